@@ -1,0 +1,52 @@
+# One interface target carries the warnings, the Qt guard defines and the sanitizer flags;
+# every target of the project links it through clipwright_add_library / clipwright_add_executable.
+add_library(clipwright_options INTERFACE)
+add_library(clipwright::options ALIAS clipwright_options)
+
+target_compile_options(clipwright_options INTERFACE -Wall -Wextra)
+if(CLIPWRIGHT_WERROR)
+  target_compile_options(clipwright_options INTERFACE -Werror)
+endif()
+target_compile_definitions(clipwright_options INTERFACE
+  QT_NO_CAST_TO_ASCII
+  QT_RESTRICTED_CAST_FROM_ASCII
+  QT_NO_FOREACH)
+
+if(CLIPWRIGHT_SANITIZE)
+  set(_san -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_compile_options(clipwright_options INTERFACE ${_san})
+  target_link_options(clipwright_options INTERFACE ${_san})
+endif()
+
+# clipwright_add_library(<folder-name> [STATIC|SHARED|MODULE] SOURCES ... )
+# Creates target <name> with alias clipwright::<name>; the folder's parent (src/) is the include root.
+function(clipwright_add_library name)
+  cmake_parse_arguments(ARG "STATIC;SHARED;MODULE" "" "SOURCES" ${ARGN})
+  set(kind STATIC)
+  if(ARG_SHARED)
+    set(kind SHARED)
+  elseif(ARG_MODULE)
+    set(kind MODULE)
+  endif()
+  add_library(${name} ${kind} ${ARG_SOURCES})
+  add_library(clipwright::${name} ALIAS ${name})
+  target_link_libraries(${name} PRIVATE clipwright::options)
+  target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+endfunction()
+
+# Precompiled Qt headers for a target that uses Qt (the largest share of compile time).
+function(clipwright_qt_pch target)
+  target_precompile_headers(${target} PRIVATE <QtCore/QString> <QtCore/QByteArray> <QtCore/QList>
+    <QtCore/QObject> <string> <vector> <memory> <mutex> <functional>)
+endfunction()
+
+# Adds every listed sub-folder of the current folder that has a CMakeLists.txt, so new libraries
+# appear without touching their parents.
+function(clipwright_add_subdirectories)
+  foreach(dir ${ARGN})
+    if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+namespace clipwright::test {
+
+// The test process's private home: HOME and XDG_* point into a fresh temporary folder that is
+// removed when the process ends, so no test reads or writes a real user's settings.
+// Set up once by the shared test main before the application object exists.
+class TestEnv
+{
+public:
+    static void setUp();
+    static void tearDown();
+
+    // The temporary home folder of this process.
+    static QString home();
+    // A new empty folder under the temporary home, unique per call.
+    static QString makeTempDir(const QString &hint = QString());
+    // Folder of the generated media fixtures (CLIPWRIGHT_FIXTURES), or empty when not set.
+    static QString fixtureDir();
+    // Full path of one generated media fixture.
+    static QString fixture(const QString &name);
+    // The folder beside the program in the build tree (CLIPWRIGHT_BIN).
+    static QString binDir();
+    // The source tree (CLIPWRIGHT_SOURCE).
+    static QString sourceDir();
+};
+
+} // namespace clipwright::test
