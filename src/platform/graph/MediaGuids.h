@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/base/Guid.h"
+
+// Media major types, subtypes and format types with their Windows numbers: filters, probes and
+// stored records compare them, so the values are fixed.
+
+inline const GUID GUID_NULL{};
+
+// Major types.
+inline const GUID MEDIATYPE_Video = GUID::fromString("{73646976-0000-0010-8000-00AA00389B71}");
+inline const GUID MEDIATYPE_Audio = GUID::fromString("{73647561-0000-0010-8000-00AA00389B71}");
+inline const GUID MEDIATYPE_Text = GUID::fromString("{73747874-0000-0010-8000-00AA00389B71}");
+inline const GUID MEDIATYPE_Interleaved = GUID::fromString("{73766169-0000-0010-8000-00AA00389B71}");
+inline const GUID MEDIATYPE_Stream = GUID::fromString("{E436EB83-524F-11CE-9F53-0020AF0BA770}");
+inline const GUID MEDIATYPE_MPEG2_PES = GUID::fromString("{E06D8020-DB46-11CF-B4D1-00805F6CBBEA}");
+inline const GUID MEDIATYPE_Subtitle = GUID::fromString("{E487EB08-6B26-4BE9-9DD3-993434D313FD}");
+
+// Subtypes of byte streams and systems.
+inline const GUID MEDIASUBTYPE_MPEG1Packet = GUID::fromString("{E436EB80-524F-11CE-9F53-0020AF0BA770}");
+inline const GUID MEDIASUBTYPE_MPEG1Payload = GUID::fromString("{E436EB81-524F-11CE-9F53-0020AF0BA770}");
+inline const GUID MEDIASUBTYPE_MPEG1System = GUID::fromString("{E436EB84-524F-11CE-9F53-0020AF0BA770}");
+inline const GUID MEDIASUBTYPE_MPEG1Video = GUID::fromString("{E436EB86-524F-11CE-9F53-0020AF0BA770}");
+inline const GUID MEDIASUBTYPE_MPEG1Audio = GUID::fromString("{E436EB87-524F-11CE-9F53-0020AF0BA770}");
+inline const GUID MEDIASUBTYPE_Avi = GUID::fromString("{E436EB88-524F-11CE-9F53-0020AF0BA770}");
+inline const GUID MEDIASUBTYPE_WAVE = GUID::fromString("{E436EB8B-524F-11CE-9F53-0020AF0BA770}");
+inline const GUID MEDIASUBTYPE_Asf = GUID::fromString("{3DB80F90-9412-11D1-ADED-0000F8754B99}");
+inline const GUID MEDIASUBTYPE_MPEG2_VIDEO = GUID::fromString("{E06D8026-DB46-11CF-B4D1-00805F6CBBEA}");
+inline const GUID MEDIASUBTYPE_MPEG2_PROGRAM = GUID::fromString("{E06D8022-DB46-11CF-B4D1-00805F6CBBEA}");
+inline const GUID MEDIASUBTYPE_MPEG2_TRANSPORT = GUID::fromString("{E06D8023-DB46-11CF-B4D1-00805F6CBBEA}");
+inline const GUID MEDIASUBTYPE_MPEG2_AUDIO = GUID::fromString("{E06D802B-DB46-11CF-B4D1-00805F6CBBEA}");
+inline const GUID MEDIASUBTYPE_DOLBY_AC3 = GUID::fromString("{E06D802C-DB46-11CF-B4D1-00805F6CBBEA}");
+inline const GUID MEDIASUBTYPE_DVD_LPCM_AUDIO = GUID::fromString("{E06D8032-DB46-11CF-B4D1-00805F6CBBEA}");
+inline const GUID MEDIASUBTYPE_DTS = GUID::fromString("{E06D8033-DB46-11CF-B4D1-00805F6CBBEA}");
+inline const GUID MEDIASUBTYPE_RGB24 = GUID::fromString("{E436EB7D-524F-11CE-9F53-0020AF0BA770}");
+inline const GUID MEDIASUBTYPE_RGB32 = GUID::fromString("{E436EB7E-524F-11CE-9F53-0020AF0BA770}");
+inline const GUID MEDIASUBTYPE_H264 = GUID::fromFourCC("H264");
+inline const GUID MEDIASUBTYPE_AVC1 = GUID::fromFourCC("AVC1");
+inline const GUID MEDIASUBTYPE_dvsd = GUID::fromFourCC("dvsd");
+inline const GUID MEDIASUBTYPE_PCM = GUID::fromFourCC(1);
+inline const GUID MEDIASUBTYPE_Vorbis2 = GUID::fromString("{8D2FD10B-5841-4A6B-8905-588FEC1ADED9}");
+inline const GUID MEDIASUBTYPE_UTF8 = GUID::fromString("{87C0B230-03A8-4FDF-8010-B27A5848200D}");
+inline const GUID MEDIASUBTYPE_SSA = GUID::fromString("{3020560F-255A-4DDC-806E-6C5CC6DCD70A}");
+inline const GUID MEDIASUBTYPE_ASS = GUID::fromString("{326444F7-686F-47FF-A4B2-C8C96307B4C2}");
+inline const GUID MEDIASUBTYPE_ASS2 = GUID::fromString("{370689E7-B226-4F67-978D-F10BC1A9C6AE}");
+inline const GUID MEDIASUBTYPE_USF = GUID::fromString("{B753B29A-0A96-45BE-985F-68351D9CAB90}");
+inline const GUID MEDIASUBTYPE_VOBSUB = GUID::fromString("{F7239E31-9599-4E43-8DD5-FBAF75CF37F1}");
+
+// Format types.
+inline const GUID FORMAT_None = GUID::fromString("{0F6417D6-C318-11D0-A43F-00A0C9223196}");
+inline const GUID FORMAT_VideoInfo = GUID::fromString("{05589F80-C356-11CE-BF01-00AA0055595A}");
+inline const GUID FORMAT_WaveFormatEx = GUID::fromString("{05589F81-C356-11CE-BF01-00AA0055595A}");
+inline const GUID FORMAT_MPEGVideo = GUID::fromString("{05589F82-C356-11CE-BF01-00AA0055595A}");
+inline const GUID FORMAT_MPEGStreams = GUID::fromString("{05589F83-C356-11CE-BF01-00AA0055595A}");
+inline const GUID FORMAT_DvInfo = GUID::fromString("{05589F84-C356-11CE-BF01-00AA0055595A}");
+inline const GUID FORMAT_VideoInfo2 = GUID::fromString("{F72A76A0-EB0A-11D0-ACE4-0000C0CC16BA}");
+inline const GUID FORMAT_MPEG2Video = GUID::fromString("{E06D80E3-DB46-11CF-B4D1-00805F6CBBEA}");
+inline const GUID FORMAT_SubtitleInfo = GUID::fromString("{A33D2F7D-96BC-4337-B23B-A8B9FBC295E9}");
+inline const GUID FORMAT_VorbisFormat2 = GUID::fromString("{B36E107F-A938-4387-93C7-55E966757473}");
+
+// Bitmap compression codes of BITMAPINFOHEADER::biCompression.
+constexpr std::uint32_t BI_RGB = 0;
+constexpr std::uint32_t BI_BITFIELDS = 3;
+
+// WAVE format tags used by the media layers.
+constexpr std::uint16_t WAVE_FORMAT_PCM = 0x0001;
+constexpr std::uint16_t WAVE_FORMAT_MPEG = 0x0050;
+constexpr std::uint16_t WAVE_FORMAT_MPEGLAYER3 = 0x0055;
+constexpr std::uint16_t WAVE_FORMAT_DOLBY_AC3_SPDIF = 0x0092;
+constexpr std::uint16_t WAVE_FORMAT_RAW_AAC1 = 0x00FF;
+constexpr std::uint16_t WAVE_FORMAT_WMAUDIO2 = 0x0161;
+constexpr std::uint16_t WAVE_FORMAT_MPEG_HEAAC = 0x1610;
+constexpr std::uint16_t WAVE_FORMAT_EXTENSIBLE = 0xFFFE;
