@@ -1,0 +1,173 @@
+#include "timeline/TimelineRecords.h"
+
+namespace {
+
+// Replaces the elements of `v` by n freshly constructed ones (none for n <= 0).
+template <typename T>
+void resetCount(std::vector<T> &v, std::int32_t n)
+{
+    v.clear();
+    v.shrink_to_fit();
+    if (n > 0)
+        v.resize(static_cast<std::size_t>(n));
+}
+
+template <typename T>
+void assignRecords(std::vector<T> &dst, const std::vector<T> &src)
+{
+    std::vector<T> copy(src.size());
+    for (std::size_t i = 0; i < src.size(); ++i)
+        copy[i].Assign(src[i]);
+    dst = std::move(copy);
+}
+
+template <typename T>
+void assignOptional(std::unique_ptr<T> &dst, const std::unique_ptr<T> &src)
+{
+    dst.reset();
+    if (src) {
+        dst = std::make_unique<T>();
+        dst->Assign(*src);
+    }
+}
+
+} // namespace
+
+void KVN_TimeLineClip::CopyFrom(const KVN_TimeLineClip &other)
+{
+    *this = other;
+}
+
+void KVN_TimeLineTrack::SetClipCount(std::int32_t n)
+{
+    resetCount(clips, n);
+}
+
+void KVN_TimeLineTrack::Assign(const KVN_TimeLineTrack &other)
+{
+    if (this == &other)
+        return;
+    video = other.video;
+    audio = other.audio;
+    text = other.text;
+    accuracy = other.accuracy;
+    flags = other.flags;
+    compatibility = other.compatibility;
+    extraVideo = other.extraVideo;
+    extraAudio = other.extraAudio;
+    extraText = other.extraText;
+    clips = other.clips;
+}
+
+void KVN_TimeLineGroup::SetTaskCount(std::int32_t n)
+{
+    resetCount(tasks, n);
+}
+
+void KVN_TimeLineGroup::SetTrackCount(std::int32_t n)
+{
+    resetCount(tracks, n);
+}
+
+void KVN_TimeLineGroup::FreeTracks()
+{
+    resetCount(tracks, 0);
+}
+
+void KVN_TimeLineGroup::Assign(const KVN_TimeLineGroup &other)
+{
+    if (this == &other)
+        return;
+    output = other.output;
+    outmask = other.outmask;
+    outdir = other.outdir;
+    out_type = other.out_type;
+    compatibility = other.compatibility;
+    tasks = other.tasks;
+    assignRecords(tracks, other.tracks);
+}
+
+void KVN_TimeLineFileList::SetCount(std::int32_t n)
+{
+    resetCount(entries, n);
+}
+
+void KVN_TimeLineFileList::Assign(const KVN_TimeLineFileList &other)
+{
+    if (this == &other)
+        return;
+    name = other.name;
+    entries = other.entries;
+}
+
+void KVN_TimeLineView::Clear()
+{
+    markers.clear();
+    markers.shrink_to_fit();
+    previewStreams.reset();
+    mediaLibrary.reset();
+    timelineFiles.reset();
+    sliderTime = 0;
+    presentation = KVN_TimeLinePresentation();
+}
+
+void KVN_TimeLineView::SetMarkerCount(std::int32_t n)
+{
+    resetCount(markers, n);
+}
+
+void KVN_TimeLineView::CopyMarkers(const KVN_TimeLineView &other)
+{
+    if (this != &other)
+        markers = other.markers;
+}
+
+void KVN_TimeLineView::Assign(const KVN_TimeLineView &other)
+{
+    if (this == &other)
+        return;
+    CopyMarkers(other);
+    previewStreams.reset();
+    if (other.previewStreams)
+        previewStreams = std::make_unique<KVN_TimeLinePreviewStreams>(*other.previewStreams);
+    assignOptional(mediaLibrary, other.mediaLibrary);
+    assignOptional(timelineFiles, other.timelineFiles);
+    sliderTime = other.sliderTime;
+    presentation = other.presentation;
+}
+
+void KVN_TimeLine::AddGroup(const KVN_TimeLineGroup &group)
+{
+    // Copy first: the argument may be one of this timeline's own groups.
+    KVN_TimeLineGroup copy;
+    copy.Assign(group);
+    groups.push_back(std::move(copy));
+}
+
+void KVN_TimeLine::SetGroupCount(std::int32_t n)
+{
+    resetCount(groups, n);
+}
+
+void KVN_TimeLine::ResetView()
+{
+    view = std::make_unique<KVN_TimeLineView>();
+}
+
+void KVN_TimeLine::Assign(const KVN_TimeLine &other)
+{
+    if (this == &other)
+        return;
+    assignRecords(groups, other.groups);
+    assignOptional(view, other.view);
+}
+
+void KVN_TimeLines::SetCount(std::int32_t n)
+{
+    resetCount(timelines, n);
+}
+
+void KVN_TimeLines::Clear()
+{
+    resetCount(timelines, 0);
+}
