@@ -1,0 +1,100 @@
+#include "platform/ui/MessageBox.h"
+
+#include "platform/ui/ModalHook.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <utility>
+#include <vector>
+
+namespace platform::ui {
+
+namespace {
+
+std::vector<std::pair<int, QMessageBox::StandardButton>> buttonsOf(UINT style)
+{
+    switch (style & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+        return {{IDOK, QMessageBox::Ok}, {IDCANCEL, QMessageBox::Cancel}};
+    case MB_ABORTRETRYIGNORE:
+        return {{IDABORT, QMessageBox::Abort}, {IDRETRY, QMessageBox::Retry}, {IDIGNORE, QMessageBox::Ignore}};
+    case MB_YESNOCANCEL:
+        return {{IDYES, QMessageBox::Yes}, {IDNO, QMessageBox::No}, {IDCANCEL, QMessageBox::Cancel}};
+    case MB_YESNO:
+        return {{IDYES, QMessageBox::Yes}, {IDNO, QMessageBox::No}};
+    case MB_RETRYCANCEL:
+        return {{IDRETRY, QMessageBox::Retry}, {IDCANCEL, QMessageBox::Cancel}};
+    default:
+        return {{IDOK, QMessageBox::Ok}};
+    }
+}
+
+QMessageBox::Icon iconOf(UINT style)
+{
+    switch (style & MB_ICONMASK) {
+    case MB_ICONERROR:
+        return QMessageBox::Critical;
+    case MB_ICONQUESTION:
+        return QMessageBox::Question;
+    case MB_ICONWARNING:
+        return QMessageBox::Warning;
+    case MB_ICONINFORMATION:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+} // namespace
+
+int CancelAnswerOf(UINT style)
+{
+    switch (style & MB_TYPEMASK) {
+    case MB_OK:
+        return IDOK;
+    case MB_YESNO:
+        return IDNO;
+    case MB_ABORTRETRYIGNORE:
+        return IDABORT;
+    default:
+        return IDCANCEL;
+    }
+}
+
+int MessageBox(QWidget *owner, const QString &text, const QString &caption, UINT style)
+{
+    if (ModalScript::mustNotBlock()) {
+        ModalRequest request;
+        request.kind = ModalRequest::Kind::MessageBox;
+        request.caption = caption;
+        request.text = text;
+        request.style = style;
+        ModalScript::Answer answer;
+        if (ModalScript *script = ModalScript::current(); script && script->take(request, &answer))
+            return answer.code;
+        return CancelAnswerOf(style);
+    }
+
+    QMessageBox box(iconOf(style), caption, text, QMessageBox::NoButton, owner);
+    const auto buttons = buttonsOf(style);
+    const std::size_t defIndex = (style & MB_DEFMASK) >> 8;
+    const int cancel = CancelAnswerOf(style);
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        QPushButton *b = box.addButton(buttons[i].second);
+        if (i == defIndex)
+            box.setDefaultButton(b);
+        if (buttons[i].first == cancel)
+            box.setEscapeButton(b);
+    }
+    if (style & MB_TOPMOST)
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.exec();
+    for (const auto &b : buttons) {
+        if (box.clickedButton() == box.button(b.second))
+            return b.first;
+    }
+    return cancel;
+}
+
+} // namespace platform::ui

@@ -1,0 +1,50 @@
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/ModalHook.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform::ui;
+
+TEST(MessageBoxScript, AnswersByTextAndRecordsEveryQuestion)
+{
+    ModalScript script;
+    script.answerMessageBox(IDYES, QStringLiteral("joining task"));
+    script.answerMessageBox(IDOK).persistent();
+    EXPECT_EQ(MessageBox(nullptr, QStringLiteral("Nothing to see"), QStringLiteral("Clipwright"), MB_OK), IDOK);
+    EXPECT_EQ(MessageBox(nullptr, QStringLiteral("The joining task is in progress."), QStringLiteral("Clipwright"),
+                         MB_YESNO | MB_ICONEXCLAMATION),
+              IDYES);
+    // The joining answer was used once; the persistent OK stays.
+    EXPECT_EQ(MessageBox(nullptr, QStringLiteral("The joining task again"), QString(), MB_OK), IDOK);
+    ASSERT_EQ(script.asked().size(), 3u);
+    EXPECT_EQ(script.asked()[1].style, MB_YESNO | MB_ICONEXCLAMATION);
+    EXPECT_EQ(script.asked()[1].caption, QStringLiteral("Clipwright"));
+    EXPECT_TRUE(script.unanswered().empty());
+}
+
+TEST(MessageBoxScript, UnmatchedQuestionsGetTheCancelAnswerOfTheirButtonSet)
+{
+    struct Row
+    {
+        UINT style;
+        int answer;
+    };
+    const Row rows[] = {{MB_OK, IDOK},
+                        {MB_OKCANCEL, IDCANCEL},
+                        {MB_YESNO, IDNO},
+                        {MB_YESNOCANCEL, IDCANCEL},
+                        {MB_RETRYCANCEL, IDCANCEL},
+                        {MB_ABORTRETRYIGNORE, IDABORT}};
+    ModalScript script;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.style);
+        EXPECT_EQ(MessageBox(nullptr, QStringLiteral("?"), QString(), row.style | MB_ICONQUESTION), row.answer);
+    }
+    EXPECT_EQ(script.unanswered().size(), std::size(rows));
+}
+
+TEST(MessageBoxScript, HeadlessRunWithoutScriptNeverWaits)
+{
+    ASSERT_EQ(ModalScript::current(), nullptr);
+    EXPECT_EQ(MessageBox(nullptr, QStringLiteral("Save changes?"), QString(), MB_YESNOCANCEL), IDCANCEL);
+}
