@@ -1,0 +1,143 @@
+#include "core/CLogger.h"
+
+#include "common/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using clipwright::test::TestEnv;
+
+namespace {
+
+const QByteArray kCreateLine =
+    "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~CLogger::CreateLog~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~\r\n";
+const QByteArray kCloseLine =
+    "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~CLogger::CloseLog~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~\r\n";
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+TEST(CLogger, OffWritesNothing)
+{
+    const QString folder = TestEnv::makeTempDir(QStringLiteral("logoff"));
+    CLogger log;
+    EXPECT_TRUE(OpenLogFile(folder + QStringLiteral("/Logs"), QStringLiteral("Clipwright"), log, false));
+    EXPECT_EQ(log.Write(u"text\r\n"), 1);
+    log << u"more" << 5;
+    EXPECT_TRUE(log.CloseLog());
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/Logs/Clipwright.log")));
+    EXPECT_EQ(log.GetLogFilePath(), folder + QStringLiteral("/Logs"));
+
+    log.m_logging = 1; // on, but no file open
+    EXPECT_EQ(log.Write(u"x"), 0);
+}
+
+TEST(CLogger, TwoAppendingRunsAndStreamFormats)
+{
+    const QString folder = TestEnv::makeTempDir(QStringLiteral("logruns")) + QStringLiteral("/a/b");
+    const QString path = folder + QStringLiteral("/Clipwright.log");
+    for (int run = 1; run <= 2; ++run) {
+        CLogger log;
+        log.m_logging = 1;
+        ASSERT_TRUE(OpenLogFile(folder, QStringLiteral("Clipwright"), log, false));
+        log << u"run " << run << u"\r\n";
+        if (run == 2) {
+            log.WriteHex(255).WriteText(u" ").WriteInt(-1).WriteText(u" ").WriteInt64(10'000'000'000LL);
+            log << u" \u00e9\u20ac hr =" << std::int64_t{-5} << u"\r\n";
+            ASSERT_TRUE(log.CloseLog());
+        }
+        // The first run's log closes with the logger.
+    }
+    EXPECT_EQ(readAll(path), kCreateLine + "run 1\r\n" + kCloseLine + kCreateLine + "run 2\r\n" +
+                                 "ff -1 10000000000 \xc3\xa9\xe2\x82\xac hr =-5\r\n" + kCloseLine);
+
+    CLogger fresh;
+    fresh.m_logging = 1;
+    ASSERT_TRUE(OpenLogFile(folder, QStringLiteral("Clipwright"), fresh, true)); // a new file empties it
+    fresh.CloseLog();
+    EXPECT_EQ(readAll(path), kCreateLine + kCloseLine);
+}
+
+TEST(CLogger, CreateLogOnAnOpenLogClosesTheOldOne)
+{
+    const QString folder = TestEnv::makeTempDir(QStringLiteral("logswitch"));
+    CLogger log;
+    log.m_logging = 1;
+    ASSERT_TRUE(log.CreateLog(folder, QStringLiteral("one.log"), true));
+    log << u"first\r\n";
+    ASSERT_TRUE(log.CreateLog(folder, QStringLiteral("two.log"), true));
+    log << u"second\r\n";
+    log.CloseLog();
+    EXPECT_EQ(readAll(folder + QStringLiteral("/one.log")), kCreateLine + "first\r\n" + kCloseLine);
+    EXPECT_EQ(readAll(folder + QStringLiteral("/two.log")), kCreateLine + "second\r\n" + kCloseLine);
+
+    EXPECT_FALSE(log.CreateLog(folder + QStringLiteral("/missing"), QStringLiteral("x.log"), true));
+    EXPECT_EQ(log.Write(u"x"), 0);
+}
+
+TEST(CLogger, ManyThreadsWriteWholeLinesWhileTheLogCloses)
+{
+    const QString folder = TestEnv::makeTempDir(QStringLiteral("logthreads"));
+    CLogger log;
+    log.m_logging = 1;
+    ASSERT_TRUE(log.CreateLog(folder, QStringLiteral("Clipwright.log"), true));
+    constexpr int kThreads = 8;
+    constexpr int kLines = 300;
+    std::atomic<int> written{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&log, &written, t] {
+            const QString line =
+                QStringLiteral("thread %1 ").arg(t) + QString(200, QChar(u'a' + t)) + QStringLiteral("\r\n");
+            for (int i = 0; i < kLines; ++i) {
+                log << line;
+                ++written;
+            }
+        });
+    }
+    // Close while the writers are busy; those that come later find no file.
+    for (int i = 0; i < 5000 && written < kThreads * kLines / 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    log.CloseLog();
+    for (std::thread &thread : threads)
+        thread.join();
+
+    const QList<QByteArray> lines = readAll(folder + QStringLiteral("/Clipwright.log")).split('\n');
+    ASSERT_GE(lines.size(), 3 + kThreads * kLines / 2);
+    EXPECT_EQ(lines.front() + '\n', kCreateLine);
+    EXPECT_EQ(lines[lines.size() - 2] + '\n', kCloseLine);
+    EXPECT_TRUE(lines.back().isEmpty());
+    for (qsizetype i = 1; i + 2 < lines.size(); ++i) {
+        const QByteArray &line = lines[i];
+        ASSERT_EQ(line.size(), 210) << i;
+        const char fill = line[9];
+        EXPECT_EQ(line, "thread " + QByteArray::number(fill - 'a') + " " + QByteArray(200, fill) + "\r");
+    }
+}
+
+TEST(CLogger, DeleteLogFilesKeepsOtherFiles)
+{
+    const QString folder = TestEnv::makeTempDir(QStringLiteral("logclear"));
+    for (const char *name : {"Clipwright.log", "Clipwright_engine.log", "other.log", "Clipwright.txt", "notes"}) {
+        QFile file(folder + u'/' + QString::fromLatin1(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QDir(folder).mkdir(QStringLiteral("Clipwright.dir.log"));
+    EXPECT_TRUE(DeleteLogFiles(folder));
+    QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    left.sort();
+    EXPECT_EQ(left, QStringList({QStringLiteral("Clipwright.dir.log"), QStringLiteral("Clipwright.txt"),
+                                 QStringLiteral("notes"), QStringLiteral("other.log")}));
+    EXPECT_FALSE(DeleteLogFiles(folder + QStringLiteral("/missing")));
+}
+
+} // namespace
