@@ -60,11 +60,11 @@ public:
 
     // The attribute's value unescaped: S_OK; S_FALSE (empty text) when it is missing; E_INVALIDARG
     // (empty text) when its escaped form is broken.
-    static HRESULT GetAttribute(const platform::xml::Node &element, const QString &name, QString &text);
+    [[nodiscard]] static HRESULT GetAttribute(const platform::xml::Node &element, const QString &name, QString &text);
     // The index-th node named `name` among the parent's children, counted in order; when the
     // children hold fewer, the count runs on through each child's subtree in turn.
-    static HRESULT FindNode(const platform::xml::Node &parent, const QString &name, int index,
-                            platform::xml::Node &node);
+    [[nodiscard]] static HRESULT FindNode(const platform::xml::Node &parent, const QString &name, int index,
+                                          platform::xml::Node &node);
     // The number of direct children named `name`.
     static int CountChildren(const platform::xml::Node &parent, const QString &name);
     // A relative path (neither starting with "/" nor holding ":") joined to the folder of the file
@@ -72,6 +72,7 @@ public:
     QString ResolvePath(const QString &text) const;
 
 private:
+    static QString PathTooLongText(const QString &path);
     HRESULT CheckTree(const KVN_TimeLines &root);
     HRESULT CheckValue(const QString &value);
 

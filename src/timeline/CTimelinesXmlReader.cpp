@@ -127,6 +127,32 @@ void readStream(const Node &element, const char *name, std::int32_t &field)
         field = toInt32(text);
 }
 
+// Reads a compatibility name: none or empty is "original", an unknown name leaves the field.
+void readCompatibility(const Node &element, std::int32_t &field)
+{
+    const QString name = attributeText(element, "compatibility");
+    if (name.isEmpty())
+        field = Compatibility::Original;
+    else if (const auto code = compatibilityFromName(name))
+        field = *code;
+}
+
+// Reads the direct children named `name` into the records, which the caller has sized to their
+// number; the first failed search or read ends it.
+template <typename Record, typename Read>
+HRESULT readChildren(const Node &element, const QString &name, std::vector<Record> &records, Read read)
+{
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        Node child;
+        HRESULT hr = CTimelinesXml::FindNode(element, name, static_cast<int>(i), child);
+        if (hr == S_OK)
+            hr = read(child, records[i]);
+        if (hr != S_OK)
+            return hr;
+    }
+    return S_OK;
+}
+
 bool findNodeCounting(const Node &parent, const QString &name, int index, int &count, Node &node)
 {
     const QList<Node> children = parent.childNodes();
@@ -268,10 +294,7 @@ HRESULT CTimelinesXml::ReadPath(const Node &element, const char *name, bool reso
     if (resolve)
         text = ResolvePath(text);
     if (text.size() > kMaxPathLength) {
-        m_errorText = QStringLiteral("The path \"%1\" is longer than %2 characters, which a "
-                                     "timelines document cannot store.")
-                          .arg(text)
-                          .arg(kMaxPathLength);
+        m_errorText = PathTooLongText(text);
         return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
     }
     field = text;
@@ -332,36 +355,21 @@ HRESULT CTimelinesXml::ReadGroup(const Node &element, KVN_TimeLineGroup &group)
     const QString outType = attributeText(element, "out_type");
     if (!outType.isEmpty())
         group.out_type = outTypeFromName(outType);
-    const QString compatibility = attributeText(element, "compatibility");
-    if (compatibility.isEmpty())
-        group.compatibility = Compatibility::Original;
-    else if (const auto code = compatibilityFromName(compatibility))
-        group.compatibility = *code;
+    readCompatibility(element, group.compatibility);
 
-    const int tracks = CountChildren(element, QStringLiteral("track"));
-    group.SetTrackCount(tracks);
-    for (int i = 0; i < tracks; ++i) {
-        Node trackElement;
-        hr = FindNode(element, QStringLiteral("track"), i, trackElement);
-        if (hr == S_OK)
-            hr = ReadTrack(trackElement, group.tracks[i]);
-        if (hr != S_OK)
-            return hr;
-    }
+    const QString track = QStringLiteral("track");
+    group.SetTrackCount(CountChildren(element, track));
+    hr = readChildren(element, track, group.tracks,
+                      [this](const Node &child, KVN_TimeLineTrack &record) { return ReadTrack(child, record); });
+    if (hr != S_OK)
+        return hr;
 
     // Tasks are read whether or not the group has tracks (a demultiplexing or indexing job may
     // have none).
-    const int tasks = CountChildren(element, QStringLiteral("task"));
-    group.SetTaskCount(tasks);
-    for (int i = 0; i < tasks; ++i) {
-        Node taskElement;
-        hr = FindNode(element, QStringLiteral("task"), i, taskElement);
-        if (hr == S_OK)
-            hr = ReadTask(taskElement, group.tasks[i]);
-        if (hr != S_OK)
-            return hr;
-    }
-    return S_OK;
+    const QString task = QStringLiteral("task");
+    group.SetTaskCount(CountChildren(element, task));
+    return readChildren(element, task, group.tasks,
+                        [this](const Node &child, KVN_TimeLineTask &record) { return ReadTask(child, record); });
 }
 
 HRESULT CTimelinesXml::ReadTask(const Node &element, KVN_TimeLineTask &task)
@@ -393,11 +401,7 @@ HRESULT CTimelinesXml::ReadTask(const Node &element, KVN_TimeLineTask &task)
 
 HRESULT CTimelinesXml::ReadTrack(const Node &element, KVN_TimeLineTrack &track)
 {
-    const QString compatibility = attributeText(element, "compatibility");
-    if (compatibility.isEmpty())
-        track.compatibility = Compatibility::Original;
-    else if (const auto code = compatibilityFromName(compatibility))
-        track.compatibility = *code;
+    readCompatibility(element, track.compatibility);
     readStream(element, "video", track.video);
     readStream(element, "audio", track.audio);
     readStream(element, "text", track.text);
@@ -416,19 +420,18 @@ HRESULT CTimelinesXml::ReadTrack(const Node &element, KVN_TimeLineTrack &track)
     else if (accuracy == accuracyName(Accuracy::Frame))
         track.accuracy = Accuracy::Frame;
 
-    const int clips = CountChildren(element, QStringLiteral("clip"));
+    const QString clipName = QStringLiteral("clip");
+    const int clips = CountChildren(element, clipName);
     if (clips <= 0)
         return S_OK;
     track.SetClipCount(clips);
-    for (int i = 0; i < clips; ++i) {
-        Node clipElement;
-        HRESULT hr = FindNode(element, QStringLiteral("clip"), i, clipElement);
-        if (hr == S_OK)
-            hr = ReadClip(clipElement, track.clips[i]);
-        if (hr != S_OK)
-            return hr;
-        // What the clip leaves open comes from its track.
-        KVN_TimeLineClip &clip = track.clips[i];
+    const HRESULT hr =
+        readChildren(element, clipName, track.clips,
+                     [this](const Node &child, KVN_TimeLineClip &record) { return ReadClip(child, record); });
+    if (hr != S_OK)
+        return hr;
+    // What a clip leaves open comes from its track.
+    for (KVN_TimeLineClip &clip : track.clips) {
         if (clip.video == kStreamNotSet)
             clip.video = track.video;
         if (clip.audio == kStreamNotSet)

@@ -77,6 +77,14 @@ QString trackFlagName(std::uint32_t bit)
 CTimelinesXml::CTimelinesXml() = default;
 CTimelinesXml::~CTimelinesXml() = default;
 
+QString CTimelinesXml::PathTooLongText(const QString &path)
+{
+    return QStringLiteral("The path \"%1\" is longer than %2 characters, which a timelines document "
+                          "cannot store.")
+        .arg(path)
+        .arg(kMaxPathLength);
+}
+
 HRESULT CTimelinesXml::CheckValue(const QString &value)
 {
     if (value.contains(QLatin1Char('"'))) {
@@ -86,10 +94,7 @@ HRESULT CTimelinesXml::CheckValue(const QString &value)
         return E_INVALIDARG;
     }
     if (value.size() > kMaxPathLength) {
-        m_errorText = QStringLiteral("The path \"%1\" is longer than %2 characters, which a "
-                                     "timelines document cannot store.")
-                          .arg(value)
-                          .arg(kMaxPathLength);
+        m_errorText = PathTooLongText(value);
         return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
     }
     return S_OK;
