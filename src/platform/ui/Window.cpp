@@ -1,5 +1,6 @@
 #include "platform/ui/Window.h"
 
+#include "platform/ui/InputTranslator.h"
 #include "platform/ui/MessageLoop.h"
 
 #include <QCloseEvent>
@@ -126,6 +127,7 @@ void Window::Attach(QWidget *widget)
     Detach();
     if (!widget)
         return;
+    InputTranslator::ensureInstalled();
     m_widget = widget;
     m_ownsWidget = false;
     WindowHandle::setWindow(widget, this);
@@ -181,8 +183,7 @@ bool Window::Create(QWidget *parent, const QRect &rect, bool popup)
     auto *host = new HostWidget(this, parent, flags);
     host->setGeometry(rect);
     host->hide();
-    Attach(host);
-    m_ownsWidget = true;
+    AttachOwned(host);
     WindowProc(WM_CREATE, 0, 0);
     return true;
 }
@@ -263,6 +264,13 @@ LRESULT Window::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
     return WindowProc(message, wParam, lParam);
 }
 
+bool Window::DeliverInput(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    m_defaultReached = false;
+    WindowProc(message, wParam, lParam);
+    return m_defaultReached;
+}
+
 bool Window::PostMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     const WindowHandle h = GetSafeHwnd();
@@ -337,13 +345,51 @@ bool Window::IsWindowEnabled() const
 
 void Window::SetWindowText(const QString &text)
 {
-    if (m_widget)
-        m_widget->setWindowTitle(text);
+    SetWidgetText(m_widget.data(), text);
 }
 
 QString Window::GetWindowText() const
 {
-    return m_widget ? m_widget->windowTitle() : QString();
+    return WidgetText(m_widget.data());
+}
+
+namespace {
+constexpr const char *kTextProperties[] = {"text", "title", "plainText"};
+} // namespace
+
+QString Window::WidgetText(const QWidget *widget)
+{
+    if (!widget)
+        return {};
+    if (!widget->isWindow()) {
+        for (const char *name : kTextProperties) {
+            const QVariant v = widget->property(name);
+            if (v.isValid())
+                return v.toString();
+        }
+    }
+    return widget->windowTitle();
+}
+
+void Window::SetWidgetText(QWidget *widget, const QString &text)
+{
+    if (!widget)
+        return;
+    if (!widget->isWindow()) {
+        for (const char *name : kTextProperties) {
+            if (widget->property(name).isValid()) {
+                widget->setProperty(name, text);
+                return;
+            }
+        }
+    }
+    widget->setWindowTitle(text);
+}
+
+void Window::AttachOwned(QWidget *widget)
+{
+    Attach(widget);
+    m_ownsWidget = widget != nullptr;
 }
 
 QRect Window::GetWindowRect() const

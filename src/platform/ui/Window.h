@@ -72,6 +72,9 @@ public:
     virtual bool RouteUpdate(CommandUI &ui);
 
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+    // For the input translation: runs the window procedure and tells whether it asked for the
+    // default processing (the widget's own Qt handling then runs).
+    bool DeliverInput(UINT message, WPARAM wParam, LPARAM lParam);
     bool PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 
     // ---- timers ----
@@ -110,7 +113,14 @@ public:
     // True when the widget or an ancestor in its top-level window was disabled by EnableWindow.
     static bool IsInputBlocked(const QWidget *widget);
 
+    // The text of a widget as the Parts see it: the caption of a top-level window, else its "text"
+    // (or "title", "plainText") property, else the stored window title.
+    static QString WidgetText(const QWidget *widget);
+    static void SetWidgetText(QWidget *widget, const QString &text);
+
 protected:
+    // Adopts a widget that this object created and owns (deleted with it or by DestroyWindow).
+    void AttachOwned(QWidget *widget);
     // Painting of a host widget made by Create().
     virtual void OnPaint(QPainter &painter);
     // Called after Attach or Create gave the object its widget, and before it loses it.

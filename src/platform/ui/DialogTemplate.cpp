@@ -1,0 +1,29 @@
+#include "platform/ui/DialogTemplate.h"
+
+#include <map>
+#include <utility>
+
+namespace platform::ui {
+
+namespace {
+std::map<int, DialogTemplates::Builder> &builders()
+{
+    static std::map<int, DialogTemplates::Builder> b;
+    return b;
+}
+} // namespace
+
+void DialogTemplates::Register(int templateId, Builder builder)
+{
+    builders()[templateId] = std::move(builder);
+}
+
+std::optional<DialogTemplate> DialogTemplates::Find(int templateId)
+{
+    const auto it = builders().find(templateId);
+    if (it == builders().end() || !it->second)
+        return std::nullopt;
+    return it->second();
+}
+
+} // namespace platform::ui

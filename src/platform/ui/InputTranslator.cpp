@@ -1,0 +1,245 @@
+#include "platform/ui/InputTranslator.h"
+
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/Window.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QWheelEvent>
+#include <QWidget>
+#include <QWindow>
+
+namespace platform::ui {
+
+namespace {
+
+// The identity of one input event across Qt's propagation to the parents: same type, time, place.
+struct Signature
+{
+    QEvent::Type type = QEvent::None;
+    quint64 timestamp = 0;
+    QPointF global;
+    int key = 0;
+    QPointer<QWidget> receiver;
+
+    bool sameEvent(const Signature &o) const
+    {
+        return type == o.type && timestamp == o.timestamp && global == o.global && key == o.key;
+    }
+};
+
+bool isStrictAncestor(const QWidget *ancestor, const QWidget *w)
+{
+    if (!ancestor || !w)
+        return false;
+    for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+        if (p == ancestor)
+            return true;
+    return false;
+}
+
+WPARAM mouseKeys(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods)
+{
+    WPARAM w = 0;
+    if (buttons & Qt::LeftButton)
+        w |= MK_LBUTTON;
+    if (buttons & Qt::RightButton)
+        w |= MK_RBUTTON;
+    if (buttons & Qt::MiddleButton)
+        w |= MK_MBUTTON;
+    if (mods & Qt::ShiftModifier)
+        w |= MK_SHIFT;
+    if (mods & Qt::ControlModifier)
+        w |= MK_CONTROL;
+    return w;
+}
+
+UINT mouseMessage(const QMouseEvent &e)
+{
+    const int base = e.button() == Qt::RightButton    ? WM_RBUTTONDOWN
+                     : e.button() == Qt::MiddleButton ? WM_MBUTTONDOWN
+                                                      : WM_LBUTTONDOWN;
+    switch (e.type()) {
+    case QEvent::MouseButtonPress:
+        return base;
+    case QEvent::MouseButtonRelease:
+        return base + 1;
+    case QEvent::MouseButtonDblClick:
+        return base + 2;
+    default:
+        return WM_MOUSEMOVE;
+    }
+}
+
+class Translator : public QObject
+{
+public:
+    QPointer<QWidget> capture;
+
+protected:
+    bool eventFilter(QObject *obj, QEvent *e) override
+    {
+        if (!obj->isWidgetType())
+            return false;
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+            return mouse(static_cast<QWidget *>(obj), static_cast<QMouseEvent *>(e));
+        case QEvent::Wheel:
+            return wheel(static_cast<QWidget *>(obj), static_cast<QWheelEvent *>(e));
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            return key(static_cast<QWidget *>(obj), static_cast<QKeyEvent *>(e));
+        case QEvent::ContextMenu: {
+            auto *w = static_cast<QWidget *>(obj);
+            if (Window::IsInputBlocked(w))
+                return true;
+            Window *window = WindowHandle::of(w).window();
+            if (!window)
+                return false;
+            const QPoint g = static_cast<QContextMenuEvent *>(e)->globalPos();
+            return !deliver(window, WM_CONTEXTMENU, WindowHandle::of(w).value(), MAKEPOINTLPARAM(g.x(), g.y()));
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    Signature m_preTranslated;
+    Signature m_delivered;
+    QPointer<QWidget> m_dragWindow;
+    QPoint m_dragOffset;
+
+    // Runs the window procedure; true when it asked for the default (Qt's own) handling.
+    static bool deliver(Window *window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        return window->DeliverInput(message, wParam, lParam);
+    }
+
+    // Pre-translation once per event, delivery once to the innermost window that has a Window
+    // object. Returns true when the event is consumed.
+    bool route(QWidget *w, Signature sig, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        sig.receiver = w;
+        const bool propagated = m_preTranslated.sameEvent(sig) && isStrictAncestor(w, m_preTranslated.receiver);
+        if (!propagated) {
+            m_preTranslated = sig;
+            m_delivered = Signature();
+            Msg msg{WindowHandle::of(w), message, wParam, lParam};
+            if (MessageLoop::PreTranslate(msg))
+                return true;
+        }
+        Window *window = WindowHandle::of(w).window();
+        if (!window)
+            return false;
+        if (m_delivered.sameEvent(sig) && isStrictAncestor(w, m_delivered.receiver))
+            return false;
+        m_delivered = sig;
+        return !deliver(window, message, wParam, lParam);
+    }
+
+    bool mouse(QWidget *w, QMouseEvent *e)
+    {
+        if (m_dragWindow && e->type() == QEvent::MouseMove && (e->buttons() & Qt::LeftButton)) {
+            m_dragWindow->move(e->globalPosition().toPoint() - m_dragOffset);
+            return true;
+        }
+        if (m_dragWindow && e->type() == QEvent::MouseButtonRelease) {
+            m_dragWindow.clear();
+            return true;
+        }
+        if (Window::IsInputBlocked(w))
+            return true;
+        const QPoint g = e->globalPosition().toPoint();
+        if (e->type() == QEvent::MouseButtonPress && e->button() == Qt::LeftButton) {
+            if (Window *window = WindowHandle::of(w).window()) {
+                if (window->SendMessage(WM_NCHITTEST, 0, MAKEPOINTLPARAM(g.x(), g.y())) == HTCAPTION) {
+                    window->SendMessage(WM_NCLBUTTONDOWN, static_cast<WPARAM>(HTCAPTION),
+                                        MAKEPOINTLPARAM(g.x(), g.y()));
+                    startDrag(w->window(), g);
+                    return true;
+                }
+            }
+        }
+        const QPoint p = e->position().toPoint();
+        Signature sig{e->type(), e->timestamp(), e->globalPosition(), static_cast<int>(e->button()), {}};
+        return route(w, sig, mouseMessage(*e), mouseKeys(e->buttons(), e->modifiers()), MAKEPOINTLPARAM(p.x(), p.y()));
+    }
+
+    void startDrag(QWidget *top, QPoint global)
+    {
+        if (QWindow *handle = top->windowHandle(); handle && handle->startSystemMove())
+            return;
+        m_dragWindow = top;
+        m_dragOffset = global - top->pos();
+    }
+
+    bool wheel(QWidget *w, QWheelEvent *e)
+    {
+        if (Window::IsInputBlocked(w))
+            return true;
+        const QPoint g = e->globalPosition().toPoint();
+        const auto delta = static_cast<std::uint16_t>(static_cast<std::int16_t>(e->angleDelta().y()));
+        Signature sig{e->type(), e->timestamp(), e->globalPosition(), e->angleDelta().y(), {}};
+        return route(w, sig, WM_MOUSEWHEEL,
+                     MAKEWPARAM(static_cast<std::uint16_t>(mouseKeys(e->buttons(), e->modifiers())), delta),
+                     MAKEPOINTLPARAM(g.x(), g.y()));
+    }
+
+    bool key(QWidget *w, QKeyEvent *e)
+    {
+        if (Window::IsInputBlocked(w))
+            return true;
+        UINT message = 0;
+        WPARAM wParam = 0;
+        LPARAM lParam = 0;
+        if (!TranslateKeyEvent(*e, &message, &wParam, &lParam))
+            return false;
+        Signature sig{e->type(), e->timestamp(), QPointF(), e->key(), {}};
+        if (route(w, sig, message, wParam, lParam))
+            return true;
+        return false;
+    }
+};
+
+Translator *g_translator = nullptr;
+
+} // namespace
+
+void InputTranslator::ensureInstalled()
+{
+    if (g_translator || !qApp)
+        return;
+    g_translator = new Translator;
+    g_translator->setParent(qApp);
+    QObject::connect(g_translator, &QObject::destroyed, [] { g_translator = nullptr; });
+    qApp->installEventFilter(g_translator);
+}
+
+void SetCapture(QWidget *widget)
+{
+    if (QWidget *old = QWidget::mouseGrabber(); old && old != widget)
+        old->releaseMouse();
+    if (widget)
+        widget->grabMouse();
+}
+
+void ReleaseCapture()
+{
+    if (QWidget *w = QWidget::mouseGrabber())
+        w->releaseMouse();
+}
+
+QWidget *GetCapture()
+{
+    return QWidget::mouseGrabber();
+}
+
+} // namespace platform::ui

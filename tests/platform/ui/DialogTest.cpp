@@ -1,0 +1,153 @@
+#include "platform/ui/Dialog.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/ModalHook.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+using namespace platform::ui;
+
+namespace {
+
+constexpr int kTemplate = 9001;
+constexpr int kEdit = 1001, kCheck = 1002, kRadioA = 1003, kRadioB = 1004, kRadioC = 1005, kApply = 1006;
+
+void registerTemplate()
+{
+    DialogTemplates::Register(kTemplate, [] {
+        DialogTemplate t;
+        t.size = QSize(300, 200);
+        t.caption = QStringLiteral("Options");
+        t.controls = {
+            {kEdit, ControlKind::Edit, QStringLiteral("name"), QRect(10, 10, 200, 20)},
+            {kCheck, ControlKind::CheckBox, QStringLiteral("Use mask"), QRect(10, 40, 200, 20)},
+            {kRadioA, ControlKind::RadioButton, QStringLiteral("A"), QRect(10, 70, 60, 20), true, true, true},
+            {kRadioB, ControlKind::RadioButton, QStringLiteral("B"), QRect(80, 70, 60, 20)},
+            {kRadioC, ControlKind::RadioButton, QStringLiteral("C"), QRect(150, 70, 60, 20)},
+            {kApply, ControlKind::PushButton, QStringLiteral("Apply"), QRect(10, 100, 80, 24)},
+            {IDOK, ControlKind::DefPushButton, QStringLiteral("OK"), QRect(100, 160, 80, 24)},
+            {IDCANCEL, ControlKind::PushButton, QStringLiteral("Cancel"), QRect(190, 160, 80, 24)},
+        };
+        return t;
+    });
+}
+
+// A Yes/No box in the manner of the program's own: Escape answers No.
+class OptionsDialog : public Dialog
+{
+public:
+    OptionsDialog() : Dialog(kTemplate)
+    {
+        MapCommand(kApply, [this] { ++applied; });
+    }
+    int applied = 0;
+    bool initialised = false;
+    QString nameAtEnd;
+
+protected:
+    bool OnInitDialog() override
+    {
+        initialised = true;
+        CheckRadioButton(kRadioA, kRadioC, kRadioB);
+        return true;
+    }
+    void OnOK() override
+    {
+        nameAtEnd = GetDlgItemText(kEdit);
+        EndDialog(IDYES);
+    }
+    void OnCancel() override { EndDialog(IDNO); }
+};
+
+} // namespace
+
+TEST(Dialog, ScriptedModalRunReturnsTheEndDialogCodeAndSeesLiveControls)
+{
+    registerTemplate();
+    ModalScript script;
+    script.answerDialog(kTemplate, [](Dialog &d) {
+        EXPECT_TRUE(d.IsModalRunning());
+        EXPECT_EQ(d.GetCheckedRadioButton(kRadioA, kRadioC), kRadioB);
+        d.SetDlgItemText(kEdit, QStringLiteral("clip.mp4"));
+        d.CheckDlgButton(kCheck, BST_CHECKED);
+        static_cast<QPushButton *>(d.GetDlgItem(kApply))->click(); // BN_CLICKED through the command map
+        static_cast<QPushButton *>(d.GetDlgItem(IDOK))->click();   // ends in OnOK
+        return IDCANCEL;                                           // not used: the dialog has ended
+    });
+    OptionsDialog dlg;
+    EXPECT_EQ(dlg.DoModal(), IDYES);
+    EXPECT_TRUE(dlg.initialised);
+    EXPECT_EQ(dlg.applied, 1);
+    EXPECT_EQ(dlg.nameAtEnd, QStringLiteral("clip.mp4"));
+    EXPECT_FALSE(dlg.IsWindow()); // the window goes with the modal run, the object stays
+    ASSERT_EQ(script.asked().size(), 1u);
+    EXPECT_EQ(script.asked()[0].dialogId, kTemplate);
+    EXPECT_EQ(script.asked()[0].caption, QStringLiteral("Options"));
+}
+
+TEST(Dialog, EscapeAndUnansweredRunsGoThroughOnCancel)
+{
+    registerTemplate();
+    {
+        ModalScript script;
+        script.answerDialog(kTemplate, [](Dialog &d) {
+            d.GetDialogWidget()->reject(); // what Escape and the close box do
+            return IDOK;
+        });
+        OptionsDialog dlg;
+        EXPECT_EQ(dlg.DoModal(), IDNO);
+    }
+    ModalScript empty;
+    OptionsDialog dlg;
+    EXPECT_EQ(dlg.DoModal(), IDNO);
+    EXPECT_EQ(empty.unanswered().size(), 1u);
+    EXPECT_EQ(Dialog(424242).DoModal(), -1); // no template registered
+}
+
+TEST(Dialog, RadioGroupsAndCheckStatesByControlId)
+{
+    registerTemplate();
+    OptionsDialog dlg;
+    ASSERT_TRUE(dlg.Create());
+    EXPECT_FALSE(dlg.IsWindowVisible()); // modeless windows start hidden
+    EXPECT_EQ(dlg.GetCheckedRadioButton(kRadioA, kRadioC), kRadioB);
+    static_cast<QRadioButton *>(dlg.GetDlgItem(kRadioC))->click();
+    EXPECT_EQ(dlg.GetCheckedRadioButton(kRadioA, kRadioC), kRadioC);
+    EXPECT_EQ(dlg.IsDlgButtonChecked(kRadioB), BST_UNCHECKED);
+    dlg.CheckRadioButton(kRadioA, kRadioC, 0);
+    EXPECT_EQ(dlg.GetCheckedRadioButton(kRadioA, kRadioC), 0);
+    dlg.CheckDlgButton(kCheck, BST_INDETERMINATE);
+    EXPECT_EQ(dlg.IsDlgButtonChecked(kCheck), BST_INDETERMINATE);
+    EXPECT_EQ(dlg.GetDlgItem(4711), nullptr);
+    EXPECT_EQ(dlg.GetDlgItemText(4711), QString());
+    // A modeless dialog ends by hiding; its object and window stay.
+    dlg.ShowWindow(true);
+    dlg.EndDialog(IDOK);
+    EXPECT_FALSE(dlg.IsWindowVisible());
+    EXPECT_TRUE(dlg.IsWindow());
+}
+
+TEST(Dialog, ControlNotificationsReachTheDialogAsCommands)
+{
+    registerTemplate();
+    struct Watching : OptionsDialog
+    {
+        std::vector<std::pair<int, int>> commands;
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+        {
+            if (message == WM_COMMAND)
+                commands.emplace_back(LOWORD(wParam), HIWORD(wParam));
+            return OptionsDialog::WindowProc(message, wParam, lParam);
+        }
+    } dlg;
+    ASSERT_TRUE(dlg.Create());
+    dlg.commands.clear();
+    static_cast<QLineEdit *>(dlg.GetDlgItem(kEdit))->setText(QStringLiteral("x"));
+    static_cast<QCheckBox *>(dlg.GetDlgItem(kCheck))->click();
+    EXPECT_EQ(dlg.commands, (std::vector<std::pair<int, int>>{{kEdit, EN_CHANGE}, {kCheck, BN_CLICKED}}));
+}

@@ -1,0 +1,194 @@
+#include "platform/ui/InputTranslator.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/Window.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace platform::ui;
+
+namespace {
+
+class InputWindow : public QWidget, public Window
+{
+public:
+    explicit InputWindow(QWidget *parent = nullptr) : QWidget(parent) { Attach(this); }
+    struct Seen
+    {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    std::vector<Seen> seen;
+    LRESULT hitTest = HTCLIENT;
+    bool busy = false;
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_NCHITTEST)
+            return hitTest;
+        if ((message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) || (message >= WM_KEYDOWN && message <= WM_SYSKEYUP))
+            seen.push_back({message, wParam, lParam});
+        return Window::WindowProc(message, wParam, lParam);
+    }
+    bool PreTranslateMessage(Msg &msg) override
+    {
+        // The frame's rule: while busy, keys and mouse buttons aimed at its windows are dropped.
+        return busy && (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP ||
+                        (msg.message >= WM_LBUTTONDOWN && msg.message <= WM_MBUTTONDBLCLK));
+    }
+};
+
+void click(QWidget *w, QPoint local, QEvent::Type type = QEvent::MouseButtonPress,
+           Qt::MouseButtons held = Qt::LeftButton)
+{
+    static quint64 stamp = 1000;
+    QMouseEvent e(type, QPointF(local), QPointF(w->mapToGlobal(local)), Qt::LeftButton, held, Qt::NoModifier);
+    e.setTimestamp(++stamp);
+    QApplication::sendEvent(w, &e);
+}
+
+void key(QWidget *w, int qtKey, Qt::KeyboardModifiers mods = Qt::NoModifier, QEvent::Type type = QEvent::KeyPress)
+{
+    QKeyEvent e(type, qtKey, mods);
+    QApplication::sendEvent(w, &e);
+}
+
+} // namespace
+
+TEST(Keyboard, VirtualKeysMapBothWays)
+{
+    struct Row
+    {
+        int qt;
+        Qt::KeyboardModifiers mods;
+        UINT vk;
+    };
+    const Row rows[] = {
+        {Qt::Key_A, Qt::NoModifier, 'A'},
+        {Qt::Key_7, Qt::NoModifier, '7'},
+        {Qt::Key_7, Qt::KeypadModifier, 0x67},
+        {Qt::Key_Plus, Qt::KeypadModifier, VK_ADD},
+        {Qt::Key_Space, Qt::NoModifier, VK_SPACE},
+        {Qt::Key_Delete, Qt::NoModifier, VK_DELETE},
+        {Qt::Key_F1, Qt::NoModifier, VK_F1},
+        {Qt::Key_F12, Qt::NoModifier, VK_F12},
+        {Qt::Key_Left, Qt::NoModifier, VK_LEFT},
+        {Qt::Key_PageUp, Qt::NoModifier, VK_PRIOR},
+        {Qt::Key_Tab, Qt::NoModifier, VK_TAB},
+        {Qt::Key_Escape, Qt::NoModifier, VK_ESCAPE},
+        {Qt::Key_Minus, Qt::NoModifier, VK_OEM_MINUS},
+        {Qt::Key_Slash, Qt::KeypadModifier, VK_DIVIDE},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.vk);
+        EXPECT_EQ(VirtualKeyFromQt(row.qt, row.mods), row.vk);
+        bool keypad = false;
+        EXPECT_EQ(QtKeyFromVirtualKey(row.vk, &keypad), row.qt);
+        EXPECT_EQ(keypad, row.mods.testFlag(Qt::KeypadModifier));
+    }
+    EXPECT_EQ(VirtualKeyFromQt(Qt::Key_unknown, Qt::NoModifier), 0u);
+    EXPECT_EQ(QtKeyFromVirtualKey(0xFF), int(Qt::Key_unknown));
+}
+
+TEST(Keyboard, KeyLParamCarriesScanCodeExtendedAndTransitionBits)
+{
+    struct Row
+    {
+        UINT vk;
+        bool keypad, release, repeat, alt;
+        std::uint32_t lParam;
+    };
+    const Row rows[] = {
+        {'A', false, false, false, false, 0x001E0001u},      // plain key down
+        {VK_RIGHT, false, false, false, false, 0x014D0001u}, // extended arrow
+        {VK_RIGHT, true, false, false, false, 0x004D0001u},  // the keypad's arrow is not extended
+        {VK_DELETE, false, true, false, false, 0xC1530001u}, // release: previous state and transition
+        {VK_RETURN, true, false, false, false, 0x011C0001u}, // keypad Enter is extended
+        {VK_F1 + 3, false, false, false, true, 0x203E0001u}, // Alt+F4: context bit 29
+        {VK_SPACE, false, false, true, false, 0x40390001u},  // auto-repeat: previous state set
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.vk);
+        EXPECT_EQ(static_cast<std::uint32_t>(KeyLParam(row.vk, row.keypad, row.release, row.repeat, row.alt)),
+                  row.lParam);
+    }
+    // Bit 6 of the scan code separates keys stored in hotkey words (e.g. arrows 0x48.. from letters).
+    EXPECT_TRUE(ScanCodeOf(VK_UP, false).code & 0x40);
+    EXPECT_FALSE(ScanCodeOf('Q', false).code & 0x40);
+}
+
+TEST(Input, MouseAndKeyMessagesReachTheWindowWithWindowsParameters)
+{
+    InputWindow top;
+    top.resize(200, 100);
+    top.show();
+    click(&top, QPoint(12, 34));
+    key(&top, Qt::Key_Right);
+    key(&top, Qt::Key_Right, Qt::NoModifier, QEvent::KeyRelease);
+    ASSERT_EQ(top.seen.size(), 3u);
+    EXPECT_EQ(top.seen[0].message, WM_LBUTTONDOWN);
+    EXPECT_EQ(top.seen[0].wParam, MK_LBUTTON);
+    EXPECT_EQ(GET_X_LPARAM(top.seen[0].lParam), 12);
+    EXPECT_EQ(GET_Y_LPARAM(top.seen[0].lParam), 34);
+    EXPECT_EQ(top.seen[1].message, WM_KEYDOWN);
+    EXPECT_EQ(top.seen[1].wParam, VK_RIGHT);
+    EXPECT_EQ(top.seen[2].message, WM_KEYUP);
+    EXPECT_EQ(static_cast<std::uint32_t>(top.seen[2].lParam), 0xC14D0001u);
+}
+
+TEST(Input, BusyFrameSwallowsInputToItsChildrenAndDisabledOwnersBlockWithoutGreyingChildren)
+{
+    InputWindow frame;
+    auto *view = new InputWindow(&frame);
+    auto *button = new InputWindow(view);
+    frame.resize(300, 200);
+    view->setGeometry(0, 0, 300, 200);
+    button->setGeometry(10, 10, 50, 20);
+    frame.show();
+
+    frame.busy = true;
+    click(button, QPoint(5, 5));
+    EXPECT_TRUE(button->seen.empty());
+    frame.busy = false;
+    click(button, QPoint(5, 5));
+    ASSERT_EQ(button->seen.size(), 1u);
+    EXPECT_TRUE(view->seen.empty()); // not propagated to the parent window as well
+
+    EXPECT_FALSE(view->EnableWindow(false));
+    EXPECT_FALSE(view->IsWindowEnabled());
+    EXPECT_TRUE(button->IsWindowEnabled()); // the child keeps its own state
+    click(button, QPoint(5, 5));
+    EXPECT_EQ(button->seen.size(), 1u); // but gets no input
+    EXPECT_TRUE(view->EnableWindow(true));
+    click(button, QPoint(5, 5));
+    EXPECT_EQ(button->seen.size(), 2u);
+}
+
+TEST(Input, CaptionHitTestDragsTheWindow)
+{
+    InputWindow top;
+    top.setGeometry(100, 100, 200, 100);
+    top.show();
+    top.hitTest = HTCAPTION;
+    const QPoint start = top.pos();
+    click(&top, QPoint(20, 20));
+    {
+        static quint64 stamp = 5000;
+        const QPoint to(20 + 30, 20 + 15);
+        QMouseEvent e(QEvent::MouseMove, QPointF(to), QPointF(top.mapToGlobal(to)), Qt::NoButton, Qt::LeftButton,
+                      Qt::NoModifier);
+        e.setTimestamp(++stamp);
+        QApplication::sendEvent(&top, &e);
+    }
+    click(&top, QPoint(50, 35), QEvent::MouseButtonRelease, Qt::NoButton);
+    EXPECT_EQ(top.pos(), start + QPoint(30, 15));
+    EXPECT_TRUE(top.seen.empty()); // the press went to the caption, not the client area
+}
