@@ -1,0 +1,163 @@
+#include "CAsfHeaderReader.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr std::uint64_t kHeaderObjectSize = 30;
+constexpr std::uint64_t kObjectHeaderSize = 24; // GUID and 64-bit size
+// The File Properties Object has 104 bytes in valid files; anything beyond this bound is refused.
+constexpr std::uint64_t kMaxFilePropertiesSize = 64 * 1024;
+
+std::uint64_t readLe(const std::uint8_t *p, int bytes)
+{
+    std::uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+} // namespace
+
+const platform::Guid CAsfHeaderReader::kHeaderObjectId =
+    platform::Guid::fromString("{75B22630-668E-11CF-A6D9-00AA0062CE6C}");
+const platform::Guid CAsfHeaderReader::kFilePropertiesObjectId =
+    platform::Guid::fromString("{8CABDCA1-A947-11CF-8EE4-00C00C205365}");
+
+CAsfHeaderReader::CAsfHeaderReader(const QString &path, HRESULT &hr)
+{
+    hr = S_OK;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        hr = platform::hresultFromErrno(errno);
+        return;
+    }
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        hr = E_FAIL;
+        return;
+    }
+    m_file = std::move(file);
+    check(hr);
+}
+
+CAsfHeaderReader::CAsfHeaderReader(std::unique_ptr<QIODevice> device, HRESULT &hr) : m_file(std::move(device))
+{
+    hr = S_OK;
+    if (!m_file || !m_file->isReadable()) {
+        m_file.reset();
+        hr = E_FAIL;
+        return;
+    }
+    check(hr);
+}
+
+CAsfHeaderReader::~CAsfHeaderReader() = default;
+
+bool CAsfHeaderReader::readAt(std::uint64_t offset, void *data, std::size_t size)
+{
+    if (!m_file || offset > static_cast<std::uint64_t>(INT64_MAX) || !m_file->seek(static_cast<qint64>(offset)))
+        return false;
+    return m_file->read(static_cast<char *>(data), static_cast<qint64>(size)) == static_cast<qint64>(size);
+}
+
+HRESULT CAsfHeaderReader::ReadHeaderObject(AsfHeaderObject *header)
+{
+    if (!header)
+        return E_POINTER;
+    if (!m_file || !m_file->seek(0))
+        return E_FAIL;
+    std::uint8_t raw[kHeaderObjectSize];
+    if (m_file->read(reinterpret_cast<char *>(raw), sizeof raw) != static_cast<qint64>(sizeof raw))
+        return E_FAIL;
+    header->objectId = platform::Guid::fromBytes(raw);
+    header->objectSize = readLe(raw + 16, 8);
+    header->headerObjectCount = static_cast<std::uint32_t>(readLe(raw + 24, 4));
+    header->reserved1 = raw[28];
+    header->reserved2 = raw[29];
+    return S_OK;
+}
+
+CAsfHeaderReader::Walk CAsfHeaderReader::walk(const platform::Guid &objectId, std::uint64_t &offset,
+                                              std::uint64_t &size)
+{
+    AsfHeaderObject header;
+    if (FAILED(ReadHeaderObject(&header)))
+        return Walk::NotFound;
+    if (header.objectSize < kHeaderObjectSize)
+        return Walk::Malformed;
+    // Every object has at least its 24-byte header, so the walk ends at the end of the header object
+    // whatever count the file claims.
+    std::uint64_t at = kHeaderObjectSize;
+    for (std::uint32_t i = 0; i < header.headerObjectCount; ++i) {
+        if (header.objectSize - at < kObjectHeaderSize)
+            return Walk::NotFound;
+        std::uint8_t raw[kObjectHeaderSize];
+        if (!readAt(at, raw, sizeof raw))
+            return Walk::NotFound;
+        const std::uint64_t objectSize = readLe(raw + 16, 8);
+        if (objectSize < kObjectHeaderSize || objectSize > header.objectSize - at)
+            return Walk::Malformed;
+        if (platform::Guid::fromBytes(raw) == objectId) {
+            offset = at;
+            size = objectSize;
+            return Walk::Found;
+        }
+        at += objectSize;
+    }
+    return Walk::NotFound;
+}
+
+std::int64_t CAsfHeaderReader::FindHeaderObject(const platform::Guid &objectId, std::uint32_t &size)
+{
+    std::uint64_t offset = 0;
+    std::uint64_t objectSize = 0;
+    if (walk(objectId, offset, objectSize) != Walk::Found)
+        return 0;
+    size = static_cast<std::uint32_t>(objectSize);
+    return static_cast<std::int64_t>(offset);
+}
+
+void CAsfHeaderReader::check(HRESULT &hr)
+{
+    AsfHeaderObject header;
+    if (FAILED(ReadHeaderObject(&header)) || header.objectId != kHeaderObjectId) {
+        hr = E_FAIL;
+        return;
+    }
+    std::uint64_t offset = 0;
+    std::uint64_t size = 0;
+    switch (walk(kFilePropertiesObjectId, offset, size)) {
+    case Walk::NotFound:
+        return;
+    case Walk::Malformed:
+        hr = E_FAIL;
+        return;
+    case Walk::Found:
+        break;
+    }
+    if (size > kMaxFilePropertiesSize) {
+        hr = E_FAIL;
+        return;
+    }
+    std::vector<std::uint8_t> object(static_cast<std::size_t>(size));
+    if (!readAt(offset, object.data(), object.size()))
+        hr = E_FAIL;
+}
+
+HRESULT CAsfHeaderReader::IsAsf(bool &isAsf)
+{
+    AsfHeaderObject header;
+    const HRESULT hr = ReadHeaderObject(&header);
+    if (FAILED(hr))
+        return hr;
+    isAsf = header.objectId == kHeaderObjectId;
+    return S_OK;
+}
