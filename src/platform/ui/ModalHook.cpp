@@ -87,6 +87,15 @@ ModalScript &ModalScript::answerFileDialog(FileDialogAction action)
     return *this;
 }
 
+ModalScript &ModalScript::answerPopupMenu(UINT commandId)
+{
+    Answer a;
+    a.kind = ModalRequest::Kind::PopupMenu;
+    a.code = static_cast<int>(commandId);
+    m_answers.push_back(std::move(a));
+    return *this;
+}
+
 ModalScript &ModalScript::persistent()
 {
     if (!m_answers.empty())

@@ -18,7 +18,7 @@ class FileDialog;
 // folder dialog.
 struct ModalRequest
 {
-    enum class Kind { MessageBox, Dialog, FileDialog };
+    enum class Kind { MessageBox, Dialog, FileDialog, PopupMenu };
     Kind kind = Kind::MessageBox;
     QString caption;
     QString text;          // message box text; for file dialogs the initial file name
@@ -47,6 +47,7 @@ struct ModalRequest
 //   });
 //   script.answerFileDialog({QStringLiteral("/tmp/out.mp4")}, 2);     // chosen paths, filter index
 //   script.answerFileDialog([](platform::ui::FileDialog &f) { f.SetFileNameText(...); return IDOK; });
+//   script.answerPopupMenu(33018);                                     // a context menu's choice
 //   ... run the code under test ...
 //   ASSERT_EQ(script.asked().size(), 1u);
 //   EXPECT_TRUE(script.unanswered().empty());
@@ -71,6 +72,8 @@ public:
     ModalScript &answerFileDialog(const QStringList &paths, int filterIndex = 0);
     ModalScript &answerFileDialogCancel();
     ModalScript &answerFileDialog(FileDialogAction action);
+    // A context menu shown with TrackPopupMenu chooses this command id (0 = dismissed).
+    ModalScript &answerPopupMenu(UINT commandId);
     // Makes the answer queued last stay for every later match.
     ModalScript &persistent();
 

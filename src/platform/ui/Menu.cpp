@@ -1,0 +1,357 @@
+#include "platform/ui/Menu.h"
+
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/ModalHook.h"
+#include "platform/ui/Window.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace platform::ui {
+
+namespace {
+
+constexpr UINT kStateMask = MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_SEPARATOR | MF_POPUP | MF_OWNERDRAW;
+
+} // namespace
+
+Menu::Item *Menu::find(UINT idOrPos, UINT flags, Menu **parent, int *index)
+{
+    if (flags & MF_BYPOSITION) {
+        if (idOrPos >= m_items.size())
+            return nullptr;
+        if (parent)
+            *parent = this;
+        if (index)
+            *index = static_cast<int>(idOrPos);
+        return &m_items[idOrPos];
+    }
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        Item &item = m_items[i];
+        if (!(item.flags & MF_POPUP) && !(item.flags & MF_SEPARATOR) && item.id == idOrPos) {
+            if (parent)
+                *parent = this;
+            if (index)
+                *index = static_cast<int>(i);
+            return &item;
+        }
+        if (item.popup) {
+            if (Item *found = item.popup->find(idOrPos, flags, parent, index))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+const Menu::Item *Menu::FindItem(UINT idOrPos, UINT flags) const
+{
+    return const_cast<Menu *>(this)->find(idOrPos, flags);
+}
+
+UINT Menu::GetMenuItemID(int pos) const
+{
+    if (pos < 0 || pos >= GetMenuItemCount())
+        return kMenuStateMissing;
+    const Item &item = m_items[static_cast<std::size_t>(pos)];
+    if (item.flags & MF_POPUP)
+        return kMenuStateMissing;
+    return (item.flags & MF_SEPARATOR) ? 0 : item.id;
+}
+
+UINT Menu::GetMenuState(UINT idOrPos, UINT flags) const
+{
+    const Item *item = FindItem(idOrPos, flags);
+    if (!item)
+        return kMenuStateMissing;
+    UINT state = item->flags & kStateMask;
+    if ((item->flags & MF_POPUP) && item->popup)
+        state |= static_cast<UINT>(item->popup->GetMenuItemCount() & 0xFF) << 8;
+    return state;
+}
+
+QString Menu::GetMenuString(UINT idOrPos, UINT flags) const
+{
+    const Item *item = FindItem(idOrPos, flags);
+    return item ? item->text : QString();
+}
+
+Menu *Menu::GetSubMenu(int pos) const
+{
+    if (pos < 0 || pos >= GetMenuItemCount())
+        return nullptr;
+    return m_items[static_cast<std::size_t>(pos)].popup.get();
+}
+
+bool Menu::AppendMenu(UINT flags, UINT id, const QString &text)
+{
+    return InsertMenu(kMenuStateMissing, flags | MF_BYPOSITION, id, text);
+}
+
+bool Menu::AppendPopup(const QString &text, std::shared_ptr<Menu> popup, UINT flags)
+{
+    return InsertMenu(kMenuStateMissing, flags | MF_POPUP | MF_BYPOSITION, 0, text, std::move(popup));
+}
+
+bool Menu::InsertMenu(UINT idOrPos, UINT flags, UINT id, const QString &text, std::shared_ptr<Menu> popup)
+{
+    Item item;
+    item.id = id;
+    item.text = text;
+    item.flags = flags & kStateMask;
+    if (flags & MF_POPUP) {
+        if (!popup)
+            return false;
+        item.popup = std::move(popup);
+    }
+    if (flags & MF_BYPOSITION) {
+        const std::size_t pos = std::min<std::size_t>(idOrPos, m_items.size());
+        m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(pos), std::move(item));
+        changed();
+        return true;
+    }
+    Menu *parent = nullptr;
+    int index = 0;
+    if (!find(idOrPos, flags, &parent, &index))
+        return false;
+    parent->m_items.insert(parent->m_items.begin() + index, std::move(item));
+    parent->changed();
+    changed();
+    return true;
+}
+
+bool Menu::ModifyMenu(UINT idOrPos, UINT flags, UINT newId, const QString &text, std::shared_ptr<Menu> popup)
+{
+    Item *item = find(idOrPos, flags);
+    if (!item)
+        return false;
+    item->id = newId;
+    item->text = text;
+    item->flags = flags & kStateMask;
+    if (flags & MF_POPUP) {
+        if (popup)
+            item->popup = std::move(popup);
+        if (!item->popup)
+            return false;
+    } else {
+        item->popup.reset();
+    }
+    changed();
+    return true;
+}
+
+bool Menu::SetMenuItemText(UINT idOrPos, UINT flags, const QString &text)
+{
+    Item *item = find(idOrPos, flags);
+    if (!item)
+        return false;
+    item->text = text;
+    changed();
+    return true;
+}
+
+bool Menu::RemoveMenu(UINT idOrPos, UINT flags)
+{
+    Menu *parent = nullptr;
+    int index = 0;
+    if (!find(idOrPos, flags, &parent, &index))
+        return false;
+    parent->m_items.erase(parent->m_items.begin() + index);
+    parent->changed();
+    changed();
+    return true;
+}
+
+UINT Menu::CheckMenuItem(UINT idOrPos, UINT flags)
+{
+    Item *item = find(idOrPos, flags);
+    if (!item)
+        return kMenuStateMissing;
+    const UINT previous = item->flags & MF_CHECKED;
+    item->flags = (item->flags & ~MF_CHECKED) | (flags & MF_CHECKED);
+    return previous;
+}
+
+UINT Menu::EnableMenuItem(UINT idOrPos, UINT flags)
+{
+    Item *item = find(idOrPos, flags);
+    if (!item)
+        return kMenuStateMissing;
+    const UINT previous = item->flags & (MF_GRAYED | MF_DISABLED);
+    item->flags = (item->flags & ~(MF_GRAYED | MF_DISABLED)) | (flags & (MF_GRAYED | MF_DISABLED));
+    if (previous != (flags & (MF_GRAYED | MF_DISABLED)))
+        changed();
+    return previous;
+}
+
+bool Menu::SetMenuItemIcon(UINT idOrPos, UINT flags, const QIcon &icon)
+{
+    Item *item = find(idOrPos, flags);
+    if (!item)
+        return false;
+    item->icon = icon;
+    return true;
+}
+
+void Menu::RemoveAll()
+{
+    m_items.clear();
+    changed();
+}
+
+void Menu::changed()
+{
+    if (m_bar)
+        RefreshMenuBar();
+}
+
+void Menu::UpdateBeforeShow(WindowHandle owner)
+{
+    Window *window = owner.window();
+    for (Item &item : m_items) {
+        if (!window || (item.flags & (MF_POPUP | MF_SEPARATOR)) || item.id == 0)
+            continue;
+        CommandUI ui;
+        ui.id = item.id;
+        ui.enabled = !(item.flags & (MF_GRAYED | MF_DISABLED));
+        if (!window->RouteUpdate(ui) || !ui.handled)
+            continue;
+        item.flags = (item.flags & ~(MF_GRAYED | MF_DISABLED)) | (ui.enabled ? 0 : MF_GRAYED);
+        if (ui.check >= 0)
+            item.flags = (item.flags & ~MF_CHECKED) | (ui.check ? MF_CHECKED : 0);
+        if (ui.textSet)
+            item.text = ui.text;
+    }
+    if (m_aboutToShow)
+        m_aboutToShow(*this);
+}
+
+void Menu::fill(QMenu *qmenu, WindowHandle owner)
+{
+    qmenu->clear();
+    for (const Item &item : m_items) {
+        if (item.flags & MF_SEPARATOR) {
+            qmenu->addSeparator();
+            continue;
+        }
+        if (item.flags & MF_POPUP) {
+            QMenu *sub = item.popup->CreateQMenu(qmenu, owner);
+            sub->setTitle(item.text);
+            sub->setIcon(item.icon);
+            sub->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
+            qmenu->addMenu(sub);
+            continue;
+        }
+        QAction *action = qmenu->addAction(item.icon, item.text);
+        action->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
+        action->setCheckable(item.flags & MF_CHECKED);
+        action->setChecked(item.flags & MF_CHECKED);
+        action->setData(item.id);
+        const UINT id = item.id;
+        const UINT message = m_commandMessage;
+        QObject::connect(action, &QAction::triggered, action, [owner, id, message] {
+            MessageLoop::Post(owner, message,
+                              message == WM_COMMAND ? MAKEWPARAM(static_cast<std::uint16_t>(id), 0) : id, 0);
+        });
+    }
+}
+
+QMenu *Menu::CreateQMenu(QWidget *parent, WindowHandle owner)
+{
+    auto *qmenu = new QMenu(parent);
+    // The model must outlive the Qt menus made from it (menus belong to their window for its life).
+    QObject::connect(qmenu, &QMenu::aboutToShow, qmenu, [this, qmenu, owner] {
+        UpdateBeforeShow(owner);
+        fill(qmenu, owner);
+    });
+    fill(qmenu, owner);
+    return qmenu;
+}
+
+void Menu::BindMenuBar(QMenuBar *bar, WindowHandle owner)
+{
+    m_bar = bar;
+    m_barOwner = owner;
+    RefreshMenuBar();
+}
+
+void Menu::RefreshMenuBar()
+{
+    if (!m_bar)
+        return;
+    m_bar->clear();
+    for (const Item &item : m_items) {
+        if (item.flags & MF_SEPARATOR)
+            continue;
+        if (item.flags & MF_POPUP) {
+            QMenu *sub = item.popup->CreateQMenu(m_bar, m_barOwner);
+            sub->setTitle(item.text);
+            sub->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
+            m_bar->addMenu(sub);
+        } else {
+            QAction *action = m_bar->addAction(item.text);
+            action->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
+            const UINT id = item.id;
+            const WindowHandle owner = m_barOwner;
+            QObject::connect(action, &QAction::triggered, action, [owner, id] {
+                MessageLoop::Post(owner, WM_COMMAND, MAKEWPARAM(static_cast<std::uint16_t>(id), 0), 0);
+            });
+        }
+    }
+    if (m_barExtra)
+        m_barExtra(m_bar);
+}
+
+UINT TrackPopupMenu(Menu &menu, QPoint screenPos, WindowHandle owner, bool returnCommand)
+{
+    menu.UpdateBeforeShow(owner);
+    UINT chosen = 0;
+    if (ModalScript::mustNotBlock()) {
+        ModalRequest request;
+        request.kind = ModalRequest::Kind::PopupMenu;
+        ModalScript::Answer answer;
+        if (ModalScript *script = ModalScript::current(); script && script->take(request, &answer))
+            chosen = static_cast<UINT>(answer.code);
+    } else {
+        QMenu *qmenu = menu.CreateQMenu(owner.widget(), WindowHandle());
+        // The choice is read from the action here instead of being posted by the action.
+        for (QAction *a : qmenu->findChildren<QAction *>())
+            a->disconnect();
+        if (QAction *a = qmenu->exec(screenPos))
+            chosen = a->data().toUInt();
+        qmenu->deleteLater();
+    }
+    if (chosen != 0 && !returnCommand)
+        MessageLoop::Post(owner, WM_COMMAND, MAKEWPARAM(static_cast<std::uint16_t>(chosen), 0), 0);
+    return chosen;
+}
+
+UINT AcceleratorTable::Find(UINT vk, std::uint8_t modifiers) const
+{
+    for (const Accelerator &a : m_entries) {
+        if (a.key == vk && (a.flags & (FSHIFT | FCONTROL | FALT)) == (modifiers & (FSHIFT | FCONTROL | FALT)))
+            return a.command;
+    }
+    return 0;
+}
+
+bool AcceleratorTable::Translate(WindowHandle owner, const Msg &msg) const
+{
+    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN)
+        return false;
+    std::uint8_t mods = 0;
+    if (GetKeyState(VK_SHIFT) < 0)
+        mods |= FSHIFT;
+    if (GetKeyState(VK_CONTROL) < 0)
+        mods |= FCONTROL;
+    if (GetKeyState(VK_MENU) < 0)
+        mods |= FALT;
+    const UINT command = Find(static_cast<UINT>(msg.wParam), mods);
+    if (command == 0)
+        return false;
+    MessageLoop::Post(owner, WM_COMMAND, MAKEWPARAM(static_cast<std::uint16_t>(command), 1), 0);
+    return true;
+}
+
+} // namespace platform::ui
