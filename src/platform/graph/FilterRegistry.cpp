@@ -1,0 +1,267 @@
+#include "FilterRegistry.h"
+
+#include "FilterGraph.h"
+#include "SystemClock.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace platform::graph {
+
+FilterRegistry &FilterRegistry::instance()
+{
+    static FilterRegistry registry;
+    return registry;
+}
+
+void FilterRegistry::setModuleLoader(ModuleLoader loader)
+{
+    std::lock_guard lock(m_mutex);
+    m_loader = std::move(loader);
+}
+
+void FilterRegistry::add(FilterRegistration registration)
+{
+    std::lock_guard lock(m_mutex);
+    auto it = std::find_if(m_entries.begin(), m_entries.end(),
+                           [&](const FilterRegistration &r) { return r.clsid == registration.clsid; });
+    if (it != m_entries.end())
+        *it = std::move(registration);
+    else
+        m_entries.push_back(std::move(registration));
+}
+
+void FilterRegistry::remove(const CLSID &clsid)
+{
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_entries, [&](const FilterRegistration &r) { return r.clsid == clsid; });
+}
+
+bool FilterRegistry::find(const CLSID &clsid, FilterRegistration *out) const
+{
+    std::lock_guard lock(m_mutex);
+    for (const FilterRegistration &r : m_entries) {
+        if (r.clsid == clsid) {
+            if (out)
+                *out = r;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FilterRegistry::findByName(const QString &friendlyName, FilterRegistration *out) const
+{
+    std::lock_guard lock(m_mutex);
+    for (const FilterRegistration &r : m_entries) {
+        if (r.name.compare(friendlyName, Qt::CaseInsensitive) == 0) {
+            if (out)
+                *out = r;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<FilterRegistration> FilterRegistry::inCategory(const CLSID &category) const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<FilterRegistration> out;
+    for (const FilterRegistration &r : m_entries) {
+        if (std::find(r.categories.begin(), r.categories.end(), category) != r.categories.end())
+            out.push_back(r);
+    }
+    return out;
+}
+
+std::vector<FilterRegistration> FilterRegistry::all() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_entries;
+}
+
+std::vector<FilterRegistration> FilterRegistry::candidatesFor(const std::vector<MediaType> &types) const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<FilterRegistration> out;
+    for (const FilterRegistration &r : m_entries) {
+        if (r.merit <= MERIT_DO_NOT_USE)
+            continue;
+        const bool takes = std::any_of(r.inputTypes.begin(), r.inputTypes.end(), [&](const auto &pattern) {
+            return std::any_of(types.begin(), types.end(), [&](const MediaType &t) {
+                return (pattern.first.isNull() || pattern.first == t.majortype) &&
+                       (pattern.second.isNull() || pattern.second == t.subtype);
+            });
+        });
+        if (takes)
+            out.push_back(r);
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const FilterRegistration &a, const FilterRegistration &b) { return a.merit > b.merit; });
+    return out;
+}
+
+bool FilterRegistry::sourceFor(const QString &path, FilterRegistration *out) const
+{
+    const QString extension = QFileInfo(path).suffix().toLower();
+    std::lock_guard lock(m_mutex);
+    const FilterRegistration *fallback = nullptr;
+    for (const FilterRegistration &r : m_entries) {
+        if (!extension.isEmpty() && r.sourceExtensions.contains(extension)) {
+            *out = r;
+            return true;
+        }
+        if (!fallback && r.sourceExtensions.contains(QStringLiteral("*")))
+            fallback = &r;
+    }
+    if (fallback)
+        *out = *fallback;
+    return fallback != nullptr;
+}
+
+HRESULT FilterRegistry::create(const FilterRegistration &registration, IBaseFilter **filter) const
+{
+    if (!filter)
+        return E_POINTER;
+    *filter = nullptr;
+    if (registration.create)
+        return registration.create(filter);
+    ModuleLoader loader;
+    {
+        std::lock_guard lock(m_mutex);
+        loader = m_loader;
+    }
+    if (registration.modulePath.isEmpty() || !loader)
+        return REGDB_E_CLASSNOTREG;
+    return loader(registration.modulePath, registration.clsid, filter);
+}
+
+HRESULT FilterRegistry::create(const CLSID &clsid, IBaseFilter **filter) const
+{
+    FilterRegistration registration;
+    if (!find(clsid, &registration))
+        return REGDB_E_CLASSNOTREG;
+    return create(registration, filter);
+}
+
+ScopedFilterRegistration::ScopedFilterRegistration(FilterRegistration registration) : m_clsid(registration.clsid)
+{
+    FilterRegistry::instance().add(std::move(registration));
+}
+
+ScopedFilterRegistration::~ScopedFilterRegistration()
+{
+    FilterRegistry::instance().remove(m_clsid);
+}
+
+HRESULT createInstance(const CLSID &clsid, const IID &iid, void **object)
+{
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    ComPtr<IUnknown> created;
+    if (clsid == CLSID_FilterGraph) {
+        created = ComPtr<IUnknown>::attach(static_cast<IGraphBuilder *>(new FilterGraph));
+    } else if (clsid == CLSID_SystemClock) {
+        created = ComPtr<IUnknown>::attach(new SystemClock);
+    } else {
+        IBaseFilter *filter = nullptr;
+        const HRESULT hr = FilterRegistry::instance().create(clsid, &filter);
+        if (FAILED(hr))
+            return hr;
+        created = ComPtr<IUnknown>::attach(filter);
+    }
+    return created->QueryInterface(iid, object);
+}
+
+namespace {
+
+class PropertyBag final : public RefCounted<IPropertyBag>
+{
+public:
+    explicit PropertyBag(const FilterRegistration &r) : m_name(r.name), m_clsid(r.clsid.toString()) {}
+    HRESULT QueryInterface(const IID &iid, void **object) override
+    {
+        return queryInterfaceTable(this, iid, object, {{IID_IPropertyBag, static_cast<IPropertyBag *>(this)}});
+    }
+    HRESULT Read(const char16_t *name, Variant *value) override
+    {
+        if (!name || !value)
+            return E_POINTER;
+        const QStringView key(name);
+        if (key == u"FriendlyName")
+            *value = Variant(m_name);
+        else if (key == u"CLSID")
+            *value = Variant(m_clsid);
+        else
+            return E_INVALIDARG;
+        return S_OK;
+    }
+
+private:
+    QString m_name;
+    QString m_clsid;
+};
+
+class FilterMoniker final : public RefCounted<IMoniker>
+{
+public:
+    FilterMoniker(FilterRegistration r, const CLSID &category) : m_registration(std::move(r)), m_category(category) {}
+    HRESULT QueryInterface(const IID &iid, void **object) override
+    {
+        return queryInterfaceTable(this, iid, object, {{IID_IMoniker, static_cast<IMoniker *>(this)}});
+    }
+    HRESULT GetDisplayName(QString *name) override
+    {
+        if (!name)
+            return E_POINTER;
+        *name = QStringLiteral("@device:sw:%1\\%2").arg(m_category.toString(), m_registration.clsid.toString());
+        return S_OK;
+    }
+    HRESULT BindToStorage(const IID &iid, void **object) override
+    {
+        return ComPtr<IPropertyBag>::attach(new PropertyBag(m_registration))->QueryInterface(iid, object);
+    }
+    HRESULT BindToObject(const IID &iid, void **object) override
+    {
+        if (!object)
+            return E_POINTER;
+        *object = nullptr;
+        IBaseFilter *filter = nullptr;
+        const HRESULT hr = FilterRegistry::instance().create(m_registration, &filter);
+        if (FAILED(hr))
+            return hr;
+        const ComPtr<IBaseFilter> held = ComPtr<IBaseFilter>::attach(filter);
+        return held->QueryInterface(iid, object);
+    }
+
+private:
+    FilterRegistration m_registration;
+    CLSID m_category;
+};
+
+} // namespace
+
+ComPtr<IMoniker> makeFilterMoniker(const FilterRegistration &registration, const CLSID &category)
+{
+    return ComPtr<IMoniker>::attach(new FilterMoniker(registration, category));
+}
+
+std::vector<ComPtr<IMoniker>> enumerateCategory(const CLSID &category)
+{
+    std::vector<ComPtr<IMoniker>> out;
+    for (const FilterRegistration &r : FilterRegistry::instance().inCategory(category))
+        out.push_back(makeFilterMoniker(r, category));
+    return out;
+}
+
+std::vector<ComPtr<IMoniker>> enumerateAllFilters()
+{
+    std::vector<ComPtr<IMoniker>> out;
+    for (const FilterRegistration &r : FilterRegistry::instance().all())
+        out.push_back(makeFilterMoniker(r, r.categories.empty() ? CLSID_LegacyAmFilterCategory : r.categories.front()));
+    return out;
+}
+
+} // namespace platform::graph

@@ -1,0 +1,282 @@
+#include "SourceFilter.h"
+
+#include <algorithm>
+
+namespace platform::graph {
+
+namespace {
+
+constexpr std::uint32_t kSeekingCapabilities = 0x1 | 0x2 | 0x4 | 0x8 | 0x10 | 0x20;
+
+REFERENCE_TIME scaled(REFERENCE_TIME t, double rate)
+{
+    return rate == 1.0 ? t : static_cast<REFERENCE_TIME>(static_cast<double>(t) / rate);
+}
+
+} // namespace
+
+SourceOutputPin::SourceOutputPin(SourceFilter &source, const QString &name, std::vector<MediaType> types)
+    : FixedTypeOutputPin(source, name, std::move(types)), m_source(source)
+{}
+
+HRESULT SourceOutputPin::queryPinInterface(const IID &iid, void **object)
+{
+    if (iid == IID_IMediaSeeking) {
+        *object = static_cast<IMediaSeeking *>(&m_source);
+        AddRef();
+        return S_OK;
+    }
+    return FixedTypeOutputPin::queryPinInterface(iid, object);
+}
+
+SourceFilter::SourceFilter(const CLSID &classId, const QString &name) : BaseFilter(classId, name) {}
+
+SourceFilter::~SourceFilter()
+{
+    m_stopRequested = true;
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+BasePin *SourceFilter::pin(int index)
+{
+    return index >= 0 && index < pinCount() ? m_pins[static_cast<std::size_t>(index)].get() : nullptr;
+}
+
+SourceOutputPin &SourceFilter::addOutputPin(const QString &name, std::vector<MediaType> types)
+{
+    ScopedLock lock(filterLock());
+    m_pins.push_back(std::make_unique<SourceOutputPin>(*this, name, std::move(types)));
+    return *m_pins.back();
+}
+
+void SourceFilter::removeOutputPins()
+{
+    ScopedLock lock(filterLock());
+    m_pins.clear();
+}
+
+HRESULT SourceFilter::queryFilterInterface(const IID &iid, void **object)
+{
+    if (iid == IID_IMediaSeeking) {
+        *object = static_cast<IMediaSeeking *>(this);
+        AddRef();
+        return S_OK;
+    }
+    return BaseFilter::queryFilterInterface(iid, object);
+}
+
+void SourceFilter::availableRange(REFERENCE_TIME *earliest, REFERENCE_TIME *latest)
+{
+    *earliest = 0;
+    *latest = mediaDuration();
+}
+
+HRESULT SourceFilter::onActive()
+{
+    startStreaming();
+    return S_OK;
+}
+
+HRESULT SourceFilter::onInactive()
+{
+    stopStreaming(false);
+    m_start = m_current; // a later pause goes on from where the stream stopped
+    return S_OK;
+}
+
+void SourceFilter::startStreaming()
+{
+    m_stopRequested = false;
+    m_thread = std::thread([this, start = m_start, stop = m_stop, rate = m_rate] { streamingMain(start, stop, rate); });
+}
+
+void SourceFilter::stopStreaming(bool flush)
+{
+    if (!m_thread.joinable())
+        return;
+    m_stopRequested = true;
+    if (flush) {
+        for (auto &p : m_pins) {
+            if (p->isConnected())
+                p->deliverBeginFlush();
+        }
+    }
+    m_thread.join();
+    if (flush) {
+        for (auto &p : m_pins) {
+            if (p->isConnected())
+                p->deliverEndFlush();
+        }
+    }
+}
+
+void SourceFilter::streamingMain(REFERENCE_TIME start, REFERENCE_TIME stop, double rate)
+{
+    std::vector<bool> done(m_pins.size());
+    std::size_t live = 0;
+    for (std::size_t i = 0; i < m_pins.size(); ++i) {
+        done[i] = !m_pins[i]->isConnected();
+        if (!done[i]) {
+            ++live;
+            m_pins[i]->deliverNewSegment(start, stop < 0 ? mediaDuration() : stop, rate);
+        }
+    }
+    m_current = start;
+    HRESULT hr = live ? seekTo(start) : S_FALSE;
+    while (hr == S_OK && live > 0 && !m_stopRequested) {
+        int index = -1;
+        ComPtr<IMediaSample> sample;
+        hr = readSample(&index, sample);
+        if (hr != S_OK || !sample)
+            break;
+        if (index < 0 || static_cast<std::size_t>(index) >= done.size() || done[static_cast<std::size_t>(index)])
+            continue;
+        const auto slot = static_cast<std::size_t>(index);
+        REFERENCE_TIME t0 = 0, t1 = 0;
+        const HRESULT timed = sample->GetTime(&t0, &t1);
+        if (SUCCEEDED(timed)) {
+            if (stop >= 0 && t0 >= stop) {
+                done[slot] = true;
+                --live;
+                continue;
+            }
+            m_current = t0;
+            const REFERENCE_TIME r0 = scaled(t0 - start, rate);
+            const REFERENCE_TIME r1 = scaled(t1 - start, rate);
+            sample->SetTime(&r0, timed == S_OK ? &r1 : nullptr);
+        }
+        const HRESULT delivered = m_pins[slot]->deliver(sample.get());
+        if (delivered != S_OK) {
+            // S_FALSE: the receiver wants no more; a failure ends that branch of the stream.
+            done[slot] = true;
+            --live;
+            if (FAILED(delivered) && delivered != VFW_E_WRONG_STATE && !m_stopRequested)
+                notifyEvent(EC_ERRORABORT, delivered, 0);
+        }
+    }
+    if (FAILED(hr) && !m_stopRequested)
+        notifyEvent(EC_ERRORABORT, hr, 0);
+    if (!m_stopRequested) {
+        if (stop >= 0)
+            m_current = std::max<REFERENCE_TIME>(m_current, stop);
+        for (auto &p : m_pins) {
+            if (p->isConnected())
+                p->deliverEndOfStream();
+        }
+    }
+}
+
+HRESULT SourceFilter::GetCapabilities(std::uint32_t *capabilities)
+{
+    if (!capabilities)
+        return E_POINTER;
+    *capabilities = kSeekingCapabilities;
+    return S_OK;
+}
+
+HRESULT SourceFilter::GetDuration(REFERENCE_TIME *duration)
+{
+    if (!duration)
+        return E_POINTER;
+    *duration = mediaDuration();
+    return S_OK;
+}
+
+HRESULT SourceFilter::GetStopPosition(REFERENCE_TIME *stop)
+{
+    if (!stop)
+        return E_POINTER;
+    ScopedLock lock(filterLock());
+    *stop = m_stop < 0 ? mediaDuration() : m_stop;
+    return S_OK;
+}
+
+HRESULT SourceFilter::GetCurrentPosition(REFERENCE_TIME *current)
+{
+    if (!current)
+        return E_POINTER;
+    *current = m_current;
+    return S_OK;
+}
+
+HRESULT SourceFilter::SetPositions(REFERENCE_TIME *current, std::uint32_t currentFlags, REFERENCE_TIME *stop,
+                                   std::uint32_t stopFlags)
+{
+    const std::uint32_t currentMode = currentFlags & AM_SEEKING_PositioningBitsMask;
+    const std::uint32_t stopMode = stopFlags & AM_SEEKING_PositioningBitsMask;
+    if ((currentMode != AM_SEEKING_NoPositioning && !current) || (stopMode != AM_SEEKING_NoPositioning && !stop))
+        return E_POINTER;
+    ScopedLock lock(filterLock());
+    REFERENCE_TIME newStart = m_current;
+    if (currentMode == AM_SEEKING_AbsolutePositioning)
+        newStart = *current;
+    else if (currentMode == AM_SEEKING_RelativePositioning)
+        newStart = m_current + *current;
+    REFERENCE_TIME newStop = m_stop;
+    if (stopMode == AM_SEEKING_AbsolutePositioning)
+        newStop = *stop;
+    else if (stopMode == AM_SEEKING_RelativePositioning)
+        newStop = (m_stop < 0 ? mediaDuration() : m_stop) + *stop;
+    const REFERENCE_TIME duration = mediaDuration();
+    if (newStart < 0 || newStart > duration)
+        return E_INVALIDARG;
+    if (currentMode == AM_SEEKING_NoPositioning && newStop == m_stop)
+        return S_OK;
+    const bool active = m_thread.joinable();
+    if (active)
+        stopStreaming(true);
+    m_start = newStart;
+    m_current = newStart;
+    m_stop = newStop;
+    if (active)
+        startStreaming();
+    return S_OK;
+}
+
+HRESULT SourceFilter::GetPositions(REFERENCE_TIME *current, REFERENCE_TIME *stop)
+{
+    if (current)
+        GetCurrentPosition(current);
+    if (stop)
+        GetStopPosition(stop);
+    return S_OK;
+}
+
+HRESULT SourceFilter::GetAvailable(REFERENCE_TIME *earliest, REFERENCE_TIME *latest)
+{
+    REFERENCE_TIME e = 0, l = 0;
+    availableRange(&e, &l);
+    if (earliest)
+        *earliest = e;
+    if (latest)
+        *latest = l;
+    return S_OK;
+}
+
+HRESULT SourceFilter::SetRate(double rate)
+{
+    if (!(rate > 0.0))
+        return E_INVALIDARG;
+    ScopedLock lock(filterLock());
+    if (rate == m_rate)
+        return S_OK;
+    m_rate = rate;
+    if (m_thread.joinable()) {
+        stopStreaming(true);
+        m_start = m_current;
+        startStreaming();
+    }
+    return S_OK;
+}
+
+HRESULT SourceFilter::GetRate(double *rate)
+{
+    if (!rate)
+        return E_POINTER;
+    ScopedLock lock(filterLock());
+    *rate = m_rate;
+    return S_OK;
+}
+
+} // namespace platform::graph

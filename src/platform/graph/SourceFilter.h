@@ -1,0 +1,86 @@
+#pragma once
+
+#include "BasePin.h"
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace platform::graph {
+
+class SourceFilter;
+
+// An output pin of a SourceFilter; answers IMediaSeeking with its filter's.
+class SourceOutputPin final : public FixedTypeOutputPin
+{
+public:
+    SourceOutputPin(SourceFilter &source, const QString &name, std::vector<MediaType> types);
+
+protected:
+    HRESULT queryPinInterface(const IID &iid, void **object) override;
+
+private:
+    SourceFilter &m_source;
+};
+
+// A filter that pushes samples from one streaming thread to its output pins, from the current
+// start position until its stop position or the end, then sends end of stream. Seeking while
+// active flushes downstream and restarts the thread. Sample times are relative to the segment
+// start and divided by the rate. Derived classes read the media; the base owns the thread.
+class SourceFilter : public BaseFilter, public IMediaSeeking
+{
+public:
+    SourceFilter(const CLSID &classId, const QString &name = {});
+
+    HRESULT QueryInterface(const IID &iid, void **object) override { return BaseFilter::QueryInterface(iid, object); }
+    std::uint32_t AddRef() override { return BaseFilter::AddRef(); }
+    std::uint32_t Release() override { return BaseFilter::Release(); }
+
+    int pinCount() override { return static_cast<int>(m_pins.size()); }
+    BasePin *pin(int index) override;
+
+    HRESULT GetCapabilities(std::uint32_t *capabilities) override;
+    HRESULT GetDuration(REFERENCE_TIME *duration) override;
+    HRESULT GetStopPosition(REFERENCE_TIME *stop) override;
+    HRESULT GetCurrentPosition(REFERENCE_TIME *current) override;
+    HRESULT SetPositions(REFERENCE_TIME *current, std::uint32_t currentFlags, REFERENCE_TIME *stop,
+                         std::uint32_t stopFlags) override;
+    HRESULT GetPositions(REFERENCE_TIME *current, REFERENCE_TIME *stop) override;
+    HRESULT GetAvailable(REFERENCE_TIME *earliest, REFERENCE_TIME *latest) override;
+    HRESULT SetRate(double rate) override;
+    HRESULT GetRate(double *rate) override;
+
+protected:
+    ~SourceFilter() override;
+
+    SourceOutputPin &addOutputPin(const QString &name, std::vector<MediaType> types);
+    void removeOutputPins();
+
+    // On the streaming thread: position the media at `position` (media time) before reading.
+    virtual HRESULT seekTo(REFERENCE_TIME position) = 0;
+    // On the streaming thread: the next sample with media-time start (and stop) set and the index
+    // of its pin; S_FALSE at the end, a failure aborts the stream with EC_ERRORABORT.
+    virtual HRESULT readSample(int *pinIndex, ComPtr<IMediaSample> &sample) = 0;
+    virtual REFERENCE_TIME mediaDuration() = 0;
+    // The range that can be played now; a growing source narrows it. Default: all of it.
+    virtual void availableRange(REFERENCE_TIME *earliest, REFERENCE_TIME *latest);
+
+    HRESULT queryFilterInterface(const IID &iid, void **object) override;
+    HRESULT onActive() override;
+    HRESULT onInactive() override;
+
+private:
+    void startStreaming();
+    void stopStreaming(bool flush);
+    void streamingMain(REFERENCE_TIME start, REFERENCE_TIME stop, double rate);
+
+    std::vector<std::unique_ptr<SourceOutputPin>> m_pins;
+    std::thread m_thread; // started and joined under the filter lock
+    std::atomic<bool> m_stopRequested{false};
+    REFERENCE_TIME m_start = 0;               // media time; filter lock
+    REFERENCE_TIME m_stop = -1;               // -1: the end; filter lock
+    double m_rate = 1.0;                      // filter lock
+    std::atomic<REFERENCE_TIME> m_current{0}; // start of the last delivered sample, media time
+};
+
+} // namespace platform::graph

@@ -1,0 +1,21 @@
+#include "SystemClock.h"
+
+#include <chrono>
+
+namespace platform::graph {
+
+HRESULT SystemClock::QueryInterface(const IID &iid, void **object)
+{
+    return queryInterfaceTable(this, iid, object, {{IID_IReferenceClock, static_cast<IReferenceClock *>(this)}});
+}
+
+HRESULT SystemClock::GetTime(REFERENCE_TIME *time)
+{
+    if (!time)
+        return E_POINTER;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    *time = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() / 100;
+    return S_OK;
+}
+
+} // namespace platform::graph

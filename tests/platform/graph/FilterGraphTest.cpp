@@ -1,0 +1,293 @@
+#include "FakeFilters.h"
+
+#include "platform/graph/FilterRegistry.h"
+
+#include <gtest/gtest.h>
+
+using namespace graphtest;
+
+namespace {
+
+ComPtr<IGraphBuilder> newGraph()
+{
+    ComPtr<IGraphBuilder> graph;
+    EXPECT_EQ(createInstance(CLSID_FilterGraph, IID_IGraphBuilder, graph.putVoid()), S_OK);
+    return graph;
+}
+
+template <class T>
+ComPtr<T> query(const ComPtr<IGraphBuilder> &graph, const IID &iid)
+{
+    ComPtr<T> out;
+    EXPECT_EQ(graph->QueryInterface(iid, out.putVoid()), S_OK);
+    return out;
+}
+
+ComPtr<IPin> pinOf(BaseFilter *filter, int index)
+{
+    return ComPtr<IPin>(filter->pin(index));
+}
+
+bool connected(BaseFilter *filter, int index)
+{
+    return filter->pin(index)->isConnected();
+}
+
+std::vector<QString> filterNames(const ComPtr<IGraphBuilder> &graph)
+{
+    std::vector<QString> names;
+    ComPtr<IEnumFilters> e;
+    graph->EnumFilters(e.put());
+    IBaseFilter *f = nullptr;
+    std::uint32_t n = 0;
+    while (e->Next(1, &f, &n) == S_OK) {
+        FILTER_INFO info;
+        f->QueryFilterInfo(&info);
+        names.push_back(nameText(info.achName));
+        if (info.pGraph)
+            info.pGraph->Release();
+        f->Release();
+    }
+    return names;
+}
+
+// Site for the graph that vetoes class ids and records what it was offered.
+class VetoCallback final : public platform::RefCounted<IAMGraphBuilderCallback>
+{
+public:
+    HRESULT QueryInterface(const IID &iid, void **object) override
+    {
+        return platform::queryInterfaceTable(
+            this, iid, object, {{IID_IAMGraphBuilderCallback, static_cast<IAMGraphBuilderCallback *>(this)}});
+    }
+    HRESULT SelectedFilter(IMoniker *moniker) override
+    {
+        ComPtr<IPropertyBag> bag;
+        moniker->BindToStorage(IID_IPropertyBag, bag.putVoid());
+        platform::Variant clsid;
+        bag->Read(u"CLSID", &clsid);
+        offered.push_back(clsid.toText());
+        return vetoed.contains(clsid.toText()) ? E_FAIL : S_OK;
+    }
+    HRESULT CreatedFilter(IBaseFilter *) override
+    {
+        ++created;
+        return S_OK;
+    }
+
+    QStringList vetoed;
+    QStringList offered;
+    int created = 0;
+};
+
+FilterRegistration transformRegistration(const CLSID &clsid, std::uint32_t merit, const QString &name)
+{
+    FilterRegistration r;
+    r.clsid = clsid;
+    r.name = name;
+    r.merit = merit;
+    r.inputTypes = {{MEDIATYPE_Video, kRawSubtype}};
+    r.create = inProcessFactory<FakeTransform>();
+    return r;
+}
+
+class GraphTest : public ::testing::Test
+{
+protected:
+    ComPtr<IGraphBuilder> graph = newGraph();
+};
+
+} // namespace
+
+TEST_F(GraphTest, IntelligentConnectPrefersTheGraphThenMeritAndHonoursTheVeto)
+{
+    const CLSID high = GUID::fromString("{22222222-0000-0000-0000-000000000001}");
+    const CLSID low = GUID::fromString("{22222222-0000-0000-0000-000000000002}");
+    ScopedFilterRegistration lowReg(transformRegistration(low, MERIT_NORMAL, QStringLiteral("Low")));
+    ScopedFilterRegistration highReg(transformRegistration(high, MERIT_PREFERRED, QStringLiteral("High")));
+
+    struct Row
+    {
+        const char *name;
+        bool transformInGraph;
+        QStringList vetoed;
+        HRESULT result;
+        std::vector<QString> filters;
+        int offered;
+    };
+    const Row rows[] = {
+        {"in-graph transform first", true, {}, S_OK, {"Source", "Sink", "Mine"}, 0},
+        {"highest merit", false, {}, S_OK, {"Source", "Sink", "High"}, 1},
+        {"veto skips to the next", false, {high.toString()}, S_OK, {"Source", "Sink", "Low"}, 2},
+        {"no candidate left", false, {high.toString(), low.toString()}, VFW_E_CANNOT_CONNECT, {"Source", "Sink"}, 2},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ComPtr<IGraphBuilder> g = newGraph();
+        auto callback = platform::makeCom<VetoCallback>();
+        callback->vetoed = row.vetoed;
+        query<IObjectWithSite>(g, IID_IObjectWithSite)->SetSite(callback.get());
+        auto source = platform::makeCom<FakeSource>();
+        auto sink = platform::makeCom<FakeSink>();
+        g->AddFilter(source.get(), u"Source");
+        g->AddFilter(sink.get(), u"Sink");
+        if (row.transformInGraph)
+            g->AddFilter(platform::makeCom<FakeTransform>().get(), u"Mine");
+        EXPECT_EQ(g->ConnectDirect(pinOf(source.get(), 0).get(), pinOf(sink.get(), 0).get(), nullptr),
+                  VFW_E_NO_ACCEPTABLE_TYPES);
+        EXPECT_EQ(g->Connect(pinOf(source.get(), 0).get(), pinOf(sink.get(), 0).get()), row.result);
+        std::vector<QString> expected;
+        for (const QString &n : row.filters)
+            expected.push_back(n);
+        EXPECT_EQ(filterNames(g), expected);
+        EXPECT_EQ(callback->offered.size(), row.offered);
+        EXPECT_EQ(connected(sink.get(), 0), SUCCEEDED(row.result));
+    }
+}
+
+TEST_F(GraphTest, RenderReachesARegisteredRendererAndRenderFileUsesTheSource)
+{
+    FilterRegistration sinkReg;
+    sinkReg.clsid = kSinkClsid;
+    sinkReg.name = QStringLiteral("Fake Sink");
+    sinkReg.merit = MERIT_NORMAL;
+    sinkReg.inputTypes = {{MEDIATYPE_Video, GUID_NULL}};
+    sinkReg.create = inProcessFactory<FakeSink>();
+    ScopedFilterRegistration sinkScope(sinkReg);
+    ScopedFilterRegistration transformScope(transformRegistration(kTransformClsid, MERIT_NORMAL, QStringLiteral("T")));
+
+    auto source = platform::makeCom<FakeSource>(2);
+    graph->AddFilter(source.get(), u"Source");
+    EXPECT_EQ(graph->Render(pinOf(source.get(), 0).get()), S_OK);
+    EXPECT_EQ(filterNames(graph), (std::vector<QString>{"Source", "T", "Fake Sink"}));
+    EXPECT_EQ(graph->Render(pinOf(source.get(), 0).get()), VFW_E_ALREADY_CONNECTED);
+
+    // RenderFile: the source that claims the extension, every output rendered.
+    FilterRegistration fileSource;
+    fileSource.clsid = GUID::fromString("{22222222-0000-0000-0000-000000000010}");
+    fileSource.name = QStringLiteral("Fake File Source");
+    fileSource.sourceExtensions = {QStringLiteral("fake")};
+    fileSource.create = inProcessFactory<FakeFileSource>();
+    ScopedFilterRegistration fileScope(fileSource);
+    ComPtr<IGraphBuilder> g = newGraph();
+    EXPECT_EQ(g->RenderFile(u"/tmp/clip.other", nullptr), VFW_E_CANNOT_LOAD_SOURCE_FILTER);
+    EXPECT_EQ(g->RenderFile(u"/tmp/missing.fake", nullptr), VFW_E_NOT_FOUND);
+    EXPECT_TRUE(filterNames(g).empty());
+    EXPECT_EQ(g->RenderFile(u"/tmp/clip.fake", nullptr), S_OK);
+    EXPECT_EQ(filterNames(g), (std::vector<QString>{"/tmp/clip.fake", "T", "Fake Sink"}));
+}
+
+TEST_F(GraphTest, RemoveFilterDisconnectsItsPeersAndNamesStayUnique)
+{
+    auto source = platform::makeCom<FakeSource>();
+    auto transform = platform::makeCom<FakeTransform>();
+    auto sink = platform::makeCom<FakeSink>();
+    EXPECT_EQ(graph->AddFilter(source.get(), u"Same"), S_OK);
+    EXPECT_EQ(graph->AddFilter(transform.get(), u"Same"), VFW_S_DUPLICATE_NAME);
+    const QString longName(200, QLatin1Char('x'));
+    EXPECT_EQ(graph->AddFilter(sink.get(), reinterpret_cast<const char16_t *>(longName.utf16())), S_OK);
+    const auto names = filterNames(graph);
+    EXPECT_EQ(names[1], QStringLiteral("Same 0001"));
+    EXPECT_EQ(names[2].size(), 127);
+    EXPECT_EQ(graph->AddFilter(source.get(), u"Again"), VFW_E_DUPLICATE_NAME);
+
+    ASSERT_EQ(graph->ConnectDirect(pinOf(source.get(), 0).get(), pinOf(transform.get(), 0).get(), nullptr), S_OK);
+    ASSERT_EQ(graph->ConnectDirect(pinOf(transform.get(), 1).get(), pinOf(sink.get(), 0).get(), nullptr), S_OK);
+    EXPECT_EQ(graph->RemoveFilter(transform.get()), S_OK);
+    EXPECT_FALSE(connected(source.get(), 0));
+    EXPECT_FALSE(connected(sink.get(), 0));
+    EXPECT_EQ(transform->graph(), nullptr);
+    EXPECT_EQ(graph->RemoveFilter(transform.get()), VFW_E_NOT_FOUND);
+    ComPtr<IVideoWindow> window;
+    EXPECT_EQ(graph->QueryInterface(IID_IVideoWindow, window.putVoid()), E_NOINTERFACE);
+}
+
+TEST_F(GraphTest, PausedGraphIsIntermediateUntilTheRendererPrerolls)
+{
+    auto source = platform::makeCom<FakeSource>();
+    auto sink = platform::makeCom<FakeSink>(kRawSubtype);
+    graph->AddFilter(source.get(), u"Source");
+    graph->AddFilter(sink.get(), u"Sink");
+    ASSERT_EQ(graph->Connect(pinOf(source.get(), 0).get(), pinOf(sink.get(), 0).get()), S_OK);
+    auto control = query<IMediaControl>(graph, IID_IMediaControl);
+
+    source->closeGate();
+    EXPECT_EQ(control->Pause(), S_FALSE);
+    OAFilterState state = -1;
+    EXPECT_EQ(control->GetState(0, &state), VFW_S_STATE_INTERMEDIATE);
+    EXPECT_EQ(state, State_Paused);
+    source->openGate();
+    EXPECT_EQ(control->GetState(5000, &state), S_OK);
+    // The preroll sample is held, not presented, until the graph runs.
+    EXPECT_TRUE(sink->times().empty());
+    EXPECT_EQ(control->Stop(), S_OK);
+    EXPECT_EQ(control->GetState(0, &state), S_OK);
+    EXPECT_EQ(state, State_Stopped);
+}
+
+TEST_F(GraphTest, CompletesAtTheStopPositionWithoutAClock)
+{
+    auto source = platform::makeCom<FakeSource>();
+    auto transform = platform::makeCom<FakeTransform>();
+    auto sink = platform::makeCom<FakeSink>();
+    graph->AddFilter(source.get(), u"Source");
+    graph->AddFilter(transform.get(), u"Transform");
+    graph->AddFilter(sink.get(), u"Sink");
+    ASSERT_EQ(graph->Connect(pinOf(source.get(), 0).get(), pinOf(sink.get(), 0).get()), S_OK);
+    ComPtr<IMediaFilter> mediaFilter = query<IMediaFilter>(graph, IID_IMediaFilter);
+    ASSERT_EQ(mediaFilter->SetSyncSource(nullptr), S_OK);
+
+    auto seeking = query<IMediaSeeking>(graph, IID_IMediaSeeking);
+    REFERENCE_TIME duration = 0;
+    EXPECT_EQ(seeking->GetDuration(&duration), S_OK);
+    EXPECT_EQ(duration, 2 * platform::kUnitsPerSecond);
+    REFERENCE_TIME start = 4 * FakeSource::kFrameTime, stop = platform::kUnitsPerSecond;
+    ASSERT_EQ(seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, &stop, AM_SEEKING_AbsolutePositioning),
+              S_OK);
+
+    auto control = query<IMediaControl>(graph, IID_IMediaControl);
+    auto events = query<IMediaEventEx>(graph, IID_IMediaEventEx);
+    std::int32_t code = 0;
+    LONG_PTR p1 = 0, p2 = 0;
+    EXPECT_EQ(events->GetEvent(&code, &p1, &p2, 20), E_ABORT);
+    ASSERT_EQ(control->Run(), S_OK);
+    ASSERT_EQ(events->GetEvent(&code, &p1, &p2, 5000), S_OK);
+    EXPECT_EQ(code, EC_COMPLETE);
+    EXPECT_EQ(events->GetEvent(&code, &p1, &p2, 0), E_ABORT) << "one EC_COMPLETE for the graph";
+
+    // Frames 4 to 24 (the one starting at the stop position is not sent), times from the segment.
+    const std::vector<REFERENCE_TIME> times = sink->times();
+    ASSERT_EQ(times.size(), 21u);
+    EXPECT_EQ(times.front(), 0);
+    EXPECT_EQ(times.back(), 20 * FakeSource::kFrameTime);
+    REFERENCE_TIME position = 0;
+    EXPECT_EQ(seeking->GetCurrentPosition(&position), S_OK);
+    EXPECT_EQ(position, stop);
+    EXPECT_EQ(control->Stop(), S_OK);
+}
+
+TEST_F(GraphTest, ClockPacesTheRunAndASeekWhileRunningRestartsTheStream)
+{
+    auto source = platform::makeCom<FakeSource>();
+    auto sink = platform::makeCom<FakeSink>(kRawSubtype);
+    graph->AddFilter(source.get(), u"Source");
+    graph->AddFilter(sink.get(), u"Sink");
+    ASSERT_EQ(graph->Connect(pinOf(source.get(), 0).get(), pinOf(sink.get(), 0).get()), S_OK);
+    auto control = query<IMediaControl>(graph, IID_IMediaControl);
+    auto seeking = query<IMediaSeeking>(graph, IID_IMediaSeeking);
+    ASSERT_EQ(control->Run(), S_OK);
+    // Paced by the clock: far fewer than the 50 samples of the whole stream after a moment.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_LT(sink->times().size(), 20u);
+    REFERENCE_TIME target = 3 * FakeSource::kFrameTime * 10; // 1.2 s
+    ASSERT_EQ(seeking->SetPositions(&target, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+    REFERENCE_TIME position = 0;
+    seeking->GetCurrentPosition(&position);
+    EXPECT_GE(position, target);
+    EXPECT_LT(position, target + platform::kUnitsPerSecond / 2);
+    auto events = query<IMediaEventEx>(graph, IID_IMediaEventEx);
+    std::int32_t code = 0;
+    ASSERT_EQ(events->WaitForCompletion(5000, &code), S_OK);
+    EXPECT_EQ(code, EC_COMPLETE);
+    EXPECT_EQ(control->Stop(), S_OK);
+}
