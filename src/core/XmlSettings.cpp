@@ -147,6 +147,14 @@ void xml_base_t::release_document()
     m_fromTemplate = false;
 }
 
+bool xml_base_t::moveInLoadedDocument(const QString &key, const QString &fileName)
+{
+    if (!fileName.isEmpty() && fileName != m_fileName)
+        return false;
+    m_currentPath = m_rootPath + key;
+    return true;
+}
+
 QString xml_base_t::normalizeKeyPath(const QString &keyPath)
 {
     QString path = keyPath;
@@ -199,12 +207,8 @@ xml_load_t::~xml_load_t()
 bool xml_load_t::open_xml(const QString &keyPath, const QString &fileName)
 {
     const QString key = normalizeKeyPath(keyPath);
-    if (m_doc) {
-        if (!fileName.isEmpty() && fileName != m_fileName)
-            return false;
-        m_currentPath = m_rootPath + key;
-        return true;
-    }
+    if (m_doc)
+        return moveInLoadedDocument(key, fileName);
     m_doc = Document();
     // A failed load leaves the empty document in place: later opens of another file fail until
     // the document is released.
@@ -368,12 +372,8 @@ xml_save_t::~xml_save_t()
 bool xml_save_t::open_xml(const QString &keyPath, const QString &fileName)
 {
     const QString key = normalizeKeyPath(keyPath);
-    if (m_doc) {
-        if (!fileName.isEmpty() && fileName != m_fileName)
-            return false;
-        m_currentPath = m_rootPath + key;
-        return true;
-    }
+    if (m_doc)
+        return moveInLoadedDocument(key, fileName);
     Document doc;
     if (doc.load(fileName) == LoadResult::Loaded) {
         m_fromTemplate = false;

@@ -31,6 +31,8 @@ protected:
                const QString &rootPath);
     ~xml_base_t() = default;
 
+    // With a document loaded, open_xml only moves the current path, and only for the same file.
+    bool moveInLoadedDocument(const QString &normalizedKey, const QString &fileName);
     // "\" becomes "/", a blank "_", and the path begins with "/".
     static QString normalizeKeyPath(const QString &keyPath);
     // One leading "/" dropped, blanks become "_".

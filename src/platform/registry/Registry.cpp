@@ -343,6 +343,19 @@ LSTATUS resolve(State &s, HKEY key, RegKey **out)
     return *out ? ERROR_SUCCESS : ERROR_KEY_DELETED;
 }
 
+// Runs a read on the key a handle names, under the registry's lock.
+template <class Read>
+LSTATUS readKey(HKEY key, Read &&read)
+{
+    State &s = state();
+    std::lock_guard guard(s.mutex);
+    ensureFiles(s);
+    RegKey *k = nullptr;
+    if (LSTATUS rc = resolve(s, key, &k); rc != ERROR_SUCCESS)
+        return rc;
+    return read(*k);
+}
+
 HKEY newHandle(State &s, HKEY root, const QStringList &path)
 {
     std::uint32_t id = s.nextHandle++;
@@ -446,80 +459,64 @@ LSTATUS closeKey(HKEY key)
 
 LSTATUS queryInfoKey(HKEY key, std::uint32_t *subKeyCount, std::uint32_t *valueCount)
 {
-    State &s = state();
-    std::lock_guard guard(s.mutex);
-    ensureFiles(s);
-    RegKey *k = nullptr;
-    if (LSTATUS rc = resolve(s, key, &k); rc != ERROR_SUCCESS)
-        return rc;
-    if (subKeyCount)
-        *subKeyCount = static_cast<std::uint32_t>(k->subKeys.size());
-    if (valueCount)
-        *valueCount = static_cast<std::uint32_t>(k->values.size());
-    return ERROR_SUCCESS;
+    return readKey(key, [&](const RegKey &k) {
+        if (subKeyCount)
+            *subKeyCount = static_cast<std::uint32_t>(k.subKeys.size());
+        if (valueCount)
+            *valueCount = static_cast<std::uint32_t>(k.values.size());
+        return ERROR_SUCCESS;
+    });
 }
 
 LSTATUS enumKey(HKEY key, std::uint32_t index, QString *name)
 {
-    State &s = state();
-    std::lock_guard guard(s.mutex);
-    ensureFiles(s);
-    RegKey *k = nullptr;
-    if (LSTATUS rc = resolve(s, key, &k); rc != ERROR_SUCCESS)
-        return rc;
-    if (index >= k->subKeys.size())
-        return ERROR_NO_MORE_ITEMS;
-    if (name)
-        *name = k->subKeys[index]->name;
-    return ERROR_SUCCESS;
+    return readKey(key, [&](const RegKey &k) {
+        if (index >= k.subKeys.size())
+            return ERROR_NO_MORE_ITEMS;
+        if (name)
+            *name = k.subKeys[index]->name;
+        return ERROR_SUCCESS;
+    });
 }
 
 LSTATUS enumValue(HKEY key, std::uint32_t index, QString *name, std::uint32_t *type)
 {
-    State &s = state();
-    std::lock_guard guard(s.mutex);
-    ensureFiles(s);
-    RegKey *k = nullptr;
-    if (LSTATUS rc = resolve(s, key, &k); rc != ERROR_SUCCESS)
-        return rc;
-    if (index >= k->values.size())
-        return ERROR_NO_MORE_ITEMS;
-    if (name)
-        *name = k->values[index].name;
-    if (type)
-        *type = k->values[index].type;
-    return ERROR_SUCCESS;
+    return readKey(key, [&](const RegKey &k) {
+        if (index >= k.values.size())
+            return ERROR_NO_MORE_ITEMS;
+        if (name)
+            *name = k.values[index].name;
+        if (type)
+            *type = k.values[index].type;
+        return ERROR_SUCCESS;
+    });
 }
 
 LSTATUS queryValue(HKEY key, const QString &name, std::uint32_t *type, void *data, std::uint32_t *size)
 {
-    State &s = state();
-    std::lock_guard guard(s.mutex);
-    ensureFiles(s);
     if (data && !size)
         return ERROR_INVALID_PARAMETER;
-    RegKey *k = nullptr;
-    if (LSTATUS rc = resolve(s, key, &k); rc != ERROR_SUCCESS)
-        return rc;
-    const RegValue *v = k->findValue(name);
-    if (!v)
-        return ERROR_FILE_NOT_FOUND;
-    if (type)
-        *type = v->type;
-    const auto needed = static_cast<std::uint32_t>(v->data.size());
-    if (!data) {
-        if (size)
+    return readKey(key, [&](RegKey &k) {
+        const RegValue *v = k.findValue(name);
+        if (!v)
+            return ERROR_FILE_NOT_FOUND;
+        if (type)
+            *type = v->type;
+        const auto needed = static_cast<std::uint32_t>(v->data.size());
+        if (!data) {
+            if (size)
+                *size = needed;
+            return ERROR_SUCCESS;
+        }
+        if (*size < needed) {
             *size = needed;
-        return ERROR_SUCCESS;
-    }
-    if (*size < needed) {
+            return ERROR_MORE_DATA;
+        }
+        if (needed)
+            std::memcpy(data, v->data.constData(), needed);
         *size = needed;
-        return ERROR_MORE_DATA;
-    }
-    if (needed)
-        std::memcpy(data, v->data.constData(), needed);
-    *size = needed;
-    return ERROR_SUCCESS;
+        return ERROR_SUCCESS;
+    });
 }
 
 LSTATUS setValue(HKEY key, const QString &name, std::uint32_t type, const void *data, std::uint32_t size)
