@@ -386,6 +386,27 @@ void Window::SetWidgetText(QWidget *widget, const QString &text)
     widget->setWindowTitle(text);
 }
 
+LRESULT Window::NotifyCommand(QWidget *control, std::uint16_t code)
+{
+    Window *parent = control ? FromWidget(control->parentWidget()) : nullptr;
+    if (!parent)
+        return 0;
+    const int id = ControlIdOf(control);
+    return parent->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<std::uint16_t>(id), code),
+                               static_cast<LPARAM>(WindowHandle::of(control).value()));
+}
+
+LRESULT Window::NotifyRecord(QWidget *control, UINT code, NMHDR *record)
+{
+    Window *parent = control ? FromWidget(control->parentWidget()) : nullptr;
+    if (!parent || !record)
+        return 0;
+    record->hwndFrom = WindowHandle::of(control).value();
+    record->idFrom = static_cast<std::uintptr_t>(ControlIdOf(control));
+    record->code = code;
+    return parent->SendMessage(WM_NOTIFY, record->idFrom, reinterpret_cast<LPARAM>(record));
+}
+
 void Window::AttachOwned(QWidget *widget)
 {
     Attach(widget);

@@ -113,6 +113,12 @@ public:
     // True when the widget or an ancestor in its top-level window was disabled by EnableWindow.
     static bool IsInputBlocked(const QWidget *widget);
 
+    // Control notifications: WM_COMMAND (control id, code; lParam the control) and WM_NOTIFY
+    // (control id; lParam the record, which starts with an NMHDR filled in here) sent to the
+    // Window that holds the control (its nearest ancestor with a Window object). 0 without one.
+    static LRESULT NotifyCommand(QWidget *control, std::uint16_t code);
+    static LRESULT NotifyRecord(QWidget *control, UINT code, NMHDR *record);
+
     // The text of a widget as the Parts see it: the caption of a top-level window, else its "text"
     // (or "title", "plainText") property, else the stored window title.
     static QString WidgetText(const QWidget *widget);

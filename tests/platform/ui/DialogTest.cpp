@@ -151,3 +151,32 @@ TEST(Dialog, ControlNotificationsReachTheDialogAsCommands)
     static_cast<QCheckBox *>(dlg.GetDlgItem(kCheck))->click();
     EXPECT_EQ(dlg.commands, (std::vector<std::pair<int, int>>{{kEdit, EN_CHANGE}, {kCheck, BN_CLICKED}}));
 }
+
+TEST(Dialog, SkinnedControlsNotifyTheirDialogWithCommandsAndRecords)
+{
+    registerTemplate();
+    struct Watching : OptionsDialog
+    {
+        std::vector<std::pair<int, UINT>> notes;
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+        {
+            if (message == WM_NOTIFY) {
+                const auto *hdr = reinterpret_cast<const NMHDR *>(lParam);
+                notes.emplace_back(static_cast<int>(hdr->idFrom), hdr->code);
+                EXPECT_EQ(WindowHandle::fromValue(hdr->hwndFrom).widget(), GetDlgItem(static_cast<int>(wParam)));
+                return 7;
+            }
+            if (message == WM_COMMAND && LOWORD(wParam) == kApply)
+                notes.emplace_back(kApply, HIWORD(wParam));
+            return OptionsDialog::WindowProc(message, wParam, lParam);
+        }
+    } dlg;
+    ASSERT_TRUE(dlg.Create());
+    auto *skinned = new QWidget;
+    ASSERT_TRUE(dlg.ReplaceDlgItem(kApply, skinned));
+    EXPECT_EQ(dlg.GetDlgItem(kApply), skinned);
+    Window::NotifyCommand(skinned, BN_DOUBLECLICKED);
+    NMHDR hdr{};
+    EXPECT_EQ(Window::NotifyRecord(skinned, NM_RCLICK, &hdr), 7);
+    EXPECT_EQ(dlg.notes, (std::vector<std::pair<int, UINT>>{{kApply, BN_DOUBLECLICKED}, {kApply, NM_RCLICK}}));
+}
