@@ -106,10 +106,11 @@ struct State
     std::uint32_t nextHandle = 1;
 };
 
+// Never destroyed: stores that close their keys during static destruction still find it.
 State &state()
 {
-    static State s;
-    return s;
+    static State *s = new State;
+    return *s;
 }
 
 QString programFolder()

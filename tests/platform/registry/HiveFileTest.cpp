@@ -1,5 +1,9 @@
 #include "platform/registry/HiveText.h"
 
+#include "common/TestEnv.h"
+
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using namespace platform::registry::detail;
@@ -98,4 +102,20 @@ TEST(HiveText, DamageIsReportedAndTheRestKept)
         ASSERT_NE(a, nullptr);
         EXPECT_NE(const_cast<RegKey *>(a)->findValue(QStringLiteral("v")), nullptr);
     }
+}
+
+TEST(HiveText, TheBuiltMachineFileParses)
+{
+    QFile file(clipwright::test::TestEnv::binDir() + QStringLiteral("/machine.reg"));
+    if (!file.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "no machine.reg beside the program";
+    RegKey lm, cr;
+    lm.name = QStringLiteral("HKEY_LOCAL_MACHINE");
+    cr.name = QStringLiteral("HKEY_CLASSES_ROOT");
+    const ParseReport report = parseHiveText(file.readAll(), {&lm, &cr});
+    EXPECT_FALSE(report.damaged) << report.problem.toStdString() << " at line " << report.firstBadLine;
+    const RegKey *product = lm.findSubKey(QStringLiteral("Software"));
+    product = product ? product->findSubKey(QStringLiteral("Clipwright")) : nullptr;
+    ASSERT_NE(product, nullptr);
+    EXPECT_NE(const_cast<RegKey *>(product)->findValue(QStringLiteral("Version")), nullptr);
 }
