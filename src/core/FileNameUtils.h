@@ -75,5 +75,5 @@ QString CommonFolderOfPaths(const QStringList &paths);
 // ("?" or "&") before its fragment.
 QString AddCampaignParametersToUrl(const QString &link, const QString &medium, const QString &campaign);
 
-// The language name of a stream code, the module path, version and graph description of a filter
-// are built with the language table and the filter graph layer.
+// The language name of a stream code is LanguageNameFromCode (core/Iso639Languages.h); the module
+// path, version and graph description of a filter are built with the filter graph layer.
