@@ -1,8 +1,11 @@
 #include "core/CLogger.h"
 
+#include "core/CSettingsStore.h"
 #include "core/FileSystemUtils.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QStandardPaths>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 namespace {
 
@@ -122,6 +126,28 @@ bool OpenLogFile(const QString &folder, const QString &productName, CLogger &log
 {
     CreateFolderPath(folder);
     return logger.CreateLog(folder, productName + QStringLiteral(".log"), newFile);
+}
+
+QString ResolveLogFolder(const QString &productKey, const QString &companyFolder)
+{
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    const QString path = QStringLiteral("HKEY_LOCAL_MACHINE\\") + productKey + QStringLiteral("\\LogPath");
+    CSettingsStore &store = globalSettingsStore();
+    QString value;
+    std::uint32_t count = 0;
+    if (store.GetString(path, nullptr, &count) && count != 0) {
+        std::vector<char16_t> buffer(count, u'\0');
+        if (store.GetString(path, buffer.data(), &count))
+            value = QString::fromUtf16(buffer.data());
+    }
+    if (!value.isEmpty())
+        return value.startsWith(u'/') ? value : programFolder + u'/' + value;
+
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty())
+        return programFolder;
+    const QString company = companyFolder.isEmpty() ? QStringLiteral("Korvane") : companyFolder;
+    return documents + u'/' + company + QStringLiteral("/Logs");
 }
 
 bool DeleteLogFiles(const QString &folder)

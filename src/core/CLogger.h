@@ -60,6 +60,12 @@ private:
 // Creates the folder with its missing parents, then CreateLog(folder, productName + ".log", newFile).
 bool OpenLogFile(const QString &folder, const QString &productName, CLogger &logger, bool newFile);
 
+// The log folder: the machine value LogPath under the product key ("Software\\Clipwright"), taken
+// relative to the program's folder unless it starts with "/"; without it <documents>/<company>/Logs
+// ("Korvane" for an empty company name), or the program's folder when there is no documents folder.
+// Reads the global settings store; call it before taking the logger's lock.
+QString ResolveLogFolder(const QString &productKey, const QString &companyFolder);
+
 // Deletes the program's own log files in the folder ("Clipwright*.log", plain files only) and
 // nothing else, since the log folder can be any folder. False when the folder cannot be listed.
 bool DeleteLogFiles(const QString &folder);

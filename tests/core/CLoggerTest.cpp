@@ -1,9 +1,12 @@
 #include "core/CLogger.h"
 
 #include "common/TestEnv.h"
+#include "core/CSettingsStore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +125,43 @@ TEST(CLogger, ManyThreadsWriteWholeLinesWhileTheLogCloses)
         const char fill = line[9];
         EXPECT_EQ(line, "thread " + QByteArray::number(fill - 'a') + " " + QByteArray(200, fill) + "\r");
     }
+}
+
+TEST(CLogger, ResolveLogFolder)
+{
+    const QString prefs = TestEnv::makeTempDir(QStringLiteral("logpath")) + QStringLiteral("/machine.xml");
+    QFile file(prefs);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<preferences><RegistrySettings/></preferences>");
+    file.close();
+    CSettingsStore store;
+    ASSERT_TRUE(store.Open(prefs));
+    CSettingsStore *const previous = replaceGlobalSettingsStore(&store);
+
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString path = QStringLiteral("HKEY_LOCAL_MACHINE\\Software\\Clipwright\\LogPath");
+    const struct
+    {
+        const char *value; // null: no value
+        const char *company;
+        QString expected;
+    } rows[] = {
+        {nullptr, "Quillmarsh", documents + QStringLiteral("/Quillmarsh/Logs")},
+        {nullptr, "", documents + QStringLiteral("/Korvane/Logs")},
+        {"Logs", "Quillmarsh", programFolder + QStringLiteral("/Logs")},
+        {"/srv/logs/", "Quillmarsh", QStringLiteral("/srv/logs/")},
+        {"", "Quillmarsh", documents + QStringLiteral("/Quillmarsh/Logs")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.value ? row.value : "(none)");
+        if (row.value) {
+            ASSERT_TRUE(store.SetString(path, QString::fromUtf8(row.value)));
+        }
+        EXPECT_EQ(ResolveLogFolder(QStringLiteral("Software\\Clipwright"), QString::fromUtf8(row.company)),
+                  row.expected);
+    }
+    replaceGlobalSettingsStore(previous);
 }
 
 TEST(CLogger, DeleteLogFilesKeepsOtherFiles)
