@@ -36,14 +36,6 @@ QString UpperAsciiLetters(QString text)
     return text;
 }
 
-// The part after the last separator; both "/" and "\" count, since a stored choice may come from
-// settings written on Windows.
-QString FileNamePart(const QString &path)
-{
-    const qsizetype separator = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
-    return path.mid(separator + 1);
-}
-
 // A text of the settings store; empty when it is missing.
 QString ReadStoredString(const QString &path)
 {
@@ -122,7 +114,7 @@ void InterfaceLanguage::ChooseInterfaceLanguage()
 {
     const QString folder = GetLanguageFolder();
     BuildLanguageList(folder);
-    const QString fileName = FileNamePart(ReadStoredLanguageChoice());
+    const QString fileName = StoredLanguageFileName(ReadStoredLanguageChoice());
     const QString candidate = folder + u'/' + (fileName.isEmpty() ? kDefaultLanguageFile : fileName);
     if (LoadLanguageFile(candidate))
         return;
@@ -259,6 +251,12 @@ QString GetLocalizedString(const QString &key, const QString &defaultText)
     if (const InterfaceLanguage *language = GetApplicationLanguage())
         return language->GetLocalizedString(key, defaultText);
     return ReplaceProductMarkers(defaultText);
+}
+
+QString StoredLanguageFileName(const QString &storedChoice)
+{
+    const qsizetype separator = std::max(storedChoice.lastIndexOf(u'/'), storedChoice.lastIndexOf(u'\\'));
+    return storedChoice.mid(separator + 1);
 }
 
 QString GetLanguageFileFullPath(const QString &path)

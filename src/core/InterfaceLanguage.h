@@ -88,6 +88,11 @@ InterfaceLanguage *GetApplicationLanguage();
 // name in place of the markers. Any thread.
 QString GetLocalizedString(const QString &key, const QString &defaultText = QString());
 
+// The file name of a stored language choice (the LNG value): the text after its last "/" or "\",
+// since settings imported from Windows may hold a full path. The file is always looked for in the
+// language folder.
+QString StoredLanguageFileName(const QString &storedChoice);
+
 // A relative path below the language folder of the program; an absolute one unchanged.
 QString GetLanguageFileFullPath(const QString &path);
 
