@@ -1,5 +1,7 @@
 #include "CAsfHeaderReader.h"
 
+#include "media/ByteOrder.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -14,14 +16,6 @@ constexpr std::uint64_t kHeaderObjectSize = 30;
 constexpr std::uint64_t kObjectHeaderSize = 24; // GUID and 64-bit size
 // The File Properties Object has 104 bytes in valid files; anything beyond this bound is refused.
 constexpr std::uint64_t kMaxFilePropertiesSize = 64 * 1024;
-
-std::uint64_t readLe(const std::uint8_t *p, int bytes)
-{
-    std::uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        v = (v << 8) | p[i];
-    return v;
-}
 
 } // namespace
 
@@ -63,7 +57,9 @@ CAsfHeaderReader::~CAsfHeaderReader() = default;
 
 bool CAsfHeaderReader::readAt(std::uint64_t offset, void *data, std::size_t size)
 {
-    if (!m_file || offset > static_cast<std::uint64_t>(INT64_MAX) || !m_file->seek(static_cast<qint64>(offset)))
+    // A read past the end fails without asking the device to seek there.
+    if (!m_file || offset > static_cast<std::uint64_t>(m_file->size()) ||
+        size > static_cast<std::uint64_t>(m_file->size()) - offset || !m_file->seek(static_cast<qint64>(offset)))
         return false;
     return m_file->read(static_cast<char *>(data), static_cast<qint64>(size)) == static_cast<qint64>(size);
 }

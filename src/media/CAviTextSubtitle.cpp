@@ -1,5 +1,6 @@
 #include "CAviTextSubtitle.h"
 
+#include "media/ByteOrder.h"
 #include "media/CRenderedTextSubtitle.h"
 
 #include "platform/graph/MediaType.h"
@@ -13,14 +14,6 @@ namespace {
 constexpr std::uint64_t kNameOffset = 11;
 // Bytes of the script searched for its header.
 constexpr std::size_t kMaxScriptHeaderSearch = 102400;
-
-std::uint64_t readLe(const std::uint8_t *p, int bytes)
-{
-    std::uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        v = (v << 8) | p[i];
-    return v;
-}
 
 // Everything up to and including the line after "[Events]" (its CR LF included); empty when the
 // script has no such line.

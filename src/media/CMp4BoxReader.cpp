@@ -1,5 +1,6 @@
 #include "CMp4BoxReader.h"
 
+#include "media/ByteOrder.h"
 #include "media/DSException.h"
 
 #include "platform/base/Guid.h"
@@ -22,33 +23,24 @@ constexpr std::uint32_t kIavs = platform::makeFourCC('i', 'a', 'v', 's');
 constexpr std::uint32_t kAuds = platform::makeFourCC('a', 'u', 'd', 's');
 constexpr std::uint32_t kHeaderBody = 56;
 
-std::uint32_t le32(const std::uint8_t *p)
-{
-    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
-}
-std::uint16_t le16(const std::uint8_t *p)
-{
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
 AviStreamHeader streamHeaderOf(const std::uint8_t (&b)[56])
 {
     AviStreamHeader h;
-    h.fccType = le32(b);
-    h.fccHandler = le32(b + 4);
-    h.dwFlags = le32(b + 8);
-    h.wPriority = le16(b + 12);
-    h.wLanguage = le16(b + 14);
-    h.dwInitialFrames = le32(b + 16);
-    h.dwScale = le32(b + 20);
-    h.dwRate = le32(b + 24);
-    h.dwStart = le32(b + 28);
-    h.dwLength = le32(b + 32);
-    h.dwSuggestedBufferSize = le32(b + 36);
-    h.dwQuality = le32(b + 40);
-    h.dwSampleSize = le32(b + 44);
+    h.fccType = readLe32(b);
+    h.fccHandler = readLe32(b + 4);
+    h.dwFlags = readLe32(b + 8);
+    h.wPriority = readLe16(b + 12);
+    h.wLanguage = readLe16(b + 14);
+    h.dwInitialFrames = readLe32(b + 16);
+    h.dwScale = readLe32(b + 20);
+    h.dwRate = readLe32(b + 24);
+    h.dwStart = readLe32(b + 28);
+    h.dwLength = readLe32(b + 32);
+    h.dwSuggestedBufferSize = readLe32(b + 36);
+    h.dwQuality = readLe32(b + 40);
+    h.dwSampleSize = readLe32(b + 44);
     for (int i = 0; i < 4; ++i)
-        h.rcFrame[i] = static_cast<std::int16_t>(le16(b + 48 + 2 * i));
+        h.rcFrame[i] = static_cast<std::int16_t>(readLe16(b + 48 + 2 * i));
     return h;
 }
 
@@ -60,7 +52,7 @@ AviMainHeader mainHeaderOf(const std::uint8_t (&b)[56])
         &h.dwInitialFrames,    &h.dwStreams,        &h.dwSuggestedBufferSize, &h.dwWidth,      &h.dwHeight,
         &h.dwReserved[0],      &h.dwReserved[1],    &h.dwReserved[2],         &h.dwReserved[3]};
     for (std::size_t i = 0; i < std::size(fields); ++i)
-        *fields[i] = le32(b + 4 * i);
+        *fields[i] = readLe32(b + 4 * i);
     return h;
 }
 
@@ -130,13 +122,13 @@ void CMp4BoxReader::ReadChunkHeader(std::uint32_t &fourCC, std::uint32_t &size, 
 {
     std::uint8_t raw[8];
     read(raw, sizeof raw);
-    fourCC = le32(raw);
-    size = le32(raw + 4);
+    fourCC = readLe32(raw);
+    size = readLe32(raw + 4);
     listType = 0;
     if (fourCC == kRiff || fourCC == kList) {
         std::uint8_t type[4];
         read(type, sizeof type);
-        listType = le32(type);
+        listType = readLe32(type);
         size = size >= 4 ? size - 4 : 0;
     }
 }

@@ -1,12 +1,14 @@
 #include "media/CAsfHeaderReader.h"
 
+#include "TestBytes.h"
 #include "common/TestEnv.h"
-
-#include <QBuffer>
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+using clipwright::test::bufferDevice;
+using clipwright::test::le;
 
 namespace {
 
@@ -14,14 +16,6 @@ std::string guidBytes(const platform::Guid &g)
 {
     const auto b = g.toBytes();
     return std::string(reinterpret_cast<const char *>(b.data()), b.size());
-}
-
-std::string le(std::uint64_t v, int bytes)
-{
-    std::string s;
-    for (int i = 0; i < bytes; ++i)
-        s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    return s;
 }
 
 std::string object(const platform::Guid &id, std::uint64_t size, std::size_t bodyBytes)
@@ -36,14 +30,6 @@ std::string asfHeader(std::uint64_t size, std::uint32_t count, const std::string
                       const platform::Guid &id = CAsfHeaderReader::kHeaderObjectId)
 {
     return guidBytes(id) + le(size, 8) + le(count, 4) + "\x01\x02" + objects;
-}
-
-std::unique_ptr<QIODevice> device(const std::string &bytes)
-{
-    auto buffer = std::make_unique<QBuffer>();
-    buffer->setData(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    buffer->open(QIODevice::ReadOnly);
-    return buffer;
 }
 
 } // namespace
@@ -81,7 +67,7 @@ TEST(CAsfHeaderReader, HeaderWalkAndRefusedSizes)
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         HRESULT hr = E_UNEXPECTED;
-        CAsfHeaderReader reader(device(row.bytes), hr);
+        CAsfHeaderReader reader(bufferDevice(row.bytes), hr);
         EXPECT_EQ(hr, row.hr);
         bool isAsf = !row.isAsf;
         if (row.bytes.size() >= 30) {

@@ -3,9 +3,8 @@
 
 #include "platform/base/Guid.h"
 
+#include "TestBytes.h"
 #include "common/TestEnv.h"
-
-#include <QBuffer>
 
 #include <gtest/gtest.h>
 
@@ -13,15 +12,10 @@
 
 using namespace std::string_literals;
 
-namespace {
+using clipwright::test::bufferDevice;
+using clipwright::test::le;
 
-std::string le(std::uint64_t v, int bytes)
-{
-    std::string s;
-    for (int i = 0; i < bytes; ++i)
-        s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    return s;
-}
+namespace {
 
 // A chunk with its pad byte; `declared` overrides the size field.
 std::string chunk(const std::string &fcc, const std::string &body, std::int64_t declared = -1)
@@ -62,14 +56,6 @@ std::string avi(const std::string &headers, const std::string &rest = kMovi)
     return list("RIFF", "AVI ", list("LIST", "hdrl", avih(160, 120) + headers) + rest);
 }
 
-std::unique_ptr<QIODevice> device(const std::string &bytes)
-{
-    auto buffer = std::make_unique<QBuffer>();
-    buffer->setData(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    buffer->open(QIODevice::ReadOnly);
-    return buffer;
-}
-
 } // namespace
 
 TEST(CMp4BoxReader, ParsesTheHeadersInFrontOfMovi)
@@ -103,7 +89,7 @@ TEST(CMp4BoxReader, ParsesTheHeadersInFrontOfMovi)
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         HRESULT hr = E_UNEXPECTED;
-        CMp4BoxReader reader(device(row.bytes), hr);
+        CMp4BoxReader reader(bufferDevice(row.bytes), hr);
         EXPECT_EQ(hr, row.hr);
         EXPECT_EQ(reader.parsed(), row.hr == S_OK);
         if (row.hr != S_OK)
@@ -116,7 +102,7 @@ TEST(CMp4BoxReader, ParsesTheHeadersInFrontOfMovi)
 TEST(CMp4BoxReader, StreamAndMainHeaderRecords)
 {
     HRESULT hr = E_FAIL;
-    CMp4BoxReader reader(device(avi(strl(strh("vids", 1001, 30000, 25)) + kVideo)), hr);
+    CMp4BoxReader reader(bufferDevice(avi(strl(strh("vids", 1001, 30000, 25)) + kVideo)), hr);
     ASSERT_EQ(hr, S_OK);
     AviStreamHeaderChunk record;
     ASSERT_EQ(reader.GetVideoStreamHeader(&record, 0), S_OK);
@@ -135,13 +121,13 @@ TEST(CMp4BoxReader, StreamAndMainHeaderRecords)
     EXPECT_EQ(reader.mainHeader().header.dwWidth, 160u);
     EXPECT_EQ(reader.mainHeader().header.dwHeight, 120u);
 
-    CMp4BoxReader unparsed(device(avi(kVideo)));
+    CMp4BoxReader unparsed(bufferDevice(avi(kVideo)));
     EXPECT_EQ(unparsed.GetVideoStreamHeader(&record, 0), S_FALSE);
 
     std::string many;
     for (int i = 0; i < 150; ++i)
         many += kVideo;
-    CMp4BoxReader capped(device(avi(many)), hr);
+    CMp4BoxReader capped(bufferDevice(avi(many)), hr);
     EXPECT_EQ(hr, S_OK);
     EXPECT_EQ(capped.videoStreamHeaders().size(), CMp4BoxReader::kMaxStreams);
 }
@@ -162,7 +148,7 @@ TEST(CMp4BoxReader, ChunkAfterTheRiffChunk)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        CMp4BoxReader reader(device(row.bytes));
+        CMp4BoxReader reader(bufferDevice(row.bytes));
         std::uint32_t fourCC = 0;
         std::uint32_t size = 0;
         std::uint32_t type = 0;

@@ -3,6 +3,7 @@
 
 #include "platform/graph/MediaType.h"
 
+#include "TestBytes.h"
 #include "common/TestEnv.h"
 
 #include <QFile>
@@ -16,20 +17,14 @@ using namespace std::string_literals;
 using Kind = CRenderedTextSubtitle::Kind;
 using Encoding = CRenderedTextSubtitle::Encoding;
 
+using clipwright::test::le;
+
 namespace {
 
 const std::string kSrt = "1\r\n00:00:01,000 --> 00:00:02,500\r\nHello\r\n\r\n";
 const std::string kAssHeader = "[Script Info]\r\nScriptType: v4.00+\r\n\r\n[V4+ Styles]\r\nFormat: Name\r\n"
                                "Style: Default\r\n\r\n[Events]\r\nFormat: Layer, Start, End, Text\r\n";
 const std::string kAss = kAssHeader + "Dialogue: 0,0:00:01.00,0:00:02.00,Hi\r\n";
-
-std::string le(std::uint64_t v, int bytes)
-{
-    std::string s;
-    for (int i = 0; i < bytes; ++i)
-        s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    return s;
-}
 
 std::string utf16(const std::u16string &text)
 {

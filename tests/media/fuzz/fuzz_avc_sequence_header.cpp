@@ -4,6 +4,7 @@
 #include "media/NALUnit.h"
 
 #include <cstdlib>
+#include "QuietQt.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -2,6 +2,7 @@
 #include "media/CParseFrame.h"
 
 #include <cstdlib>
+#include "QuietQt.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

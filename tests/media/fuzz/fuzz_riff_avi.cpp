@@ -2,28 +2,17 @@
 #include "media/CMp4BoxReader.h"
 #include "media/DSException.h"
 
-#include <QBuffer>
-
-namespace {
-
-std::unique_ptr<QIODevice> device(const std::uint8_t *data, std::size_t size)
-{
-    auto buffer = std::make_unique<QBuffer>();
-    buffer->setData(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
-    buffer->open(QIODevice::ReadOnly);
-    return buffer;
-}
-
-} // namespace
+#include "../TestBytes.h"
+#include "QuietQt.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     HRESULT hr = S_OK;
-    CMp4BoxReader parsed(device(data, size), hr);
+    CMp4BoxReader parsed(clipwright::test::bufferDevice(data, size), hr);
     AviStreamHeaderChunk record;
     (void)parsed.GetVideoStreamHeader(&record, 0);
 
-    CMp4BoxReader behind(device(data, size));
+    CMp4BoxReader behind(clipwright::test::bufferDevice(data, size));
     try {
         std::uint32_t fourCC = 0, chunkSize = 0, type = 0;
         behind.ReadChunkHeader(fourCC, chunkSize, type);

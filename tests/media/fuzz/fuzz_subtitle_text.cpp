@@ -1,5 +1,6 @@
 // The subtitle text recognition on its own, over arbitrary file contents.
 #include "media/CRenderedTextSubtitle.h"
+#include "QuietQt.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
