@@ -3,16 +3,118 @@
 #include "FilterGraph.h"
 #include "SystemClock.h"
 
+#include "platform/registry/Registry.h"
+
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <set>
 
 namespace platform::graph {
 
 FilterRegistry &FilterRegistry::instance()
 {
-    static FilterRegistry registry;
-    return registry;
+    static FilterRegistry *registry = [] {
+        auto *r = new FilterRegistry;
+        r->loadRegisteredFilters();
+        return r;
+    }();
+    return *registry;
+}
+
+namespace {
+
+namespace reg = platform::registry;
+
+QString readText(reg::HKEY key, const QString &name)
+{
+    std::uint32_t type = 0, size = 0;
+    if (reg::queryValue(key, name, &type, nullptr, &size) != ERROR_SUCCESS || type != reg::REG_SZ || size > 65536)
+        return {};
+    std::vector<char16_t> buffer(size / 2 + 1);
+    if (reg::queryValue(key, name, &type, buffer.data(), &size) != ERROR_SUCCESS)
+        return {};
+    QString text = QString::fromUtf16(buffer.data(), static_cast<qsizetype>(size / 2));
+    while (text.endsWith(QChar(0)))
+        text.chop(1);
+    return text;
+}
+
+std::uint32_t readDword(reg::HKEY key, const QString &name, std::uint32_t fallback)
+{
+    std::uint32_t type = 0, value = 0, size = sizeof value;
+    if (reg::queryValue(key, name, &type, &value, &size) != ERROR_SUCCESS || type != reg::REG_DWORD)
+        return fallback;
+    return value;
+}
+
+// Reads one Instance row; false when its class id is missing or malformed.
+bool readRow(reg::HKEY key, const QString &keyName, FilterRegistration &out)
+{
+    const auto clsid = Guid::parse(
+        readText(key, QStringLiteral("CLSID")).isEmpty() ? keyName : readText(key, QStringLiteral("CLSID")));
+    if (!clsid)
+        return false;
+    out.clsid = *clsid;
+    out.name = readText(key, QStringLiteral("FriendlyName"));
+    out.merit = readDword(key, QStringLiteral("Merit"), MERIT_DO_NOT_USE);
+    for (const QString &pair : readText(key, QStringLiteral("InputTypes")).split(u',', Qt::SkipEmptyParts)) {
+        const QStringList parts = pair.split(u'/');
+        const auto major = Guid::parse(parts.value(0));
+        const auto sub = Guid::parse(parts.value(1));
+        if (major && sub)
+            out.inputTypes.emplace_back(*major, *sub);
+    }
+    out.sourceExtensions = readText(key, QStringLiteral("SourceExtensions")).toLower().split(u',', Qt::SkipEmptyParts);
+    QString module = readText(key, QStringLiteral("Module"));
+    if (!module.isEmpty() && QFileInfo(module).isRelative() && QCoreApplication::instance())
+        module = QDir(QCoreApplication::applicationDirPath()).filePath(module);
+    out.modulePath = module;
+    return true;
+}
+
+} // namespace
+
+int FilterRegistry::loadRegisteredFilters()
+{
+    reg::HKEY classes = reg::kNullKey;
+    if (reg::openKey(reg::HKEY_CLASSES_ROOT, QStringLiteral("CLSID"), &classes) != ERROR_SUCCESS)
+        return 0;
+    int rows = 0;
+    std::set<CLSID> loaded;
+    QString categoryName;
+    for (std::uint32_t i = 0; reg::enumKey(classes, i, &categoryName) == ERROR_SUCCESS; ++i) {
+        const auto category = Guid::parse(categoryName);
+        reg::HKEY instances = reg::kNullKey;
+        if (!category ||
+            reg::openKey(classes, categoryName + QStringLiteral("\\Instance"), &instances) != ERROR_SUCCESS)
+            continue;
+        QString instanceName;
+        for (std::uint32_t j = 0; reg::enumKey(instances, j, &instanceName) == ERROR_SUCCESS; ++j) {
+            reg::HKEY row = reg::kNullKey;
+            if (reg::openKey(instances, instanceName, &row) != ERROR_SUCCESS)
+                continue;
+            FilterRegistration r;
+            if (readRow(row, instanceName, r)) {
+                ++rows;
+                FilterRegistration known;
+                if (loaded.count(r.clsid) && find(r.clsid, &known)) {
+                    known.categories.push_back(*category);
+                    add(std::move(known));
+                } else {
+                    r.categories = {*category};
+                    loaded.insert(r.clsid);
+                    add(std::move(r));
+                }
+            }
+            reg::closeKey(row);
+        }
+        reg::closeKey(instances);
+    }
+    reg::closeKey(classes);
+    return rows;
 }
 
 void FilterRegistry::setModuleLoader(ModuleLoader loader)

@@ -36,7 +36,15 @@ struct FilterRegistration
 class FilterRegistry
 {
 public:
+    // The first use also reads the filters registered in the machine hive (loadRegisteredFilters).
     static FilterRegistry &instance();
+
+    // Adds the filters of component modules that the build registered under
+    // HKEY_CLASSES_ROOT\CLSID\{category}\Instance\{clsid}: "FriendlyName", "CLSID", "Merit" (DWORD),
+    // "InputTypes" ("{major}/{sub}" pairs separated by ","), "SourceExtensions" ("mkv,webm") and
+    // "Module" (a path, relative paths from the program's folder). A filter listed in several
+    // categories is one registration. Returns how many rows were read.
+    int loadRegisteredFilters();
 
     // Creates a filter of a component module: (module path, class id, out filter).
     using ModuleLoader = std::function<HRESULT(const QString &, const CLSID &, IBaseFilter **)>;
