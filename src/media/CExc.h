@@ -36,12 +36,3 @@ private:
 };
 
 } // namespace SdkUtils
-
-namespace DShowUtils {
-
-// Thrown on malformed media input: a four-character code text of another length, a RIFF chunk that
-// cannot be found or read. Carries nothing.
-class DSException
-{};
-
-} // namespace DShowUtils
