@@ -197,6 +197,7 @@ void Window::DestroyWindow()
     QWidget *w = Detach();
     OnWindowDestroyed();
     if (owned && w) {
+        WindowHandle::forget(w);
         w->hide();
         w->deleteLater();
     }

@@ -96,3 +96,19 @@ void WindowHandle::setWindow(const QWidget *widget, Window *window)
 }
 
 } // namespace platform::ui
+
+namespace platform::ui {
+
+void WindowHandle::forget(const QWidget *widget)
+{
+    if (!widget)
+        return;
+    const QVariant stored = widget->property(kHandleProperty);
+    if (!stored.isValid())
+        return;
+    Table &t = table();
+    std::lock_guard lock(t.mutex);
+    t.entries.remove(static_cast<std::uintptr_t>(stored.toULongLong()));
+}
+
+} // namespace platform::ui

@@ -43,6 +43,8 @@ private:
 
     friend class Window;
     static void setWindow(const QWidget *widget, Window *window);
+    // The widget is being destroyed: its handle reads as gone from now on.
+    static void forget(const QWidget *widget);
 };
 
 } // namespace platform::ui

@@ -238,3 +238,33 @@ TEST(MessageLoop, TimersStopWithTheirWindow)
     MessageLoop::WaitPumping([] { return false; }, 40); // must not touch the dead window
     SUCCEED();
 }
+
+TEST(Window, ObjectLivesBeforeAndAfterItsWindowAndCanBeShownAgain)
+{
+    struct Progress : Window
+    {
+        std::vector<UINT> life;
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+        {
+            if (message == WM_CREATE || message == WM_DESTROY || message == WM_SHOWWINDOW)
+                life.push_back(message);
+            return Window::WindowProc(message, wParam, lParam);
+        }
+    } progress; // built like the global progress window: no widget yet
+    EXPECT_FALSE(progress.IsWindow());
+    EXPECT_EQ(progress.SetTimer(1, 100), 0u);
+    EXPECT_FALSE(progress.PostMessage(WM_USER));
+    ASSERT_TRUE(progress.Create(nullptr, QRect(10, 10, 463, 174), true));
+    const WindowHandle first = progress.GetSafeHwnd();
+    progress.ShowWindow(true);
+    progress.ShowWindow(false);
+    progress.ShowWindow(true);
+    EXPECT_TRUE(progress.IsWindowVisible());
+    progress.DestroyWindow();
+    EXPECT_FALSE(progress.IsWindow());
+    EXPECT_FALSE(first.isAlive());
+    ASSERT_TRUE(progress.Create(nullptr, QRect(10, 10, 463, 174), true));
+    EXPECT_NE(progress.GetSafeHwnd(), first); // a new window gets a new handle
+    EXPECT_EQ(progress.life, (std::vector<UINT>{WM_CREATE, WM_SHOWWINDOW, WM_SHOWWINDOW, WM_SHOWWINDOW, WM_DESTROY,
+                                                WM_CREATE}));
+}
