@@ -265,6 +265,6 @@ TEST(Window, ObjectLivesBeforeAndAfterItsWindowAndCanBeShownAgain)
     EXPECT_FALSE(first.isAlive());
     ASSERT_TRUE(progress.Create(nullptr, QRect(10, 10, 463, 174), true));
     EXPECT_NE(progress.GetSafeHwnd(), first); // a new window gets a new handle
-    EXPECT_EQ(progress.life, (std::vector<UINT>{WM_CREATE, WM_SHOWWINDOW, WM_SHOWWINDOW, WM_SHOWWINDOW, WM_DESTROY,
-                                                WM_CREATE}));
+    EXPECT_EQ(progress.life,
+              (std::vector<UINT>{WM_CREATE, WM_SHOWWINDOW, WM_SHOWWINDOW, WM_SHOWWINDOW, WM_DESTROY, WM_CREATE}));
 }
