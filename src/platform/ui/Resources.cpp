@@ -1,0 +1,233 @@
+#include "platform/ui/Resources.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QImageReader>
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgRenderer>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace platform::ui {
+
+namespace {
+
+struct State
+{
+    QString root;
+    SkinMode mode = SkinMode::Normal;
+    QHash<qint64, QImage> cache; // key: mode << 32 | id
+};
+
+State &state()
+{
+    static State s;
+    return s;
+}
+
+QString setName(SkinMode mode)
+{
+    return mode == SkinMode::Tablet ? QStringLiteral("tablet") : QStringLiteral("normal");
+}
+
+QImage render(const QString &file)
+{
+    QImage image;
+    if (file.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
+        QSvgRenderer renderer(file);
+        if (!renderer.isValid())
+            return {};
+        const QSize size = renderer.defaultSize();
+        if (size.isEmpty())
+            return {};
+        image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        renderer.render(&painter);
+        painter.end();
+    } else {
+        image = QImage(file);
+        if (image.isNull())
+            return {};
+    }
+    QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    bool opaque = true;
+    for (int y = 0; y < argb.height() && opaque; ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        opaque = std::all_of(row, row + argb.width(), [](QRgb p) { return qAlpha(p) == 255; });
+    }
+    return opaque ? argb.convertToFormat(QImage::Format_RGB32) : argb;
+}
+
+} // namespace
+
+void Resources::SetRoot(const QString &folder)
+{
+    state().root = folder;
+    ClearCache();
+}
+
+QString Resources::Root()
+{
+    if (state().root.isEmpty())
+        return QCoreApplication::applicationDirPath() + QStringLiteral("/skin");
+    return state().root;
+}
+
+void Resources::SetMode(SkinMode mode)
+{
+    state().mode = mode;
+}
+
+SkinMode Resources::Mode()
+{
+    return state().mode;
+}
+
+QString Resources::FileOf(int id, SkinMode mode, const QStringList &suffixes)
+{
+    const QStringList tried = suffixes.isEmpty() ? QStringList{QStringLiteral("svg"), QStringLiteral("png")} : suffixes;
+    const QDir dir(Root() + QLatin1Char('/') + setName(mode));
+    for (const QString &suffix : tried) {
+        const QString path = dir.filePath(QString::number(id) + QLatin1Char('.') + suffix);
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return {};
+}
+
+QImage Resources::LoadBitmap(int id)
+{
+    State &s = state();
+    const qint64 key = (static_cast<qint64>(s.mode) << 32) | static_cast<quint32>(id);
+    const auto it = s.cache.constFind(key);
+    if (it != s.cache.constEnd())
+        return *it;
+    QString file = FileOf(id, s.mode);
+    if (file.isEmpty() && s.mode == SkinMode::Tablet)
+        file = FileOf(id, SkinMode::Normal);
+    const QImage image = file.isEmpty() ? QImage() : render(file);
+    if (!image.isNull())
+        s.cache.insert(key, image);
+    return image;
+}
+
+QIcon Resources::LoadIcon(int id)
+{
+    const QImage image = LoadBitmap(id);
+    return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
+}
+
+QCursor Resources::LoadCursor(int id, QPoint hotSpot)
+{
+    const QImage image = LoadBitmap(id);
+    if (image.isNull())
+        return QCursor(Qt::ArrowCursor);
+    if (hotSpot.x() < 0 || hotSpot.y() < 0)
+        hotSpot = QPoint(image.width() / 2, image.height() / 2);
+    return QCursor(QPixmap::fromImage(image), hotSpot.x(), hotSpot.y());
+}
+
+void Resources::ClearCache()
+{
+    state().cache.clear();
+}
+
+AnimatedImage::~AnimatedImage() = default;
+
+bool AnimatedImage::LoadResource(int id)
+{
+    QString file = Resources::FileOf(id, Resources::Mode(), {QStringLiteral("gif")});
+    if (file.isEmpty())
+        file = Resources::FileOf(id, SkinMode::Normal, {QStringLiteral("gif")});
+    return !file.isEmpty() && LoadFile(file);
+}
+
+bool AnimatedImage::LoadFile(const QString &path)
+{
+    Stop();
+    m_frames.clear();
+    m_delays.clear();
+    QImageReader reader(path);
+    while (reader.canRead()) {
+        const QImage frame = reader.read();
+        if (frame.isNull())
+            break;
+        m_frames.push_back(frame.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        m_delays.push_back(std::max(10, reader.nextImageDelay()));
+        if (reader.imageCount() > 0 && static_cast<int>(m_frames.size()) >= reader.imageCount())
+            break;
+    }
+    return !m_frames.empty();
+}
+
+QImage AnimatedImage::Frame(int index) const
+{
+    if (index < 0 || index >= FrameCount())
+        return {};
+    return m_frames[static_cast<std::size_t>(index)];
+}
+
+int AnimatedImage::DelayMs(int index) const
+{
+    if (index < 0 || index >= FrameCount())
+        return 0;
+    return m_delays[static_cast<std::size_t>(index)];
+}
+
+QSize AnimatedImage::Size() const
+{
+    return m_frames.empty() ? QSize() : m_frames.front().size();
+}
+
+void AnimatedImage::Start(std::function<void(const QImage &, int)> onFrame)
+{
+    if (FrameCount() < 2 || m_timer)
+        return;
+    m_onFrame = std::move(onFrame);
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, [this] { step(); });
+    m_index = 0;
+    if (m_onFrame)
+        m_onFrame(m_frames[0], 0);
+    if (!m_paused)
+        m_timer->start(DelayMs(0));
+}
+
+void AnimatedImage::step()
+{
+    if (m_paused || FrameCount() < 2)
+        return;
+    m_index = (m_index + 1) % FrameCount();
+    if (m_onFrame)
+        m_onFrame(m_frames[static_cast<std::size_t>(m_index)], m_index);
+    if (m_timer && !m_paused)
+        m_timer->start(DelayMs(m_index));
+}
+
+void AnimatedImage::SetPaused(bool paused)
+{
+    if (FrameCount() < 2 || m_paused == paused)
+        return;
+    m_paused = paused;
+    if (m_timer) {
+        if (paused)
+            m_timer->stop();
+        else
+            m_timer->start(DelayMs(m_index));
+    }
+}
+
+void AnimatedImage::Stop()
+{
+    delete m_timer;
+    m_timer = nullptr;
+    m_index = 0;
+}
+
+} // namespace platform::ui

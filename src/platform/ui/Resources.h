@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QCursor>
+#include <QIcon>
+#include <QImage>
+#include <QObject>
+#include <QPoint>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class QTimer;
+
+namespace platform::ui {
+
+// Which set of skin art is in use: the normal one or the larger tablet one (same ids).
+enum class SkinMode { Normal, Tablet };
+
+// Skin art by resource id: <root>/<normal|tablet>/<id>.svg (rendered at the size the file
+// declares) or <id>.png; animations are <id>.gif. A tablet image falls back to the normal one.
+// The root defaults to the "skin" folder beside the program. Images are cached. GUI thread.
+class Resources
+{
+public:
+    static void SetRoot(const QString &folder);
+    static QString Root();
+    static void SetMode(SkinMode mode);
+    static SkinMode Mode();
+
+    // The bitmap of an id for the current mode: Format_ARGB32 (straight alpha) when the art has
+    // transparent pixels, Format_RGB32 when it is fully opaque; null when the id has no art.
+    static QImage LoadBitmap(int id);
+    static QIcon LoadIcon(int id);
+    // A cursor from the art; the hot spot defaults to the image's centre.
+    static QCursor LoadCursor(int id, QPoint hotSpot = QPoint(-1, -1));
+    // The art file of an id in one set, without falling back; empty when there is none.
+    static QString FileOf(int id, SkinMode mode, const QStringList &suffixes = {});
+    static void ClearCache();
+};
+
+inline QImage LoadBitmap(int id)
+{
+    return Resources::LoadBitmap(id);
+}
+
+// An animated image by id (<id>.gif) with its frames and delays, stepped by a GUI-thread timer.
+class AnimatedImage : public QObject
+{
+public:
+    AnimatedImage() = default;
+    ~AnimatedImage() override;
+
+    bool LoadResource(int id);
+    bool LoadFile(const QString &path);
+    bool IsLoaded() const { return !m_frames.empty(); }
+    int FrameCount() const { return static_cast<int>(m_frames.size()); }
+    QImage Frame(int index) const;
+    // Delay after a frame in milliseconds (at least 10).
+    int DelayMs(int index) const;
+    QSize Size() const;
+
+    // Calls onFrame with each frame in turn, looping; does nothing for fewer than two frames.
+    void Start(std::function<void(const QImage &, int index)> onFrame);
+    void SetPaused(bool paused);
+    bool IsPaused() const { return m_paused; }
+    void Stop();
+    int CurrentFrame() const { return m_index; }
+
+private:
+    void step();
+
+    std::vector<QImage> m_frames;
+    std::vector<int> m_delays;
+    std::function<void(const QImage &, int)> m_onFrame;
+    QTimer *m_timer = nullptr;
+    int m_index = 0;
+    bool m_paused = false;
+};
+
+} // namespace platform::ui
