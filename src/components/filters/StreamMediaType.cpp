@@ -1,0 +1,564 @@
+#include "StreamMediaType.h"
+
+#include "platform/base/Guid.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace filters {
+
+namespace {
+
+using platform::graph::MediaType;
+
+// How a video codec's format block is laid out.
+enum class VideoLayout { VideoInfo, Mpeg1, Mpeg2, Avc };
+
+struct VideoRow
+{
+    AVCodecID codec;
+    const char *fourCC; // the FourCC of the subtype and of biCompression
+    VideoLayout layout;
+};
+
+// One row per video codec a demultiplexer of ours offers. Codecs not listed take the FourCC the
+// container stores or FFmpeg's RIFF tag, in a VideoInfo block.
+constexpr VideoRow kVideoRows[] = {
+    {AV_CODEC_ID_H264, "H264", VideoLayout::Avc},
+    {AV_CODEC_ID_MPEG2VIDEO, nullptr, VideoLayout::Mpeg2},
+    {AV_CODEC_ID_MPEG1VIDEO, nullptr, VideoLayout::Mpeg1},
+    {AV_CODEC_ID_MPEG4, "MP4V", VideoLayout::VideoInfo},
+    {AV_CODEC_ID_HEVC, "HEVC", VideoLayout::VideoInfo},
+    {AV_CODEC_ID_VP8, "VP80", VideoLayout::VideoInfo},
+    {AV_CODEC_ID_VP9, "VP90", VideoLayout::VideoInfo},
+    {AV_CODEC_ID_AV1, "AV01", VideoLayout::VideoInfo},
+    {AV_CODEC_ID_WMV1, "WMV1", VideoLayout::VideoInfo},
+    {AV_CODEC_ID_WMV2, "WMV2", VideoLayout::VideoInfo},
+    {AV_CODEC_ID_WMV3, "WMV3", VideoLayout::VideoInfo},
+    {AV_CODEC_ID_VC1, "WVC1", VideoLayout::VideoInfo},
+    {AV_CODEC_ID_MSMPEG4V2, "MP42", VideoLayout::VideoInfo},
+    {AV_CODEC_ID_MSMPEG4V3, "MP43", VideoLayout::VideoInfo},
+    {AV_CODEC_ID_FLV1, "FLV1", VideoLayout::VideoInfo},
+    {AV_CODEC_ID_VP6F, "FLV4", VideoLayout::VideoInfo},
+    {AV_CODEC_ID_FLASHSV, "FSV1", VideoLayout::VideoInfo},
+    {AV_CODEC_ID_H263, "H263", VideoLayout::VideoInfo},
+    {AV_CODEC_ID_MJPEG, "MJPG", VideoLayout::VideoInfo},
+    {AV_CODEC_ID_DVVIDEO, "dvsd", VideoLayout::VideoInfo},
+    {AV_CODEC_ID_THEORA, "THEO", VideoLayout::VideoInfo},
+    {AV_CODEC_ID_CINEPAK, "cvid", VideoLayout::VideoInfo},
+    {AV_CODEC_ID_MSVIDEO1, "CRAM", VideoLayout::VideoInfo},
+};
+
+// How an audio format block continues after its WAVEFORMATEX.
+enum class AudioExtra { CodecData, Mp3, Mpeg1, None };
+
+struct AudioRow
+{
+    AVCodecID codec;
+    std::uint16_t formatTag;
+    const char *fourCCSubtype; // a FourCC subtype instead of the tag's subtype
+    AudioExtra extra;
+};
+
+constexpr AudioRow kAudioRows[] = {
+    {AV_CODEC_ID_PCM_U8, WAVE_FORMAT_PCM, nullptr, AudioExtra::None},
+    {AV_CODEC_ID_PCM_S16LE, WAVE_FORMAT_PCM, nullptr, AudioExtra::None},
+    {AV_CODEC_ID_PCM_S24LE, WAVE_FORMAT_PCM, nullptr, AudioExtra::None},
+    {AV_CODEC_ID_PCM_S32LE, WAVE_FORMAT_PCM, nullptr, AudioExtra::None},
+    {AV_CODEC_ID_PCM_F32LE, 0x0003, nullptr, AudioExtra::None},
+    {AV_CODEC_ID_PCM_ALAW, 0x0006, nullptr, AudioExtra::None},
+    {AV_CODEC_ID_PCM_MULAW, 0x0007, nullptr, AudioExtra::None},
+    {AV_CODEC_ID_ADPCM_MS, 0x0002, nullptr, AudioExtra::CodecData},
+    {AV_CODEC_ID_ADPCM_IMA_WAV, 0x0011, nullptr, AudioExtra::CodecData},
+    {AV_CODEC_ID_MP3, WAVE_FORMAT_MPEGLAYER3, nullptr, AudioExtra::Mp3},
+    {AV_CODEC_ID_MP2, WAVE_FORMAT_MPEG, nullptr, AudioExtra::Mpeg1},
+    {AV_CODEC_ID_MP1, WAVE_FORMAT_MPEG, nullptr, AudioExtra::Mpeg1},
+    {AV_CODEC_ID_AAC, WAVE_FORMAT_RAW_AAC1, nullptr, AudioExtra::CodecData},
+    {AV_CODEC_ID_AC3, 0x2000, nullptr, AudioExtra::None},
+    {AV_CODEC_ID_DTS, 0x2001, nullptr, AudioExtra::None},
+    {AV_CODEC_ID_WMAV1, 0x0160, nullptr, AudioExtra::CodecData},
+    {AV_CODEC_ID_WMAV2, WAVE_FORMAT_WMAUDIO2, nullptr, AudioExtra::CodecData},
+    {AV_CODEC_ID_WMAPRO, 0x0162, nullptr, AudioExtra::CodecData},
+    {AV_CODEC_ID_WMALOSSLESS, 0x0163, nullptr, AudioExtra::CodecData},
+    {AV_CODEC_ID_WMAVOICE, 0x000A, nullptr, AudioExtra::CodecData},
+    {AV_CODEC_ID_FLAC, 0xF1AC, nullptr, AudioExtra::CodecData},
+    {AV_CODEC_ID_OPUS, 0x704F, nullptr, AudioExtra::CodecData},
+    {AV_CODEC_ID_ADPCM_SWF, 0, "ASWF", AudioExtra::None},
+    {AV_CODEC_ID_NELLYMOSER, 0, "NELL", AudioExtra::None},
+    {AV_CODEC_ID_AMR_NB, 0, "samr", AudioExtra::CodecData},
+};
+
+const VideoRow *videoRow(AVCodecID codec)
+{
+    for (const VideoRow &row : kVideoRows) {
+        if (row.codec == codec)
+            return &row;
+    }
+    return nullptr;
+}
+
+const AudioRow *audioRow(AVCodecID codec)
+{
+    for (const AudioRow &row : kAudioRows) {
+        if (row.codec == codec)
+            return &row;
+    }
+    return nullptr;
+}
+
+std::uint32_t fourCCOf(const char *code)
+{
+    return platform::makeFourCC(code[0], code[1], code[2], code[3]);
+}
+
+bool isPrintableFourCC(std::uint32_t tag)
+{
+    for (int i = 0; i < 4; ++i) {
+        const unsigned c = (tag >> (8 * i)) & 0xFF;
+        if (c < 0x20 || c > 0x7E)
+            return false;
+    }
+    return true;
+}
+
+std::span<const std::uint8_t> extradataOf(const AVCodecParameters &par)
+{
+    if (!par.extradata || par.extradata_size <= 0)
+        return {};
+    return {par.extradata, static_cast<std::size_t>(par.extradata_size)};
+}
+
+template <class T>
+void putAt(std::vector<std::uint8_t> &bytes, std::size_t offset, T value)
+{
+    std::memcpy(bytes.data() + offset, &value, sizeof(T));
+}
+
+RECT frameRect(const AVCodecParameters &par)
+{
+    RECT r;
+    r.right = par.width;
+    r.bottom = par.height;
+    return r;
+}
+
+VIDEOINFOHEADER videoInfoHeader(const AVCodecParameters &par, const StreamTypeHints &hints, std::uint32_t fourCC,
+                                std::uint16_t bitCount)
+{
+    VIDEOINFOHEADER vih;
+    vih.rcSource = frameRect(par);
+    vih.rcTarget = vih.rcSource;
+    vih.dwBitRate = static_cast<std::uint32_t>(std::clamp<std::int64_t>(par.bit_rate, 0, UINT32_MAX));
+    vih.AvgTimePerFrame = hints.avgTimePerFrame;
+    vih.bmiHeader = platform::graph::makeBitmapInfoHeader(par.width, par.height, fourCC, bitCount);
+    return vih;
+}
+
+VIDEOINFOHEADER2 videoInfoHeader2(const AVCodecParameters &par, const StreamTypeHints &hints, std::uint32_t fourCC)
+{
+    const VIDEOINFOHEADER v1 = videoInfoHeader(par, hints, fourCC, 24);
+    VIDEOINFOHEADER2 vih;
+    vih.rcSource = v1.rcSource;
+    vih.rcTarget = v1.rcTarget;
+    vih.dwBitRate = v1.dwBitRate;
+    vih.AvgTimePerFrame = v1.AvgTimePerFrame;
+    vih.bmiHeader = v1.bmiHeader;
+    // Picture aspect ratio: the frame size scaled by the sample aspect ratio, reduced.
+    std::int64_t x = par.width;
+    std::int64_t y = par.height;
+    if (par.sample_aspect_ratio.num > 0 && par.sample_aspect_ratio.den > 0) {
+        x *= par.sample_aspect_ratio.num;
+        y *= par.sample_aspect_ratio.den;
+    }
+    if (x > 0 && y > 0) {
+        int num = 0;
+        int den = 0;
+        av_reduce(&num, &den, x, y, 1 << 20);
+        vih.dwPictAspectRatioX = static_cast<std::uint32_t>(num);
+        vih.dwPictAspectRatioY = static_cast<std::uint32_t>(den);
+    }
+    if (par.field_order != AV_FIELD_UNKNOWN && par.field_order != AV_FIELD_PROGRESSIVE)
+        vih.dwInterlaceFlags = 0x01 | 0x02; // AMINTERLACE_IsInterlaced | 1FieldPerSample off, field 1 first
+    return vih;
+}
+
+// Windows profile and level codes of MPEG2VIDEOINFO from FFmpeg's MPEG-2 codes.
+std::uint32_t mpeg2Profile(int profile)
+{
+    switch (profile) {
+    case 5:
+        return 1; // simple
+    case 4:
+        return 2; // main
+    case 3:
+        return 3; // SNR scalable
+    case 2:
+        return 4; // spatially scalable
+    case 1:
+        return 5; // high
+    default:
+        return 0;
+    }
+}
+
+std::uint32_t mpeg2Level(int level)
+{
+    switch (level) {
+    case 10:
+        return 1; // low
+    case 8:
+        return 2; // main
+    case 6:
+        return 3; // high 1440
+    case 4:
+        return 4; // high
+    default:
+        return 0;
+    }
+}
+
+// Parameter sets of an avcC record as MPEG2VIDEOINFO carries them: each with a two-byte length.
+// Empty when the record is not avcC (Annex B extradata).
+bool avcParameterSets(std::span<const std::uint8_t> avcc, std::vector<std::uint8_t> &out, std::uint32_t &nalSize)
+{
+    if (avcc.size() < 7 || avcc[0] != 1)
+        return false;
+    nalSize = (avcc[4] & 3u) + 1u;
+    std::size_t pos = 5;
+    for (int table = 0; table < 2; ++table) {
+        if (pos >= avcc.size())
+            return table == 1;
+        const unsigned count = table == 0 ? (avcc[pos] & 0x1Fu) : avcc[pos];
+        ++pos;
+        for (unsigned i = 0; i < count; ++i) {
+            if (pos + 2 > avcc.size())
+                return false;
+            const std::size_t len = (std::size_t(avcc[pos]) << 8) | avcc[pos + 1];
+            if (pos + 2 + len > avcc.size())
+                return false;
+            out.insert(out.end(), avcc.begin() + pos, avcc.begin() + pos + 2 + len);
+            pos += 2 + len;
+        }
+    }
+    return true;
+}
+
+MediaType videoType(const AVCodecParameters &par, const StreamTypeHints &hints, const VideoRow *row)
+{
+    using namespace platform::graph;
+    const auto extradata = extradataOf(par);
+    const VideoLayout layout = row ? row->layout : VideoLayout::VideoInfo;
+    switch (layout) {
+    case VideoLayout::Mpeg2: {
+        MediaType mt = makeMpeg2VideoInfo(MEDIASUBTYPE_MPEG2_VIDEO, videoInfoHeader2(par, hints, 0),
+                                          mpeg2Profile(par.profile), mpeg2Level(par.level), extradata);
+        mt.majortype = MEDIATYPE_Video;
+        return mt;
+    }
+    case VideoLayout::Mpeg1: {
+        MediaType mt = makeMpeg1VideoInfo(MEDIASUBTYPE_MPEG1Payload, videoInfoHeader(par, hints, 0, 24), extradata);
+        mt.majortype = MEDIATYPE_Video;
+        return mt;
+    }
+    case VideoLayout::Avc: {
+        std::vector<std::uint8_t> sets;
+        std::uint32_t nalSize = 0;
+        const bool avcc = avcParameterSets(extradata, sets, nalSize);
+        const std::uint32_t fourCC = fourCCOf(avcc ? "AVC1" : "H264");
+        const GUID subtype = GUID::fromFourCC(fourCC);
+        const std::uint32_t profile = avcc ? extradata[1] : static_cast<std::uint32_t>(std::max(par.profile, 0));
+        const std::uint32_t level = avcc ? extradata[3] : static_cast<std::uint32_t>(std::max(par.level, 0));
+        MediaType mt = makeMpeg2VideoInfo(subtype, videoInfoHeader2(par, hints, fourCC), profile, level,
+                                          avcc ? std::span<const std::uint8_t>(sets) : extradata);
+        mt.majortype = MEDIATYPE_Video;
+        if (avcc) {
+            // dwFlags: the length of the NAL unit size field of each sample.
+            std::memcpy(mt.pbFormat + offsetof(MPEG2VIDEOINFO, dwFlags), &nalSize, sizeof nalSize);
+        }
+        return mt;
+    }
+    case VideoLayout::VideoInfo:
+        break;
+    }
+    std::uint32_t fourCC = 0;
+    if (hints.riffTags && par.codec_tag != 0 && isPrintableFourCC(par.codec_tag))
+        fourCC = par.codec_tag;
+    else if (row && row->fourCC)
+        fourCC = fourCCOf(row->fourCC);
+    else if (par.codec_tag != 0 && isPrintableFourCC(par.codec_tag))
+        fourCC = par.codec_tag;
+    else {
+        const AVCodecTag *tables[] = {avformat_get_riff_video_tags(), nullptr};
+        fourCC = av_codec_get_tag(tables, par.codec_id);
+    }
+    if (fourCC == 0)
+        return {};
+    MediaType mt = makeVideoInfo(GUID::fromFourCC(fourCC), videoInfoHeader(par, hints, fourCC, 24), extradata);
+    mt.majortype = MEDIATYPE_Video;
+    mt.bTemporalCompression = 1;
+    return mt;
+}
+
+// MPEG-1 audio header fields of MPEG1WAVEFORMAT after the WAVEFORMATEX.
+std::vector<std::uint8_t> mpeg1Extra(const AVCodecParameters &par, int channels)
+{
+    std::vector<std::uint8_t> extra(22, 0);
+    const std::uint16_t layer = par.codec_id == AV_CODEC_ID_MP1 ? 1 : par.codec_id == AV_CODEC_ID_MP2 ? 2 : 4;
+    putAt<std::uint16_t>(extra, 0, layer);
+    putAt<std::uint32_t>(extra, 2, static_cast<std::uint32_t>(std::max<std::int64_t>(par.bit_rate, 0)));
+    putAt<std::uint16_t>(extra, 6, channels == 1 ? 8 : 1); // single channel / stereo
+    putAt<std::uint16_t>(extra, 10, 1);                    // no emphasis
+    putAt<std::uint16_t>(extra, 12, 0x10);                 // MPEG-1 id
+    return extra;
+}
+
+// MPEGLAYER3WAVEFORMAT's fields after the WAVEFORMATEX.
+std::vector<std::uint8_t> mp3Extra(const AVCodecParameters &par)
+{
+    std::vector<std::uint8_t> extra(12, 0);
+    putAt<std::uint16_t>(extra, 0, 1); // MPEGLAYER3_ID_MPEG
+    putAt<std::uint32_t>(extra, 2, 2); // padding off
+    const std::int64_t blockSize =
+        par.sample_rate > 0 ? 144 * std::max<std::int64_t>(par.bit_rate, 0) / par.sample_rate : 0;
+    putAt<std::uint16_t>(extra, 6, static_cast<std::uint16_t>(std::clamp<std::int64_t>(blockSize, 0, 0xFFFF)));
+    putAt<std::uint16_t>(extra, 8, 1);     // frames per block
+    putAt<std::uint16_t>(extra, 10, 1393); // codec delay
+    return extra;
+}
+
+// The three Vorbis headers out of Xiph-laced extradata.
+bool vorbisHeaders(std::span<const std::uint8_t> data, std::array<std::span<const std::uint8_t>, 3> &headers)
+{
+    if (data.size() >= 6 && data[0] == 0 && data[1] == 30) {
+        // Each header with a two-byte length.
+        std::size_t pos = 0;
+        for (auto &h : headers) {
+            if (pos + 2 > data.size())
+                return false;
+            const std::size_t len = (std::size_t(data[pos]) << 8) | data[pos + 1];
+            if (pos + 2 + len > data.size())
+                return false;
+            h = data.subspan(pos + 2, len);
+            pos += 2 + len;
+        }
+        return true;
+    }
+    if (data.empty() || data[0] != 2)
+        return false;
+    std::size_t pos = 1;
+    std::size_t sizes[2] = {0, 0};
+    for (std::size_t &size : sizes) {
+        while (pos < data.size() && data[pos] == 0xFF) {
+            size += 0xFF;
+            ++pos;
+        }
+        if (pos >= data.size())
+            return false;
+        size += data[pos++];
+    }
+    if (pos + sizes[0] + sizes[1] > data.size())
+        return false;
+    headers[0] = data.subspan(pos, sizes[0]);
+    headers[1] = data.subspan(pos + sizes[0], sizes[1]);
+    headers[2] = data.subspan(pos + sizes[0] + sizes[1]);
+    return true;
+}
+
+MediaType audioType(const AVCodecParameters &par, const AudioRow *row)
+{
+    using namespace platform::graph;
+    const int channels = par.ch_layout.nb_channels;
+    const auto extradata = extradataOf(par);
+    if (par.codec_id == AV_CODEC_ID_VORBIS) {
+        std::array<std::span<const std::uint8_t>, 3> headers;
+        if (!vorbisHeaders(extradata, headers))
+            return {};
+        VORBISFORMAT2 vf;
+        vf.Channels = static_cast<std::uint32_t>(channels);
+        vf.SamplesPerSec = static_cast<std::uint32_t>(par.sample_rate);
+        vf.BitsPerSample = 16;
+        std::vector<std::uint8_t> joined;
+        for (int i = 0; i < 3; ++i) {
+            vf.HeaderSize[i] = static_cast<std::uint32_t>(headers[i].size());
+            joined.insert(joined.end(), headers[i].begin(), headers[i].end());
+        }
+        MediaType mt = makeVorbisFormat2(vf, joined);
+        mt.majortype = MEDIATYPE_Audio;
+        mt.subtype = MEDIASUBTYPE_Vorbis2;
+        return mt;
+    }
+    std::uint16_t tag = 0;
+    if (row) {
+        tag = row->formatTag;
+    } else {
+        const AVCodecTag *tables[] = {avformat_get_riff_audio_tags(), nullptr};
+        tag = static_cast<std::uint16_t>(av_codec_get_tag(tables, par.codec_id));
+        if (tag == 0)
+            return {};
+    }
+    WAVEFORMATEX wfx;
+    wfx.wFormatTag = tag;
+    wfx.nChannels = static_cast<std::uint16_t>(channels);
+    wfx.nSamplesPerSec = static_cast<std::uint32_t>(par.sample_rate);
+    const int bits = par.bits_per_coded_sample > 0 ? par.bits_per_coded_sample : av_get_bits_per_sample(par.codec_id);
+    wfx.wBitsPerSample = static_cast<std::uint16_t>(bits);
+    if (tag == WAVE_FORMAT_PCM || tag == 0x0003 || tag == 0x0006 || tag == 0x0007) {
+        wfx.nBlockAlign = static_cast<std::uint16_t>(channels * bits / 8);
+        wfx.nAvgBytesPerSec = wfx.nBlockAlign * wfx.nSamplesPerSec;
+    } else {
+        wfx.nBlockAlign = static_cast<std::uint16_t>(par.block_align > 0 ? par.block_align : 1);
+        wfx.nAvgBytesPerSec = static_cast<std::uint32_t>(std::max<std::int64_t>(par.bit_rate, 0) / 8);
+    }
+    std::vector<std::uint8_t> extra;
+    switch (row ? row->extra : AudioExtra::CodecData) {
+    case AudioExtra::CodecData:
+        extra.assign(extradata.begin(), extradata.end());
+        break;
+    case AudioExtra::Mp3:
+        extra = mp3Extra(par);
+        break;
+    case AudioExtra::Mpeg1:
+        extra = mpeg1Extra(par, channels);
+        break;
+    case AudioExtra::None:
+        break;
+    }
+    GUID subtype = GUID::fromFourCC(tag);
+    if (row && row->fourCCSubtype)
+        subtype = GUID::fromFourCC(fourCCOf(row->fourCCSubtype));
+    else if (par.codec_id == AV_CODEC_ID_AC3)
+        subtype = MEDIASUBTYPE_DOLBY_AC3;
+    else if (par.codec_id == AV_CODEC_ID_DTS)
+        subtype = MEDIASUBTYPE_DTS;
+    // ADTS AAC carries no AudioSpecificConfig: the tag of AAC with headers in the stream.
+    if (par.codec_id == AV_CODEC_ID_AAC && extradata.empty()) {
+        wfx.wFormatTag = WAVE_FORMAT_MPEG_HEAAC;
+        subtype = GUID::fromFourCC(WAVE_FORMAT_MPEG_HEAAC);
+    }
+    MediaType mt = makeWaveFormatEx(wfx, extra, subtype);
+    mt.majortype = MEDIATYPE_Audio;
+    mt.bFixedSizeSamples = wfx.wFormatTag == WAVE_FORMAT_PCM ? 1 : 0;
+    mt.lSampleSize = mt.bFixedSizeSamples ? wfx.nBlockAlign : 0;
+    return mt;
+}
+
+MediaType subtitleType(const AVCodecParameters &par, const StreamTypeHints &hints)
+{
+    using namespace platform::graph;
+    GUID subtype;
+    switch (par.codec_id) {
+    case AV_CODEC_ID_SUBRIP:
+    case AV_CODEC_ID_TEXT:
+    case AV_CODEC_ID_MOV_TEXT:
+        subtype = MEDIASUBTYPE_UTF8;
+        break;
+    case AV_CODEC_ID_ASS:
+        subtype = MEDIASUBTYPE_ASS;
+        break;
+    case AV_CODEC_ID_SSA:
+        subtype = MEDIASUBTYPE_SSA;
+        break;
+    case AV_CODEC_ID_DVD_SUBTITLE:
+        subtype = MEDIASUBTYPE_VOBSUB;
+        break;
+    default:
+        return {};
+    }
+    MediaType mt = makeSubtitleInfo(subtype, hints.language, hints.trackName, extradataOf(par));
+    mt.majortype = MEDIATYPE_Subtitle;
+    return mt;
+}
+
+} // namespace
+
+bool mediaTypeFromCodec(const AVCodecParameters &par, const StreamTypeHints &hints, MediaType &out)
+{
+    MediaType mt;
+    switch (par.codec_type) {
+    case AVMEDIA_TYPE_VIDEO:
+        if (par.codec_id == AV_CODEC_ID_DVVIDEO && hints.interleavedDv) {
+            mt = platform::graph::makeDvInfo(MEDIATYPE_Interleaved, MEDIASUBTYPE_dvsd,
+                                             dvInfoFromFrame(hints.firstDvFrame));
+            mt.bFixedSizeSamples = 1;
+            mt.lSampleSize = par.height >= 576 ? 144000 : 120000;
+        } else {
+            mt = videoType(par, hints, videoRow(par.codec_id));
+        }
+        break;
+    case AVMEDIA_TYPE_AUDIO:
+        mt = audioType(par, audioRow(par.codec_id));
+        break;
+    case AVMEDIA_TYPE_SUBTITLE:
+        mt = subtitleType(par, hints);
+        break;
+    default:
+        break;
+    }
+    if (mt.majortype.isNull())
+        return false;
+    out = std::move(mt);
+    return true;
+}
+
+StreamKind streamKindOf(const AM_MEDIA_TYPE &mt)
+{
+    if (mt.majortype == MEDIATYPE_Video)
+        return StreamKind::Video;
+    if (mt.majortype == MEDIATYPE_Audio)
+        return StreamKind::Audio;
+    if (mt.majortype == MEDIATYPE_Text || mt.majortype == MEDIATYPE_Subtitle)
+        return StreamKind::Subtitle;
+    return StreamKind::Other;
+}
+
+DVINFO dvInfoFromFrame(std::span<const std::uint8_t> frame)
+{
+    // A DV frame is a run of 80-byte DIF blocks; the top three bits of a block's first byte give
+    // its section: 2 VAUX (15 packs of 5 bytes from byte 3), 3 audio (one AAUX pack at byte 3).
+    // Each DVINFO field is the four data bytes of one pack, the first byte lowest. The second
+    // audio channel's packs sit in the second half of the frame.
+    DVINFO info;
+    constexpr std::size_t kBlock = 80;
+    auto packData = [](const std::uint8_t *pack) {
+        return std::uint32_t(pack[1]) | (std::uint32_t(pack[2]) << 8) | (std::uint32_t(pack[3]) << 16) |
+               (std::uint32_t(pack[4]) << 24);
+    };
+    bool seen[6] = {};
+    auto take = [&](int slot, std::uint32_t &field, const std::uint8_t *pack) {
+        if (!seen[slot]) {
+            field = packData(pack);
+            seen[slot] = true;
+        }
+    };
+    const std::size_t blocks = frame.size() / kBlock;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const std::uint8_t *block = frame.data() + b * kBlock;
+        const int section = block[0] >> 5;
+        const bool secondHalf = b >= blocks / 2;
+        if (section == 3) {
+            const std::uint8_t *pack = block + 3;
+            if (pack[0] == 0x50)
+                take(secondHalf ? 2 : 0, secondHalf ? info.dwDVAAuxSrc1 : info.dwDVAAuxSrc, pack);
+            else if (pack[0] == 0x51)
+                take(secondHalf ? 3 : 1, secondHalf ? info.dwDVAAuxCtl1 : info.dwDVAAuxCtl, pack);
+        } else if (section == 2) {
+            for (int p = 0; p < 15; ++p) {
+                const std::uint8_t *pack = block + 3 + 5 * p;
+                if (pack[0] == 0x60)
+                    take(4, info.dwDVVAuxSrc, pack);
+                else if (pack[0] == 0x61)
+                    take(5, info.dwDVVAuxCtl, pack);
+            }
+        }
+    }
+    return info;
+}
+
+} // namespace filters

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/graph/MediaType.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <span>
+
+struct AVCodecParameters;
+
+namespace filters {
+
+enum class StreamKind { Video, Audio, Subtitle, Other };
+
+// What a media type needs besides the codec parameters.
+struct StreamTypeHints
+{
+    std::int64_t avgTimePerFrame = 0; // 100-ns units; 0 when unknown
+    QString language;                 // ISO 639-2, for subtitle format blocks
+    QString trackName;
+    bool riffTags = false;                      // the container stores Windows FourCCs / format tags (AVI, ASF)
+    bool interleavedDv = false;                 // offer DV as the interleaved stream with its DVINFO block
+    std::span<const std::uint8_t> firstDvFrame; // the first DV frame, for the DVINFO packs
+};
+
+// The media type a Windows demultiplexer shows for a stream: major type, subtype (GUID, FourCC or
+// WAVE format tag) and a format block laid out as the Windows structure, filled from the codec
+// parameters. False (and `out` untouched) for a codec that no filter of ours would take.
+bool mediaTypeFromCodec(const AVCodecParameters &par, const StreamTypeHints &hints, platform::graph::MediaType &out);
+
+// The stream kind of a media type's major type: the kind of its output pin.
+StreamKind streamKindOf(const AM_MEDIA_TYPE &mt);
+
+// The DVINFO packs (AAUX source and control, VAUX source and control) read from one DV frame;
+// zero packs when the frame does not carry them.
+DVINFO dvInfoFromFrame(std::span<const std::uint8_t> frame);
+
+} // namespace filters
