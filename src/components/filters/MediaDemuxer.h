@@ -70,7 +70,8 @@ public:
     // first video stream (of the first stream when there is no video).
     [[nodiscard]] HRESULT seek(platform::RefTime target);
 
-    // Presentation times of the key frames the container indexes for a stream.
+    // Times of the key frames the container indexes for a stream, as the index holds them (decode
+    // times where the container stores those).
     std::vector<platform::RefTime> keyFrameTimes(int stream) const;
 
 private:

@@ -26,6 +26,8 @@ HRESULT SourceOutputPin::queryPinInterface(const IID &iid, void **object)
         AddRef();
         return S_OK;
     }
+    if (SUCCEEDED(m_source.queryOutputPinInterface(*this, iid, object)))
+        return S_OK;
     return FixedTypeOutputPin::queryPinInterface(iid, object);
 }
 
@@ -64,6 +66,12 @@ HRESULT SourceFilter::queryFilterInterface(const IID &iid, void **object)
         return S_OK;
     }
     return BaseFilter::queryFilterInterface(iid, object);
+}
+
+HRESULT SourceFilter::queryOutputPinInterface(SourceOutputPin &, const IID &, void **object)
+{
+    *object = nullptr;
+    return E_NOINTERFACE;
 }
 
 void SourceFilter::availableRange(REFERENCE_TIME *earliest, REFERENCE_TIME *latest)

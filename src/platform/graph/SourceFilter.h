@@ -62,6 +62,11 @@ protected:
     // of its pin; S_FALSE at the end, a failure aborts the stream with EC_ERRORABORT.
     virtual HRESULT readSample(int *pinIndex, ComPtr<IMediaSample> &sample) = 0;
     virtual REFERENCE_TIME mediaDuration() = 0;
+    // Extra interfaces of one output pin (an option interface on a stream's pin), with an added
+    // reference; E_NOINTERFACE by default.
+    virtual HRESULT queryOutputPinInterface(SourceOutputPin &pin, const IID &iid, void **object);
+    friend class SourceOutputPin;
+
     // The range that can be played now; a growing source narrows it. Default: all of it.
     virtual void availableRange(REFERENCE_TIME *earliest, REFERENCE_TIME *latest);
 

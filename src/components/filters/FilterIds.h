@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/base/Guid.h"
+
+// Class ids of our filters and the option ids of their configuration interface. Peers and stored
+// profiles name them, so the values are fixed.
+namespace filters {
+
+// Sources.
+inline const CLSID CLSID_KvnAsyncFileSource = GUID::fromString("{7E46F4C0-AA90-4D84-8548-E11BCE264834}");
+inline const CLSID CLSID_WMAsfReader = GUID::fromString("{187463A0-5BB7-11D3-ACBE-0080C75E246E}");
+inline const CLSID CLSID_TimelinePreviewSource = GUID::fromString("{8E5A8FCC-9662-4B6A-BF09-E901A55ABAA9}");
+
+// Demultiplexers.
+inline const CLSID CLSID_AviSplitter = GUID::fromString("{1B544C20-FD0B-11CE-8C63-00AA0044B51E}");
+inline const CLSID CLSID_KvnAviSplitter = GUID::fromString("{C589E763-6942-43AA-8C5B-C501492AF638}");
+inline const CLSID CLSID_DVSplitter = GUID::fromString("{4EB31670-9FC6-11CF-AF6E-00AA00B67A42}");
+inline const CLSID CLSID_WAVEParser = GUID::fromString("{D51BD5A1-7548-11CF-A520-0080C77EF58A}");
+inline const CLSID CLSID_MPEG1Splitter = GUID::fromString("{336475D0-942A-11CE-A870-00AA002FEAB5}");
+inline const CLSID CLSID_ElecardMpeg2Demuxer = GUID::fromString("{136DCBF5-3874-4B70-AE3E-15997D6334F7}");
+inline const CLSID CLSID_KvnMkvSplitter = GUID::fromString("{5B00F980-F0B1-484B-ADE7-69408D9525F7}");
+inline const CLSID CLSID_KvnMp4Demuxer = GUID::fromString("{5F19B8FE-BA79-4183-B3CF-FEE4E8F801E4}");
+inline const CLSID CLSID_ElecardMp4Demuxer = GUID::fromString("{9A79C4D0-84CC-46F3-824C-BC5793D5596C}");
+inline const CLSID CLSID_KvnFlvDemuxer = GUID::fromString("{321A2C0D-60C1-4CAB-9432-5B97F528C95D}");
+inline const CLSID CLSID_KvnMpaDemuxer = GUID::fromString("{D8701C69-1489-4C87-BC13-CC240AB344C0}");
+
+// Options and answers of IModuleConfig.
+inline const GUID kMpeg2StreamType = GUID::fromString("{59D26E5F-6C2A-4406-B9B8-19B6A1C87EE1}");
+inline const GUID kMpeg2IndexPath = GUID::fromString("{B64E15C7-57AB-40D9-BD91-5A7FD029F071}");
+inline const GUID kMpaIndexPath = GUID::fromString("{0B46233B-52E1-46EC-9E6F-3FFC74F2C6FB}");
+inline const GUID kMpaStreamRecord = GUID::fromString("{DCBE345D-7AB8-4F87-AF4B-368108EB3C84}");
+inline const GUID kMkvProbeSetup = GUID::fromString("{56C387DF-68DE-47F4-8135-C8C4EF852B37}");
+inline const GUID kMkvPlayerSetup = GUID::fromString("{6F1A0CF5-46C1-4232-815A-17881C912285}");
+inline const GUID kMkvFlag = GUID::fromString("{90B2F4C2-0B5F-4834-92A9-8AC9F086E681}");
+inline const GUID kKvnCreationOption = GUID::fromString("{7F085E94-8E32-4B82-AAA4-6B2EBFF34D43}");
+inline const GUID kFlvCreationOption = GUID::fromString("{B7A8C7E8-0D0A-4FAC-BEEC-96D904BA93CF}");
+inline const GUID kMp4InterlacedNavigation = GUID::fromString("{372DB4A9-0C8D-474E-8535-AF4B0140AA5E}");
+inline const GUID kMp4InterlacedAnswer = GUID::fromString("{747A9889-C30B-414E-9A5B-0F991D4ABB16}");
+inline const GUID kMp4DataBlock = GUID::fromString("{213C115D-E22E-4A98-9F96-C9618A08C4B1}");
+inline const GUID kComponentLogPath = GUID::fromString("{1F02279E-ECBF-4B22-9D9B-D595DEB6B463}");
+inline const GUID kTimelineSourceSetup = GUID::fromString("{89E4AA7A-39AA-42D4-A05D-5063EEE603A5}");
+inline const GUID kTimelineFileType = GUID::fromString("{0D54EF73-1316-4A74-96A9-4F439AE25283}");
+inline const GUID kTimelineMediaPath = GUID::fromString("{D3513BED-DF60-4069-B682-C73EF7329E5F}");
+inline const GUID kTimelineInnerDemuxer = GUID::fromString("{048A3534-5E88-4300-916E-A457D54CFB94}");
+inline const GUID kTimelineSourceRecords = GUID::fromString("{F147C1E4-5F88-452D-9BD9-CE2F9F9741E0}");
+
+// Subtype the player hands a Matroska source.
+inline const GUID MEDIASUBTYPE_Matroska = GUID::fromString("{1AC0BEBD-4D2B-45AD-BCEB-F2C41C5E3788}");
+
+} // namespace filters

@@ -1,0 +1,155 @@
+#include "FiltersModule.h"
+
+#include "AsyncFileSource.h"
+#include "DemuxFilter.h"
+#include "FilterIds.h"
+#include "SampleGrabber.h"
+
+#include "platform/graph/FilterRegistry.h"
+
+#include <QStringList>
+
+#include <mutex>
+
+namespace filters {
+
+namespace {
+
+using namespace platform::graph;
+
+enum class Maker { AsyncSource, Demux, AsfReader, Grabber, Null };
+
+struct FilterRow
+{
+    const CLSID *clsid;
+    const char *name;
+    Maker maker;
+    ContainerKind kind;
+    std::uint32_t merit;
+    // Byte-stream subtypes intelligent connect offers the filter; none: created by class id only.
+    std::vector<const GUID *> streamSubtypes;
+    const char *extensions; // sources: the extensions opened through RenderFile
+};
+
+const std::vector<FilterRow> &rows()
+{
+    static const std::vector<FilterRow> table = {
+        {&CLSID_AsyncReader, "File Source (Async.)", Maker::AsyncSource, ContainerKind::Avi, MERIT_UNLIKELY, {}, "*"},
+        {&CLSID_KvnAsyncFileSource, "AsyncReader", Maker::AsyncSource, ContainerKind::Avi, MERIT_DO_NOT_USE, {}, ""},
+        {&CLSID_AviSplitter, "AVI Splitter", Maker::Demux, ContainerKind::Avi, MERIT_NORMAL, {&MEDIASUBTYPE_Avi}, ""},
+        {&CLSID_KvnAviSplitter, "AVI Demuxer", Maker::Demux, ContainerKind::Avi, MERIT_DO_NOT_USE, {}, ""},
+        {&CLSID_WAVEParser, "Wave Parser", Maker::Demux, ContainerKind::Wave, MERIT_NORMAL, {&MEDIASUBTYPE_WAVE}, ""},
+        {&CLSID_MPEG1Splitter,
+         "MPEG-I Stream Splitter",
+         Maker::Demux,
+         ContainerKind::Mpeg1Stream,
+         MERIT_NORMAL,
+         {&MEDIASUBTYPE_MPEG1System, &MEDIASUBTYPE_MPEG1Video, &MEDIASUBTYPE_MPEG1Audio},
+         ""},
+        {&CLSID_ElecardMpeg2Demuxer, "MPEG2 Demuxer", Maker::Demux, ContainerKind::Mpeg2, MERIT_DO_NOT_USE, {}, ""},
+        {&CLSID_KvnMkvSplitter, "KVN MKV Splitter", Maker::Demux, ContainerKind::Matroska, MERIT_DO_NOT_USE, {}, ""},
+        {&CLSID_KvnMp4Demuxer, "Korvane MP4 Demultiplexer", Maker::Demux, ContainerKind::Mp4, MERIT_DO_NOT_USE, {}, ""},
+        {&CLSID_ElecardMp4Demuxer,
+         "Elecard MP4 Demultiplexer",
+         Maker::Demux,
+         ContainerKind::Mp4,
+         MERIT_DO_NOT_USE,
+         {},
+         ""},
+        {&CLSID_KvnFlvDemuxer, "Korvane FLV Demultiplexer", Maker::Demux, ContainerKind::Flv, MERIT_DO_NOT_USE, {}, ""},
+        {&CLSID_KvnMpaDemuxer, "KVN MPA Demuxer", Maker::Demux, ContainerKind::MpegAudio, MERIT_DO_NOT_USE, {}, ""},
+        {&CLSID_WMAsfReader,
+         "WM ASF Reader",
+         Maker::AsfReader,
+         ContainerKind::Asf,
+         MERIT_DO_NOT_USE,
+         {},
+         "asf wmv wma wm"},
+        {&CLSID_SampleGrabber, "SampleGrabber", Maker::Grabber, ContainerKind::Avi, MERIT_DO_NOT_USE, {}, ""},
+        {&CLSID_NullRenderer, "Null Renderer", Maker::Null, ContainerKind::Avi, MERIT_DO_NOT_USE, {}, ""},
+    };
+    return table;
+}
+
+const FilterRow *rowFor(const CLSID &clsid)
+{
+    for (const FilterRow &row : rows()) {
+        if (*row.clsid == clsid)
+            return &row;
+    }
+    return nullptr;
+}
+
+IBaseFilter *make(const FilterRow &row)
+{
+    switch (row.maker) {
+    case Maker::AsyncSource:
+        return new AsyncFileSource(*row.clsid);
+    case Maker::Demux:
+        return new DemuxFilter(*row.clsid, row.kind, false);
+    case Maker::AsfReader:
+        return new DemuxFilter(*row.clsid, row.kind, true);
+    case Maker::Grabber:
+        return new SampleGrabber();
+    case Maker::Null:
+        return new NullRenderer();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+HRESULT createFilter(const CLSID &clsid, const IID &iid, void **object)
+{
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    const FilterRow *row = rowFor(clsid);
+    if (!row)
+        return CLASS_E_CLASSNOTAVAILABLE;
+    IBaseFilter *filter = make(*row);
+    if (!filter)
+        return E_OUTOFMEMORY;
+    // The new object's first reference is released once the asked interface holds its own.
+    const HRESULT hr = filter->QueryInterface(iid, object);
+    filter->Release();
+    return hr;
+}
+
+std::vector<CLSID> filterClasses()
+{
+    std::vector<CLSID> ids;
+    for (const FilterRow &row : rows())
+        ids.push_back(*row.clsid);
+    return ids;
+}
+
+void registerFilters()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const FilterRow &row : rows()) {
+            FilterRegistration r;
+            r.clsid = *row.clsid;
+            r.name = QString::fromLatin1(row.name);
+            r.merit = row.merit;
+            for (const GUID *subtype : row.streamSubtypes)
+                r.inputTypes.emplace_back(MEDIATYPE_Stream, *subtype);
+            r.sourceExtensions = QString::fromLatin1(row.extensions).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            const CLSID clsid = *row.clsid;
+            r.create = [clsid](IBaseFilter **out) {
+                return createFilter(clsid, IID_IBaseFilter, reinterpret_cast<void **>(out));
+            };
+            FilterRegistry::instance().add(std::move(r));
+        }
+    });
+}
+
+} // namespace filters
+
+extern "C" HRESULT clipwrightCreateComponent(const CLSID *clsid, const IID *iid, void **object)
+{
+    if (!clsid || !iid)
+        return E_POINTER;
+    return filters::createFilter(*clsid, *iid, object);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/base/HResult.h"
+#include "platform/base/Guid.h"
+
+#include <vector>
+
+namespace filters {
+
+// Creates one of this module's filters by class id for the interface asked;
+// CLASS_E_CLASSNOTAVAILABLE for a class the module does not hold.
+[[nodiscard]] HRESULT createFilter(const CLSID &clsid, const IID &iid, void **object);
+
+// The class ids this module creates.
+std::vector<CLSID> filterClasses();
+
+// Registers every filter of the module in-process with the graph's filter registry (names,
+// merits and the input types intelligent connect matches). Idempotent; any thread.
+void registerFilters();
+
+} // namespace filters
+
+// The module's one factory entry point, as the component loader calls it.
+extern "C" HRESULT clipwrightCreateComponent(const CLSID *clsid, const IID *iid, void **object);

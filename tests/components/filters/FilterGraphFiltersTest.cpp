@@ -1,0 +1,367 @@
+#include "components/filters/ContainerKind.h"
+#include "components/filters/FilterIds.h"
+#include "components/filters/FiltersModule.h"
+#include "components/filters/SampleGrabber.h"
+
+#include "../../common/TestEnv.h"
+
+#include "platform/graph/FilterRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+using namespace filters;
+using namespace platform::graph;
+using clipwright::test::TestEnv;
+using platform::ComPtr;
+using platform::Variant;
+
+namespace {
+
+template <class T>
+ComPtr<T> query(platform::IUnknown *object, const IID &iid)
+{
+    ComPtr<T> out;
+    if (object)
+        object->QueryInterface(iid, out.putVoid());
+    return out;
+}
+
+ComPtr<IBaseFilter> create(const CLSID &clsid)
+{
+    ComPtr<IBaseFilter> filter;
+    EXPECT_EQ(createFilter(clsid, IID_IBaseFilter, filter.putVoid()), S_OK);
+    return filter;
+}
+
+std::vector<ComPtr<IPin>> pinsOf(IBaseFilter *filter, PIN_DIRECTION direction)
+{
+    std::vector<ComPtr<IPin>> pins;
+    ComPtr<IEnumPins> e;
+    filter->EnumPins(e.put());
+    IPin *p = nullptr;
+    while (e && e->Next(1, &p, nullptr) == S_OK) {
+        ComPtr<IPin> pin = ComPtr<IPin>::attach(p);
+        PIN_DIRECTION d = PINDIR_INPUT;
+        pin->QueryDirection(&d);
+        if (d == direction)
+            pins.push_back(pin);
+    }
+    return pins;
+}
+
+QString pinName(IPin *pin)
+{
+    PIN_INFO info;
+    pin->QueryPinInfo(&info);
+    if (info.pFilter)
+        info.pFilter->Release();
+    return nameText(info.achName);
+}
+
+class FiltersGraphTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        registerFilters();
+        ASSERT_EQ(createInstance(CLSID_FilterGraph, IID_IGraphBuilder, graph.putVoid()), S_OK);
+    }
+
+    // A file source loaded with the file and the demultiplexer behind it, connected directly.
+    HRESULT openWith(const char *fixture, const CLSID &demuxClsid, const GUID &subtype = GUID_NULL)
+    {
+        source = create(CLSID_AsyncReader);
+        auto load = query<IFileSourceFilter>(source.get(), IID_IFileSourceFilter);
+        MediaType type(MEDIATYPE_Stream, subtype);
+        const std::u16string path = TestEnv::fixture(QString::fromLatin1(fixture)).toStdU16String();
+        HRESULT hr = load->Load(path.c_str(), &type);
+        if (FAILED(hr))
+            return hr;
+        graph->AddFilter(source.get(), u"Source");
+        demux = create(demuxClsid);
+        graph->AddFilter(demux.get(), u"Demux");
+        return graph->ConnectDirect(pinsOf(source.get(), PINDIR_OUTPUT).at(0).get(),
+                                    pinsOf(demux.get(), PINDIR_INPUT).at(0).get(), nullptr);
+    }
+
+    // Every free output of the demultiplexer into a null renderer.
+    void renderFreePins()
+    {
+        int n = 0;
+        for (const auto &pin : pinsOf(demux.get(), PINDIR_OUTPUT)) {
+            ComPtr<IPin> peer;
+            if (pin->ConnectedTo(peer.put()) == S_OK)
+                continue;
+            auto renderer = create(CLSID_NullRenderer);
+            const std::u16string name = QStringLiteral("Helper Dump%1").arg(n++).toStdU16String();
+            graph->AddFilter(renderer.get(), name.c_str());
+            EXPECT_EQ(graph->Connect(pin.get(), pinsOf(renderer.get(), PINDIR_INPUT).at(0).get()), S_OK);
+        }
+    }
+
+    void runToCompletion()
+    {
+        auto mediaFilter = query<IMediaFilter>(graph.get(), IID_IMediaFilter);
+        ASSERT_EQ(mediaFilter->SetSyncSource(nullptr), S_OK);
+        auto control = query<IMediaControl>(graph.get(), IID_IMediaControl);
+        auto events = query<IMediaEventEx>(graph.get(), IID_IMediaEventEx);
+        ASSERT_EQ(control->Run(), S_OK);
+        std::int32_t code = 0;
+        EXPECT_EQ(events->WaitForCompletion(10000, &code), S_OK);
+        EXPECT_EQ(code, EC_COMPLETE);
+        EXPECT_EQ(control->Stop(), S_OK);
+    }
+
+    ComPtr<IGraphBuilder> graph;
+    ComPtr<IBaseFilter> source;
+    ComPtr<IBaseFilter> demux;
+};
+
+// Each identity connects to its containers, offers its streams as named pins and plays them to
+// the end on its streaming thread.
+TEST_F(FiltersGraphTest, DemultiplexersPlayTheirContainers)
+{
+    const struct
+    {
+        const char *file;
+        const CLSID *demux;
+        std::vector<const char *> pins;
+    } cases[] = {
+        {"avi_mpeg4_mp3.avi", &CLSID_AviSplitter, {"Video 1", "Audio 1"}},
+        {"audio_pcm.wav", &CLSID_WAVEParser, {"Audio 1"}},
+        {"mkv_vp8_vorbis_srt.mkv", &CLSID_KvnMkvSplitter, {"Video 1", "Audio 1 lang:eng", "Subtitle 1 lang:deu"}},
+        {"mp4_h264_aac.mp4", &CLSID_KvnMp4Demuxer, {"Video 1", "Audio 1"}},
+        {"flv_h264_aac.flv", &CLSID_KvnFlvDemuxer, {"Video 1", "Audio 1"}},
+        {"mpeg2_ts_2audio.ts",
+         &CLSID_ElecardMpeg2Demuxer,
+         {"Video 1 (Prog# 1)", "Audio 1 (Prog# 1) lang:eng", "Audio 2 (Prog# 1) lang:deu"}},
+        {"mpeg1_system.mpeg", &CLSID_MPEG1Splitter, {"Video 1", "Audio 1"}},
+        {"audio_id3.mp3", &CLSID_KvnMpaDemuxer, {"Audio 1"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        SetUp();
+        ASSERT_EQ(openWith(c.file, *c.demux), S_OK);
+        const auto outputs = pinsOf(demux.get(), PINDIR_OUTPUT);
+        ASSERT_EQ(outputs.size(), c.pins.size());
+        for (std::size_t i = 0; i < outputs.size(); ++i)
+            EXPECT_EQ(pinName(outputs[i].get()).toStdString(), c.pins[i]);
+        renderFreePins();
+        auto seeking = query<IMediaSeeking>(graph.get(), IID_IMediaSeeking);
+        REFERENCE_TIME duration = 0;
+        EXPECT_EQ(seeking->GetDuration(&duration), S_OK);
+        EXPECT_NEAR(platform::unitsToSeconds(duration), 2.0, 0.1);
+        runToCompletion();
+    }
+}
+
+// A demultiplexer refuses another container, so the connection fails and no pins appear.
+TEST_F(FiltersGraphTest, ForeignContainersAreRefused)
+{
+    const struct
+    {
+        const char *file;
+        const CLSID *demux;
+        const GUID *subtype;
+    } cases[] = {
+        {"mp4_h264_aac.mp4", &CLSID_AviSplitter, &MEDIASUBTYPE_Avi},
+        {"audio_pcm.wav", &CLSID_AviSplitter, &MEDIASUBTYPE_Avi},
+        {"avi_mpeg4_mp3.avi", &CLSID_WAVEParser, &MEDIASUBTYPE_WAVE},
+        {"mp4_h264_aac.mp4", &CLSID_KvnMkvSplitter, &GUID_NULL},
+        {"mpeg2_ps.vob", &CLSID_MPEG1Splitter, &GUID_NULL},
+        {"audio_noid3.mp3", &CLSID_ElecardMpeg2Demuxer, &GUID_NULL},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        SetUp();
+        EXPECT_TRUE(FAILED(openWith(c.file, *c.demux, *c.subtype)));
+        EXPECT_TRUE(pinsOf(demux.get(), PINDIR_OUTPUT).empty());
+        ComPtr<IPin> peer;
+        EXPECT_EQ(pinsOf(source.get(), PINDIR_OUTPUT).at(0)->ConnectedTo(peer.put()), VFW_E_NOT_CONNECTED);
+    }
+    // A missing file fails at Load.
+    auto file = create(CLSID_AsyncReader);
+    auto load = query<IFileSourceFilter>(file.get(), IID_IFileSourceFilter);
+    EXPECT_EQ(load->Load(u"/nonexistent/clip.avi", nullptr), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F(FiltersGraphTest, ModuleConfigAnswersFollowTheFile)
+{
+    const struct
+    {
+        const char *file;
+        MpegStreamType type;
+    } mpeg[] = {
+        {"mpeg2_ps.vob", MpegStreamType::ProgramStream},   {"mpeg2_ts_2audio.ts", MpegStreamType::TransportStream},
+        {"mpeg2_video.m2v", MpegStreamType::Mpeg2VideoEs}, {"mpeg1_video.m1v", MpegStreamType::Mpeg1VideoEs},
+        {"h264_es.h264", MpegStreamType::H264Es},          {"mpeg1_system.mpeg", MpegStreamType::Mpeg1System},
+    };
+    for (const auto &c : mpeg) {
+        SCOPED_TRACE(c.file);
+        SetUp();
+        ASSERT_EQ(openWith(c.file, CLSID_ElecardMpeg2Demuxer), S_OK);
+        auto config = query<IModuleConfig>(demux.get(), IID_IModuleConfig);
+        Variant value;
+        ASSERT_EQ(config->GetValue(&kMpeg2StreamType, &value), S_OK);
+        EXPECT_EQ(value.toInt32(), static_cast<std::int32_t>(c.type));
+        // An index path is remembered; a named index must exist when the changes are committed.
+        for (const char *none : {"", ":"}) {
+            const Variant path{QString::fromLatin1(none)};
+            EXPECT_EQ(config->SetValue(&kMpeg2IndexPath, &path), S_OK);
+            EXPECT_EQ(config->CommitChanges(nullptr), S_OK);
+        }
+        const Variant missing{TestEnv::makeTempDir() + QStringLiteral("/none.mlmix")};
+        EXPECT_EQ(config->SetValue(&kMpeg2IndexPath, &missing), S_OK);
+        EXPECT_EQ(config->CommitChanges(nullptr), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+    }
+
+    // The MPEG audio record: byte 13 tells a variable bit rate.
+    for (const auto &[file, vbr] :
+         {std::pair{"audio_noid3.mp3", 0}, std::pair{"audio_vbr.mp3", 1}, std::pair{"audio_id3.mp3", 0}}) {
+        SCOPED_TRACE(file);
+        SetUp();
+        ASSERT_EQ(openWith(file, CLSID_KvnMpaDemuxer), S_OK);
+        auto config = query<IModuleConfig>(demux.get(), IID_IModuleConfig);
+        std::uint8_t record[96] = {};
+        Variant value{platform::ByteRef{sizeof record, record}};
+        ASSERT_EQ(config->GetValue(&kMpaStreamRecord, &value), S_OK);
+        EXPECT_EQ(record[13], vbr);
+        const Variant index{QStringLiteral("/tmp/x.mpaidx")};
+        EXPECT_EQ(config->SetValue(&kMpaIndexPath, &index), S_OK);
+    }
+
+    // MKV: the creation options are taken and the flag reads 0 for a file with a key-frame index.
+    SetUp();
+    ASSERT_EQ(openWith("mkv_vp8_vorbis_srt.mkv", CLSID_KvnMkvSplitter), S_OK);
+    auto mkv = query<IModuleConfig>(demux.get(), IID_IModuleConfig);
+    const Variant on{true};
+    EXPECT_EQ(mkv->SetValue(&kMkvProbeSetup, &on), S_OK);
+    EXPECT_EQ(mkv->SetValue(&kMkvPlayerSetup, &on), S_OK);
+    EXPECT_EQ(mkv->SetValue(&kMpeg2IndexPath, &on), E_INVALIDARG);
+    Variant flag{std::int32_t(7)};
+    ASSERT_EQ(mkv->GetValue(&kMkvFlag, &flag), S_OK);
+    EXPECT_EQ(flag.toInt32(), 0);
+
+    // MP4: the two-call data block on the video pin holds the key-frame times; the interlaced answer.
+    SetUp();
+    ASSERT_EQ(openWith("mp4_h264_aac.mp4", CLSID_KvnMp4Demuxer), S_OK);
+    auto videoPin = pinsOf(demux.get(), PINDIR_OUTPUT).at(0);
+    auto pinConfig = query<IModuleConfig>(videoPin.get(), IID_IModuleConfig);
+    ASSERT_TRUE(pinConfig);
+    EXPECT_FALSE(query<IModuleConfig>(pinsOf(demux.get(), PINDIR_OUTPUT).at(1).get(), IID_IModuleConfig));
+    Variant count{std::int32_t(0)};
+    ASSERT_EQ(pinConfig->GetValue(&kMp4DataBlock, &count), S_OK);
+    ASSERT_EQ(count.toInt32(), 5); // a key frame every 12 of 50 frames
+    std::vector<std::int64_t> keys(static_cast<std::size_t>(count.toInt32()), -1);
+    Variant block{platform::ByteRef{keys.size() * 8, keys.data()}};
+    ASSERT_EQ(pinConfig->GetValue(&kMp4DataBlock, &block), S_OK);
+    // Decode times: B-frames put the first one just before zero.
+    EXPECT_LE(keys.front(), 0);
+    for (std::size_t i = 1; i < keys.size(); ++i)
+        EXPECT_EQ(keys[i] - keys[i - 1], 12 * 400000);
+    std::int32_t interlaced[2] = {-1, 0};
+    Variant answer{platform::ByteRef{sizeof interlaced, interlaced}};
+    ASSERT_EQ(pinConfig->GetValue(&kMp4InterlacedAnswer, &answer), S_OK);
+    EXPECT_EQ(interlaced[0], 0);
+    const Variant off{false};
+    EXPECT_EQ(pinConfig->SetValue(&kKvnCreationOption, &off), S_OK);
+}
+
+// Samples come on a streaming thread; after a seek the first video sample is the key frame at or
+// before the target, stamped at or before the segment start.
+TEST_F(FiltersGraphTest, SeekDeliversTheKeyFrameOnTheStreamingThread)
+{
+    class Callback final : public platform::RefCounted<ISampleGrabberCB>
+    {
+    public:
+        HRESULT QueryInterface(const IID &iid, void **object) override
+        {
+            return platform::queryInterfaceTable(this, iid, object,
+                                                 {{IID_ISampleGrabberCB, static_cast<ISampleGrabberCB *>(this)}});
+        }
+        HRESULT SampleCB(double time, IMediaSample *sample) override
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (count++ == 0) {
+                firstTime = time;
+                firstSync = sample->IsSyncPoint() == S_OK;
+                thread = std::this_thread::get_id();
+            }
+            return S_OK;
+        }
+        HRESULT BufferCB(double, std::uint8_t *, std::int32_t) override { return E_NOTIMPL; }
+
+        std::mutex mutex;
+        int count = 0;
+        double firstTime = 99;
+        bool firstSync = false;
+        std::thread::id thread;
+    };
+
+    for (const auto &[file, clsid] :
+         {std::pair{"mp4_h264_aac.mp4", &CLSID_KvnMp4Demuxer}, std::pair{"mpeg2_ps.vob", &CLSID_ElecardMpeg2Demuxer}}) {
+        SCOPED_TRACE(file);
+        SetUp();
+        ASSERT_EQ(openWith(file, *clsid), S_OK);
+        auto grabberFilter = create(CLSID_SampleGrabber);
+        graph->AddFilter(grabberFilter.get(), u"GrabberFilter");
+        auto grabber = query<ISampleGrabber>(grabberFilter.get(), IID_ISampleGrabber);
+        MediaType video(MEDIATYPE_Video, GUID_NULL);
+        grabber->SetMediaType(&video);
+        auto callback = platform::makeCom<Callback>();
+        grabber->SetCallback(callback.get(), 0);
+        auto videoPin = pinsOf(demux.get(), PINDIR_OUTPUT).at(0);
+        ASSERT_EQ(graph->ConnectDirect(videoPin.get(), pinsOf(grabberFilter.get(), PINDIR_INPUT).at(0).get(), nullptr),
+                  S_OK);
+        auto sink = create(CLSID_NullRenderer);
+        graph->AddFilter(sink.get(), u"Sink");
+        ASSERT_EQ(graph->Connect(pinsOf(grabberFilter.get(), PINDIR_OUTPUT).at(0).get(),
+                                 pinsOf(sink.get(), PINDIR_INPUT).at(0).get()),
+                  S_OK);
+        renderFreePins();
+        auto seeking = query<IMediaSeeking>(graph.get(), IID_IMediaSeeking);
+        REFERENCE_TIME target = 11'000'000;
+        ASSERT_EQ(seeking->SetPositions(&target, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning),
+                  S_OK);
+        runToCompletion();
+        std::lock_guard<std::mutex> lock(callback->mutex);
+        EXPECT_GT(callback->count, 0);
+        EXPECT_TRUE(callback->firstSync);
+        EXPECT_LE(callback->firstTime, 0.0);
+        EXPECT_GT(callback->firstTime, -0.5);
+        EXPECT_NE(callback->thread, std::this_thread::get_id());
+        std::int32_t size = 0;
+        EXPECT_EQ(grabber->GetCurrentBuffer(&size, nullptr), E_INVALIDARG); // not buffering
+    }
+}
+
+// The ASF reader loads its file itself and also reads MPEG audio; it offers no byte-stream input.
+TEST_F(FiltersGraphTest, AsfReaderLoadsWindowsMediaAndMpegAudio)
+{
+    for (const auto &[file, pins] : {std::pair{"wmv_wmv2_wmav2.wmv", 2u}, std::pair{"audio_noid3.mp3", 1u}}) {
+        SCOPED_TRACE(file);
+        SetUp();
+        auto reader = create(CLSID_WMAsfReader);
+        auto load = query<IFileSourceFilter>(reader.get(), IID_IFileSourceFilter);
+        ASSERT_TRUE(load);
+        const std::u16string path = TestEnv::fixture(QString::fromLatin1(file)).toStdU16String();
+        AM_MEDIA_TYPE zero{};
+        ASSERT_EQ(load->Load(path.c_str(), &zero), S_OK);
+        EXPECT_TRUE(pinsOf(reader.get(), PINDIR_INPUT).empty());
+        EXPECT_EQ(pinsOf(reader.get(), PINDIR_OUTPUT).size(), pins);
+        graph->AddFilter(reader.get(), u"Source Filter");
+        demux = reader;
+        renderFreePins();
+        runToCompletion();
+    }
+    auto reader = create(CLSID_WMAsfReader);
+    auto load = query<IFileSourceFilter>(reader.get(), IID_IFileSourceFilter);
+    const std::u16string mkv = TestEnv::fixture(QStringLiteral("mkv_vp8_vorbis_srt.mkv")).toStdU16String();
+    EXPECT_EQ(load->Load(mkv.c_str(), nullptr), VFW_E_UNSUPPORTED_STREAM);
+}
+
+} // namespace
