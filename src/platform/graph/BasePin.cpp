@@ -11,14 +11,7 @@ bool matchesPartialType(const AM_MEDIA_TYPE &offered, const AM_MEDIA_TYPE &patte
            (pattern.formattype.isNull() || pattern.formattype == offered.formattype);
 }
 
-namespace {
-
-bool fullySpecified(const AM_MEDIA_TYPE &type)
-{
-    return !type.majortype.isNull() && !type.formattype.isNull();
-}
-
-std::vector<MediaType> typesOf(IPin *pin)
+std::vector<MediaType> pinMediaTypes(IPin *pin)
 {
     std::vector<MediaType> types;
     ComPtr<IEnumMediaTypes> e;
@@ -26,12 +19,18 @@ std::vector<MediaType> typesOf(IPin *pin)
         return types;
     AM_MEDIA_TYPE *mt = nullptr;
     std::uint32_t fetched = 0;
-    // Bounded: a pin never offers more types than this is worth trying.
-    while (types.size() < 256 && e->Next(1, &mt, &fetched) == S_OK && fetched == 1) {
+    while (types.size() < kMaxPinMediaTypes && e->Next(1, &mt, &fetched) == S_OK && fetched == 1) {
         types.emplace_back(*mt);
         DeleteMediaType(mt);
     }
     return types;
+}
+
+namespace {
+
+bool fullySpecified(const AM_MEDIA_TYPE &type)
+{
+    return !type.majortype.isNull() && !type.formattype.isNull();
 }
 
 } // namespace
@@ -105,7 +104,7 @@ HRESULT BasePin::Connect(IPin *receivePin, const AM_MEDIA_TYPE *type)
         return attempt(receivePin, *type);
 
     // The receiving pin's preferences first, then ours.
-    std::vector<MediaType> candidates = typesOf(receivePin);
+    std::vector<MediaType> candidates = pinMediaTypes(receivePin);
     MediaType own;
     for (int i = 0; i < 256 && mediaTypeAt(i, own) == S_OK; ++i)
         candidates.push_back(own);

@@ -149,6 +149,10 @@ private:
     std::vector<MediaType> m_types;
 };
 
+// The types a pin offers, in its order (at most kMaxPinMediaTypes).
+constexpr std::size_t kMaxPinMediaTypes = 256;
+std::vector<MediaType> pinMediaTypes(IPin *pin);
+
 // A listed type with GUID_NULL fields acts as a wildcard for those fields.
 bool matchesPartialType(const AM_MEDIA_TYPE &offered, const AM_MEDIA_TYPE &pattern);
 

@@ -1,6 +1,6 @@
 #include "FilterGraph.h"
 
-#include "BaseFilter.h"
+#include "BasePin.h"
 #include "Enumerators.h"
 #include "FilterRegistry.h"
 #include "SystemClock.h"
@@ -54,21 +54,6 @@ ComPtr<IBaseFilter> filterOf(IPin *pin)
     if (!pin || FAILED(pin->QueryPinInfo(&info)))
         return nullptr;
     return ComPtr<IBaseFilter>::attach(info.pFilter);
-}
-
-std::vector<MediaType> typesOf(IPin *pin)
-{
-    std::vector<MediaType> types;
-    ComPtr<IEnumMediaTypes> e;
-    if (!pin || FAILED(pin->EnumMediaTypes(e.put())))
-        return types;
-    AM_MEDIA_TYPE *mt = nullptr;
-    std::uint32_t fetched = 0;
-    while (types.size() < 256 && e->Next(1, &mt, &fetched) == S_OK && fetched == 1) {
-        types.emplace_back(*mt);
-        DeleteMediaType(mt);
-    }
-    return types;
 }
 
 void disconnectBoth(IPin *pin)
@@ -448,7 +433,7 @@ HRESULT FilterGraph::connectVia(IPin *output, IPin *input, int depth)
         if (m_site)
             m_site->QueryInterface(IID_IAMGraphBuilderCallback, callback.putVoid());
     }
-    for (const FilterRegistration &r : FilterRegistry::instance().candidatesFor(typesOf(output))) {
+    for (const FilterRegistration &r : FilterRegistry::instance().candidatesFor(pinMediaTypes(output))) {
         const ComPtr<IMoniker> moniker =
             makeFilterMoniker(r, r.categories.empty() ? CLSID_LegacyAmFilterCategory : r.categories.front());
         if (callback && FAILED(callback->SelectedFilter(moniker.get())))

@@ -27,6 +27,8 @@ private:
 // start position until its stop position or the end, then sends end of stream. Seeking while
 // active flushes downstream and restarts the thread. Sample times are relative to the segment
 // start and divided by the rate. Derived classes read the media; the base owns the thread.
+// seekTo and readSample run on the streaming thread while the graph's thread may hold the filter
+// lock waiting for that thread to end: they must never take the filter lock.
 class SourceFilter : public BaseFilter, public IMediaSeeking
 {
 public:

@@ -291,3 +291,37 @@ TEST_F(GraphTest, ClockPacesTheRunAndASeekWhileRunningRestartsTheStream)
     EXPECT_EQ(code, EC_COMPLETE);
     EXPECT_EQ(control->Stop(), S_OK);
 }
+
+TEST_F(GraphTest, OneCompletionOnceEveryRendererReported)
+{
+    auto source = platform::makeCom<FakeSource>(2, 10 * FakeSource::kFrameTime);
+    auto first = platform::makeCom<FakeSink>(kRawSubtype);
+    auto second = platform::makeCom<FakeSink>(kRawSubtype);
+    graph->AddFilter(source.get(), u"Source");
+    graph->AddFilter(first.get(), u"First");
+    graph->AddFilter(second.get(), u"Second");
+    ASSERT_EQ(graph->ConnectDirect(pinOf(source.get(), 0).get(), pinOf(first.get(), 0).get(), nullptr), S_OK);
+    ASSERT_EQ(graph->ConnectDirect(pinOf(source.get(), 1).get(), pinOf(second.get(), 0).get(), nullptr), S_OK);
+    query<IMediaFilter>(graph, IID_IMediaFilter)->SetSyncSource(nullptr);
+    auto control = query<IMediaControl>(graph, IID_IMediaControl);
+    auto events = query<IMediaEventEx>(graph, IID_IMediaEventEx);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        if (run == 1) {
+            // A second run after a rewind completes again.
+            REFERENCE_TIME zero = 0;
+            ASSERT_EQ(query<IMediaSeeking>(graph, IID_IMediaSeeking)
+                          ->SetPositions(&zero, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning),
+                      S_OK);
+        }
+        ASSERT_EQ(control->Run(), S_OK);
+        std::int32_t code = 0;
+        LONG_PTR p1 = 0, p2 = 0;
+        ASSERT_EQ(events->GetEvent(&code, &p1, &p2, 5000), S_OK);
+        EXPECT_EQ(code, EC_COMPLETE);
+        EXPECT_EQ(events->GetEvent(&code, &p1, &p2, 50), E_ABORT);
+        EXPECT_EQ(first->times().size(), 10u * (run + 1));
+        EXPECT_EQ(second->times().size(), 10u * (run + 1));
+        EXPECT_EQ(control->Stop(), S_OK);
+    }
+}
