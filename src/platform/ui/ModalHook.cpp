@@ -96,6 +96,15 @@ ModalScript &ModalScript::answerPopupMenu(UINT commandId)
     return *this;
 }
 
+ModalScript &ModalScript::answerDragDrop(std::uint32_t effect)
+{
+    Answer a;
+    a.kind = ModalRequest::Kind::DragDrop;
+    a.code = static_cast<int>(effect);
+    m_answers.push_back(std::move(a));
+    return *this;
+}
+
 ModalScript &ModalScript::persistent()
 {
     if (!m_answers.empty())

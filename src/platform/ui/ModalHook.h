@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+
 #include <deque>
 #include <functional>
 #include <vector>
@@ -18,7 +20,7 @@ class FileDialog;
 // folder dialog.
 struct ModalRequest
 {
-    enum class Kind { MessageBox, Dialog, FileDialog, PopupMenu };
+    enum class Kind { MessageBox, Dialog, FileDialog, PopupMenu, DragDrop };
     Kind kind = Kind::MessageBox;
     QString caption;
     QString text;          // message box text; for file dialogs the initial file name
@@ -48,6 +50,7 @@ struct ModalRequest
 //   script.answerFileDialog({QStringLiteral("/tmp/out.mp4")}, 2);     // chosen paths, filter index
 //   script.answerFileDialog([](platform::ui::FileDialog &f) { f.SetFileNameText(...); return IDOK; });
 //   script.answerPopupMenu(33018);                                     // a context menu's choice
+//   script.answerDragDrop(DROPEFFECT_COPY);                            // how a drag out ends
 //   ... run the code under test ...
 //   ASSERT_EQ(script.asked().size(), 1u);
 //   EXPECT_TRUE(script.unanswered().empty());
@@ -74,6 +77,8 @@ public:
     ModalScript &answerFileDialog(FileDialogAction action);
     // A context menu shown with TrackPopupMenu chooses this command id (0 = dismissed).
     ModalScript &answerPopupMenu(UINT commandId);
+    // A drag started with DoDragDrop ends with this drop effect (DROPEFFECT_*; 0 = cancelled).
+    ModalScript &answerDragDrop(std::uint32_t effect);
     // Makes the answer queued last stay for every later match.
     ModalScript &persistent();
 
