@@ -7,11 +7,11 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QWidget>
 
 #include <map>
 
 class QPainter;
-class QWidget;
 
 namespace platform::ui {
 
