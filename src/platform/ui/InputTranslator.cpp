@@ -158,6 +158,11 @@ private:
         if (Window::IsInputBlocked(w))
             return true;
         const QPoint g = e->globalPosition().toPoint();
+        Signature sig{e->type(), e->timestamp(), e->globalPosition(), static_cast<int>(e->button()), {}};
+        // A press that a window inside already took and passed on to Qt stays with it: Qt's own
+        // propagation to the parents is not a click on them.
+        if (m_delivered.sameEvent(sig) && isStrictAncestor(w, m_delivered.receiver))
+            return false;
         if (e->type() == QEvent::MouseButtonPress && e->button() == Qt::LeftButton) {
             if (Window *window = WindowHandle::of(w).window()) {
                 if (window->SendMessage(WM_NCHITTEST, 0, MAKEPOINTLPARAM(g.x(), g.y())) == HTCAPTION) {
@@ -169,7 +174,6 @@ private:
             }
         }
         const QPoint p = e->position().toPoint();
-        Signature sig{e->type(), e->timestamp(), e->globalPosition(), static_cast<int>(e->button()), {}};
         return route(w, sig, mouseMessage(*e), mouseKeys(e->buttons(), e->modifiers()), MAKEPOINTLPARAM(p.x(), p.y()));
     }
 

@@ -51,6 +51,29 @@ std::vector<QImage> CutStrip(const QImage &strip, int count)
     return frames;
 }
 
+std::vector<QImage> CutStripByWidth(const QImage &strip, int frameWidth)
+{
+    std::vector<QImage> frames;
+    if (frameWidth <= 0 || strip.isNull())
+        return frames;
+    for (int x = 0; x + frameWidth <= strip.width(); x += frameWidth)
+        frames.push_back(strip.copy(x, 0, frameWidth, strip.height()));
+    return frames;
+}
+
+QImage ApplyColorKey(const QImage &image, COLORREF key)
+{
+    QImage out = image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb keyRgb = qRgb(GetRValue(key), GetGValue(key), GetBValue(key)) & 0xFFFFFF;
+    for (int y = 0; y < out.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x)
+            if ((row[x] & 0xFFFFFF) == keyRgb)
+                row[x] = 0;
+    }
+    return out;
+}
+
 std::vector<QImage> CutGrid(const QImage &grid, int columns, int rows)
 {
     std::vector<QImage> frames;

@@ -50,6 +50,12 @@ std::vector<QImage> CutStrip(const QImage &strip, int count);
 // A grid of rows x columns equal frames (check and radio buttons: two rows of four), row by row.
 std::vector<QImage> CutGrid(const QImage &grid, int columns, int rows);
 
+// Frames of a fixed width, left to right (icon strips: 21-pixel menu icons); a last partial frame
+// is dropped.
+std::vector<QImage> CutStripByWidth(const QImage &strip, int frameWidth);
+// The image with every pixel of the key colour made transparent (Format_ARGB32).
+QImage ApplyColorKey(const QImage &image, COLORREF key);
+
 // AlphaBlend with AC_SRC_OVER and per-pixel alpha over a destination: src premultiplied,
 // dst = src * k / 255 + dst * (255 - srcAlpha * k / 255) / 255 per channel, k the constant alpha.
 // The source rectangle is drawn at destTopLeft without stretching; the destination is clipped.

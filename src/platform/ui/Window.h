@@ -29,7 +29,8 @@ struct Msg
 // The object side of a window: numeric messages, pre-translation, timers by id and the window
 // services. Its widget may come later than the object (two-phase life): Attach() adopts an existing
 // widget (a QWidget subclass that also derives from Window attaches itself), Create() builds a plain
-// host widget that paints through OnPaint. GUI thread only, except PostMessage.
+// host widget that paints through OnPaint. GUI thread only: a worker keeps the WindowHandle (taken
+// on the GUI thread) and posts or sends through MessageLoop.
 class Window : public CommandTarget
 {
 public:

@@ -192,3 +192,35 @@ TEST(Input, CaptionHitTestDragsTheWindow)
     EXPECT_EQ(top.pos(), start + QPoint(30, 15));
     EXPECT_TRUE(top.seen.empty()); // the press went to the caption, not the client area
 }
+
+TEST(Input, AClickTakenByAChildWindowDoesNotDragItsParent)
+{
+    InputWindow dialog;
+    dialog.setGeometry(100, 100, 200, 100);
+    dialog.hitTest = HTCAPTION; // dragged from anywhere on its surface
+    auto *button = new InputWindow(&dialog);
+    button->setGeometry(10, 10, 50, 20);
+    dialog.show();
+    const QPoint start = dialog.pos();
+    click(button, QPoint(5, 5)); // the button asks for the default handling: Qt passes it up
+    ASSERT_EQ(button->seen.size(), 1u);
+    {
+        static quint64 stamp = 9000;
+        const QPoint to(40, 30);
+        QMouseEvent e(QEvent::MouseMove, QPointF(to), QPointF(button->mapToGlobal(to)), Qt::NoButton, Qt::LeftButton,
+                      Qt::NoModifier);
+        e.setTimestamp(++stamp);
+        QApplication::sendEvent(button, &e);
+    }
+    click(button, QPoint(40, 30), QEvent::MouseButtonRelease, Qt::NoButton);
+    EXPECT_EQ(dialog.pos(), start);
+}
+
+TEST(Keyboard, KeyNamesForMenusAndTooltips)
+{
+    EXPECT_EQ(KeyName(VK_F1 + 4), QStringLiteral("F5"));
+    EXPECT_EQ(KeyName('N'), QStringLiteral("N"));
+    EXPECT_EQ(KeyName(VK_ADD), QStringLiteral("Num +"));
+    EXPECT_FALSE(KeyName(VK_DELETE).isEmpty());
+    EXPECT_TRUE(KeyName(0xFF).isEmpty());
+}

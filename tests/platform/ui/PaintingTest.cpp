@@ -41,6 +41,16 @@ TEST(Painting, StripsAreCutIntoEqualFramesAndColumns)
     EXPECT_EQ(CutBitmapColumns(strip, 12, 5).width(), 2); // clipped to the source
     EXPECT_TRUE(CutBitmapColumns(strip, 20, 5).isNull());
 
+    // A menu icon strip: 21-pixel icons on magenta.
+    QImage icons(21 * 3 + 5, 20, QImage::Format_RGB32);
+    icons.fill(qRgb(255, 0, 255));
+    icons.setPixel(21 + 3, 4, qRgb(1, 2, 3));
+    const auto cut = CutStripByWidth(icons, 21);
+    ASSERT_EQ(cut.size(), 3u);
+    const QImage keyed = ApplyColorKey(cut[1], RGB(255, 0, 255));
+    EXPECT_EQ(qAlpha(keyed.pixel(0, 0)), 0);
+    EXPECT_EQ(keyed.pixel(3, 4), qRgb(1, 2, 3));
+
     QImage grid(8, 4, QImage::Format_RGB32); // check boxes: two rows of four
     grid.fill(Qt::black);
     grid.setPixel(6, 2, qRgb(9, 9, 9));
