@@ -84,22 +84,6 @@ Qt::DropAction actionOf(std::uint32_t effect)
     return Qt::IgnoreAction;
 }
 
-std::uint32_t keyStateOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods)
-{
-    std::uint32_t k = 0;
-    if (buttons & Qt::LeftButton)
-        k |= MK_LBUTTON;
-    if (buttons & Qt::RightButton)
-        k |= MK_RBUTTON;
-    if (buttons & Qt::MiddleButton)
-        k |= MK_MBUTTON;
-    if (mods & Qt::ShiftModifier)
-        k |= MK_SHIFT;
-    if (mods & Qt::ControlModifier)
-        k |= MK_CONTROL;
-    return k;
-}
-
 class FileDropFilter : public QObject
 {
 public:
@@ -154,7 +138,7 @@ protected:
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto *d = static_cast<QDragMoveEvent *>(e);
-            const std::uint32_t keys = keyStateOf(d->buttons(), d->modifiers());
+            const std::uint32_t keys = static_cast<std::uint32_t>(MouseKeyFlags(d->buttons(), d->modifiers()));
             const QPoint p = d->position().toPoint();
             const std::uint32_t effect = e->type() == QEvent::DragEnter ? m_target->OnDragEnter(*d->mimeData(), keys, p)
                                                                         : m_target->OnDragOver(*d->mimeData(), keys, p);
@@ -166,8 +150,9 @@ protected:
             return true;
         case QEvent::Drop: {
             auto *d = static_cast<QDropEvent *>(e);
-            const std::uint32_t effect =
-                m_target->OnDrop(*d->mimeData(), keyStateOf(d->buttons(), d->modifiers()), d->position().toPoint());
+            const std::uint32_t effect = m_target->OnDrop(
+                *d->mimeData(), static_cast<std::uint32_t>(MouseKeyFlags(d->buttons(), d->modifiers())),
+                d->position().toPoint());
             answer(d, effect);
             return true;
         }

@@ -42,22 +42,6 @@ bool isStrictAncestor(const QWidget *ancestor, const QWidget *w)
     return false;
 }
 
-WPARAM mouseKeys(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods)
-{
-    WPARAM w = 0;
-    if (buttons & Qt::LeftButton)
-        w |= MK_LBUTTON;
-    if (buttons & Qt::RightButton)
-        w |= MK_RBUTTON;
-    if (buttons & Qt::MiddleButton)
-        w |= MK_MBUTTON;
-    if (mods & Qt::ShiftModifier)
-        w |= MK_SHIFT;
-    if (mods & Qt::ControlModifier)
-        w |= MK_CONTROL;
-    return w;
-}
-
 UINT mouseMessage(const QMouseEvent &e)
 {
     const int base = e.button() == Qt::RightButton    ? WM_RBUTTONDOWN
@@ -174,7 +158,8 @@ private:
             }
         }
         const QPoint p = e->position().toPoint();
-        return route(w, sig, mouseMessage(*e), mouseKeys(e->buttons(), e->modifiers()), MAKEPOINTLPARAM(p.x(), p.y()));
+        return route(w, sig, mouseMessage(*e), MouseKeyFlags(e->buttons(), e->modifiers()),
+                     MAKEPOINTLPARAM(p.x(), p.y()));
     }
 
     void startDrag(QWidget *top, QPoint global)
@@ -193,7 +178,7 @@ private:
         const auto delta = static_cast<std::uint16_t>(static_cast<std::int16_t>(e->angleDelta().y()));
         Signature sig{e->type(), e->timestamp(), e->globalPosition(), e->angleDelta().y(), {}};
         return route(w, sig, WM_MOUSEWHEEL,
-                     MAKEWPARAM(static_cast<std::uint16_t>(mouseKeys(e->buttons(), e->modifiers())), delta),
+                     MAKEWPARAM(static_cast<std::uint16_t>(MouseKeyFlags(e->buttons(), e->modifiers())), delta),
                      MAKEPOINTLPARAM(g.x(), g.y()));
     }
 

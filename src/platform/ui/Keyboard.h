@@ -86,6 +86,9 @@ constexpr WPARAM MK_SHIFT = 0x0004;
 constexpr WPARAM MK_CONTROL = 0x0008;
 constexpr WPARAM MK_MBUTTON = 0x0010;
 
+// The MK_* flags of mouse buttons and modifiers (mouse messages' wParam, drop key states).
+WPARAM MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
+
 // The VK code of a Qt key (keypad keys by the keypad flag); 0 when it has none.
 UINT VirtualKeyFromQt(int qtKey, Qt::KeyboardModifiers modifiers);
 // The Qt key of a VK code; keypad codes set *keypad. Qt::Key_unknown when it has none.

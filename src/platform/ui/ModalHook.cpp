@@ -28,80 +28,71 @@ bool ModalScript::mustNotBlock()
     return g_current || QGuiApplication::platformName() == QLatin1String("offscreen");
 }
 
+ModalScript::Answer &ModalScript::add(ModalRequest::Kind kind)
+{
+    Answer &a = m_answers.emplace_back();
+    a.kind = kind;
+    return a;
+}
+
 ModalScript &ModalScript::answerMessageBox(int answer, const QString &match)
 {
-    Answer a;
-    a.kind = ModalRequest::Kind::MessageBox;
+    Answer &a = add(ModalRequest::Kind::MessageBox);
     a.match = match;
     a.code = answer;
-    m_answers.push_back(std::move(a));
     return *this;
 }
 
 ModalScript &ModalScript::answerDialog(int dialogId, int code)
 {
-    Answer a;
-    a.kind = ModalRequest::Kind::Dialog;
+    Answer &a = add(ModalRequest::Kind::Dialog);
     a.dialogId = dialogId;
     a.code = code;
-    m_answers.push_back(std::move(a));
     return *this;
 }
 
 ModalScript &ModalScript::answerDialog(int dialogId, DialogAction action)
 {
-    Answer a;
-    a.kind = ModalRequest::Kind::Dialog;
+    Answer &a = add(ModalRequest::Kind::Dialog);
     a.dialogId = dialogId;
     a.dialogAction = std::move(action);
-    m_answers.push_back(std::move(a));
     return *this;
 }
 
 ModalScript &ModalScript::answerFileDialog(const QStringList &paths, int filterIndex)
 {
-    Answer a;
-    a.kind = ModalRequest::Kind::FileDialog;
+    Answer &a = add(ModalRequest::Kind::FileDialog);
     a.code = IDOK;
     a.paths = paths;
     a.filterIndex = filterIndex;
-    m_answers.push_back(std::move(a));
     return *this;
 }
 
 ModalScript &ModalScript::answerFileDialogCancel()
 {
-    Answer a;
-    a.kind = ModalRequest::Kind::FileDialog;
+    Answer &a = add(ModalRequest::Kind::FileDialog);
     a.code = IDCANCEL;
-    m_answers.push_back(std::move(a));
     return *this;
 }
 
 ModalScript &ModalScript::answerFileDialog(FileDialogAction action)
 {
-    Answer a;
-    a.kind = ModalRequest::Kind::FileDialog;
+    Answer &a = add(ModalRequest::Kind::FileDialog);
     a.fileAction = std::move(action);
-    m_answers.push_back(std::move(a));
     return *this;
 }
 
 ModalScript &ModalScript::answerPopupMenu(UINT commandId)
 {
-    Answer a;
-    a.kind = ModalRequest::Kind::PopupMenu;
+    Answer &a = add(ModalRequest::Kind::PopupMenu);
     a.code = static_cast<int>(commandId);
-    m_answers.push_back(std::move(a));
     return *this;
 }
 
 ModalScript &ModalScript::answerDragDrop(std::uint32_t effect)
 {
-    Answer a;
-    a.kind = ModalRequest::Kind::DragDrop;
+    Answer &a = add(ModalRequest::Kind::DragDrop);
     a.code = static_cast<int>(effect);
-    m_answers.push_back(std::move(a));
     return *this;
 }
 

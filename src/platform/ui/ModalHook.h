@@ -108,6 +108,8 @@ public:
     static bool mustNotBlock();
 
 private:
+    Answer &add(ModalRequest::Kind kind);
+
     std::deque<Answer> m_answers;
     std::vector<ModalRequest> m_asked;
     std::vector<ModalRequest> m_unanswered;
