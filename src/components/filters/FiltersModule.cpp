@@ -2,6 +2,7 @@
 
 #include "AsyncFileSource.h"
 #include "DemuxFilter.h"
+#include "DvSplitter.h"
 #include "FilterIds.h"
 #include "SampleGrabber.h"
 
@@ -17,7 +18,7 @@ namespace {
 
 using namespace platform::graph;
 
-enum class Maker { AsyncSource, Demux, AsfReader, Grabber, Null };
+enum class Maker { AsyncSource, Demux, AsfReader, DvSplitter, Grabber, Null };
 
 struct FilterRow
 {
@@ -26,47 +27,123 @@ struct FilterRow
     Maker maker;
     ContainerKind kind;
     std::uint32_t merit;
-    // Byte-stream subtypes intelligent connect offers the filter; none: created by class id only.
-    std::vector<const GUID *> streamSubtypes;
+    // Input types intelligent connect offers the filter (major type, subtypes); none: created by
+    // class id only.
+    const GUID *inputMajor;
+    std::vector<const GUID *> inputSubtypes;
     const char *extensions; // sources: the extensions opened through RenderFile
 };
 
 const std::vector<FilterRow> &rows()
 {
     static const std::vector<FilterRow> table = {
-        {&CLSID_AsyncReader, "File Source (Async.)", Maker::AsyncSource, ContainerKind::Avi, MERIT_UNLIKELY, {}, "*"},
-        {&CLSID_KvnAsyncFileSource, "AsyncReader", Maker::AsyncSource, ContainerKind::Avi, MERIT_DO_NOT_USE, {}, ""},
-        {&CLSID_AviSplitter, "AVI Splitter", Maker::Demux, ContainerKind::Avi, MERIT_NORMAL, {&MEDIASUBTYPE_Avi}, ""},
-        {&CLSID_KvnAviSplitter, "AVI Demuxer", Maker::Demux, ContainerKind::Avi, MERIT_DO_NOT_USE, {}, ""},
-        {&CLSID_WAVEParser, "Wave Parser", Maker::Demux, ContainerKind::Wave, MERIT_NORMAL, {&MEDIASUBTYPE_WAVE}, ""},
+        {&CLSID_AsyncReader,
+         "File Source (Async.)",
+         Maker::AsyncSource,
+         ContainerKind::Avi,
+         MERIT_UNLIKELY,
+         nullptr,
+         {},
+         "*"},
+        {&CLSID_KvnAsyncFileSource,
+         "AsyncReader",
+         Maker::AsyncSource,
+         ContainerKind::Avi,
+         MERIT_DO_NOT_USE,
+         nullptr,
+         {},
+         ""},
+        {&CLSID_AviSplitter,
+         "AVI Splitter",
+         Maker::Demux,
+         ContainerKind::Avi,
+         MERIT_NORMAL,
+         &MEDIATYPE_Stream,
+         {&MEDIASUBTYPE_Avi},
+         ""},
+        {&CLSID_KvnAviSplitter, "AVI Demuxer", Maker::Demux, ContainerKind::Avi, MERIT_DO_NOT_USE, nullptr, {}, ""},
+        {&CLSID_DVSplitter,
+         "DV Splitter",
+         Maker::DvSplitter,
+         ContainerKind::Avi,
+         MERIT_NORMAL,
+         &MEDIATYPE_Interleaved,
+         {&MEDIASUBTYPE_dvsd},
+         ""},
+        {&CLSID_WAVEParser,
+         "Wave Parser",
+         Maker::Demux,
+         ContainerKind::Wave,
+         MERIT_NORMAL,
+         &MEDIATYPE_Stream,
+         {&MEDIASUBTYPE_WAVE},
+         ""},
         {&CLSID_MPEG1Splitter,
          "MPEG-I Stream Splitter",
          Maker::Demux,
          ContainerKind::Mpeg1Stream,
          MERIT_NORMAL,
+         &MEDIATYPE_Stream,
          {&MEDIASUBTYPE_MPEG1System, &MEDIASUBTYPE_MPEG1Video, &MEDIASUBTYPE_MPEG1Audio},
          ""},
-        {&CLSID_ElecardMpeg2Demuxer, "MPEG2 Demuxer", Maker::Demux, ContainerKind::Mpeg2, MERIT_DO_NOT_USE, {}, ""},
-        {&CLSID_KvnMkvSplitter, "KVN MKV Splitter", Maker::Demux, ContainerKind::Matroska, MERIT_DO_NOT_USE, {}, ""},
-        {&CLSID_KvnMp4Demuxer, "Korvane MP4 Demultiplexer", Maker::Demux, ContainerKind::Mp4, MERIT_DO_NOT_USE, {}, ""},
+        {&CLSID_ElecardMpeg2Demuxer,
+         "MPEG2 Demuxer",
+         Maker::Demux,
+         ContainerKind::Mpeg2,
+         MERIT_DO_NOT_USE,
+         nullptr,
+         {},
+         ""},
+        {&CLSID_KvnMkvSplitter,
+         "KVN MKV Splitter",
+         Maker::Demux,
+         ContainerKind::Matroska,
+         MERIT_DO_NOT_USE,
+         nullptr,
+         {},
+         ""},
+        {&CLSID_KvnMp4Demuxer,
+         "Korvane MP4 Demultiplexer",
+         Maker::Demux,
+         ContainerKind::Mp4,
+         MERIT_DO_NOT_USE,
+         nullptr,
+         {},
+         ""},
         {&CLSID_ElecardMp4Demuxer,
          "Elecard MP4 Demultiplexer",
          Maker::Demux,
          ContainerKind::Mp4,
          MERIT_DO_NOT_USE,
+         nullptr,
          {},
          ""},
-        {&CLSID_KvnFlvDemuxer, "Korvane FLV Demultiplexer", Maker::Demux, ContainerKind::Flv, MERIT_DO_NOT_USE, {}, ""},
-        {&CLSID_KvnMpaDemuxer, "KVN MPA Demuxer", Maker::Demux, ContainerKind::MpegAudio, MERIT_DO_NOT_USE, {}, ""},
+        {&CLSID_KvnFlvDemuxer,
+         "Korvane FLV Demultiplexer",
+         Maker::Demux,
+         ContainerKind::Flv,
+         MERIT_DO_NOT_USE,
+         nullptr,
+         {},
+         ""},
+        {&CLSID_KvnMpaDemuxer,
+         "KVN MPA Demuxer",
+         Maker::Demux,
+         ContainerKind::MpegAudio,
+         MERIT_DO_NOT_USE,
+         nullptr,
+         {},
+         ""},
         {&CLSID_WMAsfReader,
          "WM ASF Reader",
          Maker::AsfReader,
          ContainerKind::Asf,
          MERIT_DO_NOT_USE,
+         nullptr,
          {},
          "asf wmv wma wm"},
-        {&CLSID_SampleGrabber, "SampleGrabber", Maker::Grabber, ContainerKind::Avi, MERIT_DO_NOT_USE, {}, ""},
-        {&CLSID_NullRenderer, "Null Renderer", Maker::Null, ContainerKind::Avi, MERIT_DO_NOT_USE, {}, ""},
+        {&CLSID_SampleGrabber, "SampleGrabber", Maker::Grabber, ContainerKind::Avi, MERIT_DO_NOT_USE, nullptr, {}, ""},
+        {&CLSID_NullRenderer, "Null Renderer", Maker::Null, ContainerKind::Avi, MERIT_DO_NOT_USE, nullptr, {}, ""},
     };
     return table;
 }
@@ -89,6 +166,8 @@ IBaseFilter *make(const FilterRow &row)
         return new DemuxFilter(*row.clsid, row.kind, false);
     case Maker::AsfReader:
         return new DemuxFilter(*row.clsid, row.kind, true);
+    case Maker::DvSplitter:
+        return new DvSplitter();
     case Maker::Grabber:
         return new SampleGrabber();
     case Maker::Null:
@@ -133,8 +212,8 @@ void registerFilters()
             r.clsid = *row.clsid;
             r.name = QString::fromLatin1(row.name);
             r.merit = row.merit;
-            for (const GUID *subtype : row.streamSubtypes)
-                r.inputTypes.emplace_back(MEDIATYPE_Stream, *subtype);
+            for (const GUID *subtype : row.inputSubtypes)
+                r.inputTypes.emplace_back(*row.inputMajor, *subtype);
             r.sourceExtensions = QString::fromLatin1(row.extensions).split(QLatin1Char(' '), Qt::SkipEmptyParts);
             const CLSID clsid = *row.clsid;
             r.create = [clsid](IBaseFilter **out) {

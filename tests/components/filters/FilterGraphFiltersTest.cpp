@@ -339,6 +339,49 @@ TEST_F(FiltersGraphTest, SeekDeliversTheKeyFrameOnTheStreamingThread)
     }
 }
 
+// A DV AVI offers the interleaved DV stream; the DV splitter behind it offers the DV video.
+TEST_F(FiltersGraphTest, DvSplitterTakesTheInterleavedStream)
+{
+    ASSERT_EQ(openWith("avi_dv.avi", CLSID_AviSplitter, MEDIASUBTYPE_Avi), S_OK);
+    const auto outputs = pinsOf(demux.get(), PINDIR_OUTPUT);
+    ASSERT_EQ(outputs.size(), 2u);
+    ComPtr<IEnumMediaTypes> types;
+    ASSERT_EQ(outputs[0]->EnumMediaTypes(types.put()), S_OK);
+    AM_MEDIA_TYPE *first = nullptr;
+    ASSERT_EQ(types->Next(1, &first, nullptr), S_OK);
+    EXPECT_EQ(first->formattype, FORMAT_DvInfo);
+    DeleteMediaType(first);
+
+    auto dv = create(CLSID_DVSplitter);
+    graph->AddFilter(dv.get(), u"DV Splitter");
+    ASSERT_EQ(graph->ConnectDirect(outputs[0].get(), pinsOf(dv.get(), PINDIR_INPUT).at(0).get(), nullptr), S_OK);
+    const auto videoOut = pinsOf(dv.get(), PINDIR_OUTPUT);
+    ASSERT_EQ(videoOut.size(), 1u);
+    auto sink = create(CLSID_NullRenderer);
+    graph->AddFilter(sink.get(), u"Sink");
+    ASSERT_EQ(graph->Connect(videoOut[0].get(), pinsOf(sink.get(), PINDIR_INPUT).at(0).get()), S_OK);
+    MediaType video;
+    ASSERT_EQ(videoOut[0]->ConnectionMediaType(&video), S_OK);
+    EXPECT_EQ(video.majortype, MEDIATYPE_Video);
+    EXPECT_EQ(video.subtype, MEDIASUBTYPE_dvsd);
+    VIDEOINFOHEADER vih;
+    ASSERT_TRUE(readFormat(video, vih));
+    EXPECT_EQ(vih.bmiHeader.biWidth, 720);
+    EXPECT_EQ(vih.bmiHeader.biHeight, 576);
+    EXPECT_EQ(vih.AvgTimePerFrame, 400000);
+    renderFreePins();
+    runToCompletion();
+
+    // Anything but an interleaved DV stream is refused.
+    auto other = create(CLSID_DVSplitter);
+    graph->AddFilter(other.get(), u"DV Splitter 2");
+    ComPtr<IPin> audioPeer;
+    outputs[1]->ConnectedTo(audioPeer.put());
+    graph->Disconnect(outputs[1].get());
+    graph->Disconnect(audioPeer.get());
+    EXPECT_TRUE(FAILED(graph->ConnectDirect(outputs[1].get(), pinsOf(other.get(), PINDIR_INPUT).at(0).get(), nullptr)));
+}
+
 // The ASF reader loads its file itself and also reads MPEG audio; it offers no byte-stream input.
 TEST_F(FiltersGraphTest, AsfReaderLoadsWindowsMediaAndMpegAudio)
 {
