@@ -45,4 +45,44 @@ bool containerAccepts(ContainerKind kind, const char *formatName)
     return false;
 }
 
+int mediaFileTypeOf(ContainerKind kind, MpegStreamType mpegType)
+{
+    switch (kind) {
+    case ContainerKind::Avi:
+        return 1;
+    case ContainerKind::Asf:
+        return 2;
+    case ContainerKind::MpegAudio:
+        return 3;
+    case ContainerKind::Wave:
+        return 9;
+    case ContainerKind::Matroska:
+        return 11;
+    case ContainerKind::Mp4:
+        return 12;
+    case ContainerKind::Flv:
+        return 14;
+    case ContainerKind::Mpeg1Stream:
+    case ContainerKind::Mpeg2:
+        break;
+    }
+    switch (mpegType) {
+    case MpegStreamType::Mpeg1System:
+        return 7;
+    case MpegStreamType::ProgramStream:
+        return 4;
+    case MpegStreamType::TransportStream:
+        return 5;
+    case MpegStreamType::Mpeg2VideoEs:
+        return 6;
+    case MpegStreamType::H264Es:
+        return 10;
+    case MpegStreamType::Mpeg1VideoEs:
+        return 8;
+    case MpegStreamType::None:
+        break;
+    }
+    return 0;
+}
+
 } // namespace filters

@@ -32,4 +32,8 @@ enum class MpegStreamType {
     Mpeg1VideoEs = 14,
 };
 
+// The media file type code of a container: 1 AVI, 2 ASF, 3 MPEG audio, 4 to 8 and 10 by the
+// MPEG-2 demultiplexer's stream type, 9 WAV, 11 Matroska, 12 MP4, 14 FLV; 0 for none.
+int mediaFileTypeOf(ContainerKind kind, MpegStreamType mpegType);
+
 } // namespace filters

@@ -34,6 +34,19 @@ void putAt(std::uint8_t *bytes, std::size_t offset, T value)
 
 } // namespace
 
+HRESULT sampleFromPacket(const DemuxPacket &packet, ComPtr<IMediaSample> &sample)
+{
+    ComPtr<MediaSample> out = MediaSample::fromBytes(packet.data);
+    if (!out)
+        return E_OUTOFMEMORY;
+    if (packet.hasTime)
+        out->SetTime(&packet.start, packet.stop > packet.start ? &packet.stop : nullptr);
+    out->SetSyncPoint(packet.keyFrame);
+    out->SetDiscontinuity(packet.discontinuity);
+    sample = ComPtr<IMediaSample>(out.get());
+    return S_OK;
+}
+
 DemuxInputPin::DemuxInputPin(DemuxFilter &filter) : BaseInputPin(filter, QStringLiteral("Input")), m_demux(filter) {}
 
 HRESULT DemuxInputPin::checkMediaType(const AM_MEDIA_TYPE &type)
@@ -191,16 +204,8 @@ HRESULT DemuxFilter::readSample(int *pinIndex, ComPtr<IMediaSample> &sample)
         if (hr != S_OK)
             return hr;
     }
-    ComPtr<MediaSample> out = MediaSample::fromBytes(packet.data);
-    if (!out)
-        return E_OUTOFMEMORY;
-    if (packet.hasTime)
-        out->SetTime(&packet.start, packet.stop > packet.start ? &packet.stop : nullptr);
-    out->SetSyncPoint(packet.keyFrame);
-    out->SetDiscontinuity(packet.discontinuity);
     *pinIndex = packet.stream;
-    sample = ComPtr<IMediaSample>(out.get());
-    return S_OK;
+    return sampleFromPacket(packet, sample);
 }
 
 REFERENCE_TIME DemuxFilter::mediaDuration()

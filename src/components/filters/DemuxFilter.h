@@ -13,6 +13,10 @@ namespace filters {
 
 class DemuxFilter;
 
+// A media sample holding a demultiplexed packet with its times and flags.
+[[nodiscard]] HRESULT sampleFromPacket(const DemuxPacket &packet,
+                                       platform::ComPtr<platform::graph::IMediaSample> &sample);
+
 // The byte-stream input of a demultiplexer: connecting it opens the file behind the upstream pin,
 // and a container of another kind refuses the connection.
 class DemuxInputPin final : public platform::graph::BaseInputPin

@@ -5,6 +5,7 @@
 #include "DvSplitter.h"
 #include "FilterIds.h"
 #include "SampleGrabber.h"
+#include "TimelinePreviewSource.h"
 
 #include "platform/graph/FilterRegistry.h"
 
@@ -18,7 +19,7 @@ namespace {
 
 using namespace platform::graph;
 
-enum class Maker { AsyncSource, Demux, AsfReader, DvSplitter, Grabber, Null };
+enum class Maker { AsyncSource, Demux, AsfReader, DvSplitter, TimelineSource, Grabber, Null };
 
 struct FilterRow
 {
@@ -142,6 +143,14 @@ const std::vector<FilterRow> &rows()
          nullptr,
          {},
          "asf wmv wma wm"},
+        {&CLSID_TimelinePreviewSource,
+         "TimeLineSource",
+         Maker::TimelineSource,
+         ContainerKind::Avi,
+         MERIT_DO_NOT_USE,
+         nullptr,
+         {},
+         ""},
         {&CLSID_SampleGrabber, "SampleGrabber", Maker::Grabber, ContainerKind::Avi, MERIT_DO_NOT_USE, nullptr, {}, ""},
         {&CLSID_NullRenderer, "Null Renderer", Maker::Null, ContainerKind::Avi, MERIT_DO_NOT_USE, nullptr, {}, ""},
     };
@@ -168,6 +177,8 @@ IBaseFilter *make(const FilterRow &row)
         return new DemuxFilter(*row.clsid, row.kind, true);
     case Maker::DvSplitter:
         return new DvSplitter();
+    case Maker::TimelineSource:
+        return new TimelinePreviewSource();
     case Maker::Grabber:
         return new SampleGrabber();
     case Maker::Null:

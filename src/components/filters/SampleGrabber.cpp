@@ -52,7 +52,7 @@ HRESULT SampleGrabber::SetBufferSamples(bool buffer)
     return S_OK;
 }
 
-HRESULT SampleGrabber::GetCurrentBuffer(std::int32_t *size, std::int32_t *buffer)
+HRESULT SampleGrabber::GetCurrentBuffer(std::int32_t *size, std::uint8_t *buffer)
 {
     if (!size)
         return E_POINTER;
@@ -87,10 +87,8 @@ HRESULT SampleGrabber::GetCurrentSample(IMediaSample **sample)
 
 HRESULT SampleGrabber::SetCallback(ISampleGrabberCB *callback, std::int32_t which)
 {
-    if (which != 0 && which != 1)
-        return E_INVALIDARG;
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_callback = ComPtr<ISampleGrabberCB>(callback);
+    m_callback = callback;
     m_which = which;
     return S_OK;
 }
@@ -118,7 +116,7 @@ HRESULT SampleGrabber::onActive()
 
 HRESULT SampleGrabber::transform(IMediaSample *input, ComPtr<IMediaSample> &output)
 {
-    ComPtr<ISampleGrabberCB> callback;
+    ISampleGrabberCB *callback = nullptr;
     std::int32_t which = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -138,7 +136,7 @@ HRESULT SampleGrabber::transform(IMediaSample *input, ComPtr<IMediaSample> &outp
     if (callback) {
         REFERENCE_TIME start = 0, stop = 0;
         const double seconds = SUCCEEDED(input->GetTime(&start, &stop)) ? platform::unitsToSeconds(start) : 0.0;
-        if (which == 0) {
+        if (which == 0) { // any other kind: BufferCB
             callback->SampleCB(seconds, input);
         } else {
             std::uint8_t *data = nullptr;

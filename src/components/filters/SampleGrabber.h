@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/graph/BaseRenderer.h"
+#include "platform/graph/SampleGrabber.h"
 #include "platform/graph/TransformFilter.h"
 
 #include <mutex>
@@ -8,36 +9,11 @@
 
 namespace filters {
 
-inline const IID IID_ISampleGrabber = GUID::fromString("{6B652FFF-11FE-4FCE-92AD-0266B5D7C78F}");
-inline const IID IID_ISampleGrabberCB = GUID::fromString("{0579154A-2B53-4994-B0D0-E773148EFF85}");
-
-// Receives the grabbed samples on the streaming thread; times are the sample's start in seconds.
-class ISampleGrabberCB : public platform::IUnknown
-{
-public:
-    virtual HRESULT SampleCB(double sampleTime, platform::graph::IMediaSample *sample) = 0;
-    virtual HRESULT BufferCB(double sampleTime, std::uint8_t *buffer, std::int32_t length) = 0;
-};
-
-class ISampleGrabber : public platform::IUnknown
-{
-public:
-    // One shot: after the first sample the grabber ends the stream (EC_COMPLETE).
-    virtual HRESULT SetOneShot(bool oneShot) = 0;
-    // The type the input accepts; GUID_NULL fields match anything.
-    virtual HRESULT SetMediaType(const AM_MEDIA_TYPE *type) = 0;
-    virtual HRESULT GetConnectedMediaType(AM_MEDIA_TYPE *type) = 0;
-    virtual HRESULT SetBufferSamples(bool buffer) = 0;
-    // With a null buffer the size needed; else copies the last buffered sample.
-    virtual HRESULT GetCurrentBuffer(std::int32_t *size, std::int32_t *buffer) = 0;
-    virtual HRESULT GetCurrentSample(platform::graph::IMediaSample **sample) = 0;
-    // which: 0 SampleCB, 1 BufferCB. The grabber holds a reference on the callback.
-    virtual HRESULT SetCallback(ISampleGrabberCB *callback, std::int32_t which) = 0;
-};
-
 // Sample Grabber: passes samples through unchanged and shows each to a callback on the streaming
-// thread, optionally keeping a copy of the last one. Settings from any thread.
-class SampleGrabber final : public platform::graph::TransformFilter, public ISampleGrabber
+// thread (times in seconds), optionally keeping a copy of the last one. One shot ends the stream
+// after the first sample. The callback is not referenced: its owner clears it before freeing it.
+// Settings from any thread.
+class SampleGrabber final : public platform::graph::TransformFilter, public platform::graph::ISampleGrabber
 {
 public:
     SampleGrabber();
@@ -53,9 +29,9 @@ public:
     HRESULT SetMediaType(const AM_MEDIA_TYPE *type) override;
     HRESULT GetConnectedMediaType(AM_MEDIA_TYPE *type) override;
     HRESULT SetBufferSamples(bool buffer) override;
-    HRESULT GetCurrentBuffer(std::int32_t *size, std::int32_t *buffer) override;
+    HRESULT GetCurrentBuffer(std::int32_t *size, std::uint8_t *buffer) override;
     HRESULT GetCurrentSample(platform::graph::IMediaSample **sample) override;
-    HRESULT SetCallback(ISampleGrabberCB *callback, std::int32_t which) override;
+    HRESULT SetCallback(platform::graph::ISampleGrabberCB *callback, std::int32_t which) override;
 
 protected:
     HRESULT queryFilterInterface(const IID &iid, void **object) override;
@@ -73,7 +49,7 @@ private:
     bool m_bufferSamples = false;
     std::vector<std::uint8_t> m_buffer;
     platform::ComPtr<platform::graph::IMediaSample> m_lastSample;
-    platform::ComPtr<ISampleGrabberCB> m_callback;
+    platform::graph::ISampleGrabberCB *m_callback = nullptr; // not referenced
     std::int32_t m_which = 0;
 };
 

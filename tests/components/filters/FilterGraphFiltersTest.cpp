@@ -3,6 +3,8 @@
 #include "components/filters/FiltersModule.h"
 #include "components/filters/SampleGrabber.h"
 
+#include "platform/graph/SampleGrabber.h"
+
 #include "../../common/TestEnv.h"
 
 #include "platform/graph/FilterRegistry.h"

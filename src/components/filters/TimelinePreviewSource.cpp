@@ -1,0 +1,301 @@
+#include "TimelinePreviewSource.h"
+
+#include "DemuxFilter.h"
+#include "FilterIds.h"
+#include "FiltersModule.h"
+
+#include "timeline/CTimelinesXml.h"
+
+#include <cstring>
+
+namespace filters {
+
+using namespace platform::graph;
+using platform::ComPtr;
+using platform::Variant;
+
+namespace {
+
+// The identities tried on a project's media, in this order (MPEG audio before the ASF reader,
+// which also reads it).
+constexpr ContainerKind kTrialOrder[] = {ContainerKind::Avi,       ContainerKind::Wave, ContainerKind::Matroska,
+                                         ContainerKind::Mp4,       ContainerKind::Flv,  ContainerKind::Mpeg2,
+                                         ContainerKind::MpegAudio, ContainerKind::Asf};
+
+const CLSID &demuxClassFor(ContainerKind kind)
+{
+    switch (kind) {
+    case ContainerKind::Avi:
+        return CLSID_AviSplitter;
+    case ContainerKind::Wave:
+        return CLSID_WAVEParser;
+    case ContainerKind::Mpeg1Stream:
+        return CLSID_MPEG1Splitter;
+    case ContainerKind::Mpeg2:
+        return CLSID_ElecardMpeg2Demuxer;
+    case ContainerKind::Matroska:
+        return CLSID_KvnMkvSplitter;
+    case ContainerKind::Mp4:
+        return CLSID_KvnMp4Demuxer;
+    case ContainerKind::Flv:
+        return CLSID_KvnFlvDemuxer;
+    case ContainerKind::MpegAudio:
+        return CLSID_KvnMpaDemuxer;
+    case ContainerKind::Asf:
+        return CLSID_WMAsfReader;
+    }
+    return CLSID_AviSplitter;
+}
+
+std::vector<ComPtr<IPin>> pinsOf(IBaseFilter *filter, PIN_DIRECTION direction)
+{
+    std::vector<ComPtr<IPin>> pins;
+    ComPtr<IEnumPins> e;
+    if (FAILED(filter->EnumPins(e.put())) || !e)
+        return pins;
+    IPin *p = nullptr;
+    while (e->Next(1, &p, nullptr) == S_OK) {
+        ComPtr<IPin> pin = ComPtr<IPin>::attach(p);
+        PIN_DIRECTION d = PINDIR_INPUT;
+        if (SUCCEEDED(pin->QueryDirection(&d)) && d == direction)
+            pins.push_back(pin);
+    }
+    return pins;
+}
+
+ComPtr<IBaseFilter> makeFilter(const CLSID &clsid, HRESULT &hr)
+{
+    ComPtr<IBaseFilter> filter;
+    hr = createFilter(clsid, IID_IBaseFilter, filter.putVoid());
+    return filter;
+}
+
+} // namespace
+
+TimelinePreviewSource::TimelinePreviewSource() : SourceFilter(CLSID_TimelinePreviewSource) {}
+
+TimelinePreviewSource::~TimelinePreviewSource()
+{
+    releaseInnerChain();
+}
+
+HRESULT TimelinePreviewSource::queryFilterInterface(const IID &iid, void **object)
+{
+    if (iid == IID_IFileSourceFilter) {
+        *object = static_cast<IFileSourceFilter *>(this);
+        AddRef();
+        return S_OK;
+    }
+    if (iid == IID_IModuleConfig) {
+        *object = static_cast<IModuleConfig *>(this);
+        AddRef();
+        return S_OK;
+    }
+    return SourceFilter::queryFilterInterface(iid, object);
+}
+
+HRESULT TimelinePreviewSource::Load(const char16_t *file, const AM_MEDIA_TYPE *)
+{
+    if (!file)
+        return E_POINTER;
+    platform::ScopedLock lock(filterLock());
+    if (state() != State_Stopped)
+        return VFW_E_NOT_STOPPED;
+    for (int i = 0; i < SourceFilter::pinCount(); ++i) {
+        if (SourceFilter::pin(i)->isConnected())
+            return VFW_E_ALREADY_CONNECTED;
+    }
+    const QString projectPath = QString::fromUtf16(file);
+    CTimelinesXml document;
+    HRESULT hr = document.LoadFile(projectPath);
+    if (hr != S_OK)
+        return FAILED(hr) ? hr : VFW_E_INVALID_FILE_FORMAT;
+    KVN_TimeLine timeline;
+    if (FAILED(document.ReadTimeline(timeline)) || timeline.groups.empty() || timeline.groups[0].tracks.empty() ||
+        timeline.groups[0].tracks[0].clips.empty())
+        return VFW_E_INVALID_FILE_FORMAT;
+    const QString mediaPath = timeline.groups[0].tracks[0].clips[0].src;
+    auto bytes = FileByteStream::open(mediaPath, hr);
+    if (!bytes)
+        return hr;
+
+    removeOutputPins();
+    releaseInnerChain();
+    m_projectPath.clear();
+    m_mediaPath.clear();
+    m_fileType = 0;
+    m_duration = 0;
+    std::lock_guard<std::mutex> demuxLock(m_demuxMutex);
+    hr = VFW_E_UNSUPPORTED_STREAM;
+    for (const ContainerKind kind : kTrialOrder) {
+        if (SUCCEEDED(m_demuxer.open(bytes, kind))) {
+            hr = buildInnerChain(mediaPath, kind);
+            if (SUCCEEDED(hr))
+                m_fileType = mediaFileTypeOf(kind, m_demuxer.mpegStreamType());
+            break;
+        }
+    }
+    if (FAILED(hr)) {
+        m_demuxer.close();
+        releaseInnerChain();
+        return hr;
+    }
+    m_projectPath = projectPath;
+    m_mediaPath = mediaPath;
+    m_duration = m_demuxer.duration();
+    for (const DemuxStream &stream : m_demuxer.streams())
+        addOutputPin(stream.pinName, {stream.mediaType});
+    return S_OK;
+}
+
+HRESULT TimelinePreviewSource::buildInnerChain(const QString &mediaPath, ContainerKind kind)
+{
+    HRESULT hr = S_OK;
+    ComPtr<IBaseFilter> demux = makeFilter(demuxClassFor(kind), hr);
+    if (!demux)
+        return hr;
+    const std::u16string path = mediaPath.toStdU16String();
+    if (kind == ContainerKind::Asf) {
+        ComPtr<IFileSourceFilter> load = demux.as<IFileSourceFilter>(IID_IFileSourceFilter);
+        hr = load ? load->Load(path.c_str(), nullptr) : E_NOINTERFACE;
+        if (FAILED(hr))
+            return hr;
+    } else {
+        ComPtr<IBaseFilter> source = makeFilter(CLSID_AsyncReader, hr);
+        if (!source)
+            return hr;
+        ComPtr<IFileSourceFilter> load = source.as<IFileSourceFilter>(IID_IFileSourceFilter);
+        hr = load ? load->Load(path.c_str(), nullptr) : E_NOINTERFACE;
+        const auto out = pinsOf(source.get(), PINDIR_OUTPUT);
+        const auto in = pinsOf(demux.get(), PINDIR_INPUT);
+        if (SUCCEEDED(hr))
+            hr = out.empty() || in.empty() ? VFW_E_NOT_FOUND : out[0]->Connect(in[0].get(), nullptr);
+        m_inner.push_back(source);
+        if (FAILED(hr))
+            return hr;
+    }
+    m_inner.push_back(demux);
+    m_innerDemuxer = demux;
+    // Each stream ends in a null renderer, so its pin reads as connected with its media type.
+    for (const ComPtr<IPin> &pin : pinsOf(demux.get(), PINDIR_OUTPUT)) {
+        ComPtr<IBaseFilter> renderer = makeFilter(CLSID_NullRenderer, hr);
+        if (!renderer)
+            return hr;
+        m_inner.push_back(renderer);
+        const auto in = pinsOf(renderer.get(), PINDIR_INPUT);
+        hr = in.empty() ? VFW_E_NOT_FOUND : pin->Connect(in[0].get(), nullptr);
+        if (FAILED(hr))
+            return hr;
+    }
+    return S_OK;
+}
+
+void TimelinePreviewSource::releaseInnerChain()
+{
+    // The inner filters are in no graph: their connections hold references on each other, so
+    // both sides of every connection are broken before the filters go.
+    for (const ComPtr<IBaseFilter> &filter : m_inner) {
+        for (const PIN_DIRECTION direction : {PINDIR_OUTPUT, PINDIR_INPUT}) {
+            for (const ComPtr<IPin> &pin : pinsOf(filter.get(), direction)) {
+                ComPtr<IPin> peer;
+                if (pin->ConnectedTo(peer.put()) == S_OK && peer) {
+                    peer->Disconnect();
+                    pin->Disconnect();
+                }
+            }
+        }
+    }
+    m_innerDemuxer = nullptr;
+    m_inner.clear();
+}
+
+HRESULT TimelinePreviewSource::GetCurFile(char16_t **file, AM_MEDIA_TYPE *type)
+{
+    if (!file)
+        return E_POINTER;
+    platform::ScopedLock lock(filterLock());
+    *file = nullptr;
+    if (m_projectPath.isEmpty())
+        return E_FAIL;
+    const std::size_t bytes = (static_cast<std::size_t>(m_projectPath.size()) + 1) * sizeof(char16_t);
+    *file = static_cast<char16_t *>(taskMemAlloc(bytes));
+    if (!*file)
+        return E_OUTOFMEMORY;
+    std::memcpy(*file, m_projectPath.utf16(), bytes);
+    if (type)
+        *type = AM_MEDIA_TYPE{};
+    return S_OK;
+}
+
+HRESULT TimelinePreviewSource::SetValue(const GUID *parameter, const Variant *value)
+{
+    if (!parameter || !value)
+        return E_POINTER;
+    platform::ScopedLock lock(filterLock());
+    if (*parameter == kTimelineSourceRecords) {
+        // The records live only during the call: keep a copy.
+        const platform::ByteRef ref = value->toBytes();
+        if (!ref.data && ref.size)
+            return E_POINTER;
+        m_sourceRecords = QByteArray(static_cast<const char *>(ref.data), static_cast<qsizetype>(ref.size));
+        return S_OK;
+    }
+    if (*parameter == kTimelineSourceSetup || *parameter == kComponentLogPath)
+        return S_OK;
+    return E_INVALIDARG;
+}
+
+HRESULT TimelinePreviewSource::GetValue(const GUID *parameter, Variant *value)
+{
+    if (!parameter || !value)
+        return E_POINTER;
+    platform::ScopedLock lock(filterLock());
+    if (*parameter == kTimelineFileType) {
+        *value = Variant(static_cast<std::int32_t>(m_fileType));
+        return S_OK;
+    }
+    if (*parameter == kTimelineMediaPath) {
+        if (m_mediaPath.isEmpty())
+            return E_FAIL;
+        *value = Variant(m_mediaPath);
+        return S_OK;
+    }
+    if (*parameter == kTimelineInnerDemuxer) {
+        if (!m_innerDemuxer)
+            return E_FAIL;
+        *value = Variant(ComPtr<platform::IUnknown>(m_innerDemuxer.get()));
+        return S_OK;
+    }
+    return E_INVALIDARG;
+}
+
+HRESULT TimelinePreviewSource::CommitChanges(Variant *)
+{
+    return S_OK;
+}
+
+HRESULT TimelinePreviewSource::seekTo(REFERENCE_TIME position)
+{
+    std::lock_guard<std::mutex> lock(m_demuxMutex);
+    return m_demuxer.seek(position);
+}
+
+HRESULT TimelinePreviewSource::readSample(int *pinIndex, ComPtr<IMediaSample> &sample)
+{
+    DemuxPacket packet;
+    {
+        std::lock_guard<std::mutex> lock(m_demuxMutex);
+        const HRESULT hr = m_demuxer.readPacket(packet);
+        if (hr != S_OK)
+            return hr;
+    }
+    *pinIndex = packet.stream;
+    return sampleFromPacket(packet, sample);
+}
+
+REFERENCE_TIME TimelinePreviewSource::mediaDuration()
+{
+    return m_duration.load();
+}
+
+} // namespace filters
