@@ -80,6 +80,13 @@ protected:
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
             return key(static_cast<QWidget *>(obj), static_cast<QKeyEvent *>(e));
+        case QEvent::Leave: {
+            // Hover tracking: the window learns that the mouse left it.
+            Window *window = WindowHandle::of(static_cast<QWidget *>(obj)).window();
+            if (window)
+                window->SendMessage(WM_MOUSELEAVE, 0, 0);
+            return false;
+        }
         case QEvent::ContextMenu: {
             auto *w = static_cast<QWidget *>(obj);
             if (Window::IsInputBlocked(w))
@@ -120,13 +127,7 @@ private:
             if (MessageLoop::PreTranslate(msg))
                 return true;
         }
-        Window *window = WindowHandle::of(w).window();
-        if (!window)
-            return false;
-        if (m_delivered.sameEvent(sig) && isStrictAncestor(w, m_delivered.receiver))
-            return false;
-        m_delivered = sig;
-        return !deliver(window, message, wParam, lParam);
+        return deliverOnce(w, sig, message, wParam, lParam);
     }
 
     bool mouse(QWidget *w, QMouseEvent *e)
@@ -191,10 +192,41 @@ private:
         LPARAM lParam = 0;
         if (!TranslateKeyEvent(*e, &message, &wParam, &lParam))
             return false;
-        Signature sig{e->type(), e->timestamp(), QPointF(), e->key(), {}};
-        if (route(w, sig, message, wParam, lParam))
-            return true;
-        return false;
+        Signature sig{e->type(), e->timestamp(), QPointF(), e->key(), w};
+        const bool propagated = m_preTranslated.sameEvent(sig) && isStrictAncestor(w, m_preTranslated.receiver);
+        if (!propagated) {
+            m_preTranslated = sig;
+            m_delivered = Signature();
+            Msg down{WindowHandle::of(w), message, wParam, lParam};
+            if (MessageLoop::PreTranslate(down))
+                return true;
+        }
+        // The key message, then its characters, as the message loop translates them.
+        bool eaten = deliverOnce(w, sig, message, wParam, lParam);
+        if (e->type() == QEvent::KeyPress && !propagated) {
+            const UINT charMessage = (message == WM_SYSKEYDOWN) ? WM_SYSCHAR : WM_CHAR;
+            for (const QChar c : e->text()) {
+                Msg ch{WindowHandle::of(w), charMessage, c.unicode(), lParam};
+                if (MessageLoop::PreTranslate(ch))
+                    return true;
+                if (Window *window = WindowHandle::of(w).window())
+                    eaten = !window->DeliverInput(charMessage, c.unicode(), lParam) || eaten;
+            }
+        }
+        return eaten;
+    }
+
+    // Delivery to the innermost Window only; true when the event is consumed.
+    bool deliverOnce(QWidget *w, Signature sig, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        sig.receiver = w;
+        Window *window = WindowHandle::of(w).window();
+        if (!window)
+            return false;
+        if (m_delivered.sameEvent(sig) && isStrictAncestor(w, m_delivered.receiver))
+            return false;
+        m_delivered = sig;
+        return !deliver(window, message, wParam, lParam);
     }
 };
 

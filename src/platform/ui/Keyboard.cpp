@@ -316,6 +316,34 @@ bool TranslateKeyEvent(const QKeyEvent &event, UINT *message, WPARAM *wParam, LP
     return true;
 }
 
+UINT MapVirtualKey(UINT code, UINT mapType)
+{
+    if (mapType == MAPVK_VK_TO_VSC)
+        return ScanCodeOf(code, false).code;
+    if (mapType == MAPVK_VSC_TO_VK) {
+        for (UINT vk = 1; vk < 0xFF; ++vk) {
+            const ScanCode sc = ScanCodeOf(vk, false);
+            if (sc.code == code && !sc.extended)
+                return vk;
+        }
+    }
+    return 0;
+}
+
+QString GetKeyNameText(LPARAM lParam)
+{
+    const auto scan = static_cast<std::uint8_t>((lParam >> 16) & 0xFF);
+    const bool extended = (lParam >> 24) & 1;
+    if (scan == 0x1C && extended)
+        return QStringLiteral("Num ") + KeyName(VK_RETURN);
+    for (UINT vk = 1; vk < 0xFF; ++vk) {
+        const ScanCode sc = ScanCodeOf(vk, false);
+        if (sc.code == scan && sc.extended == extended)
+            return KeyName(vk);
+    }
+    return {};
+}
+
 std::int16_t GetKeyState(UINT vk)
 {
     constexpr std::int16_t kDown = static_cast<std::int16_t>(0x8000);

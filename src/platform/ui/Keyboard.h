@@ -110,6 +110,14 @@ LPARAM KeyLParam(UINT vk, bool keypad, bool release, bool autoRepeat, bool altDo
 // the key has no VK code.
 bool TranslateKeyEvent(const QKeyEvent &event, UINT *message, WPARAM *wParam, LPARAM *lParam);
 
+// MapVirtualKey for MAPVK_VK_TO_VSC (VK to set-1 scan code) and MAPVK_VSC_TO_VK; 0 when none.
+constexpr UINT MAPVK_VK_TO_VSC = 0;
+constexpr UINT MAPVK_VSC_TO_VK = 1;
+UINT MapVirtualKey(UINT code, UINT mapType);
+// GetKeyNameText: the name of the key in a key message's lParam (scan code in bits 16-23,
+// extended flag in bit 24), e.g. "Num 7" for 0x47 and "Home" for extended 0x47.
+QString GetKeyNameText(LPARAM lParam);
+
 // GetKeyState: bit 15 set while the key is down (modifiers and mouse buttons only).
 std::int16_t GetKeyState(UINT vk);
 

@@ -82,6 +82,12 @@ protected:
             if (!e->spontaneous())
                 window->WindowProc(WM_SHOWWINDOW, 0, 0);
             return false;
+        case QEvent::FocusIn:
+            window->WindowProc(WM_SETFOCUS, 0, 0);
+            return false;
+        case QEvent::FocusOut:
+            window->WindowProc(WM_KILLFOCUS, 0, 0);
+            return false;
         case QEvent::EnabledChange:
             window->WindowProc(WM_ENABLE, w->isEnabled() ? 1 : 0, 0);
             return false;

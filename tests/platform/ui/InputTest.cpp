@@ -34,7 +34,8 @@ public:
     {
         if (message == WM_NCHITTEST)
             return hitTest;
-        if ((message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) || (message >= WM_KEYDOWN && message <= WM_SYSKEYUP))
+        if ((message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) || (message >= WM_KEYDOWN && message <= WM_SYSCHAR) ||
+            message == WM_MOUSELEAVE || message == WM_SETFOCUS || message == WM_KILLFOCUS)
             seen.push_back({message, wParam, lParam});
         return Window::WindowProc(message, wParam, lParam);
     }
@@ -55,9 +56,10 @@ void click(QWidget *w, QPoint local, QEvent::Type type = QEvent::MouseButtonPres
     QApplication::sendEvent(w, &e);
 }
 
-void key(QWidget *w, int qtKey, Qt::KeyboardModifiers mods = Qt::NoModifier, QEvent::Type type = QEvent::KeyPress)
+void key(QWidget *w, int qtKey, Qt::KeyboardModifiers mods = Qt::NoModifier, QEvent::Type type = QEvent::KeyPress,
+         const QString &text = QString())
 {
-    QKeyEvent e(type, qtKey, mods);
+    QKeyEvent e(type, qtKey, mods, text);
     QApplication::sendEvent(w, &e);
 }
 
@@ -223,4 +225,38 @@ TEST(Keyboard, KeyNamesForMenusAndTooltips)
     EXPECT_EQ(KeyName(VK_ADD), QStringLiteral("Num +"));
     EXPECT_FALSE(KeyName(VK_DELETE).isEmpty());
     EXPECT_TRUE(KeyName(0xFF).isEmpty());
+}
+
+TEST(Input, TypingGivesTheKeyThenItsCharactersAndLeavingTheWindowIsReported)
+{
+    InputWindow edit;
+    edit.resize(100, 20);
+    edit.show();
+    key(&edit, Qt::Key_5, Qt::NoModifier, QEvent::KeyPress, QStringLiteral("5"));
+    ASSERT_EQ(edit.seen.size(), 2u);
+    EXPECT_EQ(edit.seen[0].message, WM_KEYDOWN);
+    EXPECT_EQ(edit.seen[0].wParam, WPARAM('5'));
+    EXPECT_EQ(edit.seen[1].message, WM_CHAR);
+    EXPECT_EQ(edit.seen[1].wParam, WPARAM('5'));
+    EXPECT_EQ(edit.seen[1].lParam, edit.seen[0].lParam);
+    // A pre-translation that takes the key message also keeps its characters back.
+    edit.busy = true;
+    edit.seen.clear();
+    key(&edit, Qt::Key_5, Qt::NoModifier, QEvent::KeyPress, QStringLiteral("5"));
+    EXPECT_TRUE(edit.seen.empty());
+    edit.busy = false;
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&edit, &leave);
+    ASSERT_EQ(edit.seen.size(), 1u);
+    EXPECT_EQ(edit.seen[0].message, WM_MOUSELEAVE);
+}
+
+TEST(Keyboard, ScanCodesMapBackToKeysAndTheirNames)
+{
+    EXPECT_EQ(MapVirtualKey('A', MAPVK_VK_TO_VSC), 0x1Eu);
+    EXPECT_EQ(MapVirtualKey(0x1E, MAPVK_VSC_TO_VK), UINT('A'));
+    EXPECT_EQ(MapVirtualKey(0x47, MAPVK_VSC_TO_VK), VK_NUMPAD0 + 7);
+    EXPECT_EQ(GetKeyNameText(KeyLParam(VK_HOME, false, false, false, false)), KeyName(VK_HOME));
+    EXPECT_EQ(GetKeyNameText(KeyLParam(VK_NUMPAD0 + 7, true, false, false, false)), QStringLiteral("Num 7"));
+    EXPECT_EQ(GetKeyNameText(KeyLParam('Q', false, false, false, false)), QStringLiteral("Q"));
 }
