@@ -82,20 +82,29 @@ HRESULT AsyncFileSource::Load(const char16_t *file, const AM_MEDIA_TYPE *type)
 
 HRESULT AsyncFileSource::GetCurFile(char16_t **file, AM_MEDIA_TYPE *type)
 {
+    platform::ScopedLock lock(filterLock());
+    return currentFileAnswer(m_bytes ? m_path : QString(), &m_type, file, type);
+}
+
+HRESULT currentFileAnswer(const QString &path, const AM_MEDIA_TYPE *loadedType, char16_t **file, AM_MEDIA_TYPE *type)
+{
     if (!file)
         return E_POINTER;
-    platform::ScopedLock lock(filterLock());
     *file = nullptr;
-    if (!m_bytes)
+    if (path.isEmpty())
         return E_FAIL;
-    const std::size_t bytes = (static_cast<std::size_t>(m_path.size()) + 1) * sizeof(char16_t);
+    const std::size_t bytes = (static_cast<std::size_t>(path.size()) + 1) * sizeof(char16_t);
     *file = static_cast<char16_t *>(taskMemAlloc(bytes));
     if (!*file)
         return E_OUTOFMEMORY;
-    std::memcpy(*file, m_path.utf16(), bytes);
-    if (type)
-        return CopyMediaType(type, &m_type);
-    return S_OK;
+    std::memcpy(*file, path.utf16(), bytes);
+    if (!type)
+        return S_OK;
+    if (!loadedType) {
+        *type = AM_MEDIA_TYPE{};
+        return S_OK;
+    }
+    return CopyMediaType(type, loadedType);
 }
 
 } // namespace filters

@@ -19,6 +19,11 @@ public:
 
 class AsyncFileSource;
 
+// IFileSourceFilter::GetCurFile's answer for a loaded path: a task-allocated copy of it and, when
+// asked, a copy of the type it was loaded with (all zero without one). E_FAIL when nothing is loaded.
+[[nodiscard]] HRESULT currentFileAnswer(const QString &path, const AM_MEDIA_TYPE *loadedType, char16_t **file,
+                                        AM_MEDIA_TYPE *type);
+
 class AsyncFileSourcePin final : public platform::graph::BaseOutputPin, public IByteStreamSource
 {
 public:

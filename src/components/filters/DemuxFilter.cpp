@@ -34,8 +34,16 @@ void putAt(std::uint8_t *bytes, std::size_t offset, T value)
 
 } // namespace
 
-HRESULT sampleFromPacket(const DemuxPacket &packet, ComPtr<IMediaSample> &sample)
+HRESULT readDemuxSample(std::mutex &lock, MediaDemuxer &demuxer, int *stream, ComPtr<IMediaSample> &sample)
 {
+    DemuxPacket packet;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        const HRESULT hr = demuxer.readPacket(packet);
+        if (hr != S_OK)
+            return hr;
+    }
+    *stream = packet.stream;
     ComPtr<MediaSample> out = MediaSample::fromBytes(packet.data);
     if (!out)
         return E_OUTOFMEMORY;
@@ -197,15 +205,7 @@ HRESULT DemuxFilter::seekTo(REFERENCE_TIME position)
 
 HRESULT DemuxFilter::readSample(int *pinIndex, ComPtr<IMediaSample> &sample)
 {
-    DemuxPacket packet;
-    {
-        std::lock_guard<std::mutex> lock(m_demuxMutex);
-        const HRESULT hr = m_demuxer.readPacket(packet);
-        if (hr != S_OK)
-            return hr;
-    }
-    *pinIndex = packet.stream;
-    return sampleFromPacket(packet, sample);
+    return readDemuxSample(m_demuxMutex, m_demuxer, pinIndex, sample);
 }
 
 REFERENCE_TIME DemuxFilter::mediaDuration()
@@ -235,20 +235,8 @@ HRESULT DemuxFilter::Load(const char16_t *file, const AM_MEDIA_TYPE *)
 
 HRESULT DemuxFilter::GetCurFile(char16_t **file, AM_MEDIA_TYPE *type)
 {
-    if (!file)
-        return E_POINTER;
     platform::ScopedLock lock(filterLock());
-    *file = nullptr;
-    if (m_path.isEmpty())
-        return E_FAIL;
-    const std::size_t bytes = (static_cast<std::size_t>(m_path.size()) + 1) * sizeof(char16_t);
-    *file = static_cast<char16_t *>(taskMemAlloc(bytes));
-    if (!*file)
-        return E_OUTOFMEMORY;
-    std::memcpy(*file, m_path.utf16(), bytes);
-    if (type)
-        *type = AM_MEDIA_TYPE{};
-    return S_OK;
+    return currentFileAnswer(m_path, nullptr, file, type);
 }
 
 HRESULT DemuxFilter::SetValue(const GUID *parameter, const Variant *value)
@@ -269,7 +257,8 @@ HRESULT DemuxFilter::SetValue(const GUID *parameter, const Variant *value)
                           ((p == kMkvProbeSetup || p == kMkvPlayerSetup) && m_kind == ContainerKind::Matroska) ||
                           (p == kKvnCreationOption && (m_kind == ContainerKind::Mp4 || m_kind == ContainerKind::Flv)) ||
                           (p == kFlvCreationOption && m_kind == ContainerKind::Flv) ||
-                          (p == kMp4InterlacedNavigation && m_kind == ContainerKind::Mp4);
+                          ((p == kMp4InterlacedNavigation || p == kElecardMp4OptionA || p == kElecardMp4OptionB) &&
+                           m_kind == ContainerKind::Mp4);
     return accepted ? S_OK : E_INVALIDARG;
 }
 

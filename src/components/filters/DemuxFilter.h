@@ -13,9 +13,10 @@ namespace filters {
 
 class DemuxFilter;
 
-// A media sample holding a demultiplexed packet with its times and flags.
-[[nodiscard]] HRESULT sampleFromPacket(const DemuxPacket &packet,
-                                       platform::ComPtr<platform::graph::IMediaSample> &sample);
+// The next packet of a demultiplexer (read under its lock) as a media sample with its times and
+// flags, and the index of its stream; S_FALSE at the end.
+[[nodiscard]] HRESULT readDemuxSample(std::mutex &lock, MediaDemuxer &demuxer, int *stream,
+                                      platform::ComPtr<platform::graph::IMediaSample> &sample);
 
 // The byte-stream input of a demultiplexer: connecting it opens the file behind the upstream pin,
 // and a container of another kind refuses the connection.

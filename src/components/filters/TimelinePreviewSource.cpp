@@ -1,8 +1,10 @@
 #include "TimelinePreviewSource.h"
 
+#include "AsyncFileSource.h"
 #include "DemuxFilter.h"
 #include "FilterIds.h"
 #include "FiltersModule.h"
+#include "PinList.h"
 
 #include "timeline/CTimelinesXml.h"
 
@@ -45,22 +47,6 @@ const CLSID &demuxClassFor(ContainerKind kind)
         return CLSID_WMAsfReader;
     }
     return CLSID_AviSplitter;
-}
-
-std::vector<ComPtr<IPin>> pinsOf(IBaseFilter *filter, PIN_DIRECTION direction)
-{
-    std::vector<ComPtr<IPin>> pins;
-    ComPtr<IEnumPins> e;
-    if (FAILED(filter->EnumPins(e.put())) || !e)
-        return pins;
-    IPin *p = nullptr;
-    while (e->Next(1, &p, nullptr) == S_OK) {
-        ComPtr<IPin> pin = ComPtr<IPin>::attach(p);
-        PIN_DIRECTION d = PINDIR_INPUT;
-        if (SUCCEEDED(pin->QueryDirection(&d)) && d == direction)
-            pins.push_back(pin);
-    }
-    return pins;
 }
 
 ComPtr<IBaseFilter> makeFilter(const CLSID &clsid, HRESULT &hr)
@@ -211,20 +197,8 @@ void TimelinePreviewSource::releaseInnerChain()
 
 HRESULT TimelinePreviewSource::GetCurFile(char16_t **file, AM_MEDIA_TYPE *type)
 {
-    if (!file)
-        return E_POINTER;
     platform::ScopedLock lock(filterLock());
-    *file = nullptr;
-    if (m_projectPath.isEmpty())
-        return E_FAIL;
-    const std::size_t bytes = (static_cast<std::size_t>(m_projectPath.size()) + 1) * sizeof(char16_t);
-    *file = static_cast<char16_t *>(taskMemAlloc(bytes));
-    if (!*file)
-        return E_OUTOFMEMORY;
-    std::memcpy(*file, m_projectPath.utf16(), bytes);
-    if (type)
-        *type = AM_MEDIA_TYPE{};
-    return S_OK;
+    return currentFileAnswer(m_projectPath, nullptr, file, type);
 }
 
 HRESULT TimelinePreviewSource::SetValue(const GUID *parameter, const Variant *value)
@@ -282,15 +256,7 @@ HRESULT TimelinePreviewSource::seekTo(REFERENCE_TIME position)
 
 HRESULT TimelinePreviewSource::readSample(int *pinIndex, ComPtr<IMediaSample> &sample)
 {
-    DemuxPacket packet;
-    {
-        std::lock_guard<std::mutex> lock(m_demuxMutex);
-        const HRESULT hr = m_demuxer.readPacket(packet);
-        if (hr != S_OK)
-            return hr;
-    }
-    *pinIndex = packet.stream;
-    return sampleFromPacket(packet, sample);
+    return readDemuxSample(m_demuxMutex, m_demuxer, pinIndex, sample);
 }
 
 REFERENCE_TIME TimelinePreviewSource::mediaDuration()

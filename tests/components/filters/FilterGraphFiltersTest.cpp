@@ -1,6 +1,7 @@
 #include "components/filters/ContainerKind.h"
 #include "components/filters/FilterIds.h"
 #include "components/filters/FiltersModule.h"
+#include "components/filters/PinList.h"
 #include "components/filters/SampleGrabber.h"
 
 #include "platform/graph/SampleGrabber.h"
@@ -37,22 +38,6 @@ ComPtr<IBaseFilter> create(const CLSID &clsid)
     ComPtr<IBaseFilter> filter;
     EXPECT_EQ(createFilter(clsid, IID_IBaseFilter, filter.putVoid()), S_OK);
     return filter;
-}
-
-std::vector<ComPtr<IPin>> pinsOf(IBaseFilter *filter, PIN_DIRECTION direction)
-{
-    std::vector<ComPtr<IPin>> pins;
-    ComPtr<IEnumPins> e;
-    filter->EnumPins(e.put());
-    IPin *p = nullptr;
-    while (e && e->Next(1, &p, nullptr) == S_OK) {
-        ComPtr<IPin> pin = ComPtr<IPin>::attach(p);
-        PIN_DIRECTION d = PINDIR_INPUT;
-        pin->QueryDirection(&d);
-        if (d == direction)
-            pins.push_back(pin);
-    }
-    return pins;
 }
 
 QString pinName(IPin *pin)

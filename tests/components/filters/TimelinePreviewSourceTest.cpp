@@ -1,5 +1,6 @@
 #include "components/filters/FilterIds.h"
 #include "components/filters/FiltersModule.h"
+#include "components/filters/PinList.h"
 
 #include "../../common/TestEnv.h"
 
@@ -34,22 +35,6 @@ QString writeProject(const QString &mediaPath)
     CTimelinesXml xml;
     EXPECT_EQ(xml.Save(path, root, nullptr, true), S_OK);
     return path;
-}
-
-std::vector<ComPtr<IPin>> outputsOf(IBaseFilter *filter)
-{
-    std::vector<ComPtr<IPin>> pins;
-    ComPtr<IEnumPins> e;
-    filter->EnumPins(e.put());
-    IPin *p = nullptr;
-    while (e->Next(1, &p, nullptr) == S_OK) {
-        ComPtr<IPin> pin = ComPtr<IPin>::attach(p);
-        PIN_DIRECTION d = PINDIR_INPUT;
-        pin->QueryDirection(&d);
-        if (d == PINDIR_OUTPUT)
-            pins.push_back(pin);
-    }
-    return pins;
 }
 
 // The probe's questions: the media's type and path, and an inner demultiplexer whose connected
@@ -88,9 +73,9 @@ TEST(TimelinePreviewSourceTest, AnswersTheMediaOfTheFirstClip)
         ASSERT_EQ(config->GetValue(&kTimelineInnerDemuxer, &inner), S_OK);
         auto demux = inner.toInterface().as<IBaseFilter>(IID_IBaseFilter);
         ASSERT_TRUE(demux);
-        const auto innerPins = outputsOf(demux.get());
+        const auto innerPins = pinsOf(demux.get(), PINDIR_OUTPUT);
         ASSERT_EQ(innerPins.size(), c.streams);
-        const auto ownPins = outputsOf(source.get());
+        const auto ownPins = pinsOf(source.get(), PINDIR_OUTPUT);
         ASSERT_EQ(ownPins.size(), c.streams);
         for (std::size_t i = 0; i < innerPins.size(); ++i) {
             MediaType connected;
@@ -120,7 +105,7 @@ TEST(TimelinePreviewSourceTest, RefusesWhatIsNotAPlayableProject)
     Variant value;
     EXPECT_EQ(config->GetValue(&kTimelineInnerDemuxer, &value), E_FAIL);
     EXPECT_EQ(config->GetValue(&kTimelineMediaPath, &value), E_FAIL);
-    EXPECT_TRUE(outputsOf(source.get()).empty());
+    EXPECT_TRUE(pinsOf(source.get(), PINDIR_OUTPUT).empty());
 }
 
 } // namespace
