@@ -326,6 +326,56 @@ TEST_F(FiltersGraphTest, SeekDeliversTheKeyFrameOnTheStreamingThread)
     }
 }
 
+// One shot: the first matching sample reaches BufferCB and is kept; the grabber ends the run.
+TEST_F(FiltersGraphTest, OneShotGrabberKeepsTheFirstSample)
+{
+    class Callback final : public platform::RefCounted<ISampleGrabberCB>
+    {
+    public:
+        HRESULT QueryInterface(const IID &iid, void **object) override
+        {
+            return platform::queryInterfaceTable(this, iid, object,
+                                                 {{IID_ISampleGrabberCB, static_cast<ISampleGrabberCB *>(this)}});
+        }
+        HRESULT SampleCB(double, IMediaSample *) override { return E_NOTIMPL; }
+        HRESULT BufferCB(double, std::uint8_t *, std::int32_t length) override
+        {
+            lengths.push_back(length);
+            return S_OK;
+        }
+        std::vector<std::int32_t> lengths; // written on the streaming thread, read after Stop
+    };
+    ASSERT_EQ(openWith("audio_pcm.wav", CLSID_WAVEParser), S_OK);
+    auto grabberFilter = create(CLSID_SampleGrabber);
+    graph->AddFilter(grabberFilter.get(), u"GrabberFilter");
+    auto grabber = query<ISampleGrabber>(grabberFilter.get(), IID_ISampleGrabber);
+    MediaType video(MEDIATYPE_Video, GUID_NULL);
+    grabber->SetMediaType(&video);
+    auto audioPin = pinsOf(demux.get(), PINDIR_OUTPUT).at(0);
+    auto grabberIn = pinsOf(grabberFilter.get(), PINDIR_INPUT).at(0);
+    EXPECT_TRUE(FAILED(graph->ConnectDirect(audioPin.get(), grabberIn.get(), nullptr))) << "audio is not video";
+    MediaType audio(MEDIATYPE_Audio, GUID_NULL);
+    grabber->SetMediaType(&audio);
+    ASSERT_EQ(graph->ConnectDirect(audioPin.get(), grabberIn.get(), nullptr), S_OK);
+    auto sink = create(CLSID_NullRenderer);
+    graph->AddFilter(sink.get(), u"Sink");
+    ASSERT_EQ(graph->Connect(pinsOf(grabberFilter.get(), PINDIR_OUTPUT).at(0).get(),
+                             pinsOf(sink.get(), PINDIR_INPUT).at(0).get()),
+              S_OK);
+    auto callback = platform::makeCom<Callback>();
+    grabber->SetCallback(callback.get(), 1);
+    grabber->SetOneShot(true);
+    grabber->SetBufferSamples(true);
+    runToCompletion();
+    ASSERT_EQ(callback->lengths.size(), 1u);
+    std::int32_t size = 0;
+    ASSERT_EQ(grabber->GetCurrentBuffer(&size, nullptr), S_OK);
+    EXPECT_EQ(size, callback->lengths[0]);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    EXPECT_EQ(grabber->GetCurrentBuffer(&size, bytes.data()), S_OK);
+    grabber->SetCallback(nullptr, 1);
+}
+
 // A DV AVI offers the interleaved DV stream; the DV splitter behind it offers the DV video.
 TEST_F(FiltersGraphTest, DvSplitterTakesTheInterleavedStream)
 {
