@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <map>
+
 namespace platform::ui {
 
 namespace {
@@ -301,6 +303,25 @@ void Menu::RefreshMenuBar()
     }
     if (m_barExtra)
         m_barExtra(m_bar);
+}
+
+namespace {
+std::map<int, MenuResources::Builder> &menuBuilders()
+{
+    static std::map<int, MenuResources::Builder> b;
+    return b;
+}
+} // namespace
+
+void MenuResources::Register(int menuId, Builder builder)
+{
+    menuBuilders()[menuId] = std::move(builder);
+}
+
+std::shared_ptr<Menu> MenuResources::LoadMenu(int menuId)
+{
+    const auto it = menuBuilders().find(menuId);
+    return it == menuBuilders().end() || !it->second ? nullptr : it->second();
 }
 
 UINT TrackPopupMenu(Menu &menu, QPoint screenPos, WindowHandle owner, bool returnCommand)

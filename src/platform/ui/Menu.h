@@ -94,6 +94,16 @@ private:
     WindowHandle m_barOwner;
 };
 
+// Menu resources by id, built in code: each menu of the program registers its builder. GUI thread.
+class MenuResources
+{
+public:
+    using Builder = std::function<std::shared_ptr<Menu>()>;
+    static void Register(int menuId, Builder builder);
+    // A fresh model of the menu, or null when the id has no builder.
+    static std::shared_ptr<Menu> LoadMenu(int menuId);
+};
+
 // TrackPopupMenu: shows the menu at a screen point. With returnCommand the chosen id is returned
 // (0 when none) and nothing is posted; otherwise the choice is posted to the owner as a command.
 // Scripted by ModalScript::answerPopupMenu in tests.

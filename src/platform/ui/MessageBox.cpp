@@ -1,8 +1,10 @@
 #include "platform/ui/MessageBox.h"
 
+#include "platform/ui/MessageLoop.h"
 #include "platform/ui/ModalHook.h"
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include <utility>
@@ -64,6 +66,14 @@ int CancelAnswerOf(UINT style)
 
 int MessageBox(QWidget *owner, const QString &text, const QString &caption, UINT style)
 {
+    if (!MessageLoop::IsGuiThread()) {
+        // A worker's question is asked by the GUI thread; the worker waits for the answer.
+        QPointer<QWidget> guardedOwner(owner);
+        LRESULT answer = CancelAnswerOf(style);
+        MessageLoop::CallOnGuiThread([&] { return LRESULT(MessageBox(guardedOwner.data(), text, caption, style)); },
+                                     MessageLoop::kSendTimeoutMs, &answer);
+        return static_cast<int>(answer);
+    }
     if (ModalScript::mustNotBlock()) {
         ModalRequest request;
         request.kind = ModalRequest::Kind::MessageBox;

@@ -27,6 +27,7 @@ struct SendRequest
 {
     enum class State { Pending, Running, Done };
     Msg msg;
+    std::function<LRESULT()> call; // a function to run instead of a window procedure
     LRESULT result = 0;
     State state = State::Pending;
 };
@@ -158,7 +159,7 @@ LRESULT deliver(const Msg &msg)
 
 void serve(const std::shared_ptr<SendRequest> &request)
 {
-    const LRESULT result = deliver(request->msg);
+    const LRESULT result = request->call ? request->call() : deliver(request->msg);
     Mailbox &m = mailbox();
     std::lock_guard lock(m.mutex);
     request->result = result;
@@ -172,7 +173,7 @@ std::shared_ptr<SendRequest> takeRequest(const MessageFilter &filter)
     Mailbox &m = mailbox();
     std::lock_guard lock(m.mutex);
     for (auto it = m.requests.begin(); it != m.requests.end(); ++it) {
-        if (filter.matches((*it)->msg)) {
+        if ((*it)->call ? filter.servesAll() : filter.matches((*it)->msg)) {
             auto request = *it;
             m.requests.erase(it);
             request->state = SendRequest::State::Running;
@@ -315,6 +316,27 @@ bool MessageLoop::SendTimeout(WindowHandle target, UINT message, WPARAM wParam, 
     }
     auto request = std::make_shared<SendRequest>();
     request->msg = Msg{target, message, wParam, lParam};
+    return waitFor(request, timeoutMs, result);
+}
+
+bool MessageLoop::CallOnGuiThread(const std::function<LRESULT()> &fn, std::uint32_t timeoutMs, LRESULT *result)
+{
+    if (!fn)
+        return false;
+    if (IsGuiThread()) {
+        const LRESULT r = fn();
+        if (result)
+            *result = r;
+        return true;
+    }
+    auto request = std::make_shared<SendRequest>();
+    request->call = fn;
+    return waitFor(request, timeoutMs, result);
+}
+
+bool MessageLoop::waitFor(const std::shared_ptr<void> &opaque, std::uint32_t timeoutMs, LRESULT *result)
+{
+    const auto request = std::static_pointer_cast<SendRequest>(opaque);
     Mailbox &m = mailbox();
     std::unique_lock lock(m.mutex);
     if (m.closed || !dispatcher())

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace platform::ui {
 
@@ -47,6 +48,9 @@ public:
     static bool SendTimeout(WindowHandle target, UINT message, WPARAM wParam, LPARAM lParam, std::uint32_t timeoutMs,
                             LRESULT *result);
     static constexpr std::uint32_t kSendTimeoutMs = 60000;
+    // Any thread: runs fn on the GUI thread (directly when called there) and waits for it like a
+    // send; false when it was not run within the bound. Served only by loops that serve everything.
+    static bool CallOnGuiThread(const std::function<LRESULT()> &fn, std::uint32_t timeoutMs, LRESULT *result);
 
     // GUI thread: waits until done() is true or timeoutMs passed, serving meanwhile the sent and
     // posted messages that the filter lets through (with the default filter, every Qt event too).
@@ -72,6 +76,9 @@ public:
     static bool IsGuiThread();
     // Messages still queued for delivery (tests and diagnostics).
     static int PendingPostCount();
+
+private:
+    static bool waitFor(const std::shared_ptr<void> &request, std::uint32_t timeoutMs, LRESULT *result);
 };
 
 inline bool PostMessage(WindowHandle target, UINT message, WPARAM wParam = 0, LPARAM lParam = 0)

@@ -1,3 +1,4 @@
+#include "platform/ui/ApplicationBase.h"
 #include "platform/ui/FrameWindow.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageLoop.h"
@@ -166,4 +167,34 @@ TEST(Menu, AcceleratorTableFindsByKeyAndModifiers)
     EXPECT_EQ(table.Find('D', FCONTROL), 33237u);
     EXPECT_EQ(table.Find('D', FSHIFT), 0u);
     EXPECT_EQ(table.Find(0x20, 0), 32794u);
+}
+
+TEST(Menu, MenuResourcesByIdAndTheApplicationObjectAsLastStop)
+{
+    MenuResources::Register(232, [] {
+        auto tray = std::make_shared<Menu>();
+        tray->AppendMenu(MF_STRING, 32869, QStringLiteral("Show Program"));
+        tray->AppendMenu(MF_STRING, 32872, QStringLiteral("Exit Program"));
+        return tray;
+    });
+    auto a = MenuResources::LoadMenu(232);
+    auto b = MenuResources::LoadMenu(232);
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a.get(), b.get()); // each load is a fresh menu
+    a->SetMenuItemText(32869, MF_BYCOMMAND, QStringLiteral("Programm zeigen"));
+    EXPECT_EQ(b->GetMenuString(32869, MF_BYCOMMAND), QStringLiteral("Show Program"));
+    EXPECT_EQ(MenuResources::LoadMenu(4711), nullptr);
+
+    struct App : ApplicationBase
+    {
+        int exits = 0;
+        bool eatClicks = true;
+        bool PreTranslateMessage(Msg &msg) override { return eatClicks && msg.message == WM_USER + 77; }
+    } app;
+    app.MapCommand(32872, [&] { ++app.exits; });
+    FrameWindow frame;
+    EXPECT_TRUE(frame.RouteCommand(32872, 0));
+    EXPECT_EQ(app.exits, 1);
+    Msg msg{frame.GetSafeHwnd(), WM_USER + 77, 0, 0};
+    EXPECT_TRUE(MessageLoop::PreTranslate(msg));
 }

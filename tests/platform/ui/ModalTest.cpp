@@ -1,7 +1,11 @@
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/MessageLoop.h"
 #include "platform/ui/ModalHook.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace platform::ui;
 
@@ -47,4 +51,20 @@ TEST(MessageBoxScript, HeadlessRunWithoutScriptNeverWaits)
 {
     ASSERT_EQ(ModalScript::current(), nullptr);
     EXPECT_EQ(MessageBox(nullptr, QStringLiteral("Save changes?"), QString(), MB_YESNOCANCEL), IDCANCEL);
+}
+
+TEST(MessageBoxScript, AWorkersQuestionIsAskedOnTheGuiThread)
+{
+    ModalScript script;
+    script.answerMessageBox(IDRETRY);
+    std::atomic<int> answer{0};
+    std::thread worker([&] {
+        answer = MessageBox(nullptr, QStringLiteral("Cannot render the file."), QStringLiteral("Clipwright"),
+                            MB_RETRYCANCEL | MB_ICONERROR);
+    });
+    EXPECT_TRUE(MessageLoop::WaitPumping([&] { return answer.load() != 0; }, 5000));
+    worker.join();
+    EXPECT_EQ(answer.load(), IDRETRY);
+    ASSERT_EQ(script.asked().size(), 1u);
+    EXPECT_EQ(script.asked()[0].text, QStringLiteral("Cannot render the file."));
 }
