@@ -1,6 +1,10 @@
 #include "SourceFilter.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 
 namespace platform::graph {
 
@@ -13,7 +17,96 @@ REFERENCE_TIME scaled(REFERENCE_TIME t, double rate)
     return rate == 1.0 ? t : static_cast<REFERENCE_TIME>(static_cast<double>(t) / rate);
 }
 
+// Samples a pin may hold back before the reader waits for it.
+constexpr std::size_t kQueueCapacity = 100;
+
 } // namespace
+
+// One pin's delivery thread and its bounded queue. The reader pushes; the queue thread delivers
+// and then sends end of stream. Once the receiver refuses (S_FALSE or a failure), the rest is dropped.
+class OutputQueue
+{
+public:
+    OutputQueue(SourceFilter &filter, BaseOutputPin &pin) : m_filter(filter), m_pin(pin), m_thread([this] { run(); }) {}
+    ~OutputQueue() { stop(); }
+
+    // Waits while the queue is full; S_OK, or the receiver's refusal, or S_FALSE when stopping.
+    HRESULT push(ComPtr<IMediaSample> sample, const std::atomic<bool> &stopRequested)
+    {
+        std::unique_lock lock(m_mutex);
+        while (m_items.size() >= kQueueCapacity && !m_stopping && !stopRequested)
+            m_changed.wait_for(lock, std::chrono::milliseconds(20));
+        if (m_stopping || stopRequested)
+            return S_FALSE;
+        if (m_result != S_OK)
+            return m_result;
+        m_items.push_back(std::move(sample));
+        m_changed.notify_all();
+        return S_OK;
+    }
+    void pushEndOfStream()
+    {
+        std::lock_guard lock(m_mutex);
+        m_endOfStream = true;
+        m_changed.notify_all();
+    }
+    // Drops what is left and ends the thread; a delivery in progress returns once the receiver is
+    // stopped or flushing.
+    void stop()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+            m_items.clear();
+            m_changed.notify_all();
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return m_stopping || m_endOfStream || !m_items.empty(); });
+            if (m_stopping)
+                return;
+            if (m_items.empty()) {
+                lock.unlock();
+                m_pin.deliverEndOfStream();
+                return;
+            }
+            ComPtr<IMediaSample> sample = std::move(m_items.front());
+            m_items.pop_front();
+            m_changed.notify_all();
+            lock.unlock();
+            const HRESULT hr = m_pin.deliver(sample.get());
+            lock.lock();
+            if (hr != S_OK && m_result == S_OK) {
+                m_result = hr;
+                m_items.clear();
+                if (FAILED(hr) && hr != VFW_E_WRONG_STATE && !m_stopping) {
+                    lock.unlock();
+                    m_filter.notifyEvent(EC_ERRORABORT, hr, 0);
+                    lock.lock();
+                }
+            } else if (m_result != S_OK) {
+                m_items.clear();
+            }
+        }
+    }
+
+    SourceFilter &m_filter;
+    BaseOutputPin &m_pin;
+    std::mutex m_mutex; // guards everything below; m_changed signals every change
+    std::condition_variable m_changed;
+    std::deque<ComPtr<IMediaSample>> m_items;
+    bool m_endOfStream = false;
+    bool m_stopping = false;
+    HRESULT m_result = S_OK;
+    std::thread m_thread; // last: starts once the rest exists
+};
 
 SourceOutputPin::SourceOutputPin(SourceFilter &source, const QString &name, std::vector<MediaType> types)
     : FixedTypeOutputPin(source, name, std::move(types)), m_source(source)
@@ -36,6 +129,7 @@ SourceFilter::SourceFilter(const CLSID &classId, const QString &name) : BaseFilt
 SourceFilter::~SourceFilter()
 {
     m_stopRequested = true;
+    m_queues.clear();
     if (m_thread.joinable())
         m_thread.join();
 }
@@ -96,6 +190,9 @@ HRESULT SourceFilter::onInactive()
 void SourceFilter::startStreaming()
 {
     m_stopRequested = false;
+    m_queues.clear();
+    for (auto &p : m_pins)
+        m_queues.push_back(p->isConnected() ? std::make_unique<OutputQueue>(*this, *p) : nullptr);
     m_thread = std::thread([this, start = m_start, stop = m_stop, rate = m_rate] { streamingMain(start, stop, rate); });
 }
 
@@ -110,7 +207,12 @@ void SourceFilter::stopStreaming(bool flush)
                 p->deliverBeginFlush();
         }
     }
+    for (auto &q : m_queues) {
+        if (q)
+            q->stop();
+    }
     m_thread.join();
+    m_queues.clear();
     if (flush) {
         for (auto &p : m_pins) {
             if (p->isConnected())
@@ -124,7 +226,7 @@ void SourceFilter::streamingMain(REFERENCE_TIME start, REFERENCE_TIME stop, doub
     std::vector<bool> done(m_pins.size());
     std::size_t live = 0;
     for (std::size_t i = 0; i < m_pins.size(); ++i) {
-        done[i] = !m_pins[i]->isConnected();
+        done[i] = !m_queues[i];
         if (!done[i]) {
             ++live;
             m_pins[i]->deliverNewSegment(start, stop < 0 ? mediaDuration() : stop, rate);
@@ -154,13 +256,10 @@ void SourceFilter::streamingMain(REFERENCE_TIME start, REFERENCE_TIME stop, doub
             const REFERENCE_TIME r1 = scaled(t1 - start, rate);
             sample->SetTime(&r0, timed == S_OK ? &r1 : nullptr);
         }
-        const HRESULT delivered = m_pins[slot]->deliver(sample.get());
-        if (delivered != S_OK) {
-            // S_FALSE: the receiver wants no more; a failure ends that branch of the stream.
+        // S_FALSE: the receiver wants no more; a failure ends that branch (the queue reported it).
+        if (m_queues[slot]->push(std::move(sample), m_stopRequested) != S_OK) {
             done[slot] = true;
             --live;
-            if (FAILED(delivered) && delivered != VFW_E_WRONG_STATE && !m_stopRequested)
-                notifyEvent(EC_ERRORABORT, delivered, 0);
         }
     }
     if (FAILED(hr) && !m_stopRequested)
@@ -168,9 +267,9 @@ void SourceFilter::streamingMain(REFERENCE_TIME start, REFERENCE_TIME stop, doub
     if (!m_stopRequested) {
         if (stop >= 0)
             m_current = std::max<REFERENCE_TIME>(m_current, stop);
-        for (auto &p : m_pins) {
-            if (p->isConnected())
-                p->deliverEndOfStream();
+        for (auto &q : m_queues) {
+            if (q)
+                q->pushEndOfStream();
         }
     }
 }

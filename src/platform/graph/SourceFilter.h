@@ -9,6 +9,7 @@
 namespace platform::graph {
 
 class SourceFilter;
+class OutputQueue;
 
 // An output pin of a SourceFilter; answers IMediaSeeking with its filter's.
 class SourceOutputPin final : public FixedTypeOutputPin
@@ -23,9 +24,11 @@ private:
     SourceFilter &m_source;
 };
 
-// A filter that pushes samples from one streaming thread to its output pins, from the current
-// start position until its stop position or the end, then sends end of stream. Seeking while
-// active flushes downstream and restarts the thread. Sample times are relative to the segment
+// A filter that reads samples on one streaming thread, from the current start position until its
+// stop position or the end, then sends end of stream. Each connected output pin delivers from a
+// bounded queue on a thread of its own, so a receiver that holds its thread (a renderer prerolling
+// while paused) never starves the other pins. Seeking while active flushes downstream and
+// restarts the threads. Sample times are relative to the segment
 // start and divided by the rate. Derived classes read the media; the base owns the thread.
 // seekTo and readSample run on the streaming thread while the graph's thread may hold the filter
 // lock waiting for that thread to end: they must never take the filter lock.
@@ -82,7 +85,8 @@ private:
     void streamingMain(REFERENCE_TIME start, REFERENCE_TIME stop, double rate);
 
     std::vector<std::unique_ptr<SourceOutputPin>> m_pins;
-    std::thread m_thread; // started and joined under the filter lock
+    std::vector<std::unique_ptr<OutputQueue>> m_queues; // one per pin, null when unconnected; filter lock
+    std::thread m_thread;                               // started and joined under the filter lock
     std::atomic<bool> m_stopRequested{false};
     REFERENCE_TIME m_start = 0;               // media time; filter lock
     REFERENCE_TIME m_stop = -1;               // -1: the end; filter lock

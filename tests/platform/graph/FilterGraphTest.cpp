@@ -325,3 +325,28 @@ TEST_F(GraphTest, OneCompletionOnceEveryRendererReported)
         EXPECT_EQ(control->Stop(), S_OK);
     }
 }
+
+TEST_F(GraphTest, EveryRendererOfOneSourcePrerollsWhilePaused)
+{
+    // Two streams of one source: the renderer holding its preroll sample must not starve the other.
+    auto source = platform::makeCom<FakeSource>(2);
+    auto first = platform::makeCom<FakeSink>(kRawSubtype);
+    auto second = platform::makeCom<FakeSink>(kRawSubtype);
+    graph->AddFilter(source.get(), u"Source");
+    graph->AddFilter(first.get(), u"First");
+    graph->AddFilter(second.get(), u"Second");
+    ASSERT_EQ(graph->ConnectDirect(pinOf(source.get(), 0).get(), pinOf(first.get(), 0).get(), nullptr), S_OK);
+    ASSERT_EQ(graph->ConnectDirect(pinOf(source.get(), 1).get(), pinOf(second.get(), 0).get(), nullptr), S_OK);
+    auto control = query<IMediaControl>(graph, IID_IMediaControl);
+    control->Pause();
+    OAFilterState state = -1;
+    EXPECT_EQ(control->GetState(5000, &state), S_OK);
+    EXPECT_EQ(state, State_Paused);
+    // A seek while paused prerolls both again.
+    REFERENCE_TIME target = platform::kUnitsPerSecond;
+    ASSERT_EQ(query<IMediaSeeking>(graph, IID_IMediaSeeking)
+                  ->SetPositions(&target, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning),
+              S_OK);
+    EXPECT_EQ(control->GetState(5000, &state), S_OK);
+    EXPECT_EQ(control->Stop(), S_OK);
+}
