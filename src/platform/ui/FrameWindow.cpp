@@ -38,6 +38,9 @@ void FrameWindow::DrawMenuBar()
     if (m_menu) {
         m_menu->BindMenuBar(menuBar(), GetSafeHwnd());
     } else {
+        for (QAction *a : menuBar()->actions())
+            if (QMenu *sub = a->menu())
+                sub->deleteLater();
         menuBar()->clear();
         addSystemPopup(menuBar());
     }

@@ -229,9 +229,24 @@ void Menu::UpdateBeforeShow(WindowHandle owner)
         m_aboutToShow(*this);
 }
 
+namespace {
+// Removes the actions and the Qt menus made for the previous fill (clear() keeps child menus alive).
+void clearMenuWidget(QWidget *widget)
+{
+    for (QAction *a : widget->actions()) {
+        if (QMenu *sub = a->menu())
+            sub->deleteLater();
+    }
+    if (auto *menu = qobject_cast<QMenu *>(widget))
+        menu->clear();
+    else if (auto *bar = qobject_cast<QMenuBar *>(widget))
+        bar->clear();
+}
+} // namespace
+
 void Menu::fill(QMenu *qmenu, WindowHandle owner)
 {
-    qmenu->clear();
+    clearMenuWidget(qmenu);
     for (const Item &item : m_items) {
         if (item.flags & MF_SEPARATOR) {
             qmenu->addSeparator();
@@ -282,7 +297,7 @@ void Menu::RefreshMenuBar()
 {
     if (!m_bar)
         return;
-    m_bar->clear();
+    clearMenuWidget(m_bar);
     for (const Item &item : m_items) {
         if (item.flags & MF_SEPARATOR)
             continue;

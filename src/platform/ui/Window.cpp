@@ -4,6 +4,7 @@
 #include "platform/ui/MessageLoop.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPainter>
@@ -118,12 +119,11 @@ Window::Window() = default;
 
 Window::~Window()
 {
-    if (m_ownsWidget && m_widget) {
-        QWidget *w = Detach();
+    // A global window object may outlive the application; its widget cannot be freed then.
+    const bool canDelete = m_ownsWidget && m_widget && QCoreApplication::instance();
+    QWidget *w = Detach();
+    if (canDelete)
         delete w;
-    } else {
-        Detach();
-    }
 }
 
 void Window::Attach(QWidget *widget)

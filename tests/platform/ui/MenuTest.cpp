@@ -5,6 +5,7 @@
 #include "platform/ui/ModalHook.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -128,6 +129,15 @@ TEST(Menu, ChoosingAnItemPostsACommandRoutedViewFrameApplication)
     SetApplicationCommandTarget(nullptr);
     EXPECT_EQ(handled, (std::vector<std::string>{"view", "app", "frame-exit"}));
     EXPECT_EQ(preTranslated, (std::vector<UINT>{33122, 32772, 57665}));
+
+    // Showing and refreshing again and again does not pile up Qt menus.
+    for (int i = 0; i < 5; ++i) {
+        emit bar->actions()[0]->menu()->aboutToShow();
+        shared->EnableMenuItem(0, MF_BYPOSITION | MF_GRAYED);
+        shared->EnableMenuItem(0, MF_BYPOSITION | MF_ENABLED);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_LE(bar->findChildren<QMenu *>().size(), 3);
 }
 
 TEST(Menu, SystemMenuItemsPostSysCommandsAndPopupMenusAreScripted)
