@@ -13,7 +13,7 @@ class QWidget;
 
 namespace platform::ui {
 
-// File dialog flags with their Windows numbers (callers pass them as the Parts do).
+// File dialog flags with their Windows numbers, as the callers pass them.
 constexpr UINT OFN_READONLY = 0x00000001;
 constexpr UINT OFN_OVERWRITEPROMPT = 0x00000002;
 constexpr UINT OFN_HIDEREADONLY = 0x00000004;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-// A font as the Parts describe it (LOGFONT terms): a negative height is the character height in
+// A font in LOGFONT terms: a negative height is the character height in
 // pixels, a positive one the cell height; weight 100-900 (0 = normal).
 struct LOGFONTW
 {

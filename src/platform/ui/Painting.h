@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-// Colours as the Parts give them: COLORREF 0x00BBGGRR.
+// Colours as the program writes them: COLORREF 0x00BBGGRR.
 using COLORREF = std::uint32_t;
 
 constexpr COLORREF RGB(std::uint8_t r, std::uint8_t g, std::uint8_t b)
@@ -26,7 +26,7 @@ constexpr std::uint8_t GetBValue(COLORREF c)
 {
     return static_cast<std::uint8_t>((c >> 16) & 0xFF);
 }
-// An unset colour where a Part passes -1.
+// An unset colour, where a caller passes -1.
 constexpr COLORREF CLR_NONE = 0xFFFFFFFFu;
 
 namespace platform::ui {

@@ -120,7 +120,7 @@ public:
     static LRESULT NotifyCommand(QWidget *control, std::uint16_t code);
     static LRESULT NotifyRecord(QWidget *control, UINT code, NMHDR *record);
 
-    // The text of a widget as the Parts see it: the caption of a top-level window, else its "text"
+    // The text of a widget as the window layer sees it: the caption of a top-level window, else its "text"
     // (or "title", "plainText") property, else the stored window title.
     static QString WidgetText(const QWidget *widget);
     static void SetWidgetText(QWidget *widget, const QString &text);
