@@ -1,0 +1,100 @@
+#pragma once
+
+#include "components/editengine/EditEngineApi.h"
+#include "components/editengine/TaskRunner.h"
+
+#include "timeline/TimelineRecords.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// The editing engine object: keeps the parameters, runs a job's tasks one after another on a worker
+// thread of its own and reports through the owner's callback. Every method may be called from any
+// thread, also from inside a callback.
+class CEditEngineControl : public platform::RefCounted<IEditEngineControl, IModuleConfig>
+{
+public:
+    // The runner does the media work of one task; the default one copies streams with FFmpeg.
+    explicit CEditEngineControl(editengine::TaskRunner runner = {});
+
+    HRESULT QueryInterface(const IID &iid, void **object) override;
+
+    HRESULT Start() override;
+    HRESULT Stop() override;
+    HRESULT GetProgress(std::int32_t *percent) override;
+    HRESULT SetCallback(IEditEngineControlCB *callback) override;
+
+    HRESULT SetValue(const GUID *parameter, const platform::Variant *value) override;
+    HRESULT GetValue(const GUID *parameter, platform::Variant *value) override;
+    HRESULT CommitChanges(platform::Variant *reason) override;
+
+protected:
+    ~CEditEngineControl() override;
+
+private:
+    class Context;
+    friend class Context;
+
+    // The text of a Variant: Text, or a ByteRef of UTF-16 code units up to a NUL.
+    static bool readText(const platform::Variant &value, QString &text);
+    HRESULT parseJob(const QString &text, const QString &path, KVN_TimeLines &job, QString &errorText) const;
+    HRESULT setCallbackObject(platform::ComPtr<IEditEngineControlCB> callback);
+    HRESULT openSource(const QString &path);
+
+    void runJob();
+    // Calls `call` on the attached callback, if any, with no engine lock held.
+    template <class Call>
+    void deliver(Call call);
+
+    editengine::TaskRunner m_runner;
+
+    // Guards every field below unless said otherwise.
+    mutable std::mutex m_lock;
+    std::condition_variable m_delivered;
+
+    platform::ComPtr<IEditEngineControlCB> m_callback;
+    bool m_delivering = false;
+    std::thread::id m_deliveringThread;
+
+    std::map<GUID, QString> m_texts; // set-up texts kept as given
+    std::uint32_t m_flags = 0;
+    QString m_jobFile;
+    KVN_TimeLines m_job;
+    bool m_hasJob = false;
+    QString m_source;
+    QString m_output;
+    double m_sourceSeconds = 0.0;
+    EditEngineGifSettings m_gif;
+    std::vector<std::uint8_t> m_dataStreamType;
+    QStringList m_splitResults;
+
+    // Run state.
+    std::thread m_worker;
+    bool m_running = false; // from Start until the last OnStopped began
+    std::atomic<bool> m_stop{false};
+    bool m_measureOnly = false;
+    KVN_TimeLines m_runJob; // the job being run; touched by the worker only
+    int m_inputCount = 0;
+    int m_outputCount = 0;
+    int m_inputIndex = 0;
+    int m_outputIndex = 0;
+    int m_inputPercent = 0;
+    int m_outputPercent = 0;
+    int m_taskPercent = 0;
+    int m_overallPercent = -1;
+    int m_currentTask = 0;
+    int m_taskCount = 0;
+    QString m_runSource;
+    QString m_runOutput;
+    std::int64_t m_outputSize = 0;
+    std::int32_t m_outputState = editengine::OutputState::Pending;
+    QStringList m_runSplitResults;
+};

@@ -1,0 +1,528 @@
+#include "components/editengine/MediaIo.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libavutil/error.h>
+#include <libavutil/mathematics.h>
+}
+
+namespace editengine {
+
+namespace {
+
+// Large enough that a copy costs about what `cp` costs.
+constexpr int kIoBufferSize = 1 << 20;
+
+std::atomic<int> g_failWrites{0};
+
+int readFile(void *opaque, std::uint8_t *data, int size)
+{
+    const int fd = *static_cast<int *>(opaque);
+    for (;;) {
+        const ssize_t n = ::read(fd, data, static_cast<size_t>(size));
+        if (n > 0)
+            return static_cast<int>(n);
+        if (n == 0)
+            return AVERROR_EOF;
+        if (errno != EINTR)
+            return AVERROR(errno);
+    }
+}
+
+std::int64_t seekFile(void *opaque, std::int64_t offset, int whence)
+{
+    const int fd = *static_cast<int *>(opaque);
+    if (whence & AVSEEK_SIZE) {
+        struct stat st
+        {};
+        return ::fstat(fd, &st) == 0 ? st.st_size : AVERROR(errno);
+    }
+    const off_t at = ::lseek(fd, offset, whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : at;
+}
+
+AVRational rateOf(const AVStream *stream)
+{
+    return stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+}
+
+} // namespace
+
+void setWriteFailureForTesting(int error)
+{
+    g_failWrites = error;
+}
+
+HRESULT hresultFromAv(int error)
+{
+    if (error == AVERROR(ENOSPC))
+        return E_DISK_FULL;
+    if (error == AVERROR(ENOMEM))
+        return E_OUTOFMEMORY;
+    if (error < 0 && error > -4096)
+        return platform::hresultFromErrno(-error);
+    return E_FAIL;
+}
+
+QString avErrorText(int error)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(error, text, sizeof text);
+    return QString::fromUtf8(text);
+}
+
+Kind kindOf(const AVStream *stream)
+{
+    switch (stream->codecpar->codec_type) {
+    case AVMEDIA_TYPE_VIDEO:
+        return (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) ? Kind::Other : Kind::Video;
+    case AVMEDIA_TYPE_AUDIO:
+        return Kind::Audio;
+    case AVMEDIA_TYPE_SUBTITLE:
+        return Kind::Text;
+    default:
+        return Kind::Other;
+    }
+}
+
+// --- InputFile ---
+
+InputFile::~InputFile()
+{
+    close();
+}
+
+void InputFile::close()
+{
+    avformat_close_input(&m_ctx);
+    if (m_io) {
+        av_freep(&m_io->buffer);
+        avio_context_free(&m_io);
+    }
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+HRESULT InputFile::open(const QString &path, QString &errorText)
+{
+    close();
+    m_path = path;
+    m_atStart = true;
+    m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0) {
+        const int error = errno;
+        errorText = QStringLiteral("Can't open \"%1\": %2").arg(path, QString::fromLocal8Bit(strerror(error)));
+        return platform::hresultFromErrno(error);
+    }
+    struct stat st
+    {};
+    m_size = ::fstat(m_fd, &st) == 0 ? st.st_size : 0;
+    auto *buffer = static_cast<std::uint8_t *>(av_malloc(kIoBufferSize));
+    m_io = buffer ? avio_alloc_context(buffer, kIoBufferSize, 0, &m_fd, &readFile, nullptr, &seekFile) : nullptr;
+    if (!m_io) {
+        av_free(buffer);
+        return E_OUTOFMEMORY;
+    }
+    m_ctx = avformat_alloc_context();
+    if (!m_ctx)
+        return E_OUTOFMEMORY;
+    m_ctx->pb = m_io;
+    m_ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
+    const QByteArray name = QFile::encodeName(path);
+    int r = avformat_open_input(&m_ctx, name.constData(), nullptr, nullptr);
+    if (r < 0) {
+        errorText = QStringLiteral("\"%1\" is not a media file the engine can read (%2)").arg(path, avErrorText(r));
+        return r == AVERROR_INVALIDDATA ? VFW_E_UNKNOWN_FILE_TYPE : hresultFromAv(r);
+    }
+    r = avformat_find_stream_info(m_ctx, nullptr);
+    if (r < 0) {
+        errorText = QStringLiteral("Can't read the streams of \"%1\" (%2)").arg(path, avErrorText(r));
+        return hresultFromAv(r);
+    }
+    return S_OK;
+}
+
+HRESULT InputFile::rewind(QString &errorText)
+{
+    if (m_atStart)
+        return S_OK;
+    const QString path = m_path;
+    return open(path, errorText);
+}
+
+std::vector<int> InputFile::streamsOf(Kind kind) const
+{
+    std::vector<int> out;
+    for (unsigned i = 0; m_ctx && i < m_ctx->nb_streams; ++i)
+        if (kindOf(m_ctx->streams[i]) == kind)
+            out.push_back(static_cast<int>(i));
+    return out;
+}
+
+std::int64_t InputFile::position() const
+{
+    return m_io ? avio_tell(m_io) : 0;
+}
+
+// --- OutputFile ---
+
+OutputFile::~OutputFile()
+{
+    discard();
+}
+
+HRESULT OutputFile::open(const QString &finalPath, bool measureOnly, QString &errorText)
+{
+    m_final = finalPath;
+    m_measure = measureOnly;
+    m_pos = m_size = 0;
+    m_error = 0;
+    if (!measureOnly) {
+        const QFileInfo info(finalPath);
+        m_temp = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".part");
+        m_fd = ::open(QFile::encodeName(m_temp).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (m_fd < 0) {
+            const int error = errno;
+            errorText =
+                QStringLiteral("Can't create \"%1\": %2").arg(finalPath, QString::fromLocal8Bit(strerror(error)));
+            return platform::hresultFromErrno(error);
+        }
+    }
+    auto *buffer = static_cast<std::uint8_t *>(av_malloc(kIoBufferSize));
+    m_io = buffer ? avio_alloc_context(buffer, kIoBufferSize, 1, this, nullptr, &OutputFile::writePacket,
+                                       &OutputFile::seek)
+                  : nullptr;
+    if (!m_io) {
+        av_free(buffer);
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
+int OutputFile::writePacket(void *opaque, std::uint8_t *data, int size)
+{
+    auto *self = static_cast<OutputFile *>(opaque);
+    if (self->m_error)
+        return AVERROR(self->m_error);
+    if (const int injected = g_failWrites.load()) {
+        self->m_error = injected;
+        return AVERROR(injected);
+    }
+    if (!self->m_measure) {
+        int done = 0;
+        while (done < size) {
+            const ssize_t n = ::write(self->m_fd, data + done, static_cast<size_t>(size - done));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                self->m_error = errno;
+                return AVERROR(errno);
+            }
+            done += static_cast<int>(n);
+        }
+    }
+    self->m_pos += size;
+    self->m_size = std::max(self->m_size, self->m_pos);
+    return size;
+}
+
+std::int64_t OutputFile::seek(void *opaque, std::int64_t offset, int whence)
+{
+    auto *self = static_cast<OutputFile *>(opaque);
+    whence &= ~AVSEEK_FORCE;
+    if (whence == AVSEEK_SIZE)
+        return self->m_size;
+    std::int64_t to = offset;
+    if (whence == SEEK_CUR)
+        to = self->m_pos + offset;
+    else if (whence == SEEK_END)
+        to = self->m_size + offset;
+    if (to < 0)
+        return AVERROR(EINVAL);
+    if (!self->m_measure && ::lseek(self->m_fd, to, SEEK_SET) < 0) {
+        self->m_error = errno;
+        return AVERROR(errno);
+    }
+    self->m_pos = to;
+    return to;
+}
+
+std::int64_t OutputFile::bytes() const
+{
+    return m_io ? std::max(m_size, avio_tell(m_io)) : m_size;
+}
+
+HRESULT OutputFile::commit(QString &errorText)
+{
+    if (m_io)
+        avio_flush(m_io);
+    const int error = m_error;
+    if (m_io) {
+        av_freep(&m_io->buffer);
+        avio_context_free(&m_io);
+    }
+    if (error) {
+        discard();
+        return error == ENOSPC ? E_DISK_FULL : platform::hresultFromErrno(error);
+    }
+    if (m_measure)
+        return S_OK;
+    if (::close(m_fd) != 0) {
+        m_fd = -1;
+        const int closeError = errno;
+        discard();
+        return closeError == ENOSPC ? E_DISK_FULL : platform::hresultFromErrno(closeError);
+    }
+    m_fd = -1;
+    if (std::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_final).constData()) != 0) {
+        const int renameError = errno;
+        errorText =
+            QStringLiteral("Can't write \"%1\": %2").arg(m_final, QString::fromLocal8Bit(strerror(renameError)));
+        discard();
+        return platform::hresultFromErrno(renameError);
+    }
+    m_temp.clear();
+    return S_OK;
+}
+
+void OutputFile::discard()
+{
+    if (m_io) {
+        av_freep(&m_io->buffer);
+        avio_context_free(&m_io);
+    }
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    if (!m_temp.isEmpty())
+        ::unlink(QFile::encodeName(m_temp).constData());
+    m_temp.clear();
+}
+
+// --- Muxer ---
+
+Muxer::~Muxer()
+{
+    discard();
+}
+
+HRESULT Muxer::failure(int error)
+{
+    if (m_file.error() == ENOSPC || error == AVERROR(ENOSPC))
+        return E_DISK_FULL;
+    if (m_file.error())
+        return platform::hresultFromErrno(m_file.error());
+    return hresultFromAv(error);
+}
+
+static const char *bitstreamFilterFor(const AVStream *in, const AVOutputFormat *format, const AVFormatContext *source)
+{
+    const AVCodecParameters *par = in->codecpar;
+    const QByteArray name(format->name);
+    const bool annexB = name == "avi" || name == "vob" || name == "mpeg" || name == "asf" || name == "h264" ||
+                        name == "hevc" || name == "mpegts" || name == "svcd" || name == "dvd";
+    const bool lengthPrefixed = par->extradata_size > 0 && par->extradata[0] == 1;
+    if (annexB && lengthPrefixed && par->codec_id == AV_CODEC_ID_H264)
+        return "h264_mp4toannexb";
+    if (annexB && lengthPrefixed && par->codec_id == AV_CODEC_ID_HEVC)
+        return "hevc_mp4toannexb";
+    const bool asc =
+        name == "mp4" || name == "mov" || name == "matroska" || name == "webm" || name == "flv" || name == "ipod";
+    if (asc && par->codec_id == AV_CODEC_ID_AAC && par->extradata_size == 0)
+        return "aac_adtstoasc";
+    if (par->codec_id == AV_CODEC_ID_MPEG4 && name != "avi" && source && source->iformat &&
+        QByteArray(source->iformat->name) == "avi")
+        return "mpeg4_unpack_bframes";
+    return nullptr;
+}
+
+HRESULT Muxer::create(const AVOutputFormat *format, const QString &path, bool measureOnly,
+                      const std::vector<const AVStream *> &templates, bool keepCodecTags, const AVFormatContext *source,
+                      QString &errorText)
+{
+    m_path = path;
+    const QByteArray name = QFile::encodeName(path);
+    int r = avformat_alloc_output_context2(&m_ctx, format, nullptr, name.constData());
+    if (r < 0 || !m_ctx)
+        return hresultFromAv(r);
+    m_scratch = av_packet_alloc();
+    if (!m_scratch)
+        return E_OUTOFMEMORY;
+    for (const AVStream *in : templates) {
+        Stream s;
+        s.kind = kindOf(in);
+        s.codec = in->codecpar->codec_id;
+        s.stream = avformat_new_stream(m_ctx, nullptr);
+        if (!s.stream)
+            return E_OUTOFMEMORY;
+        const AVCodecParameters *par = in->codecpar;
+        if (const char *filterName = bitstreamFilterFor(in, format, source)) {
+            const AVBitStreamFilter *filter = av_bsf_get_by_name(filterName);
+            if (filter && av_bsf_alloc(filter, &s.bsf) >= 0) {
+                avcodec_parameters_copy(s.bsf->par_in, par);
+                s.bsf->time_base_in = in->time_base;
+                if (av_bsf_init(s.bsf) < 0)
+                    av_bsf_free(&s.bsf);
+            }
+        }
+        avcodec_parameters_copy(s.stream->codecpar, s.bsf ? s.bsf->par_out : par);
+        if (!keepCodecTags)
+            s.stream->codecpar->codec_tag = 0;
+        if (QByteArray(format->name) == "mp4" && par->codec_id == AV_CODEC_ID_HEVC)
+            s.stream->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
+        s.stream->time_base = in->time_base;
+        s.stream->avg_frame_rate = in->avg_frame_rate;
+        s.stream->r_frame_rate = in->r_frame_rate;
+        s.stream->sample_aspect_ratio = in->sample_aspect_ratio;
+        s.stream->disposition = in->disposition;
+        av_dict_copy(&s.stream->metadata, in->metadata, 0);
+        if (s.kind == Kind::Video && rateOf(in).num > 0)
+            s.stream->codecpar->video_delay = par->video_delay;
+        m_streams.push_back(s);
+    }
+    r = -1;
+    HRESULT hr = m_file.open(path, measureOnly, errorText);
+    if (FAILED(hr))
+        return hr;
+    m_ctx->pb = m_file.io();
+    m_ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
+    AVDictionary *options = nullptr;
+    if (QByteArray(format->name) == "wav")
+        av_dict_set(&options, "rf64", "auto", 0);
+    r = avformat_write_header(m_ctx, &options);
+    av_dict_free(&options);
+    if (r < 0) {
+        errorText = QStringLiteral("Can't start \"%1\" (%2)").arg(path, avErrorText(r));
+        return failure(r);
+    }
+    m_headerWritten = true;
+    return S_OK;
+}
+
+HRESULT Muxer::write(const AVPacket *packet, int outputStream, AVRational inputTimeBase, std::int64_t shift100ns)
+{
+    Stream &stream = m_streams[outputStream];
+    av_packet_unref(m_scratch);
+    int r = av_packet_ref(m_scratch, packet);
+    if (r < 0)
+        return hresultFromAv(r);
+    if (!stream.bsf)
+        return writeFiltered(m_scratch, stream, inputTimeBase, shift100ns);
+    r = av_bsf_send_packet(stream.bsf, m_scratch);
+    if (r < 0)
+        return S_OK; // a packet the filter cannot take is left out, as a decoder would skip it
+    AVPacket *filtered = av_packet_alloc();
+    if (!filtered)
+        return E_OUTOFMEMORY;
+    HRESULT hr = S_OK;
+    while (SUCCEEDED(hr) && av_bsf_receive_packet(stream.bsf, filtered) >= 0) {
+        hr = writeFiltered(filtered, stream, stream.bsf->time_base_out, shift100ns);
+        av_packet_unref(filtered);
+    }
+    av_packet_free(&filtered);
+    return hr;
+}
+
+HRESULT Muxer::writeFiltered(AVPacket *packet, Stream &stream, AVRational timeBase, std::int64_t shift100ns)
+{
+    std::int64_t pts = packet->pts;
+    std::int64_t dts = packet->dts;
+    if (pts == AV_NOPTS_VALUE)
+        pts = dts;
+    if (dts == AV_NOPTS_VALUE)
+        dts = pts;
+    const AVRational outTb = stream.stream->time_base;
+    std::int64_t duration100 = av_rescale_q(packet->duration, timeBase, kTime100ns);
+    std::int64_t outPts = AV_NOPTS_VALUE;
+    std::int64_t outDts = AV_NOPTS_VALUE;
+    if (pts != AV_NOPTS_VALUE) {
+        std::int64_t pts100 = av_rescale_q(pts, timeBase, kTime100ns) + shift100ns;
+        const std::int64_t dts100 = av_rescale_q(dts, timeBase, kTime100ns) + shift100ns;
+        if (stream.kind == Kind::Audio && stream.lastEnd != INT64_MIN && pts100 + duration100 / 2 < stream.lastEnd)
+            return S_OK; // overlaps audio already written (the rounding carried across a join)
+        if (stream.kind == Kind::Text && pts100 < 0) {
+            duration100 = std::max<std::int64_t>(0, duration100 + pts100);
+            pts100 = 0;
+        }
+        outPts = av_rescale_q_rnd(pts100, kTime100ns, outTb, AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+        outDts = av_rescale_q_rnd(stream.kind == Kind::Text ? pts100 : dts100, kTime100ns, outTb,
+                                  AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+        if (stream.lastDts != INT64_MIN && outDts <= stream.lastDts)
+            outDts = stream.lastDts + 1;
+        if (outPts < outDts)
+            outPts = outDts;
+        stream.lastDts = outDts;
+        stream.lastEnd = std::max(stream.lastEnd, pts100 + duration100);
+        m_end = std::max(m_end, pts100 + duration100);
+    }
+    packet->pts = outPts;
+    packet->dts = outDts;
+    packet->duration = av_rescale_q(duration100, kTime100ns, outTb);
+    packet->stream_index = stream.stream->index;
+    packet->pos = -1;
+    // Takes over the packet's reference.
+    const int r = av_interleaved_write_frame(m_ctx, packet);
+    if (r < 0 || m_file.error())
+        return failure(r);
+    return S_OK;
+}
+
+HRESULT Muxer::finish(QString &errorText)
+{
+    if (!m_ctx)
+        return E_UNEXPECTED;
+    for (Stream &s : m_streams) {
+        if (!s.bsf)
+            continue;
+        (void)av_bsf_send_packet(s.bsf, nullptr);
+        AVPacket *filtered = av_packet_alloc();
+        while (filtered && av_bsf_receive_packet(s.bsf, filtered) >= 0) {
+            const HRESULT hr = writeFiltered(filtered, s, s.bsf->time_base_out, 0);
+            av_packet_unref(filtered);
+            if (FAILED(hr)) {
+                av_packet_free(&filtered);
+                return hr;
+            }
+        }
+        av_packet_free(&filtered);
+    }
+    const int r = av_write_trailer(m_ctx);
+    m_headerWritten = false;
+    if (r < 0 || m_file.error()) {
+        errorText = QStringLiteral("Can't finish \"%1\" (%2)").arg(m_path, avErrorText(r));
+        const HRESULT hr = failure(r);
+        discard();
+        return hr;
+    }
+    const HRESULT hr = m_file.commit(errorText);
+    discard();
+    return hr;
+}
+
+void Muxer::discard()
+{
+    m_file.discard();
+    for (Stream &s : m_streams)
+        av_bsf_free(&s.bsf);
+    m_streams.clear();
+    av_packet_free(&m_scratch);
+    if (m_ctx) {
+        m_ctx->pb = nullptr;
+        avformat_free_context(m_ctx);
+        m_ctx = nullptr;
+    }
+    m_headerWritten = false;
+}
+
+} // namespace editengine

@@ -1,0 +1,153 @@
+#pragma once
+
+#include "platform/base/HResult.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavcodec/bsf.h>
+#include <libavformat/avformat.h>
+}
+
+// The FFmpeg edge of the engine: inputs read through large buffers, outputs written under a
+// temporary name and renamed only when complete, and one muxer per output that rebases time stamps
+// and applies the bitstream filters the container needs. Internal to the engine; worker thread.
+namespace editengine {
+
+// 100-ns units, the program's time.
+inline constexpr AVRational kTime100ns{1, 10000000};
+
+// FFmpeg codes as HRESULTs (ENOSPC is E_DISK_FULL); EAGAIN and EOF are never passed here.
+HRESULT hresultFromAv(int error);
+QString avErrorText(int error);
+
+// Stream kinds as the timeline records count them.
+enum class Kind { Video = 0, Audio = 1, Text = 2, Other = 3 };
+Kind kindOf(const AVStream *stream);
+
+// A media file open for reading, with its streams' kinds.
+class InputFile
+{
+public:
+    InputFile() = default;
+    ~InputFile();
+    InputFile(const InputFile &) = delete;
+    InputFile &operator=(const InputFile &) = delete;
+
+    [[nodiscard]] HRESULT open(const QString &path, QString &errorText);
+    // Back to the first packet (a fresh open when the container cannot seek there).
+    [[nodiscard]] HRESULT rewind(QString &errorText);
+
+    AVFormatContext *context() const { return m_ctx; }
+    const QString &path() const { return m_path; }
+    // True until a packet was read after the open.
+    bool atStart() const { return m_atStart; }
+    void markRead() { m_atStart = false; }
+    // Input streams of one kind in file order.
+    std::vector<int> streamsOf(Kind kind) const;
+    std::int64_t fileSize() const { return m_size; }
+    std::int64_t position() const;
+
+private:
+    void close();
+
+    QString m_path;
+    int m_fd = -1;
+    std::int64_t m_size = 0;
+    AVIOContext *m_io = nullptr;
+    AVFormatContext *m_ctx = nullptr;
+    bool m_atStart = true;
+};
+
+// The bytes of one output file: written to a hidden temporary file beside the final name and
+// renamed when committed; in measuring mode only counted.
+class OutputFile
+{
+public:
+    OutputFile() = default;
+    ~OutputFile();
+    OutputFile(const OutputFile &) = delete;
+    OutputFile &operator=(const OutputFile &) = delete;
+
+    [[nodiscard]] HRESULT open(const QString &finalPath, bool measureOnly, QString &errorText);
+    // Flushes, closes and renames the temporary file to the final name.
+    [[nodiscard]] HRESULT commit(QString &errorText);
+    // Closes and deletes the temporary file; nothing is left under the final name.
+    void discard();
+
+    AVIOContext *io() const { return m_io; }
+    std::int64_t bytes() const;
+    // The errno of the first failed write or seek, 0 when none.
+    int error() const { return m_error; }
+
+    static int writePacket(void *opaque, std::uint8_t *data, int size);
+    static std::int64_t seek(void *opaque, std::int64_t offset, int whence);
+
+private:
+    QString m_final;
+    QString m_temp;
+    int m_fd = -1;
+    bool m_measure = false;
+    std::int64_t m_pos = 0;
+    std::int64_t m_size = 0;
+    int m_error = 0;
+    AVIOContext *m_io = nullptr;
+};
+
+// One output container with its streams. Packets come in per stream in decode order with input
+// time stamps; write() rebases them by `shift` (100-ns), keeps dts strictly rising and pts >= dts,
+// drops audio that overlaps what was already written (a join), and filters the bitstream.
+class Muxer
+{
+public:
+    Muxer() = default;
+    ~Muxer();
+    Muxer(const Muxer &) = delete;
+    Muxer &operator=(const Muxer &) = delete;
+
+    // Sets up the container with one output stream per template (input streams), in order.
+    [[nodiscard]] HRESULT create(const AVOutputFormat *format, const QString &path, bool measureOnly,
+                                 const std::vector<const AVStream *> &templates, bool keepCodecTags,
+                                 const AVFormatContext *source, QString &errorText);
+    // Takes a reference of the packet's data; the caller keeps its packet.
+    [[nodiscard]] HRESULT write(const AVPacket *packet, int outputStream, AVRational inputTimeBase,
+                                std::int64_t shift100ns);
+    [[nodiscard]] HRESULT finish(QString &errorText);
+    void discard();
+
+    bool created() const { return m_ctx != nullptr; }
+    int streamCount() const { return static_cast<int>(m_streams.size()); }
+    Kind streamKind(int index) const { return m_streams[index].kind; }
+    AVCodecID streamCodec(int index) const { return m_streams[index].codec; }
+    std::int64_t bytes() const { return m_file.bytes(); }
+    // End of the latest packet written to any stream, 100-ns output time.
+    std::int64_t endTime() const { return m_end; }
+    const QString &path() const { return m_path; }
+
+private:
+    struct Stream
+    {
+        AVStream *stream = nullptr;
+        AVBSFContext *bsf = nullptr;
+        Kind kind = Kind::Other;
+        AVCodecID codec = AV_CODEC_ID_NONE;
+        std::int64_t lastDts = INT64_MIN; // output time base
+        std::int64_t lastEnd = INT64_MIN; // 100-ns output time
+    };
+    HRESULT writeFiltered(AVPacket *packet, Stream &stream, AVRational timeBase, std::int64_t shift100ns);
+    HRESULT failure(int error);
+
+    QString m_path;
+    OutputFile m_file;
+    AVFormatContext *m_ctx = nullptr;
+    std::vector<Stream> m_streams;
+    AVPacket *m_scratch = nullptr;
+    bool m_headerWritten = false;
+    std::int64_t m_end = 0;
+};
+
+} // namespace editengine

@@ -1,0 +1,1188 @@
+#include "components/editengine/StreamCopy.h"
+
+#include "components/editengine/MediaIo.h"
+
+#include "core/FileNameUtils.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <deque>
+#include <limits>
+#include <memory>
+
+#include <dlfcn.h>
+
+extern "C" {
+#include <libavutil/mathematics.h>
+}
+
+namespace editengine {
+
+namespace {
+
+using timeline::TimeUnit::Position;
+constexpr std::int64_t kEnd = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kSecond = 10'000'000;
+// Packets of other streams may trail the video in file order by this much.
+constexpr std::int64_t kInterleaveSlack = 3 * kSecond;
+
+struct PacketDeleter
+{
+    void operator()(AVPacket *p) const { av_packet_free(&p); }
+};
+using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
+
+PacketPtr clonePacket(const AVPacket *p)
+{
+    return PacketPtr(av_packet_clone(p));
+}
+
+std::int64_t to100ns(std::int64_t ts, AVRational tb)
+{
+    return ts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av_rescale_q(ts, tb, kTime100ns);
+}
+
+// Presentation time of a packet in 100-ns units (decode time when it has none).
+std::int64_t packetTime(const AVPacket *p, AVRational tb)
+{
+    return to100ns(p->pts != AV_NOPTS_VALUE ? p->pts : p->dts, tb);
+}
+
+std::int64_t decodeTime(const AVPacket *p, AVRational tb)
+{
+    return to100ns(p->dts != AV_NOPTS_VALUE ? p->dts : p->pts, tb);
+}
+
+std::int64_t frameDuration100(const AVStream *st, const AVPacket *p)
+{
+    if (p && p->duration > 0)
+        return to100ns(p->duration, st->time_base);
+    const AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
+    return rate.num > 0 ? av_rescale_q(1, av_inv_q(rate), kTime100ns) : 0;
+}
+
+// A clip's range in 100-ns units; kEnd for "to the end".
+struct Range
+{
+    std::int64_t start = 0;
+    std::int64_t stop = kEnd;
+};
+
+Range clipRange(const KVN_TimeLineClip &clip)
+{
+    Range r;
+    if (clip.timeFormat == Position) {
+        r.start = 0;
+        r.stop = clip.stop == timeline::Position::Begin ? 0 : kEnd;
+        return r;
+    }
+    if (clip.start == 0 && clip.stop == 0)
+        return r;
+    r.start = std::max<std::int64_t>(0, clip.start);
+    r.stop = clip.stop <= 0 ? kEnd : clip.stop;
+    return r;
+}
+
+// What a finished segment took from its source, for the companion groups that follow it.
+struct SegmentResult
+{
+    std::int64_t origin = 0;   // source time that became `offset`
+    std::int64_t offset = 0;   // output time of the segment's start
+    std::int64_t duration = 0; // output length of the segment
+};
+
+// The stream numbers chosen of each kind: 1-based, -1 all, 0 none, -2 not set (all).
+struct Selection
+{
+    std::int32_t number[3] = {-1, -1, -1};
+    const std::vector<std::int32_t> *extra[3] = {nullptr, nullptr, nullptr};
+};
+
+Selection selectionOf(const KVN_TimeLineTrack &track, const KVN_TimeLineClip *clip)
+{
+    Selection s;
+    s.number[0] = track.video;
+    s.number[1] = track.audio;
+    s.number[2] = track.text;
+    s.extra[0] = &track.extraVideo;
+    s.extra[1] = &track.extraAudio;
+    s.extra[2] = &track.extraText;
+    if (clip) {
+        const std::int32_t own[3] = {clip->video, clip->audio, clip->text};
+        for (int k = 0; k < 3; ++k)
+            if (own[k] != timeline::kStreamNotSet)
+                s.number[k] = own[k];
+    }
+    return s;
+}
+
+bool selectsNothing(const Selection &s)
+{
+    for (int k = 0; k < 3; ++k)
+        if (s.number[k] != 0 || (s.extra[k] && !s.extra[k]->empty()))
+            return false;
+    return true;
+}
+
+// Input streams chosen of one kind, in the order their output streams take.
+std::vector<int> pickStreams(const InputFile &in, Kind kind, const Selection &s)
+{
+    const int k = static_cast<int>(kind);
+    const std::vector<int> all = in.streamsOf(kind);
+    std::vector<int> out;
+    const std::int32_t n = s.number[k];
+    if (n == -1 || n == timeline::kStreamNotSet) {
+        out = all;
+    } else if (n > 0 && n <= static_cast<int>(all.size())) {
+        out.push_back(all[n - 1]);
+    }
+    if (s.extra[k] && n != -1 && n != timeline::kStreamNotSet)
+        for (std::int32_t e : *s.extra[k])
+            if (e > 0 && e <= static_cast<int>(all.size()) &&
+                std::find(out.begin(), out.end(), all[e - 1]) == out.end())
+                out.push_back(all[e - 1]);
+    return out;
+}
+
+QString firstExtension(const AVOutputFormat *format)
+{
+    if (!format->extensions)
+        return {};
+    return QString::fromLatin1(format->extensions).section(u',', 0, 0);
+}
+
+const AVOutputFormat *muxerNamed(const char *name)
+{
+    return av_guess_format(name, nullptr, nullptr);
+}
+
+const AVOutputFormat *guessByName(const QString &path)
+{
+    if (GetFileExtension(path).isEmpty())
+        return nullptr;
+    return av_guess_format(nullptr, QFile::encodeName(QFileInfo(path).fileName()).constData(), nullptr);
+}
+
+AVCodecID firstCodec(const InputFile &in, Kind kind)
+{
+    const std::vector<int> s = in.streamsOf(kind);
+    return s.empty() ? AV_CODEC_ID_NONE : in.context()->streams[s.front()]->codecpar->codec_id;
+}
+
+// The container of an output: the out_type's, else the source's own.
+HRESULT chooseMuxer(std::int32_t outType, const QString &output, const InputFile &in, const AVOutputFormat *&format,
+                    QString &errorText)
+{
+    namespace T = timeline::OutType;
+    format = nullptr;
+    const AVCodecID video = firstCodec(in, Kind::Video);
+    const AVCodecID audio = firstCodec(in, Kind::Audio);
+    switch (outType) {
+    case T::None: {
+        format = guessByName(in.path());
+        if (format && ((QByteArray(format->name) == "mpeg" && video == AV_CODEC_ID_MPEG2VIDEO) ||
+                       QByteArray(format->name) == "svcd"))
+            format = muxerNamed("vob");
+        if (!format)
+            format = guessByName(output);
+        if (!format && in.context()->iformat) {
+            const QByteArray names(in.context()->iformat->name);
+            format = muxerNamed(names.split(',').front().constData());
+        }
+        break;
+    }
+    case T::Avi:
+        format = muxerNamed("avi");
+        break;
+    case T::Asf:
+        format = muxerNamed("asf");
+        break;
+    case T::Mpa:
+        format = muxerNamed(audio == AV_CODEC_ID_MP3 ? "mp3" : "mp2");
+        break;
+    case T::MpgPs:
+        format = muxerNamed("vob");
+        break;
+    case T::MpgTs:
+        format = muxerNamed("mpegts");
+        break;
+    case T::MpgVes:
+        format = muxerNamed("mpeg2video");
+        break;
+    case T::Mpg1Sys:
+        format = muxerNamed("mpeg");
+        break;
+    case T::Mpg1Ves:
+        format = muxerNamed("mpeg1video");
+        break;
+    case T::Wav:
+        format = muxerNamed("wav");
+        break;
+    case T::AvcVes:
+        format = muxerNamed(video == AV_CODEC_ID_HEVC ? "hevc" : "h264");
+        break;
+    case T::Matroska:
+        format = muxerNamed(
+            GetFileExtension(output).compare(QStringLiteral(".webm"), Qt::CaseInsensitive) == 0 ? "webm" : "matroska");
+        break;
+    case T::Mp4:
+        format = muxerNamed("mp4");
+        break;
+    case T::Flv:
+        format = muxerNamed("flv");
+        break;
+    case T::Srt:
+        format = muxerNamed("srt");
+        break;
+    case T::Ass:
+        format = muxerNamed("ass");
+        break;
+    case T::Raw: {
+        format = guessByName(output);
+        if (!format) {
+            switch (audio) {
+            case AV_CODEC_ID_AAC:
+                format = muxerNamed("adts");
+                break;
+            case AV_CODEC_ID_AC3:
+                format = muxerNamed("ac3");
+                break;
+            case AV_CODEC_ID_DTS:
+                format = muxerNamed("dts");
+                break;
+            case AV_CODEC_ID_MP3:
+                format = muxerNamed("mp3");
+                break;
+            case AV_CODEC_ID_NONE:
+                format = muxerNamed("srt");
+                break;
+            default:
+                format = muxerNamed("matroska");
+                break;
+            }
+        }
+        break;
+    }
+    default:
+        errorText = QStringLiteral("Output type %1 needs re-encoding, which this engine does not do").arg(outType);
+        return E_NOTIMPL;
+    }
+    if (!format) {
+        errorText = QStringLiteral("No container can be written for \"%1\"").arg(output);
+        return VFW_E_UNSUPPORTED_STREAM;
+    }
+    return S_OK;
+}
+
+QString replaceNumberStart(QString mask, std::int32_t number)
+{
+    static const QRegularExpression start(QStringLiteral("n_start\\s*=\\s*[^,\\]]*"));
+    mask.replace(start, QStringLiteral("n_start=%1").arg(number));
+    return mask;
+}
+
+// The first number of a mask's counter: its n_start, the job's running number for
+// "prev_increment", 1 without either.
+std::int32_t maskFirstNumber(const QString &mask, const JobState &job)
+{
+    static const QRegularExpression start(QStringLiteral("n_start\\s*=\\s*([^,\\]]*)"));
+    const QRegularExpressionMatch m = start.match(mask);
+    if (!m.hasMatch())
+        return 1;
+    const QString value = m.captured(1).trimmed();
+    if (value == QLatin1String("prev_increment"))
+        return job.nextNumber;
+    bool ok = false;
+    const int n = value.toInt(&ok);
+    return ok ? n : 1;
+}
+
+QString maskedName(const QString &folder, const QString &mask, const QString &source, std::int32_t number,
+                   const QString &extension)
+{
+    OutputNameInput input;
+    input.source = GetFileNamePart(source, true);
+    input.number = number;
+    const QString name = FormatOutputFileName(replaceNumberStart(mask, number), input);
+    if (name.isEmpty())
+        return {};
+    QString dir = folder;
+    if (!dir.isEmpty() && !dir.endsWith(u'/'))
+        dir += u'/';
+    return dir + name + (extension.isEmpty() ? QString() : u'.' + extension);
+}
+
+bool samePath(const QString &a, const QString &b)
+{
+    const QFileInfo fa(a), fb(b);
+    const QString ca = fa.exists() ? fa.canonicalFilePath() : fa.absoluteFilePath();
+    const QString cb = fb.exists() ? fb.canonicalFilePath() : fb.absoluteFilePath();
+    return ca == cb;
+}
+
+// --- Copying one segment ---
+
+// Where each input stream goes: the output stream index, -1 when not copied.
+struct Route
+{
+    std::vector<int> output;
+    int reference = -1; // the input video stream that decides where cuts fall
+};
+
+struct SegmentSpec
+{
+    Range range;
+    std::int64_t offset = 0;
+    // Companion segments take the main output's window exactly instead of searching key frames.
+    bool forced = false;
+    std::int64_t forcedOrigin = 0;
+    std::int64_t forcedEnd = kEnd;
+};
+
+class SegmentCopier
+{
+public:
+    SegmentCopier(InputFile &in, const Route &route, Muxer &mux, RunContext &context)
+        : m_in(in), m_route(route), m_mux(mux), m_context(context)
+    {}
+
+    // Progress of the segment, 0..100, reported through this.
+    std::function<void(int)> onProgress;
+
+    HRESULT run(const SegmentSpec &spec, SegmentResult &result, QString &errorText);
+
+private:
+    HRESULT seekBefore(std::int64_t time, QString &errorText);
+    HRESULT send(const AVPacket *p);
+    HRESULT emitOther(const AVPacket *p, bool final);
+    HRESULT handleVideo(PacketPtr p);
+    HRESULT flushPending(bool final);
+
+    InputFile &m_in;
+    const Route &m_route;
+    Muxer &m_mux;
+    RunContext &m_context;
+
+    std::int64_t m_origin = 0;
+    std::int64_t m_shift = 0;
+    std::int64_t m_stop = kEnd;
+    // Reference video state: A keeps frames before the stop and holds those after it; B keeps the
+    // rest of the last mini-GOP so the output ends without a gap.
+    enum class VideoPhase { A, B, Done } m_phase = VideoPhase::A;
+    std::vector<PacketPtr> m_tail;
+    std::int64_t m_maxKept = AV_NOPTS_VALUE;
+    std::int64_t m_maxKeptDuration = 0;
+    std::int64_t m_videoEnd = kEnd;
+    // Other streams' packets near the stop, kept until the video's end is known.
+    std::vector<PacketPtr> m_pending;
+    std::int64_t m_otherEnd = 0;
+};
+
+HRESULT SegmentCopier::seekBefore(std::int64_t time, QString &errorText)
+{
+    if (time <= 0)
+        return m_in.rewind(errorText);
+    AVFormatContext *ctx = m_in.context();
+    const std::int64_t ts = av_rescale_q(time, kTime100ns, AV_TIME_BASE_Q);
+    if (av_seek_frame(ctx, -1, ts, AVSEEK_FLAG_BACKWARD) >= 0) {
+        m_in.markRead();
+        return S_OK;
+    }
+    return m_in.rewind(errorText);
+}
+
+HRESULT SegmentCopier::send(const AVPacket *p)
+{
+    const AVStream *st = m_in.context()->streams[p->stream_index];
+    return m_mux.write(p, m_route.output[p->stream_index], st->time_base, m_shift);
+}
+
+// Packets of the non-reference streams are taken when they overlap [origin, end).
+HRESULT SegmentCopier::emitOther(const AVPacket *p, bool final)
+{
+    const AVStream *st = m_in.context()->streams[p->stream_index];
+    const std::int64_t t = packetTime(p, st->time_base);
+    const std::int64_t end = t == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : t + to100ns(p->duration, st->time_base);
+    if (t == AV_NOPTS_VALUE)
+        return S_OK;
+    if (end <= m_origin && !(end == t && t == m_origin))
+        return S_OK;
+    const std::int64_t limit = final ? m_videoEnd : m_stop;
+    if (t >= limit)
+        return S_OK;
+    if (!final && m_stop != kEnd && m_route.reference >= 0 && t >= m_stop - 2 * kSecond) {
+        m_pending.push_back(clonePacket(p));
+        return S_OK;
+    }
+    m_otherEnd = std::max(m_otherEnd, end);
+    return send(p);
+}
+
+HRESULT SegmentCopier::flushPending(bool final)
+{
+    std::vector<PacketPtr> pending = std::move(m_pending);
+    m_pending.clear();
+    for (const PacketPtr &p : pending) {
+        const HRESULT hr = emitOther(p.get(), final);
+        if (FAILED(hr))
+            return hr;
+    }
+    return S_OK;
+}
+
+HRESULT SegmentCopier::handleVideo(PacketPtr p)
+{
+    const AVStream *st = m_in.context()->streams[p->stream_index];
+    const std::int64_t t = packetTime(p.get(), st->time_base);
+    const std::int64_t d = decodeTime(p.get(), st->time_base);
+    if (t != AV_NOPTS_VALUE && t < m_origin)
+        return S_OK; // a leading picture of the first group: it needs frames before the cut
+    auto keep = [&](PacketPtr &q) -> HRESULT {
+        const std::int64_t qt = packetTime(q.get(), st->time_base);
+        if (m_maxKept == AV_NOPTS_VALUE || qt >= m_maxKept) {
+            m_maxKept = qt;
+            m_maxKeptDuration = frameDuration100(st, q.get());
+        }
+        return send(q.get());
+    };
+    if (m_phase == VideoPhase::A) {
+        if (t == AV_NOPTS_VALUE || t < m_stop) {
+            for (PacketPtr &held : m_tail) {
+                const HRESULT hr = keep(held);
+                if (FAILED(hr))
+                    return hr;
+            }
+            m_tail.clear();
+            const HRESULT hr = keep(p);
+            if (FAILED(hr))
+                return hr;
+        } else {
+            m_tail.push_back(std::move(p));
+        }
+        if (d != AV_NOPTS_VALUE && d >= m_stop) {
+            // Nothing after this can show before the stop: keep what the last kept frame needs.
+            m_phase = VideoPhase::B;
+            std::vector<PacketPtr> tail = std::move(m_tail);
+            m_tail.clear();
+            for (PacketPtr &held : tail) {
+                const std::int64_t ht = packetTime(held.get(), st->time_base);
+                if (m_maxKept != AV_NOPTS_VALUE && ht <= m_maxKept) {
+                    const HRESULT hr = send(held.get());
+                    if (FAILED(hr))
+                        return hr;
+                }
+            }
+            if (m_maxKept == AV_NOPTS_VALUE || d > m_maxKept) {
+                m_phase = VideoPhase::Done;
+                m_videoEnd = m_maxKept == AV_NOPTS_VALUE ? m_origin : m_maxKept + m_maxKeptDuration;
+            }
+        }
+        return S_OK;
+    }
+    if (m_phase == VideoPhase::B) {
+        if (t != AV_NOPTS_VALUE && t <= m_maxKept) {
+            const HRESULT hr = send(p.get());
+            if (FAILED(hr))
+                return hr;
+        }
+        if (d != AV_NOPTS_VALUE && d > m_maxKept) {
+            m_phase = VideoPhase::Done;
+            m_videoEnd = m_maxKept + m_maxKeptDuration;
+        }
+    }
+    return S_OK;
+}
+
+HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QString &errorText)
+{
+    AVFormatContext *ctx = m_in.context();
+    for (unsigned i = 0; i < ctx->nb_streams; ++i)
+        ctx->streams[i]->discard = m_route.output[i] >= 0 ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+
+    const int ref = spec.forced ? -1 : m_route.reference;
+    // Clip times count from the start of the file, packet times from the container's zero.
+    const std::int64_t fileStart =
+        ctx->start_time != AV_NOPTS_VALUE ? av_rescale_q(ctx->start_time, AV_TIME_BASE_Q, kTime100ns) : 0;
+    const Range range = spec.range;
+    m_stop = spec.forced ? spec.forcedEnd : (range.stop == kEnd ? kEnd : range.stop + fileStart);
+    const std::int64_t wanted = spec.forced ? spec.forcedOrigin : range.start + fileStart;
+
+    PacketPtr packet(av_packet_alloc());
+    if (!packet)
+        return E_OUTOFMEMORY;
+
+    // Find the clean key frame at or before the start from the packets themselves: seek earlier
+    // and earlier until one is read, since a seek may land anywhere.
+    std::vector<PacketPtr> gop;   // reference video from the latest key frame at or before the start
+    std::deque<PacketPtr> others; // other streams read meanwhile
+    std::int64_t anchor = AV_NOPTS_VALUE;
+    bool eof = false;
+    if (ref < 0) {
+        HRESULT hr = seekBefore(wanted - kInterleaveSlack, errorText);
+        if (FAILED(hr))
+            return hr;
+        anchor = wanted;
+    } else {
+        std::int64_t back = 0;
+        for (;;) {
+            const std::int64_t from = wanted > 0 ? std::max<std::int64_t>(0, wanted - back) : 0;
+            HRESULT hr = seekBefore(from, errorText);
+            if (FAILED(hr))
+                return hr;
+            gop.clear();
+            others.clear();
+            anchor = AV_NOPTS_VALUE;
+            bool retry = false;
+            for (;;) {
+                if (m_context.stopRequested())
+                    return E_ABORT;
+                const int r = av_read_frame(ctx, packet.get());
+                if (r == AVERROR_EOF || r == AVERROR(EIO) || (r < 0 && avio_feof(ctx->pb))) {
+                    eof = true;
+                    break;
+                }
+                if (r < 0) {
+                    errorText = QStringLiteral("Can't read \"%1\" (%2)").arg(m_in.path(), avErrorText(r));
+                    return hresultFromAv(r);
+                }
+                m_in.markRead();
+                const int si = packet->stream_index;
+                if (m_route.output[si] < 0) {
+                    av_packet_unref(packet.get());
+                    continue;
+                }
+                if (si != ref) {
+                    others.push_back(clonePacket(packet.get()));
+                    av_packet_unref(packet.get());
+                    continue;
+                }
+                const AVStream *st = ctx->streams[si];
+                const std::int64_t t = packetTime(packet.get(), st->time_base);
+                const std::int64_t d = decodeTime(packet.get(), st->time_base);
+                const bool key = (packet->flags & AV_PKT_FLAG_KEY) && !(packet->flags & AV_PKT_FLAG_DISCARD);
+                if (key && t != AV_NOPTS_VALUE && t <= wanted) {
+                    gop.clear();
+                    anchor = t;
+                    gop.push_back(clonePacket(packet.get()));
+                } else if (anchor != AV_NOPTS_VALUE) {
+                    gop.push_back(clonePacket(packet.get()));
+                } else if (key) {
+                    // The first key frame read is already after the start.
+                    if (from > 0) {
+                        retry = true;
+                    } else {
+                        anchor = t;
+                        gop.push_back(clonePacket(packet.get()));
+                    }
+                }
+                av_packet_unref(packet.get());
+                if (retry)
+                    break;
+                if (anchor != AV_NOPTS_VALUE && ((d != AV_NOPTS_VALUE && d > wanted) || (key && t > wanted)))
+                    break;
+            }
+            if (retry) {
+                back = back == 0 ? 2 * kSecond : back * 4;
+                continue;
+            }
+            break;
+        }
+        if (anchor == AV_NOPTS_VALUE) {
+            errorText = QStringLiteral("\"%1\" has no key frame to start the fragment at").arg(m_in.path());
+            return VFW_E_NOT_FOUND;
+        }
+    }
+
+    m_origin = anchor;
+    m_shift = spec.offset - m_origin;
+    if (m_stop != kEnd && m_stop <= m_origin)
+        m_stop = m_origin + 1;
+    m_phase = ref >= 0 ? VideoPhase::A : VideoPhase::Done;
+    m_videoEnd = ref >= 0 ? kEnd : m_stop;
+
+    // What was read while looking for the start, in file order.
+    for (PacketPtr &p : gop) {
+        const HRESULT hr = handleVideo(std::move(p));
+        if (FAILED(hr))
+            return hr;
+    }
+    for (PacketPtr &p : others) {
+        const HRESULT hr = emitOther(p.get(), false);
+        if (FAILED(hr))
+            return hr;
+    }
+    gop.clear();
+    others.clear();
+
+    const std::int64_t span = m_stop == kEnd
+                                  ? (ctx->duration > 0 ? av_rescale_q(ctx->duration, AV_TIME_BASE_Q, kTime100ns) : 0)
+                                  : m_stop - m_origin;
+    const std::int64_t startByte = m_in.position();
+    int lastPercent = -1;
+    while (!eof) {
+        if (m_context.stopRequested())
+            return E_ABORT;
+        const int r = av_read_frame(ctx, packet.get());
+        if (r < 0) {
+            if (r == AVERROR_EOF || avio_feof(ctx->pb))
+                break;
+            errorText = QStringLiteral("Can't read \"%1\" (%2)").arg(m_in.path(), avErrorText(r));
+            return hresultFromAv(r);
+        }
+        m_in.markRead();
+        const int si = packet->stream_index;
+        if (m_route.output[si] < 0) {
+            av_packet_unref(packet.get());
+            continue;
+        }
+        const AVStream *st = ctx->streams[si];
+        const std::int64_t d = decodeTime(packet.get(), st->time_base);
+        HRESULT hr = S_OK;
+        if (si == ref) {
+            if (m_phase != VideoPhase::Done)
+                hr = handleVideo(clonePacket(packet.get()));
+        } else if (m_route.output[si] >= 0) {
+            hr = emitOther(packet.get(), m_phase == VideoPhase::Done);
+        }
+        av_packet_unref(packet.get());
+        if (FAILED(hr))
+            return hr;
+        if (onProgress) {
+            int percent = 0;
+            if (span > 0 && d != AV_NOPTS_VALUE)
+                percent = static_cast<int>(std::clamp<std::int64_t>((d - m_origin) * 100 / span, 0, 100));
+            else if (m_in.fileSize() > startByte)
+                percent = static_cast<int>((m_in.position() - startByte) * 100 / (m_in.fileSize() - startByte));
+            if (percent != lastPercent)
+                onProgress(lastPercent = percent);
+        }
+        const std::int64_t bound = m_phase == VideoPhase::Done ? m_videoEnd : m_stop;
+        if (bound != kEnd && d != AV_NOPTS_VALUE && d > bound + kInterleaveSlack && m_phase == VideoPhase::Done)
+            break;
+    }
+    // The end of the file ends the video where it is.
+    if (m_phase != VideoPhase::Done) {
+        const AVStream *st = ref >= 0 ? ctx->streams[ref] : nullptr;
+        for (PacketPtr &held : m_tail) {
+            if (m_maxKept != AV_NOPTS_VALUE && packetTime(held.get(), st->time_base) <= m_maxKept) {
+                const HRESULT hr = send(held.get());
+                if (FAILED(hr))
+                    return hr;
+            }
+        }
+        m_tail.clear();
+        m_phase = VideoPhase::Done;
+        m_videoEnd = m_maxKept == AV_NOPTS_VALUE ? m_origin : m_maxKept + m_maxKeptDuration;
+    }
+    HRESULT hr = flushPending(true);
+    if (FAILED(hr))
+        return hr;
+
+    result.origin = m_origin;
+    result.offset = spec.offset;
+    if (ref >= 0)
+        result.duration = m_videoEnd - m_origin;
+    else if (m_stop != kEnd)
+        result.duration = m_stop - m_origin;
+    else
+        result.duration = std::max<std::int64_t>(0, m_otherEnd - m_origin);
+    if (onProgress)
+        onProgress(100);
+    return S_OK;
+}
+
+// --- Groups ---
+
+struct TaskRun
+{
+    const KVN_TimeLine &task;
+    int firstInput = 0;
+    int firstOutput = 0;
+    JobState &job;
+    RunContext &context;
+    QString &errorText;
+    int outputsDone = 0;
+};
+
+// Elementary stream and single-track files.
+bool singleStream(const AVOutputFormat *format)
+{
+    static const char *const names[] = {"h264", "hevc", "mpeg1video", "mpeg2video", "m4v", "mp3", "mp2",
+                                        "adts", "ac3",  "dts",        "wav",        "srt", "ass", "webvtt"};
+    return std::any_of(std::begin(names), std::end(names),
+                       [&](const char *n) { return QByteArray(format->name) == n; });
+}
+
+// Whether the container can hold the codec. The MPEG program stream muxers know no codec table,
+// so their audio list is spelled out here.
+bool containerTakes(const AVOutputFormat *format, AVCodecID codec, Kind kind)
+{
+    const QByteArray name(format->name);
+    if (kind == Kind::Audio && (name == "mpeg" || name == "vob" || name == "svcd" || name == "dvd")) {
+        static const AVCodecID programStreamAudio[] = {AV_CODEC_ID_MP1,     AV_CODEC_ID_MP2,       AV_CODEC_ID_MP3,
+                                                       AV_CODEC_ID_PCM_DVD, AV_CODEC_ID_PCM_S16BE, AV_CODEC_ID_AC3,
+                                                       AV_CODEC_ID_DTS};
+        return std::find(std::begin(programStreamAudio), std::end(programStreamAudio), codec) !=
+               std::end(programStreamAudio);
+    }
+    const int answer = avformat_query_codec(format, codec, FF_COMPLIANCE_NORMAL);
+    if (answer >= 0)
+        return answer != 0;
+    // No table: a raw stream muxer takes its own codec only.
+    if (singleStream(format))
+        return codec == format->video_codec || codec == format->audio_codec || codec == format->subtitle_codec;
+    return true;
+}
+
+// Builds the output streams from the first source and the route of each input.
+HRESULT buildRoute(const InputFile &in, const Selection &sel, const AVOutputFormat *format, bool keepTags,
+                   std::vector<const AVStream *> *templates, const Muxer *existing, Route &route)
+{
+    AVFormatContext *ctx = in.context();
+    route.output.assign(ctx->nb_streams, -1);
+    route.reference = -1;
+    int next = 0;
+    for (Kind kind : {Kind::Video, Kind::Audio, Kind::Text}) {
+        int ordinal = 0;
+        for (int si : pickStreams(in, kind, sel)) {
+            const AVStream *st = ctx->streams[si];
+            const AVCodecID codec = st->codecpar->codec_id;
+            if (templates) {
+                if (codec == AV_CODEC_ID_NONE && !keepTags)
+                    continue;
+                if (codec != AV_CODEC_ID_NONE && !containerTakes(format, codec, kind))
+                    continue;
+                if (singleStream(format) && !templates->empty())
+                    continue;
+                templates->push_back(st);
+                route.output[si] = next++;
+            } else {
+                // A later source: its k-th stream of a kind goes to the output's k-th of that kind.
+                int seen = 0;
+                for (int o = 0; o < existing->streamCount(); ++o) {
+                    if (existing->streamKind(o) != kind)
+                        continue;
+                    if (seen++ == ordinal) {
+                        if (existing->streamCodec(o) != codec)
+                            return VFW_E_INVALIDMEDIATYPE;
+                        route.output[si] = o;
+                    }
+                }
+            }
+            ++ordinal;
+            if (kind == Kind::Video && route.reference < 0 && route.output[si] >= 0)
+                route.reference = si;
+        }
+    }
+    return S_OK;
+}
+
+class GroupRunner
+{
+public:
+    GroupRunner(TaskRun &run, const KVN_TimeLineGroup &group, int outputIndex)
+        : m_run(run), m_group(group), m_outputIndex(outputIndex)
+    {}
+
+    HRESULT trim(const std::vector<SegmentResult> *reference, std::vector<SegmentResult> &results);
+    HRESULT split(const KVN_TimeLineTask &splitTask);
+
+private:
+    HRESULT openSource(const QString &path);
+    HRESULT outputPath(const AVOutputFormat *format, QString &path);
+
+    TaskRun &m_run;
+    const KVN_TimeLineGroup &m_group;
+    int m_outputIndex;
+    std::unique_ptr<InputFile> m_in;
+};
+
+HRESULT GroupRunner::openSource(const QString &path)
+{
+    if (m_in && m_in->path() == path)
+        return S_OK;
+    m_in = std::make_unique<InputFile>();
+    return m_in->open(path, m_run.errorText);
+}
+
+HRESULT GroupRunner::outputPath(const AVOutputFormat *format, QString &path)
+{
+    QString extension = firstExtension(format);
+    if (m_group.out_type == timeline::OutType::None || extension.isEmpty())
+        extension = GetFileExtension(m_in->path()).mid(1);
+    path = m_group.output;
+    if (path.isEmpty())
+        path = defaultOutputName(m_in->path(), m_group.outdir, m_group.outmask, m_run.job.nextNumber, extension);
+    if (path.isEmpty()) {
+        m_run.errorText = QStringLiteral("The output name mask \"%1\" gives no file name").arg(m_group.outmask);
+        return HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
+    }
+    for (const KVN_TimeLineTrack &track : m_group.tracks)
+        for (const KVN_TimeLineClip &clip : track.clips)
+            if (!clip.src.isEmpty() && samePath(clip.src, path)) {
+                m_run.errorText = QStringLiteral("The output file \"%1\" is one of the input files").arg(path);
+                return E_INVALIDARG;
+            }
+    return S_OK;
+}
+
+HRESULT GroupRunner::trim(const std::vector<SegmentResult> *reference, std::vector<SegmentResult> &results)
+{
+    const KVN_TimeLineTrack &track = m_group.tracks.front();
+    const std::vector<KVN_TimeLineClip> &clips = track.clips;
+    const bool keepTags = m_group.compatibility != timeline::Compatibility::Original ||
+                          track.compatibility != timeline::Compatibility::Original;
+    Muxer mux;
+    const AVOutputFormat *format = nullptr;
+    QString path;
+    std::int64_t offset = 0;
+    const int count = static_cast<int>(clips.size());
+    for (int i = 0; i < count; ++i) {
+        const KVN_TimeLineClip &clip = clips[i];
+        const int input = m_run.firstInput + i;
+        m_run.context.setInput(input, clip.src);
+        const SegmentResult *main = reference && i < static_cast<int>(reference->size()) ? &(*reference)[i] : nullptr;
+        if (clip.src.isEmpty()) {
+            // A row without a side file: its place in the output stays empty.
+            offset = main ? main->offset + main->duration : offset;
+            results.push_back({0, offset, 0});
+            continue;
+        }
+        HRESULT hr = openSource(clip.src);
+        if (FAILED(hr))
+            return hr;
+        const Selection sel = selectionOf(track, &clip);
+        Route route;
+        if (!mux.created()) {
+            hr = chooseMuxer(m_group.out_type, m_group.output, *m_in, format, m_run.errorText);
+            if (FAILED(hr))
+                return hr;
+            if (keepTags && m_group.out_type == timeline::OutType::None)
+                format = guessByName(m_in->path()) ? guessByName(m_in->path()) : format;
+            hr = outputPath(format, path);
+            if (FAILED(hr))
+                return hr;
+            std::vector<const AVStream *> templates;
+            hr = buildRoute(*m_in, sel, format, keepTags, &templates, nullptr, route);
+            if (FAILED(hr))
+                return hr;
+            if (templates.empty()) {
+                m_run.errorText = QStringLiteral("None of the chosen streams of \"%1\" can be written into \"%2\"")
+                                      .arg(clip.src, path);
+                return VFW_E_NO_ACCEPTABLE_TYPES;
+            }
+            m_run.context.setOutput(m_outputIndex, path);
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            hr = mux.create(format, path, m_run.context.measureOnly(), templates, keepTags, m_in->context(),
+                            m_run.errorText);
+            if (FAILED(hr))
+                return hr;
+        } else {
+            hr = buildRoute(*m_in, sel, format, keepTags, nullptr, &mux, route);
+            if (FAILED(hr)) {
+                m_run.errorText =
+                    QStringLiteral(
+                        "\"%1\" holds streams of another format than the first file and can't be joined to it")
+                        .arg(clip.src);
+                return hr;
+            }
+        }
+        SegmentSpec spec;
+        spec.range = clipRange(clip);
+        spec.offset = main ? main->offset : offset;
+        if (main) {
+            spec.forced = true;
+            spec.forcedOrigin = main->origin;
+            spec.forcedEnd = main->origin + main->duration;
+        }
+        SegmentCopier copier(*m_in, route, mux, m_run.context);
+        copier.onProgress = [&, i](int percent) {
+            const int output = (i * 100 + percent) / std::max(1, count);
+            const int groups = std::max(1, m_run.task.groupCount());
+            m_run.context.setPercents(percent, output, (m_run.outputsDone * 100 + output) / groups);
+            m_run.context.setOutputSize(mux.bytes());
+        };
+        SegmentResult result;
+        hr = copier.run(spec, result, m_run.errorText);
+        if (FAILED(hr))
+            return hr;
+        results.push_back(result);
+        offset = result.offset + result.duration;
+    }
+    if (!mux.created())
+        return S_OK;
+    const HRESULT hr = mux.finish(m_run.errorText);
+    m_run.context.setOutputSize(mux.bytes());
+    return hr;
+}
+
+// Splits the whole source at clean key frames into parts of a duration, a size or a number.
+HRESULT GroupRunner::split(const KVN_TimeLineTask &splitTask)
+{
+    const KVN_TimeLineTrack &track = m_group.tracks.front();
+    if (track.clips.empty())
+        return S_OK;
+    const KVN_TimeLineClip &clip = track.clips.front();
+    m_run.context.setInput(m_run.firstInput, clip.src);
+    HRESULT hr = openSource(clip.src);
+    if (FAILED(hr))
+        return hr;
+    hr = m_in->rewind(m_run.errorText);
+    if (FAILED(hr))
+        return hr;
+    const AVOutputFormat *format = nullptr;
+    hr = chooseMuxer(m_group.out_type, m_group.output, *m_in, format, m_run.errorText);
+    if (FAILED(hr))
+        return hr;
+    const bool keepTags = m_group.compatibility != timeline::Compatibility::Original;
+    Route route;
+    std::vector<const AVStream *> templates;
+    hr = buildRoute(*m_in, selectionOf(track, &clip), format, keepTags, &templates, nullptr, route);
+    if (FAILED(hr))
+        return hr;
+    if (templates.empty()) {
+        m_run.errorText = QStringLiteral("None of the chosen streams of \"%1\" can be split").arg(clip.src);
+        return VFW_E_NO_ACCEPTABLE_TYPES;
+    }
+    if (splitTask.time <= 0) {
+        m_run.errorText = QStringLiteral("The split value must be greater than 0");
+        return E_INVALIDARG;
+    }
+    AVFormatContext *ctx = m_in->context();
+    for (unsigned i = 0; i < ctx->nb_streams; ++i)
+        ctx->streams[i]->discard = route.output[i] >= 0 ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+
+    QString extension = firstExtension(format);
+    if (m_group.out_type == timeline::OutType::None || extension.isEmpty())
+        extension = GetFileExtension(clip.src).mid(1);
+    QString folder = m_group.outdir;
+    if (folder.isEmpty())
+        folder = GetFolderPart(m_group.output.isEmpty() ? clip.src : m_group.output);
+    QString mask = m_group.outmask;
+    if (mask.isEmpty())
+        mask = GetFileNamePart(m_group.output.isEmpty() ? clip.src : m_group.output, true) + QStringLiteral("_[n:4]");
+    std::int32_t number = maskFirstNumber(mask, m_run.job);
+    if (!QDir().mkpath(folder)) {
+        m_run.errorText = QStringLiteral("Can't create the folder \"%1\"").arg(folder);
+        return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+    }
+
+    const std::int64_t total = ctx->duration > 0 ? av_rescale_q(ctx->duration, AV_TIME_BASE_Q, kTime100ns) : 0;
+    const int unit = splitTask.timeFormat;
+    const std::int64_t parts = unit == timeline::TimeUnit::Parts ? splitTask.time : 0;
+    if (unit == timeline::TimeUnit::Parts && total <= 0) {
+        m_run.errorText = QStringLiteral("The length of \"%1\" is unknown").arg(clip.src);
+        return E_FAIL;
+    }
+
+    struct Part
+    {
+        std::unique_ptr<Muxer> mux;
+        std::int64_t origin = 0;
+    };
+    Part current, previous;
+    int partIndex = 0;
+    auto openPart = [&](std::int64_t origin) -> HRESULT {
+        const QString path = maskedName(folder, mask, clip.src, number, extension);
+        if (path.isEmpty()) {
+            m_run.errorText = QStringLiteral("The output name mask \"%1\" gives no file name").arg(mask);
+            return HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
+        }
+        if (samePath(path, clip.src)) {
+            m_run.errorText = QStringLiteral("The output file \"%1\" is the input file").arg(path);
+            return E_INVALIDARG;
+        }
+        ++number;
+        current.mux = std::make_unique<Muxer>();
+        current.origin = origin;
+        m_run.context.setOutput(m_outputIndex, path);
+        return current.mux->create(format, path, m_run.context.measureOnly(), templates, keepTags, ctx,
+                                   m_run.errorText);
+    };
+    auto closePart = [&](Part &part) -> HRESULT {
+        if (!part.mux)
+            return S_OK;
+        const QString path = part.mux->path();
+        const HRESULT result = part.mux->finish(m_run.errorText);
+        part.mux.reset();
+        if (SUCCEEDED(result))
+            m_run.context.addSplitResult(QFileInfo(path).absoluteFilePath());
+        return result;
+    };
+
+    PacketPtr packet(av_packet_alloc());
+    if (!packet)
+        return E_OUTOFMEMORY;
+    const int ref = route.reference;
+    std::int64_t gopStartBytes = 0, lastGopBytes = 0;
+    std::int64_t gopStartTime = 0, lastGopDuration = 0;
+    bool started = false;
+    std::int64_t firstTime = 0;
+    for (;;) {
+        if (m_run.context.stopRequested())
+            return E_ABORT;
+        const int r = av_read_frame(ctx, packet.get());
+        if (r < 0) {
+            if (r == AVERROR_EOF || avio_feof(ctx->pb))
+                break;
+            m_run.errorText = QStringLiteral("Can't read \"%1\" (%2)").arg(clip.src, avErrorText(r));
+            return hresultFromAv(r);
+        }
+        m_in->markRead();
+        const int si = packet->stream_index;
+        if (route.output[si] < 0) {
+            av_packet_unref(packet.get());
+            continue;
+        }
+        const AVStream *st = ctx->streams[si];
+        const std::int64_t t = packetTime(packet.get(), st->time_base);
+        const std::int64_t d = decodeTime(packet.get(), st->time_base);
+        const bool isRef = si == ref || (ref < 0 && started == false);
+        const bool key = (packet->flags & AV_PKT_FLAG_KEY) && !(packet->flags & AV_PKT_FLAG_DISCARD);
+        if (!started) {
+            if (ref >= 0 && (si != ref || !key)) {
+                av_packet_unref(packet.get());
+                continue;
+            }
+            started = true;
+            firstTime = t;
+            hr = openPart(t);
+            if (FAILED(hr))
+                return hr;
+            gopStartTime = t;
+        } else if (si == ref && key && t != AV_NOPTS_VALUE) {
+            const std::int64_t bytes = current.mux->bytes();
+            lastGopBytes = bytes - gopStartBytes;
+            lastGopDuration = t - gopStartTime;
+            gopStartBytes = bytes;
+            gopStartTime = t;
+            bool cut = false;
+            const std::int64_t length = t - current.origin;
+            if (unit == timeline::TimeUnit::Bytes)
+                cut = bytes + lastGopBytes / 2 >= splitTask.time;
+            else if (unit == timeline::TimeUnit::Parts)
+                cut = partIndex + 1 < parts && t - firstTime + lastGopDuration / 2 >= (partIndex + 1) * total / parts;
+            else
+                cut = length + lastGopDuration / 2 >= splitTask.time && length > 0;
+            if (cut) {
+                hr = closePart(previous);
+                if (FAILED(hr))
+                    return hr;
+                previous = std::move(current);
+                ++partIndex;
+                hr = openPart(t);
+                if (FAILED(hr))
+                    return hr;
+                gopStartBytes = 0;
+            }
+        } else if (si == ref && t != AV_NOPTS_VALUE && t < current.origin) {
+            av_packet_unref(packet.get());
+            continue; // a leading picture of an open group: it needs the part before
+        }
+        (void)isRef;
+        // Packets of the other streams that still belong before the cut go to the part before.
+        Part &target = (si != ref && previous.mux && t != AV_NOPTS_VALUE && t < current.origin) ? previous : current;
+        hr = target.mux->write(packet.get(), route.output[si], st->time_base, -target.origin);
+        av_packet_unref(packet.get());
+        if (FAILED(hr))
+            return hr;
+        if (previous.mux && d != AV_NOPTS_VALUE && d > current.origin + kInterleaveSlack) {
+            hr = closePart(previous);
+            if (FAILED(hr))
+                return hr;
+        }
+        if (total > 0 && d != AV_NOPTS_VALUE) {
+            const int percent = static_cast<int>(std::clamp<std::int64_t>((d - firstTime) * 100 / total, 0, 100));
+            const int groups = std::max(1, m_run.task.groupCount());
+            m_run.context.setPercents(percent, percent, (m_run.outputsDone * 100 + percent) / groups);
+            m_run.context.setOutputSize(current.mux->bytes());
+        }
+    }
+    hr = closePart(previous);
+    if (SUCCEEDED(hr))
+        hr = closePart(current);
+    m_run.job.nextNumber = number;
+    return hr;
+}
+
+} // namespace
+
+QString defaultOutputName(const QString &source, const QString &outdir, const QString &outmask, std::int32_t number,
+                          const QString &extension)
+{
+    const QString ext = extension.isEmpty() ? GetFileExtension(source).mid(1) : extension;
+    if (!outmask.isEmpty()) {
+        const QString folder = outdir.isEmpty() ? GetFolderPart(source) : outdir;
+        return maskedName(folder, outmask, source, number, ext);
+    }
+    const QString base = GetFolderPart(source) + GetFileNamePart(source, true) + u'_';
+    for (int n = 1;; ++n) {
+        const QString candidate = base + QString::number(n) + (ext.isEmpty() ? QString() : u'.' + ext);
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
+HRESULT runStreamCopyTask(const KVN_TimeLine &task, int firstInput, int firstOutput, JobState &job, RunContext &context,
+                          QString &errorText)
+{
+    TaskRun run{task, firstInput, firstOutput, job, context, errorText};
+    std::vector<SegmentResult> mainSegments;
+    int input = firstInput;
+    for (int g = 0; g < task.groupCount(); ++g) {
+        const KVN_TimeLineGroup &group = task.groups[g];
+        run.firstInput = input;
+        if (!group.tracks.empty())
+            input += group.tracks.front().clipCount();
+        if (group.tracks.empty() || group.tracks.front().clips.empty() ||
+            selectsNothing(selectionOf(group.tracks.front(), nullptr))) {
+            ++run.outputsDone;
+            continue;
+        }
+        GroupRunner runner(run, group, firstOutput + g);
+        HRESULT hr = S_OK;
+        const auto splitTask = std::find_if(group.tasks.begin(), group.tasks.end(), [](const KVN_TimeLineTask &t) {
+            return t.type == timeline::TaskType::Autosplit;
+        });
+        if (splitTask != group.tasks.end()) {
+            hr = runner.split(*splitTask);
+        } else {
+            // Companion groups take the main output's windows when they have as many clips.
+            const bool follow = g > 0 && !mainSegments.empty() &&
+                                group.tracks.front().clipCount() == static_cast<int>(mainSegments.size());
+            std::vector<SegmentResult> results;
+            hr = runner.trim(follow ? &mainSegments : nullptr, results);
+            if (g == 0)
+                mainSegments = std::move(results);
+        }
+        if (FAILED(hr))
+            return hr;
+        ++run.outputsDone;
+    }
+    return S_OK;
+}
+
+HRESULT probeSourceLength(const QString &path, double &seconds)
+{
+    InputFile in;
+    QString errorText;
+    const HRESULT hr = in.open(path, errorText);
+    if (FAILED(hr))
+        return hr;
+    const std::int64_t duration = in.context()->duration;
+    seconds = duration > 0 ? static_cast<double>(duration) / AV_TIME_BASE : 0.0;
+    return S_OK;
+}
+
+QString componentModulePath()
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void *>(&componentModulePath), &info) == 0 || !info.dli_fname)
+        return {};
+    return QFileInfo(QFile::decodeName(info.dli_fname)).absoluteFilePath();
+}
+
+} // namespace editengine

@@ -1,0 +1,159 @@
+#include "MediaCheck.h"
+
+#include "components/editengine/CEditEngineControl.h"
+
+#include "common/TestEnv.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <thread>
+
+using namespace editengine;
+using clipwright::test::TestEnv;
+using enginetest::Decoded;
+using enginetest::Recorder;
+using platform::ComPtr;
+using platform::Variant;
+
+namespace {
+
+constexpr std::int64_t kFrame = 400'000; // the fixtures run at 25 frames per second
+constexpr std::int64_t kMs = 10'000;
+
+// Runs a job to its end; the events as a sequence ("ST" for a clean run).
+QString runJob(const KVN_TimeLines &root, QString *errorText = nullptr, ComPtr<CEditEngineControl> *keep = nullptr)
+{
+    auto control = platform::makeCom<CEditEngineControl>();
+    auto config = ComPtr<IEditEngineControl>(control.get()).as<IModuleConfig>(IID_IModuleConfig);
+    auto recorder = platform::makeCom<Recorder>();
+    EXPECT_EQ(control->SetCallback(recorder.get()), S_OK);
+    const Variant job(enginetest::jobText(root));
+    EXPECT_EQ(config->SetValue(&Param::JobText, &job), S_OK);
+    EXPECT_EQ(control->Start(), S_OK);
+    EXPECT_TRUE(recorder->waitForStops(root.timelineCount()));
+    EXPECT_EQ(control->SetCallback(nullptr), S_OK);
+    for (const Recorder::Event &e : recorder->events())
+        if (e.kind == 'E' && errorText)
+            *errorText = e.text;
+    if (keep)
+        *keep = control;
+    return recorder->sequence();
+}
+
+// Source frame index of each output frame, by picture; -1 for a picture the source never shows.
+std::vector<int> matchFrames(const Decoded &source, const Decoded &output)
+{
+    std::map<std::uint64_t, int> index;
+    for (int i = static_cast<int>(source.frames.size()) - 1; i >= 0; --i)
+        index[source.frames[i].hash] = i;
+    std::vector<int> out;
+    for (const enginetest::Frame &f : output.frames) {
+        const auto it = index.find(f.hash);
+        out.push_back(it == index.end() ? -1 : it->second);
+    }
+    return out;
+}
+
+// Frame indexes of the source's key frames.
+std::vector<int> keyFrameIndexes(const QString &path)
+{
+    const std::vector<std::int64_t> times = enginetest::keyFrameTimes(path);
+    std::vector<int> out;
+    for (std::int64_t t : times)
+        out.push_back(static_cast<int>(std::llround(static_cast<double>(t - times.front()) / kFrame)));
+    return out;
+}
+
+struct CutCase
+{
+    const char *fixture;
+    int outType;
+    const char *extension;
+    // Frames a cut may run past the stop to end its last group of B-frames without a gap.
+    int reorderFrames;
+    bool audio;
+};
+
+const CutCase kCutCases[] = {
+    {"mp4_h264_aac.mp4", 0, "mp4", 3, true},
+    {"mp4_h264_aac.mp4", 11, "mkv", 3, true},
+    {"mp4_h264_aac.mp4", 5, "ts", 3, true},
+    {"mp4_h264_aac.mp4", 14, "flv", 3, true},
+    {"mp4_h264_aac.mp4", 1, "avi", 3, true},
+    {"mp4_h264_aac.mp4", 4, "mpg", 3, false}, // a program stream cannot hold AAC
+    {"mp4_h264_aac.mp4", 10, "h264", 3, false},
+    {"mkv_vp8_vorbis_srt.mkv", 0, "mkv", 0, true},
+    {"webm_vp8_vorbis.webm", 0, "webm", 0, true},
+    {"flv_h264_aac.flv", 0, "flv", 3, true},
+    {"flv_h264_aac.flv", 12, "mp4", 3, true},
+    {"mpeg2_ps.vob", 0, "vob", 0, true},
+    {"mpeg2_ts_2audio.ts", 0, "ts", 0, true},
+    {"mpeg2_ts_2audio.ts", 4, "mpg", 0, true},
+    {"mpeg2_ts_2audio.ts", 11, "mkv", 0, true},
+    {"mpeg1_system.mpeg", 0, "mpeg", 0, true},
+    {"mpeg2_video.m2v", 0, "m2v", 0, false},
+    {"mpeg1_video.m1v", 0, "m1v", 0, false},
+    {"h264_es.h264", 0, "h264", 3, false},
+    {"avi_mpeg4_mp3.avi", 0, "avi", 0, true},
+    {"avi_mpeg4_mp3.avi", 12, "mp4", 0, true},
+    {"wmv_wmv2_wmav2.wmv", 0, "wmv", 0, true},
+    {"wmv_wmv2_wmav2.wmv", 2, "asf", 0, true},
+};
+
+} // namespace
+
+TEST(EditEngineCut, GopAccurateCutsPlayRightInEveryContainer)
+{
+    const QString dir = TestEnv::makeTempDir();
+    const std::int64_t start = 700 * kMs; // between the key frames at 0.48 s and 0.96 s
+    const std::int64_t stop = 1500 * kMs;
+    for (const CutCase &c : kCutCases) {
+        const QString source = TestEnv::fixture(QString::fromLatin1(c.fixture));
+        const QString output = dir + QStringLiteral("/%1_%2.%3")
+                                         .arg(QFileInfo(source).baseName())
+                                         .arg(c.outType)
+                                         .arg(QString::fromLatin1(c.extension));
+        SCOPED_TRACE(output.toStdString());
+        KVN_TimeLines root;
+        root.timelines.push_back(enginetest::trimTask(source, output, start, stop, c.outType));
+        QString error;
+        ASSERT_EQ(runJob(root, &error), QStringLiteral("ST")) << error.toStdString();
+
+        const Decoded in = enginetest::decodeFile(source);
+        const Decoded out = enginetest::decodeFile(output);
+        ASSERT_TRUE(out.ok);
+        ASSERT_FALSE(out.frames.empty());
+        const std::vector<int> frames = matchFrames(in, out);
+
+        // The first frame is the clean key frame at or before the start.
+        const int startFrame = static_cast<int>(start / kFrame);
+        int expectedFirst = 0;
+        for (int k : keyFrameIndexes(source))
+            if (k <= startFrame)
+                expectedFirst = k;
+        EXPECT_EQ(frames.front(), expectedFirst);
+        // Contiguous: no duplicates, no gaps, nothing foreign.
+        for (std::size_t i = 1; i < frames.size(); ++i)
+            ASSERT_EQ(frames[i], frames[i - 1] + 1) << "at output frame " << i;
+        // The end: the last frame before the stop, or the end of its group of B-frames.
+        const int lastBeforeStop = static_cast<int>((stop - 1) / kFrame);
+        EXPECT_GE(frames.back(), lastBeforeStop);
+        EXPECT_LE(frames.back(), lastBeforeStop + c.reorderFrames);
+        EXPECT_TRUE(out.monotonic);
+        if (c.audio) {
+            ASSERT_GT(out.audioStreams, 0);
+            ASSERT_NE(out.firstAudio, INT64_MIN);
+            // Containers without presentation times (AVI) time the first frame by its decode time.
+            const std::int64_t tolerance = out.audioFrame + kMs;
+            const std::int64_t firstVideo = out.frames.front().time;
+            EXPECT_TRUE(std::llabs(out.firstAudio - firstVideo) <= tolerance ||
+                        std::llabs(out.firstAudio - out.firstVideo) <= tolerance)
+                << "audio " << out.firstAudio << " video " << firstVideo << " / " << out.firstVideo;
+        }
+    }
+}

@@ -1,0 +1,307 @@
+#include "MediaCheck.h"
+
+#include "components/editengine/CEditEngineControl.h"
+#include "components/editengine/StreamCopy.h"
+
+#include "common/TestEnv.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include <dlfcn.h>
+
+using namespace editengine;
+using clipwright::test::TestEnv;
+using enginetest::Recorder;
+using platform::ComPtr;
+using platform::Variant;
+
+namespace {
+
+// A job of `n` tasks with one group and one clip each; the fake runners never open the files.
+QString fakeJob(int n)
+{
+    KVN_TimeLines root;
+    for (int i = 0; i < n; ++i)
+        root.timelines.push_back(
+            enginetest::trimTask(QStringLiteral("/in%1.mp4").arg(i), QStringLiteral("/out%1.mp4").arg(i), 0, 10));
+    return enginetest::jobText(root);
+}
+
+struct Engine
+{
+    ComPtr<CEditEngineControl> control;
+    ComPtr<IModuleConfig> config;
+    ComPtr<Recorder> recorder = platform::makeCom<Recorder>();
+
+    explicit Engine(TaskRunner runner = {}) : control(platform::makeCom<CEditEngineControl>(std::move(runner)))
+    {
+        config = ComPtr<IEditEngineControl>(control.get()).as<IModuleConfig>(IID_IModuleConfig);
+        EXPECT_EQ(control->SetCallback(recorder.get()), S_OK);
+    }
+    ~Engine()
+    {
+        if (control)
+            (void)control->SetCallback(nullptr);
+    }
+    HRESULT set(const GUID &id, const Variant &value) { return config->SetValue(&id, &value); }
+    Variant get(const GUID &id, HRESULT *hr = nullptr)
+    {
+        Variant v;
+        const HRESULT r = config->GetValue(&id, &v);
+        if (hr)
+            *hr = r;
+        return v;
+    }
+};
+
+// A runner whose tasks run until released (or stopped), each answering the result given for it.
+struct GatedRunner
+{
+    std::vector<HRESULT> results;
+    std::atomic<int> calls{0};
+    std::atomic<bool> open{true};
+
+    TaskRunner make()
+    {
+        return [this](const KVN_TimeLine &, int firstInput, int firstOutput, JobState &, RunContext &context,
+                      QString &errorText) -> HRESULT {
+            const int k = calls++;
+            context.setInput(firstInput, QStringLiteral("in"));
+            context.setOutput(firstOutput, QStringLiteral("out"));
+            context.setPercents(50, 50, 50);
+            while (!open.load()) {
+                if (context.stopRequested())
+                    return E_ABORT;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            const HRESULT hr = k < static_cast<int>(results.size()) ? results[k] : S_OK;
+            if (FAILED(hr))
+                errorText = QStringLiteral("task %1 failed").arg(k);
+            return hr;
+        };
+    }
+};
+
+} // namespace
+
+TEST(EditEngineContract, ThreeTasksGiveOneStartThreeStopsAndTheCountsAsTheyRun)
+{
+    GatedRunner runner;
+    Engine engine(runner.make());
+    std::vector<std::int32_t> tasksAtStop;
+    std::vector<std::int32_t> outputsAtStop;
+    engine.recorder->onEvent = [&](const Recorder::Event &e) {
+        if (e.kind == 'T') {
+            tasksAtStop.push_back(engine.get(Param::CurrentTask).toInt32());
+            outputsAtStop.push_back(engine.get(Param::OutputIndex).toInt32());
+        }
+    };
+    ASSERT_EQ(engine.set(Param::JobText, Variant(fakeJob(3))), S_OK);
+    ASSERT_EQ(engine.control->Start(), S_OK);
+    EXPECT_EQ(engine.get(Param::InputCount).toInt32(), 3);
+    EXPECT_EQ(engine.get(Param::OutputCount).toInt32(), 3);
+    ASSERT_TRUE(engine.recorder->waitForStops(3));
+    EXPECT_EQ(engine.recorder->sequence(), QStringLiteral("STTT"));
+    EXPECT_EQ(tasksAtStop, (std::vector<std::int32_t>{1, 2, 3}));
+    EXPECT_EQ(outputsAtStop, (std::vector<std::int32_t>{0, 1, 2}));
+    EXPECT_EQ(runner.calls.load(), 3);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(engine.recorder->sequence(), QStringLiteral("STTT")) << "nothing after the last stop";
+    std::int32_t percent = 0;
+    EXPECT_EQ(engine.control->GetProgress(&percent), S_OK);
+    EXPECT_EQ(percent, -1) << "no value once idle";
+}
+
+TEST(EditEngineContract, StopEndsTheWholeJobWithExactlyOneMoreStop)
+{
+    GatedRunner runner;
+    runner.open = false;
+    Engine engine(runner.make());
+    ASSERT_EQ(engine.set(Param::JobText, Variant(fakeJob(3))), S_OK);
+    // Stop when idle: no callback.
+    EXPECT_EQ(engine.control->Stop(), S_OK);
+    ASSERT_EQ(engine.control->Start(), S_OK);
+    while (runner.calls.load() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::int32_t percent = -1;
+    EXPECT_EQ(engine.control->GetProgress(&percent), S_OK);
+    EXPECT_GE(percent, 0);
+    EXPECT_EQ(engine.control->Stop(), S_OK);
+    EXPECT_EQ(engine.control->Stop(), S_OK) << "Stop is idempotent";
+    ASSERT_TRUE(engine.recorder->waitForStops(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(engine.recorder->sequence(), QStringLiteral("ST"));
+    EXPECT_EQ(runner.calls.load(), 1) << "the remaining tasks do not run";
+}
+
+TEST(EditEngineContract, AFailingTaskReportsItsErrorBeforeItsStopAndTheJobGoesOn)
+{
+    GatedRunner runner;
+    runner.results = {S_OK, VFW_E_INVALIDMEDIATYPE, S_OK};
+    Engine engine(runner.make());
+    ASSERT_EQ(engine.set(Param::JobText, Variant(fakeJob(3))), S_OK);
+    ASSERT_EQ(engine.control->Start(), S_OK);
+    ASSERT_TRUE(engine.recorder->waitForStops(3));
+    EXPECT_EQ(engine.recorder->sequence(), QStringLiteral("STETT"));
+    const auto events = engine.recorder->events();
+    EXPECT_EQ(events[2].code, VFW_E_INVALIDMEDIATYPE);
+    EXPECT_EQ(events[2].text, QStringLiteral("task 1 failed"));
+}
+
+TEST(EditEngineContract, ADiskFullTaskEndsTheJob)
+{
+    GatedRunner runner;
+    runner.results = {E_DISK_FULL, S_OK};
+    Engine engine(runner.make());
+    ASSERT_EQ(engine.set(Param::JobText, Variant(fakeJob(2))), S_OK);
+    ASSERT_EQ(engine.control->Start(), S_OK);
+    ASSERT_TRUE(engine.recorder->waitForStops(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(engine.recorder->sequence(), QStringLiteral("SET"));
+    EXPECT_EQ(runner.calls.load(), 1);
+}
+
+TEST(EditEngineContract, ADetachInsideACallbackStopsEveryFurtherCallback)
+{
+    GatedRunner runner;
+    Engine engine(runner.make());
+    std::atomic<int> inside{0};
+    engine.recorder->onEvent = [&](const Recorder::Event &e) {
+        if (e.kind == 'T' && inside++ == 0) {
+            // Values and the callback itself may be used from inside a callback.
+            EXPECT_EQ(engine.get(Param::CurrentTask).toInt32(), 1);
+            EXPECT_EQ(engine.set(Param::Callback, Variant()), S_OK);
+        }
+    };
+    ASSERT_EQ(engine.set(Param::JobText, Variant(fakeJob(3))), S_OK);
+    ASSERT_EQ(engine.control->Start(), S_OK);
+    while (runner.calls.load() < 3)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(engine.recorder->sequence(), QStringLiteral("ST"));
+}
+
+TEST(EditEngineContract, JobAndParameterShapes)
+{
+    Engine engine;
+    // No job: Start refuses at once, with no callback.
+    EXPECT_LT(engine.control->Start(), 0);
+    // An empty job text is taken and leaves no job; a malformed one is refused.
+    EXPECT_EQ(engine.set(Param::JobText, Variant(QString())), S_OK);
+    EXPECT_LT(engine.control->Start(), 0);
+    EXPECT_LT(engine.set(Param::JobText, Variant(QStringLiteral("<timelines"))), 0);
+
+    // A job file is read by CommitChanges, which answers exactly 0 when it accepts.
+    const QString dir = TestEnv::makeTempDir();
+    const QString file = dir + QStringLiteral("/job.xtl");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const QString text = fakeJob(2);
+        f.write("\xFF\xFE", 2);
+        f.write(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    }
+    EXPECT_EQ(engine.set(Param::JobFile, Variant(file)), S_OK);
+    EXPECT_EQ(engine.config->CommitChanges(nullptr), 0);
+    EXPECT_EQ(engine.set(Param::JobFile, Variant(dir + QStringLiteral("/missing.xtl"))), S_OK);
+    EXPECT_NE(engine.config->CommitChanges(nullptr), 0);
+
+    // Option bits.
+    EXPECT_EQ(engine.set(Param::FlagsSet, Variant(std::uint32_t{0x8000 | 0x20})), S_OK);
+    EXPECT_EQ(engine.set(Param::FlagsClear, Variant(std::uint32_t{0x20})), S_OK);
+    EXPECT_EQ(engine.get(Param::FlagsSet).toUInt32(), 0x8000u);
+
+    // The GIF block is copied inside SetValue.
+    EditEngineGifSettings gif;
+    gif.fps = 12;
+    EXPECT_EQ(engine.set(Param::GifSettings, Variant(platform::ByteRef{sizeof gif, &gif})), S_OK);
+    EXPECT_LT(engine.set(Param::GifSettings, Variant(std::int32_t{1})), 0);
+
+    // Texts arrive as texts or as blocks of UTF-16 units.
+    const char16_t folder[] = u"/logs\0ignored";
+    EXPECT_EQ(engine.set(Param::LogFolder, Variant(platform::ByteRef{sizeof folder, folder})), S_OK);
+    EXPECT_EQ(engine.get(Param::LogFolder).toText(), QStringLiteral("/logs"));
+
+    // Component list, count first, then the caller's entries.
+    Variant count = engine.get(Param::ComponentList);
+    ASSERT_EQ(count.toInt32(), 1);
+    std::vector<EditEngineComponentEntry> entries(1);
+    EditEngineComponentList list{1, entries.data()};
+    Variant block(platform::ByteRef{sizeof list, &list});
+    ASSERT_EQ(engine.config->GetValue(&Param::ComponentList, &block), S_OK);
+    EXPECT_EQ(QString::fromUtf16(entries[0].name), QStringLiteral("Korvane Video Editing Engine"));
+    EXPECT_FALSE(QString::fromUtf16(entries[0].version).isEmpty());
+
+    // The source: one the engine cannot open is refused; a media file gives its length.
+    EXPECT_LT(engine.set(Param::Source, Variant(file)), 0);
+    ASSERT_EQ(engine.set(Param::Source, Variant(TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4")))), S_OK);
+    EXPECT_NEAR(engine.get(Param::SourceLength).toDouble(), 2.0, 0.1);
+}
+
+TEST(EditEngineContract, RefusalsAfterStartAndDiskFullComeAsErrorAndStop)
+{
+    const QString source = TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4"));
+    struct Case
+    {
+        const char *name;
+        int injectedErrno;
+        bool outputIsInput;
+        HRESULT code;
+    };
+    const Case cases[] = {{"output equal to the input", 0, true, E_INVALIDARG},
+                          {"disk full", ENOSPC, false, E_DISK_FULL}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = TestEnv::makeTempDir();
+        Engine engine;
+        const QString output = c.outputIsInput ? source : dir + QStringLiteral("/full.mp4");
+        KVN_TimeLines root;
+        root.timelines.push_back(enginetest::trimTask(source, output, 0, 10'000'000));
+        root.timelines.push_back(enginetest::trimTask(source, dir + QStringLiteral("/second.mp4"), 0, 10'000'000));
+        ASSERT_EQ(engine.set(Param::JobText, Variant(enginetest::jobText(root))), S_OK);
+        setWriteFailureForTesting(c.injectedErrno);
+        ASSERT_EQ(engine.control->Start(), S_OK);
+        const bool stopped = engine.recorder->waitForStops(c.injectedErrno ? 1 : 2);
+        setWriteFailureForTesting(0);
+        ASSERT_TRUE(stopped);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const auto events = engine.recorder->events();
+        ASSERT_GE(events.size(), 3u);
+        EXPECT_EQ(events[1].kind, 'E');
+        EXPECT_EQ(events[1].code, c.code);
+        EXPECT_EQ(events[2].kind, 'T');
+        if (c.injectedErrno) {
+            EXPECT_EQ(engine.recorder->sequence(), QStringLiteral("SET")) << "disk full ends the whole job";
+            EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList()) << "nothing is left";
+        }
+    }
+}
+
+TEST(EditEngineContract, TheModuleGivesTheEngineThroughItsEntryPoint)
+{
+    const QString path = TestEnv::binDir() + QStringLiteral("/KVN_EditEngine.so");
+    void *module = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    auto create = reinterpret_cast<ComponentCreateInstanceFn>(dlsym(module, kComponentEntryPoint));
+    ASSERT_NE(create, nullptr);
+    void *object = nullptr;
+    EXPECT_EQ(create(&IID_IModuleConfig, &IID_IEditEngineControl, &object), CLASS_E_CLASSNOTAVAILABLE);
+    ASSERT_EQ(create(&CLSID_EditEngineControl, &IID_IEditEngineControl, &object), S_OK);
+    auto engine = ComPtr<IEditEngineControl>::attach(static_cast<IEditEngineControl *>(object));
+    auto config = engine.as<IModuleConfig>(IID_IModuleConfig);
+    ASSERT_TRUE(config);
+    const Variant flags(std::uint32_t{0x2000});
+    EXPECT_EQ(config->SetValue(&Param::FlagsSet, &flags), S_OK);
+    EXPECT_EQ(engine->Stop(), S_OK);
+    config.reset();
+    engine.reset();
+    // The module stays loaded: the component loader never unloads a component.
+}

@@ -1,0 +1,201 @@
+#include "MediaCheck.h"
+
+#include "timeline/CTimelinesXml.h"
+
+#include "platform/base/Text.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/mathematics.h>
+}
+
+namespace enginetest {
+
+namespace {
+constexpr AVRational k100ns{1, 10000000};
+}
+
+HRESULT Recorder::QueryInterface(const IID &iid, void **object)
+{
+    return platform::queryInterfaceTable(this, iid, object, {{IID_IEditEngineControlCB, this}});
+}
+
+HRESULT Recorder::record(Event event)
+{
+    if (onEvent)
+        onEvent(event);
+    {
+        std::lock_guard lock(m_lock);
+        m_events.push_back(event);
+    }
+    m_changed.notify_all();
+    return S_OK;
+}
+
+bool Recorder::waitForStops(int stops)
+{
+    std::unique_lock lock(m_lock);
+    return m_changed.wait_for(lock, std::chrono::seconds(60), [&] {
+        return std::count_if(m_events.begin(), m_events.end(), [](const Event &e) { return e.kind == 'T'; }) >= stops;
+    });
+}
+
+std::vector<Recorder::Event> Recorder::events() const
+{
+    std::lock_guard lock(m_lock);
+    return m_events;
+}
+
+QString Recorder::sequence() const
+{
+    QString s;
+    for (const Event &e : events())
+        s += QLatin1Char(e.kind);
+    return s;
+}
+
+Decoded decodeFile(const QString &path)
+{
+    Decoded out;
+    AVFormatContext *ctx = nullptr;
+    const QByteArray name = QFile::encodeName(path);
+    if (avformat_open_input(&ctx, name.constData(), nullptr, nullptr) < 0)
+        return out;
+    if (avformat_find_stream_info(ctx, nullptr) < 0) {
+        avformat_close_input(&ctx);
+        return out;
+    }
+    int video = -1;
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        const AVMediaType type = ctx->streams[i]->codecpar->codec_type;
+        out.videoStreams += type == AVMEDIA_TYPE_VIDEO;
+        out.audioStreams += type == AVMEDIA_TYPE_AUDIO;
+        out.textStreams += type == AVMEDIA_TYPE_SUBTITLE;
+        if (type == AVMEDIA_TYPE_VIDEO && video < 0)
+            video = static_cast<int>(i);
+    }
+    AVCodecContext *dec = nullptr;
+    if (video >= 0) {
+        const AVCodec *codec = avcodec_find_decoder(ctx->streams[video]->codecpar->codec_id);
+        dec = codec ? avcodec_alloc_context3(codec) : nullptr;
+        if (dec) {
+            avcodec_parameters_to_context(dec, ctx->streams[video]->codecpar);
+            dec->pkt_timebase = ctx->streams[video]->time_base;
+            dec->thread_count = 1;
+            if (avcodec_open2(dec, codec, nullptr) < 0)
+                avcodec_free_context(&dec);
+        }
+    }
+    AVPacket *pkt = av_packet_alloc();
+    AVFrame *frame = av_frame_alloc();
+    std::map<int, std::int64_t> lastDts;
+    auto drain = [&] {
+        while (dec && avcodec_receive_frame(dec, frame) >= 0) {
+            std::uint64_t h = 1469598103934665603ull;
+            for (int y = 0; y < frame->height; ++y) {
+                const std::uint8_t *row = frame->data[0] + static_cast<std::ptrdiff_t>(y) * frame->linesize[0];
+                for (int x = 0; x < frame->width; ++x)
+                    h = (h ^ row[x]) * 1099511628211ull;
+            }
+            const std::int64_t ts = frame->best_effort_timestamp;
+            out.frames.push_back(
+                {ts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av_rescale_q(ts, ctx->streams[video]->time_base, k100ns), h});
+            av_frame_unref(frame);
+        }
+    };
+    while (av_read_frame(ctx, pkt) >= 0) {
+        const AVStream *st = ctx->streams[pkt->stream_index];
+        if (pkt->dts != AV_NOPTS_VALUE) {
+            auto it = lastDts.find(pkt->stream_index);
+            if (it != lastDts.end() && pkt->dts <= it->second)
+                out.monotonic = false;
+            lastDts[pkt->stream_index] = pkt->dts;
+        }
+        if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && out.firstAudio == INT64_MIN &&
+            pkt->pts != AV_NOPTS_VALUE) {
+            out.firstAudio = av_rescale_q(pkt->pts, st->time_base, k100ns);
+            out.audioFrame = av_rescale_q(pkt->duration, st->time_base, k100ns);
+        }
+        if (pkt->stream_index == video && out.firstVideo == INT64_MIN && pkt->dts != AV_NOPTS_VALUE)
+            out.firstVideo = av_rescale_q(pkt->dts, st->time_base, k100ns);
+        if (st->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE)
+            ++out.textPackets;
+        if (pkt->stream_index == video && dec) {
+            avcodec_send_packet(dec, pkt);
+            drain();
+        }
+        av_packet_unref(pkt);
+    }
+    if (dec) {
+        avcodec_send_packet(dec, nullptr);
+        drain();
+    }
+    av_frame_free(&frame);
+    av_packet_free(&pkt);
+    avcodec_free_context(&dec);
+    avformat_close_input(&ctx);
+    out.ok = true;
+    return out;
+}
+
+std::vector<std::int64_t> keyFrameTimes(const QString &path)
+{
+    std::vector<std::int64_t> keys;
+    AVFormatContext *ctx = nullptr;
+    const QByteArray name = QFile::encodeName(path);
+    if (avformat_open_input(&ctx, name.constData(), nullptr, nullptr) < 0)
+        return keys;
+    avformat_find_stream_info(ctx, nullptr);
+    const int video = av_find_best_stream(ctx, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    AVPacket *pkt = av_packet_alloc();
+    while (video >= 0 && av_read_frame(ctx, pkt) >= 0) {
+        if (pkt->stream_index == video && (pkt->flags & AV_PKT_FLAG_KEY)) {
+            const std::int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+            keys.push_back(av_rescale_q(ts, ctx->streams[video]->time_base, k100ns));
+        }
+        av_packet_unref(pkt);
+    }
+    av_packet_free(&pkt);
+    avformat_close_input(&ctx);
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+QString jobText(const KVN_TimeLines &root)
+{
+    CTimelinesXml xml;
+    CXmlTextBuffer buffer;
+    if (xml.Save(QString(), root, &buffer, false) != S_OK)
+        return {};
+    return platform::fromUtf16Le(QByteArray(buffer.GetData(), static_cast<int>(buffer.GetLength())));
+}
+
+KVN_TimeLine trimTask(const QString &source, const QString &output, std::int64_t start, std::int64_t stop, int outType,
+                      int video, int audio, int text)
+{
+    KVN_TimeLine timeline;
+    timeline.SetGroupCount(1);
+    KVN_TimeLineGroup &group = timeline.groups[0];
+    group.output = output;
+    group.out_type = outType;
+    group.SetTrackCount(1);
+    KVN_TimeLineTrack &track = group.tracks[0];
+    track.video = video;
+    track.audio = audio;
+    track.text = text;
+    track.accuracy = timeline::Accuracy::Gop;
+    track.SetClipCount(1);
+    track.clips[0].src = source;
+    track.clips[0].start = start;
+    track.clips[0].stop = stop;
+    return timeline;
+}
+
+} // namespace enginetest

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "components/editengine/EditEngineApi.h"
+
+#include "timeline/TimelineRecords.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace enginetest {
+
+// Records the engine's callbacks; `onEvent` runs inside each one (on the engine's thread).
+class Recorder : public platform::RefCounted<IEditEngineControlCB>
+{
+public:
+    struct Event
+    {
+        char kind; // 'S' started, 'T' stopped, 'E' error
+        std::int32_t code = 0;
+        QString text;
+    };
+
+    HRESULT QueryInterface(const IID &iid, void **object) override;
+    HRESULT OnStarted() override { return record({'S', 0, {}}); }
+    HRESULT OnStopped() override { return record({'T', 0, {}}); }
+    HRESULT OnNotify() override { return S_OK; }
+    HRESULT OnError(std::int32_t code, const char16_t *text) override
+    {
+        return record({'E', code, QString::fromUtf16(text)});
+    }
+
+    // Waits (at most 60 s) until `stops` stop callbacks arrived; false on time-out.
+    bool waitForStops(int stops);
+    std::vector<Event> events() const;
+    // The kinds in order, e.g. "SETT".
+    QString sequence() const;
+
+    std::function<void(const Event &)> onEvent;
+
+private:
+    HRESULT record(Event event);
+
+    mutable std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<Event> m_events;
+};
+
+// One decoded video frame: its time in the file (100-ns) and a hash of its picture; stream copy
+// decodes to the very same pictures, so the hash tells which source frame it is.
+struct Frame
+{
+    std::int64_t time = 0;
+    std::uint64_t hash = 0;
+};
+
+// What a file holds, by decoding it with FFmpeg.
+struct Decoded
+{
+    bool ok = false;
+    std::vector<Frame> frames;           // video frames in presentation order
+    std::int64_t firstAudio = INT64_MIN; // first audio packet time (100-ns)
+    std::int64_t audioFrame = 0;         // duration of one audio packet (100-ns)
+    std::int64_t firstVideo = INT64_MIN; // first video packet's decode time (100-ns)
+    bool monotonic = true;               // dts strictly rising in every stream
+    int videoStreams = 0;
+    int audioStreams = 0;
+    int textStreams = 0;
+    int textPackets = 0;
+};
+
+Decoded decodeFile(const QString &path);
+
+// The key frames of the fixture's video (presentation times, 100-ns), from its packets.
+std::vector<std::int64_t> keyFrameTimes(const QString &path);
+
+// The job as timelines text.
+QString jobText(const KVN_TimeLines &root);
+// One task cutting [start, stop) (100-ns; 0, 0 the whole file) of the source into the output.
+KVN_TimeLine trimTask(const QString &source, const QString &output, std::int64_t start, std::int64_t stop,
+                      int outType = 0, int video = -1, int audio = -1, int text = 0);
+
+} // namespace enginetest
