@@ -4,6 +4,7 @@
 #include "platform/base/HResult.h"
 #include "platform/base/Unknown.h"
 #include "platform/base/Variant.h"
+#include "platform/graph/Interfaces.h"
 
 #include <QString>
 
@@ -15,7 +16,6 @@
 
 inline const CLSID CLSID_EditEngineControl = GUID::fromString("{B61C3708-CAA8-48CA-9D9C-682D0A5A3852}");
 inline const IID IID_IEditEngineControl = GUID::fromString("{9D9BF96C-8E7A-41FC-ABB1-CCC9CEF493E9}");
-inline const IID IID_IModuleConfig = GUID::fromString("{486F726E-4D43-49B9-8A0C-C22A2B0524E8}");
 inline const IID IID_IEditEngineControlCB = GUID::fromString("{33968711-8887-46D4-A71B-9B1B061EEDCA}");
 
 // The owner's callback object. The engine calls it from its worker thread only, never inside Start
@@ -33,15 +33,10 @@ public:
     virtual HRESULT OnError(std::int32_t code, const char16_t *text) = 0;
 };
 
-// Options of a component, set and read by parameter identifier; CommitChanges applies what was set
-// and answers exactly 0 when it accepts.
-class IModuleConfig : public platform::IUnknown
-{
-public:
-    virtual HRESULT SetValue(const GUID *parameter, const platform::Variant *value) = 0;
-    virtual HRESULT GetValue(const GUID *parameter, platform::Variant *value) = 0;
-    virtual HRESULT CommitChanges(platform::Variant *reason) = 0;
-};
+// The engine's options (SetValue, GetValue, CommitChanges, which answers exactly 0 when it accepts)
+// are the components' common configuration interface.
+using platform::graph::IID_IModuleConfig;
+using platform::graph::IModuleConfig;
 
 // The engine: runs the job set through IModuleConfig on a worker thread of its own.
 class IEditEngineControl : public platform::IUnknown

@@ -119,6 +119,8 @@ HRESULT InputFile::open(const QString &path, QString &errorText)
     close();
     m_path = path;
     m_atStart = true;
+    m_countsTime = false;
+    m_nextDts.clear();
     m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (m_fd < 0) {
         const int error = errno;
@@ -151,6 +153,31 @@ HRESULT InputFile::open(const QString &path, QString &errorText)
         return hresultFromAv(r);
     }
     return S_OK;
+}
+
+int InputFile::read(AVPacket *packet)
+{
+    const int r = av_read_frame(m_ctx, packet);
+    if (r < 0)
+        return r;
+    m_atStart = false;
+    if (m_nextDts.size() != m_ctx->nb_streams)
+        m_nextDts.assign(m_ctx->nb_streams, 0);
+    std::int64_t &next = m_nextDts[packet->stream_index];
+    if (packet->pts == AV_NOPTS_VALUE && packet->dts == AV_NOPTS_VALUE) {
+        const AVStream *st = m_ctx->streams[packet->stream_index];
+        std::int64_t duration = packet->duration;
+        if (duration <= 0 && rateOf(st).num > 0)
+            duration = av_rescale_q(1, av_inv_q(rateOf(st)), st->time_base);
+        packet->dts = next;
+        if (duration > 0)
+            packet->duration = duration;
+        next += std::max<std::int64_t>(1, duration);
+        m_countsTime = true;
+    } else if (packet->dts != AV_NOPTS_VALUE) {
+        next = packet->dts + std::max<std::int64_t>(1, packet->duration);
+    }
+    return r;
 }
 
 HRESULT InputFile::rewind(QString &errorText)

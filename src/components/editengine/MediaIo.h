@@ -50,6 +50,11 @@ public:
     // Input streams of one kind in file order.
     std::vector<int> streamsOf(Kind kind) const;
     std::int64_t fileSize() const { return m_size; }
+    // Reads the next packet; a packet without any time (raw streams) gets a decode time counted
+    // from the frame rate. Answers av_read_frame's result.
+    int read(AVPacket *packet);
+    // True once packets without times were read: such a file is read from its start, not sought.
+    bool countsTime() const { return m_countsTime; }
     std::int64_t position() const;
 
 private:
@@ -61,6 +66,8 @@ private:
     AVIOContext *m_io = nullptr;
     AVFormatContext *m_ctx = nullptr;
     bool m_atStart = true;
+    bool m_countsTime = false;
+    std::vector<std::int64_t> m_nextDts;
 };
 
 // The bytes of one output file: written to a hidden temporary file beside the final name and

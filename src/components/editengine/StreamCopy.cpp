@@ -383,9 +383,15 @@ private:
 
 HRESULT SegmentCopier::seekBefore(std::int64_t time, QString &errorText)
 {
-    if (time <= 0)
-        return m_in.rewind(errorText);
+    HRESULT hr = time <= 0 || m_in.countsTime() ? m_in.rewind(errorText) : S_OK;
+    if (FAILED(hr))
+        return hr;
     AVFormatContext *ctx = m_in.context();
+    // Streams that are not copied are not even read.
+    for (unsigned i = 0; i < ctx->nb_streams; ++i)
+        ctx->streams[i]->discard = m_route.output[i] >= 0 ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    if (time <= 0)
+        return S_OK;
     const std::int64_t ts = av_rescale_q(time, kTime100ns, AV_TIME_BASE_Q);
     if (av_seek_frame(ctx, -1, ts, AVSEEK_FLAG_BACKWARD) >= 0) {
         m_in.markRead();
@@ -438,6 +444,17 @@ HRESULT SegmentCopier::handleVideo(PacketPtr p)
     const AVStream *st = m_in.context()->streams[p->stream_index];
     const std::int64_t t = packetTime(p.get(), st->time_base);
     const std::int64_t d = decodeTime(p.get(), st->time_base);
+    if (m_in.countsTime()) {
+        // Without presentation times the order of pictures is unknown: whole groups are kept, up
+        // to the first key frame at or after the stop.
+        const bool key = p->flags & AV_PKT_FLAG_KEY;
+        if (key && t >= m_stop && t > m_origin) {
+            m_phase = VideoPhase::Done;
+            m_videoEnd = t;
+            return S_OK;
+        }
+        return send(p.get());
+    }
     if (t != AV_NOPTS_VALUE && t < m_origin)
         return S_OK; // a leading picture of the first group: it needs frames before the cut
     auto keep = [&](PacketPtr &q) -> HRESULT {
@@ -499,9 +516,6 @@ HRESULT SegmentCopier::handleVideo(PacketPtr p)
 HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QString &errorText)
 {
     AVFormatContext *ctx = m_in.context();
-    for (unsigned i = 0; i < ctx->nb_streams; ++i)
-        ctx->streams[i]->discard = m_route.output[i] >= 0 ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-
     const int ref = spec.forced ? -1 : m_route.reference;
     // Clip times count from the start of the file, packet times from the container's zero.
     const std::int64_t fileStart =
@@ -524,14 +538,17 @@ HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QStri
         HRESULT hr = seekBefore(wanted - kInterleaveSlack, errorText);
         if (FAILED(hr))
             return hr;
+        ctx = m_in.context();
         anchor = wanted;
     } else {
-        std::int64_t back = 0;
+        // Other streams may lead the video in the file; start reading early enough for them.
+        std::int64_t back = 2 * kSecond;
         for (;;) {
             const std::int64_t from = wanted > 0 ? std::max<std::int64_t>(0, wanted - back) : 0;
             HRESULT hr = seekBefore(from, errorText);
             if (FAILED(hr))
                 return hr;
+            ctx = m_in.context(); // a rewind may have opened the file again
             gop.clear();
             others.clear();
             anchor = AV_NOPTS_VALUE;
@@ -539,7 +556,7 @@ HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QStri
             for (;;) {
                 if (m_context.stopRequested())
                     return E_ABORT;
-                const int r = av_read_frame(ctx, packet.get());
+                const int r = m_in.read(packet.get());
                 if (r == AVERROR_EOF || r == AVERROR(EIO) || (r < 0 && avio_feof(ctx->pb))) {
                     eof = true;
                     break;
@@ -585,7 +602,7 @@ HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QStri
                     break;
             }
             if (retry) {
-                back = back == 0 ? 2 * kSecond : back * 4;
+                back *= 4;
                 continue;
             }
             break;
@@ -625,7 +642,7 @@ HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QStri
     while (!eof) {
         if (m_context.stopRequested())
             return E_ABORT;
-        const int r = av_read_frame(ctx, packet.get());
+        const int r = m_in.read(packet.get());
         if (r < 0) {
             if (r == AVERROR_EOF || avio_feof(ctx->pb))
                 break;
@@ -642,8 +659,12 @@ HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QStri
         const std::int64_t d = decodeTime(packet.get(), st->time_base);
         HRESULT hr = S_OK;
         if (si == ref) {
-            if (m_phase != VideoPhase::Done)
+            if (m_phase != VideoPhase::Done) {
                 hr = handleVideo(clonePacket(packet.get()));
+                // The video's end is known now: what waited for it goes first.
+                if (SUCCEEDED(hr) && m_phase == VideoPhase::Done)
+                    hr = flushPending(true);
+            }
         } else if (m_route.output[si] >= 0) {
             hr = emitOther(packet.get(), m_phase == VideoPhase::Done);
         }
@@ -1024,7 +1045,7 @@ HRESULT GroupRunner::split(const KVN_TimeLineTask &splitTask)
     for (;;) {
         if (m_run.context.stopRequested())
             return E_ABORT;
-        const int r = av_read_frame(ctx, packet.get());
+        const int r = m_in->read(packet.get());
         if (r < 0) {
             if (r == AVERROR_EOF || avio_feof(ctx->pb))
                 break;

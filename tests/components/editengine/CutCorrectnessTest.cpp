@@ -59,14 +59,30 @@ std::vector<int> matchFrames(const Decoded &source, const Decoded &output)
     return out;
 }
 
-// Frame indexes of the source's key frames.
-std::vector<int> keyFrameIndexes(const QString &path)
+// The source frame indexes a cut must begin and end with: the key frame at or before the start,
+// and the last frame before the stop (times from the file's start).
+std::pair<int, int> plannedFrames(const QString &source, const Decoded &in, std::int64_t start, std::int64_t stop)
 {
-    const std::vector<std::int64_t> times = enginetest::keyFrameTimes(path);
-    std::vector<int> out;
-    for (std::int64_t t : times)
-        out.push_back(static_cast<int>(std::llround(static_cast<double>(t - times.front()) / kFrame)));
-    return out;
+    const std::int64_t fileStart = enginetest::fileStartTime(source);
+    // Elementary streams carry no times of their own: their frames follow the frame rate.
+    const bool elementary = QStringList{QStringLiteral("m1v"), QStringLiteral("m2v"), QStringLiteral("h264")}.contains(
+        QFileInfo(source).suffix());
+    std::vector<std::int64_t> times;
+    for (std::size_t i = 0; i < in.frames.size(); ++i)
+        times.push_back(elementary || in.frames[i].time < -(1LL << 60) ? static_cast<std::int64_t>(i) * kFrame
+                                                                       : in.frames[i].time - fileStart);
+    std::int64_t anchor = 0;
+    for (std::int64_t k : enginetest::keyFrameTimes(source))
+        if (k <= start)
+            anchor = k;
+    int first = 0, last = 0;
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        if (std::llabs(times[i] - anchor) < kFrame / 2)
+            first = static_cast<int>(i);
+        if (times[i] < stop)
+            last = static_cast<int>(i);
+    }
+    return {first, last};
 }
 
 struct CutCase
@@ -74,7 +90,8 @@ struct CutCase
     const char *fixture;
     int outType;
     const char *extension;
-    // Frames a cut may run past the stop to end its last group of B-frames without a gap.
+    // Frames a cut may run past the stop to end its last group of B-frames (or, in a raw stream
+    // without times, its group of pictures) without a gap.
     int reorderFrames;
     bool audio;
 };
@@ -98,7 +115,7 @@ const CutCase kCutCases[] = {
     {"mpeg1_system.mpeg", 0, "mpeg", 0, true},
     {"mpeg2_video.m2v", 0, "m2v", 0, false},
     {"mpeg1_video.m1v", 0, "m1v", 0, false},
-    {"h264_es.h264", 0, "h264", 3, false},
+    {"h264_es.h264", 0, "h264", 12, false}, // no times: whole groups of pictures
     {"avi_mpeg4_mp3.avi", 0, "avi", 0, true},
     {"avi_mpeg4_mp3.avi", 12, "mp4", 0, true},
     {"wmv_wmv2_wmav2.wmv", 0, "wmv", 0, true},
@@ -131,17 +148,12 @@ TEST(EditEngineCut, GopAccurateCutsPlayRightInEveryContainer)
         const std::vector<int> frames = matchFrames(in, out);
 
         // The first frame is the clean key frame at or before the start.
-        const int startFrame = static_cast<int>(start / kFrame);
-        int expectedFirst = 0;
-        for (int k : keyFrameIndexes(source))
-            if (k <= startFrame)
-                expectedFirst = k;
+        const auto [expectedFirst, lastBeforeStop] = plannedFrames(source, in, start, stop);
         EXPECT_EQ(frames.front(), expectedFirst);
         // Contiguous: no duplicates, no gaps, nothing foreign.
         for (std::size_t i = 1; i < frames.size(); ++i)
             ASSERT_EQ(frames[i], frames[i - 1] + 1) << "at output frame " << i;
         // The end: the last frame before the stop, or the end of its group of B-frames.
-        const int lastBeforeStop = static_cast<int>((stop - 1) / kFrame);
         EXPECT_GE(frames.back(), lastBeforeStop);
         EXPECT_LE(frames.back(), lastBeforeStop + c.reorderFrames);
         EXPECT_TRUE(out.monotonic);

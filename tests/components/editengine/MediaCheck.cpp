@@ -155,17 +155,39 @@ std::vector<std::int64_t> keyFrameTimes(const QString &path)
     avformat_find_stream_info(ctx, nullptr);
     const int video = av_find_best_stream(ctx, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     AVPacket *pkt = av_packet_alloc();
+    std::int64_t index = 0;
     while (video >= 0 && av_read_frame(ctx, pkt) >= 0) {
-        if (pkt->stream_index == video && (pkt->flags & AV_PKT_FLAG_KEY)) {
+        if (pkt->stream_index == video) {
+            // A raw stream without times: its key frames by their place in decode order.
             const std::int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
-            keys.push_back(av_rescale_q(ts, ctx->streams[video]->time_base, k100ns));
+            if (pkt->flags & AV_PKT_FLAG_KEY)
+                keys.push_back(ts != AV_NOPTS_VALUE ? av_rescale_q(ts, ctx->streams[video]->time_base, k100ns)
+                                                    : index * 400'000);
+            ++index;
         }
         av_packet_unref(pkt);
     }
+    const std::int64_t start =
+        ctx->start_time != AV_NOPTS_VALUE ? av_rescale_q(ctx->start_time, AV_TIME_BASE_Q, k100ns) : 0;
     av_packet_free(&pkt);
     avformat_close_input(&ctx);
     std::sort(keys.begin(), keys.end());
+    for (std::int64_t &k : keys)
+        k -= start;
     return keys;
+}
+
+std::int64_t fileStartTime(const QString &path)
+{
+    AVFormatContext *ctx = nullptr;
+    const QByteArray name = QFile::encodeName(path);
+    if (avformat_open_input(&ctx, name.constData(), nullptr, nullptr) < 0)
+        return 0;
+    avformat_find_stream_info(ctx, nullptr);
+    const std::int64_t start =
+        ctx->start_time != AV_NOPTS_VALUE ? av_rescale_q(ctx->start_time, AV_TIME_BASE_Q, k100ns) : 0;
+    avformat_close_input(&ctx);
+    return start;
 }
 
 QString jobText(const KVN_TimeLines &root)

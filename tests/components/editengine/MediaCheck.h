@@ -76,8 +76,11 @@ struct Decoded
 
 Decoded decodeFile(const QString &path);
 
-// The key frames of the fixture's video (presentation times, 100-ns), from its packets.
+// The key frames of the fixture's video (presentation times from the file's start, 100-ns), from
+// its packets.
 std::vector<std::int64_t> keyFrameTimes(const QString &path);
+// The container's start time (100-ns), 0 when it has none.
+std::int64_t fileStartTime(const QString &path);
 
 // The job as timelines text.
 QString jobText(const KVN_TimeLines &root);
