@@ -1,4 +1,6 @@
 #include "components/filters/ContainerKind.h"
+#include "components/filters/DvSplitter.h"
+#include "components/filters/MediaDemuxer.h"
 #include "components/filters/FilterIds.h"
 #include "components/filters/FiltersModule.h"
 #include "components/filters/PinList.h"
@@ -376,40 +378,83 @@ TEST_F(FiltersGraphTest, OneShotGrabberKeepsTheFirstSample)
     grabber->SetCallback(nullptr, 1);
 }
 
+// The DV splitter takes the audio out of the frames: the same samples as the PCM stream that the
+// fixture keeps beside them. Frames without audio give none.
+TEST(DvSplitterTest, ExtractsTheAudioTheFramesCarry)
+{
+    for (const auto &[file, withAudio] : {std::pair{"avi_dv_audio.avi", true}, std::pair{"avi_dv.avi", false}}) {
+        SCOPED_TRACE(file);
+        HRESULT hr = E_FAIL;
+        MediaDemuxer demuxer;
+        ASSERT_EQ(
+            demuxer.open(FileByteStream::open(TestEnv::fixture(QString::fromLatin1(file)), hr), ContainerKind::Avi),
+            S_OK);
+        std::vector<std::uint8_t> fromFrames;
+        std::vector<std::uint8_t> pcm;
+        DemuxPacket packet;
+        while (demuxer.readPacket(packet) == S_OK) {
+            if (demuxer.streams().at(packet.stream).mediaType.formattype == FORMAT_DvInfo) {
+                const auto audio = DvSplitter::extractAudio(packet.data);
+                fromFrames.insert(fromFrames.end(), audio.begin(), audio.end());
+            } else {
+                pcm.insert(pcm.end(), packet.data.begin(), packet.data.end());
+            }
+        }
+        MediaType audioType;
+        EXPECT_EQ(DvSplitter::audioTypeFor(demuxer.streams().at(0).mediaType, audioType), withAudio);
+        if (withAudio) {
+            ASSERT_EQ(fromFrames.size(), 48000u * 4);
+            EXPECT_TRUE(fromFrames == pcm);
+            WAVEFORMATEX wfx;
+            ASSERT_TRUE(readFormat(audioType, wfx));
+            EXPECT_EQ(wfx.nSamplesPerSec, 48000u);
+            EXPECT_EQ(wfx.nChannels, 2);
+        } else {
+            EXPECT_TRUE(fromFrames.empty());
+        }
+    }
+}
+
 // A DV AVI offers the interleaved DV stream; the DV splitter behind it offers the DV video.
 TEST_F(FiltersGraphTest, DvSplitterTakesTheInterleavedStream)
 {
-    ASSERT_EQ(openWith("avi_dv.avi", CLSID_AviSplitter, MEDIASUBTYPE_Avi), S_OK);
-    const auto outputs = pinsOf(demux.get(), PINDIR_OUTPUT);
-    ASSERT_EQ(outputs.size(), 2u);
-    ComPtr<IEnumMediaTypes> types;
-    ASSERT_EQ(outputs[0]->EnumMediaTypes(types.put()), S_OK);
-    AM_MEDIA_TYPE *first = nullptr;
-    ASSERT_EQ(types->Next(1, &first, nullptr), S_OK);
-    EXPECT_EQ(first->formattype, FORMAT_DvInfo);
-    DeleteMediaType(first);
-
-    auto dv = create(CLSID_DVSplitter);
-    graph->AddFilter(dv.get(), u"DV Splitter");
-    ASSERT_EQ(graph->ConnectDirect(outputs[0].get(), pinsOf(dv.get(), PINDIR_INPUT).at(0).get(), nullptr), S_OK);
-    const auto videoOut = pinsOf(dv.get(), PINDIR_OUTPUT);
-    ASSERT_EQ(videoOut.size(), 1u);
-    auto sink = create(CLSID_NullRenderer);
-    graph->AddFilter(sink.get(), u"Sink");
-    ASSERT_EQ(graph->Connect(videoOut[0].get(), pinsOf(sink.get(), PINDIR_INPUT).at(0).get()), S_OK);
-    MediaType video;
-    ASSERT_EQ(videoOut[0]->ConnectionMediaType(&video), S_OK);
-    EXPECT_EQ(video.majortype, MEDIATYPE_Video);
-    EXPECT_EQ(video.subtype, MEDIASUBTYPE_dvsd);
-    VIDEOINFOHEADER vih;
-    ASSERT_TRUE(readFormat(video, vih));
-    EXPECT_EQ(vih.bmiHeader.biWidth, 720);
-    EXPECT_EQ(vih.bmiHeader.biHeight, 576);
-    EXPECT_EQ(vih.AvgTimePerFrame, 400000);
-    renderFreePins();
-    runToCompletion();
-
+    for (const auto &[file, dvPins] : {std::pair{"avi_dv_audio.avi", 2u}, std::pair{"avi_dv.avi", 1u}}) {
+        SCOPED_TRACE(file);
+        SetUp();
+        ASSERT_EQ(openWith(file, CLSID_AviSplitter, MEDIASUBTYPE_Avi), S_OK);
+        const auto outputs = pinsOf(demux.get(), PINDIR_OUTPUT);
+        ASSERT_EQ(outputs.size(), 2u);
+        auto dv = create(CLSID_DVSplitter);
+        graph->AddFilter(dv.get(), u"DV Splitter");
+        ASSERT_EQ(graph->ConnectDirect(outputs[0].get(), pinsOf(dv.get(), PINDIR_INPUT).at(0).get(), nullptr), S_OK);
+        const auto dvOut = pinsOf(dv.get(), PINDIR_OUTPUT);
+        ASSERT_EQ(dvOut.size(), dvPins);
+        EXPECT_EQ(pinName(dvOut[0].get()), QStringLiteral("DVVidOut0"));
+        for (const auto &pin : dvOut) {
+            auto sink = create(CLSID_NullRenderer);
+            graph->AddFilter(sink.get(), u"Sink");
+            ASSERT_EQ(graph->Connect(pin.get(), pinsOf(sink.get(), PINDIR_INPUT).at(0).get()), S_OK);
+        }
+        MediaType video;
+        ASSERT_EQ(dvOut[0]->ConnectionMediaType(&video), S_OK);
+        EXPECT_EQ(video.majortype, MEDIATYPE_Video);
+        EXPECT_EQ(video.subtype, MEDIASUBTYPE_dvsd);
+        VIDEOINFOHEADER vih;
+        ASSERT_TRUE(readFormat(video, vih));
+        EXPECT_EQ(vih.bmiHeader.biWidth, 720);
+        EXPECT_EQ(vih.bmiHeader.biHeight, 576);
+        EXPECT_EQ(vih.AvgTimePerFrame, 400000);
+        if (dvPins == 2) {
+            EXPECT_EQ(pinName(dvOut[1].get()), QStringLiteral("AudOut00"));
+            MediaType audio;
+            ASSERT_EQ(dvOut[1]->ConnectionMediaType(&audio), S_OK);
+            EXPECT_EQ(audio.subtype, MEDIASUBTYPE_PCM);
+        }
+        renderFreePins();
+        runToCompletion();
+    }
     // Anything but an interleaved DV stream is refused.
+    const auto outputs = pinsOf(demux.get(), PINDIR_OUTPUT);
     auto other = create(CLSID_DVSplitter);
     graph->AddFilter(other.get(), u"DV Splitter 2");
     ComPtr<IPin> audioPeer;

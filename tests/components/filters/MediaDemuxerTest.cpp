@@ -136,6 +136,7 @@ const char *const kUtf8 = "{87C0B230-03A8-4FDF-8010-B27A5848200D}";
 const FixtureCase kFixtures[] = {
     {"avi_mpeg4_mp3.avi", ContainerKind::Avi, MpegStreamType::None, {"FMP4", "0x55"}, {"VI", "WFX"}},
     {"avi_dv.avi", ContainerKind::Avi, MpegStreamType::None, {"dvsd", "0x1"}, {"DV", "WFX"}},
+    {"avi_dv_audio.avi", ContainerKind::Avi, MpegStreamType::None, {"dvsd", "0x1"}, {"DV", "WFX"}},
     {"mp4_h264_aac.mp4", ContainerKind::Mp4, MpegStreamType::None, {"AVC1", "0xFF"}, {"MPG2", "WFX"}},
     {"mkv_vp8_vorbis_srt.mkv",
      ContainerKind::Matroska,
