@@ -131,7 +131,7 @@ bool Dialog::buildWindow(QWidget *owner)
             w = new QListWidget(dlg);
             break;
         case ControlKind::Placeholder:
-            w = new QWidget(dlg);
+            w = CreateHostWidget(dlg);
             w->setWindowTitle(c.text);
             break;
         }

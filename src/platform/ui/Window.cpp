@@ -138,6 +138,8 @@ void Window::Attach(QWidget *widget)
     m_ownsWidget = false;
     WindowHandle::setWindow(widget, this);
     m_bridge = new WindowBridge(this, widget);
+    if (auto *host = dynamic_cast<HostWidget *>(widget))
+        host->m_window = this;
     // The bridge dies with the widget; tell the object before that happens.
     QObject::connect(m_bridge, &QObject::destroyed, [this, bridge = m_bridge] {
         if (m_bridge == bridge) {
@@ -391,6 +393,11 @@ void Window::SetWidgetText(QWidget *widget, const QString &text)
         }
     }
     widget->setWindowTitle(text);
+}
+
+QWidget *Window::CreateHostWidget(QWidget *parent)
+{
+    return new HostWidget(nullptr, parent, {});
 }
 
 LRESULT Window::NotifyCommand(QWidget *control, std::uint16_t code)

@@ -114,6 +114,10 @@ public:
     // True when the widget or an ancestor in its top-level window was disabled by EnableWindow.
     static bool IsInputBlocked(const QWidget *widget);
 
+    // A plain child widget that paints through the OnPaint of the Window later attached to it
+    // (dialog placeholders that skinned controls take over).
+    static QWidget *CreateHostWidget(QWidget *parent);
+
     // Control notifications: WM_COMMAND (control id, code; lParam the control) and WM_NOTIFY
     // (control id; lParam the record, which starts with an NMHDR filled in here) sent to the
     // Window that holds the control (its nearest ancestor with a Window object). 0 without one.

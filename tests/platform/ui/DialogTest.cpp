@@ -3,6 +3,8 @@
 #include "platform/ui/ModalHook.h"
 
 #include <QCheckBox>
+#include <QImage>
+#include <QPainter>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,7 +17,8 @@ using namespace platform::ui;
 namespace {
 
 constexpr int kTemplate = 9001;
-constexpr int kEdit = 1001, kCheck = 1002, kRadioA = 1003, kRadioB = 1004, kRadioC = 1005, kApply = 1006;
+constexpr int kEdit = 1001, kCheck = 1002, kRadioA = 1003, kRadioB = 1004, kRadioC = 1005, kApply = 1006,
+              kPlaceholder = 1007;
 
 void registerTemplate()
 {
@@ -30,6 +33,7 @@ void registerTemplate()
             {kRadioB, ControlKind::RadioButton, QStringLiteral("B"), QRect(80, 70, 60, 20)},
             {kRadioC, ControlKind::RadioButton, QStringLiteral("C"), QRect(150, 70, 60, 20)},
             {kApply, ControlKind::PushButton, QStringLiteral("Apply"), QRect(10, 100, 80, 24)},
+            {kPlaceholder, ControlKind::Placeholder, QString(), QRect(100, 100, 40, 10)},
             {IDOK, ControlKind::DefPushButton, QStringLiteral("OK"), QRect(100, 160, 80, 24)},
             {IDCANCEL, ControlKind::PushButton, QStringLiteral("Cancel"), QRect(190, 160, 80, 24)},
         };
@@ -179,4 +183,23 @@ TEST(Dialog, SkinnedControlsNotifyTheirDialogWithCommandsAndRecords)
     NMHDR hdr{};
     EXPECT_EQ(Window::NotifyRecord(skinned, NM_RCLICK, &hdr), 7);
     EXPECT_EQ(dlg.notes, (std::vector<std::pair<int, UINT>>{{kApply, BN_DOUBLECLICKED}, {kApply, NM_RCLICK}}));
+}
+
+TEST(Dialog, APlaceholderTakenOverByAWindowPaintsThroughIt)
+{
+    registerTemplate();
+    struct Painted : Window
+    {
+        int paints = 0;
+        void OnPaint(QPainter &) override { ++paints; }
+    } control;
+    OptionsDialog dlg;
+    ASSERT_TRUE(dlg.Create());
+    ASSERT_TRUE(dlg.SubclassDlgItem(kPlaceholder, control));
+    EXPECT_EQ(control.GetDlgCtrlID(), kPlaceholder);
+    EXPECT_EQ(control.GetClientRect().size(), QSize(40, 10));
+    QImage canvas(40, 10, QImage::Format_ARGB32);
+    control.GetWidget()->render(&canvas);
+    EXPECT_EQ(control.paints, 1);
+    EXPECT_FALSE(dlg.SubclassDlgItem(4711, control));
 }

@@ -125,3 +125,25 @@ TEST(FileDialog, CancelAndUnansweredLeaveNoPathAndOpenFlagsReachTheRequest)
     EXPECT_EQ(open.DoModal(), IDOK);
     EXPECT_EQ(open.GetPathNames(), (QStringList{dir + QStringLiteral("/a.avi"), dir + QStringLiteral("/b.avi")}));
 }
+
+TEST(FileDialog, MustExistAppliesToOpenDialogsOnly)
+{
+    // The save dialog of the outputs passes OFN_FILEMUSTEXIST too; a new file must stay possible.
+    ModalScript script;
+    QFileDialog::FileMode saveMode = QFileDialog::ExistingFile, openMode = QFileDialog::AnyFile;
+    script.answerFileDialog([&](FileDialog &f) {
+        saveMode = f.GetFileDialogWidget()->fileMode();
+        return IDCANCEL;
+    });
+    script.answerFileDialog([&](FileDialog &f) {
+        openMode = f.GetFileDialogWidget()->fileMode();
+        return IDCANCEL;
+    });
+    FileDialog save(false, QStringLiteral("mp4"), QStringLiteral("new.mp4"), OFN_FILEMUSTEXIST | OFN_OVERWRITEPROMPT,
+                    kFilter);
+    EXPECT_EQ(save.DoModal(), IDCANCEL);
+    FileDialog open(true, QString(), QString(), OFN_FILEMUSTEXIST, kFilter);
+    EXPECT_EQ(open.DoModal(), IDCANCEL);
+    EXPECT_EQ(saveMode, QFileDialog::AnyFile);
+    EXPECT_EQ(openMode, QFileDialog::ExistingFile);
+}
