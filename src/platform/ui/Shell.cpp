@@ -83,6 +83,14 @@ bool OpenUrl(const QString &url)
     return openUrl(QUrl(url.trimmed(), QUrl::StrictMode));
 }
 
+bool OpenLocalFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile())
+        return false;
+    return openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+}
+
 bool StartProgram(const QString &program, const QStringList &arguments)
 {
     if (program.isEmpty())

@@ -32,6 +32,8 @@ bool OpenFolder(const QString &folder);
 // that a text from a file or a server can never start a program or open a local file.
 bool IsOpenableUrl(const QString &url);
 bool OpenUrl(const QString &url);
+// Opens an existing local file (a help page, a log) with the desktop's application for its type.
+bool OpenLocalFile(const QString &path);
 // Starts a program detached with an argument list; no shell ever reads the arguments.
 bool StartProgram(const QString &program, const QStringList &arguments);
 

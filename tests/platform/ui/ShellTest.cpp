@@ -4,6 +4,11 @@
 #include "platform/ui/Shell.h"
 #include "platform/ui/Window.h"
 
+#include "common/TestEnv.h"
+
+#include <QFile>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -90,6 +95,17 @@ TEST(Shell, FilesAreShownByTheFileManagerElseTheirFolderOpens)
     ASSERT_EQ(shell.started.size(), 1u);
     EXPECT_EQ(shell.started[0], (QStringList{QStringLiteral("/usr/bin/clipwright"), tricky}));
     EXPECT_FALSE(StartProgram(QString(), {}));
+
+    const QString page = clipwright::test::TestEnv::makeTempDir(QStringLiteral("help")) + QStringLiteral("/index.html");
+    EXPECT_FALSE(OpenLocalFile(page)); // not there
+    QFile f(page);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    shell.opened.clear();
+    EXPECT_TRUE(OpenLocalFile(page));
+    ASSERT_EQ(shell.opened.size(), 1u);
+    EXPECT_EQ(shell.opened[0], QUrl::fromLocalFile(page));
+    EXPECT_FALSE(OpenLocalFile(QFileInfo(page).path())); // a folder is not a file
 }
 
 TEST(Shell, TrayClicksReachTheOwnerAsItsCallbackMessage)
