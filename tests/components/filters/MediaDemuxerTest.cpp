@@ -158,10 +158,13 @@ const FixtureCase kFixtures[] = {
     {"mpeg1_system.mpeg", ContainerKind::Mpeg1Stream, MpegStreamType::None, {kMpeg1Payload, "0x50"}, {"MPG1", "WFX"}},
     {"audio_id3.mp3", ContainerKind::MpegAudio, MpegStreamType::None, {"0x55"}, {"WFX"}},
     {"audio_noid3.mp3", ContainerKind::MpegAudio, MpegStreamType::None, {"0x55"}, {"WFX"}},
+    {"audio_vbr.mp3", ContainerKind::MpegAudio, MpegStreamType::None, {"0x55"}, {"WFX"}},
     {"audio_noid3.mp3", ContainerKind::Asf, MpegStreamType::None, {"0x55"}, {"WFX"}},
     {"audio_pcm.wav", ContainerKind::Wave, MpegStreamType::None, {"0x1"}, {"WFX"}},
     {"wmv_wmv2_wmav2.wmv", ContainerKind::Asf, MpegStreamType::None, {"WMV2", "0x161"}, {"VI", "WFX"}},
     {"clip.mp4", ContainerKind::Mp4, MpegStreamType::None, {"AVC1", "0xFF"}, {"MPG2", "WFX"}},
+    {"rec_CAM1_0001.mp4", ContainerKind::Mp4, MpegStreamType::None, {"AVC1"}, {"MPG2"}},
+    {"rec_CAM2_0001.mp4", ContainerKind::Mp4, MpegStreamType::None, {"AVC1"}, {"MPG2"}},
 };
 
 // Every fixture: the pins, their media types and their packets agree with ffprobe's view.
