@@ -434,6 +434,7 @@ HRESULT Muxer::create(const AVOutputFormat *format, const QString &path, bool me
         return failure(r);
     }
     m_headerWritten = true;
+    m_headerBytes = avio_tell(m_ctx->pb);
     return S_OK;
 }
 
@@ -498,6 +499,8 @@ HRESULT Muxer::writeFiltered(AVPacket *packet, Stream &stream, AVRational timeBa
     packet->duration = av_rescale_q(duration100, kTime100ns, outTb);
     packet->stream_index = stream.stream->index;
     packet->pos = -1;
+    m_payload += packet->size;
+    ++m_packets;
     // Takes over the packet's reference.
     const int r = av_interleaved_write_frame(m_ctx, packet);
     if (r < 0 || m_file.error())

@@ -131,6 +131,9 @@ public:
     Kind streamKind(int index) const { return m_streams[index].kind; }
     AVCodecID streamCodec(int index) const { return m_streams[index].codec; }
     std::int64_t bytes() const { return m_file.bytes(); }
+    // The size the file will have if it ended now: the header, the packets handed in and an index
+    // entry for each (the muxer still holds some packets, and most indexes are written last).
+    std::int64_t estimatedSize() const { return m_headerBytes + m_payload + 16 * m_packets; }
     // End of the latest packet written to any stream, 100-ns output time.
     std::int64_t endTime() const { return m_end; }
     const QString &path() const { return m_path; }
@@ -155,6 +158,9 @@ private:
     AVPacket *m_scratch = nullptr;
     bool m_headerWritten = false;
     std::int64_t m_end = 0;
+    std::int64_t m_headerBytes = 0;
+    std::int64_t m_payload = 0;
+    std::int64_t m_packets = 0;
 };
 
 } // namespace editengine

@@ -226,7 +226,7 @@ HRESULT chooseMuxer(std::int32_t outType, const QString &output, const InputFile
         break;
     case T::Matroska:
         format = muxerNamed(
-            GetFileExtension(output).compare(QStringLiteral(".webm"), Qt::CaseInsensitive) == 0 ? "webm" : "matroska");
+            GetFileExtension(output).compare(QStringLiteral("webm"), Qt::CaseInsensitive) == 0 ? "webm" : "matroska");
         break;
     case T::Mp4:
         format = muxerNamed("mp4");
@@ -833,7 +833,7 @@ HRESULT GroupRunner::outputPath(const AVOutputFormat *format, QString &path)
 {
     QString extension = firstExtension(format);
     if (m_group.out_type == timeline::OutType::None || extension.isEmpty())
-        extension = GetFileExtension(m_in->path()).mid(1);
+        extension = GetFileExtension(m_in->path());
     path = m_group.output;
     if (path.isEmpty())
         path = defaultOutputName(m_in->path(), m_group.outdir, m_group.outmask, m_run.job.nextNumber, extension);
@@ -978,7 +978,7 @@ HRESULT GroupRunner::split(const KVN_TimeLineTask &splitTask)
 
     QString extension = firstExtension(format);
     if (m_group.out_type == timeline::OutType::None || extension.isEmpty())
-        extension = GetFileExtension(clip.src).mid(1);
+        extension = GetFileExtension(clip.src);
     QString folder = m_group.outdir;
     if (folder.isEmpty())
         folder = GetFolderPart(m_group.output.isEmpty() ? clip.src : m_group.output);
@@ -1075,7 +1075,7 @@ HRESULT GroupRunner::split(const KVN_TimeLineTask &splitTask)
                 return hr;
             gopStartTime = t;
         } else if (si == ref && key && t != AV_NOPTS_VALUE) {
-            const std::int64_t bytes = current.mux->bytes();
+            const std::int64_t bytes = current.mux->estimatedSize();
             lastGopBytes = bytes - gopStartBytes;
             lastGopDuration = t - gopStartTime;
             gopStartBytes = bytes;
@@ -1134,7 +1134,7 @@ HRESULT GroupRunner::split(const KVN_TimeLineTask &splitTask)
 QString defaultOutputName(const QString &source, const QString &outdir, const QString &outmask, std::int32_t number,
                           const QString &extension)
 {
-    const QString ext = extension.isEmpty() ? GetFileExtension(source).mid(1) : extension;
+    const QString ext = extension.isEmpty() ? GetFileExtension(source) : extension;
     if (!outmask.isEmpty()) {
         const QString folder = outdir.isEmpty() ? GetFolderPart(source) : outdir;
         return maskedName(folder, outmask, source, number, ext);

@@ -1,0 +1,283 @@
+#include "MediaCheck.h"
+
+#include "components/editengine/CEditEngineControl.h"
+
+#include "common/TestEnv.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+using namespace editengine;
+using clipwright::test::TestEnv;
+using enginetest::Decoded;
+using enginetest::Recorder;
+using platform::ComPtr;
+using platform::Variant;
+
+namespace {
+
+constexpr std::int64_t kSecond = 10'000'000;
+
+// Runs the job to its end on a fresh engine, which is returned for reading results.
+ComPtr<CEditEngineControl> runJob(const KVN_TimeLines &root, QString &sequence, QString &errorText)
+{
+    auto control = platform::makeCom<CEditEngineControl>();
+    auto config = ComPtr<IEditEngineControl>(control.get()).as<IModuleConfig>(IID_IModuleConfig);
+    auto recorder = platform::makeCom<Recorder>();
+    EXPECT_EQ(control->SetCallback(recorder.get()), S_OK);
+    const Variant job(enginetest::jobText(root));
+    EXPECT_EQ(config->SetValue(&Param::JobText, &job), S_OK);
+    EXPECT_EQ(control->Start(), S_OK);
+    EXPECT_TRUE(recorder->waitForStops(root.timelineCount()));
+    EXPECT_EQ(control->SetCallback(nullptr), S_OK);
+    for (const Recorder::Event &e : recorder->events())
+        if (e.kind == 'E')
+            errorText = e.text;
+    sequence = recorder->sequence();
+    return control;
+}
+
+QString expectedSequence(int tasks)
+{
+    return QStringLiteral("S") + QString(tasks, u'T');
+}
+
+KVN_TimeLine splitTask(const QString &source, const QString &outdir, const QString &outmask, std::int64_t value,
+                       int unit)
+{
+    KVN_TimeLine timeline;
+    timeline.SetGroupCount(1);
+    KVN_TimeLineGroup &group = timeline.groups[0];
+    group.outdir = outdir;
+    group.outmask = outmask;
+    group.SetTaskCount(1);
+    group.tasks[0].type = timeline::TaskType::Autosplit;
+    group.tasks[0].time = value;
+    group.tasks[0].timeFormat = unit;
+    group.SetTrackCount(1);
+    KVN_TimeLineTrack &track = group.tracks[0];
+    track.video = 1;
+    track.audio = 1;
+    track.text = 0;
+    track.accuracy = timeline::Accuracy::Gop;
+    track.SetClipCount(1);
+    track.clips[0].src = source;
+    track.clips[0].timeFormat = timeline::TimeUnit::Position;
+    track.clips[0].start = timeline::Position::Begin;
+    track.clips[0].stop = timeline::Position::End;
+    return timeline;
+}
+
+QStringList splitResults(CEditEngineControl *control)
+{
+    auto config = ComPtr<IEditEngineControl>(control).as<IModuleConfig>(IID_IModuleConfig);
+    Variant count;
+    EXPECT_EQ(config->GetValue(&Param::SplitResults, &count), S_OK);
+    std::vector<QString> paths(static_cast<std::size_t>(count.toInt32()));
+    EditEngineSplitResults record{count.toInt32(), paths.data()};
+    Variant block(platform::ByteRef{sizeof record, &record});
+    EXPECT_EQ(config->GetValue(&Param::SplitResults, &block), S_OK);
+    return QStringList(paths.begin(), paths.end());
+}
+
+std::int64_t durationOf(const QString &path)
+{
+    AVFormatContext *ctx = nullptr;
+    if (avformat_open_input(&ctx, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return -1;
+    avformat_find_stream_info(ctx, nullptr);
+    const std::int64_t d = ctx->duration * 10;
+    avformat_close_input(&ctx);
+    return d;
+}
+
+} // namespace
+
+TEST(EditEngineJobs, AJoinOfTwoFilesPlaysAsOneWithItsSideFilesShifted)
+{
+    const QString dir = TestEnv::makeTempDir();
+    const QString first = TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4"));
+    const QString second = TestEnv::fixture(QStringLiteral("clip.mp4"));
+    const QString output = dir + QStringLiteral("/joined.mp4");
+    const QString subtitles = dir + QStringLiteral("/joined.srt");
+
+    KVN_TimeLines root;
+    KVN_TimeLine timeline = enginetest::trimTask(first, output, 0, 0);
+    KVN_TimeLineTrack &track = timeline.groups[0].tracks[0];
+    track.SetClipCount(2);
+    track.clips[0].src = first;
+    track.clips[1].src = second;
+    timeline.groups[0].SetTaskCount(1);
+    timeline.groups[0].tasks[0].type = timeline::TaskType::Joining;
+    // The side-file group: the first row has no subtitles, the second its .srt.
+    KVN_TimeLine side = enginetest::trimTask(QString(), subtitles, 0, 0, timeline::OutType::Srt, 0, 0, 1);
+    side.groups[0].tracks[0].SetClipCount(2);
+    side.groups[0].tracks[0].clips[1].src = TestEnv::fixture(QStringLiteral("clip.srt"));
+    timeline.AddGroup(side.groups[0]);
+    root.timelines.push_back(std::move(timeline));
+
+    QString sequence, error;
+    runJob(root, sequence, error);
+    ASSERT_EQ(sequence, expectedSequence(1)) << error.toStdString();
+
+    const Decoded a = enginetest::decodeFile(first);
+    const Decoded b = enginetest::decodeFile(second);
+    const Decoded joined = enginetest::decodeFile(output);
+    ASSERT_EQ(joined.frames.size(), a.frames.size() + b.frames.size());
+    for (std::size_t i = 0; i < joined.frames.size(); ++i) {
+        const std::uint64_t expected = i < a.frames.size() ? a.frames[i].hash : b.frames[i - a.frames.size()].hash;
+        ASSERT_EQ(joined.frames[i].hash, expected) << "frame " << i;
+        if (i > 0) {
+            ASSERT_GT(joined.frames[i].time, joined.frames[i - 1].time);
+        }
+    }
+    EXPECT_TRUE(joined.monotonic);
+    EXPECT_NEAR(static_cast<double>(durationOf(output)), 4.0 * kSecond, 0.1 * kSecond);
+
+    // The subtitles of the second row start after the first row's length.
+    QFile srt(subtitles);
+    ASSERT_TRUE(srt.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(srt.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("00:00:02,2"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Second line")));
+}
+
+TEST(EditEngineJobs, AJoinOfFilesThatCannotBeWrittenTogetherIsRefused)
+{
+    const QString dir = TestEnv::makeTempDir();
+    KVN_TimeLines root;
+    KVN_TimeLine timeline = enginetest::trimTask(TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4")),
+                                                 dir + QStringLiteral("/mixed.mp4"), 0, 0);
+    KVN_TimeLineTrack &track = timeline.groups[0].tracks[0];
+    track.SetClipCount(2);
+    track.clips[0].src = TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4"));
+    track.clips[1].src = TestEnv::fixture(QStringLiteral("webm_vp8_vorbis.webm"));
+    root.timelines.push_back(std::move(timeline));
+    QString sequence, error;
+    runJob(root, sequence, error);
+    EXPECT_EQ(sequence, QStringLiteral("SET"));
+    EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/mixed.mp4")));
+}
+
+TEST(EditEngineJobs, SplitsGiveThePartsAskedNamedByTheMask)
+{
+    const QString source = TestEnv::fixture(QStringLiteral("split_h264_aac.mp4"));
+    const std::int64_t size = QFileInfo(source).size();
+    struct Case
+    {
+        const char *name;
+        std::int64_t value;
+        int unit;
+        int parts;
+    };
+    const Case cases[] = {
+        {"by duration", 3 * kSecond, timeline::TimeUnit::Units100ns, 4},
+        {"by size", size / 3, timeline::TimeUnit::Bytes, 3},
+        {"into parts", 4, timeline::TimeUnit::Parts, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = TestEnv::makeTempDir() + QStringLiteral("/missing/sub");
+        KVN_TimeLines root;
+        root.timelines.push_back(splitTask(source, dir, QStringLiteral("part[n:3,n_start=1]"), c.value, c.unit));
+        QString sequence, error;
+        ComPtr<CEditEngineControl> engine = runJob(root, sequence, error);
+        ASSERT_EQ(sequence, expectedSequence(1)) << error.toStdString();
+        const QStringList parts = splitResults(engine.get());
+        ASSERT_EQ(parts.size(), c.parts);
+        std::int64_t total = 0;
+        for (int i = 0; i < parts.size(); ++i) {
+            EXPECT_EQ(parts[i].toStdString(),
+                      (dir + QStringLiteral("/part%1.mp4").arg(i + 1, 3, 10, QLatin1Char('0'))).toStdString());
+            const Decoded part = enginetest::decodeFile(parts[i]);
+            ASSERT_FALSE(part.frames.empty());
+            EXPECT_TRUE(part.monotonic);
+            total += static_cast<std::int64_t>(part.frames.size());
+            const std::int64_t duration = durationOf(parts[i]);
+            if (c.unit == timeline::TimeUnit::Units100ns && i + 1 < parts.size()) {
+                EXPECT_NEAR(static_cast<double>(duration), 3.0 * kSecond, 0.25 * kSecond);
+            } else if (c.unit == timeline::TimeUnit::Parts) {
+                EXPECT_NEAR(static_cast<double>(duration), 2.5 * kSecond, 0.25 * kSecond);
+            } else if (c.unit == timeline::TimeUnit::Bytes && i + 1 < parts.size()) {
+                EXPECT_NEAR(static_cast<double>(QFileInfo(parts[i]).size()), static_cast<double>(c.value),
+                            0.05 * static_cast<double>(c.value));
+            }
+        }
+        EXPECT_EQ(total, 250) << "every frame in exactly one part";
+    }
+}
+
+TEST(EditEngineJobs, ACounterStartedAtPrevIncrementContinuesAcrossTimelines)
+{
+    const QString source = TestEnv::fixture(QStringLiteral("split_h264_aac.mp4"));
+    const QString dir = TestEnv::makeTempDir();
+    KVN_TimeLines root;
+    root.timelines.push_back(
+        splitTask(source, dir, QStringLiteral("cut[n:4,n_start=1]"), 2, timeline::TimeUnit::Parts));
+    root.timelines.push_back(
+        splitTask(source, dir, QStringLiteral("cut[n:4,n_start=prev_increment]"), 3, timeline::TimeUnit::Parts));
+    root.timelines[1].groups[0].out_type = timeline::OutType::Matroska;
+    QString sequence, error;
+    ComPtr<CEditEngineControl> engine = runJob(root, sequence, error);
+    ASSERT_EQ(sequence, expectedSequence(2)) << error.toStdString();
+    EXPECT_EQ(splitResults(engine.get()),
+              QStringList({dir + QStringLiteral("/cut0001.mp4"), dir + QStringLiteral("/cut0002.mp4"),
+                           dir + QStringLiteral("/cut0003.mkv"), dir + QStringLiteral("/cut0004.mkv"),
+                           dir + QStringLiteral("/cut0005.mkv")}));
+}
+
+TEST(EditEngineJobs, RemuxAndCompanionOutputs)
+{
+    const QString dir = TestEnv::makeTempDir();
+    // A remux: begin to end of an ASF file into ASF, which carries a seek index.
+    const QString asf = dir + QStringLiteral("/talk.Remuxed.wmv");
+    KVN_TimeLines root;
+    KVN_TimeLine remux =
+        enginetest::trimTask(TestEnv::fixture(QStringLiteral("wmv_wmv2_wmav2.wmv")), asf, 0, 0, 0, 1, 1);
+    remux.groups[0].tracks[0].clips[0].timeFormat = timeline::TimeUnit::Position;
+    remux.groups[0].tracks[0].clips[0].start = timeline::Position::Begin;
+    remux.groups[0].tracks[0].clips[0].stop = timeline::Position::End;
+    root.timelines.push_back(std::move(remux));
+
+    // A cut with its subtitle companion and a group that chooses nothing (writes nothing, no error).
+    const QString clip = TestEnv::fixture(QStringLiteral("clip.mp4"));
+    KVN_TimeLine cut = enginetest::trimTask(clip, dir + QStringLiteral("/clip_cut.mp4"), 500 * 10'000, 1500 * 10'000);
+    KVN_TimeLine subs =
+        enginetest::trimTask(TestEnv::fixture(QStringLiteral("clip.srt")), dir + QStringLiteral("/clip_cut.srt"),
+                             500 * 10'000, 1500 * 10'000, timeline::OutType::Srt, 0, 0, 1);
+    KVN_TimeLine none = enginetest::trimTask(clip, dir + QStringLiteral("/nothing.mp4"), 0, 0, 0, 0, 0, 0);
+    cut.AddGroup(subs.groups[0]);
+    cut.AddGroup(none.groups[0]);
+    root.timelines.push_back(std::move(cut));
+
+    QString sequence, error;
+    runJob(root, sequence, error);
+    ASSERT_EQ(sequence, expectedSequence(2)) << error.toStdString();
+
+    // ASF's simple index object, by its identifier.
+    QFile remuxed(asf);
+    ASSERT_TRUE(remuxed.open(QIODevice::ReadOnly));
+    const QByteArray simpleIndex = QByteArray::fromHex("90080033B1E5CF1189F400A0C90349CB");
+    EXPECT_TRUE(remuxed.readAll().contains(simpleIndex)) << "the remuxed ASF file has a seek index";
+
+    // The subtitles are rebased to the video's start: the key frame at or before 0.5 s.
+    std::int64_t anchor = 0;
+    for (std::int64_t k : enginetest::keyFrameTimes(clip))
+        if (k <= 500 * 10'000)
+            anchor = k;
+    QFile srt(dir + QStringLiteral("/clip_cut.srt"));
+    ASSERT_TRUE(srt.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(srt.readAll());
+    const QString second = QStringLiteral("00:00:00,%1 --> ").arg((kSecond - anchor) / 10'000, 3, 10, QLatin1Char('0'));
+    EXPECT_TRUE(text.contains(second)) << text.toStdString() << " wanted " << second.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("First line")));
+    EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/nothing.mp4")));
+}
