@@ -113,6 +113,27 @@ constexpr std::uint16_t CBN_SELCHANGE = 1;
 constexpr std::uint16_t LBN_SELCHANGE = 1;
 constexpr std::uint16_t LBN_DBLCLK = 2;
 
+// Scroll and track-bar codes (low word of WM_HSCROLL/WM_VSCROLL wParam; the high word carries the
+// position for the thumb codes).
+constexpr std::uint16_t SB_LINELEFT = 0;
+constexpr std::uint16_t SB_LINERIGHT = 1;
+constexpr std::uint16_t SB_PAGELEFT = 2;
+constexpr std::uint16_t SB_PAGERIGHT = 3;
+constexpr std::uint16_t SB_THUMBPOSITION = 4;
+constexpr std::uint16_t SB_THUMBTRACK = 5;
+constexpr std::uint16_t SB_LEFT = 6;
+constexpr std::uint16_t SB_RIGHT = 7;
+constexpr std::uint16_t SB_ENDSCROLL = 8;
+constexpr std::uint16_t TB_LINEUP = 0;
+constexpr std::uint16_t TB_LINEDOWN = 1;
+constexpr std::uint16_t TB_PAGEUP = 2;
+constexpr std::uint16_t TB_PAGEDOWN = 3;
+constexpr std::uint16_t TB_THUMBPOSITION = 4;
+constexpr std::uint16_t TB_THUMBTRACK = 5;
+constexpr std::uint16_t TB_TOP = 6;
+constexpr std::uint16_t TB_BOTTOM = 7;
+constexpr std::uint16_t TB_ENDTRACK = 8;
+
 // WM_NOTIFY header; a control's record starts with it.
 struct NMHDR
 {

@@ -421,6 +421,15 @@ LRESULT Window::NotifyRecord(QWidget *control, UINT code, NMHDR *record)
     return parent->SendMessage(WM_NOTIFY, record->idFrom, reinterpret_cast<LPARAM>(record));
 }
 
+LRESULT Window::NotifyScroll(QWidget *control, bool horizontal, std::uint16_t code, std::uint16_t position)
+{
+    Window *parent = control ? FromWidget(control->parentWidget()) : nullptr;
+    if (!parent)
+        return 0;
+    return parent->SendMessage(horizontal ? WM_HSCROLL : WM_VSCROLL, MAKEWPARAM(code, position),
+                               static_cast<LPARAM>(WindowHandle::of(control).value()));
+}
+
 void Window::AttachOwned(QWidget *widget)
 {
     Attach(widget);

@@ -123,6 +123,8 @@ public:
     // Window that holds the control (its nearest ancestor with a Window object). 0 without one.
     static LRESULT NotifyCommand(QWidget *control, std::uint16_t code);
     static LRESULT NotifyRecord(QWidget *control, UINT code, NMHDR *record);
+    // WM_HSCROLL or WM_VSCROLL (code, position; lParam the control) from a scroll bar or slider.
+    static LRESULT NotifyScroll(QWidget *control, bool horizontal, std::uint16_t code, std::uint16_t position = 0);
 
     // The text of a widget as the window layer sees it: the caption of a top-level window, else its "text"
     // (or "title", "plainText") property, else the stored window title.

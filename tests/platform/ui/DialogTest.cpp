@@ -172,6 +172,10 @@ TEST(Dialog, SkinnedControlsNotifyTheirDialogWithCommandsAndRecords)
             }
             if (message == WM_COMMAND && LOWORD(wParam) == kApply)
                 notes.emplace_back(kApply, HIWORD(wParam));
+            if (message == WM_HSCROLL) {
+                EXPECT_EQ(WindowHandle::fromValue(static_cast<std::uintptr_t>(lParam)).widget(), GetDlgItem(kApply));
+                notes.emplace_back(HIWORD(wParam), LOWORD(wParam));
+            }
             return OptionsDialog::WindowProc(message, wParam, lParam);
         }
     } dlg;
@@ -182,7 +186,9 @@ TEST(Dialog, SkinnedControlsNotifyTheirDialogWithCommandsAndRecords)
     Window::NotifyCommand(skinned, BN_DOUBLECLICKED);
     NMHDR hdr{};
     EXPECT_EQ(Window::NotifyRecord(skinned, NM_RCLICK, &hdr), 7);
-    EXPECT_EQ(dlg.notes, (std::vector<std::pair<int, UINT>>{{kApply, BN_DOUBLECLICKED}, {kApply, NM_RCLICK}}));
+    Window::NotifyScroll(skinned, true, TB_THUMBTRACK, 321);
+    EXPECT_EQ(dlg.notes, (std::vector<std::pair<int, UINT>>{
+                             {kApply, BN_DOUBLECLICKED}, {kApply, NM_RCLICK}, {321, TB_THUMBTRACK}}));
 }
 
 TEST(Dialog, APlaceholderTakenOverByAWindowPaintsThroughIt)
