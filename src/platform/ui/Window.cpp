@@ -55,6 +55,11 @@ protected:
         Window *window = m_window;
         switch (e->type()) {
         case QEvent::Close: {
+            // A disabled window cannot be closed by the user (its close box is input too).
+            if (e->spontaneous() && Window::IsInputBlocked(w)) {
+                e->ignore();
+                return true;
+            }
             window->m_defaultReached = false;
             window->WindowProc(WM_CLOSE, 0, 0);
             if (!window->m_defaultReached) {
