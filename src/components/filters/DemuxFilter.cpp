@@ -73,11 +73,6 @@ HRESULT DemuxInputPin::completeConnect(IPin *peer)
     return m_demux.openBytes(std::move(bytes));
 }
 
-void DemuxInputPin::breakConnect()
-{
-    m_demux.closeBytes();
-}
-
 HRESULT DemuxInputPin::receive(IMediaSample *)
 {
     return E_UNEXPECTED; // the demultiplexer pulls its bytes
@@ -149,42 +144,46 @@ HRESULT DemuxFilter::openBytes(std::shared_ptr<ByteStream> bytes)
     platform::ScopedLock lock(filterLock());
     if (outputConnected())
         return VFW_E_ALREADY_CONNECTED;
-    closeBytes();
-    std::lock_guard<std::mutex> demuxLock(m_demuxMutex);
-    const HRESULT hr = m_demuxer.open(bytes, m_kind);
+    MediaDemuxer opened;
+    const HRESULT hr = opened.open(bytes, m_kind);
     if (FAILED(hr))
         return hr;
+    // Output pins share the filter's reference count, so a caller may hold one that the filter
+    // cannot see: once made they stay for the filter's life, and a later file must bring the
+    // same streams.
+    const bool havePins = SourceFilter::pinCount() > 0;
+    if (havePins && !outputsMatch(*this, opened.streams()))
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    {
+        std::lock_guard<std::mutex> demuxLock(m_demuxMutex);
+        m_demuxer = std::move(opened);
+    }
     m_duration = m_demuxer.duration();
     m_mpegType = m_demuxer.mpegStreamType();
-    if (m_kind == ContainerKind::MpegAudio)
-        m_hasMpegAudio = scanMpegAudio(*bytes, m_mpegAudio);
-    if (m_kind == ContainerKind::Matroska) {
-        // Set for a Matroska file that indexes no key frame of its video: it cannot be cut or
-        // joined at key frames.
-        const int video = firstVideoStream();
-        m_mkvFlag = video >= 0 && m_demuxer.keyFrameTimes(video).empty();
+    m_hasMpegAudio = m_kind == ContainerKind::MpegAudio && scanMpegAudio(*bytes, m_mpegAudio);
+    // Set for a Matroska file that indexes no key frame of its video: it cannot be cut or joined
+    // at key frames.
+    const int video = firstVideoStream();
+    m_mkvFlag = m_kind == ContainerKind::Matroska && video >= 0 && m_demuxer.keyFrameTimes(video).empty();
+    if (!havePins) {
+        for (const DemuxStream &stream : m_demuxer.streams())
+            addOutputPin(stream.pinName, {stream.mediaType});
     }
-    for (const DemuxStream &stream : m_demuxer.streams())
-        addOutputPin(stream.pinName, {stream.mediaType});
     return S_OK;
 }
 
-void DemuxFilter::closeBytes()
+bool outputsMatch(SourceFilter &filter, const std::vector<DemuxStream> &streams)
 {
-    platform::ScopedLock lock(filterLock());
-    // Pins share the filter's life: a connected one may still be referenced by its peer, so the
-    // pins go only once none is connected (else at the next open or with the filter).
-    if (!outputConnected())
-        removeOutputPins();
-    {
-        std::lock_guard<std::mutex> demuxLock(m_demuxMutex);
-        m_demuxer.close();
+    if (filter.SourceFilter::pinCount() != static_cast<int>(streams.size()))
+        return false;
+    for (int i = 0; i < static_cast<int>(streams.size()); ++i) {
+        auto *pin = static_cast<SourceOutputPin *>(filter.SourceFilter::pin(i));
+        const DemuxStream &stream = streams[static_cast<std::size_t>(i)];
+        if (pin->name() != stream.pinName || pin->types().size() != 1 ||
+            !sameMediaType(pin->types().front(), stream.mediaType))
+            return false;
     }
-    m_duration = 0;
-    m_mpegType = MpegStreamType::None;
-    m_hasMpegAudio = false;
-    m_mpegAudio = {};
-    m_mkvFlag = false;
+    return true;
 }
 
 int DemuxFilter::firstVideoStream() const

@@ -13,6 +13,9 @@ namespace filters {
 
 class DemuxFilter;
 
+// Whether a source's output pins are those the streams would make (names and types, in order).
+bool outputsMatch(platform::graph::SourceFilter &filter, const std::vector<DemuxStream> &streams);
+
 // The next packet of a demultiplexer (read under its lock) as a media sample with its times and
 // flags, and the index of its stream; S_FALSE at the end.
 [[nodiscard]] HRESULT readDemuxSample(std::mutex &lock, MediaDemuxer &demuxer, int *stream,
@@ -28,7 +31,6 @@ public:
 
 protected:
     HRESULT completeConnect(platform::graph::IPin *peer) override;
-    void breakConnect() override;
     HRESULT receive(platform::graph::IMediaSample *sample) override;
 
 private:
@@ -77,7 +79,6 @@ private:
 
     // Opens the bytes and makes the output pins; filter lock held.
     HRESULT openBytes(std::shared_ptr<ByteStream> bytes);
-    void closeBytes();
     bool outputConnected();
     int firstVideoStream() const;
 

@@ -63,30 +63,28 @@ HRESULT DvSplitterInputPin::completeConnect(IPin *)
 {
     if (m_splitter.outputConnected())
         return VFW_E_ALREADY_CONNECTED;
-    m_splitter.m_outputs.clear();
-    m_splitter.m_video = m_splitter.m_audio = nullptr;
     MediaType video;
     if (!DvSplitter::videoTypeFor(connectionType(), video))
         return VFW_E_TYPE_NOT_ACCEPTED;
+    MediaType audio;
+    const bool withAudio = DvSplitter::audioTypeFor(connectionType(), audio);
+    // Output pins share the filter's reference count, so a caller may hold one that the filter
+    // cannot see: once made they stay for the filter's life, and a later stream must match them.
+    if (m_splitter.m_video) {
+        const bool same = sameMediaType(m_splitter.m_video->types().front(), video) &&
+                          withAudio == (m_splitter.m_audio != nullptr) &&
+                          (!withAudio || sameMediaType(m_splitter.m_audio->types().front(), audio));
+        return same ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    }
     m_splitter.m_outputs.push_back(
         std::make_unique<DvSplitterOutputPin>(m_splitter, QStringLiteral("DVVidOut0"), std::move(video)));
     m_splitter.m_video = m_splitter.m_outputs.back().get();
-    MediaType audio;
-    if (DvSplitter::audioTypeFor(connectionType(), audio)) {
+    if (withAudio) {
         m_splitter.m_outputs.push_back(
             std::make_unique<DvSplitterOutputPin>(m_splitter, QStringLiteral("AudOut00"), std::move(audio)));
         m_splitter.m_audio = m_splitter.m_outputs.back().get();
     }
     return S_OK;
-}
-
-void DvSplitterInputPin::breakConnect()
-{
-    // A connected output may still be referenced by its peer: the pins go at the next connection.
-    if (!m_splitter.outputConnected()) {
-        m_splitter.m_outputs.clear();
-        m_splitter.m_video = m_splitter.m_audio = nullptr;
-    }
 }
 
 HRESULT DvSplitterInputPin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate)

@@ -20,7 +20,6 @@ public:
 
 protected:
     HRESULT completeConnect(platform::graph::IPin *peer) override;
-    void breakConnect() override;
     HRESULT receive(platform::graph::IMediaSample *sample) override;
     HRESULT endOfStream() override;
     HRESULT beginFlush() override;
@@ -46,7 +45,7 @@ private:
 // DV Splitter: takes the interleaved DV stream (an AVI splitter's pin with its DVINFO block) and
 // offers its video ("DVVidOut0", the frames as they are) and, when the frames carry 16-bit audio,
 // its audio ("AudOut00", PCM taken out of the frames' audio blocks). Output pins appear when the
-// input connects. Samples go out on the upstream streaming thread.
+// input first connects and stay with the filter. Samples go out on the upstream streaming thread.
 class DvSplitter final : public platform::graph::BaseFilter
 {
 public:
@@ -72,7 +71,7 @@ private:
     HRESULT forEachConnectedOutput(F f);
 
     DvSplitterInputPin m_input;
-    // Filter lock for changes; made when the input connects, kept while a peer holds them.
+    // Made when the input first connects (filter lock), then kept for the filter's life.
     std::vector<std::unique_ptr<DvSplitterOutputPin>> m_outputs;
     DvSplitterOutputPin *m_video = nullptr;
     DvSplitterOutputPin *m_audio = nullptr;

@@ -400,6 +400,8 @@ HRESULT MediaDemuxer::Impl::rewind()
 MediaDemuxer::MediaDemuxer() : d(std::make_unique<Impl>()) {}
 
 MediaDemuxer::~MediaDemuxer() = default;
+MediaDemuxer::MediaDemuxer(MediaDemuxer &&) noexcept = default;
+MediaDemuxer &MediaDemuxer::operator=(MediaDemuxer &&) noexcept = default;
 
 HRESULT MediaDemuxer::open(std::shared_ptr<ByteStream> bytes, ContainerKind kind)
 {

@@ -50,6 +50,8 @@ public:
     ~MediaDemuxer();
     MediaDemuxer(const MediaDemuxer &) = delete;
     MediaDemuxer &operator=(const MediaDemuxer &) = delete;
+    MediaDemuxer(MediaDemuxer &&) noexcept;
+    MediaDemuxer &operator=(MediaDemuxer &&) noexcept;
 
     // Probes the content and opens it when it is a container this identity reads; otherwise
     // VFW_E_UNSUPPORTED_STREAM (another container) or VFW_E_INVALID_FILE_FORMAT (unreadable).

@@ -184,8 +184,12 @@ VIDEOINFOHEADER2 videoInfoHeader2(const AVCodecParameters &par, const StreamType
         vih.dwPictAspectRatioX = static_cast<std::uint32_t>(num);
         vih.dwPictAspectRatioY = static_cast<std::uint32_t>(den);
     }
-    if (par.field_order != AV_FIELD_UNKNOWN && par.field_order != AV_FIELD_PROGRESSIVE)
-        vih.dwInterlaceFlags = 0x01 | 0x02; // AMINTERLACE_IsInterlaced | 1FieldPerSample off, field 1 first
+    // Interlaced frames hold both fields: AMINTERLACE_IsInterlaced, plus Field1First when the
+    // top field comes first.
+    if (par.field_order != AV_FIELD_UNKNOWN && par.field_order != AV_FIELD_PROGRESSIVE) {
+        const bool topFirst = par.field_order == AV_FIELD_TT || par.field_order == AV_FIELD_TB;
+        vih.dwInterlaceFlags = 0x01u | (topFirst ? 0x04u : 0u);
+    }
     return vih;
 }
 

@@ -105,32 +105,41 @@ HRESULT TimelinePreviewSource::Load(const char16_t *file, const AM_MEDIA_TYPE *)
     if (!bytes)
         return hr;
 
-    removeOutputPins();
-    releaseInnerChain();
-    m_projectPath.clear();
-    m_mediaPath.clear();
-    m_fileType = 0;
-    m_duration = 0;
-    std::lock_guard<std::mutex> demuxLock(m_demuxMutex);
+    // Find the media's container; the pins, once made, stay for the filter's life (they share its
+    // reference count), so a later project must bring the same streams.
+    MediaDemuxer opened;
+    ContainerKind kind = ContainerKind::Avi;
     hr = VFW_E_UNSUPPORTED_STREAM;
-    for (const ContainerKind kind : kTrialOrder) {
-        if (SUCCEEDED(m_demuxer.open(bytes, kind))) {
-            hr = buildInnerChain(mediaPath, kind);
-            if (SUCCEEDED(hr))
-                m_fileType = mediaFileTypeOf(kind, m_demuxer.mpegStreamType());
+    for (const ContainerKind trial : kTrialOrder) {
+        hr = opened.open(bytes, trial);
+        if (SUCCEEDED(hr)) {
+            kind = trial;
             break;
         }
     }
+    if (FAILED(hr))
+        return hr;
+    const bool havePins = SourceFilter::pinCount() > 0;
+    if (havePins && !outputsMatch(*this, opened.streams()))
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    releaseInnerChain();
+    hr = buildInnerChain(mediaPath, kind);
     if (FAILED(hr)) {
-        m_demuxer.close();
         releaseInnerChain();
         return hr;
     }
+    m_fileType = mediaFileTypeOf(kind, opened.mpegStreamType());
     m_projectPath = projectPath;
     m_mediaPath = mediaPath;
-    m_duration = m_demuxer.duration();
-    for (const DemuxStream &stream : m_demuxer.streams())
-        addOutputPin(stream.pinName, {stream.mediaType});
+    m_duration = opened.duration();
+    {
+        std::lock_guard<std::mutex> demuxLock(m_demuxMutex);
+        m_demuxer = std::move(opened);
+    }
+    if (!havePins) {
+        for (const DemuxStream &stream : m_demuxer.streams())
+            addOutputPin(stream.pinName, {stream.mediaType});
+    }
     return S_OK;
 }
 

@@ -178,6 +178,31 @@ TEST_F(FiltersGraphTest, ForeignContainersAreRefused)
     EXPECT_EQ(load->Load(u"/nonexistent/clip.avi", nullptr), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
 }
 
+// Pins share their filter's reference count: they outlive the input connection, and a file with
+// other streams cannot replace them.
+TEST_F(FiltersGraphTest, OutputPinsOutliveTheInputConnection)
+{
+    ASSERT_EQ(openWith("mp4_h264_aac.mp4", CLSID_KvnMp4Demuxer), S_OK);
+    const ComPtr<IPin> video = pinsOf(demux.get(), PINDIR_OUTPUT).at(0);
+    const ComPtr<IPin> input = pinsOf(demux.get(), PINDIR_INPUT).at(0);
+    const ComPtr<IPin> sourceOut = pinsOf(source.get(), PINDIR_OUTPUT).at(0);
+    ASSERT_EQ(graph->Disconnect(sourceOut.get()), S_OK);
+    ASSERT_EQ(graph->Disconnect(input.get()), S_OK);
+    EXPECT_EQ(pinName(video.get()), QStringLiteral("Video 1"));
+    EXPECT_EQ(graph->ConnectDirect(sourceOut.get(), input.get(), nullptr), S_OK) << "the same streams again";
+    graph->Disconnect(sourceOut.get());
+    graph->Disconnect(input.get());
+
+    auto other = create(CLSID_AsyncReader);
+    const std::u16string path = TestEnv::fixture(QStringLiteral("rec_CAM1_0001.mp4")).toStdU16String();
+    ASSERT_EQ(query<IFileSourceFilter>(other.get(), IID_IFileSourceFilter)->Load(path.c_str(), nullptr), S_OK);
+    graph->AddFilter(other.get(), u"Other");
+    EXPECT_TRUE(FAILED(graph->ConnectDirect(pinsOf(other.get(), PINDIR_OUTPUT).at(0).get(), input.get(), nullptr)));
+    EXPECT_EQ(pinsOf(demux.get(), PINDIR_OUTPUT).size(), 2u);
+    graph.reset(); // the graph goes first; the pins held here stay valid
+    EXPECT_EQ(pinName(video.get()), QStringLiteral("Video 1"));
+}
+
 TEST_F(FiltersGraphTest, ModuleConfigAnswersFollowTheFile)
 {
     const struct
@@ -252,12 +277,28 @@ TEST_F(FiltersGraphTest, ModuleConfigAnswersFollowTheFile)
     EXPECT_LE(keys.front(), 0);
     for (std::size_t i = 1; i < keys.size(); ++i)
         EXPECT_EQ(keys[i] - keys[i - 1], 12 * 400000);
-    std::int32_t interlaced[2] = {-1, 0};
-    Variant answer{platform::ByteRef{sizeof interlaced, interlaced}};
-    ASSERT_EQ(pinConfig->GetValue(&kMp4InterlacedAnswer, &answer), S_OK);
-    EXPECT_EQ(interlaced[0], 0);
     const Variant off{false};
     EXPECT_EQ(pinConfig->SetValue(&kKvnCreationOption, &off), S_OK);
+
+    // The interlaced answer for the video stream asked for: {answer, video stream index}.
+    for (const auto &[file, expected] : {std::pair{"mp4_h264_aac.mp4", 0}, std::pair{"mp4_h264_interlaced.mp4", 1}}) {
+        SCOPED_TRACE(file);
+        SetUp();
+        ASSERT_EQ(openWith(file, CLSID_KvnMp4Demuxer), S_OK);
+        auto config = query<IModuleConfig>(demux.get(), IID_IModuleConfig);
+        std::int32_t interlaced[2] = {-1, 0};
+        Variant answer{platform::ByteRef{sizeof interlaced, interlaced}};
+        ASSERT_EQ(config->GetValue(&kMp4InterlacedAnswer, &answer), S_OK);
+        EXPECT_EQ(interlaced[0], expected);
+        ComPtr<IEnumMediaTypes> types;
+        ASSERT_EQ(pinsOf(demux.get(), PINDIR_OUTPUT).at(0)->EnumMediaTypes(types.put()), S_OK);
+        AM_MEDIA_TYPE *video = nullptr;
+        ASSERT_EQ(types->Next(1, &video, nullptr), S_OK);
+        MPEG2VIDEOINFO info;
+        EXPECT_TRUE(readFormat(*video, info));
+        EXPECT_EQ(info.hdr.dwInterlaceFlags, expected ? 0x05u : 0u); // interlaced, top field first
+        DeleteMediaType(video);
+    }
 }
 
 // Samples come on a streaming thread; after a seek the first video sample is the key frame at or
