@@ -558,7 +558,8 @@ HRESULT MediaDemuxer::seek(platform::RefTime target)
     RefTime attempt = target;
     RefTime step = platform::kUnitsPerSecond;
     for (int tries = 0; tries < kSeekTries; ++tries) {
-        bool fromStart = attempt == 0;
+        // The last try reads from the start.
+        bool fromStart = attempt == 0 || tries == kSeekTries - 1;
         int err = -1;
         if (!fromStart) {
             const std::int64_t ts = d->startTime + attempt / 10;
@@ -581,7 +582,7 @@ HRESULT MediaDemuxer::seek(platform::RefTime target)
         attempt = std::max<RefTime>(attempt - step, 0);
         step *= 2;
     }
-    // Nothing to deliver: the next read ends the stream.
+    // No key frame in the whole stream: the scan read to the end, and so does the next read.
     d->discontinuity.assign(d->streams.size(), true);
     return S_OK;
 }
