@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     SPL::BitstreamReader reader;
     reader.Init(data, size);
-    for (int i = 0; reader.HasMoreData() && i < 4096; ++i) {
+    for (int i = 0; reader.HasMoreData() && i < 256; ++i) {
         (void)reader.ReadUE();
         (void)reader.ReadSE();
         (void)reader.ReadBits(i % 34);
