@@ -4,12 +4,11 @@
 
 #include "timeline/CTimelinesXml.h"
 
+#include "timeline/DecimalText.h"
 #include "timeline/TimelinesText.h"
 
 #include "core/TimeCodeText.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <limits>
@@ -19,44 +18,6 @@ using namespace timeline;
 using platform::xml::Node;
 
 namespace {
-
-// Decimal integer as the C library reads it: leading blanks, a sign, digits up to the first other
-// character; 0 without digits; values beyond the type are held at its bounds.
-template <typename T>
-T toInteger(const QString &text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && text[i].isSpace())
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
-        negative = text[i++] == QLatin1Char('-');
-    // Accumulate towards the sign so that the lowest value fits.
-    T value = 0;
-    for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i) {
-        const int digit = text[i].unicode() - '0';
-        if (negative) {
-            if (value < (std::numeric_limits<T>::min() + digit) / 10)
-                return std::numeric_limits<T>::min();
-            value = static_cast<T>(value * 10 - digit);
-        } else {
-            if (value > (std::numeric_limits<T>::max() - digit) / 10)
-                return std::numeric_limits<T>::max();
-            value = static_cast<T>(value * 10 + digit);
-        }
-    }
-    return value;
-}
-
-std::int32_t toInt32(const QString &text)
-{
-    return toInteger<std::int32_t>(text);
-}
-
-std::int64_t toInt64(const QString &text)
-{
-    return toInteger<std::int64_t>(text);
-}
 
 // Decimal floating point as the C library reads it, the decimal point always ".": the longest
 // number at the start after blanks; 0 when there is none.
@@ -239,9 +200,7 @@ int CTimelinesXml::CountChildren(const Node &parent, const QString &name)
 
 QString CTimelinesXml::ResolvePath(const QString &text) const
 {
-    if (text.isEmpty() || m_path.isEmpty() || text.startsWith(QLatin1Char('/')) || text.contains(QLatin1Char(':')))
-        return text;
-    return QDir::cleanPath(QFileInfo(m_path).absolutePath() + QLatin1Char('/') + text);
+    return ResolveDocumentPath(m_path, text);
 }
 
 HRESULT CTimelinesXml::GetTimelineNode(const QString &name, int index, Node &node) const

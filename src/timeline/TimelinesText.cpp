@@ -2,7 +2,9 @@
 
 #include "platform/base/Text.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -109,6 +111,14 @@ QString ReadTimelinesText(const QString &path)
     if (platform::hasUtf16LeMark(bytes))
         return PrepareWideText(platform::fromUtf16Le(bytes));
     return PrepareNarrowText(bytes);
+}
+
+QString ResolveDocumentPath(const QString &documentPath, const QString &text)
+{
+    if (text.isEmpty() || documentPath.isEmpty() || text.startsWith(QLatin1Char('/')) ||
+        text.contains(QLatin1Char(':')))
+        return text;
+    return QDir::cleanPath(QFileInfo(documentPath).absolutePath() + QLatin1Char('/') + text);
 }
 
 QString PrepareWideText(QStringView text)

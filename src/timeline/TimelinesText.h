@@ -26,6 +26,10 @@ QString ReadTimelinesText(const QString &path);
 QString PrepareWideText(QStringView text);
 QString PrepareNarrowText(const QByteArray &bytes);
 
+// A relative path (neither starting with "/" nor holding ":") joined to the folder of the
+// document's path and cleaned; any other text, or any text without a document path, as it is.
+QString ResolveDocumentPath(const QString &documentPath, const QString &text);
+
 // "#X" and four upper-case hexadecimal digits per UTF-16 unit ("AB" -> "#X00410042").
 QString EscapeValue(QStringView value);
 

@@ -1,0 +1,32 @@
+#include "timeline/CURActionIntervalKeepCut.h"
+
+#include "timeline/IEditingView.h"
+#include "timeline/UndoActionSupport.h"
+
+CURActionIntervalKeepCut::CURActionIntervalKeepCut(IEditingView *view, std::int32_t intervalIndex, std::uint8_t keep,
+                                                   std::uint32_t intervalFlags)
+    : m_pView(view), m_intervalIndex(intervalIndex), m_keep(keep), m_intervalFlags(intervalFlags),
+      m_pBefore(std::make_unique<TimelineState>()), m_pAfter(std::make_unique<TimelineState>())
+{}
+
+void CURActionIntervalKeepCut::Do()
+{
+    m_direction = 0;
+    if (!m_pView)
+        return;
+    m_pView->SaveTimelineState(m_pBefore.get());
+    m_pView->ApplyIntervalKeepCut(*this);
+}
+
+void CURActionIntervalKeepCut::Undo()
+{
+    m_direction = 1;
+    if (m_pView)
+        m_pView->ApplyIntervalKeepCut(*this);
+}
+
+void CURActionIntervalKeepCut::GetName(QString &name) const
+{
+    name = m_keep ? undo::nameFromStringTable("spl_act_keep_fragment", 139)
+                  : undo::nameFromStringTable("spl_act_cut_out_fragment", 140);
+}

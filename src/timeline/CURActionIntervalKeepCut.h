@@ -1,0 +1,32 @@
+#pragma once
+
+#include "timeline/IActionBase.h"
+#include "timeline/TimelineState.h"
+
+#include <cstdint>
+#include <memory>
+
+class IEditingView;
+
+// Keep or cut out one interval. GUI thread.
+class CURActionIntervalKeepCut : public IActionBase
+{
+public:
+    // keep: 1 = mark as kept, 0 = mark as cut out; intervalFlags bit 0 = audio silence.
+    CURActionIntervalKeepCut(IEditingView *view, std::int32_t intervalIndex, std::uint8_t keep,
+                             std::uint32_t intervalFlags);
+
+    // Saves the before-state, then applies.
+    void Do() override;
+    void Undo() override;
+    void GetName(QString &name) const override;
+
+    std::uint8_t m_direction = 0;
+    IEditingView *m_pView;
+    std::int32_t m_intervalIndex;
+    std::uint8_t m_keep;
+    std::uint32_t m_intervalFlags;
+    std::unique_ptr<TimelineState> m_pBefore;
+    std::int32_t m_hasAfterState = 0;
+    std::unique_ptr<TimelineState> m_pAfter;
+};

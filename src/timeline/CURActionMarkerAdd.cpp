@@ -1,0 +1,32 @@
+#include "timeline/CURActionMarkerAdd.h"
+
+#include "timeline/IEditingView.h"
+#include "timeline/UndoActionSupport.h"
+
+CURActionMarkerAdd::CURActionMarkerAdd(IEditingView *view, std::int64_t time, std::int32_t markersMode,
+                                       std::int32_t endFlag)
+    : m_pView(view), m_time(time), m_endFlag(endFlag), m_pBefore(std::make_unique<TimelineState>()),
+      m_markersMode(markersMode)
+{}
+
+void CURActionMarkerAdd::Do()
+{
+    m_direction = 0;
+    if (!m_pView)
+        return;
+    m_pView->SaveTimelineState(m_pBefore.get());
+    m_pView->ApplyMarkerAdd(*this);
+}
+
+void CURActionMarkerAdd::Undo()
+{
+    m_direction = 1;
+    if (m_pView)
+        m_pView->ApplyMarkerAdd(*this);
+}
+
+void CURActionMarkerAdd::GetName(QString &name) const
+{
+    name = m_endFlag ? undo::nameWithDefault("spl_add_marker_end", "Add End Marker")
+                     : undo::nameWithDefault("spl_add_marker_begin", "Add Begin Marker");
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "timeline/SliderMarkerInfo.h"
+
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+// A snapshot of the edited timeline that an undo action keeps: filled by the view's
+// SaveTimelineState and read back by its apply methods. GUI thread.
+struct TimelineState
+{
+    std::vector<SliderMarkerInfo> markers; // every marker, in the control's order
+    QStringList clips;                     // the media-file path of each clip, in timeline order
+    std::int64_t position = 0;             // the control's position, 100-ns units
+
+    void Clear()
+    {
+        markers.clear();
+        clips.clear();
+        position = 0;
+    }
+};
