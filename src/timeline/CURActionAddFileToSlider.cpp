@@ -1,6 +1,5 @@
 #include "timeline/CURActionAddFileToSlider.h"
 
-#include "timeline/IEditingView.h"
 #include "timeline/UndoActionSupport.h"
 
 CURActionAddFileToSlider::CURActionAddFileToSlider(IEditingView *view, std::int32_t deleteFlag)
@@ -10,18 +9,12 @@ CURActionAddFileToSlider::CURActionAddFileToSlider(IEditingView *view, std::int3
 
 void CURActionAddFileToSlider::Do()
 {
-    m_direction = 0;
-    if (!m_pView)
-        return;
-    m_pView->SaveTimelineState(m_pBefore.get());
-    m_pView->ApplyAddFileToSlider(*this);
+    undo::applyThroughView(*this, 0, &IEditingView::ApplyAddFileToSlider, true);
 }
 
 void CURActionAddFileToSlider::Undo()
 {
-    m_direction = 1;
-    if (m_pView)
-        m_pView->ApplyAddFileToSlider(*this);
+    undo::applyThroughView(*this, 1, &IEditingView::ApplyAddFileToSlider, false);
 }
 
 void CURActionAddFileToSlider::GetName(QString &name) const

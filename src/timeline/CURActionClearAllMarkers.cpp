@@ -1,27 +1,19 @@
 #include "timeline/CURActionClearAllMarkers.h"
 
-#include "timeline/IEditingView.h"
 #include "timeline/UndoActionSupport.h"
 
 CURActionClearAllMarkers::CURActionClearAllMarkers(platform::ui::Window *window, std::vector<SliderMarkerInfo> markers)
     : m_pWnd(window), m_markers(std::move(markers))
 {}
 
-void CURActionClearAllMarkers::apply(std::uint8_t direction)
-{
-    m_direction = direction;
-    if (IEditingView *view = undo::editingViewOf(m_pWnd))
-        view->ApplyClearAllMarkers(*this);
-}
-
 void CURActionClearAllMarkers::Do()
 {
-    apply(0);
+    undo::applyThroughWindow(*this, 0, &IEditingView::ApplyClearAllMarkers);
 }
 
 void CURActionClearAllMarkers::Undo()
 {
-    apply(1);
+    undo::applyThroughWindow(*this, 1, &IEditingView::ApplyClearAllMarkers);
 }
 
 void CURActionClearAllMarkers::GetName(QString &name) const

@@ -1,23 +1,15 @@
 #include "timeline/CURActionIntervalAudioSilence.h"
 
-#include "timeline/IEditingView.h"
 #include "timeline/UndoActionSupport.h"
-
-void CURActionIntervalAudioSilence::apply(std::uint8_t direction)
-{
-    m_direction = direction;
-    if (IEditingView *view = undo::editingViewOf(m_pWnd))
-        view->ApplyIntervalAudioSilence(*this);
-}
 
 void CURActionIntervalAudioSilence::Do()
 {
-    apply(0);
+    undo::applyThroughWindow(*this, 0, &IEditingView::ApplyIntervalAudioSilence);
 }
 
 void CURActionIntervalAudioSilence::Undo()
 {
-    apply(1);
+    undo::applyThroughWindow(*this, 1, &IEditingView::ApplyIntervalAudioSilence);
 }
 
 void CURActionIntervalAudioSilence::GetName(QString &name) const

@@ -24,7 +24,4 @@ public:
     std::int32_t m_intervalIndex = 0;
     std::uint8_t m_kept = 0;           // the interval was kept, not cut out
     std::uint32_t m_intervalFlags = 0; // bit 0: audio silence was on
-
-private:
-    void apply(std::uint8_t direction);
 };

@@ -1,6 +1,5 @@
 #include "timeline/CURActionIntervalKeepCut.h"
 
-#include "timeline/IEditingView.h"
 #include "timeline/UndoActionSupport.h"
 
 CURActionIntervalKeepCut::CURActionIntervalKeepCut(IEditingView *view, std::int32_t intervalIndex, std::uint8_t keep,
@@ -11,18 +10,12 @@ CURActionIntervalKeepCut::CURActionIntervalKeepCut(IEditingView *view, std::int3
 
 void CURActionIntervalKeepCut::Do()
 {
-    m_direction = 0;
-    if (!m_pView)
-        return;
-    m_pView->SaveTimelineState(m_pBefore.get());
-    m_pView->ApplyIntervalKeepCut(*this);
+    undo::applyThroughView(*this, 0, &IEditingView::ApplyIntervalKeepCut, true);
 }
 
 void CURActionIntervalKeepCut::Undo()
 {
-    m_direction = 1;
-    if (m_pView)
-        m_pView->ApplyIntervalKeepCut(*this);
+    undo::applyThroughView(*this, 1, &IEditingView::ApplyIntervalKeepCut, false);
 }
 
 void CURActionIntervalKeepCut::GetName(QString &name) const

@@ -1,23 +1,15 @@
 #include "timeline/CURActionIntervalsInvert.h"
 
-#include "timeline/IEditingView.h"
 #include "timeline/UndoActionSupport.h"
-
-void CURActionIntervalsInvert::apply(std::uint8_t direction)
-{
-    m_direction = direction;
-    if (IEditingView *view = undo::editingViewOf(m_pWnd))
-        view->ApplyIntervalsInvert(*this);
-}
 
 void CURActionIntervalsInvert::Do()
 {
-    apply(0);
+    undo::applyThroughWindow(*this, 0, &IEditingView::ApplyIntervalsInvert);
 }
 
 void CURActionIntervalsInvert::Undo()
 {
-    apply(1);
+    undo::applyThroughWindow(*this, 1, &IEditingView::ApplyIntervalsInvert);
 }
 
 void CURActionIntervalsInvert::GetName(QString &name) const

@@ -25,7 +25,4 @@ public:
     std::uint8_t m_direction = 0;
     platform::ui::Window *m_pWnd;
     std::vector<SliderMarkerInfo> m_markers;
-
-private:
-    void apply(std::uint8_t direction);
 };

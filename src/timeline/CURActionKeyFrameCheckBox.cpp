@@ -1,23 +1,15 @@
 #include "timeline/CURActionKeyFrameCheckBox.h"
 
-#include "timeline/IEditingView.h"
 #include "timeline/UndoActionSupport.h"
-
-void CURActionKeyFrameCheckBox::apply(std::uint8_t direction)
-{
-    m_direction = direction;
-    if (IEditingView *view = undo::editingViewOf(m_pWnd))
-        view->ApplyKeyFrameCheckBox(*this);
-}
 
 void CURActionKeyFrameCheckBox::Do()
 {
-    apply(0);
+    undo::applyThroughWindow(*this, 0, &IEditingView::ApplyKeyFrameCheckBox);
 }
 
 void CURActionKeyFrameCheckBox::Undo()
 {
-    apply(1);
+    undo::applyThroughWindow(*this, 1, &IEditingView::ApplyKeyFrameCheckBox);
 }
 
 void CURActionKeyFrameCheckBox::GetName(QString &name) const

@@ -28,7 +28,4 @@ public:
     platform::ui::Window *m_pWnd;
     std::uint32_t m_commandId = 0;
     std::uint8_t m_previousState = 0; // 1 = the item was checked before the action
-
-private:
-    void apply(std::uint8_t direction);
 };

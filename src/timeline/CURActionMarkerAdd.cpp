@@ -1,6 +1,5 @@
 #include "timeline/CURActionMarkerAdd.h"
 
-#include "timeline/IEditingView.h"
 #include "timeline/UndoActionSupport.h"
 
 CURActionMarkerAdd::CURActionMarkerAdd(IEditingView *view, std::int64_t time, std::int32_t markersMode,
@@ -11,18 +10,12 @@ CURActionMarkerAdd::CURActionMarkerAdd(IEditingView *view, std::int64_t time, st
 
 void CURActionMarkerAdd::Do()
 {
-    m_direction = 0;
-    if (!m_pView)
-        return;
-    m_pView->SaveTimelineState(m_pBefore.get());
-    m_pView->ApplyMarkerAdd(*this);
+    undo::applyThroughView(*this, 0, &IEditingView::ApplyMarkerAdd, true);
 }
 
 void CURActionMarkerAdd::Undo()
 {
-    m_direction = 1;
-    if (m_pView)
-        m_pView->ApplyMarkerAdd(*this);
+    undo::applyThroughView(*this, 1, &IEditingView::ApplyMarkerAdd, false);
 }
 
 void CURActionMarkerAdd::GetName(QString &name) const

@@ -1,6 +1,5 @@
 #include "timeline/CURActionMarkerMove.h"
 
-#include "timeline/IEditingView.h"
 #include "timeline/UndoActionSupport.h"
 
 CURActionMarkerMove::CURActionMarkerMove(platform::ui::Window *window, std::int64_t markerId, std::int64_t oldTime,
@@ -8,21 +7,14 @@ CURActionMarkerMove::CURActionMarkerMove(platform::ui::Window *window, std::int6
     : m_pWnd(window), m_markerId(markerId), m_newTime(newTime), m_oldTime(oldTime)
 {}
 
-void CURActionMarkerMove::apply(std::uint8_t direction)
-{
-    m_direction = direction;
-    if (IEditingView *view = undo::editingViewOf(m_pWnd))
-        view->ApplyMarkerMove(*this);
-}
-
 void CURActionMarkerMove::Do()
 {
-    apply(0);
+    undo::applyThroughWindow(*this, 0, &IEditingView::ApplyMarkerMove);
 }
 
 void CURActionMarkerMove::Undo()
 {
-    apply(1);
+    undo::applyThroughWindow(*this, 1, &IEditingView::ApplyMarkerMove);
 }
 
 void CURActionMarkerMove::GetName(QString &name) const

@@ -26,7 +26,4 @@ public:
     std::int64_t m_markerId;
     std::int64_t m_newTime;
     std::int64_t m_oldTime;
-
-private:
-    void apply(std::uint8_t direction);
 };

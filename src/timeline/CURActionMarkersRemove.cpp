@@ -1,6 +1,5 @@
 #include "timeline/CURActionMarkersRemove.h"
 
-#include "timeline/IEditingView.h"
 #include "timeline/UndoActionSupport.h"
 
 CURActionMarkersRemove::CURActionMarkersRemove(IEditingView *view, std::vector<SliderMarkerInfo> markers)
@@ -10,18 +9,12 @@ CURActionMarkersRemove::CURActionMarkersRemove(IEditingView *view, std::vector<S
 
 void CURActionMarkersRemove::Do()
 {
-    m_direction = 0;
-    if (!m_pView)
-        return;
-    m_pView->SaveTimelineState(m_pBefore.get());
-    m_pView->ApplyMarkersRemove(*this);
+    undo::applyThroughView(*this, 0, &IEditingView::ApplyMarkersRemove, true);
 }
 
 void CURActionMarkersRemove::Undo()
 {
-    m_direction = 1;
-    if (m_pView)
-        m_pView->ApplyMarkersRemove(*this);
+    undo::applyThroughView(*this, 1, &IEditingView::ApplyMarkersRemove, false);
 }
 
 void CURActionMarkersRemove::GetName(QString &name) const
