@@ -147,7 +147,14 @@ HRESULT InputFile::open(const QString &path, QString &errorText)
         errorText = QStringLiteral("\"%1\" is not a media file the engine can read (%2)").arg(path, avErrorText(r));
         return r == AVERROR_INVALIDDATA ? VFW_E_UNKNOWN_FILE_TYPE : hresultFromAv(r);
     }
-    r = avformat_find_stream_info(m_ctx, nullptr);
+    // Stream parameters that headers do not give come from decoding a few frames: one decoder
+    // thread is plenty for that and far cheaper to start.
+    std::vector<AVDictionary *> options(m_ctx->nb_streams, nullptr);
+    for (AVDictionary *&o : options)
+        av_dict_set(&o, "threads", "1", 0);
+    r = avformat_find_stream_info(m_ctx, options.empty() ? nullptr : options.data());
+    for (AVDictionary *&o : options)
+        av_dict_free(&o);
     if (r < 0) {
         errorText = QStringLiteral("Can't read the streams of \"%1\" (%2)").arg(path, avErrorText(r));
         return hresultFromAv(r);
@@ -423,10 +430,14 @@ HRESULT Muxer::create(const AVOutputFormat *format, const QString &path, bool me
     if (FAILED(hr))
         return hr;
     m_ctx->pb = m_file.io();
+    m_ctx->flush_packets = 0; // the buffer is written when full, not after every packet
     m_ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
     AVDictionary *options = nullptr;
     if (QByteArray(format->name) == "wav")
         av_dict_set(&options, "rf64", "auto", 0);
+    // Matroska's optional per-element checksums cost more than the whole copy.
+    if (QByteArray(format->name) == "matroska" || QByteArray(format->name) == "webm")
+        av_dict_set(&options, "write_crc32", "0", 0);
     r = avformat_write_header(m_ctx, &options);
     av_dict_free(&options);
     if (r < 0) {
