@@ -305,3 +305,42 @@ TEST(EditEngineContract, TheModuleGivesTheEngineThroughItsEntryPoint)
     engine.reset();
     // The module stays loaded: the component loader never unloads a component.
 }
+
+TEST(EditEngineContract, ARealJobStoppedOrMeasuredLeavesNoFile)
+{
+    const QString source = TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4"));
+    for (const bool measure : {false, true}) {
+        SCOPED_TRACE(measure ? "measured" : "stopped");
+        const QString dir = TestEnv::makeTempDir();
+        Engine engine;
+        KVN_TimeLines root;
+        root.timelines.push_back(enginetest::trimTask(source, dir + QStringLiteral("/out.mp4"), 0, 15'000'000));
+        root.timelines.push_back(enginetest::trimTask(source, dir + QStringLiteral("/more.mp4"), 0, 15'000'000));
+        std::vector<std::int64_t> sizes;
+        engine.recorder->onEvent = [&](const Recorder::Event &e) {
+            if (e.kind == 'S' && !measure) {
+                EXPECT_EQ(engine.control->Stop(), S_OK);
+            }
+            if (e.kind == 'T' && measure) {
+                EXPECT_EQ(engine.get(Param::OutputState).toInt32(), OutputState::Final);
+                EXPECT_TRUE(engine.get(Param::FlagsSet).toUInt32() & OptionFlag::TrackOutputSize);
+                sizes.push_back(engine.get(Param::OutputSize).toInt64());
+            }
+        };
+        QString job = enginetest::jobText(root);
+        // The size request as a job names it (a flag the document writer leaves out).
+        if (measure)
+            job.replace(QStringLiteral("<track "), QStringLiteral("<track flags=\"getting_size\" "));
+        ASSERT_EQ(engine.set(Param::JobText, Variant(job)), S_OK);
+        ASSERT_EQ(engine.control->Start(), S_OK);
+        ASSERT_TRUE(engine.recorder->waitForStops(measure ? 2 : 1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(engine.recorder->sequence(), measure ? QStringLiteral("STT") : QStringLiteral("ST"));
+        EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList());
+        if (measure) {
+            ASSERT_EQ(sizes.size(), 2u);
+            EXPECT_GT(sizes[0], 10'000);
+            EXPECT_EQ(sizes[0], sizes[1]);
+        }
+    }
+}
