@@ -1,0 +1,243 @@
+#include "CMPAIndexer.h"
+
+#include "IndexFiles.h"
+
+#include "core/FileNameUtils.h"
+#include "core/FileSystemUtils.h"
+#include "core/Globals.h"
+#include "core/InterfaceLanguage.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <optional>
+
+using platform::ComPtr;
+using platform::Variant;
+
+namespace {
+
+constexpr int kPollMs = 10;
+
+// The stamp at the end of an index: magic, the media's size (little-endian) and the SHA-1 of its
+// first and last 64 KiB.
+constexpr char kStampMagic[8] = {'C', 'W', 'M', 'P', 'A', 'S', 'T', 'P'};
+constexpr qint64 kStampSampleBytes = 64 * 1024;
+constexpr int kStampBytes = 8 + 8 + 20;
+
+std::optional<QByteArray> stampOf(const QString &mediaPath)
+{
+    QFile media(mediaPath);
+    if (!media.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const qint64 size = media.size();
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(media.read(kStampSampleBytes));
+    if (size > kStampSampleBytes) {
+        if (!media.seek(size - kStampSampleBytes))
+            return std::nullopt;
+        hash.addData(media.read(kStampSampleBytes));
+    }
+    QByteArray stamp(kStampMagic, sizeof kStampMagic);
+    for (int i = 0; i < 8; ++i)
+        stamp.append(static_cast<char>((static_cast<quint64>(size) >> (8 * i)) & 0xFF));
+    stamp.append(hash.result());
+    return stamp;
+}
+
+QByteArray storedStampOf(const QString &indexPath)
+{
+    QFile index(indexPath);
+    if (!index.open(QIODevice::ReadOnly) || index.size() < kStampBytes || !index.seek(index.size() - kStampBytes))
+        return {};
+    return index.read(kStampBytes);
+}
+
+bool indexMatches(const QString &indexPath, const QString &mediaPath)
+{
+    const std::optional<QByteArray> stamp = stampOf(mediaPath);
+    return stamp && storedStampOf(indexPath) == *stamp;
+}
+
+void log(const char16_t *line)
+{
+    g_Logger.Write(line);
+}
+
+QString languageFilePath()
+{
+    const InterfaceLanguage *language = GetApplicationLanguage();
+    return language ? language->GetLanguageFilePath() : QString();
+}
+
+} // namespace
+
+CMPAIndexer::CMPAIndexer() = default;
+
+CMPAIndexer::~CMPAIndexer()
+{
+    m_bAbort = true;
+    if (m_worker.joinable())
+        m_worker.join(); // the run notices the abort within one poll
+}
+
+QString CMPAIndexer::GetIndexFileName(const QString &mediaPath)
+{
+    const QString folder = media::GetIndexFolder();
+    const QString name = QStringLiteral("%1%2_%3.mpaidx")
+                             .arg(folder.isEmpty() ? QString() : folder + QLatin1Char('/'),
+                                  GetFileNamePart(mediaPath, true), QString::number(GetFileSize64(mediaPath)));
+    return name.size() < media::kMaxIndexPath ? name : QString();
+}
+
+QString CMPAIndexer::GetTempIndexFileName(const QString &mediaPath)
+{
+    const QString name = GetIndexFileName(mediaPath);
+    return name.isEmpty() ? QString() : name + QStringLiteral(".tmp");
+}
+
+bool CMPAIndexer::IsIndexed(const QString &mediaPath)
+{
+    const QString index = GetIndexFileName(mediaPath);
+    return !index.isEmpty() && CanOpenFileForReading(index) && indexMatches(index, mediaPath);
+}
+
+bool CMPAIndexer::StartIndexing(const QString &mediaPath, IIndexProgress *progress)
+{
+    if (m_worker.joinable()) {
+        if (!m_bDone.load())
+            return false;
+        m_worker.join();
+    }
+    m_bCancelled = false;
+    m_bDone = false;
+    m_bStopped = false;
+    m_bFailed = false;
+    m_hrResult = S_OK;
+    m_strMediaPath = mediaPath;
+    m_pProgress = progress;
+    try {
+        m_worker = std::thread([this] { IndexFile(); });
+    } catch (const std::system_error &) {
+        m_bDone = true;
+        return false;
+    }
+    return true;
+}
+
+HRESULT CMPAIndexer::Finish(HRESULT result)
+{
+    m_hrResult = result;
+    m_bDone = true;
+    return result;
+}
+
+HRESULT CMPAIndexer::IndexFile()
+{
+    const QString indexName = GetIndexFileName(m_strMediaPath);
+    const QString tempName = GetTempIndexFileName(m_strMediaPath);
+    if (indexName.isEmpty()) {
+        log(u"CMPAIndexer::IndexFile index file name too long\r\n");
+        return Finish(HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE));
+    }
+
+    ComPtr<IEditEngineControl> engine;
+    HRESULT hr = media::CreateEditEngine(&engine);
+    if (FAILED(hr)) {
+        log(u"CreateCOMInstance CLSID_EditEngineControl failed\r\n");
+        return Finish(hr);
+    }
+    const ComPtr<IModuleConfig> config = engine.as<IModuleConfig>(IID_IModuleConfig);
+    if (!config) {
+        log(u"pIEditEngineControl->QueryInterface failed\r\n");
+        return Finish(E_FAIL);
+    }
+
+    log(u"CMPAIndexer::IndexFile setting params begin\r\n");
+    const Variant language(languageFilePath()), source(m_strMediaPath), output(tempName);
+    (void)config->SetValue(&editengine::Param::LanguageFile, &language);
+    (void)config->SetValue(&editengine::Param::Source, &source);
+    (void)config->SetValue(&media::IndexParam::OutputIndexFile, &output);
+    (void)engine->SetCallback(this);
+    if (m_pProgress)
+        m_pProgress->SetEditEngineControl(engine.get());
+    m_bDone = false;
+    log(u"CMPAIndexer::IndexFile setting params end\r\n");
+
+    const Variant start(true);
+    hr = config->SetValue(&media::IndexParam::StartIndexing, &start);
+    log(u"CMPAIndexer::IndexFile indexing started\r\n");
+
+    // An engine that refused to start, or reported an error, never sends a stop worth waiting for.
+    HRESULT result = FAILED(hr) ? hr : S_OK;
+    while (SUCCEEDED(hr)) {
+        if (m_pProgress) {
+            Variant percent;
+            if (SUCCEEDED(config->GetValue(&media::IndexParam::Progress, &percent)))
+                m_pProgress->SetPercent(static_cast<int>(percent.toDouble()));
+            if (m_pProgress->IsStopped())
+                m_bCancelled = true;
+        }
+        if (m_bAbort.load())
+            m_bCancelled = true;
+        if (m_bCancelled.load()) {
+            result = E_ABORT;
+            break;
+        }
+        if (m_bFailed.load()) {
+            result = E_FAIL;
+            break;
+        }
+        if (m_bStopped.load())
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
+
+    // A cancelled or failed run leaves its temporary file as it is.
+    if (SUCCEEDED(result) && m_bStopped.load() && !m_bFailed.load())
+        result = PublishIndex(tempName, indexName);
+
+    const Variant stop(false);
+    (void)config->SetValue(&media::IndexParam::StartIndexing, &stop);
+    (void)engine->SetCallback(nullptr); // no callback reaches this object once the detach returns
+    return Finish(result);
+}
+
+HRESULT CMPAIndexer::PublishIndex(const QString &tempName, const QString &indexName)
+{
+    const std::optional<QByteArray> stamp = stampOf(m_strMediaPath);
+    QFile temp(tempName);
+    if (!stamp || !temp.open(QIODevice::Append) || temp.write(*stamp) != stamp->size() || !temp.flush()) {
+        log(u"CMPAIndexer::IndexFile cannot complete the temporary index\r\n");
+        return E_FAIL;
+    }
+    temp.close();
+    // An index of other content under the same name is outdated and gives way; a current one stays.
+    if (QFile::exists(indexName) && !indexMatches(indexName, m_strMediaPath))
+        QFile::remove(indexName);
+    if (!QFile::rename(tempName, indexName)) {
+        log(u"CMPAIndexer::IndexFile rename of the temporary index failed\r\n");
+        return QFile::exists(indexName) ? HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS) : E_FAIL;
+    }
+    return S_OK;
+}
+
+HRESULT CMPAIndexer::QueryInterface(const IID &iid, void **object)
+{
+    return platform::queryInterfaceTable(this, iid, object, {{IID_IEditEngineControlCB, this}});
+}
+
+HRESULT CMPAIndexer::OnStopped()
+{
+    m_bStopped = true;
+    return S_OK;
+}
+
+HRESULT CMPAIndexer::OnError(std::int32_t, const char16_t *)
+{
+    m_bFailed = true;
+    return S_OK;
+}

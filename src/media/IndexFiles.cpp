@@ -1,0 +1,71 @@
+#include "IndexFiles.h"
+
+#include "core/FileSystemUtils.h"
+#include "platform/registry/Registry.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include <mutex>
+
+namespace media {
+
+namespace {
+
+std::mutex g_factoryMutex;
+EditEngineFactory g_factory; // guarded by g_factoryMutex
+
+} // namespace
+
+QString GetIndexFolder()
+{
+    const QString appData = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (appData.isEmpty())
+        return {};
+    const QString folder = appData + QStringLiteral("/Quillmarsh/Clipwright/Index");
+    QDir().mkpath(folder); // failures show later, when the index cannot be written
+    return folder;
+}
+
+void SetEditEngineFactory(EditEngineFactory factory)
+{
+    std::lock_guard lock(g_factoryMutex);
+    g_factory = std::move(factory);
+}
+
+HRESULT CreateEditEngine(platform::ComPtr<IEditEngineControl> *engine)
+{
+    if (!engine)
+        return E_POINTER;
+    EditEngineFactory factory;
+    {
+        std::lock_guard lock(g_factoryMutex);
+        factory = g_factory;
+    }
+    if (!factory)
+        return REGDB_E_CLASSNOTREG;
+    IEditEngineControl *made = nullptr;
+    const HRESULT hr = factory(&made);
+    *engine = platform::ComPtr<IEditEngineControl>::attach(made);
+    if (SUCCEEDED(hr) && !made)
+        return REGDB_E_CLASSNOTREG;
+    return hr;
+}
+
+QString GetComponentsLocation()
+{
+    using namespace platform::registry;
+    const QString key = QStringLiteral("CLSID\\{1110034E-9D23-4EB6-B637-022140478491}\\Components");
+    HKEY opened = kNullKey;
+    if (openKey(HKEY_CLASSES_ROOT, key, &opened) != 0)
+        return {};
+    closeKey(opened);
+    return key;
+}
+
+bool TryCreateIndexFile(const QString &path)
+{
+    return !path.isEmpty() && path.size() < kMaxIndexPath && CanCreateFile(path);
+}
+
+} // namespace media

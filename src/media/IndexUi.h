@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/ui/Messages.h"
+
+#include <QString>
+
+// The questions that index handling asks the user: message boxes and the Save As dialog for an
+// index file. Index checks also run on worker threads (the media library's scheduler), so every
+// call may come from any thread: the default implementation asks the GUI thread and blocks until
+// it answered, served by the GUI thread's event loop and its waiting loops. Tests install a double.
+namespace media {
+
+class IIndexUi
+{
+public:
+    virtual ~IIndexUi() = default;
+    // IDOK, IDYES... as the box answers; the cancel answer when nobody can be asked.
+    virtual int MessageBox(const QString &text, const QString &caption, UINT style) = 0;
+    // A Save As dialog; the chosen path, or empty when cancelled.
+    virtual QString AskSaveFileName(const QString &defaultExt, const QString &initialPath, UINT flags,
+                                    const QString &filter) = 0;
+};
+
+// The installed implementation, else the GUI one.
+IIndexUi &GetIndexUi();
+// Null restores the GUI implementation. The object must outlive its installation.
+void SetIndexUi(IIndexUi *ui);
+
+// GUI thread, once (start-up; again after the application object was replaced): makes the window
+// through which workers reach the GUI thread. Without it a worker's question gets its cancel answer.
+void InstallGuiRequests();
+
+} // namespace media

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "media/IIndexProgress.h"
+#include "media/IndexFiles.h"
+
+#include <QFile>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <thread>
+
+// A scripted editing engine for the indexer tests: records its parameters and, when indexing
+// starts, writes the output index and reports as its mode says.
+namespace indextest {
+
+using platform::ComPtr;
+using platform::Variant;
+
+class FakeIndexEngine final : public platform::RefCounted<IEditEngineControl, IModuleConfig>
+{
+public:
+    enum class Mode {
+        Completes,     // writes the index, then OnStopped from another thread
+        FailsSilently, // OnError, never OnStopped
+        RefusesStart,  // the start parameter fails
+        RunsUntilStopped,
+    };
+    explicit FakeIndexEngine(Mode mode) : m_mode(mode) {}
+    ~FakeIndexEngine() override
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    QString text(const GUID &parameter)
+    {
+        std::lock_guard lock(m_mutex);
+        return m_values[parameter.toString()].toText();
+    }
+    std::atomic<double> progress{42.0};
+    std::atomic<bool> callbackAttached{false};
+
+    HRESULT QueryInterface(const IID &iid, void **object) override
+    {
+        return platform::queryInterfaceTable(static_cast<IEditEngineControl *>(this), iid, object,
+                                             {{IID_IEditEngineControl, static_cast<IEditEngineControl *>(this)},
+                                              {IID_IModuleConfig, static_cast<IModuleConfig *>(this)}});
+    }
+    HRESULT Start() override { return E_NOTIMPL; }
+    HRESULT Stop() override { return S_OK; }
+    HRESULT GetProgress(std::int32_t *percent) override
+    {
+        *percent = -1;
+        return S_OK;
+    }
+    HRESULT SetCallback(IEditEngineControlCB *callback) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_callback = ComPtr<IEditEngineControlCB>(callback);
+        callbackAttached = callback != nullptr;
+        return S_OK;
+    }
+    HRESULT SetValue(const GUID *parameter, const Variant *value) override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_values[parameter->toString()] = *value;
+        }
+        if (*parameter != media::IndexParam::StartIndexing || !value->toBool())
+            return S_OK;
+        if (m_mode == Mode::RefusesStart)
+            return E_FAIL;
+        writeOutput("partial");
+        if (m_mode == Mode::Completes) {
+            m_thread = std::thread([this] {
+                writeOutput("complete index");
+                notify([](IEditEngineControlCB *cb) { cb->OnStopped(); });
+            });
+        } else if (m_mode == Mode::FailsSilently) {
+            m_thread = std::thread([this] { notify([](IEditEngineControlCB *cb) { cb->OnError(-1, u"failed"); }); });
+        }
+        return S_OK;
+    }
+    HRESULT GetValue(const GUID *parameter, Variant *value) override
+    {
+        if (*parameter == media::IndexParam::Progress) {
+            *value = Variant(progress.load());
+            return S_OK;
+        }
+        return E_INVALIDARG;
+    }
+    HRESULT CommitChanges(Variant *) override { return S_OK; }
+
+private:
+    void writeOutput(const char *content)
+    {
+        QFile out(text(media::IndexParam::OutputIndexFile));
+        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            out.write(content);
+    }
+    template <class Call>
+    void notify(Call call)
+    {
+        ComPtr<IEditEngineControlCB> cb;
+        {
+            std::lock_guard lock(m_mutex);
+            cb = m_callback;
+        }
+        if (cb)
+            call(cb.get());
+    }
+
+    const Mode m_mode;
+    std::mutex m_mutex;
+    std::map<QString, Variant> m_values;
+    ComPtr<IEditEngineControlCB> m_callback;
+    std::thread m_thread;
+};
+
+class FakeProgress final : public IIndexProgress
+{
+public:
+    void SetEditEngineControl(IEditEngineControl *e) override { engine = e != nullptr; }
+    void SetPercent(int p) override { percent = p; }
+    bool IsStopped() override { return stopped.load(); }
+
+    std::atomic<bool> engine{false};
+    std::atomic<int> percent{0};
+    std::atomic<bool> stopped{false};
+};
+
+// Installs a factory for the life of the object; null engine: creation fails.
+class ScopedEngineFactory
+{
+public:
+    explicit ScopedEngineFactory(ComPtr<IEditEngineControl> engine, HRESULT failure = REGDB_E_CLASSNOTREG)
+    {
+        media::SetEditEngineFactory([engine, failure](IEditEngineControl **out) {
+            if (!engine)
+                return failure;
+            *out = ComPtr<IEditEngineControl>(engine).detach();
+            return S_OK;
+        });
+    }
+    ~ScopedEngineFactory() { media::SetEditEngineFactory(nullptr); }
+};
+
+} // namespace indextest

@@ -1,0 +1,198 @@
+#include "media/CMPAIndexer.h"
+
+#include "FakeIndexEngine.h"
+
+#include "common/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+using namespace indextest;
+
+namespace {
+
+bool eventually(const std::function<bool()> &done, int limitMs = 5000)
+{
+    for (int waited = 0; waited < limitMs; waited += 5) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+class MPAIndexerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QDir(media::GetIndexFolder()).removeRecursively(); // indexes of earlier tests share names
+        dir = clipwright::test::TestEnv::makeTempDir();
+        media = dir + QStringLiteral("/movie.mp3");
+        writeFile(media, QByteArray(200'000, 'a'));
+    }
+    // Runs one indexing to its end.
+    HRESULT run(CMPAIndexer &indexer, IIndexProgress *progress = nullptr)
+    {
+        EXPECT_TRUE(indexer.StartIndexing(media, progress));
+        EXPECT_TRUE(eventually([&] { return indexer.IsDone(); }));
+        return indexer.GetResult();
+    }
+
+    QString dir, media;
+};
+
+TEST_F(MPAIndexerTest, IndexNameCarriesTitleAndSize)
+{
+    const QString folder = media::GetIndexFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_TRUE(QDir(folder).exists());
+
+    const QString big = dir + QStringLiteral("/clip.final.mp3");
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(1'234'567));
+    }
+    EXPECT_EQ(CMPAIndexer::GetIndexFileName(big), folder + QStringLiteral("/clip.final_1234567.mpaidx"));
+    EXPECT_EQ(CMPAIndexer::GetTempIndexFileName(big), folder + QStringLiteral("/clip.final_1234567.mpaidx.tmp"));
+
+    // The same name and size elsewhere share the name; another size does not.
+    QDir().mkpath(dir + QStringLiteral("/copy"));
+    const QString copy = dir + QStringLiteral("/copy/movie.mp3");
+    writeFile(copy, QByteArray(200'000, 'b'));
+    EXPECT_EQ(CMPAIndexer::GetIndexFileName(copy), CMPAIndexer::GetIndexFileName(media));
+    writeFile(copy, QByteArray(200'001, 'b'));
+    EXPECT_NE(CMPAIndexer::GetIndexFileName(copy), CMPAIndexer::GetIndexFileName(media));
+
+    // A name that would not fit is refused, not cut.
+    EXPECT_TRUE(
+        CMPAIndexer::GetIndexFileName(dir + QLatin1Char('/') + QString(300, u'x') + QStringLiteral(".mp3")).isEmpty());
+}
+
+TEST_F(MPAIndexerTest, CompletedRunPublishesTheIndex)
+{
+    auto engine = platform::makeCom<FakeIndexEngine>(FakeIndexEngine::Mode::Completes);
+    ScopedEngineFactory factory(engine);
+    FakeProgress progress;
+    CMPAIndexer indexer;
+    EXPECT_FALSE(CMPAIndexer::IsIndexed(media));
+
+    EXPECT_EQ(run(indexer, &progress), S_OK);
+    EXPECT_TRUE(CMPAIndexer::IsIndexed(media));
+    EXPECT_FALSE(QFile::exists(CMPAIndexer::GetTempIndexFileName(media)));
+    EXPECT_EQ(engine->text(editengine::Param::Source), media);
+    EXPECT_EQ(engine->text(media::IndexParam::OutputIndexFile), CMPAIndexer::GetTempIndexFileName(media));
+    EXPECT_TRUE(progress.engine.load());
+    EXPECT_FALSE(engine->callbackAttached.load());
+
+    // New content of the same name and size makes the index outdated.
+    writeFile(media, QByteArray(200'000, 'c'));
+    EXPECT_FALSE(CMPAIndexer::IsIndexed(media));
+}
+
+TEST_F(MPAIndexerTest, CancelLeavesOnlyTheTemporaryFile)
+{
+    auto engine = platform::makeCom<FakeIndexEngine>(FakeIndexEngine::Mode::RunsUntilStopped);
+    ScopedEngineFactory factory(engine);
+    FakeProgress progress;
+    CMPAIndexer indexer;
+    ASSERT_TRUE(indexer.StartIndexing(media, &progress));
+    ASSERT_TRUE(eventually([&] { return progress.percent.load() == 42; }));
+    progress.stopped = true;
+    ASSERT_TRUE(eventually([&] { return indexer.IsDone(); }));
+
+    EXPECT_TRUE(indexer.IsCancelled());
+    EXPECT_EQ(indexer.GetResult(), E_ABORT);
+    EXPECT_FALSE(QFile::exists(CMPAIndexer::GetIndexFileName(media)));
+    EXPECT_TRUE(QFile::exists(CMPAIndexer::GetTempIndexFileName(media)));
+}
+
+TEST_F(MPAIndexerTest, FailingEnginesEndTheRunWithoutAnIndex)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<ComPtr<IEditEngineControl>()> engine;
+        HRESULT expected;
+    };
+    const Case cases[] = {
+        {"not created", [] { return ComPtr<IEditEngineControl>(); }, REGDB_E_CLASSNOTREG},
+        {"error without stop",
+         [] {
+             return ComPtr<IEditEngineControl>(
+                 platform::makeCom<FakeIndexEngine>(FakeIndexEngine::Mode::FailsSilently));
+         },
+         E_FAIL},
+        {"start refused",
+         [] {
+             return ComPtr<IEditEngineControl>(platform::makeCom<FakeIndexEngine>(FakeIndexEngine::Mode::RefusesStart));
+         },
+         E_FAIL},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEngineFactory factory(c.engine());
+        CMPAIndexer indexer;
+        EXPECT_EQ(run(indexer), c.expected);
+        EXPECT_FALSE(CMPAIndexer::IsIndexed(media));
+        EXPECT_FALSE(QFile::exists(CMPAIndexer::GetIndexFileName(media)));
+    }
+}
+
+TEST_F(MPAIndexerTest, RenameOntoAnExistingIndex)
+{
+    auto engine = platform::makeCom<FakeIndexEngine>(FakeIndexEngine::Mode::Completes);
+    ScopedEngineFactory factory(engine);
+    {
+        CMPAIndexer first;
+        ASSERT_EQ(run(first), S_OK);
+    }
+    // A current index stays and the second run reports that it could not put its own in place.
+    {
+        auto again = platform::makeCom<FakeIndexEngine>(FakeIndexEngine::Mode::Completes);
+        ScopedEngineFactory second(again);
+        CMPAIndexer indexer;
+        EXPECT_EQ(run(indexer), HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS));
+        EXPECT_TRUE(QFile::exists(CMPAIndexer::GetTempIndexFileName(media)));
+        EXPECT_TRUE(CMPAIndexer::IsIndexed(media));
+    }
+    // An index of other content under the same name gives way to the new one.
+    writeFile(media, QByteArray(200'000, 'd'));
+    ASSERT_FALSE(CMPAIndexer::IsIndexed(media));
+    {
+        auto third = platform::makeCom<FakeIndexEngine>(FakeIndexEngine::Mode::Completes);
+        ScopedEngineFactory factory3(third);
+        CMPAIndexer indexer;
+        EXPECT_EQ(run(indexer), S_OK);
+        EXPECT_TRUE(CMPAIndexer::IsIndexed(media));
+    }
+}
+
+TEST_F(MPAIndexerTest, DestroyingDuringARunCancelsIt)
+{
+    auto engine = platform::makeCom<FakeIndexEngine>(FakeIndexEngine::Mode::RunsUntilStopped);
+    ScopedEngineFactory factory(engine);
+    {
+        CMPAIndexer indexer;
+        ASSERT_TRUE(indexer.StartIndexing(media, nullptr));
+        ASSERT_TRUE(eventually([&] { return engine->callbackAttached.load(); }));
+    }
+    EXPECT_FALSE(engine->callbackAttached.load());
+    EXPECT_FALSE(QFile::exists(CMPAIndexer::GetIndexFileName(media)));
+}
+
+} // namespace
