@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 
+#include "Eventually.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,16 +18,6 @@
 using namespace indextest;
 
 namespace {
-
-bool eventually(const std::function<bool()> &done, int limitMs = 5000)
-{
-    for (int waited = 0; waited < limitMs; waited += 5) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
-}
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {

@@ -2,6 +2,8 @@
 
 #include "FakePlayerGraph.h"
 
+#include "Eventually.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,17 +16,6 @@ using namespace playertest;
 using DSUtils::CDSPlayer;
 
 namespace {
-
-// Polls a condition up to a generous bound (the worker acts on its own schedule).
-bool eventually(const std::function<bool()> &done, int limitMs = 5000)
-{
-    for (int waited = 0; waited < limitMs; waited += 5) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
-}
 
 // A player whose graph is the fake: Init installs it, with an optional demultiplexer and decoder.
 class TestPlayer final : public CMpegPlayer
