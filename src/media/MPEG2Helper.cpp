@@ -33,10 +33,10 @@ QString languageFilePath()
     return language ? language->GetLanguageFilePath() : QString();
 }
 
-// The size of a file opened for reading; 0 when it cannot be opened.
+// The size of a file opened for reading; 0 when it cannot be opened or is not a file.
 std::int64_t sizeOf(const QString &path)
 {
-    return GetFileSize64(path);
+    return QFileInfo(path).isFile() ? GetFileSize64(path) : 0;
 }
 
 } // namespace
@@ -78,7 +78,7 @@ void ShowCannotCreateFileMessage(const QString &path)
 
 QString ResolveStoredMediaPath(const QString &indexPath, const QString &storedPath)
 {
-    if (isAbsoluteStoredPath(storedPath))
+    if (storedPath.isEmpty() || isAbsoluteStoredPath(storedPath))
         return storedPath;
     return GetFolderPart(indexPath) + fileNameOf(storedPath);
 }
@@ -123,8 +123,6 @@ HRESULT MPEG2Helper::ValidateIndex(const QString &indexPath, int existenceOnly)
     } catch (const std::bad_alloc &) {
         return E_OUTOFMEMORY;
     }
-    if (!index->GetReader())
-        return FAILED(hr) ? hr : E_NOTIMPL;
     const QString mediaPath = ResolveStoredMediaPath(indexPath, index->GetMediaPath());
     if (sizeOf(mediaPath) <= 0)
         return E_NOTIMPL;
@@ -163,7 +161,7 @@ bool MPEG2Helper::IsIndexCurrent(const QString &mediaPath, const QString &indexP
     if (mediaTime != indexTime)
         return false;
     HRESULT hr = S_OK;
-    MPEG2Helper temporary(m_strComponentsLocation, m_strProfile, &hr);
+    MPEG2Helper temporary(media::GetComponentsLocation(), m_strProfile, &hr);
     bool opened = false;
     (void)temporary.OpenIndexFile(indexPath, &opened);
     return opened && fileNameOf(temporary.GetStoredMediaPath()) == fileNameOf(mediaPath);

@@ -201,6 +201,12 @@ TEST_F(MPEG2IndexTest, FindIndexFileTakesTheFirstValidCandidate)
     EXPECT_EQ(helper.ValidateIndex(besideWith, 0), E_NOTIMPL);
     EXPECT_EQ(helper.FindIndexFile(mediaFile, &found, 1), S_OK);
     EXPECT_EQ(found, besideWith);
+
+    // Without the reader component an index cannot be judged: one box says so.
+    media::SetIndexReaderFactory(nullptr);
+    writeIndex(besideWith);
+    EXPECT_EQ(helper.ValidateIndex(besideWith, 0), E_NOTIMPL);
+    EXPECT_EQ(ui.messages, std::vector<QString>{QStringLiteral("Index file is not opened")});
 }
 
 TEST_F(MPEG2IndexTest, StoredMediaPaths)
@@ -213,6 +219,7 @@ TEST_F(MPEG2IndexTest, StoredMediaPaths)
               QStringLiteral("/idx/movie.mpg"));
     EXPECT_EQ(ResolveStoredMediaPath(QStringLiteral("/idx/movie.mlmix"), QStringLiteral("movie.mpg")),
               QStringLiteral("/idx/movie.mpg"));
+    EXPECT_EQ(ResolveStoredMediaPath(QStringLiteral("/idx/movie.mlmix"), QString()), QString());
 }
 
 TEST_F(MPEG2IndexTest, IndexIsCurrentOnlyWithTheMediasTimeAndName)
