@@ -130,6 +130,7 @@ public:
     int streamCount() const { return static_cast<int>(m_streams.size()); }
     Kind streamKind(int index) const { return m_streams[index].kind; }
     AVCodecID streamCodec(int index) const { return m_streams[index].codec; }
+    const AVCodecParameters *streamParameters(int index) const { return m_streams[index].stream->codecpar; }
     std::int64_t bytes() const { return m_file.bytes(); }
     // The size the file will have if it ended now: the header, the packets handed in and an index
     // entry for each (the muxer still holds some packets, and most indexes are written last).
@@ -161,6 +162,33 @@ private:
     std::int64_t m_headerBytes = 0;
     std::int64_t m_payload = 0;
     std::int64_t m_packets = 0;
+};
+
+// Silent audio in the codec of an output stream, for fragments whose sound is muted. Its packets
+// start at 0 and are rebased by the shift given to each call.
+class SilenceEncoder
+{
+public:
+    SilenceEncoder() = default;
+    ~SilenceEncoder();
+    SilenceEncoder(const SilenceEncoder &) = delete;
+    SilenceEncoder &operator=(const SilenceEncoder &) = delete;
+
+    // S_FALSE when no encoder makes packets the copied stream's decoder set-up can play.
+    [[nodiscard]] HRESULT open(const AVCodecParameters *parameters);
+    // Encodes silence up to `until` (100-ns from the fragment's start) into the muxer's stream.
+    [[nodiscard]] HRESULT fill(std::int64_t until, Muxer &mux, int outputStream, std::int64_t shift100ns);
+    // Encodes up to `end` and drains the encoder.
+    [[nodiscard]] HRESULT finish(std::int64_t end, Muxer &mux, int outputStream, std::int64_t shift100ns);
+
+private:
+    HRESULT drain(Muxer &mux, int outputStream, std::int64_t shift100ns);
+
+    AVCodecContext *m_ctx = nullptr;
+    AVFrame *m_frame = nullptr;
+    AVPacket *m_packet = nullptr;
+    int m_frameSize = 1024;
+    std::int64_t m_samples = 0;
 };
 
 } // namespace editengine

@@ -340,6 +340,8 @@ struct SegmentSpec
     bool forced = false;
     std::int64_t forcedOrigin = 0;
     std::int64_t forcedEnd = kEnd;
+    // The fragment's sound is replaced by silence of the same length.
+    bool silent = false;
 };
 
 class SegmentCopier
@@ -379,7 +381,23 @@ private:
     // Other streams' packets near the stop, kept until the video's end is known.
     std::vector<PacketPtr> m_pending;
     std::int64_t m_otherEnd = 0;
+    // Muted fragment: the audio outputs get silence instead of the source's sound.
+    bool m_silent = false;
+    std::int64_t m_offset = 0;
+    std::vector<std::pair<int, std::unique_ptr<SilenceEncoder>>> m_silence;
+    HRESULT fillSilence(std::int64_t until, bool last);
 };
+
+HRESULT SegmentCopier::fillSilence(std::int64_t until, bool last)
+{
+    for (auto &[output, encoder] : m_silence) {
+        const HRESULT hr =
+            last ? encoder->finish(until, m_mux, output, m_offset) : encoder->fill(until, m_mux, output, m_offset);
+        if (FAILED(hr))
+            return hr;
+    }
+    return S_OK;
+}
 
 HRESULT SegmentCopier::seekBefore(std::int64_t time, QString &errorText)
 {
@@ -403,13 +421,23 @@ HRESULT SegmentCopier::seekBefore(std::int64_t time, QString &errorText)
 HRESULT SegmentCopier::send(const AVPacket *p)
 {
     const AVStream *st = m_in.context()->streams[p->stream_index];
-    return m_mux.write(p, m_route.output[p->stream_index], st->time_base, m_shift);
+    const HRESULT hr = m_mux.write(p, m_route.output[p->stream_index], st->time_base, m_shift);
+    if (FAILED(hr) || !m_silent || p->stream_index != m_route.reference)
+        return hr;
+    // Silence follows the video half a second ahead, so the muxer can interleave.
+    const std::int64_t t = packetTime(p, st->time_base);
+    if (t == AV_NOPTS_VALUE)
+        return S_OK;
+    const std::int64_t ahead = t - m_origin + kSecond / 2;
+    return fillSilence(m_stop == kEnd ? ahead : std::min(ahead, m_stop - m_origin), false);
 }
 
 // Packets of the non-reference streams are taken when they overlap [origin, end).
 HRESULT SegmentCopier::emitOther(const AVPacket *p, bool final)
 {
     const AVStream *st = m_in.context()->streams[p->stream_index];
+    if (m_silent && kindOf(st) == Kind::Audio)
+        return S_OK;
     const std::int64_t t = packetTime(p, st->time_base);
     const std::int64_t end = t == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : t + to100ns(p->duration, st->time_base);
     if (t == AV_NOPTS_VALUE)
@@ -615,6 +643,21 @@ HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QStri
 
     m_origin = anchor;
     m_shift = spec.offset - m_origin;
+    m_offset = spec.offset;
+    m_silent = spec.silent;
+    if (m_silent) {
+        for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+            const int output = m_route.output[i];
+            if (output < 0 || kindOf(ctx->streams[i]) != Kind::Audio)
+                continue;
+            auto encoder = std::make_unique<SilenceEncoder>();
+            const HRESULT hr = encoder->open(m_mux.streamParameters(output));
+            if (FAILED(hr))
+                return hr;
+            if (hr == S_OK)
+                m_silence.emplace_back(output, std::move(encoder));
+        }
+    }
     if (m_stop != kEnd && m_stop <= m_origin)
         m_stop = m_origin + 1;
     m_phase = ref >= 0 ? VideoPhase::A : VideoPhase::Done;
@@ -701,6 +744,12 @@ HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QStri
     HRESULT hr = flushPending(true);
     if (FAILED(hr))
         return hr;
+    if (m_silent) {
+        const std::int64_t end = ref >= 0 ? m_videoEnd : m_stop;
+        hr = fillSilence(end == kEnd ? 0 : end - m_origin, true);
+        if (FAILED(hr))
+            return hr;
+    }
 
     result.origin = m_origin;
     result.offset = spec.offset;
@@ -913,6 +962,7 @@ HRESULT GroupRunner::trim(const std::vector<SegmentResult> *reference, std::vect
         }
         SegmentSpec spec;
         spec.range = clipRange(clip);
+        spec.silent = (clip.flags & timeline::TrackFlag::AudioSilence) != 0;
         spec.offset = main ? main->offset : offset;
         if (main) {
             spec.forced = true;

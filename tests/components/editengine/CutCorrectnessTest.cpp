@@ -169,3 +169,42 @@ TEST(EditEngineCut, GopAccurateCutsPlayRightInEveryContainer)
         }
     }
 }
+
+TEST(EditEngineCut, AMutedFragmentCarriesSilenceOfItsLength)
+{
+    const QString dir = TestEnv::makeTempDir();
+    struct Case
+    {
+        const char *fixture;
+        const char *extension;
+    };
+    const Case cases[] = {{"mp4_h264_aac.mp4", "mp4"}, {"mpeg2_ps.vob", "vob"}, {"audio_pcm.wav", "wav"}};
+    for (const Case &c : cases) {
+        const QString source = TestEnv::fixture(QString::fromLatin1(c.fixture));
+        SCOPED_TRACE(c.fixture);
+        const Decoded in = enginetest::decodeFile(source);
+        ASSERT_GT(in.audioPeak, 0.05) << "the source has sound";
+        for (const bool muted : {false, true}) {
+            const QString output = dir + QStringLiteral("/%1_%2.%3")
+                                             .arg(QFileInfo(source).baseName())
+                                             .arg(muted)
+                                             .arg(QString::fromLatin1(c.extension));
+            KVN_TimeLines root;
+            root.timelines.push_back(enginetest::trimTask(source, output, 500 * kMs, 1500 * kMs));
+            if (muted)
+                root.timelines[0].groups[0].tracks[0].clips[0].flags = timeline::TrackFlag::AudioSilence;
+            QString error;
+            ASSERT_EQ(runJob(root, &error), QStringLiteral("ST")) << error.toStdString();
+            const Decoded out = enginetest::decodeFile(output);
+            ASSERT_GE(out.audioPeak, 0.0);
+            if (muted)
+                EXPECT_LT(out.audioPeak, 0.001);
+            else
+                EXPECT_GT(out.audioPeak, 0.05);
+            // The sound, silent or not, lasts as long as the fragment's video (or the range, for audio).
+            const std::int64_t length =
+                out.frames.empty() ? 1000 * kMs : static_cast<std::int64_t>(out.frames.size()) * kFrame;
+            EXPECT_NEAR(static_cast<double>(out.audioDuration), static_cast<double>(length), 60.0 * kMs);
+        }
+    }
+}

@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <map>
 
@@ -14,6 +15,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/mathematics.h>
+#include <libavutil/samplefmt.h>
 }
 
 namespace enginetest {
@@ -93,9 +95,52 @@ Decoded decodeFile(const QString &path)
                 avcodec_free_context(&dec);
         }
     }
+    const int audio = av_find_best_stream(ctx, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    AVCodecContext *adec = nullptr;
+    if (audio >= 0) {
+        const AVCodec *codec = avcodec_find_decoder(ctx->streams[audio]->codecpar->codec_id);
+        adec = codec ? avcodec_alloc_context3(codec) : nullptr;
+        if (adec) {
+            avcodec_parameters_to_context(adec, ctx->streams[audio]->codecpar);
+            if (avcodec_open2(adec, codec, nullptr) < 0)
+                avcodec_free_context(&adec);
+        }
+    }
+    std::int64_t audioSamples = 0;
     AVPacket *pkt = av_packet_alloc();
     AVFrame *frame = av_frame_alloc();
     std::map<int, std::int64_t> lastDts;
+    auto drainAudio = [&] {
+        while (adec && avcodec_receive_frame(adec, frame) >= 0) {
+            audioSamples += frame->nb_samples;
+            const int channels = frame->ch_layout.nb_channels;
+            const auto format = static_cast<AVSampleFormat>(frame->format);
+            const bool planar = av_sample_fmt_is_planar(format);
+            const int planes = planar ? channels : 1;
+            const int perPlane = planar ? frame->nb_samples : frame->nb_samples * channels;
+            out.audioPeak = std::max(out.audioPeak, 0.0);
+            for (int p = 0; p < planes; ++p) {
+                for (int i = 0; i < perPlane; ++i) {
+                    double v = 0;
+                    switch (av_get_packed_sample_fmt(format)) {
+                    case AV_SAMPLE_FMT_FLT:
+                        v = reinterpret_cast<const float *>(frame->extended_data[p])[i];
+                        break;
+                    case AV_SAMPLE_FMT_S16:
+                        v = reinterpret_cast<const std::int16_t *>(frame->extended_data[p])[i] / 32768.0;
+                        break;
+                    case AV_SAMPLE_FMT_S32:
+                        v = reinterpret_cast<const std::int32_t *>(frame->extended_data[p])[i] / 2147483648.0;
+                        break;
+                    default:
+                        break;
+                    }
+                    out.audioPeak = std::max(out.audioPeak, std::abs(v));
+                }
+            }
+            av_frame_unref(frame);
+        }
+    };
     auto drain = [&] {
         while (dec && avcodec_receive_frame(dec, frame) >= 0) {
             std::uint64_t h = 1469598103934665603ull;
@@ -131,12 +176,22 @@ Decoded decodeFile(const QString &path)
             avcodec_send_packet(dec, pkt);
             drain();
         }
+        if (pkt->stream_index == audio && adec) {
+            avcodec_send_packet(adec, pkt);
+            drainAudio();
+        }
         av_packet_unref(pkt);
     }
     if (dec) {
         avcodec_send_packet(dec, nullptr);
         drain();
     }
+    if (adec) {
+        avcodec_send_packet(adec, nullptr);
+        drainAudio();
+        out.audioDuration = av_rescale(audioSamples, 10'000'000, adec->sample_rate);
+    }
+    avcodec_free_context(&adec);
     av_frame_free(&frame);
     av_packet_free(&pkt);
     avcodec_free_context(&dec);

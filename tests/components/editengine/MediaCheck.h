@@ -72,6 +72,8 @@ struct Decoded
     int audioStreams = 0;
     int textStreams = 0;
     int textPackets = 0;
+    double audioPeak = -1.0;        // largest decoded sample of the first audio stream, 0..1
+    std::int64_t audioDuration = 0; // decoded samples of the first audio stream (100-ns)
 };
 
 Decoded decodeFile(const QString &path);
