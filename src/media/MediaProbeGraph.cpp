@@ -1,0 +1,888 @@
+// The probe graphs of CMediaTypeChecker and what it reads from the demultiplexer's pins.
+#include "CMediaTypeChecker.h"
+
+#include "CDSGraph.h"
+#include "GpsSideFile.h"
+#include "MediaSubtypes.h"
+#include "ProbeComponents.h"
+
+#include "core/FileNameUtils.h"
+#include "core/FileSystemUtils.h"
+#include "core/Globals.h"
+#include "core/Iso639Languages.h"
+
+#include "platform/graph/FilterRegistry.h"
+
+#include <algorithm>
+
+namespace {
+
+using namespace platform::graph;
+using platform::ComPtr;
+using platform::Variant;
+
+const CLSID kKvnAsyncFileSource = GUID::fromString("{7E46F4C0-AA90-4D84-8548-E11BCE264834}");
+const CLSID kWMAsfReader = GUID::fromString("{187463A0-5BB7-11D3-ACBE-0080C75E246E}");
+const CLSID kAviSplitter = GUID::fromString("{1B544C20-FD0B-11CE-8C63-00AA0044B51E}");
+const CLSID kKvnAviSplitter = GUID::fromString("{C589E763-6942-43AA-8C5B-C501492AF638}");
+const CLSID kDVSplitter = GUID::fromString("{4EB31670-9FC6-11CF-AF6E-00AA00B67A42}");
+const CLSID kWAVEParser = GUID::fromString("{D51BD5A1-7548-11CF-A520-0080C77EF58A}");
+const CLSID kKvnMkvSplitter = GUID::fromString("{5B00F980-F0B1-484B-ADE7-69408D9525F7}");
+const CLSID kKvnMpaDemuxer = GUID::fromString("{D8701C69-1489-4C87-BC13-CC240AB344C0}");
+const CLSID kTimelinePreviewSource = GUID::fromString("{8E5A8FCC-9662-4B6A-BF09-E901A55ABAA9}");
+
+const GUID kMkvProbeSetup = GUID::fromString("{56C387DF-68DE-47F4-8135-C8C4EF852B37}");
+const GUID kFlvCreationOption = GUID::fromString("{B7A8C7E8-0D0A-4FAC-BEEC-96D904BA93CF}");
+const GUID kKvnMp4CreationOption = GUID::fromString("{7F085E94-8E32-4B82-AAA4-6B2EBFF34D43}");
+const GUID kElecardMp4OptionA = GUID::fromString("{6F5E19AE-1FE9-41C7-B6AA-174E53013798}");
+const GUID kElecardMp4OptionB = GUID::fromString("{69BEDFF2-472D-4D9D-9408-7E21B13C1B3E}");
+const GUID kMpaIndexPath = GUID::fromString("{0B46233B-52E1-46EC-9E6F-3FFC74F2C6FB}");
+const GUID kMpeg2IndexPath = GUID::fromString("{B64E15C7-57AB-40D9-BD91-5A7FD029F071}");
+const GUID kTimelineSourceSetup = GUID::fromString("{89E4AA7A-39AA-42D4-A05D-5063EEE603A5}");
+const GUID kTimelineMediaPath = GUID::fromString("{D3513BED-DF60-4069-B682-C73EF7329E5F}");
+const GUID kTimelineInnerDemuxer = GUID::fromString("{048A3534-5E88-4300-916E-A457D54CFB94}");
+const GUID kMpaStreamRecord = GUID::fromString("{DCBE345D-7AB8-4F87-AF4B-368108EB3C84}");
+
+constexpr std::uint32_t kFourCCNone = 0x454E4F4E; // "NONE"
+constexpr std::uint32_t kFourCCMpg1 = 0x3147504D; // "MPG1"
+constexpr std::uint32_t kFourCCMpg2 = 0x3247504D; // "MPG2"
+constexpr std::uint32_t kFourCCH264 = 0x34363248; // "H264"
+constexpr std::uint32_t kFourCCDv = 0x2D2D5644;   // "DV--"
+
+bool isDataMajor(const GUID &major)
+{
+    return major == MEDIATYPE_Text || major == MEDIATYPE_Subtitle;
+}
+
+int kindOf(const AM_MEDIA_TYPE &mt)
+{
+    if (mt.majortype == MEDIATYPE_Video)
+        return kStreamVideo;
+    if (mt.majortype == MEDIATYPE_Audio)
+        return kStreamAudio;
+    if (isDataMajor(mt.majortype))
+        return kStreamData;
+    return 3;
+}
+
+// The first type the pin offers; false when it offers none.
+bool firstMediaType(IPin *pin, MediaType &out)
+{
+    ComPtr<IEnumMediaTypes> types;
+    if (!pin || FAILED(pin->EnumMediaTypes(types.put())) || !types)
+        return false;
+    AM_MEDIA_TYPE *mt = nullptr;
+    std::uint32_t fetched = 0;
+    if (types->Next(1, &mt, &fetched) != S_OK || !mt)
+        return false;
+    out = *mt;
+    DeleteMediaType(mt);
+    return true;
+}
+
+bool connectionType(IPin *pin, MediaType &out)
+{
+    AM_MEDIA_TYPE mt{};
+    if (!pin || FAILED(pin->ConnectionMediaType(&mt)))
+        return false;
+    out = mt;
+    FreeMediaType(mt);
+    return true;
+}
+
+bool isOutputWithMajor(IPin *pin, bool (*test)(const GUID &))
+{
+    PIN_DIRECTION direction;
+    if (!pin || FAILED(pin->QueryDirection(&direction)) || direction != PINDIR_OUTPUT)
+        return false;
+    MediaType mt;
+    return firstMediaType(pin, mt) && test(mt.majortype);
+}
+
+bool isConnected(IPin *pin)
+{
+    ComPtr<IPin> peer;
+    return pin && SUCCEEDED(pin->ConnectedTo(peer.put())) && peer;
+}
+
+std::vector<ComPtr<IPin>> pinsOf(IBaseFilter *filter)
+{
+    std::vector<ComPtr<IPin>> pins;
+    (void)CollectFilterPins(filter, nullptr, pins);
+    return pins;
+}
+
+DSUtils::PinPredicate predicateOf(bool (*test)(IPin *))
+{
+    return [test](IPin *pin) { return test(pin) ? 1 : 0; };
+}
+
+HRESULT setBool(IBaseFilter *filter, const GUID &parameter, bool value)
+{
+    ComPtr<IModuleConfig> config = ComPtr<IBaseFilter>(filter).as<IModuleConfig>(IID_IModuleConfig);
+    if (!config)
+        return E_NOINTERFACE;
+    const Variant v(value);
+    return config->SetValue(&parameter, &v);
+}
+
+std::u16string wide(const QString &text)
+{
+    return text.toStdU16String();
+}
+
+} // namespace
+
+bool IsVideoOutputPin(IPin *pin)
+{
+    return isOutputWithMajor(pin, [](const GUID &major) { return major == MEDIATYPE_Video; });
+}
+
+bool IsAudioOutputPin(IPin *pin)
+{
+    return isOutputWithMajor(pin, [](const GUID &major) { return major == MEDIATYPE_Audio; });
+}
+
+bool IsDataOutputPin(IPin *pin)
+{
+    return isOutputWithMajor(pin, isDataMajor);
+}
+
+bool IsDvOutputPin(IPin *pin)
+{
+    MediaType mt;
+    return firstMediaType(pin, mt) && mt.formattype == FORMAT_DvInfo;
+}
+
+int CollectFilterPins(IBaseFilter *filter, bool (*predicate)(IPin *), std::vector<ComPtr<IPin>> &pins)
+{
+    ComPtr<IEnumPins> e;
+    if (filter && SUCCEEDED(filter->EnumPins(e.put())) && e) {
+        IPin *pin = nullptr;
+        std::uint32_t fetched = 0;
+        while (e->Next(1, &pin, &fetched) == S_OK && fetched == 1) {
+            ComPtr<IPin> held = ComPtr<IPin>::attach(pin);
+            if (!predicate || predicate(held.get()))
+                pins.push_back(std::move(held));
+        }
+    }
+    return static_cast<int>(pins.size());
+}
+
+void LanguageFromPinName(QString &language, const QString &pinName)
+{
+    language.clear();
+    const qsizetype at = pinName.indexOf(QLatin1String("lang:"));
+    if (at < 0)
+        return;
+    language = LanguageNameFromCode(pinName.mid(at + 5, 3));
+}
+
+int ProgramNumberFromPinName(const QString &pinName)
+{
+    const qsizetype at = pinName.indexOf(QLatin1String("Prog#"));
+    if (at < 0)
+        return -1;
+    const qsizetype close = pinName.indexOf(u')', at + 5);
+    if (close < 0)
+        return -1;
+    const QString text = pinName.mid(at + 5, close - at - 5);
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
+        negative = text[i++] == u'-';
+    long long value = 0;
+    while (i < text.size() && text[i].isDigit() && value < 0x7FFFFFFF)
+        value = value * 10 + text[i++].digitValue();
+    return static_cast<int>(negative ? -value : value);
+}
+
+void GetOtherCameraFileName(const QString &path, QString &other)
+{
+    // Only the file name is changed: a folder named after a camera stays as it is.
+    const QString folder = GetFolderPart(path);
+    const QString name = path.mid(folder.size());
+    QString swapped = name;
+    if (name.contains(QLatin1String("CAM1")))
+        swapped.replace(QLatin1String("CAM1"), QLatin1String("CAM2"));
+    if (name.contains(QLatin1String("CAM2")))
+        swapped.replace(QLatin1String("CAM2"), QLatin1String("CAM1"));
+    other = folder + swapped;
+}
+
+HRESULT CMediaTypeChecker::CreateGraph()
+{
+    return createInstance(CLSID_FilterGraph, IID_IGraphBuilder, m_pGraphBuilder.putVoid());
+}
+
+HRESULT CMediaTypeChecker::AddSourceFilter(const CLSID &sourceClsid, const QString &path)
+{
+    ComPtr<IFileSourceFilter> load;
+    HRESULT hr = createInstance(sourceClsid, IID_IFileSourceFilter, load.putVoid());
+    if (FAILED(hr))
+        return hr;
+    m_sourceFilter = load.as<IBaseFilter>(IID_IBaseFilter);
+    if (!m_sourceFilter)
+        return E_NOINTERFACE;
+    MediaType mt;
+    const AM_MEDIA_TYPE *type = nullptr;
+    if (m_fileType == 1) {
+        mt = MediaType(MEDIATYPE_Stream, MEDIASUBTYPE_Avi);
+        type = &mt;
+    } else if (m_fileType == 3) {
+        mt = MediaType(MEDIATYPE_Stream, MEDIASUBTYPE_MPEG1Audio);
+        type = &mt;
+    }
+    const std::u16string file = wide(path);
+    hr = load->Load(file.c_str(), type);
+    if (SUCCEEDED(hr))
+        hr = m_pGraphBuilder->AddFilter(m_sourceFilter.get(), u"Source");
+    if (FAILED(hr)) {
+        m_sourceFilter.reset();
+        return hr;
+    }
+    return S_OK;
+}
+
+HRESULT CMediaTypeChecker::ConnectFirstPins(IBaseFilter *upstream, IBaseFilter *downstream,
+                                            const AM_MEDIA_TYPE *mediaType, bool direct)
+{
+    if (!upstream || !downstream || !m_pGraphBuilder)
+        return E_POINTER;
+    auto firstOf = [](IBaseFilter *filter, PIN_DIRECTION wanted, ComPtr<IPin> &out) -> HRESULT {
+        for (ComPtr<IPin> &pin : pinsOf(filter)) {
+            PIN_DIRECTION direction;
+            const HRESULT hr = pin->QueryDirection(&direction);
+            if (FAILED(hr))
+                return hr;
+            if (direction == wanted) {
+                out = pin;
+                return S_OK;
+            }
+        }
+        return VFW_E_NOT_FOUND;
+    };
+    ComPtr<IPin> output;
+    ComPtr<IPin> input;
+    HRESULT hr = firstOf(upstream, PINDIR_OUTPUT, output);
+    if (FAILED(hr))
+        return hr;
+    hr = firstOf(downstream, PINDIR_INPUT, input);
+    if (FAILED(hr))
+        return hr;
+    if (direct) {
+        hr = m_pGraphBuilder->ConnectDirect(output.get(), input.get(), mediaType);
+        if (FAILED(hr))
+            hr = m_pGraphBuilder->ConnectDirect(output.get(), input.get(), nullptr);
+    } else {
+        hr = m_pGraphBuilder->Connect(output.get(), input.get());
+    }
+    return SUCCEEDED(hr) ? S_OK : hr;
+}
+
+HRESULT CMediaTypeChecker::BuildProbeGraph(const QString &path, MediaFileType fileType)
+{
+    switch (fileType) {
+    case 1:
+        return BuildAviGraph(path);
+    case 2:
+        return BuildAsfGraph(path);
+    case 3:
+        return BuildMpegAudioGraph(path);
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 10:
+        return BuildMpegGraph(path);
+    case 9:
+        return BuildWavGraph(path);
+    case 11:
+        return BuildMkvGraph(path);
+    case 12:
+        return BuildMp4Graph(path);
+    case 14:
+        return BuildFlvGraph(path);
+    case 20:
+        return BuildTimelineGraph(path);
+    default:
+        return VFW_E_INVALID_FILE_FORMAT;
+    }
+}
+
+HRESULT CMediaTypeChecker::BuildAviGraph(const QString &path)
+{
+    HRESULT hr = CreateGraph();
+    if (SUCCEEDED(hr))
+        hr = AddSourceFilter(CLSID_AsyncReader, path);
+    if (FAILED(hr))
+        return hr;
+    CLSID splitterClsid = probecomponents::demuxClsid(m_profile, probecomponents::kContainerAvi);
+    if (HasTrailingGpsChunk())
+        splitterClsid = kKvnAviSplitter;
+    if (splitterClsid == GUID_NULL)
+        splitterClsid = kAviSplitter;
+    hr = probecomponents::createFilter(splitterClsid, QString(), m_splitter.put());
+    if (SUCCEEDED(hr))
+        hr = m_pGraphBuilder->AddFilter(m_splitter.get(), u"Avi Splitter");
+    if (SUCCEEDED(hr))
+        hr = ConnectFirstPins(m_sourceFilter.get(), m_splitter.get(), nullptr, true);
+    if (FAILED(hr))
+        return hr;
+    for (const ComPtr<IPin> &pin : pinsOf(m_splitter.get())) {
+        PIN_DIRECTION direction;
+        if (FAILED(pin->QueryDirection(&direction)) || direction != PINDIR_OUTPUT)
+            continue;
+        ++m_splitterOutputPins;
+        if (IsDvOutputPin(pin.get()))
+            m_dv = 1;
+    }
+    if (!m_dv) {
+        m_demultiplexer = m_splitter;
+        return S_OK;
+    }
+    hr = createInstance(kDVSplitter, IID_IBaseFilter, m_demultiplexer.putVoid());
+    if (SUCCEEDED(hr))
+        hr = m_pGraphBuilder->AddFilter(m_demultiplexer.get(), u"DV Splitter");
+    if (SUCCEEDED(hr))
+        hr = ConnectFirstPins(m_splitter.get(), m_demultiplexer.get(), nullptr, true);
+    return hr;
+}
+
+HRESULT CMediaTypeChecker::BuildAsfGraph(const QString &path)
+{
+    HRESULT hr = CreateGraph();
+    if (SUCCEEDED(hr))
+        hr = AddSourceFilter(kWMAsfReader, path);
+    if (SUCCEEDED(hr))
+        m_demultiplexer = m_sourceFilter;
+    return hr;
+}
+
+HRESULT CMediaTypeChecker::BuildMpegAudioGraph(const QString &path)
+{
+    HRESULT hr = CreateGraph();
+    if (SUCCEEDED(hr))
+        hr = AddSourceFilter(CLSID_AsyncReader, path);
+    if (SUCCEEDED(hr))
+        hr = probecomponents::createFilter(kKvnMpaDemuxer, QString(), m_demultiplexer.put());
+    if (SUCCEEDED(hr))
+        hr = m_pGraphBuilder->AddFilter(m_demultiplexer.get(), u"KVN_MPA_DEMUXER Splitter");
+    if (SUCCEEDED(hr))
+        hr = ConnectFirstPins(m_sourceFilter.get(), m_demultiplexer.get(), nullptr, true);
+    if (SUCCEEDED(hr) && !m_indexPath.isEmpty()) {
+        if (auto config = m_demultiplexer.as<IModuleConfig>(IID_IModuleConfig)) {
+            const Variant index(m_indexPath);
+            (void)config->SetValue(&kMpaIndexPath, &index);
+        }
+    }
+    return hr;
+}
+
+HRESULT CMediaTypeChecker::AddProfileDemuxer(int container, const QString &)
+{
+    const CLSID clsid = probecomponents::demuxClsid(m_profile, container);
+    HRESULT hr = probecomponents::createFilter(clsid, m_componentsLocation, m_demultiplexer.put());
+    if (FAILED(hr))
+        return hr;
+    const std::u16string name = wide(probecomponents::componentName(clsid));
+    hr = m_pGraphBuilder->AddFilter(m_demultiplexer.get(), name.c_str());
+    if (SUCCEEDED(hr))
+        hr = ConnectFirstPins(m_sourceFilter.get(), m_demultiplexer.get(), nullptr, true);
+    return hr;
+}
+
+HRESULT CMediaTypeChecker::BuildMpegGraph(const QString &path)
+{
+    HRESULT hr = CreateGraph();
+    if (SUCCEEDED(hr))
+        hr = AddSourceFilter(m_useAsyncSource ? kKvnAsyncFileSource : CLSID_AsyncReader, path);
+    if (SUCCEEDED(hr))
+        hr = AddProfileDemuxer(probecomponents::kContainerMpeg2, path);
+    if (FAILED(hr) || m_indexPath.isEmpty())
+        return hr;
+    ComPtr<IModuleConfig> config;
+    hr = m_demultiplexer->QueryInterface(IID_IModuleConfig, config.putVoid());
+    if (FAILED(hr))
+        return hr;
+    const Variant index(m_indexPath);
+    (void)config->SetValue(&kMpeg2IndexPath, &index);
+    return config->CommitChanges(nullptr);
+}
+
+HRESULT CMediaTypeChecker::BuildWavGraph(const QString &path)
+{
+    HRESULT hr = CreateGraph();
+    if (SUCCEEDED(hr))
+        hr = AddSourceFilter(CLSID_AsyncReader, path);
+    if (SUCCEEDED(hr))
+        hr = createInstance(kWAVEParser, IID_IBaseFilter, m_demultiplexer.putVoid());
+    if (SUCCEEDED(hr))
+        hr = m_pGraphBuilder->AddFilter(m_demultiplexer.get(), u"Wav parser");
+    if (SUCCEEDED(hr))
+        hr = ConnectFirstPins(m_sourceFilter.get(), m_demultiplexer.get(), nullptr, true);
+    if (SUCCEEDED(hr)) {
+        for (const ComPtr<IPin> &pin : pinsOf(m_demultiplexer.get())) {
+            PIN_DIRECTION direction;
+            if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == PINDIR_OUTPUT)
+                ++m_splitterOutputPins;
+        }
+    }
+    return hr;
+}
+
+HRESULT CMediaTypeChecker::BuildMkvGraph(const QString &path)
+{
+    HRESULT hr = CreateGraph();
+    if (SUCCEEDED(hr))
+        hr = AddSourceFilter(CLSID_AsyncReader, path);
+    if (SUCCEEDED(hr))
+        hr = probecomponents::createFilter(kKvnMkvSplitter, QString(), m_demultiplexer.put());
+    if (FAILED(hr))
+        return hr;
+    (void)setBool(m_demultiplexer.get(), kMkvProbeSetup, true);
+    hr = m_pGraphBuilder->AddFilter(m_demultiplexer.get(), u"KVN MKV Splitter");
+    if (SUCCEEDED(hr))
+        hr = ConnectFirstPins(m_sourceFilter.get(), m_demultiplexer.get(), nullptr, true);
+    return hr;
+}
+
+HRESULT CMediaTypeChecker::BuildMp4Graph(const QString &path)
+{
+    HRESULT hr = CreateGraph();
+    if (SUCCEEDED(hr))
+        hr = AddSourceFilter(CLSID_AsyncReader, path);
+    if (FAILED(hr))
+        return hr;
+    const int vendor = probecomponents::demuxVendor(m_profile, probecomponents::kContainerMp4);
+    const CLSID clsid = probecomponents::demuxClsid(m_profile, probecomponents::kContainerMp4);
+    hr = probecomponents::createFilter(clsid, m_componentsLocation, m_demultiplexer.put());
+    if (FAILED(hr))
+        return hr;
+    if (vendor == 0) {
+        (void)setBool(m_demultiplexer.get(), kElecardMp4OptionA, false);
+        (void)setBool(m_demultiplexer.get(), kElecardMp4OptionB, true);
+        ComPtr<IModuleConfig> config = m_demultiplexer.as<IModuleConfig>(IID_IModuleConfig);
+        hr = config ? config->CommitChanges(nullptr) : E_NOINTERFACE;
+    } else if (vendor == 2) {
+        hr = setBool(m_demultiplexer.get(), kKvnMp4CreationOption, true);
+        if (FAILED(hr))
+            return hr;
+    }
+    if (FAILED(hr) || !m_demultiplexer)
+        return hr;
+    const std::u16string name = wide(probecomponents::componentName(clsid));
+    hr = m_pGraphBuilder->AddFilter(m_demultiplexer.get(), name.c_str());
+    if (SUCCEEDED(hr))
+        hr = ConnectFirstPins(m_sourceFilter.get(), m_demultiplexer.get(), nullptr, true);
+    return hr;
+}
+
+HRESULT CMediaTypeChecker::BuildFlvGraph(const QString &path)
+{
+    HRESULT hr = CreateGraph();
+    if (SUCCEEDED(hr))
+        hr = AddSourceFilter(CLSID_AsyncReader, path);
+    if (FAILED(hr))
+        return hr;
+    const int vendor = probecomponents::demuxVendor(m_profile, probecomponents::kContainerFlv);
+    const CLSID clsid = probecomponents::demuxClsid(m_profile, probecomponents::kContainerFlv);
+    hr = probecomponents::createFilter(clsid, m_componentsLocation, m_demultiplexer.put());
+    if (FAILED(hr))
+        return hr;
+    if (vendor == 2) {
+        hr = setBool(m_demultiplexer.get(), kFlvCreationOption, true);
+        if (FAILED(hr))
+            return hr;
+    }
+    const std::u16string name = wide(probecomponents::componentName(clsid));
+    hr = m_pGraphBuilder->AddFilter(m_demultiplexer.get(), name.c_str());
+    if (SUCCEEDED(hr))
+        hr = ConnectFirstPins(m_sourceFilter.get(), m_demultiplexer.get(), nullptr, true);
+    return hr;
+}
+
+HRESULT CMediaTypeChecker::BuildTimelineGraph(const QString &path)
+{
+    HRESULT hr = CreateGraph();
+    ComPtr<IBaseFilter> source;
+    if (SUCCEEDED(hr))
+        hr = probecomponents::createFilter(kTimelinePreviewSource, QString(), source.put());
+    if (SUCCEEDED(hr))
+        hr = m_pGraphBuilder->AddFilter(source.get(), u"TimeLineSource");
+    if (FAILED(hr))
+        return hr;
+    (void)setBool(source.get(), kTimelineSourceSetup, false);
+    ComPtr<IFileSourceFilter> load = source.as<IFileSourceFilter>(IID_IFileSourceFilter);
+    if (!load)
+        return E_POINTER;
+    const std::u16string file = wide(path);
+    hr = load->Load(file.c_str(), nullptr);
+    if (SUCCEEDED(hr)) {
+        m_sourceFilter = source;
+        m_demultiplexer = source;
+    }
+    return hr;
+}
+
+HRESULT CMediaTypeChecker::RenderFreePins(IGraphBuilder *graph, IBaseFilter *demultiplexer)
+{
+    if (!graph || !demultiplexer)
+        return E_POINTER;
+    m_addedRenderers = 0;
+    HRESULT result = S_OK;
+    for (const ComPtr<IPin> &pin : pinsOf(demultiplexer)) {
+        PIN_DIRECTION direction;
+        if (FAILED(pin->QueryDirection(&direction)) || direction != PINDIR_OUTPUT || isConnected(pin.get()))
+            continue;
+        ComPtr<IBaseFilter> renderer;
+        HRESULT hr = createInstance(CLSID_NullRenderer, IID_IBaseFilter, renderer.putVoid());
+        if (FAILED(hr)) {
+            result = hr;
+            continue;
+        }
+        const std::u16string name = wide(QStringLiteral("Helper Dump%1").arg(m_addedRenderers));
+        (void)graph->AddFilter(renderer.get(), name.c_str());
+        ++m_addedRenderers;
+        const std::vector<ComPtr<IPin>> rendererPins = pinsOf(renderer.get());
+        result = rendererPins.empty() ? E_FAIL : graph->Connect(pin.get(), rendererPins.front().get());
+    }
+    return result;
+}
+
+ComPtr<IPin> CMediaTypeChecker::FindStreamPin(HRESULT *result, IBaseFilter *filter, int number, int kind,
+                                              PIN_DIRECTION direction, int connected) const
+{
+    HRESULT ignored = S_OK;
+    HRESULT &hr = result ? *result : ignored;
+    hr = S_OK;
+    int seen = 0;
+    for (const ComPtr<IPin> &pin : pinsOf(filter)) {
+        PIN_DIRECTION d;
+        if (FAILED(pin->QueryDirection(&d)) || d != direction)
+            continue;
+        const bool pinConnected = isConnected(pin.get());
+        if (pinConnected != (connected == 1))
+            continue;
+        MediaType mt;
+        const bool known = pinConnected ? connectionType(pin.get(), mt) : firstMediaType(pin.get(), mt);
+        if (!known) {
+            if (!pinConnected && direction == PINDIR_INPUT)
+                return pin;
+            hr = E_FAIL;
+            return {};
+        }
+        if (kindOf(mt) == kind && ++seen == number)
+            return pin;
+    }
+    return {};
+}
+
+HRESULT CMediaTypeChecker::GetPinMediaType(int kind, int index, MediaType &mediaType) const
+{
+    if (!m_demultiplexer)
+        return E_FAIL;
+    ComPtr<IBaseFilter> demuxer = m_demultiplexer;
+    CLSID classId;
+    if (SUCCEEDED(m_demultiplexer->GetClassID(&classId)) && classId == kTimelinePreviewSource) {
+        ComPtr<IModuleConfig> config = m_demultiplexer.as<IModuleConfig>(IID_IModuleConfig);
+        Variant inner;
+        if (!config || FAILED(config->GetValue(&kTimelineInnerDemuxer, &inner)))
+            return E_FAIL;
+        demuxer = inner.toInterface().as<IBaseFilter>(IID_IBaseFilter);
+        if (!demuxer)
+            return E_FAIL;
+    }
+    ComPtr<IPin> pin = FindStreamPin(nullptr, demuxer.get(), index + 1, kind, PINDIR_OUTPUT, 1);
+    if (!pin || !connectionType(pin.get(), mediaType))
+        return E_FAIL;
+    return S_OK;
+}
+
+HRESULT CMediaTypeChecker::CollectStreamInfo()
+{
+    m_videoWidth = 0;
+    m_videoHeight = 0;
+    m_videoFourCC = kFourCCNone;
+    m_dataFourCC = kFourCCNone;
+    m_audioSampleRate = 0;
+    m_audioBitRate = 0;
+    m_audioChannels = 0;
+    m_variableBitRate = 0;
+    m_audioFormatTag = -1;
+
+    IBaseFilter *demux = m_demultiplexer.get();
+    m_audioStreamCount = DSUtils::CountFilterPins(demux, predicateOf(IsAudioOutputPin));
+    m_videoStreamCount = DSUtils::CountFilterPins(demux, predicateOf(IsVideoOutputPin));
+    m_dataStreamCount = DSUtils::CountFilterPins(demux, predicateOf(IsDataOutputPin));
+    (void)RenderFreePins(m_pGraphBuilder.get(), demux);
+    if (m_fileType == 4 || m_fileType == 5)
+        CollectProgramNumbers();
+    CollectLanguages();
+    CollectMediaTypes();
+    CollectStreamFormats();
+    DetectCobra2CamsFiles(m_mediaPath);
+    FindSideFiles(m_mediaPath);
+    for (int kind = 0; kind < 3; ++kind) {
+        if (ComPtr<IPin> pin = FindStreamPin(nullptr, demux, 1, kind, PINDIR_OUTPUT, 1))
+            (void)ReadFirstStreamFormat(pin.get());
+    }
+    if (m_fileType == 3) {
+        if (auto config = m_demultiplexer.as<IModuleConfig>(IID_IModuleConfig)) {
+            std::uint8_t record[96] = {};
+            Variant value(platform::ByteRef{sizeof record, record});
+            if (SUCCEEDED(config->GetValue(&kMpaStreamRecord, &value)))
+                m_variableBitRate = record[13];
+        }
+    } else if (m_fileType == 1 &&
+               (m_audioFormatTag == WAVE_FORMAT_MPEGLAYER3 || m_audioFormatTag == WAVE_FORMAT_MPEG)) {
+        ScanMpegAudioFrames(m_mediaPath);
+    }
+    if (m_fileType == 2)
+        CalcLastSampleStartTimeForAllStreams(&m_lastSampleTimeAll, &m_lastSampleTimeVideo);
+    if (m_fileType == 1 && m_dataStreamCount > 0 && !m_mediaTypes[2].empty()) {
+        const MediaType &data = m_mediaTypes[2].front();
+        if (data.majortype == MEDIATYPE_Text && data.formattype == GUID_NULL && data.subtype == GUID::fromFourCC(0u))
+            (void)ReadAviTextSubtitles();
+    }
+    return S_OK;
+}
+
+HRESULT CMediaTypeChecker::ReadFirstStreamFormat(IPin *pin)
+{
+    if (m_pGraphBuilder) {
+        if (auto seeking = m_pGraphBuilder.as<IMediaSeeking>(IID_IMediaSeeking)) {
+            REFERENCE_TIME duration = 0;
+            if (SUCCEEDED(seeking->GetDuration(&duration)))
+                m_duration = duration;
+        }
+    }
+    MediaType mt;
+    if (!connectionType(pin, mt))
+        return S_OK;
+    if (mt.majortype == MEDIATYPE_Audio) {
+        m_audioMediaType = mt;
+        m_audioSubtype = mt.subtype;
+        WAVEFORMATEX wfx;
+        if (mt.formattype == FORMAT_WaveFormatEx && readFormat(mt, wfx)) {
+            m_audioSampleRate = static_cast<std::int32_t>(wfx.nSamplesPerSec);
+            m_audioBitRate = static_cast<std::int32_t>(wfx.nAvgBytesPerSec * 8u / 1000u);
+            m_audioChannels = wfx.nChannels;
+            m_audioFormatTag = wfx.wFormatTag;
+        }
+    } else if (mt.majortype == MEDIATYPE_Video) {
+        m_videoMediaType = mt;
+        m_videoSubtype = mt.subtype;
+        BITMAPINFOHEADER bih;
+        if (mt.formattype == FORMAT_VideoInfo || mt.formattype == FORMAT_VideoInfo2) {
+            if (readBitmapInfoHeader(mt, bih)) {
+                m_videoWidth = bih.biWidth;
+                m_videoHeight = bih.biHeight;
+                m_videoFourCC = bih.biCompression;
+                m_videoFrameTime = averageTimePerFrame(mt);
+            }
+        } else if (mt.formattype == FORMAT_MPEGVideo) {
+            if (readBitmapInfoHeader(mt, bih)) {
+                m_videoWidth = bih.biWidth;
+                m_videoHeight = bih.biHeight;
+                m_videoFourCC = bih.biCompression == 0 ? kFourCCMpg1 : bih.biCompression;
+            }
+        } else if (mt.formattype == FORMAT_MPEG2Video) {
+            if (readBitmapInfoHeader(mt, bih)) {
+                m_videoWidth = bih.biWidth;
+                m_videoHeight = bih.biHeight;
+                m_videoFrameTime = averageTimePerFrame(mt);
+                if (mt.subtype == MEDIASUBTYPE_MPEG2_VIDEO)
+                    m_videoFourCC = kFourCCMpg2;
+                else if (IsH264Subtype(mt.subtype))
+                    m_videoFourCC = kFourCCH264;
+                else
+                    m_videoFourCC = 0;
+            }
+        }
+        ReadCodecPrivateData(mt);
+    } else if (isDataMajor(mt.majortype)) {
+        m_dataSubtype = mt.subtype;
+        m_dataFourCC = mt.subtype.data1;
+        m_dataMediaType = mt;
+    }
+    if (mt.formattype == FORMAT_DvInfo) {
+        m_videoWidth = 0;
+        m_videoHeight = 0;
+        m_audioBitRate = 0;
+        m_audioSampleRate = 0;
+        m_audioChannels = 0;
+        m_videoFourCC = kFourCCDv;
+    }
+    return S_OK;
+}
+
+void CMediaTypeChecker::CollectMediaTypes()
+{
+    const int counts[3] = {m_videoStreamCount, m_audioStreamCount, m_dataStreamCount};
+    for (int kind = 0; kind < 3; ++kind) {
+        for (int i = 0; i < counts[kind]; ++i) {
+            MediaType mt;
+            if (FAILED(GetPinMediaType(kind, i, mt)))
+                mt = MediaType();
+            m_mediaTypes[kind].push_back(std::move(mt));
+        }
+    }
+}
+
+void CMediaTypeChecker::CollectStreamFormats()
+{
+    IBaseFilter *demux = m_demultiplexer.get();
+    m_videoFormats.assign(static_cast<std::size_t>(DSUtils::CountFilterPins(demux, predicateOf(IsVideoOutputPin))),
+                          tagMEDIAFILEINFO_VIDEOFORMAT{0, 0, 0.0});
+    for (std::size_t i = 0; i < m_videoFormats.size(); ++i) {
+        ComPtr<IPin> pin = FindStreamPin(nullptr, demux, static_cast<int>(i) + 1, kStreamVideo, PINDIR_OUTPUT, 1);
+        MediaType mt;
+        if (!pin || !connectionType(pin.get(), mt))
+            continue;
+        if (mt.formattype != FORMAT_VideoInfo && mt.formattype != FORMAT_MPEGVideo &&
+            mt.formattype != FORMAT_VideoInfo2 && mt.formattype != FORMAT_MPEG2Video)
+            continue;
+        BITMAPINFOHEADER bih;
+        if (!readBitmapInfoHeader(mt, bih))
+            continue;
+        m_videoFormats[i].nWidth = bih.biWidth;
+        m_videoFormats[i].nHeight = bih.biHeight;
+        const std::int64_t frameTime = averageTimePerFrame(mt);
+        if (frameTime != 0)
+            m_videoFormats[i].dFrameRate = 10'000'000.0 / static_cast<double>(frameTime);
+    }
+    m_audioFormats.assign(static_cast<std::size_t>(DSUtils::CountFilterPins(demux, predicateOf(IsAudioOutputPin))),
+                          tagMEDIAFILEINFO_AUDIOFORMAT{0, 0});
+    for (std::size_t i = 0; i < m_audioFormats.size(); ++i) {
+        ComPtr<IPin> pin = FindStreamPin(nullptr, demux, static_cast<int>(i) + 1, kStreamAudio, PINDIR_OUTPUT, 1);
+        MediaType mt;
+        if (!pin || !connectionType(pin.get(), mt))
+            continue;
+        if (mt.formattype == FORMAT_WaveFormatEx) {
+            WAVEFORMATEX wfx;
+            if (readFormat(mt, wfx)) {
+                m_audioFormats[i].nChannels = wfx.nChannels;
+                m_audioFormats[i].nSampleRate = static_cast<std::int32_t>(wfx.nSamplesPerSec);
+            }
+        } else if (mt.formattype == FORMAT_VorbisFormat2) {
+            VORBISFORMAT2 vorbis;
+            if (readFormat(mt, vorbis)) {
+                m_audioFormats[i].nChannels = static_cast<std::int32_t>(vorbis.Channels);
+                m_audioFormats[i].nSampleRate = static_cast<std::int32_t>(vorbis.SamplesPerSec);
+            }
+        }
+    }
+}
+
+namespace {
+
+// The names of the kind's output pins of the demultiplexer, in pin order.
+QStringList pinNamesOf(IBaseFilter *demux, bool (*test)(IPin *))
+{
+    QStringList names;
+    std::vector<ComPtr<IPin>> pins;
+    (void)CollectFilterPins(demux, test, pins);
+    for (const ComPtr<IPin> &pin : pins) {
+        PIN_INFO info;
+        if (SUCCEEDED(pin->QueryPinInfo(&info))) {
+            if (info.pFilter)
+                info.pFilter->Release();
+            names.append(nameText(info.achName));
+        } else {
+            names.append(QString());
+        }
+    }
+    return names;
+}
+
+bool (*const kKindTests[3])(IPin *) = {IsVideoOutputPin, IsAudioOutputPin, IsDataOutputPin};
+
+} // namespace
+
+void CMediaTypeChecker::CollectProgramNumbers()
+{
+    for (int kind = 0; kind < 3; ++kind) {
+        m_programNumbers[kind].clear();
+        for (const QString &name : pinNamesOf(m_demultiplexer.get(), kKindTests[kind]))
+            m_programNumbers[kind].push_back(ProgramNumberFromPinName(name));
+    }
+}
+
+void CMediaTypeChecker::CollectLanguages()
+{
+    if (m_fileType != 4 && m_fileType != 5 && m_fileType != 11)
+        return;
+    for (int kind = 0; kind < 3; ++kind) {
+        m_languages[kind].clear();
+        for (const QString &name : pinNamesOf(m_demultiplexer.get(), kKindTests[kind])) {
+            QString language;
+            LanguageFromPinName(language, name);
+            m_languages[kind].append(language);
+        }
+    }
+}
+
+bool CMediaTypeChecker::ResolveTimelineMediaPath(QString &path)
+{
+    ComPtr<IModuleConfig> config = m_demultiplexer.as<IModuleConfig>(IID_IModuleConfig);
+    if (!config)
+        return false;
+    Variant answer;
+    if (SUCCEEDED(config->GetValue(&kTimelineMediaPath, &answer)) && !answer.toText().isEmpty()) {
+        path = answer.toText();
+        m_underlyingMediaPath = path;
+    }
+    return true;
+}
+
+void CMediaTypeChecker::FindSideFiles(const QString &mediaPath)
+{
+    QString path = mediaPath;
+    if (m_fileType == 20 && m_demultiplexer) {
+        CLSID classId;
+        if (SUCCEEDED(m_demultiplexer->GetClassID(&classId)) && classId == kTimelinePreviewSource &&
+            !ResolveTimelineMediaPath(path))
+            return;
+    }
+    QString folder = GetFolderPart(path);
+    if (folder.isEmpty())
+        folder = QStringLiteral("./");
+    const QString title = GetFileNamePart(path, true) + u'.';
+    QStringList listed;
+    FindFilesRecursive(folder, QStringLiteral("*.srt;*.ass"), listed, false);
+    // The folder lists in no fixed order; callers rely on the side files' order.
+    std::sort(listed.begin(), listed.end());
+    listed.removeDuplicates();
+    for (const QString &candidate : listed) {
+        // Only the file name counts: a folder named like the title must not match everything in it.
+        if (GetFileNamePart(candidate, false).contains(title))
+            m_sideFiles.append(candidate);
+    }
+    const QString gps = GetTextSideFilePath(path);
+    if (IsNmeaGpsTextFile(gps))
+        m_sideFiles.append(gps);
+}
+
+void CMediaTypeChecker::DetectCobra2CamsFiles(const QString &mediaPath)
+{
+    g_Logger.WriteText(u"CMediaTypeChecker::DetectCobra2CamsFiles\n");
+    QString path = mediaPath;
+    if (m_fileType == 20 && m_demultiplexer) {
+        CLSID classId;
+        if (SUCCEEDED(m_demultiplexer->GetClassID(&classId)) && classId == kTimelinePreviewSource &&
+            !ResolveTimelineMediaPath(path))
+            return;
+    }
+    QString other;
+    GetOtherCameraFileName(path, other);
+    if (other != path && CanOpenFileForReading(other)) {
+        m_secondCameraPath = other;
+        return;
+    }
+    m_secondCameraPath.clear();
+    g_Logger.WriteText(u"CMediaTypeChecker::DetectCobra2CamsFiles secondfile is EMPTY\n");
+}

@@ -1,0 +1,274 @@
+// The container trials of CMediaTypeChecker and the queries that read the probed file again.
+#include "CMediaTypeChecker.h"
+
+#include "CAsfHeaderReader.h"
+#include "CDSGraph.h"
+#include "CMp4BoxReader.h"
+#include "DSException.h"
+#include "ProbeComponents.h"
+
+#include "core/FileNameUtils.h"
+#include "core/Globals.h"
+
+#include "platform/graph/FilterRegistry.h"
+
+#include <initializer_list>
+
+namespace {
+
+using namespace platform::graph;
+using platform::ComPtr;
+using platform::Variant;
+
+const CLSID kKvnAsyncFileSource = GUID::fromString("{7E46F4C0-AA90-4D84-8548-E11BCE264834}");
+const CLSID kWMAsfReader = GUID::fromString("{187463A0-5BB7-11D3-ACBE-0080C75E246E}");
+const CLSID kAviSplitter = GUID::fromString("{1B544C20-FD0B-11CE-8C63-00AA0044B51E}");
+const CLSID kWAVEParser = GUID::fromString("{D51BD5A1-7548-11CF-A520-0080C77EF58A}");
+const CLSID kMPEG1Splitter = GUID::fromString("{336475D0-942A-11CE-A870-00AA002FEAB5}");
+const CLSID kKvnMkvSplitter = GUID::fromString("{5B00F980-F0B1-484B-ADE7-69408D9525F7}");
+const GUID kMp4DataBlock = GUID::fromString("{213C115D-E22E-4A98-9F96-C9618A08C4B1}");
+
+void logLine(const char16_t *text)
+{
+    g_Logger.WriteText(text).WriteText(u"\r\n");
+}
+
+bool extensionIn(const QString &extension, std::initializer_list<const char *> list)
+{
+    for (const char *item : list) {
+        if (extension.compare(QLatin1String(item), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Adds a created component to the trial graph and connects the source's first free output to it.
+HRESULT addAndConnect(DSUtils::CDSGraph &graph, const DSUtils::CDSFilter &source, IBaseFilter *filter,
+                      const QString &name)
+{
+    const DSUtils::CDSFilter wrapped(filter);
+    HRESULT hr = graph.AddFilter(wrapped, name);
+    if (SUCCEEDED(hr))
+        hr = graph.ConnectFilters(source, wrapped, true);
+    return hr;
+}
+
+} // namespace
+
+HRESULT CMediaTypeChecker::OpenTrialSource(DSUtils::CDSGraph &graph, const CLSID &sourceClsid, const QString &path,
+                                           const AM_MEDIA_TYPE *mediaType)
+{
+    // Kept in the graph: the trial's filters stay there until the trial graph is released.
+    DSUtils::CDSFilter source;
+    HRESULT hr = createInstance(sourceClsid, IID_IBaseFilter, source.putVoid());
+    if (FAILED(hr))
+        return hr;
+    ComPtr<IFileSourceFilter> load = source.as<IFileSourceFilter>(IID_IFileSourceFilter);
+    if (!load)
+        return E_NOINTERFACE;
+    const std::u16string file = path.toStdU16String();
+    hr = load->Load(file.c_str(), mediaType);
+    if (FAILED(hr))
+        return hr;
+    return graph.AddFilter(source, QStringLiteral("Source Filter"));
+}
+
+namespace {
+
+// The source that OpenTrialSource just added: the graph's last filter.
+DSUtils::CDSFilter lastFilter(DSUtils::CDSGraph &graph)
+{
+    std::deque<DSUtils::CDSFilter> filters;
+    graph.GetFilters(filters);
+    return filters.empty() ? DSUtils::CDSFilter() : filters.back();
+}
+
+} // namespace
+
+HRESULT CMediaTypeChecker::TryAvi(DSUtils::CDSGraph &graph, const QString &path, MediaFileType *fileType)
+{
+    HRESULT hr = OpenTrialSource(graph, CLSID_AsyncReader, path, nullptr);
+    if (FAILED(hr))
+        return hr;
+    const DSUtils::CDSFilter source = lastFilter(graph);
+    CLSID clsid = probecomponents::demuxClsid(m_profile, probecomponents::kContainerAvi);
+    if (clsid == GUID_NULL)
+        clsid = kAviSplitter;
+    ComPtr<IBaseFilter> splitter;
+    hr = probecomponents::createFilter(clsid, m_componentsLocation, splitter.put());
+    if (FAILED(hr))
+        return hr;
+    hr = addAndConnect(graph, source, splitter.get(), QStringLiteral("KV AVI Splitter"));
+    if (FAILED(hr))
+        return hr;
+    *fileType = 1;
+    return S_OK;
+}
+
+HRESULT CMediaTypeChecker::TryMkv(DSUtils::CDSGraph &graph, const QString &path, MediaFileType *fileType)
+{
+    HRESULT hr = OpenTrialSource(graph, CLSID_AsyncReader, path, nullptr);
+    if (FAILED(hr))
+        return hr;
+    const DSUtils::CDSFilter source = lastFilter(graph);
+    ComPtr<IBaseFilter> splitter;
+    hr = probecomponents::createFilter(kKvnMkvSplitter, QString(), splitter.put());
+    if (FAILED(hr))
+        return hr;
+    hr = addAndConnect(graph, source, splitter.get(), QStringLiteral("MKV Splitter"));
+    if (FAILED(hr))
+        return hr;
+    *fileType = 11;
+    return S_OK;
+}
+
+HRESULT CMediaTypeChecker::TryMpeg(DSUtils::CDSGraph &graph, const QString &path, MediaFileType *fileType)
+{
+    HRESULT hr = OpenTrialSource(graph, m_useAsyncSource ? kKvnAsyncFileSource : CLSID_AsyncReader, path, nullptr);
+    if (FAILED(hr))
+        return hr;
+    const DSUtils::CDSFilter source = lastFilter(graph);
+    const CLSID clsid = probecomponents::demuxClsid(m_profile, probecomponents::kContainerMpeg2);
+    ComPtr<IBaseFilter> demuxer;
+    hr = probecomponents::createFilter(clsid, m_componentsLocation, demuxer.put());
+    if (FAILED(hr))
+        return hr;
+    hr = addAndConnect(graph, source, demuxer.get(), QStringLiteral("MPEG2 Splitter"));
+    if (FAILED(hr))
+        return hr;
+    hr = MpegTypeFromDemuxer(demuxer.get(), fileType);
+    if (FAILED(hr))
+        return hr;
+    return *fileType != 0 ? S_OK : E_FAIL;
+}
+
+HRESULT CMediaTypeChecker::TryAsf(DSUtils::CDSGraph &, const QString &path, MediaFileType *fileType)
+{
+    HRESULT hr = S_OK;
+    CAsfHeaderReader reader(path, hr);
+    bool isAsf = false;
+    const HRESULT asked = reader.IsAsf(isAsf);
+    // A file that is not ASF makes the reader report E_FAIL itself; that is a refusal too.
+    if (FAILED(hr) && hr != E_FAIL)
+        return hr;
+    if (FAILED(asked))
+        return asked;
+    if (!isAsf)
+        return E_FAIL;
+    *fileType = 2;
+    return S_OK;
+}
+
+HRESULT CMediaTypeChecker::TryMpegAudio(DSUtils::CDSGraph &graph, const QString &path, MediaFileType *fileType)
+{
+    DSUtils::CDSFilter reader;
+    HRESULT hr = createInstance(kWMAsfReader, IID_IBaseFilter, reader.putVoid());
+    if (FAILED(hr))
+        return hr;
+    ComPtr<IFileSourceFilter> load = reader.as<IFileSourceFilter>(IID_IFileSourceFilter);
+    if (!load)
+        return E_NOINTERFACE;
+    const AM_MEDIA_TYPE zero{};
+    const std::u16string file = path.toStdU16String();
+    hr = load->Load(file.c_str(), &zero);
+    if (FAILED(hr))
+        return hr;
+    if (SUCCEEDED(graph.AddFilter(reader, QStringLiteral("Source Filter")))) {
+        HRESULT opened = S_OK;
+        CAsfHeaderReader header(path, opened);
+        bool isAsf = false;
+        hr = header.IsAsf(isAsf);
+        if (FAILED(hr))
+            return hr;
+        if (isAsf)
+            return E_FAIL;
+        *fileType = 3;
+        return S_OK;
+    }
+    hr = OpenTrialSource(graph, CLSID_AsyncReader, path, nullptr);
+    if (FAILED(hr))
+        return hr;
+    const DSUtils::CDSFilter source = lastFilter(graph);
+    DSUtils::CDSFilter splitter(kMPEG1Splitter, &hr);
+    if (FAILED(hr))
+        return hr;
+    hr = addAndConnect(graph, source, splitter.get(), QStringLiteral("Microsoft Mpeg1 Splitter"));
+    if (FAILED(hr))
+        return hr;
+    if (splitter.FindPinByMajorType(PINDIR_OUTPUT, MEDIATYPE_Video))
+        return E_FAIL;
+    *fileType = 3;
+    return S_OK;
+}
+
+MediaFileType CMediaTypeChecker::DetectTypeByExtension(const QString &path)
+{
+    DSUtils::CDSGraph graph;
+    if (FAILED(graph.Init()))
+        return 0;
+    const QString extension = GetFileExtension(path);
+    MediaFileType type = 0;
+    HRESULT hr = E_FAIL;
+    if (extensionIn(extension, {"avi"})) {
+        logLine(u"check for avi");
+        hr = checkType(graph, path, CLSID_AsyncReader, MEDIASUBTYPE_Avi, kAviSplitter);
+        type = 1;
+    } else if (extensionIn(extension, {"wav"})) {
+        logLine(u"check for wav");
+        hr = checkType(graph, path, CLSID_AsyncReader, MEDIASUBTYPE_WAVE, kWAVEParser);
+        type = 9;
+    } else if (extensionIn(extension, {"mkv", "mka", "webm"})) {
+        logLine(u"check for mkv");
+        hr = TryMkv(graph, path, &type);
+    } else if (extensionIn(extension, {"vob", "mpg", "mpeg", "mpv", "ts", "m2v", "m2t", "m2ts", "h264", "ves"})) {
+        logLine(u"check for MPEG");
+        hr = TryMpeg(graph, path, &type);
+    } else if (extensionIn(extension, {"asf", "wmv", "wma", "wm"})) {
+        logLine(u"check for asf");
+        hr = TryAsf(graph, path, &type);
+    } else if (extensionIn(extension, {"mp3", "mp1", "mp2"})) {
+        logLine(u"check for mpa");
+        hr = TryMpegAudio(graph, path, &type);
+    }
+    return SUCCEEDED(hr) ? type : 0;
+}
+
+bool CMediaTypeChecker::HasTrailingGpsChunk() const
+{
+    if (m_fileType != 1)
+        return false;
+    try {
+        CMp4BoxReader reader(m_mediaPath);
+        std::uint32_t fourCC = 0;
+        std::uint32_t size = 0;
+        std::uint32_t listType = 0;
+        reader.ReadChunkHeader(fourCC, size, listType);
+        reader.SkipChunk(size);
+        reader.ReadChunkHeader(fourCC, size, listType);
+        for (const char *tag : {"gpsa", "gps0", "gsea", "gsen"}) {
+            if (fourCC == platform::makeFourCC(tag[0], tag[1], tag[2], tag[3]))
+                return true;
+        }
+    } catch (const DShowUtils::DSException &) {
+        // Nothing behind the RIFF chunk, or a file that cannot be read.
+    }
+    return false;
+}
+
+void CMediaTypeChecker::ReadMp4DataBlock()
+{
+    if (m_fileType != 12 || !m_demultiplexer)
+        return;
+    ComPtr<IPin> pin = FindStreamPin(nullptr, m_demultiplexer.get(), 1, kStreamVideo, PINDIR_OUTPUT, 1);
+    ComPtr<IModuleConfig> config;
+    if (!pin || FAILED(pin->QueryInterface(IID_IModuleConfig, config.putVoid())) || !config)
+        return;
+    Variant count(platform::ByteRef{});
+    (void)config->GetValue(&kMp4DataBlock, &count);
+    const std::int32_t entries = count.toInt32();
+    if (entries <= 0)
+        return;
+    m_mp4DataBlock.assign(static_cast<std::size_t>(entries), 0);
+    Variant block(platform::ByteRef{m_mp4DataBlock.size() * sizeof(std::uint64_t), m_mp4DataBlock.data()});
+    (void)config->GetValue(&kMp4DataBlock, &block);
+}

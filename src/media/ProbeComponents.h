@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/graph/Interfaces.h"
+
+#include <QString>
+
+// The probe's road to the components it builds into its graphs: which demultiplexer the codec
+// profile names for a container, and the creation of a component by class id. Any thread.
+namespace probecomponents {
+
+// Container values of the profile's demultiplexer entries.
+constexpr int kContainerMpeg2 = 0;
+constexpr int kContainerMp4 = 1;
+constexpr int kContainerAvi = 3;
+constexpr int kContainerFlv = 4;
+
+// Vendors of the profile: 0 Elecard, 1 MainConcept, 2 the maker, 3 Microsoft, -1 none.
+int demuxVendor(const QString &profile, int container);
+// GUID_NULL when the profile names no demultiplexer for the container.
+CLSID demuxClsid(const QString &profile, int container);
+// The component's display name in graphs; empty when it has none.
+QString componentName(const CLSID &clsid);
+// Creates the component's filter (the components location names where its module lies).
+[[nodiscard]] HRESULT createFilter(const CLSID &clsid, const QString &componentsLocation,
+                                   platform::graph::IBaseFilter **filter);
+
+} // namespace probecomponents

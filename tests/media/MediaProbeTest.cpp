@@ -1,0 +1,376 @@
+#include "media/CMediaTypeChecker.h"
+
+#include "../common/TestEnv.h"
+
+#include "components/filters/FiltersModule.h"
+#include "timeline/CTimelinesXml.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using clipwright::test::TestEnv;
+using platform::graph::MediaType;
+
+namespace {
+
+const QString kProfile = QStringLiteral(
+    "dmx<type:MPEG2>_EL__mux<type:MPEG2>_EL__enc<type:AVC>_EL__enc<type:MPEG2>_EL__dec<type:AVC>_EL__"
+    "dec<type:MPEG2>_EL__ixr<type:MPEG2>_EL__dmx<type:MP4>_KV__mux<type:MP4>_KV__dmx<type:FLV>_KV__mux<type:FLV>_KV");
+
+QString fixture(const char *name)
+{
+    return TestEnv::fixture(QString::fromUtf8(name));
+}
+
+// The container's duration as ffprobe reports it, in seconds; negative when it cannot tell.
+double ffprobeDuration(const QString &path)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                 QStringLiteral("format=duration"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
+    if (!probe.waitForFinished(30'000) || probe.exitCode() != 0)
+        return -1;
+    bool ok = false;
+    const double seconds = QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toDouble(&ok);
+    return ok ? seconds : -1;
+}
+
+class MediaProbeTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { filters::registerFilters(); }
+
+    static CMediaTypeChecker probe(const QString &path, int flags, HRESULT *result = nullptr)
+    {
+        HRESULT hr = E_FAIL;
+        CMediaTypeChecker checker(path, 0, &hr, kProfile, QString(), 0, flags);
+        if (result)
+            *result = hr;
+        return checker;
+    }
+};
+
+// Every container of the fixtures: its type, streams and duration.
+TEST_F(MediaProbeTest, TypesStreamsAndDurations)
+{
+    const struct
+    {
+        const char *file;
+        MediaFileType type;
+        int video, audio, data;
+    } cases[] = {
+        {"avi_mpeg4_mp3.avi", 1, 1, 1, 0},
+        {"ps_named.avi", 4, 1, 1, 0}, // an .avi name on an MPEG-2 program stream
+        {"wmv_wmv2_wmav2.wmv", 2, 1, 1, 0},
+        {"audio_id3.mp3", 3, 0, 1, 0},   // by its ID3 tag
+        {"audio_noid3.mp3", 3, 0, 1, 0}, // by the MPEG audio trial
+        {"mpeg2_ps.vob", 4, 1, 1, 0},
+        {"mpeg2_ts_2audio.ts", 5, 1, 2, 0},
+        {"mpeg2_video.m2v", 6, 1, 0, 0},
+        {"mpeg1_system.mpeg", 7, 1, 1, 0},
+        {"mpeg1_video.m1v", 8, 1, 0, 0}, // no extension list: found by the MPEG trial
+        {"audio_pcm.wav", 9, 0, 1, 0},
+        {"h264_es.h264", 10, 1, 0, 0},
+        {"mkv_vp8_vorbis_srt.mkv", 11, 1, 1, 1},
+        {"webm_vp8_vorbis.webm", 11, 1, 1, 0},
+        {"mp4_h264_aac.mp4", 12, 1, 1, 0},
+        {"flv_h264_aac.flv", 14, 1, 1, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = fixture(c.file);
+        CMediaTypeChecker typed;
+        typed.SetProfile(kProfile);
+        HRESULT hr = E_FAIL;
+        typed.ProbeFile(path, nullptr, 0, &hr, 0);
+        EXPECT_EQ(hr, S_OK);
+        EXPECT_EQ(typed.GetFileType(), c.type);
+        EXPECT_EQ(typed.GetTotalStreamCount(), 0);
+
+        CMediaTypeChecker checker = probe(path, kProbeStreams, &hr);
+        ASSERT_EQ(hr, S_OK);
+        EXPECT_EQ(checker.GetFileType(), c.type);
+        EXPECT_EQ(checker.GetVideoStreamCount(), c.video);
+        EXPECT_EQ(checker.GetAudioStreamCount(), c.audio);
+        EXPECT_EQ(checker.GetSubtitleStreamCount(), c.data);
+        const double expected = ffprobeDuration(path);
+        if (expected > 0 && c.type != 6 && c.type != 8 && c.type != 10) {
+            EXPECT_NEAR(static_cast<double>(checker.GetDuration()) / 1e7, expected, 0.15);
+        }
+        for (int kind = 0; kind < 3; ++kind) {
+            for (int i = 0; i < checker.GetStreamCount(kind); ++i) {
+                MediaType mt;
+                EXPECT_EQ(checker.GetStreamMediaType(kind, i, &mt), S_OK);
+            }
+            MediaType none;
+            EXPECT_EQ(checker.GetStreamMediaType(kind, checker.GetStreamCount(kind), &none), E_FAIL);
+        }
+        if (c.video > 0) {
+            tagMEDIAFILEINFO_VIDEOFORMAT format{};
+            ASSERT_TRUE(checker.GetVideoStreamFormat(0, &format));
+            EXPECT_GT(format.nWidth, 0);
+        }
+    }
+}
+
+TEST_F(MediaProbeTest, UntypedFilesAndTypesWithoutGraph)
+{
+    HRESULT hr = S_OK;
+    CMediaTypeChecker empty = probe(fixture("empty.srt"), 0, &hr);
+    EXPECT_EQ(hr, VFW_E_INVALID_FILE_FORMAT);
+    EXPECT_EQ(empty.GetFileType(), 0);
+    EXPECT_EQ(empty.SignatureCheckType(fixture("empty.srt")), 15);
+
+    CMediaTypeChecker missing = probe(TestEnv::makeTempDir() + QStringLiteral("/none.mp4"), kProbeStreams, &hr);
+    EXPECT_EQ(hr, VFW_E_INVALID_FILE_FORMAT);
+
+    // A subtitle file is typed, but has no probe graph.
+    CMediaTypeChecker srt = probe(fixture("clip.srt"), kProbeStreams, &hr);
+    EXPECT_EQ(srt.GetFileType(), 15);
+    EXPECT_EQ(hr, VFW_E_INVALID_FILE_FORMAT);
+    EXPECT_EQ(probe(fixture("clip.ass"), 0).GetFileType(), 16);
+    EXPECT_EQ(probe(fixture("clip.txt"), 0).GetFileType(), 17);
+
+    // A given type skips detection, so a file that is not there fails only when the graph is built.
+    CMediaTypeChecker given;
+    given.ProbeFile(TestEnv::makeTempDir() + QStringLiteral("/none.avi"), nullptr, 1, &hr, 0);
+    EXPECT_EQ(hr, S_OK);
+    EXPECT_EQ(given.GetFileType(), 1);
+    given.ProbeFile(TestEnv::makeTempDir() + QStringLiteral("/none.avi"), nullptr, 1, &hr, kProbeStreams);
+    EXPECT_TRUE(FAILED(hr));
+}
+
+TEST_F(MediaProbeTest, TransportStreamLanguagesAndPrograms)
+{
+    CMediaTypeChecker ts = probe(fixture("mpeg2_ts_2audio.ts"), kProbeStreams);
+    ASSERT_EQ(ts.GetAudioStreamCount(), 2);
+    EXPECT_EQ(ts.GetStreamLanguage(0, kStreamAudio), QStringLiteral("English"));
+    EXPECT_EQ(ts.GetStreamLanguage(1, kStreamAudio), QStringLiteral("German"));
+    EXPECT_EQ(ts.GetProgramNumber(0, kStreamAudio), 1);
+    EXPECT_EQ(ts.GetProgramNumber(0, kStreamVideo), 1);
+    EXPECT_EQ(ts.GetProgramNumber(2, kStreamAudio), -1);
+    EXPECT_EQ(ts.GetProgramNumber(0, 3), -1);
+    EXPECT_TRUE(ts.HasSeveralStreamsOfAKind());
+    EXPECT_TRUE(ts.IsMpegType4or5());
+    EXPECT_TRUE(ts.IsMpegWithVideo());
+    EXPECT_EQ(ts.GetVideoFourCC(), platform::makeFourCC('M', 'P', 'G', '2'));
+    EXPECT_EQ(ts.GetFrameRate(), 25.0);
+
+    CMediaTypeChecker mkv = probe(fixture("mkv_vp8_vorbis_srt.mkv"), kProbeStreams);
+    EXPECT_EQ(mkv.GetStreamLanguage(0, kStreamAudio), QStringLiteral("English"));
+    EXPECT_EQ(mkv.GetStreamLanguage(0, kStreamData), QStringLiteral("German"));
+    EXPECT_EQ(mkv.GetProgramNumber(0, kStreamAudio), -1);
+    EXPECT_TRUE(mkv.HasSubtitles());
+}
+
+TEST_F(MediaProbeTest, PinNameHelpers)
+{
+    EXPECT_EQ(ProgramNumberFromPinName(QStringLiteral("Audio 1 (Prog# 12) lang:eng")), 12);
+    EXPECT_EQ(ProgramNumberFromPinName(QStringLiteral("Audio 1")), -1);
+    EXPECT_EQ(ProgramNumberFromPinName(QStringLiteral("Audio (Prog# 12")), -1);
+    QString language = QStringLiteral("x");
+    LanguageFromPinName(language, QStringLiteral("Audio 1 (Prog# 12) lang:eng"));
+    EXPECT_EQ(language, QStringLiteral("English"));
+    LanguageFromPinName(language, QStringLiteral("Audio 1"));
+    EXPECT_TRUE(language.isEmpty());
+}
+
+// Side files are matched on the file name only and listed in name order.
+TEST_F(MediaProbeTest, SideFilesAndSecondCamera)
+{
+    const QString sides = fixture("sides");
+    CMediaTypeChecker clip = probe(sides + QStringLiteral("/clip.mp4"), kProbeStreams);
+    ASSERT_EQ(clip.GetSideFileCount(), 3);
+    EXPECT_EQ(clip.GetSideFilePath(0), sides + QStringLiteral("/clip.eng.ass"));
+    EXPECT_EQ(clip.GetSideFilePath(1), sides + QStringLiteral("/clip.srt"));
+    EXPECT_EQ(clip.GetSideFilePath(2), sides + QStringLiteral("/myclip.srt"));
+    EXPECT_TRUE(clip.GetSideFilePath(3).isEmpty());
+    QString name;
+    clip.GetSideFileFormatName(0, name);
+    EXPECT_EQ(name, QStringLiteral("ASS"));
+    clip.GetSideFileFormatName(1, name);
+    EXPECT_EQ(name, QStringLiteral("SRT"));
+    EXPECT_TRUE(clip.HasSubtitles());
+
+    CMediaTypeChecker inNamedFolder = probe(sides + QStringLiteral("/clip.x/clip.mp4"), kProbeStreams);
+    EXPECT_EQ(inNamedFolder.GetSideFileCount(), 0);
+
+    // The GPS text beside the fixtures' clip.
+    CMediaTypeChecker withGps = probe(fixture("clip.mp4"), kProbeStreams);
+    ASSERT_GE(withGps.GetSideFileCount(), 1);
+    EXPECT_EQ(withGps.GetSideFilePath(withGps.GetSideFileCount() - 1), fixture("clip.txt"));
+    withGps.GetSideFileFormatName(withGps.GetSideFileCount() - 1, name);
+    EXPECT_EQ(name, QStringLiteral("GPS"));
+
+    CMediaTypeChecker cam1 = probe(fixture("rec_CAM1_0001.mp4"), kProbeStreams);
+    EXPECT_TRUE(cam1.HasSecondCameraFile());
+    EXPECT_EQ(cam1.GetSecondCameraFile(), fixture("rec_CAM2_0001.mp4"));
+    EXPECT_TRUE(cam1.IsTwoCameraFileName());
+    CMediaTypeChecker cam2 = probe(fixture("rec_CAM2_0001.mp4"), kProbeStreams);
+    EXPECT_EQ(cam2.GetSecondCameraFile(), fixture("rec_CAM1_0001.mp4"));
+    EXPECT_FALSE(clip.HasSecondCameraFile());
+
+    QString other;
+    GetOtherCameraFileName(QStringLiteral("/CAM1/rec_CAM1_0001.mp4"), other);
+    EXPECT_EQ(other, QStringLiteral("/CAM1/rec_CAM2_0001.mp4"));
+}
+
+TEST_F(MediaProbeTest, MpegAudioInAvi)
+{
+    const struct
+    {
+        const char *file;
+        bool vbr;
+        int channelMode;
+    } cases[] = {{"avi_mpeg4_mp3.avi", false, 3}, {"avi_mpeg4_mp3vbr.avi", true, -1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        CMediaTypeChecker avi = probe(fixture(c.file), kProbeStreams);
+        EXPECT_EQ(avi.GetAudioFormatTag(), 0x55);
+        EXPECT_EQ(avi.IsVariableBitrate(), c.vbr);
+        if (c.channelMode >= 0) {
+            EXPECT_EQ(avi.GetScannedChannelMode(), c.channelMode);
+        }
+        EXPECT_EQ(avi.GetAviVideoRate(), 25u);
+        EXPECT_EQ(avi.GetAviVideoScale(), 1u);
+        EXPECT_EQ(avi.GetSplitterOutputPinCount(), 2);
+        EXPECT_FALSE(avi.HasTrailingGpsChunk());
+        QString shortName, longName;
+        avi.DescribeStream(0, kStreamAudio, shortName, longName);
+        EXPECT_EQ(shortName, QStringLiteral("MPEG1 L-3"));
+        EXPECT_EQ(avi.DescribeFirstAudioStream(), QStringLiteral("MPEG1 L-3"));
+    }
+    EXPECT_FALSE(probe(fixture("audio_vbr.mp3"), kProbeStreams).IsVariableBitrate() &&
+                 probe(fixture("audio_noid3.mp3"), kProbeStreams).IsVariableBitrate());
+    EXPECT_TRUE(probe(fixture("audio_vbr.mp3"), kProbeStreams).IsVariableBitrate());
+}
+
+// ASF ends and codec data; the stream descriptions of Windows Media.
+TEST_F(MediaProbeTest, AsfMeasures)
+{
+    CMediaTypeChecker wmv = probe(fixture("wmv_wmv2_wmav2.wmv"), kProbeStreams);
+    EXPECT_GT(wmv.GetLastSampleTime(), 15'000'000);
+    EXPECT_LE(wmv.GetLastSampleTime(), wmv.GetDuration());
+    EXPECT_GT(wmv.GetLastVideoSampleTime(), 15'000'000);
+    std::int32_t length = 0;
+    wmv.GetCodecPrivateData(nullptr, &length);
+    EXPECT_GT(length, 0);
+    QString shortName, longName;
+    wmv.DescribeStream(0, kStreamVideo, shortName, longName);
+    EXPECT_EQ(shortName, QStringLiteral("WMV8"));
+    wmv.DescribeStream(0, kStreamAudio, shortName, longName);
+    EXPECT_EQ(shortName, QStringLiteral("WMAudio V2"));
+    QString untouched = QStringLiteral("keep");
+    wmv.DescribeStream(1, kStreamVideo, untouched, longName);
+    EXPECT_EQ(untouched, QStringLiteral("keep"));
+}
+
+TEST_F(MediaProbeTest, ProjectFiles)
+{
+    const QString media = fixture("mp4_h264_aac.mp4");
+    CMediaTypeChecker source = probe(media, kProbeStreams);
+
+    KVN_TimeLines root;
+    root.timelines.emplace_back();
+    KVN_TimeLine &timeline = root.timelines.back();
+    for (int g = 0; g < 2; ++g) {
+        timeline.groups.emplace_back();
+        if (g == 1)
+            break; // a later group without tracks
+        timeline.groups.back().tracks.emplace_back();
+        KVN_TimeLineTrack &track = timeline.groups.back().tracks.back();
+        track.video = 1;
+        track.audio = -1;
+        track.text = 0;
+        for (int c = 0; c < 2; ++c) {
+            track.clips.emplace_back();
+            track.clips.back().src = media;
+            track.clips.back().start = c * 10'000'000;
+            track.clips.back().stop = c * 10'000'000 + 30'000'000; // the second runs past the end
+        }
+    }
+    const QString project = TestEnv::makeTempDir() + QStringLiteral("/project.cwp");
+    CTimelinesXml xml;
+    ASSERT_EQ(xml.Save(project, root, nullptr, true), S_OK);
+
+    HRESULT hr = E_FAIL;
+    CMediaTypeChecker byGraph = probe(project, kProbeStreams, &hr);
+    ASSERT_EQ(hr, S_OK);
+    EXPECT_EQ(byGraph.GetFileType(), 20);
+    EXPECT_EQ(byGraph.GetTimelineSourceFileType(), 12);
+    EXPECT_EQ(byGraph.GetTimelineSourcePath(), media);
+    EXPECT_EQ(byGraph.GetVideoStreamCount(), 1);
+    EXPECT_EQ(byGraph.GetAudioStreamCount(), 1);
+    MediaType video;
+    EXPECT_EQ(byGraph.GetStreamMediaType(kStreamVideo, 0, &video), S_OK);
+    EXPECT_EQ(video.majortype, MEDIATYPE_Video);
+
+    CMediaTypeChecker bySources;
+    ASSERT_TRUE(bySources.ProbeTimelineFile(project, {&source}, kProbeStreams));
+    EXPECT_EQ(bySources.GetFileType(), 20);
+    EXPECT_EQ(bySources.GetTimelineSourceFileType(), 12);
+    EXPECT_EQ(bySources.GetVideoStreamCount(), 1);
+    EXPECT_EQ(bySources.GetAudioStreamCount(), source.GetAudioStreamCount());
+    EXPECT_EQ(bySources.GetSubtitleStreamCount(), 0);
+    // Each clip counts up to the source's end: 0 to the end, then 1 s to the end.
+    EXPECT_EQ(bySources.GetDuration(), 2 * source.GetDuration() - 10'000'000);
+
+    CMediaTypeChecker unknown;
+    EXPECT_FALSE(unknown.ProbeTimelineFile(project, {}, kProbeStreams));
+    EXPECT_TRUE(unknown.ProbeTimelineFile(project, {}, 0));
+}
+
+TEST_F(MediaProbeTest, CopiesAndExport)
+{
+    CMediaTypeChecker ts = probe(fixture("mpeg2_ts_2audio.ts"), kProbeStreams);
+    CMediaTypeChecker copy;
+    copy = ts;
+    EXPECT_EQ(copy.GetFileType(), 5);
+    EXPECT_EQ(copy.GetAudioStreamCount(), 2);
+    EXPECT_EQ(copy.GetStreamLanguage(1, kStreamAudio), QStringLiteral("German"));
+    EXPECT_EQ(copy.GetGraph(), nullptr);
+
+    tagMEDIAFILEINFO info;
+    ClearMediaFileInfo(&info);
+    ts.ExportInfo(&info);
+    EXPECT_EQ(info.nFileType, 5);
+    EXPECT_EQ(info.bProbed, 1);
+    EXPECT_EQ(info.nAudioStreams, 2);
+    EXPECT_EQ(info.nAudioMediaTypes, 2);
+    ASSERT_NE(info.ppszAudioLanguages, nullptr);
+    EXPECT_EQ(QString::fromUtf16(info.ppszAudioLanguages[0]), QStringLiteral("English"));
+    EXPECT_EQ(info.ppszAudioLanguages[2], nullptr);
+    EXPECT_EQ(info.nAudioProgramNumbers, 2);
+    EXPECT_EQ(info.nAudioFormats, 2);
+    EXPECT_EQ(QString::fromUtf16(info.pszMediaPath), fixture("mpeg2_ts_2audio.ts"));
+    FreeMediaFileInfo(&info);
+
+    // Only typed: the media path and the profile, nothing else.
+    CMediaTypeChecker typed = probe(fixture("mpeg2_ts_2audio.ts"), 0);
+    typed.ExportInfo(&info);
+    EXPECT_NE(info.pszMediaPath, nullptr);
+    EXPECT_NE(info.pszProfile, nullptr);
+    EXPECT_EQ(info.pszComponentsLocation, nullptr);
+    EXPECT_EQ(info.ppszSideFiles, nullptr);
+    EXPECT_EQ(info.pVideoMediaTypes, nullptr);
+    EXPECT_EQ(info.nVideoFormats, 0);
+    FreeMediaFileInfo(&info);
+}
+
+TEST_F(MediaProbeTest, FrameRateWholeNumbers)
+{
+    // Frame times reach the probe through a video stream's format: exercise them through an MPEG-4
+    // AVI (25 fps) and an MP3 with no video (no frame time).
+    EXPECT_EQ(probe(fixture("avi_mpeg4_mp3.avi"), kProbeStreams).GetFrameRate(), 25.0);
+    EXPECT_EQ(probe(fixture("audio_pcm.wav"), kProbeStreams).GetFrameRate(), 0.0);
+}
+
+} // namespace
