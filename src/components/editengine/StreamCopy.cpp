@@ -4,6 +4,7 @@
 
 #include "core/FileNameUtils.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -89,7 +90,7 @@ Range clipRange(const KVN_TimeLineClip &clip)
 // What a finished segment took from its source, for the companion groups that follow it.
 struct SegmentResult
 {
-    std::int64_t origin = 0;   // source time that became `offset`
+    std::int64_t origin = 0;   // source time from the file's start that became `offset`
     std::int64_t offset = 0;   // output time of the segment's start
     std::int64_t duration = 0; // output length of the segment
 };
@@ -549,8 +550,8 @@ HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QStri
     const std::int64_t fileStart =
         ctx->start_time != AV_NOPTS_VALUE ? av_rescale_q(ctx->start_time, AV_TIME_BASE_Q, kTime100ns) : 0;
     const Range range = spec.range;
-    m_stop = spec.forced ? spec.forcedEnd : (range.stop == kEnd ? kEnd : range.stop + fileStart);
-    const std::int64_t wanted = spec.forced ? spec.forcedOrigin : range.start + fileStart;
+    m_stop = spec.forced ? spec.forcedEnd + fileStart : (range.stop == kEnd ? kEnd : range.stop + fileStart);
+    const std::int64_t wanted = (spec.forced ? spec.forcedOrigin : range.start) + fileStart;
 
     PacketPtr packet(av_packet_alloc());
     if (!packet)
@@ -751,7 +752,7 @@ HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QStri
             return hr;
     }
 
-    result.origin = m_origin;
+    result.origin = m_origin - fileStart;
     result.offset = spec.offset;
     if (ref >= 0)
         result.duration = m_videoEnd - m_origin;
@@ -762,6 +763,69 @@ HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QStri
     if (onProgress)
         onProgress(100);
     return S_OK;
+}
+
+// --- GPS text ---
+
+// The time of an NMEA recommended-minimum record ($..RMC: hhmmss.ss and ddmmyy), 100-ns units
+// from an arbitrary day; -1 when the line is no such record.
+std::int64_t nmeaRecordTime(const QByteArray &line)
+{
+    if (line.size() < 7 || line[0] != '$' || line.mid(3, 3) != "RMC")
+        return -1;
+    const QList<QByteArray> fields = line.split(',');
+    if (fields.size() < 2 || fields[1].size() < 6)
+        return -1;
+    bool ok = false;
+    const int h = fields[1].left(2).toInt(&ok);
+    const int m = ok ? fields[1].mid(2, 2).toInt(&ok) : 0;
+    const double sec = ok ? fields[1].mid(4).toDouble(&ok) : 0;
+    if (!ok)
+        return -1;
+    std::int64_t day = 0;
+    if (fields.size() > 9 && fields[9].size() == 6) {
+        const QDate date(2000 + fields[9].mid(4, 2).toInt(), fields[9].mid(2, 2).toInt(), fields[9].left(2).toInt());
+        if (date.isValid())
+            day = date.toJulianDay();
+    }
+    return ((day * 24 + h) * 60 + m) * 60 * kSecond + static_cast<std::int64_t>(sec * kSecond);
+}
+
+// The lines of a GPS text file whose records fall in [start, stop) of the file's own time, which
+// begins at its first record; lines before the first record go with it.
+QByteArray cutGpsLines(const QByteArray &text, std::int64_t start, std::int64_t stop)
+{
+    QByteArray out;
+    std::int64_t first = -1;
+    bool keep = true;
+    for (const QByteArray &raw : text.split('\n')) {
+        if (raw.isEmpty())
+            continue;
+        const std::int64_t t = nmeaRecordTime(raw.trimmed());
+        if (t >= 0) {
+            if (first < 0)
+                first = t;
+            keep = t - first >= start && t - first < stop;
+        }
+        if (keep && (t >= 0 || first >= 0 || start == 0))
+            out += raw + '\n';
+    }
+    return out;
+}
+
+bool isGpsTextGroup(const KVN_TimeLineGroup &group)
+{
+    if (group.out_type == timeline::OutType::Gps)
+        return true;
+    if (group.out_type != timeline::OutType::None && group.out_type != timeline::OutType::Raw)
+        return false;
+    for (const KVN_TimeLineTrack &track : group.tracks)
+        for (const KVN_TimeLineClip &clip : track.clips)
+            if (!clip.src.isEmpty()) {
+                const QString ext = GetFileExtension(clip.src).toLower();
+                return ext == QLatin1String("txt") || ext == QLatin1String("gps") || ext == QLatin1String("nmea");
+            }
+    return false;
 }
 
 // --- Groups ---
@@ -858,6 +922,7 @@ public:
     {}
 
     HRESULT trim(const std::vector<SegmentResult> *reference, std::vector<SegmentResult> &results);
+    HRESULT trimGpsText(const std::vector<SegmentResult> *reference);
     HRESULT split(const KVN_TimeLineTask &splitTask);
 
 private:
@@ -899,8 +964,54 @@ HRESULT GroupRunner::outputPath(const AVOutputFormat *format, QString &path)
     return S_OK;
 }
 
+// GPS text side files are cut by their records' times: the same windows as the main output.
+HRESULT GroupRunner::trimGpsText(const std::vector<SegmentResult> *reference)
+{
+    const std::vector<KVN_TimeLineClip> &clips = m_group.tracks.front().clips;
+    QString source;
+    for (const KVN_TimeLineClip &clip : clips)
+        if (source.isEmpty())
+            source = clip.src;
+    QString path = m_group.output;
+    if (path.isEmpty())
+        path =
+            defaultOutputName(source, m_group.outdir, m_group.outmask, m_run.job.nextNumber, GetFileExtension(source));
+    for (const KVN_TimeLineClip &clip : clips)
+        if (!clip.src.isEmpty() && samePath(clip.src, path)) {
+            m_run.errorText = QStringLiteral("The output file \"%1\" is one of the input files").arg(path);
+            return E_INVALIDARG;
+        }
+    m_run.context.setOutput(m_outputIndex, path);
+    QByteArray text;
+    for (std::size_t i = 0; i < clips.size(); ++i) {
+        const KVN_TimeLineClip &clip = clips[i];
+        m_run.context.setInput(m_run.firstInput + static_cast<int>(i), clip.src);
+        if (clip.src.isEmpty())
+            continue;
+        QFile file(clip.src);
+        if (!file.open(QIODevice::ReadOnly)) {
+            m_run.errorText = QStringLiteral("Can't open \"%1\"").arg(clip.src);
+            return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+        }
+        Range range = clipRange(clip);
+        if (reference && i < reference->size())
+            range = {(*reference)[i].origin, (*reference)[i].origin + (*reference)[i].duration};
+        text += cutGpsLines(file.readAll(), range.start, range.stop);
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    OutputFile out;
+    HRESULT hr = out.open(path, m_run.context.measureOnly(), m_run.errorText);
+    if (FAILED(hr))
+        return hr;
+    avio_write(out.io(), reinterpret_cast<const unsigned char *>(text.constData()), static_cast<int>(text.size()));
+    m_run.context.setOutputSize(text.size());
+    return out.commit(m_run.errorText);
+}
+
 HRESULT GroupRunner::trim(const std::vector<SegmentResult> *reference, std::vector<SegmentResult> &results)
 {
+    if (isGpsTextGroup(m_group))
+        return trimGpsText(reference);
     const KVN_TimeLineTrack &track = m_group.tracks.front();
     const std::vector<KVN_TimeLineClip> &clips = track.clips;
     const bool keepTags = m_group.compatibility != timeline::Compatibility::Original ||

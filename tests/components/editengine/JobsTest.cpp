@@ -254,13 +254,26 @@ TEST(EditEngineJobs, RemuxAndCompanionOutputs)
         enginetest::trimTask(TestEnv::fixture(QStringLiteral("clip.srt")), dir + QStringLiteral("/clip_cut.srt"),
                              500 * 10'000, 1500 * 10'000, timeline::OutType::Srt, 0, 0, 1);
     KVN_TimeLine none = enginetest::trimTask(clip, dir + QStringLiteral("/nothing.mp4"), 0, 0, 0, 0, 0, 0);
+    KVN_TimeLine gps =
+        enginetest::trimTask(TestEnv::fixture(QStringLiteral("clip.txt")), dir + QStringLiteral("/clip_cut.txt"),
+                             500 * 10'000, 1500 * 10'000, timeline::OutType::Gps, 0, 0, 1);
     cut.AddGroup(subs.groups[0]);
+    cut.AddGroup(gps.groups[0]);
     cut.AddGroup(none.groups[0]);
     root.timelines.push_back(std::move(cut));
 
+    // The same companion beside a transport stream, whose times do not start at 0.
+    const QString ts = TestEnv::fixture(QStringLiteral("mpeg2_ts_2audio.ts"));
+    KVN_TimeLine tsCut = enginetest::trimTask(ts, dir + QStringLiteral("/ts_cut.ts"), 500 * 10'000, 1500 * 10'000);
+    KVN_TimeLine tsSubs =
+        enginetest::trimTask(TestEnv::fixture(QStringLiteral("subs_source.srt")), dir + QStringLiteral("/ts_cut.srt"),
+                             500 * 10'000, 1500 * 10'000, timeline::OutType::Srt, 0, 0, 1);
+    tsCut.AddGroup(tsSubs.groups[0]);
+    root.timelines.push_back(std::move(tsCut));
+
     QString sequence, error;
     runJob(root, sequence, error);
-    ASSERT_EQ(sequence, expectedSequence(2)) << error.toStdString();
+    ASSERT_EQ(sequence, expectedSequence(3)) << error.toStdString();
 
     // ASF's simple index object, by its identifier.
     QFile remuxed(asf);
@@ -269,15 +282,29 @@ TEST(EditEngineJobs, RemuxAndCompanionOutputs)
     EXPECT_TRUE(remuxed.readAll().contains(simpleIndex)) << "the remuxed ASF file has a seek index";
 
     // The subtitles are rebased to the video's start: the key frame at or before 0.5 s.
-    std::int64_t anchor = 0;
-    for (std::int64_t k : enginetest::keyFrameTimes(clip))
-        if (k <= 500 * 10'000)
-            anchor = k;
-    QFile srt(dir + QStringLiteral("/clip_cut.srt"));
-    ASSERT_TRUE(srt.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(srt.readAll());
-    const QString second = QStringLiteral("00:00:00,%1 --> ").arg((kSecond - anchor) / 10'000, 3, 10, QLatin1Char('0'));
-    EXPECT_TRUE(text.contains(second)) << text.toStdString() << " wanted " << second.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("First line")));
+    for (const auto &[video, subtitles] :
+         {std::pair{clip, dir + QStringLiteral("/clip_cut.srt")}, std::pair{ts, dir + QStringLiteral("/ts_cut.srt")}}) {
+        SCOPED_TRACE(subtitles.toStdString());
+        std::int64_t anchor = 0;
+        for (std::int64_t k : enginetest::keyFrameTimes(video))
+            if (k <= 500 * 10'000)
+                anchor = k;
+        QFile srt(subtitles);
+        ASSERT_TRUE(srt.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(srt.readAll());
+        const QString second =
+            QStringLiteral("00:00:00,%1 --> ").arg((kSecond - anchor) / 10'000, 3, 10, QLatin1Char('0'));
+        EXPECT_TRUE(text.contains(second)) << text.toStdString() << " wanted " << second.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("First line")));
+    }
     EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/nothing.mp4")));
+
+    // The GPS records of the window, the second of the three.
+    QFile track(dir + QStringLiteral("/clip_cut.txt"));
+    ASSERT_TRUE(track.open(QIODevice::ReadOnly));
+    const QByteArray records = track.readAll();
+    EXPECT_TRUE(records.startsWith("$GPRMC,120001.00")) << records.constData();
+    EXPECT_TRUE(records.contains("$GPGGA,120001.00"));
+    EXPECT_FALSE(records.contains("120000.00"));
+    EXPECT_FALSE(records.contains("120002.00"));
 }
