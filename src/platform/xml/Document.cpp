@@ -25,6 +25,21 @@ namespace {
 constexpr unsigned kParseOptions =
     pugi::parse_default | pugi::parse_declaration | pugi::parse_comments | pugi::parse_pi | pugi::parse_ws_pcdata;
 
+// Documents nested deeper are refused: the walks over a loaded tree, here and in its readers,
+// recurse once per level, and a crafted file must not exhaust the stack.
+constexpr int kMaxNestingDepth = 1000;
+
+// pugixml walks without recursion.
+struct DepthProbe : pugi::xml_tree_walker
+{
+    bool tooDeep = false;
+    bool for_each(pugi::xml_node &node) override
+    {
+        tooDeep = node.type() == pugi::node_element && depth() >= kMaxNestingDepth;
+        return !tooDeep;
+    }
+};
+
 bool isBlank(const char *text)
 {
     for (; *text; ++text) {
@@ -222,6 +237,12 @@ LoadResult Document::loadXml(const QString &text)
             }
         }
         error.linePos = static_cast<int>(result.offset - lineStart) + 1;
+        return LoadResult::NotWellFormed;
+    }
+    DepthProbe probe;
+    tree->doc.traverse(probe);
+    if (probe.tooDeep) {
+        m_shared->error.reason = QStringLiteral("The document's elements are nested too deeply.");
         return LoadResult::NotWellFormed;
     }
     dropLayoutText(tree->doc);

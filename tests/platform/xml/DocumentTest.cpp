@@ -61,6 +61,20 @@ TEST(XmlDocument, LoadOutcomes)
     EXPECT_EQ(doc.load(clipwright::test::TestEnv::home()), LoadResult::CannotRead);
 }
 
+TEST(XmlDocument, DeepNestingIsRefusedWithoutExhaustingTheStack)
+{
+    auto nested = [](int depth) {
+        return QStringLiteral("<a> ").repeated(depth) + QStringLiteral("</a>").repeated(depth);
+    };
+    Document doc;
+    EXPECT_EQ(doc.loadXml(nested(1000)), LoadResult::Loaded);
+    EXPECT_EQ(doc.selectNodes(QStringLiteral("//a")).size(), 1000);
+    EXPECT_EQ(doc.loadXml(nested(1001)), LoadResult::NotWellFormed);
+    EXPECT_FALSE(doc.parseError().reason.isEmpty());
+    EXPECT_EQ(doc.loadXml(nested(1000000)), LoadResult::NotWellFormed);
+    EXPECT_TRUE(doc.documentElement().isNull());
+}
+
 TEST(XmlDocument, ParseErrorGivesLine)
 {
     Document doc;
