@@ -191,7 +191,8 @@ bool CanCreateFile(const QString &path)
 {
     const QByteArray name = native(path);
     // An existing file is only opened: creating it anew to test would destroy its contents.
-    const Fd existing(::open(name.constData(), O_WRONLY | O_CLOEXEC));
+    // Non-blocking, so that a named pipe without a reader answers at once instead of hanging.
+    const Fd existing(::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
     if (existing.valid())
         return true;
     if (errno != ENOENT)

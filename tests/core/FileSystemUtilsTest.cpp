@@ -168,6 +168,10 @@ TEST(FileSystemUtils, CanCreateFileLeavesExistingFilesAlone)
     EXPECT_FALSE(QFile::exists(root + q("/new.mp4")));
     EXPECT_FALSE(CanCreateFile(root + q("/missing/new.mp4")));
     EXPECT_FALSE(CanCreateFile(root));
+
+    const QString pipe = root + q("/pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    EXPECT_FALSE(CanCreateFile(pipe)); // no reader: refused at once, not waited for
 }
 
 TEST(FileSystemUtils, TempNamesStayInAPrivateFolder)
