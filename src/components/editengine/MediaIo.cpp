@@ -58,6 +58,21 @@ AVRational rateOf(const AVStream *stream)
     return stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
 }
 
+void freeIo(AVIOContext *&io)
+{
+    if (io) {
+        av_freep(&io->buffer);
+        avio_context_free(&io);
+    }
+}
+
+void closeFd(int &fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
 } // namespace
 
 void setWriteFailureForTesting(int error)
@@ -107,13 +122,8 @@ InputFile::~InputFile()
 void InputFile::close()
 {
     avformat_close_input(&m_ctx);
-    if (m_io) {
-        av_freep(&m_io->buffer);
-        avio_context_free(&m_io);
-    }
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
+    freeIo(m_io);
+    closeFd(m_fd);
 }
 
 HRESULT InputFile::open(const QString &path, QString &errorText)
@@ -304,10 +314,7 @@ HRESULT OutputFile::commit(QString &errorText)
     if (m_io)
         avio_flush(m_io);
     const int error = m_error;
-    if (m_io) {
-        av_freep(&m_io->buffer);
-        avio_context_free(&m_io);
-    }
+    freeIo(m_io);
     if (error) {
         discard();
         return error == ENOSPC ? E_DISK_FULL : platform::hresultFromErrno(error);
@@ -334,13 +341,8 @@ HRESULT OutputFile::commit(QString &errorText)
 
 void OutputFile::discard()
 {
-    if (m_io) {
-        av_freep(&m_io->buffer);
-        avio_context_free(&m_io);
-    }
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
+    freeIo(m_io);
+    closeFd(m_fd);
     if (!m_temp.isEmpty())
         ::unlink(QFile::encodeName(m_temp).constData());
     m_temp.clear();

@@ -173,6 +173,27 @@ AVCodecID firstCodec(const InputFile &in, Kind kind)
     return s.empty() ? AV_CODEC_ID_NONE : in.context()->streams[s.front()]->codecpar->codec_id;
 }
 
+// Output types whose container does not depend on the streams.
+struct MuxerOfType
+{
+    std::int32_t outType;
+    const char *muxer;
+};
+const MuxerOfType kMuxerOfType[] = {
+    {timeline::OutType::Avi, "avi"},
+    {timeline::OutType::Asf, "asf"},
+    {timeline::OutType::MpgPs, "vob"},
+    {timeline::OutType::MpgTs, "mpegts"},
+    {timeline::OutType::MpgVes, "mpeg2video"},
+    {timeline::OutType::Mpg1Sys, "mpeg"},
+    {timeline::OutType::Mpg1Ves, "mpeg1video"},
+    {timeline::OutType::Wav, "wav"},
+    {timeline::OutType::Mp4, "mp4"},
+    {timeline::OutType::Flv, "flv"},
+    {timeline::OutType::Srt, "srt"},
+    {timeline::OutType::Ass, "ass"},
+};
+
 // The container of an output: the out_type's, else the source's own.
 HRESULT chooseMuxer(std::int32_t outType, const QString &output, const InputFile &in, const AVOutputFormat *&format,
                     QString &errorText)
@@ -195,32 +216,8 @@ HRESULT chooseMuxer(std::int32_t outType, const QString &output, const InputFile
         }
         break;
     }
-    case T::Avi:
-        format = muxerNamed("avi");
-        break;
-    case T::Asf:
-        format = muxerNamed("asf");
-        break;
     case T::Mpa:
         format = muxerNamed(audio == AV_CODEC_ID_MP3 ? "mp3" : "mp2");
-        break;
-    case T::MpgPs:
-        format = muxerNamed("vob");
-        break;
-    case T::MpgTs:
-        format = muxerNamed("mpegts");
-        break;
-    case T::MpgVes:
-        format = muxerNamed("mpeg2video");
-        break;
-    case T::Mpg1Sys:
-        format = muxerNamed("mpeg");
-        break;
-    case T::Mpg1Ves:
-        format = muxerNamed("mpeg1video");
-        break;
-    case T::Wav:
-        format = muxerNamed("wav");
         break;
     case T::AvcVes:
         format = muxerNamed(video == AV_CODEC_ID_HEVC ? "hevc" : "h264");
@@ -228,18 +225,6 @@ HRESULT chooseMuxer(std::int32_t outType, const QString &output, const InputFile
     case T::Matroska:
         format = muxerNamed(
             GetFileExtension(output).compare(QStringLiteral("webm"), Qt::CaseInsensitive) == 0 ? "webm" : "matroska");
-        break;
-    case T::Mp4:
-        format = muxerNamed("mp4");
-        break;
-    case T::Flv:
-        format = muxerNamed("flv");
-        break;
-    case T::Srt:
-        format = muxerNamed("srt");
-        break;
-    case T::Ass:
-        format = muxerNamed("ass");
         break;
     case T::Raw: {
         format = guessByName(output);
@@ -267,9 +252,16 @@ HRESULT chooseMuxer(std::int32_t outType, const QString &output, const InputFile
         }
         break;
     }
-    default:
-        errorText = QStringLiteral("Output type %1 needs re-encoding, which this engine does not do").arg(outType);
-        return E_NOTIMPL;
+    default: {
+        const auto fixed = std::find_if(std::begin(kMuxerOfType), std::end(kMuxerOfType),
+                                        [&](const MuxerOfType &m) { return m.outType == outType; });
+        if (fixed == std::end(kMuxerOfType)) {
+            errorText = QStringLiteral("Output type %1 needs re-encoding, which this engine does not do").arg(outType);
+            return E_NOTIMPL;
+        }
+        format = muxerNamed(fixed->muxer);
+        break;
+    }
     }
     if (!format) {
         errorText = QStringLiteral("No container can be written for \"%1\"").arg(output);

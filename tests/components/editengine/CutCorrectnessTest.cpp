@@ -25,26 +25,6 @@ namespace {
 constexpr std::int64_t kFrame = 400'000; // the fixtures run at 25 frames per second
 constexpr std::int64_t kMs = 10'000;
 
-// Runs a job to its end; the events as a sequence ("ST" for a clean run).
-QString runJob(const KVN_TimeLines &root, QString *errorText = nullptr, ComPtr<CEditEngineControl> *keep = nullptr)
-{
-    auto control = platform::makeCom<CEditEngineControl>();
-    auto config = ComPtr<IEditEngineControl>(control.get()).as<IModuleConfig>(IID_IModuleConfig);
-    auto recorder = platform::makeCom<Recorder>();
-    EXPECT_EQ(control->SetCallback(recorder.get()), S_OK);
-    const Variant job(enginetest::jobText(root));
-    EXPECT_EQ(config->SetValue(&Param::JobText, &job), S_OK);
-    EXPECT_EQ(control->Start(), S_OK);
-    EXPECT_TRUE(recorder->waitForStops(root.timelineCount()));
-    EXPECT_EQ(control->SetCallback(nullptr), S_OK);
-    for (const Recorder::Event &e : recorder->events())
-        if (e.kind == 'E' && errorText)
-            *errorText = e.text;
-    if (keep)
-        *keep = control;
-    return recorder->sequence();
-}
-
 // Source frame index of each output frame, by picture; -1 for a picture the source never shows.
 std::vector<int> matchFrames(const Decoded &source, const Decoded &output)
 {
@@ -138,8 +118,8 @@ TEST(EditEngineCut, GopAccurateCutsPlayRightInEveryContainer)
         SCOPED_TRACE(output.toStdString());
         KVN_TimeLines root;
         root.timelines.push_back(enginetest::trimTask(source, output, start, stop, c.outType));
-        QString error;
-        ASSERT_EQ(runJob(root, &error), QStringLiteral("ST")) << error.toStdString();
+        const enginetest::JobRun run = enginetest::runJob(root);
+        ASSERT_EQ(run.sequence, QStringLiteral("ST")) << run.errorText.toStdString();
 
         const Decoded in = enginetest::decodeFile(source);
         const Decoded out = enginetest::decodeFile(output);
@@ -193,8 +173,8 @@ TEST(EditEngineCut, AMutedFragmentCarriesSilenceOfItsLength)
             root.timelines.push_back(enginetest::trimTask(source, output, 500 * kMs, 1500 * kMs));
             if (muted)
                 root.timelines[0].groups[0].tracks[0].clips[0].flags = timeline::TrackFlag::AudioSilence;
-            QString error;
-            ASSERT_EQ(runJob(root, &error), QStringLiteral("ST")) << error.toStdString();
+            const enginetest::JobRun run = enginetest::runJob(root);
+            ASSERT_EQ(run.sequence, QStringLiteral("ST")) << run.errorText.toStdString();
             const Decoded out = enginetest::decodeFile(output);
             ASSERT_GE(out.audioPeak, 0.0);
             if (muted)

@@ -26,25 +26,6 @@ namespace {
 
 constexpr std::int64_t kSecond = 10'000'000;
 
-// Runs the job to its end on a fresh engine, which is returned for reading results.
-ComPtr<CEditEngineControl> runJob(const KVN_TimeLines &root, QString &sequence, QString &errorText)
-{
-    auto control = platform::makeCom<CEditEngineControl>();
-    auto config = ComPtr<IEditEngineControl>(control.get()).as<IModuleConfig>(IID_IModuleConfig);
-    auto recorder = platform::makeCom<Recorder>();
-    EXPECT_EQ(control->SetCallback(recorder.get()), S_OK);
-    const Variant job(enginetest::jobText(root));
-    EXPECT_EQ(config->SetValue(&Param::JobText, &job), S_OK);
-    EXPECT_EQ(control->Start(), S_OK);
-    EXPECT_TRUE(recorder->waitForStops(root.timelineCount()));
-    EXPECT_EQ(control->SetCallback(nullptr), S_OK);
-    for (const Recorder::Event &e : recorder->events())
-        if (e.kind == 'E')
-            errorText = e.text;
-    sequence = recorder->sequence();
-    return control;
-}
-
 QString expectedSequence(int tasks)
 {
     return QStringLiteral("S") + QString(tasks, u'T');
@@ -124,9 +105,8 @@ TEST(EditEngineJobs, AJoinOfTwoFilesPlaysAsOneWithItsSideFilesShifted)
     timeline.AddGroup(side.groups[0]);
     root.timelines.push_back(std::move(timeline));
 
-    QString sequence, error;
-    runJob(root, sequence, error);
-    ASSERT_EQ(sequence, expectedSequence(1)) << error.toStdString();
+    const enginetest::JobRun run = enginetest::runJob(root);
+    ASSERT_EQ(run.sequence, expectedSequence(1)) << run.errorText.toStdString();
 
     const Decoded a = enginetest::decodeFile(first);
     const Decoded b = enginetest::decodeFile(second);
@@ -161,9 +141,7 @@ TEST(EditEngineJobs, AJoinOfFilesThatCannotBeWrittenTogetherIsRefused)
     track.clips[0].src = TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4"));
     track.clips[1].src = TestEnv::fixture(QStringLiteral("webm_vp8_vorbis.webm"));
     root.timelines.push_back(std::move(timeline));
-    QString sequence, error;
-    runJob(root, sequence, error);
-    EXPECT_EQ(sequence, QStringLiteral("SET"));
+    EXPECT_EQ(enginetest::runJob(root).sequence, QStringLiteral("SET"));
     EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/mixed.mp4")));
 }
 
@@ -188,10 +166,9 @@ TEST(EditEngineJobs, SplitsGiveThePartsAskedNamedByTheMask)
         const QString dir = TestEnv::makeTempDir() + QStringLiteral("/missing/sub");
         KVN_TimeLines root;
         root.timelines.push_back(splitTask(source, dir, QStringLiteral("part[n:3,n_start=1]"), c.value, c.unit));
-        QString sequence, error;
-        ComPtr<CEditEngineControl> engine = runJob(root, sequence, error);
-        ASSERT_EQ(sequence, expectedSequence(1)) << error.toStdString();
-        const QStringList parts = splitResults(engine.get());
+        const enginetest::JobRun run = enginetest::runJob(root);
+        ASSERT_EQ(run.sequence, expectedSequence(1)) << run.errorText.toStdString();
+        const QStringList parts = splitResults(run.engine.get());
         ASSERT_EQ(parts.size(), c.parts);
         std::int64_t total = 0;
         for (int i = 0; i < parts.size(); ++i) {
@@ -225,10 +202,9 @@ TEST(EditEngineJobs, ACounterStartedAtPrevIncrementContinuesAcrossTimelines)
     root.timelines.push_back(
         splitTask(source, dir, QStringLiteral("cut[n:4,n_start=prev_increment]"), 3, timeline::TimeUnit::Parts));
     root.timelines[1].groups[0].out_type = timeline::OutType::Matroska;
-    QString sequence, error;
-    ComPtr<CEditEngineControl> engine = runJob(root, sequence, error);
-    ASSERT_EQ(sequence, expectedSequence(2)) << error.toStdString();
-    EXPECT_EQ(splitResults(engine.get()),
+    const enginetest::JobRun run = enginetest::runJob(root);
+    ASSERT_EQ(run.sequence, expectedSequence(2)) << run.errorText.toStdString();
+    EXPECT_EQ(splitResults(run.engine.get()),
               QStringList({dir + QStringLiteral("/cut0001.mp4"), dir + QStringLiteral("/cut0002.mp4"),
                            dir + QStringLiteral("/cut0003.mkv"), dir + QStringLiteral("/cut0004.mkv"),
                            dir + QStringLiteral("/cut0005.mkv")}));
@@ -271,9 +247,8 @@ TEST(EditEngineJobs, RemuxAndCompanionOutputs)
     tsCut.AddGroup(tsSubs.groups[0]);
     root.timelines.push_back(std::move(tsCut));
 
-    QString sequence, error;
-    runJob(root, sequence, error);
-    ASSERT_EQ(sequence, expectedSequence(3)) << error.toStdString();
+    const enginetest::JobRun run = enginetest::runJob(root);
+    ASSERT_EQ(run.sequence, expectedSequence(3)) << run.errorText.toStdString();
 
     // ASF's simple index object, by its identifier.
     QFile remuxed(asf);
@@ -307,4 +282,44 @@ TEST(EditEngineJobs, RemuxAndCompanionOutputs)
     EXPECT_TRUE(records.contains("$GPGGA,120001.00"));
     EXPECT_FALSE(records.contains("120000.00"));
     EXPECT_FALSE(records.contains("120002.00"));
+}
+
+TEST(EditEngineJobs, OneStreamOutOfAFileAndOutputsWithoutAName)
+{
+    const QString dir = TestEnv::makeTempDir();
+    struct Case
+    {
+        const char *fixture;
+        int outType;
+        const char *output; // empty: the group names no output
+        int video, audio, text;
+        int videoStreams, audioStreams, textStreams;
+    };
+    const Case cases[] = {
+        {"mp4_h264_aac.mp4", timeline::OutType::Raw, "audio.aac", 0, 1, 0, 0, 1, 0},
+        {"mpeg2_ts_2audio.ts", timeline::OutType::Mpa, "second.mp2", 0, 2, 0, 0, 1, 0},
+        {"mkv_vp8_vorbis_srt.mkv", timeline::OutType::Srt, "subtitles.srt", 0, 0, 1, 0, 0, 1},
+        {"mkv_vp8_vorbis_srt.mkv", timeline::OutType::Matroska, "", 1, 0, 0, 1, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fixture);
+        // A copy beside which the unnamed output may be written.
+        const QString source = dir + u'/' + QString::fromLatin1(c.fixture);
+        if (!QFileInfo::exists(source)) {
+            ASSERT_TRUE(QFile::copy(TestEnv::fixture(QString::fromLatin1(c.fixture)), source));
+        }
+        const QString output = *c.output ? dir + u'/' + QString::fromLatin1(c.output) : QString();
+        KVN_TimeLines root;
+        root.timelines.push_back(
+            enginetest::trimTask(source, output, 0, 10'000'000, c.outType, c.video, c.audio, c.text));
+        const enginetest::JobRun run = enginetest::runJob(root);
+        ASSERT_EQ(run.sequence, expectedSequence(1)) << run.errorText.toStdString();
+        // Without a name: the source's folder and title with the first free number.
+        const QString written = output.isEmpty() ? dir + QStringLiteral("/mkv_vp8_vorbis_srt_1.mkv") : output;
+        const Decoded out = enginetest::decodeFile(written);
+        ASSERT_TRUE(out.ok);
+        EXPECT_EQ(out.videoStreams, c.videoStreams);
+        EXPECT_EQ(out.audioStreams, c.audioStreams);
+        EXPECT_EQ(out.textStreams, c.textStreams);
+    }
 }

@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <chrono>
@@ -243,6 +245,25 @@ std::int64_t fileStartTime(const QString &path)
         ctx->start_time != AV_NOPTS_VALUE ? av_rescale_q(ctx->start_time, AV_TIME_BASE_Q, k100ns) : 0;
     avformat_close_input(&ctx);
     return start;
+}
+
+JobRun runJob(const KVN_TimeLines &root)
+{
+    JobRun run;
+    run.engine = platform::makeCom<CEditEngineControl>();
+    auto config = platform::ComPtr<IEditEngineControl>(run.engine.get()).as<IModuleConfig>(IID_IModuleConfig);
+    auto recorder = platform::makeCom<Recorder>();
+    EXPECT_EQ(run.engine->SetCallback(recorder.get()), S_OK);
+    const platform::Variant job(jobText(root));
+    EXPECT_EQ(config->SetValue(&editengine::Param::JobText, &job), S_OK);
+    EXPECT_EQ(run.engine->Start(), S_OK);
+    EXPECT_TRUE(recorder->waitForStops(root.timelineCount()));
+    EXPECT_EQ(run.engine->SetCallback(nullptr), S_OK);
+    for (const Recorder::Event &e : recorder->events())
+        if (e.kind == 'E')
+            run.errorText = e.text;
+    run.sequence = recorder->sequence();
+    return run;
 }
 
 QString jobText(const KVN_TimeLines &root)

@@ -2,6 +2,8 @@
 
 #include "components/editengine/EditEngineApi.h"
 
+#include "components/editengine/CEditEngineControl.h"
+
 #include "timeline/TimelineRecords.h"
 
 #include <QString>
@@ -83,6 +85,16 @@ Decoded decodeFile(const QString &path);
 std::vector<std::int64_t> keyFrameTimes(const QString &path);
 // The container's start time (100-ns), 0 when it has none.
 std::int64_t fileStartTime(const QString &path);
+
+// The end of a job run on a fresh engine: the callbacks in order ("ST" for one clean task), the
+// last error text, and the engine for reading results.
+struct JobRun
+{
+    QString sequence;
+    QString errorText;
+    platform::ComPtr<CEditEngineControl> engine;
+};
+JobRun runJob(const KVN_TimeLines &root);
 
 // The job as timelines text.
 QString jobText(const KVN_TimeLines &root);
