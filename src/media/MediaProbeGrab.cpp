@@ -120,10 +120,14 @@ struct GraphControls
     }
     bool complete() const { return event && seeking && control && filter; }
 
-    // Runs without a clock until the run completes or the wait ends, then stops.
+    // Runs without a clock until the run completes or the wait ends, then stops. The completion of
+    // an earlier run may still wait in the event queue: it is read off first.
     void runFor(std::int32_t waitMs) const
     {
         (void)filter->SetSyncSource(nullptr);
+        std::int32_t pending = 0;
+        for (int i = 0; i < 1024 && event->GetEvent(&pending, nullptr, nullptr, 0) == S_OK; ++i)
+            (void)event->FreeEventParams(pending, 0, 0);
         if (SUCCEEDED(control->Run())) {
             std::int32_t code = 0;
             (void)event->WaitForCompletion(waitMs, &code);

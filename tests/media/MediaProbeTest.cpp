@@ -43,6 +43,33 @@ double ffprobeDuration(const QString &path)
     return ok ? seconds : -1;
 }
 
+// The first bytes of the first video packet as ffprobe dumps them.
+QByteArray ffprobeFirstVideoBytes(const QString &path, int count)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v"),
+                 QStringLiteral("-show_packets"), QStringLiteral("-show_data"), QStringLiteral("-read_intervals"),
+                 QStringLiteral("%+#1"), path});
+    if (!probe.waitForFinished(30'000) || probe.exitCode() != 0)
+        return {};
+    QByteArray hex;
+    bool inData = false;
+    for (const QByteArray &line : probe.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("data=")) {
+            inData = true;
+            continue;
+        }
+        if (inData && line.size() > 10 && line.at(8) == ':') {
+            // "00000000: 0102 0304 ...  text"
+            hex += line.mid(10, 39).replace(' ', "");
+            if (hex.size() >= count * 2)
+                break;
+        }
+    }
+    return QByteArray::fromHex(hex.left(count * 2));
+}
+
 class MediaProbeTest : public ::testing::Test
 {
 protected:
@@ -68,6 +95,7 @@ TEST_F(MediaProbeTest, TypesStreamsAndDurations)
         int video, audio, data;
     } cases[] = {
         {"avi_mpeg4_mp3.avi", 1, 1, 1, 0},
+        {"avi_dv.avi", 1, 1, 0, 0},   // streams read from the DV splitter, which offers the video
         {"ps_named.avi", 4, 1, 1, 0}, // an .avi name on an MPEG-2 program stream
         {"wmv_wmv2_wmav2.wmv", 2, 1, 1, 0},
         {"audio_id3.mp3", 3, 0, 1, 0},   // by its ID3 tag
@@ -271,6 +299,117 @@ TEST_F(MediaProbeTest, AsfMeasures)
     QString untouched = QStringLiteral("keep");
     wmv.DescribeStream(1, kStreamVideo, untouched, longName);
     EXPECT_EQ(untouched, QStringLiteral("keep"));
+}
+
+// DV in AVI goes through two splitters; an AVI file with GPS data behind its RIFF chunk goes
+// through the maker's AVI splitter.
+TEST_F(MediaProbeTest, AviSplitters)
+{
+    CMediaTypeChecker dv = probe(fixture("avi_dv.avi"), kProbeStreams);
+    EXPECT_TRUE(dv.IsDv());
+    EXPECT_EQ(dv.GetSplitterOutputPinCount(), 2);
+    platform::ComPtr<platform::graph::IBaseFilter> dvSplitter;
+    ASSERT_EQ(dv.GetGraph()->FindFilterByName(u"DV Splitter", dvSplitter.put()), S_OK);
+    EXPECT_EQ(dvSplitter.get(), dv.GetDemultiplexer());
+
+    const QString gps = TestEnv::makeTempDir() + QStringLiteral("/dashcam.avi");
+    ASSERT_TRUE(QFile::copy(fixture("avi_mpeg4_mp3.avi"), gps));
+    {
+        QFile file(gps);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(QByteArray("gpsa\x08\0\0\0", 8) + QByteArray(8, '\x01'));
+    }
+    CMediaTypeChecker withGps = probe(gps, kProbeStreams);
+    EXPECT_EQ(withGps.GetFileType(), 1);
+    EXPECT_TRUE(withGps.HasTrailingGpsChunk());
+    EXPECT_FALSE(probe(fixture("avi_mpeg4_mp3.avi"), kProbeStreams).HasTrailingGpsChunk());
+    platform::ComPtr<platform::graph::IBaseFilter> splitter;
+    ASSERT_EQ(withGps.GetGraph()->FindFilterByName(u"Avi Splitter", splitter.put()), S_OK);
+    CLSID classId;
+    ASSERT_EQ(splitter->GetClassID(&classId), S_OK);
+    EXPECT_EQ(classId, GUID::fromString("{C589E763-6942-43AA-8C5B-C501492AF638}"));
+}
+
+// Codec data that is the first bytes of the first frame, read through the dump sink.
+TEST_F(MediaProbeTest, FirstVideoBytesAsCodecData)
+{
+    const struct
+    {
+        const char *file;
+        bool clearLowBits;
+    } cases[] = {{"avi_msmpeg4v2.avi", false}, {"wmv_wmv1.wmv", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        CMediaTypeChecker checker = probe(fixture(c.file), kProbeStreams);
+        std::int32_t length = 0;
+        checker.GetCodecPrivateData(nullptr, &length);
+        ASSERT_EQ(length, 4);
+        std::uint8_t bytes[4] = {};
+        checker.GetCodecPrivateData(bytes, &length);
+        QByteArray expected = ffprobeFirstVideoBytes(fixture(c.file), 4);
+        if (expected.size() == 4) {
+            if (c.clearLowBits)
+                expected[3] = static_cast<char>(expected[3] & 0xF0);
+            EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(bytes), 4), expected);
+        }
+        // The ASF end is measured after the first bytes were grabbed.
+        if (checker.GetFileType() == 2) {
+            EXPECT_GT(checker.GetLastVideoSampleTime(), 5'000'000);
+        }
+        std::uint8_t again[4] = {};
+        EXPECT_EQ(checker.GrabFirstVideoBytes(again, 4), S_OK);
+        EXPECT_EQ(checker.GrabFirstVideoBytes(nullptr, 4), E_POINTER);
+    }
+}
+
+// Index paths reach the demultiplexer: a readable one is accepted, a missing one fails the graph.
+// Each grab runs the probe graph and leaves it as it found it, so the next grab reads the same.
+TEST_F(MediaProbeTest, GrabsLeaveTheGraphAsFound)
+{
+    for (const char *file : {"mp4_h264_aac.mp4", "mpeg2_ps.vob"}) {
+        SCOPED_TRACE(file);
+        CMediaTypeChecker checker = probe(fixture(file), kProbeStreams);
+        std::vector<std::uint8_t> first;
+        std::vector<std::uint8_t> second;
+        EXPECT_GT(checker.GrabStreamData(kStreamVideo, first, 0), 0);
+        EXPECT_GT(checker.GrabStreamData(kStreamAudio, second, 0), 0);
+        EXPECT_EQ(checker.GrabStreamData(kStreamVideo, second, 0), static_cast<std::int32_t>(first.size()));
+        EXPECT_EQ(first, second);
+        EXPECT_EQ(checker.GrabStreamData(kStreamData, second, 0), 0);
+        std::vector<platform::ComPtr<platform::graph::IPin>> outputs;
+        CollectFilterPins(checker.GetDemultiplexer(), IsVideoOutputPin, outputs);
+        CollectFilterPins(checker.GetDemultiplexer(), IsAudioOutputPin, outputs);
+        for (const auto &pin : outputs) {
+            platform::ComPtr<platform::graph::IPin> peer;
+            EXPECT_EQ(pin->ConnectedTo(peer.put()), S_OK);
+        }
+    }
+}
+
+TEST_F(MediaProbeTest, IndexPaths)
+{
+    const QString index = TestEnv::makeTempDir() + QStringLiteral("/mpeg2_ps.mlmix");
+    {
+        QFile file(index);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("index");
+    }
+    CMediaTypeChecker checker;
+    checker.SetProfile(kProfile);
+    HRESULT hr = E_FAIL;
+    checker.ProbeFile(fixture("mpeg2_ps.vob"), &index, 0, &hr, kProbeStreams);
+    EXPECT_EQ(hr, S_OK);
+    EXPECT_EQ(checker.GetVideoStreamCount(), 1);
+    const QString missing = index + QStringLiteral(".gone");
+    checker.ProbeFile(fixture("mpeg2_ps.vob"), &missing, 0, &hr, kProbeStreams);
+    EXPECT_TRUE(FAILED(hr));
+    EXPECT_EQ(checker.GetFileType(), 4);
+    EXPECT_EQ(checker.GetVideoStreamCount(), 0);
+
+    // Without an MPEG-2 demultiplexer in the profile no MPEG graph is built.
+    CMediaTypeChecker noProfile;
+    noProfile.ProbeFile(fixture("mpeg2_ps.vob"), nullptr, 4, &hr, kProbeStreams);
+    EXPECT_TRUE(FAILED(hr));
 }
 
 TEST_F(MediaProbeTest, ProjectFiles)
