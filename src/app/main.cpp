@@ -1,23 +1,20 @@
-// Entry point of the program: a Qt application with the main window.
+// Entry point of the program: the application object's start-up, the event loop and its exit.
+#include "shell/CSheartailAppApp.h"
+
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
+
+// The application object, built by the global initialisers after the log.
+CSheartailAppApp theApp;
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Clipwright"));
-
-    // The file named on the command line is only remembered until the application object exists.
-    const QStringList args = QApplication::arguments();
-    const QString fileToOpen = args.size() > 1 ? args.last() : QString();
-
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Clipwright"));
-    auto *label = new QLabel(fileToOpen.isEmpty() ? QString() : fileToOpen, &window);
-    label->setAlignment(Qt::AlignCenter);
-    window.setCentralWidget(label);
-    window.resize(960, 600);
-    window.show();
-    return QApplication::exec();
+    if (!theApp.InitInstance()) {
+        theApp.ExitInstance();
+        return EXIT_FAILURE;
+    }
+    const int loopResult = QApplication::exec();
+    const int exitCode = theApp.ExitInstance();
+    return loopResult != 0 ? loopResult : exitCode;
 }

@@ -1,6 +1,7 @@
 #include "core/ComponentLoader.h"
 
 #include "core/COCXHelper.h"
+#include "core/VersionTexts.h"
 
 #include "platform/graph/FilterRegistry.h"
 #include "platform/registry/Registry.h"
@@ -92,7 +93,7 @@ constexpr ModuleRow kModules[] = {
 class ModuleClassFactory final : public platform::RefCounted<IClassFactory>
 {
 public:
-    ModuleClassFactory(ComponentCreateInstanceFn create, const CLSID &classId) : m_create(create), m_classId(classId) {}
+    ModuleClassFactory(ComponentModuleEntry create, const CLSID &classId) : m_create(create), m_classId(classId) {}
 
     HRESULT QueryInterface(const IID &iid, void **object) override
     {
@@ -111,7 +112,7 @@ public:
     HRESULT LockServer(bool) override { return S_OK; }
 
 private:
-    ComponentCreateInstanceFn m_create;
+    ComponentModuleEntry m_create;
     CLSID m_classId;
 };
 
@@ -185,7 +186,7 @@ HRESULT ComponentModule::GetClassFactory(const CLSID &classId, IClassFactory **f
     if (!factory)
         return E_POINTER;
     *factory = nullptr;
-    const auto create = reinterpret_cast<ComponentCreateInstanceFn>(GetProc(kComponentEntryPoint));
+    const auto create = reinterpret_cast<ComponentModuleEntry>(GetProc(kComponentModuleEntryName));
     if (!create)
         return E_FAIL;
     *factory = new ModuleClassFactory(create, classId);
@@ -350,15 +351,6 @@ QString GetComponentFileVersion(const CLSID &classId)
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return QString();
     return GetFileVersionString();
-}
-
-QString GetFileVersionString()
-{
-    // Four numbers, as a version resource holds them.
-    QStringList parts = QStringLiteral(CLIPWRIGHT_FILE_VERSION).split(u'.');
-    while (parts.size() < 4)
-        parts.append(QStringLiteral("0"));
-    return parts.mid(0, 4).join(u'.');
 }
 
 HRESULT CreateControlFromModule(const QString &moduleName, const CLSID &classId, CComponentControlWindow &controlWindow,

@@ -25,9 +25,9 @@ extern const GUID g_ApplicationId;
 // the interface asked for with one reference the caller owns; CLASS_E_CLASSNOTAVAILABLE for a class
 // the module does not hold. Never throws.
 extern "C" {
-using ComponentCreateInstanceFn = HRESULT (*)(const CLSID *clsid, const IID *iid, void **object);
+using ComponentModuleEntry = HRESULT (*)(const CLSID *clsid, const IID *iid, void **object);
 }
-inline constexpr char kComponentEntryPoint[] = "ClipwrightCreateInstance";
+inline constexpr char kComponentModuleEntryName[] = "ClipwrightCreateInstance";
 
 inline const IID IID_IClassFactory = platform::Guid::fromString("{00000001-0000-0000-C000-000000000046}");
 
@@ -107,8 +107,6 @@ QString GetComServerPath(const CLSID &classId);
 // module file that exists answers the program's product name and version.
 QString GetModuleProductName(const QString &modulePath);
 QString GetComponentFileVersion(const CLSID &classId);
-// The program's version as four numbers joined by dots.
-QString GetFileVersionString();
 
 // The role of the class library's control wrapper: makes the control a child window from the
 // class object (null: the control's ordinary creation, which has no registration to use here).

@@ -161,7 +161,7 @@ TEST_F(ComponentLoaderTest, ModulesLoadOnlyByFullPath)
     EXPECT_EQ(module.Load(q("KVN_AudioPeakReader.so")), E_FAIL);
     EXPECT_FALSE(module.IsLoaded());
     EXPECT_EQ(module.Load(QCoreApplication::applicationDirPath() + QStringLiteral("/KVN_AudioPeakReader.so")), S_OK);
-    EXPECT_NE(module.GetProc(kComponentEntryPoint), nullptr);
+    EXPECT_NE(module.GetProc(kComponentModuleEntryName), nullptr);
     EXPECT_EQ(module.GetProc("DllGetClassObject"), nullptr);
 }
 

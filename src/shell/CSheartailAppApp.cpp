@@ -1,0 +1,296 @@
+#include "shell/CSheartailAppApp.h"
+
+#include "shell/CSplashWnd.h"
+
+#include "core/CLogger.h"
+#include "core/CSettingsStore.h"
+#include "core/Globals.h"
+#include "core/SettingsImport.h"
+#include "core/VersionTexts.h"
+
+#include "platform/ui/DragDrop.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/MessageLoop.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+
+#include <cxxabi.h>
+#include <cstring>
+#include <string>
+#include <execinfo.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+namespace {
+
+CSheartailAppApp *g_app = nullptr;
+
+// The main window until the program's own frame and view exist: a frame with an empty view.
+class BareFrame final : public platform::ui::FrameWindow, public CSheartailAppApp::IMainView
+{
+public:
+    BareFrame()
+    {
+        m_view.Create(this, QRect(0, 0, 960, 600));
+        setCentralWidget(m_view.GetWidget());
+        m_view.ShowWindow(true);
+        SetActiveView(&m_view);
+        resize(960, 600);
+    }
+
+    platform::ui::Window *GetViewWindow() override { return &m_view; }
+    void OnInitialUpdate() override {}
+    void ShowTutorialWizard() override {}
+    void RecoverProjects() override {}
+    bool IsAutoBackupEnabled() override { return false; }
+    void StartAutoBackupTimer() override {}
+    void EnableMenuDrawing(bool) override {}
+    void BuildLanguagesMenu() override {}
+
+private:
+    platform::ui::Window m_view;
+};
+
+CSheartailAppApp::MainWindows makeBareMainWindows(CSheartailAppApp &)
+{
+    auto frame = std::make_unique<BareFrame>();
+    CSheartailAppApp::IMainView *view = frame.get();
+    return {std::move(frame), view};
+}
+
+// The name of one frame of backtrace_symbols ("module(name+0x1f) [0x...]"), demangled; empty
+// when the frame has none.
+QString procedureName(const char *symbol)
+{
+    const char *open = std::strchr(symbol, '(');
+    if (!open)
+        return QString();
+    const char *end = open + 1;
+    while (*end && *end != '+' && *end != ')')
+        ++end;
+    const std::string mangled(open + 1, end);
+    if (mangled.empty())
+        return QString();
+    int status = 0;
+    char *demangled = abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status);
+    const QString name = QString::fromUtf8(status == 0 && demangled ? demangled : mangled.c_str());
+    std::free(demangled);
+    return name;
+}
+
+} // namespace
+
+CSheartailAppApp::CSheartailAppApp(const QString &programFolder)
+    : m_programFolder(programFolder), m_mainWindowFactory(makeBareMainWindows)
+{
+    g_app = this;
+    std::set_terminate(FatalErrorHandler);
+    MapCommand(57664, [this] { OnAppAbout(); });
+    MapCommand(33125, [this] { OnCheckForUpdates(); });
+    g_Logger << u"CSheartailAppApp::CSheartailAppApp\r\n";
+}
+
+CSheartailAppApp::~CSheartailAppApp()
+{
+    m_frame.reset();
+    g_Logger << u"CSheartailAppApp::~CSheartailAppApp\r\n";
+    if (m_language && GetApplicationLanguage() == m_language.get())
+        SetApplicationLanguage(nullptr);
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+InterfaceLanguage &CSheartailAppApp::GetInterfaceLanguage() const
+{
+    if (!m_language) {
+        m_language = std::make_unique<InterfaceLanguage>(m_programFolder);
+        SetApplicationLanguage(m_language.get());
+    }
+    return *m_language;
+}
+
+CSheartailAppApp *CSheartailAppApp::GetApp()
+{
+    return g_app;
+}
+
+void CSheartailAppApp::ReadCommandLine()
+{
+    ReadCommandLine(m_arguments ? *m_arguments : QCoreApplication::arguments());
+}
+
+void CSheartailAppApp::ReadCommandLine(const QStringList &arguments)
+{
+    m_commandLine = ParseCommandLine(arguments);
+}
+
+void CSheartailAppApp::SetCommandLineFlag(std::uint32_t bit, bool on)
+{
+    if (on)
+        m_commandLine.actionFlags |= bit;
+    else
+        m_commandLine.actionFlags &= ~bit;
+}
+
+void CSheartailAppApp::ImportSettingsFile(const QString &path)
+{
+    ImportRegistryHive(path, QStringLiteral("HKEY_CURRENT_USER"));
+    ImportRegistryHive(path, QStringLiteral("HKEY_LOCAL_MACHINE"));
+    ImportPreferencesFiles(path);
+}
+
+bool CSheartailAppApp::InitInstance()
+{
+    // 1 to 4: command line, settings store, interface language, settings import.
+    ReadCommandLine();
+    if (!globalSettingsStore().Open())
+        return false;
+    ChooseInterfaceLanguage();
+    if (!m_commandLine.settingsFile.isEmpty())
+        ImportSettingsFile(m_commandLine.settingsFile);
+
+    // 5: the log, when the Log value of the Tools section asks for it.
+    g_Logger.m_logging = 0;
+    std::uint32_t logValue = 0;
+    if (!globalSettingsStore().GetDWORD(QStringLiteral("HKEY_CURRENT_USER\\Software\\Clipwright\\Tools\\Log"),
+                                        &logValue))
+        logValue = 0;
+    if (logValue != 0) {
+        g_Logger.m_logging = 1;
+        const QString folder = GetAppLogFolder();
+        g_Logger.m_logging = OpenLogFile(folder, QStringLiteral("Clipwright"), g_Logger, false) ? 1 : 0;
+    }
+
+    // 6 to 11.
+    g_Logger << u"Installation Version: " << GetInstalledVersion() << u"\r\n";
+    g_Logger << u"CSheartailAppApp::InitInstance()-IN " << u"\r\n{\r\n";
+    CSplashWnd::EnableSplashScreen(false);
+    g_Logger << u"SetRK\r\n";
+    g_Logger << u"~SetRK\r\n";
+    g_Logger << u"Splash Show\r\n";
+    StartSplashThread();
+    g_Logger << u"~Splash\r\n" << u"\r\n";
+    g_Logger << u"\tLoadSettings\r\n";
+    g_Logger << u"\t~LoadSettings\r\n\r\n";
+
+    // 13, 14: the main frame and view; the view's first update runs once the frame shows.
+    g_Logger << u"\tCreate Template\r\n";
+    g_Logger << u"\tres: " << static_cast<long long>(reinterpret_cast<std::intptr_t>(&m_mainWindowFactory)) << u"\r\n";
+    g_Logger << u"\tAddTemplate\r\n";
+    g_Logger << u"\t~Create Template\r\n\r\n";
+    MainWindows windows = m_mainWindowFactory ? m_mainWindowFactory(*this) : MainWindows{};
+    if (!windows.frame || !windows.view)
+        return false;
+    m_frame = std::move(windows.frame);
+    m_view = windows.view;
+    SetMainWindow(m_frame.get());
+    m_frame->show();
+    m_view->OnInitialUpdate();
+
+    // 15 to 18.
+    UpdateMainWindowTitle(QString());
+    platform::ui::DragAcceptFiles(m_frame.get(), true);
+    m_frame->activateWindow();
+    m_view->ShowTutorialWizard();
+    m_view->RecoverProjects();
+    if (m_view->IsAutoBackupEnabled())
+        m_view->StartAutoBackupTimer();
+
+    // 19: the actions asked for on the command line.
+    for (const auto &entry : kStartupCommands) {
+        if (m_commandLine.actionFlags & entry.flag)
+            m_view->GetViewWindow()->PostMessage(WM_COMMAND, entry.command, 0);
+    }
+
+    g_Logger << u"}\r\nCSheartailAppApp::InitInstance()-OUT\r\n";
+    return true;
+}
+
+int CSheartailAppApp::ExitInstance()
+{
+    m_view = nullptr;
+    m_frame.reset();
+    SetMainWindow(nullptr);
+    g_Logger.CloseLog();
+    GetInterfaceLanguage().FreeLanguageTable();
+    return 0;
+}
+
+bool CSheartailAppApp::PreTranslateMessage(platform::ui::Msg &msg)
+{
+    if (CSplashWnd::PreTranslateAppMessage(msg))
+        return true;
+    return ApplicationBase::PreTranslateMessage(msg);
+}
+
+void CSheartailAppApp::UpdateMainWindowTitle(const QString &)
+{
+    if (m_frame)
+        m_frame->setWindowTitle(QStringLiteral("Clipwright"));
+}
+
+void CSheartailAppApp::ShowMenuIcons(bool on)
+{
+    if (m_view)
+        m_view->EnableMenuDrawing(on);
+}
+
+void CSheartailAppApp::RebuildMainMenu()
+{
+    if (m_view)
+        m_view->BuildLanguagesMenu();
+}
+
+void CSheartailAppApp::OnAppAbout()
+{
+    // The About box comes with the program's about subsystem.
+    g_Logger << u"CSheartailAppApp::OnAppAbout\r\n";
+}
+
+void CSheartailAppApp::OnCheckForUpdates()
+{
+    // The update check comes with the program's update subsystem.
+    g_Logger << u"CSheartailAppApp::OnCheckForUpdates " << GetInstalledVersion() << u"\r\n";
+}
+
+QString GetAppLogFolder()
+{
+    return ResolveLogFolder(QStringLiteral("Software\\Clipwright"), QStringLiteral("Quillmarsh"));
+}
+
+QString FormatStackTrace(const QStringList &procedures)
+{
+    constexpr qsizetype kCapacity = 65535 - 1; // the terminating zero of the box's text
+    QByteArray text;
+    const auto append = [&text](const QByteArray &piece) { text += piece.left(kCapacity - text.size()); };
+    for (const QString &procedure : procedures) {
+        append("Procedure: " + (procedure.isEmpty() ? QByteArray("<unknown>") : procedure.toUtf8().left(16383 - 11)));
+        append(", File: <unknown>, Line: <unknown>\n");
+    }
+    return QString::fromUtf8(text);
+}
+
+void FatalErrorHandler()
+{
+    static std::atomic<bool> entered{false};
+    if (entered.exchange(true))
+        std::_Exit(EXIT_FAILURE);
+    void *frames[128];
+    const int count = backtrace(frames, 128);
+    char **symbols = backtrace_symbols(frames, count);
+    QStringList procedures;
+    for (int i = 0; i < count; ++i)
+        procedures.append(symbols ? procedureName(symbols[i]) : QString());
+    std::free(symbols);
+    const QString text = FormatStackTrace(procedures);
+    std::fputs(text.toUtf8().constData(), stderr);
+    g_Logger << text;
+    if (QCoreApplication::instance() && platform::ui::MessageLoop::IsGuiThread())
+        platform::ui::MessageBox(nullptr, text, QStringLiteral("StackTrace"), MB_OK);
+    // A fatal error never reports success.
+    std::exit(EXIT_FAILURE);
+}

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "core/CommandLineOptions.h"
+#include "core/InterfaceLanguage.h"
+
+#include "platform/ui/ApplicationBase.h"
+#include "platform/ui/FrameWindow.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The application object: runs the start-up (InitInstance) and the exit (ExitInstance) around the
+// event loop, and owns the interface language, the parsed command line and the list of components
+// that could not be created. One per process, made after the QApplication. GUI thread.
+class CSheartailAppApp : public platform::ui::ApplicationBase
+{
+public:
+    // What start-up asks of the main view and its frame.
+    class IMainView
+    {
+    public:
+        virtual ~IMainView() = default;
+        // The window that receives the start-up commands.
+        virtual platform::ui::Window *GetViewWindow() = 0;
+        // The first update: opens the command line's file, reads the view's settings and shows
+        // the missing components.
+        virtual void OnInitialUpdate() = 0;
+        virtual void ShowTutorialWizard() = 0;
+        virtual void RecoverProjects() = 0;
+        virtual bool IsAutoBackupEnabled() = 0;
+        virtual void StartAutoBackupTimer() = 0;
+        // The frame's menu services.
+        virtual void EnableMenuDrawing(bool on) = 0;
+        virtual void BuildLanguagesMenu() = 0;
+    };
+
+    // The document's main frame and its view (owned by the frame, or living as long as it).
+    struct MainWindows
+    {
+        std::unique_ptr<platform::ui::FrameWindow> frame;
+        IMainView *view = nullptr;
+    };
+    // Creates the main frame and view, hidden; an empty frame ends start-up.
+    using MainWindowFactory = std::function<MainWindows(CSheartailAppApp &app)>;
+
+    // Start-up commands posted to the view, in this order, for the action flags that are set.
+    static constexpr struct
+    {
+        std::uint32_t flag;
+        std::uint32_t command;
+    } kStartupCommands[] = {
+        {CommandLineOptions::kOpenJoinWindow, 33073},
+        {CommandLineOptions::kIndexMpegFolder, 33129},
+        {CommandLineOptions::kSaveProjectAs, 33041},
+        {CommandLineOptions::kLoadJoinList, 33081},
+    };
+
+    // programFolder: the folder holding Lang_Clipwright; empty for the program's folder.
+    explicit CSheartailAppApp(const QString &programFolder = QString());
+    ~CSheartailAppApp() override;
+
+    static CSheartailAppApp *GetApp();
+
+    // Replaces the bare frame that start-up makes until the program's main window exists.
+    void SetMainWindowFactory(MainWindowFactory factory) { m_mainWindowFactory = std::move(factory); }
+
+    // The start-up; false ends the program before the event loop.
+    virtual bool InitInstance();
+    // Closes the log and frees the language table; the exit code.
+    virtual int ExitInstance();
+    bool PreTranslateMessage(platform::ui::Msg &msg) override;
+
+    // The process's arguments (QCoreApplication::arguments()), or those set before.
+    void ReadCommandLine();
+    void SetArguments(const QStringList &arguments) { m_arguments = arguments; }
+    void ReadCommandLine(const QStringList &arguments);
+    CommandLineOptions GetCommandLineOptions() const { return m_commandLine; }
+    void SetCommandLineFlag(std::uint32_t bit, bool on);
+    void ImportSettingsFile(const QString &path);
+
+    // The interface language; made on first use, since the program's folder is known only once
+    // the QApplication exists.
+    InterfaceLanguage &GetInterfaceLanguage() const;
+    void ChooseInterfaceLanguage() { GetInterfaceLanguage().ChooseInterfaceLanguage(); }
+    void ChangeLanguage(const QString &path) { GetInterfaceLanguage().ChangeLanguage(path); }
+    QString GetLocalizedString(const QString &key, const QString &defaultText = QString()) const
+    {
+        return GetInterfaceLanguage().GetLocalizedString(key, defaultText);
+    }
+    std::shared_ptr<const CLanguageTable> GetLanguageTable() const { return GetInterfaceLanguage().GetLanguageTable(); }
+    QString GetLanguageFilePath() const { return GetInterfaceLanguage().GetLanguageFilePath(); }
+    QString GetInterfaceLanguageName() const { return GetInterfaceLanguage().GetInterfaceLanguageName(); }
+
+    // A creator of a component the program needs records its failure here; the view's first
+    // update shows the list.
+    void SetComponentsMissing() { m_componentsMissing = 1; }
+    int AreComponentsMissing() const { return m_componentsMissing; }
+    QStringList &GetMissingComponents() { return m_missingComponents; }
+
+    int GetAppMode() const { return m_appMode; }
+    bool IsAppModeZero() const { return m_appMode == 0; }
+    bool UsesSettingsFile() const { return m_usesSettingsFile != 0; }
+
+    // The caption is always the product name.
+    void UpdateMainWindowTitle(const QString &documentName);
+    void ShowMenuIcons(bool on);
+    void RebuildMainMenu();
+
+    IMainView *GetMainView() const { return m_view; }
+
+private:
+    void OnAppAbout();
+    void OnCheckForUpdates();
+
+    const QString m_programFolder;
+    mutable std::unique_ptr<InterfaceLanguage> m_language;
+    const int m_appMode = 2;
+    int m_componentsMissing = 0;
+    QStringList m_missingComponents;
+    const std::uint8_t m_usesSettingsFile = 0;
+    CommandLineOptions m_commandLine;
+    std::optional<QStringList> m_arguments;
+
+    MainWindowFactory m_mainWindowFactory;
+    std::unique_ptr<platform::ui::FrameWindow> m_frame;
+    IMainView *m_view = nullptr;
+};
+
+// The log folder the components that write logs of their own are given.
+QString GetAppLogFolder();
+
+// The text of the fatal-error box: one line per frame, "Procedure: " and the frame's name (or
+// "<unknown>") followed by ", File: <unknown>, Line: <unknown>\n", cut to 65,534 bytes.
+QString FormatStackTrace(const QStringList &procedures);
+// The fatal-error handler the application object installs (a call of a pure virtual function
+// ends here): writes the stack trace to stderr and the log, shows it in a "StackTrace" box when
+// on the GUI thread, and ends the process with exit code 1.
+[[noreturn]] void FatalErrorHandler();

@@ -1,0 +1,185 @@
+#include "shell/CSheartailAppApp.h"
+
+#include "core/ComponentLoader.h"
+#include "core/Globals.h"
+#include "core/SettingsTestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using settings_test::readFile;
+using settings_test::writeFile;
+
+QString q(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+const CLSID kEditEngine = platform::Guid::fromString("{B61C3708-CAA8-48CA-9D9C-682D0A5A3852}");
+
+// The main view's stand-in: records the start-up calls and the commands posted to it.
+class FakeView : public platform::ui::Window
+{
+public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_COMMAND)
+            calls->append(QString::number(wParam));
+        return Window::WindowProc(message, wParam, lParam);
+    }
+    QStringList *calls = nullptr;
+};
+
+class FakeFrame final : public platform::ui::FrameWindow, public CSheartailAppApp::IMainView
+{
+public:
+    FakeFrame(CSheartailAppApp &app, QStringList &calls) : m_app(app), m_calls(calls)
+    {
+        m_view.calls = &calls;
+        m_view.Create(this, QRect(0, 0, 100, 100));
+    }
+
+    platform::ui::Window *GetViewWindow() override { return &m_view; }
+    void OnInitialUpdate() override
+    {
+        m_calls.append(q("first update"));
+        // The first update creates the editing engine; without its module it is missing.
+        platform::ComPtr<platform::IUnknown> engine;
+        ComponentLoadResult result(engine.putVoid());
+        if (FAILED(CreateComponentInstance(ComponentRequest(g_ApplicationId, kEditEngine, platform::IID_IUnknown),
+                                           result))) {
+            m_app.SetComponentsMissing();
+            m_app.GetMissingComponents().append(q("Korvane Video Editing Engine"));
+        }
+    }
+    void ShowTutorialWizard() override { m_calls.append(q("tutorial")); }
+    void RecoverProjects() override { m_calls.append(q("recover")); }
+    bool IsAutoBackupEnabled() override { return true; }
+    void StartAutoBackupTimer() override { m_calls.append(q("backup")); }
+    void EnableMenuDrawing(bool) override {}
+    void BuildLanguagesMenu() override {}
+
+private:
+    CSheartailAppApp &m_app;
+    QStringList &m_calls;
+    FakeView m_view;
+};
+
+class StartupTest : public settings_test::HiveFixture
+{
+protected:
+    void SetUp() override
+    {
+        HiveFixture::SetUp();
+        m_logFolder = m_dir + q("/logs");
+        writeFile(m_machine, "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software\\Clipwright]\n"
+                             "\"Version\"=\"1.2.3\"\n\"LogPath\"=\"" +
+                                 m_logFolder.toUtf8() + "\"\n");
+        platform::registry::setHiveFiles(m_user, m_machine);
+    }
+
+    void TearDown() override
+    {
+        // The splash closes itself later; no window outlives the test.
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->windowType() == Qt::SplashScreen)
+                delete w;
+        }
+    }
+
+    // Runs the start-up with these arguments and lets the posted commands arrive.
+    bool start(CSheartailAppApp &app, const QStringList &arguments)
+    {
+        app.SetArguments(QStringList{q("clipwright")} + arguments);
+        app.SetMainWindowFactory([this, &app](CSheartailAppApp &) {
+            auto frame = std::make_unique<FakeFrame>(app, m_calls);
+            CSheartailAppApp::IMainView *view = frame.get();
+            return CSheartailAppApp::MainWindows{std::move(frame), view};
+        });
+        const bool started = app.InitInstance();
+        QCoreApplication::processEvents();
+        return started;
+    }
+
+    QString logFile() const { return m_logFolder + q("/Clipwright.log"); }
+
+    QString m_logFolder;
+    QStringList m_calls;
+};
+
+TEST_F(StartupTest, StepsRunInOrderAndCommandsFollowTheSwitches)
+{
+    CSheartailAppApp app;
+    ASSERT_TRUE(start(app, {q("-loadjlist"), q("-openjoinwnd"), q("/home/u/clip.mp4")}));
+    EXPECT_EQ(m_calls,
+              (QStringList{q("first update"), q("tutorial"), q("recover"), q("backup"), q("33073"), q("33081")}));
+    EXPECT_EQ(app.GetCommandLineOptions().fileToOpen, q("/home/u/clip.mp4"));
+    EXPECT_EQ(app.GetMainWnd()->windowTitle(), q("Clipwright"));
+    app.UpdateMainWindowTitle(q("project.cwp"));
+    EXPECT_EQ(app.GetMainWnd()->windowTitle(), q("Clipwright"));
+    EXPECT_TRUE(app.AreComponentsMissing());
+    EXPECT_EQ(app.GetMissingComponents(), QStringList{q("Korvane Video Editing Engine")});
+    EXPECT_EQ(app.ExitInstance(), 0);
+    EXPECT_EQ(app.GetMainWnd(), nullptr);
+}
+
+TEST_F(StartupTest, NoSwitchesPostNothing)
+{
+    CSheartailAppApp app;
+    ASSERT_TRUE(start(app, {q("-nohistory"), q("-Openjoinwnd")}));
+    EXPECT_EQ(m_calls, (QStringList{q("first update"), q("tutorial"), q("recover"), q("backup")}));
+    EXPECT_EQ(app.GetCommandLineOptions().actionFlags, CommandLineOptions::kNoHistory);
+    app.ExitInstance();
+}
+
+TEST_F(StartupTest, LogOnlyWhenTheToolsValueAsks)
+{
+    const struct
+    {
+        const char *userRows;
+        bool logged;
+    } rows[] = {
+        {"", false},
+        {"[HKEY_CURRENT_USER\\Software\\Clipwright\\Tools]\n\"Log\"=dword:00000000\n", false},
+        {"[HKEY_CURRENT_USER\\Software\\Clipwright\\Tools]\n\"Log\"=dword:00000001\n", true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.userRows);
+        QDir(m_logFolder).removeRecursively();
+        writeFile(m_user, QByteArray("Windows Registry Editor Version 5.00\n\n") + row.userRows);
+        platform::registry::setHiveFiles(m_user, m_machine);
+        {
+            CSheartailAppApp app;
+            ASSERT_TRUE(start(app, {}));
+            app.ExitInstance();
+        }
+        EXPECT_EQ(QFile::exists(logFile()), row.logged);
+        if (row.logged) {
+            const QByteArray log = readFile(logFile());
+            EXPECT_TRUE(log.contains("Installation Version: 1.2.3\r\nCSheartailAppApp::InitInstance()-IN \r\n{\r\n"));
+            EXPECT_TRUE(log.contains("\tCreate Template\r\n\tres: "));
+            EXPECT_TRUE(log.contains("}\r\nCSheartailAppApp::InitInstance()-OUT\r\n"));
+            EXPECT_TRUE(log.contains("CLogger::CloseLog"));
+        }
+    }
+    g_Logger.m_logging = 0;
+}
+
+TEST(FatalError, StackTraceText)
+{
+    EXPECT_EQ(FormatStackTrace({q("main"), QString(), q("run()")}),
+              q("Procedure: main, File: <unknown>, Line: <unknown>\n"
+                "Procedure: <unknown>, File: <unknown>, Line: <unknown>\n"
+                "Procedure: run(), File: <unknown>, Line: <unknown>\n"));
+    // The text never grows past the box's buffer.
+    const QString longName(20000, u'x');
+    EXPECT_EQ(FormatStackTrace(QStringList(10, longName)).toUtf8().size(), 65534);
+}
+
+} // namespace
