@@ -1,5 +1,6 @@
 #include "components/editengine/CEditEngineControl.h"
 
+#include "components/editengine/IndexTask.h"
 #include "components/editengine/StreamCopy.h"
 
 #include "timeline/CTimelinesXml.h"
@@ -26,7 +27,7 @@ bool isSetupText(const GUID &id)
 {
     return id == Param::ComponentProfile || id == Param::ComponentsKey || id == Param::LogFolder ||
            id == Param::LanguageFile || id == Param::SmartCodecMode0 || id == Param::SmartCodecMode1 ||
-           id == Param::IndexFile;
+           id == Param::IndexFile || id == Param::IndexOutput;
 }
 
 void copyText(char16_t *to, std::size_t capacity, QStringView text)
@@ -101,13 +102,18 @@ public:
         std::lock_guard lock(m_engine.m_lock);
         return m_engine.m_measureOnly;
     }
+    EditEngineGifSettings gifSettings() const override
+    {
+        std::lock_guard lock(m_engine.m_lock);
+        return m_engine.m_gif;
+    }
 
 private:
     CEditEngineControl &m_engine;
 };
 
 CEditEngineControl::CEditEngineControl(TaskRunner runner)
-    : m_runner(runner ? std::move(runner) : TaskRunner(&editengine::runStreamCopyTask))
+    : m_runner(runner ? std::move(runner) : TaskRunner(&editengine::runEngineTask))
 {}
 
 CEditEngineControl::~CEditEngineControl()
@@ -287,6 +293,12 @@ HRESULT CEditEngineControl::SetValue(const GUID *parameter, const Variant *value
         m_output = text;
         return S_OK;
     }
+    if (id == Param::StartIndexing) {
+        const Variant::Type type = value->type();
+        if (type != Variant::Type::Bool && type != Variant::Type::Int32 && type != Variant::Type::UInt32)
+            return E_INVALIDARG;
+        return value->toBool() ? startIndexing() : stopIndexing();
+    }
     if (id == Param::NoIndex) {
         std::lock_guard lock(m_lock);
         m_texts.erase(Param::IndexFile);
@@ -394,6 +406,9 @@ HRESULT CEditEngineControl::GetValue(const GUID *parameter, Variant *value)
         *value = Variant(static_cast<std::int32_t>(m_running ? m_outputPercent : -1));
     } else if (id == Param::OverallPercent) {
         *value = Variant(static_cast<std::int32_t>(m_running ? m_overallPercent : -1));
+    } else if (id == Param::IndexProgress) {
+        const bool finished = m_taskCount > 0 && m_currentTask >= m_taskCount;
+        *value = Variant(static_cast<double>(m_running ? std::max(0, m_overallPercent) : (finished ? 100 : 0)));
     } else if (id == Param::CurrentTask) {
         *value = Variant(static_cast<std::int32_t>(m_currentTask));
     } else if (id == Param::OutputState) {
@@ -489,6 +504,46 @@ HRESULT CEditEngineControl::Start()
     return S_OK;
 }
 
+HRESULT CEditEngineControl::startIndexing()
+{
+    {
+        std::lock_guard lock(m_lock);
+        if (m_running)
+            return E_UNEXPECTED;
+        if (m_source.isEmpty())
+            return E_INVALIDARG;
+        const auto out = m_texts.find(Param::IndexOutput);
+        KVN_TimeLine task;
+        task.SetGroupCount(1);
+        KVN_TimeLineGroup &group = task.groups[0];
+        group.output =
+            out != m_texts.end() && !out->second.isEmpty() ? out->second : m_source + QStringLiteral(".mlmix");
+        group.SetTaskCount(1);
+        group.tasks[0].type = timeline::TaskType::Indexation;
+        group.SetTrackCount(1);
+        group.tracks[0].SetClipCount(1);
+        group.tracks[0].clips[0].src = m_source;
+        m_job.Clear();
+        m_job.timelines.push_back(std::move(task));
+        m_hasJob = true;
+        m_jobFile.clear();
+    }
+    return Start();
+}
+
+HRESULT CEditEngineControl::stopIndexing()
+{
+    std::unique_lock lock(m_lock);
+    if (!m_running)
+        return S_OK;
+    m_stop = true;
+    // The caller deletes the index file next, so it must be closed first; a callback of this run
+    // asking for the stop cannot wait for its own run.
+    if (m_worker.get_id() != std::this_thread::get_id())
+        m_idle.wait_for(lock, kDeliveryWait, [this] { return !m_running; });
+    return S_OK;
+}
+
 HRESULT CEditEngineControl::Stop()
 {
     std::lock_guard lock(m_lock);
@@ -578,6 +633,8 @@ void CEditEngineControl::runJob()
                     m_running = false;
                 }
             }
+            if (last)
+                m_idle.notify_all();
             deliver([](IEditEngineControlCB *cb) { (void)cb->OnStopped(); });
             if (last)
                 break;
@@ -590,5 +647,6 @@ void CEditEngineControl::runJob()
         std::lock_guard lock(m_lock);
         m_running = false;
     }
+    m_idle.notify_all();
     Release(); // the worker's reference; the object may be gone after this
 }

@@ -48,6 +48,9 @@ private:
     HRESULT parseJob(const QString &text, const QString &path, KVN_TimeLines &job, QString &errorText) const;
     HRESULT setCallbackObject(platform::ComPtr<IEditEngineControlCB> callback);
     HRESULT openSource(const QString &path);
+    // The start-indexing parameter: a job of one indexation task for the source, or its stop.
+    HRESULT startIndexing();
+    HRESULT stopIndexing();
 
     void runJob();
     // Calls `call` on the attached callback, if any, with no engine lock held.
@@ -59,6 +62,7 @@ private:
     // Guards every field below unless said otherwise.
     mutable std::mutex m_lock;
     std::condition_variable m_delivered;
+    std::condition_variable m_idle; // signalled when a run ends
 
     platform::ComPtr<IEditEngineControlCB> m_callback;
     bool m_delivering = false;

@@ -110,6 +110,12 @@ inline const GUID SmartCodecMode0 = GUID::fromString("{542757E3-3B52-4761-AA94-3
 // Split results, two-phase GetValue: Empty gives the count (Int32); a ByteRef to an
 // EditEngineSplitResults has its paths filled.
 inline const GUID SplitResults = GUID::fromString("{D35C0D3C-0F74-406B-8A5D-CE8EFDE123E3}");
+// Indexing the source without a job: the index file to write (text), the start (Bool true starts,
+// with callbacks only after SetValue returns; false stops and returns once the index file is
+// closed) and the progress (Double, percent).
+inline const GUID IndexOutput = GUID::fromString("{58AF3A87-E04C-48FE-BF15-358BEB24146D}");
+inline const GUID StartIndexing = GUID::fromString("{1524A3BE-1DCC-4270-9209-F854AF568DDC}");
+inline const GUID IndexProgress = GUID::fromString("{BFBEFA88-33E7-4311-8A5D-34E3B245348B}");
 } // namespace Param
 
 // Bits of the option flag word.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "components/editengine/EditEngineApi.h"
+
 #include "timeline/TimelineRecords.h"
 
 #include "platform/base/HResult.h"
@@ -33,6 +35,8 @@ public:
     virtual void addSplitResult(const QString &path) = 0;
     // True when the job only measures its outputs: nothing is written under a final name.
     virtual bool measureOnly() const = 0;
+    // The GIF settings of the job.
+    virtual EditEngineGifSettings gifSettings() const { return {}; }
 };
 
 // Job-wide state that tasks share: the running number of split names ("prev_increment").

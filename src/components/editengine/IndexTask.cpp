@@ -1,0 +1,253 @@
+#include "components/editengine/IndexTask.h"
+
+#include "components/editengine/GifTask.h"
+#include "components/editengine/MediaIo.h"
+#include "components/editengine/StreamCopy.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <memory>
+
+namespace editengine {
+
+namespace {
+
+struct PacketDeleter
+{
+    void operator()(AVPacket *p) const { av_packet_free(&p); }
+};
+
+// Reads unsigned Exp-Golomb codes from a NAL unit payload (emulation bytes are rare this early in a
+// slice header and are not removed).
+class BitReader
+{
+public:
+    BitReader(const std::uint8_t *data, std::size_t size) : m_data(data), m_size(size) {}
+    bool readUe(std::uint32_t &value)
+    {
+        int zeros = 0;
+        for (;;) {
+            int bit = 0;
+            if (!readBit(bit))
+                return false;
+            if (bit)
+                break;
+            if (++zeros > 31)
+                return false;
+        }
+        std::uint32_t rest = 0;
+        for (int i = 0; i < zeros; ++i) {
+            int bit = 0;
+            if (!readBit(bit))
+                return false;
+            rest = (rest << 1) | static_cast<std::uint32_t>(bit);
+        }
+        value = (1u << zeros) - 1 + rest;
+        return true;
+    }
+
+private:
+    bool readBit(int &bit)
+    {
+        if (m_pos >= m_size * 8)
+            return false;
+        bit = (m_data[m_pos / 8] >> (7 - m_pos % 8)) & 1;
+        ++m_pos;
+        return true;
+    }
+    const std::uint8_t *m_data;
+    std::size_t m_size;
+    std::size_t m_pos = 0;
+};
+
+// The coding type of the first picture or slice in a packet of MPEG-1/2 or H.264 video.
+std::uint8_t pictureTypeOf(AVCodecID codec, const AVPacket *p)
+{
+    using namespace mediaindex;
+    const std::uint8_t *d = p->data;
+    const int n = p->size;
+    for (int i = 0; i + 3 < n; ++i) {
+        if (d[i] != 0 || d[i + 1] != 0 || d[i + 2] != 1)
+            continue;
+        const std::uint8_t code = d[i + 3];
+        if (codec == AV_CODEC_ID_MPEG1VIDEO || codec == AV_CODEC_ID_MPEG2VIDEO) {
+            if (code == 0x00 && i + 5 < n) {
+                const int type = (d[i + 5] >> 3) & 7;
+                return type >= 1 && type <= 3 ? static_cast<std::uint8_t>(type) : PictureType::Unknown;
+            }
+        } else if (codec == AV_CODEC_ID_H264) {
+            const int nal = code & 0x1f;
+            if (nal == 1 || nal == 5) {
+                BitReader bits(d + i + 4, static_cast<std::size_t>(n - i - 4));
+                std::uint32_t firstMb = 0, sliceType = 0;
+                if (!bits.readUe(firstMb) || !bits.readUe(sliceType))
+                    return PictureType::Unknown;
+                switch (sliceType % 5) {
+                case 2:
+                case 4:
+                    return PictureType::I;
+                case 1:
+                    return PictureType::B;
+                default:
+                    return PictureType::P;
+                }
+            }
+        } else {
+            break;
+        }
+    }
+    return (p->flags & AV_PKT_FLAG_KEY) ? PictureType::I : PictureType::Unknown;
+}
+
+bool isMpegAudioCodec(AVCodecID codec)
+{
+    return codec == AV_CODEC_ID_MP1 || codec == AV_CODEC_ID_MP2 || codec == AV_CODEC_ID_MP3;
+}
+
+std::int64_t toUnits(std::int64_t ts, AVRational tb)
+{
+    return ts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av_rescale_q(ts, tb, kTime100ns);
+}
+
+} // namespace
+
+HRESULT scanMediaIndex(const QString &mediaPath, mediaindex::MediaIndexFile &index,
+                       const std::function<void(int)> &progress, const std::function<bool()> &stop, QString &errorText)
+{
+    using namespace mediaindex;
+    MediaIndexFile result;
+    HRESULT hr = identify(mediaPath, result.media);
+    if (FAILED(hr)) {
+        errorText = QStringLiteral("Can't read \"%1\"").arg(mediaPath);
+        return hr;
+    }
+    InputFile in;
+    hr = in.open(mediaPath, errorText);
+    if (FAILED(hr))
+        return hr;
+    AVFormatContext *ctx = in.context();
+    result.startTime = ctx->start_time != AV_NOPTS_VALUE ? toUnits(ctx->start_time, AV_TIME_BASE_Q) : 0;
+    result.duration = ctx->duration > 0 ? toUnits(ctx->duration, AV_TIME_BASE_Q) : 0;
+
+    // Container stream -> index stream; only video and audio are indexed.
+    std::vector<int> slot(ctx->nb_streams, -1);
+    bool onlyMpegAudio = true;
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        const Kind kind = kindOf(ctx->streams[i]);
+        if (kind != Kind::Video && kind != Kind::Audio) {
+            ctx->streams[i]->discard = AVDISCARD_ALL;
+            continue;
+        }
+        if (kind == Kind::Video || !isMpegAudioCodec(ctx->streams[i]->codecpar->codec_id))
+            onlyMpegAudio = false;
+        StreamIndex s;
+        s.type = QString::fromUtf16(kind == Kind::Video ? kVideoIndexType : kAudioIndexType);
+        s.id = static_cast<std::int32_t>(i);
+        s.codec = ctx->streams[i]->codecpar->codec_id;
+        slot[i] = static_cast<int>(result.streams.size());
+        result.streams.push_back(std::move(s));
+    }
+    if (result.streams.empty()) {
+        errorText = QStringLiteral("\"%1\" holds no video or audio stream to index").arg(mediaPath);
+        return VFW_E_NO_ACCEPTABLE_TYPES;
+    }
+    result.kind = onlyMpegAudio ? IndexKind::MpegAudio : IndexKind::Mpeg;
+
+    std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
+    if (!packet)
+        return E_OUTOFMEMORY;
+    const std::int64_t size = std::max<std::int64_t>(1, in.fileSize());
+    int lastPercent = -1;
+    for (;;) {
+        if (stop && stop())
+            return E_ABORT;
+        const int r = in.read(packet.get());
+        if (r < 0) {
+            if (r == AVERROR_EOF || avio_feof(ctx->pb))
+                break;
+            errorText = QStringLiteral("Can't read \"%1\" (%2)").arg(mediaPath, avErrorText(r));
+            return hresultFromAv(r);
+        }
+        const int s = slot[packet->stream_index];
+        if (s >= 0) {
+            const AVStream *st = ctx->streams[packet->stream_index];
+            SeekEntry e;
+            const std::int64_t pts = toUnits(packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts, st->time_base);
+            const std::int64_t dts = toUnits(packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts, st->time_base);
+            e.time = pts == AV_NOPTS_VALUE ? 0 : pts - result.startTime;
+            e.decodeTime = dts == AV_NOPTS_VALUE ? e.time : dts - result.startTime;
+            e.offset = packet->pos >= 0 ? packet->pos : in.position();
+            if (kindOf(st) == Kind::Video) {
+                e.pictureType = pictureTypeOf(st->codecpar->codec_id, packet.get());
+                e.key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
+            } else {
+                e.key = true;
+            }
+            result.streams[s].entries.push_back(e);
+        }
+        av_packet_unref(packet.get());
+        if (progress) {
+            const int percent = static_cast<int>(std::clamp<std::int64_t>(in.position() * 100 / size, 0, 99));
+            if (percent != lastPercent)
+                progress(lastPercent = percent);
+        }
+    }
+    index = std::move(result);
+    return S_OK;
+}
+
+bool isIndexTask(const KVN_TimeLine &task)
+{
+    for (const KVN_TimeLineGroup &group : task.groups)
+        for (const KVN_TimeLineTask &t : group.tasks)
+            if (t.type == timeline::TaskType::Indexation)
+                return true;
+    return false;
+}
+
+HRESULT runIndexTask(const KVN_TimeLine &task, int firstInput, int firstOutput, JobState &, RunContext &context,
+                     QString &errorText)
+{
+    int input = firstInput;
+    const int groups = std::max(1, task.groupCount());
+    for (int g = 0; g < task.groupCount(); ++g) {
+        const KVN_TimeLineGroup &group = task.groups[g];
+        if (group.tracks.empty() || group.tracks.front().clips.empty())
+            continue;
+        const QString source = group.tracks.front().clips.front().src;
+        context.setInput(input, source);
+        input += group.tracks.front().clipCount();
+        QString output = group.output;
+        if (output.isEmpty())
+            output = source + QStringLiteral(".mlmix");
+        context.setOutput(firstOutput + g, output);
+        mediaindex::MediaIndexFile index;
+        HRESULT hr = scanMediaIndex(
+            source, index, [&](int percent) { context.setPercents(percent, percent, (g * 100 + percent) / groups); },
+            [&] { return context.stopRequested(); }, errorText);
+        if (FAILED(hr))
+            return hr;
+        if (context.measureOnly())
+            continue;
+        QDir().mkpath(QFileInfo(output).absolutePath());
+        hr = mediaindex::write(output, index, errorText);
+        if (FAILED(hr))
+            return hr;
+        context.setOutputSize(QFileInfo(output).size());
+        context.setPercents(100, 100, ((g + 1) * 100) / groups);
+    }
+    return S_OK;
+}
+
+HRESULT runEngineTask(const KVN_TimeLine &task, int firstInput, int firstOutput, JobState &job, RunContext &context,
+                      QString &errorText)
+{
+    if (isIndexTask(task))
+        return runIndexTask(task, firstInput, firstOutput, job, context, errorText);
+    if (isGifTask(task))
+        return runGifTask(task, firstInput, firstOutput, job, context, errorText);
+    return runStreamCopyTask(task, firstInput, firstOutput, job, context, errorText);
+}
+
+} // namespace editengine

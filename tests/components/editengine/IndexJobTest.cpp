@@ -1,0 +1,236 @@
+#include "MediaCheck.h"
+
+#include "components/editengine/CEditEngineControl.h"
+#include "components/editengine/MediaIndexApi.h"
+#include "components/editengine/SmartComponents.h"
+
+#include "common/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace editengine;
+using clipwright::test::TestEnv;
+using enginetest::Recorder;
+using platform::ComPtr;
+using platform::Variant;
+
+namespace {
+
+std::int64_t mtimeNs(const QString &path)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+}
+
+KVN_TimeLine indexTask(const QString &media, const QString &index)
+{
+    KVN_TimeLine task;
+    task.SetGroupCount(1);
+    KVN_TimeLineGroup &group = task.groups[0];
+    group.output = index;
+    group.SetTaskCount(1);
+    group.tasks[0].type = timeline::TaskType::Indexation;
+    group.SetTrackCount(1);
+    group.tracks[0].SetClipCount(1);
+    group.tracks[0].clips[0].src = media;
+    return task;
+}
+
+ComPtr<IMIxReader2> openReader(const QString &index)
+{
+    ComPtr<IMIxReader2> reader;
+    EXPECT_EQ(createEngineComponent(CLSID_MIxReader, IID_IMIxReader2, reinterpret_cast<void **>(reader.put())), S_OK);
+    if (reader) {
+        EXPECT_EQ(reader->Open(reinterpret_cast<const char16_t *>(index.utf16())), S_OK);
+    }
+    return reader;
+}
+
+} // namespace
+
+// A job of type-5 tasks writes one index per task, with one stop callback each; every index names
+// its media, carries the media's last-write time to the nanosecond and the seek points the reader
+// hands out.
+TEST(IndexJobTest, TasksWriteIndexesTheReaderAnswers)
+{
+    struct Case
+    {
+        const char *fixture;
+        const char *extension;
+        int videoStreams;
+        int audioStreams;
+    };
+    const Case cases[] = {
+        {"mpeg2_ps.vob", ".mlmix", 1, 1},
+        {"mpeg2_ts_2audio.ts", ".mlmix", 1, 2},
+        {"h264_es.h264", ".mlmix", 1, 0},
+        {"audio_noid3.mp3", ".mpaidx", 0, 1},
+    };
+    const QString dir = TestEnv::makeTempDir();
+    KVN_TimeLines root;
+    for (const Case &c : cases)
+        root.timelines.push_back(indexTask(TestEnv::fixture(QString::fromLatin1(c.fixture)),
+                                           dir + u'/' + QString::fromLatin1(c.fixture) + QLatin1String(c.extension)));
+
+    auto engine = platform::makeCom<CEditEngineControl>();
+    auto config = ComPtr<IEditEngineControl>(engine.get()).as<IModuleConfig>(IID_IModuleConfig);
+    auto recorder = platform::makeCom<Recorder>();
+    ASSERT_EQ(engine->SetCallback(recorder.get()), S_OK);
+    const Variant job(enginetest::jobText(root));
+    ASSERT_EQ(config->SetValue(&Param::JobText, &job), S_OK);
+    ASSERT_EQ(engine->Start(), S_OK);
+    ASSERT_TRUE(recorder->waitForStops(4));
+    EXPECT_EQ(recorder->sequence(), QStringLiteral("STTTT"));
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const QString media = TestEnv::fixture(QString::fromLatin1(c.fixture));
+        const QString index = dir + u'/' + QString::fromLatin1(c.fixture) + QLatin1String(c.extension);
+        ASSERT_TRUE(QFileInfo::exists(index));
+        EXPECT_EQ(mtimeNs(index), mtimeNs(media));
+
+        mediaindex::MediaIndexFile file;
+        ASSERT_EQ(mediaindex::read(index, file), S_OK);
+        EXPECT_EQ(file.kind, c.videoStreams == 0 ? mediaindex::IndexKind::MpegAudio : mediaindex::IndexKind::Mpeg);
+        EXPECT_TRUE(mediaindex::matches(file, media));
+
+        ComPtr<IMIxReader2> reader = openReader(index);
+        ASSERT_TRUE(reader);
+        QString source;
+        ASSERT_EQ(reader->GetSourcePath(&source), S_OK);
+        EXPECT_EQ(source, QFileInfo(media).absoluteFilePath());
+        std::int32_t count = 0;
+        ASSERT_EQ(reader->GetStreamIndexCount(&count), S_OK);
+        ASSERT_EQ(count, c.videoStreams + c.audioStreams);
+        int videos = 0;
+        for (int s = 0; s < count; ++s) {
+            ComPtr<IMIxStreamIndex> stream;
+            ASSERT_EQ(reader->GetStreamIndex(s, stream.put()), S_OK);
+            QString type;
+            ASSERT_EQ(stream->GetType(&type), S_OK);
+            std::int32_t entries = 0;
+            ASSERT_EQ(stream->GetEntryCount(&entries), S_OK);
+            ASSERT_GT(entries, 0);
+            if (type != QStringView(mediaindex::kVideoIndexType))
+                continue;
+            ++videos;
+            // 2 s at 25 fps with a key frame every 12 pictures.
+            EXPECT_EQ(entries, 50);
+            std::vector<std::int64_t> keys;
+            std::int64_t lastOffset = -1;
+            for (int i = 0; i < entries; ++i) {
+                mediaindex::SeekEntry e;
+                ASSERT_EQ(stream->GetEntry(i, &e), S_OK);
+                EXPECT_GE(e.offset, lastOffset);
+                lastOffset = e.offset;
+                if (e.key) {
+                    keys.push_back(e.time);
+                    EXPECT_EQ(e.pictureType, mediaindex::PictureType::I);
+                }
+            }
+            const std::vector<std::int64_t> expected = enginetest::keyFrameTimes(media);
+            ASSERT_EQ(keys.size(), expected.size());
+            for (std::size_t k = 0; k < keys.size(); ++k)
+                EXPECT_NEAR(keys[k], expected[k], 10'000);
+            // The key entry for a time between two key frames is the earlier one.
+            mediaindex::SeekEntry found;
+            ASSERT_EQ(stream->FindKeyEntry(keys[1] + 1, &found), S_OK);
+            EXPECT_EQ(found.time, keys[1]);
+            ASSERT_EQ(stream->FindKeyEntry(-1, &found), S_OK);
+            EXPECT_EQ(found.time, keys[0]);
+        }
+        EXPECT_EQ(videos, c.videoStreams);
+    }
+
+    // Touching the media makes the index stale; a damaged index is refused.
+    const QString media = dir + QStringLiteral("/copy.vob");
+    ASSERT_TRUE(QFile::copy(TestEnv::fixture(QStringLiteral("mpeg2_ps.vob")), media));
+    mediaindex::MediaIndexFile file;
+    QString errorText;
+    ASSERT_EQ(mediaindex::identify(media, file.media), S_OK);
+    ASSERT_EQ(mediaindex::write(dir + QStringLiteral("/copy.mlmix"), file, errorText), S_OK);
+    EXPECT_TRUE(mediaindex::matches(file, media));
+    const struct timespec later[2] = {{0, UTIME_OMIT}, {1'700'000'000, 123'456'789}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(media).constData(), later, 0), 0);
+    EXPECT_FALSE(mediaindex::matches(file, media));
+    QFile damaged(dir + QStringLiteral("/copy.mlmix"));
+    ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+    damaged.resize(damaged.size() / 2);
+    damaged.close();
+    EXPECT_EQ(mediaindex::read(dir + QStringLiteral("/copy.mlmix"), file), VFW_E_INVALID_FILE_FORMAT);
+}
+
+// The start-indexing parameter: true starts with callbacks only after SetValue; false stops and
+// returns with nothing left under the index name.
+TEST(IndexJobTest, StartIndexingParameterStartsAndStops)
+{
+    const QString dir = TestEnv::makeTempDir();
+    const QString media = TestEnv::fixture(QStringLiteral("mpeg2_ts_2audio.ts"));
+    const QString index = dir + QStringLiteral("/movie.ts.mlmix");
+
+    for (bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancel" : "complete");
+        QFile::remove(index);
+        auto engine = platform::makeCom<CEditEngineControl>();
+        auto config = ComPtr<IEditEngineControl>(engine.get()).as<IModuleConfig>(IID_IModuleConfig);
+        auto recorder = platform::makeCom<Recorder>();
+        std::atomic<bool> insideSet{false};
+        std::atomic<bool> calledInside{false};
+        recorder->onEvent = [&](const Recorder::Event &) { calledInside = calledInside || insideSet; };
+        // The stop waits in the first callback until the cancel is asked, so it finds a run.
+        std::atomic<bool> release{!cancel};
+        if (cancel)
+            recorder->onEvent = [&](const Recorder::Event &e) {
+                calledInside = calledInside || insideSet;
+                while (e.kind == 'S' && !release)
+                    std::this_thread::yield();
+            };
+        const Variant callback{ComPtr<platform::IUnknown>(recorder.get())};
+        ASSERT_EQ(config->SetValue(&Param::Callback, &callback), S_OK);
+        const Variant source(media), output(index);
+        ASSERT_EQ(config->SetValue(&Param::Source, &source), S_OK);
+        ASSERT_EQ(config->SetValue(&Param::IndexOutput, &output), S_OK);
+        const Variant on(true), off(false);
+        insideSet = true;
+        ASSERT_EQ(config->SetValue(&Param::StartIndexing, &on), S_OK);
+        insideSet = false;
+        if (cancel) {
+            std::thread stopper([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                release = true;
+            });
+            // The stop returns only once the run has ended and closed the file.
+            EXPECT_EQ(config->SetValue(&Param::StartIndexing, &off), S_OK);
+            stopper.join();
+            EXPECT_FALSE(QFileInfo::exists(index));
+        }
+        ASSERT_TRUE(recorder->waitForStops(1));
+        EXPECT_FALSE(calledInside);
+        Variant progress;
+        ASSERT_EQ(config->GetValue(&Param::IndexProgress, &progress), S_OK);
+        EXPECT_EQ(progress.type(), Variant::Type::Double);
+        if (!cancel) {
+            EXPECT_EQ(recorder->sequence(), QStringLiteral("ST"));
+            EXPECT_DOUBLE_EQ(progress.toDouble(), 100.0);
+            EXPECT_TRUE(QFileInfo::exists(index));
+            EXPECT_EQ(mtimeNs(index), mtimeNs(media));
+        }
+        // No temporary file stays behind.
+        const QStringList left = QDir(dir).entryList(QDir::Hidden | QDir::Files);
+        EXPECT_EQ(left, cancel ? QStringList() : QStringList{QStringLiteral("movie.ts.mlmix")});
+        ASSERT_EQ(engine->SetCallback(nullptr), S_OK);
+    }
+}
