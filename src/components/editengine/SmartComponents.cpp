@@ -356,11 +356,10 @@ HRESULT checkSilenceCapability(const QString &path, std::int32_t audioStream)
     const std::vector<int> audio = in.streamsOf(Kind::Audio);
     if (audioStream < 1 || audioStream > static_cast<int>(audio.size()))
         return E_INVALIDARG;
-    const AVCodecParameters *par = in.context()->streams[audio[audioStream - 1]]->codecpar;
-    // Silence is encoded in the stream's own format so that it joins the copied packets.
-    if (!avcodec_find_encoder(par->codec_id) || par->sample_rate <= 0 || par->ch_layout.nb_channels <= 0)
-        return VFW_E_NO_ACCEPTABLE_TYPES;
-    return S_OK;
+    // The same test the cut makes before it writes a muted fragment.
+    SilenceEncoder encoder;
+    hr = encoder.open(in.context()->streams[audio[audioStream - 1]]->codecpar);
+    return hr == S_OK ? S_OK : VFW_E_NO_ACCEPTABLE_TYPES;
 }
 
 HRESULT createEngineComponent(const CLSID &clsid, const IID &iid, void **object)

@@ -3,6 +3,8 @@
 #include "AsyncFileSource.h"
 #include "FilterIds.h"
 
+#include "components/editengine/MediaIndex.h"
+
 #include "platform/graph/MediaSample.h"
 
 #include <QFile>
@@ -157,6 +159,7 @@ HRESULT DemuxFilter::openBytes(std::shared_ptr<ByteStream> bytes)
     {
         std::lock_guard<std::mutex> demuxLock(m_demuxMutex);
         m_demuxer = std::move(opened);
+        m_demuxer.setSeekIndex(m_seekIndex);
     }
     m_duration = m_demuxer.duration();
     m_mpegType = m_demuxer.mpegStreamType();
@@ -248,8 +251,8 @@ HRESULT DemuxFilter::SetValue(const GUID *parameter, const Variant *value)
         (p == kMpaIndexPath && m_kind == ContainerKind::MpegAudio)) {
         if (value->type() != Variant::Type::Text && !value->isEmpty())
             return DISP_E_TYPEMISMATCH;
-        // Remembered for the index reader; seeking reads the container's own index until then.
         m_indexPath = value->toText();
+        loadSeekIndex();
         return S_OK;
     }
     const bool accepted = p == kComponentLogPath ||
@@ -336,6 +339,18 @@ HRESULT DemuxFilter::GetValue(const GUID *parameter, Variant *value)
         return S_OK;
     }
     return E_INVALIDARG;
+}
+
+void DemuxFilter::loadSeekIndex()
+{
+    m_seekIndex.reset();
+    if (namesIndex(m_indexPath)) {
+        auto index = std::make_shared<mediaindex::MediaIndexFile>();
+        if (SUCCEEDED(mediaindex::read(m_indexPath, *index)))
+            m_seekIndex = std::move(index);
+    }
+    std::lock_guard<std::mutex> demuxLock(m_demuxMutex);
+    m_demuxer.setSeekIndex(m_seekIndex);
 }
 
 HRESULT DemuxFilter::CommitChanges(Variant *)

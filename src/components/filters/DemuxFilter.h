@@ -95,6 +95,9 @@ private:
     bool m_hasMpegAudio = false;
     bool m_mkvFlag = false;
     QString m_indexPath;
+    std::shared_ptr<const mediaindex::MediaIndexFile> m_seekIndex; // read from m_indexPath
+    // Reads the named index (none when it cannot be read) and hands it to the demultiplexer.
+    void loadSeekIndex();
 };
 
 } // namespace filters

@@ -2,6 +2,8 @@
 
 #include "FfmpegError.h"
 
+#include "components/editengine/MediaIndex.h"
+
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
@@ -88,6 +90,10 @@ struct MediaDemuxer::Impl
     RefTime duration = 0;
     std::int64_t startTime = 0;           // AV_TIME_BASE units
     std::vector<std::int64_t> framesRead; // by FFmpeg stream index, for untimed streams
+    std::shared_ptr<const mediaindex::MediaIndexFile> seekIndex;
+    // Added to packet times after an index seek into MPEG audio, whose demuxer guesses the times
+    // of a byte position from the bit rate.
+    RefTime indexShift = 0;
 
     static int readBytes(void *opaque, std::uint8_t *buffer, int size);
     static std::int64_t seekBytes(void *opaque, std::int64_t offset, int whence);
@@ -111,6 +117,9 @@ struct MediaDemuxer::Impl
     // Back to the first packet: a timestamp seek to the start, else the input opened again (raw
     // elementary streams have no timestamps to seek by).
     HRESULT rewind();
+    // Reads from the indexed key frame at or before the target: S_OK with the packets in
+    // `pending`, S_FALSE when the index cannot place this seek.
+    HRESULT seekThroughIndex(int ref, platform::RefTime target);
 };
 
 int MediaDemuxer::Impl::readBytes(void *opaque, std::uint8_t *buffer, int size)
@@ -351,7 +360,7 @@ RefTime MediaDemuxer::Impl::packetTime(const AVPacket &p) const
 {
     const std::int64_t ts = p.pts != AV_NOPTS_VALUE ? p.pts : p.dts;
     const AVStream *st = format->streams[p.stream_index];
-    return av_rescale_q(ts, st->time_base, kRefTimeBase) - startTime * 10;
+    return av_rescale_q(ts, st->time_base, kRefTimeBase) - startTime * 10 + indexShift;
 }
 
 bool MediaDemuxer::Impl::convert(const AVPacket &in, DemuxPacket &out)
@@ -552,6 +561,12 @@ HRESULT MediaDemuxer::seek(platform::RefTime target)
     if (ref < 0)
         return S_OK;
     target = std::max<RefTime>(target, 0);
+    d->indexShift = 0;
+    if (d->seekIndex) {
+        const HRESULT hr = d->seekThroughIndex(ref, target);
+        if (hr != S_FALSE)
+            return hr;
+    }
     AVFormatContext *ctx = d->format.get();
     // Timestamp seeks land near the target, not always before it: step back until the scan finds
     // a key frame at or before the target, and read from the start when nothing else works.
@@ -585,6 +600,44 @@ HRESULT MediaDemuxer::seek(platform::RefTime target)
     // No key frame in the whole stream: the scan read to the end, and so does the next read.
     d->discontinuity.assign(d->streams.size(), true);
     return S_OK;
+}
+
+void MediaDemuxer::setSeekIndex(std::shared_ptr<const mediaindex::MediaIndexFile> index)
+{
+    d->seekIndex = std::move(index);
+}
+
+HRESULT MediaDemuxer::Impl::seekThroughIndex(int ref, RefTime target)
+{
+    if (!bytes || seekIndex->media.size != bytes->length())
+        return S_FALSE;
+    const int refStream = streamOfPin[static_cast<std::size_t>(ref)];
+    int indexed = -1;
+    for (int i = 0; i < static_cast<int>(seekIndex->streams.size()); ++i)
+        if (seekIndex->streams[i].id == refStream)
+            indexed = i;
+    const mediaindex::SeekEntry *entry = seekIndex->keyAtOrBefore(indexed, target);
+    if (!entry || entry->time > target)
+        return S_FALSE;
+    if (av_seek_frame(format.get(), -1, entry->offset, AVSEEK_FLAG_BYTE) < 0)
+        return S_FALSE;
+    if (kind == ContainerKind::MpegAudio) {
+        // The frame at the entry's offset is the entry's: its time corrects the guessed ones.
+        AVPacket *p = packet.get();
+        int err = 0;
+        while ((err = readFrame(p)) >= 0 && p->stream_index != refStream)
+            av_packet_unref(p);
+        if (err < 0 || (p->pts == AV_NOPTS_VALUE && p->dts == AV_NOPTS_VALUE)) {
+            av_packet_unref(p);
+            return S_FALSE;
+        }
+        indexShift = entry->time - packetTime(*p);
+        av_packet_unref(p);
+        if (av_seek_frame(format.get(), -1, entry->offset, AVSEEK_FLAG_BYTE) < 0)
+            return S_FALSE;
+    }
+    // The first key frame read from there is the indexed one.
+    return scanToKeyFrame(ref, target, true);
 }
 
 HRESULT MediaDemuxer::Impl::scanToKeyFrame(int ref, RefTime target, bool acceptFirstKey)

@@ -14,6 +14,10 @@
 #include <memory>
 #include <vector>
 
+namespace mediaindex {
+struct MediaIndexFile;
+}
+
 namespace filters {
 
 // One stream a demultiplexer offers as an output pin.
@@ -71,6 +75,11 @@ public:
     // Repositions so that the next packets start at the key frame at or before `target` of the
     // first video stream (of the first stream when there is no video).
     [[nodiscard]] HRESULT seek(platform::RefTime target);
+
+    // Seek points of an index file made for this content (null: none). A seek then starts reading
+    // at the indexed key frame at or before the target instead of searching for it; an index whose
+    // media size is not this content's is not used.
+    void setSeekIndex(std::shared_ptr<const mediaindex::MediaIndexFile> index);
 
     // Times of the key frames the container indexes for a stream, as the index holds them (decode
     // times where the container stores those).

@@ -1,5 +1,8 @@
 #include "components/filters/MediaDemuxer.h"
 
+#include "components/editengine/IndexTask.h"
+#include "components/editengine/MediaIndex.h"
+
 #include "../../common/TestEnv.h"
 
 #include <QFile>
@@ -315,6 +318,41 @@ TEST(MediaDemuxerTest, SeekStartsAtTheKeyFrameBeforeTheTarget)
             EXPECT_GT(packet.start, target - gop - 400000);
             DemuxPacket next;
             EXPECT_EQ(demuxer.readPacket(next), S_OK);
+        }
+    }
+}
+
+// With an index of the content, a seek starts exactly at the indexed key frame (every frame of
+// MPEG audio) at or before the target.
+TEST(MediaDemuxerTest, SeekThroughAnIndexLandsOnTheIndexedKeyFrame)
+{
+    const struct
+    {
+        const char *file;
+        ContainerKind kind;
+    } cases[] = {
+        {"mpeg2_ps.vob", ContainerKind::Mpeg2},
+        {"mpeg2_ts_2audio.ts", ContainerKind::Mpeg2},
+        {"audio_noid3.mp3", ContainerKind::MpegAudio},
+    };
+    const RefTime targets[] = {11'000'000, 5'000'000, 14'500'000, 0};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = TestEnv::fixture(QString::fromLatin1(c.file));
+        auto index = std::make_shared<mediaindex::MediaIndexFile>();
+        QString errorText;
+        ASSERT_EQ(editengine::scanMediaIndex(path, *index, {}, {}, errorText), S_OK);
+        const int indexed = index->seekStream();
+        MediaDemuxer demuxer;
+        ASSERT_EQ(demuxer.open(openBytes(path), c.kind), S_OK);
+        demuxer.setSeekIndex(index);
+        for (const RefTime target : targets) {
+            SCOPED_TRACE(target);
+            ASSERT_EQ(demuxer.seek(target), S_OK);
+            DemuxPacket packet;
+            ASSERT_EQ(demuxer.readPacket(packet), S_OK);
+            EXPECT_TRUE(packet.keyFrame);
+            EXPECT_NEAR(packet.start, index->keyAtOrBefore(indexed, target)->time, 1);
         }
     }
 }
