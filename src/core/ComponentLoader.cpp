@@ -150,6 +150,33 @@ HRESULT createOrdinary(const CLSID &classId, const IID &iid, void **slot)
     return platform::graph::createInstance(classId, iid, slot);
 }
 
+// A path text below HKEY_CLASSES_ROOT, read into room for 259 characters and a terminating zero;
+// a longer one is refused (ERROR_MORE_DATA) rather than cut.
+reg::LSTATUS readPathValue(const QString &key, const QString &valueName, QString *path)
+{
+    reg::HKEY handle = reg::kNullKey;
+    reg::LSTATUS status = reg::openKey(reg::HKEY_CLASSES_ROOT, key, &handle);
+    if (status != ERROR_SUCCESS)
+        return status;
+    char16_t buffer[260] = {};
+    std::uint32_t size = sizeof(buffer);
+    std::uint32_t type = 0;
+    status = reg::queryValue(handle, valueName, &type, buffer, &size);
+    reg::closeKey(handle);
+    if (status != ERROR_SUCCESS)
+        return status;
+    if (type != reg::REG_SZ && type != reg::REG_EXPAND_SZ)
+        return ERROR_FILE_NOT_FOUND;
+    QString text = QString::fromUtf16(buffer, size / sizeof(char16_t));
+    const qsizetype end = text.indexOf(QChar(u'\0'));
+    if (end >= 0)
+        text.truncate(end);
+    if (text.size() >= 260)
+        return ERROR_MORE_DATA;
+    *path = text;
+    return ERROR_SUCCESS;
+}
+
 } // namespace
 
 ComponentRequest::ComponentRequest(const GUID &applicationId_, const CLSID &classId_, const IID &interfaceId_)
@@ -267,23 +294,8 @@ QString GetComponentPathFromKey(const QString &key, const CLSID &classId)
     if (!key.contains(u"Components\\"))
         componentKey += u'\\';
     componentKey += classId.toString();
-    reg::HKEY handle = reg::kNullKey;
-    if (reg::openKey(reg::HKEY_CLASSES_ROOT, componentKey, &handle) != ERROR_SUCCESS)
-        return QString();
-    char16_t buffer[260] = {};
-    std::uint32_t size = sizeof(buffer);
-    std::uint32_t type = 0;
-    const reg::LSTATUS status = reg::queryValue(handle, QStringLiteral("Path"), &type, buffer, &size);
-    reg::closeKey(handle);
-    // A longer path is refused rather than cut.
-    if (status != ERROR_SUCCESS || (type != reg::REG_SZ && type != reg::REG_EXPAND_SZ))
-        return QString();
-    QString path = QString::fromUtf16(buffer, size / sizeof(char16_t));
-    const qsizetype end = path.indexOf(QChar(u'\0'));
-    if (end >= 0)
-        path.truncate(end);
-    // The buffer keeps room for a terminating zero.
-    return path.size() < 260 ? path : QString();
+    QString path;
+    return readPathValue(componentKey, QStringLiteral("Path"), &path) == ERROR_SUCCESS ? path : QString();
 }
 
 HRESULT CreateFromComponentsKey(const GUID &applicationId, const CLSID &classId, const IID &iid, void **slot)
@@ -312,23 +324,11 @@ HRESULT CreateFromModulePath(const QString &modulePath, const CLSID &classId, co
 
 std::uint32_t ReadInprocServerPath(const CLSID &classId, QString *path)
 {
-    reg::HKEY handle = reg::kNullKey;
-    reg::LSTATUS status =
-        reg::openKey(reg::HKEY_CLASSES_ROOT,
-                     QStringLiteral("CLSID\\") + classId.toString() + QStringLiteral("\\InprocServer32"), &handle);
-    if (status != ERROR_SUCCESS)
-        return status;
-    char16_t buffer[260] = {};
-    std::uint32_t size = sizeof(buffer);
-    std::uint32_t type = 0;
-    status = reg::queryValue(handle, QString(), &type, buffer, &size);
-    reg::closeKey(handle);
-    if (status == ERROR_SUCCESS && path) {
-        *path = QString::fromUtf16(buffer, size / sizeof(char16_t));
-        const qsizetype end = path->indexOf(QChar(u'\0'));
-        if (end >= 0)
-            path->truncate(end);
-    }
+    QString text;
+    const reg::LSTATUS status = readPathValue(
+        QStringLiteral("CLSID\\") + classId.toString() + QStringLiteral("\\InprocServer32"), QString(), &text);
+    if (status == ERROR_SUCCESS && path)
+        *path = text;
     return status;
 }
 

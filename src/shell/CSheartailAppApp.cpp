@@ -48,6 +48,7 @@ public:
     void RecoverProjects() override {}
     bool IsAutoBackupEnabled() override { return false; }
     void StartAutoBackupTimer() override {}
+    void LoadFile(const QString &, bool, bool) override {}
     void EnableMenuDrawing(bool) override {}
     void BuildLanguagesMenu() override {}
 
@@ -91,12 +92,20 @@ CSheartailAppApp::CSheartailAppApp(const QString &programFolder)
     std::set_terminate(FatalErrorHandler);
     MapCommand(57664, [this] { OnAppAbout(); });
     MapCommand(33125, [this] { OnCheckForUpdates(); });
+    MapCommand(CRecentFileListAdv::kClearHistoryCommand, [this] { OnClearHistory(); });
+    MapCommandRange(CRecentFileListAdv::kFirstFileCommand, CRecentFileListAdv::kFirstFileCommand + 15,
+                    [this](UINT command) { OnOpenRecentFile(command); });
+    MapUpdate(CRecentFileListAdv::kFirstFileCommand, [this](platform::ui::CommandUI &ui) {
+        if (!m_recentFiles)
+            ui.Enable(false);
+    });
     g_Logger << u"CSheartailAppApp::CSheartailAppApp\r\n";
 }
 
 CSheartailAppApp::~CSheartailAppApp()
 {
     m_frame.reset();
+    m_recentFiles.reset();
     g_Logger << u"CSheartailAppApp::~CSheartailAppApp\r\n";
     if (m_language && GetApplicationLanguage() == m_language.get())
         SetApplicationLanguage(nullptr);
@@ -177,6 +186,10 @@ bool CSheartailAppApp::InitInstance()
     g_Logger << u"\tLoadSettings\r\n";
     g_Logger << u"\t~LoadSettings\r\n\r\n";
 
+    // 12: the program's recent-files list.
+    m_recentFiles = std::make_unique<CRecentFileListAdv>();
+    m_recentFiles->ReadList();
+
     // 13, 14: the main frame and view; the view's first update runs once the frame shows.
     g_Logger << u"\tCreate Template\r\n";
     g_Logger << u"\tres: " << static_cast<long long>(reinterpret_cast<std::intptr_t>(&m_mainWindowFactory)) << u"\r\n";
@@ -218,6 +231,46 @@ int CSheartailAppApp::ExitInstance()
     g_Logger.CloseLog();
     GetInterfaceLanguage().FreeLanguageTable();
     return 0;
+}
+
+void CSheartailAppApp::AddToRecentFileList(const QString &path)
+{
+    if (m_recentFiles)
+        m_recentFiles->Add(path);
+}
+
+void CSheartailAppApp::SaveRecentFileList()
+{
+    if (m_recentFiles)
+        m_recentFiles->WriteList();
+}
+
+void CSheartailAppApp::OnClearHistory()
+{
+    if (!m_recentFiles)
+        return;
+    const QString question =
+        GetLocalizedString(QStringLiteral("spl_clear_recent_history_question"),
+                           QStringLiteral("Are you sure you would like to clear recent file list?"));
+    QWidget *owner = m_view && m_view->GetViewWindow() ? m_view->GetViewWindow()->GetWidget() : nullptr;
+    if (platform::ui::MessageBox(owner, question, QStringLiteral("Clipwright"), MB_YESNO) != IDYES)
+        return;
+    while (m_recentFiles->GetFileCount() > 0)
+        m_recentFiles->Remove(0);
+    m_recentFiles->WriteList();
+}
+
+void CSheartailAppApp::OnOpenRecentFile(unsigned command)
+{
+    const int index = static_cast<int>(command - CRecentFileListAdv::kFirstFileCommand);
+    // Sixteen commands, ten entries: the others are refused and nothing is opened.
+    if (!m_recentFiles || index >= m_recentFiles->GetSize() || !m_view) {
+        g_Logger << u"CSheartailAppApp::OnOpenRecentFile invalid index " << index << u"\r\n";
+        return;
+    }
+    const QString path = (*m_recentFiles)[index];
+    if (!path.isEmpty())
+        m_view->LoadFile(path, true, true);
 }
 
 bool CSheartailAppApp::PreTranslateMessage(platform::ui::Msg &msg)

@@ -3,6 +3,8 @@
 #include "core/CommandLineOptions.h"
 #include "core/InterfaceLanguage.h"
 
+#include "timeline/CRecentFileListAdv.h"
+
 #include "platform/ui/ApplicationBase.h"
 #include "platform/ui/FrameWindow.h"
 
@@ -34,6 +36,8 @@ public:
         virtual void RecoverProjects() = 0;
         virtual bool IsAutoBackupEnabled() = 0;
         virtual void StartAutoBackupTimer() = 0;
+        // Opens a file as the File menu does.
+        virtual void LoadFile(const QString &path, bool askAboutUnsavedChanges, bool addToRecentFiles) = 0;
         // The frame's menu services.
         virtual void EnableMenuDrawing(bool on) = 0;
         virtual void BuildLanguagesMenu() = 0;
@@ -113,9 +117,16 @@ public:
 
     IMainView *GetMainView() const { return m_view; }
 
+    // The recent-files list, made and read by start-up; null before.
+    CRecentFileListAdv *GetRecentFileList() const { return m_recentFiles.get(); }
+    void AddToRecentFileList(const QString &path);
+    void SaveRecentFileList();
+
 private:
     void OnAppAbout();
     void OnCheckForUpdates();
+    void OnClearHistory();
+    void OnOpenRecentFile(unsigned command);
 
     const QString m_programFolder;
     mutable std::unique_ptr<InterfaceLanguage> m_language;
@@ -126,6 +137,7 @@ private:
     CommandLineOptions m_commandLine;
     std::optional<QStringList> m_arguments;
 
+    std::unique_ptr<CRecentFileListAdv> m_recentFiles;
     MainWindowFactory m_mainWindowFactory;
     std::unique_ptr<platform::ui::FrameWindow> m_frame;
     IMainView *m_view = nullptr;

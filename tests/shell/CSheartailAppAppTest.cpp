@@ -2,7 +2,10 @@
 
 #include "core/ComponentLoader.h"
 #include "core/Globals.h"
+#include "core/SettingsFilePath.h"
 #include "core/SettingsTestSupport.h"
+
+#include "platform/ui/ModalHook.h"
 
 #include <QApplication>
 #include <QDir>
@@ -62,6 +65,10 @@ public:
     void RecoverProjects() override { m_calls.append(q("recover")); }
     bool IsAutoBackupEnabled() override { return true; }
     void StartAutoBackupTimer() override { m_calls.append(q("backup")); }
+    void LoadFile(const QString &path, bool ask, bool add) override
+    {
+        m_calls.append(q("load %1 %2 %3").arg(path).arg(ask).arg(add));
+    }
     void EnableMenuDrawing(bool) override {}
     void BuildLanguagesMenu() override {}
 
@@ -169,6 +176,41 @@ TEST_F(StartupTest, LogOnlyWhenTheToolsValueAsks)
         }
     }
     g_Logger.m_logging = 0;
+}
+
+TEST_F(StartupTest, RecentFilesCommands)
+{
+    const QString config = GetSettingsFilePath(q("config.xml"));
+    writeFile(config, "<?xml version=\"1.0\"?>\n<preferences>\n<RecentfileList>\n<file name=\"/m/a.mp4\"/>\n"
+                      "<file name=\"/m/b.mp4\"/>\n</RecentfileList>\n</preferences>\n");
+    CSheartailAppApp app;
+    ASSERT_TRUE(start(app, {}));
+    ASSERT_NE(app.GetRecentFileList(), nullptr);
+    EXPECT_EQ(app.GetRecentFileList()->GetFileCount(), 2);
+    m_calls.clear();
+
+    EXPECT_TRUE(app.OnCmdMsg(57617, 0));
+    EXPECT_TRUE(app.OnCmdMsg(57626, 0)); // index 10: refused
+    EXPECT_TRUE(app.OnCmdMsg(57618, 0)); // an empty entry opens nothing
+    EXPECT_EQ(m_calls, QStringList{q("load /m/b.mp4 1 1")});
+
+    const QByteArray before = readFile(config);
+    {
+        platform::ui::ModalScript script;
+        script.answerMessageBox(IDNO, q("clear recent file list"));
+        EXPECT_TRUE(app.OnCmdMsg(33176, 0));
+        EXPECT_TRUE(script.unanswered().empty());
+    }
+    EXPECT_EQ(app.GetRecentFileList()->GetFileCount(), 2);
+    EXPECT_EQ(readFile(config), before);
+    {
+        platform::ui::ModalScript script;
+        script.answerMessageBox(IDYES, q("clear recent file list"));
+        EXPECT_TRUE(app.OnCmdMsg(33176, 0));
+    }
+    EXPECT_EQ(app.GetRecentFileList()->GetFileCount(), 0);
+    EXPECT_FALSE(readFile(config).contains("a.mp4"));
+    app.ExitInstance();
 }
 
 TEST(FatalError, StackTraceText)
