@@ -387,7 +387,7 @@ static const char *bitstreamFilterFor(const AVStream *in, const AVOutputFormat *
 
 HRESULT Muxer::create(const AVOutputFormat *format, const QString &path, bool measureOnly,
                       const std::vector<const AVStream *> &templates, bool keepCodecTags, const AVFormatContext *source,
-                      QString &errorText)
+                      QString &errorText, bool keepStreamIds)
 {
     m_path = path;
     const QByteArray name = QFile::encodeName(path);
@@ -424,6 +424,9 @@ HRESULT Muxer::create(const AVOutputFormat *format, const QString &path, bool me
         s.stream->r_frame_rate = in->r_frame_rate;
         s.stream->sample_aspect_ratio = in->sample_aspect_ratio;
         s.stream->disposition = in->disposition;
+        // A transport stream keeps its PIDs when asked (the muxer takes stream ids as PIDs).
+        if (keepStreamIds)
+            s.stream->id = in->id;
         av_dict_copy(&s.stream->metadata, in->metadata, 0);
         if (s.kind == Kind::Video && rateOf(in).num > 0)
             s.stream->codecpar->video_delay = par->video_delay;

@@ -119,7 +119,7 @@ public:
     // Sets up the container with one output stream per template (input streams), in order.
     [[nodiscard]] HRESULT create(const AVOutputFormat *format, const QString &path, bool measureOnly,
                                  const std::vector<const AVStream *> &templates, bool keepCodecTags,
-                                 const AVFormatContext *source, QString &errorText);
+                                 const AVFormatContext *source, QString &errorText, bool keepStreamIds = false);
     // Takes a reference of the packet's data; the caller keeps its packet.
     [[nodiscard]] HRESULT write(const AVPacket *packet, int outputStream, AVRational inputTimeBase,
                                 std::int64_t shift100ns);

@@ -1025,6 +1025,13 @@ HRESULT GroupRunner::trim(const std::vector<SegmentResult> *reference, std::vect
             continue;
         }
         HRESULT hr = openSource(clip.src);
+        if (FAILED(hr) && (track.flags & timeline::TrackFlag::IgnoreTrimmingErrors)) {
+            // A fragment that cannot be read is left out; the rest is written.
+            m_in.reset();
+            m_run.errorText.clear();
+            results.push_back({0, offset, 0});
+            continue;
+        }
         if (FAILED(hr))
             return hr;
         const Selection sel = selectionOf(track, &clip);
@@ -1049,8 +1056,11 @@ HRESULT GroupRunner::trim(const std::vector<SegmentResult> *reference, std::vect
             }
             m_run.context.setOutput(m_outputIndex, path);
             QDir().mkpath(QFileInfo(path).absolutePath());
+            const bool keepPids = (track.flags & timeline::TrackFlag::KeepMpeg2TsPids) &&
+                                  QByteArray(format->name) == "mpegts" && m_in->context()->iformat &&
+                                  QByteArray(m_in->context()->iformat->name) == "mpegts";
             hr = mux.create(format, path, m_run.context.measureOnly(), templates, keepTags, m_in->context(),
-                            m_run.errorText);
+                            m_run.errorText, keepPids);
             if (FAILED(hr))
                 return hr;
         } else {
@@ -1315,6 +1325,11 @@ HRESULT runStreamCopyTask(const KVN_TimeLine &task, int firstInput, int firstOut
             selectsNothing(selectionOf(group.tracks.front(), nullptr))) {
             ++run.outputsDone;
             continue;
+        }
+        if (std::any_of(group.tasks.begin(), group.tasks.end(),
+                        [](const KVN_TimeLineTask &t) { return t.type == timeline::TaskType::Indexation; })) {
+            errorText = QStringLiteral("Indexing jobs are not done by this engine");
+            return E_NOTIMPL;
         }
         GroupRunner runner(run, group, firstOutput + g);
         HRESULT hr = S_OK;
