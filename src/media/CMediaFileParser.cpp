@@ -1,6 +1,7 @@
 #include "CMediaFileParser.h"
 
 #include "CDSGraph.h"
+#include "ProbeIds.h"
 
 #include "core/FileNameUtils.h"
 #include "core/FileSystemUtils.h"
@@ -46,8 +47,7 @@ HRESULT CMediaFileParser::DetectFileType(const QString &path, MediaFileType *fil
     if (SUCCEEDED(hr))
         return S_OK;
     logLine(QStringLiteral("check for wav"));
-    hr = checkType(graph, path, CLSID_AsyncReader, MEDIASUBTYPE_WAVE,
-                   GUID::fromString("{D51BD5A1-7548-11CF-A520-0080C77EF58A}"));
+    hr = checkType(graph, path, CLSID_AsyncReader, MEDIASUBTYPE_WAVE, probeids::kWAVEParser);
     if (SUCCEEDED(hr)) {
         *fileType = 9;
         return S_OK;

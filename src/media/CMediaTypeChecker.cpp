@@ -1,5 +1,7 @@
 #include "CMediaTypeChecker.h"
 
+#include "ProbeIds.h"
+
 #include "CMp4BoxReader.h"
 #include "DSException.h"
 #include "MediaSubtypes.h"
@@ -21,10 +23,7 @@ namespace {
 using namespace platform::graph;
 using platform::ComPtr;
 using platform::Variant;
-
-const GUID kTimelineFileTypeParameter = GUID::fromString("{0D54EF73-1316-4A74-96A9-4F439AE25283}");
-const GUID kMkvFlagParameter = GUID::fromString("{90B2F4C2-0B5F-4834-92A9-8AC9F086E681}");
-const GUID kMpegStreamTypeParameter = GUID::fromString("{59D26E5F-6C2A-4406-B9B8-19B6A1C87EE1}");
+using namespace probeids;
 
 // The 32-bit value of a configuration answer.
 bool readInt32Value(IBaseFilter *filter, const GUID &parameter, std::int32_t &value)
@@ -37,6 +36,19 @@ bool readInt32Value(IBaseFilter *filter, const GUID &parameter, std::int32_t &va
         return false;
     value = answer.toInt32();
     return true;
+}
+
+// A block of the exported record on the task allocator; null with count 0 when empty.
+template <class T>
+void copyBlock(const std::vector<T> &source, T *&block, std::int32_t &count)
+{
+    if (source.empty())
+        return;
+    block = static_cast<T *>(taskMemAlloc(source.size() * sizeof(T)));
+    if (!block)
+        return;
+    std::memcpy(block, source.data(), source.size() * sizeof(T));
+    count = static_cast<std::int32_t>(source.size());
 }
 
 } // namespace
@@ -606,13 +618,7 @@ void CMediaTypeChecker::ExportInfo(tagMEDIAFILEINFO *info) const
     (void)CopyMediaType(&info->audioMediaType, &m_audioMediaType);
     info->bUseAsyncSource = m_useAsyncSource;
     info->pszSecondCameraPath = allocText(m_secondCameraPath);
-    if (!m_codecPrivateData.empty()) {
-        info->pCodecPrivateData = static_cast<std::uint8_t *>(taskMemAlloc(m_codecPrivateData.size()));
-        if (info->pCodecPrivateData) {
-            std::memcpy(info->pCodecPrivateData, m_codecPrivateData.data(), m_codecPrivateData.size());
-            info->nCodecPrivateDataLength = static_cast<std::int32_t>(m_codecPrivateData.size());
-        }
-    }
+    copyBlock(m_codecPrivateData, info->pCodecPrivateData, info->nCodecPrivateDataLength);
     info->pszMediaPath = allocText(m_mediaPath);
     info->pszIndexPath = allocText(m_indexPath);
     info->nAddedRenderers = m_addedRenderers;
@@ -638,30 +644,9 @@ void CMediaTypeChecker::ExportInfo(tagMEDIAFILEINFO *info) const
     info->ppszVideoLanguages = allocTextArray(m_languages[0]);
     info->ppszAudioLanguages = allocTextArray(m_languages[1]);
     info->ppszDataLanguages = allocTextArray(m_languages[2]);
-    if (!m_mp4DataBlock.empty()) {
-        const std::size_t bytes = m_mp4DataBlock.size() * sizeof(std::uint64_t);
-        info->pMp4Data = static_cast<std::uint64_t *>(taskMemAlloc(bytes));
-        if (info->pMp4Data) {
-            std::memcpy(info->pMp4Data, m_mp4DataBlock.data(), bytes);
-            info->nMp4DataEntries = static_cast<std::int32_t>(m_mp4DataBlock.size());
-        }
-    }
-    if (!m_videoFormats.empty()) {
-        const std::size_t bytes = m_videoFormats.size() * sizeof(tagMEDIAFILEINFO_VIDEOFORMAT);
-        info->pVideoFormats = static_cast<tagMEDIAFILEINFO_VIDEOFORMAT *>(taskMemAlloc(bytes));
-        if (info->pVideoFormats) {
-            std::memcpy(info->pVideoFormats, m_videoFormats.data(), bytes);
-            info->nVideoFormats = static_cast<std::int32_t>(m_videoFormats.size());
-        }
-    }
-    if (!m_audioFormats.empty()) {
-        const std::size_t bytes = m_audioFormats.size() * sizeof(tagMEDIAFILEINFO_AUDIOFORMAT);
-        info->pAudioFormats = static_cast<tagMEDIAFILEINFO_AUDIOFORMAT *>(taskMemAlloc(bytes));
-        if (info->pAudioFormats) {
-            std::memcpy(info->pAudioFormats, m_audioFormats.data(), bytes);
-            info->nAudioFormats = static_cast<std::int32_t>(m_audioFormats.size());
-        }
-    }
+    copyBlock(m_mp4DataBlock, info->pMp4Data, info->nMp4DataEntries);
+    copyBlock(m_videoFormats, info->pVideoFormats, info->nVideoFormats);
+    copyBlock(m_audioFormats, info->pAudioFormats, info->nAudioFormats);
     info->pVideoMediaTypes = allocMediaTypeArray(m_mediaTypes[0]);
     info->nVideoMediaTypes = info->pVideoMediaTypes ? static_cast<std::int32_t>(m_mediaTypes[0].size()) : 0;
     info->pAudioMediaTypes = allocMediaTypeArray(m_mediaTypes[1]);

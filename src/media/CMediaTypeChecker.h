@@ -162,7 +162,12 @@ private:
     HRESULT AddSourceFilter(const CLSID &sourceClsid, const QString &path);
     HRESULT ConnectFirstPins(platform::graph::IBaseFilter *upstream, platform::graph::IBaseFilter *downstream,
                              const AM_MEDIA_TYPE *mediaType, bool direct);
-    HRESULT AddProfileDemuxer(int container, const QString &path);
+    HRESULT BuildVendorDemuxGraph(const QString &path, int container);
+    HRESULT StartFileGraph(const CLSID &sourceClsid, const QString &path);
+    // Adds the created demultiplexer under the name and connects the source to it.
+    HRESULT AddDemuxer(const QString &name);
+    // Adds the created demultiplexer under the profile's name for it and connects the source to it.
+    HRESULT AddProfileDemuxer(const CLSID &clsid);
     HRESULT OpenTrialSource(DSUtils::CDSGraph &graph, const CLSID &sourceClsid, const QString &path,
                             const AM_MEDIA_TYPE *mediaType);
 

@@ -209,6 +209,15 @@ void CMediaTypeChecker::CalcLastSampleStartTimeForAllStreams(std::int64_t *all, 
         (void)graph->Disconnect(downstream.get());
         const ComPtr<IPin> grabberIn = pinOf(grabber.get(), PINDIR_INPUT);
         const ComPtr<IPin> grabberOut = pinOf(grabber.get(), PINDIR_OUTPUT);
+        // That pin stays unconnected.
+        auto dropGrabber = [&](const char16_t *step, HRESULT failure) {
+            g_Logger.WriteText(u"CMediaTypeChecker::CalcLastSampleStartTimeForAllStreams failed ")
+                .WriteText(step)
+                .WriteText(u" hr=")
+                .WriteHex(static_cast<std::uint32_t>(failure))
+                .WriteText(u"\r\n");
+            (void)graph->RemoveFilter(grabber.get());
+        };
 
         ComPtr<IEnumMediaTypes> types;
         HRESULT hr = pin->EnumMediaTypes(types.put());
@@ -230,23 +239,13 @@ void CMediaTypeChecker::CalcLastSampleStartTimeForAllStreams(std::int64_t *all, 
             }
         }
         if (!found || !control || !grabberIn || !grabberOut) {
-            g_Logger
-                .WriteText(u"CMediaTypeChecker::CalcLastSampleStartTimeForAllStreams failed "
-                           u"pSplitterOutputPin->EnumMediaTypes hr=")
-                .WriteHex(static_cast<std::uint32_t>(hr))
-                .WriteText(u"\r\n");
-            (void)graph->RemoveFilter(grabber.get());
+            dropGrabber(u"pSplitterOutputPin->EnumMediaTypes", hr);
             continue;
         }
         (void)control->SetMediaType(&chosen);
         hr = insertBetween(graph, pin.get(), grabberIn.get(), grabberOut.get(), downstream.get(), &chosen);
         if (FAILED(hr)) {
-            g_Logger
-                .WriteText(u"CMediaTypeChecker::CalcLastSampleStartTimeForAllStreams failed connect "
-                           u"pSplitterOutputPin, pGrabberInputPin hr=")
-                .WriteHex(static_cast<std::uint32_t>(hr))
-                .WriteText(u"\r\n");
-            (void)graph->RemoveFilter(grabber.get());
+            dropGrabber(u"connect pSplitterOutputPin, pGrabberInputPin", hr);
             continue;
         }
         auto measure = std::make_unique<SampleGrabberForWMVGetMaxTime>(chosen);

@@ -1,6 +1,8 @@
 // The probe graphs of CMediaTypeChecker and what it reads from the demultiplexer's pins.
 #include "CMediaTypeChecker.h"
 
+#include "ProbeIds.h"
+
 #include "CDSGraph.h"
 #include "GpsSideFile.h"
 #include "MediaSubtypes.h"
@@ -20,28 +22,7 @@ namespace {
 using namespace platform::graph;
 using platform::ComPtr;
 using platform::Variant;
-
-const CLSID kKvnAsyncFileSource = GUID::fromString("{7E46F4C0-AA90-4D84-8548-E11BCE264834}");
-const CLSID kWMAsfReader = GUID::fromString("{187463A0-5BB7-11D3-ACBE-0080C75E246E}");
-const CLSID kAviSplitter = GUID::fromString("{1B544C20-FD0B-11CE-8C63-00AA0044B51E}");
-const CLSID kKvnAviSplitter = GUID::fromString("{C589E763-6942-43AA-8C5B-C501492AF638}");
-const CLSID kDVSplitter = GUID::fromString("{4EB31670-9FC6-11CF-AF6E-00AA00B67A42}");
-const CLSID kWAVEParser = GUID::fromString("{D51BD5A1-7548-11CF-A520-0080C77EF58A}");
-const CLSID kKvnMkvSplitter = GUID::fromString("{5B00F980-F0B1-484B-ADE7-69408D9525F7}");
-const CLSID kKvnMpaDemuxer = GUID::fromString("{D8701C69-1489-4C87-BC13-CC240AB344C0}");
-const CLSID kTimelinePreviewSource = GUID::fromString("{8E5A8FCC-9662-4B6A-BF09-E901A55ABAA9}");
-
-const GUID kMkvProbeSetup = GUID::fromString("{56C387DF-68DE-47F4-8135-C8C4EF852B37}");
-const GUID kFlvCreationOption = GUID::fromString("{B7A8C7E8-0D0A-4FAC-BEEC-96D904BA93CF}");
-const GUID kKvnMp4CreationOption = GUID::fromString("{7F085E94-8E32-4B82-AAA4-6B2EBFF34D43}");
-const GUID kElecardMp4OptionA = GUID::fromString("{6F5E19AE-1FE9-41C7-B6AA-174E53013798}");
-const GUID kElecardMp4OptionB = GUID::fromString("{69BEDFF2-472D-4D9D-9408-7E21B13C1B3E}");
-const GUID kMpaIndexPath = GUID::fromString("{0B46233B-52E1-46EC-9E6F-3FFC74F2C6FB}");
-const GUID kMpeg2IndexPath = GUID::fromString("{B64E15C7-57AB-40D9-BD91-5A7FD029F071}");
-const GUID kTimelineSourceSetup = GUID::fromString("{89E4AA7A-39AA-42D4-A05D-5063EEE603A5}");
-const GUID kTimelineMediaPath = GUID::fromString("{D3513BED-DF60-4069-B682-C73EF7329E5F}");
-const GUID kTimelineInnerDemuxer = GUID::fromString("{048A3534-5E88-4300-916E-A457D54CFB94}");
-const GUID kMpaStreamRecord = GUID::fromString("{DCBE345D-7AB8-4F87-AF4B-368108EB3C84}");
+using namespace probeids;
 
 constexpr std::uint32_t kFourCCNone = 0x454E4F4E; // "NONE"
 constexpr std::uint32_t kFourCCMpg1 = 0x3147504D; // "MPG1"
@@ -315,9 +296,7 @@ HRESULT CMediaTypeChecker::BuildProbeGraph(const QString &path, MediaFileType fi
 
 HRESULT CMediaTypeChecker::BuildAviGraph(const QString &path)
 {
-    HRESULT hr = CreateGraph();
-    if (SUCCEEDED(hr))
-        hr = AddSourceFilter(CLSID_AsyncReader, path);
+    HRESULT hr = StartFileGraph(CLSID_AsyncReader, path);
     if (FAILED(hr))
         return hr;
     CLSID splitterClsid = probecomponents::demuxClsid(m_profile, probecomponents::kContainerAvi);
@@ -354,9 +333,7 @@ HRESULT CMediaTypeChecker::BuildAviGraph(const QString &path)
 
 HRESULT CMediaTypeChecker::BuildAsfGraph(const QString &path)
 {
-    HRESULT hr = CreateGraph();
-    if (SUCCEEDED(hr))
-        hr = AddSourceFilter(kWMAsfReader, path);
+    HRESULT hr = StartFileGraph(kWMAsfReader, path);
     if (SUCCEEDED(hr))
         m_demultiplexer = m_sourceFilter;
     return hr;
@@ -364,15 +341,11 @@ HRESULT CMediaTypeChecker::BuildAsfGraph(const QString &path)
 
 HRESULT CMediaTypeChecker::BuildMpegAudioGraph(const QString &path)
 {
-    HRESULT hr = CreateGraph();
-    if (SUCCEEDED(hr))
-        hr = AddSourceFilter(CLSID_AsyncReader, path);
+    HRESULT hr = StartFileGraph(CLSID_AsyncReader, path);
     if (SUCCEEDED(hr))
         hr = probecomponents::createFilter(kKvnMpaDemuxer, QString(), m_demultiplexer.put());
     if (SUCCEEDED(hr))
-        hr = m_pGraphBuilder->AddFilter(m_demultiplexer.get(), u"KVN_MPA_DEMUXER Splitter");
-    if (SUCCEEDED(hr))
-        hr = ConnectFirstPins(m_sourceFilter.get(), m_demultiplexer.get(), nullptr, true);
+        hr = AddDemuxer(QStringLiteral("KVN_MPA_DEMUXER Splitter"));
     if (SUCCEEDED(hr) && !m_indexPath.isEmpty()) {
         if (auto config = m_demultiplexer.as<IModuleConfig>(IID_IModuleConfig)) {
             const Variant index(m_indexPath);
@@ -382,26 +355,34 @@ HRESULT CMediaTypeChecker::BuildMpegAudioGraph(const QString &path)
     return hr;
 }
 
-HRESULT CMediaTypeChecker::AddProfileDemuxer(int container, const QString &)
+HRESULT CMediaTypeChecker::AddDemuxer(const QString &name)
 {
-    const CLSID clsid = probecomponents::demuxClsid(m_profile, container);
-    HRESULT hr = probecomponents::createFilter(clsid, m_componentsLocation, m_demultiplexer.put());
-    if (FAILED(hr))
-        return hr;
-    const std::u16string name = wide(probecomponents::componentName(clsid));
-    hr = m_pGraphBuilder->AddFilter(m_demultiplexer.get(), name.c_str());
+    const std::u16string text = wide(name);
+    HRESULT hr = m_pGraphBuilder->AddFilter(m_demultiplexer.get(), text.c_str());
     if (SUCCEEDED(hr))
         hr = ConnectFirstPins(m_sourceFilter.get(), m_demultiplexer.get(), nullptr, true);
     return hr;
 }
 
+HRESULT CMediaTypeChecker::AddProfileDemuxer(const CLSID &clsid)
+{
+    return AddDemuxer(probecomponents::componentName(clsid));
+}
+
+HRESULT CMediaTypeChecker::StartFileGraph(const CLSID &sourceClsid, const QString &path)
+{
+    const HRESULT hr = CreateGraph();
+    return SUCCEEDED(hr) ? AddSourceFilter(sourceClsid, path) : hr;
+}
+
 HRESULT CMediaTypeChecker::BuildMpegGraph(const QString &path)
 {
-    HRESULT hr = CreateGraph();
+    HRESULT hr = StartFileGraph(m_useAsyncSource ? kKvnAsyncFileSource : CLSID_AsyncReader, path);
+    const CLSID clsid = probecomponents::demuxClsid(m_profile, probecomponents::kContainerMpeg2);
     if (SUCCEEDED(hr))
-        hr = AddSourceFilter(m_useAsyncSource ? kKvnAsyncFileSource : CLSID_AsyncReader, path);
+        hr = probecomponents::createFilter(clsid, m_componentsLocation, m_demultiplexer.put());
     if (SUCCEEDED(hr))
-        hr = AddProfileDemuxer(probecomponents::kContainerMpeg2, path);
+        hr = AddProfileDemuxer(clsid);
     if (FAILED(hr) || m_indexPath.isEmpty())
         return hr;
     ComPtr<IModuleConfig> config;
@@ -415,15 +396,11 @@ HRESULT CMediaTypeChecker::BuildMpegGraph(const QString &path)
 
 HRESULT CMediaTypeChecker::BuildWavGraph(const QString &path)
 {
-    HRESULT hr = CreateGraph();
-    if (SUCCEEDED(hr))
-        hr = AddSourceFilter(CLSID_AsyncReader, path);
+    HRESULT hr = StartFileGraph(CLSID_AsyncReader, path);
     if (SUCCEEDED(hr))
         hr = createInstance(kWAVEParser, IID_IBaseFilter, m_demultiplexer.putVoid());
     if (SUCCEEDED(hr))
-        hr = m_pGraphBuilder->AddFilter(m_demultiplexer.get(), u"Wav parser");
-    if (SUCCEEDED(hr))
-        hr = ConnectFirstPins(m_sourceFilter.get(), m_demultiplexer.get(), nullptr, true);
+        hr = AddDemuxer(QStringLiteral("Wav parser"));
     if (SUCCEEDED(hr)) {
         for (const ComPtr<IPin> &pin : pinsOf(m_demultiplexer.get())) {
             PIN_DIRECTION direction;
@@ -436,73 +413,49 @@ HRESULT CMediaTypeChecker::BuildWavGraph(const QString &path)
 
 HRESULT CMediaTypeChecker::BuildMkvGraph(const QString &path)
 {
-    HRESULT hr = CreateGraph();
-    if (SUCCEEDED(hr))
-        hr = AddSourceFilter(CLSID_AsyncReader, path);
+    HRESULT hr = StartFileGraph(CLSID_AsyncReader, path);
     if (SUCCEEDED(hr))
         hr = probecomponents::createFilter(kKvnMkvSplitter, QString(), m_demultiplexer.put());
     if (FAILED(hr))
         return hr;
     (void)setBool(m_demultiplexer.get(), kMkvProbeSetup, true);
-    hr = m_pGraphBuilder->AddFilter(m_demultiplexer.get(), u"KVN MKV Splitter");
-    if (SUCCEEDED(hr))
-        hr = ConnectFirstPins(m_sourceFilter.get(), m_demultiplexer.get(), nullptr, true);
+    hr = AddDemuxer(QStringLiteral("KVN MKV Splitter"));
     return hr;
 }
 
 HRESULT CMediaTypeChecker::BuildMp4Graph(const QString &path)
 {
-    HRESULT hr = CreateGraph();
-    if (SUCCEEDED(hr))
-        hr = AddSourceFilter(CLSID_AsyncReader, path);
+    return BuildVendorDemuxGraph(path, probecomponents::kContainerMp4);
+}
+
+HRESULT CMediaTypeChecker::BuildFlvGraph(const QString &path)
+{
+    return BuildVendorDemuxGraph(path, probecomponents::kContainerFlv);
+}
+
+// MP4 and FLV: the profile's demultiplexer with the options its vendor needs.
+HRESULT CMediaTypeChecker::BuildVendorDemuxGraph(const QString &path, int container)
+{
+    HRESULT hr = StartFileGraph(CLSID_AsyncReader, path);
     if (FAILED(hr))
         return hr;
-    const int vendor = probecomponents::demuxVendor(m_profile, probecomponents::kContainerMp4);
-    const CLSID clsid = probecomponents::demuxClsid(m_profile, probecomponents::kContainerMp4);
+    const int vendor = probecomponents::demuxVendor(m_profile, container);
+    const CLSID clsid = probecomponents::demuxClsid(m_profile, container);
     hr = probecomponents::createFilter(clsid, m_componentsLocation, m_demultiplexer.put());
     if (FAILED(hr))
         return hr;
-    if (vendor == 0) {
+    if (vendor == 0 && container == probecomponents::kContainerMp4) {
         (void)setBool(m_demultiplexer.get(), kElecardMp4OptionA, false);
         (void)setBool(m_demultiplexer.get(), kElecardMp4OptionB, true);
         ComPtr<IModuleConfig> config = m_demultiplexer.as<IModuleConfig>(IID_IModuleConfig);
         hr = config ? config->CommitChanges(nullptr) : E_NOINTERFACE;
     } else if (vendor == 2) {
-        hr = setBool(m_demultiplexer.get(), kKvnMp4CreationOption, true);
-        if (FAILED(hr))
-            return hr;
+        hr = setBool(m_demultiplexer.get(),
+                     container == probecomponents::kContainerMp4 ? kKvnMp4CreationOption : kFlvCreationOption, true);
     }
     if (FAILED(hr) || !m_demultiplexer)
         return hr;
-    const std::u16string name = wide(probecomponents::componentName(clsid));
-    hr = m_pGraphBuilder->AddFilter(m_demultiplexer.get(), name.c_str());
-    if (SUCCEEDED(hr))
-        hr = ConnectFirstPins(m_sourceFilter.get(), m_demultiplexer.get(), nullptr, true);
-    return hr;
-}
-
-HRESULT CMediaTypeChecker::BuildFlvGraph(const QString &path)
-{
-    HRESULT hr = CreateGraph();
-    if (SUCCEEDED(hr))
-        hr = AddSourceFilter(CLSID_AsyncReader, path);
-    if (FAILED(hr))
-        return hr;
-    const int vendor = probecomponents::demuxVendor(m_profile, probecomponents::kContainerFlv);
-    const CLSID clsid = probecomponents::demuxClsid(m_profile, probecomponents::kContainerFlv);
-    hr = probecomponents::createFilter(clsid, m_componentsLocation, m_demultiplexer.put());
-    if (FAILED(hr))
-        return hr;
-    if (vendor == 2) {
-        hr = setBool(m_demultiplexer.get(), kFlvCreationOption, true);
-        if (FAILED(hr))
-            return hr;
-    }
-    const std::u16string name = wide(probecomponents::componentName(clsid));
-    hr = m_pGraphBuilder->AddFilter(m_demultiplexer.get(), name.c_str());
-    if (SUCCEEDED(hr))
-        hr = ConnectFirstPins(m_sourceFilter.get(), m_demultiplexer.get(), nullptr, true);
-    return hr;
+    return AddProfileDemuxer(clsid);
 }
 
 HRESULT CMediaTypeChecker::BuildTimelineGraph(const QString &path)

@@ -1,6 +1,8 @@
 // The container trials of CMediaTypeChecker and the queries that read the probed file again.
 #include "CMediaTypeChecker.h"
 
+#include "ProbeIds.h"
+
 #include "CAsfHeaderReader.h"
 #include "CDSGraph.h"
 #include "CMp4BoxReader.h"
@@ -19,14 +21,7 @@ namespace {
 using namespace platform::graph;
 using platform::ComPtr;
 using platform::Variant;
-
-const CLSID kKvnAsyncFileSource = GUID::fromString("{7E46F4C0-AA90-4D84-8548-E11BCE264834}");
-const CLSID kWMAsfReader = GUID::fromString("{187463A0-5BB7-11D3-ACBE-0080C75E246E}");
-const CLSID kAviSplitter = GUID::fromString("{1B544C20-FD0B-11CE-8C63-00AA0044B51E}");
-const CLSID kWAVEParser = GUID::fromString("{D51BD5A1-7548-11CF-A520-0080C77EF58A}");
-const CLSID kMPEG1Splitter = GUID::fromString("{336475D0-942A-11CE-A870-00AA002FEAB5}");
-const CLSID kKvnMkvSplitter = GUID::fromString("{5B00F980-F0B1-484B-ADE7-69408D9525F7}");
-const GUID kMp4DataBlock = GUID::fromString("{213C115D-E22E-4A98-9F96-C9618A08C4B1}");
+using namespace probeids;
 
 void logLine(const char16_t *text)
 {
