@@ -412,6 +412,25 @@ TEST_F(MediaProbeTest, IndexPaths)
     EXPECT_TRUE(FAILED(hr));
 }
 
+// The MP4 data block comes with the streams only; the asynchronous file source reads MPEG files
+// when asked for.
+TEST_F(MediaProbeTest, ProbeOptions)
+{
+    EXPECT_FALSE(probe(fixture("mp4_h264_aac.mp4"), kProbeStreams | kProbeMp4DataBlock).GetMp4DataBlock().empty());
+    EXPECT_TRUE(probe(fixture("mp4_h264_aac.mp4"), kProbeMp4DataBlock).GetMp4DataBlock().empty());
+    EXPECT_TRUE(probe(fixture("mp4_h264_aac.mp4"), kProbeStreams).GetMp4DataBlock().empty());
+
+    HRESULT hr = E_FAIL;
+    CMediaTypeChecker async(fixture("mpeg2_ps.vob"), 0, &hr, kProfile, QString(), 1, kProbeStreams);
+    ASSERT_EQ(hr, S_OK);
+    EXPECT_EQ(async.GetFileType(), 4);
+    platform::ComPtr<platform::graph::IBaseFilter> source;
+    ASSERT_EQ(async.GetGraph()->FindFilterByName(u"Source", source.put()), S_OK);
+    CLSID classId;
+    ASSERT_EQ(source->GetClassID(&classId), S_OK);
+    EXPECT_EQ(classId, GUID::fromString("{7E46F4C0-AA90-4D84-8548-E11BCE264834}"));
+}
+
 TEST_F(MediaProbeTest, ProjectFiles)
 {
     const QString media = fixture("mp4_h264_aac.mp4");
