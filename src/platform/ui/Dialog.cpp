@@ -88,7 +88,8 @@ bool Dialog::buildWindow(QWidget *owner)
     dlg->setWindowTitle(tpl.caption);
     AttachOwned(dlg);
 
-    int group = -1;
+    int group = -1; // the radio group being filled; -1 before a radio button starts one
+    int groupCount = 0;
     for (const DialogControl &c : tpl.controls) {
         QWidget *w = nullptr;
         switch (c.kind) {
@@ -107,7 +108,7 @@ bool Dialog::buildWindow(QWidget *owner)
             auto *r = new QRadioButton(c.text, dlg);
             r->setAutoExclusive(false);
             if (c.groupStart || group < 0)
-                ++group;
+                group = groupCount++;
             r->setProperty(kRadioGroupProperty, group);
             w = r;
             break;
@@ -135,8 +136,8 @@ bool Dialog::buildWindow(QWidget *owner)
             w->setWindowTitle(c.text);
             break;
         }
-        if (c.kind != ControlKind::RadioButton)
-            group = c.groupStart ? -1 : group;
+        if (c.kind != ControlKind::RadioButton && c.groupStart)
+            group = -1;
         w->setGeometry(c.rect);
         w->setVisible(c.visible);
         w->setEnabled(c.enabled);

@@ -34,7 +34,7 @@ struct DialogControl
     QRect rect;
     bool visible = true;
     bool enabled = true;
-    bool groupStart = false; // a radio button that starts a new group
+    bool groupStart = false; // a radio button that starts a new group; on another control, ends the group
 };
 
 // A dialog's layout, made in code by the builder registered for its template id.

@@ -113,6 +113,32 @@ TEST(Dialog, EscapeAndUnansweredRunsGoThroughOnCancel)
     EXPECT_EQ(Dialog(424242).DoModal(), -1); // no template registered
 }
 
+TEST(Dialog, RadioGroupsEndedByAnotherControlStaySeparate)
+{
+    constexpr int kGroups = 9002;
+    constexpr int kFirstA = 1101, kFirstB = 1102, kEnd = 1103, kSecondA = 1104, kSecondB = 1105;
+    DialogTemplates::Register(kGroups, [] {
+        DialogTemplate t;
+        t.controls = {
+            {kFirstA, ControlKind::RadioButton, QStringLiteral("1A"), QRect(10, 10, 60, 20), true, true, true},
+            {kFirstB, ControlKind::RadioButton, QStringLiteral("1B"), QRect(80, 10, 60, 20)},
+            {kEnd, ControlKind::CheckBox, QStringLiteral("x"), QRect(10, 40, 60, 20), true, true, true},
+            {kSecondA, ControlKind::RadioButton, QStringLiteral("2A"), QRect(10, 70, 60, 20), true, true, true},
+            {kSecondB, ControlKind::RadioButton, QStringLiteral("2B"), QRect(80, 70, 60, 20)},
+        };
+        return t;
+    });
+    Dialog dlg(kGroups);
+    ASSERT_TRUE(dlg.Create());
+    static_cast<QRadioButton *>(dlg.GetDlgItem(kFirstB))->click();
+    static_cast<QRadioButton *>(dlg.GetDlgItem(kSecondA))->click();
+    EXPECT_EQ(dlg.GetCheckedRadioButton(kFirstA, kFirstB), kFirstB);
+    EXPECT_EQ(dlg.GetCheckedRadioButton(kSecondA, kSecondB), kSecondA);
+    static_cast<QRadioButton *>(dlg.GetDlgItem(kSecondB))->click();
+    EXPECT_EQ(dlg.GetCheckedRadioButton(kFirstA, kFirstB), kFirstB);
+    EXPECT_EQ(dlg.GetCheckedRadioButton(kSecondA, kSecondB), kSecondB);
+}
+
 TEST(Dialog, RadioGroupsAndCheckStatesByControlId)
 {
     registerTemplate();
