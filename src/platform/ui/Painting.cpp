@@ -108,9 +108,10 @@ void AlphaBlend(QImage &dest, QPoint destTopLeft, const QImage &source, const QR
     const QImage s = source.format() == QImage::Format_ARGB32_Premultiplied
                          ? source
                          : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // The blend works on premultiplied pixels: a straight-alpha destination is converted for it
+    // and back after it.
     const QImage::Format destFormat = dest.format();
-    if (destFormat != QImage::Format_ARGB32_Premultiplied && destFormat != QImage::Format_RGB32 &&
-        destFormat != QImage::Format_ARGB32)
+    if (destFormat != QImage::Format_ARGB32_Premultiplied && destFormat != QImage::Format_RGB32)
         dest = dest.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const int k = std::clamp(constantAlpha, 0, 255);
     const QPoint shift = destTopLeft - sourceRect.topLeft();
@@ -126,6 +127,8 @@ void AlphaBlend(QImage &dest, QPoint destTopLeft, const QImage &source, const QR
                        destFormat == QImage::Format_RGB32 ? 255 : mix(qAlpha(sp), qAlpha(dp)));
         }
     }
+    if (destFormat == QImage::Format_ARGB32)
+        dest = dest.convertToFormat(QImage::Format_ARGB32);
 }
 
 void TransparentBlit(QImage &dest, QPoint destTopLeft, const QImage &source, const QRect &sourceRect, COLORREF key)

@@ -81,6 +81,14 @@ TEST(Painting, PremultiplyTruncatesAndBlendsOverKnownPixels)
     white.fill(qRgba(255, 255, 255, 255));
     AlphaBlend(half, QPoint(0, 0), white, white.rect(), 128); // constant alpha
     EXPECT_EQ(half.pixel(0, 0), qRgb(128, 128, 128));
+    // A straight-alpha destination keeps its format and gets straight colours.
+    QImage clear(1, 1, QImage::Format_ARGB32);
+    clear.fill(Qt::transparent);
+    AlphaBlend(clear, QPoint(0, 0), pm, QRect(0, 0, 1, 1));
+    EXPECT_EQ(clear.format(), QImage::Format_ARGB32);
+    EXPECT_EQ(qAlpha(clear.pixel(0, 0)), 128);
+    EXPECT_NEAR(qRed(clear.pixel(0, 0)), 255, 1);
+    EXPECT_NEAR(qGreen(clear.pixel(0, 0)), 100, 1);
 
     QImage keyed(2, 1, QImage::Format_RGB32);
     keyed.setPixel(0, 0, qRgb(255, 0, 255));
