@@ -93,24 +93,26 @@ TEST_F(MediaProbeTest, TypesStreamsAndDurations)
         const char *file;
         MediaFileType type;
         int video, audio, data;
+        const char *videoName; // short names of the first streams; empty without one
+        const char *audioName;
     } cases[] = {
-        {"avi_mpeg4_mp3.avi", 1, 1, 1, 0},
-        {"avi_dv.avi", 1, 1, 0, 0},   // streams read from the DV splitter, which offers the video
-        {"ps_named.avi", 4, 1, 1, 0}, // an .avi name on an MPEG-2 program stream
-        {"wmv_wmv2_wmav2.wmv", 2, 1, 1, 0},
-        {"audio_id3.mp3", 3, 0, 1, 0},   // by its ID3 tag
-        {"audio_noid3.mp3", 3, 0, 1, 0}, // by the MPEG audio trial
-        {"mpeg2_ps.vob", 4, 1, 1, 0},
-        {"mpeg2_ts_2audio.ts", 5, 1, 2, 0},
-        {"mpeg2_video.m2v", 6, 1, 0, 0},
-        {"mpeg1_system.mpeg", 7, 1, 1, 0},
-        {"mpeg1_video.m1v", 8, 1, 0, 0}, // no extension list: found by the MPEG trial
-        {"audio_pcm.wav", 9, 0, 1, 0},
-        {"h264_es.h264", 10, 1, 0, 0},
-        {"mkv_vp8_vorbis_srt.mkv", 11, 1, 1, 1},
-        {"webm_vp8_vorbis.webm", 11, 1, 1, 0},
-        {"mp4_h264_aac.mp4", 12, 1, 1, 0},
-        {"flv_h264_aac.flv", 14, 1, 1, 0},
+        {"avi_mpeg4_mp3.avi", 1, 1, 1, 0, "FMP4", "MPEG1 L-3"},
+        {"avi_dv.avi", 1, 1, 0, 0, "dvsd", ""},         // streams read from the DV splitter, which offers the video
+        {"ps_named.avi", 4, 1, 1, 0, "MPEG2", "MPEG1"}, // an .avi name on an MPEG-2 program stream
+        {"wmv_wmv2_wmav2.wmv", 2, 1, 1, 0, "WMV8", "WMAudio V2"},
+        {"audio_id3.mp3", 3, 0, 1, 0, "", "MPEG1 L-3"},   // by its ID3 tag
+        {"audio_noid3.mp3", 3, 0, 1, 0, "", "MPEG1 L-3"}, // by the MPEG audio trial
+        {"mpeg2_ps.vob", 4, 1, 1, 0, "MPEG2", "MPEG1"},
+        {"mpeg2_ts_2audio.ts", 5, 1, 2, 0, "MPEG2", "MPEG1"},
+        {"mpeg2_video.m2v", 6, 1, 0, 0, "MPEG2", ""},
+        {"mpeg1_system.mpeg", 7, 1, 1, 0, "MPEG-1", "MPEG1"},
+        {"mpeg1_video.m1v", 8, 1, 0, 0, "MPEG-1", ""}, // no extension list: found by the MPEG trial
+        {"audio_pcm.wav", 9, 0, 1, 0, "", "PCM"},
+        {"h264_es.h264", 10, 1, 0, 0, "MPEG4 AVC", ""},
+        {"mkv_vp8_vorbis_srt.mkv", 11, 1, 1, 1, "VP80", "Vorbis2"},
+        {"webm_vp8_vorbis.webm", 11, 1, 1, 0, "VP80", "Vorbis2"},
+        {"mp4_h264_aac.mp4", 12, 1, 1, 0, "MPEG4 AVC", "AAC"},
+        {"flv_h264_aac.flv", 14, 1, 1, 0, "MPEG4 AVC", "AAC"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
@@ -141,6 +143,11 @@ TEST_F(MediaProbeTest, TypesStreamsAndDurations)
             MediaType none;
             EXPECT_EQ(checker.GetStreamMediaType(kind, checker.GetStreamCount(kind), &none), E_FAIL);
         }
+        QString videoName, audioName, longName;
+        checker.DescribeStream(0, kStreamVideo, videoName, longName);
+        checker.DescribeStream(0, kStreamAudio, audioName, longName);
+        EXPECT_EQ(videoName, QString::fromLatin1(c.videoName));
+        EXPECT_EQ(audioName, QString::fromLatin1(c.audioName));
         if (c.video > 0) {
             tagMEDIAFILEINFO_VIDEOFORMAT format{};
             ASSERT_TRUE(checker.GetVideoStreamFormat(0, &format));
