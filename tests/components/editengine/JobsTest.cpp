@@ -130,19 +130,39 @@ TEST(EditEngineJobs, AJoinOfTwoFilesPlaysAsOneWithItsSideFilesShifted)
     EXPECT_TRUE(text.contains(QStringLiteral("Second line")));
 }
 
-TEST(EditEngineJobs, AJoinOfFilesThatCannotBeWrittenTogetherIsRefused)
+TEST(EditEngineJobs, AJoinThatCannotBeWrittenIsRefusedUnlessItsErrorsAreIgnored)
 {
-    const QString dir = TestEnv::makeTempDir();
-    KVN_TimeLines root;
-    KVN_TimeLine timeline = enginetest::trimTask(TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4")),
-                                                 dir + QStringLiteral("/mixed.mp4"), 0, 0);
-    KVN_TimeLineTrack &track = timeline.groups[0].tracks[0];
-    track.SetClipCount(2);
-    track.clips[0].src = TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4"));
-    track.clips[1].src = TestEnv::fixture(QStringLiteral("webm_vp8_vorbis.webm"));
-    root.timelines.push_back(std::move(timeline));
-    EXPECT_EQ(enginetest::runJob(root).sequence, QStringLiteral("SET"));
-    EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/mixed.mp4")));
+    struct Case
+    {
+        const char *second;
+        std::uint32_t flags;
+        const char *sequence;
+        bool written;
+    };
+    const Case cases[] = {
+        {"webm_vp8_vorbis.webm", 0, "SET", false}, // another video format cannot follow in one stream
+        {"missing.mp4", 0, "SET", false},          // a source that does not exist
+        {"missing.mp4", timeline::TrackFlag::IgnoreTrimmingErrors, "ST", true}, // ...is left out
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.second);
+        const QString dir = TestEnv::makeTempDir();
+        const QString first = TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4"));
+        KVN_TimeLines root;
+        KVN_TimeLine timeline = enginetest::trimTask(first, dir + QStringLiteral("/joined.mp4"), 0, 0);
+        KVN_TimeLineTrack &track = timeline.groups[0].tracks[0];
+        track.flags = c.flags;
+        track.SetClipCount(2);
+        track.clips[0].src = first;
+        track.clips[1].src = TestEnv::fixture(QString::fromLatin1(c.second));
+        root.timelines.push_back(std::move(timeline));
+        EXPECT_EQ(enginetest::runJob(root).sequence, QString::fromLatin1(c.sequence));
+        EXPECT_EQ(QFileInfo::exists(dir + QStringLiteral("/joined.mp4")), c.written);
+        if (c.written) {
+            EXPECT_EQ(enginetest::decodeFile(dir + QStringLiteral("/joined.mp4")).frames.size(),
+                      enginetest::decodeFile(first).frames.size());
+        }
+    }
 }
 
 TEST(EditEngineJobs, SplitsGiveThePartsAskedNamedByTheMask)
