@@ -1326,11 +1326,6 @@ HRESULT runStreamCopyTask(const KVN_TimeLine &task, int firstInput, int firstOut
             ++run.outputsDone;
             continue;
         }
-        if (std::any_of(group.tasks.begin(), group.tasks.end(),
-                        [](const KVN_TimeLineTask &t) { return t.type == timeline::TaskType::Indexation; })) {
-            errorText = QStringLiteral("Indexing jobs are not done by this engine");
-            return E_NOTIMPL;
-        }
         GroupRunner runner(run, group, firstOutput + g);
         HRESULT hr = S_OK;
         const auto splitTask = std::find_if(group.tasks.begin(), group.tasks.end(), [](const KVN_TimeLineTask &t) {
