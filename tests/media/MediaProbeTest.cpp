@@ -303,6 +303,11 @@ TEST_F(MediaProbeTest, AsfMeasures)
     EXPECT_EQ(shortName, QStringLiteral("WMV8"));
     wmv.DescribeStream(0, kStreamAudio, shortName, longName);
     EXPECT_EQ(shortName, QStringLiteral("WMAudio V2"));
+    // Without video, the video end is -1 and the audio's end is the end of all streams.
+    CMediaTypeChecker wma = probe(fixture("audio_wmav2.wma"), kProbeStreams);
+    EXPECT_EQ(wma.GetFileType(), 2);
+    EXPECT_EQ(wma.GetLastVideoSampleTime(), -1);
+    EXPECT_GT(wma.GetLastSampleTime(), 15'000'000);
     QString untouched = QStringLiteral("keep");
     wmv.DescribeStream(1, kStreamVideo, untouched, longName);
     EXPECT_EQ(untouched, QStringLiteral("keep"));
