@@ -237,7 +237,7 @@ void registerFilters()
 
 } // namespace filters
 
-extern "C" HRESULT clipwrightCreateComponent(const CLSID *clsid, const IID *iid, void **object)
+extern "C" HRESULT ClipwrightCreateInstance(const CLSID *clsid, const IID *iid, void **object)
 {
     if (!clsid || !iid)
         return E_POINTER;

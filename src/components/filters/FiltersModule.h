@@ -21,4 +21,4 @@ void registerFilters();
 } // namespace filters
 
 // The module's one factory entry point, as the component loader calls it.
-extern "C" HRESULT clipwrightCreateComponent(const CLSID *clsid, const IID *iid, void **object);
+extern "C" HRESULT ClipwrightCreateInstance(const CLSID *clsid, const IID *iid, void **object);
