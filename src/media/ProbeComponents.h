@@ -5,7 +5,8 @@
 #include <QString>
 
 // The probe's road to the components it builds into its graphs: which demultiplexer the codec
-// profile names for a container, and the creation of a component by class id. Any thread.
+// profile names for a container (a parser of its own per question), and the creation of a component
+// through the component loader. Any thread.
 namespace probecomponents {
 
 // Container values of the profile's demultiplexer entries.
@@ -20,7 +21,7 @@ int demuxVendor(const QString &profile, int container);
 CLSID demuxClsid(const QString &profile, int container);
 // The component's display name in graphs; empty when it has none.
 QString componentName(const CLSID &clsid);
-// Creates the component's filter (the components location names where its module lies).
+// Creates the component's filter; with a components location, from the module registered there.
 [[nodiscard]] HRESULT createFilter(const CLSID &clsid, const QString &componentsLocation,
                                    platform::graph::IBaseFilter **filter);
 
