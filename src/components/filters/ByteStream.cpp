@@ -18,14 +18,21 @@ FileByteStream::~FileByteStream()
 std::shared_ptr<FileByteStream> FileByteStream::open(const QString &path, HRESULT &result)
 {
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer; reads of a regular file ignore it.
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         result = platform::hresultFromErrno(errno);
         return nullptr;
     }
     struct stat st = {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        result = S_ISDIR(st.st_mode) ? HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED) : platform::hresultFromErrno(errno);
+    if (::fstat(fd, &st) != 0) {
+        result = platform::hresultFromErrno(errno);
+        ::close(fd);
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        // A folder, pipe or device has no random-access bytes to demultiplex.
+        result = HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
         ::close(fd);
         return nullptr;
     }

@@ -30,7 +30,8 @@ class FileByteStream final : public ByteStream
 public:
     ~FileByteStream() override;
 
-    // The file opened for reading; a failure HRESULT (from errno) and null when it cannot be.
+    // The regular file opened for reading; a failure HRESULT and null when it cannot be opened or is
+    // not a regular file (a folder, pipe or device: ERROR_ACCESS_DENIED).
     static std::shared_ptr<FileByteStream> open(const QString &path, HRESULT &result);
 
     HRESULT read(std::int64_t offset, void *buffer, std::size_t size, std::size_t &got) override;

@@ -16,6 +16,8 @@
 
 #include <map>
 
+#include <sys/stat.h>
+
 using namespace filters;
 using clipwright::test::TestEnv;
 using platform::RefTime;
@@ -354,6 +356,21 @@ TEST(MediaDemuxerTest, SeekThroughAnIndexLandsOnTheIndexedKeyFrame)
             EXPECT_TRUE(packet.keyFrame);
             EXPECT_NEAR(packet.start, index->keyAtOrBefore(indexed, target)->time, 1);
         }
+    }
+}
+
+// Only regular files are byte streams: a folder, a pipe (which must not wait for a writer) or a
+// device is refused with an error, never a success without a stream.
+TEST(MediaDemuxerTest, OnlyRegularFilesOpen)
+{
+    const QString dir = TestEnv::makeTempDir();
+    const QString fifo = dir + QStringLiteral("/pipe.avi");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString &path : {dir, fifo, QStringLiteral("/dev/null")}) {
+        SCOPED_TRACE(path.toStdString());
+        HRESULT hr = S_OK;
+        EXPECT_EQ(FileByteStream::open(path, hr), nullptr);
+        EXPECT_EQ(hr, HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
     }
 }
 
