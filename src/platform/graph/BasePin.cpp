@@ -306,17 +306,17 @@ HRESULT BaseInputPin::EndOfStream()
     m_endOfStream = true;
     const HRESULT hr = endOfStream();
     if (m_rendering) {
-        if (filter().state() == State_Running)
+        // Marked before the state is read: a Run between the two then finds the mark, and the
+        // exchange lets only one side report.
+        m_completionPending = true;
+        if (filter().state() == State_Running && m_completionPending.exchange(false))
             reportCompletion();
-        else
-            m_completionPending = true;
     }
     return hr;
 }
 
 void BaseInputPin::reportCompletion()
 {
-    m_completionPending = false;
     filter().notifyEvent(EC_COMPLETE, S_OK, reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter *>(&filter())));
 }
 
@@ -354,7 +354,7 @@ void BaseInputPin::onFilterStop()
 
 void BaseInputPin::onFilterRun()
 {
-    if (m_completionPending)
+    if (m_completionPending.exchange(false))
         reportCompletion();
 }
 

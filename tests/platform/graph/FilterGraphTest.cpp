@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace graphtest;
 
 namespace {
@@ -349,4 +352,34 @@ TEST_F(GraphTest, EveryRendererOfOneSourcePrerollsWhilePaused)
               S_OK);
     EXPECT_EQ(control->GetState(5000, &state), S_OK);
     EXPECT_EQ(control->Stop(), S_OK);
+}
+
+// An end of stream that meets the filter's change from paused to running is reported exactly once,
+// whichever of the two sees the other first.
+TEST_F(GraphTest, EndOfStreamDuringRunIsReportedOnce)
+{
+    auto sink = platform::makeCom<FakeSink>();
+    graph->AddFilter(sink.get(), u"Sink");
+    auto events = query<IMediaEventEx>(graph, IID_IMediaEventEx);
+    events->CancelDefaultHandling(EC_COMPLETE); // every renderer's own report
+    for (int round = 0; round < 1000; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(sink->Pause(), S_OK);
+        std::atomic<bool> go{false};
+        std::thread streaming([&] {
+            while (!go)
+                std::this_thread::yield();
+            sink->inputPin().EndOfStream();
+        });
+        go = true;
+        ASSERT_EQ(sink->Run(0), S_OK);
+        streaming.join();
+        int completions = 0;
+        std::int32_t code = 0;
+        LONG_PTR p1 = 0, p2 = 0;
+        while (events->GetEvent(&code, &p1, &p2, 0) == S_OK)
+            completions += code == EC_COMPLETE ? 1 : 0;
+        ASSERT_EQ(completions, 1);
+        ASSERT_EQ(sink->Stop(), S_OK);
+    }
 }
