@@ -1,11 +1,13 @@
 #include "timeline/FileWrite.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace timeline {
@@ -38,7 +40,12 @@ HRESULT writeFileReplacing(const QString &path, const QByteArray &bytes)
 {
     if (path.isEmpty())
         return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
-    const QByteArray target = QFile::encodeName(path);
+    // A link is followed, so that the file it names is replaced and the link stays.
+    const QFileInfo info(path);
+    const QString resolved = info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;
+    const QByteArray target = QFile::encodeName(resolved);
+    struct stat previous = {};
+    const bool replacing = ::stat(target.constData(), &previous) == 0;
 
     // A fresh name beside the target, created exclusively so that nothing else is overwritten.
     QByteArray temp;
@@ -53,7 +60,9 @@ HRESULT writeFileReplacing(const QString &path, const QByteArray &bytes)
     if (fd < 0)
         return HRESULT_FROM_WIN32(ERROR_FILE_EXISTS);
 
-    const bool written = writeAll(fd, bytes.constData(), bytes.size()) && ::fsync(fd) == 0;
+    // The new file keeps the permissions of the one it replaces.
+    const bool written = (!replacing || ::fchmod(fd, previous.st_mode & 0777) == 0) &&
+                         writeAll(fd, bytes.constData(), bytes.size()) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed) {
         ::unlink(temp.constData());

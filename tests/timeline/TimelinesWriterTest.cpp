@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QStringList>
 
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace timeline;
 using clipwright::test::TestEnv;
@@ -462,6 +464,27 @@ TEST(TimelinesWriter, FailedSavesKeepThePreviousFile)
     // Once writing works again the file is replaced whole.
     ASSERT_EQ(xml.Save(path, big, nullptr, false), S_OK);
     EXPECT_EQ(readFile(path).size(), qsizetype(buffer.GetLength()) - 2);
+}
+
+// Saving through a link replaces the file it names and keeps the link; the new file keeps the
+// permissions of the old one.
+TEST(TimelinesWriter, SavesKeepLinksAndPermissions)
+{
+    const QString dir = TestEnv::makeTempDir();
+    const QString real = dir + QStringLiteral("/real.cwp");
+    const QString link = dir + QStringLiteral("/link.cwp");
+    writeFile(real, "previous");
+    ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(real, link));
+
+    CTimelinesXml xml;
+    ASSERT_EQ(xml.SaveText(link, QStringLiteral("x"), false), S_OK);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readFile(real), platform::toUtf16Le(QStringLiteral("x\r\n"), false));
+    struct stat st = {};
+    ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::System).size(), 2);
 }
 
 TEST(TimelinesWriter, SaveTextWritesMarkTextAndLineEnd)
