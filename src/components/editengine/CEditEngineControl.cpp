@@ -5,6 +5,8 @@
 
 #include "timeline/CTimelinesXml.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -106,6 +108,27 @@ public:
     {
         std::lock_guard lock(m_engine.m_lock);
         return m_engine.m_gif;
+    }
+    QString smartEncoderPreference() const override
+    {
+        std::lock_guard lock(m_engine.m_lock);
+        const auto it = m_engine.m_texts.find(Param::SmartCodecMode0);
+        return it == m_engine.m_texts.end() ? QString() : it->second;
+    }
+    void log(const QString &line) override
+    {
+        QString folder;
+        {
+            std::lock_guard lock(m_engine.m_lock);
+            const auto it = m_engine.m_texts.find(Param::LogFolder);
+            if (it != m_engine.m_texts.end())
+                folder = it->second;
+        }
+        if (folder.isEmpty())
+            return;
+        QFile file(folder + QStringLiteral("/KVN_EditEngine.log"));
+        if (file.open(QIODevice::Append))
+            file.write(line.toUtf8() + "\r\n");
     }
 
 private:

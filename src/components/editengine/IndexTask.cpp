@@ -2,6 +2,7 @@
 
 #include "components/editengine/GifTask.h"
 #include "components/editengine/MediaIo.h"
+#include "components/editengine/SmartCut.h"
 #include "components/editengine/StreamCopy.h"
 
 #include <QDir>
@@ -247,6 +248,19 @@ HRESULT runEngineTask(const KVN_TimeLine &task, int firstInput, int firstOutput,
         return runIndexTask(task, firstInput, firstOutput, job, context, errorText);
     if (isGifTask(task))
         return runGifTask(task, firstInput, firstOutput, job, context, errorText);
+    if (isSmartCutTask(task)) {
+        QString note;
+        const JobState before = job;
+        HRESULT hr = runSmartCutTask(task, firstInput, firstOutput, job, context, errorText, note);
+        if (hr == S_OK || hr == E_ABORT || hr == E_DISK_FULL)
+            return hr;
+        // A seam that does not decode right, or a fragment that cannot be encoded: the task is cut
+        // at key-frame accuracy instead, which callers would not take as a failure.
+        context.log(QStringLiteral("Frame-accurate cut fell back to key-frame accuracy: %1")
+                        .arg(note.isEmpty() ? errorText : note));
+        errorText.clear();
+        job = before;
+    }
     return runStreamCopyTask(task, firstInput, firstOutput, job, context, errorText);
 }
 

@@ -422,7 +422,10 @@ HRESULT Muxer::create(const AVOutputFormat *format, const QString &path, bool me
         s.stream->time_base = in->time_base;
         s.stream->avg_frame_rate = in->avg_frame_rate;
         s.stream->r_frame_rate = in->r_frame_rate;
-        s.stream->sample_aspect_ratio = in->sample_aspect_ratio;
+        // The container checks the stream's aspect against the codec's: they must agree.
+        s.stream->sample_aspect_ratio = s.stream->codecpar->sample_aspect_ratio.num > 0
+                                            ? s.stream->codecpar->sample_aspect_ratio
+                                            : in->sample_aspect_ratio;
         s.stream->disposition = in->disposition;
         // A transport stream keeps its PIDs when asked (the muxer takes stream ids as PIDs).
         if (keepStreamIds)

@@ -346,6 +346,12 @@ HRESULT checkSmartCapability(std::int32_t codecId, int width, int height, const 
     return S_OK;
 }
 
+QString smartEncoderName(std::int32_t codecId, const QString &encoderPreference)
+{
+    const SmartCodec *enc = choose(codecId, capability::kRoleEncoder, encoderPreference);
+    return enc ? QLatin1String(enc->ffmpegName) : QString();
+}
+
 HRESULT checkSilenceCapability(const QString &path, std::int32_t audioStream)
 {
     InputFile in;

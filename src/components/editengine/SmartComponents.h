@@ -29,6 +29,10 @@ std::int32_t smartCodecIdForFourCC(std::uint32_t fourCC);
 HRESULT checkSmartCapability(std::int32_t codecId, int width, int height, const QString &decoderPreference,
                              const QString &encoderPreference, QString *decoder, QString *encoder);
 
+// The FFmpeg name of the encoder frame-accurate cutting uses for a codec, honouring the preference
+// text; empty when there is none.
+QString smartEncoderName(std::int32_t codecId, const QString &encoderPreference);
+
 // Whether audio-silence clips of the n-th (1-based) audio stream of a file can be written.
 HRESULT checkSilenceCapability(const QString &path, std::int32_t audioStream);
 

@@ -37,6 +37,10 @@ public:
     virtual bool measureOnly() const = 0;
     // The GIF settings of the job.
     virtual EditEngineGifSettings gifSettings() const { return {}; }
+    // The preferred smart-mode encoders ("|"-joined class ids or names), empty for any.
+    virtual QString smartEncoderPreference() const { return {}; }
+    // A line for the engine's log (kept only while a log folder is set).
+    virtual void log(const QString &line) { (void)line; }
 };
 
 // Job-wide state that tasks share: the running number of split names ("prev_increment").

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "components/editengine/TaskRunner.h"
+
+#include "platform/base/HResult.h"
+
+#include <QString>
+
+namespace editengine {
+
+// True when every output of the task asks for frame accuracy and can have it: an AVI source with
+// MPEG-4 Part 2, MS MPEG-4 v2/v3 or H.263 video, or an ASF source with WMV1 or WMV2 video, whose
+// video has no B-frames, written into its own container.
+bool isSmartCutTask(const KVN_TimeLine &task);
+
+// Frame-accurate cutting: for each clip the pictures from its start to the next key frame are
+// decoded (from the key frame before the start) and encoded again to fit the stream's header, the
+// rest is copied, all in one pass; audio is copied by overlap. Each seam of the output is decoded
+// and checked afterwards; when one fails the task is cut again at key-frame accuracy and the
+// reason goes to `note`. Worker thread.
+[[nodiscard]] HRESULT runSmartCutTask(const KVN_TimeLine &task, int firstInput, int firstOutput, JobState &job,
+                                      RunContext &context, QString &errorText, QString &note);
+
+} // namespace editengine
