@@ -1,7 +1,7 @@
 // Cuts one fragment of a file with the editing engine module, as the program would: loads the
 // module by path, sets the job text and waits for the stop. Prints the seconds from Start to the
 // stop callback (the program loads the module once, at its start). Used by cut_vs_ffmpeg.sh.
-//   engine_cut MODULE SOURCE OUTPUT START_SECONDS STOP_SECONDS
+//   engine_cut MODULE SOURCE OUTPUT START_SECONDS STOP_SECONDS [gop|frame]
 #include "components/editengine/EditEngineApi.h"
 
 #include <QString>
@@ -63,8 +63,8 @@ QString escaped(QString text)
 
 int main(int argc, char **argv)
 {
-    if (argc != 6) {
-        std::fprintf(stderr, "usage: %s MODULE SOURCE OUTPUT START_SECONDS STOP_SECONDS\n", argv[0]);
+    if (argc != 6 && argc != 7) {
+        std::fprintf(stderr, "usage: %s MODULE SOURCE OUTPUT START_SECONDS STOP_SECONDS [gop|frame]\n", argv[0]);
         return 2;
     }
     void *module = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
@@ -83,13 +83,14 @@ int main(int argc, char **argv)
 
     const auto units = [](const char *seconds) { return static_cast<long long>(std::atof(seconds) * 1e7); };
     const QString job = QStringLiteral("<timelines version=\"2\">\n<timeline>\n<group output=\"%1\">\n"
-                                       "<track video=\"-1\" audio=\"-1\" text=\"0\" accuracy=\"gop\">\n"
+                                       "<track video=\"-1\" audio=\"-1\" text=\"0\" accuracy=\"%5\">\n"
                                        "<clip start=\"%2\" stop=\"%3\" timeFormat=\"100ns_units\" src=\"%4\"/>\n"
                                        "</track>\n</group>\n</timeline>\n</timelines>\n")
                             .arg(escaped(QString::fromLocal8Bit(argv[3])))
                             .arg(units(argv[4]))
                             .arg(units(argv[5]))
-                            .arg(escaped(QString::fromLocal8Bit(argv[2])));
+                            .arg(escaped(QString::fromLocal8Bit(argv[2])))
+                            .arg(argc == 7 ? QString::fromLocal8Bit(argv[6]) : QStringLiteral("gop"));
     const platform::Variant text(job);
     const auto t0 = std::chrono::steady_clock::now();
     if (config->SetValue(&editengine::Param::JobText, &text) != S_OK || engine->Start() != S_OK) {

@@ -36,6 +36,10 @@ public:
     HRESULT GetValue(const GUID *parameter, platform::Variant *value) override;
     HRESULT CommitChanges(platform::Variant *reason) override;
 
+    // The text of a Variant: Text, or a ByteRef of UTF-16 code units up to a NUL; also used by the
+    // engine's companion components.
+    static bool readText(const platform::Variant &value, QString &text);
+
 protected:
     ~CEditEngineControl() override;
 
@@ -43,8 +47,6 @@ private:
     class Context;
     friend class Context;
 
-    // The text of a Variant: Text, or a ByteRef of UTF-16 code units up to a NUL.
-    static bool readText(const platform::Variant &value, QString &text);
     HRESULT parseJob(const QString &text, const QString &path, KVN_TimeLines &job, QString &errorText) const;
     HRESULT setCallbackObject(platform::ComPtr<IEditEngineControlCB> callback);
     HRESULT openSource(const QString &path);

@@ -1,5 +1,6 @@
 #include "components/editengine/GifTask.h"
 
+#include "components/editengine/AvPointers.h"
 #include "components/editengine/MediaIo.h"
 #include "components/editengine/StreamCopy.h"
 
@@ -22,26 +23,15 @@ namespace editengine {
 
 namespace {
 
+using PacketPtr = AvPacketPtr;
+using FramePtr = AvFramePtr;
+using CodecPtr = AvCodecPtr;
+
 constexpr std::int64_t kEnd = std::numeric_limits<std::int64_t>::max();
 // GIF delays count hundredths of a second.
 constexpr AVRational kGifTimeBase{1, 100};
 constexpr std::int64_t kUnitsPerTick = 100'000; // 100-ns units in 1/100 s
 
-struct FrameDeleter
-{
-    void operator()(AVFrame *f) const { av_frame_free(&f); }
-};
-using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
-struct PacketDeleter
-{
-    void operator()(AVPacket *p) const { av_packet_free(&p); }
-};
-using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
-struct CodecDeleter
-{
-    void operator()(AVCodecContext *c) const { avcodec_free_context(&c); }
-};
-using CodecPtr = std::unique_ptr<AVCodecContext, CodecDeleter>;
 struct GraphDeleter
 {
     void operator()(AVFilterGraph *g) const { avfilter_graph_free(&g); }

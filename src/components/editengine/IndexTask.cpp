@@ -1,5 +1,6 @@
 #include "components/editengine/IndexTask.h"
 
+#include "components/editengine/AvPointers.h"
 #include "components/editengine/GifTask.h"
 #include "components/editengine/MediaIo.h"
 #include "components/editengine/SmartCut.h"
@@ -13,11 +14,6 @@
 namespace editengine {
 
 namespace {
-
-struct PacketDeleter
-{
-    void operator()(AVPacket *p) const { av_packet_free(&p); }
-};
 
 // Reads unsigned Exp-Golomb codes from a NAL unit payload (emulation bytes are rare this early in a
 // slice header and are not removed).
@@ -155,7 +151,7 @@ HRESULT scanMediaIndex(const QString &mediaPath, mediaindex::MediaIndexFile &ind
     }
     result.kind = onlyMpegAudio ? IndexKind::MpegAudio : IndexKind::Mpeg;
 
-    std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
+    AvPacketPtr packet(av_packet_alloc());
     if (!packet)
         return E_OUTOFMEMORY;
     const std::int64_t size = std::max<std::int64_t>(1, in.fileSize());

@@ -1,5 +1,6 @@
 #include "components/editengine/SmartComponents.h"
 
+#include "components/editengine/CEditEngineControl.h"
 #include "components/editengine/CMIxReader.h"
 #include "components/editengine/EditEngineApi.h"
 #include "components/editengine/MediaIo.h"
@@ -91,24 +92,8 @@ const SmartCodec *choose(std::int32_t codecId, std::int32_t role, const QString 
     return fitting.empty() ? nullptr : fitting.front();
 }
 
-bool readText(const Variant &value, QString &text)
-{
-    if (value.type() == Variant::Type::Text || value.isEmpty()) {
-        text = value.toText();
-        return true;
-    }
-    if (value.type() == Variant::Type::Bytes) {
-        const ByteRef block = value.toBytes();
-        const auto *units = static_cast<const char16_t *>(block.data);
-        const std::size_t n = units ? block.size / sizeof(char16_t) : 0;
-        text = QString::fromUtf16(units, std::find(units, units + n, u'\0') - units);
-        return true;
-    }
-    return false;
-}
-
-// The checker: keeps what it is told, checks on command. Any thread; one lock guards the state.
-class CFACapabilityChecker : public platform::RefCounted<IModuleConfig>
+// A component reached through IModuleConfig alone.
+class ConfigComponent : public platform::RefCounted<IModuleConfig>
 {
 public:
     HRESULT QueryInterface(const IID &iid, void **object) override
@@ -116,7 +101,13 @@ public:
         return platform::queryInterfaceTable(static_cast<IModuleConfig *>(this), iid, object,
                                              {{IID_IModuleConfig, static_cast<IModuleConfig *>(this)}});
     }
+    HRESULT CommitChanges(Variant *) override { return S_OK; }
+};
 
+// The checker: keeps what it is told, checks on command. Any thread; one lock guards the state.
+class CFACapabilityChecker : public ConfigComponent
+{
+public:
     HRESULT SetValue(const GUID *parameter, const Variant *value) override
     {
         if (!parameter || !value)
@@ -145,7 +136,7 @@ public:
             m_hasType = true;
             return S_OK;
         }
-        if (!readText(*value, text))
+        if (!CEditEngineControl::readText(*value, text))
             return E_INVALIDARG;
         if (id == P::Source)
             m_source = text;
@@ -196,8 +187,6 @@ public:
         }
         return S_OK;
     }
-
-    HRESULT CommitChanges(Variant *) override { return S_OK; }
 
 private:
     // The FFmpeg codec of the video to check (0 when unsupported), with its picture size.
@@ -257,14 +246,9 @@ private:
 };
 
 // The silence component answers one request.
-class CAudioSilence : public platform::RefCounted<IModuleConfig>
+class CAudioSilence : public ConfigComponent
 {
 public:
-    HRESULT QueryInterface(const IID &iid, void **object) override
-    {
-        return platform::queryInterfaceTable(static_cast<IModuleConfig *>(this), iid, object,
-                                             {{IID_IModuleConfig, static_cast<IModuleConfig *>(this)}});
-    }
     HRESULT SetValue(const GUID *parameter, const Variant *value) override
     {
         if (!parameter || !value)
@@ -287,7 +271,6 @@ public:
     {
         return !parameter || !value ? E_POINTER : E_INVALIDARG;
     }
-    HRESULT CommitChanges(Variant *) override { return S_OK; }
 };
 
 // The key-frame manager: a filter without pins; the program only checks that it can be made.

@@ -1,5 +1,6 @@
 #include "components/editengine/SmartCut.h"
 
+#include "components/editengine/AvPointers.h"
 #include "components/editengine/MediaIo.h"
 #include "components/editengine/SmartComponents.h"
 #include "components/editengine/StreamCopy.h"
@@ -17,24 +18,12 @@ namespace editengine {
 
 namespace {
 
+using PacketPtr = AvPacketPtr;
+using FramePtr = AvFramePtr;
+using CodecPtr = AvCodecPtr;
+
 constexpr std::int64_t kEnd = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kSecond = 10'000'000;
-
-struct PacketDeleter
-{
-    void operator()(AVPacket *p) const { av_packet_free(&p); }
-};
-using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
-struct FrameDeleter
-{
-    void operator()(AVFrame *f) const { av_frame_free(&f); }
-};
-using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
-struct CodecDeleter
-{
-    void operator()(AVCodecContext *c) const { avcodec_free_context(&c); }
-};
-using CodecPtr = std::unique_ptr<AVCodecContext, CodecDeleter>;
 
 std::int64_t to100ns(std::int64_t ts, AVRational tb)
 {
@@ -286,6 +275,7 @@ HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int cli
     int r = avcodec_parameters_to_context(decoder.get(), st->codecpar);
     if (r >= 0) {
         decoder->pkt_timebase = st->time_base;
+        decoder->thread_count = 0; // as many as the machine has
         r = avcodec_open2(decoder.get(), codec, nullptr);
     }
     if (r < 0) {
@@ -456,8 +446,10 @@ HRESULT SmartGroup::checkSeams(const QString &path, const std::vector<Seam> &sea
         if (seam.encoded == 0)
             continue;
         CodecPtr decoder(avcodec_alloc_context3(codec));
-        if (!decoder || avcodec_parameters_to_context(decoder.get(), st->codecpar) < 0 ||
-            avcodec_open2(decoder.get(), codec, nullptr) < 0)
+        if (!decoder || avcodec_parameters_to_context(decoder.get(), st->codecpar) < 0)
+            return E_OUTOFMEMORY;
+        decoder->thread_count = 0;
+        if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
             return E_OUTOFMEMORY;
         if (av_seek_frame(ctx, v, av_rescale_q(seam.start + fileStart, kTime100ns, st->time_base),
                           AVSEEK_FLAG_BACKWARD) < 0) {
