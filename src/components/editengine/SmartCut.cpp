@@ -14,6 +14,10 @@
 #include <limits>
 #include <memory>
 
+extern "C" {
+#include <libavutil/opt.h>
+}
+
 namespace editengine {
 
 namespace {
@@ -106,12 +110,99 @@ struct Seam
     int encoded = 0;            // pictures encoded again before it
 };
 
+// The coding options of an MPEG-4 Part 2 stream that its pictures depend on, from its video object
+// layer header: pictures encoded again must use the same, or the copied ones decode wrongly.
+struct VolOptions
+{
+    bool found = false;
+    bool supported = true; // false for sprites (GMC) and custom quantiser matrices
+    int timeResolution = 0;
+    bool interlaced = false;
+    bool mpegQuant = false;
+    bool quarterPel = false;
+};
+
+class BitReader
+{
+public:
+    BitReader(const std::uint8_t *data, std::size_t size) : m_data(data), m_size(size) {}
+    std::uint32_t read(int bits)
+    {
+        std::uint32_t value = 0;
+        for (int i = 0; i < bits; ++i) {
+            const std::uint32_t bit = m_pos < m_size * 8 ? (m_data[m_pos / 8] >> (7 - m_pos % 8)) & 1 : 0;
+            value = (value << 1) | bit;
+            ++m_pos;
+        }
+        return value;
+    }
+    bool ok() const { return m_pos <= m_size * 8; }
+
+private:
+    const std::uint8_t *m_data;
+    std::size_t m_size;
+    std::size_t m_pos = 0;
+};
+
+VolOptions parseVol(const std::uint8_t *data, std::size_t size)
+{
+    VolOptions vol;
+    for (std::size_t i = 0; data && i + 4 < size; ++i) {
+        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1 || (data[i + 3] & 0xF0) != 0x20)
+            continue;
+        BitReader bits(data + i + 4, size - i - 4);
+        bits.read(1); // random accessible
+        bits.read(8); // object type
+        int verid = 1;
+        if (bits.read(1)) {
+            verid = static_cast<int>(bits.read(4));
+            bits.read(3);
+        }
+        if (bits.read(4) == 15) // extended pixel aspect
+            bits.read(16);
+        if (bits.read(1)) { // control parameters
+            bits.read(3);
+            if (bits.read(1))
+                bits.read(79); // buffer parameters
+        }
+        const std::uint32_t shape = bits.read(2);
+        if (shape != 0) {
+            vol.supported = false;
+            return vol;
+        }
+        bits.read(1);
+        vol.timeResolution = static_cast<int>(bits.read(16));
+        bits.read(1);
+        if (bits.read(1)) { // fixed rate
+            int n = 1;
+            while ((1 << n) < vol.timeResolution)
+                ++n;
+            bits.read(n);
+        }
+        bits.read(1 + 13 + 1 + 13 + 1); // size
+        vol.interlaced = bits.read(1) != 0;
+        bits.read(1); // overlapped blocks off
+        if (bits.read(verid == 1 ? 1 : 2) != 0)
+            vol.supported = false; // sprites and global motion
+        if (bits.read(1))          // not 8 bits
+            bits.read(8);
+        vol.mpegQuant = bits.read(1) != 0;
+        if (vol.mpegQuant && (bits.read(1) || bits.read(1)))
+            vol.supported = false; // custom matrices
+        if (verid != 1)
+            vol.quarterPel = bits.read(1) != 0;
+        vol.found = bits.ok() && vol.timeResolution > 0;
+        return vol;
+    }
+    return vol;
+}
+
 // Encodes the pictures before the first copied key frame so that they fit the stream's header.
 class HeadEncoder
 {
 public:
     HRESULT open(const AVStream *st, const AVFrame *first, const QString &encoderName, std::int64_t bitRate,
-                 QString &errorText)
+                 const VolOptions &vol, QString &errorText)
     {
         const AVCodec *codec = avcodec_find_encoder_by_name(encoderName.toLatin1().constData());
         m_ctx.reset(avcodec_alloc_context3(codec));
@@ -134,6 +225,16 @@ public:
         m_ctx->bit_rate = std::max<std::int64_t>(bitRate, 100'000);
         m_ctx->qmin = 1;
         m_ctx->qmax = 3; // the replaced pictures keep the copied ones' quality
+        if (vol.found) {
+            m_ctx->time_base = AVRational{1, vol.timeResolution};
+            if (vol.quarterPel)
+                m_ctx->flags |= AV_CODEC_FLAG_QPEL;
+            if (vol.interlaced)
+                m_ctx->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
+            if (vol.mpegQuant)
+                av_opt_set_int(m_ctx->priv_data, "mpeg_quant", 1, 0);
+        }
+        m_timeBase = m_ctx->time_base;
         const int r = avcodec_open2(m_ctx.get(), codec, nullptr);
         if (r < 0) {
             errorText = QStringLiteral("Can't encode the fragment's first pictures (%1)").arg(avErrorText(r));
@@ -145,8 +246,10 @@ public:
     // A frame (null drains); each packet is written with the segment's shift.
     HRESULT encode(AVFrame *frame, Muxer &mux, const AVStream *st, std::int64_t shift, QString &errorText)
     {
-        if (frame)
+        if (frame) {
             frame->pict_type = AV_PICTURE_TYPE_NONE;
+            frame->pts = av_rescale_q(frame->pts, st->time_base, m_timeBase);
+        }
         int r = avcodec_send_frame(m_ctx.get(), frame);
         if (r < 0 && r != AVERROR_EOF) {
             errorText = QStringLiteral("Can't encode the fragment's first pictures (%1)").arg(avErrorText(r));
@@ -162,7 +265,7 @@ public:
             if (r < 0)
                 return hresultFromAv(r);
             packet->dts = packet->pts;
-            const HRESULT hr = mux.write(packet.get(), 0, st->time_base, shift);
+            const HRESULT hr = mux.write(packet.get(), 0, m_timeBase, shift);
             av_packet_unref(packet.get());
             if (FAILED(hr))
                 return hr;
@@ -171,6 +274,7 @@ public:
 
 private:
     CodecPtr m_ctx;
+    AVRational m_timeBase{1, 1};
 };
 
 class SmartGroup
@@ -289,6 +393,7 @@ HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int cli
     bool videoDone = false;
     std::int64_t gopStart = AV_NOPTS_VALUE;
     std::int64_t gopBytes = 0;
+    VolOptions headerVol;
     std::vector<FramePtr> pictures;
     FramePtr frame(av_frame_alloc());
     if (!frame)
@@ -323,9 +428,19 @@ HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int cli
             return S_OK;
         const std::int64_t span = std::max<std::int64_t>(until - gopStart, frameDuration);
         const std::int64_t bitRate = gopBytes * 8 * kSecond / span;
+        VolOptions vol;
+        if (st->codecpar->codec_id == AV_CODEC_ID_MPEG4) {
+            vol = parseVol(st->codecpar->extradata, static_cast<std::size_t>(st->codecpar->extradata_size));
+            if (!vol.found)
+                vol = headerVol;
+            if (!vol.supported) {
+                m_errorText = QStringLiteral("The MPEG-4 stream uses options its pictures cannot be encoded with");
+                return capability::kNoEncoder;
+            }
+        }
         HeadEncoder encoder;
         hr = encoder.open(st, pictures.front().get(),
-                          smartEncoderName(st->codecpar->codec_id, m_context.smartEncoderPreference()), bitRate,
+                          smartEncoderName(st->codecpar->codec_id, m_context.smartEncoderPreference()), bitRate, vol,
                           m_errorText);
         for (FramePtr &picture : pictures) {
             if (SUCCEEDED(hr))
@@ -368,8 +483,12 @@ HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int cli
                 seam.copyStart = t + shift;
             }
             if (SUCCEEDED(hr) && head) {
-                if (key && gopStart == AV_NOPTS_VALUE)
+                if (key && gopStart == AV_NOPTS_VALUE) {
                     gopStart = t;
+                    // A stream without a header block carries it before its key frames.
+                    if (st->codecpar->codec_id == AV_CODEC_ID_MPEG4)
+                        headerVol = parseVol(p->data, static_cast<std::size_t>(p->size));
+                }
                 if (gopStart != AV_NOPTS_VALUE) {
                     gopBytes += p->size;
                     r = avcodec_send_packet(decoder.get(), p);
