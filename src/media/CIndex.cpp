@@ -75,7 +75,7 @@ platform::ComPtr<IMIxStreamIndex> CIndex::GetStreamIndex(int number)
         QString type;
         if (FAILED(m_pReader->GetStreamIndex(i, index.put())) || !index || FAILED(index->GetType(&type)))
             continue;
-        if (type.compare(QStringView(kVideoStreamIndexType), Qt::CaseInsensitive) != 0)
+        if (type.compare(QStringView(mediaindex::kVideoIndexType), Qt::CaseInsensitive) != 0)
             continue;
         if (seen++ == number)
             return index;
@@ -104,9 +104,9 @@ CIndexEx::CIndexEx(const QString &modulePath, const QString &indexPath, HRESULT 
 {
     if (!m_pReader)
         return;
-    HRESULT hr = m_pReader->OpenIndexFile(indexPath);
+    HRESULT hr = m_pReader->Open(reinterpret_cast<const char16_t *>(indexPath.utf16()));
     if (SUCCEEDED(hr))
-        hr = m_pReader->GetSourceFilePath(&m_strMediaPath);
+        hr = m_pReader->GetSourcePath(&m_strMediaPath);
     if (result)
         *result = hr;
 }

@@ -2,18 +2,15 @@
 
 #include "IndexFiles.h"
 
+#include "components/editengine/MediaIndex.h"
 #include "core/FileNameUtils.h"
 #include "core/FileSystemUtils.h"
 #include "core/Globals.h"
 #include "core/InterfaceLanguage.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 
-#include <array>
 #include <chrono>
-#include <cstring>
-#include <optional>
 
 using platform::ComPtr;
 using platform::Variant;
@@ -22,44 +19,12 @@ namespace {
 
 constexpr int kPollMs = 10;
 
-// The stamp at the end of an index: magic, the media's size (little-endian) and the SHA-1 of its
-// first and last 64 KiB.
-constexpr char kStampMagic[8] = {'C', 'W', 'M', 'P', 'A', 'S', 'T', 'P'};
-constexpr qint64 kStampSampleBytes = 64 * 1024;
-constexpr int kStampBytes = 8 + 8 + 20;
-
-std::optional<QByteArray> stampOf(const QString &mediaPath)
-{
-    QFile media(mediaPath);
-    if (!media.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const qint64 size = media.size();
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    hash.addData(media.read(kStampSampleBytes));
-    if (size > kStampSampleBytes) {
-        if (!media.seek(size - kStampSampleBytes))
-            return std::nullopt;
-        hash.addData(media.read(kStampSampleBytes));
-    }
-    QByteArray stamp(kStampMagic, sizeof kStampMagic);
-    for (int i = 0; i < 8; ++i)
-        stamp.append(static_cast<char>((static_cast<quint64>(size) >> (8 * i)) & 0xFF));
-    stamp.append(hash.result());
-    return stamp;
-}
-
-QByteArray storedStampOf(const QString &indexPath)
-{
-    QFile index(indexPath);
-    if (!index.open(QIODevice::ReadOnly) || index.size() < kStampBytes || !index.seek(index.size() - kStampBytes))
-        return {};
-    return index.read(kStampBytes);
-}
-
+// The index can be read and still describes the media file: the same size, last-write time and
+// hash of its first and last megabyte as the index records.
 bool indexMatches(const QString &indexPath, const QString &mediaPath)
 {
-    const std::optional<QByteArray> stamp = stampOf(mediaPath);
-    return stamp && storedStampOf(indexPath) == *stamp;
+    mediaindex::MediaIndexFile index;
+    return SUCCEEDED(mediaindex::read(indexPath, index)) && mediaindex::matches(index, mediaPath);
 }
 
 void log(const char16_t *line)
@@ -160,7 +125,7 @@ HRESULT CMPAIndexer::IndexFile()
     const Variant language(languageFilePath()), source(m_strMediaPath), output(tempName);
     (void)config->SetValue(&editengine::Param::LanguageFile, &language);
     (void)config->SetValue(&editengine::Param::Source, &source);
-    (void)config->SetValue(&media::IndexParam::OutputIndexFile, &output);
+    (void)config->SetValue(&editengine::Param::IndexOutput, &output);
     (void)engine->SetCallback(this);
     if (m_pProgress)
         m_pProgress->SetEditEngineControl(engine.get());
@@ -168,7 +133,7 @@ HRESULT CMPAIndexer::IndexFile()
     log(u"CMPAIndexer::IndexFile setting params end\r\n");
 
     const Variant start(true);
-    hr = config->SetValue(&media::IndexParam::StartIndexing, &start);
+    hr = config->SetValue(&editengine::Param::StartIndexing, &start);
     log(u"CMPAIndexer::IndexFile indexing started\r\n");
 
     // An engine that refused to start, or reported an error, never sends a stop worth waiting for.
@@ -176,7 +141,7 @@ HRESULT CMPAIndexer::IndexFile()
     while (SUCCEEDED(hr)) {
         if (m_pProgress) {
             Variant percent;
-            if (SUCCEEDED(config->GetValue(&media::IndexParam::Progress, &percent)))
+            if (SUCCEEDED(config->GetValue(&editengine::Param::IndexProgress, &percent)))
                 m_pProgress->SetPercent(static_cast<int>(percent.toDouble()));
             if (m_pProgress->IsStopped())
                 m_bCancelled = true;
@@ -201,20 +166,19 @@ HRESULT CMPAIndexer::IndexFile()
         result = PublishIndex(tempName, indexName);
 
     const Variant stop(false);
-    (void)config->SetValue(&media::IndexParam::StartIndexing, &stop);
+    (void)config->SetValue(&editengine::Param::StartIndexing, &stop);
     (void)engine->SetCallback(nullptr); // no callback reaches this object once the detach returns
     return Finish(result);
 }
 
 HRESULT CMPAIndexer::PublishIndex(const QString &tempName, const QString &indexName)
 {
-    const std::optional<QByteArray> stamp = stampOf(m_strMediaPath);
-    QFile temp(tempName);
-    if (!stamp || !temp.open(QIODevice::Append) || temp.write(*stamp) != stamp->size() || !temp.flush()) {
-        log(u"CMPAIndexer::IndexFile cannot complete the temporary index\r\n");
+    // The engine's file is put in place as it wrote it; one that does not describe the media as it
+    // is now (changed while it was indexed) is not published.
+    if (!indexMatches(tempName, m_strMediaPath)) {
+        log(u"CMPAIndexer::IndexFile the temporary index does not describe the media\r\n");
         return E_FAIL;
     }
-    temp.close();
     // An index of other content under the same name is outdated and gives way; a current one stays.
     if (QFile::exists(indexName) && !indexMatches(indexName, m_strMediaPath))
         QFile::remove(indexName);

@@ -11,9 +11,9 @@
 
 // Names, checks and builds the index of an MPEG audio file: the editing engine writes it under a
 // temporary name on a worker thread, which polls the engine's progress into the progress window
-// every 10 ms and renames the finished index. The index ends with a stamp of its media (size and a
-// hash of its first and last 64 KiB), so a file of the same name and size but other content is
-// indexed anew. The owner's thread starts, polls IsDone and destroys; engine callbacks may come
+// every 10 ms and renames the finished index, unchanged. The index records its media's size,
+// last-write time and a hash, so a file of the same name and size but other content is indexed
+// anew. The owner's thread starts, polls IsDone and destroys; engine callbacks may come
 // from any thread.
 class CMPAIndexer final : public IEditEngineControlCB
 {
@@ -28,7 +28,7 @@ public:
     // unknown; empty when the name would not fit an index name.
     static QString GetIndexFileName(const QString &mediaPath);
     static QString GetTempIndexFileName(const QString &mediaPath);
-    // The index can be read and its stamp matches the media as it is now.
+    // The index can be read and still describes the media as it is now.
     static bool IsIndexed(const QString &mediaPath);
 
     // Starts the worker; false when it cannot start or a run is still going.

@@ -11,23 +11,13 @@
 #include <functional>
 
 // What the index files of MPEG media share: the index folder, the limit on index names, the editing
-// engine that writes them (created through a replaceable factory) and the parameters of its
-// indexing jobs. Any thread.
+// engine that writes them, created through a replaceable factory (its indexing parameters are the
+// engine's own, editengine::Param). Any thread.
 namespace media {
 
 // Index names are kept in buffers of this many characters, the terminating zero included; a longer
 // name is refused, never cut.
 constexpr int kMaxIndexPath = 260;
-
-// Parameters of the engine's indexing jobs.
-namespace IndexParam {
-// Progress of the running indexing job in percent (Double).
-inline const GUID Progress = GUID::fromString("{BFBEFA88-33E7-4311-8A5D-34E3B245348B}");
-// The index file to write (text).
-inline const GUID OutputIndexFile = GUID::fromString("{6C1E3F52-8D0A-4B7E-9A15-2F4C7D9E0B31}");
-// Bool: true starts indexing the source into the output index file, false stops it.
-inline const GUID StartIndexing = GUID::fromString("{A4F0B6D9-3E21-4C58-8B7A-91D2E5C3F640}");
-} // namespace IndexParam
 
 // The index folder: the user's application data, then "Quillmarsh/Clipwright/Index", each level
 // created when missing. Empty when the application-data folder is unknown. No trailing "/".

@@ -187,14 +187,15 @@ HRESULT MPEG2Helper::OpenIndex()
 {
     std::lock_guard lock(m_lock);
     IMIxReader2 *reader = m_pIndex ? m_pIndex->GetReader() : nullptr;
-    HRESULT hr = reader ? reader->OpenIndexFile(m_strIndexPath) : REGDB_E_CLASSNOTREG;
+    HRESULT hr =
+        reader ? reader->Open(reinterpret_cast<const char16_t *>(m_strIndexPath.utf16())) : REGDB_E_CLASSNOTREG;
     if (FAILED(hr)) {
         media::GetIndexUi().MessageBox(QStringLiteral("Unable to open Index file"), QStringLiteral("Error"),
                                        MB_ICONEXCLAMATION);
         return hr;
     }
     QString stored;
-    hr = reader->GetSourceFilePath(&stored);
+    hr = reader->GetSourcePath(&stored);
     m_strStoredMediaPath = ResolveStoredMediaPath(m_strIndexPath, stored);
     const QString unreadable =
         GetLocalizedString(QStringLiteral("spl_err_read_index_file"), QStringLiteral("Unable to read Index file"));
@@ -253,10 +254,10 @@ HRESULT MPEG2Helper::CreateIndex(const QString &mediaPath, IEditEngineControlCB 
     *indexPath = chosen;
 
     const Variant output(chosen);
-    (void)config->SetValue(&media::IndexParam::OutputIndexFile, &output);
+    (void)config->SetValue(&editengine::Param::IndexOutput, &output);
     (void)(*engine)->SetCallback(callback);
     const Variant start(true);
-    return config->SetValue(&media::IndexParam::StartIndexing, &start);
+    return config->SetValue(&editengine::Param::StartIndexing, &start);
 }
 
 QString MPEG2Helper::AskIndexFileName(const QString &mediaPath)

@@ -3,6 +3,8 @@
 #include "media/IIndexProgress.h"
 #include "media/IndexFiles.h"
 
+#include "components/editengine/MediaIndex.h"
+
 #include <QFile>
 
 #include <atomic>
@@ -11,7 +13,7 @@
 #include <thread>
 
 // A scripted editing engine for the indexer tests: records its parameters and, when indexing
-// starts, writes the output index and reports as its mode says.
+// starts, writes a partial output and then, as its mode says, the real index of the source.
 namespace indextest {
 
 using platform::ComPtr;
@@ -21,9 +23,10 @@ class FakeIndexEngine final : public platform::RefCounted<IEditEngineControl, IM
 {
 public:
     enum class Mode {
-        Completes,     // writes the index, then OnStopped from another thread
-        FailsSilently, // OnError, never OnStopped
-        RefusesStart,  // the start parameter fails
+        Completes,         // writes the source's index, then OnStopped from another thread
+        CompletesWithJunk, // leaves the partial output, then OnStopped
+        FailsSilently,     // OnError, never OnStopped
+        RefusesStart,      // the start parameter fails
         RunsUntilStopped,
     };
     explicit FakeIndexEngine(Mode mode) : m_mode(mode) {}
@@ -67,14 +70,15 @@ public:
             std::lock_guard lock(m_mutex);
             m_values[parameter->toString()] = *value;
         }
-        if (*parameter != media::IndexParam::StartIndexing || !value->toBool())
+        if (*parameter != editengine::Param::StartIndexing || !value->toBool())
             return S_OK;
         if (m_mode == Mode::RefusesStart)
             return E_FAIL;
         writeOutput("partial");
-        if (m_mode == Mode::Completes) {
+        if (m_mode == Mode::Completes || m_mode == Mode::CompletesWithJunk) {
             m_thread = std::thread([this] {
-                writeOutput("complete index");
+                if (m_mode == Mode::Completes)
+                    writeIndex();
                 notify([](IEditEngineControlCB *cb) { cb->OnStopped(); });
             });
         } else if (m_mode == Mode::FailsSilently) {
@@ -84,7 +88,7 @@ public:
     }
     HRESULT GetValue(const GUID *parameter, Variant *value) override
     {
-        if (*parameter == media::IndexParam::Progress) {
+        if (*parameter == editengine::Param::IndexProgress) {
             *value = Variant(progress.load());
             return S_OK;
         }
@@ -92,12 +96,40 @@ public:
     }
     HRESULT CommitChanges(Variant *) override { return S_OK; }
 
+    // The bytes of the last complete index written.
+    QByteArray written()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_written;
+    }
+
 private:
     void writeOutput(const char *content)
     {
-        QFile out(text(media::IndexParam::OutputIndexFile));
+        QFile out(text(editengine::Param::IndexOutput));
         if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
             out.write(content);
+    }
+    // An index of the source as the engine writes it: identity, one audio stream, one entry.
+    void writeIndex()
+    {
+        mediaindex::MediaIndexFile index;
+        index.kind = mediaindex::IndexKind::MpegAudio;
+        if (FAILED(mediaindex::identify(text(editengine::Param::Source), index.media)))
+            return;
+        mediaindex::StreamIndex stream;
+        stream.type = QString::fromUtf16(mediaindex::kAudioIndexType);
+        stream.entries.push_back(mediaindex::SeekEntry{0, 0, 0, true, mediaindex::PictureType::Unknown});
+        index.streams.push_back(stream);
+        const QString output = text(editengine::Param::IndexOutput);
+        QString error;
+        if (FAILED(mediaindex::write(output, index, error)))
+            return;
+        QFile in(output);
+        if (in.open(QIODevice::ReadOnly)) {
+            std::lock_guard lock(m_mutex);
+            m_written = in.readAll();
+        }
     }
     template <class Call>
     void notify(Call call)
@@ -116,6 +148,7 @@ private:
     std::map<QString, Variant> m_values;
     ComPtr<IEditEngineControlCB> m_callback;
     std::thread m_thread;
+    QByteArray m_written;
 };
 
 class FakeProgress final : public IIndexProgress

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "Eventually.h"
 
@@ -14,6 +15,9 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace indextest;
 
@@ -24,6 +28,19 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
+}
+
+// Rewrites a file with other content of the same size, keeping its last-write time to the
+// nanosecond: only the content hash can tell the difference.
+void replaceContentKeepingTime(const QString &path, char fill)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat before
+    {};
+    ASSERT_EQ(::stat(name.constData(), &before), 0);
+    writeFile(path, QByteArray(static_cast<qsizetype>(before.st_size), fill));
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, name.constData(), times, 0), 0);
 }
 
 class MPAIndexerTest : public ::testing::Test
@@ -87,12 +104,21 @@ TEST_F(MPAIndexerTest, CompletedRunPublishesTheIndex)
     EXPECT_TRUE(CMPAIndexer::IsIndexed(media));
     EXPECT_FALSE(QFile::exists(CMPAIndexer::GetTempIndexFileName(media)));
     EXPECT_EQ(engine->text(editengine::Param::Source), media);
-    EXPECT_EQ(engine->text(media::IndexParam::OutputIndexFile), CMPAIndexer::GetTempIndexFileName(media));
+    EXPECT_EQ(engine->text(editengine::Param::IndexOutput), CMPAIndexer::GetTempIndexFileName(media));
     EXPECT_TRUE(progress.engine.load());
     EXPECT_FALSE(engine->callbackAttached.load());
 
-    // New content of the same name and size makes the index outdated.
-    writeFile(media, QByteArray(200'000, 'c'));
+    // The engine's file is put in place as it was written, with the media's last-write time.
+    const QString indexName = CMPAIndexer::GetIndexFileName(media);
+    {
+        QFile index(indexName);
+        ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+        EXPECT_EQ(index.readAll(), engine->written());
+    }
+    EXPECT_EQ(QFileInfo(indexName).lastModified(), QFileInfo(media).lastModified());
+
+    // New content of the same name, size and last-write time makes the index outdated.
+    replaceContentKeepingTime(media, 'c');
     EXPECT_FALSE(CMPAIndexer::IsIndexed(media));
 }
 
@@ -129,6 +155,12 @@ TEST_F(MPAIndexerTest, FailingEnginesEndTheRunWithoutAnIndex)
                  platform::makeCom<FakeIndexEngine>(FakeIndexEngine::Mode::FailsSilently));
          },
          E_FAIL},
+        {"output that is no index of the media",
+         [] {
+             return ComPtr<IEditEngineControl>(
+                 platform::makeCom<FakeIndexEngine>(FakeIndexEngine::Mode::CompletesWithJunk));
+         },
+         E_FAIL},
         {"start refused",
          [] {
              return ComPtr<IEditEngineControl>(platform::makeCom<FakeIndexEngine>(FakeIndexEngine::Mode::RefusesStart));
@@ -163,7 +195,7 @@ TEST_F(MPAIndexerTest, RenameOntoAnExistingIndex)
         EXPECT_TRUE(CMPAIndexer::IsIndexed(media));
     }
     // An index of other content under the same name gives way to the new one.
-    writeFile(media, QByteArray(200'000, 'd'));
+    replaceContentKeepingTime(media, 'd');
     ASSERT_FALSE(CMPAIndexer::IsIndexed(media));
     {
         auto third = platform::makeCom<FakeIndexEngine>(FakeIndexEngine::Mode::Completes);

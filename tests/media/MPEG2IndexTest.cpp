@@ -35,6 +35,10 @@ public:
         *type = m_type;
         return S_OK;
     }
+    HRESULT GetStreamId(std::int32_t *) override { return E_NOTIMPL; }
+    HRESULT GetEntryCount(std::int32_t *) override { return E_NOTIMPL; }
+    HRESULT GetEntry(std::int32_t, mediaindex::SeekEntry *) override { return E_NOTIMPL; }
+    HRESULT FindKeyEntry(std::int64_t, mediaindex::SeekEntry *) override { return E_NOTIMPL; }
 
 private:
     QString m_type;
@@ -47,15 +51,15 @@ public:
     {
         return platform::queryInterfaceTable(this, iid, object, {{IID_IMIxReader2, this}});
     }
-    HRESULT OpenIndexFile(const QString &path) override
+    HRESULT Open(const char16_t *path) override
     {
-        QFile f(path);
+        QFile f(QString::fromUtf16(path));
         if (!f.open(QIODevice::ReadOnly))
             return E_FAIL;
         m_lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         return m_lines.isEmpty() ? E_FAIL : S_OK;
     }
-    HRESULT GetSourceFilePath(QString *path) override
+    HRESULT GetSourcePath(QString *path) override
     {
         if (m_lines.isEmpty())
             return E_FAIL;
@@ -102,7 +106,7 @@ public:
     QString lastFilter;
 };
 
-const QString kVideo = QString::fromUtf16(kVideoStreamIndexType);
+const QString kVideo = QString::fromUtf16(mediaindex::kVideoIndexType);
 
 void writeText(const QString &path, const QString &text)
 {
@@ -298,7 +302,7 @@ TEST_F(MPEG2IndexTest, CreateIndexChoosesAWritablePathWithoutHarmingExistingFile
     QString path;
     EXPECT_EQ(MPEG2Helper::CreateIndex(mediaFile, &helper, QStringLiteral("profile"), &path, &made, false), S_OK);
     EXPECT_EQ(path, beside);
-    EXPECT_EQ(engine->text(media::IndexParam::OutputIndexFile), beside);
+    EXPECT_EQ(engine->text(editengine::Param::IndexOutput), beside);
     EXPECT_EQ(engine->text(editengine::Param::ComponentProfile), QStringLiteral("profile"));
     EXPECT_TRUE(engine->callbackAttached.load());
 
