@@ -2,11 +2,18 @@
 
 #include "shell/CSplashWnd.h"
 
+#include "components/editengine/EditEngineApi.h"
+#include "components/editengine/MediaIndexApi.h"
 #include "core/CLogger.h"
+#include "core/ComponentLoader.h"
 #include "core/CSettingsStore.h"
 #include "core/Globals.h"
 #include "core/SettingsImport.h"
 #include "core/VersionTexts.h"
+
+#include "media/IndexFiles.h"
+#include "media/IndexReader.h"
+#include "media/IndexUi.h"
 
 #include "platform/ui/DragDrop.h"
 #include "platform/ui/MessageBox.h"
@@ -186,6 +193,8 @@ bool CSheartailAppApp::InitInstance()
     g_Logger << u"\tLoadSettings\r\n";
     g_Logger << u"\t~LoadSettings\r\n\r\n";
 
+    InstallMediaComponents();
+
     // 12: the program's recent-files list.
     m_recentFiles = std::make_unique<CRecentFileListAdv>();
     m_recentFiles->ReadList();
@@ -221,6 +230,25 @@ bool CSheartailAppApp::InitInstance()
 
     g_Logger << u"}\r\nCSheartailAppApp::InitInstance()-OUT\r\n";
     return true;
+}
+
+void CSheartailAppApp::InstallMediaComponents()
+{
+    // Both are created for no application (the all-zero id): the built-in table finds their modules
+    // beside the program; a reader may also come from a module file the codec profile names.
+    media::SetEditEngineFactory([](IEditEngineControl **engine) {
+        ComponentLoadResult result(reinterpret_cast<void **>(engine));
+        return CreateComponentInstance(ComponentRequest(GUID{}, CLSID_EditEngineControl, IID_IEditEngineControl),
+                                       result);
+    });
+    media::SetIndexReaderFactory([](const QString &modulePath, IMIxReader2 **reader) {
+        ComponentLoadResult result(reinterpret_cast<void **>(reader));
+        return CreateComponentInstance(
+            modulePath.isEmpty() ? ComponentRequest(GUID{}, CLSID_MIxReader, IID_IMIxReader2)
+                                 : ComponentRequest::WithModulePath(modulePath, CLSID_MIxReader, IID_IMIxReader2),
+            result);
+    });
+    media::InstallGuiRequests();
 }
 
 int CSheartailAppApp::ExitInstance()

@@ -75,6 +75,9 @@ public:
 
     // The start-up; false ends the program before the event loop.
     virtual bool InitInstance();
+    // Part of the start-up: the media code creates the editing engine and the index reader through
+    // the component loader, and its worker threads' questions reach this (GUI) thread.
+    static void InstallMediaComponents();
     // Closes the log and frees the language table; the exit code.
     virtual int ExitInstance();
     bool PreTranslateMessage(platform::ui::Msg &msg) override;

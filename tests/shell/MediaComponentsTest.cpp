@@ -1,0 +1,120 @@
+#include "shell/CSheartailAppApp.h"
+
+#include "components/editengine/EditEngineApi.h"
+#include "components/editengine/MediaIndexApi.h"
+#include "media/CMPAIndexer.h"
+#include "media/IndexFiles.h"
+#include "media/IndexReader.h"
+#include "media/MPEG2Helper.h"
+
+#include "common/TestEnv.h"
+#include "platform/ui/MessageLoop.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+// This executable runs from the program's folder, beside the component modules: the factories that
+// start-up installs must reach the real engine and index reader through the component loader, and
+// the index code must work over them.
+namespace {
+
+using clipwright::test::TestEnv;
+using platform::ComPtr;
+
+class StopRecorder final : public IEditEngineControlCB
+{
+public:
+    HRESULT QueryInterface(const IID &iid, void **object) override
+    {
+        return platform::queryInterfaceTable(this, iid, object, {{IID_IEditEngineControlCB, this}});
+    }
+    std::uint32_t AddRef() override { return 2; }
+    std::uint32_t Release() override { return 1; }
+    HRESULT OnStarted() override { return S_OK; }
+    HRESULT OnStopped() override
+    {
+        stopped = true;
+        return S_OK;
+    }
+    HRESULT OnNotify() override { return S_OK; }
+    HRESULT OnError(std::int32_t, const char16_t *) override
+    {
+        failed = true;
+        return S_OK;
+    }
+    std::atomic<bool> stopped{false}, failed{false};
+};
+
+QString copyFixture(const char *name)
+{
+    const QString copy = TestEnv::makeTempDir() + u'/' + QString::fromLatin1(name);
+    EXPECT_TRUE(QFile::copy(TestEnv::fixture(QString::fromLatin1(name)), copy));
+    return copy;
+}
+
+class MediaComponentsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { CSheartailAppApp::InstallMediaComponents(); }
+    void TearDown() override
+    {
+        media::SetEditEngineFactory(nullptr);
+        media::SetIndexReaderFactory(nullptr);
+    }
+};
+
+TEST_F(MediaComponentsTest, FactoriesCreateTheModulesBesideTheProgram)
+{
+    ComPtr<IEditEngineControl> engine;
+    ASSERT_EQ(media::CreateEditEngine(&engine), S_OK);
+    EXPECT_TRUE(engine.as<IModuleConfig>(IID_IModuleConfig));
+    ComPtr<IMIxReader2> reader;
+    EXPECT_EQ(media::CreateIndexReader(QString(), &reader), S_OK);
+    EXPECT_TRUE(reader);
+    ComPtr<IMIxReader2> fromModule;
+    EXPECT_EQ(media::CreateIndexReader(TestEnv::binDir() + QStringLiteral("/ElMIxReader.dll"), &fromModule), S_OK);
+    EXPECT_TRUE(fromModule);
+}
+
+TEST_F(MediaComponentsTest, MpegAudioIndexOverTheRealEngine)
+{
+    const QString audio = copyFixture("audio_noid3.mp3");
+    QFile::remove(CMPAIndexer::GetIndexFileName(audio));
+    CMPAIndexer indexer;
+    ASSERT_TRUE(indexer.StartIndexing(audio, nullptr));
+    ASSERT_TRUE(platform::ui::WaitPumping([&] { return indexer.IsDone(); }, 60'000));
+    EXPECT_EQ(indexer.GetResult(), S_OK);
+    EXPECT_TRUE(CMPAIndexer::IsIndexed(audio));
+    EXPECT_FALSE(QFile::exists(CMPAIndexer::GetTempIndexFileName(audio)));
+}
+
+TEST_F(MediaComponentsTest, MpegIndexIsCreatedFoundAndCurrent)
+{
+    const QString movie = copyFixture("mpeg2_ps.vob");
+    StopRecorder callback;
+    QString indexPath;
+    ComPtr<IEditEngineControl> engine;
+    ASSERT_EQ(MPEG2Helper::CreateIndex(movie, &callback, QString(), &indexPath, &engine, false), S_OK);
+    EXPECT_EQ(indexPath, movie + QStringLiteral(".mlmix"));
+    ASSERT_TRUE(platform::ui::WaitPumping([&] { return callback.stopped.load(); }, 60'000));
+    EXPECT_FALSE(callback.failed.load());
+    engine->SetCallback(nullptr);
+
+    HRESULT hr = E_FAIL;
+    MPEG2Helper helper(media::GetComponentsLocation(), QString(), &hr);
+    ASSERT_EQ(hr, S_OK);
+    QString found;
+    EXPECT_EQ(helper.FindIndexFile(movie, &found, 0), S_OK);
+    EXPECT_EQ(found, indexPath);
+    EXPECT_TRUE(helper.IsIndexCurrent(movie, indexPath, 0));
+    bool opened = false;
+    EXPECT_EQ(helper.OpenIndexFile(indexPath, &opened), S_OK);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(helper.GetStoredMediaPath(), movie);
+    EXPECT_TRUE(helper.GetStreamIndexInterface());
+}
+
+} // namespace
