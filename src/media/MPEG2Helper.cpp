@@ -3,9 +3,11 @@
 #include "IndexFiles.h"
 #include "IndexUi.h"
 
+#include "core/ComponentLoader.h"
 #include "core/FileNameUtils.h"
 #include "core/FileSystemUtils.h"
 #include "core/InterfaceLanguage.h"
+#include "core/ProfileParser.h"
 #include "platform/ui/FileDialog.h"
 
 #include <QFileInfo>
@@ -107,7 +109,9 @@ QString MPEG2Helper::ReaderModulePath() const
 {
     // The reader's module as the codec profile and the components location name it; empty asks
     // the reader factory for the program's own component.
-    return {};
+    ProfileParser profile(m_strProfile);
+    const CLSID reader = profile.GetComponentCLSID(ProfileParser::IndexReader, ProfileParser::Container, 0);
+    return reader.isNull() ? QString() : GetComponentPathFromKey(m_strComponentsLocation, reader);
 }
 
 HRESULT MPEG2Helper::ValidateIndex(const QString &indexPath, int existenceOnly)
