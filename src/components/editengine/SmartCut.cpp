@@ -234,6 +234,9 @@ public:
             if (vol.mpegQuant)
                 av_opt_set_int(m_ctx->priv_data, "mpeg_quant", 1, 0);
         }
+        // Slices in parallel; decoders of these formats read them as any other picture.
+        m_ctx->thread_count = 0;
+        m_ctx->thread_type = FF_THREAD_SLICE;
         m_timeBase = m_ctx->time_base;
         const int r = avcodec_open2(m_ctx.get(), codec, nullptr);
         if (r < 0) {
