@@ -6,23 +6,8 @@
 # sees it (the program loads the module once, when it starts); the others are whole commands.
 #   bench/cut_vs_ffmpeg.sh [BUILD_DIR]      (default: build/release, configured and built here)
 set -euo pipefail
-top="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$top/build/release}"
-work="${BENCH_DIR:-$build/bench}"
-runs="${BENCH_RUNS:-3}"
-mkdir -p "$work"
-
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCLIPWRIGHT_TESTS=OFF >/dev/null
-fi
-cmake --build "$build" --target KVN_EditEngine base >/dev/null
-module="$build/bin/KVN_EditEngine.so"
-driver="$work/engine_cut"
-if [ ! -x "$driver" ] || [ "$top/bench/engine_cut.cpp" -nt "$driver" ]; then
-  # shellcheck disable=SC2046
-  g++ -std=c++20 -O2 -fPIC -I "$top/src" "$top/bench/engine_cut.cpp" "$build/lib/libbase.a" \
-    $(pkg-config --cflags --libs Qt6Core) -ldl -o "$driver"
-fi
+# shellcheck source=bench/driver.sh
+source "$(dirname "$0")/driver.sh"
 
 # The source: 2 minutes of 1080p H.264 (2 s groups of pictures, B-frames) with AAC, made once.
 src="$work/source.mp4"
@@ -48,15 +33,6 @@ best() {
   echo "$best_time"
 }
 
-# Best of N of the seconds the driver prints.
-best_engine() {
-  local best_time="" t
-  for _ in $(seq "$runs"); do
-    t=$("$@") || { echo "failed: $*" >&2; exit 1; }
-    if [ -z "$best_time" ] || (( $(echo "$t < $best_time" | bc -l) )); then best_time=$t; fi
-  done
-  echo "$best_time"
-}
 
 printf '%-5s %10s %10s %10s %12s %14s\n' file engine_s ffmpeg_s cp_s engine/ffmpeg engine/cp_kept
 for ext in mp4 mkv ts; do

@@ -1,0 +1,30 @@
+# Shared by the engine benchmarks (sourced): configures a Release build unless one is given, builds
+# the engine module and the small driver (engine_cut.cpp), and times the driver best of N.
+# Sets: top, build, work, runs, module, driver.
+top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${1:-$top/build/release}"
+work="${BENCH_DIR:-$build/bench}"
+runs="${BENCH_RUNS:-3}"
+mkdir -p "$work"
+
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCLIPWRIGHT_TESTS=OFF >/dev/null
+fi
+cmake --build "$build" --target KVN_EditEngine base >/dev/null
+module="$build/bin/KVN_EditEngine.so"
+driver="$work/engine_cut"
+if [ ! -x "$driver" ] || [ "$top/bench/engine_cut.cpp" -nt "$driver" ]; then
+  # shellcheck disable=SC2046
+  g++ -std=c++20 -O2 -fPIC -I "$top/src" "$top/bench/engine_cut.cpp" "$build/lib/libbase.a" \
+    $(pkg-config --cflags --libs Qt6Core) -ldl -o "$driver"
+fi
+
+# Best of N of the seconds the driver prints.
+best_engine() {
+  local best_time="" t
+  for _ in $(seq "$runs"); do
+    t=$("$@") || { echo "failed: $*" >&2; exit 1; }
+    if [ -z "$best_time" ] || (( $(echo "$t < $best_time" | bc -l) )); then best_time=$t; fi
+  done
+  echo "$best_time"
+}
