@@ -234,8 +234,9 @@ bool CSheartailAppApp::InitInstance()
 
 void CSheartailAppApp::InstallMediaComponents()
 {
-    // Both are created for no application (the all-zero id): the built-in table finds their modules
-    // beside the program; a reader may also come from a module file the codec profile names.
+    // The engine is created for no application (the all-zero id): the built-in table finds its module
+    // beside the program. The reader comes from the module file the codec profile names, else from
+    // the application's Components key.
     media::SetEditEngineFactory([](IEditEngineControl **engine) {
         ComponentLoadResult result(reinterpret_cast<void **>(engine));
         return CreateComponentInstance(ComponentRequest(GUID{}, CLSID_EditEngineControl, IID_IEditEngineControl),
@@ -244,7 +245,7 @@ void CSheartailAppApp::InstallMediaComponents()
     media::SetIndexReaderFactory([](const QString &modulePath, IMIxReader2 **reader) {
         ComponentLoadResult result(reinterpret_cast<void **>(reader));
         return CreateComponentInstance(
-            modulePath.isEmpty() ? ComponentRequest(GUID{}, CLSID_MIxReader, IID_IMIxReader2)
+            modulePath.isEmpty() ? ComponentRequest(g_ApplicationId, CLSID_MIxReader, IID_IMIxReader2)
                                  : ComponentRequest::WithModulePath(modulePath, CLSID_MIxReader, IID_IMIxReader2),
             result);
     });

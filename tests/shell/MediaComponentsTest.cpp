@@ -75,7 +75,7 @@ TEST_F(MediaComponentsTest, FactoriesCreateTheModulesBesideTheProgram)
     EXPECT_EQ(media::CreateIndexReader(QString(), &reader), S_OK);
     EXPECT_TRUE(reader);
     ComPtr<IMIxReader2> fromModule;
-    EXPECT_EQ(media::CreateIndexReader(TestEnv::binDir() + QStringLiteral("/ElMIxReader.dll"), &fromModule), S_OK);
+    EXPECT_EQ(media::CreateIndexReader(TestEnv::binDir() + QStringLiteral("/KVN_MIxReader.so"), &fromModule), S_OK);
     EXPECT_TRUE(fromModule);
 }
 

@@ -237,7 +237,7 @@ TEST(SmartComponentsTest, ModulesServeTheirClasses)
         {"KVN_CustomEncoder.so", CLSID_FACapabilityChecker, IID_IModuleConfig},
         {"KVN_SilenceGen.so", CLSID_AudioSilence, IID_IModuleConfig},
         {"KVN_KFrManager.so", CLSID_KeyFrameManager, platform::graph::IID_IBaseFilter},
-        {"ElMIxReader.dll", CLSID_MIxReader, IID_IMIxReader2},
+        {"KVN_MIxReader.so", CLSID_MIxReader, IID_IMIxReader2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
