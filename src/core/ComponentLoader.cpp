@@ -14,6 +14,8 @@
 
 #include <dlfcn.h>
 
+#include <mutex>
+
 namespace reg = platform::registry;
 
 const GUID g_ApplicationId = platform::Guid::fromString("{1110034E-9D23-4EB6-B637-022140478491}");
@@ -139,14 +141,18 @@ HRESULT createFromModule(ComponentModule &module, const CLSID &classId, const II
     return hr;
 }
 
-// The program's own in-process factories for what the system provides; a component of the module
-// table is never made here.
+// The program's own in-process factories for what the system provides, and the filters registered
+// with their module. A component of the module table is never made in-process here.
 HRESULT createOrdinary(const CLSID &classId, const IID &iid, void **slot)
 {
     if (!slot)
         return E_POINTER;
-    if (isInModuleTable(classId))
-        return REGDB_E_CLASSNOTREG;
+    if (isInModuleTable(classId)) {
+        platform::graph::FilterRegistration registration;
+        if (!platform::graph::FilterRegistry::instance().find(classId, &registration) || registration.create ||
+            registration.modulePath.isEmpty())
+            return REGDB_E_CLASSNOTREG;
+    }
     return platform::graph::createInstance(classId, iid, slot);
 }
 
@@ -272,6 +278,18 @@ HRESULT CreateComponentInstance(const ComponentRequest &request, ComponentLoadRe
     result.productName = GetModuleProductName(result.modulePath);
     result.version = GetComponentFileVersion(request.classId);
     return hr;
+}
+
+void InstallFilterModuleLoader()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        platform::graph::FilterRegistry::instance().setModuleLoader(
+            [](const QString &path, const CLSID &classId, platform::graph::IBaseFilter **filter) {
+                return CreateFromModulePath(path, classId, platform::graph::IID_IBaseFilter,
+                                            reinterpret_cast<void **>(filter));
+            });
+    });
 }
 
 QString GetComponentsKey(const GUID &applicationId, bool skip)

@@ -87,6 +87,11 @@ QString GetComponentFolder();
 
 [[nodiscard]] HRESULT CreateComponentInstance(const ComponentRequest &request, ComponentLoadResult &result);
 
+// Lets the graph layer create the filters registered with a module path (the machine hive's filter
+// rows) through this loader: the module is loaded by its full path, a relative path from the
+// program's folder. Idempotent; any thread.
+void InstallFilterModuleLoader();
+
 // "CLSID\{application id}\Components" when that key exists under HKEY_CLASSES_ROOT; empty when it
 // does not or when skip is true.
 QString GetComponentsKey(const GUID &applicationId, bool skip);

@@ -195,6 +195,7 @@ void GetOtherCameraFileName(const QString &path, QString &other)
 
 HRESULT CMediaTypeChecker::CreateGraph()
 {
+    probecomponents::installModuleLoader();
     return createInstance(CLSID_FilterGraph, IID_IGraphBuilder, m_pGraphBuilder.putVoid());
 }
 

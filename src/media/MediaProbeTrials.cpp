@@ -55,6 +55,7 @@ HRESULT CMediaTypeChecker::OpenTrialSource(DSUtils::CDSGraph &graph, const CLSID
 {
     // Kept in the graph: the trial's filters stay there until the trial graph is released.
     DSUtils::CDSFilter source;
+    probecomponents::installModuleLoader();
     HRESULT hr = createInstance(sourceClsid, IID_IBaseFilter, source.putVoid());
     if (FAILED(hr))
         return hr;

@@ -3,8 +3,6 @@
 #include "core/ComponentLoader.h"
 #include "core/ProfileParser.h"
 
-#include "platform/graph/FilterRegistry.h"
-
 namespace probecomponents {
 
 int demuxVendor(const QString &profile, int container)
@@ -33,12 +31,13 @@ HRESULT createFilter(const CLSID &clsid, const QString &componentsLocation, plat
     const QString modulePath =
         componentsLocation.isEmpty() ? QString() : GetComponentPathFromKey(componentsLocation, clsid);
     ComponentLoadResult result(reinterpret_cast<void **>(filter));
-    const HRESULT hr = CreateComponentInstance(
+    return CreateComponentInstance(
         ComponentRequest::WithModulePath(modulePath, clsid, platform::graph::IID_IBaseFilter), result);
-    if (SUCCEEDED(hr))
-        return hr;
-    // The filters are registered in-process while they are not built as a module of their own.
-    return platform::graph::createInstance(clsid, platform::graph::IID_IBaseFilter, reinterpret_cast<void **>(filter));
+}
+
+void installModuleLoader()
+{
+    InstallFilterModuleLoader();
 }
 
 } // namespace probecomponents

@@ -24,5 +24,8 @@ QString componentName(const CLSID &clsid);
 // Creates the component's filter; with a components location, from the module registered there.
 [[nodiscard]] HRESULT createFilter(const CLSID &clsid, const QString &componentsLocation,
                                    platform::graph::IBaseFilter **filter);
+// Lets the graph create the filters registered with a module (the async source the probe adds by
+// class id) through the component loader.
+void installModuleLoader();
 
 } // namespace probecomponents

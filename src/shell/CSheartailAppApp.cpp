@@ -4,6 +4,7 @@
 
 #include "components/editengine/EditEngineApi.h"
 #include "components/editengine/MediaIndexApi.h"
+#include "components/filters/FiltersModule.h"
 #include "core/CLogger.h"
 #include "core/ComponentLoader.h"
 #include "core/CSettingsStore.h"
@@ -234,6 +235,10 @@ bool CSheartailAppApp::InitInstance()
 
 void CSheartailAppApp::InstallMediaComponents()
 {
+    // Graphs make the system's filters in-process and every other filter from its module.
+    filters::registerSystemFilters();
+    InstallFilterModuleLoader();
+
     // The engine is created for no application (the all-zero id): the built-in table finds its module
     // beside the program. The reader comes from the module file the codec profile names, else from
     // the application's Components key.

@@ -3,6 +3,9 @@
 #include "../common/TestEnv.h"
 
 #include "components/filters/FiltersModule.h"
+#include "core/ComponentLoader.h"
+#include "platform/graph/FilterRegistry.h"
+#include "platform/registry/Registry.h"
 #include "timeline/CTimelinesXml.h"
 
 #include <QDir>
@@ -14,6 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+
+#include <dlfcn.h>
 
 using clipwright::test::TestEnv;
 using platform::graph::MediaType;
@@ -73,7 +79,17 @@ QByteArray ffprobeFirstVideoBytes(const QString &path, int count)
 class MediaProbeTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { filters::registerFilters(); }
+    // The system's filters in-process, every other filter from the modules beside the test program
+    // as the build registers them in the machine hive.
+    static void SetUpTestSuite()
+    {
+        s_userHive = platform::registry::userHiveFile();
+        s_machineHive = platform::registry::machineHiveFile();
+        platform::registry::setHiveFiles(s_userHive, TestEnv::binDir() + QStringLiteral("/machine.reg"));
+        filters::registerSystemFilters();
+        platform::graph::FilterRegistry::instance().loadRegisteredFilters();
+    }
+    static void TearDownTestSuite() { platform::registry::setHiveFiles(s_userHive, s_machineHive); }
 
     static CMediaTypeChecker probe(const QString &path, int flags, HRESULT *result = nullptr)
     {
@@ -83,6 +99,9 @@ protected:
             *result = hr;
         return checker;
     }
+
+    static inline QString s_userHive;
+    static inline QString s_machineHive;
 };
 
 // Every container of the fixtures: its type, streams and duration.
@@ -396,6 +415,66 @@ TEST_F(MediaProbeTest, GrabsLeaveTheGraphAsFound)
             EXPECT_EQ(pin->ConnectedTo(peer.put()), S_OK);
         }
     }
+}
+
+// The file name of the module (or program) that holds each filter of the probe graph, keyed by class id.
+std::map<QString, QString> filterModules(platform::graph::IGraphBuilder *graph)
+{
+    std::map<QString, QString> modules;
+    platform::ComPtr<platform::graph::IEnumFilters> filters;
+    if (!graph || FAILED(graph->EnumFilters(filters.put())))
+        return modules;
+    platform::ComPtr<platform::graph::IBaseFilter> filter;
+    while (filters->Next(1, filter.put(), nullptr) == S_OK) {
+        CLSID clsid;
+        Dl_info info{};
+        // The object's table of virtual functions lives in the code that made it.
+        if (SUCCEEDED(filter->GetClassID(&clsid)) && dladdr(*reinterpret_cast<void **>(filter.get()), &info) &&
+            info.dli_fname)
+            modules[clsid.toString()] = QFileInfo(QFile::decodeName(info.dli_fname)).fileName();
+    }
+    return modules;
+}
+
+// The maker's filters come from their modules beside the program; the demultiplexers the profile
+// takes from other vendors come from our module the machine hive registers for them, by ordinary
+// creation or through the components location.
+TEST_F(MediaProbeTest, FiltersComeFromModules)
+{
+    const QString location = GetComponentsKey(g_ApplicationId, false);
+    ASSERT_FALSE(location.isEmpty());
+    const struct
+    {
+        const char *file;
+        bool withLocation;
+        const char *clsid;
+        const char *module;
+    } cases[] = {
+        {"mkv_vp8_vorbis_srt.mkv", false, "{5B00F980-F0B1-484B-ADE7-69408D9525F7}", "KVN_MKVSplitter.so"},
+        {"mp4_h264_aac.mp4", false, "{5F19B8FE-BA79-4183-B3CF-FEE4E8F801E4}", "KVN_MP4Demuxer.so"},
+        {"flv_h264_aac.flv", false, "{321A2C0D-60C1-4CAB-9432-5B97F528C95D}", "KVN_FLVDemuxer.so"},
+        {"mpeg2_ps.vob", false, "{136DCBF5-3874-4B70-AE3E-15997D6334F7}", "ClipwrightVendorDemuxers.so"},
+        {"mpeg2_ts_2audio.ts", true, "{136DCBF5-3874-4B70-AE3E-15997D6334F7}", "ClipwrightVendorDemuxers.so"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        HRESULT hr = E_FAIL;
+        CMediaTypeChecker checker(fixture(c.file), 0, &hr, kProfile, c.withLocation ? location : QString(), 0,
+                                  kProbeStreams);
+        ASSERT_EQ(hr, S_OK);
+        EXPECT_GT(checker.GetTotalStreamCount(), 0);
+        const auto modules = filterModules(checker.GetGraph());
+        const auto found = modules.find(QString::fromLatin1(c.clsid));
+        ASSERT_NE(found, modules.end());
+        EXPECT_EQ(found->second, QString::fromLatin1(c.module));
+    }
+
+    // The asynchronous source the probe adds by class id is created from its module as well.
+    HRESULT hr = E_FAIL;
+    CMediaTypeChecker async(fixture("mpeg2_ps.vob"), 0, &hr, kProfile, location, 1, kProbeStreams);
+    ASSERT_EQ(hr, S_OK);
+    EXPECT_EQ(filterModules(async.GetGraph())[QStringLiteral("{7E46F4C0-AA90-4D84-8548-E11BCE264834}")],
+              QStringLiteral("KVN_FileSourceAsync.so"));
 }
 
 TEST_F(MediaProbeTest, IndexPaths)

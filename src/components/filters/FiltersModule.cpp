@@ -33,6 +33,8 @@ struct FilterRow
     const GUID *inputMajor;
     std::vector<const GUID *> inputSubtypes;
     const char *extensions; // sources: the extensions opened through RenderFile
+    // One of the system's own filters, created in-process; the others live in component modules.
+    bool system = false;
 };
 
 const std::vector<FilterRow> &rows()
@@ -45,7 +47,8 @@ const std::vector<FilterRow> &rows()
          MERIT_UNLIKELY,
          nullptr,
          {},
-         "*"},
+         "*",
+         true},
         {&CLSID_KvnAsyncFileSource,
          "AsyncReader",
          Maker::AsyncSource,
@@ -61,7 +64,8 @@ const std::vector<FilterRow> &rows()
          MERIT_NORMAL,
          &MEDIATYPE_Stream,
          {&MEDIASUBTYPE_Avi},
-         ""},
+         "",
+         true},
         {&CLSID_KvnAviSplitter, "AVI Demuxer", Maker::Demux, ContainerKind::Avi, MERIT_DO_NOT_USE, nullptr, {}, ""},
         {&CLSID_DVSplitter,
          "DV Splitter",
@@ -70,7 +74,8 @@ const std::vector<FilterRow> &rows()
          MERIT_NORMAL,
          &MEDIATYPE_Interleaved,
          {&MEDIASUBTYPE_dvsd},
-         ""},
+         "",
+         true},
         {&CLSID_WAVEParser,
          "Wave Parser",
          Maker::Demux,
@@ -78,7 +83,8 @@ const std::vector<FilterRow> &rows()
          MERIT_NORMAL,
          &MEDIATYPE_Stream,
          {&MEDIASUBTYPE_WAVE},
-         ""},
+         "",
+         true},
         {&CLSID_MPEG1Splitter,
          "MPEG-I Stream Splitter",
          Maker::Demux,
@@ -86,7 +92,8 @@ const std::vector<FilterRow> &rows()
          MERIT_NORMAL,
          &MEDIATYPE_Stream,
          {&MEDIASUBTYPE_MPEG1System, &MEDIASUBTYPE_MPEG1Video, &MEDIASUBTYPE_MPEG1Audio},
-         ""},
+         "",
+         true},
         {&CLSID_ElecardMpeg2Demuxer,
          "MPEG2 Demuxer",
          Maker::Demux,
@@ -142,7 +149,8 @@ const std::vector<FilterRow> &rows()
          MERIT_DO_NOT_USE,
          nullptr,
          {},
-         "asf wmv wma wm"},
+         "asf wmv wma wm",
+         true},
         {&CLSID_TimelinePreviewSource,
          "TimeLineSource",
          Maker::TimelineSource,
@@ -151,8 +159,24 @@ const std::vector<FilterRow> &rows()
          nullptr,
          {},
          ""},
-        {&CLSID_SampleGrabber, "SampleGrabber", Maker::Grabber, ContainerKind::Avi, MERIT_DO_NOT_USE, nullptr, {}, ""},
-        {&CLSID_NullRenderer, "Null Renderer", Maker::Null, ContainerKind::Avi, MERIT_DO_NOT_USE, nullptr, {}, ""},
+        {&CLSID_SampleGrabber,
+         "SampleGrabber",
+         Maker::Grabber,
+         ContainerKind::Avi,
+         MERIT_DO_NOT_USE,
+         nullptr,
+         {},
+         "",
+         true},
+        {&CLSID_NullRenderer,
+         "Null Renderer",
+         Maker::Null,
+         ContainerKind::Avi,
+         MERIT_DO_NOT_USE,
+         nullptr,
+         {},
+         "",
+         true},
     };
     return table;
 }
@@ -214,32 +238,40 @@ std::vector<CLSID> filterClasses()
     return ids;
 }
 
+namespace {
+
+void registerRows(bool systemOnly)
+{
+    for (const FilterRow &row : rows()) {
+        if (systemOnly && !row.system)
+            continue;
+        FilterRegistration r;
+        r.clsid = *row.clsid;
+        r.name = QString::fromLatin1(row.name);
+        r.merit = row.merit;
+        for (const GUID *subtype : row.inputSubtypes)
+            r.inputTypes.emplace_back(*row.inputMajor, *subtype);
+        r.sourceExtensions = QString::fromLatin1(row.extensions).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const CLSID clsid = *row.clsid;
+        r.create = [clsid](IBaseFilter **out) {
+            return createFilter(clsid, IID_IBaseFilter, reinterpret_cast<void **>(out));
+        };
+        FilterRegistry::instance().add(std::move(r));
+    }
+}
+
+} // namespace
+
 void registerFilters()
 {
     static std::once_flag once;
-    std::call_once(once, [] {
-        for (const FilterRow &row : rows()) {
-            FilterRegistration r;
-            r.clsid = *row.clsid;
-            r.name = QString::fromLatin1(row.name);
-            r.merit = row.merit;
-            for (const GUID *subtype : row.inputSubtypes)
-                r.inputTypes.emplace_back(*row.inputMajor, *subtype);
-            r.sourceExtensions = QString::fromLatin1(row.extensions).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            const CLSID clsid = *row.clsid;
-            r.create = [clsid](IBaseFilter **out) {
-                return createFilter(clsid, IID_IBaseFilter, reinterpret_cast<void **>(out));
-            };
-            FilterRegistry::instance().add(std::move(r));
-        }
-    });
+    std::call_once(once, [] { registerRows(false); });
+}
+
+void registerSystemFilters()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { registerRows(true); });
 }
 
 } // namespace filters
-
-extern "C" HRESULT ClipwrightCreateInstance(const CLSID *clsid, const IID *iid, void **object)
-{
-    if (!clsid || !iid)
-        return E_POINTER;
-    return filters::createFilter(*clsid, *iid, object);
-}

@@ -14,11 +14,13 @@ namespace filters {
 // The class ids this module creates.
 std::vector<CLSID> filterClasses();
 
-// Registers every filter of the module in-process with the graph's filter registry (names,
+// Registers every filter of the library in-process with the graph's filter registry (names,
 // merits and the input types intelligent connect matches). Idempotent; any thread.
 void registerFilters();
 
-} // namespace filters
+// Registers in-process only the system's own filters (file source, AVI splitter, WAVE parser,
+// DV splitter, MPEG-1 splitter, ASF reader, sample grabber, null renderer); the other filters are
+// created from their component modules. Idempotent; any thread.
+void registerSystemFilters();
 
-// The module's one factory entry point, as the component loader calls it.
-extern "C" HRESULT ClipwrightCreateInstance(const CLSID *clsid, const IID *iid, void **object);
+} // namespace filters
