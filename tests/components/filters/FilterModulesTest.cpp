@@ -1,6 +1,7 @@
 #include "components/filters/FilterIds.h"
 
 #include "core/ComponentLoader.h"
+#include "core/Globals.h"
 #include "core/ProfileParser.h"
 
 #include "platform/graph/Interfaces.h"
@@ -20,10 +21,6 @@ using platform::graph::IBaseFilter;
 using platform::graph::IID_IBaseFilter;
 
 namespace {
-
-const QString kDefaultProfile = QStringLiteral(
-    "dmx<type:MPEG2>_EL__mux<type:MPEG2>_EL__enc<type:AVC>_EL__enc<type:MPEG2>_EL__dec<type:AVC>_EL__"
-    "dec<type:MPEG2>_EL__ixr<type:MPEG2>_EL__dmx<type:MP4>_KV__mux<type:MP4>_KV__dmx<type:FLV>_KV__mux<type:FLV>_KV");
 
 QString binFile(const QString &name)
 {
@@ -102,7 +99,7 @@ TEST_F(FilterModulesHive, VendorClassesResolveToOurModule)
     ASSERT_FALSE(location.isEmpty());
 
     // The default profile's MPEG-2 demultiplexer, and the MP4 one when the profile names that vendor.
-    ProfileParser profile(kDefaultProfile);
+    ProfileParser profile(g_ComponentProfile);
     ProfileParser elecardMp4(QStringLiteral("dmx<type:MP4>_EL"));
     const CLSID demuxers[] = {
         profile.GetComponentCLSID(ProfileParser::Demultiplexer, ProfileParser::Container, 0),
