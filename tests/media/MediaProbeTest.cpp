@@ -475,6 +475,18 @@ TEST_F(MediaProbeTest, FiltersComeFromModules)
     ASSERT_EQ(hr, S_OK);
     EXPECT_EQ(filterModules(async.GetGraph())[QStringLiteral("{7E46F4C0-AA90-4D84-8548-E11BCE264834}")],
               QStringLiteral("KVN_FileSourceAsync.so"));
+
+    // Ordinary creation of another vendor's class reports the module registered as its server.
+    platform::ComPtr<platform::graph::IBaseFilter> demuxer;
+    ComponentLoadResult result(demuxer.putVoid());
+    ASSERT_EQ(
+        CreateComponentInstance(ComponentRequest::WithModulePath(QString(), platform::Guid::fromString(cases[3].clsid),
+                                                                 platform::graph::IID_IBaseFilter),
+                                result),
+        S_OK);
+    EXPECT_EQ(QFileInfo(result.modulePath).fileName(), QStringLiteral("ClipwrightVendorDemuxers.so"));
+    EXPECT_FALSE(result.productName.isEmpty());
+    EXPECT_FALSE(result.version.isEmpty());
 }
 
 TEST_F(MediaProbeTest, IndexPaths)

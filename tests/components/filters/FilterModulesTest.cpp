@@ -112,6 +112,9 @@ TEST_F(FilterModulesHive, VendorClassesResolveToOurModule)
         EXPECT_FALSE(vendorFile.startsWith(u"KVN_"));
         const QString path = GetComponentPathFromKey(location, clsid);
         EXPECT_EQ(path, QStringLiteral("ClipwrightVendorDemuxers.so"));
+        QString server;
+        EXPECT_EQ(ReadInprocServerPath(clsid, &server), ERROR_SUCCESS);
+        EXPECT_EQ(server, path);
         HRESULT hr = E_FAIL;
         EXPECT_EQ(createdClass(binFile(path), clsid, &hr), clsid);
     }
