@@ -55,10 +55,11 @@ private:
     int m_fd;
 };
 
-// A regular file opened for reading, as the callers' tests mean it (folders are not files).
+// A regular file opened for reading, as the callers' tests mean it (folders are not files). The
+// callers only stat it: non-blocking, so that a named pipe without a writer answers at once.
 int openFileForReading(const QString &path)
 {
-    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat st
     {};
     if (fd >= 0 && (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {

@@ -20,6 +20,7 @@
 #include <map>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 using clipwright::test::TestEnv;
 using platform::graph::MediaType;
@@ -184,6 +185,12 @@ TEST_F(MediaProbeTest, UntypedFilesAndTypesWithoutGraph)
     EXPECT_EQ(empty.SignatureCheckType(fixture("empty.srt")), 15);
 
     CMediaTypeChecker missing = probe(TestEnv::makeTempDir() + QStringLiteral("/none.mp4"), kProbeStreams, &hr);
+    EXPECT_EQ(hr, VFW_E_INVALID_FILE_FORMAT);
+
+    // A named pipe without a writer is refused at once, not waited for.
+    const QString pipe = TestEnv::makeTempDir() + QStringLiteral("/pipe.mp4");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    CMediaTypeChecker fifo = probe(pipe, kProbeStreams, &hr);
     EXPECT_EQ(hr, VFW_E_INVALID_FILE_FORMAT);
 
     // A subtitle file is typed, but has no probe graph.
