@@ -3,6 +3,7 @@
 #include "core/FileNameUtils.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <string_view>
 
@@ -13,8 +14,9 @@ QString GetTextSideFilePath(const QString &mediaPath)
 
 bool IsNmeaGpsTextFile(const QString &path)
 {
+    // Only a regular file: opening a named pipe would wait for a writer.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return false;
     char head[6] = {};
     const qint64 got = file.read(head, sizeof head);

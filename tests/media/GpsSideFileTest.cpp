@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 TEST(GpsSideFile, PathBesideTheMedia)
 {
     const struct
@@ -53,6 +55,9 @@ TEST(GpsSideFile, RecognisesRmcLogsOnly)
     }
     EXPECT_FALSE(IsNmeaGpsTextFile(dir + QStringLiteral("/missing.txt")));
     EXPECT_FALSE(IsNmeaGpsTextFile(dir));
+    const QString pipe = dir + QStringLiteral("/pipe.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    EXPECT_FALSE(IsNmeaGpsTextFile(pipe)); // no writer: refused, not waited for
     const QString clip = clipwright::test::TestEnv::fixture(QStringLiteral("clip.mp4"));
     EXPECT_TRUE(IsNmeaGpsTextFile(GetTextSideFilePath(clip)));
 }
