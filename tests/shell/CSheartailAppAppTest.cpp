@@ -224,4 +224,16 @@ TEST(FatalError, StackTraceText)
     EXPECT_EQ(FormatStackTrace(QStringList(10, longName)).toUtf8().size(), 65534);
 }
 
+TEST(FatalError, HandlerShowsTheTraceAndEndsWithFailure)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            platform::ui::ModalScript script;
+            script.answerMessageBox(IDOK, q("StackTrace"));
+            FatalErrorHandler();
+        },
+        ::testing::ExitedWithCode(EXIT_FAILURE), "Procedure: ");
+}
+
 } // namespace
