@@ -15,7 +15,7 @@ constexpr int kContainerMp4 = 1;
 constexpr int kContainerAvi = 3;
 constexpr int kContainerFlv = 4;
 
-// Vendors of the profile: 0 Elecard, 1 MainConcept, 2 the maker, 3 Microsoft, -1 none.
+// Vendors of the profile by their codes: 0 "EL", 1 "MC", 2 "KV" (the maker), 3 "MS", -1 none.
 int demuxVendor(const QString &profile, int container);
 // GUID_NULL when the profile names no demultiplexer for the container.
 CLSID demuxClsid(const QString &profile, int container);

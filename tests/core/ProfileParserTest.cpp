@@ -79,7 +79,7 @@ TEST(ProfileParser, TextRules)
         {"dmx<ver:v1>_KV__dmx<type:MP4>_KV", P::Demultiplexer, P::Container, 1, P::NoVendor, ""},
         // Unknown vendor code.
         {"dmx<type:MP4>_XX", P::Demultiplexer, P::Container, 1, P::NoVendor, ""},
-        // Elecard AVC rows follow the AVC decoder's resolution.
+        // The "EL" vendor's AVC rows follow the AVC decoder's resolution.
         {"dec<type:AVC;resolution:SD>_EL", P::Decoder, P::Codec, 1, P::Elecard,
          "{BB86CDAD-3833-4EEB-820C-FEC4342DE83B}"},
         {"dec<type:AVC;resolution:cif>_EL", P::Decoder, P::Codec, 1, P::Elecard,

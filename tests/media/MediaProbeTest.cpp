@@ -314,7 +314,7 @@ TEST_F(MediaProbeTest, MpegAudioInAvi)
     EXPECT_TRUE(probe(fixture("audio_vbr.mp3"), kProbeStreams).IsVariableBitrate());
 }
 
-// ASF ends and codec data; the stream descriptions of Windows Media.
+// ASF ends and codec data; the stream descriptions of WMV and WMA.
 TEST_F(MediaProbeTest, AsfMeasures)
 {
     CMediaTypeChecker wmv = probe(fixture("wmv_wmv2_wmav2.wmv"), kProbeStreams);
