@@ -609,6 +609,12 @@ void CEditEngineControl::runJob()
     try {
         Context context(*this);
         JobState job;
+        {
+            // The previous run's last callback may still be in progress (it may be the one that
+            // started this run): callbacks never overlap, so this run's first one waits for it.
+            std::unique_lock lock(m_lock);
+            m_delivered.wait_for(lock, kDeliveryWait, [this] { return !m_delivering; });
+        }
         deliver([](IEditEngineControlCB *cb) { (void)cb->OnStarted(); });
         int firstInput = 0;
         int firstOutput = 0;

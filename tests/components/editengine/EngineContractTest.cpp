@@ -189,6 +189,31 @@ TEST(EditEngineContract, ADetachInsideACallbackStopsEveryFurtherCallback)
     EXPECT_EQ(engine.recorder->sequence(), QStringLiteral("ST"));
 }
 
+TEST(EditEngineContract, AJobStartedFromTheLastStopBeginsAfterThatCallbackReturns)
+{
+    GatedRunner runner;
+    Engine engine(runner.make());
+    std::atomic<int> stops{0};
+    std::atomic<bool> inFirstStop{false};
+    std::atomic<bool> overlapped{false};
+    engine.recorder->onEvent = [&](const Recorder::Event &e) {
+        if (inFirstStop.load())
+            overlapped = true;
+        if (e.kind == 'T' && stops++ == 0) {
+            inFirstStop = true;
+            EXPECT_EQ(engine.control->Start(), S_OK);
+            // Time for the next run's first callback to arrive if it were not held back.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            inFirstStop = false;
+        }
+    };
+    ASSERT_EQ(engine.set(Param::JobText, Variant(fakeJob(1))), S_OK);
+    ASSERT_EQ(engine.control->Start(), S_OK);
+    ASSERT_TRUE(engine.recorder->waitForStops(2));
+    EXPECT_FALSE(overlapped.load());
+    EXPECT_EQ(engine.recorder->sequence(), QStringLiteral("STST"));
+}
+
 TEST(EditEngineContract, JobAndParameterShapes)
 {
     Engine engine;
