@@ -486,18 +486,30 @@ HRESULT Muxer::write(const AVPacket *packet, int outputStream, AVRational inputT
 HRESULT Muxer::writeFiltered(AVPacket *packet, Stream &stream, AVRational timeBase, std::int64_t shift100ns)
 {
     std::int64_t pts = packet->pts;
-    std::int64_t dts = packet->dts;
+    const std::int64_t dts = packet->dts;
     if (pts == AV_NOPTS_VALUE)
         pts = dts;
-    if (dts == AV_NOPTS_VALUE)
-        dts = pts;
     const AVRational outTb = stream.stream->time_base;
     std::int64_t duration100 = av_rescale_q(packet->duration, timeBase, kTime100ns);
     std::int64_t outPts = AV_NOPTS_VALUE;
     std::int64_t outDts = AV_NOPTS_VALUE;
     if (pts != AV_NOPTS_VALUE) {
         std::int64_t pts100 = av_rescale_q(pts, timeBase, kTime100ns) + shift100ns;
-        const std::int64_t dts100 = av_rescale_q(dts, timeBase, kTime100ns) + shift100ns;
+        std::int64_t dts100 = pts100;
+        if (dts != AV_NOPTS_VALUE) {
+            dts100 = av_rescale_q(dts, timeBase, kTime100ns) + shift100ns;
+        } else if (stream.kind == Kind::Video) {
+            // A reordered picture without a decode time (Matroska's first packets): one frame after
+            // the one before, or the reorder delay before its own time, never its presentation time,
+            // which would push the pictures shown before it out of order.
+            const AVRational rate = stream.stream->avg_frame_rate;
+            const std::int64_t frame = duration100 > 0 ? duration100
+                                       : rate.num > 0  ? av_rescale_q(1, av_inv_q(rate), kTime100ns)
+                                                       : 0;
+            dts100 = stream.lastDts == INT64_MIN
+                         ? pts100 - stream.stream->codecpar->video_delay * frame
+                         : std::min(pts100, av_rescale_q(stream.lastDts, outTb, kTime100ns) + frame);
+        }
         if (stream.kind == Kind::Audio && stream.lastEnd != INT64_MIN && pts100 + duration100 / 2 < stream.lastEnd)
             return S_OK; // overlaps audio already written (the rounding carried across a join)
         if (stream.kind == Kind::Text && pts100 < 0) {

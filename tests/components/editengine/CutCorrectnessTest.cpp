@@ -150,6 +150,38 @@ TEST(EditEngineCut, GopAccurateCutsPlayRightInEveryContainer)
     }
 }
 
+// Matroska gives the first packets read of a stream with B-frames no decode time: the cut keeps
+// their presentation times and so the frames' order.
+TEST(EditEngineCut, PacketsWithoutDecodeTimesKeepTheirOrder)
+{
+    const QString dir = TestEnv::makeTempDir();
+    const QString source = TestEnv::fixture(QStringLiteral("mkv_h264_aac.mkv"));
+    const Decoded in = enginetest::decodeFile(source);
+    for (const char *extension : {"mkv", "mp4", "ts"}) {
+        SCOPED_TRACE(extension);
+        const QString output = dir + QStringLiteral("/cut.") + QString::fromLatin1(extension);
+        KVN_TimeLines root;
+        root.timelines.push_back(enginetest::trimTask(source, output, 0, 1000 * kMs));
+        root.timelines[0].groups[0].out_type = QByteArray(extension) == "mkv"   ? 0
+                                               : QByteArray(extension) == "mp4" ? timeline::OutType::Mp4
+                                                                                : timeline::OutType::MpgTs;
+        const enginetest::JobRun run = enginetest::runJob(root);
+        ASSERT_EQ(run.sequence, QStringLiteral("ST")) << run.errorText.toStdString();
+        const Decoded out = enginetest::decodeFile(output);
+        const std::vector<int> frames = matchFrames(in, out);
+        ASSERT_GE(frames.size(), 25u);
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            ASSERT_EQ(frames[i], static_cast<int>(i)) << "at output frame " << i;
+            if (i > 0) {
+                ASSERT_NEAR(static_cast<double>(out.frames[i].time - out.frames[i - 1].time),
+                            static_cast<double>(kFrame), kMs)
+                    << "at output frame " << i;
+            }
+        }
+        EXPECT_TRUE(out.monotonic);
+    }
+}
+
 TEST(EditEngineCut, AMutedFragmentCarriesSilenceOfItsLength)
 {
     const QString dir = TestEnv::makeTempDir();
