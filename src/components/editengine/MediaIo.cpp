@@ -468,6 +468,8 @@ HRESULT Muxer::write(const AVPacket *packet, int outputStream, AVRational inputT
         return hresultFromAv(r);
     if (!stream.bsf)
         return writeFiltered(m_scratch, stream, inputTimeBase, shift100ns);
+    // The filter was set up with the first source's time base; a joined source may have another.
+    av_packet_rescale_ts(m_scratch, inputTimeBase, stream.bsf->time_base_in);
     r = av_bsf_send_packet(stream.bsf, m_scratch);
     if (r < 0)
         return S_OK; // a packet the filter cannot take is left out, as a decoder would skip it

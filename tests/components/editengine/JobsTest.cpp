@@ -84,50 +84,71 @@ std::int64_t durationOf(const QString &path)
 
 TEST(EditEngineJobs, AJoinOfTwoFilesPlaysAsOneWithItsSideFilesShifted)
 {
+    // The second case joins a Matroska copy of the second file (another time base, and packets
+    // without decode times) into a transport stream, whose bitstream filter each packet passes.
     const QString dir = TestEnv::makeTempDir();
-    const QString first = TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4"));
-    const QString second = TestEnv::fixture(QStringLiteral("clip.mp4"));
-    const QString output = dir + QStringLiteral("/joined.mp4");
-    const QString subtitles = dir + QStringLiteral("/joined.srt");
+    const QString mkv = dir + QStringLiteral("/clip.mkv");
+    KVN_TimeLines remux;
+    remux.timelines.push_back(
+        enginetest::trimTask(TestEnv::fixture(QStringLiteral("clip.mp4")), mkv, 0, 0, timeline::OutType::Matroska));
+    ASSERT_EQ(enginetest::runJob(remux).sequence, expectedSequence(1));
+    struct Case
+    {
+        QString second;
+        const char *output;
+        int outType;
+    };
+    const Case cases[] = {{TestEnv::fixture(QStringLiteral("clip.mp4")), "joined.mp4", 0},
+                          {mkv, "joined.ts", timeline::OutType::MpgTs}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.output);
+        const QString first = TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4"));
+        const QString &second = c.second;
+        const QString output = dir + u'/' + QString::fromLatin1(c.output);
+        const QString subtitles = output + QStringLiteral(".srt");
 
-    KVN_TimeLines root;
-    KVN_TimeLine timeline = enginetest::trimTask(first, output, 0, 0);
-    KVN_TimeLineTrack &track = timeline.groups[0].tracks[0];
-    track.SetClipCount(2);
-    track.clips[0].src = first;
-    track.clips[1].src = second;
-    timeline.groups[0].SetTaskCount(1);
-    timeline.groups[0].tasks[0].type = timeline::TaskType::Joining;
-    // The side-file group: the first row has no subtitles, the second its .srt.
-    KVN_TimeLine side = enginetest::trimTask(QString(), subtitles, 0, 0, timeline::OutType::Srt, 0, 0, 1);
-    side.groups[0].tracks[0].SetClipCount(2);
-    side.groups[0].tracks[0].clips[1].src = TestEnv::fixture(QStringLiteral("clip.srt"));
-    timeline.AddGroup(side.groups[0]);
-    root.timelines.push_back(std::move(timeline));
+        KVN_TimeLines root;
+        KVN_TimeLine timeline = enginetest::trimTask(first, output, 0, 0, c.outType);
+        KVN_TimeLineTrack &track = timeline.groups[0].tracks[0];
+        track.SetClipCount(2);
+        track.clips[0].src = first;
+        track.clips[1].src = second;
+        timeline.groups[0].SetTaskCount(1);
+        timeline.groups[0].tasks[0].type = timeline::TaskType::Joining;
+        // The side-file group: the first row has no subtitles, the second its .srt.
+        KVN_TimeLine side = enginetest::trimTask(QString(), subtitles, 0, 0, timeline::OutType::Srt, 0, 0, 1);
+        side.groups[0].tracks[0].SetClipCount(2);
+        side.groups[0].tracks[0].clips[1].src = TestEnv::fixture(QStringLiteral("clip.srt"));
+        timeline.AddGroup(side.groups[0]);
+        root.timelines.push_back(std::move(timeline));
 
-    const enginetest::JobRun run = enginetest::runJob(root);
-    ASSERT_EQ(run.sequence, expectedSequence(1)) << run.errorText.toStdString();
+        const enginetest::JobRun run = enginetest::runJob(root);
+        ASSERT_EQ(run.sequence, expectedSequence(1)) << run.errorText.toStdString();
 
-    const Decoded a = enginetest::decodeFile(first);
-    const Decoded b = enginetest::decodeFile(second);
-    const Decoded joined = enginetest::decodeFile(output);
-    ASSERT_EQ(joined.frames.size(), a.frames.size() + b.frames.size());
-    for (std::size_t i = 0; i < joined.frames.size(); ++i) {
-        const std::uint64_t expected = i < a.frames.size() ? a.frames[i].hash : b.frames[i - a.frames.size()].hash;
-        ASSERT_EQ(joined.frames[i].hash, expected) << "frame " << i;
-        if (i > 0) {
-            ASSERT_GT(joined.frames[i].time, joined.frames[i - 1].time);
+        const Decoded a = enginetest::decodeFile(first);
+        const Decoded b = enginetest::decodeFile(second);
+        const Decoded joined = enginetest::decodeFile(output);
+        ASSERT_EQ(joined.frames.size(), a.frames.size() + b.frames.size());
+        const std::int64_t frame = a.frames[1].time - a.frames[0].time;
+        for (std::size_t i = 0; i < joined.frames.size(); ++i) {
+            const std::uint64_t expected = i < a.frames.size() ? a.frames[i].hash : b.frames[i - a.frames.size()].hash;
+            ASSERT_EQ(joined.frames[i].hash, expected) << "frame " << i;
+            if (i > 0) {
+                const std::int64_t step = joined.frames[i].time - joined.frames[i - 1].time;
+                ASSERT_GE(step, frame / 2) << "frame " << i;
+                ASSERT_LE(step, frame + frame / 2) << "frame " << i;
+            }
         }
-    }
-    EXPECT_TRUE(joined.monotonic);
-    EXPECT_NEAR(static_cast<double>(durationOf(output)), 4.0 * kSecond, 0.1 * kSecond);
+        EXPECT_TRUE(joined.monotonic);
+        EXPECT_NEAR(static_cast<double>(durationOf(output)), 4.0 * kSecond, 0.1 * kSecond);
 
-    // The subtitles of the second row start after the first row's length.
-    QFile srt(subtitles);
-    ASSERT_TRUE(srt.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(srt.readAll());
-    EXPECT_TRUE(text.contains(QStringLiteral("00:00:02,2"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Second line")));
+        // The subtitles of the second row start after the first row's length.
+        QFile srt(subtitles);
+        ASSERT_TRUE(srt.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(srt.readAll());
+        EXPECT_TRUE(text.contains(QStringLiteral("00:00:02,2"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Second line")));
+    }
 }
 
 TEST(EditEngineJobs, AJoinThatCannotBeWrittenIsRefusedUnlessItsErrorsAreIgnored)
