@@ -269,6 +269,10 @@ private:
                 return E_ABORT;
             if (!draining) {
                 r = in.read(packet.get());
+                if (r < 0 && !in.atEnd(r)) {
+                    errorText = QStringLiteral("Can't read \"%1\" (%2)").arg(clip.source, avErrorText(r));
+                    return hresultFromAv(r);
+                }
                 if (r < 0) {
                     draining = true;
                     r = avcodec_send_packet(dec.get(), nullptr);

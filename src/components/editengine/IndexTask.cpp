@@ -161,7 +161,7 @@ HRESULT scanMediaIndex(const QString &mediaPath, mediaindex::MediaIndexFile &ind
             return E_ABORT;
         const int r = in.read(packet.get());
         if (r < 0) {
-            if (r == AVERROR_EOF || avio_feof(ctx->pb))
+            if (in.atEnd(r))
                 break;
             errorText = QStringLiteral("Can't read \"%1\" (%2)").arg(mediaPath, avErrorText(r));
             return hresultFromAv(r);

@@ -26,10 +26,18 @@ namespace {
 constexpr int kIoBufferSize = 1 << 20;
 
 std::atomic<int> g_failWrites{0};
+std::atomic<int> g_failReads{0};
+std::atomic<std::int64_t> g_failReadsFrom{0};
+std::atomic<std::int64_t> g_failReadsTo{0};
 
 int readFile(void *opaque, std::uint8_t *data, int size)
 {
     const int fd = *static_cast<int *>(opaque);
+    if (const int injected = g_failReads.load()) {
+        const off_t at = ::lseek(fd, 0, SEEK_CUR);
+        if (at >= g_failReadsFrom.load() && at < g_failReadsTo.load())
+            return AVERROR(injected);
+    }
     for (;;) {
         const ssize_t n = ::read(fd, data, static_cast<size_t>(size));
         if (n > 0)
@@ -78,6 +86,13 @@ void closeFd(int &fd)
 void setWriteFailureForTesting(int error)
 {
     g_failWrites = error;
+}
+
+void setReadFailureForTesting(int error, std::int64_t from, std::int64_t to)
+{
+    g_failReadsFrom = from;
+    g_failReadsTo = to;
+    g_failReads = error;
 }
 
 HRESULT hresultFromAv(int error)
@@ -177,8 +192,9 @@ HRESULT InputFile::open(const QString &path, QString &errorText)
 int InputFile::read(AVPacket *packet)
 {
     const int r = av_read_frame(m_ctx, packet);
+    // A failed read of the file is that failure, whatever the demuxer made of it.
     if (r < 0)
-        return r;
+        return readFailed() ? m_io->error : r;
     m_atStart = false;
     if (m_nextDts.size() != m_ctx->nb_streams)
         m_nextDts.assign(m_ctx->nb_streams, 0);
@@ -205,6 +221,16 @@ HRESULT InputFile::rewind(QString &errorText)
         return S_OK;
     const QString path = m_path;
     return open(path, errorText);
+}
+
+bool InputFile::readFailed() const
+{
+    return m_io && m_io->error < 0 && m_io->error != AVERROR_EOF;
+}
+
+bool InputFile::atEnd(int result) const
+{
+    return result == AVERROR_EOF || (m_io && avio_feof(m_io) && !readFailed());
 }
 
 std::vector<int> InputFile::streamsOf(Kind kind) const

@@ -53,12 +53,15 @@ public:
     // Reads the next packet; a packet without any time (raw streams) gets a decode time counted
     // from the frame rate. Answers av_read_frame's result.
     int read(AVPacket *packet);
+    // True when read()'s negative `result` is the end of the file, not a failure to read it.
+    bool atEnd(int result) const;
     // True once packets without times were read: such a file is read from its start, not sought.
     bool countsTime() const { return m_countsTime; }
     std::int64_t position() const;
 
 private:
     void close();
+    bool readFailed() const;
 
     QString m_path;
     int m_fd = -1;

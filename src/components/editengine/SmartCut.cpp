@@ -468,6 +468,10 @@ HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int cli
             p = early[next++].get();
         } else {
             r = in.read(packet.get());
+            if (r < 0 && !in.atEnd(r)) {
+                m_errorText = QStringLiteral("Can't read \"%1\" (%2)").arg(in.path(), avErrorText(r));
+                return hresultFromAv(r);
+            }
             if (r < 0)
                 break;
             p = packet.get();

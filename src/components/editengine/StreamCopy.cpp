@@ -578,7 +578,7 @@ HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QStri
                 if (m_context.stopRequested())
                     return E_ABORT;
                 const int r = m_in.read(packet.get());
-                if (r == AVERROR_EOF || r == AVERROR(EIO) || (r < 0 && avio_feof(ctx->pb))) {
+                if (r < 0 && m_in.atEnd(r)) {
                     eof = true;
                     break;
                 }
@@ -680,7 +680,7 @@ HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QStri
             return E_ABORT;
         const int r = m_in.read(packet.get());
         if (r < 0) {
-            if (r == AVERROR_EOF || avio_feof(ctx->pb))
+            if (m_in.atEnd(r))
                 break;
             errorText = QStringLiteral("Can't read \"%1\" (%2)").arg(m_in.path(), avErrorText(r));
             return hresultFromAv(r);
@@ -1210,7 +1210,7 @@ HRESULT GroupRunner::split(const KVN_TimeLineTask &splitTask)
             return E_ABORT;
         const int r = m_in->read(packet.get());
         if (r < 0) {
-            if (r == AVERROR_EOF || avio_feof(ctx->pb))
+            if (m_in->atEnd(r))
                 break;
             m_run.errorText = QStringLiteral("Can't read \"%1\" (%2)").arg(clip.src, avErrorText(r));
             return hresultFromAv(r);

@@ -26,5 +26,7 @@ QString componentModulePath();
 
 // Test seam: every output write fails with this errno while it is not 0.
 void setWriteFailureForTesting(int error);
+// Test seam: every input read starting in [from, to) of a file fails with this errno while it is not 0.
+void setReadFailureForTesting(int error, std::int64_t from = 0, std::int64_t to = INT64_MAX);
 
 } // namespace editengine

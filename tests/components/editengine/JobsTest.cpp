@@ -1,6 +1,7 @@
 #include "MediaCheck.h"
 
 #include "components/editengine/CEditEngineControl.h"
+#include "components/editengine/StreamCopy.h"
 
 #include "common/TestEnv.h"
 
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <map>
 
 extern "C" {
@@ -182,6 +184,28 @@ TEST(EditEngineJobs, AJoinThatCannotBeWrittenIsRefusedUnlessItsErrorsAreIgnored)
         if (c.written) {
             EXPECT_EQ(enginetest::decodeFile(dir + QStringLiteral("/joined.mp4")).frames.size(),
                       enginetest::decodeFile(first).frames.size());
+        }
+    }
+}
+
+TEST(EditEngineJobs, AFileThatFailsToReadEndsItsTaskWithAnErrorAndNoOutput)
+{
+    const QString source = TestEnv::fixture(QStringLiteral("avi_dv.avi"));
+    ASSERT_GT(QFileInfo(source).size(), 3'000'000);
+    for (const bool split : {false, true}) {
+        SCOPED_TRACE(split ? "split" : "trim");
+        const QString dir = TestEnv::makeTempDir();
+        KVN_TimeLines root;
+        root.timelines.push_back(split
+                                     ? splitTask(source, dir, QStringLiteral("part_[n]"), 2, timeline::TimeUnit::Parts)
+                                     : enginetest::trimTask(source, dir + QStringLiteral("/cut.avi"), 0, 0));
+        // The header and the index at the end read well; the middle of the file does not.
+        setReadFailureForTesting(EIO, 1'500'000, 3'000'000);
+        const enginetest::JobRun run = enginetest::runJob(root);
+        setReadFailureForTesting(0);
+        EXPECT_EQ(run.sequence, QStringLiteral("SET"));
+        if (!split) {
+            EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList());
         }
     }
 }
