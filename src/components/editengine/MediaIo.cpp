@@ -259,6 +259,7 @@ HRESULT OutputFile::open(const QString &finalPath, bool measureOnly, QString &er
     m_final = finalPath;
     m_measure = measureOnly;
     m_pos = m_size = 0;
+    m_writeError = 0;
     m_error = 0;
     if (!measureOnly) {
         const QFileInfo info(finalPath);
@@ -285,28 +286,95 @@ HRESULT OutputFile::open(const QString &finalPath, bool measureOnly, QString &er
 int OutputFile::writePacket(void *opaque, std::uint8_t *data, int size)
 {
     auto *self = static_cast<OutputFile *>(opaque);
+    if (!self->m_error)
+        self->m_error = self->m_writeError.load();
     if (self->m_error)
         return AVERROR(self->m_error);
     if (const int injected = g_failWrites.load()) {
         self->m_error = injected;
         return AVERROR(injected);
     }
-    if (!self->m_measure) {
-        int done = 0;
-        while (done < size) {
-            const ssize_t n = ::write(self->m_fd, data + done, static_cast<size_t>(size - done));
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                self->m_error = errno;
-                return AVERROR(errno);
-            }
-            done += static_cast<int>(n);
-        }
-    }
+    if (!self->m_measure)
+        self->queue(self->m_pos, data, size);
     self->m_pos += size;
     self->m_size = std::max(self->m_size, self->m_pos);
     return size;
+}
+
+void OutputFile::queue(std::int64_t offset, const std::uint8_t *data, int size)
+{
+    // A few buffers in flight are enough to keep the writer busy.
+    constexpr std::size_t kInFlight = 4;
+    std::unique_lock lock(m_lock);
+    if (!m_writer.joinable()) {
+        m_stopWriter = false;
+        m_writer = std::thread([this] { writeQueued(); });
+    }
+    m_room.wait(lock, [this] { return m_queue.size() < kInFlight; });
+    Chunk chunk;
+    if (!m_spare.empty()) {
+        chunk = std::move(m_spare.back());
+        m_spare.pop_back();
+    }
+    lock.unlock();
+    if (chunk.capacity < size) {
+        chunk.capacity = std::max(size, kIoBufferSize);
+        chunk.data.reset(new std::uint8_t[static_cast<std::size_t>(chunk.capacity)]);
+    }
+    std::copy(data, data + size, chunk.data.get());
+    chunk.offset = offset;
+    chunk.size = size;
+    lock.lock();
+    m_queue.push_back(std::move(chunk));
+    m_wake.notify_one();
+}
+
+void OutputFile::writeQueued()
+{
+    std::unique_lock lock(m_lock);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stopWriter || !m_queue.empty(); });
+        if (m_queue.empty())
+            return;
+        m_busy = true;
+        Chunk &chunk = m_queue.front();
+        lock.unlock();
+        int done = 0;
+        while (done < chunk.size && !m_writeError.load()) {
+            const ssize_t n =
+                ::pwrite(m_fd, chunk.data.get() + done, static_cast<size_t>(chunk.size - done), chunk.offset + done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                m_writeError = n < 0 ? errno : EIO;
+            else
+                done += static_cast<int>(n);
+        }
+        lock.lock();
+        m_busy = false;
+        m_spare.push_back(std::move(m_queue.front()));
+        m_queue.pop_front();
+        m_room.notify_all();
+    }
+}
+
+void OutputFile::stopWriter(bool drop)
+{
+    {
+        std::unique_lock lock(m_lock);
+        if (!m_writer.joinable())
+            return;
+        if (drop) {
+            // The chunk being written stays until the writer is done with it.
+            while (m_queue.size() > (m_busy ? 1u : 0u))
+                m_queue.pop_back();
+        }
+        m_stopWriter = true;
+        m_wake.notify_one();
+    }
+    m_writer.join();
+    m_queue.clear();
+    m_spare.clear();
 }
 
 std::int64_t OutputFile::seek(void *opaque, std::int64_t offset, int whence)
@@ -322,10 +390,7 @@ std::int64_t OutputFile::seek(void *opaque, std::int64_t offset, int whence)
         to = self->m_size + offset;
     if (to < 0)
         return AVERROR(EINVAL);
-    if (!self->m_measure && ::lseek(self->m_fd, to, SEEK_SET) < 0) {
-        self->m_error = errno;
-        return AVERROR(errno);
-    }
+    // Queued buffers carry their own offsets: the file's position is never used.
     self->m_pos = to;
     return to;
 }
@@ -339,11 +404,12 @@ HRESULT OutputFile::commit(QString &errorText)
 {
     if (m_io)
         avio_flush(m_io);
-    const int error = m_error;
+    stopWriter(false);
+    const int failed = error();
     freeIo(m_io);
-    if (error) {
+    if (failed) {
         discard();
-        return error == ENOSPC ? E_DISK_FULL : platform::hresultFromErrno(error);
+        return failed == ENOSPC ? E_DISK_FULL : platform::hresultFromErrno(failed);
     }
     if (m_measure)
         return S_OK;
@@ -367,6 +433,7 @@ HRESULT OutputFile::commit(QString &errorText)
 
 void OutputFile::discard()
 {
+    stopWriter(true);
     freeIo(m_io);
     closeFd(m_fd);
     if (!m_temp.isEmpty())

@@ -4,7 +4,13 @@
 
 #include <QString>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -74,7 +80,8 @@ private:
 };
 
 // The bytes of one output file: written to a hidden temporary file beside the final name and
-// renamed when committed; in measuring mode only counted.
+// renamed when committed; in measuring mode only counted. Full buffers are written by a thread of
+// their own, so the system's copy of one overlaps the muxing of the next.
 class OutputFile
 {
 public:
@@ -92,12 +99,24 @@ public:
     AVIOContext *io() const { return m_io; }
     std::int64_t bytes() const;
     // The errno of the first failed write or seek, 0 when none.
-    int error() const { return m_error; }
+    int error() const { return m_error ? m_error : m_writeError.load(); }
 
     static int writePacket(void *opaque, std::uint8_t *data, int size);
     static std::int64_t seek(void *opaque, std::int64_t offset, int whence);
 
 private:
+    struct Chunk
+    {
+        std::int64_t offset = 0;
+        int size = 0;
+        int capacity = 0;
+        std::unique_ptr<std::uint8_t[]> data;
+    };
+    void queue(std::int64_t offset, const std::uint8_t *data, int size);
+    void writeQueued();
+    // Waits until every queued chunk is written (or, when dropping, forgets them) and ends the thread.
+    void stopWriter(bool drop);
+
     QString m_final;
     QString m_temp;
     int m_fd = -1;
@@ -106,6 +125,16 @@ private:
     std::int64_t m_size = 0;
     int m_error = 0;
     AVIOContext *m_io = nullptr;
+
+    std::thread m_writer;
+    std::mutex m_lock;
+    std::condition_variable m_wake; // the writer: work queued or stop asked
+    std::condition_variable m_room; // the muxer: a chunk was written
+    std::deque<Chunk> m_queue;      // in file order; the writer owns the front while busy
+    std::vector<Chunk> m_spare;     // written chunks kept for reuse
+    bool m_stopWriter = false;
+    bool m_busy = false;
+    std::atomic<int> m_writeError{0}; // errno of the writer's first failed write
 };
 
 // One output container with its streams. Packets come in per stream in decode order with input
