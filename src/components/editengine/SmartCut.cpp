@@ -382,7 +382,8 @@ HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int cli
     int r = avcodec_parameters_to_context(decoder.get(), st->codecpar);
     if (r >= 0) {
         decoder->pkt_timebase = st->time_base;
-        decoder->thread_count = 0; // as many as the machine has
+        // One group of pictures at most: threads cost more to start than they save.
+        decoder->thread_count = 1;
         r = avcodec_open2(decoder.get(), codec, nullptr);
     }
     if (r < 0) {
@@ -574,7 +575,7 @@ HRESULT SmartGroup::checkSeams(const QString &path, const std::vector<Seam> &sea
         CodecPtr decoder(avcodec_alloc_context3(codec));
         if (!decoder || avcodec_parameters_to_context(decoder.get(), st->codecpar) < 0)
             return E_OUTOFMEMORY;
-        decoder->thread_count = 0;
+        decoder->thread_count = 1; // a few pictures
         if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
             return E_OUTOFMEMORY;
         if (av_seek_frame(ctx, v, av_rescale_q(seam.start + fileStart, kTime100ns, st->time_base),
