@@ -1,5 +1,6 @@
 #include "components/editengine/StreamCopy.h"
 
+#include "components/editengine/AvPointers.h"
 #include "components/editengine/MediaIo.h"
 
 #include "core/FileNameUtils.h"
@@ -30,11 +31,7 @@ constexpr std::int64_t kSecond = 10'000'000;
 // Packets of other streams may trail the video in file order by this much.
 constexpr std::int64_t kInterleaveSlack = 3 * kSecond;
 
-struct PacketDeleter
-{
-    void operator()(AVPacket *p) const { av_packet_free(&p); }
-};
-using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
+using PacketPtr = AvPacketPtr;
 
 PacketPtr clonePacket(const AVPacket *p)
 {
