@@ -317,11 +317,33 @@ void OutputFile::queue(std::int64_t offset, const std::uint8_t *data, int size)
         m_spare.pop_back();
     }
     lock.unlock();
-    if (chunk.capacity < size) {
-        chunk.capacity = std::max(size, kIoBufferSize);
-        chunk.data.reset(new std::uint8_t[static_cast<std::size_t>(chunk.capacity)]);
+    const int bufferSize = m_io->buffer_size;
+    if (data == m_io->buffer && !m_io->update_checksum && bufferSize >= size) {
+        // The full I/O buffer itself is queued and a spare one takes its place: no copy. The
+        // buffer is set up again right after this returns, from `buffer`.
+        if (chunk.capacity != bufferSize) {
+            chunk.data.reset(static_cast<std::uint8_t *>(av_malloc(static_cast<std::size_t>(bufferSize))));
+            chunk.capacity = chunk.data ? bufferSize : 0;
+        }
+        if (chunk.data) {
+            std::uint8_t *full = m_io->buffer;
+            m_io->buffer = chunk.data.release();
+            m_io->buf_ptr = m_io->buffer;
+            m_io->buf_end = m_io->buffer + bufferSize;
+            chunk.data.reset(full);
+        }
+    } else {
+        if (chunk.capacity < size) {
+            chunk.capacity = std::max(size, kIoBufferSize);
+            chunk.data.reset(static_cast<std::uint8_t *>(av_malloc(static_cast<std::size_t>(chunk.capacity))));
+        }
+        if (chunk.data)
+            std::copy(data, data + size, chunk.data.get());
     }
-    std::copy(data, data + size, chunk.data.get());
+    if (!chunk.data) {
+        m_writeError = ENOMEM;
+        return;
+    }
     chunk.offset = offset;
     chunk.size = size;
     lock.lock();

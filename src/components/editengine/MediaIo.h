@@ -105,12 +105,16 @@ public:
     static std::int64_t seek(void *opaque, std::int64_t offset, int whence);
 
 private:
+    struct AvFree
+    {
+        void operator()(std::uint8_t *p) const { av_free(p); }
+    };
     struct Chunk
     {
         std::int64_t offset = 0;
         int size = 0;
         int capacity = 0;
-        std::unique_ptr<std::uint8_t[]> data;
+        std::unique_ptr<std::uint8_t, AvFree> data; // av_malloc'ed: it trades places with the I/O buffer
     };
     void queue(std::int64_t offset, const std::uint8_t *data, int size);
     void writeQueued();
