@@ -24,6 +24,7 @@ done
 best() {
   local best_time="" t0 t1 elapsed
   for _ in $(seq "$runs"); do
+    clear_outputs
     t0=$(date +%s.%N)
     "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
     t1=$(date +%s.%N)

@@ -19,10 +19,16 @@ if [ ! -x "$driver" ] || [ "$top/bench/engine_cut.cpp" -nt "$driver" ]; then
     $(pkg-config --cflags --libs Qt6Core) -ldl -o "$driver"
 fi
 
+# Every timed run writes a new file, as a user's cut does: earlier outputs are removed first.
+clear_outputs() {
+  rm -f "$work"/*_out.*
+}
+
 # Best of N of the seconds the driver prints.
 best_engine() {
   local best_time="" t
   for _ in $(seq "$runs"); do
+    clear_outputs
     t=$("$@") || { echo "failed: $*" >&2; exit 1; }
     if [ -z "$best_time" ] || (( $(echo "$t < $best_time" | bc -l) )); then best_time=$t; fi
   done

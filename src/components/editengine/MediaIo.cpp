@@ -442,14 +442,7 @@ HRESULT OutputFile::commit(QString &errorText)
         return closeError == ENOSPC ? E_DISK_FULL : platform::hresultFromErrno(closeError);
     }
     m_fd = -1;
-    // A rename over an existing file makes some file systems (ext4) write the new file's data out
-    // before the rename returns, which can take longer than the whole cut: the old file goes first.
-    const QByteArray finalName = QFile::encodeName(m_final);
-    struct stat old
-    {};
-    if (::lstat(finalName.constData(), &old) == 0 && S_ISREG(old.st_mode))
-        ::unlink(finalName.constData());
-    if (std::rename(QFile::encodeName(m_temp).constData(), finalName.constData()) != 0) {
+    if (std::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_final).constData()) != 0) {
         const int renameError = errno;
         errorText =
             QStringLiteral("Can't write \"%1\": %2").arg(m_final, QString::fromLocal8Bit(strerror(renameError)));
