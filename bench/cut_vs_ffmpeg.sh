@@ -40,9 +40,9 @@ for ext in mp4 mkv ts; do
   in="$work/source.$ext"
   cat "$in" >/dev/null
   engine=$(best_engine "$driver" "$module" "$in" "$work/engine_out.$ext" 10 110)
+  kept=$(echo "$(stat -c %s "$work/engine_out.$ext") / $(stat -c %s "$in")" | bc -l)
   ffm=$(best ffmpeg -hide_banner -loglevel error -nostdin -y -ss 10 -to 110 -i "$in" -c copy "$work/ffmpeg_out.$ext")
   cpt=$(best cp "$in" "$work/cp_out.$ext")
-  kept=$(echo "$(stat -c %s "$work/engine_out.$ext") / $(stat -c %s "$in")" | bc -l)
   cp_kept=$(echo "$cpt * $kept" | bc -l)
   printf '%-5s %10.3f %10.3f %10.3f %12.2f %14.2f\n' "$ext" "$engine" "$ffm" "$cpt" \
     "$(echo "$engine / $ffm" | bc -l)" "$(echo "$engine / $cp_kept" | bc -l)"
