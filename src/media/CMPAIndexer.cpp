@@ -161,8 +161,11 @@ HRESULT CMPAIndexer::IndexFile()
         std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
     }
 
-    // A cancelled or failed run leaves its temporary file as it is.
-    if (SUCCEEDED(result) && m_bStopped.load() && !m_bFailed.load())
+    // The engine reports an error before it stops, so a stop seen between the loop's two checks is
+    // read for the error again. A cancelled or failed run leaves its temporary file as it is.
+    if (SUCCEEDED(result) && m_bFailed.load())
+        result = E_FAIL;
+    if (SUCCEEDED(result) && m_bStopped.load())
         result = PublishIndex(tempName, indexName);
 
     const Variant stop(false);

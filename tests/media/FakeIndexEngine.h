@@ -26,6 +26,7 @@ public:
         Completes,         // writes the source's index, then OnStopped from another thread
         CompletesWithJunk, // leaves the partial output, then OnStopped
         FailsSilently,     // OnError, never OnStopped
+        FailsAfterIndex,   // writes the source's index, then OnError and OnStopped
         RefusesStart,      // the start parameter fails
         RunsUntilStopped,
     };
@@ -79,6 +80,12 @@ public:
             m_thread = std::thread([this] {
                 if (m_mode == Mode::Completes)
                     writeIndex();
+                notify([](IEditEngineControlCB *cb) { cb->OnStopped(); });
+            });
+        } else if (m_mode == Mode::FailsAfterIndex) {
+            m_thread = std::thread([this] {
+                writeIndex();
+                notify([](IEditEngineControlCB *cb) { cb->OnError(-1, u"failed"); });
                 notify([](IEditEngineControlCB *cb) { cb->OnStopped(); });
             });
         } else if (m_mode == Mode::FailsSilently) {

@@ -155,6 +155,12 @@ TEST_F(MPAIndexerTest, FailingEnginesEndTheRunWithoutAnIndex)
                  platform::makeCom<FakeIndexEngine>(FakeIndexEngine::Mode::FailsSilently));
          },
          E_FAIL},
+        {"error, then stop, after a complete index",
+         [] {
+             return ComPtr<IEditEngineControl>(
+                 platform::makeCom<FakeIndexEngine>(FakeIndexEngine::Mode::FailsAfterIndex));
+         },
+         E_FAIL},
         {"output that is no index of the media",
          [] {
              return ComPtr<IEditEngineControl>(
