@@ -287,26 +287,7 @@ MediaFileType CMediaTypeChecker::SignatureCheckType(const QString &path)
         return 0;
     if (GetFileExtension(path).compare(QLatin1String("srt"), Qt::CaseInsensitive) == 0 && file.size() == 0)
         return 15;
-    const SignatureCheck check(file);
-    if (check.IsTimelinesProject())
-        return 20;
-    if (check.IsMp4())
-        return 12;
-    if (check.IsFlv())
-        return 14;
-    if (check.IsId3())
-        return 3;
-    if (check.IsSrt())
-        return 15;
-    if (check.IsAss())
-        return 16;
-    if (check.IsNmeaGps())
-        return 17;
-    if (check.IsEbml())
-        return 11;
-    if (check.IsMpegTs())
-        return 5;
-    return 0;
+    return SignatureCheck(file).TypeCode();
 }
 
 HRESULT CMediaTypeChecker::MpegTypeFromDemuxer(platform::IUnknown *demuxer, MediaFileType *fileType)

@@ -108,3 +108,26 @@ bool SignatureCheck::IsMpegTs() const
     }
     return true;
 }
+
+int SignatureCheck::TypeCode() const
+{
+    if (IsTimelinesProject())
+        return 20;
+    if (IsMp4())
+        return 12;
+    if (IsFlv())
+        return 14;
+    if (IsId3())
+        return 3;
+    if (IsSrt())
+        return 15;
+    if (IsAss())
+        return 16;
+    if (IsNmeaGps())
+        return 17;
+    if (IsEbml())
+        return 11;
+    if (IsMpegTs())
+        return 5;
+    return 0;
+}

@@ -29,6 +29,10 @@ public:
     bool IsEbml() const;
     bool IsMpegTs() const;
 
+    // The media file type code of the first test that holds, in the probe's order (project, MP4,
+    // FLV, ID3, SRT, ASS, GPS text, EBML, transport stream); 0 when none does.
+    int TypeCode() const;
+
     std::size_t bytesRead() const { return m_bytesRead; }
 
 private:

@@ -13,37 +13,13 @@ using namespace std::string_literals;
 
 namespace {
 
-// The type code of the first test that holds, in the order the probe asks them.
-int signatureType(const SignatureCheck &check)
-{
-    if (check.IsTimelinesProject())
-        return 20;
-    if (check.IsMp4())
-        return 12;
-    if (check.IsFlv())
-        return 14;
-    if (check.IsId3())
-        return 3;
-    if (check.IsSrt())
-        return 15;
-    if (check.IsAss())
-        return 16;
-    if (check.IsNmeaGps())
-        return 17;
-    if (check.IsEbml())
-        return 11;
-    if (check.IsMpegTs())
-        return 5;
-    return 0;
-}
-
 int typeOfBytes(const std::string &bytes)
 {
     QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     buffer.seek(static_cast<qint64>(bytes.size() / 2)); // the check starts at the beginning itself
-    return signatureType(SignatureCheck(buffer));
+    return SignatureCheck(buffer).TypeCode();
 }
 
 // Packets of `packet` bytes whose sync bytes start at `first`, over `total` bytes.
@@ -164,6 +140,6 @@ TEST(SignatureCheck, GeneratedMediaFiles)
         SCOPED_TRACE(row.name);
         QFile file(clipwright::test::TestEnv::fixture(QString::fromLatin1(row.name)));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_EQ(signatureType(SignatureCheck(file)), row.type);
+        EXPECT_EQ(SignatureCheck(file).TypeCode(), row.type);
     }
 }
