@@ -320,6 +320,18 @@ LSTATUS pathOf(State &s, HKEY key, HKEY *root, QStringList *path)
     return ERROR_SUCCESS;
 }
 
+// The root and path of a sub-key named relative to a handle.
+LSTATUS subKeyPathOf(State &s, HKEY parent, const QString &subKey, HKEY *root, QStringList *path)
+{
+    if (LSTATUS rc = pathOf(s, parent, root, path); rc != ERROR_SUCCESS)
+        return rc;
+    QStringList parts;
+    if (!splitSubKey(subKey, &parts))
+        return ERROR_INVALID_PARAMETER;
+    *path += parts;
+    return ERROR_SUCCESS;
+}
+
 RegKey *walk(RegKey *from, const QStringList &path)
 {
     for (const QString &name : path) {
@@ -398,12 +410,9 @@ LSTATUS openKey(HKEY parent, const QString &subKey, HKEY *result)
         return ERROR_INVALID_PARAMETER;
     *result = kNullKey;
     HKEY root;
-    QStringList path, parts;
-    if (LSTATUS rc = pathOf(s, parent, &root, &path); rc != ERROR_SUCCESS)
+    QStringList path;
+    if (LSTATUS rc = subKeyPathOf(s, parent, subKey, &root, &path); rc != ERROR_SUCCESS)
         return rc;
-    if (!splitSubKey(subKey, &parts))
-        return ERROR_INVALID_PARAMETER;
-    path += parts;
     Hive &hive = hiveOf(s, root);
     refresh(hive, false);
     if (!walk(hive.root(root), path))
@@ -421,12 +430,9 @@ LSTATUS createKey(HKEY parent, const QString &subKey, HKEY *result, bool *create
         return ERROR_INVALID_PARAMETER;
     *result = kNullKey;
     HKEY root;
-    QStringList path, parts;
-    if (LSTATUS rc = pathOf(s, parent, &root, &path); rc != ERROR_SUCCESS)
+    QStringList path;
+    if (LSTATUS rc = subKeyPathOf(s, parent, subKey, &root, &path); rc != ERROR_SUCCESS)
         return rc;
-    if (!splitSubKey(subKey, &parts))
-        return ERROR_INVALID_PARAMETER;
-    path += parts;
     bool made = false;
     const LSTATUS rc = changeHive(s, root, [&](Hive &hive, bool &changed) -> LSTATUS {
         RegKey *key = hive.root(root);
