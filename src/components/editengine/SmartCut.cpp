@@ -7,6 +7,7 @@
 
 #include "core/FileNameUtils.h"
 
+#include <QByteArrayView>
 #include <QDir>
 #include <QFileInfo>
 
@@ -54,8 +55,8 @@ int smartVideoStream(const InputFile &in)
     const AVCodecParameters *par = ctx->streams[videos.front()]->codecpar;
     const std::int32_t byTag = par->codec_tag ? smartCodecIdForFourCC(par->codec_tag) : 0;
     const std::int32_t codec = byTag ? byTag : par->codec_id;
-    if (codec != par->codec_id || par->video_delay > 0)
-        return -1; // B-frames would need the end of each fragment encoded too
+    if (codec != par->codec_id || (par->video_delay > 0 && codec != AV_CODEC_ID_MPEG4))
+        return -1;
     const bool avi = format == "avi";
     const bool fits = avi ? (codec == AV_CODEC_ID_MPEG4 || codec == AV_CODEC_ID_MSMPEG4V2 ||
                              codec == AV_CODEC_ID_MSMPEG4V3 || codec == AV_CODEC_ID_H263)
@@ -102,12 +103,64 @@ bool startsDecoding(AVCodecID codec, const AVPacket *p)
     return (p->flags & AV_PKT_FLAG_KEY) != 0;
 }
 
+// The coding type of an MPEG-4 Part 2 packet's first picture: 0 intra, 1 predicted, 2 bidirectional,
+// 3 sprite; -1 when it holds none.
+int vopType(const AVPacket *p)
+{
+    for (int i = 0; i + 4 < p->size; ++i)
+        if (p->data[i] == 0 && p->data[i + 1] == 0 && p->data[i + 2] == 1 && p->data[i + 3] == 0xB6)
+            return p->data[i + 4] >> 6;
+    return -1;
+}
+
+bool containsText(const std::uint8_t *data, int size, QByteArrayView text)
+{
+    return data && size > 0 && QByteArrayView(reinterpret_cast<const char *>(data), size).indexOf(text) >= 0;
+}
+
+// Packed B-frames (a predicted picture and the next bidirectional one in one chunk, an empty
+// picture in the chunk after) are split into one picture per chunk, the order FFmpeg's own AVI
+// files use; the stream's "DivX...p" marker loses its "p". Every output of a stream with B-frames
+// is written that way, so no file mixes the two.
+class Unpacker
+{
+public:
+    Unpacker() = default;
+    ~Unpacker() { av_bsf_free(&m_bsf); }
+    Unpacker(const Unpacker &) = delete;
+    Unpacker &operator=(const Unpacker &) = delete;
+
+    // Sets up the filter for a stream; false when it cannot be.
+    bool open(const AVStream *st)
+    {
+        const AVBitStreamFilter *filter = av_bsf_get_by_name("mpeg4_unpack_bframes");
+        if (!filter || av_bsf_alloc(filter, &m_bsf) < 0 || avcodec_parameters_copy(m_bsf->par_in, st->codecpar) < 0)
+            return false;
+        m_bsf->time_base_in = st->time_base;
+        return av_bsf_init(m_bsf) >= 0;
+    }
+    const AVCodecParameters *parameters() const { return m_bsf->par_out; }
+    // One packet in, one out (a packed chunk gives its first picture now, the second in place of
+    // the chunk after it).
+    int filter(AVPacket *packet)
+    {
+        int r = av_bsf_send_packet(m_bsf, packet);
+        return r < 0 ? r : av_bsf_receive_packet(m_bsf, packet);
+    }
+    void reset() { av_bsf_flush(m_bsf); }
+
+private:
+    AVBSFContext *m_bsf = nullptr;
+};
+
 // Where a fragment begins in the output and what its seam holds.
 struct Seam
 {
     std::int64_t start = 0;     // output time of the fragment's first picture (100-ns)
     std::int64_t copyStart = 0; // output time of the first copied picture; kEnd when none is
     int encoded = 0;            // pictures encoded again before it
+    std::int64_t tailStart = 0; // output time of the first picture encoded again at the fragment's end
+    int tailEncoded = 0;        // pictures encoded again there: B-frames whose later reference is cut off
 };
 
 // The coding options of an MPEG-4 Part 2 stream that its pictures depend on, from its video object
@@ -120,6 +173,7 @@ struct VolOptions
     bool interlaced = false;
     bool mpegQuant = false;
     bool quarterPel = false;
+    bool divx = false; // the stream's user data names that encoder
 };
 
 class BitReader
@@ -147,6 +201,7 @@ private:
 VolOptions parseVol(const std::uint8_t *data, std::size_t size)
 {
     VolOptions vol;
+    vol.divx = containsText(data, static_cast<int>(size), "DivX");
     for (std::size_t i = 0; data && i + 4 < size; ++i) {
         if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1 || (data[i + 3] & 0xF0) != 0x20)
             continue;
@@ -191,6 +246,17 @@ VolOptions parseVol(const std::uint8_t *data, std::size_t size)
             vol.supported = false; // custom matrices
         if (verid != 1)
             vol.quarterPel = bits.read(1) != 0;
+        // Complexity estimation in every picture header, data partitioning, new prediction,
+        // reduced resolution and scalability: the encoder writes none of them.
+        if (bits.read(1) == 0)
+            vol.supported = false;
+        bits.read(1); // resync markers
+        if (bits.read(1))
+            vol.supported = false;
+        if (verid != 1 && (bits.read(1) || bits.read(1)))
+            vol.supported = false;
+        if (bits.read(1))
+            vol.supported = false;
         vol.found = bits.ok() && vol.timeResolution > 0;
         return vol;
     }
@@ -201,8 +267,10 @@ VolOptions parseVol(const std::uint8_t *data, std::size_t size)
 class HeadEncoder
 {
 public:
+    // `reordered`: the stream has B-frames, so the pictures are coded as if it could have them too
+    // (a decoder keeps one reorder delay across the seam) though only I and P pictures are made.
     HRESULT open(const AVStream *st, const AVFrame *first, const QString &encoderName, std::int64_t bitRate,
-                 const VolOptions &vol, QString &errorText)
+                 const VolOptions &vol, bool reordered, bool intraOnly, QString &errorText)
     {
         const AVCodec *codec = avcodec_find_encoder_by_name(encoderName.toLatin1().constData());
         m_ctx.reset(avcodec_alloc_context3(codec));
@@ -220,8 +288,9 @@ public:
         m_ctx->codec_tag = par->codec_tag;
         // MPEG-4 Part 2 predicts from the first picture; the older codecs drift between their
         // encoder and decoder over predicted pictures, so their few pictures are all intra coded.
-        m_ctx->gop_size = par->codec_id == AV_CODEC_ID_MPEG4 ? 600 : 1;
-        m_ctx->max_b_frames = 0;
+        m_ctx->gop_size = par->codec_id == AV_CODEC_ID_MPEG4 && !intraOnly ? 600 : 1;
+        m_ctx->max_b_frames = reordered ? 2 : 0;
+        m_reordered = reordered;
         m_ctx->bit_rate = std::max<std::int64_t>(bitRate, 100'000);
         m_ctx->qmin = 1;
         m_ctx->qmax = 3; // the replaced pictures keep the copied ones' quality
@@ -246,11 +315,12 @@ public:
         return S_OK;
     }
 
-    // A frame (null drains); each packet is written with the segment's shift.
-    HRESULT encode(AVFrame *frame, Muxer &mux, const AVStream *st, std::int64_t shift, QString &errorText)
+    // A frame (null drains); each packet goes to `sink` in the encoder's time base, in display order.
+    template <typename Sink>
+    HRESULT encode(AVFrame *frame, const AVStream *st, QString &errorText, Sink &&sink)
     {
         if (frame) {
-            frame->pict_type = AV_PICTURE_TYPE_NONE;
+            frame->pict_type = m_reordered ? AV_PICTURE_TYPE_P : AV_PICTURE_TYPE_NONE;
             frame->pts = av_rescale_q(frame->pts, st->time_base, m_timeBase);
         }
         int r = avcodec_send_frame(m_ctx.get(), frame);
@@ -268,7 +338,7 @@ public:
             if (r < 0)
                 return hresultFromAv(r);
             packet->dts = packet->pts;
-            const HRESULT hr = mux.write(packet.get(), 0, m_timeBase, shift);
+            const HRESULT hr = sink(packet.get());
             av_packet_unref(packet.get());
             if (FAILED(hr))
                 return hr;
@@ -278,6 +348,10 @@ public:
 private:
     CodecPtr m_ctx;
     AVRational m_timeBase{1, 1};
+    bool m_reordered = false;
+
+public:
+    AVRational timeBase() const { return m_timeBase; }
 };
 
 class SmartGroup
@@ -294,6 +368,13 @@ public:
 private:
     HRESULT cutClip(InputFile &in, const KVN_TimeLineClip &clip, int clipIndex, std::int64_t offset,
                     std::int64_t &length, Seam &seam);
+    HRESULT cutReordered(InputFile &in, const KVN_TimeLineClip &clip, int clipIndex, std::int64_t offset,
+                         std::int64_t &length, Seam &seam);
+    // Encodes `pictures` (display order, emptied) to fit the stream's header; `sink` takes each
+    // packet with its time base.
+    template <typename Sink>
+    HRESULT encodePictures(const AVStream *st, std::vector<FramePtr> &pictures, std::int64_t bitRate,
+                           const VolOptions &headerVol, Sink &&sink);
     HRESULT checkSeams(const QString &path, const std::vector<Seam> &seams, QString &note);
 
     const KVN_TimeLineGroup &m_group;
@@ -305,6 +386,41 @@ private:
     Muxer m_mux;
     std::vector<int> m_audioOutput; // by input stream: output stream of an audio stream, else -1
 };
+
+template <typename Sink>
+HRESULT SmartGroup::encodePictures(const AVStream *st, std::vector<FramePtr> &pictures, std::int64_t bitRate,
+                                   const VolOptions &headerVol, Sink &&sink)
+{
+    if (pictures.empty())
+        return S_OK;
+    const AVCodecParameters *par = st->codecpar;
+    VolOptions vol;
+    bool divx = false;
+    if (par->codec_id == AV_CODEC_ID_MPEG4) {
+        vol = parseVol(par->extradata, static_cast<std::size_t>(par->extradata_size));
+        if (!vol.found)
+            vol = headerVol;
+        if (!vol.supported) {
+            m_errorText = QStringLiteral("The MPEG-4 stream uses options its pictures cannot be encoded with");
+            return capability::kNoEncoder;
+        }
+        divx = vol.divx || headerVol.divx;
+    }
+    // Decoders apply their workarounds for the source's encoder to the pictures encoded here too;
+    // intra pictures alone are immune to them.
+    HeadEncoder encoder;
+    HRESULT hr =
+        encoder.open(st, pictures.front().get(), smartEncoderName(par->codec_id, m_context.smartEncoderPreference()),
+                     bitRate, vol, par->video_delay > 0, divx, m_errorText);
+    const auto write = [&](AVPacket *p) { return sink(p, encoder.timeBase()); };
+    for (FramePtr &picture : pictures)
+        if (SUCCEEDED(hr))
+            hr = encoder.encode(picture.get(), st, m_errorText, write);
+    if (SUCCEEDED(hr))
+        hr = encoder.encode(nullptr, st, m_errorText, write);
+    pictures.clear();
+    return hr;
+}
 
 // The audio streams chosen by a track or clip: 1-based number, -1 or -2 all, 0 none.
 std::vector<int> chosenAudio(const InputFile &in, const KVN_TimeLineTrack &track, const KVN_TimeLineClip &clip)
@@ -431,31 +547,11 @@ HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int cli
         if (pictures.empty())
             return S_OK;
         const std::int64_t span = std::max<std::int64_t>(until - gopStart, frameDuration);
-        const std::int64_t bitRate = gopBytes * 8 * kSecond / span;
-        VolOptions vol;
-        if (st->codecpar->codec_id == AV_CODEC_ID_MPEG4) {
-            vol = parseVol(st->codecpar->extradata, static_cast<std::size_t>(st->codecpar->extradata_size));
-            if (!vol.found)
-                vol = headerVol;
-            if (!vol.supported) {
-                m_errorText = QStringLiteral("The MPEG-4 stream uses options its pictures cannot be encoded with");
-                return capability::kNoEncoder;
-            }
-        }
-        HeadEncoder encoder;
-        hr = encoder.open(st, pictures.front().get(),
-                          smartEncoderName(st->codecpar->codec_id, m_context.smartEncoderPreference()), bitRate, vol,
-                          m_errorText);
-        for (FramePtr &picture : pictures) {
-            if (SUCCEEDED(hr))
-                hr = encoder.encode(picture.get(), m_mux, st, shift, m_errorText);
+        for (const FramePtr &picture : pictures)
             videoEnd = std::max(videoEnd, to100ns(picture->pts, st->time_base) + frameDuration);
-        }
-        if (SUCCEEDED(hr))
-            hr = encoder.encode(nullptr, m_mux, st, shift, m_errorText);
         seam.encoded = static_cast<int>(pictures.size());
-        pictures.clear();
-        return hr;
+        return encodePictures(st, pictures, gopBytes * 8 * kSecond / span, headerVol,
+                              [&](AVPacket *p, AVRational tb) { return m_mux.write(p, 0, tb, shift); });
     };
 
     seam.start = offset;
@@ -540,6 +636,346 @@ HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int cli
     return S_OK;
 }
 
+// Frame-accurate cut of a stream with B-frames (MPEG-4 Part 2), worked in groups: an I or P picture
+// with the B-frames that follow it in decode order and are shown before it. Decoders show a B-frame
+// at its own chunk's time and hold an I or P picture until the next one arrives, so that picture is
+// shown at the next I or P chunk's time. The head is the pictures from the start up to the first key
+// frame shown at or after it, including the B-frames after that key frame which refer back to the
+// group before it (they are dropped from the copy); the tail is the B-frames shown before the end
+// whose later reference is shown after it. Both are decoded and encoded again as I and P pictures,
+// the rest is copied. Output chunks are numbered anew, one per picture, so the reorder delay carries
+// across every seam.
+HRESULT SmartGroup::cutReordered(InputFile &in, const KVN_TimeLineClip &clip, int clipIndex, std::int64_t offset,
+                                 std::int64_t &length, Seam &seam)
+{
+    AVFormatContext *ctx = in.context();
+    const int v = smartVideoStream(in);
+    const AVStream *st = ctx->streams[v];
+    const AVRational tb = st->time_base;
+    const AVCodecID codecId = st->codecpar->codec_id;
+    const std::int64_t fileStart =
+        ctx->start_time != AV_NOPTS_VALUE ? av_rescale_q(ctx->start_time, AV_TIME_BASE_Q, kTime100ns) : 0;
+    const bool whole = clip.start == 0 && clip.stop == 0;
+    const std::int64_t start = (whole ? 0 : std::max<std::int64_t>(0, clip.start)) + fileStart;
+    const std::int64_t stop = whole || clip.stop <= 0 ? kEnd : clip.stop + fileStart;
+    // One chunk (AVI gives each its own tick); a picture is shown one chunk after its own, and the
+    // audio moves with it.
+    const std::int64_t frame = std::max<std::int64_t>(1, av_rescale_q(1, tb, kTime100ns));
+    const std::int64_t shift = offset + frame - start;
+    const auto chooseStreams = [&] {
+        for (unsigned i = 0; i < ctx->nb_streams; ++i)
+            ctx->streams[i]->discard =
+                (static_cast<int>(i) == v || m_audioOutput[i] >= 0) ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    };
+    chooseStreams();
+
+    Unpacker unpacker;
+    PacketPtr packet(av_packet_alloc());
+    PacketPtr chunk(av_packet_alloc());
+    FramePtr frameBuffer(av_frame_alloc());
+    if (!packet || !chunk || !frameBuffer)
+        return E_OUTOFMEMORY;
+    if (!unpacker.open(st)) {
+        m_errorText = QStringLiteral("Can't read the B-frames of \"%1\"").arg(clip.src);
+        return E_FAIL;
+    }
+    // The next packet, video unpacked; AVERROR(EAGAIN) when the filter keeps a video packet back.
+    const auto read = [&](AVPacket *p) {
+        int r = in.read(p);
+        if (r >= 0 && p->stream_index == v)
+            r = unpacker.filter(p);
+        return r;
+    };
+    const auto timeOf = [&](const AVPacket *p) {
+        return to100ns(p->dts != AV_NOPTS_VALUE ? p->dts : p->pts, ctx->streams[p->stream_index]->time_base);
+    };
+
+    // The key frame shown at or before the start: the container's index finds one at or before it
+    // in decode order, which is shown later; the one before it is taken while it is shown after
+    // the start. Reading from the file's start is the fallback.
+    std::vector<PacketPtr> early; // packets read while checking the seek
+    bool fromStart = start <= fileStart;
+    std::int64_t target = av_rescale_q(start, kTime100ns, tb);
+    for (int attempt = 0; !fromStart; ++attempt) {
+        if (attempt == 4 || av_seek_frame(ctx, v, target, AVSEEK_FLAG_BACKWARD) < 0) {
+            fromStart = true;
+            break;
+        }
+        unpacker.reset();
+        early.clear();
+        std::int64_t keyDts = AV_NOPTS_VALUE;
+        std::int64_t shown = AV_NOPTS_VALUE;
+        for (;;) {
+            const int r = read(packet.get());
+            if (r == AVERROR(EAGAIN))
+                continue;
+            if (r < 0) {
+                if (keyDts != AV_NOPTS_VALUE)
+                    shown = timeOf(early.back().get()) + frame;
+                break;
+            }
+            early.emplace_back(av_packet_clone(packet.get()));
+            av_packet_unref(packet.get());
+            const AVPacket *p = early.back().get();
+            if (p->stream_index != v)
+                continue;
+            if (keyDts == AV_NOPTS_VALUE) {
+                if (!startsDecoding(codecId, p))
+                    break;
+                keyDts = p->dts;
+            } else if (vopType(p) != 2) {
+                shown = timeOf(p);
+                break;
+            }
+        }
+        if (shown == AV_NOPTS_VALUE || keyDts == AV_NOPTS_VALUE) {
+            fromStart = true;
+        } else if (shown > start) {
+            if (to100ns(keyDts, tb) <= fileStart)
+                fromStart = true;
+            target = keyDts - 1;
+        } else {
+            break;
+        }
+    }
+    if (fromStart) {
+        HRESULT hr = in.rewind(m_errorText);
+        if (FAILED(hr))
+            return hr;
+        ctx = in.context();
+        st = ctx->streams[v];
+        chooseStreams();
+        unpacker.reset();
+        early.clear();
+    }
+
+    const AVCodec *codec = avcodec_find_decoder(codecId);
+    if (!codec)
+        return capability::kNoDecoder;
+    const auto openDecoder = [&](CodecPtr &decoder) -> HRESULT {
+        decoder.reset(avcodec_alloc_context3(codec));
+        if (!decoder)
+            return E_OUTOFMEMORY;
+        int r = avcodec_parameters_to_context(decoder.get(), st->codecpar);
+        if (r >= 0) {
+            decoder->pkt_timebase = tb;
+            decoder->thread_count = 1; // one group of pictures at most
+            r = avcodec_open2(decoder.get(), codec, nullptr);
+        }
+        if (r < 0) {
+            m_errorText = QStringLiteral("Can't decode the video of \"%1\" (%2)").arg(clip.src, avErrorText(r));
+            return hresultFromAv(r);
+        }
+        return S_OK;
+    };
+    CodecPtr decoder;
+    HRESULT hr = openDecoder(decoder);
+    if (FAILED(hr))
+        return hr;
+
+    std::vector<FramePtr> pictures;
+    std::int64_t lastShown = AV_NOPTS_VALUE; // tb
+    // Feeds a packet (null drains) and keeps the pictures shown in [from, until).
+    const auto decode = [&](AVCodecContext *dec, const AVPacket *p, std::int64_t from, std::int64_t until) -> HRESULT {
+        int r = avcodec_send_packet(dec, p);
+        if (r < 0 && r != AVERROR_INVALIDDATA && r != AVERROR_EOF)
+            return hresultFromAv(r);
+        for (;;) {
+            r = avcodec_receive_frame(dec, frameBuffer.get());
+            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+                return S_OK;
+            if (r < 0)
+                return hresultFromAv(r);
+            // A picture drained at the end has no time of its own: the chunk after the last.
+            std::int64_t shown = frameBuffer->best_effort_timestamp;
+            if (shown == AV_NOPTS_VALUE && lastShown != AV_NOPTS_VALUE)
+                shown = lastShown + 1;
+            lastShown = shown;
+            const std::int64_t t = to100ns(shown, tb);
+            if (shown != AV_NOPTS_VALUE && t >= from && t < until) {
+                frameBuffer->pts = shown;
+                pictures.emplace_back(av_frame_clone(frameBuffer.get()));
+            }
+            av_frame_unref(frameBuffer.get());
+        }
+    };
+
+    std::int64_t chunks = 0; // written to the output
+    const auto writeChunk = [&](const AVPacket *p) -> HRESULT {
+        av_packet_unref(chunk.get());
+        const int r = av_packet_ref(chunk.get(), p);
+        if (r < 0)
+            return hresultFromAv(r);
+        chunk->pts = chunk->dts = offset + chunks * frame;
+        chunk->duration = frame;
+        ++chunks;
+        return m_mux.write(chunk.get(), 0, kTime100ns, 0);
+    };
+    const auto encode = [&](std::int64_t bytes, std::int64_t span, const VolOptions &vol) -> HRESULT {
+        return encodePictures(st, pictures, bytes * 8 * kSecond / std::max(span, frame), vol,
+                              [&](AVPacket *p, AVRational) { return writeChunk(p); });
+    };
+
+    enum class Phase { Head, Copy, Done } phase = Phase::Head;
+    bool gopStarted = false;
+    std::int64_t gopStart = 0;
+    std::int64_t gopBytes = 0;
+    VolOptions headerVol;
+    std::vector<PacketPtr> group;    // decode order: an I or P picture, then its B-frames
+    std::vector<PacketPtr> sinceKey; // copied from the last key frame on, for the tail
+    std::int64_t sinceKeyBytes = 0;
+    std::int64_t lastCopiedShown = 0;
+    seam.start = offset + frame;
+    seam.copyStart = kEnd;
+
+    // The B-frames shown before the end whose later reference is cut off: decoded from the last
+    // copied key frame and encoded again.
+    const auto encodeTail = [&]() -> HRESULT {
+        bool needed = false;
+        for (std::size_t i = 1; i < group.size(); ++i)
+            needed = needed || timeOf(group[i].get()) < stop;
+        if (!needed)
+            return S_OK;
+        CodecPtr tailDecoder;
+        HRESULT result = openDecoder(tailDecoder);
+        lastShown = AV_NOPTS_VALUE;
+        for (const std::vector<PacketPtr> *packets : {&sinceKey, &group})
+            for (const PacketPtr &p : *packets)
+                if (SUCCEEDED(result))
+                    result = decode(tailDecoder.get(), p.get(), lastCopiedShown + 1, stop);
+        if (FAILED(result))
+            return result;
+        seam.tailStart = offset + (chunks + 1) * frame;
+        seam.tailEncoded = static_cast<int>(pictures.size());
+        return encode(sinceKeyBytes, static_cast<std::int64_t>(sinceKey.size()) * frame, headerVol);
+    };
+    const auto copyKey = [&](std::int64_t shown) -> HRESULT {
+        phase = Phase::Copy;
+        seam.copyStart = offset + (chunks + 1) * frame;
+        lastCopiedShown = shown;
+        sinceKey.clear();
+        sinceKey.emplace_back(av_packet_clone(group.front().get()));
+        sinceKeyBytes = group.front()->size;
+        return writeChunk(group.front().get());
+    };
+    // Handles the group once the time its I or P picture is shown is known.
+    const auto resolve = [&](std::int64_t shown) -> HRESULT {
+        if (group.empty())
+            return S_OK;
+        const AVPacket *anchor = group.front().get();
+        const bool key = startsDecoding(codecId, anchor);
+        HRESULT result = S_OK;
+        if (phase == Phase::Head && !gopStarted && key && shown < stop) {
+            if (shown >= start) {
+                result = copyKey(shown); // the fragment starts on this key frame
+                group.clear();
+                return result;
+            }
+            gopStarted = true;
+            gopStart = timeOf(anchor);
+            if (codecId == AV_CODEC_ID_MPEG4)
+                headerVol = parseVol(anchor->data, static_cast<std::size_t>(anchor->size));
+        }
+        if (phase == Phase::Head && !gopStarted) {
+            phase = shown >= stop ? Phase::Done : phase; // nothing decodable yet
+        } else if (phase == Phase::Head) {
+            const bool copyFrom = key && shown >= start && shown < stop;
+            for (const PacketPtr &p : group) {
+                if (SUCCEEDED(result))
+                    result = decode(decoder.get(), p.get(), start, stop);
+                if (!copyFrom || p.get() != anchor)
+                    gopBytes += p->size;
+            }
+            if (SUCCEEDED(result) && (copyFrom || shown >= stop)) {
+                seam.encoded = static_cast<int>(pictures.size());
+                result = encode(gopBytes, std::min(shown, stop) - gopStart, headerVol);
+                if (SUCCEEDED(result) && copyFrom)
+                    result = copyKey(shown);
+                else
+                    phase = Phase::Done;
+            }
+        } else if (phase == Phase::Copy && shown < stop) {
+            if (key) {
+                sinceKey.clear();
+                sinceKeyBytes = 0;
+            }
+            for (const PacketPtr &p : group) {
+                if (SUCCEEDED(result))
+                    result = writeChunk(p.get());
+                // The B-frames after a key frame refer to the group before it: never needed.
+                if (!key || p.get() == anchor) {
+                    sinceKey.emplace_back(av_packet_clone(p.get()));
+                    sinceKeyBytes += p->size;
+                }
+            }
+            lastCopiedShown = shown;
+        } else if (phase == Phase::Copy) {
+            result = encodeTail();
+            phase = Phase::Done;
+        }
+        group.clear();
+        return result;
+    };
+
+    std::size_t next = 0;
+    std::int64_t lastVideo = start - frame;
+    for (;;) {
+        if (m_context.stopRequested())
+            return E_ABORT;
+        const AVPacket *p = nullptr;
+        if (next < early.size()) {
+            p = early[next++].get();
+        } else {
+            const int r = read(packet.get());
+            if (r == AVERROR(EAGAIN))
+                continue;
+            if (r < 0 && !in.atEnd(r)) {
+                m_errorText = QStringLiteral("Can't read \"%1\" (%2)").arg(in.path(), avErrorText(r));
+                return hresultFromAv(r);
+            }
+            if (r < 0)
+                break;
+            p = packet.get();
+        }
+        const std::int64_t t = timeOf(p);
+        if (p->stream_index == v && phase != Phase::Done) {
+            if (vopType(p) != 2)
+                hr = resolve(t);
+            if (SUCCEEDED(hr) && phase != Phase::Done)
+                group.emplace_back(av_packet_clone(p));
+            lastVideo = t;
+        } else if (p->stream_index != v && m_audioOutput[p->stream_index] >= 0) {
+            // Audio by overlap with the fragment, never cut at the seam.
+            const AVStream *ps = ctx->streams[p->stream_index];
+            const std::int64_t at = to100ns(p->pts != AV_NOPTS_VALUE ? p->pts : p->dts, ps->time_base);
+            if (at + to100ns(p->duration, ps->time_base) > start && at < stop)
+                hr = m_mux.write(p, m_audioOutput[p->stream_index], ps->time_base, shift);
+        }
+        if (p == packet.get())
+            av_packet_unref(packet.get());
+        if (FAILED(hr))
+            return hr;
+        if (phase == Phase::Done && stop != kEnd && t > stop + 2 * kSecond)
+            break;
+        if (stop != kEnd && clipIndex >= 0) {
+            const int percent = static_cast<int>(
+                std::clamp<std::int64_t>((t - start) * 100 / std::max<std::int64_t>(1, stop - start), 0, 100));
+            m_context.setPercents(percent, percent, percent);
+        }
+    }
+    // At the end of the file the last I or P picture is shown one chunk after the last chunk.
+    if (phase != Phase::Done)
+        hr = resolve(lastVideo + frame);
+    if (SUCCEEDED(hr) && phase == Phase::Head && gopStarted) {
+        hr = decode(decoder.get(), nullptr, start, stop);
+        seam.encoded = static_cast<int>(pictures.size());
+        if (SUCCEEDED(hr))
+            hr = encode(gopBytes, std::min(lastVideo + frame, stop) - gopStart, headerVol);
+    }
+    length = chunks * frame;
+    return hr;
+}
+
 // Decodes each seam of the output: the pictures encoded again and the first copied ones must all
 // come out, without decoding errors.
 HRESULT SmartGroup::checkSeams(const QString &path, const std::vector<Seam> &seams, QString &note)
@@ -568,25 +1004,40 @@ HRESULT SmartGroup::checkSeams(const QString &path, const std::vector<Seam> &sea
     FramePtr frame(av_frame_alloc());
     if (!codec || !packet || !frame)
         return E_OUTOFMEMORY;
-    for (std::size_t i = 0; i < seams.size(); ++i) {
-        const Seam &seam = seams[i];
-        if (seam.encoded == 0)
-            continue;
+    // Each stretch of pictures encoded again: from where it is shown and how many pictures must come
+    // out from there (up to one past the first copied picture after a head).
+    struct Stretch
+    {
+        std::int64_t start;
+        int wanted;
+    };
+    std::vector<Stretch> stretches;
+    for (const Seam &seam : seams) {
+        if (seam.encoded > 0)
+            stretches.push_back({seam.start, seam.encoded + (seam.copyStart != kEnd ? 2 : 0)});
+        if (seam.tailEncoded > 0)
+            stretches.push_back({seam.tailStart, seam.tailEncoded});
+    }
+    const bool reordered = st->codecpar->video_delay > 0;
+    for (std::size_t i = 0; i < stretches.size(); ++i) {
+        const Stretch &seam = stretches[i];
         CodecPtr decoder(avcodec_alloc_context3(codec));
         if (!decoder || avcodec_parameters_to_context(decoder.get(), st->codecpar) < 0)
             return E_OUTOFMEMORY;
         decoder->thread_count = 1; // a few pictures
         if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
             return E_OUTOFMEMORY;
-        if (av_seek_frame(ctx, v, av_rescale_q(seam.start + fileStart, kTime100ns, st->time_base),
-                          AVSEEK_FLAG_BACKWARD) < 0) {
+        // The index holds chunk times; with B-frames a picture is shown one chunk after its own.
+        const std::int64_t chunkTime =
+            av_rescale_q(seam.start + fileStart, kTime100ns, st->time_base) - (reordered ? 1 : 0);
+        if (av_seek_frame(ctx, v, chunkTime, AVSEEK_FLAG_BACKWARD) < 0) {
             note = QStringLiteral("seam %1 cannot be reached").arg(i + 1);
             return S_FALSE;
         }
         avcodec_flush_buffers(decoder.get());
-        // Pictures from the seam to one past the first copied picture.
-        const int wanted = seam.encoded + (seam.copyStart != kEnd ? 2 : 0);
+        const int wanted = seam.wanted;
         int seen = 0;
+        std::int64_t lastTime = 0;
         bool error = false;
         bool eof = false;
         while (seen < wanted && !error) {
@@ -609,7 +1060,11 @@ HRESULT SmartGroup::checkSeams(const QString &path, const std::vector<Seam> &sea
                     error = error || r != AVERROR_EOF;
                     break;
                 }
-                const std::int64_t t = to100ns(frame->best_effort_timestamp, st->time_base) - fileStart;
+                // The last I or P picture of a stream with B-frames is drained without a time.
+                const std::int64_t t = frame->best_effort_timestamp != AV_NOPTS_VALUE
+                                           ? to100ns(frame->best_effort_timestamp, st->time_base) - fileStart
+                                           : lastTime + to100ns(1, st->time_base);
+                lastTime = t;
                 if (t >= seam.start - 1000)
                     ++seen;
                 error = error || frame->decode_error_flags != 0 || (frame->flags & AV_FRAME_FLAG_CORRUPT);
@@ -618,8 +1073,7 @@ HRESULT SmartGroup::checkSeams(const QString &path, const std::vector<Seam> &sea
             if (eof && seen < wanted)
                 break;
         }
-        const bool lastSeamAtEnd = seam.copyStart == kEnd && seen == seam.encoded;
-        if (error || (seen < wanted && !lastSeamAtEnd)) {
+        if (error || seen < wanted) {
             note = QStringLiteral("seam %1 decodes %2 of %3 pictures%4")
                        .arg(i + 1)
                        .arg(seen)
@@ -646,6 +1100,13 @@ HRESULT SmartGroup::run(QString &note)
             return hr;
         AVFormatContext *ctx = in.context();
         const int v = smartVideoStream(in);
+        AVCodecParameters *videoPar = ctx->streams[v]->codecpar;
+        const bool reordered = videoPar->video_delay > 0;
+        if (reordered) {
+            Unpacker unpacker; // the output's header as unpacked
+            if (unpacker.open(ctx->streams[v]))
+                avcodec_parameters_copy(videoPar, unpacker.parameters());
+        }
         const std::vector<int> audio = chosenAudio(in, track, clip);
         m_audioOutput.assign(ctx->nb_streams, -1);
         for (std::size_t k = 0; k < audio.size(); ++k)
@@ -669,7 +1130,8 @@ HRESULT SmartGroup::run(QString &note)
             if (FAILED(hr))
                 return hr;
         } else if (m_mux.streamCount() != static_cast<int>(audio.size()) + 1 ||
-                   m_mux.streamCodec(0) != ctx->streams[v]->codecpar->codec_id) {
+                   m_mux.streamCodec(0) != videoPar->codec_id ||
+                   (m_mux.streamParameters(0)->video_delay > 0) != reordered) {
             m_errorText =
                 QStringLiteral("\"%1\" holds streams of another format than the first file and can't be joined to it")
                     .arg(clip.src);
@@ -677,7 +1139,7 @@ HRESULT SmartGroup::run(QString &note)
         }
         Seam seam;
         std::int64_t length = 0;
-        hr = cutClip(in, clip, i, offset, length, seam);
+        hr = reordered ? cutReordered(in, clip, i, offset, length, seam) : cutClip(in, clip, i, offset, length, seam);
         if (FAILED(hr))
             return hr;
         seams.push_back(seam);

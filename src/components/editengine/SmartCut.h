@@ -9,15 +9,18 @@
 namespace editengine {
 
 // True when every output of the task asks for frame accuracy and can have it: an AVI source with
-// MPEG-4 Part 2, MS MPEG-4 v2/v3 or H.263 video, or an ASF source with WMV1 or WMV2 video, whose
-// video has no B-frames, written into its own container.
+// MPEG-4 Part 2 (with or without B-frames, packed or not), MS MPEG-4 v2/v3 or H.263 video, or an ASF
+// source with WMV1 or WMV2 video, written into its own container.
 bool isSmartCutTask(const KVN_TimeLine &task);
 
 // Frame-accurate cutting: for each clip the pictures from its start to the next key frame are
 // decoded (from the key frame before the start) and encoded again to fit the stream's header, the
-// rest is copied, all in one pass; audio is copied by overlap. Each seam of the output is decoded
-// and checked afterwards; when one fails the task is cut again at key-frame accuracy and the
-// reason goes to `note`. Worker thread.
+// rest is copied, all in one pass; audio is copied by overlap. With B-frames the work follows the
+// order pictures are shown in: the B-frames after the first copied key frame that refer back are
+// part of the head, and the B-frames before the end whose later reference lies past it are encoded
+// again too; the output is written with one picture per chunk (packed B-frames unpacked). Each seam
+// of the output is decoded and checked afterwards; when one fails the task is cut again at
+// key-frame accuracy and the reason goes to `note`. Worker thread.
 [[nodiscard]] HRESULT runSmartCutTask(const KVN_TimeLine &task, int firstInput, int firstOutput, JobState &job,
                                       RunContext &context, QString &errorText, QString &note);
 

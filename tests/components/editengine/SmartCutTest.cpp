@@ -30,6 +30,7 @@ struct Picture
 {
     std::int64_t time = 0; // 100-ns from the file's start
     bool intra = false;
+    bool bidirectional = false;
     std::vector<std::uint8_t> luma;
 };
 
@@ -63,8 +64,13 @@ Decoding decodeAll(const QString &path)
         while (avcodec_receive_frame(dec, frame) >= 0) {
             Picture p;
             p.intra = frame->pict_type == AV_PICTURE_TYPE_I;
+            p.bidirectional = frame->pict_type == AV_PICTURE_TYPE_B;
+            // The last I or P picture of a stream with B-frames comes out without a time.
             p.time =
-                av_rescale_q(frame->best_effort_timestamp, ctx->streams[v]->time_base, AVRational{1, 10000000}) - start;
+                frame->best_effort_timestamp == AV_NOPTS_VALUE && !result.pictures.empty()
+                    ? result.pictures.back().time + kFrame
+                    : av_rescale_q(frame->best_effort_timestamp, ctx->streams[v]->time_base, AVRational{1, 10000000}) -
+                          start;
             for (int y = 0; y < frame->height; ++y)
                 p.luma.insert(p.luma.end(), frame->data[0] + y * frame->linesize[0],
                               frame->data[0] + y * frame->linesize[0] + frame->width);
@@ -108,6 +114,94 @@ double psnr(const std::vector<std::uint8_t> &a, const std::vector<std::uint8_t> 
     return mse == 0.0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
+// The coding type of the first picture in an MPEG-4 packet (2 = bidirectional), -1 for none.
+int vopType(const AVPacket *p)
+{
+    for (int i = 0; i + 4 < p->size; ++i)
+        if (p->data[i] == 0 && p->data[i + 1] == 0 && p->data[i + 2] == 1 && p->data[i + 3] == 0xB6)
+            return p->data[i + 4] >> 6;
+    return -1;
+}
+
+// Rewrites an AVI of MPEG-4 with B-frames the way packing encoders store it: each I or P picture
+// shares its chunk with the first B-frame after it, the other B-frames follow one a chunk, and an
+// empty picture fills the chunk where the I or P picture is shown; user data before each key frame's
+// picture marks the stream as packed. Chunk times stay as they were.
+bool writePacked(const QString &source, const QString &target)
+{
+    AVFormatContext *in = nullptr;
+    if (avformat_open_input(&in, QFile::encodeName(source).constData(), nullptr, nullptr) < 0)
+        return false;
+    avformat_find_stream_info(in, nullptr);
+    AVFormatContext *out = nullptr;
+    avformat_alloc_output_context2(&out, nullptr, "avi", QFile::encodeName(target).constData());
+    for (unsigned i = 0; i < in->nb_streams; ++i) {
+        AVStream *st = avformat_new_stream(out, nullptr);
+        avcodec_parameters_copy(st->codecpar, in->streams[i]->codecpar);
+        st->time_base = in->streams[i]->time_base;
+        st->avg_frame_rate = in->streams[i]->avg_frame_rate;
+    }
+    const int v = av_find_best_stream(in, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (avio_open(&out->pb, QFile::encodeName(target).constData(), AVIO_FLAG_WRITE) < 0 ||
+        avformat_write_header(out, nullptr) < 0)
+        return false;
+    const QByteArray marker = QByteArray::fromHex("000001B2") + QByteArray("DivX503b1393p");
+    const QByteArray emptyPicture = QByteArray::fromHex("000001B6504F");
+    std::vector<QByteArray> group;      // an I or P picture and its B-frames, decode order
+    std::vector<AVPacket *> chunkProps; // the video packets of the group, for their times and flags
+    auto put = [&](const QByteArray &data, AVPacket *slot) {
+        AVPacket *p = av_packet_alloc();
+        av_new_packet(p, static_cast<int>(data.size()));
+        std::copy(data.begin(), data.end(), p->data);
+        av_packet_copy_props(p, slot);
+        p->stream_index = v;
+        av_interleaved_write_frame(out, p);
+        av_packet_free(&p);
+    };
+    auto flush = [&] {
+        if (group.empty())
+            return;
+        if (group.size() == 1) {
+            put(group[0], chunkProps[0]);
+        } else {
+            put(group[0] + group[1], chunkProps[0]);
+            for (std::size_t i = 2; i < group.size(); ++i)
+                put(group[i], chunkProps[i - 1]);
+            put(emptyPicture, chunkProps.back());
+        }
+        for (AVPacket *slot : chunkProps)
+            av_packet_free(&slot);
+        group.clear();
+        chunkProps.clear();
+    };
+    AVPacket *packet = av_packet_alloc();
+    while (av_read_frame(in, packet) >= 0) {
+        if (packet->stream_index != v) {
+            av_interleaved_write_frame(out, packet);
+            continue;
+        }
+        if (vopType(packet) != 2)
+            flush();
+        QByteArray data(reinterpret_cast<const char *>(packet->data), packet->size);
+        if (packet->flags & AV_PKT_FLAG_KEY) {
+            const qsizetype picture = data.indexOf(QByteArray::fromHex("000001B6"));
+            data.insert(picture, marker);
+        }
+        group.push_back(data);
+        AVPacket *slot = av_packet_alloc();
+        av_packet_copy_props(slot, packet);
+        chunkProps.push_back(slot);
+        av_packet_unref(packet);
+    }
+    flush();
+    av_packet_free(&packet);
+    const bool ok = av_write_trailer(out) >= 0;
+    avio_closep(&out->pb);
+    avformat_free_context(out);
+    avformat_close_input(&in);
+    return ok;
+}
+
 } // namespace
 
 // Frame-accurate cuts of each codec: the output holds exactly the pictures asked, the ones encoded
@@ -115,43 +209,74 @@ double psnr(const std::vector<std::uint8_t> &a, const std::vector<std::uint8_t> 
 // starting within one audio frame of the video.
 TEST(SmartCutTest, CutsAtTheFramesAsked)
 {
-    const char *const fixtures[] = {"avi_mpeg4_mp3.avi", "avi_msmpeg4v2.avi",  "avi_msmpeg4v3.avi",
-                                    "avi_h263.avi",      "wmv_wmv1_wmav2.wmv", "wmv_wmv2_wmav2.wmv"};
-    // Pictures [first, end) by their number in the source; the fixtures have a key frame every 12
-    // pictures, so the first range starts inside a group and ends inside another, the second
-    // starts on a key frame and the third lies inside the first group.
+    const QString dir = TestEnv::makeTempDir();
+    const QString packed = dir + QStringLiteral("/avi_mpeg4_bframes_packed.avi");
+    ASSERT_TRUE(writePacked(TestEnv::fixture(QStringLiteral("avi_mpeg4_bframes.avi")), packed));
+    const char *const fixtures[] = {"avi_mpeg4_mp3.avi",
+                                    "avi_mpeg4_qpel.avi",
+                                    "avi_msmpeg4v2.avi",
+                                    "avi_msmpeg4v3.avi",
+                                    "avi_h263.avi",
+                                    "wmv_wmv1_wmav2.wmv",
+                                    "wmv_wmv2_wmav2.wmv",
+                                    "avi_mpeg4_bframes.avi",
+                                    "avi_mpeg4_bframes_closed.avi",
+                                    "avi_mpeg4_bframes_qpel.avi",
+                                    "packed"};
+    // Pictures [first, end) by their number in the source; the fixtures have a key frame every 10
+    // or 12 pictures, so the first range starts inside a group and ends inside another, the second
+    // starts on a key frame, the third lies inside the first group and the fourth ends on a key
+    // frame (with B-frames, the two before it refer to it); the last case joins two fragments.
     struct Range
     {
         int first, end;
     };
-    const Range ranges[] = {{13, 33}, {0, 6}, {3, 9}};
-    const QString dir = TestEnv::makeTempDir();
+    const std::vector<std::vector<Range>> cases = {{{13, 33}}, {{0, 6}}, {{3, 9}}, {{5, 24}}, {{13, 20}, {30, 40}}};
     for (const char *fixture : fixtures) {
-        const QString source = TestEnv::fixture(QString::fromLatin1(fixture));
+        const QString source =
+            QByteArray(fixture) == "packed" ? packed : TestEnv::fixture(QString::fromLatin1(fixture));
         const Decoding original = decodeAll(source);
         ASSERT_EQ(original.pictures.size(), 50u) << fixture;
-        for (Range range : ranges) {
-            if (range.first == 0) // the second key frame and the 6 pictures from it
-                for (int i = 1; i < 50; ++i)
+        for (std::size_t c = 0; c < cases.size(); ++c) {
+            const QString output = dir + QStringLiteral("/cut_%1_").arg(c) + QLatin1String(fixture);
+            KVN_TimeLines root;
+            root.timelines.push_back(enginetest::trimTask(source, output, 0, 0));
+            KVN_TimeLineTrack &track = root.timelines[0].groups[0].tracks[0];
+            track.accuracy = timeline::Accuracy::Frame;
+            track.SetClipCount(static_cast<int>(cases[c].size()));
+            // The source pictures the output must hold, and whether each is copied.
+            std::vector<int> expected;
+            std::vector<bool> copied;
+            QString name = QLatin1String(fixture);
+            for (std::size_t k = 0; k < cases[c].size(); ++k) {
+                Range range = cases[c][k];
+                if (range.first == 0) // the second key frame and the 6 pictures from it
+                    for (int i = 1; i < 50; ++i)
+                        if (original.pictures[i].intra) {
+                            range = {i, i + 6};
+                            break;
+                        }
+                name += QStringLiteral(" %1..%2").arg(range.first).arg(range.end);
+                track.clips[k].src = source;
+                track.clips[k].start = original.pictures[range.first].time;
+                track.clips[k].stop = original.pictures[range.end].time;
+                // Copied: from the first key frame at or after the start; the B-frames after the
+                // last I or P picture before the end refer to one after it and are encoded again.
+                int firstCopied = range.end;
+                for (int i = range.first; i < range.end; ++i)
                     if (original.pictures[i].intra) {
-                        range = {i, i + 6};
+                        firstCopied = i;
                         break;
                     }
-            const std::int64_t start = original.pictures[range.first].time;
-            const std::int64_t stop = original.pictures[range.end].time;
-            // The first picture that is copied: the first key frame at or after the start.
-            int firstCopied = range.end;
-            for (int i = range.first; i < range.end; ++i)
-                if (original.pictures[i].intra) {
-                    firstCopied = i;
-                    break;
+                int lastCopied = range.end - 1;
+                while (lastCopied > firstCopied && original.pictures[lastCopied].bidirectional)
+                    --lastCopied;
+                for (int i = range.first; i < range.end; ++i) {
+                    expected.push_back(i);
+                    copied.push_back(i >= firstCopied && i <= lastCopied);
                 }
-            SCOPED_TRACE(
-                QStringLiteral("%1 %2..%3").arg(QLatin1String(fixture)).arg(range.first).arg(range.end).toStdString());
-            const QString output = dir + QStringLiteral("/cut_%1_").arg(range.first) + QLatin1String(fixture);
-            KVN_TimeLines root;
-            root.timelines.push_back(enginetest::trimTask(source, output, start, stop));
-            root.timelines[0].groups[0].tracks[0].accuracy = timeline::Accuracy::Frame;
+            }
+            SCOPED_TRACE(name.toStdString());
             auto engine = platform::makeCom<CEditEngineControl>();
             auto config = ComPtr<IEditEngineControl>(engine.get()).as<IModuleConfig>(IID_IModuleConfig);
             auto recorder = platform::makeCom<Recorder>();
@@ -173,17 +298,14 @@ TEST(SmartCutTest, CutsAtTheFramesAsked)
 
             const Decoding cut = decodeAll(output);
             EXPECT_EQ(cut.errors, 0);
-            ASSERT_EQ(static_cast<int>(cut.pictures.size()), range.end - range.first);
-            for (int i = 0; i < static_cast<int>(cut.pictures.size()); ++i) {
+            ASSERT_EQ(cut.pictures.size(), expected.size());
+            for (std::size_t i = 0; i < cut.pictures.size(); ++i) {
                 SCOPED_TRACE(i);
                 const Picture &out = cut.pictures[i];
-                const Picture &in = original.pictures[range.first + i];
-                if (i > 0) {
-                    EXPECT_GT(out.time, cut.pictures[i - 1].time);
-                }
-                // Times count from the first picture (a container may start it after 0).
-                EXPECT_NEAR(out.time - cut.pictures[0].time, in.time - start, kFrame / 4);
-                if (range.first + i >= firstCopied) {
+                const Picture &in = original.pictures[expected[i]];
+                // One picture every frame from the first (a container may start it after 0).
+                EXPECT_NEAR(out.time - cut.pictures[0].time, static_cast<std::int64_t>(i) * kFrame, kFrame / 4);
+                if (copied[i]) {
                     EXPECT_EQ(out.luma, in.luma);
                 } else {
                     EXPECT_GT(psnr(out.luma, in.luma), 35.0);
