@@ -22,8 +22,11 @@ namespace editengine {
 
 namespace {
 
-// Large enough that a copy costs about what `cp` costs.
-constexpr int kIoBufferSize = 1 << 20;
+// Output: large enough that writing costs about what `cp` costs.
+constexpr int kOutputBufferSize = 1 << 20;
+// Input: smaller than most video packets, so that the bulk of each is read by the system straight
+// into the packet instead of through this buffer.
+constexpr int kInputBufferSize = 16 << 10;
 
 std::atomic<int> g_failWrites{0};
 std::atomic<int> g_failReads{0};
@@ -157,8 +160,8 @@ HRESULT InputFile::open(const QString &path, QString &errorText)
     struct stat st
     {};
     m_size = ::fstat(m_fd, &st) == 0 ? st.st_size : 0;
-    auto *buffer = static_cast<std::uint8_t *>(av_malloc(kIoBufferSize));
-    m_io = buffer ? avio_alloc_context(buffer, kIoBufferSize, 0, &m_fd, &readFile, nullptr, &seekFile) : nullptr;
+    auto *buffer = static_cast<std::uint8_t *>(av_malloc(kInputBufferSize));
+    m_io = buffer ? avio_alloc_context(buffer, kInputBufferSize, 0, &m_fd, &readFile, nullptr, &seekFile) : nullptr;
     if (!m_io) {
         av_free(buffer);
         return E_OUTOFMEMORY;
@@ -272,8 +275,8 @@ HRESULT OutputFile::open(const QString &finalPath, bool measureOnly, QString &er
             return platform::hresultFromErrno(error);
         }
     }
-    auto *buffer = static_cast<std::uint8_t *>(av_malloc(kIoBufferSize));
-    m_io = buffer ? avio_alloc_context(buffer, kIoBufferSize, 1, this, nullptr, &OutputFile::writePacket,
+    auto *buffer = static_cast<std::uint8_t *>(av_malloc(kOutputBufferSize));
+    m_io = buffer ? avio_alloc_context(buffer, kOutputBufferSize, 1, this, nullptr, &OutputFile::writePacket,
                                        &OutputFile::seek)
                   : nullptr;
     if (!m_io) {
@@ -334,7 +337,7 @@ void OutputFile::queue(std::int64_t offset, const std::uint8_t *data, int size)
         }
     } else {
         if (chunk.capacity < size) {
-            chunk.capacity = std::max(size, kIoBufferSize);
+            chunk.capacity = std::max(size, kOutputBufferSize);
             chunk.data.reset(static_cast<std::uint8_t *>(av_malloc(static_cast<std::size_t>(chunk.capacity))));
         }
         if (chunk.data)
@@ -560,9 +563,13 @@ HRESULT Muxer::create(const AVOutputFormat *format, const QString &path, bool me
     AVDictionary *options = nullptr;
     if (QByteArray(format->name) == "wav")
         av_dict_set(&options, "rf64", "auto", 0);
-    // Matroska's optional per-element checksums cost more than the whole copy.
-    if (QByteArray(format->name) == "matroska" || QByteArray(format->name) == "webm")
+    // Matroska's optional per-element checksums cost more than the whole copy. A cluster is built
+    // in memory before it is written: kept small, it stays in the processor's cache (key frames
+    // still start clusters, and the cues still point at them).
+    if (QByteArray(format->name) == "matroska" || QByteArray(format->name) == "webm") {
         av_dict_set(&options, "write_crc32", "0", 0);
+        av_dict_set(&options, "cluster_size_limit", "262144", 0);
+    }
     r = avformat_write_header(m_ctx, &options);
     av_dict_free(&options);
     if (r < 0) {
