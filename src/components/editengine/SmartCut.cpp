@@ -12,6 +12,12 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <list>
+#include <mutex>
+#include <thread>
 #include <limits>
 #include <memory>
 
@@ -29,6 +35,8 @@ using CodecPtr = AvCodecPtr;
 
 constexpr std::int64_t kEnd = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kSecond = 10'000'000;
+// Copied pictures decoded after each stretch of pictures encoded again.
+constexpr int kCopiedChecked = 3;
 
 std::int64_t to100ns(std::int64_t ts, AVRational tb)
 {
@@ -153,16 +161,6 @@ private:
     AVBSFContext *m_bsf = nullptr;
 };
 
-// Where a fragment begins in the output and what its seam holds.
-struct Seam
-{
-    std::int64_t start = 0;     // output time of the fragment's first picture (100-ns)
-    std::int64_t copyStart = 0; // output time of the first copied picture; kEnd when none is
-    int encoded = 0;            // pictures encoded again before it
-    std::int64_t tailStart = 0; // output time of the first picture encoded again at the fragment's end
-    int tailEncoded = 0;        // pictures encoded again there: B-frames whose later reference is cut off
-};
-
 // The coding options of an MPEG-4 Part 2 stream that its pictures depend on, from its video object
 // layer header: pictures encoded again must use the same, or the copied ones decode wrongly.
 struct VolOptions
@@ -263,6 +261,23 @@ VolOptions parseVol(const std::uint8_t *data, std::size_t size)
     return vol;
 }
 
+// The coding options pictures encoded again must share with an MPEG-4 Part 2 stream: from its
+// header block, else from the header before its key frame `key`. The encoder's error when it cannot
+// match them.
+HRESULT streamVol(const AVStream *st, const AVPacket *key, VolOptions &vol, QString &errorText)
+{
+    const VolOptions inBand = key ? parseVol(key->data, static_cast<std::size_t>(key->size)) : VolOptions{};
+    vol = parseVol(st->codecpar->extradata, static_cast<std::size_t>(st->codecpar->extradata_size));
+    if (!vol.found)
+        vol = inBand;
+    vol.divx = vol.divx || inBand.divx;
+    if (!vol.supported) {
+        errorText = QStringLiteral("The MPEG-4 stream uses options its pictures cannot be encoded with");
+        return capability::kNoEncoder;
+    }
+    return S_OK;
+}
+
 // Encodes the pictures before the first copied key frame so that they fit the stream's header.
 class HeadEncoder
 {
@@ -270,7 +285,7 @@ public:
     // `reordered`: the stream has B-frames, so the pictures are coded as if it could have them too
     // (a decoder keeps one reorder delay across the seam) though only I and P pictures are made.
     HRESULT open(const AVStream *st, const AVFrame *first, const QString &encoderName, std::int64_t bitRate,
-                 const VolOptions &vol, bool reordered, bool intraOnly, QString &errorText)
+                 const VolOptions &vol, bool reordered, bool intraOnly, int threads, QString &errorText)
     {
         const AVCodec *codec = avcodec_find_encoder_by_name(encoderName.toLatin1().constData());
         m_ctx.reset(avcodec_alloc_context3(codec));
@@ -303,8 +318,9 @@ public:
             if (vol.mpegQuant)
                 av_opt_set_int(m_ctx->priv_data, "mpeg_quant", 1, 0);
         }
-        // Slices in parallel; decoders of these formats read them as any other picture.
-        m_ctx->thread_count = 0;
+        // Slices in parallel (0: as many as there are cores); decoders of these formats read them
+        // as any other picture.
+        m_ctx->thread_count = threads;
         m_ctx->thread_type = FF_THREAD_SLICE;
         m_timeBase = m_ctx->time_base;
         const int r = avcodec_open2(m_ctx.get(), codec, nullptr);
@@ -354,6 +370,345 @@ public:
     AVRational timeBase() const { return m_timeBase; }
 };
 
+// The bit rate of the group of pictures around `from` (stream time base), from the container's
+// index: the bytes from the key frame at or before it to the next key frame after it. The
+// stream's or file's rate when the index tells nothing.
+std::int64_t indexedBitRate(const AVFormatContext *ctx, AVStream *st, std::int64_t from)
+{
+    const int first = av_index_search_timestamp(st, from, AVSEEK_FLAG_BACKWARD);
+    const AVIndexEntry *key = first >= 0 ? avformat_index_get_entry(st, first) : nullptr;
+    std::int64_t bytes = 0;
+    for (int i = first; key; ++i) {
+        const AVIndexEntry *e = avformat_index_get_entry(st, i);
+        if (!e || (i > first && (e->flags & AVINDEX_KEYFRAME) && e->timestamp > from)) {
+            const std::int64_t span = to100ns((e ? e->timestamp : from) - key->timestamp, st->time_base);
+            if (bytes > 0 && span > 0)
+                return bytes * 8 * kSecond / span;
+            break;
+        }
+        bytes += e->size;
+    }
+    return st->codecpar->bit_rate > 0 ? st->codecpar->bit_rate : ctx->bit_rate;
+}
+
+// Decodes a head's group of pictures and encodes the pictures from the start on, on threads of
+// its own, while the caller reads on: one decoder with frame threads, and the pictures in runs
+// that each start with an intra picture, each run encoded by an encoder and thread of its own.
+class HeadPipeline
+{
+public:
+    struct Encoding
+    {
+        QString encoderName;
+        std::int64_t bitRate = 0;
+        VolOptions vol;
+        bool reordered = false;
+        bool intraOnly = false;
+    };
+
+    HeadPipeline() = default;
+    ~HeadPipeline() { abandon(); }
+    HeadPipeline(const HeadPipeline &) = delete;
+    HeadPipeline &operator=(const HeadPipeline &) = delete;
+
+    // Pictures shown in [from, until) (100-ns) are encoded, `runLength` to an encoder.
+    HRESULT start(const AVStream *st, std::int64_t from, std::int64_t until, int runLength, Encoding encoding,
+                  QString &errorText)
+    {
+        m_st = st;
+        m_from = from;
+        m_until = until;
+        m_runLength = std::max(1, runLength);
+        m_encoding = std::move(encoding);
+        const AVCodec *codec = avcodec_find_decoder(st->codecpar->codec_id);
+        m_decoder.reset(avcodec_alloc_context3(codec));
+        if (!codec || !m_decoder)
+            return capability::kNoDecoder;
+        int r = avcodec_parameters_to_context(m_decoder.get(), st->codecpar);
+        if (r >= 0) {
+            m_decoder->pkt_timebase = st->time_base;
+            // Frame threads beside the encoders' threads.
+            m_decoder->thread_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
+            m_decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+            r = avcodec_open2(m_decoder.get(), codec, nullptr);
+        }
+        if (r < 0) {
+            errorText = QStringLiteral("Can't decode the video (%1)").arg(avErrorText(r));
+            return hresultFromAv(r);
+        }
+        m_thread = std::thread([this] { decodeAll(); });
+        return S_OK;
+    }
+    void push(const AVPacket *p)
+    {
+        PacketPtr copy(av_packet_clone(p));
+        if (!copy) {
+            m_outOfMemory = true;
+            return;
+        }
+        std::lock_guard lock(m_lock);
+        m_queue.push_back(std::move(copy));
+        m_wake.notify_all();
+    }
+    // No packets after these.
+    void finish()
+    {
+        std::lock_guard lock(m_lock);
+        m_finished = true;
+        m_wake.notify_all();
+    }
+    bool ready() const { return m_ready.load(); }
+    // Waits for the encoded packets, in display order, with their time base.
+    HRESULT wait(std::vector<PacketPtr> &packets, AVRational &timeBase, QString &errorText)
+    {
+        finish();
+        if (m_thread.joinable())
+            m_thread.join();
+        HRESULT hr = m_outOfMemory ? E_OUTOFMEMORY : m_failed;
+        for (Run &run : m_runs) {
+            if (SUCCEEDED(hr) && FAILED(run.hr)) {
+                hr = run.hr;
+                errorText = run.errorText;
+            }
+            timeBase = run.timeBase;
+            for (PacketPtr &p : run.packets)
+                packets.push_back(std::move(p));
+        }
+        return hr;
+    }
+
+private:
+    struct Run
+    {
+        std::mutex lock;
+        std::condition_variable wake;
+        std::deque<FramePtr> frames;
+        bool closed = false;
+        std::thread thread;
+        std::vector<PacketPtr> packets;
+        AVRational timeBase{1, 1};
+        HRESULT hr = S_OK;
+        QString errorText;
+    };
+
+    void abandon()
+    {
+        finish();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    void decodeAll()
+    {
+        for (;;) {
+            PacketPtr p;
+            {
+                std::unique_lock lock(m_lock);
+                m_wake.wait(lock, [this] { return m_finished || !m_queue.empty(); });
+                if (m_queue.empty())
+                    break;
+                p = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
+            receive(p.get());
+        }
+        receive(nullptr);
+        for (Run &run : m_runs) {
+            {
+                std::lock_guard lock(run.lock);
+                run.closed = true;
+                run.wake.notify_all();
+            }
+            run.thread.join();
+        }
+        m_ready = true;
+    }
+
+    void receive(const AVPacket *p)
+    {
+        int r = avcodec_send_packet(m_decoder.get(), p);
+        if (r < 0 && r != AVERROR_INVALIDDATA && r != AVERROR_EOF) {
+            m_failed = hresultFromAv(r);
+            return;
+        }
+        FramePtr frame(av_frame_alloc());
+        while (frame && (r = avcodec_receive_frame(m_decoder.get(), frame.get())) >= 0) {
+            // A picture drained at the end may come without a time: the one after the last.
+            std::int64_t shown = frame->best_effort_timestamp;
+            if (shown == AV_NOPTS_VALUE && m_lastShown != AV_NOPTS_VALUE)
+                shown = m_lastShown + 1;
+            m_lastShown = shown;
+            const std::int64_t t = to100ns(shown, m_st->time_base);
+            if (shown != AV_NOPTS_VALUE && t >= m_from && t < m_until) {
+                frame->pts = shown;
+                hand(std::move(frame));
+                frame.reset(av_frame_alloc());
+            } else {
+                av_frame_unref(frame.get());
+            }
+        }
+        if (r < 0 && r != AVERROR(EAGAIN) && r != AVERROR_EOF)
+            m_failed = hresultFromAv(r);
+    }
+
+    // The picture goes to its run, whose encoder starts with it when it is the run's first.
+    void hand(FramePtr frame)
+    {
+        if (m_pictures++ % m_runLength == 0) {
+            m_runs.emplace_back();
+            Run &run = m_runs.back();
+            run.thread = std::thread([this, &run] { encodeRun(run); });
+        }
+        Run &run = m_runs.back();
+        std::lock_guard lock(run.lock);
+        run.frames.push_back(std::move(frame));
+        run.wake.notify_all();
+    }
+
+    void encodeRun(Run &run)
+    {
+        HeadEncoder encoder;
+        bool opened = false;
+        const auto keep = [&](AVPacket *p) {
+            PacketPtr copy(av_packet_clone(p));
+            if (!copy)
+                return E_OUTOFMEMORY;
+            run.packets.push_back(std::move(copy));
+            return S_OK;
+        };
+        for (;;) {
+            FramePtr frame;
+            {
+                std::unique_lock lock(run.lock);
+                run.wake.wait(lock, [&] { return run.closed || !run.frames.empty(); });
+                if (run.frames.empty())
+                    break;
+                frame = std::move(run.frames.front());
+                run.frames.pop_front();
+            }
+            if (FAILED(run.hr))
+                continue;
+            if (!opened) {
+                opened = true;
+                run.hr = encoder.open(m_st, frame.get(), m_encoding.encoderName, m_encoding.bitRate, m_encoding.vol,
+                                      m_encoding.reordered, m_encoding.intraOnly, 1, run.errorText);
+                run.timeBase = encoder.timeBase();
+            }
+            if (SUCCEEDED(run.hr))
+                run.hr = encoder.encode(frame.get(), m_st, run.errorText, keep);
+        }
+        if (opened && SUCCEEDED(run.hr))
+            run.hr = encoder.encode(nullptr, m_st, run.errorText, keep);
+    }
+
+    const AVStream *m_st = nullptr;
+    std::int64_t m_from = 0;
+    std::int64_t m_until = 0;
+    int m_runLength = 1;
+    Encoding m_encoding;
+    CodecPtr m_decoder;
+    std::thread m_thread;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<PacketPtr> m_queue;
+    bool m_finished = false;
+    std::atomic<bool> m_ready{false};
+    std::atomic<bool> m_outOfMemory{false};
+    HRESULT m_failed = S_OK; // decoding; read after the decoding thread ended
+    std::int64_t m_lastShown = AV_NOPTS_VALUE;
+    int m_pictures = 0;
+    std::list<Run> m_runs; // runs keep their places while their threads run
+};
+
+// The packets handed to the muxer at one seam: the pictures encoded again and the first copied
+// ones, decoded on a thread of their own while the copy goes on. Each packet must give one
+// picture, without decoding errors.
+class SeamCheck
+{
+public:
+    explicit SeamCheck(const AVCodecParameters *parameters) : m_parameters(avcodec_parameters_alloc())
+    {
+        if (m_parameters)
+            avcodec_parameters_copy(m_parameters, parameters);
+    }
+    ~SeamCheck()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        avcodec_parameters_free(&m_parameters);
+    }
+    SeamCheck(const SeamCheck &) = delete;
+    SeamCheck &operator=(const SeamCheck &) = delete;
+
+    void add(const AVPacket *p, bool copied)
+    {
+        m_packets.emplace_back(av_packet_clone(p));
+        m_copied += copied ? 1 : 0;
+    }
+    int copied() const { return m_copied; }
+    bool started() const { return m_thread.joinable(); }
+    void start()
+    {
+        m_thread = std::thread([this] { decode(); });
+    }
+    // Waits for the check; false with what went wrong when it failed.
+    bool passed(QString &what)
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        const int wanted = static_cast<int>(m_packets.size());
+        if (!m_error && m_seen == wanted)
+            return true;
+        what = QStringLiteral("decodes %1 of %2 pictures%3")
+                   .arg(m_seen)
+                   .arg(wanted)
+                   .arg(m_error ? QStringLiteral(" with errors") : QString());
+        return false;
+    }
+
+private:
+    void decode()
+    {
+        const AVCodec *codec = m_parameters ? avcodec_find_decoder(m_parameters->codec_id) : nullptr;
+        CodecPtr decoder(codec ? avcodec_alloc_context3(codec) : nullptr);
+        FramePtr frame(av_frame_alloc());
+        if (!decoder || !frame || avcodec_parameters_to_context(decoder.get(), m_parameters) < 0) {
+            m_error = true;
+            return;
+        }
+        decoder->thread_count = 1; // a few pictures
+        if (avcodec_open2(decoder.get(), codec, nullptr) < 0) {
+            m_error = true;
+            return;
+        }
+        const auto receive = [&] {
+            for (;;) {
+                const int r = avcodec_receive_frame(decoder.get(), frame.get());
+                if (r < 0) {
+                    m_error = m_error || (r != AVERROR(EAGAIN) && r != AVERROR_EOF);
+                    return;
+                }
+                ++m_seen;
+                m_error = m_error || frame->decode_error_flags != 0 || (frame->flags & AV_FRAME_FLAG_CORRUPT);
+                av_frame_unref(frame.get());
+            }
+        };
+        for (const PacketPtr &p : m_packets) {
+            m_error = m_error || !p || avcodec_send_packet(decoder.get(), p.get()) < 0;
+            receive();
+        }
+        (void)avcodec_send_packet(decoder.get(), nullptr);
+        receive();
+    }
+
+    AVCodecParameters *m_parameters = nullptr;
+    std::vector<PacketPtr> m_packets;
+    int m_copied = 0;
+    std::thread m_thread;
+    int m_seen = 0;
+    bool m_error = false;
+};
+
 class SmartGroup
 {
 public:
@@ -367,15 +722,19 @@ public:
 
 private:
     HRESULT cutClip(InputFile &in, const KVN_TimeLineClip &clip, int clipIndex, std::int64_t offset,
-                    std::int64_t &length, Seam &seam);
+                    std::int64_t &length);
     HRESULT cutReordered(InputFile &in, const KVN_TimeLineClip &clip, int clipIndex, std::int64_t offset,
-                         std::int64_t &length, Seam &seam);
+                         std::int64_t &length);
     // Encodes `pictures` (display order, emptied) to fit the stream's header; `sink` takes each
     // packet with its time base.
     template <typename Sink>
     HRESULT encodePictures(const AVStream *st, std::vector<FramePtr> &pictures, std::int64_t bitRate,
                            const VolOptions &headerVol, Sink &&sink);
-    HRESULT checkSeams(const QString &path, const std::vector<Seam> &seams, QString &note);
+    // Hands a video packet to the muxer and to the seam check being collected.
+    HRESULT writeVideo(const AVPacket *p, AVRational timeBase, std::int64_t shift, bool copied);
+    // Starts collecting a seam's packets; the check starts when its first copied ones are in.
+    void openCheck();
+    void closeCheck();
 
     const KVN_TimeLineGroup &m_group;
     const int m_firstInput;
@@ -385,7 +744,33 @@ private:
     QString &m_errorText;
     Muxer m_mux;
     std::vector<int> m_audioOutput; // by input stream: output stream of an audio stream, else -1
+    std::vector<std::unique_ptr<SeamCheck>> m_checks;
+    SeamCheck *m_collecting = nullptr;
 };
+
+HRESULT SmartGroup::writeVideo(const AVPacket *p, AVRational timeBase, std::int64_t shift, bool copied)
+{
+    if (m_collecting) {
+        m_collecting->add(p, copied);
+        if (m_collecting->copied() >= kCopiedChecked)
+            closeCheck();
+    }
+    return m_mux.write(p, 0, timeBase, shift);
+}
+
+void SmartGroup::openCheck()
+{
+    closeCheck();
+    m_checks.push_back(std::make_unique<SeamCheck>(m_mux.streamParameters(0)));
+    m_collecting = m_checks.back().get();
+}
+
+void SmartGroup::closeCheck()
+{
+    if (m_collecting)
+        m_collecting->start();
+    m_collecting = nullptr;
+}
 
 template <typename Sink>
 HRESULT SmartGroup::encodePictures(const AVStream *st, std::vector<FramePtr> &pictures, std::int64_t bitRate,
@@ -411,7 +796,7 @@ HRESULT SmartGroup::encodePictures(const AVStream *st, std::vector<FramePtr> &pi
     HeadEncoder encoder;
     HRESULT hr =
         encoder.open(st, pictures.front().get(), smartEncoderName(par->codec_id, m_context.smartEncoderPreference()),
-                     bitRate, vol, par->video_delay > 0, divx, m_errorText);
+                     bitRate, vol, par->video_delay > 0, divx, 0, m_errorText);
     const auto write = [&](AVPacket *p) { return sink(p, encoder.timeBase()); };
     for (FramePtr &picture : pictures)
         if (SUCCEEDED(hr))
@@ -435,7 +820,7 @@ std::vector<int> chosenAudio(const InputFile &in, const KVN_TimeLineTrack &track
 }
 
 HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int clipIndex, std::int64_t offset,
-                            std::int64_t &length, Seam &seam)
+                            std::int64_t &length)
 {
     AVFormatContext *ctx = in.context();
     const int v = smartVideoStream(in);
@@ -491,71 +876,59 @@ HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int cli
             break;
     }
 
-    const AVCodec *codec = avcodec_find_decoder(st->codecpar->codec_id);
-    CodecPtr decoder(avcodec_alloc_context3(codec));
-    if (!codec || !decoder)
-        return capability::kNoDecoder;
-    int r = avcodec_parameters_to_context(decoder.get(), st->codecpar);
-    if (r >= 0) {
-        decoder->pkt_timebase = st->time_base;
-        // One group of pictures at most: threads cost more to start than they save.
-        decoder->thread_count = 1;
-        r = avcodec_open2(decoder.get(), codec, nullptr);
-    }
-    if (r < 0) {
-        m_errorText = QStringLiteral("Can't decode the video of \"%1\" (%2)").arg(clip.src, avErrorText(r));
-        return hresultFromAv(r);
-    }
-
     // Head: pictures from the start up to the first key frame at or after it, decoded from the key
-    // frame before the start and kept until that key frame tells how many bytes they replace.
+    // frame before the start and encoded on other threads while the packets after them are read.
     bool head = true;
     bool videoDone = false;
     std::int64_t gopStart = AV_NOPTS_VALUE;
-    std::int64_t gopBytes = 0;
-    VolOptions headerVol;
-    std::vector<FramePtr> pictures;
-    FramePtr frame(av_frame_alloc());
-    if (!frame)
-        return E_OUTOFMEMORY;
+    std::unique_ptr<HeadPipeline> pipeline;
     std::int64_t videoEnd = start;
     const std::int64_t frameDuration =
         st->avg_frame_rate.num > 0 ? av_rescale_q(1, av_inv_q(st->avg_frame_rate), kTime100ns) : 400'000;
 
-    auto receive = [&]() -> HRESULT {
-        for (;;) {
-            const int got = avcodec_receive_frame(decoder.get(), frame.get());
-            if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
-                return S_OK;
-            if (got < 0)
-                return hresultFromAv(got);
-            const std::int64_t t = to100ns(frame->best_effort_timestamp, st->time_base);
-            if (t >= start && t < stop) {
-                frame->pts = frame->best_effort_timestamp;
-                pictures.emplace_back(av_frame_clone(frame.get()));
-            }
-            av_frame_unref(frame.get());
+    // Starts the head's work at the key frame before the start.
+    const auto startHead = [&](const AVPacket *key) -> HRESULT {
+        HeadPipeline::Encoding encoding;
+        if (st->codecpar->codec_id == AV_CODEC_ID_MPEG4) {
+            HRESULT hr = streamVol(st, key, encoding.vol, m_errorText);
+            if (FAILED(hr))
+                return hr;
+            encoding.intraOnly = encoding.vol.divx;
         }
+        encoding.encoderName = smartEncoderName(st->codecpar->codec_id, m_context.smartEncoderPreference());
+        encoding.bitRate = indexedBitRate(ctx, ctx->streams[v], av_rescale_q(start, kTime100ns, st->time_base));
+        // Runs short enough that every core has one: the pictures up to the next key frame by the
+        // index, a second's worth without it.
+        AVStream *vs = ctx->streams[v];
+        const int next = av_index_search_timestamp(vs, av_rescale_q(start, kTime100ns, vs->time_base), 0);
+        const AVIndexEntry *nextKey = next >= 0 ? avformat_index_get_entry(vs, next) : nullptr;
+        const std::int64_t headSpan = nextKey ? to100ns(nextKey->timestamp, vs->time_base) - start : kSecond;
+        const int expected = static_cast<int>(std::clamp<std::int64_t>(headSpan / frameDuration + 1, 1, 1000));
+        const int cores = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+        pipeline = std::make_unique<HeadPipeline>();
+        return pipeline->start(st, start, stop, std::max(2, (expected + cores - 1) / cores), std::move(encoding),
+                               m_errorText);
     };
-    // Ends the head at `until` (the first copied key frame, or the fragment's end).
-    auto finishHead = [&](std::int64_t until) -> HRESULT {
+    // Ends the head: its packets go to the muxer first.
+    const auto finishHead = [&]() -> HRESULT {
         head = false;
-        (void)avcodec_send_packet(decoder.get(), nullptr);
-        HRESULT hr = receive();
-        if (FAILED(hr))
-            return hr;
-        if (pictures.empty())
+        if (!pipeline)
             return S_OK;
-        const std::int64_t span = std::max<std::int64_t>(until - gopStart, frameDuration);
-        for (const FramePtr &picture : pictures)
-            videoEnd = std::max(videoEnd, to100ns(picture->pts, st->time_base) + frameDuration);
-        seam.encoded = static_cast<int>(pictures.size());
-        return encodePictures(st, pictures, gopBytes * 8 * kSecond / span, headerVol,
-                              [&](AVPacket *p, AVRational tb) { return m_mux.write(p, 0, tb, shift); });
+        std::vector<PacketPtr> encoded;
+        AVRational timeBase{1, 1};
+        HRESULT hr = pipeline->wait(encoded, timeBase, m_errorText);
+        pipeline.reset();
+        if (FAILED(hr) || encoded.empty())
+            return hr;
+        openCheck();
+        for (const PacketPtr &p : encoded) {
+            videoEnd = std::max(videoEnd, to100ns(p->pts, timeBase) + frameDuration);
+            if (SUCCEEDED(hr))
+                hr = writeVideo(p.get(), timeBase, shift, false);
+        }
+        return hr;
     };
 
-    seam.start = offset;
-    seam.copyStart = kEnd;
     std::size_t next = 0;
     for (;;) {
         if (m_context.stopRequested())
@@ -564,7 +937,7 @@ HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int cli
         if (next < early.size()) {
             p = early[next++].get();
         } else {
-            r = in.read(packet.get());
+            const int r = in.read(packet.get());
             if (r < 0 && !in.atEnd(r)) {
                 m_errorText = QStringLiteral("Can't read \"%1\" (%2)").arg(in.path(), avErrorText(r));
                 return hresultFromAv(r);
@@ -579,33 +952,22 @@ HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int cli
         if (p->stream_index == v && !videoDone) {
             const bool key = startsDecoding(st->codecpar->codec_id, p);
             if (head && (t >= stop || (key && t >= start && gopStart != AV_NOPTS_VALUE))) {
-                hr = finishHead(std::min(t, stop));
-                if (SUCCEEDED(hr) && t < stop)
-                    seam.copyStart = t + shift;
+                hr = finishHead();
             } else if (head && key && t >= start && gopStart == AV_NOPTS_VALUE) {
                 head = false; // the fragment starts on a key frame: nothing to encode
-                seam.copyStart = t + shift;
             }
             if (SUCCEEDED(hr) && head) {
                 if (key && gopStart == AV_NOPTS_VALUE) {
                     gopStart = t;
-                    // A stream without a header block carries it before its key frames.
-                    if (st->codecpar->codec_id == AV_CODEC_ID_MPEG4)
-                        headerVol = parseVol(p->data, static_cast<std::size_t>(p->size));
+                    hr = startHead(p);
                 }
-                if (gopStart != AV_NOPTS_VALUE) {
-                    gopBytes += p->size;
-                    r = avcodec_send_packet(decoder.get(), p);
-                    if (r < 0 && r != AVERROR_INVALIDDATA)
-                        hr = hresultFromAv(r);
-                    else
-                        hr = receive();
-                }
+                if (SUCCEEDED(hr) && pipeline)
+                    pipeline->push(p);
             } else if (SUCCEEDED(hr)) {
                 if (t >= stop) {
                     videoDone = true;
                 } else {
-                    hr = m_mux.write(p, 0, ps->time_base, shift);
+                    hr = writeVideo(p, ps->time_base, shift, true);
                     videoEnd = std::max(videoEnd, t + frameDuration);
                 }
             }
@@ -628,10 +990,11 @@ HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int cli
         }
     }
     if (head) {
-        const HRESULT hr = finishHead(stop == kEnd ? videoEnd + frameDuration : stop);
+        const HRESULT hr = finishHead();
         if (FAILED(hr))
             return hr;
     }
+    closeCheck();
     length = (stop == kEnd ? videoEnd : std::min(stop, videoEnd)) - start;
     return S_OK;
 }
@@ -646,7 +1009,7 @@ HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int cli
 // the rest is copied. Output chunks are numbered anew, one per picture, so the reorder delay carries
 // across every seam.
 HRESULT SmartGroup::cutReordered(InputFile &in, const KVN_TimeLineClip &clip, int clipIndex, std::int64_t offset,
-                                 std::int64_t &length, Seam &seam)
+                                 std::int64_t &length)
 {
     AVFormatContext *ctx = in.context();
     const int v = smartVideoStream(in);
@@ -801,7 +1164,7 @@ HRESULT SmartGroup::cutReordered(InputFile &in, const KVN_TimeLineClip &clip, in
     };
 
     std::int64_t chunks = 0; // written to the output
-    const auto writeChunk = [&](const AVPacket *p) -> HRESULT {
+    const auto writeChunk = [&](const AVPacket *p, bool copied) -> HRESULT {
         av_packet_unref(chunk.get());
         const int r = av_packet_ref(chunk.get(), p);
         if (r < 0)
@@ -809,11 +1172,13 @@ HRESULT SmartGroup::cutReordered(InputFile &in, const KVN_TimeLineClip &clip, in
         chunk->pts = chunk->dts = offset + chunks * frame;
         chunk->duration = frame;
         ++chunks;
-        return m_mux.write(chunk.get(), 0, kTime100ns, 0);
+        return writeVideo(chunk.get(), kTime100ns, 0, copied);
     };
     const auto encode = [&](std::int64_t bytes, std::int64_t span, const VolOptions &vol) -> HRESULT {
+        if (!pictures.empty())
+            openCheck();
         return encodePictures(st, pictures, bytes * 8 * kSecond / std::max(span, frame), vol,
-                              [&](AVPacket *p, AVRational) { return writeChunk(p); });
+                              [&](AVPacket *p, AVRational) { return writeChunk(p, false); });
     };
 
     enum class Phase { Head, Copy, Done } phase = Phase::Head;
@@ -825,8 +1190,6 @@ HRESULT SmartGroup::cutReordered(InputFile &in, const KVN_TimeLineClip &clip, in
     std::vector<PacketPtr> sinceKey; // copied from the last key frame on, for the tail
     std::int64_t sinceKeyBytes = 0;
     std::int64_t lastCopiedShown = 0;
-    seam.start = offset + frame;
-    seam.copyStart = kEnd;
 
     // The B-frames shown before the end whose later reference is cut off: decoded from the last
     // copied key frame and encoded again.
@@ -845,18 +1208,17 @@ HRESULT SmartGroup::cutReordered(InputFile &in, const KVN_TimeLineClip &clip, in
                     result = decode(tailDecoder.get(), p.get(), lastCopiedShown + 1, stop);
         if (FAILED(result))
             return result;
-        seam.tailStart = offset + (chunks + 1) * frame;
-        seam.tailEncoded = static_cast<int>(pictures.size());
-        return encode(sinceKeyBytes, static_cast<std::int64_t>(sinceKey.size()) * frame, headerVol);
+        result = encode(sinceKeyBytes, static_cast<std::int64_t>(sinceKey.size()) * frame, headerVol);
+        closeCheck();
+        return result;
     };
     const auto copyKey = [&](std::int64_t shown) -> HRESULT {
         phase = Phase::Copy;
-        seam.copyStart = offset + (chunks + 1) * frame;
         lastCopiedShown = shown;
         sinceKey.clear();
         sinceKey.emplace_back(av_packet_clone(group.front().get()));
         sinceKeyBytes = group.front()->size;
-        return writeChunk(group.front().get());
+        return writeChunk(group.front().get(), true);
     };
     // Handles the group once the time its I or P picture is shown is known.
     const auto resolve = [&](std::int64_t shown) -> HRESULT {
@@ -887,7 +1249,6 @@ HRESULT SmartGroup::cutReordered(InputFile &in, const KVN_TimeLineClip &clip, in
                     gopBytes += p->size;
             }
             if (SUCCEEDED(result) && (copyFrom || shown >= stop)) {
-                seam.encoded = static_cast<int>(pictures.size());
                 result = encode(gopBytes, std::min(shown, stop) - gopStart, headerVol);
                 if (SUCCEEDED(result) && copyFrom)
                     result = copyKey(shown);
@@ -901,7 +1262,7 @@ HRESULT SmartGroup::cutReordered(InputFile &in, const KVN_TimeLineClip &clip, in
             }
             for (const PacketPtr &p : group) {
                 if (SUCCEEDED(result))
-                    result = writeChunk(p.get());
+                    result = writeChunk(p.get(), true);
                 // The B-frames after a key frame refer to the group before it: never needed.
                 if (!key || p.get() == anchor) {
                     sinceKey.emplace_back(av_packet_clone(p.get()));
@@ -968,128 +1329,18 @@ HRESULT SmartGroup::cutReordered(InputFile &in, const KVN_TimeLineClip &clip, in
         hr = resolve(lastVideo + frame);
     if (SUCCEEDED(hr) && phase == Phase::Head && gopStarted) {
         hr = decode(decoder.get(), nullptr, start, stop);
-        seam.encoded = static_cast<int>(pictures.size());
         if (SUCCEEDED(hr))
             hr = encode(gopBytes, std::min(lastVideo + frame, stop) - gopStart, headerVol);
     }
+    closeCheck();
     length = chunks * frame;
     return hr;
-}
-
-// Decodes each seam of the output: the pictures encoded again and the first copied ones must all
-// come out, without decoding errors.
-HRESULT SmartGroup::checkSeams(const QString &path, const std::vector<Seam> &seams, QString &note)
-{
-    InputFile out;
-    QString errorText;
-    HRESULT hr = out.open(path, errorText);
-    if (FAILED(hr)) {
-        note = errorText;
-        return S_FALSE;
-    }
-    AVFormatContext *ctx = out.context();
-    const std::vector<int> videos = out.streamsOf(Kind::Video);
-    if (videos.empty()) {
-        note = QStringLiteral("the output has no video");
-        return S_FALSE;
-    }
-    const int v = videos.front();
-    const AVStream *st = ctx->streams[v];
-    for (unsigned i = 0; i < ctx->nb_streams; ++i)
-        ctx->streams[i]->discard = static_cast<int>(i) == v ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    const std::int64_t fileStart =
-        ctx->start_time != AV_NOPTS_VALUE ? av_rescale_q(ctx->start_time, AV_TIME_BASE_Q, kTime100ns) : 0;
-    const AVCodec *codec = avcodec_find_decoder(st->codecpar->codec_id);
-    PacketPtr packet(av_packet_alloc());
-    FramePtr frame(av_frame_alloc());
-    if (!codec || !packet || !frame)
-        return E_OUTOFMEMORY;
-    // Each stretch of pictures encoded again: from where it is shown and how many pictures must come
-    // out from there (up to one past the first copied picture after a head).
-    struct Stretch
-    {
-        std::int64_t start;
-        int wanted;
-    };
-    std::vector<Stretch> stretches;
-    for (const Seam &seam : seams) {
-        if (seam.encoded > 0)
-            stretches.push_back({seam.start, seam.encoded + (seam.copyStart != kEnd ? 2 : 0)});
-        if (seam.tailEncoded > 0)
-            stretches.push_back({seam.tailStart, seam.tailEncoded});
-    }
-    const bool reordered = st->codecpar->video_delay > 0;
-    for (std::size_t i = 0; i < stretches.size(); ++i) {
-        const Stretch &seam = stretches[i];
-        CodecPtr decoder(avcodec_alloc_context3(codec));
-        if (!decoder || avcodec_parameters_to_context(decoder.get(), st->codecpar) < 0)
-            return E_OUTOFMEMORY;
-        decoder->thread_count = 1; // a few pictures
-        if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
-            return E_OUTOFMEMORY;
-        // The index holds chunk times; with B-frames a picture is shown one chunk after its own.
-        const std::int64_t chunkTime =
-            av_rescale_q(seam.start + fileStart, kTime100ns, st->time_base) - (reordered ? 1 : 0);
-        if (av_seek_frame(ctx, v, chunkTime, AVSEEK_FLAG_BACKWARD) < 0) {
-            note = QStringLiteral("seam %1 cannot be reached").arg(i + 1);
-            return S_FALSE;
-        }
-        avcodec_flush_buffers(decoder.get());
-        const int wanted = seam.wanted;
-        int seen = 0;
-        std::int64_t lastTime = 0;
-        bool error = false;
-        bool eof = false;
-        while (seen < wanted && !error) {
-            if (!eof) {
-                const int r = out.read(packet.get());
-                if (r < 0) {
-                    eof = true;
-                    (void)avcodec_send_packet(decoder.get(), nullptr);
-                } else {
-                    error = avcodec_send_packet(decoder.get(), packet.get()) < 0;
-                    av_packet_unref(packet.get());
-                }
-            }
-            for (;;) {
-                const int r = avcodec_receive_frame(decoder.get(), frame.get());
-                if (r == AVERROR(EAGAIN))
-                    break;
-                if (r < 0) {
-                    eof = eof || r == AVERROR_EOF;
-                    error = error || r != AVERROR_EOF;
-                    break;
-                }
-                // The last I or P picture of a stream with B-frames is drained without a time.
-                const std::int64_t t = frame->best_effort_timestamp != AV_NOPTS_VALUE
-                                           ? to100ns(frame->best_effort_timestamp, st->time_base) - fileStart
-                                           : lastTime + to100ns(1, st->time_base);
-                lastTime = t;
-                if (t >= seam.start - 1000)
-                    ++seen;
-                error = error || frame->decode_error_flags != 0 || (frame->flags & AV_FRAME_FLAG_CORRUPT);
-                av_frame_unref(frame.get());
-            }
-            if (eof && seen < wanted)
-                break;
-        }
-        if (error || seen < wanted) {
-            note = QStringLiteral("seam %1 decodes %2 of %3 pictures%4")
-                       .arg(i + 1)
-                       .arg(seen)
-                       .arg(wanted)
-                       .arg(error ? QStringLiteral(" with errors") : QString());
-            return S_FALSE;
-        }
-    }
-    return S_OK;
 }
 
 HRESULT SmartGroup::run(QString &note)
 {
     const KVN_TimeLineTrack &track = m_group.tracks.front();
     QString path;
-    std::vector<Seam> seams;
     std::int64_t offset = 0;
     for (int i = 0; i < track.clipCount(); ++i) {
         const KVN_TimeLineClip &clip = track.clips[i];
@@ -1137,19 +1388,24 @@ HRESULT SmartGroup::run(QString &note)
                     .arg(clip.src);
             return VFW_E_INVALIDMEDIATYPE;
         }
-        Seam seam;
         std::int64_t length = 0;
-        hr = reordered ? cutReordered(in, clip, i, offset, length, seam) : cutClip(in, clip, i, offset, length, seam);
+        hr = reordered ? cutReordered(in, clip, i, offset, length) : cutClip(in, clip, i, offset, length);
         if (FAILED(hr))
             return hr;
-        seams.push_back(seam);
         offset += std::max<std::int64_t>(0, length);
         m_context.setOutputSize(m_mux.bytes());
     }
     HRESULT hr = m_mux.finish(m_errorText);
     if (FAILED(hr) || m_context.measureOnly())
         return hr;
-    return checkSeams(path, seams, note);
+    for (std::size_t i = 0; i < m_checks.size(); ++i) {
+        QString what;
+        if (!m_checks[i]->passed(what)) {
+            note = QStringLiteral("seam %1 %2").arg(i + 1).arg(what);
+            return S_FALSE;
+        }
+    }
+    return S_OK;
 }
 
 } // namespace
