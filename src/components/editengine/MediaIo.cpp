@@ -69,6 +69,30 @@ AVRational rateOf(const AVStream *stream)
     return stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
 }
 
+// True when the container stores every packet as one whole frame with its key flag and the codecs
+// need nothing else from a parser: packets are then read without one, which saves a parse, an
+// allocation and a copy of each packet's headers.
+bool framesWhole(const AVFormatContext *ctx)
+{
+    const QByteArray format(ctx->iformat->name);
+    if (!format.startsWith("mov,") && !format.startsWith("matroska"))
+        return false;
+    static const AVCodecID whole[] = {AV_CODEC_ID_H264, AV_CODEC_ID_HEVC,  AV_CODEC_ID_AV1,      AV_CODEC_ID_VP8,
+                                      AV_CODEC_ID_VP9,  AV_CODEC_ID_AAC,   AV_CODEC_ID_OPUS,     AV_CODEC_ID_VORBIS,
+                                      AV_CODEC_ID_FLAC, AV_CODEC_ID_ALAC,  AV_CODEC_ID_MOV_TEXT, AV_CODEC_ID_SUBRIP,
+                                      AV_CODEC_ID_ASS,  AV_CODEC_ID_WEBVTT};
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        const AVCodecParameters *par = ctx->streams[i]->codecpar;
+        if (par->codec_type == AVMEDIA_TYPE_DATA || par->codec_type == AVMEDIA_TYPE_ATTACHMENT ||
+            (ctx->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            continue; // never parsed, or not read as packets
+        const bool pcm = par->codec_id >= AV_CODEC_ID_FIRST_AUDIO && par->codec_id < AV_CODEC_ID_ADPCM_IMA_QT;
+        if (!pcm && std::find(std::begin(whole), std::end(whole), par->codec_id) == std::end(whole))
+            return false;
+    }
+    return true;
+}
+
 void freeIo(AVIOContext *&io)
 {
     if (io) {
@@ -177,6 +201,8 @@ HRESULT InputFile::open(const QString &path, QString &errorText)
         errorText = QStringLiteral("\"%1\" is not a media file the engine can read (%2)").arg(path, avErrorText(r));
         return r == AVERROR_INVALIDDATA ? VFW_E_UNKNOWN_FILE_TYPE : hresultFromAv(r);
     }
+    if (framesWhole(m_ctx))
+        m_ctx->flags |= AVFMT_FLAG_NOPARSE;
     // Stream parameters that headers do not give come from decoding a few frames: one decoder
     // thread is plenty for that and far cheaper to start.
     std::vector<AVDictionary *> options(m_ctx->nb_streams, nullptr);
