@@ -1,6 +1,7 @@
 #include "components/editengine/StreamCopy.h"
 
 #include "components/editengine/AvPointers.h"
+#include "components/editengine/CutPoints.h"
 #include "components/editengine/MediaIo.h"
 
 #include "core/FileNameUtils.h"
@@ -11,8 +12,6 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <deque>
-#include <limits>
 #include <memory>
 
 #include <dlfcn.h>
@@ -26,40 +25,12 @@ namespace editengine {
 namespace {
 
 using timeline::TimeUnit::Position;
-constexpr std::int64_t kEnd = std::numeric_limits<std::int64_t>::max();
-constexpr std::int64_t kSecond = 10'000'000;
-// Packets of other streams may trail the video in file order by this much.
-constexpr std::int64_t kInterleaveSlack = 3 * kSecond;
 
 using PacketPtr = AvPacketPtr;
 
 PacketPtr clonePacket(const AVPacket *p)
 {
     return PacketPtr(av_packet_clone(p));
-}
-
-std::int64_t to100ns(std::int64_t ts, AVRational tb)
-{
-    return ts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av_rescale_q(ts, tb, kTime100ns);
-}
-
-// Presentation time of a packet in 100-ns units (decode time when it has none).
-std::int64_t packetTime(const AVPacket *p, AVRational tb)
-{
-    return to100ns(p->pts != AV_NOPTS_VALUE ? p->pts : p->dts, tb);
-}
-
-std::int64_t decodeTime(const AVPacket *p, AVRational tb)
-{
-    return to100ns(p->dts != AV_NOPTS_VALUE ? p->dts : p->pts, tb);
-}
-
-std::int64_t frameDuration100(const AVStream *st, const AVPacket *p)
-{
-    if (p && p->duration > 0)
-        return to100ns(p->duration, st->time_base);
-    const AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
-    return rate.num > 0 ? av_rescale_q(1, av_inv_q(rate), kTime100ns) : 0;
 }
 
 // A clip's range in 100-ns units; kEnd for "to the end".
@@ -347,10 +318,8 @@ public:
     HRESULT run(const SegmentSpec &spec, SegmentResult &result, QString &errorText);
 
 private:
-    HRESULT seekBefore(std::int64_t time, QString &errorText);
     HRESULT send(const AVPacket *p);
     HRESULT emitOther(const AVPacket *p, bool final);
-    HRESULT handleVideo(PacketPtr p);
     HRESULT flushPending(bool final);
 
     InputFile &m_in;
@@ -361,12 +330,9 @@ private:
     std::int64_t m_origin = 0;
     std::int64_t m_shift = 0;
     std::int64_t m_stop = kEnd;
-    // Reference video state: A keeps frames before the stop and holds those after it; B keeps the
-    // rest of the last mini-GOP so the output ends without a gap.
-    enum class VideoPhase { A, B, Done } m_phase = VideoPhase::A;
-    std::vector<PacketPtr> m_tail;
-    std::int64_t m_maxKept = AV_NOPTS_VALUE;
-    std::int64_t m_maxKeptDuration = 0;
+    // The reference video's end, while it is being chosen; then m_videoEnd holds it.
+    std::unique_ptr<PictureEnd> m_picture;
+    bool videoDone() const { return !m_picture || m_picture->done(); }
     std::int64_t m_videoEnd = kEnd;
     // Other streams' packets near the stop, kept until the video's end is known.
     std::vector<PacketPtr> m_pending;
@@ -387,25 +353,6 @@ HRESULT SegmentCopier::fillSilence(std::int64_t until, bool last)
             return hr;
     }
     return S_OK;
-}
-
-HRESULT SegmentCopier::seekBefore(std::int64_t time, QString &errorText)
-{
-    HRESULT hr = time <= 0 || m_in.countsTime() ? m_in.rewind(errorText) : S_OK;
-    if (FAILED(hr))
-        return hr;
-    AVFormatContext *ctx = m_in.context();
-    // Streams that are not copied are not even read.
-    for (unsigned i = 0; i < ctx->nb_streams; ++i)
-        ctx->streams[i]->discard = m_route.output[i] >= 0 ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    if (time <= 0)
-        return S_OK;
-    const std::int64_t ts = av_rescale_q(time, kTime100ns, AV_TIME_BASE_Q);
-    if (av_seek_frame(ctx, -1, ts, AVSEEK_FLAG_BACKWARD) >= 0) {
-        m_in.markRead();
-        return S_OK;
-    }
-    return m_in.rewind(errorText);
 }
 
 HRESULT SegmentCopier::send(const AVPacket *p)
@@ -457,80 +404,6 @@ HRESULT SegmentCopier::flushPending(bool final)
     return S_OK;
 }
 
-HRESULT SegmentCopier::handleVideo(PacketPtr p)
-{
-    const AVStream *st = m_in.context()->streams[p->stream_index];
-    const std::int64_t t = packetTime(p.get(), st->time_base);
-    const std::int64_t d = decodeTime(p.get(), st->time_base);
-    if (m_in.countsTime()) {
-        // Without presentation times the order of pictures is unknown: whole groups are kept, up
-        // to the first key frame at or after the stop.
-        const bool key = p->flags & AV_PKT_FLAG_KEY;
-        if (key && t >= m_stop && t > m_origin) {
-            m_phase = VideoPhase::Done;
-            m_videoEnd = t;
-            return S_OK;
-        }
-        return send(p.get());
-    }
-    if (t != AV_NOPTS_VALUE && t < m_origin)
-        return S_OK; // a leading picture of the first group: it needs frames before the cut
-    auto keep = [&](PacketPtr &q) -> HRESULT {
-        const std::int64_t qt = packetTime(q.get(), st->time_base);
-        if (m_maxKept == AV_NOPTS_VALUE || qt >= m_maxKept) {
-            m_maxKept = qt;
-            m_maxKeptDuration = frameDuration100(st, q.get());
-        }
-        return send(q.get());
-    };
-    if (m_phase == VideoPhase::A) {
-        if (t == AV_NOPTS_VALUE || t < m_stop) {
-            for (PacketPtr &held : m_tail) {
-                const HRESULT hr = keep(held);
-                if (FAILED(hr))
-                    return hr;
-            }
-            m_tail.clear();
-            const HRESULT hr = keep(p);
-            if (FAILED(hr))
-                return hr;
-        } else {
-            m_tail.push_back(std::move(p));
-        }
-        if (d != AV_NOPTS_VALUE && d >= m_stop) {
-            // Nothing after this can show before the stop: keep what the last kept frame needs.
-            m_phase = VideoPhase::B;
-            std::vector<PacketPtr> tail = std::move(m_tail);
-            m_tail.clear();
-            for (PacketPtr &held : tail) {
-                const std::int64_t ht = packetTime(held.get(), st->time_base);
-                if (m_maxKept != AV_NOPTS_VALUE && ht <= m_maxKept) {
-                    const HRESULT hr = send(held.get());
-                    if (FAILED(hr))
-                        return hr;
-                }
-            }
-            if (m_maxKept == AV_NOPTS_VALUE || d > m_maxKept) {
-                m_phase = VideoPhase::Done;
-                m_videoEnd = m_maxKept == AV_NOPTS_VALUE ? m_origin : m_maxKept + m_maxKeptDuration;
-            }
-        }
-        return S_OK;
-    }
-    if (m_phase == VideoPhase::B) {
-        if (t != AV_NOPTS_VALUE && t <= m_maxKept) {
-            const HRESULT hr = send(p.get());
-            if (FAILED(hr))
-                return hr;
-        }
-        if (d != AV_NOPTS_VALUE && d > m_maxKept) {
-            m_phase = VideoPhase::Done;
-            m_videoEnd = m_maxKept + m_maxKeptDuration;
-        }
-    }
-    return S_OK;
-}
-
 HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QString &errorText)
 {
     AVFormatContext *ctx = m_in.context();
@@ -546,90 +419,21 @@ HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QStri
     if (!packet)
         return E_OUTOFMEMORY;
 
-    // Find the clean key frame at or before the start from the packets themselves: seek earlier
-    // and earlier until one is read, since a seek may land anywhere.
-    std::vector<PacketPtr> gop;   // reference video from the latest key frame at or before the start
-    std::deque<PacketPtr> others; // other streams read meanwhile
+    CleanStart start;
     std::int64_t anchor = AV_NOPTS_VALUE;
-    bool eof = false;
     if (ref < 0) {
-        HRESULT hr = seekBefore(wanted - kInterleaveSlack, errorText);
+        HRESULT hr = seekBefore(m_in, m_route.output, wanted - kInterleaveSlack, errorText);
         if (FAILED(hr))
             return hr;
-        ctx = m_in.context();
         anchor = wanted;
     } else {
-        // Other streams may lead the video in the file; start reading early enough for them.
-        std::int64_t back = 2 * kSecond;
-        for (;;) {
-            const std::int64_t from = wanted > 0 ? std::max<std::int64_t>(0, wanted - back) : 0;
-            HRESULT hr = seekBefore(from, errorText);
-            if (FAILED(hr))
-                return hr;
-            ctx = m_in.context(); // a rewind may have opened the file again
-            gop.clear();
-            others.clear();
-            anchor = AV_NOPTS_VALUE;
-            bool retry = false;
-            for (;;) {
-                if (m_context.stopRequested())
-                    return E_ABORT;
-                const int r = m_in.read(packet.get());
-                if (r < 0 && m_in.atEnd(r)) {
-                    eof = true;
-                    break;
-                }
-                if (r < 0) {
-                    errorText = QStringLiteral("Can't read \"%1\" (%2)").arg(m_in.path(), avErrorText(r));
-                    return hresultFromAv(r);
-                }
-                m_in.markRead();
-                const int si = packet->stream_index;
-                if (m_route.output[si] < 0) {
-                    av_packet_unref(packet.get());
-                    continue;
-                }
-                if (si != ref) {
-                    others.push_back(clonePacket(packet.get()));
-                    av_packet_unref(packet.get());
-                    continue;
-                }
-                const AVStream *st = ctx->streams[si];
-                const std::int64_t t = packetTime(packet.get(), st->time_base);
-                const std::int64_t d = decodeTime(packet.get(), st->time_base);
-                const bool key = (packet->flags & AV_PKT_FLAG_KEY) && !(packet->flags & AV_PKT_FLAG_DISCARD);
-                if (key && t != AV_NOPTS_VALUE && t <= wanted) {
-                    gop.clear();
-                    anchor = t;
-                    gop.push_back(clonePacket(packet.get()));
-                } else if (anchor != AV_NOPTS_VALUE) {
-                    gop.push_back(clonePacket(packet.get()));
-                } else if (key) {
-                    // The first key frame read is already after the start.
-                    if (from > 0) {
-                        retry = true;
-                    } else {
-                        anchor = t;
-                        gop.push_back(clonePacket(packet.get()));
-                    }
-                }
-                av_packet_unref(packet.get());
-                if (retry)
-                    break;
-                if (anchor != AV_NOPTS_VALUE && ((d != AV_NOPTS_VALUE && d > wanted) || (key && t > wanted)))
-                    break;
-            }
-            if (retry) {
-                back *= 4;
-                continue;
-            }
-            break;
-        }
-        if (anchor == AV_NOPTS_VALUE) {
-            errorText = QStringLiteral("\"%1\" has no key frame to start the fragment at").arg(m_in.path());
-            return VFW_E_NOT_FOUND;
-        }
+        HRESULT hr = findCleanStart(m_in, m_route.output, ref, wanted, m_context, start, errorText);
+        if (FAILED(hr))
+            return hr;
+        anchor = start.time;
     }
+    ctx = m_in.context(); // a rewind may have opened the file again
+    const bool eof = start.endOfFile;
 
     m_origin = anchor;
     m_shift = spec.offset - m_origin;
@@ -650,22 +454,30 @@ HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QStri
     }
     if (m_stop != kEnd && m_stop <= m_origin)
         m_stop = m_origin + 1;
-    m_phase = ref >= 0 ? VideoPhase::A : VideoPhase::Done;
     m_videoEnd = ref >= 0 ? kEnd : m_stop;
+    if (ref >= 0)
+        m_picture = std::make_unique<PictureEnd>(ctx->streams[ref], m_origin, m_stop, m_in.countsTime(),
+                                                 [this](const AVPacket *p) { return send(p); });
+    // The reference video's next packet; the end once it is known.
+    auto pushVideo = [&](PacketPtr p) {
+        const HRESULT hr = m_picture->push(std::move(p));
+        if (SUCCEEDED(hr) && m_picture->done())
+            m_videoEnd = m_picture->end();
+        return hr;
+    };
 
     // What was read while looking for the start, in file order.
-    for (PacketPtr &p : gop) {
-        const HRESULT hr = handleVideo(std::move(p));
+    for (PacketPtr &p : start.video) {
+        const HRESULT hr = pushVideo(std::move(p));
         if (FAILED(hr))
             return hr;
     }
-    for (PacketPtr &p : others) {
+    for (PacketPtr &p : start.others) {
         const HRESULT hr = emitOther(p.get(), false);
         if (FAILED(hr))
             return hr;
     }
-    gop.clear();
-    others.clear();
+    start = CleanStart();
 
     const std::int64_t span = m_stop == kEnd
                                   ? (ctx->duration > 0 ? av_rescale_q(ctx->duration, AV_TIME_BASE_Q, kTime100ns) : 0)
@@ -692,14 +504,14 @@ HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QStri
         const std::int64_t d = decodeTime(packet.get(), st->time_base);
         HRESULT hr = S_OK;
         if (si == ref) {
-            if (m_phase != VideoPhase::Done) {
-                hr = handleVideo(clonePacket(packet.get()));
+            if (!videoDone()) {
+                hr = pushVideo(clonePacket(packet.get()));
                 // The video's end is known now: what waited for it goes first.
-                if (SUCCEEDED(hr) && m_phase == VideoPhase::Done)
+                if (SUCCEEDED(hr) && videoDone())
                     hr = flushPending(true);
             }
         } else if (m_route.output[si] >= 0) {
-            hr = emitOther(packet.get(), m_phase == VideoPhase::Done);
+            hr = emitOther(packet.get(), videoDone());
         }
         av_packet_unref(packet.get());
         if (FAILED(hr))
@@ -713,23 +525,16 @@ HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QStri
             if (percent != lastPercent)
                 onProgress(lastPercent = percent);
         }
-        const std::int64_t bound = m_phase == VideoPhase::Done ? m_videoEnd : m_stop;
-        if (bound != kEnd && d != AV_NOPTS_VALUE && d > bound + kInterleaveSlack && m_phase == VideoPhase::Done)
+        const std::int64_t bound = videoDone() ? m_videoEnd : m_stop;
+        if (bound != kEnd && d != AV_NOPTS_VALUE && d > bound + kInterleaveSlack && videoDone())
             break;
     }
     // The end of the file ends the video where it is.
-    if (m_phase != VideoPhase::Done) {
-        const AVStream *st = ref >= 0 ? ctx->streams[ref] : nullptr;
-        for (PacketPtr &held : m_tail) {
-            if (m_maxKept != AV_NOPTS_VALUE && packetTime(held.get(), st->time_base) <= m_maxKept) {
-                const HRESULT hr = send(held.get());
-                if (FAILED(hr))
-                    return hr;
-            }
-        }
-        m_tail.clear();
-        m_phase = VideoPhase::Done;
-        m_videoEnd = m_maxKept == AV_NOPTS_VALUE ? m_origin : m_maxKept + m_maxKeptDuration;
+    if (!videoDone()) {
+        const HRESULT hr = m_picture->finish();
+        if (FAILED(hr))
+            return hr;
+        m_videoEnd = m_picture->end();
     }
     HRESULT hr = flushPending(true);
     if (FAILED(hr))

@@ -1,0 +1,235 @@
+#include "components/editengine/CutPoints.h"
+
+extern "C" {
+#include <libavutil/mathematics.h>
+}
+
+namespace editengine {
+
+namespace {
+
+AvPacketPtr clonePacket(const AVPacket *p)
+{
+    return AvPacketPtr(av_packet_clone(p));
+}
+
+} // namespace
+
+std::int64_t to100ns(std::int64_t ts, AVRational tb)
+{
+    return ts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av_rescale_q(ts, tb, kTime100ns);
+}
+
+std::int64_t packetTime(const AVPacket *p, AVRational tb)
+{
+    return to100ns(p->pts != AV_NOPTS_VALUE ? p->pts : p->dts, tb);
+}
+
+std::int64_t decodeTime(const AVPacket *p, AVRational tb)
+{
+    return to100ns(p->dts != AV_NOPTS_VALUE ? p->dts : p->pts, tb);
+}
+
+std::int64_t frameDuration100(const AVStream *st, const AVPacket *p)
+{
+    if (p && p->duration > 0)
+        return to100ns(p->duration, st->time_base);
+    const AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
+    return rate.num > 0 ? av_rescale_q(1, av_inv_q(rate), kTime100ns) : 0;
+}
+
+HRESULT seekBefore(InputFile &in, const std::vector<int> &copied, std::int64_t time, QString &errorText)
+{
+    HRESULT hr = time <= 0 || in.countsTime() ? in.rewind(errorText) : S_OK;
+    if (FAILED(hr))
+        return hr;
+    AVFormatContext *ctx = in.context();
+    for (unsigned i = 0; i < ctx->nb_streams; ++i)
+        ctx->streams[i]->discard = copied[i] >= 0 ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    if (time <= 0)
+        return S_OK;
+    const std::int64_t ts = av_rescale_q(time, kTime100ns, AV_TIME_BASE_Q);
+    if (av_seek_frame(ctx, -1, ts, AVSEEK_FLAG_BACKWARD) >= 0) {
+        in.markRead();
+        return S_OK;
+    }
+    return in.rewind(errorText);
+}
+
+HRESULT findCleanStart(InputFile &in, const std::vector<int> &copied, int reference, std::int64_t wanted,
+                       RunContext &context, CleanStart &start, QString &errorText)
+{
+    AvPacketPtr packet(av_packet_alloc());
+    if (!packet)
+        return E_OUTOFMEMORY;
+    // Other streams may lead the video in the file; start reading early enough for them.
+    std::int64_t back = 2 * kSecond;
+    for (;;) {
+        const std::int64_t from = wanted > 0 ? std::max<std::int64_t>(0, wanted - back) : 0;
+        HRESULT hr = seekBefore(in, copied, from, errorText);
+        if (FAILED(hr))
+            return hr;
+        AVFormatContext *ctx = in.context(); // a rewind may have opened the file again
+        start = CleanStart();
+        bool retry = false;
+        for (;;) {
+            if (context.stopRequested())
+                return E_ABORT;
+            const int r = in.read(packet.get());
+            if (r < 0 && in.atEnd(r)) {
+                start.endOfFile = true;
+                break;
+            }
+            if (r < 0) {
+                errorText = QStringLiteral("Can't read \"%1\" (%2)").arg(in.path(), avErrorText(r));
+                return hresultFromAv(r);
+            }
+            in.markRead();
+            const int si = packet->stream_index;
+            if (copied[si] < 0) {
+                av_packet_unref(packet.get());
+                continue;
+            }
+            if (si != reference) {
+                start.others.push_back(clonePacket(packet.get()));
+                av_packet_unref(packet.get());
+                continue;
+            }
+            const AVStream *st = ctx->streams[si];
+            const std::int64_t t = packetTime(packet.get(), st->time_base);
+            const std::int64_t d = decodeTime(packet.get(), st->time_base);
+            const bool key = (packet->flags & AV_PKT_FLAG_KEY) && !(packet->flags & AV_PKT_FLAG_DISCARD);
+            if (key && t != AV_NOPTS_VALUE && t <= wanted) {
+                start.video.clear();
+                start.time = t;
+                start.video.push_back(clonePacket(packet.get()));
+            } else if (start.time != AV_NOPTS_VALUE) {
+                start.video.push_back(clonePacket(packet.get()));
+            } else if (key) {
+                // The first key frame read is already after the start.
+                if (from > 0) {
+                    retry = true;
+                } else {
+                    start.time = t;
+                    start.video.push_back(clonePacket(packet.get()));
+                }
+            }
+            av_packet_unref(packet.get());
+            if (retry)
+                break;
+            if (start.time != AV_NOPTS_VALUE && ((d != AV_NOPTS_VALUE && d > wanted) || (key && t > wanted)))
+                break;
+        }
+        if (!retry)
+            break;
+        back *= 4;
+    }
+    if (start.time == AV_NOPTS_VALUE) {
+        errorText = QStringLiteral("\"%1\" has no key frame to start the fragment at").arg(in.path());
+        return VFW_E_NOT_FOUND;
+    }
+    return S_OK;
+}
+
+PictureEnd::PictureEnd(const AVStream *stream, std::int64_t origin, std::int64_t stop, bool countsTime, Keep keep,
+                       std::int64_t fallbackDuration)
+    : m_stream(stream), m_origin(origin), m_stop(stop), m_countsTime(countsTime), m_keep(std::move(keep)),
+      m_fallbackDuration(fallbackDuration)
+{}
+
+HRESULT PictureEnd::keepPicture(const AVPacket *p)
+{
+    const std::int64_t t = packetTime(p, m_stream->time_base);
+    if (m_maxKept == AV_NOPTS_VALUE || t >= m_maxKept) {
+        m_maxKept = t;
+        m_maxKeptDuration = frameDuration100(m_stream, p);
+        if (m_maxKeptDuration <= 0)
+            m_maxKeptDuration = m_fallbackDuration;
+    }
+    return m_keep(p);
+}
+
+HRESULT PictureEnd::push(AvPacketPtr p)
+{
+    if (m_phase == Phase::Done)
+        return S_OK;
+    const std::int64_t t = packetTime(p.get(), m_stream->time_base);
+    const std::int64_t d = decodeTime(p.get(), m_stream->time_base);
+    if (m_countsTime) {
+        // Without presentation times the order of pictures is unknown: whole groups are kept, up
+        // to the first key frame at or after the stop.
+        const bool key = p->flags & AV_PKT_FLAG_KEY;
+        if (key && t >= m_stop && t > m_origin) {
+            m_phase = Phase::Done;
+            m_end = t;
+            return S_OK;
+        }
+        return m_keep(p.get());
+    }
+    if (t != AV_NOPTS_VALUE && t < m_origin)
+        return S_OK; // a leading picture of the first group: it needs frames before the cut
+    if (m_phase == Phase::A) {
+        if (t == AV_NOPTS_VALUE || t < m_stop) {
+            for (AvPacketPtr &held : m_held) {
+                const HRESULT hr = keepPicture(held.get());
+                if (FAILED(hr))
+                    return hr;
+            }
+            m_held.clear();
+            const HRESULT hr = keepPicture(p.get());
+            if (FAILED(hr))
+                return hr;
+        } else {
+            m_held.push_back(std::move(p));
+        }
+        if (d != AV_NOPTS_VALUE && d >= m_stop) {
+            // Nothing after this can show before the stop: keep what the last kept frame needs.
+            m_phase = Phase::B;
+            std::vector<AvPacketPtr> held = std::move(m_held);
+            m_held.clear();
+            for (AvPacketPtr &h : held) {
+                const std::int64_t ht = packetTime(h.get(), m_stream->time_base);
+                if (m_maxKept != AV_NOPTS_VALUE && ht <= m_maxKept) {
+                    const HRESULT hr = m_keep(h.get());
+                    if (FAILED(hr))
+                        return hr;
+                }
+            }
+            if (m_maxKept == AV_NOPTS_VALUE || d > m_maxKept) {
+                m_phase = Phase::Done;
+                m_end = m_maxKept == AV_NOPTS_VALUE ? m_origin : m_maxKept + m_maxKeptDuration;
+            }
+        }
+        return S_OK;
+    }
+    // Phase B.
+    if (t != AV_NOPTS_VALUE && t <= m_maxKept) {
+        const HRESULT hr = m_keep(p.get());
+        if (FAILED(hr))
+            return hr;
+    }
+    if (d != AV_NOPTS_VALUE && d > m_maxKept) {
+        m_phase = Phase::Done;
+        m_end = m_maxKept + m_maxKeptDuration;
+    }
+    return S_OK;
+}
+
+HRESULT PictureEnd::finish()
+{
+    if (m_phase == Phase::Done)
+        return S_OK;
+    for (AvPacketPtr &held : m_held) {
+        if (m_maxKept != AV_NOPTS_VALUE && packetTime(held.get(), m_stream->time_base) <= m_maxKept) {
+            const HRESULT hr = m_keep(held.get());
+            if (FAILED(hr))
+                return hr;
+        }
+    }
+    m_held.clear();
+    m_phase = Phase::Done;
+    m_end = m_maxKept == AV_NOPTS_VALUE ? m_origin : m_maxKept + m_maxKeptDuration;
+    return S_OK;
+}
+
+} // namespace editengine

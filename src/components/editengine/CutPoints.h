@@ -1,0 +1,90 @@
+#pragma once
+
+#include "components/editengine/AvPointers.h"
+#include "components/editengine/MediaIo.h"
+#include "components/editengine/TaskRunner.h"
+
+#include "platform/base/HResult.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <limits>
+#include <vector>
+
+// Where a stream-copy cut starts and ends: the clean key frame at or before its start, and the
+// pictures of the reference video it keeps around its stop. The packet copy and the transport
+// stream byte copy both decide here, so they keep the same pictures. Worker thread.
+namespace editengine {
+
+inline constexpr std::int64_t kEnd = std::numeric_limits<std::int64_t>::max();
+inline constexpr std::int64_t kSecond = 10'000'000;
+// Packets of other streams may trail the video in file order by this much.
+inline constexpr std::int64_t kInterleaveSlack = 3 * kSecond;
+
+std::int64_t to100ns(std::int64_t ts, AVRational tb);
+// Presentation time of a packet in 100-ns units (decode time when it has none).
+std::int64_t packetTime(const AVPacket *p, AVRational tb);
+std::int64_t decodeTime(const AVPacket *p, AVRational tb);
+// A video packet's duration (100-ns): its own, else one frame at the stream's rate, else 0.
+std::int64_t frameDuration100(const AVStream *st, const AVPacket *p);
+
+// Positions the input before `time` (100-ns container time; the first packet for 0 or less).
+// Streams whose `copied` entry is negative are not even read.
+[[nodiscard]] HRESULT seekBefore(InputFile &in, const std::vector<int> &copied, std::int64_t time, QString &errorText);
+
+// The packets read while looking for a cut's start.
+struct CleanStart
+{
+    std::int64_t time = AV_NOPTS_VALUE; // presentation time of the key frame (100-ns container time)
+    std::vector<AvPacketPtr> video;     // the reference video from the key frame on, in read order
+    std::deque<AvPacketPtr> others;     // packets of the other copied streams read meanwhile
+    bool endOfFile = false;
+};
+
+// Finds the clean key frame of the `reference` stream at or before `wanted` from the packets
+// themselves: seeks earlier and earlier until one is read, since a seek may land anywhere.
+[[nodiscard]] HRESULT findCleanStart(InputFile &in, const std::vector<int> &copied, int reference, std::int64_t wanted,
+                                     RunContext &context, CleanStart &start, QString &errorText);
+
+// Chooses the reference video pictures a cut keeps near its stop: those before the stop, and the
+// rest of the last kept picture's group of B-frames, so the output ends without a gap. Pictures
+// before `origin` (leading pictures of the first group) need frames before the cut and are left
+// out. `fallbackDuration` (100-ns) times a picture whose packet and stream give no duration.
+class PictureEnd
+{
+public:
+    using Keep = std::function<HRESULT(const AVPacket *)>;
+
+    PictureEnd(const AVStream *stream, std::int64_t origin, std::int64_t stop, bool countsTime, Keep keep,
+               std::int64_t fallbackDuration = 0);
+
+    // Takes the next packet of the stream in decode order; `keep` gets each kept packet, in order.
+    [[nodiscard]] HRESULT push(AvPacketPtr packet);
+    // The end of the file ends the video where it is.
+    [[nodiscard]] HRESULT finish();
+    bool done() const { return m_phase == Phase::Done; }
+    // The end of the last kept picture (100-ns container time); meaningful once done.
+    std::int64_t end() const { return m_end; }
+
+private:
+    HRESULT keepPicture(const AVPacket *p);
+
+    const AVStream *m_stream;
+    std::int64_t m_origin;
+    std::int64_t m_stop;
+    bool m_countsTime;
+    Keep m_keep;
+    std::int64_t m_fallbackDuration;
+    // A keeps pictures before the stop and holds those after it; B keeps the rest of the last
+    // group of B-frames.
+    enum class Phase { A, B, Done } m_phase = Phase::A;
+    std::vector<AvPacketPtr> m_held;
+    std::int64_t m_maxKept = AV_NOPTS_VALUE;
+    std::int64_t m_maxKeptDuration = 0;
+    std::int64_t m_end = kEnd;
+};
+
+} // namespace editengine
