@@ -122,7 +122,8 @@ HRESULT findCleanStart(InputFile &in, const std::vector<int> &copied, int refere
         }
         if (!retry)
             break;
-        back *= 4;
+        // Reading from earlier finds the same key frame; twice as far is seldom needed twice.
+        back *= 2;
     }
     if (start.time == AV_NOPTS_VALUE) {
         errorText = QStringLiteral("\"%1\" has no key frame to start the fragment at").arg(in.path());

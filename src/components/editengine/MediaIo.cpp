@@ -1,5 +1,7 @@
 #include "components/editengine/MediaIo.h"
 
+#include "components/editengine/StreamCopy.h"
+
 #include <QFileInfo>
 
 #include <algorithm>
@@ -32,13 +34,13 @@ std::atomic<int> g_failWrites{0};
 std::atomic<int> g_failReads{0};
 std::atomic<std::int64_t> g_failReadsFrom{0};
 std::atomic<std::int64_t> g_failReadsTo{0};
+std::atomic<int> g_refuseKernelCopy{0};
 
 int readFile(void *opaque, std::uint8_t *data, int size)
 {
     const int fd = *static_cast<int *>(opaque);
-    if (const int injected = g_failReads.load()) {
-        const off_t at = ::lseek(fd, 0, SEEK_CUR);
-        if (at >= g_failReadsFrom.load() && at < g_failReadsTo.load())
+    if (g_failReads.load()) {
+        if (const int injected = readFailureForTesting(::lseek(fd, 0, SEEK_CUR)))
             return AVERROR(injected);
     }
     for (;;) {
@@ -122,6 +124,17 @@ void setReadFailureForTesting(int error, std::int64_t from, std::int64_t to)
     g_failReads = error;
 }
 
+int readFailureForTesting(std::int64_t offset)
+{
+    const int injected = g_failReads.load();
+    return injected && offset >= g_failReadsFrom.load() && offset < g_failReadsTo.load() ? injected : 0;
+}
+
+void setKernelCopyRefusalForTesting(int error)
+{
+    g_refuseKernelCopy = error;
+}
+
 HRESULT hresultFromAv(int error)
 {
     if (error == AVERROR(ENOSPC))
@@ -168,10 +181,11 @@ void InputFile::close()
     closeFd(m_fd);
 }
 
-HRESULT InputFile::open(const QString &path, QString &errorText)
+HRESULT InputFile::open(const QString &path, QString &errorText, InputMode mode)
 {
     close();
     m_path = path;
+    m_mode = mode;
     m_atStart = true;
     m_countsTime = false;
     m_nextDts.clear();
@@ -203,6 +217,8 @@ HRESULT InputFile::open(const QString &path, QString &errorText)
     }
     if (framesWhole(m_ctx))
         m_ctx->flags |= AVFMT_FLAG_NOPARSE;
+    if (mode == InputMode::Header)
+        return S_OK;
     // Stream parameters that headers do not give come from decoding a few frames: one decoder
     // thread is plenty for that and far cheaper to start.
     std::vector<AVDictionary *> options(m_ctx->nb_streams, nullptr);
@@ -228,7 +244,9 @@ int InputFile::read(AVPacket *packet)
     if (m_nextDts.size() != m_ctx->nb_streams)
         m_nextDts.assign(m_ctx->nb_streams, 0);
     std::int64_t &next = m_nextDts[packet->stream_index];
-    if (packet->pts == AV_NOPTS_VALUE && packet->dts == AV_NOPTS_VALUE) {
+    // Without the stream parameters the demuxer leaves the later frames of a PES untimed: their
+    // times are the reader's to count, not a raw stream's.
+    if (packet->pts == AV_NOPTS_VALUE && packet->dts == AV_NOPTS_VALUE && m_mode == InputMode::Streams) {
         const AVStream *st = m_ctx->streams[packet->stream_index];
         std::int64_t duration = packet->duration;
         if (duration <= 0 && rateOf(st).num > 0)
@@ -249,7 +267,7 @@ HRESULT InputFile::rewind(QString &errorText)
     if (m_atStart)
         return S_OK;
     const QString path = m_path;
-    return open(path, errorText);
+    return open(path, errorText, m_mode);
 }
 
 bool InputFile::readFailed() const
@@ -449,6 +467,71 @@ std::int64_t OutputFile::seek(void *opaque, std::int64_t offset, int whence)
 std::int64_t OutputFile::bytes() const
 {
     return m_io ? std::max(m_size, avio_tell(m_io)) : m_size;
+}
+
+HRESULT OutputFile::appendFileRange(int fd, std::int64_t offset, std::int64_t length)
+{
+    // The buffered bytes take their place in the file first; the queued ones carry their offsets.
+    if (m_io)
+        avio_flush(m_io);
+    if (!m_error)
+        m_error = m_writeError.load();
+    if (!m_error && g_failWrites.load())
+        m_error = g_failWrites.load();
+    if (!m_error && !m_measure)
+        m_error = copyRange(fd, offset, length);
+    if (m_error)
+        return m_error == ENOSPC ? E_DISK_FULL : platform::hresultFromErrno(m_error);
+    m_pos += length;
+    m_size = std::max(m_size, m_pos);
+    return S_OK;
+}
+
+// Copies the range to m_pos; the errno of the failure, 0 when done.
+int OutputFile::copyRange(int fd, std::int64_t offset, std::int64_t length)
+{
+    loff_t in = offset;
+    loff_t out = m_pos;
+    std::int64_t left = length;
+    bool kernel = g_refuseKernelCopy.load() == 0;
+    while (left > 0 && kernel) {
+        const ssize_t n = ::copy_file_range(fd, &in, m_fd, &out, static_cast<size_t>(left), 0);
+        if (n > 0) {
+            left -= n;
+            continue;
+        }
+        if (n == 0)
+            return EIO; // the source ended early
+        if (errno == EINTR)
+            continue;
+        // File systems or kernels that cannot copy between these files: by reading and writing.
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return errno;
+        kernel = false;
+    }
+    std::vector<std::uint8_t> buffer;
+    while (left > 0) {
+        if (buffer.empty())
+            buffer.resize(static_cast<std::size_t>(std::min<std::int64_t>(left, kOutputBufferSize)));
+        const ssize_t n =
+            ::pread(fd, buffer.data(), static_cast<size_t>(std::min<std::int64_t>(left, kOutputBufferSize)), in);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::pwrite(m_fd, buffer.data() + done, static_cast<size_t>(n - done), out + done);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return w < 0 ? errno : EIO;
+            done += w;
+        }
+        in += n;
+        out += n;
+        left -= n;
+    }
+    return 0;
 }
 
 HRESULT OutputFile::commit(QString &errorText)

@@ -35,6 +35,10 @@ QString avErrorText(int error);
 enum class Kind { Video = 0, Audio = 1, Text = 2, Other = 3 };
 Kind kindOf(const AVStream *stream);
 
+// How an input is opened. Header: only the container's header is read, so packets carry what the
+// container and the parsers give, without the parameters found by decoding a few frames.
+enum class InputMode { Streams, Header };
+
 // A media file open for reading, with its streams' kinds.
 class InputFile
 {
@@ -44,7 +48,7 @@ public:
     InputFile(const InputFile &) = delete;
     InputFile &operator=(const InputFile &) = delete;
 
-    [[nodiscard]] HRESULT open(const QString &path, QString &errorText);
+    [[nodiscard]] HRESULT open(const QString &path, QString &errorText, InputMode mode = InputMode::Streams);
     // Back to the first packet (a fresh open when the container cannot seek there).
     [[nodiscard]] HRESULT rewind(QString &errorText);
 
@@ -76,6 +80,7 @@ private:
     AVFormatContext *m_ctx = nullptr;
     bool m_atStart = true;
     bool m_countsTime = false;
+    InputMode m_mode = InputMode::Streams;
     std::vector<std::int64_t> m_nextDts;
 };
 
@@ -97,6 +102,9 @@ public:
     void discard();
 
     AVIOContext *io() const { return m_io; }
+    // Appends `length` bytes of the file `fd` from `offset`, copied by the kernel where the file
+    // systems allow it. The bytes written through io() so far go first.
+    [[nodiscard]] HRESULT appendFileRange(int fd, std::int64_t offset, std::int64_t length);
     std::int64_t bytes() const;
     // The errno of the first failed write or seek, 0 when none.
     int error() const { return m_error ? m_error : m_writeError.load(); }
@@ -117,6 +125,7 @@ private:
         std::unique_ptr<std::uint8_t, AvFree> data; // av_malloc'ed: it trades places with the I/O buffer
     };
     void queue(std::int64_t offset, const std::uint8_t *data, int size);
+    int copyRange(int fd, std::int64_t offset, std::int64_t length);
     void writeQueued();
     // Waits until every queued chunk is written (or, when dropping, forgets them) and ends the thread.
     void stopWriter(bool drop);

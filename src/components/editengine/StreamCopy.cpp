@@ -3,6 +3,7 @@
 #include "components/editengine/AvPointers.h"
 #include "components/editengine/CutPoints.h"
 #include "components/editengine/MediaIo.h"
+#include "components/editengine/TransportStreamCut.h"
 
 #include "core/FileNameUtils.h"
 
@@ -721,7 +722,8 @@ public:
 
 private:
     HRESULT openSource(const QString &path);
-    HRESULT outputPath(const AVOutputFormat *format, QString &path);
+    HRESULT outputPath(const AVOutputFormat *format, const QString &source, QString &path);
+    HRESULT trimTransportStream(std::vector<SegmentResult> &results);
 
     TaskRun &m_run;
     const KVN_TimeLineGroup &m_group;
@@ -737,14 +739,14 @@ HRESULT GroupRunner::openSource(const QString &path)
     return m_in->open(path, m_run.errorText);
 }
 
-HRESULT GroupRunner::outputPath(const AVOutputFormat *format, QString &path)
+HRESULT GroupRunner::outputPath(const AVOutputFormat *format, const QString &source, QString &path)
 {
     QString extension = firstExtension(format);
     if (m_group.out_type == timeline::OutType::None || extension.isEmpty())
-        extension = GetFileExtension(m_in->path());
+        extension = GetFileExtension(source);
     path = m_group.output;
     if (path.isEmpty())
-        path = defaultOutputName(m_in->path(), m_group.outdir, m_group.outmask, m_run.job.nextNumber, extension);
+        path = defaultOutputName(source, m_group.outdir, m_group.outmask, m_run.job.nextNumber, extension);
     if (path.isEmpty()) {
         m_run.errorText = QStringLiteral("The output name mask \"%1\" gives no file name").arg(m_group.outmask);
         return HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
@@ -802,10 +804,74 @@ HRESULT GroupRunner::trimGpsText(const std::vector<SegmentResult> *reference)
     return out.commit(m_run.errorText);
 }
 
+// One clip of a transport stream into a transport stream with all its streams: the source's own
+// packets are copied. S_FALSE when the group needs the packet copy.
+HRESULT GroupRunner::trimTransportStream(std::vector<SegmentResult> &results)
+{
+    const KVN_TimeLineTrack &track = m_group.tracks.front();
+    const KVN_TimeLineClip &clip = track.clips.front();
+    const AVOutputFormat *byName = guessByName(clip.src);
+    const bool transportStream =
+        m_group.out_type == timeline::OutType::MpgTs ||
+        (m_group.out_type == timeline::OutType::None && byName && QByteArray(byName->name) == "mpegts");
+    if (m_group.tracks.size() != 1 || track.clips.size() != 1 || clip.src.isEmpty() || !transportStream ||
+        (clip.flags & timeline::TrackFlag::AudioSilence))
+        return S_FALSE;
+    m_run.context.setInput(m_run.firstInput, clip.src);
+    // Only the container's header: the stream parameters found by decoding are not needed.
+    InputFile in;
+    QString ignored;
+    if (in.open(clip.src, ignored, InputMode::Header) != S_OK || !in.context()->iformat ||
+        QByteArray(in.context()->iformat->name) != "mpegts")
+        return S_FALSE;
+    const AVOutputFormat *format = nullptr;
+    if (chooseMuxer(m_group.out_type, m_group.output, in, format, ignored) != S_OK ||
+        QByteArray(format->name) != "mpegts")
+        return S_FALSE;
+    // Every stream is copied, and the one video stream decides where the cut falls.
+    Route route;
+    std::vector<const AVStream *> templates;
+    if (buildRoute(in, selectionOf(track, &clip), format, true, &templates, nullptr, route) != S_OK ||
+        route.reference < 0 || in.streamsOf(Kind::Video).size() != 1 ||
+        std::any_of(route.output.begin(), route.output.end(), [](int output) { return output < 0; }))
+        return S_FALSE;
+    QString path;
+    HRESULT hr = outputPath(format, clip.src, path);
+    if (FAILED(hr))
+        return hr;
+    m_run.context.setOutput(m_outputIndex, path);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+
+    TransportStreamCutRequest request;
+    request.input = &in;
+    request.copied = route.output;
+    request.video = route.reference;
+    const Range range = clipRange(clip);
+    request.start = range.start;
+    request.stop = range.stop;
+    request.output = path;
+    request.measureOnly = m_run.context.measureOnly();
+    const int groups = std::max(1, m_run.task.groupCount());
+    TransportStreamCutResult cut;
+    hr = cutTransportStream(
+        request, m_run.context,
+        [&](int percent) { m_run.context.setPercents(percent, percent, (m_run.outputsDone * 100 + percent) / groups); },
+        cut, m_run.errorText);
+    if (hr != S_OK)
+        return hr;
+    results.push_back({cut.origin, 0, cut.duration});
+    return S_OK;
+}
+
 HRESULT GroupRunner::trim(const std::vector<SegmentResult> *reference, std::vector<SegmentResult> &results)
 {
     if (isGpsTextGroup(m_group))
         return trimGpsText(reference);
+    if (!reference) {
+        const HRESULT hr = trimTransportStream(results);
+        if (hr != S_FALSE)
+            return hr;
+    }
     const KVN_TimeLineTrack &track = m_group.tracks.front();
     const std::vector<KVN_TimeLineClip> &clips = track.clips;
     const bool keepTags = m_group.compatibility != timeline::Compatibility::Original ||
@@ -844,7 +910,7 @@ HRESULT GroupRunner::trim(const std::vector<SegmentResult> *reference, std::vect
                 return hr;
             if (keepTags && m_group.out_type == timeline::OutType::None)
                 format = guessByName(m_in->path()) ? guessByName(m_in->path()) : format;
-            hr = outputPath(format, path);
+            hr = outputPath(format, m_in->path(), path);
             if (FAILED(hr))
                 return hr;
             std::vector<const AVStream *> templates;

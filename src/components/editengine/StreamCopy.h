@@ -28,5 +28,10 @@ QString componentModulePath();
 void setWriteFailureForTesting(int error);
 // Test seam: every input read starting in [from, to) of a file fails with this errno while it is not 0.
 void setReadFailureForTesting(int error, std::int64_t from = 0, std::int64_t to = INT64_MAX);
+// The errno the read seam gives a read of an input starting at `offset`, 0 when none.
+int readFailureForTesting(std::int64_t offset);
+// Test seam: the kernel's copy between files is refused with this errno while it is not 0, as
+// between file systems that cannot copy to each other.
+void setKernelCopyRefusalForTesting(int error);
 
 } // namespace editengine

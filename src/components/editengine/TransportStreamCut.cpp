@@ -1,0 +1,1090 @@
+#include "components/editengine/TransportStreamCut.h"
+
+#include "components/editengine/AvPointers.h"
+#include "components/editengine/CutPoints.h"
+#include "components/editengine/StreamCopy.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libavutil/mathematics.h>
+}
+
+namespace editengine {
+
+namespace {
+
+constexpr int kPacketSize = 188;
+constexpr int kPayloadSize = 184;
+constexpr int kPatPid = 0;
+constexpr int kNullPid = 0x1FFF;
+constexpr std::int64_t kReadWindow = 1 << 20;
+// The program tables are looked for this far into the file.
+constexpr std::int64_t kTableSearch = 8 << 20;
+// The first packets of every stream are looked for this far into the file, as the demuxer's probe does.
+constexpr std::int64_t kStartSearch = 5'000'000;
+// A filtered head or tail larger than this is left to the packet copy.
+constexpr std::int64_t kMaxFiltered = 256 << 20;
+// Bytes of a picture compared with the start of the packet that must begin it.
+constexpr int kHeadBytes = 16;
+
+int pidOf(const std::uint8_t *p)
+{
+    return ((p[1] & 0x1f) << 8) | p[2];
+}
+bool unitStart(const std::uint8_t *p)
+{
+    return (p[1] & 0x40) != 0;
+}
+bool hasPayload(const std::uint8_t *p)
+{
+    return (p[3] & 0x10) != 0;
+}
+bool hasAdaptation(const std::uint8_t *p)
+{
+    return (p[3] & 0x20) != 0;
+}
+int counterOf(const std::uint8_t *p)
+{
+    return p[3] & 0x0f;
+}
+// Offset of the payload in the packet; kPacketSize when it has none or the header is damaged.
+int payloadOffset(const std::uint8_t *p)
+{
+    if (!hasPayload(p))
+        return kPacketSize;
+    const int offset = hasAdaptation(p) ? 5 + p[4] : 4;
+    return std::min(offset, kPacketSize);
+}
+
+std::atomic<bool> g_enabled{true};
+
+// Samples and rate of the audio frame that starts `d`; false for a codec or header not known here.
+bool audioFrameSamples(AVCodecID codec, const std::uint8_t *d, int n, int &samples, int &rate)
+{
+    switch (codec) {
+    case AV_CODEC_ID_AAC: {
+        static const int rates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                                    22050, 16000, 12000, 11025, 8000,  7350};
+        if (n < 7 || d[0] != 0xFF || (d[1] & 0xF6) != 0xF0 || ((d[2] >> 2) & 0x0F) >= 13)
+            return false; // not ADTS
+        rate = rates[(d[2] >> 2) & 0x0F];
+        samples = 1024 * ((d[6] & 0x03) + 1);
+        return true;
+    }
+    case AV_CODEC_ID_MP1:
+    case AV_CODEC_ID_MP2:
+    case AV_CODEC_ID_MP3: {
+        static const int rates[] = {44100, 48000, 32000};
+        const int version = (d[1] >> 3) & 3; // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
+        const int layer = (d[1] >> 1) & 3;   // 3 layer I, 2 layer II, 1 layer III
+        const int index = (d[2] >> 2) & 3;
+        if (n < 4 || d[0] != 0xFF || (d[1] & 0xE0) != 0xE0 || version == 1 || layer == 0 || index == 3)
+            return false;
+        rate = rates[index] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
+        samples = layer == 3 ? 384 : (layer == 1 && version != 3) ? 576 : 1152;
+        return true;
+    }
+    case AV_CODEC_ID_AC3: {
+        static const int rates[] = {48000, 44100, 32000};
+        if (n < 6 || d[0] != 0x0B || d[1] != 0x77 || (d[5] >> 3) > 10 || (d[4] >> 6) == 3)
+            return false;
+        rate = rates[d[4] >> 6];
+        samples = 1536;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// The packets of a file, read through a window.
+class PacketFile
+{
+public:
+    PacketFile() = default;
+    ~PacketFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    PacketFile(const PacketFile &) = delete;
+    PacketFile &operator=(const PacketFile &) = delete;
+
+    HRESULT open(const QString &path, QString &errorText)
+    {
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (m_fd < 0) {
+            const int error = errno;
+            errorText = QStringLiteral("Can't open \"%1\": %2").arg(path, QString::fromLocal8Bit(strerror(error)));
+            return platform::hresultFromErrno(error);
+        }
+        m_size = ::lseek(m_fd, 0, SEEK_END);
+        return m_size < 0 ? platform::hresultFromErrno(errno) : S_OK;
+    }
+    int fd() const { return m_fd; }
+    std::int64_t size() const { return m_size; }
+    int error() const { return m_error; }
+
+    // The packet at `offset`; null past the end, on a failed read (error() tells) or where the
+    // packet does not begin with the sync byte.
+    const std::uint8_t *at(std::int64_t offset)
+    {
+        if (offset < 0 || offset + kPacketSize > m_size || m_error)
+            return nullptr;
+        if (offset < m_start || offset + kPacketSize > m_start + static_cast<std::int64_t>(m_window.size())) {
+            if (const int injected = readFailureForTesting(offset)) {
+                m_error = injected;
+                return nullptr;
+            }
+            m_window.resize(static_cast<std::size_t>(std::min(kReadWindow, m_size - offset)));
+            std::size_t done = 0;
+            while (done < m_window.size()) {
+                const ssize_t n = ::pread(m_fd, m_window.data() + done, m_window.size() - done,
+                                          offset + static_cast<std::int64_t>(done));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0) {
+                    m_error = n < 0 ? errno : EIO;
+                    m_window.clear();
+                    return nullptr;
+                }
+                done += static_cast<std::size_t>(n);
+            }
+            m_start = offset;
+        }
+        const std::uint8_t *p = m_window.data() + (offset - m_start);
+        return p[0] == 0x47 ? p : nullptr;
+    }
+
+private:
+    int m_fd = -1;
+    std::int64_t m_size = 0;
+    std::int64_t m_start = -1;
+    std::vector<std::uint8_t> m_window;
+    int m_error = 0;
+};
+
+// One table section and the packets that carry it.
+struct Section
+{
+    std::vector<std::int64_t> packets;
+    std::vector<std::uint8_t> bytes; // from the table id to the end of the CRC
+};
+
+// The first complete section on `pid`, from `from` on.
+bool firstSection(PacketFile &file, std::int64_t from, int pid, Section &section)
+{
+    section = Section();
+    for (std::int64_t at = from; at < from + kTableSearch; at += kPacketSize) {
+        const std::uint8_t *p = file.at(at);
+        if (!p)
+            return false;
+        if (pidOf(p) != pid || !hasPayload(p))
+            continue;
+        const int offset = payloadOffset(p);
+        if (unitStart(p)) {
+            section = Section();
+            const int start = offset + 1 + (offset < kPacketSize ? p[offset] : 0);
+            if (start >= kPacketSize)
+                continue;
+            section.bytes.assign(p + start, p + kPacketSize);
+        } else if (!section.packets.empty()) {
+            section.bytes.insert(section.bytes.end(), p + offset, p + kPacketSize);
+        } else {
+            continue;
+        }
+        section.packets.push_back(at);
+        if (section.bytes.size() >= 3) {
+            const std::size_t length = 3 + (((section.bytes[1] & 0x0f) << 8) | section.bytes[2]);
+            if (section.bytes.size() >= length) {
+                section.bytes.resize(length);
+                return length >= 12;
+            }
+        }
+    }
+    return false;
+}
+
+struct VideoPacket
+{
+    std::int64_t pos = -1;
+    std::int64_t pts = AV_NOPTS_VALUE;
+    bool kept = false;
+    std::array<std::uint8_t, kHeadBytes> head{};
+    int headSize = 0;
+};
+
+struct AudioFrame
+{
+    std::int64_t pos = -1; // the PES's first packet for its first frame, else -1
+    std::int64_t pts = 0;  // stream time base
+    std::int64_t t = 0;    // 100-ns
+    std::int64_t end = 0;  // 100-ns
+    int size = 0;
+    std::array<std::uint8_t, 4> sync{};
+};
+
+// The frames of one audio stream as read, with their times, grouped by the PES that carries them.
+struct AudioTrack
+{
+    int stream = -1;
+    int pid = -1;
+    AVCodecID codec = AV_CODEC_ID_NONE;
+    AVRational timeBase{1, 90000};
+    std::vector<AudioFrame> frames;
+    bool untimed = false;
+
+    void clear() { frames.clear(); }
+    void add(const AVPacket *p)
+    {
+        AudioFrame f;
+        f.pos = p->pos;
+        f.size = p->size;
+        std::copy_n(p->data, std::min(4, p->size), f.sync.begin());
+        std::int64_t duration = p->duration;
+        int samples = 0, rate = 0;
+        const bool known = audioFrameSamples(codec, p->data, p->size, samples, rate);
+        if (duration <= 0 && known)
+            duration = av_rescale(samples, timeBase.den, static_cast<std::int64_t>(rate) * timeBase.num);
+        if (p->pts != AV_NOPTS_VALUE) {
+            f.pts = p->pts;
+            m_pesPts = p->pts;
+            m_pesSamples = 0;
+        } else if (!frames.empty() && known && m_pesPts != AV_NOPTS_VALUE) {
+            // A frame after the first of its PES: counted in samples from the PES's time.
+            f.pts = m_pesPts + av_rescale(m_pesSamples, timeBase.den, static_cast<std::int64_t>(rate) * timeBase.num);
+        } else if (frames.empty()) {
+            return; // the rest of a PES whose start was not read
+        } else {
+            untimed = true;
+            return;
+        }
+        if (known)
+            m_pesSamples += samples;
+        if (duration <= 0)
+            untimed = true;
+        f.t = to100ns(f.pts, timeBase);
+        f.end = f.t + to100ns(duration, timeBase);
+        frames.push_back(f);
+    }
+    // The first frame of the PES that carries frame i.
+    std::size_t groupStart(std::size_t i) const
+    {
+        while (i > 0 && frames[i].pos < 0)
+            --i;
+        return i;
+    }
+    // One past the last frame of the PES that starts at frame i; frames.size() when the PES may go on.
+    std::size_t groupEnd(std::size_t i) const
+    {
+        for (++i; i < frames.size(); ++i)
+            if (frames[i].pos >= 0)
+                return i;
+        return frames.size();
+    }
+
+private:
+    std::int64_t m_pesPts = AV_NOPTS_VALUE;
+    std::int64_t m_pesSamples = 0;
+};
+
+// A PES of an audio stream written with fewer frames than the source's.
+struct PesEdit
+{
+    std::size_t first = 0; // frames of the PES kept: [first, last)
+    std::size_t last = 0;
+    std::vector<std::int64_t> sizes; // every frame of the PES
+    std::vector<std::array<std::uint8_t, 4>> syncs;
+    std::int64_t firstPts = 0;                                  // of the first kept frame, stream time base
+    bool head = false;                                          // the first PES of the stream in the output
+    std::vector<std::array<std::uint8_t, kPacketSize>> packets; // what replaces the source's packets
+};
+
+// What one audio stream keeps: whole PES from `firstPes` to `lastPes`, some edited.
+struct AudioPlan
+{
+    int pid = -1;
+    std::int64_t firstPes = -1;
+    std::int64_t lastPes = -1;
+    std::int64_t afterFirst = -1; // the next PES after firstPes; -1 at the end of the file
+    std::int64_t afterLast = -1;  // the next PES after lastPes; -1 at the end of the file
+    std::map<std::int64_t, PesEdit> edits;
+};
+
+class Cut
+{
+public:
+    Cut(const TransportStreamCutRequest &request, RunContext &context, QString &errorText)
+        : m_request(request), m_in(*request.input), m_context(context), m_errorText(errorText)
+    {}
+
+    HRESULT plan();
+    HRESULT write(const std::function<void(int)> &progress);
+    TransportStreamCutResult result() const { return {m_origin - m_fileStart, m_videoEnd - m_origin}; }
+
+private:
+    HRESULT readTables();
+    HRESULT findFileStart();
+    HRESULT planHead();
+    HRESULT planTail();
+    HRESULT readTail(std::int64_t from, bool &valid);
+    HRESULT readFailed(int r);
+    bool checkPesStart(int pid, std::int64_t pos, const std::uint8_t *head, int size);
+    bool buildEdit(const AudioPlan &plan, std::int64_t pos, PesEdit &edit);
+    // Filters [from, to) into `out`; `midway` when the region starts inside the kept range.
+    bool filter(std::int64_t from, std::int64_t to, bool midway, std::vector<std::uint8_t> &out, std::int64_t &end);
+
+    const TransportStreamCutRequest &m_request;
+    InputFile &m_in;
+    RunContext &m_context;
+    QString &m_errorText;
+    PacketFile m_file;
+    AvPacketPtr m_packet{av_packet_alloc()};
+
+    Section m_pat, m_pmt;
+    int m_pmtPid = -1;
+    int m_videoPid = -1;
+    std::vector<AudioTrack> m_audio;
+    std::vector<AudioPlan> m_audioPlans;
+
+    std::int64_t m_fileStart = 0;
+    std::int64_t m_wanted = 0;
+    std::int64_t m_stop = kEnd;
+    std::int64_t m_origin = 0;
+    std::int64_t m_videoEnd = 0;
+    std::int64_t m_videoStart = -1; // P_v: the packet that begins the first picture
+    std::int64_t m_videoStop = -1;  // the packet that begins the first picture left out; -1: none
+    std::int64_t m_frameDuration = 0;
+
+    // The regions of the source: [m_headFrom, m_headTo) filtered, [m_headTo, m_tailFrom) copied,
+    // [m_tailFrom, m_tailTo) filtered; one filtered region when they meet.
+    std::int64_t m_headFrom = 0, m_headTo = 0, m_tailFrom = 0, m_tailTo = 0;
+    std::vector<std::uint8_t> m_head, m_tail;
+    std::map<int, int> m_firstCounter; // the first counter each table PID has in the output
+};
+
+HRESULT Cut::readFailed(int r)
+{
+    m_errorText = QStringLiteral("Can't read \"%1\" (%2)").arg(m_in.path(), avErrorText(r));
+    return hresultFromAv(r);
+}
+
+HRESULT Cut::readTables()
+{
+    // The packets must be 188 bytes from the first one on.
+    std::int64_t first = 0;
+    while (first < kPacketSize && first < m_file.size()) {
+        const std::uint8_t *a = m_file.at(first);
+        if (a && m_file.at(first + kPacketSize) && m_file.at(first + 2 * kPacketSize))
+            break;
+        ++first;
+    }
+    if (first >= kPacketSize || m_file.error())
+        return S_FALSE;
+    if (!firstSection(m_file, first, kPatPid, m_pat) || m_pat.bytes[0] != 0x00)
+        return S_FALSE;
+    const std::size_t patEnd = m_pat.bytes.size() - 4;
+    for (std::size_t i = 8; i + 4 <= patEnd; i += 4) {
+        const int program = (m_pat.bytes[i] << 8) | m_pat.bytes[i + 1];
+        if (program == 0)
+            continue; // the network table
+        if (m_pmtPid >= 0)
+            return S_FALSE; // several programs
+        m_pmtPid = ((m_pat.bytes[i + 2] & 0x1f) << 8) | m_pat.bytes[i + 3];
+    }
+    if (m_pmtPid < 0 || !firstSection(m_file, first, m_pmtPid, m_pmt) || m_pmt.bytes[0] != 0x02)
+        return S_FALSE;
+    const std::vector<std::uint8_t> &t = m_pmt.bytes;
+    const int pcrPid = ((t[8] & 0x1f) << 8) | t[9];
+    std::size_t i = 12 + (((t[10] & 0x0f) << 8) | t[11]);
+    std::set<int> elementary;
+    for (; i + 5 <= t.size() - 4; i += 5 + (((t[i + 3] & 0x0f) << 8) | t[i + 4]))
+        elementary.insert(((t[i + 1] & 0x1f) << 8) | t[i + 2]);
+
+    // Every elementary stream of the program is the video or an audio stream the demuxer knows.
+    AVFormatContext *ctx = m_in.context();
+    std::set<int> known;
+    for (unsigned s = 0; s < ctx->nb_streams; ++s) {
+        const AVStream *st = ctx->streams[s];
+        known.insert(st->id);
+        if (static_cast<int>(s) == m_request.video) {
+            m_videoPid = st->id;
+            continue;
+        }
+        if (kindOf(st) != Kind::Audio)
+            return S_FALSE;
+        AudioTrack track;
+        track.stream = static_cast<int>(s);
+        track.pid = st->id;
+        track.codec = st->codecpar->codec_id;
+        track.timeBase = st->time_base;
+        m_audio.push_back(track);
+    }
+    if (known != elementary || m_videoPid < 0)
+        return S_FALSE;
+    // The clock must not ride on a stream whose packets are rewritten.
+    for (const AudioTrack &a : m_audio) {
+        if (a.pid == pcrPid)
+            return S_FALSE;
+        if (a.codec != AV_CODEC_ID_AAC && a.codec != AV_CODEC_ID_MP1 && a.codec != AV_CODEC_ID_MP2 &&
+            a.codec != AV_CODEC_ID_MP3 && a.codec != AV_CODEC_ID_AC3)
+            return S_FALSE;
+    }
+    return S_OK;
+}
+
+// The container's start, as the demuxer's probe finds it: the earliest first time of a stream.
+HRESULT Cut::findFileStart()
+{
+    AVFormatContext *ctx = m_in.context();
+    std::vector<std::int64_t> first(ctx->nb_streams, AV_NOPTS_VALUE);
+    std::size_t found = 0;
+    while (found < first.size() && m_in.position() < kStartSearch) {
+        const int r = m_in.read(m_packet.get());
+        if (r < 0 && m_in.atEnd(r))
+            break;
+        if (r < 0)
+            return readFailed(r);
+        const int s = m_packet->stream_index;
+        if (first[s] == AV_NOPTS_VALUE && m_packet->pts != AV_NOPTS_VALUE) {
+            first[s] = to100ns(m_packet->pts, ctx->streams[s]->time_base);
+            ++found;
+        }
+        av_packet_unref(m_packet.get());
+    }
+    m_fileStart = kEnd;
+    for (std::int64_t t : first)
+        if (t != AV_NOPTS_VALUE)
+            m_fileStart = std::min(m_fileStart, t);
+    if (m_fileStart == kEnd)
+        return S_FALSE;
+    return S_OK;
+}
+
+// True when the PES on `pid` at `pos` begins with the given bytes of a picture.
+bool Cut::checkPesStart(int pid, std::int64_t pos, const std::uint8_t *head, int size)
+{
+    const std::uint8_t *p = m_file.at(pos);
+    if (!p || pidOf(p) != pid || !unitStart(p))
+        return false;
+    const int offset = payloadOffset(p);
+    if (offset + 9 > kPacketSize || p[offset] != 0 || p[offset + 1] != 0 || p[offset + 2] != 1)
+        return false;
+    const int start = offset + 9 + p[offset + 8];
+    const int available = std::min(size, kPacketSize - start);
+    return available > 0 && std::equal(head, head + available, p + start);
+}
+
+HRESULT Cut::planHead()
+{
+    CleanStart start;
+    HRESULT hr = findCleanStart(m_in, m_request.copied, m_request.video, m_wanted, m_context, start, m_errorText);
+    if (FAILED(hr))
+        return hr;
+    if (m_in.countsTime())
+        return S_FALSE;
+    m_origin = start.time;
+    if (m_stop != kEnd && m_stop <= m_origin)
+        m_stop = m_origin + 1;
+    const AVPacket *key = start.video.front().get();
+    m_videoStart = key->pos;
+    if (m_videoStart < 0 || !checkPesStart(m_videoPid, m_videoStart, key->data, std::min(key->size, kHeadBytes)))
+        return S_FALSE;
+    const AVStream *video = m_in.context()->streams[m_request.video];
+    for (const AvPacketPtr &p : start.video)
+        if (p->duration > 0 && m_frameDuration == 0)
+            m_frameDuration = to100ns(p->duration, video->time_base);
+
+    std::map<int, AudioTrack *> byStream;
+    for (AudioTrack &a : m_audio) {
+        a.clear();
+        byStream[a.stream] = &a;
+    }
+    for (const AvPacketPtr &p : start.others)
+        if (byStream.count(p->stream_index))
+            byStream[p->stream_index]->add(p.get());
+    // The first kept frame of each stream, and the PES after the one that carries it.
+    auto headKnown = [&](const AudioTrack &a) {
+        for (std::size_t i = 0; i < a.frames.size(); ++i) {
+            const AudioFrame &f = a.frames[i];
+            if (f.end > m_origin || (f.end == f.t && f.t == m_origin))
+                return a.groupEnd(a.groupStart(i)) < a.frames.size();
+        }
+        return false;
+    };
+    bool eof = start.endOfFile;
+    std::int64_t lastDecode = AV_NOPTS_VALUE;
+    for (;;) {
+        bool known = true;
+        for (const AudioTrack &a : m_audio)
+            known = known && (a.untimed || headKnown(a));
+        if (known || eof || (lastDecode != AV_NOPTS_VALUE && lastDecode > m_origin + 4 * kInterleaveSlack))
+            break;
+        if (m_context.stopRequested())
+            return E_ABORT;
+        const int r = m_in.read(m_packet.get());
+        if (r < 0 && m_in.atEnd(r)) {
+            eof = true;
+            continue;
+        }
+        if (r < 0)
+            return readFailed(r);
+        if (m_packet->stream_index == m_request.video)
+            lastDecode = decodeTime(m_packet.get(), video->time_base);
+        else if (byStream.count(m_packet->stream_index))
+            byStream[m_packet->stream_index]->add(m_packet.get());
+        av_packet_unref(m_packet.get());
+    }
+
+    m_audioPlans.clear();
+    for (const AudioTrack &a : m_audio) {
+        if (a.untimed)
+            return S_FALSE;
+        AudioPlan plan;
+        plan.pid = a.pid;
+        std::size_t i = 0;
+        while (i < a.frames.size() &&
+               !(a.frames[i].end > m_origin || (a.frames[i].end == a.frames[i].t && a.frames[i].t == m_origin)))
+            ++i;
+        if (i == a.frames.size() || a.frames[i].t >= m_stop)
+            return S_FALSE; // a stream with no sound in the range: left to the packet copy
+        const std::size_t group = a.groupStart(i);
+        const std::size_t next = a.groupEnd(group);
+        plan.firstPes = a.frames[group].pos;
+        plan.afterFirst = next < a.frames.size() ? a.frames[next].pos : -1;
+        if (next == a.frames.size() && !eof)
+            return S_FALSE;
+        if (i > group) {
+            PesEdit edit;
+            edit.head = true;
+            edit.first = i - group;
+            edit.last = next - group;
+            for (std::size_t k = group; k < next; ++k) {
+                edit.sizes.push_back(a.frames[k].size);
+                edit.syncs.push_back(a.frames[k].sync);
+            }
+            edit.firstPts = a.frames[i].pts;
+            plan.edits[plan.firstPes] = edit;
+        }
+        m_audioPlans.push_back(plan);
+    }
+    return S_OK;
+}
+
+// Reads from `from` (100-ns; a byte offset from the end of the file for the end of the file) and
+// chooses the video's and each audio stream's end. `valid` is false when the read began too late.
+HRESULT Cut::readTail(std::int64_t from, bool &valid)
+{
+    valid = false;
+    AVFormatContext *ctx = m_in.context();
+    const AVStream *video = ctx->streams[m_request.video];
+    if (m_stop == kEnd) {
+        HRESULT hr = seekBefore(m_in, m_request.copied, 1, m_errorText);
+        if (FAILED(hr))
+            return hr;
+        ctx = m_in.context();
+        if (av_seek_frame(ctx, -1, std::max<std::int64_t>(0, m_file.size() - from), AVSEEK_FLAG_BYTE) < 0)
+            return S_FALSE;
+    } else {
+        HRESULT hr = seekBefore(m_in, m_request.copied, from, m_errorText);
+        if (FAILED(hr))
+            return hr;
+        ctx = m_in.context();
+    }
+    video = ctx->streams[m_request.video];
+    std::vector<VideoPacket> packets;
+    std::map<std::int64_t, std::size_t> byPts;
+    PictureEnd end(
+        video, m_origin, m_stop, false,
+        [&](const AVPacket *p) {
+            const auto it = byPts.find(p->pts);
+            if (it != byPts.end())
+                packets[it->second].kept = true;
+            return S_OK;
+        },
+        m_frameDuration);
+    std::map<int, AudioTrack *> byStream;
+    for (AudioTrack &a : m_audio) {
+        a.clear();
+        byStream[a.stream] = &a;
+    }
+    bool feeding = false;
+    bool eof = false;
+    auto audioDone = [&] {
+        for (const AudioTrack &a : m_audio) {
+            // A frame after the video's end that begins a PES: every kept PES before it is complete.
+            const bool seen = std::any_of(a.frames.begin(), a.frames.end(),
+                                          [&](const AudioFrame &f) { return f.pos >= 0 && f.t >= m_videoEnd; });
+            if (!seen && !a.untimed)
+                return false;
+        }
+        return true;
+    };
+    while (!eof && !(end.done() && audioDone())) {
+        if (m_context.stopRequested())
+            return E_ABORT;
+        const int r = m_in.read(m_packet.get());
+        if (r < 0 && m_in.atEnd(r)) {
+            eof = true;
+            break;
+        }
+        if (r < 0)
+            return readFailed(r);
+        AvPacketPtr p(av_packet_clone(m_packet.get()));
+        av_packet_unref(m_packet.get());
+        if (!p)
+            return E_OUTOFMEMORY;
+        if (p->stream_index != m_request.video) {
+            if (byStream.count(p->stream_index))
+                byStream[p->stream_index]->add(p.get());
+            continue;
+        }
+        if (!feeding) {
+            // Before the first picture: from it on, as the packet copy reads. After it: everything
+            // before the first packet read is kept, so it must lie well before the stop.
+            const std::int64_t t = packetTime(p.get(), video->time_base);
+            const std::int64_t d = decodeTime(p.get(), video->time_base);
+            if (p->pos >= 0 && p->pos < m_videoStart)
+                continue;
+            if (p->pos == m_videoStart && t != m_origin)
+                return S_FALSE;
+            if (p->pos != m_videoStart && m_stop != kEnd &&
+                (t == AV_NOPTS_VALUE || t > m_stop - kSecond / 2 || d > m_stop - kSecond / 2))
+                return S_OK;
+            feeding = true;
+        }
+        if (p->pts == AV_NOPTS_VALUE || byPts.count(p->pts) || p->pos < m_videoStart)
+            return S_FALSE;
+        if (m_frameDuration == 0 && p->duration > 0)
+            m_frameDuration = to100ns(p->duration, video->time_base);
+        VideoPacket v;
+        v.pos = p->pos;
+        v.pts = p->pts;
+        v.headSize = std::min(p->size, kHeadBytes);
+        std::copy_n(p->data, v.headSize, v.head.begin());
+        byPts[p->pts] = packets.size();
+        packets.push_back(v);
+        HRESULT hr = end.push(std::move(p));
+        if (FAILED(hr))
+            return hr;
+        if (end.done())
+            m_videoEnd = end.end();
+    }
+    if (!feeding)
+        return S_OK;
+    if (!end.done()) {
+        HRESULT hr = end.finish();
+        if (FAILED(hr))
+            return hr;
+        m_videoEnd = end.end();
+    }
+    if (m_in.countsTime())
+        return S_FALSE;
+
+    // The kept pictures are the first ones read; the first one left out begins its own PES.
+    m_videoStop = -1;
+    std::size_t firstDropped = packets.size();
+    for (std::size_t i = 0; i < packets.size(); ++i) {
+        if (!packets[i].kept && firstDropped == packets.size())
+            firstDropped = i;
+        if (packets[i].kept && firstDropped < i)
+            return S_FALSE;
+    }
+    if (firstDropped < packets.size()) {
+        const VideoPacket &v = packets[firstDropped];
+        if (v.pos < 0 || (firstDropped > 0 && packets[firstDropped - 1].pos >= v.pos) ||
+            !checkPesStart(m_videoPid, v.pos, v.head.data(), v.headSize))
+            return S_FALSE;
+        m_videoStop = v.pos;
+    }
+
+    // Each audio stream keeps its frames before the video's end; the PES of the last one ends it.
+    for (std::size_t n = 0; n < m_audio.size(); ++n) {
+        const AudioTrack &a = m_audio[n];
+        AudioPlan &plan = m_audioPlans[n];
+        if (a.untimed)
+            return S_FALSE;
+        if (a.frames.empty() || a.frames.front().t >= m_videoEnd)
+            return S_OK; // its last kept PES began before the read
+        std::size_t last = 0;
+        while (last + 1 < a.frames.size() && a.frames[last + 1].t < m_videoEnd)
+            ++last;
+        const std::size_t group = a.groupStart(last);
+        const std::size_t next = a.groupEnd(group);
+        if (a.frames[group].pos < plan.firstPes)
+            return S_FALSE;
+        if (next == a.frames.size() && !eof)
+            return S_FALSE;
+        plan.lastPes = a.frames[group].pos;
+        plan.afterLast = next < a.frames.size() ? a.frames[next].pos : -1;
+        if (last + 1 < next) {
+            PesEdit edit;
+            auto existing = plan.edits.find(plan.lastPes);
+            if (existing != plan.edits.end()) {
+                edit = existing->second;
+            } else {
+                edit.first = 0;
+                edit.firstPts = a.frames[group].pts;
+                for (std::size_t k = group; k < next; ++k) {
+                    edit.sizes.push_back(a.frames[k].size);
+                    edit.syncs.push_back(a.frames[k].sync);
+                }
+            }
+            edit.last = last + 1 - group;
+            if (edit.last <= edit.first)
+                return S_FALSE;
+            plan.edits[plan.lastPes] = edit;
+        }
+    }
+    valid = true;
+    return S_OK;
+}
+
+HRESULT Cut::planTail()
+{
+    // Near the start the video is followed from the first picture; farther, from shortly before the stop.
+    std::int64_t back = 2 * kSecond;
+    for (;;) {
+        const bool fromAnchor = m_stop != kEnd && m_stop - back <= m_origin;
+        const std::int64_t from = m_stop == kEnd ? back / 10 // bytes from the end: 2 MB, then more
+                                  : fromAnchor   ? m_origin - 2 * kSecond
+                                                 : m_stop - back;
+        bool valid = false;
+        HRESULT hr = readTail(from, valid);
+        if (hr != S_OK || valid)
+            return hr;
+        if (fromAnchor || (m_stop == kEnd && back / 10 >= m_file.size()))
+            return S_FALSE;
+        back *= 4;
+    }
+}
+
+// Builds the packets that replace an edited PES: its header with the first kept frame's time and
+// the new length, and the kept frames.
+bool Cut::buildEdit(const AudioPlan &plan, std::int64_t pos, PesEdit &edit)
+{
+    std::vector<std::uint8_t> pes;
+    std::vector<int> counters;
+    std::uint8_t flags = 0;
+    for (std::int64_t at = pos; at < m_file.size(); at += kPacketSize) {
+        const std::uint8_t *p = m_file.at(at);
+        if (!p)
+            return false;
+        if (pidOf(p) != plan.pid)
+            continue;
+        if (at != pos && unitStart(p))
+            break;
+        if (at == pos && hasAdaptation(p) && p[4] > 0) {
+            if (p[5] & 0x1f)
+                return false; // a clock or other fields: left to the packet copy
+            flags = p[5] & 0xe0;
+        }
+        counters.push_back(counterOf(p));
+        pes.insert(pes.end(), p + payloadOffset(p), p + kPacketSize);
+        if (pes.size() >= 6 && (pes[4] | pes[5]) && pes.size() >= 6u + ((pes[4] << 8) | pes[5]))
+            break;
+    }
+    if (pes.size() < 9 || pes[0] != 0 || pes[1] != 0 || pes[2] != 1 || !(pes[7] & 0x80))
+        return false;
+    const std::size_t headerSize = 9 + pes[8];
+    const std::size_t declared = (pes[4] << 8) | pes[5];
+    if (declared)
+        pes.resize(std::min(pes.size(), 6 + declared));
+    // The payload must be exactly the frames read, in order.
+    std::size_t offset = headerSize;
+    std::size_t keepFrom = 0, keepTo = 0;
+    for (std::size_t k = 0; k < edit.sizes.size(); ++k) {
+        if (offset + 4 > pes.size() ||
+            !std::equal(edit.syncs[k].begin(), edit.syncs[k].begin() + std::min<std::int64_t>(4, edit.sizes[k]),
+                        pes.begin() + static_cast<std::ptrdiff_t>(offset)))
+            return false;
+        if (k == edit.first)
+            keepFrom = offset;
+        offset += static_cast<std::size_t>(edit.sizes[k]);
+        if (k + 1 == edit.last)
+            keepTo = offset;
+    }
+    if (offset != pes.size() || keepTo > pes.size())
+        return false;
+
+    std::vector<std::uint8_t> out(pes.begin(), pes.begin() + static_cast<std::ptrdiff_t>(headerSize));
+    out.insert(out.end(), pes.begin() + static_cast<std::ptrdiff_t>(keepFrom),
+               pes.begin() + static_cast<std::ptrdiff_t>(keepTo));
+    if (declared) {
+        const std::size_t length = out.size() - 6;
+        out[4] = static_cast<std::uint8_t>(length >> 8);
+        out[5] = static_cast<std::uint8_t>(length);
+    }
+    auto putTime = [&](std::size_t at, std::int64_t ts) {
+        ts &= (1LL << 33) - 1;
+        out[at] = static_cast<std::uint8_t>((out[at] & 0xf0) | ((ts >> 29) & 0x0e) | 1);
+        out[at + 1] = static_cast<std::uint8_t>(ts >> 22);
+        out[at + 2] = static_cast<std::uint8_t>(((ts >> 14) & 0xfe) | 1);
+        out[at + 3] = static_cast<std::uint8_t>(ts >> 7);
+        out[at + 4] = static_cast<std::uint8_t>(((ts << 1) & 0xfe) | 1);
+    };
+    if (edit.first > 0) {
+        putTime(9, edit.firstPts);
+        if ((out[7] & 0xc0) == 0xc0)
+            putTime(14, edit.firstPts);
+    }
+
+    // Into packets: the source's flags on the first, stuffing in the last.
+    edit.packets.clear();
+    for (std::size_t at = 0; at < out.size();) {
+        std::array<std::uint8_t, kPacketSize> packet{};
+        const bool first = at == 0;
+        const int minimum = first && flags ? 2 : 0;
+        const std::size_t take = std::min(out.size() - at, static_cast<std::size_t>(kPayloadSize - minimum));
+        const int adaptation = kPayloadSize - static_cast<int>(take);
+        packet[0] = 0x47;
+        packet[1] = static_cast<std::uint8_t>((first ? 0x40 : 0) | ((plan.pid >> 8) & 0x1f));
+        packet[2] = static_cast<std::uint8_t>(plan.pid);
+        packet[3] = adaptation > 0 ? 0x30 : 0x10;
+        if (adaptation > 0) {
+            packet[4] = static_cast<std::uint8_t>(adaptation - 1);
+            if (adaptation > 1) {
+                packet[5] = first ? flags : 0;
+                std::fill(packet.begin() + 6, packet.begin() + 4 + adaptation, 0xff);
+            }
+        }
+        std::copy_n(out.begin() + static_cast<std::ptrdiff_t>(at), take, packet.begin() + 4 + adaptation);
+        at += take;
+        edit.packets.push_back(packet);
+    }
+    if (edit.packets.size() > counters.size())
+        return false;
+    // Counters continue into the source's packets after a head, and from the source's before a tail.
+    const std::size_t count = edit.packets.size();
+    for (std::size_t j = 0; j < count; ++j) {
+        const int counter =
+            edit.head ? counters.back() - static_cast<int>(count - 1 - j) : counters.front() + static_cast<int>(j);
+        edit.packets[j][3] = static_cast<std::uint8_t>((edit.packets[j][3] & 0xf0) | (counter & 0x0f));
+    }
+    return true;
+}
+
+bool Cut::filter(std::int64_t from, std::int64_t to, bool midway, std::vector<std::uint8_t> &out, std::int64_t &end)
+{
+    enum class State { Drop, Keep, Edit };
+    struct Audio
+    {
+        AudioPlan *plan = nullptr;
+        State state = State::Drop;
+        const PesEdit *edit = nullptr;
+        std::size_t index = 0;
+        bool past = false; // its last kept PES is behind
+    };
+    std::map<int, Audio> audio;
+    for (AudioPlan &plan : m_audioPlans)
+        audio[plan.pid] = {&plan, midway ? State::Keep : State::Drop, nullptr, 0, false};
+    std::map<int, bool> started; // other PIDs: a section began in the range
+    const std::int64_t videoStop = m_videoStop < 0 ? m_file.size() : m_videoStop;
+    out.clear();
+    std::int64_t at = from;
+    for (; at < to; at += kPacketSize) {
+        if (at >= videoStop && std::all_of(audio.begin(), audio.end(), [](const auto &a) { return a.second.past; }))
+            break;
+        const std::uint8_t *p = m_file.at(at);
+        if (!p) {
+            if (m_file.error() || at + kPacketSize <= m_file.size())
+                return false;
+            break;
+        }
+        const int pid = pidOf(p);
+        const std::uint8_t *write = nullptr;
+        if (pid == m_videoPid) {
+            if (at >= m_videoStart && at < videoStop)
+                write = p;
+        } else if (auto it = audio.find(pid); it != audio.end()) {
+            Audio &a = it->second;
+            if (unitStart(p)) {
+                const auto edit = a.plan->edits.find(at);
+                a.index = 0;
+                a.edit = nullptr;
+                if (at < a.plan->firstPes || at > a.plan->lastPes) {
+                    a.state = State::Drop;
+                    a.past = at > a.plan->lastPes;
+                } else if (edit != a.plan->edits.end()) {
+                    a.state = State::Edit;
+                    a.edit = &edit->second;
+                } else {
+                    a.state = State::Keep;
+                }
+            }
+            if (a.state == State::Keep)
+                write = p;
+            else if (a.state == State::Edit && a.index < a.edit->packets.size())
+                write = a.edit->packets[a.index].data();
+            if (a.state == State::Edit)
+                ++a.index;
+        } else if (pid != kNullPid && at >= m_videoStart && at < videoStop) {
+            bool &began = started[pid];
+            if (midway || !hasPayload(p))
+                began = true;
+            else if (unitStart(p))
+                began = true;
+            if (began) {
+                write = p;
+                if (!midway && m_firstCounter.count(pid) == 0 && hasPayload(p))
+                    m_firstCounter[pid] = counterOf(p);
+            }
+        }
+        if (write)
+            out.insert(out.end(), write, write + kPacketSize);
+        if (static_cast<std::int64_t>(out.size()) > kMaxFiltered)
+            return false;
+    }
+    end = std::min(at, to);
+    return true;
+}
+
+HRESULT Cut::plan()
+{
+    HRESULT hr = m_file.open(m_in.path(), m_errorText);
+    if (FAILED(hr))
+        return hr;
+    hr = readTables();
+    if (hr != S_OK)
+        return hr;
+    hr = findFileStart();
+    if (hr != S_OK)
+        return hr;
+    m_wanted = m_request.start + m_fileStart;
+    m_stop = m_request.stop == kEnd ? kEnd : m_request.stop + m_fileStart;
+    hr = planHead();
+    if (hr != S_OK)
+        return hr;
+    hr = planTail();
+    if (hr != S_OK)
+        return hr;
+
+    const std::int64_t size = m_file.size();
+    const std::int64_t videoStop = m_videoStop < 0 ? size : m_videoStop;
+    m_headFrom = m_videoStart;
+    m_headTo = m_videoStart + kPacketSize;
+    m_tailFrom = videoStop;
+    for (AudioPlan &plan : m_audioPlans) {
+        if (plan.lastPes < plan.firstPes)
+            return S_FALSE;
+        for (auto &[pos, edit] : plan.edits)
+            if (!buildEdit(plan, pos, edit))
+                return S_FALSE;
+        m_headFrom = std::min(m_headFrom, plan.firstPes);
+        const std::int64_t afterFirst = plan.afterFirst < 0 ? size : plan.afterFirst;
+        m_headTo = std::max(m_headTo, plan.edits.count(plan.firstPes) ? afterFirst : plan.firstPes + kPacketSize);
+        const std::int64_t afterLast = plan.afterLast < 0 ? size : plan.afterLast;
+        m_tailFrom = std::min(m_tailFrom, plan.edits.count(plan.lastPes) ? plan.lastPes : afterLast);
+    }
+    if (m_file.error())
+        return S_FALSE;
+    // The regions lie on the packet grid of the first picture.
+    for (std::int64_t bound : {m_headFrom, m_headTo, m_tailFrom})
+        if (bound < size && (bound - m_videoStart) % kPacketSize != 0)
+            return S_FALSE;
+    std::int64_t end = 0;
+    if (m_headTo >= m_tailFrom) {
+        if (!filter(m_headFrom, size, false, m_head, end))
+            return S_FALSE;
+        m_headTo = m_tailFrom = m_tailTo = end;
+    } else {
+        if (!filter(m_headFrom, m_headTo, false, m_head, end) || !filter(m_tailFrom, size, true, m_tail, m_tailTo))
+            return S_FALSE;
+    }
+    return S_OK;
+}
+
+HRESULT Cut::write(const std::function<void(int)> &progress)
+{
+    OutputFile out;
+    HRESULT hr = out.open(m_request.output, m_request.measureOnly, m_errorText);
+    if (FAILED(hr))
+        return hr;
+    // The program tables first, numbered to run on into the ones the head keeps.
+    for (const Section *table : {&m_pat, &m_pmt}) {
+        const std::size_t count = table->packets.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint8_t *p = m_file.at(table->packets[i]);
+            if (!p)
+                return S_FALSE;
+            std::array<std::uint8_t, kPacketSize> packet;
+            std::copy_n(p, kPacketSize, packet.begin());
+            const auto next = m_firstCounter.find(pidOf(p));
+            if (next != m_firstCounter.end())
+                packet[3] = static_cast<std::uint8_t>((packet[3] & 0xf0) |
+                                                      ((next->second - static_cast<int>(count - i)) & 0x0f));
+            avio_write(out.io(), packet.data(), kPacketSize);
+        }
+    }
+    avio_write(out.io(), m_head.data(), static_cast<int>(m_head.size()));
+    const std::int64_t middle = m_tailFrom - m_headTo;
+    const std::int64_t total = std::max<std::int64_t>(1, middle);
+    // Chunks small enough that a stop or a progress poll is answered soon.
+    const std::int64_t chunk = std::clamp<std::int64_t>(middle / 16, 4096, 16 << 20);
+    for (std::int64_t done = 0; done < middle;) {
+        if (m_context.stopRequested())
+            return E_ABORT;
+        const std::int64_t length = std::min(chunk, middle - done);
+        if (const int injected = readFailureForTesting(m_headTo + done)) {
+            m_errorText = QStringLiteral("Can't read \"%1\" (%2)").arg(m_in.path(), avErrorText(AVERROR(injected)));
+            return platform::hresultFromErrno(injected);
+        }
+        hr = out.appendFileRange(m_file.fd(), m_headTo + done, length);
+        if (FAILED(hr)) {
+            m_errorText = QStringLiteral("Can't write \"%1\"").arg(m_request.output);
+            return hr;
+        }
+        done += length;
+        if (progress)
+            progress(static_cast<int>(done * 99 / total));
+        m_context.setOutputSize(out.bytes());
+    }
+    if (m_context.stopRequested())
+        return E_ABORT;
+    avio_write(out.io(), m_tail.data(), static_cast<int>(m_tail.size()));
+    hr = out.commit(m_errorText);
+    if (FAILED(hr))
+        return hr;
+    m_context.setOutputSize(out.bytes());
+    if (progress)
+        progress(100);
+    return S_OK;
+}
+
+} // namespace
+
+void setTransportStreamCutForTesting(bool enabled)
+{
+    g_enabled = enabled;
+}
+
+HRESULT cutTransportStream(const TransportStreamCutRequest &request, RunContext &context,
+                           const std::function<void(int)> &progress, TransportStreamCutResult &result,
+                           QString &errorText)
+{
+    if (!g_enabled)
+        return S_FALSE;
+    Cut cut(request, context, errorText);
+    HRESULT hr = cut.plan();
+    if (hr != S_OK)
+        return hr;
+    hr = cut.write(progress);
+    if (FAILED(hr))
+        return hr;
+    result = cut.result();
+    return S_OK;
+}
+
+} // namespace editengine

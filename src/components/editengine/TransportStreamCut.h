@@ -1,0 +1,47 @@
+#pragma once
+
+#include "components/editengine/MediaIo.h"
+#include "components/editengine/TaskRunner.h"
+
+#include "platform/base/HResult.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// A cut of an MPEG transport stream into a transport stream that copies the source's own packets:
+// the program tables, a short filtered head from the clean key frame at or before the start, the
+// middle copied by the kernel, and a short filtered tail that ends where the packet copy would end.
+// Times stay the source's. Internal to the engine; worker thread.
+namespace editengine {
+
+struct TransportStreamCutRequest
+{
+    InputFile *input = nullptr; // opened without the decoded stream parameters
+    std::vector<int> copied;    // per input stream: >= 0 when copied (every stream must be)
+    int video = -1;             // the one video stream, which decides where the cut falls
+    std::int64_t start = 0;     // 100-ns from the file's start
+    std::int64_t stop = 0;      // 100-ns from the file's start; kEnd for the end of the file
+    QString output;
+    bool measureOnly = false;
+};
+
+struct TransportStreamCutResult
+{
+    std::int64_t origin = 0;   // the first picture's time from the file's start (100-ns)
+    std::int64_t duration = 0; // from the first picture to the end of the last (100-ns)
+};
+
+// Answers S_FALSE, having written nothing, when the file is laid out in a way this copy does not
+// handle (several programs, streams without a known frame layout, cut points inside a packet of
+// the container...): the packet copy then does the cut.
+[[nodiscard]] HRESULT cutTransportStream(const TransportStreamCutRequest &request, RunContext &context,
+                                         const std::function<void(int)> &progress, TransportStreamCutResult &result,
+                                         QString &errorText);
+
+// Test seam: while false, every cut is left to the packet copy.
+void setTransportStreamCutForTesting(bool enabled);
+
+} // namespace editengine

@@ -1,0 +1,252 @@
+#include "MediaCheck.h"
+
+#include "components/editengine/StreamCopy.h"
+#include "components/editengine/TransportStreamCut.h"
+
+#include "common/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <functional>
+#include <set>
+
+using namespace editengine;
+using clipwright::test::TestEnv;
+using enginetest::Decoded;
+
+namespace {
+
+constexpr std::int64_t kFrame = 400'000; // the fixtures run at 25 frames per second
+constexpr std::int64_t kMs = 10'000;
+constexpr int kPacket = 188;
+
+// The PIDs of a transport stream's packets, in file order.
+std::vector<int> packetPids(const QString &path)
+{
+    QFile file(path);
+    std::vector<int> pids;
+    if (!file.open(QIODevice::ReadOnly))
+        return pids;
+    const QByteArray bytes = file.readAll();
+    for (qsizetype at = 0; at + kPacket <= bytes.size(); at += kPacket) {
+        const auto *p = reinterpret_cast<const std::uint8_t *>(bytes.constData() + at);
+        pids.push_back(p[0] == 0x47 ? ((p[1] & 0x1f) << 8) | p[2] : -1);
+    }
+    return pids;
+}
+
+// The PMT's PID, from the first PAT.
+int pmtPid(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray bytes = file.read(1 << 20);
+    for (qsizetype at = 0; at + kPacket <= bytes.size(); at += kPacket) {
+        const auto *p = reinterpret_cast<const std::uint8_t *>(bytes.constData() + at);
+        if (((p[1] & 0x1f) << 8 | p[2]) != 0 || !(p[1] & 0x40))
+            continue;
+        const std::uint8_t *section = p + 5 + p[4];
+        return ((section[10] & 0x1f) << 8) | section[11]; // the first program's PID
+    }
+    return -1;
+}
+
+// Runs one task through the engine's copy with the given context; its result.
+class Context : public RunContext
+{
+public:
+    bool stopRequested() const override { return stop.load(); }
+    void setInput(int, const QString &) override {}
+    void setOutput(int, const QString &) override {}
+    void setPercents(int input, int, int) override
+    {
+        if (onPercent)
+            onPercent(input);
+    }
+    void setOutputSize(std::int64_t bytes) override { size = bytes; }
+    void addSplitResult(const QString &) override {}
+    bool measureOnly() const override { return measure; }
+
+    std::atomic<bool> stop{false};
+    bool measure = false;
+    std::int64_t size = 0;
+    std::function<void(int)> onPercent;
+};
+
+HRESULT runTask(const QString &source, const QString &output, std::int64_t start, std::int64_t stop, Context &context)
+{
+    JobState job;
+    QString errorText;
+    return runStreamCopyTask(enginetest::trimTask(source, output, start, stop), 0, 0, job, context, errorText);
+}
+
+QStringList filesIn(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden);
+}
+
+} // namespace
+
+// The byte copy keeps the very pictures the packet copy keeps, with the source's times, PIDs and
+// program tables, and the sound within one audio frame of the pictures at both ends.
+TEST(EditEngineTransportStream, TheByteCopyKeepsThePicturesOfThePacketCopy)
+{
+    const QString dir = TestEnv::makeTempDir();
+    struct Range
+    {
+        const char *name;
+        std::int64_t start;
+        std::int64_t stop; // 0: to the end
+    };
+    const Range ranges[] = {
+        {"start on a key frame", 480 * kMs, 1500 * kMs},
+        {"start between key frames", 700 * kMs, 1500 * kMs},
+        {"to the end", 700 * kMs, 0},
+        {"at the very start", 0, 900 * kMs},
+        {"inside one group", 1000 * kMs, 1100 * kMs},
+    };
+    for (const char *fixture : {"ts_h264_aac.ts", "mpeg2_ts_2audio.ts"}) {
+        const QString source = TestEnv::fixture(QString::fromLatin1(fixture));
+        const std::set<int> sourcePids = [&] {
+            const std::vector<int> all = packetPids(source);
+            return std::set<int>(all.begin(), all.end());
+        }();
+        const Decoded in = enginetest::decodeFile(source);
+        ASSERT_TRUE(in.ok);
+        for (const Range &r : ranges) {
+            SCOPED_TRACE(std::string(fixture) + ": " + r.name);
+            const QString bytes = dir + QStringLiteral("/bytes.ts");
+            const QString packets = dir + QStringLiteral("/packets.ts");
+            QFile::remove(bytes);
+            QFile::remove(packets);
+            KVN_TimeLines byteJob;
+            byteJob.timelines.push_back(enginetest::trimTask(source, bytes, r.start, r.stop));
+            ASSERT_EQ(enginetest::runJob(byteJob).sequence, QStringLiteral("ST"));
+            setTransportStreamCutForTesting(false);
+            KVN_TimeLines packetJob;
+            packetJob.timelines.push_back(enginetest::trimTask(source, packets, r.start, r.stop));
+            const QString sequence = enginetest::runJob(packetJob).sequence;
+            setTransportStreamCutForTesting(true);
+            ASSERT_EQ(sequence, QStringLiteral("ST"));
+
+            const Decoded out = enginetest::decodeFile(bytes);
+            const Decoded reference = enginetest::decodeFile(packets);
+            ASSERT_TRUE(out.ok);
+            ASSERT_FALSE(out.frames.empty());
+            // The same pictures, in the same order: the clean key frame at or before the start,
+            // contiguous, up to the same last picture.
+            ASSERT_EQ(out.frames.size(), reference.frames.size());
+            for (std::size_t i = 0; i < out.frames.size(); ++i)
+                ASSERT_EQ(out.frames[i].hash, reference.frames[i].hash) << "at output frame " << i;
+            // The source's times: the first picture is timed as in the source.
+            const auto first = std::find_if(in.frames.begin(), in.frames.end(),
+                                            [&](const enginetest::Frame &f) { return f.hash == out.frames[0].hash; });
+            ASSERT_NE(first, in.frames.end());
+            EXPECT_EQ(out.frames.front().time, first->time);
+            EXPECT_TRUE(out.monotonic);
+            // The sound starts and ends within one audio frame of the pictures.
+            ASSERT_EQ(out.audioStreams, in.audioStreams);
+            const std::int64_t tolerance = out.audioFrame + kMs;
+            EXPECT_LE(std::llabs(out.firstAudio - out.frames.front().time), tolerance);
+            const std::int64_t videoEnd = out.frames.back().time + kFrame;
+            EXPECT_LE(std::llabs(out.firstAudio + out.audioDuration - videoEnd), tolerance);
+            // The program tables come first, and every PID is the source's.
+            const std::vector<int> pids = packetPids(bytes);
+            ASSERT_GE(pids.size(), 2u);
+            EXPECT_EQ(pids[0], 0);
+            EXPECT_EQ(pids[1], pmtPid(source));
+            for (int pid : std::set<int>(pids.begin(), pids.end()))
+                EXPECT_TRUE(sourcePids.count(pid)) << "PID " << pid;
+        }
+    }
+}
+
+// A stopped, failed or measured byte copy follows the output rules: nothing under the final name,
+// no temporary file left, the disk-full code; a kernel copy refused falls back to reading and writing.
+TEST(EditEngineTransportStream, StopsFailuresAndMeasuringFollowTheOutputRules)
+{
+    const QString source = TestEnv::fixture(QStringLiteral("ts_h264_aac.ts"));
+    const QString dir = TestEnv::makeTempDir();
+    const QString whole = dir + QStringLiteral("/whole.ts");
+    Context plain;
+    ASSERT_EQ(runTask(source, whole, 700 * kMs, 0, plain), S_OK);
+    QFile wholeFile(whole);
+    ASSERT_TRUE(wholeFile.open(QIODevice::ReadOnly));
+    const QByteArray expected = wholeFile.readAll();
+    ASSERT_GT(expected.size(), 10 * kPacket);
+
+    struct Case
+    {
+        const char *name;
+        HRESULT result;
+        std::function<void(Context &)> arrange; // before the run
+        std::function<void()> reset;            // after it
+    };
+    const Case cases[] = {
+        {"stopped in the middle", E_ABORT,
+         [](Context &c) {
+             c.onPercent = [&c](int percent) {
+                 if (percent > 0)
+                     c.stop = true;
+             };
+         },
+         [] {}},
+        {"disk full in the middle", E_DISK_FULL,
+         [](Context &c) {
+             c.onPercent = [](int percent) {
+                 if (percent > 0)
+                     setWriteFailureForTesting(ENOSPC);
+             };
+         },
+         [] { setWriteFailureForTesting(0); }},
+        {"disk full at once", E_DISK_FULL, [](Context &) { setWriteFailureForTesting(ENOSPC); },
+         [] { setWriteFailureForTesting(0); }},
+        {"a read failure in the middle", platform::hresultFromErrno(EIO),
+         [](Context &c) {
+             c.onPercent = [](int percent) {
+                 if (percent > 0)
+                     setReadFailureForTesting(EIO);
+             };
+         },
+         [] { setReadFailureForTesting(0); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString caseDir = TestEnv::makeTempDir();
+        Context context;
+        c.arrange(context);
+        const HRESULT hr = runTask(source, caseDir + QStringLiteral("/cut.ts"), 700 * kMs, 0, context);
+        c.reset();
+        EXPECT_EQ(hr, c.result);
+        EXPECT_EQ(filesIn(caseDir), QStringList());
+    }
+
+    {
+        SCOPED_TRACE("measured");
+        const QString caseDir = TestEnv::makeTempDir();
+        Context context;
+        context.measure = true;
+        EXPECT_EQ(runTask(source, caseDir + QStringLiteral("/cut.ts"), 700 * kMs, 0, context), S_OK);
+        EXPECT_EQ(filesIn(caseDir), QStringList());
+        EXPECT_EQ(context.size, expected.size());
+    }
+    {
+        SCOPED_TRACE("kernel copy refused");
+        const QString output = TestEnv::makeTempDir() + QStringLiteral("/cut.ts");
+        setKernelCopyRefusalForTesting(EXDEV);
+        Context context;
+        const HRESULT hr = runTask(source, output, 700 * kMs, 0, context);
+        setKernelCopyRefusalForTesting(0);
+        ASSERT_EQ(hr, S_OK);
+        QFile file(output);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll() == expected);
+    }
+}
