@@ -337,6 +337,7 @@ public:
 private:
     HRESULT readTables();
     HRESULT findFileStart();
+    HRESULT findStart(bool &eof);
     HRESULT planHead();
     HRESULT planTail();
     HRESULT readTail(std::int64_t from, bool &valid);
@@ -487,34 +488,95 @@ bool Cut::checkPesStart(int pid, std::int64_t pos, const std::uint8_t *head, int
     return available > 0 && std::equal(head, head + available, p + start);
 }
 
+// The clean key frame at or before the start, as the packet copy finds it (the last key frame read
+// at or before it, seeking earlier while the first one read is after it), reading each part of the
+// file once: a search from farther back ends where the one before began. The audio frames read
+// since the key frame's search began go to the tracks.
+HRESULT Cut::findStart(bool &eof)
+{
+    const AVStream *video = m_in.context()->streams[m_request.video];
+    std::map<int, AudioTrack *> byStream;
+    for (AudioTrack &a : m_audio)
+        byStream[a.stream] = &a;
+    std::int64_t back = 2 * kSecond;
+    std::int64_t searched = -1; // where the search before began: no key frame up to the start after it
+    for (;;) {
+        const std::int64_t from = m_wanted > 0 ? std::max<std::int64_t>(0, m_wanted - back) : 0;
+        HRESULT hr = seekBefore(m_in, m_request.copied, from, m_errorText);
+        if (FAILED(hr))
+            return hr;
+        video = m_in.context()->streams[m_request.video];
+        for (AudioTrack &a : m_audio)
+            a.clear();
+        std::int64_t landing = -1;
+        AvPacketPtr key;
+        bool retry = false;
+        eof = false;
+        for (;;) {
+            if (m_context.stopRequested())
+                return E_ABORT;
+            const int r = m_in.read(m_packet.get());
+            if (r < 0 && m_in.atEnd(r)) {
+                eof = true;
+                break;
+            }
+            if (r < 0)
+                return readFailed(r);
+            AVPacket *p = m_packet.get();
+            if (p->stream_index != m_request.video) {
+                if (byStream.count(p->stream_index))
+                    byStream[p->stream_index]->add(p);
+                av_packet_unref(p);
+                continue;
+            }
+            if (landing < 0)
+                landing = p->pos;
+            const std::int64_t t = packetTime(p, video->time_base);
+            const std::int64_t d = decodeTime(p, video->time_base);
+            const bool isKey = (p->flags & AV_PKT_FLAG_KEY) && !(p->flags & AV_PKT_FLAG_DISCARD);
+            if (p->duration > 0 && m_frameDuration == 0)
+                m_frameDuration = to100ns(p->duration, video->time_base);
+            if (isKey && t != AV_NOPTS_VALUE && (t <= m_wanted || (!key && from == 0))) {
+                key.reset(av_packet_clone(p));
+                if (!key)
+                    return E_OUTOFMEMORY;
+            } else if (isKey && !key) {
+                retry = true; // the first key frame read is already after the start
+            }
+            const bool passed = searched >= 0 && p->pos >= searched;
+            av_packet_unref(p);
+            if (retry || (passed && !key))
+                break;
+            if (key && (passed || (d != AV_NOPTS_VALUE && d > m_wanted) || (isKey && t > m_wanted)))
+                break;
+        }
+        if (key) {
+            m_origin = packetTime(key.get(), video->time_base);
+            m_videoStart = key->pos;
+            if (m_videoStart < 0 ||
+                !checkPesStart(m_videoPid, m_videoStart, key->data, std::min(key->size, kHeadBytes)))
+                return S_FALSE;
+            return m_in.countsTime() ? S_FALSE : S_OK;
+        }
+        if (from == 0 || (!retry && searched < 0))
+            return S_FALSE; // no key frame at all: the packet copy tells
+        searched = landing;
+        back *= 2;
+    }
+}
+
 HRESULT Cut::planHead()
 {
-    CleanStart start;
-    HRESULT hr = findCleanStart(m_in, m_request.copied, m_request.video, m_wanted, m_context, start, m_errorText);
-    if (FAILED(hr))
+    bool eof = false;
+    HRESULT hr = findStart(eof);
+    if (hr != S_OK)
         return hr;
-    if (m_in.countsTime())
-        return S_FALSE;
-    m_origin = start.time;
     if (m_stop != kEnd && m_stop <= m_origin)
         m_stop = m_origin + 1;
-    const AVPacket *key = start.video.front().get();
-    m_videoStart = key->pos;
-    if (m_videoStart < 0 || !checkPesStart(m_videoPid, m_videoStart, key->data, std::min(key->size, kHeadBytes)))
-        return S_FALSE;
     const AVStream *video = m_in.context()->streams[m_request.video];
-    for (const AvPacketPtr &p : start.video)
-        if (p->duration > 0 && m_frameDuration == 0)
-            m_frameDuration = to100ns(p->duration, video->time_base);
-
     std::map<int, AudioTrack *> byStream;
-    for (AudioTrack &a : m_audio) {
-        a.clear();
+    for (AudioTrack &a : m_audio)
         byStream[a.stream] = &a;
-    }
-    for (const AvPacketPtr &p : start.others)
-        if (byStream.count(p->stream_index))
-            byStream[p->stream_index]->add(p.get());
     // The first kept frame of each stream, and the PES after the one that carries it.
     auto headKnown = [&](const AudioTrack &a) {
         for (std::size_t i = 0; i < a.frames.size(); ++i) {
@@ -524,7 +586,6 @@ HRESULT Cut::planHead()
         }
         return false;
     };
-    bool eof = start.endOfFile;
     std::int64_t lastDecode = AV_NOPTS_VALUE;
     for (;;) {
         bool known = true;
@@ -755,10 +816,10 @@ HRESULT Cut::readTail(std::int64_t from, bool &valid)
 HRESULT Cut::planTail()
 {
     // Near the start the video is followed from the first picture; farther, from shortly before the stop.
-    std::int64_t back = 2 * kSecond;
+    std::int64_t back = kSecond;
     for (;;) {
         const bool fromAnchor = m_stop != kEnd && m_stop - back <= m_origin;
-        const std::int64_t from = m_stop == kEnd ? back / 10 // bytes from the end: 2 MB, then more
+        const std::int64_t from = m_stop == kEnd ? back / 10 // bytes from the end: 1 MB, then more
                                   : fromAnchor   ? m_origin - 2 * kSecond
                                                  : m_stop - back;
         bool valid = false;
