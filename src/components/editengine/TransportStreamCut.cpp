@@ -36,6 +36,9 @@ constexpr std::int64_t kTableSearch = 8 << 20;
 constexpr std::int64_t kStartSearch = 5'000'000;
 // A filtered head or tail larger than this is left to the packet copy.
 constexpr std::int64_t kMaxFiltered = 256 << 20;
+// A middle this long is worth aligning to the pages it is read from.
+constexpr std::int64_t kAlignFrom = 32 << 20;
+constexpr int kPage = 4096;
 // Bytes of a picture compared with the start of the packet that must begin it.
 constexpr int kHeadBytes = 16;
 
@@ -354,6 +357,8 @@ private:
     PacketFile m_file;
     AvPacketPtr m_packet{av_packet_alloc()};
 
+    std::int64_t m_firstPacket = 0;
+    bool m_headFromFileStart = false; // the key frame's search read from the first packet
     Section m_pat, m_pmt;
     int m_pmtPid = -1;
     int m_videoPid = -1;
@@ -385,7 +390,7 @@ HRESULT Cut::readFailed(int r)
 HRESULT Cut::readTables()
 {
     // The packets must be 188 bytes from the first one on.
-    std::int64_t first = 0;
+    std::int64_t &first = m_firstPacket;
     while (first < kPacketSize && first < m_file.size()) {
         const std::uint8_t *a = m_file.at(first);
         if (a && m_file.at(first + kPacketSize) && m_file.at(first + 2 * kPacketSize))
@@ -446,32 +451,36 @@ HRESULT Cut::readTables()
     return S_OK;
 }
 
-// The container's start, as the demuxer's probe finds it: the earliest first time of a stream.
+// The container's start, as the demuxer's probe finds it: the earliest first time of a stream,
+// which is the time of the stream's first PES.
 HRESULT Cut::findFileStart()
 {
-    AVFormatContext *ctx = m_in.context();
-    std::vector<std::int64_t> first(ctx->nb_streams, AV_NOPTS_VALUE);
+    std::map<int, std::int64_t> first; // PID -> presentation time, 90 kHz
+    first[m_videoPid] = AV_NOPTS_VALUE;
+    for (const AudioTrack &a : m_audio)
+        first[a.pid] = AV_NOPTS_VALUE;
     std::size_t found = 0;
-    while (found < first.size() && m_in.position() < kStartSearch) {
-        const int r = m_in.read(m_packet.get());
-        if (r < 0 && m_in.atEnd(r))
+    for (std::int64_t at = m_firstPacket; at < kStartSearch && found < first.size(); at += kPacketSize) {
+        const std::uint8_t *p = m_file.at(at);
+        if (!p)
             break;
-        if (r < 0)
-            return readFailed(r);
-        const int s = m_packet->stream_index;
-        if (first[s] == AV_NOPTS_VALUE && m_packet->pts != AV_NOPTS_VALUE) {
-            first[s] = to100ns(m_packet->pts, ctx->streams[s]->time_base);
-            ++found;
-        }
-        av_packet_unref(m_packet.get());
+        const auto it = first.find(pidOf(p));
+        if (it == first.end() || it->second != AV_NOPTS_VALUE || !unitStart(p))
+            continue;
+        const std::uint8_t *pes = p + payloadOffset(p);
+        if (pes + 14 > p + kPacketSize || pes[0] != 0 || pes[1] != 0 || pes[2] != 1 || !(pes[7] & 0x80))
+            continue;
+        it->second = (static_cast<std::int64_t>(pes[9] & 0x0e) << 29) | (pes[10] << 22) | ((pes[11] & 0xfe) << 14) |
+                     (pes[12] << 7) | (pes[13] >> 1);
+        ++found;
     }
-    m_fileStart = kEnd;
-    for (std::int64_t t : first)
-        if (t != AV_NOPTS_VALUE)
-            m_fileStart = std::min(m_fileStart, t);
-    if (m_fileStart == kEnd)
+    if (m_file.error())
         return S_FALSE;
-    return S_OK;
+    m_fileStart = kEnd;
+    for (const auto &[pid, pts] : first)
+        if (pts != AV_NOPTS_VALUE)
+            m_fileStart = std::min(m_fileStart, to100ns(pts, AVRational{1, 90000}));
+    return m_fileStart == kEnd ? S_FALSE : S_OK;
 }
 
 // True when the PES on `pid` at `pos` begins with the given bytes of a picture.
@@ -490,18 +499,21 @@ bool Cut::checkPesStart(int pid, std::int64_t pos, const std::uint8_t *head, int
 
 // The clean key frame at or before the start, as the packet copy finds it (the last key frame read
 // at or before it, seeking earlier while the first one read is after it), reading each part of the
-// file once: a search from farther back ends where the one before began. The audio frames read
-// since the key frame's search began go to the tracks.
+// file once: a search from farther back ends where the one before began, and steps back a little
+// first, since a seek by decode time often lands just after a key frame shown before the start. The
+// audio frames read since the key frame's search began go to the tracks.
 HRESULT Cut::findStart(bool &eof)
 {
     const AVStream *video = m_in.context()->streams[m_request.video];
     std::map<int, AudioTrack *> byStream;
     for (AudioTrack &a : m_audio)
         byStream[a.stream] = &a;
-    std::int64_t back = 2 * kSecond;
-    std::int64_t searched = -1; // where the search before began: no key frame up to the start after it
+    std::int64_t from = m_wanted - 2 * kSecond;
+    std::int64_t step = kSecond / 2;
+    std::int64_t searched = -1;           // where the search before began: no key frame up to the start after it
+    std::int64_t searchedTime = m_wanted; // the decode time there
     for (;;) {
-        const std::int64_t from = m_wanted > 0 ? std::max<std::int64_t>(0, m_wanted - back) : 0;
+        from = std::max<std::int64_t>(0, from);
         HRESULT hr = seekBefore(m_in, m_request.copied, from, m_errorText);
         if (FAILED(hr))
             return hr;
@@ -509,6 +521,7 @@ HRESULT Cut::findStart(bool &eof)
         for (AudioTrack &a : m_audio)
             a.clear();
         std::int64_t landing = -1;
+        std::int64_t landingTime = AV_NOPTS_VALUE;
         AvPacketPtr key;
         bool retry = false;
         eof = false;
@@ -529,10 +542,12 @@ HRESULT Cut::findStart(bool &eof)
                 av_packet_unref(p);
                 continue;
             }
-            if (landing < 0)
-                landing = p->pos;
             const std::int64_t t = packetTime(p, video->time_base);
             const std::int64_t d = decodeTime(p, video->time_base);
+            if (landing < 0) {
+                landing = p->pos;
+                landingTime = d;
+            }
             const bool isKey = (p->flags & AV_PKT_FLAG_KEY) && !(p->flags & AV_PKT_FLAG_DISCARD);
             if (p->duration > 0 && m_frameDuration == 0)
                 m_frameDuration = to100ns(p->duration, video->time_base);
@@ -551,6 +566,7 @@ HRESULT Cut::findStart(bool &eof)
                 break;
         }
         if (key) {
+            m_headFromFileStart = from == 0;
             m_origin = packetTime(key.get(), video->time_base);
             m_videoStart = key->pos;
             if (m_videoStart < 0 ||
@@ -560,8 +576,12 @@ HRESULT Cut::findStart(bool &eof)
         }
         if (from == 0 || (!retry && searched < 0))
             return S_FALSE; // no key frame at all: the packet copy tells
-        searched = landing;
-        back *= 2;
+        if (landing >= 0 && landingTime != AV_NOPTS_VALUE) {
+            searched = landing;
+            searchedTime = std::min(searchedTime, landingTime);
+        }
+        from = std::min(from, searchedTime) - step;
+        step *= 2;
     }
 }
 
@@ -611,7 +631,9 @@ HRESULT Cut::planHead()
 
     m_audioPlans.clear();
     for (const AudioTrack &a : m_audio) {
-        if (a.untimed)
+        // The sound shown with the first picture may lie before the video in the file: it was read
+        // only if the search began before it.
+        if (a.untimed || (!m_headFromFileStart && (a.frames.empty() || a.frames.front().t > m_origin)))
             return S_FALSE;
         AudioPlan plan;
         plan.pid = a.pid;
@@ -1091,6 +1113,25 @@ HRESULT Cut::write(const std::function<void(int)> &progress)
     }
     avio_write(out.io(), m_head.data(), static_cast<int>(m_head.size()));
     const std::int64_t middle = m_tailFrom - m_headTo;
+    // The kernel copies a long middle fastest when it lands at the same place in a page as it is
+    // read from: null packets (stuffing every reader skips) shift it there.
+    if (middle >= kAlignFrom) {
+        const std::int64_t shift = ((m_headTo - avio_tell(out.io())) % kPage + kPage) % kPage;
+        int nulls = 0;
+        while (nulls < kPage && (static_cast<std::int64_t>(nulls) * kPacketSize) % kPage != shift)
+            ++nulls;
+        static const std::array<std::uint8_t, kPacketSize> stuffing = [] {
+            std::array<std::uint8_t, kPacketSize> p;
+            p.fill(0xff);
+            p[0] = 0x47;
+            p[1] = 0x1f;
+            p[2] = 0xff;
+            p[3] = 0x10;
+            return p;
+        }();
+        for (int i = 0; nulls < kPage && i < nulls; ++i)
+            avio_write(out.io(), stuffing.data(), kPacketSize);
+    }
     const std::int64_t total = std::max<std::int64_t>(1, middle);
     // Chunks small enough that a stop or a progress poll is answered soon.
     const std::int64_t chunk = std::clamp<std::int64_t>(middle / 16, 4096, 16 << 20);
