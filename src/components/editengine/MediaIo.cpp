@@ -487,6 +487,21 @@ HRESULT OutputFile::appendFileRange(int fd, std::int64_t offset, std::int64_t le
     return S_OK;
 }
 
+HRESULT OutputFile::truncate(std::int64_t size)
+{
+    if (m_io)
+        avio_flush(m_io);
+    stopWriter(false); // queued buffers may lie past the new end
+    if (!m_error)
+        m_error = m_writeError.load();
+    if (!m_error && !m_measure && ::ftruncate(m_fd, size) != 0)
+        m_error = errno;
+    if (m_error)
+        return m_error == ENOSPC ? E_DISK_FULL : platform::hresultFromErrno(m_error);
+    m_pos = m_size = size;
+    return S_OK;
+}
+
 // Copies the range to m_pos; the errno of the failure, 0 when done.
 int OutputFile::copyRange(int fd, std::int64_t offset, std::int64_t length)
 {

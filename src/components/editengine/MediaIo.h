@@ -105,6 +105,8 @@ public:
     // Appends `length` bytes of the file `fd` from `offset`, copied by the kernel where the file
     // systems allow it. The bytes written through io() so far go first.
     [[nodiscard]] HRESULT appendFileRange(int fd, std::int64_t offset, std::int64_t length);
+    // Cuts the file back to `size` bytes, all written; what follows is written from there.
+    [[nodiscard]] HRESULT truncate(std::int64_t size);
     std::int64_t bytes() const;
     // The errno of the first failed write or seek, 0 when none.
     int error() const { return m_error ? m_error : m_writeError.load(); }

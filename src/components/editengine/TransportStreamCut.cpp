@@ -10,9 +10,15 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <limits>
 #include <map>
+#include <mutex>
 #include <set>
+#include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -36,6 +42,8 @@ constexpr std::int64_t kTableSearch = 8 << 20;
 constexpr std::int64_t kStartSearch = 5'000'000;
 // A filtered head or tail larger than this is left to the packet copy.
 constexpr std::int64_t kMaxFiltered = 256 << 20;
+// A cut this long chooses its end while its middle is being copied (100-ns).
+constexpr std::int64_t kOverlapFrom = 20 * kSecond;
 // A middle this long is worth aligning to the pages it is read from.
 constexpr std::int64_t kAlignFrom = 32 << 20;
 constexpr int kPage = 4096;
@@ -326,6 +334,19 @@ struct AudioPlan
     std::map<std::int64_t, PesEdit> edits;
 };
 
+// The middle's copy between its thread and the one that plans the end. Guarded by `lock`.
+struct MiddleCopy
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    std::int64_t limit = 0;  // bytes of the middle to copy
+    std::int64_t copied = 0; // bytes copied so far
+    bool final = false;      // the limit is the end's, not a first guess
+    bool cancel = false;
+    bool done = false;
+    HRESULT result = S_OK;
+};
+
 class Cut
 {
 public:
@@ -333,11 +354,14 @@ public:
         : m_request(request), m_in(*request.input), m_context(context), m_errorText(errorText)
     {}
 
-    HRESULT plan();
-    HRESULT write(const std::function<void(int)> &progress);
+    HRESULT run(const std::function<void(int)> &progress);
     TransportStreamCutResult result() const { return {m_origin - m_fileStart, m_videoEnd - m_origin}; }
 
 private:
+    HRESULT planStart();
+    HRESULT headRegion();
+    HRESULT tailRegion();
+    bool onGrid(std::int64_t offset) const;
     HRESULT readTables();
     HRESULT findFileStart();
     HRESULT findStart(bool &eof);
@@ -794,13 +818,15 @@ HRESULT Cut::readTail(std::int64_t from, bool &valid)
     }
 
     // Each audio stream keeps its frames before the video's end; the PES of the last one ends it.
-    for (std::size_t n = 0; n < m_audio.size(); ++n) {
-        const AudioTrack &a = m_audio[n];
-        AudioPlan &plan = m_audioPlans[n];
+    for (const AudioTrack &a : m_audio) {
         if (a.untimed)
             return S_FALSE;
         if (a.frames.empty() || a.frames.front().t >= m_videoEnd)
             return S_OK; // its last kept PES began before the read
+    }
+    for (std::size_t n = 0; n < m_audio.size(); ++n) {
+        const AudioTrack &a = m_audio[n];
+        AudioPlan &plan = m_audioPlans[n];
         std::size_t last = 0;
         while (last + 1 < a.frames.size() && a.frames[last + 1].t < m_videoEnd)
             ++last;
@@ -817,6 +843,7 @@ HRESULT Cut::readTail(std::int64_t from, bool &valid)
             auto existing = plan.edits.find(plan.lastPes);
             if (existing != plan.edits.end()) {
                 edit = existing->second;
+                edit.packets.clear();
             } else {
                 edit.first = 0;
                 edit.firstPts = a.frames[group].pts;
@@ -1034,7 +1061,7 @@ bool Cut::filter(std::int64_t from, std::int64_t to, bool midway, std::vector<st
     return true;
 }
 
-HRESULT Cut::plan()
+HRESULT Cut::planStart()
 {
     HRESULT hr = m_file.open(m_in.path(), m_errorText);
     if (FAILED(hr))
@@ -1047,52 +1074,88 @@ HRESULT Cut::plan()
         return hr;
     m_wanted = m_request.start + m_fileStart;
     m_stop = m_request.stop == kEnd ? kEnd : m_request.stop + m_fileStart;
-    hr = planHead();
-    if (hr != S_OK)
-        return hr;
-    hr = planTail();
-    if (hr != S_OK)
-        return hr;
+    return planHead();
+}
 
+bool Cut::onGrid(std::int64_t offset) const
+{
+    return offset >= m_file.size() || (offset - m_videoStart) % kPacketSize == 0;
+}
+
+// The head's edited PES and its region: from the first packet kept to where every stream is whole.
+HRESULT Cut::headRegion()
+{
     const std::int64_t size = m_file.size();
-    const std::int64_t videoStop = m_videoStop < 0 ? size : m_videoStop;
     m_headFrom = m_videoStart;
     m_headTo = m_videoStart + kPacketSize;
-    m_tailFrom = videoStop;
+    for (AudioPlan &plan : m_audioPlans) {
+        const auto edit = plan.edits.find(plan.firstPes);
+        const bool edited = edit != plan.edits.end();
+        if (edited && edit->second.packets.empty() && !buildEdit(plan, edit->first, edit->second))
+            return S_FALSE;
+        m_headFrom = std::min(m_headFrom, plan.firstPes);
+        const std::int64_t afterFirst = plan.afterFirst < 0 ? size : plan.afterFirst;
+        m_headTo = std::max(m_headTo, edited ? afterFirst : plan.firstPes + kPacketSize);
+    }
+    return onGrid(m_headFrom) && onGrid(m_headTo) && !m_file.error() ? S_OK : S_FALSE;
+}
+
+// The tail's edited PES and its region: from the first packet left out or edited.
+HRESULT Cut::tailRegion()
+{
+    const std::int64_t size = m_file.size();
+    m_tailFrom = m_videoStop < 0 ? size : m_videoStop;
     for (AudioPlan &plan : m_audioPlans) {
         if (plan.lastPes < plan.firstPes)
             return S_FALSE;
-        for (auto &[pos, edit] : plan.edits)
-            if (!buildEdit(plan, pos, edit))
-                return S_FALSE;
-        m_headFrom = std::min(m_headFrom, plan.firstPes);
-        const std::int64_t afterFirst = plan.afterFirst < 0 ? size : plan.afterFirst;
-        m_headTo = std::max(m_headTo, plan.edits.count(plan.firstPes) ? afterFirst : plan.firstPes + kPacketSize);
+        const auto edit = plan.edits.find(plan.lastPes);
+        const bool edited = edit != plan.edits.end();
+        if (edited && edit->second.packets.empty() && !buildEdit(plan, edit->first, edit->second))
+            return S_FALSE;
         const std::int64_t afterLast = plan.afterLast < 0 ? size : plan.afterLast;
-        m_tailFrom = std::min(m_tailFrom, plan.edits.count(plan.lastPes) ? plan.lastPes : afterLast);
+        m_tailFrom = std::min(m_tailFrom, edited ? plan.lastPes : afterLast);
     }
-    if (m_file.error())
-        return S_FALSE;
-    // The regions lie on the packet grid of the first picture.
-    for (std::int64_t bound : {m_headFrom, m_headTo, m_tailFrom})
-        if (bound < size && (bound - m_videoStart) % kPacketSize != 0)
-            return S_FALSE;
-    std::int64_t end = 0;
-    if (m_headTo >= m_tailFrom) {
-        if (!filter(m_headFrom, size, false, m_head, end))
-            return S_FALSE;
-        m_headTo = m_tailFrom = m_tailTo = end;
-    } else {
-        if (!filter(m_headFrom, m_headTo, false, m_head, end) || !filter(m_tailFrom, size, true, m_tail, m_tailTo))
-            return S_FALSE;
-    }
-    return S_OK;
+    return onGrid(m_tailFrom) && !m_file.error() ? S_OK : S_FALSE;
 }
 
-HRESULT Cut::write(const std::function<void(int)> &progress)
+HRESULT Cut::run(const std::function<void(int)> &progress)
 {
+    HRESULT hr = planStart();
+    if (hr != S_OK)
+        return hr;
+    const std::int64_t size = m_file.size();
+    // A long cut's end is chosen while its middle is being copied; a short one is planned whole.
+    const bool overlapped = m_stop == kEnd || m_stop - m_origin >= kOverlapFrom;
+    std::int64_t end = 0;
+    if (overlapped) {
+        for (AudioPlan &plan : m_audioPlans)
+            plan.lastPes = std::numeric_limits<std::int64_t>::max(); // not chosen yet
+        m_videoStop = -1;
+        hr = headRegion();
+        if (hr != S_OK)
+            return hr;
+        if (!filter(m_headFrom, m_headTo, false, m_head, end))
+            return S_FALSE;
+    } else {
+        hr = planTail();
+        if (hr == S_OK)
+            hr = headRegion();
+        if (hr == S_OK)
+            hr = tailRegion();
+        if (hr != S_OK)
+            return hr;
+        if (m_headTo >= m_tailFrom) {
+            if (!filter(m_headFrom, size, false, m_head, end))
+                return S_FALSE;
+            m_headTo = m_tailFrom = m_tailTo = end;
+        } else if (!filter(m_headFrom, m_headTo, false, m_head, end) ||
+                   !filter(m_tailFrom, size, true, m_tail, m_tailTo)) {
+            return S_FALSE;
+        }
+    }
+
     OutputFile out;
-    HRESULT hr = out.open(m_request.output, m_request.measureOnly, m_errorText);
+    hr = out.open(m_request.output, m_request.measureOnly, m_errorText);
     if (FAILED(hr))
         return hr;
     // The program tables first, numbered to run on into the ones the head keeps.
@@ -1112,10 +1175,9 @@ HRESULT Cut::write(const std::function<void(int)> &progress)
         }
     }
     avio_write(out.io(), m_head.data(), static_cast<int>(m_head.size()));
-    const std::int64_t middle = m_tailFrom - m_headTo;
     // The kernel copies a long middle fastest when it lands at the same place in a page as it is
     // read from: null packets (stuffing every reader skips) shift it there.
-    if (middle >= kAlignFrom) {
+    if ((overlapped ? size : m_tailFrom) - m_headTo >= kAlignFrom) {
         const std::int64_t shift = ((m_headTo - avio_tell(out.io())) % kPage + kPage) % kPage;
         int nulls = 0;
         while (nulls < kPage && (static_cast<std::int64_t>(nulls) * kPacketSize) % kPage != shift)
@@ -1132,29 +1194,103 @@ HRESULT Cut::write(const std::function<void(int)> &progress)
         for (int i = 0; nulls < kPage && i < nulls; ++i)
             avio_write(out.io(), stuffing.data(), kPacketSize);
     }
-    const std::int64_t total = std::max<std::int64_t>(1, middle);
-    // Chunks small enough that a stop or a progress poll is answered soon.
-    const std::int64_t chunk = std::clamp<std::int64_t>(middle / 16, 4096, 16 << 20);
-    for (std::int64_t done = 0; done < middle;) {
-        if (m_context.stopRequested())
-            return E_ABORT;
-        const std::int64_t length = std::min(chunk, middle - done);
-        if (const int injected = readFailureForTesting(m_headTo + done)) {
-            m_errorText = QStringLiteral("Can't read \"%1\" (%2)").arg(m_in.path(), avErrorText(AVERROR(injected)));
-            return platform::hresultFromErrno(injected);
+    const std::int64_t middleAt = avio_tell(out.io());
+
+    // The middle is copied by a thread of its own; this one chooses a long cut's end meanwhile and
+    // reports the progress. Until the end is known the copy may run past it: the file is cut back.
+    MiddleCopy copy;
+    copy.limit = (overlapped ? size : m_tailFrom) - m_headTo;
+    copy.final = !overlapped;
+    const std::int64_t chunk = std::clamp<std::int64_t>(copy.limit / 16, 4096, 16 << 20);
+    std::thread copier;
+    auto copyMiddle = [&] {
+        for (;;) {
+            std::int64_t from = 0, length = 0;
+            {
+                std::unique_lock lock(copy.lock);
+                copy.changed.wait(lock, [&] { return copy.cancel || copy.copied < copy.limit || copy.final; });
+                if (copy.cancel || copy.copied >= copy.limit)
+                    break;
+                from = copy.copied;
+                length = std::min(chunk, copy.limit - copy.copied);
+            }
+            HRESULT result = S_OK;
+            if (const int injected = readFailureForTesting(m_headTo + from))
+                result = platform::hresultFromErrno(injected);
+            else
+                result = out.appendFileRange(m_file.fd(), m_headTo + from, length);
+            std::lock_guard lock(copy.lock);
+            if (FAILED(result)) {
+                copy.result = result;
+                break;
+            }
+            copy.copied += length;
+            copy.changed.notify_all();
         }
-        hr = out.appendFileRange(m_file.fd(), m_headTo + done, length);
-        if (FAILED(hr)) {
-            m_errorText = QStringLiteral("Can't write \"%1\"").arg(m_request.output);
+        std::lock_guard lock(copy.lock);
+        copy.done = true;
+        copy.changed.notify_all();
+    };
+    try {
+        copier = std::thread(copyMiddle);
+    } catch (const std::system_error &) {
+        return E_OUTOFMEMORY;
+    }
+    auto finishCopy = [&](bool cancel) {
+        {
+            std::lock_guard lock(copy.lock);
+            copy.cancel = copy.cancel || cancel;
+            copy.changed.notify_all();
+        }
+        copier.join();
+    };
+    if (overlapped) {
+        hr = planTail();
+        if (hr == S_OK)
+            hr = tailRegion();
+        for (const AudioPlan &plan : m_audioPlans)
+            if (hr == S_OK && plan.lastPes == plan.firstPes)
+                hr = S_FALSE; // one PES from the start to the end: planned whole by the packet copy
+        if (hr == S_OK && (m_tailFrom < m_headTo || !filter(m_tailFrom, size, true, m_tail, m_tailTo)))
+            hr = S_FALSE;
+        if (hr != S_OK) {
+            finishCopy(true);
             return hr;
         }
-        done += length;
+        std::lock_guard lock(copy.lock);
+        copy.limit = m_tailFrom - m_headTo;
+        copy.final = true;
+        copy.changed.notify_all();
+    }
+    const std::int64_t total = std::max<std::int64_t>(1, m_tailFrom - m_headTo);
+    for (;;) {
+        std::unique_lock lock(copy.lock);
+        copy.changed.wait_for(lock, std::chrono::milliseconds(20));
+        const bool done = copy.done;
+        const std::int64_t copied = copy.copied;
+        lock.unlock();
         if (progress)
-            progress(static_cast<int>(done * 99 / total));
-        m_context.setOutputSize(out.bytes());
+            progress(static_cast<int>(std::min(copied, total) * 99 / total));
+        m_context.setOutputSize(middleAt + copied);
+        if (done)
+            break;
+        if (m_context.stopRequested()) {
+            finishCopy(true);
+            return E_ABORT;
+        }
+    }
+    finishCopy(false);
+    if (FAILED(copy.result)) {
+        m_errorText = QStringLiteral("Can't copy \"%1\" to \"%2\"").arg(m_in.path(), m_request.output);
+        return copy.result;
     }
     if (m_context.stopRequested())
         return E_ABORT;
+    if (copy.copied > m_tailFrom - m_headTo) {
+        hr = out.truncate(middleAt + m_tailFrom - m_headTo);
+        if (FAILED(hr))
+            return hr;
+    }
     avio_write(out.io(), m_tail.data(), static_cast<int>(m_tail.size()));
     hr = out.commit(m_errorText);
     if (FAILED(hr))
@@ -1179,11 +1315,8 @@ HRESULT cutTransportStream(const TransportStreamCutRequest &request, RunContext 
     if (!g_enabled)
         return S_FALSE;
     Cut cut(request, context, errorText);
-    HRESULT hr = cut.plan();
+    const HRESULT hr = cut.run(progress);
     if (hr != S_OK)
-        return hr;
-    hr = cut.write(progress);
-    if (FAILED(hr))
         return hr;
     result = cut.result();
     return S_OK;

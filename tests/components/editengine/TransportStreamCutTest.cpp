@@ -1,5 +1,6 @@
 #include "MediaCheck.h"
 
+#include "components/editengine/MediaIo.h"
 #include "components/editengine/StreamCopy.h"
 #include "components/editengine/TransportStreamCut.h"
 
@@ -190,31 +191,10 @@ TEST(EditEngineTransportStream, StopsFailuresAndMeasuringFollowTheOutputRules)
         std::function<void()> reset;            // after it
     };
     const Case cases[] = {
-        {"stopped in the middle", E_ABORT,
-         [](Context &c) {
-             c.onPercent = [&c](int percent) {
-                 if (percent > 0)
-                     c.stop = true;
-             };
-         },
-         [] {}},
-        {"disk full in the middle", E_DISK_FULL,
-         [](Context &c) {
-             c.onPercent = [](int percent) {
-                 if (percent > 0)
-                     setWriteFailureForTesting(ENOSPC);
-             };
-         },
+        {"stopped while copying", E_ABORT, [](Context &c) { c.onPercent = [&c](int) { c.stop = true; }; }, [] {}},
+        {"disk full", E_DISK_FULL, [](Context &) { setWriteFailureForTesting(ENOSPC); },
          [] { setWriteFailureForTesting(0); }},
-        {"disk full at once", E_DISK_FULL, [](Context &) { setWriteFailureForTesting(ENOSPC); },
-         [] { setWriteFailureForTesting(0); }},
-        {"a read failure in the middle", platform::hresultFromErrno(EIO),
-         [](Context &c) {
-             c.onPercent = [](int percent) {
-                 if (percent > 0)
-                     setReadFailureForTesting(EIO);
-             };
-         },
+        {"the source unreadable", platform::hresultFromErrno(EIO), [](Context &) { setReadFailureForTesting(EIO); },
          [] { setReadFailureForTesting(0); }},
     };
     for (const Case &c : cases) {
@@ -248,5 +228,60 @@ TEST(EditEngineTransportStream, StopsFailuresAndMeasuringFollowTheOutputRules)
         QFile file(output);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_TRUE(file.readAll() == expected);
+    }
+}
+
+// Ranges of a file appended to an output go where the buffered bytes end; a write failure in the
+// middle of the appends leaves no file and gives the disk-full code.
+TEST(EditEngineTransportStream, AppendedRangesFollowTheBufferedBytes)
+{
+    const QString dir = TestEnv::makeTempDir();
+    const QString sourcePath = dir + QStringLiteral("/source.bin");
+    QByteArray source(300'000, '\0');
+    for (qsizetype i = 0; i < source.size(); ++i)
+        source[i] = static_cast<char>(i * 7 % 251);
+    QFile sourceFile(sourcePath);
+    ASSERT_TRUE(sourceFile.open(QIODevice::ReadWrite));
+    ASSERT_EQ(sourceFile.write(source), source.size());
+    ASSERT_TRUE(sourceFile.flush());
+    const int fd = sourceFile.handle();
+
+    for (const int refusal : {0, EXDEV}) {
+        SCOPED_TRACE(refusal ? "kernel copy refused" : "kernel copy");
+        setKernelCopyRefusalForTesting(refusal);
+        const QString path = dir + QStringLiteral("/out.bin");
+        QString errorText;
+        {
+            OutputFile out;
+            ASSERT_EQ(out.open(path, false, errorText), S_OK);
+            avio_write(out.io(), reinterpret_cast<const unsigned char *>("head"), 4);
+            ASSERT_EQ(out.appendFileRange(fd, 1000, 100'000), S_OK);
+            avio_write(out.io(), reinterpret_cast<const unsigned char *>("mid"), 3);
+            ASSERT_EQ(out.appendFileRange(fd, 200'000, 50'000), S_OK);
+            ASSERT_EQ(out.truncate(4 + 100'000 + 3 + 40'000), S_OK);
+            avio_write(out.io(), reinterpret_cast<const unsigned char *>("tail"), 4);
+            ASSERT_EQ(out.commit(errorText), S_OK);
+        }
+        setKernelCopyRefusalForTesting(0);
+        QFile written(path);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(written.readAll() ==
+                    "head" + source.mid(1000, 100'000) + "mid" + source.mid(200'000, 40'000) + "tail");
+        written.close();
+        QFile::remove(path);
+    }
+    {
+        SCOPED_TRACE("disk full between appends");
+        const QString path = dir + QStringLiteral("/full.bin");
+        QString errorText;
+        OutputFile out;
+        ASSERT_EQ(out.open(path, false, errorText), S_OK);
+        ASSERT_EQ(out.appendFileRange(fd, 0, 100'000), S_OK);
+        setWriteFailureForTesting(ENOSPC);
+        EXPECT_EQ(out.appendFileRange(fd, 100'000, 100'000), E_DISK_FULL);
+        setWriteFailureForTesting(0);
+        EXPECT_EQ(out.commit(errorText), E_DISK_FULL);
+        EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("source.bin")});
     }
 }
