@@ -368,6 +368,7 @@ private:
     HRESULT planHead();
     HRESULT planTail();
     HRESULT readTail(std::int64_t from, bool &valid);
+    HRESULT nextVideoPacket(bool &eof);
     HRESULT readFailed(int r);
     bool checkPesStart(int pid, std::int64_t pos, const std::uint8_t *head, int size);
     bool buildEdit(const AudioPlan &plan, std::int64_t pos, PesEdit &edit);
@@ -405,6 +406,28 @@ private:
     std::map<int, int> m_firstCounter; // the first counter each table PID has in the output
 };
 
+// Reads up to the next packet of the video into m_packet, giving the audio frames on the way to
+// their tracks; `eof` at the end of the file.
+HRESULT Cut::nextVideoPacket(bool &eof)
+{
+    eof = false;
+    for (;;) {
+        if (m_context.stopRequested())
+            return E_ABORT;
+        av_packet_unref(m_packet.get());
+        const int r = m_in.read(m_packet.get());
+        if (r < 0) {
+            eof = m_in.atEnd(r);
+            return eof ? S_OK : readFailed(r);
+        }
+        if (m_packet->stream_index == m_request.video)
+            return S_OK;
+        for (AudioTrack &a : m_audio)
+            if (a.stream == m_packet->stream_index)
+                a.add(m_packet.get());
+    }
+}
+
 HRESULT Cut::readFailed(int r)
 {
     m_errorText = QStringLiteral("Can't read \"%1\" (%2)").arg(m_in.path(), avErrorText(r));
@@ -413,14 +436,16 @@ HRESULT Cut::readFailed(int r)
 
 HRESULT Cut::readTables()
 {
-    // The packets must be 188 bytes from the first one on.
+    // The packets must be 188 bytes from the first one on (not M2TS's 192 with a time code).
     std::int64_t &first = m_firstPacket;
-    while (first < kPacketSize && first < m_file.size()) {
-        const std::uint8_t *a = m_file.at(first);
-        if (a && m_file.at(first + kPacketSize) && m_file.at(first + 2 * kPacketSize))
-            break;
+    auto synced = [&](std::int64_t at) {
+        for (int i = 0; i < 8; ++i)
+            if (!m_file.at(at + i * kPacketSize))
+                return false;
+        return true;
+    };
+    while (first < kPacketSize && first < m_file.size() && !synced(first))
         ++first;
-    }
     if (first >= kPacketSize || m_file.error())
         return S_FALSE;
     if (!firstSection(m_file, first, kPatPid, m_pat) || m_pat.bytes[0] != 0x00)
@@ -529,9 +554,6 @@ bool Cut::checkPesStart(int pid, std::int64_t pos, const std::uint8_t *head, int
 HRESULT Cut::findStart(bool &eof)
 {
     const AVStream *video = m_in.context()->streams[m_request.video];
-    std::map<int, AudioTrack *> byStream;
-    for (AudioTrack &a : m_audio)
-        byStream[a.stream] = &a;
     std::int64_t from = m_wanted - 2 * kSecond;
     std::int64_t step = kSecond / 2;
     std::int64_t searched = -1;           // where the search before began: no key frame up to the start after it
@@ -550,22 +572,12 @@ HRESULT Cut::findStart(bool &eof)
         bool retry = false;
         eof = false;
         for (;;) {
-            if (m_context.stopRequested())
-                return E_ABORT;
-            const int r = m_in.read(m_packet.get());
-            if (r < 0 && m_in.atEnd(r)) {
-                eof = true;
+            hr = nextVideoPacket(eof);
+            if (FAILED(hr))
+                return hr;
+            if (eof)
                 break;
-            }
-            if (r < 0)
-                return readFailed(r);
             AVPacket *p = m_packet.get();
-            if (p->stream_index != m_request.video) {
-                if (byStream.count(p->stream_index))
-                    byStream[p->stream_index]->add(p);
-                av_packet_unref(p);
-                continue;
-            }
             const std::int64_t t = packetTime(p, video->time_base);
             const std::int64_t d = decodeTime(p, video->time_base);
             if (landing < 0) {
@@ -583,7 +595,6 @@ HRESULT Cut::findStart(bool &eof)
                 retry = true; // the first key frame read is already after the start
             }
             const bool passed = searched >= 0 && p->pos >= searched;
-            av_packet_unref(p);
             if (retry || (passed && !key))
                 break;
             if (key && (passed || (d != AV_NOPTS_VALUE && d > m_wanted) || (isKey && t > m_wanted)))
@@ -618,9 +629,6 @@ HRESULT Cut::planHead()
     if (m_stop != kEnd && m_stop <= m_origin)
         m_stop = m_origin + 1;
     const AVStream *video = m_in.context()->streams[m_request.video];
-    std::map<int, AudioTrack *> byStream;
-    for (AudioTrack &a : m_audio)
-        byStream[a.stream] = &a;
     // The first kept frame of each stream, and the PES after the one that carries it.
     auto headKnown = [&](const AudioTrack &a) {
         for (std::size_t i = 0; i < a.frames.size(); ++i) {
@@ -637,20 +645,11 @@ HRESULT Cut::planHead()
             known = known && (a.untimed || headKnown(a));
         if (known || eof || (lastDecode != AV_NOPTS_VALUE && lastDecode > m_origin + 4 * kInterleaveSlack))
             break;
-        if (m_context.stopRequested())
-            return E_ABORT;
-        const int r = m_in.read(m_packet.get());
-        if (r < 0 && m_in.atEnd(r)) {
-            eof = true;
-            continue;
-        }
-        if (r < 0)
-            return readFailed(r);
-        if (m_packet->stream_index == m_request.video)
+        hr = nextVideoPacket(eof);
+        if (FAILED(hr))
+            return hr;
+        if (!eof)
             lastDecode = decodeTime(m_packet.get(), video->time_base);
-        else if (byStream.count(m_packet->stream_index))
-            byStream[m_packet->stream_index]->add(m_packet.get());
-        av_packet_unref(m_packet.get());
     }
 
     m_audioPlans.clear();
@@ -722,11 +721,8 @@ HRESULT Cut::readTail(std::int64_t from, bool &valid)
             return S_OK;
         },
         m_frameDuration);
-    std::map<int, AudioTrack *> byStream;
-    for (AudioTrack &a : m_audio) {
+    for (AudioTrack &a : m_audio)
         a.clear();
-        byStream[a.stream] = &a;
-    }
     bool feeding = false;
     bool eof = false;
     auto audioDone = [&] {
@@ -740,24 +736,14 @@ HRESULT Cut::readTail(std::int64_t from, bool &valid)
         return true;
     };
     while (!eof && !(end.done() && audioDone())) {
-        if (m_context.stopRequested())
-            return E_ABORT;
-        const int r = m_in.read(m_packet.get());
-        if (r < 0 && m_in.atEnd(r)) {
-            eof = true;
+        HRESULT hr = nextVideoPacket(eof);
+        if (FAILED(hr))
+            return hr;
+        if (eof)
             break;
-        }
-        if (r < 0)
-            return readFailed(r);
         AvPacketPtr p(av_packet_clone(m_packet.get()));
-        av_packet_unref(m_packet.get());
         if (!p)
             return E_OUTOFMEMORY;
-        if (p->stream_index != m_request.video) {
-            if (byStream.count(p->stream_index))
-                byStream[p->stream_index]->add(p.get());
-            continue;
-        }
         if (!feeding) {
             // Before the first picture: from it on, as the packet copy reads. After it: everything
             // before the first packet read is kept, so it must lie well before the stop.
@@ -783,7 +769,7 @@ HRESULT Cut::readTail(std::int64_t from, bool &valid)
         std::copy_n(p->data, v.headSize, v.head.begin());
         byPts[p->pts] = packets.size();
         packets.push_back(v);
-        HRESULT hr = end.push(std::move(p));
+        hr = end.push(std::move(p));
         if (FAILED(hr))
             return hr;
         if (end.done())
