@@ -683,6 +683,11 @@ HRESULT Muxer::create(const AVOutputFormat *format, const QString &path, bool me
         return hr;
     m_ctx->pb = m_file.io();
     m_ctx->flush_packets = 0; // the buffer is written when full, not after every packet
+    // AVI places its chunks by count, not time: moving every stream so that audio starting before
+    // the video is not negative would number the video from 1, and the muxer would fill the gap
+    // after its first chunk with an empty one.
+    if (QByteArray(format->name) == "avi")
+        m_ctx->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
     m_ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
     AVDictionary *options = nullptr;
     if (QByteArray(format->name) == "wav")

@@ -8,6 +8,7 @@
 #include "core/FileNameUtils.h"
 
 #include <QByteArrayView>
+#include <QFile>
 #include <QDir>
 #include <QFileInfo>
 
@@ -20,6 +21,10 @@
 #include <thread>
 #include <limits>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -278,16 +283,29 @@ HRESULT streamVol(const AVStream *st, const AVPacket *key, VolOptions &vol, QStr
     return S_OK;
 }
 
+// How pictures encoded again are made.
+struct EncoderOptions
+{
+    QString name;
+    std::int64_t bitRate = 0;
+    VolOptions vol;
+    // The stream has B-frames: the pictures are coded as if they could have them too (a decoder
+    // keeps one reorder delay across the seam) though only I and P pictures are made.
+    bool reordered = false;
+    bool intraOnly = false;
+    int threads = 0;   // slice threads, 0 as many as there are cores
+    int quantizer = 0; // a fixed quantiser, 0 for the rate
+};
+
 // Encodes the pictures before the first copied key frame so that they fit the stream's header.
 class HeadEncoder
 {
 public:
-    // `reordered`: the stream has B-frames, so the pictures are coded as if it could have them too
-    // (a decoder keeps one reorder delay across the seam) though only I and P pictures are made.
-    HRESULT open(const AVStream *st, const AVFrame *first, const QString &encoderName, std::int64_t bitRate,
-                 const VolOptions &vol, bool reordered, bool intraOnly, int threads, QString &errorText)
+    HRESULT open(const AVStream *st, const AVFrame *first, const EncoderOptions &options, QString &errorText)
     {
-        const AVCodec *codec = avcodec_find_encoder_by_name(encoderName.toLatin1().constData());
+        const VolOptions &vol = options.vol;
+        const bool reordered = options.reordered;
+        const AVCodec *codec = avcodec_find_encoder_by_name(options.name.toLatin1().constData());
         m_ctx.reset(avcodec_alloc_context3(codec));
         if (!codec || !m_ctx) {
             errorText = QStringLiteral("No encoder for frame-accurate cutting of this video");
@@ -303,12 +321,17 @@ public:
         m_ctx->codec_tag = par->codec_tag;
         // MPEG-4 Part 2 predicts from the first picture; the older codecs drift between their
         // encoder and decoder over predicted pictures, so their few pictures are all intra coded.
-        m_ctx->gop_size = par->codec_id == AV_CODEC_ID_MPEG4 && !intraOnly ? 600 : 1;
+        m_ctx->gop_size = par->codec_id == AV_CODEC_ID_MPEG4 && !options.intraOnly ? 600 : 1;
         m_ctx->max_b_frames = reordered ? 2 : 0;
         m_reordered = reordered;
-        m_ctx->bit_rate = std::max<std::int64_t>(bitRate, 100'000);
+        m_ctx->bit_rate = std::max<std::int64_t>(options.bitRate, 100'000);
         m_ctx->qmin = 1;
         m_ctx->qmax = 3; // the replaced pictures keep the copied ones' quality
+        if (options.quantizer > 0) {
+            m_ctx->flags |= AV_CODEC_FLAG_QSCALE;
+            m_ctx->qmin = m_ctx->qmax = options.quantizer;
+            m_quality = options.quantizer * FF_QP2LAMBDA;
+        }
         if (vol.found) {
             m_ctx->time_base = AVRational{1, vol.timeResolution};
             if (vol.quarterPel)
@@ -320,7 +343,7 @@ public:
         }
         // Slices in parallel (0: as many as there are cores); decoders of these formats read them
         // as any other picture.
-        m_ctx->thread_count = threads;
+        m_ctx->thread_count = options.threads;
         m_ctx->thread_type = FF_THREAD_SLICE;
         m_timeBase = m_ctx->time_base;
         const int r = avcodec_open2(m_ctx.get(), codec, nullptr);
@@ -337,6 +360,7 @@ public:
     {
         if (frame) {
             frame->pict_type = m_reordered ? AV_PICTURE_TYPE_P : AV_PICTURE_TYPE_NONE;
+            frame->quality = m_quality;
             frame->pts = av_rescale_q(frame->pts, st->time_base, m_timeBase);
         }
         int r = avcodec_send_frame(m_ctx.get(), frame);
@@ -365,6 +389,7 @@ private:
     CodecPtr m_ctx;
     AVRational m_timeBase{1, 1};
     bool m_reordered = false;
+    int m_quality = 0;
 
 public:
     AVRational timeBase() const { return m_timeBase; }
@@ -391,35 +416,70 @@ std::int64_t indexedBitRate(const AVFormatContext *ctx, AVStream *st, std::int64
     return st->codecpar->bit_rate > 0 ? st->codecpar->bit_rate : ctx->bit_rate;
 }
 
+// MPEG-4 Part 2 in AVI: the head's pictures take the places of packets of a size fixed before they
+// are encoded ("room"), so the copy need not wait for them. Each picture is intra coded to fit and
+// stuffed to the size; once the file is complete the room is found by its marks and overwritten.
+// The size: twice the largest of the key frame before the start and the pictures replaced, by the
+// container's index. 0 (no room) when the index does not list the pictures from `from` (stream
+// time base) to the key frame at index entry `next`; else `places` holds their times.
+int roomForHead(AVStream *vs, int keySize, std::int64_t from, int next, std::vector<std::int64_t> &places)
+{
+    places.clear();
+    int largest = keySize;
+    std::int64_t last = AV_NOPTS_VALUE;
+    for (int i = av_index_search_timestamp(vs, from, AVSEEK_FLAG_ANY); i >= 0 && i < next; ++i) {
+        const AVIndexEntry *e = avformat_index_get_entry(vs, i);
+        if (!e || e->size <= 0 || (last != AV_NOPTS_VALUE && e->timestamp <= last)) {
+            places.clear();
+            return 0;
+        }
+        last = e->timestamp;
+        places.push_back(e->timestamp);
+        largest = std::max(largest, e->size);
+    }
+    if (places.empty() || largest > (1 << 24))
+        return 0;
+    return (largest * 2 + 1) & ~1;
+}
+
+// The mark at the start of a room's packet: what no encoded picture starts with, the room and the
+// picture.
+constexpr std::uint8_t kRoomMark[8] = {0x00, 0x00, 0x00, 0x00, 'R', 'O', 'O', 'M'};
+constexpr int kRoomMarkSize = 16;
+
+void writeRoomMark(std::uint8_t *data, std::uint32_t room, std::uint32_t picture)
+{
+    std::copy(std::begin(kRoomMark), std::end(kRoomMark), data);
+    for (int i = 0; i < 4; ++i) {
+        data[8 + i] = static_cast<std::uint8_t>(room >> (8 * i));
+        data[12 + i] = static_cast<std::uint8_t>(picture >> (8 * i));
+    }
+}
+
 // Decodes a head's group of pictures and encodes the pictures from the start on, on threads of
 // its own, while the caller reads on: one decoder with frame threads, and the pictures in runs
 // that each start with an intra picture, each run encoded by an encoder and thread of its own.
 class HeadPipeline
 {
 public:
-    struct Encoding
-    {
-        QString encoderName;
-        std::int64_t bitRate = 0;
-        VolOptions vol;
-        bool reordered = false;
-        bool intraOnly = false;
-    };
-
     HeadPipeline() = default;
     ~HeadPipeline() { abandon(); }
     HeadPipeline(const HeadPipeline &) = delete;
     HeadPipeline &operator=(const HeadPipeline &) = delete;
 
-    // Pictures shown in [from, until) (100-ns) are encoded, `runLength` to an encoder.
-    HRESULT start(const AVStream *st, std::int64_t from, std::int64_t until, int runLength, Encoding encoding,
-                  QString &errorText)
+    // Pictures shown in [from, until) (100-ns) are encoded, `runLength` to an encoder. With a
+    // `budget`, each picture is intra coded with the finest quantiser that fits it and stuffed to
+    // exactly that many bytes.
+    HRESULT start(const AVStream *st, std::int64_t from, std::int64_t until, int runLength, EncoderOptions options,
+                  int budget, QString &errorText)
     {
         m_st = st;
         m_from = from;
         m_until = until;
         m_runLength = std::max(1, runLength);
-        m_encoding = std::move(encoding);
+        m_options = std::move(options);
+        m_options.threads = 1; // the runs are the threads
+        m_budget = budget;
         const AVCodec *codec = avcodec_find_decoder(st->codecpar->codec_id);
         m_decoder.reset(avcodec_alloc_context3(codec));
         if (!codec || !m_decoder)
@@ -458,6 +518,12 @@ public:
         m_wake.notify_all();
     }
     bool ready() const { return m_ready.load(); }
+    // A copy of the first picture encoded, once there is one (null before).
+    PacketPtr first()
+    {
+        std::lock_guard lock(m_firstLock);
+        return PacketPtr(m_first ? av_packet_clone(m_first.get()) : nullptr);
+    }
     // Waits for the encoded packets, in display order, with their time base.
     HRESULT wait(std::vector<PacketPtr> &packets, AVRational &timeBase, QString &errorText)
     {
@@ -489,6 +555,7 @@ private:
         AVRational timeBase{1, 1};
         HRESULT hr = S_OK;
         QString errorText;
+        bool first = false; // the head's first run
     };
 
     void abandon()
@@ -557,6 +624,7 @@ private:
         if (m_pictures++ % m_runLength == 0) {
             m_runs.emplace_back();
             Run &run = m_runs.back();
+            run.first = m_runs.size() == 1;
             run.thread = std::thread([this, &run] { encodeRun(run); });
         }
         Run &run = m_runs.back();
@@ -588,10 +656,13 @@ private:
             }
             if (FAILED(run.hr))
                 continue;
+            if (m_budget > 0) {
+                run.hr = encodeToBudget(run, frame.get());
+                continue;
+            }
             if (!opened) {
                 opened = true;
-                run.hr = encoder.open(m_st, frame.get(), m_encoding.encoderName, m_encoding.bitRate, m_encoding.vol,
-                                      m_encoding.reordered, m_encoding.intraOnly, 1, run.errorText);
+                run.hr = encoder.open(m_st, frame.get(), m_options, run.errorText);
                 run.timeBase = encoder.timeBase();
             }
             if (SUCCEEDED(run.hr))
@@ -601,11 +672,90 @@ private:
             run.hr = encoder.encode(nullptr, m_st, run.errorText, keep);
     }
 
+    // True when the packet alone decodes to one picture without errors.
+    bool decodesAlone(const AVPacket *p) const
+    {
+        const AVCodec *codec = avcodec_find_decoder(m_st->codecpar->codec_id);
+        CodecPtr decoder(codec ? avcodec_alloc_context3(codec) : nullptr);
+        FramePtr frame(av_frame_alloc());
+        if (!decoder || !frame || avcodec_parameters_to_context(decoder.get(), m_st->codecpar) < 0)
+            return false;
+        decoder->thread_count = 1;
+        if (avcodec_open2(decoder.get(), codec, nullptr) < 0 || avcodec_send_packet(decoder.get(), p) < 0 ||
+            avcodec_send_packet(decoder.get(), nullptr) < 0)
+            return false;
+        int pictures = 0;
+        bool clean = true;
+        while (avcodec_receive_frame(decoder.get(), frame.get()) >= 0) {
+            ++pictures;
+            clean = clean && frame->decode_error_flags == 0 && !(frame->flags & AV_FRAME_FLAG_CORRUPT);
+            av_frame_unref(frame.get());
+        }
+        return pictures == 1 && clean;
+    }
+
+    HRESULT encodeToBudget(Run &run, AVFrame *frame)
+    {
+        static constexpr int kQuantizers[] = {3, 4, 5, 6, 8, 10, 12, 16, 20, 24, 31};
+        const std::int64_t pts = frame->pts;
+        for (int quantizer : kQuantizers) {
+            EncoderOptions options = m_options;
+            options.intraOnly = true;
+            options.quantizer = quantizer;
+            HeadEncoder encoder;
+            std::vector<PacketPtr> packets;
+            const auto keep = [&](AVPacket *p) {
+                packets.emplace_back(av_packet_clone(p));
+                return packets.back() ? S_OK : E_OUTOFMEMORY;
+            };
+            frame->pts = pts;
+            HRESULT hr = encoder.open(m_st, frame, options, run.errorText);
+            if (SUCCEEDED(hr))
+                hr = encoder.encode(frame, m_st, run.errorText, keep);
+            if (SUCCEEDED(hr))
+                hr = encoder.encode(nullptr, m_st, run.errorText, keep);
+            if (FAILED(hr))
+                return hr;
+            if (packets.size() != 1)
+                return E_FAIL;
+            const int size = packets.front()->size;
+            // The rest is a stuffing start code and stuffing bytes, which decoders skip.
+            if (size != m_budget && size + 4 > m_budget)
+                continue;
+            PacketPtr stuffed(av_packet_alloc());
+            if (!stuffed || av_new_packet(stuffed.get(), m_budget) < 0 ||
+                av_packet_copy_props(stuffed.get(), packets.front().get()) < 0)
+                return E_OUTOFMEMORY;
+            std::uint8_t *data = stuffed->data;
+            std::copy(packets.front()->data, packets.front()->data + size, data);
+            if (size < m_budget) {
+                const std::uint8_t stuffing[] = {0x00, 0x00, 0x01, 0xC3};
+                std::copy(std::begin(stuffing), std::end(stuffing), data + size);
+                std::fill(data + size + 4, data + m_budget, std::uint8_t{0xFF});
+            }
+            run.timeBase = encoder.timeBase();
+            // Each picture stands alone: it is checked here, the seam after the head later.
+            if (!decodesAlone(stuffed.get())) {
+                run.errorText = QStringLiteral("A picture encoded again does not decode");
+                return E_FAIL;
+            }
+            if (run.first && run.packets.empty()) {
+                std::lock_guard lock(m_firstLock);
+                m_first.reset(av_packet_clone(stuffed.get()));
+            }
+            run.packets.push_back(std::move(stuffed));
+            return S_OK;
+        }
+        run.errorText = QStringLiteral("A picture encoded again does not fit the room kept for it");
+        return E_FAIL;
+    }
+
     const AVStream *m_st = nullptr;
     std::int64_t m_from = 0;
     std::int64_t m_until = 0;
     int m_runLength = 1;
-    Encoding m_encoding;
+    EncoderOptions m_options;
+    int m_budget = 0;
     CodecPtr m_decoder;
     std::thread m_thread;
     std::mutex m_lock;
@@ -614,6 +764,8 @@ private:
     bool m_finished = false;
     std::atomic<bool> m_ready{false};
     std::atomic<bool> m_outOfMemory{false};
+    std::mutex m_firstLock;
+    PacketPtr m_first;
     HRESULT m_failed = S_OK; // decoding; read after the decoding thread ended
     std::int64_t m_lastShown = AV_NOPTS_VALUE;
     int m_pictures = 0;
@@ -676,7 +828,9 @@ private:
             m_error = true;
             return;
         }
-        decoder->thread_count = 1; // a few pictures
+        // Intra pictures decode side by side.
+        decoder->thread_count = 4;
+        decoder->thread_type = FF_THREAD_FRAME;
         if (avcodec_open2(decoder.get(), codec, nullptr) < 0) {
             m_error = true;
             return;
@@ -746,7 +900,66 @@ private:
     std::vector<int> m_audioOutput; // by input stream: output stream of an audio stream, else -1
     std::vector<std::unique_ptr<SeamCheck>> m_checks;
     SeamCheck *m_collecting = nullptr;
+    std::vector<std::vector<PacketPtr>> m_rooms; // by room: the packets written into it at the end
 };
+
+// Writes each room's packets over the packets that kept it, found by walking the file's chunks.
+HRESULT fillRooms(const QString &path, const std::vector<std::vector<PacketPtr>> &rooms, QString &errorText)
+{
+    std::size_t left = 0;
+    for (const std::vector<PacketPtr> &room : rooms)
+        left += room.size();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    struct stat info
+    {};
+    if (fd < 0 || ::fstat(fd, &info) != 0) {
+        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        errorText = QStringLiteral("Can't open \"%1\": %2").arg(path, QString::fromLocal8Bit(strerror(error)));
+        return platform::hresultFromErrno(error);
+    }
+    const auto readAt = [&](std::int64_t at, std::uint8_t *data, std::size_t size) {
+        return ::pread(fd, data, size, at) == static_cast<ssize_t>(size);
+    };
+    const auto le32 = [](const std::uint8_t *b) {
+        return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+               static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+    };
+    HRESULT hr = S_OK;
+    std::int64_t at = 12; // after "RIFF", its size and "AVI "
+    std::uint8_t header[12];
+    while (left > 0 && SUCCEEDED(hr) && at + 8 <= info.st_size && readAt(at, header, 12)) {
+        const std::uint32_t size = le32(header + 4);
+        if (std::equal(header, header + 4, "RIFF") ||
+            (std::equal(header, header + 4, "LIST") &&
+             (std::equal(header + 8, header + 12, "movi") || std::equal(header + 8, header + 12, "rec ")))) {
+            at += 12; // into the list
+            continue;
+        }
+        std::uint8_t mark[kRoomMarkSize];
+        if (size >= kRoomMarkSize && readAt(at + 8, mark, kRoomMarkSize) &&
+            std::equal(std::begin(kRoomMark), std::end(kRoomMark), mark)) {
+            const std::uint32_t room = le32(mark + 8);
+            const std::uint32_t picture = le32(mark + 12);
+            if (room < rooms.size() && picture < rooms[room].size() &&
+                rooms[room][picture]->size == static_cast<int>(size)) {
+                const AVPacket *p = rooms[room][picture].get();
+                if (::pwrite(fd, p->data, static_cast<std::size_t>(p->size), at + 8) != p->size)
+                    hr = platform::hresultFromErrno(errno);
+                --left;
+            }
+        }
+        at += 8 + size + (size & 1);
+    }
+    if (::close(fd) != 0 && SUCCEEDED(hr))
+        hr = platform::hresultFromErrno(errno);
+    if (SUCCEEDED(hr) && left > 0)
+        hr = E_FAIL;
+    if (FAILED(hr))
+        errorText = QStringLiteral("Can't write the pictures encoded again into \"%1\"").arg(path);
+    return hr;
+}
 
 HRESULT SmartGroup::writeVideo(const AVPacket *p, AVRational timeBase, std::int64_t shift, bool copied)
 {
@@ -793,10 +1006,14 @@ HRESULT SmartGroup::encodePictures(const AVStream *st, std::vector<FramePtr> &pi
     }
     // Decoders apply their workarounds for the source's encoder to the pictures encoded here too;
     // intra pictures alone are immune to them.
+    EncoderOptions options;
+    options.name = smartEncoderName(par->codec_id, m_context.smartEncoderPreference());
+    options.bitRate = bitRate;
+    options.vol = vol;
+    options.reordered = par->video_delay > 0;
+    options.intraOnly = divx;
     HeadEncoder encoder;
-    HRESULT hr =
-        encoder.open(st, pictures.front().get(), smartEncoderName(par->codec_id, m_context.smartEncoderPreference()),
-                     bitRate, vol, par->video_delay > 0, divx, 0, m_errorText);
+    HRESULT hr = encoder.open(st, pictures.front().get(), options, m_errorText);
     const auto write = [&](AVPacket *p) { return sink(p, encoder.timeBase()); };
     for (FramePtr &picture : pictures)
         if (SUCCEEDED(hr))
@@ -886,30 +1103,81 @@ HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int cli
     const std::int64_t frameDuration =
         st->avg_frame_rate.num > 0 ? av_rescale_q(1, av_inv_q(st->avg_frame_rate), kTime100ns) : 400'000;
 
+    // MPEG-4 Part 2 in AVI keeps room for the head (see HeadRoom): the copy goes on while the head
+    // is encoded, and its packets are written into the room once the file is complete.
+    const bool keepRoom = st->codecpar->codec_id == AV_CODEC_ID_MPEG4 && QByteArray(ctx->iformat->name) == "avi";
+    int budget = 0;                   // bytes of each picture's room, 0 when none is kept
+    std::vector<std::int64_t> places; // the times of the pictures the room is kept for
+    std::vector<PacketPtr> firstCopied;
+
     // Starts the head's work at the key frame before the start.
     const auto startHead = [&](const AVPacket *key) -> HRESULT {
-        HeadPipeline::Encoding encoding;
+        EncoderOptions options;
         if (st->codecpar->codec_id == AV_CODEC_ID_MPEG4) {
-            HRESULT hr = streamVol(st, key, encoding.vol, m_errorText);
+            HRESULT hr = streamVol(st, key, options.vol, m_errorText);
             if (FAILED(hr))
                 return hr;
-            encoding.intraOnly = encoding.vol.divx;
+            options.intraOnly = options.vol.divx;
         }
-        encoding.encoderName = smartEncoderName(st->codecpar->codec_id, m_context.smartEncoderPreference());
-        encoding.bitRate = indexedBitRate(ctx, ctx->streams[v], av_rescale_q(start, kTime100ns, st->time_base));
+        options.name = smartEncoderName(st->codecpar->codec_id, m_context.smartEncoderPreference());
+        options.bitRate = indexedBitRate(ctx, ctx->streams[v], av_rescale_q(start, kTime100ns, st->time_base));
         // Runs short enough that every core has one: the pictures up to the next key frame by the
         // index, a second's worth without it.
         AVStream *vs = ctx->streams[v];
-        const int next = av_index_search_timestamp(vs, av_rescale_q(start, kTime100ns, vs->time_base), 0);
+        const std::int64_t from = av_rescale_q_rnd(start, kTime100ns, vs->time_base, AV_ROUND_UP);
+        const int next = av_index_search_timestamp(vs, from, 0);
         const AVIndexEntry *nextKey = next >= 0 ? avformat_index_get_entry(vs, next) : nullptr;
         const std::int64_t headSpan = nextKey ? to100ns(nextKey->timestamp, vs->time_base) - start : kSecond;
         const int expected = static_cast<int>(std::clamp<std::int64_t>(headSpan / frameDuration + 1, 1, 1000));
         const int cores = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+        if (keepRoom && nextKey && to100ns(nextKey->timestamp, vs->time_base) < stop)
+            budget = roomForHead(vs, key->size, from, next, places);
         pipeline = std::make_unique<HeadPipeline>();
-        return pipeline->start(st, start, stop, std::max(2, (expected + cores - 1) / cores), std::move(encoding),
-                               m_errorText);
+        // Pictures that stand alone (in a room) are shared by half as many encoders as there are
+        // cores, the decoder and the copy having the rest; runs of an intra picture and predicted
+        // ones by as many as there are cores.
+        const int encoders = budget > 0 ? std::max(1, cores / 2) : cores;
+        const int runLength = std::max(budget > 0 ? 1 : 2, (expected + encoders - 1) / encoders);
+        HRESULT hr = pipeline->start(st, start, stop, runLength, std::move(options), budget, m_errorText);
+        return hr;
     };
-    // Ends the head: its packets go to the muxer first.
+    // The room, written where the head would be: packets of the pictures' times and sizes, marked
+    // to be found again. (Written after the audio read before it, as the head would be, so that the
+    // muxer moves every video packet alike when that audio starts before the fragment.)
+    bool roomWritten = false;
+    const auto writeRoom = [&]() -> HRESULT {
+        AVStream *vs = ctx->streams[v];
+        const std::uint32_t room = static_cast<std::uint32_t>(m_rooms.size());
+        HRESULT hr = S_OK;
+        roomWritten = true;
+        for (std::size_t k = 0; SUCCEEDED(hr) && k < places.size(); ++k) {
+            PacketPtr placeholder(av_packet_alloc());
+            if (!placeholder || av_new_packet(placeholder.get(), budget) < 0)
+                return E_OUTOFMEMORY;
+            std::fill(placeholder->data, placeholder->data + budget, std::uint8_t{0});
+            writeRoomMark(placeholder->data, room, static_cast<std::uint32_t>(k));
+            placeholder->pts = placeholder->dts = places[k];
+            placeholder->duration = av_rescale_q(frameDuration, kTime100ns, vs->time_base);
+            placeholder->flags = AV_PKT_FLAG_KEY;
+            hr = m_mux.write(placeholder.get(), 0, vs->time_base, shift);
+            videoEnd = std::max(videoEnd, to100ns(places[k], vs->time_base) + frameDuration);
+        }
+        return hr;
+    };
+    // The pictures kept in the room were each checked as they were encoded; the seam is checked
+    // by decoding the copied pictures after one of them, as soon as there is one (they all set
+    // the decoder up alike).
+    bool seamChecked = false;
+    const auto checkSeam = [&](const AVPacket *head) {
+        seamChecked = true;
+        auto check = std::make_unique<SeamCheck>(m_mux.streamParameters(0));
+        check->add(head, false);
+        for (const PacketPtr &p : firstCopied)
+            check->add(p.get(), true);
+        check->start();
+        m_checks.push_back(std::move(check));
+    };
+    // Ends the head: its packets go to the muxer first, or into the room kept for them.
     const auto finishHead = [&]() -> HRESULT {
         head = false;
         if (!pipeline)
@@ -918,7 +1186,23 @@ HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int cli
         AVRational timeBase{1, 1};
         HRESULT hr = pipeline->wait(encoded, timeBase, m_errorText);
         pipeline.reset();
-        if (FAILED(hr) || encoded.empty())
+        if (FAILED(hr))
+            return hr;
+        if (budget > 0) {
+            bool fits = roomWritten && encoded.size() == places.size();
+            for (std::size_t k = 0; fits && k < encoded.size(); ++k)
+                fits =
+                    encoded[k]->size == budget && av_rescale_q(encoded[k]->pts, timeBase, st->time_base) == places[k];
+            if (!fits) {
+                m_errorText = QStringLiteral("The pictures encoded again do not match the room kept for them");
+                return E_FAIL;
+            }
+            if (!seamChecked)
+                checkSeam(encoded.front().get());
+            m_rooms.push_back(std::move(encoded));
+            return S_OK;
+        }
+        if (encoded.empty())
             return hr;
         openCheck();
         for (const PacketPtr &p : encoded) {
@@ -952,7 +1236,13 @@ HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int cli
         if (p->stream_index == v && !videoDone) {
             const bool key = startsDecoding(st->codecpar->codec_id, p);
             if (head && (t >= stop || (key && t >= start && gopStart != AV_NOPTS_VALUE))) {
-                hr = finishHead();
+                if (budget > 0) {
+                    head = false; // the head is finished at the clip's end
+                    pipeline->finish();
+                    hr = writeRoom();
+                } else {
+                    hr = finishHead();
+                }
             } else if (head && key && t >= start && gopStart == AV_NOPTS_VALUE) {
                 head = false; // the fragment starts on a key frame: nothing to encode
             }
@@ -969,6 +1259,11 @@ HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int cli
                 } else {
                     hr = writeVideo(p, ps->time_base, shift, true);
                     videoEnd = std::max(videoEnd, t + frameDuration);
+                    if (budget > 0 && static_cast<int>(firstCopied.size()) < kCopiedChecked)
+                        firstCopied.emplace_back(av_packet_clone(p));
+                    if (pipeline && !seamChecked && static_cast<int>(firstCopied.size()) == kCopiedChecked)
+                        if (PacketPtr first = pipeline->first())
+                            checkSeam(first.get());
                 }
             }
         } else if (p->stream_index != v && m_audioOutput[p->stream_index] >= 0) {
@@ -989,7 +1284,8 @@ HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int cli
             m_context.setPercents(percent, percent, percent);
         }
     }
-    if (head) {
+
+    if (head || pipeline) {
         const HRESULT hr = finishHead();
         if (FAILED(hr))
             return hr;
@@ -1346,7 +1642,9 @@ HRESULT SmartGroup::run(QString &note)
         const KVN_TimeLineClip &clip = track.clips[i];
         m_context.setInput(m_firstInput + i, clip.src);
         InputFile in;
+
         HRESULT hr = in.open(clip.src, m_errorText);
+
         if (FAILED(hr))
             return hr;
         AVFormatContext *ctx = in.context();
@@ -1395,9 +1693,17 @@ HRESULT SmartGroup::run(QString &note)
         offset += std::max<std::int64_t>(0, length);
         m_context.setOutputSize(m_mux.bytes());
     }
+
     HRESULT hr = m_mux.finish(m_errorText);
+
     if (FAILED(hr) || m_context.measureOnly())
         return hr;
+    if (!m_rooms.empty()) {
+        hr = fillRooms(path, m_rooms, m_errorText);
+
+        if (FAILED(hr))
+            return hr;
+    }
     for (std::size_t i = 0; i < m_checks.size(); ++i) {
         QString what;
         if (!m_checks[i]->passed(what)) {

@@ -231,7 +231,8 @@ TEST(SmartCutTest, CutsAtTheFramesAsked)
     {
         int first, end;
     };
-    const std::vector<std::vector<Range>> cases = {{{13, 33}}, {{0, 6}}, {{3, 9}}, {{5, 24}}, {{13, 20}, {30, 40}}};
+    const std::vector<std::vector<Range>> cases = {{{13, 33}}, {{0, 6}},  {{3, 9}},
+                                                   {{5, 24}},  {{4, 16}}, {{13, 20}, {30, 40}}};
     for (const char *fixture : fixtures) {
         const QString source =
             QByteArray(fixture) == "packed" ? packed : TestEnv::fixture(QString::fromLatin1(fixture));
