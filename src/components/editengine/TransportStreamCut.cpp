@@ -98,10 +98,12 @@ bool audioFrameSamples(AVCodecID codec, const std::uint8_t *d, int n, int &sampl
     case AV_CODEC_ID_MP2:
     case AV_CODEC_ID_MP3: {
         static const int rates[] = {44100, 48000, 32000};
+        if (n < 4 || d[0] != 0xFF || (d[1] & 0xE0) != 0xE0)
+            return false;
         const int version = (d[1] >> 3) & 3; // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
         const int layer = (d[1] >> 1) & 3;   // 3 layer I, 2 layer II, 1 layer III
         const int index = (d[2] >> 2) & 3;
-        if (n < 4 || d[0] != 0xFF || (d[1] & 0xE0) != 0xE0 || version == 1 || layer == 0 || index == 3)
+        if (version == 1 || layer == 0 || index == 3)
             return false;
         rate = rates[index] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
         samples = layer == 3 ? 384 : (layer == 1 && version != 3) ? 576 : 1152;
@@ -347,6 +349,8 @@ struct MiddleCopy
     HRESULT result = S_OK;
 };
 
+// One cut: planned from the tables, a search for the first picture and one for the end, then
+// written. Worker thread, with a thread of its own for the middle's copy.
 class Cut
 {
 public:
@@ -395,7 +399,7 @@ private:
     std::int64_t m_stop = kEnd;
     std::int64_t m_origin = 0;
     std::int64_t m_videoEnd = 0;
-    std::int64_t m_videoStart = -1; // P_v: the packet that begins the first picture
+    std::int64_t m_videoStart = -1; // the packet that begins the first picture
     std::int64_t m_videoStop = -1;  // the packet that begins the first picture left out; -1: none
     std::int64_t m_frameDuration = 0;
 
@@ -1027,16 +1031,14 @@ bool Cut::filter(std::int64_t from, std::int64_t to, bool midway, std::vector<st
             if (a.state == State::Edit)
                 ++a.index;
         } else if (pid != kNullPid && at >= m_videoStart && at < videoStop) {
+            // Packets without payload (a clock) go as they are; sections from their start.
+            const bool payload = hasPayload(p);
             bool &began = started[pid];
-            if (midway || !hasPayload(p))
-                began = true;
-            else if (unitStart(p))
-                began = true;
-            if (began) {
+            began = began || midway || (payload && unitStart(p));
+            if (began || !payload)
                 write = p;
-                if (!midway && m_firstCounter.count(pid) == 0 && hasPayload(p))
-                    m_firstCounter[pid] = counterOf(p);
-            }
+            if (began && payload && !midway && m_firstCounter.count(pid) == 0)
+                m_firstCounter[pid] = counterOf(p);
         }
         if (write)
             out.insert(out.end(), write, write + kPacketSize);
@@ -1106,6 +1108,8 @@ HRESULT Cut::tailRegion()
 
 HRESULT Cut::run(const std::function<void(int)> &progress)
 {
+    if (!m_packet)
+        return E_OUTOFMEMORY;
     HRESULT hr = planStart();
     if (hr != S_OK)
         return hr;
