@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Times a frame-accurate cut of a 2-minute 720p MPEG-4 Part 2 AVI at points between key frames
 # against the key-frame (GOP) cut of the same range by the same engine, and prints the ratio.
-# Target: the frame-accurate cut within 1.3x of the GOP cut. The source has no B-frames (video
-# with B-frames is cut at key frames). Times run from Start to the engine's stop callback.
+# Target: the frame-accurate cut within 1.3x of the GOP cut. The source has no B-frames. Times run
+# from Start to the engine's stop callback.
 #   bench/smart_cut.sh [BUILD_DIR]      (default: build/release, configured and built here)
 set -euo pipefail
 # shellcheck source=bench/driver.sh

@@ -417,8 +417,8 @@ std::int64_t indexedBitRate(const AVFormatContext *ctx, AVStream *st, std::int64
 }
 
 // MPEG-4 Part 2 in AVI: the head's pictures take the places of packets of a size fixed before they
-// are encoded ("room"), so the copy need not wait for them. Each picture is intra coded to fit and
-// stuffed to the size; once the file is complete the room is found by its marks and overwritten.
+// are encoded ("room"), so the copy need not wait for them. Each picture is coded to fit and stuffed
+// to the size; once the file is complete the room is found by its marks and overwritten.
 // The size: twice the largest of the key frame before the start and the pictures replaced, by the
 // container's index. 0 (no room) when the index does not list the pictures from `from` (stream
 // time base) to the key frame at index entry `next`; else `places` holds their times.
@@ -468,8 +468,8 @@ public:
     HeadPipeline &operator=(const HeadPipeline &) = delete;
 
     // Pictures shown in [from, until) (100-ns) are encoded, `runLength` to an encoder. With a
-    // `budget`, each picture is intra coded with the finest quantiser that fits it and stuffed to
-    // exactly that many bytes.
+    // `budget`, each picture is coded with the finest quantiser that fits it (a coarser one starts
+    // the run again from an intra picture) and stuffed to exactly that many bytes.
     HRESULT start(const AVStream *st, std::int64_t from, std::int64_t until, int runLength, EncoderOptions options,
                   int budget, QString &errorText)
     {
@@ -637,6 +637,7 @@ private:
     {
         HeadEncoder encoder;
         bool opened = false;
+        RoomCoding coding;
         const auto keep = [&](AVPacket *p) {
             PacketPtr copy(av_packet_clone(p));
             if (!copy)
@@ -657,7 +658,7 @@ private:
             if (FAILED(run.hr))
                 continue;
             if (m_budget > 0) {
-                run.hr = encodeToBudget(run, frame.get());
+                run.hr = encodeToBudget(run, coding, frame.get());
                 continue;
             }
             if (!opened) {
@@ -672,52 +673,81 @@ private:
             run.hr = encoder.encode(nullptr, m_st, run.errorText, keep);
     }
 
-    // True when the packet alone decodes to one picture without errors.
-    bool decodesAlone(const AVPacket *p) const
+    // A run's encoder at its current quantiser, and a decoder that checks each picture as it comes.
+    struct RoomCoding
+    {
+        std::unique_ptr<HeadEncoder> encoder;
+        std::size_t step = 0; // into kQuantizers
+        CodecPtr checker;
+    };
+    static constexpr int kQuantizers[] = {3, 4, 5, 6, 8, 10, 12, 16, 20, 24, 31};
+
+    // True when the packet decodes to one picture without errors.
+    bool decodes(RoomCoding &coding, const AVPacket *p) const
     {
         const AVCodec *codec = avcodec_find_decoder(m_st->codecpar->codec_id);
-        CodecPtr decoder(codec ? avcodec_alloc_context3(codec) : nullptr);
+        if (!coding.checker) {
+            coding.checker.reset(codec ? avcodec_alloc_context3(codec) : nullptr);
+            if (!coding.checker || avcodec_parameters_to_context(coding.checker.get(), m_st->codecpar) < 0)
+                return false;
+            coding.checker->thread_count = 1;
+            if (avcodec_open2(coding.checker.get(), codec, nullptr) < 0) {
+                coding.checker.reset();
+                return false;
+            }
+        }
+        AVCodecContext *decoder = coding.checker.get();
         FramePtr frame(av_frame_alloc());
-        if (!decoder || !frame || avcodec_parameters_to_context(decoder.get(), m_st->codecpar) < 0)
-            return false;
-        decoder->thread_count = 1;
-        if (avcodec_open2(decoder.get(), codec, nullptr) < 0 || avcodec_send_packet(decoder.get(), p) < 0 ||
-            avcodec_send_packet(decoder.get(), nullptr) < 0)
+        if (!frame || avcodec_send_packet(decoder, p) < 0)
             return false;
         int pictures = 0;
         bool clean = true;
-        while (avcodec_receive_frame(decoder.get(), frame.get()) >= 0) {
-            ++pictures;
-            clean = clean && frame->decode_error_flags == 0 && !(frame->flags & AV_FRAME_FLAG_CORRUPT);
-            av_frame_unref(frame.get());
+        const auto receive = [&] {
+            while (avcodec_receive_frame(decoder, frame.get()) >= 0) {
+                ++pictures;
+                clean = clean && frame->decode_error_flags == 0 && !(frame->flags & AV_FRAME_FLAG_CORRUPT);
+                av_frame_unref(frame.get());
+            }
+        };
+        receive();
+        if (pictures == 0) { // a decoder that holds the picture back gives it when drained
+            (void)avcodec_send_packet(decoder, nullptr);
+            receive();
+            avcodec_flush_buffers(decoder);
         }
         return pictures == 1 && clean;
     }
 
-    HRESULT encodeToBudget(Run &run, AVFrame *frame)
+    HRESULT encodeToBudget(Run &run, RoomCoding &coding, AVFrame *frame)
     {
-        static constexpr int kQuantizers[] = {3, 4, 5, 6, 8, 10, 12, 16, 20, 24, 31};
         const std::int64_t pts = frame->pts;
-        for (int quantizer : kQuantizers) {
-            EncoderOptions options = m_options;
-            options.intraOnly = true;
-            options.quantizer = quantizer;
-            HeadEncoder encoder;
+        for (; coding.step < std::size(kQuantizers); ++coding.step, coding.encoder.reset()) {
             std::vector<PacketPtr> packets;
             const auto keep = [&](AVPacket *p) {
                 packets.emplace_back(av_packet_clone(p));
                 return packets.back() ? S_OK : E_OUTOFMEMORY;
             };
             frame->pts = pts;
-            HRESULT hr = encoder.open(m_st, frame, options, run.errorText);
+            HRESULT hr = S_OK;
+            if (!coding.encoder) {
+                EncoderOptions options = m_options;
+                options.quantizer = kQuantizers[coding.step];
+                coding.encoder = std::make_unique<HeadEncoder>();
+                hr = coding.encoder->open(m_st, frame, options, run.errorText);
+            }
             if (SUCCEEDED(hr))
-                hr = encoder.encode(frame, m_st, run.errorText, keep);
-            if (SUCCEEDED(hr))
-                hr = encoder.encode(nullptr, m_st, run.errorText, keep);
+                hr = coding.encoder->encode(frame, m_st, run.errorText, keep);
+            if (SUCCEEDED(hr) && packets.empty()) { // an encoder that holds the picture back gives it when drained
+                hr = coding.encoder->encode(nullptr, m_st, run.errorText, keep);
+                run.timeBase = coding.encoder->timeBase();
+                coding.encoder.reset();
+            }
             if (FAILED(hr))
                 return hr;
             if (packets.size() != 1)
                 return E_FAIL;
+            if (coding.encoder)
+                run.timeBase = coding.encoder->timeBase();
             const int size = packets.front()->size;
             // The rest is a stuffing start code and stuffing bytes, which decoders skip.
             if (size != m_budget && size + 4 > m_budget)
@@ -733,9 +763,8 @@ private:
                 std::copy(std::begin(stuffing), std::end(stuffing), data + size);
                 std::fill(data + size + 4, data + m_budget, std::uint8_t{0xFF});
             }
-            run.timeBase = encoder.timeBase();
-            // Each picture stands alone: it is checked here, the seam after the head later.
-            if (!decodesAlone(stuffed.get())) {
+            // Each picture is checked here, the seam after the head later.
+            if (!decodes(coding, stuffed.get())) {
                 run.errorText = QStringLiteral("A picture encoded again does not decode");
                 return E_FAIL;
             }
@@ -828,8 +857,8 @@ private:
             m_error = true;
             return;
         }
-        // Intra pictures decode side by side.
-        decoder->thread_count = 4;
+        // A head of many pictures decodes with frame threads, a few pictures without.
+        decoder->thread_count = m_packets.size() > 4 ? 4 : 1;
         decoder->thread_type = FF_THREAD_FRAME;
         if (avcodec_open2(decoder.get(), codec, nullptr) < 0) {
             m_error = true;
@@ -1165,8 +1194,8 @@ HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int cli
         return hr;
     };
     // The pictures kept in the room were each checked as they were encoded; the seam is checked
-    // by decoding the copied pictures after one of them, as soon as there is one (they all set
-    // the decoder up alike).
+    // by decoding the copied pictures after the first of them, as soon as there is one (every
+    // run starts with an intra picture that sets the decoder up alike).
     bool seamChecked = false;
     const auto checkSeam = [&](const AVPacket *head) {
         seamChecked = true;
