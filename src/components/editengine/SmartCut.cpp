@@ -417,8 +417,8 @@ std::int64_t indexedBitRate(const AVFormatContext *ctx, AVStream *st, std::int64
 }
 
 // MPEG-4 Part 2 in AVI: the head's pictures take the places of packets of a size fixed before they
-// are encoded ("room"), so the copy need not wait for them. Each picture is coded to fit and stuffed
-// to the size; once the file is complete the room is found by its marks and overwritten.
+// are encoded ("room"), so the copy need not wait for them. Each picture is intra coded to fit and
+// stuffed to the size; once the file is complete the room is found by its marks and overwritten.
 // The size: twice the largest of the key frame before the start and the pictures replaced, by the
 // container's index. 0 (no room) when the index does not list the pictures from `from` (stream
 // time base) to the key frame at index entry `next`; else `places` holds their times.
@@ -468,8 +468,8 @@ public:
     HeadPipeline &operator=(const HeadPipeline &) = delete;
 
     // Pictures shown in [from, until) (100-ns) are encoded, `runLength` to an encoder. With a
-    // `budget`, each picture is coded with the finest quantiser that fits it (a coarser one starts
-    // the run again from an intra picture) and stuffed to exactly that many bytes.
+    // `budget`, each picture is intra coded with the finest quantiser that fits it and stuffed to
+    // exactly that many bytes, by `runLength` encoders that each take the next picture.
     HRESULT start(const AVStream *st, std::int64_t from, std::int64_t until, int runLength, EncoderOptions options,
                   int budget, QString &errorText)
     {
@@ -477,6 +477,7 @@ public:
         m_from = from;
         m_until = until;
         m_runLength = std::max(1, runLength);
+        m_pool.workers.reserve(static_cast<std::size_t>(m_runLength));
         m_options = std::move(options);
         m_options.threads = 1; // the runs are the threads
         m_budget = budget;
@@ -518,11 +519,13 @@ public:
         m_wake.notify_all();
     }
     bool ready() const { return m_ready.load(); }
-    // A copy of the first picture encoded, once there is one (null before).
+    // A copy of the first picture encoded into its room, once there is one (null before).
     PacketPtr first()
     {
-        std::lock_guard lock(m_firstLock);
-        return PacketPtr(m_first ? av_packet_clone(m_first.get()) : nullptr);
+        std::lock_guard lock(m_pool.lock);
+        return PacketPtr(!m_pool.packets.empty() && m_pool.packets.front()
+                             ? av_packet_clone(m_pool.packets.front().get())
+                             : nullptr);
     }
     // Waits for the encoded packets, in display order, with their time base.
     HRESULT wait(std::vector<PacketPtr> &packets, AVRational &timeBase, QString &errorText)
@@ -531,6 +534,19 @@ public:
         if (m_thread.joinable())
             m_thread.join();
         HRESULT hr = m_outOfMemory ? E_OUTOFMEMORY : m_failed;
+        if (m_budget > 0) {
+            if (SUCCEEDED(hr) && FAILED(m_pool.hr)) {
+                hr = m_pool.hr;
+                errorText = m_pool.errorText;
+            }
+            timeBase = m_pool.timeBase;
+            for (PacketPtr &p : m_pool.packets) {
+                if (!p && SUCCEEDED(hr))
+                    hr = E_FAIL;
+                packets.push_back(std::move(p));
+            }
+            return hr;
+        }
         for (Run &run : m_runs) {
             if (SUCCEEDED(hr) && FAILED(run.hr)) {
                 hr = run.hr;
@@ -555,7 +571,19 @@ private:
         AVRational timeBase{1, 1};
         HRESULT hr = S_OK;
         QString errorText;
-        bool first = false; // the head's first run
+    };
+    // The encoders of pictures kept in rooms, each taking the next picture.
+    struct Pool
+    {
+        std::mutex lock;
+        std::condition_variable wake;
+        std::deque<std::pair<std::size_t, FramePtr>> frames;
+        bool closed = false;
+        std::vector<std::thread> workers;
+        std::vector<PacketPtr> packets; // by picture
+        AVRational timeBase{1, 1};
+        HRESULT hr = S_OK;
+        QString errorText;
     };
 
     void abandon()
@@ -580,6 +608,13 @@ private:
             receive(p.get());
         }
         receive(nullptr);
+        {
+            std::lock_guard lock(m_pool.lock);
+            m_pool.closed = true;
+            m_pool.wake.notify_all();
+        }
+        for (std::thread &worker : m_pool.workers)
+            worker.join();
         for (Run &run : m_runs) {
             {
                 std::lock_guard lock(run.lock);
@@ -618,13 +653,23 @@ private:
             m_failed = hresultFromAv(r);
     }
 
-    // The picture goes to its run, whose encoder starts with it when it is the run's first.
+    // The picture goes to its run, whose encoder starts with it when it is the run's first, or to
+    // the encoders of rooms.
     void hand(FramePtr frame)
     {
+        if (m_budget > 0) {
+            std::lock_guard lock(m_pool.lock);
+            if (m_pool.workers.empty())
+                for (int i = 0; i < m_runLength; ++i)
+                    m_pool.workers.emplace_back([this] { encodeRooms(); });
+            m_pool.frames.emplace_back(static_cast<std::size_t>(m_pictures++), std::move(frame));
+            m_pool.packets.resize(static_cast<std::size_t>(m_pictures));
+            m_pool.wake.notify_one();
+            return;
+        }
         if (m_pictures++ % m_runLength == 0) {
             m_runs.emplace_back();
             Run &run = m_runs.back();
-            run.first = m_runs.size() == 1;
             run.thread = std::thread([this, &run] { encodeRun(run); });
         }
         Run &run = m_runs.back();
@@ -637,7 +682,6 @@ private:
     {
         HeadEncoder encoder;
         bool opened = false;
-        RoomCoding coding;
         const auto keep = [&](AVPacket *p) {
             PacketPtr copy(av_packet_clone(p));
             if (!copy)
@@ -657,10 +701,6 @@ private:
             }
             if (FAILED(run.hr))
                 continue;
-            if (m_budget > 0) {
-                run.hr = encodeToBudget(run, coding, frame.get());
-                continue;
-            }
             if (!opened) {
                 opened = true;
                 run.hr = encoder.open(m_st, frame.get(), m_options, run.errorText);
@@ -673,7 +713,7 @@ private:
             run.hr = encoder.encode(nullptr, m_st, run.errorText, keep);
     }
 
-    // A run's encoder at its current quantiser, and a decoder that checks each picture as it comes.
+    // An encoder of rooms at its current quantiser, and a decoder that checks each picture.
     struct RoomCoding
     {
         std::unique_ptr<HeadEncoder> encoder;
@@ -682,8 +722,8 @@ private:
     };
     static constexpr int kQuantizers[] = {3, 4, 5, 6, 8, 10, 12, 16, 20, 24, 31};
 
-    // True when the packet decodes to one picture without errors.
-    bool decodes(RoomCoding &coding, const AVPacket *p) const
+    // True when the packet alone decodes to one picture without errors.
+    bool decodesAlone(RoomCoding &coding, const AVPacket *p) const
     {
         const AVCodec *codec = avcodec_find_decoder(m_st->codecpar->codec_id);
         if (!coding.checker) {
@@ -718,7 +758,34 @@ private:
         return pictures == 1 && clean;
     }
 
-    HRESULT encodeToBudget(Run &run, RoomCoding &coding, AVFrame *frame)
+    void encodeRooms()
+    {
+        RoomCoding coding;
+        for (;;) {
+            std::pair<std::size_t, FramePtr> item;
+            {
+                std::unique_lock lock(m_pool.lock);
+                m_pool.wake.wait(lock, [this] { return m_pool.closed || !m_pool.frames.empty(); });
+                if (m_pool.frames.empty())
+                    return;
+                item = std::move(m_pool.frames.front());
+                m_pool.frames.pop_front();
+            }
+            PacketPtr packet;
+            AVRational timeBase{1, 1};
+            QString errorText;
+            const HRESULT hr = encodeToBudget(coding, item.second.get(), packet, timeBase, errorText);
+            std::lock_guard lock(m_pool.lock);
+            if (FAILED(hr) && SUCCEEDED(m_pool.hr)) {
+                m_pool.hr = hr;
+                m_pool.errorText = errorText;
+            }
+            m_pool.timeBase = timeBase;
+            m_pool.packets[item.first] = std::move(packet);
+        }
+    }
+
+    HRESULT encodeToBudget(RoomCoding &coding, AVFrame *frame, PacketPtr &out, AVRational &timeBase, QString &errorText)
     {
         const std::int64_t pts = frame->pts;
         for (; coding.step < std::size(kQuantizers); ++coding.step, coding.encoder.reset()) {
@@ -731,15 +798,16 @@ private:
             HRESULT hr = S_OK;
             if (!coding.encoder) {
                 EncoderOptions options = m_options;
+                options.intraOnly = true;
                 options.quantizer = kQuantizers[coding.step];
                 coding.encoder = std::make_unique<HeadEncoder>();
-                hr = coding.encoder->open(m_st, frame, options, run.errorText);
+                hr = coding.encoder->open(m_st, frame, options, errorText);
             }
             if (SUCCEEDED(hr))
-                hr = coding.encoder->encode(frame, m_st, run.errorText, keep);
+                hr = coding.encoder->encode(frame, m_st, errorText, keep);
             if (SUCCEEDED(hr) && packets.empty()) { // an encoder that holds the picture back gives it when drained
-                hr = coding.encoder->encode(nullptr, m_st, run.errorText, keep);
-                run.timeBase = coding.encoder->timeBase();
+                hr = coding.encoder->encode(nullptr, m_st, errorText, keep);
+                timeBase = coding.encoder->timeBase();
                 coding.encoder.reset();
             }
             if (FAILED(hr))
@@ -747,7 +815,7 @@ private:
             if (packets.size() != 1)
                 return E_FAIL;
             if (coding.encoder)
-                run.timeBase = coding.encoder->timeBase();
+                timeBase = coding.encoder->timeBase();
             const int size = packets.front()->size;
             // The rest is a stuffing start code and stuffing bytes, which decoders skip.
             if (size != m_budget && size + 4 > m_budget)
@@ -763,19 +831,15 @@ private:
                 std::copy(std::begin(stuffing), std::end(stuffing), data + size);
                 std::fill(data + size + 4, data + m_budget, std::uint8_t{0xFF});
             }
-            // Each picture is checked here, the seam after the head later.
-            if (!decodes(coding, stuffed.get())) {
-                run.errorText = QStringLiteral("A picture encoded again does not decode");
+            // Each picture stands alone and is checked here, the seam after the head later.
+            if (!decodesAlone(coding, stuffed.get())) {
+                errorText = QStringLiteral("A picture encoded again does not decode");
                 return E_FAIL;
             }
-            if (run.first && run.packets.empty()) {
-                std::lock_guard lock(m_firstLock);
-                m_first.reset(av_packet_clone(stuffed.get()));
-            }
-            run.packets.push_back(std::move(stuffed));
+            out = std::move(stuffed);
             return S_OK;
         }
-        run.errorText = QStringLiteral("A picture encoded again does not fit the room kept for it");
+        errorText = QStringLiteral("A picture encoded again does not fit the room kept for it");
         return E_FAIL;
     }
 
@@ -793,12 +857,11 @@ private:
     bool m_finished = false;
     std::atomic<bool> m_ready{false};
     std::atomic<bool> m_outOfMemory{false};
-    std::mutex m_firstLock;
-    PacketPtr m_first;
     HRESULT m_failed = S_OK; // decoding; read after the decoding thread ended
     std::int64_t m_lastShown = AV_NOPTS_VALUE;
     int m_pictures = 0;
     std::list<Run> m_runs; // runs keep their places while their threads run
+    Pool m_pool;
 };
 
 // The packets handed to the muxer at one seam: the pictures encoded again and the first copied
@@ -1162,11 +1225,10 @@ HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int cli
         if (keepRoom && nextKey && to100ns(nextKey->timestamp, vs->time_base) < stop)
             budget = roomForHead(vs, key->size, from, next, places);
         pipeline = std::make_unique<HeadPipeline>();
-        // Pictures that stand alone (in a room) are shared by half as many encoders as there are
-        // cores, the decoder and the copy having the rest; runs of an intra picture and predicted
-        // ones by as many as there are cores.
-        const int encoders = budget > 0 ? std::max(1, cores / 2) : cores;
-        const int runLength = std::max(budget > 0 ? 1 : 2, (expected + encoders - 1) / encoders);
+        // Pictures kept in rooms are taken by half as many encoders as there are cores, the decoder
+        // and the copy having the rest; runs of an intra picture and predicted ones are shared by
+        // as many encoders as there are cores.
+        const int runLength = budget > 0 ? std::max(1, cores / 2) : std::max(2, (expected + cores - 1) / cores);
         HRESULT hr = pipeline->start(st, start, stop, runLength, std::move(options), budget, m_errorText);
         return hr;
     };
@@ -1193,9 +1255,9 @@ HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int cli
         }
         return hr;
     };
-    // The pictures kept in the room were each checked as they were encoded; the seam is checked
-    // by decoding the copied pictures after the first of them, as soon as there is one (every
-    // run starts with an intra picture that sets the decoder up alike).
+    // The pictures kept in the room were each checked alone as they were encoded; the seam is
+    // checked by decoding the copied pictures after the first of them, as soon as there is one
+    // (each sets the decoder up alike).
     bool seamChecked = false;
     const auto checkSeam = [&](const AVPacket *head) {
         seamChecked = true;
