@@ -244,10 +244,11 @@ HRESULT runEngineTask(const KVN_TimeLine &task, int firstInput, int firstOutput,
         return runIndexTask(task, firstInput, firstOutput, job, context, errorText);
     if (isGifTask(task))
         return runGifTask(task, firstInput, firstOutput, job, context, errorText);
-    if (isSmartCutTask(task)) {
+    OpenedSources opened;
+    if (isSmartCutTask(task, &opened)) {
         QString note;
         const JobState before = job;
-        HRESULT hr = runSmartCutTask(task, firstInput, firstOutput, job, context, errorText, note);
+        HRESULT hr = runSmartCutTask(task, firstInput, firstOutput, job, context, errorText, note, &opened);
         if (hr == S_OK || hr == E_ABORT || hr == E_DISK_FULL)
             return hr;
         // A seam that does not decode right, or a fragment that cannot be encoded: the task is cut
@@ -257,6 +258,7 @@ HRESULT runEngineTask(const KVN_TimeLine &task, int firstInput, int firstOutput,
         errorText.clear();
         job = before;
     }
+    opened.clear();
     return runStreamCopyTask(task, firstInput, firstOutput, job, context, errorText);
 }
 

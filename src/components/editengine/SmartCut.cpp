@@ -79,7 +79,7 @@ int smartVideoStream(const InputFile &in)
     return videos.front();
 }
 
-bool groupQualifies(const KVN_TimeLineGroup &group)
+bool groupQualifies(const KVN_TimeLineGroup &group, OpenedSources *opened)
 {
     if (group.tracks.empty() || group.tracks.front().clips.empty())
         return false;
@@ -92,16 +92,17 @@ bool groupQualifies(const KVN_TimeLineGroup &group)
             clip.timeFormat == timeline::TimeUnit::Position ||
             ((clip.flags | track.flags) & timeline::TrackFlag::AudioSilence))
             return false;
-        InputFile in;
+        auto in = std::make_unique<InputFile>();
         QString errorText;
-        if (FAILED(in.open(clip.src, errorText)) || smartVideoStream(in) < 0) {
+        if (FAILED(in->open(clip.src, errorText)) || smartVideoStream(*in) < 0)
             return false;
-        }
-        const QByteArray format(in.context()->iformat->name);
+        const QByteArray format(in->context()->iformat->name);
         if (!(group.out_type == timeline::OutType::None ||
               (group.out_type == timeline::OutType::Avi && format == "avi") ||
               (group.out_type == timeline::OutType::Asf && format == "asf")))
             return false;
+        if (opened)
+            opened->push_back(std::move(in));
     }
     return true;
 }
@@ -959,9 +960,9 @@ class SmartGroup
 {
 public:
     SmartGroup(const KVN_TimeLineGroup &group, int firstInput, int outputIndex, JobState &job, RunContext &context,
-               QString &errorText)
+               QString &errorText, OpenedSources *opened)
         : m_group(group), m_firstInput(firstInput), m_outputIndex(outputIndex), m_job(job), m_context(context),
-          m_errorText(errorText)
+          m_errorText(errorText), m_opened(opened)
     {}
 
     HRESULT run(QString &note);
@@ -988,6 +989,7 @@ private:
     JobState &m_job;
     RunContext &m_context;
     QString &m_errorText;
+    OpenedSources *m_opened;
     Muxer m_mux;
     std::vector<int> m_audioOutput; // by input stream: output stream of an audio stream, else -1
     std::vector<std::unique_ptr<SeamCheck>> m_checks;
@@ -1732,14 +1734,25 @@ HRESULT SmartGroup::run(QString &note)
     for (int i = 0; i < track.clipCount(); ++i) {
         const KVN_TimeLineClip &clip = track.clips[i];
         m_context.setInput(m_firstInput + i, clip.src);
-        InputFile in;
-
-        HRESULT hr = in.open(clip.src, m_errorText);
-
+        // The file as the task's check opened it, else opened here.
+        std::unique_ptr<InputFile> source;
+        HRESULT hr = S_OK;
+        if (m_opened && !m_opened->empty() && m_opened->front()->path() == clip.src) {
+            source = std::move(m_opened->front());
+            m_opened->pop_front();
+        } else {
+            source = std::make_unique<InputFile>();
+            hr = source->open(clip.src, m_errorText);
+        }
         if (FAILED(hr))
             return hr;
+        InputFile &in = *source;
         AVFormatContext *ctx = in.context();
         const int v = smartVideoStream(in);
+        if (v < 0) {
+            m_errorText = QStringLiteral("\"%1\" can no longer be cut at any frame").arg(clip.src);
+            return VFW_E_INVALIDMEDIATYPE;
+        }
         AVCodecParameters *videoPar = ctx->streams[v]->codecpar;
         const bool reordered = videoPar->video_delay > 0;
         if (reordered) {
@@ -1807,28 +1820,31 @@ HRESULT SmartGroup::run(QString &note)
 
 } // namespace
 
-bool isSmartCutTask(const KVN_TimeLine &task)
+bool isSmartCutTask(const KVN_TimeLine &task, OpenedSources *opened)
 {
     bool any = false;
     for (const KVN_TimeLineGroup &group : task.groups) {
         if (group.tracks.empty() || group.tracks.front().clips.empty())
             continue;
-        if (!groupQualifies(group))
+        if (!groupQualifies(group, opened)) {
+            if (opened)
+                opened->clear();
             return false;
+        }
         any = true;
     }
     return any;
 }
 
 HRESULT runSmartCutTask(const KVN_TimeLine &task, int firstInput, int firstOutput, JobState &job, RunContext &context,
-                        QString &errorText, QString &note)
+                        QString &errorText, QString &note, OpenedSources *opened)
 {
     int input = firstInput;
     for (int g = 0; g < task.groupCount(); ++g) {
         const KVN_TimeLineGroup &group = task.groups[g];
         if (group.tracks.empty() || group.tracks.front().clips.empty())
             continue;
-        SmartGroup runner(group, input, firstOutput + g, job, context, errorText);
+        SmartGroup runner(group, input, firstOutput + g, job, context, errorText, opened);
         const HRESULT hr = runner.run(note);
         if (hr != S_OK)
             return hr;

@@ -1,17 +1,25 @@
 #pragma once
 
+#include "components/editengine/MediaIo.h"
 #include "components/editengine/TaskRunner.h"
 
 #include "platform/base/HResult.h"
 
 #include <QString>
 
+#include <deque>
+#include <memory>
+
 namespace editengine {
+
+// Source files opened in advance.
+using OpenedSources = std::deque<std::unique_ptr<InputFile>>;
 
 // True when every output of the task asks for frame accuracy and can have it: an AVI source with
 // MPEG-4 Part 2 (with or without B-frames, packed or not), MS MPEG-4 v2/v3 or H.263 video, or an ASF
 // source with WMV1 or WMV2 video, written into its own container.
-bool isSmartCutTask(const KVN_TimeLine &task);
+// The files the check opens are kept in `opened`, in clip order, for the cut to read on.
+bool isSmartCutTask(const KVN_TimeLine &task, OpenedSources *opened = nullptr);
 
 // Frame-accurate cutting: for each clip the pictures from its start to the next key frame are
 // decoded (from the key frame before the start) and encoded again to fit the stream's header, the
@@ -22,6 +30,7 @@ bool isSmartCutTask(const KVN_TimeLine &task);
 // of the output is decoded and checked afterwards; when one fails the task is cut again at
 // key-frame accuracy and the reason goes to `note`. Worker thread.
 [[nodiscard]] HRESULT runSmartCutTask(const KVN_TimeLine &task, int firstInput, int firstOutput, JobState &job,
-                                      RunContext &context, QString &errorText, QString &note);
+                                      RunContext &context, QString &errorText, QString &note,
+                                      OpenedSources *opened = nullptr);
 
 } // namespace editengine
