@@ -1160,7 +1160,8 @@ HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int cli
             HRESULT hr = in.rewind(m_errorText);
             if (FAILED(hr))
                 return hr;
-            ctx = in.context();
+            ctx = in.context(); // a new one when the file was opened again
+            st = ctx->streams[v];
             for (unsigned i = 0; i < ctx->nb_streams; ++i)
                 ctx->streams[i]->discard =
                     (static_cast<int>(i) == v || m_audioOutput[i] >= 0) ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
