@@ -169,6 +169,12 @@ Kind kindOf(const AVStream *stream)
 
 // --- InputFile ---
 
+InputFile::KeyCheck::~KeyCheck()
+{
+    av_parser_close(parser);
+    avcodec_free_context(&codec);
+}
+
 InputFile::~InputFile()
 {
     close();
@@ -176,6 +182,7 @@ InputFile::~InputFile()
 
 void InputFile::close()
 {
+    m_keyChecks.clear();
     avformat_close_input(&m_ctx);
     freeIo(m_io);
     closeFd(m_fd);
@@ -215,8 +222,24 @@ HRESULT InputFile::open(const QString &path, QString &errorText, InputMode mode)
         errorText = QStringLiteral("\"%1\" is not a media file the engine can read (%2)").arg(path, avErrorText(r));
         return r == AVERROR_INVALIDDATA ? VFW_E_UNKNOWN_FILE_TYPE : hresultFromAv(r);
     }
-    if (framesWhole(m_ctx))
+    if (framesWhole(m_ctx)) {
         m_ctx->flags |= AVFMT_FLAG_NOPARSE;
+        m_keyChecks.resize(m_ctx->nb_streams);
+        for (unsigned i = 0; i < m_ctx->nb_streams; ++i) {
+            const AVCodecParameters *par = m_ctx->streams[i]->codecpar;
+            if (par->codec_type != AVMEDIA_TYPE_VIDEO)
+                continue;
+            auto check = std::make_unique<KeyCheck>();
+            check->parser = av_parser_init(par->codec_id);
+            if (!check->parser)
+                continue; // the demuxer too would take the container's word
+            check->parser->flags |= PARSER_FLAG_COMPLETE_FRAMES;
+            check->codec = avcodec_alloc_context3(nullptr);
+            if (!check->codec || avcodec_parameters_to_context(check->codec, par) < 0)
+                return E_OUTOFMEMORY;
+            m_keyChecks[i] = std::move(check);
+        }
+    }
     if (mode == InputMode::Header)
         return S_OK;
     // Stream parameters that headers do not give come from decoding a few frames: one decoder
@@ -241,6 +264,18 @@ int InputFile::read(AVPacket *packet)
     if (r < 0)
         return readFailed() ? m_io->error : r;
     m_atStart = false;
+    const auto si = static_cast<std::size_t>(packet->stream_index);
+    if ((packet->flags & AV_PKT_FLAG_KEY) && packet->size > 0 && si < m_keyChecks.size() && m_keyChecks[si]) {
+        KeyCheck &check = *m_keyChecks[si];
+        std::uint8_t *frame = nullptr;
+        int frameSize = 0;
+        av_parser_parse2(check.parser, check.codec, &frame, &frameSize, packet->data, packet->size, AV_NOPTS_VALUE,
+                         AV_NOPTS_VALUE, -1);
+        const int key = check.parser->key_frame;
+        const AVPictureType type = static_cast<AVPictureType>(check.parser->pict_type);
+        if (key == 0 || (key < 0 && type != AV_PICTURE_TYPE_I && type != AV_PICTURE_TYPE_NONE))
+            packet->flags &= ~AV_PKT_FLAG_KEY;
+    }
     if (m_nextDts.size() != m_ctx->nb_streams)
         m_nextDts.assign(m_ctx->nb_streams, 0);
     std::int64_t &next = m_nextDts[packet->stream_index];

@@ -70,6 +70,19 @@ public:
     std::int64_t position() const;
 
 private:
+    // Checks the key frames a container flags on a video stream read without the demuxer's parser,
+    // as the parser would have: some files flag every picture (an MP4 without its table of key frames).
+    struct KeyCheck
+    {
+        KeyCheck() = default;
+        KeyCheck(const KeyCheck &) = delete;
+        KeyCheck &operator=(const KeyCheck &) = delete;
+        ~KeyCheck();
+
+        AVCodecParserContext *parser = nullptr;
+        AVCodecContext *codec = nullptr;
+    };
+
     void close();
     bool readFailed() const;
 
@@ -82,6 +95,7 @@ private:
     bool m_countsTime = false;
     InputMode m_mode = InputMode::Streams;
     std::vector<std::int64_t> m_nextDts;
+    std::vector<std::unique_ptr<KeyCheck>> m_keyChecks; // per stream, read without the parser
 };
 
 // The bytes of one output file: written to a hidden temporary file beside the final name and
