@@ -899,6 +899,9 @@ bool Cut::buildEdit(const AudioPlan &plan, std::int64_t pos, PesEdit &edit)
     if (pes.size() < 9 || pes[0] != 0 || pes[1] != 0 || pes[2] != 1 || !(pes[7] & 0x80))
         return false;
     const std::size_t headerSize = 9 + pes[8];
+    // The times rewritten below must lie inside the header.
+    if (headerSize < ((pes[7] & 0xc0) == 0xc0 ? 19u : 14u))
+        return false;
     const std::size_t declared = (pes[4] << 8) | pes[5];
     if (declared)
         pes.resize(std::min(pes.size(), 6 + declared));
