@@ -1197,39 +1197,44 @@ HRESULT Cut::run(const std::function<void(int)> &progress)
     const std::int64_t chunk = std::clamp<std::int64_t>(copy.limit / 16, 4096, 16 << 20);
     std::thread copier;
     auto copyMiddle = [&] {
-        for (;;) {
-            std::int64_t from = 0, length = 0;
-            {
-                std::unique_lock lock(copy.lock);
-                copy.changed.wait(lock, [&] { return copy.cancel || copy.copied < copy.limit || copy.final; });
-                if (copy.cancel || copy.copied >= copy.limit)
+        try {
+            for (;;) {
+                std::int64_t from = 0, length = 0;
+                {
+                    std::unique_lock lock(copy.lock);
+                    copy.changed.wait(lock, [&] { return copy.cancel || copy.copied < copy.limit || copy.final; });
+                    if (copy.cancel || copy.copied >= copy.limit)
+                        break;
+                    from = copy.copied;
+                    length = std::min(chunk, copy.limit - copy.copied);
+                }
+                HRESULT result = S_OK;
+                if (const int injected = readFailureForTesting(m_headTo + from))
+                    result = platform::hresultFromErrno(injected);
+                else
+                    result = out.appendFileRange(m_file.fd(), m_headTo + from, length);
+                std::lock_guard lock(copy.lock);
+                if (FAILED(result)) {
+                    copy.result = result;
                     break;
-                from = copy.copied;
-                length = std::min(chunk, copy.limit - copy.copied);
+                }
+                copy.copied += length;
+                copy.changed.notify_all();
             }
-            HRESULT result = S_OK;
-            if (const int injected = readFailureForTesting(m_headTo + from))
-                result = platform::hresultFromErrno(injected);
-            else
-                result = out.appendFileRange(m_file.fd(), m_headTo + from, length);
+        } catch (const std::bad_alloc &) {
             std::lock_guard lock(copy.lock);
-            if (FAILED(result)) {
-                copy.result = result;
-                break;
-            }
-            copy.copied += length;
-            copy.changed.notify_all();
+            copy.result = E_OUTOFMEMORY;
+        } catch (...) {
+            std::lock_guard lock(copy.lock);
+            copy.result = E_UNEXPECTED;
         }
         std::lock_guard lock(copy.lock);
         copy.done = true;
         copy.changed.notify_all();
     };
-    try {
-        copier = std::thread(copyMiddle);
-    } catch (const std::system_error &) {
-        return E_OUTOFMEMORY;
-    }
     auto finishCopy = [&](bool cancel) {
+        if (!copier.joinable())
+            return;
         {
             std::lock_guard lock(copy.lock);
             copy.cancel = copy.cancel || cancel;
@@ -1237,6 +1242,17 @@ HRESULT Cut::run(const std::function<void(int)> &progress)
         }
         copier.join();
     };
+    // Whatever way this returns, an exception included, the copy has ended first.
+    struct EndCopy
+    {
+        std::function<void()> end;
+        ~EndCopy() { end(); }
+    } const endCopy{[&] { finishCopy(true); }};
+    try {
+        copier = std::thread(copyMiddle);
+    } catch (const std::system_error &) {
+        return E_OUTOFMEMORY;
+    }
     if (overlapped) {
         hr = planTail();
         if (hr == S_OK)
