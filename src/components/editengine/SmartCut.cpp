@@ -457,6 +457,18 @@ void writeRoomMark(std::uint8_t *data, std::uint32_t room, std::uint32_t picture
     }
 }
 
+// How many pictures each encoder of a head takes, so that every core has some: the head runs from
+// `start` (100-ns) to the next key frame by the index, a second's worth without it.
+int headRunLength(AVStream *vs, std::int64_t start, std::int64_t frameDuration)
+{
+    const int next = av_index_search_timestamp(vs, av_rescale_q_rnd(start, kTime100ns, vs->time_base, AV_ROUND_UP), 0);
+    const AVIndexEntry *nextKey = next >= 0 ? avformat_index_get_entry(vs, next) : nullptr;
+    const std::int64_t span = nextKey ? to100ns(nextKey->timestamp, vs->time_base) - start : kSecond;
+    const int expected = static_cast<int>(std::clamp<std::int64_t>(span / frameDuration + 1, 1, 1000));
+    const int cores = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    return std::max(2, (expected + cores - 1) / cores);
+}
+
 // Decodes a head's group of pictures and encodes the pictures from the start on, on threads of
 // its own, while the caller reads on: one decoder with frame threads, and the pictures in runs
 // that each start with an intra picture, each run encoded by an encoder and thread of its own.
@@ -520,6 +532,8 @@ public:
         m_wake.notify_all();
     }
     bool ready() const { return m_ready.load(); }
+    // Pictures shown from `until` (100-ns) on are left out after all.
+    void limit(std::int64_t until) { m_until = std::min(m_until.load(), until); }
     // A copy of the first picture encoded into its room, once there is one (null before).
     PacketPtr first()
     {
@@ -846,7 +860,7 @@ private:
 
     const AVStream *m_st = nullptr;
     std::int64_t m_from = 0;
-    std::int64_t m_until = 0;
+    std::atomic<std::int64_t> m_until{0};
     int m_runLength = 1;
     EncoderOptions m_options;
     int m_budget = 0;
@@ -1198,8 +1212,8 @@ HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int cli
     const std::int64_t frameDuration =
         st->avg_frame_rate.num > 0 ? av_rescale_q(1, av_inv_q(st->avg_frame_rate), kTime100ns) : 400'000;
 
-    // MPEG-4 Part 2 in AVI keeps room for the head (see HeadRoom): the copy goes on while the head
-    // is encoded, and its packets are written into the room once the file is complete.
+    // MPEG-4 Part 2 in AVI keeps room for the head (see roomForHead): the copy goes on while the
+    // head is encoded, and its packets are written into the room once the file is complete.
     const bool keepRoom = st->codecpar->codec_id == AV_CODEC_ID_MPEG4 && QByteArray(ctx->iformat->name) == "avi";
     int budget = 0;                   // bytes of each picture's room, 0 when none is kept
     std::vector<std::int64_t> places; // the times of the pictures the room is kept for
@@ -1216,24 +1230,19 @@ HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int cli
         }
         options.name = smartEncoderName(st->codecpar->codec_id, m_context.smartEncoderPreference());
         options.bitRate = indexedBitRate(ctx, ctx->streams[v], av_rescale_q(start, kTime100ns, st->time_base));
-        // Runs short enough that every core has one: the pictures up to the next key frame by the
-        // index, a second's worth without it.
         AVStream *vs = ctx->streams[v];
         const std::int64_t from = av_rescale_q_rnd(start, kTime100ns, vs->time_base, AV_ROUND_UP);
         const int next = av_index_search_timestamp(vs, from, 0);
         const AVIndexEntry *nextKey = next >= 0 ? avformat_index_get_entry(vs, next) : nullptr;
-        const std::int64_t headSpan = nextKey ? to100ns(nextKey->timestamp, vs->time_base) - start : kSecond;
-        const int expected = static_cast<int>(std::clamp<std::int64_t>(headSpan / frameDuration + 1, 1, 1000));
-        const int cores = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
         if (keepRoom && nextKey && to100ns(nextKey->timestamp, vs->time_base) < stop)
             budget = roomForHead(vs, key->size, from, next, places);
         pipeline = std::make_unique<HeadPipeline>();
         // Pictures kept in rooms are taken by half as many encoders as there are cores, the decoder
         // and the copy having the rest; runs of an intra picture and predicted ones are shared by
-        // as many encoders as there are cores.
-        const int runLength = budget > 0 ? std::max(1, cores / 2) : std::max(2, (expected + cores - 1) / cores);
-        HRESULT hr = pipeline->start(st, start, stop, runLength, std::move(options), budget, m_errorText);
-        return hr;
+        // all cores.
+        const int cores = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+        const int runLength = budget > 0 ? std::max(1, cores / 2) : headRunLength(vs, start, frameDuration);
+        return pipeline->start(st, start, stop, runLength, std::move(options), budget, m_errorText);
     };
     // The room, written where the head would be: packets of the pictures' times and sizes, marked
     // to be found again. (Written after the audio read before it, as the head would be, so that the
@@ -1521,11 +1530,7 @@ HRESULT SmartGroup::cutReordered(InputFile &in, const KVN_TimeLineClip &clip, in
         }
         return S_OK;
     };
-    CodecPtr decoder;
-    HRESULT hr = openDecoder(decoder);
-    if (FAILED(hr))
-        return hr;
-
+    HRESULT hr = S_OK;
     std::vector<FramePtr> pictures;
     std::int64_t lastShown = AV_NOPTS_VALUE; // tb
     // Feeds a packet (null drains) and keeps the pictures shown in [from, until).
@@ -1573,9 +1578,36 @@ HRESULT SmartGroup::cutReordered(InputFile &in, const KVN_TimeLineClip &clip, in
 
     enum class Phase { Head, Copy, Done } phase = Phase::Head;
     bool gopStarted = false;
-    std::int64_t gopStart = 0;
-    std::int64_t gopBytes = 0;
     VolOptions headerVol;
+    // The head: decoded and encoded on other threads (see HeadPipeline), written when complete.
+    std::unique_ptr<HeadPipeline> pipeline;
+    const auto startHead = [&](const AVPacket *key) -> HRESULT {
+        EncoderOptions options;
+        HRESULT result = streamVol(st, key, options.vol, m_errorText);
+        if (FAILED(result))
+            return result;
+        headerVol = options.vol;
+        options.name = smartEncoderName(codecId, m_context.smartEncoderPreference());
+        options.reordered = true;
+        options.intraOnly = options.vol.divx;
+        AVStream *vs = ctx->streams[v];
+        options.bitRate = indexedBitRate(ctx, vs, av_rescale_q(start, kTime100ns, tb));
+        pipeline = std::make_unique<HeadPipeline>();
+        return pipeline->start(st, start, stop, headRunLength(vs, start, frame), std::move(options), 0, m_errorText);
+    };
+    const auto finishHead = [&](std::int64_t until) -> HRESULT {
+        std::vector<PacketPtr> encoded;
+        AVRational timeBase{1, 1};
+        pipeline->limit(until);
+        HRESULT result = pipeline->wait(encoded, timeBase, m_errorText);
+        pipeline.reset();
+        if (SUCCEEDED(result) && !encoded.empty())
+            openCheck();
+        for (const PacketPtr &p : encoded)
+            if (SUCCEEDED(result))
+                result = writeChunk(p.get(), false);
+        return result;
+    };
     std::vector<PacketPtr> group;    // decode order: an I or P picture, then its B-frames
     std::vector<PacketPtr> sinceKey; // copied from the last key frame on, for the tail
     std::int64_t sinceKeyBytes = 0;
@@ -1624,22 +1656,20 @@ HRESULT SmartGroup::cutReordered(InputFile &in, const KVN_TimeLineClip &clip, in
                 return result;
             }
             gopStarted = true;
-            gopStart = timeOf(anchor);
-            if (codecId == AV_CODEC_ID_MPEG4)
-                headerVol = parseVol(anchor->data, static_cast<std::size_t>(anchor->size));
+            result = startHead(anchor);
+            if (FAILED(result))
+                return result;
         }
         if (phase == Phase::Head && !gopStarted) {
             phase = shown >= stop ? Phase::Done : phase; // nothing decodable yet
         } else if (phase == Phase::Head) {
             const bool copyFrom = key && shown >= start && shown < stop;
-            for (const PacketPtr &p : group) {
-                if (SUCCEEDED(result))
-                    result = decode(decoder.get(), p.get(), start, stop);
-                if (!copyFrom || p.get() != anchor)
-                    gopBytes += p->size;
-            }
-            if (SUCCEEDED(result) && (copyFrom || shown >= stop)) {
-                result = encode(gopBytes, std::min(shown, stop) - gopStart, headerVol);
+            for (const PacketPtr &p : group)
+                pipeline->push(p.get());
+            // Once the key frame that is copied (and the B-frames after it shown before it) or
+            // the end is in, every picture of the head has been decoded: the key frame is held.
+            if (copyFrom || shown >= stop) {
+                result = finishHead(std::min(shown, stop));
                 if (SUCCEEDED(result) && copyFrom)
                     result = copyKey(shown);
                 else
@@ -1717,11 +1747,8 @@ HRESULT SmartGroup::cutReordered(InputFile &in, const KVN_TimeLineClip &clip, in
     // At the end of the file the last I or P picture is shown one chunk after the last chunk.
     if (phase != Phase::Done)
         hr = resolve(lastVideo + frame);
-    if (SUCCEEDED(hr) && phase == Phase::Head && gopStarted) {
-        hr = decode(decoder.get(), nullptr, start, stop);
-        if (SUCCEEDED(hr))
-            hr = encode(gopBytes, std::min(lastVideo + frame, stop) - gopStart, headerVol);
-    }
+    if (SUCCEEDED(hr) && phase == Phase::Head && pipeline)
+        hr = finishHead(stop);
     closeCheck();
     length = chunks * frame;
     return hr;
