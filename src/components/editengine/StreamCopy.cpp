@@ -382,13 +382,13 @@ HRESULT SegmentCopier::emitOther(const AVPacket *p, bool final)
         return S_OK;
     if (end <= m_origin && !(end == t && t == m_origin))
         return S_OK;
-    const std::int64_t limit = final ? m_videoEnd : m_stop;
-    if (t >= limit)
-        return S_OK;
+    // Near the stop, what goes depends on the video's end, which may lie past the stop.
     if (!final && m_stop != kEnd && m_route.reference >= 0 && t >= m_stop - 2 * kSecond) {
         m_pending.push_back(clonePacket(p));
         return S_OK;
     }
+    if (t >= (final ? m_videoEnd : m_stop))
+        return S_OK;
     m_otherEnd = std::max(m_otherEnd, end);
     return send(p);
 }

@@ -149,6 +149,11 @@ TEST(EditEngineCut, GopAccurateCutsPlayRightInEveryContainer)
             EXPECT_TRUE(std::llabs(out.firstAudio - firstVideo) <= tolerance ||
                         std::llabs(out.firstAudio - out.firstVideo) <= tolerance)
                 << "audio " << out.firstAudio << " video " << firstVideo << " / " << out.firstVideo;
+            // And lasts as long as the pictures, those kept past the stop included (each end may
+            // overlap by up to a frame of audio).
+            const auto videoDuration = static_cast<std::int64_t>(out.frames.size()) * kFrame;
+            EXPECT_LE(std::llabs(out.audioDuration - videoDuration), 2 * tolerance)
+                << "audio " << out.audioDuration << " video " << videoDuration;
         }
     }
 }
