@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <functional>
 #include <set>
+#include <span>
 
 using namespace editengine;
 using clipwright::test::TestEnv;
@@ -106,14 +107,27 @@ TEST(EditEngineTransportStream, TheByteCopyKeepsThePicturesOfThePacketCopy)
         std::int64_t start;
         std::int64_t stop; // 0: to the end
     };
-    const Range ranges[] = {
+    const Range shortRanges[] = {
         {"start on a key frame", 480 * kMs, 1500 * kMs},
         {"start between key frames", 700 * kMs, 1500 * kMs},
         {"to the end", 700 * kMs, 0},
         {"at the very start", 0, 900 * kMs},
         {"inside one group", 1000 * kMs, 1100 * kMs},
     };
-    for (const char *fixture : {"ts_h264_aac.ts", "mpeg2_ts_2audio.ts"}) {
+    const Range longRanges[] = {
+        {"an end chosen while the middle is copied", 1300 * kMs, 22'500 * kMs},
+    };
+    struct Source
+    {
+        const char *fixture;
+        std::span<const Range> ranges;
+    };
+    const Source sources[] = {
+        {"ts_h264_aac.ts", shortRanges},
+        {"mpeg2_ts_2audio.ts", shortRanges},
+        {"ts_h264_aac_long.ts", longRanges},
+    };
+    for (const auto &[fixture, ranges] : sources) {
         const QString source = TestEnv::fixture(QString::fromLatin1(fixture));
         const std::set<int> sourcePids = [&] {
             const std::vector<int> all = packetPids(source);
