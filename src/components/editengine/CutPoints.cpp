@@ -13,6 +13,12 @@ AvPacketPtr clonePacket(const AVPacket *p)
     return AvPacketPtr(av_packet_clone(p));
 }
 
+// Streams the demuxer finds after `copied` was made (a program that gains one midway) are not copied.
+bool isCopied(const std::vector<int> &copied, int stream)
+{
+    return stream >= 0 && stream < static_cast<int>(copied.size()) && copied[stream] >= 0;
+}
+
 } // namespace
 
 std::int64_t to100ns(std::int64_t ts, AVRational tb)
@@ -45,7 +51,7 @@ HRESULT seekBefore(InputFile &in, const std::vector<int> &copied, std::int64_t t
         return hr;
     AVFormatContext *ctx = in.context();
     for (unsigned i = 0; i < ctx->nb_streams; ++i)
-        ctx->streams[i]->discard = copied[i] >= 0 ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+        ctx->streams[i]->discard = isCopied(copied, static_cast<int>(i)) ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     if (time <= 0)
         return S_OK;
     const std::int64_t ts = av_rescale_q(time, kTime100ns, AV_TIME_BASE_Q);
@@ -86,7 +92,7 @@ HRESULT findCleanStart(InputFile &in, const std::vector<int> &copied, int refere
             }
             in.markRead();
             const int si = packet->stream_index;
-            if (copied[si] < 0) {
+            if (!isCopied(copied, si)) {
                 av_packet_unref(packet.get());
                 continue;
             }

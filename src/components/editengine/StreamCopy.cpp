@@ -292,6 +292,13 @@ struct Route
 {
     std::vector<int> output;
     int reference = -1; // the input video stream that decides where cuts fall
+
+    // The output stream of an input stream, -1 when it is not copied; streams the demuxer finds
+    // after the route was built (a program that gains one midway) are not.
+    int outputOf(int stream) const
+    {
+        return stream >= 0 && stream < static_cast<int>(output.size()) ? output[stream] : -1;
+    }
 };
 
 struct SegmentSpec
@@ -442,7 +449,7 @@ HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QStri
     m_silent = spec.silent;
     if (m_silent) {
         for (unsigned i = 0; i < ctx->nb_streams; ++i) {
-            const int output = m_route.output[i];
+            const int output = m_route.outputOf(static_cast<int>(i));
             if (output < 0 || kindOf(ctx->streams[i]) != Kind::Audio)
                 continue;
             auto encoder = std::make_unique<SilenceEncoder>();
@@ -497,7 +504,7 @@ HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QStri
         }
         m_in.markRead();
         const int si = packet->stream_index;
-        if (m_route.output[si] < 0) {
+        if (m_route.outputOf(si) < 0) {
             av_packet_unref(packet.get());
             continue;
         }
@@ -511,7 +518,7 @@ HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QStri
                 if (SUCCEEDED(hr) && videoDone())
                     hr = flushPending(true);
             }
-        } else if (m_route.output[si] >= 0) {
+        } else if (m_route.outputOf(si) >= 0) {
             hr = emitOther(packet.get(), videoDone());
         }
         av_packet_unref(packet.get());
@@ -1005,7 +1012,7 @@ HRESULT GroupRunner::split(const KVN_TimeLineTask &splitTask)
     }
     AVFormatContext *ctx = m_in->context();
     for (unsigned i = 0; i < ctx->nb_streams; ++i)
-        ctx->streams[i]->discard = route.output[i] >= 0 ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+        ctx->streams[i]->discard = route.outputOf(static_cast<int>(i)) >= 0 ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
 
     QString extension = firstExtension(format);
     if (m_group.out_type == timeline::OutType::None || extension.isEmpty())
@@ -1085,7 +1092,7 @@ HRESULT GroupRunner::split(const KVN_TimeLineTask &splitTask)
         }
         m_in->markRead();
         const int si = packet->stream_index;
-        if (route.output[si] < 0) {
+        if (route.outputOf(si) < 0) {
             av_packet_unref(packet.get());
             continue;
         }

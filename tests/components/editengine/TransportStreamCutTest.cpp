@@ -1,5 +1,6 @@
 #include "MediaCheck.h"
 
+#include "components/editengine/CutPoints.h"
 #include "components/editengine/MediaIo.h"
 #include "components/editengine/StreamCopy.h"
 #include "components/editengine/TransportStreamCut.h"
@@ -181,6 +182,27 @@ TEST(EditEngineTransportStream, TheByteCopyKeepsThePicturesOfThePacketCopy)
                 EXPECT_TRUE(sourcePids.count(pid)) << "PID " << pid;
         }
     }
+}
+
+// A stream the demuxer finds midway, after the copied streams were chosen, is not read.
+TEST(EditEngineTransportStream, AStreamFoundMidwayIsNotRead)
+{
+    InputFile in;
+    QString errorText;
+    ASSERT_EQ(in.open(TestEnv::fixture(QStringLiteral("ts_gains_audio.ts")), errorText, InputMode::Header), S_OK);
+    const std::vector<int> copied(in.context()->nb_streams, 0);
+    AvPacketPtr packet(av_packet_alloc());
+    while (in.read(packet.get()) >= 0)
+        av_packet_unref(packet.get());
+    ASSERT_GT(in.context()->nb_streams, copied.size());
+    ASSERT_EQ(seekBefore(in, copied, 2 * kSecond, errorText), S_OK);
+    for (unsigned i = 0; i < in.context()->nb_streams; ++i)
+        EXPECT_EQ(in.context()->streams[i]->discard, i < copied.size() ? AVDISCARD_DEFAULT : AVDISCARD_ALL);
+    Context context;
+    CleanStart start;
+    ASSERT_EQ(findCleanStart(in, copied, 0, 9 * kSecond, context, start, errorText), S_OK);
+    for (const AvPacketPtr &p : start.others)
+        EXPECT_LT(static_cast<std::size_t>(p->stream_index), copied.size());
 }
 
 // A stopped, failed or measured byte copy follows the output rules: nothing under the final name,
