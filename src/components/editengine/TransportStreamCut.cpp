@@ -387,6 +387,7 @@ private:
     AvPacketPtr m_packet{av_packet_alloc()};
 
     std::int64_t m_firstPacket = 0;
+    bool m_streamsAdded = false;      // the program gained a stream after the tables read: nobody chose it
     bool m_headFromFileStart = false; // the key frame's search read from the first packet
     Section m_pat, m_pmt;
     int m_pmtPid = -1;
@@ -424,6 +425,8 @@ HRESULT Cut::nextVideoPacket(bool &eof)
             eof = m_in.atEnd(r);
             return eof ? S_OK : readFailed(r);
         }
+        if (m_packet->stream_index >= static_cast<int>(m_request.copied.size()))
+            m_streamsAdded = true;
         if (m_packet->stream_index == m_request.video)
             return S_OK;
         for (AudioTrack &a : m_audio)
@@ -1088,7 +1091,7 @@ HRESULT Cut::headRegion()
         const std::int64_t afterFirst = plan.afterFirst < 0 ? size : plan.afterFirst;
         m_headTo = std::max(m_headTo, edited ? afterFirst : plan.firstPes + kPacketSize);
     }
-    return onGrid(m_headFrom) && onGrid(m_headTo) && !m_file.error() ? S_OK : S_FALSE;
+    return onGrid(m_headFrom) && onGrid(m_headTo) && !m_file.error() && !m_streamsAdded ? S_OK : S_FALSE;
 }
 
 // The tail's edited PES and its region: from the first packet left out or edited.
@@ -1106,7 +1109,16 @@ HRESULT Cut::tailRegion()
         const std::int64_t afterLast = plan.afterLast < 0 ? size : plan.afterLast;
         m_tailFrom = std::min(m_tailFrom, edited ? plan.lastPes : afterLast);
     }
-    return onGrid(m_tailFrom) && !m_file.error() ? S_OK : S_FALSE;
+    if (!onGrid(m_tailFrom) || m_file.error() || m_streamsAdded)
+        return S_FALSE;
+    // A program whose tables changed by the end may hold streams nobody chose, which the middle's
+    // copy would carry: the packet copy decides.
+    const std::int64_t back =
+        std::min<std::int64_t>((m_tailFrom - m_videoStart) / kPacketSize, kReadWindow / kPacketSize);
+    Section later;
+    if (firstSection(m_file, m_tailFrom - back * kPacketSize, m_pmtPid, later) && later.bytes != m_pmt.bytes)
+        return S_FALSE;
+    return m_file.error() ? S_FALSE : S_OK;
 }
 
 HRESULT Cut::run(const std::function<void(int)> &progress)

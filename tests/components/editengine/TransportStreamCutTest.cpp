@@ -184,6 +184,37 @@ TEST(EditEngineTransportStream, TheByteCopyKeepsThePicturesOfThePacketCopy)
     }
 }
 
+// Streams the user did not choose stay out of the output, a stream that only the tables of the
+// second half of the file list included.
+TEST(EditEngineTransportStream, StreamsNobodyChoseStayOut)
+{
+    struct Case
+    {
+        const char *fixture;
+        int audio; // the streams chosen: 0 none, 1 the first
+        std::int64_t stop;
+        int audioStreams;
+    };
+    const Case cases[] = {
+        {"ts_gains_audio.ts", 0, 10'500 * kMs, 0},
+        {"mpeg2_ts_2audio.ts", 1, 1500 * kMs, 1},
+    };
+    const QString dir = TestEnv::makeTempDir();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const QString output = dir + QStringLiteral("/") + QString::fromLatin1(c.fixture);
+        KVN_TimeLines job;
+        job.timelines.push_back(enginetest::trimTask(TestEnv::fixture(QString::fromLatin1(c.fixture)), output,
+                                                     700 * kMs, c.stop, 0, -1, c.audio));
+        const enginetest::JobRun run = enginetest::runJob(job);
+        ASSERT_EQ(run.sequence, QStringLiteral("ST")) << run.errorText.toStdString();
+        const Decoded out = enginetest::decodeFile(output);
+        ASSERT_TRUE(out.ok);
+        EXPECT_FALSE(out.frames.empty());
+        EXPECT_EQ(out.audioStreams, c.audioStreams);
+    }
+}
+
 // A stream the demuxer finds midway, after the copied streams were chosen, is not read.
 TEST(EditEngineTransportStream, AStreamFoundMidwayIsNotRead)
 {
