@@ -584,7 +584,7 @@ int OutputFile::copyRange(int fd, std::int64_t offset, std::int64_t length)
     return 0;
 }
 
-HRESULT OutputFile::commit(QString &errorText)
+HRESULT OutputFile::commit(QString &errorText, const BeforeRename &beforeRename)
 {
     if (m_io)
         avio_flush(m_io);
@@ -604,6 +604,13 @@ HRESULT OutputFile::commit(QString &errorText)
         return closeError == ENOSPC ? E_DISK_FULL : platform::hresultFromErrno(closeError);
     }
     m_fd = -1;
+    if (beforeRename) {
+        const HRESULT hr = beforeRename(m_temp);
+        if (hr != S_OK) {
+            discard();
+            return hr;
+        }
+    }
     if (std::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_final).constData()) != 0) {
         const int renameError = errno;
         errorText =
@@ -829,7 +836,7 @@ HRESULT Muxer::writeFiltered(AVPacket *packet, Stream &stream, AVRational timeBa
     return S_OK;
 }
 
-HRESULT Muxer::finish(QString &errorText)
+HRESULT Muxer::finish(QString &errorText, const OutputFile::BeforeRename &beforeRename)
 {
     if (!m_ctx)
         return E_UNEXPECTED;
@@ -856,7 +863,7 @@ HRESULT Muxer::finish(QString &errorText)
         discard();
         return hr;
     }
-    const HRESULT hr = m_file.commit(errorText);
+    const HRESULT hr = m_file.commit(errorText, beforeRename);
     discard();
     return hr;
 }

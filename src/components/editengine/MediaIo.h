@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -110,8 +111,11 @@ public:
     OutputFile &operator=(const OutputFile &) = delete;
 
     [[nodiscard]] HRESULT open(const QString &finalPath, bool measureOnly, QString &errorText);
+    // Work on the complete file under its temporary name (the path given) before it is renamed; any
+    // result but S_OK discards the file and is returned.
+    using BeforeRename = std::function<HRESULT(const QString &)>;
     // Flushes, closes and renames the temporary file to the final name.
-    [[nodiscard]] HRESULT commit(QString &errorText);
+    [[nodiscard]] HRESULT commit(QString &errorText, const BeforeRename &beforeRename = {});
     // Closes and deletes the temporary file; nothing is left under the final name.
     void discard();
 
@@ -184,7 +188,7 @@ public:
     // Takes a reference of the packet's data; the caller keeps its packet.
     [[nodiscard]] HRESULT write(const AVPacket *packet, int outputStream, AVRational inputTimeBase,
                                 std::int64_t shift100ns);
-    [[nodiscard]] HRESULT finish(QString &errorText);
+    [[nodiscard]] HRESULT finish(QString &errorText, const OutputFile::BeforeRename &beforeRename = {});
     void discard();
 
     bool created() const { return m_ctx != nullptr; }

@@ -1826,24 +1826,23 @@ HRESULT SmartGroup::run(QString &note)
         m_context.setOutputSize(m_mux.bytes());
     }
 
-    HRESULT hr = m_mux.finish(m_errorText);
-
-    if (FAILED(hr) || m_context.measureOnly())
-        return hr;
-    if (!m_rooms.empty()) {
-        hr = fillRooms(path, m_rooms, m_errorText);
-
-        if (FAILED(hr))
-            return hr;
-    }
-    for (std::size_t i = 0; i < m_checks.size(); ++i) {
-        QString what;
-        if (!m_checks[i]->passed(what)) {
-            note = QStringLiteral("seam %1 %2").arg(i + 1).arg(what);
-            return S_FALSE;
+    // The file keeps its temporary name until its rooms are filled and its seams pass, so that a
+    // failure leaves nothing under the output's name (nor replaces a file there).
+    return m_mux.finish(m_errorText, [&](const QString &written) {
+        if (!m_rooms.empty()) {
+            const HRESULT filled = fillRooms(written, m_rooms, m_errorText);
+            if (FAILED(filled))
+                return filled;
         }
-    }
-    return S_OK;
+        for (std::size_t i = 0; i < m_checks.size(); ++i) {
+            QString what;
+            if (!m_checks[i]->passed(what)) {
+                note = QStringLiteral("seam %1 %2").arg(i + 1).arg(what);
+                return S_FALSE;
+            }
+        }
+        return S_OK;
+    });
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "MediaCheck.h"
 
 #include "components/editengine/CEditEngineControl.h"
+#include "components/editengine/MediaIo.h"
 
 #include "common/TestEnv.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -315,5 +317,46 @@ TEST(SmartCutTest, CutsAtTheFramesAsked)
             ASSERT_NE(cut.firstAudio, INT64_MIN);
             EXPECT_LE(std::abs(cut.firstAudio - cut.pictures[0].time), std::max<std::int64_t>(cut.audioFrame, kFrame));
         }
+    }
+}
+
+// The pictures encoded again are written into the finished file while it still has its temporary
+// name: the work sees the complete bytes there, nothing is under the final name yet, and a result
+// other than S_OK leaves no file at all.
+TEST(SmartCutTest, FinishedFileIsWorkedOnBeforeItIsRenamed)
+{
+    const QString dir = TestEnv::makeTempDir();
+    const QString path = dir + QStringLiteral("/out.avi");
+    for (const HRESULT result : {S_OK, S_FALSE, E_FAIL}) {
+        SCOPED_TRACE(result);
+        QString errorText;
+        OutputFile out;
+        ASSERT_EQ(out.open(path, false, errorText), S_OK);
+        avio_write(out.io(), reinterpret_cast<const unsigned char *>("ROOMROOM"), 8);
+        QByteArray seen;
+        bool finalExisted = true;
+        const HRESULT hr = out.commit(errorText, [&](const QString &written) {
+            finalExisted = QFileInfo::exists(path);
+            QFile file(written);
+            if (!file.open(QIODevice::ReadWrite))
+                return E_FAIL;
+            seen = file.read(8);
+            file.seek(4);
+            file.write("FULL");
+            return result;
+        });
+        EXPECT_EQ(hr, result);
+        EXPECT_EQ(seen, QByteArray("ROOMROOM"));
+        EXPECT_FALSE(finalExisted);
+        QFile file(path);
+        if (result == S_OK) {
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), QByteArray("ROOMFULL"));
+        } else {
+            EXPECT_FALSE(file.exists());
+        }
+        EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden),
+                  result == S_OK ? QStringList{QStringLiteral("out.avi")} : QStringList{});
+        QFile::remove(path);
     }
 }
