@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <atomic>
@@ -417,6 +418,8 @@ std::int64_t indexedBitRate(const AVFormatContext *ctx, AVStream *st, std::int64
     return st->codecpar->bit_rate > 0 ? st->codecpar->bit_rate : ctx->bit_rate;
 }
 
+constexpr int kRoomMarkSize = 20;
+
 // MPEG-4 Part 2 in AVI: the head's pictures take the places of packets of a size fixed before they
 // are encoded ("room"), so the copy need not wait for them. Each picture is intra coded to fit and
 // stuffed to the size; once the file is complete the room is found by its marks and overwritten.
@@ -438,22 +441,22 @@ int roomForHead(AVStream *vs, int keySize, std::int64_t from, int next, std::vec
         places.push_back(e->timestamp);
         largest = std::max(largest, e->size);
     }
-    if (places.empty() || largest > (1 << 24))
+    if (places.empty() || largest > (1 << 24) || largest * 2 < kRoomMarkSize)
         return 0;
     return (largest * 2 + 1) & ~1;
 }
 
-// The mark at the start of a room's packet: what no encoded picture starts with, the room and the
+// The mark at the start of a room's packet: four zero bytes, which no encoded picture starts with,
+// a token drawn for each output, so that no copied chunk can carry the same, the room and the
 // picture.
-constexpr std::uint8_t kRoomMark[8] = {0x00, 0x00, 0x00, 0x00, 'R', 'O', 'O', 'M'};
-constexpr int kRoomMarkSize = 16;
-
-void writeRoomMark(std::uint8_t *data, std::uint32_t room, std::uint32_t picture)
+void writeRoomMark(std::uint8_t *data, std::uint64_t token, std::uint32_t room, std::uint32_t picture)
 {
-    std::copy(std::begin(kRoomMark), std::end(kRoomMark), data);
+    std::fill(data, data + 4, std::uint8_t{0});
+    for (int i = 0; i < 8; ++i)
+        data[4 + i] = static_cast<std::uint8_t>(token >> (8 * i));
     for (int i = 0; i < 4; ++i) {
-        data[8 + i] = static_cast<std::uint8_t>(room >> (8 * i));
-        data[12 + i] = static_cast<std::uint8_t>(picture >> (8 * i));
+        data[12 + i] = static_cast<std::uint8_t>(room >> (8 * i));
+        data[16 + i] = static_cast<std::uint8_t>(picture >> (8 * i));
     }
 }
 
@@ -1009,14 +1012,22 @@ private:
     std::vector<std::unique_ptr<SeamCheck>> m_checks;
     SeamCheck *m_collecting = nullptr;
     std::vector<std::vector<PacketPtr>> m_rooms; // by room: the packets written into it at the end
+    const std::uint64_t m_roomToken = QRandomGenerator::system()->generate64();
 };
 
-// Writes each room's packets over the packets that kept it, found by walking the file's chunks.
-HRESULT fillRooms(const QString &path, const std::vector<std::vector<PacketPtr>> &rooms, QString &errorText)
+// Writes each room's packets over the packets that kept it, found by walking the file's chunks:
+// the video stream's chunks that start with the output's mark, each picture once.
+HRESULT fillRooms(const QString &path, const std::vector<std::vector<PacketPtr>> &rooms, std::uint64_t token,
+                  QString &errorText)
 {
     std::size_t left = 0;
-    for (const std::vector<PacketPtr> &room : rooms)
+    std::vector<std::vector<bool>> filled;
+    for (const std::vector<PacketPtr> &room : rooms) {
         left += room.size();
+        filled.emplace_back(room.size(), false);
+    }
+    std::uint8_t expected[kRoomMarkSize];
+    writeRoomMark(expected, token, 0, 0);
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
     struct stat info
     {};
@@ -1046,15 +1057,18 @@ HRESULT fillRooms(const QString &path, const std::vector<std::vector<PacketPtr>>
             continue;
         }
         std::uint8_t mark[kRoomMarkSize];
-        if (size >= kRoomMarkSize && readAt(at + 8, mark, kRoomMarkSize) &&
-            std::equal(std::begin(kRoomMark), std::end(kRoomMark), mark)) {
-            const std::uint32_t room = le32(mark + 8);
-            const std::uint32_t picture = le32(mark + 12);
-            if (room < rooms.size() && picture < rooms[room].size() &&
+        const bool video = std::equal(header, header + 2, "00") &&
+                           (std::equal(header + 2, header + 4, "dc") || std::equal(header + 2, header + 4, "db"));
+        if (video && size >= kRoomMarkSize && readAt(at + 8, mark, kRoomMarkSize) &&
+            std::equal(mark, mark + 12, expected)) {
+            const std::uint32_t room = le32(mark + 12);
+            const std::uint32_t picture = le32(mark + 16);
+            if (room < rooms.size() && picture < rooms[room].size() && !filled[room][picture] &&
                 rooms[room][picture]->size == static_cast<int>(size)) {
                 const AVPacket *p = rooms[room][picture].get();
                 if (::pwrite(fd, p->data, static_cast<std::size_t>(p->size), at + 8) != p->size)
                     hr = platform::hresultFromErrno(errno);
+                filled[room][picture] = true;
                 --left;
             }
         }
@@ -1258,7 +1272,7 @@ HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int cli
             if (!placeholder || av_new_packet(placeholder.get(), budget) < 0)
                 return E_OUTOFMEMORY;
             std::fill(placeholder->data, placeholder->data + budget, std::uint8_t{0});
-            writeRoomMark(placeholder->data, room, static_cast<std::uint32_t>(k));
+            writeRoomMark(placeholder->data, m_roomToken, room, static_cast<std::uint32_t>(k));
             placeholder->pts = placeholder->dts = places[k];
             placeholder->duration = av_rescale_q(frameDuration, kTime100ns, vs->time_base);
             placeholder->flags = AV_PKT_FLAG_KEY;
@@ -1830,7 +1844,7 @@ HRESULT SmartGroup::run(QString &note)
     // failure leaves nothing under the output's name (nor replaces a file there).
     return m_mux.finish(m_errorText, [&](const QString &written) {
         if (!m_rooms.empty()) {
-            const HRESULT filled = fillRooms(written, m_rooms, m_errorText);
+            const HRESULT filled = fillRooms(written, m_rooms, m_roomToken, m_errorText);
             if (FAILED(filled))
                 return filled;
         }
