@@ -22,6 +22,7 @@
 #include <thread>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -126,6 +127,19 @@ int vopType(const AVPacket *p)
         if (p->data[i] == 0 && p->data[i + 1] == 0 && p->data[i + 2] == 1 && p->data[i + 3] == 0xB6)
             return p->data[i + 4] >> 6;
     return -1;
+}
+
+// Whether an MPEG-4 Part 2 packet holds a video object layer header before its first picture.
+bool hasVolHeader(const AVPacket *p)
+{
+    for (int i = 0; i + 3 < p->size; ++i)
+        if (p->data[i] == 0 && p->data[i + 1] == 0 && p->data[i + 2] == 1) {
+            if (p->data[i + 3] == 0xB6)
+                return false;
+            if ((p->data[i + 3] & 0xF0) == 0x20)
+                return true;
+        }
+    return false;
 }
 
 bool containsText(const std::uint8_t *data, int size, QByteArrayView text)
@@ -1012,6 +1026,11 @@ private:
     std::vector<std::unique_ptr<SeamCheck>> m_checks;
     SeamCheck *m_collecting = nullptr;
     std::vector<std::vector<PacketPtr>> m_rooms; // by room: the packets written into it at the end
+    // The stream header of a file joined after the first (MPEG-4 Part 2), due before its first
+    // copied picture when no picture encoded again, which carries its own, comes first: the
+    // output's header is the first file's, and the copied pictures need their own options.
+    QByteArray m_clipHeader;
+    bool m_headerDue = false;
     const std::uint64_t m_roomToken = QRandomGenerator::system()->generate64();
 };
 
@@ -1085,6 +1104,17 @@ HRESULT fillRooms(const QString &path, const std::vector<std::vector<PacketPtr>>
 
 HRESULT SmartGroup::writeVideo(const AVPacket *p, AVRational timeBase, std::int64_t shift, bool copied)
 {
+    PacketPtr withHeader;
+    if (std::exchange(m_headerDue, false) && copied && !m_clipHeader.isEmpty() && !hasVolHeader(p)) {
+        withHeader.reset(av_packet_alloc());
+        const int size = static_cast<int>(m_clipHeader.size());
+        if (!withHeader || av_new_packet(withHeader.get(), size + p->size) < 0 ||
+            av_packet_copy_props(withHeader.get(), p) < 0)
+            return E_OUTOFMEMORY;
+        std::copy(m_clipHeader.begin(), m_clipHeader.end(), withHeader->data);
+        std::copy(p->data, p->data + p->size, withHeader->data + size);
+        p = withHeader.get();
+    }
     if (m_collecting) {
         m_collecting->add(p, copied);
         if (m_collecting->copied() >= kCopiedChecked)
@@ -1267,6 +1297,7 @@ HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int cli
         const std::uint32_t room = static_cast<std::uint32_t>(m_rooms.size());
         HRESULT hr = S_OK;
         roomWritten = true;
+        m_headerDue = false; // the pictures in the room carry the header
         for (std::size_t k = 0; SUCCEEDED(hr) && k < places.size(); ++k) {
             PacketPtr placeholder(av_packet_alloc());
             if (!placeholder || av_new_packet(placeholder.get(), budget) < 0)
@@ -1833,6 +1864,8 @@ HRESULT SmartGroup::run(QString &note)
             return VFW_E_INVALIDMEDIATYPE;
         }
         std::int64_t length = 0;
+        m_headerDue = i > 0 && videoPar->codec_id == AV_CODEC_ID_MPEG4;
+        m_clipHeader = QByteArray(reinterpret_cast<const char *>(videoPar->extradata), videoPar->extradata_size);
         hr = reordered ? cutReordered(in, clip, i, offset, length) : cutClip(in, clip, i, offset, length);
         if (FAILED(hr))
             return hr;

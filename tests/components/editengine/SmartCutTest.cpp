@@ -204,11 +204,107 @@ bool writePacked(const QString &source, const QString &target)
     return ok;
 }
 
+// Pictures [first, end) of a source by their number; a range from 0 stands for the second key frame
+// and the 6 pictures from it.
+struct Range
+{
+    int first, end;
+};
+
+struct Fragment
+{
+    QString source;
+    const Decoding *original = nullptr;
+    Range range;
+};
+
+// Cuts the fragments, one clip each, into `output` at frame accuracy and checks that it holds exactly
+// the pictures asked, the ones encoded again close to the source, the copied ones bit-identical,
+// with rising times and the audio starting within one audio frame of the video, and that no
+// fallback to key-frame accuracy was logged.
+void checkCut(const std::vector<Fragment> &fragments, const QString &output, const QString &dir)
+{
+    KVN_TimeLines root;
+    root.timelines.push_back(enginetest::trimTask(fragments.front().source, output, 0, 0));
+    KVN_TimeLineTrack &track = root.timelines[0].groups[0].tracks[0];
+    track.accuracy = timeline::Accuracy::Frame;
+    track.SetClipCount(static_cast<int>(fragments.size()));
+    // The source pictures the output must hold, and whether each is copied.
+    std::vector<const Picture *> expected;
+    std::vector<bool> copied;
+    QString name;
+    for (std::size_t k = 0; k < fragments.size(); ++k) {
+        const std::vector<Picture> &original = fragments[k].original->pictures;
+        Range range = fragments[k].range;
+        if (range.first == 0)
+            for (int i = 1; i < static_cast<int>(original.size()); ++i)
+                if (original[i].intra) {
+                    range = {i, i + 6};
+                    break;
+                }
+        name +=
+            QStringLiteral(" %1 %2..%3").arg(QFileInfo(fragments[k].source).fileName()).arg(range.first).arg(range.end);
+        track.clips[k].src = fragments[k].source;
+        track.clips[k].start = original[range.first].time;
+        track.clips[k].stop = original[range.end].time;
+        // Copied: from the first key frame at or after the start; the B-frames after the last I or
+        // P picture before the end refer to one after it and are encoded again.
+        int firstCopied = range.end;
+        for (int i = range.first; i < range.end; ++i)
+            if (original[i].intra) {
+                firstCopied = i;
+                break;
+            }
+        int lastCopied = range.end - 1;
+        while (lastCopied > firstCopied && original[lastCopied].bidirectional)
+            --lastCopied;
+        for (int i = range.first; i < range.end; ++i) {
+            expected.push_back(&original[i]);
+            copied.push_back(i >= firstCopied && i <= lastCopied);
+        }
+    }
+    SCOPED_TRACE(name.toStdString());
+    auto engine = platform::makeCom<CEditEngineControl>();
+    auto config = ComPtr<IEditEngineControl>(engine.get()).as<IModuleConfig>(IID_IModuleConfig);
+    auto recorder = platform::makeCom<Recorder>();
+    ASSERT_EQ(engine->SetCallback(recorder.get()), S_OK);
+    const Variant logFolder(dir);
+    ASSERT_EQ(config->SetValue(&Param::LogFolder, &logFolder), S_OK);
+    const Variant job(enginetest::jobText(root));
+    ASSERT_EQ(config->SetValue(&Param::JobText, &job), S_OK);
+    ASSERT_EQ(engine->Start(), S_OK);
+    ASSERT_TRUE(recorder->waitForStops(1));
+    ASSERT_EQ(engine->SetCallback(nullptr), S_OK);
+    ASSERT_EQ(recorder->sequence(), QStringLiteral("ST")) << recorder->events()[1].text.toStdString();
+    // A fallback to key-frame accuracy would be logged.
+    QFile log(dir + QStringLiteral("/KVN_EditEngine.log"));
+    if (log.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << log.readAll().toStdString();
+        log.remove();
+    }
+
+    const Decoding cut = decodeAll(output);
+    EXPECT_EQ(cut.errors, 0);
+    ASSERT_EQ(cut.pictures.size(), expected.size());
+    for (std::size_t i = 0; i < cut.pictures.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Picture &out = cut.pictures[i];
+        const Picture &in = *expected[i];
+        // One picture every frame from the first (a container may start it after 0).
+        EXPECT_NEAR(out.time - cut.pictures[0].time, static_cast<std::int64_t>(i) * kFrame, kFrame / 4);
+        if (copied[i]) {
+            EXPECT_EQ(out.luma, in.luma);
+        } else {
+            EXPECT_GT(psnr(out.luma, in.luma), 35.0);
+        }
+    }
+    ASSERT_NE(cut.firstAudio, INT64_MIN);
+    EXPECT_LE(std::abs(cut.firstAudio - cut.pictures[0].time), std::max<std::int64_t>(cut.audioFrame, kFrame));
+}
+
 } // namespace
 
-// Frame-accurate cuts of each codec: the output holds exactly the pictures asked, the ones encoded
-// again close to the source, the copied ones bit-identical, with rising times and the audio
-// starting within one audio frame of the video.
+// Frame-accurate cuts of each codec.
 TEST(SmartCutTest, CutsAtTheFramesAsked)
 {
     const QString dir = TestEnv::makeTempDir();
@@ -225,14 +321,10 @@ TEST(SmartCutTest, CutsAtTheFramesAsked)
                                     "avi_mpeg4_bframes_closed.avi",
                                     "avi_mpeg4_bframes_qpel.avi",
                                     "packed"};
-    // Pictures [first, end) by their number in the source; the fixtures have a key frame every 10
-    // or 12 pictures, so the first range starts inside a group and ends inside another, the second
-    // starts on a key frame, the third lies inside the first group and the fourth ends on a key
-    // frame (with B-frames, the two before it refer to it); the last case joins two fragments.
-    struct Range
-    {
-        int first, end;
-    };
+    // The fixtures have a key frame every 10 or 12 pictures, so the first range starts inside a
+    // group and ends inside another, the second starts on a key frame, the third lies inside the
+    // first group and the fourth ends on a key frame (with B-frames, the two before it refer to
+    // it); the last case joins two fragments.
     const std::vector<std::vector<Range>> cases = {{{13, 33}}, {{0, 6}},  {{3, 9}},
                                                    {{5, 24}},  {{4, 16}}, {{13, 20}, {30, 40}}};
     for (const char *fixture : fixtures) {
@@ -241,82 +333,44 @@ TEST(SmartCutTest, CutsAtTheFramesAsked)
         const Decoding original = decodeAll(source);
         ASSERT_EQ(original.pictures.size(), 50u) << fixture;
         for (std::size_t c = 0; c < cases.size(); ++c) {
-            const QString output = dir + QStringLiteral("/cut_%1_").arg(c) + QLatin1String(fixture);
-            KVN_TimeLines root;
-            root.timelines.push_back(enginetest::trimTask(source, output, 0, 0));
-            KVN_TimeLineTrack &track = root.timelines[0].groups[0].tracks[0];
-            track.accuracy = timeline::Accuracy::Frame;
-            track.SetClipCount(static_cast<int>(cases[c].size()));
-            // The source pictures the output must hold, and whether each is copied.
-            std::vector<int> expected;
-            std::vector<bool> copied;
-            QString name = QLatin1String(fixture);
-            for (std::size_t k = 0; k < cases[c].size(); ++k) {
-                Range range = cases[c][k];
-                if (range.first == 0) // the second key frame and the 6 pictures from it
-                    for (int i = 1; i < 50; ++i)
-                        if (original.pictures[i].intra) {
-                            range = {i, i + 6};
-                            break;
-                        }
-                name += QStringLiteral(" %1..%2").arg(range.first).arg(range.end);
-                track.clips[k].src = source;
-                track.clips[k].start = original.pictures[range.first].time;
-                track.clips[k].stop = original.pictures[range.end].time;
-                // Copied: from the first key frame at or after the start; the B-frames after the
-                // last I or P picture before the end refer to one after it and are encoded again.
-                int firstCopied = range.end;
-                for (int i = range.first; i < range.end; ++i)
-                    if (original.pictures[i].intra) {
-                        firstCopied = i;
-                        break;
-                    }
-                int lastCopied = range.end - 1;
-                while (lastCopied > firstCopied && original.pictures[lastCopied].bidirectional)
-                    --lastCopied;
-                for (int i = range.first; i < range.end; ++i) {
-                    expected.push_back(i);
-                    copied.push_back(i >= firstCopied && i <= lastCopied);
-                }
-            }
-            SCOPED_TRACE(name.toStdString());
-            auto engine = platform::makeCom<CEditEngineControl>();
-            auto config = ComPtr<IEditEngineControl>(engine.get()).as<IModuleConfig>(IID_IModuleConfig);
-            auto recorder = platform::makeCom<Recorder>();
-            ASSERT_EQ(engine->SetCallback(recorder.get()), S_OK);
-            const Variant logFolder(dir);
-            ASSERT_EQ(config->SetValue(&Param::LogFolder, &logFolder), S_OK);
-            const Variant job(enginetest::jobText(root));
-            ASSERT_EQ(config->SetValue(&Param::JobText, &job), S_OK);
-            ASSERT_EQ(engine->Start(), S_OK);
-            ASSERT_TRUE(recorder->waitForStops(1));
-            ASSERT_EQ(engine->SetCallback(nullptr), S_OK);
-            ASSERT_EQ(recorder->sequence(), QStringLiteral("ST")) << recorder->events()[1].text.toStdString();
-            // A fallback to key-frame accuracy would be logged.
-            QFile log(dir + QStringLiteral("/KVN_EditEngine.log"));
-            if (log.open(QIODevice::ReadOnly)) {
-                ADD_FAILURE() << log.readAll().toStdString();
-                log.remove();
-            }
-
-            const Decoding cut = decodeAll(output);
-            EXPECT_EQ(cut.errors, 0);
-            ASSERT_EQ(cut.pictures.size(), expected.size());
-            for (std::size_t i = 0; i < cut.pictures.size(); ++i) {
-                SCOPED_TRACE(i);
-                const Picture &out = cut.pictures[i];
-                const Picture &in = original.pictures[expected[i]];
-                // One picture every frame from the first (a container may start it after 0).
-                EXPECT_NEAR(out.time - cut.pictures[0].time, static_cast<std::int64_t>(i) * kFrame, kFrame / 4);
-                if (copied[i]) {
-                    EXPECT_EQ(out.luma, in.luma);
-                } else {
-                    EXPECT_GT(psnr(out.luma, in.luma), 35.0);
-                }
-            }
-            ASSERT_NE(cut.firstAudio, INT64_MIN);
-            EXPECT_LE(std::abs(cut.firstAudio - cut.pictures[0].time), std::max<std::int64_t>(cut.audioFrame, kFrame));
+            std::vector<Fragment> fragments;
+            for (const Range &range : cases[c])
+                fragments.push_back({source, &original, range});
+            checkCut(fragments, dir + QStringLiteral("/cut_%1_").arg(c) + QLatin1String(fixture), dir);
         }
+    }
+}
+
+// Fragments of two files joined: each file's head is encoded again and its pictures copied under
+// the first file's stream header.
+TEST(SmartCutTest, JoinsFragmentsOfTwoFiles)
+{
+    const QString dir = TestEnv::makeTempDir();
+    const QString packed = dir + QStringLiteral("/avi_mpeg4_bframes_packed.avi");
+    ASSERT_TRUE(writePacked(TestEnv::fixture(QStringLiteral("avi_mpeg4_bframes.avi")), packed));
+    const auto path = [&](const char *name) {
+        return QByteArray(name) == "packed" ? packed : TestEnv::fixture(QString::fromLatin1(name));
+    };
+    struct Join
+    {
+        const char *first, *second;
+        Range secondRange;
+    };
+    // The second fragment starts inside a group, or on a key frame (nothing encoded again before it).
+    const Join joins[] = {{"avi_mpeg4_mp3.avi", "avi_mpeg4_qpel.avi", {30, 40}},
+                          {"avi_mpeg4_mp3.avi", "avi_mpeg4_qpel.avi", {0, 6}},
+                          {"avi_mpeg4_qpel.avi", "avi_mpeg4_mp3.avi", {0, 6}},
+                          {"avi_mpeg4_bframes.avi", "avi_mpeg4_bframes_closed.avi", {30, 40}},
+                          {"avi_mpeg4_bframes_closed.avi", "packed", {30, 40}},
+                          {"packed", "avi_mpeg4_bframes_qpel.avi", {30, 40}},
+                          {"avi_mpeg4_bframes.avi", "avi_mpeg4_bframes_qpel.avi", {0, 6}},
+                          {"wmv_wmv2_wmav2.wmv", "wmv_wmv2_wmav2.wmv", {30, 40}}};
+    for (std::size_t c = 0; c < std::size(joins); ++c) {
+        const Decoding first = decodeAll(path(joins[c].first));
+        const Decoding second = decodeAll(path(joins[c].second));
+        const QString output = dir + QStringLiteral("/join_%1.").arg(c) + QFileInfo(path(joins[c].first)).suffix();
+        checkCut({{path(joins[c].first), &first, {13, 20}}, {path(joins[c].second), &second, joins[c].secondRange}},
+                 output, dir);
     }
 }
 
