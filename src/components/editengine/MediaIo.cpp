@@ -264,18 +264,7 @@ int InputFile::read(AVPacket *packet)
     if (r < 0)
         return readFailed() ? m_io->error : r;
     m_atStart = false;
-    const auto si = static_cast<std::size_t>(packet->stream_index);
-    if ((packet->flags & AV_PKT_FLAG_KEY) && packet->size > 0 && si < m_keyChecks.size() && m_keyChecks[si]) {
-        KeyCheck &check = *m_keyChecks[si];
-        std::uint8_t *frame = nullptr;
-        int frameSize = 0;
-        av_parser_parse2(check.parser, check.codec, &frame, &frameSize, packet->data, packet->size, AV_NOPTS_VALUE,
-                         AV_NOPTS_VALUE, -1);
-        const int key = check.parser->key_frame;
-        const AVPictureType type = static_cast<AVPictureType>(check.parser->pict_type);
-        if (key == 0 || (key < 0 && type != AV_PICTURE_TYPE_I && type != AV_PICTURE_TYPE_NONE))
-            packet->flags &= ~AV_PKT_FLAG_KEY;
-    }
+    checkKey(packet);
     if (m_nextDts.size() != m_ctx->nb_streams)
         m_nextDts.assign(m_ctx->nb_streams, 0);
     std::int64_t &next = m_nextDts[packet->stream_index];
@@ -295,6 +284,33 @@ int InputFile::read(AVPacket *packet)
         next = packet->dts + std::max<std::int64_t>(1, packet->duration);
     }
     return r;
+}
+
+void InputFile::checkKey(AVPacket *packet)
+{
+    // Flags proved right a few times are trusted for the pictures they leave out.
+    constexpr int kProved = 3;
+    const auto si = static_cast<std::size_t>(packet->stream_index);
+    if (si >= m_keyChecks.size() || !m_keyChecks[si] || packet->size <= 0)
+        return;
+    KeyCheck &check = *m_keyChecks[si];
+    const bool flagged = packet->flags & AV_PKT_FLAG_KEY;
+    if (!flagged && check.agreed >= kProved && !check.wrong)
+        return;
+    std::uint8_t *frame = nullptr;
+    int frameSize = 0;
+    av_parser_parse2(check.parser, check.codec, &frame, &frameSize, packet->data, packet->size, AV_NOPTS_VALUE,
+                     AV_NOPTS_VALUE, -1);
+    // As the demuxer decides with its parser.
+    const int known = check.parser->key_frame;
+    const AVPictureType type = static_cast<AVPictureType>(check.parser->pict_type);
+    const bool key =
+        known == 1 || (known < 0 && (type == AV_PICTURE_TYPE_I || (type == AV_PICTURE_TYPE_NONE && flagged)));
+    if (key != flagged)
+        check.wrong = true;
+    else if (key)
+        ++check.agreed;
+    packet->flags = key ? packet->flags | AV_PKT_FLAG_KEY : packet->flags & ~AV_PKT_FLAG_KEY;
 }
 
 HRESULT InputFile::rewind(QString &errorText)

@@ -72,7 +72,9 @@ public:
 
 private:
     // Checks the key frames a container flags on a video stream read without the demuxer's parser,
-    // as the parser would have: some files flag every picture (an MP4 without its table of key frames).
+    // as the parser would have: some files flag every picture (an MP4 without its table of key
+    // frames), some none. Every picture is checked until the flags of a few key frames proved right;
+    // after that only the flagged ones, unless they proved wrong: then every one, for good.
     struct KeyCheck
     {
         KeyCheck() = default;
@@ -82,7 +84,10 @@ private:
 
         AVCodecParserContext *parser = nullptr;
         AVCodecContext *codec = nullptr;
+        int agreed = 0;     // key frames the container flagged as the parser found them
+        bool wrong = false; // the container flagged a picture otherwise than the parser
     };
+    void checkKey(AVPacket *packet);
 
     void close();
     bool readFailed() const;

@@ -84,9 +84,10 @@ const CutCase kCutCases[] = {
     {"mp4_h264_aac.mp4", 1, "avi", 3, true},
     {"mp4_h264_aac.mp4", 4, "mpg", 3, false}, // a program stream cannot hold AAC
     {"mp4_h264_aac.mp4", 10, "h264", 3, false},
-    // Containers that flag every picture as a key frame: the pictures themselves tell.
+    // Containers that flag every picture as a key frame, or only the first: the pictures tell.
     {"mp4_h264_nostss.mp4", 0, "mp4", 3, true},
     {"mkv_h264_allkey.mkv", 0, "mkv", 3, true},
+    {"mp4_h264_onekey.mp4", 0, "mp4", 3, true},
     {"mkv_vp8_vorbis_srt.mkv", 0, "mkv", 0, true},
     {"webm_vp8_vorbis.webm", 0, "webm", 0, true},
     {"flv_h264_aac.flv", 0, "flv", 3, true},
