@@ -1207,6 +1207,14 @@ HRESULT Cut::run(const std::function<void(int)> &progress)
     copy.limit = (overlapped ? size : m_tailFrom) - m_headTo;
     copy.final = !overlapped;
     const std::int64_t chunk = std::clamp<std::int64_t>(copy.limit / 16, 4096, 16 << 20);
+    // Before its end is known, a cut's copy goes about as far as the bytes before its start suggest,
+    // with room to spare, instead of through the rest of the file: a minute out of a long recording
+    // neither copies nor needs the room for much more than it keeps.
+    if (overlapped && m_stop != kEnd && m_origin - m_fileStart >= kSecond && m_videoStart > m_firstPacket) {
+        const std::int64_t guess =
+            av_rescale(m_videoStart - m_firstPacket, 3 * (m_stop - m_origin), 2 * (m_origin - m_fileStart));
+        copy.limit = std::clamp<std::int64_t>(guess, 0, copy.limit);
+    }
     std::thread copier;
     auto copyMiddle = [&] {
         try {

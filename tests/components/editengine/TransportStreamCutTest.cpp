@@ -117,6 +117,7 @@ TEST(EditEngineTransportStream, TheByteCopyKeepsThePicturesOfThePacketCopy)
     };
     const Range longRanges[] = {
         {"an end chosen while the middle is copied", 1300 * kMs, 22'500 * kMs},
+        {"the copy's first reach guessed from the bytes before the start", 2500 * kMs, 22'900 * kMs},
     };
     struct Source
     {
