@@ -618,28 +618,35 @@ private:
         QString errorText;
     };
 
+    // Left without waiting for its packets (a stop or a failure of the cut): the threads drop the
+    // work still queued.
     void abandon()
     {
+        m_abandoned = true;
         finish();
         if (m_thread.joinable())
             m_thread.join();
     }
 
+    // The failure of an exception caught on one of the threads, which ends that thread's work.
+    static HRESULT caughtFailure()
+    {
+        try {
+            throw;
+        } catch (const std::bad_alloc &) {
+            return E_OUTOFMEMORY;
+        } catch (...) {
+            return E_FAIL;
+        }
+    }
+
     void decodeAll()
     {
-        for (;;) {
-            PacketPtr p;
-            {
-                std::unique_lock lock(m_lock);
-                m_wake.wait(lock, [this] { return m_finished || !m_queue.empty(); });
-                if (m_queue.empty())
-                    break;
-                p = std::move(m_queue.front());
-                m_queue.pop_front();
-            }
-            receive(p.get());
+        try {
+            decodeQueue();
+        } catch (...) {
+            m_failed = caughtFailure();
         }
-        receive(nullptr);
         {
             std::lock_guard lock(m_pool.lock);
             m_pool.closed = true;
@@ -653,9 +660,29 @@ private:
                 run.closed = true;
                 run.wake.notify_all();
             }
-            run.thread.join();
+            if (run.thread.joinable())
+                run.thread.join();
         }
         m_ready = true;
+    }
+
+    void decodeQueue()
+    {
+        for (;;) {
+            PacketPtr p;
+            {
+                std::unique_lock lock(m_lock);
+                m_wake.wait(lock, [this] { return m_finished || !m_queue.empty(); });
+                if (m_queue.empty())
+                    break;
+                p = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
+            if (!m_abandoned)
+                receive(p.get());
+        }
+        if (!m_abandoned)
+            receive(nullptr);
     }
 
     void receive(const AVPacket *p)
@@ -693,7 +720,15 @@ private:
             std::lock_guard lock(m_pool.lock);
             if (m_pool.workers.empty())
                 for (int i = 0; i < m_runLength; ++i)
-                    m_pool.workers.emplace_back([this] { encodeRooms(); });
+                    m_pool.workers.emplace_back([this] {
+                        try {
+                            encodeRooms();
+                        } catch (...) {
+                            const HRESULT hr = caughtFailure();
+                            std::lock_guard lock(m_pool.lock);
+                            m_pool.hr = FAILED(m_pool.hr) ? m_pool.hr : hr;
+                        }
+                    });
             m_pool.frames.emplace_back(static_cast<std::size_t>(m_pictures++), std::move(frame));
             m_pool.packets.resize(static_cast<std::size_t>(m_pictures));
             m_pool.wake.notify_one();
@@ -702,7 +737,13 @@ private:
         if (m_pictures++ % m_runLength == 0) {
             m_runs.emplace_back();
             Run &run = m_runs.back();
-            run.thread = std::thread([this, &run] { encodeRun(run); });
+            run.thread = std::thread([this, &run] {
+                try {
+                    encodeRun(run);
+                } catch (...) {
+                    run.hr = caughtFailure();
+                }
+            });
         }
         Run &run = m_runs.back();
         std::lock_guard lock(run.lock);
@@ -731,7 +772,7 @@ private:
                 frame = std::move(run.frames.front());
                 run.frames.pop_front();
             }
-            if (FAILED(run.hr))
+            if (FAILED(run.hr) || m_abandoned)
                 continue;
             if (!opened) {
                 opened = true;
@@ -741,7 +782,7 @@ private:
             if (SUCCEEDED(run.hr))
                 run.hr = encoder.encode(frame.get(), m_st, run.errorText, keep);
         }
-        if (opened && SUCCEEDED(run.hr))
+        if (opened && SUCCEEDED(run.hr) && !m_abandoned)
             run.hr = encoder.encode(nullptr, m_st, run.errorText, keep);
     }
 
@@ -803,6 +844,8 @@ private:
                 item = std::move(m_pool.frames.front());
                 m_pool.frames.pop_front();
             }
+            if (m_abandoned)
+                continue;
             PacketPtr packet;
             AVRational timeBase{1, 1};
             QString errorText;
@@ -888,6 +931,7 @@ private:
     std::deque<PacketPtr> m_queue;
     bool m_finished = false;
     std::atomic<bool> m_ready{false};
+    std::atomic<bool> m_abandoned{false};
     std::atomic<bool> m_outOfMemory{false};
     HRESULT m_failed = S_OK; // decoding; read after the decoding thread ended
     std::int64_t m_lastShown = AV_NOPTS_VALUE;
