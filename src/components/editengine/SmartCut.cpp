@@ -1919,7 +1919,7 @@ HRESULT SmartGroup::run(QString &note)
 
     // The file keeps its temporary name until its rooms are filled and its seams pass, so that a
     // failure leaves nothing under the output's name (nor replaces a file there).
-    return m_mux.finish(m_errorText, [&](const QString &written) {
+    const HRESULT hr = m_mux.finish(m_errorText, [&](const QString &written) {
         if (!m_rooms.empty()) {
             const HRESULT filled = fillRooms(written, m_rooms, m_roomToken, m_errorText);
             if (FAILED(filled))
@@ -1934,6 +1934,8 @@ HRESULT SmartGroup::run(QString &note)
         }
         return S_OK;
     });
+    m_context.setOutputSize(m_mux.bytes()); // with the index written last
+    return hr;
 }
 
 } // namespace

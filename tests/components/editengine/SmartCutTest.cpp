@@ -2,6 +2,7 @@
 
 #include "components/editengine/CEditEngineControl.h"
 #include "components/editengine/MediaIo.h"
+#include "components/editengine/SmartCut.h"
 
 #include "common/TestEnv.h"
 
@@ -371,6 +372,60 @@ TEST(SmartCutTest, JoinsFragmentsOfTwoFiles)
         const QString output = dir + QStringLiteral("/join_%1.").arg(c) + QFileInfo(path(joins[c].first)).suffix();
         checkCut({{path(joins[c].first), &first, {13, 20}}, {path(joins[c].second), &second, joins[c].secondRange}},
                  output, dir);
+    }
+}
+
+// A stop at any point of a frame-accurate cut ends it with E_ABORT, its threads joined and no file
+// left; a measuring run writes nothing and gives the size a real run writes.
+TEST(SmartCutTest, StopsAnywhereAndMeasuresWithoutWriting)
+{
+    class Context : public RunContext
+    {
+    public:
+        bool stopRequested() const override { return stop; }
+        void setInput(int, const QString &) override {}
+        void setOutput(int, const QString &) override {}
+        void setPercents(int input, int, int) override { stop = stop || (stopAt >= 0 && input >= stopAt); }
+        void setOutputSize(std::int64_t bytes) override { size = bytes; }
+        void addSplitResult(const QString &) override {}
+        bool measureOnly() const override { return measure; }
+
+        int stopAt = -1;
+        bool stop = false;
+        bool measure = false;
+        std::int64_t size = 0;
+    };
+    const QString dir = TestEnv::makeTempDir();
+    for (const char *fixture : {"avi_mpeg4_mp3.avi", "avi_mpeg4_bframes.avi", "wmv_wmv2_wmav2.wmv"}) {
+        const QString source = TestEnv::fixture(QString::fromLatin1(fixture));
+        const Decoding original = decodeAll(source);
+        ASSERT_EQ(original.pictures.size(), 50u) << fixture;
+        const QString output = dir + QStringLiteral("/out.") + QFileInfo(source).suffix();
+        KVN_TimeLines root;
+        root.timelines.push_back(
+            enginetest::trimTask(source, output, original.pictures[13].time, original.pictures[45].time));
+        root.timelines[0].groups[0].tracks[0].accuracy = timeline::Accuracy::Frame;
+        const auto run = [&](Context &context) {
+            JobState job;
+            QString errorText;
+            QString note;
+            return runSmartCutTask(root.timelines[0], 0, 0, job, context, errorText, note);
+        };
+        Context real;
+        ASSERT_EQ(run(real), S_OK) << fixture;
+        const std::int64_t written = QFileInfo(output).size();
+        ASSERT_TRUE(QFile::remove(output));
+        Context measuring;
+        measuring.measure = true;
+        EXPECT_EQ(run(measuring), S_OK) << fixture;
+        EXPECT_EQ(measuring.size, written) << fixture;
+        for (const int stopAt : {0, 10, 40, 70, 95}) {
+            SCOPED_TRACE(stopAt);
+            Context stopped;
+            stopped.stopAt = stopAt;
+            EXPECT_EQ(run(stopped), E_ABORT) << fixture;
+        }
+        EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{}) << fixture;
     }
 }
 
