@@ -219,6 +219,29 @@ struct Fragment
     Range range;
 };
 
+// Runs the job through the engine, which must succeed; what it logged (and the log is removed).
+QString runJob(const KVN_TimeLines &root, const QString &dir)
+{
+    auto engine = platform::makeCom<CEditEngineControl>();
+    auto config = ComPtr<IEditEngineControl>(engine.get()).as<IModuleConfig>(IID_IModuleConfig);
+    auto recorder = platform::makeCom<Recorder>();
+    EXPECT_EQ(engine->SetCallback(recorder.get()), S_OK);
+    const Variant logFolder(dir);
+    EXPECT_EQ(config->SetValue(&Param::LogFolder, &logFolder), S_OK);
+    const Variant job(enginetest::jobText(root));
+    EXPECT_EQ(config->SetValue(&Param::JobText, &job), S_OK);
+    EXPECT_EQ(engine->Start(), S_OK);
+    EXPECT_TRUE(recorder->waitForStops(1));
+    EXPECT_EQ(engine->SetCallback(nullptr), S_OK);
+    EXPECT_EQ(recorder->sequence(), QStringLiteral("ST")) << recorder->events()[1].text.toStdString();
+    QFile file(dir + QStringLiteral("/KVN_EditEngine.log"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(file.readAll());
+    file.remove();
+    return text;
+}
+
 // Cuts the fragments, one clip each, into `output` at frame accuracy and checks that it holds exactly
 // the pictures asked, the ones encoded again close to the source, the copied ones bit-identical,
 // with rising times and the audio starting within one audio frame of the video, and that no
@@ -265,24 +288,10 @@ void checkCut(const std::vector<Fragment> &fragments, const QString &output, con
         }
     }
     SCOPED_TRACE(name.toStdString());
-    auto engine = platform::makeCom<CEditEngineControl>();
-    auto config = ComPtr<IEditEngineControl>(engine.get()).as<IModuleConfig>(IID_IModuleConfig);
-    auto recorder = platform::makeCom<Recorder>();
-    ASSERT_EQ(engine->SetCallback(recorder.get()), S_OK);
-    const Variant logFolder(dir);
-    ASSERT_EQ(config->SetValue(&Param::LogFolder, &logFolder), S_OK);
-    const Variant job(enginetest::jobText(root));
-    ASSERT_EQ(config->SetValue(&Param::JobText, &job), S_OK);
-    ASSERT_EQ(engine->Start(), S_OK);
-    ASSERT_TRUE(recorder->waitForStops(1));
-    ASSERT_EQ(engine->SetCallback(nullptr), S_OK);
-    ASSERT_EQ(recorder->sequence(), QStringLiteral("ST")) << recorder->events()[1].text.toStdString();
     // A fallback to key-frame accuracy would be logged.
-    QFile log(dir + QStringLiteral("/KVN_EditEngine.log"));
-    if (log.open(QIODevice::ReadOnly)) {
-        ADD_FAILURE() << log.readAll().toStdString();
-        log.remove();
-    }
+    const QString log = runJob(root, dir);
+    if (!log.isEmpty())
+        ADD_FAILURE() << log.toStdString();
 
     const Decoding cut = decodeAll(output);
     EXPECT_EQ(cut.errors, 0);
@@ -427,6 +436,31 @@ TEST(SmartCutTest, StopsAnywhereAndMeasuresWithoutWriting)
         }
         EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{}) << fixture;
     }
+}
+
+// A fragment whose head can't be encoded to fit the stream (custom quantiser matrices) is cut at
+// key-frame accuracy instead: the job succeeds, the fallback is logged and nothing of the failed
+// attempt is left beside the output.
+TEST(SmartCutTest, FallsBackToKeyFrameAccuracy)
+{
+    const QString dir = TestEnv::makeTempDir();
+    const QString source = TestEnv::fixture(QStringLiteral("avi_mpeg4_matrix.avi"));
+    const Decoding original = decodeAll(source);
+    ASSERT_EQ(original.pictures.size(), 50u);
+    const QString output = dir + QStringLiteral("/out.avi");
+    KVN_TimeLines root;
+    root.timelines.push_back(
+        enginetest::trimTask(source, output, original.pictures[13].time, original.pictures[33].time));
+    root.timelines[0].groups[0].tracks[0].accuracy = timeline::Accuracy::Frame;
+    const QString log = runJob(root, dir);
+    EXPECT_TRUE(log.contains(QStringLiteral("Frame-accurate cut fell back to key-frame accuracy")))
+        << log.toStdString();
+    const Decoding cut = decodeAll(output);
+    EXPECT_EQ(cut.errors, 0);
+    ASSERT_FALSE(cut.pictures.empty());
+    EXPECT_TRUE(cut.pictures.front().intra);
+    EXPECT_GE(cut.pictures.size(), 20u);
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.avi")});
 }
 
 // The pictures encoded again are written into the finished file while it still has its temporary
