@@ -548,7 +548,6 @@ public:
         m_finished = true;
         m_wake.notify_all();
     }
-    bool ready() const { return m_ready.load(); }
     // Pictures shown from `until` (100-ns) on are left out after all.
     void limit(std::int64_t until) { m_until = std::min(m_until.load(), until); }
     // A copy of the first picture encoded into its room, once there is one (null before).
@@ -663,7 +662,6 @@ private:
             if (run.thread.joinable())
                 run.thread.join();
         }
-        m_ready = true;
     }
 
     void decodeQueue()
@@ -930,7 +928,6 @@ private:
     std::condition_variable m_wake;
     std::deque<PacketPtr> m_queue;
     bool m_finished = false;
-    std::atomic<bool> m_ready{false};
     std::atomic<bool> m_abandoned{false};
     std::atomic<bool> m_outOfMemory{false};
     HRESULT m_failed = S_OK; // decoding; read after the decoding thread ended
@@ -966,7 +963,6 @@ public:
         m_copied += copied ? 1 : 0;
     }
     int copied() const { return m_copied; }
-    bool started() const { return m_thread.joinable(); }
     void start()
     {
         m_thread = std::thread([this] { decode(); });
