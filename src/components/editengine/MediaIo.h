@@ -20,9 +20,10 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-// The FFmpeg edge of the engine: inputs read through large buffers, outputs written under a
-// temporary name and renamed only when complete, and one muxer per output that rebases time stamps
-// and applies the bitstream filters the container needs. Internal to the engine; worker thread.
+// The FFmpeg edge of the engine: inputs read through a small buffer (the bulk of a large packet is
+// read straight into the packet), outputs written under a temporary name and renamed only when
+// complete, and one muxer per output that rebases time stamps and applies the bitstream filters the
+// container needs. Internal to the engine; worker thread.
 namespace editengine {
 
 // 100-ns units, the program's time.
