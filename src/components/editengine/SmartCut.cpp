@@ -654,14 +654,17 @@ private:
         for (std::thread &worker : m_pool.workers)
             worker.join();
         for (Run &run : m_runs) {
-            {
-                std::lock_guard lock(run.lock);
-                run.closed = true;
-                run.wake.notify_all();
-            }
+            close(run);
             if (run.thread.joinable())
                 run.thread.join();
         }
+    }
+
+    static void close(Run &run)
+    {
+        std::lock_guard lock(run.lock);
+        run.closed = true;
+        run.wake.notify_all();
     }
 
     void decodeQueue()
@@ -733,6 +736,19 @@ private:
             return;
         }
         if (m_pictures++ % m_runLength == 0) {
+            // The run before has all its pictures: its encoder ends once it has coded them. No more
+            // runs are at work than there are cores (a head longer than the index tells would
+            // start a thread and an encoder for every few pictures): the oldest one is waited for.
+            if (!m_runs.empty())
+                close(m_runs.back());
+            int working = 0;
+            for (const Run &run : m_runs)
+                working += run.thread.joinable() ? 1 : 0;
+            for (Run &run : m_runs)
+                if (working >= m_maxRuns && run.thread.joinable()) {
+                    run.thread.join();
+                    --working;
+                }
             m_runs.emplace_back();
             Run &run = m_runs.back();
             run.thread = std::thread([this, &run] {
@@ -920,6 +936,7 @@ private:
     std::int64_t m_from = 0;
     std::atomic<std::int64_t> m_until{0};
     int m_runLength = 1;
+    const int m_maxRuns = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     EncoderOptions m_options;
     int m_budget = 0;
     CodecPtr m_decoder;

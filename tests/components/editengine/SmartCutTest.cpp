@@ -438,6 +438,17 @@ TEST(SmartCutTest, StopsAnywhereAndMeasuresWithoutWriting)
     }
 }
 
+// A head with no key frame after it runs to the fragment's end: its many runs of pictures are
+// encoded a few at a time.
+TEST(SmartCutTest, EncodesAHeadWithoutAKeyFrameAfterIt)
+{
+    const QString dir = TestEnv::makeTempDir();
+    const QString source = TestEnv::fixture(QStringLiteral("avi_mpeg4_onekey.avi"));
+    const Decoding original = decodeAll(source);
+    ASSERT_EQ(original.pictures.size(), 50u);
+    checkCut({{source, &original, {2, 49}}}, dir + QStringLiteral("/out.avi"), dir);
+}
+
 // A fragment whose head can't be encoded to fit the stream (custom quantiser matrices) is cut at
 // key-frame accuracy instead: the job succeeds, the fallback is logged and nothing of the failed
 // attempt is left beside the output.
