@@ -19,6 +19,7 @@
 #include <deque>
 #include <list>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <limits>
 #include <memory>
@@ -48,6 +49,24 @@ constexpr int kCopiedChecked = 3;
 std::int64_t to100ns(std::int64_t ts, AVRational tb)
 {
     return ts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av_rescale_q(ts, tb, kTime100ns);
+}
+
+// Copies kept by the cut itself; a failure to allocate one ends the cut (the engine reports it)
+// instead of leaving a hole that a null packet or picture would make.
+PacketPtr clonePacket(const AVPacket *p)
+{
+    PacketPtr copy(av_packet_clone(p));
+    if (!copy)
+        throw std::bad_alloc();
+    return copy;
+}
+
+FramePtr cloneFrame(const AVFrame *f)
+{
+    FramePtr copy(av_frame_clone(f));
+    if (!copy)
+        throw std::bad_alloc();
+    return copy;
 }
 
 std::int32_t effectiveAccuracy(const KVN_TimeLineTrack &track, const KVN_TimeLineClip &clip)
@@ -1289,7 +1308,7 @@ HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int cli
                 fromStart = true;
                 break;
             }
-            early.emplace_back(av_packet_clone(packet.get()));
+            early.emplace_back(clonePacket(packet.get()));
             av_packet_unref(packet.get());
             const AVPacket *p = early.back().get();
             if (p->stream_index != v)
@@ -1465,7 +1484,7 @@ HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int cli
                     hr = writeVideo(p, ps->time_base, shift, true);
                     videoEnd = std::max(videoEnd, t + frameDuration);
                     if (budget > 0 && static_cast<int>(firstCopied.size()) < kCopiedChecked)
-                        firstCopied.emplace_back(av_packet_clone(p));
+                        firstCopied.emplace_back(clonePacket(p));
                     if (pipeline && !seamChecked && static_cast<int>(firstCopied.size()) == kCopiedChecked)
                         if (PacketPtr first = pipeline->first())
                             checkSeam(first.get());
@@ -1578,7 +1597,7 @@ HRESULT SmartGroup::cutReordered(InputFile &in, const KVN_TimeLineClip &clip, in
                     shown = timeOf(early.back().get()) + frame;
                 break;
             }
-            early.emplace_back(av_packet_clone(packet.get()));
+            early.emplace_back(clonePacket(packet.get()));
             av_packet_unref(packet.get());
             const AVPacket *p = early.back().get();
             if (p->stream_index != v)
@@ -1654,7 +1673,7 @@ HRESULT SmartGroup::cutReordered(InputFile &in, const KVN_TimeLineClip &clip, in
             const std::int64_t t = to100ns(shown, tb);
             if (shown != AV_NOPTS_VALUE && t >= from && t < until) {
                 frameBuffer->pts = shown;
-                pictures.emplace_back(av_frame_clone(frameBuffer.get()));
+                pictures.emplace_back(cloneFrame(frameBuffer.get()));
             }
             av_frame_unref(frameBuffer.get());
         }
@@ -1740,7 +1759,7 @@ HRESULT SmartGroup::cutReordered(InputFile &in, const KVN_TimeLineClip &clip, in
         phase = Phase::Copy;
         lastCopiedShown = shown;
         sinceKey.clear();
-        sinceKey.emplace_back(av_packet_clone(group.front().get()));
+        sinceKey.emplace_back(clonePacket(group.front().get()));
         sinceKeyBytes = group.front()->size;
         return writeChunk(group.front().get(), true);
     };
@@ -1787,7 +1806,7 @@ HRESULT SmartGroup::cutReordered(InputFile &in, const KVN_TimeLineClip &clip, in
                     result = writeChunk(p.get(), true);
                 // The B-frames after a key frame refer to the group before it: never needed.
                 if (!key || p.get() == anchor) {
-                    sinceKey.emplace_back(av_packet_clone(p.get()));
+                    sinceKey.emplace_back(clonePacket(p.get()));
                     sinceKeyBytes += p->size;
                 }
             }
@@ -1825,7 +1844,7 @@ HRESULT SmartGroup::cutReordered(InputFile &in, const KVN_TimeLineClip &clip, in
             if (vopType(p) != 2)
                 hr = resolve(t);
             if (SUCCEEDED(hr) && phase != Phase::Done)
-                group.emplace_back(av_packet_clone(p));
+                group.emplace_back(clonePacket(p));
             lastVideo = t;
         } else if (p->stream_index != v && m_audioOutput[p->stream_index] >= 0) {
             // Audio by overlap with the fragment, never cut at the seam.
