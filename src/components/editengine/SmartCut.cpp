@@ -1066,10 +1066,11 @@ private:
 class SmartGroup
 {
 public:
-    SmartGroup(const KVN_TimeLineGroup &group, int firstInput, int outputIndex, JobState &job, RunContext &context,
-               QString &errorText, OpenedSources *opened)
-        : m_group(group), m_firstInput(firstInput), m_outputIndex(outputIndex), m_job(job), m_context(context),
-          m_errorText(errorText), m_opened(opened)
+    // `groupIndex` of `groups` in the task, for its progress.
+    SmartGroup(const KVN_TimeLineGroup &group, int groupIndex, int groups, int firstInput, int outputIndex,
+               JobState &job, RunContext &context, QString &errorText, OpenedSources *opened)
+        : m_group(group), m_groupIndex(groupIndex), m_groups(std::max(1, groups)), m_firstInput(firstInput),
+          m_outputIndex(outputIndex), m_job(job), m_context(context), m_errorText(errorText), m_opened(opened)
     {}
 
     HRESULT run(QString &note);
@@ -1086,11 +1087,16 @@ private:
                            const VolOptions &headerVol, Sink &&sink);
     // Hands a video packet to the muxer and to the seam check being collected.
     HRESULT writeVideo(const AVPacket *p, AVRational timeBase, std::int64_t shift, bool copied);
+    // Progress at `t` (100-ns) of the clip `clipIndex`, cut from `start` to `stop`: the clip's share
+    // of the output and the output's of the task.
+    void reportProgress(int clipIndex, std::int64_t t, std::int64_t start, std::int64_t stop);
     // Starts collecting a seam's packets; the check starts when its first copied ones are in.
     void openCheck();
     void closeCheck();
 
     const KVN_TimeLineGroup &m_group;
+    const int m_groupIndex;
+    const int m_groups;
     const int m_firstInput;
     const int m_outputIndex;
     JobState &m_job;
@@ -1197,6 +1203,17 @@ HRESULT SmartGroup::writeVideo(const AVPacket *p, AVRational timeBase, std::int6
             closeCheck();
     }
     return m_mux.write(p, 0, timeBase, shift);
+}
+
+void SmartGroup::reportProgress(int clipIndex, std::int64_t t, std::int64_t start, std::int64_t stop)
+{
+    if (stop == kEnd || t == AV_NOPTS_VALUE || clipIndex < 0)
+        return;
+    const int percent =
+        static_cast<int>(std::clamp<std::int64_t>((t - start) * 100 / std::max<std::int64_t>(1, stop - start), 0, 100));
+    const int clips = std::max(1, m_group.tracks.front().clipCount());
+    const int output = (clipIndex * 100 + percent) / clips;
+    m_context.setPercents(percent, output, (m_groupIndex * 100 + output) / m_groups);
 }
 
 void SmartGroup::openCheck()
@@ -1502,11 +1519,7 @@ HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int cli
             return hr;
         if (videoDone && stop != kEnd && t > stop + 2 * kSecond)
             break;
-        if (stop != kEnd && t != AV_NOPTS_VALUE && clipIndex >= 0) {
-            const int percent = static_cast<int>(
-                std::clamp<std::int64_t>((t - start) * 100 / std::max<std::int64_t>(1, stop - start), 0, 100));
-            m_context.setPercents(percent, percent, percent);
-        }
+        reportProgress(clipIndex, t, start, stop);
     }
 
     if (head || pipeline) {
@@ -1859,11 +1872,7 @@ HRESULT SmartGroup::cutReordered(InputFile &in, const KVN_TimeLineClip &clip, in
             return hr;
         if (phase == Phase::Done && stop != kEnd && t > stop + 2 * kSecond)
             break;
-        if (stop != kEnd && clipIndex >= 0) {
-            const int percent = static_cast<int>(
-                std::clamp<std::int64_t>((t - start) * 100 / std::max<std::int64_t>(1, stop - start), 0, 100));
-            m_context.setPercents(percent, percent, percent);
-        }
+        reportProgress(clipIndex, t, start, stop);
     }
     // At the end of the file the last I or P picture is shown one chunk after the last chunk.
     if (phase != Phase::Done)
@@ -1996,7 +2005,7 @@ HRESULT runSmartCutTask(const KVN_TimeLine &task, int firstInput, int firstOutpu
         const KVN_TimeLineGroup &group = task.groups[g];
         if (group.tracks.empty() || group.tracks.front().clips.empty())
             continue;
-        SmartGroup runner(group, input, firstOutput + g, job, context, errorText, opened);
+        SmartGroup runner(group, g, task.groupCount(), input, firstOutput + g, job, context, errorText, opened);
         const HRESULT hr = runner.run(note);
         if (hr != S_OK)
             return hr;

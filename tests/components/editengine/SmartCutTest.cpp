@@ -384,26 +384,35 @@ TEST(SmartCutTest, JoinsFragmentsOfTwoFiles)
     }
 }
 
+// Runs frame-accurate cuts directly: stops at an input percent when asked, and keeps the task
+// percents reported with the input they were reported for.
+class Context : public RunContext
+{
+public:
+    bool stopRequested() const override { return stop; }
+    void setInput(int index, const QString &) override { input = index; }
+    void setOutput(int, const QString &) override {}
+    void setPercents(int inputPercent, int, int taskPercent) override
+    {
+        stop = stop || (stopAt >= 0 && inputPercent >= stopAt);
+        taskPercents.emplace_back(input, taskPercent);
+    }
+    void setOutputSize(std::int64_t bytes) override { size = bytes; }
+    void addSplitResult(const QString &) override {}
+    bool measureOnly() const override { return measure; }
+
+    int stopAt = -1;
+    bool stop = false;
+    bool measure = false;
+    std::int64_t size = 0;
+    int input = -1;
+    std::vector<std::pair<int, int>> taskPercents;
+};
+
 // A stop at any point of a frame-accurate cut ends it with E_ABORT, its threads joined and no file
 // left; a measuring run writes nothing and gives the size a real run writes.
 TEST(SmartCutTest, StopsAnywhereAndMeasuresWithoutWriting)
 {
-    class Context : public RunContext
-    {
-    public:
-        bool stopRequested() const override { return stop; }
-        void setInput(int, const QString &) override {}
-        void setOutput(int, const QString &) override {}
-        void setPercents(int input, int, int) override { stop = stop || (stopAt >= 0 && input >= stopAt); }
-        void setOutputSize(std::int64_t bytes) override { size = bytes; }
-        void addSplitResult(const QString &) override {}
-        bool measureOnly() const override { return measure; }
-
-        int stopAt = -1;
-        bool stop = false;
-        bool measure = false;
-        std::int64_t size = 0;
-    };
     const QString dir = TestEnv::makeTempDir();
     for (const char *fixture : {"avi_mpeg4_mp3.avi", "avi_mpeg4_bframes.avi", "wmv_wmv2_wmav2.wmv"}) {
         const QString source = TestEnv::fixture(QString::fromLatin1(fixture));
@@ -436,6 +445,41 @@ TEST(SmartCutTest, StopsAnywhereAndMeasuresWithoutWriting)
         }
         EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{}) << fixture;
     }
+}
+
+// The task's progress runs once through all of its clips and outputs.
+TEST(SmartCutTest, ReportsProgressAcrossClipsAndOutputs)
+{
+    const QString dir = TestEnv::makeTempDir();
+    const QString source = TestEnv::fixture(QStringLiteral("avi_mpeg4_mp3.avi"));
+    const Decoding original = decodeAll(source);
+    ASSERT_EQ(original.pictures.size(), 50u);
+    KVN_TimeLine task = enginetest::trimTask(source, dir + QStringLiteral("/a.avi"), 0, 0);
+    task.groups.push_back(std::move(enginetest::trimTask(source, dir + QStringLiteral("/b.avi"), 0, 0).groups[0]));
+    for (KVN_TimeLineGroup &group : task.groups) {
+        KVN_TimeLineTrack &track = group.tracks[0];
+        track.accuracy = timeline::Accuracy::Frame;
+        track.SetClipCount(2);
+        for (int k = 0; k < 2; ++k) {
+            track.clips[k].src = source;
+            track.clips[k].start = original.pictures[5 + 20 * k].time;
+            track.clips[k].stop = original.pictures[15 + 20 * k].time;
+        }
+    }
+    Context context;
+    JobState job;
+    QString errorText;
+    QString note;
+    ASSERT_EQ(runSmartCutTask(task, 0, 0, job, context, errorText, note), S_OK) << errorText.toStdString();
+    ASSERT_FALSE(context.taskPercents.empty());
+    int highest = 0;
+    for (const auto &[input, percent] : context.taskPercents) {
+        SCOPED_TRACE(input);
+        EXPECT_LE(percent, (input + 1) * 25); // each of the four clips a quarter of the task
+        EXPECT_GE(percent, input * 25);
+        highest = std::max(highest, percent);
+    }
+    EXPECT_GE(highest, 90);
 }
 
 // A head with no key frame after it runs to the fragment's end: its many runs of pictures are
