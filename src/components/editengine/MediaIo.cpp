@@ -530,12 +530,24 @@ HRESULT OutputFile::appendFileRange(int fd, std::int64_t offset, std::int64_t le
     if (!m_error && g_failWrites.load())
         m_error = g_failWrites.load();
     if (!m_error && !m_measure)
-        m_error = copyRange(fd, offset, length);
+        m_error = copyRange(fd, offset, length, m_pos);
     if (m_error)
         return m_error == ENOSPC ? E_DISK_FULL : platform::hresultFromErrno(m_error);
     m_pos += length;
     m_size = std::max(m_size, m_pos);
     return S_OK;
+}
+
+HRESULT OutputFile::writeAt(std::int64_t offset, const std::uint8_t *data, int size)
+{
+    if (m_io)
+        avio_flush(m_io);
+    stopWriter(false); // a queued buffer may hold the bytes written over
+    if (!m_error)
+        m_error = m_writeError.load();
+    if (m_error)
+        return m_error == ENOSPC ? E_DISK_FULL : platform::hresultFromErrno(m_error);
+    return writeBytesAt(offset, data, size);
 }
 
 HRESULT OutputFile::truncate(std::int64_t size)
@@ -553,11 +565,42 @@ HRESULT OutputFile::truncate(std::int64_t size)
     return S_OK;
 }
 
-// Copies the range to m_pos; the errno of the failure, 0 when done.
-int OutputFile::copyRange(int fd, std::int64_t offset, std::int64_t length)
+HRESULT OutputFile::copyRangeAt(int fd, std::int64_t offset, std::int64_t length, std::int64_t at) const
+{
+    int error = g_failWrites.load();
+    if (!error && !m_measure)
+        error = copyRange(fd, offset, length, at);
+    return error == 0 ? S_OK : error == ENOSPC ? E_DISK_FULL : platform::hresultFromErrno(error);
+}
+
+HRESULT OutputFile::writeBytesAt(std::int64_t at, const std::uint8_t *data, int size) const
+{
+    int error = g_failWrites.load();
+    for (int done = 0; !error && !m_measure && done < size;) {
+        const ssize_t n = ::pwrite(m_fd, data + done, static_cast<size_t>(size - done), at + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            error = n < 0 ? errno : EIO;
+        else
+            done += static_cast<int>(n);
+    }
+    return error == 0 ? S_OK : error == ENOSPC ? E_DISK_FULL : platform::hresultFromErrno(error);
+}
+
+void OutputFile::advance(std::int64_t length)
+{
+    if (m_io)
+        avio_flush(m_io);
+    m_pos += length;
+    m_size = std::max(m_size, m_pos);
+}
+
+// Copies the range to `at`; the errno of the failure, 0 when done.
+int OutputFile::copyRange(int fd, std::int64_t offset, std::int64_t length, std::int64_t at) const
 {
     loff_t in = offset;
-    loff_t out = m_pos;
+    loff_t out = at;
     std::int64_t left = length;
     bool kernel = g_refuseKernelCopy.load() == 0;
     while (left > 0 && kernel) {

@@ -129,6 +129,14 @@ public:
     // Appends `length` bytes of the file `fd` from `offset`, copied by the kernel where the file
     // systems allow it. The bytes written through io() so far go first.
     [[nodiscard]] HRESULT appendFileRange(int fd, std::int64_t offset, std::int64_t length);
+    // Writes over bytes already in the file at `offset` (appended ranges, say); the position stays.
+    [[nodiscard]] HRESULT writeAt(std::int64_t offset, const std::uint8_t *data, int size);
+    // Writes past the position, for a thread beside the one that writes in order (the regions must
+    // not meet): the position stays until advance() counts them.
+    [[nodiscard]] HRESULT copyRangeAt(int fd, std::int64_t offset, std::int64_t length, std::int64_t at) const;
+    [[nodiscard]] HRESULT writeBytesAt(std::int64_t at, const std::uint8_t *data, int size) const;
+    // Moves the position on by `length` bytes, all written.
+    void advance(std::int64_t length);
     // Cuts the file back to `size` bytes, all written; what follows is written from there.
     [[nodiscard]] HRESULT truncate(std::int64_t size);
     std::int64_t bytes() const;
@@ -151,7 +159,7 @@ private:
         std::unique_ptr<std::uint8_t, AvFree> data; // av_malloc'ed: it trades places with the I/O buffer
     };
     void queue(std::int64_t offset, const std::uint8_t *data, int size);
-    int copyRange(int fd, std::int64_t offset, std::int64_t length);
+    int copyRange(int fd, std::int64_t offset, std::int64_t length, std::int64_t at) const;
     void writeQueued();
     // Waits until every queued chunk is written (or, when dropping, forgets them) and ends the thread.
     void stopWriter(bool drop);

@@ -3,6 +3,7 @@
 #include "components/editengine/AvPointers.h"
 #include "components/editengine/CutPoints.h"
 #include "components/editengine/MediaIo.h"
+#include "components/editengine/MatroskaCut.h"
 #include "components/editengine/TransportStreamCut.h"
 
 #include "core/FileNameUtils.h"
@@ -731,6 +732,7 @@ private:
     HRESULT openSource(const QString &path);
     HRESULT outputPath(const AVOutputFormat *format, const QString &source, QString &path);
     HRESULT trimTransportStream(std::vector<SegmentResult> &results);
+    HRESULT trimMatroska(std::vector<SegmentResult> &results);
 
     TaskRun &m_run;
     const KVN_TimeLineGroup &m_group;
@@ -870,12 +872,78 @@ HRESULT GroupRunner::trimTransportStream(std::vector<SegmentResult> &results)
     return S_OK;
 }
 
+// One clip of a Matroska or WebM file into the same container with all its streams: the source's
+// clusters are copied. S_FALSE when the group needs the packet copy.
+HRESULT GroupRunner::trimMatroska(std::vector<SegmentResult> &results)
+{
+    const KVN_TimeLineTrack &track = m_group.tracks.front();
+    const KVN_TimeLineClip &clip = track.clips.front();
+    if (m_group.tracks.size() != 1 || track.clips.size() != 1 || clip.src.isEmpty() ||
+        (clip.flags & timeline::TrackFlag::AudioSilence))
+        return S_FALSE;
+    // The same container as the source's, which the output's name must tell too: the output keeps
+    // the source's EBML header.
+    const AVOutputFormat *byName = guessByName(clip.src);
+    if (!byName || (QByteArray(byName->name) != "matroska" && QByteArray(byName->name) != "webm"))
+        return S_FALSE;
+    QString path;
+    if (outputPath(byName, clip.src, path) != S_OK || !guessByName(path) ||
+        QByteArray(guessByName(path)->name) != QByteArray(byName->name)) {
+        m_run.errorText.clear();
+        return S_FALSE;
+    }
+    m_run.context.setInput(m_run.firstInput, clip.src);
+
+    MatroskaCutRequest request;
+    request.source = clip.src;
+    const Range range = clipRange(clip);
+    request.start = range.start;
+    request.stop = range.stop;
+    request.output = path;
+    request.measureOnly = m_run.context.measureOnly();
+    // Every stream is copied, and the one video stream decides where the cut falls.
+    request.open = [&](InputFile *&input, int &video) {
+        QString ignored;
+        if (openSource(clip.src) != S_OK) {
+            m_in.reset();
+            return S_FALSE;
+        }
+        const AVOutputFormat *format = nullptr;
+        Route route;
+        std::vector<const AVStream *> templates;
+        if (!m_in->context()->iformat || !QByteArray(m_in->context()->iformat->name).contains("matroska") ||
+            chooseMuxer(m_group.out_type, m_group.output, *m_in, format, ignored) != S_OK ||
+            QByteArray(format->name) != QByteArray(byName->name) ||
+            buildRoute(*m_in, selectionOf(track, &clip), format, true, &templates, nullptr, route) != S_OK ||
+            route.reference < 0 || m_in->streamsOf(Kind::Video).size() != 1 ||
+            std::any_of(route.output.begin(), route.output.end(), [](int output) { return output < 0; }))
+            return S_FALSE;
+        m_run.context.setOutput(m_outputIndex, path);
+        input = m_in.get();
+        video = route.reference;
+        return S_OK;
+    };
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const int groups = std::max(1, m_run.task.groupCount());
+    MatroskaCutResult cut;
+    const HRESULT hr = cutMatroska(
+        request, m_run.context,
+        [&](int percent) { m_run.context.setPercents(percent, percent, (m_run.outputsDone * 100 + percent) / groups); },
+        cut, m_run.errorText);
+    if (hr != S_OK)
+        return hr;
+    results.push_back({cut.origin, 0, cut.duration});
+    return S_OK;
+}
+
 HRESULT GroupRunner::trim(const std::vector<SegmentResult> *reference, std::vector<SegmentResult> &results)
 {
     if (isGpsTextGroup(m_group))
         return trimGpsText(reference);
     if (!reference) {
-        const HRESULT hr = trimTransportStream(results);
+        HRESULT hr = trimTransportStream(results);
+        if (hr == S_FALSE)
+            hr = trimMatroska(results);
         if (hr != S_FALSE)
             return hr;
     }

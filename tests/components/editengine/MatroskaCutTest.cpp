@@ -1,0 +1,299 @@
+#include "MediaCheck.h"
+
+#include "components/editengine/MatroskaCut.h"
+#include "components/editengine/StreamCopy.h"
+
+#include "common/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <functional>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+using namespace editengine;
+using clipwright::test::TestEnv;
+using enginetest::Decoded;
+
+namespace {
+
+constexpr std::int64_t kMs = 10'000;
+constexpr std::int64_t kFrame = 400'000; // the fixtures run at 25 frames per second
+
+class Context : public RunContext
+{
+public:
+    bool stopRequested() const override { return stop.load(); }
+    void setInput(int, const QString &) override {}
+    void setOutput(int, const QString &) override {}
+    void setPercents(int input, int, int) override
+    {
+        if (onPercent)
+            onPercent(input);
+    }
+    void setOutputSize(std::int64_t bytes) override { size = bytes; }
+    void addSplitResult(const QString &) override {}
+    bool measureOnly() const override { return measure; }
+
+    std::atomic<bool> stop{false};
+    bool measure = false;
+    std::int64_t size = 0;
+    std::function<void(int)> onPercent;
+};
+
+HRESULT runTask(const QString &source, const QString &output, std::int64_t start, std::int64_t stop, Context &context)
+{
+    JobState job;
+    QString errorText;
+    return runStreamCopyTask(enginetest::trimTask(source, output, start, stop), 0, 0, job, context, errorText);
+}
+
+// The container's duration and whether a seek to `at` (100-ns) lands on a key frame at or before it.
+struct Container
+{
+    std::int64_t duration = 0;
+    bool seekLandsOnKeyFrame = false;
+};
+
+Container openContainer(const QString &path, std::int64_t at)
+{
+    Container c;
+    AVFormatContext *ctx = nullptr;
+    if (avformat_open_input(&ctx, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return c;
+    if (avformat_find_stream_info(ctx, nullptr) >= 0) {
+        c.duration = av_rescale_q(ctx->duration, AV_TIME_BASE_Q, {1, 10'000'000});
+        const int video = av_find_best_stream(ctx, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        const AVRational tb = ctx->streams[video]->time_base;
+        const std::int64_t target = av_rescale_q(at, {1, 10'000'000}, tb);
+        AVPacket *p = av_packet_alloc();
+        if (video >= 0 && avformat_seek_file(ctx, video, INT64_MIN, target, target, 0) >= 0) {
+            while (av_read_frame(ctx, p) >= 0) {
+                const bool mine = p->stream_index == video;
+                c.seekLandsOnKeyFrame = mine && (p->flags & AV_PKT_FLAG_KEY) && p->pts <= target &&
+                                        p->pts > target - av_rescale_q(2 * 10'000'000, {1, 10'000'000}, tb);
+                av_packet_unref(p);
+                if (mine)
+                    break;
+            }
+        }
+        av_packet_free(&p);
+    }
+    avformat_close_input(&ctx);
+    return c;
+}
+
+QStringList filesIn(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden);
+}
+
+} // namespace
+
+// The byte copy keeps the very pictures and times the packet copy keeps, with the sound within one
+// audio frame of the pictures at both ends; the output's duration, cues and seeking hold.
+TEST(EditEngineMatroska, TheByteCopyKeepsThePicturesOfThePacketCopy)
+{
+    const QString dir = TestEnv::makeTempDir();
+    struct Range
+    {
+        const char *name;
+        std::int64_t start;
+        std::int64_t stop; // 0: to the end
+    };
+    const Range ranges[] = {
+        {"inside groups", 3300 * kMs, 17700 * kMs},
+        {"long, its middle copied while it is planned", 3300 * kMs, 41700 * kMs},
+        {"on a key frame", 4000 * kMs, 16000 * kMs},
+        {"to the end", 3300 * kMs, 0},
+        {"at the very start", 0, 12000 * kMs},
+        {"short, inside one cluster", 5100 * kMs, 5700 * kMs},
+        {"short, across clusters", 1500 * kMs, 4300 * kMs},
+    };
+    for (const char *fixture :
+         {"mkv_h264_aac_long.mkv", "webm_vp9_opus_long.webm", "mkv_h264_aac.mkv", "webm_vp8_vorbis.webm"}) {
+        const QString source = TestEnv::fixture(QString::fromLatin1(fixture));
+        const QString extension = QFileInfo(source).suffix();
+        const Decoded in = enginetest::decodeFile(source);
+        ASSERT_TRUE(in.ok);
+        const std::int64_t length = static_cast<std::int64_t>(in.frames.size()) * kFrame;
+        for (const Range &r : ranges) {
+            if (r.start >= length || r.stop > length)
+                continue;
+            SCOPED_TRACE(std::string(fixture) + ": " + r.name);
+            const QString bytes = dir + QStringLiteral("/bytes.") + extension;
+            const QString packets = dir + QStringLiteral("/packets.") + extension;
+            QFile::remove(bytes);
+            QFile::remove(packets);
+            KVN_TimeLines byteJob;
+            byteJob.timelines.push_back(enginetest::trimTask(source, bytes, r.start, r.stop));
+            ASSERT_EQ(enginetest::runJob(byteJob).sequence, QStringLiteral("ST"));
+            setMatroskaCutForTesting(false);
+            KVN_TimeLines packetJob;
+            packetJob.timelines.push_back(enginetest::trimTask(source, packets, r.start, r.stop));
+            const QString sequence = enginetest::runJob(packetJob).sequence;
+            setMatroskaCutForTesting(true);
+            ASSERT_EQ(sequence, QStringLiteral("ST"));
+
+            const Decoded out = enginetest::decodeFile(bytes);
+            const Decoded reference = enginetest::decodeFile(packets);
+            ASSERT_TRUE(out.ok);
+            ASSERT_FALSE(out.frames.empty());
+            // The same pictures at the same times: the clean key frame at or before the start,
+            // contiguous, up to the same last picture, from 0 as the packet copy's.
+            ASSERT_EQ(out.frames.size(), reference.frames.size());
+            for (std::size_t i = 0; i < out.frames.size(); ++i) {
+                ASSERT_EQ(out.frames[i].hash, reference.frames[i].hash) << "at output frame " << i;
+                ASSERT_EQ(out.frames[i].time, reference.frames[i].time) << "at output frame " << i;
+            }
+            EXPECT_TRUE(out.monotonic);
+            EXPECT_EQ(std::min(out.firstAudio, out.frames.front().time), 0);
+            // The sound: the packet copy's frames, within one audio frame of the pictures at both
+            // ends. (The packet copy moves Opus by its codec delay; the byte copy keeps the source's
+            // timing.)
+            ASSERT_EQ(out.audioStreams, in.audioStreams);
+            const std::int64_t tolerance = out.audioFrame + kMs;
+            EXPECT_LE(std::llabs(out.firstAudio - reference.firstAudio), tolerance);
+            EXPECT_EQ(out.audioDuration, reference.audioDuration);
+            EXPECT_LE(std::llabs(out.firstAudio - out.frames.front().time), tolerance);
+            const std::int64_t videoEnd = out.frames.back().time + kFrame;
+            EXPECT_LE(std::llabs(out.firstAudio + out.audioDuration - videoEnd), tolerance);
+            // The container: its duration is the content's, and a seek lands on a key frame.
+            const Container c = openContainer(bytes, (out.frames.front().time + out.frames.back().time) / 2);
+            EXPECT_LE(std::llabs(c.duration - std::max(videoEnd, out.firstAudio + out.audioDuration)), tolerance);
+            EXPECT_TRUE(c.seekLandsOnKeyFrame);
+        }
+    }
+}
+
+// A long cut's middle is copied from a guess while the cut is planned; when what goes before it does
+// not fit in the room the guess left, the middle is copied again after it, to the same content.
+TEST(EditEngineMatroska, AMiddleGuessedWrongIsCopiedAgain)
+{
+    const QString source = TestEnv::fixture(QStringLiteral("mkv_h264_aac_long.mkv"));
+    const QString dir = TestEnv::makeTempDir();
+    Decoded decoded[2];
+    for (const bool spoiled : {false, true}) {
+        SCOPED_TRACE(spoiled ? "spoiled guess" : "guess");
+        const QString output = dir + (spoiled ? QStringLiteral("/spoiled.mkv") : QStringLiteral("/guessed.mkv"));
+        setMatroskaGuessSpoiledForTesting(spoiled);
+        Context context;
+        const HRESULT hr = runTask(source, output, 3300 * kMs, 41700 * kMs, context);
+        setMatroskaGuessSpoiledForTesting(false);
+        ASSERT_EQ(hr, S_OK);
+        decoded[spoiled] = enginetest::decodeFile(output);
+        ASSERT_TRUE(decoded[spoiled].ok);
+    }
+    ASSERT_EQ(decoded[0].frames.size(), decoded[1].frames.size());
+    for (std::size_t i = 0; i < decoded[0].frames.size(); ++i) {
+        ASSERT_EQ(decoded[0].frames[i].hash, decoded[1].frames[i].hash) << "at output frame " << i;
+        ASSERT_EQ(decoded[0].frames[i].time, decoded[1].frames[i].time) << "at output frame " << i;
+    }
+    EXPECT_EQ(decoded[0].audioDuration, decoded[1].audioDuration);
+    EXPECT_EQ(decoded[0].firstAudio, decoded[1].firstAudio);
+}
+
+// Only a cut the byte copy can carry takes it; the others are the packet copy's (a chosen subset
+// of the streams, another container).
+TEST(EditEngineMatroska, OtherCutsAreLeftToThePacketCopy)
+{
+    const QString source = TestEnv::fixture(QStringLiteral("mkv_vp8_vorbis_srt.mkv"));
+    const QString dir = TestEnv::makeTempDir();
+    struct Case
+    {
+        const char *name;
+        int text; // the subtitle stream: -1 all, 0 none
+    };
+    for (const Case &c : {Case{"all streams", -1}, Case{"without the subtitles", 0}}) {
+        SCOPED_TRACE(c.name);
+        const QString bytes = dir + QStringLiteral("/bytes.mkv");
+        const QString packets = dir + QStringLiteral("/packets.mkv");
+        QFile::remove(bytes);
+        QFile::remove(packets);
+        KVN_TimeLines byteJob;
+        byteJob.timelines.push_back(enginetest::trimTask(source, bytes, 300 * kMs, 1500 * kMs, 0, -1, -1, c.text));
+        ASSERT_EQ(enginetest::runJob(byteJob).sequence, QStringLiteral("ST"));
+        setMatroskaCutForTesting(false);
+        KVN_TimeLines packetJob;
+        packetJob.timelines.push_back(enginetest::trimTask(source, packets, 300 * kMs, 1500 * kMs, 0, -1, -1, c.text));
+        ASSERT_EQ(enginetest::runJob(packetJob).sequence, QStringLiteral("ST"));
+        setMatroskaCutForTesting(true);
+        const Decoded out = enginetest::decodeFile(bytes);
+        const Decoded reference = enginetest::decodeFile(packets);
+        ASSERT_TRUE(out.ok);
+        ASSERT_EQ(out.frames.size(), reference.frames.size());
+        for (std::size_t i = 0; i < out.frames.size(); ++i)
+            ASSERT_EQ(out.frames[i].hash, reference.frames[i].hash) << "at output frame " << i;
+        EXPECT_EQ(out.textStreams, c.text == 0 ? 0 : 1);
+        EXPECT_EQ(out.textPackets, reference.textPackets);
+    }
+}
+
+// A stopped, failed or measured byte copy follows the output rules: nothing under the final name,
+// no temporary file left, the disk-full code; a kernel copy refused falls back to reading and writing.
+TEST(EditEngineMatroska, StopsFailuresAndMeasuringFollowTheOutputRules)
+{
+    const QString source = TestEnv::fixture(QStringLiteral("mkv_h264_aac_long.mkv"));
+    const QString dir = TestEnv::makeTempDir();
+    const QString whole = dir + QStringLiteral("/whole.mkv");
+    Context plain;
+    ASSERT_EQ(runTask(source, whole, 3300 * kMs, 0, plain), S_OK);
+    QFile wholeFile(whole);
+    ASSERT_TRUE(wholeFile.open(QIODevice::ReadOnly));
+    const QByteArray expected = wholeFile.readAll();
+    ASSERT_GT(expected.size(), 100'000);
+
+    struct Case
+    {
+        const char *name;
+        HRESULT result;
+        std::function<void(Context &)> arrange; // before the run
+        std::function<void()> reset;            // after it
+    };
+    const Case cases[] = {
+        {"stopped while copying", E_ABORT, [](Context &c) { c.onPercent = [&c](int) { c.stop = true; }; }, [] {}},
+        {"disk full", E_DISK_FULL, [](Context &) { setWriteFailureForTesting(ENOSPC); },
+         [] { setWriteFailureForTesting(0); }},
+        {"the source unreadable", platform::hresultFromErrno(EIO), [](Context &) { setReadFailureForTesting(EIO); },
+         [] { setReadFailureForTesting(0); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString caseDir = TestEnv::makeTempDir();
+        Context context;
+        c.arrange(context);
+        const HRESULT hr = runTask(source, caseDir + QStringLiteral("/cut.mkv"), 3300 * kMs, 0, context);
+        c.reset();
+        EXPECT_EQ(hr, c.result);
+        EXPECT_EQ(filesIn(caseDir), QStringList());
+    }
+    {
+        SCOPED_TRACE("measured");
+        const QString caseDir = TestEnv::makeTempDir();
+        Context context;
+        context.measure = true;
+        EXPECT_EQ(runTask(source, caseDir + QStringLiteral("/cut.mkv"), 3300 * kMs, 0, context), S_OK);
+        EXPECT_EQ(filesIn(caseDir), QStringList());
+        EXPECT_EQ(context.size, expected.size());
+    }
+    {
+        SCOPED_TRACE("kernel copy refused");
+        const QString output = TestEnv::makeTempDir() + QStringLiteral("/cut.mkv");
+        setKernelCopyRefusalForTesting(EXDEV);
+        Context context;
+        const HRESULT hr = runTask(source, output, 3300 * kMs, 0, context);
+        setKernelCopyRefusalForTesting(0);
+        ASSERT_EQ(hr, S_OK);
+        QFile file(output);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll() == expected);
+    }
+}
