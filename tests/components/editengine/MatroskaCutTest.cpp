@@ -28,34 +28,6 @@ namespace {
 constexpr std::int64_t kMs = 10'000;
 constexpr std::int64_t kFrame = 400'000; // the fixtures run at 25 frames per second
 
-class Context : public RunContext
-{
-public:
-    bool stopRequested() const override { return stop.load(); }
-    void setInput(int, const QString &) override {}
-    void setOutput(int, const QString &) override {}
-    void setPercents(int input, int, int) override
-    {
-        if (onPercent)
-            onPercent(input);
-    }
-    void setOutputSize(std::int64_t bytes) override { size = bytes; }
-    void addSplitResult(const QString &) override {}
-    bool measureOnly() const override { return measure; }
-
-    std::atomic<bool> stop{false};
-    bool measure = false;
-    std::int64_t size = 0;
-    std::function<void(int)> onPercent;
-};
-
-HRESULT runTask(const QString &source, const QString &output, std::int64_t start, std::int64_t stop, Context &context)
-{
-    JobState job;
-    QString errorText;
-    return runStreamCopyTask(enginetest::trimTask(source, output, start, stop), 0, 0, job, context, errorText);
-}
-
 // The container's duration and whether a seek to `at` (100-ns) lands on a key frame at or before it.
 struct Container
 {
@@ -89,11 +61,6 @@ Container openContainer(const QString &path, std::int64_t at)
     }
     avformat_close_input(&ctx);
     return c;
-}
-
-QStringList filesIn(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::Files | QDir::Hidden);
 }
 
 } // namespace
@@ -185,8 +152,8 @@ TEST(EditEngineMatroska, AMiddleGuessedWrongIsCopiedAgain)
         SCOPED_TRACE(spoiled ? "spoiled guess" : "guess");
         const QString output = dir + (spoiled ? QStringLiteral("/spoiled.mkv") : QStringLiteral("/guessed.mkv"));
         setMatroskaGuessSpoiledForTesting(spoiled);
-        Context context;
-        const HRESULT hr = runTask(source, output, 3300 * kMs, 41700 * kMs, context);
+        enginetest::TestContext context;
+        const HRESULT hr = enginetest::runTrimTask(source, output, 3300 * kMs, 41700 * kMs, context);
         setMatroskaGuessSpoiledForTesting(false);
         ASSERT_EQ(hr, S_OK);
         decoded[spoiled] = enginetest::decodeFile(output);
@@ -241,59 +208,6 @@ TEST(EditEngineMatroska, OtherCutsAreLeftToThePacketCopy)
 // no temporary file left, the disk-full code; a kernel copy refused falls back to reading and writing.
 TEST(EditEngineMatroska, StopsFailuresAndMeasuringFollowTheOutputRules)
 {
-    const QString source = TestEnv::fixture(QStringLiteral("mkv_h264_aac_long.mkv"));
-    const QString dir = TestEnv::makeTempDir();
-    const QString whole = dir + QStringLiteral("/whole.mkv");
-    Context plain;
-    ASSERT_EQ(runTask(source, whole, 3300 * kMs, 0, plain), S_OK);
-    QFile wholeFile(whole);
-    ASSERT_TRUE(wholeFile.open(QIODevice::ReadOnly));
-    const QByteArray expected = wholeFile.readAll();
-    ASSERT_GT(expected.size(), 100'000);
-
-    struct Case
-    {
-        const char *name;
-        HRESULT result;
-        std::function<void(Context &)> arrange; // before the run
-        std::function<void()> reset;            // after it
-    };
-    const Case cases[] = {
-        {"stopped while copying", E_ABORT, [](Context &c) { c.onPercent = [&c](int) { c.stop = true; }; }, [] {}},
-        {"disk full", E_DISK_FULL, [](Context &) { setWriteFailureForTesting(ENOSPC); },
-         [] { setWriteFailureForTesting(0); }},
-        {"the source unreadable", platform::hresultFromErrno(EIO), [](Context &) { setReadFailureForTesting(EIO); },
-         [] { setReadFailureForTesting(0); }},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString caseDir = TestEnv::makeTempDir();
-        Context context;
-        c.arrange(context);
-        const HRESULT hr = runTask(source, caseDir + QStringLiteral("/cut.mkv"), 3300 * kMs, 0, context);
-        c.reset();
-        EXPECT_EQ(hr, c.result);
-        EXPECT_EQ(filesIn(caseDir), QStringList());
-    }
-    {
-        SCOPED_TRACE("measured");
-        const QString caseDir = TestEnv::makeTempDir();
-        Context context;
-        context.measure = true;
-        EXPECT_EQ(runTask(source, caseDir + QStringLiteral("/cut.mkv"), 3300 * kMs, 0, context), S_OK);
-        EXPECT_EQ(filesIn(caseDir), QStringList());
-        EXPECT_EQ(context.size, expected.size());
-    }
-    {
-        SCOPED_TRACE("kernel copy refused");
-        const QString output = TestEnv::makeTempDir() + QStringLiteral("/cut.mkv");
-        setKernelCopyRefusalForTesting(EXDEV);
-        Context context;
-        const HRESULT hr = runTask(source, output, 3300 * kMs, 0, context);
-        setKernelCopyRefusalForTesting(0);
-        ASSERT_EQ(hr, S_OK);
-        QFile file(output);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(file.readAll() == expected);
-    }
+    enginetest::expectOutputRules(TestEnv::fixture(QStringLiteral("mkv_h264_aac_long.mkv")), QStringLiteral("mkv"),
+                                  3300 * kMs);
 }

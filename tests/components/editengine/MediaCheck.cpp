@@ -1,9 +1,14 @@
 #include "MediaCheck.h"
 
+#include "components/editengine/StreamCopy.h"
+
+#include "common/TestEnv.h"
+
 #include "timeline/CTimelinesXml.h"
 
 #include "platform/base/Text.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -294,6 +299,74 @@ KVN_TimeLine trimTask(const QString &source, const QString &output, std::int64_t
     track.clips[0].start = start;
     track.clips[0].stop = stop;
     return timeline;
+}
+
+HRESULT runTrimTask(const QString &source, const QString &output, std::int64_t start, std::int64_t stop,
+                    TestContext &context)
+{
+    editengine::JobState job;
+    QString errorText;
+    return editengine::runStreamCopyTask(trimTask(source, output, start, stop), 0, 0, job, context, errorText);
+}
+
+void expectOutputRules(const QString &source, const QString &extension, std::int64_t start)
+{
+    using namespace editengine;
+    const QString name = QStringLiteral("/cut.") + extension;
+    auto filesIn = [](const QString &dir) { return QDir(dir).entryList(QDir::Files | QDir::Hidden); };
+    TestContext plain;
+    const QString whole = clipwright::test::TestEnv::makeTempDir() + name;
+    ASSERT_EQ(runTrimTask(source, whole, start, 0, plain), S_OK);
+    QFile wholeFile(whole);
+    ASSERT_TRUE(wholeFile.open(QIODevice::ReadOnly));
+    const QByteArray expected = wholeFile.readAll();
+    ASSERT_GT(expected.size(), 1000);
+
+    struct Case
+    {
+        const char *name;
+        HRESULT result;
+        std::function<void(TestContext &)> arrange; // before the run
+        std::function<void()> reset;                // after it
+    };
+    const Case cases[] = {
+        {"stopped while copying", E_ABORT, [](TestContext &c) { c.onPercent = [&c](int) { c.stop = true; }; }, [] {}},
+        {"disk full", E_DISK_FULL, [](TestContext &) { setWriteFailureForTesting(ENOSPC); },
+         [] { setWriteFailureForTesting(0); }},
+        {"the source unreadable", platform::hresultFromErrno(EIO), [](TestContext &) { setReadFailureForTesting(EIO); },
+         [] { setReadFailureForTesting(0); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString caseDir = clipwright::test::TestEnv::makeTempDir();
+        TestContext context;
+        c.arrange(context);
+        const HRESULT hr = runTrimTask(source, caseDir + name, start, 0, context);
+        c.reset();
+        EXPECT_EQ(hr, c.result);
+        EXPECT_EQ(filesIn(caseDir), QStringList());
+    }
+    {
+        SCOPED_TRACE("measured");
+        const QString caseDir = clipwright::test::TestEnv::makeTempDir();
+        TestContext context;
+        context.measure = true;
+        EXPECT_EQ(runTrimTask(source, caseDir + name, start, 0, context), S_OK);
+        EXPECT_EQ(filesIn(caseDir), QStringList());
+        EXPECT_EQ(context.size, expected.size());
+    }
+    {
+        SCOPED_TRACE("kernel copy refused");
+        const QString output = clipwright::test::TestEnv::makeTempDir() + name;
+        setKernelCopyRefusalForTesting(EXDEV);
+        TestContext context;
+        const HRESULT hr = runTrimTask(source, output, start, 0, context);
+        setKernelCopyRefusalForTesting(0);
+        ASSERT_EQ(hr, S_OK);
+        QFile file(output);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll() == expected);
+    }
 }
 
 } // namespace enginetest

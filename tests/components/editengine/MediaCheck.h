@@ -4,11 +4,14 @@
 
 #include "components/editengine/CEditEngineControl.h"
 
+#include "components/editengine/TaskRunner.h"
+
 #include "timeline/TimelineRecords.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -101,5 +104,38 @@ QString jobText(const KVN_TimeLines &root);
 // One task cutting [start, stop) (100-ns; 0, 0 the whole file) of the source into the output.
 KVN_TimeLine trimTask(const QString &source, const QString &output, std::int64_t start, std::int64_t stop,
                       int outType = 0, int video = -1, int audio = -1, int text = 0);
+
+// A task runner's context as a test drives it: Stop asked through `stop`, the input percents given
+// to `onPercent`, the output size kept.
+class TestContext : public editengine::RunContext
+{
+public:
+    bool stopRequested() const override { return stop.load(); }
+    void setInput(int, const QString &) override {}
+    void setOutput(int, const QString &) override {}
+    void setPercents(int input, int, int) override
+    {
+        if (onPercent)
+            onPercent(input);
+    }
+    void setOutputSize(std::int64_t bytes) override { size = bytes; }
+    void addSplitResult(const QString &) override {}
+    bool measureOnly() const override { return measure; }
+
+    std::atomic<bool> stop{false};
+    bool measure = false;
+    std::int64_t size = 0;
+    std::function<void(int)> onPercent;
+};
+
+// Runs one trimming task through the stream copy with the given context; its result.
+HRESULT runTrimTask(const QString &source, const QString &output, std::int64_t start, std::int64_t stop,
+                    TestContext &context);
+
+// Checks that a cut of [start, end of file) of the source into a file of the extension follows the
+// output rules: stopped, failed for a full disk or an unreadable source, it leaves nothing, not even
+// its temporary file; measured, it writes nothing and gives the size the real one has; with the
+// kernel's copy refused, it writes the same bytes by reading and writing.
+void expectOutputRules(const QString &source, const QString &extension, std::int64_t start);
 
 } // namespace enginetest

@@ -61,39 +61,7 @@ int pmtPid(const QString &path)
     return -1;
 }
 
-// Runs one task through the engine's copy with the given context; its result.
-class Context : public RunContext
-{
-public:
-    bool stopRequested() const override { return stop.load(); }
-    void setInput(int, const QString &) override {}
-    void setOutput(int, const QString &) override {}
-    void setPercents(int input, int, int) override
-    {
-        if (onPercent)
-            onPercent(input);
-    }
-    void setOutputSize(std::int64_t bytes) override { size = bytes; }
-    void addSplitResult(const QString &) override {}
-    bool measureOnly() const override { return measure; }
-
-    std::atomic<bool> stop{false};
-    bool measure = false;
-    std::int64_t size = 0;
-    std::function<void(int)> onPercent;
-};
-
-HRESULT runTask(const QString &source, const QString &output, std::int64_t start, std::int64_t stop, Context &context)
-{
-    JobState job;
-    QString errorText;
-    return runStreamCopyTask(enginetest::trimTask(source, output, start, stop), 0, 0, job, context, errorText);
-}
-
-QStringList filesIn(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::Files | QDir::Hidden);
-}
+using Context = enginetest::TestContext;
 
 } // namespace
 
@@ -241,62 +209,7 @@ TEST(EditEngineTransportStream, AStreamFoundMidwayIsNotRead)
 // no temporary file left, the disk-full code; a kernel copy refused falls back to reading and writing.
 TEST(EditEngineTransportStream, StopsFailuresAndMeasuringFollowTheOutputRules)
 {
-    const QString source = TestEnv::fixture(QStringLiteral("ts_h264_aac.ts"));
-    const QString dir = TestEnv::makeTempDir();
-    const QString whole = dir + QStringLiteral("/whole.ts");
-    Context plain;
-    ASSERT_EQ(runTask(source, whole, 700 * kMs, 0, plain), S_OK);
-    QFile wholeFile(whole);
-    ASSERT_TRUE(wholeFile.open(QIODevice::ReadOnly));
-    const QByteArray expected = wholeFile.readAll();
-    ASSERT_GT(expected.size(), 10 * kPacket);
-
-    struct Case
-    {
-        const char *name;
-        HRESULT result;
-        std::function<void(Context &)> arrange; // before the run
-        std::function<void()> reset;            // after it
-    };
-    const Case cases[] = {
-        {"stopped while copying", E_ABORT, [](Context &c) { c.onPercent = [&c](int) { c.stop = true; }; }, [] {}},
-        {"disk full", E_DISK_FULL, [](Context &) { setWriteFailureForTesting(ENOSPC); },
-         [] { setWriteFailureForTesting(0); }},
-        {"the source unreadable", platform::hresultFromErrno(EIO), [](Context &) { setReadFailureForTesting(EIO); },
-         [] { setReadFailureForTesting(0); }},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString caseDir = TestEnv::makeTempDir();
-        Context context;
-        c.arrange(context);
-        const HRESULT hr = runTask(source, caseDir + QStringLiteral("/cut.ts"), 700 * kMs, 0, context);
-        c.reset();
-        EXPECT_EQ(hr, c.result);
-        EXPECT_EQ(filesIn(caseDir), QStringList());
-    }
-
-    {
-        SCOPED_TRACE("measured");
-        const QString caseDir = TestEnv::makeTempDir();
-        Context context;
-        context.measure = true;
-        EXPECT_EQ(runTask(source, caseDir + QStringLiteral("/cut.ts"), 700 * kMs, 0, context), S_OK);
-        EXPECT_EQ(filesIn(caseDir), QStringList());
-        EXPECT_EQ(context.size, expected.size());
-    }
-    {
-        SCOPED_TRACE("kernel copy refused");
-        const QString output = TestEnv::makeTempDir() + QStringLiteral("/cut.ts");
-        setKernelCopyRefusalForTesting(EXDEV);
-        Context context;
-        const HRESULT hr = runTask(source, output, 700 * kMs, 0, context);
-        setKernelCopyRefusalForTesting(0);
-        ASSERT_EQ(hr, S_OK);
-        QFile file(output);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(file.readAll() == expected);
-    }
+    enginetest::expectOutputRules(TestEnv::fixture(QStringLiteral("ts_h264_aac.ts")), QStringLiteral("ts"), 700 * kMs);
 }
 
 // Ranges of a file appended to an output go where the buffered bytes end; a write failure in the
