@@ -1117,9 +1117,10 @@ private:
 };
 
 // Writes each room's packets over the packets that kept it, found by walking the file's chunks:
-// the video stream's chunks that start with the output's mark, each picture once.
-HRESULT fillRooms(const QString &path, const std::vector<std::vector<PacketPtr>> &rooms, std::uint64_t token,
-                  QString &errorText)
+// the video stream's chunks that start with the output's mark, each picture once. `path` is where
+// the file is now, `name` the output's name for messages.
+HRESULT fillRooms(const QString &path, const QString &name, const std::vector<std::vector<PacketPtr>> &rooms,
+                  std::uint64_t token, QString &errorText)
 {
     std::size_t left = 0;
     std::vector<std::vector<bool>> filled;
@@ -1136,7 +1137,7 @@ HRESULT fillRooms(const QString &path, const std::vector<std::vector<PacketPtr>>
         const int error = errno;
         if (fd >= 0)
             ::close(fd);
-        errorText = QStringLiteral("Can't open \"%1\": %2").arg(path, QString::fromLocal8Bit(strerror(error)));
+        errorText = QStringLiteral("Can't open \"%1\": %2").arg(name, QString::fromLocal8Bit(strerror(error)));
         return platform::hresultFromErrno(error);
     }
     const auto readAt = [&](std::int64_t at, std::uint8_t *data, std::size_t size) {
@@ -1180,7 +1181,7 @@ HRESULT fillRooms(const QString &path, const std::vector<std::vector<PacketPtr>>
     if (SUCCEEDED(hr) && left > 0)
         hr = E_FAIL;
     if (FAILED(hr))
-        errorText = QStringLiteral("Can't write the pictures encoded again into \"%1\"").arg(path);
+        errorText = QStringLiteral("Can't write the pictures encoded again into \"%1\"").arg(name);
     return hr;
 }
 
@@ -1962,7 +1963,7 @@ HRESULT SmartGroup::run(QString &note)
     // failure leaves nothing under the output's name (nor replaces a file there).
     const HRESULT hr = m_mux.finish(m_errorText, [&](const QString &written) {
         if (!m_rooms.empty()) {
-            const HRESULT filled = fillRooms(written, m_rooms, m_roomToken, m_errorText);
+            const HRESULT filled = fillRooms(written, path, m_rooms, m_roomToken, m_errorText);
             if (FAILED(filled))
                 return filled;
         }
