@@ -318,6 +318,20 @@ HRESULT streamVol(const AVStream *st, const AVPacket *key, VolOptions &vol, QStr
     return S_OK;
 }
 
+// Whether a WMV2 encoder codes its pictures with the options of the stream's header, which
+// decoders apply to every picture: after the rate (5 + 11 bits), the motion, filter, transform,
+// table and slice bits.
+bool sameWmv2Options(const AVCodecParameters *stream, const AVCodecContext *encoder)
+{
+    if (stream->extradata_size < 4 || encoder->extradata_size < 4)
+        return false;
+    BitReader header(stream->extradata, 4);
+    BitReader encoded(encoder->extradata, 4);
+    header.read(16);
+    encoded.read(16);
+    return header.read(11) == encoded.read(11);
+}
+
 // How pictures encoded again are made.
 struct EncoderOptions
 {
@@ -385,6 +399,10 @@ public:
         if (r < 0) {
             errorText = QStringLiteral("Can't encode the fragment's first pictures (%1)").arg(avErrorText(r));
             return hresultFromAv(r);
+        }
+        if (par->codec_id == AV_CODEC_ID_WMV2 && !sameWmv2Options(par, m_ctx.get())) {
+            errorText = QStringLiteral("The WMV2 stream uses options its pictures cannot be encoded with");
+            return capability::kNoEncoder;
         }
         return S_OK;
     }

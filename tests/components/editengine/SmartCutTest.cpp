@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -312,6 +313,40 @@ void checkCut(const std::vector<Fragment> &fragments, const QString &output, con
     EXPECT_LE(std::abs(cut.firstAudio - cut.pictures[0].time), std::max<std::int64_t>(cut.audioFrame, kFrame));
 }
 
+// Copies a file with its video stream's header changed by `change`.
+bool writeWithHeader(const QString &source, const QString &target,
+                     const std::function<void(AVCodecParameters *)> &change)
+{
+    AVFormatContext *in = nullptr;
+    if (avformat_open_input(&in, QFile::encodeName(source).constData(), nullptr, nullptr) < 0)
+        return false;
+    avformat_find_stream_info(in, nullptr);
+    AVFormatContext *out = nullptr;
+    avformat_alloc_output_context2(&out, nullptr, nullptr, QFile::encodeName(target).constData());
+    for (unsigned i = 0; i < in->nb_streams; ++i) {
+        AVStream *st = avformat_new_stream(out, nullptr);
+        avcodec_parameters_copy(st->codecpar, in->streams[i]->codecpar);
+        st->time_base = in->streams[i]->time_base;
+        if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+            change(st->codecpar);
+    }
+    bool ok = avio_open(&out->pb, QFile::encodeName(target).constData(), AVIO_FLAG_WRITE) >= 0 &&
+              avformat_write_header(out, nullptr) >= 0;
+    AVPacket *packet = av_packet_alloc();
+    while (ok && av_read_frame(in, packet) >= 0) {
+        av_packet_rescale_ts(packet, in->streams[packet->stream_index]->time_base,
+                             out->streams[packet->stream_index]->time_base);
+        ok = av_interleaved_write_frame(out, packet) >= 0;
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    ok = ok && av_write_trailer(out) >= 0;
+    avio_closep(&out->pb);
+    avformat_free_context(out);
+    avformat_close_input(&in);
+    return ok;
+}
+
 } // namespace
 
 // Frame-accurate cuts of each codec.
@@ -493,29 +528,41 @@ TEST(SmartCutTest, EncodesAHeadWithoutAKeyFrameAfterIt)
     checkCut({{source, &original, {2, 49}}}, dir + QStringLiteral("/out.avi"), dir);
 }
 
-// A fragment whose head can't be encoded to fit the stream (custom quantiser matrices) is cut at
-// key-frame accuracy instead: the job succeeds, the fallback is logged and nothing of the failed
-// attempt is left beside the output.
+// A fragment whose head can't be encoded to fit the stream (custom quantiser matrices, WMV2 coding
+// options other than the encoder's) is cut at key-frame accuracy instead: the job succeeds, the
+// fallback is logged and nothing of the failed attempt is left beside the output.
 TEST(SmartCutTest, FallsBackToKeyFrameAccuracy)
 {
     const QString dir = TestEnv::makeTempDir();
-    const QString source = TestEnv::fixture(QStringLiteral("avi_mpeg4_matrix.avi"));
-    const Decoding original = decodeAll(source);
-    ASSERT_EQ(original.pictures.size(), 50u);
-    const QString output = dir + QStringLiteral("/out.avi");
-    KVN_TimeLines root;
-    root.timelines.push_back(
-        enginetest::trimTask(source, output, original.pictures[13].time, original.pictures[33].time));
-    root.timelines[0].groups[0].tracks[0].accuracy = timeline::Accuracy::Frame;
-    const QString log = runJob(root, dir);
-    EXPECT_TRUE(log.contains(QStringLiteral("Frame-accurate cut fell back to key-frame accuracy")))
-        << log.toStdString();
-    const Decoding cut = decodeAll(output);
-    EXPECT_EQ(cut.errors, 0);
-    ASSERT_FALSE(cut.pictures.empty());
-    EXPECT_TRUE(cut.pictures.front().intra);
-    EXPECT_GE(cut.pictures.size(), 20u);
-    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.avi")});
+    const QString sources = TestEnv::makeTempDir();
+    // The loop filter bit, after the rate: pictures still decode, with other options than the
+    // encoder's.
+    const QString wmv2 = sources + QStringLiteral("/wmv2_loop_filter.wmv");
+    ASSERT_TRUE(
+        writeWithHeader(TestEnv::fixture(QStringLiteral("wmv_wmv2_wmav2.wmv")), wmv2, [](AVCodecParameters *par) {
+            if (par->extradata_size >= 4)
+                par->extradata[2] ^= 0x40;
+        }));
+    for (const QString &source : {TestEnv::fixture(QStringLiteral("avi_mpeg4_matrix.avi")), wmv2}) {
+        SCOPED_TRACE(source.toStdString());
+        const Decoding original = decodeAll(source);
+        ASSERT_EQ(original.pictures.size(), 50u);
+        const QString name = QStringLiteral("out.") + QFileInfo(source).suffix();
+        KVN_TimeLines root;
+        root.timelines.push_back(enginetest::trimTask(source, dir + QLatin1Char('/') + name, original.pictures[13].time,
+                                                      original.pictures[33].time));
+        root.timelines[0].groups[0].tracks[0].accuracy = timeline::Accuracy::Frame;
+        const QString log = runJob(root, dir);
+        EXPECT_TRUE(log.contains(QStringLiteral("Frame-accurate cut fell back to key-frame accuracy")))
+            << log.toStdString();
+        const Decoding cut = decodeAll(dir + QLatin1Char('/') + name);
+        EXPECT_EQ(cut.errors, 0);
+        ASSERT_FALSE(cut.pictures.empty());
+        EXPECT_TRUE(cut.pictures.front().intra);
+        EXPECT_GE(cut.pictures.size(), 20u);
+        EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+        QFile::remove(dir + QLatin1Char('/') + name);
+    }
 }
 
 // The pictures encoded again are written into the finished file while it still has its temporary
