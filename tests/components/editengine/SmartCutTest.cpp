@@ -3,6 +3,7 @@
 #include "components/editengine/CEditEngineControl.h"
 #include "components/editengine/MediaIo.h"
 #include "components/editengine/SmartCut.h"
+#include "components/editengine/StreamCopy.h"
 
 #include "common/TestEnv.h"
 
@@ -430,6 +431,8 @@ public:
     void setPercents(int inputPercent, int, int taskPercent) override
     {
         stop = stop || (stopAt >= 0 && inputPercent >= stopAt);
+        if (fullAt >= 0 && inputPercent >= fullAt)
+            setWriteFailureForTesting(ENOSPC);
         taskPercents.emplace_back(input, taskPercent);
     }
     void setOutputSize(std::int64_t bytes) override { size = bytes; }
@@ -437,6 +440,7 @@ public:
     bool measureOnly() const override { return measure; }
 
     int stopAt = -1;
+    int fullAt = -1; // the disk is full from this input percent on
     bool stop = false;
     bool measure = false;
     std::int64_t size = 0;
@@ -444,9 +448,10 @@ public:
     std::vector<std::pair<int, int>> taskPercents;
 };
 
-// A stop at any point of a frame-accurate cut ends it with E_ABORT, its threads joined and no file
-// left; a measuring run writes nothing and gives the size a real run writes.
-TEST(SmartCutTest, StopsAnywhereAndMeasuresWithoutWriting)
+// A stop or a full disk at any point of a frame-accurate cut ends it with E_ABORT or E_DISK_FULL,
+// its threads joined and no file left; a measuring run writes nothing and gives the size a real
+// run writes.
+TEST(SmartCutTest, EndsCleanlyAnywhereAndMeasuresWithoutWriting)
 {
     const QString dir = TestEnv::makeTempDir();
     for (const char *fixture : {"avi_mpeg4_mp3.avi", "avi_mpeg4_bframes.avi", "wmv_wmv2_wmav2.wmv"}) {
@@ -477,6 +482,10 @@ TEST(SmartCutTest, StopsAnywhereAndMeasuresWithoutWriting)
             Context stopped;
             stopped.stopAt = stopAt;
             EXPECT_EQ(run(stopped), E_ABORT) << fixture;
+            Context full;
+            full.fullAt = stopAt;
+            EXPECT_EQ(run(full), E_DISK_FULL) << fixture;
+            setWriteFailureForTesting(0);
         }
         EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{}) << fixture;
     }
