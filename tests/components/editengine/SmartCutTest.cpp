@@ -360,6 +360,8 @@ TEST(SmartCutTest, CutsAtTheFramesAsked)
                                     "avi_mpeg4_qpel.avi",
                                     "avi_msmpeg4v2.avi",
                                     "avi_msmpeg4v3.avi",
+                                    "avi_mpeg4_other.avi",
+                                    "avi_mpeg4_other_bframes.avi",
                                     "avi_h263.avi",
                                     "wmv_wmv1_wmav2.wmv",
                                     "wmv_wmv2_wmav2.wmv",
@@ -410,6 +412,7 @@ TEST(SmartCutTest, JoinsFragmentsOfTwoFiles)
                           {"avi_mpeg4_bframes_closed.avi", "packed", {30, 40}},
                           {"packed", "avi_mpeg4_bframes_qpel.avi", {30, 40}},
                           {"avi_mpeg4_bframes.avi", "avi_mpeg4_bframes_qpel.avi", {0, 6}},
+                          {"avi_mpeg4_mp3.avi", "avi_mpeg4_other.avi", {0, 6}},
                           {"wmv_wmv2_wmav2.wmv", "wmv_wmv2_wmav2.wmv", {30, 40}}};
     for (std::size_t c = 0; c < std::size(joins); ++c) {
         const Decoding first = decodeAll(path(joins[c].first));
