@@ -33,6 +33,7 @@ namespace {
 
 std::atomic<bool> g_enabled{true};
 std::atomic<bool> g_spoilGuess{false};
+std::atomic<int> g_cuts{0};
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -56,6 +57,11 @@ enum : std::uint32_t {
     kTrackNumber = 0xD7,
     kTrackType = 0x83,
     kAttachments = 0x1941A469,
+    kTags = 0x1254C367,
+    kTag = 0x7373,
+    kTargets = 0x63C0,
+    kSimpleTag = 0x67C8,
+    kTagName = 0x45A3,
     kChapters = 0x1043A770,
     kCues = 0x1C53BB6B,
     kCuePoint = 0xBB,
@@ -223,6 +229,64 @@ void putVoid(Bytes &b, std::int64_t size)
     }
 }
 
+// Appends the Tag elements of a Tags payload to `out` without the tags a cut makes wrong: the
+// streams' statistics (their duration, frame and byte counts, bit rate). A Tag that loses one loses
+// its checksum too, and one left with no tags goes; the others are kept byte for byte. False when
+// the payload is damaged.
+bool keepTags(const std::uint8_t *d, std::int64_t n, Bytes &out)
+{
+    const auto statistic = [](const std::uint8_t *name, std::int64_t size) {
+        QByteArray text(reinterpret_cast<const char *>(name), static_cast<int>(size));
+        while (text.endsWith('\0'))
+            text.chop(1);
+        text = text.toUpper();
+        return text == "DURATION" || text == "NUMBER_OF_FRAMES" || text == "NUMBER_OF_BYTES" || text == "BPS" ||
+               text.startsWith("_STATISTICS_");
+    };
+    return forChildren(d, n, [&](const Header &tag, const std::uint8_t *payload, std::int64_t at) {
+        if (tag.id == kVoid || tag.id == kCrc32)
+            return true; // the new Tags element has no checksum
+        if (tag.id != kTag)
+            return false;
+        Bytes kept;
+        bool dropped = false;
+        int simpleTags = 0;
+        const bool parsed =
+            forChildren(payload, tag.size, [&](const Header &c, const std::uint8_t *cd, std::int64_t from) {
+                if (c.id == kSimpleTag) {
+                    const std::uint8_t *name = nullptr;
+                    std::int64_t nameSize = 0;
+                    if (!forChildren(cd, c.size,
+                                     [&](const Header &t, const std::uint8_t *td, std::int64_t) {
+                                         if (t.id == kTagName) {
+                                             name = td;
+                                             nameSize = t.size;
+                                         }
+                                         return true;
+                                     }) ||
+                        !name)
+                        return false;
+                    if (statistic(name, nameSize)) {
+                        dropped = true;
+                        return true;
+                    }
+                    ++simpleTags;
+                } else if (c.id == kCrc32) {
+                    return true;
+                }
+                kept.insert(kept.end(), payload + from, payload + from + c.length + c.size);
+                return true;
+            });
+        if (!parsed)
+            return false;
+        if (!dropped)
+            out.insert(out.end(), d + at, d + at + tag.length + tag.size);
+        else if (simpleTags > 0)
+            putElement(out, kTag, kept);
+        return true;
+    });
+}
+
 struct Cluster
 {
     std::int64_t offset = 0;
@@ -353,6 +417,7 @@ private:
     std::int64_t m_segmentData = 0;
     std::int64_t m_scale = 1000000; // nanoseconds per tick
     Bytes m_title, m_tracks, m_attachments, m_cues;
+    Bytes m_tags; // the Tag elements kept
     int m_trackEntries = 0;
     std::vector<Cluster> m_clusters;
     Bytes m_cluster; // the cluster being built, kept for the next
@@ -517,8 +582,15 @@ HRESULT Cut::readLayout()
             if (hr != S_OK)
                 return hr;
             break;
+        case kTags:
+            hr = readAt(at + h.length, h.size, payload);
+            if (hr != S_OK)
+                return hr;
+            if (!keepTags(payload.data(), h.size, m_tags))
+                return S_FALSE;
+            break;
         default:
-            break; // the seek head, tags, padding: written anew or left out
+            break; // the seek head, padding: written anew or left out
         }
         at = end;
     }
@@ -956,7 +1028,7 @@ HRESULT Cut::buildClusters(int from, int to, const std::map<std::int64_t, Decisi
 }
 
 // The segment's first elements, the same length whatever they hold: its size, the seek head, the
-// info with the duration, the tracks and the attachments.
+// info with the duration, the tracks, the attachments and the tags.
 Bytes Cut::prefix(std::int64_t segmentSize, std::int64_t cuesAt, double duration) const
 {
     Bytes info;
@@ -973,10 +1045,14 @@ Bytes Cut::prefix(std::int64_t segmentSize, std::int64_t cuesAt, double duration
         putElement(payload, kDuration, ticks);
         putElement(info, kInfo, payload);
     }
+    Bytes tags;
+    if (!m_tags.empty())
+        putElement(tags, kTags, m_tags);
     Bytes seekHead;
     {
-        const std::int64_t infoAt = 4 + 1 + 21 * (m_attachments.empty() ? 3 : 4);
+        const std::int64_t infoAt = 4 + 1 + 21 * (3 + !m_attachments.empty() + !tags.empty());
         const std::int64_t tracksAt = infoAt + static_cast<std::int64_t>(info.size());
+        const std::int64_t attachmentsAt = tracksAt + static_cast<std::int64_t>(m_tracks.size());
         Bytes payload;
         auto seek = [&](std::uint32_t id, std::int64_t at) {
             Bytes entry, idBytes;
@@ -988,14 +1064,16 @@ Bytes Cut::prefix(std::int64_t segmentSize, std::int64_t cuesAt, double duration
         seek(kInfo, infoAt);
         seek(kTracks, tracksAt);
         if (!m_attachments.empty())
-            seek(kAttachments, tracksAt + static_cast<std::int64_t>(m_tracks.size()));
+            seek(kAttachments, attachmentsAt);
+        if (!tags.empty())
+            seek(kTags, attachmentsAt + static_cast<std::int64_t>(m_attachments.size()));
         seek(kCues, cuesAt);
         putElement(seekHead, kSeekHead, payload);
     }
     Bytes out = m_ebml;
     putId(out, kSegment);
     putSize(out, static_cast<std::uint64_t>(segmentSize), 8);
-    for (const Bytes *part : std::initializer_list<const Bytes *>{&seekHead, &info, &m_tracks, &m_attachments})
+    for (const Bytes *part : std::initializer_list<const Bytes *>{&seekHead, &info, &m_tracks, &m_attachments, &tags})
         out.insert(out.end(), part->begin(), part->end());
     return out;
 }
@@ -1546,6 +1624,11 @@ void setMatroskaGuessSpoiledForTesting(bool spoiled)
     g_spoilGuess = spoiled;
 }
 
+int matroskaCutsForTesting()
+{
+    return g_cuts;
+}
+
 HRESULT cutMatroska(const MatroskaCutRequest &request, RunContext &context, const std::function<void(int)> &progress,
                     MatroskaCutResult &result, QString &errorText)
 {
@@ -1556,6 +1639,7 @@ HRESULT cutMatroska(const MatroskaCutRequest &request, RunContext &context, cons
     if (hr != S_OK)
         return hr;
     result = cut.result();
+    ++g_cuts;
     return S_OK;
 }
 

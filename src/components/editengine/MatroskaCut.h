@@ -11,8 +11,8 @@
 #include <functional>
 
 // A cut of a Matroska or WebM file into the same container that writes the file itself: the
-// source's EBML header, tracks and attachments, head and tail clusters built from the kept blocks,
-// the whole clusters between them copied by the kernel with their times rewritten in place, and new
+// source's EBML header, tracks, attachments and tags (less the streams' statistics), head and tail clusters built from
+// the kept blocks, the whole clusters between them copied by the kernel with their times rewritten in place, and new
 // cues. The pictures and sound kept, and the times (from 0), are the packet copy's. Internal to the
 // engine; worker thread.
 namespace editengine {
@@ -47,5 +47,7 @@ struct MatroskaCutResult
 // of a long cut leaves no room for what goes before it, so the cut is planned again without it.
 void setMatroskaCutForTesting(bool enabled);
 void setMatroskaGuessSpoiledForTesting(bool spoiled);
+// The cuts this copy made (not left to the packet copy) since the program started.
+int matroskaCutsForTesting();
 
 } // namespace editengine

@@ -14,6 +14,9 @@
 #include <atomic>
 #include <cerrno>
 #include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -100,9 +103,11 @@ TEST(EditEngineMatroska, TheByteCopyKeepsThePicturesOfThePacketCopy)
             const QString packets = dir + QStringLiteral("/packets.") + extension;
             QFile::remove(bytes);
             QFile::remove(packets);
+            const int before = matroskaCutsForTesting();
             KVN_TimeLines byteJob;
             byteJob.timelines.push_back(enginetest::trimTask(source, bytes, r.start, r.stop));
             ASSERT_EQ(enginetest::runJob(byteJob).sequence, QStringLiteral("ST"));
+            EXPECT_EQ(matroskaCutsForTesting() - before, 1) << "not cut by the byte copy";
             setMatroskaCutForTesting(false);
             KVN_TimeLines packetJob;
             packetJob.timelines.push_back(enginetest::trimTask(source, packets, r.start, r.stop));
@@ -210,4 +215,102 @@ TEST(EditEngineMatroska, StopsFailuresAndMeasuringFollowTheOutputRules)
 {
     enginetest::expectOutputRules(TestEnv::fixture(QStringLiteral("mkv_h264_aac_long.mkv")), QStringLiteral("mkv"),
                                   3300 * kMs);
+}
+
+namespace {
+
+// The container's tags and each stream's, by FFmpeg's reading.
+struct Tags
+{
+    bool ok = false;
+    std::map<std::string, std::string> file;
+    std::vector<std::map<std::string, std::string>> streams;
+};
+
+Tags readTags(const QString &path)
+{
+    Tags t;
+    AVFormatContext *ctx = nullptr;
+    if (avformat_open_input(&ctx, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return t;
+    auto copy = [](const AVDictionary *d) {
+        std::map<std::string, std::string> m;
+        for (const AVDictionaryEntry *e = nullptr; (e = av_dict_get(d, "", e, AV_DICT_IGNORE_SUFFIX));)
+            m[QByteArray(e->key).toUpper().toStdString()] = e->value;
+        return m;
+    };
+    t.file = copy(ctx->metadata);
+    for (unsigned i = 0; i < ctx->nb_streams; ++i)
+        t.streams.push_back(copy(ctx->streams[i]->metadata));
+    t.ok = true;
+    avformat_close_input(&ctx);
+    return t;
+}
+
+} // namespace
+
+// The byte copy keeps the file's and the streams' tags but the streams' durations, which the cut
+// makes wrong; tags it can't read soundly leave the cut to the packet copy, which keeps them too.
+TEST(EditEngineMatroska, TagsAreKeptButTheStreamsDurations)
+{
+    const QString source = TestEnv::fixture(QStringLiteral("mkv_h264_aac_tags.mkv"));
+    const QString dir = TestEnv::makeTempDir();
+    const Tags in = readTags(source);
+    ASSERT_TRUE(in.ok);
+    ASSERT_EQ(in.streams.size(), 2u);
+    ASSERT_TRUE(in.streams[0].count("DURATION")); // the fixture has what the cut must drop
+    // The same file whose first tag has lost its name, which FFmpeg skips.
+    const QString damaged = dir + QStringLiteral("/damaged.mkv");
+    {
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        const qsizetype at = bytes.indexOf(QByteArray("\x45\xA3\x87"
+                                                      "COMMENT"));
+        ASSERT_GT(at, 0);
+        bytes[at + 1] = '\xA5';
+        QFile out(damaged);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(bytes), bytes.size());
+    }
+    struct Case
+    {
+        const char *name;
+        QString source;
+        std::int64_t start, stop;
+        bool byteCopy;
+    };
+    const Case cases[] = {
+        {"long, its middle copied", source, 3300 * kMs, 41700 * kMs, true},
+        {"short", source, 5100 * kMs, 5700 * kMs, true},
+        {"damaged tags", damaged, 3300 * kMs, 41700 * kMs, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString output = dir + QStringLiteral("/out.mkv");
+        QFile::remove(output);
+        const int before = matroskaCutsForTesting();
+        KVN_TimeLines job;
+        job.timelines.push_back(enginetest::trimTask(c.source, output, c.start, c.stop));
+        ASSERT_EQ(enginetest::runJob(job).sequence, QStringLiteral("ST"));
+        EXPECT_EQ(matroskaCutsForTesting() - before, c.byteCopy ? 1 : 0);
+        Tags out = readTags(output);
+        ASSERT_TRUE(out.ok);
+        ASSERT_EQ(out.streams.size(), 2u);
+        EXPECT_EQ(out.file["TITLE"], "Cut title");
+        EXPECT_EQ(out.file["ENCODER"].empty(), false);
+        if (c.byteCopy) {
+            EXPECT_EQ(out.file["COMMENT"], "A comment");
+        }
+        EXPECT_EQ(out.streams[0]["PICTURE_NOTE"], "Picture note");
+        EXPECT_EQ(out.streams[0]["ENCODER"], in.streams[0].at("ENCODER"));
+        EXPECT_EQ(out.streams[1]["COMMENT"], "Sound comment");
+        // No duration of the whole source: none, or the packet copy's own.
+        for (int s = 0; s < 2; ++s) {
+            if (out.streams[s].count("DURATION")) {
+                EXPECT_FALSE(c.byteCopy) << "stream " << s;
+                EXPECT_NE(out.streams[s]["DURATION"], in.streams[s].at("DURATION")) << "stream " << s;
+            }
+        }
+    }
 }
