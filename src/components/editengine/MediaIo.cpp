@@ -740,6 +740,9 @@ HRESULT Muxer::create(const AVOutputFormat *format, const QString &path, bool me
     m_scratch = av_packet_alloc();
     if (!m_scratch)
         return E_OUTOFMEMORY;
+    // The file's tags (its title, comments...) as the streams' below.
+    if (source)
+        av_dict_copy(&m_ctx->metadata, source->metadata, 0);
     for (const AVStream *in : templates) {
         Stream s;
         s.kind = kindOf(in);
