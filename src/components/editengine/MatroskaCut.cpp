@@ -14,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -88,6 +89,11 @@ constexpr std::int64_t kCopyPiece = 64 << 20;
 // Bytes read at each top-level element: its header and, for a cluster, the elements before its blocks.
 constexpr int kHeaderRead = 64;
 constexpr int kPage = 4096;
+// The largest element read whole (the tracks, attachments, tags, cues, a cluster): a larger one is
+// left to the packet copy.
+constexpr std::int64_t kLargestRead = 256 << 20;
+// Times past this are taken for damage: the sums of times and offsets stay far from overflowing.
+constexpr std::int64_t kLargestTime = std::int64_t(1) << 56;
 
 struct Header
 {
@@ -468,23 +474,26 @@ HRESULT Cut::readCluster(std::int64_t offset, const Header &h, const std::uint8_
     Cluster c;
     c.offset = offset;
     c.end = offset + h.length + h.size;
-    for (std::int64_t at = h.length; at < static_cast<std::int64_t>(b.size());) {
+    // The children read must lie inside the cluster.
+    const std::int64_t end = std::min<std::int64_t>(static_cast<std::int64_t>(b.size()), h.length + h.size);
+    for (std::int64_t at = h.length; at < end;) {
         Header child;
-        if (!parseHeader(b.data() + at, static_cast<std::int64_t>(b.size()) - at, child) || child.size < 0)
+        if (!parseHeader(b.data() + at, end - at, child) || child.size < 0 || at + child.length + child.size > end)
             return S_FALSE;
         if (child.id == kCrc32) {
             c.crcAt = offset + at;
         } else if (child.id == kTimestamp) {
-            if (child.size < 1 || child.size > 8 ||
-                at + child.length + child.size > static_cast<std::int64_t>(b.size()))
+            if (child.size < 1 || child.size > 8)
                 return S_FALSE;
             c.timestampAt = offset + at + child.length;
             c.timestampWidth = static_cast<int>(child.size);
-            c.timestamp = static_cast<std::int64_t>(readUnsigned(b.data() + at + child.length, child.size));
+            const std::uint64_t timestamp = readUnsigned(b.data() + at + child.length, child.size);
+            if (timestamp > static_cast<std::uint64_t>(kLargestTime))
+                return S_FALSE;
+            c.timestamp = static_cast<std::int64_t>(timestamp);
             const std::int64_t next = at + child.length + child.size;
             Header after;
-            if (parseHeader(b.data() + next, static_cast<std::int64_t>(b.size()) - next, after) &&
-                (after.id == kPosition || after.id == kPrevSize))
+            if (parseHeader(b.data() + next, end - next, after) && (after.id == kPosition || after.id == kPrevSize))
                 return S_FALSE;
             m_clusters.push_back(c);
             return S_OK;
@@ -538,7 +547,8 @@ HRESULT Cut::readLayout()
         }
         const std::uint8_t *first = window.data() + (at - windowAt);
         const std::int64_t firstSize = std::min<std::int64_t>(kHeaderRead, windowAt + window.size() - at);
-        if (!parseHeader(first, firstSize, h) || h.size < 0 || at + h.length + h.size > m_fileSize)
+        if (!parseHeader(first, firstSize, h) || h.size < 0 || at + h.length + h.size > segmentEnd ||
+            (h.id != kCluster && h.size > kLargestRead))
             return S_FALSE;
         const std::int64_t end = at + h.length + h.size;
         small = h.size < (16 << 10);
@@ -906,6 +916,8 @@ HRESULT Cut::readBlocks(int index, const std::function<bool(const Block &)> &eac
 {
     const Cluster &c = m_clusters[index];
     Bytes &data = m_cluster;
+    if (c.end - c.offset > kLargestRead)
+        return S_FALSE;
     HRESULT hr = readAt(c.offset, c.end - c.offset, data);
     if (hr != S_OK)
         return hr;
@@ -1153,6 +1165,17 @@ public:
 private:
     void copy()
     {
+        try {
+            copyPieces();
+        } catch (const std::bad_alloc &) {
+            std::lock_guard lock(m_lock);
+            m_result = E_OUTOFMEMORY;
+            m_done = true;
+            m_changed.notify_all();
+        }
+    }
+    void copyPieces()
+    {
         std::size_t next = 0;
         std::unique_lock lock(m_lock);
         for (;;) {
@@ -1316,7 +1339,8 @@ void Cut::forCuePoints(int track, const std::function<void(std::int64_t, std::in
                                        position = static_cast<std::int64_t>(readUnsigned(td, t.size));
                                    return true;
                                });
-                               if (number == track && time >= 0 && position >= 0)
+                               if (number == track && time >= 0 && time <= kLargestTime && position >= 0 &&
+                                   position < m_fileSize)
                                    each(time, m_segmentData + position);
                                return true;
                            });
@@ -1385,7 +1409,8 @@ HRESULT Cut::run(const std::function<void(int)> &progress)
             const Cluster &c = m_clusters[i];
             if (i + 1 < clusters && c.end != m_clusters[i + 1].offset)
                 return false; // something between the clusters
-            if (c.timestamp < m_base || c.timestamp - m_base >= (std::int64_t(1) << (8 * c.timestampWidth - 1)) * 2)
+            if (c.timestamp < m_base ||
+                (c.timestampWidth < 8 && c.timestamp - m_base >= std::int64_t(1) << (8 * c.timestampWidth)))
                 return false;
         }
         return true;
