@@ -517,7 +517,9 @@ std::int64_t OutputFile::seek(void *opaque, std::int64_t offset, int whence)
 
 std::int64_t OutputFile::bytes() const
 {
-    return m_io ? std::max(m_size, avio_tell(m_io)) : m_size;
+    // The buffer's bytes go to m_pos when flushed; the buffer's own count of the bytes before it
+    // misses the ranges appended beside it.
+    return m_io ? std::max(m_size, m_pos + (std::max(m_io->buf_ptr, m_io->buf_ptr_max) - m_io->buffer)) : m_size;
 }
 
 HRESULT OutputFile::appendFileRange(int fd, std::int64_t offset, std::int64_t length)
