@@ -404,11 +404,12 @@ private:
     // Gives `each` the time and cluster (source offset) of each cue point of a track.
     void forCuePoints(int track, const std::function<void(std::int64_t, std::int64_t)> &each) const;
     // Builds clusters [from, to) from their kept blocks into `out`, with a cue point for each cluster
-    // that holds a key frame of the video. `segmentData`: where the segment's data begins, counted
-    // from the output offset where `out` begins.
+    // that holds a key frame of the video. A block no packet read decided is kept when it lies
+    // before `unseenKeptBefore` or after `unseenKeptAfter`. `segmentData`: where the segment's data
+    // begins, counted from the output offset where `out` begins.
     HRESULT buildClusters(int from, int to, const std::map<std::int64_t, Decision> &decisions,
-                          std::int64_t unseenKeptBefore, std::int64_t segmentData, Pieces &out,
-                          std::vector<CuePoint> &cues);
+                          std::int64_t unseenKeptBefore, std::int64_t unseenKeptAfter, std::int64_t segmentData,
+                          Pieces &out, std::vector<CuePoint> &cues);
 
     const MatroskaCutRequest &m_request;
     InputFile *m_in = nullptr; // once opened
@@ -442,6 +443,7 @@ private:
     std::set<std::int64_t> m_videoSeen, m_videoKept;
     std::map<std::int64_t, Decision> m_head, m_tail;
     std::int64_t m_firstTailPos = -1;
+    std::int64_t m_lastHeadPos = -1; // a long cut's last packet read by the head's scan
     std::int64_t m_base = INT64_MAX; // the earliest kept time: output time 0
     std::int64_t m_lastEnd = INT64_MIN;
     int m_videoTrack = -1;
@@ -676,6 +678,7 @@ HRESULT Cut::scanHead(bool whole)
     m_videoKept.clear();
     m_base = INT64_MAX;
     m_lastEnd = INT64_MIN;
+    m_lastHeadPos = -1;
     CleanStart start;
     HRESULT hr = findCleanStart(*m_in, copied, m_video, m_wanted, m_context, start, m_errorText);
     if (FAILED(hr))
@@ -704,6 +707,7 @@ HRESULT Cut::scanHead(bool whole)
     auto take = [&](const AVPacket *p, bool searched) -> HRESULT {
         if (p->pos < 0)
             return S_FALSE;
+        m_lastHeadPos = std::max(m_lastHeadPos, p->pos);
         if (p->stream_index != m_video) {
             const int rule = otherRule(p, videoDone && !searched);
             if (rule == 2) {
@@ -965,8 +969,8 @@ HRESULT Cut::readBlocks(int index, const std::function<bool(const Block &)> &eac
 }
 
 HRESULT Cut::buildClusters(int from, int to, const std::map<std::int64_t, Decision> &decisions,
-                           std::int64_t unseenKeptBefore, std::int64_t segmentData, Pieces &out,
-                           std::vector<CuePoint> &cues)
+                           std::int64_t unseenKeptBefore, std::int64_t unseenKeptAfter, std::int64_t segmentData,
+                           Pieces &out, std::vector<CuePoint> &cues)
 {
     // Runs of kept blocks this long are copied by the kernel; shorter ones from memory.
     constexpr std::int64_t kCopiedRun = 64 << 10;
@@ -985,7 +989,7 @@ HRESULT Cut::buildClusters(int from, int to, const std::map<std::int64_t, Decisi
         std::int64_t firstKey = -1; // output ticks of the video's first key frame
         HRESULT hr = readBlocks(index, [&](const Block &b) {
             const auto it = decisions.find(b.pos);
-            bool keep = b.pos < unseenKeptBefore;
+            bool keep = b.pos < unseenKeptBefore || b.pos > unseenKeptAfter;
             if (it != decisions.end()) {
                 if (it->second.kept && it->second.dropped)
                     return false; // a lace split by the cut
@@ -1425,7 +1429,8 @@ HRESULT Cut::run(const std::function<void(int)> &progress)
     head.add(placeholder);
     const std::int64_t segmentData = static_cast<std::int64_t>(m_ebml.size()) + 12;
     std::vector<CuePoint> cues;
-    hr = buildClusters(headFrom, middleFrom, m_head, -1, segmentData, head, cues);
+    // A long cut keeps every block after those its head's scan read.
+    hr = buildClusters(headFrom, middleFrom, m_head, -1, m_long ? m_lastHeadPos : INT64_MAX, segmentData, head, cues);
     if (hr != S_OK)
         return hr;
     const std::int64_t middleStart = m_long ? m_clusters[middleFrom].offset : 0;
@@ -1548,6 +1553,8 @@ HRESULT Cut::run(const std::function<void(int)> &progress)
         i = end;
     }
     const std::int64_t middleAt = output.bytes();
+    if (middleAt != head.size())
+        return E_UNEXPECTED;
     if (m_long && !guessed) {
         hr = copy.start(copyFrom, copyFrom, middleAt);
         if (FAILED(hr))
@@ -1577,7 +1584,7 @@ HRESULT Cut::run(const std::function<void(int)> &progress)
     }
     const std::int64_t tailAt = m_long ? m_clusters[tailFrom].offset + lateDelta : head.size();
     Pieces tail;
-    hr = buildClusters(tailFrom, tailTo, m_tail, m_firstTailPos, segmentData - tailAt, tail, cues);
+    hr = buildClusters(tailFrom, tailTo, m_tail, m_firstTailPos, INT64_MAX, segmentData - tailAt, tail, cues);
     if (hr != S_OK)
         return hr;
     if (m_long) {

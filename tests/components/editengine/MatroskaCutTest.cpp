@@ -31,7 +31,8 @@ namespace {
 constexpr std::int64_t kMs = 10'000;
 constexpr std::int64_t kFrame = 400'000; // the fixtures run at 25 frames per second
 
-// The container's duration and whether a seek to `at` (100-ns) lands on a key frame at or before it.
+// The container's duration and whether a seek to `at` (100-ns) lands on a key frame at or before it, within
+// a group of the fixtures' (at most 5 s).
 struct Container
 {
     std::int64_t duration = 0;
@@ -54,7 +55,7 @@ Container openContainer(const QString &path, std::int64_t at)
             while (av_read_frame(ctx, p) >= 0) {
                 const bool mine = p->stream_index == video;
                 c.seekLandsOnKeyFrame = mine && (p->flags & AV_PKT_FLAG_KEY) && p->pts <= target &&
-                                        p->pts > target - av_rescale_q(2 * 10'000'000, {1, 10'000'000}, tb);
+                                        p->pts > target - av_rescale_q(6 * 10'000'000, {1, 10'000'000}, tb);
                 av_packet_unref(p);
                 if (mine)
                     break;
@@ -82,14 +83,15 @@ TEST(EditEngineMatroska, TheByteCopyKeepsThePicturesOfThePacketCopy)
     const Range ranges[] = {
         {"inside groups", 3300 * kMs, 17700 * kMs},
         {"long, its middle copied while it is planned", 3300 * kMs, 41700 * kMs},
+        {"long, from a later key frame", 13300 * kMs, 41700 * kMs},
         {"on a key frame", 4000 * kMs, 16000 * kMs},
         {"to the end", 3300 * kMs, 0},
         {"at the very start", 0, 12000 * kMs},
         {"short, inside one cluster", 5100 * kMs, 5700 * kMs},
         {"short, across clusters", 1500 * kMs, 4300 * kMs},
     };
-    for (const char *fixture :
-         {"mkv_h264_aac_long.mkv", "webm_vp9_opus_long.webm", "mkv_h264_aac.mkv", "webm_vp8_vorbis.webm"}) {
+    for (const char *fixture : {"mkv_h264_aac_long.mkv", "webm_vp9_opus_long.webm", "mkv_h264_aac_long_gops.mkv",
+                                "mkv_h264_aac.mkv", "webm_vp8_vorbis.webm"}) {
         const QString source = TestEnv::fixture(QString::fromLatin1(fixture));
         const QString extension = QFileInfo(source).suffix();
         const Decoded in = enginetest::decodeFile(source);
