@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstring>
 #include <map>
@@ -606,7 +607,7 @@ HRESULT Cut::readLayout()
         }
         at = end;
     }
-    return info && !m_tracks.empty() && !m_clusters.empty() && m_scale > 0 ? S_OK : S_FALSE;
+    return info && !m_tracks.empty() && !m_clusters.empty() && m_scale > 0 && m_scale <= INT_MAX ? S_OK : S_FALSE;
 }
 
 int Cut::clusterAt(std::int64_t pos) const
