@@ -217,6 +217,9 @@ TEST(EditEngineMatroska, StopsFailuresAndMeasuringFollowTheOutputRules)
 {
     enginetest::expectOutputRules(TestEnv::fixture(QStringLiteral("mkv_h264_aac_long.mkv")), QStringLiteral("mkv"),
                                   3300 * kMs);
+    // Too short for its middle to be guessed: copied once the head is written.
+    enginetest::expectOutputRules(TestEnv::fixture(QStringLiteral("mkv_h264_aac_long_gops.mkv")), QStringLiteral("mkv"),
+                                  20000 * kMs);
 }
 
 namespace {
