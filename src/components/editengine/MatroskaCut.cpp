@@ -550,8 +550,11 @@ HRESULT Cut::readLayout()
         }
         const std::uint8_t *first = window.data() + (at - windowAt);
         const std::int64_t firstSize = std::min<std::int64_t>(kHeaderRead, windowAt + window.size() - at);
-        if (!parseHeader(first, firstSize, h) || h.size < 0 || at + h.length + h.size > segmentEnd ||
-            (h.id != kCluster && h.size > kLargestRead))
+        if (!parseHeader(first, firstSize, h) || h.size < 0 || at + h.length + h.size > segmentEnd)
+            return S_FALSE;
+        const bool readWhole =
+            h.id == kInfo || h.id == kTracks || h.id == kAttachments || h.id == kCues || h.id == kTags;
+        if (readWhole && h.size > kLargestRead)
             return S_FALSE;
         const std::int64_t end = at + h.length + h.size;
         small = h.size < (16 << 10);
