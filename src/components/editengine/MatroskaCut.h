@@ -37,7 +37,7 @@ struct MatroskaCutResult
 };
 
 // Answers S_FALSE, having written nothing, when the file holds what this copy does not carry
-// (chapters, clusters or a segment of unknown size, laces split by the cut, no cues...): the packet
+// (chapters, clusters of unknown size, laces split by the cut, no cues, tags it can't read...): the packet
 // copy then does the cut.
 [[nodiscard]] HRESULT cutMatroska(const MatroskaCutRequest &request, RunContext &context,
                                   const std::function<void(int)> &progress, MatroskaCutResult &result,
