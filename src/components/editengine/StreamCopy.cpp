@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include <dlfcn.h>
@@ -717,6 +718,17 @@ HRESULT buildRoute(const InputFile &in, const Selection &sel, const AVOutputForm
     return S_OK;
 }
 
+// True when every stream of the input is copied into `format` and one video stream decides where
+// the cut falls, as the byte copies need.
+bool copiesEveryStream(const InputFile &in, const KVN_TimeLineTrack &track, const KVN_TimeLineClip &clip,
+                       const AVOutputFormat *format, Route &route)
+{
+    std::vector<const AVStream *> templates;
+    return buildRoute(in, selectionOf(track, &clip), format, true, &templates, nullptr, route) == S_OK &&
+           route.reference >= 0 && in.streamsOf(Kind::Video).size() == 1 &&
+           std::none_of(route.output.begin(), route.output.end(), [](int output) { return output < 0; });
+}
+
 class GroupRunner
 {
 public:
@@ -733,6 +745,10 @@ private:
     HRESULT outputPath(const AVOutputFormat *format, const QString &source, QString &path);
     HRESULT trimTransportStream(std::vector<SegmentResult> &results);
     HRESULT trimMatroska(std::vector<SegmentResult> &results);
+    // The byte copies take a group of one clip that keeps its sound.
+    bool isOneClipWithSound() const;
+    // The progress of the group's one output as a byte copy reports it.
+    std::function<void(int)> outputProgress();
 
     TaskRun &m_run;
     const KVN_TimeLineGroup &m_group;
@@ -813,6 +829,22 @@ HRESULT GroupRunner::trimGpsText(const std::vector<SegmentResult> *reference)
     return out.commit(m_run.errorText);
 }
 
+bool GroupRunner::isOneClipWithSound() const
+{
+    if (m_group.tracks.size() != 1 || m_group.tracks.front().clips.size() != 1)
+        return false;
+    const KVN_TimeLineClip &clip = m_group.tracks.front().clips.front();
+    return !clip.src.isEmpty() && !(clip.flags & timeline::TrackFlag::AudioSilence);
+}
+
+std::function<void(int)> GroupRunner::outputProgress()
+{
+    const int groups = std::max(1, m_run.task.groupCount());
+    return [this, groups](int percent) {
+        m_run.context.setPercents(percent, percent, (m_run.outputsDone * 100 + percent) / groups);
+    };
+}
+
 // One clip of a transport stream into a transport stream with all its streams: the source's own
 // packets are copied. S_FALSE when the group needs the packet copy.
 HRESULT GroupRunner::trimTransportStream(std::vector<SegmentResult> &results)
@@ -823,8 +855,7 @@ HRESULT GroupRunner::trimTransportStream(std::vector<SegmentResult> &results)
     const bool transportStream =
         m_group.out_type == timeline::OutType::MpgTs ||
         (m_group.out_type == timeline::OutType::None && byName && QByteArray(byName->name) == "mpegts");
-    if (m_group.tracks.size() != 1 || track.clips.size() != 1 || clip.src.isEmpty() || !transportStream ||
-        (clip.flags & timeline::TrackFlag::AudioSilence))
+    if (!isOneClipWithSound() || !transportStream)
         return S_FALSE;
     m_run.context.setInput(m_run.firstInput, clip.src);
     // Only the container's header: the stream parameters found by decoding are not needed.
@@ -837,12 +868,8 @@ HRESULT GroupRunner::trimTransportStream(std::vector<SegmentResult> &results)
     if (chooseMuxer(m_group.out_type, m_group.output, in, format, ignored) != S_OK ||
         QByteArray(format->name) != "mpegts")
         return S_FALSE;
-    // Every stream is copied, and the one video stream decides where the cut falls.
     Route route;
-    std::vector<const AVStream *> templates;
-    if (buildRoute(in, selectionOf(track, &clip), format, true, &templates, nullptr, route) != S_OK ||
-        route.reference < 0 || in.streamsOf(Kind::Video).size() != 1 ||
-        std::any_of(route.output.begin(), route.output.end(), [](int output) { return output < 0; }))
+    if (!copiesEveryStream(in, track, clip, format, route))
         return S_FALSE;
     QString path;
     HRESULT hr = outputPath(format, clip.src, path);
@@ -860,12 +887,8 @@ HRESULT GroupRunner::trimTransportStream(std::vector<SegmentResult> &results)
     request.stop = range.stop;
     request.output = path;
     request.measureOnly = m_run.context.measureOnly();
-    const int groups = std::max(1, m_run.task.groupCount());
     TransportStreamCutResult cut;
-    hr = cutTransportStream(
-        request, m_run.context,
-        [&](int percent) { m_run.context.setPercents(percent, percent, (m_run.outputsDone * 100 + percent) / groups); },
-        cut, m_run.errorText);
+    hr = cutTransportStream(request, m_run.context, outputProgress(), cut, m_run.errorText);
     if (hr != S_OK)
         return hr;
     results.push_back({cut.origin, 0, cut.duration});
@@ -878,8 +901,7 @@ HRESULT GroupRunner::trimMatroska(std::vector<SegmentResult> &results)
 {
     const KVN_TimeLineTrack &track = m_group.tracks.front();
     const KVN_TimeLineClip &clip = track.clips.front();
-    if (m_group.tracks.size() != 1 || track.clips.size() != 1 || clip.src.isEmpty() ||
-        (clip.flags & timeline::TrackFlag::AudioSilence))
+    if (!isOneClipWithSound())
         return S_FALSE;
     // The same container as the source's, which the output's name must tell too: the output keeps
     // the source's EBML header.
@@ -901,7 +923,6 @@ HRESULT GroupRunner::trimMatroska(std::vector<SegmentResult> &results)
     request.stop = range.stop;
     request.output = path;
     request.measureOnly = m_run.context.measureOnly();
-    // Every stream is copied, and the one video stream decides where the cut falls.
     request.open = [&](InputFile *&input, int &video) {
         QString ignored;
         if (openSource(clip.src) != S_OK) {
@@ -910,13 +931,10 @@ HRESULT GroupRunner::trimMatroska(std::vector<SegmentResult> &results)
         }
         const AVOutputFormat *format = nullptr;
         Route route;
-        std::vector<const AVStream *> templates;
         if (!m_in->context()->iformat || !QByteArray(m_in->context()->iformat->name).contains("matroska") ||
             chooseMuxer(m_group.out_type, m_group.output, *m_in, format, ignored) != S_OK ||
             QByteArray(format->name) != QByteArray(byName->name) ||
-            buildRoute(*m_in, selectionOf(track, &clip), format, true, &templates, nullptr, route) != S_OK ||
-            route.reference < 0 || m_in->streamsOf(Kind::Video).size() != 1 ||
-            std::any_of(route.output.begin(), route.output.end(), [](int output) { return output < 0; }))
+            !copiesEveryStream(*m_in, track, clip, format, route))
             return S_FALSE;
         m_run.context.setOutput(m_outputIndex, path);
         input = m_in.get();
@@ -924,12 +942,8 @@ HRESULT GroupRunner::trimMatroska(std::vector<SegmentResult> &results)
         return S_OK;
     };
     QDir().mkpath(QFileInfo(path).absolutePath());
-    const int groups = std::max(1, m_run.task.groupCount());
     MatroskaCutResult cut;
-    const HRESULT hr = cutMatroska(
-        request, m_run.context,
-        [&](int percent) { m_run.context.setPercents(percent, percent, (m_run.outputsDone * 100 + percent) / groups); },
-        cut, m_run.errorText);
+    const HRESULT hr = cutMatroska(request, m_run.context, outputProgress(), cut, m_run.errorText);
     if (hr != S_OK)
         return hr;
     results.push_back({cut.origin, 0, cut.duration});
