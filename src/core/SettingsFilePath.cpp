@@ -2,6 +2,7 @@
 
 #include "core/FileSystemUtils.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
 
@@ -11,21 +12,22 @@ constexpr qsizetype kMaxPathLength = 1000;
 
 } // namespace
 
-QString GetPortableDataFolder()
+QString GetPortableDataFolder(const QString &programFolder)
 {
-    const QString folder = QDir::cleanPath(QDir::currentPath() + QStringLiteral("/../../Data")) + u'/';
+    const QString base = programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder;
+    const QString folder = QDir::cleanPath(base + QStringLiteral("/../../Data")) + u'/';
     return folder.size() > kMaxPathLength ? QString() : folder;
 }
 
-bool IsPortableDataFolderPresent()
+bool IsPortableDataFolderPresent(const QString &programFolder)
 {
-    return FolderExists(GetPortableDataFolder());
+    return FolderExists(GetPortableDataFolder(programFolder));
 }
 
-QString GetSettingsFilePath(const QString &bareName)
+QString GetSettingsFilePath(const QString &bareName, const QString &programFolder)
 {
-    if (IsPortableDataFolderPresent())
-        return GetPortableDataFolder() + bareName;
+    if (IsPortableDataFolderPresent(programFolder))
+        return GetPortableDataFolder(programFolder) + bareName;
     const QString appData = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (appData.isEmpty())
         return QString();
