@@ -13,10 +13,11 @@ namespace {
 struct Roots
 {
     RegKey user{QStringLiteral("HKEY_CURRENT_USER"), {}, {}};
+    RegKey machine{QStringLiteral("HKEY_LOCAL_MACHINE"), {}, {}};
     RegKey classes{QStringLiteral("HKEY_CLASSES_ROOT"), {}, {}};
 
-    std::vector<RegKey *> all() { return {&user, &classes}; }
-    QByteArray text() const { return formatHiveText({&user, &classes}); }
+    std::vector<RegKey *> all() { return {&user, &machine, &classes}; }
+    QByteArray text() const { return formatHiveText({&user, &machine, &classes}); }
 };
 
 } // namespace
