@@ -1,6 +1,8 @@
 #include "core/Globals.h"
 #include "core/RegisteredMessages.h"
 
+#include "platform/ui/MessageLoop.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
