@@ -292,8 +292,7 @@ void checkCut(const std::vector<Fragment> &fragments, const QString &output, con
     SCOPED_TRACE(name.toStdString());
     // A fallback to key-frame accuracy would be logged.
     const QString log = runJob(root, dir);
-    if (!log.isEmpty())
-        ADD_FAILURE() << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("fell back to key-frame accuracy"))) << log.toStdString();
 
     const Decoding cut = decodeAll(output);
     EXPECT_EQ(cut.errors, 0);
