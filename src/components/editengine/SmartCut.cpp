@@ -1410,8 +1410,8 @@ HRESULT SmartGroup::keyFrameAtOrBefore(InputFile &in, int v, std::int64_t start,
         return ctx->streams[v];
     };
     const AVStream *st = videoOnly();
-    // The container's index finds it when the first picture after the seek decodes on its own and
-    // is shown at or before the start; else the file is read from its start.
+    // Read on from where the container's index leads, the last key frame shown at or before the
+    // start is the one; when there is none after the seek, the file is read from its start.
     const bool sought = av_seek_frame(in.context(), v, av_rescale_q(start, kTime100ns, st->time_base),
                                       AVSEEK_FLAG_BACKWARD) >= 0;
     for (int pass = sought ? 0 : 1; pass < 2 && found == AV_NOPTS_VALUE; ++pass) {
@@ -1432,7 +1432,7 @@ HRESULT SmartGroup::keyFrameAtOrBefore(InputFile &in, int v, std::int64_t start,
             if (packet->stream_index == v) {
                 const std::int64_t t =
                     to100ns(packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts, st->time_base);
-                done = t > start || pass == 0;
+                done = t > start;
                 if (t <= start && startsDecoding(st->codecpar->codec_id, packet.get()))
                     found = t;
             }
@@ -1583,6 +1583,7 @@ HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int cli
     // checked by decoding the copied pictures after the first of them, as soon as there is one
     // (each sets the decoder up alike).
     bool seamChecked = false;
+    bool keyInHead = false; // the test hook's faulty head took the key frame
     const auto checkSeam = [&](const AVPacket *head) {
         seamChecked = true;
         auto check = std::make_unique<SeamCheck>(m_clip, m_mux.streamParameters(0), m_clipParameters);
@@ -1650,7 +1651,15 @@ HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int cli
         HRESULT hr = S_OK;
         if (p->stream_index == v && !videoDone) {
             const bool key = startsDecoding(st->codecpar->codec_id, p);
-            if (head && (t >= stop || (key && t >= start && gopStart != AV_NOPTS_VALUE))) {
+            const bool headEnds = t >= stop || (key && t >= start && gopStart != AV_NOPTS_VALUE);
+            // The test hook's faulty head takes the key frame it ends at too: the picture after it
+            // is copied with the head's last picture for its reference.
+            const bool keyToHead = head && headEnds && key && t < stop && !keyInHead && budget == 0 && pipeline &&
+                                   clipIndex == g_wrongReference.load();
+            if (keyToHead) {
+                keyInHead = true;
+                pipeline->push(p);
+            } else if (head && (headEnds || keyInHead)) {
                 if (budget > 0) {
                     head = false; // the head is finished at the clip's end
                     pipeline->finish();
@@ -1661,14 +1670,15 @@ HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int cli
             } else if (head && key && t >= start && gopStart == AV_NOPTS_VALUE) {
                 head = false; // the fragment starts on a key frame: nothing to encode
             }
-            if (SUCCEEDED(hr) && head) {
-                if (key && gopStart == AV_NOPTS_VALUE) {
+            if (SUCCEEDED(hr) && head && !keyToHead) {
+                // At key-frame accuracy the fragment starts at its first key frame: no head.
+                if (key && gopStart == AV_NOPTS_VALUE && !m_keyFrameOnly[clipIndex]) {
                     gopStart = t;
                     hr = encodingFailed(startHead(p));
                 }
                 if (SUCCEEDED(hr) && pipeline)
                     pipeline->push(p);
-            } else if (SUCCEEDED(hr)) {
+            } else if (SUCCEEDED(hr) && !keyToHead) {
                 if (t >= stop) {
                     videoDone = true;
                 } else {
@@ -2017,7 +2027,7 @@ HRESULT SmartGroup::cutReordered(InputFile &in, const KVN_TimeLineClip &clip, in
         const AVPacket *anchor = group.front().get();
         const bool key = startsDecoding(codecId, anchor);
         HRESULT result = S_OK;
-        if (phase == Phase::Head && !gopStarted && key && shown < stop) {
+        if (phase == Phase::Head && !gopStarted && key && shown < stop && (shown >= start || !keyFrameOnly)) {
             if (shown >= start) {
                 result = copyKey(shown); // the fragment starts on this key frame
                 group.clear();
