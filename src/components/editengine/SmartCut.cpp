@@ -1178,7 +1178,7 @@ private:
     // being cut; it may be cut at key-frame accuracy instead.
     HRESULT encodingFailed(HRESULT hr);
     // The start of a fragment cut at key-frame accuracy: the time of the key frame at or before
-    // `start` (100-ns); `start` when there is none. The file is left at its first packet.
+    // `start` (100-ns); `start` when there is none. The file is left anywhere: the caller seeks.
     HRESULT keyFrameAtOrBefore(InputFile &in, int v, std::int64_t start, std::int64_t &keyTime);
     HRESULT cutClip(InputFile &in, const KVN_TimeLineClip &clip, int clipIndex, std::int64_t offset,
                     std::int64_t &length);
