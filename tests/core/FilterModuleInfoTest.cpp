@@ -86,6 +86,13 @@ TEST(FilterModuleInfo, ModuleVersions)
         SCOPED_TRACE(row.what);
         EXPECT_EQ(versionOf(row.bytes), row.version);
     }
+    // The smallest modules of both classes, kept as seeds of the reader's fuzz target.
+    for (const char *seed : {"module64.so", "module32.so"}) {
+        SCOPED_TRACE(seed);
+        EXPECT_EQ(GetModuleFileVersion(TestEnv::sourceDir() + q("/tests/core/fuzz/corpus/fuzz_module_version/") +
+                                       QString::fromLatin1(seed)),
+                  q("1.0.0.0"));
+    }
 }
 
 class FilterModulePaths : public settings_test::HiveFixture
