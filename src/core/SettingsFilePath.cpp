@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -14,7 +15,12 @@ constexpr qsizetype kMaxPathLength = 1000;
 
 QString GetPortableDataFolder(const QString &programFolder)
 {
-    const QString base = programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder;
+    QString base = programFolder;
+    if (base.isEmpty()) // the running program's folder, also before the application object exists
+        base = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
+                                            : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    if (base.isEmpty())
+        return QString();
     const QString folder = QDir::cleanPath(base + QStringLiteral("/../../Data")) + u'/';
     return folder.size() > kMaxPathLength ? QString() : folder;
 }
