@@ -1,0 +1,26 @@
+#pragma once
+
+#include "controls/CSkinButton.h"
+
+namespace controls {
+
+// A skinned button that stays drawn pressed once clicked, until its owner releases it (tab and
+// page buttons). GUI thread only.
+class CSkinPushButton : public CSkinButton
+{
+public:
+    explicit CSkinPushButton(QWidget *parent = nullptr) : CSkinButton(parent) {}
+
+    // Latches (true) or releases the pressed look.
+    void SetPressed(bool pressed);
+    bool IsLatched() const { return m_latched; }
+
+protected:
+    void DrawItem(QPainter &dc, UINT itemState) override;
+    void OnLButtonDown(QPoint point) override;
+
+private:
+    bool m_latched = false;
+};
+
+} // namespace controls
