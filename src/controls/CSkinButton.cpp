@@ -134,9 +134,30 @@ bool CSkinButton::Enable(bool enable)
     return wasDisabled;
 }
 
+UINT CSkinButton::CurrentItemState() const
+{
+    UINT state = 0;
+    if (!IsWindowEnabled())
+        state |= ODS_DISABLED;
+    if (m_pushed)
+        state |= ODS_SELECTED;
+    return state;
+}
+
 CSkinButton::Frame CSkinButton::CurrentFrame() const
 {
-    return m_lastFrame;
+    return ChooseFrame(CurrentItemState());
+}
+
+CSkinButton::Frame CSkinButton::ChooseFrame(UINT itemState) const
+{
+    if (itemState & ODS_DISABLED)
+        return Frame::Disabled;
+    if (itemState & ODS_SELECTED)
+        return Frame::Pressed;
+    if (m_hover && FrameInSlot(kHover))
+        return Frame::Hover;
+    return Frame::Normal;
 }
 
 bool CSkinButton::Captured() const
@@ -160,18 +181,13 @@ void CSkinButton::SetPushed(bool pushed)
 void CSkinButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    UINT state = 0;
-    if (!IsWindowEnabled())
-        state |= ODS_DISABLED;
-    if (m_pushed)
-        state |= ODS_SELECTED;
-    DrawItem(painter, state);
+    DrawItem(painter, CurrentItemState());
 }
 
 void CSkinButton::DrawItem(QPainter &dc, UINT itemState)
 {
     // The pushed state follows the cursor while the mouse is held; a change brings a new paint.
-    if (m_mouseDown && Captured()) {
+    if (CorrectsPushedState() && m_mouseDown && Captured()) {
         const bool under = rect().contains(m_lastPoint);
         if (under != m_pushed) {
             SetPushed(under);
@@ -180,19 +196,8 @@ void CSkinButton::DrawItem(QPainter &dc, UINT itemState)
     }
     const QRect client = rect();
     CMemDC mem(dc, &client, true);
-    int slot = kNormal;
-    m_lastFrame = Frame::Normal;
-    if (itemState & ODS_DISABLED) {
-        slot = kDisabled;
-        m_lastFrame = Frame::Disabled;
-    } else if (itemState & ODS_SELECTED) {
-        slot = kPressed;
-        m_lastFrame = Frame::Pressed;
-    } else if (m_hover && FrameInSlot(kHover)) {
-        slot = kHover;
-        m_lastFrame = Frame::Hover;
-    }
-    DrawBitmap(mem.painter(), 0, 0, client.width(), client.height(), FrameAt(slot), itemState);
+    DrawBitmap(mem.painter(), 0, 0, client.width(), client.height(), FrameAt(SlotOf(ChooseFrame(itemState))),
+               itemState);
 }
 
 void CSkinButton::DrawBitmap(QPainter &dc, int x, int y, int width, int height, const QImage &frame, UINT itemState)
@@ -325,6 +330,9 @@ void CSkinButton::OnLButtonUp(QPoint point)
 
 LRESULT CSkinButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // A disabled window gets no mouse input.
+    if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST && !isEnabled())
+        return 0;
     switch (message) {
     case WM_MOUSEMOVE:
         OnMouseMove(pointOf(lParam));

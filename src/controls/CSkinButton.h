@@ -65,9 +65,9 @@ public:
     bool HasFont() const { return m_font.has_value(); }
     LOGFONTW GetLogFont() const { return m_font.value_or(LOGFONTW{}); }
     bool IsAlpha() const { return m_alpha; }
-    // The frame the button draws now (what the last paint chose).
+    // The frame the button draws in its present state.
     enum class Frame { Normal, Hover, Pressed, Disabled };
-    Frame CurrentFrame() const;
+    virtual Frame CurrentFrame() const;
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -76,6 +76,14 @@ protected:
     enum Slot { kNormal, kHover, kPressed, kDisabled, kCheckedNormal, kCheckedHover, kCheckedPressed, kCheckedDisabled };
 
     virtual void DrawItem(QPainter &dc, UINT itemState);
+    // The frame for an item state, first match wins: disabled, pressed, hover (when there is a
+    // hover frame), normal.
+    virtual Frame ChooseFrame(UINT itemState) const;
+    // Whether a paint corrects the pushed state to follow the cursor while the mouse is held.
+    virtual bool CorrectsPushedState() const { return true; }
+    UINT CurrentItemState() const;
+    // Frame values follow the slot order of the unchecked row.
+    static int SlotOf(Frame frame) { return static_cast<int>(frame); }
     virtual void DrawCaption(QPainter &dc, UINT itemState);
     virtual void DrawBitmap(QPainter &dc, int x, int y, int width, int height, const QImage &frame, UINT itemState);
     void paintEvent(QPaintEvent *event) override;
@@ -127,7 +135,6 @@ protected:
     bool m_pushed = false;
     bool m_created = false;
     QPoint m_lastPoint{-1, -1};
-    Frame m_lastFrame = Frame::Normal;
 };
 
 } // namespace controls

@@ -47,26 +47,28 @@ void SkinTwoStateButton::paintEvent(QPaintEvent *)
     mem->fillRect(client, platform::ui::ColorFromRef(m_bkColor));
     const int row = m_check != 0 ? 4 : 0;
     const int y = m_radio ? (client.height() - m_frameHeight) / 2 : 0;
-    int slot = kNormal;
-    UINT state = 0;
-    m_lastFrame = Frame::Normal;
-    if (!IsWindowEnabled()) {
-        slot = kDisabled;
-        state = ODS_DISABLED;
-        m_lastFrame = Frame::Disabled;
-    } else if (m_inside && m_mouseDown && FrameInSlot(row + kPressed)) {
-        slot = kPressed;
-        state = ODS_SELECTED;
-        m_lastFrame = Frame::Pressed;
-    } else if (m_inside && m_hover && FrameInSlot(row + kHover)) {
-        slot = kHover;
-        m_lastFrame = Frame::Hover;
-    }
-    DrawBitmap(mem.painter(), 0, y, client.width(), m_frameHeight, FrameAt(row + slot), state);
+    const Frame frame = CurrentFrame();
+    const UINT state = frame == Frame::Disabled ? ODS_DISABLED : frame == Frame::Pressed ? ODS_SELECTED : 0;
+    DrawBitmap(mem.painter(), 0, y, client.width(), m_frameHeight, FrameAt(row + SlotOf(frame)), state);
+}
+
+CSkinButton::Frame SkinTwoStateButton::CurrentFrame() const
+{
+    const int row = m_check != 0 ? 4 : 0;
+    if (!IsWindowEnabled())
+        return Frame::Disabled;
+    if (m_inside && m_mouseDown && FrameInSlot(row + kPressed))
+        return Frame::Pressed;
+    if (m_inside && m_hover && FrameInSlot(row + kHover))
+        return Frame::Hover;
+    return Frame::Normal;
 }
 
 LRESULT SkinTwoStateButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // A disabled window gets no mouse input.
+    if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST && !isEnabled())
+        return 0;
     const QPoint point(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
     switch (message) {
     case WM_LBUTTONDOWN:

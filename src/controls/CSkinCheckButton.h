@@ -15,6 +15,7 @@ public:
     void SetBkColor(COLORREF color) { m_bkColor = color; }
     UINT GetCheck() const { return m_check; }
     bool IsInside() const { return m_inside; }
+    Frame CurrentFrame() const override;
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

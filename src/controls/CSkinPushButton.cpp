@@ -1,8 +1,5 @@
 #include "controls/CSkinPushButton.h"
 
-#include "controls/CMemDC.h"
-
-#include <QPainter>
 
 namespace controls {
 
@@ -12,23 +9,15 @@ void CSkinPushButton::SetPressed(bool pressed)
     update();
 }
 
-void CSkinPushButton::DrawItem(QPainter &dc, UINT itemState)
+CSkinButton::Frame CSkinPushButton::ChooseFrame(UINT itemState) const
 {
-    const QRect client = rect();
-    CMemDC mem(dc, &client, true);
-    int slot = kNormal;
-    m_lastFrame = Frame::Normal;
-    if (itemState & ODS_DISABLED) {
-        slot = kDisabled;
-        m_lastFrame = Frame::Disabled;
-    } else if ((itemState & ODS_SELECTED) || m_latched) {
-        slot = kPressed;
-        m_lastFrame = Frame::Pressed;
-    } else if (m_hover && FrameInSlot(kHover)) {
-        slot = kHover;
-        m_lastFrame = Frame::Hover;
-    }
-    DrawBitmap(mem.painter(), 0, 0, client.width(), client.height(), FrameAt(slot), itemState);
+    if (itemState & ODS_DISABLED)
+        return Frame::Disabled;
+    if ((itemState & ODS_SELECTED) || m_latched)
+        return Frame::Pressed;
+    if (m_hover && FrameInSlot(kHover))
+        return Frame::Hover;
+    return Frame::Normal;
 }
 
 void CSkinPushButton::OnLButtonDown(QPoint point)

@@ -16,7 +16,9 @@ public:
     bool IsLatched() const { return m_latched; }
 
 protected:
-    void DrawItem(QPainter &dc, UINT itemState) override;
+    // The latched state draws pressed too; a paint never corrects the pushed state.
+    Frame ChooseFrame(UINT itemState) const override;
+    bool CorrectsPushedState() const override { return false; }
     void OnLButtonDown(QPoint point) override;
 
 private:

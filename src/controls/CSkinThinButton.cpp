@@ -147,6 +147,9 @@ void CSkinThinButton::SendToParent(UINT message, QPoint point)
 
 LRESULT CSkinThinButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // A disabled window gets no mouse input.
+    if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST && !isEnabled())
+        return 0;
     const QPoint point(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
     switch (message) {
     case WM_LBUTTONDOWN:
