@@ -172,10 +172,11 @@ TEST(SkinProgress, PositionsAboveTheRangeAreIgnoredAndTheFillEndsWhereItShould)
     EXPECT_EQ(bar.GetPercent(), 50);
     EXPECT_EQ(bar.FillEnd(), 50);
     const QImage shot = bar.grab().toImage();
+    const int r = static_cast<int>(shot.devicePixelRatio());
     const QColor accent(0xFB, 0xA4, 0x32);
-    EXPECT_EQ(shot.pixelColor(2, 2), accent);
-    EXPECT_EQ(shot.pixelColor(49, 2), accent);
-    EXPECT_NE(shot.pixelColor(50, 2), accent);
+    EXPECT_EQ(shot.pixelColor(2 * r, 2 * r), accent);
+    EXPECT_EQ(shot.pixelColor(49 * r + r - 1, 2 * r), accent);
+    EXPECT_NE(shot.pixelColor(50 * r, 2 * r), accent);
     bar.SetPos(-5);
     EXPECT_EQ(bar.FillEnd(), 2);
     // Narrower than its ends: only the ends, nothing stretched backwards.
@@ -323,5 +324,5 @@ TEST(MenuIcons, CommandsFindTheirCells)
         EXPECT_EQ(MenuIconCell(row.command), row.cell);
         EXPECT_EQ(MenuIconFor(row.command).isNull(), row.cell < 0);
     }
-    EXPECT_EQ(MenuIconOfCell(8).availableSizes().value(0), QSize(20, 20));
+    EXPECT_EQ(MenuIconOfCell(8).availableSizes().value(0), QSize(20, 20) * platform::ui::Resources::PixelRatio());
 }

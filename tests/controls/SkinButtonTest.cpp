@@ -259,7 +259,7 @@ TEST(SkinButton, CaptionAndAlphaFrameAreDrawnOverTheCurrentBackground)
         p.setColor(QPalette::Window, background);
         parent.setPalette(p);
         const QImage shot = parent.grab().toImage();
-        const QColor pixel = shot.pixelColor(5, 5);
+        const QColor pixel = shot.pixelColor(QPoint(5, 5) * static_cast<int>(shot.devicePixelRatio()));
         EXPECT_NEAR(pixel.red(), 128, 2);
         EXPECT_NEAR(pixel.blue(), (background.blue() + 255) / 2, 2);
     }

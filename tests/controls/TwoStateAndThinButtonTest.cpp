@@ -123,7 +123,7 @@ TEST(ThinButton, ThumbSitsAtTheCentreOrAnEndInBothOrientations)
         EXPECT_EQ(thin.ThumbRect(), row.thumb);
         // The drawn strip: the thumb's own pixels where the rectangle says, for the rotated one too.
         const QImage shot = thin.grab().toImage();
-        const QPoint centre = row.thumb.center();
+        const QPoint centre = row.thumb.center() * static_cast<int>(shot.devicePixelRatio());
         EXPECT_EQ(shot.pixelColor(centre), QColor(0x80, 0x80, 0x80));
     }
     CSkinThinButton thin;
