@@ -7,6 +7,8 @@
 #include "controls/CSkinProgress.h"
 #include "controls/CSkinPushButton.h"
 #include "controls/CSkinStatic.h"
+#include "controls/CSkinStaticBitmap.h"
+#include "controls/CSkinThinButton.h"
 #include "controls/MenuIcons.h"
 
 #include "ControlsTestSupport.h"
@@ -399,6 +401,59 @@ TEST(ContactSheet, ControlsInEveryState)
             tree.AddItem(&r);
         tree.SetCurSel(1);
         sheet.row({controlPiece(QStringLiteral("tree"), tree)});
+    }
+
+    sheet.title(QStringLiteral("CSkinStaticBitmap (a 96 x 54 picture in 120 x 60)"));
+    {
+        QImage picture(96, 54, QImage::Format_RGB32);
+        QPainter p(&picture);
+        QLinearGradient gradient(0, 0, 96, 54);
+        gradient.setColorAt(0, QColor(0x26, 0x4d, 0x73));
+        gradient.setColorAt(1, QColor(0xfb, 0xa4, 0x32));
+        p.fillRect(picture.rect(), gradient);
+        p.end();
+        CSkinStaticBitmap still(&host);
+        still.resize(120, 60);
+        still.SetBitmap(&picture);
+        sheet.row({controlPiece(QStringLiteral("thumbnail"), still)});
+    }
+
+    // No art of the program's set is a thin strip yet (the main view brings its own): a test strip
+    // of four 24 x 6 frames whose end columns are the track.
+    sheet.title(QStringLiteral("CSkinThinButton (test strip): horizontal, vertical; normal, hover, pressed, disabled"));
+    {
+        const QString root = clipwright::test::TestEnv::makeTempDir(QStringLiteral("thinart"));
+        QByteArray svg = "<svg xmlns='http://www.w3.org/2000/svg' width='96' height='6'>";
+        const char *fills[] = {"#808080", "#fba432", "#a6a6a6", "#464646"};
+        for (int i = 0; i < 4; ++i)
+            svg += QStringLiteral("<rect x='%1' width='24' height='6' fill='#1a1a1a'/>"
+                                  "<rect x='%2' y='0' width='22' height='6' rx='3' fill='%3'/>")
+                       .arg(i * 24)
+                       .arg(i * 24 + 1)
+                       .arg(QLatin1String(fills[i]))
+                       .toUtf8();
+        svg += "</svg>";
+        writeFile(root + QStringLiteral("/normal/9001.svg"), svg);
+        Resources::SetRoot(root);
+        std::vector<Sheet::Piece> pieces;
+        for (const bool horizontal : {true, false}) {
+            for (int look = 0; look < 4; ++look) {
+                CSkinThinButton thin(&host);
+                thin.Create(horizontal ? QRect(0, 0, 120, 6) : QRect(0, 0, 6, 60), 1);
+                EXPECT_TRUE(thin.SetBitmap(9001, horizontal));
+                const QPoint onThumb = thin.ThumbRect().center();
+                if (look == 1)
+                    move(&thin, onThumb);
+                if (look == 2)
+                    thin.SendMessage(WM_LBUTTONDOWN, 0, MAKEPOINTLPARAM(onThumb.x(), onThumb.y()));
+                if (look == 3)
+                    thin.EnableWindow(false);
+                pieces.push_back(controlPiece(QLatin1String(kLooks[look]), thin));
+                platform::ui::ReleaseCapture();
+            }
+        }
+        sheet.row(std::move(pieces));
+        Resources::SetRoot(programSkin());
     }
 
     const QString path = reviewPath(QStringLiteral("controls-a"));

@@ -1,3 +1,4 @@
+#include "controls/CBitmapPainter.h"
 #include "controls/CSkinButton.h"
 #include "controls/CSkinPushButton.h"
 
@@ -262,5 +263,54 @@ TEST(SkinButton, CaptionAndAlphaFrameAreDrawnOverTheCurrentBackground)
         const QColor pixel = shot.pixelColor(QPoint(5, 5) * static_cast<int>(shot.devicePixelRatio()));
         EXPECT_NEAR(pixel.red(), 128, 2);
         EXPECT_NEAR(pixel.blue(), (background.blue() + 255) / 2, 2);
+    }
+}
+
+namespace {
+
+struct Painter : CBitmapPainter
+{
+    using CBitmapPainter::DrawBitmap;
+    using CBitmapPainter::PremultiplyAlpha;
+};
+
+} // namespace
+
+// Drawing straight into an image: alpha bitmaps blend, others copy with black transparent; the
+// limits cut, a limit before the start draws nothing and a negative x is drawn at 0.
+TEST(BitmapPainter, DrawsWithinLimitsBlendingAlphaAndKeyingBlack)
+{
+    QImage alpha(4, 2, QImage::Format_ARGB32);
+    alpha.fill(qRgba(200, 100, 50, 128));
+    Painter::PremultiplyAlpha(alpha);
+    EXPECT_EQ(alpha.format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(qRed(alpha.pixel(0, 0)), 200 * 128 / 255);
+    QImage opaque(4, 2, QImage::Format_RGB32);
+    opaque.fill(qRgb(9, 9, 9));
+    opaque.setPixel(1, 0, qRgb(0, 0, 0)); // keyed
+
+    struct Row
+    {
+        const char *name;
+        bool useAlpha;
+        int x, y, right, bottom;
+        std::vector<std::pair<QPoint, bool>> painted;
+    };
+    const Row rows[] = {
+        {"whole", false, 2, 1, 0, 0, {{{2, 1}, true}, {{3, 1}, false}, {{5, 2}, true}, {{6, 1}, false}}},
+        {"negative x at 0", false, -3, 0, 0, 0, {{{0, 0}, true}, {{3, 1}, true}, {{4, 0}, false}}},
+        {"cut at the limits", false, 2, 1, 4, 2, {{{2, 1}, true}, {{4, 1}, false}, {{2, 2}, false}}},
+        {"right limit before x", false, 5, 0, 4, 0, {{{5, 0}, false}, {{6, 0}, false}}},
+        {"blended", true, 0, 0, 0, 0, {{{0, 0}, true}, {{3, 1}, true}, {{4, 0}, false}}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QImage dc(8, 4, QImage::Format_ARGB32_Premultiplied);
+        dc.fill(qRgba(0, 0, 255, 255));
+        Painter::DrawBitmap(dc, row.useAlpha ? alpha : opaque, row.x, row.y, row.right, row.bottom);
+        for (const auto &[at, painted] : row.painted) {
+            SCOPED_TRACE(testing::Message() << at.x() << "," << at.y());
+            EXPECT_EQ(qBlue(dc.pixel(at)) != 255, painted);
+        }
     }
 }
