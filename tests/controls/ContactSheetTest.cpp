@@ -78,7 +78,7 @@ public:
             }
             int x = 6, rowHeight = 0;
             for (const Piece &piece : pieces) {
-                if (x + piece.size.width() > m_width / 2 - 6 && x > 6) {
+                if (x + pieceWidth(piece) > m_width / 2 - 6 && x > 6) {
                     x = 6;
                     y += rowHeight + 18;
                     rowHeight = 0;
@@ -88,7 +88,7 @@ public:
                     p.setPen(kLabel);
                     p.drawText(QPoint(x + shift, y + piece.size.height() + 12), piece.label);
                 }
-                x += std::max(piece.size.width(), QFontMetrics(font).horizontalAdvance(piece.label)) + 10;
+                x += pieceWidth(piece) + 10;
                 rowHeight = std::max(rowHeight, piece.size.height());
             }
             y += rowHeight + 22;
@@ -97,6 +97,13 @@ public:
     }
 
 private:
+    static int pieceWidth(const Piece &piece)
+    {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(10);
+        return std::max(piece.size.width(), QFontMetrics(font).horizontalAdvance(piece.label));
+    }
+
     int height() const
     {
         // Enough for every row: measured by a dry layout.
@@ -110,12 +117,12 @@ private:
             }
             int x = 6, rowHeight = 0;
             for (const Piece &piece : pieces) {
-                if (x + piece.size.width() > m_width / 2 - 6 && x > 6) {
+                if (x + pieceWidth(piece) > m_width / 2 - 6 && x > 6) {
                     x = 6;
                     y += rowHeight + 18;
                     rowHeight = 0;
                 }
-                x += std::max(piece.size.width(), QFontMetrics(font).horizontalAdvance(piece.label)) + 10;
+                x += pieceWidth(piece) + 10;
                 rowHeight = std::max(rowHeight, piece.size.height());
             }
             y += rowHeight + 22;
