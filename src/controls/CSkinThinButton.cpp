@@ -159,9 +159,7 @@ LRESULT CSkinThinButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             platform::ui::SetCapture(this);
             SetPushed(true);
             m_mouseDown = true;
-            return 0;
-        }
-        if (OnParentSplitter(point)) {
+        } else if (OnParentSplitter(point)) {
             m_hover = false;
             SendToParent(message, point);
             return 0;
