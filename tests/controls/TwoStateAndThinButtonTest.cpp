@@ -164,6 +164,11 @@ TEST(ThinButton, PressesOnTheSplitterAndForwardedInputGoToTheParent)
     EXPECT_EQ(parent.seen.back().lParam, MAKEPOINTLPARAM(90, 23));
     press(&thin, QPoint(80, 3));
     EXPECT_EQ(parent.count(WM_LBUTTONDOWN), 1);
+    press(&thin, QPoint(50, 3)); // on the thumb: pressed, and the parent hears of it too
+    EXPECT_TRUE(thin.IsPushed());
+    EXPECT_EQ(parent.count(WM_LBUTTONDOWN), 2);
+    release(&thin, QPoint(50, 3));
+    EXPECT_EQ(parent.count(WM_LBUTTONUP), 1);
 
     // Hover on the thumb only; a double click is a command.
     parent.seen.clear();
