@@ -35,6 +35,8 @@ HRESULT FileFrames::open(const QString &path, std::int32_t fileType, const QStri
     HRESULT hr = thumbnails::openMedia(path, fileType, QString(), m_demuxer);
     if (FAILED(hr))
         return hr;
+    m_path = path;
+    m_fileType = fileType;
     m_stream = thumbnails::videoStreamOf(m_demuxer, videoStream);
     if (m_stream < 0)
         return S_FALSE;
@@ -142,7 +144,10 @@ std::vector<FrameEntry> FileFrames::readWindow(std::int64_t from, std::int64_t u
 {
     std::lock_guard<std::mutex> lock(m_readLock);
     std::vector<FrameEntry> frames;
-    if (FAILED(m_demuxer.seek(std::max<std::int64_t>(from, 0))))
+    // A timestamp seek to the start lands past the first pictures of a file whose video starts
+    // after its first timestamp (transport streams): the start is read from a fresh open instead.
+    const HRESULT hr = from > 0 ? m_demuxer.seek(from) : thumbnails::openMedia(m_path, m_fileType, QString(), m_demuxer);
+    if (FAILED(hr))
         return frames;
     filters::DemuxPacket packet;
     bool waitKey = true;

@@ -60,6 +60,8 @@ private:
 
     std::mutex m_readLock; // guards m_demuxer, the reader of windows
     filters::MediaDemuxer m_demuxer;
+    QString m_path;
+    std::int32_t m_fileType = 0;
 
     mutable std::mutex m_listLock; // guards m_frames
     std::vector<FrameEntry> m_frames; // the complete list, once m_complete
