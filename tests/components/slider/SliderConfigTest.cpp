@@ -1,3 +1,5 @@
+#include "components/editengine/IndexTask.h"
+#include "components/editengine/MediaIndex.h"
 #include "components/slider/FrameIndexSet.h"
 #include "components/slider/SliderModel.h"
 
@@ -6,6 +8,7 @@
 
 #include "../../common/TestEnv.h"
 
+#include <QFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -104,6 +107,23 @@ TEST(SliderConfig, KeyFramesMatchTheProbesInEveryContainer)
         // Queries right after the source is set run ahead of the scan; the complete list must agree.
         const auto config = configFor(model, path, QString::fromLatin1(file[1]).toInt());
         ASSERT_TRUE(config);
+        // With an index file that lists every frame, the index answers.
+        if (QString::fromLatin1(file[0]).endsWith(QLatin1String(".vob"))) {
+            mediaindex::MediaIndexFile index;
+            QString errorText;
+            ASSERT_EQ(editengine::scanMediaIndex(path, index, {}, {}, errorText), S_OK);
+            const QString indexPath = TestEnv::makeTempDir() + QStringLiteral("/ps.mlmix");
+            ASSERT_EQ(mediaindex::write(indexPath, index, errorText), S_OK);
+            SliderModel indexed;
+            SliderSourceDescription source;
+            source.sourcePath = path;
+            source.fileType = 4;
+            source.indexPath = indexPath;
+            ASSERT_EQ(indexed.SetSourceDescription(&source), S_OK);
+            const auto fromIndex = indexed.GetConfig();
+            ASSERT_TRUE(fromIndex);
+            expectNear(allKeyFrames(fromIndex.get()), probeKeyFrames(path));
+        }
         const std::vector<std::int64_t> early = allKeyFrames(config.get());
         expectNear(early, probeKeyFrames(path));
         std::int64_t last = 0;
@@ -257,10 +277,38 @@ TEST(SliderConfig, ProjectsOffsetEachFileByTheClipsBeforeIt)
 
 TEST(SliderConfig, NoConfigurationWithoutSourceOrVideo)
 {
+    const QString dir = TestEnv::makeTempDir();
+    QByteArray noise(30000, '\0');
+    std::uint32_t seed = 99;
+    for (char &c : noise) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 16);
+    }
+    auto write = [&](const QString &name, const QByteArray &data) {
+        QFile f(dir + QLatin1Char('/') + name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+        return f.fileName();
+    };
+    QFile good(TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4")));
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+
     SliderModel model;
     EXPECT_FALSE(model.GetConfig());
     EXPECT_FALSE(configFor(model, TestEnv::fixture(QStringLiteral("audio_pcm.wav")), 9));
-    EXPECT_FALSE(configFor(model, TestEnv::makeTempDir() + QStringLiteral("/missing.mp4"), 12));
+    EXPECT_FALSE(configFor(model, dir + QStringLiteral("/missing.mp4"), 12));
+    EXPECT_FALSE(configFor(model, write(QStringLiteral("random.mp4"), noise), 12));
+    EXPECT_FALSE(configFor(model, write(QStringLiteral("truncated.mp4"), good.read(2000)), 12));
+
+    // A damaged index file is passed over: the packet scan answers.
+    SliderSourceDescription source;
+    source.sourcePath = TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4"));
+    source.fileType = 12;
+    source.indexPath = write(QStringLiteral("damaged.mlmix"), noise.left(700));
+    ASSERT_EQ(model.SetSourceDescription(&source), S_OK);
+    const auto config = model.GetConfig();
+    ASSERT_TRUE(config);
+    expectNear(allKeyFrames(config.get()), probeKeyFrames(source.sourcePath));
     ASSERT_EQ(model.SetSourceDescription(nullptr), S_OK);
     EXPECT_FALSE(model.GetConfig());
 }

@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <map>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -299,6 +300,33 @@ TEST(ThumbNailScreenShot, BadInputFindsNoPictureAndNothingBreaks)
     for (const int stream : {-1, 5}) {
         ASSERT_EQ(thumbnails::setActiveVStream(indexed.handle(), stream), S_OK);
         expectPicture(indexed.shoot(kFrame), pictureAt(referenceOf(good), kFrame));
+    }
+}
+
+// Instances are independent: each on its own thread gives the same pictures as alone.
+TEST(ThumbNailScreenShot, InstancesShootInParallel)
+{
+    const QString files[] = {TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4")),
+                             TestEnv::fixture(QStringLiteral("mpeg2_ps.vob")),
+                             TestEnv::fixture(QStringLiteral("mkv_h264_aac.mkv"))};
+    const std::int64_t times[] = {5 * kFrame, 30 * kFrame, kFrame, 45 * kFrame};
+    std::vector<std::vector<Shot>> shots(std::size(files));
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < std::size(files); ++i) {
+        threads.emplace_back([&, i] {
+            Instance instance;
+            instance.open(files[i], 0);
+            for (const std::int64_t t : times)
+                shots[i].push_back(instance.shoot(t));
+        });
+    }
+    for (std::thread &t : threads)
+        t.join();
+    for (std::size_t i = 0; i < std::size(files); ++i) {
+        SCOPED_TRACE(files[i].toStdString());
+        ASSERT_EQ(shots[i].size(), std::size(times));
+        for (std::size_t k = 0; k < std::size(times); ++k)
+            expectPicture(shots[i][k], pictureAt(referenceOf(files[i]), times[k]));
     }
 }
 
