@@ -9,7 +9,9 @@ build="${1:-$top/build/release}"
 work="${BENCH_DIR:-$build/bench}"
 runs="${BENCH_RUNS:-3}"
 mkdir -p "$work"
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCLIPWRIGHT_TESTS=OFF -DCLIPWRIGHT_BENCH=ON >/dev/null
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCLIPWRIGHT_TESTS=OFF >/dev/null
+fi
 cmake --build "$build" --target thumbs_bench >/dev/null
 
 src="$work/source.mp4"
