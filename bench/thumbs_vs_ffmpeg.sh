@@ -45,8 +45,8 @@ ffmpeg_shots() {
 }
 
 printf '%-5s %10s %10s %8s\n' file ours_s ffmpeg_s ratio
-for spec in mp4:12 ts:5; do
-  ext="${spec%%:*}"; type="${spec##*:}"
+for row in mp4:12 ts:5; do
+  ext="${row%%:*}"; type="${row##*:}"
   in="$work/source.$ext"
   cat "$in" >/dev/null
   ours=$(best "$build/bin/thumbs_bench" "$build/bin" "$in" "$type" "${times[@]}")

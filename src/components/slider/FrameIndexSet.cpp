@@ -15,26 +15,26 @@ constexpr std::int64_t kNoTime = std::numeric_limits<std::int64_t>::min();
 
 } // namespace
 
-std::shared_ptr<FrameIndexSet> FrameIndexSet::open(const std::vector<Part> &parts, std::int32_t fileType,
+std::shared_ptr<FrameIndexSet> FrameIndexSet::open(const std::vector<Segment> &segments, std::int32_t fileType,
                                                    std::int32_t videoStream)
 {
     std::shared_ptr<FrameIndexSet> set(new FrameIndexSet);
     bool video = false;
-    for (const Part &part : parts) {
+    for (const Segment &segment : segments) {
         Placed placed;
-        placed.part = part;
+        placed.segment = segment;
         auto frames = std::make_unique<FileFrames>();
-        const HRESULT hr = frames->open(part.path, fileType, part.index, videoStream);
+        const HRESULT hr = frames->open(segment.path, fileType, segment.index, videoStream);
         if (hr == S_OK) {
             video = true;
-            if (placed.part.length < 0)
-                placed.part.length = std::max<std::int64_t>(frames->duration() - part.start, 0);
+            if (placed.segment.length < 0)
+                placed.segment.length = std::max<std::int64_t>(frames->duration() - segment.start, 0);
             placed.frames = std::move(frames);
-        } else if (placed.part.length < 0) {
-            placed.part.length = 0;
+        } else if (placed.segment.length < 0) {
+            placed.segment.length = 0;
         }
-        placed.end = placed.part.offset + placed.part.length;
-        set->m_parts.push_back(std::move(placed));
+        placed.end = placed.segment.offset + placed.segment.length;
+        set->m_segments.push_back(std::move(placed));
     }
     if (!video)
         return nullptr;
@@ -51,7 +51,7 @@ platform::ComPtr<platform::graph::IModuleConfig> FrameIndexSet::makeConfig()
 bool FrameIndexSet::waitUntilComplete(int timeoutMs)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (const Placed &p : m_parts) {
+    for (const Placed &p : m_segments) {
         if (!p.frames)
             continue;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
@@ -61,28 +61,28 @@ bool FrameIndexSet::waitUntilComplete(int timeoutMs)
     return true;
 }
 
-int FrameIndexSet::partAt(std::int64_t time) const
+int FrameIndexSet::segmentAt(std::int64_t time) const
 {
-    for (int i = 0; i < static_cast<int>(m_parts.size()); ++i) {
-        if (time < m_parts[static_cast<std::size_t>(i)].end)
+    for (int i = 0; i < static_cast<int>(m_segments.size()); ++i) {
+        if (time < m_segments[static_cast<std::size_t>(i)].end)
             return i;
     }
-    return static_cast<int>(m_parts.size()) - 1;
+    return static_cast<int>(m_segments.size()) - 1;
 }
 
 namespace {
 
-// The frames of one part in timeline time, inside the part; with field steps each frame of a
+// The frames of one segment in timeline time, inside the segment; with field steps each frame of a
 // field-coded stream also starts its second field halfway to the next frame.
-std::vector<FrameEntry> partEntries(FileFrames &frames, const FrameIndexSet::Part &part, std::int64_t from,
+std::vector<FrameEntry> segmentEntries(FileFrames &frames, const FrameIndexSet::Segment &segment, std::int64_t from,
                                     std::int64_t until, bool keyAfter, bool fieldSteps)
 {
-    const std::int64_t shift = part.offset - part.start;
+    const std::int64_t shift = segment.offset - segment.start;
     std::vector<FrameEntry> raw = frames.window(from - shift, until - shift, keyAfter);
     std::vector<FrameEntry> out;
     for (std::size_t i = 0; i < raw.size(); ++i) {
         const FrameEntry &e = raw[i];
-        if (e.time < part.start || e.time >= part.start + part.length)
+        if (e.time < segment.start || e.time >= segment.start + segment.length)
             continue;
         out.push_back({e.time + shift, e.key});
         if (fieldSteps && frames.fieldCoded() && i + 1 < raw.size() && raw[i + 1].time - e.time > 1)
@@ -95,14 +95,14 @@ std::vector<FrameEntry> partEntries(FileFrames &frames, const FrameIndexSet::Par
 
 HRESULT FrameIndexSet::findIn(int first, Query query, std::int64_t time, std::int64_t &result)
 {
-    const int count = static_cast<int>(m_parts.size());
+    const int count = static_cast<int>(m_segments.size());
     auto entries = [&](int q, std::int64_t from, std::int64_t until, bool keyAfter) {
-        Placed &p = m_parts[static_cast<std::size_t>(q)];
-        return p.frames ? partEntries(*p.frames, p.part, from, until, keyAfter, false) : std::vector<FrameEntry>();
+        Placed &p = m_segments[static_cast<std::size_t>(q)];
+        return p.frames ? segmentEntries(*p.frames, p.segment, from, until, keyAfter, false) : std::vector<FrameEntry>();
     };
     if (query == Query::NextKey) {
         for (int q = first; q < count; ++q) {
-            const std::int64_t from = q == first ? time : m_parts[static_cast<std::size_t>(q)].part.offset;
+            const std::int64_t from = q == first ? time : m_segments[static_cast<std::size_t>(q)].segment.offset;
             for (const FrameEntry &e : entries(q, from, from, true)) {
                 if (e.key && e.time > time) {
                     result = e.time;
@@ -116,7 +116,7 @@ HRESULT FrameIndexSet::findIn(int first, Query query, std::int64_t time, std::in
     const std::int64_t limit = query == Query::NearestKey ? time + 1 : time;
     std::int64_t before = kNoTime;
     for (int q = first; q >= 0 && before == kNoTime; --q) {
-        const std::int64_t from = q == first ? limit - 1 : m_parts[static_cast<std::size_t>(q)].end - 1;
+        const std::int64_t from = q == first ? limit - 1 : m_segments[static_cast<std::size_t>(q)].end - 1;
         for (const FrameEntry &e : entries(q, from, from, false)) {
             if (e.key && e.time < limit)
                 before = e.time;
@@ -142,16 +142,16 @@ HRESULT FrameIndexSet::findIn(int first, Query query, std::int64_t time, std::in
 
 HRESULT FrameIndexSet::stepFrame(bool next, std::int64_t time, std::int64_t &result)
 {
-    const int count = static_cast<int>(m_parts.size());
-    const int first = partAt(time);
+    const int count = static_cast<int>(m_segments.size());
+    const int first = segmentAt(time);
     const bool fields = m_fieldSteps;
     if (next) {
         for (int q = first; q < count; ++q) {
-            Placed &p = m_parts[static_cast<std::size_t>(q)];
+            Placed &p = m_segments[static_cast<std::size_t>(q)];
             if (!p.frames)
                 continue;
-            const std::int64_t from = q == first ? time : p.part.offset;
-            for (const FrameEntry &e : partEntries(*p.frames, p.part, from, from, false, fields)) {
+            const std::int64_t from = q == first ? time : p.segment.offset;
+            for (const FrameEntry &e : segmentEntries(*p.frames, p.segment, from, from, false, fields)) {
                 if (e.time > time) {
                     result = e.time;
                     return S_OK;
@@ -161,12 +161,12 @@ HRESULT FrameIndexSet::stepFrame(bool next, std::int64_t time, std::int64_t &res
         return E_FAIL;
     }
     for (int q = first; q >= 0; --q) {
-        Placed &p = m_parts[static_cast<std::size_t>(q)];
+        Placed &p = m_segments[static_cast<std::size_t>(q)];
         if (!p.frames)
             continue;
         const std::int64_t from = q == first ? time - 1 : p.end - 1;
         std::int64_t found = kNoTime;
-        for (const FrameEntry &e : partEntries(*p.frames, p.part, from, from, false, fields)) {
+        for (const FrameEntry &e : segmentEntries(*p.frames, p.segment, from, from, false, fields)) {
             if (e.time < time)
                 found = e.time;
         }
@@ -180,10 +180,10 @@ HRESULT FrameIndexSet::stepFrame(bool next, std::int64_t time, std::int64_t &res
 
 HRESULT FrameIndexSet::holdingFrame(std::int64_t time, std::int64_t &result)
 {
-    Placed &p = m_parts[static_cast<std::size_t>(partAt(time))];
+    Placed &p = m_segments[static_cast<std::size_t>(segmentAt(time))];
     if (!p.frames)
         return E_FAIL;
-    const std::vector<FrameEntry> frames = partEntries(*p.frames, p.part, time, time, false, m_fieldSteps);
+    const std::vector<FrameEntry> frames = segmentEntries(*p.frames, p.segment, time, time, false, m_fieldSteps);
     if (frames.empty())
         return E_FAIL;
     result = frames.front().time; // a time before the first frame is held by it
@@ -197,7 +197,7 @@ HRESULT FrameIndexSet::holdingFrame(std::int64_t time, std::int64_t &result)
 HRESULT FrameIndexSet::find(Query query, std::int64_t time, std::int64_t &result)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    if (m_parts.empty())
+    if (m_segments.empty())
         return E_FAIL;
     if (!m_snapping) {
         switch (query) {
@@ -209,27 +209,27 @@ HRESULT FrameIndexSet::find(Query query, std::int64_t time, std::int64_t &result
             return holdingFrame(time, result);
         }
     }
-    return findIn(partAt(time), query, time, result);
+    return findIn(segmentAt(time), query, time, result);
 }
 
 HRESULT FrameIndexSet::duration(std::int64_t &result)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    if (m_parts.empty())
+    if (m_segments.empty())
         return E_FAIL;
-    result = m_parts.back().end;
+    result = m_segments.back().end;
     return S_OK;
 }
 
 HRESULT FrameIndexSet::lastKeyFrame(std::int64_t &result)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    for (int q = static_cast<int>(m_parts.size()) - 1; q >= 0; --q) {
-        Placed &p = m_parts[static_cast<std::size_t>(q)];
-        if (!p.frames || p.part.length <= 0)
+    for (int q = static_cast<int>(m_segments.size()) - 1; q >= 0; --q) {
+        Placed &p = m_segments[static_cast<std::size_t>(q)];
+        if (!p.frames || p.segment.length <= 0)
             continue;
         std::int64_t found = kNoTime;
-        for (const FrameEntry &e : partEntries(*p.frames, p.part, p.end - 1, p.end - 1, false, false)) {
+        for (const FrameEntry &e : segmentEntries(*p.frames, p.segment, p.end - 1, p.end - 1, false, false)) {
             if (e.key)
                 found = e.time;
         }
@@ -247,12 +247,12 @@ HRESULT FrameIndexSet::frameStarts(std::int64_t start, std::int64_t end, std::ve
     times.clear();
     if (end <= start)
         return S_OK;
-    for (Placed &p : m_parts) {
-        if (!p.frames || p.end <= start || p.part.offset >= end)
+    for (Placed &p : m_segments) {
+        if (!p.frames || p.end <= start || p.segment.offset >= end)
             continue;
-        const std::int64_t from = std::max(start, p.part.offset);
+        const std::int64_t from = std::max(start, p.segment.offset);
         const std::int64_t until = std::min(end, p.end) - 1;
-        for (const FrameEntry &e : partEntries(*p.frames, p.part, from, until, false, false)) {
+        for (const FrameEntry &e : segmentEntries(*p.frames, p.segment, from, until, false, false)) {
             if (e.time >= start && e.time < end)
                 times.push_back(e.time);
         }

@@ -25,19 +25,19 @@ class FileFrames;
 class FrameIndexSet : public std::enable_shared_from_this<FrameIndexSet>
 {
 public:
-    struct Part
+    struct Segment
     {
         QString path;
         QString index;
-        std::int64_t start = 0;   // file time where the part starts
+        std::int64_t start = 0;   // file time where the segment starts
         std::int64_t length = -1; // -1: to the file's end
-        std::int64_t offset = 0;  // timeline time where the part starts
+        std::int64_t offset = 0;  // timeline time where the segment starts
     };
 
     enum class Query { NextKey, PreviousKey, NearestKey };
 
-    // Null when no part can be read or none has video.
-    static std::shared_ptr<FrameIndexSet> open(const std::vector<Part> &parts, std::int32_t fileType,
+    // Null when no segment can be read or none has video.
+    static std::shared_ptr<FrameIndexSet> open(const std::vector<Segment> &segments, std::int32_t fileType,
                                                std::int32_t videoStream);
     ~FrameIndexSet();
 
@@ -64,16 +64,16 @@ private:
     struct Placed
     {
         std::unique_ptr<FileFrames> frames;
-        Part part;
-        std::int64_t end = 0; // timeline time where the part ends
+        Segment segment;
+        std::int64_t end = 0; // timeline time where the segment ends
     };
-    int partAt(std::int64_t time) const;
-    HRESULT findIn(int part, Query query, std::int64_t time, std::int64_t &result);
+    int segmentAt(std::int64_t time) const;
+    HRESULT findIn(int segment, Query query, std::int64_t time, std::int64_t &result);
     HRESULT stepFrame(bool next, std::int64_t time, std::int64_t &result);
     HRESULT holdingFrame(std::int64_t time, std::int64_t &result);
 
     std::mutex m_lock; // serialises the queries
-    std::vector<Placed> m_parts;
+    std::vector<Placed> m_segments;
     std::atomic<bool> m_retired{false};
     std::atomic<bool> m_snapping{false};
     std::atomic<bool> m_fieldSteps{false};

@@ -549,14 +549,14 @@ platform::ComPtr<platform::graph::IModuleConfig> SliderModel::GetConfig()
     if (!m_hasSource || m_source.sourcePath.isEmpty())
         return nullptr;
     if (!m_frames) {
-        std::vector<FrameIndexSet::Part> parts;
+        std::vector<FrameIndexSet::Segment> segments;
         if (m_source.fileType == thumbnails::kProjectFileType) {
             for (const Clip &clip : clips())
-                parts.push_back({clip.src, clip.index, clip.start, clip.length, clip.offset});
+                segments.push_back({clip.src, clip.index, clip.start, clip.length, clip.offset});
         } else {
-            parts.push_back({m_source.sourcePath, m_source.indexPath, 0, -1, 0});
+            segments.push_back({m_source.sourcePath, m_source.indexPath, 0, -1, 0});
         }
-        m_frames = FrameIndexSet::open(parts, m_source.fileType == thumbnails::kProjectFileType ? 0 : m_source.fileType,
+        m_frames = FrameIndexSet::open(segments, m_source.fileType == thumbnails::kProjectFileType ? 0 : m_source.fileType,
                                        m_videoStream);
         if (!m_frames)
             return nullptr;
