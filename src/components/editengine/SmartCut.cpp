@@ -1322,7 +1322,7 @@ HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int cli
     if (!packet)
         return E_OUTOFMEMORY;
     bool fromStart = start <= fileStart;
-    if (!fromStart && av_seek_frame(ctx, v, av_rescale_q(start, kTime100ns, st->time_base), AVSEEK_FLAG_BACKWARD) < 0)
+    if (!fromStart && in.seek(v, av_rescale_q(start, kTime100ns, st->time_base), AVSEEK_FLAG_BACKWARD) < 0)
         fromStart = true;
     std::vector<PacketPtr> early; // packets read while checking the seek
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -1612,7 +1612,7 @@ HRESULT SmartGroup::cutReordered(InputFile &in, const KVN_TimeLineClip &clip, in
     bool fromStart = start <= fileStart;
     std::int64_t target = av_rescale_q(start, kTime100ns, tb);
     for (int attempt = 0; !fromStart; ++attempt) {
-        if (attempt == 4 || av_seek_frame(ctx, v, target, AVSEEK_FLAG_BACKWARD) < 0) {
+        if (attempt == 4 || in.seek(v, target, AVSEEK_FLAG_BACKWARD) < 0) {
             fromStart = true;
             break;
         }
