@@ -10,6 +10,8 @@ extern "C" {
 #include <libavutil/mathematics.h>
 }
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -91,6 +93,9 @@ struct MediaDemuxer::Impl
     std::int64_t startTime = 0;           // AV_TIME_BASE units
     std::vector<std::int64_t> framesRead; // by FFmpeg stream index, for untimed streams
     std::shared_ptr<const mediaindex::MediaIndexFile> seekIndex;
+    // By FFmpeg stream index: the rate of video pictures measured from their times, where the
+    // container gives none.
+    std::vector<AVRational> cadence;
     // Added to packet times after an index seek into MPEG audio, whose demuxer guesses the times
     // of a byte position from the bit rate.
     RefTime indexShift = 0;
@@ -107,6 +112,9 @@ struct MediaDemuxer::Impl
     HRESULT openWith(const AVInputFormat *input);
     HRESULT probeAndOpen();
     void buildStreams(const std::vector<PacketPtr> &lookahead);
+    // Reads ahead (into `lookahead`) until the video streams without an average frame rate showed
+    // enough pictures to measure their cadence.
+    void measureCadence(std::vector<PacketPtr> &lookahead);
     MpegStreamType detectMpegType() const;
     bool convert(const AVPacket &in, DemuxPacket &out);
     RefTime packetTime(const AVPacket &p) const;
@@ -299,6 +307,58 @@ MpegStreamType MediaDemuxer::Impl::detectMpegType() const
     return mpeg2Video ? MpegStreamType::ProgramStream : MpegStreamType::Mpeg1System;
 }
 
+void MediaDemuxer::Impl::measureCadence(std::vector<PacketPtr> &lookahead)
+{
+    constexpr std::size_t kPictures = 48;
+    constexpr std::size_t kMaxPackets = 4096;
+    AVFormatContext *ctx = format.get();
+    std::vector<std::vector<std::int64_t>> times(ctx->nb_streams);
+    std::size_t wanted = 0;
+    std::vector<bool> measured(ctx->nb_streams, false);
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        const AVStream *st = ctx->streams[i];
+        measured[i] = st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && st->avg_frame_rate.num <= 0 &&
+                      !(st->disposition & AV_DISPOSITION_ATTACHED_PIC);
+        wanted += measured[i];
+    }
+    std::size_t complete = 0;
+    while (complete < wanted && lookahead.size() < kMaxPackets) {
+        PacketPtr p(av_packet_alloc());
+        if (!p || readFrame(p.get()) < 0)
+            break;
+        const auto si = static_cast<std::size_t>(p->stream_index);
+        const std::int64_t ts = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
+        if (si < measured.size() && measured[si] && ts != AV_NOPTS_VALUE && times[si].size() < kPictures) {
+            times[si].push_back(ts);
+            complete += times[si].size() == kPictures;
+        }
+        lookahead.push_back(std::move(p));
+    }
+    cadence.assign(ctx->nb_streams, AVRational{0, 1});
+    // The rates cameras and encoders use, which times rounded to the container's unit only approach.
+    static const AVRational common[] = {{24000, 1001}, {24, 1}, {25, 1},    {30000, 1001}, {30, 1},
+                                        {48, 1},       {50, 1}, {60000, 1001}, {60, 1}};
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        std::vector<std::int64_t> &t = times[i];
+        std::sort(t.begin(), t.end());
+        t.erase(std::unique(t.begin(), t.end()), t.end());
+        if (t.size() < 3)
+            continue;
+        const double seconds = static_cast<double>(t.back() - t.front()) * av_q2d(ctx->streams[i]->time_base);
+        if (seconds <= 0)
+            continue;
+        const double rate = static_cast<double>(t.size() - 1) / seconds;
+        AVRational chosen = av_d2q(rate, 100000);
+        for (const AVRational &c : common) {
+            if (std::abs(av_q2d(c) - rate) < av_q2d(c) * 0.01) {
+                chosen = c;
+                break;
+            }
+        }
+        cadence[i] = chosen;
+    }
+}
+
 void MediaDemuxer::Impl::buildStreams(const std::vector<PacketPtr> &lookahead)
 {
     const bool riff = kind == ContainerKind::Avi || kind == ContainerKind::Wave || kind == ContainerKind::Asf;
@@ -317,6 +377,8 @@ void MediaDemuxer::Impl::buildStreams(const std::vector<PacketPtr> &lookahead)
         const AVStream *st = format->streams[i];
         StreamTypeHints hints;
         AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
+        if (i < cadence.size() && cadence[i].num > 0)
+            rate = cadence[i];
         if (rate.num > 0 && rate.den > 0)
             hints.avgTimePerFrame = av_rescale(10'000'000, rate.den, rate.num);
         hints.language = metadataText(st->metadata, "language");
@@ -429,7 +491,12 @@ HRESULT MediaDemuxer::open(std::shared_ptr<ByteStream> bytes, ContainerKind kind
     AVFormatContext *ctx = d->format.get();
     // Times count from the file's first timestamp; a negative start (audio priming) shifts nothing.
     d->startTime = ctx->start_time != AV_NOPTS_VALUE ? std::max<std::int64_t>(ctx->start_time, 0) : 0;
-    if (ctx->duration > 0 && ctx->duration != AV_NOPTS_VALUE)
+    // A raw video stream's length guessed from its bit rate is no count of its pictures: those are
+    // counted below.
+    const bool rawVideo = ctx->iformat->raw_codec_id != AV_CODEC_ID_NONE &&
+                          avcodec_get_type(static_cast<AVCodecID>(ctx->iformat->raw_codec_id)) == AVMEDIA_TYPE_VIDEO;
+    if (ctx->duration > 0 && ctx->duration != AV_NOPTS_VALUE &&
+        !(rawVideo && ctx->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE))
         d->duration = ctx->duration * 10;
 
     const char *name = ctx->iformat->name;
@@ -465,6 +532,9 @@ HRESULT MediaDemuxer::open(std::shared_ptr<ByteStream> bytes, ContainerKind kind
                 break;
         }
     }
+    // ASF gives a frame rate only in its extended stream headers: without one, the pictures' cadence.
+    if (kind == ContainerKind::Asf)
+        d->measureCadence(lookahead);
     d->buildStreams(lookahead);
     for (const PacketPtr &p : lookahead) {
         DemuxPacket out;
@@ -499,6 +569,7 @@ void MediaDemuxer::close()
     d->streamOfPin.clear();
     d->discontinuity.clear();
     d->mpegType = MpegStreamType::None;
+    d->cadence.clear();
     d->duration = 0;
     d->startTime = 0;
 }
