@@ -167,6 +167,8 @@ const FixtureCase kFixtures[] = {
     {"audio_noid3.mp3", ContainerKind::Asf, MpegStreamType::None, {"0x55"}, {"WFX"}},
     {"audio_pcm.wav", ContainerKind::Wave, MpegStreamType::None, {"0x1"}, {"WFX"}},
     {"wmv_wmv2_wmav2.wmv", ContainerKind::Asf, MpegStreamType::None, {"WMV2", "0x161"}, {"VI", "WFX"}},
+    // Without a frame rate in its headers: packets are read ahead to measure the video's.
+    {"wmv_far_video.wmv", ContainerKind::Asf, MpegStreamType::None, {"WMV2", "0x161"}, {"VI", "WFX"}},
     {"clip.mp4", ContainerKind::Mp4, MpegStreamType::None, {"AVC1", "0xFF"}, {"MPG2", "WFX"}},
     {"rec_CAM1_0001.mp4", ContainerKind::Mp4, MpegStreamType::None, {"AVC1"}, {"MPG2"}},
     {"rec_CAM2_0001.mp4", ContainerKind::Mp4, MpegStreamType::None, {"AVC1"}, {"MPG2"}},
@@ -185,8 +187,11 @@ TEST(MediaDemuxerTest, FixturesMatchFfprobe)
         const auto &streams = demuxer.streams();
         ASSERT_EQ(streams.size(), probe.streams.size());
         ASSERT_EQ(streams.size(), c.subtypes.size());
-        // ffprobe gives no duration for raw H.264, which we measure: the fixtures last 2 seconds.
-        const double seconds = probe.durationSeconds > 0 ? probe.durationSeconds : 2.0;
+        // Raw video streams are measured by their pictures, where ffprobe gives none (H.264) or a
+        // guess from the bit rate: the fixtures last 2 seconds.
+        const bool rawVideo = c.mpegType == MpegStreamType::H264Es || c.mpegType == MpegStreamType::Mpeg1VideoEs ||
+                              c.mpegType == MpegStreamType::Mpeg2VideoEs;
+        const double seconds = probe.durationSeconds > 0 && !rawVideo ? probe.durationSeconds : 2.0;
         EXPECT_NEAR(platform::unitsToSeconds(demuxer.duration()), seconds, 0.05);
         std::map<int, int> perKind;
         for (std::size_t i = 0; i < streams.size(); ++i) {
