@@ -685,10 +685,13 @@ TEST_F(MediaProbeTest, DamagedHeadersFailTheProbe)
 }
 
 // ASF keeps a frame rate only in its extended stream headers; without one the rate is the video's
-// cadence, not the 1000 per second of its time stamps' unit.
-TEST_F(MediaProbeTest, AsfFrameRateFromThePictures)
+// cadence, not the 1000 per second of its time stamps' unit. A video stamped 1000 hours after the
+// sound starts with it: the file lasts its ten seconds.
+TEST_F(MediaProbeTest, AsfFrameRateAndLengthFromThePictures)
 {
-    EXPECT_EQ(probe(fixture("wmv_far_video.wmv"), kProbeStreams).GetFrameRate(), 25.0);
+    CMediaTypeChecker far = probe(fixture("wmv_far_video.wmv"), kProbeStreams);
+    EXPECT_EQ(far.GetFrameRate(), 25.0);
+    EXPECT_NEAR(static_cast<double>(far.GetDuration()) / 1e7, 10.0, 0.1);
     EXPECT_EQ(probe(fixture("wmv_wmv2_wmav2.wmv"), kProbeStreams).GetFrameRate(), 25.0);
 }
 
