@@ -1,5 +1,6 @@
 #include "components/editengine/MediaIo.h"
 
+#include "components/editengine/AvPointers.h"
 #include "components/editengine/CutPoints.h"
 #include "components/editengine/StreamCopy.h"
 
@@ -71,6 +72,11 @@ AVRational rateOf(const AVStream *stream)
 {
     return stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
 }
+
+struct InputCloser
+{
+    void operator()(AVFormatContext *ctx) const { avformat_close_input(&ctx); }
+};
 
 // The rate a raw video stream's pictures follow: its sequence header's timing as the stream gives
 // it, else 25 per second.
@@ -296,7 +302,6 @@ HRESULT InputFile::open(const QString &path, QString &errorText, InputMode mode)
             if (codec != AV_CODEC_ID_H264 && codec != AV_CODEC_ID_MPEG1VIDEO && codec != AV_CODEC_ID_MPEG2VIDEO)
                 continue;
             auto order = std::make_unique<PictureOrder>();
-            order->codecId = codec;
             order->duration = std::max<std::int64_t>(1, av_rescale_q(1, av_inv_q(untimedRate(st)), st->time_base));
             // MPEG-1/2 decoders hold one picture back whenever B-pictures may follow.
             order->delay = std::max(st->codecpar->video_delay, codec == AV_CODEC_ID_H264 ? 0 : 1);
@@ -323,14 +328,16 @@ void InputFile::findStreamOrigins(const QString &path)
     // The first packets of every stream lie within this much of the file's start, or are not looked for.
     constexpr std::int64_t kScanBytes = 64 << 20;
     constexpr int kScanPackets = 20000;
-    AVFormatContext *scan = nullptr;
-    if (avformat_open_input(&scan, QFile::encodeName(path).constData(), m_ctx->iformat, nullptr) < 0)
+    // A reader of its own, so that this one stays at the start.
+    AVFormatContext *opened = nullptr;
+    if (avformat_open_input(&opened, QFile::encodeName(path).constData(), m_ctx->iformat, nullptr) < 0)
         return;
+    const std::unique_ptr<AVFormatContext, InputCloser> scan(opened);
+    const AvPacketPtr packet(av_packet_alloc());
     std::vector<std::int64_t> first(scan->nb_streams, AV_NOPTS_VALUE);
     std::size_t found = 0;
-    AVPacket *packet = av_packet_alloc();
     for (int n = 0; packet && n < kScanPackets && found < first.size() && avio_tell(scan->pb) < kScanBytes; ++n) {
-        if (av_read_frame(scan, packet) < 0)
+        if (av_read_frame(scan.get(), packet.get()) < 0)
             break;
         const auto si = static_cast<std::size_t>(packet->stream_index);
         const std::int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
@@ -338,10 +345,8 @@ void InputFile::findStreamOrigins(const QString &path)
             first[si] = av_rescale_q(ts, scan->streams[si]->time_base, kTime100ns);
             ++found;
         }
-        av_packet_unref(packet);
+        av_packet_unref(packet.get());
     }
-    av_packet_free(&packet);
-    avformat_close_input(&scan);
     if (first.size() != m_ctx->nb_streams)
         return;
     std::int64_t base = INT64_MAX;

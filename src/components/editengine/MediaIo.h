@@ -108,7 +108,6 @@ private:
 
         AVCodecParserContext *parser = nullptr; // H.264 only
         AVCodecContext *codec = nullptr;
-        AVCodecID codecId = AV_CODEC_ID_NONE;
         std::int64_t duration = 0; // of a picture, stream time base
         std::int64_t delay = 0;    // pictures a decoder holds back
         std::int64_t decoded = 0;  // pictures read
