@@ -1412,8 +1412,7 @@ HRESULT SmartGroup::keyFrameAtOrBefore(InputFile &in, int v, std::int64_t start,
     const AVStream *st = videoOnly();
     // Read on from where the container's index leads, the last key frame shown at or before the
     // start is the one; when there is none after the seek, the file is read from its start.
-    const bool sought = av_seek_frame(in.context(), v, av_rescale_q(start, kTime100ns, st->time_base),
-                                      AVSEEK_FLAG_BACKWARD) >= 0;
+    const bool sought = in.seek(v, av_rescale_q(start, kTime100ns, st->time_base), AVSEEK_FLAG_BACKWARD) >= 0;
     for (int pass = sought ? 0 : 1; pass < 2 && found == AV_NOPTS_VALUE; ++pass) {
         if (pass == 1) {
             const HRESULT hr = in.rewind(m_errorText);
