@@ -62,8 +62,35 @@ HRESULT seekBefore(InputFile &in, const std::vector<int> &copied, std::int64_t t
     return in.rewind(errorText);
 }
 
+HRESULT fragmentPastEnd(const InputFile &in, std::int64_t start, std::int64_t stop, QString &errorText)
+{
+    const AVFormatContext *ctx = in.context();
+    const std::int64_t fileStart =
+        ctx && ctx->start_time != AV_NOPTS_VALUE ? av_rescale_q(ctx->start_time, AV_TIME_BASE_Q, kTime100ns) : 0;
+    std::int64_t end = INT64_MIN;
+    for (unsigned i = 0; ctx && i < ctx->nb_streams; ++i)
+        end = std::max(end, in.streamEnd(static_cast<int>(i)));
+    const auto seconds = [&](std::int64_t t) {
+        return QString::number(static_cast<double>(t - fileStart) / kSecond, 'f', 3) + QStringLiteral(" s");
+    };
+    errorText = QStringLiteral("The fragment from %1 to %2 lies past the end of \"%3\"%4")
+                    .arg(seconds(start), stop == kEnd ? QStringLiteral("the end") : seconds(stop), in.path(),
+                         end == INT64_MIN ? QString() : QStringLiteral(" (%1)").arg(seconds(end)));
+    return VFW_E_START_TIME_AFTER_END;
+}
+
+bool endsBefore(const InputFile &in, const std::vector<int> &copied, std::int64_t start)
+{
+    if (!in.endReached())
+        return false;
+    for (int i = 0; i < static_cast<int>(copied.size()); ++i)
+        if (copied[i] >= 0 && in.streamEnd(i) > start)
+            return false;
+    return true;
+}
+
 HRESULT findCleanStart(InputFile &in, const std::vector<int> &copied, int reference, std::int64_t wanted,
-                       RunContext &context, CleanStart &start, QString &errorText)
+                       RunContext &context, CleanStart &start, QString &errorText, std::int64_t stop)
 {
     AvPacketPtr packet(av_packet_alloc());
     if (!packet)
@@ -131,6 +158,8 @@ HRESULT findCleanStart(InputFile &in, const std::vector<int> &copied, int refere
         // Reading from earlier finds the same key frame; twice as far is seldom needed twice.
         back *= 2;
     }
+    if (start.endOfFile && in.streamEnd(reference) <= wanted)
+        return fragmentPastEnd(in, wanted, stop, errorText);
     if (start.time == AV_NOPTS_VALUE) {
         errorText = QStringLiteral("\"%1\" has no key frame to start the fragment at").arg(in.path());
         return VFW_E_NOT_FOUND;

@@ -437,7 +437,7 @@ HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QStri
             return hr;
         anchor = wanted;
     } else {
-        HRESULT hr = findCleanStart(m_in, m_route.output, ref, wanted, m_context, start, errorText);
+        HRESULT hr = findCleanStart(m_in, m_route.output, ref, wanted, m_context, start, errorText, m_stop);
         if (FAILED(hr))
             return hr;
         anchor = start.time;
@@ -539,6 +539,8 @@ HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QStri
         if (bound != kEnd && d != AV_NOPTS_VALUE && d > bound + kInterleaveSlack && videoDone())
             break;
     }
+    if (ref < 0 && endsBefore(m_in, m_route.output, wanted))
+        return fragmentPastEnd(m_in, wanted, m_stop, errorText);
     // The end of the file ends the video where it is.
     if (!videoDone()) {
         const HRESULT hr = m_picture->finish();
@@ -555,6 +557,22 @@ HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QStri
         if (FAILED(hr))
             return hr;
     }
+
+    // What each output stream should hold of the fragment: the range from the key frame before its
+    // start, as far as the source's data covers it; the streams beside the video end with it.
+    std::vector<std::int64_t> planned(static_cast<std::size_t>(m_mux.streamCount()), 0);
+    const std::int64_t from = std::min(m_origin, wanted);
+    const std::int64_t to = ref >= 0 ? std::min(m_stop, m_videoEnd) : m_stop;
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        const int output = m_route.outputOf(static_cast<int>(i));
+        const Kind kind = kindOf(ctx->streams[i]);
+        if (output < 0 || (kind != Kind::Video && kind != Kind::Audio) || (m_silent && kind == Kind::Audio))
+            continue;
+        planned[output] = m_in.coveredLength(static_cast<int>(i), from, static_cast<int>(i) == ref ? m_stop : to);
+    }
+    for (const auto &silence : m_silence)
+        planned[silence.first] = to == kEnd ? 0 : std::max<std::int64_t>(0, to - m_origin);
+    m_mux.endFragment(planned);
 
     result.origin = m_origin - fileStart;
     result.offset = spec.offset;

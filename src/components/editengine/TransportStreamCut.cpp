@@ -633,6 +633,8 @@ HRESULT Cut::planHead()
     HRESULT hr = findStart(eof);
     if (hr != S_OK)
         return hr;
+    if (eof && m_in.streamEnd(m_request.video) <= m_wanted)
+        return S_FALSE; // a fragment past the end of the data: the packet copy tells
     if (m_stop != kEnd && m_stop <= m_origin)
         m_stop = m_origin + 1;
     const AVStream *video = m_in.context()->streams[m_request.video];
