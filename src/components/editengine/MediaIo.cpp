@@ -40,18 +40,6 @@ std::atomic<std::int64_t> g_truncateAt{0};
 std::mutex g_truncateLock;
 QString g_truncatePath;
 
-std::int64_t seekFile(void *opaque, std::int64_t offset, int whence)
-{
-    const int fd = *static_cast<int *>(opaque);
-    if (whence & AVSEEK_SIZE) {
-        struct stat st
-        {};
-        return ::fstat(fd, &st) == 0 ? st.st_size : AVERROR(errno);
-    }
-    const off_t at = ::lseek(fd, offset, whence & ~AVSEEK_FORCE);
-    return at < 0 ? AVERROR(errno) : at;
-}
-
 AVRational rateOf(const AVStream *stream)
 {
     return stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
@@ -211,7 +199,7 @@ HRESULT InputFile::open(const QString &path, QString &errorText, InputMode mode)
     {};
     m_size = ::fstat(m_fd, &st) == 0 ? st.st_size : 0;
     auto *buffer = static_cast<std::uint8_t *>(av_malloc(kInputBufferSize));
-    m_io = buffer ? avio_alloc_context(buffer, kInputBufferSize, 0, this, &InputFile::readPacket, nullptr, &seekFile)
+    m_io = buffer ? avio_alloc_context(buffer, kInputBufferSize, 0, this, &InputFile::readPacket, nullptr, &InputFile::seekFile)
                   : nullptr;
     if (!m_io) {
         av_free(buffer);
@@ -280,6 +268,18 @@ int InputFile::readPacket(void *opaque, std::uint8_t *data, int size)
         if (errno != EINTR)
             return AVERROR(errno);
     }
+}
+
+std::int64_t InputFile::seekFile(void *opaque, std::int64_t offset, int whence)
+{
+    const int fd = static_cast<const InputFile *>(opaque)->m_fd;
+    if (whence & AVSEEK_SIZE) {
+        struct stat st
+        {};
+        return ::fstat(fd, &st) == 0 ? st.st_size : AVERROR(errno);
+    }
+    const off_t at = ::lseek(fd, offset, whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : at;
 }
 
 int InputFile::read(AVPacket *packet)

@@ -106,6 +106,7 @@ private:
     // The system's reads of the file; a read at or past the end while the file is shorter than
     // when it was opened fails with kSourceShrank instead of meeting the end.
     static int readPacket(void *opaque, std::uint8_t *data, int size);
+    static std::int64_t seekFile(void *opaque, std::int64_t offset, int whence);
 
     QString m_path;
     int m_fd = -1;
