@@ -199,7 +199,8 @@ HRESULT InputFile::open(const QString &path, QString &errorText, InputMode mode)
     {};
     m_size = ::fstat(m_fd, &st) == 0 ? st.st_size : 0;
     auto *buffer = static_cast<std::uint8_t *>(av_malloc(kInputBufferSize));
-    m_io = buffer ? avio_alloc_context(buffer, kInputBufferSize, 0, this, &InputFile::readPacket, nullptr, &InputFile::seekFile)
+    m_io = buffer ? avio_alloc_context(buffer, kInputBufferSize, 0, this, &InputFile::readPacket, nullptr,
+                                       &InputFile::seekFile)
                   : nullptr;
     if (!m_io) {
         av_free(buffer);
