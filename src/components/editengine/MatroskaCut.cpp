@@ -684,7 +684,7 @@ HRESULT Cut::scanHead(bool whole)
     m_lastEnd = INT64_MIN;
     m_lastHeadPos = -1;
     CleanStart start;
-    HRESULT hr = findCleanStart(*m_in, copied, m_video, m_wanted, m_context, start, m_errorText);
+    HRESULT hr = findCleanStart(*m_in, copied, m_video, m_wanted, m_context, start, m_errorText, m_stop);
     if (FAILED(hr))
         return hr;
     const AVStream *video = m_in->context()->streams[m_video];
@@ -1637,6 +1637,12 @@ HRESULT Cut::run(const std::function<void(int)> &progress)
     if (first.size() != placeholder.size())
         return E_UNEXPECTED;
     hr = output.writeAt(0, first.data(), static_cast<int>(first.size()));
+    if (FAILED(hr))
+        return hr;
+    // The pictures kept cover the range from the key frame before it, as far as the source does.
+    const std::int64_t origin = to100ns(m_origin, m_tb);
+    hr = checkHeld(m_request.output, Kind::Video, 1, m_videoEnd - origin,
+                   m_in->coveredLength(m_video, std::min(origin, m_wanted), m_stop), 0, m_errorText);
     if (FAILED(hr))
         return hr;
     hr = output.commit(m_errorText);

@@ -158,6 +158,19 @@ Kind kindOf(const AVStream *stream)
     }
 }
 
+HRESULT checkHeld(const QString &output, Kind kind, int number, std::int64_t held, std::int64_t planned,
+                  std::int64_t group, QString &errorText)
+{
+    if (planned <= 0 || held >= planned - std::max<std::int64_t>(group, kTime100ns.den / 2))
+        return S_OK;
+    const auto seconds = [](std::int64_t t) { return QString::number(static_cast<double>(t) / kTime100ns.den, 'f', 3); };
+    errorText = QStringLiteral("\"%1\" holds %2 s of its %3 stream %4 where %5 s were planned")
+                    .arg(output, seconds(std::max<std::int64_t>(0, held)),
+                         kind == Kind::Video ? QStringLiteral("video") : QStringLiteral("audio"), QString::number(number),
+                         seconds(planned));
+    return VFW_E_FILE_TOO_SHORT;
+}
+
 // --- InputFile ---
 
 InputFile::KeyCheck::~KeyCheck()
@@ -989,24 +1002,19 @@ void Muxer::endFragment(const std::vector<std::int64_t> &planned)
 
 HRESULT Muxer::checkPlan(QString &errorText) const
 {
-    // A stream may fall short by a group of pictures: the longest the output's video holds, all of
-    // it when it holds one; half a second at least.
-    std::int64_t group = kTime100ns.den / 2;
+    // The group of pictures: the longest the output's video holds, all of it when it holds one.
+    std::int64_t group = 0;
     for (const Stream &s : m_streams)
         if (s.kind == Kind::Video)
             group = std::max(group, s.longestGroup > 0 ? s.longestGroup : s.held);
     int ordinal[4] = {};
     for (const Stream &s : m_streams) {
         const int number = ++ordinal[static_cast<int>(s.kind)];
-        if ((s.kind != Kind::Video && s.kind != Kind::Audio) || s.planned <= 0 || s.held >= s.planned - group)
+        if (s.kind != Kind::Video && s.kind != Kind::Audio)
             continue;
-        errorText = QStringLiteral("\"%1\" holds %2 s of its %3 stream %4 where %5 s were planned")
-                        .arg(m_path)
-                        .arg(static_cast<double>(s.held) / kTime100ns.den, 0, 'f', 3)
-                        .arg(s.kind == Kind::Video ? QStringLiteral("video") : QStringLiteral("audio"))
-                        .arg(number)
-                        .arg(static_cast<double>(s.planned) / kTime100ns.den, 0, 'f', 3);
-        return VFW_E_FILE_TOO_SHORT;
+        const HRESULT hr = checkHeld(m_path, s.kind, number, s.held, s.planned, group, errorText);
+        if (FAILED(hr))
+            return hr;
     }
     return S_OK;
 }

@@ -40,6 +40,13 @@ inline constexpr int kSourceShrank = FFERRTAG('S', 'H', 'R', 'K');
 enum class Kind { Video = 0, Audio = 1, Text = 2, Other = 3 };
 Kind kindOf(const AVStream *stream);
 
+// Whether an output's stream (the `number`th of its kind, from 1) holds what was planned for it: a
+// stream may fall short of the `planned` length (100-ns) by a group of pictures (`group`, half a
+// second at least). VFW_E_FILE_TOO_SHORT, with a text that names the output and the stream, when
+// it falls shorter.
+[[nodiscard]] HRESULT checkHeld(const QString &output, Kind kind, int number, std::int64_t held,
+                                std::int64_t planned, std::int64_t group, QString &errorText);
+
 // How an input is opened. Header: only the container's header is read, so packets carry what the
 // container and the parsers give, without the parameters found by decoding a few frames.
 enum class InputMode { Streams, Header };
