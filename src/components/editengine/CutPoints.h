@@ -55,6 +55,13 @@ struct CleanStart
 // file) that lies past the end of the source's data: VFW_E_START_TIME_AFTER_END, with a text that
 // names the file and the fragment.
 [[nodiscard]] HRESULT fragmentPastEnd(const InputFile &in, std::int64_t start, std::int64_t stop, QString &errorText);
+// Where a cut's plan begins (100-ns container time): at the clean key frame the copy starts from,
+// before the start or, when none lies there, after it; at the start itself when that key frame
+// lies past the stop, since the fragment then holds no picture that can be shown.
+inline std::int64_t plannedStart(std::int64_t origin, std::int64_t start, std::int64_t stop)
+{
+    return origin < stop ? origin : start;
+}
 // True when the end of the file was met and no packet read of the streams chosen (`copied`
 // entries >= 0) reaches past `start` (100-ns container time).
 bool endsBefore(const InputFile &in, const std::vector<int> &copied, std::int64_t start);

@@ -226,6 +226,11 @@ HRESULT InputFile::open(const QString &path, QString &errorText, InputMode mode)
     m_ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
     const QByteArray name = QFile::encodeName(path);
     int r = avformat_open_input(&m_ctx, name.constData(), nullptr, nullptr);
+    if (r < 0 && readFailed()) {
+        // The file could not be read, whatever the demuxers made of it.
+        errorText = QStringLiteral("Can't read \"%1\" (%2)").arg(path, avErrorText(m_io->error));
+        return hresultFromAv(m_io->error);
+    }
     if (r < 0) {
         errorText = QStringLiteral("\"%1\" is not a media file the engine can read (%2)").arg(path, avErrorText(r));
         return r == AVERROR_INVALIDDATA ? VFW_E_UNKNOWN_FILE_TYPE : hresultFromAv(r);

@@ -424,6 +424,7 @@ HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QStri
     const Range range = spec.range;
     m_stop = spec.forced ? spec.forcedEnd + fileStart : (range.stop == kEnd ? kEnd : range.stop + fileStart);
     const std::int64_t wanted = (spec.forced ? spec.forcedOrigin : range.start) + fileStart;
+    const std::int64_t stop = m_stop; // as asked, before a fragment within its first picture takes that picture
 
     PacketPtr packet(av_packet_alloc());
     if (!packet)
@@ -558,17 +559,18 @@ HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QStri
             return hr;
     }
 
-    // What each output stream should hold of the fragment: the range from the key frame before its
-    // start, as far as the source's data covers it; the streams beside the video end with it.
+    // What each output stream should hold of the fragment, as far as the source's data covers it:
+    // from the clean key frame the copy starts at (the start when none lies before the stop) to the
+    // stop; the streams beside the video end with it.
     std::vector<std::int64_t> planned(static_cast<std::size_t>(m_mux.streamCount()), 0);
-    const std::int64_t from = std::min(m_origin, wanted);
-    const std::int64_t to = ref >= 0 ? std::min(m_stop, m_videoEnd) : m_stop;
+    const std::int64_t from = plannedStart(m_origin, wanted, stop);
+    const std::int64_t to = ref >= 0 ? std::min(stop, m_videoEnd) : stop;
     for (unsigned i = 0; i < ctx->nb_streams; ++i) {
         const int output = m_route.outputOf(static_cast<int>(i));
         const Kind kind = kindOf(ctx->streams[i]);
         if (output < 0 || (kind != Kind::Video && kind != Kind::Audio) || (m_silent && kind == Kind::Audio))
             continue;
-        planned[output] = m_in.coveredLength(static_cast<int>(i), from, static_cast<int>(i) == ref ? m_stop : to);
+        planned[output] = m_in.coveredLength(static_cast<int>(i), from, static_cast<int>(i) == ref ? stop : to);
     }
     for (const auto &silence : m_silence)
         planned[silence.first] = to == kEnd ? 0 : std::max<std::int64_t>(0, to - m_origin);

@@ -1324,8 +1324,9 @@ HRESULT Cut::run(const std::function<void(int)> &progress)
     }
     avio_write(out.io(), m_tail.data(), static_cast<int>(m_tail.size()));
     // The pictures kept cover the range from the key frame before it, as far as the source does.
+    const std::int64_t stop = m_request.stop == kEnd ? kEnd : m_request.stop + m_fileStart;
     hr = checkHeld(m_request.output, Kind::Video, 1, m_videoEnd - m_origin,
-                   m_in.coveredLength(m_request.video, std::min(m_origin, m_wanted), m_stop), 0, m_errorText);
+                   m_in.coveredLength(m_request.video, plannedStart(m_origin, m_wanted, stop), stop), 0, m_errorText);
     if (FAILED(hr))
         return hr;
     hr = out.commit(m_errorText);

@@ -130,6 +130,7 @@ TEST(EditEngineCutPlan, ASourceThatShrinksWhileItIsCutFails)
         setSourceTruncationForTesting({});
         EXPECT_LT(QFileInfo(source).size(), size) << "the source was cut while it was read";
         EXPECT_EQ(run.sequence, QStringLiteral("SET"));
+        EXPECT_EQ(run.errorCode, HRESULT_FROM_WIN32(ERROR_HANDLE_EOF)) << run.errorText.toStdString();
         EXPECT_TRUE(run.errorText.contains(source)) << run.errorText.toStdString();
         EXPECT_TRUE(filesIn(dir).isEmpty()) << filesIn(dir).join(u' ').toStdString();
     }
