@@ -163,11 +163,13 @@ HRESULT checkHeld(const QString &output, Kind kind, int number, std::int64_t hel
 {
     if (planned <= 0 || held >= planned - std::max<std::int64_t>(group, kTime100ns.den / 2))
         return S_OK;
-    const auto seconds = [](std::int64_t t) { return QString::number(static_cast<double>(t) / kTime100ns.den, 'f', 3); };
+    const auto seconds = [](std::int64_t t) {
+        return QString::number(static_cast<double>(t) / kTime100ns.den, 'f', 3);
+    };
     errorText = QStringLiteral("\"%1\" holds %2 s of its %3 stream %4 where %5 s were planned")
                     .arg(output, seconds(std::max<std::int64_t>(0, held)),
-                         kind == Kind::Video ? QStringLiteral("video") : QStringLiteral("audio"), QString::number(number),
-                         seconds(planned));
+                         kind == Kind::Video ? QStringLiteral("video") : QStringLiteral("audio"),
+                         QString::number(number), seconds(planned));
     return VFW_E_FILE_TOO_SHORT;
 }
 

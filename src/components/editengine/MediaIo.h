@@ -44,8 +44,8 @@ Kind kindOf(const AVStream *stream);
 // stream may fall short of the `planned` length (100-ns) by a group of pictures (`group`, half a
 // second at least). VFW_E_FILE_TOO_SHORT, with a text that names the output and the stream, when
 // it falls shorter.
-[[nodiscard]] HRESULT checkHeld(const QString &output, Kind kind, int number, std::int64_t held,
-                                std::int64_t planned, std::int64_t group, QString &errorText);
+[[nodiscard]] HRESULT checkHeld(const QString &output, Kind kind, int number, std::int64_t held, std::int64_t planned,
+                                std::int64_t group, QString &errorText);
 
 // How an input is opened. Header: only the container's header is read, so packets carry what the
 // container and the parsers give, without the parameters found by decoding a few frames.

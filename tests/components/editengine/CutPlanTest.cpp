@@ -30,11 +30,11 @@ struct Source
 // One source of every container and path: the byte copies (Matroska, the transport stream of
 // H.264), the packet copy and the frame-accurate cuts.
 const Source kSources[] = {
-    {"mp4_h264_aac.mp4", false},  {"mkv_h264_aac.mkv", false},    {"webm_vp8_vorbis.webm", false},
-    {"ts_h264_aac.ts", false},    {"mpeg2_ts_2audio.ts", false},  {"mpeg2_ps.vob", false},
-    {"flv_h264_aac.flv", false},  {"mpeg2_video.m2v", false},     {"h264_es.h264", false},
-    {"avi_mpeg4_mp3.avi", false}, {"avi_mpeg4_mp3.avi", true},    {"wmv_wmv2_wmav2.wmv", false},
-    {"wmv_wmv2_wmav2.wmv", true}, {"audio_id3.mp3", false},       {"audio_pcm.wav", false},
+    {"mp4_h264_aac.mp4", false},  {"mkv_h264_aac.mkv", false},   {"webm_vp8_vorbis.webm", false},
+    {"ts_h264_aac.ts", false},    {"mpeg2_ts_2audio.ts", false}, {"mpeg2_ps.vob", false},
+    {"flv_h264_aac.flv", false},  {"mpeg2_video.m2v", false},    {"h264_es.h264", false},
+    {"avi_mpeg4_mp3.avi", false}, {"avi_mpeg4_mp3.avi", true},   {"wmv_wmv2_wmav2.wmv", false},
+    {"wmv_wmv2_wmav2.wmv", true}, {"audio_id3.mp3", false},      {"audio_pcm.wav", false},
 };
 
 QStringList filesIn(const QString &dir)
