@@ -62,14 +62,16 @@ HRESULT seekBefore(InputFile &in, const std::vector<int> &copied, std::int64_t t
     return in.rewind(errorText);
 }
 
-HRESULT fragmentPastEnd(const InputFile &in, std::int64_t start, std::int64_t stop, QString &errorText)
+HRESULT fragmentPastEnd(const InputFile &in, const std::vector<int> &copied, std::int64_t start, std::int64_t stop,
+                        QString &errorText)
 {
     const AVFormatContext *ctx = in.context();
     const std::int64_t fileStart =
         ctx && ctx->start_time != AV_NOPTS_VALUE ? av_rescale_q(ctx->start_time, AV_TIME_BASE_Q, kTime100ns) : 0;
     std::int64_t end = INT64_MIN;
-    for (unsigned i = 0; ctx && i < ctx->nb_streams; ++i)
-        end = std::max(end, in.streamEnd(static_cast<int>(i)));
+    for (int i = 0; i < static_cast<int>(copied.size()); ++i)
+        if (copied[i] >= 0)
+            end = std::max(end, in.streamEnd(i));
     const auto seconds = [&](std::int64_t t) {
         return QString::number(static_cast<double>(t - fileStart) / kSecond, 'f', 3) + QStringLiteral(" s");
     };
@@ -158,8 +160,11 @@ HRESULT findCleanStart(InputFile &in, const std::vector<int> &copied, int refere
         // Reading from earlier finds the same key frame; twice as far is seldom needed twice.
         back *= 2;
     }
-    if (start.endOfFile && in.streamEnd(reference) <= wanted)
-        return fragmentPastEnd(in, wanted, stop, errorText);
+    if (start.endOfFile && in.streamEnd(reference) <= wanted) {
+        std::vector<int> video(std::max(copied.size(), static_cast<std::size_t>(reference) + 1), -1);
+        video[reference] = 0;
+        return fragmentPastEnd(in, video, wanted, stop, errorText);
+    }
     if (start.time == AV_NOPTS_VALUE) {
         errorText = QStringLiteral("\"%1\" has no key frame to start the fragment at").arg(in.path());
         return VFW_E_NOT_FOUND;

@@ -52,9 +52,10 @@ struct CleanStart
                                      std::int64_t stop = kEnd);
 
 // The failure of a fragment [start, stop) (100-ns container time; stop kEnd for the end of the
-// file) that lies past the end of the source's data: VFW_E_START_TIME_AFTER_END, with a text that
-// names the file and the fragment.
-[[nodiscard]] HRESULT fragmentPastEnd(const InputFile &in, std::int64_t start, std::int64_t stop, QString &errorText);
+// file) that lies past the end of the data of the streams chosen (`copied` entries >= 0):
+// VFW_E_START_TIME_AFTER_END, with a text that names the file, the fragment and where the data ends.
+[[nodiscard]] HRESULT fragmentPastEnd(const InputFile &in, const std::vector<int> &copied, std::int64_t start,
+                                      std::int64_t stop, QString &errorText);
 // Where a cut's plan begins (100-ns container time): at the clean key frame the copy starts from,
 // before the start or, when none lies there, after it; at the start itself when that key frame
 // lies past the stop, since the fragment then holds no picture that can be shown.

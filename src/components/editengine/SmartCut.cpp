@@ -1919,7 +1919,7 @@ HRESULT SmartGroup::planFragment(const InputFile &in, const KVN_TimeLineClip &cl
     std::vector<int> copied(ctx->nb_streams, -1);
     copied[video] = 0;
     if (endsBefore(in, copied, start))
-        return fragmentPastEnd(in, start, stop, m_errorText);
+        return fragmentPastEnd(in, copied, start, stop, m_errorText);
     // The pictures from the start to the stop and the sound beside them, as far as the source's
     // data covers them.
     std::vector<std::int64_t> planned{in.coveredLength(video, start, stop)};

@@ -541,7 +541,7 @@ HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QStri
             break;
     }
     if (ref < 0 && endsBefore(m_in, m_route.output, wanted))
-        return fragmentPastEnd(m_in, wanted, m_stop, errorText);
+        return fragmentPastEnd(m_in, m_route.output, wanted, m_stop, errorText);
     // The end of the file ends the video where it is.
     if (!videoDone()) {
         const HRESULT hr = m_picture->finish();
