@@ -108,9 +108,20 @@ TEST(EditEngineCutPlan, ATruncatedFileIsCutOnlyWhereItHasPictures)
             EXPECT_TRUE(past.errorText.contains(source)) << past.errorText.toStdString();
             EXPECT_TRUE(filesIn(dir).isEmpty());
 
+            // Within what is left, the cut holds the pictures a cut of the whole file holds (at frame
+            // accuracy all of them are encoded again, so only their number is compared).
+            const QString whole = dir + QStringLiteral("/whole.") + QFileInfo(source).suffix();
             const enginetest::JobRun within = cut(source, output, 120 * kMs, 300 * kMs, frameAccurate);
             EXPECT_EQ(within.sequence, QStringLiteral("ST")) << within.errorText.toStdString();
-            EXPECT_FALSE(enginetest::decodeFile(output).frames.empty());
+            const enginetest::JobRun reference =
+                cut(TestEnv::fixture(QString::fromLatin1(fixture)), whole, 120 * kMs, 300 * kMs, frameAccurate);
+            ASSERT_EQ(reference.sequence, QStringLiteral("ST")) << reference.errorText.toStdString();
+            const std::vector<enginetest::Frame> got = enginetest::decodeFile(output).frames;
+            const std::vector<enginetest::Frame> expected = enginetest::decodeFile(whole).frames;
+            ASSERT_EQ(got.size(), expected.size());
+            ASSERT_FALSE(got.empty());
+            for (std::size_t i = 0; !frameAccurate && i < got.size(); ++i)
+                EXPECT_EQ(got[i].hash, expected[i].hash) << "at picture " << i;
         }
     }
 }
