@@ -707,4 +707,12 @@ std::vector<platform::RefTime> MediaDemuxer::keyFrameTimes(int stream) const
     return times;
 }
 
+bool MediaDemuxer::copyCodecParameters(int stream, AVCodecParameters *parameters) const
+{
+    if (!d->format || !parameters || stream < 0 || static_cast<std::size_t>(stream) >= d->streamOfPin.size())
+        return false;
+    const AVStream *st = d->format->streams[d->streamOfPin[static_cast<std::size_t>(stream)]];
+    return avcodec_parameters_copy(parameters, st->codecpar) >= 0;
+}
+
 } // namespace filters
