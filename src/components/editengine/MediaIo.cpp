@@ -688,8 +688,7 @@ int OutputFile::copyRange(int fd, std::int64_t offset, std::int64_t length, std:
     while (left > 0) {
         if (buffer.empty())
             buffer.resize(static_cast<std::size_t>(std::min<std::int64_t>(left, kChunkSize)));
-        const ssize_t n =
-            ::pread(fd, buffer.data(), static_cast<size_t>(std::min<std::int64_t>(left, kChunkSize)), in);
+        const ssize_t n = ::pread(fd, buffer.data(), static_cast<size_t>(std::min<std::int64_t>(left, kChunkSize)), in);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

@@ -193,7 +193,7 @@ private:
     std::vector<Chunk> m_spare;     // written chunks kept for reuse
     bool m_stopWriter = false;
     bool m_busy = false;
-    std::atomic<int> m_writeError{0};           // errno of the writer's first failed write
+    std::atomic<int> m_writeError{0};            // errno of the writer's first failed write
     std::atomic<std::int64_t> m_writeErrorAt{0}; // where it began; stored before m_writeError
 };
 

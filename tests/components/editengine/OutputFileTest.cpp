@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <sched.h>
@@ -93,8 +94,8 @@ TEST(EditEngineOutput, AFullDiskEndsTheCutWithTheFailedWriteNamedAndNothingLeft)
                 setWriteFailureForTesting(ENOSPC);
             editengine::JobState job;
             const HRESULT hr = runStreamCopyTask(
-                enginetest::trimTask(TestEnv::fixture(QString::fromLatin1(c.fixture)), output, 300 * kMs, 0, c.outType), 0, 0,
-                job, context, errorText);
+                enginetest::trimTask(TestEnv::fixture(QString::fromLatin1(c.fixture)), output, 300 * kMs, 0, c.outType),
+                0, 0, job, context, errorText);
             setWriteFailureForTesting(0);
             EXPECT_EQ(hr, E_DISK_FULL);
             EXPECT_TRUE(errorText.contains(output)) << errorText.toStdString();
@@ -120,7 +121,8 @@ TEST(EditEngineOutput, OutputsNamedAsLongAsTheFileSystemAllowsAreWritten)
         const QString dir = TestEnv::makeTempDir();
         const QString extension = QString::fromLatin1(c.extension);
         for (const int length : {254, 255}) {
-            const QString name = QString(length - 1 - extension.size(), QLatin1Char('n')) + QLatin1Char('.') + extension;
+            const QString name =
+                QString(length - 1 - extension.size(), QLatin1Char('n')) + QLatin1Char('.') + extension;
             ASSERT_EQ(QFile::encodeName(name).size(), length);
             enginetest::TestContext context;
             const QString source = TestEnv::fixture(QString::fromLatin1(c.fixture));
@@ -150,8 +152,8 @@ TEST(EditEngineOutput, ABitstreamFilterThatCannotStartEndsTheTask)
         SCOPED_TRACE(c.output);
         const QString dir = TestEnv::makeTempDir();
         KVN_TimeLines root;
-        root.timelines.push_back(enginetest::trimTask(source, dir + QLatin1Char('/') + QString::fromLatin1(c.output),
-                                                      0, 1500 * kMs, c.outType));
+        root.timelines.push_back(enginetest::trimTask(source, dir + QLatin1Char('/') + QString::fromLatin1(c.output), 0,
+                                                      1500 * kMs, c.outType));
         setFilterStartFailureForTesting(ENOSYS);
         const enginetest::JobRun run = enginetest::runJob(root);
         setFilterStartFailureForTesting(0);
