@@ -365,6 +365,7 @@ OutputFile::~OutputFile()
 
 HRESULT OutputFile::open(const QString &finalPath, bool measureOnly, QString &errorText)
 {
+    discard(); // of an earlier file never committed
     m_final = finalPath;
     m_measure = measureOnly;
     m_pos = m_size = m_appended = 0;
