@@ -43,6 +43,7 @@ HRESULT RendererInputPin::beginFlush()
 
 HRESULT RendererInputPin::endFlush()
 {
+    m_renderer.onEndFlush();
     std::lock_guard lock(m_renderer.m_mutex);
     if (m_renderer.state() == State_Paused)
         m_renderer.m_prerolled = false;
