@@ -23,6 +23,8 @@ namespace {
 
 constexpr AVRational kRefTimeBase{1, 10'000'000};
 constexpr REFERENCE_TIME kDefaultFrameTime = 400'000;
+// Sound times that differ from the running position by less than this are container rounding.
+constexpr REFERENCE_TIME kAudioJitter = 200'000;
 
 bool inRange(DecoderRange range, AVCodecID id, AVMediaType kind)
 {
@@ -158,6 +160,7 @@ public:
         const HRESULT hr = receiveFrames();
         avcodec_flush_buffers(m_context.get());
         m_nextTime = AV_NOPTS_VALUE;
+        m_lastStart = 0;
         return hr;
     }
 
@@ -165,6 +168,7 @@ public:
     {
         avcodec_flush_buffers(m_context.get());
         m_nextTime = AV_NOPTS_VALUE;
+        m_lastStart = 0;
         if (m_resampler)
             swr_init(m_resampler.get());
     }
@@ -188,12 +192,19 @@ private:
         }
     }
 
-    REFERENCE_TIME frameStart()
+    // The output's start: the frame's time, else where the last output ended. Pictures whose time
+    // does not move on (a guess the codec repeated) and sound within a small jitter of the running
+    // position continue from it, so the output stays continuous.
+    REFERENCE_TIME frameStart(REFERENCE_TIME tolerance)
     {
         const std::int64_t t = m_frame->best_effort_timestamp;
-        if (t != AV_NOPTS_VALUE)
-            return t;
-        return m_nextTime != AV_NOPTS_VALUE ? m_nextTime : 0;
+        if (m_nextTime == AV_NOPTS_VALUE)
+            return t != AV_NOPTS_VALUE ? t : 0;
+        if (t == AV_NOPTS_VALUE || std::abs(t - m_nextTime) <= tolerance)
+            return m_nextTime;
+        if (m_context->codec_type == AVMEDIA_TYPE_VIDEO && t <= m_lastStart)
+            return m_nextTime;
+        return t;
     }
 
     HRESULT deliverPicture()
@@ -201,7 +212,8 @@ private:
         const bool corrupt = (m_frame->flags & AV_FRAME_FLAG_CORRUPT) || m_frame->decode_error_flags;
         if (corrupt && !m_filter.m_outputCorrupt)
             return S_OK;
-        const REFERENCE_TIME start = frameStart();
+        const REFERENCE_TIME start = frameStart(0);
+        m_lastStart = start;
         const REFERENCE_TIME duration = m_frame->pkt_duration > 0 ? m_frame->pkt_duration : m_frameTime;
         const REFERENCE_TIME stop = start + duration;
         m_nextTime = stop;
@@ -248,7 +260,7 @@ private:
             av_channel_layout_uninit(&m_inLayout);
             av_channel_layout_copy(&m_inLayout, &m_frame->ch_layout);
         }
-        REFERENCE_TIME start = frameStart();
+        REFERENCE_TIME start = frameStart(kAudioJitter);
         const int capacity = swr_get_out_samples(m_resampler.get(), m_frame->nb_samples);
         if (capacity <= 0)
             return S_OK;
@@ -296,6 +308,7 @@ private:
     int m_rate = 0;
     REFERENCE_TIME m_frameTime = kDefaultFrameTime;
     std::int64_t m_nextTime = AV_NOPTS_VALUE; // where the next output starts when it has no time
+    REFERENCE_TIME m_lastStart = 0;           // the last picture's start
 };
 
 DecoderFilter::DecoderFilter(const CLSID &classId, DecoderRange range)
