@@ -66,6 +66,8 @@ inline const GUID kTimelineFileType = GUID::fromString("{0D54EF73-1316-4A74-96A9
 inline const GUID kTimelineMediaPath = GUID::fromString("{D3513BED-DF60-4069-B682-C73EF7329E5F}");
 inline const GUID kTimelineInnerDemuxer = GUID::fromString("{048A3534-5E88-4300-916E-A457D54CFB94}");
 inline const GUID kTimelineSourceRecords = GUID::fromString("{F147C1E4-5F88-452D-9BD9-CE2F9F9741E0}");
+inline const GUID kTimelineUndecodableStreams = GUID::fromString("{4CC68D4E-C320-4DEA-9EE3-768802C9CCCF}");
+inline const GUID kSubtitleSideFile = GUID::fromString("{C15A9D8F-1547-4C96-9274-650EFB14C323}");
 
 // Subtype the player hands a Matroska source.
 inline const GUID MEDIASUBTYPE_Matroska = GUID::fromString("{1AC0BEBD-4D2B-45AD-BCEB-F2C41C5E3788}");
