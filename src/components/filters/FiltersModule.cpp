@@ -7,6 +7,7 @@
 #include "DvSplitter.h"
 #include "FilterIds.h"
 #include "SampleGrabber.h"
+#include "SubtitleOverlay.h"
 #include "TimelinePreviewSource.h"
 #include "VideoRenderer.h"
 
@@ -31,6 +32,7 @@ enum class Maker {
     Grabber,
     Null,
     Decoder,
+    Overlay,
     VideoRenderer,
     AudioRenderer
 };
@@ -220,6 +222,8 @@ const std::vector<FilterRow> &rows()
          &MEDIATYPE_Video, {&GUID_NULL}, "", true, DecoderRange::AnyVideo},
         {&CLSID_ClipwrightAudioDecoder, "Clipwright Audio Decoder", Maker::Decoder, ContainerKind::Avi, MERIT_NORMAL,
          &MEDIATYPE_Audio, {&GUID_NULL}, "", true, DecoderRange::AnyAudio},
+        {&CLSID_KvnSubtitleOverlay, "Subtitle overlay", Maker::Overlay, ContainerKind::Avi, MERIT_DO_NOT_USE, nullptr,
+         {}, ""},
         // Renderers.
         {&CLSID_VideoMixingRenderer, "Video Renderer", Maker::VideoRenderer, ContainerKind::Avi, MERIT_NORMAL,
          &MEDIATYPE_Video, {&MEDIASUBTYPE_RGB32}, "", true},
@@ -261,6 +265,8 @@ IBaseFilter *make(const FilterRow &row)
         return new NullRenderer();
     case Maker::Decoder:
         return new DecoderFilter(*row.clsid, row.decoder);
+    case Maker::Overlay:
+        return new SubtitleOverlay();
     case Maker::VideoRenderer:
         return new VideoRenderer(*row.clsid);
     case Maker::AudioRenderer:
