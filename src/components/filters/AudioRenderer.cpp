@@ -360,6 +360,13 @@ HRESULT AudioRenderer::renderSample(IMediaSample *sample)
     applyGain(samples.data(), samples.size());
     REFERENCE_TIME start = 0, stop = 0;
     sample->GetTime(&start, &stop);
+    if (m_nullSink && !clock()) {
+        // Without a clock samples are rendered as fast as they come: the null sink takes them at once.
+        std::lock_guard lock(m_tapMutex);
+        if (m_tap)
+            m_tap(samples);
+        return S_OK;
+    }
     m_buffer->push(samples, start, [this] { return inputPin().isFlushing() || state() == State_Stopped; });
     return S_OK;
 }

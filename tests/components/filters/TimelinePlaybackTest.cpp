@@ -48,7 +48,8 @@ QString writeProject(const std::vector<std::vector<Clip>> &groups)
         track.audio = 1;
         for (const Clip &c : clips) {
             track.clips.emplace_back();
-            track.clips.back().src = TestEnv::fixture(QString::fromLatin1(c.file));
+            const QString file = QString::fromLatin1(c.file);
+            track.clips.back().src = file.startsWith(QLatin1Char('/')) ? file : TestEnv::fixture(file);
             track.clips.back().start = c.start;
             track.clips.back().stop = c.stop;
             track.clips.back().flags = c.flags;
@@ -214,17 +215,38 @@ TEST_F(TimelinePlaybackTest, SeeksAcrossAClipChange)
 TEST_F(TimelinePlaybackTest, SilenceAndMissingClips)
 {
     Played played;
-    QString missing = TestEnv::makeTempDir() + QStringLiteral("/gone.mp4");
-    const QString project = writeProject(
-        {{{"mp4_h264_aac.mp4", 0, 10 * kFrame, 0x1000}, {"mp4_h264_aac.mp4", 0, 10 * kFrame}}});
+    const QByteArray missing = (TestEnv::makeTempDir() + QStringLiteral("/gone.mp4")).toUtf8();
+    const QString project =
+        writeProject({{{"mp4_h264_aac.mp4", 0, 10 * kFrame, 0x1000},
+                       {"mp4_h264_aac.mp4", 0, 10 * kFrame},
+                       {missing.constData(), 0, 10 * kFrame}}});
     ASSERT_EQ(played.load(project), S_OK);
+    EXPECT_EQ(played.duration(), 30 * kFrame);
     runWithoutClock(played.graph.get());
     const auto sound = played.captures[1]->sound();
-    const std::size_t half = sound.size() / 2;
-    ASSERT_GT(half, 10000u);
-    EXPECT_TRUE(std::all_of(sound.begin(), sound.begin() + half - 100, [](std::int16_t s) { return s == 0; }));
-    EXPECT_TRUE(std::any_of(sound.begin() + half, sound.end(), [](std::int16_t s) { return s != 0; }));
+    const std::size_t third = sound.size() / 3;
+    ASSERT_GT(third, 10000u);
+    auto silent = [](auto from, auto to) { return std::all_of(from, to, [](std::int16_t s) { return s == 0; }); };
+    EXPECT_TRUE(silent(sound.begin(), sound.begin() + third - 100));
+    EXPECT_FALSE(silent(sound.begin() + third, sound.begin() + 2 * third));
+    EXPECT_TRUE(silent(sound.begin() + 2 * third + 100, sound.end()));
+    expectContinuousSound(*played.captures[1], 0, 30 * kFrame, 44100, 1);
     EXPECT_GT(psnr(played.pictureAt(0, 5 * kFrame), referencePicture("mp4_h264_aac.mp4", 5)), 30.0);
+    // The clip that cannot be opened shows black.
+    const QImage black = played.pictureAt(0, 25 * kFrame);
+    ASSERT_FALSE(black.isNull());
+    EXPECT_EQ(qGray(black.pixel(black.width() / 2, black.height() / 2)), 0);
+    EXPECT_EQ(qGray(black.pixel(5, 5)), 0);
+}
+
+// The first clip is the one the pins are made from: a project whose first clip cannot be opened
+// does not load.
+TEST_F(TimelinePlaybackTest, LoadFailsWithoutTheFirstClip)
+{
+    Played played;
+    const QByteArray missing = (TestEnv::makeTempDir() + QStringLiteral("/gone.mp4")).toUtf8();
+    EXPECT_EQ(played.load(writeProject({{{missing.constData(), 0, kSecond}, {"mp4_h264_aac.mp4", 0, kSecond}}})),
+              HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
 }
 
 // Two cameras: group 1's video, or the second camera's file of a one-group project, feeds the
