@@ -14,7 +14,7 @@ if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCLIPWRIGHT_TESTS=OFF >/dev/null
 fi
 cmake --build "$build" --target playback_bench >/dev/null
-driver="$build/bench/playback_bench"
+driver="$build/bin/playback_bench"
 
 src="$work/playback_1080p.mp4"
 if [ ! -s "$src" ]; then
