@@ -1,5 +1,6 @@
 # Shared by the engine benchmarks (sourced): configures a Release build unless one is given, builds
-# the engine module and the small driver (engine_cut.cpp), and times the driver best of N.
+# the engine module and the small driver (engine_cut.cpp, a target of the build), and times the
+# driver best of N.
 # Sets: top, build, work, runs, module, driver.
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$top/build/release}"
@@ -10,14 +11,9 @@ mkdir -p "$work"
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCLIPWRIGHT_TESTS=OFF >/dev/null
 fi
-cmake --build "$build" --target KVN_EditEngine base >/dev/null
+cmake --build "$build" --target KVN_EditEngine engine_cut >/dev/null
 module="$build/bin/KVN_EditEngine.so"
-driver="$work/engine_cut"
-if [ ! -x "$driver" ] || [ "$top/bench/engine_cut.cpp" -nt "$driver" ]; then
-  # shellcheck disable=SC2046
-  g++ -std=c++20 -O2 -fPIC -I "$top/src" "$top/bench/engine_cut.cpp" "$build/lib/libbase.a" \
-    $(pkg-config --cflags --libs Qt6Core) -ldl -o "$driver"
-fi
+driver="$build/bin/engine_cut"
 
 # Every timed run writes a new file, as a user's cut does: earlier outputs are removed first.
 clear_outputs() {

@@ -1,8 +1,12 @@
 // Cuts one fragment of a file with the editing engine module, as the program would: loads the
-// module by path, sets the job text and waits for the stop. Prints the seconds from Start to the
-// stop callback (the program loads the module once, at its start). Used by cut_vs_ffmpeg.sh.
+// module by path, sets the job text (written by the timelines writer, as the program writes it) and
+// waits for the stop. Prints the seconds from Start to the stop callback (the program loads the
+// module once, at its start). Used by cut_vs_ffmpeg.sh and smart_cut.sh.
 //   engine_cut MODULE SOURCE OUTPUT START_SECONDS STOP_SECONDS [gop|frame]
 #include "components/editengine/EditEngineApi.h"
+#include "timeline/CTimelinesXml.h"
+
+#include "platform/base/Text.h"
 
 #include <QString>
 
@@ -52,11 +56,34 @@ private:
     bool m_stopped = false;
 };
 
-QString escaped(QString text)
+// The job: one task of one clip from `source` into `output`, times in 100-ns units.
+bool writeJob(const QString &source, const QString &output, long long start, long long stop, const QString &accuracy,
+              QString &text)
 {
-    return text.replace(u'&', QStringLiteral("&amp;"))
-        .replace(u'"', QStringLiteral("&quot;"))
-        .replace(u'<', QStringLiteral("&lt;"));
+    KVN_TimeLines root;
+    root.timelines.resize(1);
+    KVN_TimeLine &task = root.timelines[0];
+    task.SetGroupCount(1);
+    KVN_TimeLineGroup &group = task.groups[0];
+    group.output = output;
+    group.SetTrackCount(1);
+    KVN_TimeLineTrack &track = group.tracks[0];
+    track.video = -1;
+    track.audio = -1;
+    track.text = 0;
+    track.accuracy = accuracy == QStringLiteral("frame") ? timeline::Accuracy::Frame : timeline::Accuracy::Gop;
+    track.SetClipCount(1);
+    track.clips[0].src = source;
+    track.clips[0].start = start;
+    track.clips[0].stop = stop;
+    CTimelinesXml xml;
+    CXmlTextBuffer buffer;
+    if (xml.Save(QString(), root, &buffer, false) != S_OK) {
+        std::fprintf(stderr, "cannot write the job: %s\n", xml.GetErrorText().toLocal8Bit().constData());
+        return false;
+    }
+    text = platform::fromUtf16Le(QByteArray(buffer.GetData(), static_cast<int>(buffer.GetLength())));
+    return true;
 }
 
 } // namespace
@@ -82,15 +109,10 @@ int main(int argc, char **argv)
     engine->SetCallback(waiter.get());
 
     const auto units = [](const char *seconds) { return static_cast<long long>(std::atof(seconds) * 1e7); };
-    const QString job = QStringLiteral("<timelines version=\"2\">\n<timeline>\n<group output=\"%1\">\n"
-                                       "<track video=\"-1\" audio=\"-1\" text=\"0\" accuracy=\"%5\">\n"
-                                       "<clip start=\"%2\" stop=\"%3\" timeFormat=\"100ns_units\" src=\"%4\"/>\n"
-                                       "</track>\n</group>\n</timeline>\n</timelines>\n")
-                            .arg(escaped(QString::fromLocal8Bit(argv[3])))
-                            .arg(units(argv[4]))
-                            .arg(units(argv[5]))
-                            .arg(escaped(QString::fromLocal8Bit(argv[2])))
-                            .arg(argc == 7 ? QString::fromLocal8Bit(argv[6]) : QStringLiteral("gop"));
+    QString job;
+    if (!writeJob(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), units(argv[4]), units(argv[5]),
+                  argc == 7 ? QString::fromLocal8Bit(argv[6]) : QStringLiteral("gop"), job))
+        return 1;
     const platform::Variant text(job);
     const auto t0 = std::chrono::steady_clock::now();
     if (config->SetValue(&editengine::Param::JobText, &text) != S_OK || engine->Start() != S_OK) {

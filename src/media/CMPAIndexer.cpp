@@ -168,9 +168,18 @@ HRESULT CMPAIndexer::IndexFile()
     if (SUCCEEDED(result) && m_bStopped.load())
         result = PublishIndex(tempName, indexName);
 
+    // The stop returns once the engine's task has closed its file, or fails when it did not in time.
     const Variant stop(false);
-    (void)config->SetValue(&editengine::Param::StartIndexing, &stop);
-    (void)engine->SetCallback(nullptr); // no callback reaches this object once the detach returns
+    const HRESULT stopped = config->SetValue(&editengine::Param::StartIndexing, &stop);
+    if (FAILED(stopped)) {
+        log(u"CMPAIndexer::IndexFile the engine did not stop in time\r\n");
+        if (SUCCEEDED(result))
+            result = stopped;
+    }
+    // No callback may reach this object once it is gone: a detach that timed out while a callback
+    // still runs is repeated until none runs or can start.
+    while (engine->SetCallback(nullptr) == HRESULT_FROM_WIN32(ERROR_TIMEOUT))
+        log(u"CMPAIndexer::IndexFile waiting for an engine callback to return\r\n");
     return Finish(result);
 }
 

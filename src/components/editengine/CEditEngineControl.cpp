@@ -1,11 +1,10 @@
 #include "components/editengine/CEditEngineControl.h"
 
+#include "components/editengine/EngineLog.h"
 #include "components/editengine/IndexTask.h"
 #include "components/editengine/StreamCopy.h"
 
 #include "timeline/CTimelinesXml.h"
-
-#include <QFile>
 
 #include <algorithm>
 #include <chrono>
@@ -19,8 +18,14 @@ using namespace editengine;
 
 namespace {
 
-// A detach waits this long at most for a callback in progress on another thread.
-constexpr auto kDeliveryWait = std::chrono::seconds(10);
+// A detach waits this long at most for a callback in progress on another thread, and stopping
+// indexing for the task to close its file; past it they fail with ERROR_TIMEOUT.
+std::atomic<std::int64_t> g_waitBoundMs{10'000};
+
+std::chrono::milliseconds waitBound()
+{
+    return std::chrono::milliseconds(g_waitBoundMs.load());
+}
 
 const char16_t kEngineName[] = u"Korvane Video Editing Engine";
 const char16_t kEngineVersion[] = u"1.0.0.0";
@@ -124,11 +129,7 @@ public:
             if (it != m_engine.m_texts.end())
                 folder = it->second;
         }
-        if (folder.isEmpty())
-            return;
-        QFile file(folder + QStringLiteral("/KVN_EditEngine.log"));
-        if (file.open(QIODevice::Append))
-            file.write(line.toUtf8() + "\r\n");
+        appendLogLine(folder, line);
     }
 
 private:
@@ -137,10 +138,13 @@ private:
 
 CEditEngineControl::CEditEngineControl(TaskRunner runner)
     : m_runner(runner ? std::move(runner) : TaskRunner(&editengine::runEngineTask))
-{}
+{
+    installFfmpegLog();
+}
 
 CEditEngineControl::~CEditEngineControl()
 {
+    setFfmpegLogFolder(this, {});
     // The worker holds a reference while it runs, so it has ended (or is leaving) by now.
     if (m_worker.joinable()) {
         if (m_worker.get_id() == std::this_thread::get_id())
@@ -221,19 +225,31 @@ HRESULT CEditEngineControl::SetCallback(IEditEngineControlCB *callback)
     return setCallbackObject(ComPtr<IEditEngineControlCB>(callback));
 }
 
+void CEditEngineControl::setWaitBoundForTesting(std::chrono::milliseconds bound)
+{
+    g_waitBoundMs = bound.count();
+}
+
 HRESULT CEditEngineControl::setCallbackObject(ComPtr<IEditEngineControlCB> callback)
 {
     ComPtr<IEditEngineControlCB> old;
+    bool ended = true;
     {
         std::unique_lock lock(m_lock);
         old = std::exchange(m_callback, std::move(callback));
-        // A callback in progress on another thread ends before the change counts; one in progress
-        // on this thread is the caller itself.
-        if (m_delivering && m_deliveringThread != std::this_thread::get_id())
-            m_delivered.wait_for(lock, kDeliveryWait, [this] { return !m_delivering; });
+        // No call of the old callback can start from here on; the ones in progress on other
+        // threads end before the change counts. One in progress on this thread is the caller.
+        const auto calling = [&] {
+            const std::thread::id self = std::this_thread::get_id();
+            return std::any_of(m_deliveries.begin(), m_deliveries.end(), [&](const Delivery &d) {
+                return d.callback == old.get() && d.thread != self;
+            });
+        };
+        if (old)
+            ended = m_delivered.wait_for(lock, waitBound(), [&] { return !calling(); });
     }
     // `old` is released here, outside the lock: its owner may call back into the engine.
-    return S_OK;
+    return ended ? S_OK : HRESULT_FROM_WIN32(ERROR_TIMEOUT);
 }
 
 HRESULT CEditEngineControl::openSource(const QString &path)
@@ -332,6 +348,8 @@ HRESULT CEditEngineControl::SetValue(const GUID *parameter, const Variant *value
             return E_INVALIDARG;
         std::lock_guard lock(m_lock);
         m_texts[id] = text;
+        if (id == Param::LogFolder)
+            setFfmpegLogFolder(this, text);
         return S_OK;
     }
     if (id == Param::GifSettings) {
@@ -560,11 +578,13 @@ HRESULT CEditEngineControl::stopIndexing()
     if (!m_running)
         return S_OK;
     m_stop = true;
-    // The caller deletes the index file next, so it must be closed first; a callback of this run
-    // asking for the stop cannot wait for its own run.
-    if (m_worker.get_id() != std::this_thread::get_id())
-        m_idle.wait_for(lock, kDeliveryWait, [this] { return !m_running; });
-    return S_OK;
+    // The caller moves or deletes the index file next, so the task must have closed it: no task
+    // starts once the stop is set, and the one running ends. Callbacks come between tasks, so one
+    // asking for the stop finds none running and does not wait for its own run.
+    if (m_worker.get_id() == std::this_thread::get_id())
+        return S_OK;
+    return m_idle.wait_for(lock, waitBound(), [this] { return !m_taskRunning; }) ? S_OK
+                                                                                 : HRESULT_FROM_WIN32(ERROR_TIMEOUT);
 }
 
 HRESULT CEditEngineControl::Stop()
@@ -588,18 +608,21 @@ template <class Call>
 void CEditEngineControl::deliver(Call call)
 {
     ComPtr<IEditEngineControlCB> callback;
+    const std::thread::id self = std::this_thread::get_id();
     {
         std::lock_guard lock(m_lock);
         if (!m_callback)
             return;
         callback = m_callback;
-        m_delivering = true;
-        m_deliveringThread = std::this_thread::get_id();
+        m_deliveries.push_back({self, callback.get()});
     }
     call(callback.get());
     {
         std::lock_guard lock(m_lock);
-        m_delivering = false;
+        const auto it = std::find_if(m_deliveries.begin(), m_deliveries.end(),
+                                     [&](const Delivery &d) { return d.thread == self && d.callback == callback.get(); });
+        if (it != m_deliveries.end())
+            m_deliveries.erase(it);
     }
     m_delivered.notify_all();
 }
@@ -613,7 +636,7 @@ void CEditEngineControl::runJob()
             // The previous run's last callback may still be in progress (it may be the one that
             // started this run): callbacks never overlap, so this run's first one waits for it.
             std::unique_lock lock(m_lock);
-            m_delivered.wait_for(lock, kDeliveryWait, [this] { return !m_delivering; });
+            m_delivered.wait_for(lock, waitBound(), [this] { return m_deliveries.empty(); });
         }
         deliver([](IEditEngineControlCB *cb) { (void)cb->OnStarted(); });
         int firstInput = 0;
@@ -630,12 +653,25 @@ void CEditEngineControl::runJob()
             }
             HRESULT hr = E_ABORT;
             QString errorText;
-            if (!m_stop) {
+            bool run = false;
+            {
+                // Decided under the lock, so that a stop asked now either keeps the task from
+                // starting or waits for it to end.
+                std::lock_guard lock(m_lock);
+                run = !m_stop;
+                m_taskRunning = run;
+            }
+            if (run) {
                 try {
                     hr = m_runner(task, firstInput, firstOutput, job, context, errorText);
                 } catch (...) {
                     hr = E_UNEXPECTED;
                 }
+                {
+                    std::lock_guard lock(m_lock);
+                    m_taskRunning = false;
+                }
+                m_idle.notify_all();
             }
             if (m_stop && SUCCEEDED(hr) == false && hr != E_DISK_FULL)
                 hr = E_ABORT;

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -39,6 +40,9 @@ public:
     // The text of a Variant: Text, or a ByteRef of UTF-16 code units up to a NUL; also used by the
     // engine's companion components.
     static bool readText(const platform::Variant &value, QString &text);
+    // Test hook: how long a detach waits for a callback in progress on another thread, and
+    // stopping indexing for its task to end, before failing with ERROR_TIMEOUT (10 s).
+    static void setWaitBoundForTesting(std::chrono::milliseconds bound);
 
 protected:
     ~CEditEngineControl() override;
@@ -63,12 +67,17 @@ private:
 
     // Guards every field below unless said otherwise.
     mutable std::mutex m_lock;
-    std::condition_variable m_delivered;
-    std::condition_variable m_idle; // signalled when a run ends
+    std::condition_variable m_delivered; // signalled when a callback returns
+    std::condition_variable m_idle;      // signalled when a task or a run ends
 
+    // A call of a callback in progress: the thread making it and the callback called.
+    struct Delivery
+    {
+        std::thread::id thread;
+        const IEditEngineControlCB *callback = nullptr;
+    };
     platform::ComPtr<IEditEngineControlCB> m_callback;
-    bool m_delivering = false;
-    std::thread::id m_deliveringThread;
+    std::vector<Delivery> m_deliveries;
 
     std::map<GUID, QString> m_texts; // set-up texts kept as given
     std::uint32_t m_flags = 0;
@@ -85,6 +94,7 @@ private:
     // Run state.
     std::thread m_worker;
     bool m_running = false; // from Start until the last OnStopped began
+    bool m_taskRunning = false; // while the runner works on a task
     std::atomic<bool> m_stop{false};
     bool m_measureOnly = false;
     KVN_TimeLines m_runJob; // the job being run; touched by the worker only

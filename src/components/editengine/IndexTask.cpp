@@ -246,17 +246,10 @@ HRESULT runEngineTask(const KVN_TimeLine &task, int firstInput, int firstOutput,
         return runGifTask(task, firstInput, firstOutput, job, context, errorText);
     OpenedSources opened;
     if (isSmartCutTask(task, &opened)) {
+        // A fragment whose seam can't be made is cut at key-frame accuracy by the frame-accurate
+        // cut itself (and logged there); any other failure ends the task.
         QString note;
-        const JobState before = job;
-        HRESULT hr = runSmartCutTask(task, firstInput, firstOutput, job, context, errorText, note, &opened);
-        if (hr == S_OK || hr == E_ABORT || hr == E_DISK_FULL)
-            return hr;
-        // A seam that does not decode right, or a fragment that cannot be encoded: the task is cut
-        // at key-frame accuracy instead, which callers would not take as a failure.
-        context.log(QStringLiteral("Frame-accurate cut fell back to key-frame accuracy: %1")
-                        .arg(note.isEmpty() ? errorText : note));
-        errorText.clear();
-        job = before;
+        return runSmartCutTask(task, firstInput, firstOutput, job, context, errorText, note, &opened);
     }
     opened.clear();
     return runStreamCopyTask(task, firstInput, firstOutput, job, context, errorText);

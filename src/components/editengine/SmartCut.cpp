@@ -30,7 +30,9 @@
 #include <unistd.h>
 
 extern "C" {
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 }
 
 namespace editengine {
@@ -45,6 +47,11 @@ constexpr std::int64_t kEnd = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kSecond = 10'000'000;
 // Copied pictures decoded after each stretch of pictures encoded again.
 constexpr int kCopiedChecked = 3;
+
+// Test hooks: the fragment (by its place in its output) whose head fails, and the one whose head
+// leaves the B-frames after its first copied key frame to the copy; -1 for none.
+std::atomic<int> g_headFailure{-1};
+std::atomic<int> g_wrongReference{-1};
 
 std::int64_t to100ns(std::int64_t ts, AVRational tb)
 {
@@ -993,24 +1000,26 @@ private:
 
 // The packets handed to the muxer at one seam: the pictures encoded again and the first copied
 // ones, decoded on a thread of their own while the copy goes on. Each packet must give one
-// picture, without decoding errors.
+// picture, without decoding errors, and the copied pictures must come out as the source's own
+// decoder shows them (decoded from the copied key frame with the source's stream header): a head
+// that leaves a wrong reference or decoder set-up behind changes them.
 class SeamCheck
 {
 public:
-    explicit SeamCheck(const AVCodecParameters *parameters) : m_parameters(avcodec_parameters_alloc())
-    {
-        if (m_parameters)
-            avcodec_parameters_copy(m_parameters, parameters);
-    }
+    // `output`: the output's stream header; `source`: the header of the fragment's source.
+    SeamCheck(int clip, const AVCodecParameters *output, const AVCodecParameters *source)
+        : m_clip(clip), m_output(copyParameters(output)), m_source(copyParameters(source))
+    {}
     ~SeamCheck()
     {
         if (m_thread.joinable())
             m_thread.join();
-        avcodec_parameters_free(&m_parameters);
     }
     SeamCheck(const SeamCheck &) = delete;
     SeamCheck &operator=(const SeamCheck &) = delete;
 
+    // The fragment (0-based within its output) the seam starts.
+    int clip() const { return m_clip; }
     void add(const AVPacket *p, bool copied)
     {
         m_packets.emplace_back(av_packet_clone(p));
@@ -1019,66 +1028,131 @@ public:
     int copied() const { return m_copied; }
     void start()
     {
-        m_thread = std::thread([this] { decode(); });
+        m_thread = std::thread([this] { check(); });
     }
     // Waits for the check; false with what went wrong when it failed.
     bool passed(QString &what)
     {
         if (m_thread.joinable())
             m_thread.join();
-        const int wanted = static_cast<int>(m_packets.size());
-        if (!m_error && m_seen == wanted)
-            return true;
-        what = QStringLiteral("decodes %1 of %2 pictures%3")
-                   .arg(m_seen)
-                   .arg(wanted)
-                   .arg(m_error ? QStringLiteral(" with errors") : QString());
-        return false;
+        what = m_what;
+        return m_what.isEmpty();
     }
 
 private:
-    void decode()
+    struct ParametersFree
     {
-        const AVCodec *codec = m_parameters ? avcodec_find_decoder(m_parameters->codec_id) : nullptr;
+        void operator()(AVCodecParameters *p) const { avcodec_parameters_free(&p); }
+    };
+    using ParametersPtr = std::unique_ptr<AVCodecParameters, ParametersFree>;
+
+    static ParametersPtr copyParameters(const AVCodecParameters *from)
+    {
+        ParametersPtr copy(avcodec_parameters_alloc());
+        if (copy && from && avcodec_parameters_copy(copy.get(), from) < 0)
+            copy.reset();
+        return copy;
+    }
+
+    // Decodes `packets` with a decoder set up by `parameters`; the pictures from the `keepFrom`th
+    // on are kept. False when a packet or picture had errors or the decoder could not be opened.
+    static bool decode(const AVCodecParameters *parameters, const std::vector<const AVPacket *> &packets,
+                       std::size_t keepFrom, int &pictures, std::vector<FramePtr> &kept)
+    {
+        const AVCodec *codec = parameters ? avcodec_find_decoder(parameters->codec_id) : nullptr;
         CodecPtr decoder(codec ? avcodec_alloc_context3(codec) : nullptr);
         FramePtr frame(av_frame_alloc());
-        if (!decoder || !frame || avcodec_parameters_to_context(decoder.get(), m_parameters) < 0) {
-            m_error = true;
-            return;
-        }
+        if (!decoder || !frame || avcodec_parameters_to_context(decoder.get(), parameters) < 0)
+            return false;
         // A head of many pictures decodes with frame threads, a few pictures without.
-        decoder->thread_count = m_packets.size() > 4 ? 4 : 1;
+        decoder->thread_count = packets.size() > 4 ? 4 : 1;
         decoder->thread_type = FF_THREAD_FRAME;
-        if (avcodec_open2(decoder.get(), codec, nullptr) < 0) {
-            m_error = true;
-            return;
-        }
+        if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
+            return false;
+        bool clean = true;
         const auto receive = [&] {
             for (;;) {
                 const int r = avcodec_receive_frame(decoder.get(), frame.get());
                 if (r < 0) {
-                    m_error = m_error || (r != AVERROR(EAGAIN) && r != AVERROR_EOF);
+                    clean = clean && (r == AVERROR(EAGAIN) || r == AVERROR_EOF);
                     return;
                 }
-                ++m_seen;
-                m_error = m_error || frame->decode_error_flags != 0 || (frame->flags & AV_FRAME_FLAG_CORRUPT);
+                clean = clean && frame->decode_error_flags == 0 && !(frame->flags & AV_FRAME_FLAG_CORRUPT);
+                if (static_cast<std::size_t>(pictures++) >= keepFrom)
+                    kept.push_back(cloneFrame(frame.get()));
                 av_frame_unref(frame.get());
             }
         };
-        for (const PacketPtr &p : m_packets) {
-            m_error = m_error || !p || avcodec_send_packet(decoder.get(), p.get()) < 0;
+        for (const AVPacket *p : packets) {
+            clean = clean && p && avcodec_send_packet(decoder.get(), p) >= 0;
             receive();
         }
         (void)avcodec_send_packet(decoder.get(), nullptr);
         receive();
+        return clean;
     }
 
-    AVCodecParameters *m_parameters = nullptr;
+    static bool samePicture(const AVFrame *a, const AVFrame *b)
+    {
+        if (a->format != b->format || a->width != b->width || a->height != b->height)
+            return false;
+        const AVPixFmtDescriptor *format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(a->format));
+        if (!format)
+            return false;
+        for (int plane = 0; plane < 4 && a->data[plane]; ++plane) {
+            const bool chroma = plane == 1 || plane == 2;
+            const int height = chroma ? AV_CEIL_RSHIFT(a->height, format->log2_chroma_h) : a->height;
+            const int bytes = av_image_get_linesize(static_cast<AVPixelFormat>(a->format), a->width, plane);
+            if (!b->data[plane] || bytes <= 0)
+                return false;
+            for (int y = 0; y < height; ++y)
+                if (!std::equal(a->data[plane] + y * a->linesize[plane],
+                                a->data[plane] + y * a->linesize[plane] + bytes, b->data[plane] + y * b->linesize[plane]))
+                    return false;
+        }
+        return true;
+    }
+
+    void check()
+    {
+        try {
+            std::vector<const AVPacket *> all;
+            std::vector<const AVPacket *> copied;
+            for (const PacketPtr &p : m_packets)
+                all.push_back(p.get());
+            copied.assign(all.end() - m_copied, all.end());
+            const std::size_t encoded = m_packets.size() - static_cast<std::size_t>(m_copied);
+            int seen = 0;
+            std::vector<FramePtr> written;
+            const bool clean = decode(m_output.get(), all, encoded, seen, written);
+            if (!clean || seen != static_cast<int>(all.size())) {
+                m_what = QStringLiteral("decodes %1 of %2 pictures%3")
+                             .arg(seen)
+                             .arg(all.size())
+                             .arg(clean ? QString() : QStringLiteral(" with errors"));
+                return;
+            }
+            int sourceSeen = 0;
+            std::vector<FramePtr> original;
+            (void)decode(m_source.get(), copied, 0, sourceSeen, original);
+            bool same = original.size() == written.size();
+            for (std::size_t i = 0; same && i < written.size(); ++i)
+                same = samePicture(written[i].get(), original[i].get());
+            if (!same)
+                m_what = QStringLiteral("shows the %1 pictures copied after it otherwise than the source")
+                             .arg(m_copied);
+        } catch (const std::bad_alloc &) {
+            m_what = QStringLiteral("could not be checked (out of memory)");
+        }
+    }
+
+    const int m_clip;
+    ParametersPtr m_output;
+    ParametersPtr m_source;
     std::vector<PacketPtr> m_packets;
     int m_copied = 0;
     std::thread m_thread;
-    int m_seen = 0;
-    bool m_error = false;
+    QString m_what; // written by the check's thread, read after it ended
 };
 
 class SmartGroup
@@ -1091,9 +1165,21 @@ public:
           m_outputIndex(outputIndex), m_job(job), m_context(context), m_errorText(errorText), m_opened(opened)
     {}
 
+    // Cuts the group's output. A fragment whose head or tail can't be encoded again, or whose seam
+    // fails its check, is cut again at key-frame accuracy, the others staying frame-accurate; the
+    // reasons are logged and added to `note`.
     HRESULT run(QString &note);
 
 private:
+    // One attempt at the whole output, the fragments in m_keyFrameOnly cut at key-frame accuracy:
+    // `path` is the output's; `reason` tells why a seam failed its check.
+    HRESULT cutAll(QString &path, QString &reason);
+    // Marks a failure of the pictures encoded again (not of reading or writing) in the fragment
+    // being cut; it may be cut at key-frame accuracy instead.
+    HRESULT encodingFailed(HRESULT hr);
+    // The start of a fragment cut at key-frame accuracy: the time of the key frame at or before
+    // `start` (100-ns); `start` when there is none. The file is left anywhere: the caller seeks.
+    HRESULT keyFrameAtOrBefore(InputFile &in, int v, std::int64_t start, std::int64_t &keyTime);
     HRESULT cutClip(InputFile &in, const KVN_TimeLineClip &clip, int clipIndex, std::int64_t offset,
                     std::int64_t &length);
     HRESULT cutReordered(InputFile &in, const KVN_TimeLineClip &clip, int clipIndex, std::int64_t offset,
@@ -1126,6 +1212,10 @@ private:
     std::vector<std::unique_ptr<SeamCheck>> m_checks;
     SeamCheck *m_collecting = nullptr;
     std::vector<std::vector<PacketPtr>> m_rooms; // by room: the packets written into it at the end
+    std::vector<bool> m_keyFrameOnly;            // by fragment: cut at key-frame accuracy
+    int m_clip = -1;                             // the fragment being cut
+    const AVCodecParameters *m_clipParameters = nullptr; // its source's video stream header
+    int m_failedClip = -1;                       // the fragment whose encoding failed
     // The stream header of a file joined after the first (MPEG-4 Part 2), due before its first
     // copied picture when no picture encoded again, which carries its own, comes first: the
     // output's header is the first file's, and the copied pictures need their own options.
@@ -1235,10 +1325,17 @@ void SmartGroup::reportProgress(int clipIndex, std::int64_t t, std::int64_t star
     m_context.setPercents(percent, output, (m_groupIndex * 100 + output) / m_groups);
 }
 
+HRESULT SmartGroup::encodingFailed(HRESULT hr)
+{
+    if (FAILED(hr) && hr != E_ABORT && hr != E_OUTOFMEMORY && hr != E_DISK_FULL)
+        m_failedClip = m_clip;
+    return hr;
+}
+
 void SmartGroup::openCheck()
 {
     closeCheck();
-    m_checks.push_back(std::make_unique<SeamCheck>(m_mux.streamParameters(0)));
+    m_checks.push_back(std::make_unique<SeamCheck>(m_clip, m_mux.streamParameters(0), m_clipParameters));
     m_collecting = m_checks.back().get();
 }
 
@@ -1300,6 +1397,52 @@ std::vector<int> chosenAudio(const InputFile &in, const KVN_TimeLineTrack &track
     return {};
 }
 
+HRESULT SmartGroup::keyFrameAtOrBefore(InputFile &in, int v, std::int64_t start, std::int64_t &keyTime)
+{
+    PacketPtr packet(av_packet_alloc());
+    if (!packet)
+        return E_OUTOFMEMORY;
+    std::int64_t found = AV_NOPTS_VALUE;
+    const auto videoOnly = [&] {
+        AVFormatContext *ctx = in.context();
+        for (unsigned i = 0; i < ctx->nb_streams; ++i)
+            ctx->streams[i]->discard = static_cast<int>(i) == v ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+        return ctx->streams[v];
+    };
+    const AVStream *st = videoOnly();
+    // Read on from where the container's index leads, the last key frame shown at or before the
+    // start is the one; when there is none after the seek, the file is read from its start.
+    const bool sought = av_seek_frame(in.context(), v, av_rescale_q(start, kTime100ns, st->time_base),
+                                      AVSEEK_FLAG_BACKWARD) >= 0;
+    for (int pass = sought ? 0 : 1; pass < 2 && found == AV_NOPTS_VALUE; ++pass) {
+        if (pass == 1) {
+            const HRESULT hr = in.rewind(m_errorText);
+            if (FAILED(hr))
+                return hr;
+            st = videoOnly();
+        }
+        for (bool done = false; !done;) {
+            const int r = in.read(packet.get());
+            if (r < 0) {
+                if (in.atEnd(r))
+                    break;
+                m_errorText = QStringLiteral("Can't read \"%1\" (%2)").arg(in.path(), avErrorText(r));
+                return hresultFromAv(r);
+            }
+            if (packet->stream_index == v) {
+                const std::int64_t t =
+                    to100ns(packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts, st->time_base);
+                done = t > start;
+                if (t <= start && startsDecoding(st->codecpar->codec_id, packet.get()))
+                    found = t;
+            }
+            av_packet_unref(packet.get());
+        }
+    }
+    keyTime = found != AV_NOPTS_VALUE ? found : start;
+    return S_OK;
+}
+
 HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int clipIndex, std::int64_t offset,
                             std::int64_t &length)
 {
@@ -1309,8 +1452,16 @@ HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int cli
     const std::int64_t fileStart =
         ctx->start_time != AV_NOPTS_VALUE ? av_rescale_q(ctx->start_time, AV_TIME_BASE_Q, kTime100ns) : 0;
     const bool whole = clip.start == 0 && clip.stop == 0;
-    const std::int64_t start = (whole ? 0 : std::max<std::int64_t>(0, clip.start)) + fileStart;
+    std::int64_t start = (whole ? 0 : std::max<std::int64_t>(0, clip.start)) + fileStart;
     const std::int64_t stop = whole || clip.stop <= 0 ? kEnd : clip.stop + fileStart;
+    if (m_keyFrameOnly[clipIndex] && start > fileStart) {
+        // From the key frame at or before the start on, all copied.
+        const HRESULT hr = keyFrameAtOrBefore(in, v, start, start);
+        if (FAILED(hr))
+            return hr;
+        ctx = in.context();
+        st = ctx->streams[v];
+    }
     const std::int64_t shift = offset - start;
     for (unsigned i = 0; i < ctx->nb_streams; ++i)
         ctx->streams[i]->discard =
@@ -1377,6 +1528,10 @@ HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int cli
 
     // Starts the head's work at the key frame before the start.
     const auto startHead = [&](const AVPacket *key) -> HRESULT {
+        if (clipIndex == g_headFailure.load()) {
+            m_errorText = QStringLiteral("The fragment's first pictures were made to fail");
+            return E_FAIL;
+        }
         EncoderOptions options;
         if (st->codecpar->codec_id == AV_CODEC_ID_MPEG4) {
             HRESULT hr = streamVol(st, key, options.vol, m_errorText);
@@ -1428,9 +1583,10 @@ HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int cli
     // checked by decoding the copied pictures after the first of them, as soon as there is one
     // (each sets the decoder up alike).
     bool seamChecked = false;
+    bool keyInHead = false; // the test hook's faulty head took the key frame
     const auto checkSeam = [&](const AVPacket *head) {
         seamChecked = true;
-        auto check = std::make_unique<SeamCheck>(m_mux.streamParameters(0));
+        auto check = std::make_unique<SeamCheck>(m_clip, m_mux.streamParameters(0), m_clipParameters);
         check->add(head, false);
         for (const PacketPtr &p : firstCopied)
             check->add(p.get(), true);
@@ -1447,7 +1603,7 @@ HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int cli
         HRESULT hr = pipeline->wait(encoded, timeBase, m_errorText);
         pipeline.reset();
         if (FAILED(hr))
-            return hr;
+            return encodingFailed(hr);
         if (budget > 0) {
             bool fits = roomWritten && encoded.size() == places.size();
             for (std::size_t k = 0; fits && k < encoded.size(); ++k)
@@ -1455,7 +1611,7 @@ HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int cli
                     encoded[k]->size == budget && av_rescale_q(encoded[k]->pts, timeBase, st->time_base) == places[k];
             if (!fits) {
                 m_errorText = QStringLiteral("The pictures encoded again do not match the room kept for them");
-                return E_FAIL;
+                return encodingFailed(E_FAIL);
             }
             if (!seamChecked)
                 checkSeam(encoded.front().get());
@@ -1495,7 +1651,15 @@ HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int cli
         HRESULT hr = S_OK;
         if (p->stream_index == v && !videoDone) {
             const bool key = startsDecoding(st->codecpar->codec_id, p);
-            if (head && (t >= stop || (key && t >= start && gopStart != AV_NOPTS_VALUE))) {
+            const bool headEnds = t >= stop || (key && t >= start && gopStart != AV_NOPTS_VALUE);
+            // The test hook's faulty head takes the key frame it ends at too: the picture after it
+            // is copied with the head's last picture for its reference.
+            const bool keyToHead = head && headEnds && key && t < stop && !keyInHead && budget == 0 && pipeline &&
+                                   clipIndex == g_wrongReference.load();
+            if (keyToHead) {
+                keyInHead = true;
+                pipeline->push(p);
+            } else if (head && (headEnds || keyInHead)) {
                 if (budget > 0) {
                     head = false; // the head is finished at the clip's end
                     pipeline->finish();
@@ -1506,14 +1670,15 @@ HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int cli
             } else if (head && key && t >= start && gopStart == AV_NOPTS_VALUE) {
                 head = false; // the fragment starts on a key frame: nothing to encode
             }
-            if (SUCCEEDED(hr) && head) {
-                if (key && gopStart == AV_NOPTS_VALUE) {
+            if (SUCCEEDED(hr) && head && !keyToHead) {
+                // At key-frame accuracy the fragment starts at its first key frame: no head.
+                if (key && gopStart == AV_NOPTS_VALUE && !m_keyFrameOnly[clipIndex]) {
                     gopStart = t;
-                    hr = startHead(p);
+                    hr = encodingFailed(startHead(p));
                 }
                 if (SUCCEEDED(hr) && pipeline)
                     pipeline->push(p);
-            } else if (SUCCEEDED(hr)) {
+            } else if (SUCCEEDED(hr) && !keyToHead) {
                 if (t >= stop) {
                     videoDone = true;
                 } else {
@@ -1571,12 +1736,13 @@ HRESULT SmartGroup::cutReordered(InputFile &in, const KVN_TimeLineClip &clip, in
     const std::int64_t fileStart =
         ctx->start_time != AV_NOPTS_VALUE ? av_rescale_q(ctx->start_time, AV_TIME_BASE_Q, kTime100ns) : 0;
     const bool whole = clip.start == 0 && clip.stop == 0;
-    const std::int64_t start = (whole ? 0 : std::max<std::int64_t>(0, clip.start)) + fileStart;
+    std::int64_t start = (whole ? 0 : std::max<std::int64_t>(0, clip.start)) + fileStart;
     const std::int64_t stop = whole || clip.stop <= 0 ? kEnd : clip.stop + fileStart;
     // One chunk (AVI gives each its own tick); a picture is shown one chunk after its own, and the
     // audio moves with it.
     const std::int64_t frame = std::max<std::int64_t>(1, av_rescale_q(1, tb, kTime100ns));
-    const std::int64_t shift = offset + frame - start;
+    std::int64_t shift = offset + frame - start;
+    const bool keyFrameOnly = m_keyFrameOnly[clipIndex];
     const auto chooseStreams = [&] {
         for (unsigned i = 0; i < ctx->nb_streams; ++i)
             ctx->streams[i]->discard =
@@ -1611,6 +1777,7 @@ HRESULT SmartGroup::cutReordered(InputFile &in, const KVN_TimeLineClip &clip, in
     std::vector<PacketPtr> early; // packets read while checking the seek
     bool fromStart = start <= fileStart;
     std::int64_t target = av_rescale_q(start, kTime100ns, tb);
+    std::int64_t keyShown = AV_NOPTS_VALUE; // when the key frame the seek found is shown
     for (int attempt = 0; !fromStart; ++attempt) {
         if (attempt == 4 || av_seek_frame(ctx, v, target, AVSEEK_FLAG_BACKWARD) < 0) {
             fromStart = true;
@@ -1650,10 +1817,11 @@ HRESULT SmartGroup::cutReordered(InputFile &in, const KVN_TimeLineClip &clip, in
                 fromStart = true;
             target = keyDts - 1;
         } else {
+            keyShown = shown;
             break;
         }
     }
-    if (fromStart) {
+    const auto rewind = [&]() -> HRESULT {
         HRESULT hr = in.rewind(m_errorText);
         if (FAILED(hr))
             return hr;
@@ -1662,6 +1830,45 @@ HRESULT SmartGroup::cutReordered(InputFile &in, const KVN_TimeLineClip &clip, in
         chooseStreams();
         unpacker.reset();
         early.clear();
+        return S_OK;
+    };
+    if (fromStart) {
+        HRESULT hr = rewind();
+        if (FAILED(hr))
+            return hr;
+    }
+    if (keyFrameOnly && start > fileStart) {
+        // From the key frame shown at or before the start on, all copied: the one the seek found,
+        // else the last one read from the file's start.
+        if (fromStart) {
+            bool key = false; // the last I or P picture read is a key frame
+            for (bool done = false; !done;) {
+                const int r = read(packet.get());
+                if (r == AVERROR(EAGAIN))
+                    continue;
+                if (r < 0) {
+                    if (in.atEnd(r))
+                        break;
+                    m_errorText = QStringLiteral("Can't read \"%1\" (%2)").arg(in.path(), avErrorText(r));
+                    return hresultFromAv(r);
+                }
+                if (packet->stream_index == v && vopType(packet.get()) != 2) {
+                    const std::int64_t t = timeOf(packet.get());
+                    if (key && t <= start)
+                        keyShown = t;
+                    done = t > start;
+                    key = startsDecoding(codecId, packet.get());
+                }
+                av_packet_unref(packet.get());
+            }
+            HRESULT hr = rewind();
+            if (FAILED(hr))
+                return hr;
+        }
+        if (keyShown != AV_NOPTS_VALUE) {
+            start = keyShown;
+            shift = offset + frame - start;
+        }
     }
 
     const AVCodec *codec = avcodec_find_decoder(codecId);
@@ -1725,8 +1932,14 @@ HRESULT SmartGroup::cutReordered(InputFile &in, const KVN_TimeLineClip &clip, in
     const auto encode = [&](std::int64_t bytes, std::int64_t span, const VolOptions &vol) -> HRESULT {
         if (!pictures.empty())
             openCheck();
-        return encodePictures(st, pictures, bytes * 8 * kSecond / std::max(span, frame), vol,
-                              [&](AVPacket *p, AVRational) { return writeChunk(p, false); });
+        bool written = true; // a failure of the muxer is not one of the encoding
+        const HRESULT result = encodePictures(st, pictures, bytes * 8 * kSecond / std::max(span, frame), vol,
+                                              [&](AVPacket *p, AVRational) {
+                                                  const HRESULT hr = writeChunk(p, false);
+                                                  written = SUCCEEDED(hr);
+                                                  return hr;
+                                              });
+        return written ? encodingFailed(result) : result;
     };
 
     enum class Phase { Head, Copy, Done } phase = Phase::Head;
@@ -1735,6 +1948,10 @@ HRESULT SmartGroup::cutReordered(InputFile &in, const KVN_TimeLineClip &clip, in
     // The head: decoded and encoded on other threads (see HeadPipeline), written when complete.
     std::unique_ptr<HeadPipeline> pipeline;
     const auto startHead = [&](const AVPacket *key) -> HRESULT {
+        if (clipIndex == g_headFailure.load()) {
+            m_errorText = QStringLiteral("The fragment's first pictures were made to fail");
+            return E_FAIL;
+        }
         EncoderOptions options;
         HRESULT result = streamVol(st, key, options.vol, m_errorText);
         if (FAILED(result))
@@ -1752,7 +1969,7 @@ HRESULT SmartGroup::cutReordered(InputFile &in, const KVN_TimeLineClip &clip, in
         std::vector<PacketPtr> encoded;
         AVRational timeBase{1, 1};
         pipeline->limit(until);
-        HRESULT result = pipeline->wait(encoded, timeBase, m_errorText);
+        HRESULT result = encodingFailed(pipeline->wait(encoded, timeBase, m_errorText));
         pipeline.reset();
         if (SUCCEEDED(result) && !encoded.empty())
             openCheck();
@@ -1774,15 +1991,23 @@ HRESULT SmartGroup::cutReordered(InputFile &in, const KVN_TimeLineClip &clip, in
             needed = needed || timeOf(group[i].get()) < stop;
         if (!needed)
             return S_OK;
+        HRESULT result = S_OK;
+        if (keyFrameOnly) {
+            // At key-frame accuracy they are copied with the reference they need.
+            for (const PacketPtr &p : group)
+                if (SUCCEEDED(result))
+                    result = writeChunk(p.get(), true);
+            return result;
+        }
         CodecPtr tailDecoder;
-        HRESULT result = openDecoder(tailDecoder);
+        result = openDecoder(tailDecoder);
         lastShown = AV_NOPTS_VALUE;
         for (const std::vector<PacketPtr> *packets : {&sinceKey, &group})
             for (const PacketPtr &p : *packets)
                 if (SUCCEEDED(result))
                     result = decode(tailDecoder.get(), p.get(), lastCopiedShown + 1, stop);
         if (FAILED(result))
-            return result;
+            return encodingFailed(result);
         result = encode(sinceKeyBytes, static_cast<std::int64_t>(sinceKey.size()) * frame, headerVol);
         closeCheck();
         return result;
@@ -1802,14 +2027,14 @@ HRESULT SmartGroup::cutReordered(InputFile &in, const KVN_TimeLineClip &clip, in
         const AVPacket *anchor = group.front().get();
         const bool key = startsDecoding(codecId, anchor);
         HRESULT result = S_OK;
-        if (phase == Phase::Head && !gopStarted && key && shown < stop) {
+        if (phase == Phase::Head && !gopStarted && key && shown < stop && (shown >= start || !keyFrameOnly)) {
             if (shown >= start) {
                 result = copyKey(shown); // the fragment starts on this key frame
                 group.clear();
                 return result;
             }
             gopStarted = true;
-            result = startHead(anchor);
+            result = encodingFailed(startHead(anchor));
             if (FAILED(result))
                 return result;
         }
@@ -1822,11 +2047,17 @@ HRESULT SmartGroup::cutReordered(InputFile &in, const KVN_TimeLineClip &clip, in
             // Once the key frame that is copied (and the B-frames after it shown before it) or
             // the end is in, every picture of the head has been decoded: the key frame is held.
             if (copyFrom || shown >= stop) {
-                result = finishHead(std::min(shown, stop));
+                // The test hook's faulty head: it stops before the B-frames after the key frame,
+                // which are copied and refer to the head's last picture.
+                const bool wrongReference = copyFrom && clipIndex == g_wrongReference.load() && group.size() > 1;
+                result = finishHead(wrongReference ? timeOf(group[1].get()) : std::min(shown, stop));
                 if (SUCCEEDED(result) && copyFrom)
                     result = copyKey(shown);
                 else
                     phase = Phase::Done;
+                for (std::size_t i = 1; wrongReference && i < group.size(); ++i)
+                    if (SUCCEEDED(result))
+                        result = writeChunk(group[i].get(), true);
             }
         } else if (phase == Phase::Copy && shown < stop) {
             if (key) {
@@ -1905,11 +2136,44 @@ HRESULT SmartGroup::cutReordered(InputFile &in, const KVN_TimeLineClip &clip, in
 
 HRESULT SmartGroup::run(QString &note)
 {
+    m_keyFrameOnly.assign(static_cast<std::size_t>(m_group.tracks.front().clipCount()), false);
+    const JobState before = m_job;
+    for (;;) {
+        QString path;
+        QString reason;
+        m_failedClip = -1;
+        HRESULT hr = cutAll(path, reason);
+        if (hr == S_OK)
+            return S_OK;
+        // Only a fragment whose pictures encoded again failed, for the first time, is cut again.
+        const int failed = m_failedClip;
+        m_mux.discard();
+        m_checks.clear();
+        m_collecting = nullptr;
+        m_rooms.clear();
+        if (failed < 0 || m_keyFrameOnly[failed])
+            return hr == S_FALSE ? E_FAIL : hr;
+        if (reason.isEmpty())
+            reason = m_errorText.isEmpty() ? platform::hresultText(hr) : m_errorText;
+        const QString line = QStringLiteral("Frame-accurate cut fell back to key-frame accuracy for fragment %1 of "
+                                            "\"%2\": %3")
+                                 .arg(failed + 1)
+                                 .arg(path, reason);
+        m_context.log(line);
+        note += (note.isEmpty() ? QString() : QStringLiteral("\n")) + line;
+        m_keyFrameOnly[failed] = true;
+        m_errorText.clear();
+        m_job = before;
+    }
+}
+
+HRESULT SmartGroup::cutAll(QString &path, QString &reason)
+{
     const KVN_TimeLineTrack &track = m_group.tracks.front();
-    QString path;
     std::int64_t offset = 0;
     for (int i = 0; i < track.clipCount(); ++i) {
         const KVN_TimeLineClip &clip = track.clips[i];
+        m_clip = i;
         m_context.setInput(m_firstInput + i, clip.src);
         // The file as the task's check opened it, else opened here.
         std::unique_ptr<InputFile> source;
@@ -1968,9 +2232,11 @@ HRESULT SmartGroup::run(QString &note)
             return VFW_E_INVALIDMEDIATYPE;
         }
         std::int64_t length = 0;
+        m_clipParameters = videoPar;
         m_headerDue = i > 0 && videoPar->codec_id == AV_CODEC_ID_MPEG4;
         m_clipHeader = QByteArray(reinterpret_cast<const char *>(videoPar->extradata), videoPar->extradata_size);
         hr = reordered ? cutReordered(in, clip, i, offset, length) : cutClip(in, clip, i, offset, length);
+        m_clipParameters = nullptr;
         if (FAILED(hr))
             return hr;
         offset += std::max<std::int64_t>(0, length);
@@ -1988,7 +2254,9 @@ HRESULT SmartGroup::run(QString &note)
         for (std::size_t i = 0; i < m_checks.size(); ++i) {
             QString what;
             if (!m_checks[i]->passed(what)) {
-                note = QStringLiteral("seam %1 %2").arg(i + 1).arg(what);
+                m_failedClip = m_checks[i]->clip();
+                reason = QStringLiteral("its seam %1").arg(what);
+                m_errorText = QStringLiteral("\"%1\" does not decode right after a fragment's first pictures").arg(path);
                 return S_FALSE;
             }
         }
@@ -2014,6 +2282,16 @@ bool isSmartCutTask(const KVN_TimeLine &task, OpenedSources *opened)
         any = true;
     }
     return any;
+}
+
+void setHeadFailureForTesting(int clip)
+{
+    g_headFailure = clip;
+}
+
+void setWrongReferenceForTesting(int clip)
+{
+    g_wrongReference = clip;
 }
 
 HRESULT runSmartCutTask(const KVN_TimeLine &task, int firstInput, int firstOutput, JobState &job, RunContext &context,

@@ -27,10 +27,19 @@ bool isSmartCutTask(const KVN_TimeLine &task, OpenedSources *opened = nullptr);
 // order pictures are shown in: the B-frames after the first copied key frame that refer back are
 // part of the head, and the B-frames before the end whose later reference lies past it are encoded
 // again too; the output is written with one picture per chunk (packed B-frames unpacked). Each seam
-// of the output is decoded and checked afterwards; when one fails the task is cut again at
-// key-frame accuracy and the reason goes to `note`. Worker thread.
+// of the output is decoded and checked afterwards: every picture must decode, and the first copied
+// ones as the source shows them. A fragment whose head or tail can't be encoded, or whose seam
+// fails, is cut again at key-frame accuracy (from the key frame at or before its start, with the
+// reference its last B-frames need), the others staying frame-accurate; each such fallback is
+// logged and its reason added to `note`. Reading and writing failures end the task. Worker thread.
 [[nodiscard]] HRESULT runSmartCutTask(const KVN_TimeLine &task, int firstInput, int firstOutput, JobState &job,
                                       RunContext &context, QString &errorText, QString &note,
                                       OpenedSources *opened = nullptr);
+
+// Test hooks, by a fragment's place in its output (-1 for none): the head of that fragment fails to
+// encode; the head of that fragment (with B-frames) stops before the B-frames after its first
+// copied key frame, which are copied and so refer to the head's last picture.
+void setHeadFailureForTesting(int clip);
+void setWrongReferenceForTesting(int clip);
 
 } // namespace editengine

@@ -6,6 +6,7 @@
 #include "common/TestEnv.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,10 @@
 #include <thread>
 
 #include <dlfcn.h>
+
+extern "C" {
+#include <libavutil/log.h>
+}
 
 using namespace editengine;
 using clipwright::test::TestEnv;
@@ -368,4 +373,118 @@ TEST(EditEngineContract, ARealJobStoppedOrMeasuredLeavesNoFile)
             EXPECT_EQ(sizes[0], sizes[1]);
         }
     }
+}
+
+// A detach returns only once no call of the old callback runs on another thread; past its bound it
+// fails, and no callback starts after it either way.
+TEST(EditEngineContract, ADetachWaitsForACallbackInProgressOnAnotherThread)
+{
+    for (const bool timesOut : {false, true}) {
+        SCOPED_TRACE(timesOut ? "past the bound" : "within the bound");
+        CEditEngineControl::setWaitBoundForTesting(std::chrono::milliseconds(timesOut ? 100 : 10'000));
+        GatedRunner runner;
+        Engine engine(runner.make());
+        std::atomic<bool> inside{false};
+        std::atomic<bool> release{false};
+        engine.recorder->onEvent = [&](const Recorder::Event &e) {
+            if (e.kind != 'S')
+                return;
+            inside = true;
+            while (!release.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50)); // still running when released
+            inside = false;
+        };
+        ASSERT_EQ(engine.set(Param::JobText, Variant(fakeJob(2))), S_OK);
+        ASSERT_EQ(engine.control->Start(), S_OK);
+        while (!inside.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::atomic<bool> returned{false};
+        bool insideAtReturn = true;
+        HRESULT hr = E_FAIL;
+        std::thread detacher([&] {
+            hr = engine.control->SetCallback(nullptr);
+            insideAtReturn = inside.load();
+            returned = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(returned.load(), timesOut);
+        release = true;
+        detacher.join();
+        EXPECT_EQ(hr, timesOut ? HRESULT_FROM_WIN32(ERROR_TIMEOUT) : S_OK);
+        EXPECT_EQ(insideAtReturn, timesOut);
+        while (runner.calls.load() < 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(engine.recorder->sequence(), QStringLiteral("S"));
+    }
+    CEditEngineControl::setWaitBoundForTesting(std::chrono::seconds(10));
+}
+
+// Stopping indexing returns once the task has closed its file (the caller moves or deletes it
+// next); a task that takes longer than the bound makes the stop fail, never answer S_OK.
+TEST(EditEngineContract, StoppingIndexingReturnsOnceTheFileIsClosed)
+{
+    const QString dir = TestEnv::makeTempDir();
+    for (const bool timesOut : {false, true}) {
+        SCOPED_TRACE(timesOut ? "past the bound" : "within the bound");
+        CEditEngineControl::setWaitBoundForTesting(std::chrono::milliseconds(timesOut ? 100 : 10'000));
+        std::atomic<bool> writing{false};
+        std::atomic<bool> closed{false};
+        // An indexation that notices the stop, then takes a while to close its file.
+        TaskRunner runner = [&](const KVN_TimeLine &task, int, int, JobState &, RunContext &context,
+                                QString &) -> HRESULT {
+            QFile file(task.groups[0].output);
+            if (!file.open(QIODevice::WriteOnly))
+                return E_FAIL;
+            writing = true;
+            while (!context.stopRequested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            file.close();
+            closed = true;
+            return E_ABORT;
+        };
+        Engine engine(runner);
+        ASSERT_EQ(engine.set(Param::Source, Variant(TestEnv::fixture(QStringLiteral("mpeg2_ts_2audio.ts")))), S_OK);
+        ASSERT_EQ(engine.set(Param::IndexOutput, Variant(dir + QStringLiteral("/index.mlmix"))), S_OK);
+        ASSERT_EQ(engine.set(Param::StartIndexing, Variant(true)), S_OK);
+        while (!writing.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const HRESULT hr = engine.set(Param::StartIndexing, Variant(false));
+        EXPECT_EQ(closed.load(), !timesOut);
+        EXPECT_EQ(hr, timesOut ? HRESULT_FROM_WIN32(ERROR_TIMEOUT) : S_OK);
+        ASSERT_TRUE(engine.recorder->waitForStops(1));
+        EXPECT_TRUE(closed.load());
+    }
+    CEditEngineControl::setWaitBoundForTesting(std::chrono::seconds(10));
+}
+
+// FFmpeg's messages go to the engine's log, levels named, a line sent in pieces kept whole and the
+// ones below FFmpeg's level dropped; nothing reaches standard error while the log is on. With it
+// off, only errors go to standard error.
+TEST(EditEngineContract, FFmpegMessagesGoToTheEngineLog)
+{
+    const QString dir = TestEnv::makeTempDir();
+    Engine engine;
+    ASSERT_EQ(engine.set(Param::LogFolder, Variant(dir)), S_OK);
+    const auto sendAll = [] {
+        av_log(nullptr, AV_LOG_WARNING, "non-existing PPS %d referenced\n", 0);
+        av_log(nullptr, AV_LOG_ERROR, "decode_slice_header error, ");
+        av_log(nullptr, AV_LOG_ERROR, "picture %d\n", 7);
+        av_log(nullptr, AV_LOG_DEBUG, "a detail\n");
+    };
+    testing::internal::CaptureStderr();
+    sendAll();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    QFile file(dir + QStringLiteral("/KVN_EditEngine.log"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("FFmpeg warning: non-existing PPS 0 referenced\r\n"
+                                         "FFmpeg error: decode_slice_header error, picture 7\r\n"));
+    file.close();
+
+    ASSERT_EQ(engine.set(Param::LogFolder, Variant(QString())), S_OK);
+    testing::internal::CaptureStderr();
+    sendAll();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "decode_slice_header error, picture 7\n");
 }

@@ -1,6 +1,7 @@
 #include "MediaCheck.h"
 
 #include "components/editengine/CEditEngineControl.h"
+#include "components/editengine/IndexTask.h"
 #include "components/editengine/MediaIo.h"
 #include "components/editengine/SmartCut.h"
 #include "components/editengine/StreamCopy.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <functional>
 
@@ -219,6 +221,9 @@ struct Fragment
     QString source;
     const Decoding *original = nullptr;
     Range range;
+    // Expected at key-frame accuracy (a fallback): from the key frame at or before the start, all
+    // copied, with the reference the last B-frames need.
+    bool keyFrameOnly = false;
 };
 
 // Runs the job through the engine, which must succeed; what it logged (and the log is removed).
@@ -246,9 +251,9 @@ QString runJob(const KVN_TimeLines &root, const QString &dir)
 
 // Cuts the fragments, one clip each, into `output` at frame accuracy and checks that it holds exactly
 // the pictures asked, the ones encoded again close to the source, the copied ones bit-identical,
-// with rising times and the audio starting within one audio frame of the video, and that no
-// fallback to key-frame accuracy was logged.
-void checkCut(const std::vector<Fragment> &fragments, const QString &output, const QString &dir)
+// with rising times and the audio starting within one audio frame of the video, and that a
+// fallback to key-frame accuracy was logged for the fragments expected so and no other. The log.
+QString checkCut(const std::vector<Fragment> &fragments, const QString &output, const QString &dir)
 {
     KVN_TimeLines root;
     root.timelines.push_back(enginetest::trimTask(fragments.front().source, output, 0, 0));
@@ -273,6 +278,20 @@ void checkCut(const std::vector<Fragment> &fragments, const QString &output, con
         track.clips[k].src = fragments[k].source;
         track.clips[k].start = original[range.first].time;
         track.clips[k].stop = original[range.end].time;
+        if (fragments[k].keyFrameOnly) {
+            while (range.first > 0 && !original[range.first].intra)
+                --range.first;
+            if (original[range.end - 1].bidirectional) {
+                while (range.end < static_cast<int>(original.size()) && original[range.end].bidirectional)
+                    ++range.end;
+                range.end = std::min(range.end + 1, static_cast<int>(original.size()));
+            }
+            for (int i = range.first; i < range.end; ++i) {
+                expected.push_back(&original[i]);
+                copied.push_back(true);
+            }
+            continue;
+        }
         // Copied: from the first key frame at or after the start; the B-frames after the last I or
         // P picture before the end refer to one after it and are encoded again.
         int firstCopied = range.end;
@@ -292,12 +311,17 @@ void checkCut(const std::vector<Fragment> &fragments, const QString &output, con
     SCOPED_TRACE(name.toStdString());
     // A fallback to key-frame accuracy would be logged.
     const QString log = runJob(root, dir);
-    if (!log.isEmpty())
-        ADD_FAILURE() << log.toStdString();
+    for (std::size_t k = 0; k < fragments.size(); ++k)
+        EXPECT_EQ(log.contains(QStringLiteral("fell back to key-frame accuracy for fragment %1 ").arg(k + 1)),
+                  fragments[k].keyFrameOnly)
+            << log.toStdString();
 
     const Decoding cut = decodeAll(output);
     EXPECT_EQ(cut.errors, 0);
-    ASSERT_EQ(cut.pictures.size(), expected.size());
+    if (cut.pictures.size() != expected.size()) {
+        ADD_FAILURE() << cut.pictures.size() << " pictures instead of " << expected.size();
+        return log;
+    }
     for (std::size_t i = 0; i < cut.pictures.size(); ++i) {
         SCOPED_TRACE(i);
         const Picture &out = cut.pictures[i];
@@ -310,8 +334,11 @@ void checkCut(const std::vector<Fragment> &fragments, const QString &output, con
             EXPECT_GT(psnr(out.luma, in.luma), 35.0);
         }
     }
-    ASSERT_NE(cut.firstAudio, INT64_MIN);
-    EXPECT_LE(std::abs(cut.firstAudio - cut.pictures[0].time), std::max<std::int64_t>(cut.audioFrame, kFrame));
+    EXPECT_NE(cut.firstAudio, INT64_MIN);
+    if (cut.firstAudio != INT64_MIN) {
+        EXPECT_LE(std::abs(cut.firstAudio - cut.pictures[0].time), std::max<std::int64_t>(cut.audioFrame, kFrame));
+    }
+    return log;
 }
 
 // Copies a file with its video stream's header changed by `change`.
@@ -441,6 +468,7 @@ public:
     void setOutputSize(std::int64_t bytes) override { size = bytes; }
     void addSplitResult(const QString &) override {}
     bool measureOnly() const override { return measure; }
+    void log(const QString &line) override { logged.append(line); }
 
     int stopAt = -1;
     int fullAt = -1; // the disk is full from this input percent on
@@ -449,6 +477,7 @@ public:
     std::int64_t size = 0;
     int input = -1;
     std::vector<std::pair<int, int>> taskPercents;
+    QStringList logged;
 };
 
 // A stop or a full disk at any point of a frame-accurate cut ends it with E_ABORT or E_DISK_FULL,
@@ -574,6 +603,81 @@ TEST(SmartCutTest, FallsBackToKeyFrameAccuracy)
         EXPECT_GE(cut.pictures.size(), 20u);
         EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{name});
         QFile::remove(dir + QLatin1Char('/') + name);
+    }
+}
+
+// A fragment whose head fails is cut again at key-frame accuracy alone: the fragments before and
+// after it stay frame-accurate and the reason is logged; a head that leaves a wrong reference for
+// the copied pictures after it (they decode, but otherwise than in the source) is caught by the
+// seam's check and falls back alike.
+TEST(SmartCutTest, FallsBackForTheFailedFragmentOnly)
+{
+    const QString dir = TestEnv::makeTempDir();
+    struct Case
+    {
+        const char *fixture;
+        bool wrongReference; // else the head fails to encode
+        std::vector<Range> ranges;
+        int failing;
+        const char *reason; // in the log
+    };
+    const Case cases[] = {
+        {"avi_mpeg4_mp3.avi", false, {{3, 9}, {13, 33}, {35, 45}}, 1, "made to fail"},
+        {"wmv_wmv2_wmav2.wmv", false, {{13, 20}, {25, 33}}, 0, "made to fail"},
+        {"avi_mpeg4_bframes.avi", false, {{3, 9}, {13, 33}, {35, 45}}, 1, "made to fail"},
+        // The copied pictures decode without errors but show the head's changes: only comparing
+        // them with the source's finds that.
+        {"avi_msmpeg4v3.avi", true, {{3, 9}, {13, 33}}, 1, "otherwise than the source"},
+        {"wmv_wmv2_wmav2.wmv", true, {{13, 33}, {35, 45}}, 0, "otherwise than the source"},
+        // B-frames copied after the key frame refer to the head's last picture.
+        {"avi_mpeg4_bframes.avi", true, {{13, 33}, {35, 45}}, 0, "its seam"},
+    };
+    for (const Case &c : cases) {
+        const QString source = TestEnv::fixture(QString::fromLatin1(c.fixture));
+        const Decoding original = decodeAll(source);
+        ASSERT_EQ(original.pictures.size(), 50u) << c.fixture;
+        std::vector<Fragment> fragments;
+        for (const Range &range : c.ranges)
+            fragments.push_back({source, &original, range, fragments.size() == static_cast<std::size_t>(c.failing)});
+        (c.wrongReference ? setWrongReferenceForTesting : setHeadFailureForTesting)(c.failing);
+        const QString output = dir + QStringLiteral("/fallback.") + QFileInfo(source).suffix();
+        const QString log = checkCut(fragments, output, dir);
+        setHeadFailureForTesting(-1);
+        setWrongReferenceForTesting(-1);
+        EXPECT_TRUE(log.contains(QLatin1String(c.reason))) << log.toStdString();
+        EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(output).fileName()});
+        QFile::remove(output);
+    }
+}
+
+// A read or write failure ends the task with its error: nothing is cut again, nothing is left.
+TEST(SmartCutTest, ReadAndWriteFailuresEndTheTask)
+{
+    const QString dir = TestEnv::makeTempDir();
+    for (const char *fixture : {"avi_mpeg4_mp3.avi", "avi_mpeg4_bframes.avi"}) {
+        const QString source = TestEnv::fixture(QString::fromLatin1(fixture));
+        const Decoding original = decodeAll(source);
+        ASSERT_EQ(original.pictures.size(), 50u) << fixture;
+        for (const bool reading : {true, false}) {
+            SCOPED_TRACE(reading ? "read" : "write");
+            KVN_TimeLine task = enginetest::trimTask(source, dir + QStringLiteral("/out.avi"), original.pictures[13].time,
+                                                     original.pictures[45].time);
+            task.groups[0].tracks[0].accuracy = timeline::Accuracy::Frame;
+            if (reading)
+                setReadFailureForTesting(EIO, QFileInfo(source).size() / 2);
+            else
+                setWriteFailureForTesting(EIO);
+            Context context;
+            JobState job;
+            QString errorText;
+            const HRESULT hr = runEngineTask(task, 0, 0, job, context, errorText);
+            setReadFailureForTesting(0);
+            setWriteFailureForTesting(0);
+            EXPECT_EQ(hr, platform::hresultFromErrno(EIO)) << fixture << " " << errorText.toStdString();
+            EXPECT_FALSE(errorText.isEmpty());
+            EXPECT_EQ(context.logged, QStringList{}) << fixture;
+            EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{}) << fixture;
+        }
     }
 }
 

@@ -1,0 +1,111 @@
+#include "components/editengine/EngineLog.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace editengine {
+
+namespace {
+
+// Never destroyed: FFmpeg may log from threads still running while statics are torn down.
+std::mutex &logLock()
+{
+    static auto *lock = new std::mutex;
+    return *lock;
+}
+
+// The log folders of the engines, by engine. Guarded by logLock().
+std::map<const void *, QString> &logFolders()
+{
+    static auto *folders = new std::map<const void *, QString>;
+    return *folders;
+}
+
+void appendLocked(const QString &folder, const QByteArray &line)
+{
+    QFile file(folder + QStringLiteral("/KVN_EditEngine.log"));
+    if (file.open(QIODevice::Append))
+        file.write(line + "\r\n");
+}
+
+const char *levelName(int level)
+{
+    if (level <= AV_LOG_ERROR)
+        return "error";
+    if (level <= AV_LOG_WARNING)
+        return "warning";
+    if (level <= AV_LOG_INFO)
+        return "info";
+    return "debug";
+}
+
+void ffmpegLog(void *object, int level, const char *format, va_list arguments)
+{
+    if (level > av_log_get_level())
+        return;
+    // FFmpeg may send a line in pieces; each thread gathers its own up to the line's end.
+    thread_local int printPrefix = 1;
+    thread_local std::string pending;
+    char piece[1024];
+    av_log_format_line2(object, level, format, arguments, piece, sizeof piece, &printPrefix);
+    pending += piece;
+    if (pending.empty() || pending.back() != '\n')
+        return;
+    while (!pending.empty() && (pending.back() == '\n' || pending.back() == '\r'))
+        pending.pop_back();
+    const std::string text = std::move(pending);
+    pending.clear();
+    if (text.empty())
+        return;
+
+    std::lock_guard lock(logLock());
+    std::vector<QString> folders;
+    for (const auto &[owner, folder] : logFolders())
+        if (!folder.isEmpty() && std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    if (folders.empty()) {
+        if (level <= AV_LOG_ERROR)
+            std::fprintf(stderr, "%s\n", text.c_str());
+        return;
+    }
+    const QByteArray line = QByteArray("FFmpeg ") + levelName(level) + ": " + QByteArray::fromStdString(text);
+    for (const QString &folder : folders)
+        appendLocked(folder, line);
+}
+
+} // namespace
+
+void appendLogLine(const QString &folder, const QString &line)
+{
+    if (folder.isEmpty())
+        return;
+    std::lock_guard lock(logLock());
+    appendLocked(folder, line.toUtf8());
+}
+
+void installFfmpegLog()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_callback(&ffmpegLog); });
+}
+
+void setFfmpegLogFolder(const void *owner, const QString &folder)
+{
+    std::lock_guard lock(logLock());
+    if (folder.isEmpty())
+        logFolders().erase(owner);
+    else
+        logFolders()[owner] = folder;
+}
+
+} // namespace editengine
