@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -174,6 +175,38 @@ TEST_F(DecoderGraphTest, AudioDecodersGiveContinuousPcm)
     ASSERT_TRUE(audio);
     const auto vp8 = add(CLSID_KvnVp8Decoder, u"VP8");
     EXPECT_FAILED(connect(audio.get(), vp8.get()));
+}
+
+// A damaged stretch of the stream costs the pictures it holds, never the stream: decoding goes on
+// to the end and the pictures after the next key frame are right.
+TEST_F(DecoderGraphTest, DamagedPacketsCostTheirPicturesOnly)
+{
+    QFile original(TestEnv::fixture(QStringLiteral("avi_mpeg4_mp3.avi")));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    QByteArray bytes = original.readAll();
+    // Garbage over the middle of the file's frames.
+    for (qsizetype i = bytes.size() * 2 / 5; i < bytes.size() * 2 / 5 + 3000; ++i)
+        bytes[i] = static_cast<char>((i * 7919) & 0xFF);
+    const QString damaged = TestEnv::makeTempDir() + QStringLiteral("/damaged.avi");
+    QFile out(damaged);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+
+    demux = openDemux(graph.get(), damaged, CLSID_AviSplitter);
+    ASSERT_TRUE(demux);
+    const auto decoder = add(CLSID_Mpeg4sDecoderDmo, u"Decoder");
+    auto capture = platform::makeCom<CaptureRenderer>();
+    graph->AddFilter(capture.get(), u"Capture");
+    ASSERT_EQ(connect(pinsOf(demux.get(), PINDIR_OUTPUT).at(0).get(), decoder.get()), S_OK);
+    ASSERT_EQ(connect(pinsOf(decoder.get(), PINDIR_OUTPUT).at(0).get(), capture.get()), S_OK);
+    renderFreePins(graph.get(), demux.get());
+    runWithoutClock(graph.get());
+    const auto pictures = capture->pictures();
+    const auto reference = decodeVideo(TestEnv::fixture(QStringLiteral("avi_mpeg4_mp3.avi")));
+    ASSERT_GE(pictures.size(), 30u);
+    EXPECT_LE(pictures.size(), reference.size());
+    EXPECT_GT(psnr(pictures.back(), reference.back()), 40.0);
 }
 
 // Paused seeks hold the picture that covers the target, whatever key frame decoding starts from.

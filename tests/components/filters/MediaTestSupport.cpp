@@ -37,7 +37,8 @@ ComPtr<IGraphBuilder> makeGraph()
 
 ComPtr<IBaseFilter> openDemux(IGraphBuilder *graph, const QString &fixture, const CLSID &demuxClsid)
 {
-    const std::u16string path = clipwright::test::TestEnv::fixture(fixture).toStdU16String();
+    const QString file = fixture.startsWith(QLatin1Char('/')) ? fixture : clipwright::test::TestEnv::fixture(fixture);
+    const std::u16string path = file.toStdU16String();
     ComPtr<IBaseFilter> demux;
     if (FAILED(createFilter(demuxClsid, IID_IBaseFilter, demux.putVoid())))
         return nullptr;

@@ -25,7 +25,8 @@ platform::ComPtr<T> query(platform::IUnknown *object, const IID &iid)
 }
 
 platform::ComPtr<platform::graph::IGraphBuilder> makeGraph();
-// The fixture's demultiplexer in the graph, fed by a file source (the ASF reader reads itself).
+// The fixture's (or an absolute path's) demultiplexer in the graph, fed by a file source (the ASF
+// reader reads itself).
 platform::ComPtr<platform::graph::IBaseFilter> openDemux(platform::graph::IGraphBuilder *graph, const QString &fixture,
                                                          const CLSID &demuxClsid);
 // Every free output pin of the filter into a null renderer.
