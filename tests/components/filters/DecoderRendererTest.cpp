@@ -177,6 +177,35 @@ TEST_F(DecoderGraphTest, AudioDecodersGiveContinuousPcm)
     EXPECT_FAILED(connect(audio.get(), vp8.get()));
 }
 
+// The player's decoder options are taken as it sets them (signed or unsigned) and read back.
+TEST_F(DecoderGraphTest, DecodersTakeThePlayersOptions)
+{
+    ComPtr<IBaseFilter> decoder;
+    ASSERT_EQ(createFilter(CLSID_ElecardAvcDecoderSd, IID_IBaseFilter, decoder.putVoid()), S_OK);
+    auto config = query<IModuleConfig>(decoder.get(), IID_IModuleConfig);
+    ASSERT_TRUE(config);
+    const struct
+    {
+        const GUID *option;
+        Variant value;
+        std::uint32_t expected;
+    } rows[] = {{&kDecoderFieldNavigation, Variant(std::int32_t(0)), 0},
+                {&kDecoderFieldNavigation, Variant(std::uint32_t(3)), 3},
+                {&kDecoderErrorRestore, Variant(std::uint32_t(5)), 5},
+                {&kDecoderErrorRestore, Variant(std::uint32_t(1)), 1}};
+    for (const auto &row : rows) {
+        EXPECT_EQ(config->SetValue(row.option, &row.value), S_OK);
+        EXPECT_EQ(config->CommitChanges(nullptr), S_OK);
+        Variant read;
+        ASSERT_EQ(config->GetValue(row.option, &read), S_OK);
+        EXPECT_EQ(read.toUInt32(), row.expected);
+    }
+    const Variant text(QStringLiteral("x"));
+    EXPECT_EQ(config->SetValue(&kDecoderErrorRestore, &text), E_INVALIDARG);
+    const GUID other = GUID::fromString("{00000000-1111-2222-3333-444444444444}");
+    EXPECT_EQ(config->SetValue(&other, &rows[0].value), E_INVALIDARG);
+}
+
 // A damaged stretch of the stream costs the pictures it holds, never the stream: decoding goes on
 // to the end and the pictures after the next key frame are right.
 TEST_F(DecoderGraphTest, DamagedPacketsCostTheirPicturesOnly)
