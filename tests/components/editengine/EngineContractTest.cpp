@@ -401,10 +401,17 @@ TEST(EditEngineContract, ADetachWaitsForACallbackInProgressOnAnotherThread)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::atomic<bool> returned{false};
         bool insideAtReturn = true;
+        bool insideAtRepeat = true;
         HRESULT hr = E_FAIL;
+        HRESULT repeated = E_FAIL;
         std::thread detacher([&] {
             hr = engine.control->SetCallback(nullptr);
             insideAtReturn = inside.load();
+            // A repeated detach waits for the same call, though no callback is attached any more.
+            if (timesOut) {
+                repeated = engine.control->SetCallback(nullptr);
+                insideAtRepeat = inside.load();
+            }
             returned = true;
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -413,6 +420,13 @@ TEST(EditEngineContract, ADetachWaitsForACallbackInProgressOnAnotherThread)
         detacher.join();
         EXPECT_EQ(hr, timesOut ? HRESULT_FROM_WIN32(ERROR_TIMEOUT) : S_OK);
         EXPECT_EQ(insideAtReturn, timesOut);
+        if (timesOut) {
+            EXPECT_EQ(repeated, HRESULT_FROM_WIN32(ERROR_TIMEOUT));
+            EXPECT_TRUE(insideAtRepeat);
+            CEditEngineControl::setWaitBoundForTesting(std::chrono::milliseconds(10'000));
+            EXPECT_EQ(engine.control->SetCallback(nullptr), S_OK);
+            EXPECT_FALSE(inside.load());
+        }
         while (runner.calls.load() < 2)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
