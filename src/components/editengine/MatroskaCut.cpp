@@ -459,6 +459,10 @@ private:
     }
     // Whether what the output's video and audio hold, by the blocks written, is what was planned.
     HRESULT checkWritten();
+    QString shrankText() const
+    {
+        return QStringLiteral("Can't read \"%1\" (%2)").arg(m_request.source, avErrorText(kSourceShrank));
+    }
 };
 
 HRESULT Cut::readAt(std::int64_t offset, std::int64_t length, Bytes &out)
@@ -1563,7 +1567,7 @@ HRESULT Cut::run(const std::function<void(int)> &progress)
                     return platform::hresultFromErrno(injected);
                 const HRESULT result = output.appendFileRange(m_fd, piece.source + done, length);
                 if (FAILED(result)) {
-                    m_errorText = output.failureText();
+                    m_errorText = result == HRESULT_FROM_WIN32(ERROR_HANDLE_EOF) ? shrankText() : output.failureText();
                     return result;
                 }
                 done += length;
@@ -1656,7 +1660,9 @@ HRESULT Cut::run(const std::function<void(int)> &progress)
         }
         hr = copy.finish(false);
         if (FAILED(hr)) {
-            m_errorText = QStringLiteral("Can't copy \"%1\" to \"%2\"").arg(m_request.source, m_request.output);
+            m_errorText = hr == HRESULT_FROM_WIN32(ERROR_HANDLE_EOF)
+                              ? shrankText()
+                              : QStringLiteral("Can't copy \"%1\" to \"%2\"").arg(m_request.source, m_request.output);
             return hr;
         }
         output.advance(tailAt - output.bytes());

@@ -38,6 +38,8 @@ constexpr int kIoBufferSize = 32 << 10;
 // Input: smaller than most video packets, so that the bulk of each is read by the system straight
 // into the packet instead of through this buffer.
 constexpr int kInputBufferSize = 16 << 10;
+// What a range copy answers when its source ended before the range did.
+constexpr int kSourceEnded = -1;
 
 std::atomic<int> g_failWrites{0};
 std::atomic<int> g_failReads{0};
@@ -46,6 +48,7 @@ std::atomic<std::int64_t> g_failReadsTo{0};
 std::atomic<int> g_refuseKernelCopy{0};
 std::atomic<int> g_failFilterStart{0};
 std::atomic<bool> g_truncate{false};
+std::atomic<bool> g_truncateOnCopy{false}; // at the first range copied, not at a read
 std::atomic<std::int64_t> g_truncateAt{0};
 std::mutex g_truncateLock;
 QString g_truncatePath;
@@ -214,9 +217,16 @@ void setReadFailureForTesting(int error, std::int64_t from, std::int64_t to)
     g_failReads = error;
 }
 
+void truncateSourceForTesting()
+{
+    std::lock_guard lock(g_truncateLock);
+    if (g_truncate.exchange(false))
+        (void)::truncate(QFile::encodeName(g_truncatePath).constData(), g_truncateAt.load());
+}
+
 int readFailureForTesting(std::int64_t offset)
 {
-    if (g_truncate.load() && offset >= g_truncateAt.load()) {
+    if (g_truncate.load() && !g_truncateOnCopy.load() && offset >= g_truncateAt.load()) {
         std::lock_guard lock(g_truncateLock);
         if (g_truncate.exchange(false))
             (void)::truncate(QFile::encodeName(g_truncatePath).constData(), g_truncateAt.load());
@@ -231,6 +241,11 @@ void setSourceTruncationForTesting(const QString &path, std::int64_t at)
     g_truncatePath = path;
     g_truncateAt = at;
     g_truncate = !path.isEmpty();
+}
+
+void setSourceTruncationOnCopyForTesting(bool onCopy)
+{
+    g_truncateOnCopy = onCopy;
 }
 
 void setKernelCopyRefusalForTesting(int error)
@@ -984,6 +999,8 @@ HRESULT OutputFile::appendFileRange(int fd, std::int64_t offset, std::int64_t le
         int error = g_failWrites.load();
         if (!error && !m_measure)
             error = copyRange(fd, offset, length, m_pos);
+        if (error == kSourceEnded)
+            return HRESULT_FROM_WIN32(ERROR_HANDLE_EOF); // the source's fault, not the output's
         if (error)
             fail(error, m_pos);
     }
@@ -1026,6 +1043,8 @@ HRESULT OutputFile::copyRangeAt(int fd, std::int64_t offset, std::int64_t length
     int error = g_failWrites.load();
     if (!error && !m_measure)
         error = copyRange(fd, offset, length, at);
+    if (error == kSourceEnded)
+        return HRESULT_FROM_WIN32(ERROR_HANDLE_EOF);
     return error == 0 ? S_OK : error == ENOSPC ? E_DISK_FULL : platform::hresultFromErrno(error);
 }
 
@@ -1063,6 +1082,8 @@ void OutputFile::advance(std::int64_t length)
 // Copies the range to `at`; the errno of the failure, 0 when done.
 int OutputFile::copyRange(int fd, std::int64_t offset, std::int64_t length, std::int64_t at) const
 {
+    if (g_truncateOnCopy.load() && g_truncate.load())
+        truncateSourceForTesting();
     loff_t in = offset;
     loff_t out = at;
     std::int64_t left = length;
@@ -1074,7 +1095,7 @@ int OutputFile::copyRange(int fd, std::int64_t offset, std::int64_t length, std:
             continue;
         }
         if (n == 0)
-            return EIO; // the source ended early
+            return kSourceEnded;
         if (errno == EINTR)
             continue;
         // File systems or kernels that cannot copy between these files: by reading and writing.
@@ -1090,7 +1111,7 @@ int OutputFile::copyRange(int fd, std::int64_t offset, std::int64_t length, std:
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return n < 0 ? errno : EIO;
+            return n < 0 ? errno : kSourceEnded;
         for (ssize_t done = 0; done < n;) {
             const ssize_t w = ::pwrite(m_fd, buffer.data() + done, static_cast<size_t>(n - done), out + done);
             if (w < 0 && errno == EINTR)

@@ -36,6 +36,10 @@ QString avErrorText(int error);
 // A read of a source that became shorter since it was opened (HRESULT_FROM_WIN32(ERROR_HANDLE_EOF)).
 inline constexpr int kSourceShrank = FFERRTAG('S', 'H', 'R', 'K');
 
+// Test hook: the truncation set with setSourceTruncationForTesting happens at the first range
+// copied from a source, between the scan of its packets and the copy of its bytes.
+void setSourceTruncationOnCopyForTesting(bool onCopy);
+
 // Stream kinds as the timeline records count them.
 enum class Kind { Video = 0, Audio = 1, Text = 2, Other = 3 };
 Kind kindOf(const AVStream *stream);
@@ -193,7 +197,8 @@ public:
 
     AVIOContext *io() const { return m_io; }
     // Appends `length` bytes of the file `fd` from `offset`, copied by the kernel where the file
-    // systems allow it. The bytes written through io() so far go first.
+    // systems allow it. The bytes written through io() so far go first. A file `fd` that ends
+    // before the range answers HRESULT_FROM_WIN32(ERROR_HANDLE_EOF), the output left as it is.
     [[nodiscard]] HRESULT appendFileRange(int fd, std::int64_t offset, std::int64_t length);
     // Writes over bytes already in the file at `offset` (appended ranges, say); the position stays.
     [[nodiscard]] HRESULT writeAt(std::int64_t offset, const std::uint8_t *data, int size);

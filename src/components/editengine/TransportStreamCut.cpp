@@ -1318,8 +1318,11 @@ HRESULT Cut::run(const std::function<void(int)> &progress)
     }
     finishCopy(false);
     if (FAILED(copy.result)) {
-        m_errorText = out.error() ? out.failureText()
-                                  : QStringLiteral("Can't copy \"%1\" to \"%2\"").arg(m_in.path(), m_request.output);
+        m_errorText =
+            copy.result == HRESULT_FROM_WIN32(ERROR_HANDLE_EOF)
+                ? QStringLiteral("Can't read \"%1\" (%2)").arg(m_in.path(), avErrorText(kSourceShrank))
+            : out.error() ? out.failureText()
+                          : QStringLiteral("Can't copy \"%1\" to \"%2\"").arg(m_in.path(), m_request.output);
         return copy.result;
     }
     if (m_context.stopRequested())

@@ -145,6 +145,24 @@ TEST(EditEngineCutPlan, ASourceThatShrinksWhileItIsCutFails)
         EXPECT_TRUE(run.errorText.contains(source)) << run.errorText.toStdString();
         EXPECT_TRUE(filesIn(dir).isEmpty()) << filesIn(dir).join(u' ').toStdString();
     }
+    // The byte copies' ranges: the source shrinks after its packets were read, as its bytes are
+    // copied. The source is at fault, not the output.
+    for (const char *fixture : {"mkv_h264_aac_long.mkv", "ts_h264_aac_long.ts"}) {
+        SCOPED_TRACE(std::string(fixture) + " while its bytes are copied");
+        const QString source = copyOf(QString::fromLatin1(fixture));
+        const QString dir = TestEnv::makeTempDir();
+        const QString output = dir + QStringLiteral("/cut.") + QFileInfo(source).suffix();
+        setSourceTruncationForTesting(source, QFileInfo(source).size() / 2);
+        setSourceTruncationOnCopyForTesting(true);
+        const enginetest::JobRun run = cut(source, output, 0, 0, false);
+        setSourceTruncationOnCopyForTesting(false);
+        setSourceTruncationForTesting({});
+        EXPECT_EQ(run.sequence, QStringLiteral("SET"));
+        EXPECT_EQ(run.errorCode, HRESULT_FROM_WIN32(ERROR_HANDLE_EOF)) << run.errorText.toStdString();
+        EXPECT_TRUE(run.errorText.contains(source)) << run.errorText.toStdString();
+        EXPECT_FALSE(run.errorText.contains(output)) << run.errorText.toStdString();
+        EXPECT_TRUE(filesIn(dir).isEmpty()) << filesIn(dir).join(u' ').toStdString();
+    }
 }
 
 // The writer's own account: an output whose stream holds much less than its fragments planned is
