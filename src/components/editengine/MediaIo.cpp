@@ -801,8 +801,9 @@ HRESULT OutputFile::open(const QString &finalPath, bool measureOnly, QString &er
             }
         }
     }
-    // Small writes (headers, indexes) gather in the context's buffer; larger ones come straight to
-    // writePacket, which copies them once, into the chunks the writer thread writes.
+    // Field by field writes (avio_w8, avio_wb32...) gather in the context's buffer; every avio_write,
+    // small or large, flushes it and comes straight to writePacket (direct), which copies the bytes
+    // once, into the chunks the writer thread writes.
     auto *buffer = static_cast<std::uint8_t *>(av_malloc(kIoBufferSize));
     m_io = buffer ? avio_alloc_context(buffer, kIoBufferSize, 1, this, nullptr, &OutputFile::writePacket,
                                        &OutputFile::seek)
