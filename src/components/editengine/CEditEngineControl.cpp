@@ -629,6 +629,7 @@ void CEditEngineControl::deliver(Call call)
 
 void CEditEngineControl::runJob()
 {
+    const FfmpegLogScope logScope(this);
     try {
         Context context(*this);
         JobState job;

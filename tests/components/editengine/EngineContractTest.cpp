@@ -1,6 +1,7 @@
 #include "MediaCheck.h"
 
 #include "components/editengine/CEditEngineControl.h"
+#include "components/editengine/EngineLog.h"
 #include "components/editengine/StreamCopy.h"
 
 #include "common/TestEnv.h"
@@ -495,6 +496,19 @@ TEST(EditEngineContract, FFmpegMessagesGoToTheEngineLog)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("FFmpeg warning: non-existing PPS 0 referenced\r\n"
                                          "FFmpeg error: decode_slice_header error, picture 7\r\n"));
+    file.close();
+
+    // A thread working for another engine, whose log is off, sends its errors to standard error, not
+    // to this engine's log.
+    int other = 0;
+    testing::internal::CaptureStderr();
+    std::thread([&] {
+        const FfmpegLogScope scope(&other);
+        sendAll();
+    }).join();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "decode_slice_header error, picture 7\n");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().count("FFmpeg error"), 1);
     file.close();
 
     ASSERT_EQ(engine.set(Param::LogFolder, Variant(QString())), S_OK);
