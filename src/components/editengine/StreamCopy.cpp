@@ -4,6 +4,7 @@
 #include "components/editengine/CutPoints.h"
 #include "components/editengine/MediaIo.h"
 #include "components/editengine/MatroskaCut.h"
+#include "components/editengine/PartSplitter.h"
 #include "components/editengine/TransportStreamCut.h"
 
 #include "core/FileNameUtils.h"
@@ -675,6 +676,20 @@ bool containerTakes(const AVOutputFormat *format, AVCodecID codec, Kind kind)
     return true;
 }
 
+// True for a group that writes neither video nor sound: a subtitle or GPS text output.
+bool writesTextOnly(const KVN_TimeLineGroup &group)
+{
+    if (isGpsTextGroup(group))
+        return true;
+    const Selection s = selectionOf(group.tracks.front(), nullptr);
+    for (Kind kind : {Kind::Video, Kind::Audio}) {
+        const int k = static_cast<int>(kind);
+        if (s.number[k] != 0 || (s.extra[k] && !s.extra[k]->empty()))
+            return false;
+    }
+    return true;
+}
+
 // Builds the output streams from the first source and the route of each input.
 HRESULT buildRoute(const InputFile &in, const Selection &sel, const AVOutputFormat *format, bool keepTags,
                    std::vector<const AVStream *> *templates, const Muxer *existing, Route &route)
@@ -1060,7 +1075,7 @@ HRESULT GroupRunner::trim(const std::vector<SegmentResult> *reference, std::vect
     return hr;
 }
 
-// Splits the whole source at clean key frames into parts of a duration, a size or a number.
+// Splits the whole source into parts of a duration, a size or a number (see PartSplitter).
 HRESULT GroupRunner::split(const KVN_TimeLineTask &splitTask)
 {
     const KVN_TimeLineTrack &track = m_group.tracks.front();
@@ -1113,20 +1128,12 @@ HRESULT GroupRunner::split(const KVN_TimeLineTask &splitTask)
 
     const std::int64_t total = ctx->duration > 0 ? av_rescale_q(ctx->duration, AV_TIME_BASE_Q, kTime100ns) : 0;
     const int unit = splitTask.timeFormat;
-    const std::int64_t parts = unit == timeline::TimeUnit::Parts ? splitTask.time : 0;
     if (unit == timeline::TimeUnit::Parts && total <= 0) {
         m_run.errorText = QStringLiteral("The length of \"%1\" is unknown").arg(clip.src);
         return E_FAIL;
     }
 
-    struct Part
-    {
-        std::unique_ptr<Muxer> mux;
-        std::int64_t origin = 0;
-    };
-    Part current, previous;
-    int partIndex = 0;
-    auto openPart = [&](std::int64_t origin) -> HRESULT {
+    auto openPart = [&](std::int64_t, std::unique_ptr<Muxer> &mux) -> HRESULT {
         const QString path = maskedName(folder, mask, clip.src, number, extension);
         if (path.isEmpty()) {
             m_run.errorText = QStringLiteral("The output name mask \"%1\" gives no file name").arg(mask);
@@ -1137,31 +1144,35 @@ HRESULT GroupRunner::split(const KVN_TimeLineTask &splitTask)
             return E_INVALIDARG;
         }
         ++number;
-        current.mux = std::make_unique<Muxer>();
-        current.origin = origin;
+        mux = std::make_unique<Muxer>();
         m_run.context.setOutput(m_outputIndex, path);
-        return current.mux->create(format, path, m_run.context.measureOnly(), templates, keepTags, ctx,
-                                   m_run.errorText);
+        return mux->create(format, path, m_run.context.measureOnly(), templates, keepTags, ctx, m_run.errorText);
     };
-    auto closePart = [&](Part &part) -> HRESULT {
-        if (!part.mux)
-            return S_OK;
-        const QString path = part.mux->path();
-        const HRESULT result = part.mux->finish(m_run.errorText);
-        part.mux.reset();
+    auto closePart = [&](std::unique_ptr<Muxer> mux) -> HRESULT {
+        const QString path = mux->path();
+        const HRESULT result = mux->finish(m_run.errorText);
         if (SUCCEEDED(result))
             m_run.context.addSplitResult(QFileInfo(path).absoluteFilePath());
         return result;
     };
+    SplitRule rule;
+    rule.by = unit == timeline::TimeUnit::Bytes   ? SplitBy::Size
+              : unit == timeline::TimeUnit::Parts ? SplitBy::Parts
+                                                  : SplitBy::Duration;
+    rule.value = splitTask.time;
+    rule.total = total;
+    // Without video, the sound decides where parts start.
+    int reference = route.reference;
+    for (Kind kind : {Kind::Audio, Kind::Text})
+        for (int si : m_in->streamsOf(kind))
+            if (reference < 0 && route.outputOf(si) >= 0)
+                reference = si;
+    PartSplitter splitter(ctx, route.output, reference, rule, openPart, closePart);
 
     PacketPtr packet(av_packet_alloc());
     if (!packet)
         return E_OUTOFMEMORY;
-    const int ref = route.reference;
-    std::int64_t gopStartBytes = 0, lastGopBytes = 0;
-    std::int64_t gopStartTime = 0, lastGopDuration = 0;
-    bool started = false;
-    std::int64_t firstTime = 0;
+    std::int64_t firstTime = AV_NOPTS_VALUE;
     for (;;) {
         if (m_run.context.stopRequested())
             return E_ABORT;
@@ -1178,73 +1189,21 @@ HRESULT GroupRunner::split(const KVN_TimeLineTask &splitTask)
             av_packet_unref(packet.get());
             continue;
         }
-        const AVStream *st = ctx->streams[si];
-        const std::int64_t t = packetTime(packet.get(), st->time_base);
-        const std::int64_t d = decodeTime(packet.get(), st->time_base);
-        const bool isRef = si == ref || (ref < 0 && started == false);
-        const bool key = (packet->flags & AV_PKT_FLAG_KEY) && !(packet->flags & AV_PKT_FLAG_DISCARD);
-        if (!started) {
-            if (ref >= 0 && (si != ref || !key)) {
-                av_packet_unref(packet.get());
-                continue;
-            }
-            started = true;
-            firstTime = t;
-            hr = openPart(t);
-            if (FAILED(hr))
-                return hr;
-            gopStartTime = t;
-        } else if (si == ref && key && t != AV_NOPTS_VALUE) {
-            const std::int64_t bytes = current.mux->estimatedSize();
-            lastGopBytes = bytes - gopStartBytes;
-            lastGopDuration = t - gopStartTime;
-            gopStartBytes = bytes;
-            gopStartTime = t;
-            bool cut = false;
-            const std::int64_t length = t - current.origin;
-            if (unit == timeline::TimeUnit::Bytes)
-                cut = bytes + lastGopBytes / 2 >= splitTask.time;
-            else if (unit == timeline::TimeUnit::Parts)
-                cut = partIndex + 1 < parts && t - firstTime + lastGopDuration / 2 >= (partIndex + 1) * total / parts;
-            else
-                cut = length + lastGopDuration / 2 >= splitTask.time && length > 0;
-            if (cut) {
-                hr = closePart(previous);
-                if (FAILED(hr))
-                    return hr;
-                previous = std::move(current);
-                ++partIndex;
-                hr = openPart(t);
-                if (FAILED(hr))
-                    return hr;
-                gopStartBytes = 0;
-            }
-        } else if (si == ref && t != AV_NOPTS_VALUE && t < current.origin) {
-            av_packet_unref(packet.get());
-            continue; // a leading picture of an open group: it needs the part before
-        }
-        (void)isRef;
-        // Packets of the other streams that still belong before the cut go to the part before.
-        Part &target = (si != ref && previous.mux && t != AV_NOPTS_VALUE && t < current.origin) ? previous : current;
-        hr = target.mux->write(packet.get(), route.output[si], st->time_base, -target.origin);
+        const std::int64_t d = decodeTime(packet.get(), ctx->streams[si]->time_base);
+        hr = splitter.take(packet.get());
         av_packet_unref(packet.get());
         if (FAILED(hr))
             return hr;
-        if (previous.mux && d != AV_NOPTS_VALUE && d > current.origin + kInterleaveSlack) {
-            hr = closePart(previous);
-            if (FAILED(hr))
-                return hr;
-        }
-        if (total > 0 && d != AV_NOPTS_VALUE) {
+        if (firstTime == AV_NOPTS_VALUE)
+            firstTime = d;
+        if (total > 0 && d != AV_NOPTS_VALUE && splitter.current()) {
             const int percent = static_cast<int>(std::clamp<std::int64_t>((d - firstTime) * 100 / total, 0, 100));
             const int groups = std::max(1, m_run.task.groupCount());
             m_run.context.setPercents(percent, percent, (m_run.outputsDone * 100 + percent) / groups);
-            m_run.context.setOutputSize(current.mux->bytes());
+            m_run.context.setOutputSize(splitter.current()->bytes());
         }
     }
-    hr = closePart(previous);
-    if (SUCCEEDED(hr))
-        hr = closePart(current);
+    hr = splitter.finish();
     m_run.job.nextNumber = number;
     return hr;
 }
@@ -1291,8 +1250,9 @@ HRESULT runStreamCopyTask(const KVN_TimeLine &task, int firstInput, int firstOut
         if (splitTask != group.tasks.end()) {
             hr = runner.split(*splitTask);
         } else {
-            // Companion groups take the main output's windows when they have as many clips.
-            const bool follow = g > 0 && !mainSegments.empty() &&
+            // Companion groups (subtitle and GPS text outputs) take the main output's windows when
+            // they have as many clips; a group that writes video or sound keeps its own clip times.
+            const bool follow = g > 0 && !mainSegments.empty() && writesTextOnly(group) &&
                                 group.tracks.front().clipCount() == static_cast<int>(mainSegments.size());
             std::vector<SegmentResult> results;
             hr = runner.trim(follow ? &mainSegments : nullptr, results);
