@@ -2,6 +2,7 @@
 
 #include "components/editengine/AvPointers.h"
 #include "components/editengine/CutPoints.h"
+#include "components/editengine/JoinedStream.h"
 #include "components/editengine/MediaIo.h"
 #include "components/editengine/MatroskaCut.h"
 #include "components/editengine/PartSplitter.h"
@@ -295,6 +296,8 @@ struct Route
 {
     std::vector<int> output;
     int reference = -1; // the input video stream that decides where cuts fall
+    // Per input stream of a source joined after the first, the repacking its packets need.
+    std::vector<std::shared_ptr<const JoinedStream>> repack;
 
     // The output stream of an input stream, -1 when it is not copied; streams the demuxer finds
     // after the route was built (a program that gains one midway) are not.
@@ -302,7 +305,36 @@ struct Route
     {
         return stream >= 0 && stream < static_cast<int>(output.size()) ? output[stream] : -1;
     }
+    const JoinedStream *repackOf(int stream) const
+    {
+        return stream >= 0 && stream < static_cast<int>(repack.size()) ? repack[stream].get() : nullptr;
+    }
 };
+
+// The output's streams as the first source of a join made them, which later sources must fit.
+struct JoinTarget
+{
+    struct Stream
+    {
+        Kind kind = Kind::Other;
+        AvCodecParametersPtr parameters;
+    };
+    std::vector<Stream> streams;
+};
+
+JoinTarget joinTargetOf(const std::vector<const AVStream *> &templates)
+{
+    JoinTarget target;
+    for (const AVStream *st : templates) {
+        JoinTarget::Stream s;
+        s.kind = kindOf(st);
+        s.parameters.reset(avcodec_parameters_alloc());
+        if (s.parameters)
+            avcodec_parameters_copy(s.parameters.get(), st->codecpar);
+        target.streams.push_back(std::move(s));
+    }
+    return target;
+}
 
 struct SegmentSpec
 {
@@ -353,6 +385,9 @@ private:
     std::int64_t m_offset = 0;
     std::vector<std::pair<int, std::unique_ptr<SilenceEncoder>>> m_silence;
     HRESULT fillSilence(std::int64_t until, bool last);
+    // A joined source's packet as the output takes it.
+    PacketPtr m_repacked;
+    QString *m_errorText = nullptr;
 };
 
 HRESULT SegmentCopier::fillSilence(std::int64_t until, bool last)
@@ -369,7 +404,19 @@ HRESULT SegmentCopier::fillSilence(std::int64_t until, bool last)
 HRESULT SegmentCopier::send(const AVPacket *p)
 {
     const AVStream *st = m_in.context()->streams[p->stream_index];
-    const HRESULT hr = m_mux.write(p, m_route.output[p->stream_index], st->time_base, m_shift);
+    HRESULT hr = S_OK;
+    if (const JoinedStream *repack = m_route.repackOf(p->stream_index)) {
+        if (!m_repacked)
+            m_repacked.reset(av_packet_alloc());
+        hr = m_repacked ? repack->repack(p, m_repacked.get()) : E_OUTOFMEMORY;
+        if (FAILED(hr)) {
+            *m_errorText = QStringLiteral("A packet of \"%1\" can't be repacked as the output's stream needs it")
+                               .arg(m_in.path());
+            return hr;
+        }
+        p = m_repacked.get();
+    }
+    hr = m_mux.write(p, m_route.output[p->stream_index], st->time_base, m_shift);
     if (FAILED(hr) || !m_silent || p->stream_index != m_route.reference)
         return hr;
     // Silence follows the video half a second ahead, so the muxer can interleave.
@@ -418,6 +465,7 @@ HRESULT SegmentCopier::flushPending(bool final)
 HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QString &errorText)
 {
     AVFormatContext *ctx = m_in.context();
+    m_errorText = &errorText;
     const int ref = spec.forced ? -1 : m_route.reference;
     // Clip times count from the start of the file, packet times from the container's zero.
     const std::int64_t fileStart =
@@ -690,12 +738,15 @@ bool writesTextOnly(const KVN_TimeLineGroup &group)
     return true;
 }
 
-// Builds the output streams from the first source and the route of each input.
+// Builds the output streams from the first source and the route of each input. A later source
+// whose streams don't fit the output's is refused, with the reason in `why` when given.
 HRESULT buildRoute(const InputFile &in, const Selection &sel, const AVOutputFormat *format, bool keepTags,
-                   std::vector<const AVStream *> *templates, const Muxer *existing, Route &route)
+                   std::vector<const AVStream *> *templates, const JoinTarget *existing, Route &route,
+                   QString *why = nullptr)
 {
     AVFormatContext *ctx = in.context();
     route.output.assign(ctx->nb_streams, -1);
+    route.repack.assign(templates ? 0 : ctx->nb_streams, nullptr);
     route.reference = -1;
     int next = 0;
     for (Kind kind : {Kind::Video, Kind::Audio, Kind::Text}) {
@@ -715,14 +766,21 @@ HRESULT buildRoute(const InputFile &in, const Selection &sel, const AVOutputForm
             } else {
                 // A later source: its k-th stream of a kind goes to the output's k-th of that kind.
                 int seen = 0;
-                for (int o = 0; o < existing->streamCount(); ++o) {
-                    if (existing->streamKind(o) != kind)
+                for (int o = 0; o < static_cast<int>(existing->streams.size()); ++o) {
+                    const JoinTarget::Stream &target = existing->streams[o];
+                    if (target.kind != kind || seen++ != ordinal)
                         continue;
-                    if (seen++ == ordinal) {
-                        if (existing->streamCodec(o) != codec)
-                            return VFW_E_INVALIDMEDIATYPE;
-                        route.output[si] = o;
+                    QString reason;
+                    const HRESULT hr = target.parameters
+                                           ? JoinedStream::check(st->codecpar, target.parameters.get(), reason)
+                                           : E_OUTOFMEMORY;
+                    if (FAILED(hr)) {
+                        if (why)
+                            *why = reason;
+                        return hr;
                     }
+                    route.output[si] = o;
+                    route.repack[si] = JoinedStream::make(st->codecpar, target.parameters.get());
                 }
             }
             ++ordinal;
@@ -760,6 +818,9 @@ private:
     HRESULT outputPath(const AVOutputFormat *format, const QString &source, QString &path);
     HRESULT trimTransportStream(std::vector<SegmentResult> &results);
     HRESULT trimMatroska(std::vector<SegmentResult> &results);
+    // Refuses a join before anything is written when a source after clip `first` holds streams
+    // that don't fit the output's.
+    HRESULT checkJoin(int first, const JoinTarget &target, const AVOutputFormat *format, bool keepTags);
     // The byte copies take a group of one clip that keeps its sound.
     bool isOneClipWithSound() const;
     // The progress of the group's one output as a byte copy reports it.
@@ -965,6 +1026,41 @@ HRESULT GroupRunner::trimMatroska(std::vector<SegmentResult> &results)
     return S_OK;
 }
 
+QString joinRefusal(const QString &source, const QString &why)
+{
+    return QStringLiteral("\"%1\" holds streams of another format than the first file and can't be joined to it: %2")
+        .arg(source, why);
+}
+
+HRESULT GroupRunner::checkJoin(int first, const JoinTarget &target, const AVOutputFormat *format, bool keepTags)
+{
+    const KVN_TimeLineTrack &track = m_group.tracks.front();
+    const QString &firstSource = track.clips[first].src;
+    QStringList checked;
+    for (std::size_t j = static_cast<std::size_t>(first) + 1; j < track.clips.size(); ++j) {
+        const KVN_TimeLineClip &clip = track.clips[j];
+        if (clip.src.isEmpty() || clip.src == firstSource || checked.contains(clip.src))
+            continue;
+        checked.append(clip.src);
+        InputFile in;
+        HRESULT hr = in.open(clip.src, m_run.errorText);
+        if (FAILED(hr) && (track.flags & timeline::TrackFlag::IgnoreTrimmingErrors)) {
+            m_run.errorText.clear(); // left out when its turn comes
+            continue;
+        }
+        if (FAILED(hr))
+            return hr;
+        Route route;
+        QString why;
+        hr = buildRoute(in, selectionOf(track, &clip), format, keepTags, nullptr, &target, route, &why);
+        if (FAILED(hr)) {
+            m_run.errorText = joinRefusal(clip.src, why);
+            return hr;
+        }
+    }
+    return S_OK;
+}
+
 HRESULT GroupRunner::trim(const std::vector<SegmentResult> *reference, std::vector<SegmentResult> &results)
 {
     if (isGpsTextGroup(m_group))
@@ -981,6 +1077,7 @@ HRESULT GroupRunner::trim(const std::vector<SegmentResult> *reference, std::vect
     const bool keepTags = m_group.compatibility != timeline::Compatibility::Original ||
                           track.compatibility != timeline::Compatibility::Original;
     Muxer mux;
+    JoinTarget joinTarget;
     const AVOutputFormat *format = nullptr;
     QString path;
     std::int64_t offset = 0;
@@ -1026,6 +1123,10 @@ HRESULT GroupRunner::trim(const std::vector<SegmentResult> *reference, std::vect
                                       .arg(clip.src, path);
                 return VFW_E_NO_ACCEPTABLE_TYPES;
             }
+            joinTarget = joinTargetOf(templates);
+            hr = checkJoin(i, joinTarget, format, keepTags);
+            if (FAILED(hr))
+                return hr;
             m_run.context.setOutput(m_outputIndex, path);
             QDir().mkpath(QFileInfo(path).absolutePath());
             const bool keepPids = (track.flags & timeline::TrackFlag::KeepMpeg2TsPids) &&
@@ -1036,12 +1137,10 @@ HRESULT GroupRunner::trim(const std::vector<SegmentResult> *reference, std::vect
             if (FAILED(hr))
                 return hr;
         } else {
-            hr = buildRoute(*m_in, sel, format, keepTags, nullptr, &mux, route);
+            QString why;
+            hr = buildRoute(*m_in, sel, format, keepTags, nullptr, &joinTarget, route, &why);
             if (FAILED(hr)) {
-                m_run.errorText =
-                    QStringLiteral(
-                        "\"%1\" holds streams of another format than the first file and can't be joined to it")
-                        .arg(clip.src);
+                m_run.errorText = joinRefusal(clip.src, why);
                 return hr;
             }
         }
