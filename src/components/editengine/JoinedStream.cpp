@@ -82,8 +82,7 @@ HRESULT JoinedStream::check(const AVCodecParameters *source, const AVCodecParame
     return S_OK;
 }
 
-std::shared_ptr<const JoinedStream> JoinedStream::make(const AVCodecParameters *source,
-                                                       const AVCodecParameters *first)
+std::shared_ptr<const JoinedStream> JoinedStream::make(const AVCodecParameters *source, const AVCodecParameters *first)
 {
     if (isNalCodec(source->codec_id) && source->codec_id == first->codec_id) {
         auto joined = std::make_shared<JoinedStream>();

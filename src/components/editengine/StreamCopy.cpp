@@ -410,8 +410,8 @@ HRESULT SegmentCopier::send(const AVPacket *p)
             m_repacked.reset(av_packet_alloc());
         hr = m_repacked ? repack->repack(p, m_repacked.get()) : E_OUTOFMEMORY;
         if (FAILED(hr)) {
-            *m_errorText = QStringLiteral("A packet of \"%1\" can't be repacked as the output's stream needs it")
-                               .arg(m_in.path());
+            *m_errorText =
+                QStringLiteral("A packet of \"%1\" can't be repacked as the output's stream needs it").arg(m_in.path());
             return hr;
         }
         p = m_repacked.get();

@@ -301,10 +301,10 @@ TEST(EditEngineJobs, AJoinOfFilesPackedDifferentlyIsRepackedAsTheOutputNeeds)
         {ts, mp4, "joined.mkv", timeline::OutType::Matroska},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 + %2 into %3")
-                         .arg(QFileInfo(c.first).fileName(), QFileInfo(c.second).fileName(),
-                              QString::fromLatin1(c.output))
-                         .toStdString());
+        SCOPED_TRACE(
+            QStringLiteral("%1 + %2 into %3")
+                .arg(QFileInfo(c.first).fileName(), QFileInfo(c.second).fileName(), QString::fromLatin1(c.output))
+                .toStdString());
         const QString output = TestEnv::makeTempDir() + u'/' + QString::fromLatin1(c.output);
         KVN_TimeLines root;
         KVN_TimeLine timeline = enginetest::trimTask(c.first, output, 0, 0, c.outType);
@@ -338,29 +338,35 @@ TEST(EditEngineJobs, AJoinOfFilesPackedDifferentlyIsRepackedAsTheOutputNeeds)
 
 TEST(EditEngineJobs, SplitsStartPartsAtCleanPointsAndKeepEveryPictureAndSoundOnce)
 {
-    // Three-second parts: each starts at the first point at or after its boundary where nothing
-    // shown from there on needs what came before.
+    // Mostly three-second parts: each starts at the first point at or after its boundary where
+    // nothing shown from there on needs what came before.
+    constexpr std::int64_t asked = 3 * kSecond;
+    constexpr int byTime = timeline::TimeUnit::Units100ns;
     struct Case
     {
         const char *fixture;
         int parts;
+        int unit = byTime;
+        std::int64_t value = asked; // for a split by size: 35 % of the file
     };
     const Case cases[] = {
         {"split_h264_aac_gop2s.mkv", 3}, // key frames every 2 s: parts of 4, 4 and 2 s
         {"split_mpeg2_open.vob", 3},     // open groups every 0.6 s, clean ones every 2 s
         {"split_mpeg2_open.ts", 3},
-        {"split_h264_open.ts", 3},       // some key frames open groups, some don't
-        {"split_audio.mp3", 4}, // sound alone: at 0, 3, 6 and 9 s
+        {"split_h264_open.ts", 3}, // some key frames open groups, some don't
+        {"split_audio.mp3", 4},    // sound alone: at 0, 3, 6 and 9 s
         {"split_audio.wav", 4},
+        {"split_audio.mp3", 4, timeline::TimeUnit::Parts, 4},
+        {"split_audio.wav", 3, timeline::TimeUnit::Bytes, 0},
         {"split_audio_first.ts", 3}, // its first packets are sound, stored and shown before the video
     };
-    constexpr std::int64_t asked = 3 * kSecond;
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.fixture);
+        SCOPED_TRACE(QStringLiteral("%1 by unit %2").arg(QString::fromLatin1(c.fixture)).arg(c.unit).toStdString());
         const QString source = TestEnv::fixture(QString::fromLatin1(c.fixture));
         const QString dir = TestEnv::makeTempDir();
+        const std::int64_t value = c.unit == timeline::TimeUnit::Bytes ? QFileInfo(source).size() * 35 / 100 : c.value;
         KVN_TimeLines root;
-        root.timelines.push_back(splitTask(source, dir, QStringLiteral("part[n]"), asked, timeline::TimeUnit::Units100ns));
+        root.timelines.push_back(splitTask(source, dir, QStringLiteral("part[n]"), value, c.unit));
         const enginetest::JobRun run = enginetest::runJob(root);
         ASSERT_EQ(run.sequence, expectedSequence(1)) << run.errorText.toStdString();
         const QStringList parts = splitResults(run.engine.get());
@@ -374,7 +380,7 @@ TEST(EditEngineJobs, SplitsStartPartsAtCleanPointsAndKeepEveryPictureAndSoundOnc
             ASSERT_FALSE(sound.times.empty());
             EXPECT_EQ(enginetest::decodeErrors(parts[i]), 0);
             if (video.frames.empty()) {
-                if (i + 1 < parts.size()) {
+                if (i + 1 < parts.size() && c.unit == byTime) {
                     EXPECT_GE(sound.end - sound.times.front(), asked);
                     EXPECT_LT(sound.end - sound.times.front(), asked + sound.frame);
                 }
@@ -383,7 +389,7 @@ TEST(EditEngineJobs, SplitsStartPartsAtCleanPointsAndKeepEveryPictureAndSoundOnc
             const std::int64_t frame = video.frames[1].time - video.frames[0].time;
             const std::int64_t start = video.frames.front().time;
             const std::int64_t end = video.frames.back().time + frame;
-            if (i + 1 < parts.size()) {
+            if (i + 1 < parts.size() && c.unit == byTime) {
                 EXPECT_GE(end - start, asked);
                 EXPECT_LT(end - start, asked + 2 * kSecond);
             }
