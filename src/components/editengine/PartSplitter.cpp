@@ -199,7 +199,7 @@ HRESULT PartSplitter::cut(std::int64_t at, std::vector<AvPacketPtr> pictures)
             continue;
         }
         m_waitingBytes -= w->size;
-        const HRESULT hr = write(m_current, w.get());
+        const HRESULT hr = write(partOf(t), w.get());
         if (FAILED(hr))
             return hr;
     }
@@ -234,6 +234,13 @@ HRESULT PartSplitter::place(const AVPacket *p)
     return release(false);
 }
 
+// The part a packet of another stream shown at `time` goes to: the one before the latest seam
+// while it is open and the packet shows before the seam.
+PartSplitter::Part &PartSplitter::partOf(std::int64_t time)
+{
+    return m_previous.mux && time != AV_NOPTS_VALUE && time < m_current.origin ? m_previous : m_current;
+}
+
 HRESULT PartSplitter::write(Part &part, const AVPacket *p)
 {
     const AVStream *st = m_ctx->streams[p->stream_index];
@@ -258,8 +265,7 @@ HRESULT PartSplitter::release(bool all)
             if (FAILED(hr))
                 return hr;
         }
-        Part &target = m_previous.mux && t != AV_NOPTS_VALUE && t < m_current.origin ? m_previous : m_current;
-        const HRESULT hr = write(target, w);
+        const HRESULT hr = write(partOf(t), w);
         if (FAILED(hr))
             return hr;
         m_waitingBytes -= w->size;

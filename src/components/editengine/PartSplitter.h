@@ -65,6 +65,7 @@ private:
     HRESULT resolveSeam();
     HRESULT cut(std::int64_t at, std::vector<AvPacketPtr> pictures);
     HRESULT place(const AVPacket *p);
+    Part &partOf(std::int64_t time);
     HRESULT write(Part &part, const AVPacket *p);
     HRESULT release(bool all);
     HRESULT closePart(Part &part);
