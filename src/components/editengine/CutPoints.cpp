@@ -52,10 +52,10 @@ HRESULT seekBefore(InputFile &in, const std::vector<int> &copied, std::int64_t t
     AVFormatContext *ctx = in.context();
     for (unsigned i = 0; i < ctx->nb_streams; ++i)
         ctx->streams[i]->discard = isCopied(copied, static_cast<int>(i)) ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    if (time <= 0)
+    if (time <= 0 || in.countsTime())
         return S_OK;
     const std::int64_t ts = av_rescale_q(time, kTime100ns, AV_TIME_BASE_Q);
-    if (av_seek_frame(ctx, -1, ts, AVSEEK_FLAG_BACKWARD) >= 0) {
+    if (in.seek(-1, ts, AVSEEK_FLAG_BACKWARD) >= 0) {
         in.markRead();
         return S_OK;
     }

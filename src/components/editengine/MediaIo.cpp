@@ -1,5 +1,7 @@
 #include "components/editengine/MediaIo.h"
 
+#include "components/editengine/AvPointers.h"
+#include "components/editengine/CutPoints.h"
 #include "components/editengine/StreamCopy.h"
 
 #include <QFileInfo>
@@ -69,6 +71,35 @@ std::int64_t seekFile(void *opaque, std::int64_t offset, int whence)
 AVRational rateOf(const AVStream *stream)
 {
     return stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+}
+
+struct InputCloser
+{
+    void operator()(AVFormatContext *ctx) const { avformat_close_input(&ctx); }
+};
+
+// The rate a raw video stream's pictures follow: its sequence header's timing as the stream gives
+// it, else 25 per second.
+AVRational untimedRate(const AVStream *stream)
+{
+    const AVRational rate = rateOf(stream);
+    return rate.num > 0 && rate.den > 0 ? rate : AVRational{25, 1};
+}
+
+// True when an H.264 access unit holds the slices of an IDR picture, which starts the picture
+// order count afresh.
+bool holdsIdrPicture(const AVPacket *packet)
+{
+    const std::uint8_t *p = packet->data;
+    for (int i = 0; i + 3 < packet->size; ++i) {
+        if (p[i] != 0 || p[i + 1] != 0 || p[i + 2] != 1)
+            continue;
+        const int type = p[i + 3] & 0x1f;
+        if (type >= 1 && type <= 5)
+            return type == 5; // the first slice decides
+        i += 2;
+    }
+    return false;
 }
 
 // True when the container stores every packet as one whole frame with its key flag and the codecs
@@ -175,6 +206,12 @@ InputFile::KeyCheck::~KeyCheck()
     avcodec_free_context(&codec);
 }
 
+InputFile::PictureOrder::~PictureOrder()
+{
+    av_parser_close(parser);
+    avcodec_free_context(&codec);
+}
+
 InputFile::~InputFile()
 {
     close();
@@ -183,6 +220,8 @@ InputFile::~InputFile()
 void InputFile::close()
 {
     m_keyChecks.clear();
+    m_order.clear();
+    m_originShift.clear();
     avformat_close_input(&m_ctx);
     freeIo(m_io);
     closeFd(m_fd);
@@ -254,7 +293,126 @@ HRESULT InputFile::open(const QString &path, QString &errorText, InputMode mode)
         errorText = QStringLiteral("Can't read the streams of \"%1\" (%2)").arg(path, avErrorText(r));
         return hresultFromAv(r);
     }
+    if (QByteArray(m_ctx->iformat->name) == "asf")
+        findStreamOrigins(path);
+    if (m_ctx->iformat->raw_codec_id != AV_CODEC_ID_NONE) {
+        for (unsigned i = 0; i < m_ctx->nb_streams; ++i) {
+            const AVStream *st = m_ctx->streams[i];
+            const AVCodecID codec = st->codecpar->codec_id;
+            if (codec != AV_CODEC_ID_H264 && codec != AV_CODEC_ID_MPEG1VIDEO && codec != AV_CODEC_ID_MPEG2VIDEO)
+                continue;
+            auto order = std::make_unique<PictureOrder>();
+            order->duration = std::max<std::int64_t>(1, av_rescale_q(1, av_inv_q(untimedRate(st)), st->time_base));
+            // MPEG-1/2 decoders hold one picture back whenever B-pictures may follow.
+            order->delay = std::max(st->codecpar->video_delay, codec == AV_CODEC_ID_H264 ? 0 : 1);
+            if (codec == AV_CODEC_ID_H264) {
+                order->parser = av_parser_init(codec);
+                order->codec = avcodec_alloc_context3(nullptr);
+                if (!order->parser || !order->codec || avcodec_parameters_to_context(order->codec, st->codecpar) < 0)
+                    return E_OUTOFMEMORY;
+                order->parser->flags |= PARSER_FLAG_COMPLETE_FRAMES;
+            }
+            m_order.resize(m_ctx->nb_streams);
+            m_order[i] = std::move(order);
+            // Times are counted from the first picture on: the file is read from its start, not sought.
+            m_countsTime = true;
+        }
+    }
     return S_OK;
+}
+
+void InputFile::findStreamOrigins(const QString &path)
+{
+    // Streams closer than this start as stamped.
+    constexpr std::int64_t kFarOrigin = 3600 * kSecond;
+    // The first packets of every stream lie within this much of the file's start, or are not looked for.
+    constexpr std::int64_t kScanBytes = 64 << 20;
+    constexpr int kScanPackets = 20000;
+    // A reader of its own, so that this one stays at the start.
+    AVFormatContext *opened = nullptr;
+    if (avformat_open_input(&opened, QFile::encodeName(path).constData(), m_ctx->iformat, nullptr) < 0)
+        return;
+    const std::unique_ptr<AVFormatContext, InputCloser> scan(opened);
+    const AvPacketPtr packet(av_packet_alloc());
+    std::vector<std::int64_t> first(scan->nb_streams, AV_NOPTS_VALUE);
+    std::size_t found = 0;
+    for (int n = 0; packet && n < kScanPackets && found < first.size() && avio_tell(scan->pb) < kScanBytes; ++n) {
+        if (av_read_frame(scan.get(), packet.get()) < 0)
+            break;
+        const auto si = static_cast<std::size_t>(packet->stream_index);
+        const std::int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (si < first.size() && first[si] == AV_NOPTS_VALUE && ts != AV_NOPTS_VALUE) {
+            first[si] = av_rescale_q(ts, scan->streams[si]->time_base, kTime100ns);
+            ++found;
+        }
+        av_packet_unref(packet.get());
+    }
+    if (first.size() != m_ctx->nb_streams)
+        return;
+    std::int64_t base = INT64_MAX;
+    for (std::int64_t t : first)
+        if (t != AV_NOPTS_VALUE)
+            base = std::min(base, t);
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        if (first[i] == AV_NOPTS_VALUE || first[i] - base <= kFarOrigin)
+            continue;
+        m_originShift.resize(first.size(), 0);
+        m_originShift[i] = av_rescale_q(first[i] - base, kTime100ns, m_ctx->streams[i]->time_base);
+    }
+}
+
+int InputFile::seek(int stream, std::int64_t timestamp, int flags)
+{
+    // A stream moved to the others' start lies in the file by its own times, far from the packets
+    // of the others shown with it: such a file is read from its start.
+    if (!m_originShift.empty())
+        return AVERROR(ENOSYS);
+    return av_seek_frame(m_ctx, stream, timestamp, flags);
+}
+
+void InputFile::numberPicture(PictureOrder &order, AVPacket *packet)
+{
+    const std::int64_t place = order.decoded++;
+    std::int64_t number = place;
+    if (order.parser) {
+        std::uint8_t *frame = nullptr;
+        int frameSize = 0;
+        av_parser_parse2(order.parser, order.codec, &frame, &frameSize, packet->data, packet->size, AV_NOPTS_VALUE,
+                         AV_NOPTS_VALUE, -1);
+        const int poc = order.parser->output_picture_number;
+        if (holdsIdrPicture(packet)) {
+            order.periodBase = place;
+            order.periodPoc = poc;
+        }
+        const int offset = poc - order.periodPoc;
+        if (offset % 2 != 0)
+            order.pocStep = 1;
+        number = order.periodBase + offset / order.pocStep;
+    } else {
+        const std::uint8_t *p = packet->data;
+        for (int i = 0; i + 5 < packet->size; ++i) {
+            if (p[i] != 0 || p[i + 1] != 0 || p[i + 2] != 1)
+                continue;
+            if (p[i + 3] == 0xb8) { // a group of pictures starts the temporal references afresh
+                order.periodBase = place;
+            } else if (p[i + 3] == 0x00) {
+                number = order.periodBase + ((p[i + 4] << 2) | (p[i + 5] >> 6));
+                // Without group headers the 10-bit reference wraps.
+                while (number + 512 < place) {
+                    order.periodBase += 1024;
+                    number += 1024;
+                }
+                break;
+            }
+            i += 2;
+        }
+    }
+    // A stream that reorders more than its header said: its later pictures wait longer.
+    if (place - number > order.delay)
+        order.delay = place - number;
+    packet->pts = number * order.duration;
+    packet->dts = (place - order.delay) * order.duration;
+    packet->duration = order.duration;
 }
 
 int InputFile::read(AVPacket *packet)
@@ -265,12 +423,23 @@ int InputFile::read(AVPacket *packet)
         return readFailed() ? m_io->error : r;
     m_atStart = false;
     checkKey(packet);
+    if (!m_originShift.empty() && static_cast<std::size_t>(packet->stream_index) < m_originShift.size()) {
+        const std::int64_t shift = m_originShift[static_cast<std::size_t>(packet->stream_index)];
+        if (packet->pts != AV_NOPTS_VALUE)
+            packet->pts -= shift;
+        if (packet->dts != AV_NOPTS_VALUE)
+            packet->dts -= shift;
+    }
     if (m_nextDts.size() != m_ctx->nb_streams)
         m_nextDts.assign(m_ctx->nb_streams, 0);
     std::int64_t &next = m_nextDts[packet->stream_index];
     // Without the stream parameters the demuxer leaves the later frames of a PES untimed: their
     // times are the reader's to count, not a raw stream's.
-    if (packet->pts == AV_NOPTS_VALUE && packet->dts == AV_NOPTS_VALUE && m_mode == InputMode::Streams) {
+    const auto si = static_cast<std::size_t>(packet->stream_index);
+    // A raw stream's times, where the demuxer guesses them, follow only its pictures' places.
+    if (si < m_order.size() && m_order[si]) {
+        numberPicture(*m_order[si], packet);
+    } else if (packet->pts == AV_NOPTS_VALUE && packet->dts == AV_NOPTS_VALUE && m_mode == InputMode::Streams) {
         const AVStream *st = m_ctx->streams[packet->stream_index];
         std::int64_t duration = packet->duration;
         if (duration <= 0 && rateOf(st).num > 0)

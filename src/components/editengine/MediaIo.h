@@ -69,7 +69,12 @@ public:
     bool atEnd(int result) const;
     // True once packets without times were read: such a file is read from its start, not sought.
     bool countsTime() const { return m_countsTime; }
+    // True when the pictures of the untimed video are numbered in presentation order, so that its
+    // packets carry presentation times like those of a container.
+    bool numbersPictures() const { return !m_order.empty(); }
     std::int64_t position() const;
+    // av_seek_frame, refused where the file must be read from its start (streams moved in time).
+    int seek(int stream, std::int64_t timestamp, int flags);
 
 private:
     // Checks the key frames a container flags on a video stream read without the demuxer's parser,
@@ -90,6 +95,31 @@ private:
     };
     void checkKey(AVPacket *packet);
 
+    // Numbers the pictures of a raw video stream (no container times) from what each says of its
+    // place: the picture order count the H.264 parser reads, the temporal reference of MPEG-1/2.
+    // A picture's number is the pictures before its period (from an IDR picture or a group header)
+    // plus its place in the period; its decode time is its place in the file less the reorder delay.
+    struct PictureOrder
+    {
+        PictureOrder() = default;
+        PictureOrder(const PictureOrder &) = delete;
+        PictureOrder &operator=(const PictureOrder &) = delete;
+        ~PictureOrder();
+
+        AVCodecParserContext *parser = nullptr; // H.264 only
+        AVCodecContext *codec = nullptr;
+        std::int64_t duration = 0; // of a picture, stream time base
+        std::int64_t delay = 0;    // pictures a decoder holds back
+        std::int64_t decoded = 0;  // pictures read
+        std::int64_t periodBase = 0;
+        int periodPoc = 0;
+        int pocStep = 2; // encoders count two per frame, some one
+    };
+    void numberPicture(PictureOrder &order, AVPacket *packet);
+    // ASF streams whose first packet lies hours from the others' (their packets stamped on another
+    // clock than the headers say) are read as players read them: each starts with the others.
+    void findStreamOrigins(const QString &path);
+
     void close();
     bool readFailed() const;
 
@@ -103,6 +133,8 @@ private:
     InputMode m_mode = InputMode::Streams;
     std::vector<std::int64_t> m_nextDts;
     std::vector<std::unique_ptr<KeyCheck>> m_keyChecks; // per stream, read without the parser
+    std::vector<std::unique_ptr<PictureOrder>> m_order; // per stream of a raw video file
+    std::vector<std::int64_t> m_originShift;            // per stream, its time base; empty when none
 };
 
 // The bytes of one output file: written to a hidden temporary file beside the final name and

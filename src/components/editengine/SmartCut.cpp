@@ -1412,8 +1412,7 @@ HRESULT SmartGroup::keyFrameAtOrBefore(InputFile &in, int v, std::int64_t start,
     const AVStream *st = videoOnly();
     // Read on from where the container's index leads, the last key frame shown at or before the
     // start is the one; when there is none after the seek, the file is read from its start.
-    const bool sought = av_seek_frame(in.context(), v, av_rescale_q(start, kTime100ns, st->time_base),
-                                      AVSEEK_FLAG_BACKWARD) >= 0;
+    const bool sought = in.seek(v, av_rescale_q(start, kTime100ns, st->time_base), AVSEEK_FLAG_BACKWARD) >= 0;
     for (int pass = sought ? 0 : 1; pass < 2 && found == AV_NOPTS_VALUE; ++pass) {
         if (pass == 1) {
             const HRESULT hr = in.rewind(m_errorText);
@@ -1473,7 +1472,7 @@ HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int cli
     if (!packet)
         return E_OUTOFMEMORY;
     bool fromStart = start <= fileStart;
-    if (!fromStart && av_seek_frame(ctx, v, av_rescale_q(start, kTime100ns, st->time_base), AVSEEK_FLAG_BACKWARD) < 0)
+    if (!fromStart && in.seek(v, av_rescale_q(start, kTime100ns, st->time_base), AVSEEK_FLAG_BACKWARD) < 0)
         fromStart = true;
     std::vector<PacketPtr> early; // packets read while checking the seek
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -1779,7 +1778,7 @@ HRESULT SmartGroup::cutReordered(InputFile &in, const KVN_TimeLineClip &clip, in
     std::int64_t target = av_rescale_q(start, kTime100ns, tb);
     std::int64_t keyShown = AV_NOPTS_VALUE; // when the key frame the seek found is shown
     for (int attempt = 0; !fromStart; ++attempt) {
-        if (attempt == 4 || av_seek_frame(ctx, v, target, AVSEEK_FLAG_BACKWARD) < 0) {
+        if (attempt == 4 || in.seek(v, target, AVSEEK_FLAG_BACKWARD) < 0) {
             fromStart = true;
             break;
         }

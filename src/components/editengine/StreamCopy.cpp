@@ -515,7 +515,8 @@ HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QStri
         m_stop = m_origin + 1;
     m_videoEnd = ref >= 0 ? kEnd : m_stop;
     if (ref >= 0)
-        m_picture = std::make_unique<PictureEnd>(ctx->streams[ref], m_origin, m_stop, m_in.countsTime(),
+        m_picture = std::make_unique<PictureEnd>(ctx->streams[ref], m_origin, m_stop,
+                                                 m_in.countsTime() && !m_in.numbersPictures(),
                                                  [this](const AVPacket *p) { return send(p); });
     // The reference video's next packet; the end once it is known.
     auto pushVideo = [&](PacketPtr p) {

@@ -5,6 +5,7 @@
 #include "platform/ui/Window.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -244,23 +245,39 @@ void InputTranslator::ensureInstalled()
     qApp->installEventFilter(g_translator);
 }
 
+namespace {
+
+// The window that holds the capture, kept here as well: platforms that cannot grab the mouse
+// (the headless one) still answer GetCapture as SetCapture left it.
+QPointer<QWidget> &captureHolder()
+{
+    static QPointer<QWidget> holder;
+    return holder;
+}
+
+} // namespace
+
 void SetCapture(QWidget *widget)
 {
     if (QWidget *old = QWidget::mouseGrabber(); old && old != widget)
         old->releaseMouse();
-    if (widget)
+    captureHolder() = widget;
+    if (widget && QGuiApplication::platformName() != QLatin1String("offscreen"))
         widget->grabMouse();
 }
 
 void ReleaseCapture()
 {
+    captureHolder().clear();
     if (QWidget *w = QWidget::mouseGrabber())
         w->releaseMouse();
 }
 
 QWidget *GetCapture()
 {
-    return QWidget::mouseGrabber();
+    if (QWidget *grabber = QWidget::mouseGrabber())
+        return grabber;
+    return captureHolder().data();
 }
 
 } // namespace platform::ui

@@ -1,6 +1,9 @@
 #include "platform/ui/Painting.h"
 
+#include <QPainter>
+
 #include <algorithm>
+#include <cmath>
 
 namespace platform::ui {
 
@@ -21,6 +24,7 @@ QImage Premultiply(const QImage &image)
         return image;
     QImage src = image.convertToFormat(QImage::Format_ARGB32);
     QImage out(src.size(), QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(image.devicePixelRatio());
     for (int y = 0; y < src.height(); ++y) {
         const auto *in = reinterpret_cast<const QRgb *>(src.constScanLine(y));
         auto *o = reinterpret_cast<QRgb *>(out.scanLine(y));
@@ -32,12 +36,36 @@ QImage Premultiply(const QImage &image)
     return out;
 }
 
+int PixelRatio(const QImage &image)
+{
+    return std::max(1, static_cast<int>(std::lround(image.devicePixelRatio())));
+}
+
+QSize LogicalSize(const QImage &image)
+{
+    const int r = PixelRatio(image);
+    return QSize(image.width() / r, image.height() / r);
+}
+
+namespace {
+
+// A part of an image given in logical pixels, with the image's ratio kept.
+QImage copyLogical(const QImage &source, const QRect &logical)
+{
+    const int r = PixelRatio(source);
+    const QRect px = QRect(logical.topLeft() * r, logical.size() * r).intersected(source.rect());
+    if (px.isEmpty())
+        return QImage();
+    QImage part = source.copy(px);
+    part.setDevicePixelRatio(source.devicePixelRatio());
+    return part;
+}
+
+} // namespace
+
 QImage CutBitmapColumns(const QImage &source, int x, int width)
 {
-    const QRect r = QRect(x, 0, width, source.height()).intersected(source.rect());
-    if (r.isEmpty())
-        return QImage();
-    return source.copy(r);
+    return copyLogical(source, QRect(x, 0, width, LogicalSize(source).height()));
 }
 
 std::vector<QImage> CutStrip(const QImage &strip, int count)
@@ -45,7 +73,7 @@ std::vector<QImage> CutStrip(const QImage &strip, int count)
     std::vector<QImage> frames;
     if (count <= 0 || strip.isNull())
         return frames;
-    const int w = strip.width() / count;
+    const int w = LogicalSize(strip).width() / count;
     for (int i = 0; i < count; ++i)
         frames.push_back(CutBitmapColumns(strip, i * w, w));
     return frames;
@@ -56,8 +84,9 @@ std::vector<QImage> CutStripByWidth(const QImage &strip, int frameWidth)
     std::vector<QImage> frames;
     if (frameWidth <= 0 || strip.isNull())
         return frames;
-    for (int x = 0; x + frameWidth <= strip.width(); x += frameWidth)
-        frames.push_back(strip.copy(x, 0, frameWidth, strip.height()));
+    const QSize size = LogicalSize(strip);
+    for (int x = 0; x + frameWidth <= size.width(); x += frameWidth)
+        frames.push_back(copyLogical(strip, QRect(x, 0, frameWidth, size.height())));
     return frames;
 }
 
@@ -79,11 +108,12 @@ std::vector<QImage> CutGrid(const QImage &grid, int columns, int rows)
     std::vector<QImage> frames;
     if (columns <= 0 || rows <= 0 || grid.isNull())
         return frames;
-    const int w = grid.width() / columns;
-    const int h = grid.height() / rows;
+    const QSize size = LogicalSize(grid);
+    const int w = size.width() / columns;
+    const int h = size.height() / rows;
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c)
-            frames.push_back(grid.copy(c * w, r * h, w, h));
+            frames.push_back(copyLogical(grid, QRect(c * w, r * h, w, h)));
     return frames;
 }
 
@@ -100,8 +130,29 @@ QRect clipped(const QImage &dest, QPoint destTopLeft, const QImage &source, cons
 
 } // namespace
 
-void AlphaBlend(QImage &dest, QPoint destTopLeft, const QImage &source, const QRect &sourceRect, int constantAlpha)
+namespace {
+
+// Draws with a painter where the two images' ratios differ (no exact per-pixel rule then).
+void paintScaled(QImage &dest, QPoint destTopLeft, const QImage &source, const QRect &sourceRect)
 {
+    QPainter painter(&dest);
+    const int r = PixelRatio(source);
+    painter.drawImage(QRect(destTopLeft, sourceRect.size()), source,
+                      QRect(sourceRect.topLeft() * r, sourceRect.size() * r));
+}
+
+} // namespace
+
+void AlphaBlend(QImage &dest, QPoint destTopLeft, const QImage &source, const QRect &logicalSourceRect,
+                int constantAlpha)
+{
+    if (PixelRatio(dest) != PixelRatio(source)) {
+        paintScaled(dest, destTopLeft, source, logicalSourceRect);
+        return;
+    }
+    const int ratio = PixelRatio(source);
+    destTopLeft *= ratio;
+    const QRect sourceRect(logicalSourceRect.topLeft() * ratio, logicalSourceRect.size() * ratio);
     const QRect src = clipped(dest, destTopLeft, source, sourceRect);
     if (src.isEmpty())
         return;
@@ -131,8 +182,16 @@ void AlphaBlend(QImage &dest, QPoint destTopLeft, const QImage &source, const QR
         dest = dest.convertToFormat(QImage::Format_ARGB32);
 }
 
-void TransparentBlit(QImage &dest, QPoint destTopLeft, const QImage &source, const QRect &sourceRect, COLORREF key)
+void TransparentBlit(QImage &dest, QPoint destTopLeft, const QImage &source, const QRect &logicalSourceRect,
+                     COLORREF key)
 {
+    const int ratio = PixelRatio(source);
+    if (PixelRatio(dest) != ratio) {
+        paintScaled(dest, destTopLeft, ApplyColorKey(source, key), logicalSourceRect);
+        return;
+    }
+    destTopLeft *= ratio;
+    const QRect sourceRect(logicalSourceRect.topLeft() * ratio, logicalSourceRect.size() * ratio);
     const QRect src = clipped(dest, destTopLeft, source, sourceRect);
     if (src.isEmpty())
         return;

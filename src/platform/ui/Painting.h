@@ -33,7 +33,13 @@ namespace platform::ui {
 
 // Bitmap helpers of the skinned controls: strips, premultiplied alpha and colour-key blits.
 // Images are QImage; 32-bit images with alpha are Format_ARGB32_Premultiplied after Premultiply.
-// Any thread (no widgets involved).
+// Coordinates and sizes are logical pixels: an image rendered for a high-density screen carries
+// its device pixel ratio, and every cut keeps it. Any thread (no widgets involved).
+
+// The whole-number device pixel ratio of an image (1 for plain images).
+int PixelRatio(const QImage &image);
+// The image's size in logical pixels.
+QSize LogicalSize(const QImage &image);
 
 QColor ColorFromRef(COLORREF c, int alpha = 255);
 COLORREF RefFromColor(const QColor &c);
@@ -59,6 +65,8 @@ QImage ApplyColorKey(const QImage &image, COLORREF key);
 // AlphaBlend with AC_SRC_OVER and per-pixel alpha over a destination: src premultiplied,
 // dst = src * k / 255 + dst * (255 - srcAlpha * k / 255) / 255 per channel, k the constant alpha.
 // The source rectangle is drawn at destTopLeft without stretching; the destination is clipped.
+// Both images at the same ratio follow the rule pixel for pixel; at different ratios the source
+// is scaled with a painter.
 void AlphaBlend(QImage &dest, QPoint destTopLeft, const QImage &source, const QRect &sourceRect,
                 int constantAlpha = 255);
 // TransparentBlt: copies the source rectangle to destTopLeft except pixels of the key colour.

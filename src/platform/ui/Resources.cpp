@@ -1,8 +1,11 @@
 #include "platform/ui/Resources.h"
 
+#include "platform/ui/Painting.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHash>
 #include <QImageReader>
 #include <QPainter>
@@ -11,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform::ui {
 
@@ -20,7 +24,7 @@ struct State
 {
     QString root;
     SkinMode mode = SkinMode::Normal;
-    QHash<qint64, QImage> cache; // key: mode << 32 | id
+    QHash<QString, QImage> cache; // key: "mode/ratio/id"
 };
 
 State &state()
@@ -34,7 +38,9 @@ QString setName(SkinMode mode)
     return mode == SkinMode::Tablet ? QStringLiteral("tablet") : QStringLiteral("normal");
 }
 
-QImage render(const QString &file)
+// Vector art is rendered at its declared size times the ratio and carries that ratio, so that
+// it is drawn at its declared logical size with every device pixel of its own.
+QImage render(const QString &file, int ratio)
 {
     QImage image;
     if (file.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
@@ -44,11 +50,12 @@ QImage render(const QString &file)
         const QSize size = renderer.defaultSize();
         if (size.isEmpty())
             return {};
-        image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        image = QImage(size * ratio, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter painter(&image);
-        renderer.render(&painter);
+        renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size * ratio)));
         painter.end();
+        image.setDevicePixelRatio(ratio);
     } else {
         image = QImage(file);
         if (image.isNull())
@@ -60,7 +67,9 @@ QImage render(const QString &file)
         const auto *row = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
         opaque = std::all_of(row, row + argb.width(), [](QRgb p) { return qAlpha(p) == 255; });
     }
-    return opaque ? argb.convertToFormat(QImage::Format_RGB32) : argb;
+    QImage result = opaque ? argb.convertToFormat(QImage::Format_RGB32) : argb;
+    result.setDevicePixelRatio(image.devicePixelRatio());
+    return result;
 }
 
 } // namespace
@@ -100,17 +109,24 @@ QString Resources::FileOf(int id, SkinMode mode, const QStringList &suffixes)
     return {};
 }
 
+int Resources::PixelRatio()
+{
+    const qreal dpr = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    return std::max(1, static_cast<int>(std::ceil(dpr - 1e-6)));
+}
+
 QImage Resources::LoadBitmap(int id)
 {
     State &s = state();
-    const qint64 key = (static_cast<qint64>(s.mode) << 32) | static_cast<quint32>(id);
+    const int ratio = PixelRatio();
+    const QString key = QStringLiteral("%1/%2/%3").arg(static_cast<int>(s.mode)).arg(ratio).arg(id);
     const auto it = s.cache.constFind(key);
     if (it != s.cache.constEnd())
         return *it;
     QString file = FileOf(id, s.mode);
     if (file.isEmpty() && s.mode == SkinMode::Tablet)
         file = FileOf(id, SkinMode::Normal);
-    const QImage image = file.isEmpty() ? QImage() : render(file);
+    const QImage image = file.isEmpty() ? QImage() : render(file, ratio);
     if (!image.isNull())
         s.cache.insert(key, image);
     return image;
@@ -128,7 +144,7 @@ QCursor Resources::LoadCursor(int id, QPoint hotSpot)
     if (image.isNull())
         return QCursor(Qt::ArrowCursor);
     if (hotSpot.x() < 0 || hotSpot.y() < 0)
-        hotSpot = QPoint(image.width() / 2, image.height() / 2);
+        hotSpot = QPoint(LogicalSize(image).width() / 2, LogicalSize(image).height() / 2);
     return QCursor(QPixmap::fromImage(image), hotSpot.x(), hotSpot.y());
 }
 

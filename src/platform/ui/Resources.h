@@ -30,7 +30,11 @@ public:
 
     // The bitmap of an id for the current mode: Format_ARGB32 (straight alpha) when the art has
     // transparent pixels, Format_RGB32 when it is fully opaque; null when the id has no art.
+    // Vector art is rendered at PixelRatio() times its declared size and carries that ratio
+    // (its logical size is the declared one). Cached per mode, ratio and id.
     static QImage LoadBitmap(int id);
+    // The application's device pixel ratio rounded up to a whole number (1 without a GUI).
+    static int PixelRatio();
     static QIcon LoadIcon(int id);
     // A cursor from the art; the hot spot defaults to the image's centre.
     static QCursor LoadCursor(int id, QPoint hotSpot = QPoint(-1, -1));

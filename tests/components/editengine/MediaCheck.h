@@ -62,6 +62,7 @@ struct Frame
 {
     std::int64_t time = 0;
     std::uint64_t hash = 0;
+    bool key = false; // an intra picture a cut may start at
 };
 
 // What a file holds, by decoding it with FFmpeg.

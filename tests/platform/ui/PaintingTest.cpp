@@ -198,3 +198,32 @@ TEST(Fonts, LogFontTermsBecomeQtFonts)
     EXPECT_LE(QFontMetrics(cell).height(), 20);
     EXPECT_GT(cell.pixelSize(), 10);
 }
+
+// Images rendered for a denser screen carry their ratio: cuts and blits take logical pixels.
+TEST(Painting, CutsAndBlitsOfHighDensityImagesUseLogicalPixels)
+{
+    QImage strip(16, 4, QImage::Format_ARGB32); // 8 x 2 logical at ratio 2
+    for (int x = 0; x < 16; ++x)
+        for (int y = 0; y < 4; ++y)
+            strip.setPixel(x, y, qRgba(x, y, 0, 255));
+    strip.setDevicePixelRatio(2);
+    EXPECT_EQ(PixelRatio(strip), 2);
+    EXPECT_EQ(LogicalSize(strip), QSize(8, 2));
+    const auto frames = CutStrip(strip, 4);
+    ASSERT_EQ(frames.size(), 4u);
+    EXPECT_EQ(frames[1].size(), QSize(4, 4));
+    EXPECT_EQ(frames[1].devicePixelRatio(), 2.0);
+    EXPECT_EQ(qRed(frames[1].pixel(0, 0)), 4);
+    const QImage columns = CutBitmapColumns(strip, 3, 2);
+    EXPECT_EQ(columns.size(), QSize(4, 4));
+    EXPECT_EQ(qRed(columns.pixel(0, 0)), 6);
+
+    QImage dest(8, 8, QImage::Format_ARGB32_Premultiplied);
+    dest.fill(Qt::transparent);
+    dest.setDevicePixelRatio(2);
+    AlphaBlend(dest, QPoint(1, 1), Premultiply(strip), QRect(2, 0, 2, 2));
+    EXPECT_EQ(qAlpha(dest.pixel(1, 1)), 0);
+    EXPECT_EQ(qRed(dest.pixel(2, 2)), 4); // logical (1,1) is device (2,2); source x 2 is device 4
+    EXPECT_EQ(qRed(dest.pixel(5, 3)), 7);
+    EXPECT_EQ(dest.devicePixelRatio(), 2.0);
+}

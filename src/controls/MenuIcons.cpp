@@ -1,0 +1,107 @@
+#include "controls/MenuIcons.h"
+
+#include "controls/CSkinStatic.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/Painting.h"
+#include "platform/ui/Resources.h"
+
+#include <QPixmap>
+
+#include <unordered_map>
+
+namespace controls {
+
+namespace {
+
+// Command -> cell. Main menu commands, the label and edit menus' commands, and the timeline
+// menu's commands (which share cells with the main menu's equivalents).
+const std::unordered_map<UINT, int> &cells()
+{
+    static const std::unordered_map<UINT, int> table = [] {
+        std::unordered_map<UINT, int> t;
+        // Cells 0-58, left to right; 0 marks a cell without a command.
+        static constexpr UINT kMain[] = {
+            33234, 33018, 32797, 33122, 32772, 57666, 32845, 32846, 0,     0,     0,     0,     32919, 32920, 33011,
+            0,     0,     0,     33082, 33081, 0,     0,     0,     0,     33073, 0,     33086, 57602, 32799, 32844,
+            32841, 33207, 57643, 57644, 32794, 32795, 0,     32800, 33045, 33047, 32948, 33046, 32955, 32954, 1019,
+            1020,  32969, 32968, 57665, 33166, 33182, 0,     0,     0,     0,     33237, 33235, 0,     0};
+        for (int cell = 0; cell < static_cast<int>(std::size(kMain)); ++cell)
+            if (kMain[cell] != 0)
+                t.emplace(kMain[cell], cell);
+        t[ID_COPY_TO_CLIPBOARD] = 8;
+        t[32816] = 9; // paste
+        t[ID_OPEN_IN_PROGRAM] = 11;
+        t[ID_BROWSE_FILE] = 12;
+        t[32920] = 13;
+        // The timeline's context menu.
+        for (const auto &[command, cell] : std::initializer_list<std::pair<UINT, int>>{
+                 {32907, 31}, {33085, 26}, {33048, 0}, {33239, 56}, {32783, 1}, {33012, 2}, {33010, 14},
+                 {33241, 55}, {32784, 28}, {33168, 49}, {32790, 59}, {33084, 29}, {33260, 60}, {33265, 60}})
+            t[command] = cell;
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+int MenuIconCell(UINT command)
+{
+    const auto it = cells().find(command);
+    return it == cells().end() ? -1 : it->second;
+}
+
+QIcon MenuIconOfCell(int cell)
+{
+    if (cell < 0)
+        return {};
+    const QImage strip = platform::ui::Resources::LoadBitmap(IDB_MENU_ICONS);
+    const std::vector<QImage> all = platform::ui::CutStripByWidth(strip, kMenuIconCellWidth);
+    if (cell >= static_cast<int>(all.size()))
+        return {};
+    const QImage icon = platform::ui::CutBitmapColumns(all[static_cast<std::size_t>(cell)], 0, kMenuIconSize);
+    QImage keyed = platform::ui::ApplyColorKey(icon, RGB(255, 0, 255));
+    keyed.setDevicePixelRatio(icon.devicePixelRatio());
+    return QIcon(QPixmap::fromImage(keyed));
+}
+
+QIcon MenuIconFor(UINT command)
+{
+    return MenuIconOfCell(MenuIconCell(command));
+}
+
+void ApplyMenuIcons(platform::ui::Menu &menu)
+{
+    for (int pos = 0; pos < menu.GetMenuItemCount(); ++pos) {
+        if (platform::ui::Menu *popup = menu.GetSubMenu(pos)) {
+            ApplyMenuIcons(*popup);
+            continue;
+        }
+        const UINT id = menu.GetMenuItemID(pos);
+        if (MenuIconCell(id) >= 0)
+            menu.SetMenuItemIcon(static_cast<UINT>(pos), MF_BYPOSITION, MenuIconFor(id));
+    }
+}
+
+void RegisterControlMenus()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    platform::ui::MenuResources::Register(IDR_LABEL_MENU, [] {
+        using platform::ui::Menu;
+        auto menu = std::make_shared<Menu>();
+        auto copyOnly = std::make_shared<Menu>();
+        copyOnly->AppendMenu(MF_STRING, ID_COPY_TO_CLIPBOARD, QStringLiteral("Copy To Clipboard"));
+        auto file = std::make_shared<Menu>();
+        file->AppendMenu(MF_STRING, ID_COPY_TO_CLIPBOARD, QStringLiteral("Copy To Clipboard"));
+        file->AppendMenu(MF_STRING, ID_OPEN_IN_PROGRAM, QStringLiteral("Open In Clipwright"));
+        file->AppendMenu(MF_STRING, ID_BROWSE_FILE, QStringLiteral("Browse File"));
+        menu->AppendPopup(QStringLiteral("Label"), copyOnly);
+        menu->AppendPopup(QStringLiteral("File"), file);
+        return menu;
+    });
+}
+
+} // namespace controls

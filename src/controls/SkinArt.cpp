@@ -1,0 +1,16 @@
+#include "controls/SkinArt.h"
+
+#include "core/Globals.h"
+#include "platform/ui/Resources.h"
+
+namespace controls {
+
+QImage LoadSkinBitmap(int id, const char *who)
+{
+    QImage image = platform::ui::Resources::LoadBitmap(id);
+    if (image.isNull())
+        g_Logger.Write(QStringLiteral("%1::SetBitmap: no art for bitmap %2").arg(QLatin1String(who)).arg(id));
+    return image;
+}
+
+} // namespace controls

@@ -1,0 +1,468 @@
+// Contact sheets for review by eye (no pixel asserts): every art file cut as the controls cut it,
+// and every control of this library in each of its states, at the screen's pixel ratio. Written
+// to review/ under the build folder.
+#include "controls/CPreferenceTree.h"
+#include "controls/CSkinButton.h"
+#include "controls/CSkinCheckButton.h"
+#include "controls/CSkinProgress.h"
+#include "controls/CSkinPushButton.h"
+#include "controls/CSkinStatic.h"
+#include "controls/CSkinStaticBitmap.h"
+#include "controls/CSkinThinButton.h"
+#include "controls/MenuIcons.h"
+
+#include "ControlsTestSupport.h"
+#include "platform/ui/InputTranslator.h"
+#include "core/InterfaceLanguage.h"
+#include "platform/ui/Look.h"
+#include "platform/ui/Painting.h"
+
+#include <QDirIterator>
+#include <QPainter>
+
+#include <functional>
+
+using namespace controls;
+using namespace controls::test;
+using platform::ui::LogicalSize;
+using platform::ui::Resources;
+
+namespace {
+
+const QColor kBody(0x31, 0x31, 0x31);
+const QColor kBand(0x46, 0x46, 0x46);
+const QColor kLabel(0xE6, 0xE6, 0xE6);
+
+QString reviewPath(const QString &name)
+{
+    const QString dir = clipwright::test::TestEnv::binDir() + QStringLiteral("/../review");
+    QDir().mkpath(dir);
+    return QDir(dir).absoluteFilePath(QStringLiteral("%1@%2x.png").arg(name).arg(Resources::PixelRatio()));
+}
+
+// A sheet that grows downwards: rows of labelled pieces, each drawn on body and on band colour.
+class Sheet
+{
+public:
+    explicit Sheet(int width) : m_width(width) {}
+
+    struct Piece
+    {
+        QString label;
+        std::function<void(QPainter &, QPoint)> draw;
+        QSize size;
+    };
+
+    void title(const QString &text) { m_rows.push_back({text, {}}); }
+    void row(std::vector<Piece> pieces) { m_rows.push_back({QString(), std::move(pieces)}); }
+
+    QImage render() const
+    {
+        const int ratio = Resources::PixelRatio();
+        QImage image(QSize(m_width, height()) * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(kBody);
+        QPainter p(&image);
+        p.fillRect(QRect(m_width / 2, 0, m_width / 2, height()), kBand);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(10);
+        p.setFont(font);
+        int y = 6;
+        for (const auto &[text, pieces] : m_rows) {
+            if (!text.isEmpty()) {
+                p.setPen(kLabel);
+                p.drawText(QPoint(6, y + 11), text);
+                p.drawText(QPoint(m_width / 2 + 6, y + 11), text);
+                y += 16;
+                continue;
+            }
+            int x = 6, rowHeight = 0;
+            for (const Piece &piece : pieces) {
+                if (x + pieceWidth(piece) > m_width / 2 - 6 && x > 6) {
+                    x = 6;
+                    y += rowHeight + 18;
+                    rowHeight = 0;
+                }
+                for (const int shift : {0, m_width / 2}) {
+                    piece.draw(p, QPoint(x + shift, y));
+                    p.setPen(kLabel);
+                    p.drawText(QPoint(x + shift, y + piece.size.height() + 12), piece.label);
+                }
+                x += pieceWidth(piece) + 10;
+                rowHeight = std::max(rowHeight, piece.size.height());
+            }
+            y += rowHeight + 22;
+        }
+        return image;
+    }
+
+private:
+    static int pieceWidth(const Piece &piece)
+    {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(10);
+        return std::max(piece.size.width(), QFontMetrics(font).horizontalAdvance(piece.label));
+    }
+
+    int height() const
+    {
+        // Enough for every row: measured by a dry layout.
+        int y = 6;
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(10);
+        for (const auto &[text, pieces] : m_rows) {
+            if (!text.isEmpty()) {
+                y += 16;
+                continue;
+            }
+            int x = 6, rowHeight = 0;
+            for (const Piece &piece : pieces) {
+                if (x + pieceWidth(piece) > m_width / 2 - 6 && x > 6) {
+                    x = 6;
+                    y += rowHeight + 18;
+                    rowHeight = 0;
+                }
+                x += pieceWidth(piece) + 10;
+                rowHeight = std::max(rowHeight, piece.size.height());
+            }
+            y += rowHeight + 22;
+        }
+        return y + 6;
+    }
+
+    int m_width;
+    std::vector<std::pair<QString, std::vector<Piece>>> m_rows;
+};
+
+Sheet::Piece imagePiece(const QString &label, const QImage &image, QSize shownAs = QSize())
+{
+    const QSize size = shownAs.isValid() ? shownAs : LogicalSize(image);
+    return {label, [image, size](QPainter &p, QPoint at) { p.drawImage(QRect(at, size), image); }, size};
+}
+
+// How the controls cut each art id.
+void addArt(Sheet &sheet, int id, const QImage &art)
+{
+    static const char *kStates[] = {"normal", "pressed", "hover", "disabled"};
+    const QSize size = LogicalSize(art);
+    sheet.title(QStringLiteral("%1  (%2 x %3)").arg(id).arg(size.width()).arg(size.height()));
+    std::vector<Sheet::Piece> pieces;
+    const auto columns = [&](std::initializer_list<int> widths, std::initializer_list<const char *> names) {
+        int x = 0;
+        auto name = names.begin();
+        for (const int w : widths) {
+            const QImage part = platform::ui::CutBitmapColumns(art, x, w);
+            pieces.push_back(imagePiece(QString::fromLatin1(*name++), part, QSize(std::max(w, 1) * (w < 4 ? 8 : 1), size.height())));
+            x += w;
+        }
+    };
+    switch (id) {
+    case 393:
+    case 401: {
+        const auto cells = platform::ui::CutGrid(art, 4, 2);
+        for (int i = 0; i < 8; ++i)
+            pieces.push_back(imagePiece(QStringLiteral("%1%2").arg(i < 4 ? QString() : QStringLiteral("on "))
+                                            .arg(QLatin1String(kStates[i % 4])),
+                                        cells[static_cast<std::size_t>(i)]));
+        break;
+    }
+    case 179:
+        columns({2, 3, 3, 2}, {"left", "empty", "filled", "right"});
+        pieces.push_back(imagePiece(QStringLiteral("whole x8"), art, size * 8));
+        break;
+    case 471:
+    case 472:
+    case 219:
+        columns({1, 78, 30}, {"left", "middle", "right"});
+        break;
+    case 440:
+        columns({34, 1, 34}, {"left", "mid", "right"});
+        break;
+    case 627:
+        columns({1, 1, 1}, {"l", "m", "r"});
+        break;
+    case 555: {
+        static const char *kParts[] = {"up", "down", "thumb", "track", "left", "right", "thumb", "track", "corner"};
+        static const char *kRows[] = {"normal", "hover", "pressed"};
+        const auto cells = platform::ui::CutGrid(art, 9, 3);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 9; ++c)
+                pieces.push_back(imagePiece(QStringLiteral("%1 %2").arg(QLatin1String(kParts[c])).arg(QLatin1String(kRows[r]).left(1)),
+                                            cells[static_cast<std::size_t>(r * 9 + c)], QSize(32, 32)));
+        break;
+    }
+    case IDB_MENU_ICONS: {
+        const auto cells = platform::ui::CutStripByWidth(art, kMenuIconCellWidth);
+        for (int i = 0; i < static_cast<int>(cells.size()); ++i)
+            pieces.push_back(imagePiece(QString::number(i), platform::ui::CutBitmapColumns(cells[static_cast<std::size_t>(i)], 0, 20)));
+        break;
+    }
+    case 104:
+    case 270:
+        pieces.push_back(imagePiece(QStringLiteral("whole"), art));
+        break;
+    default: {
+        const auto frames = platform::ui::CutStrip(art, 4);
+        for (int i = 0; i < 4; ++i)
+            pieces.push_back(imagePiece(QLatin1String(kStates[i]), frames[static_cast<std::size_t>(i)]));
+        break;
+    }
+    }
+    sheet.row(std::move(pieces));
+}
+
+// A control's picture as its parent shows it.
+Sheet::Piece controlPiece(const QString &label, QWidget &widget)
+{
+    const QPixmap shot = widget.grab();
+    return {label, [shot](QPainter &p, QPoint at) { p.drawPixmap(at, shot); }, widget.size()};
+}
+
+} // namespace
+
+TEST(ContactSheet, SkinArtAsCut)
+{
+    for (const auto mode : {platform::ui::SkinMode::Normal, platform::ui::SkinMode::Tablet}) {
+        SkinRoot skin(programSkin());
+        Resources::SetMode(mode);
+        const QString set = mode == platform::ui::SkinMode::Normal ? QStringLiteral("normal") : QStringLiteral("tablet");
+        Sheet sheet(1400);
+        QDirIterator it(programSkin() + QLatin1Char('/') + set, {QStringLiteral("*.svg")}, QDir::Files);
+        QList<int> ids;
+        while (it.hasNext())
+            ids << QFileInfo(it.next()).baseName().toInt();
+        std::sort(ids.begin(), ids.end());
+        for (const int id : ids)
+            addArt(sheet, id, Resources::LoadBitmap(id));
+        const QString path = reviewPath(QStringLiteral("skin-") + set);
+        EXPECT_TRUE(sheet.render().save(path)) << path.toStdString();
+    }
+}
+
+TEST(ContactSheet, ControlsInEveryState)
+{
+    SkinRoot skin(programSkin());
+    QWidget host;
+    host.resize(800, 600);
+    QPalette palette = host.palette();
+    palette.setColor(QPalette::Window, kBody);
+    host.setPalette(palette);
+    Sheet sheet(1400);
+    const auto upper = [](const char *key, const char *text) {
+        return GetLocalizedString(QLatin1String(key), QLatin1String(text)).toUpper();
+    };
+
+    struct ButtonRow
+    {
+        int id;
+        QString caption;
+        bool alpha;
+        int marginLeft;
+    };
+    const ButtonRow buttons[] = {
+        {580, upper("spl_ok", "OK"), true, -1},
+        {579, upper("spl_cancel", "Cancel"), true, -1},
+        {392, upper("spl_hide", "Hide"), false, -1},
+        {498, GetLocalizedString(QStringLiteral("spl_status_fewer_details"), QStringLiteral("Fewer details")), false, 43},
+        {499, GetLocalizedString(QStringLiteral("spl_status_more_details"), QStringLiteral("More details")), false, 43},
+        {473, QString(), false, -1},
+        {476, QStringLiteral("MB"), false, -1},
+        {584, QStringLiteral("MB"), false, -1},
+        {507, QString(), false, -1},
+    };
+    static const char *kLooks[] = {"normal", "hover", "pressed", "disabled"};
+    for (const ButtonRow &b : buttons) {
+        sheet.title(QStringLiteral("CSkinButton %1 %2").arg(b.id).arg(b.caption));
+        std::vector<Sheet::Piece> pieces;
+        for (int look = 0; look < 4; ++look) {
+            CSkinButton button(&host);
+            button.Create(b.caption, QRect(0, 0, 10, 30), 1);
+            ASSERT_TRUE(button.SetBitmap(b.id, b.alpha));
+            LOGFONTW font = platform::ui::MakeLogFont(QStringLiteral("Verdana"), -11, FW_NORMAL);
+            button.SetFont(&font);
+            button.SetTextColor(RGB(242, 242, 242));
+            button.SetHoverTextColor(RGB(242, 242, 242));
+            button.SetPressedTextColor(RGB(242, 242, 242));
+            button.SetDisabledTextColor(RGB(128, 128, 128));
+            button.SetTextMargins(b.marginLeft, -1, -1, -1);
+            if (b.marginLeft > 0)
+                button.SetTextAlign(TA_LEFT);
+            if (look == 1)
+                button.SetHover(true);
+            if (look == 2)
+                button.SendMessage(BM_SETSTATE, 1);
+            if (look == 3)
+                button.Enable(false);
+            pieces.push_back(controlPiece(QLatin1String(kLooks[look]), button));
+        }
+        sheet.row(std::move(pieces));
+    }
+
+    sheet.title(QStringLiteral("CSkinPushButton: camera tabs 457, 458, 621 (normal, latched)"));
+    {
+        std::vector<Sheet::Piece> pieces;
+        for (const int id : {457, 458, 621}) {
+            for (const bool latched : {false, true}) {
+                CSkinPushButton tab(&host);
+                tab.Create(QString(), QRect(0, 0, 10, 10), 1);
+                ASSERT_TRUE(tab.SetBitmap(id, false));
+                tab.SetPressed(latched);
+                pieces.push_back(controlPiece(QStringLiteral("%1 %2").arg(id).arg(latched ? QStringLiteral("latched") : QStringLiteral("normal")), tab));
+            }
+        }
+        sheet.row(std::move(pieces));
+    }
+
+    for (const bool radio : {false, true}) {
+        sheet.title(radio ? QStringLiteral("CSkinRadioButton 393") : QStringLiteral("CSkinCheckButton 401"));
+        std::vector<Sheet::Piece> pieces;
+        for (const UINT check : {BST_UNCHECKED, BST_CHECKED}) {
+            for (int look = 0; look < 4; ++look) {
+                std::unique_ptr<SkinTwoStateButton> button;
+                if (radio)
+                    button = std::make_unique<CSkinRadioButton>(&host);
+                else
+                    button = std::make_unique<CSkinCheckButton>(&host);
+                button->Create(radio ? QStringLiteral("Keep the source") : QStringLiteral("Don't show anymore"),
+                               QRect(0, 0, 150, 20), 1);
+                ASSERT_TRUE(button->SetBitmap(radio ? 393 : 401, false));
+                button->SetBkColor(RGB(49, 49, 49));
+                button->SetTextColor(RGB(230, 230, 230));
+                button->SetHoverTextColor(RGB(242, 242, 242));
+                button->SetPressedTextColor(RGB(242, 242, 242));
+                LOGFONTW font = platform::ui::MakeLogFont(QStringLiteral("Arial"), -12);
+                button->SetFont(&font);
+                button->SendMessage(BM_SETCHECK, check);
+                if (look >= 1)
+                    move(button.get(), QPoint(5, 5));
+                if (look == 2)
+                    button->SendMessage(WM_LBUTTONDOWN, 0, MAKEPOINTLPARAM(5, 5));
+                if (look == 3)
+                    button->EnableWindow(false);
+                pieces.push_back(controlPiece(QStringLiteral("%1 %2").arg(check ? QStringLiteral("on") : QStringLiteral("off")).arg(QLatin1String(kLooks[look])),
+                                              *button));
+                platform::ui::ReleaseCapture();
+            }
+        }
+        sheet.row(std::move(pieces));
+    }
+
+    sheet.title(QStringLiteral("CSkinStatic: left, cut path, centred, right, lines with a tab, wrapped"));
+    {
+        std::vector<Sheet::Piece> pieces;
+        struct LabelRow
+        {
+            const char *name;
+            QString text;
+            int mode; // 0 left, 1 centre, 2 right, 3 wrap
+            QSize size;
+        };
+        const LabelRow labels[] = {
+            {"left", QStringLiteral("Input file"), 0, {160, 16}},
+            {"cut from the front", QStringLiteral("/home/user/Videos/Holiday 2026/beach-sunset-final.mp4"), 0, {160, 16}},
+            {"centred", QStringLiteral("Saving 3 of 7 fragments"), 1, {160, 16}},
+            {"right", QStringLiteral("00:01:23.456"), 2, {160, 16}},
+            {"lines, tab", QStringLiteral("Size:\t1.2 GB\r\nDuration:\t01:23:45"), 0, {160, 32}},
+            {"wrapped", QStringLiteral("The file is being indexed; cutting waits until it is done."), 3, {160, 48}},
+        };
+        for (const LabelRow &l : labels) {
+            CSkinStatic label(&host);
+            label.Create(l.text, QRect(QPoint(0, 0), l.size), 1);
+            label.SetTextColor(RGB(230, 230, 230));
+            label.SetCenter(l.mode == 1);
+            label.SetRightAlign(l.mode == 2);
+            label.SetWrap(l.mode == 3);
+            label.SetFontHeight(15);
+            pieces.push_back(controlPiece(QLatin1String(l.name), label));
+        }
+        sheet.row(std::move(pieces));
+    }
+
+    sheet.title(QStringLiteral("CSkinProgress 179 at 0, 1, 50, 100 % (200 wide) and 3 wide"));
+    {
+        std::vector<Sheet::Piece> pieces;
+        for (const int pos : {0, 1, 50, 100}) {
+            CSkinProgress bar(&host);
+            bar.Create(QRect(0, 0, 200, 5), 1);
+            ASSERT_TRUE(bar.SetBitmap(179));
+            bar.SetPos(pos);
+            pieces.push_back(controlPiece(QStringLiteral("%1 %").arg(pos), bar));
+        }
+        CSkinProgress narrow(&host);
+        narrow.Create(QRect(0, 0, 3, 5), 1);
+        ASSERT_TRUE(narrow.SetBitmap(179));
+        narrow.SetPos(100);
+        pieces.push_back(controlPiece(QStringLiteral("3 wide"), narrow));
+        sheet.row(std::move(pieces));
+    }
+
+    sheet.title(QStringLiteral("CPreferenceTree with 392 buttons, the second page selected"));
+    {
+        CPreferenceTree tree(&host);
+        tree.Create(QRect(0, 0, 114, 102), 1);
+        tree.SetBkColor(RGB(49, 49, 49));
+        PreferencePageRecord records[] = {{392, nullptr, QStringLiteral("General")},
+                                          {392, nullptr, QStringLiteral("Hotkeys")},
+                                          {392, nullptr, QStringLiteral("Output")}};
+        for (auto &r : records)
+            tree.AddItem(&r);
+        tree.SetCurSel(1);
+        sheet.row({controlPiece(QStringLiteral("tree"), tree)});
+    }
+
+    sheet.title(QStringLiteral("CSkinStaticBitmap (a 96 x 54 picture in 120 x 60)"));
+    {
+        QImage picture(96, 54, QImage::Format_RGB32);
+        QPainter p(&picture);
+        QLinearGradient gradient(0, 0, 96, 54);
+        gradient.setColorAt(0, QColor(0x26, 0x4d, 0x73));
+        gradient.setColorAt(1, QColor(0xfb, 0xa4, 0x32));
+        p.fillRect(picture.rect(), gradient);
+        p.end();
+        CSkinStaticBitmap still(&host);
+        still.resize(120, 60);
+        still.SetBitmap(&picture);
+        sheet.row({controlPiece(QStringLiteral("thumbnail"), still)});
+    }
+
+    // No art of the program's set is a thin strip yet (the main view brings its own): a test strip
+    // of four 24 x 6 frames whose end columns are the track.
+    sheet.title(QStringLiteral("CSkinThinButton (test strip): horizontal, vertical; normal, hover, pressed, disabled"));
+    {
+        const QString root = clipwright::test::TestEnv::makeTempDir(QStringLiteral("thinart"));
+        QByteArray svg = "<svg xmlns='http://www.w3.org/2000/svg' width='96' height='6'>";
+        const char *fills[] = {"#808080", "#fba432", "#a6a6a6", "#464646"};
+        for (int i = 0; i < 4; ++i)
+            svg += QStringLiteral("<rect x='%1' width='24' height='6' fill='#1a1a1a'/>"
+                                  "<rect x='%2' y='0' width='22' height='6' rx='3' fill='%3'/>")
+                       .arg(i * 24)
+                       .arg(i * 24 + 1)
+                       .arg(QLatin1String(fills[i]))
+                       .toUtf8();
+        svg += "</svg>";
+        writeFile(root + QStringLiteral("/normal/9001.svg"), svg);
+        Resources::SetRoot(root);
+        std::vector<Sheet::Piece> pieces;
+        for (const bool horizontal : {true, false}) {
+            for (int look = 0; look < 4; ++look) {
+                CSkinThinButton thin(&host);
+                thin.Create(horizontal ? QRect(0, 0, 120, 6) : QRect(0, 0, 6, 60), 1);
+                EXPECT_TRUE(thin.SetBitmap(9001, horizontal));
+                const QPoint onThumb = thin.ThumbRect().center();
+                if (look == 1)
+                    move(&thin, onThumb);
+                if (look == 2)
+                    thin.SendMessage(WM_LBUTTONDOWN, 0, MAKEPOINTLPARAM(onThumb.x(), onThumb.y()));
+                if (look == 3)
+                    thin.EnableWindow(false);
+                pieces.push_back(controlPiece(QLatin1String(kLooks[look]), thin));
+                platform::ui::ReleaseCapture();
+            }
+        }
+        sheet.row(std::move(pieces));
+        Resources::SetRoot(programSkin());
+    }
+
+    const QString path = reviewPath(QStringLiteral("controls-a"));
+    EXPECT_TRUE(sheet.render().save(path)) << path.toStdString();
+}
