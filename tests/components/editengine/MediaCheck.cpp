@@ -362,8 +362,10 @@ JobRun runJob(const KVN_TimeLines &root)
     EXPECT_TRUE(recorder->waitForStops(root.timelineCount()));
     EXPECT_EQ(run.engine->SetCallback(nullptr), S_OK);
     for (const Recorder::Event &e : recorder->events())
-        if (e.kind == 'E')
+        if (e.kind == 'E') {
             run.errorText = e.text;
+            run.errorCode = e.code;
+        }
     run.sequence = recorder->sequence();
     return run;
 }

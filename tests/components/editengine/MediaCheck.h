@@ -109,6 +109,7 @@ struct JobRun
 {
     QString sequence;
     QString errorText;
+    std::int32_t errorCode = 0; // the last error's code
     platform::ComPtr<CEditEngineControl> engine;
 };
 JobRun runJob(const KVN_TimeLines &root);
