@@ -351,6 +351,7 @@ TEST(EditEngineJobs, SplitsStartPartsAtCleanPointsAndKeepEveryPictureAndSoundOnc
     };
     const Case cases[] = {
         {"split_h264_aac_gop2s.mkv", 3}, // key frames every 2 s: parts of 4, 4 and 2 s
+        {"split_h264_aac.mp4", 4},       // every 0.2 s: at 0, 3, 6 and 9 s
         {"split_mpeg2_open.vob", 3},     // open groups every 0.6 s, clean ones every 2 s
         {"split_mpeg2_open.ts", 3},
         {"split_h264_open.ts", 3}, // some key frames open groups, some don't
