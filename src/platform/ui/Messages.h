@@ -97,6 +97,23 @@ constexpr UINT EM_SETREADONLY = 0x00CF;
 // Scroll-bar messages.
 constexpr UINT SBM_SETSCROLLINFO = 0x00E9;
 constexpr UINT SBM_GETSCROLLINFO = 0x00EA;
+// Scroll state as SBM_SETSCROLLINFO and SBM_GETSCROLLINFO carry it (lParam points at it).
+struct SCROLLINFO
+{
+    UINT cbSize = sizeof(SCROLLINFO);
+    UINT fMask = 0;
+    int nMin = 0;
+    int nMax = 0;
+    UINT nPage = 0;
+    int nPos = 0;
+    int nTrackPos = 0;
+};
+constexpr UINT SIF_RANGE = 0x1;
+constexpr UINT SIF_PAGE = 0x2;
+constexpr UINT SIF_POS = 0x4;
+constexpr UINT SIF_DISABLENOSCROLL = 0x8;
+constexpr UINT SIF_TRACKPOS = 0x10;
+constexpr UINT SIF_ALL = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS;
 // List-box messages and answers.
 constexpr UINT LB_ADDSTRING = 0x0180;
 constexpr UINT LB_RESETCONTENT = 0x0184;
@@ -150,6 +167,10 @@ constexpr std::uint16_t LBN_DBLCLK = 2;
 
 // Scroll and track-bar codes (low word of WM_HSCROLL/WM_VSCROLL wParam; the high word carries the
 // position for the thumb codes).
+constexpr std::uint16_t SB_LINEUP = 0;
+constexpr std::uint16_t SB_LINEDOWN = 1;
+constexpr std::uint16_t SB_PAGEUP = 2;
+constexpr std::uint16_t SB_PAGEDOWN = 3;
 constexpr std::uint16_t SB_LINELEFT = 0;
 constexpr std::uint16_t SB_LINERIGHT = 1;
 constexpr std::uint16_t SB_PAGELEFT = 2;
