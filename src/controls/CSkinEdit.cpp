@@ -53,8 +53,10 @@ std::int64_t JoinTime(const TimeParts &p)
 CSkinEdit::CSkinEdit(QWidget *parent) : QLineEdit(parent)
 {
     setAcceptDrops(false);
+    // The light blue text on the dark field colour: on a light background it could not be read.
     QPalette p = palette();
     p.setColor(QPalette::Text, QColor(163, 190, 232));
+    p.setColor(QPalette::Base, QColor(26, 26, 26));
     setPalette(p);
     RegisterControlMenus();
     m_menu = platform::ui::MenuResources::LoadMenu(IDR_TIME_EDIT_MENU);

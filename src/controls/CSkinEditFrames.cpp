@@ -121,7 +121,7 @@ void CSkinEditFrames::applyColors()
     QPalette p = palette();
     const COLORREF text = m_readOnly ? m_readOnlyTextColor : m_textColor;
     p.setColor(QPalette::Text, platform::ui::ColorFromRef(text));
-    p.setColor(QPalette::Disabled, QPalette::Text, platform::ui::ColorFromRef(text));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(128, 128, 128)); // a disabled field reads as such
     if (m_bkSet) {
         const QColor bk = platform::ui::ColorFromRef(m_readOnly ? m_readOnlyBkColor : m_bkColor);
         p.setColor(QPalette::Base, bk);

@@ -31,6 +31,7 @@ bool CSkinProjectTab::Create(const QRect &rect, int id)
     return true;
 }
 
+// Callers pass the caption already in capitals, so that what is measured is what is drawn.
 QString CSkinProjectTab::ShortenCaption(const CSkinClosableTab &tab, const QString &text) const
 {
     const QRect close = tab.GetCloseButtonRect();
@@ -57,7 +58,10 @@ int CSkinProjectTab::AddTab(int bitmapId, int closeBitmapId, const QString &text
     }
     const int id = m_nextId;
     tab->Create(QString(), place, id, false);
-    tab->SetWindowText(ShortenCaption(*tab, text).toUpper());
+    // The caption centres in its area, left of the close button, so that its end is never hidden.
+    if (tab->CloseButton())
+        tab->SetTextMargins(-1, -1, tab->FrameWidth() - tab->GetCloseButtonRect().left(), -1);
+    tab->SetWindowText(ShortenCaption(*tab, text.toUpper()));
     tab->SetTooltipText(text);
     tab->show();
     tab->SetTextColor(RGB(0xF2, 0xF2, 0xF2));
@@ -75,7 +79,7 @@ int CSkinProjectTab::SetTabText(int index, const QString &text)
     if (!tab)
         return index >= GetTabCount() ? GetTabCount() : 0;
     tab->SetTooltipText(text);
-    tab->SetWindowText(ShortenCaption(*tab, text).toUpper());
+    tab->SetWindowText(ShortenCaption(*tab, text.toUpper()));
     tab->update();
     return 0;
 }

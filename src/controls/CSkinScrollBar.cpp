@@ -141,7 +141,7 @@ QImage CSkinScrollBar::cell(int column, int row) const
     return i < m_cells.size() ? m_cells[i] : QImage();
 }
 
-CSkinScrollBar::Geometry CSkinScrollBar::geometry() const
+CSkinScrollBar::Geometry CSkinScrollBar::partGeometry() const
 {
     Geometry g;
     g.d = vertical() ? height() : width();
@@ -153,13 +153,13 @@ CSkinScrollBar::Geometry CSkinScrollBar::geometry() const
 
 QRect CSkinScrollBar::GetPartRect(int code) const
 {
-    const auto [start, end] = geometry().part(code);
+    const auto [start, end] = partGeometry().part(code);
     return vertical() ? QRect(0, start, m_w, end - start) : QRect(start, 0, end - start, m_w);
 }
 
 int CSkinScrollBar::HitTest(QPoint point) const
 {
-    return geometry().hitTest(along(point));
+    return partGeometry().hitTest(along(point));
 }
 
 int CSkinScrollBar::lastPosition() const
@@ -274,7 +274,7 @@ LRESULT CSkinScrollBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_MOUSEMOVE:
         if (m_dragging) {
-            const Geometry g = geometry();
+            const Geometry g = partGeometry();
             const int room = g.track() - g.thumbLength();
             const std::int64_t span = static_cast<std::int64_t>(m_si.nMax) - m_si.nMin - m_si.nPage + 1;
             const int offset = along(point) - along(m_dragStart);
@@ -289,7 +289,7 @@ LRESULT CSkinScrollBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
                 update();
             }
         } else if (m_pressed != kNone) {
-            const auto [start, end] = geometry().part(m_pressed);
+            const auto [start, end] = partGeometry().part(m_pressed);
             const int at = along(point);
             m_pressedLeft = at < start || at >= end || !rect().contains(point);
             update();

@@ -45,7 +45,7 @@ public:
         std::pair<int, int> part(int code) const;
         int hitTest(int along) const;
     };
-    Geometry geometry() const;
+    Geometry partGeometry() const;
     QRect GetPartRect(int code) const;
     int HitTest(QPoint point) const;
     int HotPart() const { return m_hot; }
