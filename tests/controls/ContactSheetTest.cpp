@@ -11,6 +11,10 @@
 #include "controls/CSkinThinButton.h"
 #include "controls/MenuIcons.h"
 #include "controls/CSimpleSlider.h"
+#include "controls/CNewFrameExWnd.h"
+#include "controls/CSkinASButton.h"
+#include "platform/ui/Menu.h"
+#include <QMenu>
 #include "controls/CSkinComboButton.h"
 #include "controls/CSkinEdit.h"
 #include "controls/CSkinEditBG.h"
@@ -723,6 +727,75 @@ TEST(ContactSheet, ControlsPartBInEveryState)
         media.SetRange(1000);
         media.SetPos(250);
         pieces.push_back(controlPiece(QStringLiteral("media library"), media));
+        sheet.row(std::move(pieces));
+    }
+
+    sheet.title(QStringLiteral("Split options (580 faces): duration selected, parts hovered, size selected with GB; presets open"));
+    {
+        const LOGFONTW captionFont = platform::ui::MakeLogFont(QStringLiteral("Arial"), -13, FW_BOLD);
+        const auto style = [&](CSkinASButtonBase &option, const QString &caption, int id) {
+            ASSERT_TRUE(option.SetBitmap(580));
+            option.SetFont(&captionFont);
+            option.SetTextAlign(TA_LEFT);
+            option.SetTextColor(RGB(242, 242, 242));
+            option.SetHoverTextColor(RGB(242, 242, 242));
+            option.SetPressedTextColor(RGB(242, 242, 242));
+            option.SetDisabledTextColor(RGB(128, 128, 128));
+            option.SetTextMargins(12, 12);
+            option.Create(caption, QRect(0, 0, 10, 10), id);
+        };
+        CSkinASButtonDuration duration(&host);
+        style(duration, QStringLiteral("BY DURATION"), 1);
+        duration.SetSelected(CSkinASButtonBase::kSelected);
+        duration.SetDuration(5 * 600'000'000LL);
+        CSkinASButtonParts parts(&host);
+        style(parts, QStringLiteral("INTO PARTS"), 2);
+        parts.SetParts(4);
+        parts.SetSelected(CSkinASButtonBase::kNormal);
+        move(&parts, QPoint(10, 10));
+        CSkinASButtonSize size(&host);
+        style(size, QStringLiteral("BY SIZE"), 3);
+        size.SetUnit(kUnitGB);
+        size.SetSelected(CSkinASButtonBase::kSelected);
+        size.Field().InnerEdit().setText(QStringLiteral("4.7"));
+        duration.Field().OpenPresets();
+        sheet.row({controlPiece(QStringLiteral("duration"), duration), controlPiece(QStringLiteral("parts, hover"), parts)});
+        sheet.row({controlPiece(QStringLiteral("size"), size),
+                   controlPiece(QStringLiteral("duration presets"), *duration.Field().PopupList())});
+        duration.Field().PopupList()->Hide();
+    }
+
+    sheet.title(QStringLiteral("CNewMenuBarEx: Edit hot; File open (bar and popup); tablet height 44"));
+    {
+        std::vector<Sheet::Piece> pieces;
+        for (int look = 0; look < 3; ++look) {
+            CNewFrameExWnd frame;
+            auto menu = std::make_shared<platform::ui::Menu>();
+            for (const char *title : {"&File", "&Edit", "&View", "&Navigation", "&Control", "&Tools", "&Help"}) {
+                auto popup = std::make_shared<platform::ui::Menu>();
+                popup->AppendMenu(MF_STRING, 40001, QStringLiteral("Open Media File...\tCtrl+O"));
+                popup->AppendMenu(MF_STRING | MF_GRAYED, 40002, QStringLiteral("Save Selected Fragment As..."));
+                menu->AppendPopup(QLatin1String(title), popup);
+            }
+            frame.SetBarMenu(menu);
+            frame.resize(560, look == 2 ? 60 : 45);
+            QPalette fp = frame.palette();
+            fp.setColor(QPalette::Window, kBody);
+            frame.setPalette(fp);
+            frame.show();
+            if (look == 2)
+                frame.GetMenuBar()->SetBarHeight(44);
+            QCoreApplication::processEvents();
+            if (look == 0)
+                frame.GetMenuBar()->SetHotItem(1);
+            if (look == 1)
+                frame.GetMenuBar()->OpenItem(0);
+            pieces.push_back(controlPiece(QLatin1String(look == 0 ? "hot" : look == 1 ? "open" : "44 high"), *frame.menuBar()));
+            if (look == 1 && frame.GetMenuBar()->OpenPopup()) {
+                pieces.push_back(controlPiece(QStringLiteral("File popup"), *frame.GetMenuBar()->OpenPopup()));
+                frame.GetMenuBar()->OpenPopup()->hide();
+            }
+        }
         sheet.row(std::move(pieces));
     }
 
