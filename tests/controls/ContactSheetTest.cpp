@@ -730,11 +730,31 @@ TEST(ContactSheet, ControlsPartBInEveryState)
         sheet.row(std::move(pieces));
     }
 
-    sheet.title(QStringLiteral("Split options (580 faces): duration selected, parts hovered, size selected with GB; presets open"));
+    // The split dialog brings the options' strips; a test strip of four 360 x 34 faces stands in.
+    sheet.title(QStringLiteral("Split options (test faces): duration selected, parts hovered, size selected with GB; presets open"));
     {
+        const QString optionRoot = clipwright::test::TestEnv::makeTempDir(QStringLiteral("optionart"));
+        QDir().mkpath(optionRoot + QStringLiteral("/normal"));
+        QDirIterator art(programSkin() + QStringLiteral("/normal"), {QStringLiteral("*.svg")}, QDir::Files);
+        while (art.hasNext()) {
+            const QString file = art.next();
+            QFile::copy(file, optionRoot + QStringLiteral("/normal/") + QFileInfo(file).fileName());
+        }
+        QByteArray svg = "<svg xmlns='http://www.w3.org/2000/svg' width='1440' height='34'>";
+        const char *faces[][2] = {{"#808080", "#464646"}, {"#d9861c", "#3c3c3c"}, {"#a6a6a6", "#535353"}, {"#464646", "#313131"}};
+        for (int i = 0; i < 4; ++i)
+            svg += QStringLiteral("<rect x='%1' width='360' height='34' rx='3' fill='%2'/><rect x='%3' y='1' width='358' height='32' rx='2' fill='%4'/>")
+                       .arg(i * 360)
+                       .arg(QLatin1String(faces[i][0]))
+                       .arg(i * 360 + 1)
+                       .arg(QLatin1String(faces[i][1]))
+                       .toUtf8();
+        svg += "</svg>";
+        writeFile(optionRoot + QStringLiteral("/normal/9003.svg"), svg);
+        Resources::SetRoot(optionRoot);
         const LOGFONTW captionFont = platform::ui::MakeLogFont(QStringLiteral("Arial"), -13, FW_BOLD);
         const auto style = [&](CSkinASButtonBase &option, const QString &caption, int id) {
-            ASSERT_TRUE(option.SetBitmap(580));
+            ASSERT_TRUE(option.SetBitmap(9003));
             option.SetFont(&captionFont);
             option.SetTextAlign(TA_LEFT);
             option.SetTextColor(RGB(242, 242, 242));
@@ -763,6 +783,7 @@ TEST(ContactSheet, ControlsPartBInEveryState)
         sheet.row({controlPiece(QStringLiteral("size"), size),
                    controlPiece(QStringLiteral("duration presets"), *duration.Field().PopupList())});
         duration.Field().PopupList()->Hide();
+        Resources::SetRoot(programSkin());
     }
 
     sheet.title(QStringLiteral("CNewMenuBarEx: Edit hot; File open (bar and popup); tablet height 44"));
