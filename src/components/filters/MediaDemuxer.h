@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+struct AVCodecParameters;
+
 namespace mediaindex {
 struct MediaIndexFile;
 }
@@ -84,6 +86,10 @@ public:
     // Times of the key frames the container indexes for a stream, as the index holds them (decode
     // times where the container stores those).
     std::vector<platform::RefTime> keyFrameTimes(int stream) const;
+
+    // The decoder set-up of an offered stream (codec, picture size, extra data), copied into
+    // parameters the caller allocated; false for a stream out of range or a failed copy.
+    bool copyCodecParameters(int stream, AVCodecParameters *parameters) const;
 
 private:
     struct Impl;

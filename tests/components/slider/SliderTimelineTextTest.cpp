@@ -1,0 +1,222 @@
+#include "components/slider/SliderModel.h"
+
+#include "timeline/CTimelinesXml.h"
+#include "timeline/CXmlTextBuffer.h"
+#include "timeline/TimelineCodes.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using slider::SliderModel;
+
+namespace {
+
+constexpr std::int64_t kSecond = 10'000'000;
+
+struct ClipRow
+{
+    const char *src;
+    std::int64_t start;
+    std::int64_t stop;
+    std::uint32_t flags;
+
+    friend bool operator==(const ClipRow &a, const ClipRow &b)
+    {
+        return QString::fromLatin1(a.src) == QString::fromLatin1(b.src) && a.start == b.start && a.stop == b.stop &&
+               a.flags == b.flags;
+    }
+    friend std::ostream &operator<<(std::ostream &os, const ClipRow &c)
+    {
+        return os << c.src << " [" << c.start << ", " << c.stop << ") " << c.flags;
+    }
+};
+
+struct MarkerRow
+{
+    std::int64_t time;
+    std::uint32_t flags;
+    std::int32_t position = 0;
+};
+
+// A two-file timeline: a.mp4 from 1 s to 5 s, then b.mp4 from 0 to 6 s (10 s in all).
+QString twoFileText(const std::vector<MarkerRow> &markers, std::int64_t cursor)
+{
+    KVN_TimeLines root;
+    root.SetCount(1);
+    KVN_TimeLine &timeline = root.timelines[0];
+    timeline.SetGroupCount(1);
+    timeline.groups[0].output = QStringLiteral("/out/result.mp4");
+    timeline.groups[0].SetTrackCount(1);
+    KVN_TimeLineTrack &track = timeline.groups[0].tracks[0];
+    track.video = 1;
+    track.audio = 2;
+    track.SetClipCount(2);
+    track.clips[0].src = QStringLiteral("/media/a.mp4");
+    track.clips[0].index = QStringLiteral("/media/a.mlmix");
+    track.clips[0].start = kSecond;
+    track.clips[0].stop = 5 * kSecond;
+    track.clips[1].src = QStringLiteral("/media/b.mp4");
+    track.clips[1].start = 0;
+    track.clips[1].stop = 6 * kSecond;
+    timeline.view = std::make_unique<KVN_TimeLineView>();
+    for (const MarkerRow &m : markers)
+        timeline.view->markers.push_back({m.time, m.flags, m.position});
+    timeline.view->sliderTime = cursor;
+    CTimelinesXml writer;
+    CXmlTextBuffer buffer;
+    EXPECT_EQ(writer.Save(QString(), root, &buffer, false), S_OK);
+    return buffer.GetText();
+}
+
+std::vector<ClipRow> clipsOf(const KVN_TimeLine &timeline)
+{
+    std::vector<ClipRow> rows;
+    static std::vector<QByteArray> keep; // the rows point into these texts
+    for (const KVN_TimeLineClip &c : timeline.groups.at(0).tracks.at(0).clips) {
+        keep.push_back(c.src.toLatin1());
+        rows.push_back({keep.back().constData(), c.start, c.stop, c.flags});
+    }
+    return rows;
+}
+
+std::vector<std::pair<std::int64_t, std::uint32_t>> markersOf(const KVN_TimeLineView &view)
+{
+    std::vector<std::pair<std::int64_t, std::uint32_t>> rows;
+    for (const KVN_TimeLineMarker &m : view.markers)
+        rows.emplace_back(m.time, m.flags);
+    return rows;
+}
+
+KVN_TimeLine parse(const QString &text)
+{
+    CTimelinesXml reader;
+    EXPECT_EQ(reader.LoadString(text), S_OK);
+    KVN_TimeLine timeline;
+    EXPECT_EQ(reader.ReadTimeline(timeline), S_OK);
+    return timeline;
+}
+
+using Markers = std::vector<std::pair<std::int64_t, std::uint32_t>>;
+
+} // namespace
+
+TEST(SliderTimelineText, MarkerListsRoundTrip)
+{
+    SliderModel model;
+    model.SetLength(10 * kSecond);
+    KVN_TimeLineView in;
+    // View bits are dropped, the "position" end marker lands on the length, times past it go.
+    in.markers = {{0, 0x2 | 0x20, 0}, {4 * kSecond, 0x1, 0}, {0, 0x2, timeline::Position::End}, {12 * kSecond, 0x2, 0}};
+    ASSERT_EQ(model.SetMarkerList(in), S_OK);
+    KVN_TimeLineView out;
+    out.markers.resize(1); // the caller's allocation is not trusted
+    ASSERT_EQ(model.GetMarkerList(out), S_OK);
+    EXPECT_EQ(markersOf(out), (Markers{{0, 0x2}, {4 * kSecond, 0x1}, {10 * kSecond, 0x2}}));
+
+    KVN_TimeLineView again;
+    ASSERT_EQ(model.SetMarkerList(out), S_OK);
+    ASSERT_EQ(model.GetMarkerList(again), S_OK);
+    EXPECT_EQ(markersOf(again), markersOf(out));
+}
+
+TEST(SliderTimelineText, LoadedTimelineFillsRecordsWithKeptIntervalsPerFile)
+{
+    SliderModel model;
+    const QString text =
+        twoFileText({{0, 0x2}, {3 * kSecond, 0}, {6 * kSecond, 0x2 | 0x1}, {10 * kSecond, 0}}, 7 * kSecond);
+    ASSERT_EQ(model.LoadTimelineXml(text, false), S_OK);
+    EXPECT_EQ(model.GetLength(), 10 * kSecond);
+    EXPECT_EQ(model.GetPosition(), 7 * kSecond);
+    EXPECT_EQ(model.GetClipStartTime(0), 0);
+    EXPECT_EQ(model.GetClipStartTime(1), 4 * kSecond);
+
+    // Sizes come from the control, whatever the record held.
+    KVN_TimeLine filled;
+    filled.SetGroupCount(1);
+    filled.groups[0].SetTrackCount(1);
+    filled.groups[0].tracks[0].SetClipCount(5);
+    filled.view = std::make_unique<KVN_TimeLineView>();
+    filled.view->SetMarkerCount(1);
+    ASSERT_EQ(model.FillTimeline(filled), S_OK);
+    EXPECT_EQ(clipsOf(filled), (std::vector<ClipRow>{{"/media/a.mp4", kSecond, 4 * kSecond, 0},
+                                                     {"/media/b.mp4", 2 * kSecond, 6 * kSecond, 0x1000}}));
+    EXPECT_EQ(filled.groups[0].tracks[0].clips[0].index, QStringLiteral("/media/a.mlmix"));
+    EXPECT_EQ(filled.groups[0].tracks[0].audio, 2);
+    EXPECT_EQ(markersOf(*filled.view), (Markers{{0, 0x2}, {3 * kSecond, 0}, {6 * kSecond, 0x3}, {10 * kSecond, 0}}));
+    EXPECT_EQ(filled.view->sliderTime, 7 * kSecond);
+
+    // The playback timeline: the same kept pieces, one clip per file piece.
+    const QString playback = model.GetPlaybackTimelineXml();
+    ASSERT_FALSE(playback.isEmpty());
+    EXPECT_EQ(clipsOf(parse(playback)), clipsOf(filled));
+
+    // A kept interval over the files' boundary is cut there.
+    model.KeepInterval(1);
+    KVN_TimeLine all;
+    ASSERT_EQ(model.FillTimeline(all), S_OK);
+    EXPECT_EQ(clipsOf(all), (std::vector<ClipRow>{{"/media/a.mp4", kSecond, 4 * kSecond, 0},
+                                                  {"/media/a.mp4", 4 * kSecond, 5 * kSecond, 0},
+                                                  {"/media/b.mp4", 0, 2 * kSecond, 0},
+                                                  {"/media/b.mp4", 2 * kSecond, 6 * kSecond, 0x1000}}));
+    EXPECT_EQ(clipsOf(parse(model.GetPlaybackTimelineXml())), clipsOf(all));
+}
+
+TEST(SliderTimelineText, FullTimelineTextLoadsBackTheSame)
+{
+    SliderModel first;
+    ASSERT_EQ(first.LoadTimelineXml(twoFileText({}, 0), false), S_OK);
+    ASSERT_EQ(first.AddMarkerAt(2 * kSecond), 2 * kSecond);
+    ASSERT_EQ(first.AddMarkerAt(7 * kSecond), 7 * kSecond);
+    first.CutInterval(1);
+    ASSERT_EQ(first.SetIntervalAudioSilence(2, true), S_OK);
+    first.SetPosition(5 * kSecond);
+    const QString text = first.GetTimelineXml();
+    EXPECT_EQ(parse(text).groups.at(0).output, QStringLiteral("/out/result.mp4"));
+
+    SliderModel second;
+    ASSERT_EQ(second.LoadTimelineXml(text, false), S_OK);
+    KVN_TimeLine a;
+    KVN_TimeLine b;
+    ASSERT_EQ(first.FillTimeline(a), S_OK);
+    ASSERT_EQ(second.FillTimeline(b), S_OK);
+    EXPECT_EQ(clipsOf(a), clipsOf(b));
+    EXPECT_EQ(markersOf(*a.view), markersOf(*b.view));
+    EXPECT_EQ(b.view->sliderTime, 5 * kSecond);
+    EXPECT_EQ(second.GetTimelineXml(), text);
+}
+
+TEST(SliderTimelineText, MalformedTextChangesNothingAndKeptMarkersAreClamped)
+{
+    SliderModel model;
+    ASSERT_EQ(model.LoadTimelineXml(twoFileText({{0, 2}, {3 * kSecond, 0}, {8 * kSecond, 2}, {10 * kSecond, 0}}, 0), false),
+              S_OK);
+    KVN_TimeLineView before;
+    ASSERT_EQ(model.GetMarkerList(before), S_OK);
+    for (const char *bad : {"", "<timelines><timeline>", "not xml at all", "<other/>"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(model.LoadTimelineXml(QString::fromLatin1(bad), false), E_FAIL);
+        KVN_TimeLineView after;
+        ASSERT_EQ(model.GetMarkerList(after), S_OK);
+        EXPECT_EQ(markersOf(after), markersOf(before));
+        EXPECT_EQ(model.GetLength(), 10 * kSecond);
+    }
+
+    // A shorter timeline with the markers kept: those past its end go, the end edge moves in.
+    KVN_TimeLines root;
+    root.SetCount(1);
+    root.timelines[0].SetGroupCount(1);
+    root.timelines[0].groups[0].SetTrackCount(1);
+    root.timelines[0].groups[0].tracks[0].SetClipCount(1);
+    KVN_TimeLineClip &clip = root.timelines[0].groups[0].tracks[0].clips[0];
+    clip.src = QStringLiteral("/media/a.mp4");
+    clip.start = 0;
+    clip.stop = 5 * kSecond;
+    CTimelinesXml writer;
+    CXmlTextBuffer buffer;
+    ASSERT_EQ(writer.Save(QString(), root, &buffer, false), S_OK);
+    ASSERT_EQ(model.LoadTimelineXml(buffer.GetText(), true), S_OK);
+    KVN_TimeLineView kept;
+    ASSERT_EQ(model.GetMarkerList(kept), S_OK);
+    EXPECT_EQ(markersOf(kept), (Markers{{0, 2}, {3 * kSecond, 0}, {5 * kSecond, 2}}));
+}

@@ -1,0 +1,381 @@
+#include "ReferenceFrames.h"
+
+#include "components/editengine/IndexTask.h"
+#include "components/editengine/MediaIndex.h"
+#include "components/thumbnails/ThumbNailCalls.h"
+#include "components/thumbnails/ThumbNailModule.h"
+#include "timeline/CTimelinesXml.h"
+
+#include "../../common/TestEnv.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <thread>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+using clipwright::test::TestEnv;
+
+namespace {
+
+constexpr std::int64_t kSecond = 10'000'000;
+constexpr std::int64_t kFrame = kSecond / 25;
+
+struct Shot
+{
+    bool ok = false;
+    BITMAPINFOHEADER header;
+    std::vector<std::uint8_t> bytes;
+};
+
+// One instance per test, released at the end.
+class Instance
+{
+public:
+    Instance() : m_handle(thumbnails::createNewInstance()) {}
+    ~Instance() { EXPECT_EQ(thumbnails::releaseInstance(m_handle), S_OK); }
+    TNHandle handle() const { return m_handle; }
+
+    void open(const QString &path, int type, const QString &index = QString())
+    {
+        ASSERT_EQ(thumbnails::setFileName(m_handle, path.toUtf8().constData(), type), S_OK);
+        ASSERT_EQ(thumbnails::setIndexFileName(m_handle, index.toUtf8().constData()), S_OK);
+    }
+
+    Shot shoot(std::int64_t time)
+    {
+        Shot shot;
+        std::uint32_t size = 0;
+        std::uint8_t *buffer = thumbnails::screenShot(m_handle, time, &shot.header, &size);
+        if (!buffer)
+            return shot;
+        shot.ok = true;
+        shot.bytes.assign(buffer, buffer + size);
+        EXPECT_EQ(thumbnails::freeImageBuffer(m_handle, buffer), S_OK);
+        return shot;
+    }
+
+private:
+    TNHandle m_handle;
+};
+
+QString makeIndex(const QString &media)
+{
+    mediaindex::MediaIndexFile index;
+    QString errorText;
+    EXPECT_EQ(editengine::scanMediaIndex(media, index, {}, {}, errorText), S_OK);
+    const QString path = TestEnv::makeTempDir(QStringLiteral("index")) + QStringLiteral("/media.mlmix");
+    EXPECT_EQ(mediaindex::write(path, index, errorText), S_OK);
+    return path;
+}
+
+const std::vector<ReferencePicture> &referenceOf(const QString &path)
+{
+    static std::map<QString, std::vector<ReferencePicture>> cache;
+    auto it = cache.find(path);
+    if (it == cache.end())
+        it = cache.emplace(path, decodeAllPictures(path)).first;
+    return it->second;
+}
+
+void expectPicture(const Shot &shot, const ReferencePicture &expected)
+{
+    ASSERT_TRUE(shot.ok);
+    EXPECT_EQ(shot.header.biSize, 40u);
+    EXPECT_EQ(shot.header.biWidth, expected.width);
+    EXPECT_EQ(shot.header.biHeight, expected.height);
+    EXPECT_EQ(shot.header.biPlanes, 1);
+    EXPECT_EQ(shot.header.biBitCount, 32);
+    ASSERT_EQ(shot.bytes.size(), expected.bgra.size());
+    for (std::size_t i = 3; i < shot.bytes.size(); i += 4)
+        ASSERT_EQ(shot.bytes[i], 255) << "alpha at byte " << i;
+    EXPECT_GE(psnr(shot.bytes, expected.bgra), 40.0) << "picture at " << expected.time;
+}
+
+} // namespace
+
+// Shots of every container at the times that matter, against the picture a plain front-to-back
+// decode shows then. One instance per file answers the times in an order that seeks back and forth.
+TEST(ThumbNailScreenShot, ShowsThePictureOfTheTimeInEveryContainer)
+{
+    struct Case
+    {
+        const char *file;
+        int type;
+        bool index;
+    };
+    const Case cases[] = {
+        {"mp4_h264_aac.mp4", 12, false},  {"mkv_h264_aac.mkv", 11, false},    {"ts_h264_aac.ts", 5, false},
+        {"mpeg2_ps.vob", 4, false},       {"mpeg2_ps.vob", 4, true},          {"avi_mpeg4_mp3.avi", 1, false},
+        {"wmv_wmv2_wmav2.wmv", 2, false}, {"flv_h264_aac.flv", 14, false},    {"webm_vp8_vorbis.webm", 11, false},
+        {"mp4_h264_aac.mp4", 0, false},   {"avi_mpeg4_bframes.avi", 1, false},
+    };
+    // Start, the middle of a group, a key frame (every 12th picture), past the end, before the
+    // start, and a later picture of the same group, decoded on.
+    const std::int64_t times[] = {0, 17 * kFrame + kFrame / 2, 24 * kFrame, 60 * kSecond, -kSecond,
+                                  14 * kFrame + kFrame / 3, 16 * kFrame};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        SCOPED_TRACE(c.index ? "with index" : "without index");
+        const QString path = TestEnv::fixture(QString::fromLatin1(c.file));
+        const std::vector<ReferencePicture> &reference = referenceOf(path);
+        ASSERT_GT(reference.size(), 24u);
+        Instance instance;
+        instance.open(path, c.type, c.index ? makeIndex(path) : QString());
+        ASSERT_EQ(thumbnails::restoreScreenShootGraph(instance.handle()), S_OK);
+        for (const std::int64_t time : times) {
+            SCOPED_TRACE(time);
+            expectPicture(instance.shoot(time), pictureAt(reference, time));
+        }
+    }
+}
+
+TEST(ThumbNailScreenShot, ProjectMapsTimesOntoItsClipsEndToEnd)
+{
+    const QString front = TestEnv::fixture(QStringLiteral("rec_CAM1_0001.mp4"));
+    const QString rear = TestEnv::fixture(QStringLiteral("rec_CAM2_0001.mp4"));
+    KVN_TimeLines root;
+    root.SetCount(1);
+    KVN_TimeLine &timeline = root.timelines[0];
+    timeline.SetGroupCount(1);
+    timeline.groups[0].SetTrackCount(1);
+    KVN_TimeLineTrack &track = timeline.groups[0].tracks[0];
+    track.SetClipCount(2);
+    track.clips[0].src = front;
+    track.clips[0].start = 0;
+    track.clips[0].stop = kSecond;
+    track.clips[1].src = rear;
+    track.clips[1].start = kSecond / 2;
+    track.clips[1].stop = 3 * kSecond / 2;
+    const QString project = TestEnv::makeTempDir(QStringLiteral("project")) + QStringLiteral("/two.cwp");
+    CTimelinesXml writer;
+    ASSERT_EQ(writer.Save(project, root, nullptr, true), S_OK);
+    struct Row
+    {
+        std::int64_t time;
+        const QString *file;
+        std::int64_t source;
+    };
+    const Row rows[] = {
+        {0, &front, 0},
+        {10 * kFrame + 1, &front, 10 * kFrame + 1},
+        {kSecond + 5 * kFrame, &rear, kSecond / 2 + 5 * kFrame},
+        {kSecond - 1, &front, kSecond - 1},
+        {kSecond, &rear, kSecond / 2},
+        {10 * kSecond, &rear, 3 * kSecond / 2 - 1},
+    };
+    Instance instance;
+    instance.open(project, 20);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.time);
+        expectPicture(instance.shoot(row.time), pictureAt(referenceOf(*row.file), row.source));
+    }
+
+    // A clip whose file is gone finds no picture; the other clip still does.
+    track.clips[0].src = TestEnv::makeTempDir(QStringLiteral("gone")) + QStringLiteral("/missing.mp4");
+    ASSERT_EQ(writer.Save(project, root, nullptr, true), S_OK);
+    Instance broken;
+    broken.open(project, 20);
+    EXPECT_FALSE(broken.shoot(kFrame).ok);
+    expectPicture(broken.shoot(kSecond + kFrame), pictureAt(referenceOf(rear), kSecond / 2 + kFrame));
+}
+
+TEST(ThumbNailScreenShot, InternalResizeGivesExactSizeLetterboxedWhenAsked)
+{
+    const QString path = TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4")); // 160 x 120
+    Instance instance;
+    instance.open(path, 12);
+
+    auto isBlack = [](const Shot &shot, int x, int y) {
+        const std::size_t at = (static_cast<std::size_t>(y) * shot.header.biWidth + x) * 4;
+        return shot.bytes[at] < 20 && shot.bytes[at + 1] < 20 && shot.bytes[at + 2] < 20 && shot.bytes[at + 3] == 255;
+    };
+    // A square box keeps 4:3 as 100 x 75 with 12 black rows above and 13 below.
+    ASSERT_EQ(thumbnails::useInternalResize(instance.handle(), 1, 100, 100, 1), S_OK);
+    Shot kept = instance.shoot(0);
+    ASSERT_TRUE(kept.ok);
+    EXPECT_EQ(kept.header.biWidth, 100);
+    EXPECT_EQ(kept.header.biHeight, 100);
+    ASSERT_EQ(kept.bytes.size(), 100u * 100 * 4);
+    for (int x = 0; x < 100; x += 9) {
+        EXPECT_TRUE(isBlack(kept, x, 0));
+        EXPECT_TRUE(isBlack(kept, x, 11));
+        EXPECT_TRUE(isBlack(kept, x, 99));
+        EXPECT_TRUE(isBlack(kept, x, 88));
+    }
+    EXPECT_FALSE(isBlack(kept, 5, 14)); // the picture's top left corner is coloured
+
+    // Without keeping the shape the picture fills the box.
+    ASSERT_EQ(thumbnails::useInternalResize(instance.handle(), 1, 110, 80, 0), S_OK);
+    Shot filled = instance.shoot(0);
+    ASSERT_TRUE(filled.ok);
+    EXPECT_EQ(filled.header.biWidth, 110);
+    EXPECT_EQ(filled.header.biHeight, 80);
+    EXPECT_FALSE(isBlack(filled, 5, 1));
+
+    // Off again: the display size.
+    ASSERT_EQ(thumbnails::useInternalResize(instance.handle(), 0, 0, 0, 0), S_OK);
+    EXPECT_EQ(instance.shoot(0).header.biWidth, 160);
+    EXPECT_EQ(thumbnails::useInternalResize(instance.handle(), 1, 0, 80, 1), E_INVALIDARG);
+}
+
+TEST(ThumbNailScreenShot, JpegModeGivesADecodableFileOfThePicture)
+{
+    const QString path = TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4"));
+    Instance instance;
+    instance.open(path, 12);
+    ASSERT_EQ(thumbnails::setMode(instance.handle(), kTNModeJpeg), S_OK);
+    EXPECT_EQ(thumbnails::setMode(instance.handle(), 7), E_INVALIDARG);
+    const Shot shot = instance.shoot(24 * kFrame);
+    ASSERT_TRUE(shot.ok);
+    ASSERT_GT(shot.bytes.size(), 4u);
+    EXPECT_EQ(shot.bytes[0], 0xFF);
+    EXPECT_EQ(shot.bytes[1], 0xD8);
+
+    const AVCodec *decoder = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
+    AVCodecContext *ctx = avcodec_alloc_context3(decoder);
+    ASSERT_EQ(avcodec_open2(ctx, decoder, nullptr), 0);
+    AVPacket *packet = av_packet_alloc();
+    ASSERT_EQ(av_new_packet(packet, static_cast<int>(shot.bytes.size())), 0);
+    std::memcpy(packet->data, shot.bytes.data(), shot.bytes.size());
+    AVFrame *frame = av_frame_alloc();
+    EXPECT_EQ(avcodec_send_packet(ctx, packet), 0);
+    EXPECT_EQ(avcodec_receive_frame(ctx, frame), 0);
+    EXPECT_EQ(frame->width, 160);
+    EXPECT_EQ(frame->height, 120);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&ctx);
+}
+
+TEST(ThumbNailScreenShot, BadInputFindsNoPictureAndNothingBreaks)
+{
+    const QString dir = TestEnv::makeTempDir(QStringLiteral("bad"));
+    const QString good = TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4"));
+    QFile source(good);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+    auto write = [&](const QString &name, const QByteArray &data) {
+        QFile f(dir + QLatin1Char('/') + name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+        return f.fileName();
+    };
+    QByteArray noise(40000, '\0');
+    std::uint32_t seed = 12345;
+    for (char &c : noise) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 16);
+    }
+    const QString files[] = {write(QStringLiteral("truncated.mp4"), bytes.left(3000)),
+                             write(QStringLiteral("random.mp4"), noise), dir + QStringLiteral("/missing.mp4"),
+                             write(QStringLiteral("empty.mp4"), QByteArray()),
+                             TestEnv::fixture(QStringLiteral("audio_pcm.wav"))};
+    for (const QString &file : files) {
+        SCOPED_TRACE(file.toStdString());
+        Instance instance;
+        instance.open(file, 12);
+        (void)thumbnails::restoreScreenShootGraph(instance.handle());
+        EXPECT_FALSE(instance.shoot(0).ok);
+        EXPECT_FALSE(instance.shoot(kSecond).ok);
+    }
+    // Not a project, and a malformed one.
+    for (const QString &file : {good, write(QStringLiteral("bad.cwp"), QByteArray("<timelines><timeline>"))}) {
+        Instance instance;
+        instance.open(file, 20);
+        EXPECT_FALSE(instance.shoot(0).ok);
+    }
+    // A damaged index is ignored; the media still gives its pictures.
+    Instance indexed;
+    indexed.open(good, 12, write(QStringLiteral("damaged.mlmix"), noise.left(500)));
+    expectPicture(indexed.shoot(24 * kFrame), pictureAt(referenceOf(good), 24 * kFrame));
+    // Video stream numbers that do not exist take the first.
+    for (const int stream : {-1, 5}) {
+        ASSERT_EQ(thumbnails::setActiveVStream(indexed.handle(), stream), S_OK);
+        expectPicture(indexed.shoot(kFrame), pictureAt(referenceOf(good), kFrame));
+    }
+}
+
+// Instances are independent: each on its own thread gives the same pictures as alone.
+TEST(ThumbNailScreenShot, InstancesShootInParallel)
+{
+    const QString files[] = {TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4")),
+                             TestEnv::fixture(QStringLiteral("mpeg2_ps.vob")),
+                             TestEnv::fixture(QStringLiteral("mkv_h264_aac.mkv"))};
+    const std::int64_t times[] = {5 * kFrame, 30 * kFrame, kFrame, 45 * kFrame};
+    std::vector<std::vector<Shot>> shots(std::size(files));
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < std::size(files); ++i) {
+        threads.emplace_back([&, i] {
+            Instance instance;
+            instance.open(files[i], 0);
+            for (const std::int64_t t : times)
+                shots[i].push_back(instance.shoot(t));
+        });
+    }
+    for (std::thread &t : threads)
+        t.join();
+    for (std::size_t i = 0; i < std::size(files); ++i) {
+        SCOPED_TRACE(files[i].toStdString());
+        ASSERT_EQ(shots[i].size(), std::size(times));
+        for (std::size_t k = 0; k < std::size(times); ++k)
+            expectPicture(shots[i][k], pictureAt(referenceOf(files[i]), times[k]));
+    }
+}
+
+TEST(ThumbNailCalls, HandlesAndBuffersAreChecked)
+{
+    EXPECT_EQ(thumbnails::setFileName(nullptr, "x", 0), E_INVALIDARG);
+    EXPECT_EQ(thumbnails::screenShot(nullptr, 0, nullptr, nullptr), nullptr);
+    TNHandle h = thumbnails::createNewInstance();
+    ASSERT_NE(h, nullptr);
+    std::uint8_t foreign[4] = {};
+    EXPECT_EQ(thumbnails::freeImageBuffer(h, foreign), E_INVALIDARG);
+    // Kept without effect.
+    EXPECT_EQ(thumbnails::setSilentPathVars(h, u"profile", 1, 2, 3, 4, 1), S_OK);
+    EXPECT_EQ(thumbnails::setOpenWithShareWriteMode(h, 0), S_OK);
+    // A buffer still held out is freed with its instance.
+    ASSERT_EQ(thumbnails::setFileName(h, TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4")).toUtf8().constData(), 12),
+              S_OK);
+    BITMAPINFOHEADER header;
+    EXPECT_NE(thumbnails::screenShot(h, 0, &header, nullptr), nullptr);
+    EXPECT_EQ(thumbnails::releaseInstance(h), S_OK);
+    EXPECT_EQ(thumbnails::releaseInstance(h), E_INVALIDARG);
+    EXPECT_EQ(thumbnails::setMode(h, 0), E_INVALIDARG);
+}
+
+TEST(ThumbNailModule, CallersTakeTheCallsByNameOrFailWithoutTheModule)
+{
+    const ThumbNailModule missing(TestEnv::makeTempDir(QStringLiteral("nomodule")) + QLatin1Char('/'));
+    EXPECT_FALSE(missing.IsLoaded());
+    EXPECT_EQ(missing.TNCreateNewInstance(), nullptr);
+    EXPECT_EQ(missing.TNSetFileName(nullptr, "x", 0), E_FAIL);
+    EXPECT_EQ(missing.TNRestoreScreenShootGraph(nullptr), E_FAIL);
+    EXPECT_EQ(missing.TNScreenShot(nullptr, 0, nullptr, nullptr), nullptr);
+
+    const ThumbNailModule module(TestEnv::binDir() + QLatin1Char('/'));
+    ASSERT_TRUE(module.IsLoaded());
+    TNHandle h = module.TNCreateNewInstance();
+    ASSERT_NE(h, nullptr);
+    const QByteArray path = TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4")).toUtf8();
+    EXPECT_EQ(module.TNSetFileName(h, path.constData(), 12), S_OK);
+    EXPECT_EQ(module.TNUseInternalResize(h, 1, 59, 43, 1), S_OK);
+    EXPECT_EQ(module.TNRestoreScreenShootGraph(h), S_OK);
+    BITMAPINFOHEADER header;
+    std::uint32_t size = 0;
+    std::uint8_t *buffer = module.TNScreenShot(h, kSecond, &header, &size);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(header.biWidth, 59);
+    EXPECT_EQ(header.biHeight, 43);
+    EXPECT_EQ(size, 59u * 43 * 4);
+    EXPECT_EQ(module.TNFreeImageBuffer(h, buffer), S_OK);
+    EXPECT_EQ(module.TNDestroyScreenShootGraph(h), S_OK);
+    EXPECT_EQ(module.TNReleaseInstance(h), S_OK);
+}
