@@ -124,8 +124,12 @@ void CMpegPlayerAdvBase<T>::ReleaseSourceFilters()
 template <class T>
 HRESULT CMpegPlayerAdvBase<T>::QueryInterfaces()
 {
-    // The graph base throws when a control interface is missing; that leaves Init.
-    const HRESULT hr = T::QueryInterfaces();
+    // The graph base throws when a control interface is missing; that leaves Init. What it may
+    // still answer is the graph's video window, which exists only with a video renderer: a graph
+    // that renders only sound is complete without one.
+    HRESULT hr = T::QueryInterfaces();
+    if (hr == E_NOINTERFACE)
+        hr = S_OK;
     m_pBasicAudio = nullptr;
     if (this->get())
         (void)this->get()->QueryInterface(IID_IBasicAudio, m_pBasicAudio.putVoid());
