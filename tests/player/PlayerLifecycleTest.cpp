@@ -116,6 +116,21 @@ TEST_F(PlayerLifecycleTest, TemporaryDestroyAndRestoreKeepPositionAndWindows)
     EXPECT_EQ(player->RestoreGraph(), S_FALSE); // not torn down: nothing
 }
 
+TEST_F(PlayerLifecycleTest, RestoreWhoseInitFailsClearsTheFlagAndShowsTheWindows)
+{
+    QWidget window;
+    window.show();
+    ASSERT_EQ(player->Init(), S_OK);
+    player->SetVideoWindow(&window, 0);
+    EXPECT_EQ(player->TemporaryDestroy(), S_FALSE);
+    ASSERT_FALSE(window.isVisible());
+    player->failBuild = true;
+    EXPECT_EQ(player->RestoreGraph(), E_FAIL);
+    EXPECT_FALSE(player->IsTemporarilyDestroyed());
+    EXPECT_EQ(player->IsInitialized(), 0);
+    EXPECT_TRUE(window.isVisible());
+}
+
 TEST_F(PlayerLifecycleTest, SetPositionRestoresATornDownGraph)
 {
     ASSERT_EQ(player->Init(), S_OK);

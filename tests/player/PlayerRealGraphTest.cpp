@@ -7,6 +7,8 @@
 #include "components/filters/FiltersModule.h"
 #include "components/filters/VideoRenderer.h"
 
+#include "platform/base/Variant.h"
+
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -55,6 +57,16 @@ public:
         }
         return S_OK;
     }
+    // The MP4 demultiplexer's answer to the frame-alignment option the player sets for H.264.
+    HRESULT setFrameAlignment(bool disable)
+    {
+        ComPtr<IModuleConfig> config;
+        if (!m_fMP4Dmx || FAILED(m_fMP4Dmx->QueryInterface(IID_IModuleConfig, config.putVoid())))
+            return E_NOINTERFACE;
+        const GUID option = GUID::fromString("{B7A37E68-4127-4C0E-AB81-ECD77DAD0677}");
+        const platform::Variant value(disable);
+        return config->SetValue(&option, &value);
+    }
 };
 
 class RealGraphTest : public ::testing::Test
@@ -100,6 +112,7 @@ TEST_F(RealGraphTest, VideoPausesOnItsFirstFrameTicksAndReportsTheEnd)
     ASSERT_EQ(player->Pause(false), S_OK);
     EXPECT_EQ(player->GetState(0), CDSPlayer::kStatePaused);
     EXPECT_NE(player->GetVideoWindow(), nullptr); // the renderer's window, found through the demultiplexer
+    EXPECT_EQ(static_cast<FixturePlayer *>(player.get())->setFrameAlignment(true), S_OK);
     REFERENCE_TIME start = -1;
     ASSERT_TRUE(eventually([&] { return shown(&start); }));
     EXPECT_EQ(start, 0);
