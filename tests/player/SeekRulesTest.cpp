@@ -56,6 +56,9 @@ TEST(SeekRulesTest, TimesMoveToTheStartOfTheirAviFrame)
         {1001, 30000, 333'666, 0, true},
         {1001, 30000, 667'000, 333'667, true},
         {1001, 30000, 36'000'000'000, 35'999'964'000, true}, // one hour: 107892 frames
+        // Two frames per second (scale below rate): frames of 5000000.
+        {1, 2, 7'000'000, 5'000'000, true},
+        {1, 2, 5'000'000, 5'000'000, false},
         // Half a frame per second: frames of 2 s; scale above rate no longer means "unchanged".
         {2, 1, 19'999'999, 0, true},
         {2, 1, 20'000'000, 20'000'000, false},
