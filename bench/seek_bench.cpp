@@ -12,6 +12,7 @@
 #include "timeline/CTimelinesXml.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -101,7 +102,7 @@ int main(int argc, char **argv)
     }
     filters::registerFilters();
     filters::AudioRenderer::useNullSinkAlways(true);
-    const QString media = QString::fromLocal8Bit(argv[1]);
+    const QString media = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
     QTemporaryDir folder;
     QString project;
     if (argc > 2 && QByteArray(argv[2]) == "project") {
