@@ -63,7 +63,9 @@ QRect SliderWidget::StripRect() const
 {
     if (!stripVisible())
         return QRect(0, kRulerHeight, width(), 0);
-    const int h = std::clamp(m_model.Source().thumbnailHeight, 16, 160);
+    // The strip gives way when the control is too short for every row.
+    const int fixed = kRulerHeight + 3 * kRowGap + kBandHeight + kFlagHeight + (waveVisible() ? kWaveHeight : 0);
+    const int h = std::clamp(std::min(m_model.Source().thumbnailHeight, height() - fixed), 0, 160);
     return QRect(0, kRulerHeight + kRowGap, width(), h);
 }
 
@@ -98,7 +100,7 @@ std::int32_t SliderWidget::GetControlHeight() const
 {
     int h = kRulerHeight + kRowGap + kBandHeight + kFlagHeight;
     if (stripVisible())
-        h += StripRect().height() + kRowGap;
+        h += std::clamp(m_model.Source().thumbnailHeight, 0, 160) + kRowGap;
     if (waveVisible())
         h += kWaveHeight + kRowGap;
     return h;

@@ -155,7 +155,13 @@ void SliderWidget::dragMarkerTo(int x)
     m_model.SelectMarker(marker, true);
     m_dragMarker = marker;
     update();
-    fire([marker](ISliderEvents &e) { e.OnMarkerDragging(marker); });
+    if (!fire([marker](ISliderEvents &e) { e.OnMarkerDragging(marker); }))
+        return;
+    // A handler may have moved, removed or renumbered markers: the drag goes on only while the
+    // marker is still where the drag put it.
+    m_dragMarker = m_model.FindMarker(time);
+    if (m_dragMarker < 0)
+        endDrag();
 }
 
 void SliderWidget::mouseMoveEvent(QMouseEvent *event)

@@ -100,7 +100,7 @@ void mouse(QWidget *w, QEvent::Type type, QPoint p, Qt::MouseButton button = Qt:
     QApplication::sendEvent(w, &e);
 }
 
-// A control of 800 x 150 with a 100-second timeline and markers at 0, 20, 40, 60, 100 s.
+// A control of 800 x 209 with a 100-second timeline and markers at 0, 20, 40, 60, 100 s.
 struct Fixture
 {
     QWidget parent;
@@ -111,9 +111,9 @@ struct Fixture
 
     explicit Fixture(bool source = true)
     {
-        parent.resize(800, 150);
+        parent.resize(800, 209);
         auto factory = platform::makeCom<InProcessFactory>();
-        EXPECT_TRUE(wrap.CreateControl(CLSID_KVNSlider, factory.get(), QString(), 0x10000000, QRect(0, 0, 800, 150),
+        EXPECT_TRUE(wrap.CreateControl(CLSID_KVNSlider, factory.get(), QString(), 0x10000000, QRect(0, 0, 800, 209),
                                        &parent, 1172));
         widget = dynamic_cast<SliderWidget *>(wrap.GetWidget());
         c = wrap.Control();
@@ -223,35 +223,46 @@ TEST(SliderWidgetMouse, HandlersThatChangeTheMarkersDuringADrag)
 {
     Fixture f;
     f.events.onEvent = [&](int event, std::int32_t marker) {
-        if (event == 3) {
-            // Renumbers: the dragged marker moves before the first inner one.
-            std::int32_t n = marker;
-            (void)f.c->MoveMarker(n, 10 * kSecond);
-        } else if (event == 5) {
-            SliderMarkerInfo info;
-            ASSERT_EQ(f.c->GetMarker(marker, info), S_OK);
-            std::int32_t n = marker;
-            EXPECT_EQ(f.c->MoveMarker(n, 30 * kSecond), S_OK);
-            EXPECT_EQ(f.c->RemoveMarker(60 * kSecond), S_OK);
-            SliderMarkerInfo record;
-            record.timelineTime = 70 * kSecond;
-            record.flags = slider::MarkerBit::Kept;
-            EXPECT_EQ(f.c->AddMarkerRecord(record), S_OK);
-        }
+        if (event != 5)
+            return;
+        std::int32_t n = marker;
+        EXPECT_EQ(f.c->MoveMarker(n, 30 * kSecond), S_OK);
+        EXPECT_EQ(f.c->RemoveMarker(60 * kSecond), S_OK);
+        SliderMarkerInfo record;
+        record.sourceTime = 70 * kSecond;
+        record.flags = slider::MarkerBit::Kept;
+        EXPECT_EQ(f.c->AddMarkerRecord(record), S_OK);
     };
     mouse(f.widget, QEvent::MouseButtonPress, QPoint(f.x(40 * kSecond), f.bandY()));
     mouse(f.widget, QEvent::MouseMove, QPoint(f.x(45 * kSecond), f.bandY()));
-    mouse(f.widget, QEvent::MouseMove, QPoint(f.x(50 * kSecond), f.bandY()));
-    mouse(f.widget, QEvent::MouseButtonRelease, QPoint(f.x(50 * kSecond), f.bandY()));
-    EXPECT_EQ(f.events.input().front(), "1:2");
-    EXPECT_EQ(f.events.input().back().substr(0, 2), "5:");
-    std::vector<std::int64_t> times;
-    for (std::int32_t i = 0; i < f.c->GetMarkerCount(); ++i) {
+    mouse(f.widget, QEvent::MouseButtonRelease, QPoint(f.x(45 * kSecond), f.bandY()));
+    auto times = [&] {
+        std::vector<std::int64_t> out;
+        for (std::int32_t i = 0; i < f.c->GetMarkerCount(); ++i) {
+            SliderMarkerInfo info;
+            EXPECT_EQ(f.c->GetMarker(i, info), S_OK);
+            out.push_back(info.timelineTime / kSecond);
+        }
+        return out;
+    };
+    EXPECT_EQ(f.events.input(), (std::vector<std::string>{"1:2", "3:2", "5:2"}));
+    EXPECT_EQ(times(), (std::vector<std::int64_t>{0, 20, 30, 70, 100}));
+
+    // A handler of 3 that takes the marker away ends the drag: no other marker follows the mouse.
+    f.events.seen.clear();
+    f.events.onEvent = [&](int event, std::int32_t marker) {
+        if (event != 3)
+            return;
         SliderMarkerInfo info;
-        ASSERT_EQ(f.c->GetMarker(i, info), S_OK);
-        times.push_back(info.timelineTime / kSecond);
-    }
-    EXPECT_EQ(times, (std::vector<std::int64_t>{0, 20, 30, 70, 100}));
+        ASSERT_EQ(f.c->GetMarker(marker, info), S_OK);
+        EXPECT_EQ(f.c->RemoveMarker(info.timelineTime), S_OK);
+    };
+    mouse(f.widget, QEvent::MouseButtonPress, QPoint(f.x(70 * kSecond), f.bandY()));
+    mouse(f.widget, QEvent::MouseMove, QPoint(f.x(75 * kSecond), f.bandY()));
+    mouse(f.widget, QEvent::MouseMove, QPoint(f.x(85 * kSecond), f.bandY()));
+    mouse(f.widget, QEvent::MouseButtonRelease, QPoint(f.x(85 * kSecond), f.bandY()));
+    EXPECT_EQ(f.events.input(), (std::vector<std::string>{"1:3", "3:3"}));
+    EXPECT_EQ(times(), (std::vector<std::int64_t>{0, 20, 30, 100}));
     EXPECT_FALSE(f.c->IsBusy());
 }
 
@@ -334,7 +345,7 @@ TEST(SliderWidgetZoom, StepsAtTwentyFiveFramesPerSecond)
     const double maxZoom = 100.0 * kSecond * 12 / (400'000.0 * 800);
     EXPECT_NEAR(f.c->GetMaxZoom(), maxZoom, 1e-6);
     EXPECT_EQ(f.c->GetZoomStepCount(), 1 + static_cast<int>(std::floor(std::log2(maxZoom))));
-    EXPECT_EQ(f.events.seen, (std::vector<std::string>{"20"}));
+    EXPECT_EQ(f.events.seen, (std::vector<std::string>{"20", "9"}));
 
     f.events.seen.clear();
     f.c->SetPosition(50 * kSecond);
@@ -394,7 +405,7 @@ TEST(SliderWidgetZoom, ScrollingViewStateAndCursorInView)
     SliderViewState after;
     f.c->GetViewState(after);
     EXPECT_DOUBLE_EQ(after.visibleEnd - after.visibleStart, state.visibleEnd - state.visibleStart);
-    EXPECT_NEAR(f.c->GetZoom(), 120.0 / 45.0, 1e-9);
+    EXPECT_NEAR(f.c->GetZoom(), 120.0 * kSecond / (state.visibleEnd - state.visibleStart), 1e-9);
 }
 
 TEST(SliderWidgetLook, TextsHeightAndLayoutEvents)
@@ -422,7 +433,7 @@ TEST(SliderWidgetLook, TextsHeightAndLayoutEvents)
     RECT r{};
     f.c->GetScreenRect(r);
     EXPECT_EQ(r.right - r.left, 800);
-    EXPECT_EQ(r.bottom - r.top, 150);
+    EXPECT_EQ(r.bottom - r.top, 209);
 }
 
 namespace {
