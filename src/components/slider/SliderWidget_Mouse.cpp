@@ -38,8 +38,8 @@ std::int32_t SliderWidget::markerAt(QPoint point) const
             continue;
         const double x = std::round(m_axis.toX(info.timelineTime));
         double d = std::abs(point.x() - x);
-        if (onFlags && point.x() >= x && point.x() <= x + 9)
-            d = 0;
+        if (onFlags && point.x() > x && point.x() <= x + 10)
+            d = std::min(d, 1.0); // on the head: a stem at the point still wins
         if (d <= kGrip && d < bestDistance) {
             best = i;
             bestDistance = d;

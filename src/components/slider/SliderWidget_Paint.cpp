@@ -108,13 +108,16 @@ void SliderWidget::paintRuler(QPainter &p, const QRect &r)
         p.drawLine(x, r.bottom() - (major ? 8 : 3), x, r.bottom());
     }
     const QRect label = ModeLabelRect();
+    // A label never overlaps the one before it (collapsed bands bring times close together).
+    int freeFrom = label.right() + 4;
+    p.setPen(kLabel);
     for (std::int64_t t = first; t <= last; t += step) {
         const int x = static_cast<int>(std::lround(m_axis.toX(t)));
-        if (x + 3 < label.right() + 4)
+        const QString text = timeText(t, step);
+        if (x + 3 < freeFrom)
             continue;
-        p.setPen(kLabel);
-        p.drawText(QRect(x + 3, r.top() + 1, labelWidth, r.height() - 9), Qt::AlignLeft | Qt::AlignVCenter,
-                   timeText(t, step));
+        p.drawText(QRect(x + 3, r.top() + 1, labelWidth, r.height() - 9), Qt::AlignLeft | Qt::AlignVCenter, text);
+        freeFrom = x + 3 + fm.horizontalAdvance(text) + 6;
     }
     // The time mode switch.
     p.setPen(kTick);
@@ -147,9 +150,11 @@ void SliderWidget::paintWave(QPainter &p, const QRect &r)
 
 void SliderWidget::paintBand(QPainter &p, const QRect &r)
 {
-    SliderIntervalInfo selected;
-    m_model.GetSelectedInterval(selected);
-    const std::int32_t selectedNumber = selected.end >= 0 ? selected.number : -1;
+    std::int32_t selectedNumber = -1;
+    std::int32_t state = SelectionNone;
+    m_model.GetSelection(selectedNumber, state);
+    if (state != SelectionInterval)
+        selectedNumber = -1;
     const QRect above(0, StripRect().top(), width(), r.top() - StripRect().top());
     for (std::int32_t i = 0; i < m_model.GetIntervalCount(); ++i) {
         SliderIntervalInfo info;
@@ -204,11 +209,11 @@ void SliderWidget::paintMarkers(QPainter &p)
         p.drawLine(QPointF(x, band.top()), QPointF(x, flags.bottom()));
         // The flag: a pennant right of the stem; the end marker's points left so it stays inside.
         const bool left = x > width() - 10;
-        const double d = left ? -9 : 9;
+        const double d = left ? -10 : 10;
         QPainterPath pennant;
-        pennant.moveTo(x, flags.top() + 2);
-        pennant.lineTo(x + d, flags.top() + 6.5);
-        pennant.lineTo(x, flags.top() + 11);
+        pennant.moveTo(x, flags.top() + 1);
+        pennant.lineTo(x + d, flags.top() + 7);
+        pennant.lineTo(x, flags.top() + 13);
         pennant.closeSubpath();
         p.setBrush(colour);
         p.setPen(info.selected ? QPen(Qt::white, 1.5) : QPen(colour.darker(160), 1));

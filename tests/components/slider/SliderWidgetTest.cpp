@@ -464,9 +464,8 @@ TEST(SliderWidgetLook, ReviewPictures)
     f.c->SetLength(100 * kSecond);
     f.c->AddMarkerAt(75 * kSecond);
     f.c->AddMarkerAt(80 * kSecond);
-    f.c->KeepInterval(0);
-    f.c->KeepInterval(2);
-    f.c->KeepInterval(4);
+    for (const std::int32_t cut : {1, 3, 5})
+        f.c->CutInterval(cut);
     const std::uint32_t collapsed = slider::MarkerBit::Collapsed;
     ASSERT_EQ(f.c->SetMarkerFields(3, nullptr, nullptr, nullptr, nullptr, &collapsed), S_OK);
     const std::int32_t lit = 1;
