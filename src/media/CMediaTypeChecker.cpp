@@ -276,6 +276,9 @@ void CMediaTypeChecker::ProbeFile(const QString &path, const QString *indexPath,
             m_mkv = flag == 1;
     }
     hr = CollectStreamInfo();
+    // A container whose header was read but gave no stream is no media file.
+    if (SUCCEEDED(hr) && GetTotalStreamCount() == 0)
+        hr = VFW_E_INVALID_FILE_FORMAT;
     if (flags & kProbeMp4DataBlock)
         ReadMp4DataBlock();
 }

@@ -641,4 +641,58 @@ TEST_F(MediaProbeTest, FrameRateWholeNumbers)
     EXPECT_EQ(probe(fixture("audio_pcm.wav"), kProbeStreams).GetFrameRate(), 0.0);
 }
 
+// A raw video stream has no times of its own: its length is its pictures at its frame rate, the
+// numbering the engine cuts by, not a guess from its bit rate.
+TEST_F(MediaProbeTest, RawVideoStreamsLastTheirPictures)
+{
+    for (const char *file : {"h264_es.h264", "h264_es_long.h264", "h264_es_long_pyramid.h264", "mpeg2_video_open.m2v",
+                             "mpeg1_video.m1v"}) {
+        SCOPED_TRACE(file);
+        QProcess count;
+        count.start(QStringLiteral("ffprobe"),
+                    {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_packets"),
+                     QStringLiteral("-show_entries"), QStringLiteral("stream=nb_read_packets"), QStringLiteral("-of"),
+                     QStringLiteral("csv=p=0"), fixture(file)});
+        ASSERT_TRUE(count.waitForFinished(30'000));
+        const int pictures = QString::fromUtf8(count.readAllStandardOutput()).section(u',', 0, 0).trimmed().toInt();
+        ASSERT_GT(pictures, 0);
+        HRESULT hr = E_FAIL;
+        CMediaTypeChecker checker = probe(fixture(file), kProbeStreams, &hr);
+        ASSERT_EQ(hr, S_OK);
+        EXPECT_EQ(checker.GetDuration(), static_cast<std::int64_t>(pictures) * 400'000); // 25 per second
+    }
+}
+
+// A file whose container header was overwritten is refused, whichever container it is, never
+// answered as a file without streams.
+TEST_F(MediaProbeTest, DamagedHeadersFailTheProbe)
+{
+    const QString dir = TestEnv::makeTempDir();
+    for (const char *file : {"avi_mpeg4_mp3.avi", "mp4_h264_aac.mp4", "wmv_wmv2_wmav2.wmv", "mkv_vp8_vorbis_srt.mkv"}) {
+        SCOPED_TRACE(file);
+        const QString damaged = dir + QStringLiteral("/damaged_") + QString::fromLatin1(file);
+        ASSERT_TRUE(QFile::copy(fixture(file), damaged));
+        QFile bytes(damaged);
+        ASSERT_TRUE(bytes.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(bytes.seek(16));
+        ASSERT_EQ(bytes.write(QByteArray(256, '\xff')), 256);
+        bytes.close();
+        HRESULT hr = S_OK;
+        CMediaTypeChecker checker = probe(damaged, kProbeStreams, &hr);
+        EXPECT_EQ(hr, VFW_E_INVALID_FILE_FORMAT);
+        EXPECT_EQ(checker.GetTotalStreamCount(), 0);
+    }
+}
+
+// ASF keeps a frame rate only in its extended stream headers; without one the rate is the video's
+// cadence, not the 1000 per second of its time stamps' unit. A video stamped 1000 hours after the
+// sound starts with it: the file lasts its ten seconds.
+TEST_F(MediaProbeTest, AsfFrameRateAndLengthFromThePictures)
+{
+    CMediaTypeChecker far = probe(fixture("wmv_far_video.wmv"), kProbeStreams);
+    EXPECT_EQ(far.GetFrameRate(), 25.0);
+    EXPECT_NEAR(static_cast<double>(far.GetDuration()) / 1e7, 10.0, 0.1);
+    EXPECT_EQ(probe(fixture("wmv_wmv2_wmav2.wmv"), kProbeStreams).GetFrameRate(), 25.0);
+}
+
 } // namespace

@@ -52,18 +52,47 @@ HRESULT seekBefore(InputFile &in, const std::vector<int> &copied, std::int64_t t
     AVFormatContext *ctx = in.context();
     for (unsigned i = 0; i < ctx->nb_streams; ++i)
         ctx->streams[i]->discard = isCopied(copied, static_cast<int>(i)) ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    if (time <= 0)
+    if (time <= 0 || in.countsTime())
         return S_OK;
     const std::int64_t ts = av_rescale_q(time, kTime100ns, AV_TIME_BASE_Q);
-    if (av_seek_frame(ctx, -1, ts, AVSEEK_FLAG_BACKWARD) >= 0) {
+    if (in.seek(-1, ts, AVSEEK_FLAG_BACKWARD) >= 0) {
         in.markRead();
         return S_OK;
     }
     return in.rewind(errorText);
 }
 
+HRESULT fragmentPastEnd(const InputFile &in, const std::vector<int> &copied, std::int64_t start, std::int64_t stop,
+                        QString &errorText)
+{
+    const AVFormatContext *ctx = in.context();
+    const std::int64_t fileStart =
+        ctx && ctx->start_time != AV_NOPTS_VALUE ? av_rescale_q(ctx->start_time, AV_TIME_BASE_Q, kTime100ns) : 0;
+    std::int64_t end = INT64_MIN;
+    for (int i = 0; i < static_cast<int>(copied.size()); ++i)
+        if (copied[i] >= 0)
+            end = std::max(end, in.streamEnd(i));
+    const auto seconds = [&](std::int64_t t) {
+        return QString::number(static_cast<double>(t - fileStart) / kSecond, 'f', 3) + QStringLiteral(" s");
+    };
+    errorText = QStringLiteral("The fragment from %1 to %2 lies past the end of \"%3\"%4")
+                    .arg(seconds(start), stop == kEnd ? QStringLiteral("the end") : seconds(stop), in.path(),
+                         end == INT64_MIN ? QString() : QStringLiteral(" (%1)").arg(seconds(end)));
+    return VFW_E_START_TIME_AFTER_END;
+}
+
+bool endsBefore(const InputFile &in, const std::vector<int> &copied, std::int64_t start)
+{
+    if (!in.endReached())
+        return false;
+    for (int i = 0; i < static_cast<int>(copied.size()); ++i)
+        if (copied[i] >= 0 && in.streamEnd(i) > start)
+            return false;
+    return true;
+}
+
 HRESULT findCleanStart(InputFile &in, const std::vector<int> &copied, int reference, std::int64_t wanted,
-                       RunContext &context, CleanStart &start, QString &errorText)
+                       RunContext &context, CleanStart &start, QString &errorText, std::int64_t stop)
 {
     AvPacketPtr packet(av_packet_alloc());
     if (!packet)
@@ -130,6 +159,11 @@ HRESULT findCleanStart(InputFile &in, const std::vector<int> &copied, int refere
             break;
         // Reading from earlier finds the same key frame; twice as far is seldom needed twice.
         back *= 2;
+    }
+    if (start.endOfFile && in.streamEnd(reference) <= wanted) {
+        std::vector<int> video(std::max(copied.size(), static_cast<std::size_t>(reference) + 1), -1);
+        video[reference] = 0;
+        return fragmentPastEnd(in, video, wanted, stop, errorText);
     }
     if (start.time == AV_NOPTS_VALUE) {
         errorText = QStringLiteral("\"%1\" has no key frame to start the fragment at").arg(in.path());

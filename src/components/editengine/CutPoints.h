@@ -45,9 +45,27 @@ struct CleanStart
 };
 
 // Finds the clean key frame of the `reference` stream at or before `wanted` from the packets
-// themselves: seeks earlier and earlier until one is read, since a seek may land anywhere.
+// themselves: seeks earlier and earlier until one is read, since a seek may land anywhere. A
+// fragment [wanted, stop) whose start the stream's data does not reach fails (fragmentPastEnd).
 [[nodiscard]] HRESULT findCleanStart(InputFile &in, const std::vector<int> &copied, int reference, std::int64_t wanted,
-                                     RunContext &context, CleanStart &start, QString &errorText);
+                                     RunContext &context, CleanStart &start, QString &errorText,
+                                     std::int64_t stop = kEnd);
+
+// The failure of a fragment [start, stop) (100-ns container time; stop kEnd for the end of the
+// file) that lies past the end of the data of the streams chosen (`copied` entries >= 0):
+// VFW_E_START_TIME_AFTER_END, with a text that names the file, the fragment and where the data ends.
+[[nodiscard]] HRESULT fragmentPastEnd(const InputFile &in, const std::vector<int> &copied, std::int64_t start,
+                                      std::int64_t stop, QString &errorText);
+// Where a cut's plan begins (100-ns container time): at the clean key frame the copy starts from,
+// before the start or, when none lies there, after it; at the start itself when that key frame
+// lies past the stop, since the fragment then holds no picture that can be shown.
+inline std::int64_t plannedStart(std::int64_t origin, std::int64_t start, std::int64_t stop)
+{
+    return origin < stop ? origin : start;
+}
+// True when the end of the file was met and no packet read of the streams chosen (`copied`
+// entries >= 0) reaches past `start` (100-ns container time).
+bool endsBefore(const InputFile &in, const std::vector<int> &copied, std::int64_t start);
 
 // Chooses the reference video pictures a cut keeps near its stop: those before the stop, and the
 // rest of the last kept picture's group of B-frames, so the output ends without a gap. Pictures

@@ -460,9 +460,13 @@ HRESULT Cut::readAt(std::int64_t offset, std::int64_t length, Bytes &out)
         const ssize_t n = ::pread(m_fd, out.data() + done, out.size() - done, offset + static_cast<std::int64_t>(done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
+        if (n == 0) { // the file ends before the size it had when it was opened
+            m_errorText = QStringLiteral("Can't read \"%1\" (%2)").arg(m_request.source, avErrorText(kSourceShrank));
+            return hresultFromAv(kSourceShrank);
+        }
+        if (n < 0) {
             m_errorText = QStringLiteral("Can't read \"%1\"").arg(m_request.source);
-            return n < 0 ? platform::hresultFromErrno(errno) : E_FAIL;
+            return platform::hresultFromErrno(errno);
         }
         done += static_cast<std::size_t>(n);
     }
@@ -684,7 +688,7 @@ HRESULT Cut::scanHead(bool whole)
     m_lastEnd = INT64_MIN;
     m_lastHeadPos = -1;
     CleanStart start;
-    HRESULT hr = findCleanStart(*m_in, copied, m_video, m_wanted, m_context, start, m_errorText);
+    HRESULT hr = findCleanStart(*m_in, copied, m_video, m_wanted, m_context, start, m_errorText, m_stop);
     if (FAILED(hr))
         return hr;
     const AVStream *video = m_in->context()->streams[m_video];
@@ -1637,6 +1641,13 @@ HRESULT Cut::run(const std::function<void(int)> &progress)
     if (first.size() != placeholder.size())
         return E_UNEXPECTED;
     hr = output.writeAt(0, first.data(), static_cast<int>(first.size()));
+    if (FAILED(hr))
+        return hr;
+    // The pictures kept cover the range from the key frame before it, as far as the source does.
+    const std::int64_t origin = to100ns(m_origin, m_tb);
+    const std::int64_t stop = m_request.stop == kEnd ? kEnd : m_request.stop + m_fileStart;
+    hr = checkHeld(m_request.output, Kind::Video, 1, m_videoEnd - origin,
+                   m_in->coveredLength(m_video, plannedStart(origin, m_wanted, stop), stop), 0, m_errorText);
     if (FAILED(hr))
         return hr;
     hr = output.commit(m_errorText);

@@ -1,5 +1,7 @@
 #include "components/editengine/MediaIo.h"
 
+#include "components/editengine/AvPointers.h"
+#include "components/editengine/CutPoints.h"
 #include "components/editengine/StreamCopy.h"
 
 #include <QFileInfo>
@@ -35,40 +37,43 @@ std::atomic<int> g_failReads{0};
 std::atomic<std::int64_t> g_failReadsFrom{0};
 std::atomic<std::int64_t> g_failReadsTo{0};
 std::atomic<int> g_refuseKernelCopy{0};
-
-int readFile(void *opaque, std::uint8_t *data, int size)
-{
-    const int fd = *static_cast<int *>(opaque);
-    if (g_failReads.load()) {
-        if (const int injected = readFailureForTesting(::lseek(fd, 0, SEEK_CUR)))
-            return AVERROR(injected);
-    }
-    for (;;) {
-        const ssize_t n = ::read(fd, data, static_cast<size_t>(size));
-        if (n > 0)
-            return static_cast<int>(n);
-        if (n == 0)
-            return AVERROR_EOF;
-        if (errno != EINTR)
-            return AVERROR(errno);
-    }
-}
-
-std::int64_t seekFile(void *opaque, std::int64_t offset, int whence)
-{
-    const int fd = *static_cast<int *>(opaque);
-    if (whence & AVSEEK_SIZE) {
-        struct stat st
-        {};
-        return ::fstat(fd, &st) == 0 ? st.st_size : AVERROR(errno);
-    }
-    const off_t at = ::lseek(fd, offset, whence & ~AVSEEK_FORCE);
-    return at < 0 ? AVERROR(errno) : at;
-}
+std::atomic<bool> g_truncate{false};
+std::atomic<std::int64_t> g_truncateAt{0};
+std::mutex g_truncateLock;
+QString g_truncatePath;
 
 AVRational rateOf(const AVStream *stream)
 {
     return stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+}
+
+struct InputCloser
+{
+    void operator()(AVFormatContext *ctx) const { avformat_close_input(&ctx); }
+};
+
+// The rate a raw video stream's pictures follow: its sequence header's timing as the stream gives
+// it, else 25 per second.
+AVRational untimedRate(const AVStream *stream)
+{
+    const AVRational rate = rateOf(stream);
+    return rate.num > 0 && rate.den > 0 ? rate : AVRational{25, 1};
+}
+
+// True when an H.264 access unit holds the slices of an IDR picture, which starts the picture
+// order count afresh.
+bool holdsIdrPicture(const AVPacket *packet)
+{
+    const std::uint8_t *p = packet->data;
+    for (int i = 0; i + 3 < packet->size; ++i) {
+        if (p[i] != 0 || p[i + 1] != 0 || p[i + 2] != 1)
+            continue;
+        const int type = p[i + 3] & 0x1f;
+        if (type >= 1 && type <= 5)
+            return type == 5; // the first slice decides
+        i += 2;
+    }
+    return false;
 }
 
 // True when the container stores every packet as one whole frame with its key flag and the codecs
@@ -126,8 +131,21 @@ void setReadFailureForTesting(int error, std::int64_t from, std::int64_t to)
 
 int readFailureForTesting(std::int64_t offset)
 {
+    if (g_truncate.load() && offset >= g_truncateAt.load()) {
+        std::lock_guard lock(g_truncateLock);
+        if (g_truncate.exchange(false))
+            (void)::truncate(QFile::encodeName(g_truncatePath).constData(), g_truncateAt.load());
+    }
     const int injected = g_failReads.load();
     return injected && offset >= g_failReadsFrom.load() && offset < g_failReadsTo.load() ? injected : 0;
+}
+
+void setSourceTruncationForTesting(const QString &path, std::int64_t at)
+{
+    std::lock_guard lock(g_truncateLock);
+    g_truncatePath = path;
+    g_truncateAt = at;
+    g_truncate = !path.isEmpty();
 }
 
 void setKernelCopyRefusalForTesting(int error)
@@ -137,6 +155,8 @@ void setKernelCopyRefusalForTesting(int error)
 
 HRESULT hresultFromAv(int error)
 {
+    if (error == kSourceShrank)
+        return HRESULT_FROM_WIN32(ERROR_HANDLE_EOF);
     if (error == AVERROR(ENOSPC))
         return E_DISK_FULL;
     if (error == AVERROR(ENOMEM))
@@ -148,6 +168,8 @@ HRESULT hresultFromAv(int error)
 
 QString avErrorText(int error)
 {
+    if (error == kSourceShrank)
+        return QStringLiteral("the file became shorter while it was read");
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(error, text, sizeof text);
     return QString::fromUtf8(text);
@@ -167,9 +189,30 @@ Kind kindOf(const AVStream *stream)
     }
 }
 
+HRESULT checkHeld(const QString &output, Kind kind, int number, std::int64_t held, std::int64_t planned,
+                  std::int64_t group, QString &errorText)
+{
+    if (planned <= 0 || held >= planned - std::max<std::int64_t>(group, kTime100ns.den / 2))
+        return S_OK;
+    const auto seconds = [](std::int64_t t) {
+        return QString::number(static_cast<double>(t) / kTime100ns.den, 'f', 3);
+    };
+    errorText = QStringLiteral("\"%1\" holds %2 s of its %3 stream %4 where %5 s were planned")
+                    .arg(output, seconds(std::max<std::int64_t>(0, held)),
+                         kind == Kind::Video ? QStringLiteral("video") : QStringLiteral("audio"),
+                         QString::number(number), seconds(planned));
+    return VFW_E_FILE_TOO_SHORT;
+}
+
 // --- InputFile ---
 
 InputFile::KeyCheck::~KeyCheck()
+{
+    av_parser_close(parser);
+    avcodec_free_context(&codec);
+}
+
+InputFile::PictureOrder::~PictureOrder()
 {
     av_parser_close(parser);
     avcodec_free_context(&codec);
@@ -183,6 +226,8 @@ InputFile::~InputFile()
 void InputFile::close()
 {
     m_keyChecks.clear();
+    m_order.clear();
+    m_originShift.clear();
     avformat_close_input(&m_ctx);
     freeIo(m_io);
     closeFd(m_fd);
@@ -196,6 +241,8 @@ HRESULT InputFile::open(const QString &path, QString &errorText, InputMode mode)
     m_atStart = true;
     m_countsTime = false;
     m_nextDts.clear();
+    m_spans.clear();
+    m_endReached = false;
     m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (m_fd < 0) {
         const int error = errno;
@@ -206,7 +253,9 @@ HRESULT InputFile::open(const QString &path, QString &errorText, InputMode mode)
     {};
     m_size = ::fstat(m_fd, &st) == 0 ? st.st_size : 0;
     auto *buffer = static_cast<std::uint8_t *>(av_malloc(kInputBufferSize));
-    m_io = buffer ? avio_alloc_context(buffer, kInputBufferSize, 0, &m_fd, &readFile, nullptr, &seekFile) : nullptr;
+    m_io = buffer ? avio_alloc_context(buffer, kInputBufferSize, 0, this, &InputFile::readPacket, nullptr,
+                                       &InputFile::seekFile)
+                  : nullptr;
     if (!m_io) {
         av_free(buffer);
         return E_OUTOFMEMORY;
@@ -218,6 +267,11 @@ HRESULT InputFile::open(const QString &path, QString &errorText, InputMode mode)
     m_ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
     const QByteArray name = QFile::encodeName(path);
     int r = avformat_open_input(&m_ctx, name.constData(), nullptr, nullptr);
+    if (r < 0 && readFailed()) {
+        // The file could not be read, whatever the demuxers made of it.
+        errorText = QStringLiteral("Can't read \"%1\" (%2)").arg(path, avErrorText(m_io->error));
+        return hresultFromAv(m_io->error);
+    }
     if (r < 0) {
         errorText = QStringLiteral("\"%1\" is not a media file the engine can read (%2)").arg(path, avErrorText(r));
         return r == AVERROR_INVALIDDATA ? VFW_E_UNKNOWN_FILE_TYPE : hresultFromAv(r);
@@ -254,23 +308,188 @@ HRESULT InputFile::open(const QString &path, QString &errorText, InputMode mode)
         errorText = QStringLiteral("Can't read the streams of \"%1\" (%2)").arg(path, avErrorText(r));
         return hresultFromAv(r);
     }
+    if (QByteArray(m_ctx->iformat->name) == "asf")
+        findStreamOrigins(path);
+    if (m_ctx->iformat->raw_codec_id != AV_CODEC_ID_NONE) {
+        for (unsigned i = 0; i < m_ctx->nb_streams; ++i) {
+            const AVStream *st = m_ctx->streams[i];
+            const AVCodecID codec = st->codecpar->codec_id;
+            if (codec != AV_CODEC_ID_H264 && codec != AV_CODEC_ID_MPEG1VIDEO && codec != AV_CODEC_ID_MPEG2VIDEO)
+                continue;
+            auto order = std::make_unique<PictureOrder>();
+            order->duration = std::max<std::int64_t>(1, av_rescale_q(1, av_inv_q(untimedRate(st)), st->time_base));
+            // MPEG-1/2 decoders hold one picture back whenever B-pictures may follow.
+            order->delay = std::max(st->codecpar->video_delay, codec == AV_CODEC_ID_H264 ? 0 : 1);
+            if (codec == AV_CODEC_ID_H264) {
+                order->parser = av_parser_init(codec);
+                order->codec = avcodec_alloc_context3(nullptr);
+                if (!order->parser || !order->codec || avcodec_parameters_to_context(order->codec, st->codecpar) < 0)
+                    return E_OUTOFMEMORY;
+                order->parser->flags |= PARSER_FLAG_COMPLETE_FRAMES;
+            }
+            m_order.resize(m_ctx->nb_streams);
+            m_order[i] = std::move(order);
+            // Times are counted from the first picture on: the file is read from its start, not sought.
+            m_countsTime = true;
+        }
+    }
     return S_OK;
+}
+
+void InputFile::findStreamOrigins(const QString &path)
+{
+    // Streams closer than this start as stamped.
+    constexpr std::int64_t kFarOrigin = 3600 * kSecond;
+    // The first packets of every stream lie within this much of the file's start, or are not looked for.
+    constexpr std::int64_t kScanBytes = 64 << 20;
+    constexpr int kScanPackets = 20000;
+    // A reader of its own, so that this one stays at the start.
+    AVFormatContext *opened = nullptr;
+    if (avformat_open_input(&opened, QFile::encodeName(path).constData(), m_ctx->iformat, nullptr) < 0)
+        return;
+    const std::unique_ptr<AVFormatContext, InputCloser> scan(opened);
+    const AvPacketPtr packet(av_packet_alloc());
+    std::vector<std::int64_t> first(scan->nb_streams, AV_NOPTS_VALUE);
+    std::size_t found = 0;
+    for (int n = 0; packet && n < kScanPackets && found < first.size() && avio_tell(scan->pb) < kScanBytes; ++n) {
+        if (av_read_frame(scan.get(), packet.get()) < 0)
+            break;
+        const auto si = static_cast<std::size_t>(packet->stream_index);
+        const std::int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (si < first.size() && first[si] == AV_NOPTS_VALUE && ts != AV_NOPTS_VALUE) {
+            first[si] = av_rescale_q(ts, scan->streams[si]->time_base, kTime100ns);
+            ++found;
+        }
+        av_packet_unref(packet.get());
+    }
+    if (first.size() != m_ctx->nb_streams)
+        return;
+    std::int64_t base = INT64_MAX;
+    for (std::int64_t t : first)
+        if (t != AV_NOPTS_VALUE)
+            base = std::min(base, t);
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        if (first[i] == AV_NOPTS_VALUE || first[i] - base <= kFarOrigin)
+            continue;
+        m_originShift.resize(first.size(), 0);
+        m_originShift[i] = av_rescale_q(first[i] - base, kTime100ns, m_ctx->streams[i]->time_base);
+    }
+}
+
+int InputFile::seek(int stream, std::int64_t timestamp, int flags)
+{
+    // A stream moved to the others' start lies in the file by its own times, far from the packets
+    // of the others shown with it: such a file is read from its start.
+    if (!m_originShift.empty())
+        return AVERROR(ENOSYS);
+    return av_seek_frame(m_ctx, stream, timestamp, flags);
+}
+
+void InputFile::numberPicture(PictureOrder &order, AVPacket *packet)
+{
+    const std::int64_t place = order.decoded++;
+    std::int64_t number = place;
+    if (order.parser) {
+        std::uint8_t *frame = nullptr;
+        int frameSize = 0;
+        av_parser_parse2(order.parser, order.codec, &frame, &frameSize, packet->data, packet->size, AV_NOPTS_VALUE,
+                         AV_NOPTS_VALUE, -1);
+        const int poc = order.parser->output_picture_number;
+        if (holdsIdrPicture(packet)) {
+            order.periodBase = place;
+            order.periodPoc = poc;
+        }
+        const int offset = poc - order.periodPoc;
+        if (offset % 2 != 0)
+            order.pocStep = 1;
+        number = order.periodBase + offset / order.pocStep;
+    } else {
+        const std::uint8_t *p = packet->data;
+        for (int i = 0; i + 5 < packet->size; ++i) {
+            if (p[i] != 0 || p[i + 1] != 0 || p[i + 2] != 1)
+                continue;
+            if (p[i + 3] == 0xb8) { // a group of pictures starts the temporal references afresh
+                order.periodBase = place;
+            } else if (p[i + 3] == 0x00) {
+                number = order.periodBase + ((p[i + 4] << 2) | (p[i + 5] >> 6));
+                // Without group headers the 10-bit reference wraps.
+                while (number + 512 < place) {
+                    order.periodBase += 1024;
+                    number += 1024;
+                }
+                break;
+            }
+            i += 2;
+        }
+    }
+    // A stream that reorders more than its header said: its later pictures wait longer.
+    if (place - number > order.delay)
+        order.delay = place - number;
+    packet->pts = number * order.duration;
+    packet->dts = (place - order.delay) * order.duration;
+    packet->duration = order.duration;
+}
+
+int InputFile::readPacket(void *opaque, std::uint8_t *data, int size)
+{
+    const auto *self = static_cast<const InputFile *>(opaque);
+    const int fd = self->m_fd;
+    if (g_failReads.load() || g_truncate.load()) {
+        if (const int injected = readFailureForTesting(::lseek(fd, 0, SEEK_CUR)))
+            return AVERROR(injected);
+    }
+    for (;;) {
+        const ssize_t n = ::read(fd, data, static_cast<size_t>(size));
+        if (n > 0)
+            return static_cast<int>(n);
+        if (n == 0)
+            return ::lseek(fd, 0, SEEK_CUR) < self->m_size ? kSourceShrank : AVERROR_EOF;
+        if (errno != EINTR)
+            return AVERROR(errno);
+    }
+}
+
+std::int64_t InputFile::seekFile(void *opaque, std::int64_t offset, int whence)
+{
+    const int fd = static_cast<const InputFile *>(opaque)->m_fd;
+    if (whence & AVSEEK_SIZE) {
+        struct stat st
+        {};
+        return ::fstat(fd, &st) == 0 ? st.st_size : AVERROR(errno);
+    }
+    const off_t at = ::lseek(fd, offset, whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : at;
 }
 
 int InputFile::read(AVPacket *packet)
 {
     const int r = av_read_frame(m_ctx, packet);
     // A failed read of the file is that failure, whatever the demuxer made of it.
-    if (r < 0)
-        return readFailed() ? m_io->error : r;
+    if (r < 0) {
+        if (readFailed())
+            return m_io->error;
+        m_endReached = m_endReached || atEnd(r);
+        return r;
+    }
     m_atStart = false;
     checkKey(packet);
+    if (!m_originShift.empty() && static_cast<std::size_t>(packet->stream_index) < m_originShift.size()) {
+        const std::int64_t shift = m_originShift[static_cast<std::size_t>(packet->stream_index)];
+        if (packet->pts != AV_NOPTS_VALUE)
+            packet->pts -= shift;
+        if (packet->dts != AV_NOPTS_VALUE)
+            packet->dts -= shift;
+    }
     if (m_nextDts.size() != m_ctx->nb_streams)
         m_nextDts.assign(m_ctx->nb_streams, 0);
     std::int64_t &next = m_nextDts[packet->stream_index];
     // Without the stream parameters the demuxer leaves the later frames of a PES untimed: their
     // times are the reader's to count, not a raw stream's.
-    if (packet->pts == AV_NOPTS_VALUE && packet->dts == AV_NOPTS_VALUE && m_mode == InputMode::Streams) {
+    const auto si = static_cast<std::size_t>(packet->stream_index);
+    // A raw stream's times, where the demuxer guesses them, follow only its pictures' places.
+    if (si < m_order.size() && m_order[si]) {
+        numberPicture(*m_order[si], packet);
+    } else if (packet->pts == AV_NOPTS_VALUE && packet->dts == AV_NOPTS_VALUE && m_mode == InputMode::Streams) {
         const AVStream *st = m_ctx->streams[packet->stream_index];
         std::int64_t duration = packet->duration;
         if (duration <= 0 && rateOf(st).num > 0)
@@ -283,7 +502,35 @@ int InputFile::read(AVPacket *packet)
     } else if (packet->dts != AV_NOPTS_VALUE) {
         next = packet->dts + std::max<std::int64_t>(1, packet->duration);
     }
+    const std::int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    if (time != AV_NOPTS_VALUE) {
+        if (m_spans.size() != m_ctx->nb_streams)
+            m_spans.resize(m_ctx->nb_streams, {INT64_MAX, INT64_MIN});
+        const AVStream *st = m_ctx->streams[packet->stream_index];
+        const std::int64_t start = av_rescale_q(time, st->time_base, kTime100ns);
+        std::int64_t duration = av_rescale_q(std::max<std::int64_t>(0, packet->duration), st->time_base, kTime100ns);
+        if (duration == 0 && st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && rateOf(st).num > 0)
+            duration = av_rescale_q(1, av_inv_q(rateOf(st)), kTime100ns);
+        auto &span = m_spans[packet->stream_index];
+        span.first = std::min(span.first, start);
+        span.second = std::max(span.second, start + duration);
+    }
     return r;
+}
+
+std::int64_t InputFile::streamEnd(int stream) const
+{
+    return stream >= 0 && stream < static_cast<int>(m_spans.size()) ? m_spans[stream].second : INT64_MIN;
+}
+
+std::int64_t InputFile::coveredLength(int stream, std::int64_t from, std::int64_t to) const
+{
+    if (stream < 0 || stream >= static_cast<int>(m_spans.size()) || m_spans[stream].second == INT64_MIN)
+        return 0;
+    from = std::max(from, m_spans[stream].first);
+    if (m_endReached)
+        to = std::min(to, m_spans[stream].second);
+    return std::max<std::int64_t>(0, to - from);
 }
 
 void InputFile::checkKey(AVPacket *packet)
@@ -318,7 +565,13 @@ HRESULT InputFile::rewind(QString &errorText)
     if (m_atStart)
         return S_OK;
     const QString path = m_path;
-    return open(path, errorText, m_mode);
+    const std::int64_t size = m_size;
+    const HRESULT hr = open(path, errorText, m_mode);
+    if (SUCCEEDED(hr) && m_size < size) {
+        errorText = QStringLiteral("Can't read \"%1\" (%2)").arg(path, avErrorText(kSourceShrank));
+        return hresultFromAv(kSourceShrank);
+    }
+    return hr;
 }
 
 bool InputFile::readFailed() const
@@ -885,6 +1138,16 @@ HRESULT Muxer::writeFiltered(AVPacket *packet, Stream &stream, AVRational timeBa
         stream.lastDts = outDts;
         stream.lastEnd = std::max(stream.lastEnd, pts100 + duration100);
         m_end = std::max(m_end, pts100 + duration100);
+        std::int64_t shown = duration100;
+        if (shown <= 0 && stream.kind == Kind::Video && stream.stream->avg_frame_rate.num > 0)
+            shown = av_rescale_q(1, av_inv_q(stream.stream->avg_frame_rate), kTime100ns);
+        stream.fragmentFirst = std::min(stream.fragmentFirst, pts100);
+        stream.fragmentEnd = std::max(stream.fragmentEnd, pts100 + shown);
+        if (stream.kind == Kind::Video && (packet->flags & AV_PKT_FLAG_KEY)) {
+            if (stream.lastKey != INT64_MIN)
+                stream.longestGroup = std::max(stream.longestGroup, pts100 - stream.lastKey);
+            stream.lastKey = pts100;
+        }
     }
     packet->pts = outPts;
     packet->dts = outDts;
@@ -900,10 +1163,46 @@ HRESULT Muxer::writeFiltered(AVPacket *packet, Stream &stream, AVRational timeBa
     return S_OK;
 }
 
+void Muxer::endFragment(const std::vector<std::int64_t> &planned)
+{
+    for (std::size_t i = 0; i < m_streams.size(); ++i) {
+        Stream &s = m_streams[i];
+        if (s.fragmentEnd > s.fragmentFirst)
+            s.held += s.fragmentEnd - s.fragmentFirst;
+        s.fragmentFirst = INT64_MAX;
+        s.fragmentEnd = INT64_MIN;
+        if (i < planned.size())
+            s.planned += std::max<std::int64_t>(0, planned[i]);
+    }
+}
+
+HRESULT Muxer::checkPlan(QString &errorText) const
+{
+    // The group of pictures: the longest the output's video holds, all of it when it holds one.
+    std::int64_t group = 0;
+    for (const Stream &s : m_streams)
+        if (s.kind == Kind::Video)
+            group = std::max(group, s.longestGroup > 0 ? s.longestGroup : s.held);
+    int ordinal[4] = {};
+    for (const Stream &s : m_streams) {
+        const int number = ++ordinal[static_cast<int>(s.kind)];
+        if (s.kind != Kind::Video && s.kind != Kind::Audio)
+            continue;
+        const HRESULT hr = checkHeld(m_path, s.kind, number, s.held, s.planned, group, errorText);
+        if (FAILED(hr))
+            return hr;
+    }
+    return S_OK;
+}
+
 HRESULT Muxer::finish(QString &errorText, const OutputFile::BeforeRename &beforeRename)
 {
     if (!m_ctx)
         return E_UNEXPECTED;
+    if (const HRESULT hr = checkPlan(errorText); FAILED(hr)) {
+        discard();
+        return hr;
+    }
     for (Stream &s : m_streams) {
         if (!s.bsf)
             continue;

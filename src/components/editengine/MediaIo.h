@@ -33,9 +33,19 @@ inline constexpr AVRational kTime100ns{1, 10000000};
 HRESULT hresultFromAv(int error);
 QString avErrorText(int error);
 
+// A read of a source that became shorter since it was opened (HRESULT_FROM_WIN32(ERROR_HANDLE_EOF)).
+inline constexpr int kSourceShrank = FFERRTAG('S', 'H', 'R', 'K');
+
 // Stream kinds as the timeline records count them.
 enum class Kind { Video = 0, Audio = 1, Text = 2, Other = 3 };
 Kind kindOf(const AVStream *stream);
+
+// Whether an output's stream (the `number`th of its kind, from 1) holds what was planned for it: a
+// stream may fall short of the `planned` length (100-ns) by a group of pictures (`group`, half a
+// second at least). VFW_E_FILE_TOO_SHORT, with a text that names the output and the stream, when
+// it falls shorter.
+[[nodiscard]] HRESULT checkHeld(const QString &output, Kind kind, int number, std::int64_t held, std::int64_t planned,
+                                std::int64_t group, QString &errorText);
 
 // How an input is opened. Header: only the container's header is read, so packets carry what the
 // container and the parsers give, without the parameters found by decoding a few frames.
@@ -69,7 +79,20 @@ public:
     bool atEnd(int result) const;
     // True once packets without times were read: such a file is read from its start, not sought.
     bool countsTime() const { return m_countsTime; }
+    // True when the pictures of the untimed video are numbered in presentation order, so that its
+    // packets carry presentation times like those of a container.
+    bool numbersPictures() const { return !m_order.empty(); }
     std::int64_t position() const;
+    // av_seek_frame, refused where the file must be read from its start (streams moved in time).
+    int seek(int stream, std::int64_t timestamp, int flags);
+    // True once a read since the open met the end of the file.
+    bool endReached() const { return m_endReached; }
+    // The part of [from, to) (100-ns container time) that a stream's data covers, as far as the
+    // reads since the open tell: from the earliest packet read of it and, once the end of the file
+    // was met, to the end of its latest one. 0 when none was read.
+    std::int64_t coveredLength(int stream, std::int64_t from, std::int64_t to) const;
+    // The end of the latest packet read of the stream (100-ns container time), INT64_MIN when none.
+    std::int64_t streamEnd(int stream) const;
 
 private:
     // Checks the key frames a container flags on a video stream read without the demuxer's parser,
@@ -90,8 +113,37 @@ private:
     };
     void checkKey(AVPacket *packet);
 
+    // Numbers the pictures of a raw video stream (no container times) from what each says of its
+    // place: the picture order count the H.264 parser reads, the temporal reference of MPEG-1/2.
+    // A picture's number is the pictures before its period (from an IDR picture or a group header)
+    // plus its place in the period; its decode time is its place in the file less the reorder delay.
+    struct PictureOrder
+    {
+        PictureOrder() = default;
+        PictureOrder(const PictureOrder &) = delete;
+        PictureOrder &operator=(const PictureOrder &) = delete;
+        ~PictureOrder();
+
+        AVCodecParserContext *parser = nullptr; // H.264 only
+        AVCodecContext *codec = nullptr;
+        std::int64_t duration = 0; // of a picture, stream time base
+        std::int64_t delay = 0;    // pictures a decoder holds back
+        std::int64_t decoded = 0;  // pictures read
+        std::int64_t periodBase = 0;
+        int periodPoc = 0;
+        int pocStep = 2; // encoders count two per frame, some one
+    };
+    void numberPicture(PictureOrder &order, AVPacket *packet);
+    // ASF streams whose first packet lies hours from the others' (their packets stamped on another
+    // clock than the headers say) are read as players read them: each starts with the others.
+    void findStreamOrigins(const QString &path);
+
     void close();
     bool readFailed() const;
+    // The system's reads of the file; a read at or past the end while the file is shorter than
+    // when it was opened fails with kSourceShrank instead of meeting the end.
+    static int readPacket(void *opaque, std::uint8_t *data, int size);
+    static std::int64_t seekFile(void *opaque, std::int64_t offset, int whence);
 
     QString m_path;
     int m_fd = -1;
@@ -102,7 +154,12 @@ private:
     bool m_countsTime = false;
     InputMode m_mode = InputMode::Streams;
     std::vector<std::int64_t> m_nextDts;
+    // Per stream: the earliest start and the latest end of the packets read (100-ns).
+    std::vector<std::pair<std::int64_t, std::int64_t>> m_spans;
+    bool m_endReached = false;
     std::vector<std::unique_ptr<KeyCheck>> m_keyChecks; // per stream, read without the parser
+    std::vector<std::unique_ptr<PictureOrder>> m_order; // per stream of a raw video file
+    std::vector<std::int64_t> m_originShift;            // per stream, its time base; empty when none
 };
 
 // The bytes of one output file: written to a hidden temporary file beside the final name and
@@ -202,6 +259,11 @@ public:
     // Takes a reference of the packet's data; the caller keeps its packet.
     [[nodiscard]] HRESULT write(const AVPacket *packet, int outputStream, AVRational inputTimeBase,
                                 std::int64_t shift100ns);
+    // Ends a fragment of the output: `planned` holds, per output stream, the length (100-ns) the
+    // fragment's kept range gives it, widened to the key frames and groups the copy must keep; 0 (or
+    // a missing entry) checks nothing. finish() fails, leaving nothing, when a stream holds less
+    // than its fragments planned by more than a group of pictures.
+    void endFragment(const std::vector<std::int64_t> &planned);
     [[nodiscard]] HRESULT finish(QString &errorText, const OutputFile::BeforeRename &beforeRename = {});
     void discard();
 
@@ -227,9 +289,19 @@ private:
         AVCodecID codec = AV_CODEC_ID_NONE;
         std::int64_t lastDts = INT64_MIN; // output time base
         std::int64_t lastEnd = INT64_MIN; // 100-ns output time
+        // What the output holds against its plan (100-ns): the span of the current fragment's
+        // packets, the spans of the fragments ended and their planned lengths.
+        std::int64_t fragmentFirst = INT64_MAX;
+        std::int64_t fragmentEnd = INT64_MIN;
+        std::int64_t held = 0;
+        std::int64_t planned = 0;
+        std::int64_t lastKey = INT64_MIN; // the latest key frame's time
+        std::int64_t longestGroup = 0;    // the longest span between key frames
     };
     HRESULT writeFiltered(AVPacket *packet, Stream &stream, AVRational timeBase, std::int64_t shift100ns);
     HRESULT failure(int error);
+    // The error when a stream holds less than planned; S_OK when none does.
+    HRESULT checkPlan(QString &errorText) const;
 
     QString m_path;
     OutputFile m_file;

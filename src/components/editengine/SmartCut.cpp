@@ -1,6 +1,7 @@
 #include "components/editengine/SmartCut.h"
 
 #include "components/editengine/AvPointers.h"
+#include "components/editengine/CutPoints.h"
 #include "components/editengine/MediaIo.h"
 #include "components/editengine/SmartComponents.h"
 #include "components/editengine/StreamCopy.h"
@@ -1189,6 +1190,9 @@ private:
     template <typename Sink>
     HRESULT encodePictures(const AVStream *st, std::vector<FramePtr> &pictures, std::int64_t bitRate,
                            const VolOptions &headerVol, Sink &&sink);
+    // Checks that the clip's fragment lies within the source's data and tells the muxer what the
+    // output's streams should hold of it.
+    HRESULT planFragment(const InputFile &in, const KVN_TimeLineClip &clip, int video, const std::vector<int> &audio);
     // Hands a video packet to the muxer and to the seam check being collected.
     HRESULT writeVideo(const AVPacket *p, AVRational timeBase, std::int64_t shift, bool copied);
     // Progress at `t` (100-ns) of the clip `clipIndex`, cut from `start` to `stop`: the clip's share
@@ -1412,8 +1416,7 @@ HRESULT SmartGroup::keyFrameAtOrBefore(InputFile &in, int v, std::int64_t start,
     const AVStream *st = videoOnly();
     // Read on from where the container's index leads, the last key frame shown at or before the
     // start is the one; when there is none after the seek, the file is read from its start.
-    const bool sought = av_seek_frame(in.context(), v, av_rescale_q(start, kTime100ns, st->time_base),
-                                      AVSEEK_FLAG_BACKWARD) >= 0;
+    const bool sought = in.seek(v, av_rescale_q(start, kTime100ns, st->time_base), AVSEEK_FLAG_BACKWARD) >= 0;
     for (int pass = sought ? 0 : 1; pass < 2 && found == AV_NOPTS_VALUE; ++pass) {
         if (pass == 1) {
             const HRESULT hr = in.rewind(m_errorText);
@@ -1473,7 +1476,7 @@ HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int cli
     if (!packet)
         return E_OUTOFMEMORY;
     bool fromStart = start <= fileStart;
-    if (!fromStart && av_seek_frame(ctx, v, av_rescale_q(start, kTime100ns, st->time_base), AVSEEK_FLAG_BACKWARD) < 0)
+    if (!fromStart && in.seek(v, av_rescale_q(start, kTime100ns, st->time_base), AVSEEK_FLAG_BACKWARD) < 0)
         fromStart = true;
     std::vector<PacketPtr> early; // packets read while checking the seek
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -1779,7 +1782,7 @@ HRESULT SmartGroup::cutReordered(InputFile &in, const KVN_TimeLineClip &clip, in
     std::int64_t target = av_rescale_q(start, kTime100ns, tb);
     std::int64_t keyShown = AV_NOPTS_VALUE; // when the key frame the seek found is shown
     for (int attempt = 0; !fromStart; ++attempt) {
-        if (attempt == 4 || av_seek_frame(ctx, v, target, AVSEEK_FLAG_BACKWARD) < 0) {
+        if (attempt == 4 || in.seek(v, target, AVSEEK_FLAG_BACKWARD) < 0) {
             fromStart = true;
             break;
         }
@@ -2134,6 +2137,29 @@ HRESULT SmartGroup::cutReordered(InputFile &in, const KVN_TimeLineClip &clip, in
     return hr;
 }
 
+HRESULT SmartGroup::planFragment(const InputFile &in, const KVN_TimeLineClip &clip, int video,
+                                 const std::vector<int> &audio)
+{
+    const AVFormatContext *ctx = in.context();
+    const std::int64_t fileStart =
+        ctx->start_time != AV_NOPTS_VALUE ? av_rescale_q(ctx->start_time, AV_TIME_BASE_Q, kTime100ns) : 0;
+    const bool whole = clip.start == 0 && clip.stop == 0;
+    const std::int64_t start = (whole ? 0 : std::max<std::int64_t>(0, clip.start)) + fileStart;
+    const std::int64_t stop = whole || clip.stop <= 0 ? kEnd : clip.stop + fileStart;
+    std::vector<int> copied(ctx->nb_streams, -1);
+    copied[video] = 0;
+    if (endsBefore(in, copied, start))
+        return fragmentPastEnd(in, copied, start, stop, m_errorText);
+    // The pictures from the start to the stop and the sound beside them, as far as the source's
+    // data covers them.
+    std::vector<std::int64_t> planned{in.coveredLength(video, start, stop)};
+    const std::int64_t videoEnd = in.endReached() ? std::min(stop, in.streamEnd(video)) : stop;
+    for (int a : audio)
+        planned.push_back(in.coveredLength(a, start, videoEnd));
+    m_mux.endFragment(planned);
+    return S_OK;
+}
+
 HRESULT SmartGroup::run(QString &note)
 {
     m_keyFrameOnly.assign(static_cast<std::size_t>(m_group.tracks.front().clipCount()), false);
@@ -2237,6 +2263,9 @@ HRESULT SmartGroup::cutAll(QString &path, QString &reason)
         m_clipHeader = QByteArray(reinterpret_cast<const char *>(videoPar->extradata), videoPar->extradata_size);
         hr = reordered ? cutReordered(in, clip, i, offset, length) : cutClip(in, clip, i, offset, length);
         m_clipParameters = nullptr;
+        if (FAILED(hr))
+            return hr;
+        hr = planFragment(in, clip, v, audio);
         if (FAILED(hr))
             return hr;
         offset += std::max<std::int64_t>(0, length);

@@ -424,6 +424,7 @@ HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QStri
     const Range range = spec.range;
     m_stop = spec.forced ? spec.forcedEnd + fileStart : (range.stop == kEnd ? kEnd : range.stop + fileStart);
     const std::int64_t wanted = (spec.forced ? spec.forcedOrigin : range.start) + fileStart;
+    const std::int64_t stop = m_stop; // as asked, before a fragment within its first picture takes that picture
 
     PacketPtr packet(av_packet_alloc());
     if (!packet)
@@ -437,7 +438,7 @@ HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QStri
             return hr;
         anchor = wanted;
     } else {
-        HRESULT hr = findCleanStart(m_in, m_route.output, ref, wanted, m_context, start, errorText);
+        HRESULT hr = findCleanStart(m_in, m_route.output, ref, wanted, m_context, start, errorText, m_stop);
         if (FAILED(hr))
             return hr;
         anchor = start.time;
@@ -466,7 +467,8 @@ HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QStri
         m_stop = m_origin + 1;
     m_videoEnd = ref >= 0 ? kEnd : m_stop;
     if (ref >= 0)
-        m_picture = std::make_unique<PictureEnd>(ctx->streams[ref], m_origin, m_stop, m_in.countsTime(),
+        m_picture = std::make_unique<PictureEnd>(ctx->streams[ref], m_origin, m_stop,
+                                                 m_in.countsTime() && !m_in.numbersPictures(),
                                                  [this](const AVPacket *p) { return send(p); });
     // The reference video's next packet; the end once it is known.
     auto pushVideo = [&](PacketPtr p) {
@@ -539,6 +541,8 @@ HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QStri
         if (bound != kEnd && d != AV_NOPTS_VALUE && d > bound + kInterleaveSlack && videoDone())
             break;
     }
+    if (ref < 0 && endsBefore(m_in, m_route.output, wanted))
+        return fragmentPastEnd(m_in, m_route.output, wanted, m_stop, errorText);
     // The end of the file ends the video where it is.
     if (!videoDone()) {
         const HRESULT hr = m_picture->finish();
@@ -555,6 +559,23 @@ HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QStri
         if (FAILED(hr))
             return hr;
     }
+
+    // What each output stream should hold of the fragment, as far as the source's data covers it:
+    // from the clean key frame the copy starts at (the start when none lies before the stop) to the
+    // stop; the streams beside the video end with it.
+    std::vector<std::int64_t> planned(static_cast<std::size_t>(m_mux.streamCount()), 0);
+    const std::int64_t from = plannedStart(m_origin, wanted, stop);
+    const std::int64_t to = ref >= 0 ? std::min(stop, m_videoEnd) : stop;
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        const int output = m_route.outputOf(static_cast<int>(i));
+        const Kind kind = kindOf(ctx->streams[i]);
+        if (output < 0 || (kind != Kind::Video && kind != Kind::Audio) || (m_silent && kind == Kind::Audio))
+            continue;
+        planned[output] = m_in.coveredLength(static_cast<int>(i), from, static_cast<int>(i) == ref ? stop : to);
+    }
+    for (const auto &silence : m_silence)
+        planned[silence.first] = to == kEnd ? 0 : std::max<std::int64_t>(0, to - m_origin);
+    m_mux.endFragment(planned);
 
     result.origin = m_origin - fileStart;
     result.offset = spec.offset;

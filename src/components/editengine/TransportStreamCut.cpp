@@ -633,6 +633,8 @@ HRESULT Cut::planHead()
     HRESULT hr = findStart(eof);
     if (hr != S_OK)
         return hr;
+    if (eof && m_in.streamEnd(m_request.video) <= m_wanted)
+        return S_FALSE; // a fragment past the end of the data: the packet copy tells
     if (m_stop != kEnd && m_stop <= m_origin)
         m_stop = m_origin + 1;
     const AVStream *video = m_in.context()->streams[m_request.video];
@@ -1321,6 +1323,12 @@ HRESULT Cut::run(const std::function<void(int)> &progress)
             return hr;
     }
     avio_write(out.io(), m_tail.data(), static_cast<int>(m_tail.size()));
+    // The pictures kept cover the range from the key frame before it, as far as the source does.
+    const std::int64_t stop = m_request.stop == kEnd ? kEnd : m_request.stop + m_fileStart;
+    hr = checkHeld(m_request.output, Kind::Video, 1, m_videoEnd - m_origin,
+                   m_in.coveredLength(m_request.video, plannedStart(m_origin, m_wanted, stop), stop), 0, m_errorText);
+    if (FAILED(hr))
+        return hr;
     hr = out.commit(m_errorText);
     if (FAILED(hr))
         return hr;

@@ -10,6 +10,8 @@ extern "C" {
 #include <libavutil/mathematics.h>
 }
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -91,6 +93,12 @@ struct MediaDemuxer::Impl
     std::int64_t startTime = 0;           // AV_TIME_BASE units
     std::vector<std::int64_t> framesRead; // by FFmpeg stream index, for untimed streams
     std::shared_ptr<const mediaindex::MediaIndexFile> seekIndex;
+    // By FFmpeg stream index: the rate of video pictures measured from their times, where the
+    // container gives none.
+    std::vector<AVRational> cadence;
+    // By FFmpeg stream index, in its time base: taken from the times of an ASF stream whose first
+    // packet lies hours from the others', so that it starts with them; empty when none is.
+    std::vector<std::int64_t> originShift;
     // Added to packet times after an index seek into MPEG audio, whose demuxer guesses the times
     // of a byte position from the bit rate.
     RefTime indexShift = 0;
@@ -101,12 +109,17 @@ struct MediaDemuxer::Impl
     // av_read_frame, with times given to packets of streams that carry none (raw elementary
     // streams): the frame count times the frame duration, in decode order.
     int readFrame(AVPacket *p);
-    // The duration of a file without timestamps, by counting the reference stream's frames.
-    void measureUntimedDuration();
+    // The duration of a file without timestamps, by counting the reference stream's frames; false
+    // when the file was not read (too large), true once it was read and opened at its start again.
+    bool measureUntimedDuration();
     HRESULT makeIo();
     HRESULT openWith(const AVInputFormat *input);
     HRESULT probeAndOpen();
     void buildStreams(const std::vector<PacketPtr> &lookahead);
+    // Reads an ASF file ahead (into `lookahead`) until every stream showed its first packet and the
+    // video streams without an average frame rate enough pictures to measure their cadence.
+    void readAsfAhead(std::vector<PacketPtr> &lookahead);
+    void shiftOrigin(AVPacket *p) const;
     MpegStreamType detectMpegType() const;
     bool convert(const AVPacket &in, DemuxPacket &out);
     RefTime packetTime(const AVPacket &p) const;
@@ -198,9 +211,22 @@ HRESULT MediaDemuxer::Impl::openWith(const AVInputFormat *input)
     return S_OK;
 }
 
+void MediaDemuxer::Impl::shiftOrigin(AVPacket *p) const
+{
+    const auto si = static_cast<std::size_t>(p->stream_index);
+    if (si >= originShift.size())
+        return;
+    if (p->pts != AV_NOPTS_VALUE)
+        p->pts -= originShift[si];
+    if (p->dts != AV_NOPTS_VALUE)
+        p->dts -= originShift[si];
+}
+
 int MediaDemuxer::Impl::readFrame(AVPacket *p)
 {
     const int err = av_read_frame(format.get(), p);
+    if (err >= 0 && !originShift.empty())
+        shiftOrigin(p);
     if (err < 0 || p->pts != AV_NOPTS_VALUE || p->dts != AV_NOPTS_VALUE)
         return err;
     const AVStream *st = format->streams[p->stream_index];
@@ -218,12 +244,12 @@ int MediaDemuxer::Impl::readFrame(AVPacket *p)
     return err;
 }
 
-void MediaDemuxer::Impl::measureUntimedDuration()
+bool MediaDemuxer::Impl::measureUntimedDuration()
 {
     constexpr std::int64_t kMaxScanBytes = 256LL << 20;
     const int ref = referencePin();
     if (ref < 0 || bytes->length() > kMaxScanBytes)
-        return;
+        return false;
     const int refStream = streamOfPin[static_cast<std::size_t>(ref)];
     AVPacket *p = packet.get();
     RefTime end = 0;
@@ -242,6 +268,7 @@ void MediaDemuxer::Impl::measureUntimedDuration()
     }
     if (FAILED(rewind()))
         qCWarning(lcFilters, "cannot return to the start after measuring the duration");
+    return true;
 }
 
 HRESULT MediaDemuxer::Impl::probeAndOpen()
@@ -299,6 +326,76 @@ MpegStreamType MediaDemuxer::Impl::detectMpegType() const
     return mpeg2Video ? MpegStreamType::ProgramStream : MpegStreamType::Mpeg1System;
 }
 
+void MediaDemuxer::Impl::readAsfAhead(std::vector<PacketPtr> &lookahead)
+{
+    constexpr std::size_t kPictures = 48;
+    constexpr std::size_t kMaxPackets = 4096;
+    // Streams closer than this start as stamped.
+    constexpr RefTime kFarOrigin = 3600 * platform::kUnitsPerSecond;
+    AVFormatContext *ctx = format.get();
+    std::vector<std::vector<std::int64_t>> times(ctx->nb_streams);
+    std::vector<RefTime> first(ctx->nb_streams, AV_NOPTS_VALUE);
+    std::vector<std::size_t> wanted(ctx->nb_streams, 1);
+    std::size_t missing = ctx->nb_streams;
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        const AVStream *st = ctx->streams[i];
+        if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && st->avg_frame_rate.num <= 0 &&
+            !(st->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            wanted[i] = kPictures;
+    }
+    while (missing > 0 && lookahead.size() < kMaxPackets) {
+        PacketPtr p(av_packet_alloc());
+        if (!p || readFrame(p.get()) < 0)
+            break;
+        const auto si = static_cast<std::size_t>(p->stream_index);
+        const std::int64_t ts = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
+        if (si < times.size() && ts != AV_NOPTS_VALUE && times[si].size() < wanted[si]) {
+            if (times[si].empty())
+                first[si] = av_rescale_q(ts, ctx->streams[si]->time_base, kRefTimeBase);
+            times[si].push_back(ts);
+            missing -= times[si].size() == wanted[si];
+        }
+        lookahead.push_back(std::move(p));
+    }
+    RefTime base = INT64_MAX;
+    for (RefTime t : first)
+        if (t != AV_NOPTS_VALUE)
+            base = std::min(base, t);
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        if (first[i] == AV_NOPTS_VALUE || first[i] - base <= kFarOrigin)
+            continue;
+        originShift.resize(first.size(), 0);
+        originShift[i] = av_rescale_q(first[i] - base, kRefTimeBase, ctx->streams[i]->time_base);
+    }
+    for (PacketPtr &p : lookahead)
+        shiftOrigin(p.get());
+    cadence.assign(ctx->nb_streams, AVRational{0, 1});
+    // The rates cameras and encoders use, which times rounded to the container's unit only approach.
+    static const AVRational common[] = {{24000, 1001}, {24, 1}, {25, 1},    {30000, 1001}, {30, 1},
+                                        {48, 1},       {50, 1}, {60000, 1001}, {60, 1}};
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        std::vector<std::int64_t> &t = times[i];
+        if (wanted[i] < kPictures)
+            continue;
+        std::sort(t.begin(), t.end());
+        t.erase(std::unique(t.begin(), t.end()), t.end());
+        if (t.size() < 3)
+            continue;
+        const double seconds = static_cast<double>(t.back() - t.front()) * av_q2d(ctx->streams[i]->time_base);
+        if (seconds <= 0)
+            continue;
+        const double rate = static_cast<double>(t.size() - 1) / seconds;
+        AVRational chosen = av_d2q(rate, 100000);
+        for (const AVRational &c : common) {
+            if (std::abs(av_q2d(c) - rate) < av_q2d(c) * 0.01) {
+                chosen = c;
+                break;
+            }
+        }
+        cadence[i] = chosen;
+    }
+}
+
 void MediaDemuxer::Impl::buildStreams(const std::vector<PacketPtr> &lookahead)
 {
     const bool riff = kind == ContainerKind::Avi || kind == ContainerKind::Wave || kind == ContainerKind::Asf;
@@ -317,6 +414,8 @@ void MediaDemuxer::Impl::buildStreams(const std::vector<PacketPtr> &lookahead)
         const AVStream *st = format->streams[i];
         StreamTypeHints hints;
         AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
+        if (i < cadence.size() && cadence[i].num > 0)
+            rate = cadence[i];
         if (rate.num > 0 && rate.den > 0)
             hints.avgTimePerFrame = av_rescale(10'000'000, rate.den, rate.num);
         hints.language = metadataText(st->metadata, "language");
@@ -393,7 +492,8 @@ int MediaDemuxer::Impl::referencePin() const
 
 HRESULT MediaDemuxer::Impl::rewind()
 {
-    if (avformat_seek_file(format.get(), -1, INT64_MIN, startTime, startTime, 0) >= 0)
+    // A stream moved in time is sought in its own time, which lies after the others' start.
+    if (originShift.empty() && avformat_seek_file(format.get(), -1, INT64_MIN, startTime, startTime, 0) >= 0)
         return S_OK;
     const AVInputFormat *input = format->iformat;
     const unsigned streamCount = format->nb_streams;
@@ -429,7 +529,12 @@ HRESULT MediaDemuxer::open(std::shared_ptr<ByteStream> bytes, ContainerKind kind
     AVFormatContext *ctx = d->format.get();
     // Times count from the file's first timestamp; a negative start (audio priming) shifts nothing.
     d->startTime = ctx->start_time != AV_NOPTS_VALUE ? std::max<std::int64_t>(ctx->start_time, 0) : 0;
-    if (ctx->duration > 0 && ctx->duration != AV_NOPTS_VALUE)
+    // A raw video stream's length guessed from its bit rate is no count of its pictures: those are
+    // counted below.
+    const bool rawVideo = ctx->iformat->raw_codec_id != AV_CODEC_ID_NONE &&
+                          avcodec_get_type(static_cast<AVCodecID>(ctx->iformat->raw_codec_id)) == AVMEDIA_TYPE_VIDEO;
+    if (ctx->duration > 0 && ctx->duration != AV_NOPTS_VALUE &&
+        !(rawVideo && ctx->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE))
         d->duration = ctx->duration * 10;
 
     const char *name = ctx->iformat->name;
@@ -465,6 +570,9 @@ HRESULT MediaDemuxer::open(std::shared_ptr<ByteStream> bytes, ContainerKind kind
                 break;
         }
     }
+    // ASF gives a frame rate only in its extended stream headers: without one, the pictures' cadence.
+    if (kind == ContainerKind::Asf)
+        d->readAsfAhead(lookahead);
     d->buildStreams(lookahead);
     for (const PacketPtr &p : lookahead) {
         DemuxPacket out;
@@ -476,8 +584,27 @@ HRESULT MediaDemuxer::open(std::shared_ptr<ByteStream> bytes, ContainerKind kind
         close();
         return E_OUTOFMEMORY;
     }
-    if (d->duration <= 0 && lookahead.empty())
-        d->measureUntimedDuration();
+    if (!d->originShift.empty()) {
+        // The header's length, or one guessed from the bit rate, counts the hours between the
+        // streams' origins: the streams are measured instead, and read again from the start.
+        const RefTime stated = d->duration;
+        std::vector<RefTime> streamStated;
+        for (DemuxStream &s : d->streams) {
+            streamStated.push_back(s.duration);
+            s.duration = 0;
+        }
+        d->duration = 0;
+        if (d->measureUntimedDuration()) {
+            d->pending.clear();
+            d->discontinuity.assign(d->streams.size(), true);
+        } else {
+            d->duration = stated;
+            for (std::size_t i = 0; i < d->streams.size(); ++i)
+                d->streams[i].duration = streamStated[i];
+        }
+    } else if (d->duration <= 0 && lookahead.empty()) {
+        (void)d->measureUntimedDuration();
+    }
     if (!d->format) {
         close();
         return VFW_E_INVALID_FILE_FORMAT;
@@ -499,6 +626,8 @@ void MediaDemuxer::close()
     d->streamOfPin.clear();
     d->discontinuity.clear();
     d->mpegType = MpegStreamType::None;
+    d->cadence.clear();
+    d->originShift.clear();
     d->duration = 0;
     d->startTime = 0;
 }
@@ -562,7 +691,10 @@ HRESULT MediaDemuxer::seek(platform::RefTime target)
         return S_OK;
     target = std::max<RefTime>(target, 0);
     d->indexShift = 0;
-    if (d->seekIndex) {
+    // Streams moved in time lie in the file by their own times, far from the packets of the others
+    // shown with them: such a file is read from its start.
+    const bool moved = !d->originShift.empty();
+    if (d->seekIndex && !moved) {
         const HRESULT hr = d->seekThroughIndex(ref, target);
         if (hr != S_FALSE)
             return hr;
@@ -574,7 +706,7 @@ HRESULT MediaDemuxer::seek(platform::RefTime target)
     RefTime step = platform::kUnitsPerSecond;
     for (int tries = 0; tries < kSeekTries; ++tries) {
         // The last try reads from the start.
-        bool fromStart = attempt == 0 || tries == kSeekTries - 1;
+        bool fromStart = attempt == 0 || tries == kSeekTries - 1 || moved;
         int err = -1;
         if (!fromStart) {
             const std::int64_t ts = d->startTime + attempt / 10;
@@ -647,7 +779,13 @@ HRESULT MediaDemuxer::Impl::scanToKeyFrame(int ref, RefTime target, bool acceptF
     const int refStream = streamOfPin[static_cast<std::size_t>(ref)];
     AVPacket *p = packet.get();
     bool candidate = false;
+    RefTime keyTime = 0;
     std::deque<DemuxPacket> kept;
+    // Streams moved in time: the other streams' packets shown from the key frame on lie before it
+    // in the file. A bounded number is kept.
+    constexpr std::size_t kMaxEarly = 4096;
+    const bool moved = !originShift.empty();
+    std::deque<DemuxPacket> early;
     for (;;) {
         const int err = readFrame(p);
         if (err == AVERROR(EAGAIN))
@@ -663,6 +801,7 @@ HRESULT MediaDemuxer::Impl::scanToKeyFrame(int ref, RefTime target, bool acceptF
             if (key && (t <= target || (!candidate && acceptFirstKey))) {
                 kept.clear();
                 candidate = true;
+                keyTime = t;
                 discontinuity.assign(streams.size(), true);
             } else if (!candidate && key) {
                 av_packet_unref(p);
@@ -683,11 +822,36 @@ HRESULT MediaDemuxer::Impl::scanToKeyFrame(int ref, RefTime target, bool acceptF
             DemuxPacket out;
             if (convert(*p, out))
                 kept.push_back(std::move(out));
+        } else if (moved && p->stream_index != refStream && timed && early.size() < kMaxEarly) {
+            DemuxPacket out;
+            if (convert(*p, out) && out.stop >= target - 60 * platform::kUnitsPerSecond)
+                early.push_back(std::move(out));
         }
         av_packet_unref(p);
     }
     if (!candidate)
         return S_FALSE;
+    if (moved && !kept.empty()) {
+        // After the key frame, which a seek delivers first.
+        std::deque<DemuxPacket> merged;
+        merged.push_back(std::move(kept.front()));
+        kept.pop_front();
+        for (DemuxPacket &out : early)
+            if (std::max(out.stop, out.start) > keyTime)
+                merged.push_back(std::move(out));
+        for (DemuxPacket &out : kept)
+            merged.push_back(std::move(out));
+        kept = std::move(merged);
+        // The first packet of each stream after the seek is its discontinuity.
+        std::vector<bool> seen(streams.size(), false);
+        for (DemuxPacket &out : kept) {
+            out.discontinuity = !seen[static_cast<std::size_t>(out.stream)];
+            seen[static_cast<std::size_t>(out.stream)] = true;
+        }
+        discontinuity.assign(streams.size(), false);
+        for (std::size_t i = 0; i < seen.size(); ++i)
+            discontinuity[i] = !seen[i];
+    }
     pending = std::move(kept);
     return S_OK;
 }

@@ -24,6 +24,7 @@ namespace {
 
 constexpr std::int64_t kFrame = 400'000; // the fixtures run at 25 frames per second
 constexpr std::int64_t kMs = 10'000;
+constexpr std::int64_t kHour = 3600 * 1000 * kMs;
 
 // Source frame index of each output frame, by picture; -1 for a picture the source never shows.
 std::vector<int> matchFrames(const Decoded &source, const Decoded &output)
@@ -47,14 +48,18 @@ std::pair<int, int> plannedFrames(const QString &source, const Decoded &in, std:
     // Elementary streams carry no times of their own: their frames follow the frame rate.
     const bool elementary = QStringList{QStringLiteral("m1v"), QStringLiteral("m2v"), QStringLiteral("h264")}.contains(
         QFileInfo(source).suffix());
+    // A video stream stamped far from the file's start (hours) starts with the file, as players show it.
+    const std::int64_t farOrigin =
+        !in.frames.empty() && in.frames.front().time - fileStart > kHour ? in.frames.front().time - fileStart : 0;
     std::vector<std::int64_t> times;
     for (std::size_t i = 0; i < in.frames.size(); ++i)
-        times.push_back(elementary || in.frames[i].time < -(1LL << 60) ? static_cast<std::int64_t>(i) * kFrame
-                                                                       : in.frames[i].time - fileStart);
+        times.push_back(elementary || farOrigin || in.frames[i].time < -(1LL << 60)
+                            ? static_cast<std::int64_t>(i) * kFrame
+                            : in.frames[i].time - fileStart);
     std::int64_t anchor = 0;
     for (std::int64_t k : enginetest::keyFrameTimes(source))
-        if (k <= start)
-            anchor = k;
+        if (k - farOrigin <= start)
+            anchor = k - farOrigin;
     int first = 0, last = 0;
     for (std::size_t i = 0; i < times.size(); ++i) {
         if (std::llabs(times[i] - anchor) < kFrame / 2)
@@ -99,64 +104,90 @@ const CutCase kCutCases[] = {
     {"mpeg1_system.mpeg", 0, "mpeg", 0, true},
     {"mpeg2_video.m2v", 0, "m2v", 0, false},
     {"mpeg1_video.m1v", 0, "m1v", 0, false},
-    {"h264_es.h264", 0, "h264", 12, false}, // no times: whole groups of pictures
+    {"h264_es.h264", 0, "h264", 3, false},
     {"avi_mpeg4_mp3.avi", 0, "avi", 0, true},
     {"avi_mpeg4_mp3.avi", 12, "mp4", 0, true},
     {"wmv_wmv2_wmav2.wmv", 0, "wmv", 0, true},
     {"wmv_wmv2_wmav2.wmv", 2, "asf", 0, true},
 };
 
+// Cuts [start, stop) of the case's fixture and matches every output picture with the source's.
+void expectGopAccurateCut(const QString &dir, const CutCase &c, std::int64_t start, std::int64_t stop)
+{
+    const QString source = TestEnv::fixture(QString::fromLatin1(c.fixture));
+    const QString output = dir + QStringLiteral("/%1_%2_%3_%4.%5")
+                                     .arg(QFileInfo(source).baseName())
+                                     .arg(c.outType)
+                                     .arg(start / kMs)
+                                     .arg(stop / kMs)
+                                     .arg(QString::fromLatin1(c.extension));
+    SCOPED_TRACE(output.toStdString());
+    KVN_TimeLines root;
+    root.timelines.push_back(enginetest::trimTask(source, output, start, stop, c.outType));
+    const enginetest::JobRun run = enginetest::runJob(root);
+    ASSERT_EQ(run.sequence, QStringLiteral("ST")) << run.errorText.toStdString();
+
+    const Decoded in = enginetest::decodeFile(source);
+    const Decoded out = enginetest::decodeFile(output);
+    ASSERT_TRUE(out.ok);
+    ASSERT_FALSE(out.frames.empty());
+    const std::vector<int> frames = matchFrames(in, out);
+
+    // The first frame is the clean key frame at or before the start.
+    const auto [expectedFirst, lastBeforeStop] = plannedFrames(source, in, start, stop);
+    EXPECT_EQ(frames.front(), expectedFirst);
+    // Contiguous: no duplicates, no gaps, nothing foreign.
+    for (std::size_t i = 1; i < frames.size(); ++i)
+        ASSERT_EQ(frames[i], frames[i - 1] + 1) << "at output frame " << i;
+    // The end: the last frame before the stop, or the end of its group of B-frames.
+    EXPECT_GE(frames.back(), lastBeforeStop);
+    EXPECT_LE(frames.back(), lastBeforeStop + c.reorderFrames);
+    EXPECT_TRUE(out.monotonic);
+    if (c.audio) {
+        ASSERT_GT(out.audioStreams, 0);
+        ASSERT_NE(out.firstAudio, INT64_MIN);
+        // Containers without presentation times (AVI) time the first frame by its decode time.
+        const std::int64_t tolerance = out.audioFrame + kMs;
+        const std::int64_t firstVideo = out.frames.front().time;
+        EXPECT_TRUE(std::llabs(out.firstAudio - firstVideo) <= tolerance ||
+                    std::llabs(out.firstAudio - out.firstVideo) <= tolerance)
+            << "audio " << out.firstAudio << " video " << firstVideo << " / " << out.firstVideo;
+        // And lasts as long as the pictures, those kept past the stop included (each end may
+        // overlap by up to a frame of audio).
+        const auto videoDuration = static_cast<std::int64_t>(out.frames.size()) * kFrame;
+        EXPECT_LE(std::llabs(out.audioDuration - videoDuration), 2 * tolerance)
+            << "audio " << out.audioDuration << " video " << videoDuration;
+    }
+}
+
 } // namespace
 
 TEST(EditEngineCut, GopAccurateCutsPlayRightInEveryContainer)
 {
     const QString dir = TestEnv::makeTempDir();
-    const std::int64_t start = 700 * kMs; // between the key frames at 0.48 s and 0.96 s
-    const std::int64_t stop = 1500 * kMs;
-    for (const CutCase &c : kCutCases) {
-        const QString source = TestEnv::fixture(QString::fromLatin1(c.fixture));
-        const QString output = dir + QStringLiteral("/%1_%2.%3")
-                                         .arg(QFileInfo(source).baseName())
-                                         .arg(c.outType)
-                                         .arg(QString::fromLatin1(c.extension));
-        SCOPED_TRACE(output.toStdString());
-        KVN_TimeLines root;
-        root.timelines.push_back(enginetest::trimTask(source, output, start, stop, c.outType));
-        const enginetest::JobRun run = enginetest::runJob(root);
-        ASSERT_EQ(run.sequence, QStringLiteral("ST")) << run.errorText.toStdString();
+    // Between the key frames at 0.48 s and 0.96 s.
+    for (const CutCase &c : kCutCases)
+        expectGopAccurateCut(dir, c, 700 * kMs, 1500 * kMs);
+}
 
-        const Decoded in = enginetest::decodeFile(source);
-        const Decoded out = enginetest::decodeFile(output);
-        ASSERT_TRUE(out.ok);
-        ASSERT_FALSE(out.frames.empty());
-        const std::vector<int> frames = matchFrames(in, out);
-
-        // The first frame is the clean key frame at or before the start.
-        const auto [expectedFirst, lastBeforeStop] = plannedFrames(source, in, start, stop);
-        EXPECT_EQ(frames.front(), expectedFirst);
-        // Contiguous: no duplicates, no gaps, nothing foreign.
-        for (std::size_t i = 1; i < frames.size(); ++i)
-            ASSERT_EQ(frames[i], frames[i - 1] + 1) << "at output frame " << i;
-        // The end: the last frame before the stop, or the end of its group of B-frames.
-        EXPECT_GE(frames.back(), lastBeforeStop);
-        EXPECT_LE(frames.back(), lastBeforeStop + c.reorderFrames);
-        EXPECT_TRUE(out.monotonic);
-        if (c.audio) {
-            ASSERT_GT(out.audioStreams, 0);
-            ASSERT_NE(out.firstAudio, INT64_MIN);
-            // Containers without presentation times (AVI) time the first frame by its decode time.
-            const std::int64_t tolerance = out.audioFrame + kMs;
-            const std::int64_t firstVideo = out.frames.front().time;
-            EXPECT_TRUE(std::llabs(out.firstAudio - firstVideo) <= tolerance ||
-                        std::llabs(out.firstAudio - out.firstVideo) <= tolerance)
-                << "audio " << out.firstAudio << " video " << firstVideo << " / " << out.firstVideo;
-            // And lasts as long as the pictures, those kept past the stop included (each end may
-            // overlap by up to a frame of audio).
-            const auto videoDuration = static_cast<std::int64_t>(out.frames.size()) * kFrame;
-            EXPECT_LE(std::llabs(out.audioDuration - videoDuration), 2 * tolerance)
-                << "audio " << out.audioDuration << " video " << videoDuration;
-        }
-    }
+// Ten-second sources cut from and to points between their key frames, early and late in the file.
+TEST(EditEngineCut, GopAccurateCutsOfLongerStreams)
+{
+    const CutCase cases[] = {
+        {"h264_es_long.h264", 0, "h264", 3, false},
+        {"h264_es_long.h264", 12, "mp4", 3, false},
+        {"h264_es_long_pyramid.h264", 0, "h264", 3, false},
+        {"mpeg2_video_open.m2v", 0, "m2v", 2, false},
+        {"wmv_far_video.wmv", 0, "wmv", 0, true},
+    };
+    const std::pair<std::int64_t, std::int64_t> ranges[] = {
+        {5050 * kMs, 9900 * kMs}, {6100 * kMs, 9000 * kMs}, {8200 * kMs, 9500 * kMs},
+        {1300 * kMs, 4700 * kMs}, {0, 3100 * kMs},
+    };
+    const QString dir = TestEnv::makeTempDir();
+    for (const CutCase &c : cases)
+        for (const auto &[start, stop] : ranges)
+            expectGopAccurateCut(dir, c, start, stop);
 }
 
 // Matroska gives the first packets read of a stream with B-frames no decode time: the cut keeps

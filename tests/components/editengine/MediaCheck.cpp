@@ -158,7 +158,8 @@ Decoded decodeFile(const QString &path)
             }
             const std::int64_t ts = frame->best_effort_timestamp;
             out.frames.push_back(
-                {ts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av_rescale_q(ts, ctx->streams[video]->time_base, k100ns), h});
+                {ts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av_rescale_q(ts, ctx->streams[video]->time_base, k100ns), h,
+                 frame->key_frame != 0});
             av_frame_unref(frame);
         }
     };
@@ -215,17 +216,22 @@ std::vector<std::int64_t> keyFrameTimes(const QString &path)
     if (avformat_open_input(&ctx, name.constData(), nullptr, nullptr) < 0)
         return keys;
     avformat_find_stream_info(ctx, nullptr);
+    if (ctx->iformat->raw_codec_id != AV_CODEC_ID_NONE) {
+        // A raw stream without times: its key pictures by their place in presentation order.
+        avformat_close_input(&ctx);
+        const Decoded decoded = decodeFile(path);
+        for (std::size_t i = 0; i < decoded.frames.size(); ++i)
+            if (decoded.frames[i].key)
+                keys.push_back(static_cast<std::int64_t>(i) * 400'000);
+        return keys;
+    }
     const int video = av_find_best_stream(ctx, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     AVPacket *pkt = av_packet_alloc();
-    std::int64_t index = 0;
     while (video >= 0 && av_read_frame(ctx, pkt) >= 0) {
         if (pkt->stream_index == video) {
-            // A raw stream without times: its key frames by their place in decode order.
             const std::int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
-            if (pkt->flags & AV_PKT_FLAG_KEY)
-                keys.push_back(ts != AV_NOPTS_VALUE ? av_rescale_q(ts, ctx->streams[video]->time_base, k100ns)
-                                                    : index * 400'000);
-            ++index;
+            if ((pkt->flags & AV_PKT_FLAG_KEY) && ts != AV_NOPTS_VALUE)
+                keys.push_back(av_rescale_q(ts, ctx->streams[video]->time_base, k100ns));
         }
         av_packet_unref(pkt);
     }
@@ -265,8 +271,10 @@ JobRun runJob(const KVN_TimeLines &root)
     EXPECT_TRUE(recorder->waitForStops(root.timelineCount()));
     EXPECT_EQ(run.engine->SetCallback(nullptr), S_OK);
     for (const Recorder::Event &e : recorder->events())
-        if (e.kind == 'E')
+        if (e.kind == 'E') {
             run.errorText = e.text;
+            run.errorCode = e.code;
+        }
     run.sequence = recorder->sequence();
     return run;
 }

@@ -62,6 +62,7 @@ struct Frame
 {
     std::int64_t time = 0;
     std::uint64_t hash = 0;
+    bool key = false; // an intra picture a cut may start at
 };
 
 // What a file holds, by decoding it with FFmpeg.
@@ -95,6 +96,7 @@ struct JobRun
 {
     QString sequence;
     QString errorText;
+    std::int32_t errorCode = 0; // the last error's code
     platform::ComPtr<CEditEngineControl> engine;
 };
 JobRun runJob(const KVN_TimeLines &root);

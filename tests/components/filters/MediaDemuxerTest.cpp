@@ -185,8 +185,11 @@ TEST(MediaDemuxerTest, FixturesMatchFfprobe)
         const auto &streams = demuxer.streams();
         ASSERT_EQ(streams.size(), probe.streams.size());
         ASSERT_EQ(streams.size(), c.subtypes.size());
-        // ffprobe gives no duration for raw H.264, which we measure: the fixtures last 2 seconds.
-        const double seconds = probe.durationSeconds > 0 ? probe.durationSeconds : 2.0;
+        // Raw video streams are measured by their pictures, where ffprobe gives none (H.264) or a
+        // guess from the bit rate: the fixtures last 2 seconds.
+        const bool rawVideo = c.mpegType == MpegStreamType::H264Es || c.mpegType == MpegStreamType::Mpeg1VideoEs ||
+                              c.mpegType == MpegStreamType::Mpeg2VideoEs;
+        const double seconds = probe.durationSeconds > 0 && !rawVideo ? probe.durationSeconds : 2.0;
         EXPECT_NEAR(platform::unitsToSeconds(demuxer.duration()), seconds, 0.05);
         std::map<int, int> perKind;
         for (std::size_t i = 0; i < streams.size(); ++i) {
@@ -299,7 +302,7 @@ TEST(MediaDemuxerTest, SeekStartsAtTheKeyFrameBeforeTheTarget)
         {"avi_mpeg4_mp3.avi", ContainerKind::Avi},  {"flv_h264_aac.flv", ContainerKind::Flv},
         {"mpeg2_ps.vob", ContainerKind::Mpeg2},     {"mpeg2_ts_2audio.ts", ContainerKind::Mpeg2},
         {"mpeg2_video.m2v", ContainerKind::Mpeg2},  {"h264_es.h264", ContainerKind::Mpeg2},
-        {"wmv_wmv2_wmav2.wmv", ContainerKind::Asf},
+        {"wmv_wmv2_wmav2.wmv", ContainerKind::Asf}, {"wmv_far_video.wmv", ContainerKind::Asf},
     };
     // The fixtures have a key frame every 12 frames at 25 frames per second.
     const RefTime gop = 12 * 400000;
@@ -321,6 +324,42 @@ TEST(MediaDemuxerTest, SeekStartsAtTheKeyFrameBeforeTheTarget)
             DemuxPacket next;
             EXPECT_EQ(demuxer.readPacket(next), S_OK);
         }
+    }
+}
+
+// An ASF file whose video is stamped 1000 hours after its sound plays both from the start, for
+// its ten seconds, before and after a seek.
+TEST(MediaDemuxerTest, AsfStreamsStampedHoursApartStartTogether)
+{
+    const QString path = TestEnv::fixture(QStringLiteral("wmv_far_video.wmv"));
+    MediaDemuxer demuxer;
+    ASSERT_EQ(demuxer.open(openBytes(path), ContainerKind::Asf), S_OK);
+    EXPECT_NEAR(platform::unitsToSeconds(demuxer.duration()), 10.0, 0.1);
+    {
+        // Every packet once, though the file was read ahead and measured at the open.
+        const ProbeReport probe = ffprobe(path);
+        ASSERT_EQ(demuxer.streams().size(), probe.streams.size());
+        std::vector<qint64> packets(probe.streams.size(), 0);
+        DemuxPacket packet;
+        while (demuxer.readPacket(packet) == S_OK) {
+            EXPECT_EQ(packet.discontinuity, packets[packet.stream] == 0);
+            ++packets[packet.stream];
+        }
+        for (std::size_t i = 0; i < packets.size(); ++i)
+            EXPECT_EQ(packets[i], probe.streams[i].packets) << "stream " << i;
+    }
+    for (const RefTime target : {RefTime{0}, RefTime{50'000'000}}) {
+        SCOPED_TRACE(target);
+        ASSERT_EQ(demuxer.seek(target), S_OK);
+        // The first packet of each kind, by time.
+        std::map<StreamKind, RefTime> first;
+        DemuxPacket packet;
+        for (int n = 0; n < 1000 && demuxer.readPacket(packet) == S_OK; ++n)
+            first.emplace(demuxer.streams().at(packet.stream).kind, packet.start);
+        ASSERT_EQ(first.size(), 2u);
+        EXPECT_LE(first[StreamKind::Video], target);
+        EXPECT_GT(first[StreamKind::Video], target - 12 * 400'000 - 400'000);
+        EXPECT_LE(std::llabs(first[StreamKind::Audio] - first[StreamKind::Video]), 1'000'000);
     }
 }
 

@@ -1,0 +1,187 @@
+#include "MediaCheck.h"
+
+#include "components/editengine/MediaIo.h"
+#include "components/editengine/StreamCopy.h"
+
+#include "common/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+// Cuts that would hold nothing, or less than their plan, fail with an error that names what is
+// missing, and leave nothing behind.
+
+using namespace editengine;
+using clipwright::test::TestEnv;
+
+namespace {
+
+constexpr std::int64_t kMs = 10'000;
+
+struct Source
+{
+    const char *fixture;
+    bool frameAccurate;
+};
+
+// One source of every container and path: the byte copies (Matroska, the transport stream of
+// H.264), the packet copy and the frame-accurate cuts.
+const Source kSources[] = {
+    {"mp4_h264_aac.mp4", false},  {"mkv_h264_aac.mkv", false},   {"webm_vp8_vorbis.webm", false},
+    {"ts_h264_aac.ts", false},    {"mpeg2_ts_2audio.ts", false}, {"mpeg2_ps.vob", false},
+    {"flv_h264_aac.flv", false},  {"mpeg2_video.m2v", false},    {"h264_es.h264", false},
+    {"avi_mpeg4_mp3.avi", false}, {"avi_mpeg4_mp3.avi", true},   {"wmv_wmv2_wmav2.wmv", false},
+    {"wmv_wmv2_wmav2.wmv", true}, {"audio_id3.mp3", false},      {"audio_pcm.wav", false},
+};
+
+QStringList filesIn(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden);
+}
+
+enginetest::JobRun cut(const QString &source, const QString &output, std::int64_t start, std::int64_t stop,
+                       bool frameAccurate)
+{
+    KVN_TimeLines root;
+    root.timelines.push_back(enginetest::trimTask(source, output, start, stop));
+    if (frameAccurate)
+        root.timelines[0].groups[0].tracks[0].accuracy = timeline::Accuracy::Frame;
+    return enginetest::runJob(root);
+}
+
+// A copy of the fixture in a folder of its own, cut to `share` of its size when below 1.
+QString copyOf(const QString &fixture, double share = 1.0)
+{
+    const QString path = TestEnv::makeTempDir() + u'/' + fixture;
+    EXPECT_TRUE(QFile::copy(TestEnv::fixture(fixture), path));
+    if (share < 1.0) {
+        EXPECT_TRUE(QFile::resize(path, static_cast<qint64>(static_cast<double>(QFileInfo(path).size()) * share)));
+    }
+    return path;
+}
+
+} // namespace
+
+// Every path: a fragment the source's data does not reach fails, naming the file and the
+// fragment, instead of writing an empty file or the source's last group of pictures.
+TEST(EditEngineCutPlan, AFragmentPastTheEndFailsInEveryContainer)
+{
+    struct Window
+    {
+        std::int64_t start, stop; // the fixtures last 2 s
+        const char *named;
+    };
+    const Window windows[] = {{5000 * kMs, 6000 * kMs, "from 5.000 s to 6.000 s"},
+                              {2500 * kMs, 0, "from 2.500 s to the end"}};
+    for (const Source &s : kSources) {
+        const QString source = TestEnv::fixture(QString::fromLatin1(s.fixture));
+        for (const Window &w : windows) {
+            const QString dir = TestEnv::makeTempDir();
+            const QString output = dir + QStringLiteral("/cut.") + QFileInfo(source).suffix();
+            SCOPED_TRACE(std::string(s.fixture) + (s.frameAccurate ? " frame " : " ") + w.named);
+            const enginetest::JobRun run = cut(source, output, w.start, w.stop, s.frameAccurate);
+            EXPECT_EQ(run.sequence, QStringLiteral("SET"));
+            EXPECT_EQ(run.errorCode, VFW_E_START_TIME_AFTER_END) << run.errorText.toStdString();
+            EXPECT_TRUE(run.errorText.contains(source)) << run.errorText.toStdString();
+            EXPECT_TRUE(run.errorText.contains(QString::fromLatin1(w.named))) << run.errorText.toStdString();
+            EXPECT_TRUE(filesIn(dir).isEmpty()) << filesIn(dir).join(u' ').toStdString();
+        }
+    }
+}
+
+// An AVI or WMV cut short (its index and most of its pictures lost): a range past what is left
+// fails at frame and key-frame accuracy alike, while one within it is still cut.
+TEST(EditEngineCutPlan, ATruncatedFileIsCutOnlyWhereItHasPictures)
+{
+    for (const char *fixture : {"avi_mpeg4_mp3.avi", "wmv_wmv2_wmav2.wmv"}) {
+        const QString source = copyOf(QString::fromLatin1(fixture), 0.3);
+        for (const bool frameAccurate : {true, false}) {
+            SCOPED_TRACE(std::string(fixture) + (frameAccurate ? " frame" : " key frame"));
+            const QString dir = TestEnv::makeTempDir();
+            const QString output = dir + QStringLiteral("/cut.") + QFileInfo(source).suffix();
+            const enginetest::JobRun past = cut(source, output, 700 * kMs, 1500 * kMs, frameAccurate);
+            EXPECT_EQ(past.sequence, QStringLiteral("SET"));
+            EXPECT_EQ(past.errorCode, VFW_E_START_TIME_AFTER_END) << past.errorText.toStdString();
+            EXPECT_TRUE(past.errorText.contains(source)) << past.errorText.toStdString();
+            EXPECT_TRUE(filesIn(dir).isEmpty());
+
+            // Within what is left, the cut holds the pictures a cut of the whole file holds (at frame
+            // accuracy all of them are encoded again, so only their number is compared).
+            const QString whole = dir + QStringLiteral("/whole.") + QFileInfo(source).suffix();
+            const enginetest::JobRun within = cut(source, output, 120 * kMs, 300 * kMs, frameAccurate);
+            EXPECT_EQ(within.sequence, QStringLiteral("ST")) << within.errorText.toStdString();
+            const enginetest::JobRun reference =
+                cut(TestEnv::fixture(QString::fromLatin1(fixture)), whole, 120 * kMs, 300 * kMs, frameAccurate);
+            ASSERT_EQ(reference.sequence, QStringLiteral("ST")) << reference.errorText.toStdString();
+            const std::vector<enginetest::Frame> got = enginetest::decodeFile(output).frames;
+            const std::vector<enginetest::Frame> expected = enginetest::decodeFile(whole).frames;
+            ASSERT_EQ(got.size(), expected.size());
+            ASSERT_FALSE(got.empty());
+            for (std::size_t i = 0; !frameAccurate && i < got.size(); ++i)
+                EXPECT_EQ(got[i].hash, expected[i].hash) << "at picture " << i;
+        }
+    }
+}
+
+// A source that becomes shorter while it is cut (at 30 % of its bytes) fails in every path, naming
+// the source, and leaves nothing under the output's name.
+TEST(EditEngineCutPlan, ASourceThatShrinksWhileItIsCutFails)
+{
+    for (const Source &s : kSources) {
+        SCOPED_TRACE(std::string(s.fixture) + (s.frameAccurate ? " frame" : ""));
+        const QString source = copyOf(QString::fromLatin1(s.fixture));
+        const QString dir = TestEnv::makeTempDir();
+        const QString output = dir + QStringLiteral("/cut.") + QFileInfo(source).suffix();
+        const qint64 size = QFileInfo(source).size();
+        setSourceTruncationForTesting(source, size * 3 / 10);
+        const enginetest::JobRun run = cut(source, output, 0, 0, s.frameAccurate);
+        setSourceTruncationForTesting({});
+        EXPECT_LT(QFileInfo(source).size(), size) << "the source was cut while it was read";
+        EXPECT_EQ(run.sequence, QStringLiteral("SET"));
+        EXPECT_EQ(run.errorCode, HRESULT_FROM_WIN32(ERROR_HANDLE_EOF)) << run.errorText.toStdString();
+        EXPECT_TRUE(run.errorText.contains(source)) << run.errorText.toStdString();
+        EXPECT_TRUE(filesIn(dir).isEmpty()) << filesIn(dir).join(u' ').toStdString();
+    }
+}
+
+// The writer's own account: an output whose stream holds much less than its fragments planned is
+// refused, naming the output and the stream; one within a group of pictures of its plan is kept.
+TEST(EditEngineCutPlan, AnOutputThatHoldsLessThanPlannedIsNotKept)
+{
+    const QString source = TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4"));
+    for (const int pictures : {10, 50}) {
+        SCOPED_TRACE(pictures);
+        InputFile in;
+        QString errorText;
+        ASSERT_EQ(in.open(source, errorText), S_OK);
+        const int video = in.streamsOf(Kind::Video).front();
+        const QString dir = TestEnv::makeTempDir();
+        const QString output = dir + QStringLiteral("/cut.mkv");
+        Muxer mux;
+        ASSERT_EQ(mux.create(av_guess_format("matroska", nullptr, nullptr), output, false,
+                             {in.context()->streams[video]}, true, in.context(), errorText),
+                  S_OK);
+        AVPacket *packet = av_packet_alloc();
+        for (int written = 0; written < pictures && in.read(packet) >= 0; av_packet_unref(packet)) {
+            if (packet->stream_index != video)
+                continue;
+            ASSERT_EQ(mux.write(packet, 0, in.context()->streams[video]->time_base, 0), S_OK);
+            ++written;
+        }
+        av_packet_free(&packet);
+        mux.endFragment({2000 * kMs}); // the whole 2 s
+        const HRESULT hr = mux.finish(errorText);
+        if (pictures == 10) {
+            EXPECT_EQ(hr, VFW_E_FILE_TOO_SHORT);
+            EXPECT_TRUE(errorText.contains(output)) << errorText.toStdString();
+            EXPECT_TRUE(errorText.contains(QStringLiteral("video stream 1"))) << errorText.toStdString();
+            EXPECT_TRUE(filesIn(dir).isEmpty());
+        } else {
+            EXPECT_EQ(hr, S_OK) << errorText.toStdString();
+            EXPECT_TRUE(QFileInfo::exists(output));
+        }
+    }
+}
