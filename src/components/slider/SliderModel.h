@@ -114,7 +114,7 @@ public:
     std::int64_t ToSourceTime(std::int64_t time) const;                         // 89
     std::int64_t ToTimelineTime(std::int64_t time) const;                       // 90
 
-private:
+    // The files under the timeline: a project's clips end to end, else the source file whole.
     struct Clip
     {
         QString src;
@@ -123,6 +123,12 @@ private:
         std::int64_t length = 0;
         std::int64_t offset = 0; // timeline time where it starts
     };
+    std::vector<Clip> Clips() const { return clips(); }
+    // The streams shown: field 9 / 10 of the source, then 56 / 57 (-1: the first).
+    std::int32_t VideoStream() const { return m_videoStream; }
+    std::int32_t AudioStream() const { return m_audioStream; }
+
+private:
     enum class MapState { Off, Armed, InUse };
 
     std::uint32_t defaultStateBits() const;

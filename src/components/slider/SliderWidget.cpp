@@ -1,5 +1,9 @@
 #include "SliderWidget.h"
 
+#include "AudioPeaks.h"
+
+#include "media/IndexFiles.h"
+
 #include "platform/ui/Menu.h"
 
 #include <QDateTime>
@@ -35,6 +39,8 @@ SliderWidget::SliderWidget(QWidget *parent) : QWidget(parent), m_back(fromColorR
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_emptyText = QStringLiteral("Drag file here to start");
+    m_peaks = std::make_unique<AudioPeaks>(
+        this, [this] { update(); }, [this](const QString &line) { log(line); });
     m_lastStrip = stripVisible();
     m_lastWave = waveVisible();
     viewChanged(false);
@@ -106,6 +112,35 @@ std::int32_t SliderWidget::GetControlHeight() const
     return h;
 }
 
+void SliderWidget::stopWorkers()
+{
+    m_peaks->stop();
+}
+
+void SliderWidget::startWorkers()
+{
+    if (!m_model.HasSource() || !m_model.IsActive() || !waveVisible()) {
+        stopWorkers();
+        return;
+    }
+    // The files in timeline order; following the cursor, the file under it comes first.
+    const std::vector<SliderModel::Clip> clips = m_model.Clips();
+    std::vector<QString> files;
+    const std::int64_t cursor = m_model.GetPosition();
+    if (m_model.Source().audioCurveDetached == 0) {
+        for (const SliderModel::Clip &clip : clips)
+            if (cursor >= clip.offset && cursor < clip.offset + clip.length)
+                files.push_back(clip.src);
+    }
+    for (const SliderModel::Clip &clip : clips)
+        if (std::find(files.begin(), files.end(), clip.src) == files.end())
+            files.push_back(clip.src);
+    QString folder = m_model.Source().audioPeaksFolder;
+    if (folder.isEmpty())
+        folder = media::GetIndexFolder();
+    m_peaks->start(files, m_model.AudioStream(), folder);
+}
+
 void SliderWidget::layoutChanged()
 {
     const bool strip = stripVisible();
@@ -115,6 +150,7 @@ void SliderWidget::layoutChanged()
         return;
     m_lastStrip = strip;
     m_lastWave = wave;
+    startWorkers();
     fire([](ISliderEvents &e) { e.OnLayoutChanged(); });
 }
 
@@ -398,16 +434,23 @@ HRESULT SliderWidget::SetSourceDescription(const SliderSourceDescription *source
     }
     viewChanged();
     layoutChanged();
+    startWorkers();
     return hr;
 }
 
 void SliderWidget::MakeActive(bool active)
 {
+    const bool was = m_model.IsActive();
     m_model.MakeActive(active);
     if (!active && m_drag != Drag::None) {
         m_drag = Drag::None;
         m_dragMarker = -1;
     }
+    // Inactive, no file stays open (an engine run may follow); active again, the work goes on.
+    if (!active)
+        stopWorkers();
+    else if (!was)
+        startWorkers();
     update();
 }
 
@@ -421,6 +464,7 @@ HRESULT SliderWidget::SetVideoStream(std::int32_t stream)
 HRESULT SliderWidget::SetAudioStream(std::int32_t stream)
 {
     const HRESULT hr = m_model.SetAudioStream(stream);
+    startWorkers();
     update();
     return hr;
 }
@@ -457,6 +501,7 @@ HRESULT SliderWidget::LoadTimelineXml(const QString &text, bool keepMarkers)
     const HRESULT hr = m_model.LoadTimelineXml(text, keepMarkers);
     viewChanged();
     layoutChanged();
+    startWorkers();
     return hr;
 }
 

@@ -18,6 +18,8 @@ class QFile;
 
 namespace slider {
 
+class AudioPeaks;
+
 // The timeline control's window: draws the model (ruler, thumbnail strip, waveform, interval band,
 // markers, cursor), turns the mouse into cursor, marker and interval edits with their events, and
 // keeps the zoom and scroll. Events fire synchronously; nothing that points into the markers is
@@ -42,6 +44,7 @@ public:
     QRect FlagRect() const;
     QRect ModeLabelRect() const;
     const SliderAxis &Axis() const { return m_axis; }
+    AudioPeaks *Peaks() const { return m_peaks.get(); }
     // Renders the control as it would paint, at its size.
     QImage Render();
 
@@ -171,6 +174,9 @@ private:
     void endDrag();
     void showContextMenu(QPoint screen);
     void log(const QString &line);
+    // Restarts the peak worker on the files shown, or stops it when nothing is to be built.
+    void startWorkers();
+    void stopWorkers();
 
     // Fires an event to the view when active; the widget may be gone afterwards (false then).
     template <class F>
@@ -214,6 +220,8 @@ private:
     std::int32_t m_element = kOutside;
 
     QString m_logFolder;
+    // Declared after the model, so they stop before it goes.
+    std::unique_ptr<AudioPeaks> m_peaks;
 };
 
 } // namespace slider

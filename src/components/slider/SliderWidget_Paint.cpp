@@ -1,5 +1,7 @@
 #include "SliderWidget.h"
 
+#include "AudioPeaks.h"
+
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
@@ -146,6 +148,44 @@ void SliderWidget::paintWave(QPainter &p, const QRect &r)
     p.setPen(QColor(0x46, 0x46, 0x46));
     const int mid = r.center().y();
     p.drawLine(r.left(), mid, r.right(), mid);
+    struct Shown
+    {
+        SliderModel::Clip clip;
+        std::shared_ptr<const PeakLevels> peaks;
+    };
+    std::vector<Shown> shown;
+    for (SliderModel::Clip &clip : m_model.Clips()) {
+        auto peaks = m_peaks->levels(clip.src);
+        if (peaks && peaks->sampleRate > 0)
+            shown.push_back({std::move(clip), std::move(peaks)});
+    }
+    if (shown.empty())
+        return;
+    const double half = (r.height() - 2) / 2.0;
+    p.setPen(kWave);
+    std::size_t at = 0;
+    for (int x = std::max(r.left(), 0); x <= r.right(); ++x) {
+        const std::int64_t t0 = m_axis.toTime(x);
+        const std::int64_t t1 = std::max(m_axis.toTime(x + 1), t0 + 1);
+        while (at < shown.size() && t0 >= shown[at].clip.offset + shown[at].clip.length)
+            ++at;
+        if (at == shown.size())
+            break;
+        const Shown &s = shown[at];
+        if (t0 < s.clip.offset)
+            continue;
+        // Timeline time to the file's samples.
+        const double rate = s.peaks->sampleRate / 10'000'000.0;
+        const auto from = static_cast<std::int64_t>((s.clip.start + t0 - s.clip.offset) * rate);
+        const auto to = static_cast<std::int64_t>((s.clip.start + t1 - s.clip.offset) * rate) + 1;
+        std::int16_t low = 0;
+        std::int16_t high = 0;
+        if (!s.peaks->range(from, to, low, high))
+            continue;
+        const int top = mid - static_cast<int>(std::lround(high / 32767.0 * half));
+        const int bottom = mid - static_cast<int>(std::lround(low / 32767.0 * half));
+        p.drawLine(x, top, x, std::max(top, bottom));
+    }
 }
 
 void SliderWidget::paintBand(QPainter &p, const QRect &r)
