@@ -41,6 +41,7 @@ SliderWidget::SliderWidget(QWidget *parent) : QWidget(parent), m_back(fromColorR
     m_emptyText = QStringLiteral("Drag file here to start");
     m_peaks = std::make_unique<AudioPeaks>(
         this, [this] { update(); }, [this](const QString &line) { log(line); });
+    m_strip = std::make_unique<ThumbStrip>(this, [this] { update(); });
     m_lastStrip = stripVisible();
     m_lastWave = waveVisible();
     viewChanged(false);
@@ -52,7 +53,61 @@ SliderWidget::~SliderWidget() = default;
 
 bool SliderWidget::stripVisible() const
 {
-    return m_stripEnabled && m_model.GetFrameStripShown() && m_model.HasSource();
+    return m_stripEnabled && m_model.GetFrameStripShown() && m_model.HasSource() && m_strip &&
+           m_strip->IsAvailable();
+}
+
+void SliderWidget::SetThumbnailModuleFolder(const QString &folder)
+{
+    m_strip = std::make_unique<ThumbStrip>(this, [this] { update(); }, folder);
+    layoutChanged();
+    requestShots();
+}
+
+std::vector<std::pair<QRect, ThumbStrip::Shot>> SliderWidget::stripSlots() const
+{
+    std::vector<std::pair<QRect, ThumbStrip::Shot>> cells;
+    const QRect r = StripRect();
+    const SliderSourceDescription &source = m_model.Source();
+    const int w = std::clamp(source.thumbnailWidth, 16, 320);
+    if (r.height() <= 0 || m_model.GetLength() <= 0)
+        return cells;
+    const std::vector<SliderModel::Clip> clips = m_model.Clips();
+    const double scroll = m_axis.scroll();
+    const auto first = static_cast<long long>(std::floor(scroll / w));
+    const auto last = static_cast<long long>(std::floor(std::min(scroll + width(), m_axis.contentWidth() - 1) / w));
+    for (long long k = first; k <= last; ++k) {
+        const double left = static_cast<double>(k * w) - scroll;
+        const std::int64_t t = m_axis.toTime(left + w / 2.0);
+        for (const SliderModel::Clip &clip : clips) {
+            if (t < clip.offset || t >= clip.offset + clip.length)
+                continue;
+            ThumbStrip::Shot shot;
+            shot.path = clip.src;
+            shot.indexPath = clip.index;
+            shot.fileType = clips.size() == 1 && clip.src == source.sourcePath ? source.fileType : 0;
+            shot.stream = m_model.VideoStream();
+            // The frame that holds the slot's centre, by its start.
+            const std::int64_t fileTime = clip.start + t - clip.offset;
+            shot.frame = static_cast<std::int64_t>(std::floor(static_cast<double>(fileTime) / m_frameDuration));
+            shot.time = static_cast<std::int64_t>(static_cast<double>(shot.frame) * m_frameDuration);
+            shot.width = w;
+            shot.height = std::max(r.height(), 1);
+            cells.push_back({QRect(static_cast<int>(std::lround(left)), r.top(), w, r.height()), shot});
+            break;
+        }
+    }
+    return cells;
+}
+
+void SliderWidget::requestShots()
+{
+    if (!m_strip || !m_model.IsActive() || !stripVisible())
+        return;
+    std::vector<ThumbStrip::Shot> shots;
+    for (auto &slot : stripSlots())
+        shots.push_back(std::move(slot.second));
+    m_strip->request(std::move(shots));
 }
 
 bool SliderWidget::waveVisible() const
@@ -115,12 +170,18 @@ std::int32_t SliderWidget::GetControlHeight() const
 void SliderWidget::stopWorkers()
 {
     m_peaks->stop();
+    m_strip->stop();
 }
 
 void SliderWidget::startWorkers()
 {
-    if (!m_model.HasSource() || !m_model.IsActive() || !waveVisible()) {
+    if (!m_model.HasSource() || !m_model.IsActive()) {
         stopWorkers();
+        return;
+    }
+    requestShots();
+    if (!waveVisible()) {
+        m_peaks->stop();
         return;
     }
     // The files in timeline order; following the cursor, the file under it comes first.
@@ -177,6 +238,7 @@ void SliderWidget::viewChanged(bool fireEvents)
     m_model.GetViewState(state);
     m_axis.set(m_model.GetLength(), collapsed, width(), state.zoom, state.visibleStart);
     update();
+    requestShots();
     if (!fireEvents) {
         m_lastZoom = state.zoom;
         m_lastStepCount = m_model.GetZoomStepCount();
@@ -261,6 +323,7 @@ void SliderWidget::SetScrollPosition(std::int32_t pixels)
     // The model keeps times; the pixel offset asked for stays exact.
     m_axis.setScroll(pixels);
     update();
+    requestShots();
 }
 
 std::int32_t SliderWidget::GetScrollPosition() const

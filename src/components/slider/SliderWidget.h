@@ -4,6 +4,7 @@
 #include "SliderComponent.h"
 #include "SliderAxis.h"
 #include "SliderModel.h"
+#include "ThumbStrip.h"
 
 #include <QImage>
 #include <QPointer>
@@ -45,6 +46,9 @@ public:
     QRect ModeLabelRect() const;
     const SliderAxis &Axis() const { return m_axis; }
     AudioPeaks *Peaks() const { return m_peaks.get(); }
+    ThumbStrip *Strip() const { return m_strip.get(); }
+    // Where the thumbnail module lies (with a trailing "/"); empty: beside the program.
+    void SetThumbnailModuleFolder(const QString &folder);
     // Renders the control as it would paint, at its size.
     QImage Render();
 
@@ -177,6 +181,9 @@ private:
     // Restarts the peak worker on the files shown, or stops it when nothing is to be built.
     void startWorkers();
     void stopWorkers();
+    // The strip's slots across the visible span, with the shot each one shows.
+    std::vector<std::pair<QRect, ThumbStrip::Shot>> stripSlots() const;
+    void requestShots();
 
     // Fires an event to the view when active; the widget may be gone afterwards (false then).
     template <class F>
@@ -222,6 +229,7 @@ private:
     QString m_logFolder;
     // Declared after the model, so they stop before it goes.
     std::unique_ptr<AudioPeaks> m_peaks;
+    std::unique_ptr<ThumbStrip> m_strip;
 };
 
 } // namespace slider

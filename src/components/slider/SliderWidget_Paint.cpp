@@ -134,12 +134,17 @@ void SliderWidget::paintRuler(QPainter &p, const QRect &r)
 void SliderWidget::paintStrip(QPainter &p, const QRect &r)
 {
     p.fillRect(r, kSlot);
-    const int w = std::clamp(m_model.Source().thumbnailWidth, 16, 320);
-    // Placeholders until the pictures arrive: one frame per slot across the visible span.
+    // Placeholders until the pictures arrive.
     p.setPen(QColor(0x46, 0x46, 0x46));
     p.setBrush(QColor(0x26, 0x26, 0x26));
-    for (int x = 0; x < r.width(); x += w)
-        p.drawRect(QRect(x + 1, r.top() + 1, w - 3, r.height() - 3));
+    for (const auto &[slot, shot] : stripSlots()) {
+        const QRect inner = slot.adjusted(1, 1, -2, -2);
+        const QImage picture = m_strip->picture(shot);
+        if (picture.isNull())
+            p.drawRect(inner);
+        else
+            p.drawImage(inner, picture);
+    }
 }
 
 void SliderWidget::paintWave(QPainter &p, const QRect &r)
@@ -152,12 +157,21 @@ void SliderWidget::paintWave(QPainter &p, const QRect &r)
     {
         SliderModel::Clip clip;
         std::shared_ptr<const PeakLevels> peaks;
+        double gain = 1.0;
     };
     std::vector<Shown> shown;
     for (SliderModel::Clip &clip : m_model.Clips()) {
         auto peaks = m_peaks->levels(clip.src);
-        if (peaks && peaks->sampleRate > 0)
-            shown.push_back({std::move(clip), std::move(peaks)});
+        if (!peaks || peaks->sampleRate == 0 || peaks->levels.empty())
+            continue;
+        // Quiet files are raised (up to 8 times) so that their shape reads; the coarsest level
+        // holds the file's extremes.
+        const std::vector<std::int16_t> &top = peaks->levels.back();
+        int extreme = 0;
+        for (const std::int16_t v : top)
+            extreme = std::max(extreme, std::abs(static_cast<int>(v)));
+        const double gain = extreme > 0 ? std::min(8.0, 32767.0 / extreme) : 1.0;
+        shown.push_back({std::move(clip), std::move(peaks), gain});
     }
     if (shown.empty())
         return;
@@ -182,8 +196,8 @@ void SliderWidget::paintWave(QPainter &p, const QRect &r)
         std::int16_t high = 0;
         if (!s.peaks->range(from, to, low, high))
             continue;
-        const int top = mid - static_cast<int>(std::lround(high / 32767.0 * half));
-        const int bottom = mid - static_cast<int>(std::lround(low / 32767.0 * half));
+        const int top = mid - static_cast<int>(std::lround(std::min(1.0, high * s.gain / 32767.0) * half));
+        const int bottom = mid - static_cast<int>(std::lround(std::max(-1.0, low * s.gain / 32767.0) * half));
         p.drawLine(x, top, x, std::max(top, bottom));
     }
 }

@@ -6,6 +6,9 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/Window.h"
+#include "timeline/CTimelinesXml.h"
+#include "timeline/CXmlTextBuffer.h"
+#include "components/slider/AudioPeaks.h"
 
 #include <QApplication>
 #include <QDir>
@@ -117,6 +120,7 @@ struct Fixture
                                        &parent, 1172));
         widget = dynamic_cast<SliderWidget *>(wrap.GetWidget());
         c = wrap.Control();
+        widget->SetThumbnailModuleFolder(TestEnv::binDir() + QStringLiteral("/"));
         wrap.SetEvents(&events);
         if (source) {
             SliderSourceDescription description;
@@ -459,27 +463,88 @@ TEST(SliderWidgetLook, ReviewPictures)
         // Nothing but the back colour and the text.
         EXPECT_EQ(image.pixelColor(2, 2), QColor(0x31, 0x31, 0x31));
     }
-    Fixture f;
+    // Two files end to end: 20 s of each.
+    KVN_TimeLines root;
+    root.SetCount(1);
+    root.timelines[0].SetGroupCount(1);
+    root.timelines[0].groups[0].SetTrackCount(1);
+    KVN_TimeLineTrack &track = root.timelines[0].groups[0].tracks[0];
+    track.SetClipCount(2);
+    track.clips[0].src = TestEnv::fixture(QStringLiteral("mkv_h264_aac_long.mkv"));
+    track.clips[0].start = 5 * kSecond;
+    track.clips[0].stop = 25 * kSecond;
+    track.clips[1].src = TestEnv::fixture(QStringLiteral("webm_vp9_opus_long.webm"));
+    track.clips[1].start = 0;
+    track.clips[1].stop = 20 * kSecond;
+    CTimelinesXml writer;
+    CXmlTextBuffer buffer;
+    ASSERT_EQ(writer.Save(QString(), root, &buffer, false), S_OK);
+
+    Fixture f(false);
     f.wrap.GetWidget()->resize(900, 209);
-    f.c->SetLength(100 * kSecond);
-    f.c->AddMarkerAt(75 * kSecond);
-    f.c->AddMarkerAt(80 * kSecond);
+    ASSERT_EQ(f.c->LoadTimelineXml(buffer.GetText(), false), S_OK);
+    SliderSourceDescription project;
+    project.sourcePath = QStringLiteral("/tmp/project.cwp");
+    project.fileType = 20;
+    project.audioPeaksFolder = TestEnv::makeTempDir(QStringLiteral("peaks"));
+    ASSERT_EQ(f.c->SetSourceDescription(&project), S_OK);
+    f.c->SetLength(40 * kSecond);
+    for (const std::int64_t t : {8, 16, 24, 28, 30, 34})
+        f.c->AddMarkerAt(t * kSecond);
     for (const std::int32_t cut : {1, 3, 5})
         f.c->CutInterval(cut);
     const std::uint32_t collapsed = slider::MarkerBit::Collapsed;
-    ASSERT_EQ(f.c->SetMarkerFields(3, nullptr, nullptr, nullptr, nullptr, &collapsed), S_OK);
+    ASSERT_EQ(f.c->SetMarkerFields(4, nullptr, nullptr, nullptr, nullptr, &collapsed), S_OK);
     const std::int32_t lit = 1;
     ASSERT_EQ(f.c->SetMarkerFields(1, nullptr, nullptr, nullptr, &lit, nullptr), S_OK);
     ASSERT_EQ(f.c->SetMarkerFields(2, nullptr, nullptr, nullptr, &lit, nullptr), S_OK);
-    f.c->SetPosition(47 * kSecond);
+    f.c->SetPosition(19 * kSecond);
+    ASSERT_TRUE(f.widget->Strip()->waitIdle(60000));
+    ASSERT_TRUE(f.widget->Peaks()->waitIdle(60000));
+    QCoreApplication::processEvents();
     const QImage whole = f.widget->Render();
     EXPECT_TRUE(whole.save(reviewPath(QStringLiteral("slider-timeline"))));
-    mouse(f.widget, QEvent::MouseButtonPress, QPoint(f.x(30 * kSecond), f.bandY()));
-    mouse(f.widget, QEvent::MouseButtonRelease, QPoint(f.x(30 * kSecond), f.bandY()));
-    f.c->SetPosition(30 * kSecond);
+    // The strip holds pictures and the waveform a signal.
+    const QRect wave = f.widget->WaveRect();
+    int lit_ = 0;
+    for (int y = wave.top(); y <= wave.bottom(); ++y)
+        lit_ += whole.pixelColor(f.x(2 * kSecond), y).blue() > 200;
+    EXPECT_GT(lit_, wave.height() / 4);
+    mouse(f.widget, QEvent::MouseButtonPress, QPoint(f.x(12 * kSecond), f.bandY()));
+    mouse(f.widget, QEvent::MouseButtonRelease, QPoint(f.x(12 * kSecond), f.bandY()));
+    f.c->SetPosition(12 * kSecond);
     f.c->SetZoom(3.0);
     f.c->SetTimeMode(1);
+    ASSERT_TRUE(f.widget->Strip()->waitIdle(60000));
+    QCoreApplication::processEvents();
     EXPECT_TRUE(f.widget->Render().save(reviewPath(QStringLiteral("slider-timeline-zoomed"))));
     f.widget->setEnabled(false);
     EXPECT_TRUE(f.widget->Render().save(reviewPath(QStringLiteral("slider-timeline-disabled"))));
 }
+
+TEST(SliderWidgetStrip, OnlyVisibleSlotsAreShotAndInactiveStopsIt)
+{
+    Fixture f(false);
+    SliderSourceDescription source;
+    source.sourcePath = TestEnv::fixture(QStringLiteral("mkv_h264_aac_long.mkv"));
+    source.fileType = 0;
+    f.c->MakeActive(false);
+    f.c->SetWaveformShown(false);
+    ASSERT_EQ(f.c->SetSourceDescription(&source), S_OK);
+    f.c->SetLength(48 * kSecond);
+    f.c->SetZoom(4.0);
+    EXPECT_EQ(f.widget->Strip()->shotCount(), 0);
+    f.c->MakeActive(true);
+    ASSERT_TRUE(f.widget->Strip()->waitIdle(60000));
+    // 800 px of 110 px slots: 8 slots (the last one cut by the edge).
+    EXPECT_EQ(f.widget->Strip()->shotCount(), 8);
+    f.c->MakeActive(false);
+    f.c->ScrollView(true);
+    EXPECT_TRUE(f.widget->Strip()->waitIdle(1000));
+    EXPECT_EQ(f.widget->Strip()->shotCount(), 8);
+    f.c->MakeActive(true);
+    ASSERT_TRUE(f.widget->Strip()->waitIdle(60000));
+    EXPECT_GT(f.widget->Strip()->shotCount(), 8);
+    EXPECT_LE(f.widget->Strip()->shotCount(), 16);
+}
+
