@@ -18,6 +18,18 @@ if(CLIPWRIGHT_SANITIZE)
   target_link_options(clipwright_options INTERFACE ${_san})
 endif()
 
+# Every module carries the file version in a section of its own (see ModuleVersion.cpp.in).
+foreach(_part minor patch tweak)
+  string(TOUPPER ${_part} _upper)
+  set(_${_part} "${PROJECT_VERSION_${_upper}}")
+  if(_${_part} STREQUAL "")
+    set(_${_part} 0)
+  endif()
+endforeach()
+configure_file("${CMAKE_CURRENT_LIST_DIR}/ModuleVersion.cpp.in" "${CMAKE_BINARY_DIR}/generated/ModuleVersion.cpp" @ONLY)
+target_sources(clipwright_options INTERFACE
+  "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,MODULE_LIBRARY>:${CMAKE_BINARY_DIR}/generated/ModuleVersion.cpp>")
+
 # clipwright_add_library(<folder-name> [STATIC|SHARED|MODULE] SOURCES ... )
 # Creates target <name> with alias clipwright::<name>; the folder's parent (src/) is the include root.
 function(clipwright_add_library name)

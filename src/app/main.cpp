@@ -3,13 +3,14 @@
 
 #include <QApplication>
 
-// The application object, built by the global initialisers after the log.
-CSheartailAppApp theApp;
-
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Clipwright"));
+    // The application object, made after the QApplication (its start-up needs the program's folder
+    // and makes windows) and destroyed before it, with the windows it owns. The global log and
+    // settings store are older than both.
+    CSheartailAppApp theApp;
     if (!theApp.InitInstance()) {
         theApp.ExitInstance();
         return EXIT_FAILURE;

@@ -9,6 +9,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,11 +46,11 @@ bool CLogger::CreateLog(const QString &folder, const QString &fileName, bool new
         m_fd = -1;
     }
     const QByteArray path = QFile::encodeName(folder + u'/' + fileName);
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | (newFile ? O_TRUNC : 0), 0644);
+    // Appending, so that another running instance's lines are never overwritten.
+    const int fd =
+        ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (newFile ? O_TRUNC : 0), 0644);
     if (fd < 0)
         return false;
-    if (!newFile)
-        ::lseek(fd, 0, SEEK_END);
     m_fd = fd;
     writeLocked(kCreateLine);
     return true;
@@ -77,9 +78,20 @@ int CLogger::Write(QStringView text)
 bool CLogger::writeLocked(QStringView text)
 {
     const QByteArray bytes = text.toUtf8();
+    // The advisory lock keeps a text whole against other processes writing the same file, even
+    // when it takes several writes.
+    while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    const bool written = writeAll(m_fd, bytes);
+    ::flock(m_fd, LOCK_UN);
+    return written;
+}
+
+bool CLogger::writeAll(int fd, const QByteArray &bytes)
+{
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t written = ::write(m_fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        const ssize_t written = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)

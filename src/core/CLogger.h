@@ -3,6 +3,7 @@
 #include "platform/base/Sync.h"
 
 #include <QString>
+#include <QByteArray>
 #include <QStringView>
 
 #include <atomic>
@@ -11,7 +12,8 @@
 // The program's one diagnostic log: a UTF-8 text file to which every subsystem appends what it
 // runs. Nothing is written until the logging flag is on and a file is open. Any thread: every write,
 // open and close runs under the logger's lock, so each text reaches the file whole and no write ever
-// meets a file that is being closed.
+// meets a file that is being closed. Several running instances may share the file: it is opened
+// for appending and every text is written under an advisory lock on it.
 class CLogger
 {
 public:
@@ -51,6 +53,7 @@ public:
 
 private:
     bool writeLocked(QStringView text);
+    static bool writeAll(int fd, const QByteArray &bytes);
 
     mutable platform::CriticalSection m_lock;
     int m_fd = -1;    // guarded by m_lock

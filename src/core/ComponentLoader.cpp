@@ -1,7 +1,7 @@
 #include "core/ComponentLoader.h"
 
 #include "core/COCXHelper.h"
-#include "core/VersionTexts.h"
+#include "core/FilterModuleInfo.h"
 
 #include "platform/graph/FilterRegistry.h"
 #include "platform/registry/Registry.h"
@@ -365,10 +365,7 @@ QString GetModuleProductName(const QString &modulePath)
 
 QString GetComponentFileVersion(const CLSID &classId)
 {
-    const QString path = GetComServerPath(classId);
-    if (path.isEmpty() || !QFileInfo(path).isFile())
-        return QString();
-    return GetFileVersionString();
+    return GetModuleFileVersion(GetComServerPath(classId));
 }
 
 HRESULT CreateControlFromModule(const QString &moduleName, const CLSID &classId, CComponentControlWindow &controlWindow,

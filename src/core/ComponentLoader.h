@@ -108,8 +108,8 @@ QString GetComponentPathFromKey(const QString &key, const CLSID &classId);
 // id}\InprocServer32): ERROR_SUCCESS with the path, else the registry's error code.
 std::uint32_t ReadInprocServerPath(const CLSID &classId, QString *path);
 QString GetComServerPath(const CLSID &classId);
-// Modules carry no version resource here: every module of ours is built with the program, so a
-// module file that exists answers the program's product name and version.
+// Every module of ours is built with the program, so a module file that exists answers the
+// program's product name; its version is the one stamped into the file (GetModuleFileVersion).
 QString GetModuleProductName(const QString &modulePath);
 QString GetComponentFileVersion(const CLSID &classId);
 

@@ -76,4 +76,4 @@ QString CommonFolderOfPaths(const QStringList &paths);
 QString AddCampaignParametersToUrl(const QString &link, const QString &medium, const QString &campaign);
 
 // The language name of a stream code is LanguageNameFromCode (core/Iso639Languages.h); the module
-// path, version and graph description of a filter are built with the filter graph layer.
+// path, version and graph description of a filter are in core/FilterModuleInfo.h.

@@ -2,7 +2,9 @@
 
 #include "core/FileSystemUtils.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -11,21 +13,27 @@ constexpr qsizetype kMaxPathLength = 1000;
 
 } // namespace
 
-QString GetPortableDataFolder()
+QString GetPortableDataFolder(const QString &programFolder)
 {
-    const QString folder = QDir::cleanPath(QDir::currentPath() + QStringLiteral("/../../Data")) + u'/';
+    QString base = programFolder;
+    if (base.isEmpty()) // the running program's folder, also before the application object exists
+        base = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
+                                            : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    if (base.isEmpty())
+        return QString();
+    const QString folder = QDir::cleanPath(base + QStringLiteral("/../../Data")) + u'/';
     return folder.size() > kMaxPathLength ? QString() : folder;
 }
 
-bool IsPortableDataFolderPresent()
+bool IsPortableDataFolderPresent(const QString &programFolder)
 {
-    return FolderExists(GetPortableDataFolder());
+    return FolderExists(GetPortableDataFolder(programFolder));
 }
 
-QString GetSettingsFilePath(const QString &bareName)
+QString GetSettingsFilePath(const QString &bareName, const QString &programFolder)
 {
-    if (IsPortableDataFolderPresent())
-        return GetPortableDataFolder() + bareName;
+    if (IsPortableDataFolderPresent(programFolder))
+        return GetPortableDataFolder(programFolder) + bareName;
     const QString appData = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (appData.isEmpty())
         return QString();

@@ -4,6 +4,7 @@
 
 #include "components/editengine/EditEngineApi.h"
 #include "components/editengine/MediaIndexApi.h"
+#include "components/editengine/SmartComponentsApi.h"
 #include "components/filters/FiltersModule.h"
 #include "core/CLogger.h"
 #include "core/ComponentLoader.h"
@@ -41,7 +42,7 @@ CSheartailAppApp *g_app = nullptr;
 class BareFrame final : public platform::ui::FrameWindow, public CSheartailAppApp::IMainView
 {
 public:
-    BareFrame()
+    explicit BareFrame(CSheartailAppApp &app) : m_app(app)
     {
         m_view.Create(this, QRect(0, 0, 960, 600));
         setCentralWidget(m_view.GetWidget());
@@ -51,7 +52,7 @@ public:
     }
 
     platform::ui::Window *GetViewWindow() override { return &m_view; }
-    void OnInitialUpdate() override {}
+    void OnInitialUpdate() override { ShowMissingComponentsMessage(m_app, m_view.GetWidget()); }
     void ShowTutorialWizard() override {}
     void RecoverProjects() override {}
     bool IsAutoBackupEnabled() override { return false; }
@@ -61,12 +62,13 @@ public:
     void BuildLanguagesMenu() override {}
 
 private:
+    CSheartailAppApp &m_app;
     platform::ui::Window m_view;
 };
 
-CSheartailAppApp::MainWindows makeBareMainWindows(CSheartailAppApp &)
+CSheartailAppApp::MainWindows makeBareMainWindows(CSheartailAppApp &app)
 {
-    auto frame = std::make_unique<BareFrame>();
+    auto frame = std::make_unique<BareFrame>(app);
     CSheartailAppApp::IMainView *view = frame.get();
     return {std::move(frame), view};
 }
@@ -104,8 +106,21 @@ CSheartailAppApp::CSheartailAppApp(const QString &programFolder)
     MapCommandRange(CRecentFileListAdv::kFirstFileCommand, CRecentFileListAdv::kFirstFileCommand + 15,
                     [this](UINT command) { OnOpenRecentFile(command); });
     MapUpdate(CRecentFileListAdv::kFirstFileCommand, [this](platform::ui::CommandUI &ui) {
-        if (!m_recentFiles)
+        if (!ui.menu || ui.index != 0)
+            return;
+        if (!m_recentFiles) {
             ui.Enable(false);
+            return;
+        }
+        CRecentFileListAdv::MenuUpdate update;
+        update.menu = ui.menu;
+        update.index = ui.index;
+        update.indexMax = ui.indexMax;
+        m_recentFiles->UpdateMenu(update);
+        ui.index = update.index;
+        ui.indexMax = update.indexMax;
+        ui.menuRebuilt = true;
+        ui.handled = true;
     });
     g_Logger << u"CSheartailAppApp::CSheartailAppApp\r\n";
 }
@@ -195,6 +210,7 @@ bool CSheartailAppApp::InitInstance()
     g_Logger << u"\t~LoadSettings\r\n\r\n";
 
     InstallMediaComponents();
+    recordMissingComponents();
 
     // 12: the program's recent-files list.
     m_recentFiles = std::make_unique<CRecentFileListAdv>();
@@ -255,6 +271,46 @@ void CSheartailAppApp::InstallMediaComponents()
             result);
     });
     media::InstallGuiRequests();
+}
+
+void CSheartailAppApp::recordMissingComponents()
+{
+    // The components every editing tab needs, made once here so that the first update can name
+    // those the loader cannot find. The all-zero application id: modules beside the program only.
+    const struct
+    {
+        const CLSID &classId;
+        const char16_t *logName;
+        const char16_t *displayName;
+    } required[] = {
+        {CLSID_EditEngineControl, u"CLSID_EditEngineControl", u"Korvane Video Editing Engine"},
+        {CLSID_KeyFrameManager, u"CLSID_KeyFrameManager", u"Korvane Key Frame Manager Filter"},
+    };
+    for (const auto &component : required) {
+        platform::ComPtr<platform::IUnknown> instance;
+        ComponentLoadResult result(instance.putVoid());
+        if (SUCCEEDED(CreateComponentInstance(ComponentRequest(GUID{}, component.classId, platform::IID_IUnknown),
+                                              result)) &&
+            instance)
+            continue;
+        g_Logger << u"CreateCOMInstance " << component.logName << u" failed\r\n";
+        SetComponentsMissing();
+        m_missingComponents.append(QString::fromUtf16(component.displayName));
+    }
+}
+
+void ShowMissingComponentsMessage(CSheartailAppApp &app, QWidget *owner)
+{
+    if (!app.AreComponentsMissing())
+        return;
+    QString text = app.GetLocalizedString(QStringLiteral("spl_wr_components_are_not_found"),
+                                          QStringLiteral("The following components are required but not found:")) +
+                   QStringLiteral("\n\n");
+    for (const QString &name : app.GetMissingComponents())
+        text += name + u'\n';
+    text += u'\n' + app.GetLocalizedString(QStringLiteral("spl_reinstalling_fix_the_problem"),
+                                           QStringLiteral("Reinstalling the application can fix the problem."));
+    platform::ui::MessageBox(owner, text, QStringLiteral("Clipwright"), MB_OK | MB_ICONEXCLAMATION);
 }
 
 int CSheartailAppApp::ExitInstance()

@@ -18,7 +18,8 @@
 
 // The application object: runs the start-up (InitInstance) and the exit (ExitInstance) around the
 // event loop, and owns the interface language, the parsed command line and the list of components
-// that could not be created. One per process, made after the QApplication. GUI thread.
+// that could not be created. One per process, made after the QApplication and destroyed before
+// it (main() holds it); its constructor needs neither. GUI thread.
 class CSheartailAppApp : public platform::ui::ApplicationBase
 {
 public:
@@ -126,6 +127,9 @@ public:
     void SaveRecentFileList();
 
 private:
+    // Start-up: records the required components that cannot be created.
+    void recordMissingComponents();
+
     void OnAppAbout();
     void OnCheckForUpdates();
     void OnClearHistory();
@@ -145,6 +149,10 @@ private:
     std::unique_ptr<platform::ui::FrameWindow> m_frame;
     IMainView *m_view = nullptr;
 };
+
+// The main view's first update: when components are missing, one box (product name, exclamation
+// icon) that names them all and suggests reinstalling.
+void ShowMissingComponentsMessage(CSheartailAppApp &app, QWidget *owner);
 
 // The log folder the components that write logs of their own are given.
 QString GetAppLogFolder();

@@ -76,12 +76,12 @@ QString TestEnv::fixture(const QString &name)
 
 QString TestEnv::binDir()
 {
-    return envPath("CLIPWRIGHT_BIN");
+    return QStringLiteral(CLIPWRIGHT_BIN_DIR);
 }
 
 QString TestEnv::sourceDir()
 {
-    return envPath("CLIPWRIGHT_SOURCE");
+    return QStringLiteral(CLIPWRIGHT_SOURCE_DIR);
 }
 
 } // namespace clipwright::test

@@ -21,9 +21,10 @@ public:
     static QString fixtureDir();
     // Full path of one generated media fixture.
     static QString fixture(const QString &name);
-    // The folder beside the program in the build tree (CLIPWRIGHT_BIN).
+    // The folder beside the program in the build tree; fixed at build time, so that a test program
+    // started by hand finds it too.
     static QString binDir();
-    // The source tree (CLIPWRIGHT_SOURCE).
+    // The source tree, fixed at build time.
     static QString sourceDir();
 };
 

@@ -127,6 +127,50 @@ TEST(CLogger, ManyThreadsWriteWholeLinesWhileTheLogCloses)
     }
 }
 
+// Two loggers on one file stand for two running instances: each keeps its own file offset, so only
+// appending keeps both sets of lines.
+TEST(CLogger, TwoInstancesOnOneFileKeepEveryLine)
+{
+    const QString folder = TestEnv::makeTempDir(QStringLiteral("loginstances"));
+    constexpr int kLines = 2000;
+    CLogger logs[2];
+    for (CLogger &log : logs) {
+        log.m_logging = 1;
+        ASSERT_TRUE(log.CreateLog(folder, QStringLiteral("Clipwright.log"), false));
+    }
+    std::vector<std::thread> writers;
+    for (int n = 0; n < 2; ++n) {
+        writers.emplace_back([&log = logs[n], n] {
+            const QString line = QStringLiteral("instance %1 ").arg(n) + QString(100, QChar(u'a' + n)) + QStringLiteral("\r\n");
+            for (int i = 0; i < kLines; ++i)
+                log << line;
+        });
+    }
+    for (std::thread &writer : writers)
+        writer.join();
+    for (CLogger &log : logs)
+        log.CloseLog();
+
+    const QList<QByteArray> lines = readAll(folder + QStringLiteral("/Clipwright.log")).split('\n');
+    int counts[2] = {0, 0};
+    int markers = 0;
+    for (const QByteArray &line : lines) {
+        if (line.isEmpty())
+            continue;
+        if (line + '\n' == kCreateLine || line + '\n' == kCloseLine) {
+            ++markers;
+            continue;
+        }
+        const int n = line[9] - '0';
+        ASSERT_TRUE(n == 0 || n == 1) << line.constData();
+        EXPECT_EQ(line, "instance " + QByteArray::number(n) + " " + QByteArray(100, char('a' + n)) + "\r");
+        ++counts[n];
+    }
+    EXPECT_EQ(markers, 4);
+    EXPECT_EQ(counts[0], kLines);
+    EXPECT_EQ(counts[1], kLines);
+}
+
 TEST(CLogger, ResolveLogFolder)
 {
     const QString prefs = TestEnv::makeTempDir(QStringLiteral("logpath")) + QStringLiteral("/machine.xml");

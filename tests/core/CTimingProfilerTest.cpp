@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <regex>
 #include <thread>
 #include <vector>
@@ -63,30 +64,45 @@ TEST(CTimingProfiler, ReportOrderAndAverage)
     EXPECT_EQ(profiler.Report(), report); // reporting clears nothing
 }
 
+// Each thread's own name adds up its sleeps; timings of the shared name never overlap, since a
+// second Begin is ignored, so their sum stays within the time the threads ran.
 TEST(CTimingProfiler, ManyThreads)
 {
     CTimingProfiler profiler;
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 50;
+    constexpr auto kSleep = std::chrono::milliseconds(1);
     std::vector<std::thread> threads;
-    for (int t = 0; t < 8; ++t) {
-        threads.emplace_back([&profiler, t] {
+    const auto started = std::chrono::steady_clock::now();
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&profiler, t, kSleep] {
             const std::string own = "own" + std::to_string(t);
-            for (int i = 0; i < 200; ++i) {
+            for (int i = 0; i < kRounds; ++i) {
                 profiler.Begin(own);
+                std::this_thread::sleep_for(kSleep);
                 profiler.End(own);
                 profiler.Begin("shared");
+                std::this_thread::sleep_for(kSleep);
                 profiler.End("shared");
             }
         });
     }
     for (std::thread &thread : threads)
         thread.join();
+    const long long spanUs =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
     const std::string report = profiler.Report();
-    for (int t = 0; t < 8; ++t)
-        EXPECT_EQ(lineOf(report, "own" + std::to_string(t)).count, 200);
+    for (int t = 0; t < kThreads; ++t) {
+        const Line own = lineOf(report, "own" + std::to_string(t));
+        EXPECT_EQ(own.count, kRounds);
+        EXPECT_GE(own.total, kRounds * 1000LL);
+        EXPECT_LE(own.total, spanUs);
+    }
     const Line shared = lineOf(report, "shared");
-    EXPECT_GE(shared.count, 200);
-    EXPECT_LE(shared.count, 1600);
-    EXPECT_GE(shared.total, 0);
+    EXPECT_GE(shared.count, kRounds);
+    EXPECT_LE(shared.count, kThreads * kRounds);
+    EXPECT_LE(shared.total, spanUs);
+    EXPECT_EQ(shared.average, shared.total / shared.count);
 }
 
 } // namespace

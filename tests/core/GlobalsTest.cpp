@@ -1,11 +1,13 @@
 #include "core/Globals.h"
 #include "core/RegisteredMessages.h"
 
+#include "platform/ui/MessageLoop.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
-TEST(Globals, RegisteredMessagesAreDistinctAndSharedByName)
+TEST(Globals, RegisteredMessagesAreRegisteredInOrderAtStart)
 {
     const struct
     {
@@ -35,6 +37,9 @@ TEST(Globals, RegisteredMessagesAreDistinctAndSharedByName)
         ids.insert(row.id);
     }
     EXPECT_EQ(ids.size(), std::size(rows));
+    // Registered together by the global initialisers, in table order, before anything else ran.
+    for (std::size_t i = 1; i < std::size(rows); ++i)
+        EXPECT_EQ(rows[i].id, rows[i - 1].id + 1) << rows[i].name;
 }
 
 TEST(Globals, ServicesStartEmpty)

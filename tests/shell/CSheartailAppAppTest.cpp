@@ -5,6 +5,7 @@
 #include "core/SettingsFilePath.h"
 #include "core/SettingsTestSupport.h"
 
+#include "platform/ui/Menu.h"
 #include "platform/ui/ModalHook.h"
 
 #include <QApplication>
@@ -24,8 +25,6 @@ QString q(const char *text)
     return QString::fromUtf8(text);
 }
 
-const CLSID kEditEngine = platform::Guid::fromString("{B61C3708-CAA8-48CA-9D9C-682D0A5A3852}");
-
 // The main view's stand-in: records the start-up calls and the commands posted to it.
 class FakeView : public platform::ui::Window
 {
@@ -42,25 +41,14 @@ public:
 class FakeFrame final : public platform::ui::FrameWindow, public CSheartailAppApp::IMainView
 {
 public:
-    FakeFrame(CSheartailAppApp &app, QStringList &calls) : m_app(app), m_calls(calls)
+    FakeFrame(QStringList &calls) : m_calls(calls)
     {
         m_view.calls = &calls;
         m_view.Create(this, QRect(0, 0, 100, 100));
     }
 
     platform::ui::Window *GetViewWindow() override { return &m_view; }
-    void OnInitialUpdate() override
-    {
-        m_calls.append(q("first update"));
-        // The first update creates the editing engine; without its module it is missing.
-        platform::ComPtr<platform::IUnknown> engine;
-        ComponentLoadResult result(engine.putVoid());
-        if (FAILED(CreateComponentInstance(ComponentRequest(g_ApplicationId, kEditEngine, platform::IID_IUnknown),
-                                           result))) {
-            m_app.SetComponentsMissing();
-            m_app.GetMissingComponents().append(q("Korvane Video Editing Engine"));
-        }
-    }
+    void OnInitialUpdate() override { m_calls.append(q("first update")); }
     void ShowTutorialWizard() override { m_calls.append(q("tutorial")); }
     void RecoverProjects() override { m_calls.append(q("recover")); }
     bool IsAutoBackupEnabled() override { return true; }
@@ -73,7 +61,6 @@ public:
     void BuildLanguagesMenu() override {}
 
 private:
-    CSheartailAppApp &m_app;
     QStringList &m_calls;
     FakeView m_view;
 };
@@ -105,7 +92,7 @@ protected:
     {
         app.SetArguments(QStringList{q("clipwright")} + arguments);
         app.SetMainWindowFactory([this, &app](CSheartailAppApp &) {
-            auto frame = std::make_unique<FakeFrame>(app, m_calls);
+            auto frame = std::make_unique<FakeFrame>(m_calls);
             CSheartailAppApp::IMainView *view = frame.get();
             return CSheartailAppApp::MainWindows{std::move(frame), view};
         });
@@ -130,8 +117,10 @@ TEST_F(StartupTest, StepsRunInOrderAndCommandsFollowTheSwitches)
     EXPECT_EQ(app.GetMainWnd()->windowTitle(), q("Clipwright"));
     app.UpdateMainWindowTitle(q("project.cwp"));
     EXPECT_EQ(app.GetMainWnd()->windowTitle(), q("Clipwright"));
+    // No component module lies beside the test program: start-up records both, in order.
     EXPECT_TRUE(app.AreComponentsMissing());
-    EXPECT_EQ(app.GetMissingComponents(), QStringList{q("Korvane Video Editing Engine")});
+    EXPECT_EQ(app.GetMissingComponents(),
+              (QStringList{q("Korvane Video Editing Engine"), q("Korvane Key Frame Manager Filter")}));
     EXPECT_EQ(app.ExitInstance(), 0);
     EXPECT_EQ(app.GetMainWnd(), nullptr);
 }
@@ -210,6 +199,55 @@ TEST_F(StartupTest, RecentFilesCommands)
     }
     EXPECT_EQ(app.GetRecentFileList()->GetFileCount(), 0);
     EXPECT_FALSE(readFile(config).contains("a.mp4"));
+    app.ExitInstance();
+}
+
+// The update of the first recent-file item rebuilds its submenu from the list, and the update
+// goes on after the items it made.
+TEST_F(StartupTest, RecentFilesMenuIsBuiltByItsUpdate)
+{
+    auto makeMenu = [] {
+        auto menu = std::make_unique<platform::ui::Menu>();
+        menu->AppendMenu(MF_STRING, CRecentFileListAdv::kFirstFileCommand, q("Recent File"));
+        menu->AppendMenu(MF_SEPARATOR);
+        menu->AppendMenu(MF_STRING, CRecentFileListAdv::kClearHistoryCommand, q("Clear"));
+        return menu;
+    };
+    auto texts = [](const platform::ui::Menu &menu) {
+        QStringList out;
+        for (int i = 0; i < menu.GetMenuItemCount(); ++i)
+            out << menu.GetMenuString(static_cast<UINT>(i), MF_BYPOSITION);
+        return out;
+    };
+    {
+        // Before start-up there is no list: the item is greyed and nothing else changes.
+        CSheartailAppApp app;
+        auto menu = makeMenu();
+        platform::ui::CommandUI ui;
+        ui.id = CRecentFileListAdv::kFirstFileCommand;
+        ui.menu = menu.get();
+        ui.indexMax = menu->GetMenuItemCount();
+        EXPECT_TRUE(app.OnUpdateCmdUI(ui));
+        EXPECT_FALSE(ui.enabled);
+        EXPECT_EQ(texts(*menu), (QStringList{q("Recent File"), QString(), q("Clear")}));
+    }
+    writeFile(GetSettingsFilePath(q("config.xml")),
+              "<?xml version=\"1.0\"?>\n<preferences>\n<RecentfileList>\n<file name=\"/m/a.mp4\"/>\n"
+              "<file name=\"/m/b.mp4\"/>\n</RecentfileList>\n</preferences>\n");
+    CSheartailAppApp app;
+    ASSERT_TRUE(start(app, {}));
+    auto menu = makeMenu();
+    menu->UpdateBeforeShow(app.GetMainWnd()->GetSafeHwnd());
+    EXPECT_EQ(texts(*menu), (QStringList{q("&1 /m/a.mp4"), q("&2 /m/b.mp4"), QString(), q("Clear History")}));
+    EXPECT_EQ(menu->GetMenuItemID(1), CRecentFileListAdv::kFirstFileCommand + 1);
+    EXPECT_FALSE(menu->GetMenuState(1, MF_BYPOSITION) & MF_GRAYED);
+
+    // The same command further down its menu is left alone.
+    platform::ui::Menu other;
+    other.AppendMenu(MF_STRING, 33176, q("Clear"));
+    other.AppendMenu(MF_STRING, CRecentFileListAdv::kFirstFileCommand, q("Recent File"));
+    other.UpdateBeforeShow(app.GetMainWnd()->GetSafeHwnd());
+    EXPECT_EQ(texts(other), (QStringList{q("Clear"), q("Recent File")}));
     app.ExitInstance();
 }
 

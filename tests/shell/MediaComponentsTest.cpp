@@ -10,11 +10,20 @@
 #include "common/TestEnv.h"
 #include "platform/ui/MessageLoop.h"
 
+#include "platform/ui/ModalHook.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+
+#include <unistd.h>
 
 // This executable runs from the program's folder, beside the component modules: the factories that
 // start-up installs must reach the real engine and index reader through the component loader, and
@@ -115,6 +124,81 @@ TEST_F(MediaComponentsTest, MpegIndexIsCreatedFoundAndCurrent)
     EXPECT_TRUE(opened);
     EXPECT_EQ(helper.GetStoredMediaPath(), movie);
     EXPECT_TRUE(helper.GetStreamIndexInterface());
+}
+
+// The start-up's own main window over the modules of the folder this executable runs from: the
+// components it cannot create are named in the first update's one box.
+QList<platform::ui::ModalRequest> boxesOfAStart()
+{
+    QList<platform::ui::ModalRequest> boxes;
+    {
+        platform::ui::ModalScript script;
+        CSheartailAppApp app;
+        app.SetArguments({QStringLiteral("clipwright")});
+        EXPECT_TRUE(app.InitInstance());
+        QCoreApplication::processEvents();
+        for (const platform::ui::ModalRequest &request : script.asked())
+            if (request.kind == platform::ui::ModalRequest::Kind::MessageBox)
+                boxes.append(request);
+        app.ExitInstance();
+    }
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->windowType() == Qt::SplashScreen)
+            delete w;
+    }
+    return boxes;
+}
+
+constexpr char kChildVariable[] = "CLIPWRIGHT_START_IN_COPY";
+
+// Runs in a copy of the program folder without the editing engine's module (see below).
+TEST(MissingComponents, ChildStartWithoutTheEngine)
+{
+    if (!qEnvironmentVariableIsSet(kChildVariable))
+        GTEST_SKIP() << "run by MissingComponents.NamedInOneBoxByTheFirstUpdate";
+    const QList<platform::ui::ModalRequest> boxes = boxesOfAStart();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Clipwright"));
+    EXPECT_EQ(boxes[0].style, MB_OK | MB_ICONEXCLAMATION);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("The following components are required but not found:\n\n"
+                                            "Korvane Video Editing Engine\n\n"
+                                            "Reinstalling the application can fix the problem."));
+}
+
+TEST(MissingComponents, NamedInOneBoxByTheFirstUpdate)
+{
+    if (qEnvironmentVariableIsSet(kChildVariable))
+        GTEST_SKIP();
+    // Beside every module, nothing is missing.
+    EXPECT_TRUE(boxesOfAStart().isEmpty());
+
+    // A copy of the program folder without the engine's module: the other entries are links, the
+    // test program a hard link (the loader looks beside the running program's real path).
+    const QDir program(QCoreApplication::applicationDirPath());
+    const QString copy = TestEnv::makeTempDir(QStringLiteral("program-copy"));
+    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    for (const QFileInfo &entry : program.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+        const QString target = copy + u'/' + entry.fileName();
+        if (entry.fileName() == u"KVN_EditEngine.so")
+            continue;
+        if (entry.fileName() == self) {
+            ASSERT_TRUE(::link(QFile::encodeName(entry.filePath()).constData(), QFile::encodeName(target).constData()) ==
+                            0 ||
+                        QFile::copy(entry.filePath(), target));
+            continue;
+        }
+        ASSERT_TRUE(QFile::link(entry.filePath(), target)) << target.toStdString();
+    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(copy + u'/' + self, {QStringLiteral("--gtest_filter=MissingComponents.ChildStartWithoutTheEngine")});
+    ASSERT_TRUE(child.waitForFinished(120'000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << output.constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
 }
 
 } // namespace

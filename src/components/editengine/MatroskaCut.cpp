@@ -1539,8 +1539,10 @@ HRESULT Cut::run(const std::function<void(int)> &progress)
                 if (const int injected = readFailureForTesting(piece.source + done))
                     return platform::hresultFromErrno(injected);
                 const HRESULT result = output.appendFileRange(m_fd, piece.source + done, length);
-                if (FAILED(result))
+                if (FAILED(result)) {
+                    m_errorText = output.failureText();
                     return result;
+                }
                 done += length;
                 report(output.bytes());
             }

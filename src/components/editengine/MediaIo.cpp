@@ -5,11 +5,14 @@
 #include "components/editengine/StreamCopy.h"
 
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <new>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,8 +29,10 @@ namespace editengine {
 
 namespace {
 
-// Output: large enough that writing costs about what `cp` costs.
-constexpr int kOutputBufferSize = 1 << 20;
+// Output: written in chunks large enough that writing costs about what `cp` costs. The I/O
+// context's own buffer only gathers the small writes between them.
+constexpr int kChunkSize = 1 << 20;
+constexpr int kIoBufferSize = 32 << 10;
 // Input: smaller than most video packets, so that the bulk of each is read by the system straight
 // into the packet instead of through this buffer.
 constexpr int kInputBufferSize = 16 << 10;
@@ -37,6 +42,7 @@ std::atomic<int> g_failReads{0};
 std::atomic<std::int64_t> g_failReadsFrom{0};
 std::atomic<std::int64_t> g_failReadsTo{0};
 std::atomic<int> g_refuseKernelCopy{0};
+std::atomic<int> g_failFilterStart{0};
 std::atomic<bool> g_truncate{false};
 std::atomic<std::int64_t> g_truncateAt{0};
 std::mutex g_truncateLock;
@@ -151,6 +157,11 @@ void setSourceTruncationForTesting(const QString &path, std::int64_t at)
 void setKernelCopyRefusalForTesting(int error)
 {
     g_refuseKernelCopy = error;
+}
+
+void setFilterStartFailureForTesting(int error)
+{
+    g_failFilterStart = error;
 }
 
 HRESULT hresultFromAv(int error)
@@ -607,99 +618,136 @@ OutputFile::~OutputFile()
 
 HRESULT OutputFile::open(const QString &finalPath, bool measureOnly, QString &errorText)
 {
+    discard(); // of an earlier file never committed
     m_final = finalPath;
     m_measure = measureOnly;
-    m_pos = m_size = 0;
+    m_pos = m_size = m_appended = 0;
+    m_writeErrorAt = 0;
     m_writeError = 0;
     m_error = 0;
+    m_errorAt = 0;
     if (!measureOnly) {
-        const QFileInfo info(finalPath);
-        m_temp = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".part");
-        m_fd = ::open(QFile::encodeName(m_temp).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (m_fd < 0) {
-            const int error = errno;
-            errorText =
-                QStringLiteral("Can't create \"%1\": %2").arg(finalPath, QString::fromLocal8Bit(strerror(error)));
-            return platform::hresultFromErrno(error);
+        // A short name of its own: the final name may be as long as the file system allows.
+        const QString folder = QFileInfo(finalPath).absolutePath();
+        for (int attempt = 0; m_fd < 0; ++attempt) {
+            m_temp = folder + QStringLiteral("/.clipwright-%1.part")
+                                  .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+            m_fd = ::open(QFile::encodeName(m_temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (m_fd < 0 && (errno != EEXIST || attempt >= 100)) {
+                const int error = errno;
+                m_temp.clear();
+                errorText =
+                    QStringLiteral("Can't create \"%1\": %2").arg(finalPath, QString::fromLocal8Bit(strerror(error)));
+                return platform::hresultFromErrno(error);
+            }
         }
     }
-    auto *buffer = static_cast<std::uint8_t *>(av_malloc(kOutputBufferSize));
-    m_io = buffer ? avio_alloc_context(buffer, kOutputBufferSize, 1, this, nullptr, &OutputFile::writePacket,
+    // Small writes (headers, indexes) gather in the context's buffer; larger ones come straight to
+    // writePacket, which copies them once, into the chunks the writer thread writes.
+    auto *buffer = static_cast<std::uint8_t *>(av_malloc(kIoBufferSize));
+    m_io = buffer ? avio_alloc_context(buffer, kIoBufferSize, 1, this, nullptr, &OutputFile::writePacket,
                                        &OutputFile::seek)
                   : nullptr;
     if (!m_io) {
         av_free(buffer);
         return E_OUTOFMEMORY;
     }
+    m_io->direct = 1;
     return S_OK;
+}
+
+void OutputFile::fail(int error, std::int64_t at)
+{
+    if (!m_error) {
+        m_error = error;
+        m_errorAt = at;
+    }
+}
+
+QString OutputFile::failureText() const
+{
+    int error = m_error;
+    std::int64_t at = m_errorAt;
+    if (!error) {
+        error = m_writeError.load();
+        at = m_writeErrorAt.load();
+    }
+    if (!error)
+        return {};
+    return QStringLiteral("Can't write \"%1\" at byte %2: %3")
+        .arg(m_final)
+        .arg(at)
+        .arg(QString::fromLocal8Bit(strerror(error)));
 }
 
 int OutputFile::writePacket(void *opaque, std::uint8_t *data, int size)
 {
     auto *self = static_cast<OutputFile *>(opaque);
-    if (!self->m_error)
-        self->m_error = self->m_writeError.load();
+    if (const int writeError = self->m_writeError.load())
+        self->fail(writeError, self->m_writeErrorAt.load());
     if (self->m_error)
         return AVERROR(self->m_error);
-    if (const int injected = g_failWrites.load()) {
-        self->m_error = injected;
-        return AVERROR(injected);
-    }
     if (!self->m_measure)
-        self->queue(self->m_pos, data, size);
+        self->gather(data, size);
+    if (self->m_error)
+        return AVERROR(self->m_error);
     self->m_pos += size;
     self->m_size = std::max(self->m_size, self->m_pos);
     return size;
 }
 
-void OutputFile::queue(std::int64_t offset, const std::uint8_t *data, int size)
+void OutputFile::gather(const std::uint8_t *data, int size)
 {
-    // A few buffers in flight are enough to keep the writer busy.
+    std::int64_t at = m_pos;
+    if (m_open.size > 0 && m_open.offset + m_open.size != at)
+        handOff(); // a seek: what follows goes elsewhere
+    while (size > 0) {
+        if (!m_open.data) {
+            m_open.data.reset(new (std::nothrow) std::uint8_t[kChunkSize]);
+            if (!m_open.data) {
+                fail(ENOMEM, at);
+                return;
+            }
+        }
+        if (m_open.size == 0)
+            m_open.offset = at;
+        const int n = std::min(size, kChunkSize - m_open.size);
+        std::memcpy(m_open.data.get() + m_open.size, data, static_cast<std::size_t>(n));
+        m_open.size += n;
+        data += n;
+        size -= n;
+        at += n;
+        if (m_open.size == kChunkSize)
+            handOff();
+    }
+}
+
+void OutputFile::handOff()
+{
+    // A few chunks in flight are enough to keep the writer busy.
     constexpr std::size_t kInFlight = 4;
+    if (m_open.size == 0)
+        return;
     std::unique_lock lock(m_lock);
     if (!m_writer.joinable()) {
         m_stopWriter = false;
         m_writer = std::thread([this] { writeQueued(); });
     }
     m_room.wait(lock, [this] { return m_queue.size() < kInFlight; });
-    Chunk chunk;
+    m_queue.push_back(std::move(m_open));
+    m_wake.notify_one();
+    m_open = Chunk{};
     if (!m_spare.empty()) {
-        chunk = std::move(m_spare.back());
+        m_open.data = std::move(m_spare.back().data);
         m_spare.pop_back();
     }
-    lock.unlock();
-    const int bufferSize = m_io->buffer_size;
-    if (data == m_io->buffer && !m_io->update_checksum && bufferSize >= size) {
-        // The full I/O buffer itself is queued and a spare one takes its place: no copy. The
-        // buffer is set up again right after this returns, from `buffer`.
-        if (chunk.capacity != bufferSize) {
-            chunk.data.reset(static_cast<std::uint8_t *>(av_malloc(static_cast<std::size_t>(bufferSize))));
-            chunk.capacity = chunk.data ? bufferSize : 0;
-        }
-        if (chunk.data) {
-            std::uint8_t *full = m_io->buffer;
-            m_io->buffer = chunk.data.release();
-            m_io->buf_ptr = m_io->buffer;
-            m_io->buf_end = m_io->buffer + bufferSize;
-            chunk.data.reset(full);
-        }
-    } else {
-        if (chunk.capacity < size) {
-            chunk.capacity = std::max(size, kOutputBufferSize);
-            chunk.data.reset(static_cast<std::uint8_t *>(av_malloc(static_cast<std::size_t>(chunk.capacity))));
-        }
-        if (chunk.data)
-            std::copy(data, data + size, chunk.data.get());
-    }
-    if (!chunk.data) {
-        m_writeError = ENOMEM;
-        return;
-    }
-    chunk.offset = offset;
-    chunk.size = size;
-    lock.lock();
-    m_queue.push_back(std::move(chunk));
-    m_wake.notify_one();
+}
+
+void OutputFile::flushIo()
+{
+    if (m_io)
+        avio_flush(m_io);
+    handOff();
 }
 
 void OutputFile::writeQueued()
@@ -714,14 +762,21 @@ void OutputFile::writeQueued()
         lock.unlock();
         int done = 0;
         while (done < chunk.size && !m_writeError.load()) {
-            const ssize_t n =
-                ::pwrite(m_fd, chunk.data.get() + done, static_cast<size_t>(chunk.size - done), chunk.offset + done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                m_writeError = n < 0 ? errno : EIO;
-            else
+            int error = g_failWrites.load(); // where a full disk fails the system's write
+            ssize_t n = 0;
+            if (!error) {
+                n = ::pwrite(m_fd, chunk.data.get() + done, static_cast<size_t>(chunk.size - done),
+                             chunk.offset + done);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                error = n < 0 ? errno : n == 0 ? EIO : 0;
+            }
+            if (error) {
+                m_writeErrorAt = chunk.offset + done;
+                m_writeError = error;
+            } else {
                 done += static_cast<int>(n);
+            }
         }
         lock.lock();
         m_busy = false;
@@ -763,60 +818,62 @@ std::int64_t OutputFile::seek(void *opaque, std::int64_t offset, int whence)
         to = self->m_size + offset;
     if (to < 0)
         return AVERROR(EINVAL);
-    // Queued buffers carry their own offsets: the file's position is never used.
+    // Chunks carry their own offsets: the file's position is never used.
     self->m_pos = to;
+    self->m_appended = 0;
     return to;
 }
 
 std::int64_t OutputFile::bytes() const
 {
-    // The buffer's bytes go to m_pos when flushed; the buffer's own count of the bytes before it
-    // misses the ranges appended beside it.
-    return m_io ? std::max(m_size, m_pos + (std::max(m_io->buf_ptr, m_io->buf_ptr_max) - m_io->buffer)) : m_size;
+    // The context's count includes the bytes in its buffer but not those placed beside it.
+    return m_io ? std::max(m_size, avio_tell(m_io) + m_appended) : m_size;
 }
 
 HRESULT OutputFile::appendFileRange(int fd, std::int64_t offset, std::int64_t length)
 {
     // The buffered bytes take their place in the file first; the queued ones carry their offsets.
-    if (m_io)
-        avio_flush(m_io);
-    if (!m_error)
-        m_error = m_writeError.load();
-    if (!m_error && g_failWrites.load())
-        m_error = g_failWrites.load();
-    if (!m_error && !m_measure)
-        m_error = copyRange(fd, offset, length, m_pos);
+    flushIo();
+    if (const int writeError = m_writeError.load())
+        fail(writeError, m_writeErrorAt.load());
+    if (!m_error) {
+        int error = g_failWrites.load();
+        if (!error && !m_measure)
+            error = copyRange(fd, offset, length, m_pos);
+        if (error)
+            fail(error, m_pos);
+    }
     if (m_error)
         return m_error == ENOSPC ? E_DISK_FULL : platform::hresultFromErrno(m_error);
-    m_pos += length;
-    m_size = std::max(m_size, m_pos);
+    advance(length);
     return S_OK;
 }
 
 HRESULT OutputFile::writeAt(std::int64_t offset, const std::uint8_t *data, int size)
 {
-    if (m_io)
-        avio_flush(m_io);
-    stopWriter(false); // a queued buffer may hold the bytes written over
-    if (!m_error)
-        m_error = m_writeError.load();
-    if (m_error)
-        return m_error == ENOSPC ? E_DISK_FULL : platform::hresultFromErrno(m_error);
-    return writeBytesAt(offset, data, size);
+    flushIo();
+    stopWriter(false); // a queued chunk may hold the bytes written over
+    if (const int writeError = m_writeError.load())
+        fail(writeError, m_writeErrorAt.load());
+    if (!m_error) {
+        if (const int error = writeBytes(offset, data, size))
+            fail(error, offset);
+    }
+    return m_error == 0 ? S_OK : m_error == ENOSPC ? E_DISK_FULL : platform::hresultFromErrno(m_error);
 }
 
 HRESULT OutputFile::truncate(std::int64_t size)
 {
-    if (m_io)
-        avio_flush(m_io);
-    stopWriter(false); // queued buffers may lie past the new end
-    if (!m_error)
-        m_error = m_writeError.load();
+    flushIo();
+    stopWriter(false); // queued chunks may lie past the new end
+    if (const int writeError = m_writeError.load())
+        fail(writeError, m_writeErrorAt.load());
     if (!m_error && !m_measure && ::ftruncate(m_fd, size) != 0)
-        m_error = errno;
+        fail(errno, size);
     if (m_error)
         return m_error == ENOSPC ? E_DISK_FULL : platform::hresultFromErrno(m_error);
     m_pos = m_size = size;
+    m_appended = m_io ? m_pos - avio_tell(m_io) : 0;
     return S_OK;
 }
 
@@ -830,6 +887,13 @@ HRESULT OutputFile::copyRangeAt(int fd, std::int64_t offset, std::int64_t length
 
 HRESULT OutputFile::writeBytesAt(std::int64_t at, const std::uint8_t *data, int size) const
 {
+    const int error = writeBytes(at, data, size);
+    return error == 0 ? S_OK : error == ENOSPC ? E_DISK_FULL : platform::hresultFromErrno(error);
+}
+
+// Writes the bytes at `at`; the errno of the failure, 0 when done.
+int OutputFile::writeBytes(std::int64_t at, const std::uint8_t *data, int size) const
+{
     int error = g_failWrites.load();
     for (int done = 0; !error && !m_measure && done < size;) {
         const ssize_t n = ::pwrite(m_fd, data + done, static_cast<size_t>(size - done), at + done);
@@ -840,15 +904,16 @@ HRESULT OutputFile::writeBytesAt(std::int64_t at, const std::uint8_t *data, int 
         else
             done += static_cast<int>(n);
     }
-    return error == 0 ? S_OK : error == ENOSPC ? E_DISK_FULL : platform::hresultFromErrno(error);
+    return error;
 }
 
 void OutputFile::advance(std::int64_t length)
 {
-    if (m_io)
-        avio_flush(m_io);
+    flushIo();
     m_pos += length;
     m_size = std::max(m_size, m_pos);
+    // io() has flushed: its count is where its next byte would land but for what was placed beside it.
+    m_appended = m_io ? m_pos - avio_tell(m_io) : 0;
 }
 
 // Copies the range to `at`; the errno of the failure, 0 when done.
@@ -876,9 +941,8 @@ int OutputFile::copyRange(int fd, std::int64_t offset, std::int64_t length, std:
     std::vector<std::uint8_t> buffer;
     while (left > 0) {
         if (buffer.empty())
-            buffer.resize(static_cast<std::size_t>(std::min<std::int64_t>(left, kOutputBufferSize)));
-        const ssize_t n =
-            ::pread(fd, buffer.data(), static_cast<size_t>(std::min<std::int64_t>(left, kOutputBufferSize)), in);
+            buffer.resize(static_cast<std::size_t>(std::min<std::int64_t>(left, kChunkSize)));
+        const ssize_t n = ::pread(fd, buffer.data(), static_cast<size_t>(std::min<std::int64_t>(left, kChunkSize)), in);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -900,24 +964,26 @@ int OutputFile::copyRange(int fd, std::int64_t offset, std::int64_t length, std:
 
 HRESULT OutputFile::commit(QString &errorText, const BeforeRename &beforeRename)
 {
-    if (m_io)
-        avio_flush(m_io);
+    flushIo();
     stopWriter(false);
-    const int failed = error();
+    if (const int writeError = m_writeError.load())
+        fail(writeError, m_writeErrorAt.load());
     freeIo(m_io);
-    if (failed) {
+    if (!m_error && !m_measure) {
+        const int closed = ::close(m_fd); // the descriptor is gone whatever it answers
+        const int closeError = errno;
+        m_fd = -1;
+        if (closed != 0)
+            fail(closeError, m_size);
+    }
+    if (m_error) {
+        errorText = failureText();
+        const int failed = m_error;
         discard();
         return failed == ENOSPC ? E_DISK_FULL : platform::hresultFromErrno(failed);
     }
     if (m_measure)
         return S_OK;
-    if (::close(m_fd) != 0) {
-        m_fd = -1;
-        const int closeError = errno;
-        discard();
-        return closeError == ENOSPC ? E_DISK_FULL : platform::hresultFromErrno(closeError);
-    }
-    m_fd = -1;
     if (beforeRename) {
         const HRESULT hr = beforeRename(m_temp);
         if (hr != S_OK) {
@@ -939,6 +1005,7 @@ HRESULT OutputFile::commit(QString &errorText, const BeforeRename &beforeRename)
 void OutputFile::discard()
 {
     stopWriter(true);
+    m_open = Chunk{};
     freeIo(m_io);
     closeFd(m_fd);
     if (!m_temp.isEmpty())
@@ -955,6 +1022,9 @@ Muxer::~Muxer()
 
 HRESULT Muxer::failure(int error)
 {
+    // The file's own failure is the cause of whatever the muxer answered after it.
+    if (m_file.error() && m_errorText)
+        *m_errorText = m_file.failureText();
     if (m_file.error() == ENOSPC || error == AVERROR(ENOSPC))
         return E_DISK_FULL;
     if (m_file.error())
@@ -988,6 +1058,7 @@ HRESULT Muxer::create(const AVOutputFormat *format, const QString &path, bool me
                       QString &errorText, bool keepStreamIds)
 {
     m_path = path;
+    m_errorText = &errorText;
     const QByteArray name = QFile::encodeName(path);
     int r = avformat_alloc_output_context2(&m_ctx, format, nullptr, name.constData());
     if (r < 0 || !m_ctx)
@@ -1007,12 +1078,23 @@ HRESULT Muxer::create(const AVOutputFormat *format, const QString &path, bool me
             return E_OUTOFMEMORY;
         const AVCodecParameters *par = in->codecpar;
         if (const char *filterName = bitstreamFilterFor(in, format, source)) {
+            // The stream can't be written as the container needs it without its filter.
             const AVBitStreamFilter *filter = av_bsf_get_by_name(filterName);
-            if (filter && av_bsf_alloc(filter, &s.bsf) >= 0) {
-                avcodec_parameters_copy(s.bsf->par_in, par);
+            r = filter ? av_bsf_alloc(filter, &s.bsf) : AVERROR_BSF_NOT_FOUND;
+            if (r >= 0)
+                r = avcodec_parameters_copy(s.bsf->par_in, par);
+            if (r >= 0) {
                 s.bsf->time_base_in = in->time_base;
-                if (av_bsf_init(s.bsf) < 0)
-                    av_bsf_free(&s.bsf);
+                r = g_failFilterStart.load() ? AVERROR(g_failFilterStart.load()) : av_bsf_init(s.bsf);
+            }
+            if (r < 0) {
+                av_bsf_free(&s.bsf);
+                const QString input = source && source->url ? QString::fromUtf8(source->url) : path;
+                errorText = QStringLiteral("Can't start the \"%1\" bitstream filter for stream %2 (%3) of \"%4\" (%5)")
+                                .arg(QString::fromLatin1(filterName))
+                                .arg(in->index)
+                                .arg(QString::fromLatin1(avcodec_get_name(par->codec_id)), input, avErrorText(r));
+                return hresultFromAv(r);
             }
         }
         avcodec_parameters_copy(s.stream->codecpar, s.bsf ? s.bsf->par_out : par);
@@ -1062,7 +1144,7 @@ HRESULT Muxer::create(const AVOutputFormat *format, const QString &path, bool me
     av_dict_free(&options);
     if (r < 0) {
         errorText = QStringLiteral("Can't start \"%1\" (%2)").arg(path, avErrorText(r));
-        return failure(r);
+        return failure(r); // the file's failure, when it is one, replaces the text
     }
     m_headerWritten = true;
     m_headerBytes = avio_tell(m_ctx->pb);
@@ -1221,7 +1303,9 @@ HRESULT Muxer::finish(QString &errorText, const OutputFile::BeforeRename &before
     const int r = av_write_trailer(m_ctx);
     m_headerWritten = false;
     if (r < 0 || m_file.error()) {
-        errorText = QStringLiteral("Can't finish \"%1\" (%2)").arg(m_path, avErrorText(r));
+        // The writes may have failed while the trailer, written to memory, succeeded.
+        errorText = m_file.error() ? m_file.failureText()
+                                   : QStringLiteral("Can't finish \"%1\" (%2)").arg(m_path, avErrorText(r));
         const HRESULT hr = failure(r);
         discard();
         return hr;
@@ -1233,6 +1317,7 @@ HRESULT Muxer::finish(QString &errorText, const OutputFile::BeforeRename &before
 
 void Muxer::discard()
 {
+    m_errorText = nullptr;
     m_file.discard();
     for (Stream &s : m_streams)
         av_bsf_free(&s.bsf);

@@ -162,9 +162,12 @@ private:
     std::vector<std::int64_t> m_originShift;            // per stream, its time base; empty when none
 };
 
-// The bytes of one output file: written to a hidden temporary file beside the final name and
-// renamed when committed; in measuring mode only counted. Full buffers are written by a thread of
-// their own, so the system's copy of one overlaps the muxing of the next.
+// The bytes of one output file: written to a hidden temporary file with a short name of its own
+// beside the final name, and renamed when committed; in measuring mode only counted. What io()
+// writes is gathered into buffers of this class (the context passes its writes straight through),
+// and full buffers are written by a thread of their own, so the system's copy of one overlaps the
+// muxing of the next. Called from one thread at a time; copyRangeAt() and writeBytesAt() may run on
+// another beside it.
 class OutputFile
 {
 public:
@@ -177,7 +180,8 @@ public:
     // Work on the complete file under its temporary name (the path given) before it is renamed; any
     // result but S_OK discards the file and is returned.
     using BeforeRename = std::function<HRESULT(const QString &)>;
-    // Flushes, closes and renames the temporary file to the final name.
+    // Flushes, closes and renames the temporary file to the final name. A failed write's text (see
+    // failureText()) goes to `errorText`.
     [[nodiscard]] HRESULT commit(QString &errorText, const BeforeRename &beforeRename = {});
     // Closes and deletes the temporary file; nothing is left under the final name.
     void discard();
@@ -199,36 +203,44 @@ public:
     std::int64_t bytes() const;
     // The errno of the first failed write or seek, 0 when none.
     int error() const { return m_error ? m_error : m_writeError.load(); }
+    // The first failed write as the user reads it: the file, where, and the system's reason.
+    QString failureText() const;
 
     static int writePacket(void *opaque, std::uint8_t *data, int size);
     static std::int64_t seek(void *opaque, std::int64_t offset, int whence);
 
 private:
-    struct AvFree
-    {
-        void operator()(std::uint8_t *p) const { av_free(p); }
-    };
     struct Chunk
     {
         std::int64_t offset = 0;
         int size = 0;
-        int capacity = 0;
-        std::unique_ptr<std::uint8_t, AvFree> data; // av_malloc'ed: it trades places with the I/O buffer
+        std::unique_ptr<std::uint8_t[]> data; // kChunkSize bytes
     };
-    void queue(std::int64_t offset, const std::uint8_t *data, int size);
-    int copyRange(int fd, std::int64_t offset, std::int64_t length, std::int64_t at) const;
+    // Adds bytes written through io() at the position to the open chunk.
+    void gather(const std::uint8_t *data, int size);
+    // Queues the open chunk for the writer, waiting for room.
+    void handOff();
+    // Everything io() was given is queued: the context's buffer and the open chunk.
+    void flushIo();
     void writeQueued();
     // Waits until every queued chunk is written (or, when dropping, forgets them) and ends the thread.
     void stopWriter(bool drop);
+    // The first failure wins; `at` is where the failed write began.
+    void fail(int error, std::int64_t at);
+    int copyRange(int fd, std::int64_t offset, std::int64_t length, std::int64_t at) const;
+    int writeBytes(std::int64_t at, const std::uint8_t *data, int size) const;
 
     QString m_final;
     QString m_temp;
     int m_fd = -1;
     bool m_measure = false;
-    std::int64_t m_pos = 0;
-    std::int64_t m_size = 0;
+    std::int64_t m_pos = 0;      // where io()'s next byte lands
+    std::int64_t m_size = 0;     // bytes in the file, written or queued
+    std::int64_t m_appended = 0; // bytes placed at m_pos since io()'s last seek, past io()'s own count
     int m_error = 0;
+    std::int64_t m_errorAt = 0;
     AVIOContext *m_io = nullptr;
+    Chunk m_open; // io()'s latest bytes, not queued yet; the calling thread's
 
     std::thread m_writer;
     std::mutex m_lock;
@@ -238,7 +250,8 @@ private:
     std::vector<Chunk> m_spare;     // written chunks kept for reuse
     bool m_stopWriter = false;
     bool m_busy = false;
-    std::atomic<int> m_writeError{0}; // errno of the writer's first failed write
+    std::atomic<int> m_writeError{0};            // errno of the writer's first failed write
+    std::atomic<std::int64_t> m_writeErrorAt{0}; // where it began; stored before m_writeError
 };
 
 // One output container with its streams. Packets come in per stream in decode order with input
@@ -252,7 +265,10 @@ public:
     Muxer(const Muxer &) = delete;
     Muxer &operator=(const Muxer &) = delete;
 
-    // Sets up the container with one output stream per template (input streams), in order.
+    // Sets up the container with one output stream per template (input streams), in order, each
+    // through the bitstream filter the container needs: a filter that can't start fails the call.
+    // `errorText` must outlive the muxer: a failure to write the file, met by any later call, puts
+    // its text there.
     [[nodiscard]] HRESULT create(const AVOutputFormat *format, const QString &path, bool measureOnly,
                                  const std::vector<const AVStream *> &templates, bool keepCodecTags,
                                  const AVFormatContext *source, QString &errorText, bool keepStreamIds = false);
@@ -304,6 +320,7 @@ private:
     HRESULT checkPlan(QString &errorText) const;
 
     QString m_path;
+    QString *m_errorText = nullptr; // the caller's, given to create()
     OutputFile m_file;
     AVFormatContext *m_ctx = nullptr;
     std::vector<Stream> m_streams;

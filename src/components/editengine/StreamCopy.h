@@ -37,5 +37,7 @@ void setSourceTruncationForTesting(const QString &path, std::int64_t at = 0);
 // Test seam: the kernel's copy between files is refused with this errno while it is not 0, as
 // between file systems that cannot copy to each other.
 void setKernelCopyRefusalForTesting(int error);
+// Test seam: every bitstream filter fails to start with this errno while it is not 0.
+void setFilterStartFailureForTesting(int error);
 
 } // namespace editengine

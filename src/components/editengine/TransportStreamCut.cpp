@@ -1312,7 +1312,8 @@ HRESULT Cut::run(const std::function<void(int)> &progress)
     }
     finishCopy(false);
     if (FAILED(copy.result)) {
-        m_errorText = QStringLiteral("Can't copy \"%1\" to \"%2\"").arg(m_in.path(), m_request.output);
+        m_errorText = out.error() ? out.failureText()
+                                  : QStringLiteral("Can't copy \"%1\" to \"%2\"").arg(m_in.path(), m_request.output);
         return copy.result;
     }
     if (m_context.stopRequested())

@@ -24,6 +24,27 @@ inline const CLSID CLSID_ElecardMp4Demuxer = GUID::fromString("{9A79C4D0-84CC-46
 inline const CLSID CLSID_KvnFlvDemuxer = GUID::fromString("{321A2C0D-60C1-4CAB-9432-5B97F528C95D}");
 inline const CLSID CLSID_KvnMpaDemuxer = GUID::fromString("{D8701C69-1489-4C87-BC13-CC240AB344C0}");
 
+// Decoders.
+inline const CLSID CLSID_ElecardMpeg2Decoder = GUID::fromString("{BC4EB321-771F-4E9F-AF67-37C631ECA106}");
+inline const CLSID CLSID_ElecardAvcDecoderSd = GUID::fromString("{BB86CDAD-3833-4EEB-820C-FEC4342DE83B}");
+inline const CLSID CLSID_ElecardAvcDecoderHd = GUID::fromString("{5C122C6D-8FCC-46F9-AAB7-DCFB0841E04D}");
+inline const CLSID CLSID_FfdshowVideoDecoder = GUID::fromString("{04FE9017-F873-410E-871E-AB91661A4EF7}");
+inline const CLSID CLSID_MsDtvDvdVideoDecoder = GUID::fromString("{212690FB-83E5-4526-8FD7-74478B7939CD}");
+inline const CLSID CLSID_WmvDecoderDmo = GUID::fromString("{82D353DF-90BD-4382-8BC2-3F6192B76E34}");
+inline const CLSID CLSID_Mpeg4sDecoderDmo = GUID::fromString("{2A11BAE2-FE6E-4249-864B-9E9ED6E8DBC2}");
+inline const CLSID CLSID_Mpeg43DecoderDmo = GUID::fromString("{CBA9E78B-49A3-49EA-93D4-6BCBA8C4DE07}");
+inline const CLSID CLSID_KvnVp8Decoder = GUID::fromString("{1B05B1D2-15B6-41F1-B438-1803EF8C3FB0}");
+inline const CLSID CLSID_KvnVorbisDecoder = GUID::fromString("{302F01F6-9284-4D73-98CB-A85BBD2AC6FB}");
+// Our own decoders, which intelligent connect finds for the streams no named decoder was added for.
+inline const CLSID CLSID_ClipwrightVideoDecoder = GUID::fromString("{3E7C5A21-8B4D-4F60-9A12-6C0D2E4B7F31}");
+inline const CLSID CLSID_ClipwrightAudioDecoder = GUID::fromString("{3E7C5A22-8B4D-4F60-9A12-6C0D2E4B7F31}");
+
+// Renderers.
+inline const CLSID CLSID_VideoMixingRenderer = GUID::fromString("{B87BEB7B-8D29-423F-AE4D-6582C10175AC}");
+inline const CLSID CLSID_VideoMixingRenderer9 = GUID::fromString("{51B4ABF3-748F-4E3B-A276-C828330E926A}");
+inline const CLSID CLSID_EnhancedVideoRenderer = GUID::fromString("{FA10746C-9B63-4B6C-BC49-FC300EA5F256}");
+inline const CLSID CLSID_DSoundRender = GUID::fromString("{79376820-07D0-11CF-A24D-0020AFD79767}");
+
 // Options and answers of IModuleConfig.
 inline const GUID kMpeg2StreamType = GUID::fromString("{59D26E5F-6C2A-4406-B9B8-19B6A1C87EE1}");
 inline const GUID kMpeg2IndexPath = GUID::fromString("{B64E15C7-57AB-40D9-BD91-5A7FD029F071}");
@@ -45,6 +66,8 @@ inline const GUID kTimelineFileType = GUID::fromString("{0D54EF73-1316-4A74-96A9
 inline const GUID kTimelineMediaPath = GUID::fromString("{D3513BED-DF60-4069-B682-C73EF7329E5F}");
 inline const GUID kTimelineInnerDemuxer = GUID::fromString("{048A3534-5E88-4300-916E-A457D54CFB94}");
 inline const GUID kTimelineSourceRecords = GUID::fromString("{F147C1E4-5F88-452D-9BD9-CE2F9F9741E0}");
+inline const GUID kTimelineUndecodableStreams = GUID::fromString("{4CC68D4E-C320-4DEA-9EE3-768802C9CCCF}");
+inline const GUID kSubtitleSideFile = GUID::fromString("{C15A9D8F-1547-4C96-9274-650EFB14C323}");
 
 // Subtype the player hands a Matroska source.
 inline const GUID MEDIASUBTYPE_Matroska = GUID::fromString("{1AC0BEBD-4D2B-45AD-BCEB-F2C41C5E3788}");

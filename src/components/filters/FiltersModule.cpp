@@ -1,11 +1,15 @@
 #include "FiltersModule.h"
 
 #include "AsyncFileSource.h"
+#include "AudioRenderer.h"
+#include "DecoderFilter.h"
 #include "DemuxFilter.h"
 #include "DvSplitter.h"
 #include "FilterIds.h"
 #include "SampleGrabber.h"
+#include "SubtitleOverlay.h"
 #include "TimelinePreviewSource.h"
+#include "VideoRenderer.h"
 
 #include "platform/graph/FilterRegistry.h"
 
@@ -19,7 +23,19 @@ namespace {
 
 using namespace platform::graph;
 
-enum class Maker { AsyncSource, Demux, AsfReader, DvSplitter, TimelineSource, Grabber, Null };
+enum class Maker {
+    AsyncSource,
+    Demux,
+    AsfReader,
+    DvSplitter,
+    TimelineSource,
+    Grabber,
+    Null,
+    Decoder,
+    Overlay,
+    VideoRenderer,
+    AudioRenderer
+};
 
 struct FilterRow
 {
@@ -35,6 +51,9 @@ struct FilterRow
     const char *extensions; // sources: the extensions opened through RenderFile
     // One of the system's own filters, created in-process; the others live in component modules.
     bool system = false;
+    DecoderRange decoder = DecoderRange::AnyVideo;
+    // Listed among the video decoder objects (by friendly name) instead of the filters.
+    bool videoDecoderObject = false;
 };
 
 const std::vector<FilterRow> &rows()
@@ -177,6 +196,43 @@ const std::vector<FilterRow> &rows()
          {},
          "",
          true},
+        // Decoders the player adds by class id or by name.
+        {&CLSID_ElecardMpeg2Decoder, "MPEG2 Decoder", Maker::Decoder, ContainerKind::Avi, MERIT_DO_NOT_USE, nullptr,
+         {}, "", false, DecoderRange::Mpeg2},
+        {&CLSID_ElecardAvcDecoderSd, "Elecard AVC Decoder", Maker::Decoder, ContainerKind::Avi, MERIT_DO_NOT_USE,
+         nullptr, {}, "", false, DecoderRange::Avc},
+        {&CLSID_ElecardAvcDecoderHd, "Elecard AVC Decoder", Maker::Decoder, ContainerKind::Avi, MERIT_DO_NOT_USE,
+         nullptr, {}, "", false, DecoderRange::Avc},
+        {&CLSID_FfdshowVideoDecoder, "ffdshow Video Decoder", Maker::Decoder, ContainerKind::Avi, MERIT_DO_NOT_USE,
+         nullptr, {}, "", false, DecoderRange::AnyVideo},
+        {&CLSID_KvnVp8Decoder, "Korvane VP8 Decoder", Maker::Decoder, ContainerKind::Avi, MERIT_DO_NOT_USE, nullptr,
+         {}, "", false, DecoderRange::Vp8},
+        {&CLSID_KvnVorbisDecoder, "Korvane Vorbis Decoder", Maker::Decoder, ContainerKind::Avi, MERIT_DO_NOT_USE,
+         nullptr, {}, "", false, DecoderRange::Vorbis},
+        {&CLSID_MsDtvDvdVideoDecoder, "Microsoft DTV-DVD Video Decoder", Maker::Decoder, ContainerKind::Avi,
+         MERIT_DO_NOT_USE, nullptr, {}, "", true, DecoderRange::AvcMpeg2},
+        {&CLSID_WmvDecoderDmo, "WMVideo Decoder DMO", Maker::Decoder, ContainerKind::Avi, MERIT_DO_NOT_USE, nullptr,
+         {}, "", true, DecoderRange::WindowsMediaVideo, true},
+        {&CLSID_Mpeg4sDecoderDmo, "Mpeg4s Decoder DMO", Maker::Decoder, ContainerKind::Avi, MERIT_DO_NOT_USE,
+         nullptr, {}, "", true, DecoderRange::Mpeg4Part2, true},
+        {&CLSID_Mpeg43DecoderDmo, "Mpeg43 Decoder DMO", Maker::Decoder, ContainerKind::Avi, MERIT_DO_NOT_USE,
+         nullptr, {}, "", true, DecoderRange::MsMpeg4v3, true},
+        // Decoders intelligent connect finds for every other compressed stream.
+        {&CLSID_ClipwrightVideoDecoder, "Clipwright Video Decoder", Maker::Decoder, ContainerKind::Avi, MERIT_NORMAL,
+         &MEDIATYPE_Video, {&GUID_NULL}, "", true, DecoderRange::AnyVideo},
+        {&CLSID_ClipwrightAudioDecoder, "Clipwright Audio Decoder", Maker::Decoder, ContainerKind::Avi, MERIT_NORMAL,
+         &MEDIATYPE_Audio, {&GUID_NULL}, "", true, DecoderRange::AnyAudio},
+        {&CLSID_KvnSubtitleOverlay, "Subtitle overlay", Maker::Overlay, ContainerKind::Avi, MERIT_DO_NOT_USE, nullptr,
+         {}, ""},
+        // Renderers.
+        {&CLSID_VideoMixingRenderer, "Video Renderer", Maker::VideoRenderer, ContainerKind::Avi, MERIT_NORMAL,
+         &MEDIATYPE_Video, {&MEDIASUBTYPE_RGB32}, "", true},
+        {&CLSID_VideoMixingRenderer9, "Video Mixing Renderer 9", Maker::VideoRenderer, ContainerKind::Avi,
+         MERIT_DO_NOT_USE, nullptr, {}, "", true},
+        {&CLSID_EnhancedVideoRenderer, "Enhanced Video Renderer", Maker::VideoRenderer, ContainerKind::Avi,
+         MERIT_DO_NOT_USE, nullptr, {}, "", true},
+        {&CLSID_DSoundRender, "Default DirectSound Device", Maker::AudioRenderer, ContainerKind::Avi, MERIT_PREFERRED,
+         &MEDIATYPE_Audio, {&MEDIASUBTYPE_PCM}, "", true},
     };
     return table;
 }
@@ -207,6 +263,14 @@ IBaseFilter *make(const FilterRow &row)
         return new SampleGrabber();
     case Maker::Null:
         return new NullRenderer();
+    case Maker::Decoder:
+        return new DecoderFilter(*row.clsid, row.decoder);
+    case Maker::Overlay:
+        return new SubtitleOverlay();
+    case Maker::VideoRenderer:
+        return new VideoRenderer(*row.clsid);
+    case Maker::AudioRenderer:
+        return new AudioRenderer();
     }
     return nullptr;
 }
@@ -249,6 +313,8 @@ void registerRows(bool systemOnly)
         r.clsid = *row.clsid;
         r.name = QString::fromLatin1(row.name);
         r.merit = row.merit;
+        if (row.videoDecoderObject)
+            r.categories = {DMOCATEGORY_VIDEO_DECODER};
         for (const GUID *subtype : row.inputSubtypes)
             r.inputTypes.emplace_back(*row.inputMajor, *subtype);
         r.sourceExtensions = QString::fromLatin1(row.extensions).split(QLatin1Char(' '), Qt::SkipEmptyParts);

@@ -9,6 +9,7 @@ extern "C" {
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -509,6 +510,266 @@ bool mediaTypeFromCodec(const AVCodecParameters &par, const StreamTypeHints &hin
         return false;
     out = std::move(mt);
     return true;
+}
+
+namespace {
+
+inline const GUID kH264Bitstream = GUID::fromString("{8D2D71CB-243F-45E3-B2D8-5FD7967EC09B}");
+
+bool setExtradata(AVCodecParameters &par, std::span<const std::uint8_t> bytes)
+{
+    av_freep(&par.extradata);
+    par.extradata_size = 0;
+    if (bytes.empty())
+        return true;
+    par.extradata = static_cast<std::uint8_t *>(av_mallocz(bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+    if (!par.extradata)
+        return false;
+    std::memcpy(par.extradata, bytes.data(), bytes.size());
+    par.extradata_size = static_cast<int>(bytes.size());
+    return true;
+}
+
+// An avcC record rebuilt from the two-byte-length parameter sets of an MPEG2VIDEOINFO block.
+std::vector<std::uint8_t> avcRecord(std::span<const std::uint8_t> sets, std::uint32_t nalSize)
+{
+    std::vector<std::span<const std::uint8_t>> sps, pps;
+    for (std::size_t pos = 0; pos + 2 <= sets.size();) {
+        const std::size_t len = (std::size_t(sets[pos]) << 8) | sets[pos + 1];
+        if (len == 0 || pos + 2 + len > sets.size())
+            break;
+        const auto unit = sets.subspan(pos + 2, len);
+        if ((unit[0] & 0x1F) == 7)
+            sps.push_back(unit);
+        else if ((unit[0] & 0x1F) == 8)
+            pps.push_back(unit);
+        pos += 2 + len;
+    }
+    if (sps.empty() || sps[0].size() < 4)
+        return {};
+    std::vector<std::uint8_t> out = {1, sps[0][1], sps[0][2], sps[0][3],
+                                     static_cast<std::uint8_t>(0xFC | ((nalSize ? nalSize : 4) - 1)),
+                                     static_cast<std::uint8_t>(0xE0 | std::min<std::size_t>(sps.size(), 31))};
+    auto put = [&out](std::span<const std::uint8_t> unit) {
+        out.push_back(static_cast<std::uint8_t>(unit.size() >> 8));
+        out.push_back(static_cast<std::uint8_t>(unit.size()));
+        out.insert(out.end(), unit.begin(), unit.end());
+    };
+    for (std::size_t i = 0; i < sps.size() && i < 31; ++i)
+        put(sps[i]);
+    out.push_back(static_cast<std::uint8_t>(std::min<std::size_t>(pps.size(), 255)));
+    for (std::size_t i = 0; i < pps.size() && i < 255; ++i)
+        put(pps[i]);
+    return out;
+}
+
+bool isH264Subtype(const GUID &subtype)
+{
+    if (subtype == kH264Bitstream)
+        return true;
+    if (!subtype.isFourCC())
+        return false;
+    for (const char *code : {"AVC1", "avc1", "H264", "h264", "X264", "x264", "VSSH", "DAVC"}) {
+        if (subtype.data1 == fourCCOf(code))
+            return true;
+    }
+    return false;
+}
+
+// The FourCC's codec: our own table first (either letter case), then FFmpeg's RIFF table.
+AVCodecID videoCodecOfFourCC(std::uint32_t fourCC)
+{
+    auto upper = [](std::uint32_t tag) {
+        std::uint32_t out = 0;
+        for (int i = 0; i < 4; ++i) {
+            unsigned c = (tag >> (8 * i)) & 0xFF;
+            if (c >= 'a' && c <= 'z')
+                c -= 32;
+            out |= std::uint32_t(c) << (8 * i);
+        }
+        return out;
+    };
+    for (const VideoRow &row : kVideoRows) {
+        if (row.fourCC && (fourCCOf(row.fourCC) == fourCC || upper(fourCCOf(row.fourCC)) == upper(fourCC)))
+            return row.codec;
+    }
+    const AVCodecTag *tables[] = {avformat_get_riff_video_tags(), avformat_get_mov_video_tags(), nullptr};
+    return av_codec_get_id(tables, fourCC);
+}
+
+bool videoCodecFromType(const AM_MEDIA_TYPE &mt, AVCodecParameters &par)
+{
+    using namespace platform::graph;
+    BITMAPINFOHEADER bih;
+    if (!readBitmapInfoHeader(mt, bih))
+        return false;
+    par.codec_type = AVMEDIA_TYPE_VIDEO;
+    par.width = bih.biWidth;
+    par.height = std::abs(bih.biHeight);
+    std::span<const std::uint8_t> extra;
+    if (mt.subtype == MEDIASUBTYPE_MPEG2_VIDEO || mt.subtype == MEDIASUBTYPE_MPEG2_PROGRAM ||
+        mt.subtype == MEDIASUBTYPE_MPEG2_TRANSPORT) {
+        par.codec_id = AV_CODEC_ID_MPEG2VIDEO;
+        extra = sequenceHeader(mt);
+    } else if (mt.subtype == MEDIASUBTYPE_MPEG1Payload || mt.subtype == MEDIASUBTYPE_MPEG1Video ||
+               mt.subtype == MEDIASUBTYPE_MPEG1Packet) {
+        par.codec_id = AV_CODEC_ID_MPEG1VIDEO;
+        extra = sequenceHeader(mt);
+    } else if (isH264Subtype(mt.subtype)) {
+        par.codec_id = AV_CODEC_ID_H264;
+        if (mt.formattype == FORMAT_MPEG2Video) {
+            MPEG2VIDEOINFO info;
+            const auto sets = sequenceHeader(mt);
+            // Length-prefixed samples (AVC1): dwFlags holds the prefix size; the parameter sets
+            // become an avcC record. Otherwise the sets are already start-code prefixed.
+            if (readFormat(mt, info) && info.dwFlags >= 1 && info.dwFlags <= 4) {
+                const auto record = avcRecord(sets, info.dwFlags);
+                return !record.empty() && setExtradata(par, record);
+            }
+            extra = sets;
+        } else if (mt.formattype == FORMAT_VideoInfo) {
+            extra = formatBytes(mt, sizeof(VIDEOINFOHEADER), mt.cbFormat - sizeof(VIDEOINFOHEADER));
+        }
+    } else if (mt.subtype.isFourCC()) {
+        const std::uint32_t fourCC = mt.subtype.data1;
+        if (fourCC == BI_RGB || fourCC == BI_BITFIELDS || mt.subtype == MEDIASUBTYPE_RGB32)
+            return false;
+        par.codec_id = videoCodecOfFourCC(fourCC);
+        par.codec_tag = fourCC;
+        if (mt.formattype == FORMAT_VideoInfo && mt.cbFormat > sizeof(VIDEOINFOHEADER))
+            extra = formatBytes(mt, sizeof(VIDEOINFOHEADER), mt.cbFormat - sizeof(VIDEOINFOHEADER));
+        else if (mt.formattype == FORMAT_VideoInfo2 && mt.cbFormat > sizeof(VIDEOINFOHEADER2))
+            extra = formatBytes(mt, sizeof(VIDEOINFOHEADER2), mt.cbFormat - sizeof(VIDEOINFOHEADER2));
+    } else {
+        return false;
+    }
+    if (par.codec_id == AV_CODEC_ID_NONE)
+        return false;
+    return setExtradata(par, extra);
+}
+
+// Xiph lacing of the three Vorbis headers, as FFmpeg's decoder reads them.
+std::vector<std::uint8_t> vorbisExtradata(const AM_MEDIA_TYPE &mt)
+{
+    VORBISFORMAT2 vf;
+    if (!platform::graph::readFormat(mt, vf))
+        return {};
+    std::size_t total = 0;
+    for (const std::uint32_t size : vf.HeaderSize)
+        total += size;
+    const auto headers = platform::graph::formatBytes(mt, sizeof(VORBISFORMAT2), total);
+    if (headers.empty() || total == 0)
+        return {};
+    std::vector<std::uint8_t> out = {2};
+    for (int i = 0; i < 2; ++i) {
+        std::size_t size = vf.HeaderSize[i];
+        for (; size >= 0xFF; size -= 0xFF)
+            out.push_back(0xFF);
+        out.push_back(static_cast<std::uint8_t>(size));
+    }
+    out.insert(out.end(), headers.begin(), headers.end());
+    return out;
+}
+
+AVCodecID pcmCodec(std::uint16_t tag, int bits)
+{
+    if (tag == 0x0003)
+        return bits == 64 ? AV_CODEC_ID_PCM_F64LE : AV_CODEC_ID_PCM_F32LE;
+    switch (bits) {
+    case 8:
+        return AV_CODEC_ID_PCM_U8;
+    case 16:
+        return AV_CODEC_ID_PCM_S16LE;
+    case 24:
+        return AV_CODEC_ID_PCM_S24LE;
+    case 32:
+        return AV_CODEC_ID_PCM_S32LE;
+    default:
+        return AV_CODEC_ID_NONE;
+    }
+}
+
+bool audioCodecFromType(const AM_MEDIA_TYPE &mt, AVCodecParameters &par)
+{
+    using namespace platform::graph;
+    par.codec_type = AVMEDIA_TYPE_AUDIO;
+    if (mt.subtype == MEDIASUBTYPE_Vorbis2) {
+        VORBISFORMAT2 vf;
+        if (!readFormat(mt, vf))
+            return false;
+        par.codec_id = AV_CODEC_ID_VORBIS;
+        par.sample_rate = static_cast<int>(vf.SamplesPerSec);
+        av_channel_layout_default(&par.ch_layout, static_cast<int>(vf.Channels));
+        const auto extra = vorbisExtradata(mt);
+        return !extra.empty() && setExtradata(par, extra);
+    }
+    WAVEFORMATEX wfx;
+    if (mt.formattype != FORMAT_WaveFormatEx || !readFormat(mt, wfx) || wfx.nChannels == 0)
+        return false;
+    par.sample_rate = static_cast<int>(wfx.nSamplesPerSec);
+    par.block_align = wfx.nBlockAlign;
+    par.bits_per_coded_sample = wfx.wBitsPerSample;
+    par.bit_rate = std::int64_t(wfx.nAvgBytesPerSec) * 8;
+    av_channel_layout_default(&par.ch_layout, wfx.nChannels);
+    std::uint16_t tag = wfx.wFormatTag;
+    if (tag == WAVE_FORMAT_EXTENSIBLE) {
+        // The subformat GUID's first field is the tag.
+        const auto sub = formatBytes(mt, sizeof(WAVEFORMATEX) + 6, 16);
+        if (sub.size() == 16)
+            tag = static_cast<std::uint16_t>(sub[0] | (sub[1] << 8));
+    }
+    if (mt.subtype == MEDIASUBTYPE_DOLBY_AC3 || tag == 0x2000) {
+        par.codec_id = AV_CODEC_ID_AC3;
+    } else if (mt.subtype == MEDIASUBTYPE_DTS || tag == 0x2001) {
+        par.codec_id = AV_CODEC_ID_DTS;
+    } else if (mt.subtype == MEDIASUBTYPE_DVD_LPCM_AUDIO) {
+        par.codec_id = AV_CODEC_ID_PCM_DVD;
+    } else if (mt.subtype == MEDIASUBTYPE_MPEG2_AUDIO || mt.subtype == MEDIASUBTYPE_MPEG1Audio ||
+               mt.subtype == MEDIASUBTYPE_MPEG1Payload || tag == WAVE_FORMAT_MPEG) {
+        // The layer from MPEG1WAVEFORMAT when present; layer 2 otherwise.
+        const auto layer = formatBytes(mt, sizeof(WAVEFORMATEX), 2);
+        const int l = layer.size() == 2 ? layer[0] : 2;
+        par.codec_id = l == 1 ? AV_CODEC_ID_MP1 : l == 4 ? AV_CODEC_ID_MP3 : AV_CODEC_ID_MP2;
+    } else if (tag == WAVE_FORMAT_MPEGLAYER3) {
+        par.codec_id = AV_CODEC_ID_MP3;
+    } else if (tag == WAVE_FORMAT_MPEG_HEAAC || tag == WAVE_FORMAT_RAW_AAC1 || tag == 0x706D) {
+        par.codec_id = AV_CODEC_ID_AAC;
+    } else if (tag == WAVE_FORMAT_PCM || tag == 0x0003) {
+        par.codec_id = pcmCodec(tag, wfx.wBitsPerSample);
+    } else {
+        for (const AudioRow &row : kAudioRows) {
+            const bool bySubtype = row.fourCCSubtype && mt.subtype == GUID::fromFourCC(fourCCOf(row.fourCCSubtype));
+            if (bySubtype || (row.formatTag != 0 && row.formatTag == tag)) {
+                par.codec_id = row.codec;
+                break;
+            }
+        }
+        if (par.codec_id == AV_CODEC_ID_NONE) {
+            const AVCodecTag *tables[] = {avformat_get_riff_audio_tags(), nullptr};
+            par.codec_id = av_codec_get_id(tables, tag);
+        }
+    }
+    if (par.codec_id == AV_CODEC_ID_NONE)
+        return false;
+    const bool codecData = par.codec_id != AV_CODEC_ID_MP3 && par.codec_id != AV_CODEC_ID_MP2 &&
+                           par.codec_id != AV_CODEC_ID_MP1 && wfx.wFormatTag != WAVE_FORMAT_EXTENSIBLE;
+    return setExtradata(par, codecData ? waveFormatExtra(mt) : std::span<const std::uint8_t>());
+}
+
+} // namespace
+
+bool codecFromMediaType(const AM_MEDIA_TYPE &mt, AVCodecParameters &par)
+{
+    if (mt.majortype == MEDIATYPE_Video)
+        return videoCodecFromType(mt, par);
+    if (mt.majortype == MEDIATYPE_Interleaved && mt.subtype == MEDIASUBTYPE_dvsd) {
+        par.codec_type = AVMEDIA_TYPE_VIDEO;
+        par.codec_id = AV_CODEC_ID_DVVIDEO;
+        return true;
+    }
+    if (mt.majortype == MEDIATYPE_Audio)
+        return audioCodecFromType(mt, par);
+    return false;
 }
 
 StreamKind streamKindOf(const AM_MEDIA_TYPE &mt)

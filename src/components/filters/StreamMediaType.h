@@ -29,6 +29,11 @@ struct StreamTypeHints
 // parameters. False (and `out` untouched) for a codec that no filter of ours would take.
 bool mediaTypeFromCodec(const AVCodecParameters &par, const StreamTypeHints &hints, platform::graph::MediaType &out);
 
+// The inverse of mediaTypeFromCodec, for decoders: the codec id, picture or sample format and codec
+// private data (extradata allocated with av_malloc, owned by `par`) of a compressed media type.
+// False for a type no FFmpeg decoder takes (uncompressed pictures, unknown subtypes).
+bool codecFromMediaType(const AM_MEDIA_TYPE &mt, AVCodecParameters &par);
+
 // The stream kind of a media type's major type: the kind of its output pin.
 StreamKind streamKindOf(const AM_MEDIA_TYPE &mt);
 

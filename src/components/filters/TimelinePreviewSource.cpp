@@ -6,6 +6,7 @@
 #include "FiltersModule.h"
 #include "PinList.h"
 
+#include "media/MediaFileInfo.h"
 #include "timeline/CTimelinesXml.h"
 
 #include <cstring>
@@ -87,10 +88,6 @@ HRESULT TimelinePreviewSource::Load(const char16_t *file, const AM_MEDIA_TYPE *)
     platform::ScopedLock lock(filterLock());
     if (state() != State_Stopped)
         return VFW_E_NOT_STOPPED;
-    for (int i = 0; i < SourceFilter::pinCount(); ++i) {
-        if (SourceFilter::pin(i)->isConnected())
-            return VFW_E_ALREADY_CONNECTED;
-    }
     const QString projectPath = QString::fromUtf16(file);
     CTimelinesXml document;
     HRESULT hr = document.LoadFile(projectPath);
@@ -100,7 +97,54 @@ HRESULT TimelinePreviewSource::Load(const char16_t *file, const AM_MEDIA_TYPE *)
     if (FAILED(document.ReadTimeline(timeline)) || timeline.groups.empty() || timeline.groups[0].tracks.empty() ||
         timeline.groups[0].tracks[0].clips.empty())
         return VFW_E_INVALID_FILE_FORMAT;
+    return m_probing ? loadForProbe(projectPath, timeline) : loadForPlayback(projectPath, timeline);
+}
+
+HRESULT TimelinePreviewSource::loadForPlayback(const QString &projectPath, const KVN_TimeLine &timeline)
+{
+    auto playback = std::make_unique<TimelinePlayback>();
+    const HRESULT hr = playback->load(timeline, m_secondCameras);
+    if (FAILED(hr))
+        return hr;
+    // Pins that are connected stay, so the project must bring the same streams; free pins are
+    // made anew.
+    bool connected = false;
+    for (int i = 0; i < SourceFilter::pinCount(); ++i)
+        connected = connected || SourceFilter::pin(i)->isConnected();
+    const auto &pins = playback->pins();
+    if (connected) {
+        if (static_cast<int>(pins.size()) != SourceFilter::pinCount())
+            return VFW_E_TYPE_NOT_ACCEPTED;
+        for (std::size_t i = 0; i < pins.size(); ++i) {
+            if (!sameMediaType(pins[i].type, SourceFilter::pin(static_cast<int>(i))->connectionType()))
+                return VFW_E_TYPE_NOT_ACCEPTED;
+        }
+    } else {
+        removeOutputPins();
+        for (const auto &pin : pins)
+            addOutputPin(pin.name, {pin.type});
+    }
+    releaseInnerChain();
+    m_undecodable = playback->undecodableStreams();
+    m_undecodableRecords.clear();
+    for (const MediaType &type : m_undecodable)
+        m_undecodableRecords.push_back(static_cast<const AM_MEDIA_TYPE &>(type));
+    m_projectPath = projectPath;
+    m_mediaPath = timeline.groups[0].tracks[0].clips[0].src;
+    m_duration = playback->duration();
+    std::lock_guard playbackLock(m_playbackMutex);
+    m_playback = std::move(playback);
+    return S_OK;
+}
+
+HRESULT TimelinePreviewSource::loadForProbe(const QString &projectPath, const KVN_TimeLine &timeline)
+{
+    for (int i = 0; i < SourceFilter::pinCount(); ++i) {
+        if (SourceFilter::pin(i)->isConnected())
+            return VFW_E_ALREADY_CONNECTED;
+    }
     const QString mediaPath = timeline.groups[0].tracks[0].clips[0].src;
+    HRESULT hr = S_OK;
     auto bytes = FileByteStream::open(mediaPath, hr);
     if (!bytes)
         return hr;
@@ -132,6 +176,12 @@ HRESULT TimelinePreviewSource::Load(const char16_t *file, const AM_MEDIA_TYPE *)
     m_projectPath = projectPath;
     m_mediaPath = mediaPath;
     m_duration = opened.duration();
+    m_undecodable.clear();
+    m_undecodableRecords.clear();
+    {
+        std::lock_guard<std::mutex> playbackLock(m_playbackMutex);
+        m_playback.reset();
+    }
     {
         std::lock_guard<std::mutex> demuxLock(m_demuxMutex);
         m_demuxer = std::move(opened);
@@ -216,14 +266,29 @@ HRESULT TimelinePreviewSource::SetValue(const GUID *parameter, const Variant *va
         return E_POINTER;
     platform::ScopedLock lock(filterLock());
     if (*parameter == kTimelineSourceRecords) {
-        // The records live only during the call: keep a copy.
+        // The records and the blocks they point to live only during the call: what is kept (each
+        // media file's second camera) is copied out here, never the records' pointers.
         const platform::ByteRef ref = value->toBytes();
         if (!ref.data && ref.size)
             return E_POINTER;
-        m_sourceRecords = QByteArray(static_cast<const char *>(ref.data), static_cast<qsizetype>(ref.size));
+        if (ref.size % sizeof(tagMEDIAFILEINFO) != 0)
+            return E_INVALIDARG;
+        QHash<QString, QString> cameras;
+        for (std::size_t offset = 0; offset < ref.size; offset += sizeof(tagMEDIAFILEINFO)) {
+            tagMEDIAFILEINFO record;
+            std::memcpy(&record, static_cast<const std::uint8_t *>(ref.data) + offset, sizeof record);
+            if (record.pszMediaPath && record.pszSecondCameraPath)
+                cameras.insert(QString::fromUtf16(record.pszMediaPath), QString::fromUtf16(record.pszSecondCameraPath));
+        }
+        m_secondCameras = std::move(cameras);
         return S_OK;
     }
-    if (*parameter == kTimelineSourceSetup || *parameter == kComponentLogPath)
+    if (*parameter == kTimelineSourceSetup) {
+        // 0 before Load: the project is probed, not played.
+        m_probing = !value->toBool();
+        return S_OK;
+    }
+    if (*parameter == kComponentLogPath)
         return S_OK;
     return E_INVALIDARG;
 }
@@ -243,6 +308,19 @@ HRESULT TimelinePreviewSource::GetValue(const GUID *parameter, Variant *value)
         *value = Variant(m_mediaPath);
         return S_OK;
     }
+    if (*parameter == kTimelineUndecodableStreams) {
+        // The asked value says what to answer: 0 the count, 1 the records (owned by the source).
+        const std::int32_t ask = value->toInt32();
+        const auto count = static_cast<std::int32_t>(m_undecodableRecords.size());
+        if (ask == 0)
+            *value = Variant(count);
+        else if (ask == 1)
+            *value = Variant(platform::ByteRef{m_undecodableRecords.size() * sizeof(AM_MEDIA_TYPE),
+                                               m_undecodableRecords.empty() ? nullptr : m_undecodableRecords.data()});
+        else
+            return E_INVALIDARG;
+        return S_OK;
+    }
     if (*parameter == kTimelineInnerDemuxer) {
         if (!m_innerDemuxer)
             return E_FAIL;
@@ -259,12 +337,28 @@ HRESULT TimelinePreviewSource::CommitChanges(Variant *)
 
 HRESULT TimelinePreviewSource::seekTo(REFERENCE_TIME position)
 {
+    {
+        std::lock_guard<std::mutex> lock(m_playbackMutex);
+        if (m_playback) {
+            // Connections do not change while streaming; unconnected pins are not decoded.
+            std::vector<bool> connected;
+            for (int i = 0; i < SourceFilter::pinCount(); ++i)
+                connected.push_back(SourceFilter::pin(i)->isConnected());
+            m_playback->setConnected(connected);
+            return m_playback->seek(position);
+        }
+    }
     std::lock_guard<std::mutex> lock(m_demuxMutex);
     return m_demuxer.seek(position);
 }
 
 HRESULT TimelinePreviewSource::readSample(int *pinIndex, ComPtr<IMediaSample> &sample)
 {
+    {
+        std::lock_guard<std::mutex> lock(m_playbackMutex);
+        if (m_playback)
+            return m_playback->read(pinIndex, sample);
+    }
     return readDemuxSample(m_demuxMutex, m_demuxer, pinIndex, sample);
 }
 

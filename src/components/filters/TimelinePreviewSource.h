@@ -2,21 +2,27 @@
 
 #include "ContainerKind.h"
 #include "MediaDemuxer.h"
+#include "TimelinePlayback.h"
 
 #include "platform/graph/SourceFilter.h"
 
 #include <QByteArray>
+#include <QHash>
 
+#include <memory>
 #include <mutex>
 #include <vector>
 
+struct KVN_TimeLine;
+
 namespace filters {
 
-// The timeline preview source as the media probe uses it: Load takes a project, finds the media
-// of its first clip, and answers that media's file type, its path and an inner demultiplexer whose
-// connected output pins carry the streams' media types. Its own output pins mirror those streams
-// and stream the first clip's media file whole (playing the clips one after another, decoded, is
-// not done here). Graph calls on the graph's thread; samples on the streaming thread.
+// The timeline preview source. Set up for probing ({89E4AA7A} = 0 before Load), Load finds the
+// media of the project's first clip and answers that media's file type, its path and an inner
+// demultiplexer whose connected output pins carry the streams' media types; its own pins mirror
+// those streams and stream the first clip's file whole. Otherwise it plays the project: decoded
+// pictures and sound of its clips one after another (TimelinePlayback), and answers which streams
+// of the clips no decoder takes. Graph calls on the graph's thread; samples on the streaming thread.
 class TimelinePreviewSource final : public platform::graph::SourceFilter,
                                     public platform::graph::IFileSourceFilter,
                                     public platform::graph::IModuleConfig
@@ -44,6 +50,8 @@ protected:
     platform::graph::REFERENCE_TIME mediaDuration() override;
 
 private:
+    HRESULT loadForProbe(const QString &projectPath, const KVN_TimeLine &timeline);
+    HRESULT loadForPlayback(const QString &projectPath, const KVN_TimeLine &timeline);
     // The inner chain: file source, demultiplexer and a null renderer behind each of its outputs.
     HRESULT buildInnerChain(const QString &mediaPath, ContainerKind kind);
     void releaseInnerChain();
@@ -55,7 +63,15 @@ private:
     QString m_projectPath;
     QString m_mediaPath;
     int m_fileType = 0;
-    QByteArray m_sourceRecords; // the media information records handed over by the player
+    bool m_probing = false;       // set before Load: probe the first clip instead of playing
+    // Second-camera files by media path, copied out of the records the player hands over.
+    QHash<QString, QString> m_secondCameras;
+    // The undecodable streams' types and the plain records handed out for them (their format
+    // blocks are those of m_undecodable); valid until the next Load.
+    std::vector<platform::graph::MediaType> m_undecodable;
+    std::vector<AM_MEDIA_TYPE> m_undecodableRecords;
+    std::mutex m_playbackMutex; // guards m_playback: graph thread (Load) and streaming thread
+    std::unique_ptr<TimelinePlayback> m_playback;
     std::vector<platform::ComPtr<platform::graph::IBaseFilter>> m_inner; // source, demultiplexer, renderers
     platform::ComPtr<platform::graph::IBaseFilter> m_innerDemuxer;
 };

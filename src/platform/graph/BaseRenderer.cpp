@@ -43,6 +43,7 @@ HRESULT RendererInputPin::beginFlush()
 
 HRESULT RendererInputPin::endFlush()
 {
+    m_renderer.onEndFlush();
     std::lock_guard lock(m_renderer.m_mutex);
     if (m_renderer.state() == State_Paused)
         m_renderer.m_prerolled = false;
@@ -114,11 +115,12 @@ HRESULT BaseRenderer::receiveSample(IMediaSample *sample)
     const bool timed = SUCCEEDED(sample->GetTime(&start, &stop));
     std::unique_lock lock(m_mutex);
     if (state() == State_Paused && !m_prerolled) {
-        m_prerolled = true;
-        m_changed.notify_all();
+        // The still is in place before the pause reads as complete.
         lock.unlock();
         onPrerollSample(sample);
         lock.lock();
+        m_prerolled = true;
+        m_changed.notify_all();
     }
     for (;;) {
         if (m_pin->isFlushing())

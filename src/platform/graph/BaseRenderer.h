@@ -51,6 +51,8 @@ protected:
     virtual HRESULT renderSample(IMediaSample *sample) = 0;
     // The preroll sample of a pause, before it is held; a video renderer shows it as the still.
     virtual void onPrerollSample(IMediaSample *) {}
+    // A flush ended (streaming thread, nothing arrives meanwhile): drop what is held.
+    virtual void onEndFlush() {}
 
     HRESULT onActive() override;
     HRESULT onInactive() override;

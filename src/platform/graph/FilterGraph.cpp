@@ -115,7 +115,8 @@ private:
 };
 
 FilterGraph::FilterGraph()
-    : m_clock(ComPtr<IReferenceClock>::attach(new SystemClock)), m_mediaFilter(new MediaFilterPart(*this))
+    : m_clock(ComPtr<IReferenceClock>::attach(new SystemClock)), m_systemClock(m_clock),
+      m_mediaFilter(new MediaFilterPart(*this))
 {}
 
 FilterGraph::~FilterGraph()
@@ -377,10 +378,30 @@ HRESULT FilterGraph::setSyncSource(IReferenceClock *clock)
     ScopedLock lock(m_lock);
     if (m_state != State_Stopped)
         return VFW_E_NOT_STOPPED;
+    m_clockSetExplicitly = true;
     m_clock = ComPtr<IReferenceClock>(clock);
     for (const Entry &e : m_filters)
         e.filter->SetSyncSource(clock);
     return S_OK;
+}
+
+void FilterGraph::chooseDefaultClock()
+{
+    if (m_clockSetExplicitly)
+        return;
+    ComPtr<IReferenceClock> chosen;
+    for (const Entry &e : m_filters) {
+        if (SUCCEEDED(e.filter->QueryInterface(IID_IReferenceClock, chosen.putVoid())) && chosen)
+            break;
+        chosen = nullptr;
+    }
+    if (!chosen)
+        chosen = m_systemClock;
+    if (chosen == m_clock)
+        return;
+    m_clock = chosen;
+    for (const Entry &e : m_filters)
+        e.filter->SetSyncSource(m_clock.get());
 }
 
 bool FilterGraph::tryThrough(IPin *output, IBaseFilter *filter, IPin *input, int depth)
@@ -577,8 +598,10 @@ HRESULT FilterGraph::runFilters(REFERENCE_TIME tStart)
 HRESULT FilterGraph::Pause()
 {
     ScopedLock lock(m_lock);
-    if (m_state == State_Stopped)
+    if (m_state == State_Stopped) {
         resetCompletion();
+        chooseDefaultClock();
+    }
     if (m_state == State_Running && m_clock)
         m_pausedStreamTime = clockNow() - m_tStart;
     const HRESULT hr = pauseFilters();

@@ -84,6 +84,8 @@ public:
     // IMediaFilter's SetSyncSource for the whole graph; null runs without a clock (as fast as
     // samples come). Reached through QueryInterface(IID_IMediaFilter).
     HRESULT setSyncSource(IReferenceClock *clock);
+    // The clock a graph without an explicitly set one runs on; graph lock held, stopped.
+    void chooseDefaultClock();
 
 private:
     ~FilterGraph() override;
@@ -119,6 +121,10 @@ private:
     std::vector<Entry> m_filters;
     FILTER_STATE m_state = State_Stopped;
     ComPtr<IReferenceClock> m_clock; // null: no clock
+    // False until a clock is set: the graph then takes, when it leaves the stopped state, the
+    // first filter that offers a clock (an audio renderer), else its system clock.
+    bool m_clockSetExplicitly = false;
+    ComPtr<IReferenceClock> m_systemClock;
     REFERENCE_TIME m_tStart = 0;
     REFERENCE_TIME m_pausedStreamTime = 0;
     REFERENCE_TIME m_segmentStart = 0;

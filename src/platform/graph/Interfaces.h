@@ -323,8 +323,9 @@ public:
     virtual HRESULT GetRate(double *rate) = 0;
 };
 
-// Video window of a renderer (and of the graph, which forwards to its renderers). The window
-// handle is the address of the owner widget; 0 detaches.
+// Video window of a renderer (and of the graph, which forwards to its renderers). Owner and
+// message drain are platform::ui::WindowHandle values, never widget addresses; 0 detaches.
+// Called on the GUI thread.
 class IVideoWindow : public IUnknown
 {
 public:
@@ -344,6 +345,52 @@ public:
     virtual HRESULT SetWindowPosition(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height) = 0;
     virtual HRESULT put_FullScreenMode(std::int32_t fullScreen) = 0;
     virtual HRESULT get_FullScreenMode(std::int32_t *fullScreen) = 0;
+};
+
+inline const IID IID_IVMRAspectRatioControl = Guid::fromString("{EDE80B5C-BAD6-4623-B537-65586C9F8DFD}");
+inline const IID IID_IVMRAspectRatioControl9 = Guid::fromString("{00D96C29-BBDE-4EFC-9901-BB5036392146}");
+inline const IID IID_IMFGetService = Guid::fromString("{FA993888-4383-415A-A930-DD472A8CF6F7}");
+inline const IID IID_IMFVideoDisplayControl = Guid::fromString("{A490B1E4-AB84-4D31-A1B2-181E03B1077A}");
+inline const GUID MR_VIDEO_RENDER_SERVICE = Guid::fromString("{1092A86C-AB1A-459A-A336-831FBC4D11FF}");
+
+constexpr std::uint32_t VMR_ARMODE_NONE = 0;
+constexpr std::uint32_t VMR_ARMODE_LETTER_BOX = 1;
+
+// Whether a video renderer keeps the picture's aspect (letterbox) or stretches it to the window.
+// Both the VMR-7 and the VMR-9 interface ids answer this one interface.
+class IVMRAspectRatioControl : public IUnknown
+{
+public:
+    virtual HRESULT GetAspectRatioMode(std::uint32_t *mode) = 0;
+    virtual HRESULT SetAspectRatioMode(std::uint32_t mode) = 0;
+};
+
+class IMFGetService : public IUnknown
+{
+public:
+    virtual HRESULT GetService(const GUID &service, const IID &iid, void **object) = 0;
+};
+
+// Normalised source rectangle (0..1 on each axis).
+struct MFVideoNormalizedRect
+{
+    float left = 0.0f;
+    float top = 0.0f;
+    float right = 1.0f;
+    float bottom = 1.0f;
+};
+
+// The window-less renderer's display control. The window is a platform::ui::WindowHandle value.
+// GUI thread.
+class IMFVideoDisplayControl : public IUnknown
+{
+public:
+    virtual HRESULT SetVideoWindow(std::uintptr_t window) = 0;
+    virtual HRESULT GetVideoWindow(std::uintptr_t *window) = 0;
+    // A null source means the whole picture; the destination is in the window's coordinates.
+    virtual HRESULT SetVideoPosition(const MFVideoNormalizedRect *source, const RECT *destination) = 0;
+    virtual HRESULT GetVideoPosition(MFVideoNormalizedRect *source, RECT *destination) = 0;
+    virtual HRESULT RepaintVideo() = 0;
 };
 
 // Volume in hundredths of a decibel (0 full, -10000 silent); balance -10000 to 10000.

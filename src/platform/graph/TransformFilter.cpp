@@ -21,16 +21,15 @@ HRESULT TransformInputPin::receive(IMediaSample *sample)
 {
     if (!m_transform.outputPin().isConnected())
         return S_OK;
-    ComPtr<IMediaSample> out;
-    const HRESULT hr = m_transform.transform(sample, out);
-    if (hr != S_OK || !out)
-        return SUCCEEDED(hr) ? S_OK : hr;
-    return m_transform.outputPin().deliver(out.get());
+    return m_transform.receiveInput(sample);
 }
 
 HRESULT TransformInputPin::endOfStream()
 {
-    return m_transform.outputPin().isConnected() ? m_transform.outputPin().deliverEndOfStream() : S_OK;
+    if (!m_transform.outputPin().isConnected())
+        return S_OK;
+    m_transform.drain();
+    return m_transform.outputPin().deliverEndOfStream();
 }
 
 HRESULT TransformInputPin::beginFlush()
@@ -40,7 +39,20 @@ HRESULT TransformInputPin::beginFlush()
 
 HRESULT TransformInputPin::endFlush()
 {
+    m_transform.flush();
     return m_transform.outputPin().isConnected() ? m_transform.outputPin().deliverEndFlush() : S_OK;
+}
+
+HRESULT TransformInputPin::completeConnect(IPin *peer)
+{
+    const HRESULT hr = BaseInputPin::completeConnect(peer);
+    return FAILED(hr) ? hr : m_transform.inputConnected(connectionType());
+}
+
+void TransformInputPin::breakConnect()
+{
+    m_transform.inputDisconnected();
+    BaseInputPin::breakConnect();
 }
 
 TransformOutputPin::TransformOutputPin(TransformFilter &filter, const QString &name)
@@ -75,6 +87,20 @@ HRESULT TransformOutputPin::queryPinInterface(const IID &iid, void **object)
             return upstream->QueryInterface(iid, object);
     }
     return BaseOutputPin::queryPinInterface(iid, object);
+}
+
+HRESULT TransformFilter::receiveInput(IMediaSample *input)
+{
+    ComPtr<IMediaSample> out;
+    const HRESULT hr = transform(input, out);
+    if (hr != S_OK || !out)
+        return SUCCEEDED(hr) ? S_OK : hr;
+    return m_output->deliver(out.get());
+}
+
+HRESULT TransformFilter::deliverOutput(IMediaSample *output)
+{
+    return m_output->isConnected() ? m_output->deliver(output) : S_OK;
 }
 
 TransformFilter::TransformFilter(const CLSID &classId, const QString &inputName, const QString &outputName)

@@ -20,6 +20,8 @@ protected:
     HRESULT endOfStream() override;
     HRESULT beginFlush() override;
     HRESULT endFlush() override;
+    HRESULT completeConnect(IPin *peer) override;
+    void breakConnect() override;
 
 private:
     TransformFilter &m_transform;
@@ -40,8 +42,10 @@ private:
     TransformFilter &m_transform;
 };
 
-// One input, one output: each input sample becomes zero or one output sample, delivered on the
-// upstream streaming thread. The output connects only after the input; stream control passes on.
+// One input, one output: each input sample becomes zero or one output sample (or, for filters
+// that override receiveInput, zero to many, such as a decoder), delivered on the upstream
+// streaming thread. The output connects only after the input; stream control passes on, after
+// drain() at the end of the stream and with flush() between a flush's begin and end.
 class TransformFilter : public BaseFilter
 {
 public:
@@ -62,6 +66,18 @@ protected:
     virtual HRESULT outputTypeAt(const AM_MEDIA_TYPE &input, int index, MediaType &type) = 0;
     // Makes the output sample (times and flags included); S_FALSE drops the input sample.
     virtual HRESULT transform(IMediaSample *input, ComPtr<IMediaSample> &output) = 0;
+    // Takes one input sample; the default makes one output with transform() and delivers it.
+    // Filters that make several outputs per input deliver each with deliverOutput.
+    virtual HRESULT receiveInput(IMediaSample *input);
+    // At the end of the stream, before it passes on: deliver what is still held.
+    virtual HRESULT drain() { return S_OK; }
+    // Between a flush's begin and end (no sample arrives meanwhile): drop what is held.
+    virtual void flush() {}
+    // The input was connected with this type (filter lock held); a failure refuses the connection.
+    virtual HRESULT inputConnected(const AM_MEDIA_TYPE &) { return S_OK; }
+    virtual void inputDisconnected() {}
+    // Delivers one output sample downstream; S_OK when the output is not connected.
+    HRESULT deliverOutput(IMediaSample *output);
 
 private:
     std::unique_ptr<TransformInputPin> m_input;

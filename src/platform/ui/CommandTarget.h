@@ -11,6 +11,8 @@
 
 namespace platform::ui {
 
+class Menu;
+
 // The state a command's update handler computes before a menu shows it (enabled, check, text).
 struct CommandUI
 {
@@ -20,6 +22,13 @@ struct CommandUI
     QString text;
     bool textSet = false;
     bool handled = false;
+    // While a menu is updated before it shows: the menu and the item's position in it. A handler
+    // that rebuilds the menu from that item moves index to the last item it made, sets indexMax
+    // to the new item count and sets menuRebuilt; the update then goes on after that item.
+    Menu *menu = nullptr;
+    int index = 0;
+    int indexMax = 0;
+    bool menuRebuilt = false;
 
     void Enable(bool on = true)
     {

@@ -211,14 +211,23 @@ void Menu::changed()
 void Menu::UpdateBeforeShow(WindowHandle owner)
 {
     Window *window = owner.window();
-    for (Item &item : m_items) {
-        if (!window || (item.flags & (MF_POPUP | MF_SEPARATOR)) || item.id == 0)
+    // By position: a handler may rebuild the menu from its item on.
+    for (int index = 0; window && index < static_cast<int>(m_items.size()); ++index) {
+        if ((m_items[index].flags & (MF_POPUP | MF_SEPARATOR)) || m_items[index].id == 0)
             continue;
         CommandUI ui;
-        ui.id = item.id;
-        ui.enabled = !(item.flags & (MF_GRAYED | MF_DISABLED));
+        ui.id = m_items[index].id;
+        ui.enabled = !(m_items[index].flags & (MF_GRAYED | MF_DISABLED));
+        ui.menu = this;
+        ui.index = index;
+        ui.indexMax = static_cast<int>(m_items.size());
         if (!window->RouteUpdate(ui) || !ui.handled)
             continue;
+        if (ui.menuRebuilt) {
+            index = ui.index;
+            continue;
+        }
+        Item &item = m_items[index];
         item.flags = (item.flags & ~(MF_GRAYED | MF_DISABLED)) | (ui.enabled ? 0 : MF_GRAYED);
         if (ui.check >= 0)
             item.flags = (item.flags & ~MF_CHECKED) | (ui.check ? MF_CHECKED : 0);

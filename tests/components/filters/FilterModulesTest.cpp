@@ -1,9 +1,13 @@
 #include "components/filters/FilterIds.h"
+#include "components/filters/FiltersModule.h"
 
 #include "core/ComponentLoader.h"
+#include "core/FilterModuleInfo.h"
+#include "core/VersionTexts.h"
 #include "core/Globals.h"
 #include "core/ProfileParser.h"
 
+#include "platform/graph/FilterRegistry.h"
 #include "platform/graph/Interfaces.h"
 #include "platform/graph/MediaGuids.h"
 #include "platform/registry/Registry.h"
@@ -179,6 +183,49 @@ TEST_F(FilterModulesHive, RemovedModuleMakesItsComponentsMissing)
         ComponentRequest(g_ApplicationId, filters::CLSID_ElecardMp4Demuxer, platform::graph::IID_IBaseFilter), none)));
     EXPECT_FALSE(missing);
     EXPECT_TRUE(none.modulePath.isEmpty());
+}
+
+// The log's description of a graph: a filter from a module beside the program (listed under the
+// Components key) with the module's version and path, and system filters, which have neither.
+TEST_F(FilterModulesHive, GraphDescriptionNamesModulesAndVersions)
+{
+    const QString dir = TestEnv::makeTempDir(QStringLiteral("describe"));
+    const QString module = binFile(QStringLiteral("KVN_FileSourceAsync.so"));
+    const QString components =
+        QStringLiteral("HKEY_CLASSES_ROOT\\CLSID\\") + g_ApplicationId.toString() + QStringLiteral("\\Components");
+    const QString machine = dir + QStringLiteral("/machine.reg");
+    {
+        QFile file(machine);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write((QStringLiteral("Windows Registry Editor Version 5.00\n\n[") + components + QStringLiteral("]\n\n[") +
+                    components + u'\\' + filters::CLSID_KvnAsyncFileSource.toString() + QStringLiteral("]\n\"Path\"=\"") +
+                    module + QStringLiteral("\"\n"))
+                       .toUtf8());
+    }
+    platform::registry::setHiveFiles(m_user, machine);
+    const QString key = GetComponentsKey(g_ApplicationId, false);
+    ASSERT_FALSE(key.isEmpty());
+
+    filters::registerSystemFilters();
+    ComPtr<platform::graph::IFilterGraph> graph;
+    ASSERT_EQ(platform::graph::createInstance(platform::graph::CLSID_FilterGraph, platform::graph::IID_IFilterGraph,
+                                              graph.putVoid()),
+              S_OK);
+    ComPtr<IBaseFilter> source;
+    ASSERT_EQ(CreateFromModulePath(module, filters::CLSID_KvnAsyncFileSource, IID_IBaseFilter, source.putVoid()), S_OK);
+    ComPtr<IBaseFilter> renderer;
+    ASSERT_EQ(platform::graph::createInstance(platform::graph::CLSID_NullRenderer, IID_IBaseFilter, renderer.putVoid()),
+              S_OK);
+    ASSERT_EQ(graph->AddFilter(source.get(), u"Source"), S_OK);
+    ASSERT_EQ(graph->AddFilter(renderer.get(), u"Null"), S_OK);
+
+    const QStringList lines = DescribeGraphFilters(graph.get(), key).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 3) << DescribeGraphFilters(graph.get(), key).toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Source | ") + filters::CLSID_KvnAsyncFileSource.toString() +
+                               QStringLiteral(" | ") + GetFileVersionString() + QStringLiteral(" | ") + module));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Null | ") + platform::graph::CLSID_NullRenderer.toString() +
+                               QStringLiteral(" |  | ")));
+    EXPECT_TRUE(lines.last().isEmpty());
 }
 
 } // namespace

@@ -232,11 +232,21 @@ TEST(MessageLoop, TimersDeliverTheirIdsAndRestartReplaces)
 
 TEST(MessageLoop, TimersStopWithTheirWindow)
 {
+    // Every timer message passes the application's pre-translators, the dead window's included.
+    int ticks = 0;
+    const int token = MessageLoop::AddPreTranslator([&](Msg &msg) {
+        if (msg.message == WM_TIMER && msg.wParam == 7)
+            ++ticks;
+        return false;
+    });
     auto w = std::make_unique<RecordingWindow>();
-    w->SetTimer(7, 5);
+    ASSERT_EQ(w->SetTimer(7, 5), 7u);
+    ASSERT_TRUE(pumpUntil([&] { return ticks >= 2; }));
     w.reset();
-    MessageLoop::WaitPumping([] { return false; }, 40); // must not touch the dead window
-    SUCCEED();
+    const int ticksAtDeath = ticks;
+    MessageLoop::WaitPumping([] { return false; }, 60); // ASan: must not touch the dead window
+    MessageLoop::RemovePreTranslator(token);
+    EXPECT_EQ(ticks, ticksAtDeath);
 }
 
 TEST(Window, ObjectLivesBeforeAndAfterItsWindowAndCanBeShownAgain)

@@ -1,0 +1,177 @@
+#include "ClipStreamReader.h"
+
+#include "FfmpegError.h"
+
+#include <QStringList>
+
+#include <mutex>
+
+namespace filters {
+
+using platform::graph::REFERENCE_TIME;
+
+namespace {
+
+constexpr AVRational kRefTimeBase{1, 10'000'000};
+
+std::mutex g_hookMutex; // guards g_undecodable
+QStringList g_undecodable;
+
+bool refusedForTest(AVCodecID id)
+{
+    std::lock_guard lock(g_hookMutex);
+    return g_undecodable.contains(QString::fromLatin1(avcodec_get_name(id)));
+}
+
+} // namespace
+
+void setUndecodableCodecsForTest(const QStringList &names)
+{
+    std::lock_guard lock(g_hookMutex);
+    g_undecodable = names;
+}
+
+int nthStream(const AVFormatContext &format, AVMediaType kind, int k)
+{
+    int seen = 0;
+    for (unsigned i = 0; i < format.nb_streams; ++i) {
+        const AVStream *s = format.streams[i];
+        if (s->codecpar->codec_type != kind || (s->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            continue;
+        if (seen++ == k)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+AvFormatInputPtr openMediaFile(const QString &path)
+{
+    AVFormatContext *raw = nullptr;
+    const int opened = avformat_open_input(&raw, path.toUtf8().constData(), nullptr, nullptr);
+    if (opened < 0) {
+        (void)hresultFromAverror(opened, "avformat_open_input");
+        return nullptr;
+    }
+    AvFormatInputPtr format(raw);
+    if (avformat_find_stream_info(format.get(), nullptr) < 0)
+        return nullptr;
+    return format;
+}
+
+bool streamDecodes(const AVCodecParameters &par)
+{
+    if (refusedForTest(par.codec_id))
+        return false;
+    const AVCodec *decoder = avcodec_find_decoder(par.codec_id);
+    if (!decoder)
+        return false;
+    AvCodecContextPtr context(avcodec_alloc_context3(decoder));
+    return context && avcodec_parameters_to_context(context.get(), &par) >= 0 &&
+           avcodec_open2(context.get(), decoder, nullptr) >= 0;
+}
+
+std::unique_ptr<ClipStreamReader> ClipStreamReader::open(const QString &path, AVMediaType kind, int k)
+{
+    auto reader = std::unique_ptr<ClipStreamReader>(new ClipStreamReader);
+    reader->m_format = openMediaFile(path);
+    if (!reader->m_format)
+        return nullptr;
+    reader->m_stream = nthStream(*reader->m_format, kind, k);
+    if (reader->m_stream < 0)
+        return nullptr;
+    AVStream *stream = reader->m_format->streams[reader->m_stream];
+    if (refusedForTest(stream->codecpar->codec_id))
+        return nullptr;
+    const AVCodec *decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!decoder)
+        return nullptr;
+    reader->m_codec.reset(avcodec_alloc_context3(decoder));
+    if (!reader->m_codec || avcodec_parameters_to_context(reader->m_codec.get(), stream->codecpar) < 0)
+        return nullptr;
+    reader->m_codec->pkt_timebase = stream->time_base;
+    reader->m_codec->thread_count = 0;
+    const int opened = avcodec_open2(reader->m_codec.get(), decoder, nullptr);
+    if (opened < 0) {
+        (void)hresultFromAverror(opened, "avcodec_open2");
+        return nullptr;
+    }
+    reader->m_packet.reset(av_packet_alloc());
+    if (!reader->m_packet)
+        return nullptr;
+    // Only the wanted stream is read; the others are discarded by the demuxer.
+    for (unsigned i = 0; i < reader->m_format->nb_streams; ++i) {
+        if (static_cast<int>(i) != reader->m_stream)
+            reader->m_format->streams[i]->discard = AVDISCARD_ALL;
+    }
+    const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+    if (kind == AVMEDIA_TYPE_VIDEO && rate.num > 0 && rate.den > 0)
+        reader->m_frameTime = av_rescale(10'000'000, rate.den, rate.num);
+    return reader;
+}
+
+const AVCodecParameters &ClipStreamReader::parameters() const
+{
+    return *m_format->streams[m_stream]->codecpar;
+}
+
+void ClipStreamReader::seek(REFERENCE_TIME mediaTime)
+{
+    const AVStream *stream = m_format->streams[m_stream];
+    std::int64_t target = av_rescale_q(mediaTime, kRefTimeBase, stream->time_base);
+    if (stream->start_time != AV_NOPTS_VALUE)
+        target += stream->start_time;
+    av_seek_frame(m_format.get(), m_stream, target, AVSEEK_FLAG_BACKWARD);
+    avcodec_flush_buffers(m_codec.get());
+    m_draining = false;
+    m_next = AV_NOPTS_VALUE;
+}
+
+ClipStreamReader::Result ClipStreamReader::next(AVFrame *frame, REFERENCE_TIME *start, REFERENCE_TIME *duration)
+{
+    const AVStream *stream = m_format->streams[m_stream];
+    const std::int64_t origin = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    for (;;) {
+        const int got = avcodec_receive_frame(m_codec.get(), frame);
+        if (got == 0) {
+            std::int64_t t = frame->best_effort_timestamp;
+            REFERENCE_TIME at = 0;
+            if (t != AV_NOPTS_VALUE)
+                at = av_rescale_q(t - origin, stream->time_base, kRefTimeBase);
+            else if (m_next != AV_NOPTS_VALUE)
+                at = m_next;
+            REFERENCE_TIME length = 0;
+            if (m_codec->codec_type == AVMEDIA_TYPE_AUDIO && frame->sample_rate > 0)
+                length = av_rescale(frame->nb_samples, 10'000'000, frame->sample_rate);
+            else if (frame->pkt_duration > 0)
+                length = av_rescale_q(frame->pkt_duration, stream->time_base, kRefTimeBase);
+            else
+                length = m_frameTime;
+            m_next = at + length;
+            *start = at;
+            *duration = length;
+            return Result::Frame;
+        }
+        if (got == AVERROR_EOF)
+            return Result::End;
+        if (got != AVERROR(EAGAIN)) {
+            (void)hresultFromAverror(got, "avcodec_receive_frame");
+            return Result::Failed;
+        }
+        if (m_draining)
+            return Result::End;
+        const int read = av_read_frame(m_format.get(), m_packet.get());
+        if (read < 0) {
+            m_draining = true;
+            avcodec_send_packet(m_codec.get(), nullptr);
+            continue;
+        }
+        if (m_packet->stream_index == m_stream) {
+            const int sent = avcodec_send_packet(m_codec.get(), m_packet.get());
+            if (sent < 0 && sent != AVERROR(EAGAIN))
+                qCWarning(lcFilters, "a damaged packet was dropped (%s)", avcodec_get_name(m_codec->codec_id));
+        }
+        av_packet_unref(m_packet.get());
+    }
+}
+
+} // namespace filters

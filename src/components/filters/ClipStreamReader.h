@@ -1,0 +1,65 @@
+#pragma once
+
+#include "AvOwners.h"
+
+#include "platform/graph/Interfaces.h"
+
+#include <QString>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <memory>
+
+namespace filters {
+
+struct AvFormatInputDeleter
+{
+    void operator()(AVFormatContext *c) const { avformat_close_input(&c); }
+};
+using AvFormatInputPtr = std::unique_ptr<AVFormatContext, AvFormatInputDeleter>;
+
+// Decodes the k-th video or audio stream of one media file from a media time on: frames come in
+// display order with their times in 100-ns units of the file. One thread at a time. Internal to the
+// timeline playback.
+class ClipStreamReader
+{
+public:
+    enum class Result { Frame, End, Failed };
+
+    // Opens the file and the stream's decoder; null (and a logged reason) when either fails or the
+    // file has no such stream.
+    static std::unique_ptr<ClipStreamReader> open(const QString &path, AVMediaType kind, int k);
+
+    // Positions at the key frame at or before `mediaTime`.
+    void seek(platform::graph::REFERENCE_TIME mediaTime);
+    // The next decoded frame into `frame` with its start (and duration, 0 when unknown).
+    Result next(AVFrame *frame, platform::graph::REFERENCE_TIME *start, platform::graph::REFERENCE_TIME *duration);
+
+    const AVCodecParameters &parameters() const;
+    // The duration of one picture by the stream's frame rate.
+    platform::graph::REFERENCE_TIME frameTime() const { return m_frameTime; }
+
+private:
+    ClipStreamReader() = default;
+
+    AvFormatInputPtr m_format;
+    AvCodecContextPtr m_codec;
+    AvPacketPtr m_packet;
+    int m_stream = -1;
+    bool m_draining = false;
+    platform::graph::REFERENCE_TIME m_frameTime = 400'000;
+    platform::graph::REFERENCE_TIME m_next = AV_NOPTS_VALUE;
+};
+
+// The k-th stream of a kind in a file's streams (attached pictures do not count), or -1.
+int nthStream(const AVFormatContext &format, AVMediaType kind, int k);
+// Opens a file for reading its stream list; null when it cannot be opened.
+AvFormatInputPtr openMediaFile(const QString &path);
+// Whether a decoder for the stream exists and opens; the test hook refuses codecs by name.
+bool streamDecodes(const AVCodecParameters &par);
+// Test hook: codec names (as FFmpeg names them) that count as undecodable. Any thread.
+void setUndecodableCodecsForTest(const QStringList &names);
+
+} // namespace filters

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/graph/BaseRenderer.h"
+
+#include <QImage>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <vector>
+
+#define EXPECT_FAILED(expr) EXPECT_TRUE(FAILED(expr))
+
+// Graph helpers shared by the decoding, rendering and timeline tests.
+namespace filters::testing {
+
+template <class T>
+platform::ComPtr<T> query(platform::IUnknown *object, const IID &iid)
+{
+    platform::ComPtr<T> out;
+    if (object)
+        object->QueryInterface(iid, out.putVoid());
+    return out;
+}
+
+platform::ComPtr<platform::graph::IGraphBuilder> makeGraph();
+// The fixture's (or an absolute path's) demultiplexer in the graph, fed by a file source (the ASF
+// reader reads itself).
+platform::ComPtr<platform::graph::IBaseFilter> openDemux(platform::graph::IGraphBuilder *graph, const QString &fixture,
+                                                         const CLSID &demuxClsid);
+// Every free output pin of the filter into a null renderer.
+void renderFreePins(platform::graph::IGraphBuilder *graph, platform::graph::IBaseFilter *filter);
+// Runs to EC_COMPLETE without a clock, then stops.
+void runWithoutClock(platform::graph::IGraphBuilder *graph);
+// Runs on the graph's clock to EC_COMPLETE, then stops.
+void runToCompletion(platform::graph::IGraphBuilder *graph, int timeoutMs);
+
+// Every picture of the file's first video stream, decoded by FFmpeg alone, in display order.
+std::vector<QImage> decodeVideo(const QString &path);
+// Peak signal-to-noise ratio of two pictures of one size, in dB; 100 when equal, 0 on a size mismatch.
+double psnr(const QImage &a, const QImage &b);
+
+// A renderer that keeps every RGB32 picture or every PCM sample with their times. Streaming thread.
+class CaptureRenderer final : public platform::graph::BaseRenderer
+{
+public:
+    CaptureRenderer();
+
+    std::vector<QImage> pictures();
+    std::vector<platform::graph::REFERENCE_TIME> starts();
+    std::vector<std::int16_t> sound();
+    std::vector<std::pair<platform::graph::REFERENCE_TIME, platform::graph::REFERENCE_TIME>> spans();
+
+protected:
+    HRESULT checkMediaType(const AM_MEDIA_TYPE &type) override;
+    HRESULT renderSample(platform::graph::IMediaSample *sample) override;
+
+private:
+    std::mutex m_mutex; // guards the lists
+    std::vector<QImage> m_pictures;
+    std::vector<std::int16_t> m_sound;
+    std::vector<std::pair<platform::graph::REFERENCE_TIME, platform::graph::REFERENCE_TIME>> m_spans;
+};
+
+} // namespace filters::testing
