@@ -585,12 +585,22 @@ void SliderWidget::log(const QString &line)
 
 void SliderWidget::ReloadTexts()
 {
-    QString text = QStringLiteral("drag_files_here");
+    // Asked whether active or not: the empty control shows the text while inactive.
     if (m_events) {
-        fire([&text](ISliderEvents &e) { e.OnTextRequest(text); });
+        QString text = QStringLiteral("drag_files_here");
+        QPointer<SliderWidget> alive(this);
+        m_events->OnTextRequest(text);
+        if (!alive)
+            return;
         m_emptyText = text;
     }
     update();
+}
+
+void SliderWidget::SetEvents(ISliderEvents *events)
+{
+    m_events = events;
+    ReloadTexts();
 }
 
 void SliderWidget::Refresh()

@@ -134,7 +134,7 @@ public:
     void SetTimeMode(std::int32_t mode) override;
     void SetScrollPosition(std::int32_t pixels) override;
     std::int32_t GetScrollPosition() const override;
-    void SetEvents(ISliderEvents *events) override { m_events = events; }
+    void SetEvents(ISliderEvents *events) override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

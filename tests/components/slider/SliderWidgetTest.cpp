@@ -370,6 +370,17 @@ TEST(SliderWidgetZoom, StepsAtTwentyFiveFramesPerSecond)
     f.c->SetZoom(0.25);
     EXPECT_DOUBLE_EQ(f.c->GetZoom(), 1.0);
 
+    // 76 offers the steps at the point; the third is x4.
+    platform::ui::ModalScript script;
+    script.answerPopupMenu(3);
+    f.c->SetAnchorPoint(10, 10);
+    EXPECT_EQ(script.asked().size(), 1u);
+    EXPECT_DOUBLE_EQ(f.c->GetZoom(), 4.0);
+    f.c->LockRedraw(true);
+    EXPECT_TRUE(f.c->IsBusy());
+    f.c->LockRedraw(false);
+    EXPECT_FALSE(f.c->IsBusy());
+
     // Without video a frame is 25 ms.
     Fixture audioOnly;
     EXPECT_NEAR(audioOnly.c->GetMaxZoom(), 100.0 * kSecond * 12 / (250'000.0 * 800), 1e-6);
@@ -415,8 +426,10 @@ TEST(SliderWidgetZoom, ScrollingViewStateAndCursorInView)
 TEST(SliderWidgetLook, TextsHeightAndLayoutEvents)
 {
     Fixture f(false);
+    f.c->MakeActive(false); // the empty control is inactive and asks all the same
     f.c->ReloadTexts();
     EXPECT_EQ(f.events.seen, (std::vector<std::string>{"11:drag_files_here"}));
+    f.c->MakeActive(true);
     EXPECT_EQ(f.c->GetControlHeight(), 24 + 2 + 22 + 16);
 
     SliderSourceDescription source;
