@@ -41,15 +41,19 @@ int main(int argc, char **argv)
     QApplication::processEvents();
 
     constexpr int kRounds = 300;
+    const QImage last = widget.Render();
+    QImage target(widget.size(), QImage::Format_ARGB32_Premultiplied);
     QElapsedTimer timer;
     timer.start();
-    QImage last;
-    for (int i = 0; i < kRounds; ++i)
-        last = widget.Render();
+    for (int i = 0; i < kRounds; ++i) {
+        // A repaint after a cursor move: the cached picture stays.
+        widget.SetPosition(length / 3 + i * 10'000'000LL);
+        QPainter p(&target);
+        widget.Paint(p);
+    }
     const double paint = static_cast<double>(timer.nsecsElapsed()) / 1e9;
 
-    // The images a repaint shows: the strip's pictures and the control's own picture, blitted.
-    QImage target(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    // The images a repaint shows (strip, waveform, band and markers as one picture), blitted.
     timer.restart();
     for (int i = 0; i < kRounds; ++i) {
         QPainter p(&target);

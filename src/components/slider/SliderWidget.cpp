@@ -40,8 +40,8 @@ SliderWidget::SliderWidget(QWidget *parent) : QWidget(parent), m_back(fromColorR
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_emptyText = QStringLiteral("Drag file here to start");
     m_peaks = std::make_unique<AudioPeaks>(
-        this, [this] { update(); }, [this](const QString &line) { log(line); });
-    m_strip = std::make_unique<ThumbStrip>(this, [this] { update(); });
+        this, [this] { invalidate(); }, [this](const QString &line) { log(line); });
+    m_strip = std::make_unique<ThumbStrip>(this, [this] { invalidate(); });
     m_lastStrip = stripVisible();
     m_lastWave = waveVisible();
     viewChanged(false);
@@ -59,7 +59,7 @@ bool SliderWidget::stripVisible() const
 
 void SliderWidget::SetThumbnailModuleFolder(const QString &folder)
 {
-    m_strip = std::make_unique<ThumbStrip>(this, [this] { update(); }, folder);
+    m_strip = std::make_unique<ThumbStrip>(this, [this] { invalidate(); }, folder);
     layoutChanged();
     requestShots();
 }
@@ -206,7 +206,7 @@ void SliderWidget::layoutChanged()
 {
     const bool strip = stripVisible();
     const bool wave = waveVisible();
-    update();
+    invalidate();
     if (strip == m_lastStrip && wave == m_lastWave)
         return;
     m_lastStrip = strip;
@@ -237,7 +237,7 @@ void SliderWidget::viewChanged(bool fireEvents)
     SliderViewState state;
     m_model.GetViewState(state);
     m_axis.set(m_model.GetLength(), collapsed, width(), state.zoom, state.visibleStart);
-    update();
+    invalidate();
     requestShots();
     if (!fireEvents) {
         m_lastZoom = state.zoom;
@@ -322,7 +322,7 @@ void SliderWidget::SetScrollPosition(std::int32_t pixels)
     viewChanged();
     // The model keeps times; the pixel offset asked for stays exact.
     m_axis.setScroll(pixels);
-    update();
+    invalidate();
     requestShots();
 }
 
@@ -365,25 +365,25 @@ void SliderWidget::SetPosition(std::int64_t time)
 {
     m_model.SetPosition(time);
     keepCursorInView();
-    update();
+    update(); // the cursor is drawn over the cached picture
 }
 
 void SliderWidget::InvertIntervals()
 {
     m_model.InvertIntervals();
-    update();
+    invalidate();
 }
 
 void SliderWidget::KeepInterval(std::int32_t interval)
 {
     m_model.KeepInterval(interval);
-    update();
+    invalidate();
 }
 
 void SliderWidget::CutInterval(std::int32_t interval)
 {
     m_model.CutInterval(interval);
-    update();
+    invalidate();
 }
 
 void SliderWidget::SetLength(std::int64_t length)
@@ -452,7 +452,7 @@ void SliderWidget::GoToMarker(bool next)
 {
     m_model.GoToMarker(next);
     keepCursorInView();
-    update();
+    invalidate();
 }
 
 void SliderWidget::RemoveSelectedMarkers()
@@ -514,13 +514,13 @@ void SliderWidget::MakeActive(bool active)
         stopWorkers();
     else if (!was)
         startWorkers();
-    update();
+    invalidate();
 }
 
 HRESULT SliderWidget::SetVideoStream(std::int32_t stream)
 {
     const HRESULT hr = m_model.SetVideoStream(stream);
-    update();
+    invalidate();
     return hr;
 }
 
@@ -528,7 +528,7 @@ HRESULT SliderWidget::SetAudioStream(std::int32_t stream)
 {
     const HRESULT hr = m_model.SetAudioStream(stream);
     startWorkers();
-    update();
+    invalidate();
     return hr;
 }
 
@@ -542,7 +542,7 @@ HRESULT SliderWidget::SetMarkerList(const KVN_TimeLineView &view)
 HRESULT SliderWidget::SetIntervalAudioSilence(std::int32_t interval, bool silence)
 {
     const HRESULT hr = m_model.SetIntervalAudioSilence(interval, silence);
-    update();
+    invalidate();
     return hr;
 }
 
@@ -594,7 +594,7 @@ void SliderWidget::ReloadTexts()
             return;
         m_emptyText = text;
     }
-    update();
+    invalidate();
 }
 
 void SliderWidget::SetEvents(ISliderEvents *events)
@@ -657,12 +657,18 @@ void SliderWidget::SetWaveformShown(bool shown)
 void SliderWidget::SetBackColor(std::uint32_t colorRef)
 {
     m_back = fromColorRef(colorRef);
-    update();
+    invalidate();
 }
 
 void SliderWidget::SetTimeMode(std::int32_t mode)
 {
     m_timeMode = mode == 1 ? 1 : 0;
+    invalidate();
+}
+
+void SliderWidget::invalidate()
+{
+    m_layer = QImage();
     update();
 }
 
@@ -686,7 +692,7 @@ void SliderWidget::changeEvent(QEvent *event)
     if (event->type() == QEvent::EnabledChange) {
         if (!isEnabled())
             endDrag();
-        update();
+        invalidate();
     }
 }
 

@@ -49,8 +49,10 @@ public:
     ThumbStrip *Strip() const { return m_strip.get(); }
     // Where the thumbnail module lies (with a trailing "/"); empty: beside the program.
     void SetThumbnailModuleFolder(const QString &folder);
-    // Renders the control as it would paint, at its size.
+    // Renders the control as it would paint, at its size; Paint draws it with a painter of the
+    // caller's at (0, 0).
     QImage Render();
+    void Paint(QPainter &painter) { paintAll(painter); }
 
     // ISliderControl
     std::int64_t GetPosition() const override { return m_model.GetPosition(); }
@@ -152,6 +154,10 @@ private:
 
     // Painting (SliderWidget_Paint.cpp).
     void paintAll(QPainter &p);
+    // Everything but the cursor, drawn into the cached picture.
+    void paintLayer(QPainter &p);
+    // Drops the cached picture and repaints; a cursor move alone only repaints.
+    void invalidate();
     void paintRuler(QPainter &p, const QRect &r);
     void paintStrip(QPainter &p, const QRect &r);
     void paintWave(QPainter &p, const QRect &r);
@@ -203,6 +209,7 @@ private:
     platform::ui::Menu *m_menu = nullptr;
 
     QColor m_back;
+    QImage m_layer; // the cached picture without the cursor; null when stale
     std::int32_t m_timeMode = 0;
     bool m_stripEnabled = true;
     bool m_waveEnabled = true;

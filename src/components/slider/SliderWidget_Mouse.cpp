@@ -83,7 +83,7 @@ void SliderWidget::setElement(std::int32_t element)
 void SliderWidget::moveCursorTo(int x)
 {
     m_model.SetPosition(m_axis.toTime(x));
-    update();
+    update(); // the cursor is drawn over the cached picture
 }
 
 void SliderWidget::mousePressEvent(QMouseEvent *event)
@@ -113,7 +113,7 @@ void SliderWidget::mousePressEvent(QMouseEvent *event)
             (void)m_model.SetDragStart(marker, info.timelineTime);
         m_drag = Drag::Marker;
         m_dragMarker = marker;
-        update();
+        invalidate();
         fire([marker](ISliderEvents &e) { e.OnMarkerClicked(marker); });
         return;
     }
@@ -154,7 +154,7 @@ void SliderWidget::dragMarkerTo(int x)
         return;
     m_model.SelectMarker(marker, true);
     m_dragMarker = marker;
-    update();
+    invalidate();
     if (!fire([marker](ISliderEvents &e) { e.OnMarkerDragging(marker); }))
         return;
     // A handler may have moved, removed or renumbered markers: the drag goes on only while the
@@ -199,7 +199,7 @@ void SliderWidget::mouseReleaseEvent(QMouseEvent *event)
     const Drag drag = m_drag;
     const std::int32_t marker = m_dragMarker;
     endDrag();
-    update();
+    invalidate();
     if (!acceptsInput())
         return;
     if (drag == Drag::Marker) {

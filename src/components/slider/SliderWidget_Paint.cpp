@@ -9,6 +9,8 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace slider {
 
@@ -22,8 +24,8 @@ const QColor kKept(0x4E, 0x8F, 0x4A);
 const QColor kCut(0x46, 0x46, 0x46);
 const QColor kSelected(251, 164, 50);
 const QColor kCollapsed(0x80, 0x80, 0x80);
-const QColor kMarker(0xA6, 0xA6, 0xA6);
-const QColor kMarkerLit(0xFC, 0xB9, 0x5F);
+const QColor kMarkerColour(0xA6, 0xA6, 0xA6);
+const QColor kMarkerLitColour(0xFC, 0xB9, 0x5F);
 const QColor kCursorColour(0xF2, 0xF2, 0xF2);
 const QColor kSlot(0x1A, 0x1A, 0x1A);
 const QColor kWave(0x8F, 0xC8, 0xE8);
@@ -65,6 +67,22 @@ QString SliderWidget::timeText(std::int64_t time, std::int64_t step) const
 
 void SliderWidget::paintAll(QPainter &p)
 {
+    if (m_layer.size() != size() || m_layer.devicePixelRatio() != devicePixelRatioF()) {
+        const qreal ratio = devicePixelRatioF();
+        m_layer = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        m_layer.setDevicePixelRatio(ratio);
+        QPainter layer(&m_layer);
+        paintLayer(layer);
+    }
+    p.drawImage(QPoint(0, 0), m_layer);
+    if (m_model.HasSource() && m_model.GetLength() > 0)
+        paintCursor(p);
+    if (!isEnabled())
+        p.fillRect(rect(), QColor(0x31, 0x31, 0x31, 150));
+}
+
+void SliderWidget::paintLayer(QPainter &p)
+{
     p.fillRect(rect(), m_back);
     if (!m_model.HasSource() || m_model.GetLength() <= 0) {
         QFont f(QStringLiteral("DejaVu Sans"));
@@ -72,18 +90,15 @@ void SliderWidget::paintAll(QPainter &p)
         p.setFont(f);
         p.setPen(kInfo);
         p.drawText(rect(), Qt::AlignCenter, m_emptyText);
-    } else {
-        paintRuler(p, RulerRect());
-        if (stripVisible())
-            paintStrip(p, StripRect());
-        if (waveVisible())
-            paintWave(p, WaveRect());
-        paintBand(p, BandRect());
-        paintMarkers(p);
-        paintCursor(p);
+        return;
     }
-    if (!isEnabled())
-        p.fillRect(rect(), QColor(0x31, 0x31, 0x31, 150));
+    paintRuler(p, RulerRect());
+    if (stripVisible())
+        paintStrip(p, StripRect());
+    if (waveVisible())
+        paintWave(p, WaveRect());
+    paintBand(p, BandRect());
+    paintMarkers(p);
 }
 
 void SliderWidget::paintRuler(QPainter &p, const QRect &r)
@@ -142,8 +157,8 @@ void SliderWidget::paintStrip(QPainter &p, const QRect &r)
         const QImage picture = m_strip->picture(shot);
         if (picture.isNull())
             p.drawRect(inner);
-        else
-            p.drawImage(inner, picture);
+        else // shot at the slot's size: a plain blit, clipped by the slot
+            p.drawImage(inner.topLeft(), picture, QRect(QPoint(0, 0), inner.size()));
     }
 }
 
@@ -204,76 +219,155 @@ void SliderWidget::paintWave(QPainter &p, const QRect &r)
 
 void SliderWidget::paintBand(QPainter &p, const QRect &r)
 {
+    // Each pixel column takes the look of the interval under it; the band and the shade over the
+    // rows above are written pixel by pixel into two images and blitted, so that thousands of
+    // narrow intervals cost no more than a few wide ones.
+    enum : std::uint8_t { None = 0, Kept = 1, Cut = 2, Collapsed = 3, Selected = 0x10, Silent = 0x20 };
+    const int w = width();
+    if (w <= 0 || r.height() <= 0)
+        return;
     std::int32_t selectedNumber = -1;
     std::int32_t state = SelectionNone;
     m_model.GetSelection(selectedNumber, state);
     if (state != SelectionInterval)
         selectedNumber = -1;
-    const QRect above(0, StripRect().top(), width(), r.top() - StripRect().top());
+    std::vector<std::uint8_t> kind(static_cast<std::size_t>(w), None);
     for (std::int32_t i = 0; i < m_model.GetIntervalCount(); ++i) {
         SliderIntervalInfo info;
         if (FAILED(m_model.GetInterval(i, info)))
             continue;
-        const double x0 = m_axis.toX(info.start);
-        const double x1 = m_axis.toX(info.end);
-        if (x1 < 0 || x0 > width())
+        const int x0 = std::max(0, static_cast<int>(std::floor(m_axis.toX(info.start))));
+        const int x1 = std::min(w, static_cast<int>(std::ceil(m_axis.toX(info.end))));
+        if (x1 <= x0)
             continue;
-        const QRectF cell(x0, r.top(), x1 - x0, r.height());
-        const bool collapsed = info.flags & IntervalBit::ReadOnly;
-        if (collapsed) {
-            // A narrow hatched band over everything above it.
-            const QRectF column(x0, above.top(), x1 - x0, r.bottom() + 1 - above.top());
-            p.fillRect(column, QColor(0x26, 0x26, 0x26));
-            p.fillRect(column, QBrush(i == selectedNumber ? kSelected : kCollapsed, Qt::BDiagPattern));
-            continue;
+        std::uint8_t k = (info.flags & IntervalBit::ReadOnly) ? Collapsed : info.kept ? Kept : Cut;
+        if (i == selectedNumber)
+            k |= Selected;
+        if (info.flags & IntervalBit::Silence)
+            k |= Silent;
+        std::fill(kind.begin() + x0, kind.begin() + x1, k);
+    }
+
+    const QRgb kept = kKept.rgb();
+    const QRgb cut = kCut.rgb();
+    const QRgb hatch = QColor(0x31, 0x31, 0x31).rgb();
+    const QRgb selected = kSelected.rgb();
+    const QRgb selectedCut = kSelected.darker(130).rgb();
+    const QRgb collapsedBack = QColor(0x26, 0x26, 0x26).rgb();
+    const QRgb collapsedLine = kCollapsed.rgb();
+    const QRgb silentLine = QColor(0x1A, 0x1A, 0x1A).rgb();
+    auto colourAt = [&](std::uint8_t k, int x, int y) -> QRgb {
+        const bool stripe = (x + y) % 6 == 0;
+        switch (k & 0x0F) {
+        case Kept:
+            return (k & Selected) ? selected : kept;
+        case Cut:
+            return stripe ? hatch : ((k & Selected) ? selectedCut : cut);
+        case Collapsed:
+            return (x + y) % 4 == 0 ? ((k & Selected) ? selected : collapsedLine) : collapsedBack;
+        default:
+            return qRgb(m_back.red(), m_back.green(), m_back.blue());
         }
-        if (info.kept) {
-            p.fillRect(cell, i == selectedNumber ? kSelected : kKept);
-        } else {
-            p.fillRect(cell, i == selectedNumber ? kSelected.darker(130) : kCut);
-            p.fillRect(cell, QBrush(QColor(0x31, 0x31, 0x31), Qt::BDiagPattern));
-            // Cut-out parts are dimmed in the rows above as well.
-            if (above.height() > 0)
-                p.fillRect(QRectF(x0, above.top(), x1 - x0, above.height()), QColor(0, 0, 0, 120));
+    };
+    QImage band(w, r.height(), QImage::Format_RGB32);
+    const int silentRow = r.height() / 2;
+    for (int y = 0; y < r.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(band.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t k = kind[static_cast<std::size_t>(x)];
+            line[x] = (k & Silent) && y == silentRow ? silentLine : colourAt(k, x, y + r.top());
         }
-        if (info.flags & IntervalBit::Silence) {
-            p.setPen(QColor(0x1A, 0x1A, 0x1A));
-            p.drawLine(QPointF(x0 + 2, r.center().y()), QPointF(x1 - 2, r.center().y()));
+    }
+    p.drawImage(r.topLeft(), band);
+
+    // Over the strip and the waveform: cut-out parts shaded, collapsed ones hatched.
+    const int top = StripRect().top();
+    const int aboveHeight = r.top() - top;
+    if (aboveHeight > 0) {
+        QImage shade(w, aboveHeight, QImage::Format_ARGB32_Premultiplied);
+        const QRgb dim = qRgba(0, 0, 0, 120);
+        for (int y = 0; y < aboveHeight; ++y) {
+            auto *line = reinterpret_cast<QRgb *>(shade.scanLine(y));
+            for (int x = 0; x < w; ++x) {
+                const std::uint8_t k = kind[static_cast<std::size_t>(x)];
+                line[x] = (k & 0x0F) == Cut ? dim : (k & 0x0F) == Collapsed ? colourAt(k, x, y + top) : 0;
+            }
         }
+        p.drawImage(QPoint(0, top), shade);
     }
     p.setPen(QColor(0x1A, 0x1A, 0x1A));
     p.setBrush(Qt::NoBrush);
     p.drawRect(r.adjusted(0, 0, -1, -1));
 }
 
+namespace {
+
+// A marker's flag, drawn once per look and blitted: a pennant right of the stem (left for a marker
+// at the right edge), filled in its colour, outlined in white when selected.
+const QImage &pennant(bool lit, bool selected, bool left)
+{
+    static QImage cache[8];
+    QImage &image = cache[(lit ? 1 : 0) | (selected ? 2 : 0) | (left ? 4 : 0)];
+    if (image.isNull()) {
+        image = QImage(12, 15, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        const QColor colour = lit ? kMarkerLitColour : kMarkerColour;
+        const double x = left ? 11.0 : 0.5;
+        const double d = left ? -10 : 10;
+        QPainterPath path;
+        path.moveTo(x, 1);
+        path.lineTo(x + d, 7);
+        path.lineTo(x, 13);
+        path.closeSubpath();
+        p.setBrush(colour);
+        p.setPen(selected ? QPen(Qt::white, 1.5) : QPen(colour.darker(160), 1));
+        p.drawPath(path);
+    }
+    return image;
+}
+
+} // namespace
+
 void SliderWidget::paintMarkers(QPainter &p)
 {
     const QRect band = BandRect();
     const QRect flags = FlagRect();
-    p.setRenderHint(QPainter::Antialiasing, true);
+    // Stems in two batches by colour; flags blitted. Where markers share a pixel column the
+    // later one is drawn over the earlier.
+    QVector<QLine> plain;
+    QVector<QLine> lit;
+    struct Flag
+    {
+        int x;
+        bool lit;
+        bool selected;
+        bool left;
+    };
+    std::vector<Flag> heads;
+    int lastX = std::numeric_limits<int>::min();
     for (std::int32_t i = 0; i < m_model.GetMarkerCount(); ++i) {
         SliderMarkerInfo info;
         if (FAILED(m_model.GetMarker(i, info)))
             continue;
-        const double x = std::round(m_axis.toX(info.timelineTime)) + 0.5;
-        if (x < -12 || x > width() + 1)
+        const int x = static_cast<int>(std::lround(m_axis.toX(info.timelineTime)));
+        if (x < -12 || x > width())
             continue;
-        const QColor colour = info.state == 1 ? kMarkerLit : kMarker;
-        p.setPen(QPen(colour, 1));
-        p.drawLine(QPointF(x, band.top()), QPointF(x, flags.bottom()));
-        // The flag: a pennant right of the stem; the end marker's points left so it stays inside.
-        const bool left = x > width() - 10;
-        const double d = left ? -10 : 10;
-        QPainterPath pennant;
-        pennant.moveTo(x, flags.top() + 1);
-        pennant.lineTo(x + d, flags.top() + 7);
-        pennant.lineTo(x, flags.top() + 13);
-        pennant.closeSubpath();
-        p.setBrush(colour);
-        p.setPen(info.selected ? QPen(Qt::white, 1.5) : QPen(colour.darker(160), 1));
-        p.drawPath(pennant);
+        const bool on = info.state == 1;
+        const bool selected = info.selected != 0;
+        if (x == lastX && !on && !selected)
+            continue;
+        lastX = x;
+        (on ? lit : plain).append(QLine(x, band.top(), x, flags.bottom()));
+        heads.push_back({x, on, selected, x > width() - 11});
     }
-    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QPen(kMarkerColour, 1));
+    p.drawLines(plain);
+    p.setPen(QPen(kMarkerLitColour, 1));
+    p.drawLines(lit);
+    for (const Flag &f : heads)
+        p.drawImage(f.left ? f.x - 11 : f.x, flags.top(), pennant(f.lit, f.selected, f.left));
 }
 
 void SliderWidget::paintCursor(QPainter &p)
