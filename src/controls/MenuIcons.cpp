@@ -102,6 +102,22 @@ void RegisterControlMenus()
         menu->AppendPopup(QStringLiteral("File"), file);
         return menu;
     });
+    platform::ui::MenuResources::Register(IDR_TIME_EDIT_MENU, [] {
+        using platform::ui::Menu;
+        auto popup = std::make_shared<Menu>();
+        popup->AppendMenu(MF_STRING, ID_TIME_COPY, QStringLiteral("Copy To Clipboard\tCtrl + C"));
+        popup->AppendMenu(MF_STRING, ID_TIME_PASTE, QStringLiteral("Past From Clipboard\tCtrl + V"));
+        popup->AppendMenu(MF_SEPARATOR);
+        popup->AppendMenu(MF_STRING, ID_TIME_AND_FRAMES, QStringLiteral("Time and frames"));
+        popup->AppendMenu(MF_STRING, ID_TIME_MODE, QStringLiteral("Time"));
+        popup->AppendMenu(MF_SEPARATOR);
+        popup->AppendMenu(MF_STRING, ID_SLIDER_KFRAME_POSITIONING, QStringLiteral("Slider K-Frame Positioning"));
+        popup->AppendMenu(MF_STRING, ID_MARKERS_KFRAME_POSITIONING, QStringLiteral("Markers K-Frame Positioning"));
+        auto menu = std::make_shared<Menu>();
+        menu->AppendPopup(QStringLiteral("Time"), popup);
+        ApplyMenuIcons(*menu);
+        return menu;
+    });
 }
 
 } // namespace controls

@@ -10,6 +10,20 @@
 #include "controls/CSkinStaticBitmap.h"
 #include "controls/CSkinThinButton.h"
 #include "controls/MenuIcons.h"
+#include "controls/CSimpleSlider.h"
+#include "controls/CNewFrameExWnd.h"
+#include "controls/CSkinASButton.h"
+#include "platform/ui/Menu.h"
+#include <QMenu>
+#include "controls/CSkinComboButton.h"
+#include "controls/CSkinEdit.h"
+#include "controls/CSkinEditBG.h"
+#include "controls/CSkinEditFramesEx.h"
+#include "controls/CSkinMapTab.h"
+#include "controls/CSkinProjectTab.h"
+#include "controls/CSkinScrollBar.h"
+#include "controls/SkinArt.h"
+#include <QListWidget>
 
 #include "ControlsTestSupport.h"
 #include "platform/ui/InputTranslator.h"
@@ -464,5 +478,348 @@ TEST(ContactSheet, ControlsInEveryState)
     }
 
     const QString path = reviewPath(QStringLiteral("controls-a"));
+    EXPECT_TRUE(sheet.render().save(path)) << path.toStdString();
+}
+
+// Part B's controls: time fields, edits, tab strips, the combo with its open list, scroll bars and
+// sliders, each in its states.
+TEST(ContactSheet, ControlsPartBInEveryState)
+{
+    SkinRoot skin(programSkin());
+    QWidget host;
+    host.resize(800, 600);
+    QPalette palette = host.palette();
+    palette.setColor(QPalette::Window, kBody);
+    host.setPalette(palette);
+    Sheet sheet(1400);
+    const LOGFONTW timeFont = platform::ui::MakeLogFont(QStringLiteral("Arial"), -15, FW_BOLD);
+    static const char *kLooks[] = {"normal", "hover", "pressed", "disabled"};
+
+    struct FieldArt
+    {
+        int id, left, middle, right, increment, decrement;
+        const char *name;
+    };
+    const FieldArt fields[] = {{375, 35, 1, 35, 382, 381, "position 375"},
+                               {575, 68, 1, 32, 281, 282, "fragment begin 575"},
+                               {578, 32, 1, 68, 281, 282, "fragment end 578"}};
+    static const char *kFieldLooks[] = {"normal", "read-only", "disabled", "frames, step pressed"};
+    for (const FieldArt &f : fields) {
+        sheet.title(QStringLiteral("CSkinEditFramesEx %1: normal, read-only, disabled, frames with a pressed step button")
+                        .arg(QLatin1String(f.name)));
+        std::vector<Sheet::Piece> pieces;
+        for (int look = 0; look < 4; ++look) {
+            CSkinEditFramesEx field(&host);
+            field.SetAlignment(4 + 16);
+            field.Create(QRect(0, 0, 200, 34), 1011);
+            ASSERT_TRUE(field.SetBackgroundBitmap(f.id, f.left, f.middle, f.right));
+            ASSERT_TRUE(field.SetButtonBitmaps(f.increment, f.decrement));
+            field.SetButtonGap(4);
+            field.SetEditTop(8);
+            field.SetTextColors(RGB(230, 230, 230), RGB(163, 190, 232));
+            field.SetBkColors(RGB(26, 26, 26), RGB(26, 26, 26));
+            field.SetFont(timeFont);
+            field.Layout();
+            field.SetTime(3'725'040'000, true);
+            if (look == 1)
+                field.SetReadOnly(true);
+            if (look == 2)
+                field.Enable(false);
+            if (look == 3) {
+                field.SetTimeMode(1);
+                field.IncrementButton().SendMessage(BM_SETSTATE, 1);
+            }
+            pieces.push_back(controlPiece(QLatin1String(kFieldLooks[look]), field));
+        }
+        sheet.row(std::move(pieces));
+    }
+
+    sheet.title(QStringLiteral("CSkinEdit (time code), CSkinEditMenu, CSkinEditGeneral with a border, 100 hours"));
+    {
+        CSkinEdit timeCode(&host);
+        timeCode.setGeometry(0, 0, 120, 24);
+        timeCode.SetTimeCodeMode(true);
+        timeCode.CommitText(QStringLiteral("01:02:03.45"));
+        CSkinEdit hundred(&host);
+        hundred.setGeometry(0, 0, 120, 24);
+        hundred.SetTimeCodeMode(true);
+        hundred.CommitText(QStringLiteral("100:00:00.00"));
+        CSkinEditMenu menuEdit(&host);
+        menuEdit.setGeometry(0, 0, 160, 24);
+        menuEdit.SetBkColor(RGB(26, 26, 26));
+        menuEdit.SetTextColor(RGB(237, 237, 242));
+        menuEdit.setText(QStringLiteral("search text"));
+        CSkinEditGeneral general(&host);
+        general.setGeometry(0, 0, 160, 24);
+        general.SetBkColor(RGB(49, 49, 49));
+        general.SetTextColor(RGB(230, 230, 230));
+        general.SetBorderColor(RGB(128, 128, 128));
+        general.SetText(QStringLiteral("repair_output.asf"));
+        sheet.row({controlPiece(QStringLiteral("time code"), timeCode), controlPiece(QStringLiteral("100 h"), hundred),
+                   controlPiece(QStringLiteral("edit menu"), menuEdit), controlPiece(QStringLiteral("general"), general)});
+    }
+
+    sheet.title(QStringLiteral("CSkinEditCoords normal and compact, CSkinEditLevel"));
+    {
+        CSkinEditCoords coords(&host), compact(&host);
+        coords.Create(QRect(QPoint(0, 0), coords.GetSize()), 1);
+        coords.SetEditText(QStringLiteral("48.13743, 11.57549"));
+        compact.SetCompact(true);
+        compact.Create(QRect(QPoint(0, 0), compact.GetSize()), 2);
+        compact.SetEditText(QStringLiteral("48.1374, 11.5755"));
+        CSkinEditLevel level(&host);
+        level.SetBackgroundBitmap(627, 1, 1, 1, 10, 4);
+        level.Create(QRect(QPoint(0, 0), level.GetSize()), 3);
+        level.SetEditText(QStringLiteral("512 m"));
+        sheet.row({controlPiece(QStringLiteral("coordinates"), coords), controlPiece(QStringLiteral("compact"), compact),
+                   controlPiece(QStringLiteral("level"), level)});
+    }
+
+    // The main view brings the project tabs' art; a test close strip (an x on four faces) stands in.
+    const QString closeRoot = clipwright::test::TestEnv::makeTempDir(QStringLiteral("closeart"));
+    {
+        QByteArray svg = "<svg xmlns='http://www.w3.org/2000/svg' width='72' height='18'>";
+        const char *strokes[] = {"#e6e6e6", "#fba432", "#f2f2f2", "#808080"};
+        for (int i = 0; i < 4; ++i)
+            svg += QStringLiteral("<path d='M%1 5L%2 13M%2 5L%1 13' stroke='%3' stroke-width='2' stroke-linecap='round'/>")
+                       .arg(i * 18 + 5)
+                       .arg(i * 18 + 13)
+                       .arg(QLatin1String(strokes[i]))
+                       .toUtf8();
+        svg += "</svg>";
+        writeFile(closeRoot + QStringLiteral("/normal/9002.svg"), svg);
+        for (const int id : {579})
+            QFile::copy(programSkin() + QStringLiteral("/normal/%1.svg").arg(id),
+                        closeRoot + QStringLiteral("/normal/%1.svg").arg(id));
+    }
+    sheet.title(QStringLiteral("CSkinProjectTab (579 faces, test close strip): selected, hovered, plain with a long name"));
+    {
+        Resources::SetRoot(closeRoot);
+        CSkinProjectTab strip(&host);
+        strip.Create(QRect(0, 0, 366, 34), 900);
+        strip.AddTab(579, 9002, QStringLiteral("Player"), -1, -1);
+        strip.AddTab(579, 9002, QStringLiteral("holiday.mp4"), -1, -1);
+        strip.AddTab(579, 9002, QStringLiteral("A very long recording from the beach.mp4"), -1, -1);
+        strip.SelectTab(0);
+        move(strip.Tab(1), QPoint(20, 10));
+        sheet.row({controlPiece(QStringLiteral("project tabs"), strip)});
+        Resources::SetRoot(programSkin());
+    }
+
+    sheet.title(QStringLiteral("CSkinMapTab with captions, CSkinCameraAddTab (CAM1 selected, switch)"));
+    {
+        CSkinMapTab maps(&host);
+        maps.Create(QRect(0, 0, 10, 10), 1);
+        maps.SetTextMargin(8);
+        maps.AddTab(579, QStringLiteral("STREETS"), -1, -1);
+        maps.AddTab(579, QStringLiteral("SATELLITE"), -1, -1);
+        maps.SetTabTextColors(RGB(242, 242, 242), RGB(242, 242, 242), RGB(242, 242, 242), RGB(128, 128, 128));
+        maps.resize(240, 34);
+        maps.SetCurSel(1);
+        CSkinCameraAddTab cams(&host);
+        cams.Create(QRect(0, 0, 10, 10), 2);
+        cams.AddTab(457, QString(), -1, -1);
+        cams.AddTab(621, QString(), -1, -1);
+        cams.resize(96, 24);
+        cams.SelectTabByBitmapId(457);
+        sheet.row({controlPiece(QStringLiteral("map tabs"), maps), controlPiece(QStringLiteral("camera tabs"), cams)});
+    }
+
+    sheet.title(QStringLiteral("CSkinComboButton: closed, editable at rest, hovered, pressed; the open list"));
+    {
+        std::vector<Sheet::Piece> pieces;
+        for (int look = 0; look < 4; ++look) {
+            CSkinComboButton combo(&host);
+            combo.SetPressedTextColor(RGB(242, 242, 242));
+            combo.SetEditable(look > 0);
+            combo.Create(QString(), QRect(0, 0, 10, 30), 31);
+            ASSERT_TRUE(combo.SetBitmap(476));
+            LOGFONTW font = platform::ui::MakeLogFont(QStringLiteral("Arial"), -13);
+            combo.SetFont(&font);
+            if (look > 0) {
+                for (const char *t : {"700", "4,7", "7,8"})
+                    combo.AddString(QLatin1String(t));
+            }
+            if (look == 0) {
+                for (const char *t : {"GB", "MB", "KB", "Bytes"})
+                    combo.AddString(QLatin1String(t));
+            }
+            combo.SetCurSel(1);
+            if (look == 2)
+                move(&combo, QPoint(60, 10));
+            if (look == 3) {
+                press(&combo, QPoint(60, 10));
+                pieces.push_back(controlPiece(QLatin1String(kLooks[2]), combo));
+                combo.PopupList()->ListBox().SetCurSel(1);
+                pieces.push_back(controlPiece(QStringLiteral("open list"), *combo.PopupList()));
+                release(&combo, QPoint(60, 10));
+                continue;
+            }
+            pieces.push_back(controlPiece(QLatin1String(kLooks[look == 2 ? 1 : 0]), combo));
+        }
+        sheet.row(std::move(pieces));
+    }
+
+    sheet.title(QStringLiteral("Skinned scroll bars 555: a list at the top, scrolled, the thumb dragged; a bar shorter than two arrows"));
+    {
+        host.show(); // a scroll area lays its bars out only while shown
+        std::vector<Sheet::Piece> pieces;
+        for (int look = 0; look < 3; ++look) {
+            QListWidget list(&host);
+            list.setGeometry(0, 0, 160, 140);
+            list.setFrameShape(QFrame::NoFrame);
+            QPalette listColours = list.palette();
+            listColours.setColor(QPalette::Base, QColor(0x1a, 0x1a, 0x1a));
+            listColours.setColor(QPalette::Text, QColor(0xe6, 0xe6, 0xe6));
+            list.setPalette(listColours);
+            for (int i = 0; i < 60; ++i)
+                list.addItem(QStringLiteral("clip_%1_with_a_long_name.mp4").arg(i, 2, 10, QLatin1Char('0')));
+            ASSERT_TRUE(AttachSkinScrollBars(&list, LoadSkinBitmap(555, "sheet")));
+            list.show();
+            QCoreApplication::processEvents();
+            auto *bar = dynamic_cast<CSkinScrollBar *>(list.verticalScrollBar());
+            if (look == 1)
+                bar->setValue(25);
+            if (look == 2) {
+                const QPoint thumb = bar->GetPartRect(SB_THUMBTRACK).center();
+                bar->SendMessage(WM_LBUTTONDOWN, 0, MAKEPOINTLPARAM(thumb.x(), thumb.y()));
+                bar->SendMessage(WM_MOUSEMOVE, 0, MAKEPOINTLPARAM(thumb.x(), thumb.y() + 40));
+            }
+            pieces.push_back(controlPiece(QLatin1String(look == 0 ? "top" : look == 1 ? "scrolled" : "dragging"), list));
+            platform::ui::ReleaseCapture();
+        }
+        QListWidget tiny(&host);
+        tiny.setGeometry(0, 0, 120, 24);
+        tiny.addItems({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+        AttachSkinScrollBars(&tiny, LoadSkinBitmap(555, "sheet"));
+        tiny.show();
+        QCoreApplication::processEvents();
+        pieces.push_back(controlPiece(QStringLiteral("24 high"), tiny));
+        sheet.row(std::move(pieces));
+    }
+
+    sheet.title(QStringLiteral("Sliders: volume 354/355 at 37, hovered, disabled; ticks (5); media library 604/605"));
+    {
+        std::vector<Sheet::Piece> pieces;
+        for (int look = 0; look < 3; ++look) {
+            CSimpleSlider slider(&host);
+            slider.Create(QRect(0, 0, 140, 16), 1);
+            slider.SetTrackBitmaps(LoadSkinBitmap(354, "sheet"), 6, 1, 1, 6);
+            slider.SetThumbBitmap(LoadSkinBitmap(355, "sheet"));
+            slider.SetPos(37);
+            if (look == 1)
+                slider.SendMessage(WM_MOUSEMOVE, 0, MAKEPOINTLPARAM(slider.GetThumbRect().center().x(), 8));
+            if (look == 2)
+                slider.EnableWindow(false);
+            pieces.push_back(controlPiece(QLatin1String(kLooks[look == 2 ? 3 : look]), slider));
+        }
+        CFixedTicksSlider ticks(&host);
+        ticks.Create(QRect(0, 0, 140, 16), 2);
+        ticks.SetTrackBitmaps(LoadSkinBitmap(559, "sheet"), 6, 1, 1, 6);
+        ticks.SetThumbBitmap(LoadSkinBitmap(560, "sheet"));
+        ticks.SetTicks({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5")});
+        ticks.SetTickIndex(3);
+        pieces.push_back(controlPiece(QStringLiteral("ticks"), ticks));
+        CSimpleSliderMediaLibraryPlayer media(&host);
+        media.Create(QRect(0, 0, 160, 14), 3);
+        media.SetTrackBitmaps(LoadSkinBitmap(604, "sheet"), 6, 1, 1, 6);
+        media.SetThumbBitmap(LoadSkinBitmap(605, "sheet"));
+        media.SetRange(1000);
+        media.SetPos(250);
+        pieces.push_back(controlPiece(QStringLiteral("media library"), media));
+        sheet.row(std::move(pieces));
+    }
+
+    // The split dialog brings the options' strips; a test strip of four 360 x 34 faces stands in.
+    sheet.title(QStringLiteral("Split options (test faces): duration selected, parts hovered, size selected with GB; presets open"));
+    {
+        const QString optionRoot = clipwright::test::TestEnv::makeTempDir(QStringLiteral("optionart"));
+        QDir().mkpath(optionRoot + QStringLiteral("/normal"));
+        QDirIterator art(programSkin() + QStringLiteral("/normal"), {QStringLiteral("*.svg")}, QDir::Files);
+        while (art.hasNext()) {
+            const QString file = art.next();
+            QFile::copy(file, optionRoot + QStringLiteral("/normal/") + QFileInfo(file).fileName());
+        }
+        QByteArray svg = "<svg xmlns='http://www.w3.org/2000/svg' width='1440' height='34'>";
+        const char *faces[][2] = {{"#808080", "#464646"}, {"#d9861c", "#3c3c3c"}, {"#a6a6a6", "#535353"}, {"#464646", "#313131"}};
+        for (int i = 0; i < 4; ++i)
+            svg += QStringLiteral("<rect x='%1' width='360' height='34' rx='3' fill='%2'/><rect x='%3' y='1' width='358' height='32' rx='2' fill='%4'/>")
+                       .arg(i * 360)
+                       .arg(QLatin1String(faces[i][0]))
+                       .arg(i * 360 + 1)
+                       .arg(QLatin1String(faces[i][1]))
+                       .toUtf8();
+        svg += "</svg>";
+        writeFile(optionRoot + QStringLiteral("/normal/9003.svg"), svg);
+        Resources::SetRoot(optionRoot);
+        const LOGFONTW captionFont = platform::ui::MakeLogFont(QStringLiteral("Arial"), -13, FW_BOLD);
+        const auto style = [&](CSkinASButtonBase &option, const QString &caption, int id) {
+            ASSERT_TRUE(option.SetBitmap(9003));
+            option.SetFont(&captionFont);
+            option.SetTextAlign(TA_LEFT);
+            option.SetTextColor(RGB(242, 242, 242));
+            option.SetHoverTextColor(RGB(242, 242, 242));
+            option.SetPressedTextColor(RGB(242, 242, 242));
+            option.SetDisabledTextColor(RGB(128, 128, 128));
+            option.SetTextMargins(12, 12);
+            option.Create(caption, QRect(0, 0, 10, 10), id);
+        };
+        CSkinASButtonDuration duration(&host);
+        style(duration, QStringLiteral("BY DURATION"), 1);
+        duration.SetSelected(CSkinASButtonBase::kSelected);
+        duration.SetDuration(5 * 600'000'000LL);
+        CSkinASButtonParts parts(&host);
+        style(parts, QStringLiteral("INTO PARTS"), 2);
+        parts.SetParts(4);
+        parts.SetSelected(CSkinASButtonBase::kNormal);
+        move(&parts, QPoint(10, 10));
+        CSkinASButtonSize size(&host);
+        style(size, QStringLiteral("BY SIZE"), 3);
+        size.SetUnit(kUnitGB);
+        size.SetSelected(CSkinASButtonBase::kSelected);
+        size.Field().InnerEdit().setText(QStringLiteral("4.7"));
+        duration.Field().OpenPresets();
+        sheet.row({controlPiece(QStringLiteral("duration"), duration), controlPiece(QStringLiteral("parts, hover"), parts)});
+        sheet.row({controlPiece(QStringLiteral("size"), size),
+                   controlPiece(QStringLiteral("duration presets"), *duration.Field().PopupList())});
+        duration.Field().PopupList()->Hide();
+        Resources::SetRoot(programSkin());
+    }
+
+    sheet.title(QStringLiteral("CNewMenuBarEx: Edit hot; File open (bar and popup); tablet height 44"));
+    {
+        std::vector<Sheet::Piece> pieces;
+        for (int look = 0; look < 3; ++look) {
+            CNewFrameExWnd frame;
+            auto menu = std::make_shared<platform::ui::Menu>();
+            for (const char *title : {"&File", "&Edit", "&View", "&Navigation", "&Control", "&Tools", "&Help"}) {
+                auto popup = std::make_shared<platform::ui::Menu>();
+                popup->AppendMenu(MF_STRING, 40001, QStringLiteral("Open Media File...\tCtrl+O"));
+                popup->AppendMenu(MF_STRING | MF_GRAYED, 40002, QStringLiteral("Save Selected Fragment As..."));
+                menu->AppendPopup(QLatin1String(title), popup);
+            }
+            frame.SetBarMenu(menu);
+            frame.resize(560, look == 2 ? 60 : 45);
+            QPalette fp = frame.palette();
+            fp.setColor(QPalette::Window, kBody);
+            frame.setPalette(fp);
+            frame.show();
+            if (look == 2)
+                frame.GetMenuBar()->SetBarHeight(44);
+            QCoreApplication::processEvents();
+            if (look == 0)
+                frame.GetMenuBar()->SetHotItem(1);
+            if (look == 1)
+                frame.GetMenuBar()->OpenItem(0);
+            pieces.push_back(controlPiece(QLatin1String(look == 0 ? "hot" : look == 1 ? "open" : "44 high"), *frame.menuBar()));
+            if (look == 1 && frame.GetMenuBar()->OpenPopup()) {
+                pieces.push_back(controlPiece(QStringLiteral("File popup"), *frame.GetMenuBar()->OpenPopup()));
+                frame.GetMenuBar()->OpenPopup()->hide();
+            }
+        }
+        sheet.row(std::move(pieces));
+    }
+
+    const QString path = reviewPath(QStringLiteral("controls-b"));
     EXPECT_TRUE(sheet.render().save(path)) << path.toStdString();
 }

@@ -80,6 +80,51 @@ constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT WM_HSCROLL = 0x0114;
 constexpr UINT WM_VSCROLL = 0x0115;
 constexpr UINT WM_INITMENUPOPUP = 0x0117;
+constexpr UINT WM_GETDLGCODE = 0x0087;
+constexpr UINT WM_NCCALCSIZE = 0x0083;
+constexpr UINT WM_NCPAINT = 0x0085;
+constexpr UINT WM_NCMOUSEMOVE = 0x00A0;
+constexpr UINT WM_CUT = 0x0300;
+constexpr UINT WM_COPY = 0x0301;
+constexpr UINT WM_PASTE = 0x0302;
+constexpr UINT WM_CLEAR = 0x0303;
+constexpr UINT WM_MOUSEHOVER = 0x02A1;
+// Edit messages.
+constexpr UINT EM_GETSEL = 0x00B0;
+constexpr UINT EM_SETSEL = 0x00B1;
+constexpr UINT EM_SCROLLCARET = 0x00B7;
+constexpr UINT EM_SETREADONLY = 0x00CF;
+// Scroll-bar messages.
+constexpr UINT SBM_SETSCROLLINFO = 0x00E9;
+constexpr UINT SBM_GETSCROLLINFO = 0x00EA;
+// Scroll state as SBM_SETSCROLLINFO and SBM_GETSCROLLINFO carry it (lParam points at it).
+struct SCROLLINFO
+{
+    UINT cbSize = sizeof(SCROLLINFO);
+    UINT fMask = 0;
+    int nMin = 0;
+    int nMax = 0;
+    UINT nPage = 0;
+    int nPos = 0;
+    int nTrackPos = 0;
+};
+constexpr UINT SIF_RANGE = 0x1;
+constexpr UINT SIF_PAGE = 0x2;
+constexpr UINT SIF_POS = 0x4;
+constexpr UINT SIF_DISABLENOSCROLL = 0x8;
+constexpr UINT SIF_TRACKPOS = 0x10;
+constexpr UINT SIF_ALL = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS;
+// List-box messages and answers.
+constexpr UINT LB_ADDSTRING = 0x0180;
+constexpr UINT LB_RESETCONTENT = 0x0184;
+constexpr UINT LB_SETCURSEL = 0x0186;
+constexpr UINT LB_GETCURSEL = 0x0188;
+constexpr UINT LB_SELECTSTRING = 0x018C;
+constexpr LRESULT LB_ERR = -1;
+// WM_GETDLGCODE answers.
+constexpr LRESULT DLGC_WANTARROWS = 0x0001;
+constexpr LRESULT DLGC_WANTTAB = 0x0002;
+constexpr LRESULT DLGC_WANTCHARS = 0x0080;
 // Button messages.
 constexpr UINT BM_GETCHECK = 0x00F0;
 constexpr UINT BM_SETCHECK = 0x00F1;
@@ -122,6 +167,10 @@ constexpr std::uint16_t LBN_DBLCLK = 2;
 
 // Scroll and track-bar codes (low word of WM_HSCROLL/WM_VSCROLL wParam; the high word carries the
 // position for the thumb codes).
+constexpr std::uint16_t SB_LINEUP = 0;
+constexpr std::uint16_t SB_LINEDOWN = 1;
+constexpr std::uint16_t SB_PAGEUP = 2;
+constexpr std::uint16_t SB_PAGEDOWN = 3;
 constexpr std::uint16_t SB_LINELEFT = 0;
 constexpr std::uint16_t SB_LINERIGHT = 1;
 constexpr std::uint16_t SB_PAGELEFT = 2;

@@ -218,7 +218,10 @@ TEST(SkinArt, EveryFileRendersInThePaletteWithoutKeyColours)
     };
     const Size sizes[] = {{580, {480, 34}}, {579, {480, 34}}, {392, {456, 34}}, {498, {600, 34}}, {499, {600, 34}},
                           {393, {64, 32}},  {401, {64, 32}},  {179, {10, 5}},   {555, {144, 48}}, {471, {109, 30}},
-                          {472, {109, 30}}, {219, {109, 30}}, {440, {69, 34}},  {627, {3, 34}},   {252, {61 * 21, 20}}};
+                          {472, {109, 30}}, {219, {109, 30}}, {440, {69, 34}},  {627, {3, 34}},   {252, {61 * 21, 20}},
+                          // time fields cut 35|1|35, 68|1|32 and 32|1|68; slider tracks cut 6|1|1|6
+                          {375, {71, 34}},  {575, {101, 34}}, {578, {101, 34}}, {354, {14, 16}},  {604, {14, 14}},
+                          {559, {14, 16}}};
     Resources::SetMode(SkinMode::Normal);
     for (const Size &s : sizes) {
         SCOPED_TRACE(s.id);
@@ -229,14 +232,17 @@ TEST(SkinArt, EveryFileRendersInThePaletteWithoutKeyColours)
                   (id == 473 ? 30 : 79) * 4);
     EXPECT_LE(QSvgRenderer(programSkin() + QStringLiteral("/normal/507.svg")).defaultSize().height(), 30);
 
-    // Tablet twins: exactly the camera tabs, each twice its normal size.
+    // Tablet twins: exactly the camera tabs, the time fields and their step buttons and the
+    // sliders, each twice its normal size.
     QStringList twins;
     for (const QString &path : artFiles(QStringLiteral("tablet"))) {
         twins << QFileInfo(path).baseName();
         EXPECT_EQ(QSvgRenderer(path).defaultSize(),
                   QSvgRenderer(programSkin() + QStringLiteral("/normal/") + QFileInfo(path).fileName()).defaultSize() * 2);
     }
-    EXPECT_EQ(twins, (QStringList{QStringLiteral("457"), QStringLiteral("458"), QStringLiteral("621")}));
+    twins.sort();
+    EXPECT_EQ(twins, QStringLiteral("281 282 354 355 375 381 382 457 458 559 560 575 578 604 605 606 621")
+                         .split(QLatin1Char(' ')));
 }
 
 // Run again under QT_SCALE_FACTOR=2: the art is rendered with twice the pixels and keeps its

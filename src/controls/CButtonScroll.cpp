@@ -1,0 +1,75 @@
+#include "controls/CButtonScroll.h"
+
+#include "platform/ui/InputTranslator.h"
+
+namespace controls {
+
+namespace {
+constexpr UINT kDelayTimer = 1;
+constexpr UINT kRepeatTimer = 2;
+} // namespace
+
+CButtonScroll::CButtonScroll(QWidget *parent) : CSkinButton(parent) {}
+
+CButtonScroll::~CButtonScroll() = default;
+
+void CButtonScroll::fire()
+{
+    if (m_callback)
+        m_callback->OnArrowPushed(m_direction);
+}
+
+void CButtonScroll::stop()
+{
+    KillTimer(kRepeatTimer);
+    KillTimer(kDelayTimer);
+}
+
+LRESULT CButtonScroll::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST && !isEnabled())
+        return 0;
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        CSkinButton::WindowProc(WM_LBUTTONDOWN, wParam, lParam);
+        platform::ui::ReleaseCapture();
+        SetPushed(true);
+        fire();
+        SetTimer(kDelayTimer, 500);
+        return 0;
+    case WM_TIMER:
+        if (wParam == kDelayTimer) {
+            KillTimer(kDelayTimer);
+            SetTimer(kRepeatTimer, 50);
+            return 0;
+        }
+        if (wParam == kRepeatTimer) {
+            fire();
+            return 0;
+        }
+        return CSkinButton::WindowProc(message, wParam, lParam);
+    case WM_LBUTTONUP: {
+        CSkinButton::WindowProc(message, wParam, lParam);
+        SetPushed(false);
+        stop();
+        QWidget *target = m_owner ? m_owner : parentWidget();
+        if (target)
+            target->setFocus(Qt::OtherFocusReason);
+        return 0;
+    }
+    case WM_MOUSELEAVE:
+        SetPushed(false);
+        stop();
+        return CSkinButton::WindowProc(message, wParam, lParam);
+    case WM_KILLFOCUS: {
+        const LRESULT result = CSkinButton::WindowProc(message, wParam, lParam);
+        stop();
+        return result;
+    }
+    default:
+        return CSkinButton::WindowProc(message, wParam, lParam);
+    }
+}
+
+} // namespace controls

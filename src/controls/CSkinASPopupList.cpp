@@ -1,0 +1,222 @@
+#include "controls/CSkinASPopupList.h"
+
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace controls {
+
+using platform::ui::ColorFromRef;
+using platform::ui::Window;
+
+// Draws an entry: its rectangle one pixel taller, filled with the (selected) background and
+// framed in the frame colour (or the background's), the text inset and centred vertically.
+class PopupListDelegate : public QStyledItemDelegate
+{
+public:
+    explicit PopupListDelegate(CSkinASPopupListBox *list) : QStyledItemDelegate(list), m_list(list) {}
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const bool selected = index.row() == m_list->currentRow();
+        const COLORREF bk = selected ? m_list->m_selectedBackground : m_list->m_background;
+        const QRect r = option.rect.adjusted(0, 0, 0, 1);
+        p->save();
+        p->setPen(ColorFromRef(m_list->m_itemFrame ? m_list->m_frameColor : bk));
+        p->setBrush(ColorFromRef(bk));
+        p->drawRect(r.adjusted(0, 0, -1, -1));
+        const QRect text = option.rect.adjusted(m_list->m_textInset, 1, 0, -1);
+        p->setPen(ColorFromRef(selected ? m_list->m_selectedTextColor : m_list->m_textColor));
+        p->setFont(platform::ui::FontFromLogFont(m_list->m_font));
+        p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, index.data().toString());
+        p->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        return QSize(10, m_list->m_itemHeight);
+    }
+
+private:
+    CSkinASPopupListBox *m_list;
+};
+
+CSkinASPopupListBox::CSkinASPopupListBox(QWidget *parent) : QListWidget(parent)
+{
+    m_font = platform::ui::MakeLogFont(QStringLiteral("Arial"), -14, 0);
+    setItemDelegate(new PopupListDelegate(this));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setUniformItemSizes(true);
+    SetColors(m_textColor, m_selectedTextColor, m_selectedBackground, m_background, m_frameColor);
+    Attach(this);
+}
+
+CSkinASPopupListBox::~CSkinASPopupListBox() = default;
+
+void CSkinASPopupListBox::SetColors(COLORREF text, COLORREF selectedText, COLORREF selectedBackground,
+                                   COLORREF background, COLORREF frame)
+{
+    m_textColor = text;
+    m_selectedTextColor = selectedText;
+    m_selectedBackground = selectedBackground;
+    m_background = background;
+    m_frameColor = frame;
+    QPalette p = palette();
+    p.setColor(QPalette::Base, ColorFromRef(background));
+    setPalette(p);
+    viewport()->update();
+}
+
+void CSkinASPopupListBox::SetItemHeight(int height)
+{
+    m_itemHeight = height;
+    doItemsLayout();
+}
+
+void CSkinASPopupListBox::SetLogFont(LOGFONTW font)
+{
+    m_font = std::move(font);
+    viewport()->update();
+}
+
+int CSkinASPopupListBox::AddString(const QString &text)
+{
+    addItem(text);
+    return count() - 1;
+}
+
+int CSkinASPopupListBox::InsertString(int index, const QString &text)
+{
+    if (index < 0 || index > count())
+        index = count();
+    insertItem(index, text);
+    return index;
+}
+
+int CSkinASPopupListBox::DeleteString(int index)
+{
+    if (index < 0 || index >= count())
+        return static_cast<int>(LB_ERR);
+    delete takeItem(index);
+    return count();
+}
+
+int CSkinASPopupListBox::SetCurSel(int index)
+{
+    if (index < 0 || index >= count()) {
+        setCurrentRow(-1);
+        return index == -1 ? -1 : static_cast<int>(LB_ERR);
+    }
+    setCurrentRow(index);
+    return index;
+}
+
+QString CSkinASPopupListBox::GetText(int index) const
+{
+    const QListWidgetItem *it = item(index);
+    return it ? it->text() : QString();
+}
+
+int CSkinASPopupListBox::SelectString(int start, const QString &prefix)
+{
+    const int n = count();
+    for (int k = 0; k < n; ++k) {
+        const int i = ((start < 0 ? 0 : start + 1) + k) % n;
+        if (item(i)->text().startsWith(prefix, Qt::CaseInsensitive)) {
+            setCurrentRow(i);
+            return i;
+        }
+    }
+    return static_cast<int>(LB_ERR);
+}
+
+LRESULT CSkinASPopupListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+        const QModelIndex at = indexAt(QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+        if (at.isValid() && at.row() != currentRow()) {
+            setCurrentRow(at.row());
+            viewport()->update();
+            Window::NotifyCommand(this, LBN_SELCHANGE);
+        }
+        return 0;
+    }
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+        return 0;
+    case WM_KILLFOCUS:
+        Window::NotifyCommand(this, LBN_KILLFOCUS);
+        return DefWindowProc(message, wParam, lParam);
+    default:
+        return DefWindowProc(message, wParam, lParam);
+    }
+}
+
+CSkinASPopupList::CSkinASPopupList(QWidget *ownerWidget)
+    : QWidget(ownerWidget, Qt::Tool | Qt::FramelessWindowHint), m_list(this)
+{
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    m_list.SetDlgCtrlID(1);
+    hide();
+    Attach(this);
+}
+
+CSkinASPopupList::~CSkinASPopupList() = default;
+
+void CSkinASPopupList::SetOwner(Window *owner, int value)
+{
+    m_owner = owner;
+    m_value = value;
+}
+
+void CSkinASPopupList::ShowAt(QPoint screen, int width, int height)
+{
+    setGeometry(QRect(screen, QSize(width, height)));
+    setEnabled(true);
+    show();
+    m_list.setFocus(Qt::PopupFocusReason);
+}
+
+void CSkinASPopupList::Hide()
+{
+    hide();
+}
+
+void CSkinASPopupList::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(77, 77, 77));
+}
+
+LRESULT CSkinASPopupList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_SIZE:
+        m_list.setGeometry(1, 1, std::max(width() - 2, 0), std::max(height() - 2, 0));
+        return 0;
+    case WM_ERASEBKGND:
+        m_list.viewport()->repaint();
+        return 1;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == 1 && HIWORD(wParam) == LBN_SELCHANGE) {
+            if (m_owner)
+                m_owner->SendMessage(WM_POPUP_LIST_CHOSEN, 0, m_value);
+            hide();
+            return 0;
+        }
+        if (LOWORD(wParam) == 1 && HIWORD(wParam) == LBN_KILLFOCUS) {
+            if (isVisible()) {
+                hide();
+                if (m_owner)
+                    m_owner->SendMessage(WM_POPUP_LIST_CLOSED, 0, m_value);
+            }
+            return 0;
+        }
+        return DefWindowProc(message, wParam, lParam);
+    default:
+        return DefWindowProc(message, wParam, lParam);
+    }
+}
+
+} // namespace controls

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Painting.h"
+#include "platform/ui/Window.h"
+
+#include <QListWidget>
+#include <QWidget>
+
+namespace controls {
+
+// Reports of a popup list to its owner (sent, wParam 0, lParam the owner's value).
+constexpr UINT WM_POPUP_LIST_CLOSED = WM_APP + 100;
+constexpr UINT WM_POPUP_LIST_CHOSEN = WM_APP + 101;
+constexpr std::uint16_t LBN_KILLFOCUS = 5;
+
+// The owner-drawn list of a popup list: fixed item height, a text inset, an optional frame per
+// item, and its own colours and font. A press on an entry other than the selected one selects it
+// and tells the popup. GUI thread only.
+class CSkinASPopupListBox : public QListWidget, public platform::ui::Window
+{
+public:
+    explicit CSkinASPopupListBox(QWidget *parent = nullptr);
+    ~CSkinASPopupListBox() override;
+
+    void SetColors(COLORREF text, COLORREF selectedText, COLORREF selectedBackground, COLORREF background,
+                   COLORREF frame);
+    void SetItemBorder(bool border) { m_itemFrame = border; viewport()->update(); }
+    void SetItemHeight(int height);
+    int GetItemHeight() const { return m_itemHeight; }
+    void SetLogFont(LOGFONTW font);
+
+    int AddString(const QString &text);
+    int InsertString(int index, const QString &text);
+    int DeleteString(int index);
+    void ResetContent() { clear(); }
+    int GetCount() const { return count(); }
+    int GetCurSel() const { return currentRow(); }
+    // -1 clears the selection; LB_ERR for an index outside the entries.
+    int SetCurSel(int index);
+    QString GetText(int index) const;
+    // The first entry from start on (wrapping) whose text begins with the prefix, any case, selected;
+    // LB_ERR when none.
+    int SelectString(int start, const QString &prefix);
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    friend class PopupListDelegate;
+    int m_itemHeight = 28;
+    int m_textInset = 12;
+    bool m_itemFrame = true;
+    LOGFONTW m_font;
+    COLORREF m_textColor = RGB(237, 237, 242);
+    COLORREF m_selectedTextColor = RGB(237, 237, 242);
+    COLORREF m_selectedBackground = RGB(52, 94, 190);
+    COLORREF m_background = RGB(26, 26, 26);
+    COLORREF m_frameColor = RGB(26, 26, 26);
+};
+
+// A drop-down list in a popup window: shown without taking the activation, it reports a chosen
+// entry (then hides) and its closing on focus loss to its owner. GUI thread only.
+class CSkinASPopupList : public QWidget, public platform::ui::Window
+{
+public:
+    explicit CSkinASPopupList(QWidget *ownerWidget);
+    ~CSkinASPopupList() override;
+
+    void SetOwner(platform::ui::Window *owner, int value);
+    CSkinASPopupListBox &ListBox() { return m_list; }
+    // Places the popup at a screen point with a size, shows it without activation and gives its
+    // list the keyboard focus.
+    void ShowAt(QPoint screen, int width, int height);
+    void Hide();
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    CSkinASPopupListBox m_list;
+    platform::ui::Window *m_owner = nullptr;
+    int m_value = 0;
+};
+
+} // namespace controls

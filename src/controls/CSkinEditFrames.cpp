@@ -1,0 +1,345 @@
+#include "controls/CSkinEditFrames.h"
+
+#include "controls/EditText.h"
+#include "controls/MenuIcons.h"
+#include "controls/TimeEditMenu.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Menu.h"
+
+namespace controls {
+
+using platform::ui::Window;
+using namespace platform::ui; // key codes
+
+namespace {
+
+bool isPasteCharacter(QChar c)
+{
+    return c.isDigit() || c == QLatin1Char(',') || c == QLatin1Char('.') || c == QLatin1Char(':') ||
+           c == QLatin1Char(';');
+}
+
+} // namespace
+
+CSkinEditFrames::CSkinEditFrames(QWidget *parent) : QLineEdit(parent)
+{
+    setAlignment(Qt::AlignCenter);
+    setAcceptDrops(false);
+    setFrame(false);
+    RegisterControlMenus();
+    m_menu = platform::ui::MenuResources::LoadMenu(IDR_TIME_EDIT_MENU);
+    Attach(this);
+    showValue(m_value);
+}
+
+CSkinEditFrames::~CSkinEditFrames() = default;
+
+void CSkinEditFrames::SetTimeMode(int mode)
+{
+    if (mode != kTimeMilliseconds && mode != kTimeFrames)
+        return;
+    m_timeMode = mode;
+    showValue(m_value);
+}
+
+void CSkinEditFrames::SetTime(std::int64_t time, bool force)
+{
+    if (!force && time == m_value)
+        return;
+    m_value = time;
+    showValue(time);
+}
+
+void CSkinEditFrames::SetTimeWithFrame(std::int64_t time, int frame)
+{
+    m_value = time;
+    QString text = FormatFieldTime(time, kTimeFrames, nullptr, false);
+    text.chop(2);
+    showText(text + QStringLiteral("%1").arg(std::max(frame, 0), 2, 10, QLatin1Char('0')));
+}
+
+QString CSkinEditFrames::FormatTime(std::int64_t time, int mode) const
+{
+    if (mode == 3)
+        mode = m_timeMode;
+    return FormatFieldTime(time, mode, m_converter, m_frameNumbers);
+}
+
+void CSkinEditFrames::showValue(std::int64_t time)
+{
+    showText(FormatFieldTime(time, m_timeMode, m_converter, m_frameNumbers));
+}
+
+void CSkinEditFrames::showText(const QString &text)
+{
+    m_mask = TimeFieldMask(m_timeMode, TimeFieldHourDigits(text));
+    SetEditTextKeepSelection(*this, text);
+}
+
+void CSkinEditFrames::takeText(const QString &text)
+{
+    m_value = ParseFieldTime(text, m_timeMode, m_converter);
+    showValue(m_value);
+}
+
+void CSkinEditFrames::postChanged()
+{
+    if (Window *parent = GetParent())
+        parent->PostMessage(WM_TIME_FIELD_CHANGED, static_cast<WPARAM>(GetDlgCtrlID()), 0);
+}
+
+void CSkinEditFrames::SetReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    QLineEdit::setReadOnly(readOnly);
+    if (m_menu) {
+        const UINT grey = MF_BYCOMMAND | (readOnly ? MF_GRAYED : MF_ENABLED);
+        m_menu->EnableMenuItem(ID_TIME_COPY, grey);
+        m_menu->EnableMenuItem(ID_TIME_PASTE, grey);
+    }
+    applyColors();
+}
+
+void CSkinEditFrames::SetTextColors(COLORREF editable, COLORREF readOnly)
+{
+    m_textColor = editable;
+    m_readOnlyTextColor = readOnly;
+    applyColors();
+}
+
+void CSkinEditFrames::SetBkColors(COLORREF editable, COLORREF readOnly)
+{
+    m_bkColor = editable;
+    m_readOnlyBkColor = readOnly;
+    m_bkSet = true;
+    applyColors();
+}
+
+void CSkinEditFrames::applyColors()
+{
+    QPalette p = palette();
+    const COLORREF text = m_readOnly ? m_readOnlyTextColor : m_textColor;
+    p.setColor(QPalette::Text, platform::ui::ColorFromRef(text));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(128, 128, 128)); // a disabled field reads as such
+    if (m_bkSet) {
+        const QColor bk = platform::ui::ColorFromRef(m_readOnly ? m_readOnlyBkColor : m_bkColor);
+        p.setColor(QPalette::Base, bk);
+        p.setColor(QPalette::Disabled, QPalette::Base, bk);
+    }
+    setPalette(p);
+}
+
+bool CSkinEditFrames::SetFont(const LOGFONTW *font)
+{
+    if (!font)
+        return false;
+    setFont(platform::ui::FontFromLogFont(*font));
+    return true;
+}
+
+void CSkinEditFrames::SetTooltipText(const QString &text)
+{
+    setToolTip(text);
+}
+
+void CSkinEditFrames::StepField(int direction, bool select)
+{
+    if (direction != 1 && direction != -1)
+        return;
+    const EditSelection sel = GetEditSel(*this);
+    const QChar letter = FieldLetterAt(m_mask, sel.end);
+    if (letter.isNull())
+        return;
+    const std::int64_t stepped = StepFieldTime(std::max<std::int64_t>(m_value, 0), letter, direction, m_timeMode,
+                                               m_converter);
+    m_value = stepped;
+    showValue(stepped);
+    if (select) {
+        // The whole stepped field, found again in the mask of the new text (the hour field may
+        // have grown).
+        const EditSelection run = FieldRun(m_mask, static_cast<int>(m_mask.indexOf(letter)));
+        SetEditSel(*this, run.start, run.end);
+    }
+}
+
+void CSkinEditFrames::OnArrowPushed(int direction)
+{
+    StepField(direction, true);
+    if (Window *parent = GetParent())
+        parent->SendMessage(WM_TIME_FIELD_CHANGED, static_cast<WPARAM>(GetDlgCtrlID()), 0);
+}
+
+void CSkinEditFrames::CopyToClipboard()
+{
+    platform::ui::SetClipboardText(text());
+}
+
+void CSkinEditFrames::PasteFromClipboard()
+{
+    if (!platform::ui::IsClipboardTextAvailable())
+        return;
+    const QString pasted = platform::ui::GetClipboardText().trimmed();
+    for (const QChar c : pasted)
+        if (!isPasteCharacter(c))
+            return;
+    const int mode = PastedTimeMode(pasted, m_converter);
+    if (mode != kTimeNone) {
+        m_value = ParseFieldTime(pasted, mode, m_converter);
+        showValue(m_value);
+    }
+    postChanged();
+}
+
+void CSkinEditFrames::onChar(QChar c)
+{
+    if (c == QChar(8) || c == QChar(38)) {
+        const EditSelection sel = GetEditSel(*this);
+        SetEditSel(*this, sel.start, sel.start);
+        return;
+    }
+    if (!c.isDigit() || c.unicode() > 127)
+        return;
+    const EditSelection sel = GetEditSel(*this);
+    if (sel.start != sel.end)
+        takeText(ZeroDigits(text(), sel.start, sel.end));
+    QString t = text();
+    if (sel.start < t.size() && sel.start < m_mask.size() && IsFieldLetter(m_mask.at(sel.start))) {
+        t[sel.start] = c;
+        takeText(t);
+    }
+    const int next = NextFieldPosition(m_mask, sel.start);
+    SetEditSel(*this, next, next);
+}
+
+bool CSkinEditFrames::onKeyDown(UINT vk)
+{
+    if (m_ctrlHeld && (vk == 'C' || vk == 'V' || vk == 'X')) {
+        PostMessage(vk == 'C' ? WM_COPY : vk == 'V' ? WM_PASTE : WM_CUT);
+        return true;
+    }
+    const EditSelection sel = GetEditSel(*this);
+    switch (vk) {
+    case VK_UP:
+    case VK_DOWN:
+        StepField(vk == VK_UP ? 1 : -1, true);
+        postChanged();
+        return true;
+    case VK_BACK:
+        takeText(ZeroDigits(text(), sel.start - 1, sel.end));
+        SetEditSel(*this, sel.start, sel.start);
+        return true;
+    case VK_DELETE:
+        takeText(ZeroDigits(text(), sel.start, sel.end + 1));
+        if (sel.start + 1 <= m_mask.size())
+            SetEditSel(*this, sel.start + 1, sel.start + 1);
+        else
+            SetEditSel(*this, sel.start, sel.start);
+        return true;
+    case VK_INSERT:
+        return true;
+    case VK_CONTROL:
+        m_ctrlHeld = true;
+        return false;
+    default:
+        return false;
+    }
+}
+
+void CSkinEditFrames::onContextMenu(QPoint screen)
+{
+    if (!m_menu)
+        return;
+    if (m_ownerMenu) {
+        LocalizeTimeEditMenu(*m_menu);
+        CopyOwnerMenuStates(*m_menu, *m_ownerMenu, true);
+    }
+    if (platform::ui::Menu *popup = m_menu->GetSubMenu(0))
+        platform::ui::TrackPopupMenu(*popup, screen, GetSafeHwnd(), false);
+}
+
+bool CSkinEditFrames::PreTranslateMessage(platform::ui::Msg &msg)
+{
+    if (msg.hwnd != GetSafeHwnd())
+        return false;
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN) {
+        postChanged();
+        return false;
+    }
+    if (msg.message == WM_COMMAND && HIWORD(msg.wParam) == 0) {
+        switch (LOWORD(msg.wParam)) {
+        case ID_TIME_COPY:
+            CopyToClipboard();
+            return false;
+        case ID_TIME_PASTE:
+            PasteFromClipboard();
+            return false;
+        case ID_SLIDER_KFRAME_POSITIONING:
+        case ID_MARKERS_KFRAME_POSITIONING:
+            if (Window *frame = GetParent())
+                if (Window *view = frame->GetParent())
+                    view->SendMessage(WM_COMMAND, msg.wParam, 0);
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+LRESULT CSkinEditFrames::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CHAR:
+        onChar(QChar(static_cast<char16_t>(wParam)));
+        return 0;
+    case WM_KEYDOWN:
+        if (onKeyDown(static_cast<UINT>(wParam)))
+            return 0;
+        return DefWindowProc(message, wParam, lParam);
+    case WM_KEYUP:
+        if (wParam == VK_CONTROL)
+            m_ctrlHeld = false;
+        return DefWindowProc(message, wParam, lParam);
+    case WM_MOUSEWHEEL: {
+        const auto delta = static_cast<std::int16_t>(HIWORD(wParam));
+        if (delta != 0) {
+            StepField(delta > 0 ? 1 : -1, true);
+            postChanged();
+        }
+        return 1;
+    }
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+        return 0; // no selection paste
+    case WM_COPY:
+    case WM_CUT:
+        CopyToClipboard();
+        return 0;
+    case WM_PASTE:
+        PasteFromClipboard();
+        return 0;
+    case WM_CONTEXTMENU:
+        onContextMenu(QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+        return 0;
+    case WM_SETFOCUS:
+        if (m_readOnly) {
+            if (QWidget *parent = parentWidget())
+                parent->setFocus(Qt::OtherFocusReason);
+            else
+                clearFocus();
+            return 0;
+        }
+        postChanged();
+        m_focusValue = m_value;
+        return DefWindowProc(message, wParam, lParam);
+    case WM_KILLFOCUS:
+        if (m_value != m_focusValue)
+            postChanged();
+        return DefWindowProc(message, wParam, lParam);
+    default:
+        return DefWindowProc(message, wParam, lParam);
+    }
+}
+
+} // namespace controls

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "controls/IFrameInSecCB.h"
+#include "controls/TimeFieldText.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Painting.h"
+#include "platform/ui/Window.h"
+
+#include <QLineEdit>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace platform::ui {
+class Menu;
+}
+
+namespace controls {
+
+// Sent (by the frame) or posted (by the edit) when a time field's value may have changed:
+// wParam the control id.
+constexpr UINT WM_TIME_FIELD_CHANGED = WM_USER + 103;
+
+// The overtype time-code edit of a time field: milliseconds or frame-number form, the field under
+// the caret stepped by Up/Down, the wheel or the step buttons, three pasted text forms, and 0x467
+// to its parent whenever the value may have changed. GUI thread only.
+class CSkinEditFrames : public QLineEdit, public platform::ui::Window, public IButtonScrollArrowPushedCB
+{
+public:
+    explicit CSkinEditFrames(QWidget *parent = nullptr);
+    ~CSkinEditFrames() override;
+
+    void SetFrameInSecCB(IFrameInSecCB *converter) { m_converter = converter; }
+    void EnableFrameNumbers(bool enable) { m_frameNumbers = enable; }
+    void SetTimeMode(int mode);
+    int GetTimeMode() const { return m_timeMode; }
+    // Stores and shows the value when it differs or force is set; no notification.
+    void SetTime(std::int64_t time, bool force);
+    void SetTimeWithFrame(std::int64_t time, int frame);
+    std::int64_t GetTime() const { return m_value; }
+    // Mode 3: the edit's own mode.
+    QString FormatTime(std::int64_t time, int mode) const;
+    void SetReadOnly(bool readOnly);
+    bool IsReadOnly() const { return m_readOnly; }
+    void SetTextColors(COLORREF editable, COLORREF readOnly);
+    void SetBkColors(COLORREF editable, COLORREF readOnly);
+    bool SetFont(const LOGFONTW *font);
+    void SetTooltipText(const QString &text);
+    // The main frame's menu, whose states the context menu mirrors (not owned).
+    void SetOwnerMenu(platform::ui::Menu *menu) { m_ownerMenu = menu; }
+    platform::ui::Menu *GetContextMenu() const { return m_menu.get(); }
+    QString GetMask() const { return m_mask; }
+
+    // Steps the field under the caret and keeps it selected.
+    void StepField(int direction, bool select);
+    void CopyToClipboard();
+    void PasteFromClipboard();
+    void OnArrowPushed(int direction) override;
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    bool PreTranslateMessage(platform::ui::Msg &msg) override;
+
+private:
+    void showValue(std::int64_t time);
+    void showText(const QString &text);
+    // Parses the text in the current mode and shows the result.
+    void takeText(const QString &text);
+    void postChanged();
+    void onChar(QChar c);
+    bool onKeyDown(UINT vk);
+    void onContextMenu(QPoint screen);
+    void applyColors();
+
+    std::int64_t m_value = -1;
+    std::int64_t m_focusValue = -1;
+    int m_timeMode = kTimeMilliseconds;
+    IFrameInSecCB *m_converter = nullptr;
+    bool m_readOnly = false;
+    std::shared_ptr<platform::ui::Menu> m_menu;
+    bool m_ctrlHeld = false;
+    QString m_mask = TimeFieldMask(kTimeMilliseconds);
+    bool m_frameNumbers = true;
+    platform::ui::Menu *m_ownerMenu = nullptr;
+    COLORREF m_textColor = RGB(0, 0, 0);
+    COLORREF m_readOnlyTextColor = RGB(163, 190, 232);
+    COLORREF m_bkColor = RGB(255, 255, 255);
+    COLORREF m_readOnlyBkColor = RGB(255, 255, 255);
+    bool m_bkSet = false;
+};
+
+} // namespace controls
