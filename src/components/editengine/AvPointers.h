@@ -6,7 +6,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
-// Owners of the FFmpeg objects the engine's re-encoding paths hold. Internal to the engine.
+// Owners of the FFmpeg objects the engine holds. Internal to the engine.
 namespace editengine {
 
 struct AvPacketDeleter
@@ -26,5 +26,11 @@ struct AvCodecDeleter
     void operator()(AVCodecContext *c) const { avcodec_free_context(&c); }
 };
 using AvCodecPtr = std::unique_ptr<AVCodecContext, AvCodecDeleter>;
+
+struct AvCodecParametersDeleter
+{
+    void operator()(AVCodecParameters *p) const { avcodec_parameters_free(&p); }
+};
+using AvCodecParametersPtr = std::unique_ptr<AVCodecParameters, AvCodecParametersDeleter>;
 
 } // namespace editengine

@@ -2,8 +2,10 @@
 
 #include "components/editengine/AvPointers.h"
 #include "components/editengine/CutPoints.h"
+#include "components/editengine/JoinedStream.h"
 #include "components/editengine/MediaIo.h"
 #include "components/editengine/MatroskaCut.h"
+#include "components/editengine/PartSplitter.h"
 #include "components/editengine/TransportStreamCut.h"
 
 #include "core/FileNameUtils.h"
@@ -294,6 +296,8 @@ struct Route
 {
     std::vector<int> output;
     int reference = -1; // the input video stream that decides where cuts fall
+    // Per input stream of a source joined after the first, the repacking its packets need.
+    std::vector<std::shared_ptr<const JoinedStream>> repack;
 
     // The output stream of an input stream, -1 when it is not copied; streams the demuxer finds
     // after the route was built (a program that gains one midway) are not.
@@ -301,7 +305,36 @@ struct Route
     {
         return stream >= 0 && stream < static_cast<int>(output.size()) ? output[stream] : -1;
     }
+    const JoinedStream *repackOf(int stream) const
+    {
+        return stream >= 0 && stream < static_cast<int>(repack.size()) ? repack[stream].get() : nullptr;
+    }
 };
+
+// The output's streams as the first source of a join made them, which later sources must fit.
+struct JoinTarget
+{
+    struct Stream
+    {
+        Kind kind = Kind::Other;
+        AvCodecParametersPtr parameters;
+    };
+    std::vector<Stream> streams;
+};
+
+JoinTarget joinTargetOf(const std::vector<const AVStream *> &templates)
+{
+    JoinTarget target;
+    for (const AVStream *st : templates) {
+        JoinTarget::Stream s;
+        s.kind = kindOf(st);
+        s.parameters.reset(avcodec_parameters_alloc());
+        if (s.parameters)
+            avcodec_parameters_copy(s.parameters.get(), st->codecpar);
+        target.streams.push_back(std::move(s));
+    }
+    return target;
+}
 
 struct SegmentSpec
 {
@@ -352,6 +385,9 @@ private:
     std::int64_t m_offset = 0;
     std::vector<std::pair<int, std::unique_ptr<SilenceEncoder>>> m_silence;
     HRESULT fillSilence(std::int64_t until, bool last);
+    // A joined source's packet as the output takes it.
+    PacketPtr m_repacked;
+    QString *m_errorText = nullptr;
 };
 
 HRESULT SegmentCopier::fillSilence(std::int64_t until, bool last)
@@ -368,7 +404,19 @@ HRESULT SegmentCopier::fillSilence(std::int64_t until, bool last)
 HRESULT SegmentCopier::send(const AVPacket *p)
 {
     const AVStream *st = m_in.context()->streams[p->stream_index];
-    const HRESULT hr = m_mux.write(p, m_route.output[p->stream_index], st->time_base, m_shift);
+    HRESULT hr = S_OK;
+    if (const JoinedStream *repack = m_route.repackOf(p->stream_index)) {
+        if (!m_repacked)
+            m_repacked.reset(av_packet_alloc());
+        hr = m_repacked ? repack->repack(p, m_repacked.get()) : E_OUTOFMEMORY;
+        if (FAILED(hr)) {
+            *m_errorText =
+                QStringLiteral("A packet of \"%1\" can't be repacked as the output's stream needs it").arg(m_in.path());
+            return hr;
+        }
+        p = m_repacked.get();
+    }
+    hr = m_mux.write(p, m_route.output[p->stream_index], st->time_base, m_shift);
     if (FAILED(hr) || !m_silent || p->stream_index != m_route.reference)
         return hr;
     // Silence follows the video half a second ahead, so the muxer can interleave.
@@ -417,6 +465,7 @@ HRESULT SegmentCopier::flushPending(bool final)
 HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QString &errorText)
 {
     AVFormatContext *ctx = m_in.context();
+    m_errorText = &errorText;
     const int ref = spec.forced ? -1 : m_route.reference;
     // Clip times count from the start of the file, packet times from the container's zero.
     const std::int64_t fileStart =
@@ -696,12 +745,29 @@ bool containerTakes(const AVOutputFormat *format, AVCodecID codec, Kind kind)
     return true;
 }
 
-// Builds the output streams from the first source and the route of each input.
+// True for a group that writes neither video nor sound: a subtitle or GPS text output.
+bool writesTextOnly(const KVN_TimeLineGroup &group)
+{
+    if (isGpsTextGroup(group))
+        return true;
+    const Selection s = selectionOf(group.tracks.front(), nullptr);
+    for (Kind kind : {Kind::Video, Kind::Audio}) {
+        const int k = static_cast<int>(kind);
+        if (s.number[k] != 0 || (s.extra[k] && !s.extra[k]->empty()))
+            return false;
+    }
+    return true;
+}
+
+// Builds the output streams from the first source and the route of each input. A later source
+// whose streams don't fit the output's is refused, with the reason in `why` when given.
 HRESULT buildRoute(const InputFile &in, const Selection &sel, const AVOutputFormat *format, bool keepTags,
-                   std::vector<const AVStream *> *templates, const Muxer *existing, Route &route)
+                   std::vector<const AVStream *> *templates, const JoinTarget *existing, Route &route,
+                   QString *why = nullptr)
 {
     AVFormatContext *ctx = in.context();
     route.output.assign(ctx->nb_streams, -1);
+    route.repack.assign(templates ? 0 : ctx->nb_streams, nullptr);
     route.reference = -1;
     int next = 0;
     for (Kind kind : {Kind::Video, Kind::Audio, Kind::Text}) {
@@ -721,14 +787,21 @@ HRESULT buildRoute(const InputFile &in, const Selection &sel, const AVOutputForm
             } else {
                 // A later source: its k-th stream of a kind goes to the output's k-th of that kind.
                 int seen = 0;
-                for (int o = 0; o < existing->streamCount(); ++o) {
-                    if (existing->streamKind(o) != kind)
+                for (int o = 0; o < static_cast<int>(existing->streams.size()); ++o) {
+                    const JoinTarget::Stream &target = existing->streams[o];
+                    if (target.kind != kind || seen++ != ordinal)
                         continue;
-                    if (seen++ == ordinal) {
-                        if (existing->streamCodec(o) != codec)
-                            return VFW_E_INVALIDMEDIATYPE;
-                        route.output[si] = o;
+                    QString reason;
+                    const HRESULT hr = target.parameters
+                                           ? JoinedStream::check(st->codecpar, target.parameters.get(), reason)
+                                           : E_OUTOFMEMORY;
+                    if (FAILED(hr)) {
+                        if (why)
+                            *why = reason;
+                        return hr;
                     }
+                    route.output[si] = o;
+                    route.repack[si] = JoinedStream::make(st->codecpar, target.parameters.get());
                 }
             }
             ++ordinal;
@@ -766,6 +839,9 @@ private:
     HRESULT outputPath(const AVOutputFormat *format, const QString &source, QString &path);
     HRESULT trimTransportStream(std::vector<SegmentResult> &results);
     HRESULT trimMatroska(std::vector<SegmentResult> &results);
+    // Refuses a join before anything is written when a source after clip `first` holds streams
+    // that don't fit the output's.
+    HRESULT checkJoin(int first, const JoinTarget &target, const AVOutputFormat *format, bool keepTags);
     // The byte copies take a group of one clip that keeps its sound.
     bool isOneClipWithSound() const;
     // The progress of the group's one output as a byte copy reports it.
@@ -971,6 +1047,41 @@ HRESULT GroupRunner::trimMatroska(std::vector<SegmentResult> &results)
     return S_OK;
 }
 
+QString joinRefusal(const QString &source, const QString &why)
+{
+    return QStringLiteral("\"%1\" holds streams of another format than the first file and can't be joined to it: %2")
+        .arg(source, why);
+}
+
+HRESULT GroupRunner::checkJoin(int first, const JoinTarget &target, const AVOutputFormat *format, bool keepTags)
+{
+    const KVN_TimeLineTrack &track = m_group.tracks.front();
+    const QString &firstSource = track.clips[first].src;
+    QStringList checked;
+    for (std::size_t j = static_cast<std::size_t>(first) + 1; j < track.clips.size(); ++j) {
+        const KVN_TimeLineClip &clip = track.clips[j];
+        if (clip.src.isEmpty() || clip.src == firstSource || checked.contains(clip.src))
+            continue;
+        checked.append(clip.src);
+        InputFile in;
+        HRESULT hr = in.open(clip.src, m_run.errorText);
+        if (FAILED(hr) && (track.flags & timeline::TrackFlag::IgnoreTrimmingErrors)) {
+            m_run.errorText.clear(); // left out when its turn comes
+            continue;
+        }
+        if (FAILED(hr))
+            return hr;
+        Route route;
+        QString why;
+        hr = buildRoute(in, selectionOf(track, &clip), format, keepTags, nullptr, &target, route, &why);
+        if (FAILED(hr)) {
+            m_run.errorText = joinRefusal(clip.src, why);
+            return hr;
+        }
+    }
+    return S_OK;
+}
+
 HRESULT GroupRunner::trim(const std::vector<SegmentResult> *reference, std::vector<SegmentResult> &results)
 {
     if (isGpsTextGroup(m_group))
@@ -987,6 +1098,7 @@ HRESULT GroupRunner::trim(const std::vector<SegmentResult> *reference, std::vect
     const bool keepTags = m_group.compatibility != timeline::Compatibility::Original ||
                           track.compatibility != timeline::Compatibility::Original;
     Muxer mux;
+    JoinTarget joinTarget;
     const AVOutputFormat *format = nullptr;
     QString path;
     std::int64_t offset = 0;
@@ -1032,6 +1144,10 @@ HRESULT GroupRunner::trim(const std::vector<SegmentResult> *reference, std::vect
                                       .arg(clip.src, path);
                 return VFW_E_NO_ACCEPTABLE_TYPES;
             }
+            joinTarget = joinTargetOf(templates);
+            hr = checkJoin(i, joinTarget, format, keepTags);
+            if (FAILED(hr))
+                return hr;
             m_run.context.setOutput(m_outputIndex, path);
             QDir().mkpath(QFileInfo(path).absolutePath());
             const bool keepPids = (track.flags & timeline::TrackFlag::KeepMpeg2TsPids) &&
@@ -1042,12 +1158,10 @@ HRESULT GroupRunner::trim(const std::vector<SegmentResult> *reference, std::vect
             if (FAILED(hr))
                 return hr;
         } else {
-            hr = buildRoute(*m_in, sel, format, keepTags, nullptr, &mux, route);
+            QString why;
+            hr = buildRoute(*m_in, sel, format, keepTags, nullptr, &joinTarget, route, &why);
             if (FAILED(hr)) {
-                m_run.errorText =
-                    QStringLiteral(
-                        "\"%1\" holds streams of another format than the first file and can't be joined to it")
-                        .arg(clip.src);
+                m_run.errorText = joinRefusal(clip.src, why);
                 return hr;
             }
         }
@@ -1081,7 +1195,7 @@ HRESULT GroupRunner::trim(const std::vector<SegmentResult> *reference, std::vect
     return hr;
 }
 
-// Splits the whole source at clean key frames into parts of a duration, a size or a number.
+// Splits the whole source into parts of a duration, a size or a number (see PartSplitter).
 HRESULT GroupRunner::split(const KVN_TimeLineTask &splitTask)
 {
     const KVN_TimeLineTrack &track = m_group.tracks.front();
@@ -1134,20 +1248,12 @@ HRESULT GroupRunner::split(const KVN_TimeLineTask &splitTask)
 
     const std::int64_t total = ctx->duration > 0 ? av_rescale_q(ctx->duration, AV_TIME_BASE_Q, kTime100ns) : 0;
     const int unit = splitTask.timeFormat;
-    const std::int64_t parts = unit == timeline::TimeUnit::Parts ? splitTask.time : 0;
     if (unit == timeline::TimeUnit::Parts && total <= 0) {
         m_run.errorText = QStringLiteral("The length of \"%1\" is unknown").arg(clip.src);
         return E_FAIL;
     }
 
-    struct Part
-    {
-        std::unique_ptr<Muxer> mux;
-        std::int64_t origin = 0;
-    };
-    Part current, previous;
-    int partIndex = 0;
-    auto openPart = [&](std::int64_t origin) -> HRESULT {
+    auto openPart = [&](std::int64_t, std::unique_ptr<Muxer> &mux) -> HRESULT {
         const QString path = maskedName(folder, mask, clip.src, number, extension);
         if (path.isEmpty()) {
             m_run.errorText = QStringLiteral("The output name mask \"%1\" gives no file name").arg(mask);
@@ -1158,31 +1264,35 @@ HRESULT GroupRunner::split(const KVN_TimeLineTask &splitTask)
             return E_INVALIDARG;
         }
         ++number;
-        current.mux = std::make_unique<Muxer>();
-        current.origin = origin;
+        mux = std::make_unique<Muxer>();
         m_run.context.setOutput(m_outputIndex, path);
-        return current.mux->create(format, path, m_run.context.measureOnly(), templates, keepTags, ctx,
-                                   m_run.errorText);
+        return mux->create(format, path, m_run.context.measureOnly(), templates, keepTags, ctx, m_run.errorText);
     };
-    auto closePart = [&](Part &part) -> HRESULT {
-        if (!part.mux)
-            return S_OK;
-        const QString path = part.mux->path();
-        const HRESULT result = part.mux->finish(m_run.errorText);
-        part.mux.reset();
+    auto closePart = [&](std::unique_ptr<Muxer> mux) -> HRESULT {
+        const QString path = mux->path();
+        const HRESULT result = mux->finish(m_run.errorText);
         if (SUCCEEDED(result))
             m_run.context.addSplitResult(QFileInfo(path).absoluteFilePath());
         return result;
     };
+    SplitRule rule;
+    rule.by = unit == timeline::TimeUnit::Bytes   ? SplitBy::Size
+              : unit == timeline::TimeUnit::Parts ? SplitBy::Parts
+                                                  : SplitBy::Duration;
+    rule.value = splitTask.time;
+    rule.total = total;
+    // Without video, the sound decides where parts start.
+    int reference = route.reference;
+    for (Kind kind : {Kind::Audio, Kind::Text})
+        for (int si : m_in->streamsOf(kind))
+            if (reference < 0 && route.outputOf(si) >= 0)
+                reference = si;
+    PartSplitter splitter(ctx, route.output, reference, rule, openPart, closePart);
 
     PacketPtr packet(av_packet_alloc());
     if (!packet)
         return E_OUTOFMEMORY;
-    const int ref = route.reference;
-    std::int64_t gopStartBytes = 0, lastGopBytes = 0;
-    std::int64_t gopStartTime = 0, lastGopDuration = 0;
-    bool started = false;
-    std::int64_t firstTime = 0;
+    std::int64_t firstTime = AV_NOPTS_VALUE;
     for (;;) {
         if (m_run.context.stopRequested())
             return E_ABORT;
@@ -1199,73 +1309,21 @@ HRESULT GroupRunner::split(const KVN_TimeLineTask &splitTask)
             av_packet_unref(packet.get());
             continue;
         }
-        const AVStream *st = ctx->streams[si];
-        const std::int64_t t = packetTime(packet.get(), st->time_base);
-        const std::int64_t d = decodeTime(packet.get(), st->time_base);
-        const bool isRef = si == ref || (ref < 0 && started == false);
-        const bool key = (packet->flags & AV_PKT_FLAG_KEY) && !(packet->flags & AV_PKT_FLAG_DISCARD);
-        if (!started) {
-            if (ref >= 0 && (si != ref || !key)) {
-                av_packet_unref(packet.get());
-                continue;
-            }
-            started = true;
-            firstTime = t;
-            hr = openPart(t);
-            if (FAILED(hr))
-                return hr;
-            gopStartTime = t;
-        } else if (si == ref && key && t != AV_NOPTS_VALUE) {
-            const std::int64_t bytes = current.mux->estimatedSize();
-            lastGopBytes = bytes - gopStartBytes;
-            lastGopDuration = t - gopStartTime;
-            gopStartBytes = bytes;
-            gopStartTime = t;
-            bool cut = false;
-            const std::int64_t length = t - current.origin;
-            if (unit == timeline::TimeUnit::Bytes)
-                cut = bytes + lastGopBytes / 2 >= splitTask.time;
-            else if (unit == timeline::TimeUnit::Parts)
-                cut = partIndex + 1 < parts && t - firstTime + lastGopDuration / 2 >= (partIndex + 1) * total / parts;
-            else
-                cut = length + lastGopDuration / 2 >= splitTask.time && length > 0;
-            if (cut) {
-                hr = closePart(previous);
-                if (FAILED(hr))
-                    return hr;
-                previous = std::move(current);
-                ++partIndex;
-                hr = openPart(t);
-                if (FAILED(hr))
-                    return hr;
-                gopStartBytes = 0;
-            }
-        } else if (si == ref && t != AV_NOPTS_VALUE && t < current.origin) {
-            av_packet_unref(packet.get());
-            continue; // a leading picture of an open group: it needs the part before
-        }
-        (void)isRef;
-        // Packets of the other streams that still belong before the cut go to the part before.
-        Part &target = (si != ref && previous.mux && t != AV_NOPTS_VALUE && t < current.origin) ? previous : current;
-        hr = target.mux->write(packet.get(), route.output[si], st->time_base, -target.origin);
+        const std::int64_t d = decodeTime(packet.get(), ctx->streams[si]->time_base);
+        hr = splitter.take(packet.get());
         av_packet_unref(packet.get());
         if (FAILED(hr))
             return hr;
-        if (previous.mux && d != AV_NOPTS_VALUE && d > current.origin + kInterleaveSlack) {
-            hr = closePart(previous);
-            if (FAILED(hr))
-                return hr;
-        }
-        if (total > 0 && d != AV_NOPTS_VALUE) {
+        if (firstTime == AV_NOPTS_VALUE)
+            firstTime = d;
+        if (total > 0 && d != AV_NOPTS_VALUE && splitter.current()) {
             const int percent = static_cast<int>(std::clamp<std::int64_t>((d - firstTime) * 100 / total, 0, 100));
             const int groups = std::max(1, m_run.task.groupCount());
             m_run.context.setPercents(percent, percent, (m_run.outputsDone * 100 + percent) / groups);
-            m_run.context.setOutputSize(current.mux->bytes());
+            m_run.context.setOutputSize(splitter.current()->bytes());
         }
     }
-    hr = closePart(previous);
-    if (SUCCEEDED(hr))
-        hr = closePart(current);
+    hr = splitter.finish();
     m_run.job.nextNumber = number;
     return hr;
 }
@@ -1312,8 +1370,9 @@ HRESULT runStreamCopyTask(const KVN_TimeLine &task, int firstInput, int firstOut
         if (splitTask != group.tasks.end()) {
             hr = runner.split(*splitTask);
         } else {
-            // Companion groups take the main output's windows when they have as many clips.
-            const bool follow = g > 0 && !mainSegments.empty() &&
+            // Companion groups (subtitle and GPS text outputs) take the main output's windows when
+            // they have as many clips; a group that writes video or sound keeps its own clip times.
+            const bool follow = g > 0 && !mainSegments.empty() && writesTextOnly(group) &&
                                 group.tracks.front().clipCount() == static_cast<int>(mainSegments.size());
             std::vector<SegmentResult> results;
             hr = runner.trim(follow ? &mainSegments : nullptr, results);

@@ -82,6 +82,24 @@ std::int64_t durationOf(const QString &path)
     return d;
 }
 
+// The parts of a split hold every picture and every sound packet of the source once, in order.
+void expectPartsHoldTheSource(const QString &source, const QStringList &parts)
+{
+    const Decoded whole = enginetest::decodeFile(source);
+    std::vector<std::uint64_t> pictures;
+    QByteArray sound;
+    for (const QString &part : parts) {
+        for (const enginetest::Frame &f : enginetest::decodeFile(part).frames)
+            pictures.push_back(f.hash);
+        sound += enginetest::readAudioPackets(part).data;
+    }
+    std::vector<std::uint64_t> expected;
+    for (const enginetest::Frame &f : whole.frames)
+        expected.push_back(f.hash);
+    EXPECT_EQ(pictures, expected) << "every picture once, in order";
+    EXPECT_TRUE(sound == enginetest::readAudioPackets(source).data) << "every sound packet once, in order";
+}
+
 } // namespace
 
 TEST(EditEngineJobs, AJoinOfTwoFilesPlaysAsOneWithItsSideFilesShifted)
@@ -164,6 +182,7 @@ TEST(EditEngineJobs, AJoinThatCannotBeWrittenIsRefusedUnlessItsErrorsAreIgnored)
     };
     const Case cases[] = {
         {"webm_vp8_vorbis.webm", 0, "SET", false}, // another video format cannot follow in one stream
+        {"mp4_h264_aac_320.mp4", 0, "SET", false}, // nor pictures of another size
         {"missing.mp4", 0, "SET", false},          // a source that does not exist
         {"missing.mp4", timeline::TrackFlag::IgnoreTrimmingErrors, "ST", true}, // ...is left out
     };
@@ -181,6 +200,9 @@ TEST(EditEngineJobs, AJoinThatCannotBeWrittenIsRefusedUnlessItsErrorsAreIgnored)
         root.timelines.push_back(std::move(timeline));
         EXPECT_EQ(enginetest::runJob(root).sequence, QString::fromLatin1(c.sequence));
         EXPECT_EQ(QFileInfo::exists(dir + QStringLiteral("/joined.mp4")), c.written);
+        if (!c.written) {
+            EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList()) << "nothing written";
+        }
         if (c.written) {
             EXPECT_EQ(enginetest::decodeFile(dir + QStringLiteral("/joined.mp4")).frames.size(),
                       enginetest::decodeFile(first).frames.size());
@@ -254,6 +276,210 @@ TEST(EditEngineJobs, SplitsGiveThePartsAskedNamedByTheMask)
             }
         }
         EXPECT_EQ(total, 250) << "every frame in exactly one part";
+        expectPartsHoldTheSource(source, parts);
+    }
+}
+
+TEST(EditEngineJobs, AJoinOfFilesPackedDifferentlyIsRepackedAsTheOutputNeeds)
+{
+    // The MP4 file's pictures are prefixed by their lengths and its sound has no frame headers;
+    // the transport stream's pictures start with start codes and its sound frames with ADTS headers.
+    const QString mp4 = TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4"));
+    const QString ts = TestEnv::fixture(QStringLiteral("ts_h264_aac.ts"));
+    struct Case
+    {
+        const QString &first;
+        const QString &second;
+        const char *output;
+        int outType;
+    };
+    const Case cases[] = {
+        {mp4, ts, "joined.mp4", 0},
+        {mp4, ts, "joined.mkv", timeline::OutType::Matroska},
+        {mp4, ts, "joined.ts", timeline::OutType::MpgTs},
+        {ts, mp4, "joined.mp4", timeline::OutType::Mp4},
+        {ts, mp4, "joined.mkv", timeline::OutType::Matroska},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(
+            QStringLiteral("%1 + %2 into %3")
+                .arg(QFileInfo(c.first).fileName(), QFileInfo(c.second).fileName(), QString::fromLatin1(c.output))
+                .toStdString());
+        const QString output = TestEnv::makeTempDir() + u'/' + QString::fromLatin1(c.output);
+        KVN_TimeLines root;
+        KVN_TimeLine timeline = enginetest::trimTask(c.first, output, 0, 0, c.outType);
+        KVN_TimeLineTrack &track = timeline.groups[0].tracks[0];
+        track.SetClipCount(2);
+        track.clips[0].src = c.first;
+        track.clips[1].src = c.second;
+        root.timelines.push_back(std::move(timeline));
+        const enginetest::JobRun run = enginetest::runJob(root);
+        ASSERT_EQ(run.sequence, expectedSequence(1)) << run.errorText.toStdString();
+
+        EXPECT_EQ(enginetest::decodeErrors(output), 0);
+        const Decoded a = enginetest::decodeFile(c.first);
+        const Decoded b = enginetest::decodeFile(c.second);
+        const Decoded joined = enginetest::decodeFile(output);
+        ASSERT_EQ(joined.frames.size(), a.frames.size() + b.frames.size());
+        for (std::size_t i = 0; i < joined.frames.size(); ++i) {
+            const std::uint64_t expected = i < a.frames.size() ? a.frames[i].hash : b.frames[i - a.frames.size()].hash;
+            ASSERT_EQ(joined.frames[i].hash, expected) << "frame " << i;
+        }
+        EXPECT_NEAR(static_cast<double>(joined.audioDuration), static_cast<double>(a.audioDuration + b.audioDuration),
+                    0.1 * kSecond);
+        if (QByteArray(c.output).endsWith(".ts")) {
+            EXPECT_EQ(enginetest::readAudioPackets(output).adts,
+                      static_cast<int>(enginetest::readAudioPackets(output).times.size()));
+        } else {
+            EXPECT_EQ(enginetest::readAudioPackets(output).adts, 0) << "no ADTS header inside the container's frames";
+        }
+    }
+}
+
+TEST(EditEngineJobs, SplitsStartPartsAtCleanPointsAndKeepEveryPictureAndSoundOnce)
+{
+    // Mostly three-second parts: each starts at the first point at or after its boundary where
+    // nothing shown from there on needs what came before.
+    constexpr std::int64_t asked = 3 * kSecond;
+    constexpr int byTime = timeline::TimeUnit::Units100ns;
+    struct Case
+    {
+        const char *fixture;
+        int parts;
+        int unit = byTime;
+        std::int64_t value = asked; // for a split by size: 35 % of the file
+    };
+    const Case cases[] = {
+        {"split_h264_aac_gop2s.mkv", 3}, // key frames every 2 s: parts of 4, 4 and 2 s
+        {"split_h264_aac.mp4", 4},       // every 0.2 s: at 0, 3, 6 and 9 s
+        {"split_mpeg2_open.vob", 3},     // open groups every 0.6 s, clean ones every 2 s
+        {"split_mpeg2_open.ts", 3},
+        {"split_h264_open.ts", 3}, // some key frames open groups, some don't
+        {"split_audio.mp3", 4},    // sound alone: at 0, 3, 6 and 9 s
+        {"split_audio.wav", 4},
+        {"split_audio.mp3", 4, timeline::TimeUnit::Parts, 4},
+        {"split_audio.wav", 3, timeline::TimeUnit::Bytes, 0},
+        {"split_audio_first.ts", 3}, // its first packets are sound, stored and shown before the video
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 by unit %2").arg(QString::fromLatin1(c.fixture)).arg(c.unit).toStdString());
+        const QString source = TestEnv::fixture(QString::fromLatin1(c.fixture));
+        const QString dir = TestEnv::makeTempDir();
+        const std::int64_t value = c.unit == timeline::TimeUnit::Bytes ? QFileInfo(source).size() * 35 / 100 : c.value;
+        KVN_TimeLines root;
+        root.timelines.push_back(splitTask(source, dir, QStringLiteral("part[n]"), value, c.unit));
+        const enginetest::JobRun run = enginetest::runJob(root);
+        ASSERT_EQ(run.sequence, expectedSequence(1)) << run.errorText.toStdString();
+        const QStringList parts = splitResults(run.engine.get());
+        ASSERT_EQ(parts.size(), c.parts);
+        expectPartsHoldTheSource(source, parts);
+
+        for (int i = 0; i < parts.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Decoded video = enginetest::decodeFile(parts[i]);
+            const enginetest::AudioPackets sound = enginetest::readAudioPackets(parts[i]);
+            ASSERT_FALSE(sound.times.empty());
+            EXPECT_EQ(enginetest::decodeErrors(parts[i]), 0);
+            if (video.frames.empty()) {
+                if (i + 1 < parts.size() && c.unit == byTime) {
+                    EXPECT_GE(sound.end - sound.times.front(), asked);
+                    EXPECT_LT(sound.end - sound.times.front(), asked + sound.frame);
+                }
+                continue;
+            }
+            const std::int64_t frame = video.frames[1].time - video.frames[0].time;
+            const std::int64_t start = video.frames.front().time;
+            const std::int64_t end = video.frames.back().time + frame;
+            if (i + 1 < parts.size() && c.unit == byTime) {
+                EXPECT_GE(end - start, asked);
+                EXPECT_LT(end - start, asked + 2 * kSecond);
+            }
+            // At each seam the sound meets the pictures within one of its frames.
+            if (i > 0) {
+                EXPECT_LE(std::abs(sound.times.front() - start), sound.frame);
+            }
+            if (i + 1 < parts.size()) {
+                EXPECT_LE(std::abs(sound.end - end), sound.frame);
+            }
+        }
+    }
+}
+
+TEST(EditEngineJobs, EachGroupOfATimelineKeepsItsOwnClipTimesAndACompanionFollowsTheFirst)
+{
+    // Two groups of one clip each, then a subtitle output of one clip, which takes the window the
+    // first group's copy took. The second group's output is what a timeline of its clip alone gives.
+    struct Case
+    {
+        const char *fixture;
+        const char *extension;
+        int outType;
+    };
+    const Case cases[] = {
+        {"split_h264_aac.mp4", "mp4", 0},
+        {"split_h264_aac.mp4", "ts", timeline::OutType::MpgTs},
+        {"split_h264_aac.mp4", "mkv", timeline::OutType::Matroska},
+        {"split_audio.mp3", "mp3", 0},
+        {"split_audio.wav", "wav", 0},
+    };
+    constexpr std::int64_t firstStart = 13 * kSecond / 10, firstStop = 47 * kSecond / 10;
+    constexpr std::int64_t secondStart = 61 * kSecond / 10, secondStop = 89 * kSecond / 10;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.extension);
+        const QString source = TestEnv::fixture(QString::fromLatin1(c.fixture));
+        const QString dir = TestEnv::makeTempDir();
+        const QString ext = QString::fromLatin1(c.extension);
+        const QString second = dir + QStringLiteral("/second.") + ext;
+        const QString alone = dir + QStringLiteral("/alone.") + ext;
+        KVN_TimeLine timeline =
+            enginetest::trimTask(source, dir + QStringLiteral("/first.") + ext, firstStart, firstStop, c.outType);
+        timeline.AddGroup(enginetest::trimTask(source, second, secondStart, secondStop, c.outType).groups[0]);
+        timeline.AddGroup(enginetest::trimTask(TestEnv::fixture(QStringLiteral("subs_source.srt")),
+                                               dir + QStringLiteral("/first.srt"), firstStart, firstStop,
+                                               timeline::OutType::Srt, 0, 0, 1)
+                              .groups[0]);
+        KVN_TimeLines root;
+        root.timelines.push_back(std::move(timeline));
+        root.timelines.push_back(enginetest::trimTask(source, alone, secondStart, secondStop, c.outType));
+        const enginetest::JobRun run = enginetest::runJob(root);
+        ASSERT_EQ(run.sequence, expectedSequence(2)) << run.errorText.toStdString();
+
+        const Decoded whole = enginetest::decodeFile(source);
+        const Decoded out = enginetest::decodeFile(second);
+        const Decoded expected = enginetest::decodeFile(alone);
+        std::vector<std::uint64_t> pictures, expectedPictures;
+        for (const enginetest::Frame &f : out.frames)
+            pictures.push_back(f.hash);
+        for (const enginetest::Frame &f : expected.frames)
+            expectedPictures.push_back(f.hash);
+        EXPECT_EQ(pictures, expectedPictures);
+        EXPECT_TRUE(enginetest::readAudioPackets(second).data == enginetest::readAudioPackets(alone).data);
+        EXPECT_TRUE(out.monotonic);
+        std::int64_t firstAnchor = firstStart;
+        if (!whole.frames.empty()) {
+            // It starts with the picture of the key frame at or before 6.1 s.
+            std::int64_t anchor = 0;
+            for (std::int64_t k : enginetest::keyFrameTimes(source)) {
+                if (k <= secondStart)
+                    anchor = k;
+                if (k <= firstStart)
+                    firstAnchor = k;
+            }
+            ASSERT_FALSE(pictures.empty());
+            const auto at = std::find_if(whole.frames.begin(), whole.frames.end(),
+                                         [&](const enginetest::Frame &f) { return f.hash == pictures.front(); });
+            ASSERT_NE(at, whole.frames.end());
+            EXPECT_EQ(at->time - whole.frames.front().time, anchor);
+        } else {
+            EXPECT_NEAR(static_cast<double>(out.audioDuration), 2.8 * kSecond, 0.06 * kSecond);
+        }
+        // The subtitle line of 1.0..1.8 s ends where 1.8 s falls in the first output.
+        QFile srt(dir + QStringLiteral("/first.srt"));
+        ASSERT_TRUE(srt.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(srt.readAll());
+        const QString end =
+            QStringLiteral(" --> 00:00:00,%1").arg((18 * kSecond / 10 - firstAnchor) / 10'000, 3, 10, QLatin1Char('0'));
+        EXPECT_TRUE(text.contains(end)) << text.toStdString() << " wanted" << end.toStdString();
     }
 }
 

@@ -208,6 +208,97 @@ Decoded decodeFile(const QString &path)
     return out;
 }
 
+AudioPackets readAudioPackets(const QString &path)
+{
+    AudioPackets out;
+    AVFormatContext *ctx = nullptr;
+    if (avformat_open_input(&ctx, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return out;
+    avformat_find_stream_info(ctx, nullptr);
+    const int audio = av_find_best_stream(ctx, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    AVPacket *pkt = av_packet_alloc();
+    while (audio >= 0 && av_read_frame(ctx, pkt) >= 0) {
+        if (pkt->stream_index == audio) {
+            const AVRational tb = ctx->streams[audio]->time_base;
+            const std::int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+            const std::int64_t t = ts == AV_NOPTS_VALUE ? 0 : av_rescale_q(ts, tb, k100ns);
+            std::int64_t duration = av_rescale_q(pkt->duration, tb, k100ns);
+            // Some containers leave the length of a frame to the next one's time.
+            if (out.times.size() == 1 && out.frame == 0)
+                out.frame = t - out.times.front();
+            if (duration <= 0)
+                duration = out.frame;
+            if (out.times.empty())
+                out.frame = duration;
+            out.times.push_back(t);
+            out.end = std::max(out.end, t + duration);
+            out.data.append(reinterpret_cast<const char *>(pkt->data), pkt->size);
+            if (pkt->size >= 2 && pkt->data[0] == 0xFF && (pkt->data[1] & 0xF6) == 0xF0)
+                ++out.adts;
+        }
+        av_packet_unref(pkt);
+    }
+    av_packet_free(&pkt);
+    avformat_close_input(&ctx);
+    return out;
+}
+
+int decodeErrors(const QString &path)
+{
+    AVFormatContext *ctx = nullptr;
+    if (avformat_open_input(&ctx, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return -1;
+    avformat_find_stream_info(ctx, nullptr);
+    std::map<int, AVCodecContext *> decoders;
+    for (AVMediaType type : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO}) {
+        const int index = av_find_best_stream(ctx, type, -1, -1, nullptr, 0);
+        const AVCodec *codec = index >= 0 ? avcodec_find_decoder(ctx->streams[index]->codecpar->codec_id) : nullptr;
+        AVCodecContext *dec = codec ? avcodec_alloc_context3(codec) : nullptr;
+        if (!dec)
+            continue;
+        avcodec_parameters_to_context(dec, ctx->streams[index]->codecpar);
+        dec->pkt_timebase = ctx->streams[index]->time_base;
+        dec->thread_count = 1;
+        if (avcodec_open2(dec, codec, nullptr) < 0)
+            avcodec_free_context(&dec);
+        else
+            decoders[index] = dec;
+    }
+    int errors = 0;
+    AVPacket *pkt = av_packet_alloc();
+    AVFrame *frame = av_frame_alloc();
+    auto drain = [&](AVCodecContext *dec) {
+        for (;;) {
+            const int r = avcodec_receive_frame(dec, frame);
+            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+                return;
+            if (r < 0 || frame->decode_error_flags)
+                ++errors;
+            av_frame_unref(frame);
+            if (r < 0)
+                return;
+        }
+    };
+    while (av_read_frame(ctx, pkt) >= 0) {
+        const auto it = decoders.find(pkt->stream_index);
+        if (it != decoders.end()) {
+            if (avcodec_send_packet(it->second, pkt) < 0)
+                ++errors;
+            drain(it->second);
+        }
+        av_packet_unref(pkt);
+    }
+    for (auto &entry : decoders) {
+        avcodec_send_packet(entry.second, nullptr);
+        drain(entry.second);
+        avcodec_free_context(&entry.second);
+    }
+    av_frame_free(&frame);
+    av_packet_free(&pkt);
+    avformat_close_input(&ctx);
+    return errors;
+}
+
 std::vector<std::int64_t> keyFrameTimes(const QString &path)
 {
     std::vector<std::int64_t> keys;

@@ -84,6 +84,19 @@ struct Decoded
 
 Decoded decodeFile(const QString &path);
 
+// The packets of a file's first audio stream, in file order.
+struct AudioPackets
+{
+    std::vector<std::int64_t> times; // presentation times (100-ns)
+    std::int64_t frame = 0;          // one packet's length (100-ns): the first's, else up to the second
+    std::int64_t end = INT64_MIN;    // the end of the latest packet (100-ns)
+    QByteArray data;                 // every packet's bytes, one after another
+    int adts = 0;                    // packets that begin with an ADTS header
+};
+AudioPackets readAudioPackets(const QString &path);
+// The packets of the first video and audio streams that their decoders refuse.
+int decodeErrors(const QString &path);
+
 // The key frames of the fixture's video (presentation times from the file's start, 100-ns), from
 // its packets.
 std::vector<std::int64_t> keyFrameTimes(const QString &path);

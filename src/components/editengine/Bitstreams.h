@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+// What the engine reads of codec bitstreams inside packets and codec data: how H.264 and HEVC
+// units are delimited, which pictures open a closed group or are B pictures, and AAC's ADTS
+// headers. Free functions without state; any thread.
+namespace editengine {
+
+// How a stream's H.264 or HEVC units are delimited: start codes, or a length of `lengthSize`
+// bytes before each unit.
+struct NalPacking
+{
+    bool annexB = true;
+    int lengthSize = 4;
+};
+// The packing the stream's codec data announces (a configuration record means lengths).
+NalPacking nalPackingOf(const AVCodecParameters *par);
+// Calls `unit` with each unit of the data (without its start code or length); false when the
+// lengths run past the data.
+bool forEachNal(const std::uint8_t *data, int size, NalPacking packing,
+                const std::function<void(const std::uint8_t *, int)> &unit);
+// The parameter sets of the stream's codec data (configuration record or start codes), in order.
+std::vector<QByteArray> parameterSets(const AVCodecParameters *par);
+// True for a unit that is a parameter set (H.264 SPS/PPS, HEVC VPS/SPS/PPS).
+bool isParameterSet(AVCodecID codec, const std::uint8_t *unit, int size);
+
+// True when the key picture in the packet starts a group whose pictures need nothing before it,
+// the pictures decoded after it but shown before it included: an IDR picture (H.264, HEVC) or a
+// closed group (MPEG-1/2, MPEG-4 Part 2). False when the packet does not tell.
+bool startsClosedGroup(const AVPacket *packet, const AVCodecParameters *par);
+// MPEG-1/2 and MPEG-4 Part 2: 1 when the packet's first picture is a B picture, 0 when it is
+// another, -1 when the codec is another or the packet does not tell.
+int isBPicture(const AVPacket *packet, AVCodecID codec);
+
+// An AAC stream's configuration as ADTS headers carry it.
+struct AacConfig
+{
+    int objectType = 0; // 1 Main, 2 LC, 3 SSR, 4 LTP
+    int frequencyIndex = 0;
+    int channelConfig = 0;
+};
+// From the stream's AudioSpecificConfig; false when there is none or ADTS cannot express it.
+bool aacConfigOf(const AVCodecParameters *par, AacConfig &config);
+// The length of the ADTS header at the start of the data; 0 when there is none or the frame holds
+// more than one raw data block.
+int adtsHeaderSize(const std::uint8_t *data, int size);
+// The 7-byte ADTS header of a frame of `payload` bytes.
+void writeAdtsHeader(const AacConfig &config, int payload, std::uint8_t header[7]);
+
+} // namespace editengine

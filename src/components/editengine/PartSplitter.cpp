@@ -1,0 +1,296 @@
+#include "components/editengine/PartSplitter.h"
+
+#include "components/editengine/Bitstreams.h"
+#include "components/editengine/CutPoints.h"
+
+#include <algorithm>
+
+namespace editengine {
+
+namespace {
+
+// Packets of the other streams held at most, when the reference stream lags far behind them in
+// the file; past this the oldest go to the part being written.
+constexpr std::int64_t kMaxWaitingBytes = 64 << 20;
+
+AvPacketPtr clonePacket(const AVPacket *p)
+{
+    return AvPacketPtr(av_packet_clone(p));
+}
+
+} // namespace
+
+PartSplitter::PartSplitter(const AVFormatContext *ctx, std::vector<int> output, int reference, SplitRule rule,
+                           OpenPart open, ClosePart close)
+    : m_ctx(ctx), m_output(std::move(output)), m_reference(reference),
+      m_video(reference >= 0 && kindOf(ctx->streams[reference]) == Kind::Video), m_rule(rule), m_open(std::move(open)),
+      m_close(std::move(close))
+{}
+
+int PartSplitter::outputOf(int stream) const
+{
+    return stream >= 0 && stream < static_cast<int>(m_output.size()) ? m_output[stream] : -1;
+}
+
+std::int64_t PartSplitter::timeOf(const AVPacket *p) const
+{
+    return packetTime(p, m_ctx->streams[p->stream_index]->time_base);
+}
+
+bool PartSplitter::isCutPoint(const AVPacket *p) const
+{
+    // Sound is cut at any of its frames.
+    if (!m_video)
+        return timeOf(p) != AV_NOPTS_VALUE;
+    return (p->flags & AV_PKT_FLAG_KEY) && !(p->flags & AV_PKT_FLAG_DISCARD) && timeOf(p) != AV_NOPTS_VALUE;
+}
+
+// A part ends at the first point at or after its boundary, so that each is at least as long as
+// asked; by size, at the point that brings it nearest the size asked.
+bool PartSplitter::wantsCut(std::int64_t time)
+{
+    const std::int64_t bytes = m_current.mux->estimatedSize();
+    m_lastGroupBytes = bytes - m_groupStartBytes;
+    m_groupStartBytes = bytes;
+    if (time <= m_current.origin)
+        return false;
+    switch (m_rule.by) {
+    case SplitBy::Size:
+        return bytes + m_lastGroupBytes / 2 >= m_rule.value;
+    case SplitBy::Parts:
+        return m_partIndex + 1 < m_rule.value &&
+               time - m_firstTime >= (m_partIndex + 1) * m_rule.total / std::max<std::int64_t>(1, m_rule.value);
+    case SplitBy::Duration:
+        break;
+    }
+    return time - m_current.origin >= m_rule.value;
+}
+
+// A picture decoded after the held key frame but shown before it.
+bool PartSplitter::isLeading(const AVPacket *p) const
+{
+    if (p->flags & AV_PKT_FLAG_KEY)
+        return false;
+    const AVStream *st = m_ctx->streams[m_reference];
+    const int b = isBPicture(p, st->codecpar->codec_id);
+    if (b >= 0)
+        return b == 1; // the B pictures right after a key frame show before it
+    const std::int64_t t = timeOf(p);
+    return t != AV_NOPTS_VALUE && m_seamTime != AV_NOPTS_VALUE && t < m_seamTime;
+}
+
+HRESULT PartSplitter::take(const AVPacket *packet)
+{
+    const int si = packet->stream_index;
+    if (outputOf(si) < 0)
+        return S_OK;
+    HRESULT hr = S_OK;
+    if (si != m_reference) {
+        AvPacketPtr copy = clonePacket(packet);
+        if (!copy)
+            return E_OUTOFMEMORY;
+        m_waitingBytes += copy->size;
+        m_waiting.push_back(std::move(copy));
+        hr = release(false);
+    } else {
+        AvPacketPtr copy = clonePacket(packet);
+        if (!copy)
+            return E_OUTOFMEMORY;
+        if (!m_seam.empty() && isLeading(copy.get())) {
+            m_seamLeading = true;
+            m_seam.push_back(std::move(copy));
+            return S_OK;
+        }
+        if (!m_seam.empty())
+            hr = resolveSeam();
+        if (SUCCEEDED(hr))
+            hr = takeReference(std::move(copy));
+    }
+    if (FAILED(hr))
+        return hr;
+    // The part before the latest seam is closed once the file is well past the seam.
+    const std::int64_t d = decodeTime(packet, m_ctx->streams[si]->time_base);
+    if (m_previous.mux && d != AV_NOPTS_VALUE && d > m_current.origin + kInterleaveSlack)
+        return closePart(m_previous);
+    return S_OK;
+}
+
+HRESULT PartSplitter::startFirst(std::int64_t time)
+{
+    // The first part starts with the earliest packet before its first picture, so that the sound
+    // stored or shown before it is kept.
+    std::int64_t origin = time;
+    for (const AvPacketPtr &w : m_waiting) {
+        const std::int64_t t = timeOf(w.get());
+        if (t != AV_NOPTS_VALUE && (origin == AV_NOPTS_VALUE || t < origin))
+            origin = t;
+    }
+    if (origin == AV_NOPTS_VALUE)
+        origin = 0;
+    m_firstTime = time != AV_NOPTS_VALUE ? time : origin;
+    m_current.origin = origin;
+    return m_open(origin, m_current.mux);
+}
+
+HRESULT PartSplitter::takeReference(AvPacketPtr p)
+{
+    const bool point = isCutPoint(p.get());
+    const std::int64_t t = timeOf(p.get());
+    if (!m_current.mux) {
+        // Pictures before the first key frame can't be decoded.
+        if (!point)
+            return S_OK;
+        const HRESULT hr = startFirst(t);
+        if (FAILED(hr))
+            return hr;
+        return place(p.get());
+    }
+    if (!point || !wantsCut(t))
+        return place(p.get());
+    if (!m_video) {
+        std::vector<AvPacketPtr> pictures;
+        pictures.push_back(std::move(p));
+        return cut(t, std::move(pictures));
+    }
+    // A key frame at which a part may start: held until the pictures after it tell whether some
+    // of them show before it and need the group before.
+    m_seamTime = t;
+    m_seamLeading = false;
+    m_seamClosed = startsClosedGroup(p.get(), m_ctx->streams[m_reference]->codecpar);
+    const std::int64_t d = decodeTime(p.get(), m_ctx->streams[m_reference]->time_base);
+    if (d != AV_NOPTS_VALUE)
+        m_lastRefDts = std::max(m_lastRefDts, d); // the seam shows at or after it
+    m_seam.push_back(std::move(p));
+    return release(false);
+}
+
+// A seam is clean when no picture after its key frame shows before it, or when those that do
+// need only the key frame (a closed group). Otherwise the part goes on, and the next key frame is
+// tried.
+HRESULT PartSplitter::resolveSeam()
+{
+    std::vector<AvPacketPtr> pictures = std::move(m_seam);
+    m_seam.clear();
+    if (!m_seamLeading || m_seamClosed) {
+        std::int64_t at = m_seamTime;
+        for (const AvPacketPtr &p : pictures) {
+            const std::int64_t t = timeOf(p.get());
+            if (t != AV_NOPTS_VALUE)
+                at = std::min(at, t);
+        }
+        return cut(at, std::move(pictures));
+    }
+    for (const AvPacketPtr &p : pictures) {
+        const HRESULT hr = place(p.get());
+        if (FAILED(hr))
+            return hr;
+    }
+    return S_OK;
+}
+
+HRESULT PartSplitter::cut(std::int64_t at, std::vector<AvPacketPtr> pictures)
+{
+    // What waits and shows before the seam goes to the part before it.
+    std::deque<AvPacketPtr> later;
+    for (AvPacketPtr &w : m_waiting) {
+        const std::int64_t t = timeOf(w.get());
+        if (t != AV_NOPTS_VALUE && t >= at) {
+            later.push_back(std::move(w));
+            continue;
+        }
+        m_waitingBytes -= w->size;
+        const HRESULT hr = write(partOf(t), w.get());
+        if (FAILED(hr))
+            return hr;
+    }
+    m_waiting = std::move(later);
+    HRESULT hr = closePart(m_previous);
+    if (FAILED(hr))
+        return hr;
+    m_previous = std::move(m_current);
+    m_current = Part();
+    m_current.origin = at;
+    ++m_partIndex;
+    m_groupStartBytes = 0;
+    hr = m_open(at, m_current.mux);
+    if (FAILED(hr))
+        return hr;
+    for (const AvPacketPtr &p : pictures) {
+        hr = place(p.get());
+        if (FAILED(hr))
+            return hr;
+    }
+    return S_OK;
+}
+
+HRESULT PartSplitter::place(const AVPacket *p)
+{
+    const HRESULT hr = write(m_current, p);
+    if (FAILED(hr))
+        return hr;
+    const std::int64_t d = decodeTime(p, m_ctx->streams[p->stream_index]->time_base);
+    if (d != AV_NOPTS_VALUE)
+        m_lastRefDts = std::max(m_lastRefDts, d);
+    return release(false);
+}
+
+// The part a packet of another stream shown at `time` goes to: the one before the latest seam
+// while it is open and the packet shows before the seam.
+PartSplitter::Part &PartSplitter::partOf(std::int64_t time)
+{
+    return m_previous.mux && time != AV_NOPTS_VALUE && time < m_current.origin ? m_previous : m_current;
+}
+
+HRESULT PartSplitter::write(Part &part, const AVPacket *p)
+{
+    const AVStream *st = m_ctx->streams[p->stream_index];
+    return part.mux->write(p, m_output[p->stream_index], st->time_base, -part.origin);
+}
+
+// Places the waiting packets that show before the reference stream's latest decode time: no part
+// can start before that any more.
+HRESULT PartSplitter::release(bool all)
+{
+    while (!m_waiting.empty()) {
+        const AVPacket *w = m_waiting.front().get();
+        const std::int64_t t = timeOf(w);
+        const bool full = m_waitingBytes > kMaxWaitingBytes;
+        if (!all && !full && t != AV_NOPTS_VALUE && (m_lastRefDts == INT64_MIN || t >= m_lastRefDts))
+            return S_OK;
+        if (!m_current.mux) {
+            if (!all && !full)
+                return S_OK;
+            // No picture to start with: the part starts with what there is.
+            const HRESULT hr = startFirst(AV_NOPTS_VALUE);
+            if (FAILED(hr))
+                return hr;
+        }
+        const HRESULT hr = write(partOf(t), w);
+        if (FAILED(hr))
+            return hr;
+        m_waitingBytes -= w->size;
+        m_waiting.pop_front();
+    }
+    return S_OK;
+}
+
+HRESULT PartSplitter::closePart(Part &part)
+{
+    if (!part.mux)
+        return S_OK;
+    return m_close(std::move(part.mux));
+}
+
+HRESULT PartSplitter::finish()
+{
+    HRESULT hr = m_seam.empty() ? S_OK : resolveSeam();
+    if (SUCCEEDED(hr))
+        hr = release(true);
+    if (SUCCEEDED(hr))
+        hr = closePart(m_previous);
+    if (SUCCEEDED(hr))
+        hr = closePart(m_current);
+    return hr;
+}
+
+} // namespace editengine
