@@ -244,7 +244,7 @@ bool CDialogProgress::OnInitDialog()
     // The batch line sits on the status band: it takes the band's colour so that it reads as part of it.
     m_batchCaption->SetBkColor(kBandColor, true);
     m_batchTitle->SetBkColor(kBandColor, true);
-    m_batchCaption->SetText(localized("spl_batch_title", "Batch:"));
+    m_batchCaption->SetText(QStringLiteral("Batch:"));
 
     BeginRun();
     return true;

@@ -122,6 +122,7 @@ TEST(FileDialogs, InitialNameFromTheRememberedFolder)
 TEST(FileDialogs, SaveFolderStoresWithoutTrailingSlash)
 {
     const QString dir = clipwright::test::TestEnv::makeTempDir(QStringLiteral("out"));
+    store(dialogs::kSaveFileKey, QString());
     CDialogSaveFile save(QStringLiteral("mp4"), QString(), 0, kSaveFilter);
     save.SaveFolder(dir + QStringLiteral("/clip.mp4"));
     EXPECT_EQ(stored(dialogs::kSaveFileKey), dir);
