@@ -1,6 +1,7 @@
 #include "DialogsTestSupport.h"
 
 #include "core/CSettingsStore.h"
+#include "core/InterfaceLanguage.h"
 #include "dialogs/CDialogOpenSourceFile.h"
 #include "dialogs/CDialogSaveFile.h"
 
@@ -302,4 +303,35 @@ TEST(SaveDialog, ReviewImage)
         return IDCANCEL;
     });
     save.DoModal();
+}
+
+TEST(SaveDialog, RussianInterfaceWidensTheOptions)
+{
+    const QString folder = clipwright::test::TestEnv::makeTempDir(QStringLiteral("lang"));
+    const QString file = folder + QStringLiteral("/rus.xml");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                  "<XMLLang id=\"0\" language=\"Russian\" version=\"1.0\">\n"
+                  "  <Text id=\"spl_save_options\" text=\"Save options (ru):\"/>\n"
+                  "</XMLLang>\n");
+    }
+    InterfaceLanguage language(folder);
+    ASSERT_TRUE(language.LoadLanguageFile(file));
+    SetApplicationLanguage(&language);
+    CDialogSaveFile save(QStringLiteral("mp4"), QStringLiteral("clip.mp4"), 0, kSaveFilter);
+    save.SetOptions(SaveDialogParams{});
+    int width = 0;
+    QString label;
+    ModalScript script;
+    script.answerFileDialog([&](FileDialog &f) {
+        width = f.GetFileDialogWidget()->width();
+        label = platform::ui::Window::WidgetText(option(f, 1376));
+        return IDCANCEL;
+    });
+    save.DoModal();
+    SetApplicationLanguage(nullptr);
+    EXPECT_GE(width, 750);
+    EXPECT_EQ(label, QStringLiteral("Save options (ru):"));
 }
