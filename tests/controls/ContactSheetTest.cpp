@@ -22,6 +22,7 @@
 #include "controls/CSkinMapTab.h"
 #include "controls/CSkinProjectTab.h"
 #include "controls/CSkinScrollBar.h"
+#include "controls/CSkinSearchCtrl.h"
 #include "controls/SkinArt.h"
 #include <QListWidget>
 
@@ -821,5 +822,44 @@ TEST(ContactSheet, ControlsPartBInEveryState)
     }
 
     const QString path = reviewPath(QStringLiteral("controls-b"));
+    EXPECT_TRUE(sheet.render().save(path)) << path.toStdString();
+}
+
+TEST(ContactSheet, ControlsPartCInEveryState)
+{
+    SkinRoot skin(programSkin());
+    QWidget host;
+    host.resize(800, 600);
+    QPalette palette = host.palette();
+    palette.setColor(QPalette::Window, kBody);
+    host.setPalette(palette);
+    Sheet sheet(1400);
+    const LOGFONTW font = platform::ui::MakeLogFont(QStringLiteral("Arial"), -13);
+
+    sheet.title(QStringLiteral("CSkinSearchCtrl 568 / 567 / 569: idle, editing with text, disabled"));
+    {
+        std::vector<Sheet::Piece> pieces;
+        static const char *kLooks[] = {"idle", "editing, text", "disabled"};
+        for (int look = 0; look < 3; ++look) {
+            CSkinSearchCtrl box(&host);
+            box.SetBackgroundBitmap(568, 12, 1, 12, 567, 569);
+            box.SetLeftMargin(8);
+            box.SetVerticalMargins(6, 5);
+            box.Create(QRect(0, 0, 260, 28), 1200);
+            box.SetBkColor(RGB(26, 26, 26));
+            box.SetTextColors(RGB(230, 230, 230), RGB(128, 128, 128));
+            box.SetFont(font);
+            if (look == 1) {
+                box.SendMessage(WM_LBUTTONDOWN, 0, 0);
+                box.GetEditHwnd()->setText(QStringLiteral("holiday 2026"));
+            }
+            if (look == 2)
+                box.Enable(false);
+            pieces.push_back(controlPiece(QLatin1String(kLooks[look]), box));
+        }
+        sheet.row(std::move(pieces));
+    }
+
+    const QString path = reviewPath(QStringLiteral("controls-c"));
     EXPECT_TRUE(sheet.render().save(path)) << path.toStdString();
 }

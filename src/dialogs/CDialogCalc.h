@@ -1,0 +1,97 @@
+#pragma once
+
+#include "controls/CSkinEdit.h"
+#include "platform/ui/Dialog.h"
+
+#include <QListWidget>
+#include <QPushButton>
+
+class CUndoRedoManager;
+
+namespace dialogs {
+
+constexpr int kCalcTemplate = 238;
+constexpr int kHistoryTemplate = 299;
+// The result edit's menu: one popup holding "Copy To Clipboard".
+constexpr int kCalcResultMenu = 233;
+
+// The time calculator: first operand plus or minus the second, the result a time code or "ERROR"
+// when negative. Modeless; it never closes itself: OK and Cancel post WM_CALCULATOR_CMD to the
+// notify window, which hides it. GUI thread.
+class CDialogCalc : public platform::ui::Dialog
+{
+public:
+    enum { kFirst = 1018, kSecond = 1020, kResult = 1088, kSign = 1001 };
+
+    explicit CDialogCalc(QWidget *parent = nullptr);
+    ~CDialogCalc() override;
+
+    void SetNotifyWindow(platform::ui::Window *window) { m_notify = window; }
+    void Calculate();
+    void ToggleSign();
+    void RetranslateTexts();
+    int GetOperation() const { return m_operation; }
+    bool IsError() const { return m_error != 0; }
+    controls::CSkinEdit &First() { return m_first; }
+    controls::CSkinEdit &Second() { return m_second; }
+    controls::CSkinEdit &Result() { return m_result; }
+    QString GetResultText() const { return m_result.text(); }
+
+    bool PreTranslateMessage(platform::ui::Msg &msg) override;
+
+protected:
+    bool OnInitDialog() override;
+    void OnOK() override { NotifyOwner(); }
+    void OnCancel() override { NotifyOwner(); }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void NotifyOwner();
+    controls::CSkinEdit *FocusedEdit();
+
+    controls::CSkinEdit m_first;
+    controls::CSkinEdit m_second;
+    controls::CSkinEdit m_result;
+    int m_operation = 1;
+    platform::ui::Window *m_notify = nullptr;
+    int m_error = 0;
+};
+
+// What the history list needs of the view that owns it.
+class IHistoryOwner
+{
+public:
+    virtual ~IHistoryOwner() = default;
+    virtual void UpdateMenusAfterUndo() = 0;
+    virtual void UpdateMenusAfterRedo() = 0;
+};
+
+// The undo history of the current editing tab: one row per state, the current one marked "*";
+// moves the document to a chosen state by undoing or redoing. Modeless. GUI thread.
+class CDialogHistoryList : public platform::ui::Dialog
+{
+public:
+    enum { kList = 1142, kMove = 1140, kRefresh = 1143, kClear = 1141 };
+
+    explicit CDialogHistoryList(QWidget *parent = nullptr);
+    ~CDialogHistoryList() override;
+
+    void SetOwner(IHistoryOwner *owner) { m_owner = owner; }
+    void SetHistory(CUndoRedoManager *stack);
+    void Refresh();
+    void MoveToPosition();
+    void ClearHistory();
+    void RetranslateTexts();
+    QListWidget *List() const;
+
+protected:
+    bool OnInitDialog() override;
+    void OnOK() override {}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    CUndoRedoManager *m_stack = nullptr;
+    IHistoryOwner *m_owner = nullptr;
+};
+
+} // namespace dialogs
