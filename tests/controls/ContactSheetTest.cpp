@@ -23,6 +23,8 @@
 #include "controls/CSkinProjectTab.h"
 #include "controls/CSkinScrollBar.h"
 #include "controls/CSkinSearchCtrl.h"
+#include "controls/CMultilineList.h"
+#include "platform/ui/Keyboard.h"
 #include "controls/SkinArt.h"
 #include <QListWidget>
 
@@ -856,6 +858,40 @@ TEST(ContactSheet, ControlsPartCInEveryState)
             if (look == 2)
                 box.Enable(false);
             pieces.push_back(controlPiece(QLatin1String(kLooks[look]), box));
+        }
+        sheet.row(std::move(pieces));
+    }
+
+    sheet.title(QStringLiteral("CMultilineList: filled with a three-line cell and a selection; empty (ruled rows); scrolled"));
+    {
+        std::vector<Sheet::Piece> pieces;
+        for (int look = 0; look < 3; ++look) {
+            CMultilineList list(&host);
+            list.setGeometry(0, 0, 360, 220);
+            list.show();
+            if (look != 1) {
+                list.SetSize(3, look == 2 ? 40 : 6);
+                list.SetColumnTitle(0, QStringLiteral("Source"));
+                list.SetColumnTitle(1, QStringLiteral("Output"));
+                list.SetColumnTitle(2, QStringLiteral("State"));
+                list.SetColumnWidth(0, 150);
+                list.SetColumnWidth(2, look == 2 ? 180 : 90);
+                for (int r = 0; r < (look == 2 ? 40 : 6); ++r) {
+                    list.SetItemText(0, r, QStringLiteral("/home/user/Videos/clip_%1.mp4").arg(r));
+                    list.SetItemText(1, r, QStringLiteral("clip_%1_cut.mp4").arg(r));
+                    list.SetItemText(2, r, r == 1 ? QStringLiteral("Fragments:\n00:00:01:00\n00:00:09:50")
+                                                  : QStringLiteral("Waiting"));
+                }
+                list.SendMessage(WM_LBUTTONDOWN, platform::ui::MK_LBUTTON, MAKELPARAM(20, list.GetCellRect(0, 2).top() + 3));
+                list.SendMessage(WM_LBUTTONDOWN, platform::ui::MK_LBUTTON | platform::ui::MK_SHIFT, MAKELPARAM(20, list.GetCellRect(0, 3).top() + 3));
+                if (look == 2) {
+                    list.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_PAGEDOWN, 0));
+                    list.SendMessage(WM_HSCROLL, MAKEWPARAM(SB_LINERIGHT, 0));
+                }
+            } else {
+                list.SetSize(3, 0);
+            }
+            pieces.push_back(controlPiece(QStringLiteral("look %1").arg(look), list));
         }
         sheet.row(std::move(pieces));
     }
