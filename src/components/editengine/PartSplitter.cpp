@@ -99,15 +99,7 @@ HRESULT PartSplitter::take(const AVPacket *packet)
         AvPacketPtr copy = clonePacket(packet);
         if (!copy)
             return E_OUTOFMEMORY;
-        if (!m_seam.empty() && isLeading(copy.get())) {
-            m_seamLeading = true;
-            m_seam.push_back(std::move(copy));
-            return S_OK;
-        }
-        if (!m_seam.empty())
-            hr = resolveSeam();
-        if (SUCCEEDED(hr))
-            hr = takeReference(std::move(copy));
+        hr = takeReferencePacket(std::move(copy));
     }
     if (FAILED(hr))
         return hr;
@@ -116,6 +108,20 @@ HRESULT PartSplitter::take(const AVPacket *packet)
     if (m_previous.mux && d != AV_NOPTS_VALUE && d > m_current.origin + kInterleaveSlack)
         return closePart(m_previous);
     return S_OK;
+}
+
+// A packet of the reference stream: a picture shown before a held key frame stays with it.
+HRESULT PartSplitter::takeReferencePacket(AvPacketPtr p)
+{
+    if (!m_seam.empty() && isLeading(p.get())) {
+        m_seamLeading = true;
+        m_seam.push_back(std::move(p));
+        return S_OK;
+    }
+    const HRESULT hr = m_seam.empty() ? S_OK : resolveSeam();
+    if (FAILED(hr))
+        return hr;
+    return takeReference(std::move(p));
 }
 
 HRESULT PartSplitter::startFirst(std::int64_t time)
@@ -148,19 +154,21 @@ HRESULT PartSplitter::takeReference(AvPacketPtr p)
             return hr;
         return place(p.get());
     }
-    if (!m_open.empty()) {
+    if (!m_openGroup.empty()) {
         if (openWindowEnded(t)) {
             const HRESULT hr = cutAtOpen();
             if (FAILED(hr))
                 return hr;
-        } else if (!point) {
+            return takeReferencePacket(std::move(p));
+        }
+        if (!point) {
             m_openBytes += p->size;
             m_afterOpen.push_back(std::move(p));
             return release(false);
         }
     }
     // While an open key frame is held, any key frame may be the clean point looked for.
-    if (!point || (m_open.empty() && !wantsCut(t)))
+    if (!point || (m_openGroup.empty() && !wantsCut(t)))
         return place(p.get());
     if (!m_video) {
         std::vector<AvPacketPtr> pictures;
@@ -198,10 +206,10 @@ HRESULT PartSplitter::resolveSeam()
             return hr;
         return cut(at, std::move(pictures));
     }
-    if (m_open.empty()) {
+    if (m_openGroup.empty()) {
         m_openTime = m_seamTime;
-        m_open = std::move(pictures);
-        for (const AvPacketPtr &p : m_open)
+        m_openGroup = std::move(pictures);
+        for (const AvPacketPtr &p : m_openGroup)
             m_openBytes += p->size;
         return S_OK;
     }
@@ -233,9 +241,9 @@ bool PartSplitter::openWindowEnded(std::int64_t time) const
 // A clean point was found: what was held stays in the part being written.
 HRESULT PartSplitter::placeOpen()
 {
-    std::vector<AvPacketPtr> held = std::move(m_open);
+    std::vector<AvPacketPtr> held = std::move(m_openGroup);
     std::vector<AvPacketPtr> after = std::move(m_afterOpen);
-    m_open.clear();
+    m_openGroup.clear();
     m_afterOpen.clear();
     m_openTime = AV_NOPTS_VALUE;
     m_openBytes = 0;
@@ -250,17 +258,21 @@ HRESULT PartSplitter::placeOpen()
 
 // No clean point came: the next part starts at the held open key frame. The part before ends
 // with the pictures that show before that key frame and the key frame they need, so it shows the
-// key picture once more at its end; the next part leaves those pictures out.
+// key picture once more at its end; the next part leaves those pictures out. The packets held
+// after the key frame are then taken again, so that the next part may end among them.
 HRESULT PartSplitter::cutAtOpen()
 {
-    std::vector<AvPacketPtr> held = std::move(m_open);
+    std::vector<AvPacketPtr> held = std::move(m_openGroup);
     std::vector<AvPacketPtr> after = std::move(m_afterOpen);
-    m_open.clear();
+    m_openGroup.clear();
     m_afterOpen.clear();
     const std::int64_t at = m_openTime;
     m_openTime = AV_NOPTS_VALUE;
     m_openBytes = 0;
     HRESULT hr = placeWaitingBefore(at);
+    // The key frames looked at while holding raised the reference's latest decode time; it starts
+    // again from the held group, so the packets taken again release the sound after it in turn.
+    m_lastRefDts = INT64_MIN;
     for (std::size_t i = 0; SUCCEEDED(hr) && i < held.size(); ++i) {
         hr = write(m_current, held[i].get());
         const std::int64_t d = decodeTime(held[i].get(), m_ctx->streams[m_reference]->time_base);
@@ -273,7 +285,7 @@ HRESULT PartSplitter::cutAtOpen()
     key.push_back(std::move(held.front()));
     hr = cut(at, std::move(key));
     for (std::size_t i = 0; SUCCEEDED(hr) && i < after.size(); ++i)
-        hr = place(after[i].get());
+        hr = takeReferencePacket(std::move(after[i]));
     return hr;
 }
 
@@ -349,7 +361,7 @@ HRESULT PartSplitter::write(Part &part, const AVPacket *p)
 // can start before that any more, nor before a held open key frame.
 HRESULT PartSplitter::release(bool all)
 {
-    const std::int64_t limit = m_open.empty() ? m_lastRefDts : std::min(m_lastRefDts, m_openTime);
+    const std::int64_t limit = m_openGroup.empty() ? m_lastRefDts : std::min(m_lastRefDts, m_openTime);
     while (!m_waiting.empty()) {
         const AVPacket *w = m_waiting.front().get();
         const std::int64_t t = timeOf(w);
@@ -382,9 +394,9 @@ HRESULT PartSplitter::closePart(Part &part)
 
 HRESULT PartSplitter::finish()
 {
-    HRESULT hr = m_seam.empty() ? S_OK : resolveSeam();
-    if (SUCCEEDED(hr) && !m_open.empty())
-        hr = cutAtOpen();
+    HRESULT hr = S_OK;
+    while (SUCCEEDED(hr) && (!m_seam.empty() || !m_openGroup.empty()))
+        hr = !m_seam.empty() ? resolveSeam() : cutAtOpen();
     if (SUCCEEDED(hr))
         hr = release(true);
     if (SUCCEEDED(hr))

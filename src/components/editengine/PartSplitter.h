@@ -62,6 +62,7 @@ private:
     bool isCutPoint(const AVPacket *p) const;
     bool wantsCut(std::int64_t time);
     bool isLeading(const AVPacket *p) const;
+    HRESULT takeReferencePacket(AvPacketPtr p);
     HRESULT takeReference(AvPacketPtr p);
     HRESULT startFirst(std::int64_t time);
     HRESULT resolveSeam();
@@ -104,7 +105,7 @@ private:
     // The first open key frame past the boundary with its leading pictures, and the reference
     // packets after it, held until a clean point is found (they stay in the part) or the next
     // boundary passes without one (the part ends at the key frame).
-    std::vector<AvPacketPtr> m_open;
+    std::vector<AvPacketPtr> m_openGroup;
     std::vector<AvPacketPtr> m_afterOpen;
     std::int64_t m_openTime = AV_NOPTS_VALUE;
     std::int64_t m_openBytes = 0;
