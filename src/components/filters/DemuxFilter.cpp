@@ -259,7 +259,8 @@ HRESULT DemuxFilter::SetValue(const GUID *parameter, const Variant *value)
                           ((p == kMkvProbeSetup || p == kMkvPlayerSetup) && m_kind == ContainerKind::Matroska) ||
                           (p == kKvnCreationOption && (m_kind == ContainerKind::Mp4 || m_kind == ContainerKind::Flv)) ||
                           (p == kFlvCreationOption && m_kind == ContainerKind::Flv) ||
-                          ((p == kMp4InterlacedNavigation || p == kElecardMp4OptionA || p == kElecardMp4OptionB) &&
+                          ((p == kMp4InterlacedNavigation || p == kElecardMp4OptionA || p == kElecardMp4OptionB ||
+                            p == kMp4AvcFrameAlignment) &&
                            m_kind == ContainerKind::Mp4);
     return accepted ? S_OK : E_INVALIDARG;
 }

@@ -58,6 +58,9 @@ inline const GUID kFlvCreationOption = GUID::fromString("{B7A8C7E8-0D0A-4FAC-BEE
 inline const GUID kElecardMp4OptionA = GUID::fromString("{6F5E19AE-1FE9-41C7-B6AA-174E53013798}");
 inline const GUID kElecardMp4OptionB = GUID::fromString("{69BEDFF2-472D-4D9D-9408-7E21B13C1B3E}");
 inline const GUID kMp4InterlacedNavigation = GUID::fromString("{372DB4A9-0C8D-474E-8535-AF4B0140AA5E}");
+// Boolean: the player's wish to turn off the video frame alignment of H.264 streams. Accepted; the
+// demultiplexer delivers whole frames either way.
+inline const GUID kMp4AvcFrameAlignment = GUID::fromString("{B7A37E68-4127-4C0E-AB81-ECD77DAD0677}");
 inline const GUID kMp4InterlacedAnswer = GUID::fromString("{747A9889-C30B-414E-9A5B-0F991D4ABB16}");
 inline const GUID kMp4DataBlock = GUID::fromString("{213C115D-E22E-4A98-9F96-C9618A08C4B1}");
 inline const GUID kComponentLogPath = GUID::fromString("{1F02279E-ECBF-4B22-9D9B-D595DEB6B463}");

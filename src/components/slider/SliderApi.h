@@ -16,7 +16,9 @@
 #include <cstdint>
 #include <vector>
 
-class QMenu;
+namespace platform::ui {
+class Menu;
+}
 
 // The timeline control's contract: the calls the main view makes by number, with typed arguments,
 // the records they pass and the events the control raises. Times are 100-ns units in timeline time
@@ -200,8 +202,8 @@ public:
     virtual std::int64_t GetClipStartTime(std::int32_t clip) const = 0;                 // 29
     virtual std::int32_t GetIntervalCount() const = 0;                                  // 30
     virtual HRESULT GetInterval(std::int32_t interval, SliderIntervalInfo &info) const = 0; // 31
-    virtual void SetContextMenu(QMenu *menu) = 0;                                       // 40
-    virtual void ScrollView(std::int64_t visibleStart) = 0;                             // 41
+    virtual void SetContextMenu(platform::ui::Menu *menu) = 0;                          // 40: its first popup
+    virtual void ScrollView(bool right) = 0;                                            // 41: half a span
     virtual void Zoom(bool in) = 0;                                                     // 42
     virtual void ResetZoom(bool redraw) = 0;                                            // 43
     virtual void SetPlaying(bool playing) = 0;                                          // 44
@@ -249,4 +251,10 @@ public:
     virtual bool GetWaveformShown() const = 0;                                          // 54
     virtual void SetWaveformShown(bool shown) = 0;
     virtual void SetBackColor(std::uint32_t colorRef) = 0;                              // stock back colour
+    virtual void SetReservedFlag(bool on) = 0;                                          // 26: kept, no effect
+    virtual std::int32_t GetControlHeight() const = 0;                                  // 38
+    virtual void SetTimeMode(std::int32_t mode) = 0;                                    // 45: 0 time, 1 frames
+    virtual void SetScrollPosition(std::int32_t pixels) = 0;                            // horizontal scroll
+    virtual std::int32_t GetScrollPosition() const = 0;
+    virtual void SetEvents(ISliderEvents *events) = 0;                                  // the view's sink
 };

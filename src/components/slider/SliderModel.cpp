@@ -233,6 +233,22 @@ HRESULT SliderModel::SetMarkerFields(std::int32_t marker, const std::int64_t *ti
     return S_OK;
 }
 
+HRESULT SliderModel::SetDragStart(std::int32_t marker, std::int64_t time)
+{
+    if (marker < 0 || marker >= GetMarkerCount())
+        return E_INVALIDARG;
+    m_markers[static_cast<std::size_t>(marker)].previousTime = time;
+    return S_OK;
+}
+
+HRESULT SliderModel::ExpandInterval(std::int32_t interval)
+{
+    if (interval < 0 || interval + 1 >= GetMarkerCount())
+        return E_INVALIDARG;
+    m_markers[static_cast<std::size_t>(interval)].flags &= ~MarkerBit::Collapsed;
+    return S_OK;
+}
+
 void SliderModel::RemoveSelectedMarkers()
 {
     if (m_markers.size() <= 2)
@@ -448,7 +464,17 @@ void SliderModel::GetSelectedInterval(SliderIntervalInfo &interval) const
 
 double SliderModel::GetMaxZoom() const
 {
+    if (m_maxZoom > 0.0)
+        return std::max(1.0, m_maxZoom);
     return std::max(1.0, static_cast<double>(m_length) / kMinVisibleSpan);
+}
+
+void SliderModel::SetMaxZoom(double maxZoom)
+{
+    if (!std::isfinite(maxZoom))
+        return;
+    m_maxZoom = std::max(0.0, maxZoom);
+    clampView();
 }
 
 void SliderModel::clampView()
@@ -463,13 +489,16 @@ void SliderModel::SetZoom(double zoom)
 {
     if (!std::isfinite(zoom))
         return;
-    // Zoom around the cursor.
+    // Zoom about the cursor while it is in view, else about the centre.
     const double oldSpan = static_cast<double>(m_length) / m_zoom;
-    const double ratio = oldSpan > 0 ? (static_cast<double>(m_position) - m_visibleStart) / oldSpan : 0.0;
+    const double position = static_cast<double>(m_position);
+    const bool cursorShown = position >= m_visibleStart && position <= m_visibleEnd;
+    const double anchor = cursorShown ? position : m_visibleStart + oldSpan / 2;
+    const double ratio = oldSpan > 0 ? (anchor - m_visibleStart) / oldSpan : 0.0;
     m_zoom = zoom;
     clampView();
     const double span = static_cast<double>(m_length) / m_zoom;
-    m_visibleStart = static_cast<double>(m_position) - ratio * span;
+    m_visibleStart = anchor - ratio * span;
     clampView();
 }
 

@@ -46,6 +46,10 @@ public:
     void RemoveSelectedMarkers();                                               // 27
     void RemoveAllIntervals();                                                  // 64
     HRESULT AddMarkerRecord(const SliderMarkerInfo &info);                      // 65
+    // The marker's time before a drag (+16; -1 clears it).
+    HRESULT SetDragStart(std::int32_t marker, std::int64_t time);
+    // Bit 0x10 of the marker and its interval cleared.
+    HRESULT ExpandInterval(std::int32_t interval);
     HRESULT GetMarkersInRange(SliderTimeRange &range) const;                    // 84
     bool IsMarkerIntervalKept(std::int32_t marker) const;                       // 93
 
@@ -71,6 +75,9 @@ public:
     double GetZoom() const { return m_zoom; }                                   // 7
     void SetZoom(double zoom);                                                  // 8
     double GetMaxZoom() const;                                                  // 22
+    // The widest zoom as the widget computes it from its width and the frame duration; 0 keeps
+    // the window-less default.
+    void SetMaxZoom(double maxZoom);
     void ScrollView(std::int64_t visibleStart);                                 // 41
     void Zoom(bool in);                                                         // 42
     void ResetZoom();                                                           // 43
@@ -86,6 +93,8 @@ public:
 
     // Source and documents.
     HRESULT SetSourceDescription(const SliderSourceDescription *source);        // 50
+    bool HasSource() const { return m_hasSource; }
+    const SliderSourceDescription &Source() const { return m_source; }
     void MakeActive(bool active) { m_active = active; }                         // 51
     bool IsActive() const { return m_active; }
     platform::ComPtr<platform::graph::IModuleConfig> GetConfig();                                // 52
@@ -105,7 +114,7 @@ public:
     std::int64_t ToSourceTime(std::int64_t time) const;                         // 89
     std::int64_t ToTimelineTime(std::int64_t time) const;                       // 90
 
-private:
+    // The files under the timeline: a project's clips end to end, else the source file whole.
     struct Clip
     {
         QString src;
@@ -114,6 +123,12 @@ private:
         std::int64_t length = 0;
         std::int64_t offset = 0; // timeline time where it starts
     };
+    std::vector<Clip> Clips() const { return clips(); }
+    // The streams shown: field 9 / 10 of the source, then 56 / 57 (-1: the first).
+    std::int32_t VideoStream() const { return m_videoStream; }
+    std::int32_t AudioStream() const { return m_audioStream; }
+
+private:
     enum class MapState { Off, Armed, InUse };
 
     std::uint32_t defaultStateBits() const;
@@ -139,6 +154,7 @@ private:
     std::int32_t m_selectedInterval = -1;
     std::int32_t m_markersType = MarkersCut;
     double m_zoom = 1.0;
+    double m_maxZoom = 0.0; // 0: the default
     double m_visibleStart = 0.0;
     double m_visibleEnd = 0.0;
     bool m_frameStrip = true;

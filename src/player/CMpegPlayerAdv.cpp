@@ -1,0 +1,373 @@
+#include "CMpegPlayerAdv.h"
+
+#include "PlayerLog.h"
+
+#include "core/Globals.h"
+#include "media/MediaSubtypes.h"
+#include "platform/base/Variant.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+
+#include <chrono>
+#include <thread>
+
+using namespace platform::graph;
+using platform::ComPtr;
+using player::logLine;
+using player::logResult;
+
+namespace {
+
+const GUID kMp4AvcFrameAlignment = GUID::fromString("{B7A37E68-4127-4C0E-AB81-ECD77DAD0677}");
+constexpr MediaFileType kFileMpegAudio = 3;
+constexpr MediaFileType kFileWav = 9;
+constexpr MediaFileType kFileMp4 = 12;
+// Reset waits at most this many 10 ms steps for a graph in transition.
+constexpr int kTransitionPolls = 202;
+
+// Holds the command lock for one end-of-video seek; released on every exit.
+class CommandLockScope
+{
+public:
+    explicit CommandLockScope(std::atomic<std::int32_t> &flag) : m_flag(flag) { m_flag = 1; }
+    ~CommandLockScope() { m_flag = 0; }
+    CommandLockScope(const CommandLockScope &) = delete;
+    CommandLockScope &operator=(const CommandLockScope &) = delete;
+
+private:
+    std::atomic<std::int32_t> &m_flag;
+};
+
+// Times a step under a label of the profiler.
+class TimedStep
+{
+public:
+    explicit TimedStep(const char *label) : m_label(label) { g_TimingProfiler.Begin(m_label); }
+    ~TimedStep() { g_TimingProfiler.End(m_label); }
+    TimedStep(const TimedStep &) = delete;
+    TimedStep &operator=(const TimedStep &) = delete;
+
+private:
+    const char *m_label;
+};
+
+} // namespace
+
+CMpegPlayerAdv::CMpegPlayerAdv(IPlayerView *view) : Base(view)
+{
+    logLine(u"CMpegPlayerAdv::CMpegPlayerAdv");
+}
+
+CMpegPlayerAdv::~CMpegPlayerAdv()
+{
+    // The worker's handlers use this object's members: it ends before any of them is freed.
+    ShutdownWorker();
+    m_bDestroying = true;
+    if (IsInitialized())
+        CMpegPlayerAdv::Reset();
+}
+
+HRESULT CMpegPlayerAdv::Init()
+{
+    m_bInitialized = 0;
+    const HRESULT hr = CMpegPlayer::Init();
+    if (FAILED(hr))
+        return hr;
+    ApplyMp4AvcOption();
+    m_bInitialized = 1;
+    return S_OK;
+}
+
+void CMpegPlayerAdv::ApplyMp4AvcOption()
+{
+    if (GetFileType() != kFileMp4 || !m_fMP4Dmx || !m_pVideoMediaType || !IsH264Subtype(m_pVideoMediaType->subtype))
+        return;
+    ComPtr<IModuleConfig> config;
+    if (FAILED(m_fMP4Dmx->QueryInterface(IID_IModuleConfig, config.putVoid())) || !config)
+        return;
+    const platform::Variant disable(m_pView && m_pView->GetDisableVideoFrameAlignment());
+    (void)config->SetValue(&kMp4AvcFrameAlignment, &disable);
+}
+
+void CMpegPlayerAdv::Reset()
+{
+    if (IsInitialized()) {
+        std::int32_t state = CDSPlayer::GetState(0);
+        for (int poll = 0; poll < kTransitionPolls && state == kStateTransition; ++poll) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            state = CDSPlayer::GetState(0);
+        }
+        if (state != kStateStopped && state != kStateNoGraph && state != kStateError) {
+            if (!m_bDestroying) {
+                (void)Stop(false);
+            } else if (const ComPtr<IMediaControl> control = MediaControl()) {
+                // No worker is left to carry a command.
+                (void)control->Stop();
+            }
+        }
+    }
+    Base::Reset();
+    m_bInitialized = 0;
+}
+
+HRESULT CMpegPlayerAdv::CreateFilters()
+{
+    return S_OK;
+}
+
+HRESULT CMpegPlayerAdv::BuildGraph()
+{
+    if (!get())
+        return E_POINTER;
+    m_bHasVideo = m_bHasAudio = m_bHasSubtitles = 0;
+    return get()->RenderFile(reinterpret_cast<const char16_t *>(m_strSourceFile.utf16()), nullptr);
+}
+
+HRESULT CMpegPlayerAdv::Run(bool async)
+{
+    if (m_bCommandLock.load())
+        return S_FALSE;
+    return CDSPlayer::Run(async);
+}
+
+HRESULT CMpegPlayerAdv::Pause(bool async)
+{
+    if (m_bCommandLock.load())
+        return S_FALSE;
+    const HRESULT hr = CDSPlayer::Pause(async);
+    if (!async && !OnWorkerThread())
+        WaitForOperationCompleted();
+    return hr;
+}
+
+HRESULT CMpegPlayerAdv::Stop(bool async)
+{
+    if (m_bCommandLock.load())
+        return S_FALSE;
+    return CDSPlayer::Stop(async);
+}
+
+HRESULT CMpegPlayerAdv::OnStart()
+{
+    // A negative result would end the worker; a failed start is already in the error holder.
+    (void)CDSPlayer::OnStart();
+    return 0;
+}
+
+HRESULT CMpegPlayerAdv::OnPause()
+{
+    (void)CDSPlayer::OnPause();
+    return 0;
+}
+
+HRESULT CMpegPlayerAdv::OnStop()
+{
+    return CDSPlayer::OnStop();
+}
+
+void CMpegPlayerAdv::Notify(std::int32_t event)
+{
+    IMpegPlayerAdvCB *callback = m_pCallback.load();
+    if (callback && !m_bCommandLock.load())
+        (void)callback->OnEvent(event);
+}
+
+HRESULT CMpegPlayerAdv::OnComplete()
+{
+    Notify(IMpegPlayerAdvCB::kEventComplete);
+    return 0;
+}
+
+HRESULT CMpegPlayerAdv::OnFullScreenLost()
+{
+    // The worker never touches a widget: the view leaves full screen on its own thread.
+    if (m_pView) {
+        if (QObject *context = m_pView->GetGuiContext()) {
+            IPlayerView *view = m_pView;
+            QMetaObject::invokeMethod(context, [view] { view->LeaveFullScreen(); }, Qt::QueuedConnection);
+        }
+    }
+    return 0;
+}
+
+HRESULT CMpegPlayerAdv::OnIdle()
+{
+    if (CDSPlayer::GetState(0) == kStateRunning)
+        Notify(IMpegPlayerAdvCB::kEventTick);
+    return CDSPlayer::OnIdle();
+}
+
+HRESULT CMpegPlayerAdv::UpdateVideoSize()
+{
+    const CMpegSeqHdr &header = GetSequenceHeader();
+    IVideoWindow *own = CMpegPlayer::m_pVideoWindow.get();
+    if (!own || !header.m_bValid || (header.m_nAspectRatioCode != 2 && header.m_nAspectRatioCode != 3))
+        return 0;
+    std::int32_t windowHeight = 0;
+    own->get_Height(&windowHeight);
+    const std::int32_t extra = windowHeight > header.m_nHeight ? windowHeight - header.m_nHeight : 0;
+    own->put_Width(static_cast<std::int32_t>(header.m_nHeight / header.m_dAspectRatio + extra));
+    return 0;
+}
+
+std::int32_t CMpegPlayerAdv::GetState(std::uint32_t timeoutMs)
+{
+    SdkUtils::CW32AutoLock lock(GetLock());
+    IMediaControl *control = GetMediaControl();
+    if (!control)
+        return kStateNoGraph;
+    OAFilterState state = State_Stopped;
+    const HRESULT hr = control->GetState(static_cast<std::int32_t>(timeoutMs), &state);
+    if (hr == S_OK || hr == VFW_S_CANT_CUE)
+        return state;
+    if (hr == VFW_S_STATE_INTERMEDIATE)
+        return kStateTransition;
+    return kStateError;
+}
+
+HRESULT CMpegPlayerAdv::CheckGraphState()
+{
+    if (CDSPlayer::GetState(0) != kStateStopped)
+        return 0;
+    TimedStep timed("ReloadFile_PlayerAdv_SetPosition_Pause");
+    return Pause(false);
+}
+
+HRESULT CMpegPlayerAdv::SetPosition(REFERENCE_TIME position, REFERENCE_TIME stopPosition)
+{
+    logLine(u"CMpegPlayerAdv::SetPosition-IN");
+    if (m_bCommandLock.load()) {
+        logLine(u"CMpegPlayerAdv::SetPosition-OUT#1");
+        return S_FALSE;
+    }
+    HRESULT hr = RestoreGraph();
+    if (FAILED(hr)) {
+        logLine(u"CMpegPlayerAdv::SetPosition-OUT#2");
+        return hr;
+    }
+    const MediaFileType type = GetFileType();
+    if (type == kFileMpegAudio || type == kFileWav || m_pIndexReader) {
+        (void)CheckGraphState();
+        hr = CMpegPlayer::SetPosition(position, stopPosition);
+        if (FAILED(hr)) {
+            hr = CMpegPlayer::SetPosition(position - m_nAvgTimePerFrame, stopPosition);
+            if (FAILED(hr)) {
+                logLine(u"CMpegPlayerAdv::SetPosition-OUT#3");
+                return hr;
+            }
+        }
+        const ComPtr<IMediaSeeking> seeking = MediaSeeking();
+        REFERENCE_TIME current = 0;
+        hr = seeking ? seeking->GetCurrentPosition(&current) : E_FAIL;
+        logLine(u"CMpegPlayerAdv::SetPosition-OUT#3");
+        return hr;
+    }
+    const REFERENCE_TIME length = m_rtVideoLength.load();
+    bool showLastFrame = false;
+    if (length != 0 && position >= length) {
+        position = length;
+        showLastFrame = true;
+    }
+    if (showLastFrame || (length != 0 && stopPosition >= length))
+        return SeekEndOfVideo(position, length);
+    (void)CheckGraphState();
+    if (m_pView)
+        m_pView->RequestGpsPanelUpdate(position);
+    logLine(u"CMpegPlayer::SetPosition  if(bShowLastFrame == FALSE)", position);
+    hr = CMpegPlayer::SetPosition(position, stopPosition);
+    logLine(u"CMpegPlayerAdv::SetPosition-OUT#4");
+    return hr;
+}
+
+HRESULT CMpegPlayerAdv::SeekEndOfVideo(REFERENCE_TIME position, REFERENCE_TIME length)
+{
+    if (GetCurrentPosition() >= length) {
+        if (m_pView)
+            m_pView->RequestGpsPanelUpdate(length);
+        logLine(u"CMpegPlayer::SetPosition  CMpegPlayer::GetPosition() >= m_rtVideoLength", length);
+        const HRESULT hr = CMpegPlayer::SetPosition(length, 0);
+        logLine(u"CMpegPlayerAdv::SetPosition-OUT#5");
+        return hr;
+    }
+    // The lock silences the worker's events; the end of the stream is told here instead.
+    CommandLockScope commandLock(m_bCommandLock);
+    if (CDSPlayer::GetState(0) == kStateRunning) {
+        if (IMpegPlayerAdvCB *callback = m_pCallback.load())
+            (void)callback->OnEvent(IMpegPlayerAdvCB::kEventComplete);
+    }
+    const REFERENCE_TIME duration = CMpegPlayer::GetDuration();
+    if (m_pView)
+        m_pView->RequestGpsPanelUpdate(duration);
+    logLine(u"CMpegPlayer::SetPosition  ", position);
+    TimedStep timed("MpegPlayerAdv_SetPosition");
+    return CMpegPlayer::SetPosition(position, duration);
+}
+
+HRESULT CMpegPlayerAdv::SetPositionDirect(REFERENCE_TIME position, std::uint8_t force)
+{
+    if (m_bTemporarilyDestroyed.load())
+        return 0;
+    if (position == m_rtLastDirectTarget.load() && CDSPlayer::GetState(0) != kStateRunning && force == 0)
+        return 0;
+    m_rtLastDirectTarget = position;
+    const REFERENCE_TIME length = m_rtVideoLength.load();
+    if (length != 0 && position > length)
+        position = length;
+    if (m_pView && m_pView->IsEditingPlaybackRunning())
+        m_pView->ForwardTimelinePosition(position);
+    if (m_pView)
+        m_pView->RequestGpsPanelUpdate(position);
+    logLine(u"CMpegPlayer::SetPositionDirect  ", position);
+    TimedStep timed("MpegPlayerAdv_SetPositionDirect");
+    return CMpegPlayer::SetPosition(position, 0);
+}
+
+void CMpegPlayerAdv::CheckPlayEnd()
+{
+    const REFERENCE_TIME length = m_rtVideoLength.load();
+    if (length != 0 && GetPosition() >= length - static_cast<REFERENCE_TIME>(m_nAvgTimePerFrame)) {
+        (void)SetPosition(length, 0);
+        (void)Pause(false);
+    }
+}
+
+HRESULT CMpegPlayerAdv::Refresh()
+{
+    return SetPosition(GetPosition(), 0);
+}
+
+HRESULT CMpegPlayerAdv::TemporaryDestroy()
+{
+    if (m_bTemporarilyDestroyed.load())
+        return S_FALSE;
+    logLine(u"CMpegPlayerAdv::TemporaryDestroy");
+    m_rtSavedPosition = GetPosition();
+    (void)Stop(false);
+    TemporaryDestroyGraph();
+    logLine(u"CMpegPlayerAdv::TemporaryDestroy End");
+    return S_FALSE;
+}
+
+HRESULT CMpegPlayerAdv::RestoreGraph()
+{
+    if (!m_bTemporarilyDestroyed.load())
+        return S_FALSE;
+    logLine(u"CMpegPlayerAdv::RestoreGraph begin");
+    (void)Init();
+    RestoreGraphWindows();
+    (void)Pause(false);
+    m_bTemporarilyDestroyed = 0;
+    const HRESULT hr = CMpegPlayer::SetPosition(m_rtSavedPosition, 0);
+    logLine(u"CMpegPlayerAdv::RestoreGraph end");
+    return hr;
+}
+
+void CMpegPlayerAdv::SetPath(const QString &path, const QString &indexPath,
+                             const std::vector<CMediaTypeChecker *> *sourceProbes)
+{
+    Base::SetPath(path, indexPath, sourceProbes);
+    SetSourceFile(path);
+}

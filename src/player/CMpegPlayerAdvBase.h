@@ -1,0 +1,131 @@
+#pragma once
+
+#include "player/CGraphBase.h"
+#include "player/CPlayerAdvBase.h"
+#include "player/IMpegPlayerAdvCB.h"
+#include "player/IPlayerView.h"
+#include "player/tagVIDEOAUDIOINFO.h"
+
+#include "dialogs/CObserved.h"
+#include "platform/graph/MediaType.h"
+
+#include <QString>
+#include <QVector>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+// Everything a preview player keeps besides its graph: the stream descriptors, the rendered media
+// types, the callback receiver, the video windows by stream, the seek state and zoom. The same
+// template serves the main player and the second camera's player, over their own graph bases.
+// Constructed, commanded and destroyed on the GUI thread; the flags the worker and the positioning
+// thread read are atomic.
+template <class T>
+class CMpegPlayerAdvBase : public T, public CPlayerAdvBase, public HelperClasses::CObserved
+{
+public:
+    using REFERENCE_TIME = platform::graph::REFERENCE_TIME;
+    static constexpr int kVideoWindowSlots = 20;
+
+    // The view may be null: the player then uses the seam's defaults.
+    explicit CMpegPlayerAdvBase(IPlayerView *view);
+    ~CMpegPlayerAdvBase() override;
+
+    // Releases the demultiplexer's index, the source and demultiplexers, the interfaces and the
+    // graph. Exceptions of the graph's own reset are caught and logged.
+    void Reset() override;
+    void ReleaseSourceFilters() override;
+    HRESULT QueryInterfaces() override;
+    HRESULT OnGraphBuilt() override;
+
+    // Called before Init. The probes are not owned; null empties the list.
+    virtual void SetPath(const QString &path, const QString &indexPath,
+                         const std::vector<CMediaTypeChecker *> *sourceProbes);
+    // E_POINTER for null (the receiver is kept); else S_OK.
+    HRESULT SetCallback(IMpegPlayerAdvCB *callback);
+    void SetIndexReader(platform::IUnknown *indexReader);
+    // E_INVALIDARG for a null filter; else the IModuleConfig query's failure or CommitChanges' result.
+    HRESULT SetFilterParameter(platform::graph::IBaseFilter *filter, const GUID &parameter, std::uint32_t value);
+    bool IsMpegFile() const;
+
+    // Sets the length the seeks keep within; see the cases in the implementation.
+    void ClampStopPosition(REFERENCE_TIME requested);
+    REFERENCE_TIME GetVideoLength() const { return m_rtVideoLength.load(); }
+    bool IsScreenCaptureAsf() const;
+    // AVI only: moves the time to the start of its frame; 1 when it changed, else 0.
+    std::int32_t AlignTimeToAviFrame(REFERENCE_TIME *time);
+    // Does nothing; the main player's version keeps a paused picture within the length.
+    virtual void CheckPlayEnd() {}
+
+    // The end of video stream `index`'s chain (normally its renderer), with a reference.
+    HRESULT FindLastDownstreamFilter(int index, platform::graph::IBaseFilter **filter);
+    HRESULT GetStreamVideoWindow(int index, platform::graph::IVideoWindow **window);
+    // Limits the index to the demultiplexer's video pins (-1 when it has none).
+    void ClampVideoPinIndex(int *index);
+
+    // CPlayerAdvBase
+    void SetVideoWindow(QWidget *window, int stream) override;
+    const VideoWindowMap &GetVideoWindowMap() const override { return m_mapVideoWindows; }
+
+    bool IsTemporarilyDestroyed() const { return m_bTemporarilyDestroyed.load(); }
+    std::int32_t HasVideo() const { return m_bHasVideo; }
+    std::int32_t HasAudio() const { return m_bHasAudio; }
+    bool HasVideoStreams() const { return !m_arrVideoInfo.isEmpty(); }
+    const QVector<tagVIDEOAUDIOINFO> &GetVideoStreamsInfo() const { return m_arrVideoInfo; }
+    const QVector<tagVIDEOAUDIOINFO> &GetAudioStreamsInfo() const { return m_arrAudioInfo; }
+    // A new copy for the caller, or null.
+    std::unique_ptr<platform::graph::MediaType> GetVideoMediaType() const;
+    std::unique_ptr<platform::graph::MediaType> GetAudioMediaType() const;
+    platform::graph::IVideoWindow *GetVideoWindow() const { return m_pVideoWindow.get(); }
+    QString GetIndexFileName() const { return m_strIndexFileName; }
+    void SetIndexFileName(const QString &name) { m_strIndexFileName = name; }
+    QString GetSourceFileName() const { return m_strSourceFile; }
+    std::uint8_t GetInterlacedFields() const { return m_bInterlacedFields; }
+    IMpegPlayerAdvCB *GetCallback() const { return m_pCallback.load(); }
+
+protected:
+    // The template's share of TemporaryDestroy and RestoreGraph.
+    void TemporaryDestroyGraph();
+    void RestoreGraphWindows();
+    void ShowVideoWindows(bool show);
+    // Removes, releases and empties the wrapper when it holds a filter.
+    static void RemoveWrapper(DSUtils::CDSFilter &wrapper);
+    // Takes the index away from the MPEG-2 demultiplexer.
+    void ClearDemuxIndex();
+
+    IPlayerView *const m_pView; // not owned; outlives the player
+
+    DSUtils::CDSFilter *m_pSplitter = nullptr;
+    std::int32_t m_bHasVideo = 0;
+    std::int32_t m_bHasAudio = 0;
+    std::int32_t m_bHasSubtitles = 0;
+    // Set only while SetPosition performs its end-of-video seek; read by every thread.
+    std::atomic<std::int32_t> m_bCommandLock{0};
+    // Between TemporaryDestroy and RestoreGraph; read by the positioning thread.
+    std::atomic<std::int32_t> m_bTemporarilyDestroyed{0};
+    std::uint32_t m_nAvgTimePerFrame = 0;
+    std::atomic<IMpegPlayerAdvCB *> m_pCallback{nullptr}; // read by the worker
+    QString m_strSourceFile;
+    QString m_strIndexFileName;
+    std::atomic<REFERENCE_TIME> m_rtVideoLength{0};
+    REFERENCE_TIME m_rtSavedPosition = 0;
+    platform::ComPtr<platform::IUnknown> m_pIndexReader;
+    platform::ComPtr<platform::graph::IBasicAudio> m_pBasicAudio;
+    QVector<tagVIDEOAUDIOINFO> m_arrVideoInfo, m_arrAudioInfo, m_arrSubtitleInfo;
+    std::int32_t m_nVideoPins = 0;
+    std::int32_t m_nAudioPins = 0;
+    std::int32_t m_nSubtitlePins = 0;
+    std::unique_ptr<platform::graph::MediaType> m_pVideoMediaType;
+    std::unique_ptr<platform::graph::MediaType> m_pAudioMediaType;
+    std::int32_t m_bEvrWindowless = 0;
+    std::uint8_t m_bInterlacedFields = 0;
+    // Last target of SetPositionDirect (-1 none); written and read by the seeking threads.
+    std::atomic<REFERENCE_TIME> m_rtLastDirectTarget{-1};
+    platform::ComPtr<platform::graph::IVideoWindow> m_pVideoWindow;
+    std::uint8_t m_bVideoOnly = 0;
+    VideoWindowMap m_mapVideoWindows; // GUI thread
+    double m_dZoom = 1.0;
+    std::int32_t m_nPanX = 0;
+    std::int32_t m_nPanY = 0;
+};

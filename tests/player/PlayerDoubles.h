@@ -1,0 +1,116 @@
+#pragma once
+
+#include "player/CMpegPlayerAdv.h"
+#include "player/IPlayerView.h"
+
+#include "media/Eventually.h"
+#include "media/FakePlayerGraph.h"
+
+#include <QObject>
+
+#include <functional>
+#include <mutex>
+#include <vector>
+
+// Doubles of the player's tests: a view that records what the player tells it, a callback that
+// records events, and a player whose graph is the scripted fake.
+namespace playertest {
+
+class ViewDouble final : public IPlayerView
+{
+public:
+    int GetPreviewStreamIndex() override { return 0; }
+    bool HasTwoCameraItem() override { return false; }
+    int GetVideoStreamCount() override { return 1; }
+    bool GetDisableVideoFrameAlignment() override { return false; }
+    bool IsEditingPlaybackRunning() override { return playing.load(); }
+    void RequestGpsPanelUpdate(REFERENCE_TIME position) override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_gps.push_back(position);
+        }
+        if (onGpsUpdate)
+            onGpsUpdate(position);
+    }
+    void ForwardTimelinePosition(REFERENCE_TIME position) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_timeline.push_back(position);
+    }
+    platform::ui::WindowHandle GetViewWindow() override { return window; }
+    QObject *GetGuiContext() override { return &context; }
+    void LeaveFullScreen() override { ++leftFullScreen; }
+    void AttachVideoWindows() override {}
+
+    std::vector<REFERENCE_TIME> gps()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_gps;
+    }
+    std::vector<REFERENCE_TIME> timeline()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_timeline;
+    }
+
+    std::atomic<bool> playing{false};
+    std::function<void(REFERENCE_TIME)> onGpsUpdate; // runs on the seeking thread
+    platform::ui::WindowHandle window;
+    QObject context;
+    int leftFullScreen = 0;
+
+private:
+    std::mutex m_mutex;
+    std::vector<REFERENCE_TIME> m_gps, m_timeline;
+};
+
+class CallbackDouble final : public IMpegPlayerAdvCB
+{
+public:
+    HRESULT OnEvent(std::int32_t event) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_events.push_back(event);
+        return S_OK;
+    }
+    std::vector<std::int32_t> events()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_events;
+    }
+    int count(std::int32_t event)
+    {
+        std::lock_guard lock(m_mutex);
+        return static_cast<int>(std::count(m_events.begin(), m_events.end(), event));
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::int32_t> m_events;
+};
+
+// A player whose Init builds on the fake graph instead of the graph manager's: the graph made by
+// Init is swapped for the fake before any filter step. The fake outlives the player.
+class FakeGraphPlayer final : public CMpegPlayerAdv
+{
+public:
+    FakeGraphPlayer(FakeGraph *graph, IPlayerView *view) : CMpegPlayerAdv(view), m_graph(graph) {}
+
+    HRESULT CreateFilters() override
+    {
+        *static_cast<ComPtr<IGraphBuilder> *>(this) = ComPtr<IGraphBuilder>(m_graph);
+        return S_OK;
+    }
+    HRESULT BuildGraph() override { return failBuild ? E_FAIL : S_OK; }
+    void setLength(REFERENCE_TIME length) { ClampStopPosition(length); }
+    void setFrameTime(std::uint32_t units) { m_nAvgTimePerFrame = units; }
+    bool commandLocked() const { return m_bCommandLock.load() != 0; }
+
+    bool failBuild = false;
+
+private:
+    FakeGraph *m_graph;
+};
+
+} // namespace playertest
