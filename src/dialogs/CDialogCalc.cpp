@@ -12,7 +12,11 @@
 #include "timeline/CUndoRedoManager.h"
 #include "timeline/IActionBase.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
+
+#include <algorithm>
 
 using namespace platform::ui;
 
@@ -25,10 +29,14 @@ QString localized(const char *key, const QString &text)
     return GetLocalizedString(QString::fromLatin1(key), text);
 }
 
-// Dialog units of the templates' 8-point font to pixels.
+// Dialog units to pixels by the interface font's average character width and height, so that a
+// time code fits its edit.
 QRect du(int x, int y, int w, int h)
 {
-    return QRect(x * 3 / 2, y * 13 / 8, w * 3 / 2, h * 13 / 8);
+    const QFontMetrics fm(QApplication::font());
+    const int cx = std::max(6, fm.horizontalAdvance(QStringLiteral("0123456789")) / 10 + 1);
+    const int cy = std::max(13, fm.height());
+    return QRect(x * cx / 4, y * cy / 8, w * cx / 4, h * cy / 8);
 }
 
 void RegisterTemplates()

@@ -12,6 +12,7 @@
 #include <QPushButton>
 
 using namespace dialogs;
+using dialogs::test::saveReview;
 
 namespace {
 
@@ -90,6 +91,8 @@ TEST_F(CalcFixture, ResultIsCurrentAfterEveryChange)
         EXPECT_EQ(calc.GetResultText(), QString::fromLatin1(c.result)) << c.a << " " << c.b;
         EXPECT_EQ(calc.IsError(), c.error) << c.a << " " << c.b;
     }
+    operands("00:12:30:00", "00:02:15:50");
+    saveReview(calc.GetWidget(), QStringLiteral("calculator"));
 }
 
 TEST_F(CalcFixture, TypedDigitShowsInTheResultAtOnce)
@@ -197,6 +200,7 @@ TEST_F(HistoryFixture, MovesByUndoingAndRedoing)
     EXPECT_EQ(rows(), (std::vector<QString>{QStringLiteral("History Begin"), QStringLiteral("Cut"),
                                             QStringLiteral("Paste*"), QStringLiteral("Delete")}));
     EXPECT_EQ(history.List()->currentRow(), 2);
+    saveReview(history.GetWidget(), QStringLiteral("history_list"));
 
     move(3);
     EXPECT_EQ(stack.GetIndex(), 3);

@@ -232,8 +232,8 @@ TEST(SkinArt, EveryFileRendersInThePaletteWithoutKeyColours)
                   (id == 473 ? 30 : 79) * 4);
     EXPECT_LE(QSvgRenderer(programSkin() + QStringLiteral("/normal/507.svg")).defaultSize().height(), 30);
 
-    // Tablet twins: exactly the camera tabs, the time fields and their step buttons and the
-    // sliders, each twice its normal size.
+    // Tablet twins: exactly the camera tabs, the time fields and their step buttons, the
+    // sliders and the search box, each twice its normal size.
     QStringList twins;
     for (const QString &path : artFiles(QStringLiteral("tablet"))) {
         twins << QFileInfo(path).baseName();
@@ -241,7 +241,7 @@ TEST(SkinArt, EveryFileRendersInThePaletteWithoutKeyColours)
                   QSvgRenderer(programSkin() + QStringLiteral("/normal/") + QFileInfo(path).fileName()).defaultSize() * 2);
     }
     twins.sort();
-    EXPECT_EQ(twins, QStringLiteral("281 282 354 355 375 381 382 457 458 559 560 575 578 604 605 606 621")
+    EXPECT_EQ(twins, QStringLiteral("281 282 354 355 375 381 382 457 458 559 560 567 568 569 575 578 604 605 606 621")
                          .split(QLatin1Char(' ')));
 }
 
