@@ -18,6 +18,8 @@ using platform::Variant;
 namespace {
 
 constexpr int kPollMs = 10;
+// Detaches tried, each within the engine's own wait bound, before the run gives up.
+constexpr int kDetachTries = 12;
 
 // The index can be read and still describes the media file: the same size, last-write time and
 // hash of its first and last megabyte as the index records.
@@ -161,13 +163,6 @@ HRESULT CMPAIndexer::IndexFile()
         std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
     }
 
-    // The engine reports an error before it stops, so a stop seen between the loop's two checks is
-    // read for the error again. A cancelled or failed run leaves its temporary file as it is.
-    if (SUCCEEDED(result) && m_bFailed.load())
-        result = E_FAIL;
-    if (SUCCEEDED(result) && m_bStopped.load())
-        result = PublishIndex(tempName, indexName);
-
     // The stop returns once the engine's task has closed its file, or fails when it did not in time.
     const Variant stop(false);
     const HRESULT stopped = config->SetValue(&editengine::Param::StartIndexing, &stop);
@@ -177,9 +172,26 @@ HRESULT CMPAIndexer::IndexFile()
             result = stopped;
     }
     // No callback may reach this object once it is gone: a detach that timed out while a callback
-    // still runs is repeated until none runs or can start.
-    while (engine->SetCallback(nullptr) == HRESULT_FROM_WIN32(ERROR_TIMEOUT))
+    // still runs is repeated until none runs or can start, within a bound.
+    HRESULT detached = S_OK;
+    for (int tries = 0; tries < kDetachTries; ++tries) {
+        detached = engine->SetCallback(nullptr);
+        if (detached != HRESULT_FROM_WIN32(ERROR_TIMEOUT))
+            break;
         log(u"CMPAIndexer::IndexFile waiting for an engine callback to return\r\n");
+    }
+    if (FAILED(detached)) {
+        log(u"CMPAIndexer::IndexFile an engine callback did not return\r\n");
+        if (SUCCEEDED(result))
+            result = detached;
+    }
+    // The engine reports an error before it stops, so a stop seen between the loop's two checks is
+    // read for the error again. Only a closed file of a finished run is published; a cancelled or
+    // failed run leaves its temporary file as it is.
+    if (SUCCEEDED(result) && m_bFailed.load())
+        result = E_FAIL;
+    if (SUCCEEDED(result) && m_bStopped.load())
+        result = PublishIndex(tempName, indexName);
     return Finish(result);
 }
 

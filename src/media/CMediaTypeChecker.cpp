@@ -452,7 +452,9 @@ double CMediaTypeChecker::GetFrameRate() const
     // No frame time (no video, or a format without one) has no frame rate.
     if (m_videoFrameTime == 0)
         return 0.0;
-    const auto n = static_cast<std::int32_t>(1'000'000'000LL / m_videoFrameTime);
+    // Hundredths of a frame per second, rounded: a frame time in whole 100-ns units only
+    // approaches most rates (24 fps is 416667), which must not fall to the whole number below.
+    const auto n = static_cast<std::int32_t>((1'000'000'000LL + m_videoFrameTime / 2) / m_videoFrameTime);
     return static_cast<double>(n / 100);
 }
 

@@ -29,6 +29,8 @@ public:
         FailsAfterIndex,   // writes the source's index, then OnError and OnStopped
         RefusesStart,      // the start parameter fails
         RunsUntilStopped,
+        StopTimesOut,   // writes the source's index and stops, but stopping indexing times out
+        DetachTimesOut, // writes the source's index and stops, but every detach times out
     };
     explicit FakeIndexEngine(Mode mode) : m_mode(mode) {}
     ~FakeIndexEngine() override
@@ -63,7 +65,7 @@ public:
         std::lock_guard lock(m_mutex);
         m_callback = ComPtr<IEditEngineControlCB>(callback);
         callbackAttached = callback != nullptr;
-        return S_OK;
+        return !callback && m_mode == Mode::DetachTimesOut ? HRESULT_FROM_WIN32(ERROR_TIMEOUT) : S_OK;
     }
     HRESULT SetValue(const GUID *parameter, const Variant *value) override
     {
@@ -71,14 +73,17 @@ public:
             std::lock_guard lock(m_mutex);
             m_values[parameter->toString()] = *value;
         }
-        if (*parameter != editengine::Param::StartIndexing || !value->toBool())
+        if (*parameter != editengine::Param::StartIndexing)
             return S_OK;
+        if (!value->toBool())
+            return m_mode == Mode::StopTimesOut ? HRESULT_FROM_WIN32(ERROR_TIMEOUT) : S_OK;
         if (m_mode == Mode::RefusesStart)
             return E_FAIL;
         writeOutput("partial");
-        if (m_mode == Mode::Completes || m_mode == Mode::CompletesWithJunk) {
+        if (m_mode == Mode::Completes || m_mode == Mode::CompletesWithJunk || m_mode == Mode::StopTimesOut ||
+            m_mode == Mode::DetachTimesOut) {
             m_thread = std::thread([this] {
-                if (m_mode == Mode::Completes)
+                if (m_mode != Mode::CompletesWithJunk)
                     writeIndex();
                 notify([](IEditEngineControlCB *cb) { cb->OnStopped(); });
             });

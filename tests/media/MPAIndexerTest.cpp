@@ -167,6 +167,17 @@ TEST_F(MPAIndexerTest, FailingEnginesEndTheRunWithoutAnIndex)
                  platform::makeCom<FakeIndexEngine>(FakeIndexEngine::Mode::CompletesWithJunk));
          },
          E_FAIL},
+        {"complete index, but the stop times out",
+         [] {
+             return ComPtr<IEditEngineControl>(platform::makeCom<FakeIndexEngine>(FakeIndexEngine::Mode::StopTimesOut));
+         },
+         HRESULT_FROM_WIN32(ERROR_TIMEOUT)},
+        {"complete index, but every detach times out",
+         [] {
+             return ComPtr<IEditEngineControl>(
+                 platform::makeCom<FakeIndexEngine>(FakeIndexEngine::Mode::DetachTimesOut));
+         },
+         HRESULT_FROM_WIN32(ERROR_TIMEOUT)},
         {"start refused",
          [] {
              return ComPtr<IEditEngineControl>(platform::makeCom<FakeIndexEngine>(FakeIndexEngine::Mode::RefusesStart));

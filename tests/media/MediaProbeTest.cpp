@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <utility>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -692,7 +694,14 @@ TEST_F(MediaProbeTest, AsfFrameRateAndLengthFromThePictures)
     CMediaTypeChecker far = probe(fixture("wmv_far_video.wmv"), kProbeStreams);
     EXPECT_EQ(far.GetFrameRate(), 25.0);
     EXPECT_NEAR(static_cast<double>(far.GetDuration()) / 1e7, 10.0, 0.1);
-    EXPECT_EQ(probe(fixture("wmv_wmv2_wmav2.wmv"), kProbeStreams).GetFrameRate(), 25.0);
+    // The nearest of the usual rates (whole numbers shown): 24 and 60 are not taken for their
+    // NTSC neighbours, nor these for them.
+    const std::pair<const char *, double> rates[] = {{"wmv_wmv2_wmav2.wmv", 25.0},
+                                                     {"wmv_wmv2_24.wmv", 24.0},
+                                                     {"wmv_wmv2_30000_1001.wmv", 29.0},
+                                                     {"wmv_wmv2_60.wmv", 60.0}};
+    for (const auto &[name, rate] : rates)
+        EXPECT_EQ(probe(fixture(name), kProbeStreams).GetFrameRate(), rate) << name;
 }
 
 } // namespace

@@ -237,16 +237,16 @@ HRESULT CEditEngineControl::setCallbackObject(ComPtr<IEditEngineControlCB> callb
     {
         std::unique_lock lock(m_lock);
         old = std::exchange(m_callback, std::move(callback));
-        // No call of the old callback can start from here on; the ones in progress on other
-        // threads end before the change counts. One in progress on this thread is the caller.
+        // No call of a replaced callback can start from here on; the ones in progress on other
+        // threads end before the change counts, whichever callback they call (an earlier detach
+        // may have timed out on one still running). One in progress on this thread is the caller.
         const auto calling = [&] {
             const std::thread::id self = std::this_thread::get_id();
             return std::any_of(m_deliveries.begin(), m_deliveries.end(), [&](const Delivery &d) {
-                return d.callback == old.get() && d.thread != self;
+                return d.callback != m_callback.get() && d.thread != self;
             });
         };
-        if (old)
-            ended = m_delivered.wait_for(lock, waitBound(), [&] { return !calling(); });
+        ended = m_delivered.wait_for(lock, waitBound(), [&] { return !calling(); });
     }
     // `old` is released here, outside the lock: its owner may call back into the engine.
     return ended ? S_OK : HRESULT_FROM_WIN32(ERROR_TIMEOUT);
@@ -629,6 +629,7 @@ void CEditEngineControl::deliver(Call call)
 
 void CEditEngineControl::runJob()
 {
+    const FfmpegLogScope logScope(this);
     try {
         Context context(*this);
         JobState job;

@@ -31,6 +31,9 @@ std::map<const void *, QString> &logFolders()
     return *folders;
 }
 
+// The engine whose work this thread does, while an FfmpegLogScope says so.
+thread_local const void *t_owner = nullptr;
+
 void appendLocked(const QString &folder, const QByteArray &line)
 {
     QFile file(folder + QStringLiteral("/KVN_EditEngine.log"));
@@ -70,9 +73,16 @@ void ffmpegLog(void *object, int level, const char *format, va_list arguments)
 
     std::lock_guard lock(logLock());
     std::vector<QString> folders;
-    for (const auto &[owner, folder] : logFolders())
-        if (!folder.isEmpty() && std::find(folders.begin(), folders.end(), folder) == folders.end())
-            folders.push_back(folder);
+    if (t_owner) {
+        // A thread of one engine: that engine's log only, or standard error when it has none.
+        const auto it = logFolders().find(t_owner);
+        if (it != logFolders().end() && !it->second.isEmpty())
+            folders.push_back(it->second);
+    } else {
+        for (const auto &[owner, folder] : logFolders())
+            if (!folder.isEmpty() && std::find(folders.begin(), folders.end(), folder) == folders.end())
+                folders.push_back(folder);
+    }
     if (folders.empty()) {
         if (level <= AV_LOG_ERROR)
             std::fprintf(stderr, "%s\n", text.c_str());
@@ -97,6 +107,16 @@ void installFfmpegLog()
 {
     static std::once_flag once;
     std::call_once(once, [] { av_log_set_callback(&ffmpegLog); });
+}
+
+FfmpegLogScope::FfmpegLogScope(const void *owner) : m_previous(t_owner)
+{
+    t_owner = owner;
+}
+
+FfmpegLogScope::~FfmpegLogScope()
+{
+    t_owner = m_previous;
 }
 
 void setFfmpegLogFolder(const void *owner, const QString &folder)

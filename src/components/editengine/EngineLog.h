@@ -10,12 +10,27 @@ namespace editengine {
 // Appends one line (CR LF ended) to the log in `folder`; nothing when `folder` is empty.
 void appendLogLine(const QString &folder, const QString &line);
 
-// Sends FFmpeg's messages to the engine's log from now on (installed once per process): each line
-// goes to the log of every folder an engine set (see setFfmpegLogFolder); while none is set, only
-// errors go to standard error.
+// Sends FFmpeg's messages to the engine's log from now on (installed once per process): a line sent
+// on a thread working for an engine (see FfmpegLogScope) goes to that engine's log, or, when its
+// log is off, to standard error if it is an error. A line from any other thread (FFmpeg's own)
+// goes to the log of every folder an engine set; while none is set, only errors go to standard
+// error.
 void installFfmpegLog();
 
 // The log folder of the engine `owner` (empty: its log is off); cleared when the engine goes.
 void setFfmpegLogFolder(const void *owner, const QString &folder);
+
+// Marks the current thread as working for the engine `owner` while the object lives.
+class FfmpegLogScope
+{
+public:
+    explicit FfmpegLogScope(const void *owner);
+    ~FfmpegLogScope();
+    FfmpegLogScope(const FfmpegLogScope &) = delete;
+    FfmpegLogScope &operator=(const FfmpegLogScope &) = delete;
+
+private:
+    const void *m_previous;
+};
 
 } // namespace editengine

@@ -248,8 +248,7 @@ HRESULT runEngineTask(const KVN_TimeLine &task, int firstInput, int firstOutput,
     if (isSmartCutTask(task, &opened)) {
         // A fragment whose seam can't be made is cut at key-frame accuracy by the frame-accurate
         // cut itself (and logged there); any other failure ends the task.
-        QString note;
-        return runSmartCutTask(task, firstInput, firstOutput, job, context, errorText, note, &opened);
+        return runSmartCutTask(task, firstInput, firstOutput, job, context, errorText, &opened);
     }
     opened.clear();
     return runStreamCopyTask(task, firstInput, firstOutput, job, context, errorText);

@@ -427,6 +427,7 @@ private:
     Bytes m_title, m_tracks, m_attachments, m_cues;
     Bytes m_tags; // the Tag elements kept
     int m_trackEntries = 0;
+    std::vector<int> m_trackNumbers; // per entry, in order: the streams' track numbers
     std::vector<Cluster> m_clusters;
     Bytes m_cluster; // the cluster being built, kept for the next
 
@@ -448,6 +449,20 @@ private:
     std::int64_t m_base = INT64_MAX; // the earliest kept time: output time 0
     std::int64_t m_lastEnd = INT64_MIN;
     int m_videoTrack = -1;
+    // Per track number: the earliest and the latest time (ticks) of the blocks written.
+    std::map<int, std::pair<std::int64_t, std::int64_t>> m_written;
+    void wrote(int track, std::int64_t from, std::int64_t to)
+    {
+        auto [it, added] = m_written.try_emplace(track, from, to);
+        if (!added)
+            it->second = {std::min(it->second.first, from), std::max(it->second.second, to)};
+    }
+    // Whether what the output's video and audio hold, by the blocks written, is what was planned.
+    HRESULT checkWritten();
+    QString shrankText() const
+    {
+        return QStringLiteral("Can't read \"%1\" (%2)").arg(m_request.source, avErrorText(kSourceShrank));
+    }
 };
 
 HRESULT Cut::readAt(std::int64_t offset, std::int64_t length, Bytes &out)
@@ -591,8 +606,18 @@ HRESULT Cut::readLayout()
             if (hr != S_OK)
                 return hr;
             if (h.id == kTracks && !forChildren(m_tracks.data() + h.length, h.size,
-                                                [&](const Header &c, const std::uint8_t *, std::int64_t) {
-                                                    m_trackEntries += c.id == kTrackEntry;
+                                                [&](const Header &c, const std::uint8_t *d, std::int64_t) {
+                                                    if (c.id != kTrackEntry)
+                                                        return true;
+                                                    ++m_trackEntries;
+                                                    int number = -1;
+                                                    forChildren(d, c.size, [&](const Header &e, const std::uint8_t *v,
+                                                                               std::int64_t) {
+                                                        if (e.id == kTrackNumber)
+                                                            number = static_cast<int>(readUnsigned(v, e.size));
+                                                        return true;
+                                                    });
+                                                    m_trackNumbers.push_back(number);
                                                     return true;
                                                 }))
                 return S_FALSE;
@@ -1008,6 +1033,7 @@ HRESULT Cut::buildClusters(int from, int to, const std::map<std::int64_t, Decisi
             const std::int64_t moved = c.timestamp + b.time - m_base - timestamp;
             if (moved < INT16_MIN || moved > INT16_MAX)
                 return false;
+            wrote(b.track, c.timestamp + b.time, c.timestamp + b.time);
             Kept k{b.from, b.to, moved != b.time ? b.timeAt : -1, static_cast<std::int16_t>(moved)};
             kept.push_back(k);
             payloadSize += k.to - k.from;
@@ -1437,6 +1463,7 @@ HRESULT Cut::run(const std::function<void(int)> &progress)
     head.add(placeholder);
     const std::int64_t segmentData = static_cast<std::int64_t>(m_ebml.size()) + 12;
     std::vector<CuePoint> cues;
+    m_written.clear();
     // A long cut keeps every block after those its head's scan read.
     hr = buildClusters(headFrom, middleFrom, m_head, -1, m_long ? m_lastHeadPos : INT64_MAX, segmentData, head, cues);
     if (hr != S_OK)
@@ -1540,7 +1567,7 @@ HRESULT Cut::run(const std::function<void(int)> &progress)
                     return platform::hresultFromErrno(injected);
                 const HRESULT result = output.appendFileRange(m_fd, piece.source + done, length);
                 if (FAILED(result)) {
-                    m_errorText = output.failureText();
+                    m_errorText = result == HRESULT_FROM_WIN32(ERROR_HANDLE_EOF) ? shrankText() : output.failureText();
                     return result;
                 }
                 done += length;
@@ -1597,6 +1624,10 @@ HRESULT Cut::run(const std::function<void(int)> &progress)
     hr = buildClusters(tailFrom, tailTo, m_tail, m_firstTailPos, INT64_MAX, segmentData - tailAt, tail, cues);
     if (hr != S_OK)
         return hr;
+    // The middle's clusters are copied whole: the tracks written before and after it run through it.
+    if (m_long && tailFrom > middleFrom)
+        for (auto &[track, span] : m_written)
+            wrote(track, m_clusters[middleFrom].timestamp, m_clusters[tailFrom - 1].timestamp);
     if (m_long) {
         // The source's cue points of the video inside the middle, moved with it.
         const std::int64_t middleEnd = m_clusters[tailFrom].offset;
@@ -1629,7 +1660,9 @@ HRESULT Cut::run(const std::function<void(int)> &progress)
         }
         hr = copy.finish(false);
         if (FAILED(hr)) {
-            m_errorText = QStringLiteral("Can't copy \"%1\" to \"%2\"").arg(m_request.source, m_request.output);
+            m_errorText = hr == HRESULT_FROM_WIN32(ERROR_HANDLE_EOF)
+                              ? shrankText()
+                              : QStringLiteral("Can't copy \"%1\" to \"%2\"").arg(m_request.source, m_request.output);
             return hr;
         }
         output.advance(tailAt - output.bytes());
@@ -1645,11 +1678,7 @@ HRESULT Cut::run(const std::function<void(int)> &progress)
     hr = output.writeAt(0, first.data(), static_cast<int>(first.size()));
     if (FAILED(hr))
         return hr;
-    // The pictures kept cover the range from the key frame before it, as far as the source does.
-    const std::int64_t origin = to100ns(m_origin, m_tb);
-    const std::int64_t stop = m_request.stop == kEnd ? kEnd : m_request.stop + m_fileStart;
-    hr = checkHeld(m_request.output, Kind::Video, 1, m_videoEnd - origin,
-                   m_in->coveredLength(m_video, plannedStart(origin, m_wanted, stop), stop), 0, m_errorText);
+    hr = checkWritten();
     if (FAILED(hr))
         return hr;
     hr = output.commit(m_errorText);
@@ -1658,6 +1687,38 @@ HRESULT Cut::run(const std::function<void(int)> &progress)
     m_context.setOutputSize(output.bytes());
     if (progress)
         progress(100);
+    return S_OK;
+}
+
+HRESULT Cut::checkWritten()
+{
+    // The pictures kept cover the range from the key frame before it, as far as the source does;
+    // the sound ends with them.
+    const AVFormatContext *ctx = m_in->context();
+    const std::int64_t origin = to100ns(m_origin, m_tb);
+    const std::int64_t stop = m_request.stop == kEnd ? kEnd : m_request.stop + m_fileStart;
+    const std::int64_t from = plannedStart(origin, m_wanted, stop);
+    int number[2] = {};
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        const AVStream *st = ctx->streams[i];
+        const Kind kind = kindOf(st);
+        if (kind != Kind::Video && kind != Kind::Audio)
+            continue;
+        const int ordinal = ++number[kind == Kind::Video ? 0 : 1];
+        // What the blocks written hold: from the first to the last, the video's last picture with it.
+        std::int64_t held = 0;
+        const int track = i < m_trackNumbers.size() ? m_trackNumbers[i] : -1;
+        if (const auto it = m_written.find(track); it != m_written.end()) {
+            held = to100ns(it->second.second - it->second.first, m_tb);
+            if (kind == Kind::Video && st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0)
+                held += av_rescale_q(1, av_inv_q(st->avg_frame_rate), kTime100ns);
+        }
+        const std::int64_t planned =
+            m_in->coveredLength(static_cast<int>(i), from, kind == Kind::Video ? stop : std::min(stop, m_videoEnd));
+        const HRESULT hr = checkHeld(m_request.output, kind, ordinal, held, planned, 0, m_errorText);
+        if (FAILED(hr))
+            return hr;
+    }
     return S_OK;
 }
 

@@ -3,9 +3,11 @@
 #include "components/editengine/AvPointers.h"
 #include "components/editengine/CutPoints.h"
 #include "components/editengine/StreamCopy.h"
+#include "components/editengine/StreamOrigins.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <atomic>
@@ -36,6 +38,8 @@ constexpr int kIoBufferSize = 32 << 10;
 // Input: smaller than most video packets, so that the bulk of each is read by the system straight
 // into the packet instead of through this buffer.
 constexpr int kInputBufferSize = 16 << 10;
+// What a range copy answers when its source ended before the range did.
+constexpr int kSourceEnded = -1;
 
 std::atomic<int> g_failWrites{0};
 std::atomic<int> g_failReads{0};
@@ -44,6 +48,7 @@ std::atomic<std::int64_t> g_failReadsTo{0};
 std::atomic<int> g_refuseKernelCopy{0};
 std::atomic<int> g_failFilterStart{0};
 std::atomic<bool> g_truncate{false};
+std::atomic<bool> g_truncateOnCopy{false}; // at the first range copied, not at a read
 std::atomic<std::int64_t> g_truncateAt{0};
 std::mutex g_truncateLock;
 QString g_truncatePath;
@@ -68,10 +73,9 @@ AVRational untimedRate(const AVStream *stream)
 
 // True when an H.264 access unit holds the slices of an IDR picture, which starts the picture
 // order count afresh.
-bool holdsIdrPicture(const AVPacket *packet)
+bool holdsIdrPicture(const std::uint8_t *p, int size)
 {
-    const std::uint8_t *p = packet->data;
-    for (int i = 0; i + 3 < packet->size; ++i) {
+    for (int i = 0; i + 3 < size; ++i) {
         if (p[i] != 0 || p[i + 1] != 0 || p[i + 2] != 1)
             continue;
         const int type = p[i + 3] & 0x1f;
@@ -80,6 +84,84 @@ bool holdsIdrPicture(const AVPacket *packet)
         i += 2;
     }
     return false;
+}
+
+// The longest span (100-ns) between key frames that a stream's index lists; 0 without two of them.
+std::int64_t longestIndexedGroup(const AVStream *stream)
+{
+    auto *st = const_cast<AVStream *>(stream);
+    std::int64_t longest = 0, last = AV_NOPTS_VALUE;
+    const int count = avformat_index_get_entries_count(st);
+    for (int k = 0; k < count; ++k) {
+        const AVIndexEntry *e = avformat_index_get_entry(st, k);
+        if (!e || !(e->flags & AVINDEX_KEYFRAME) || e->timestamp == AV_NOPTS_VALUE)
+            continue;
+        if (last != AV_NOPTS_VALUE)
+            longest = std::max(longest, e->timestamp - last);
+        last = e->timestamp;
+    }
+    return av_rescale_q(longest, stream->time_base, kTime100ns);
+}
+
+// The count step (one or two per frame) and the reorder delay of a raw H.264 stream, read ahead from
+// its first pictures with a parser of its own, numbered as InputFile::numberPicture numbers them.
+void scanPictureOrder(int fd, const AVCodecParameters *par, int &pocStep, std::int64_t &delay)
+{
+    constexpr std::int64_t kScanBytes = 4 << 20;
+    constexpr std::size_t kScanPictures = 300;
+    AVCodecParserContext *parser = av_parser_init(AV_CODEC_ID_H264);
+    AVCodecContext *codec = avcodec_alloc_context3(nullptr);
+    const auto release = qScopeGuard([&] {
+        av_parser_close(parser);
+        avcodec_free_context(&codec);
+    });
+    if (!parser || !codec || avcodec_parameters_to_context(codec, par) < 0)
+        return;
+    // Picture order counts in decode order, each with whether it starts a period.
+    std::vector<std::pair<int, bool>> pictures;
+    std::vector<std::uint8_t> buffer(1 << 16);
+    std::int64_t offset = 0;
+    bool ended = false;
+    while (!ended && pictures.size() < kScanPictures) {
+        ssize_t n = 0;
+        if (offset < kScanBytes) {
+            do
+                n = ::pread(fd, buffer.data(), buffer.size(), offset);
+            while (n < 0 && errno == EINTR);
+        }
+        ended = n <= 0;
+        const std::uint8_t *data = buffer.data();
+        int left = ended ? 0 : static_cast<int>(n);
+        offset += std::max<ssize_t>(0, n);
+        do {
+            std::uint8_t *frame = nullptr;
+            int frameSize = 0;
+            const int used = av_parser_parse2(parser, codec, &frame, &frameSize, data, left, AV_NOPTS_VALUE,
+                                              AV_NOPTS_VALUE, 0);
+            if (used < 0)
+                return;
+            data += used;
+            left -= used;
+            if (frameSize > 0)
+                pictures.emplace_back(parser->output_picture_number,
+                                      pictures.empty() || holdsIdrPicture(frame, frameSize));
+        } while (left > 0);
+    }
+    int periodPoc = 0;
+    for (const auto &[poc, starts] : pictures) {
+        periodPoc = starts ? poc : periodPoc;
+        if ((poc - periodPoc) % 2 != 0)
+            pocStep = 1;
+    }
+    std::int64_t periodBase = 0;
+    for (std::size_t place = 0; place < pictures.size(); ++place) {
+        const auto &[poc, starts] = pictures[place];
+        if (starts) {
+            periodBase = static_cast<std::int64_t>(place);
+            periodPoc = poc;
+        }
+        delay = std::max(delay, static_cast<std::int64_t>(place) - (periodBase + (poc - periodPoc) / pocStep));
+    }
 }
 
 // True when the container stores every packet as one whole frame with its key flag and the codecs
@@ -135,9 +217,16 @@ void setReadFailureForTesting(int error, std::int64_t from, std::int64_t to)
     g_failReads = error;
 }
 
+void truncateSourceForTesting()
+{
+    std::lock_guard lock(g_truncateLock);
+    if (g_truncate.exchange(false))
+        (void)::truncate(QFile::encodeName(g_truncatePath).constData(), g_truncateAt.load());
+}
+
 int readFailureForTesting(std::int64_t offset)
 {
-    if (g_truncate.load() && offset >= g_truncateAt.load()) {
+    if (g_truncate.load() && !g_truncateOnCopy.load() && offset >= g_truncateAt.load()) {
         std::lock_guard lock(g_truncateLock);
         if (g_truncate.exchange(false))
             (void)::truncate(QFile::encodeName(g_truncatePath).constData(), g_truncateAt.load());
@@ -152,6 +241,11 @@ void setSourceTruncationForTesting(const QString &path, std::int64_t at)
     g_truncatePath = path;
     g_truncateAt = at;
     g_truncate = !path.isEmpty();
+}
+
+void setSourceTruncationOnCopyForTesting(bool onCopy)
+{
+    g_truncateOnCopy = onCopy;
 }
 
 void setKernelCopyRefusalForTesting(int error)
@@ -246,6 +340,12 @@ void InputFile::close()
 
 HRESULT InputFile::open(const QString &path, QString &errorText, InputMode mode)
 {
+    return open(path, errorText, mode, nullptr);
+}
+
+HRESULT InputFile::open(const QString &path, QString &errorText, InputMode mode,
+                        std::vector<std::int64_t> *knownOrigins)
+{
     close();
     m_path = path;
     m_mode = mode;
@@ -319,8 +419,13 @@ HRESULT InputFile::open(const QString &path, QString &errorText, InputMode mode)
         errorText = QStringLiteral("Can't read the streams of \"%1\" (%2)").arg(path, avErrorText(r));
         return hresultFromAv(r);
     }
-    if (QByteArray(m_ctx->iformat->name) == "asf")
-        findStreamOrigins(path);
+    // Once per file: a rewind keeps what the first open found.
+    if (QByteArray(m_ctx->iformat->name) == "asf") {
+        if (knownOrigins)
+            m_originShift = std::move(*knownOrigins);
+        else
+            findStreamOrigins();
+    }
     if (m_ctx->iformat->raw_codec_id != AV_CODEC_ID_NONE) {
         for (unsigned i = 0; i < m_ctx->nb_streams; ++i) {
             const AVStream *st = m_ctx->streams[i];
@@ -337,6 +442,7 @@ HRESULT InputFile::open(const QString &path, QString &errorText, InputMode mode)
                 if (!order->parser || !order->codec || avcodec_parameters_to_context(order->codec, st->codecpar) < 0)
                     return E_OUTOFMEMORY;
                 order->parser->flags |= PARSER_FLAG_COMPLETE_FRAMES;
+                scanPictureOrder(m_fd, st->codecpar, order->pocStep, order->delay);
             }
             m_order.resize(m_ctx->nb_streams);
             m_order[i] = std::move(order);
@@ -347,27 +453,72 @@ HRESULT InputFile::open(const QString &path, QString &errorText, InputMode mode)
     return S_OK;
 }
 
-void InputFile::findStreamOrigins(const QString &path)
+void InputFile::findStreamOrigins()
 {
-    // Streams closer than this start as stamped.
-    constexpr std::int64_t kFarOrigin = 3600 * kSecond;
-    // The first packets of every stream lie within this much of the file's start, or are not looked for.
-    constexpr std::int64_t kScanBytes = 64 << 20;
-    constexpr int kScanPackets = 20000;
-    // A reader of its own, so that this one stays at the start.
-    AVFormatContext *opened = nullptr;
-    if (avformat_open_input(&opened, QFile::encodeName(path).constData(), m_ctx->iformat, nullptr) < 0)
+    // A reader of its own over the file already open, so that this one stays at the start.
+    struct Reader
+    {
+        int fd;
+        std::int64_t at = 0;
+        static int read(void *opaque, std::uint8_t *data, int size)
+        {
+            auto *r = static_cast<Reader *>(opaque);
+            ssize_t n = 0;
+            do
+                n = ::pread(r->fd, data, static_cast<size_t>(size), r->at);
+            while (n < 0 && errno == EINTR);
+            if (n < 0)
+                return AVERROR(errno);
+            r->at += n;
+            return n > 0 ? static_cast<int>(n) : AVERROR_EOF;
+        }
+        static std::int64_t seek(void *opaque, std::int64_t offset, int whence)
+        {
+            auto *r = static_cast<Reader *>(opaque);
+            struct stat st
+            {};
+            if (::fstat(r->fd, &st) != 0)
+                return AVERROR(errno);
+            if (whence & AVSEEK_SIZE)
+                return st.st_size;
+            whence &= ~AVSEEK_FORCE;
+            const std::int64_t at = whence == SEEK_SET   ? offset
+                                    : whence == SEEK_CUR ? r->at + offset
+                                    : whence == SEEK_END ? st.st_size + offset
+                                                         : -1;
+            if (at < 0)
+                return AVERROR(EINVAL);
+            r->at = at;
+            return at;
+        }
+    } reader{m_fd};
+    auto *buffer = static_cast<std::uint8_t *>(av_malloc(kInputBufferSize));
+    AVIOContext *io =
+        buffer ? avio_alloc_context(buffer, kInputBufferSize, 0, &reader, &Reader::read, nullptr, &Reader::seek) : nullptr;
+    if (!io) {
+        av_free(buffer);
+        return;
+    }
+    const auto releaseIo = qScopeGuard([&] { freeIo(io); });
+    AVFormatContext *opened = avformat_alloc_context();
+    if (!opened)
+        return;
+    opened->pb = io;
+    opened->flags |= AVFMT_FLAG_CUSTOM_IO;
+    if (avformat_open_input(&opened, nullptr, m_ctx->iformat, nullptr) < 0)
         return;
     const std::unique_ptr<AVFormatContext, InputCloser> scan(opened);
     const AvPacketPtr packet(av_packet_alloc());
-    std::vector<std::int64_t> first(scan->nb_streams, AV_NOPTS_VALUE);
+    std::vector<std::int64_t> first(scan->nb_streams, INT64_MIN);
     std::size_t found = 0;
-    for (int n = 0; packet && n < kScanPackets && found < first.size() && avio_tell(scan->pb) < kScanBytes; ++n) {
+    for (int n = 0; packet && n < mediaindex::kOriginScanPackets && found < first.size() &&
+                    avio_tell(scan->pb) < mediaindex::kOriginScanBytes;
+         ++n) {
         if (av_read_frame(scan.get(), packet.get()) < 0)
             break;
         const auto si = static_cast<std::size_t>(packet->stream_index);
         const std::int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-        if (si < first.size() && first[si] == AV_NOPTS_VALUE && ts != AV_NOPTS_VALUE) {
+        if (si < first.size() && first[si] == INT64_MIN && ts != AV_NOPTS_VALUE) {
             first[si] = av_rescale_q(ts, scan->streams[si]->time_base, kTime100ns);
             ++found;
         }
@@ -375,16 +526,10 @@ void InputFile::findStreamOrigins(const QString &path)
     }
     if (first.size() != m_ctx->nb_streams)
         return;
-    std::int64_t base = INT64_MAX;
-    for (std::int64_t t : first)
-        if (t != AV_NOPTS_VALUE)
-            base = std::min(base, t);
-    for (std::size_t i = 0; i < first.size(); ++i) {
-        if (first[i] == AV_NOPTS_VALUE || first[i] - base <= kFarOrigin)
-            continue;
-        m_originShift.resize(first.size(), 0);
-        m_originShift[i] = av_rescale_q(first[i] - base, kTime100ns, m_ctx->streams[i]->time_base);
-    }
+    const std::vector<std::int64_t> shifts = mediaindex::farOriginShifts(first);
+    m_originShift.assign(shifts.size(), 0);
+    for (std::size_t i = 0; i < shifts.size(); ++i)
+        m_originShift[i] = av_rescale_q(shifts[i], kTime100ns, m_ctx->streams[i]->time_base);
 }
 
 int InputFile::seek(int stream, std::int64_t timestamp, int flags)
@@ -406,7 +551,10 @@ void InputFile::numberPicture(PictureOrder &order, AVPacket *packet)
         av_parser_parse2(order.parser, order.codec, &frame, &frameSize, packet->data, packet->size, AV_NOPTS_VALUE,
                          AV_NOPTS_VALUE, -1);
         const int poc = order.parser->output_picture_number;
-        if (holdsIdrPicture(packet)) {
+        // A period starts at an IDR picture, and the first one at the first picture read: a stream
+        // cut from an open group starts with an I-picture whose count goes on from the pictures
+        // before it.
+        if (place == 0 || holdsIdrPicture(packet->data, packet->size)) {
             order.periodBase = place;
             order.periodPoc = poc;
         }
@@ -433,12 +581,14 @@ void InputFile::numberPicture(PictureOrder &order, AVPacket *packet)
             i += 2;
         }
     }
-    // A stream that reorders more than its header said: its later pictures wait longer.
+    // A stream that reorders more than its header and the first pictures said: its later pictures
+    // wait longer, and the decode times already given stay in order.
     if (place - number > order.delay)
         order.delay = place - number;
     packet->pts = number * order.duration;
-    packet->dts = (place - order.delay) * order.duration;
+    packet->dts = std::max((place - order.delay) * order.duration, order.lastDts + 1);
     packet->duration = order.duration;
+    order.lastDts = packet->dts;
 }
 
 int InputFile::readPacket(void *opaque, std::uint8_t *data, int size)
@@ -536,9 +686,17 @@ std::int64_t InputFile::streamEnd(int stream) const
 
 std::int64_t InputFile::coveredLength(int stream, std::int64_t from, std::int64_t to) const
 {
-    if (stream < 0 || stream >= static_cast<int>(m_spans.size()) || m_spans[stream].second == INT64_MIN)
+    if (stream < 0 || stream >= static_cast<int>(m_spans.size()))
         return 0;
-    from = std::max(from, m_spans[stream].first);
+    // The range as asked, from where the stream's data starts within it, else from where the file's
+    // does: a stream whose packets all lie past the range (stamped on another clock) is planned over
+    // the range all the same. Only the end of its data, once met, ends it.
+    std::int64_t dataStart = INT64_MAX;
+    for (const auto &span : m_spans)
+        dataStart = std::min(dataStart, span.first);
+    if (dataStart == INT64_MAX)
+        return 0;
+    from = std::max(from, m_spans[stream].first < to ? m_spans[stream].first : dataStart);
     if (m_endReached)
         to = std::min(to, m_spans[stream].second);
     return std::max<std::int64_t>(0, to - from);
@@ -577,7 +735,8 @@ HRESULT InputFile::rewind(QString &errorText)
         return S_OK;
     const QString path = m_path;
     const std::int64_t size = m_size;
-    const HRESULT hr = open(path, errorText, m_mode);
+    std::vector<std::int64_t> origins = m_originShift;
+    const HRESULT hr = open(path, errorText, m_mode, &origins);
     if (SUCCEEDED(hr) && m_size < size) {
         errorText = QStringLiteral("Can't read \"%1\" (%2)").arg(path, avErrorText(kSourceShrank));
         return hresultFromAv(kSourceShrank);
@@ -642,8 +801,9 @@ HRESULT OutputFile::open(const QString &finalPath, bool measureOnly, QString &er
             }
         }
     }
-    // Small writes (headers, indexes) gather in the context's buffer; larger ones come straight to
-    // writePacket, which copies them once, into the chunks the writer thread writes.
+    // Field by field writes (avio_w8, avio_wb32...) gather in the context's buffer; every avio_write,
+    // small or large, flushes it and comes straight to writePacket (direct), which copies the bytes
+    // once, into the chunks the writer thread writes.
     auto *buffer = static_cast<std::uint8_t *>(av_malloc(kIoBufferSize));
     m_io = buffer ? avio_alloc_context(buffer, kIoBufferSize, 1, this, nullptr, &OutputFile::writePacket,
                                        &OutputFile::seek)
@@ -840,6 +1000,8 @@ HRESULT OutputFile::appendFileRange(int fd, std::int64_t offset, std::int64_t le
         int error = g_failWrites.load();
         if (!error && !m_measure)
             error = copyRange(fd, offset, length, m_pos);
+        if (error == kSourceEnded)
+            return HRESULT_FROM_WIN32(ERROR_HANDLE_EOF); // the source's fault, not the output's
         if (error)
             fail(error, m_pos);
     }
@@ -882,6 +1044,8 @@ HRESULT OutputFile::copyRangeAt(int fd, std::int64_t offset, std::int64_t length
     int error = g_failWrites.load();
     if (!error && !m_measure)
         error = copyRange(fd, offset, length, at);
+    if (error == kSourceEnded)
+        return HRESULT_FROM_WIN32(ERROR_HANDLE_EOF);
     return error == 0 ? S_OK : error == ENOSPC ? E_DISK_FULL : platform::hresultFromErrno(error);
 }
 
@@ -919,6 +1083,8 @@ void OutputFile::advance(std::int64_t length)
 // Copies the range to `at`; the errno of the failure, 0 when done.
 int OutputFile::copyRange(int fd, std::int64_t offset, std::int64_t length, std::int64_t at) const
 {
+    if (g_truncateOnCopy.load() && g_truncate.load())
+        truncateSourceForTesting();
     loff_t in = offset;
     loff_t out = at;
     std::int64_t left = length;
@@ -930,7 +1096,7 @@ int OutputFile::copyRange(int fd, std::int64_t offset, std::int64_t length, std:
             continue;
         }
         if (n == 0)
-            return EIO; // the source ended early
+            return kSourceEnded;
         if (errno == EINTR)
             continue;
         // File systems or kernels that cannot copy between these files: by reading and writing.
@@ -946,7 +1112,7 @@ int OutputFile::copyRange(int fd, std::int64_t offset, std::int64_t length, std:
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return n < 0 ? errno : EIO;
+            return n < 0 ? errno : kSourceEnded;
         for (ssize_t done = 0; done < n;) {
             const ssize_t w = ::pwrite(m_fd, buffer.data() + done, static_cast<size_t>(n - done), out + done);
             if (w < 0 && errno == EINTR)
@@ -1116,6 +1282,8 @@ HRESULT Muxer::create(const AVOutputFormat *format, const QString &path, bool me
         av_dict_copy(&s.stream->metadata, in->metadata, 0);
         if (s.kind == Kind::Video && rateOf(in).num > 0)
             s.stream->codecpar->video_delay = par->video_delay;
+        if (s.kind == Kind::Video)
+            s.sourceGroup = longestIndexedGroup(in);
         m_streams.push_back(s);
     }
     r = -1;
@@ -1260,17 +1428,19 @@ void Muxer::endFragment(const std::vector<std::int64_t> &planned)
 
 HRESULT Muxer::checkPlan(QString &errorText) const
 {
-    // The group of pictures: the longest the output's video holds, all of it when it holds one.
+    // The group of pictures: the longest the output's video holds, else the source's spacing of key
+    // frames. The sound ends with the pictures, so it is held to the least shortfall, not to a group.
     std::int64_t group = 0;
     for (const Stream &s : m_streams)
         if (s.kind == Kind::Video)
-            group = std::max(group, s.longestGroup > 0 ? s.longestGroup : s.held);
+            group = std::max(group, s.longestGroup > 0 ? s.longestGroup : s.sourceGroup);
     int ordinal[4] = {};
     for (const Stream &s : m_streams) {
         const int number = ++ordinal[static_cast<int>(s.kind)];
         if (s.kind != Kind::Video && s.kind != Kind::Audio)
             continue;
-        const HRESULT hr = checkHeld(m_path, s.kind, number, s.held, s.planned, group, errorText);
+        const HRESULT hr =
+            checkHeld(m_path, s.kind, number, s.held, s.planned, s.kind == Kind::Video ? group : 0, errorText);
         if (FAILED(hr))
             return hr;
     }

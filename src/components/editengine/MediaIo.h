@@ -36,6 +36,10 @@ QString avErrorText(int error);
 // A read of a source that became shorter since it was opened (HRESULT_FROM_WIN32(ERROR_HANDLE_EOF)).
 inline constexpr int kSourceShrank = FFERRTAG('S', 'H', 'R', 'K');
 
+// Test hook: the truncation set with setSourceTruncationForTesting happens at the first range
+// copied from a source, between the scan of its packets and the copy of its bytes.
+void setSourceTruncationOnCopyForTesting(bool onCopy);
+
 // Stream kinds as the timeline records count them.
 enum class Kind { Video = 0, Audio = 1, Text = 2, Other = 3 };
 Kind kindOf(const AVStream *stream);
@@ -87,9 +91,9 @@ public:
     int seek(int stream, std::int64_t timestamp, int flags);
     // True once a read since the open met the end of the file.
     bool endReached() const { return m_endReached; }
-    // The part of [from, to) (100-ns container time) that a stream's data covers, as far as the
-    // reads since the open tell: from the earliest packet read of it and, once the end of the file
-    // was met, to the end of its latest one. 0 when none was read.
+    // The part of [from, to) (100-ns container time) planned for a stream, as far as the reads since
+    // the open tell: from its earliest packet read, or the file's when its own lie past `to`, and,
+    // once the end of the file was met, to the end of its latest one. 0 when nothing was read.
     std::int64_t coveredLength(int stream, std::int64_t from, std::int64_t to) const;
     // The end of the latest packet read of the stream (100-ns container time), INT64_MIN when none.
     std::int64_t streamEnd(int stream) const;
@@ -115,8 +119,9 @@ private:
 
     // Numbers the pictures of a raw video stream (no container times) from what each says of its
     // place: the picture order count the H.264 parser reads, the temporal reference of MPEG-1/2.
-    // A picture's number is the pictures before its period (from an IDR picture or a group header)
-    // plus its place in the period; its decode time is its place in the file less the reorder delay.
+    // A picture's number is the pictures before its period (from the first picture read, an IDR
+    // picture or a group header) plus its place in the period; its decode time is its place in the
+    // file less the reorder delay.
     struct PictureOrder
     {
         PictureOrder() = default;
@@ -132,11 +137,15 @@ private:
         std::int64_t periodBase = 0;
         int periodPoc = 0;
         int pocStep = 2; // encoders count two per frame, some one
+        std::int64_t lastDts = INT64_MIN;
     };
     void numberPicture(PictureOrder &order, AVPacket *packet);
     // ASF streams whose first packet lies hours from the others' (their packets stamped on another
     // clock than the headers say) are read as players read them: each starts with the others.
-    void findStreamOrigins(const QString &path);
+    void findStreamOrigins();
+    // `knownOrigins`: the stream origins an earlier open of the same file found, taken over.
+    [[nodiscard]] HRESULT open(const QString &path, QString &errorText, InputMode mode,
+                               std::vector<std::int64_t> *knownOrigins);
 
     void close();
     bool readFailed() const;
@@ -188,7 +197,8 @@ public:
 
     AVIOContext *io() const { return m_io; }
     // Appends `length` bytes of the file `fd` from `offset`, copied by the kernel where the file
-    // systems allow it. The bytes written through io() so far go first.
+    // systems allow it. The bytes written through io() so far go first. A file `fd` that ends
+    // before the range answers HRESULT_FROM_WIN32(ERROR_HANDLE_EOF), the output left as it is.
     [[nodiscard]] HRESULT appendFileRange(int fd, std::int64_t offset, std::int64_t length);
     // Writes over bytes already in the file at `offset` (appended ranges, say); the position stays.
     [[nodiscard]] HRESULT writeAt(std::int64_t offset, const std::uint8_t *data, int size);
@@ -313,6 +323,7 @@ private:
         std::int64_t planned = 0;
         std::int64_t lastKey = INT64_MIN; // the latest key frame's time
         std::int64_t longestGroup = 0;    // the longest span between key frames
+        std::int64_t sourceGroup = 0;     // the longest the source's index lists; 0 when unknown
     };
     HRESULT writeFiltered(AVPacket *packet, Stream &stream, AVRational timeBase, std::int64_t shift100ns);
     HRESULT failure(int error);

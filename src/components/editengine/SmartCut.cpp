@@ -1168,8 +1168,8 @@ public:
 
     // Cuts the group's output. A fragment whose head or tail can't be encoded again, or whose seam
     // fails its check, is cut again at key-frame accuracy, the others staying frame-accurate; the
-    // reasons are logged and added to `note`.
-    HRESULT run(QString &note);
+    // reasons are logged.
+    HRESULT run();
 
 private:
     // One attempt at the whole output, the fragments in m_keyFrameOnly cut at key-frame accuracy:
@@ -2160,7 +2160,7 @@ HRESULT SmartGroup::planFragment(const InputFile &in, const KVN_TimeLineClip &cl
     return S_OK;
 }
 
-HRESULT SmartGroup::run(QString &note)
+HRESULT SmartGroup::run()
 {
     m_keyFrameOnly.assign(static_cast<std::size_t>(m_group.tracks.front().clipCount()), false);
     const JobState before = m_job;
@@ -2186,7 +2186,6 @@ HRESULT SmartGroup::run(QString &note)
                                  .arg(failed + 1)
                                  .arg(path, reason);
         m_context.log(line);
-        note += (note.isEmpty() ? QString() : QStringLiteral("\n")) + line;
         m_keyFrameOnly[failed] = true;
         m_errorText.clear();
         m_job = before;
@@ -2324,7 +2323,7 @@ void setWrongReferenceForTesting(int clip)
 }
 
 HRESULT runSmartCutTask(const KVN_TimeLine &task, int firstInput, int firstOutput, JobState &job, RunContext &context,
-                        QString &errorText, QString &note, OpenedSources *opened)
+                        QString &errorText, OpenedSources *opened)
 {
     int input = firstInput;
     for (int g = 0; g < task.groupCount(); ++g) {
@@ -2332,7 +2331,7 @@ HRESULT runSmartCutTask(const KVN_TimeLine &task, int firstInput, int firstOutpu
         if (group.tracks.empty() || group.tracks.front().clips.empty())
             continue;
         SmartGroup runner(group, g, task.groupCount(), input, firstOutput + g, job, context, errorText, opened);
-        const HRESULT hr = runner.run(note);
+        const HRESULT hr = runner.run();
         if (hr != S_OK)
             return hr;
         input += group.tracks.front().clipCount();

@@ -31,10 +31,9 @@ bool isSmartCutTask(const KVN_TimeLine &task, OpenedSources *opened = nullptr);
 // ones as the source shows them. A fragment whose head or tail can't be encoded, or whose seam
 // fails, is cut again at key-frame accuracy (from the key frame at or before its start, with the
 // reference its last B-frames need), the others staying frame-accurate; each such fallback is
-// logged and its reason added to `note`. Reading and writing failures end the task. Worker thread.
+// logged with its reason. Reading and writing failures end the task. Worker thread.
 [[nodiscard]] HRESULT runSmartCutTask(const KVN_TimeLine &task, int firstInput, int firstOutput, JobState &job,
-                                      RunContext &context, QString &errorText, QString &note,
-                                      OpenedSources *opened = nullptr);
+                                      RunContext &context, QString &errorText, OpenedSources *opened = nullptr);
 
 // Test hooks, by a fragment's place in its output (-1 for none): the head of that fragment fails to
 // encode; the head of that fragment (with B-frames) stops before the B-frames after its first

@@ -334,6 +334,8 @@ struct AudioPlan
     std::int64_t afterFirst = -1; // the next PES after firstPes; -1 at the end of the file
     std::int64_t afterLast = -1;  // the next PES after lastPes; -1 at the end of the file
     std::map<std::int64_t, PesEdit> edits;
+    // The first kept frame's start and the last one's end (100-ns); INT64_MIN: the last was not read.
+    std::int64_t firstTime = 0, lastEnd = INT64_MIN;
 };
 
 // The middle's copy between its thread and the one that plans the end. Guarded by `lock`.
@@ -678,6 +680,7 @@ HRESULT Cut::planHead()
         const std::size_t group = a.groupStart(i);
         const std::size_t next = a.groupEnd(group);
         plan.firstPes = a.frames[group].pos;
+        plan.firstTime = a.frames[i].t;
         plan.afterFirst = next < a.frames.size() ? a.frames[next].pos : -1;
         if (next == a.frames.size() && !eof)
             return S_FALSE;
@@ -813,6 +816,8 @@ HRESULT Cut::readTail(std::int64_t from, bool &valid)
     }
 
     // Each audio stream keeps its frames before the video's end; the PES of the last one ends it.
+    for (AudioPlan &plan : m_audioPlans)
+        plan.lastEnd = INT64_MIN;
     for (const AudioTrack &a : m_audio) {
         if (a.untimed)
             return S_FALSE;
@@ -832,6 +837,7 @@ HRESULT Cut::readTail(std::int64_t from, bool &valid)
         if (next == a.frames.size() && !eof)
             return S_FALSE;
         plan.lastPes = a.frames[group].pos;
+        plan.lastEnd = a.frames[last].end;
         plan.afterLast = next < a.frames.size() ? a.frames[next].pos : -1;
         if (last + 1 < next) {
             PesEdit edit;
@@ -1312,8 +1318,11 @@ HRESULT Cut::run(const std::function<void(int)> &progress)
     }
     finishCopy(false);
     if (FAILED(copy.result)) {
-        m_errorText = out.error() ? out.failureText()
-                                  : QStringLiteral("Can't copy \"%1\" to \"%2\"").arg(m_in.path(), m_request.output);
+        m_errorText =
+            copy.result == HRESULT_FROM_WIN32(ERROR_HANDLE_EOF)
+                ? QStringLiteral("Can't read \"%1\" (%2)").arg(m_in.path(), avErrorText(kSourceShrank))
+            : out.error() ? out.failureText()
+                          : QStringLiteral("Can't copy \"%1\" to \"%2\"").arg(m_in.path(), m_request.output);
         return copy.result;
     }
     if (m_context.stopRequested())
@@ -1324,10 +1333,19 @@ HRESULT Cut::run(const std::function<void(int)> &progress)
             return hr;
     }
     avio_write(out.io(), m_tail.data(), static_cast<int>(m_tail.size()));
-    // The pictures kept cover the range from the key frame before it, as far as the source does.
+    // The pictures kept cover the range from the key frame before it, as far as the source does; the
+    // sound kept, from its first frame to its last, ends with them. A stream whose last frame lay
+    // before the tail's read ended before the video's end: the source's end of data bounds its plan.
     const std::int64_t stop = m_request.stop == kEnd ? kEnd : m_request.stop + m_fileStart;
+    const std::int64_t from = plannedStart(m_origin, m_wanted, stop);
     hr = checkHeld(m_request.output, Kind::Video, 1, m_videoEnd - m_origin,
-                   m_in.coveredLength(m_request.video, plannedStart(m_origin, m_wanted, stop), stop), 0, m_errorText);
+                   m_in.coveredLength(m_request.video, from, stop), 0, m_errorText);
+    for (std::size_t n = 0; SUCCEEDED(hr) && n < m_audio.size() && n < m_audioPlans.size(); ++n) {
+        const AudioPlan &plan = m_audioPlans[n];
+        if (plan.lastEnd != INT64_MIN)
+            hr = checkHeld(m_request.output, Kind::Audio, static_cast<int>(n) + 1, plan.lastEnd - plan.firstTime,
+                           m_in.coveredLength(m_audio[n].stream, from, std::min(stop, m_videoEnd)), 0, m_errorText);
+    }
     if (FAILED(hr))
         return hr;
     hr = out.commit(m_errorText);

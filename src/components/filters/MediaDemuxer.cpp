@@ -3,6 +3,7 @@
 #include "FfmpegError.h"
 
 #include "components/editengine/MediaIndex.h"
+#include "components/editengine/StreamOrigins.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -329,9 +330,6 @@ MpegStreamType MediaDemuxer::Impl::detectMpegType() const
 void MediaDemuxer::Impl::readAsfAhead(std::vector<PacketPtr> &lookahead)
 {
     constexpr std::size_t kPictures = 48;
-    constexpr std::size_t kMaxPackets = 4096;
-    // Streams closer than this start as stamped.
-    constexpr RefTime kFarOrigin = 3600 * platform::kUnitsPerSecond;
     AVFormatContext *ctx = format.get();
     std::vector<std::vector<std::int64_t>> times(ctx->nb_streams);
     std::vector<RefTime> first(ctx->nb_streams, AV_NOPTS_VALUE);
@@ -343,7 +341,8 @@ void MediaDemuxer::Impl::readAsfAhead(std::vector<PacketPtr> &lookahead)
             !(st->disposition & AV_DISPOSITION_ATTACHED_PIC))
             wanted[i] = kPictures;
     }
-    while (missing > 0 && lookahead.size() < kMaxPackets) {
+    while (missing > 0 && lookahead.size() < static_cast<std::size_t>(mediaindex::kOriginScanPackets) &&
+           avio_tell(ctx->pb) < mediaindex::kOriginScanBytes) {
         PacketPtr p(av_packet_alloc());
         if (!p || readFrame(p.get()) < 0)
             break;
@@ -357,16 +356,10 @@ void MediaDemuxer::Impl::readAsfAhead(std::vector<PacketPtr> &lookahead)
         }
         lookahead.push_back(std::move(p));
     }
-    RefTime base = INT64_MAX;
-    for (RefTime t : first)
-        if (t != AV_NOPTS_VALUE)
-            base = std::min(base, t);
-    for (std::size_t i = 0; i < first.size(); ++i) {
-        if (first[i] == AV_NOPTS_VALUE || first[i] - base <= kFarOrigin)
-            continue;
-        originShift.resize(first.size(), 0);
-        originShift[i] = av_rescale_q(first[i] - base, kRefTimeBase, ctx->streams[i]->time_base);
-    }
+    const std::vector<std::int64_t> shifts = mediaindex::farOriginShifts(first);
+    originShift.assign(shifts.size(), 0);
+    for (std::size_t i = 0; i < shifts.size(); ++i)
+        originShift[i] = av_rescale_q(shifts[i], kRefTimeBase, ctx->streams[i]->time_base);
     for (PacketPtr &p : lookahead)
         shiftOrigin(p.get());
     cadence.assign(ctx->nb_streams, AVRational{0, 1});
@@ -381,15 +374,30 @@ void MediaDemuxer::Impl::readAsfAhead(std::vector<PacketPtr> &lookahead)
         t.erase(std::unique(t.begin(), t.end()), t.end());
         if (t.size() < 3)
             continue;
-        const double seconds = static_cast<double>(t.back() - t.front()) * av_q2d(ctx->streams[i]->time_base);
-        if (seconds <= 0)
+        // The pictures' spacing fitted over all their times, each rounded to the container's unit.
+        const double n = static_cast<double>(t.size());
+        const double meanPlace = (n - 1) / 2;
+        double meanTime = 0;
+        for (std::int64_t v : t)
+            meanTime += static_cast<double>(v - t.front()) / n;
+        double covariance = 0, variance = 0;
+        for (std::size_t k = 0; k < t.size(); ++k) {
+            const double dk = static_cast<double>(k) - meanPlace;
+            covariance += dk * (static_cast<double>(t[k] - t.front()) - meanTime);
+            variance += dk * dk;
+        }
+        const double spacing = covariance / variance * av_q2d(ctx->streams[i]->time_base);
+        if (spacing <= 0)
             continue;
-        const double rate = static_cast<double>(t.size() - 1) / seconds;
+        const double rate = 1 / spacing;
+        // The nearest of them, when the times (whole milliseconds) cannot tell it from the rate.
         AVRational chosen = av_d2q(rate, 100000);
+        double nearest = rate * 0.003;
         for (const AVRational &c : common) {
-            if (std::abs(av_q2d(c) - rate) < av_q2d(c) * 0.01) {
+            const double off = std::abs(av_q2d(c) - rate);
+            if (off < nearest) {
                 chosen = c;
-                break;
+                nearest = off;
             }
         }
         cadence[i] = chosen;

@@ -79,10 +79,12 @@ bool Dialog::buildWindow(QWidget *owner)
         }
         tpl = *found;
     }
-    Qt::WindowFlags flags = Qt::Dialog;
-    if (tpl.popup)
+    Qt::WindowFlags flags = m_child ? Qt::Widget : Qt::Dialog;
+    if (tpl.popup && !m_child)
         flags |= Qt::FramelessWindowHint;
     auto *dlg = new DialogWidget(this, owner, flags);
+    if (m_child)
+        dlg->setWindowFlags(Qt::Widget); // a dialog widget makes itself a window unless told otherwise
     if (tpl.size.isValid())
         dlg->resize(tpl.size);
     dlg->setWindowTitle(tpl.caption);
@@ -143,7 +145,8 @@ bool Dialog::buildWindow(QWidget *owner)
         w->setEnabled(c.enabled);
         wireControl(w, c.id);
     }
-    CenterWindow(owner);
+    if (!m_child)
+        CenterWindow(owner);
     return true;
 }
 
@@ -189,9 +192,26 @@ bool Dialog::Create(int templateId, QWidget *owner)
     return true;
 }
 
+bool Dialog::CreateChild(QWidget *parent, int templateId)
+{
+    if (!parent || (IsWindow() && !m_child))
+        return false;
+    if (templateId != 0)
+        m_templateId = templateId;
+    m_child = true;
+    if (!buildWindow(parent))
+        return false;
+    m_endRequested = false;
+    OnInitDialog();
+    // Placed by its parent: a dialog widget would otherwise centre itself when first shown.
+    GetWidget()->setAttribute(Qt::WA_Moved);
+    GetWidget()->show();
+    return true;
+}
+
 int Dialog::DoModal()
 {
-    if (m_modalRunning)
+    if (m_modalRunning || m_child)
         return -1;
     m_result = IDCANCEL;
     m_endRequested = false;

@@ -26,6 +26,10 @@ public:
     int DoModal();
     // Builds the window modeless and hidden, owned by owner (or the constructor's parent).
     bool Create(int templateId = 0, QWidget *owner = nullptr);
+    // Builds the window as a visible child window of parent (a page inside another window), at
+    // the template's size; it never runs modally.
+    bool CreateChild(QWidget *parent, int templateId = 0);
+    bool IsChildDialog() const { return m_child; }
     void EndDialog(int code);
     bool IsModalRunning() const { return m_modalRunning; }
     int GetTemplateId() const { return m_templateId; }
@@ -66,6 +70,7 @@ private:
     bool m_endRequested = false;
     int m_result = -1;
     bool m_modalRunning = false;
+    bool m_child = false;
 };
 
 } // namespace platform::ui

@@ -177,6 +177,7 @@ TEST(EditEngineCut, GopAccurateCutsOfLongerStreams)
         {"h264_es_long.h264", 0, "h264", 3, false},
         {"h264_es_long.h264", 12, "mp4", 3, false},
         {"h264_es_long_pyramid.h264", 0, "h264", 3, false},
+        {"h264_es_open_cut.h264", 0, "h264", 3, false},
         {"mpeg2_video_open.m2v", 0, "m2v", 2, false},
         {"wmv_far_video.wmv", 0, "wmv", 0, true},
     };

@@ -145,15 +145,47 @@ TEST(EditEngineCutPlan, ASourceThatShrinksWhileItIsCutFails)
         EXPECT_TRUE(run.errorText.contains(source)) << run.errorText.toStdString();
         EXPECT_TRUE(filesIn(dir).isEmpty()) << filesIn(dir).join(u' ').toStdString();
     }
+    // The byte copies' ranges: the source shrinks after its packets were read, as its bytes are
+    // copied. The source is at fault, not the output.
+    for (const char *fixture : {"mkv_h264_aac_long.mkv", "ts_h264_aac_long.ts"}) {
+        SCOPED_TRACE(std::string(fixture) + " while its bytes are copied");
+        const QString source = copyOf(QString::fromLatin1(fixture));
+        const QString dir = TestEnv::makeTempDir();
+        const QString output = dir + QStringLiteral("/cut.") + QFileInfo(source).suffix();
+        setSourceTruncationForTesting(source, QFileInfo(source).size() / 2);
+        setSourceTruncationOnCopyForTesting(true);
+        const enginetest::JobRun run = cut(source, output, 0, 0, false);
+        setSourceTruncationOnCopyForTesting(false);
+        setSourceTruncationForTesting({});
+        EXPECT_EQ(run.sequence, QStringLiteral("SET"));
+        EXPECT_EQ(run.errorCode, HRESULT_FROM_WIN32(ERROR_HANDLE_EOF)) << run.errorText.toStdString();
+        EXPECT_TRUE(run.errorText.contains(source)) << run.errorText.toStdString();
+        EXPECT_FALSE(run.errorText.contains(output)) << run.errorText.toStdString();
+        EXPECT_TRUE(filesIn(dir).isEmpty()) << filesIn(dir).join(u' ').toStdString();
+    }
 }
 
 // The writer's own account: an output whose stream holds much less than its fragments planned is
 // refused, naming the output and the stream; one within a group of pictures of its plan is kept.
+// The group is the output's spacing of key frames, else the source's: a single group is no excuse.
 TEST(EditEngineCutPlan, AnOutputThatHoldsLessThanPlannedIsNotKept)
 {
-    const QString source = TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4"));
-    for (const int pictures : {10, 50}) {
-        SCOPED_TRACE(pictures);
+    struct Case
+    {
+        const char *fixture;
+        int pictures;         // the first ones written, in file order
+        std::int64_t planned; // 100-ns
+        bool kept;
+    };
+    const Case cases[] = {
+        {"mp4_h264_aac.mp4", 10, 2000 * kMs, false},        // 0.4 s of 2 s
+        {"mp4_h264_aac.mp4", 50, 2000 * kMs, true},         // all of it
+        {"mp4_h264_aac.mp4", 40, 2000 * kMs, true},         // short by less than a group of 0.48 s
+        {"h264_es_long.h264", 50, 4000 * kMs, false},       // one group of 2 s, half the plan
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " " + std::to_string(c.pictures));
+        const QString source = TestEnv::fixture(QString::fromLatin1(c.fixture));
         InputFile in;
         QString errorText;
         ASSERT_EQ(in.open(source, errorText), S_OK);
@@ -165,16 +197,16 @@ TEST(EditEngineCutPlan, AnOutputThatHoldsLessThanPlannedIsNotKept)
                              {in.context()->streams[video]}, true, in.context(), errorText),
                   S_OK);
         AVPacket *packet = av_packet_alloc();
-        for (int written = 0; written < pictures && in.read(packet) >= 0; av_packet_unref(packet)) {
+        for (int written = 0; written < c.pictures && in.read(packet) >= 0; av_packet_unref(packet)) {
             if (packet->stream_index != video)
                 continue;
             ASSERT_EQ(mux.write(packet, 0, in.context()->streams[video]->time_base, 0), S_OK);
             ++written;
         }
         av_packet_free(&packet);
-        mux.endFragment({2000 * kMs}); // the whole 2 s
+        mux.endFragment({c.planned});
         const HRESULT hr = mux.finish(errorText);
-        if (pictures == 10) {
+        if (!c.kept) {
             EXPECT_EQ(hr, VFW_E_FILE_TOO_SHORT);
             EXPECT_TRUE(errorText.contains(output)) << errorText.toStdString();
             EXPECT_TRUE(errorText.contains(QStringLiteral("video stream 1"))) << errorText.toStdString();
@@ -183,5 +215,21 @@ TEST(EditEngineCutPlan, AnOutputThatHoldsLessThanPlannedIsNotKept)
             EXPECT_EQ(hr, S_OK) << errorText.toStdString();
             EXPECT_TRUE(QFileInfo::exists(output));
         }
+    }
+}
+
+// A byte copy checks what it wrote, not its plan: video stamped two hours after the sound leaves a
+// 0.7 s..1.5 s cut with no sound and at most a picture, and it fails as the packet copy's does.
+TEST(EditEngineCutPlan, AStreamStampedFarFromTheOthersFailsTheCut)
+{
+    for (const char *fixture : {"mkv_far_video.mkv", "ts_far_video.ts", "mp4_far_video.mp4"}) {
+        SCOPED_TRACE(fixture);
+        const QString source = TestEnv::fixture(QString::fromLatin1(fixture));
+        const QString dir = TestEnv::makeTempDir();
+        const QString output = dir + QStringLiteral("/cut.") + QFileInfo(source).suffix();
+        const enginetest::JobRun run = cut(source, output, 700 * kMs, 1500 * kMs, false);
+        EXPECT_EQ(run.sequence, QStringLiteral("SET"));
+        EXPECT_TRUE(FAILED(run.errorCode)) << run.errorText.toStdString();
+        EXPECT_TRUE(filesIn(dir).isEmpty()) << filesIn(dir).join(u' ').toStdString();
     }
 }

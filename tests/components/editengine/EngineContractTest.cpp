@@ -1,6 +1,7 @@
 #include "MediaCheck.h"
 
 #include "components/editengine/CEditEngineControl.h"
+#include "components/editengine/EngineLog.h"
 #include "components/editengine/StreamCopy.h"
 
 #include "common/TestEnv.h"
@@ -401,10 +402,17 @@ TEST(EditEngineContract, ADetachWaitsForACallbackInProgressOnAnotherThread)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::atomic<bool> returned{false};
         bool insideAtReturn = true;
+        bool insideAtRepeat = true;
         HRESULT hr = E_FAIL;
+        HRESULT repeated = E_FAIL;
         std::thread detacher([&] {
             hr = engine.control->SetCallback(nullptr);
             insideAtReturn = inside.load();
+            // A repeated detach waits for the same call, though no callback is attached any more.
+            if (timesOut) {
+                repeated = engine.control->SetCallback(nullptr);
+                insideAtRepeat = inside.load();
+            }
             returned = true;
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -413,6 +421,13 @@ TEST(EditEngineContract, ADetachWaitsForACallbackInProgressOnAnotherThread)
         detacher.join();
         EXPECT_EQ(hr, timesOut ? HRESULT_FROM_WIN32(ERROR_TIMEOUT) : S_OK);
         EXPECT_EQ(insideAtReturn, timesOut);
+        if (timesOut) {
+            EXPECT_EQ(repeated, HRESULT_FROM_WIN32(ERROR_TIMEOUT));
+            EXPECT_TRUE(insideAtRepeat);
+            CEditEngineControl::setWaitBoundForTesting(std::chrono::milliseconds(10'000));
+            EXPECT_EQ(engine.control->SetCallback(nullptr), S_OK);
+            EXPECT_FALSE(inside.load());
+        }
         while (runner.calls.load() < 2)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -481,6 +496,19 @@ TEST(EditEngineContract, FFmpegMessagesGoToTheEngineLog)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("FFmpeg warning: non-existing PPS 0 referenced\r\n"
                                          "FFmpeg error: decode_slice_header error, picture 7\r\n"));
+    file.close();
+
+    // A thread working for another engine, whose log is off, sends its errors to standard error, not
+    // to this engine's log.
+    int other = 0;
+    testing::internal::CaptureStderr();
+    std::thread([&] {
+        const FfmpegLogScope scope(&other);
+        sendAll();
+    }).join();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "decode_slice_header error, picture 7\n");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().count("FFmpeg error"), 1);
     file.close();
 
     ASSERT_EQ(engine.set(Param::LogFolder, Variant(QString())), S_OK);

@@ -498,8 +498,7 @@ TEST(SmartCutTest, EndsCleanlyAnywhereAndMeasuresWithoutWriting)
         const auto run = [&](Context &context) {
             JobState job;
             QString errorText;
-            QString note;
-            return runSmartCutTask(root.timelines[0], 0, 0, job, context, errorText, note);
+            return runSmartCutTask(root.timelines[0], 0, 0, job, context, errorText);
         };
         Context real;
         ASSERT_EQ(run(real), S_OK) << fixture;
@@ -545,8 +544,7 @@ TEST(SmartCutTest, ReportsProgressAcrossClipsAndOutputs)
     Context context;
     JobState job;
     QString errorText;
-    QString note;
-    ASSERT_EQ(runSmartCutTask(task, 0, 0, job, context, errorText, note), S_OK) << errorText.toStdString();
+    ASSERT_EQ(runSmartCutTask(task, 0, 0, job, context, errorText), S_OK) << errorText.toStdString();
     ASSERT_FALSE(context.taskPercents.empty());
     int highest = 0;
     for (const auto &[input, percent] : context.taskPercents) {

@@ -1,0 +1,868 @@
+#include "dialogs/CDialogProgress.h"
+
+#include "controls/CMemDC.h"
+#include "controls/CSkinButton.h"
+#include "controls/CSkinProgress.h"
+#include "controls/CSkinStatic.h"
+#include "core/CSettingsStore.h"
+#include "core/FileNameUtils.h"
+#include "core/Globals.h"
+#include "core/InterfaceLanguage.h"
+#include "core/RegisteredMessages.h"
+#include "dialogs/CDlgSmallWnd.h"
+#include "dialogs/IMainView.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/WindowServices.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QThread>
+#include <QWidget>
+
+#include <chrono>
+
+using namespace platform::ui;
+using controls::CSkinButton;
+using controls::CSkinProgress;
+using controls::CSkinStatic;
+
+namespace {
+
+constexpr int kTemplate = 169;
+constexpr UINT kTickTimer = 1;
+constexpr int kWidth = 463;
+constexpr int kBaseHeight = 174;
+constexpr COLORREF kFrameColor = RGB(128, 128, 128);
+constexpr COLORREF kBandColor = RGB(49, 49, 49);
+constexpr COLORREF kBackgroundColor = RGB(70, 70, 70);
+constexpr COLORREF kCaptionColor = RGB(242, 242, 242);
+constexpr COLORREF kDisabledCaptionColor = RGB(128, 128, 128);
+constexpr COLORREF kRemainingColor = RGB(128, 128, 128);
+const QString kMinimizedPath = QStringLiteral("HKEY_CURRENT_USER\\Software\\Clipwright\\Progress\\Minimized");
+
+enum Id {
+    kOverallBar = 1067,
+    kInputBar = 1030,
+    kOutputBar = 1270,
+    kCancel = 203,
+    kHide = 1001,
+    kDetails = 1286,
+    kStatus = 1031,
+    kPercent = 1374,
+    kInputCaption = 1068,
+    kOutputName = 1268,
+    kElapsed = 1300,
+    kRemaining = 1299,
+    kBatchCaption = 1325,
+    kBatchTitle = 1324,
+    kOutputCaption = 1285,
+    kInputName = 1284,
+    kTaskLine = 1287,
+};
+
+// What each operation shows and how Cancel and IsRunFinished treat it.
+struct Operation
+{
+    const char *key;
+    const char *text;
+    bool task;
+    bool input;
+    bool inputBar;
+    bool output;
+    bool notifyOnly; // Cancel only notifies (no engine Stop)
+};
+
+Operation operationOf(int code)
+{
+    static const char *const splitKey = "spl_status_splitting";
+    static const char *const splitText = "Now splitting the sequence...";
+    switch (code) {
+    case 0:
+        return {"spl_status_calc_file_size", "Now calculating the file size...", false, false, false, false, false};
+    case 1:
+    case 5:
+        return {"spl_status_indexing_source_file", "Now indexing the source file...", false, false, false, false, false};
+    case 2:
+        return {"spl_status_remuxing_source_file", "Now remuxing the source file...", false, false, false, false, false};
+    case 4:
+        return {splitKey, splitText, true, true, true, true, false};
+    case 6:
+        return {"spl_status_joining_files", "Joining files progress...", false, true, true, false, false};
+    case 7:
+        return {"spl_status_repairing_source_file", "Now repairing the source file...", false, false, false, false,
+                false};
+    case 8:
+        return {"spl_status_validating_source_file", "Now validating the source file...", false, false, false, false,
+                true};
+    case 9:
+        return {"spl_status_indexing_sequence", "Now indexing the sequence...", false, true, true, false, false};
+    case 10:
+        return {"spl_status_prepare_gps_data", "Now preparing gps data...", false, false, false, false, true};
+    case 11:
+        return {"spl_status_prepare_gps_data", "Now preparing gps data...", false, true, false, false, true};
+    case 12:
+    case 13:
+        return {"spl_status_split_into_fragments", "Now splitting into fragments...", false, true, true, true, false};
+    case 14:
+        return {"spl_status_split_into_fragments", "Now splitting into fragments...", false, false, false, true, false};
+    case 15:
+    case 16:
+    case 17:
+        return {"spl_status_analyzing_source_file", "Now analyzing the source file...", false, true, false, false, true};
+    default:
+        return {splitKey, splitText, false, false, false, false, false};
+    }
+}
+
+QString localized(const char *key, const char *text)
+{
+    return GetLocalizedString(QString::fromLatin1(key), QString::fromLatin1(text));
+}
+
+QString minutesSeconds(std::int64_t ms)
+{
+    const std::int64_t seconds = ms / 1000;
+    return QStringLiteral("%1:%2")
+        .arg(seconds / 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+std::uint32_t steadyMs()
+{
+    using namespace std::chrono;
+    return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+} // namespace
+
+CDialogProgress::CDialogProgress(QWidget *owner) : Dialog(kTemplate, owner)
+{
+    init(3, owner);
+}
+
+CDialogProgress::CDialogProgress(int operation, QWidget *owner) : Dialog(kTemplate, owner)
+{
+    init(operation, owner);
+}
+
+void CDialogProgress::init(int operation, QWidget *owner)
+{
+    dialogs::RegisterDialogTemplates();
+    m_nOperation = operation;
+    m_owner = owner;
+    m_clock = steadyMs;
+    m_poster = std::make_unique<QObject>();
+}
+
+CDialogProgress::~CDialogProgress() = default;
+
+// ---- life ----
+
+bool CDialogProgress::Create(int templateId, QWidget *owner)
+{
+    m_owner = owner;
+    return Dialog::Create(templateId, owner);
+}
+
+int CDialogProgress::DoModal()
+{
+    m_nStart = now();
+    m_nElapsed = 0;
+    m_bRunning = true;
+    return Dialog::DoModal();
+}
+
+bool CDialogProgress::OnInitDialog()
+{
+    Dialog::OnInitDialog();
+    QWidget *w = GetWidget();
+    w->resize(kWidth, kBaseHeight);
+    w->setCursor(Qt::SizeAllCursor);
+    m_pWMIndexer = nullptr;
+
+    const LOGFONTW buttonFont = MakeLogFont(QStringLiteral("Verdana"), -11);
+    const auto button = [&](int id, int bitmap, const QString &text) {
+        auto *b = new CSkinButton(w);
+        b->Create(text, QRect(0, 0, 114, 34), id);
+        if (!b->SetBitmap(bitmap, true))
+            b->resize(bitmap == 392 ? QSize(114, 34) : QSize(150, 34));
+        b->SetFont(&buttonFont);
+        b->SetTextColor(kCaptionColor);
+        b->SetHoverTextColor(kCaptionColor);
+        b->SetPressedTextColor(kCaptionColor);
+        b->SetDisabledTextColor(kDisabledCaptionColor);
+        b->setCursor(Qt::ArrowCursor);
+        return b;
+    };
+    m_cancel = button(kCancel, 392, QStringLiteral("Cancel"));
+    m_hide = button(kHide, 392, QStringLiteral("Hide"));
+    m_details = button(kDetails, m_nMinimized ? 499 : 498, QString());
+    m_details->SetTextMargins(43, -1, -1, -1);
+
+    const auto bar = [&](int id) {
+        auto *b = new CSkinProgress(w);
+        b->Create(QRect(0, 0, 10, 5), id);
+        b->SetBitmap(179);
+        b->SetPos(0);
+        return b;
+    };
+    m_overall = bar(kOverallBar);
+    m_inputBar = bar(kInputBar);
+    m_outputBar = bar(kOutputBar);
+
+    const COLORREF textColor = dialogs::ViewTextColor(0);
+    const auto label = [&](int id, const LOGFONTW &font, COLORREF back) {
+        auto *l = new CSkinStatic(w);
+        l->Create(QString(), QRect(0, 0, 10, 10), id);
+        l->SetFont(&font);
+        l->SetBkColor(back, true);
+        l->SetTextColor(textColor);
+        return l;
+    };
+    const LOGFONTW statusFont = MakeLogFont(QStringLiteral("Calibri"), -18, FW_BOLD);
+    const LOGFONTW timeFont = MakeLogFont(QStringLiteral("Calibri"), -14, FW_BOLD);
+    const LOGFONTW textFont = MakeLogFont(QStringLiteral("Verdana"), -11);
+    const LOGFONTW nameFont = MakeLogFont(QStringLiteral("Verdana"), -11, FW_BOLD);
+    m_status = label(kStatus, statusFont, kBandColor);
+    m_status->SetCenter(true);
+    m_status->SetSingleLine(true);
+    m_percent = label(kPercent, timeFont, kBackgroundColor);
+    m_percent->SetRightAlign(true);
+    m_elapsed = label(kElapsed, timeFont, kBackgroundColor);
+    m_remaining = label(kRemaining, timeFont, kBackgroundColor);
+    m_remaining->SetTextColor(kRemainingColor);
+    m_taskLine = label(kTaskLine, textFont, kBackgroundColor);
+    m_batchCaption = label(kBatchCaption, textFont, kBackgroundColor);
+    m_inputCaption = label(kInputCaption, textFont, kBackgroundColor);
+    m_outputCaption = label(kOutputCaption, textFont, kBackgroundColor);
+    m_batchTitle = label(kBatchTitle, nameFont, kBackgroundColor);
+    m_inputName = label(kInputName, nameFont, kBackgroundColor);
+    m_outputName = label(kOutputName, nameFont, kBackgroundColor);
+    for (CSkinStatic *l : {m_taskLine, m_batchCaption, m_batchTitle})
+        l->SetCut(false);
+    // The batch line sits on the status band: it takes the band's colour so that it reads as part of it.
+    m_batchCaption->SetBkColor(kBandColor, true);
+    m_batchTitle->SetBkColor(kBandColor, true);
+    m_batchCaption->SetText(QStringLiteral("Batch:"));
+
+    BeginRun();
+    return true;
+}
+
+void CDialogProgress::BeginRun()
+{
+    m_nCancelled = 0;
+    m_bRunning = true;
+    if (m_owner)
+        if (Window *owner = Window::FromWidget(m_owner))
+            owner->EnableWindow(false);
+    if (!IsWindow())
+        return;
+    EnableWindow(true);
+    UpdateVisibility();
+    RecalcLayout();
+    UpdateDetailsButtonText();
+}
+
+void CDialogProgress::SetOperation(int operation)
+{
+    m_nStopped = 0;
+    m_nOperation = operation;
+    m_nCurrentInput = 0;
+    m_nCurrentOutput = 0;
+    m_nPercent = 0;
+    m_nInputPercent = 0;
+    m_nOutputPercent = 0;
+    for (CSkinProgress *b : {m_overall, m_inputBar, m_outputBar})
+        if (b)
+            b->SetPos(0);
+    m_nLastEstimate = -1;
+    m_nHoldCount = 0;
+    if (IsWindow()) {
+        UpdateVisibility();
+        RecalcLayout();
+    }
+    m_nStart = now();
+    m_nElapsed = 0;
+    if (IsWindow())
+        UpdateTimes();
+}
+
+void CDialogProgress::Finish(int result)
+{
+    // A window that is not running has nothing to end: its elapsed time stays that of its run.
+    if (!m_bRunning)
+        return;
+    m_bRunning = false;
+    KillTimer(kTickTimer);
+    m_ownerOffset = QPoint();
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_strInputFileName.clear();
+        m_strBatchTitle.clear();
+    }
+    m_nElapsed = now() - m_nStart;
+    QWidget *w = GetWidget();
+    const bool wasActive = w && w->isActiveWindow();
+    if (IsModalRunning()) {
+        EndDialog(result);
+    } else if (w) {
+        w->hide();
+    }
+    if (m_owner)
+        if (Window *owner = Window::FromWidget(m_owner))
+            owner->EnableWindow(true);
+    if (wasActive && m_owner)
+        m_owner->activateWindow();
+}
+
+void CDialogProgress::SetStopped(int stopped)
+{
+    m_nStopped = stopped;
+    if (QThread::currentThread() == qApp->thread())
+        KillTimer(kTickTimer);
+    else
+        QMetaObject::invokeMethod(m_poster.get(), [this] { KillTimer(kTickTimer); }, Qt::QueuedConnection);
+}
+
+void CDialogProgress::SetEditEngineControl(IEditEngineControl *engine)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_pIEditEngineControl.get() != engine)
+        m_pIEditEngineControl = platform::ComPtr<IEditEngineControl>(engine);
+}
+
+void CDialogProgress::SetWMIndexer(IWMIndexer *indexer)
+{
+    if (m_pWMIndexer.get() != indexer)
+        m_pWMIndexer = platform::ComPtr<IWMIndexer>(indexer);
+}
+
+// ---- setters ----
+
+void CDialogProgress::raiseTo(std::atomic<int> &value, int percent)
+{
+    int current = value.load();
+    while (percent > current && !value.compare_exchange_weak(current, percent)) {
+    }
+}
+
+void CDialogProgress::SetPercent(int percent)
+{
+    raiseTo(m_nPercent, percent);
+}
+
+void CDialogProgress::SetInputPercent(int percent)
+{
+    raiseTo(m_nInputPercent, percent);
+}
+
+void CDialogProgress::SetOutputPercent(int percent)
+{
+    raiseTo(m_nOutputPercent, percent);
+}
+
+void CDialogProgress::SetCurrentInput(int index)
+{
+    const int old = m_nCurrentInput.load();
+    const int next = index == -1 ? old + 1 : index;
+    if (m_nCurrentInput.exchange(next) != next)
+        m_nInputPercent = 0;
+}
+
+void CDialogProgress::SetCurrentOutput(int index)
+{
+    const int old = m_nCurrentOutput.load();
+    const int next = index == -1 ? old + 1 : index;
+    if (m_nCurrentOutput.exchange(next) != next)
+        m_nOutputPercent = 0;
+}
+
+void CDialogProgress::SetCurrentTask(int index)
+{
+    if (m_nCurrentTask.exchange(index) != index) {
+        m_nInputPercent = 0;
+        m_nOutputPercent = 0;
+    }
+}
+
+void CDialogProgress::SetInputFileName(const QString &name)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_strInputFileName = name;
+    }
+    requestRefresh();
+}
+
+void CDialogProgress::SetOutputFileName(const QString &name)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_strOutputFileName = name;
+}
+
+void CDialogProgress::SetBatchTitle(const QString &title)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_strBatchTitle = title;
+    }
+    if (IsWindow()) {
+        UpdateVisibility();
+        RecalcLayout();
+    }
+}
+
+QString CDialogProgress::GetInputFileName() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_strInputFileName;
+}
+
+QString CDialogProgress::GetOutputFileName() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_strOutputFileName;
+}
+
+void CDialogProgress::requestRefresh()
+{
+    if (QThread::currentThread() == qApp->thread()) {
+        if (IsWindow())
+            UpdateStatusTexts();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        m_poster.get(),
+        [this] {
+            if (IsWindow())
+                UpdateStatusTexts();
+        },
+        Qt::QueuedConnection);
+}
+
+bool CDialogProgress::IsRunFinished() const
+{
+    switch (m_nOperation) {
+    case 4:
+        if (m_nCurrentTask == m_nTaskCount - 1)
+            return true;
+        break;
+    case 9:
+    case 13:
+        if (m_nCurrentInput == m_nInputCount - 1)
+            return true;
+        break;
+    case 14:
+        if (m_nCurrentOutput == m_nOutputCount - 1)
+            return true;
+        break;
+    default:
+        return true;
+    }
+    return m_nCancelled == 1;
+}
+
+// ---- texts ----
+
+QString CDialogProgress::countCaption(const char *key, const char *text, int index, int count, bool colon) const
+{
+    const QString caption = localized(key, text);
+    const QString tail = colon ? QStringLiteral(":") : QString();
+    if (index + 1 == 0 || count == -1 || index == -1)
+        return caption + tail;
+    return QStringLiteral("%1 %2/%3").arg(caption).arg(index + 1).arg(count) + tail;
+}
+
+QString CDialogProgress::GetStatusText() const
+{
+    const Operation op = operationOf(m_nOperation);
+    return localized(op.key, op.text);
+}
+
+QString CDialogProgress::GetLabelText(int id) const
+{
+    const auto *label = dynamic_cast<CSkinStatic *>(GetDlgItem(id));
+    return label ? label->GetText() : QString();
+}
+
+void CDialogProgress::UpdateStatusTexts()
+{
+    const int operation = m_nOperation;
+    const Operation op = operationOf(operation);
+    m_overall->SetPos(m_nPercent);
+    m_status->SetText(GetStatusText());
+    const bool stored = operation == 4 || operation == 9 || operation == 12 || operation == 13 || operation == 14;
+    m_percent->SetText(QStringLiteral("%1%").arg(stored ? m_nPercent.load() : m_overall->GetPercent()));
+    QString input;
+    QString output;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        input = m_strInputFileName;
+        output = m_strOutputFileName;
+    }
+    if (op.task)
+        m_taskLine->SetText(countCaption("spl_processing_task", "Processing task:", m_nCurrentTask, m_nTaskCount, false));
+    if (op.input) {
+        m_inputCaption->SetText(countCaption("spl_status_processing_input_file", "Processing input file",
+                                             m_nCurrentInput, m_nInputCount, true));
+        m_inputName->SetText(input);
+        if (op.inputBar)
+            m_inputBar->SetPos(m_nInputPercent);
+    }
+    if (op.output) {
+        m_outputCaption->SetText(countCaption("spl_status_processing_output_file", "Processing output file",
+                                              m_nCurrentOutput, m_nOutputCount, true));
+        m_outputName->SetText(output);
+        m_outputBar->SetPos(m_nOutputPercent);
+    }
+    UpdateTimes();
+}
+
+void CDialogProgress::UpdateTimes()
+{
+    const std::uint32_t elapsed = now() - m_nStart;
+    if (m_nElapsed != 0 && m_nElapsed / 1000 == elapsed / 1000)
+        return;
+    const int p = m_overall ? m_overall->GetPercent() : 0;
+    int estimate = -1;
+    if (p != 0 && elapsed != 0)
+        estimate = static_cast<int>(static_cast<double>(elapsed) * (100 - p) / p);
+    if (m_nHoldCount <= 10 && m_nLastEstimate > 0 && estimate > m_nLastEstimate) {
+        estimate = m_nLastEstimate;
+        ++m_nHoldCount;
+    } else {
+        m_nHoldCount = 0;
+    }
+    if (estimate > 0)
+        m_nLastEstimate = estimate;
+    if (m_elapsed)
+        m_elapsed->SetText(minutesSeconds(elapsed));
+    if (m_remaining)
+        m_remaining->SetText(QStringLiteral(" / ")
+                             + (m_nLastEstimate > 0 ? minutesSeconds(m_nLastEstimate) : QStringLiteral("--:--")));
+    m_nElapsed = elapsed;
+}
+
+void CDialogProgress::UpdateDetailsButtonText()
+{
+    if (!m_details)
+        return;
+    m_details->SetWindowText(m_nMinimized ? localized("spl_status_more_details", "More details")
+                                          : localized("spl_status_fewer_details", "Fewer details"));
+    m_details->update();
+}
+
+QString CDialogProgress::GetProgressSummary() const
+{
+    const Operation op = operationOf(m_nOperation);
+    QString text = localized("spl_progress_information", "Progress information:") + QStringLiteral("\n\n")
+                   + localized("spl_total_progress", "Total progress:") + QLatin1Char(' ')
+                   + QString::number(m_nPercent.load()) + QStringLiteral("%\n");
+    if (op.task)
+        text += countCaption("spl_processing_task", "Processing task:", m_nCurrentTask, m_nTaskCount, false)
+                + QLatin1Char('\n');
+    if (op.input)
+        text += countCaption("spl_status_processing_input_file", "Processing input file", m_nCurrentInput,
+                             m_nInputCount, true)
+                + QLatin1Char('\n');
+    if (op.output)
+        text += countCaption("spl_status_processing_output_file", "Processing output file", m_nCurrentOutput,
+                             m_nOutputCount, true)
+                + QLatin1Char('\n');
+    return text;
+}
+
+// ---- layout ----
+
+void CDialogProgress::UpdateVisibility()
+{
+    const Operation op = operationOf(m_nOperation);
+    const bool shown = !m_nMinimized;
+    m_taskLine->setVisible(op.task && shown);
+    m_inputCaption->setVisible(op.input && shown);
+    m_inputName->setVisible(op.input && shown);
+    m_inputBar->setVisible(op.inputBar && shown);
+    m_outputCaption->setVisible(op.output && shown);
+    m_outputName->setVisible(op.output && shown);
+    m_outputBar->setVisible(op.output && shown);
+    m_bDetailsPresent = op.input || op.output;
+    m_details->setVisible(m_bDetailsPresent);
+    QString title;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        title = m_strBatchTitle;
+    }
+    m_batchCaption->setVisible(!title.isEmpty());
+    m_batchTitle->setVisible(!title.isEmpty());
+}
+
+void CDialogProgress::RecalcLayout()
+{
+    QWidget *w = GetWidget();
+    const Operation op = operationOf(m_nOperation);
+    int height = kBaseHeight;
+    if (!m_nMinimized)
+        height += (op.task ? 25 : 0) + (op.input ? 65 : 0) + (op.output ? 65 : 0);
+    const int width = kWidth;
+    w->resize(width, height);
+    const bool move = m_bMoveParent;
+    m_bMoveParent = false;
+    CenterWindow(m_owner);
+    m_bMoveParent = move;
+    const QPoint pos = w->frameGeometry().topLeft();
+    m_ownerOffset = m_owner ? pos - m_owner->frameGeometry().topLeft() : pos;
+
+    const int y = height - m_cancel->height() - 8;
+    if (m_details->isVisibleTo(w)) {
+        m_cancel->move(width - 24 - m_cancel->width(), y);
+        m_hide->move(m_cancel->x() - 2 - m_hide->width(), y);
+        m_details->move(24, y);
+    } else {
+        m_cancel->move(width / 2 + 1, y);
+        m_hide->move(width / 2 - 1 - m_hide->width(), y);
+    }
+
+    QString title;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        title = m_strBatchTitle;
+    }
+    const QFontMetrics captionMetrics(m_batchCaption->LabelFont());
+    const QFontMetrics titleMetrics(m_batchTitle->LabelFont());
+    const int captionWidth = captionMetrics.horizontalAdvance(m_batchCaption->GetText()) + 4;
+    QString shown = title;
+    if (captionWidth + titleMetrics.horizontalAdvance(shown) > width - 58 && !shown.isEmpty()) {
+        shown = QChar(0x2026) + shown.mid(1);
+        while (shown.size() > 1 && captionWidth + titleMetrics.horizontalAdvance(shown) > width - 58)
+            shown.remove(1, 1);
+    }
+    m_batchTitle->SetText(shown);
+    const int titleWidth = titleMetrics.horizontalAdvance(shown) + 4;
+    const int pairLeft = std::max(29, (width - captionWidth - titleWidth) / 2);
+    m_batchCaption->setGeometry(pairLeft, 18, captionWidth, 14);
+    m_batchTitle->setGeometry(pairLeft + captionWidth, 18, width - 29 - (pairLeft + captionWidth), 14);
+
+    m_status->setGeometry(2, 2, width - 4, 69);
+    const int barHeight = m_overall->height();
+    m_overall->setGeometry(52, 94, width - 147, barHeight);
+    m_percent->setGeometry(2, 87, 45, barHeight + 8);
+    const int elapsedWidth = QFontMetrics(m_elapsed->LabelFont()).horizontalAdvance(QStringLiteral("00:00")) + 2;
+    m_elapsed->setGeometry(width - 90, 87, elapsedWidth, barHeight + 8);
+    m_remaining->setGeometry(width - 90 + elapsedWidth, 87, 90 - elapsedWidth - 2, barHeight + 8);
+
+    int line = 133;
+    if (op.task) {
+        m_taskLine->setGeometry(29, line, width - 58, 14);
+        line = 158;
+    }
+    if (op.input) {
+        m_inputCaption->setGeometry(29, line, width - 58, 14);
+        m_inputName->setGeometry(29, line + 20, width - 58, 14);
+        m_inputBar->setGeometry(29, line + 40, width - 58, m_inputBar->height());
+        line += 64;
+    }
+    if (op.output) {
+        m_outputCaption->setGeometry(29, line, width - 58, 14);
+        m_outputName->setGeometry(29, line + 20, width - 58, 14);
+        m_outputBar->setGeometry(29, line + 40, width - 58, m_outputBar->height());
+    }
+    w->update();
+}
+
+void CDialogProgress::SetMinimized(int minimized)
+{
+    const int state = minimized ? 1 : 0;
+    if (state != m_nMinimized) {
+        m_nMinimized = state;
+        globalSettingsStore().SetDWORD(kMinimizedPath, static_cast<std::uint32_t>(state));
+    }
+    if (!IsWindow())
+        return;
+    m_details->SetBitmap(m_nMinimized ? 499 : 498, true);
+    BeginRun();
+    GetWidget()->update();
+}
+
+// ---- messages ----
+
+void CDialogProgress::OnPaint(QPainter &painter)
+{
+    const QRect client = GetClientRect();
+    controls::CMemDC mem(painter, &client, false);
+    QPainter &dc = mem.painter();
+    dc.fillRect(client, ColorFromRef(kBackgroundColor));
+    QPen pen(ColorFromRef(kFrameColor), 2);
+    pen.setJoinStyle(Qt::MiterJoin);
+    dc.setPen(pen);
+    dc.setBrush(Qt::NoBrush);
+    dc.drawRect(QRectF(client).adjusted(2, 2, -2, -2));
+    const QColor separator = ColorFromRef(kBandColor);
+    dc.fillRect(QRect(2, client.height() - 53, client.width() - 4, 1), separator);
+    if (m_bDetailsPresent && !m_nMinimized)
+        dc.fillRect(QRect(2, 121, client.width() - 4, 1), separator);
+}
+
+LRESULT CDialogProgress::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_TIMER:
+        if (wParam == kTickTimer) {
+            HelperClasses::ObserverEvent event;
+            event.code = HelperClasses::ObserverEvent::kProgressTick;
+            Notify(&event);
+            if (IsWindow())
+                UpdateStatusTexts();
+            return 0;
+        }
+        break;
+    case WM_SHOWWINDOW:
+        OnShowWindow(wParam != 0);
+        break;
+    case WM_MOVE:
+        OnMove();
+        break;
+    case WM_NCHITTEST: {
+        const LRESULT hit = Dialog::WindowProc(message, wParam, lParam);
+        return hit == HTCLIENT ? HTCAPTION : hit;
+    }
+    case WM_CLOSE:
+        return 0;
+    case WM_DESTROY:
+        KillTimer(kTickTimer);
+        m_nCurrentInput = 0;
+        m_nCurrentOutput = 0;
+        m_nCurrentTask = 0;
+        m_nTaskCount = 0;
+        m_nInputPercent = 0;
+        m_nOutputPercent = 0;
+        break;
+    default:
+        break;
+    }
+    return Dialog::WindowProc(message, wParam, lParam);
+}
+
+bool CDialogProgress::PreTranslateMessage(Msg &msg)
+{
+    // Neither Escape, Enter nor Alt+F4 ends a run.
+    if (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP || msg.message == WM_SYSKEYDOWN
+        || msg.message == WM_SYSKEYUP)
+        return true;
+    return Dialog::PreTranslateMessage(msg);
+}
+
+void CDialogProgress::OnShowWindow(bool show)
+{
+    const InterfaceLanguage *language = GetApplicationLanguage();
+    if (language && language->IsLanguageLoaded()) {
+        m_cancel->SetWindowText(ToUpperCase(localized("spl_cancel", "Cancel")));
+        m_hide->SetWindowText(ToUpperCase(localized("spl_hide", "Hide")));
+    }
+    UpdateTimes();
+    UpdateDetailsButtonText();
+    if (!show) {
+        KillTimer(kTickTimer);
+        return;
+    }
+    SetTimer(kTickTimer, 100);
+    std::uint32_t stored = 0;
+    if (globalSettingsStore().GetDWORD(kMinimizedPath, &stored))
+        SetMinimized(static_cast<int>(stored));
+}
+
+void CDialogProgress::OnMove()
+{
+    if (g_pMainView && g_pMainView->IsFullScreen())
+        return;
+    if (!m_bMoveParent || !m_owner || !IsWindow())
+        return;
+    g_Logger << u"CDialogProgress::OnMove x " << m_ownerOffset.x() << u"y " << m_ownerOffset.y() << u"\r\n";
+    if (m_ownerOffset.x() >= 1 && m_ownerOffset.y() >= 1)
+        m_owner->move(GetWidget()->frameGeometry().topLeft() - m_ownerOffset);
+}
+
+bool CDialogProgress::RouteCommand(UINT id, std::uint16_t code)
+{
+    if (code != BN_CLICKED)
+        return Dialog::RouteCommand(id, code);
+    switch (id) {
+    case kCancel:
+        (void)OnButtonCancel();
+        return true;
+    case kHide:
+        OnButtonHide();
+        return true;
+    case kDetails:
+        OnButtonDetails();
+        return true;
+    default:
+        return Dialog::RouteCommand(id, code);
+    }
+}
+
+HRESULT CDialogProgress::OnButtonCancel()
+{
+    const int operation = m_nOperation;
+    if (operation == 1 && m_pWMIndexer) {
+        m_nCancelled = 1;
+        m_pWMIndexer->Cancel();
+        Finish(0);
+        return S_OK;
+    }
+    if (!operationOf(operation).notifyOnly) {
+        platform::ComPtr<IEditEngineControl> engine;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            engine = m_pIEditEngineControl;
+        }
+        if (engine) {
+            g_Logger << u" CDialogProgress::OnButtonCancel m_pIEditEngineControl->Stop begin \r\n";
+            const HRESULT hr = engine->Stop();
+            // The run goes on: workers must not see it cancelled.
+            if (FAILED(hr))
+                return hr;
+            g_Logger << u" CDialogProgress::OnButtonCancel m_pIEditEngineControl->Stop end \r\n";
+        }
+    }
+    m_nCancelled = 1;
+    HelperClasses::ObserverEvent event;
+    event.code = HelperClasses::ObserverEvent::kProgressCancel;
+    Notify(&event);
+    m_nStopped = 1;
+    Finish(2);
+    return S_OK;
+}
+
+void CDialogProgress::OnButtonHide()
+{
+    if (!g_pMainView)
+        return;
+    QWidget *view = g_pMainView->GetViewWindow();
+    const int operation = m_nOperation;
+    if (operation == 6 || operation == 15) {
+        if (m_owner)
+            m_owner->hide();
+        ShowWindow(false);
+        const WindowHandle toolbar = FindTopLevelWindow(QStringLiteral("Join Manager Toolbar"));
+        if (toolbar && toolbar.widget() && toolbar.widget()->isVisible())
+            MessageLoop::Post(toolbar, WM_JOINER_CMD, 0, 2);
+        else if (view)
+            MessageLoop::Send(WindowHandle::of(view), WM_COMMAND, 33087, 0);
+        return;
+    }
+    if (view)
+        MessageLoop::Send(WindowHandle::of(view), 0x8D2, 0, 0);
+}
+
+void CDialogProgress::OnButtonDetails()
+{
+    SetMinimized(m_nMinimized ? 0 : 1);
+}
+
+CDialogProgress &GlobalProgressDialog()
+{
+    static CDialogProgress *dialog = new CDialogProgress(); // never destroyed: its window may outlive main
+    return *dialog;
+}

@@ -1,0 +1,183 @@
+#pragma once
+
+#include "dialogs/CObserved.h"
+#include "media/IIndexProgress.h"
+#include "platform/base/Unknown.h"
+#include "platform/ui/Dialog.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace controls {
+class CSkinButton;
+class CSkinProgress;
+class CSkinStatic;
+} // namespace controls
+
+// What the progress window's Cancel asks of an indexing run that is not an engine job.
+class IWMIndexer : public platform::IUnknown
+{
+public:
+    virtual HRESULT Cancel() = 0;
+};
+
+// The one progress window of every long operation: status line by operation code, overall bar,
+// elapsed and remaining time, up to three detail lines, Cancel, Hide and a details toggle. Its
+// owner polls the job and copies the values in. Widgets and timer 1 on the GUI thread; the count,
+// index, percentage, name and stop setters and IsCancelled/IsStopped may be called from workers
+// (values are atomics or guarded by m_lock; the refresh they cause is posted to the GUI thread).
+class CDialogProgress : public platform::ui::Dialog, public HelperClasses::CObserved, public IIndexProgress
+{
+public:
+    using Clock = std::function<std::uint32_t()>;
+
+    explicit CDialogProgress(QWidget *owner = nullptr);
+    CDialogProgress(int operation, QWidget *owner);
+    ~CDialogProgress() override;
+
+    // Attach(QWidget *) adopts a window, Attach(CObserver *) adds an observer.
+    using platform::ui::Dialog::Attach;
+    using HelperClasses::CObserved::Attach;
+
+    // Millisecond tick count used for the times (tests step it by hand).
+    void SetClock(Clock clock) { m_clock = std::move(clock); }
+
+    bool Create(int templateId, QWidget *owner);
+    int DoModal();
+    void BeginRun();
+    void SetOperation(int operation);
+    void Finish(int result);
+    void SetStopped(int stopped);
+
+    void SetEditEngineControl(IEditEngineControl *engine) override;
+    void ReleaseEditEngineControl() { SetEditEngineControl(nullptr); }
+    void SetWMIndexer(IWMIndexer *indexer);
+    void ReleaseWMIndexer() { SetWMIndexer(nullptr); }
+
+    void SetInputCount(int count) { m_nInputCount = count; }
+    void SetOutputCount(int count) { m_nOutputCount = count; }
+    void SetTaskCount(int count) { m_nTaskCount = count; }
+    void SetCurrentInput(int index);
+    void SetCurrentOutput(int index);
+    void SetCurrentTask(int index);
+    void SetPercent(int percent) override;
+    void SetInputPercent(int percent);
+    void SetOutputPercent(int percent);
+    void SetInputFileName(const QString &name);
+    void SetOutputFileName(const QString &name);
+    void SetBatchTitle(const QString &title);
+    void SetMoveParent(bool move) { m_bMoveParent = move; }
+    void SetMinimized(int minimized);
+
+    int GetOperation() const { return m_nOperation; }
+    int GetCurrentInput() const { return m_nCurrentInput; }
+    int GetCurrentOutput() const { return m_nCurrentOutput; }
+    int GetCurrentTask() const { return m_nCurrentTask; }
+    int GetPercent() const { return m_nPercent; }
+    int GetInputPercent() const { return m_nInputPercent; }
+    QString GetInputFileName() const;
+    QString GetOutputFileName() const;
+    bool IsStopped() override { return m_nStopped != 0; }
+    bool IsCancelled() const { return m_nCancelled != 0; }
+    std::uint32_t GetElapsedTime() const { return m_nElapsed; }
+    bool IsMinimized() const { return m_nMinimized != 0; }
+    bool IsRunFinished() const;
+    QString GetProgressSummary() const;
+    bool IsRunning() const { return m_bRunning; }
+
+    // The buttons' handlers; Cancel returns the engine's failure when its Stop fails.
+    HRESULT OnButtonCancel();
+    void OnButtonHide();
+    void OnButtonDetails();
+
+    // Texts as shown (for the owner's tip and for tests).
+    QString GetStatusText() const;
+    QString GetLabelText(int id) const;
+
+protected:
+    bool OnInitDialog() override;
+    void OnOK() override {}
+    void OnCancel() override {}
+    void OnPaint(QPainter &painter) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    bool PreTranslateMessage(platform::ui::Msg &msg) override;
+    bool RouteCommand(UINT id, std::uint16_t code) override;
+
+private:
+    void init(int operation, QWidget *owner);
+    void UpdateStatusTexts();
+    void UpdateTimes();
+    void RecalcLayout();
+    void UpdateVisibility();
+    void UpdateDetailsButtonText();
+    void OnMove();
+    void OnShowWindow(bool show);
+    void requestRefresh();
+    static void raiseTo(std::atomic<int> &value, int percent);
+    QString countCaption(const char *key, const char *text, int index, int count, bool colon) const;
+    std::uint32_t now() const { return m_clock(); }
+
+    // Written by the GUI thread (Cancel, BeginRun) and read by workers.
+    std::atomic<int> m_nCancelled{0};
+    std::atomic<int> m_nStopped{0};
+    std::atomic<int> m_nOperation{3};
+    std::atomic<int> m_nCurrentInput{0};
+    std::atomic<int> m_nCurrentOutput{0};
+    std::atomic<int> m_nInputCount{0};
+    std::atomic<int> m_nOutputCount{0};
+    std::atomic<int> m_nCurrentTask{0};
+    std::atomic<int> m_nTaskCount{0};
+    std::atomic<int> m_nPercent{0};
+    std::atomic<int> m_nInputPercent{0};
+    std::atomic<int> m_nOutputPercent{0};
+
+    // Guards the names, the batch title and the held engine.
+    mutable std::mutex m_lock;
+    QString m_strInputFileName;
+    QString m_strOutputFileName;
+    QString m_strBatchTitle;
+    platform::ComPtr<IEditEngineControl> m_pIEditEngineControl;
+
+    // GUI thread only from here.
+    platform::ComPtr<IWMIndexer> m_pWMIndexer;
+    int m_nMinimized = 1;
+    bool m_bMoveParent = true;
+    QPoint m_ownerOffset;
+    std::uint32_t m_nStart = 0;
+    std::uint32_t m_nElapsed = 0;
+    int m_nLastEstimate = -1;
+    int m_nHoldCount = 0;
+    bool m_bDetailsPresent = false;
+    bool m_bRunning = false;
+    QPointer<QWidget> m_owner;
+    Clock m_clock;
+    // The context of refreshes posted by workers: lives exactly as long as this object.
+    std::unique_ptr<QObject> m_poster;
+
+    controls::CSkinProgress *m_overall = nullptr;
+    controls::CSkinProgress *m_inputBar = nullptr;
+    controls::CSkinProgress *m_outputBar = nullptr;
+    controls::CSkinButton *m_cancel = nullptr;
+    controls::CSkinButton *m_hide = nullptr;
+    controls::CSkinButton *m_details = nullptr;
+    controls::CSkinStatic *m_status = nullptr;
+    controls::CSkinStatic *m_percent = nullptr;
+    controls::CSkinStatic *m_inputCaption = nullptr;
+    controls::CSkinStatic *m_outputName = nullptr;
+    controls::CSkinStatic *m_elapsed = nullptr;
+    controls::CSkinStatic *m_remaining = nullptr;
+    controls::CSkinStatic *m_batchCaption = nullptr;
+    controls::CSkinStatic *m_batchTitle = nullptr;
+    controls::CSkinStatic *m_outputCaption = nullptr;
+    controls::CSkinStatic *m_inputName = nullptr;
+    controls::CSkinStatic *m_taskLine = nullptr;
+};
+
+// The program's one progress window; its window is made on first use.
+CDialogProgress &GlobalProgressDialog();

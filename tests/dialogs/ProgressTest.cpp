@@ -1,0 +1,422 @@
+#include "DialogsTestSupport.h"
+
+#include "core/CSettingsStore.h"
+#include "dialogs/CDialogProgress.h"
+#include "platform/ui/MessageLoop.h"
+
+#include <QCoreApplication>
+
+#include <atomic>
+#include <thread>
+
+using namespace dialogs::test;
+using platform::ui::Dialog;
+using platform::ui::ModalScript;
+
+namespace {
+
+constexpr int kCancel = 203;
+constexpr int kStatus = 1031;
+constexpr int kPercent = 1374;
+constexpr int kElapsed = 1300;
+constexpr int kRemaining = 1299;
+constexpr int kTaskLine = 1287;
+constexpr int kInputCaption = 1068;
+constexpr int kInputName = 1284;
+constexpr int kInputBar = 1030;
+constexpr int kOutputCaption = 1285;
+constexpr int kOutputBar = 1270;
+constexpr int kDetails = 1286;
+const QString kMinimized = QStringLiteral("HKEY_CURRENT_USER\\Software\\Clipwright\\Progress\\Minimized");
+
+// An engine whose Stop succeeds or fails as told, counting the calls.
+class FakeEngine : public platform::RefCounted<IEditEngineControl>
+{
+public:
+    HRESULT stopResult = S_OK;
+    int stops = 0;
+    HRESULT QueryInterface(const IID &, void **) override { return E_NOINTERFACE; }
+    HRESULT Start() override { return S_OK; }
+    HRESULT Stop() override
+    {
+        ++stops;
+        return stopResult;
+    }
+    HRESULT GetProgress(std::int32_t *percent) override
+    {
+        *percent = -1;
+        return S_OK;
+    }
+    HRESULT SetCallback(IEditEngineControlCB *) override { return S_OK; }
+};
+
+class FakeIndexer : public platform::RefCounted<IWMIndexer>
+{
+public:
+    int cancels = 0;
+    HRESULT QueryInterface(const IID &, void **) override { return E_NOINTERFACE; }
+    HRESULT Cancel() override
+    {
+        ++cancels;
+        return S_OK;
+    }
+};
+
+struct Recorder : HelperClasses::CObserver
+{
+    std::vector<int> codes;
+    void HandleEvent(const HelperClasses::ObserverEvent *event) override { codes.push_back(event->code); }
+};
+
+// A progress window shown modeless over an owner, with a clock the test steps.
+struct Fixture
+{
+    QWidget owner;
+    std::uint32_t clock = 1000;
+    CDialogProgress dialog{&owner};
+
+    explicit Fixture(int minimized = 1)
+    {
+        EXPECT_TRUE(globalSettingsStore().Open());
+        EXPECT_TRUE(globalSettingsStore().SetDWORD(kMinimized, static_cast<std::uint32_t>(minimized)));
+        owner.resize(900, 700);
+        owner.move(50, 50);
+        owner.show();
+        dialog.SetClock([this] { return clock; });
+        EXPECT_TRUE(dialog.Create(169, &owner));
+        dialog.ShowWindow(true);
+    }
+    void tick() { dialog.SendMessage(WM_TIMER, 1, 0); }
+    QString text(int id) const { return dialog.GetLabelText(id); }
+    bool visible(int id) const
+    {
+        QWidget *w = dialog.GetDlgItem(id);
+        return w && w->isVisibleTo(dialog.GetWidget());
+    }
+};
+
+} // namespace
+
+TEST(Progress, OperationsLayoutTextsAndFinishedRule)
+{
+    struct Row
+    {
+        int operation;
+        bool details;
+        int height;
+        bool task, input, inputBar, output;
+        const char *status;
+    } rows[] = {
+        {3, true, 174, false, false, false, false, "Now splitting the sequence..."},
+        {4, false, 174, false, false, false, false, "Now splitting the sequence..."},
+        {4, true, 329, true, true, true, true, "Now splitting the sequence..."},
+        {6, true, 239, false, true, true, false, "Joining files progress..."},
+        {13, true, 304, false, true, true, true, "Now splitting into fragments..."},
+        {14, true, 239, false, false, false, true, "Now splitting into fragments..."},
+        {17, true, 239, false, true, false, false, "Now analyzing the source file..."},
+        {99, true, 174, false, false, false, false, "Now splitting the sequence..."},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.operation);
+        Fixture f(row.details ? 0 : 1);
+        f.dialog.SetOperation(row.operation);
+        f.tick();
+        EXPECT_EQ(f.dialog.GetWidget()->height(), row.height);
+        EXPECT_EQ(f.dialog.GetWidget()->width(), 463);
+        EXPECT_EQ(f.visible(kTaskLine), row.task);
+        EXPECT_EQ(f.visible(kInputCaption), row.input);
+        EXPECT_EQ(f.visible(kInputName), row.input);
+        EXPECT_EQ(f.visible(kInputBar), row.inputBar);
+        EXPECT_EQ(f.visible(kOutputCaption), row.output);
+        EXPECT_EQ(f.visible(kOutputBar), row.output);
+        EXPECT_EQ(f.text(kStatus), QString::fromLatin1(row.status));
+    }
+
+    struct Finished
+    {
+        int operation;
+        int last; // index that finishes the run
+    } finished[] = {{4, 2}, {9, 2}, {13, 2}, {14, 2}};
+    for (const Finished &row : finished) {
+        SCOPED_TRACE(row.operation);
+        Fixture f;
+        f.dialog.SetOperation(row.operation);
+        f.dialog.SetTaskCount(3);
+        f.dialog.SetInputCount(3);
+        f.dialog.SetOutputCount(3);
+        EXPECT_FALSE(f.dialog.IsRunFinished());
+        f.dialog.SetCurrentTask(row.last);
+        f.dialog.SetCurrentInput(row.last);
+        f.dialog.SetCurrentOutput(row.last);
+        EXPECT_TRUE(f.dialog.IsRunFinished());
+    }
+    Fixture f;
+    f.dialog.SetOperation(3);
+    EXPECT_TRUE(f.dialog.IsRunFinished());
+}
+
+TEST(Progress, SettersKeepTheirRules)
+{
+    Fixture f(0);
+    f.dialog.SetOperation(4);
+    f.dialog.SetPercent(60);
+    f.dialog.SetPercent(40);
+    EXPECT_EQ(f.dialog.GetPercent(), 60);
+    f.dialog.SetOperation(4);
+    EXPECT_EQ(f.dialog.GetPercent(), 0);
+
+    f.dialog.SetInputPercent(30);
+    f.dialog.SetCurrentInput(-1);
+    EXPECT_EQ(f.dialog.GetInputPercent(), 0);
+    f.dialog.SetInputPercent(30);
+    f.dialog.SetCurrentInput(-1);
+    EXPECT_EQ(f.dialog.GetCurrentInput(), 2);
+    EXPECT_EQ(f.dialog.GetInputPercent(), 0);
+    f.dialog.SetInputPercent(30);
+    f.dialog.SetCurrentInput(2);
+    EXPECT_EQ(f.dialog.GetInputPercent(), 30);
+
+    f.dialog.SetInputCount(-1);
+    f.dialog.SetTaskCount(4);
+    f.dialog.SetCurrentTask(1);
+    f.tick();
+    EXPECT_EQ(f.text(kInputCaption), QStringLiteral("Processing input file:"));
+    EXPECT_EQ(f.text(kTaskLine), QStringLiteral("Processing task: 2/4"));
+    f.dialog.SetInputCount(5);
+    f.dialog.SetInputFileName(QStringLiteral("clip.mp4"));
+    EXPECT_EQ(f.text(kInputCaption), QStringLiteral("Processing input file 3/5:"));
+    EXPECT_EQ(f.text(kInputName), QStringLiteral("clip.mp4"));
+    EXPECT_TRUE(f.dialog.GetProgressSummary().startsWith(
+        QStringLiteral("Progress information:\n\nTotal progress: 0%\nProcessing task: 2/4\n")));
+}
+
+TEST(Progress, TimesAndTheHoldRule)
+{
+    Fixture f;
+    f.dialog.SetOperation(3);
+    f.clock += 5000;
+    f.tick();
+    EXPECT_EQ(f.text(kRemaining), QStringLiteral(" / --:--"));
+    f.dialog.SetOperation(3);
+    f.clock += 60000;
+    f.dialog.SetPercent(50);
+    f.tick();
+    EXPECT_EQ(f.text(kElapsed), QStringLiteral("01:00"));
+    EXPECT_EQ(f.text(kRemaining), QStringLiteral(" / 01:00"));
+    EXPECT_EQ(f.text(kPercent), QStringLiteral("50%"));
+    // Within the same second nothing changes.
+    f.clock += 500;
+    f.dialog.SetPercent(75);
+    f.tick();
+    EXPECT_EQ(f.text(kRemaining), QStringLiteral(" / 01:00"));
+
+    f.dialog.SetOperation(3);
+    f.clock += 10000;
+    f.dialog.SetPercent(50);
+    f.tick();
+    EXPECT_EQ(f.text(kRemaining), QStringLiteral(" / 00:10"));
+    for (int rise = 1; rise <= 11; ++rise) {
+        SCOPED_TRACE(rise);
+        f.clock += 1000;
+        f.tick();
+        EXPECT_EQ(f.text(kRemaining), QStringLiteral(" / 00:10"));
+    }
+    f.clock += 1000;
+    f.tick();
+    EXPECT_EQ(f.text(kRemaining), QStringLiteral(" / 00:22"));
+    EXPECT_EQ(f.text(kElapsed), QStringLiteral("00:22"));
+}
+
+TEST(Progress, CancelByOperation)
+{
+    {
+        SCOPED_TRACE("notify only");
+        Fixture f;
+        auto *engine = new FakeEngine;
+        f.dialog.SetEditEngineControl(engine);
+        Recorder observer;
+        f.dialog.Attach(&observer);
+        f.dialog.SetOperation(17);
+        click(f.dialog, kCancel);
+        EXPECT_EQ(engine->stops, 0);
+        EXPECT_TRUE(f.dialog.IsCancelled());
+        EXPECT_TRUE(f.dialog.IsStopped());
+        EXPECT_FALSE(f.dialog.IsWindowVisible());
+        EXPECT_EQ(observer.codes, std::vector<int>({3}));
+        f.dialog.ReleaseEditEngineControl();
+        engine->Release();
+    }
+    {
+        SCOPED_TRACE("indexer");
+        Fixture f;
+        auto *engine = new FakeEngine;
+        auto *indexer = new FakeIndexer;
+        f.dialog.SetEditEngineControl(engine);
+        f.dialog.SetWMIndexer(indexer);
+        Recorder observer;
+        f.dialog.Attach(&observer);
+        f.dialog.SetOperation(1);
+        EXPECT_EQ(f.dialog.OnButtonCancel(), S_OK);
+        EXPECT_EQ(indexer->cancels, 1);
+        EXPECT_EQ(engine->stops, 0);
+        EXPECT_TRUE(observer.codes.empty());
+        EXPECT_FALSE(f.dialog.IsWindowVisible());
+        f.dialog.ReleaseEditEngineControl();
+        f.dialog.ReleaseWMIndexer();
+        engine->Release();
+        indexer->Release();
+    }
+    {
+        SCOPED_TRACE("stop fails");
+        Fixture f;
+        auto *engine = new FakeEngine;
+        engine->stopResult = E_FAIL;
+        f.dialog.SetEditEngineControl(engine);
+        f.dialog.SetOperation(4);
+        f.dialog.SetTaskCount(3);
+        EXPECT_EQ(f.dialog.OnButtonCancel(), E_FAIL);
+        EXPECT_EQ(engine->stops, 1);
+        EXPECT_FALSE(f.dialog.IsCancelled());
+        EXPECT_FALSE(f.dialog.IsStopped());
+        EXPECT_FALSE(f.dialog.IsRunFinished());
+        EXPECT_TRUE(f.dialog.IsWindowVisible());
+        engine->stopResult = S_OK;
+        EXPECT_EQ(f.dialog.OnButtonCancel(), S_OK);
+        EXPECT_TRUE(f.dialog.IsRunFinished());
+        f.dialog.ReleaseEditEngineControl();
+        engine->Release();
+    }
+}
+
+TEST(Progress, ModalRunEndsWithTheCancelCode)
+{
+    CDialogProgress dialog(5, nullptr);
+    ModalScript script;
+    script.answerDialog(169, [&](Dialog &) {
+        EXPECT_EQ(dialog.GetOperation(), 5);
+        dialog.OnButtonCancel();
+        return -5;
+    });
+    EXPECT_EQ(dialog.DoModal(), 2);
+}
+
+TEST(Progress, KeysAndCloseDoNothingAndFinishOnlyOnce)
+{
+    Fixture f;
+    f.dialog.SetOperation(3);
+    QWidget *w = f.dialog.GetWidget();
+    for (int k : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter})
+        key(w, k);
+    QKeyEvent altF4(QEvent::KeyPress, Qt::Key_F4, Qt::AltModifier);
+    QApplication::sendEvent(w, &altF4);
+    w->close();
+    EXPECT_TRUE(f.dialog.IsWindowVisible());
+    EXPECT_TRUE(f.dialog.IsRunning());
+
+    f.clock += 3000;
+    f.dialog.Finish(0);
+    EXPECT_EQ(f.dialog.GetElapsedTime(), 3000u);
+    f.clock += 5000;
+    f.dialog.Finish(0);
+    EXPECT_EQ(f.dialog.GetElapsedTime(), 3000u);
+}
+
+TEST(Progress, DetailsStateIsStored)
+{
+    Fixture f(1);
+    f.dialog.SetOperation(4);
+    EXPECT_TRUE(f.dialog.IsMinimized());
+    EXPECT_EQ(platform::ui::Window::WidgetText(f.dialog.GetDlgItem(kDetails)), QStringLiteral("More details"));
+    click(f.dialog, kDetails);
+    EXPECT_FALSE(f.dialog.IsMinimized());
+    EXPECT_EQ(f.dialog.GetWidget()->height(), 329);
+    EXPECT_EQ(platform::ui::Window::WidgetText(f.dialog.GetDlgItem(kDetails)), QStringLiteral("Fewer details"));
+    std::uint32_t stored = 9;
+    ASSERT_TRUE(globalSettingsStore().GetDWORD(kMinimized, &stored));
+    EXPECT_EQ(stored, 0u);
+
+    // A second window reads the stored state when shown.
+    QWidget owner;
+    CDialogProgress other(&owner);
+    ASSERT_TRUE(other.Create(169, &owner));
+    other.ShowWindow(true);
+    EXPECT_FALSE(other.IsMinimized());
+    other.ShowWindow(false);
+}
+
+TEST(Progress, WorkerSettersDuringTicks)
+{
+    Fixture f(0);
+    f.dialog.SetOperation(17);
+    f.dialog.SetInputCount(200);
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int i = 0; i < 200 && !f.dialog.IsCancelled(); ++i) {
+            f.dialog.SetCurrentInput(-1);
+            f.dialog.SetPercent(i / 2);
+            f.dialog.SetInputFileName(QStringLiteral("file %1.mp4").arg(i));
+            f.dialog.SetOutputFileName(QStringLiteral("out %1.mp4").arg(i));
+        }
+        f.dialog.SetStopped(1);
+        done = true;
+    });
+    while (!done) {
+        f.tick();
+        QCoreApplication::processEvents();
+    }
+    worker.join();
+    platform::ui::MessageLoop::WaitPumping([] { return false; }, 50);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.dialog.GetCurrentInput(), 200);
+    EXPECT_EQ(f.text(kInputName), QStringLiteral("file 199.mp4"));
+    EXPECT_TRUE(f.dialog.IsStopped());
+}
+
+TEST(Progress, MovingDragsTheOwnerUntilFinish)
+{
+    Fixture f;
+    f.dialog.SetOperation(3);
+    QWidget *w = f.dialog.GetWidget();
+    const QPoint offset = w->frameGeometry().topLeft() - f.owner.frameGeometry().topLeft();
+    ASSERT_GE(offset.x(), 1);
+    ASSERT_GE(offset.y(), 1);
+    w->move(w->pos() + QPoint(30, 20));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->frameGeometry().topLeft() - f.owner.frameGeometry().topLeft(), offset);
+
+    f.dialog.Finish(0);
+    const QPoint ownerAfter = f.owner.pos();
+    w->move(w->pos() + QPoint(30, 20));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.owner.pos(), ownerAfter);
+}
+
+TEST(Progress, ReviewImages)
+{
+    SkinRoot skin;
+    struct Shot
+    {
+        int operation;
+        const char *name;
+    } shots[] = {{3, "progress_op3"}, {4, "progress_op4"}, {13, "progress_op13"}};
+    for (const Shot &shot : shots) {
+        Fixture f(0);
+        f.dialog.SetOperation(shot.operation);
+        f.dialog.SetTaskCount(5);
+        f.dialog.SetCurrentTask(1);
+        f.dialog.SetInputCount(3);
+        f.dialog.SetOutputCount(12);
+        f.dialog.SetCurrentOutput(6);
+        f.dialog.SetBatchTitle(shot.operation == 4
+                                   ? QStringLiteral("Evening news, all fragments without the advertising blocks in between")
+                                   : QString());
+        f.dialog.SetInputFileName(QStringLiteral("/home/user/Videos/holiday at the lake.mp4"));
+        f.dialog.SetOutputFileName(QStringLiteral("/home/user/Videos/out/holiday at the lake_007.mp4"));
+        f.dialog.SetInputPercent(64);
+        f.dialog.SetOutputPercent(30);
+        f.clock += 95000;
+        f.dialog.SetPercent(42);
+        f.tick();
+        saveReview(f.dialog.GetWidget(), QString::fromLatin1(shot.name));
+    }
+}
