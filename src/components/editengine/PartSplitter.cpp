@@ -12,6 +12,9 @@ namespace {
 // Packets of the other streams held at most, when the reference stream lags far behind them in
 // the file; past this the oldest go to the part being written.
 constexpr std::int64_t kMaxWaitingBytes = 64 << 20;
+// Reference packets held after an open key frame at most while a clean point is looked for; past
+// this the part ends at the open key frame.
+constexpr std::int64_t kMaxOpenBytes = 64 << 20;
 
 AvPacketPtr clonePacket(const AVPacket *p)
 {
@@ -96,15 +99,7 @@ HRESULT PartSplitter::take(const AVPacket *packet)
         AvPacketPtr copy = clonePacket(packet);
         if (!copy)
             return E_OUTOFMEMORY;
-        if (!m_seam.empty() && isLeading(copy.get())) {
-            m_seamLeading = true;
-            m_seam.push_back(std::move(copy));
-            return S_OK;
-        }
-        if (!m_seam.empty())
-            hr = resolveSeam();
-        if (SUCCEEDED(hr))
-            hr = takeReference(std::move(copy));
+        hr = takeReferencePacket(std::move(copy));
     }
     if (FAILED(hr))
         return hr;
@@ -113,6 +108,20 @@ HRESULT PartSplitter::take(const AVPacket *packet)
     if (m_previous.mux && d != AV_NOPTS_VALUE && d > m_current.origin + kInterleaveSlack)
         return closePart(m_previous);
     return S_OK;
+}
+
+// A packet of the reference stream: a picture shown before a held key frame stays with it.
+HRESULT PartSplitter::takeReferencePacket(AvPacketPtr p)
+{
+    if (!m_seam.empty() && isLeading(p.get())) {
+        m_seamLeading = true;
+        m_seam.push_back(std::move(p));
+        return S_OK;
+    }
+    const HRESULT hr = m_seam.empty() ? S_OK : resolveSeam();
+    if (FAILED(hr))
+        return hr;
+    return takeReference(std::move(p));
 }
 
 HRESULT PartSplitter::startFirst(std::int64_t time)
@@ -145,7 +154,21 @@ HRESULT PartSplitter::takeReference(AvPacketPtr p)
             return hr;
         return place(p.get());
     }
-    if (!point || !wantsCut(t))
+    if (!m_openGroup.empty()) {
+        if (openWindowEnded(t)) {
+            const HRESULT hr = cutAtOpen();
+            if (FAILED(hr))
+                return hr;
+            return takeReferencePacket(std::move(p));
+        }
+        if (!point) {
+            m_openBytes += p->size;
+            m_afterOpen.push_back(std::move(p));
+            return release(false);
+        }
+    }
+    // While an open key frame is held, any key frame may be the clean point looked for.
+    if (!point || (m_openGroup.empty() && !wantsCut(t)))
         return place(p.get());
     if (!m_video) {
         std::vector<AvPacketPtr> pictures;
@@ -165,8 +188,8 @@ HRESULT PartSplitter::takeReference(AvPacketPtr p)
 }
 
 // A seam is clean when no picture after its key frame shows before it, or when those that do
-// need only the key frame (a closed group). Otherwise the part goes on, and the next key frame is
-// tried.
+// need only the key frame (a closed group). Otherwise the part goes on and the next key frame is
+// tried; the first open one is held in case no clean one comes before the next boundary.
 HRESULT PartSplitter::resolveSeam()
 {
     std::vector<AvPacketPtr> pictures = std::move(m_seam);
@@ -178,19 +201,97 @@ HRESULT PartSplitter::resolveSeam()
             if (t != AV_NOPTS_VALUE)
                 at = std::min(at, t);
         }
-        return cut(at, std::move(pictures));
-    }
-    for (const AvPacketPtr &p : pictures) {
-        const HRESULT hr = place(p.get());
+        const HRESULT hr = placeOpen();
         if (FAILED(hr))
             return hr;
+        return cut(at, std::move(pictures));
+    }
+    if (m_openGroup.empty()) {
+        m_openTime = m_seamTime;
+        m_openGroup = std::move(pictures);
+        for (const AvPacketPtr &p : m_openGroup)
+            m_openBytes += p->size;
+        return S_OK;
+    }
+    for (AvPacketPtr &p : pictures) {
+        m_openBytes += p->size;
+        m_afterOpen.push_back(std::move(p));
     }
     return S_OK;
 }
 
-HRESULT PartSplitter::cut(std::int64_t at, std::vector<AvPacketPtr> pictures)
+// Whether the held open key frame's part would have reached its own boundary by `time` (the
+// latest reference packet's), so no clean point is left to wait for.
+bool PartSplitter::openWindowEnded(std::int64_t time) const
 {
-    // What waits and shows before the seam goes to the part before it.
+    if (m_openBytes > kMaxOpenBytes)
+        return true;
+    switch (m_rule.by) {
+    case SplitBy::Size:
+        return m_openBytes >= m_rule.value;
+    case SplitBy::Parts:
+        return m_partIndex + 2 < m_rule.value && time != AV_NOPTS_VALUE &&
+               time - m_firstTime >= (m_partIndex + 2) * m_rule.total / std::max<std::int64_t>(1, m_rule.value);
+    case SplitBy::Duration:
+        break;
+    }
+    return time != AV_NOPTS_VALUE && time - m_openTime >= m_rule.value;
+}
+
+// A clean point was found: what was held stays in the part being written.
+HRESULT PartSplitter::placeOpen()
+{
+    std::vector<AvPacketPtr> held = std::move(m_openGroup);
+    std::vector<AvPacketPtr> after = std::move(m_afterOpen);
+    m_openGroup.clear();
+    m_afterOpen.clear();
+    m_openTime = AV_NOPTS_VALUE;
+    m_openBytes = 0;
+    for (const std::vector<AvPacketPtr> *packets : {&held, &after})
+        for (const AvPacketPtr &p : *packets) {
+            const HRESULT hr = place(p.get());
+            if (FAILED(hr))
+                return hr;
+        }
+    return S_OK;
+}
+
+// No clean point came: the next part starts at the held open key frame. The part before ends
+// with the pictures that show before that key frame and the key frame they need, so it shows the
+// key picture once more at its end; the next part leaves those pictures out. The packets held
+// after the key frame are then taken again, so that the next part may end among them.
+HRESULT PartSplitter::cutAtOpen()
+{
+    std::vector<AvPacketPtr> held = std::move(m_openGroup);
+    std::vector<AvPacketPtr> after = std::move(m_afterOpen);
+    m_openGroup.clear();
+    m_afterOpen.clear();
+    const std::int64_t at = m_openTime;
+    m_openTime = AV_NOPTS_VALUE;
+    m_openBytes = 0;
+    HRESULT hr = placeWaitingBefore(at);
+    // The key frames looked at while holding raised the reference's latest decode time; it starts
+    // again from the held group, so the packets taken again release the sound after it in turn.
+    m_lastRefDts = INT64_MIN;
+    for (std::size_t i = 0; SUCCEEDED(hr) && i < held.size(); ++i) {
+        hr = write(m_current, held[i].get());
+        const std::int64_t d = decodeTime(held[i].get(), m_ctx->streams[m_reference]->time_base);
+        if (d != AV_NOPTS_VALUE)
+            m_lastRefDts = std::max(m_lastRefDts, d);
+    }
+    if (FAILED(hr))
+        return hr;
+    std::vector<AvPacketPtr> key;
+    key.push_back(std::move(held.front()));
+    hr = cut(at, std::move(key));
+    for (std::size_t i = 0; SUCCEEDED(hr) && i < after.size(); ++i)
+        hr = takeReferencePacket(std::move(after[i]));
+    return hr;
+}
+
+// Writes the waiting packets that show before `at` to the part their time falls in.
+HRESULT PartSplitter::placeWaitingBefore(std::int64_t at)
+{
     std::deque<AvPacketPtr> later;
     for (AvPacketPtr &w : m_waiting) {
         const std::int64_t t = timeOf(w.get());
@@ -204,7 +305,16 @@ HRESULT PartSplitter::cut(std::int64_t at, std::vector<AvPacketPtr> pictures)
             return hr;
     }
     m_waiting = std::move(later);
-    HRESULT hr = closePart(m_previous);
+    return S_OK;
+}
+
+HRESULT PartSplitter::cut(std::int64_t at, std::vector<AvPacketPtr> pictures)
+{
+    // What waits and shows before the seam goes to the part before it.
+    HRESULT hr = placeWaitingBefore(at);
+    if (FAILED(hr))
+        return hr;
+    hr = closePart(m_previous);
     if (FAILED(hr))
         return hr;
     m_previous = std::move(m_current);
@@ -248,14 +358,15 @@ HRESULT PartSplitter::write(Part &part, const AVPacket *p)
 }
 
 // Places the waiting packets that show before the reference stream's latest decode time: no part
-// can start before that any more.
+// can start before that any more, nor before a held open key frame.
 HRESULT PartSplitter::release(bool all)
 {
+    const std::int64_t limit = m_openGroup.empty() ? m_lastRefDts : std::min(m_lastRefDts, m_openTime);
     while (!m_waiting.empty()) {
         const AVPacket *w = m_waiting.front().get();
         const std::int64_t t = timeOf(w);
         const bool full = m_waitingBytes > kMaxWaitingBytes;
-        if (!all && !full && t != AV_NOPTS_VALUE && (m_lastRefDts == INT64_MIN || t >= m_lastRefDts))
+        if (!all && !full && t != AV_NOPTS_VALUE && (limit == INT64_MIN || t >= limit))
             return S_OK;
         if (!m_current.mux) {
             if (!all && !full)
@@ -283,7 +394,9 @@ HRESULT PartSplitter::closePart(Part &part)
 
 HRESULT PartSplitter::finish()
 {
-    HRESULT hr = m_seam.empty() ? S_OK : resolveSeam();
+    HRESULT hr = S_OK;
+    while (SUCCEEDED(hr) && (!m_seam.empty() || !m_openGroup.empty()))
+        hr = !m_seam.empty() ? resolveSeam() : cutAtOpen();
     if (SUCCEEDED(hr))
         hr = release(true);
     if (SUCCEEDED(hr))

@@ -14,8 +14,10 @@
 // Splits one source into parts. Each part but the first starts at a clean random-access point of
 // the reference stream: the first at or after the boundary the rule sets whose pictures decoded
 // after it need nothing before it, so every picture lands in exactly one part and decodes there
-// as in the source. The other streams' packets go to the part their time falls in, whatever their
-// place in the file. Worker thread.
+// as in the source. When none comes before the next boundary, the part starts at the first open
+// key frame at or after the boundary instead: the part before keeps that key frame's leading
+// pictures and the key frame they need (shown once more at its end). The other streams' packets
+// go to the part their time falls in, whatever their place in the file. Worker thread.
 namespace editengine {
 
 enum class SplitBy { Duration, Size, Parts };
@@ -60,9 +62,14 @@ private:
     bool isCutPoint(const AVPacket *p) const;
     bool wantsCut(std::int64_t time);
     bool isLeading(const AVPacket *p) const;
+    HRESULT takeReferencePacket(AvPacketPtr p);
     HRESULT takeReference(AvPacketPtr p);
     HRESULT startFirst(std::int64_t time);
     HRESULT resolveSeam();
+    bool openWindowEnded(std::int64_t time) const;
+    HRESULT placeOpen();
+    HRESULT cutAtOpen();
+    HRESULT placeWaitingBefore(std::int64_t at);
     HRESULT cut(std::int64_t at, std::vector<AvPacketPtr> pictures);
     HRESULT place(const AVPacket *p);
     Part &partOf(std::int64_t time);
@@ -95,6 +102,13 @@ private:
     std::int64_t m_seamTime = AV_NOPTS_VALUE;
     bool m_seamLeading = false;
     bool m_seamClosed = false;
+    // The first open key frame past the boundary with its leading pictures, and the reference
+    // packets after it, held until a clean point is found (they stay in the part) or the next
+    // boundary passes without one (the part ends at the key frame).
+    std::vector<AvPacketPtr> m_openGroup;
+    std::vector<AvPacketPtr> m_afterOpen;
+    std::int64_t m_openTime = AV_NOPTS_VALUE;
+    std::int64_t m_openBytes = 0;
 };
 
 } // namespace editengine

@@ -82,15 +82,24 @@ std::int64_t durationOf(const QString &path)
     return d;
 }
 
-// The parts of a split hold every picture and every sound packet of the source once, in order.
-void expectPartsHoldTheSource(const QString &source, const QStringList &parts)
+// The parts of a split hold every picture and every sound packet of the source once, in order,
+// but for a part that ends at an open key frame, which shows that key frame's picture once more
+// (the first of the next part). Returns the number of seams that repeat a picture.
+int expectPartsHoldTheSource(const QString &source, const QStringList &parts)
 {
     const Decoded whole = enginetest::decodeFile(source);
     std::vector<std::uint64_t> pictures;
     QByteArray sound;
+    int repeats = 0;
     for (const QString &part : parts) {
-        for (const enginetest::Frame &f : enginetest::decodeFile(part).frames)
-            pictures.push_back(f.hash);
+        const std::vector<enginetest::Frame> frames = enginetest::decodeFile(part).frames;
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            if (i == 0 && !pictures.empty() && pictures.back() == frames[i].hash) {
+                ++repeats;
+                continue;
+            }
+            pictures.push_back(frames[i].hash);
+        }
         sound += enginetest::readAudioPackets(part).data;
     }
     std::vector<std::uint64_t> expected;
@@ -98,6 +107,7 @@ void expectPartsHoldTheSource(const QString &source, const QStringList &parts)
         expected.push_back(f.hash);
     EXPECT_EQ(pictures, expected) << "every picture once, in order";
     EXPECT_TRUE(sound == enginetest::readAudioPackets(source).data) << "every sound packet once, in order";
+    return repeats;
 }
 
 } // namespace
@@ -339,7 +349,8 @@ TEST(EditEngineJobs, AJoinOfFilesPackedDifferentlyIsRepackedAsTheOutputNeeds)
 TEST(EditEngineJobs, SplitsStartPartsAtCleanPointsAndKeepEveryPictureAndSoundOnce)
 {
     // Mostly three-second parts: each starts at the first point at or after its boundary where
-    // nothing shown from there on needs what came before.
+    // nothing shown from there on needs what came before, or, when no such point comes before the
+    // next boundary, at the first open key frame, which the part before shows once more at its end.
     constexpr std::int64_t asked = 3 * kSecond;
     constexpr int byTime = timeline::TimeUnit::Units100ns;
     struct Case
@@ -348,12 +359,17 @@ TEST(EditEngineJobs, SplitsStartPartsAtCleanPointsAndKeepEveryPictureAndSoundOnc
         int parts;
         int unit = byTime;
         std::int64_t value = asked; // for a split by size: 35 % of the file
+        bool openSeams = false;     // every seam at an open key frame, repeating its picture
     };
     const Case cases[] = {
         {"split_h264_aac_gop2s.mkv", 3}, // key frames every 2 s: parts of 4, 4 and 2 s
         {"split_h264_aac.mp4", 4},       // every 0.2 s: at 0, 3, 6 and 9 s
         {"split_mpeg2_open.vob", 3},     // open groups every 0.6 s, clean ones every 2 s
         {"split_mpeg2_open.ts", 3},
+        {"split_mpeg2_allopen.vob", 4, byTime, asked, true}, // open groups of 0.6 s only: at 0, 3, 6 and 9 s
+        {"split_mpeg2_allopen.ts", 4, byTime, asked, true},
+        {"split_mpeg2_allopen.vob", 3, timeline::TimeUnit::Parts, 3, true},
+        {"split_mpeg2_allopen.ts", 3, timeline::TimeUnit::Bytes, 0, true},
         {"split_h264_open.ts", 3}, // some key frames open groups, some don't
         {"split_audio.mp3", 4},    // sound alone: at 0, 3, 6 and 9 s
         {"split_audio.wav", 4},
@@ -372,7 +388,7 @@ TEST(EditEngineJobs, SplitsStartPartsAtCleanPointsAndKeepEveryPictureAndSoundOnc
         ASSERT_EQ(run.sequence, expectedSequence(1)) << run.errorText.toStdString();
         const QStringList parts = splitResults(run.engine.get());
         ASSERT_EQ(parts.size(), c.parts);
-        expectPartsHoldTheSource(source, parts);
+        EXPECT_EQ(expectPartsHoldTheSource(source, parts), c.openSeams ? c.parts - 1 : 0);
 
         for (int i = 0; i < parts.size(); ++i) {
             SCOPED_TRACE(i);
@@ -389,7 +405,9 @@ TEST(EditEngineJobs, SplitsStartPartsAtCleanPointsAndKeepEveryPictureAndSoundOnc
             }
             const std::int64_t frame = video.frames[1].time - video.frames[0].time;
             const std::int64_t start = video.frames.front().time;
-            const std::int64_t end = video.frames.back().time + frame;
+            // A picture shown again at the end of a part is the next part's first.
+            const bool repeated = c.openSeams && i + 1 < parts.size();
+            const std::int64_t end = video.frames.back().time + (repeated ? 0 : frame);
             if (i + 1 < parts.size() && c.unit == byTime) {
                 EXPECT_GE(end - start, asked);
                 EXPECT_LT(end - start, asked + 2 * kSecond);
