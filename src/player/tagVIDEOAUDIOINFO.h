@@ -3,10 +3,11 @@
 #include <QString>
 
 // A stream's descriptor as the player lists it: codec name, description, language and codec code.
+// A new record names an unknown codec with no language and no code.
 struct tagVIDEOAUDIOINFO
 {
-    QString codecName;
-    QString description;
+    QString codecName = QStringLiteral("Unknown");
+    QString description = QStringLiteral("Unknown");
     QString language;
     QString codecCode;
 };

@@ -113,6 +113,17 @@ void AudioPlayBuffer::clear()
     m_changed.notify_all();
 }
 
+bool AudioPlayBuffer::waitDrained(const std::function<bool()> &cancelled)
+{
+    std::unique_lock lock(m_mutex);
+    while (!m_samples.empty()) {
+        if (cancelled())
+            return false;
+        m_changed.wait_for(lock, std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 bool AudioPlayBuffer::playedUntil(REFERENCE_TIME *time)
 {
     std::lock_guard lock(m_mutex);
@@ -394,6 +405,12 @@ void AudioRenderer::consume(std::size_t frames, std::int16_t *target)
 void AudioRenderer::onEndFlush()
 {
     m_buffer->clear();
+}
+
+void AudioRenderer::onEndOfStream()
+{
+    // The completion waits for the queued sound: a graph stopped on it would cut the end off.
+    m_buffer->waitDrained([this] { return inputPin().isFlushing() || state() == State_Stopped; });
 }
 
 HRESULT AudioRenderer::onActive()

@@ -29,6 +29,8 @@ public:
     // Takes up to `frames` frames into `out` (resized to what was taken).
     void take(std::size_t frames, std::vector<std::int16_t> &out);
     void clear();
+    // Waits until everything queued was taken; false when `cancelled` turned true first.
+    bool waitDrained(const std::function<bool()> &cancelled);
     // Stream time up to which samples were played; false before any.
     bool playedUntil(platform::graph::REFERENCE_TIME *time);
 
@@ -83,6 +85,7 @@ protected:
     HRESULT checkMediaType(const AM_MEDIA_TYPE &type) override;
     HRESULT renderSample(platform::graph::IMediaSample *sample) override;
     void onEndFlush() override;
+    void onEndOfStream() override;
     HRESULT onActive() override;
     HRESULT onInactive() override;
     HRESULT onRun(platform::graph::REFERENCE_TIME tStart) override;

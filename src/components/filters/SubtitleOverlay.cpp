@@ -5,6 +5,7 @@
 #include "SubtitleRenderer.h"
 
 #include "platform/graph/MediaSample.h"
+#include "platform/graph/SourceFilter.h"
 
 #include <cstring>
 
@@ -174,6 +175,7 @@ HRESULT SubtitleOverlay::receivePicture(IMediaSample *sample)
     const int width = bih.biWidth, height = std::abs(bih.biHeight);
     const std::size_t bytes = std::size_t(width) * std::size_t(height) * 4;
     REFERENCE_TIME start = 0, stop = 0;
+    waitForSubtitles();
     if (length < static_cast<std::int32_t>(bytes) || FAILED(sample->GetTime(&start, &stop)) ||
         !m_renderer->active())
         return m_videoOut->deliver(sample);
@@ -193,6 +195,18 @@ HRESULT SubtitleOverlay::receivePicture(IMediaSample *sample)
     out->SetSyncPoint(sample->IsSyncPoint() == S_OK);
     out->SetDiscontinuity(sample->IsDiscontinuity() == S_OK);
     return m_videoOut->deliver(out.get());
+}
+
+void SubtitleOverlay::waitForSubtitles()
+{
+    // A source delivers each stream on a thread of its own: the subtitles read before this picture
+    // may still be on their way, and drawing without them would miss the line of the moment.
+    const ComPtr<IPin> peer = m_subtitleIn->peer();
+    auto *source = dynamic_cast<SourceOutputPin *>(peer.get());
+    if (!source)
+        return;
+    source->waitDelivered(source->queuedCount(),
+                          [this] { return m_videoIn->isFlushing() || state() == State_Stopped; });
 }
 
 HRESULT SubtitleOverlay::queryFilterInterface(const IID &iid, void **object)

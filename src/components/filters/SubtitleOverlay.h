@@ -101,6 +101,8 @@ private:
     friend class OverlaySubtitleInput;
 
     HRESULT receivePicture(platform::graph::IMediaSample *sample);
+    // Streaming thread: waits until the subtitles read so far have arrived on the third pin.
+    void waitForSubtitles();
 
     std::unique_ptr<OverlayVideoInput> m_videoIn;
     std::unique_ptr<OverlayVideoOutput> m_videoOut;

@@ -32,6 +32,7 @@ HRESULT RendererInputPin::endOfStream()
         m_renderer.m_prerolled = true;
     }
     m_renderer.wake();
+    m_renderer.onEndOfStream();
     return S_OK;
 }
 

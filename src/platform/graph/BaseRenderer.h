@@ -53,6 +53,10 @@ protected:
     virtual void onPrerollSample(IMediaSample *) {}
     // A flush ended (streaming thread, nothing arrives meanwhile): drop what is held.
     virtual void onEndFlush() {}
+    // The stream ended (streaming thread, after the last sample was presented). A renderer that
+    // plays from a queue of its own returns once that has played out, so that EC_COMPLETE follows
+    // the end of what is heard or seen; a stop or a flush ends the wait.
+    virtual void onEndOfStream() {}
 
     HRESULT onActive() override;
     HRESULT onInactive() override;

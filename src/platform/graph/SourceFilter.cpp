@@ -27,7 +27,7 @@ constexpr std::size_t kQueueCapacity = 100;
 class OutputQueue
 {
 public:
-    OutputQueue(SourceFilter &filter, BaseOutputPin &pin) : m_filter(filter), m_pin(pin), m_thread([this] { run(); }) {}
+    OutputQueue(SourceFilter &filter, SourceOutputPin &pin) : m_filter(filter), m_pin(pin), m_thread([this] { run(); }) {}
     ~OutputQueue() { stop(); }
 
     // Waits while the queue is full; S_OK, or the receiver's refusal, or S_FALSE when stopping.
@@ -41,6 +41,7 @@ public:
         if (m_result != S_OK)
             return m_result;
         m_items.push_back(std::move(sample));
+        m_pin.noteQueued();
         m_changed.notify_all();
         return S_OK;
     }
@@ -57,6 +58,7 @@ public:
         {
             std::lock_guard lock(m_mutex);
             m_stopping = true;
+            m_pin.noteDone(m_items.size());
             m_items.clear();
             m_changed.notify_all();
         }
@@ -83,8 +85,10 @@ private:
             lock.unlock();
             const HRESULT hr = m_pin.deliver(sample.get());
             lock.lock();
+            m_pin.noteDone(1);
             if (hr != S_OK && m_result == S_OK) {
                 m_result = hr;
+                m_pin.noteDone(m_items.size());
                 m_items.clear();
                 if (FAILED(hr) && hr != VFW_E_WRONG_STATE && !m_stopping) {
                     lock.unlock();
@@ -92,13 +96,14 @@ private:
                     lock.lock();
                 }
             } else if (m_result != S_OK) {
+                m_pin.noteDone(m_items.size());
                 m_items.clear();
             }
         }
     }
 
     SourceFilter &m_filter;
-    BaseOutputPin &m_pin;
+    SourceOutputPin &m_pin;
     std::mutex m_mutex; // guards everything below; m_changed signals every change
     std::condition_variable m_changed;
     std::deque<ComPtr<IMediaSample>> m_items;
@@ -111,6 +116,40 @@ private:
 SourceOutputPin::SourceOutputPin(SourceFilter &source, const QString &name, std::vector<MediaType> types)
     : FixedTypeOutputPin(source, name, std::move(types)), m_source(source)
 {}
+
+std::uint64_t SourceOutputPin::queuedCount() const
+{
+    std::lock_guard lock(m_countMutex);
+    return m_queued;
+}
+
+bool SourceOutputPin::waitDelivered(std::uint64_t count, const std::function<bool()> &cancelled)
+{
+    std::unique_lock lock(m_countMutex);
+    while (m_done < count) {
+        if (cancelled())
+            return false;
+        m_countChanged.wait_for(lock, std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+void SourceOutputPin::noteQueued()
+{
+    std::lock_guard lock(m_countMutex);
+    ++m_queued;
+}
+
+void SourceOutputPin::noteDone(std::uint64_t count)
+{
+    if (count == 0)
+        return;
+    {
+        std::lock_guard lock(m_countMutex);
+        m_done += count;
+    }
+    m_countChanged.notify_all();
+}
 
 HRESULT SourceOutputPin::queryPinInterface(const IID &iid, void **object)
 {

@@ -2,7 +2,11 @@
 
 #include "BasePin.h"
 
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -17,11 +21,25 @@ class SourceOutputPin final : public FixedTypeOutputPin
 public:
     SourceOutputPin(SourceFilter &source, const QString &name, std::vector<MediaType> types);
 
+    // Samples read for this pin so far, and a wait until that many were delivered or dropped
+    // (false when `cancelled` turned true first). A receiver of another stream of the same source
+    // waits so that what was read before its own samples has arrived. Any thread.
+    std::uint64_t queuedCount() const;
+    bool waitDelivered(std::uint64_t count, const std::function<bool()> &cancelled);
+
 protected:
     HRESULT queryPinInterface(const IID &iid, void **object) override;
 
 private:
+    friend class OutputQueue;
+    void noteQueued();
+    void noteDone(std::uint64_t count);
+
     SourceFilter &m_source;
+    mutable std::mutex m_countMutex; // guards both counts
+    std::condition_variable m_countChanged;
+    std::uint64_t m_queued = 0;
+    std::uint64_t m_done = 0;
 };
 
 // A filter that reads samples on one streaming thread, from the current start position until its

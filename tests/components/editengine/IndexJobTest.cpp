@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 #include <fcntl.h>
@@ -190,7 +189,7 @@ TEST(IndexJobTest, StartIndexingParameterStartsAndStops)
         std::atomic<bool> insideSet{false};
         std::atomic<bool> calledInside{false};
         recorder->onEvent = [&](const Recorder::Event &) { calledInside = calledInside || insideSet; };
-        // The stop waits in the first callback until the cancel is asked, so it finds a run.
+        // The run waits in its first callback until the cancel is asked, so the cancel finds a run.
         std::atomic<bool> release{!cancel};
         if (cancel)
             recorder->onEvent = [&](const Recorder::Event &e) {
@@ -208,13 +207,10 @@ TEST(IndexJobTest, StartIndexingParameterStartsAndStops)
         ASSERT_EQ(config->SetValue(&Param::StartIndexing, &on), S_OK);
         insideSet = false;
         if (cancel) {
-            std::thread stopper([&] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                release = true;
-            });
-            // The stop returns only once the run has ended and closed the file.
+            // The run is held until the stop was asked, so the stop always finds it live. No task
+            // runs meanwhile, so the stop returns at once; the run then ends without writing.
             EXPECT_EQ(config->SetValue(&Param::StartIndexing, &off), S_OK);
-            stopper.join();
+            release = true;
             EXPECT_FALSE(QFileInfo::exists(index));
         }
         ASSERT_TRUE(recorder->waitForStops(1));
