@@ -1,6 +1,7 @@
 #include "controls/CSkinEditBG.h"
 
 #include "controls/CMemDC.h"
+#include "controls/FramePieces.h"
 #include "controls/SkinArt.h"
 #include "platform/ui/Keyboard.h"
 
@@ -9,7 +10,6 @@
 
 namespace controls {
 
-using platform::ui::LogicalSize;
 
 CSkinEditBG::CSkinEditBG(QWidget *parent) : QWidget(parent)
 {
@@ -57,15 +57,7 @@ void CSkinEditBG::paintEvent(QPaintEvent *)
     const QRect client = rect();
     CMemDC mem(painter, &client, true);
     QPainter &dc = mem.painter();
-    const int lw = m_left.isNull() ? 0 : LogicalSize(m_left).width();
-    const int rw = m_right.isNull() ? 0 : LogicalSize(m_right).width();
-    if (!m_left.isNull())
-        dc.drawImage(QPoint(0, 0), m_left);
-    if (!m_right.isNull())
-        dc.drawImage(QPoint(client.width() - rw, 0), m_right);
-    const int span = client.width() - lw - rw;
-    if (!m_middle.isNull() && span > 0)
-        dc.drawImage(QRect(lw, 0, span, LogicalSize(m_middle).height()), m_middle);
+    DrawFramePieces(dc, client, m_left, m_middle, m_right);
 }
 
 LRESULT CSkinEditBG::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -1,6 +1,7 @@
 #include "controls/CSkinSearchCtrl.h"
 
 #include "controls/CMemDC.h"
+#include "controls/FramePieces.h"
 #include "controls/SkinArt.h"
 #include "core/InterfaceLanguage.h"
 
@@ -8,7 +9,6 @@
 
 namespace controls {
 
-using platform::ui::LogicalSize;
 
 namespace {
 
@@ -198,15 +198,7 @@ void CSkinSearchCtrl::paintEvent(QPaintEvent *)
     const QRect client = rect();
     CMemDC mem(painter, &client, true);
     QPainter &dc = mem.painter();
-    const int lw = m_left.isNull() ? 0 : LogicalSize(m_left).width();
-    const int rw = m_right.isNull() ? 0 : LogicalSize(m_right).width();
-    if (!m_left.isNull())
-        dc.drawImage(QPoint(0, 0), m_left);
-    if (!m_right.isNull())
-        dc.drawImage(QPoint(client.width() - rw, 0), m_right);
-    const int span = client.width() - lw - rw;
-    if (!m_middle.isNull() && span > 0)
-        dc.drawImage(QRect(lw, 0, span, LogicalSize(m_middle).height()), m_middle);
+    DrawFramePieces(dc, client, m_left, m_middle, m_right);
 }
 
 LRESULT CSkinSearchCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -124,6 +124,19 @@ bool IsVideoWiderThan1920(const AM_MEDIA_TYPE &mt)
     return false;
 }
 
+bool LookUpVideoFourCC(const QString &upperFourCC, QString &shortName, QString &longName)
+{
+    for (const VideoName &row : kVideoNames) {
+        if (upperFourCC == QLatin1String(row.fourCC)) {
+            longName = QString::fromLatin1(row.longName);
+            if (row.shortName)
+                shortName = QString::fromLatin1(row.shortName);
+            return true;
+        }
+    }
+    return false;
+}
+
 void DescribeVideoFormat(const AM_MEDIA_TYPE &mt, QString &shortName, QString &longName)
 {
     using namespace platform::graph;
@@ -138,15 +151,7 @@ void DescribeVideoFormat(const AM_MEDIA_TYPE &mt, QString &shortName, QString &l
             return;
         }
         shortName = fourCCText(bmi.biCompression);
-        const QString key = shortName.toUpper();
-        for (const VideoName &row : kVideoNames) {
-            if (key == QLatin1String(row.fourCC)) {
-                longName = QString::fromLatin1(row.longName);
-                if (row.shortName)
-                    shortName = QString::fromLatin1(row.shortName);
-                return;
-            }
-        }
+        LookUpVideoFourCC(shortName.toUpper(), shortName, longName);
         return;
     }
     if (mt.formattype == FORMAT_MPEG2Video && mt.cbFormat >= sizeof(MPEG2VIDEOINFO)) {

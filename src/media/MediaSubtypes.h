@@ -19,6 +19,9 @@ bool IsVideoWiderThan1920(const AM_MEDIA_TYPE &mt);
 void DescribeVideoFormat(const AM_MEDIA_TYPE &mt, QString &shortName, QString &longName);
 void DescribeAudioFormat(const AM_MEDIA_TYPE &mt, QString &shortName, QString &longName);
 void DescribeDataFormat(const AM_MEDIA_TYPE &mt, QString &shortName, QString &longName);
+// The names of a known video FourCC (upper case): the long name always, the short name only where
+// it differs from the FourCC text. False, names untouched, for an unknown FourCC.
+bool LookUpVideoFourCC(const QString &upperFourCC, QString &shortName, QString &longName);
 
 // The extension, with its dot, that extracting a stream of the subtype produces.
 QString AudioExtensionForSubtype(const GUID &subtype);

@@ -47,34 +47,6 @@ const std::vector<AudioRow> &audioRows()
     return rows;
 }
 
-struct FourCCRow
-{
-    const char *fourCC; // upper case
-    const char *description;
-    const char *codecName; // null: the FourCC itself
-};
-
-constexpr FourCCRow kFourCCRows[] = {
-    {"DX50", "DivX 5.0 codec", nullptr},
-    {"DIVX", "OpenDivX (DivX 4.0 and later)", nullptr},
-    {"3IV2", "MPEG4-based codec 3ivx", nullptr},
-    {"DIV3", "Low motion DivX MPEG-4", nullptr},
-    {"DVSD", "Sony Digital Video Standard Definition", nullptr},
-    {"WMV3", "Windows Media Video 9", "WMV9"},
-    {"WMV1", "Windows Media Video 7", "WMV7"},
-    {"WMV2", "Windows Media Video 8", "WMV8"},
-    {"FLV1", "Sorenson Spark (Sorenson H.263)", "Sorenson Spark"},
-    {"FLV4", "On2 TrueMotion VP6", "On2 VP6"},
-    {"FSV1", "Flash Screen Video Codec", "Flash Screen Video"},
-    {"XVID", "XviD MPEG-4", nullptr},
-    {"CVID", "Cinepak video", nullptr},
-    {"MSS2", "Windows Media Video 9 Screen", nullptr},
-    {"MP42", "Microsoft MPEG-4 V2", nullptr},
-    {"H263", "ITU H.263", nullptr},
-    {"CRAM", "Microsoft Video 1", nullptr},
-    {"MP4V", "MPEG-4 Visual", nullptr},
-};
-
 struct SubtitleRow
 {
     GUID subtype;
@@ -192,15 +164,7 @@ tagVIDEOAUDIOINFO MakeVideoStreamInfo(const AM_MEDIA_TYPE &mt)
     const QString fourCC = fourCCText(mt.subtype);
     info.codecName = fourCC;
     info.codecCode = fourCC;
-    const QString upper = fourCC.toUpper();
-    for (const FourCCRow &row : kFourCCRows) {
-        if (upper == QLatin1String(row.fourCC)) {
-            info.description = QString::fromLatin1(row.description);
-            if (row.codecName)
-                info.codecName = QString::fromLatin1(row.codecName);
-            break;
-        }
-    }
+    LookUpVideoFourCC(fourCC.toUpper(), info.codecName, info.description);
     return info;
 }
 

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <QRect>
+
+namespace controls {
+
+// Draws a frame cut in three at the top of `area`: the left and right pieces at their own width,
+// the middle stretched between them. Null pieces are left out. Logical pixels; any thread that
+// owns the painter.
+void DrawFramePieces(QPainter &dc, const QRect &area, const QImage &left, const QImage &middle, const QImage &right);
+
+} // namespace controls
