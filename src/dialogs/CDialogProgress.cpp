@@ -644,7 +644,10 @@ void CDialogProgress::RecalcLayout()
     m_batchCaption->setGeometry(pairLeft, 18, captionWidth, 14);
     m_batchTitle->setGeometry(pairLeft + captionWidth, 18, width - 29 - (pairLeft + captionWidth), 14);
 
-    m_status->setGeometry(2, 2, width - 4, 69);
+    // The status text is centred in its band; with a batch line at the top it is centred in the part
+    // below that line, which it would otherwise overprint.
+    const int statusTop = title.isEmpty() ? 2 : 34;
+    m_status->setGeometry(2, statusTop, width - 4, 71 - statusTop);
     const int barHeight = m_overall->height();
     m_overall->setGeometry(52, 94, width - 147, barHeight);
     m_percent->setGeometry(2, 87, 45, barHeight + 8);
