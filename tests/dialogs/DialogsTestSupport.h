@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QPixmap>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -107,7 +108,9 @@ inline void saveReview(QWidget *w, const QString &name)
 {
     const QString dir = clipwright::test::TestEnv::binDir() + QStringLiteral("/../review");
     QDir().mkpath(dir);
-    w->grab().save(QDir(dir).absoluteFilePath(QStringLiteral("dialogs_%1.png").arg(name)));
+    const QPixmap shot = w->grab();
+    EXPECT_FALSE(shot.isNull()) << name.toStdString();
+    EXPECT_TRUE(shot.save(QDir(dir).absoluteFilePath(QStringLiteral("dialogs_%1.png").arg(name)))) << name.toStdString();
 }
 
 // The text a control shows: a skinned label's own text, else the window text.
