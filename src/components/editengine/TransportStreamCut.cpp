@@ -3,8 +3,7 @@
 #include "components/editengine/AvPointers.h"
 #include "components/editengine/CutPoints.h"
 #include "components/editengine/StreamCopy.h"
-
-#include <QFile>
+#include "components/editengine/TransportStreamPackets.h"
 
 #include <algorithm>
 #include <array>
@@ -31,13 +30,8 @@ namespace editengine {
 
 namespace {
 
-constexpr int kPacketSize = 188;
-constexpr int kPayloadSize = 184;
-constexpr int kPatPid = 0;
-constexpr int kNullPid = 0x1FFF;
-constexpr std::int64_t kReadWindow = 1 << 20;
-// The program tables are looked for this far into the file.
-constexpr std::int64_t kTableSearch = 8 << 20;
+using namespace transportstream;
+
 // The first packets of every stream are looked for this far into the file, as the demuxer's probe does.
 constexpr std::int64_t kStartSearch = 5'000'000;
 // A filtered head or tail larger than this is left to the packet copy.
@@ -50,185 +44,7 @@ constexpr int kPage = 4096;
 // Bytes of a picture compared with the start of the packet that must begin it.
 constexpr int kHeadBytes = 16;
 
-int pidOf(const std::uint8_t *p)
-{
-    return ((p[1] & 0x1f) << 8) | p[2];
-}
-bool unitStart(const std::uint8_t *p)
-{
-    return (p[1] & 0x40) != 0;
-}
-bool hasPayload(const std::uint8_t *p)
-{
-    return (p[3] & 0x10) != 0;
-}
-bool hasAdaptation(const std::uint8_t *p)
-{
-    return (p[3] & 0x20) != 0;
-}
-int counterOf(const std::uint8_t *p)
-{
-    return p[3] & 0x0f;
-}
-// Offset of the payload in the packet; kPacketSize when it has none or the header is damaged.
-int payloadOffset(const std::uint8_t *p)
-{
-    if (!hasPayload(p))
-        return kPacketSize;
-    const int offset = hasAdaptation(p) ? 5 + p[4] : 4;
-    return std::min(offset, kPacketSize);
-}
-
 std::atomic<bool> g_enabled{true};
-
-// Samples and rate of the audio frame that starts `d`; false for a codec or header not known here.
-bool audioFrameSamples(AVCodecID codec, const std::uint8_t *d, int n, int &samples, int &rate)
-{
-    switch (codec) {
-    case AV_CODEC_ID_AAC: {
-        static const int rates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
-                                    22050, 16000, 12000, 11025, 8000,  7350};
-        if (n < 7 || d[0] != 0xFF || (d[1] & 0xF6) != 0xF0 || ((d[2] >> 2) & 0x0F) >= 13)
-            return false; // not ADTS
-        rate = rates[(d[2] >> 2) & 0x0F];
-        samples = 1024 * ((d[6] & 0x03) + 1);
-        return true;
-    }
-    case AV_CODEC_ID_MP1:
-    case AV_CODEC_ID_MP2:
-    case AV_CODEC_ID_MP3: {
-        static const int rates[] = {44100, 48000, 32000};
-        if (n < 4 || d[0] != 0xFF || (d[1] & 0xE0) != 0xE0)
-            return false;
-        const int version = (d[1] >> 3) & 3; // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
-        const int layer = (d[1] >> 1) & 3;   // 3 layer I, 2 layer II, 1 layer III
-        const int index = (d[2] >> 2) & 3;
-        if (version == 1 || layer == 0 || index == 3)
-            return false;
-        rate = rates[index] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
-        samples = layer == 3 ? 384 : (layer == 1 && version != 3) ? 576 : 1152;
-        return true;
-    }
-    case AV_CODEC_ID_AC3: {
-        static const int rates[] = {48000, 44100, 32000};
-        if (n < 6 || d[0] != 0x0B || d[1] != 0x77 || (d[5] >> 3) > 10 || (d[4] >> 6) == 3)
-            return false;
-        rate = rates[d[4] >> 6];
-        samples = 1536;
-        return true;
-    }
-    default:
-        return false;
-    }
-}
-
-// The packets of a file, read through a window.
-class PacketFile
-{
-public:
-    PacketFile() = default;
-    ~PacketFile()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    PacketFile(const PacketFile &) = delete;
-    PacketFile &operator=(const PacketFile &) = delete;
-
-    HRESULT open(const QString &path, QString &errorText)
-    {
-        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        if (m_fd < 0) {
-            const int error = errno;
-            errorText = QStringLiteral("Can't open \"%1\": %2").arg(path, QString::fromLocal8Bit(strerror(error)));
-            return platform::hresultFromErrno(error);
-        }
-        m_size = ::lseek(m_fd, 0, SEEK_END);
-        return m_size < 0 ? platform::hresultFromErrno(errno) : S_OK;
-    }
-    int fd() const { return m_fd; }
-    std::int64_t size() const { return m_size; }
-    int error() const { return m_error; }
-
-    // The packet at `offset`; null past the end, on a failed read (error() tells) or where the
-    // packet does not begin with the sync byte.
-    const std::uint8_t *at(std::int64_t offset)
-    {
-        if (offset < 0 || offset + kPacketSize > m_size || m_error)
-            return nullptr;
-        if (offset < m_start || offset + kPacketSize > m_start + static_cast<std::int64_t>(m_window.size())) {
-            if (const int injected = readFailureForTesting(offset)) {
-                m_error = injected;
-                return nullptr;
-            }
-            m_window.resize(static_cast<std::size_t>(std::min(kReadWindow, m_size - offset)));
-            std::size_t done = 0;
-            while (done < m_window.size()) {
-                const ssize_t n = ::pread(m_fd, m_window.data() + done, m_window.size() - done,
-                                          offset + static_cast<std::int64_t>(done));
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0) {
-                    m_error = n < 0 ? errno : EIO;
-                    m_window.clear();
-                    return nullptr;
-                }
-                done += static_cast<std::size_t>(n);
-            }
-            m_start = offset;
-        }
-        const std::uint8_t *p = m_window.data() + (offset - m_start);
-        return p[0] == 0x47 ? p : nullptr;
-    }
-
-private:
-    int m_fd = -1;
-    std::int64_t m_size = 0;
-    std::int64_t m_start = -1;
-    std::vector<std::uint8_t> m_window;
-    int m_error = 0;
-};
-
-// One table section and the packets that carry it.
-struct Section
-{
-    std::vector<std::int64_t> packets;
-    std::vector<std::uint8_t> bytes; // from the table id to the end of the CRC
-};
-
-// The first complete section on `pid`, from `from` on.
-bool firstSection(PacketFile &file, std::int64_t from, int pid, Section &section)
-{
-    section = Section();
-    for (std::int64_t at = from; at < from + kTableSearch; at += kPacketSize) {
-        const std::uint8_t *p = file.at(at);
-        if (!p)
-            return false;
-        if (pidOf(p) != pid || !hasPayload(p))
-            continue;
-        const int offset = payloadOffset(p);
-        if (unitStart(p)) {
-            section = Section();
-            const int start = offset + 1 + (offset < kPacketSize ? p[offset] : 0);
-            if (start >= kPacketSize)
-                continue;
-            section.bytes.assign(p + start, p + kPacketSize);
-        } else if (!section.packets.empty()) {
-            section.bytes.insert(section.bytes.end(), p + offset, p + kPacketSize);
-        } else {
-            continue;
-        }
-        section.packets.push_back(at);
-        if (section.bytes.size() >= 3) {
-            const std::size_t length = 3 + (((section.bytes[1] & 0x0f) << 8) | section.bytes[2]);
-            if (section.bytes.size() >= length) {
-                section.bytes.resize(length);
-                return length >= 12;
-            }
-        }
-    }
-    return false;
-}
 
 struct VideoPacket
 {

@@ -1,0 +1,78 @@
+#include "components/editengine/TransportStreamPackets.h"
+
+namespace editengine::transportstream {
+
+bool audioFrameSamples(AVCodecID codec, const std::uint8_t *d, int n, int &samples, int &rate)
+{
+    switch (codec) {
+    case AV_CODEC_ID_AAC: {
+        static const int rates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                                    22050, 16000, 12000, 11025, 8000,  7350};
+        if (n < 7 || d[0] != 0xFF || (d[1] & 0xF6) != 0xF0 || ((d[2] >> 2) & 0x0F) >= 13)
+            return false; // not ADTS
+        rate = rates[(d[2] >> 2) & 0x0F];
+        samples = 1024 * ((d[6] & 0x03) + 1);
+        return true;
+    }
+    case AV_CODEC_ID_MP1:
+    case AV_CODEC_ID_MP2:
+    case AV_CODEC_ID_MP3: {
+        static const int rates[] = {44100, 48000, 32000};
+        if (n < 4 || d[0] != 0xFF || (d[1] & 0xE0) != 0xE0)
+            return false;
+        const int version = (d[1] >> 3) & 3; // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
+        const int layer = (d[1] >> 1) & 3;   // 3 layer I, 2 layer II, 1 layer III
+        const int index = (d[2] >> 2) & 3;
+        if (version == 1 || layer == 0 || index == 3)
+            return false;
+        rate = rates[index] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
+        samples = layer == 3 ? 384 : (layer == 1 && version != 3) ? 576 : 1152;
+        return true;
+    }
+    case AV_CODEC_ID_AC3: {
+        static const int rates[] = {48000, 44100, 32000};
+        if (n < 6 || d[0] != 0x0B || d[1] != 0x77 || (d[5] >> 3) > 10 || (d[4] >> 6) == 3)
+            return false;
+        rate = rates[d[4] >> 6];
+        samples = 1536;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool firstSection(PacketFile &file, std::int64_t from, int pid, Section &section)
+{
+    section = Section();
+    for (std::int64_t at = from; at < from + kTableSearch; at += kPacketSize) {
+        const std::uint8_t *p = file.at(at);
+        if (!p)
+            return false;
+        if (pidOf(p) != pid || !hasPayload(p))
+            continue;
+        const int offset = payloadOffset(p);
+        if (unitStart(p)) {
+            section = Section();
+            const int start = offset + 1 + (offset < kPacketSize ? p[offset] : 0);
+            if (start >= kPacketSize)
+                continue;
+            section.bytes.assign(p + start, p + kPacketSize);
+        } else if (!section.packets.empty()) {
+            section.bytes.insert(section.bytes.end(), p + offset, p + kPacketSize);
+        } else {
+            continue;
+        }
+        section.packets.push_back(at);
+        if (section.bytes.size() >= 3) {
+            const std::size_t length = 3 + (((section.bytes[1] & 0x0f) << 8) | section.bytes[2]);
+            if (section.bytes.size() >= length) {
+                section.bytes.resize(length);
+                return length >= 12;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace editengine::transportstream
