@@ -2,6 +2,7 @@
 
 #include "components/editengine/AvPointers.h"
 #include "components/editengine/CutPoints.h"
+#include "components/editengine/Ebml.h"
 #include "components/editengine/StreamCopy.h"
 
 #include <QFile>
@@ -37,51 +38,7 @@ std::atomic<bool> g_enabled{true};
 std::atomic<bool> g_spoilGuess{false};
 std::atomic<int> g_cuts{0};
 
-using Bytes = std::vector<std::uint8_t>;
-
-// Element ids, with their length marker.
-enum : std::uint32_t {
-    kEbml = 0x1A45DFA3,
-    kDocType = 0x4282,
-    kSegment = 0x18538067,
-    kSeekHead = 0x114D9B74,
-    kSeek = 0x4DBB,
-    kSeekId = 0x53AB,
-    kSeekPosition = 0x53AC,
-    kInfo = 0x1549A966,
-    kTimestampScale = 0x2AD7B1,
-    kDuration = 0x4489,
-    kTitle = 0x7BA9,
-    kMuxingApp = 0x4D80,
-    kWritingApp = 0x5741,
-    kTracks = 0x1654AE6B,
-    kTrackEntry = 0xAE,
-    kTrackNumber = 0xD7,
-    kTrackType = 0x83,
-    kAttachments = 0x1941A469,
-    kTags = 0x1254C367,
-    kTag = 0x7373,
-    kTargets = 0x63C0,
-    kSimpleTag = 0x67C8,
-    kTagName = 0x45A3,
-    kChapters = 0x1043A770,
-    kCues = 0x1C53BB6B,
-    kCuePoint = 0xBB,
-    kCueTime = 0xB3,
-    kCueTrackPositions = 0xB7,
-    kCueTrack = 0xF7,
-    kCueClusterPosition = 0xF1,
-    kCluster = 0x1F43B675,
-    kTimestamp = 0xE7,
-    kPosition = 0xA7,
-    kPrevSize = 0xAB,
-    kSimpleBlock = 0xA3,
-    kBlockGroup = 0xA0,
-    kBlock = 0xA1,
-    kReferenceBlock = 0xFB,
-    kVoid = 0xEC,
-    kCrc32 = 0xBF,
-};
+using namespace ebml;
 
 // A cut this long copies its middle; a shorter one is built from its blocks whole (100-ns).
 constexpr std::int64_t kLongCut = 10 * kSecond;
@@ -95,146 +52,6 @@ constexpr int kPage = 4096;
 constexpr std::int64_t kLargestRead = 256 << 20;
 // Times past this are taken for damage: the sums of times and offsets stay far from overflowing.
 constexpr std::int64_t kLargestTime = std::int64_t(1) << 56;
-
-struct Header
-{
-    std::uint32_t id = 0;
-    std::int64_t size = -1; // -1: unknown
-    int length = 0;         // bytes of the id and the size
-};
-
-// The element header at d[0..n); false when cut short or damaged.
-bool parseHeader(const std::uint8_t *d, std::int64_t n, Header &h)
-{
-    if (n < 2 || d[0] == 0)
-        return false;
-    int idLength = 1;
-    while (!(d[0] & (0x80 >> (idLength - 1))))
-        ++idLength;
-    if (idLength > 4 || n < idLength + 1 || d[idLength] == 0)
-        return false;
-    std::uint32_t id = 0;
-    for (int i = 0; i < idLength; ++i)
-        id = (id << 8) | d[i];
-    int sizeLength = 1;
-    while (!(d[idLength] & (0x80 >> (sizeLength - 1))))
-        ++sizeLength;
-    if (n < idLength + sizeLength)
-        return false;
-    const std::uint64_t mask = 0xFFu >> sizeLength;
-    std::uint64_t value = d[idLength] & mask;
-    bool unknown = value == mask;
-    for (int i = 1; i < sizeLength; ++i) {
-        value = (value << 8) | d[idLength + i];
-        unknown = unknown && d[idLength + i] == 0xFF;
-    }
-    if (value > (std::uint64_t(1) << 56))
-        return false;
-    h.id = id;
-    h.size = unknown ? -1 : static_cast<std::int64_t>(value);
-    h.length = idLength + sizeLength;
-    return true;
-}
-
-// A block's track number (-1 when damaged) and the bytes it takes.
-int trackNumber(const std::uint8_t *d, std::int64_t n, int &length)
-{
-    if (n < 1 || d[0] < 0x10)
-        return -1;
-    length = 1;
-    while (!(d[0] & (0x80 >> (length - 1))))
-        ++length;
-    if (n < length)
-        return -1;
-    int number = d[0] & (0xFF >> length);
-    for (int i = 1; i < length; ++i)
-        number = (number << 8) | d[i];
-    return number;
-}
-
-std::uint64_t readUnsigned(const std::uint8_t *d, std::int64_t n)
-{
-    std::uint64_t v = 0;
-    for (std::int64_t i = 0; i < n && i < 8; ++i)
-        v = (v << 8) | d[i];
-    return v;
-}
-
-// Calls `each(header, payload)` for the children in d[0..n); false when one is damaged.
-template <typename Each>
-bool forChildren(const std::uint8_t *d, std::int64_t n, Each each)
-{
-    for (std::int64_t at = 0; at < n;) {
-        Header h;
-        if (!parseHeader(d + at, n - at, h) || h.size < 0 || at + h.length + h.size > n)
-            return false;
-        if (!each(h, d + at + h.length, at))
-            return false;
-        at += h.length + h.size;
-    }
-    return true;
-}
-
-void putId(Bytes &b, std::uint32_t id)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        if ((id >> shift) || shift == 0)
-            b.push_back(static_cast<std::uint8_t>(id >> shift));
-}
-
-// An element size in `width` bytes (0: as few as it needs).
-void putSize(Bytes &b, std::uint64_t size, int width = 0)
-{
-    if (width == 0) {
-        width = 1;
-        while (width < 8 && size >= (std::uint64_t(1) << (7 * width)) - 1)
-            ++width;
-    }
-    for (int i = width - 1; i >= 0; --i) {
-        std::uint8_t byte = static_cast<std::uint8_t>(size >> (8 * i));
-        if (i == width - 1)
-            byte |= static_cast<std::uint8_t>(0x80 >> (width - 1));
-        b.push_back(byte);
-    }
-}
-
-void putElement(Bytes &b, std::uint32_t id, const Bytes &payload)
-{
-    putId(b, id);
-    putSize(b, payload.size());
-    b.insert(b.end(), payload.begin(), payload.end());
-}
-
-void putUnsigned(Bytes &b, std::uint32_t id, std::uint64_t value, int width = 0)
-{
-    if (width == 0) {
-        width = 1;
-        while (width < 8 && (value >> (8 * width)))
-            ++width;
-    }
-    putId(b, id);
-    putSize(b, static_cast<std::uint64_t>(width));
-    for (int i = width - 1; i >= 0; --i)
-        b.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-void putString(Bytes &b, std::uint32_t id, const char *text)
-{
-    putElement(b, id, Bytes(text, text + std::strlen(text)));
-}
-
-// An element that fills `size` bytes (at least 2) with nothing.
-void putVoid(Bytes &b, std::int64_t size)
-{
-    b.push_back(kVoid);
-    if (size <= 128) {
-        putSize(b, static_cast<std::uint64_t>(size - 2), 1);
-        b.insert(b.end(), static_cast<std::size_t>(size - 2), 0);
-    } else {
-        putSize(b, static_cast<std::uint64_t>(size - 9), 8);
-        b.insert(b.end(), static_cast<std::size_t>(size - 9), 0);
-    }
-}
 
 // Appends the Tag elements of a Tags payload to `out` without the tags a cut makes wrong: the
 // streams' statistics (their duration, frame and byte counts, bit rate). A Tag that loses one loses
