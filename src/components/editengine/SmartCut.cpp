@@ -3,12 +3,14 @@
 #include "components/editengine/AvPointers.h"
 #include "components/editengine/CutPoints.h"
 #include "components/editengine/MediaIo.h"
+#include "components/editengine/SeamCheck.h"
 #include "components/editengine/SmartComponents.h"
+#include "components/editengine/SmartCutBitstream.h"
+#include "components/editengine/SmartCutInternal.h"
 #include "components/editengine/StreamCopy.h"
 
 #include "core/FileNameUtils.h"
 
-#include <QByteArrayView>
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
@@ -31,18 +33,14 @@
 #include <unistd.h>
 
 extern "C" {
-#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
-#include <libavutil/pixdesc.h>
 }
 
 namespace editengine {
 
-namespace {
+using namespace smartcut;
 
-using PacketPtr = AvPacketPtr;
-using FramePtr = AvFramePtr;
-using CodecPtr = AvCodecPtr;
+namespace {
 
 constexpr std::int64_t kEnd = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kSecond = 10'000'000;
@@ -64,14 +62,6 @@ std::int64_t to100ns(std::int64_t ts, AVRational tb)
 PacketPtr clonePacket(const AVPacket *p)
 {
     PacketPtr copy(av_packet_clone(p));
-    if (!copy)
-        throw std::bad_alloc();
-    return copy;
-}
-
-FramePtr cloneFrame(const AVFrame *f)
-{
-    FramePtr copy(av_frame_clone(f));
     if (!copy)
         throw std::bad_alloc();
     return copy;
@@ -134,210 +124,6 @@ bool groupQualifies(const KVN_TimeLineGroup &group, OpenedSources *opened)
             opened->push_back(std::move(in));
     }
     return true;
-}
-
-// Whether decoding can start at a packet. H.263 in AVI marks every picture as a key frame, so its
-// picture header's coding type decides (0 intra, 1 inter, after the start code, the temporal
-// reference and eight type bits).
-bool startsDecoding(AVCodecID codec, const AVPacket *p)
-{
-    if (codec == AV_CODEC_ID_H263)
-        return p->size > 4 && ((p->data[4] >> 1) & 1) == 0;
-    return (p->flags & AV_PKT_FLAG_KEY) != 0;
-}
-
-// The coding type of an MPEG-4 Part 2 packet's first picture: 0 intra, 1 predicted, 2 bidirectional,
-// 3 sprite; -1 when it holds none.
-int vopType(const AVPacket *p)
-{
-    for (int i = 0; i + 4 < p->size; ++i)
-        if (p->data[i] == 0 && p->data[i + 1] == 0 && p->data[i + 2] == 1 && p->data[i + 3] == 0xB6)
-            return p->data[i + 4] >> 6;
-    return -1;
-}
-
-// Whether an MPEG-4 Part 2 packet holds a video object layer header before its first picture.
-bool hasVolHeader(const AVPacket *p)
-{
-    for (int i = 0; i + 3 < p->size; ++i)
-        if (p->data[i] == 0 && p->data[i + 1] == 0 && p->data[i + 2] == 1) {
-            if (p->data[i + 3] == 0xB6)
-                return false;
-            if ((p->data[i + 3] & 0xF0) == 0x20)
-                return true;
-        }
-    return false;
-}
-
-bool containsText(const std::uint8_t *data, int size, QByteArrayView text)
-{
-    return data && size > 0 && QByteArrayView(reinterpret_cast<const char *>(data), size).indexOf(text) >= 0;
-}
-
-// Packed B-frames (a predicted picture and the next bidirectional one in one chunk, an empty
-// picture in the chunk after) are split into one picture per chunk, the order FFmpeg's own AVI
-// files use; the stream's "DivX...p" marker loses its "p". Every output of a stream with B-frames
-// is written that way, so no file mixes the two.
-class Unpacker
-{
-public:
-    Unpacker() = default;
-    ~Unpacker() { av_bsf_free(&m_bsf); }
-    Unpacker(const Unpacker &) = delete;
-    Unpacker &operator=(const Unpacker &) = delete;
-
-    // Sets up the filter for a stream; false when it cannot be.
-    bool open(const AVStream *st)
-    {
-        const AVBitStreamFilter *filter = av_bsf_get_by_name("mpeg4_unpack_bframes");
-        if (!filter || av_bsf_alloc(filter, &m_bsf) < 0 || avcodec_parameters_copy(m_bsf->par_in, st->codecpar) < 0)
-            return false;
-        m_bsf->time_base_in = st->time_base;
-        return av_bsf_init(m_bsf) >= 0;
-    }
-    const AVCodecParameters *parameters() const { return m_bsf->par_out; }
-    // One packet in, one out (a packed chunk gives its first picture now, the second in place of
-    // the chunk after it).
-    int filter(AVPacket *packet)
-    {
-        int r = av_bsf_send_packet(m_bsf, packet);
-        return r < 0 ? r : av_bsf_receive_packet(m_bsf, packet);
-    }
-    void reset() { av_bsf_flush(m_bsf); }
-
-private:
-    AVBSFContext *m_bsf = nullptr;
-};
-
-// The coding options of an MPEG-4 Part 2 stream that its pictures depend on, from its video object
-// layer header: pictures encoded again must use the same, or the copied ones decode wrongly.
-struct VolOptions
-{
-    bool found = false;
-    bool supported = true; // false for sprites (GMC) and custom quantiser matrices
-    int timeResolution = 0;
-    bool interlaced = false;
-    bool mpegQuant = false;
-    bool quarterPel = false;
-    bool divx = false; // the stream's user data names that encoder
-};
-
-class BitReader
-{
-public:
-    BitReader(const std::uint8_t *data, std::size_t size) : m_data(data), m_size(size) {}
-    std::uint32_t read(int bits)
-    {
-        std::uint32_t value = 0;
-        for (int i = 0; i < bits; ++i) {
-            const std::uint32_t bit = m_pos < m_size * 8 ? (m_data[m_pos / 8] >> (7 - m_pos % 8)) & 1 : 0;
-            value = (value << 1) | bit;
-            ++m_pos;
-        }
-        return value;
-    }
-    bool ok() const { return m_pos <= m_size * 8; }
-
-private:
-    const std::uint8_t *m_data;
-    std::size_t m_size;
-    std::size_t m_pos = 0;
-};
-
-VolOptions parseVol(const std::uint8_t *data, std::size_t size)
-{
-    VolOptions vol;
-    vol.divx = containsText(data, static_cast<int>(size), "DivX");
-    for (std::size_t i = 0; data && i + 4 < size; ++i) {
-        if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1 || (data[i + 3] & 0xF0) != 0x20)
-            continue;
-        BitReader bits(data + i + 4, size - i - 4);
-        bits.read(1); // random accessible
-        bits.read(8); // object type
-        int verid = 1;
-        if (bits.read(1)) {
-            verid = static_cast<int>(bits.read(4));
-            bits.read(3);
-        }
-        if (bits.read(4) == 15) // extended pixel aspect
-            bits.read(16);
-        if (bits.read(1)) { // control parameters
-            bits.read(3);
-            if (bits.read(1))
-                bits.read(79); // buffer parameters
-        }
-        const std::uint32_t shape = bits.read(2);
-        if (shape != 0) {
-            vol.supported = false;
-            return vol;
-        }
-        bits.read(1);
-        vol.timeResolution = static_cast<int>(bits.read(16));
-        bits.read(1);
-        if (bits.read(1)) { // fixed rate
-            int n = 1;
-            while ((1 << n) < vol.timeResolution)
-                ++n;
-            bits.read(n);
-        }
-        bits.read(1 + 13 + 1 + 13 + 1); // size
-        vol.interlaced = bits.read(1) != 0;
-        bits.read(1); // overlapped blocks off
-        if (bits.read(verid == 1 ? 1 : 2) != 0)
-            vol.supported = false; // sprites and global motion
-        if (bits.read(1))          // not 8 bits
-            bits.read(8);
-        vol.mpegQuant = bits.read(1) != 0;
-        if (vol.mpegQuant && (bits.read(1) || bits.read(1)))
-            vol.supported = false; // custom matrices
-        if (verid != 1)
-            vol.quarterPel = bits.read(1) != 0;
-        // Complexity estimation in every picture header, data partitioning, new prediction,
-        // reduced resolution and scalability: the encoder writes none of them.
-        if (bits.read(1) == 0)
-            vol.supported = false;
-        bits.read(1); // resync markers
-        if (bits.read(1))
-            vol.supported = false;
-        if (verid != 1 && (bits.read(1) || bits.read(1)))
-            vol.supported = false;
-        if (bits.read(1))
-            vol.supported = false;
-        vol.found = bits.ok() && vol.timeResolution > 0;
-        return vol;
-    }
-    return vol;
-}
-
-// The coding options pictures encoded again must share with an MPEG-4 Part 2 stream: from its
-// header block, else from the header before its key frame `key`. The encoder's error when it cannot
-// match them.
-HRESULT streamVol(const AVStream *st, const AVPacket *key, VolOptions &vol, QString &errorText)
-{
-    const VolOptions inBand = key ? parseVol(key->data, static_cast<std::size_t>(key->size)) : VolOptions{};
-    vol = parseVol(st->codecpar->extradata, static_cast<std::size_t>(st->codecpar->extradata_size));
-    if (!vol.found)
-        vol = inBand;
-    vol.divx = vol.divx || inBand.divx;
-    if (!vol.supported) {
-        errorText = QStringLiteral("The MPEG-4 stream uses options its pictures cannot be encoded with");
-        return capability::kNoEncoder;
-    }
-    return S_OK;
-}
-
-// Whether a WMV2 encoder codes its pictures with the options of the stream's header, which
-// decoders apply to every picture: after the rate (5 + 11 bits), the motion, filter, transform,
-// table and slice bits.
-bool sameWmv2Options(const AVCodecParameters *stream, const AVCodecContext *encoder)
-{
-    if (stream->extradata_size < 4 || encoder->extradata_size < 4)
-        return false;
-    BitReader header(stream->extradata, 4);
-    BitReader encoded(encoder->extradata, 4);
-    header.read(16);
-    encoded.read(16);
-    return header.read(11) == encoded.read(11);
 }
 
 // How pictures encoded again are made.
@@ -997,163 +783,6 @@ private:
     int m_pictures = 0;
     std::list<Run> m_runs; // runs keep their places while their threads run
     Pool m_pool;
-};
-
-// The packets handed to the muxer at one seam: the pictures encoded again and the first copied
-// ones, decoded on a thread of their own while the copy goes on. Each packet must give one
-// picture, without decoding errors, and the copied pictures must come out as the source's own
-// decoder shows them (decoded from the copied key frame with the source's stream header): a head
-// that leaves a wrong reference or decoder set-up behind changes them.
-class SeamCheck
-{
-public:
-    // `output`: the output's stream header; `source`: the header of the fragment's source.
-    SeamCheck(int clip, const AVCodecParameters *output, const AVCodecParameters *source)
-        : m_clip(clip), m_output(copyParameters(output)), m_source(copyParameters(source))
-    {}
-    ~SeamCheck()
-    {
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    SeamCheck(const SeamCheck &) = delete;
-    SeamCheck &operator=(const SeamCheck &) = delete;
-
-    // The fragment (0-based within its output) the seam starts.
-    int clip() const { return m_clip; }
-    void add(const AVPacket *p, bool copied)
-    {
-        m_packets.emplace_back(av_packet_clone(p));
-        m_copied += copied ? 1 : 0;
-    }
-    int copied() const { return m_copied; }
-    void start()
-    {
-        m_thread = std::thread([this] { check(); });
-    }
-    // Waits for the check; false with what went wrong when it failed.
-    bool passed(QString &what)
-    {
-        if (m_thread.joinable())
-            m_thread.join();
-        what = m_what;
-        return m_what.isEmpty();
-    }
-
-private:
-    struct ParametersFree
-    {
-        void operator()(AVCodecParameters *p) const { avcodec_parameters_free(&p); }
-    };
-    using ParametersPtr = std::unique_ptr<AVCodecParameters, ParametersFree>;
-
-    static ParametersPtr copyParameters(const AVCodecParameters *from)
-    {
-        ParametersPtr copy(avcodec_parameters_alloc());
-        if (copy && from && avcodec_parameters_copy(copy.get(), from) < 0)
-            copy.reset();
-        return copy;
-    }
-
-    // Decodes `packets` with a decoder set up by `parameters`; the pictures from the `keepFrom`th
-    // on are kept. False when a packet or picture had errors or the decoder could not be opened.
-    static bool decode(const AVCodecParameters *parameters, const std::vector<const AVPacket *> &packets,
-                       std::size_t keepFrom, int &pictures, std::vector<FramePtr> &kept)
-    {
-        const AVCodec *codec = parameters ? avcodec_find_decoder(parameters->codec_id) : nullptr;
-        CodecPtr decoder(codec ? avcodec_alloc_context3(codec) : nullptr);
-        FramePtr frame(av_frame_alloc());
-        if (!decoder || !frame || avcodec_parameters_to_context(decoder.get(), parameters) < 0)
-            return false;
-        // A head of many pictures decodes with frame threads, a few pictures without.
-        decoder->thread_count = packets.size() > 4 ? 4 : 1;
-        decoder->thread_type = FF_THREAD_FRAME;
-        if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
-            return false;
-        bool clean = true;
-        const auto receive = [&] {
-            for (;;) {
-                const int r = avcodec_receive_frame(decoder.get(), frame.get());
-                if (r < 0) {
-                    clean = clean && (r == AVERROR(EAGAIN) || r == AVERROR_EOF);
-                    return;
-                }
-                clean = clean && frame->decode_error_flags == 0 && !(frame->flags & AV_FRAME_FLAG_CORRUPT);
-                if (static_cast<std::size_t>(pictures++) >= keepFrom)
-                    kept.push_back(cloneFrame(frame.get()));
-                av_frame_unref(frame.get());
-            }
-        };
-        for (const AVPacket *p : packets) {
-            clean = clean && p && avcodec_send_packet(decoder.get(), p) >= 0;
-            receive();
-        }
-        (void)avcodec_send_packet(decoder.get(), nullptr);
-        receive();
-        return clean;
-    }
-
-    static bool samePicture(const AVFrame *a, const AVFrame *b)
-    {
-        if (a->format != b->format || a->width != b->width || a->height != b->height)
-            return false;
-        const AVPixFmtDescriptor *format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(a->format));
-        if (!format)
-            return false;
-        for (int plane = 0; plane < 4 && a->data[plane]; ++plane) {
-            const bool chroma = plane == 1 || plane == 2;
-            const int height = chroma ? AV_CEIL_RSHIFT(a->height, format->log2_chroma_h) : a->height;
-            const int bytes = av_image_get_linesize(static_cast<AVPixelFormat>(a->format), a->width, plane);
-            if (!b->data[plane] || bytes <= 0)
-                return false;
-            for (int y = 0; y < height; ++y)
-                if (!std::equal(a->data[plane] + y * a->linesize[plane],
-                                a->data[plane] + y * a->linesize[plane] + bytes, b->data[plane] + y * b->linesize[plane]))
-                    return false;
-        }
-        return true;
-    }
-
-    void check()
-    {
-        try {
-            std::vector<const AVPacket *> all;
-            std::vector<const AVPacket *> copied;
-            for (const PacketPtr &p : m_packets)
-                all.push_back(p.get());
-            copied.assign(all.end() - m_copied, all.end());
-            const std::size_t encoded = m_packets.size() - static_cast<std::size_t>(m_copied);
-            int seen = 0;
-            std::vector<FramePtr> written;
-            const bool clean = decode(m_output.get(), all, encoded, seen, written);
-            if (!clean || seen != static_cast<int>(all.size())) {
-                m_what = QStringLiteral("decodes %1 of %2 pictures%3")
-                             .arg(seen)
-                             .arg(all.size())
-                             .arg(clean ? QString() : QStringLiteral(" with errors"));
-                return;
-            }
-            int sourceSeen = 0;
-            std::vector<FramePtr> original;
-            (void)decode(m_source.get(), copied, 0, sourceSeen, original);
-            bool same = original.size() == written.size();
-            for (std::size_t i = 0; same && i < written.size(); ++i)
-                same = samePicture(written[i].get(), original[i].get());
-            if (!same)
-                m_what = QStringLiteral("shows the %1 pictures copied after it otherwise than the source")
-                             .arg(m_copied);
-        } catch (const std::bad_alloc &) {
-            m_what = QStringLiteral("could not be checked (out of memory)");
-        }
-    }
-
-    const int m_clip;
-    ParametersPtr m_output;
-    ParametersPtr m_source;
-    std::vector<PacketPtr> m_packets;
-    int m_copied = 0;
-    std::thread m_thread;
-    QString m_what; // written by the check's thread, read after it ended
 };
 
 class SmartGroup

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "components/editengine/SmartCutInternal.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace editengine::smartcut {
+
+// The packets handed to the muxer at one seam: the pictures encoded again and the first copied
+// ones, decoded on a thread of their own while the copy goes on. Each packet must give one
+// picture, without decoding errors, and the copied pictures must come out as the source's own
+// decoder shows them (decoded from the copied key frame with the source's stream header): a head
+// that leaves a wrong reference or decoder set-up behind changes them.
+class SeamCheck
+{
+public:
+    // `output`: the output's stream header; `source`: the header of the fragment's source.
+    SeamCheck(int clip, const AVCodecParameters *output, const AVCodecParameters *source)
+        : m_clip(clip), m_output(copyParameters(output)), m_source(copyParameters(source))
+    {}
+    ~SeamCheck()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    SeamCheck(const SeamCheck &) = delete;
+    SeamCheck &operator=(const SeamCheck &) = delete;
+
+    // The fragment (0-based within its output) the seam starts.
+    int clip() const { return m_clip; }
+    void add(const AVPacket *p, bool copied)
+    {
+        m_packets.emplace_back(av_packet_clone(p));
+        m_copied += copied ? 1 : 0;
+    }
+    int copied() const { return m_copied; }
+    void start()
+    {
+        m_thread = std::thread([this] { check(); });
+    }
+    // Waits for the check; false with what went wrong when it failed.
+    bool passed(QString &what)
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        what = m_what;
+        return m_what.isEmpty();
+    }
+
+private:
+    struct ParametersFree
+    {
+        void operator()(AVCodecParameters *p) const { avcodec_parameters_free(&p); }
+    };
+    using ParametersPtr = std::unique_ptr<AVCodecParameters, ParametersFree>;
+
+    static ParametersPtr copyParameters(const AVCodecParameters *from);
+
+    // Decodes `packets` with a decoder set up by `parameters`; the pictures from the `keepFrom`th
+    // on are kept. False when a packet or picture had errors or the decoder could not be opened.
+    static bool decode(const AVCodecParameters *parameters, const std::vector<const AVPacket *> &packets,
+                       std::size_t keepFrom, int &pictures, std::vector<FramePtr> &kept);
+
+    static bool samePicture(const AVFrame *a, const AVFrame *b);
+
+    void check();
+
+    const int m_clip;
+    ParametersPtr m_output;
+    ParametersPtr m_source;
+    std::vector<PacketPtr> m_packets;
+    int m_copied = 0;
+    std::thread m_thread;
+    QString m_what; // written by the check's thread, read after it ended
+};
+
+} // namespace editengine::smartcut
