@@ -1,0 +1,614 @@
+#include "components/editengine/MediaIo.h"
+
+#include "components/editengine/AvPointers.h"
+#include "components/editengine/CutPoints.h"
+#include "components/editengine/MediaIoInternal.h"
+#include "components/editengine/StreamCopy.h"
+#include "components/editengine/StreamOrigins.h"
+
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/error.h>
+#include <libavutil/samplefmt.h>
+#include <libavutil/mathematics.h>
+}
+
+namespace editengine {
+
+namespace {
+
+// Input: smaller than most video packets, so that the bulk of each is read by the system straight
+// into the packet instead of through this buffer.
+constexpr int kInputBufferSize = 16 << 10;
+
+struct InputCloser
+{
+    void operator()(AVFormatContext *ctx) const { avformat_close_input(&ctx); }
+};
+
+// The rate a raw video stream's pictures follow: its sequence header's timing as the stream gives
+// it, else 25 per second.
+AVRational untimedRate(const AVStream *stream)
+{
+    const AVRational rate = rateOf(stream);
+    return rate.num > 0 && rate.den > 0 ? rate : AVRational{25, 1};
+}
+
+// True when an H.264 access unit holds the slices of an IDR picture, which starts the picture
+// order count afresh.
+bool holdsIdrPicture(const std::uint8_t *p, int size)
+{
+    for (int i = 0; i + 3 < size; ++i) {
+        if (p[i] != 0 || p[i + 1] != 0 || p[i + 2] != 1)
+            continue;
+        const int type = p[i + 3] & 0x1f;
+        if (type >= 1 && type <= 5)
+            return type == 5; // the first slice decides
+        i += 2;
+    }
+    return false;
+}
+
+
+// The count step (one or two per frame) and the reorder delay of a raw H.264 stream, read ahead from
+// its first pictures with a parser of its own, numbered as InputFile::numberPicture numbers them.
+void scanPictureOrder(int fd, const AVCodecParameters *par, int &pocStep, std::int64_t &delay)
+{
+    constexpr std::int64_t kScanBytes = 4 << 20;
+    constexpr std::size_t kScanPictures = 300;
+    AVCodecParserContext *parser = av_parser_init(AV_CODEC_ID_H264);
+    AVCodecContext *codec = avcodec_alloc_context3(nullptr);
+    const auto release = qScopeGuard([&] {
+        av_parser_close(parser);
+        avcodec_free_context(&codec);
+    });
+    if (!parser || !codec || avcodec_parameters_to_context(codec, par) < 0)
+        return;
+    // Picture order counts in decode order, each with whether it starts a period.
+    std::vector<std::pair<int, bool>> pictures;
+    std::vector<std::uint8_t> buffer(1 << 16);
+    std::int64_t offset = 0;
+    bool ended = false;
+    while (!ended && pictures.size() < kScanPictures) {
+        ssize_t n = 0;
+        if (offset < kScanBytes) {
+            do
+                n = ::pread(fd, buffer.data(), buffer.size(), offset);
+            while (n < 0 && errno == EINTR);
+        }
+        ended = n <= 0;
+        const std::uint8_t *data = buffer.data();
+        int left = ended ? 0 : static_cast<int>(n);
+        offset += std::max<ssize_t>(0, n);
+        do {
+            std::uint8_t *frame = nullptr;
+            int frameSize = 0;
+            const int used = av_parser_parse2(parser, codec, &frame, &frameSize, data, left, AV_NOPTS_VALUE,
+                                              AV_NOPTS_VALUE, 0);
+            if (used < 0)
+                return;
+            data += used;
+            left -= used;
+            if (frameSize > 0)
+                pictures.emplace_back(parser->output_picture_number,
+                                      pictures.empty() || holdsIdrPicture(frame, frameSize));
+        } while (left > 0);
+    }
+    int periodPoc = 0;
+    for (const auto &[poc, starts] : pictures) {
+        periodPoc = starts ? poc : periodPoc;
+        if ((poc - periodPoc) % 2 != 0)
+            pocStep = 1;
+    }
+    std::int64_t periodBase = 0;
+    for (std::size_t place = 0; place < pictures.size(); ++place) {
+        const auto &[poc, starts] = pictures[place];
+        if (starts) {
+            periodBase = static_cast<std::int64_t>(place);
+            periodPoc = poc;
+        }
+        delay = std::max(delay, static_cast<std::int64_t>(place) - (periodBase + (poc - periodPoc) / pocStep));
+    }
+}
+
+// True when the container stores every packet as one whole frame with its key flag and the codecs
+// need nothing else from a parser: packets are then read without one, which saves a parse, an
+// allocation and a copy of each packet's headers.
+bool framesWhole(const AVFormatContext *ctx)
+{
+    const QByteArray format(ctx->iformat->name);
+    if (!format.startsWith("mov,") && !format.startsWith("matroska"))
+        return false;
+    static const AVCodecID whole[] = {AV_CODEC_ID_H264, AV_CODEC_ID_HEVC,  AV_CODEC_ID_AV1,      AV_CODEC_ID_VP8,
+                                      AV_CODEC_ID_VP9,  AV_CODEC_ID_AAC,   AV_CODEC_ID_OPUS,     AV_CODEC_ID_VORBIS,
+                                      AV_CODEC_ID_FLAC, AV_CODEC_ID_ALAC,  AV_CODEC_ID_MOV_TEXT, AV_CODEC_ID_SUBRIP,
+                                      AV_CODEC_ID_ASS,  AV_CODEC_ID_WEBVTT};
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        const AVCodecParameters *par = ctx->streams[i]->codecpar;
+        if (par->codec_type == AVMEDIA_TYPE_DATA || par->codec_type == AVMEDIA_TYPE_ATTACHMENT ||
+            (ctx->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            continue; // never parsed, or not read as packets
+        const bool pcm = par->codec_id >= AV_CODEC_ID_FIRST_AUDIO && par->codec_id < AV_CODEC_ID_ADPCM_IMA_QT;
+        if (!pcm && std::find(std::begin(whole), std::end(whole), par->codec_id) == std::end(whole))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// --- InputFile ---
+
+InputFile::KeyCheck::~KeyCheck()
+{
+    av_parser_close(parser);
+    avcodec_free_context(&codec);
+}
+
+InputFile::PictureOrder::~PictureOrder()
+{
+    av_parser_close(parser);
+    avcodec_free_context(&codec);
+}
+
+InputFile::~InputFile()
+{
+    close();
+}
+
+void InputFile::close()
+{
+    m_keyChecks.clear();
+    m_order.clear();
+    m_originShift.clear();
+    avformat_close_input(&m_ctx);
+    freeIo(m_io);
+    closeFd(m_fd);
+}
+
+HRESULT InputFile::open(const QString &path, QString &errorText, InputMode mode)
+{
+    return open(path, errorText, mode, nullptr);
+}
+
+HRESULT InputFile::open(const QString &path, QString &errorText, InputMode mode,
+                        std::vector<std::int64_t> *knownOrigins)
+{
+    close();
+    m_path = path;
+    m_mode = mode;
+    m_atStart = true;
+    m_countsTime = false;
+    m_nextDts.clear();
+    m_spans.clear();
+    m_endReached = false;
+    m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0) {
+        const int error = errno;
+        errorText = QStringLiteral("Can't open \"%1\": %2").arg(path, QString::fromLocal8Bit(strerror(error)));
+        return platform::hresultFromErrno(error);
+    }
+    struct stat st
+    {};
+    m_size = ::fstat(m_fd, &st) == 0 ? st.st_size : 0;
+    auto *buffer = static_cast<std::uint8_t *>(av_malloc(kInputBufferSize));
+    m_io = buffer ? avio_alloc_context(buffer, kInputBufferSize, 0, this, &InputFile::readPacket, nullptr,
+                                       &InputFile::seekFile)
+                  : nullptr;
+    if (!m_io) {
+        av_free(buffer);
+        return E_OUTOFMEMORY;
+    }
+    m_ctx = avformat_alloc_context();
+    if (!m_ctx)
+        return E_OUTOFMEMORY;
+    m_ctx->pb = m_io;
+    m_ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
+    const QByteArray name = QFile::encodeName(path);
+    int r = avformat_open_input(&m_ctx, name.constData(), nullptr, nullptr);
+    if (r < 0 && readFailed()) {
+        // The file could not be read, whatever the demuxers made of it.
+        errorText = QStringLiteral("Can't read \"%1\" (%2)").arg(path, avErrorText(m_io->error));
+        return hresultFromAv(m_io->error);
+    }
+    if (r < 0) {
+        errorText = QStringLiteral("\"%1\" is not a media file the engine can read (%2)").arg(path, avErrorText(r));
+        return r == AVERROR_INVALIDDATA ? VFW_E_UNKNOWN_FILE_TYPE : hresultFromAv(r);
+    }
+    if (framesWhole(m_ctx)) {
+        m_ctx->flags |= AVFMT_FLAG_NOPARSE;
+        m_keyChecks.resize(m_ctx->nb_streams);
+        for (unsigned i = 0; i < m_ctx->nb_streams; ++i) {
+            const AVCodecParameters *par = m_ctx->streams[i]->codecpar;
+            if (par->codec_type != AVMEDIA_TYPE_VIDEO)
+                continue;
+            auto check = std::make_unique<KeyCheck>();
+            check->parser = av_parser_init(par->codec_id);
+            if (!check->parser)
+                continue; // the demuxer too would take the container's word
+            check->parser->flags |= PARSER_FLAG_COMPLETE_FRAMES;
+            check->codec = avcodec_alloc_context3(nullptr);
+            if (!check->codec || avcodec_parameters_to_context(check->codec, par) < 0)
+                return E_OUTOFMEMORY;
+            m_keyChecks[i] = std::move(check);
+        }
+    }
+    if (mode == InputMode::Header)
+        return S_OK;
+    // Stream parameters that headers do not give come from decoding a few frames: one decoder
+    // thread is plenty for that and far cheaper to start.
+    std::vector<AVDictionary *> options(m_ctx->nb_streams, nullptr);
+    for (AVDictionary *&o : options)
+        av_dict_set(&o, "threads", "1", 0);
+    r = avformat_find_stream_info(m_ctx, options.empty() ? nullptr : options.data());
+    for (AVDictionary *&o : options)
+        av_dict_free(&o);
+    if (r < 0) {
+        errorText = QStringLiteral("Can't read the streams of \"%1\" (%2)").arg(path, avErrorText(r));
+        return hresultFromAv(r);
+    }
+    // Once per file: a rewind keeps what the first open found.
+    if (QByteArray(m_ctx->iformat->name) == "asf") {
+        if (knownOrigins)
+            m_originShift = std::move(*knownOrigins);
+        else
+            findStreamOrigins();
+    }
+    if (m_ctx->iformat->raw_codec_id != AV_CODEC_ID_NONE) {
+        for (unsigned i = 0; i < m_ctx->nb_streams; ++i) {
+            const AVStream *st = m_ctx->streams[i];
+            const AVCodecID codec = st->codecpar->codec_id;
+            if (codec != AV_CODEC_ID_H264 && codec != AV_CODEC_ID_MPEG1VIDEO && codec != AV_CODEC_ID_MPEG2VIDEO)
+                continue;
+            auto order = std::make_unique<PictureOrder>();
+            order->duration = std::max<std::int64_t>(1, av_rescale_q(1, av_inv_q(untimedRate(st)), st->time_base));
+            // MPEG-1/2 decoders hold one picture back whenever B-pictures may follow.
+            order->delay = std::max(st->codecpar->video_delay, codec == AV_CODEC_ID_H264 ? 0 : 1);
+            if (codec == AV_CODEC_ID_H264) {
+                order->parser = av_parser_init(codec);
+                order->codec = avcodec_alloc_context3(nullptr);
+                if (!order->parser || !order->codec || avcodec_parameters_to_context(order->codec, st->codecpar) < 0)
+                    return E_OUTOFMEMORY;
+                order->parser->flags |= PARSER_FLAG_COMPLETE_FRAMES;
+                scanPictureOrder(m_fd, st->codecpar, order->pocStep, order->delay);
+            }
+            m_order.resize(m_ctx->nb_streams);
+            m_order[i] = std::move(order);
+            // Times are counted from the first picture on: the file is read from its start, not sought.
+            m_countsTime = true;
+        }
+    }
+    return S_OK;
+}
+
+void InputFile::findStreamOrigins()
+{
+    // A reader of its own over the file already open, so that this one stays at the start.
+    struct Reader
+    {
+        int fd;
+        std::int64_t at = 0;
+        static int read(void *opaque, std::uint8_t *data, int size)
+        {
+            auto *r = static_cast<Reader *>(opaque);
+            ssize_t n = 0;
+            do
+                n = ::pread(r->fd, data, static_cast<size_t>(size), r->at);
+            while (n < 0 && errno == EINTR);
+            if (n < 0)
+                return AVERROR(errno);
+            r->at += n;
+            return n > 0 ? static_cast<int>(n) : AVERROR_EOF;
+        }
+        static std::int64_t seek(void *opaque, std::int64_t offset, int whence)
+        {
+            auto *r = static_cast<Reader *>(opaque);
+            struct stat st
+            {};
+            if (::fstat(r->fd, &st) != 0)
+                return AVERROR(errno);
+            if (whence & AVSEEK_SIZE)
+                return st.st_size;
+            whence &= ~AVSEEK_FORCE;
+            const std::int64_t at = whence == SEEK_SET   ? offset
+                                    : whence == SEEK_CUR ? r->at + offset
+                                    : whence == SEEK_END ? st.st_size + offset
+                                                         : -1;
+            if (at < 0)
+                return AVERROR(EINVAL);
+            r->at = at;
+            return at;
+        }
+    } reader{m_fd};
+    auto *buffer = static_cast<std::uint8_t *>(av_malloc(kInputBufferSize));
+    AVIOContext *io =
+        buffer ? avio_alloc_context(buffer, kInputBufferSize, 0, &reader, &Reader::read, nullptr, &Reader::seek) : nullptr;
+    if (!io) {
+        av_free(buffer);
+        return;
+    }
+    const auto releaseIo = qScopeGuard([&] { freeIo(io); });
+    AVFormatContext *opened = avformat_alloc_context();
+    if (!opened)
+        return;
+    opened->pb = io;
+    opened->flags |= AVFMT_FLAG_CUSTOM_IO;
+    if (avformat_open_input(&opened, nullptr, m_ctx->iformat, nullptr) < 0)
+        return;
+    const std::unique_ptr<AVFormatContext, InputCloser> scan(opened);
+    const AvPacketPtr packet(av_packet_alloc());
+    std::vector<std::int64_t> first(scan->nb_streams, INT64_MIN);
+    std::size_t found = 0;
+    for (int n = 0; packet && n < mediaindex::kOriginScanPackets && found < first.size() &&
+                    avio_tell(scan->pb) < mediaindex::kOriginScanBytes;
+         ++n) {
+        if (av_read_frame(scan.get(), packet.get()) < 0)
+            break;
+        const auto si = static_cast<std::size_t>(packet->stream_index);
+        const std::int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (si < first.size() && first[si] == INT64_MIN && ts != AV_NOPTS_VALUE) {
+            first[si] = av_rescale_q(ts, scan->streams[si]->time_base, kTime100ns);
+            ++found;
+        }
+        av_packet_unref(packet.get());
+    }
+    if (first.size() != m_ctx->nb_streams)
+        return;
+    const std::vector<std::int64_t> shifts = mediaindex::farOriginShifts(first);
+    m_originShift.assign(shifts.size(), 0);
+    for (std::size_t i = 0; i < shifts.size(); ++i)
+        m_originShift[i] = av_rescale_q(shifts[i], kTime100ns, m_ctx->streams[i]->time_base);
+}
+
+int InputFile::seek(int stream, std::int64_t timestamp, int flags)
+{
+    // A stream moved to the others' start lies in the file by its own times, far from the packets
+    // of the others shown with it: such a file is read from its start.
+    if (!m_originShift.empty())
+        return AVERROR(ENOSYS);
+    return av_seek_frame(m_ctx, stream, timestamp, flags);
+}
+
+void InputFile::numberPicture(PictureOrder &order, AVPacket *packet)
+{
+    const std::int64_t place = order.decoded++;
+    std::int64_t number = place;
+    if (order.parser) {
+        std::uint8_t *frame = nullptr;
+        int frameSize = 0;
+        av_parser_parse2(order.parser, order.codec, &frame, &frameSize, packet->data, packet->size, AV_NOPTS_VALUE,
+                         AV_NOPTS_VALUE, -1);
+        const int poc = order.parser->output_picture_number;
+        // A period starts at an IDR picture, and the first one at the first picture read: a stream
+        // cut from an open group starts with an I-picture whose count goes on from the pictures
+        // before it.
+        if (place == 0 || holdsIdrPicture(packet->data, packet->size)) {
+            order.periodBase = place;
+            order.periodPoc = poc;
+        }
+        const int offset = poc - order.periodPoc;
+        if (offset % 2 != 0)
+            order.pocStep = 1;
+        number = order.periodBase + offset / order.pocStep;
+    } else {
+        const std::uint8_t *p = packet->data;
+        for (int i = 0; i + 5 < packet->size; ++i) {
+            if (p[i] != 0 || p[i + 1] != 0 || p[i + 2] != 1)
+                continue;
+            if (p[i + 3] == 0xb8) { // a group of pictures starts the temporal references afresh
+                order.periodBase = place;
+            } else if (p[i + 3] == 0x00) {
+                number = order.periodBase + ((p[i + 4] << 2) | (p[i + 5] >> 6));
+                // Without group headers the 10-bit reference wraps.
+                while (number + 512 < place) {
+                    order.periodBase += 1024;
+                    number += 1024;
+                }
+                break;
+            }
+            i += 2;
+        }
+    }
+    // A stream that reorders more than its header and the first pictures said: its later pictures
+    // wait longer, and the decode times already given stay in order.
+    if (place - number > order.delay)
+        order.delay = place - number;
+    packet->pts = number * order.duration;
+    packet->dts = std::max((place - order.delay) * order.duration, order.lastDts + 1);
+    packet->duration = order.duration;
+    order.lastDts = packet->dts;
+}
+
+int InputFile::readPacket(void *opaque, std::uint8_t *data, int size)
+{
+    const auto *self = static_cast<const InputFile *>(opaque);
+    const int fd = self->m_fd;
+    if (g_failReads.load() || g_truncate.load()) {
+        if (const int injected = readFailureForTesting(::lseek(fd, 0, SEEK_CUR)))
+            return AVERROR(injected);
+    }
+    for (;;) {
+        const ssize_t n = ::read(fd, data, static_cast<size_t>(size));
+        if (n > 0)
+            return static_cast<int>(n);
+        if (n == 0)
+            return ::lseek(fd, 0, SEEK_CUR) < self->m_size ? kSourceShrank : AVERROR_EOF;
+        if (errno != EINTR)
+            return AVERROR(errno);
+    }
+}
+
+std::int64_t InputFile::seekFile(void *opaque, std::int64_t offset, int whence)
+{
+    const int fd = static_cast<const InputFile *>(opaque)->m_fd;
+    if (whence & AVSEEK_SIZE) {
+        struct stat st
+        {};
+        return ::fstat(fd, &st) == 0 ? st.st_size : AVERROR(errno);
+    }
+    const off_t at = ::lseek(fd, offset, whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : at;
+}
+
+int InputFile::read(AVPacket *packet)
+{
+    const int r = av_read_frame(m_ctx, packet);
+    // A failed read of the file is that failure, whatever the demuxer made of it.
+    if (r < 0) {
+        if (readFailed())
+            return m_io->error;
+        m_endReached = m_endReached || atEnd(r);
+        return r;
+    }
+    m_atStart = false;
+    checkKey(packet);
+    if (!m_originShift.empty() && static_cast<std::size_t>(packet->stream_index) < m_originShift.size()) {
+        const std::int64_t shift = m_originShift[static_cast<std::size_t>(packet->stream_index)];
+        if (packet->pts != AV_NOPTS_VALUE)
+            packet->pts -= shift;
+        if (packet->dts != AV_NOPTS_VALUE)
+            packet->dts -= shift;
+    }
+    if (m_nextDts.size() != m_ctx->nb_streams)
+        m_nextDts.assign(m_ctx->nb_streams, 0);
+    std::int64_t &next = m_nextDts[packet->stream_index];
+    // Without the stream parameters the demuxer leaves the later frames of a PES untimed: their
+    // times are the reader's to count, not a raw stream's.
+    const auto si = static_cast<std::size_t>(packet->stream_index);
+    // A raw stream's times, where the demuxer guesses them, follow only its pictures' places.
+    if (si < m_order.size() && m_order[si]) {
+        numberPicture(*m_order[si], packet);
+    } else if (packet->pts == AV_NOPTS_VALUE && packet->dts == AV_NOPTS_VALUE && m_mode == InputMode::Streams) {
+        const AVStream *st = m_ctx->streams[packet->stream_index];
+        std::int64_t duration = packet->duration;
+        if (duration <= 0 && rateOf(st).num > 0)
+            duration = av_rescale_q(1, av_inv_q(rateOf(st)), st->time_base);
+        packet->dts = next;
+        if (duration > 0)
+            packet->duration = duration;
+        next += std::max<std::int64_t>(1, duration);
+        m_countsTime = true;
+    } else if (packet->dts != AV_NOPTS_VALUE) {
+        next = packet->dts + std::max<std::int64_t>(1, packet->duration);
+    }
+    const std::int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    if (time != AV_NOPTS_VALUE) {
+        if (m_spans.size() != m_ctx->nb_streams)
+            m_spans.resize(m_ctx->nb_streams, {INT64_MAX, INT64_MIN});
+        const AVStream *st = m_ctx->streams[packet->stream_index];
+        const std::int64_t start = av_rescale_q(time, st->time_base, kTime100ns);
+        std::int64_t duration = av_rescale_q(std::max<std::int64_t>(0, packet->duration), st->time_base, kTime100ns);
+        if (duration == 0 && st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && rateOf(st).num > 0)
+            duration = av_rescale_q(1, av_inv_q(rateOf(st)), kTime100ns);
+        auto &span = m_spans[packet->stream_index];
+        span.first = std::min(span.first, start);
+        span.second = std::max(span.second, start + duration);
+    }
+    return r;
+}
+
+std::int64_t InputFile::streamEnd(int stream) const
+{
+    return stream >= 0 && stream < static_cast<int>(m_spans.size()) ? m_spans[stream].second : INT64_MIN;
+}
+
+std::int64_t InputFile::coveredLength(int stream, std::int64_t from, std::int64_t to) const
+{
+    if (stream < 0 || stream >= static_cast<int>(m_spans.size()))
+        return 0;
+    // The range as asked, from where the stream's data starts within it, else from where the file's
+    // does: a stream whose packets all lie past the range (stamped on another clock) is planned over
+    // the range all the same. Only the end of its data, once met, ends it.
+    std::int64_t dataStart = INT64_MAX;
+    for (const auto &span : m_spans)
+        dataStart = std::min(dataStart, span.first);
+    if (dataStart == INT64_MAX)
+        return 0;
+    from = std::max(from, m_spans[stream].first < to ? m_spans[stream].first : dataStart);
+    if (m_endReached)
+        to = std::min(to, m_spans[stream].second);
+    return std::max<std::int64_t>(0, to - from);
+}
+
+void InputFile::checkKey(AVPacket *packet)
+{
+    // Flags proved right a few times are trusted for the pictures they leave out.
+    constexpr int kProved = 3;
+    const auto si = static_cast<std::size_t>(packet->stream_index);
+    if (si >= m_keyChecks.size() || !m_keyChecks[si] || packet->size <= 0)
+        return;
+    KeyCheck &check = *m_keyChecks[si];
+    const bool flagged = packet->flags & AV_PKT_FLAG_KEY;
+    if (!flagged && check.agreed >= kProved && !check.wrong)
+        return;
+    std::uint8_t *frame = nullptr;
+    int frameSize = 0;
+    av_parser_parse2(check.parser, check.codec, &frame, &frameSize, packet->data, packet->size, AV_NOPTS_VALUE,
+                     AV_NOPTS_VALUE, -1);
+    // As the demuxer decides with its parser.
+    const int known = check.parser->key_frame;
+    const AVPictureType type = static_cast<AVPictureType>(check.parser->pict_type);
+    const bool key =
+        known == 1 || (known < 0 && (type == AV_PICTURE_TYPE_I || (type == AV_PICTURE_TYPE_NONE && flagged)));
+    if (key != flagged)
+        check.wrong = true;
+    else if (key)
+        ++check.agreed;
+    packet->flags = key ? packet->flags | AV_PKT_FLAG_KEY : packet->flags & ~AV_PKT_FLAG_KEY;
+}
+
+HRESULT InputFile::rewind(QString &errorText)
+{
+    if (m_atStart)
+        return S_OK;
+    const QString path = m_path;
+    const std::int64_t size = m_size;
+    std::vector<std::int64_t> origins = m_originShift;
+    const HRESULT hr = open(path, errorText, m_mode, &origins);
+    if (SUCCEEDED(hr) && m_size < size) {
+        errorText = QStringLiteral("Can't read \"%1\" (%2)").arg(path, avErrorText(kSourceShrank));
+        return hresultFromAv(kSourceShrank);
+    }
+    return hr;
+}
+
+bool InputFile::readFailed() const
+{
+    return m_io && m_io->error < 0 && m_io->error != AVERROR_EOF;
+}
+
+bool InputFile::atEnd(int result) const
+{
+    return result == AVERROR_EOF || (m_io && avio_feof(m_io) && !readFailed());
+}
+
+std::vector<int> InputFile::streamsOf(Kind kind) const
+{
+    std::vector<int> out;
+    for (unsigned i = 0; m_ctx && i < m_ctx->nb_streams; ++i)
+        if (kindOf(m_ctx->streams[i]) == kind)
+            out.push_back(static_cast<int>(i));
+    return out;
+}
+
+std::int64_t InputFile::position() const
+{
+    return m_io ? avio_tell(m_io) : 0;
+}
+
+} // namespace editengine

@@ -1,0 +1,376 @@
+#include "components/editengine/MediaIo.h"
+
+#include "components/editengine/AvPointers.h"
+#include "components/editengine/CutPoints.h"
+#include "components/editengine/MediaIoInternal.h"
+#include "components/editengine/StreamCopy.h"
+#include "components/editengine/StreamOrigins.h"
+
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/error.h>
+#include <libavutil/samplefmt.h>
+#include <libavutil/mathematics.h>
+}
+
+namespace editengine {
+
+namespace {
+
+// The longest span (100-ns) between key frames that a stream's index lists; 0 without two of them.
+std::int64_t longestIndexedGroup(const AVStream *stream)
+{
+    auto *st = const_cast<AVStream *>(stream);
+    std::int64_t longest = 0, last = AV_NOPTS_VALUE;
+    const int count = avformat_index_get_entries_count(st);
+    for (int k = 0; k < count; ++k) {
+        const AVIndexEntry *e = avformat_index_get_entry(st, k);
+        if (!e || !(e->flags & AVINDEX_KEYFRAME) || e->timestamp == AV_NOPTS_VALUE)
+            continue;
+        if (last != AV_NOPTS_VALUE)
+            longest = std::max(longest, e->timestamp - last);
+        last = e->timestamp;
+    }
+    return av_rescale_q(longest, stream->time_base, kTime100ns);
+}
+
+} // namespace
+
+// --- Muxer ---
+
+Muxer::~Muxer()
+{
+    discard();
+}
+
+HRESULT Muxer::failure(int error)
+{
+    // The file's own failure is the cause of whatever the muxer answered after it.
+    if (m_file.error() && m_errorText)
+        *m_errorText = m_file.failureText();
+    if (m_file.error() == ENOSPC || error == AVERROR(ENOSPC))
+        return E_DISK_FULL;
+    if (m_file.error())
+        return platform::hresultFromErrno(m_file.error());
+    return hresultFromAv(error);
+}
+
+static const char *bitstreamFilterFor(const AVStream *in, const AVOutputFormat *format, const AVFormatContext *source)
+{
+    const AVCodecParameters *par = in->codecpar;
+    const QByteArray name(format->name);
+    const bool annexB = name == "avi" || name == "vob" || name == "mpeg" || name == "asf" || name == "h264" ||
+                        name == "hevc" || name == "mpegts" || name == "svcd" || name == "dvd";
+    const bool lengthPrefixed = par->extradata_size > 0 && par->extradata[0] == 1;
+    if (annexB && lengthPrefixed && par->codec_id == AV_CODEC_ID_H264)
+        return "h264_mp4toannexb";
+    if (annexB && lengthPrefixed && par->codec_id == AV_CODEC_ID_HEVC)
+        return "hevc_mp4toannexb";
+    const bool asc =
+        name == "mp4" || name == "mov" || name == "matroska" || name == "webm" || name == "flv" || name == "ipod";
+    if (asc && par->codec_id == AV_CODEC_ID_AAC && par->extradata_size == 0)
+        return "aac_adtstoasc";
+    if (par->codec_id == AV_CODEC_ID_MPEG4 && name != "avi" && source && source->iformat &&
+        QByteArray(source->iformat->name) == "avi")
+        return "mpeg4_unpack_bframes";
+    return nullptr;
+}
+
+HRESULT Muxer::create(const AVOutputFormat *format, const QString &path, bool measureOnly,
+                      const std::vector<const AVStream *> &templates, bool keepCodecTags, const AVFormatContext *source,
+                      QString &errorText, bool keepStreamIds)
+{
+    m_path = path;
+    m_errorText = &errorText;
+    const QByteArray name = QFile::encodeName(path);
+    int r = avformat_alloc_output_context2(&m_ctx, format, nullptr, name.constData());
+    if (r < 0 || !m_ctx)
+        return hresultFromAv(r);
+    m_scratch = av_packet_alloc();
+    if (!m_scratch)
+        return E_OUTOFMEMORY;
+    // The file's tags (its title, comments...) as the streams' below.
+    if (source)
+        av_dict_copy(&m_ctx->metadata, source->metadata, 0);
+    for (const AVStream *in : templates) {
+        Stream s;
+        s.kind = kindOf(in);
+        s.codec = in->codecpar->codec_id;
+        s.stream = avformat_new_stream(m_ctx, nullptr);
+        if (!s.stream)
+            return E_OUTOFMEMORY;
+        const AVCodecParameters *par = in->codecpar;
+        if (const char *filterName = bitstreamFilterFor(in, format, source)) {
+            // The stream can't be written as the container needs it without its filter.
+            const AVBitStreamFilter *filter = av_bsf_get_by_name(filterName);
+            r = filter ? av_bsf_alloc(filter, &s.bsf) : AVERROR_BSF_NOT_FOUND;
+            if (r >= 0)
+                r = avcodec_parameters_copy(s.bsf->par_in, par);
+            if (r >= 0) {
+                s.bsf->time_base_in = in->time_base;
+                r = g_failFilterStart.load() ? AVERROR(g_failFilterStart.load()) : av_bsf_init(s.bsf);
+            }
+            if (r < 0) {
+                av_bsf_free(&s.bsf);
+                const QString input = source && source->url ? QString::fromUtf8(source->url) : path;
+                errorText = QStringLiteral("Can't start the \"%1\" bitstream filter for stream %2 (%3) of \"%4\" (%5)")
+                                .arg(QString::fromLatin1(filterName))
+                                .arg(in->index)
+                                .arg(QString::fromLatin1(avcodec_get_name(par->codec_id)), input, avErrorText(r));
+                return hresultFromAv(r);
+            }
+        }
+        avcodec_parameters_copy(s.stream->codecpar, s.bsf ? s.bsf->par_out : par);
+        if (!keepCodecTags)
+            s.stream->codecpar->codec_tag = 0;
+        if (QByteArray(format->name) == "mp4" && par->codec_id == AV_CODEC_ID_HEVC)
+            s.stream->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
+        s.stream->time_base = in->time_base;
+        s.stream->avg_frame_rate = in->avg_frame_rate;
+        s.stream->r_frame_rate = in->r_frame_rate;
+        // The container checks the stream's aspect against the codec's: they must agree.
+        s.stream->sample_aspect_ratio = s.stream->codecpar->sample_aspect_ratio.num > 0
+                                            ? s.stream->codecpar->sample_aspect_ratio
+                                            : in->sample_aspect_ratio;
+        s.stream->disposition = in->disposition;
+        // A transport stream keeps its PIDs when asked (the muxer takes stream ids as PIDs).
+        if (keepStreamIds)
+            s.stream->id = in->id;
+        av_dict_copy(&s.stream->metadata, in->metadata, 0);
+        if (s.kind == Kind::Video && rateOf(in).num > 0)
+            s.stream->codecpar->video_delay = par->video_delay;
+        if (s.kind == Kind::Video)
+            s.sourceGroup = longestIndexedGroup(in);
+        m_streams.push_back(s);
+    }
+    r = -1;
+    HRESULT hr = m_file.open(path, measureOnly, errorText);
+    if (FAILED(hr))
+        return hr;
+    m_ctx->pb = m_file.io();
+    m_ctx->flush_packets = 0; // the buffer is written when full, not after every packet
+    // AVI places its chunks by count, not time: moving every stream so that audio starting before
+    // the video is not negative would number the video from 1, and the muxer would fill the gap
+    // after its first chunk with an empty one.
+    if (QByteArray(format->name) == "avi")
+        m_ctx->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
+    m_ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
+    AVDictionary *options = nullptr;
+    if (QByteArray(format->name) == "wav")
+        av_dict_set(&options, "rf64", "auto", 0);
+    // Matroska's optional per-element checksums cost more than the whole copy. A cluster is built
+    // in memory before it is written: kept small, it stays in the processor's cache (key frames
+    // still start clusters, and the cues still point at them).
+    if (QByteArray(format->name) == "matroska" || QByteArray(format->name) == "webm") {
+        av_dict_set(&options, "write_crc32", "0", 0);
+        av_dict_set(&options, "cluster_size_limit", "262144", 0);
+    }
+    r = avformat_write_header(m_ctx, &options);
+    av_dict_free(&options);
+    if (r < 0) {
+        errorText = QStringLiteral("Can't start \"%1\" (%2)").arg(path, avErrorText(r));
+        return failure(r); // the file's failure, when it is one, replaces the text
+    }
+    m_headerWritten = true;
+    m_headerBytes = avio_tell(m_ctx->pb);
+    return S_OK;
+}
+
+HRESULT Muxer::write(const AVPacket *packet, int outputStream, AVRational inputTimeBase, std::int64_t shift100ns)
+{
+    Stream &stream = m_streams[outputStream];
+    av_packet_unref(m_scratch);
+    int r = av_packet_ref(m_scratch, packet);
+    if (r < 0)
+        return hresultFromAv(r);
+    if (!stream.bsf)
+        return writeFiltered(m_scratch, stream, inputTimeBase, shift100ns);
+    // The filter was set up with the first source's time base; a joined source may have another.
+    av_packet_rescale_ts(m_scratch, inputTimeBase, stream.bsf->time_base_in);
+    r = av_bsf_send_packet(stream.bsf, m_scratch);
+    if (r < 0)
+        return S_OK; // a packet the filter cannot take is left out, as a decoder would skip it
+    AVPacket *filtered = av_packet_alloc();
+    if (!filtered)
+        return E_OUTOFMEMORY;
+    HRESULT hr = S_OK;
+    while (SUCCEEDED(hr) && av_bsf_receive_packet(stream.bsf, filtered) >= 0) {
+        hr = writeFiltered(filtered, stream, stream.bsf->time_base_out, shift100ns);
+        av_packet_unref(filtered);
+    }
+    av_packet_free(&filtered);
+    return hr;
+}
+
+HRESULT Muxer::writeFiltered(AVPacket *packet, Stream &stream, AVRational timeBase, std::int64_t shift100ns)
+{
+    std::int64_t pts = packet->pts;
+    const std::int64_t dts = packet->dts;
+    if (pts == AV_NOPTS_VALUE)
+        pts = dts;
+    const AVRational outTb = stream.stream->time_base;
+    std::int64_t duration100 = av_rescale_q(packet->duration, timeBase, kTime100ns);
+    std::int64_t outPts = AV_NOPTS_VALUE;
+    std::int64_t outDts = AV_NOPTS_VALUE;
+    if (pts != AV_NOPTS_VALUE) {
+        std::int64_t pts100 = av_rescale_q(pts, timeBase, kTime100ns) + shift100ns;
+        std::int64_t dts100 = pts100;
+        if (dts != AV_NOPTS_VALUE) {
+            dts100 = av_rescale_q(dts, timeBase, kTime100ns) + shift100ns;
+        } else if (stream.kind == Kind::Video) {
+            // A reordered picture without a decode time (Matroska's first packets): one frame after
+            // the one before, or the reorder delay before its own time, never its presentation time,
+            // which would push the pictures shown before it out of order.
+            const AVRational rate = stream.stream->avg_frame_rate;
+            const std::int64_t frame = duration100 > 0 ? duration100
+                                       : rate.num > 0  ? av_rescale_q(1, av_inv_q(rate), kTime100ns)
+                                                       : 0;
+            dts100 = stream.lastDts == INT64_MIN
+                         ? pts100 - stream.stream->codecpar->video_delay * frame
+                         : std::min(pts100, av_rescale_q(stream.lastDts, outTb, kTime100ns) + frame);
+        }
+        if (stream.kind == Kind::Audio && stream.lastEnd != INT64_MIN && pts100 + duration100 / 2 < stream.lastEnd)
+            return S_OK; // overlaps audio already written (the rounding carried across a join)
+        if (stream.kind == Kind::Text && pts100 < 0) {
+            duration100 = std::max<std::int64_t>(0, duration100 + pts100);
+            pts100 = 0;
+        }
+        outPts = av_rescale_q_rnd(pts100, kTime100ns, outTb, AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+        outDts = av_rescale_q_rnd(stream.kind == Kind::Text ? pts100 : dts100, kTime100ns, outTb,
+                                  AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+        if (stream.lastDts != INT64_MIN && outDts <= stream.lastDts)
+            outDts = stream.lastDts + 1;
+        if (outPts < outDts)
+            outPts = outDts;
+        stream.lastDts = outDts;
+        stream.lastEnd = std::max(stream.lastEnd, pts100 + duration100);
+        m_end = std::max(m_end, pts100 + duration100);
+        std::int64_t shown = duration100;
+        if (shown <= 0 && stream.kind == Kind::Video && stream.stream->avg_frame_rate.num > 0)
+            shown = av_rescale_q(1, av_inv_q(stream.stream->avg_frame_rate), kTime100ns);
+        stream.fragmentFirst = std::min(stream.fragmentFirst, pts100);
+        stream.fragmentEnd = std::max(stream.fragmentEnd, pts100 + shown);
+        if (stream.kind == Kind::Video && (packet->flags & AV_PKT_FLAG_KEY)) {
+            if (stream.lastKey != INT64_MIN)
+                stream.longestGroup = std::max(stream.longestGroup, pts100 - stream.lastKey);
+            stream.lastKey = pts100;
+        }
+    }
+    packet->pts = outPts;
+    packet->dts = outDts;
+    packet->duration = av_rescale_q(duration100, kTime100ns, outTb);
+    packet->stream_index = stream.stream->index;
+    packet->pos = -1;
+    m_payload += packet->size;
+    ++m_packets;
+    // Takes over the packet's reference.
+    const int r = av_interleaved_write_frame(m_ctx, packet);
+    if (r < 0 || m_file.error())
+        return failure(r);
+    return S_OK;
+}
+
+void Muxer::endFragment(const std::vector<std::int64_t> &planned)
+{
+    for (std::size_t i = 0; i < m_streams.size(); ++i) {
+        Stream &s = m_streams[i];
+        if (s.fragmentEnd > s.fragmentFirst)
+            s.held += s.fragmentEnd - s.fragmentFirst;
+        s.fragmentFirst = INT64_MAX;
+        s.fragmentEnd = INT64_MIN;
+        if (i < planned.size())
+            s.planned += std::max<std::int64_t>(0, planned[i]);
+    }
+}
+
+HRESULT Muxer::checkPlan(QString &errorText) const
+{
+    // The group of pictures: the longest the output's video holds, else the source's spacing of key
+    // frames. The sound ends with the pictures, so it is held to the least shortfall, not to a group.
+    std::int64_t group = 0;
+    for (const Stream &s : m_streams)
+        if (s.kind == Kind::Video)
+            group = std::max(group, s.longestGroup > 0 ? s.longestGroup : s.sourceGroup);
+    int ordinal[4] = {};
+    for (const Stream &s : m_streams) {
+        const int number = ++ordinal[static_cast<int>(s.kind)];
+        if (s.kind != Kind::Video && s.kind != Kind::Audio)
+            continue;
+        const HRESULT hr =
+            checkHeld(m_path, s.kind, number, s.held, s.planned, s.kind == Kind::Video ? group : 0, errorText);
+        if (FAILED(hr))
+            return hr;
+    }
+    return S_OK;
+}
+
+HRESULT Muxer::finish(QString &errorText, const OutputFile::BeforeRename &beforeRename)
+{
+    if (!m_ctx)
+        return E_UNEXPECTED;
+    if (const HRESULT hr = checkPlan(errorText); FAILED(hr)) {
+        discard();
+        return hr;
+    }
+    for (Stream &s : m_streams) {
+        if (!s.bsf)
+            continue;
+        (void)av_bsf_send_packet(s.bsf, nullptr);
+        AVPacket *filtered = av_packet_alloc();
+        while (filtered && av_bsf_receive_packet(s.bsf, filtered) >= 0) {
+            const HRESULT hr = writeFiltered(filtered, s, s.bsf->time_base_out, 0);
+            av_packet_unref(filtered);
+            if (FAILED(hr)) {
+                av_packet_free(&filtered);
+                return hr;
+            }
+        }
+        av_packet_free(&filtered);
+    }
+    const int r = av_write_trailer(m_ctx);
+    m_headerWritten = false;
+    if (r < 0 || m_file.error()) {
+        // The writes may have failed while the trailer, written to memory, succeeded.
+        errorText = m_file.error() ? m_file.failureText()
+                                   : QStringLiteral("Can't finish \"%1\" (%2)").arg(m_path, avErrorText(r));
+        const HRESULT hr = failure(r);
+        discard();
+        return hr;
+    }
+    const HRESULT hr = m_file.commit(errorText, beforeRename);
+    discard();
+    return hr;
+}
+
+void Muxer::discard()
+{
+    m_errorText = nullptr;
+    m_file.discard();
+    for (Stream &s : m_streams)
+        av_bsf_free(&s.bsf);
+    m_streams.clear();
+    av_packet_free(&m_scratch);
+    if (m_ctx) {
+        m_ctx->pb = nullptr;
+        avformat_free_context(m_ctx);
+        m_ctx = nullptr;
+    }
+    m_headerWritten = false;
+}
+
+} // namespace editengine

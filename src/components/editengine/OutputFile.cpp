@@ -1,0 +1,455 @@
+#include "components/editengine/MediaIo.h"
+
+#include "components/editengine/AvPointers.h"
+#include "components/editengine/CutPoints.h"
+#include "components/editengine/MediaIoInternal.h"
+#include "components/editengine/StreamCopy.h"
+#include "components/editengine/StreamOrigins.h"
+
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/error.h>
+#include <libavutil/samplefmt.h>
+#include <libavutil/mathematics.h>
+}
+
+namespace editengine {
+
+namespace {
+
+// Output: written in chunks large enough that writing costs about what `cp` costs. The I/O
+// context's own buffer only gathers the small writes between them.
+constexpr int kChunkSize = 1 << 20;
+constexpr int kIoBufferSize = 32 << 10;
+// What a range copy answers when its source ended before the range did.
+constexpr int kSourceEnded = -1;
+
+} // namespace
+
+// --- OutputFile ---
+
+OutputFile::~OutputFile()
+{
+    discard();
+}
+
+HRESULT OutputFile::open(const QString &finalPath, bool measureOnly, QString &errorText)
+{
+    discard(); // of an earlier file never committed
+    m_final = finalPath;
+    m_measure = measureOnly;
+    m_pos = m_size = m_appended = 0;
+    m_writeErrorAt = 0;
+    m_writeError = 0;
+    m_error = 0;
+    m_errorAt = 0;
+    if (!measureOnly) {
+        // A short name of its own: the final name may be as long as the file system allows.
+        const QString folder = QFileInfo(finalPath).absolutePath();
+        for (int attempt = 0; m_fd < 0; ++attempt) {
+            m_temp = folder + QStringLiteral("/.clipwright-%1.part")
+                                  .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+            m_fd = ::open(QFile::encodeName(m_temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (m_fd < 0 && (errno != EEXIST || attempt >= 100)) {
+                const int error = errno;
+                m_temp.clear();
+                errorText =
+                    QStringLiteral("Can't create \"%1\": %2").arg(finalPath, QString::fromLocal8Bit(strerror(error)));
+                return platform::hresultFromErrno(error);
+            }
+        }
+    }
+    // Field by field writes (avio_w8, avio_wb32...) gather in the context's buffer; every avio_write,
+    // small or large, flushes it and comes straight to writePacket (direct), which copies the bytes
+    // once, into the chunks the writer thread writes.
+    auto *buffer = static_cast<std::uint8_t *>(av_malloc(kIoBufferSize));
+    m_io = buffer ? avio_alloc_context(buffer, kIoBufferSize, 1, this, nullptr, &OutputFile::writePacket,
+                                       &OutputFile::seek)
+                  : nullptr;
+    if (!m_io) {
+        av_free(buffer);
+        return E_OUTOFMEMORY;
+    }
+    m_io->direct = 1;
+    return S_OK;
+}
+
+void OutputFile::fail(int error, std::int64_t at)
+{
+    if (!m_error) {
+        m_error = error;
+        m_errorAt = at;
+    }
+}
+
+QString OutputFile::failureText() const
+{
+    int error = m_error;
+    std::int64_t at = m_errorAt;
+    if (!error) {
+        error = m_writeError.load();
+        at = m_writeErrorAt.load();
+    }
+    if (!error)
+        return {};
+    return QStringLiteral("Can't write \"%1\" at byte %2: %3")
+        .arg(m_final)
+        .arg(at)
+        .arg(QString::fromLocal8Bit(strerror(error)));
+}
+
+int OutputFile::writePacket(void *opaque, std::uint8_t *data, int size)
+{
+    auto *self = static_cast<OutputFile *>(opaque);
+    if (const int writeError = self->m_writeError.load())
+        self->fail(writeError, self->m_writeErrorAt.load());
+    if (self->m_error)
+        return AVERROR(self->m_error);
+    if (!self->m_measure)
+        self->gather(data, size);
+    if (self->m_error)
+        return AVERROR(self->m_error);
+    self->m_pos += size;
+    self->m_size = std::max(self->m_size, self->m_pos);
+    return size;
+}
+
+void OutputFile::gather(const std::uint8_t *data, int size)
+{
+    std::int64_t at = m_pos;
+    if (m_open.size > 0 && m_open.offset + m_open.size != at)
+        handOff(); // a seek: what follows goes elsewhere
+    while (size > 0) {
+        if (!m_open.data) {
+            m_open.data.reset(new (std::nothrow) std::uint8_t[kChunkSize]);
+            if (!m_open.data) {
+                fail(ENOMEM, at);
+                return;
+            }
+        }
+        if (m_open.size == 0)
+            m_open.offset = at;
+        const int n = std::min(size, kChunkSize - m_open.size);
+        std::memcpy(m_open.data.get() + m_open.size, data, static_cast<std::size_t>(n));
+        m_open.size += n;
+        data += n;
+        size -= n;
+        at += n;
+        if (m_open.size == kChunkSize)
+            handOff();
+    }
+}
+
+void OutputFile::handOff()
+{
+    // A few chunks in flight are enough to keep the writer busy.
+    constexpr std::size_t kInFlight = 4;
+    if (m_open.size == 0)
+        return;
+    std::unique_lock lock(m_lock);
+    if (!m_writer.joinable()) {
+        m_stopWriter = false;
+        m_writer = std::thread([this] { writeQueued(); });
+    }
+    m_room.wait(lock, [this] { return m_queue.size() < kInFlight; });
+    m_queue.push_back(std::move(m_open));
+    m_wake.notify_one();
+    m_open = Chunk{};
+    if (!m_spare.empty()) {
+        m_open.data = std::move(m_spare.back().data);
+        m_spare.pop_back();
+    }
+}
+
+void OutputFile::flushIo()
+{
+    if (m_io)
+        avio_flush(m_io);
+    handOff();
+}
+
+void OutputFile::writeQueued()
+{
+    std::unique_lock lock(m_lock);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stopWriter || !m_queue.empty(); });
+        if (m_queue.empty())
+            return;
+        m_busy = true;
+        Chunk &chunk = m_queue.front();
+        lock.unlock();
+        int done = 0;
+        while (done < chunk.size && !m_writeError.load()) {
+            int error = g_failWrites.load(); // where a full disk fails the system's write
+            ssize_t n = 0;
+            if (!error) {
+                n = ::pwrite(m_fd, chunk.data.get() + done, static_cast<size_t>(chunk.size - done),
+                             chunk.offset + done);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                error = n < 0 ? errno : n == 0 ? EIO : 0;
+            }
+            if (error) {
+                m_writeErrorAt = chunk.offset + done;
+                m_writeError = error;
+            } else {
+                done += static_cast<int>(n);
+            }
+        }
+        lock.lock();
+        m_busy = false;
+        m_spare.push_back(std::move(m_queue.front()));
+        m_queue.pop_front();
+        m_room.notify_all();
+    }
+}
+
+void OutputFile::stopWriter(bool drop)
+{
+    {
+        std::unique_lock lock(m_lock);
+        if (!m_writer.joinable())
+            return;
+        if (drop) {
+            // The chunk being written stays until the writer is done with it.
+            while (m_queue.size() > (m_busy ? 1u : 0u))
+                m_queue.pop_back();
+        }
+        m_stopWriter = true;
+        m_wake.notify_one();
+    }
+    m_writer.join();
+    m_queue.clear();
+    m_spare.clear();
+}
+
+std::int64_t OutputFile::seek(void *opaque, std::int64_t offset, int whence)
+{
+    auto *self = static_cast<OutputFile *>(opaque);
+    whence &= ~AVSEEK_FORCE;
+    if (whence == AVSEEK_SIZE)
+        return self->m_size;
+    std::int64_t to = offset;
+    if (whence == SEEK_CUR)
+        to = self->m_pos + offset;
+    else if (whence == SEEK_END)
+        to = self->m_size + offset;
+    if (to < 0)
+        return AVERROR(EINVAL);
+    // Chunks carry their own offsets: the file's position is never used.
+    self->m_pos = to;
+    self->m_appended = 0;
+    return to;
+}
+
+std::int64_t OutputFile::bytes() const
+{
+    // The context's count includes the bytes in its buffer but not those placed beside it.
+    return m_io ? std::max(m_size, avio_tell(m_io) + m_appended) : m_size;
+}
+
+HRESULT OutputFile::appendFileRange(int fd, std::int64_t offset, std::int64_t length)
+{
+    // The buffered bytes take their place in the file first; the queued ones carry their offsets.
+    flushIo();
+    if (const int writeError = m_writeError.load())
+        fail(writeError, m_writeErrorAt.load());
+    if (!m_error) {
+        int error = g_failWrites.load();
+        if (!error && !m_measure)
+            error = copyRange(fd, offset, length, m_pos);
+        if (error == kSourceEnded)
+            return HRESULT_FROM_WIN32(ERROR_HANDLE_EOF); // the source's fault, not the output's
+        if (error)
+            fail(error, m_pos);
+    }
+    if (m_error)
+        return m_error == ENOSPC ? E_DISK_FULL : platform::hresultFromErrno(m_error);
+    advance(length);
+    return S_OK;
+}
+
+HRESULT OutputFile::writeAt(std::int64_t offset, const std::uint8_t *data, int size)
+{
+    flushIo();
+    stopWriter(false); // a queued chunk may hold the bytes written over
+    if (const int writeError = m_writeError.load())
+        fail(writeError, m_writeErrorAt.load());
+    if (!m_error) {
+        if (const int error = writeBytes(offset, data, size))
+            fail(error, offset);
+    }
+    return m_error == 0 ? S_OK : m_error == ENOSPC ? E_DISK_FULL : platform::hresultFromErrno(m_error);
+}
+
+HRESULT OutputFile::truncate(std::int64_t size)
+{
+    flushIo();
+    stopWriter(false); // queued chunks may lie past the new end
+    if (const int writeError = m_writeError.load())
+        fail(writeError, m_writeErrorAt.load());
+    if (!m_error && !m_measure && ::ftruncate(m_fd, size) != 0)
+        fail(errno, size);
+    if (m_error)
+        return m_error == ENOSPC ? E_DISK_FULL : platform::hresultFromErrno(m_error);
+    m_pos = m_size = size;
+    m_appended = m_io ? m_pos - avio_tell(m_io) : 0;
+    return S_OK;
+}
+
+HRESULT OutputFile::copyRangeAt(int fd, std::int64_t offset, std::int64_t length, std::int64_t at) const
+{
+    int error = g_failWrites.load();
+    if (!error && !m_measure)
+        error = copyRange(fd, offset, length, at);
+    if (error == kSourceEnded)
+        return HRESULT_FROM_WIN32(ERROR_HANDLE_EOF);
+    return error == 0 ? S_OK : error == ENOSPC ? E_DISK_FULL : platform::hresultFromErrno(error);
+}
+
+HRESULT OutputFile::writeBytesAt(std::int64_t at, const std::uint8_t *data, int size) const
+{
+    const int error = writeBytes(at, data, size);
+    return error == 0 ? S_OK : error == ENOSPC ? E_DISK_FULL : platform::hresultFromErrno(error);
+}
+
+// Writes the bytes at `at`; the errno of the failure, 0 when done.
+int OutputFile::writeBytes(std::int64_t at, const std::uint8_t *data, int size) const
+{
+    int error = g_failWrites.load();
+    for (int done = 0; !error && !m_measure && done < size;) {
+        const ssize_t n = ::pwrite(m_fd, data + done, static_cast<size_t>(size - done), at + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            error = n < 0 ? errno : EIO;
+        else
+            done += static_cast<int>(n);
+    }
+    return error;
+}
+
+void OutputFile::advance(std::int64_t length)
+{
+    flushIo();
+    m_pos += length;
+    m_size = std::max(m_size, m_pos);
+    // io() has flushed: its count is where its next byte would land but for what was placed beside it.
+    m_appended = m_io ? m_pos - avio_tell(m_io) : 0;
+}
+
+// Copies the range to `at`; the errno of the failure, 0 when done.
+int OutputFile::copyRange(int fd, std::int64_t offset, std::int64_t length, std::int64_t at) const
+{
+    if (g_truncateOnCopy.load() && g_truncate.load())
+        truncateSourceForTesting();
+    loff_t in = offset;
+    loff_t out = at;
+    std::int64_t left = length;
+    bool kernel = g_refuseKernelCopy.load() == 0;
+    while (left > 0 && kernel) {
+        const ssize_t n = ::copy_file_range(fd, &in, m_fd, &out, static_cast<size_t>(left), 0);
+        if (n > 0) {
+            left -= n;
+            continue;
+        }
+        if (n == 0)
+            return kSourceEnded;
+        if (errno == EINTR)
+            continue;
+        // File systems or kernels that cannot copy between these files: by reading and writing.
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return errno;
+        kernel = false;
+    }
+    std::vector<std::uint8_t> buffer;
+    while (left > 0) {
+        if (buffer.empty())
+            buffer.resize(static_cast<std::size_t>(std::min<std::int64_t>(left, kChunkSize)));
+        const ssize_t n = ::pread(fd, buffer.data(), static_cast<size_t>(std::min<std::int64_t>(left, kChunkSize)), in);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : kSourceEnded;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::pwrite(m_fd, buffer.data() + done, static_cast<size_t>(n - done), out + done);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return w < 0 ? errno : EIO;
+            done += w;
+        }
+        in += n;
+        out += n;
+        left -= n;
+    }
+    return 0;
+}
+
+HRESULT OutputFile::commit(QString &errorText, const BeforeRename &beforeRename)
+{
+    flushIo();
+    stopWriter(false);
+    if (const int writeError = m_writeError.load())
+        fail(writeError, m_writeErrorAt.load());
+    freeIo(m_io);
+    if (!m_error && !m_measure) {
+        const int closed = ::close(m_fd); // the descriptor is gone whatever it answers
+        const int closeError = errno;
+        m_fd = -1;
+        if (closed != 0)
+            fail(closeError, m_size);
+    }
+    if (m_error) {
+        errorText = failureText();
+        const int failed = m_error;
+        discard();
+        return failed == ENOSPC ? E_DISK_FULL : platform::hresultFromErrno(failed);
+    }
+    if (m_measure)
+        return S_OK;
+    if (beforeRename) {
+        const HRESULT hr = beforeRename(m_temp);
+        if (hr != S_OK) {
+            discard();
+            return hr;
+        }
+    }
+    if (std::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_final).constData()) != 0) {
+        const int renameError = errno;
+        errorText =
+            QStringLiteral("Can't write \"%1\": %2").arg(m_final, QString::fromLocal8Bit(strerror(renameError)));
+        discard();
+        return platform::hresultFromErrno(renameError);
+    }
+    m_temp.clear();
+    return S_OK;
+}
+
+void OutputFile::discard()
+{
+    stopWriter(true);
+    m_open = Chunk{};
+    freeIo(m_io);
+    closeFd(m_fd);
+    if (!m_temp.isEmpty())
+        ::unlink(QFile::encodeName(m_temp).constData());
+    m_temp.clear();
+}
+
+} // namespace editengine
