@@ -1,0 +1,276 @@
+#include "components/editengine/SegmentCopier.h"
+
+#include "components/editengine/StreamCopyInternal.h"
+
+#include <algorithm>
+
+extern "C" {
+#include <libavutil/mathematics.h>
+}
+
+namespace editengine::streamcopy {
+
+JoinTarget joinTargetOf(const std::vector<const AVStream *> &templates)
+{
+    JoinTarget target;
+    for (const AVStream *st : templates) {
+        JoinTarget::Stream s;
+        s.kind = kindOf(st);
+        s.parameters.reset(avcodec_parameters_alloc());
+        if (s.parameters)
+            avcodec_parameters_copy(s.parameters.get(), st->codecpar);
+        target.streams.push_back(std::move(s));
+    }
+    return target;
+}
+
+HRESULT SegmentCopier::fillSilence(std::int64_t until, bool last)
+{
+    for (auto &[output, encoder] : m_silence) {
+        const HRESULT hr =
+            last ? encoder->finish(until, m_mux, output, m_offset) : encoder->fill(until, m_mux, output, m_offset);
+        if (FAILED(hr))
+            return hr;
+    }
+    return S_OK;
+}
+
+HRESULT SegmentCopier::send(const AVPacket *p)
+{
+    const AVStream *st = m_in.context()->streams[p->stream_index];
+    HRESULT hr = S_OK;
+    if (const JoinedStream *repack = m_route.repackOf(p->stream_index)) {
+        if (!m_repacked)
+            m_repacked.reset(av_packet_alloc());
+        hr = m_repacked ? repack->repack(p, m_repacked.get()) : E_OUTOFMEMORY;
+        if (FAILED(hr)) {
+            *m_errorText =
+                QStringLiteral("A packet of \"%1\" can't be repacked as the output's stream needs it").arg(m_in.path());
+            return hr;
+        }
+        p = m_repacked.get();
+    }
+    hr = m_mux.write(p, m_route.output[p->stream_index], st->time_base, m_shift);
+    if (FAILED(hr) || !m_silent || p->stream_index != m_route.reference)
+        return hr;
+    // Silence follows the video half a second ahead, so the muxer can interleave.
+    const std::int64_t t = packetTime(p, st->time_base);
+    if (t == AV_NOPTS_VALUE)
+        return S_OK;
+    const std::int64_t ahead = t - m_origin + kSecond / 2;
+    return fillSilence(m_stop == kEnd ? ahead : std::min(ahead, m_stop - m_origin), false);
+}
+
+// Packets of the non-reference streams are taken when they overlap [origin, end).
+HRESULT SegmentCopier::emitOther(const AVPacket *p, bool final)
+{
+    const AVStream *st = m_in.context()->streams[p->stream_index];
+    if (m_silent && kindOf(st) == Kind::Audio)
+        return S_OK;
+    const std::int64_t t = packetTime(p, st->time_base);
+    const std::int64_t end = t == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : t + to100ns(p->duration, st->time_base);
+    if (t == AV_NOPTS_VALUE)
+        return S_OK;
+    if (end <= m_origin && !(end == t && t == m_origin))
+        return S_OK;
+    // Near the stop, what goes depends on the video's end, which may lie past the stop.
+    if (!final && m_stop != kEnd && m_route.reference >= 0 && t >= m_stop - 2 * kSecond) {
+        m_pending.push_back(clonePacket(p));
+        return S_OK;
+    }
+    if (t >= (final ? m_videoEnd : m_stop))
+        return S_OK;
+    m_otherEnd = std::max(m_otherEnd, end);
+    return send(p);
+}
+
+HRESULT SegmentCopier::flushPending(bool final)
+{
+    std::vector<PacketPtr> pending = std::move(m_pending);
+    m_pending.clear();
+    for (const PacketPtr &p : pending) {
+        const HRESULT hr = emitOther(p.get(), final);
+        if (FAILED(hr))
+            return hr;
+    }
+    return S_OK;
+}
+
+HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QString &errorText)
+{
+    AVFormatContext *ctx = m_in.context();
+    m_errorText = &errorText;
+    const int ref = spec.forced ? -1 : m_route.reference;
+    // Clip times count from the start of the file, packet times from the container's zero.
+    const std::int64_t fileStart =
+        ctx->start_time != AV_NOPTS_VALUE ? av_rescale_q(ctx->start_time, AV_TIME_BASE_Q, kTime100ns) : 0;
+    const Range range = spec.range;
+    m_stop = spec.forced ? spec.forcedEnd + fileStart : (range.stop == kEnd ? kEnd : range.stop + fileStart);
+    const std::int64_t wanted = (spec.forced ? spec.forcedOrigin : range.start) + fileStart;
+    const std::int64_t stop = m_stop; // as asked, before a fragment within its first picture takes that picture
+
+    PacketPtr packet(av_packet_alloc());
+    if (!packet)
+        return E_OUTOFMEMORY;
+
+    CleanStart start;
+    std::int64_t anchor = AV_NOPTS_VALUE;
+    if (ref < 0) {
+        HRESULT hr = seekBefore(m_in, m_route.output, wanted - kInterleaveSlack, errorText);
+        if (FAILED(hr))
+            return hr;
+        anchor = wanted;
+    } else {
+        HRESULT hr = findCleanStart(m_in, m_route.output, ref, wanted, m_context, start, errorText, m_stop);
+        if (FAILED(hr))
+            return hr;
+        anchor = start.time;
+    }
+    ctx = m_in.context(); // a rewind may have opened the file again
+    const bool eof = start.endOfFile;
+
+    m_origin = anchor;
+    m_shift = spec.offset - m_origin;
+    m_offset = spec.offset;
+    m_silent = spec.silent;
+    if (m_silent) {
+        for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+            const int output = m_route.outputOf(static_cast<int>(i));
+            if (output < 0 || kindOf(ctx->streams[i]) != Kind::Audio)
+                continue;
+            auto encoder = std::make_unique<SilenceEncoder>();
+            const HRESULT hr = encoder->open(m_mux.streamParameters(output));
+            if (FAILED(hr))
+                return hr;
+            if (hr == S_OK)
+                m_silence.emplace_back(output, std::move(encoder));
+        }
+    }
+    if (m_stop != kEnd && m_stop <= m_origin)
+        m_stop = m_origin + 1;
+    m_videoEnd = ref >= 0 ? kEnd : m_stop;
+    if (ref >= 0)
+        m_picture = std::make_unique<PictureEnd>(ctx->streams[ref], m_origin, m_stop,
+                                                 m_in.countsTime() && !m_in.numbersPictures(),
+                                                 [this](const AVPacket *p) { return send(p); });
+    // The reference video's next packet; the end once it is known.
+    auto pushVideo = [&](PacketPtr p) {
+        const HRESULT hr = m_picture->push(std::move(p));
+        if (SUCCEEDED(hr) && m_picture->done())
+            m_videoEnd = m_picture->end();
+        return hr;
+    };
+
+    // What was read while looking for the start, in file order.
+    for (PacketPtr &p : start.video) {
+        const HRESULT hr = pushVideo(std::move(p));
+        if (FAILED(hr))
+            return hr;
+    }
+    for (PacketPtr &p : start.others) {
+        const HRESULT hr = emitOther(p.get(), false);
+        if (FAILED(hr))
+            return hr;
+    }
+    start = CleanStart();
+
+    const std::int64_t span = m_stop == kEnd
+                                  ? (ctx->duration > 0 ? av_rescale_q(ctx->duration, AV_TIME_BASE_Q, kTime100ns) : 0)
+                                  : m_stop - m_origin;
+    const std::int64_t startByte = m_in.position();
+    int lastPercent = -1;
+    while (!eof) {
+        if (m_context.stopRequested())
+            return E_ABORT;
+        const int r = m_in.read(packet.get());
+        if (r < 0) {
+            if (m_in.atEnd(r))
+                break;
+            errorText = QStringLiteral("Can't read \"%1\" (%2)").arg(m_in.path(), avErrorText(r));
+            return hresultFromAv(r);
+        }
+        m_in.markRead();
+        const int si = packet->stream_index;
+        if (m_route.outputOf(si) < 0) {
+            av_packet_unref(packet.get());
+            continue;
+        }
+        const AVStream *st = ctx->streams[si];
+        const std::int64_t d = decodeTime(packet.get(), st->time_base);
+        HRESULT hr = S_OK;
+        if (si == ref) {
+            if (!videoDone()) {
+                hr = pushVideo(clonePacket(packet.get()));
+                // The video's end is known now: what waited for it goes first.
+                if (SUCCEEDED(hr) && videoDone())
+                    hr = flushPending(true);
+            }
+        } else if (m_route.outputOf(si) >= 0) {
+            hr = emitOther(packet.get(), videoDone());
+        }
+        av_packet_unref(packet.get());
+        if (FAILED(hr))
+            return hr;
+        if (onProgress) {
+            int percent = 0;
+            if (span > 0 && d != AV_NOPTS_VALUE)
+                percent = static_cast<int>(std::clamp<std::int64_t>((d - m_origin) * 100 / span, 0, 100));
+            else if (m_in.fileSize() > startByte)
+                percent = static_cast<int>((m_in.position() - startByte) * 100 / (m_in.fileSize() - startByte));
+            if (percent != lastPercent)
+                onProgress(lastPercent = percent);
+        }
+        const std::int64_t bound = videoDone() ? m_videoEnd : m_stop;
+        if (bound != kEnd && d != AV_NOPTS_VALUE && d > bound + kInterleaveSlack && videoDone())
+            break;
+    }
+    if (ref < 0 && endsBefore(m_in, m_route.output, wanted))
+        return fragmentPastEnd(m_in, m_route.output, wanted, m_stop, errorText);
+    // The end of the file ends the video where it is.
+    if (!videoDone()) {
+        const HRESULT hr = m_picture->finish();
+        if (FAILED(hr))
+            return hr;
+        m_videoEnd = m_picture->end();
+    }
+    HRESULT hr = flushPending(true);
+    if (FAILED(hr))
+        return hr;
+    if (m_silent) {
+        const std::int64_t end = ref >= 0 ? m_videoEnd : m_stop;
+        hr = fillSilence(end == kEnd ? 0 : end - m_origin, true);
+        if (FAILED(hr))
+            return hr;
+    }
+
+    // What each output stream should hold of the fragment, as far as the source's data covers it:
+    // from the clean key frame the copy starts at (the start when none lies before the stop) to the
+    // stop; the streams beside the video end with it.
+    std::vector<std::int64_t> planned(static_cast<std::size_t>(m_mux.streamCount()), 0);
+    const std::int64_t from = plannedStart(m_origin, wanted, stop);
+    const std::int64_t to = ref >= 0 ? std::min(stop, m_videoEnd) : stop;
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        const int output = m_route.outputOf(static_cast<int>(i));
+        const Kind kind = kindOf(ctx->streams[i]);
+        if (output < 0 || (kind != Kind::Video && kind != Kind::Audio) || (m_silent && kind == Kind::Audio))
+            continue;
+        planned[output] = m_in.coveredLength(static_cast<int>(i), from, static_cast<int>(i) == ref ? stop : to);
+    }
+    for (const auto &silence : m_silence)
+        planned[silence.first] = to == kEnd ? 0 : std::max<std::int64_t>(0, to - m_origin);
+    m_mux.endFragment(planned);
+
+    result.origin = m_origin - fileStart;
+    result.offset = spec.offset;
+    if (ref >= 0)
+        result.duration = m_videoEnd - m_origin;
+    else if (m_stop != kEnd)
+        result.duration = m_stop - m_origin;
+    else
+        result.duration = std::max<std::int64_t>(0, m_otherEnd - m_origin);
+    if (onProgress)
+        onProgress(100);
+    return S_OK;
+}
+
+} // namespace editengine::streamcopy
