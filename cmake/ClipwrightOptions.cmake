@@ -12,10 +12,18 @@ target_compile_definitions(clipwright_options INTERFACE
   QT_RESTRICTED_CAST_FROM_ASCII
   QT_NO_FOREACH)
 
+if(CLIPWRIGHT_SANITIZE AND CLIPWRIGHT_TSAN)
+  message(FATAL_ERROR "CLIPWRIGHT_SANITIZE and CLIPWRIGHT_TSAN exclude each other: use one build folder for each")
+endif()
 if(CLIPWRIGHT_SANITIZE)
   set(_san -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_compile_options(clipwright_options INTERFACE ${_san})
   target_link_options(clipwright_options INTERFACE ${_san})
+endif()
+if(CLIPWRIGHT_TSAN)
+  set(_tsan -fsanitize=thread -fno-omit-frame-pointer -O1)
+  target_compile_options(clipwright_options INTERFACE ${_tsan})
+  target_link_options(clipwright_options INTERFACE ${_tsan})
 endif()
 
 # Every module carries the file version in a section of its own (see ModuleVersion.cpp.in).

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "components/editengine/AvPointers.h"
 #include "components/editengine/MediaIo.h"
 #include "components/editengine/TaskRunner.h"
+#include "platform/av/AvPointers.h"
 
 #include "platform/base/HResult.h"
 
@@ -18,6 +18,8 @@
 // pictures of the reference video it keeps around its stop. The packet copy and the transport
 // stream byte copy both decide here, so they keep the same pictures. Worker thread.
 namespace editengine {
+
+using platform::av::AvPacketPtr;
 
 inline constexpr std::int64_t kEnd = std::numeric_limits<std::int64_t>::max();
 inline constexpr std::int64_t kSecond = 10'000'000;

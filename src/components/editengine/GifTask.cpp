@@ -1,8 +1,8 @@
 #include "components/editengine/GifTask.h"
 
-#include "components/editengine/AvPointers.h"
 #include "components/editengine/MediaIo.h"
 #include "components/editengine/StreamCopy.h"
+#include "platform/av/AvPointers.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,26 +21,22 @@ extern "C" {
 
 namespace editengine {
 
+using platform::av::AvCodecContextPtr;
+using platform::av::AvFramePtr;
+using platform::av::AvPacketPtr;
+
 namespace {
 
 using PacketPtr = AvPacketPtr;
 using FramePtr = AvFramePtr;
-using CodecPtr = AvCodecPtr;
+using CodecPtr = AvCodecContextPtr;
 
 constexpr std::int64_t kEnd = std::numeric_limits<std::int64_t>::max();
 // GIF delays count hundredths of a second.
 constexpr AVRational kGifTimeBase{1, 100};
 constexpr std::int64_t kUnitsPerTick = 100'000; // 100-ns units in 1/100 s
 
-struct GraphDeleter
-{
-    void operator()(AVFilterGraph *g) const { avfilter_graph_free(&g); }
-};
-using GraphPtr = std::unique_ptr<AVFilterGraph, GraphDeleter>;
-struct InOutDeleter
-{
-    void operator()(AVFilterInOut *io) const { avfilter_inout_free(&io); }
-};
+using GraphPtr = platform::av::AvFilterGraphPtr;
 
 // A filter graph fed by buffer sources named after its open inputs and read from one sink.
 class FilterChain
@@ -56,7 +52,7 @@ public:
         AVFilterInOut *openIn = nullptr;
         AVFilterInOut *openOut = nullptr;
         int r = avfilter_graph_parse2(m_graph.get(), description, &openIn, &openOut);
-        std::unique_ptr<AVFilterInOut, InOutDeleter> ins(openIn), outs(openOut);
+        const platform::av::AvFilterInOutPtr ins(openIn), outs(openOut);
         if (r < 0)
             return fail(r, errorText);
         for (AVFilterInOut *io = openIn; io; io = io->next) {
@@ -336,15 +332,6 @@ private:
 class GifWriter
 {
 public:
-    ~GifWriter()
-    {
-        if (m_ctx) {
-            m_ctx->pb = nullptr;
-            avformat_free_context(m_ctx);
-        }
-        m_file.discard();
-    }
-
     HRESULT open(const QString &path, const AVFrame *first, bool measureOnly, QString &errorText)
     {
         m_path = path;
@@ -365,17 +352,19 @@ public:
         HRESULT hr = m_file.open(path, measureOnly, errorText);
         if (FAILED(hr))
             return hr;
-        r = avformat_alloc_output_context2(&m_ctx, nullptr, "gif", nullptr);
+        AVFormatContext *created = nullptr;
+        r = avformat_alloc_output_context2(&created, nullptr, "gif", nullptr);
+        m_ctx.reset(created);
         if (r < 0)
             return fail(r, errorText);
-        m_ctx->pb = m_file.io();
-        AVStream *st = avformat_new_stream(m_ctx, nullptr);
+        m_ctx->pb = m_file.io(); // the file's, not the context's
+        AVStream *st = avformat_new_stream(m_ctx.get(), nullptr);
         if (!st)
             return E_OUTOFMEMORY;
         st->time_base = kGifTimeBase;
         r = avcodec_parameters_from_context(st->codecpar, m_enc.get());
         if (r >= 0)
-            r = avformat_write_header(m_ctx, nullptr);
+            r = avformat_write_header(m_ctx.get(), nullptr);
         return r < 0 ? fail(r, errorText) : S_OK;
     }
 
@@ -419,7 +408,7 @@ public:
             if (FAILED(hr))
                 return hr;
         }
-        const int r = av_write_trailer(m_ctx);
+        const int r = av_write_trailer(m_ctx.get());
         if (r < 0 || m_file.error())
             return fail(r < 0 ? r : AVERROR(m_file.error()), errorText);
         return m_file.commit(errorText);
@@ -432,7 +421,7 @@ private:
     {
         m_held->stream_index = 0;
         av_packet_rescale_ts(m_held.get(), kGifTimeBase, m_ctx->streams[0]->time_base);
-        const int r = av_interleaved_write_frame(m_ctx, m_held.get()); // takes the packet's data
+        const int r = av_interleaved_write_frame(m_ctx.get(), m_held.get()); // takes the packet's data
         m_held.reset();
         return r < 0 ? fail(r, errorText) : S_OK;
     }
@@ -448,7 +437,8 @@ private:
     QString m_path;
     CodecPtr m_enc;
     OutputFile m_file;
-    AVFormatContext *m_ctx = nullptr;
+    // Writes through m_file's AVIO context: declared after it, so it is freed first.
+    platform::av::AvFormatOutputPtr m_ctx;
     PacketPtr m_held;
 };
 

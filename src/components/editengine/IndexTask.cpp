@@ -1,10 +1,10 @@
 #include "components/editengine/IndexTask.h"
 
-#include "components/editengine/AvPointers.h"
 #include "components/editengine/GifTask.h"
 #include "components/editengine/MediaIo.h"
 #include "components/editengine/SmartCut.h"
 #include "components/editengine/StreamCopy.h"
+#include "platform/av/AvPointers.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,6 +12,8 @@
 #include <memory>
 
 namespace editengine {
+
+using platform::av::AvPacketPtr;
 
 namespace {
 

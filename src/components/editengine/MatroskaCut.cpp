@@ -1,9 +1,9 @@
 #include "components/editengine/MatroskaCut.h"
 
-#include "components/editengine/AvPointers.h"
 #include "components/editengine/CutPoints.h"
 #include "components/editengine/Ebml.h"
 #include "components/editengine/StreamCopy.h"
+#include "platform/av/AvPointers.h"
 
 #include <QFile>
 
@@ -31,6 +31,8 @@ extern "C" {
 }
 
 namespace editengine {
+
+using platform::av::AvPacketPtr;
 
 namespace {
 

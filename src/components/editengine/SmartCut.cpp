@@ -1,6 +1,5 @@
 #include "components/editengine/SmartCut.h"
 
-#include "components/editengine/AvPointers.h"
 #include "components/editengine/CutPoints.h"
 #include "components/editengine/MediaIo.h"
 #include "components/editengine/SeamCheck.h"
@@ -8,6 +7,7 @@
 #include "components/editengine/SmartCutBitstream.h"
 #include "components/editengine/SmartCutInternal.h"
 #include "components/editengine/StreamCopy.h"
+#include "platform/av/AvPointers.h"
 
 #include "core/FileNameUtils.h"
 

@@ -1,14 +1,18 @@
 #pragma once
 
-#include "components/editengine/AvPointers.h"
+#include "platform/av/AvPointers.h"
 
 #include <new>
 
 namespace editengine::smartcut {
 
+using platform::av::AvCodecContextPtr;
+using platform::av::AvFramePtr;
+using platform::av::AvPacketPtr;
+
 using PacketPtr = AvPacketPtr;
 using FramePtr = AvFramePtr;
-using CodecPtr = AvCodecPtr;
+using CodecPtr = AvCodecContextPtr;
 
 inline FramePtr cloneFrame(const AVFrame *f)
 {

@@ -1,6 +1,5 @@
 #include "components/editengine/StreamCopy.h"
 
-#include "components/editengine/AvPointers.h"
 #include "components/editengine/CutPoints.h"
 #include "components/editengine/JoinedStream.h"
 #include "components/editengine/MediaIo.h"
@@ -9,6 +8,7 @@
 #include "components/editengine/SegmentCopier.h"
 #include "components/editengine/StreamCopyInternal.h"
 #include "components/editengine/TransportStreamCut.h"
+#include "platform/av/AvPointers.h"
 
 #include "core/FileNameUtils.h"
 

@@ -3,10 +3,10 @@
 // Helpers shared by the stream copy's units: the group runner, the segment copier, the output
 // naming and the GPS text cut.
 
-#include "components/editengine/AvPointers.h"
 #include "components/editengine/CutPoints.h"
 #include "components/editengine/MediaIo.h"
 #include "components/editengine/TaskRunner.h"
+#include "platform/av/AvPointers.h"
 
 #include "platform/base/HResult.h"
 
@@ -17,6 +17,8 @@
 #include <vector>
 
 namespace editengine::streamcopy {
+
+using platform::av::AvPacketPtr;
 
 using PacketPtr = AvPacketPtr;
 

@@ -1,9 +1,9 @@
 #include "components/editengine/TransportStreamCut.h"
 
-#include "components/editengine/AvPointers.h"
 #include "components/editengine/CutPoints.h"
 #include "components/editengine/StreamCopy.h"
 #include "components/editengine/TransportStreamPackets.h"
+#include "platform/av/AvPointers.h"
 
 #include <algorithm>
 #include <array>
@@ -27,6 +27,8 @@ extern "C" {
 }
 
 namespace editengine {
+
+using platform::av::AvPacketPtr;
 
 namespace {
 

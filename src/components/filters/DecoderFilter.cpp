@@ -1,8 +1,8 @@
 #include "DecoderFilter.h"
 
-#include "AvOwners.h"
 #include "FfmpegError.h"
 
+#include "platform/av/AvPointers.h"
 #include "platform/graph/MediaSample.h"
 
 extern "C" {
@@ -14,6 +14,13 @@ extern "C" {
 #include <cstring>
 
 namespace filters {
+
+using platform::av::AvCodecContextPtr;
+using platform::av::AvCodecParametersPtr;
+using platform::av::AvFramePtr;
+using platform::av::AvPacketPtr;
+using platform::av::SwrContextPtr;
+using platform::av::SwsContextPtr;
 
 using namespace platform::graph;
 using platform::ComPtr;

@@ -3,6 +3,7 @@
 #include "FfmpegError.h"
 
 #include "components/editengine/MediaIndex.h"
+#include "platform/av/AvPointers.h"
 #include "components/editengine/StreamOrigins.h"
 
 extern "C" {
@@ -30,27 +31,9 @@ constexpr int kMaxDvLookahead = 64;
 // Tries of a seek that has to step back until it lands before a key frame at or before the target.
 constexpr int kSeekTries = 8;
 
-struct AvioDeleter
-{
-    void operator()(AVIOContext *io) const
-    {
-        if (io) {
-            av_freep(&io->buffer);
-            avio_context_free(&io);
-        }
-    }
-};
-struct FormatDeleter
-{
-    void operator()(AVFormatContext *ctx) const { avformat_close_input(&ctx); }
-};
-struct PacketDeleter
-{
-    void operator()(AVPacket *p) const { av_packet_free(&p); }
-};
-using AvioPtr = std::unique_ptr<AVIOContext, AvioDeleter>;
-using FormatPtr = std::unique_ptr<AVFormatContext, FormatDeleter>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
+using AvioPtr = platform::av::AvIoContextPtr;
+using FormatPtr = platform::av::AvFormatInputPtr;
+using PacketPtr = platform::av::AvPacketPtr;
 
 QString metadataText(const AVDictionary *metadata, const char *key)
 {
@@ -183,15 +166,8 @@ HRESULT MediaDemuxer::Impl::makeIo()
     format.reset();
     io.reset();
     position = 0;
-    auto *buffer = static_cast<std::uint8_t *>(av_malloc(kIoBufferSize));
-    if (!buffer)
-        return E_OUTOFMEMORY;
-    io.reset(avio_alloc_context(buffer, kIoBufferSize, 0, this, &Impl::readBytes, nullptr, &Impl::seekBytes));
-    if (!io) {
-        av_free(buffer);
-        return E_OUTOFMEMORY;
-    }
-    return S_OK;
+    io = platform::av::makeIoContext(kIoBufferSize, false, this, &Impl::readBytes, nullptr, &Impl::seekBytes);
+    return io ? S_OK : E_OUTOFMEMORY;
 }
 
 HRESULT MediaDemuxer::Impl::openWith(const AVInputFormat *input)

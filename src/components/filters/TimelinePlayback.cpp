@@ -4,6 +4,7 @@
 #include "FfmpegError.h"
 #include "StreamMediaType.h"
 
+#include "platform/av/AvPointers.h"
 #include "timeline/TimelineRecords.h"
 
 #include <QFileInfo>
@@ -20,6 +21,9 @@ namespace filters {
 
 using namespace platform::graph;
 using platform::ComPtr;
+using platform::av::AvFramePtr;
+using platform::av::SwrContextPtr;
+using platform::av::SwsContextPtr;
 
 namespace {
 

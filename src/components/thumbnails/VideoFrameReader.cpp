@@ -1,7 +1,8 @@
 #include "VideoFrameReader.h"
 
-#include "FfmpegOwners.h"
 #include "MediaOpening.h"
+
+#include "platform/av/AvPointers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,6 +12,11 @@ extern "C" {
 }
 
 namespace thumbnails {
+
+using platform::av::AvCodecContextPtr;
+using platform::av::AvCodecParametersPtr;
+using platform::av::AvFramePtr;
+using platform::av::AvPacketPtr;
 
 using platform::RefTime;
 
@@ -34,7 +40,7 @@ struct VideoFrameReader::Impl
 {
     filters::MediaDemuxer demuxer;
     int stream = -1;
-    AvCodecPtr codec;
+    AvCodecContextPtr codec;
     std::vector<RefTime> keyTimes; // the container's key frames of the stream, ascending
     // The picture last answered and the one decoded after it (later than the last time asked).
     Picture current;
