@@ -3,7 +3,7 @@
 // waits for the stop. Prints the seconds from Start to the stop callback (the program loads the
 // module once, at its start). Used by cut_vs_ffmpeg.sh and smart_cut.sh.
 //   engine_cut MODULE SOURCE OUTPUT START_SECONDS STOP_SECONDS [gop|frame]
-#include "components/editengine/EditEngineApi.h"
+#include "contracts/EditEngineApi.h"
 #include "timeline/CTimelinesXml.h"
 
 #include "platform/base/Text.h"

@@ -3,7 +3,7 @@
 #include "components/editengine/CutPoints.h"
 #include "components/editengine/MediaIoInternal.h"
 #include "components/editengine/StreamCopy.h"
-#include "components/editengine/StreamOrigins.h"
+#include "mediaindex/StreamOrigins.h"
 #include "platform/av/AvPointers.h"
 
 #include <QFileInfo>

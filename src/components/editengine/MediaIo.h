@@ -284,6 +284,8 @@ private:
 // One output container with its streams. Packets come in per stream in decode order with input
 // time stamps; write() rebases them by `shift` (100-ns), keeps dts strictly rising and pts >= dts,
 // drops audio that overlaps what was already written (a join), and filters the bitstream.
+// Called from one thread at a time; no field is shared with another thread (the output file's
+// writer thread is the file's own).
 class Muxer
 {
 public:

@@ -1,8 +1,8 @@
 #include "components/editengine/SmartComponents.h"
 
 #include "components/editengine/CEditEngineControl.h"
-#include "components/editengine/CMIxReader.h"
-#include "components/editengine/EditEngineApi.h"
+#include "mediaindex/CMIxReader.h"
+#include "contracts/EditEngineApi.h"
 #include "components/editengine/MediaIo.h"
 
 #include "platform/graph/BaseFilter.h"

@@ -1,6 +1,6 @@
 #include "components/editengine/SmartCutBitstream.h"
 
-#include "components/editengine/SmartComponentsApi.h"
+#include "contracts/SmartComponentsApi.h"
 
 namespace editengine::smartcut {
 

@@ -2,9 +2,9 @@
 
 #include "FfmpegError.h"
 
-#include "components/editengine/MediaIndex.h"
+#include "mediaindex/MediaIndex.h"
 #include "platform/av/AvPointers.h"
-#include "components/editengine/StreamOrigins.h"
+#include "mediaindex/StreamOrigins.h"
 
 extern "C" {
 #include <libavformat/avformat.h>

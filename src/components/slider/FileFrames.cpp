@@ -1,6 +1,6 @@
 #include "FileFrames.h"
 
-#include "components/editengine/MediaIndex.h"
+#include "mediaindex/MediaIndex.h"
 #include "components/thumbnails/MediaOpening.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "MediaCheck.h"
 
 #include "components/editengine/CEditEngineControl.h"
-#include "components/editengine/MediaIndexApi.h"
+#include "mediaindex/MediaIndexApi.h"
 #include "components/editengine/SmartComponents.h"
 
 #include "platform/graph/Formats.h"

@@ -1,4 +1,4 @@
-#include "core/FileDialogs.h"
+#include "dialogs/FileDialogs.h"
 
 #include "core/FileNameUtils.h"
 #include "core/FileSystemUtils.h"

@@ -1,4 +1,4 @@
-#include "components/editengine/CMIxReader.h"
+#include "mediaindex/CMIxReader.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "components/editengine/MediaIndex.h"
+#include "mediaindex/MediaIndex.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>

@@ -1,4 +1,4 @@
-#include "components/editengine/StreamOrigins.h"
+#include "mediaindex/StreamOrigins.h"
 
 #include <algorithm>
 #include <climits>

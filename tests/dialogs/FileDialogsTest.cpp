@@ -1,4 +1,4 @@
-#include "core/FileDialogs.h"
+#include "dialogs/FileDialogs.h"
 
 #include "common/TestEnv.h"
 #include "platform/ui/ModalHook.h"
