@@ -253,15 +253,14 @@ private:
             av_channel_layout_compare(&m_frame->ch_layout, &m_inLayout) != 0) {
             AVChannelLayout outLayout;
             av_channel_layout_default(&outLayout, m_channels);
-            SwrContext *swr = nullptr;
-            if (swr_alloc_set_opts2(&swr, &outLayout, AV_SAMPLE_FMT_S16, m_rate, &m_frame->ch_layout,
-                                    static_cast<AVSampleFormat>(m_frame->format), m_frame->sample_rate, 0,
-                                    nullptr) < 0 ||
-                swr_init(swr) < 0) {
-                swr_free(&swr);
+            SwrContext *created = nullptr;
+            const int allocated = swr_alloc_set_opts2(&created, &outLayout, AV_SAMPLE_FMT_S16, m_rate,
+                                                      &m_frame->ch_layout, static_cast<AVSampleFormat>(m_frame->format),
+                                                      m_frame->sample_rate, 0, nullptr);
+            SwrContextPtr swr(created);
+            if (allocated < 0 || swr_init(swr.get()) < 0)
                 return S_OK;
-            }
-            m_resampler.reset(swr);
+            m_resampler = std::move(swr);
             m_inRate = m_frame->sample_rate;
             m_inFormat = m_frame->format;
             av_channel_layout_uninit(&m_inLayout);

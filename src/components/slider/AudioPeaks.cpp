@@ -287,15 +287,15 @@ bool DecodePeaks(const QString &mediaPath, std::int32_t stream, const std::atomi
             if (!swr) {
                 // Down-mixed to one float channel at the stream's own rate.
                 AVChannelLayout monoLayout = AV_CHANNEL_LAYOUT_MONO;
-                SwrContext *s = nullptr;
-                if (swr_alloc_set_opts2(&s, &monoLayout, AV_SAMPLE_FMT_FLT, frame->sample_rate, &frame->ch_layout,
-                                        static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0,
-                                        nullptr) < 0 ||
-                    swr_init(s) < 0) {
-                    swr_free(&s);
+                SwrContext *created = nullptr;
+                const int allocated =
+                    swr_alloc_set_opts2(&created, &monoLayout, AV_SAMPLE_FMT_FLT, frame->sample_rate, &frame->ch_layout,
+                                        static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
+                swr.reset(created);
+                if (allocated < 0 || swr_init(swr.get()) < 0) {
+                    swr.reset();
                     return false;
                 }
-                swr.reset(s);
             }
             mono.resize(static_cast<std::size_t>(frame->nb_samples) + 256);
             auto *outData = reinterpret_cast<std::uint8_t *>(mono.data());
