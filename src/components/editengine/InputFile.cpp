@@ -74,17 +74,21 @@ void scanPictureOrder(int fd, const AVCodecParameters *par, int &pocStep, std::i
         return;
     // Picture order counts in decode order, each with whether it starts a period.
     std::vector<std::pair<int, bool>> pictures;
-    std::vector<std::uint8_t> buffer(1 << 16);
+    // The parser may read up to AV_INPUT_BUFFER_PADDING_SIZE bytes past what it is given: the
+    // buffer has that much beyond each read, zeroed.
+    constexpr std::size_t kChunk = 1 << 16;
+    std::vector<std::uint8_t> buffer(kChunk + AV_INPUT_BUFFER_PADDING_SIZE);
     std::int64_t offset = 0;
     bool ended = false;
     while (!ended && pictures.size() < kScanPictures) {
         ssize_t n = 0;
         if (offset < kScanBytes) {
             do
-                n = ::pread(fd, buffer.data(), buffer.size(), offset);
+                n = ::pread(fd, buffer.data(), kChunk, offset);
             while (n < 0 && errno == EINTR);
         }
         ended = n <= 0;
+        std::fill_n(buffer.begin() + std::max<ssize_t>(0, n), AV_INPUT_BUFFER_PADDING_SIZE, 0);
         const std::uint8_t *data = buffer.data();
         int left = ended ? 0 : static_cast<int>(n);
         offset += std::max<ssize_t>(0, n);
