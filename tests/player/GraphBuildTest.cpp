@@ -1,0 +1,145 @@
+#include "GraphBuildSupport.h"
+
+#include "components/filters/FilterIds.h"
+#include "dialogs/CObserver.h"
+#include "media/CMPAIndexer.h"
+#include "platform/ui/ModalHook.h"
+#include "timeline/CTimelinesXml.h"
+
+#include <QFileInfo>
+
+using namespace playertest;
+
+namespace {
+
+QStringList describe(const QVector<tagVIDEOAUDIOINFO> &infos)
+{
+    QStringList out;
+    for (const tagVIDEOAUDIOINFO &info : infos)
+        out << info.codecName + u'|' + info.language;
+    return out;
+}
+
+class GraphBuildTest : public GraphBuildEnvironment
+{
+protected:
+    // Builds the player on the file; the graph stops before rendering when `render` is false.
+    HRESULT open(BuildPlayer &player, const QString &path, bool render = true)
+    {
+        player.skipBuild = !render;
+        player.SetPath(path, QString(), nullptr);
+        return player.Init();
+    }
+
+    ViewDouble view;
+};
+
+// Each container: its type, what CreateFilters put into the graph (sources, demultiplexers and
+// decoders, in the order they were added), the filter whose pins are the streams, the pin counts
+// and the stream descriptors; then the whole build renders its first video and audio stream.
+TEST_F(GraphBuildTest, EachContainerGetsItsSourceSplitterAndDecoders)
+{
+    const struct
+    {
+        const char *file;
+        MediaFileType type;
+        QStringList filters;
+        const char *splitter;
+        int video, audio, subtitles;
+        QStringList videoInfo, audioInfo, subtitleInfo;
+    } cases[] = {
+        {"avi_mpeg4_mp3.avi", 1, {"AVI Demuxer", "AsyncReader"}, "AVI Demuxer", 1, 1, 0, {"FMP4|"}, {"MPEG1 L-3|"}, {}},
+        {"avi_dv.avi", 1, {"AVI Demuxer", "AsyncReader", "DV Splitter"}, "DV Splitter", 1, 0, 0, {"dvsd|"}, {}, {}},
+        {"audio_pcm.wav", 9, {"Wav parser", "AsyncReader"}, "Wav parser", 0, 1, 0, {}, {"PCM|"}, {}},
+        {"mpeg2_ps.vob", 4, {"MPEG2 Demuxer", "AsyncReader", "MPEG2 Decoder"}, "MPEG2 Demuxer", 1, 1, 0, {"MPEG2|"},
+         {"MPEG1|"}, {}},
+        {"mpeg2_ts_2audio.ts", 5, {"MPEG2 Demuxer", "AsyncReader", "MPEG2 Decoder"}, "MPEG2 Demuxer", 1, 2, 0,
+         {"MPEG2|"}, {"MPEG1|English", "MPEG1|German"}, {}},
+        {"h264_es.h264", 10, {"MPEG2 Demuxer", "AsyncReader", "Elecard AVC Decoder"}, "MPEG2 Demuxer", 1, 0, 0,
+         {"MPEG4 AVC|"}, {}, {}},
+        {"mkv_vp8_vorbis_srt.mkv", 11,
+         {"KVN MKV Splitter", "AsyncReader", "Korvane VP8 Decoder", "Korvane Vorbis Decoder"}, "KVN MKV Splitter", 1, 1,
+         1, {"VP80|"}, {"Vorbis2|English"}, {"S_TEXT/UTF8|German"}},
+        {"mp4_h264_aac.mp4", 12, {"Korvane MP4 Demultiplexer", "AsyncReader", "Elecard AVC Decoder"},
+         "Korvane MP4 Demultiplexer", 1, 1, 0, {"MPEG4 AVC|"}, {"AAC|"}, {}},
+        {"flv_h264_aac.flv", 14, {"Korvane FLV Demultiplexer", "AsyncReader", "Elecard AVC Decoder"},
+         "Korvane FLV Demultiplexer", 1, 1, 0, {"MPEG4 AVC|"}, {"AAC|"}, {}},
+        {"wmv_wmv2_wmav2.wmv", 2, {"WM/ASF Reader", "WMVideo Decoder DMO"}, "WM/ASF Reader", 1, 1, 0, {"WMV8|"},
+         {"WMAudio V7/8|"}, {}},
+        {"audio_id3.mp3", 3, {"AsyncReader", "KVN MPA Demuxer"}, "", 0, 0, 0, {}, {}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        {
+            BuildPlayer player(&view);
+            ASSERT_EQ(open(player, fixture(QString::fromLatin1(c.file)), false), S_OK);
+            EXPECT_EQ(player.fileType(), c.type);
+            EXPECT_EQ(player.filterNames(), c.filters);
+            EXPECT_EQ(player.splitterName(), QString::fromLatin1(c.splitter));
+            EXPECT_EQ(player.GetVideoPinCount(), c.video);
+            EXPECT_EQ(player.GetAudioPinCount(), c.audio);
+            EXPECT_EQ(player.GetSubtitlePinCount(), c.subtitles);
+            EXPECT_EQ(describe(player.GetVideoStreamsInfo()), c.videoInfo);
+            EXPECT_EQ(describe(player.GetAudioStreamsInfo()), c.audioInfo);
+            EXPECT_EQ(describe(player.GetSubtitleStreamsInfo()), c.subtitleInfo);
+        }
+        BuildPlayer player(&view);
+        ASSERT_EQ(open(player, fixture(QString::fromLatin1(c.file))), S_OK);
+        EXPECT_EQ(player.HasVideo(), c.video > 0 ? 1 : 0);
+        EXPECT_EQ(player.HasAudio(), c.audio > 0 || c.type == 3 ? 1 : 0);
+        EXPECT_TRUE(view.cantRender.empty());
+        EXPECT_TRUE(player.everyFilterConnected());
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A project of one clip plays through the timeline source, which is handed the source probes'
+// records; a subtitle file has no demultiplexer and fails.
+TEST_F(GraphBuildTest, ProjectAndUnplayableFile)
+{
+    const QString media = fixture(QStringLiteral("mp4_h264_aac.mp4"));
+    HRESULT hr = E_FAIL;
+    CMediaTypeChecker source(media, 0, &hr, QString::fromUtf16(kDefaultCodecProfile), QString(), 0, kProbeStreams);
+    ASSERT_EQ(hr, S_OK);
+    KVN_TimeLines root;
+    root.timelines.emplace_back();
+    root.timelines.back().groups.emplace_back();
+    root.timelines.back().groups.back().tracks.emplace_back();
+    KVN_TimeLineTrack &track = root.timelines.back().groups.back().tracks.back();
+    track.video = 1;
+    track.audio = 1;
+    track.clips.emplace_back();
+    track.clips.back().src = media;
+    track.clips.back().start = 0;
+    track.clips.back().stop = 10'000'000;
+    const QString project = clipwright::test::TestEnv::makeTempDir() + QStringLiteral("/project.cwp");
+    CTimelinesXml xml;
+    ASSERT_EQ(xml.Save(project, root, nullptr, true), S_OK);
+
+    const std::vector<CMediaTypeChecker *> probes{&source};
+    BuildPlayer player(&view);
+    player.recordOptions = true;
+    player.SetPath(project, QString(), &probes);
+    ASSERT_EQ(player.Init(), S_OK);
+    EXPECT_EQ(player.fileType(), 20);
+    EXPECT_EQ(player.splitterName(), QStringLiteral("TimeLineSource"));
+    EXPECT_EQ(player.filterNames().front(), QStringLiteral("TimeLineSource"));
+    EXPECT_EQ(player.GetVideoPinCount(), 1);
+    EXPECT_EQ(player.GetAudioPinCount(), 1);
+    EXPECT_EQ(player.HasVideo(), 1);
+    EXPECT_EQ(player.HasAudio(), 1);
+    const std::vector<OptionCall> calls = player.callsOn(filters::CLSID_TimelinePreviewSource);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front().option, filters::kTimelineSourceRecords);
+    EXPECT_EQ(calls.front().value.toBytes().size, sizeof(tagMEDIAFILEINFO));
+
+    BuildPlayer subtitles(&view);
+    subtitles.SetPath(fixture(QStringLiteral("clip.srt")), QString(), nullptr);
+    EXPECT_TRUE(FAILED(subtitles.Init()));
+    EXPECT_EQ(subtitles.fileType(), 15);
+}
+
+} // namespace
