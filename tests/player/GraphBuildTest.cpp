@@ -4,6 +4,7 @@
 #include "dialogs/CObserver.h"
 #include "media/CMPAIndexer.h"
 #include "platform/ui/ModalHook.h"
+#include "player/GraphLookups.h"
 #include "timeline/CTimelinesXml.h"
 
 #include <QFileInfo>
@@ -140,6 +141,102 @@ TEST_F(GraphBuildTest, ProjectAndUnplayableFile)
     subtitles.SetPath(fixture(QStringLiteral("clip.srt")), QString(), nullptr);
     EXPECT_TRUE(FAILED(subtitles.Init()));
     EXPECT_EQ(subtitles.fileType(), 15);
+}
+
+} // namespace
+
+namespace {
+
+// The view's probe type decides only for the file it describes; any other file is detected.
+TEST_F(GraphBuildTest, ViewProbeTypeAppliesToItsOwnFileOnly)
+{
+    const QString vob = fixture(QStringLiteral("mpeg2_ps.vob"));
+    const struct
+    {
+        const char *name;
+        QString probePath;
+        bool succeeds;
+        MediaFileType type;
+    } cases[] = {
+        {"same file: the view's type, unchecked", vob, false, 12},
+        {"another file: detected", fixture(QStringLiteral("mp4_h264_aac.mp4")), true, 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        view.probeType = 12;
+        view.probePath = c.probePath;
+        BuildPlayer player(&view);
+        EXPECT_EQ(SUCCEEDED(open(player, vob, false)), c.succeeds);
+        EXPECT_EQ(player.fileType(), c.type);
+    }
+}
+
+// The codec profile picks the demultiplexers: the AVI one by its entry, the MP4 one with its
+// vendor's options in order; a vendor without such a component is told to the user.
+TEST_F(GraphBuildTest, CodecProfileChoosesDemultiplexersAndTheirOptions)
+{
+    const QString base = QString::fromUtf16(kDefaultCodecProfile);
+    const struct
+    {
+        const char *entry;
+        CLSID demuxer;
+    } aviRows[] = {
+        {"__dmx<type:AVI>_KV", filters::CLSID_KvnAviSplitter},
+        {"__dmx<type:AVI>_MS", filters::CLSID_AviSplitter},
+        {"", filters::CLSID_AviSplitter},
+    };
+    for (const auto &row : aviRows) {
+        SCOPED_TRACE(row.entry);
+        g_ComponentProfile = base + QString::fromLatin1(row.entry);
+        BuildPlayer player(&view);
+        ASSERT_EQ(open(player, fixture(QStringLiteral("avi_mpeg4_mp3.avi")), false), S_OK);
+        EXPECT_TRUE(static_cast<bool>(FindFilterByCLSID(player.get(), row.demuxer)));
+        EXPECT_EQ(player.filterNames().front(), QStringLiteral("AVI Demuxer"));
+    }
+
+    const platform::Variant on(true), off(false);
+    const struct
+    {
+        const char *vendor;
+        CLSID demuxer;
+        std::vector<std::pair<GUID, platform::Variant>> options; // a null option is a commit
+    } mp4Rows[] = {
+        {"EL",
+         filters::CLSID_ElecardMp4Demuxer,
+         {{filters::kElecardMp4OptionA, off},
+          {filters::kElecardMp4OptionB, on},
+          {GUID{}, platform::Variant()},
+          {filters::kKvnCreationOption, off},
+          {filters::kMp4InterlacedNavigation, off}}},
+        {"KV",
+         filters::CLSID_KvnMp4Demuxer,
+         {{filters::kKvnCreationOption, on},
+          {filters::kKvnCreationOption, off},
+          {filters::kMp4InterlacedNavigation, off}}},
+    };
+    for (const auto &row : mp4Rows) {
+        SCOPED_TRACE(row.vendor);
+        g_ComponentProfile = base;
+        g_ComponentProfile.replace(QStringLiteral("dmx<type:MP4>_KV"),
+                                   QStringLiteral("dmx<type:MP4>_") + QString::fromLatin1(row.vendor));
+        BuildPlayer player(&view);
+        player.recordOptions = true;
+        ASSERT_EQ(open(player, fixture(QStringLiteral("mp4_h264_aac.mp4")), false), S_OK);
+        std::vector<std::pair<GUID, platform::Variant>> seen;
+        for (const OptionCall &call : player.callsOn(row.demuxer))
+            seen.emplace_back(call.option, call.value);
+        EXPECT_EQ(seen, row.options);
+    }
+
+    g_ComponentProfile = base;
+    g_ComponentProfile.replace(QStringLiteral("dmx<type:MP4>_KV"), QStringLiteral("dmx<type:MP4>_MC"));
+    platform::ui::ModalScript script;
+    script.answerMessageBox(IDOK);
+    BuildPlayer player(&view);
+    EXPECT_TRUE(FAILED(open(player, fixture(QStringLiteral("mp4_h264_aac.mp4")), false)));
+    ASSERT_EQ(script.asked().size(), 1u);
+    EXPECT_EQ(script.asked().front().text, QStringLiteral("Can't create MP4 Demuxer"));
+    EXPECT_EQ(script.asked().front().caption, QStringLiteral("Clipwright"));
 }
 
 } // namespace
