@@ -102,9 +102,11 @@ public:
         DSUtils::CDSFilter out;
         return AddVideoDecoderBySubtype(&type, &out);
     }
-    // A new empty graph, as Init makes before its filter steps.
+    // A new empty graph with the program's profile and components key, as the filter steps see them.
     void newGraph()
     {
+        SetProfile(g_ComponentProfile);
+        SetComponentsLocation(GetComponentsKey(g_ApplicationId, false));
         ComPtr<IGraphBuilder> graph;
         ASSERT_EQ(platform::graph::createInstance(CLSID_FilterGraph, IID_IGraphBuilder, graph.putVoid()), S_OK);
         *static_cast<ComPtr<IGraphBuilder> *>(this) = graph;
