@@ -2,6 +2,7 @@
 
 #include "components/filters/FilterIds.h"
 #include "dialogs/CObserver.h"
+#include "components/editengine/MediaIndex.h"
 #include "media/CMPAIndexer.h"
 #include "platform/ui/ModalHook.h"
 #include "player/GraphLookups.h"
@@ -237,6 +238,192 @@ TEST_F(GraphBuildTest, CodecProfileChoosesDemultiplexersAndTheirOptions)
     ASSERT_EQ(script.asked().size(), 1u);
     EXPECT_EQ(script.asked().front().text, QStringLiteral("Can't create MP4 Demuxer"));
     EXPECT_EQ(script.asked().front().caption, QStringLiteral("Clipwright"));
+}
+
+} // namespace
+
+namespace {
+
+// Asks for an MPEG-2 index and may hand one back while it is asked.
+class IndexObserver final : public HelperClasses::CObserver
+{
+public:
+    explicit IndexObserver(BuildPlayer &player) : m_player(player) {}
+    void HandleEvent(const HelperClasses::ObserverEvent *event) override
+    {
+        if (event->code != HelperClasses::ObserverEvent::kIndexRequest)
+            return;
+        asked << event->path;
+        if (!supply.isEmpty())
+            m_player.SetIndexFileName(supply);
+    }
+
+    QString supply;
+    QStringList asked;
+
+private:
+    BuildPlayer &m_player;
+};
+
+QString demuxerIndex(BuildPlayer &player)
+{
+    ComPtr<IModuleConfig> config;
+    platform::Variant value;
+    if (FAILED(player.mpeg2Demuxer()->QueryInterface(IID_IModuleConfig, config.putVoid())) ||
+        FAILED(config->GetValue(&filters::kMpeg2IndexPath, &value)))
+        return QStringLiteral("?");
+    return value.toText();
+}
+
+// The MPEG-2 demultiplexer gets the index an observer hands back during the request; without
+// video, with indexing off or without an answer it plays without one, and an index it refuses is
+// logged and dropped without failing the build.
+TEST_F(GraphBuildTest, Mpeg2IndexComesFromTheObserver)
+{
+    const QString folder = clipwright::test::TestEnv::makeTempDir();
+    const QString index = folder + QStringLiteral("/clip.idx");
+    {
+        QFile file(index);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("index");
+    }
+    const QString missing = folder + QStringLiteral("/gone.idx");
+    const QString vob = fixture(QStringLiteral("mpeg2_ps.vob"));
+    const QString audioOnly = fixture(QStringLiteral("mpeg_ps_audio.mpg"));
+    const struct
+    {
+        const char *name;
+        QString file;
+        bool indexing;
+        QString supply;
+        int asked;
+        QString applied;
+    } cases[] = {
+        {"index handed back", vob, true, index, 1, index},
+        {"no answer", vob, true, QString(), 1, QString()},
+        {"indexing off", vob, false, index, 0, QString()},
+        {"no video pins", audioOnly, true, index, 0, QString()},
+        {"refused index", vob, true, missing, 1, QStringLiteral(":")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        startLog();
+        view.indexMpeg = c.indexing;
+        view.probePath = audioOnly; // the audio-only program stream is taken as one
+        view.probeType = 4;
+        BuildPlayer player(&view);
+        IndexObserver observer(player);
+        player.Attach(&observer);
+        observer.supply = c.supply;
+        ASSERT_EQ(open(player, c.file), S_OK);
+        EXPECT_EQ(observer.asked.size(), c.asked);
+        if (c.asked) {
+            EXPECT_EQ(observer.asked.front(), c.file);
+        }
+        EXPECT_EQ(demuxerIndex(player), c.applied);
+        EXPECT_EQ(logText().contains(QStringLiteral("CMpegPlayerAdv::BuildMPEG2Graph FAILED to load index ") + missing +
+                                     QStringLiteral(" hr= 80070002")),
+                  c.supply == missing);
+        stopLog();
+    }
+}
+
+// The MPEG audio index is handed over only when it exists and IndexMPA is on.
+TEST_F(GraphBuildTest, MpegAudioIndexWhenPresentAndWanted)
+{
+    const QString folder = clipwright::test::TestEnv::makeTempDir();
+    const QString media = folder + QStringLiteral("/song.mp3");
+    ASSERT_TRUE(QFile::copy(fixture(QStringLiteral("audio_id3.mp3")), media));
+    const QString index = CMPAIndexer::GetIndexFileName(media);
+    for (const bool present : {false, true}) {
+        if (present) {
+            mediaindex::MediaIndexFile file;
+            file.kind = mediaindex::IndexKind::MpegAudio;
+            ASSERT_EQ(mediaindex::identify(media, file.media), S_OK);
+            QString error;
+            ASSERT_EQ(mediaindex::write(index, file, error), S_OK);
+        }
+        for (const bool wanted : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("index %1, IndexMPA %2").arg(present).arg(wanted).toStdString());
+            view.indexMpa = wanted;
+            BuildPlayer player(&view);
+            player.recordOptions = true;
+            ASSERT_EQ(open(player, media, false), S_OK);
+            EXPECT_EQ(player.GetSplitter(), nullptr);
+            const bool handed = present && wanted;
+            EXPECT_EQ(player.GetIndexFileName(), handed ? index : QString());
+            const std::vector<OptionCall> calls = player.callsOn(filters::CLSID_KvnMpaDemuxer);
+            ASSERT_EQ(calls.size(), handed ? 1u : 0u);
+            if (handed) {
+                EXPECT_EQ(calls.front().option, filters::kMpaIndexPath);
+                EXPECT_EQ(calls.front().value.toText(), index);
+            }
+        }
+    }
+}
+
+// A stream that cannot be rendered is told to the user with its codec: for MPEG audio the build
+// fails, for the other containers it goes on without the stream.
+TEST_F(GraphBuildTest, UnrenderableStreamNamesItsCodec)
+{
+    const struct
+    {
+        const char *file;
+        CLSID listed;
+        bool succeeds;
+        QStringList dialog;
+    } cases[] = {
+        {"audio_id3.mp3",
+         filters::CLSID_ClipwrightAudioDecoder,
+         false,
+         {"Can't render an audio (MPEG1 L-3).", "The necessary codecs are not found.", "0x0055_MP3"}},
+        {"avi_mpeg4_mp3.avi",
+         filters::CLSID_ClipwrightVideoDecoder,
+         true,
+         {"Can't render a video (FMP4).", "The necessary codecs are not found.", "FMP4"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        view.cantRender.clear();
+        BuildPlayer player(&view);
+        player.AddToBlackList(c.listed.toString());
+        EXPECT_EQ(SUCCEEDED(open(player, fixture(QString::fromLatin1(c.file)))), c.succeeds);
+        ASSERT_EQ(view.cantRender.size(), 1u);
+        EXPECT_EQ(view.cantRender.front(), c.dialog);
+    }
+}
+
+// The build's steps in the log, with the description of the filters left in the graph.
+TEST_F(GraphBuildTest, BuildIsLogged)
+{
+    const struct
+    {
+        const char *file;
+        QStringList lines;
+    } cases[] = {
+        {"mp4_h264_aac.mp4",
+         {"\r\nCMpegPlayerAdv::CreateFilters-IN\r\n{\r\n\tCreateFilters: SetPath Success\r\n",
+          "\tDetectFileType OK GetFileType()=12\r\n", "FileTypeDetected ft=12\n", "CGraph::AddFilter(Silent).\r\n",
+          "\t Filter name: Korvane MP4 Demultiplexer\r\n", "\tCreateFilters: CreateFilters res = 0\r\n",
+          "\tCreateFilters: Type = 12\r\n", "CMpegPlayerAdv::CreateFilters-OUT#regular\r\n\r\n",
+          "\tBuildGraph: Build6\r\n", "CMpegPlayerAdv::BuildGraph filters in preview:\r\n",
+          "Korvane MP4 Demultiplexer | {5F19B8FE-BA79-4183-B3CF-FEE4E8F801E4} | ",
+          "CMpegPlayerAdv::BuildGraph-OUT#regular\r\n"}},
+        {"mpeg2_ps.vob",
+         {"DemuxerPath=(", "CMpegPlayerAdvBase<T>::BuildGraph BuildMPEG2Graph begin\r\n",
+          "CMpegPlayerAdvBase<T>::BuildGraph disable hardware accell end\r\n", "MPEG2 Decoder Added "}},
+        {"clip.srt", {"\tCreateFilters: CreateFilters res = -2147467259\r\n"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        startLog();
+        BuildPlayer player(&view);
+        (void)open(player, fixture(QString::fromLatin1(c.file)));
+        const QString log = logText();
+        for (const QString &line : c.lines)
+            EXPECT_TRUE(log.contains(line)) << line.toStdString();
+        stopLog();
+    }
 }
 
 } // namespace
