@@ -222,10 +222,7 @@ HRESULT CMpegPlayerAdvBase<T>::SetFilterParameter(IBaseFilter *filter, const GUI
 {
     if (!filter)
         return E_INVALIDARG;
-    ComPtr<IModuleConfig> config;
-    const HRESULT hr = filter->QueryInterface(IID_IModuleConfig, config.putVoid());
-    if (FAILED(hr))
-        return hr;
+    const ComPtr<IModuleConfig> config = GetModuleConfig(filter);
     if (!config)
         return E_NOINTERFACE;
     const platform::Variant setting(value);

@@ -46,7 +46,7 @@ public:
     // E_POINTER for null (the receiver is kept); else S_OK.
     HRESULT SetCallback(IMpegPlayerAdvCB *callback);
     void SetIndexReader(platform::IUnknown *indexReader);
-    // E_INVALIDARG for a null filter; else the IModuleConfig query's failure or CommitChanges' result.
+    // E_INVALIDARG for a null filter, E_NOINTERFACE for one without options; else CommitChanges' result.
     HRESULT SetFilterParameter(platform::graph::IBaseFilter *filter, const GUID &parameter, std::uint32_t value);
     bool IsMpegFile() const;
 

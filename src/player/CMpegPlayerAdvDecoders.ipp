@@ -158,7 +158,11 @@ HRESULT CMpegPlayerAdvBase<T>::AddVideoDecoderBySubtype(const AM_MEDIA_TYPE *med
         HRESULT hr = CreateProfileDecoder(kProfileFormatMpeg2, out);
         if (*out) {
             hr = this->AddFilter(*out, QStringLiteral("MPEG2 Decoder"));
-            (void)SetFilterParameter(out->get(), kDecoderMode, 0);
+            if (const ComPtr<IModuleConfig> config = GetModuleConfig(out->get())) {
+                const platform::Variant zero(std::int32_t{0});
+                (void)config->SetValue(&kDecoderMode, &zero);
+                (void)config->CommitChanges(nullptr);
+            }
         }
         player::logLine(QStringLiteral("MPEG2 Decoder Added ") + wrapperNumber(out));
         return hr;

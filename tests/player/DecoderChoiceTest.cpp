@@ -126,3 +126,81 @@ TEST_F(DecoderChoiceTest, ConnectedAudioPinIsRefused)
 }
 
 } // namespace
+
+namespace {
+
+using Calls = std::vector<std::pair<GUID, platform::Variant>>;
+
+Calls optionsOn(const BuildPlayer &player, const CLSID &filter)
+{
+    Calls out;
+    for (const OptionCall &call : player.callsOn(filter))
+        out.emplace_back(call.option, call.value);
+    return out;
+}
+
+const GUID kMode = GUID::fromString("{D4A86DC5-DB02-4319-A434-430F0A3ABB50}");
+const GUID kRecovery = GUID::fromString("{BB8F00E9-655B-47C4-966A-A4B4BBF8D2D2}");
+const GUID kAcceleration = GUID::fromString("{BA6DDF74-5F8A-4BDC-88BB-A2563314BC3E}");
+const platform::Variant kCommit;
+
+// The settings the profile's decoders are given, in order: the AVC decoder's mode (3 for
+// interlaced fields in MP4 when navigating by fields) and error recovery; the MPEG-2 decoder's mode
+// and, once the graph is built, its hardware acceleration off.
+TEST_F(DecoderChoiceTest, DecodersAreGivenTheirSettings)
+{
+    const auto i4 = [](std::int32_t v) { return platform::Variant(v); };
+    const auto u4 = [](std::uint32_t v) { return platform::Variant(v); };
+    const struct
+    {
+        const char *name;
+        const char *file;
+        bool fields, restore;
+        CLSID decoder;
+        Calls calls;
+    } cases[] = {
+        {"progressive AVC",
+         "mp4_h264_aac.mp4",
+         true,
+         false,
+         filters::CLSID_ElecardAvcDecoderHd,
+         {{kMode, i4(0)}, {GUID{}, kCommit}, {kMode, u4(0)}, {GUID{}, kCommit}, {kRecovery, u4(1)}, {GUID{}, kCommit}}},
+        {"interlaced AVC, fields navigated, frames restored",
+         "mp4_h264_interlaced.mp4",
+         true,
+         true,
+         filters::CLSID_ElecardAvcDecoderHd,
+         {{kMode, i4(0)},
+          {GUID{}, kCommit},
+          {kMode, u4(0)},
+          {GUID{}, kCommit},
+          {kMode, u4(3)},
+          {GUID{}, kCommit},
+          {kRecovery, u4(5)},
+          {GUID{}, kCommit}}},
+        {"interlaced AVC, fields not navigated",
+         "mp4_h264_interlaced.mp4",
+         false,
+         false,
+         filters::CLSID_ElecardAvcDecoderHd,
+         {{kMode, i4(0)}, {GUID{}, kCommit}, {kMode, u4(0)}, {GUID{}, kCommit}, {kRecovery, u4(1)}, {GUID{}, kCommit}}},
+        {"MPEG-2",
+         "mpeg2_ps.vob",
+         false,
+         false,
+         filters::CLSID_ElecardMpeg2Decoder,
+         {{kMode, i4(0)}, {GUID{}, kCommit}, {kAcceleration, u4(0)}, {GUID{}, kCommit}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        view.interlacedFields = c.fields;
+        view.restoreFrames = c.restore;
+        BuildPlayer player(&view);
+        player.recordOptions = true;
+        player.SetPath(fixture(QString::fromLatin1(c.file)), QString(), nullptr);
+        ASSERT_EQ(player.Init(), S_OK);
+        EXPECT_EQ(optionsOn(player, c.decoder), c.calls);
+    }
+}
+
+} // namespace
