@@ -97,6 +97,12 @@ public:
         return out;
     }
     HRESULT addAudioDecoder() { return AddAudioDecoder(*m_pSplitter); }
+    DSUtils::CDSPin splitterPin(bool video)
+    {
+        return m_pSplitter->GetPin(0, [video](IPin *pin) {
+            return (video ? IsVideoOutputPin(pin) : IsAudioOutputPin(pin)) ? 1 : 0;
+        });
+    }
     HRESULT addVideoDecoderFor(const AM_MEDIA_TYPE &type)
     {
         DSUtils::CDSFilter out;

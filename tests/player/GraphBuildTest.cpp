@@ -8,6 +8,7 @@
 #include "player/GraphLookups.h"
 #include "timeline/CTimelinesXml.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 using namespace playertest;
@@ -424,6 +425,69 @@ TEST_F(GraphBuildTest, BuildIsLogged)
             EXPECT_TRUE(log.contains(line)) << line.toStdString();
         stopLog();
     }
+}
+
+} // namespace
+
+namespace {
+
+// A file of no known type fails before any filter is made; a file the demultiplexer cannot read
+// fails the build, and Reset lets go of what was made.
+TEST_F(GraphBuildTest, UnreadableFilesFailTheBuild)
+{
+    const QString junk = clipwright::test::TestEnv::makeTempDir() + QStringLiteral("/junk.bin");
+    {
+        QFile file(junk);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, '\x5a'));
+    }
+    {
+        BuildPlayer player(&view);
+        EXPECT_EQ(open(player, junk), VFW_E_INVALID_FILE_FORMAT);
+        EXPECT_TRUE(player.filterNames().isEmpty());
+    }
+    view.probePath = junk;
+    view.probeType = 12;
+    BuildPlayer player(&view);
+    EXPECT_TRUE(FAILED(open(player, junk)));
+    EXPECT_EQ(player.IsInitialized(), 0);
+    EXPECT_FALSE(player.filterNames().isEmpty());
+    player.Reset();
+    EXPECT_EQ(player.get(), nullptr);
+}
+
+// A path far longer than the old 259-character limit reaches the source whole.
+TEST_F(GraphBuildTest, LongPathsAreLoadedWhole)
+{
+    QString folder = clipwright::test::TestEnv::makeTempDir();
+    for (int i = 0; i < 4; ++i)
+        folder += u'/' + QString(80, QChar(u'a' + i));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString media = folder + QStringLiteral("/sound.wav");
+    ASSERT_TRUE(QFile::copy(fixture(QStringLiteral("audio_pcm.wav")), media));
+    ASSERT_GT(media.size(), 330);
+    BuildPlayer player(&view);
+    ASSERT_EQ(open(player, media), S_OK);
+    EXPECT_EQ(player.HasAudio(), 1);
+}
+
+// Removing what follows a pin takes its whole chain and nothing else; an open pin has nothing to remove.
+TEST_F(GraphBuildTest, DownstreamFiltersOfAPinAreRemoved)
+{
+    BuildPlayer player(&view);
+    ASSERT_EQ(open(player, fixture(QStringLiteral("avi_mpeg4_mp3.avi"))), S_OK);
+    const QStringList before = player.filterNames();
+    ASSERT_TRUE(before.contains(QStringLiteral("Video Renderer")));
+    const DSUtils::CDSPin video = player.splitterPin(true);
+    EXPECT_EQ(player.RemoveDownstreamFilters(video.get()), S_OK);
+    EXPECT_FALSE(video.IsConnected());
+    QStringList expected = before;
+    expected.removeAll(QStringLiteral("Clipwright Video Decoder"));
+    expected.removeAll(QStringLiteral("Video Renderer"));
+    EXPECT_EQ(player.filterNames(), expected);
+    EXPECT_TRUE(player.splitterPin(false).IsConnected());
+    EXPECT_EQ(player.RemoveDownstreamFilters(video.get()), S_OK);
+    EXPECT_EQ(player.filterNames(), expected);
 }
 
 } // namespace
