@@ -230,15 +230,31 @@ TEST_F(GraphBuildTest, CodecProfileChoosesDemultiplexersAndTheirOptions)
         EXPECT_EQ(seen, row.options);
     }
 
-    g_ComponentProfile = base;
-    g_ComponentProfile.replace(QStringLiteral("dmx<type:MP4>_KV"), QStringLiteral("dmx<type:MP4>_MC"));
-    platform::ui::ModalScript script;
-    script.answerMessageBox(IDOK);
-    BuildPlayer player(&view);
-    EXPECT_TRUE(FAILED(open(player, fixture(QStringLiteral("mp4_h264_aac.mp4")), false)));
-    ASSERT_EQ(script.asked().size(), 1u);
-    EXPECT_EQ(script.asked().front().text, QStringLiteral("Can't create MP4 Demuxer"));
-    EXPECT_EQ(script.asked().front().caption, QStringLiteral("Clipwright"));
+    const struct
+    {
+        const char *entry, *replacement, *file;
+        MediaFileType type;
+        const char *text;
+    } missing[] = {
+        {"dmx<type:MP4>_KV", "dmx<type:MP4>_MC", "mp4_h264_aac.mp4", 12, "Can't create MP4 Demuxer"},
+        {"dmx<type:FLV>_KV", "dmx<type:FLV>_MS", "flv_h264_aac.flv", 14, "Can't create FLV Demuxer"},
+        {"dmx<type:MPEG2>_EL", "dmx<type:MPEG2>_KV", "mpeg2_ps.vob", 4, "Can't create MPEG2 Demuxer"},
+    };
+    for (const auto &row : missing) {
+        SCOPED_TRACE(row.text);
+        g_ComponentProfile = base;
+        g_ComponentProfile.replace(QString::fromLatin1(row.entry), QString::fromLatin1(row.replacement));
+        platform::ui::ModalScript script;
+        script.answerMessageBox(IDOK);
+        // Known to the view: detecting an MPEG file would need the missing demultiplexer too.
+        view.probePath = fixture(QString::fromLatin1(row.file));
+        view.probeType = row.type;
+        BuildPlayer player(&view);
+        EXPECT_TRUE(FAILED(open(player, view.probePath, false)));
+        ASSERT_EQ(script.asked().size(), 1u);
+        EXPECT_EQ(script.asked().front().text, QString::fromLatin1(row.text));
+        EXPECT_EQ(script.asked().front().caption, QStringLiteral("Clipwright"));
+    }
 }
 
 } // namespace
