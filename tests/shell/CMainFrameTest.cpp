@@ -279,6 +279,20 @@ TEST_F(FrameTest, LanguageItemsSwitchTheLanguageAndNeverReachTheView)
     EXPECT_EQ(m_view.received, (QStringList{q("mapped 33073"), q("a042:33073")}));
 }
 
+TEST_F(FrameTest, SystemMenuOpensOnAltSpace)
+{
+    makeFrame();
+    platform::ui::ModalScript script;
+    script.answerPopupMenu(CMainFrame::kFirstLanguageCommand);
+    platform::ui::Msg altSpace{m_view.GetSafeHwnd(), WM_SYSKEYDOWN, 0x20, 0};
+    EXPECT_TRUE(m_frame->PreTranslateMessage(altSpace));
+    pump();
+    ASSERT_EQ(script.asked().size(), 1u);
+    EXPECT_EQ(script.asked()[0].kind, platform::ui::ModalRequest::Kind::PopupMenu);
+    EXPECT_TRUE(m_language->GetLanguageFilePath().endsWith(q("deu.xml")));
+    EXPECT_TRUE(m_view.received.filter(q("111:")).isEmpty());
+}
+
 TEST_F(FrameTest, CommandsPostedToTheViewAreRelayedOnce)
 {
     makeFrame();
@@ -305,7 +319,7 @@ TEST_F(FrameTest, BusyFrameDropsKeysAndMouseButtonsButNotItsMenuBar)
         UINT message;
         bool dropped;
     } rows[] = {
-        {WM_KEYDOWN, true},      {WM_KEYUP, true},        {WM_LBUTTONDOWN, true}, {WM_RBUTTONUP, true},
+        {WM_KEYDOWN, true},      {WM_KEYUP, true},        {WM_LBUTTONDOWN, true}, {WM_RBUTTONDOWN, true},
         {WM_MBUTTONDBLCLK, true}, {WM_MOUSEMOVE, false}, {WM_CHAR, false},       {WM_SYSKEYDOWN, false},
     };
     const QWidget *bar = m_frame->menuWidget();
