@@ -1,5 +1,6 @@
 #include "shell/CMainFrame.h"
 
+#include "common/TestEnv.h"
 #include "core/CSettingsStore.h"
 #include "core/InterfaceLanguage.h"
 #include "core/SettingsTestSupport.h"
@@ -435,6 +436,23 @@ TEST_F(FrameTest, ClosingDuringAJoinAsks)
     }
     EXPECT_EQ(m_view.joinResultCleared, 1);
     EXPECT_EQ(m_view.prepareCloseCalls, 1);
+}
+
+TEST_F(FrameTest, ReviewPictureOfTheLocalisedMenuBar)
+{
+    makeFrame();
+    m_language->ChangeLanguage(m_programFolder + q("/Lang_Clipwright/deu.xml"));
+    m_frame->show();
+    pump();
+    const QImage shot = m_frame->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    const QString dir = clipwright::test::TestEnv::binDir() + q("/../review");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(shot.save(dir + q("/shell_frame_menu_bar.png")));
+    // The bar lays its items out from the translated titles.
+    const auto *bar = dynamic_cast<controls::CNewFrameExWnd *>(m_frame.get())->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetItemCount(), 7);
 }
 
 TEST_F(FrameTest, TimeFormatChecks)
