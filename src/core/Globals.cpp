@@ -26,4 +26,5 @@ const std::uint32_t WM_TASKLISTCTRL_CMD = platform::registerMessageName(QStringL
 const std::uint32_t WM_TASKLIST_CMD = platform::registerMessageName(QStringLiteral("WM_TASKLIST_CMD"));
 const std::uint32_t WM_TIME_EDIT = platform::registerMessageName(QStringLiteral("WM_TIME_EDIT"));
 const std::uint32_t WM_MEDIALIB_INDEXATION_FINISHED = platform::registerMessageName(QStringLiteral("WM_MEDIALIB_INDEXATION_FINISHED"));
+const std::uint32_t WM_RESIZEVIDEOWINDOW = platform::registerMessageName(QStringLiteral("WM_RESIZEVIDEOWINDOW"));
 const std::uint32_t WM_TRAYICON_NOTIFY = platform::registerMessageName(QStringLiteral("WM_TRAYICON_NOTIFY"));

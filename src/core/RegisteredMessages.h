@@ -18,4 +18,5 @@ extern const std::uint32_t WM_TASKLISTCTRL_CMD;
 extern const std::uint32_t WM_TASKLIST_CMD;
 extern const std::uint32_t WM_TIME_EDIT;
 extern const std::uint32_t WM_MEDIALIB_INDEXATION_FINISHED;
+extern const std::uint32_t WM_RESIZEVIDEOWINDOW;
 extern const std::uint32_t WM_TRAYICON_NOTIFY;
