@@ -369,7 +369,7 @@ bool CSheartailAppView::IsKeyFrameSnapOn(int which) const
     if (!menu)
         return true;
     const UINT state = menu->GetMenuState(which == 0 ? 32902 : 32903, MF_BYCOMMAND);
-    if (state == platform::ui::kMenuStateMissing)
+    if (state == kMenuStateMissing)
         return true;
     return (state & MF_CHECKED) != 0;
 }

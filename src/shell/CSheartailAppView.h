@@ -451,8 +451,8 @@ private:
     platform::ComPtr<platform::graph::IModuleConfig> m_pIModuleConfig;
 
     // 17. Tool windows that exist in this build.
-    std::unique_ptr<CDialogCalc> m_calculator;
-    std::unique_ptr<CDialogHistoryList> m_historyList;
+    std::unique_ptr<dialogs::CDialogCalc> m_calculator;
+    std::unique_ptr<dialogs::CDialogHistoryList> m_historyList;
     std::unique_ptr<CDialogProgress> m_progress;
 
     // 18. Mute and zoom buttons, the loaded bitmaps and the run-finished lock.

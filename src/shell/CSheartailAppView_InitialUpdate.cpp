@@ -181,7 +181,7 @@ void CSheartailAppView::OnInitialUpdate()
     g_Logger << u"\tInitialUpdate: IMC =" << static_cast<long long>(reinterpret_cast<std::intptr_t>(m_pIModuleConfig.get()))
              << u"\r\n";
     {
-        const platform::Variant callback(platform::ComPtr<platform::IUnknown>(&m_xEngineCallback));
+        const platform::Variant callback{platform::ComPtr<platform::IUnknown>(&m_xEngineCallback)};
         const HRESULT set = m_pIModuleConfig->SetValue(&editengine::Param::Callback, &callback);
         if (FAILED(set))
             g_Logger << u"\tInitialUpdate: Set CB hr=" << static_cast<long>(set) << u"\r\n";
@@ -302,14 +302,14 @@ void CSheartailAppView::ApplyControlColours()
     setButtonTextColor(*m_btnMarkerKind, kButtonTextColor);
     ApplyMarkersType();
     setButtonTextColor(*m_btnInput, kWhite);
-    m_btnInput->SetTextAlign(controls::TA_LEFT);
+    m_btnInput->SetTextAlign(TA_LEFT);
     m_btnInput->SetWindowText(localized("spl_input", "Input"));
     for (controls::CSkinButton *open : {m_btnOpenCamera2.get(), m_btnOpenCamera1.get()}) {
         setButtonTextColor(*open, RGB(0xEB, 0xEB, 0xEB));
-        open->SetTextAlign(controls::TA_LEFT);
+        open->SetTextAlign(TA_LEFT);
     }
     setButtonTextColor(*m_btnOutput, kWhite);
-    m_btnOutput->SetTextAlign(controls::TA_LEFT);
+    m_btnOutput->SetTextAlign(TA_LEFT);
     m_btnOutput->SetWindowText(localized("spl_output", "Output"));
 
     // 12: twelve labels on the label colour; the volume level.
@@ -345,7 +345,7 @@ void CSheartailAppView::ApplyControlColours()
     tabFont.lfQuality = 5;
     tabFont.lfPitchAndFamily = 0x12;
     tabFont.lfFaceName = q("Arial");
-    m_projectTabs->SetFont(tabFont);
+    m_projectTabs->SetTabFont(tabFont);
     m_projectTabs->setVisible(m_playerTabId != 0 || !m_tabTimelines.empty());
 
     // 20: the zoom hint, the camera labels and the fragment fields.
@@ -387,7 +387,7 @@ void CSheartailAppView::CreateToolWindows()
 {
     if (!m_historyList || !m_historyList->IsWindow()) {
         g_Logger << u"\tLoadSettings: HisD = 0\r\n";
-        m_historyList = std::make_unique<CDialogHistoryList>(GetWidget());
+        m_historyList = std::make_unique<dialogs::CDialogHistoryList>(GetWidget());
         if (m_historyList->Create(299, GetWidget())) {
             g_Logger << u"\tLoadSettings: HisD Created\r\n";
             g_Logger << u"\tLoadSettings: HisD OwnerSet\r\n";

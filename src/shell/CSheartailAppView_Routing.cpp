@@ -263,7 +263,7 @@ void CSheartailAppView::OnRelayedCommand(UINT id, LPARAM lParam)
         return;
     const auto isChecked = [menu](UINT item) {
         const UINT state = menu->GetMenuState(item, MF_BYCOMMAND);
-        return state != platform::ui::kMenuStateMissing && (state & MF_CHECKED) != 0;
+        return state != kMenuStateMissing && (state & MF_CHECKED) != 0;
     };
     const auto toggle = [menu, &isChecked](UINT item) {
         menu->CheckMenuItem(item, MF_BYCOMMAND | (isChecked(item) ? MF_UNCHECKED : MF_CHECKED));
@@ -314,7 +314,7 @@ void CSheartailAppView::OnIgnoreTrimmingErrors()
 {
     platform::ui::Menu *menu = frameMenu();
     const UINT state = menu->GetMenuState(32904, MF_BYCOMMAND);
-    const bool checked = state != platform::ui::kMenuStateMissing && (state & MF_CHECKED) != 0;
+    const bool checked = state != kMenuStateMissing && (state & MF_CHECKED) != 0;
     if (checked) {
         menu->CheckMenuItem(32904, MF_BYCOMMAND | MF_UNCHECKED);
     } else {

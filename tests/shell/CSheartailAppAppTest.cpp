@@ -95,7 +95,7 @@ protected:
         app.SetMainWindowFactory([this, &app](CSheartailAppApp &) {
             auto frame = std::make_unique<FakeFrame>(m_calls);
             CSheartailAppApp::IMainView *view = frame.get();
-            return CSheartailAppApp::MainWindows{std::move(frame), view};
+            return CSheartailAppApp::MainWindows{std::move(frame), view, nullptr};
         });
         const bool started = app.InitInstance();
         QCoreApplication::processEvents();

@@ -84,6 +84,9 @@ protected:
         m_view = std::make_unique<RecordingView>(m_app);
         ASSERT_TRUE(m_view->CreateView(&m_frame));
         m_frame.setCentralWidget(m_view->GetWidget());
+        m_frame.show();
+        QCoreApplication::processEvents();
+        m_view->calls.clear();
     }
     void TearDown() override { m_view.reset(); }
 
@@ -124,7 +127,8 @@ TEST_F(ViewTest, MessagesReachTheirHandlers)
         {0xA042, 33171, 0, {q("TogglePanel 33171")}, 0},
         {0xA042, 33149, 0, {q("SwitchTimeFormat 0"), q("SaveSettings")}, 0},
         {0xA042, 33073, 0, {}, 0},
-        {WM_COMMAND, 32902, 0, {q("PushKeyFrameCheckAction 32902"), q("SaveSettings")}, 0},
+        // Also a command for the map, where nothing answers it.
+        {WM_COMMAND, 32902, 0, {q("PushKeyFrameCheckAction 32902"), q("SaveSettings")}, 1},
         {0xA145, reinterpret_cast<WPARAM>(&gpsTime), 0, {q("OnGpsPositionUpdate 12345")}, 0},
         {0xA146, 0, 0, {q("RestoreGraphsAfterRun")}, 0},
         {0xA147, 0, 0, {q("PrepareClose")}, 1},
@@ -233,7 +237,7 @@ TEST_F(ViewTest, JoinerCommandSetsTheJoinListItems)
         SCOPED_TRACE(row.flags);
         m_view->SendMessage(WM_JOINER_CMD, row.flags, 1);
         for (const int submenu : {0, 5}) {
-            if (menu().GetSubMenu(submenu)->GetMenuState(33081, MF_BYCOMMAND) == platform::ui::kMenuStateMissing)
+            if (menu().GetSubMenu(submenu)->GetMenuState(33081, MF_BYCOMMAND) == kMenuStateMissing)
                 continue;
             EXPECT_EQ(greyed(submenu, 33081), row.loadGreyed);
             EXPECT_EQ(greyed(submenu, 33082), row.saveGreyed);
