@@ -283,10 +283,13 @@ void CSheartailAppView::CreateSidePanelWindows()
     m_cameraSwitch->AddTab(458, QString(), -1, -1);
     m_cameraTabs->Create(QRect(0, 0, 10, 10), 1403);
     m_btnFullScreen->Create(QString(), QRect(0, 0, 10, 10), 1408, false);
-    m_btnFullScreen->SetBitmap(630, true);
+    // The art of the two buttons comes with the layout's skins; until then they keep no bitmap.
+    if (!platform::ui::Resources::LoadBitmap(630).isNull())
+        m_btnFullScreen->SetBitmap(630, true);
     m_btnFullScreen->SetCommandOnMouseUp(1408);
     m_btnLeaveFullScreen->Create(QString(), QRect(0, 0, 10, 10), 1409, false);
-    m_btnLeaveFullScreen->SetBitmap(631, true);
+    if (!platform::ui::Resources::LoadBitmap(631).isNull())
+        m_btnLeaveFullScreen->SetBitmap(631, true);
     m_btnLeaveFullScreen->SetCommandOnMouseUp(1409);
     for (QWidget *popup : std::initializer_list<QWidget *>{m_cameraSwitch.get(), m_cameraTabs.get(),
                                                            m_btnFullScreen.get(), m_btnLeaveFullScreen.get()}) {

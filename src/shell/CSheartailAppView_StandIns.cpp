@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+#include <algorithm>
+
 // The view's steps and handlers whose own parts come later: each does nothing, or the least that
 // keeps the window usable, until that part replaces it.
 
@@ -122,8 +124,10 @@ void CSheartailAppView::RecalcLayout()
     place(m_searchBox.get(), 4, 26, libraryWidth - 8, 26);
     captionOnce(m_btnAddMediaFiles.get());
     place(m_btnAddMediaFiles.get(), 4, 56, libraryWidth - 100, 26);
-    captionOnce(m_btnExtendedView.get());
-    captionOnce(m_btnSimpleView.get());
+    for (controls::CSkinCheckButton *check : {m_btnExtendedView.get(), m_btnSimpleView.get()}) {
+        captionOnce(check);
+        check->SetBkColor(RGB(0x46, 0x46, 0x46));
+    }
     place(m_btnExtendedView.get(), libraryWidth - 92, 56, 44, 26);
     place(m_btnSimpleView.get(), libraryWidth - 46, 56, 42, 26);
     place(m_btnMaximizeMediaLibrary.get(), 4, upperHeight - 18, 16, 16);
@@ -153,23 +157,27 @@ void CSheartailAppView::RecalcLayout()
     place(m_btnBrowseOutput.get(), width - 32, 26, 30, 24);
     captionOnce(m_btnOpenCamera1.get());
     captionOnce(m_btnOpenCamera2.get());
-    place(m_btnOpenCamera1.get(), sideX, y, sideWidth / 2 - 2, 24);
-    place(m_btnOpenCamera2.get(), sideX + sideWidth / 2, y, sideWidth / 2 - 2, 24);
-    y += 26;
-    for (controls::CSkinStatic *label :
-         {static_cast<controls::CSkinStatic *>(m_lblInputFile.get()), static_cast<controls::CSkinStatic *>(m_lblOutputFile.get()),
-          m_lblMovieInfo1.get(), m_lblMovieInfo2.get(), m_lblMovieInfo3.get(), m_lblDuration.get(), m_lblDuration2.get(),
-          m_lblOutputSize.get(), m_lblSelectedFragment.get(), static_cast<controls::CSkinStatic *>(m_lblCamera1File.get()),
-          static_cast<controls::CSkinStatic *>(m_lblCamera2File.get())}) {
-        place(label, sideX, y, sideWidth - 2, 20);
-        y += 22;
-    }
-    place(m_lblInputName.get(), sideX, y, sideWidth - 2, 20);
     captionOnce(m_btnZoomIn.get());
     captionOnce(m_btnZoomOut.get());
-    place(m_btnZoomIn.get(), sideX, y, 30, 24);
-    place(m_btnZoomOut.get(), sideX + 34, y, 30, 24);
-    y += 28;
+    const int openWidth = (sideWidth - 64) / 2;
+    place(m_btnOpenCamera1.get(), sideX, y, openWidth, 24);
+    place(m_btnOpenCamera2.get(), sideX + openWidth + 2, y, openWidth, 24);
+    place(m_btnZoomIn.get(), width - 60, y, 28, 24);
+    place(m_btnZoomOut.get(), width - 30, y, 28, 24);
+    y += 26;
+    // The labels share what is left of the upper area, 14 to 20 pixels each.
+    const std::initializer_list<controls::CSkinStatic *> labels = {
+        static_cast<controls::CSkinStatic *>(m_lblInputFile.get()), static_cast<controls::CSkinStatic *>(m_lblOutputFile.get()),
+        m_lblMovieInfo1.get(), m_lblMovieInfo2.get(), m_lblMovieInfo3.get(), m_lblDuration.get(), m_lblDuration2.get(),
+        m_lblOutputSize.get(), m_lblSelectedFragment.get(), static_cast<controls::CSkinStatic *>(m_lblCamera1File.get()),
+        static_cast<controls::CSkinStatic *>(m_lblCamera2File.get())};
+    const int labelStep = std::clamp((upperHeight - y - 40) / static_cast<int>(labels.size()), 14, 20);
+    for (controls::CSkinStatic *label : labels) {
+        place(label, sideX, y, sideWidth - 2, labelStep - 2);
+        y += labelStep;
+    }
+    place(m_lblInputName.get(), sideX, y, sideWidth - 2, labelStep - 2);
+    y += 4;
     place(m_mapTabs.get(), sideX, y, sideWidth - 2, 24);
     place(m_btnSensorsSmall.get(), sideX, y + 28, sideWidth / 2 - 2, 10);
     place(m_btnSensorsLarge.get(), sideX + sideWidth / 2, y + 28, sideWidth / 2 - 2, 10);
@@ -329,7 +337,11 @@ void CSheartailAppView::OnElementUnderPointer(std::int32_t) {}
 void CSheartailAppView::OnZoomChanged(double) {}
 void CSheartailAppView::OnVisibleRangeChanged(std::int64_t, std::int64_t) {}
 void CSheartailAppView::OnLayoutChanged() {}
-void CSheartailAppView::OnTextRequest(QString &) {}
+void CSheartailAppView::OnTextRequest(QString &text)
+{
+    // The control's one text: its hint over an empty timeline.
+    text = text == QStringLiteral("drag_files_here") ? QStringLiteral("Drag file here to start") : QString();
+}
 void CSheartailAppView::OnMenuCommand(std::int32_t) {}
 void CSheartailAppView::OnMenuInit() {}
 void CSheartailAppView::OnTimeModeSwitch(std::uint32_t, bool, bool &accepted)

@@ -111,14 +111,16 @@ TEST_F(MainWindowStartupTest, FirstUpdateWithTheRealComponents)
 
     app.ExitInstance();
     const QStringList lines = firstUpdateLines(readFile(m_logFolder + q("/Clipwright.log")));
-    EXPECT_EQ(lines, (QStringList{q("CSheartailAppView::OnInitialUpdate()-IN"), q("\tLoadSettings: HisD = 0"),
+    const QStringList expected{q("CSheartailAppView::OnInitialUpdate()-IN"), q("\tLoadSettings: HisD = 0"),
                                   q("\tLoadSettings: HisD Created"), q("\tLoadSettings: HisD OwnerSet"),
                                   q("\tInitialUpdate: LoadComps hr =0"), q("\tInitialUpdate: IMC ="),
                                   q("\tInitialUpdate: Set SP"), q("\tInitialUpdate: Get Ver1"),
                                   q("\tInitialUpdate: Get Ver2"), q("\tInitialUpdate: Sort"),
                                   q("\tInitialUpdate: FindSilent"), q("CSheartailAppView::CheckForUpdates-IN"),
                                   q("CSheartailAppView::CheckForUpdates-OUT"),
-                                  q("CSheartailAppView::OnInitialUpdate()-OUT")}));
+                                  q("CSheartailAppView::OnInitialUpdate()-OUT")};
+    EXPECT_EQ(lines.join(u'|').toStdString(), expected.join(u'|').toStdString())
+        << readFile(m_logFolder + q("/Clipwright.log")).toStdString();
 }
 
 } // namespace
