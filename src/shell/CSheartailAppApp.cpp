@@ -94,9 +94,7 @@ CSheartailAppApp::CSheartailAppApp(const QString &programFolder)
 
 CSheartailAppApp::~CSheartailAppApp()
 {
-    m_view = nullptr;
-    m_ownedView.reset();
-    m_frame.reset();
+    releaseMainWindows();
     m_recentFiles.reset();
     g_Logger << u"CSheartailAppApp::~CSheartailAppApp\r\n";
     if (m_language && GetApplicationLanguage() == m_language.get())
@@ -249,6 +247,16 @@ void CSheartailAppApp::InstallMediaComponents()
     media::InstallGuiRequests();
 }
 
+void CSheartailAppApp::releaseMainWindows()
+{
+    // The frame forgets the view before the view goes, and the view goes before the frame.
+    m_view = nullptr;
+    if (auto *frame = dynamic_cast<CMainFrame *>(m_frame.get()))
+        frame->SetView(nullptr, nullptr);
+    m_ownedView.reset();
+    m_frame.reset();
+}
+
 CSheartailAppApp::MainWindows MakeMainWindows(CSheartailAppApp &app)
 {
     auto frame = std::make_unique<CMainFrame>();
@@ -284,9 +292,7 @@ void ShowMissingComponentsMessage(CSheartailAppApp &app, QWidget *owner)
 
 int CSheartailAppApp::ExitInstance()
 {
-    m_view = nullptr;
-    m_ownedView.reset();
-    m_frame.reset();
+    releaseMainWindows();
     SetMainWindow(nullptr);
     g_Logger.CloseLog();
     GetInterfaceLanguage().FreeLanguageTable();

@@ -130,6 +130,7 @@ public:
     void SaveRecentFileList();
 
 private:
+    void releaseMainWindows();
     void OnAppAbout();
     void OnCheckForUpdates();
     void OnClearHistory();

@@ -97,7 +97,6 @@ void CSheartailAppView::OnInitialUpdate()
     // 1: the form's own update binds the template's controls.
     g_Logger << u"\r\nCSheartailAppView::OnInitialUpdate()-IN\r\n{\r\n";
     DoDataExchange();
-    QWidget *view = GetWidget();
 
     // 2: tablet mode and the resources of the mode.
     m_tablet = DetectTabletMode();
@@ -227,7 +226,6 @@ void CSheartailAppView::OnInitialUpdate()
 
     // 42.
     FinishInitialUpdate();
-    (void)view;
 }
 
 void CSheartailAppView::CreateTimelineControl()
