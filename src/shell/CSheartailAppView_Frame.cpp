@@ -72,6 +72,12 @@ void CSheartailAppView::EnableMenuDrawing(bool on)
         m_pMainFrame->EnableMenuDrawing(on);
 }
 
+void CSheartailAppView::CheckTimeFormatMenu(int mode)
+{
+    if (m_pMainFrame)
+        m_pMainFrame->CheckTimeFormatMenu(mode);
+}
+
 void CSheartailAppView::BuildLanguagesMenu()
 {
     if (m_pMainFrame)

@@ -267,11 +267,8 @@ void CSheartailAppView::CreateSidePanelWindows()
     // 16: the timeline scale slider with its seven ticks.
     m_scaleSlider->setParent(view);
     m_scaleSlider->Create(QRect(0, 0, 150, 40), 0xFFFF);
-    m_scaleSlider->SetTicks({localized("spl_reset_zoom", "Reset Zoom"), localized("spl_5_seconds", "5 seconds"),
-                             localized("spl_1_second", "1 second"), localized("spl_frame_mode", "Frame Mode"),
-                             localized("spl_50_milliseconds", "50 milliseconds"),
-                             localized("spl_10_milliseconds", "10 milliseconds"),
-                             localized("spl_1_millisecond", "1 millisecond")});
+    m_scaleSlider->SetTicks({q("Reset Zoom"), q("5 seconds"), q("1 second"), q("Frame Mode"), q("50 milliseconds"),
+                             q("10 milliseconds"), q("1 millisecond")});
     m_scaleSlider->SetTickIndex(0);
     m_scaleSlider->show();
 
@@ -281,13 +278,9 @@ void CSheartailAppView::CreateSidePanelWindows()
     m_cameraSwitch->AddTab(458, QString(), -1, -1);
     m_cameraTabs->Create(QRect(0, 0, 10, 10), 1403);
     m_btnFullScreen->Create(QString(), QRect(0, 0, 10, 10), 1408, false);
-    // The art of the two buttons comes with the layout's skins; until then they keep no bitmap.
-    if (!platform::ui::Resources::LoadBitmap(630).isNull())
-        m_btnFullScreen->SetBitmap(630, true);
+    // The two buttons' art comes with the layout's skins.
     m_btnFullScreen->SetCommandOnMouseUp(1408);
     m_btnLeaveFullScreen->Create(QString(), QRect(0, 0, 10, 10), 1409, false);
-    if (!platform::ui::Resources::LoadBitmap(631).isNull())
-        m_btnLeaveFullScreen->SetBitmap(631, true);
     m_btnLeaveFullScreen->SetCommandOnMouseUp(1409);
     for (QWidget *popup : std::initializer_list<QWidget *>{m_cameraSwitch.get(), m_cameraTabs.get(),
                                                            m_btnFullScreen.get(), m_btnLeaveFullScreen.get()}) {

@@ -1,8 +1,9 @@
 #include "shell/CSheartailAppView.h"
 
+#include "shell/CMainFrame.h"
+
 #include "core/CLogger.h"
 #include "core/Globals.h"
-#include "core/InterfaceLanguage.h"
 
 #include "platform/ui/Menu.h"
 
@@ -49,21 +50,9 @@ void CSheartailAppView::OnTrayIconNotify(WPARAM wParam, LPARAM lParam)
         if (QWidget *top = GetWidget() ? GetWidget()->window() : nullptr)
             top->show();
     } else if (lParam == WM_RBUTTONUP) {
-        const std::shared_ptr<platform::ui::Menu> tray = platform::ui::MenuResources::LoadMenu(232);
-        if (!tray)
-            return;
-        platform::ui::Menu *popup = tray->GetSubMenu(0) ? tray->GetSubMenu(0) : tray.get();
-        const struct
-        {
-            UINT id;
-            const char *key;
-        } texts[] = {{32869, "spl_show_program"}, {32871, "spl_show_progress"}, {32872, "spl_exit_program"}};
-        for (const auto &item : texts) {
-            const QString current = popup->GetMenuString(item.id, MF_BYCOMMAND);
-            popup->SetMenuItemText(item.id, MF_BYCOMMAND,
-                                   GetLocalizedString(QString::fromLatin1(item.key), current));
-        }
-        platform::ui::TrackPopupMenu(*popup, QCursor::pos(), GetSafeHwnd(), false);
+        const std::shared_ptr<platform::ui::Menu> tray = LoadTrayMenu();
+        if (platform::ui::Menu *popup = tray ? tray->GetSubMenu(0) : nullptr)
+            platform::ui::TrackPopupMenu(*popup, QCursor::pos(), GetSafeHwnd(), false);
     }
 }
 
@@ -96,19 +85,6 @@ void CSheartailAppView::EnableKFrameAccuracyItems(bool enable)
         control->EnableMenuItem(32902, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
     }
     g_Logger << u"}\r\nCSheartailAppView::EnableKFrameAccuracyItems-OUT\r\n\r\n";
-}
-
-void CSheartailAppView::CheckTimeFormatMenu(int mode)
-{
-    platform::ui::Menu *viewMenu = frameSubMenu(2);
-    if (!viewMenu)
-        return;
-    viewMenu->CheckMenuItem(33144, MF_BYCOMMAND | MF_UNCHECKED);
-    viewMenu->CheckMenuItem(33149, MF_BYCOMMAND | MF_UNCHECKED);
-    if (mode == 1)
-        viewMenu->CheckMenuItem(33144, MF_BYCOMMAND | MF_CHECKED);
-    else if (mode == 0)
-        viewMenu->CheckMenuItem(33149, MF_BYCOMMAND | MF_CHECKED);
 }
 
 void CSheartailAppView::EnableViewWindow(bool enable)
