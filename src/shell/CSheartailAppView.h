@@ -277,6 +277,7 @@ protected:
     virtual void OnFieldPathCommand(WPARAM window, LPARAM command);
     virtual bool IsMp4vVideo();
     // The media library.
+    virtual void CreateMediaLibraryPane();
     virtual void OnMediaLibraryCtrlMessage(WPARAM wParam, LPARAM lParam);
     virtual void OnMediaLibraryIndexCommand();
     virtual void OnFrameFilesDropped();

@@ -368,13 +368,14 @@ void CSheartailAppView::ApplyControlColours()
         video->hide();
     }
 
-    // 24: the media library's button and caption (the pane comes with the media library).
+    // 24: the media library's button, caption and pane.
     setButtonTextColor(*m_btnAddMediaFiles, kWhite);
     m_btnAddMediaFiles->SetTextAlign(6);
     m_lblMediaLibrary->SetTextColor(kWhite);
     m_lblMediaLibrary->SetSingleLine(true);
     m_lblMediaLibrary->SetBkColor(kLabelColor, true);
     m_lblMediaLibrary->SetText(localized("spl_medialibrary", "MEDIA"));
+    CreateMediaLibraryPane();
 }
 
 void CSheartailAppView::CreateToolWindows()

@@ -272,6 +272,7 @@ bool CSheartailAppView::IsMp4vVideo()
 {
     return false;
 }
+void CSheartailAppView::CreateMediaLibraryPane() {}
 void CSheartailAppView::OnMediaLibraryCtrlMessage(WPARAM, LPARAM) {}
 void CSheartailAppView::OnMediaLibraryIndexCommand() {}
 void CSheartailAppView::OnFrameFilesDropped() {}
