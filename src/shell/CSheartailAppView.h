@@ -292,6 +292,11 @@ protected:
     virtual void OnSaveProjectAs();
     virtual void OnLoadJoinList();
 
+    // Steps 34 and 35 of the first update: the engine's component list into the frame's table.
+    void ReadComponentList();
+    // The engine's configuration interface the first update works with (LoadComps sets it).
+    void SetEngineConfig(platform::ComPtr<platform::graph::IModuleConfig> config) { m_pIModuleConfig = std::move(config); }
+
 private:
     // The engine's callback object: its address, not the view's, is what the engine receives.
     class XCEditEngineControlCB final : public IEditEngineControlCB
@@ -346,7 +351,6 @@ private:
     void frameSetBusy(bool busy);
     void CreateSidePanelWindows();
     void CreateToolWindows();
-    void ReadComponentList();
     void ShowMissingComponents();
     void FinishInitialUpdate();
     void addComponentRow(const QString &name, const QString &version, const QString &path);

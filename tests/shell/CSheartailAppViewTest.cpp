@@ -70,6 +70,52 @@ protected:
     void SwitchTimeFormat(int mode) override { calls.append(q("SwitchTimeFormat %1").arg(mode)); }
     void ApplyProjectTimeline(void *) override { note("ApplyProjectTimeline"); }
     void StopMediaLibraryIndexation() override { note("StopMediaLibraryIndexation"); }
+
+public:
+    void readComponents(platform::graph::IModuleConfig *config)
+    {
+        SetEngineConfig(platform::ComPtr<platform::graph::IModuleConfig>(config));
+        ReadComponentList();
+        SetEngineConfig(nullptr);
+    }
+};
+
+// An engine configuration whose component list holds `count` entries: "Component i" with version
+// "1.0", except entry 3 without a version and entry 5, the frame-accuracy trimmer.
+class ComponentListConfig final : public platform::graph::IModuleConfig
+{
+public:
+    explicit ComponentListConfig(int count) : m_count(count) {}
+    HRESULT QueryInterface(const IID &iid, void **object) override
+    {
+        return platform::queryInterfaceTable(this, iid, object, {{platform::graph::IID_IModuleConfig, this}});
+    }
+    std::uint32_t AddRef() override { return 2; }
+    std::uint32_t Release() override { return 1; }
+    HRESULT SetValue(const GUID *, const platform::Variant *) override { return S_OK; }
+    HRESULT CommitChanges(platform::Variant *) override { return S_OK; }
+    HRESULT GetValue(const GUID *parameter, platform::Variant *value) override
+    {
+        if (*parameter != editengine::Param::ComponentList)
+            return E_NOTIMPL;
+        if (value->type() != platform::Variant::Type::Bytes) {
+            *value = platform::Variant(std::int32_t{m_count});
+            return S_OK;
+        }
+        auto *list = static_cast<EditEngineComponentList *>(const_cast<void *>(value->toBytes().data));
+        for (int i = 0; i < list->count; ++i) {
+            const QString name = i == 5 ? q("MPEG2 Frame Accuracy Trimmer Filter") : q("Component %1").arg(i);
+            const QString version = i == 3 ? QString() : q("1.0");
+            const QString path = q("/opt/c%1.so").arg(i);
+            std::copy_n(name.utf16(), name.size(), list->entries[i].name);
+            std::copy_n(version.utf16(), version.size(), list->entries[i].version);
+            std::copy_n(path.utf16(), path.size(), list->entries[i].path);
+        }
+        return S_OK;
+    }
+
+private:
+    int m_count;
 };
 
 class ViewTest : public settings_test::HiveFixture
@@ -344,4 +390,22 @@ TEST_F(NoEngineStartupTest, WindowShowsAndOneBoxNamesTheEngine)
     EXPECT_EQ(boxes, 1);
     EXPECT_TRUE(app.GetMissingComponents().contains(q("Korvane Video Editing Engine")));
     app.ExitInstance();
+}
+
+// The frame's table holds 100 rows: the engine's entries past the last row are dropped, the blanked
+// ones are left out and an entry without a version is named as missing.
+TEST_F(ViewTest, ComponentListFillsTheFrameTableUpToItsLastRow)
+{
+    CMainFrame table;
+    m_view->SetMainFrame(&table);
+    ComponentListConfig config(120);
+    m_view->readComponents(&config);
+    ASSERT_EQ(table.GetComponentInfoCount(), 99);
+    EXPECT_EQ(table.GetComponentInfo(0).name, q("Component 0"));
+    EXPECT_EQ(table.GetComponentInfo(4).name, q("Component 4"));
+    EXPECT_EQ(table.GetComponentInfo(5).name, q("Component 6"));
+    EXPECT_EQ(table.GetComponentInfo(5).path, q("/opt/c6.so"));
+    EXPECT_EQ(table.GetComponentInfo(99).name, q("Component 100"));
+    EXPECT_EQ(m_app.GetMissingComponents(), QStringList{q("Component 3")});
+    m_view->SetMainFrame(nullptr);
 }
