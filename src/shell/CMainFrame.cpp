@@ -7,6 +7,7 @@
 #include "core/InterfaceLanguage.h"
 
 #include "platform/ui/DragDrop.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/MessageLoop.h"
 
@@ -227,13 +228,21 @@ bool CMainFrame::PreTranslateMessage(platform::ui::Msg &msg)
     // 3: every other command also reaches the view as a copy.
     if (msg.message == WM_COMMAND)
         postToRelay(WM_APPVIEW_COMMAND, msg.wParam, msg.lParam);
-    // 4: a busy frame drops keys and mouse buttons, except on its menu bar.
-    if (m_busy && isBusyInput(msg.message)) {
-        const QWidget *target = msg.hwnd.widget();
-        const QWidget *bar = menuWidget();
-        if (!(bar && target && (target == bar || bar->isAncestorOf(target))))
-            return true;
+    // The system menu: Alt+Space, or a right click on the menu bar.
+    const QWidget *target = msg.hwnd.widget();
+    const QWidget *bar = menuWidget();
+    const bool onBar = bar && target && (target == bar || bar->isAncestorOf(target));
+    if (msg.message == WM_SYSKEYDOWN && msg.wParam == platform::ui::VK_SPACE) {
+        trackSystemMenu(mapToGlobal(QPoint(0, 0)));
+        return true;
     }
+    if (msg.message == WM_RBUTTONUP && onBar) {
+        trackSystemMenu(bar->mapToGlobal(QPoint(GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam))));
+        return true;
+    }
+    // 4: a busy frame drops keys and mouse buttons, except on its menu bar.
+    if (m_busy && isBusyInput(msg.message) && !onBar)
+        return true;
     return CNewFrameExWnd::PreTranslateMessage(msg);
 }
 

@@ -118,6 +118,10 @@ private:
     LRESULT OnQueryEndSession();
     void OnCompositionChanged(bool enabled);
     void attachSystemMenu();
+    // Rebuilds the bar after titles or popups changed.
+    void redrawMenuBar();
+    // The system menu at a screen point; its choice is posted as WM_SYSCOMMAND.
+    void trackSystemMenu(QPoint screenPos);
     void postToRelay(UINT message, WPARAM wParam, LPARAM lParam) const;
     bool viewUsable() const;
 

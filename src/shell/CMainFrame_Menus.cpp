@@ -395,7 +395,7 @@ void CMainFrame::LocalizeMenuBar()
                                                      view->GetMenuString(viewPosition, MF_BYPOSITION)));
         }
     }
-    DrawMenuBar();
+    redrawMenuBar();
 }
 
 void CMainFrame::BuildLanguagesMenu()
@@ -439,7 +439,7 @@ void CMainFrame::BuildLanguagesMenu()
     } else if (view && viewHoldsLanguages) {
         view->RemoveMenu(kLanguagesPosition, MF_BYPOSITION);
     }
-    DrawMenuBar();
+    redrawMenuBar();
 }
 
 void CMainFrame::OnLanguageChanged(int flag)
@@ -448,7 +448,6 @@ void CMainFrame::OnLanguageChanged(int flag)
         return;
     LocalizeMenuBar();
     BuildLanguagesMenu();
-    DrawMenuBar();
     update();
     g_Logger << u"CMainFrame::OnLanguageChanged\r\n";
 }
@@ -458,7 +457,21 @@ void CMainFrame::EnableMenuDrawing(bool on)
     m_menuDrawing = on;
     if (Menu *menu = GetMenu())
         setMenuIcons(*menu, on);
+    redrawMenuBar();
+}
+
+void CMainFrame::redrawMenuBar()
+{
     DrawMenuBar();
+    if (controls::CNewMenuBarEx *bar = GetMenuBar())
+        bar->Layout();
+}
+
+void CMainFrame::trackSystemMenu(QPoint screenPos)
+{
+    Menu *systemMenu = GetSystemMenu();
+    if (systemMenu->GetMenuItemCount() > 0)
+        platform::ui::TrackPopupMenu(*systemMenu, screenPos, GetSafeHwnd(), false);
 }
 
 void CMainFrame::CheckTimeFormatMenu(int mode)

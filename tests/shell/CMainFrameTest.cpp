@@ -1,5 +1,6 @@
 #include "shell/CMainFrame.h"
 
+#include "common/TestEnv.h"
 #include "core/CSettingsStore.h"
 #include "core/InterfaceLanguage.h"
 #include "core/SettingsTestSupport.h"
@@ -279,6 +280,20 @@ TEST_F(FrameTest, LanguageItemsSwitchTheLanguageAndNeverReachTheView)
     EXPECT_EQ(m_view.received, (QStringList{q("mapped 33073"), q("a042:33073")}));
 }
 
+TEST_F(FrameTest, SystemMenuOpensOnAltSpace)
+{
+    makeFrame();
+    platform::ui::ModalScript script;
+    script.answerPopupMenu(CMainFrame::kFirstLanguageCommand);
+    platform::ui::Msg altSpace{m_view.GetSafeHwnd(), WM_SYSKEYDOWN, 0x20, 0};
+    EXPECT_TRUE(m_frame->PreTranslateMessage(altSpace));
+    pump();
+    ASSERT_EQ(script.asked().size(), 1u);
+    EXPECT_EQ(script.asked()[0].kind, platform::ui::ModalRequest::Kind::PopupMenu);
+    EXPECT_TRUE(m_language->GetLanguageFilePath().endsWith(q("deu.xml")));
+    EXPECT_TRUE(m_view.received.filter(q("111:")).isEmpty());
+}
+
 TEST_F(FrameTest, CommandsPostedToTheViewAreRelayedOnce)
 {
     makeFrame();
@@ -305,7 +320,7 @@ TEST_F(FrameTest, BusyFrameDropsKeysAndMouseButtonsButNotItsMenuBar)
         UINT message;
         bool dropped;
     } rows[] = {
-        {WM_KEYDOWN, true},      {WM_KEYUP, true},        {WM_LBUTTONDOWN, true}, {WM_RBUTTONUP, true},
+        {WM_KEYDOWN, true},      {WM_KEYUP, true},        {WM_LBUTTONDOWN, true}, {WM_RBUTTONDOWN, true},
         {WM_MBUTTONDBLCLK, true}, {WM_MOUSEMOVE, false}, {WM_CHAR, false},       {WM_SYSKEYDOWN, false},
     };
     const QWidget *bar = m_frame->menuWidget();
@@ -421,6 +436,23 @@ TEST_F(FrameTest, ClosingDuringAJoinAsks)
     }
     EXPECT_EQ(m_view.joinResultCleared, 1);
     EXPECT_EQ(m_view.prepareCloseCalls, 1);
+}
+
+TEST_F(FrameTest, ReviewPictureOfTheLocalisedMenuBar)
+{
+    makeFrame();
+    m_language->ChangeLanguage(m_programFolder + q("/Lang_Clipwright/deu.xml"));
+    m_frame->show();
+    pump();
+    const QImage shot = m_frame->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    const QString dir = clipwright::test::TestEnv::binDir() + q("/../review");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(shot.save(dir + q("/shell_frame_menu_bar.png")));
+    // The bar lays its items out from the translated titles.
+    const auto *bar = dynamic_cast<controls::CNewFrameExWnd *>(m_frame.get())->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetItemCount(), 7);
 }
 
 TEST_F(FrameTest, TimeFormatChecks)
