@@ -267,7 +267,6 @@ CSheartailAppApp::MainWindows MakeMainWindows(CSheartailAppApp &app)
     if (!view->CreateView(frame.get()))
         return {};
     frame->setCentralWidget(view->GetWidget());
-    frame->SetActiveView(view.get());
     frame->SetView(view.get(), view.get());
     CSheartailAppApp::MainWindows windows;
     windows.view = view.get();
