@@ -1,9 +1,8 @@
 #include "shell/CSheartailAppView.h"
 
-#include "shell/ComponentLogging.h"
-
 #include "components/editengine/SmartComponentsApi.h"
 #include "core/CLogger.h"
+#include "core/ComponentLogPath.h"
 #include "core/ComponentLoader.h"
 #include "core/FilterModuleInfo.h"
 #include "core/Globals.h"
@@ -245,8 +244,15 @@ void CSheartailAppView::CreateTimelineControl()
 
 void CSheartailAppView::ApplyLoggingToComponents()
 {
+    // The same folder the engine is given: the log's own while logging is on, else none.
+    QString folder;
+    if (g_Logger.m_logging != 0) {
+        folder = g_Logger.GetLogFilePath();
+        if (!folder.isEmpty())
+            folder = QFileInfo(folder).absoluteFilePath();
+    }
     if (ISliderControl *slider = m_slider.Control())
-        slider->SetLogFolder(ComponentLogFolder(g_Logger.m_logging != 0));
+        slider->SetLogFolder(folder);
 }
 
 void CSheartailAppView::CreateSidePanelWindows()
