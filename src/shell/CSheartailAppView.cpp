@@ -4,7 +4,9 @@
 
 #include "controls/MenuIcons.h"
 #include "core/CLogger.h"
+#include "core/ComponentLoader.h"
 #include "core/Globals.h"
+#include "core/InterfaceLanguage.h"
 
 #include "platform/ui/Resources.h"
 
@@ -381,4 +383,14 @@ bool CSheartailAppView::IsMediaLibraryMaximized() const
         return false;
     const int timelineHeight = m_slider.GetWidget() ? m_slider.GetWidget()->height() : 0;
     return m_MediaLibraryHeight >= view->height() - timelineHeight - 1;
+}
+
+QString CSheartailAppView::GetComponentsRegistryPath()
+{
+    return GetComponentsKey(g_ApplicationId, false);
+}
+
+QString CSheartailAppView::GetLocalizedString(const QString &key, const QString &defaultText)
+{
+    return ::GetLocalizedString(key, defaultText);
 }

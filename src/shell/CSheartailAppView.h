@@ -132,6 +132,17 @@ public:
     void ForwardTimelinePosition(REFERENCE_TIME position) override;
     platform::ui::WindowHandle GetViewWindow() override { return m_viewHandle; }
     QObject *GetGuiContext() override { return &m_guiContext; }
+    int GetPreviewAudioStreamIndex() override { return 0; }
+    bool IsIndexMPEGEnabled() override { return m_IndexMPEG != 0; }
+    bool IsIndexMPAEnabled() override { return m_IndexMPA != 0; }
+    bool IsNavigateToInterlacedFields() override { return m_NavigateToInterlacedFields != 0; }
+    bool IsRestoreFramesWithErrorAVC() override { return m_RestoreFramesWithErrorAVC != 0; }
+    std::int32_t GetProbeFileType() override;
+    QString GetProbeFilePath() override;
+    QString GetComponentsRegistryPath() override;
+    QString GetLocalizedString(const QString &key, const QString &defaultText) override;
+    void ShowCantRenderDialog(const QString &firstLine, const QString &secondLine,
+                              const QString &linkSuffix) override;
     void LeaveFullScreen() override;
     void AttachVideoWindows() override;
 

@@ -324,6 +324,16 @@ void CSheartailAppView::ShowStreamSelectionDialog(QWidget *, const QString &) {}
 // ---- the player's questions ----
 void CSheartailAppView::RequestGpsPanelUpdate(REFERENCE_TIME) {}
 void CSheartailAppView::ForwardTimelinePosition(REFERENCE_TIME) {}
+// No file is loaded for editing before the editing parts.
+std::int32_t CSheartailAppView::GetProbeFileType()
+{
+    return 0;
+}
+QString CSheartailAppView::GetProbeFilePath()
+{
+    return QString();
+}
+void CSheartailAppView::ShowCantRenderDialog(const QString &, const QString &, const QString &) {}
 void CSheartailAppView::LeaveFullScreen() {}
 void CSheartailAppView::AttachVideoWindows() {}
 
