@@ -96,6 +96,8 @@ CSkinListCtrl::CSkinListCtrl(QWidget *parent) : QTreeWidget(parent)
     setItemDelegate(new Delegate(this));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     header()->setStretchLastSection(false);
+    // Columns come only from InsertColumn.
+    setColumnCount(0);
     viewport()->installEventFilter(this);
     m_owner = parent ? Window::FromWidget(parent) : nullptr;
 
