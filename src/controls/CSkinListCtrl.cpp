@@ -585,15 +585,18 @@ CSkinListCtrlRecoverFiles::CSkinListCtrlRecoverFiles(QWidget *parent)
     m_openButton.SetBitmap(kOpenButtonBitmap, true);
     m_openButton.Create(QString(), QRect(0, 0, m_openButton.FrameWidth(), m_openButton.FrameHeight()), kOpenButtonId,
                         false);
-    // The button stays on its row while the rows scroll.
-    QObject::connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-        const int row = m_buttonRow;
-        if (row >= 0) {
-            m_buttonRow = -1;
-            ShowOpenButton(row);
-        }
-    });
     ApplyRowHeight();
+}
+
+void CSkinListCtrlRecoverFiles::scrollContentsBy(int dx, int dy)
+{
+    CSkinListCtrl::scrollContentsBy(dx, dy);
+    // The button stays on its row while the rows scroll.
+    const int row = m_buttonRow;
+    if (row >= 0) {
+        m_buttonRow = -1;
+        ShowOpenButton(row);
+    }
 }
 
 CSkinListCtrlRecoverFiles::~CSkinListCtrlRecoverFiles() = default;
@@ -613,7 +616,9 @@ void CSkinListCtrlRecoverFiles::ShowOpenButton(int row)
     }
     if (row != m_buttonRow) {
         m_buttonRow = row;
-        const QRect bounds = GetItemRect(row);
+        // The row's visible right end: a column wider than the rows' area would hide the button.
+        QRect bounds = GetItemRect(row);
+        bounds.setRight(std::min(bounds.right(), viewport()->width() - 1));
         m_openButton.move(bounds.right() + 1 - m_openButton.width() - 1, bounds.top() + 2);
     }
     m_openButton.setVisible(true);

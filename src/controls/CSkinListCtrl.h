@@ -180,6 +180,7 @@ public:
 protected:
     int MeasureItem() const override { return m_rowHeight; }
     void OnBeginItemDrag() override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     platform::ui::Window *Dialog() const;

@@ -3,6 +3,8 @@
 #include "controls/CMemDC.h"
 #include "controls/CSkinButton.h"
 #include "controls/CSkinListCtrl.h"
+#include "controls/CSkinScrollBar.h"
+#include "controls/SkinArt.h"
 #include "controls/CSkinStatic.h"
 #include "controls/MenuIcons.h"
 #include "core/FileNameUtils.h"
@@ -122,8 +124,9 @@ Menu *CDialogProjectFilesRecovery::ContextMenu() const
 
 QString CDialogProjectFilesRecovery::DisplayNameOf(const QString &path)
 {
-    const QString name = GetFileNamePart(RemoveLastUnderscoreSuffix(path), false);
-    const QString title = GetFileNamePart(path, true);
+    const QString shown = RemoveLastUnderscoreSuffix(path);
+    const QString name = GetFileNamePart(shown, false);
+    const QString title = GetFileNamePart(shown, true);
     // A backup named by an identifier in braces stands for an unnamed document; it keeps its own
     // extension, so that a task list is not shown as a project.
     if (title.size() > 2 && title.startsWith(u'{') && title.endsWith(u'}'))
@@ -197,6 +200,7 @@ bool CDialogProjectFilesRecovery::OnInitDialog()
         const auto *record = reinterpret_cast<const Record *>(data);
         return record ? record->path : QString();
     });
+    (void)controls::AttachSkinScrollBars(m_list, controls::LoadSkinBitmap(555, "CDialogProjectFilesRecovery"));
     m_list->show();
 
     LocalizeMenu();
@@ -234,7 +238,8 @@ void CDialogProjectFilesRecovery::FitColumnWidth()
         return;
     // The column never runs under the vertical bar.
     const QScrollBar *bar = m_list->verticalScrollBar();
-    const int width = kColumnWidth - (bar->isVisible() ? bar->sizeHint().width() : 0);
+    const bool barShown = bar->isVisible() || m_list->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
+    const int width = kColumnWidth - (barShown ? bar->sizeHint().width() : 0);
     if (m_list->columnWidth(0) != width)
         m_list->setColumnWidth(0, width);
 }
