@@ -66,6 +66,9 @@ CMultilineList::CMultilineList(QWidget *parent) : QWidget(parent)
     m_hBar = new QScrollBar(Qt::Horizontal, this);
     Window::SetControlIdOf(m_vBar, kVScrollId);
     Window::SetControlIdOf(m_hBar, kHScrollId);
+    // The bars in the same dark colours as the rows and the header.
+    for (QScrollBar *bar : {m_vBar, m_hBar})
+        bar->setPalette(headerPalette);
     QObject::connect(m_vBar, &QScrollBar::valueChanged, this, [this](int v) {
         if (!m_updating)
             OnVScroll(SB_THUMBTRACK, v);
