@@ -6,6 +6,7 @@
 #include "dialogs/CDialogShowFiltersInfo.h"
 #include "platform/graph/BaseFilter.h"
 #include "platform/graph/FilterRegistry.h"
+#include "platform/registry/Registry.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Menu.h"
 
@@ -205,4 +206,24 @@ TEST(FilterInformation, ComponentBlocks)
     EXPECT_EQ(info.TextBox()->geometry(), QRect(10, 15, 317, 329));
     info.ShowWindow(true);
     saveReview(info.GetWidget(), QStringLiteral("filter_information"));
+}
+
+// A registered server path longer than 129 characters is read whole (no module there: no version).
+TEST(FiltersInfo, LongRegisteredServerPath)
+{
+    QTemporaryDir dir;
+    const QString user = platform::registry::userHiveFile();
+    const QString machine = platform::registry::machineHiveFile();
+    const QString path = QStringLiteral("/opt/") + QString(195, u'm') + QStringLiteral(".so");
+    ASSERT_EQ(path.size(), 203);
+    const char *classId = "{5D1E0000-0000-0000-0000-0000000000AA}";
+    QFile hive(dir.filePath(QStringLiteral("machine.reg")));
+    ASSERT_TRUE(hive.open(QIODevice::WriteOnly));
+    hive.write("Windows Registry Editor Version 5.00\n\n[HKEY_CLASSES_ROOT\\CLSID\\" + QByteArray(classId) +
+               "\\InprocServer32]\n@=\"" + path.toUtf8() + "\"\n");
+    hive.close();
+    platform::registry::setHiveFiles(dir.filePath(QStringLiteral("user.reg")), hive.fileName());
+    EXPECT_EQ(CDialogShowFiltersInfo::GetFilterPath(platform::Guid::fromString(classId)), path);
+    EXPECT_EQ(CDialogShowFiltersInfo::GetFilterVersion(platform::Guid::fromString(classId)), QString());
+    platform::registry::setHiveFiles(user, machine);
 }
