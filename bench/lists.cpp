@@ -71,7 +71,7 @@ double scrollAndPaint(int rows)
     timer.start();
     for (int i = 0; i < kScrollSteps; ++i) {
         // The same walk in both lists: 40 lines down from the top, again and again.
-        list.SendMessage(WM_VSCROLL, MAKEWPARAM(i % 40 == 0 ? SB_TOP : SB_LINEDOWN, 0));
+        list.SendMessage(WM_VSCROLL, MAKEWPARAM(i % 40 == 0 ? SB_THUMBPOSITION : SB_LINEDOWN, 0));
         list.render(&target);
     }
     return static_cast<double>(timer.nsecsElapsed()) / 1e9;
