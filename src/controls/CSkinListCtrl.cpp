@@ -99,7 +99,8 @@ CSkinListCtrl::CSkinListCtrl(QWidget *parent) : QTreeWidget(parent)
     // Columns come only from InsertColumn.
     setColumnCount(0);
     viewport()->installEventFilter(this);
-    m_owner = parent ? Window::FromWidget(parent) : nullptr;
+    if (Window *owner = parent ? Window::FromWidget(parent) : nullptr)
+        SetOwner(owner);
 
     QAbstractItemModel *items = model();
     const auto changed = [this] { PostOwner(5, 0); };
@@ -130,7 +131,12 @@ CSkinListCtrl::CSkinListCtrl(QWidget *parent) : QTreeWidget(parent)
     Attach(this);
 }
 
-CSkinListCtrl::~CSkinListCtrl() = default;
+CSkinListCtrl::~CSkinListCtrl()
+{
+    // The rows deleted with the view are no news for the owner.
+    QObject::disconnect(model(), nullptr, this, nullptr);
+    QObject::disconnect(selectionModel(), nullptr, this, nullptr);
+}
 
 int CSkinListCtrl::InsertColumn(int column, const QString &title, int width, Qt::Alignment align)
 {
@@ -327,20 +333,29 @@ void CSkinListCtrl::RemoveAllItems()
         DeleteItem(0);
 }
 
+void CSkinListCtrl::SetOwner(Window *owner)
+{
+    m_owner = owner ? owner->GetSafeHwnd() : WindowHandle();
+    m_ownerKnown = owner != nullptr;
+}
+
+Window *CSkinListCtrl::GetOwner() const
+{
+    if (!m_ownerKnown && parentWidget())
+        const_cast<CSkinListCtrl *>(this)->SetOwner(Window::FromWidget(parentWidget()));
+    return m_owner.window();
+}
+
 void CSkinListCtrl::SendOwner(WPARAM code, LPARAM lParam)
 {
-    if (!m_owner && parentWidget())
-        m_owner = Window::FromWidget(parentWidget());
-    if (m_owner)
-        m_owner->SendMessage(WM_SKIN_LIST_CTRL_CMD, code, lParam);
+    if (Window *owner = GetOwner())
+        owner->SendMessage(WM_SKIN_LIST_CTRL_CMD, code, lParam);
 }
 
 void CSkinListCtrl::PostOwner(WPARAM code, LPARAM lParam)
 {
-    if (!m_owner && parentWidget())
-        m_owner = Window::FromWidget(parentWidget());
-    if (m_owner)
-        m_owner->PostMessage(WM_SKIN_LIST_CTRL_CMD, code, lParam);
+    if (Window *owner = GetOwner())
+        owner->PostMessage(WM_SKIN_LIST_CTRL_CMD, code, lParam);
 }
 
 bool CSkinListCtrl::eventFilter(QObject *watched, QEvent *event)

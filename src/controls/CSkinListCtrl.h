@@ -54,8 +54,9 @@ public:
     explicit CSkinListCtrl(QWidget *parent = nullptr);
     ~CSkinListCtrl() override;
 
-    void SetOwner(platform::ui::Window *owner) { m_owner = owner; }
-    platform::ui::Window *GetOwner() const { return m_owner; }
+    void SetOwner(platform::ui::Window *owner);
+    // The owner while its window exists, else null.
+    platform::ui::Window *GetOwner() const;
 
     // ---- items (the list view's own operations) ----
     int InsertColumn(int column, const QString &title, int width, Qt::Alignment align = Qt::AlignLeft);
@@ -147,7 +148,10 @@ private:
     int m_scrollDirection = 0; // 0 none, 1 up, 2 down
     int m_scrollStep = 0;
     std::optional<QPoint> m_pressPoint;
-    platform::ui::Window *m_owner = nullptr;
+    // The owner is reached through its window's handle, so that a list outliving its owner (or
+    // notified while both are torn down) never calls a destroyed object.
+    platform::ui::WindowHandle m_owner;
+    bool m_ownerKnown = false;
     bool m_cursorSet = false;
 };
 
