@@ -21,6 +21,8 @@
 #include "platform/ui/Screen.h"
 
 #include <QCursor>
+#include <QIcon>
+#include <QPixmap>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -140,6 +142,9 @@ bool CDialogProjectFilesRecovery::OnInitDialog()
     QWidget *w = GetWidget();
     const QString title = localized("spl_pfr_title", "Projects Files Recovery");
     w->setWindowTitle(title);
+    const QImage icon = controls::LoadSkinBitmap(270, "CDialogProjectFilesRecovery");
+    if (!icon.isNull())
+        w->setWindowIcon(QIcon(QPixmap::fromImage(icon)));
     w->resize(kWindowSize);
     const COLORREF text = m_view ? m_view->GetMessageTextColor() : kDefaultMessageColor;
     const LOGFONTW font = MakeLogFont(QStringLiteral("Verdana"), -12);
