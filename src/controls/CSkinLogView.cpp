@@ -87,8 +87,9 @@ CSkinLogView::CSkinLogView(QWidget *parent) : QListWidget(parent)
     RegisterCommonMenu();
     m_menu = MenuResources::LoadMenu(IDR_COMMON_MENU);
     if (Menu *popup = GetContextMenu()) {
-        popup->SetMenuItemIcon(ID_LOG_SAVE_AS, MF_BYCOMMAND, MenuIconOfCell(5));
-        popup->SetMenuItemIcon(ID_LOG_COPY, MF_BYCOMMAND, MenuIconOfCell(9));
+        // The strip's "save as" disk and its copy glyph.
+        popup->SetMenuItemIcon(ID_LOG_SAVE_AS, MF_BYCOMMAND, MenuIconOfCell(4));
+        popup->SetMenuItemIcon(ID_LOG_COPY, MF_BYCOMMAND, MenuIconOfCell(8));
     }
     InitMenu();
     Attach(this);

@@ -13,6 +13,8 @@
 #include "platform/ui/MessageBox.h"
 
 #include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QSaveFile>
 #include <QTreeWidget>
 
@@ -56,6 +58,22 @@ void RegisterResources()
         return t;
     });
 }
+
+// Cells framed by grid lines.
+class GridDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::Mid));
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        painter->restore();
+    }
+};
 
 } // namespace
 
@@ -167,6 +185,7 @@ void CDialogShowFiltersInfo::InitList()
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setAllColumnsShowFocus(true);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setItemDelegate(new GridDelegate(list));
     list->header()->setSectionsMovable(true);
     list->header()->setStretchLastSection(false);
     list->setColumnCount(4);
