@@ -104,8 +104,17 @@ CSkinListCtrl::CSkinListCtrl(QWidget *parent) : QTreeWidget(parent)
 
     QAbstractItemModel *items = model();
     const auto changed = [this] { PostOwner(5, 0); };
-    QObject::connect(items, &QAbstractItemModel::rowsInserted, this, changed);
-    QObject::connect(items, &QAbstractItemModel::rowsRemoved, this, changed);
+    // Rows inserted or deleted under a running drag would make its row numbers name other rows:
+    // that drag ends without a drop.
+    const auto rowsMoved = [this] {
+        if (m_dragging) {
+            StopDrag();
+            m_draggedItems.clear();
+        }
+        PostOwner(5, 0);
+    };
+    QObject::connect(items, &QAbstractItemModel::rowsInserted, this, rowsMoved);
+    QObject::connect(items, &QAbstractItemModel::rowsRemoved, this, rowsMoved);
     QObject::connect(items, &QAbstractItemModel::dataChanged, this, changed);
     // The owner hears of a state change once the selection holds it, so that it reads the new one.
     QObject::connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,

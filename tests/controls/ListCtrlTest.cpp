@@ -150,6 +150,25 @@ TEST_F(ListCtrlFixture, DragReordersRowsWithTheirData)
     }
 }
 
+// Rows deleted while a drag runs end it without a drop.
+TEST_F(ListCtrlFixture, DeletingRowsEndsADrag)
+{
+    fill(10);
+    list.SelectItem(2, 1, true);
+    list.SelectItem(3, 1, false);
+    const QPoint from = centreOf(2);
+    list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKEPOINTLPARAM(from.x(), from.y()));
+    list.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKEPOINTLPARAM(from.x(), from.y() + 12));
+    ASSERT_TRUE(list.IsDragging());
+    list.DeleteItem(0);
+    EXPECT_FALSE(list.IsDragging());
+    const QPoint to = centreOf(7);
+    list.SendMessage(WM_LBUTTONUP, 0, MAKEPOINTLPARAM(to.x(), to.y()));
+    Recorder::pump();
+    EXPECT_EQ(data(), (std::vector<std::uintptr_t>{1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009}));
+    EXPECT_EQ(codes(4), 0);
+}
+
 // Held below the list, a drag scrolls it down by the distance every tick of timer 1; back inside
 // the scrolling stops.
 TEST_F(ListCtrlFixture, DragScrollsWhileHeldOutside)
