@@ -81,7 +81,7 @@ CSkinLogView::CSkinLogView(QWidget *parent) : QListWidget(parent)
 {
     setUniformItemSizes(true);
     setItemDelegate(new Delegate(this));
-    setSelectionMode(QAbstractItemView::NoSelection);
+    setSelectionMode(QAbstractItemView::SingleSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setTextElideMode(Qt::ElideNone);
     RegisterCommonMenu();
