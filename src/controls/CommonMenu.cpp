@@ -28,7 +28,12 @@ void RegisterCommonMenu()
         filters->AppendMenu(MF_STRING, ID_FILTERS_SAVE_ALL, QStringLiteral("Save All As...\tCtrl + S"));
         filters->AppendMenu(MF_SEPARATOR);
         filters->AppendMenu(MF_STRING, ID_FILTERS_PROPERTIES, QStringLiteral("Properties\tCtrl + P"));
-        menu->AppendPopup(QString(), std::make_shared<Menu>());
+        auto tray = std::make_shared<Menu>();
+        tray->AppendMenu(MF_STRING, ID_TRAY_SHOW_PROGRAM, QStringLiteral("Show Program"));
+        tray->AppendMenu(MF_STRING, ID_TRAY_SHOW_PROGRESS, QStringLiteral("Show Progress"));
+        tray->AppendMenu(MF_SEPARATOR);
+        tray->AppendMenu(MF_STRING, ID_TRAY_EXIT, QStringLiteral("Exit Program"));
+        menu->AppendPopup(QStringLiteral("Tray"), tray);
         menu->AppendPopup(QStringLiteral("Log Window Menu"), log);
         menu->AppendPopup(QString(), std::make_shared<Menu>());
         menu->AppendPopup(QString(), std::make_shared<Menu>());
