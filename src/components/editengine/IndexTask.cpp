@@ -104,7 +104,7 @@ bool isMpegAudioCodec(AVCodecID codec)
 
 std::int64_t toUnits(std::int64_t ts, AVRational tb)
 {
-    return ts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av_rescale_q(ts, tb, kTime100ns);
+    return ts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : platform::avToUnits(ts, tb);
 }
 
 } // namespace

@@ -186,7 +186,7 @@ public:
     HRESULT run(const std::function<void(int)> &progress);
     MatroskaCutResult result() const
     {
-        return {to100ns(m_origin, m_tb) - m_fileStart, m_videoEnd - to100ns(m_origin, m_tb)};
+        return {platform::avToUnits(m_origin, m_tb) - m_fileStart, m_videoEnd - platform::avToUnits(m_origin, m_tb)};
     }
 
 private:
@@ -506,8 +506,8 @@ int Cut::otherRule(const AVPacket *p, bool final) const
     const std::int64_t t = packetTime(p, st->time_base);
     if (t == AV_NOPTS_VALUE)
         return 0;
-    const std::int64_t end = t + to100ns(p->duration, st->time_base);
-    const std::int64_t origin = to100ns(m_origin, m_tb);
+    const std::int64_t end = t + platform::avToUnits(p->duration, st->time_base);
+    const std::int64_t origin = platform::avToUnits(m_origin, m_tb);
     if (end <= origin && !(end == t && t == origin))
         return 0;
     if (!final && m_stop != kEnd && t >= m_stop - 2 * kSecond)
@@ -538,7 +538,7 @@ HRESULT Cut::scanHead(bool whole)
         return S_FALSE;
     m_origin = start.video.front()->pts;
     m_keyPos = start.video.front()->pos;
-    const std::int64_t origin = to100ns(m_origin, m_tb);
+    const std::int64_t origin = platform::avToUnits(m_origin, m_tb);
     if (m_stop != kEnd && m_stop <= origin)
         m_stop = origin + 1;
     m_long = !whole && (m_stop == kEnd || m_stop - origin >= kLongCut);
@@ -644,9 +644,9 @@ HRESULT Cut::scanTail(bool &valid)
     if (m_stop == kEnd) {
         if (ctx->duration <= 0)
             return S_FALSE;
-        fileEnd = av_rescale_q(ctx->duration, AV_TIME_BASE_Q, kTime100ns) + m_fileStart;
+        fileEnd = platform::avToUnits(ctx->duration, AV_TIME_BASE_Q) + m_fileStart;
     }
-    const std::int64_t origin = to100ns(m_origin, m_tb);
+    const std::int64_t origin = platform::avToUnits(m_origin, m_tb);
     std::vector<int> copied(ctx->nb_streams);
     for (std::size_t i = 0; i < copied.size(); ++i)
         copied[i] = static_cast<int>(i);
@@ -757,7 +757,7 @@ HRESULT Cut::plan()
     for (unsigned i = 0; i < ctx->nb_streams; ++i)
         if (av_cmp_q(ctx->streams[i]->time_base, m_tb) != 0)
             return S_FALSE;
-    m_fileStart = ctx->start_time != AV_NOPTS_VALUE ? av_rescale_q(ctx->start_time, AV_TIME_BASE_Q, kTime100ns) : 0;
+    m_fileStart = ctx->start_time != AV_NOPTS_VALUE ? platform::avToUnits(ctx->start_time, AV_TIME_BASE_Q) : 0;
     m_wanted = m_request.start + m_fileStart;
     m_stop = m_request.stop == kEnd ? kEnd : m_request.stop + m_fileStart;
     HRESULT hr = scanHead(false);
@@ -1359,7 +1359,7 @@ HRESULT Cut::run(const std::function<void(int)> &progress)
     // The progress counts the bytes written of those the stop leaves, roughly.
     std::int64_t expected = m_fileSize;
     for (const Cluster &c : m_clusters)
-        if (m_stop != kEnd && to100ns(c.timestamp, m_tb) >= m_stop) {
+        if (m_stop != kEnd && platform::avToUnits(c.timestamp, m_tb) >= m_stop) {
             expected = c.offset;
             break;
         }
@@ -1512,7 +1512,7 @@ HRESULT Cut::checkWritten()
     // The pictures kept cover the range from the key frame before it, as far as the source does;
     // the sound ends with them.
     const AVFormatContext *ctx = m_in->context();
-    const std::int64_t origin = to100ns(m_origin, m_tb);
+    const std::int64_t origin = platform::avToUnits(m_origin, m_tb);
     const std::int64_t stop = m_request.stop == kEnd ? kEnd : m_request.stop + m_fileStart;
     const std::int64_t from = plannedStart(origin, m_wanted, stop);
     int number[2] = {};
@@ -1526,9 +1526,9 @@ HRESULT Cut::checkWritten()
         std::int64_t held = 0;
         const int track = i < m_trackNumbers.size() ? m_trackNumbers[i] : -1;
         if (const auto it = m_written.find(track); it != m_written.end()) {
-            held = to100ns(it->second.second - it->second.first, m_tb);
+            held = platform::avToUnits(it->second.second - it->second.first, m_tb);
             if (kind == Kind::Video && st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0)
-                held += av_rescale_q(1, av_inv_q(st->avg_frame_rate), kTime100ns);
+                held += platform::avToUnits(1, av_inv_q(st->avg_frame_rate));
         }
         const std::int64_t planned =
             m_in->coveredLength(static_cast<int>(i), from, kind == Kind::Video ? stop : std::min(stop, m_videoEnd));

@@ -10,12 +10,4 @@ using PacketPtr = AvPacketPtr;
 using FramePtr = AvFramePtr;
 using CodecPtr = AvCodecPtr;
 
-inline FramePtr cloneFrame(const AVFrame *f)
-{
-    FramePtr copy(av_frame_clone(f));
-    if (!copy)
-        throw std::bad_alloc();
-    return copy;
-}
-
 } // namespace editengine::smartcut

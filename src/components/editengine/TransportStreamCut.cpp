@@ -104,8 +104,8 @@ struct AudioTrack
             m_pesSamples += samples;
         if (duration <= 0)
             untimed = true;
-        f.t = to100ns(f.pts, timeBase);
-        f.end = f.t + to100ns(duration, timeBase);
+        f.t = platform::avToUnits(f.pts, timeBase);
+        f.end = f.t + platform::avToUnits(duration, timeBase);
         frames.push_back(f);
     }
     // The first frame of the PES that carries frame i.
@@ -353,7 +353,7 @@ HRESULT Cut::findFileStart()
     m_fileStart = kEnd;
     for (const auto &[pid, pts] : first)
         if (pts != AV_NOPTS_VALUE)
-            m_fileStart = std::min(m_fileStart, to100ns(pts, AVRational{1, 90000}));
+            m_fileStart = std::min(m_fileStart, platform::avToUnits(pts, AVRational{1, 90000}));
     return m_fileStart == kEnd ? S_FALSE : S_OK;
 }
 
@@ -411,7 +411,7 @@ HRESULT Cut::findStart(bool &eof)
             }
             const bool isKey = (p->flags & AV_PKT_FLAG_KEY) && !(p->flags & AV_PKT_FLAG_DISCARD);
             if (p->duration > 0 && m_frameDuration == 0)
-                m_frameDuration = to100ns(p->duration, video->time_base);
+                m_frameDuration = platform::avToUnits(p->duration, video->time_base);
             if (isKey && t != AV_NOPTS_VALUE && (t <= m_wanted || (!key && from == 0))) {
                 key.reset(av_packet_clone(p));
                 if (!key)
@@ -589,7 +589,7 @@ HRESULT Cut::readTail(std::int64_t from, bool &valid)
         if (p->pts == AV_NOPTS_VALUE || byPts.count(p->pts) || p->pos < m_videoStart)
             return S_FALSE;
         if (m_frameDuration == 0 && p->duration > 0)
-            m_frameDuration = to100ns(p->duration, video->time_base);
+            m_frameDuration = platform::avToUnits(p->duration, video->time_base);
         VideoPacket v;
         v.pos = p->pos;
         v.pts = p->pts;
