@@ -3,6 +3,7 @@
 #include "AvOwners.h"
 #include "FfmpegError.h"
 
+#include "platform/base/AvTime.h"
 #include "platform/graph/MediaSample.h"
 
 extern "C" {
@@ -21,7 +22,6 @@ using platform::Variant;
 
 namespace {
 
-constexpr AVRational kRefTimeBase{1, 10'000'000};
 constexpr REFERENCE_TIME kDefaultFrameTime = 400'000;
 // Sound times that differ from the running position by less than this are container rounding.
 constexpr REFERENCE_TIME kAudioJitter = 200'000;
@@ -409,7 +409,7 @@ HRESULT DecoderFilter::inputConnected(const AM_MEDIA_TYPE &type)
         return E_OUTOFMEMORY;
     if (avcodec_parameters_to_context(context.get(), par.get()) < 0)
         return VFW_E_TYPE_NOT_ACCEPTED;
-    context->pkt_timebase = kRefTimeBase;
+    context->pkt_timebase = platform::kAvUnitTimeBase;
     context->thread_count = 0;
     // Pictures with errors are shown only when the option asks for them.
     context->flags &= ~AV_CODEC_FLAG_OUTPUT_CORRUPT;
