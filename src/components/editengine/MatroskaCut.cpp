@@ -3,6 +3,7 @@
 #include "components/editengine/AvPointers.h"
 #include "components/editengine/CutPoints.h"
 #include "components/editengine/Ebml.h"
+#include "components/editengine/MiddleCopy.h"
 #include "components/editengine/StreamCopy.h"
 
 #include <QFile>
@@ -171,13 +172,13 @@ struct Decision
     int dropped = 0;
 };
 
-class Cut
+class MatroskaCutRun
 {
 public:
-    Cut(const MatroskaCutRequest &request, RunContext &context, QString &errorText)
+    MatroskaCutRun(const MatroskaCutRequest &request, RunContext &context, QString &errorText)
         : m_request(request), m_context(context), m_errorText(errorText)
     {}
-    ~Cut()
+    ~MatroskaCutRun()
     {
         if (m_fd >= 0)
             ::close(m_fd);
@@ -282,7 +283,7 @@ private:
     }
 };
 
-HRESULT Cut::readAt(std::int64_t offset, std::int64_t length, Bytes &out)
+HRESULT MatroskaCutRun::readAt(std::int64_t offset, std::int64_t length, Bytes &out)
 {
     out.resize(static_cast<std::size_t>(std::max<std::int64_t>(0, std::min(length, m_fileSize - offset))));
     if (const int injected = readFailureForTesting(offset))
@@ -307,7 +308,7 @@ HRESULT Cut::readAt(std::int64_t offset, std::int64_t length, Bytes &out)
 
 // A cluster's header, checksum and time: what the copy rewrites. Anything else before its blocks
 // (a position, the previous cluster's size) would need rewriting too: not carried.
-HRESULT Cut::readCluster(std::int64_t offset, const Header &h, const std::uint8_t *data, std::int64_t size)
+HRESULT MatroskaCutRun::readCluster(std::int64_t offset, const Header &h, const std::uint8_t *data, std::int64_t size)
 {
     const Bytes b(data, data + size);
     Cluster c;
@@ -344,7 +345,7 @@ HRESULT Cut::readCluster(std::int64_t offset, const Header &h, const std::uint8_
     return S_FALSE;
 }
 
-HRESULT Cut::readLayout()
+HRESULT MatroskaCutRun::readLayout()
 {
     m_fd = ::open(QFile::encodeName(m_request.source).constData(), O_RDONLY | O_CLOEXEC);
     if (m_fd < 0)
@@ -459,7 +460,7 @@ HRESULT Cut::readLayout()
     return info && !m_tracks.empty() && !m_clusters.empty() && m_scale > 0 && m_scale <= INT_MAX ? S_OK : S_FALSE;
 }
 
-int Cut::clusterAt(std::int64_t pos) const
+int MatroskaCutRun::clusterAt(std::int64_t pos) const
 {
     const auto it = std::upper_bound(m_clusters.begin(), m_clusters.end(), pos,
                                      [](std::int64_t p, const Cluster &c) { return p < c.offset; });
@@ -469,7 +470,7 @@ int Cut::clusterAt(std::int64_t pos) const
     return pos < m_clusters[index].end ? index : -1;
 }
 
-HRESULT Cut::readPacket(AVPacket *p, bool &eof)
+HRESULT MatroskaCutRun::readPacket(AVPacket *p, bool &eof)
 {
     eof = false;
     if (m_context.stopRequested())
@@ -487,7 +488,7 @@ HRESULT Cut::readPacket(AVPacket *p, bool &eof)
     return p->pos >= 0 ? S_OK : S_FALSE;
 }
 
-void Cut::decide(const AVPacket *p, bool keep, std::map<std::int64_t, Decision> &into)
+void MatroskaCutRun::decide(const AVPacket *p, bool keep, std::map<std::int64_t, Decision> &into)
 {
     Decision &d = into[p->pos];
     if (!keep) {
@@ -500,7 +501,7 @@ void Cut::decide(const AVPacket *p, bool keep, std::map<std::int64_t, Decision> 
     m_lastEnd = std::max(m_lastEnd, t + p->duration);
 }
 
-int Cut::otherRule(const AVPacket *p, bool final) const
+int MatroskaCutRun::otherRule(const AVPacket *p, bool final) const
 {
     const AVStream *st = m_in->context()->streams[p->stream_index];
     const std::int64_t t = packetTime(p, st->time_base);
@@ -517,7 +518,7 @@ int Cut::otherRule(const AVPacket *p, bool final) const
 
 // The start as the packet copy finds it, then the packets up to where every block is kept (a long
 // cut) or to where the packet copy stops reading (`whole`), decided by the packet copy's rules.
-HRESULT Cut::scanHead(bool whole)
+HRESULT MatroskaCutRun::scanHead(bool whole)
 {
     std::vector<int> copied(m_in->context()->nb_streams);
     for (std::size_t i = 0; i < copied.size(); ++i)
@@ -636,7 +637,7 @@ HRESULT Cut::scanHead(bool whole)
 
 // Reads from shortly before the stop (the end of the file) and decides the tail's packets as the
 // packet copy would. `valid` is false when the read began too late.
-HRESULT Cut::scanTail(bool &valid)
+HRESULT MatroskaCutRun::scanTail(bool &valid)
 {
     valid = false;
     const AVFormatContext *ctx = m_in->context();
@@ -747,7 +748,7 @@ HRESULT Cut::scanTail(bool &valid)
     return S_FALSE;
 }
 
-HRESULT Cut::plan()
+HRESULT MatroskaCutRun::plan()
 {
     const AVFormatContext *ctx = m_in->context();
     if (static_cast<int>(ctx->nb_streams) != m_trackEntries)
@@ -766,7 +767,7 @@ HRESULT Cut::plan()
     return hr;
 }
 
-HRESULT Cut::readBlocks(int index, const std::function<bool(const Block &)> &each)
+HRESULT MatroskaCutRun::readBlocks(int index, const std::function<bool(const Block &)> &each)
 {
     const Cluster &c = m_clusters[index];
     Bytes &data = m_cluster;
@@ -818,7 +819,7 @@ HRESULT Cut::readBlocks(int index, const std::function<bool(const Block &)> &eac
     return parsed ? S_OK : S_FALSE;
 }
 
-HRESULT Cut::buildClusters(int from, int to, const std::map<std::int64_t, Decision> &decisions,
+HRESULT MatroskaCutRun::buildClusters(int from, int to, const std::map<std::int64_t, Decision> &decisions,
                            std::int64_t unseenKeptBefore, std::int64_t unseenKeptAfter, std::int64_t segmentData,
                            Pieces &out, std::vector<CuePoint> &cues)
 {
@@ -896,7 +897,7 @@ HRESULT Cut::buildClusters(int from, int to, const std::map<std::int64_t, Decisi
 
 // The segment's first elements, the same length whatever they hold: its size, the seek head, the
 // info with the duration, the tracks, the attachments and the tags.
-Bytes Cut::prefix(std::int64_t segmentSize, std::int64_t cuesAt, double duration) const
+Bytes MatroskaCutRun::prefix(std::int64_t segmentSize, std::int64_t cuesAt, double duration) const
 {
     Bytes info;
     {
@@ -945,158 +946,7 @@ Bytes Cut::prefix(std::int64_t segmentSize, std::int64_t cuesAt, double duration
     return out;
 }
 
-// The middle's copy by a thread of its own, at its place in the output, while the rest is planned
-// and written. The copied clusters' new times (known once the head is planned) are written over
-// each piece once it is copied. Until the tail is known the copy's end is a guess well before it.
-class MiddleCopy
-{
-public:
-    using Patches = std::vector<std::pair<std::int64_t, std::uint8_t>>; // output offset, byte
-
-    MiddleCopy(const OutputFile &out, int fd) : m_out(out), m_fd(fd) {}
-    ~MiddleCopy() { finish(true); }
-    MiddleCopy(const MiddleCopy &) = delete;
-    MiddleCopy &operator=(const MiddleCopy &) = delete;
-
-    // Copies [from, to) of the source to `at` in the output.
-    HRESULT start(std::int64_t from, std::int64_t to, std::int64_t at)
-    {
-        finish(true);
-        m_from = from;
-        m_to = to;
-        m_at = at;
-        m_result = S_OK;
-        m_copied = 0;
-        m_patches.clear();
-        m_patched = m_final = m_cancel = m_done = false;
-        try {
-            m_thread = std::thread([this] { copy(); });
-        } catch (const std::system_error &) {
-            return E_OUTOFMEMORY;
-        }
-        return S_OK;
-    }
-    bool running() const { return m_thread.joinable(); }
-    std::int64_t from() const { return m_from; }
-    std::int64_t at() const { return m_at; }
-    void setPatches(Patches patches)
-    {
-        std::lock_guard lock(m_lock);
-        m_patches = std::move(patches);
-        m_patched = true;
-        m_changed.notify_all();
-    }
-    // The end, once the tail is planned (after the patches).
-    void setEnd(std::int64_t to)
-    {
-        std::lock_guard lock(m_lock);
-        m_to = to;
-        m_final = true;
-        m_changed.notify_all();
-    }
-    // Waits a little for the copy to end; the bytes copied so far.
-    std::int64_t wait(bool &done)
-    {
-        std::unique_lock lock(m_lock);
-        m_changed.wait_for(lock, std::chrono::milliseconds(20), [this] { return m_done; });
-        done = m_done;
-        return m_copied;
-    }
-    // Ends the copy; without `cancel`, S_OK only once everything was copied and patched.
-    HRESULT finish(bool cancel)
-    {
-        {
-            std::lock_guard lock(m_lock);
-            m_cancel = m_cancel || cancel;
-            m_changed.notify_all();
-        }
-        if (m_thread.joinable())
-            m_thread.join();
-        if (FAILED(m_result) || cancel)
-            return m_result;
-        return m_final && m_from + m_copied == m_to ? S_OK : E_UNEXPECTED;
-    }
-
-private:
-    void copy()
-    {
-        try {
-            copyPieces();
-        } catch (const std::bad_alloc &) {
-            std::lock_guard lock(m_lock);
-            m_result = E_OUTOFMEMORY;
-            m_done = true;
-            m_changed.notify_all();
-        }
-    }
-    void copyPieces()
-    {
-        std::size_t next = 0;
-        std::unique_lock lock(m_lock);
-        for (;;) {
-            auto patchDue = [&] {
-                return m_patched && next < m_patches.size() && m_patches[next].first < m_at + m_copied;
-            };
-            m_changed.wait(lock, [&] { return m_cancel || m_from + m_copied < m_to || m_final || patchDue(); });
-            if (m_cancel)
-                break;
-            const std::int64_t from = m_from + m_copied;
-            const std::int64_t length = std::min(kCopyPiece, m_to - from);
-            const std::int64_t written = m_at + m_copied; // the copied bytes' end in the output
-            const bool patched = m_patched;               // the patches do not change once set
-            lock.unlock();
-            HRESULT hr = S_OK;
-            // The new times of the clusters copied, a run of bytes at a time.
-            while (SUCCEEDED(hr) && patched && next < m_patches.size() && m_patches[next].first < written) {
-                Bytes run{m_patches[next].second};
-                std::size_t end = next + 1;
-                while (end < m_patches.size() && m_patches[end].first == m_patches[end - 1].first + 1 &&
-                       m_patches[end].first < written)
-                    run.push_back(m_patches[end++].second);
-                hr = m_out.writeBytesAt(m_patches[next].first, run.data(), static_cast<int>(run.size()));
-                next = end;
-            }
-            if (SUCCEEDED(hr) && length > 0) {
-                if (const int injected = readFailureForTesting(from))
-                    hr = platform::hresultFromErrno(injected);
-                else
-                    hr = m_out.copyRangeAt(m_fd, from, length, written);
-            }
-            lock.lock();
-            if (FAILED(hr)) {
-                m_result = hr;
-                break;
-            }
-            if (length > 0) {
-                m_copied += length;
-                m_changed.notify_all();
-            } else if (m_final && m_from + m_copied >= m_to && !patchDue()) {
-                break; // all copied, and the times written
-            }
-        }
-        m_done = true;
-        m_changed.notify_all();
-    }
-
-    const OutputFile &m_out;
-    const int m_fd;
-    std::int64_t m_from = 0; // the source's offset of the first byte copied
-    std::int64_t m_at = 0;   // the output's offset of it
-    std::thread m_thread;
-    HRESULT m_result = S_OK; // read once the thread ended
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    // Guarded by m_lock from here on (the patches are only read once set).
-    std::int64_t m_to = 0;
-    std::int64_t m_copied = 0;
-    Patches m_patches;
-    bool m_patched = false;
-    bool m_final = false;
-    bool m_cancel = false;
-    bool m_done = false;
-};
-
-bool Cut::guessMiddle(std::int64_t &from, std::int64_t &to, std::int64_t &at)
+bool MatroskaCutRun::guessMiddle(std::int64_t &from, std::int64_t &to, std::int64_t &at)
 {
     constexpr std::int64_t kGuessFrom = 30 * kSecond; // a shorter cut is planned first
     if (m_request.stop != kEnd && m_request.stop - m_request.start < kGuessFrom)
@@ -1175,7 +1025,7 @@ bool Cut::guessMiddle(std::int64_t &from, std::int64_t &to, std::int64_t &at)
     return true;
 }
 
-void Cut::forCuePoints(int track, const std::function<void(std::int64_t, std::int64_t)> &each) const
+void MatroskaCutRun::forCuePoints(int track, const std::function<void(std::int64_t, std::int64_t)> &each) const
 {
     forChildren(m_cues.data(), static_cast<std::int64_t>(m_cues.size()),
                 [&](const Header &h, const std::uint8_t *d, std::int64_t) {
@@ -1202,7 +1052,7 @@ void Cut::forCuePoints(int track, const std::function<void(std::int64_t, std::in
                 });
 }
 
-HRESULT Cut::run(const std::function<void(int)> &progress)
+HRESULT MatroskaCutRun::run(const std::function<void(int)> &progress)
 {
     HRESULT hr = readLayout();
     if (hr != S_OK)
@@ -1212,7 +1062,12 @@ HRESULT Cut::run(const std::function<void(int)> &progress)
     if (FAILED(hr))
         return hr;
     // A long cut's middle is copied from a guess while the streams are opened and the cut planned.
-    MiddleCopy copy(output, m_fd);
+    MiddleCopy copy(
+        kCopyPiece,
+        [&](std::int64_t from, std::int64_t length, std::int64_t at) {
+            return output.copyRangeAt(m_fd, from, length, at);
+        },
+        [&](std::int64_t at, const std::uint8_t *data, int size) { return output.writeBytesAt(at, data, size); });
     std::int64_t guessFrom = 0, guessTo = 0, guessAt = 0;
     if (guessMiddle(guessFrom, guessTo, guessAt)) {
         hr = copy.start(guessFrom, guessTo, guessAt);
@@ -1498,16 +1353,10 @@ HRESULT Cut::run(const std::function<void(int)> &progress)
     hr = checkWritten();
     if (FAILED(hr))
         return hr;
-    hr = output.commit(m_errorText);
-    if (FAILED(hr))
-        return hr;
-    m_context.setOutputSize(output.bytes());
-    if (progress)
-        progress(100);
-    return S_OK;
+    return commitByteCopy(output, m_context, progress, m_errorText);
 }
 
-HRESULT Cut::checkWritten()
+HRESULT MatroskaCutRun::checkWritten()
 {
     // The pictures kept cover the range from the key frame before it, as far as the source does;
     // the sound ends with them.
@@ -1561,7 +1410,7 @@ HRESULT cutMatroska(const MatroskaCutRequest &request, RunContext &context, cons
 {
     if (!g_enabled)
         return S_FALSE;
-    Cut cut(request, context, errorText);
+    MatroskaCutRun cut(request, context, errorText);
     const HRESULT hr = cut.run(progress);
     if (hr != S_OK)
         return hr;
