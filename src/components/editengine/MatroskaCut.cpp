@@ -191,6 +191,43 @@ public:
     }
 
 private:
+    // The output as planned: clusters [headFrom, middleFrom) built, [middleFrom, tailFrom) copied,
+    // [tailFrom, tailTo) built. A short cut is built whole.
+    struct Layout
+    {
+        int headFrom = -1, middleFrom = 0, tailFrom = 0, tailTo = 0;
+        // The middle's copy begun from the layout alone (see guessMiddle), and whether it stands.
+        std::int64_t guessFrom = 0, guessTo = 0, guessAt = 0;
+        bool guessed = false;
+        std::int64_t middleStart = 0; // the middle's first byte in the source
+        std::int64_t copyFrom = 0;    // the first byte the middle's copy takes; those before go with the head
+        // Where a source byte of the middle lands in the output, before copyFrom and from it.
+        std::int64_t delta = 0, lateDelta = 0;
+        std::int64_t segmentData = 0; // where the output segment's data begins
+        std::int64_t tailAt = 0;      // the output offset of the tail
+        std::int64_t cuesAt = 0;      // the cues' offset from the segment's data
+        std::int64_t expected = 1;    // the bytes the progress counts
+        Bytes placeholder;            // the segment's first elements as first written
+        Pieces head, tail;
+        std::vector<CuePoint> cues;
+        MiddleCopy::Patches early, late; // bytes written over the head's copied ranges, over the middle
+    };
+    using Report = std::function<void(std::int64_t written)>;
+
+    // The steps of run(): the streams opened and the cut planned, its regions chosen, the head
+    // built, the middle's new times placed, the head written and the middle's copy begun, the tail
+    // planned and built, then the tail written once the middle is copied.
+    HRESULT openStreams();
+    HRESULT chooseRegions(Layout &l);
+    // True when clusters [from, to) can be copied as they are, their times moved.
+    bool copiable(int from, int to) const;
+    HRESULT buildHead(OutputFile &output, MiddleCopy &copy, Layout &l);
+    void planPatches(Layout &l);
+    HRESULT writePieces(OutputFile &output, const Pieces &pieces, const Report &report);
+    HRESULT writeHead(OutputFile &output, MiddleCopy &copy, Layout &l, const Report &report);
+    HRESULT buildTail(MiddleCopy &copy, Layout &l);
+    HRESULT writeTail(OutputFile &output, MiddleCopy &copy, Layout &l, const Report &report);
+
     HRESULT readAt(std::int64_t offset, std::int64_t length, Bytes &out);
     HRESULT readLayout();
     // `data` holds the cluster's first bytes.
@@ -1068,13 +1105,41 @@ HRESULT MatroskaCutRun::run(const std::function<void(int)> &progress)
             return output.copyRangeAt(m_fd, from, length, at);
         },
         [&](std::int64_t at, const std::uint8_t *data, int size) { return output.writeBytesAt(at, data, size); });
-    std::int64_t guessFrom = 0, guessTo = 0, guessAt = 0;
-    if (guessMiddle(guessFrom, guessTo, guessAt)) {
-        hr = copy.start(guessFrom, guessTo, guessAt);
+    Layout layout;
+    if (guessMiddle(layout.guessFrom, layout.guessTo, layout.guessAt)) {
+        hr = copy.start(layout.guessFrom, layout.guessTo, layout.guessAt);
         if (FAILED(hr))
             return hr;
     }
-    hr = m_request.open(m_in, m_video);
+    hr = openStreams();
+    if (hr == S_OK)
+        hr = chooseRegions(layout);
+    if (hr == S_OK)
+        hr = buildHead(output, copy, layout);
+    if (hr != S_OK)
+        return hr;
+    planPatches(layout);
+    const auto report = [&](std::int64_t written) {
+        m_context.setOutputSize(written);
+        if (progress)
+            progress(static_cast<int>(std::min<std::int64_t>(written, layout.expected) * 99 / layout.expected));
+    };
+    hr = writeHead(output, copy, layout, report);
+    if (hr == S_OK)
+        hr = buildTail(copy, layout);
+    if (hr == S_OK)
+        hr = writeTail(output, copy, layout, report);
+    if (hr != S_OK)
+        return hr;
+    hr = checkWritten();
+    if (FAILED(hr))
+        return hr;
+    return commitByteCopy(output, m_context, progress, m_errorText);
+}
+
+HRESULT MatroskaCutRun::openStreams()
+{
+    HRESULT hr = m_request.open(m_in, m_video);
     if (hr != S_OK)
         return hr;
     if (!m_in->context()->iformat || !QByteArray(m_in->context()->iformat->name).contains("matroska"))
@@ -1084,20 +1149,18 @@ HRESULT MatroskaCutRun::run(const std::function<void(int)> &progress)
         return hr;
     if (m_base == INT64_MAX || m_keyPos < 0 || clusterAt(m_keyPos) < 0)
         return S_FALSE;
-    {
-        // The video's track number, from the key frame's block.
-        Bytes b;
-        hr = readAt(m_keyPos, 8, b);
-        if (hr != S_OK)
-            return hr;
-        int length = 0;
-        m_videoTrack = trackNumber(b.data(), static_cast<std::int64_t>(b.size()), length);
-        if (m_videoTrack < 0)
-            return S_FALSE;
-    }
+    // The video's track number, from the key frame's block.
+    Bytes b;
+    hr = readAt(m_keyPos, 8, b);
+    if (hr != S_OK)
+        return hr;
+    int length = 0;
+    m_videoTrack = trackNumber(b.data(), static_cast<std::int64_t>(b.size()), length);
+    return m_videoTrack < 0 ? S_FALSE : S_OK;
+}
 
-    // The regions: clusters [headFrom, middleFrom) built, [middleFrom, tailFrom) copied,
-    // [tailFrom, tailTo) built. A short cut is built whole.
+HRESULT MatroskaCutRun::chooseRegions(Layout &l)
+{
     std::int64_t firstKept = INT64_MAX, lastKept = -1, lastDropped = -1;
     for (const auto &[pos, d] : m_head) {
         if (d.kept) {
@@ -1108,174 +1171,188 @@ HRESULT MatroskaCutRun::run(const std::function<void(int)> &progress)
             lastDropped = std::max(lastDropped, pos);
     }
     const int clusters = static_cast<int>(m_clusters.size());
-    const int headFrom = lastKept < 0 ? -1 : clusterAt(firstKept);
-    int middleFrom = clusterAt(m_long ? lastDropped : lastKept) + 1;
+    l.headFrom = lastKept < 0 ? -1 : clusterAt(firstKept);
+    l.middleFrom = clusterAt(m_long ? lastDropped : lastKept) + 1;
     if (m_long && lastDropped < 0)
-        middleFrom = headFrom;
-    if (headFrom < 0 || middleFrom <= 0 || middleFrom < headFrom || middleFrom > clusters)
+        l.middleFrom = l.headFrom;
+    if (l.headFrom < 0 || l.middleFrom <= 0 || l.middleFrom < l.headFrom || l.middleFrom > clusters)
         return S_FALSE;
-    auto copiable = [&](int from, int to) {
-        for (int i = from; i < to; ++i) {
-            const Cluster &c = m_clusters[i];
-            if (i + 1 < clusters && c.end != m_clusters[i + 1].offset)
-                return false; // something between the clusters
-            if (c.timestamp < m_base ||
-                (c.timestampWidth < 8 && c.timestamp - m_base >= std::int64_t(1) << (8 * c.timestampWidth)))
-                return false;
-        }
-        return true;
-    };
-    if (m_long && (m_cues.empty() || middleFrom == clusters))
+    if (m_long && (m_cues.empty() || l.middleFrom == clusters))
         return S_FALSE; // without the source's cues the copied clusters could not be found
+    l.tailFrom = l.tailTo = l.middleFrom;
+    // The progress counts the bytes written of those the stop leaves, roughly.
+    l.expected = m_fileSize;
+    for (const Cluster &c : m_clusters)
+        if (m_stop != kEnd && platform::avToUnits(c.timestamp, m_tb) >= m_stop) {
+            l.expected = c.offset;
+            break;
+        }
+    l.expected = std::max<std::int64_t>(1, l.expected - m_clusters[l.headFrom].offset);
+    return S_OK;
+}
 
+bool MatroskaCutRun::copiable(int from, int to) const
+{
+    const int clusters = static_cast<int>(m_clusters.size());
+    for (int i = from; i < to; ++i) {
+        const Cluster &c = m_clusters[i];
+        if (i + 1 < clusters && c.end != m_clusters[i + 1].offset)
+            return false; // something between the clusters
+        if (c.timestamp < m_base ||
+            (c.timestampWidth < 8 && c.timestamp - m_base >= std::int64_t(1) << (8 * c.timestampWidth)))
+            return false;
+    }
+    return true;
+}
+
+HRESULT MatroskaCutRun::buildHead(OutputFile &output, MiddleCopy &copy, Layout &l)
+{
     // Everything before the middle: the segment's first elements (written again once the tail is
     // known) and the head.
-    Pieces head;
-    const Bytes placeholder = prefix(0, 0, 0.0);
-    head.add(placeholder);
-    const std::int64_t segmentData = static_cast<std::int64_t>(m_ebml.size()) + 12;
-    std::vector<CuePoint> cues;
+    l.placeholder = prefix(0, 0, 0.0);
+    l.head.add(l.placeholder);
+    l.segmentData = static_cast<std::int64_t>(m_ebml.size()) + 12;
     m_written.clear();
     // A long cut keeps every block after those its head's scan read.
-    hr = buildClusters(headFrom, middleFrom, m_head, -1, m_long ? m_lastHeadPos : INT64_MAX, segmentData, head, cues);
+    HRESULT hr = buildClusters(l.headFrom, l.middleFrom, m_head, -1, m_long ? m_lastHeadPos : INT64_MAX,
+                               l.segmentData, l.head, l.cues);
     if (hr != S_OK)
         return hr;
-    const std::int64_t middleStart = m_long ? m_clusters[middleFrom].offset : 0;
+    l.middleStart = m_long ? m_clusters[l.middleFrom].offset : 0;
     // The guessed middle stands when it begins inside the planned one and what goes before it fits
     // in the room left, with an element of padding between them.
-    const int guessFirst = copy.running() ? clusterAt(guessFrom) : -1;
-    std::int64_t gap = copy.running() ? guessAt - head.size() - (guessFrom - middleStart) : -1;
-    const bool guessed = m_long && guessFirst >= middleFrom && (gap == 0 || (gap >= 2 && gap <= (256 << 10))) &&
-                         copiable(middleFrom, clusterAt(guessTo - 1) + 1);
-    if (copy.running() && !guessed) {
+    const int guessFirst = copy.running() ? clusterAt(l.guessFrom) : -1;
+    const std::int64_t gap = copy.running() ? l.guessAt - l.head.size() - (l.guessFrom - l.middleStart) : -1;
+    l.guessed = m_long && guessFirst >= l.middleFrom && (gap == 0 || (gap >= 2 && gap <= (256 << 10))) &&
+                copiable(l.middleFrom, clusterAt(l.guessTo - 1) + 1);
+    if (copy.running() && !l.guessed) {
         copy.finish(true);
         hr = output.truncate(0);
         if (FAILED(hr))
             return hr;
     }
     // Where each source byte of the middle lands in the output.
-    std::int64_t delta = 0, lateDelta = 0;
-    std::int64_t copyFrom = middleStart;
-    if (guessed) {
+    l.copyFrom = l.middleStart;
+    if (l.guessed) {
         // The clusters before the guessed middle and the padding go with the head.
-        delta = head.size() - middleStart;
-        head.addRange(middleStart, guessFrom - middleStart);
+        l.delta = l.head.size() - l.middleStart;
+        l.head.addRange(l.middleStart, l.guessFrom - l.middleStart);
         if (gap > 0) {
             Bytes v;
             putVoid(v, gap);
-            head.add(v);
+            l.head.add(v);
         }
-        lateDelta = guessAt - guessFrom;
-        copyFrom = guessFrom;
+        l.lateDelta = l.guessAt - l.guessFrom;
+        l.copyFrom = l.guessFrom;
     } else if (m_long) {
         // The middle keeps its place in a page, and the kernel copies whole pages from the first
         // boundary on: the bytes before it go with the head.
-        std::int64_t pad = ((middleStart - head.size()) % kPage + kPage) % kPage;
+        std::int64_t pad = ((l.middleStart - l.head.size()) % kPage + kPage) % kPage;
         if (pad == 1)
             pad += kPage;
         if (pad > 0) {
             Bytes v;
             putVoid(v, pad);
-            head.add(v);
+            l.head.add(v);
         }
-        delta = lateDelta = head.size() - middleStart;
-        copyFrom = std::min((middleStart + kPage - 1) / kPage * kPage, m_clusters[middleFrom].end);
+        l.delta = l.lateDelta = l.head.size() - l.middleStart;
+        l.copyFrom = std::min((l.middleStart + kPage - 1) / kPage * kPage, m_clusters[l.middleFrom].end);
         Bytes first;
-        hr = readAt(middleStart, copyFrom - middleStart, first);
+        hr = readAt(l.middleStart, l.copyFrom - l.middleStart, first);
         if (hr != S_OK)
             return hr;
-        head.add(first);
+        l.head.add(first);
     }
+    return S_OK;
+}
+
+void MatroskaCutRun::planPatches(Layout &l)
+{
     // The copied clusters' new times and void for their checksums, in the output: the bytes copied
     // by the kernel with the head are written over once written (those read with it change in
     // memory), the others by the middle's copy.
-    MiddleCopy::Patches early, late;
-    if (m_long) {
-        Bytes *first = guessed ? nullptr : &head.lastBytes();
-        const std::int64_t firstAt = head.size() - (first ? static_cast<std::int64_t>(first->size()) : 0);
-        auto patch = [&](std::int64_t source, std::uint8_t byte) {
-            if (source >= copyFrom)
-                late.emplace_back(source + lateDelta, byte);
-            else if (first)
-                (*first)[static_cast<std::size_t>(source + delta - firstAt)] = byte;
-            else
-                early.emplace_back(source + delta, byte);
-        };
-        for (int i = middleFrom; i < clusters; ++i) {
-            const Cluster &c = m_clusters[i];
-            if (c.crcAt >= 0)
-                patch(c.crcAt, static_cast<std::uint8_t>(kVoid));
-            const auto value = static_cast<std::uint64_t>(std::max<std::int64_t>(0, c.timestamp - m_base));
-            for (int k = 0; k < c.timestampWidth; ++k)
-                patch(c.timestampAt + k, static_cast<std::uint8_t>(value >> (8 * (c.timestampWidth - 1 - k))));
+    if (!m_long)
+        return;
+    Bytes *first = l.guessed ? nullptr : &l.head.lastBytes();
+    const std::int64_t firstAt = l.head.size() - (first ? static_cast<std::int64_t>(first->size()) : 0);
+    auto patch = [&](std::int64_t source, std::uint8_t byte) {
+        if (source >= l.copyFrom)
+            l.late.emplace_back(source + l.lateDelta, byte);
+        else if (first)
+            (*first)[static_cast<std::size_t>(source + l.delta - firstAt)] = byte;
+        else
+            l.early.emplace_back(source + l.delta, byte);
+    };
+    for (int i = l.middleFrom; i < static_cast<int>(m_clusters.size()); ++i) {
+        const Cluster &c = m_clusters[i];
+        if (c.crcAt >= 0)
+            patch(c.crcAt, static_cast<std::uint8_t>(kVoid));
+        const auto value = static_cast<std::uint64_t>(std::max<std::int64_t>(0, c.timestamp - m_base));
+        for (int k = 0; k < c.timestampWidth; ++k)
+            patch(c.timestampAt + k, static_cast<std::uint8_t>(value >> (8 * (c.timestampWidth - 1 - k))));
+    }
+}
+
+HRESULT MatroskaCutRun::writePieces(OutputFile &output, const Pieces &pieces, const Report &report)
+{
+    // Pieces in order, the ranges copied by the kernel; Stop and the progress between them.
+    for (const Pieces::Piece &piece : pieces.list()) {
+        if (piece.source < 0) {
+            avio_write(output.io(), piece.bytes.data(), static_cast<int>(piece.bytes.size()));
+            continue;
+        }
+        for (std::int64_t done = 0; done < piece.length;) {
+            if (m_context.stopRequested())
+                return E_ABORT;
+            const std::int64_t length = std::min(kCopyPiece, piece.length - done);
+            if (const int injected = readFailureForTesting(piece.source + done))
+                return platform::hresultFromErrno(injected);
+            const HRESULT result = output.appendFileRange(m_fd, piece.source + done, length);
+            if (FAILED(result)) {
+                m_errorText = result == HRESULT_FROM_WIN32(ERROR_HANDLE_EOF) ? shrankText() : output.failureText();
+                return result;
+            }
+            done += length;
+            report(output.bytes());
         }
     }
+    return S_OK;
+}
 
-    // The progress counts the bytes written of those the stop leaves, roughly.
-    std::int64_t expected = m_fileSize;
-    for (const Cluster &c : m_clusters)
-        if (m_stop != kEnd && platform::avToUnits(c.timestamp, m_tb) >= m_stop) {
-            expected = c.offset;
-            break;
-        }
-    expected = std::max<std::int64_t>(1, expected - m_clusters[headFrom].offset);
-    auto report = [&](std::int64_t written) {
-        m_context.setOutputSize(written);
-        if (progress)
-            progress(static_cast<int>(std::min<std::int64_t>(written, expected) * 99 / expected));
-    };
-    // Pieces in order, the ranges copied by the kernel; Stop and the progress between them.
-    auto write = [&](const Pieces &pieces) -> HRESULT {
-        for (const Pieces::Piece &piece : pieces.list()) {
-            if (piece.source < 0) {
-                avio_write(output.io(), piece.bytes.data(), static_cast<int>(piece.bytes.size()));
-                continue;
-            }
-            for (std::int64_t done = 0; done < piece.length;) {
-                if (m_context.stopRequested())
-                    return E_ABORT;
-                const std::int64_t length = std::min(kCopyPiece, piece.length - done);
-                if (const int injected = readFailureForTesting(piece.source + done))
-                    return platform::hresultFromErrno(injected);
-                const HRESULT result = output.appendFileRange(m_fd, piece.source + done, length);
-                if (FAILED(result)) {
-                    m_errorText = result == HRESULT_FROM_WIN32(ERROR_HANDLE_EOF) ? shrankText() : output.failureText();
-                    return result;
-                }
-                done += length;
-                report(output.bytes());
-            }
-        }
-        return S_OK;
-    };
-    hr = write(head);
+HRESULT MatroskaCutRun::writeHead(OutputFile &output, MiddleCopy &copy, Layout &l, const Report &report)
+{
+    HRESULT hr = writePieces(output, l.head, report);
     if (FAILED(hr))
         return hr;
-    for (std::size_t i = 0; i < early.size();) {
-        Bytes run{early[i].second};
+    for (std::size_t i = 0; i < l.early.size();) {
+        Bytes run{l.early[i].second};
         std::size_t end = i + 1;
-        while (end < early.size() && early[end].first == early[end - 1].first + 1)
-            run.push_back(early[end++].second);
-        hr = output.writeAt(early[i].first, run.data(), static_cast<int>(run.size()));
+        while (end < l.early.size() && l.early[end].first == l.early[end - 1].first + 1)
+            run.push_back(l.early[end++].second);
+        hr = output.writeAt(l.early[i].first, run.data(), static_cast<int>(run.size()));
         if (FAILED(hr))
             return hr;
         i = end;
     }
     const std::int64_t middleAt = output.bytes();
-    if (middleAt != head.size())
+    if (middleAt != l.head.size())
         return E_UNEXPECTED;
-    if (m_long && !guessed) {
-        hr = copy.start(copyFrom, copyFrom, middleAt);
+    if (m_long && !l.guessed) {
+        hr = copy.start(l.copyFrom, l.copyFrom, middleAt);
         if (FAILED(hr))
             return hr;
     }
-    copy.setPatches(std::move(late));
+    copy.setPatches(std::move(l.late));
+    return S_OK;
+}
 
+HRESULT MatroskaCutRun::buildTail(MiddleCopy &copy, Layout &l)
+{
     // The tail, planned and built while the middle is copied.
-    int tailFrom = middleFrom, tailTo = middleFrom;
+    const int clusters = static_cast<int>(m_clusters.size());
     if (m_long) {
         bool valid = false;
-        hr = scanTail(valid);
+        HRESULT hr = scanTail(valid);
         if (hr == S_OK && !valid)
             hr = S_FALSE;
         if (hr != S_OK)
@@ -1284,76 +1361,75 @@ HRESULT MatroskaCutRun::run(const std::function<void(int)> &progress)
         for (const auto &[pos, d] : m_tail)
             if (d.kept)
                 tailLast = std::max(tailLast, pos);
-        tailFrom = clusterAt(m_firstTailPos);
-        tailTo = m_request.stop == kEnd ? clusters : clusterAt(tailLast) + 1;
-        if (tailFrom < middleFrom || tailTo <= tailFrom || m_clusters[tailFrom].offset < copyFrom ||
-            (guessed && m_clusters[tailFrom].offset < guessTo) || !copiable(middleFrom, tailFrom))
+        l.tailFrom = clusterAt(m_firstTailPos);
+        l.tailTo = m_request.stop == kEnd ? clusters : clusterAt(tailLast) + 1;
+        if (l.tailFrom < l.middleFrom || l.tailTo <= l.tailFrom || m_clusters[l.tailFrom].offset < l.copyFrom ||
+            (l.guessed && m_clusters[l.tailFrom].offset < l.guessTo) || !copiable(l.middleFrom, l.tailFrom))
             return S_FALSE;
-        copy.setEnd(m_clusters[tailFrom].offset);
+        copy.setEnd(m_clusters[l.tailFrom].offset);
     }
-    const std::int64_t tailAt = m_long ? m_clusters[tailFrom].offset + lateDelta : head.size();
-    Pieces tail;
-    hr = buildClusters(tailFrom, tailTo, m_tail, m_firstTailPos, INT64_MAX, segmentData - tailAt, tail, cues);
+    l.tailAt = m_long ? m_clusters[l.tailFrom].offset + l.lateDelta : l.head.size();
+    HRESULT hr = buildClusters(l.tailFrom, l.tailTo, m_tail, m_firstTailPos, INT64_MAX, l.segmentData - l.tailAt,
+                               l.tail, l.cues);
     if (hr != S_OK)
         return hr;
     // The middle's clusters are copied whole: the tracks written before and after it run through it.
-    if (m_long && tailFrom > middleFrom)
+    if (m_long && l.tailFrom > l.middleFrom)
         for (auto &[track, span] : m_written)
-            wrote(track, m_clusters[middleFrom].timestamp, m_clusters[tailFrom - 1].timestamp);
+            wrote(track, m_clusters[l.middleFrom].timestamp, m_clusters[l.tailFrom - 1].timestamp);
     if (m_long) {
         // The source's cue points of the video inside the middle, moved with it.
-        const std::int64_t middleEnd = m_clusters[tailFrom].offset;
+        const std::int64_t middleEnd = m_clusters[l.tailFrom].offset;
         forCuePoints(m_videoTrack, [&](std::int64_t time, std::int64_t source) {
-            if (time >= m_base && source >= middleStart && source < middleEnd)
-                cues.push_back({time - m_base, source + (source >= copyFrom ? lateDelta : delta) - segmentData});
+            if (time >= m_base && source >= l.middleStart && source < middleEnd)
+                l.cues.push_back(
+                    {time - m_base, source + (source >= l.copyFrom ? l.lateDelta : l.delta) - l.segmentData});
         });
     }
-    const std::int64_t cuesAt = tailAt + tail.size() - segmentData;
-    std::sort(cues.begin(), cues.end(), [](const CuePoint &a, const CuePoint &b) { return a.position < b.position; });
-    {
-        Bytes payload, element;
-        for (const CuePoint &c : cues) {
-            Bytes positions, point;
-            putUnsigned(positions, kCueTrack, static_cast<std::uint64_t>(m_videoTrack));
-            putUnsigned(positions, kCueClusterPosition, static_cast<std::uint64_t>(c.position));
-            putUnsigned(point, kCueTime, static_cast<std::uint64_t>(c.time));
-            putElement(point, kCueTrackPositions, positions);
-            putElement(payload, kCuePoint, point);
-        }
-        putElement(element, kCues, payload);
-        tail.add(element);
+    l.cuesAt = l.tailAt + l.tail.size() - l.segmentData;
+    std::sort(l.cues.begin(), l.cues.end(),
+              [](const CuePoint &a, const CuePoint &b) { return a.position < b.position; });
+    Bytes payload, element;
+    for (const CuePoint &c : l.cues) {
+        Bytes positions, point;
+        putUnsigned(positions, kCueTrack, static_cast<std::uint64_t>(m_videoTrack));
+        putUnsigned(positions, kCueClusterPosition, static_cast<std::uint64_t>(c.position));
+        putUnsigned(point, kCueTime, static_cast<std::uint64_t>(c.time));
+        putElement(point, kCueTrackPositions, positions);
+        putElement(payload, kCuePoint, point);
     }
+    putElement(element, kCues, payload);
+    l.tail.add(element);
+    return S_OK;
+}
 
+HRESULT MatroskaCutRun::writeTail(OutputFile &output, MiddleCopy &copy, Layout &l, const Report &report)
+{
     if (m_long) {
         for (bool done = false; !done;) {
             report(copy.at() + copy.wait(done));
             if (!done && m_context.stopRequested())
                 return E_ABORT;
         }
-        hr = copy.finish(false);
+        const HRESULT hr = copy.finish(false);
         if (FAILED(hr)) {
             m_errorText = hr == HRESULT_FROM_WIN32(ERROR_HANDLE_EOF)
                               ? shrankText()
                               : QStringLiteral("Can't copy \"%1\" to \"%2\"").arg(m_request.source, m_request.output);
             return hr;
         }
-        output.advance(tailAt - output.bytes());
+        output.advance(l.tailAt - output.bytes());
     }
     if (m_context.stopRequested())
         return E_ABORT;
-    hr = write(tail);
+    HRESULT hr = writePieces(output, l.tail, report);
     if (FAILED(hr))
         return hr;
-    const Bytes first = prefix(tailAt + tail.size() - segmentData, cuesAt, static_cast<double>(m_lastEnd - m_base));
-    if (first.size() != placeholder.size())
+    const Bytes first =
+        prefix(l.tailAt + l.tail.size() - l.segmentData, l.cuesAt, static_cast<double>(m_lastEnd - m_base));
+    if (first.size() != l.placeholder.size())
         return E_UNEXPECTED;
-    hr = output.writeAt(0, first.data(), static_cast<int>(first.size()));
-    if (FAILED(hr))
-        return hr;
-    hr = checkWritten();
-    if (FAILED(hr))
-        return hr;
-    return commitByteCopy(output, m_context, progress, m_errorText);
+    return output.writeAt(0, first.data(), static_cast<int>(first.size()));
 }
 
 HRESULT MatroskaCutRun::checkWritten()
