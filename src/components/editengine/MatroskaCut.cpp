@@ -460,21 +460,21 @@ HRESULT MatroskaCutRun::readLayout()
             hr = readAt(at, end - at, h.id == kTracks ? m_tracks : m_attachments);
             if (hr != S_OK)
                 return hr;
-            if (h.id == kTracks && !forChildren(m_tracks.data() + h.length, h.size,
-                                                [&](const Header &c, const std::uint8_t *d, std::int64_t) {
-                                                    if (c.id != kTrackEntry)
-                                                        return true;
-                                                    ++m_trackEntries;
-                                                    int number = -1;
-                                                    forChildren(d, c.size, [&](const Header &e, const std::uint8_t *v,
-                                                                               std::int64_t) {
-                                                        if (e.id == kTrackNumber)
-                                                            number = static_cast<int>(readUnsigned(v, e.size));
-                                                        return true;
-                                                    });
-                                                    m_trackNumbers.push_back(number);
-                                                    return true;
-                                                }))
+            if (h.id == kTracks &&
+                !forChildren(m_tracks.data() + h.length, h.size,
+                             [&](const Header &c, const std::uint8_t *d, std::int64_t) {
+                                 if (c.id != kTrackEntry)
+                                     return true;
+                                 ++m_trackEntries;
+                                 int number = -1;
+                                 forChildren(d, c.size, [&](const Header &e, const std::uint8_t *v, std::int64_t) {
+                                     if (e.id == kTrackNumber)
+                                         number = static_cast<int>(readUnsigned(v, e.size));
+                                     return true;
+                                 });
+                                 m_trackNumbers.push_back(number);
+                                 return true;
+                             }))
                 return S_FALSE;
             break;
         case kCues:
@@ -857,8 +857,8 @@ HRESULT MatroskaCutRun::readBlocks(int index, const std::function<bool(const Blo
 }
 
 HRESULT MatroskaCutRun::buildClusters(int from, int to, const std::map<std::int64_t, Decision> &decisions,
-                           std::int64_t unseenKeptBefore, std::int64_t unseenKeptAfter, std::int64_t segmentData,
-                           Pieces &out, std::vector<CuePoint> &cues)
+                                      std::int64_t unseenKeptBefore, std::int64_t unseenKeptAfter,
+                                      std::int64_t segmentData, Pieces &out, std::vector<CuePoint> &cues)
 {
     // Runs of kept blocks this long are copied by the kernel; shorter ones from memory.
     constexpr std::int64_t kCopiedRun = 64 << 10;
@@ -1214,8 +1214,8 @@ HRESULT MatroskaCutRun::buildHead(OutputFile &output, MiddleCopy &copy, Layout &
     l.segmentData = static_cast<std::int64_t>(m_ebml.size()) + 12;
     m_written.clear();
     // A long cut keeps every block after those its head's scan read.
-    HRESULT hr = buildClusters(l.headFrom, l.middleFrom, m_head, -1, m_long ? m_lastHeadPos : INT64_MAX,
-                               l.segmentData, l.head, l.cues);
+    HRESULT hr = buildClusters(l.headFrom, l.middleFrom, m_head, -1, m_long ? m_lastHeadPos : INT64_MAX, l.segmentData,
+                               l.head, l.cues);
     if (hr != S_OK)
         return hr;
     l.middleStart = m_long ? m_clusters[l.middleFrom].offset : 0;

@@ -123,7 +123,8 @@ HRESULT runSmartCutTask(const KVN_TimeLine &task, int firstInput, int firstOutpu
         const KVN_TimeLineGroup &group = task.groups[g];
         if (group.tracks.empty() || group.tracks.front().clips.empty())
             continue;
-        smartcut::SmartGroup runner(group, g, task.groupCount(), input, firstOutput + g, job, context, errorText, opened);
+        smartcut::SmartGroup runner(group, g, task.groupCount(), input, firstOutput + g, job, context, errorText,
+                                    opened);
         const HRESULT hr = runner.run();
         if (hr != S_OK)
             return hr;

@@ -18,7 +18,7 @@ constexpr std::size_t kPooledPerEncoder = 4;
 } // namespace
 
 HRESULT HeadPipeline::start(const AVStream *st, std::int64_t from, std::int64_t until, int runLength,
-                           EncoderOptions options, int budget, QString &errorText)
+                            EncoderOptions options, int budget, QString &errorText)
 {
     m_st = st;
     m_from = from;
@@ -70,9 +70,8 @@ void HeadPipeline::finish()
 PacketPtr HeadPipeline::first()
 {
     std::lock_guard lock(m_pool.lock);
-    return PacketPtr(!m_pool.packets.empty() && m_pool.packets.front()
-                         ? av_packet_clone(m_pool.packets.front().get())
-                         : nullptr);
+    return PacketPtr(!m_pool.packets.empty() && m_pool.packets.front() ? av_packet_clone(m_pool.packets.front().get())
+                                                                       : nullptr);
 }
 
 HRESULT HeadPipeline::wait(std::vector<PacketPtr> &packets, AVRational &timeBase, QString &errorText)

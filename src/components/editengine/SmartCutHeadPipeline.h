@@ -78,7 +78,7 @@ private:
         std::condition_variable room; // the decoding thread: a picture taken or a worker ended
         std::deque<std::pair<std::size_t, FramePtr>> frames;
         bool closed = false;
-        int running = 0; // workers not yet ended
+        int running = 0;                // workers not yet ended
         std::vector<PacketPtr> packets; // by picture
         AVRational timeBase{1, 1};
         HRESULT hr = S_OK;

@@ -20,9 +20,9 @@ namespace editengine::smartcut {
 
 inline constexpr int kRoomMarkSize = 20;
 
-// The size of each packet kept for a head's pictures: twice the largest of the key frame before the start and the pictures replaced, by the
-// container's index. 0 (no room) when the index does not list the pictures from `from` (stream
-// time base) to the key frame at index entry `next`; else `places` holds their times.
+// The size of each packet kept for a head's pictures: twice the largest of the key frame before the start and the
+// pictures replaced, by the container's index. 0 (no room) when the index does not list the pictures from `from`
+// (stream time base) to the key frame at index entry `next`; else `places` holds their times.
 int roomForHead(AVStream *vs, int keySize, std::int64_t from, int next, std::vector<std::int64_t> &places);
 
 // The mark at the start of a room's packet: four zero bytes, which no encoded picture starts with,

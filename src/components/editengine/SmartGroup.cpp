@@ -34,8 +34,7 @@ FragmentRange fragmentRange(const InputFile &in, const KVN_TimeLineClip &clip)
 {
     const AVFormatContext *ctx = in.context();
     FragmentRange range;
-    range.fileStart =
-        ctx->start_time != AV_NOPTS_VALUE ? platform::avToUnits(ctx->start_time, AV_TIME_BASE_Q) : 0;
+    range.fileStart = ctx->start_time != AV_NOPTS_VALUE ? platform::avToUnits(ctx->start_time, AV_TIME_BASE_Q) : 0;
     const bool whole = clip.start == 0 && clip.stop == 0;
     range.start = (whole ? 0 : std::max<std::int64_t>(0, clip.start)) + range.fileStart;
     range.stop = whole || clip.stop <= 0 ? kEnd : clip.stop + range.fileStart;
@@ -354,7 +353,8 @@ HRESULT SmartGroup::cutAll(QString &path, QString &reason)
             if (!m_checks[i]->passed(what)) {
                 m_failedClip = m_checks[i]->clip();
                 reason = QStringLiteral("its seam %1").arg(what);
-                m_errorText = QStringLiteral("\"%1\" does not decode right after a fragment's first pictures").arg(path);
+                m_errorText =
+                    QStringLiteral("\"%1\" does not decode right after a fragment's first pictures").arg(path);
                 return S_FALSE;
             }
         }

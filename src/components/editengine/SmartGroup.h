@@ -61,8 +61,7 @@ private:
     class FragmentCut
     {
     public:
-        FragmentCut(SmartGroup &group, InputFile &in, const KVN_TimeLineClip &clip, int clipIndex,
-                    std::int64_t offset);
+        FragmentCut(SmartGroup &group, InputFile &in, const KVN_TimeLineClip &clip, int clipIndex, std::int64_t offset);
         virtual ~FragmentCut() = default;
         FragmentCut(const FragmentCut &) = delete;
         FragmentCut &operator=(const FragmentCut &) = delete;
@@ -92,8 +91,8 @@ private:
         const std::int64_t m_fileStart;
         std::int64_t m_start;
         const std::int64_t m_stop;
-        std::int64_t m_shift = 0;           // from the file's times to the output's (100-ns)
-        std::vector<PacketPtr> m_early;     // packets read while checking the seek
+        std::int64_t m_shift = 0;       // from the file's times to the output's (100-ns)
+        std::vector<PacketPtr> m_early; // packets read while checking the seek
         PacketPtr m_packet{av_packet_alloc()};
     };
     class ClipCut;
@@ -143,11 +142,11 @@ private:
     std::vector<int> m_audioOutput; // by input stream: output stream of an audio stream, else -1
     std::vector<std::unique_ptr<SeamCheck>> m_checks;
     SeamCheck *m_collecting = nullptr;
-    std::vector<std::vector<PacketPtr>> m_rooms; // by room: the packets written into it at the end
-    std::vector<bool> m_keyFrameOnly;            // by fragment: cut at key-frame accuracy
-    int m_clip = -1;                             // the fragment being cut
+    std::vector<std::vector<PacketPtr>> m_rooms;         // by room: the packets written into it at the end
+    std::vector<bool> m_keyFrameOnly;                    // by fragment: cut at key-frame accuracy
+    int m_clip = -1;                                     // the fragment being cut
     const AVCodecParameters *m_clipParameters = nullptr; // its source's video stream header
-    int m_failedClip = -1;                       // the fragment whose encoding failed
+    int m_failedClip = -1;                               // the fragment whose encoding failed
     // The stream header of a file joined after the first (MPEG-4 Part 2), due before its first
     // copied picture when no picture encoded again, which carries its own, comes first: the
     // output's header is the first file's, and the copied pictures need their own options.

@@ -83,8 +83,7 @@ HRESULT SmartGroup::ClipCut::run(std::int64_t &length)
 
     const AVStream *st = stream();
     m_videoEnd = m_start;
-    m_frameDuration =
-        st->avg_frame_rate.num > 0 ? platform::avToUnits(1, av_inv_q(st->avg_frame_rate)) : 400'000;
+    m_frameDuration = st->avg_frame_rate.num > 0 ? platform::avToUnits(1, av_inv_q(st->avg_frame_rate)) : 400'000;
     m_keepRoom = st->codecpar->codec_id == AV_CODEC_ID_MPEG4 && QByteArray(m_in.context()->iformat->name) == "avi";
     hr = readAll();
     if (FAILED(hr))
@@ -108,8 +107,7 @@ std::int64_t SmartGroup::ClipCut::timeOf(const AVPacket *p) const
 HRESULT SmartGroup::ClipCut::seekStart()
 {
     bool fromStart = m_start <= m_fileStart;
-    if (!fromStart &&
-        m_in.seek(m_video, platform::unitsToAv(m_start, stream()->time_base), AVSEEK_FLAG_BACKWARD) < 0)
+    if (!fromStart && m_in.seek(m_video, platform::unitsToAv(m_start, stream()->time_base), AVSEEK_FLAG_BACKWARD) < 0)
         fromStart = true;
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (fromStart) {
@@ -199,7 +197,8 @@ HRESULT SmartGroup::ClipCut::writeRoom()
 void SmartGroup::ClipCut::checkSeam(const AVPacket *head)
 {
     m_seamChecked = true;
-    auto check = std::make_unique<SeamCheck>(m_group.m_clip, m_group.m_mux.streamParameters(0), m_group.m_clipParameters);
+    auto check =
+        std::make_unique<SeamCheck>(m_group.m_clip, m_group.m_mux.streamParameters(0), m_group.m_clipParameters);
     check->add(head, false);
     for (const PacketPtr &p : m_firstCopied)
         check->add(p.get(), true);

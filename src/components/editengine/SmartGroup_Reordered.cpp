@@ -181,7 +181,8 @@ int SmartGroup::ReorderedCut::read(AVPacket *p)
 
 std::int64_t SmartGroup::ReorderedCut::timeOf(const AVPacket *p) const
 {
-    return platform::avToUnits(p->dts != AV_NOPTS_VALUE ? p->dts : p->pts, m_in.context()->streams[p->stream_index]->time_base);
+    return platform::avToUnits(p->dts != AV_NOPTS_VALUE ? p->dts : p->pts,
+                               m_in.context()->streams[p->stream_index]->time_base);
 }
 
 HRESULT SmartGroup::ReorderedCut::seekStart()
@@ -292,15 +293,13 @@ HRESULT SmartGroup::ReorderedCut::openDecoder(CodecPtr &decoder)
         r = avcodec_open2(decoder.get(), m_codec, nullptr);
     }
     if (r < 0) {
-        m_group.m_errorText =
-            QStringLiteral("Can't decode the video of \"%1\" (%2)").arg(m_clip.src, avErrorText(r));
+        m_group.m_errorText = QStringLiteral("Can't decode the video of \"%1\" (%2)").arg(m_clip.src, avErrorText(r));
         return hresultFromAv(r);
     }
     return S_OK;
 }
 
-HRESULT SmartGroup::ReorderedCut::decode(AVCodecContext *dec, const AVPacket *p, std::int64_t from,
-                                         std::int64_t until)
+HRESULT SmartGroup::ReorderedCut::decode(AVCodecContext *dec, const AVPacket *p, std::int64_t from, std::int64_t until)
 {
     int r = avcodec_send_packet(dec, p);
     if (r < 0 && r != AVERROR_INVALIDDATA && r != AVERROR_EOF)
@@ -342,13 +341,12 @@ HRESULT SmartGroup::ReorderedCut::encode(std::int64_t bytes, std::int64_t span, 
     if (!m_pictures.empty())
         m_group.openCheck();
     bool written = true; // a failure of the muxer is not one of the encoding
-    const HRESULT result =
-        m_group.encodePictures(stream(), m_pictures, bytes * 8 * kSecond / std::max(span, m_frame), vol,
-                               [&](AVPacket *p, AVRational) {
-                                   const HRESULT hr = writeChunk(p, false);
-                                   written = SUCCEEDED(hr);
-                                   return hr;
-                               });
+    const HRESULT result = m_group.encodePictures(stream(), m_pictures, bytes * 8 * kSecond / std::max(span, m_frame),
+                                                  vol, [&](AVPacket *p, AVRational) {
+                                                      const HRESULT hr = writeChunk(p, false);
+                                                      written = SUCCEEDED(hr);
+                                                      return hr;
+                                                  });
     return written ? m_group.encodingFailed(result) : result;
 }
 
@@ -457,8 +455,7 @@ HRESULT SmartGroup::ReorderedCut::resolve(std::int64_t shown)
         if (copyFrom || shown >= m_stop) {
             // The test hook's faulty head: it stops before the B-frames after the key frame,
             // which are copied and refer to the head's last picture.
-            const bool wrongReference =
-                copyFrom && m_clipIndex == wrongReferenceClip() && m_groupPackets.size() > 1;
+            const bool wrongReference = copyFrom && m_clipIndex == wrongReferenceClip() && m_groupPackets.size() > 1;
             result = finishHead(wrongReference ? timeOf(m_groupPackets[1].get()) : std::min(shown, m_stop));
             if (SUCCEEDED(result) && copyFrom)
                 result = copyKey(shown);

@@ -804,7 +804,8 @@ bool TransportStreamCutRun::buildEdit(const AudioPlan &plan, std::int64_t pos, P
     return true;
 }
 
-bool TransportStreamCutRun::filter(std::int64_t from, std::int64_t to, bool midway, std::vector<std::uint8_t> &out, std::int64_t &end)
+bool TransportStreamCutRun::filter(std::int64_t from, std::int64_t to, bool midway, std::vector<std::uint8_t> &out,
+                                   std::int64_t &end)
 {
     enum class State { Drop, Keep, Edit };
     struct Audio
@@ -996,8 +997,7 @@ HRESULT TransportStreamCutRun::planRegions(bool overlapped)
         if (!filter(m_headFrom, size, false, m_head, end))
             return S_FALSE;
         m_headTo = m_tailFrom = m_tailTo = end;
-    } else if (!filter(m_headFrom, m_headTo, false, m_head, end) ||
-               !filter(m_tailFrom, size, true, m_tail, m_tailTo)) {
+    } else if (!filter(m_headFrom, m_headTo, false, m_head, end) || !filter(m_tailFrom, size, true, m_tail, m_tailTo)) {
         return S_FALSE;
     }
     return S_OK;
@@ -1045,7 +1045,7 @@ std::int64_t TransportStreamCutRun::writeHead(OutputFile &out, bool overlapped)
 }
 
 HRESULT TransportStreamCutRun::copyMiddle(OutputFile &out, bool overlapped, std::int64_t middleAt,
-                        const std::function<void(int)> &progress)
+                                          const std::function<void(int)> &progress)
 {
     // The middle is copied by a thread of its own; this one chooses a long cut's end meanwhile and
     // reports the progress. Until the end is known the copy may run past it: the file is cut back.
