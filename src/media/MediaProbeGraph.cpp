@@ -266,33 +266,26 @@ HRESULT CMediaTypeChecker::ConnectFirstPins(IBaseFilter *upstream, IBaseFilter *
 
 HRESULT CMediaTypeChecker::BuildProbeGraph(const QString &path, MediaFileType fileType)
 {
-    switch (fileType) {
-    case 1:
-        return BuildAviGraph(path);
-    case 2:
-        return BuildAsfGraph(path);
-    case 3:
-        return BuildMpegAudioGraph(path);
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 10:
-        return BuildMpegGraph(path);
-    case 9:
-        return BuildWavGraph(path);
-    case 11:
-        return BuildMkvGraph(path);
-    case 12:
-        return BuildMp4Graph(path);
-    case 14:
-        return BuildFlvGraph(path);
-    case 20:
-        return BuildTimelineGraph(path);
-    default:
-        return VFW_E_INVALID_FILE_FORMAT;
-    }
+    // Each builder starts the graph with the file's source and connects the demultiplexer of its
+    // type; the MPEG program and transport stream types share one.
+    using Builder = HRESULT (CMediaTypeChecker::*)(const QString &);
+    static constexpr struct
+    {
+        MediaFileType type;
+        Builder build;
+    } kBuilders[] = {
+        {1, &CMediaTypeChecker::BuildAviGraph},       {2, &CMediaTypeChecker::BuildAsfGraph},
+        {3, &CMediaTypeChecker::BuildMpegAudioGraph}, {4, &CMediaTypeChecker::BuildMpegGraph},
+        {5, &CMediaTypeChecker::BuildMpegGraph},      {6, &CMediaTypeChecker::BuildMpegGraph},
+        {7, &CMediaTypeChecker::BuildMpegGraph},      {8, &CMediaTypeChecker::BuildMpegGraph},
+        {10, &CMediaTypeChecker::BuildMpegGraph},     {9, &CMediaTypeChecker::BuildWavGraph},
+        {11, &CMediaTypeChecker::BuildMkvGraph},      {12, &CMediaTypeChecker::BuildMp4Graph},
+        {14, &CMediaTypeChecker::BuildFlvGraph},      {20, &CMediaTypeChecker::BuildTimelineGraph},
+    };
+    for (const auto &entry : kBuilders)
+        if (entry.type == fileType)
+            return (this->*entry.build)(path);
+    return VFW_E_INVALID_FILE_FORMAT;
 }
 
 HRESULT CMediaTypeChecker::BuildAviGraph(const QString &path)
