@@ -171,7 +171,7 @@ private:
             ticks = k * m_gif.delay;
             return true;
         }
-        time = av_rescale(k, 10'000'000, m_gif.fps);
+        time = av_rescale(k, platform::kUnitsPerSecond, m_gif.fps);
         ticks = av_rescale(k, 100, m_gif.fps);
         return time < m_total;
     }
@@ -297,8 +297,7 @@ private:
                     return hresultFromAv(r);
                 }
                 const std::int64_t ts = frame->best_effort_timestamp;
-                const std::int64_t t =
-                    ts == AV_NOPTS_VALUE ? 0 : platform::avToUnits(ts, st->time_base) - fileStart;
+                const std::int64_t t = ts == AV_NOPTS_VALUE ? 0 : platform::avToUnits(ts, st->time_base) - fileStart;
                 hr = take(t);
                 av_frame_unref(frame.get());
                 if (FAILED(hr))
@@ -463,7 +462,7 @@ std::int64_t clipLength(const QString &source, std::int64_t start, std::int64_t 
         errorText = QStringLiteral("Can't open \"%1\"").arg(source);
         return 0;
     }
-    return std::max<std::int64_t>(0, static_cast<std::int64_t>(seconds * 10'000'000) - start);
+    return std::max<std::int64_t>(0, static_cast<std::int64_t>(seconds * platform::kUnitsPerSecond) - start);
 }
 
 HRESULT runGroup(const KVN_TimeLineGroup &group, const EditEngineGifSettings &gif, int firstInput, int outputIndex,

@@ -14,7 +14,6 @@ using platform::graph::REFERENCE_TIME;
 
 namespace {
 
-
 std::mutex g_hookMutex; // guards g_undecodable
 QStringList g_undecodable;
 
@@ -106,7 +105,7 @@ std::unique_ptr<ClipStreamReader> ClipStreamReader::open(const QString &path, AV
     }
     const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
     if (kind == AVMEDIA_TYPE_VIDEO && rate.num > 0 && rate.den > 0)
-        reader->m_frameTime = av_rescale(10'000'000, rate.den, rate.num);
+        reader->m_frameTime = av_rescale(platform::kUnitsPerSecond, rate.den, rate.num);
     return reader;
 }
 
@@ -142,7 +141,7 @@ ClipStreamReader::Result ClipStreamReader::next(AVFrame *frame, REFERENCE_TIME *
                 at = m_next;
             REFERENCE_TIME length = 0;
             if (m_codec->codec_type == AVMEDIA_TYPE_AUDIO && frame->sample_rate > 0)
-                length = av_rescale(frame->nb_samples, 10'000'000, frame->sample_rate);
+                length = av_rescale(frame->nb_samples, platform::kUnitsPerSecond, frame->sample_rate);
             else if (frame->pkt_duration > 0)
                 length = platform::avToUnits(frame->pkt_duration, stream->time_base);
             else

@@ -365,7 +365,7 @@ void MediaDemuxer::Impl::readAsfAhead(std::vector<PacketPtr> &lookahead)
         shiftOrigin(p.get());
     cadence.assign(ctx->nb_streams, AVRational{0, 1});
     // The rates cameras and encoders use, which times rounded to the container's unit only approach.
-    static const AVRational common[] = {{24000, 1001}, {24, 1}, {25, 1},    {30000, 1001}, {30, 1},
+    static const AVRational common[] = {{24000, 1001}, {24, 1}, {25, 1},       {30000, 1001}, {30, 1},
                                         {48, 1},       {50, 1}, {60000, 1001}, {60, 1}};
     for (std::size_t i = 0; i < times.size(); ++i) {
         std::vector<std::int64_t> &t = times[i];
@@ -426,7 +426,7 @@ void MediaDemuxer::Impl::buildStreams(const std::vector<PacketPtr> &lookahead)
         if (i < cadence.size() && cadence[i].num > 0)
             rate = cadence[i];
         if (rate.num > 0 && rate.den > 0)
-            hints.avgTimePerFrame = av_rescale(10'000'000, rate.den, rate.num);
+            hints.avgTimePerFrame = av_rescale(platform::kUnitsPerSecond, rate.den, rate.num);
         hints.language = metadataText(st->metadata, "language");
         if (hints.language == QLatin1String("und"))
             hints.language.clear();
