@@ -233,16 +233,20 @@ TEST(SkinArt, EveryFileRendersInThePaletteWithoutKeyColours)
     EXPECT_LE(QSvgRenderer(programSkin() + QStringLiteral("/normal/507.svg")).defaultSize().height(), 30);
 
     // Tablet twins: exactly the camera tabs, the time fields and their step buttons, the
-    // sliders and the search box, each twice its normal size.
+    // sliders, the search box and the panel logos, each twice its normal size, and the splash,
+    // whose window keeps its size.
     QStringList twins;
     for (const QString &path : artFiles(QStringLiteral("tablet"))) {
         twins << QFileInfo(path).baseName();
+        const int scale = QFileInfo(path).baseName() == QStringLiteral("176") ? 1 : 2;
         EXPECT_EQ(QSvgRenderer(path).defaultSize(),
-                  QSvgRenderer(programSkin() + QStringLiteral("/normal/") + QFileInfo(path).fileName()).defaultSize() * 2);
+                  QSvgRenderer(programSkin() + QStringLiteral("/normal/") + QFileInfo(path).fileName()).defaultSize() *
+                      scale);
     }
     twins.sort();
-    EXPECT_EQ(twins, QStringLiteral("281 282 354 355 375 381 382 457 458 559 560 567 568 569 575 578 604 605 606 621")
-                         .split(QLatin1Char(' ')));
+    EXPECT_EQ(twins,
+              QStringLiteral("159 176 272 281 282 354 355 375 381 382 457 458 559 560 567 568 569 575 578 604 605 606 621")
+                  .split(QLatin1Char(' ')));
 }
 
 // Run again under QT_SCALE_FACTOR=2: the art is rendered with twice the pixels and keeps its
