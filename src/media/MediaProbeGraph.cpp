@@ -22,7 +22,7 @@ namespace {
 using namespace platform::graph;
 using platform::ComPtr;
 using platform::Variant;
-using namespace probeids;
+using namespace media;
 
 constexpr std::uint32_t kFourCCNone = 0x454E4F4E; // "NONE"
 constexpr std::uint32_t kFourCCMpg1 = 0x3147504D; // "MPG1"
@@ -195,7 +195,7 @@ void GetOtherCameraFileName(const QString &path, QString &other)
 
 HRESULT CMediaTypeChecker::CreateGraph()
 {
-    probecomponents::installModuleLoader();
+    media::installModuleLoader();
     return createInstance(CLSID_FilterGraph, IID_IGraphBuilder, m_pGraphBuilder.putVoid());
 }
 
@@ -293,12 +293,12 @@ HRESULT CMediaTypeChecker::BuildAviGraph(const QString &path)
     HRESULT hr = StartFileGraph(CLSID_AsyncReader, path);
     if (FAILED(hr))
         return hr;
-    CLSID splitterClsid = probecomponents::demuxClsid(m_profile, probecomponents::kContainerAvi);
+    CLSID splitterClsid = media::demuxClsid(m_profile, media::kContainerAvi);
     if (HasTrailingGpsChunk())
         splitterClsid = kKvnAviSplitter;
     if (splitterClsid == GUID_NULL)
         splitterClsid = kAviSplitter;
-    hr = probecomponents::createFilter(splitterClsid, QString(), m_splitter.put());
+    hr = media::createFilter(splitterClsid, QString(), m_splitter.put());
     if (SUCCEEDED(hr))
         hr = m_pGraphBuilder->AddFilter(m_splitter.get(), u"Avi Splitter");
     if (SUCCEEDED(hr))
@@ -337,7 +337,7 @@ HRESULT CMediaTypeChecker::BuildMpegAudioGraph(const QString &path)
 {
     HRESULT hr = StartFileGraph(CLSID_AsyncReader, path);
     if (SUCCEEDED(hr))
-        hr = probecomponents::createFilter(kKvnMpaDemuxer, QString(), m_demultiplexer.put());
+        hr = media::createFilter(kKvnMpaDemuxer, QString(), m_demultiplexer.put());
     if (SUCCEEDED(hr))
         hr = AddDemuxer(QStringLiteral("KVN_MPA_DEMUXER Splitter"));
     if (SUCCEEDED(hr) && !m_indexPath.isEmpty()) {
@@ -360,7 +360,7 @@ HRESULT CMediaTypeChecker::AddDemuxer(const QString &name)
 
 HRESULT CMediaTypeChecker::AddProfileDemuxer(const CLSID &clsid)
 {
-    return AddDemuxer(probecomponents::componentName(clsid));
+    return AddDemuxer(media::componentName(clsid));
 }
 
 HRESULT CMediaTypeChecker::StartFileGraph(const CLSID &sourceClsid, const QString &path)
@@ -372,9 +372,9 @@ HRESULT CMediaTypeChecker::StartFileGraph(const CLSID &sourceClsid, const QStrin
 HRESULT CMediaTypeChecker::BuildMpegGraph(const QString &path)
 {
     HRESULT hr = StartFileGraph(m_useAsyncSource ? kKvnAsyncFileSource : CLSID_AsyncReader, path);
-    const CLSID clsid = probecomponents::demuxClsid(m_profile, probecomponents::kContainerMpeg2);
+    const CLSID clsid = media::demuxClsid(m_profile, media::kContainerMpeg2);
     if (SUCCEEDED(hr))
-        hr = probecomponents::createFilter(clsid, m_componentsLocation, m_demultiplexer.put());
+        hr = media::createFilter(clsid, m_componentsLocation, m_demultiplexer.put());
     if (SUCCEEDED(hr))
         hr = AddProfileDemuxer(clsid);
     if (FAILED(hr) || m_indexPath.isEmpty())
@@ -409,7 +409,7 @@ HRESULT CMediaTypeChecker::BuildMkvGraph(const QString &path)
 {
     HRESULT hr = StartFileGraph(CLSID_AsyncReader, path);
     if (SUCCEEDED(hr))
-        hr = probecomponents::createFilter(kKvnMkvSplitter, QString(), m_demultiplexer.put());
+        hr = media::createFilter(kKvnMkvSplitter, QString(), m_demultiplexer.put());
     if (FAILED(hr))
         return hr;
     (void)setBool(m_demultiplexer.get(), kMkvProbeSetup, true);
@@ -419,12 +419,12 @@ HRESULT CMediaTypeChecker::BuildMkvGraph(const QString &path)
 
 HRESULT CMediaTypeChecker::BuildMp4Graph(const QString &path)
 {
-    return BuildVendorDemuxGraph(path, probecomponents::kContainerMp4);
+    return BuildVendorDemuxGraph(path, media::kContainerMp4);
 }
 
 HRESULT CMediaTypeChecker::BuildFlvGraph(const QString &path)
 {
-    return BuildVendorDemuxGraph(path, probecomponents::kContainerFlv);
+    return BuildVendorDemuxGraph(path, media::kContainerFlv);
 }
 
 // MP4 and FLV: the profile's demultiplexer with the options its vendor needs.
@@ -433,19 +433,19 @@ HRESULT CMediaTypeChecker::BuildVendorDemuxGraph(const QString &path, int contai
     HRESULT hr = StartFileGraph(CLSID_AsyncReader, path);
     if (FAILED(hr))
         return hr;
-    const int vendor = probecomponents::demuxVendor(m_profile, container);
-    const CLSID clsid = probecomponents::demuxClsid(m_profile, container);
-    hr = probecomponents::createFilter(clsid, m_componentsLocation, m_demultiplexer.put());
+    const int vendor = media::demuxVendor(m_profile, container);
+    const CLSID clsid = media::demuxClsid(m_profile, container);
+    hr = media::createFilter(clsid, m_componentsLocation, m_demultiplexer.put());
     if (FAILED(hr))
         return hr;
-    if (vendor == 0 && container == probecomponents::kContainerMp4) {
+    if (vendor == 0 && container == media::kContainerMp4) {
         (void)setBool(m_demultiplexer.get(), kElecardMp4OptionA, false);
         (void)setBool(m_demultiplexer.get(), kElecardMp4OptionB, true);
         ComPtr<IModuleConfig> config = m_demultiplexer.as<IModuleConfig>(IID_IModuleConfig);
         hr = config ? config->CommitChanges(nullptr) : E_NOINTERFACE;
     } else if (vendor == 2) {
         hr = setBool(m_demultiplexer.get(),
-                     container == probecomponents::kContainerMp4 ? kKvnMp4CreationOption : kFlvCreationOption, true);
+                     container == media::kContainerMp4 ? kKvnMp4CreationOption : kFlvCreationOption, true);
     }
     if (FAILED(hr) || !m_demultiplexer)
         return hr;
@@ -457,7 +457,7 @@ HRESULT CMediaTypeChecker::BuildTimelineGraph(const QString &path)
     HRESULT hr = CreateGraph();
     ComPtr<IBaseFilter> source;
     if (SUCCEEDED(hr))
-        hr = probecomponents::createFilter(kTimelinePreviewSource, QString(), source.put());
+        hr = media::createFilter(kTimelinePreviewSource, QString(), source.put());
     if (SUCCEEDED(hr))
         hr = m_pGraphBuilder->AddFilter(source.get(), u"TimeLineSource");
     if (FAILED(hr))
