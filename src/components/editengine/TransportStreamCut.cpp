@@ -188,6 +188,12 @@ private:
     HRESULT planHead();
     HRESULT planTail();
     HRESULT readTail(std::int64_t from, bool &valid);
+    // The tail's video ends before its first picture left out, which must begin its own PES
+    // (m_videoStop); S_FALSE when the pictures kept are not the first ones read.
+    HRESULT chooseVideoStop(const std::vector<VideoPacket> &packets);
+    // Each audio stream's last PES from the frames read after the video's end; `valid` once every
+    // stream's end was read.
+    HRESULT chooseAudioEnds(bool eof, bool &valid);
     HRESULT nextVideoPacket(bool &eof);
     HRESULT readFailed(int r);
     bool checkPesStart(int pid, std::int64_t pos, const std::uint8_t *head, int size);
@@ -612,6 +618,12 @@ HRESULT TransportStreamCutRun::readTail(std::int64_t from, bool &valid)
     if (m_in.countsTime())
         return S_FALSE;
 
+    const HRESULT hr = chooseVideoStop(packets);
+    return hr == S_OK ? chooseAudioEnds(eof, valid) : hr;
+}
+
+HRESULT TransportStreamCutRun::chooseVideoStop(const std::vector<VideoPacket> &packets)
+{
     // The kept pictures are the first ones read; the first one left out begins its own PES.
     m_videoStop = -1;
     std::size_t firstDropped = packets.size();
@@ -628,7 +640,11 @@ HRESULT TransportStreamCutRun::readTail(std::int64_t from, bool &valid)
             return S_FALSE;
         m_videoStop = v.pos;
     }
+    return S_OK;
+}
 
+HRESULT TransportStreamCutRun::chooseAudioEnds(bool eof, bool &valid)
+{
     // Each audio stream keeps its frames before the video's end; the PES of the last one ends it.
     for (AudioPlan &plan : m_audioPlans)
         plan.lastEnd = INT64_MIN;
