@@ -2,8 +2,7 @@
 
 #include "components/editengine/AvPointers.h"
 
-#include <new>
-
+// The owners the frame-accurate cut holds its packets, pictures and codecs by.
 namespace editengine::smartcut {
 
 using PacketPtr = AvPacketPtr;

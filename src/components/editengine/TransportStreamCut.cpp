@@ -10,15 +10,10 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <limits>
 #include <map>
-#include <mutex>
 #include <set>
-#include <system_error>
-#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
