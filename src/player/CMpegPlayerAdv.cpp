@@ -115,15 +115,12 @@ void CMpegPlayerAdv::Reset()
 
 HRESULT CMpegPlayerAdv::CreateFilters()
 {
-    return S_OK;
+    return CreatePlayerFilters();
 }
 
 HRESULT CMpegPlayerAdv::BuildGraph()
 {
-    if (!get())
-        return E_POINTER;
-    m_bHasVideo = m_bHasAudio = m_bHasSubtitles = 0;
-    return get()->RenderFile(reinterpret_cast<const char16_t *>(m_strSourceFile.utf16()), nullptr);
+    return BuildPlayerGraph();
 }
 
 HRESULT CMpegPlayerAdv::Run(bool async)

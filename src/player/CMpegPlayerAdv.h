@@ -23,8 +23,8 @@ public:
     // Waits out a transition (about 2 s at most), stops a playing graph, then releases it.
     void Reset() override;
 
-    // Graph construction per container. These stand in until the graph builder is written: the
-    // file is rendered by the graph's own intelligent connect.
+    // Graph construction per container: the source and demultiplexer with the decoders, then the
+    // streams rendered.
     HRESULT CreateFilters() override;
     HRESULT BuildGraph() override;
 

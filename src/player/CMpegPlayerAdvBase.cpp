@@ -3,9 +3,26 @@
 #include "PlayerLog.h"
 #include "SeekRules.h"
 
+#include "GraphLookups.h"
+#include "PinPredicates.h"
+#include "StreamInfo.h"
+
+#include "components/filters/FilterIds.h"
+#include "core/ComponentLoader.h"
+#include "core/ComponentLogPath.h"
+#include "core/FilterModuleInfo.h"
+#include "core/Globals.h"
+#include "core/ProfileParser.h"
+#include "media/CDSGraph.h"
+#include "media/CMPAIndexer.h"
 #include "media/CMpegPlayer.h"
+#include "media/MediaFileInfo.h"
 #include "media/MediaSubtypes.h"
 #include "platform/base/Variant.h"
+#include "platform/graph/MediaGuids.h"
+#include "platform/ui/MessageBox.h"
+
+#include <optional>
 
 using namespace platform::graph;
 using platform::ComPtr;
@@ -27,7 +44,8 @@ std::unique_ptr<MediaType> copyOf(const std::unique_ptr<MediaType> &type)
 } // namespace
 
 template <class T>
-CMpegPlayerAdvBase<T>::CMpegPlayerAdvBase(IPlayerView *view) : m_pView(view)
+CMpegPlayerAdvBase<T>::CMpegPlayerAdvBase(IPlayerView *view)
+    : m_pView(view), m_pGraphBuilderCallback(platform::ComPtr<CGraphBuilderCallback>::attach(new CGraphBuilderCallback))
 {
     for (int stream = 0; stream < kVideoWindowSlots; ++stream)
         m_mapVideoWindows.emplace(stream, nullptr);
@@ -204,10 +222,7 @@ HRESULT CMpegPlayerAdvBase<T>::SetFilterParameter(IBaseFilter *filter, const GUI
 {
     if (!filter)
         return E_INVALIDARG;
-    ComPtr<IModuleConfig> config;
-    const HRESULT hr = filter->QueryInterface(IID_IModuleConfig, config.putVoid());
-    if (FAILED(hr))
-        return hr;
+    const ComPtr<IModuleConfig> config = GetModuleConfig(filter);
     if (!config)
         return E_NOINTERFACE;
     const platform::Variant setting(value);
@@ -368,5 +383,9 @@ void CMpegPlayerAdvBase<T>::RestoreGraphWindows()
     if (stream >= 0)
         ShowVideoWindows(true);
 }
+
+#include "CMpegPlayerAdvDecoders.ipp"
+#include "CMpegPlayerAdvFilters.ipp"
+#include "CMpegPlayerAdvGraph.ipp"
 
 template class CMpegPlayerAdvBase<CGraphBase<CMpegPlayer>>;

@@ -3,6 +3,10 @@
 #include "platform/graph/Interfaces.h"
 #include "platform/ui/WindowHandle.h"
 
+#include <QString>
+
+#include <cstdint>
+
 class QObject;
 
 // What the preview player needs of the main view and its stream selection. Implemented by the main
@@ -37,6 +41,31 @@ public:
     // Any thread. An object of the GUI thread that lives as long as the view; calls posted to the
     // view are tied to it and dropped once it is gone.
     virtual QObject *GetGuiContext() = 0;
+
+    // Any thread. The audio stream chosen for the preview (stream selection, kind audio), -1 for
+    // none; 0.
+    virtual int GetPreviewAudioStreamIndex() = 0;
+    // Any thread. The view's options IndexMPEG and IndexMPA; true.
+    virtual bool IsIndexMPEGEnabled() = 0;
+    virtual bool IsIndexMPAEnabled() = 0;
+    // Any thread. The view's options NavigateToInterlacedFields and RestoreFramesWithErrorAVC;
+    // false.
+    virtual bool IsNavigateToInterlacedFields() = 0;
+    virtual bool IsRestoreFramesWithErrorAVC() = 0;
+    // Any thread. The file type and path of the media probe of the file loaded in the view; 0 and
+    // empty when none is loaded.
+    virtual std::int32_t GetProbeFileType() = 0;
+    virtual QString GetProbeFilePath() = 0;
+    // Any thread. The registry path under which the maker's components list their modules
+    // ("CLSID\{...}\Components"); empty.
+    virtual QString GetComponentsRegistryPath() = 0;
+    // Any thread. The text of a key in the interface language, the default when it has none.
+    virtual QString GetLocalizedString(const QString &key, const QString &defaultText) = 0;
+    // The cannot-render dialog: two lines and the suffix of its help link. Called on the thread
+    // that builds the graph; the view shows the dialog on the GUI thread and returns once it is
+    // closed.
+    virtual void ShowCantRenderDialog(const QString &firstLine, const QString &secondLine,
+                                      const QString &linkSuffix) = 0;
 
     // GUI thread. Leaves full-screen mode.
     virtual void LeaveFullScreen() = 0;
