@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "core/InterfaceLanguage.h"
 
+#include "controls/CommonMenu.h"
 #include "controls/MenuIcons.h"
 
 #include <QHash>
@@ -276,20 +277,6 @@ std::shared_ptr<Menu> buildFrameMenu()
     return menu;
 }
 
-constexpr int kTrayMenuId = 232;
-
-std::shared_ptr<Menu> buildTrayMenu()
-{
-    auto popup = std::make_shared<Menu>();
-    popup->AppendMenu(MF_STRING, 32869, QStringLiteral("Show Program"));
-    popup->AppendMenu(MF_STRING, 32871, QStringLiteral("Show Progress"));
-    popup->AppendMenu(MF_SEPARATOR);
-    popup->AppendMenu(MF_STRING, 32872, QStringLiteral("Exit Program"));
-    auto menu = std::make_shared<Menu>();
-    menu->AppendPopup(QStringLiteral("Tray"), popup);
-    return menu;
-}
-
 // Sets every item's icon from the shared strip, or clears them all.
 void setMenuIcons(Menu &menu, bool on)
 {
@@ -323,14 +310,15 @@ void RegisterMainFrameMenus()
         return;
     registered = true;
     platform::ui::MenuResources::Register(CMainFrame::kMenuId, buildFrameMenu);
-    platform::ui::MenuResources::Register(kTrayMenuId, buildTrayMenu);
+    // The tray popup is position 0 of the menu that the log view and the filter list share.
+    controls::RegisterCommonMenu();
 }
 
 std::shared_ptr<Menu> LoadTrayMenu()
 {
     RegisterMainFrameMenus();
-    std::shared_ptr<Menu> menu = platform::ui::MenuResources::LoadMenu(kTrayMenuId);
-    Menu *popup = menu ? menu->GetSubMenu(0) : nullptr;
+    std::shared_ptr<Menu> menu = platform::ui::MenuResources::LoadMenu(controls::IDR_COMMON_MENU);
+    Menu *popup = menu ? menu->GetSubMenu(controls::kTrayPopup) : nullptr;
     if (!popup)
         return menu;
     static constexpr struct

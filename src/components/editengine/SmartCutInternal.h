@@ -2,8 +2,7 @@
 
 #include "platform/av/AvPointers.h"
 
-#include <new>
-
+// The owners the frame-accurate cut holds its packets, pictures and codecs by.
 namespace editengine::smartcut {
 
 using platform::av::AvCodecContextPtr;
@@ -13,13 +12,5 @@ using platform::av::AvPacketPtr;
 using PacketPtr = AvPacketPtr;
 using FramePtr = AvFramePtr;
 using CodecPtr = AvCodecContextPtr;
-
-inline FramePtr cloneFrame(const AVFrame *f)
-{
-    FramePtr copy(av_frame_clone(f));
-    if (!copy)
-        throw std::bad_alloc();
-    return copy;
-}
 
 } // namespace editengine::smartcut

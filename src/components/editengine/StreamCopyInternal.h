@@ -22,8 +22,6 @@ using platform::av::AvPacketPtr;
 
 using PacketPtr = AvPacketPtr;
 
-PacketPtr clonePacket(const AVPacket *p);
-
 // A clip's range in 100-ns units; kEnd for "to the end".
 struct Range
 {

@@ -3,6 +3,7 @@
 #include "MediaOpening.h"
 
 #include "platform/av/AvPointers.h"
+#include "platform/base/AvTime.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,7 +23,6 @@ using platform::RefTime;
 
 namespace {
 
-constexpr AVRational kRefTimeBase{1, static_cast<int>(platform::kUnitsPerSecond)};
 // Without a key-frame list, a later time this close to the last picture is decoded on.
 constexpr RefTime kDecodeOnSpan = platform::kUnitsPerSecond;
 // Packets read after a seek before the reader gives up finding a picture (a damaged file).
@@ -86,7 +86,7 @@ HRESULT VideoFrameReader::open(const QString &path, std::int32_t fileType, const
         close();
         return VFW_E_UNSUPPORTED_STREAM;
     }
-    d->codec->pkt_timebase = kRefTimeBase;
+    d->codec->pkt_timebase = platform::kAvUnitTimeBase;
     if (avcodec_open2(d->codec.get(), decoder, nullptr) < 0) {
         close();
         return VFW_E_UNSUPPORTED_STREAM;

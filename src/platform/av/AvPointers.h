@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -129,5 +130,25 @@ struct SwrContextDeleter
     void operator()(SwrContext *c) const { swr_free(&c); }
 };
 using SwrContextPtr = std::unique_ptr<SwrContext, SwrContextDeleter>;
+
+// A new reference to a packet's data, with its properties. Throws std::bad_alloc when none can be
+// made, so that no null packet ever takes a place among those kept (the engine reports the throw
+// at its boundary).
+inline AvPacketPtr clonePacket(const AVPacket *p)
+{
+    AvPacketPtr copy(av_packet_clone(p));
+    if (!copy)
+        throw std::bad_alloc();
+    return copy;
+}
+
+// A new reference to a frame's data, with its properties; throws std::bad_alloc as clonePacket.
+inline AvFramePtr cloneFrame(const AVFrame *f)
+{
+    AvFramePtr copy(av_frame_clone(f));
+    if (!copy)
+        throw std::bad_alloc();
+    return copy;
+}
 
 } // namespace platform::av
