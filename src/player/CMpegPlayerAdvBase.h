@@ -9,6 +9,8 @@
 #include "dialogs/CObserved.h"
 #include "platform/graph/MediaType.h"
 
+#include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QVector>
 
@@ -67,6 +69,31 @@ public:
     // CPlayerAdvBase
     void SetVideoWindow(QWidget *window, int stream) override;
     const VideoWindowMap &GetVideoWindowMap() const override { return m_mapVideoWindows; }
+    HRESULT AttachVideoWindow(int stream, QWidget *window) override;
+
+    // Adds the video renderer the view's option chooses (the automatic choice by the monitors).
+    HRESULT AddVideoRenderer();
+    // The graph's first EVR, else its first VMR-9, else its first VMR-7; no reference of its own
+    // (the graph keeps the filter); null without one.
+    platform::graph::IBaseFilter *FindVideoRenderer();
+    static bool IsEnhancedVideoRenderer(platform::graph::IBaseFilter *filter);
+    // The client rectangle of the window zoomed and moved by the pan offsets; null for no window.
+    QRect GetZoomedVideoRect(QWidget *window) const;
+    // Places the preview stream's video in its window.
+    void ApplyZoomToVideoWindow();
+    // The zoom (limited to 1 to 8) about an anchor in the window's client coordinates: the picture
+    // point under the anchor stays under it. 1 when the zoom changed, else 0.
+    virtual std::uint8_t SetZoom(double zoom, int anchorX, int anchorY);
+    virtual double GetZoom() const { return m_dZoom; }
+    // Moves the zoomed picture; the offsets stay at 0 or below and leave no gap at the right or
+    // bottom edge.
+    virtual void Pan(int dx, int dy);
+    QPoint GetPanOffset() const { return QPoint(m_nPanX, m_nPanY); }
+    // Draws the current frame again.
+    void RepaintVideo();
+    // 0 to 100 (0 silent); 1 without an audio renderer.
+    HRESULT SetVolume(int volume);
+    bool IsEvrWindowless() const { return m_bEvrWindowless != 0; }
 
     bool IsTemporarilyDestroyed() const { return m_bTemporarilyDestroyed.load(); }
     std::int32_t HasVideo() const { return m_bHasVideo; }
@@ -85,6 +112,11 @@ public:
     IMpegPlayerAdvCB *GetCallback() const { return m_pCallback.load(); }
 
 protected:
+    // The EVR's display control of stream `stream`, when that stream's renderer is an EVR.
+    HRESULT GetStreamDisplayControl(int stream, platform::graph::IMFVideoDisplayControl **control);
+    // The preview video stream limited to the demultiplexer's pins.
+    int PreviewVideoStream();
+
     // The template's share of TemporaryDestroy and RestoreGraph.
     void TemporaryDestroyGraph();
     void RestoreGraphWindows();

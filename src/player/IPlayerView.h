@@ -43,6 +43,10 @@ public:
     // GUI thread. Attaches both cameras' windows to the editing player.
     virtual void AttachVideoWindows() = 0;
 
+    // Any thread. The video renderer the option VideoRenderer chooses (see
+    // player::VideoRendererClsidForOption); the null id, the automatic choice.
+    virtual CLSID GetVideoRendererClsid() { return CLSID(); }
+
 protected:
     ~IPlayerView() = default;
 };
