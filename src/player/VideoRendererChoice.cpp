@@ -1,5 +1,7 @@
 #include "player/VideoRendererChoice.h"
 
+#include "player/StreamInfo.h"
+
 namespace player {
 
 CLSID VideoRendererClsidForOption(int option)
@@ -16,21 +18,10 @@ CLSID VideoRendererClsidForOption(int option)
     }
 }
 
-QString GetVideoRendererName(const CLSID &classId)
-{
-    if (classId == CLSID_VideoMixingRenderer)
-        return QStringLiteral("VMR7");
-    if (classId == CLSID_VideoMixingRenderer9)
-        return QStringLiteral("VMR9");
-    if (classId == CLSID_EnhancedVideoRenderer)
-        return QStringLiteral("EVR");
-    return {};
-}
-
 RendererChoice ChooseVideoRenderer(const CLSID &chosen, int osMajorVersion, int monitors)
 {
     if (chosen != CLSID())
-        return {chosen, GetVideoRendererName(chosen)};
+        return {chosen, ::GetVideoRendererName(chosen)};
     if (monitors > 1 && osMajorVersion >= 6)
         return {CLSID_EnhancedVideoRenderer, QStringLiteral("Enhanced VR ")};
     return {CLSID_VideoMixingRenderer, QStringLiteral("VMR")};

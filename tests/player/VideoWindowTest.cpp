@@ -1,5 +1,6 @@
 #include "PlayerDoubles.h"
 
+#include "player/StreamInfo.h"
 #include "player/VideoRendererChoice.h"
 
 #include "platform/base/Unknown.h"
@@ -72,11 +73,11 @@ TEST(VideoRenderer, NamesByOptionAndMonitors)
         const player::RendererChoice choice =
             player::ChooseVideoRenderer(player::VideoRendererClsidForOption(r.option), player::kOsMajorVersion, r.monitors);
         EXPECT_EQ(choice.graphName, QLatin1String(r.graphName));
-        EXPECT_EQ(player::GetVideoRendererName(choice.classId), QLatin1String(r.name));
+        EXPECT_EQ(GetVideoRendererName(choice.classId), QLatin1String(r.name));
     }
     // An old system never gets the window-less renderer automatically.
     EXPECT_EQ(player::ChooseVideoRenderer(CLSID(), 5, 2).graphName, QStringLiteral("VMR"));
-    EXPECT_TRUE(player::GetVideoRendererName(CLSID()).isEmpty());
+    EXPECT_TRUE(GetVideoRendererName(CLSID()).isEmpty());
 }
 
 TEST(VideoWindow, ZoomAboutAnAnchorAndPanWithinTheEdges)
