@@ -43,6 +43,10 @@ public:
 
     void SetProfile(const QString &profile) { m_profile = profile; }
     void SetComponentsLocation(const QString &location) { m_componentsLocation = location; }
+    const QString &GetProfile() const { return m_profile; }
+    const QString &GetComponentsLocation() const { return m_componentsLocation; }
+    // The probe was made to open files through the maker's asynchronous file source.
+    bool UsesAsyncSource() const { return m_useAsyncSource != 0; }
 
     // The outcome is in `result`: S_OK, VFW_E_INVALID_FILE_FORMAT for an untyped file, or the
     // failure of the graph build. `indexPath` may be null.

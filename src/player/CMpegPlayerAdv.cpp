@@ -119,15 +119,12 @@ void CMpegPlayerAdv::Reset()
 
 HRESULT CMpegPlayerAdv::CreateFilters()
 {
-    return S_OK;
+    return CreatePlayerFilters();
 }
 
 HRESULT CMpegPlayerAdv::BuildGraph()
 {
-    if (!get())
-        return E_POINTER;
-    m_bHasVideo = m_bHasAudio = m_bHasSubtitles = 0;
-    return get()->RenderFile(reinterpret_cast<const char16_t *>(m_strSourceFile.utf16()), nullptr);
+    return BuildPlayerGraph();
 }
 
 HRESULT CMpegPlayerAdv::Run(bool async)
@@ -415,6 +412,7 @@ HRESULT CMpegPlayerAdv::LoadSecondFile(const QString &path, QWidget *window)
     if (m_twin.HasVideo() && window)
         m_twin.SetVideoWindow(window, stream);
 
+    SwitchVideoStreamBoth(stream, stream, false);
     const auto slot = m_mapVideoWindows.find(stream);
     if (slot != m_mapVideoWindows.end() && slot->second)
         SetVideoWindow(slot->second.data(), stream);
@@ -424,4 +422,11 @@ HRESULT CMpegPlayerAdv::LoadSecondFile(const QString &path, QWidget *window)
     else
         (void)Pause(false);
     return S_OK;
+}
+
+void CMpegPlayerAdv::SwitchVideoStreamBoth(int oldIndex, int newIndex, bool secondCamera)
+{
+    if (secondCamera)
+        m_twin.SwitchVideoStream(oldIndex, newIndex, false);
+    SwitchVideoStream(oldIndex, newIndex, false);
 }

@@ -24,8 +24,8 @@ public:
     // Waits out a transition (about 2 s at most), stops a playing graph, then releases it.
     void Reset() override;
 
-    // Graph construction per container. These stand in until the graph builder is written: the
-    // file is rendered by the graph's own intelligent connect.
+    // Graph construction per container: the source and demultiplexer with the decoders, then the
+    // streams rendered.
     HRESULT CreateFilters() override;
     HRESULT BuildGraph() override;
 
@@ -82,6 +82,9 @@ public:
     // 0 always: a partner that cannot be built leaves the second camera empty.
     HRESULT LoadSecondFile(const QString &path, QWidget *window);
     CMpegPlayerAdvTwin *GetTwinPlayer() { return &m_twin; }
+    // The rendered video stream changes on a stopped graph: the second camera's player first when
+    // asked, then this one; subtitles are not rendered again.
+    virtual void SwitchVideoStreamBoth(int oldIndex, int newIndex, bool secondCamera);
 
     // How long LoadSecondFile waits for the stopped graph, serving the GUI thread's events.
     static constexpr int kStopWaitMs = 5000;

@@ -2,19 +2,35 @@
 
 #include "CTwinGraph.h"
 #include "GraphLookups.h"
+#include "PinPredicates.h"
 #include "PlayerLog.h"
+#include "RenderRules.h"
 #include "SeekRules.h"
+#include "StreamInfo.h"
 #include "VideoRendererChoice.h"
 
+#include "components/filters/FilterIds.h"
+#include "core/ComponentLoader.h"
+#include "core/ComponentLogPath.h"
+#include "core/FilterModuleInfo.h"
+#include "core/Globals.h"
+#include "core/ProfileParser.h"
+#include "media/CDSGraph.h"
+#include "media/CMPAIndexer.h"
 #include "media/CMpegPlayer.h"
+#include "media/MediaFileInfo.h"
 #include "media/MediaSubtypes.h"
 #include "platform/base/Variant.h"
+#include "platform/graph/MediaGuids.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/WindowHandle.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 
 using namespace platform::graph;
 using platform::ComPtr;
@@ -36,7 +52,8 @@ std::unique_ptr<MediaType> copyOf(const std::unique_ptr<MediaType> &type)
 } // namespace
 
 template <class T>
-CMpegPlayerAdvBase<T>::CMpegPlayerAdvBase(IPlayerView *view) : m_pView(view)
+CMpegPlayerAdvBase<T>::CMpegPlayerAdvBase(IPlayerView *view)
+    : m_pView(view), m_pGraphBuilderCallback(platform::ComPtr<CGraphBuilderCallback>::attach(new CGraphBuilderCallback))
 {
     for (int stream = 0; stream < kVideoWindowSlots; ++stream)
         m_mapVideoWindows.emplace(stream, nullptr);
@@ -213,10 +230,7 @@ HRESULT CMpegPlayerAdvBase<T>::SetFilterParameter(IBaseFilter *filter, const GUI
 {
     if (!filter)
         return E_INVALIDARG;
-    ComPtr<IModuleConfig> config;
-    const HRESULT hr = filter->QueryInterface(IID_IModuleConfig, config.putVoid());
-    if (FAILED(hr))
-        return hr;
+    const ComPtr<IModuleConfig> config = GetModuleConfig(filter);
     if (!config)
         return E_NOINTERFACE;
     const platform::Variant setting(value);
@@ -616,6 +630,11 @@ void CMpegPlayerAdvBase<T>::RestoreGraphWindows()
     if (stream >= 0)
         ShowVideoWindows(true);
 }
+
+#include "CMpegPlayerAdvDecoders.ipp"
+#include "CMpegPlayerAdvFilters.ipp"
+#include "CMpegPlayerAdvGraph.ipp"
+#include "CMpegPlayerAdvRender.ipp"
 
 template class CMpegPlayerAdvBase<CGraphBase<CMpegPlayer>>;
 template class CMpegPlayerAdvBase<CGraphBase<CTwinGraph>>;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "player/CGraphBase.h"
+#include "player/CGraphBuilderCallback.h"
 #include "player/CPlayerAdvBase.h"
 #include "player/IMpegPlayerAdvCB.h"
 #include "player/IPlayerView.h"
@@ -47,7 +48,7 @@ public:
     // E_POINTER for null (the receiver is kept); else S_OK.
     HRESULT SetCallback(IMpegPlayerAdvCB *callback);
     void SetIndexReader(platform::IUnknown *indexReader);
-    // E_INVALIDARG for a null filter; else the IModuleConfig query's failure or CommitChanges' result.
+    // E_INVALIDARG for a null filter, E_NOINTERFACE for one without options; else CommitChanges' result.
     HRESULT SetFilterParameter(platform::graph::IBaseFilter *filter, const GUID &parameter, std::uint32_t value);
     bool IsMpegFile() const;
 
@@ -65,6 +66,27 @@ public:
     HRESULT GetStreamVideoWindow(int index, platform::graph::IVideoWindow **window);
     // Limits the index to the demultiplexer's video pins (-1 when it has none).
     void ClampVideoPinIndex(int *index);
+    // Renders another video stream of a stopped graph in place of the old one (with the subtitles
+    // again when asked).
+    void SwitchVideoStream(int oldIndex, int newIndex, bool subtitles);
+    std::int32_t HasSubtitles() const { return m_bHasSubtitles; }
+    std::uint32_t GetAvgTimePerFrame() const { return m_nAvgTimePerFrame; }
+
+    // The graph-builder callback's black list of class id texts ("{...}"); it lasts as long as the
+    // player. A text added twice must be removed twice.
+    void AddToBlackList(const QString &classIdText);
+    void RemoveFromBlackList(const QString &classIdText);
+    // The demultiplexer whose options the view reaches: the first wrapper holding a filter among
+    // the MPEG audio, MPEG-2, DV, AVI, MKV, MP4 and FLV ones, else the file source's. S_OK.
+    HRESULT GetFirstFilterSlot(DSUtils::CDSFilter **wrapper);
+    // Removes the filters downstream of an output pin, deepest first; 0 when it is not connected.
+    HRESULT RemoveDownstreamFilters(platform::graph::IPin *output);
+    // Creates a filter by class id, adds it under the name and loads the file into it; the file
+    // name reaches the source whole, whatever its length.
+    HRESULT AddSourceFilter(const CLSID &classId, const QString &name, const QString &fileName,
+                            DSUtils::CDSFilter *out, const AM_MEDIA_TYPE *mediaType);
+    // Hands the MPEG-2 demultiplexer an index file; CommitChanges' result (0 without options).
+    HRESULT SetMPEG2IdxToDmx(const QString &indexPath);
 
     // CPlayerAdvBase
     void SetVideoWindow(QWidget *window, int stream) override;
@@ -101,6 +123,13 @@ public:
     bool HasVideoStreams() const { return !m_arrVideoInfo.isEmpty(); }
     const QVector<tagVIDEOAUDIOINFO> &GetVideoStreamsInfo() const { return m_arrVideoInfo; }
     const QVector<tagVIDEOAUDIOINFO> &GetAudioStreamsInfo() const { return m_arrAudioInfo; }
+    const QVector<tagVIDEOAUDIOINFO> &GetSubtitleStreamsInfo() const { return m_arrSubtitleInfo; }
+    // Unconnected video, audio and text output pins of the demultiplexer when the graph was built.
+    std::int32_t GetVideoPinCount() const { return m_nVideoPins; }
+    std::int32_t GetAudioPinCount() const { return m_nAudioPins; }
+    std::int32_t GetSubtitlePinCount() const { return m_nSubtitlePins; }
+    // The filter whose output pins are the streams; null before a build and for MPEG audio.
+    const DSUtils::CDSFilter *GetSplitter() const { return m_pSplitter; }
     // A new copy for the caller, or null.
     std::unique_ptr<platform::graph::MediaType> GetVideoMediaType() const;
     std::unique_ptr<platform::graph::MediaType> GetAudioMediaType() const;
@@ -112,6 +141,68 @@ public:
     IMpegPlayerAdvCB *GetCallback() const { return m_pCallback.load(); }
 
 protected:
+    using T::AddFilter;
+
+    // Graph construction, shared by both players over their own graph operations.
+    // The CreateFilters step: the file type, source and demultiplexer, stream lists, decoders.
+    HRESULT CreatePlayerFilters();
+    // The BuildGraph step: renders the streams per container and removes unused filters.
+    HRESULT BuildPlayerGraph();
+    HRESULT CreateSourceSplitterFilters(const QString &path, MediaFileType fileType);
+    HRESULT CreateMkvSplitter();
+    HRESULT CreateMp4Demuxer();
+    HRESULT CreateFlvDemuxer();
+    // The "silent" add: the component the codec profile names for (role, kind, type), from the
+    // module the components key names for it, added under the profile's name for it.
+    HRESULT AddFilter(int role, int kind, int type, DSUtils::CDSFilter &target);
+    HRESULT CreateTimelineSource(const QString &path);
+    HRESULT CreateMpeg2Demuxer(const QString &path);
+    HRESULT CreateAviDemuxer();
+    // Lists the streams of m_pSplitter's unconnected pins of the kinds asked, in pin order.
+    void ListStreams(bool video, bool audio, bool subtitles, bool languages);
+    void HandOverMpaIndex();
+
+    HRESULT BuildMPEGAudioGraph();
+    HRESULT BuildMPEG2Graph();
+    void DisableDecoderHardwareAcceleration();
+
+    HRESULT AddDecoder(DSUtils::CDSFilter &demultiplexer);
+    HRESULT AddVideoDecoder(DSUtils::CDSFilter &demultiplexer);
+    HRESULT AddVideoDecoderForPin(int index, DSUtils::CDSFilter *demultiplexer, DSUtils::CDSFilter *out);
+    HRESULT AddVideoDecoderBySubtype(const AM_MEDIA_TYPE *mediaType, DSUtils::CDSFilter *out);
+    HRESULT AddAvcDecoder(DSUtils::CDSFilter *out);
+    HRESULT AddMicrosoftAvcDecoder(DSUtils::CDSFilter *out);
+    HRESULT AddFfdshowDecoder(DSUtils::CDSFilter *out);
+    HRESULT AddAudioDecoder(DSUtils::CDSFilter &demultiplexer);
+    // The codec profile's decoder for a format (0 MPEG-2, 1 H.264) into the wrapper, not added.
+    HRESULT CreateProfileDecoder(int format, DSUtils::CDSFilter *out);
+
+    // Renders the chosen video, audio and subtitle streams of the demultiplexer, gives the pins
+    // that must not stay open a "Null" renderer and tells of the timeline source's unrenderable
+    // streams; the result of the "Null" step.
+    virtual HRESULT RenderPinsAndGetStreamInfo(DSUtils::CDSFilter &demultiplexer);
+    HRESULT RenderPinsAndGetStreamInfoVideo(DSUtils::CDSFilter &demultiplexer);
+    HRESULT RenderPinsAndGetStreamInfoAudio(DSUtils::CDSFilter &demultiplexer);
+    // S_OK always: the overlay's failures leave the video as it was rendered.
+    HRESULT RenderPinsAndGetStreamInfoSubtitles(DSUtils::CDSFilter &demultiplexer);
+    // A video renderer for the pin, then intelligent connect of the pin.
+    HRESULT RenderVPin(int index, platform::graph::IPin *pin);
+    HRESULT UnconnectedPinsToNullRenderer(DSUtils::CDSFilter &demultiplexer);
+    // One cannot-render dialog per stream the timeline preview source could not render.
+    void CheckRenderedStreams(DSUtils::CDSFilter &source);
+    // Tells the view the last stream of a kind when its choice lies beyond the pins found.
+    virtual void ValidateStreamSelection();
+    // Whether this player's graph-builder callback is the site of the graph it builds in.
+    virtual bool OwnsGraphSite() const { return true; }
+    // The cannot-render dialog for a video or audio stream, through the view.
+    void ShowCantRender(bool video, const tagVIDEOAUDIOINFO &info);
+
+    // The option interface of a filter; null when it has none. Every option the player sets goes
+    // through here.
+    virtual platform::ComPtr<platform::graph::IModuleConfig> GetModuleConfig(platform::graph::IBaseFilter *filter);
+    // SetValue through GetModuleConfig; E_NOINTERFACE without one.
+    HRESULT SetOption(platform::graph::IBaseFilter *filter, const GUID &option, const platform::Variant &value);
+
     // The EVR's display control of stream `stream`, when that stream's renderer is an EVR.
     HRESULT GetStreamDisplayControl(int stream, platform::graph::IMFVideoDisplayControl **control);
     // The preview video stream limited to the demultiplexer's pins.
@@ -127,6 +218,7 @@ protected:
     void ClearDemuxIndex();
 
     IPlayerView *const m_pView; // not owned; outlives the player
+    platform::ComPtr<CGraphBuilderCallback> m_pGraphBuilderCallback;
 
     DSUtils::CDSFilter *m_pSplitter = nullptr;
     std::int32_t m_bHasVideo = 0;

@@ -21,7 +21,7 @@ public:
     HRESULT Init() override;
     // Takes the twin's filters out of the shared graph; the graph itself stays.
     void Reset() override;
-    // Graph construction for the partner file.
+    // Graph construction for the partner file, video only, in the shared graph.
     HRESULT CreateFilters() override;
     HRESULT BuildGraph() override;
 
@@ -29,7 +29,8 @@ public:
     void SetPath(const QString &path, const QString &indexPath,
                  const std::vector<CMediaTypeChecker *> *sourceProbes) override;
     void CheckPlayEnd() override {}
-    virtual void ValidateStreamSelection() {}
+    void ValidateStreamSelection() override {}
+    bool OwnsGraphSite() const override { return false; }
 
     // The twin's filters and its graph reference go (the shared graph was torn down): the second
     // camera stays empty until its file is loaded again.

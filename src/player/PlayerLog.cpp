@@ -13,6 +13,16 @@ void logLine(QStringView text)
     g_Logger.Write(text.toString() + QStringLiteral("\r\n"));
 }
 
+void logText(QStringView text)
+{
+    g_Logger.Write(text);
+}
+
+QString hexResult(HRESULT hr)
+{
+    return QString::number(static_cast<std::uint32_t>(hr), 16);
+}
+
 void logLine(QStringView text, std::int64_t position)
 {
     g_Logger.Write(text.toString() + QString::number(position) + QStringLiteral("\r\n"));

@@ -7,6 +7,7 @@
 #include "media/FakePlayerGraph.h"
 
 #include <QObject>
+#include <QStringList>
 
 #include <functional>
 #include <mutex>
@@ -19,8 +20,8 @@ namespace playertest {
 class ViewDouble final : public IPlayerView
 {
 public:
-    int GetPreviewStreamIndex() override { return 0; }
-    bool HasTwoCameraItem() override { return false; }
+    int GetPreviewStreamIndex() override { return previewVideo; }
+    bool HasTwoCameraItem() override { return twoCameras; }
     int GetVideoStreamCount() override { return 1; }
     bool GetDisableVideoFrameAlignment() override { return false; }
     bool IsEditingPlaybackRunning() override { return playing.load(); }
@@ -42,6 +43,19 @@ public:
     QObject *GetGuiContext() override { return &context; }
     void LeaveFullScreen() override { ++leftFullScreen; }
     void AttachVideoWindows() override {}
+    int GetPreviewAudioStreamIndex() override { return previewAudio; }
+    bool IsIndexMPEGEnabled() override { return indexMpeg; }
+    bool IsIndexMPAEnabled() override { return indexMpa; }
+    bool IsNavigateToInterlacedFields() override { return interlacedFields; }
+    bool IsRestoreFramesWithErrorAVC() override { return restoreFrames; }
+    std::int32_t GetProbeFileType() override { return probeType; }
+    QString GetProbeFilePath() override { return probePath; }
+    QString GetComponentsRegistryPath() override { return componentsPath; }
+    QString GetLocalizedString(const QString &, const QString &defaultText) override { return defaultText; }
+    void ShowCantRenderDialog(const QString &first, const QString &second, const QString &link) override
+    {
+        cantRender.push_back({first, second, link});
+    }
 
     std::vector<REFERENCE_TIME> gps()
     {
@@ -59,6 +73,17 @@ public:
     platform::ui::WindowHandle window;
     QObject context;
     int leftFullScreen = 0;
+    int previewVideo = 0;
+    int previewAudio = 0;
+    bool twoCameras = false;
+    bool indexMpeg = true;
+    bool indexMpa = true;
+    bool interlacedFields = false;
+    bool restoreFrames = false;
+    std::int32_t probeType = 0;
+    QString probePath;
+    QString componentsPath;
+    std::vector<QStringList> cantRender; // each: first line, second line, link suffix
 
 private:
     std::mutex m_mutex;
