@@ -1,6 +1,7 @@
 #include "GraphBuildSupport.h"
 
 #include "components/filters/FilterIds.h"
+#include "components/filters/VideoRenderer.h"
 #include "controls/CSkinStatic.h"
 #include "dialogs/CDialogCantRender.h"
 #include "platform/graph/MediaGuids.h"
@@ -8,6 +9,9 @@
 #include "platform/ui/ModalHook.h"
 #include "timeline/CTimelinesXml.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QSet>
 #include <QWidget>
 
 namespace {
@@ -271,6 +275,149 @@ TEST_F(RenderTest, TimelineSourceReportsEachUnrenderedStreamInADialog)
     EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Can't render an audio ("))) << shown[0].toStdString();
     EXPECT_TRUE(shown[1].startsWith(QStringLiteral("Can't render a video ("))) << shown[1].toStdString();
     EXPECT_TRUE(script.unanswered().empty());
+}
+
+
+// The video renderers of the graph, in the order they were added.
+std::vector<filters::VideoRenderer *> videoRenderers(BuildPlayer &player)
+{
+    std::vector<filters::VideoRenderer *> out;
+    std::deque<DSUtils::CDSFilter> all;
+    player.GetFilters(all);
+    for (DSUtils::CDSFilter &filter : all) {
+        if (auto *renderer = dynamic_cast<filters::VideoRenderer *>(filter.get()))
+            out.push_back(renderer);
+    }
+    return out;
+}
+
+// Serves the GUI thread until the condition holds (at most 5 s).
+bool serveUntil(const std::function<bool()> &done)
+{
+    return eventually([&] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return done();
+    });
+}
+
+int distinctColours(const QImage &image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4)
+            colours.insert(image.pixel(x, y));
+    return colours.size();
+}
+
+// A paused frame shown in a window, zoomed twice about a point and panned: the picture is placed
+// at the zoomed rectangle and drawn.
+TEST_F(RenderTest, PausedFrameZoomedAndPannedInAWindow)
+{
+    QWidget window;
+    window.resize(320, 240);
+    window.show();
+    BuildPlayer player(&view);
+    ASSERT_EQ(open(player, fixture(QStringLiteral("mp4_h264_aac.mp4"))), S_OK);
+    player.SetVideoWindow(&window, 0);
+    ASSERT_EQ(player.Pause(false), S_OK);
+    ASSERT_TRUE(SUCCEEDED(player.SetPosition(10'000'000, 0)));
+    const std::vector<filters::VideoRenderer *> renderers = videoRenderers(player);
+    ASSERT_EQ(renderers.size(), 1u);
+    REFERENCE_TIME shown = -1;
+    ASSERT_TRUE(serveUntil([&] {
+        QImage image;
+        return renderers[0]->lastFrame(&image, &shown);
+    }));
+    EXPECT_NEAR(static_cast<double>(player.GetPosition()), 10'000'000.0, 400000.0);
+    QWidget *picture = renderers[0]->videoWidget();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->parentWidget(), &window);
+    EXPECT_EQ(picture->geometry(), QRect(0, 0, 320, 240));
+
+    EXPECT_EQ(player.SetZoom(2.0, 80, 60), 1);
+    player.Pan(-30, -20);
+    EXPECT_EQ(player.GetPanOffset(), QPoint(-110, -80));
+    EXPECT_EQ(picture->geometry(), QRect(-110, -80, 640, 480));
+    for (int i = 0; i < 10; ++i) // the picture is drawn by queued updates
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const QImage grabbed = window.grab().toImage();
+    EXPECT_GT(distinctColours(grabbed), 8); // a picture, not an empty window
+    const QString dir = clipwright::test::TestEnv::binDir() + QStringLiteral("/../review");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(grabbed.save(dir + QStringLiteral("/player_zoomed_paused_frame.png")));
+    EXPECT_EQ(player.SetZoom(1.0, 0, 0), 1);
+    EXPECT_EQ(picture->geometry(), QRect(0, 0, 320, 240));
+}
+
+// The partner file of a two-camera recording plays in the same graph: it resumes as the main
+// player was, at its position; zoom and pan reach both pictures; a partner without video leaves the
+// second window empty; a torn-down graph is not kept alive by the second camera.
+TEST_F(RenderTest, PartnerFileJoinsTheGraphRunningOrPaused)
+{
+    struct Row
+    {
+        const char *partner;
+        bool running;
+        bool video;
+    };
+    const Row rows[] = {
+        {"rec_CAM2_0001.mp4", false, true},
+        {"rec_CAM2_0001.mp4", true, true},
+        {"audio_pcm.wav", false, false},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.partner << (r.running ? " running" : " paused"));
+        QWidget main, extra;
+        main.resize(320, 240);
+        extra.resize(179, 149);
+        main.show();
+        extra.show();
+        BuildPlayer player(&view);
+        ASSERT_EQ(open(player, fixture(QStringLiteral("rec_CAM1_0001.mp4"))), S_OK);
+        player.SetVideoWindow(&main, 0);
+        ASSERT_EQ(player.Pause(false), S_OK);
+        ASSERT_TRUE(SUCCEEDED(player.SetPosition(5'000'000, 0)));
+        if (r.running) {
+            ASSERT_EQ(player.Run(false), S_OK);
+        }
+
+        EXPECT_EQ(player.LoadSecondFile(fixture(QString::fromLatin1(r.partner)), &extra), S_OK);
+        CMpegPlayerAdvTwin *twin = player.GetTwinPlayer();
+        EXPECT_EQ(twin->HasVideo(), r.video ? 1 : 0);
+        EXPECT_EQ(player.GetState(3000), r.running ? 2 : 1);
+        std::vector<filters::VideoRenderer *> renderers = videoRenderers(player);
+        ASSERT_EQ(renderers.size(), r.video ? 2u : 1u);
+        // The main camera's chain was built again: find each renderer by its window.
+        std::partition(renderers.begin(), renderers.end(), [&](auto *a) { return a->videoWidget()->parentWidget() == &main; });
+        EXPECT_EQ(renderers[0]->videoWidget()->parentWidget(), &main);
+        if (r.video) {
+            EXPECT_EQ(renderers[1]->videoWidget()->parentWidget(), &extra);
+            // Both cameras show a picture, at the main position.
+            ASSERT_TRUE(serveUntil([&] {
+                QImage image;
+                REFERENCE_TIME start = 0;
+                return renderers[0]->lastFrame(&image, &start) && renderers[1]->lastFrame(&image, &start);
+            }));
+            if (!r.running) {
+                EXPECT_NEAR(static_cast<double>(player.GetPosition()), 5'000'000.0, 400000.0);
+            }
+            EXPECT_EQ(player.SetZoom(2.0, 20, 10), 1);
+            EXPECT_DOUBLE_EQ(twin->GetZoom(), 2.0);
+            EXPECT_EQ(twin->GetPanOffset(), QPoint(-20, -10));
+            player.Pan(-5, -5);
+            EXPECT_EQ(twin->GetPanOffset(), QPoint(-25, -15));
+            EXPECT_EQ(renderers[1]->videoWidget()->geometry(), QRect(-25, -15, 358, 298));
+        } else {
+            EXPECT_TRUE(extra.children().isEmpty()); // nothing bound
+        }
+
+        // The graph torn down for the editing engine is freed, not kept by the second camera.
+        platform::graph::IGraphBuilder *graph = player.get();
+        graph->AddRef();
+        (void)player.TemporaryDestroy();
+        EXPECT_FALSE(twin->HasGraph());
+        EXPECT_EQ(graph->Release(), 0u);
+    }
 }
 
 } // namespace
