@@ -192,6 +192,8 @@ protected:
     void CheckRenderedStreams(DSUtils::CDSFilter &source);
     // Tells the view the last stream of a kind when its choice lies beyond the pins found.
     virtual void ValidateStreamSelection();
+    // Intelligent connect of two pins while the subtitle overlay is put in.
+    virtual HRESULT ConnectPins(platform::graph::IPin *output, platform::graph::IPin *input);
     // Whether this player's graph-builder callback is the site of the graph it builds in.
     virtual bool OwnsGraphSite() const { return true; }
     // The cannot-render dialog for a video or audio stream, through the view.

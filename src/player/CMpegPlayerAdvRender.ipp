@@ -267,11 +267,11 @@ HRESULT CMpegPlayerAdvBase<T>::RenderPinsAndGetStreamInfoSubtitles(DSUtils::CDSF
     IGraphBuilder *graph = this->get();
     (void)graph->Disconnect(decoderOutput.get());
     (void)graph->Disconnect(rendererInput.get());
-    HRESULT hr = videoIn && videoOut ? graph->Connect(decoderOutput.get(), videoIn.get()) : E_FAIL;
+    HRESULT hr = videoIn && videoOut ? ConnectPins(decoderOutput.get(), videoIn.get()) : E_FAIL;
     if (SUCCEEDED(hr))
-        hr = graph->Connect(videoOut.get(), rendererInput.get());
+        hr = ConnectPins(videoOut.get(), rendererInput.get());
     if (SUCCEEDED(hr) && subtitlePin)
-        hr = textIn ? graph->Connect(subtitlePin.get(), textIn.get()) : E_FAIL;
+        hr = textIn ? ConnectPins(subtitlePin.get(), textIn.get()) : E_FAIL;
     if (FAILED(hr)) {
         // The video plays on without subtitles rather than not at all.
         player::logLine(QStringLiteral("CMpegPlayerAdv::RenderPinsAndGetStreamInfoSubtitles failed connect "
@@ -283,6 +283,12 @@ HRESULT CMpegPlayerAdvBase<T>::RenderPinsAndGetStreamInfoSubtitles(DSUtils::CDSF
     m_bHasSubtitles = 1;
     m_pView->ApplySubtitleSettingsToPlayer(false);
     return S_OK;
+}
+
+template <class T>
+HRESULT CMpegPlayerAdvBase<T>::ConnectPins(IPin *output, IPin *input)
+{
+    return this->get() ? this->get()->Connect(output, input) : E_POINTER;
 }
 
 template <class T>

@@ -96,6 +96,25 @@ TEST_F(RenderTest, ChosenStreamsAndNullRenderersByContainer)
     }
 }
 
+// A recording with both cameras in one file renders both video streams, the selected camera's as
+// the preview stream.
+TEST_F(RenderTest, BothCamerasOfOneFileAreRendered)
+{
+    view.twoCameras = true;
+    for (const int tab : {0, 1, -1}) {
+        SCOPED_TRACE(tab);
+        view.cameraTab = tab;
+        view.videoRendered = -1;
+        BuildPlayer player(&view);
+        ASSERT_EQ(open(player, fixture(QStringLiteral("mkv_2video.mkv"))), S_OK);
+        EXPECT_EQ(countNamed(player.filterNames(), QStringLiteral("VMR")), 2);
+        EXPECT_EQ(view.videoRendered, std::max(tab, 0));
+        EXPECT_EQ(player.HasVideo(), 1);
+    }
+    view.twoCameras = false;
+    view.cameraTab = 0;
+}
+
 // AC-3 sound keeps the decoder that hands the probe only PCM out of intelligent connect; the next
 // file with other sound takes it off again.
 TEST_F(RenderTest, Ac3PutsTheDecoderOnTheBlackListAndOtherSoundTakesItOff)
@@ -144,6 +163,37 @@ TEST_F(RenderTest, SubtitleOverlayWhereSubtitlesShow)
             EXPECT_EQ(countNamed(names, QStringLiteral("Null")), 1);
         }
     }
+    view.previewSubtitle = -1;
+    view.sideFile.clear();
+}
+
+// The overlay's output refuses the renderer.
+class OverlayRefusedPlayer final : public BuildPlayer
+{
+public:
+    using BuildPlayer::BuildPlayer;
+    HRESULT ConnectPins(IPin *output, IPin *input) override
+    {
+        return ++calls == 2 ? VFW_E_TYPE_NOT_ACCEPTED : BuildPlayer::ConnectPins(output, input);
+    }
+    int calls = 0;
+};
+
+// A connection inside the overlay chain that fails takes the overlay out again: the video plays
+// on, straight from the decoder to the renderer, without subtitles.
+TEST_F(RenderTest, FailedOverlayChainIsUndone)
+{
+    view.previewSubtitle = 0;
+    view.sideFile = fixture(QStringLiteral("sides/clip.srt"));
+    view.subtitleSettings.clear();
+    OverlayRefusedPlayer player(&view);
+    ASSERT_EQ(open(player, fixture(QStringLiteral("sides/clip.mp4"))), S_OK);
+    EXPECT_EQ(player.calls, 2);
+    EXPECT_FALSE(player.filterNames().contains(QStringLiteral("Subtitle overlay")));
+    EXPECT_EQ(player.HasSubtitles(), 0);
+    EXPECT_TRUE(view.subtitleSettings.empty());
+    EXPECT_EQ(player.HasVideo(), 1);
+    EXPECT_EQ(pinsConnected(player, QStringLiteral("VMR")), std::vector<bool>{true});
     view.previewSubtitle = -1;
     view.sideFile.clear();
 }
