@@ -153,6 +153,12 @@ TEST(CameraExtraView, OffsetFollowsMovesAndIsStoredOnDestruction)
     CameraWindow c;
     c.w()->move(450, 330);
     EXPECT_EQ(c.camera.GetOffset(), QPoint(350, 230)); // from the view's top-left corner
+    // While the main window is minimised the remembered offset stays.
+    c.view.window.setWindowState(Qt::WindowMinimized);
+    c.w()->move(10, 10);
+    EXPECT_EQ(c.camera.GetOffset(), QPoint(350, 230));
+    c.view.window.setWindowState(Qt::WindowNoState);
+    c.w()->move(450, 330);
     c.w()->resize(240, 180);
 
     // The window is painted with its corner marks.

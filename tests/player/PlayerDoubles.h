@@ -56,6 +56,7 @@ public:
     {
         cantRender.push_back({first, second, link});
     }
+    CLSID GetVideoRendererClsid() override { return rendererClsid; }
     int GetCameraTabIndex() override { return cameraTab; }
     int GetPreviewSubtitleStreamIndex() override { return previewSubtitle; }
     bool IsSideFileStream(int kind, int) override { return kind == 2 && !sideFile.isEmpty(); }
@@ -92,6 +93,7 @@ public:
     QString probePath;
     QString componentsPath;
     std::vector<QStringList> cantRender; // each: first line, second line, link suffix
+    CLSID rendererClsid{}; // the automatic choice
     int cameraTab = 0;
     int previewSubtitle = -1;
     QString sideFile;         // the chosen subtitle stream's side file, empty for a stream of the file

@@ -3,6 +3,7 @@
 #include "components/filters/FilterIds.h"
 #include "components/filters/VideoRenderer.h"
 #include "controls/CSkinStatic.h"
+#include "player/VideoRendererChoice.h"
 #include "dialogs/CDialogCantRender.h"
 #include "platform/graph/MediaGuids.h"
 #include "platform/ui/Dialog.h"
@@ -397,6 +398,39 @@ TEST_F(RenderTest, PausedFrameZoomedAndPannedInAWindow)
     EXPECT_TRUE(grabbed.save(dir + QStringLiteral("/player_zoomed_paused_frame.png")));
     EXPECT_EQ(player.SetZoom(1.0, 0, 0), 1);
     EXPECT_EQ(picture->geometry(), QRect(0, 0, 320, 240));
+}
+
+// The chosen renderer is the one added; the window-less one draws straight into the window.
+TEST_F(RenderTest, ChosenRendererAndTheWindowlessCase)
+{
+    struct Row
+    {
+        int option;
+        const char *name;
+        bool windowless;
+    };
+    const Row rows[] = {{1, "VMR7", false}, {2, "VMR9", false}, {3, "EVR", true}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        view.rendererClsid = player::VideoRendererClsidForOption(r.option);
+        QWidget window;
+        window.resize(200, 150);
+        window.show();
+        BuildPlayer player(&view);
+        ASSERT_EQ(open(player, fixture(QStringLiteral("mp4_h264_aac.mp4"))), S_OK);
+        EXPECT_TRUE(player.filterNames().contains(QLatin1String(r.name)));
+        EXPECT_NE(player.FindVideoRenderer(), nullptr);
+        EXPECT_EQ(CMpegPlayerAdv::IsEnhancedVideoRenderer(player.FindVideoRenderer()), r.windowless);
+        player.SetVideoWindow(&window, 0);
+        EXPECT_EQ(player.IsEvrWindowless(), r.windowless);
+        const std::vector<filters::VideoRenderer *> renderers = videoRenderers(player);
+        ASSERT_EQ(renderers.size(), 1u);
+        ASSERT_NE(renderers[0]->videoWidget(), nullptr);
+        EXPECT_EQ(renderers[0]->videoWidget()->parentWidget(), &window);
+        EXPECT_EQ(player.SetZoom(2.0, 0, 0), 1);
+        EXPECT_EQ(renderers[0]->videoWidget()->geometry(), QRect(0, 0, 400, 300));
+    }
+    view.rendererClsid = CLSID();
 }
 
 // The partner file of a two-camera recording plays in the same graph: it resumes as the main
