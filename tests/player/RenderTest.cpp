@@ -199,6 +199,37 @@ TEST_F(RenderTest, FailedOverlayChainIsUndone)
     view.sideFile.clear();
 }
 
+// An overlay without options cannot take the side file: it stays out of the chain and the end of
+// the build removes it.
+class OverlayWithoutOptionsPlayer final : public BuildPlayer
+{
+public:
+    using BuildPlayer::BuildPlayer;
+    ComPtr<IModuleConfig> GetModuleConfig(IBaseFilter *filter) override
+    {
+        CLSID classId{};
+        if (filter && SUCCEEDED(filter->GetClassID(&classId)) &&
+            classId == GUID::fromString("{D8823A39-72A4-4F98-9EA3-B977BB983138}"))
+            return nullptr;
+        return BuildPlayer::GetModuleConfig(filter);
+    }
+};
+
+TEST_F(RenderTest, OverlayWithoutOptionsIsLeftOut)
+{
+    view.previewSubtitle = 0;
+    view.sideFile = fixture(QStringLiteral("sides/clip.srt"));
+    view.subtitleSettings.clear();
+    OverlayWithoutOptionsPlayer player(&view);
+    ASSERT_EQ(open(player, fixture(QStringLiteral("sides/clip.mp4"))), S_OK);
+    EXPECT_FALSE(player.filterNames().contains(QStringLiteral("Subtitle overlay")));
+    EXPECT_EQ(player.HasSubtitles(), 0);
+    EXPECT_EQ(player.HasVideo(), 1);
+    EXPECT_TRUE(player.everyFilterConnected());
+    view.previewSubtitle = -1;
+    view.sideFile.clear();
+}
+
 // A view that shows the real cannot-render dialog, as the main view does.
 class DialogView final : public IPlayerView
 {
