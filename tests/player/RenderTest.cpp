@@ -496,8 +496,18 @@ TEST_F(RenderTest, PartnerFileJoinsTheGraphRunningOrPaused)
             ASSERT_EQ(player.Run(false), S_OK);
         }
 
+        const QString mainsOnly = QStringLiteral("{0F40E1E5-4F79-4988-B1A9-CC98794E6B55}");
+        player.AddToBlackList(mainsOnly);
         EXPECT_EQ(player.LoadSecondFile(fixture(QString::fromLatin1(r.partner)), &extra), S_OK);
         CMpegPlayerAdvTwin *twin = player.GetTwinPlayer();
+        {
+            // The main player's black list still vets intelligent connect in the shared graph.
+            ComPtr<IObjectWithSite> site;
+            ASSERT_EQ(player->QueryInterface(IID_IObjectWithSite, site.putVoid()), S_OK);
+            ComPtr<IAMGraphBuilderCallback> callback;
+            ASSERT_EQ(site->GetSite(IID_IAMGraphBuilderCallback, callback.putVoid()), S_OK);
+            EXPECT_TRUE(static_cast<CGraphBuilderCallback *>(callback.get())->BlackList().contains(mainsOnly));
+        }
         EXPECT_EQ(twin->HasVideo(), r.video ? 1 : 0);
         EXPECT_EQ(player.GetState(3000), r.running ? 2 : 1);
         std::vector<filters::VideoRenderer *> renderers = videoRenderers(player);
