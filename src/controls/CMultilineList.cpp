@@ -20,8 +20,14 @@ using namespace platform::ui;
 
 namespace {
 
-const QColor kGrid(240, 240, 240);
-const QColor kSelected(0, 102, 204);
+// The skin's dark palette: rows on the dialog body, lines in the band colour, the selection a step
+// lighter with the caption colour over it.
+const QColor kBody(0x31, 0x31, 0x31);
+const QColor kGrid(0x46, 0x46, 0x46);
+const QColor kSelected(0x53, 0x53, 0x53);
+const QColor kText(0xE6, 0xE6, 0xE6);
+const QColor kSelectedText(0xF2, 0xF2, 0xF2);
+const QColor kFrame(0x80, 0x80, 0x80);
 
 } // namespace
 
@@ -39,8 +45,15 @@ CMultilineList::CMultilineList(QWidget *parent) : QWidget(parent)
     m_header->setDefaultAlignment(Qt::AlignCenter);
     // The header's empty end matches its sections, whatever the surrounding palette.
     QPalette headerPalette = m_header->palette();
-    headerPalette.setColor(QPalette::Window, kGrid);
-    headerPalette.setColor(QPalette::Base, kGrid);
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        headerPalette.setColor(role, kGrid);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        headerPalette.setColor(role, kText);
+    headerPalette.setColor(QPalette::Light, kFrame);
+    headerPalette.setColor(QPalette::Midlight, kGrid);
+    headerPalette.setColor(QPalette::Mid, kBody);
+    headerPalette.setColor(QPalette::Dark, kBody);
+    headerPalette.setColor(QPalette::Shadow, QColor(0x1A, 0x1A, 0x1A));
     m_header->setPalette(headerPalette);
     m_header->setAutoFillBackground(true);
     Window::SetControlIdOf(m_header, kHeaderId);
@@ -53,6 +66,9 @@ CMultilineList::CMultilineList(QWidget *parent) : QWidget(parent)
     m_hBar = new QScrollBar(Qt::Horizontal, this);
     Window::SetControlIdOf(m_vBar, kVScrollId);
     Window::SetControlIdOf(m_hBar, kHScrollId);
+    // The bars in the same dark colours as the rows and the header.
+    for (QScrollBar *bar : {m_vBar, m_hBar})
+        bar->setPalette(headerPalette);
     QObject::connect(m_vBar, &QScrollBar::valueChanged, this, [this](int v) {
         if (!m_updating)
             OnVScroll(SB_THUMBTRACK, v);
@@ -78,13 +94,13 @@ void CMultilineList::SetSize(int columns, int rows)
         for (auto it = m_cells.begin(); it != m_cells.end();)
             it = it->first.first >= columns || it->first.second >= rows ? m_cells.erase(it) : std::next(it);
     }
-    if (columns < m_columns) {
+    if (columns < m_columns)
         m_columnTable.erase(m_columnTable.lower_bound(columns), m_columnTable.end());
-        std::fill(m_heights.begin(), m_heights.end(), -1);
-    }
     m_heights.resize(static_cast<std::size_t>(rows), -1);
-    if (columns > m_columns)
-        std::fill(m_heights.begin(), m_heights.end(), -1);
+    if (columns != m_columns)
+        InvalidateAllHeights();
+    else
+        m_measureAll = true; // new rows wait unmeasured
     m_columns = columns;
     m_rows = rows;
     RecalcRowHeights();
@@ -114,7 +130,7 @@ void CMultilineList::SetColumnWidth(int column, int width)
     if (it != m_columnTable.end() && it->second.width == width)
         return;
     m_columnTable[column].width = width;
-    std::fill(m_heights.begin(), m_heights.end(), -1);
+    InvalidateAllHeights();
     update();
     RecalcRowHeights();
     UpdateScrollBars();
@@ -134,7 +150,7 @@ bool CMultilineList::SetItemText(int column, int row, const QString &text)
     if (it != m_cells.end() && it->second.text == text)
         return true;
     m_cells[{column, row}].text = text;
-    m_heights[static_cast<std::size_t>(row)] = -1;
+    InvalidateHeight(row);
     update();
     RecalcRowHeights();
     UpdateScrollBars();
@@ -204,6 +220,7 @@ void CMultilineList::DeleteRow(int row)
     if (m_focus >= 0)
         m_selection.push_back(m_focus);
     m_heights.assign(static_cast<std::size_t>(m_rows), -1);
+    InvalidateAllHeights();
     RecalcRowHeights();
     UpdateScrollBars();
 }
@@ -216,16 +233,53 @@ int CMultilineList::MeasureText(const QString &text) const
     return lines * fm.height();
 }
 
+void CMultilineList::InvalidateHeight(int row)
+{
+    int &h = m_heights[static_cast<std::size_t>(row)];
+    if (h < 0)
+        return;
+    m_totalHeight -= h;
+    h = -1;
+    m_unmeasured.push_back(row);
+}
+
+void CMultilineList::InvalidateAllHeights()
+{
+    std::fill(m_heights.begin(), m_heights.end(), -1);
+    m_unmeasured.clear();
+    m_measureAll = true;
+}
+
 void CMultilineList::RecalcRowHeights()
 {
-    for (int r = 0; r < m_rows; ++r) {
+    // Only the rows changed since the last measure are measured again; the total follows them,
+    // so that filling a long list cell by cell stays linear.
+    const auto measure = [this](int r) {
         int &h = m_heights[static_cast<std::size_t>(r)];
         if (h >= 0)
-            continue;
+            return;
         h = 0;
         for (int c = 0; c < m_columns; ++c)
             h = std::max(h, MeasureText(GetItemText(c, r)) + 5);
+        m_totalHeight += h;
+    };
+    if (m_measureAll) {
+        m_measureAll = false;
+        m_unmeasured.clear();
+        m_totalHeight = 0;
+        for (int r = 0; r < m_rows; ++r) {
+            const int h = m_heights[static_cast<std::size_t>(r)];
+            if (h >= 0)
+                m_totalHeight += h;
+            else
+                measure(r);
+        }
+        return;
     }
+    for (const int r : m_unmeasured)
+        if (r < m_rows)
+            measure(r);
+    m_unmeasured.clear();
 }
 
 int CMultilineList::GetRowHeight(int row)
@@ -237,10 +291,7 @@ int CMultilineList::GetRowHeight(int row)
 int CMultilineList::TotalHeight()
 {
     RecalcRowHeights();
-    long long total = 0;
-    for (int h : m_heights)
-        total += h;
-    return static_cast<int>(std::min<long long>(total, INT_MAX));
+    return static_cast<int>(std::min<long long>(m_totalHeight, INT_MAX));
 }
 
 int CMultilineList::TotalWidth() const
@@ -349,13 +400,24 @@ void CMultilineList::paintEvent(QPaintEvent *)
     painter.drawImage(data, m_buffer, QRectF(QPointF(data.topLeft()) * ratio, QSizeF(data.size()) * ratio));
 }
 
+QString CMultilineList::ElideLines(const QString &text, const QFontMetrics &metrics, int width)
+{
+    // Each line too wide for its cell ends in an ellipsis, so that a cut never passes for the whole.
+    if (metrics.horizontalAdvance(text) <= width && !text.contains(u'\n'))
+        return text;
+    QStringList lines = text.split(u'\n');
+    for (QString &line : lines)
+        if (metrics.horizontalAdvance(line) > width)
+            line = metrics.elidedText(line, Qt::ElideRight, std::max(width, 0));
+    return lines.join(u'\n');
+}
+
 void CMultilineList::DrawRows(QPainter &dc, const QRect &data)
 {
-    dc.fillRect(data, Qt::white);
+    dc.fillRect(data, kBody);
     dc.setClipRect(data);
     const QPen grid(kGrid, 1);
-    const QColor text = palette().color(QPalette::WindowText).lightness() > 128 ? QColor(Qt::black)
-                                                                                 : palette().color(QPalette::WindowText);
+    const QFontMetrics metrics(m_font);
     int row = m_rows;
     int top = data.top();
     {
@@ -384,14 +446,14 @@ void CMultilineList::DrawRows(QPainter &dc, const QRect &data)
             const QRect textRect(x + 2, top + 2, std::max(w - 4, 0), MeasureText(cell));
             if (selected) {
                 dc.fillRect(QRect(x, top + 1, w, height), kSelected);
-                dc.setPen(Qt::white);
+                dc.setPen(kSelectedText);
             } else {
-                dc.setPen(text);
+                dc.setPen(kText);
             }
             bottom = std::max(bottom, textRect.bottom() + 1 + 3);
             dc.save();
             dc.setClipRect(textRect.intersected(data));
-            dc.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs, cell);
+            dc.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs, ElideLines(cell, metrics, textRect.width()));
             dc.restore();
             dc.setPen(grid);
             dc.drawLine(data.left(), bottom + 1, x + w, bottom + 1);
@@ -660,7 +722,7 @@ void CMultilineList::OnHeaderTrack(int column, int width, bool end)
     m_columnTable[column].width = width;
     update();
     if (end) {
-        std::fill(m_heights.begin(), m_heights.end(), -1);
+        InvalidateAllHeights();
         RecalcRowHeights();
     }
     UpdateScrollBars();
@@ -670,7 +732,7 @@ bool CMultilineList::eventFilter(QObject *watched, QEvent *event)
 {
     // A divider released: every row is measured again for the new widths.
     if (watched == m_header->viewport() && event->type() == QEvent::MouseButtonRelease) {
-        std::fill(m_heights.begin(), m_heights.end(), -1);
+        InvalidateAllHeights();
         RecalcRowHeights();
         UpdateScrollBars();
         update();

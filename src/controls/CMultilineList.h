@@ -3,6 +3,7 @@
 #include "platform/ui/Window.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QWidget>
 
@@ -68,6 +69,9 @@ public:
     void OnHScroll(std::uint16_t code, int position);
     void OnKeyDown(UINT vk);
 
+    // A cell's text as drawn width wide: every line too wide for it ends in an ellipsis.
+    static QString ElideLines(const QString &text, const QFontMetrics &metrics, int width);
+
     bool PreTranslateMessage(platform::ui::Msg &msg) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -88,6 +92,8 @@ private:
     };
 
     void RecalcRowHeights();
+    void InvalidateHeight(int row);
+    void InvalidateAllHeights();
     int MeasureText(const QString &text) const;
     void LayoutChildren();
     void UpdateScrollBars();
@@ -111,6 +117,9 @@ private:
     std::map<int, Column> m_columnTable;
     std::map<std::pair<int, int>, Cell> m_cells;
     std::vector<int> m_heights; // per row, -1 until measured
+    std::vector<int> m_unmeasured; // rows set to -1 since the last measure
+    bool m_measureAll = true;
+    long long m_totalHeight = 0; // sum of the measured rows
     QImage m_buffer;
     QHeaderView *m_header = nullptr;
     QStandardItemModel *m_headerModel = nullptr;

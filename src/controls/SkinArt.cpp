@@ -9,7 +9,7 @@ QImage LoadSkinBitmap(int id, const char *who)
 {
     QImage image = platform::ui::Resources::LoadBitmap(id);
     if (image.isNull())
-        g_Logger.Write(QStringLiteral("%1::SetBitmap: no art for bitmap %2").arg(QLatin1String(who)).arg(id));
+        g_Logger.Write(QStringLiteral("%1::SetBitmap: no art for bitmap %2\r\n").arg(QLatin1String(who)).arg(id));
     return image;
 }
 

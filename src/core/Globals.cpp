@@ -26,4 +26,5 @@ const UINT WM_TASKLISTCTRL_CMD = platform::ui::RegisterWindowMessage(QStringLite
 const UINT WM_TASKLIST_CMD = platform::ui::RegisterWindowMessage(QStringLiteral("WM_TASKLIST_CMD"));
 const UINT WM_TIME_EDIT = platform::ui::RegisterWindowMessage(QStringLiteral("WM_TIME_EDIT"));
 const UINT WM_MEDIALIB_INDEXATION_FINISHED = platform::ui::RegisterWindowMessage(QStringLiteral("WM_MEDIALIB_INDEXATION_FINISHED"));
+const UINT WM_RESIZEVIDEOWINDOW = platform::ui::RegisterWindowMessage(QStringLiteral("WM_RESIZEVIDEOWINDOW"));
 const UINT WM_TRAYICON_NOTIFY = platform::ui::RegisterWindowMessage(QStringLiteral("WM_TRAYICON_NOTIFY"));

@@ -83,8 +83,8 @@ public:
     HRESULT RemoveDownstreamFilters(platform::graph::IPin *output);
     // Creates a filter by class id, adds it under the name and loads the file into it; the file
     // name reaches the source whole, whatever its length.
-    HRESULT AddSourceFilter(const CLSID &classId, const QString &name, const QString &fileName,
-                            DSUtils::CDSFilter *out, const AM_MEDIA_TYPE *mediaType);
+    HRESULT AddSourceFilter(const CLSID &classId, const QString &name, const QString &fileName, DSUtils::CDSFilter *out,
+                            const AM_MEDIA_TYPE *mediaType);
     // Hands the MPEG-2 demultiplexer an index file; CommitChanges' result (0 without options).
     HRESULT SetMPEG2IdxToDmx(const QString &indexPath);
 
@@ -199,8 +199,8 @@ protected:
     // The cannot-render dialog for a video or audio stream, through the view.
     void ShowCantRender(bool video, const tagVIDEOAUDIOINFO &info);
 
-    // The option interface of a filter; null when it has none. Every option the player sets goes
-    // through here.
+    // The option interface of a filter; null when it has none. The options of the graph build and
+    // the decoder settings go through here.
     virtual platform::ComPtr<platform::graph::IModuleConfig> GetModuleConfig(platform::graph::IBaseFilter *filter);
     // SetValue through GetModuleConfig; E_NOINTERFACE without one.
     HRESULT SetOption(platform::graph::IBaseFilter *filter, const GUID &option, const platform::Variant &value);

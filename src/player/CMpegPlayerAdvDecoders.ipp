@@ -170,8 +170,8 @@ HRESULT CMpegPlayerAdvBase<T>::AddVideoDecoderBySubtype(const AM_MEDIA_TYPE *med
     if (subtype == MEDIASUBTYPE_VP80) {
         IBaseFilter *filter = nullptr;
         ComponentLoadResult loaded(reinterpret_cast<void **>(&filter));
-        HRESULT hr = CreateComponentInstance(ComponentRequest(CLSID{}, filters::CLSID_KvnVp8Decoder, IID_IBaseFilter),
-                                             loaded);
+        HRESULT hr =
+            CreateComponentInstance(ComponentRequest(CLSID{}, filters::CLSID_KvnVp8Decoder, IID_IBaseFilter), loaded);
         if (filter) {
             *out = filter;
             filter->Release();
@@ -249,7 +249,8 @@ HRESULT CMpegPlayerAdvBase<T>::AddFfdshowDecoder(DSUtils::CDSFilter *out)
         player::logLine(u"registered ffdshow Video Decoder Added ");
         return S_OK;
     }
-    const QString modulePath = GetComponentPathFromKey(this->GetComponentsLocation(), filters::CLSID_FfdshowVideoDecoder);
+    const QString modulePath =
+        GetComponentPathFromKey(this->GetComponentsLocation(), filters::CLSID_FfdshowVideoDecoder);
     IBaseFilter *filter = nullptr;
     ComponentLoadResult loaded(reinterpret_cast<void **>(&filter));
     hr = CreateComponentInstance(

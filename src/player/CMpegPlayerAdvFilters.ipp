@@ -301,8 +301,8 @@ HRESULT CMpegPlayerAdvBase<T>::CreateSourceSplitterFilters(const QString &path, 
     logText(QStringLiteral("FileTypeDetected ft=") + QString::number(type) + QStringLiteral("\n"));
     MediaType mediaType; // all zero
     for (DSUtils::CDSFilter *wrapper :
-         {&this->m_fAVISplitterFilter, &this->m_fDVSplitterFilter, &this->m_fMPADmx, &this->m_fMP4Dmx,
-          &this->m_fFLVDmx, &this->m_fMKVSplitterFilter, &this->m_fMPEG2Dmx}) {
+         {&this->m_fAVISplitterFilter, &this->m_fDVSplitterFilter, &this->m_fMPADmx, &this->m_fMP4Dmx, &this->m_fFLVDmx,
+          &this->m_fMKVSplitterFilter, &this->m_fMPEG2Dmx}) {
         *wrapper = nullptr;
         wrapper->RefreshFilterInfo();
     }

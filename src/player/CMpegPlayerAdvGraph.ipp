@@ -232,8 +232,8 @@ void CMpegPlayerAdvBase<T>::ShowCantRender(bool video, const tagVIDEOAUDIOINFO &
                                                              QStringLiteral("Can't render a video"))
                                : m_pView->GetLocalizedString(QStringLiteral("spl_err_cant_render_audio_stream"),
                                                              QStringLiteral("Can't render an audio"));
-    const QString codecs =
-        m_pView->GetLocalizedString(QStringLiteral("spl_err_no_codecs"), QStringLiteral("The necessary codecs are not found"));
+    const QString codecs = m_pView->GetLocalizedString(QStringLiteral("spl_err_no_codecs"),
+                                                       QStringLiteral("The necessary codecs are not found"));
     m_pView->ShowCantRenderDialog(what + QStringLiteral(" (") + info.codecName + QStringLiteral(")."),
                                   codecs + QStringLiteral("."), info.codecCode);
 }

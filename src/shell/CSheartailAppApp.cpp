@@ -1,5 +1,7 @@
 #include "shell/CSheartailAppApp.h"
 
+#include "shell/CMainFrame.h"
+#include "shell/CSheartailAppView.h"
 #include "shell/CSplashWnd.h"
 
 #include "components/editengine/EditEngineApi.h"
@@ -38,41 +40,6 @@ namespace {
 
 CSheartailAppApp *g_app = nullptr;
 
-// The main window until the program's own frame and view exist: a frame with an empty view.
-class BareFrame final : public platform::ui::FrameWindow, public CSheartailAppApp::IMainView
-{
-public:
-    explicit BareFrame(CSheartailAppApp &app) : m_app(app)
-    {
-        m_view.Create(this, QRect(0, 0, 960, 600));
-        setCentralWidget(m_view.GetWidget());
-        m_view.ShowWindow(true);
-        SetActiveView(&m_view);
-        resize(960, 600);
-    }
-
-    platform::ui::Window *GetViewWindow() override { return &m_view; }
-    void OnInitialUpdate() override { ShowMissingComponentsMessage(m_app, m_view.GetWidget()); }
-    void ShowTutorialWizard() override {}
-    void RecoverProjects() override {}
-    bool IsAutoBackupEnabled() override { return false; }
-    void StartAutoBackupTimer() override {}
-    void LoadFile(const QString &, bool, bool) override {}
-    void EnableMenuDrawing(bool) override {}
-    void BuildLanguagesMenu() override {}
-
-private:
-    CSheartailAppApp &m_app;
-    platform::ui::Window m_view;
-};
-
-CSheartailAppApp::MainWindows makeBareMainWindows(CSheartailAppApp &app)
-{
-    auto frame = std::make_unique<BareFrame>(app);
-    CSheartailAppApp::IMainView *view = frame.get();
-    return {std::move(frame), view};
-}
-
 // The name of one frame of backtrace_symbols ("module(name+0x1f) [0x...]"), demangled; empty
 // when the frame has none.
 QString procedureName(const char *symbol)
@@ -96,7 +63,7 @@ QString procedureName(const char *symbol)
 } // namespace
 
 CSheartailAppApp::CSheartailAppApp(const QString &programFolder)
-    : m_programFolder(programFolder), m_mainWindowFactory(makeBareMainWindows)
+    : m_programFolder(programFolder), m_mainWindowFactory(MakeMainWindows)
 {
     g_app = this;
     std::set_terminate(FatalErrorHandler);
@@ -127,7 +94,7 @@ CSheartailAppApp::CSheartailAppApp(const QString &programFolder)
 
 CSheartailAppApp::~CSheartailAppApp()
 {
-    m_frame.reset();
+    releaseMainWindows();
     m_recentFiles.reset();
     g_Logger << u"CSheartailAppApp::~CSheartailAppApp\r\n";
     if (m_language && GetApplicationLanguage() == m_language.get())
@@ -152,7 +119,12 @@ CSheartailAppApp *CSheartailAppApp::GetApp()
 
 void CSheartailAppApp::ReadCommandLine()
 {
-    ReadCommandLine(m_arguments ? *m_arguments : QCoreApplication::arguments());
+    ReadCommandLine(GetArguments());
+}
+
+QStringList CSheartailAppApp::GetArguments() const
+{
+    return m_arguments ? *m_arguments : QCoreApplication::arguments();
 }
 
 void CSheartailAppApp::ReadCommandLine(const QStringList &arguments)
@@ -210,7 +182,6 @@ bool CSheartailAppApp::InitInstance()
     g_Logger << u"\t~LoadSettings\r\n\r\n";
 
     InstallMediaComponents();
-    recordMissingComponents();
 
     // 12: the program's recent-files list.
     m_recentFiles = std::make_unique<CRecentFileListAdv>();
@@ -225,10 +196,13 @@ bool CSheartailAppApp::InitInstance()
     if (!windows.frame || !windows.view)
         return false;
     m_frame = std::move(windows.frame);
+    m_ownedView = std::move(windows.ownedView);
     m_view = windows.view;
     SetMainWindow(m_frame.get());
-    m_frame->show();
+    // The first update runs on the hidden frame and shows it; a frame it left hidden shows now.
     m_view->OnInitialUpdate();
+    if (!m_frame->isVisible())
+        m_frame->show();
 
     // 15 to 18.
     UpdateMainWindowTitle(QString());
@@ -242,7 +216,7 @@ bool CSheartailAppApp::InitInstance()
     // 19: the actions asked for on the command line.
     for (const auto &entry : kStartupCommands) {
         if (m_commandLine.actionFlags & entry.flag)
-            m_view->GetViewWindow()->PostMessage(WM_COMMAND, entry.command, 0);
+            m_view->GetMainViewWindow()->PostMessage(WM_COMMAND, entry.command, 0);
     }
 
     g_Logger << u"}\r\nCSheartailAppApp::InitInstance()-OUT\r\n";
@@ -273,30 +247,32 @@ void CSheartailAppApp::InstallMediaComponents()
     media::InstallGuiRequests();
 }
 
-void CSheartailAppApp::recordMissingComponents()
+void CSheartailAppApp::releaseMainWindows()
 {
-    // The components every editing tab needs, made once here so that the first update can name
-    // those the loader cannot find. The all-zero application id: modules beside the program only.
-    const struct
-    {
-        const CLSID &classId;
-        const char16_t *logName;
-        const char16_t *displayName;
-    } required[] = {
-        {CLSID_EditEngineControl, u"CLSID_EditEngineControl", u"Korvane Video Editing Engine"},
-        {CLSID_KeyFrameManager, u"CLSID_KeyFrameManager", u"Korvane Key Frame Manager Filter"},
-    };
-    for (const auto &component : required) {
-        platform::ComPtr<platform::IUnknown> instance;
-        ComponentLoadResult result(instance.putVoid());
-        if (SUCCEEDED(CreateComponentInstance(ComponentRequest(GUID{}, component.classId, platform::IID_IUnknown),
-                                              result)) &&
-            instance)
-            continue;
-        g_Logger << u"CreateCOMInstance " << component.logName << u" failed\r\n";
-        SetComponentsMissing();
-        m_missingComponents.append(QString::fromUtf16(component.displayName));
-    }
+    // The frame forgets the view before the view goes, and the view goes before the frame.
+    m_view = nullptr;
+    if (auto *frame = dynamic_cast<CMainFrame *>(m_frame.get()))
+        frame->SetView(nullptr, nullptr);
+    m_ownedView.reset();
+    m_frame.reset();
+}
+
+CSheartailAppApp::MainWindows MakeMainWindows(CSheartailAppApp &app)
+{
+    auto frame = std::make_unique<CMainFrame>();
+    if (!frame->Create(app.GetArguments()))
+        return {};
+    auto view = std::make_unique<CSheartailAppView>(app);
+    view->SetMainFrame(frame.get());
+    if (!view->CreateView(frame.get()))
+        return {};
+    frame->setCentralWidget(view->GetWidget());
+    frame->SetView(view.get(), view.get());
+    CSheartailAppApp::MainWindows windows;
+    windows.view = view.get();
+    windows.frame = std::move(frame);
+    windows.ownedView = std::move(view);
+    return windows;
 }
 
 void ShowMissingComponentsMessage(CSheartailAppApp &app, QWidget *owner)
@@ -315,8 +291,7 @@ void ShowMissingComponentsMessage(CSheartailAppApp &app, QWidget *owner)
 
 int CSheartailAppApp::ExitInstance()
 {
-    m_view = nullptr;
-    m_frame.reset();
+    releaseMainWindows();
     SetMainWindow(nullptr);
     g_Logger.CloseLog();
     GetInterfaceLanguage().FreeLanguageTable();
@@ -342,7 +317,7 @@ void CSheartailAppApp::OnClearHistory()
     const QString question =
         GetLocalizedString(QStringLiteral("spl_clear_recent_history_question"),
                            QStringLiteral("Are you sure you would like to clear recent file list?"));
-    QWidget *owner = m_view && m_view->GetViewWindow() ? m_view->GetViewWindow()->GetWidget() : nullptr;
+    QWidget *owner = m_view && m_view->GetMainViewWindow() ? m_view->GetMainViewWindow()->GetWidget() : nullptr;
     if (platform::ui::MessageBox(owner, question, QStringLiteral("Clipwright"), MB_YESNO) != IDYES)
         return;
     while (m_recentFiles->GetFileCount() > 0)

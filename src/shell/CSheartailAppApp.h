@@ -29,9 +29,9 @@ public:
     public:
         virtual ~IMainView() = default;
         // The window that receives the start-up commands.
-        virtual platform::ui::Window *GetViewWindow() = 0;
-        // The first update: opens the command line's file, reads the view's settings and shows
-        // the missing components.
+        virtual platform::ui::Window *GetMainViewWindow() = 0;
+        // The first update, on the hidden frame: opens the command line's file, reads the view's
+        // settings, shows the frame and names the missing components.
         virtual void OnInitialUpdate() = 0;
         virtual void ShowTutorialWizard() = 0;
         virtual void RecoverProjects() = 0;
@@ -44,11 +44,13 @@ public:
         virtual void BuildLanguagesMenu() = 0;
     };
 
-    // The document's main frame and its view (owned by the frame, or living as long as it).
+    // The document's main frame and its view. The view lives as long as the frame: either the
+    // frame owns it, or ownedView holds it (destroyed before the frame).
     struct MainWindows
     {
         std::unique_ptr<platform::ui::FrameWindow> frame;
         IMainView *view = nullptr;
+        std::unique_ptr<IMainView> ownedView;
     };
     // Creates the main frame and view, hidden; an empty frame ends start-up.
     using MainWindowFactory = std::function<MainWindows(CSheartailAppApp &app)>;
@@ -71,7 +73,7 @@ public:
 
     static CSheartailAppApp *GetApp();
 
-    // Replaces the bare frame that start-up makes until the program's main window exists.
+    // Replaces the main frame and view that start-up makes (tests put doubles in their place).
     void SetMainWindowFactory(MainWindowFactory factory) { m_mainWindowFactory = std::move(factory); }
 
     // The start-up; false ends the program before the event loop.
@@ -87,6 +89,7 @@ public:
     void ReadCommandLine();
     void SetArguments(const QStringList &arguments) { m_arguments = arguments; }
     void ReadCommandLine(const QStringList &arguments);
+    QStringList GetArguments() const;
     CommandLineOptions GetCommandLineOptions() const { return m_commandLine; }
     void SetCommandLineFlag(std::uint32_t bit, bool on);
     void ImportSettingsFile(const QString &path);
@@ -127,9 +130,7 @@ public:
     void SaveRecentFileList();
 
 private:
-    // Start-up: records the required components that cannot be created.
-    void recordMissingComponents();
-
+    void releaseMainWindows();
     void OnAppAbout();
     void OnCheckForUpdates();
     void OnClearHistory();
@@ -147,8 +148,12 @@ private:
     std::unique_ptr<CRecentFileListAdv> m_recentFiles;
     MainWindowFactory m_mainWindowFactory;
     std::unique_ptr<platform::ui::FrameWindow> m_frame;
+    std::unique_ptr<IMainView> m_ownedView;
     IMainView *m_view = nullptr;
 };
+
+// The main frame with its view in it, hidden: the start-up's own factory.
+CSheartailAppApp::MainWindows MakeMainWindows(CSheartailAppApp &app);
 
 // The main view's first update: when components are missing, one box (product name, exclamation
 // icon) that names them all and suggests reinstalling.

@@ -1,34 +1,53 @@
 #include "shell/CSplashWnd.h"
 
-#include <QLabel>
-#include <QMouseEvent>
+#include "platform/ui/Resources.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
 #include <QTimer>
+#include <QWidget>
 
 namespace {
 
 bool g_splashEnabled = false;
 
-// The splash dialog: a frameless topmost window that closes itself.
-class SplashDlg final : public QLabel
+// The splash dialog: a frameless topmost window that shows the splash bitmap and closes itself.
+class SplashDlg final : public QWidget
 {
 public:
-    SplashDlg()
+    SplashDlg() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     {
-        setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
         setAttribute(Qt::WA_DeleteOnClose);
         setWindowTitle(QStringLiteral("Clipwright"));
-        setText(QStringLiteral("Clipwright"));
-        setAlignment(Qt::AlignCenter);
-        QFont f = font();
-        f.setPointSize(24);
-        f.setBold(true);
-        setFont(f);
         setFixedSize(425, 159);
-        QTimer::singleShot(2000, this, &QWidget::close);
+        QTimer::singleShot(kSplashDurationMs, this, &QWidget::close);
     }
 
 protected:
-    void mousePressEvent(QMouseEvent *) override { close(); }
+    void paintEvent(QPaintEvent *) override
+    {
+        // Loaded for every paint; without the bitmap the background stays unpainted.
+        const QImage bitmap = platform::ui::Resources::LoadBitmap(IDB_SPLASH);
+        if (bitmap.isNull())
+            return;
+        QPainter painter(this);
+        painter.drawImage(QPoint(0, 0), bitmap);
+    }
+    void mousePressEvent(QMouseEvent *) override {}
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+            close();
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+        }
+    }
 };
 
 } // namespace
@@ -49,9 +68,14 @@ bool CSplashWnd::PreTranslateAppMessage(const platform::ui::Msg &)
     return false;
 }
 
-void StartSplashThread()
+QWidget *StartSplashThread()
 {
-    // Widgets live on the GUI thread: the dialog runs there without blocking start-up.
+    // Widgets live on the GUI thread: the dialog shows there without blocking start-up, and is
+    // painted now because the start-up that follows keeps the event loop busy.
     auto *dialog = new SplashDlg;
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        dialog->move(screen->availableGeometry().center() - dialog->rect().center());
     dialog->show();
+    dialog->repaint();
+    return dialog;
 }

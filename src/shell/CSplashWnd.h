@@ -2,6 +2,8 @@
 
 #include "platform/ui/Window.h"
 
+class QWidget;
+
 // The frame's bitmap splash window. Start-up switches it off before the frame exists and nothing
 // switches it on, so it never shows; the splash dialog of StartSplashThread is the program's only
 // splash. GUI thread.
@@ -14,6 +16,12 @@ public:
     static bool PreTranslateAppMessage(const platform::ui::Msg &msg);
 };
 
-// Shows the splash dialog (425 x 159, topmost, captioned with the product name) without waiting:
-// it closes itself after 2,000 ms or on a click. GUI thread.
-void StartSplashThread();
+// The splash dialog's bitmap and how long it stays.
+constexpr int IDB_SPLASH = 176;
+constexpr int kSplashDurationMs = 2000;
+
+// Shows the splash dialog (bitmap 176, 425 x 159, topmost, captioned with the product name,
+// centred on the screen) and paints it at once, so that it shows while start-up goes on; returns
+// without waiting. Clicks do nothing; Enter or Escape close it at once, else it closes itself
+// after kSplashDurationMs. The window deletes itself when it closes. GUI thread.
+QWidget *StartSplashThread();

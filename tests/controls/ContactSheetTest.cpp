@@ -24,6 +24,9 @@
 #include "controls/CSkinScrollBar.h"
 #include "controls/CSkinSearchCtrl.h"
 #include "controls/CMultilineList.h"
+#include "controls/CSkinListBox.h"
+#include "controls/CSkinListCtrl.h"
+#include "controls/CSkinLogView.h"
 #include "platform/ui/Keyboard.h"
 #include "controls/SkinArt.h"
 #include <QListWidget>
@@ -893,6 +896,103 @@ TEST(ContactSheet, ControlsPartCInEveryState)
             }
             pieces.push_back(controlPiece(QStringLiteral("look %1").arg(look), list));
         }
+        sheet.row(std::move(pieces));
+    }
+
+    host.show();
+    const COLORREF body = RGB(49, 49, 49);
+    const COLORREF band = RGB(70, 70, 70);
+    const COLORREF message = RGB(230, 230, 230);
+    sheet.title(QStringLiteral("CSkinListBox (as the trimming page sets it): rows, selection, kept bar; CSkinLogView"));
+    {
+        std::vector<Sheet::Piece> pieces;
+        CSkinListBox box(&host);
+        box.setGeometry(0, 0, 220, 130);
+        box.SetColors(body, body, band);
+        box.SetFrameColor(body);
+        box.SetTextColor(message);
+        box.SetItemHeight(25);
+        const LOGFONTW arial = platform::ui::MakeLogFont(QStringLiteral("Arial"), -12);
+        box.SetLogFont(arial);
+        box.KeepScrollBar(1, true);
+        for (int i = 0; i < 7; ++i)
+            box.addItem(QStringLiteral("00:00:%1:00 - 00:00:%2:00").arg(i * 7, 2, 10, QLatin1Char('0')).arg(i * 7 + 5, 2, 10, QLatin1Char('0')));
+        box.item(2)->setSelected(true);
+        AttachSkinScrollBars(&box, LoadSkinBitmap(555, "sheet"));
+        box.show();
+        QCoreApplication::processEvents();
+        pieces.push_back(controlPiece(QStringLiteral("list box"), box));
+
+        CSkinLogView log(&host);
+        log.setGeometry(0, 0, 420, 130);
+        QPalette lp = log.palette();
+        lp.setColor(QPalette::Base, QColor(0x1a, 0x1a, 0x1a));
+        lp.setColor(QPalette::Text, QColor(0xe6, 0xe6, 0xe6));
+        log.setPalette(lp);
+        (void)log.AddLine(QStringLiteral("/home/user/Videos/holiday.mp4"), 2);
+        (void)log.AddLine(QStringLiteral("/home/user/Videos/holiday.mp4 -> holiday_cut.mp4"), 3);
+        (void)log.AddLine(QStringLiteral("Не удалось открыть файл\tclip.ts"), 1);
+        (void)log.AddLine(QStringLiteral("The output folder is almost full"), 4);
+        (void)log.AddLine(QStringLiteral("Batch finished"), 0);
+        AttachSkinScrollBars(&log, LoadSkinBitmap(555, "sheet"));
+        log.show();
+        QCoreApplication::processEvents();
+        pieces.push_back(controlPiece(QStringLiteral("log view, five levels"), log));
+        sheet.row(std::move(pieces));
+    }
+
+    sheet.title(QStringLiteral("CSkinListCtrl (as the split dialog sets it): ellipsis 1 and 6, two rows selected; CSkinListCtrlRecoverFiles with its open button 507"));
+    {
+        std::vector<Sheet::Piece> pieces;
+        const QStringList paths{QStringLiteral("/home/user/Videos/2026/Summer holiday at the sea, part one.mp4"),
+                                QStringLiteral("/home/user/Videos/2026/Summer holiday at the sea, part two.mkv"),
+                                QStringLiteral("/media/card/DCIM/100GOPRO/GX010042.MP4"),
+                                QStringLiteral("/home/user/short.ts"),
+                                QStringLiteral("/home/user/Videos/Birthday party in the garden with everyone.avi")};
+        const LOGFONTW verdana = platform::ui::MakeLogFont(QStringLiteral("Verdana"), -12);
+        for (const int mode : {1, 6}) {
+            CSkinListCtrl list(&host);
+            list.setGeometry(0, 0, 300, 170);
+            list.SetAlternateRows(false);
+            list.SetBkColor(body);
+            list.SetGridColor(body);
+            (void)list.SetEllipsisMode(mode);
+            list.SetFont(verdana);
+            list.SetItemHeight(34);
+            list.SetSelectedBkColor(band);
+            list.SetTextColor(message);
+            list.setHeaderHidden(true);
+            list.InsertColumn(0, QStringLiteral("file name"), 300 - 14);
+            for (int r = 0; r < paths.size(); ++r)
+                list.InsertItem(r, paths[r]);
+            list.SelectItem(1, 1, true);
+            list.SelectItem(2, 1, false);
+            AttachSkinScrollBars(&list, LoadSkinBitmap(555, "sheet"));
+            list.show();
+            QCoreApplication::processEvents();
+            pieces.push_back(controlPiece(QStringLiteral("ellipsis %1").arg(mode), list));
+        }
+        CSkinListCtrlRecoverFiles recovery(&host);
+        recovery.setGeometry(0, 0, 300, 170);
+        recovery.SetBkColor(body);
+        recovery.SetGridColor(body);
+        (void)recovery.SetEllipsisMode(1);
+        recovery.SetFont(verdana);
+        recovery.SetItemHeight(34);
+        recovery.SetSelectedBkColor(band);
+        recovery.SetCellMargins(10, 10);
+        recovery.SetTextColor(message);
+        recovery.setHeaderHidden(true);
+        recovery.InsertColumn(0, QStringLiteral("file name"), 300);
+        for (const char *name : {"clip.cwp", "Default project.xtl", "holiday trip with the family.cwp", "joined.jxtl"})
+            recovery.InsertItem(recovery.GetItemCount(), QString::fromLatin1(name));
+        AttachSkinScrollBars(&recovery, LoadSkinBitmap(555, "sheet"));
+        recovery.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        recovery.show();
+        QCoreApplication::processEvents();
+        recovery.SelectItem(1, 1, true);
+        recovery.ShowOpenButton(1);
+        pieces.push_back(controlPiece(QStringLiteral("recovery list"), recovery));
         sheet.row(std::move(pieces));
     }
 

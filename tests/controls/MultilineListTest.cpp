@@ -158,3 +158,34 @@ TEST_F(ListFixture, ShrinkingKeepsTheFocusRowAndDeletingMovesCellsUp)
     list.GetSize(columns, rows);
     EXPECT_EQ(rows, 9);
 }
+
+// A line too wide for its cell ends in an ellipsis, each line on its own; lines that fit stay.
+TEST(MultilineList, WideLinesEndInAnEllipsis)
+{
+    const QFontMetrics metrics(QApplication::font());
+    const QString wide = QStringLiteral("/home/user/Videos/a rather long name of a clip.mp4");
+    const int width = metrics.horizontalAdvance(wide) / 2;
+    const QString shown = CMultilineList::ElideLines(QStringLiteral("short\n") + wide, metrics, width);
+    const QStringList lines = shown.split(u'\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("short"));
+    EXPECT_TRUE(lines[1].endsWith(QChar(0x2026))) << lines[1].toStdString();
+    EXPECT_TRUE(wide.startsWith(lines[1].chopped(1)));
+    EXPECT_LE(metrics.horizontalAdvance(lines[1]), width);
+    EXPECT_EQ(CMultilineList::ElideLines(wide, metrics, metrics.horizontalAdvance(wide)), wide);
+}
+
+// The scrolled height follows every change of a row's height, also after rows shrink and grow.
+TEST_F(ListFixture, TotalHeightFollowsChangedRows)
+{
+    const int row = line + 5;
+    const int page = list.GetDataRect().height();
+    EXPECT_EQ(list.VerticalBar()->maximum(), 20 * row - page);
+    list.SetItemText(1, 7, QStringLiteral("a\nb\nc"));
+    EXPECT_EQ(list.VerticalBar()->maximum(), 19 * row + 3 * line + 5 - page);
+    list.SetItemText(1, 7, QStringLiteral("a"));
+    list.SetSize(2, 30);
+    EXPECT_EQ(list.VerticalBar()->maximum(), 30 * row - page);
+    list.DeleteRow(0);
+    EXPECT_EQ(list.VerticalBar()->maximum(), 29 * row - page);
+}

@@ -17,8 +17,8 @@ class ConfigDouble final : public platform::RefCounted<IModuleConfig>
 public:
     HRESULT QueryInterface(const IID &iid, void **object) override
     {
-        return platform::queryInterfaceTable(this, iid, object,
-                                             {{platform::graph::IID_IModuleConfig, static_cast<IModuleConfig *>(this)}});
+        return platform::queryInterfaceTable(
+            this, iid, object, {{platform::graph::IID_IModuleConfig, static_cast<IModuleConfig *>(this)}});
     }
     HRESULT SetValue(const GUID *option, const platform::Variant *value) override
     {

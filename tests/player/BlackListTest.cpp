@@ -14,7 +14,8 @@ class BagDouble final : public platform::RefCounted<IPropertyBag>
 public:
     HRESULT QueryInterface(const IID &iid, void **object) override
     {
-        return platform::queryInterfaceTable(this, iid, object, {{IID_IPropertyBag, static_cast<IPropertyBag *>(this)}});
+        return platform::queryInterfaceTable(this, iid, object,
+                                             {{IID_IPropertyBag, static_cast<IPropertyBag *>(this)}});
     }
     HRESULT Read(const char16_t *name, platform::Variant *value) override
     {

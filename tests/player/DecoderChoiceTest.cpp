@@ -11,8 +11,8 @@ class DecoderChoiceTest : public GraphBuildEnvironment
 protected:
     static int countOf(const QStringList &names, const QString &prefix)
     {
-        return static_cast<int>(std::count_if(names.begin(), names.end(),
-                                              [&](const QString &name) { return name.startsWith(prefix); }));
+        return static_cast<int>(
+            std::count_if(names.begin(), names.end(), [&](const QString &name) { return name.startsWith(prefix); }));
     }
 
     ViewDouble view;
@@ -104,9 +104,9 @@ TEST_F(DecoderChoiceTest, WideAvcNeedsTheMp4OptionOff)
         }
         player.SetPath(fixture(QStringLiteral("mp4_h264_3840.mp4")), QString(), nullptr);
         ASSERT_EQ(player.Init(), S_OK);
-        const QStringList expected = refused ? QStringList{"Korvane MP4 Demultiplexer", "AsyncReader"}
-                                             : QStringList{"Korvane MP4 Demultiplexer", "AsyncReader",
-                                                           "Microsoft DTV-DVD Video Decoder"};
+        const QStringList expected =
+            refused ? QStringList{"Korvane MP4 Demultiplexer", "AsyncReader"}
+                    : QStringList{"Korvane MP4 Demultiplexer", "AsyncReader", "Microsoft DTV-DVD Video Decoder"};
         EXPECT_EQ(player.filterNames(), expected);
         const std::vector<OptionCall> calls = player.callsOn(filters::CLSID_KvnMp4Demuxer);
         // Created on, off before listing, off again for the decoder, then the fields option.

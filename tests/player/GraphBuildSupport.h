@@ -46,7 +46,8 @@ public:
     {}
     HRESULT QueryInterface(const IID &iid, void **object) override
     {
-        return platform::queryInterfaceTable(this, iid, object, {{IID_IModuleConfig, static_cast<IModuleConfig *>(this)}});
+        return platform::queryInterfaceTable(this, iid, object,
+                                             {{IID_IModuleConfig, static_cast<IModuleConfig *>(this)}});
     }
     HRESULT SetValue(const GUID *option, const platform::Variant *value) override
     {
@@ -99,9 +100,8 @@ public:
     HRESULT addAudioDecoder() { return AddAudioDecoder(*m_pSplitter); }
     DSUtils::CDSPin splitterPin(bool video)
     {
-        return m_pSplitter->GetPin(0, [video](IPin *pin) {
-            return (video ? IsVideoOutputPin(pin) : IsAudioOutputPin(pin)) ? 1 : 0;
-        });
+        return m_pSplitter->GetPin(
+            0, [video](IPin *pin) { return (video ? IsVideoOutputPin(pin) : IsAudioOutputPin(pin)) ? 1 : 0; });
     }
     HRESULT addVideoDecoderFor(const AM_MEDIA_TYPE &type)
     {

@@ -54,21 +54,76 @@ TEST_F(GraphBuildTest, EachContainerGetsItsSourceSplitterAndDecoders)
         {"avi_mpeg4_mp3.avi", 1, {"AVI Demuxer", "AsyncReader"}, "AVI Demuxer", 1, 1, 0, {"FMP4|"}, {"MPEG1 L-3|"}, {}},
         {"avi_dv.avi", 1, {"AVI Demuxer", "AsyncReader", "DV Splitter"}, "DV Splitter", 1, 0, 0, {"dvsd|"}, {}, {}},
         {"audio_pcm.wav", 9, {"Wav parser", "AsyncReader"}, "Wav parser", 0, 1, 0, {}, {"PCM|"}, {}},
-        {"mpeg2_ps.vob", 4, {"MPEG2 Demuxer", "AsyncReader", "MPEG2 Decoder"}, "MPEG2 Demuxer", 1, 1, 0, {"MPEG2|"},
-         {"MPEG1|"}, {}},
-        {"mpeg2_ts_2audio.ts", 5, {"MPEG2 Demuxer", "AsyncReader", "MPEG2 Decoder"}, "MPEG2 Demuxer", 1, 2, 0,
-         {"MPEG2|"}, {"MPEG1|English", "MPEG1|German"}, {}},
-        {"h264_es.h264", 10, {"MPEG2 Demuxer", "AsyncReader", "Elecard AVC Decoder"}, "MPEG2 Demuxer", 1, 0, 0,
-         {"MPEG4 AVC|"}, {}, {}},
-        {"mkv_vp8_vorbis_srt.mkv", 11,
-         {"KVN MKV Splitter", "AsyncReader", "Korvane VP8 Decoder", "Korvane Vorbis Decoder"}, "KVN MKV Splitter", 1, 1,
-         1, {"VP80|"}, {"Vorbis2|English"}, {"S_TEXT/UTF8|German"}},
-        {"mp4_h264_aac.mp4", 12, {"Korvane MP4 Demultiplexer", "AsyncReader", "Elecard AVC Decoder"},
-         "Korvane MP4 Demultiplexer", 1, 1, 0, {"MPEG4 AVC|"}, {"AAC|"}, {}},
-        {"flv_h264_aac.flv", 14, {"Korvane FLV Demultiplexer", "AsyncReader", "Elecard AVC Decoder"},
-         "Korvane FLV Demultiplexer", 1, 1, 0, {"MPEG4 AVC|"}, {"AAC|"}, {}},
-        {"wmv_wmv2_wmav2.wmv", 2, {"WM/ASF Reader", "WMVideo Decoder DMO"}, "WM/ASF Reader", 1, 1, 0, {"WMV8|"},
-         {"WMAudio V7/8|"}, {}},
+        {"mpeg2_ps.vob",
+         4,
+         {"MPEG2 Demuxer", "AsyncReader", "MPEG2 Decoder"},
+         "MPEG2 Demuxer",
+         1,
+         1,
+         0,
+         {"MPEG2|"},
+         {"MPEG1|"},
+         {}},
+        {"mpeg2_ts_2audio.ts",
+         5,
+         {"MPEG2 Demuxer", "AsyncReader", "MPEG2 Decoder"},
+         "MPEG2 Demuxer",
+         1,
+         2,
+         0,
+         {"MPEG2|"},
+         {"MPEG1|English", "MPEG1|German"},
+         {}},
+        {"h264_es.h264",
+         10,
+         {"MPEG2 Demuxer", "AsyncReader", "Elecard AVC Decoder"},
+         "MPEG2 Demuxer",
+         1,
+         0,
+         0,
+         {"MPEG4 AVC|"},
+         {},
+         {}},
+        {"mkv_vp8_vorbis_srt.mkv",
+         11,
+         {"KVN MKV Splitter", "AsyncReader", "Korvane VP8 Decoder", "Korvane Vorbis Decoder"},
+         "KVN MKV Splitter",
+         1,
+         1,
+         1,
+         {"VP80|"},
+         {"Vorbis2|English"},
+         {"S_TEXT/UTF8|German"}},
+        {"mp4_h264_aac.mp4",
+         12,
+         {"Korvane MP4 Demultiplexer", "AsyncReader", "Elecard AVC Decoder"},
+         "Korvane MP4 Demultiplexer",
+         1,
+         1,
+         0,
+         {"MPEG4 AVC|"},
+         {"AAC|"},
+         {}},
+        {"flv_h264_aac.flv",
+         14,
+         {"Korvane FLV Demultiplexer", "AsyncReader", "Elecard AVC Decoder"},
+         "Korvane FLV Demultiplexer",
+         1,
+         1,
+         0,
+         {"MPEG4 AVC|"},
+         {"AAC|"},
+         {}},
+        {"wmv_wmv2_wmav2.wmv",
+         2,
+         {"WM/ASF Reader", "WMVideo Decoder DMO"},
+         "WM/ASF Reader",
+         1,
+         1,
+         0,
+         {"WMV8|"},
+         {"WMAudio V7/8|"},
+         {}},
         {"audio_id3.mp3", 3, {"AsyncReader", "KVN MPA Demuxer"}, "", 0, 0, 0, {}, {}, {}},
     };
     for (const auto &c : cases) {
@@ -230,15 +285,31 @@ TEST_F(GraphBuildTest, CodecProfileChoosesDemultiplexersAndTheirOptions)
         EXPECT_EQ(seen, row.options);
     }
 
-    g_ComponentProfile = base;
-    g_ComponentProfile.replace(QStringLiteral("dmx<type:MP4>_KV"), QStringLiteral("dmx<type:MP4>_MC"));
-    platform::ui::ModalScript script;
-    script.answerMessageBox(IDOK);
-    BuildPlayer player(&view);
-    EXPECT_TRUE(FAILED(open(player, fixture(QStringLiteral("mp4_h264_aac.mp4")), false)));
-    ASSERT_EQ(script.asked().size(), 1u);
-    EXPECT_EQ(script.asked().front().text, QStringLiteral("Can't create MP4 Demuxer"));
-    EXPECT_EQ(script.asked().front().caption, QStringLiteral("Clipwright"));
+    const struct
+    {
+        const char *entry, *replacement, *file;
+        MediaFileType type;
+        const char *text;
+    } missing[] = {
+        {"dmx<type:MP4>_KV", "dmx<type:MP4>_MC", "mp4_h264_aac.mp4", 12, "Can't create MP4 Demuxer"},
+        {"dmx<type:FLV>_KV", "dmx<type:FLV>_MS", "flv_h264_aac.flv", 14, "Can't create FLV Demuxer"},
+        {"dmx<type:MPEG2>_EL", "dmx<type:MPEG2>_KV", "mpeg2_ps.vob", 4, "Can't create MPEG2 Demuxer"},
+    };
+    for (const auto &row : missing) {
+        SCOPED_TRACE(row.text);
+        g_ComponentProfile = base;
+        g_ComponentProfile.replace(QString::fromLatin1(row.entry), QString::fromLatin1(row.replacement));
+        platform::ui::ModalScript script;
+        script.answerMessageBox(IDOK);
+        // Known to the view: detecting an MPEG file would need the missing demultiplexer too.
+        view.probePath = fixture(QString::fromLatin1(row.file));
+        view.probeType = row.type;
+        BuildPlayer player(&view);
+        EXPECT_TRUE(FAILED(open(player, view.probePath, false)));
+        ASSERT_EQ(script.asked().size(), 1u);
+        EXPECT_EQ(script.asked().front().text, QString::fromLatin1(row.text));
+        EXPECT_EQ(script.asked().front().caption, QStringLiteral("Clipwright"));
+    }
 }
 
 } // namespace

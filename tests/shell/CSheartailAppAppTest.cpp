@@ -47,8 +47,9 @@ public:
         m_view.Create(this, QRect(0, 0, 100, 100));
     }
 
-    platform::ui::Window *GetViewWindow() override { return &m_view; }
-    void OnInitialUpdate() override { m_calls.append(q("first update")); }
+    platform::ui::Window *GetMainViewWindow() override { return &m_view; }
+    // The first update runs on the hidden frame and leaves showing it to start-up.
+    void OnInitialUpdate() override { m_calls.append(isVisible() ? q("first update, frame shown") : q("first update")); }
     void ShowTutorialWizard() override { m_calls.append(q("tutorial")); }
     void RecoverProjects() override { m_calls.append(q("recover")); }
     bool IsAutoBackupEnabled() override { return true; }
@@ -94,7 +95,7 @@ protected:
         app.SetMainWindowFactory([this, &app](CSheartailAppApp &) {
             auto frame = std::make_unique<FakeFrame>(m_calls);
             CSheartailAppApp::IMainView *view = frame.get();
-            return CSheartailAppApp::MainWindows{std::move(frame), view};
+            return CSheartailAppApp::MainWindows{std::move(frame), view, nullptr};
         });
         const bool started = app.InitInstance();
         QCoreApplication::processEvents();
@@ -113,14 +114,13 @@ TEST_F(StartupTest, StepsRunInOrderAndCommandsFollowTheSwitches)
     ASSERT_TRUE(start(app, {q("-loadjlist"), q("-openjoinwnd"), q("/home/u/clip.mp4")}));
     EXPECT_EQ(m_calls,
               (QStringList{q("first update"), q("tutorial"), q("recover"), q("backup"), q("33073"), q("33081")}));
+    EXPECT_TRUE(app.GetMainWnd()->isVisible());
     EXPECT_EQ(app.GetCommandLineOptions().fileToOpen, q("/home/u/clip.mp4"));
     EXPECT_EQ(app.GetMainWnd()->windowTitle(), q("Clipwright"));
     app.UpdateMainWindowTitle(q("project.cwp"));
     EXPECT_EQ(app.GetMainWnd()->windowTitle(), q("Clipwright"));
-    // No component module lies beside the test program: start-up records both, in order.
-    EXPECT_TRUE(app.AreComponentsMissing());
-    EXPECT_EQ(app.GetMissingComponents(),
-              (QStringList{q("Korvane Video Editing Engine"), q("Korvane Key Frame Manager Filter")}));
+    // The view's first update records the missing components; the double's records none.
+    EXPECT_FALSE(app.AreComponentsMissing());
     EXPECT_EQ(app.ExitInstance(), 0);
     EXPECT_EQ(app.GetMainWnd(), nullptr);
 }

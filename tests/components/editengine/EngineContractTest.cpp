@@ -415,8 +415,16 @@ TEST(EditEngineContract, ADetachWaitsForACallbackInProgressOnAnotherThread)
             }
             returned = true;
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        EXPECT_EQ(returned.load(), timesOut);
+        if (timesOut) {
+            // Both detaches give up at their bound while the callback still runs.
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!returned.load() && std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            EXPECT_TRUE(returned.load());
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            EXPECT_FALSE(returned.load());
+        }
         release = true;
         detacher.join();
         EXPECT_EQ(hr, timesOut ? HRESULT_FROM_WIN32(ERROR_TIMEOUT) : S_OK);

@@ -1,0 +1,396 @@
+#include "shell/CSheartailAppView.h"
+
+#include "shell/ViewResources.h"
+
+#include "controls/MenuIcons.h"
+#include "core/CLogger.h"
+#include "core/ComponentLoader.h"
+#include "core/Globals.h"
+#include "core/InterfaceLanguage.h"
+
+#include "platform/ui/Resources.h"
+
+#include <QWidget>
+
+namespace {
+
+QString q(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+} // namespace
+
+const std::array<int, 71> CSheartailAppView::kBoundControlIds = {
+    139,  140,  141,  200,  201,  202,  1001, 1005, 1006, 1007, 1008, 1009, 1015, 1016, 1017, 1018, 1023, 1024,
+    1025, 1026, 1027, 1028, 1029, 1030, 1173, 1174, 1175, 1176, 1177, 1178, 1186, 1195, 1215, 1217, 1218, 1228,
+    1229, 1230, 1266, 1267, 1302, 1311, 1312, 1313, 1314, 1315, 1316, 1317, 1326, 1328, 1329, 1352, 1353, 1354,
+    1357, 1358, 1361, 1362, 1373, 1394, 1395, 1397, 1398, 1399, 1400, 1401, 1402, 1404, 1405, 1406, 1407};
+
+CSheartailAppView::CSheartailAppView(CSheartailAppApp &app) : Dialog(kTemplateId), m_app(app)
+{
+    RegisterMainViewResources();
+    // 1: the media library's item menu with its icons.
+    m_mediaLibraryMenu = platform::ui::MenuResources::LoadMenu(548);
+    if (m_mediaLibraryMenu)
+        controls::ApplyMenuIcons(*m_mediaLibraryMenu);
+    // 2: the system's version is fixed here.
+    g_Logger << u"ReadOSVersion " << 10 << u"." << 0 << u"\r\n";
+    // 3: the shared dialogs reach the view from now on.
+    g_pMainView = this;
+    // 4: option defaults and initial values.
+    SetDefaults();
+    // 7: the time-code fields convert frames through the view.
+    for (controls::CSkinEditFramesEx *field : {m_editEnd.get(), m_editBegin.get(), m_editPosition.get()})
+        field->SetFrameInSecCB(this);
+    // 9: the eight bitmaps the view draws with.
+    for (const int id : {154, 483, 484, 394, 436, 159, 272, 402})
+        m_bitmaps[id] = platform::ui::Resources::LoadBitmap(id);
+    // 10: the second camera's placement is not set yet (SetDefaults).
+    g_Logger << u"CSheartailAppView::CSheartailAppView\r\n";
+    // 12: the drop-down menus with their icons.
+    m_saveMenu = platform::ui::MenuResources::LoadMenu(485);
+    m_cutMenu = platform::ui::MenuResources::LoadMenu(535);
+    m_markerKindMenu = platform::ui::MenuResources::LoadMenu(556);
+    for (const auto &menu : {m_saveMenu, m_cutMenu, m_markerKindMenu}) {
+        if (menu)
+            controls::ApplyMenuIcons(*menu);
+    }
+    // 14: the resources of the normal mode.
+    platform::ui::Resources::SetMode(platform::ui::SkinMode::Normal);
+    mapCommands();
+}
+
+CSheartailAppView::~CSheartailAppView()
+{
+    if (m_pIEditEngineControl)
+        (void)m_pIEditEngineControl->SetCallback(nullptr);
+    if (m_progress)
+        m_progress->ReleaseEditEngineControl();
+    delete m_sliderHint.data();
+    delete m_sliderAddFiles.data();
+    if (g_pMainView == this)
+        g_pMainView = nullptr;
+}
+
+void CSheartailAppView::SetDefaults()
+{
+    m_ShowMenu = 1;
+    m_ShowInputOutputPanel1 = 0;
+    m_DisplayExtendedPlaylist1 = 1;
+    m_CollapseCutOutIntervals = 1;
+    m_CompareFilesMode = 0;
+    m_ShowSplash = 1;
+    m_ShowInfoItemSystemMenu = 1;
+    m_ShowLogoOnVideoWindowBackGround = 1;
+    m_MapEnabled = 1;
+    m_SensorsEnabled = 1;
+    m_MapTypeIndex = 0;
+    m_ExtraCamShow = 1;
+    m_ShowKFrameDlg = 0;
+    m_ShowTutorial1 = 0;
+    m_ShowMediaLibrary = 1;
+    m_DefaultTrimmAccuracyMode = 1;
+    m_CloseAppAfterTrim = 0;
+    m_AskTrimmDestFileName = 1;
+    m_NavigateToInterlacedFields = 1;
+    m_DisableVideoFrameAlignment = 0;
+    m_PaddingOnMpegTS = 0;
+    m_HintRTPOption1 = 0;
+    m_IndexMPA = 1;
+    m_IndexMPEG = 1;
+    m_ApplyProjectSettingsOnOpenedFiles = 0;
+    m_ShowWarnOnApplyProjectSettingsOnOpenedFiles = 1;
+    m_DontSaveRecentFileList = 0;
+    m_DontAddMarkerOnMarker = 0;
+    m_ShowMessageAfterSavingScreenshot = 1;
+    m_AutoBackupProjects1 = 1;
+    m_VideoRenderer = 0;
+    m_AviDemuxer = 0;
+    m_KeepMPEGTSInfo = 0;
+    m_ConfirmDeleteFileFromTimeline = 1;
+    m_KeepMPEGClosedCaptions = 0;
+    m_SingleThreadModeMPEG2Encoder = 0;
+    m_SyncMedialibraryAndTimeline = 1;
+    m_RestoreFramesWithErrorAVC = 0;
+    m_PlayIntervalsMarkedAsCutOut = 0;
+    m_OverrideSubsPlacement = 0;
+    m_SubsX = 50;
+    m_SubsY = 90;
+    m_OverrideSubsFont = 0;
+    m_SubsFont = LOGFONTW{};
+    m_SubsFont.lfHeight = -14;
+    m_SubsFont.lfFaceName = QStringLiteral("Arial");
+    m_SubsColor = 0xFFFFFF;
+    m_GifExportMode = 2;
+    m_GifFps = 10;
+    m_GifDelay = 100;
+    m_GifMaxFrames = 200;
+    m_MapExtentionBarWidth1 = 462;
+    m_EditPanelVisibleButtonIndex = 1;
+    m_DeselectVisibleButtonIndex = 0;
+    m_SpeedDimensions = 1;
+    m_SwitchMarkersType = 0;
+    m_CurSensorsWindowHeight1 = 102;
+    m_MediaLibraryHeight = 300;
+    m_ExtraCamPos = QPoint(-1, -1);
+    m_ExtraCamSize = QSize(185, 155);
+    m_ScreenshotFilePath = q("user_pictures_dir");
+    m_ScreenshotsFileNameMask = q("[time]");
+    m_MainFrameWindowTitle.clear();
+    m_clrSettings = {RGB(0xE6, 0xE6, 0xE6), 0x32A4FB, RGB(0x7E, 0x7E, 0x7E)};
+
+    m_timeMode = 1;
+    m_sliderHeight = 209;
+    m_mediaLibraryWidth = 400;
+    m_editingPlayback = 0;
+    m_fullScreen = 0;
+    m_outputCounter = 1;
+}
+
+std::int32_t CSheartailAppView::GetOption(const QString &name) const
+{
+    const std::map<QString, const std::int32_t *> options = {
+        {q("ShowMenu"), &m_ShowMenu},
+        {q("ShowInputOutputPanel1"), &m_ShowInputOutputPanel1},
+        {q("DisplayExtendedPlaylist1"), &m_DisplayExtendedPlaylist1},
+        {q("CollapseCutOutIntervals"), &m_CollapseCutOutIntervals},
+        {q("CompareFilesMode"), &m_CompareFilesMode},
+        {q("ShowSplash"), &m_ShowSplash},
+        {q("ShowInfoItemSystemMenu"), &m_ShowInfoItemSystemMenu},
+        {q("ShowLogoOnVideoWindowBackGround"), &m_ShowLogoOnVideoWindowBackGround},
+        {q("MapEnabled"), &m_MapEnabled},
+        {q("SensorsEnabled"), &m_SensorsEnabled},
+        {q("MapTypeIndex"), &m_MapTypeIndex},
+        {q("ExtraCamShow"), &m_ExtraCamShow},
+        {q("ShowKFrameDlg"), &m_ShowKFrameDlg},
+        {q("ShowTutorial1"), &m_ShowTutorial1},
+        {q("ShowMediaLibrary"), &m_ShowMediaLibrary},
+        {q("DefaultTrimmAccuracyMode"), &m_DefaultTrimmAccuracyMode},
+        {q("CloseAppAfterTrim"), &m_CloseAppAfterTrim},
+        {q("AskTrimmDestFileName"), &m_AskTrimmDestFileName},
+        {q("NavigateToInterlacedFields"), &m_NavigateToInterlacedFields},
+        {q("DisableVideoFrameAlignment"), &m_DisableVideoFrameAlignment},
+        {q("PaddingOnMpegTS"), &m_PaddingOnMpegTS},
+        {q("HintRTPOption1"), &m_HintRTPOption1},
+        {q("IndexMPA"), &m_IndexMPA},
+        {q("IndexMPEG"), &m_IndexMPEG},
+        {q("ApplyProjectSettingsOnOpenedFiles"), &m_ApplyProjectSettingsOnOpenedFiles},
+        {q("ShowWarnOnApplyProjectSettingsOnOpenedFiles"), &m_ShowWarnOnApplyProjectSettingsOnOpenedFiles},
+        {q("DontSaveRecentFileList"), &m_DontSaveRecentFileList},
+        {q("DontAddMarkerOnMarker"), &m_DontAddMarkerOnMarker},
+        {q("ShowMessageAfterSavingScreenshot"), &m_ShowMessageAfterSavingScreenshot},
+        {q("AutoBackupProjects1"), &m_AutoBackupProjects1},
+        {q("VideoRenderer"), &m_VideoRenderer},
+        {q("AviDemuxer"), &m_AviDemuxer},
+        {q("KeepMPEGTSInfo"), &m_KeepMPEGTSInfo},
+        {q("ConfirmDeleteFileFromTimeline"), &m_ConfirmDeleteFileFromTimeline},
+        {q("KeepMPEGClosedCaptions"), &m_KeepMPEGClosedCaptions},
+        {q("SingleThreadModeMPEG2Encoder"), &m_SingleThreadModeMPEG2Encoder},
+        {q("SyncMedialibraryAndTimeline"), &m_SyncMedialibraryAndTimeline},
+        {q("RestoreFramesWithErrorAVC"), &m_RestoreFramesWithErrorAVC},
+        {q("PlayIntervalsMarkedAsCutOut"), &m_PlayIntervalsMarkedAsCutOut},
+        {q("SubsX"), &m_SubsX},
+        {q("SubsY"), &m_SubsY},
+        {q("SubsColor"), &m_SubsColor},
+        {q("GifExportMode"), &m_GifExportMode},
+        {q("GifFps"), &m_GifFps},
+        {q("GifDelay"), &m_GifDelay},
+        {q("GifMaxFrames"), &m_GifMaxFrames},
+        {q("MapExtentionBarWidth1"), &m_MapExtentionBarWidth1},
+        {q("EditPanelVisibleButtonIndex"), &m_EditPanelVisibleButtonIndex},
+        {q("DeselectVisibleButtonIndex"), &m_DeselectVisibleButtonIndex},
+        {q("SpeedDimensions"), &m_SpeedDimensions},
+        {q("SwitchMarkersType"), &m_SwitchMarkersType},
+        {q("CurSensorsWindowHeight1"), &m_CurSensorsWindowHeight1},
+        {q("MediaLibraryHeight"), &m_MediaLibraryHeight},
+    };
+    const auto it = options.find(name);
+    if (it != options.end())
+        return *it->second;
+    if (name == q("OverrideSubsPlacement"))
+        return m_OverrideSubsPlacement;
+    if (name == q("OverrideSubsFont"))
+        return m_OverrideSubsFont;
+    return -1;
+}
+
+bool CSheartailAppView::CreateView(QWidget *frame)
+{
+    if (!CreateChild(frame, kTemplateId))
+        return false;
+    m_viewHandle = GetSafeHwnd();
+    return true;
+}
+
+bool CSheartailAppView::OnInitDialog()
+{
+    Dialog::OnInitDialog();
+    GetWidget()->setAutoFillBackground(true);
+    QPalette palette = GetWidget()->palette();
+    palette.setColor(QPalette::Window, QColor(0x31, 0x31, 0x31));
+    GetWidget()->setPalette(palette);
+    return OnCreate() == 0;
+}
+
+int CSheartailAppView::OnCreate()
+{
+    QWidget *view = GetWidget();
+    if (!view)
+        return -1;
+    // GPS fields: hidden until a track is loaded.
+    m_editCoords->setParent(view);
+    m_editCoords->Create(QRect(0, 0, 100, 34), 1225);
+    m_editCoords->hide();
+    m_editLevel->setParent(view);
+    m_editLevel->Create(QRect(0, 0, 100, 34), 1226);
+    m_editLevel->hide();
+    // Time-code fields, visible; the layout places them.
+    const std::pair<controls::CSkinEditFramesEx *, int> fields[] = {
+        {m_editPosition.get(), 1011}, {m_editEnd.get(), 1014}, {m_editBegin.get(), 1013}};
+    for (const auto &[field, id] : fields) {
+        field->SetAlignment(20);
+        field->setParent(view);
+        field->Create(QRect(0, 0, 100, 26), id);
+        field->show();
+    }
+    m_searchBox->setParent(view);
+    m_searchBox->Create(QRect(0, 0, 100, 26), 1368);
+    m_searchBox->show();
+    return 0;
+}
+
+void CSheartailAppView::DoDataExchange()
+{
+    // Each id of template 101 to the member of the same id.
+    const std::pair<int, QWidget *> bindings[] = {
+        {139, m_btnNextKeyFrame.get()},
+        {140, m_btnStop.get()},
+        {141, m_btnPlay.get()},
+        {200, m_btnPrevKeyFrame.get()},
+        {201, m_btnInput.get()},
+        {202, m_btnOutput.get()},
+        {1001, m_btnPause.get()},
+        {1005, m_btnAddBeginMarker.get()},
+        {1006, m_btnKeepFragment.get()},
+        {1007, m_btnRemoveMarkers.get()},
+        {1008, m_btnInvert.get()},
+        {1009, m_btnSave.get()},
+        {1015, m_btnCalcFileSize.get()},
+        {1016, m_videoWindow.get()},
+        {1017, m_btnCutFragment.get()},
+        {1018, m_btnMute.get()},
+        {1023, m_lblOutputFile.get()},
+        {1024, m_lblInputFile.get()},
+        {1025, m_lblDuration.get()},
+        {1026, m_lblMovieInfo3.get()},
+        {1027, m_lblMovieInfo2.get()},
+        {1028, m_lblMovieInfo1.get()},
+        {1029, m_lblSelectedFragment.get()},
+        {1030, m_lblOutputSize.get()},
+        {1173, m_btnPrevFrame.get()},
+        {1174, m_btnNextFrame.get()},
+        {1175, m_btnSaveSelectedFragment.get()},
+        {1176, m_btnSaveAllFragments.get()},
+        {1177, m_btnAddToBatch.get()},
+        {1178, m_lblDuration2.get()},
+        {1186, m_lblInputName.get()},
+        {1195, m_btnAudioSilence.get()},
+        {1215, m_mapPlaceholder.get()},
+        {1217, m_btnSensorsSmall.get()},
+        {1218, m_btnSensorsLarge.get()},
+        {1228, m_mapTabs.get()},
+        {1229, m_btnScreenshot.get()},
+        {1230, m_btnBrowseScreenshot.get()},
+        {1266, m_btnSaveDropDown.get()},
+        {1267, m_btnSlicing.get()},
+        {1302, m_btnZoomIn.get()},
+        {1311, m_btnOpenCamera2.get()},
+        {1312, m_videoWindow2.get()},
+        {1313, m_btnOpenCamera1.get()},
+        {1314, m_btnZoomOut.get()},
+        {1315, m_lblZoomHint.get()},
+        {1316, m_lblCamera1File.get()},
+        {1317, m_lblCamera2File.get()},
+        {1326, m_btnAddEndMarker.get()},
+        {1328, m_btnCutPrevFragment.get()},
+        {1329, m_btnCutDropDown.get()},
+        {1352, m_btnAddMediaFiles.get()},
+        {1353, m_lblMediaLibrary.get()},
+        {1354, m_btnStartPreview.get()},
+        {1357, m_btnMarkerKind.get()},
+        {1358, m_btnZoom.get()},
+        {1361, m_btnExtendedView.get()},
+        {1362, m_btnSimpleView.get()},
+        {1373, m_btnBrowseOutput.get()},
+        {1394, m_btnLinkCamera.get()},
+        {1395, m_projectTabs.get()},
+        {1397, m_btnHideMediaLibrary.get()},
+        {1398, m_btnShowMediaLibrary.get()},
+        {1399, m_btnMaximizeMediaLibrary.get()},
+        {1400, m_btnRestoreEditingArea.get()},
+        {1401, m_btnMapBarExpand.get()},
+        {1402, m_btnMapBarCollapse.get()},
+        {1404, m_btnWaveformOn.get()},
+        {1405, m_btnWaveformOff.get()},
+        {1406, m_btnFramesOn.get()},
+        {1407, m_btnFramesOff.get()},
+    };
+    static_assert(std::size(bindings) == kBoundControlIds.size());
+    for (const auto &[id, control] : bindings) {
+        if (control && GetDlgItem(id) && !ReplaceDlgItem(id, control))
+            g_Logger << u"CSheartailAppView::DoDataExchange " << id << u" not bound\r\n";
+    }
+}
+
+void CSheartailAppView::mapCommands()
+{
+    MapCommand(33073, [this] { OnShowJoinManager(); });
+    MapCommand(33087, [this] { OnJoinerBarCmd(); });
+    MapCommand(33129, [this] { OnIndexMpegFilesInFolder(); });
+    MapCommand(33041, [this] { OnSaveProjectAs(); });
+    MapCommand(33081, [this] { OnLoadJoinList(); });
+    MapCommand(33105, [this] { OnMediaLibraryIndexCommand(); });
+    MapCommand(1408, [this] { EnterFullScreen(); });
+    MapCommand(1404, [this] { ToggleTimelineStrip(1404); });
+    MapCommand(1405, [this] { ToggleTimelineStrip(1405); });
+    MapCommand(1406, [this] { ToggleTimelineStrip(1406); });
+    MapCommand(1407, [this] { ToggleTimelineStrip(1407); });
+}
+
+COLORREF CSheartailAppView::GetTextColor(int index) const
+{
+    if (index < 0 || index > 2)
+        return m_clrSettings[2];
+    return m_clrSettings[static_cast<std::size_t>(index)];
+}
+
+bool CSheartailAppView::IsKeyFrameSnapOn(int which) const
+{
+    platform::ui::Menu *menu = frameMenu();
+    if (!menu)
+        return true;
+    const UINT state = menu->GetMenuState(which == 0 ? 32902 : 32903, MF_BYCOMMAND);
+    if (state == kMenuStateMissing)
+        return true;
+    return (state & MF_CHECKED) != 0;
+}
+
+bool CSheartailAppView::IsMediaLibraryMaximized() const
+{
+    const QWidget *view = GetWidget();
+    if (!view)
+        return false;
+    const int timelineHeight = m_slider.GetWidget() ? m_slider.GetWidget()->height() : 0;
+    return m_MediaLibraryHeight >= view->height() - timelineHeight - 1;
+}
+
+QString CSheartailAppView::GetComponentsRegistryPath()
+{
+    return GetComponentsKey(g_ApplicationId, false);
+}
+
+QString CSheartailAppView::GetLocalizedString(const QString &key, const QString &defaultText)
+{
+    return ::GetLocalizedString(key, defaultText);
+}

@@ -1,0 +1,515 @@
+#pragma once
+
+#include "shell/CSheartailAppApp.h"
+#include "shell/CSkinStaticVideoWindow.h"
+#include "shell/IMainFrameView.h"
+#include "shell/MediaLibraryItemInfo.h"
+#include "shell/OwnedWidget.h"
+#include "shell/ViewRecords.h"
+
+#include "components/editengine/EditEngineApi.h"
+#include "components/slider/CKVNSliderCtrlWrap.h"
+#include "controls/CSimpleSlider.h"
+#include "controls/CSkinButton.h"
+#include "controls/CSkinCheckButton.h"
+#include "controls/CSkinEditBG.h"
+#include "controls/CSkinEditFramesEx.h"
+#include "controls/CSkinMapTab.h"
+#include "controls/CSkinProjectTab.h"
+#include "controls/CSkinSearchCtrl.h"
+#include "controls/CSkinStatic.h"
+#include "controls/CSkinStaticDragSource.h"
+#include "controls/CSkinThinButton.h"
+#include "controls/CSliderAddFilesWindow.h"
+#include "controls/CTimelineSliderHintWindow.h"
+#include "controls/IFrameInSecCB.h"
+#include "dialogs/CDialogCalc.h"
+#include "dialogs/CDialogProgress.h"
+#include "dialogs/IMainView.h"
+#include "media/CMediaTypeChecker.h"
+#include "player/IPlayerView.h"
+#include "timeline/CXmlTextBuffer.h"
+#include "timeline/SliderMarkerInfo.h"
+
+#include "platform/base/Unknown.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/Menu.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPoint>
+#include <QSize>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class CMainFrame;
+
+// The one view of the main window: a child form on template 101 inside the main frame that holds
+// the controls, the timeline control, the editing engine and the program's options, and routes the
+// frame's relays, the private and registered messages and the timers. Other parts of the program
+// reach it through the interfaces it implements. GUI thread only, except where an interface says
+// otherwise.
+class CSheartailAppView : public platform::ui::Dialog,
+                          public CSheartailAppApp::IMainView,
+                          public IMainFrameView,
+                          public ::IMainView,
+                          public IPlayerView,
+                          public ISliderEvents,
+                          public controls::IFrameInSecCB,
+                          public controls::ISkinSearchCtrlCB
+{
+public:
+    static constexpr int kTemplateId = 101;
+    // The controls of template 101 bound to members of the same id.
+    static const std::array<int, 71> kBoundControlIds;
+
+    explicit CSheartailAppView(CSheartailAppApp &app);
+    ~CSheartailAppView() override;
+
+    // Builds the view's window as a child of the frame (the form's creation and WM_CREATE).
+    bool CreateView(QWidget *frame);
+    // The frame the view lives in, once set; null before.
+    void SetMainFrame(CMainFrame *frame) { m_pMainFrame = frame; }
+    CMainFrame *GetMainFrame() const { return m_pMainFrame; }
+
+    // ---- CSheartailAppApp::IMainView ----
+    platform::ui::Window *GetMainViewWindow() override { return this; }
+    void OnInitialUpdate() override;
+    void ShowTutorialWizard() override;
+    void RecoverProjects() override;
+    bool IsAutoBackupEnabled() override { return m_AutoBackupProjects1 != 0; }
+    void StartAutoBackupTimer() override;
+    // Asks before the program closes; false keeps it open.
+    bool PrepareClose() override;
+    void LoadFile(const QString &path, bool askAboutUnsavedChanges, bool addToRecentFiles) override;
+    void EnableMenuDrawing(bool on) override;
+    void BuildLanguagesMenu() override;
+
+    // ---- IMainFrameView ----
+    void OnFrameMaximized() override;
+    void OnFrameRestored() override;
+    void KeepSecondCameraWindowInPlace() override;
+    void OnCompositionChanged(bool compositionEnabled) override;
+    int GetMediaLibraryPaneWidth() const override;
+    bool IsMapPanelVisible() const override;
+    int GetMapPanelWidth() const override;
+    int GetRequiredClientHeight() const override;
+
+    // ---- IMainView of the shared dialogs ----
+    QWidget *GetViewWindow() const override { return GetWidget(); }
+    COLORREF GetTextColor(int index) const override;
+    bool IsFullScreen() const override { return m_fullScreen != 0; }
+    bool IsTabletMode() const override { return m_tablet; }
+    void SetUseOutputMask(bool use) override;
+    void SetBrowseOutputAfterSave(bool browse) override;
+    QString GetOutputMask() const override;
+    bool IsOutputMaskEnabled() const override;
+    bool ConfirmOutputMask() override;
+    void ShowOutputMaskPage(QWidget *owner) override;
+    QString BuildOutputBaseName() const override;
+    QString MakeMaskedOutputName() const override;
+    bool HasStreamSelection() const override { return false; }
+    void SetItemId(int fileTypeIndex) override;
+    void ShowStreamsOfItem(const void *streamChoice, int flag) override;
+    void SetAllStreamsSelected(bool selected) override;
+    bool OnlySideFileSubtitlesEdited() const override { return false; }
+    void ShowStreamSelectionDialog(QWidget *owner, const QString &caption) override;
+
+    // ---- IPlayerView ----
+    int GetPreviewStreamIndex() override { return 0; }
+    bool HasTwoCameraItem() override { return false; }
+    int GetVideoStreamCount() override { return 0; }
+    bool GetDisableVideoFrameAlignment() override { return m_DisableVideoFrameAlignment != 0; }
+    bool IsEditingPlaybackRunning() override { return m_editingPlayback != 0; }
+    void RequestGpsPanelUpdate(REFERENCE_TIME position) override;
+    void ForwardTimelinePosition(REFERENCE_TIME position) override;
+    platform::ui::WindowHandle GetViewWindow() override { return m_viewHandle; }
+    QObject *GetGuiContext() override { return &m_guiContext; }
+    int GetPreviewAudioStreamIndex() override { return 0; }
+    bool IsIndexMPEGEnabled() override { return m_IndexMPEG != 0; }
+    bool IsIndexMPAEnabled() override { return m_IndexMPA != 0; }
+    bool IsNavigateToInterlacedFields() override { return m_NavigateToInterlacedFields != 0; }
+    bool IsRestoreFramesWithErrorAVC() override { return m_RestoreFramesWithErrorAVC != 0; }
+    std::int32_t GetProbeFileType() override;
+    QString GetProbeFilePath() override;
+    QString GetComponentsRegistryPath() override;
+    QString GetLocalizedString(const QString &key, const QString &defaultText) override;
+    void ShowCantRenderDialog(const QString &firstLine, const QString &secondLine,
+                              const QString &linkSuffix) override;
+    void LeaveFullScreen() override;
+    void AttachVideoWindows() override;
+
+    // ---- ISliderEvents (the editing parts answer them) ----
+    void OnMarkerClicked(std::int32_t marker) override;
+    void OnCursorPressed() override;
+    void OnMarkerDragging(std::int32_t marker) override;
+    void OnCursorMoving() override;
+    void OnMarkerMoved(std::int32_t marker) override;
+    void OnCursorReleased() override;
+    void OnElementUnderPointer(std::int32_t element) override;
+    void OnZoomChanged(double zoom) override;
+    void OnVisibleRangeChanged(std::int64_t start, std::int64_t end) override;
+    void OnLayoutChanged() override;
+    void OnTextRequest(QString &text) override;
+    void OnMenuCommand(std::int32_t command) override;
+    void OnMenuInit() override;
+    void OnTimeModeSwitch(std::uint32_t mode, bool ask, bool &accepted) override;
+    void OnMarkerDoubleClicked(std::int32_t marker) override;
+    void OnZoomStepsChanged() override;
+
+    // ---- IFrameInSecCB ----
+    HRESULT GetFrameInSecond(std::int64_t time, int *frame) override;
+    HRESULT GetFrameTime(std::int64_t secondStart, int frame, std::int64_t *time) override;
+
+    // ---- ISkinSearchCtrlCB ----
+    void OnSearchTextChanged(controls::CSkinSearchCtrl *control, QString text) override;
+
+    // ---- routing ----
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    bool PreTranslateMessage(platform::ui::Msg &msg) override;
+    void OnTimer(UINT id);
+    void OnRelayedCommand(UINT id, LPARAM lParam);
+
+    // ---- initial update and components ----
+    [[nodiscard]] HRESULT LoadComps();
+    void ApplyLoggingToComponents();
+    void CheckForUpdates();
+    void EraseAllSettings();
+
+    // ---- window services ----
+    void OnJoinerCmd(WPARAM flags, LPARAM operation);
+    void OnJoinerBarCmd();
+    void OnShowJoinManager();
+    void OnTrayIconNotify(WPARAM wParam, LPARAM lParam);
+    void RestoreUiAfterIndexing();
+    void EnableIndexMPEG2Item(bool enable);
+    void EnableKFrameAccuracyItems(bool enable);
+    void CheckTimeFormatMenu(int mode);
+    void EnableViewWindow(bool enable);
+    [[nodiscard]] HRESULT SetTimelineKeyFrameSnap(std::int32_t value);
+    [[nodiscard]] HRESULT GetTimelineFrameParams(SliderTimeRange *range);
+
+    // ---- state queries ----
+    bool IsEditingPlaybackRunning() const { return m_editingPlayback != 0; }
+    bool IsPreviewPlaybackRunning() const { return false; }
+    bool IsMapBarCollapsed() const { return !m_mapBarExpanded; }
+    bool IsSensorsWindowCollapsed() const { return m_CurSensorsWindowHeight1 == m_collapsedSensorsHeight + 1; }
+    bool IsNoGpsFile() const { return !m_hasGpsData; }
+    bool IsPaddingOnMpegTS() const { return m_PaddingOnMpegTS != 0; }
+    bool IsKeyFrameSnapOn(int which) const;
+    void SetProjectRecoveryShown(bool shown) { m_projectRecoveryShown = shown; }
+    bool IsMediaLibraryMaximized() const;
+
+    // ---- what the tests and the frame read ----
+    bool IsTimeFormatWarningOpen() const { return m_timeFormatWarningOpen; }
+    void SetTimeFormatWarningOpen(bool open) { m_timeFormatWarningOpen = open; }
+    bool GetPersistIgnoreTrimmingErrors() const { return m_persistIgnoreTrimmingErrors; }
+    IEditEngineControl *GetEditEngine() const { return m_pIEditEngineControl.get(); }
+    platform::graph::IModuleConfig *GetEngineConfig() const { return m_pIModuleConfig.get(); }
+    CKVNSliderCtrlWrap &GetSlider() { return m_slider; }
+    CDialogProgress *GetProgressWindow() const { return m_progress.get(); }
+    int GetOutputCounter() const { return m_outputCounter; }
+    int GetTimeMode() const { return m_timeMode; }
+    int GetVolume() const { return m_volume; }
+    // The option values by their registry names (the defaults until the settings are read).
+    std::int32_t GetOption(const QString &name) const;
+    // The batch manager, join manager, split dialog, full-screen window, preferences window and
+    // the other tool windows of later parts: absent in this build.
+    bool HasJoinManager() const { return false; }
+    bool HasJoinBar() const { return false; }
+    bool HasBatchManager() const { return false; }
+
+    // The three interface colours (clrSettings).
+    std::array<COLORREF, 3> m_clrSettings{RGB(0xE6, 0xE6, 0xE6), 0x32A4FB, RGB(0x7E, 0x7E, 0x7E)};
+
+protected:
+    bool OnInitDialog() override;
+    void OnOK() override {}
+    void OnCancel() override {}
+
+    // ---- stand-ins until their parts come (CSheartailAppView_StandIns.cpp) ----
+    // Each does nothing (or the least stated) and is replaced by the part that owns it; virtual so
+    // that a test can see the routing reach it.
+    // Layout, tablet mode, tooltips and texts, menu bitmaps, closing, play state.
+    virtual void RecalcLayout();
+    virtual bool DetectTabletMode();
+    virtual void SwitchResourcesToMode(bool tablet);
+    virtual void UpdateTooltips();
+    virtual void LocalizeControlTexts();
+    virtual void SetMenuBitmaps();
+    virtual void ApplyMarkersType();
+    virtual void UpdatePlayPauseButton();
+    virtual void SetVolumeControls();
+    virtual void UpdateMediaLibraryPanel();
+    virtual void UpdatePreviewArea();
+    virtual void UpdateInformationLabels();
+    virtual void OnFrameMoved(int x, int y);
+    virtual void PlaceDragFilesWindow();
+    virtual void OnUserGuide();
+    virtual void EnterFullScreen();
+    virtual bool IsCursorOverFullScreenControls();
+    virtual void HideFullScreenControls();
+    virtual bool TranslateViewHotkeys(platform::ui::Msg &msg);
+    virtual bool OnViewKeyDown(platform::ui::Msg &msg);
+    virtual bool OnViewMouseRouting(platform::ui::Msg &msg);
+    virtual void OnTimerEditingPlayback();
+    // Settings.
+    virtual void LoadSettings();
+    virtual void SaveSettings();
+    // The editing parts.
+    virtual void OnEngineStarted();
+    virtual void OnEngineStopped();
+    virtual void OnEngineError(std::int32_t code, const QString &text);
+    virtual void UpdateTrayIconTip();
+    virtual void OnRunProgress(int operation);
+    virtual HRESULT RefreshOutputSizeLabel();
+    virtual void MinimizeToTray();
+    virtual void RemoveTrayIcon();
+    virtual void RestoreGraphsAfterRun();
+    virtual void OnEngineErrorMessage(WPARAM wParam);
+    virtual void OnGpsPositionUpdate(const std::int64_t *time, int flag);
+    virtual void OnTaskListCmd(WPARAM wParam, LPARAM lParam);
+    virtual void OnCalculatorCmd(WPARAM wParam, LPARAM lParam);
+    virtual void PushKeyFrameCheckAction(UINT id, bool checked);
+    virtual void SwitchTimeFormat(int mode);
+    virtual void ToggleTimelineStrip(UINT id);
+    virtual void TogglePanel(UINT id);
+    virtual void SetMapProvider(int bitmapId);
+    virtual void ApplyPositionField(int flag);
+    virtual void ApplyBeginField(int flag);
+    virtual void ApplyEndField(int flag);
+    virtual void OnFieldPathCommand(WPARAM window, LPARAM command);
+    virtual bool IsMp4vVideo();
+    // The media library.
+    virtual void CreateMediaLibraryPane();
+    virtual void OnMediaLibraryCtrlMessage(WPARAM wParam, LPARAM lParam);
+    virtual void OnMediaLibraryIndexCommand();
+    virtual void OnFrameFilesDropped();
+    virtual void OnIndexMpegFilesInFolder();
+    virtual void DropAllMediaLibraryItemsToTimeline();
+    virtual void ApplyProjectTimeline(void *timeline);
+    virtual void MatchTimelineFilesWithMediaLibrary(void *files);
+    virtual void DropIndexedItemsToTimeline(void *request);
+    virtual void StopMediaLibraryIndexation();
+    // Backups, recovery and the component information.
+    virtual void OnTimerAutoBackup();
+    virtual void OnSaveProjectAs();
+    virtual void OnLoadJoinList();
+
+    // Steps 34 and 35 of the first update: the engine's component list into the frame's table.
+    void ReadComponentList();
+    // The engine's configuration interface the first update works with (LoadComps sets it).
+    void SetEngineConfig(platform::ComPtr<platform::graph::IModuleConfig> config) { m_pIModuleConfig = std::move(config); }
+
+private:
+    // The engine's callback object: its address, not the view's, is what the engine receives.
+    class XCEditEngineControlCB final : public IEditEngineControlCB
+    {
+    public:
+        explicit XCEditEngineControlCB(CSheartailAppView &view) : m_view(view) {}
+        HRESULT QueryInterface(const IID &iid, void **object) override;
+        std::uint32_t AddRef() override { return 2; }
+        std::uint32_t Release() override { return 1; }
+        HRESULT OnStarted() override;
+        HRESULT OnStopped() override;
+        HRESULT OnNotify() override { return S_OK; }
+        HRESULT OnError(std::int32_t code, const char16_t *text) override;
+
+    private:
+        CSheartailAppView &m_view;
+    };
+
+    // The add-files overlay's road into the view: opening files and drops come with the media
+    // library, so until then it opens nothing and takes no drop.
+    class SliderAddFilesView final : public controls::ISliderAddFilesView
+    {
+    public:
+        explicit SliderAddFilesView(CSheartailAppView &view) : m_view(view) {}
+        QWidget *GetViewWidget() override { return m_view.GetWidget(); }
+        void OpenFilesIntoMediaLibrary() override {}
+        std::uint32_t OnDragEnter(const QMimeData &, std::uint32_t, QPoint) override { return 0; }
+        std::uint32_t OnDragOver(const QMimeData &, std::uint32_t, QPoint) override { return 0; }
+        std::uint32_t OnDrop(const QMimeData &, std::uint32_t, QPoint) override { return 0; }
+
+    private:
+        CSheartailAppView &m_view;
+    };
+
+    // ---- construction (CSheartailAppView.cpp) ----
+    void SetDefaults();
+    void DoDataExchange();
+    int OnCreate();
+    void mapCommands();
+
+    // ---- the frame (CSheartailAppView_Frame.cpp) ----
+    platform::ui::Menu *frameMenu() const;
+    platform::ui::Menu *frameSubMenu(int position) const;
+    void frameSetRelayWindow();
+    void frameSetComponentInfo(int index, const QString &name, const QString &version, const QString &path);
+    void frameShowComponentInfo();
+    void frameShow();
+
+    // ---- the first update (CSheartailAppView_InitialUpdate.cpp) ----
+    void CreateTimelineControl();
+    void ApplyControlColours();
+    void frameSetBusy(bool busy);
+    void CreateSidePanelWindows();
+    void CreateToolWindows();
+    void ShowMissingComponents();
+    void FinishInitialUpdate();
+    void addComponentRow(const QString &name, const QString &version, const QString &path);
+    [[nodiscard]] HRESULT createComponent(const CLSID &classId, const IID &iid, const QString &displayName,
+                                          void **slot);
+
+    // ---- routing (CSheartailAppView_Routing.cpp) ----
+    void OnMediaLibraryIndexationFinished(WPARAM wParam, LPARAM lParam);
+    void OnSmartTrimmingCmd();
+    void OnIgnoreTrimmingErrors();
+
+    CSheartailAppApp &m_app;
+    CMainFrame *m_pMainFrame = nullptr;
+    platform::ui::WindowHandle m_viewHandle;
+    QObject m_guiContext;
+    XCEditEngineControlCB m_xEngineCallback{*this};
+    SliderAddFilesView m_sliderAddFilesView{*this};
+    int m_componentRowCount = 0;
+
+    // 1. Timeline toggle buttons.
+    shell::OwnedWidget<controls::CSkinButton> m_btnWaveformOn, m_btnWaveformOff, m_btnFramesOn, m_btnFramesOff;
+    // 2. Transport and editing buttons.
+    shell::OwnedWidget<controls::CSkinButton> m_btnPrevKeyFrame, m_btnPlay, m_btnStop, m_btnNextKeyFrame, m_btnPause,
+        m_btnAddBeginMarker, m_btnAddEndMarker, m_btnKeepFragment, m_btnCutFragment, m_btnCutPrevFragment,
+        m_btnCutDropDown, m_btnRemoveMarkers, m_btnInvert, m_btnAudioSilence, m_btnSave, m_btnBrowseOutput,
+        m_btnCalcFileSize, m_btnSaveDropDown, m_btnMarkerKind, m_btnNextFrame, m_btnPrevFrame,
+        m_btnSaveSelectedFragment, m_btnSaveAllFragments, m_btnStartPreview, m_btnAddToBatch, m_btnSlicing,
+        m_btnScreenshot, m_btnBrowseScreenshot, m_btnLinkCamera;
+    // 3. Side panel controls.
+    shell::OwnedWidget<controls::CSkinThinButton> m_btnSensorsSmall, m_btnSensorsLarge;
+    shell::OwnedWidget<controls::CSkinMapTab> m_mapTabs, m_cameraSwitch;
+    shell::OwnedWidget<controls::CSkinButton> m_btnFullScreen, m_btnLeaveFullScreen;
+    shell::OwnedWidget<controls::CSkinCameraAddTab> m_cameraTabs;
+    shell::OwnedWidget<controls::CSkinProjectTab> m_projectTabs;
+    // 4. Information labels.
+    shell::OwnedWidget<controls::CSkinStatic> m_lblSelectedFragment, m_lblMovieInfo1, m_lblMovieInfo2, m_lblMovieInfo3,
+        m_lblDuration, m_lblDuration2;
+    shell::OwnedWidget<controls::CSkinStaticDragSource> m_lblInputFile, m_lblOutputFile;
+    shell::OwnedWidget<controls::CSkinStatic> m_lblOutputSize;
+    // 5. Video windows.
+    shell::OwnedWidget<CSkinStaticVideoWindow> m_videoWindow{0}, m_videoWindow2{1};
+    std::int64_t m_videoValue1 = 0, m_videoValue2 = 0;
+    // 6. More labels.
+    shell::OwnedWidget<controls::CSkinStaticDragSource> m_lblInputName, m_lblCamera1File, m_lblCamera2File;
+    shell::OwnedWidget<controls::CSkinStatic> m_lblZoomHint;
+    // 7. The labels' context menu.
+    std::shared_ptr<platform::ui::Menu> m_labelMenu;
+    // 8. Time-code fields.
+    shell::OwnedWidget<controls::CSkinEditFramesEx> m_editEnd, m_editBegin, m_editPosition;
+    // 9. GPS fields.
+    shell::OwnedWidget<controls::CSkinEditCoords> m_editCoords;
+    shell::OwnedWidget<controls::CSkinEditLevel> m_editLevel;
+    // 10. The timeline control and its two companion windows (made by the first update).
+    CKVNSliderCtrlWrap m_slider;
+    QPointer<controls::CTimelineSliderHintWindow> m_sliderHint;
+    QPointer<controls::CSliderAddFilesWindow> m_sliderAddFiles;
+    // 11. Side panel objects.
+    shell::OwnedWidget<controls::CSimpleSlider> m_volumeSlider;
+    shell::OwnedWidget<controls::CSimpleSliderMediaLibraryPlayer> m_mediaLibraryPlayerSlider;
+    shell::OwnedWidget<controls::CFixedTicksSlider> m_scaleSlider;
+    // 12. File buttons.
+    shell::OwnedWidget<controls::CSkinButton> m_btnInput, m_btnOpenCamera1, m_btnOpenCamera2, m_btnZoomIn, m_btnZoomOut,
+        m_btnOutput;
+    // 13. The map page's place.
+    shell::OwnedWidget<controls::CSkinStatic> m_mapPlaceholder;
+    // 14. Media library state.
+    std::vector<MediaLibraryItemInfo> m_mediaLibraryItems;
+    std::shared_ptr<platform::ui::Menu> m_mediaLibraryMenu;
+    shell::OwnedWidget<controls::CSkinButton> m_btnAddMediaFiles;
+    shell::OwnedWidget<controls::CSkinCheckButton> m_btnExtendedView, m_btnSimpleView;
+    shell::OwnedWidget<controls::CSkinThinButton> m_btnHideMediaLibrary, m_btnShowMediaLibrary,
+        m_btnMaximizeMediaLibrary, m_btnRestoreEditingArea, m_btnMapBarExpand, m_btnMapBarCollapse;
+    shell::OwnedWidget<controls::CSkinStatic> m_lblMediaLibrary;
+    shell::OwnedWidget<controls::CSkinSearchCtrl> m_searchBox;
+
+    // 15. Options (registry value names) and settings.
+    std::int32_t m_ShowMenu, m_ShowInputOutputPanel1, m_DisplayExtendedPlaylist1, m_CollapseCutOutIntervals,
+        m_CompareFilesMode, m_ShowSplash, m_ShowInfoItemSystemMenu, m_ShowLogoOnVideoWindowBackGround, m_MapEnabled,
+        m_SensorsEnabled, m_MapTypeIndex, m_ExtraCamShow, m_ShowKFrameDlg, m_ShowTutorial1, m_ShowMediaLibrary,
+        m_DefaultTrimmAccuracyMode, m_CloseAppAfterTrim, m_AskTrimmDestFileName, m_NavigateToInterlacedFields,
+        m_DisableVideoFrameAlignment, m_PaddingOnMpegTS, m_HintRTPOption1, m_IndexMPA, m_IndexMPEG,
+        m_ApplyProjectSettingsOnOpenedFiles, m_ShowWarnOnApplyProjectSettingsOnOpenedFiles, m_DontSaveRecentFileList,
+        m_DontAddMarkerOnMarker, m_ShowMessageAfterSavingScreenshot, m_AutoBackupProjects1, m_VideoRenderer,
+        m_AviDemuxer, m_KeepMPEGTSInfo, m_ConfirmDeleteFileFromTimeline, m_KeepMPEGClosedCaptions,
+        m_SingleThreadModeMPEG2Encoder, m_SyncMedialibraryAndTimeline, m_RestoreFramesWithErrorAVC,
+        m_PlayIntervalsMarkedAsCutOut, m_SubsX, m_SubsY, m_SubsColor, m_GifExportMode, m_GifFps, m_GifDelay,
+        m_GifMaxFrames, m_MapExtentionBarWidth1, m_EditPanelVisibleButtonIndex, m_DeselectVisibleButtonIndex,
+        m_SpeedDimensions, m_SwitchMarkersType, m_CurSensorsWindowHeight1, m_MediaLibraryHeight;
+    std::uint8_t m_OverrideSubsPlacement = 0, m_OverrideSubsFont = 0;
+    LOGFONTW m_SubsFont{};
+    QPoint m_ExtraCamPos{-1, -1};
+    QSize m_ExtraCamSize{185, 155};
+    QString m_ScreenshotFilePath, m_ScreenshotsFileNameMask, m_MainFrameWindowTitle;
+    QString m_mainFrameTitle;
+
+    // 16. Run state.
+    bool m_saveToBatch = false;
+    QString m_outputFileName;
+    std::array<std::uint8_t, 24> m_runBlock1{}, m_runBlock2{};
+    FiltersInfoRecord m_filterName;
+    int m_outputCounter = 1;
+    platform::ComPtr<IEditEngineControl> m_pIEditEngineControl;
+    platform::ComPtr<platform::graph::IModuleConfig> m_pIModuleConfig;
+
+    // 17. Tool windows that exist in this build.
+    std::unique_ptr<dialogs::CDialogCalc> m_calculator;
+    std::unique_ptr<dialogs::CDialogHistoryList> m_historyList;
+    std::unique_ptr<CDialogProgress> m_progress;
+
+    // 18. Mute and zoom buttons, the loaded bitmaps and the run-finished lock.
+    shell::OwnedWidget<controls::CSkinButton> m_btnMute, m_btnZoom;
+    std::map<int, QImage> m_bitmaps;
+    std::mutex m_runFinishedLock; // guards m_runFinished
+    std::uint8_t m_runFinished = 0;
+
+    // 19. Editing-tab state.
+    int m_playerTabId = -1;
+    std::map<int, QString> m_tabTimelines;
+    int m_rememberedMapBarWidth = 0;
+    int m_rememberedMediaLibraryWidth = 0;
+    CMediaTypeChecker m_sourceProbe;
+    CurrentTimelineViewRecord m_timelineView;
+    TimelineListsRecord m_timelineLists;
+    PreviewStreamsRecord m_previewStreams;
+
+    // 20. Drop-down menus and the rest.
+    std::shared_ptr<platform::ui::Menu> m_saveMenu, m_cutMenu, m_markerKindMenu;
+    SliderMarkerInfo m_markerRecord;
+    CXmlTextBuffer m_xmlBuffer;
+    bool m_tablet = false;
+
+    // Other initial values.
+    int m_timeMode = 1;
+    int m_volume = 0;
+    int m_sliderHeight = 209;
+    int m_mediaLibraryWidth = 400;
+    int m_editingPlayback = 0;
+    int m_fullScreen = 0;
+    bool m_mapBarExpanded = true;
+    int m_collapsedSensorsHeight = 0;
+    bool m_hasGpsData = false;
+    bool m_projectRecoveryShown = false;
+    bool m_timeFormatWarningOpen = false;
+    bool m_persistIgnoreTrimmingErrors = false;
+    bool m_hiddenCursor = false;
+    QPoint m_idleCursorPos;
+    bool m_autoSwitchRequest = false;
+    bool m_editingStopRequest = false;
+    // Windows disabled while a blocking indexing runs, with the state to give back.
+    std::vector<std::pair<QPointer<QWidget>, bool>> m_windowsBlockedByIndexing;
+};

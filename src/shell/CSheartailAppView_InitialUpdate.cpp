@@ -1,0 +1,542 @@
+#include "shell/CSheartailAppView.h"
+
+#include "components/editengine/SmartComponentsApi.h"
+#include "core/CLogger.h"
+#include "core/ComponentLogPath.h"
+#include "core/ComponentLoader.h"
+#include "core/FilterModuleInfo.h"
+#include "core/Globals.h"
+#include "core/InterfaceLanguage.h"
+#include "core/ProfileParser.h"
+
+#include "platform/graph/Interfaces.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Resources.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QWidget>
+
+#include <memory>
+
+namespace {
+
+constexpr COLORREF kPanelColor = RGB(0x31, 0x31, 0x31);
+constexpr COLORREF kLabelColor = RGB(0x46, 0x46, 0x46);
+constexpr COLORREF kButtonTextColor = RGB(0xE6, 0xE6, 0xE6);
+constexpr COLORREF kWhite = RGB(0xFF, 0xFF, 0xFF);
+constexpr int kComponentRows = 100;
+
+QString q(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+QString localized(const char *key, const char *defaultText)
+{
+    return GetLocalizedString(QString::fromLatin1(key), QString::fromUtf8(defaultText));
+}
+
+// Text colours of a button in all four states.
+void setButtonTextColor(controls::CSkinButton &button, COLORREF color)
+{
+    button.SetTextColor(color);
+    button.SetHoverTextColor(color);
+    button.SetPressedTextColor(color);
+    button.SetDisabledTextColor(color);
+}
+
+// A window over the video: a tool window of the view, without a frame, hidden until its part
+// shows it.
+void makePopupOverVideo(QWidget *widget, QWidget *owner)
+{
+    widget->setParent(owner, Qt::Tool | Qt::FramelessWindowHint);
+    widget->hide();
+}
+
+QString entryText(const char16_t *text, std::size_t capacity)
+{
+    std::size_t length = 0;
+    while (length < capacity && text[length] != 0)
+        ++length;
+    return QString::fromUtf16(text, static_cast<qsizetype>(length));
+}
+
+// The entries the component check leaves out: the MPEG-2 frame-accuracy trimmer and the
+// components the built-in profile names for its first five roles (MPEG-2 demultiplexer and
+// multiplexer, AVC and MPEG-2 encoders, AVC decoder).
+QStringList blankedComponentNames()
+{
+    QStringList names{q("MPEG2 Frame Accuracy Trimmer Filter")};
+    ProfileParser profile(QString::fromUtf16(kDefaultCodecProfile));
+    const struct
+    {
+        int role;
+        int codec;
+    } roles[] = {{ProfileParser::Demultiplexer, 0},
+                 {ProfileParser::Multiplexer, 0},
+                 {ProfileParser::Encoder, 1},
+                 {ProfileParser::Encoder, 0},
+                 {ProfileParser::Decoder, 1}};
+    for (const auto &entry : roles) {
+        profile.SetProfileText(QString::fromUtf16(kDefaultCodecProfile));
+        const QString name = profile.GetComponentName(profile.GetComponentCLSID(entry.role, ProfileParser::Codec,
+                                                                                entry.codec));
+        if (!name.isEmpty())
+            names.append(name);
+    }
+    return names;
+}
+
+} // namespace
+
+void CSheartailAppView::OnInitialUpdate()
+{
+    // 1: the form's own update binds the template's controls.
+    g_Logger << u"\r\nCSheartailAppView::OnInitialUpdate()-IN\r\n{\r\n";
+    DoDataExchange();
+
+    // 2: tablet mode and the resources of the mode.
+    m_tablet = DetectTabletMode();
+    SwitchResourcesToMode(m_tablet);
+    const int scale = m_tablet ? 2 : 1;
+
+    // 3: the drop target comes with the media library; the step buttons stop repeating while the
+    // window is built.
+    // 4, 5: relays reach the view from now on; Undo and Redo start greyed.
+    frameSetRelayWindow();
+    if (platform::ui::Menu *edit = frameSubMenu(1)) {
+        edit->EnableMenuItem(57643, MF_BYCOMMAND | MF_GRAYED);
+        edit->EnableMenuItem(57644, MF_BYCOMMAND | MF_GRAYED);
+    }
+
+    // 6: the map page browser comes with the map panel.
+    // 7 to 9: the timeline control, its log folder and its colours.
+    CreateTimelineControl();
+    ApplyLoggingToComponents();
+    if (ISliderControl *slider = m_slider.Control()) {
+        slider->SetBackColor(kPanelColor);
+        slider->SetReservedFlag(false);
+    }
+
+    // 10 to 24: the side panel windows, colours and texts.
+    CreateSidePanelWindows();
+    ApplyControlColours();
+
+    // 25: the history list (the preferences window comes with its own part).
+    CreateToolWindows();
+
+    // 26: the view's settings and the frame-accuracy item.
+    LoadSettings();
+    if (platform::ui::Menu *menu = frameMenu()) {
+        menu->EnableMenuItem(33108, MF_BYCOMMAND | MF_ENABLED);
+        menu->CheckMenuItem(33108, MF_BYCOMMAND | (m_DefaultTrimmAccuracyMode ? MF_CHECKED : MF_UNCHECKED));
+    }
+
+    // 27: the widths the panel toggles go back to.
+    m_rememberedMapBarWidth = 462;
+    m_rememberedMediaLibraryWidth = 312 * scale;
+    UpdateMediaLibraryPanel();
+    const bool maximized = IsMediaLibraryMaximized();
+    m_btnMaximizeMediaLibrary->setVisible(!maximized);
+    m_btnRestoreEditingArea->setVisible(maximized);
+
+    // 28: the map pages beside the program, the options that follow the settings, no source.
+    const QDir programFolder(QCoreApplication::applicationDirPath());
+    if (QFileInfo::exists(programFolder.filePath(q("googlemap.html"))))
+        m_mapTabs->AddTab(444, QString(), -1, -1);
+    if (QFileInfo::exists(programFolder.filePath(q("yandexmap.html"))))
+        m_mapTabs->AddTab(445, QString(), -1, -1);
+    m_mapTabs->SelectTabByBitmapId(m_MapTypeIndex == 1 ? 445 : 444);
+    ApplyMarkersType();
+    for (controls::CSkinStatic *label : {m_lblMovieInfo1.get(), m_lblMovieInfo2.get(), m_lblMovieInfo3.get(),
+                                         m_lblDuration.get(), m_lblOutputSize.get(), m_lblSelectedFragment.get()})
+        label->SetTextColor(m_clrSettings[2]);
+    UpdateMediaLibraryPanel();
+    EraseAllSettings();
+
+    // 29: the layout, then the controls it shows.
+    RecalcLayout();
+    m_btnScreenshot->show();
+    m_btnBrowseScreenshot->show();
+    m_btnZoom->show();
+    m_scaleSlider->show();
+    SetVolumeControls();
+
+    // 30: the maker's components.
+    const HRESULT hr = LoadComps();
+    g_Logger << u"\tInitialUpdate: LoadComps hr =" << static_cast<long>(hr) << u"\r\n";
+    if (FAILED(hr)) {
+        // Without an engine the rest of the set-up cannot run, but the window still shows and
+        // says which components are missing.
+        frameShow();
+        ShowMissingComponents();
+        return;
+    }
+
+    // 31: the engine's callback object.
+    g_Logger << u"\tInitialUpdate: IMC =" << static_cast<long long>(reinterpret_cast<std::intptr_t>(m_pIModuleConfig.get()))
+             << u"\r\n";
+    {
+        const platform::Variant callback{platform::ComPtr<platform::IUnknown>(&m_xEngineCallback)};
+        const HRESULT set = m_pIModuleConfig->SetValue(&editengine::Param::Callback, &callback);
+        if (FAILED(set))
+            g_Logger << u"\tInitialUpdate: Set CB hr=" << static_cast<long>(set) << u"\r\n";
+    }
+
+    // 32, 33: the components location and the component profile.
+    const QString componentsKey = GetComponentsKey(g_ApplicationId, false);
+    if (!componentsKey.isEmpty()) {
+        const platform::Variant location(componentsKey);
+        (void)m_pIModuleConfig->SetValue(&editengine::Param::ComponentsKey, &location);
+    }
+    g_Logger << u"\tInitialUpdate: Set SP\r\n";
+    {
+        const platform::Variant profile(g_ComponentProfile);
+        (void)m_pIModuleConfig->SetValue(&editengine::Param::ComponentProfile, &profile);
+    }
+
+    // 34, 35: the engine's component list into the frame's table.
+    ReadComponentList();
+
+    // 36: the batch and join managers come with their own parts.
+    // 37: the preview area, the labels, the play button and the panel checks.
+    UpdatePreviewArea();
+    UpdateInformationLabels();
+    UpdatePlayPauseButton();
+    if (platform::ui::Menu *menu = frameMenu()) {
+        menu->CheckMenuItem(33170, MF_BYCOMMAND | (m_ShowInputOutputPanel1 ? MF_CHECKED : MF_UNCHECKED));
+        menu->CheckMenuItem(33171, MF_BYCOMMAND | (m_MapEnabled ? MF_CHECKED : MF_UNCHECKED));
+        menu->CheckMenuItem(33172, MF_BYCOMMAND | (m_SensorsEnabled ? MF_CHECKED : MF_UNCHECKED));
+    }
+
+    // 38: the check for newer versions.
+    CheckForUpdates();
+
+    // 39: the command line's file, before the window shows.
+    const QString fileToOpen = m_app.GetCommandLineOptions().fileToOpen;
+    if (!fileToOpen.isEmpty())
+        LoadFile(fileToOpen, true, true);
+
+    // 40, 41.
+    frameShow();
+    ShowMissingComponents();
+
+    // 42.
+    FinishInitialUpdate();
+}
+
+void CSheartailAppView::CreateTimelineControl()
+{
+    const HRESULT hr = CreateComponentControl(ComponentRequest(g_ApplicationId, CLSID_KVNSlider, platform::IID_IUnknown),
+                                              m_slider, 1172, GetWidget(), 0);
+    if (FAILED(hr)) {
+        g_Logger << u"CreateOCXInstance CLSID_KVNOCXSlider FAILED hr = ";
+        g_Logger.WriteHex(static_cast<std::uint32_t>(hr));
+        g_Logger << u"\r\n";
+        return;
+    }
+    m_slider.SetEvents(this);
+    if (QWidget *widget = m_slider.GetWidget())
+        widget->show();
+}
+
+void CSheartailAppView::ApplyLoggingToComponents()
+{
+    // The same folder the engine is given: the log's own while logging is on, else none.
+    QString folder;
+    if (g_Logger.m_logging != 0) {
+        folder = g_Logger.GetLogFilePath();
+        if (!folder.isEmpty())
+            folder = QFileInfo(folder).absoluteFilePath();
+    }
+    if (ISliderControl *slider = m_slider.Control())
+        slider->SetLogFolder(folder);
+}
+
+void CSheartailAppView::CreateSidePanelWindows()
+{
+    QWidget *view = GetWidget();
+    // 10: the sensor gauges come with the sensor panel; the add-to-batch button starts hidden.
+    m_btnAddToBatch->hide();
+
+    // 14: the volume slider.
+    m_volumeSlider->setParent(view);
+    m_volumeSlider->Create(QRect(10, 10, 150, 40), 0xFFFF);
+    m_volumeSlider->show();
+    // 15: the media library player's slider, a pop-up of the view.
+    m_mediaLibraryPlayerSlider->Create(QRect(10, 10, 150, 40), 0xFFFF);
+    makePopupOverVideo(m_mediaLibraryPlayerSlider.get(), view);
+    m_mediaLibraryPlayerSlider->setWindowOpacity(150 / 255.0);
+    m_mediaLibraryPlayerSlider->SetOwnerWindow(this);
+    // 16: the timeline scale slider with its seven ticks.
+    m_scaleSlider->setParent(view);
+    m_scaleSlider->Create(QRect(0, 0, 150, 40), 0xFFFF);
+    m_scaleSlider->SetTicks({q("Reset Zoom"), q("5 seconds"), q("1 second"), q("Frame Mode"), q("50 milliseconds"),
+                             q("10 milliseconds"), q("1 millisecond")});
+    m_scaleSlider->SetTickIndex(0);
+    m_scaleSlider->show();
+
+    // 19: four windows over the video.
+    m_cameraSwitch->Create(QRect(0, 0, 10, 10), 1248);
+    m_cameraSwitch->AddTab(457, QString(), -1, -1);
+    m_cameraSwitch->AddTab(458, QString(), -1, -1);
+    m_cameraTabs->Create(QRect(0, 0, 10, 10), 1403);
+    m_btnFullScreen->Create(QString(), QRect(0, 0, 10, 10), 1408, false);
+    // The two buttons' art comes with the layout's skins.
+    m_btnFullScreen->SetCommandOnMouseUp(1408);
+    m_btnLeaveFullScreen->Create(QString(), QRect(0, 0, 10, 10), 1409, false);
+    m_btnLeaveFullScreen->SetCommandOnMouseUp(1409);
+    for (QWidget *popup : std::initializer_list<QWidget *>{m_cameraSwitch.get(), m_cameraTabs.get(),
+                                                           m_btnFullScreen.get(), m_btnLeaveFullScreen.get()}) {
+        makePopupOverVideo(popup, view);
+        popup->setWindowOpacity(200 / 255.0);
+    }
+}
+
+void CSheartailAppView::ApplyControlColours()
+{
+    // 11: buttons.
+    setButtonTextColor(*m_btnSave, kButtonTextColor);
+    setButtonTextColor(*m_btnMarkerKind, kButtonTextColor);
+    ApplyMarkersType();
+    setButtonTextColor(*m_btnInput, kWhite);
+    m_btnInput->SetTextAlign(TA_LEFT);
+    m_btnInput->SetWindowText(localized("spl_input", "Input"));
+    for (controls::CSkinButton *open : {m_btnOpenCamera2.get(), m_btnOpenCamera1.get()}) {
+        setButtonTextColor(*open, RGB(0xEB, 0xEB, 0xEB));
+        open->SetTextAlign(TA_LEFT);
+    }
+    setButtonTextColor(*m_btnOutput, kWhite);
+    m_btnOutput->SetTextAlign(TA_LEFT);
+    m_btnOutput->SetWindowText(localized("spl_output", "Output"));
+
+    // 12: twelve labels on the label colour; the volume level.
+    for (controls::CSkinStatic *label :
+         {static_cast<controls::CSkinStatic *>(m_lblInputFile.get()), m_lblDuration.get(), m_lblMovieInfo3.get(),
+          m_lblMovieInfo2.get(), m_lblMovieInfo1.get(), static_cast<controls::CSkinStatic *>(m_lblOutputFile.get()),
+          m_lblOutputSize.get(), m_lblSelectedFragment.get(), static_cast<controls::CSkinStatic *>(m_lblInputName.get()),
+          m_lblZoomHint.get(), static_cast<controls::CSkinStatic *>(m_lblCamera1File.get()),
+          static_cast<controls::CSkinStatic *>(m_lblCamera2File.get())})
+        label->SetBkColor(kLabelColor, true);
+    m_volume = 80;
+
+    // 13: no screenshot before a source.
+    m_btnScreenshot->Enable(false);
+    m_btnBrowseScreenshot->Enable(false);
+
+    // 17: the second duration label, the search box and the position field.
+    m_lblDuration2->SetBkColor(kLabelColor, true);
+    m_lblDuration2->SetTextColor(RGB(0x7E, 0x7E, 0x7E));
+    m_searchBox->SetTextColors(RGB(0xF0, 0xF0, 0xF0), RGB(0x7A, 0x7A, 0x7A));
+    m_searchBox->SetBkColor(kPanelColor);
+    m_searchBox->EnableWindow(false);
+    m_searchBox->SetCallback(this);
+    m_editPosition->SetTextColors(RGB(0xF0, 0xF0, 0xF0), RGB(0x7A, 0x7A, 0x7A));
+    m_editPosition->SetBkColors(kPanelColor, kPanelColor);
+    m_editPosition->SetTimeMode(1);
+
+    // 18: the project tabs' font; shown while the player tab or an editing tab may exist.
+    const int scale = m_tablet ? 2 : 1;
+    LOGFONTW tabFont;
+    tabFont.lfHeight = -12 * scale;
+    tabFont.lfWeight = 900;
+    tabFont.lfQuality = 5;
+    tabFont.lfPitchAndFamily = 0x12;
+    tabFont.lfFaceName = q("Arial");
+    m_projectTabs->SetTabFont(tabFont);
+    m_projectTabs->setVisible(m_playerTabId != 0 || !m_tabTimelines.empty());
+
+    // 20: the zoom hint, the camera labels and the fragment fields.
+    m_lblZoomHint->SetTextColor(kWhite);
+    m_lblZoomHint->SetSingleLine(true);
+    m_lblCamera1File->SetTextColor(kWhite);
+    m_lblCamera2File->SetTextColor(kWhite);
+    for (controls::CSkinEditFramesEx *field : {m_editEnd.get(), m_editBegin.get()}) {
+        field->SetTimeMode(1);
+        field->SetTextColors(RGB(0xC8, 0xC8, 0xC8), RGB(0x7A, 0x7A, 0x7A));
+        field->SetBkColors(kPanelColor, kPanelColor);
+    }
+
+    // 21: the input name label's menu.
+    m_lblInputName->SetContextMenu(controls::IDR_LABEL_MENU);
+    m_lblInputName->SetCopyTooltipText(true);
+
+    // 22: menu bitmaps, tooltips and the texts of the mode.
+    SetMenuBitmaps();
+    UpdateTooltips();
+    LocalizeControlTexts();
+
+    // 23: video windows black and hidden until a source is loaded.
+    for (CSkinStaticVideoWindow *video : {m_videoWindow.get(), m_videoWindow2.get()}) {
+        video->SetBkColor(RGB(0, 0, 0), true);
+        video->hide();
+    }
+
+    // 24: the media library's button, caption and pane.
+    setButtonTextColor(*m_btnAddMediaFiles, kWhite);
+    m_btnAddMediaFiles->SetTextAlign(6);
+    m_lblMediaLibrary->SetTextColor(kWhite);
+    m_lblMediaLibrary->SetSingleLine(true);
+    m_lblMediaLibrary->SetBkColor(kLabelColor, true);
+    m_lblMediaLibrary->SetText(localized("spl_medialibrary", "MEDIA"));
+    CreateMediaLibraryPane();
+}
+
+void CSheartailAppView::CreateToolWindows()
+{
+    if (!m_historyList || !m_historyList->IsWindow()) {
+        g_Logger << u"\tLoadSettings: HisD = 0\r\n";
+        m_historyList = std::make_unique<dialogs::CDialogHistoryList>(GetWidget());
+        if (m_historyList->Create(299, GetWidget())) {
+            g_Logger << u"\tLoadSettings: HisD Created\r\n";
+            g_Logger << u"\tLoadSettings: HisD OwnerSet\r\n";
+        }
+    }
+}
+
+HRESULT CSheartailAppView::createComponent(const CLSID &classId, const IID &iid, const QString &displayName,
+                                           void **slot)
+{
+    ComponentLoadResult result(slot);
+    const HRESULT hr = CreateComponentInstance(ComponentRequest(g_ApplicationId, classId, iid), result);
+    if (FAILED(hr) || !*slot) {
+        m_app.SetComponentsMissing();
+        m_app.GetMissingComponents().append(displayName);
+    }
+    QString version = GetComponentFileVersion(classId);
+    if (version.isEmpty() && !result.modulePath.isEmpty())
+        version = GetModuleFileVersion(result.modulePath);
+    addComponentRow(displayName, version, result.modulePath);
+    return FAILED(hr) ? hr : (*slot ? S_OK : E_FAIL);
+}
+
+HRESULT CSheartailAppView::LoadComps()
+{
+    // 1: the key-frame manager; only its presence matters.
+    {
+        platform::ComPtr<platform::IUnknown> filter;
+        (void)createComponent(CLSID_KeyFrameManager, platform::graph::IID_IBaseFilter,
+                              q("Korvane Key Frame Manager Filter"), filter.putVoid());
+    }
+    // 2, 3: the engine.
+    m_pIEditEngineControl.reset();
+    (void)createComponent(CLSID_EditEngineControl, IID_IEditEngineControl, q("Korvane Video Editing Engine"),
+                          m_pIEditEngineControl.putVoid());
+    // 4, 5.
+    m_pIModuleConfig.reset();
+    if (!m_pIEditEngineControl)
+        return E_FAIL;
+    // 6.
+    if (FAILED(m_pIEditEngineControl->QueryInterface(IID_IModuleConfig, m_pIModuleConfig.putVoid())) ||
+        !m_pIModuleConfig) {
+        m_pIModuleConfig.reset();
+        platform::ui::MessageBox(GetWidget(),
+                                 localized("spl_wr_video_editing_engine_version",
+                                           "The Korvane Video Editing Engine doesn't support IModuleConfig "
+                                           "interface. \nThe version 1.2.3.13 or later is needed."),
+                                 q("Clipwright"), MB_OK | MB_ICONINFORMATION);
+        return E_FAIL;
+    }
+    // 7: the language file, the log folder and the progress window's engine.
+    const platform::Variant language(m_app.GetLanguageFilePath());
+    (void)m_pIModuleConfig->SetValue(&editengine::Param::LanguageFile, &language);
+    (void)SetComponentLogPath(m_pIModuleConfig.get(), g_Logger.m_logging != 0);
+    if (m_progress)
+        m_progress->SetEditEngineControl(m_pIEditEngineControl.get());
+    return S_OK;
+}
+
+void CSheartailAppView::addComponentRow(const QString &name, const QString &version, const QString &path)
+{
+    // The frame's table holds 100 rows; later ones are dropped rather than written past its end.
+    if (m_componentRowCount >= kComponentRows)
+        return;
+    frameSetComponentInfo(m_componentRowCount++, name, version, path);
+}
+
+void CSheartailAppView::ReadComponentList()
+{
+    platform::Variant countValue;
+    std::int32_t count = 0;
+    if (SUCCEEDED(m_pIModuleConfig->GetValue(&editengine::Param::ComponentList, &countValue)))
+        count = countValue.toInt32();
+    g_Logger << u"\tInitialUpdate: Get Ver1\r\n";
+    if (count < 0)
+        count = 0;
+    auto entries = std::make_unique<EditEngineComponentEntry[]>(static_cast<std::size_t>(count));
+    EditEngineComponentList list;
+    list.count = count;
+    list.entries = entries.get();
+    if (count > 0) {
+        const platform::Variant block(platform::ByteRef{sizeof list, &list});
+        platform::Variant value = block;
+        if (FAILED(m_pIModuleConfig->GetValue(&editengine::Param::ComponentList, &value)))
+            list.count = 0;
+    }
+    g_Logger << u"\tInitialUpdate: Get Ver2\r\n";
+    const int n = std::min(list.count, count);
+
+    // The trimmer and the profile's own components are left out of the table.
+    const QStringList blanked = blankedComponentNames();
+    for (int i = 0; i < n; ++i) {
+        const QString name = entryText(entries[i].name, std::size(entries[i].name));
+        if (blanked.contains(name, Qt::CaseInsensitive))
+            entries[i] = EditEngineComponentEntry{};
+    }
+    g_Logger << u"\tInitialUpdate: Sort\r\n";
+    g_Logger << u"\tInitialUpdate: FindSilent\r\n";
+
+    for (int i = 0; i < n; ++i) {
+        const QString name = entryText(entries[i].name, std::size(entries[i].name));
+        if (name.isEmpty())
+            continue;
+        QString version = entryText(entries[i].version, std::size(entries[i].version));
+        const QString path = entryText(entries[i].path, std::size(entries[i].path));
+        // The check completes an entry the engine left without its version from the module's stamp.
+        if (version.isEmpty() && !path.isEmpty())
+            version = GetModuleFileVersion(path);
+        addComponentRow(name, version, path);
+        if (version.isEmpty()) {
+            m_app.SetComponentsMissing();
+            m_app.GetMissingComponents().append(name);
+        }
+    }
+}
+
+void CSheartailAppView::ShowMissingComponents()
+{
+    if (!m_app.AreComponentsMissing())
+        return;
+    ShowMissingComponentsMessage(m_app, GetWidget());
+    frameShowComponentInfo();
+}
+
+void CSheartailAppView::CheckForUpdates()
+{
+    g_Logger << u"\r\nCSheartailAppView::CheckForUpdates-IN\r\n{\r\n";
+    // The update check's worker comes with the update subsystem.
+    g_Logger << u"}\r\nCSheartailAppView::CheckForUpdates-OUT\r\n\r\n";
+}
+
+void CSheartailAppView::FinishInitialUpdate()
+{
+    QWidget *view = GetWidget();
+    m_lblInputName->hide();
+    m_sliderHint = new controls::CTimelineSliderHintWindow(view);
+    m_sliderHint->resize(10, 10);
+    m_sliderHint->hide();
+    m_sliderAddFiles = new controls::CSliderAddFilesWindow(view, &m_sliderAddFilesView);
+    m_sliderAddFiles->resize(10, 10);
+    m_sliderAddFiles->SetText(localized("drag_files_here", "Open or drag files for editing"));
+    m_sliderAddFiles->hide();
+    PlaceDragFilesWindow();
+    if (!m_progress)
+        m_progress = std::make_unique<CDialogProgress>(view);
+    if (!m_progress->IsWindow())
+        m_progress->Create(169, view);
+    m_progress->SetEditEngineControl(m_pIEditEngineControl.get());
+    m_progress->Finish(0);
+    g_Logger << u"}\r\nCSheartailAppView::OnInitialUpdate()-OUT\r\n\r\n";
+}

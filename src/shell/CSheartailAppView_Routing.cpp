@@ -1,0 +1,338 @@
+#include "shell/CSheartailAppView.h"
+
+#include "shell/MediaLibIndexationRecord.h"
+
+#include "core/CLogger.h"
+#include "core/Globals.h"
+#include "core/InterfaceLanguage.h"
+#include "core/RegisteredMessages.h"
+
+#include "platform/ui/MessageBox.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QWidget>
+
+#include <memory>
+
+namespace {
+
+// The view's private messages.
+constexpr UINT kFilesDropped = 0xA040;
+constexpr UINT kFrameMoved = 0xA041;
+constexpr UINT kRelayedCommand = 0xA042;
+constexpr UINT kGpsPosition = 0xA145;
+constexpr UINT kRunFinished = 0xA146;
+constexpr UINT kCloseApp = 0xA147;
+constexpr UINT kEngineError = 0xA148;
+constexpr UINT kLabelCommand = 0x466;
+constexpr UINT kFieldApply = 0x467;
+constexpr UINT kMinimizeToTray = 0x8D2;
+
+} // namespace
+
+LRESULT CSheartailAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // 1, 2.
+    if (message == WM_HSCROLL && m_timeFormatWarningOpen)
+        return 1;
+    if (message == WM_MEDIA_LIBRARY_CTRL) {
+        OnMediaLibraryCtrlMessage(wParam, lParam);
+        return 1;
+    }
+
+    // 3.
+    switch (message) {
+    case WM_MOVE:
+    case WM_MOVING:
+    case kFrameMoved:
+        OnFrameMoved(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        break;
+    case WM_SETCURSOR:
+        if (m_hiddenCursor)
+            return 1;
+        break;
+    case WM_HELP:
+        OnUserGuide();
+        return 0;
+    case WM_COMMAND:
+        if (wParam == 32902 || wParam == 32903)
+            OnRelayedCommand(static_cast<UINT>(wParam), lParam);
+        break;
+    case kLabelCommand:
+        OnFieldPathCommand(wParam, lParam);
+        break;
+    case kFieldApply: {
+        const std::pair<controls::CSkinEditFramesEx *, void (CSheartailAppView::*)(int)> fields[] = {
+            {m_editPosition.get(), &CSheartailAppView::ApplyPositionField},
+            {m_editBegin.get(), &CSheartailAppView::ApplyBeginField},
+            {m_editEnd.get(), &CSheartailAppView::ApplyEndField}};
+        const int ids[] = {1011, 1013, 1014};
+        for (int i = 0; i < 3; ++i) {
+            controls::CSkinEditFramesEx *field = fields[i].first;
+            if (static_cast<int>(wParam) == ids[i] && field && field->IsWindowEnabled() && !field->IsReadOnly())
+                (this->*fields[i].second)(0);
+        }
+        break;
+    }
+    case kMinimizeToTray:
+        MinimizeToTray();
+        break;
+    case kRelayedCommand:
+        OnRelayedCommand(static_cast<UINT>(wParam), lParam);
+        break;
+    case kGpsPosition: {
+        if (wParam != 0) {
+            const std::int64_t time = *reinterpret_cast<const std::int64_t *>(wParam);
+            OnGpsPositionUpdate(&time, 0);
+        }
+        break;
+    }
+    case kRunFinished:
+        RestoreGraphsAfterRun();
+        break;
+    case kCloseApp:
+        if (!PrepareClose())
+            return 1;
+        g_Logger << u"WM_APPVIEW_CLOSE_APP\r\n";
+        if (QWidget *top = GetWidget() ? GetWidget()->window() : nullptr)
+            top->hide();
+        QCoreApplication::exit(0);
+        return 1;
+    case kEngineError:
+        OnEngineErrorMessage(wParam);
+        break;
+    default:
+        break;
+    }
+
+    // 4: registered messages.
+    if (message == WM_TASKLIST_CMD)
+        OnTaskListCmd(wParam, lParam);
+    else if (message == WM_CALCULATOR_CMD)
+        OnCalculatorCmd(wParam, lParam);
+    else if (message == WM_TRAYICON_NOTIFY)
+        OnTrayIconNotify(wParam, lParam);
+    if (message == WM_JOINER_CMD)
+        OnJoinerCmd(wParam, lParam);
+    if (message == WM_JOINERBAR_CMD)
+        OnJoinerBarCmd();
+    if (message == WM_SMART_TRIMMING_CMD)
+        OnSmartTrimmingCmd();
+
+    // 5: the message map, then the form's default.
+    switch (message) {
+    case WM_TIMER:
+        OnTimer(static_cast<UINT>(wParam));
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_SIZE:
+        RecalcLayout();
+        break;
+    default:
+        break;
+    }
+    return Dialog::WindowProc(message, wParam, lParam);
+}
+
+bool CSheartailAppView::PreTranslateMessage(platform::ui::Msg &msg)
+{
+    // 1: the hotkeys come with the preferences; nothing is claimed here yet.
+    if (TranslateViewHotkeys(msg))
+        return true;
+    // 2.
+    if (msg.message == WM_MEDIALIB_INDEXATION_FINISHED) {
+        OnMediaLibraryIndexationFinished(msg.wParam, msg.lParam);
+        return true;
+    }
+    // 3, 4: the view's own keys and mouse routing.
+    if (msg.message == WM_KEYDOWN && OnViewKeyDown(msg))
+        return true;
+    if ((msg.message == WM_LBUTTONDOWN || msg.message == WM_MOUSEWHEEL) && OnViewMouseRouting(msg))
+        return true;
+    // 5.
+    if (msg.message == kFilesDropped) {
+        OnFrameFilesDropped();
+        return true;
+    }
+    return Dialog::PreTranslateMessage(msg);
+}
+
+void CSheartailAppView::OnMediaLibraryIndexationFinished(WPARAM wParam, LPARAM lParam)
+{
+    // The record is freed on every path, whatever its kind.
+    std::unique_ptr<MediaLibIndexationRecord> record(reinterpret_cast<MediaLibIndexationRecord *>(wParam));
+    if (!record)
+        return;
+    if (lParam == 1) {
+        switch (record->kind) {
+        case 1:
+            RestoreUiAfterIndexing();
+            DropAllMediaLibraryItemsToTimeline();
+            break;
+        case 2:
+            ApplyProjectTimeline(record->data.get());
+            break;
+        case 3:
+            MatchTimelineFilesWithMediaLibrary(record->data.get());
+            break;
+        case 4:
+            RestoreUiAfterIndexing();
+            DropIndexedItemsToTimeline(record->data.get());
+            break;
+        default:
+            break;
+        }
+    }
+    StopMediaLibraryIndexation();
+    record->data.reset();
+}
+
+void CSheartailAppView::OnTimer(UINT id)
+{
+    const auto defaultProcessing = [this, id] { Dialog::WindowProc(WM_TIMER, id, 0); };
+    switch (id) {
+    case 2: {
+        if (!IsWindowVisible())
+            UpdateTrayIconTip();
+        if (!m_pIEditEngineControl && (!m_progress || !m_progress->IsWindow()))
+            return;
+        const int operation = m_progress ? m_progress->GetOperation() : 0;
+        if (operation == 4 || operation == 9 || operation == 14) {
+            OnRunProgress(operation);
+            return;
+        }
+        HRESULT r = S_OK;
+        if (m_pIModuleConfig) {
+            platform::Variant flags;
+            if (SUCCEEDED(m_pIModuleConfig->GetValue(&editengine::Param::FlagsSet, &flags)) &&
+                (flags.toUInt32() & editengine::OptionFlag::TrackOutputSize))
+                r = RefreshOutputSizeLabel();
+            // The engine leaves the value as it is when it has nothing to say.
+            platform::Variant percent(std::int32_t{operation == 2 ? 1 : 0});
+            (void)m_pIModuleConfig->GetValue(&editengine::Param::OverallPercent, &percent);
+            if (m_progress) {
+                if (FAILED(r))
+                    m_progress->SetPercent(0);
+                else if (percent.toInt32() != -1)
+                    m_progress->SetPercent(percent.toInt32());
+            }
+        }
+        defaultProcessing();
+        return;
+    }
+    case 3: {
+        const QPoint position = QCursor::pos();
+        if (position == m_idleCursorPos && !IsCursorOverFullScreenControls()) {
+            KillTimer(3);
+            m_hiddenCursor = true;
+            if (GetWidget())
+                GetWidget()->setCursor(Qt::BlankCursor);
+            HideFullScreenControls();
+        } else {
+            m_idleCursorPos = position;
+        }
+        defaultProcessing();
+        return;
+    }
+    case 4:
+        OnTimerEditingPlayback();
+        defaultProcessing();
+        return;
+    case 5:
+        OnTimerAutoBackup();
+        defaultProcessing();
+        return;
+    case 6:
+        // No preview player exists before the media library's preview.
+        m_autoSwitchRequest = false;
+        KillTimer(6);
+        return;
+    default:
+        defaultProcessing();
+        return;
+    }
+}
+
+void CSheartailAppView::OnRelayedCommand(UINT id, LPARAM lParam)
+{
+    (void)lParam;
+    platform::ui::Menu *menu = frameMenu();
+    if (!menu)
+        return;
+    const auto isChecked = [menu](UINT item) {
+        const UINT state = menu->GetMenuState(item, MF_BYCOMMAND);
+        return state != kMenuStateMissing && (state & MF_CHECKED) != 0;
+    };
+    const auto toggle = [menu, &isChecked](UINT item) {
+        menu->CheckMenuItem(item, MF_BYCOMMAND | (isChecked(item) ? MF_UNCHECKED : MF_CHECKED));
+    };
+    if (id == 32902 || id == 32903) {
+        PushKeyFrameCheckAction(id, isChecked(id));
+        SaveSettings();
+    }
+    switch (id) {
+    case 32904:
+        OnIgnoreTrimmingErrors();
+        break;
+    case 33105:
+        OnMediaLibraryIndexCommand();
+        break;
+    case 33144:
+    case 33149: {
+        const int mode = id == 33144 ? 1 : 0;
+        SwitchTimeFormat(mode);
+        m_timeMode = mode;
+        SaveSettings();
+        break;
+    }
+    case 33146:
+    case 33164:
+        toggle(id);
+        ToggleTimelineStrip(id);
+        break;
+    case 33148:
+        toggle(id);
+        SaveSettings();
+        break;
+    case 33170:
+    case 33171:
+    case 33172:
+        TogglePanel(id);
+        break;
+    case 33174:
+    case 33175:
+        SetMapProvider(id == 33174 ? 444 : 445);
+        break;
+    default:
+        break;
+    }
+}
+
+void CSheartailAppView::OnIgnoreTrimmingErrors()
+{
+    platform::ui::Menu *menu = frameMenu();
+    const UINT state = menu->GetMenuState(32904, MF_BYCOMMAND);
+    const bool checked = state != kMenuStateMissing && (state & MF_CHECKED) != 0;
+    if (checked) {
+        menu->CheckMenuItem(32904, MF_BYCOMMAND | MF_UNCHECKED);
+    } else {
+        menu->CheckMenuItem(32904, MF_BYCOMMAND | MF_CHECKED);
+        const QString question =
+            GetLocalizedString(QStringLiteral("spl_question_value_in_new_program"),
+                               QStringLiteral("Would you like the value to be set in new program starts ?\n"
+                                              "It is not recommended."));
+        if (platform::ui::MessageBox(GetWidget(), question, QStringLiteral("Clipwright"),
+                                     MB_YESNO | MB_ICONEXCLAMATION) == IDYES)
+            m_persistIgnoreTrimmingErrors = true;
+    }
+    SaveSettings();
+}
+
+void CSheartailAppView::OnSmartTrimmingCmd()
+{
+    // The smart-mode refresh needs an edited MPEG-4 video, which comes with the editing parts.
+    if (!IsMp4vVideo())
+        return;
+}

@@ -1,0 +1,115 @@
+#include "shell/CSheartailAppView.h"
+
+#include "shell/CMainFrame.h"
+
+#include "core/CLogger.h"
+#include "core/Globals.h"
+
+#include "platform/ui/Menu.h"
+
+#include <QCursor>
+#include <QWidget>
+
+void CSheartailAppView::OnJoinerCmd(WPARAM flags, LPARAM operation)
+{
+    if (operation == 1) {
+        // Both the Tools menu's join popup and the File menu carry the join-list items.
+        for (const int position : {5, 0}) {
+            platform::ui::Menu *menu = frameSubMenu(position);
+            if (!menu)
+                continue;
+            menu->EnableMenuItem(33081, MF_BYCOMMAND | ((flags & 1) ? MF_ENABLED : MF_GRAYED));
+            menu->EnableMenuItem(33082, MF_BYCOMMAND | ((flags & 2) ? MF_ENABLED : MF_GRAYED));
+            menu->EnableMenuItem(33214, MF_BYCOMMAND | ((flags & 2) ? MF_ENABLED : MF_GRAYED));
+        }
+    }
+    // Operation 2 goes on to the join bar, which comes with the join manager; others do nothing.
+}
+
+void CSheartailAppView::OnShowJoinManager()
+{
+    // The join manager comes with its own part; without it there is nothing to show.
+    if (!HasJoinManager())
+        return;
+}
+
+void CSheartailAppView::OnJoinerBarCmd()
+{
+    // The bar belongs to the join manager and is made on its first command once that exists.
+    if (!HasJoinManager())
+        return;
+}
+
+void CSheartailAppView::OnTrayIconNotify(WPARAM wParam, LPARAM lParam)
+{
+    (void)wParam;
+    if (lParam == WM_LBUTTONDBLCLK) {
+        RemoveTrayIcon();
+        if (m_progress && m_progress->IsWindow() && !m_progress->IsWindowVisible())
+            m_progress->ShowWindow(true);
+        if (QWidget *top = GetWidget() ? GetWidget()->window() : nullptr)
+            top->show();
+    } else if (lParam == WM_RBUTTONUP) {
+        const std::shared_ptr<platform::ui::Menu> tray = LoadTrayMenu();
+        if (platform::ui::Menu *popup = tray ? tray->GetSubMenu(0) : nullptr)
+            platform::ui::TrackPopupMenu(*popup, QCursor::pos(), GetSafeHwnd(), false);
+    }
+}
+
+void CSheartailAppView::RestoreUiAfterIndexing()
+{
+    if (platform::ui::Menu *menu = frameMenu()) {
+        for (UINT position = 0; position < 7; ++position)
+            menu->EnableMenuItem(position, MF_BYPOSITION | MF_ENABLED);
+    }
+    for (const auto &[window, enabled] : m_windowsBlockedByIndexing) {
+        if (window)
+            window->setEnabled(enabled);
+    }
+    m_windowsBlockedByIndexing.clear();
+}
+
+void CSheartailAppView::EnableIndexMPEG2Item(bool enable)
+{
+    g_Logger << u"\r\nCSheartailAppView::EnableIndexMPEG2Item-IN\r\n{\r\n";
+    if (platform::ui::Menu *tools = frameSubMenu(5))
+        tools->EnableMenuItem(33105, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
+    g_Logger << u"}\r\nCSheartailAppView::EnableIndexMPEG2Item-OUT\r\n\r\n";
+}
+
+void CSheartailAppView::EnableKFrameAccuracyItems(bool enable)
+{
+    g_Logger << u"\r\nCSheartailAppView::EnableKFrameAccuracyItems-IN\r\n{\r\n";
+    if (platform::ui::Menu *control = frameSubMenu(4)) {
+        control->EnableMenuItem(32903, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
+        control->EnableMenuItem(32902, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
+    }
+    g_Logger << u"}\r\nCSheartailAppView::EnableKFrameAccuracyItems-OUT\r\n\r\n";
+}
+
+void CSheartailAppView::EnableViewWindow(bool enable)
+{
+    EnableWindow(enable);
+    frameSetBusy(!enable);
+}
+
+HRESULT CSheartailAppView::SetTimelineKeyFrameSnap(std::int32_t value)
+{
+    ISliderControl *slider = m_slider.Control();
+    const platform::ComPtr<platform::graph::IModuleConfig> config = slider ? slider->GetConfig() : nullptr;
+    if (!config)
+        return S_OK;
+    const platform::Variant snap(value);
+    (void)config->SetValue(&slider::Config::KeyFrameSnapping, &snap);
+    return S_OK;
+}
+
+HRESULT CSheartailAppView::GetTimelineFrameParams(SliderTimeRange *range)
+{
+    ISliderControl *slider = m_slider.Control();
+    const platform::ComPtr<platform::graph::IModuleConfig> config = slider ? slider->GetConfig() : nullptr;
+    if (!config)
+        return E_FAIL;
+    platform::Variant block(platform::ByteRef{sizeof(SliderTimeRange), range});
+    return config->GetValue(&slider::Config::FrameStarts, &block);
+}

@@ -1,0 +1,190 @@
+// The project recovery dialog: readable names, opening with the view's recovery flag, Save As that
+// never copies a backup onto itself, and the delete question on closing.
+#include "DialogsTestSupport.h"
+#include "controls/CSkinListCtrl.h"
+#include "core/RegisteredMessages.h"
+#include "dialogs/CDialogProjectFilesRecovery.h"
+#include "dialogs/CDlgSmallWnd.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace dialogs;
+using namespace dialogs::test;
+using namespace platform::ui;
+
+namespace {
+
+class FakeRecoveryView : public IProjectRecoveryView
+{
+public:
+    QStringList calls;
+    QString folder;
+    bool LoadFile(const QString &path) override
+    {
+        calls << QStringLiteral("load ") + path;
+        return true;
+    }
+    void SetRecoveryFlag(bool on) override { calls << (on ? QStringLiteral("flag on") : QStringLiteral("flag off")); }
+    QString GetOutputFolder() const override { return folder; }
+    COLORREF GetMessageTextColor() const override { return RGB(230, 230, 230); }
+};
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct RecoveryFixture : ::testing::Test
+{
+    SkinRoot skin;
+    QTemporaryDir dir;
+    FakeRecoveryView view;
+    std::unique_ptr<CDialogProjectFilesRecovery> dialog;
+    QStringList backups;
+
+    void open(const QStringList &names)
+    {
+        backups.clear();
+        for (const QString &name : names) {
+            const QString path = dir.filePath(name);
+            QFile f(path);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("backup of " + name.toUtf8());
+            backups << path;
+        }
+        view.folder = dir.filePath(QStringLiteral("out"));
+        dialog = std::make_unique<CDialogProjectFilesRecovery>(&view);
+        dialog->SetFiles(backups);
+        ASSERT_TRUE(dialog->Create());
+    }
+    controls::CSkinListCtrlRecoverFiles &list() { return *dialog->List(); }
+};
+
+} // namespace
+
+TEST_F(RecoveryFixture, BackupsAreListedUnderReadableNames)
+{
+    const char *guid = "{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}";
+    open({QStringLiteral("clip_3.cwp"), QString::fromLatin1(guid) + QStringLiteral(".cwp"),
+          QString::fromLatin1(guid) + QStringLiteral("_2.xtl"), QString::fromLatin1(guid) + QStringLiteral(".jxtl"),
+          QStringLiteral("title.cwp"), QStringLiteral("my_clip_12.xtl")});
+    const QStringList expected{QStringLiteral("clip.cwp"),        QStringLiteral("Default project.cwp"),
+                               QStringLiteral("Default project.xtl"), QStringLiteral("Default project.jxtl"),
+                               QStringLiteral("title.cwp"),       QStringLiteral("my_clip.xtl")};
+    ASSERT_EQ(list().GetItemCount(), expected.size());
+    for (int r = 0; r < expected.size(); ++r)
+        EXPECT_EQ(list().GetItemText(r, 0), expected[r]);
+    // The first row starts selected, with the open button on it.
+    std::vector<int> selected;
+    list().GetSelectedItems(selected);
+    EXPECT_EQ(selected, std::vector<int>{0});
+    EXPECT_EQ(list().GetOpenButtonRow(), 0);
+    // The button follows the selection once it has changed.
+    list().SelectItem(2, 1, true);
+    EXPECT_EQ(list().GetOpenButtonRow(), 2);
+    saveReview(dialog->GetWidget(), QStringLiteral("project_recovery"));
+}
+
+// Opening sets the view's recovery flag around LoadFile, so the document stays unnamed; a drag out
+// of the list (codes 3 and 4) brackets a drop the same way.
+TEST_F(RecoveryFixture, OpeningRaisesTheRecoveryFlagAroundLoadFile)
+{
+    open({QStringLiteral("clip_1.cwp"), QStringLiteral("list_1.xtl")});
+    list().SelectItem(1, 1, true);
+    dialog->OpenSelected();
+    dialog->SendMessage(WM_SKIN_LIST_CTRL_CMD, 2, 0);
+    EXPECT_EQ(view.calls, (QStringList{QStringLiteral("flag on"), QStringLiteral("load ") + backups[1],
+                                       QStringLiteral("flag off"), QStringLiteral("flag on"),
+                                       QStringLiteral("load ") + backups[1], QStringLiteral("flag off")}));
+    view.calls.clear();
+    dialog->SendMessage(WM_SKIN_LIST_CTRL_CMD, 3, 0);
+    dialog->SendMessage(WM_SKIN_LIST_CTRL_CMD, 4, 0);
+    EXPECT_EQ(view.calls, (QStringList{QStringLiteral("flag on"), QStringLiteral("flag off")}));
+
+    // Nothing selected, or a backup gone: nothing opens.
+    view.calls.clear();
+    list().clearSelection();
+    dialog->OpenSelected();
+    list().SelectItem(0, 1, true);
+    QFile::remove(backups[0]);
+    dialog->OpenSelected();
+    EXPECT_TRUE(view.calls.isEmpty());
+}
+
+// Save As copies the backup, replacing the target, but never onto the backup itself however the
+// path is written; a copy that fails says so.
+TEST_F(RecoveryFixture, SaveAsNeverCopiesABackupOntoItself)
+{
+    open({QStringLiteral("clip_1.cwp")});
+    const QString backup = backups[0];
+    const QByteArray content = bytesOf(backup);
+    ASSERT_TRUE(QFile::link(backup, dir.filePath(QStringLiteral("link.cwp"))));
+    QDir().mkpath(dir.filePath(QStringLiteral("out")));
+    const QString copy = dir.filePath(QStringLiteral("out/kept.cwp"));
+    {
+        QFile old(copy);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an older, longer file that the copy replaces");
+    }
+    const struct
+    {
+        QString target;
+        bool copied;
+        bool failure;
+    } cases[] = {
+        {backup, false, false},
+        {dir.filePath(QStringLiteral("link.cwp")), false, false},
+        {dir.path() + QStringLiteral("/out/../clip_1.cwp"), false, false},
+        {copy, true, false},
+        {dir.filePath(QStringLiteral("missing/folder/kept.cwp")), false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        ModalScript script;
+        script.answerFileDialog({c.target});
+        script.answerMessageBox(IDOK, QStringLiteral("Can't create file"));
+        dialog->SendMessage(WM_COMMAND, MAKEWPARAM(CDialogProjectFilesRecovery::kCommandSaveAs, 0), 0);
+        ASSERT_GE(script.asked().size(), 1u);
+        const ModalRequest &ask = script.asked()[0];
+        EXPECT_EQ(ask.kind, ModalRequest::Kind::FileDialog);
+        EXPECT_TRUE(ask.filters.join(u'|').contains(QStringLiteral("Project Files (*.cwp)"))) << ask.filters.join(u'|').toStdString();
+        EXPECT_TRUE(ask.text.endsWith(QStringLiteral("clip.cwp"))) << ask.text.toStdString();
+        EXPECT_EQ(script.asked().size(), c.failure ? 2u : 1u);
+        EXPECT_EQ(bytesOf(backup), content);
+        if (c.copied) {
+            EXPECT_EQ(bytesOf(c.target), content);
+        }
+    }
+}
+
+// Closing asks whether to delete the backups, in the singular or the plural: Yes deletes, No keeps.
+TEST_F(RecoveryFixture, ClosingAsksWhetherToDeleteTheBackups)
+{
+    const struct
+    {
+        QStringList names;
+        int answer;
+        const char *question;
+    } cases[] = {
+        {{QStringLiteral("a_1.cwp")}, IDNO, "\nWould you like to delete backup project?"},
+        {{QStringLiteral("a_1.cwp"), QStringLiteral("b_1.xtl")}, IDYES, "\nWould you like to delete backup projects?"},
+        {{QStringLiteral("c_1.cwp")}, IDYES, "\nWould you like to delete backup project?"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.answer);
+        open(c.names);
+        QString asked;
+        ModalScript script;
+        script.answerDialog(kYesNoTemplate, [&](Dialog &d) {
+            asked = static_cast<CDlgYesNo &>(d).m_strMessage;
+            return c.answer;
+        });
+        click(*dialog, IDCANCEL);
+        EXPECT_EQ(asked, QString::fromLatin1(c.question));
+        for (const QString &path : backups)
+            EXPECT_EQ(QFile::exists(path), c.answer == IDNO);
+        EXPECT_FALSE(dialog->IsWindow() && dialog->IsWindowVisible());
+    }
+}
