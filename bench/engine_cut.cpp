@@ -95,7 +95,7 @@ int main(int argc, char **argv)
         return 2;
     }
     void *module = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-    auto create = module ? reinterpret_cast<ComponentCreateInstanceFn>(dlsym(module, kComponentEntryPoint)) : nullptr;
+    auto create = module ? reinterpret_cast<ComponentModuleEntry>(dlsym(module, kComponentModuleEntryName)) : nullptr;
     if (!create) {
         std::fprintf(stderr, "cannot load %s: %s\n", argv[1], dlerror());
         return 1;

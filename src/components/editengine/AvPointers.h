@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <new>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -32,5 +33,25 @@ struct AvCodecParametersDeleter
     void operator()(AVCodecParameters *p) const { avcodec_parameters_free(&p); }
 };
 using AvCodecParametersPtr = std::unique_ptr<AVCodecParameters, AvCodecParametersDeleter>;
+
+// A new reference to a packet's data, with its properties. Throws std::bad_alloc when none can be
+// made, so that no null packet ever takes a place among those kept (the engine reports the throw
+// at its boundary).
+inline AvPacketPtr clonePacket(const AVPacket *p)
+{
+    AvPacketPtr copy(av_packet_clone(p));
+    if (!copy)
+        throw std::bad_alloc();
+    return copy;
+}
+
+// A new reference to a frame's data, with its properties; throws std::bad_alloc as clonePacket.
+inline AvFramePtr cloneFrame(const AVFrame *f)
+{
+    AvFramePtr copy(av_frame_clone(f));
+    if (!copy)
+        throw std::bad_alloc();
+    return copy;
+}
 
 } // namespace editengine

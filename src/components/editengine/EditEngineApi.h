@@ -2,6 +2,7 @@
 
 #include "platform/base/Guid.h"
 #include "platform/base/HResult.h"
+#include "platform/base/ModuleEntry.h"
 #include "platform/base/Unknown.h"
 #include "platform/base/Variant.h"
 #include "platform/graph/Interfaces.h"
@@ -167,11 +168,3 @@ struct EditEngineSplitResults
     std::int32_t count = 0;
     QString *paths = nullptr;
 };
-
-// The module's one entry point, found with dlsym under kComponentEntryPoint: makes a new object of
-// the class and answers the interface asked for with one reference the caller owns
-// (CLASS_E_CLASSNOTAVAILABLE for another class, E_NOINTERFACE, E_OUTOFMEMORY). Never throws.
-extern "C" {
-using ComponentCreateInstanceFn = HRESULT (*)(const CLSID *clsid, const IID *iid, void **object);
-}
-inline constexpr const char *kComponentEntryPoint = "ClipwrightCreateInstance";

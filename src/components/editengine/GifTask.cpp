@@ -27,7 +27,6 @@ using PacketPtr = AvPacketPtr;
 using FramePtr = AvFramePtr;
 using CodecPtr = AvCodecPtr;
 
-constexpr std::int64_t kEnd = std::numeric_limits<std::int64_t>::max();
 // GIF delays count hundredths of a second.
 constexpr AVRational kGifTimeBase{1, 100};
 constexpr std::int64_t kUnitsPerTick = 100'000; // 100-ns units in 1/100 s
@@ -128,7 +127,7 @@ struct ClipPlan
     QString source;
     std::int32_t videoNumber = -1;
     std::int64_t start = 0;
-    std::int64_t stop = kEnd;
+    std::int64_t stop = platform::kEndOfTime;
     std::int64_t span = 0;   // length taken, 100-ns units
     std::int64_t offset = 0; // where the clip begins in the output, 100-ns units
 };
@@ -172,7 +171,7 @@ private:
             ticks = k * m_gif.delay;
             return true;
         }
-        time = av_rescale(k, 10'000'000, m_gif.fps);
+        time = av_rescale(k, platform::kUnitsPerSecond, m_gif.fps);
         ticks = av_rescale(k, 100, m_gif.fps);
         return time < m_total;
     }
@@ -220,9 +219,9 @@ private:
             return hresultFromAv(r);
         }
         const std::int64_t fileStart =
-            ctx->start_time != AV_NOPTS_VALUE ? av_rescale_q(ctx->start_time, AV_TIME_BASE_Q, kTime100ns) : 0;
+            ctx->start_time != AV_NOPTS_VALUE ? platform::avToUnits(ctx->start_time, AV_TIME_BASE_Q) : 0;
         if (clip.start > 0)
-            (void)av_seek_frame(ctx, -1, av_rescale_q(clip.start + fileStart, kTime100ns, AV_TIME_BASE_Q),
+            (void)av_seek_frame(ctx, -1, platform::unitsToAv(clip.start + fileStart, AV_TIME_BASE_Q),
                                 AVSEEK_FLAG_BACKWARD);
         const std::int64_t end = clip.start + clip.span;
 
@@ -298,8 +297,7 @@ private:
                     return hresultFromAv(r);
                 }
                 const std::int64_t ts = frame->best_effort_timestamp;
-                const std::int64_t t =
-                    ts == AV_NOPTS_VALUE ? 0 : av_rescale_q(ts, st->time_base, kTime100ns) - fileStart;
+                const std::int64_t t = ts == AV_NOPTS_VALUE ? 0 : platform::avToUnits(ts, st->time_base) - fileStart;
                 hr = take(t);
                 av_frame_unref(frame.get());
                 if (FAILED(hr))
@@ -454,7 +452,7 @@ private:
 
 std::int64_t clipLength(const QString &source, std::int64_t start, std::int64_t stop, QString &errorText, HRESULT &hr)
 {
-    if (stop != kEnd) {
+    if (stop != platform::kEndOfTime) {
         hr = S_OK;
         return std::max<std::int64_t>(0, stop - start);
     }
@@ -464,7 +462,7 @@ std::int64_t clipLength(const QString &source, std::int64_t start, std::int64_t 
         errorText = QStringLiteral("Can't open \"%1\"").arg(source);
         return 0;
     }
-    return std::max<std::int64_t>(0, static_cast<std::int64_t>(seconds * 10'000'000) - start);
+    return std::max<std::int64_t>(0, static_cast<std::int64_t>(seconds * platform::kUnitsPerSecond) - start);
 }
 
 HRESULT runGroup(const KVN_TimeLineGroup &group, const EditEngineGifSettings &gif, int firstInput, int outputIndex,
@@ -481,10 +479,10 @@ HRESULT runGroup(const KVN_TimeLineGroup &group, const EditEngineGifSettings &gi
         plan.videoNumber = clip.video != timeline::kStreamNotSet ? clip.video : track.video;
         if (clip.timeFormat == timeline::TimeUnit::Position) {
             plan.start = 0;
-            plan.stop = clip.stop == timeline::Position::Begin ? 0 : kEnd;
+            plan.stop = clip.stop == timeline::Position::Begin ? 0 : platform::kEndOfTime;
         } else if (!(clip.start == 0 && clip.stop == 0)) {
             plan.start = std::max<std::int64_t>(0, clip.start);
-            plan.stop = clip.stop <= 0 ? kEnd : clip.stop;
+            plan.stop = clip.stop <= 0 ? platform::kEndOfTime : clip.stop;
         }
         HRESULT hr = S_OK;
         plan.span = clipLength(plan.source, plan.start, plan.stop, errorText, hr);

@@ -362,7 +362,7 @@ void InputFile::findStreamOrigins()
         const auto si = static_cast<std::size_t>(packet->stream_index);
         const std::int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
         if (si < first.size() && first[si] == INT64_MIN && ts != AV_NOPTS_VALUE) {
-            first[si] = av_rescale_q(ts, scan->streams[si]->time_base, kTime100ns);
+            first[si] = platform::avToUnits(ts, scan->streams[si]->time_base);
             ++found;
         }
         av_packet_unref(packet.get());
@@ -372,7 +372,7 @@ void InputFile::findStreamOrigins()
     const std::vector<std::int64_t> shifts = mediaindex::farOriginShifts(first);
     m_originShift.assign(shifts.size(), 0);
     for (std::size_t i = 0; i < shifts.size(); ++i)
-        m_originShift[i] = av_rescale_q(shifts[i], kTime100ns, m_ctx->streams[i]->time_base);
+        m_originShift[i] = platform::unitsToAv(shifts[i], m_ctx->streams[i]->time_base);
 }
 
 int InputFile::seek(int stream, std::int64_t timestamp, int flags)
@@ -511,10 +511,10 @@ int InputFile::read(AVPacket *packet)
         if (m_spans.size() != m_ctx->nb_streams)
             m_spans.resize(m_ctx->nb_streams, {INT64_MAX, INT64_MIN});
         const AVStream *st = m_ctx->streams[packet->stream_index];
-        const std::int64_t start = av_rescale_q(time, st->time_base, kTime100ns);
-        std::int64_t duration = av_rescale_q(std::max<std::int64_t>(0, packet->duration), st->time_base, kTime100ns);
+        const std::int64_t start = platform::avToUnits(time, st->time_base);
+        std::int64_t duration = platform::avToUnits(std::max<std::int64_t>(0, packet->duration), st->time_base);
         if (duration == 0 && st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && rateOf(st).num > 0)
-            duration = av_rescale_q(1, av_inv_q(rateOf(st)), kTime100ns);
+            duration = platform::avToUnits(1, av_inv_q(rateOf(st)));
         auto &span = m_spans[packet->stream_index];
         span.first = std::min(span.first, start);
         span.second = std::max(span.second, start + duration);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/AvTime.h"
 #include "platform/base/HResult.h"
 
 #include <QString>
@@ -25,9 +26,6 @@ extern "C" {
 // complete, and one muxer per output that rebases time stamps and applies the bitstream filters the
 // container needs. Internal to the engine; worker thread.
 namespace editengine {
-
-// 100-ns units, the program's time.
-inline constexpr AVRational kTime100ns{1, 10000000};
 
 // FFmpeg codes as HRESULTs (ENOSPC is E_DISK_FULL); EAGAIN and EOF are never passed here.
 HRESULT hresultFromAv(int error);

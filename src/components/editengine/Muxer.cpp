@@ -46,7 +46,7 @@ std::int64_t longestIndexedGroup(const AVStream *stream)
             longest = std::max(longest, e->timestamp - last);
         last = e->timestamp;
     }
-    return av_rescale_q(longest, stream->time_base, kTime100ns);
+    return platform::avToUnits(longest, stream->time_base);
 }
 
 } // namespace
@@ -224,25 +224,25 @@ HRESULT Muxer::writeFiltered(AVPacket *packet, Stream &stream, AVRational timeBa
     if (pts == AV_NOPTS_VALUE)
         pts = dts;
     const AVRational outTb = stream.stream->time_base;
-    std::int64_t duration100 = av_rescale_q(packet->duration, timeBase, kTime100ns);
+    std::int64_t duration100 = platform::avToUnits(packet->duration, timeBase);
     std::int64_t outPts = AV_NOPTS_VALUE;
     std::int64_t outDts = AV_NOPTS_VALUE;
     if (pts != AV_NOPTS_VALUE) {
-        std::int64_t pts100 = av_rescale_q(pts, timeBase, kTime100ns) + shift100ns;
+        std::int64_t pts100 = platform::avToUnits(pts, timeBase) + shift100ns;
         std::int64_t dts100 = pts100;
         if (dts != AV_NOPTS_VALUE) {
-            dts100 = av_rescale_q(dts, timeBase, kTime100ns) + shift100ns;
+            dts100 = platform::avToUnits(dts, timeBase) + shift100ns;
         } else if (stream.kind == Kind::Video) {
             // A reordered picture without a decode time (Matroska's first packets): one frame after
             // the one before, or the reorder delay before its own time, never its presentation time,
             // which would push the pictures shown before it out of order.
             const AVRational rate = stream.stream->avg_frame_rate;
             const std::int64_t frame = duration100 > 0 ? duration100
-                                       : rate.num > 0  ? av_rescale_q(1, av_inv_q(rate), kTime100ns)
+                                       : rate.num > 0  ? platform::avToUnits(1, av_inv_q(rate))
                                                        : 0;
             dts100 = stream.lastDts == INT64_MIN
                          ? pts100 - stream.stream->codecpar->video_delay * frame
-                         : std::min(pts100, av_rescale_q(stream.lastDts, outTb, kTime100ns) + frame);
+                         : std::min(pts100, platform::avToUnits(stream.lastDts, outTb) + frame);
         }
         if (stream.kind == Kind::Audio && stream.lastEnd != INT64_MIN && pts100 + duration100 / 2 < stream.lastEnd)
             return S_OK; // overlaps audio already written (the rounding carried across a join)
@@ -250,9 +250,8 @@ HRESULT Muxer::writeFiltered(AVPacket *packet, Stream &stream, AVRational timeBa
             duration100 = std::max<std::int64_t>(0, duration100 + pts100);
             pts100 = 0;
         }
-        outPts = av_rescale_q_rnd(pts100, kTime100ns, outTb, AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
-        outDts = av_rescale_q_rnd(stream.kind == Kind::Text ? pts100 : dts100, kTime100ns, outTb,
-                                  AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+        outPts = platform::unitsToAv(pts100, outTb, AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+        outDts = platform::unitsToAv(stream.kind == Kind::Text ? pts100 : dts100, outTb, AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
         if (stream.lastDts != INT64_MIN && outDts <= stream.lastDts)
             outDts = stream.lastDts + 1;
         if (outPts < outDts)
@@ -262,7 +261,7 @@ HRESULT Muxer::writeFiltered(AVPacket *packet, Stream &stream, AVRational timeBa
         m_end = std::max(m_end, pts100 + duration100);
         std::int64_t shown = duration100;
         if (shown <= 0 && stream.kind == Kind::Video && stream.stream->avg_frame_rate.num > 0)
-            shown = av_rescale_q(1, av_inv_q(stream.stream->avg_frame_rate), kTime100ns);
+            shown = platform::avToUnits(1, av_inv_q(stream.stream->avg_frame_rate));
         stream.fragmentFirst = std::min(stream.fragmentFirst, pts100);
         stream.fragmentEnd = std::max(stream.fragmentEnd, pts100 + shown);
         if (stream.kind == Kind::Video && (packet->flags & AV_PKT_FLAG_KEY)) {
@@ -273,7 +272,7 @@ HRESULT Muxer::writeFiltered(AVPacket *packet, Stream &stream, AVRational timeBa
     }
     packet->pts = outPts;
     packet->dts = outDts;
-    packet->duration = av_rescale_q(duration100, kTime100ns, outTb);
+    packet->duration = platform::unitsToAv(duration100, outTb);
     packet->stream_index = stream.stream->index;
     packet->pos = -1;
     m_payload += packet->size;

@@ -87,7 +87,7 @@ HRESULT SilenceEncoder::drain(Muxer &mux, int outputStream, std::int64_t shift10
 
 HRESULT SilenceEncoder::fill(std::int64_t until, Muxer &mux, int outputStream, std::int64_t shift100ns)
 {
-    const std::int64_t target = av_rescale_q(until, kTime100ns, m_ctx->time_base);
+    const std::int64_t target = platform::unitsToAv(until, m_ctx->time_base);
     while (m_samples < target) {
         av_frame_unref(m_frame);
         m_frame->nb_samples = m_frameSize;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/BitCursor.h"
 #include "platform/base/HResult.h"
 
 #include <QByteArrayView>
@@ -64,27 +65,6 @@ struct VolOptions
     bool divx = false; // the stream's user data names that encoder
 };
 
-class BitReader
-{
-public:
-    BitReader(const std::uint8_t *data, std::size_t size) : m_data(data), m_size(size) {}
-    std::uint32_t read(int bits)
-    {
-        std::uint32_t value = 0;
-        for (int i = 0; i < bits; ++i) {
-            const std::uint32_t bit = m_pos < m_size * 8 ? (m_data[m_pos / 8] >> (7 - m_pos % 8)) & 1 : 0;
-            value = (value << 1) | bit;
-            ++m_pos;
-        }
-        return value;
-    }
-    bool ok() const { return m_pos <= m_size * 8; }
-
-private:
-    const std::uint8_t *m_data;
-    std::size_t m_size;
-    std::size_t m_pos = 0;
-};
 
 bool startsDecoding(AVCodecID codec, const AVPacket *p);
 int vopType(const AVPacket *p);

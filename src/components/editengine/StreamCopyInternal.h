@@ -20,8 +20,6 @@ namespace editengine::streamcopy {
 
 using PacketPtr = AvPacketPtr;
 
-PacketPtr clonePacket(const AVPacket *p);
-
 // A clip's range in 100-ns units; kEnd for "to the end".
 struct Range
 {

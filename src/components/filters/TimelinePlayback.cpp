@@ -6,6 +6,8 @@
 
 #include "timeline/TimelineRecords.h"
 
+#include "platform/base/Time.h"
+
 #include <QFileInfo>
 
 extern "C" {
@@ -23,7 +25,7 @@ using platform::ComPtr;
 
 namespace {
 
-constexpr REFERENCE_TIME kOneSecond = 10'000'000;
+constexpr REFERENCE_TIME kOneSecond = platform::kUnitsPerSecond;
 // Silence is delivered in blocks of this length.
 constexpr REFERENCE_TIME kSilenceBlock = kOneSecond / 10;
 // A sound frame that starts later than the running position by more than this leaves a gap of silence.

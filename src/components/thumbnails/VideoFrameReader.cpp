@@ -3,6 +3,8 @@
 #include "FfmpegOwners.h"
 #include "MediaOpening.h"
 
+#include "platform/base/AvTime.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -16,7 +18,6 @@ using platform::RefTime;
 
 namespace {
 
-constexpr AVRational kRefTimeBase{1, static_cast<int>(platform::kUnitsPerSecond)};
 // Without a key-frame list, a later time this close to the last picture is decoded on.
 constexpr RefTime kDecodeOnSpan = platform::kUnitsPerSecond;
 // Packets read after a seek before the reader gives up finding a picture (a damaged file).
@@ -80,7 +81,7 @@ HRESULT VideoFrameReader::open(const QString &path, std::int32_t fileType, const
         close();
         return VFW_E_UNSUPPORTED_STREAM;
     }
-    d->codec->pkt_timebase = kRefTimeBase;
+    d->codec->pkt_timebase = platform::kAvUnitTimeBase;
     if (avcodec_open2(d->codec.get(), decoder, nullptr) < 0) {
         close();
         return VFW_E_UNSUPPORTED_STREAM;

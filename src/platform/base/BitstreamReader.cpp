@@ -1,4 +1,4 @@
-#include "BitstreamReader.h"
+#include "platform/base/BitstreamReader.h"
 
 #include <algorithm>
 #include <limits>
