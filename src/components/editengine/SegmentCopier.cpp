@@ -8,7 +8,7 @@ extern "C" {
 #include <libavutil/mathematics.h>
 }
 
-namespace editengine::streamcopy {
+namespace editengine {
 
 JoinTarget joinTargetOf(const std::vector<const AVStream *> &templates)
 {
@@ -273,4 +273,4 @@ HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QStri
     return S_OK;
 }
 
-} // namespace editengine::streamcopy
+} // namespace editengine

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace editengine::streamcopy {
+namespace editengine {
 
 using platform::av::AvCodecParametersPtr;
 
@@ -108,4 +108,4 @@ private:
     QString *m_errorText = nullptr;
 };
 
-} // namespace editengine::streamcopy
+} // namespace editengine

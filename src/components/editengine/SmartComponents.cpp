@@ -94,7 +94,7 @@ const SmartCodec *choose(std::int32_t codecId, std::int32_t role, const QString 
 }
 
 // A component reached through IModuleConfig alone.
-class ConfigComponent : public platform::RefCounted<IModuleConfig>
+class SmartConfigComponent : public platform::RefCounted<IModuleConfig>
 {
 public:
     HRESULT QueryInterface(const IID &iid, void **object) override
@@ -106,7 +106,7 @@ public:
 };
 
 // The checker: keeps what it is told, checks on command. Any thread; one lock guards the state.
-class CFACapabilityChecker : public ConfigComponent
+class CFACapabilityChecker : public SmartConfigComponent
 {
 public:
     HRESULT SetValue(const GUID *parameter, const Variant *value) override
@@ -247,7 +247,7 @@ private:
 };
 
 // The silence component answers one request.
-class CAudioSilence : public ConfigComponent
+class CAudioSilence : public SmartConfigComponent
 {
 public:
     HRESULT SetValue(const GUID *parameter, const Variant *value) override

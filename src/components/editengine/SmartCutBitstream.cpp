@@ -2,7 +2,7 @@
 
 #include "contracts/SmartComponentsApi.h"
 
-namespace editengine::smartcut {
+namespace editengine {
 
 // Whether decoding can start at a packet. H.263 in AVI marks every picture as a key frame, so its
 // picture header's coding type decides (0 intra, 1 inter, after the start code, the temporal
@@ -138,4 +138,4 @@ bool sameWmv2Options(const AVCodecParameters *stream, const AVCodecContext *enco
     return header.read(11) == encoded.read(11);
 }
 
-} // namespace editengine::smartcut
+} // namespace editengine

@@ -11,7 +11,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-namespace editengine::smartcut {
+namespace editengine {
 
 HRESULT HeadEncoder::open(const AVStream *st, const AVFrame *first, const EncoderOptions &options, QString &errorText)
 {
@@ -98,4 +98,4 @@ int headRunLength(AVStream *vs, std::int64_t start, std::int64_t frameDuration)
     return std::max(2, (expected + cores - 1) / cores);
 }
 
-} // namespace editengine::smartcut
+} // namespace editengine

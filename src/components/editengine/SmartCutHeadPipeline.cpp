@@ -7,7 +7,7 @@
 #include <iterator>
 #include <new>
 
-namespace editengine::smartcut {
+namespace editengine {
 
 namespace {
 
@@ -420,4 +420,4 @@ HRESULT HeadPipeline::encodeToBudget(RoomCoding &coding, AVFrame *frame, PacketP
     return E_FAIL;
 }
 
-} // namespace editengine::smartcut
+} // namespace editengine

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace editengine::smartcut {
+namespace editengine {
 
 // Frame-accurate cut of a stream with B-frames (MPEG-4 Part 2), worked in groups: an I or P picture
 // with the B-frames that follow it in decode order and are shown before it. Decoders show a B-frame
@@ -499,4 +499,4 @@ HRESULT SmartGroup::ReorderedCut::video(const AVPacket *p, std::int64_t t)
     return hr;
 }
 
-} // namespace editengine::smartcut
+} // namespace editengine
