@@ -119,7 +119,7 @@ HRESULT streamVol(const AVStream *st, const AVPacket *key, VolOptions &vol, QStr
     vol.divx = vol.divx || inBand.divx;
     if (!vol.supported) {
         errorText = QStringLiteral("The MPEG-4 stream uses options its pictures cannot be encoded with");
-        return capability::kNoEncoder;
+        return kNoEncoder;
     }
     return S_OK;
 }

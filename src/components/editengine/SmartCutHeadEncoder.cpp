@@ -21,7 +21,7 @@ HRESULT HeadEncoder::open(const AVStream *st, const AVFrame *first, const Encode
     m_ctx.reset(avcodec_alloc_context3(codec));
     if (!codec || !m_ctx) {
         errorText = QStringLiteral("No encoder for frame-accurate cutting of this video");
-        return capability::kNoEncoder;
+        return kNoEncoder;
     }
     const AVCodecParameters *par = st->codecpar;
     m_ctx->width = par->width;
@@ -65,7 +65,7 @@ HRESULT HeadEncoder::open(const AVStream *st, const AVFrame *first, const Encode
     }
     if (par->codec_id == AV_CODEC_ID_WMV2 && !sameWmv2Options(par, m_ctx.get())) {
         errorText = QStringLiteral("The WMV2 stream uses options its pictures cannot be encoded with");
-        return capability::kNoEncoder;
+        return kNoEncoder;
     }
     return S_OK;
 }

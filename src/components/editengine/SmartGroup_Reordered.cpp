@@ -99,7 +99,7 @@ HRESULT SmartGroup::encodePictures(const AVStream *st, std::vector<FramePtr> &pi
             vol = headerVol;
         if (!vol.supported) {
             m_errorText = QStringLiteral("The MPEG-4 stream uses options its pictures cannot be encoded with");
-            return capability::kNoEncoder;
+            return kNoEncoder;
         }
         divx = vol.divx || headerVol.divx;
     }
@@ -152,7 +152,7 @@ HRESULT SmartGroup::ReorderedCut::run(std::int64_t &length)
         return hr;
     m_codec = avcodec_find_decoder(m_codecId);
     if (!m_codec)
-        return capability::kNoDecoder;
+        return kNoDecoder;
 
     m_lastVideo = m_start - m_frame;
     hr = readAll();
