@@ -50,6 +50,7 @@
 #include <vector>
 
 class CMainFrame;
+class CSettingsStore;
 
 // The one view of the main window: a child form on template 101 inside the main frame that holds
 // the controls, the timeline control, the editing engine and the program's options, and routes the
@@ -177,6 +178,15 @@ public:
     void OnTimer(UINT id);
     void OnRelayedCommand(UINT id, LPARAM lParam);
 
+    // ---- settings (CSheartailAppView_Settings.cpp) ----
+    // Reads every stored option and applies it; keepPlacement leaves the frame where it is (import).
+    void LoadSettings(CSettingsStore &store, bool keepPlacement);
+    // Writes every option; 0.
+    int SaveSettings(CSettingsStore &store);
+    // The map provider a stored choice comes to with the map pages present in programFolder.
+    static std::int32_t CorrectMapTypeIndex(std::int32_t stored, const QString &programFolder);
+    std::int32_t GetCurrentAccuracyMode() const { return m_currentAccuracyMode; }
+
     // ---- initial update and components ----
     [[nodiscard]] HRESULT LoadComps();
     void ApplyLoggingToComponents();
@@ -260,7 +270,7 @@ protected:
     virtual bool OnViewKeyDown(platform::ui::Msg &msg);
     virtual bool OnViewMouseRouting(platform::ui::Msg &msg);
     virtual void OnTimerEditingPlayback();
-    // Settings.
+    // The options on the global settings store (CSheartailAppView_Settings.cpp).
     virtual void LoadSettings();
     virtual void SaveSettings();
     // The editing parts.
@@ -309,6 +319,8 @@ protected:
     void SetEngineConfig(platform::ComPtr<platform::graph::IModuleConfig> config) { m_pIModuleConfig = std::move(config); }
 
 private:
+    friend class ViewTestAccess;
+
     // The engine's callback object: its address, not the view's, is what the engine receives.
     class XCEditEngineControlCB final : public IEditEngineControlCB
     {
@@ -506,6 +518,8 @@ private:
     bool m_projectRecoveryShown = false;
     bool m_timeFormatWarningOpen = false;
     bool m_persistIgnoreTrimmingErrors = false;
+    std::int32_t m_currentAccuracyMode = 1;
+    std::int32_t m_BatchAutoFileNaming = 0;
     bool m_hiddenCursor = false;
     QPoint m_idleCursorPos;
     bool m_autoSwitchRequest = false;

@@ -240,8 +240,6 @@ bool CSheartailAppView::PrepareClose()
 {
     return true;
 }
-void CSheartailAppView::LoadSettings() {}
-void CSheartailAppView::SaveSettings() {}
 void CSheartailAppView::EraseAllSettings() {}
 void CSheartailAppView::OnEngineStarted() {}
 void CSheartailAppView::OnEngineStopped() {}
