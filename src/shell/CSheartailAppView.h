@@ -5,6 +5,7 @@
 #include "shell/IMainFrameView.h"
 #include "shell/MediaLibraryItemInfo.h"
 #include "shell/OwnedWidget.h"
+#include "shell/PreferenceRecords.h"
 #include "shell/ViewRecords.h"
 
 #include "components/editengine/EditEngineApi.h"
@@ -186,6 +187,12 @@ public:
     // The map provider a stored choice comes to with the map pages present in programFolder.
     static std::int32_t CorrectMapTypeIndex(std::int32_t stored, const QString &programFolder);
     std::int32_t GetCurrentAccuracyMode() const { return m_currentAccuracyMode; }
+    // The preference pages' hand-backs: take the page's values, apply what changed, save.
+    void SetControlPreferences(const ControlPreferences &page);
+    void SetGifExportPreferences(const GifExportPreferences &page);
+    void SetPlaybackPreferences(const PlaybackPreferences &page);
+    void SetSmartTrimmingPreferences(const SmartTrimmingPreferences &page);
+    void SetViewPreferences(const ViewPreferences &page);
 
     // ---- initial update and components ----
     [[nodiscard]] HRESULT LoadComps();
@@ -297,6 +304,13 @@ protected:
     virtual void ApplyEndField(int flag);
     virtual void OnFieldPathCommand(WPARAM window, LPARAM command);
     virtual bool IsMp4vVideo();
+    // The editing player's graph rebuilt at the same position; the demuxer, accuracy, time-display
+    // and compare settings re-applied.
+    virtual void RebuildEditingGraph();
+    virtual void ApplyAviDemuxerSetting();
+    virtual void ApplyAccuracyMode();
+    virtual void ApplyTimeDisplaySetting();
+    virtual void ApplyCompareMode();
     // The media library.
     virtual void CreateMediaLibraryPane();
     virtual void OnMediaLibraryCtrlMessage(WPARAM wParam, LPARAM lParam);
@@ -520,6 +534,8 @@ private:
     bool m_persistIgnoreTrimmingErrors = false;
     std::int32_t m_currentAccuracyMode = 1;
     std::int32_t m_BatchAutoFileNaming = 0;
+    // The edited source's path; empty while no file is loaded.
+    QString m_sourcePath;
     bool m_hiddenCursor = false;
     QPoint m_idleCursorPos;
     bool m_autoSwitchRequest = false;

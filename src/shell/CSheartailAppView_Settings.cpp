@@ -349,7 +349,7 @@ void CSheartailAppView::LoadSettings(CSettingsStore &store, bool keepPlacement)
             m_app.ChangeLanguage(next);
     }
 
-    // The AVI demuxer choice reaches the players when they are made.
+    ApplyAviDemuxerSetting();
     g_Logger << u"\tLoadSettings: Success\r\n";
     g_Logger << u"}\r\nCSheartailAppView::LoadSettings()-OUT\r\n\r\n";
 }
@@ -492,4 +492,105 @@ std::int32_t CSheartailAppView::CorrectMapTypeIndex(std::int32_t stored, const Q
     if (stored == 445)
         return yandex ? 445 : google ? 444 : 0;
     return google ? 444 : yandex ? 445 : 0;
+}
+
+// ---- the preference pages' hand-backs ----
+
+void CSheartailAppView::SetControlPreferences(const ControlPreferences &page)
+{
+    const std::int32_t oldBackup = m_AutoBackupProjects1, oldInterlaced = m_NavigateToInterlacedFields,
+                       oldAlignment = m_DisableVideoFrameAlignment, oldSync = m_SyncMedialibraryAndTimeline;
+    m_CloseAppAfterTrim = page.CloseAppAfterTrim;
+    m_AskTrimmDestFileName = page.AskTrimmDestFileName;
+    m_PaddingOnMpegTS = page.PaddingOnMpegTS;
+    m_KeepMPEGTSInfo = page.KeepMPEGTSInfo;
+    m_KeepMPEGClosedCaptions = page.KeepMPEGClosedCaptions;
+    m_SingleThreadModeMPEG2Encoder = page.SingleThreadModeMPEG2Encoder;
+    m_HintRTPOption1 = 0;
+    m_IndexMPA = page.IndexMPA;
+    m_IndexMPEG = page.IndexMPEG;
+    m_ApplyProjectSettingsOnOpenedFiles = page.ApplyProjectSettingsOnOpenedFiles;
+    m_ShowWarnOnApplyProjectSettingsOnOpenedFiles = page.ShowWarnOnApplyProjectSettingsOnOpenedFiles;
+    m_DontSaveRecentFileList = page.DontSaveRecentFileList;
+    m_DontAddMarkerOnMarker = page.DontAddMarkerOnMarker;
+    m_ShowMessageAfterSavingScreenshot = page.ShowMessageAfterSavingScreenshot;
+    m_ShowKFrameDlg = 0;
+    m_AutoBackupProjects1 = page.AutoBackupProjects1;
+    if (m_AutoBackupProjects1 != oldBackup) {
+        if (m_AutoBackupProjects1 != 0)
+            SetTimer(5, 10000);
+        else
+            KillTimer(5);
+    }
+    m_NavigateToInterlacedFields = page.NavigateToInterlacedFields;
+    if (m_NavigateToInterlacedFields != oldInterlaced && !m_sourcePath.isEmpty() &&
+        m_sourcePath.endsWith(QStringLiteral(".mp4"), Qt::CaseInsensitive))
+        RebuildEditingGraph();
+    m_DisableVideoFrameAlignment = page.DisableVideoFrameAlignment;
+    if (m_DisableVideoFrameAlignment != oldAlignment)
+        ApplyTimeDisplaySetting();
+    m_SyncMedialibraryAndTimeline = page.SyncMedialibraryAndTimeline;
+    if (oldSync == 0 && m_SyncMedialibraryAndTimeline == 1)
+        DropAllMediaLibraryItemsToTimeline();
+    m_ConfirmDeleteFileFromTimeline = page.ConfirmDeleteFileFromTimeline;
+    SaveSettings();
+}
+
+void CSheartailAppView::SetGifExportPreferences(const GifExportPreferences &page)
+{
+    m_GifDelay = page.GifDelay;
+    m_GifFps = page.GifFps;
+    m_GifMaxFrames = page.GifMaxFrames;
+    m_GifExportMode = page.GifExportMode;
+    SaveSettings();
+}
+
+void CSheartailAppView::SetPlaybackPreferences(const PlaybackPreferences &page)
+{
+    const bool rebuild = page.VideoRenderer != m_VideoRenderer || page.RestoreFramesWithErrorAVC != m_RestoreFramesWithErrorAVC;
+    const bool demuxer = page.AviDemuxer != m_AviDemuxer;
+    m_VideoRenderer = page.VideoRenderer;
+    m_RestoreFramesWithErrorAVC = page.RestoreFramesWithErrorAVC;
+    m_PlayIntervalsMarkedAsCutOut = page.PlayIntervalsMarkedAsCutOut;
+    m_AviDemuxer = page.AviDemuxer;
+    if (rebuild && !m_sourcePath.isEmpty())
+        RebuildEditingGraph();
+    if (demuxer)
+        ApplyAviDemuxerSetting();
+    SaveSettings();
+}
+
+void CSheartailAppView::SetSmartTrimmingPreferences(const SmartTrimmingPreferences &page)
+{
+    const bool changed = page.DefaultTrimmAccuracyMode != m_DefaultTrimmAccuracyMode;
+    m_DefaultTrimmAccuracyMode = page.DefaultTrimmAccuracyMode;
+    if (changed)
+        ApplyAccuracyMode();
+    SaveSettings();
+}
+
+void CSheartailAppView::SetViewPreferences(const ViewPreferences &page)
+{
+    m_clrSettings = page.colours;
+    m_ShowInputOutputPanel1 = page.ShowInputOutputPanel1;
+    m_ShowSplash = page.ShowSplash;
+    m_ShowInfoItemSystemMenu = page.ShowInfoItemSystemMenu;
+    m_ShowLogoOnVideoWindowBackGround = page.ShowLogoOnVideoWindowBackGround;
+    m_MapEnabled = page.MapEnabled;
+    m_SensorsEnabled = page.SensorsEnabled;
+    m_ExtraCamShow = page.ExtraCamShow;
+    m_DisplayExtendedPlaylist1 = page.DisplayExtendedPlaylist1;
+    m_CollapseCutOutIntervals = page.CollapseCutOutIntervals;
+    m_ShowTutorial1 = page.ShowTutorial1;
+    m_ShowMediaLibrary = page.ShowMediaLibrary;
+    const bool compareChanged = m_CompareFilesMode != 0;
+    m_CompareFilesMode = 0;
+    // The editing player and the second camera's window come with the editing parts.
+    RecalcLayout();
+    UpdateMediaLibraryPanel();
+    if (compareChanged)
+        ApplyCompareMode();
+    m_app.RebuildMainMenu();
+    Invalidate();
+    SaveSettings();
 }

@@ -241,6 +241,11 @@ bool CSheartailAppView::PrepareClose()
     return true;
 }
 void CSheartailAppView::EraseAllSettings() {}
+void CSheartailAppView::RebuildEditingGraph() {}
+void CSheartailAppView::ApplyAviDemuxerSetting() {}
+void CSheartailAppView::ApplyAccuracyMode() {}
+void CSheartailAppView::ApplyTimeDisplaySetting() {}
+void CSheartailAppView::ApplyCompareMode() {}
 void CSheartailAppView::OnEngineStarted() {}
 void CSheartailAppView::OnEngineStopped() {}
 void CSheartailAppView::OnEngineError(std::int32_t, const QString &) {}

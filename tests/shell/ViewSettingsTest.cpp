@@ -71,10 +71,17 @@ public:
     void setFullScreen(bool on) { v.m_fullScreen = on ? 1 : 0; }
     void setPersistIgnoreTrimErrors(bool on) { v.m_persistIgnoreTrimmingErrors = on; }
     int timeMode() const { return v.m_timeMode; }
+    void setSource(const QString &path) { v.m_sourcePath = path; }
+    void setSyncOff() { v.m_SyncMedialibraryAndTimeline = 0; }
 
 private:
     CSheartailAppView &v;
 };
+
+inline void ViewTestAccessSource(CSheartailAppView &view, const QString &path)
+{
+    ViewTestAccess(view).setSource(path);
+}
 
 namespace {
 
@@ -94,7 +101,16 @@ class SettingsView final : public CSheartailAppView
 public:
     using CSheartailAppView::CSheartailAppView;
     bool mapPanelShown = false;
+    QStringList calls;
     bool IsMapPanelVisible() const override { return mapPanelShown; }
+    void setSource(const QString &path) { ViewTestAccessSource(*this, path); }
+
+protected:
+    void RebuildEditingGraph() override { calls.append(q("RebuildEditingGraph")); }
+    void ApplyAviDemuxerSetting() override { calls.append(q("ApplyAviDemuxerSetting")); }
+    void ApplyAccuracyMode() override { calls.append(q("ApplyAccuracyMode")); }
+    void ApplyTimeDisplaySetting() override { calls.append(q("ApplyTimeDisplaySetting")); }
+    void DropAllMediaLibraryItemsToTimeline() override { calls.append(q("DropAllMediaLibraryItemsToTimeline")); }
 };
 
 class ViewSettingsTest : public settings_test::HiveFixture
@@ -392,6 +408,61 @@ TEST_F(ViewSettingsTest, StoredLanguageSwitchesOnlyToAnotherExistingFile)
     std::uint32_t count = 0;
     globalSettingsStore().GetString(key("View", "LNG"), nullptr, &count);
     EXPECT_EQ(count, 8u);
+}
+
+// Each page's hand-back takes its values, applies what changed and saves at once.
+TEST_F(ViewSettingsTest, PreferencePagesApplyWhatChangedAndSave)
+{
+    m_view->setSource(q("/media/clip.MP4"));
+    ControlPreferences control;
+    control.AutoBackupProjects1 = 0;
+    control.NavigateToInterlacedFields = 0;
+    control.DisableVideoFrameAlignment = 1;
+    control.IndexMPEG = 0;
+    m_view->SetControlPreferences(control);
+    EXPECT_FALSE(m_view->KillTimer(5)); // switched off: timer 5 is gone
+    EXPECT_EQ(m_view->calls, (QStringList{q("RebuildEditingGraph"), q("ApplyTimeDisplaySetting")}));
+    EXPECT_EQ(dword("Controls", "IndexMPEG"), 0u);
+    EXPECT_EQ(dword("Controls", "DisableVideoFrameAlignment"), 1u);
+
+    m_view->calls.clear();
+    ViewTestAccess(*m_view).setSyncOff();
+    control.AutoBackupProjects1 = 1;
+    m_view->SetControlPreferences(control);
+    EXPECT_TRUE(m_view->KillTimer(5));
+    EXPECT_EQ(m_view->calls, QStringList{q("DropAllMediaLibraryItemsToTimeline")});
+
+    const struct
+    {
+        PlaybackPreferences page;
+        QStringList calls;
+    } rows[] = {
+        {{0, 0, 1, 0}, {}},
+        {{2, 0, 1, 0}, {q("RebuildEditingGraph")}},
+        {{2, 1, 0, 1}, {q("RebuildEditingGraph"), q("ApplyAviDemuxerSetting")}},
+    };
+    for (const auto &row : rows) {
+        m_view->calls.clear();
+        m_view->SetPlaybackPreferences(row.page);
+        EXPECT_EQ(m_view->calls, row.calls);
+        EXPECT_EQ(dword("PlayBack", "VideoRenderer"), static_cast<std::uint32_t>(row.page.VideoRenderer));
+        EXPECT_EQ(dword("PlayBack", "PlayIntervalsMarkedAsCutOut"),
+                  static_cast<std::uint32_t>(row.page.PlayIntervalsMarkedAsCutOut));
+    }
+
+    m_view->calls.clear();
+    m_view->SetSmartTrimmingPreferences({0});
+    m_view->SetSmartTrimmingPreferences({0});
+    EXPECT_EQ(m_view->calls, QStringList{q("ApplyAccuracyMode")});
+    m_view->SetGifExportPreferences({50, 5, 20, 1});
+    EXPECT_EQ(dword("Gif", "GifMaxFrames"), 20u);
+
+    ViewPreferences view;
+    view.colours = {1, 2, 3};
+    view.ShowMediaLibrary = 0;
+    m_view->SetViewPreferences(view);
+    EXPECT_EQ(binary("clrSettings"), QByteArray("\x01\0\0\0\x02\0\0\0\x03\0\0\0", 12));
+    EXPECT_EQ(dword("View", "ShowMediaLibrary"), 0u);
 }
 
 } // namespace
