@@ -194,6 +194,31 @@ public:
     void SetSmartTrimmingPreferences(const SmartTrimmingPreferences &page);
     void SetViewPreferences(const ViewPreferences &page);
 
+    // ---- time fields and frame lookups (CSheartailAppView_TimeFields.cpp) ----
+    // The control's configuration interface while a source is loaded, and the source's path; both
+    // forget the time fields' frame counts.
+    void SetSliderConfig(platform::ComPtr<platform::graph::IModuleConfig> config);
+    void SetSourcePath(const QString &path);
+    // Key frames around a position; without an answer the position comes back.
+    std::int64_t GetNextKeyFramePosition(std::int64_t position) const;
+    std::int64_t GetPrevKeyFramePosition(std::int64_t position) const;
+    std::int64_t GetNearestKeyFramePosition(std::int64_t position) const;
+    // 0 without the configuration interface.
+    std::int64_t GetMovieDurationPosition() const;
+    std::int64_t GetLastKeyFramePosition() const;
+    // The last frame at or before position within its second: position moves to it, index is its
+    // number in that second.
+    HRESULT GetFrameInSecond(std::int64_t &position, int &index) const;
+    // Snaps time to the editing player's frame grid (0 without a player or at the movie's end);
+    // with roundTo10ms a time between hundredths goes up to the next one (1).
+    int CorrectTime(std::int64_t &time, bool roundTo10ms);
+    std::vector<SliderMarkerInfo> GetMarkers(bool onlySelected) const;
+    // The marker's glyph: joined 573/574; kind 0 (cut) and 1 (keep), edge or inner, selected or not.
+    int GetMarkerBitmapId(std::int32_t index, bool selected) const;
+    static int MarkerBitmapId(int kind, bool edge, bool selected);
+    static constexpr std::size_t kFrameCountCacheSize = 1000;
+    std::size_t GetFrameCountCacheSize() const { return m_frameCountCache.size(); }
+
     // ---- initial update and components ----
     [[nodiscard]] HRESULT LoadComps();
     void ApplyLoggingToComponents();
@@ -311,6 +336,8 @@ protected:
     virtual void ApplyAccuracyMode();
     virtual void ApplyTimeDisplaySetting();
     virtual void ApplyCompareMode();
+    // The editing player's frame-grid snap of a time: non-zero when it moved it, -1 without a player.
+    virtual int SnapToEditingPlayerGrid(std::int64_t &time);
     // The media library.
     virtual void CreateMediaLibraryPane();
     virtual void OnMediaLibraryCtrlMessage(WPARAM wParam, LPARAM lParam);
@@ -373,6 +400,13 @@ private:
     void DoDataExchange();
     int OnCreate();
     void mapCommands();
+
+    // ---- lookups (CSheartailAppView_TimeFields.cpp) ----
+    std::int64_t PositionToTime(std::int64_t position) const;
+    std::int64_t TimeToPosition(std::int64_t time) const;
+    bool QueryFrameTimes(std::int64_t start, std::int64_t end, std::vector<std::int64_t> &times) const;
+    std::int64_t KeyFramePosition(const GUID &parameter, std::int64_t position) const;
+    std::int64_t ConfigTime(const GUID &parameter) const;
 
     // ---- the frame (CSheartailAppView_Frame.cpp) ----
     platform::ui::Menu *frameMenu() const;
@@ -536,6 +570,10 @@ private:
     std::int32_t m_BatchAutoFileNaming = 0;
     // The edited source's path; empty while no file is loaded.
     QString m_sourcePath;
+    // The source's length (set when it loads) and the time fields' frame counts by time.
+    std::int64_t m_movieLength = 0;
+    platform::ComPtr<platform::graph::IModuleConfig> m_sliderConfig;
+    std::map<std::int64_t, int> m_frameCountCache;
     bool m_hiddenCursor = false;
     QPoint m_idleCursorPos;
     bool m_autoSwitchRequest = false;

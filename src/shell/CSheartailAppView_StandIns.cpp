@@ -365,20 +365,6 @@ void CSheartailAppView::OnTimeModeSwitch(std::uint32_t, bool, bool &accepted)
 void CSheartailAppView::OnMarkerDoubleClicked(std::int32_t) {}
 void CSheartailAppView::OnZoomStepsChanged() {}
 
-// ---- frames within a second come with the time fields' part ----
-HRESULT CSheartailAppView::GetFrameInSecond(std::int64_t, int *frame)
-{
-    if (frame)
-        *frame = 0;
-    return E_FAIL;
-}
-HRESULT CSheartailAppView::GetFrameTime(std::int64_t secondStart, int, std::int64_t *time)
-{
-    if (time)
-        *time = secondStart;
-    return E_FAIL;
-}
-
 void CSheartailAppView::OnSearchTextChanged(controls::CSkinSearchCtrl *, QString) {}
 
 // ---- the engine's callbacks ----
