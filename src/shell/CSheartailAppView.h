@@ -4,6 +4,7 @@
 #include "shell/CSkinStaticVideoWindow.h"
 #include "shell/IMainFrameView.h"
 #include "shell/MediaLibraryItemInfo.h"
+#include "shell/OutputFilterTable.h"
 #include "shell/OwnedWidget.h"
 #include "shell/PreferenceRecords.h"
 #include "shell/ViewRecords.h"
@@ -48,6 +49,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class CMainFrame;
@@ -219,6 +221,22 @@ public:
     static constexpr std::size_t kFrameCountCacheSize = 1000;
     std::size_t GetFrameCountCacheSize() const { return m_frameCountCache.size(); }
 
+    // ---- the output-name step (CSheartailAppView_OutputName.cpp) ----
+    // Asks for the output name with the save dialog; false when cancelled (nothing changes).
+    // With number: the name is kept whole, the caption shown, and number gets the defer check.
+    bool GetOutputFileNameFromUser(QString &name, int *number, const QString &caption);
+    // The default folder of outputs with one trailing "/"; empty without the Output Files values.
+    QString GetOutputFolder(const QString &sourcePath) const;
+    QString BuildOutputBaseName(bool noMask) const;
+    QString GetSourceTitle() const;
+    // The 1-based filter whose pattern is exactly "*." + extension (case kept); -1 when none.
+    static int FindFilterIndexByExtension(const QString &filter, const QString &extension);
+    void SetOutputFilesPreferences(const OutputFilesPreferences &page) { m_outputFiles = page; }
+    const OutputFilterTable &GetFilterTable() const { return m_filterTable; }
+    std::int32_t GetOutputStreamMode() const { return m_outputStreamMode; }
+    std::int32_t GetOutputFormat() const { return m_outputFormat; }
+    virtual int GetAudioStreamCount() { return 0; }
+
     // ---- initial update and components ----
     [[nodiscard]] HRESULT LoadComps();
     void ApplyLoggingToComponents();
@@ -338,6 +356,8 @@ protected:
     virtual void ApplyCompareMode();
     // The editing player's frame-grid snap of a time: non-zero when it moved it, -1 without a player.
     virtual int SnapToEditingPlayerGrid(std::int64_t &time);
+    // The save dialog's filter string with its table of output types.
+    virtual QString BuildSaveFilterString(OutputFilterTable &table, int flag);
     // The media library.
     virtual void CreateMediaLibraryPane();
     virtual void OnMediaLibraryCtrlMessage(WPARAM wParam, LPARAM lParam);
@@ -574,6 +594,12 @@ private:
     std::int64_t m_movieLength = 0;
     platform::ComPtr<platform::graph::IModuleConfig> m_sliderConfig;
     std::map<std::int64_t, int> m_frameCountCache;
+    // Output naming: the title of numbered outputs, the output type chosen, the Output Files values.
+    QString m_outputTitle;
+    OutputFilterTable m_filterTable;
+    std::int32_t m_outputStreamMode = 0;
+    std::int32_t m_outputFormat = 0;
+    std::optional<OutputFilesPreferences> m_outputFiles;
     bool m_hiddenCursor = false;
     QPoint m_idleCursorPos;
     bool m_autoSwitchRequest = false;

@@ -311,10 +311,6 @@ bool CSheartailAppView::ConfirmOutputMask()
     return true;
 }
 void CSheartailAppView::ShowOutputMaskPage(QWidget *) {}
-QString CSheartailAppView::BuildOutputBaseName() const
-{
-    return QString();
-}
 QString CSheartailAppView::MakeMaskedOutputName() const
 {
     return QString();
