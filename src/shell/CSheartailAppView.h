@@ -237,6 +237,19 @@ public:
     std::int32_t GetOutputFormat() const { return m_outputFormat; }
     virtual int GetAudioStreamCount() { return 0; }
 
+    // ---- media files and tabs (CSheartailAppView_MediaFiles.cpp) ----
+    MediaLibraryItemInfo *FindMediaFileByPath(const QString &path);
+    MediaLibraryItemInfo *FindMediaFileById(std::int32_t id);
+    // The smallest id from 0 that no item uses.
+    std::int32_t GetFreeMediaFileId() const;
+    // "Project-<n>.cwp" (localised); the tab name advances the run's counter, the project name not.
+    QString GetDefaultTabName();
+    QString GetDefaultProjectFileName() const;
+    // The first (1) or second (2) camera's file of a two-camera item; null when it is none.
+    const MediaLibraryItemInfo *FindCameraPairItem(const MediaLibraryItemInfo &item, int which) const;
+    // The pairing by file names alone, for an item known to be a two-camera one.
+    static const MediaLibraryItemInfo *PickCameraItem(const MediaLibraryItemInfo &item, int which);
+
     // ---- initial update and components ----
     [[nodiscard]] HRESULT LoadComps();
     void ApplyLoggingToComponents();
@@ -381,6 +394,7 @@ protected:
 
 private:
     friend class ViewTestAccess;
+    friend class ViewMediaFilesAccess;
 
     // The engine's callback object: its address, not the view's, is what the engine receives.
     class XCEditEngineControlCB final : public IEditEngineControlCB
@@ -427,6 +441,7 @@ private:
     bool QueryFrameTimes(std::int64_t start, std::int64_t end, std::vector<std::int64_t> &times) const;
     std::int64_t KeyFramePosition(const GUID &parameter, std::int64_t position) const;
     std::int64_t ConfigTime(const GUID &parameter) const;
+    QString FormatDefaultName(int counter) const;
 
     // ---- the frame (CSheartailAppView_Frame.cpp) ----
     platform::ui::Menu *frameMenu() const;
@@ -600,6 +615,9 @@ private:
     std::int32_t m_outputStreamMode = 0;
     std::int32_t m_outputFormat = 0;
     std::optional<OutputFilesPreferences> m_outputFiles;
+    // The default-name counter (-1 until first used) and each editing tab's default project name.
+    int m_defaultNameCounter = -1;
+    std::map<int, QString> m_tabProjectNames;
     bool m_hiddenCursor = false;
     QPoint m_idleCursorPos;
     bool m_autoSwitchRequest = false;
