@@ -3,7 +3,7 @@
 // waits for the stop. Prints the seconds from Start to the stop callback (the program loads the
 // module once, at its start). Used by cut_vs_ffmpeg.sh and smart_cut.sh.
 //   engine_cut MODULE SOURCE OUTPUT START_SECONDS STOP_SECONDS [gop|frame]
-#include "components/editengine/EditEngineApi.h"
+#include "contracts/EditEngineApi.h"
 #include "timeline/CTimelinesXml.h"
 
 #include "platform/base/Text.h"
@@ -95,7 +95,7 @@ int main(int argc, char **argv)
         return 2;
     }
     void *module = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-    auto create = module ? reinterpret_cast<ComponentCreateInstanceFn>(dlsym(module, kComponentEntryPoint)) : nullptr;
+    auto create = module ? reinterpret_cast<ComponentModuleEntry>(dlsym(module, kComponentModuleEntryName)) : nullptr;
     if (!create) {
         std::fprintf(stderr, "cannot load %s: %s\n", argv[1], dlerror());
         return 1;

@@ -12,10 +12,18 @@ target_compile_definitions(clipwright_options INTERFACE
   QT_RESTRICTED_CAST_FROM_ASCII
   QT_NO_FOREACH)
 
+if(CLIPWRIGHT_SANITIZE AND CLIPWRIGHT_TSAN)
+  message(FATAL_ERROR "CLIPWRIGHT_SANITIZE and CLIPWRIGHT_TSAN exclude each other: use one build folder for each")
+endif()
 if(CLIPWRIGHT_SANITIZE)
   set(_san -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_compile_options(clipwright_options INTERFACE ${_san})
   target_link_options(clipwright_options INTERFACE ${_san})
+endif()
+if(CLIPWRIGHT_TSAN)
+  set(_tsan -fsanitize=thread -fno-omit-frame-pointer -O1)
+  target_compile_options(clipwright_options INTERFACE ${_tsan})
+  target_link_options(clipwright_options INTERFACE ${_tsan})
 endif()
 
 # Every module carries the file version in a section of its own (see ModuleVersion.cpp.in).
@@ -53,12 +61,30 @@ function(clipwright_qt_pch target)
     <QtCore/QObject> <string> <vector> <memory> <mutex> <functional>)
 endfunction()
 
-# Adds every listed sub-folder of the current folder that has a CMakeLists.txt, so new libraries
-# appear without touching their parents.
+# Adds the listed sub-folders of the current folder, in order. A listed folder without a
+# CMakeLists.txt (a misspelt name) fails the configuration, and so does a folder with one, one or
+# two levels down, that is neither listed nor added otherwise: no library is silently left out.
 function(clipwright_add_subdirectories)
   foreach(dir ${ARGN})
-    if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
-      add_subdirectory(${dir})
+    if(NOT EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
+      message(FATAL_ERROR "clipwright_add_subdirectories: ${CMAKE_CURRENT_SOURCE_DIR}/${dir} has no CMakeLists.txt")
+    endif()
+    add_subdirectory(${dir})
+  endforeach()
+  get_directory_property(_added SUBDIRECTORIES)
+  file(GLOB _found RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt"
+    "${CMAKE_CURRENT_SOURCE_DIR}/*/*/CMakeLists.txt")
+  foreach(_file ${_found})
+    get_filename_component(_dir "${_file}" DIRECTORY)
+    set(_covered FALSE)
+    foreach(_done ${_added})
+      file(RELATIVE_PATH _rel "${CMAKE_CURRENT_SOURCE_DIR}" "${_done}")
+      if(_dir STREQUAL _rel OR _dir MATCHES "^${_rel}/")
+        set(_covered TRUE)
+      endif()
+    endforeach()
+    if(NOT _covered)
+      message(FATAL_ERROR "clipwright_add_subdirectories: ${CMAKE_CURRENT_SOURCE_DIR}/${_dir} is not listed")
     endif()
   endforeach()
 endfunction()

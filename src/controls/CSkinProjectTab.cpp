@@ -36,7 +36,8 @@ QString CSkinProjectTab::ShortenCaption(const CSkinClosableTab &tab, const QStri
 {
     const QRect close = tab.GetCloseButtonRect();
     const int width = (tab.CloseButton() ? close.left() : tab.FrameWidth()) - 10;
-    return FitFileNameToWidth(QFontMetrics(platform::ui::FontFromLogFont(m_font)), width, text);
+    const QFontMetrics metrics(platform::ui::FontFromLogFont(m_font));
+    return FitFileNameToWidth([&](const QString &t) { return metrics.horizontalAdvance(t); }, width, text);
 }
 
 int CSkinProjectTab::AddTab(int bitmapId, int closeBitmapId, const QString &text, int x, int y)

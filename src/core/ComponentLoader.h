@@ -2,6 +2,7 @@
 
 #include "platform/base/Guid.h"
 #include "platform/base/HResult.h"
+#include "platform/base/ModuleEntry.h"
 #include "platform/base/Unknown.h"
 
 #include <QString>
@@ -21,13 +22,6 @@ class QWidget;
 // The application's id, owner of the Components key.
 extern const GUID g_ApplicationId;
 
-// A module's one entry point (found by this name): makes a new object of the class and answers
-// the interface asked for with one reference the caller owns; CLASS_E_CLASSNOTAVAILABLE for a class
-// the module does not hold. Never throws.
-extern "C" {
-using ComponentModuleEntry = HRESULT (*)(const CLSID *clsid, const IID *iid, void **object);
-}
-inline constexpr char kComponentModuleEntryName[] = "ClipwrightCreateInstance";
 
 inline const IID IID_IClassFactory = platform::Guid::fromString("{00000001-0000-0000-C000-000000000046}");
 

@@ -1,7 +1,6 @@
 #include "core/FileNameUtils.h"
 
 #include <QDateTime>
-#include <QFontMetrics>
 #include <QLocale>
 
 #include <unistd.h>
@@ -207,9 +206,9 @@ QString GetDefaultExtensionForType(int mediaType)
     }
 }
 
-QString FitFileNameToWidth(const QFontMetrics &metrics, int width, const QString &fileName)
+QString FitFileNameToWidth(const TextWidth &advance, int width, const QString &fileName)
 {
-    const auto fits = [&](const QString &text) { return metrics.horizontalAdvance(text) <= width; };
+    const auto fits = [&](const QString &text) { return advance(text) <= width; };
     if (fits(fileName) || !fits(QStringLiteral("a...mp4")))
         return fileName;
     // "..." replaces the last characters of the title and the dot, then eats the title backwards.

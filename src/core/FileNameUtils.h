@@ -7,8 +7,8 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 
-class QFontMetrics;
 
 // Building and taking apart file names, output-name templates and display texts. Paths are POSIX:
 // "/" separates, the folder part keeps its trailing "/", the extension runs from the last dot of
@@ -38,9 +38,11 @@ int GetTitleNumberSuffix(const QString &path);
 QString DeriveCompanionFileName(const QString &sourcePath, const QString &companionPath, const QString &outputPath);
 // The usual extension of a media file type code, without dot; empty for 13 and unknown codes.
 QString GetDefaultExtensionForType(int mediaType);
-// The name shortened to title-start + "..." + extension so that it fits the width in that font;
-// unchanged when it fits already or when even "a...mp4" does not.
-QString FitFileNameToWidth(const QFontMetrics &metrics, int width, const QString &fileName);
+// The width of a text as drawn in some font (QFontMetrics::horizontalAdvance, say).
+using TextWidth = std::function<int(const QString &)>;
+// The name shortened to title-start + "..." + extension so that it fits the width in the font
+// `advance` measures; unchanged when it fits already or when even "a...mp4" does not.
+QString FitFileNameToWidth(const TextWidth &advance, int width, const QString &fileName);
 
 // Output-name templates: "[source]", "[time]" and number tokens "[n]", "[n:width]",
 // "[n:width,n_start=start]" in otherwise literal text.

@@ -11,6 +11,8 @@ const QString kRootPath = QStringLiteral("/preferences/RegistrySettings");
 
 // --- writer ---
 
+save_t::save_t() = default;
+
 save_t::~save_t()
 {
     close();
@@ -18,21 +20,19 @@ save_t::~save_t()
 
 reg_save_t *save_t::registryBackend() const
 {
-    return m_kind == SettingsBackendKind::Registry ? static_cast<reg_save_t *>(m_backend) : nullptr;
+    return m_registry.get();
 }
 
 xml_save_t *save_t::xmlBackend() const
 {
-    return m_kind == SettingsBackendKind::Xml ? static_cast<xml_save_t *>(m_backend) : nullptr;
+    return m_xml.get();
 }
 
 void save_t::destroyBackend()
 {
-    if (reg_save_t *r = registryBackend())
-        delete r;
-    else if (xml_save_t *x = xmlBackend())
-        delete x;
     m_backend = nullptr;
+    m_registry.reset();
+    m_xml.reset();
     m_kind = SettingsBackendKind::None;
 }
 
@@ -41,7 +41,8 @@ bool save_t::open_xml(const QString &keyPath, const QString &fileName)
     if (m_kind == SettingsBackendKind::Registry)
         return false;
     if (m_kind == SettingsBackendKind::None) {
-        m_backend = new xml_save_t(std::nullopt, QString(), QString(), nullptr, kRootPath);
+        m_xml = std::make_unique<xml_save_t>(std::nullopt, QString(), QString(), nullptr, kRootPath);
+        m_backend = m_xml.get();
         m_kind = SettingsBackendKind::Xml;
     }
     return m_backend->open_xml(keyPath, fileName);
@@ -52,7 +53,8 @@ bool save_t::open_reg(const QString &subKey, reg::HKEY root)
     if (m_kind == SettingsBackendKind::Xml)
         return false;
     if (m_kind == SettingsBackendKind::None) {
-        m_backend = new reg_save_t(reg::kNullKey, reg::HKEY_CURRENT_USER);
+        m_registry = std::make_unique<reg_save_t>(reg::kNullKey, reg::HKEY_CURRENT_USER);
+        m_backend = m_registry.get();
         m_kind = SettingsBackendKind::Registry;
     }
     return m_backend->open_reg(subKey, root);
@@ -114,6 +116,8 @@ bool save_t::write_string(const QString &name, const QString &text)
 
 // --- reader ---
 
+load_t::load_t() = default;
+
 load_t::~load_t()
 {
     close();
@@ -121,11 +125,9 @@ load_t::~load_t()
 
 void load_t::destroyBackend()
 {
-    if (m_kind == SettingsBackendKind::Registry)
-        delete static_cast<reg_load_t *>(m_backend);
-    else if (m_kind == SettingsBackendKind::Xml)
-        delete static_cast<xml_load_t *>(m_backend);
     m_backend = nullptr;
+    m_registry.reset();
+    m_xml.reset();
     m_kind = SettingsBackendKind::None;
 }
 
@@ -134,7 +136,8 @@ bool load_t::open_xml(const QString &keyPath, const QString &fileName)
     if (m_kind == SettingsBackendKind::Registry)
         return false;
     if (m_kind == SettingsBackendKind::None) {
-        m_backend = new xml_load_t(std::nullopt, QString(), QString(), nullptr, kRootPath);
+        m_xml = std::make_unique<xml_load_t>(std::nullopt, QString(), QString(), nullptr, kRootPath);
+        m_backend = m_xml.get();
         m_kind = SettingsBackendKind::Xml;
     }
     return m_backend->open_xml(keyPath, fileName);
@@ -145,7 +148,8 @@ bool load_t::open_reg(const QString &subKey, reg::HKEY root)
     if (m_kind == SettingsBackendKind::Xml)
         return false;
     if (m_kind == SettingsBackendKind::None) {
-        m_backend = new reg_load_t(reg::kNullKey, reg::HKEY_CURRENT_USER);
+        m_registry = std::make_unique<reg_load_t>(reg::kNullKey, reg::HKEY_CURRENT_USER);
+        m_backend = m_registry.get();
         m_kind = SettingsBackendKind::Registry;
     }
     return m_backend->open_reg(subKey, root);
@@ -160,8 +164,8 @@ void load_t::close()
 
 void load_t::release_document()
 {
-    if (m_kind == SettingsBackendKind::Xml)
-        static_cast<xml_load_t *>(m_backend)->release_document();
+    if (m_xml)
+        m_xml->release_document();
 }
 
 bool load_t::attach(const save_t &writer)
@@ -171,17 +175,20 @@ bool load_t::attach(const save_t &writer)
     if (m_kind != SettingsBackendKind::None && m_kind != writer.kind())
         return false;
     if (m_kind == SettingsBackendKind::None) {
-        if (writer.kind() == SettingsBackendKind::Registry)
-            m_backend = new reg_load_t(reg::kNullKey, reg::HKEY_CURRENT_USER);
-        else
-            m_backend = new xml_load_t(std::nullopt, QString(), QString(), nullptr, kRootPath);
+        if (writer.kind() == SettingsBackendKind::Registry) {
+            m_registry = std::make_unique<reg_load_t>(reg::kNullKey, reg::HKEY_CURRENT_USER);
+            m_backend = m_registry.get();
+        } else {
+            m_xml = std::make_unique<xml_load_t>(std::nullopt, QString(), QString(), nullptr, kRootPath);
+            m_backend = m_xml.get();
+        }
         m_kind = writer.kind();
     }
     if (m_kind == SettingsBackendKind::Registry) {
         const reg_save_t *w = writer.registryBackend();
         return m_backend->open_reg(w->subKey(), w->root());
     }
-    static_cast<xml_load_t *>(m_backend)->attach(*writer.xmlBackend());
+    m_xml->attach(*writer.xmlBackend());
     return true;
 }
 

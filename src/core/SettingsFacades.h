@@ -2,6 +2,8 @@
 
 #include "SettingsInterfaces.h"
 
+#include <memory>
+
 class reg_load_t;
 class reg_save_t;
 class xml_load_t;
@@ -14,7 +16,7 @@ class xml_save_t;
 class save_t : public base_save_t
 {
 public:
-    save_t() = default;
+    save_t();
     ~save_t();
     save_t(const save_t &) = delete;
     save_t &operator=(const save_t &) = delete;
@@ -41,6 +43,9 @@ public:
 private:
     void destroyBackend();
 
+    // At most one of the two is set; m_backend is the one set, or null.
+    std::unique_ptr<reg_save_t> m_registry;
+    std::unique_ptr<xml_save_t> m_xml;
     base_save_t *m_backend = nullptr;
     SettingsBackendKind m_kind = SettingsBackendKind::None;
 };
@@ -48,7 +53,7 @@ private:
 class load_t : public base_load_t
 {
 public:
-    load_t() = default;
+    load_t();
     ~load_t();
     load_t(const load_t &) = delete;
     load_t &operator=(const load_t &) = delete;
@@ -77,6 +82,9 @@ public:
 private:
     void destroyBackend();
 
+    // At most one of the two is set; m_backend is the one set, or null.
+    std::unique_ptr<reg_load_t> m_registry;
+    std::unique_ptr<xml_load_t> m_xml;
     base_load_t *m_backend = nullptr;
     SettingsBackendKind m_kind = SettingsBackendKind::None;
 };

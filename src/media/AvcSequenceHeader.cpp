@@ -1,6 +1,6 @@
 #include "AvcSequenceHeader.h"
 
-#include "media/BitstreamReader.h"
+#include "platform/base/BitstreamReader.h"
 #include "media/NALUnit.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "IndexFiles.h"
 
-#include "components/editengine/MediaIndex.h"
+#include "mediaindex/MediaIndex.h"
 #include "core/FileNameUtils.h"
 #include "core/FileSystemUtils.h"
 #include "core/Globals.h"

@@ -2,7 +2,7 @@
 
 #include "IIndexProgress.h"
 
-#include "components/editengine/EditEngineApi.h"
+#include "contracts/EditEngineApi.h"
 
 #include <QString>
 

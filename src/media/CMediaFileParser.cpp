@@ -47,7 +47,7 @@ HRESULT CMediaFileParser::DetectFileType(const QString &path, MediaFileType *fil
     if (SUCCEEDED(hr))
         return S_OK;
     logLine(QStringLiteral("check for wav"));
-    hr = checkType(graph, path, CLSID_AsyncReader, MEDIASUBTYPE_WAVE, probeids::kWAVEParser);
+    hr = checkType(graph, path, CLSID_AsyncReader, MEDIASUBTYPE_WAVE, media::kWAVEParser);
     if (SUCCEEDED(hr)) {
         *fileType = 9;
         return S_OK;

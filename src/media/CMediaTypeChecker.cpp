@@ -23,7 +23,7 @@ namespace {
 using namespace platform::graph;
 using platform::ComPtr;
 using platform::Variant;
-using namespace probeids;
+using namespace media;
 
 // The 32-bit value of a configuration answer.
 bool readInt32Value(IBaseFilter *filter, const GUID &parameter, std::int32_t &value)
@@ -576,7 +576,6 @@ void CMediaTypeChecker::GetSideFileFormatName(int index, QString &name) const
 
 void CMediaTypeChecker::ExportInfo(tagMEDIAFILEINFO *info) const
 {
-    using namespace mediafileinfo;
     if (!info)
         return;
     ClearMediaFileInfo(info);

@@ -166,7 +166,15 @@ private:
     HRESULT AddSourceFilter(const CLSID &sourceClsid, const QString &path);
     HRESULT ConnectFirstPins(platform::graph::IBaseFilter *upstream, platform::graph::IBaseFilter *downstream,
                              const AM_MEDIA_TYPE *mediaType, bool direct);
-    HRESULT BuildVendorDemuxGraph(const QString &path, int container);
+    // The graphs of a file source and a demultiplexer connected to it, each built by one row of a
+    // table: the source, the demultiplexer, its settings before it joins the graph and after.
+    enum class FileGraphKind { MpegAudio, Mpeg, Wav, Mkv, Mp4, Flv };
+    HRESULT buildFileGraph(const QString &path, FileGraphKind kind);
+    HRESULT setMkvProbe(int container);
+    HRESULT setVendorOptions(int container);
+    HRESULT setMpaIndex(int container);
+    HRESULT setMpeg2Index(int container);
+    HRESULT countSplitterPins(int container);
     HRESULT StartFileGraph(const CLSID &sourceClsid, const QString &path);
     // Adds the created demultiplexer under the name and connects the source to it.
     HRESULT AddDemuxer(const QString &name);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/editengine/EditEngineApi.h"
+#include "contracts/EditEngineApi.h"
 
 // What an indexing run needs of the shared progress window: it holds the engine so that its Cancel
 // button can stop it, shows the percentage, and tells whether the user cancelled. Called from the

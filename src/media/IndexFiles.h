@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/editengine/EditEngineApi.h"
+#include "contracts/EditEngineApi.h"
 
 #include "platform/base/HResult.h"
 #include "platform/base/Unknown.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/editengine/MediaIndexApi.h"
+#include "mediaindex/MediaIndexApi.h"
 
 #include <QString>
 

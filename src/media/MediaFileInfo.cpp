@@ -94,7 +94,7 @@ void FreeMediaFileInfo(tagMEDIAFILEINFO *info)
     ClearMediaFileInfo(info);
 }
 
-namespace mediafileinfo {
+namespace media {
 
 char16_t *allocText(const QString &text)
 {
@@ -140,4 +140,4 @@ AM_MEDIA_TYPE *allocMediaTypeArray(std::span<const platform::graph::MediaType> t
     return out;
 }
 
-} // namespace mediafileinfo
+} // namespace media

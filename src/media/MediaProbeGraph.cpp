@@ -16,13 +16,14 @@
 #include "platform/graph/FilterRegistry.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
 using namespace platform::graph;
 using platform::ComPtr;
 using platform::Variant;
-using namespace probeids;
+using namespace media;
 
 constexpr std::uint32_t kFourCCNone = 0x454E4F4E; // "NONE"
 constexpr std::uint32_t kFourCCMpg1 = 0x3147504D; // "MPG1"
@@ -195,7 +196,7 @@ void GetOtherCameraFileName(const QString &path, QString &other)
 
 HRESULT CMediaTypeChecker::CreateGraph()
 {
-    probecomponents::installModuleLoader();
+    media::installModuleLoader();
     return createInstance(CLSID_FilterGraph, IID_IGraphBuilder, m_pGraphBuilder.putVoid());
 }
 
@@ -266,33 +267,26 @@ HRESULT CMediaTypeChecker::ConnectFirstPins(IBaseFilter *upstream, IBaseFilter *
 
 HRESULT CMediaTypeChecker::BuildProbeGraph(const QString &path, MediaFileType fileType)
 {
-    switch (fileType) {
-    case 1:
-        return BuildAviGraph(path);
-    case 2:
-        return BuildAsfGraph(path);
-    case 3:
-        return BuildMpegAudioGraph(path);
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 10:
-        return BuildMpegGraph(path);
-    case 9:
-        return BuildWavGraph(path);
-    case 11:
-        return BuildMkvGraph(path);
-    case 12:
-        return BuildMp4Graph(path);
-    case 14:
-        return BuildFlvGraph(path);
-    case 20:
-        return BuildTimelineGraph(path);
-    default:
-        return VFW_E_INVALID_FILE_FORMAT;
-    }
+    // Each builder starts the graph with the file's source and connects the demultiplexer of its
+    // type; the MPEG program and transport stream types share one.
+    using Builder = HRESULT (CMediaTypeChecker::*)(const QString &);
+    static constexpr struct
+    {
+        MediaFileType type;
+        Builder build;
+    } kBuilders[] = {
+        {1, &CMediaTypeChecker::BuildAviGraph},       {2, &CMediaTypeChecker::BuildAsfGraph},
+        {3, &CMediaTypeChecker::BuildMpegAudioGraph}, {4, &CMediaTypeChecker::BuildMpegGraph},
+        {5, &CMediaTypeChecker::BuildMpegGraph},      {6, &CMediaTypeChecker::BuildMpegGraph},
+        {7, &CMediaTypeChecker::BuildMpegGraph},      {8, &CMediaTypeChecker::BuildMpegGraph},
+        {10, &CMediaTypeChecker::BuildMpegGraph},     {9, &CMediaTypeChecker::BuildWavGraph},
+        {11, &CMediaTypeChecker::BuildMkvGraph},      {12, &CMediaTypeChecker::BuildMp4Graph},
+        {14, &CMediaTypeChecker::BuildFlvGraph},      {20, &CMediaTypeChecker::BuildTimelineGraph},
+    };
+    for (const auto &entry : kBuilders)
+        if (entry.type == fileType)
+            return (this->*entry.build)(path);
+    return VFW_E_INVALID_FILE_FORMAT;
 }
 
 HRESULT CMediaTypeChecker::BuildAviGraph(const QString &path)
@@ -300,12 +294,12 @@ HRESULT CMediaTypeChecker::BuildAviGraph(const QString &path)
     HRESULT hr = StartFileGraph(CLSID_AsyncReader, path);
     if (FAILED(hr))
         return hr;
-    CLSID splitterClsid = probecomponents::demuxClsid(m_profile, probecomponents::kContainerAvi);
+    CLSID splitterClsid = media::demuxClsid(m_profile, media::kContainerAvi);
     if (HasTrailingGpsChunk())
         splitterClsid = kKvnAviSplitter;
     if (splitterClsid == GUID_NULL)
         splitterClsid = kAviSplitter;
-    hr = probecomponents::createFilter(splitterClsid, QString(), m_splitter.put());
+    hr = media::createFilter(splitterClsid, QString(), m_splitter.put());
     if (SUCCEEDED(hr))
         hr = m_pGraphBuilder->AddFilter(m_splitter.get(), u"Avi Splitter");
     if (SUCCEEDED(hr))
@@ -342,18 +336,7 @@ HRESULT CMediaTypeChecker::BuildAsfGraph(const QString &path)
 
 HRESULT CMediaTypeChecker::BuildMpegAudioGraph(const QString &path)
 {
-    HRESULT hr = StartFileGraph(CLSID_AsyncReader, path);
-    if (SUCCEEDED(hr))
-        hr = probecomponents::createFilter(kKvnMpaDemuxer, QString(), m_demultiplexer.put());
-    if (SUCCEEDED(hr))
-        hr = AddDemuxer(QStringLiteral("KVN_MPA_DEMUXER Splitter"));
-    if (SUCCEEDED(hr) && !m_indexPath.isEmpty()) {
-        if (auto config = m_demultiplexer.as<IModuleConfig>(IID_IModuleConfig)) {
-            const Variant index(m_indexPath);
-            (void)config->SetValue(&kMpaIndexPath, &index);
-        }
-    }
-    return hr;
+    return buildFileGraph(path, FileGraphKind::MpegAudio);
 }
 
 HRESULT CMediaTypeChecker::AddDemuxer(const QString &name)
@@ -367,7 +350,7 @@ HRESULT CMediaTypeChecker::AddDemuxer(const QString &name)
 
 HRESULT CMediaTypeChecker::AddProfileDemuxer(const CLSID &clsid)
 {
-    return AddDemuxer(probecomponents::componentName(clsid));
+    return AddDemuxer(media::componentName(clsid));
 }
 
 HRESULT CMediaTypeChecker::StartFileGraph(const CLSID &sourceClsid, const QString &path)
@@ -378,16 +361,122 @@ HRESULT CMediaTypeChecker::StartFileGraph(const CLSID &sourceClsid, const QStrin
 
 HRESULT CMediaTypeChecker::BuildMpegGraph(const QString &path)
 {
-    HRESULT hr = StartFileGraph(m_useAsyncSource ? kKvnAsyncFileSource : CLSID_AsyncReader, path);
-    const CLSID clsid = probecomponents::demuxClsid(m_profile, probecomponents::kContainerMpeg2);
-    if (SUCCEEDED(hr))
-        hr = probecomponents::createFilter(clsid, m_componentsLocation, m_demultiplexer.put());
-    if (SUCCEEDED(hr))
-        hr = AddProfileDemuxer(clsid);
-    if (FAILED(hr) || m_indexPath.isEmpty())
+    return buildFileGraph(path, FileGraphKind::Mpeg);
+}
+
+HRESULT CMediaTypeChecker::BuildWavGraph(const QString &path)
+{
+    return buildFileGraph(path, FileGraphKind::Wav);
+}
+
+HRESULT CMediaTypeChecker::BuildMkvGraph(const QString &path)
+{
+    return buildFileGraph(path, FileGraphKind::Mkv);
+}
+
+HRESULT CMediaTypeChecker::BuildMp4Graph(const QString &path)
+{
+    return buildFileGraph(path, FileGraphKind::Mp4);
+}
+
+HRESULT CMediaTypeChecker::BuildFlvGraph(const QString &path)
+{
+    return buildFileGraph(path, FileGraphKind::Flv);
+}
+
+HRESULT CMediaTypeChecker::buildFileGraph(const QString &path, FileGraphKind kind)
+{
+    using Setting = HRESULT (CMediaTypeChecker::*)(int container);
+    // How the demultiplexer is made: a component of ours or of the profile (Located: from the
+    // components folder), or a class of the system.
+    enum class Made { Component, Located, System };
+    static const struct
+    {
+        FileGraphKind kind;
+        CLSID source; // the MPEG source of the probe's choice for kKvnAsyncFileSource
+        CLSID demux;  // GUID_NULL: the profile's for `container`
+        int container;
+        Made made;
+        const char *name; // null: the component's own name
+        Setting before;   // before it joins the graph
+        Setting after;    // once connected
+    } kGraphs[] = {
+        {FileGraphKind::MpegAudio, CLSID_AsyncReader, kKvnMpaDemuxer, -1, Made::Component, "KVN_MPA_DEMUXER Splitter",
+         nullptr, &CMediaTypeChecker::setMpaIndex},
+        {FileGraphKind::Mpeg, kKvnAsyncFileSource, GUID_NULL, media::kContainerMpeg2, Made::Located, nullptr, nullptr,
+         &CMediaTypeChecker::setMpeg2Index},
+        {FileGraphKind::Wav, CLSID_AsyncReader, kWAVEParser, -1, Made::System, "Wav parser", nullptr,
+         &CMediaTypeChecker::countSplitterPins},
+        {FileGraphKind::Mkv, CLSID_AsyncReader, kKvnMkvSplitter, -1, Made::Component, "KVN MKV Splitter",
+         &CMediaTypeChecker::setMkvProbe, nullptr},
+        {FileGraphKind::Mp4, CLSID_AsyncReader, GUID_NULL, media::kContainerMp4, Made::Located, nullptr,
+         &CMediaTypeChecker::setVendorOptions, nullptr},
+        {FileGraphKind::Flv, CLSID_AsyncReader, GUID_NULL, media::kContainerFlv, Made::Located, nullptr,
+         &CMediaTypeChecker::setVendorOptions, nullptr},
+    };
+    const auto *graph =
+        std::find_if(std::begin(kGraphs), std::end(kGraphs), [&](const auto &g) { return g.kind == kind; });
+    if (graph == std::end(kGraphs))
+        return E_UNEXPECTED;
+    const CLSID source = graph->source == kKvnAsyncFileSource && !m_useAsyncSource ? CLSID_AsyncReader : graph->source;
+    HRESULT hr = StartFileGraph(source, path);
+    if (FAILED(hr))
         return hr;
+    const CLSID clsid = graph->demux == GUID_NULL ? media::demuxClsid(m_profile, graph->container) : graph->demux;
+    if (graph->made == Made::System)
+        hr = createInstance(clsid, IID_IBaseFilter, m_demultiplexer.putVoid());
+    else
+        hr = media::createFilter(clsid, graph->made == Made::Located ? m_componentsLocation : QString(),
+                                 m_demultiplexer.put());
+    if (SUCCEEDED(hr) && graph->before)
+        hr = (this->*graph->before)(graph->container);
+    if (FAILED(hr) || !m_demultiplexer)
+        return hr;
+    hr = graph->name ? AddDemuxer(QString::fromLatin1(graph->name)) : AddProfileDemuxer(clsid);
+    if (SUCCEEDED(hr) && graph->after)
+        hr = (this->*graph->after)(graph->container);
+    return hr;
+}
+
+HRESULT CMediaTypeChecker::setMkvProbe(int)
+{
+    (void)setBool(m_demultiplexer.get(), kMkvProbeSetup, true);
+    return S_OK;
+}
+
+// MP4 and FLV: the options the profile's demultiplexer needs from its vendor.
+HRESULT CMediaTypeChecker::setVendorOptions(int container)
+{
+    const int vendor = media::demuxVendor(m_profile, container);
+    if (vendor == 0 && container == media::kContainerMp4) {
+        (void)setBool(m_demultiplexer.get(), kElecardMp4OptionA, false);
+        (void)setBool(m_demultiplexer.get(), kElecardMp4OptionB, true);
+        ComPtr<IModuleConfig> config = m_demultiplexer.as<IModuleConfig>(IID_IModuleConfig);
+        return config ? config->CommitChanges(nullptr) : E_NOINTERFACE;
+    }
+    if (vendor == 2)
+        return setBool(m_demultiplexer.get(),
+                       container == media::kContainerMp4 ? kKvnMp4CreationOption : kFlvCreationOption, true);
+    return S_OK;
+}
+
+HRESULT CMediaTypeChecker::setMpaIndex(int)
+{
+    if (!m_indexPath.isEmpty()) {
+        if (auto config = m_demultiplexer.as<IModuleConfig>(IID_IModuleConfig)) {
+            const Variant index(m_indexPath);
+            (void)config->SetValue(&kMpaIndexPath, &index);
+        }
+    }
+    return S_OK;
+}
+
+HRESULT CMediaTypeChecker::setMpeg2Index(int)
+{
+    if (m_indexPath.isEmpty())
+        return S_OK;
     ComPtr<IModuleConfig> config;
-    hr = m_demultiplexer->QueryInterface(IID_IModuleConfig, config.putVoid());
+    const HRESULT hr = m_demultiplexer->QueryInterface(IID_IModuleConfig, config.putVoid());
     if (FAILED(hr))
         return hr;
     const Variant index(m_indexPath);
@@ -395,68 +484,14 @@ HRESULT CMediaTypeChecker::BuildMpegGraph(const QString &path)
     return config->CommitChanges(nullptr);
 }
 
-HRESULT CMediaTypeChecker::BuildWavGraph(const QString &path)
+HRESULT CMediaTypeChecker::countSplitterPins(int)
 {
-    HRESULT hr = StartFileGraph(CLSID_AsyncReader, path);
-    if (SUCCEEDED(hr))
-        hr = createInstance(kWAVEParser, IID_IBaseFilter, m_demultiplexer.putVoid());
-    if (SUCCEEDED(hr))
-        hr = AddDemuxer(QStringLiteral("Wav parser"));
-    if (SUCCEEDED(hr)) {
-        for (const ComPtr<IPin> &pin : pinsOf(m_demultiplexer.get())) {
-            PIN_DIRECTION direction;
-            if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == PINDIR_OUTPUT)
-                ++m_splitterOutputPins;
-        }
+    for (const ComPtr<IPin> &pin : pinsOf(m_demultiplexer.get())) {
+        PIN_DIRECTION direction;
+        if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == PINDIR_OUTPUT)
+            ++m_splitterOutputPins;
     }
-    return hr;
-}
-
-HRESULT CMediaTypeChecker::BuildMkvGraph(const QString &path)
-{
-    HRESULT hr = StartFileGraph(CLSID_AsyncReader, path);
-    if (SUCCEEDED(hr))
-        hr = probecomponents::createFilter(kKvnMkvSplitter, QString(), m_demultiplexer.put());
-    if (FAILED(hr))
-        return hr;
-    (void)setBool(m_demultiplexer.get(), kMkvProbeSetup, true);
-    hr = AddDemuxer(QStringLiteral("KVN MKV Splitter"));
-    return hr;
-}
-
-HRESULT CMediaTypeChecker::BuildMp4Graph(const QString &path)
-{
-    return BuildVendorDemuxGraph(path, probecomponents::kContainerMp4);
-}
-
-HRESULT CMediaTypeChecker::BuildFlvGraph(const QString &path)
-{
-    return BuildVendorDemuxGraph(path, probecomponents::kContainerFlv);
-}
-
-// MP4 and FLV: the profile's demultiplexer with the options its vendor needs.
-HRESULT CMediaTypeChecker::BuildVendorDemuxGraph(const QString &path, int container)
-{
-    HRESULT hr = StartFileGraph(CLSID_AsyncReader, path);
-    if (FAILED(hr))
-        return hr;
-    const int vendor = probecomponents::demuxVendor(m_profile, container);
-    const CLSID clsid = probecomponents::demuxClsid(m_profile, container);
-    hr = probecomponents::createFilter(clsid, m_componentsLocation, m_demultiplexer.put());
-    if (FAILED(hr))
-        return hr;
-    if (vendor == 0 && container == probecomponents::kContainerMp4) {
-        (void)setBool(m_demultiplexer.get(), kElecardMp4OptionA, false);
-        (void)setBool(m_demultiplexer.get(), kElecardMp4OptionB, true);
-        ComPtr<IModuleConfig> config = m_demultiplexer.as<IModuleConfig>(IID_IModuleConfig);
-        hr = config ? config->CommitChanges(nullptr) : E_NOINTERFACE;
-    } else if (vendor == 2) {
-        hr = setBool(m_demultiplexer.get(),
-                     container == probecomponents::kContainerMp4 ? kKvnMp4CreationOption : kFlvCreationOption, true);
-    }
-    if (FAILED(hr) || !m_demultiplexer)
-        return hr;
-    return AddProfileDemuxer(clsid);
+    return S_OK;
 }
 
 HRESULT CMediaTypeChecker::BuildTimelineGraph(const QString &path)
@@ -464,7 +499,7 @@ HRESULT CMediaTypeChecker::BuildTimelineGraph(const QString &path)
     HRESULT hr = CreateGraph();
     ComPtr<IBaseFilter> source;
     if (SUCCEEDED(hr))
-        hr = probecomponents::createFilter(kTimelinePreviewSource, QString(), source.put());
+        hr = media::createFilter(kTimelinePreviewSource, QString(), source.put());
     if (SUCCEEDED(hr))
         hr = m_pGraphBuilder->AddFilter(source.get(), u"TimeLineSource");
     if (FAILED(hr))

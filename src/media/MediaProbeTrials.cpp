@@ -21,7 +21,7 @@ namespace {
 using namespace platform::graph;
 using platform::ComPtr;
 using platform::Variant;
-using namespace probeids;
+using namespace media;
 
 void logLine(const char16_t *text)
 {
@@ -55,7 +55,7 @@ HRESULT CMediaTypeChecker::OpenTrialSource(DSUtils::CDSGraph &graph, const CLSID
 {
     // Kept in the graph: the trial's filters stay there until the trial graph is released.
     DSUtils::CDSFilter source;
-    probecomponents::installModuleLoader();
+    media::installModuleLoader();
     HRESULT hr = createInstance(sourceClsid, IID_IBaseFilter, source.putVoid());
     if (FAILED(hr))
         return hr;
@@ -87,11 +87,11 @@ HRESULT CMediaTypeChecker::TryAvi(DSUtils::CDSGraph &graph, const QString &path,
     if (FAILED(hr))
         return hr;
     const DSUtils::CDSFilter source = lastFilter(graph);
-    CLSID clsid = probecomponents::demuxClsid(m_profile, probecomponents::kContainerAvi);
+    CLSID clsid = media::demuxClsid(m_profile, media::kContainerAvi);
     if (clsid == GUID_NULL)
         clsid = kAviSplitter;
     ComPtr<IBaseFilter> splitter;
-    hr = probecomponents::createFilter(clsid, m_componentsLocation, splitter.put());
+    hr = media::createFilter(clsid, m_componentsLocation, splitter.put());
     if (FAILED(hr))
         return hr;
     hr = addAndConnect(graph, source, splitter.get(), QStringLiteral("KV AVI Splitter"));
@@ -108,7 +108,7 @@ HRESULT CMediaTypeChecker::TryMkv(DSUtils::CDSGraph &graph, const QString &path,
         return hr;
     const DSUtils::CDSFilter source = lastFilter(graph);
     ComPtr<IBaseFilter> splitter;
-    hr = probecomponents::createFilter(kKvnMkvSplitter, QString(), splitter.put());
+    hr = media::createFilter(kKvnMkvSplitter, QString(), splitter.put());
     if (FAILED(hr))
         return hr;
     hr = addAndConnect(graph, source, splitter.get(), QStringLiteral("MKV Splitter"));
@@ -124,9 +124,9 @@ HRESULT CMediaTypeChecker::TryMpeg(DSUtils::CDSGraph &graph, const QString &path
     if (FAILED(hr))
         return hr;
     const DSUtils::CDSFilter source = lastFilter(graph);
-    const CLSID clsid = probecomponents::demuxClsid(m_profile, probecomponents::kContainerMpeg2);
+    const CLSID clsid = media::demuxClsid(m_profile, media::kContainerMpeg2);
     ComPtr<IBaseFilter> demuxer;
-    hr = probecomponents::createFilter(clsid, m_componentsLocation, demuxer.put());
+    hr = media::createFilter(clsid, m_componentsLocation, demuxer.put());
     if (FAILED(hr))
         return hr;
     hr = addAndConnect(graph, source, demuxer.get(), QStringLiteral("MPEG2 Splitter"));

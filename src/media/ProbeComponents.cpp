@@ -3,7 +3,7 @@
 #include "core/ComponentLoader.h"
 #include "core/ProfileParser.h"
 
-namespace probecomponents {
+namespace media {
 
 int demuxVendor(const QString &profile, int container)
 {
@@ -40,4 +40,4 @@ void installModuleLoader()
     InstallFilterModuleLoader();
 }
 
-} // namespace probecomponents
+} // namespace media

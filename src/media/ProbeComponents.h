@@ -7,7 +7,7 @@
 // The probe's road to the components it builds into its graphs: which demultiplexer the codec
 // profile names for a container (a parser of its own per question), and the creation of a component
 // through the component loader. Any thread.
-namespace probecomponents {
+namespace media {
 
 // Container values of the profile's demultiplexer entries.
 constexpr int kContainerMpeg2 = 0;
@@ -28,4 +28,4 @@ QString componentName(const CLSID &clsid);
 // class id) through the component loader.
 void installModuleLoader();
 
-} // namespace probecomponents
+} // namespace media

@@ -4,7 +4,7 @@
 
 // Class ids of the filters the media probe builds into its graphs and the parameters it sets on and
 // reads from them through their configuration interface. The components define them; the values are fixed.
-namespace probeids {
+namespace media {
 
 inline const GUID kTimelineFileTypeParameter = GUID::fromString("{0D54EF73-1316-4A74-96A9-4F439AE25283}");
 inline const GUID kMkvFlagParameter = GUID::fromString("{90B2F4C2-0B5F-4834-92A9-8AC9F086E681}");
@@ -32,4 +32,4 @@ inline const GUID kMpaStreamRecord = GUID::fromString("{DCBE345D-7AB8-4F87-AF4B-
 inline const CLSID kMPEG1Splitter = GUID::fromString("{336475D0-942A-11CE-A870-00AA002FEAB5}");
 inline const GUID kMp4DataBlock = GUID::fromString("{213C115D-E22E-4A98-9F96-C9618A08C4B1}");
 
-} // namespace probeids
+} // namespace media

@@ -7,6 +7,8 @@
 #include "platform/base/Variant.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
@@ -56,7 +58,7 @@ private:
 
 } // namespace
 
-CMpegPlayerAdv::CMpegPlayerAdv(IPlayerView *view) : Base(view)
+CMpegPlayerAdv::CMpegPlayerAdv(IPlayerView *view) : Base(view), m_twin(view)
 {
     logLine(u"CMpegPlayerAdv::CMpegPlayerAdv");
 }
@@ -109,6 +111,8 @@ void CMpegPlayerAdv::Reset()
             }
         }
     }
+    // The twin's filters go with this graph; it must not keep the graph alive.
+    m_twin.DropGraph();
     Base::Reset();
     m_bInitialized = 0;
 }
@@ -367,4 +371,62 @@ void CMpegPlayerAdv::SetPath(const QString &path, const QString &indexPath,
 {
     Base::SetPath(path, indexPath, sourceProbes);
     SetSourceFile(path);
+}
+
+std::uint8_t CMpegPlayerAdv::SetZoom(double zoom, int anchorX, int anchorY)
+{
+    const REFERENCE_TIME position = GetPosition();
+    const std::uint8_t changed = Base::SetZoom(zoom, anchorX, anchorY);
+    (void)m_twin.SetZoom(zoom, anchorX, anchorY);
+    if (changed)
+        (void)SetPosition(position, 0); // draws the paused frame at the new size
+    return changed;
+}
+
+void CMpegPlayerAdv::Pan(int dx, int dy)
+{
+    Base::Pan(dx, dy);
+    m_twin.Pan(dx, dy);
+}
+
+HRESULT CMpegPlayerAdv::LoadSecondFile(const QString &path, QWidget *window)
+{
+    logLine(u"CMpegPlayerAdv::LoadSecondFile");
+    const REFERENCE_TIME position = GetPosition();
+    const bool running = GetState(kStopWaitMs) == kStateRunning;
+    (void)Stop(false);
+    // The graph changes only when stopped; the wait is bounded and keeps the GUI thread's events
+    // moving (a worker may be waiting for it).
+    QElapsedTimer waited;
+    waited.start();
+    while (GetState(0) != kStateStopped && GetState(0) != kStateNoGraph && waited.elapsed() < kStopWaitMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const int stream = m_pView ? m_pView->GetPreviewStreamIndex() : 0;
+
+    m_twin.ShareGraph(get());
+    m_twin.SetPath(path, QString(), nullptr);
+    if (FAILED(m_twin.Init()))
+        logLine(u"CMpegPlayerAdv::LoadSecondFile the second camera has no picture");
+    if (m_twin.HasVideo() && window)
+        m_twin.SetVideoWindow(window, stream);
+
+    SwitchVideoStreamBoth(stream, stream, false);
+    const auto slot = m_mapVideoWindows.find(stream);
+    if (slot != m_mapVideoWindows.end() && slot->second)
+        SetVideoWindow(slot->second.data(), stream);
+    (void)SetPositionDirect(position, 1);
+    if (running)
+        (void)Run(false);
+    else
+        (void)Pause(false);
+    return S_OK;
+}
+
+void CMpegPlayerAdv::SwitchVideoStreamBoth(int oldIndex, int newIndex, bool secondCamera)
+{
+    if (secondCamera)
+        m_twin.SwitchVideoStream(oldIndex, newIndex, false);
+    SwitchVideoStream(oldIndex, newIndex, false);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "player/CMpegPlayerAdvBase.h"
+#include "player/CMpegPlayerAdvTwin.h"
 
 #include "media/CMpegPlayer.h"
 
@@ -72,6 +73,22 @@ public:
 
     std::uint8_t IsInitialized() const override { return m_bInitialized.load(); }
 
+    // Zooms (and redraws the paused frame by seeking to it again) or pans both cameras alike.
+    std::uint8_t SetZoom(double zoom, int anchorX, int anchorY) override;
+    void Pan(int dx, int dy) override;
+
+    // Loads a two-camera recording's partner file into the second camera's player, inside this
+    // graph, and binds its video to the window; the graph resumes at its position and run state.
+    // 0 always: a partner that cannot be built leaves the second camera empty.
+    HRESULT LoadSecondFile(const QString &path, QWidget *window);
+    CMpegPlayerAdvTwin *GetTwinPlayer() { return &m_twin; }
+    // The rendered video stream changes on a stopped graph: the second camera's player first when
+    // asked, then this one; subtitles are not rendered again.
+    virtual void SwitchVideoStreamBoth(int oldIndex, int newIndex, bool secondCamera);
+
+    // How long LoadSecondFile waits for the stopped graph, serving the GUI thread's events.
+    static constexpr int kStopWaitMs = 5000;
+
 protected:
     // Sets the MP4 demultiplexer's frame-alignment option for H.264 video.
     void ApplyMp4AvcOption();
@@ -81,6 +98,8 @@ protected:
 private:
     HRESULT SeekEndOfVideo(REFERENCE_TIME position, REFERENCE_TIME length);
 
+    // The second camera's player; its filters stand in this player's graph.
+    CMpegPlayerAdvTwin m_twin;
     // Shadows the graph's flag of the same name: 0 until Init completes. Read by the worker.
     std::atomic<std::uint8_t> m_bInitialized{0};
     bool m_bDestroying = false; // the worker is gone: Reset stops the graph itself

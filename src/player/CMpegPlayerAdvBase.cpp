@@ -1,11 +1,13 @@
 #include "CMpegPlayerAdvBase.h"
 
-#include "PlayerLog.h"
-#include "SeekRules.h"
-
+#include "CTwinGraph.h"
 #include "GraphLookups.h"
 #include "PinPredicates.h"
+#include "PlayerLog.h"
+#include "RenderRules.h"
+#include "SeekRules.h"
 #include "StreamInfo.h"
+#include "VideoRendererChoice.h"
 
 #include "components/filters/FilterIds.h"
 #include "core/ComponentLoader.h"
@@ -21,7 +23,13 @@
 #include "platform/base/Variant.h"
 #include "platform/graph/MediaGuids.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/WindowHandle.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 
 using namespace platform::graph;
@@ -335,6 +343,245 @@ void CMpegPlayerAdvBase<T>::SetVideoWindow(QWidget *window, int stream)
         return;
     ClampVideoPinIndex(&stream);
     m_mapVideoWindows[stream] = window;
+    const std::uintptr_t handle = platform::ui::WindowHandle::of(window).value();
+
+    // The window-less renderer draws straight into the window.
+    m_bEvrWindowless = 0;
+    ComPtr<IMFVideoDisplayControl> display;
+    if (stream >= 0 && SUCCEEDED(GetStreamDisplayControl(stream, display.put())) &&
+        SUCCEEDED(display->SetVideoWindow(handle)))
+        m_bEvrWindowless = 1;
+
+    ComPtr<IVideoWindow> video;
+    if (!m_bEvrWindowless && stream >= 0 && SUCCEEDED(GetStreamVideoWindow(stream, video.put())) && video) {
+        constexpr std::int32_t kHide = 0;     // SW_HIDE
+        constexpr std::int32_t kShowNa = 8;   // SW_SHOWNA
+        constexpr std::int32_t kChild = 0x40000000; // WS_CHILD
+        video->put_AutoShow(OAFALSE);
+        video->put_WindowState(kHide);
+        video->put_Visible(OAFALSE);
+        video->put_WindowStyle(kChild);
+        video->put_Owner(handle);
+        video->put_MessageDrain(handle);
+        ComPtr<IBaseFilter> renderer;
+        if (SUCCEEDED(FindLastDownstreamFilter(stream, renderer.put()))) {
+            for (const IID *iid : {&IID_IVMRAspectRatioControl, &IID_IVMRAspectRatioControl9}) {
+                ComPtr<IVMRAspectRatioControl> aspect;
+                if (SUCCEEDED(renderer->QueryInterface(*iid, aspect.putVoid())) && aspect)
+                    aspect->SetAspectRatioMode(VMR_ARMODE_LETTER_BOX);
+            }
+        }
+        (void)AttachVideoWindow(stream, window);
+        video->put_WindowState(kShowNa);
+        video->put_AutoShow(OATRUE);
+        window->repaint();
+        return;
+    }
+    (void)AttachVideoWindow(stream, window);
+    if (m_bEvrWindowless)
+        this->CheckPlayEnd();
+}
+
+template <class T>
+HRESULT CMpegPlayerAdvBase<T>::GetStreamDisplayControl(int stream, IMFVideoDisplayControl **control)
+{
+    *control = nullptr;
+    ComPtr<IBaseFilter> renderer;
+    HRESULT hr = FindLastDownstreamFilter(stream, renderer.put());
+    if (FAILED(hr))
+        return hr;
+    if (!IsEnhancedVideoRenderer(renderer.get()))
+        return E_FAIL;
+    ComPtr<IMFGetService> service;
+    if (FAILED(hr = renderer->QueryInterface(IID_IMFGetService, service.putVoid())) || !service)
+        return FAILED(hr) ? hr : E_FAIL;
+    return service->GetService(MR_VIDEO_RENDER_SERVICE, IID_IMFVideoDisplayControl, reinterpret_cast<void **>(control));
+}
+
+template <class T>
+HRESULT CMpegPlayerAdvBase<T>::AttachVideoWindow(int stream, QWidget *window)
+{
+    if (!window)
+        return E_FAIL;
+    ComPtr<IBaseFilter> renderer;
+    const HRESULT hr = FindLastDownstreamFilter(stream, renderer.put());
+    if (FAILED(hr))
+        return hr;
+    const QRect zoomed = GetZoomedVideoRect(window);
+    if (IsEnhancedVideoRenderer(renderer.get())) {
+        ComPtr<IMFVideoDisplayControl> display;
+        std::uintptr_t current = 0;
+        if (SUCCEEDED(GetStreamDisplayControl(stream, display.put())) && SUCCEEDED(display->GetVideoWindow(&current)) &&
+            current != 0) {
+            const RECT destination{zoomed.left(), zoomed.top(), zoomed.left() + zoomed.width(),
+                                   zoomed.top() + zoomed.height()};
+            display->SetVideoPosition(nullptr, &destination);
+            display->RepaintVideo();
+        }
+        return S_OK;
+    }
+    ComPtr<IVideoWindow> video;
+    if (SUCCEEDED(GetStreamVideoWindow(stream, video.put())) && video)
+        video->SetWindowPosition(zoomed.left(), zoomed.top(), zoomed.width(), zoomed.height());
+    return S_OK;
+}
+
+template <class T>
+QRect CMpegPlayerAdvBase<T>::GetZoomedVideoRect(QWidget *window) const
+{
+    if (!window)
+        return {};
+    // Truncated to whole pixels, as the renderer's window position takes them.
+    const int width = static_cast<int>(window->width() * m_dZoom);
+    const int height = static_cast<int>(window->height() * m_dZoom);
+    return QRect(m_nPanX, m_nPanY, width, height);
+}
+
+template <class T>
+int CMpegPlayerAdvBase<T>::PreviewVideoStream()
+{
+    int stream = m_pView ? m_pView->GetPreviewStreamIndex() : 0;
+    ClampVideoPinIndex(&stream);
+    return stream;
+}
+
+template <class T>
+void CMpegPlayerAdvBase<T>::ApplyZoomToVideoWindow()
+{
+    const int stream = PreviewVideoStream();
+    const auto slot = m_mapVideoWindows.find(stream);
+    if (slot == m_mapVideoWindows.end() || !slot->second)
+        return;
+    QWidget *window = slot->second.data();
+    ComPtr<IMFVideoDisplayControl> display;
+    if (SUCCEEDED(GetStreamDisplayControl(stream, display.put())) && display) {
+        const QRect zoomed = GetZoomedVideoRect(window);
+        const RECT destination{zoomed.left(), zoomed.top(), zoomed.left() + zoomed.width(),
+                               zoomed.top() + zoomed.height()};
+        display->SetVideoPosition(nullptr, &destination);
+        display->RepaintVideo();
+        return;
+    }
+    (void)AttachVideoWindow(stream, window);
+}
+
+template <class T>
+std::uint8_t CMpegPlayerAdvBase<T>::SetZoom(double zoom, int anchorX, int anchorY)
+{
+    zoom = std::clamp(zoom, 1.0, 8.0);
+    if (zoom == m_dZoom)
+        return 0;
+    const double old = m_dZoom;
+    const int nx = static_cast<int>((std::abs(m_nPanX) + anchorX) / old * zoom);
+    const int ny = static_cast<int>((std::abs(m_nPanY) + anchorY) / old * zoom);
+    m_dZoom = zoom;
+    if (zoom == 1.0) {
+        m_nPanX = m_nPanY = 0;
+    } else {
+        m_nPanX = anchorX - nx;
+        m_nPanY = anchorY - ny;
+    }
+    ApplyZoomToVideoWindow();
+    return 1;
+}
+
+template <class T>
+void CMpegPlayerAdvBase<T>::Pan(int dx, int dy)
+{
+    const int stream = PreviewVideoStream();
+    const auto slot = m_mapVideoWindows.find(stream);
+    if (slot == m_mapVideoWindows.end() || !slot->second)
+        return;
+    m_nPanX = std::min(m_nPanX + dx, 0);
+    m_nPanY = std::min(m_nPanY + dy, 0);
+    // The zoomed picture may not leave a gap at the right or bottom edge.
+    const QRect zoomed = GetZoomedVideoRect(slot->second.data());
+    const QSize client = slot->second->size();
+    m_nPanX = std::max(m_nPanX, client.width() - zoomed.width());
+    m_nPanY = std::max(m_nPanY, client.height() - zoomed.height());
+    ApplyZoomToVideoWindow();
+}
+
+template <class T>
+IBaseFilter *CMpegPlayerAdvBase<T>::FindVideoRenderer()
+{
+    if (!this->get())
+        return nullptr;
+    for (const CLSID *classId : {&player::CLSID_EnhancedVideoRenderer, &player::CLSID_VideoMixingRenderer9,
+                                 &player::CLSID_VideoMixingRenderer}) {
+        // The graph holds a reference as long as the filter stays in it.
+        if (ComPtr<IBaseFilter> found = FindFilterByCLSID(this->get(), *classId))
+            return found.get();
+    }
+    return nullptr;
+}
+
+template <class T>
+bool CMpegPlayerAdvBase<T>::IsEnhancedVideoRenderer(IBaseFilter *filter)
+{
+    CLSID classId;
+    return filter && SUCCEEDED(filter->GetClassID(&classId)) && classId == player::CLSID_EnhancedVideoRenderer;
+}
+
+template <class T>
+HRESULT CMpegPlayerAdvBase<T>::AddVideoRenderer()
+{
+    const CLSID chosen = m_pView ? m_pView->GetVideoRendererClsid() : CLSID();
+    const player::RendererChoice choice =
+        player::ChooseVideoRenderer(chosen, player::kOsMajorVersion, platform::ui::MonitorCount());
+    HRESULT hr = this->AddFilterByCLSID(choice.classId, choice.graphName);
+    if (!chosen.isNull()) {
+        if (FAILED(hr))
+            logLine(QStringLiteral("CMpegPlayerAdv::AddVideoRenderer failed add  ") + choice.graphName);
+        return hr;
+    }
+    if (choice.classId == player::CLSID_EnhancedVideoRenderer) {
+        if (SUCCEEDED(hr))
+            return S_OK;
+        logLine(u"CMpegPlayerAdv::RenderPinsAndGetStreamInfo failed add CLSID_EnhancedVideoRenderer");
+        hr = this->AddFilterByCLSID(player::CLSID_VideoMixingRenderer, QStringLiteral("VMR"));
+    }
+    if (FAILED(hr)) {
+        logLine(u"CMpegPlayerAdv::RenderPinsAndGetStreamInfo failed add CLSID_VideoMixingRenderer");
+        return hr;
+    }
+    return S_OK;
+}
+
+template <class T>
+void CMpegPlayerAdvBase<T>::RepaintVideo()
+{
+    if (const ComPtr<IBaseFilter> evr = FindFilterByCLSID(this->get(), player::CLSID_EnhancedVideoRenderer)) {
+        ComPtr<IMFGetService> service;
+        ComPtr<IMFVideoDisplayControl> display;
+        if (SUCCEEDED(evr->QueryInterface(IID_IMFGetService, service.putVoid())) && service &&
+            SUCCEEDED(service->GetService(MR_VIDEO_RENDER_SERVICE, IID_IMFVideoDisplayControl, display.putVoid())) &&
+            display)
+            display->RepaintVideo();
+        return;
+    }
+    if (m_pVideoWindow) {
+        // A height change makes the windowed renderer draw again.
+        std::int32_t height = 0;
+        m_pVideoWindow->get_Height(&height);
+        m_pVideoWindow->put_Height(height - 1);
+        m_pVideoWindow->put_Height(height);
+    }
+}
+
+template <class T>
+HRESULT CMpegPlayerAdvBase<T>::SetVolume(int volume)
+{
+    if (!m_pBasicAudio)
+        return S_FALSE;
+    if (volume == 0)
+        return m_pBasicAudio->put_Volume(-10000);
+    volume = std::clamp(volume, 0, 100);
+    // Single precision, truncated toward zero: 54, 60 and 66 give -1379, -1199 and -1019.
+    const float share = static_cast<float>(volume) / 100.0f;
+    const float product = share * -3000.0f;
+    const float level = -3000.0f - product;
+    return m_pBasicAudio->put_Volume(static_cast<std::int32_t>(level));
 }
 
 template <class T>
@@ -387,5 +634,7 @@ void CMpegPlayerAdvBase<T>::RestoreGraphWindows()
 #include "CMpegPlayerAdvDecoders.ipp"
 #include "CMpegPlayerAdvFilters.ipp"
 #include "CMpegPlayerAdvGraph.ipp"
+#include "CMpegPlayerAdvRender.ipp"
 
 template class CMpegPlayerAdvBase<CGraphBase<CMpegPlayer>>;
+template class CMpegPlayerAdvBase<CGraphBase<CTwinGraph>>;

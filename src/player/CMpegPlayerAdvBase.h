@@ -10,6 +10,8 @@
 #include "dialogs/CObserved.h"
 #include "platform/graph/MediaType.h"
 
+#include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QVector>
 
@@ -64,6 +66,11 @@ public:
     HRESULT GetStreamVideoWindow(int index, platform::graph::IVideoWindow **window);
     // Limits the index to the demultiplexer's video pins (-1 when it has none).
     void ClampVideoPinIndex(int *index);
+    // Renders another video stream of a stopped graph in place of the old one (with the subtitles
+    // again when asked).
+    void SwitchVideoStream(int oldIndex, int newIndex, bool subtitles);
+    std::int32_t HasSubtitles() const { return m_bHasSubtitles; }
+    std::uint32_t GetAvgTimePerFrame() const { return m_nAvgTimePerFrame; }
 
     // The graph-builder callback's black list of class id texts ("{...}"); it lasts as long as the
     // player. A text added twice must be removed twice.
@@ -84,6 +91,31 @@ public:
     // CPlayerAdvBase
     void SetVideoWindow(QWidget *window, int stream) override;
     const VideoWindowMap &GetVideoWindowMap() const override { return m_mapVideoWindows; }
+    HRESULT AttachVideoWindow(int stream, QWidget *window) override;
+
+    // Adds the video renderer the view's option chooses (the automatic choice by the monitors).
+    HRESULT AddVideoRenderer();
+    // The graph's first EVR, else its first VMR-9, else its first VMR-7; no reference of its own
+    // (the graph keeps the filter); null without one.
+    platform::graph::IBaseFilter *FindVideoRenderer();
+    static bool IsEnhancedVideoRenderer(platform::graph::IBaseFilter *filter);
+    // The client rectangle of the window zoomed and moved by the pan offsets; null for no window.
+    QRect GetZoomedVideoRect(QWidget *window) const;
+    // Places the preview stream's video in its window.
+    void ApplyZoomToVideoWindow();
+    // The zoom (limited to 1 to 8) about an anchor in the window's client coordinates: the picture
+    // point under the anchor stays under it. 1 when the zoom changed, else 0.
+    virtual std::uint8_t SetZoom(double zoom, int anchorX, int anchorY);
+    virtual double GetZoom() const { return m_dZoom; }
+    // Moves the zoomed picture; the offsets stay at 0 or below and leave no gap at the right or
+    // bottom edge.
+    virtual void Pan(int dx, int dy);
+    QPoint GetPanOffset() const { return QPoint(m_nPanX, m_nPanY); }
+    // Draws the current frame again.
+    void RepaintVideo();
+    // 0 to 100 (0 silent); 1 without an audio renderer.
+    HRESULT SetVolume(int volume);
+    bool IsEvrWindowless() const { return m_bEvrWindowless != 0; }
 
     bool IsTemporarilyDestroyed() const { return m_bTemporarilyDestroyed.load(); }
     std::int32_t HasVideo() const { return m_bHasVideo; }
@@ -145,11 +177,25 @@ protected:
     // The codec profile's decoder for a format (0 MPEG-2, 1 H.264) into the wrapper, not added.
     HRESULT CreateProfileDecoder(int format, DSUtils::CDSFilter *out);
 
-    // Renders the streams of the demultiplexer. Stands in for the full rendering: the first video
-    // and the first audio pin, recording flags, media types and the frame duration.
+    // Renders the chosen video, audio and subtitle streams of the demultiplexer, gives the pins
+    // that must not stay open a "Null" renderer and tells of the timeline source's unrenderable
+    // streams; the result of the "Null" step.
     virtual HRESULT RenderPinsAndGetStreamInfo(DSUtils::CDSFilter &demultiplexer);
-    // Keeps the view's stream choice within the pins found; nothing here.
-    virtual void ValidateStreamSelection() {}
+    HRESULT RenderPinsAndGetStreamInfoVideo(DSUtils::CDSFilter &demultiplexer);
+    HRESULT RenderPinsAndGetStreamInfoAudio(DSUtils::CDSFilter &demultiplexer);
+    // S_OK always: the overlay's failures leave the video as it was rendered.
+    HRESULT RenderPinsAndGetStreamInfoSubtitles(DSUtils::CDSFilter &demultiplexer);
+    // A video renderer for the pin, then intelligent connect of the pin.
+    HRESULT RenderVPin(int index, platform::graph::IPin *pin);
+    HRESULT UnconnectedPinsToNullRenderer(DSUtils::CDSFilter &demultiplexer);
+    // One cannot-render dialog per stream the timeline preview source could not render.
+    void CheckRenderedStreams(DSUtils::CDSFilter &source);
+    // Tells the view the last stream of a kind when its choice lies beyond the pins found.
+    virtual void ValidateStreamSelection();
+    // Intelligent connect of two pins while the subtitle overlay is put in.
+    virtual HRESULT ConnectPins(platform::graph::IPin *output, platform::graph::IPin *input);
+    // Whether this player's graph-builder callback is the site of the graph it builds in.
+    virtual bool OwnsGraphSite() const { return true; }
     // The cannot-render dialog for a video or audio stream, through the view.
     void ShowCantRender(bool video, const tagVIDEOAUDIOINFO &info);
 
@@ -158,6 +204,11 @@ protected:
     virtual platform::ComPtr<platform::graph::IModuleConfig> GetModuleConfig(platform::graph::IBaseFilter *filter);
     // SetValue through GetModuleConfig; E_NOINTERFACE without one.
     HRESULT SetOption(platform::graph::IBaseFilter *filter, const GUID &option, const platform::Variant &value);
+
+    // The EVR's display control of stream `stream`, when that stream's renderer is an EVR.
+    HRESULT GetStreamDisplayControl(int stream, platform::graph::IMFVideoDisplayControl **control);
+    // The preview video stream limited to the demultiplexer's pins.
+    int PreviewVideoStream();
 
     // The template's share of TemporaryDestroy and RestoreGraph.
     void TemporaryDestroyGraph();

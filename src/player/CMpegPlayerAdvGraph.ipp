@@ -8,8 +8,6 @@ using namespace platform::graph;
 using platform::ComPtr;
 
 const GUID kHardwareAcceleration = GUID::fromString("{BA6DDF74-5F8A-4BDC-88BB-A2563314BC3E}");
-// The stand-in rendering's frame duration until the rendered type is read.
-constexpr std::uint32_t kDefaultFrameDuration = 333333;
 
 } // namespace advgraph
 
@@ -31,7 +29,8 @@ template <class T>
 HRESULT CMpegPlayerAdvBase<T>::BuildPlayerGraph()
 {
     using namespace advgraph;
-    if (this->get()) {
+    // The second camera builds in the main player's graph, whose callback stays its site.
+    if (this->get() && OwnsGraphSite()) {
         ComPtr<IObjectWithSite> site;
         if (SUCCEEDED(this->get()->QueryInterface(IID_IObjectWithSite, site.putVoid())) && site)
             (void)site->SetSite(m_pGraphBuilderCallback.get());
@@ -222,41 +221,6 @@ HRESULT CMpegPlayerAdvBase<T>::RemoveDownstreamFilters(IPin *output)
     (void)this->get()->Disconnect(peer.get());
     peer = nullptr;
     return this->get()->RemoveFilter(filter.get());
-}
-
-template <class T>
-HRESULT CMpegPlayerAdvBase<T>::RenderPinsAndGetStreamInfo(DSUtils::CDSFilter &demultiplexer)
-{
-    using namespace advgraph;
-    m_nAvgTimePerFrame = 0;
-    m_pVideoMediaType.reset();
-    if (!demultiplexer || !this->get())
-        return S_OK;
-    if (m_nVideoPins > 0) {
-        const DSUtils::CDSPin pin = demultiplexer.GetPin(0, [](IPin *p) { return IsVideoOutputPin(p) ? 1 : 0; });
-        if (pin && !pin.IsConnected()) {
-            if (SUCCEEDED(this->get()->Render(pin.get()))) {
-                m_pVideoMediaType = GetPinMediaTypeOfKind(pin.get(), true);
-                m_nAvgTimePerFrame = kDefaultFrameDuration;
-                m_bHasVideo = 1;
-            } else if (!m_arrVideoInfo.isEmpty()) {
-                ShowCantRender(true, m_arrVideoInfo.front());
-            }
-        }
-    }
-    if (!m_bVideoOnly && m_nAudioPins > 0) {
-        m_pAudioMediaType.reset();
-        const DSUtils::CDSPin pin = demultiplexer.GetPin(0, [](IPin *p) { return IsAudioOutputPin(p) ? 1 : 0; });
-        if (pin && !pin.IsConnected()) {
-            if (SUCCEEDED(this->get()->Render(pin.get()))) {
-                m_pAudioMediaType = GetPinMediaTypeOfKind(pin.get(), false);
-                m_bHasAudio = 1;
-            } else if (!m_arrAudioInfo.isEmpty()) {
-                ShowCantRender(false, m_arrAudioInfo.front());
-            }
-        }
-    }
-    return S_OK;
 }
 
 template <class T>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/HResult.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -17,6 +19,9 @@ public:
     // Keys 0 to 19 are always present; a window that is gone reads as none.
     virtual const VideoWindowMap &GetVideoWindowMap() const = 0;
     virtual std::uint8_t IsInitialized() const = 0;
+    // Places stream `stream`'s video in the window with the zoom and pan; E_FAIL without a window,
+    // the renderer lookup's failure without a renderer.
+    virtual HRESULT AttachVideoWindow(int stream, QWidget *window) = 0;
 
 protected:
     ~CPlayerAdvBase() = default;

@@ -67,10 +67,33 @@ public:
     virtual void ShowCantRenderDialog(const QString &firstLine, const QString &secondLine,
                                       const QString &linkSuffix) = 0;
 
+    // Any thread. The video renderer the option VideoRenderer chooses (see
+    // player::VideoRendererClsidForOption); the null id, the automatic choice.
+    virtual CLSID GetVideoRendererClsid() { return CLSID(); }
+    // Any thread. The selected camera tab of a two-camera recording; 0.
+    virtual int GetCameraTabIndex() { return 0; }
+    // Any thread. The subtitle stream chosen for the preview (stream selection, kind subtitles), -1
+    // for none; -1.
+    virtual int GetPreviewSubtitleStreamIndex() { return -1; }
+    // Any thread. The stream selection's stream `index` of a kind (0 video, 1 audio, 2 subtitles)
+    // comes from a side file, with its path; false and empty.
+    virtual bool IsSideFileStream(int kind, int index) { return (void)kind, (void)index, false; }
+    virtual QString GetStreamFilePath(int kind, int index) { return (void)kind, (void)index, QString(); }
+    // Any thread. The stream carries GPS data (a GPS subtype, or a side file of NMEA sentences);
+    // false.
+    virtual bool IsGpsDataStream(int kind, int index) { return (void)kind, (void)index, false; }
+    // The indexes of the video and audio streams the player rendered (-1 before a file is loaded).
+    virtual void SetVideoRenderState(int index) { (void)index; }
+    virtual void SetAudioRenderState(int index) { (void)index; }
+    // Hands the subtitle overlay of the editing player's graph the view's subtitle settings;
+    // re-seeks to the timeline position when asked.
+    virtual void ApplySubtitleSettingsToPlayer(bool reseek) { (void)reseek; }
+
     // GUI thread. Leaves full-screen mode.
     virtual void LeaveFullScreen() = 0;
     // GUI thread. Attaches both cameras' windows to the editing player.
     virtual void AttachVideoWindows() = 0;
+
 
 protected:
     ~IPlayerView() = default;

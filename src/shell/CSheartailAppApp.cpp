@@ -4,9 +4,9 @@
 #include "shell/CSheartailAppView.h"
 #include "shell/CSplashWnd.h"
 
-#include "components/editengine/EditEngineApi.h"
-#include "components/editengine/MediaIndexApi.h"
-#include "components/editengine/SmartComponentsApi.h"
+#include "contracts/EditEngineApi.h"
+#include "mediaindex/MediaIndexApi.h"
+#include "contracts/SmartComponentsApi.h"
 #include "components/filters/FiltersModule.h"
 #include "core/CLogger.h"
 #include "core/ComponentLoader.h"

@@ -9,7 +9,7 @@
 #include "shell/PreferenceRecords.h"
 #include "shell/ViewRecords.h"
 
-#include "components/editengine/EditEngineApi.h"
+#include "contracts/EditEngineApi.h"
 #include "components/slider/CKVNSliderCtrlWrap.h"
 #include "controls/CSimpleSlider.h"
 #include "controls/CSkinButton.h"

@@ -1,6 +1,6 @@
 #include "shell/CSheartailAppView.h"
 
-#include "components/editengine/SmartComponentsApi.h"
+#include "contracts/SmartComponentsApi.h"
 #include "core/CLogger.h"
 #include "core/ComponentLogPath.h"
 #include "core/ComponentLoader.h"

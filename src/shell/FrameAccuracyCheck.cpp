@@ -1,7 +1,7 @@
 #include "shell/FrameAccuracyCheck.h"
 
-#include "components/editengine/EditEngineApi.h"
-#include "components/editengine/SmartComponentsApi.h"
+#include "contracts/EditEngineApi.h"
+#include "contracts/SmartComponentsApi.h"
 #include "core/ComponentLoader.h"
 #include "core/Globals.h"
 #include "core/InterfaceLanguage.h"

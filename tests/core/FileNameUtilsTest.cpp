@@ -235,11 +235,12 @@ TEST(FileNameUtils, CampaignParameters)
 TEST(FileNameUtils, FitFileNameToWidth)
 {
     const QFontMetrics metrics(QFont(q("DejaVu Sans"), 10));
+    const auto advance = [&](const QString &text) { return metrics.horizontalAdvance(text); };
     const QString name = q("averyveryverylongfilename.mp4");
-    EXPECT_EQ(FitFileNameToWidth(metrics, 10'000, name), name);
-    EXPECT_EQ(FitFileNameToWidth(metrics, 1, name), name); // not even the sample fits
+    EXPECT_EQ(FitFileNameToWidth(advance, 10'000, name), name);
+    EXPECT_EQ(FitFileNameToWidth(advance, 1, name), name); // not even the sample fits
     const int width = metrics.horizontalAdvance(q("averyve...mp4"));
-    const QString fitted = FitFileNameToWidth(metrics, width, name);
+    const QString fitted = FitFileNameToWidth(advance, width, name);
     EXPECT_TRUE(fitted.endsWith(q("...mp4"))) << fitted.toStdString();
     EXPECT_TRUE(name.startsWith(fitted.left(fitted.size() - 6)));
     EXPECT_LE(metrics.horizontalAdvance(fitted), width);

@@ -1,6 +1,7 @@
 #include "media/AvcSequenceHeader.h"
-#include "media/BitstreamReader.h"
 #include "media/NALUnit.h"
+
+#include "platform/base/BitstreamReader.h"
 
 #include "BitWriter.h"
 #include "common/TestEnv.h"

@@ -3,7 +3,7 @@
 #include "media/IIndexProgress.h"
 #include "media/IndexFiles.h"
 
-#include "components/editengine/MediaIndex.h"
+#include "mediaindex/MediaIndex.h"
 
 #include <QFile>
 

@@ -32,17 +32,17 @@ TEST(MediaFileInfo, FreeReleasesEveryBlock)
     // The sanitizer build reports any block FreeMediaFileInfo misses.
     tagMEDIAFILEINFO info;
     ClearMediaFileInfo(&info);
-    info.pszMediaPath = mediafileinfo::allocText(QStringLiteral("/media/clip.mp4"));
-    info.pszProfile = mediafileinfo::allocText(QStringLiteral("profile"));
-    EXPECT_EQ(mediafileinfo::allocText(QString()), nullptr);
-    info.ppszSideFiles = mediafileinfo::allocTextArray({QStringLiteral("/media/clip.srt"), QString()});
+    info.pszMediaPath = media::allocText(QStringLiteral("/media/clip.mp4"));
+    info.pszProfile = media::allocText(QStringLiteral("profile"));
+    EXPECT_EQ(media::allocText(QString()), nullptr);
+    info.ppszSideFiles = media::allocTextArray({QStringLiteral("/media/clip.srt"), QString()});
     ASSERT_NE(info.ppszSideFiles[1], nullptr);
     EXPECT_EQ(info.ppszSideFiles[1][0], u'\0');
     EXPECT_EQ(info.ppszSideFiles[2], nullptr);
     EXPECT_EQ(QString::fromUtf16(info.ppszSideFiles[0]), QStringLiteral("/media/clip.srt"));
-    info.ppszAudioLanguages = mediafileinfo::allocTextArray({QStringLiteral("eng")});
+    info.ppszAudioLanguages = media::allocTextArray({QStringLiteral("eng")});
     const std::array<std::int32_t, 2> programs{1, 2};
-    info.pAudioProgramNumbers = mediafileinfo::allocInt32Array(programs);
+    info.pAudioProgramNumbers = media::allocInt32Array(programs);
     info.nAudioProgramNumbers = 2;
     info.pCodecPrivateData = static_cast<std::uint8_t *>(taskMemAlloc(7));
     info.nCodecPrivateDataLength = 7;
@@ -57,7 +57,7 @@ TEST(MediaFileInfo, FreeReleasesEveryBlock)
     const MediaType audio = makeWaveFormatEx(wfx);
     ASSERT_EQ(CopyMediaType(&info.audioMediaType, &audio), S_OK);
     const std::vector<MediaType> types{audio, makeVideoInfo(MEDIASUBTYPE_H264, VIDEOINFOHEADER{})};
-    info.pAudioMediaTypes = mediafileinfo::allocMediaTypeArray(types);
+    info.pAudioMediaTypes = media::allocMediaTypeArray(types);
     info.nAudioMediaTypes = 2;
     EXPECT_EQ(info.pAudioMediaTypes[1].cbFormat, sizeof(VIDEOINFOHEADER));
     EXPECT_NE(info.pAudioMediaTypes[1].pbFormat, types[1].pbFormat);

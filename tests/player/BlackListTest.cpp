@@ -55,6 +55,8 @@ public:
 
 const QString kListed = QStringLiteral("{E1F1A0B8-BEEE-490D-BA7C-066C40B5E2B9}");
 const QString kOther = QStringLiteral("{B86F6BEE-E7C0-4D03-8D52-5B4430CF6C88}");
+// Not the AC-3 entry, which every audio rendering adds or removes itself.
+const QString kDuplicated = QStringLiteral("{0F40E1E5-4F79-4988-B1A9-CC98794E6B55}");
 
 class BlackListTest : public GraphBuildEnvironment
 {};
@@ -95,23 +97,23 @@ TEST_F(BlackListTest, DuplicatesAreKeptAndRemovedOneAtATime)
     startLog();
     ViewDouble view;
     BuildPlayer player(&view);
-    player.AddToBlackList(kListed);
-    player.AddToBlackList(kListed);
+    player.AddToBlackList(kDuplicated);
+    player.AddToBlackList(kDuplicated);
     player.SetPath(fixture(QStringLiteral("audio_pcm.wav")), QString(), nullptr);
     ASSERT_EQ(player.Init(), S_OK);
     ComPtr<IObjectWithSite> site;
     ASSERT_EQ(player->QueryInterface(IID_IObjectWithSite, site.putVoid()), S_OK);
     ComPtr<IAMGraphBuilderCallback> callback;
     ASSERT_EQ(site->GetSite(IID_IAMGraphBuilderCallback, callback.putVoid()), S_OK);
-    EXPECT_EQ(static_cast<CGraphBuilderCallback *>(callback.get())->CheckFilter(kListed), E_FAIL);
-    EXPECT_EQ(logText().count(QStringLiteral("Filter in black list: GUID ") + kListed), 2);
+    EXPECT_EQ(static_cast<CGraphBuilderCallback *>(callback.get())->CheckFilter(kDuplicated), E_FAIL);
+    EXPECT_EQ(logText().count(QStringLiteral("Filter in black list: GUID ") + kDuplicated), 2);
 
-    player.RemoveFromBlackList(kListed);
-    EXPECT_EQ(player.blackListCount(kListed), 1);
+    player.RemoveFromBlackList(kDuplicated);
+    EXPECT_EQ(player.blackListCount(kDuplicated), 1);
     player.RemoveFromBlackList(kOther); // not listed: nothing
-    player.RemoveFromBlackList(kListed);
-    EXPECT_FALSE(player.hasBlackListed(kListed));
-    EXPECT_EQ(static_cast<CGraphBuilderCallback *>(callback.get())->CheckFilter(kListed), S_OK);
+    player.RemoveFromBlackList(kDuplicated);
+    EXPECT_FALSE(player.hasBlackListed(kDuplicated));
+    EXPECT_EQ(static_cast<CGraphBuilderCallback *>(callback.get())->CheckFilter(kDuplicated), S_OK);
 }
 
 // Intelligent connect skips a listed candidate and takes the next one.

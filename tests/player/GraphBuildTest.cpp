@@ -2,7 +2,7 @@
 
 #include "components/filters/FilterIds.h"
 #include "dialogs/CObserver.h"
-#include "components/editengine/MediaIndex.h"
+#include "mediaindex/MediaIndex.h"
 #include "media/CMPAIndexer.h"
 #include "platform/ui/ModalHook.h"
 #include "player/GraphLookups.h"
@@ -548,13 +548,13 @@ TEST_F(GraphBuildTest, DownstreamFiltersOfAPinAreRemoved)
     BuildPlayer player(&view);
     ASSERT_EQ(open(player, fixture(QStringLiteral("avi_mpeg4_mp3.avi"))), S_OK);
     const QStringList before = player.filterNames();
-    ASSERT_TRUE(before.contains(QStringLiteral("Video Renderer")));
+    ASSERT_TRUE(before.contains(QStringLiteral("VMR")));
     const DSUtils::CDSPin video = player.splitterPin(true);
     EXPECT_EQ(player.RemoveDownstreamFilters(video.get()), S_OK);
     EXPECT_FALSE(video.IsConnected());
     QStringList expected = before;
     expected.removeAll(QStringLiteral("Clipwright Video Decoder"));
-    expected.removeAll(QStringLiteral("Video Renderer"));
+    expected.removeAll(QStringLiteral("VMR"));
     EXPECT_EQ(player.filterNames(), expected);
     EXPECT_TRUE(player.splitterPin(false).IsConnected());
     EXPECT_EQ(player.RemoveDownstreamFilters(video.get()), S_OK);

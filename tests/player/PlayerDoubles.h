@@ -56,6 +56,15 @@ public:
     {
         cantRender.push_back({first, second, link});
     }
+    CLSID GetVideoRendererClsid() override { return rendererClsid; }
+    int GetCameraTabIndex() override { return cameraTab; }
+    int GetPreviewSubtitleStreamIndex() override { return previewSubtitle; }
+    bool IsSideFileStream(int kind, int) override { return kind == 2 && !sideFile.isEmpty(); }
+    QString GetStreamFilePath(int kind, int) override { return kind == 2 ? sideFile : QString(); }
+    bool IsGpsDataStream(int kind, int) override { return kind == 2 && gpsSideFile; }
+    void SetVideoRenderState(int index) override { videoRendered = index; }
+    void SetAudioRenderState(int index) override { audioRendered = index; }
+    void ApplySubtitleSettingsToPlayer(bool reseek) override { subtitleSettings.push_back(reseek); }
 
     std::vector<REFERENCE_TIME> gps()
     {
@@ -84,6 +93,14 @@ public:
     QString probePath;
     QString componentsPath;
     std::vector<QStringList> cantRender; // each: first line, second line, link suffix
+    CLSID rendererClsid{}; // the automatic choice
+    int cameraTab = 0;
+    int previewSubtitle = -1;
+    QString sideFile;         // the chosen subtitle stream's side file, empty for a stream of the file
+    bool gpsSideFile = false; // that side file holds NMEA sentences
+    int videoRendered = -1;
+    int audioRendered = -1;
+    std::vector<bool> subtitleSettings; // ApplySubtitleSettingsToPlayer's re-seek flags
 
 private:
     std::mutex m_mutex;

@@ -2,7 +2,7 @@
 
 #include "common/TestEnv.h"
 
-#include "components/editengine/SmartComponentsApi.h"
+#include "contracts/SmartComponentsApi.h"
 #include "core/ComponentLoader.h"
 
 #include "platform/graph/Interfaces.h"

@@ -1,7 +1,7 @@
 #include "shell/CSheartailAppApp.h"
 
-#include "components/editengine/EditEngineApi.h"
-#include "components/editengine/MediaIndexApi.h"
+#include "contracts/EditEngineApi.h"
+#include "mediaindex/MediaIndexApi.h"
 #include "media/CMPAIndexer.h"
 #include "media/IndexFiles.h"
 #include "media/IndexReader.h"

@@ -1,8 +1,8 @@
 // A capability checker module for the frame-accuracy tests: the verdict is the hexadecimal file
 // title of the source it is given; it lists two codecs and names a pair. A text parameter of its
 // own answers the names of the parameters set, in order.
-#include "components/editengine/EditEngineApi.h"
-#include "components/editengine/SmartComponentsApi.h"
+#include "contracts/EditEngineApi.h"
+#include "contracts/SmartComponentsApi.h"
 
 #include "platform/graph/Interfaces.h"
 

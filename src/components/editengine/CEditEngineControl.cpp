@@ -2,6 +2,7 @@
 
 #include "components/editengine/EngineLog.h"
 #include "components/editengine/IndexTask.h"
+#include "components/editengine/MediaIo.h"
 #include "components/editengine/StreamCopy.h"
 
 #include "timeline/CTimelinesXml.h"
@@ -630,6 +631,8 @@ void CEditEngineControl::deliver(Call call)
 void CEditEngineControl::runJob()
 {
     const FfmpegLogScope logScope(this);
+    // Outputs that would keep this thread waiting for their writers give up once Stop is asked.
+    const editengine::TaskStopScope stopScope(m_stop);
     try {
         Context context(*this);
         JobState job;

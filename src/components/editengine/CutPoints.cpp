@@ -8,11 +8,6 @@ namespace editengine {
 
 namespace {
 
-AvPacketPtr clonePacket(const AVPacket *p)
-{
-    return AvPacketPtr(av_packet_clone(p));
-}
-
 // Streams the demuxer finds after `copied` was made (a program that gains one midway) are not copied.
 bool isCopied(const std::vector<int> &copied, int stream)
 {
@@ -21,27 +16,22 @@ bool isCopied(const std::vector<int> &copied, int stream)
 
 } // namespace
 
-std::int64_t to100ns(std::int64_t ts, AVRational tb)
-{
-    return ts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av_rescale_q(ts, tb, kTime100ns);
-}
-
 std::int64_t packetTime(const AVPacket *p, AVRational tb)
 {
-    return to100ns(p->pts != AV_NOPTS_VALUE ? p->pts : p->dts, tb);
+    return platform::avToUnits(p->pts != AV_NOPTS_VALUE ? p->pts : p->dts, tb);
 }
 
 std::int64_t decodeTime(const AVPacket *p, AVRational tb)
 {
-    return to100ns(p->dts != AV_NOPTS_VALUE ? p->dts : p->pts, tb);
+    return platform::avToUnits(p->dts != AV_NOPTS_VALUE ? p->dts : p->pts, tb);
 }
 
 std::int64_t frameDuration100(const AVStream *st, const AVPacket *p)
 {
     if (p && p->duration > 0)
-        return to100ns(p->duration, st->time_base);
+        return platform::avToUnits(p->duration, st->time_base);
     const AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
-    return rate.num > 0 ? av_rescale_q(1, av_inv_q(rate), kTime100ns) : 0;
+    return rate.num > 0 ? platform::avToUnits(1, av_inv_q(rate)) : 0;
 }
 
 HRESULT seekBefore(InputFile &in, const std::vector<int> &copied, std::int64_t time, QString &errorText)
@@ -54,7 +44,7 @@ HRESULT seekBefore(InputFile &in, const std::vector<int> &copied, std::int64_t t
         ctx->streams[i]->discard = isCopied(copied, static_cast<int>(i)) ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     if (time <= 0 || in.countsTime())
         return S_OK;
-    const std::int64_t ts = av_rescale_q(time, kTime100ns, AV_TIME_BASE_Q);
+    const std::int64_t ts = platform::unitsToAv(time, AV_TIME_BASE_Q);
     if (in.seek(-1, ts, AVSEEK_FLAG_BACKWARD) >= 0) {
         in.markRead();
         return S_OK;
@@ -67,7 +57,7 @@ HRESULT fragmentPastEnd(const InputFile &in, const std::vector<int> &copied, std
 {
     const AVFormatContext *ctx = in.context();
     const std::int64_t fileStart =
-        ctx && ctx->start_time != AV_NOPTS_VALUE ? av_rescale_q(ctx->start_time, AV_TIME_BASE_Q, kTime100ns) : 0;
+        ctx && ctx->start_time != AV_NOPTS_VALUE ? platform::avToUnits(ctx->start_time, AV_TIME_BASE_Q) : 0;
     std::int64_t end = INT64_MIN;
     for (int i = 0; i < static_cast<int>(copied.size()); ++i)
         if (copied[i] >= 0)

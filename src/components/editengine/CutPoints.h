@@ -1,8 +1,8 @@
 #pragma once
 
-#include "components/editengine/AvPointers.h"
 #include "components/editengine/MediaIo.h"
 #include "components/editengine/TaskRunner.h"
+#include "platform/av/AvPointers.h"
 
 #include "platform/base/HResult.h"
 
@@ -19,12 +19,14 @@
 // stream byte copy both decide here, so they keep the same pictures. Worker thread.
 namespace editengine {
 
-inline constexpr std::int64_t kEnd = std::numeric_limits<std::int64_t>::max();
-inline constexpr std::int64_t kSecond = 10'000'000;
+using platform::av::AvPacketPtr;
+using platform::av::clonePacket;
+
+inline constexpr std::int64_t kEnd = platform::kEndOfTime;
+inline constexpr std::int64_t kSecond = platform::kUnitsPerSecond;
 // Packets of other streams may trail the video in file order by this much.
 inline constexpr std::int64_t kInterleaveSlack = 3 * kSecond;
 
-std::int64_t to100ns(std::int64_t ts, AVRational tb);
 // Presentation time of a packet in 100-ns units (decode time when it has none).
 std::int64_t packetTime(const AVPacket *p, AVRational tb);
 std::int64_t decodeTime(const AVPacket *p, AVRational tb);

@@ -1,8 +1,8 @@
 #include "components/editengine/GifTask.h"
 
-#include "components/editengine/AvPointers.h"
 #include "components/editengine/MediaIo.h"
 #include "components/editengine/StreamCopy.h"
+#include "platform/av/AvPointers.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,26 +21,21 @@ extern "C" {
 
 namespace editengine {
 
+using platform::av::AvCodecContextPtr;
+using platform::av::AvFramePtr;
+using platform::av::AvPacketPtr;
+
 namespace {
 
 using PacketPtr = AvPacketPtr;
 using FramePtr = AvFramePtr;
-using CodecPtr = AvCodecPtr;
+using CodecPtr = AvCodecContextPtr;
 
-constexpr std::int64_t kEnd = std::numeric_limits<std::int64_t>::max();
 // GIF delays count hundredths of a second.
 constexpr AVRational kGifTimeBase{1, 100};
 constexpr std::int64_t kUnitsPerTick = 100'000; // 100-ns units in 1/100 s
 
-struct GraphDeleter
-{
-    void operator()(AVFilterGraph *g) const { avfilter_graph_free(&g); }
-};
-using GraphPtr = std::unique_ptr<AVFilterGraph, GraphDeleter>;
-struct InOutDeleter
-{
-    void operator()(AVFilterInOut *io) const { avfilter_inout_free(&io); }
-};
+using GraphPtr = platform::av::AvFilterGraphPtr;
 
 // A filter graph fed by buffer sources named after its open inputs and read from one sink.
 class FilterChain
@@ -56,7 +51,7 @@ public:
         AVFilterInOut *openIn = nullptr;
         AVFilterInOut *openOut = nullptr;
         int r = avfilter_graph_parse2(m_graph.get(), description, &openIn, &openOut);
-        std::unique_ptr<AVFilterInOut, InOutDeleter> ins(openIn), outs(openOut);
+        const platform::av::AvFilterInOutPtr ins(openIn), outs(openOut);
         if (r < 0)
             return fail(r, errorText);
         for (AVFilterInOut *io = openIn; io; io = io->next) {
@@ -128,7 +123,7 @@ struct ClipPlan
     QString source;
     std::int32_t videoNumber = -1;
     std::int64_t start = 0;
-    std::int64_t stop = kEnd;
+    std::int64_t stop = platform::kEndOfTime;
     std::int64_t span = 0;   // length taken, 100-ns units
     std::int64_t offset = 0; // where the clip begins in the output, 100-ns units
 };
@@ -172,7 +167,7 @@ private:
             ticks = k * m_gif.delay;
             return true;
         }
-        time = av_rescale(k, 10'000'000, m_gif.fps);
+        time = av_rescale(k, platform::kUnitsPerSecond, m_gif.fps);
         ticks = av_rescale(k, 100, m_gif.fps);
         return time < m_total;
     }
@@ -220,9 +215,9 @@ private:
             return hresultFromAv(r);
         }
         const std::int64_t fileStart =
-            ctx->start_time != AV_NOPTS_VALUE ? av_rescale_q(ctx->start_time, AV_TIME_BASE_Q, kTime100ns) : 0;
+            ctx->start_time != AV_NOPTS_VALUE ? platform::avToUnits(ctx->start_time, AV_TIME_BASE_Q) : 0;
         if (clip.start > 0)
-            (void)av_seek_frame(ctx, -1, av_rescale_q(clip.start + fileStart, kTime100ns, AV_TIME_BASE_Q),
+            (void)av_seek_frame(ctx, -1, platform::unitsToAv(clip.start + fileStart, AV_TIME_BASE_Q),
                                 AVSEEK_FLAG_BACKWARD);
         const std::int64_t end = clip.start + clip.span;
 
@@ -298,8 +293,7 @@ private:
                     return hresultFromAv(r);
                 }
                 const std::int64_t ts = frame->best_effort_timestamp;
-                const std::int64_t t =
-                    ts == AV_NOPTS_VALUE ? 0 : av_rescale_q(ts, st->time_base, kTime100ns) - fileStart;
+                const std::int64_t t = ts == AV_NOPTS_VALUE ? 0 : platform::avToUnits(ts, st->time_base) - fileStart;
                 hr = take(t);
                 av_frame_unref(frame.get());
                 if (FAILED(hr))
@@ -336,15 +330,6 @@ private:
 class GifWriter
 {
 public:
-    ~GifWriter()
-    {
-        if (m_ctx) {
-            m_ctx->pb = nullptr;
-            avformat_free_context(m_ctx);
-        }
-        m_file.discard();
-    }
-
     HRESULT open(const QString &path, const AVFrame *first, bool measureOnly, QString &errorText)
     {
         m_path = path;
@@ -365,17 +350,19 @@ public:
         HRESULT hr = m_file.open(path, measureOnly, errorText);
         if (FAILED(hr))
             return hr;
-        r = avformat_alloc_output_context2(&m_ctx, nullptr, "gif", nullptr);
+        AVFormatContext *created = nullptr;
+        r = avformat_alloc_output_context2(&created, nullptr, "gif", nullptr);
+        m_ctx.reset(created);
         if (r < 0)
             return fail(r, errorText);
-        m_ctx->pb = m_file.io();
-        AVStream *st = avformat_new_stream(m_ctx, nullptr);
+        m_ctx->pb = m_file.io(); // the file's, not the context's
+        AVStream *st = avformat_new_stream(m_ctx.get(), nullptr);
         if (!st)
             return E_OUTOFMEMORY;
         st->time_base = kGifTimeBase;
         r = avcodec_parameters_from_context(st->codecpar, m_enc.get());
         if (r >= 0)
-            r = avformat_write_header(m_ctx, nullptr);
+            r = avformat_write_header(m_ctx.get(), nullptr);
         return r < 0 ? fail(r, errorText) : S_OK;
     }
 
@@ -419,7 +406,7 @@ public:
             if (FAILED(hr))
                 return hr;
         }
-        const int r = av_write_trailer(m_ctx);
+        const int r = av_write_trailer(m_ctx.get());
         if (r < 0 || m_file.error())
             return fail(r < 0 ? r : AVERROR(m_file.error()), errorText);
         return m_file.commit(errorText);
@@ -432,7 +419,7 @@ private:
     {
         m_held->stream_index = 0;
         av_packet_rescale_ts(m_held.get(), kGifTimeBase, m_ctx->streams[0]->time_base);
-        const int r = av_interleaved_write_frame(m_ctx, m_held.get()); // takes the packet's data
+        const int r = av_interleaved_write_frame(m_ctx.get(), m_held.get()); // takes the packet's data
         m_held.reset();
         return r < 0 ? fail(r, errorText) : S_OK;
     }
@@ -448,13 +435,14 @@ private:
     QString m_path;
     CodecPtr m_enc;
     OutputFile m_file;
-    AVFormatContext *m_ctx = nullptr;
+    // Writes through m_file's AVIO context: declared after it, so it is freed first.
+    platform::av::AvFormatOutputPtr m_ctx;
     PacketPtr m_held;
 };
 
 std::int64_t clipLength(const QString &source, std::int64_t start, std::int64_t stop, QString &errorText, HRESULT &hr)
 {
-    if (stop != kEnd) {
+    if (stop != platform::kEndOfTime) {
         hr = S_OK;
         return std::max<std::int64_t>(0, stop - start);
     }
@@ -464,7 +452,7 @@ std::int64_t clipLength(const QString &source, std::int64_t start, std::int64_t 
         errorText = QStringLiteral("Can't open \"%1\"").arg(source);
         return 0;
     }
-    return std::max<std::int64_t>(0, static_cast<std::int64_t>(seconds * 10'000'000) - start);
+    return std::max<std::int64_t>(0, static_cast<std::int64_t>(seconds * platform::kUnitsPerSecond) - start);
 }
 
 HRESULT runGroup(const KVN_TimeLineGroup &group, const EditEngineGifSettings &gif, int firstInput, int outputIndex,
@@ -481,10 +469,10 @@ HRESULT runGroup(const KVN_TimeLineGroup &group, const EditEngineGifSettings &gi
         plan.videoNumber = clip.video != timeline::kStreamNotSet ? clip.video : track.video;
         if (clip.timeFormat == timeline::TimeUnit::Position) {
             plan.start = 0;
-            plan.stop = clip.stop == timeline::Position::Begin ? 0 : kEnd;
+            plan.stop = clip.stop == timeline::Position::Begin ? 0 : platform::kEndOfTime;
         } else if (!(clip.start == 0 && clip.stop == 0)) {
             plan.start = std::max<std::int64_t>(0, clip.start);
-            plan.stop = clip.stop <= 0 ? kEnd : clip.stop;
+            plan.stop = clip.stop <= 0 ? platform::kEndOfTime : clip.stop;
         }
         HRESULT hr = S_OK;
         plan.span = clipLength(plan.source, plan.start, plan.stop, errorText, hr);

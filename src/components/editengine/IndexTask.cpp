@@ -1,10 +1,12 @@
 #include "components/editengine/IndexTask.h"
 
-#include "components/editengine/AvPointers.h"
 #include "components/editengine/GifTask.h"
 #include "components/editengine/MediaIo.h"
 #include "components/editengine/SmartCut.h"
 #include "components/editengine/StreamCopy.h"
+#include "platform/av/AvPointers.h"
+
+#include "platform/base/BitCursor.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,50 +15,10 @@
 
 namespace editengine {
 
+using platform::av::AvPacketPtr;
+
 namespace {
 
-// Reads unsigned Exp-Golomb codes from a NAL unit payload (emulation bytes are rare this early in a
-// slice header and are not removed).
-class BitReader
-{
-public:
-    BitReader(const std::uint8_t *data, std::size_t size) : m_data(data), m_size(size) {}
-    bool readUe(std::uint32_t &value)
-    {
-        int zeros = 0;
-        for (;;) {
-            int bit = 0;
-            if (!readBit(bit))
-                return false;
-            if (bit)
-                break;
-            if (++zeros > 31)
-                return false;
-        }
-        std::uint32_t rest = 0;
-        for (int i = 0; i < zeros; ++i) {
-            int bit = 0;
-            if (!readBit(bit))
-                return false;
-            rest = (rest << 1) | static_cast<std::uint32_t>(bit);
-        }
-        value = (1u << zeros) - 1 + rest;
-        return true;
-    }
-
-private:
-    bool readBit(int &bit)
-    {
-        if (m_pos >= m_size * 8)
-            return false;
-        bit = (m_data[m_pos / 8] >> (7 - m_pos % 8)) & 1;
-        ++m_pos;
-        return true;
-    }
-    const std::uint8_t *m_data;
-    std::size_t m_size;
-    std::size_t m_pos = 0;
-};
 
 // The coding type of the first picture or slice in a packet of MPEG-1/2 or H.264 video.
 std::uint8_t pictureTypeOf(AVCodecID codec, const AVPacket *p)
@@ -76,7 +38,8 @@ std::uint8_t pictureTypeOf(AVCodecID codec, const AVPacket *p)
         } else if (codec == AV_CODEC_ID_H264) {
             const int nal = code & 0x1f;
             if (nal == 1 || nal == 5) {
-                BitReader bits(d + i + 4, static_cast<std::size_t>(n - i - 4));
+                // Emulation bytes are rare this early in a slice header and are not removed.
+                platform::BitCursor bits(d + i + 4, static_cast<std::size_t>(n - i - 4));
                 std::uint32_t firstMb = 0, sliceType = 0;
                 if (!bits.readUe(firstMb) || !bits.readUe(sliceType))
                     return PictureType::Unknown;
@@ -104,7 +67,7 @@ bool isMpegAudioCodec(AVCodecID codec)
 
 std::int64_t toUnits(std::int64_t ts, AVRational tb)
 {
-    return ts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av_rescale_q(ts, tb, kTime100ns);
+    return ts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : platform::avToUnits(ts, tb);
 }
 
 } // namespace

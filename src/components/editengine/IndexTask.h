@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/editengine/MediaIndex.h"
+#include "mediaindex/MediaIndex.h"
 #include "components/editengine/TaskRunner.h"
 
 #include "platform/base/HResult.h"

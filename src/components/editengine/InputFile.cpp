@@ -1,10 +1,10 @@
 #include "components/editengine/MediaIo.h"
 
-#include "components/editengine/AvPointers.h"
 #include "components/editengine/CutPoints.h"
 #include "components/editengine/MediaIoInternal.h"
 #include "components/editengine/StreamCopy.h"
-#include "components/editengine/StreamOrigins.h"
+#include "mediaindex/StreamOrigins.h"
+#include "platform/av/AvPointers.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -30,16 +30,13 @@ extern "C" {
 
 namespace editengine {
 
+using platform::av::AvPacketPtr;
+
 namespace {
 
 // Input: smaller than most video packets, so that the bulk of each is read by the system straight
 // into the packet instead of through this buffer.
 constexpr int kInputBufferSize = 16 << 10;
-
-struct InputCloser
-{
-    void operator()(AVFormatContext *ctx) const { avformat_close_input(&ctx); }
-};
 
 // The rate a raw video stream's pictures follow: its sequence header's timing as the stream gives
 // it, else 25 per second.
@@ -71,34 +68,34 @@ void scanPictureOrder(int fd, const AVCodecParameters *par, int &pocStep, std::i
 {
     constexpr std::int64_t kScanBytes = 4 << 20;
     constexpr std::size_t kScanPictures = 300;
-    AVCodecParserContext *parser = av_parser_init(AV_CODEC_ID_H264);
-    AVCodecContext *codec = avcodec_alloc_context3(nullptr);
-    const auto release = qScopeGuard([&] {
-        av_parser_close(parser);
-        avcodec_free_context(&codec);
-    });
-    if (!parser || !codec || avcodec_parameters_to_context(codec, par) < 0)
+    const platform::av::AvParserPtr parser(av_parser_init(AV_CODEC_ID_H264));
+    const platform::av::AvCodecContextPtr codec(avcodec_alloc_context3(nullptr));
+    if (!parser || !codec || avcodec_parameters_to_context(codec.get(), par) < 0)
         return;
     // Picture order counts in decode order, each with whether it starts a period.
     std::vector<std::pair<int, bool>> pictures;
-    std::vector<std::uint8_t> buffer(1 << 16);
+    // The parser may read up to AV_INPUT_BUFFER_PADDING_SIZE bytes past what it is given: the
+    // buffer has that much beyond each read, zeroed.
+    constexpr std::size_t kChunk = 1 << 16;
+    std::vector<std::uint8_t> buffer(kChunk + AV_INPUT_BUFFER_PADDING_SIZE);
     std::int64_t offset = 0;
     bool ended = false;
     while (!ended && pictures.size() < kScanPictures) {
         ssize_t n = 0;
         if (offset < kScanBytes) {
             do
-                n = ::pread(fd, buffer.data(), buffer.size(), offset);
+                n = ::pread(fd, buffer.data(), kChunk, offset);
             while (n < 0 && errno == EINTR);
         }
         ended = n <= 0;
+        std::fill_n(buffer.begin() + std::max<ssize_t>(0, n), AV_INPUT_BUFFER_PADDING_SIZE, 0);
         const std::uint8_t *data = buffer.data();
         int left = ended ? 0 : static_cast<int>(n);
         offset += std::max<ssize_t>(0, n);
         do {
             std::uint8_t *frame = nullptr;
             int frameSize = 0;
-            const int used = av_parser_parse2(parser, codec, &frame, &frameSize, data, left, AV_NOPTS_VALUE,
+            const int used = av_parser_parse2(parser.get(), codec.get(), &frame, &frameSize, data, left, AV_NOPTS_VALUE,
                                               AV_NOPTS_VALUE, 0);
             if (used < 0)
                 return;
@@ -154,18 +151,6 @@ bool framesWhole(const AVFormatContext *ctx)
 
 // --- InputFile ---
 
-InputFile::KeyCheck::~KeyCheck()
-{
-    av_parser_close(parser);
-    avcodec_free_context(&codec);
-}
-
-InputFile::PictureOrder::~PictureOrder()
-{
-    av_parser_close(parser);
-    avcodec_free_context(&codec);
-}
-
 InputFile::~InputFile()
 {
     close();
@@ -176,8 +161,8 @@ void InputFile::close()
     m_keyChecks.clear();
     m_order.clear();
     m_originShift.clear();
-    avformat_close_input(&m_ctx);
-    freeIo(m_io);
+    m_ctx.reset();
+    m_io.reset();
     closeFd(m_fd);
 }
 
@@ -206,21 +191,20 @@ HRESULT InputFile::open(const QString &path, QString &errorText, InputMode mode,
     struct stat st
     {};
     m_size = ::fstat(m_fd, &st) == 0 ? st.st_size : 0;
-    auto *buffer = static_cast<std::uint8_t *>(av_malloc(kInputBufferSize));
-    m_io = buffer ? avio_alloc_context(buffer, kInputBufferSize, 0, this, &InputFile::readPacket, nullptr,
-                                       &InputFile::seekFile)
-                  : nullptr;
-    if (!m_io) {
-        av_free(buffer);
+    m_io = platform::av::makeIoContext(kInputBufferSize, false, this, &InputFile::readPacket, nullptr,
+                                       &InputFile::seekFile);
+    if (!m_io)
         return E_OUTOFMEMORY;
-    }
-    m_ctx = avformat_alloc_context();
-    if (!m_ctx)
+    AVFormatContext *opened = avformat_alloc_context();
+    if (!opened)
         return E_OUTOFMEMORY;
-    m_ctx->pb = m_io;
-    m_ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
+    opened->pb = m_io.get();
+    opened->flags |= AVFMT_FLAG_CUSTOM_IO;
     const QByteArray name = QFile::encodeName(path);
-    int r = avformat_open_input(&m_ctx, name.constData(), nullptr, nullptr);
+    // Frees `opened` when it fails.
+    int r = avformat_open_input(&opened, name.constData(), nullptr, nullptr);
+    if (r >= 0)
+        m_ctx.reset(opened);
     if (r < 0 && readFailed()) {
         // The file could not be read, whatever the demuxers made of it.
         errorText = QStringLiteral("Can't read \"%1\" (%2)").arg(path, avErrorText(m_io->error));
@@ -230,7 +214,7 @@ HRESULT InputFile::open(const QString &path, QString &errorText, InputMode mode,
         errorText = QStringLiteral("\"%1\" is not a media file the engine can read (%2)").arg(path, avErrorText(r));
         return r == AVERROR_INVALIDDATA ? VFW_E_UNKNOWN_FILE_TYPE : hresultFromAv(r);
     }
-    if (framesWhole(m_ctx)) {
+    if (framesWhole(m_ctx.get())) {
         m_ctx->flags |= AVFMT_FLAG_NOPARSE;
         m_keyChecks.resize(m_ctx->nb_streams);
         for (unsigned i = 0; i < m_ctx->nb_streams; ++i) {
@@ -238,12 +222,12 @@ HRESULT InputFile::open(const QString &path, QString &errorText, InputMode mode,
             if (par->codec_type != AVMEDIA_TYPE_VIDEO)
                 continue;
             auto check = std::make_unique<KeyCheck>();
-            check->parser = av_parser_init(par->codec_id);
+            check->parser.reset(av_parser_init(par->codec_id));
             if (!check->parser)
                 continue; // the demuxer too would take the container's word
             check->parser->flags |= PARSER_FLAG_COMPLETE_FRAMES;
-            check->codec = avcodec_alloc_context3(nullptr);
-            if (!check->codec || avcodec_parameters_to_context(check->codec, par) < 0)
+            check->codec.reset(avcodec_alloc_context3(nullptr));
+            if (!check->codec || avcodec_parameters_to_context(check->codec.get(), par) < 0)
                 return E_OUTOFMEMORY;
             m_keyChecks[i] = std::move(check);
         }
@@ -255,7 +239,7 @@ HRESULT InputFile::open(const QString &path, QString &errorText, InputMode mode,
     std::vector<AVDictionary *> options(m_ctx->nb_streams, nullptr);
     for (AVDictionary *&o : options)
         av_dict_set(&o, "threads", "1", 0);
-    r = avformat_find_stream_info(m_ctx, options.empty() ? nullptr : options.data());
+    r = avformat_find_stream_info(m_ctx.get(), options.empty() ? nullptr : options.data());
     for (AVDictionary *&o : options)
         av_dict_free(&o);
     if (r < 0) {
@@ -280,9 +264,10 @@ HRESULT InputFile::open(const QString &path, QString &errorText, InputMode mode,
             // MPEG-1/2 decoders hold one picture back whenever B-pictures may follow.
             order->delay = std::max(st->codecpar->video_delay, codec == AV_CODEC_ID_H264 ? 0 : 1);
             if (codec == AV_CODEC_ID_H264) {
-                order->parser = av_parser_init(codec);
-                order->codec = avcodec_alloc_context3(nullptr);
-                if (!order->parser || !order->codec || avcodec_parameters_to_context(order->codec, st->codecpar) < 0)
+                order->parser.reset(av_parser_init(codec));
+                order->codec.reset(avcodec_alloc_context3(nullptr));
+                if (!order->parser || !order->codec ||
+                    avcodec_parameters_to_context(order->codec.get(), st->codecpar) < 0)
                     return E_OUTOFMEMORY;
                 order->parser->flags |= PARSER_FLAG_COMPLETE_FRAMES;
                 scanPictureOrder(m_fd, st->codecpar, order->pocStep, order->delay);
@@ -335,22 +320,19 @@ void InputFile::findStreamOrigins()
             return at;
         }
     } reader{m_fd};
-    auto *buffer = static_cast<std::uint8_t *>(av_malloc(kInputBufferSize));
-    AVIOContext *io =
-        buffer ? avio_alloc_context(buffer, kInputBufferSize, 0, &reader, &Reader::read, nullptr, &Reader::seek) : nullptr;
-    if (!io) {
-        av_free(buffer);
+    const platform::av::AvIoContextPtr io =
+        platform::av::makeIoContext(kInputBufferSize, false, &reader, &Reader::read, nullptr, &Reader::seek);
+    if (!io)
         return;
-    }
-    const auto releaseIo = qScopeGuard([&] { freeIo(io); });
     AVFormatContext *opened = avformat_alloc_context();
     if (!opened)
         return;
-    opened->pb = io;
+    opened->pb = io.get();
     opened->flags |= AVFMT_FLAG_CUSTOM_IO;
+    // Frees `opened` when it fails.
     if (avformat_open_input(&opened, nullptr, m_ctx->iformat, nullptr) < 0)
         return;
-    const std::unique_ptr<AVFormatContext, InputCloser> scan(opened);
+    const platform::av::AvFormatInputPtr scan(opened);
     const AvPacketPtr packet(av_packet_alloc());
     std::vector<std::int64_t> first(scan->nb_streams, INT64_MIN);
     std::size_t found = 0;
@@ -362,7 +344,7 @@ void InputFile::findStreamOrigins()
         const auto si = static_cast<std::size_t>(packet->stream_index);
         const std::int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
         if (si < first.size() && first[si] == INT64_MIN && ts != AV_NOPTS_VALUE) {
-            first[si] = av_rescale_q(ts, scan->streams[si]->time_base, kTime100ns);
+            first[si] = platform::avToUnits(ts, scan->streams[si]->time_base);
             ++found;
         }
         av_packet_unref(packet.get());
@@ -372,7 +354,7 @@ void InputFile::findStreamOrigins()
     const std::vector<std::int64_t> shifts = mediaindex::farOriginShifts(first);
     m_originShift.assign(shifts.size(), 0);
     for (std::size_t i = 0; i < shifts.size(); ++i)
-        m_originShift[i] = av_rescale_q(shifts[i], kTime100ns, m_ctx->streams[i]->time_base);
+        m_originShift[i] = platform::unitsToAv(shifts[i], m_ctx->streams[i]->time_base);
 }
 
 int InputFile::seek(int stream, std::int64_t timestamp, int flags)
@@ -381,7 +363,7 @@ int InputFile::seek(int stream, std::int64_t timestamp, int flags)
     // of the others shown with it: such a file is read from its start.
     if (!m_originShift.empty())
         return AVERROR(ENOSYS);
-    return av_seek_frame(m_ctx, stream, timestamp, flags);
+    return av_seek_frame(m_ctx.get(), stream, timestamp, flags);
 }
 
 void InputFile::numberPicture(PictureOrder &order, AVPacket *packet)
@@ -391,8 +373,8 @@ void InputFile::numberPicture(PictureOrder &order, AVPacket *packet)
     if (order.parser) {
         std::uint8_t *frame = nullptr;
         int frameSize = 0;
-        av_parser_parse2(order.parser, order.codec, &frame, &frameSize, packet->data, packet->size, AV_NOPTS_VALUE,
-                         AV_NOPTS_VALUE, -1);
+        av_parser_parse2(order.parser.get(), order.codec.get(), &frame, &frameSize, packet->data, packet->size,
+                         AV_NOPTS_VALUE, AV_NOPTS_VALUE, -1);
         const int poc = order.parser->output_picture_number;
         // A period starts at an IDR picture, and the first one at the first picture read: a stream
         // cut from an open group starts with an I-picture whose count goes on from the pictures
@@ -467,7 +449,7 @@ std::int64_t InputFile::seekFile(void *opaque, std::int64_t offset, int whence)
 
 int InputFile::read(AVPacket *packet)
 {
-    const int r = av_read_frame(m_ctx, packet);
+    const int r = av_read_frame(m_ctx.get(), packet);
     // A failed read of the file is that failure, whatever the demuxer made of it.
     if (r < 0) {
         if (readFailed())
@@ -511,10 +493,10 @@ int InputFile::read(AVPacket *packet)
         if (m_spans.size() != m_ctx->nb_streams)
             m_spans.resize(m_ctx->nb_streams, {INT64_MAX, INT64_MIN});
         const AVStream *st = m_ctx->streams[packet->stream_index];
-        const std::int64_t start = av_rescale_q(time, st->time_base, kTime100ns);
-        std::int64_t duration = av_rescale_q(std::max<std::int64_t>(0, packet->duration), st->time_base, kTime100ns);
+        const std::int64_t start = platform::avToUnits(time, st->time_base);
+        std::int64_t duration = platform::avToUnits(std::max<std::int64_t>(0, packet->duration), st->time_base);
         if (duration == 0 && st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && rateOf(st).num > 0)
-            duration = av_rescale_q(1, av_inv_q(rateOf(st)), kTime100ns);
+            duration = platform::avToUnits(1, av_inv_q(rateOf(st)));
         auto &span = m_spans[packet->stream_index];
         span.first = std::min(span.first, start);
         span.second = std::max(span.second, start + duration);
@@ -558,8 +540,8 @@ void InputFile::checkKey(AVPacket *packet)
         return;
     std::uint8_t *frame = nullptr;
     int frameSize = 0;
-    av_parser_parse2(check.parser, check.codec, &frame, &frameSize, packet->data, packet->size, AV_NOPTS_VALUE,
-                     AV_NOPTS_VALUE, -1);
+    av_parser_parse2(check.parser.get(), check.codec.get(), &frame, &frameSize, packet->data, packet->size,
+                     AV_NOPTS_VALUE, AV_NOPTS_VALUE, -1);
     // As the demuxer decides with its parser.
     const int known = check.parser->key_frame;
     const AVPictureType type = static_cast<AVPictureType>(check.parser->pict_type);
@@ -594,7 +576,7 @@ bool InputFile::readFailed() const
 
 bool InputFile::atEnd(int result) const
 {
-    return result == AVERROR_EOF || (m_io && avio_feof(m_io) && !readFailed());
+    return result == AVERROR_EOF || (m_io && avio_feof(m_io.get()) && !readFailed());
 }
 
 std::vector<int> InputFile::streamsOf(Kind kind) const
@@ -608,7 +590,7 @@ std::vector<int> InputFile::streamsOf(Kind kind) const
 
 std::int64_t InputFile::position() const
 {
-    return m_io ? avio_tell(m_io) : 0;
+    return m_io ? avio_tell(m_io.get()) : 0;
 }
 
 } // namespace editengine

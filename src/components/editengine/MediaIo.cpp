@@ -1,10 +1,10 @@
 #include "components/editengine/MediaIo.h"
 
-#include "components/editengine/AvPointers.h"
 #include "components/editengine/CutPoints.h"
 #include "components/editengine/MediaIoInternal.h"
 #include "components/editengine/StreamCopy.h"
-#include "components/editengine/StreamOrigins.h"
+#include "mediaindex/StreamOrigins.h"
+#include "platform/av/AvPointers.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -134,10 +134,10 @@ Kind kindOf(const AVStream *stream)
 HRESULT checkHeld(const QString &output, Kind kind, int number, std::int64_t held, std::int64_t planned,
                   std::int64_t group, QString &errorText)
 {
-    if (planned <= 0 || held >= planned - std::max<std::int64_t>(group, kTime100ns.den / 2))
+    if (planned <= 0 || held >= planned - std::max<std::int64_t>(group, platform::kUnitsPerSecond / 2))
         return S_OK;
     const auto seconds = [](std::int64_t t) {
-        return QString::number(static_cast<double>(t) / kTime100ns.den, 'f', 3);
+        return QString::number(static_cast<double>(t) / platform::kUnitsPerSecond, 'f', 3);
     };
     errorText = QStringLiteral("\"%1\" holds %2 s of its %3 stream %4 where %5 s were planned")
                     .arg(output, seconds(std::max<std::int64_t>(0, held)),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/av/AvPointers.h"
+#include "platform/base/AvTime.h"
 #include "platform/base/HResult.h"
 
 #include <QString>
@@ -25,9 +27,6 @@ extern "C" {
 // complete, and one muxer per output that rebases time stamps and applies the bitstream filters the
 // container needs. Internal to the engine; worker thread.
 namespace editengine {
-
-// 100-ns units, the program's time.
-inline constexpr AVRational kTime100ns{1, 10000000};
 
 // FFmpeg codes as HRESULTs (ENOSPC is E_DISK_FULL); EAGAIN and EOF are never passed here.
 HRESULT hresultFromAv(int error);
@@ -68,7 +67,7 @@ public:
     // Back to the first packet (a fresh open when the container cannot seek there).
     [[nodiscard]] HRESULT rewind(QString &errorText);
 
-    AVFormatContext *context() const { return m_ctx; }
+    AVFormatContext *context() const { return m_ctx.get(); }
     const QString &path() const { return m_path; }
     // True until a packet was read after the open.
     bool atStart() const { return m_atStart; }
@@ -105,13 +104,8 @@ private:
     // after that only the flagged ones, unless they proved wrong: then every one, for good.
     struct KeyCheck
     {
-        KeyCheck() = default;
-        KeyCheck(const KeyCheck &) = delete;
-        KeyCheck &operator=(const KeyCheck &) = delete;
-        ~KeyCheck();
-
-        AVCodecParserContext *parser = nullptr;
-        AVCodecContext *codec = nullptr;
+        platform::av::AvParserPtr parser;
+        platform::av::AvCodecContextPtr codec;
         int agreed = 0;     // key frames the container flagged as the parser found them
         bool wrong = false; // the container flagged a picture otherwise than the parser
     };
@@ -124,13 +118,8 @@ private:
     // file less the reorder delay.
     struct PictureOrder
     {
-        PictureOrder() = default;
-        PictureOrder(const PictureOrder &) = delete;
-        PictureOrder &operator=(const PictureOrder &) = delete;
-        ~PictureOrder();
-
-        AVCodecParserContext *parser = nullptr; // H.264 only
-        AVCodecContext *codec = nullptr;
+        platform::av::AvParserPtr parser; // H.264 only
+        platform::av::AvCodecContextPtr codec;
         std::int64_t duration = 0; // of a picture, stream time base
         std::int64_t delay = 0;    // pictures a decoder holds back
         std::int64_t decoded = 0;  // pictures read
@@ -157,8 +146,8 @@ private:
     QString m_path;
     int m_fd = -1;
     std::int64_t m_size = 0;
-    AVIOContext *m_io = nullptr;
-    AVFormatContext *m_ctx = nullptr;
+    platform::av::AvIoContextPtr m_io;   // the context's reads; declared first, so it is freed last
+    platform::av::AvFormatInputPtr m_ctx; // opened over m_io
     bool m_atStart = true;
     bool m_countsTime = false;
     InputMode m_mode = InputMode::Streams;
@@ -171,12 +160,34 @@ private:
     std::vector<std::int64_t> m_originShift;            // per stream, its time base; empty when none
 };
 
+// The stop flag of the task the calling thread runs, set for the scope of the task. Waits that the
+// calling thread would otherwise make without a bound (the output's writer thread keeping the muxer
+// waiting for room) give up once it is set.
+class TaskStopScope
+{
+public:
+    explicit TaskStopScope(const std::atomic<bool> &stop);
+    ~TaskStopScope();
+    TaskStopScope(const TaskStopScope &) = delete;
+    TaskStopScope &operator=(const TaskStopScope &) = delete;
+
+    // True when the calling thread runs a task whose stop was asked.
+    static bool stopRequested();
+
+private:
+    const std::atomic<bool> *m_outer;
+};
+
+// Test hook: while set, the writer threads of outputs hold their chunks without writing them.
+void setOutputWriterStalledForTesting(bool stalled);
+
 // The bytes of one output file: written to a hidden temporary file with a short name of its own
 // beside the final name, and renamed when committed; in measuring mode only counted. What io()
 // writes is gathered into buffers of this class (the context passes its writes straight through),
 // and full buffers are written by a thread of their own, so the system's copy of one overlaps the
-// muxing of the next. Called from one thread at a time; copyRangeAt() and writeBytesAt() may run on
-// another beside it.
+// muxing of the next. Called from one thread at a time (the caller's); copyRangeAt() and
+// writeBytesAt() may run on another beside it. A caller that waits for room in the writer's queue
+// gives up, failing with ECANCELED, when its task is stopped (TaskStopScope).
 class OutputFile
 {
 public:
@@ -195,7 +206,7 @@ public:
     // Closes and deletes the temporary file; nothing is left under the final name.
     void discard();
 
-    AVIOContext *io() const { return m_io; }
+    AVIOContext *io() const { return m_io.get(); }
     // Appends `length` bytes of the file `fd` from `offset`, copied by the kernel where the file
     // systems allow it. The bytes written through io() so far go first. A file `fd` that ends
     // before the range answers HRESULT_FROM_WIN32(ERROR_HANDLE_EOF), the output left as it is.
@@ -240,6 +251,9 @@ private:
     int copyRange(int fd, std::int64_t offset, std::int64_t length, std::int64_t at) const;
     int writeBytes(std::int64_t at, const std::uint8_t *data, int size) const;
 
+    // The caller's thread only (the one that opens, writes through io() and commits); the writer
+    // thread reads m_fd, which stays open while it runs, and the side threads of copyRangeAt() and
+    // writeBytesAt() read m_fd and m_measure.
     QString m_final;
     QString m_temp;
     int m_fd = -1;
@@ -249,10 +263,11 @@ private:
     std::int64_t m_appended = 0; // bytes placed at m_pos since io()'s last seek, past io()'s own count
     int m_error = 0;
     std::int64_t m_errorAt = 0;
-    AVIOContext *m_io = nullptr;
-    Chunk m_open; // io()'s latest bytes, not queued yet; the calling thread's
+    platform::av::AvIoContextPtr m_io;
+    Chunk m_open; // io()'s latest bytes, not queued yet
 
-    std::thread m_writer;
+    std::thread m_writer; // started and joined by the caller's thread
+    // Guards the fields below unless said otherwise.
     std::mutex m_lock;
     std::condition_variable m_wake; // the writer: work queued or stop asked
     std::condition_variable m_room; // the muxer: a chunk was written
@@ -260,13 +275,15 @@ private:
     std::vector<Chunk> m_spare;     // written chunks kept for reuse
     bool m_stopWriter = false;
     bool m_busy = false;
-    std::atomic<int> m_writeError{0};            // errno of the writer's first failed write
-    std::atomic<std::int64_t> m_writeErrorAt{0}; // where it began; stored before m_writeError
+    std::atomic<int> m_writeError{0};            // errno of the writer's first failed write; no lock
+    std::atomic<std::int64_t> m_writeErrorAt{0}; // where it began; stored before m_writeError; no lock
 };
 
 // One output container with its streams. Packets come in per stream in decode order with input
 // time stamps; write() rebases them by `shift` (100-ns), keeps dts strictly rising and pts >= dts,
 // drops audio that overlaps what was already written (a join), and filters the bitstream.
+// Called from one thread at a time; no field is shared with another thread (the output file's
+// writer thread is the file's own).
 class Muxer
 {
 public:
@@ -309,8 +326,8 @@ public:
 private:
     struct Stream
     {
-        AVStream *stream = nullptr;
-        AVBSFContext *bsf = nullptr;
+        AVStream *stream = nullptr; // the context's
+        platform::av::AvBsfPtr bsf;
         Kind kind = Kind::Other;
         AVCodecID codec = AV_CODEC_ID_NONE;
         std::int64_t lastDts = INT64_MIN; // output time base
@@ -333,9 +350,9 @@ private:
     QString m_path;
     QString *m_errorText = nullptr; // the caller's, given to create()
     OutputFile m_file;
-    AVFormatContext *m_ctx = nullptr;
+    platform::av::AvFormatOutputPtr m_ctx; // writes through m_file's AVIO context
     std::vector<Stream> m_streams;
-    AVPacket *m_scratch = nullptr;
+    platform::av::AvPacketPtr m_scratch;
     bool m_headerWritten = false;
     std::int64_t m_end = 0;
     std::int64_t m_headerBytes = 0;
@@ -349,7 +366,6 @@ class SilenceEncoder
 {
 public:
     SilenceEncoder() = default;
-    ~SilenceEncoder();
     SilenceEncoder(const SilenceEncoder &) = delete;
     SilenceEncoder &operator=(const SilenceEncoder &) = delete;
 
@@ -363,9 +379,9 @@ public:
 private:
     HRESULT drain(Muxer &mux, int outputStream, std::int64_t shift100ns);
 
-    AVCodecContext *m_ctx = nullptr;
-    AVFrame *m_frame = nullptr;
-    AVPacket *m_packet = nullptr;
+    platform::av::AvCodecContextPtr m_ctx;
+    platform::av::AvFramePtr m_frame;
+    platform::av::AvPacketPtr m_packet;
     int m_frameSize = 1024;
     std::int64_t m_samples = 0;
 };

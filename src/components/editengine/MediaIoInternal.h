@@ -35,14 +35,6 @@ inline AVRational rateOf(const AVStream *stream)
     return stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
 }
 
-inline void freeIo(AVIOContext *&io)
-{
-    if (io) {
-        av_freep(&io->buffer);
-        avio_context_free(&io);
-    }
-}
-
 inline void closeFd(int &fd)
 {
     if (fd >= 0)

@@ -1,5 +1,5 @@
 #include "components/editengine/CEditEngineControl.h"
-#include "components/editengine/EditEngineApi.h"
+#include "contracts/EditEngineApi.h"
 
 #include <new>
 

@@ -1,10 +1,10 @@
 #include "components/editengine/MediaIo.h"
 
-#include "components/editengine/AvPointers.h"
 #include "components/editengine/CutPoints.h"
 #include "components/editengine/MediaIoInternal.h"
 #include "components/editengine/StreamCopy.h"
-#include "components/editengine/StreamOrigins.h"
+#include "mediaindex/StreamOrigins.h"
+#include "platform/av/AvPointers.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -46,7 +46,7 @@ std::int64_t longestIndexedGroup(const AVStream *stream)
             longest = std::max(longest, e->timestamp - last);
         last = e->timestamp;
     }
-    return av_rescale_q(longest, stream->time_base, kTime100ns);
+    return platform::avToUnits(longest, stream->time_base);
 }
 
 } // namespace
@@ -98,10 +98,12 @@ HRESULT Muxer::create(const AVOutputFormat *format, const QString &path, bool me
     m_path = path;
     m_errorText = &errorText;
     const QByteArray name = QFile::encodeName(path);
-    int r = avformat_alloc_output_context2(&m_ctx, format, nullptr, name.constData());
+    AVFormatContext *created = nullptr;
+    int r = avformat_alloc_output_context2(&created, format, nullptr, name.constData());
+    m_ctx.reset(created);
     if (r < 0 || !m_ctx)
         return hresultFromAv(r);
-    m_scratch = av_packet_alloc();
+    m_scratch.reset(av_packet_alloc());
     if (!m_scratch)
         return E_OUTOFMEMORY;
     // The file's tags (its title, comments...) as the streams' below.
@@ -111,22 +113,23 @@ HRESULT Muxer::create(const AVOutputFormat *format, const QString &path, bool me
         Stream s;
         s.kind = kindOf(in);
         s.codec = in->codecpar->codec_id;
-        s.stream = avformat_new_stream(m_ctx, nullptr);
+        s.stream = avformat_new_stream(m_ctx.get(), nullptr);
         if (!s.stream)
             return E_OUTOFMEMORY;
         const AVCodecParameters *par = in->codecpar;
         if (const char *filterName = bitstreamFilterFor(in, format, source)) {
             // The stream can't be written as the container needs it without its filter.
             const AVBitStreamFilter *filter = av_bsf_get_by_name(filterName);
-            r = filter ? av_bsf_alloc(filter, &s.bsf) : AVERROR_BSF_NOT_FOUND;
+            AVBSFContext *bsf = nullptr;
+            r = filter ? av_bsf_alloc(filter, &bsf) : AVERROR_BSF_NOT_FOUND;
+            s.bsf.reset(bsf);
             if (r >= 0)
                 r = avcodec_parameters_copy(s.bsf->par_in, par);
             if (r >= 0) {
                 s.bsf->time_base_in = in->time_base;
-                r = g_failFilterStart.load() ? AVERROR(g_failFilterStart.load()) : av_bsf_init(s.bsf);
+                r = g_failFilterStart.load() ? AVERROR(g_failFilterStart.load()) : av_bsf_init(s.bsf.get());
             }
             if (r < 0) {
-                av_bsf_free(&s.bsf);
                 const QString input = source && source->url ? QString::fromUtf8(source->url) : path;
                 errorText = QStringLiteral("Can't start the \"%1\" bitstream filter for stream %2 (%3) of \"%4\" (%5)")
                                 .arg(QString::fromLatin1(filterName))
@@ -156,13 +159,13 @@ HRESULT Muxer::create(const AVOutputFormat *format, const QString &path, bool me
             s.stream->codecpar->video_delay = par->video_delay;
         if (s.kind == Kind::Video)
             s.sourceGroup = longestIndexedGroup(in);
-        m_streams.push_back(s);
+        m_streams.push_back(std::move(s));
     }
     r = -1;
     HRESULT hr = m_file.open(path, measureOnly, errorText);
     if (FAILED(hr))
         return hr;
-    m_ctx->pb = m_file.io();
+    m_ctx->pb = m_file.io(); // the file's, not the context's
     m_ctx->flush_packets = 0; // the buffer is written when full, not after every packet
     // AVI places its chunks by count, not time: moving every stream so that audio starting before
     // the video is not negative would number the video from 1, and the muxer would fill the gap
@@ -180,7 +183,7 @@ HRESULT Muxer::create(const AVOutputFormat *format, const QString &path, bool me
         av_dict_set(&options, "write_crc32", "0", 0);
         av_dict_set(&options, "cluster_size_limit", "262144", 0);
     }
-    r = avformat_write_header(m_ctx, &options);
+    r = avformat_write_header(m_ctx.get(), &options);
     av_dict_free(&options);
     if (r < 0) {
         errorText = QStringLiteral("Can't start \"%1\" (%2)").arg(path, avErrorText(r));
@@ -194,26 +197,25 @@ HRESULT Muxer::create(const AVOutputFormat *format, const QString &path, bool me
 HRESULT Muxer::write(const AVPacket *packet, int outputStream, AVRational inputTimeBase, std::int64_t shift100ns)
 {
     Stream &stream = m_streams[outputStream];
-    av_packet_unref(m_scratch);
-    int r = av_packet_ref(m_scratch, packet);
+    av_packet_unref(m_scratch.get());
+    int r = av_packet_ref(m_scratch.get(), packet);
     if (r < 0)
         return hresultFromAv(r);
     if (!stream.bsf)
-        return writeFiltered(m_scratch, stream, inputTimeBase, shift100ns);
+        return writeFiltered(m_scratch.get(), stream, inputTimeBase, shift100ns);
     // The filter was set up with the first source's time base; a joined source may have another.
-    av_packet_rescale_ts(m_scratch, inputTimeBase, stream.bsf->time_base_in);
-    r = av_bsf_send_packet(stream.bsf, m_scratch);
+    av_packet_rescale_ts(m_scratch.get(), inputTimeBase, stream.bsf->time_base_in);
+    r = av_bsf_send_packet(stream.bsf.get(), m_scratch.get());
     if (r < 0)
         return S_OK; // a packet the filter cannot take is left out, as a decoder would skip it
-    AVPacket *filtered = av_packet_alloc();
+    const AvPacketPtr filtered(av_packet_alloc());
     if (!filtered)
         return E_OUTOFMEMORY;
     HRESULT hr = S_OK;
-    while (SUCCEEDED(hr) && av_bsf_receive_packet(stream.bsf, filtered) >= 0) {
-        hr = writeFiltered(filtered, stream, stream.bsf->time_base_out, shift100ns);
-        av_packet_unref(filtered);
+    while (SUCCEEDED(hr) && av_bsf_receive_packet(stream.bsf.get(), filtered.get()) >= 0) {
+        hr = writeFiltered(filtered.get(), stream, stream.bsf->time_base_out, shift100ns);
+        av_packet_unref(filtered.get());
     }
-    av_packet_free(&filtered);
     return hr;
 }
 
@@ -224,25 +226,25 @@ HRESULT Muxer::writeFiltered(AVPacket *packet, Stream &stream, AVRational timeBa
     if (pts == AV_NOPTS_VALUE)
         pts = dts;
     const AVRational outTb = stream.stream->time_base;
-    std::int64_t duration100 = av_rescale_q(packet->duration, timeBase, kTime100ns);
+    std::int64_t duration100 = platform::avToUnits(packet->duration, timeBase);
     std::int64_t outPts = AV_NOPTS_VALUE;
     std::int64_t outDts = AV_NOPTS_VALUE;
     if (pts != AV_NOPTS_VALUE) {
-        std::int64_t pts100 = av_rescale_q(pts, timeBase, kTime100ns) + shift100ns;
+        std::int64_t pts100 = platform::avToUnits(pts, timeBase) + shift100ns;
         std::int64_t dts100 = pts100;
         if (dts != AV_NOPTS_VALUE) {
-            dts100 = av_rescale_q(dts, timeBase, kTime100ns) + shift100ns;
+            dts100 = platform::avToUnits(dts, timeBase) + shift100ns;
         } else if (stream.kind == Kind::Video) {
             // A reordered picture without a decode time (Matroska's first packets): one frame after
             // the one before, or the reorder delay before its own time, never its presentation time,
             // which would push the pictures shown before it out of order.
             const AVRational rate = stream.stream->avg_frame_rate;
             const std::int64_t frame = duration100 > 0 ? duration100
-                                       : rate.num > 0  ? av_rescale_q(1, av_inv_q(rate), kTime100ns)
+                                       : rate.num > 0  ? platform::avToUnits(1, av_inv_q(rate))
                                                        : 0;
             dts100 = stream.lastDts == INT64_MIN
                          ? pts100 - stream.stream->codecpar->video_delay * frame
-                         : std::min(pts100, av_rescale_q(stream.lastDts, outTb, kTime100ns) + frame);
+                         : std::min(pts100, platform::avToUnits(stream.lastDts, outTb) + frame);
         }
         if (stream.kind == Kind::Audio && stream.lastEnd != INT64_MIN && pts100 + duration100 / 2 < stream.lastEnd)
             return S_OK; // overlaps audio already written (the rounding carried across a join)
@@ -250,9 +252,8 @@ HRESULT Muxer::writeFiltered(AVPacket *packet, Stream &stream, AVRational timeBa
             duration100 = std::max<std::int64_t>(0, duration100 + pts100);
             pts100 = 0;
         }
-        outPts = av_rescale_q_rnd(pts100, kTime100ns, outTb, AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
-        outDts = av_rescale_q_rnd(stream.kind == Kind::Text ? pts100 : dts100, kTime100ns, outTb,
-                                  AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+        outPts = platform::unitsToAv(pts100, outTb, AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+        outDts = platform::unitsToAv(stream.kind == Kind::Text ? pts100 : dts100, outTb, AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
         if (stream.lastDts != INT64_MIN && outDts <= stream.lastDts)
             outDts = stream.lastDts + 1;
         if (outPts < outDts)
@@ -262,7 +263,7 @@ HRESULT Muxer::writeFiltered(AVPacket *packet, Stream &stream, AVRational timeBa
         m_end = std::max(m_end, pts100 + duration100);
         std::int64_t shown = duration100;
         if (shown <= 0 && stream.kind == Kind::Video && stream.stream->avg_frame_rate.num > 0)
-            shown = av_rescale_q(1, av_inv_q(stream.stream->avg_frame_rate), kTime100ns);
+            shown = platform::avToUnits(1, av_inv_q(stream.stream->avg_frame_rate));
         stream.fragmentFirst = std::min(stream.fragmentFirst, pts100);
         stream.fragmentEnd = std::max(stream.fragmentEnd, pts100 + shown);
         if (stream.kind == Kind::Video && (packet->flags & AV_PKT_FLAG_KEY)) {
@@ -273,13 +274,13 @@ HRESULT Muxer::writeFiltered(AVPacket *packet, Stream &stream, AVRational timeBa
     }
     packet->pts = outPts;
     packet->dts = outDts;
-    packet->duration = av_rescale_q(duration100, kTime100ns, outTb);
+    packet->duration = platform::unitsToAv(duration100, outTb);
     packet->stream_index = stream.stream->index;
     packet->pos = -1;
     m_payload += packet->size;
     ++m_packets;
     // Takes over the packet's reference.
-    const int r = av_interleaved_write_frame(m_ctx, packet);
+    const int r = av_interleaved_write_frame(m_ctx.get(), packet);
     if (r < 0 || m_file.error())
         return failure(r);
     return S_OK;
@@ -330,19 +331,16 @@ HRESULT Muxer::finish(QString &errorText, const OutputFile::BeforeRename &before
     for (Stream &s : m_streams) {
         if (!s.bsf)
             continue;
-        (void)av_bsf_send_packet(s.bsf, nullptr);
-        AVPacket *filtered = av_packet_alloc();
-        while (filtered && av_bsf_receive_packet(s.bsf, filtered) >= 0) {
-            const HRESULT hr = writeFiltered(filtered, s, s.bsf->time_base_out, 0);
-            av_packet_unref(filtered);
-            if (FAILED(hr)) {
-                av_packet_free(&filtered);
+        (void)av_bsf_send_packet(s.bsf.get(), nullptr);
+        const AvPacketPtr filtered(av_packet_alloc());
+        while (filtered && av_bsf_receive_packet(s.bsf.get(), filtered.get()) >= 0) {
+            const HRESULT hr = writeFiltered(filtered.get(), s, s.bsf->time_base_out, 0);
+            av_packet_unref(filtered.get());
+            if (FAILED(hr))
                 return hr;
-            }
         }
-        av_packet_free(&filtered);
     }
-    const int r = av_write_trailer(m_ctx);
+    const int r = av_write_trailer(m_ctx.get());
     m_headerWritten = false;
     if (r < 0 || m_file.error()) {
         // The writes may have failed while the trailer, written to memory, succeeded.
@@ -361,15 +359,9 @@ void Muxer::discard()
 {
     m_errorText = nullptr;
     m_file.discard();
-    for (Stream &s : m_streams)
-        av_bsf_free(&s.bsf);
     m_streams.clear();
-    av_packet_free(&m_scratch);
-    if (m_ctx) {
-        m_ctx->pb = nullptr;
-        avformat_free_context(m_ctx);
-        m_ctx = nullptr;
-    }
+    m_scratch.reset();
+    m_ctx.reset();
     m_headerWritten = false;
 }
 

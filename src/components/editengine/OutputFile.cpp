@@ -1,10 +1,10 @@
 #include "components/editengine/MediaIo.h"
 
-#include "components/editengine/AvPointers.h"
 #include "components/editengine/CutPoints.h"
 #include "components/editengine/MediaIoInternal.h"
 #include "components/editengine/StreamCopy.h"
-#include "components/editengine/StreamOrigins.h"
+#include "mediaindex/StreamOrigins.h"
+#include "platform/av/AvPointers.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -38,8 +40,43 @@ constexpr int kChunkSize = 1 << 20;
 constexpr int kIoBufferSize = 32 << 10;
 // What a range copy answers when its source ended before the range did.
 constexpr int kSourceEnded = -1;
+// How often a caller waiting for room in the writer's queue looks at its task's stop flag.
+constexpr std::chrono::milliseconds kStopPoll{20};
+
+thread_local const std::atomic<bool> *t_taskStop = nullptr;
+
+std::atomic<bool> g_stallWriters{false};
+std::mutex g_stallLock;
+std::condition_variable g_stallEnded;
 
 } // namespace
+
+// --- TaskStopScope ---
+
+TaskStopScope::TaskStopScope(const std::atomic<bool> &stop)
+    : m_outer(t_taskStop)
+{
+    t_taskStop = &stop;
+}
+
+TaskStopScope::~TaskStopScope()
+{
+    t_taskStop = m_outer;
+}
+
+bool TaskStopScope::stopRequested()
+{
+    return t_taskStop && t_taskStop->load();
+}
+
+void setOutputWriterStalledForTesting(bool stalled)
+{
+    {
+        const std::lock_guard lock(g_stallLock);
+        g_stallWriters = stalled;
+    }
+    g_stallEnded.notify_all();
+}
 
 // --- OutputFile ---
 
@@ -77,14 +114,10 @@ HRESULT OutputFile::open(const QString &finalPath, bool measureOnly, QString &er
     // Field by field writes (avio_w8, avio_wb32...) gather in the context's buffer; every avio_write,
     // small or large, flushes it and comes straight to writePacket (direct), which copies the bytes
     // once, into the chunks the writer thread writes.
-    auto *buffer = static_cast<std::uint8_t *>(av_malloc(kIoBufferSize));
-    m_io = buffer ? avio_alloc_context(buffer, kIoBufferSize, 1, this, nullptr, &OutputFile::writePacket,
-                                       &OutputFile::seek)
-                  : nullptr;
-    if (!m_io) {
-        av_free(buffer);
+    m_io = platform::av::makeIoContext(kIoBufferSize, true, this, nullptr, &OutputFile::writePacket,
+                                       &OutputFile::seek);
+    if (!m_io)
         return E_OUTOFMEMORY;
-    }
     m_io->direct = 1;
     return S_OK;
 }
@@ -134,6 +167,8 @@ void OutputFile::gather(const std::uint8_t *data, int size)
     std::int64_t at = m_pos;
     if (m_open.size > 0 && m_open.offset + m_open.size != at)
         handOff(); // a seek: what follows goes elsewhere
+    if (m_error)
+        return; // stopped while waiting for room
     while (size > 0) {
         if (!m_open.data) {
             m_open.data.reset(new (std::nothrow) std::uint8_t[kChunkSize]);
@@ -150,8 +185,11 @@ void OutputFile::gather(const std::uint8_t *data, int size)
         data += n;
         size -= n;
         at += n;
-        if (m_open.size == kChunkSize)
+        if (m_open.size == kChunkSize) {
             handOff();
+            if (m_error)
+                return; // stopped while waiting for room
+        }
     }
 }
 
@@ -166,7 +204,14 @@ void OutputFile::handOff()
         m_stopWriter = false;
         m_writer = std::thread([this] { writeQueued(); });
     }
-    m_room.wait(lock, [this] { return m_queue.size() < kInFlight; });
+    const auto room = [this] { return m_queue.size() < kInFlight; };
+    while (!m_room.wait_for(lock, kStopPoll, room)) {
+        if (TaskStopScope::stopRequested()) {
+            // The chunk stays open; the discard that follows the failed task drops it.
+            fail(ECANCELED, m_open.offset);
+            return;
+        }
+    }
     m_queue.push_back(std::move(m_open));
     m_wake.notify_one();
     m_open = Chunk{};
@@ -179,7 +224,7 @@ void OutputFile::handOff()
 void OutputFile::flushIo()
 {
     if (m_io)
-        avio_flush(m_io);
+        avio_flush(m_io.get());
     handOff();
 }
 
@@ -193,6 +238,10 @@ void OutputFile::writeQueued()
         m_busy = true;
         Chunk &chunk = m_queue.front();
         lock.unlock();
+        if (g_stallWriters.load()) {
+            std::unique_lock stall(g_stallLock);
+            g_stallEnded.wait(stall, [] { return !g_stallWriters.load(); });
+        }
         int done = 0;
         while (done < chunk.size && !m_writeError.load()) {
             int error = g_failWrites.load(); // where a full disk fails the system's write
@@ -260,7 +309,7 @@ std::int64_t OutputFile::seek(void *opaque, std::int64_t offset, int whence)
 std::int64_t OutputFile::bytes() const
 {
     // The context's count includes the bytes in its buffer but not those placed beside it.
-    return m_io ? std::max(m_size, avio_tell(m_io) + m_appended) : m_size;
+    return m_io ? std::max(m_size, avio_tell(m_io.get()) + m_appended) : m_size;
 }
 
 HRESULT OutputFile::appendFileRange(int fd, std::int64_t offset, std::int64_t length)
@@ -308,7 +357,7 @@ HRESULT OutputFile::truncate(std::int64_t size)
     if (m_error)
         return m_error == ENOSPC ? E_DISK_FULL : platform::hresultFromErrno(m_error);
     m_pos = m_size = size;
-    m_appended = m_io ? m_pos - avio_tell(m_io) : 0;
+    m_appended = m_io ? m_pos - avio_tell(m_io.get()) : 0;
     return S_OK;
 }
 
@@ -350,7 +399,7 @@ void OutputFile::advance(std::int64_t length)
     m_pos += length;
     m_size = std::max(m_size, m_pos);
     // io() has flushed: its count is where its next byte would land but for what was placed beside it.
-    m_appended = m_io ? m_pos - avio_tell(m_io) : 0;
+    m_appended = m_io ? m_pos - avio_tell(m_io.get()) : 0;
 }
 
 // Copies the range to `at`; the errno of the failure, 0 when done.
@@ -407,7 +456,7 @@ HRESULT OutputFile::commit(QString &errorText, const BeforeRename &beforeRename)
     stopWriter(false);
     if (const int writeError = m_writeError.load())
         fail(writeError, m_writeErrorAt.load());
-    freeIo(m_io);
+    m_io.reset();
     if (!m_error && !m_measure) {
         const int closed = ::close(m_fd); // the descriptor is gone whatever it answers
         const int closeError = errno;
@@ -445,7 +494,7 @@ void OutputFile::discard()
 {
     stopWriter(true);
     m_open = Chunk{};
-    freeIo(m_io);
+    m_io.reset();
     closeFd(m_fd);
     if (!m_temp.isEmpty())
         ::unlink(QFile::encodeName(m_temp).constData());

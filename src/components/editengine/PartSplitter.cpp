@@ -16,11 +16,6 @@ constexpr std::int64_t kMaxWaitingBytes = 64 << 20;
 // this the part ends at the open key frame.
 constexpr std::int64_t kMaxOpenBytes = 64 << 20;
 
-AvPacketPtr clonePacket(const AVPacket *p)
-{
-    return AvPacketPtr(av_packet_clone(p));
-}
-
 } // namespace
 
 PartSplitter::PartSplitter(const AVFormatContext *ctx, std::vector<int> output, int reference, SplitRule rule,
@@ -90,15 +85,11 @@ HRESULT PartSplitter::take(const AVPacket *packet)
     HRESULT hr = S_OK;
     if (si != m_reference) {
         AvPacketPtr copy = clonePacket(packet);
-        if (!copy)
-            return E_OUTOFMEMORY;
         m_waitingBytes += copy->size;
         m_waiting.push_back(std::move(copy));
         hr = release(false);
     } else {
         AvPacketPtr copy = clonePacket(packet);
-        if (!copy)
-            return E_OUTOFMEMORY;
         hr = takeReferencePacket(std::move(copy));
     }
     if (FAILED(hr))

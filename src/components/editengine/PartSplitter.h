@@ -1,7 +1,7 @@
 #pragma once
 
-#include "components/editengine/AvPointers.h"
 #include "components/editengine/MediaIo.h"
+#include "platform/av/AvPointers.h"
 
 #include "platform/base/HResult.h"
 
@@ -19,6 +19,8 @@
 // pictures and the key frame they need (shown once more at its end). The other streams' packets
 // go to the part their time falls in, whatever their place in the file. Worker thread.
 namespace editengine {
+
+using platform::av::AvPacketPtr;
 
 enum class SplitBy { Duration, Size, Parts };
 

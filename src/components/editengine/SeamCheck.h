@@ -53,11 +53,7 @@ public:
     }
 
 private:
-    struct ParametersFree
-    {
-        void operator()(AVCodecParameters *p) const { avcodec_parameters_free(&p); }
-    };
-    using ParametersPtr = std::unique_ptr<AVCodecParameters, ParametersFree>;
+    using ParametersPtr = platform::av::AvCodecParametersPtr;
 
     static ParametersPtr copyParameters(const AVCodecParameters *from);
 

@@ -68,7 +68,7 @@ HRESULT SegmentCopier::emitOther(const AVPacket *p, bool final)
     if (m_silent && kindOf(st) == Kind::Audio)
         return S_OK;
     const std::int64_t t = packetTime(p, st->time_base);
-    const std::int64_t end = t == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : t + to100ns(p->duration, st->time_base);
+    const std::int64_t end = t == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : t + platform::avToUnits(p->duration, st->time_base);
     if (t == AV_NOPTS_VALUE)
         return S_OK;
     if (end <= m_origin && !(end == t && t == m_origin))
@@ -103,7 +103,7 @@ HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QStri
     const int ref = spec.forced ? -1 : m_route.reference;
     // Clip times count from the start of the file, packet times from the container's zero.
     const std::int64_t fileStart =
-        ctx->start_time != AV_NOPTS_VALUE ? av_rescale_q(ctx->start_time, AV_TIME_BASE_Q, kTime100ns) : 0;
+        ctx->start_time != AV_NOPTS_VALUE ? platform::avToUnits(ctx->start_time, AV_TIME_BASE_Q) : 0;
     const Range range = spec.range;
     m_stop = spec.forced ? spec.forcedEnd + fileStart : (range.stop == kEnd ? kEnd : range.stop + fileStart);
     const std::int64_t wanted = (spec.forced ? spec.forcedOrigin : range.start) + fileStart;
@@ -175,7 +175,7 @@ HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QStri
     start = CleanStart();
 
     const std::int64_t span = m_stop == kEnd
-                                  ? (ctx->duration > 0 ? av_rescale_q(ctx->duration, AV_TIME_BASE_Q, kTime100ns) : 0)
+                                  ? (ctx->duration > 0 ? platform::avToUnits(ctx->duration, AV_TIME_BASE_Q) : 0)
                                   : m_stop - m_origin;
     const std::int64_t startByte = m_in.position();
     int lastPercent = -1;

@@ -2,10 +2,10 @@
 
 #include "components/editengine/StreamCopyInternal.h"
 
-#include "components/editengine/AvPointers.h"
 #include "components/editengine/CutPoints.h"
 #include "components/editengine/JoinedStream.h"
 #include "components/editengine/MediaIo.h"
+#include "platform/av/AvPointers.h"
 
 #include <QString>
 
@@ -16,6 +16,8 @@
 #include <vector>
 
 namespace editengine::streamcopy {
+
+using platform::av::AvCodecParametersPtr;
 
 // --- Copying one segment ---
 

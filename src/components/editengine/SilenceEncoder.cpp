@@ -1,10 +1,10 @@
 #include "components/editengine/MediaIo.h"
 
-#include "components/editengine/AvPointers.h"
 #include "components/editengine/CutPoints.h"
 #include "components/editengine/MediaIoInternal.h"
 #include "components/editengine/StreamCopy.h"
-#include "components/editengine/StreamOrigins.h"
+#include "mediaindex/StreamOrigins.h"
+#include "platform/av/AvPointers.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -32,13 +32,6 @@ namespace editengine {
 
 // --- SilenceEncoder ---
 
-SilenceEncoder::~SilenceEncoder()
-{
-    avcodec_free_context(&m_ctx);
-    av_frame_free(&m_frame);
-    av_packet_free(&m_packet);
-}
-
 HRESULT SilenceEncoder::open(const AVCodecParameters *par)
 {
     // Codecs whose encoder writes streams that the copied stream's set-up decodes as well.
@@ -51,9 +44,9 @@ HRESULT SilenceEncoder::open(const AVCodecParameters *par)
     const AVCodec *codec = avcodec_find_encoder(par->codec_id);
     if (!codec || par->sample_rate <= 0)
         return S_FALSE;
-    m_ctx = avcodec_alloc_context3(codec);
-    m_frame = av_frame_alloc();
-    m_packet = av_packet_alloc();
+    m_ctx.reset(avcodec_alloc_context3(codec));
+    m_frame.reset(av_frame_alloc());
+    m_packet.reset(av_packet_alloc());
     if (!m_ctx || !m_frame || !m_packet)
         return E_OUTOFMEMORY;
     m_ctx->sample_rate = par->sample_rate;
@@ -64,7 +57,7 @@ HRESULT SilenceEncoder::open(const AVCodecParameters *par)
     m_ctx->time_base = AVRational{1, par->sample_rate};
     if (par->codec_id == AV_CODEC_ID_AAC && par->profile >= 0)
         m_ctx->profile = par->profile;
-    if (avcodec_open2(m_ctx, codec, nullptr) < 0)
+    if (avcodec_open2(m_ctx.get(), codec, nullptr) < 0)
         return S_FALSE;
     m_frameSize = m_ctx->frame_size > 0 ? m_ctx->frame_size : 1024;
     return S_OK;
@@ -73,13 +66,13 @@ HRESULT SilenceEncoder::open(const AVCodecParameters *par)
 HRESULT SilenceEncoder::drain(Muxer &mux, int outputStream, std::int64_t shift100ns)
 {
     for (;;) {
-        const int r = avcodec_receive_packet(m_ctx, m_packet);
+        const int r = avcodec_receive_packet(m_ctx.get(), m_packet.get());
         if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
             return S_OK;
         if (r < 0)
             return hresultFromAv(r);
-        const HRESULT hr = mux.write(m_packet, outputStream, m_ctx->time_base, shift100ns);
-        av_packet_unref(m_packet);
+        const HRESULT hr = mux.write(m_packet.get(), outputStream, m_ctx->time_base, shift100ns);
+        av_packet_unref(m_packet.get());
         if (FAILED(hr))
             return hr;
     }
@@ -87,17 +80,18 @@ HRESULT SilenceEncoder::drain(Muxer &mux, int outputStream, std::int64_t shift10
 
 HRESULT SilenceEncoder::fill(std::int64_t until, Muxer &mux, int outputStream, std::int64_t shift100ns)
 {
-    const std::int64_t target = av_rescale_q(until, kTime100ns, m_ctx->time_base);
+    const std::int64_t target = platform::unitsToAv(until, m_ctx->time_base);
     while (m_samples < target) {
-        av_frame_unref(m_frame);
+        av_frame_unref(m_frame.get());
         m_frame->nb_samples = m_frameSize;
         m_frame->format = m_ctx->sample_fmt;
-        if (av_channel_layout_copy(&m_frame->ch_layout, &m_ctx->ch_layout) < 0 || av_frame_get_buffer(m_frame, 0) < 0)
+        if (av_channel_layout_copy(&m_frame->ch_layout, &m_ctx->ch_layout) < 0 ||
+            av_frame_get_buffer(m_frame.get(), 0) < 0)
             return E_OUTOFMEMORY;
         av_samples_set_silence(m_frame->data, 0, m_frame->nb_samples, m_ctx->ch_layout.nb_channels, m_ctx->sample_fmt);
         m_frame->pts = m_samples;
         m_samples += m_frameSize;
-        int r = avcodec_send_frame(m_ctx, m_frame);
+        int r = avcodec_send_frame(m_ctx.get(), m_frame.get());
         if (r < 0)
             return hresultFromAv(r);
         const HRESULT hr = drain(mux, outputStream, shift100ns);
@@ -112,7 +106,7 @@ HRESULT SilenceEncoder::finish(std::int64_t end, Muxer &mux, int outputStream, s
     HRESULT hr = fill(end, mux, outputStream, shift100ns);
     if (FAILED(hr))
         return hr;
-    if (avcodec_send_frame(m_ctx, nullptr) < 0)
+    if (avcodec_send_frame(m_ctx.get(), nullptr) < 0)
         return S_OK;
     return drain(mux, outputStream, shift100ns);
 }

@@ -1,8 +1,8 @@
 #include "components/editengine/SmartComponents.h"
 
 #include "components/editengine/CEditEngineControl.h"
-#include "components/editengine/CMIxReader.h"
-#include "components/editengine/EditEngineApi.h"
+#include "mediaindex/CMIxReader.h"
+#include "contracts/EditEngineApi.h"
 #include "components/editengine/MediaIo.h"
 
 #include "platform/graph/BaseFilter.h"
@@ -17,6 +17,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string_view>
 #include <vector>
 
 using platform::ByteRef;
@@ -286,30 +287,25 @@ public:
 
 std::int32_t smartCodecIdForFourCC(std::uint32_t fourCC)
 {
+    // The tags of the codecs a frame-accurate cut may encode again, in capitals.
+    static constexpr struct
+    {
+        std::string_view tag;
+        AVCodecID codec;
+    } kTags[] = {
+        {"MP42", AV_CODEC_ID_MSMPEG4V2}, {"MP43", AV_CODEC_ID_MSMPEG4V3}, {"DIV3", AV_CODEC_ID_MSMPEG4V3},
+        {"DX50", AV_CODEC_ID_MPEG4},     {"XVID", AV_CODEC_ID_MPEG4},     {"DIVX", AV_CODEC_ID_MPEG4},
+        {"H263", AV_CODEC_ID_H263},      {"WMV1", AV_CODEC_ID_WMV1},      {"WMV2", AV_CODEC_ID_WMV2},
+        {"WMV3", AV_CODEC_ID_WMV3},      {"WVC1", AV_CODEC_ID_VC1},       {"MSS1", AV_CODEC_ID_MSS1},
+        {"MSS2", AV_CODEC_ID_MSS2},
+    };
     char code[5] = {};
     for (int i = 0; i < 4; ++i)
         code[i] = static_cast<char>(std::toupper(static_cast<unsigned char>((fourCC >> (8 * i)) & 0xff)));
-    const QByteArray c(code);
-    if (c == "MP42")
-        return AV_CODEC_ID_MSMPEG4V2;
-    if (c == "MP43" || c == "DIV3")
-        return AV_CODEC_ID_MSMPEG4V3;
-    if (c == "DX50" || c == "XVID" || c == "DIVX")
-        return AV_CODEC_ID_MPEG4;
-    if (c == "H263")
-        return AV_CODEC_ID_H263;
-    if (c == "WMV1")
-        return AV_CODEC_ID_WMV1;
-    if (c == "WMV2")
-        return AV_CODEC_ID_WMV2;
-    if (c == "WMV3")
-        return AV_CODEC_ID_WMV3;
-    if (c == "WVC1")
-        return AV_CODEC_ID_VC1;
-    if (c == "MSS1")
-        return AV_CODEC_ID_MSS1;
-    if (c == "MSS2")
-        return AV_CODEC_ID_MSS2;
+    const std::string_view c(code); // up to a zero byte, as the tag reads
+    for (const auto &entry : kTags)
+        if (entry.tag == c)
+            return entry.codec;
     return 0;
 }
 

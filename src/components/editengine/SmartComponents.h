@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/editengine/SmartComponentsApi.h"
+#include "contracts/SmartComponentsApi.h"
 
 #include "platform/base/Unknown.h"
 

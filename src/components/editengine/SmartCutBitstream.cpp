@@ -1,6 +1,6 @@
 #include "components/editengine/SmartCutBitstream.h"
 
-#include "components/editengine/SmartComponentsApi.h"
+#include "contracts/SmartComponentsApi.h"
 
 namespace editengine::smartcut {
 
@@ -49,7 +49,7 @@ VolOptions parseVol(const std::uint8_t *data, std::size_t size)
     for (std::size_t i = 0; data && i + 4 < size; ++i) {
         if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1 || (data[i + 3] & 0xF0) != 0x20)
             continue;
-        BitReader bits(data + i + 4, size - i - 4);
+        platform::BitCursor bits(data + i + 4, size - i - 4);
         bits.read(1); // random accessible
         bits.read(8); // object type
         int verid = 1;
@@ -131,8 +131,8 @@ bool sameWmv2Options(const AVCodecParameters *stream, const AVCodecContext *enco
 {
     if (stream->extradata_size < 4 || encoder->extradata_size < 4)
         return false;
-    BitReader header(stream->extradata, 4);
-    BitReader encoded(encoder->extradata, 4);
+    platform::BitCursor header(stream->extradata, 4);
+    platform::BitCursor encoded(encoder->extradata, 4);
     header.read(16);
     encoded.read(16);
     return header.read(11) == encoded.read(11);

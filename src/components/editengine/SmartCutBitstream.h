@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/av/AvPointers.h"
+#include "platform/base/BitCursor.h"
 #include "platform/base/HResult.h"
 
 #include <QByteArrayView>
@@ -24,7 +26,6 @@ class Unpacker
 {
 public:
     Unpacker() = default;
-    ~Unpacker() { av_bsf_free(&m_bsf); }
     Unpacker(const Unpacker &) = delete;
     Unpacker &operator=(const Unpacker &) = delete;
 
@@ -32,23 +33,26 @@ public:
     bool open(const AVStream *st)
     {
         const AVBitStreamFilter *filter = av_bsf_get_by_name("mpeg4_unpack_bframes");
-        if (!filter || av_bsf_alloc(filter, &m_bsf) < 0 || avcodec_parameters_copy(m_bsf->par_in, st->codecpar) < 0)
+        AVBSFContext *bsf = nullptr;
+        const int allocated = filter ? av_bsf_alloc(filter, &bsf) : AVERROR_BSF_NOT_FOUND;
+        m_bsf.reset(bsf);
+        if (allocated < 0 || avcodec_parameters_copy(m_bsf->par_in, st->codecpar) < 0)
             return false;
         m_bsf->time_base_in = st->time_base;
-        return av_bsf_init(m_bsf) >= 0;
+        return av_bsf_init(m_bsf.get()) >= 0;
     }
     const AVCodecParameters *parameters() const { return m_bsf->par_out; }
     // One packet in, one out (a packed chunk gives its first picture now, the second in place of
     // the chunk after it).
     int filter(AVPacket *packet)
     {
-        int r = av_bsf_send_packet(m_bsf, packet);
-        return r < 0 ? r : av_bsf_receive_packet(m_bsf, packet);
+        int r = av_bsf_send_packet(m_bsf.get(), packet);
+        return r < 0 ? r : av_bsf_receive_packet(m_bsf.get(), packet);
     }
-    void reset() { av_bsf_flush(m_bsf); }
+    void reset() { av_bsf_flush(m_bsf.get()); }
 
 private:
-    AVBSFContext *m_bsf = nullptr;
+    platform::av::AvBsfPtr m_bsf;
 };
 
 // The coding options of an MPEG-4 Part 2 stream that its pictures depend on, from its video object
@@ -64,27 +68,6 @@ struct VolOptions
     bool divx = false; // the stream's user data names that encoder
 };
 
-class BitReader
-{
-public:
-    BitReader(const std::uint8_t *data, std::size_t size) : m_data(data), m_size(size) {}
-    std::uint32_t read(int bits)
-    {
-        std::uint32_t value = 0;
-        for (int i = 0; i < bits; ++i) {
-            const std::uint32_t bit = m_pos < m_size * 8 ? (m_data[m_pos / 8] >> (7 - m_pos % 8)) & 1 : 0;
-            value = (value << 1) | bit;
-            ++m_pos;
-        }
-        return value;
-    }
-    bool ok() const { return m_pos <= m_size * 8; }
-
-private:
-    const std::uint8_t *m_data;
-    std::size_t m_size;
-    std::size_t m_pos = 0;
-};
 
 bool startsDecoding(AVCodecID codec, const AVPacket *p);
 int vopType(const AVPacket *p);

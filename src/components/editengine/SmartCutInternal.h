@@ -1,21 +1,16 @@
 #pragma once
 
-#include "components/editengine/AvPointers.h"
+#include "platform/av/AvPointers.h"
 
-#include <new>
-
+// The owners the frame-accurate cut holds its packets, pictures and codecs by.
 namespace editengine::smartcut {
+
+using platform::av::AvCodecContextPtr;
+using platform::av::AvFramePtr;
+using platform::av::AvPacketPtr;
 
 using PacketPtr = AvPacketPtr;
 using FramePtr = AvFramePtr;
-using CodecPtr = AvCodecPtr;
-
-inline FramePtr cloneFrame(const AVFrame *f)
-{
-    FramePtr copy(av_frame_clone(f));
-    if (!copy)
-        throw std::bad_alloc();
-    return copy;
-}
+using CodecPtr = AvCodecContextPtr;
 
 } // namespace editengine::smartcut

@@ -1,6 +1,5 @@
 #include "components/editengine/StreamCopy.h"
 
-#include "components/editengine/AvPointers.h"
 #include "components/editengine/CutPoints.h"
 #include "components/editengine/JoinedStream.h"
 #include "components/editengine/MediaIo.h"
@@ -9,6 +8,7 @@
 #include "components/editengine/SegmentCopier.h"
 #include "components/editengine/StreamCopyInternal.h"
 #include "components/editengine/TransportStreamCut.h"
+#include "platform/av/AvPointers.h"
 
 #include "core/FileNameUtils.h"
 
@@ -32,11 +32,6 @@ namespace editengine {
 namespace streamcopy {
 
 using timeline::TimeUnit::Position;
-
-PacketPtr clonePacket(const AVPacket *p)
-{
-    return PacketPtr(av_packet_clone(p));
-}
 
 Range clipRange(const KVN_TimeLineClip &clip)
 {
@@ -649,7 +644,7 @@ HRESULT GroupRunner::split(const KVN_TimeLineTask &splitTask)
         return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
     }
 
-    const std::int64_t total = ctx->duration > 0 ? av_rescale_q(ctx->duration, AV_TIME_BASE_Q, kTime100ns) : 0;
+    const std::int64_t total = ctx->duration > 0 ? platform::avToUnits(ctx->duration, AV_TIME_BASE_Q) : 0;
     const int unit = splitTask.timeFormat;
     if (unit == timeline::TimeUnit::Parts && total <= 0) {
         m_run.errorText = QStringLiteral("The length of \"%1\" is unknown").arg(clip.src);

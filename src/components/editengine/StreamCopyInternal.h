@@ -3,10 +3,10 @@
 // Helpers shared by the stream copy's units: the group runner, the segment copier, the output
 // naming and the GPS text cut.
 
-#include "components/editengine/AvPointers.h"
 #include "components/editengine/CutPoints.h"
 #include "components/editengine/MediaIo.h"
 #include "components/editengine/TaskRunner.h"
+#include "platform/av/AvPointers.h"
 
 #include "platform/base/HResult.h"
 
@@ -18,9 +18,9 @@
 
 namespace editengine::streamcopy {
 
-using PacketPtr = AvPacketPtr;
+using platform::av::AvPacketPtr;
 
-PacketPtr clonePacket(const AVPacket *p);
+using PacketPtr = AvPacketPtr;
 
 // A clip's range in 100-ns units; kEnd for "to the end".
 struct Range

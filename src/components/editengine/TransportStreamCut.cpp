@@ -1,23 +1,19 @@
 #include "components/editengine/TransportStreamCut.h"
 
-#include "components/editengine/AvPointers.h"
 #include "components/editengine/CutPoints.h"
+#include "components/editengine/MiddleCopy.h"
 #include "components/editengine/StreamCopy.h"
 #include "components/editengine/TransportStreamPackets.h"
+#include "platform/av/AvPointers.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <limits>
 #include <map>
-#include <mutex>
 #include <set>
-#include <system_error>
-#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -27,6 +23,8 @@ extern "C" {
 }
 
 namespace editengine {
+
+using platform::av::AvPacketPtr;
 
 namespace {
 
@@ -104,8 +102,8 @@ struct AudioTrack
             m_pesSamples += samples;
         if (duration <= 0)
             untimed = true;
-        f.t = to100ns(f.pts, timeBase);
-        f.end = f.t + to100ns(duration, timeBase);
+        f.t = platform::avToUnits(f.pts, timeBase);
+        f.end = f.t + platform::avToUnits(duration, timeBase);
         frames.push_back(f);
     }
     // The first frame of the PES that carries frame i.
@@ -154,25 +152,12 @@ struct AudioPlan
     std::int64_t firstTime = 0, lastEnd = INT64_MIN;
 };
 
-// The middle's copy between its thread and the one that plans the end. Guarded by `lock`.
-struct MiddleCopy
-{
-    std::mutex lock;
-    std::condition_variable changed;
-    std::int64_t limit = 0;  // bytes of the middle to copy
-    std::int64_t copied = 0; // bytes copied so far
-    bool final = false;      // the limit is the end's, not a first guess
-    bool cancel = false;
-    bool done = false;
-    HRESULT result = S_OK;
-};
-
 // One cut: planned from the tables, a search for the first picture and one for the end, then
 // written. Worker thread, with a thread of its own for the middle's copy.
-class Cut
+class TransportStreamCutRun
 {
 public:
-    Cut(const TransportStreamCutRequest &request, RunContext &context, QString &errorText)
+    TransportStreamCutRun(const TransportStreamCutRequest &request, RunContext &context, QString &errorText)
         : m_request(request), m_in(*request.input), m_context(context), m_errorText(errorText)
     {}
 
@@ -180,6 +165,16 @@ public:
     TransportStreamCutResult result() const { return {m_origin - m_fileStart, m_videoEnd - m_origin}; }
 
 private:
+    // The regions filtered and copied; a long cut's tail is planned during the middle's copy.
+    HRESULT planRegions(bool overlapped);
+    // The program tables and the head, then null packets that put the middle at its place in a
+    // page; where the middle begins in the output, -1 when a table's packet can't be read.
+    std::int64_t writeHead(OutputFile &out, bool overlapped);
+    // The middle's copy, with a long cut's tail planned meanwhile and the progress reported.
+    HRESULT copyMiddle(OutputFile &out, bool overlapped, std::int64_t middleAt,
+                       const std::function<void(int)> &progress);
+    // Whether the output's video and audio hold what was planned.
+    HRESULT checkOutput();
     HRESULT planStart();
     HRESULT headRegion();
     HRESULT tailRegion();
@@ -190,6 +185,12 @@ private:
     HRESULT planHead();
     HRESULT planTail();
     HRESULT readTail(std::int64_t from, bool &valid);
+    // The tail's video ends before its first picture left out, which must begin its own PES
+    // (m_videoStop); S_FALSE when the pictures kept are not the first ones read.
+    HRESULT chooseVideoStop(const std::vector<VideoPacket> &packets);
+    // Each audio stream's last PES from the frames read after the video's end; `valid` once every
+    // stream's end was read.
+    HRESULT chooseAudioEnds(bool eof, bool &valid);
     HRESULT nextVideoPacket(bool &eof);
     HRESULT readFailed(int r);
     bool checkPesStart(int pid, std::int64_t pos, const std::uint8_t *head, int size);
@@ -231,7 +232,7 @@ private:
 
 // Reads up to the next packet of the video into m_packet, giving the audio frames on the way to
 // their tracks; `eof` at the end of the file.
-HRESULT Cut::nextVideoPacket(bool &eof)
+HRESULT TransportStreamCutRun::nextVideoPacket(bool &eof)
 {
     eof = false;
     for (;;) {
@@ -253,13 +254,13 @@ HRESULT Cut::nextVideoPacket(bool &eof)
     }
 }
 
-HRESULT Cut::readFailed(int r)
+HRESULT TransportStreamCutRun::readFailed(int r)
 {
     m_errorText = QStringLiteral("Can't read \"%1\" (%2)").arg(m_in.path(), avErrorText(r));
     return hresultFromAv(r);
 }
 
-HRESULT Cut::readTables()
+HRESULT TransportStreamCutRun::readTables()
 {
     // The packets must be 188 bytes from the first one on (not M2TS's 192 with a time code).
     std::int64_t &first = m_firstPacket;
@@ -327,7 +328,7 @@ HRESULT Cut::readTables()
 
 // The container's start, as the demuxer's probe finds it: the earliest first time of a stream,
 // which is the time of the stream's first PES.
-HRESULT Cut::findFileStart()
+HRESULT TransportStreamCutRun::findFileStart()
 {
     std::map<int, std::int64_t> first; // PID -> presentation time, 90 kHz
     first[m_videoPid] = AV_NOPTS_VALUE;
@@ -353,12 +354,12 @@ HRESULT Cut::findFileStart()
     m_fileStart = kEnd;
     for (const auto &[pid, pts] : first)
         if (pts != AV_NOPTS_VALUE)
-            m_fileStart = std::min(m_fileStart, to100ns(pts, AVRational{1, 90000}));
+            m_fileStart = std::min(m_fileStart, platform::avToUnits(pts, AVRational{1, 90000}));
     return m_fileStart == kEnd ? S_FALSE : S_OK;
 }
 
 // True when the PES on `pid` at `pos` begins with the given bytes of a picture.
-bool Cut::checkPesStart(int pid, std::int64_t pos, const std::uint8_t *head, int size)
+bool TransportStreamCutRun::checkPesStart(int pid, std::int64_t pos, const std::uint8_t *head, int size)
 {
     const std::uint8_t *p = m_file.at(pos);
     if (!p || pidOf(p) != pid || !unitStart(p))
@@ -376,7 +377,7 @@ bool Cut::checkPesStart(int pid, std::int64_t pos, const std::uint8_t *head, int
 // file once: a search from farther back ends where the one before began, and steps back a little
 // first, since a seek by decode time often lands just after a key frame shown before the start. The
 // audio frames read since the key frame's search began go to the tracks.
-HRESULT Cut::findStart(bool &eof)
+HRESULT TransportStreamCutRun::findStart(bool &eof)
 {
     const AVStream *video = m_in.context()->streams[m_request.video];
     std::int64_t from = m_wanted - 2 * kSecond;
@@ -411,7 +412,7 @@ HRESULT Cut::findStart(bool &eof)
             }
             const bool isKey = (p->flags & AV_PKT_FLAG_KEY) && !(p->flags & AV_PKT_FLAG_DISCARD);
             if (p->duration > 0 && m_frameDuration == 0)
-                m_frameDuration = to100ns(p->duration, video->time_base);
+                m_frameDuration = platform::avToUnits(p->duration, video->time_base);
             if (isKey && t != AV_NOPTS_VALUE && (t <= m_wanted || (!key && from == 0))) {
                 key.reset(av_packet_clone(p));
                 if (!key)
@@ -445,7 +446,7 @@ HRESULT Cut::findStart(bool &eof)
     }
 }
 
-HRESULT Cut::planHead()
+HRESULT TransportStreamCutRun::planHead()
 {
     bool eof = false;
     HRESULT hr = findStart(eof);
@@ -519,7 +520,7 @@ HRESULT Cut::planHead()
 
 // Reads from `from` (100-ns; a byte offset from the end of the file for the end of the file) and
 // chooses the video's and each audio stream's end. `valid` is false when the read began too late.
-HRESULT Cut::readTail(std::int64_t from, bool &valid)
+HRESULT TransportStreamCutRun::readTail(std::int64_t from, bool &valid)
 {
     valid = false;
     AVFormatContext *ctx = m_in.context();
@@ -589,7 +590,7 @@ HRESULT Cut::readTail(std::int64_t from, bool &valid)
         if (p->pts == AV_NOPTS_VALUE || byPts.count(p->pts) || p->pos < m_videoStart)
             return S_FALSE;
         if (m_frameDuration == 0 && p->duration > 0)
-            m_frameDuration = to100ns(p->duration, video->time_base);
+            m_frameDuration = platform::avToUnits(p->duration, video->time_base);
         VideoPacket v;
         v.pos = p->pos;
         v.pts = p->pts;
@@ -614,6 +615,12 @@ HRESULT Cut::readTail(std::int64_t from, bool &valid)
     if (m_in.countsTime())
         return S_FALSE;
 
+    const HRESULT hr = chooseVideoStop(packets);
+    return hr == S_OK ? chooseAudioEnds(eof, valid) : hr;
+}
+
+HRESULT TransportStreamCutRun::chooseVideoStop(const std::vector<VideoPacket> &packets)
+{
     // The kept pictures are the first ones read; the first one left out begins its own PES.
     m_videoStop = -1;
     std::size_t firstDropped = packets.size();
@@ -630,7 +637,11 @@ HRESULT Cut::readTail(std::int64_t from, bool &valid)
             return S_FALSE;
         m_videoStop = v.pos;
     }
+    return S_OK;
+}
 
+HRESULT TransportStreamCutRun::chooseAudioEnds(bool eof, bool &valid)
+{
     // Each audio stream keeps its frames before the video's end; the PES of the last one ends it.
     for (AudioPlan &plan : m_audioPlans)
         plan.lastEnd = INT64_MIN;
@@ -679,7 +690,7 @@ HRESULT Cut::readTail(std::int64_t from, bool &valid)
     return S_OK;
 }
 
-HRESULT Cut::planTail()
+HRESULT TransportStreamCutRun::planTail()
 {
     // Near the start the video is followed from the first picture; farther, from shortly before the stop.
     std::int64_t back = kSecond;
@@ -700,7 +711,7 @@ HRESULT Cut::planTail()
 
 // Builds the packets that replace an edited PES: its header with the first kept frame's time and
 // the new length, and the kept frames.
-bool Cut::buildEdit(const AudioPlan &plan, std::int64_t pos, PesEdit &edit)
+bool TransportStreamCutRun::buildEdit(const AudioPlan &plan, std::int64_t pos, PesEdit &edit)
 {
     std::vector<std::uint8_t> pes;
     std::vector<int> counters;
@@ -806,7 +817,8 @@ bool Cut::buildEdit(const AudioPlan &plan, std::int64_t pos, PesEdit &edit)
     return true;
 }
 
-bool Cut::filter(std::int64_t from, std::int64_t to, bool midway, std::vector<std::uint8_t> &out, std::int64_t &end)
+bool TransportStreamCutRun::filter(std::int64_t from, std::int64_t to, bool midway, std::vector<std::uint8_t> &out,
+                                   std::int64_t &end)
 {
     enum class State { Drop, Keep, Edit };
     struct Audio
@@ -879,7 +891,7 @@ bool Cut::filter(std::int64_t from, std::int64_t to, bool midway, std::vector<st
     return true;
 }
 
-HRESULT Cut::planStart()
+HRESULT TransportStreamCutRun::planStart()
 {
     HRESULT hr = m_file.open(m_in.path(), m_errorText);
     if (FAILED(hr))
@@ -895,13 +907,13 @@ HRESULT Cut::planStart()
     return planHead();
 }
 
-bool Cut::onGrid(std::int64_t offset) const
+bool TransportStreamCutRun::onGrid(std::int64_t offset) const
 {
     return offset >= m_file.size() || (offset - m_videoStart) % kPacketSize == 0;
 }
 
 // The head's edited PES and its region: from the first packet kept to where every stream is whole.
-HRESULT Cut::headRegion()
+HRESULT TransportStreamCutRun::headRegion()
 {
     const std::int64_t size = m_file.size();
     m_headFrom = m_videoStart;
@@ -919,7 +931,7 @@ HRESULT Cut::headRegion()
 }
 
 // The tail's edited PES and its region: from the first packet left out or edited.
-HRESULT Cut::tailRegion()
+HRESULT TransportStreamCutRun::tailRegion()
 {
     const std::int64_t size = m_file.size();
     m_tailFrom = m_videoStop < 0 ? size : m_videoStop;
@@ -945,55 +957,74 @@ HRESULT Cut::tailRegion()
     return m_file.error() ? S_FALSE : S_OK;
 }
 
-HRESULT Cut::run(const std::function<void(int)> &progress)
+HRESULT TransportStreamCutRun::run(const std::function<void(int)> &progress)
 {
     if (!m_packet)
         return E_OUTOFMEMORY;
     HRESULT hr = planStart();
     if (hr != S_OK)
         return hr;
-    const std::int64_t size = m_file.size();
     // A long cut's end is chosen while its middle is being copied; a short one is planned whole.
     const bool overlapped = m_stop == kEnd || m_stop - m_origin >= kOverlapFrom;
+    hr = planRegions(overlapped);
+    if (hr != S_OK)
+        return hr;
+    OutputFile out;
+    hr = out.open(m_request.output, m_request.measureOnly, m_errorText);
+    if (FAILED(hr))
+        return hr;
+    const std::int64_t middleAt = writeHead(out, overlapped);
+    if (middleAt < 0)
+        return S_FALSE;
+    hr = copyMiddle(out, overlapped, middleAt, progress);
+    if (hr != S_OK)
+        return hr;
+    avio_write(out.io(), m_tail.data(), static_cast<int>(m_tail.size()));
+    hr = checkOutput();
+    if (FAILED(hr))
+        return hr;
+    return commitByteCopy(out, m_context, progress, m_errorText);
+}
+
+HRESULT TransportStreamCutRun::planRegions(bool overlapped)
+{
+    const std::int64_t size = m_file.size();
     std::int64_t end = 0;
     if (overlapped) {
         for (AudioPlan &plan : m_audioPlans)
             plan.lastPes = std::numeric_limits<std::int64_t>::max(); // not chosen yet
         m_videoStop = -1;
-        hr = headRegion();
+        const HRESULT hr = headRegion();
         if (hr != S_OK)
             return hr;
-        if (!filter(m_headFrom, m_headTo, false, m_head, end))
-            return S_FALSE;
-    } else {
-        hr = planTail();
-        if (hr == S_OK)
-            hr = headRegion();
-        if (hr == S_OK)
-            hr = tailRegion();
-        if (hr != S_OK)
-            return hr;
-        if (m_headTo >= m_tailFrom) {
-            if (!filter(m_headFrom, size, false, m_head, end))
-                return S_FALSE;
-            m_headTo = m_tailFrom = m_tailTo = end;
-        } else if (!filter(m_headFrom, m_headTo, false, m_head, end) ||
-                   !filter(m_tailFrom, size, true, m_tail, m_tailTo)) {
-            return S_FALSE;
-        }
+        return filter(m_headFrom, m_headTo, false, m_head, end) ? S_OK : S_FALSE;
     }
-
-    OutputFile out;
-    hr = out.open(m_request.output, m_request.measureOnly, m_errorText);
-    if (FAILED(hr))
+    HRESULT hr = planTail();
+    if (hr == S_OK)
+        hr = headRegion();
+    if (hr == S_OK)
+        hr = tailRegion();
+    if (hr != S_OK)
         return hr;
+    if (m_headTo >= m_tailFrom) {
+        if (!filter(m_headFrom, size, false, m_head, end))
+            return S_FALSE;
+        m_headTo = m_tailFrom = m_tailTo = end;
+    } else if (!filter(m_headFrom, m_headTo, false, m_head, end) || !filter(m_tailFrom, size, true, m_tail, m_tailTo)) {
+        return S_FALSE;
+    }
+    return S_OK;
+}
+
+std::int64_t TransportStreamCutRun::writeHead(OutputFile &out, bool overlapped)
+{
     // The program tables first, numbered to run on into the ones the head keeps.
     for (const Section *table : {&m_pat, &m_pmt}) {
         const std::size_t count = table->packets.size();
         for (std::size_t i = 0; i < count; ++i) {
             const std::uint8_t *p = m_file.at(table->packets[i]);
             if (!p)
-                return S_FALSE;
+                return -1;
             std::array<std::uint8_t, kPacketSize> packet;
             std::copy_n(p, kPacketSize, packet.begin());
             const auto next = m_firstCounter.find(pidOf(p));
@@ -1006,7 +1037,7 @@ HRESULT Cut::run(const std::function<void(int)> &progress)
     avio_write(out.io(), m_head.data(), static_cast<int>(m_head.size()));
     // The kernel copies a long middle fastest when it lands at the same place in a page as it is
     // read from: null packets (stuffing every reader skips) shift it there.
-    if ((overlapped ? size : m_tailFrom) - m_headTo >= kAlignFrom) {
+    if ((overlapped ? m_file.size() : m_tailFrom) - m_headTo >= kAlignFrom) {
         const std::int64_t shift = ((m_headTo - avio_tell(out.io())) % kPage + kPage) % kPage;
         int nulls = 0;
         while (nulls < kPage && (static_cast<std::int64_t>(nulls) * kPacketSize) % kPage != shift)
@@ -1023,80 +1054,32 @@ HRESULT Cut::run(const std::function<void(int)> &progress)
         for (int i = 0; nulls < kPage && i < nulls; ++i)
             avio_write(out.io(), stuffing.data(), kPacketSize);
     }
-    const std::int64_t middleAt = avio_tell(out.io());
+    return avio_tell(out.io());
+}
 
+HRESULT TransportStreamCutRun::copyMiddle(OutputFile &out, bool overlapped, std::int64_t middleAt,
+                                          const std::function<void(int)> &progress)
+{
     // The middle is copied by a thread of its own; this one chooses a long cut's end meanwhile and
     // reports the progress. Until the end is known the copy may run past it: the file is cut back.
-    MiddleCopy copy;
-    copy.limit = (overlapped ? size : m_tailFrom) - m_headTo;
-    copy.final = !overlapped;
-    const std::int64_t chunk = std::clamp<std::int64_t>(copy.limit / 16, 4096, 16 << 20);
+    const std::int64_t size = m_file.size();
+    std::int64_t limit = (overlapped ? size : m_tailFrom) - m_headTo;
+    const std::int64_t chunk = std::clamp<std::int64_t>(limit / 16, 4096, 16 << 20);
     // Before its end is known, a cut's copy goes about as far as the bytes before its start suggest,
     // with room to spare, instead of through the rest of the file: a minute out of a long recording
     // neither copies nor needs the room for much more than it keeps.
     if (overlapped && m_stop != kEnd && m_origin - m_fileStart >= kSecond && m_videoStart > m_firstPacket) {
         const std::int64_t guess =
             av_rescale(m_videoStart - m_firstPacket, 3 * (m_stop - m_origin), 2 * (m_origin - m_fileStart));
-        copy.limit = std::clamp<std::int64_t>(guess, 0, copy.limit);
+        limit = std::clamp<std::int64_t>(guess, 0, limit);
     }
-    std::thread copier;
-    auto copyMiddle = [&] {
-        try {
-            for (;;) {
-                std::int64_t from = 0, length = 0;
-                {
-                    std::unique_lock lock(copy.lock);
-                    copy.changed.wait(lock, [&] { return copy.cancel || copy.copied < copy.limit || copy.final; });
-                    if (copy.cancel || copy.copied >= copy.limit)
-                        break;
-                    from = copy.copied;
-                    length = std::min(chunk, copy.limit - copy.copied);
-                }
-                HRESULT result = S_OK;
-                if (const int injected = readFailureForTesting(m_headTo + from))
-                    result = platform::hresultFromErrno(injected);
-                else
-                    result = out.appendFileRange(m_file.fd(), m_headTo + from, length);
-                std::lock_guard lock(copy.lock);
-                if (FAILED(result)) {
-                    copy.result = result;
-                    break;
-                }
-                copy.copied += length;
-                copy.changed.notify_all();
-            }
-        } catch (const std::bad_alloc &) {
-            std::lock_guard lock(copy.lock);
-            copy.result = E_OUTOFMEMORY;
-        } catch (...) {
-            std::lock_guard lock(copy.lock);
-            copy.result = E_UNEXPECTED;
-        }
-        std::lock_guard lock(copy.lock);
-        copy.done = true;
-        copy.changed.notify_all();
-    };
-    auto finishCopy = [&](bool cancel) {
-        if (!copier.joinable())
-            return;
-        {
-            std::lock_guard lock(copy.lock);
-            copy.cancel = copy.cancel || cancel;
-            copy.changed.notify_all();
-        }
-        copier.join();
-    };
-    // Whatever way this returns, an exception included, the copy has ended first.
-    struct EndCopy
-    {
-        std::function<void()> end;
-        ~EndCopy() { end(); }
-    } const endCopy{[&] { finishCopy(true); }};
-    try {
-        copier = std::thread(copyMiddle);
-    } catch (const std::system_error &) {
-        return E_OUTOFMEMORY;
-    }
+    // Appended in order: this thread writes nothing more until the copy has ended.
+    MiddleCopy copy(chunk, [&](std::int64_t from, std::int64_t length, std::int64_t) {
+        return out.appendFileRange(m_file.fd(), from, length);
+    });
+    HRESULT hr = copy.start(m_headTo, m_headTo + limit, middleAt, !overlapped);
+    if (FAILED(hr))
+        return hr;
     if (overlapped) {
         hr = planTail();
         if (hr == S_OK)
@@ -1106,71 +1089,53 @@ HRESULT Cut::run(const std::function<void(int)> &progress)
                 hr = S_FALSE; // one PES from the start to the end: planned whole by the packet copy
         if (hr == S_OK && (m_tailFrom < m_headTo || !filter(m_tailFrom, size, true, m_tail, m_tailTo)))
             hr = S_FALSE;
-        if (hr != S_OK) {
-            finishCopy(true);
+        if (hr != S_OK)
             return hr;
-        }
-        std::lock_guard lock(copy.lock);
-        copy.limit = m_tailFrom - m_headTo;
-        copy.final = true;
-        copy.changed.notify_all();
+        copy.setEnd(m_tailFrom);
     }
     const std::int64_t total = std::max<std::int64_t>(1, m_tailFrom - m_headTo);
-    for (;;) {
-        std::unique_lock lock(copy.lock);
-        copy.changed.wait_for(lock, std::chrono::milliseconds(20));
-        const bool done = copy.done;
-        const std::int64_t copied = copy.copied;
-        lock.unlock();
+    for (bool done = false; !done;) {
+        const std::int64_t copied = copy.wait(done);
         if (progress)
             progress(static_cast<int>(std::min(copied, total) * 99 / total));
         m_context.setOutputSize(middleAt + copied);
-        if (done)
-            break;
-        if (m_context.stopRequested()) {
-            finishCopy(true);
+        if (!done && m_context.stopRequested())
             return E_ABORT;
-        }
     }
-    finishCopy(false);
-    if (FAILED(copy.result)) {
-        m_errorText =
-            copy.result == HRESULT_FROM_WIN32(ERROR_HANDLE_EOF)
-                ? QStringLiteral("Can't read \"%1\" (%2)").arg(m_in.path(), avErrorText(kSourceShrank))
-            : out.error() ? out.failureText()
-                          : QStringLiteral("Can't copy \"%1\" to \"%2\"").arg(m_in.path(), m_request.output);
-        return copy.result;
+    hr = copy.finish(false);
+    if (FAILED(hr)) {
+        m_errorText = hr == HRESULT_FROM_WIN32(ERROR_HANDLE_EOF)
+                          ? QStringLiteral("Can't read \"%1\" (%2)").arg(m_in.path(), avErrorText(kSourceShrank))
+                      : out.error() ? out.failureText()
+                                    : QStringLiteral("Can't copy \"%1\" to \"%2\"").arg(m_in.path(), m_request.output);
+        return hr;
     }
     if (m_context.stopRequested())
         return E_ABORT;
-    if (copy.copied > m_tailFrom - m_headTo) {
+    if (copy.copied() > m_tailFrom - m_headTo) {
         hr = out.truncate(middleAt + m_tailFrom - m_headTo);
         if (FAILED(hr))
             return hr;
     }
-    avio_write(out.io(), m_tail.data(), static_cast<int>(m_tail.size()));
+    return S_OK;
+}
+
+HRESULT TransportStreamCutRun::checkOutput()
+{
     // The pictures kept cover the range from the key frame before it, as far as the source does; the
     // sound kept, from its first frame to its last, ends with them. A stream whose last frame lay
     // before the tail's read ended before the video's end: the source's end of data bounds its plan.
     const std::int64_t stop = m_request.stop == kEnd ? kEnd : m_request.stop + m_fileStart;
     const std::int64_t from = plannedStart(m_origin, m_wanted, stop);
-    hr = checkHeld(m_request.output, Kind::Video, 1, m_videoEnd - m_origin,
-                   m_in.coveredLength(m_request.video, from, stop), 0, m_errorText);
+    HRESULT hr = checkHeld(m_request.output, Kind::Video, 1, m_videoEnd - m_origin,
+                           m_in.coveredLength(m_request.video, from, stop), 0, m_errorText);
     for (std::size_t n = 0; SUCCEEDED(hr) && n < m_audio.size() && n < m_audioPlans.size(); ++n) {
         const AudioPlan &plan = m_audioPlans[n];
         if (plan.lastEnd != INT64_MIN)
             hr = checkHeld(m_request.output, Kind::Audio, static_cast<int>(n) + 1, plan.lastEnd - plan.firstTime,
                            m_in.coveredLength(m_audio[n].stream, from, std::min(stop, m_videoEnd)), 0, m_errorText);
     }
-    if (FAILED(hr))
-        return hr;
-    hr = out.commit(m_errorText);
-    if (FAILED(hr))
-        return hr;
-    m_context.setOutputSize(out.bytes());
-    if (progress)
-        progress(100);
-    return S_OK;
+    return hr;
 }
 
 } // namespace
@@ -1186,7 +1151,7 @@ HRESULT cutTransportStream(const TransportStreamCutRequest &request, RunContext 
 {
     if (!g_enabled)
         return S_FALSE;
-    Cut cut(request, context, errorText);
+    TransportStreamCutRun cut(request, context, errorText);
     const HRESULT hr = cut.run(progress);
     if (hr != S_OK)
         return hr;

@@ -3,6 +3,7 @@
 #include "FfmpegError.h"
 #include "FilterIds.h"
 
+#include "platform/base/Time.h"
 #include "platform/graph/MediaType.h"
 
 #include <QAudioDevice>
@@ -25,7 +26,7 @@ using platform::ComPtr;
 
 namespace {
 
-constexpr REFERENCE_TIME kOneSecond = 10'000'000;
+constexpr REFERENCE_TIME kOneSecond = platform::kUnitsPerSecond;
 constexpr REFERENCE_TIME kMaxBuffered = kOneSecond / 2;
 constexpr auto kNullSinkTick = std::chrono::milliseconds(5);
 // The clock moves toward the played position by at most this much per correction.

@@ -2,6 +2,8 @@
 
 #include "FfmpegError.h"
 
+#include "platform/base/AvTime.h"
+
 #include <QStringList>
 
 #include <mutex>
@@ -11,8 +13,6 @@ namespace filters {
 using platform::graph::REFERENCE_TIME;
 
 namespace {
-
-constexpr AVRational kRefTimeBase{1, 10'000'000};
 
 std::mutex g_hookMutex; // guards g_undecodable
 QStringList g_undecodable;
@@ -105,7 +105,7 @@ std::unique_ptr<ClipStreamReader> ClipStreamReader::open(const QString &path, AV
     }
     const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
     if (kind == AVMEDIA_TYPE_VIDEO && rate.num > 0 && rate.den > 0)
-        reader->m_frameTime = av_rescale(10'000'000, rate.den, rate.num);
+        reader->m_frameTime = av_rescale(platform::kUnitsPerSecond, rate.den, rate.num);
     return reader;
 }
 
@@ -117,7 +117,7 @@ const AVCodecParameters &ClipStreamReader::parameters() const
 void ClipStreamReader::seek(REFERENCE_TIME mediaTime)
 {
     const AVStream *stream = m_format->streams[m_stream];
-    std::int64_t target = av_rescale_q(mediaTime, kRefTimeBase, stream->time_base);
+    std::int64_t target = platform::unitsToAv(mediaTime, stream->time_base);
     if (stream->start_time != AV_NOPTS_VALUE)
         target += stream->start_time;
     av_seek_frame(m_format.get(), m_stream, target, AVSEEK_FLAG_BACKWARD);
@@ -136,14 +136,14 @@ ClipStreamReader::Result ClipStreamReader::next(AVFrame *frame, REFERENCE_TIME *
             std::int64_t t = frame->best_effort_timestamp;
             REFERENCE_TIME at = 0;
             if (t != AV_NOPTS_VALUE)
-                at = av_rescale_q(t - origin, stream->time_base, kRefTimeBase);
+                at = platform::avToUnits(t - origin, stream->time_base);
             else if (m_next != AV_NOPTS_VALUE)
                 at = m_next;
             REFERENCE_TIME length = 0;
             if (m_codec->codec_type == AVMEDIA_TYPE_AUDIO && frame->sample_rate > 0)
-                length = av_rescale(frame->nb_samples, 10'000'000, frame->sample_rate);
+                length = av_rescale(frame->nb_samples, platform::kUnitsPerSecond, frame->sample_rate);
             else if (frame->pkt_duration > 0)
-                length = av_rescale_q(frame->pkt_duration, stream->time_base, kRefTimeBase);
+                length = platform::avToUnits(frame->pkt_duration, stream->time_base);
             else
                 length = m_frameTime;
             m_next = at + length;

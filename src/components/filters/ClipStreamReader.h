@@ -1,7 +1,6 @@
 #pragma once
 
-#include "AvOwners.h"
-
+#include "platform/av/AvPointers.h"
 #include "platform/graph/Interfaces.h"
 
 #include <QString>
@@ -14,11 +13,9 @@ extern "C" {
 
 namespace filters {
 
-struct AvFormatInputDeleter
-{
-    void operator()(AVFormatContext *c) const { avformat_close_input(&c); }
-};
-using AvFormatInputPtr = std::unique_ptr<AVFormatContext, AvFormatInputDeleter>;
+using platform::av::AvCodecContextPtr;
+using platform::av::AvFormatInputPtr;
+using platform::av::AvPacketPtr;
 
 // Decodes the k-th video or audio stream of one media file from a media time on: frames come in
 // display order with their times in 100-ns units of the file. One thread at a time. Internal to the

@@ -1,8 +1,9 @@
 #include "DecoderFilter.h"
 
-#include "AvOwners.h"
 #include "FfmpegError.h"
 
+#include "platform/av/AvPointers.h"
+#include "platform/base/AvTime.h"
 #include "platform/graph/MediaSample.h"
 
 extern "C" {
@@ -15,13 +16,19 @@ extern "C" {
 
 namespace filters {
 
+using platform::av::AvCodecContextPtr;
+using platform::av::AvCodecParametersPtr;
+using platform::av::AvFramePtr;
+using platform::av::AvPacketPtr;
+using platform::av::SwrContextPtr;
+using platform::av::SwsContextPtr;
+
 using namespace platform::graph;
 using platform::ComPtr;
 using platform::Variant;
 
 namespace {
 
-constexpr AVRational kRefTimeBase{1, 10'000'000};
 constexpr REFERENCE_TIME kDefaultFrameTime = 400'000;
 // Sound times that differ from the running position by less than this are container rounding.
 constexpr REFERENCE_TIME kAudioJitter = 200'000;
@@ -143,8 +150,8 @@ public:
             }
             if (sent < 0 && sent != AVERROR_EOF) {
                 ++m_filter.m_damaged;
-                qCWarning(lcFilters, "%s: a damaged packet at %lld was dropped",
-                          avcodec_get_name(m_context->codec_id), static_cast<long long>(m_packet->pts));
+                qCWarning(lcFilters, "%s: a damaged packet at %lld was dropped", avcodec_get_name(m_context->codec_id),
+                          static_cast<long long>(m_packet->pts));
                 break;
             }
             hr = receiveFrames();
@@ -246,15 +253,14 @@ private:
             av_channel_layout_compare(&m_frame->ch_layout, &m_inLayout) != 0) {
             AVChannelLayout outLayout;
             av_channel_layout_default(&outLayout, m_channels);
-            SwrContext *swr = nullptr;
-            if (swr_alloc_set_opts2(&swr, &outLayout, AV_SAMPLE_FMT_S16, m_rate, &m_frame->ch_layout,
-                                    static_cast<AVSampleFormat>(m_frame->format), m_frame->sample_rate, 0,
-                                    nullptr) < 0 ||
-                swr_init(swr) < 0) {
-                swr_free(&swr);
+            SwrContext *created = nullptr;
+            const int allocated = swr_alloc_set_opts2(&created, &outLayout, AV_SAMPLE_FMT_S16, m_rate,
+                                                      &m_frame->ch_layout, static_cast<AVSampleFormat>(m_frame->format),
+                                                      m_frame->sample_rate, 0, nullptr);
+            SwrContextPtr swr(created);
+            if (allocated < 0 || swr_init(swr.get()) < 0)
                 return S_OK;
-            }
-            m_resampler.reset(swr);
+            m_resampler = std::move(swr);
             m_inRate = m_frame->sample_rate;
             m_inFormat = m_frame->format;
             av_channel_layout_uninit(&m_inLayout);
@@ -272,14 +278,15 @@ private:
                                       const_cast<const std::uint8_t **>(m_frame->extended_data), m_frame->nb_samples);
         if (count <= 0)
             return S_OK;
-        REFERENCE_TIME stop = start + av_rescale(count, 10'000'000, m_rate);
+        REFERENCE_TIME stop = start + av_rescale(count, platform::kUnitsPerSecond, m_rate);
         m_nextTime = stop;
         if (stop <= 0)
             return S_OK;
         int skip = 0;
         if (start < 0) {
             // Sound before the segment start is the preroll of a seek: cut it at 0.
-            skip = static_cast<int>(std::min<std::int64_t>(av_rescale(-start, m_rate, 10'000'000), count));
+            skip =
+                static_cast<int>(std::min<std::int64_t>(av_rescale(-start, m_rate, platform::kUnitsPerSecond), count));
             std::memmove(target, target + frameBytes * static_cast<std::size_t>(skip),
                          frameBytes * static_cast<std::size_t>(count - skip));
             start = 0;
@@ -346,7 +353,8 @@ HRESULT DecoderFilter::outputTypeAt(const AM_MEDIA_TYPE &input, int index, Media
     if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
         if (index > 1 || par->width <= 0 || par->height <= 0)
             return VFW_S_NO_MORE_ITEMS;
-        const std::uint32_t imageSize = static_cast<std::uint32_t>(par->width) * static_cast<std::uint32_t>(par->height) * 4;
+        const std::uint32_t imageSize =
+            static_cast<std::uint32_t>(par->width) * static_cast<std::uint32_t>(par->height) * 4;
         RECT rect;
         rect.right = par->width;
         rect.bottom = par->height;
@@ -409,7 +417,7 @@ HRESULT DecoderFilter::inputConnected(const AM_MEDIA_TYPE &type)
         return E_OUTOFMEMORY;
     if (avcodec_parameters_to_context(context.get(), par.get()) < 0)
         return VFW_E_TYPE_NOT_ACCEPTED;
-    context->pkt_timebase = kRefTimeBase;
+    context->pkt_timebase = platform::kAvUnitTimeBase;
     context->thread_count = 0;
     // Pictures with errors are shown only when the option asks for them.
     context->flags &= ~AV_CODEC_FLAG_OUTPUT_CORRUPT;

@@ -3,7 +3,7 @@
 #include "AsyncFileSource.h"
 #include "FilterIds.h"
 
-#include "components/editengine/MediaIndex.h"
+#include "mediaindex/MediaIndex.h"
 
 #include "platform/graph/MediaSample.h"
 

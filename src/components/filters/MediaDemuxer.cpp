@@ -2,8 +2,11 @@
 
 #include "FfmpegError.h"
 
-#include "components/editengine/MediaIndex.h"
-#include "components/editengine/StreamOrigins.h"
+#include "mediaindex/MediaIndex.h"
+#include "platform/av/AvPointers.h"
+#include "mediaindex/StreamOrigins.h"
+
+#include "platform/base/AvTime.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -24,33 +27,14 @@ namespace {
 using platform::RefTime;
 
 constexpr int kIoBufferSize = 64 * 1024;
-constexpr AVRational kRefTimeBase{1, 10'000'000};
 // Packets read while looking for a DV frame at open; a DV AVI interleaves it within the first few.
 constexpr int kMaxDvLookahead = 64;
 // Tries of a seek that has to step back until it lands before a key frame at or before the target.
 constexpr int kSeekTries = 8;
 
-struct AvioDeleter
-{
-    void operator()(AVIOContext *io) const
-    {
-        if (io) {
-            av_freep(&io->buffer);
-            avio_context_free(&io);
-        }
-    }
-};
-struct FormatDeleter
-{
-    void operator()(AVFormatContext *ctx) const { avformat_close_input(&ctx); }
-};
-struct PacketDeleter
-{
-    void operator()(AVPacket *p) const { av_packet_free(&p); }
-};
-using AvioPtr = std::unique_ptr<AVIOContext, AvioDeleter>;
-using FormatPtr = std::unique_ptr<AVFormatContext, FormatDeleter>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
+using AvioPtr = platform::av::AvIoContextPtr;
+using FormatPtr = platform::av::AvFormatInputPtr;
+using PacketPtr = platform::av::AvPacketPtr;
 
 QString metadataText(const AVDictionary *metadata, const char *key)
 {
@@ -183,15 +167,8 @@ HRESULT MediaDemuxer::Impl::makeIo()
     format.reset();
     io.reset();
     position = 0;
-    auto *buffer = static_cast<std::uint8_t *>(av_malloc(kIoBufferSize));
-    if (!buffer)
-        return E_OUTOFMEMORY;
-    io.reset(avio_alloc_context(buffer, kIoBufferSize, 0, this, &Impl::readBytes, nullptr, &Impl::seekBytes));
-    if (!io) {
-        av_free(buffer);
-        return E_OUTOFMEMORY;
-    }
-    return S_OK;
+    io = platform::av::makeIoContext(kIoBufferSize, false, this, &Impl::readBytes, nullptr, &Impl::seekBytes);
+    return io ? S_OK : E_OUTOFMEMORY;
 }
 
 HRESULT MediaDemuxer::Impl::openWith(const AVInputFormat *input)
@@ -258,7 +235,7 @@ bool MediaDemuxer::Impl::measureUntimedDuration()
         const std::int64_t ts = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
         if (p->stream_index == refStream && ts != AV_NOPTS_VALUE) {
             const AVStream *st = format->streams[refStream];
-            end = std::max(end, av_rescale_q(ts + p->duration, st->time_base, kRefTimeBase) - startTime * 10);
+            end = std::max(end, platform::avToUnits(ts + p->duration, st->time_base) - startTime * 10);
         }
         av_packet_unref(p);
     }
@@ -350,7 +327,7 @@ void MediaDemuxer::Impl::readAsfAhead(std::vector<PacketPtr> &lookahead)
         const std::int64_t ts = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
         if (si < times.size() && ts != AV_NOPTS_VALUE && times[si].size() < wanted[si]) {
             if (times[si].empty())
-                first[si] = av_rescale_q(ts, ctx->streams[si]->time_base, kRefTimeBase);
+                first[si] = platform::avToUnits(ts, ctx->streams[si]->time_base);
             times[si].push_back(ts);
             missing -= times[si].size() == wanted[si];
         }
@@ -359,12 +336,12 @@ void MediaDemuxer::Impl::readAsfAhead(std::vector<PacketPtr> &lookahead)
     const std::vector<std::int64_t> shifts = mediaindex::farOriginShifts(first);
     originShift.assign(shifts.size(), 0);
     for (std::size_t i = 0; i < shifts.size(); ++i)
-        originShift[i] = av_rescale_q(shifts[i], kRefTimeBase, ctx->streams[i]->time_base);
+        originShift[i] = platform::unitsToAv(shifts[i], ctx->streams[i]->time_base);
     for (PacketPtr &p : lookahead)
         shiftOrigin(p.get());
     cadence.assign(ctx->nb_streams, AVRational{0, 1});
     // The rates cameras and encoders use, which times rounded to the container's unit only approach.
-    static const AVRational common[] = {{24000, 1001}, {24, 1}, {25, 1},    {30000, 1001}, {30, 1},
+    static const AVRational common[] = {{24000, 1001}, {24, 1}, {25, 1},       {30000, 1001}, {30, 1},
                                         {48, 1},       {50, 1}, {60000, 1001}, {60, 1}};
     for (std::size_t i = 0; i < times.size(); ++i) {
         std::vector<std::int64_t> &t = times[i];
@@ -425,7 +402,7 @@ void MediaDemuxer::Impl::buildStreams(const std::vector<PacketPtr> &lookahead)
         if (i < cadence.size() && cadence[i].num > 0)
             rate = cadence[i];
         if (rate.num > 0 && rate.den > 0)
-            hints.avgTimePerFrame = av_rescale(10'000'000, rate.den, rate.num);
+            hints.avgTimePerFrame = av_rescale(platform::kUnitsPerSecond, rate.den, rate.num);
         hints.language = metadataText(st->metadata, "language");
         if (hints.language == QLatin1String("und"))
             hints.language.clear();
@@ -447,7 +424,7 @@ void MediaDemuxer::Impl::buildStreams(const std::vector<PacketPtr> &lookahead)
         stream.interlaced =
             st->codecpar->field_order != AV_FIELD_UNKNOWN && st->codecpar->field_order != AV_FIELD_PROGRESSIVE;
         if (st->duration > 0 && st->duration != AV_NOPTS_VALUE)
-            stream.duration = av_rescale_q(st->duration, st->time_base, kRefTimeBase);
+            stream.duration = platform::avToUnits(st->duration, st->time_base);
         else
             stream.duration = duration;
         const int number = ++perKind[static_cast<int>(stream.kind)];
@@ -467,7 +444,7 @@ RefTime MediaDemuxer::Impl::packetTime(const AVPacket &p) const
 {
     const std::int64_t ts = p.pts != AV_NOPTS_VALUE ? p.pts : p.dts;
     const AVStream *st = format->streams[p.stream_index];
-    return av_rescale_q(ts, st->time_base, kRefTimeBase) - startTime * 10 + indexShift;
+    return platform::avToUnits(ts, st->time_base) - startTime * 10 + indexShift;
 }
 
 bool MediaDemuxer::Impl::convert(const AVPacket &in, DemuxPacket &out)
@@ -482,7 +459,7 @@ bool MediaDemuxer::Impl::convert(const AVPacket &in, DemuxPacket &out)
     out.data.assign(in.data, in.data + in.size);
     out.hasTime = in.pts != AV_NOPTS_VALUE || in.dts != AV_NOPTS_VALUE;
     out.start = out.hasTime ? packetTime(in) : 0;
-    out.stop = out.start + (in.duration > 0 ? av_rescale_q(in.duration, st->time_base, kRefTimeBase) : 0);
+    out.stop = out.start + (in.duration > 0 ? platform::avToUnits(in.duration, st->time_base) : 0);
     out.keyFrame = (in.flags & AV_PKT_FLAG_KEY) != 0;
     out.discontinuity = discontinuity[static_cast<std::size_t>(pin)];
     discontinuity[static_cast<std::size_t>(pin)] = false;
@@ -817,7 +794,7 @@ HRESULT MediaDemuxer::Impl::scanToKeyFrame(int ref, RefTime target, bool acceptF
             } else if (candidate) {
                 const std::int64_t decodeTs = p->dts != AV_NOPTS_VALUE ? p->dts : p->pts;
                 const AVStream *st = format->streams[p->stream_index];
-                if (av_rescale_q(decodeTs, st->time_base, kRefTimeBase) - startTime * 10 > target) {
+                if (platform::avToUnits(decodeTs, st->time_base) - startTime * 10 > target) {
                     DemuxPacket out;
                     if (convert(*p, out))
                         kept.push_back(std::move(out));
@@ -874,7 +851,7 @@ std::vector<platform::RefTime> MediaDemuxer::keyFrameTimes(int stream) const
     for (int i = 0; i < count; ++i) {
         const AVIndexEntry *e = avformat_index_get_entry(st, i);
         if (e && (e->flags & AVINDEX_KEYFRAME))
-            times.push_back(av_rescale_q(e->timestamp, st->time_base, kRefTimeBase) - d->startTime * 10);
+            times.push_back(platform::avToUnits(e->timestamp, st->time_base) - d->startTime * 10);
     }
     return times;
 }

@@ -1,8 +1,8 @@
 #include "SubtitleRenderer.h"
 
-#include "AvOwners.h"
 #include "FfmpegError.h"
 
+#include "platform/av/AvPointers.h"
 #include "platform/graph/MediaType.h"
 
 #include <QFile>
@@ -21,6 +21,9 @@ extern "C" {
 
 namespace filters {
 
+using platform::av::AvCodecContextPtr;
+using platform::av::AvPacketPtr;
+
 using namespace platform::graph;
 
 namespace {
@@ -36,10 +39,6 @@ struct AssRendererDeleter
 struct AssTrackDeleter
 {
     void operator()(ASS_Track *p) const { ass_free_track(p); }
-};
-struct FormatDeleter
-{
-    void operator()(AVFormatContext *p) const { avformat_close_input(&p); }
 };
 
 constexpr std::int64_t kOpenEnd = INT64_MAX;
@@ -278,7 +277,7 @@ HRESULT SubtitleRenderer::loadSideFile(const QString &path)
     AVFormatContext *raw = nullptr;
     if (avformat_open_input(&raw, path.toUtf8().constData(), nullptr, nullptr) < 0)
         return E_INVALIDARG;
-    std::unique_ptr<AVFormatContext, FormatDeleter> format(raw);
+    platform::av::AvFormatInputPtr format(raw);
     if (avformat_find_stream_info(format.get(), nullptr) < 0)
         return E_INVALIDARG;
     const int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_SUBTITLE, -1, -1, nullptr, 0);

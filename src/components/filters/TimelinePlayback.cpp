@@ -4,7 +4,10 @@
 #include "FfmpegError.h"
 #include "StreamMediaType.h"
 
+#include "platform/av/AvPointers.h"
 #include "timeline/TimelineRecords.h"
+
+#include "platform/base/Time.h"
 
 #include <QFileInfo>
 
@@ -20,10 +23,13 @@ namespace filters {
 
 using namespace platform::graph;
 using platform::ComPtr;
+using platform::av::AvFramePtr;
+using platform::av::SwrContextPtr;
+using platform::av::SwsContextPtr;
 
 namespace {
 
-constexpr REFERENCE_TIME kOneSecond = 10'000'000;
+constexpr REFERENCE_TIME kOneSecond = platform::kUnitsPerSecond;
 // Silence is delivered in blocks of this length.
 constexpr REFERENCE_TIME kSilenceBlock = kOneSecond / 10;
 // A sound frame that starts later than the running position by more than this leaves a gap of silence.
@@ -402,14 +408,14 @@ private:
             av_channel_layout_compare(&frame->ch_layout, &m_inLayout) != 0) {
             AVChannelLayout outLayout;
             av_channel_layout_default(&outLayout, m_channels);
-            SwrContext *swr = nullptr;
-            if (swr_alloc_set_opts2(&swr, &outLayout, AV_SAMPLE_FMT_S16, m_rate, &frame->ch_layout,
-                                    static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr) < 0 ||
-                swr_init(swr) < 0) {
-                swr_free(&swr);
+            SwrContext *created = nullptr;
+            const int allocated = swr_alloc_set_opts2(&created, &outLayout, AV_SAMPLE_FMT_S16, m_rate, &frame->ch_layout,
+                                                      static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0,
+                                                      nullptr);
+            SwrContextPtr swr(created);
+            if (allocated < 0 || swr_init(swr.get()) < 0)
                 return;
-            }
-            m_resampler.reset(swr);
+            m_resampler = std::move(swr);
             m_inRate = frame->sample_rate;
             m_inFormat = frame->format;
             av_channel_layout_uninit(&m_inLayout);

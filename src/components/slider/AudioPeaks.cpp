@@ -1,5 +1,7 @@
 #include "AudioPeaks.h"
 
+#include "platform/av/AvPointers.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -191,26 +193,6 @@ bool write(const QString &file, const QString &mediaPath, std::int32_t stream, c
 
 namespace {
 
-struct InputDeleter
-{
-    void operator()(AVFormatContext *c) const { avformat_close_input(&c); }
-};
-struct CodecDeleter
-{
-    void operator()(AVCodecContext *c) const { avcodec_free_context(&c); }
-};
-struct FrameDeleter
-{
-    void operator()(AVFrame *f) const { av_frame_free(&f); }
-};
-struct PacketDeleter
-{
-    void operator()(AVPacket *p) const { av_packet_free(&p); }
-};
-struct SwrDeleter
-{
-    void operator()(SwrContext *s) const { swr_free(&s); }
-};
 
 // Keeps the running block's low and high and appends finished blocks.
 class BlockSink
@@ -259,7 +241,7 @@ bool DecodePeaks(const QString &mediaPath, std::int32_t stream, const std::atomi
         error = QStringLiteral("cannot open");
         return false;
     }
-    std::unique_ptr<AVFormatContext, InputDeleter> input(raw);
+    platform::av::AvFormatInputPtr input(raw);
     if (avformat_find_stream_info(input.get(), nullptr) < 0) {
         error = QStringLiteral("no stream information");
         return false;
@@ -280,15 +262,15 @@ bool DecodePeaks(const QString &mediaPath, std::int32_t stream, const std::atomi
         input->streams[i]->discard = static_cast<int>(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     const AVCodecParameters *par = input->streams[index]->codecpar;
     const AVCodec *codec = avcodec_find_decoder(par->codec_id);
-    std::unique_ptr<AVCodecContext, CodecDeleter> decoder(codec ? avcodec_alloc_context3(codec) : nullptr);
+    platform::av::AvCodecContextPtr decoder(codec ? avcodec_alloc_context3(codec) : nullptr);
     if (!decoder || avcodec_parameters_to_context(decoder.get(), par) < 0 ||
         avcodec_open2(decoder.get(), codec, nullptr) < 0 || decoder->sample_rate <= 0) {
         error = QStringLiteral("no decoder");
         return false;
     }
-    std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
-    std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
-    std::unique_ptr<SwrContext, SwrDeleter> swr;
+    platform::av::AvPacketPtr packet(av_packet_alloc());
+    platform::av::AvFramePtr frame(av_frame_alloc());
+    platform::av::SwrContextPtr swr;
     std::vector<float> mono;
     PeakLevels built;
     built.sampleRate = static_cast<std::uint32_t>(decoder->sample_rate);
@@ -305,15 +287,15 @@ bool DecodePeaks(const QString &mediaPath, std::int32_t stream, const std::atomi
             if (!swr) {
                 // Down-mixed to one float channel at the stream's own rate.
                 AVChannelLayout monoLayout = AV_CHANNEL_LAYOUT_MONO;
-                SwrContext *s = nullptr;
-                if (swr_alloc_set_opts2(&s, &monoLayout, AV_SAMPLE_FMT_FLT, frame->sample_rate, &frame->ch_layout,
-                                        static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0,
-                                        nullptr) < 0 ||
-                    swr_init(s) < 0) {
-                    swr_free(&s);
+                SwrContext *created = nullptr;
+                const int allocated =
+                    swr_alloc_set_opts2(&created, &monoLayout, AV_SAMPLE_FMT_FLT, frame->sample_rate, &frame->ch_layout,
+                                        static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
+                swr.reset(created);
+                if (allocated < 0 || swr_init(swr.get()) < 0) {
+                    swr.reset();
                     return false;
                 }
-                swr.reset(s);
             }
             mono.resize(static_cast<std::size_t>(frame->nb_samples) + 256);
             auto *outData = reinterpret_cast<std::uint8_t *>(mono.data());

@@ -1,7 +1,8 @@
 #include "FileFrames.h"
 
-#include "components/editengine/MediaIndex.h"
 #include "components/thumbnails/MediaOpening.h"
+#include "mediaindex/MediaIndex.h"
+#include "platform/av/AvPointers.h"
 
 #include <algorithm>
 #include <chrono>
@@ -41,11 +42,10 @@ HRESULT FileFrames::open(const QString &path, std::int32_t fileType, const QStri
     if (m_stream < 0)
         return S_FALSE;
     m_duration = m_demuxer.duration();
-    AVCodecParameters *parameters = avcodec_parameters_alloc();
-    if (parameters && m_demuxer.copyCodecParameters(m_stream, parameters))
+    const platform::av::AvCodecParametersPtr parameters(avcodec_parameters_alloc());
+    if (parameters && m_demuxer.copyCodecParameters(m_stream, parameters.get()))
         m_fieldCoded = parameters->codec_id == AV_CODEC_ID_H264 &&
                        m_demuxer.streams()[static_cast<std::size_t>(m_stream)].interlaced;
-    avcodec_parameters_free(&parameters);
     if (!indexPath.isEmpty() && readIndexFile(path, indexPath))
         return S_OK;
     m_scanner = std::thread(&FileFrames::scan, this, path, fileType, indexPath);

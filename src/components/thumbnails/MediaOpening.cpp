@@ -1,6 +1,6 @@
 #include "MediaOpening.h"
 
-#include "components/editengine/MediaIndex.h"
+#include "mediaindex/MediaIndex.h"
 #include "components/filters/ByteStream.h"
 
 #include <memory>

@@ -1,8 +1,8 @@
 #include "ThumbNailInstance.h"
 
-#include "FfmpegOwners.h"
 #include "MediaOpening.h"
 
+#include "platform/av/AvPointers.h"
 #include "timeline/CTimelinesXml.h"
 #include "timeline/TimelineCodes.h"
 
@@ -16,6 +16,11 @@ extern "C" {
 }
 
 namespace thumbnails {
+
+using platform::av::AvCodecContextPtr;
+using platform::av::AvFramePtr;
+using platform::av::AvPacketPtr;
+using platform::av::SwsContextPtr;
 
 using platform::RefTime;
 
@@ -40,7 +45,7 @@ void displaySize(const AVFrame &frame, std::int32_t &width, std::int32_t &height
 bool encodeJpeg(const std::vector<std::uint8_t> &bgra, int width, int height, std::vector<std::uint8_t> &jpeg)
 {
     const AVCodec *encoder = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
-    AvCodecPtr ctx(encoder ? avcodec_alloc_context3(encoder) : nullptr);
+    AvCodecContextPtr ctx(encoder ? avcodec_alloc_context3(encoder) : nullptr);
     if (!ctx)
         return false;
     ctx->width = width;
@@ -59,7 +64,7 @@ bool encodeJpeg(const std::vector<std::uint8_t> &bgra, int width, int height, st
     frame->format = AV_PIX_FMT_YUVJ420P;
     if (av_frame_get_buffer(frame.get(), 0) < 0)
         return false;
-    SwsPtr sws(sws_getContext(width, height, AV_PIX_FMT_BGRA, width, height, AV_PIX_FMT_YUVJ420P, SWS_BICUBIC,
+    SwsContextPtr sws(sws_getContext(width, height, AV_PIX_FMT_BGRA, width, height, AV_PIX_FMT_YUVJ420P, SWS_BICUBIC,
                               nullptr, nullptr, nullptr));
     if (!sws)
         return false;
@@ -319,7 +324,7 @@ std::uint8_t *ThumbNailInstance::render(const AVFrame &frame, BITMAPINFOHEADER &
     std::vector<std::uint8_t> pixels(stride * static_cast<std::size_t>(height));
     for (std::size_t i = 3; i < pixels.size(); i += 4)
         pixels[i] = 255;
-    SwsPtr sws(sws_getContext(frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), scaledWidth,
+    SwsContextPtr sws(sws_getContext(frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), scaledWidth,
                               scaledHeight, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr));
     if (!sws)
         return nullptr;

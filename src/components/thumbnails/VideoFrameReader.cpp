@@ -1,7 +1,9 @@
 #include "VideoFrameReader.h"
 
-#include "FfmpegOwners.h"
 #include "MediaOpening.h"
+
+#include "platform/av/AvPointers.h"
+#include "platform/base/AvTime.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,11 +14,15 @@ extern "C" {
 
 namespace thumbnails {
 
+using platform::av::AvCodecContextPtr;
+using platform::av::AvCodecParametersPtr;
+using platform::av::AvFramePtr;
+using platform::av::AvPacketPtr;
+
 using platform::RefTime;
 
 namespace {
 
-constexpr AVRational kRefTimeBase{1, static_cast<int>(platform::kUnitsPerSecond)};
 // Without a key-frame list, a later time this close to the last picture is decoded on.
 constexpr RefTime kDecodeOnSpan = platform::kUnitsPerSecond;
 // Packets read after a seek before the reader gives up finding a picture (a damaged file).
@@ -34,7 +40,7 @@ struct VideoFrameReader::Impl
 {
     filters::MediaDemuxer demuxer;
     int stream = -1;
-    AvCodecPtr codec;
+    AvCodecContextPtr codec;
     std::vector<RefTime> keyTimes; // the container's key frames of the stream, ascending
     // The picture last answered and the one decoded after it (later than the last time asked).
     Picture current;
@@ -80,7 +86,7 @@ HRESULT VideoFrameReader::open(const QString &path, std::int32_t fileType, const
         close();
         return VFW_E_UNSUPPORTED_STREAM;
     }
-    d->codec->pkt_timebase = kRefTimeBase;
+    d->codec->pkt_timebase = platform::kAvUnitTimeBase;
     if (avcodec_open2(d->codec.get(), decoder, nullptr) < 0) {
         close();
         return VFW_E_UNSUPPORTED_STREAM;

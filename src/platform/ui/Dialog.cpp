@@ -388,7 +388,9 @@ bool Dialog::ReplaceDlgItem(int id, QWidget *replacement)
     replacement->setEnabled(old->isEnabled());
     SetControlIdOf(old, 0);
     wireControl(replacement, id);
-    delete old;
+    // The dialog owns it: it goes once its queued events are served.
+    old->hide();
+    old->deleteLater();
     return true;
 }
 

@@ -45,7 +45,8 @@ public:
     void CheckRadioButton(int first, int last, int check);
     // The id of the checked radio button from first to last, or 0.
     int GetCheckedRadioButton(int first, int last) const;
-    // Puts replacement where control id was (geometry, id, visibility); the old one is deleted.
+    // Puts replacement where control id was (geometry, id, visibility); the old one is hidden and
+    // deleted later, from the event loop.
     bool ReplaceDlgItem(int id, QWidget *replacement);
     // Gives control id to a Window object (the object takes the widget as its window).
     bool SubclassDlgItem(int id, Window &control);

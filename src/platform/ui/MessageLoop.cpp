@@ -2,6 +2,8 @@
 
 #include "platform/ui/Window.h"
 
+#include "platform/base/MessageNames.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHash>
@@ -233,13 +235,6 @@ PreTranslators &preTranslators()
     return p;
 }
 
-struct Registered
-{
-    std::mutex mutex;
-    QHash<QString, UINT> ids; // keyed by the case-folded name
-    UINT next = kFirstRegisteredMessage;
-};
-
 } // namespace
 
 namespace detail {
@@ -453,19 +448,7 @@ void MessageLoop::RemovePreTranslator(int token)
 
 UINT MessageLoop::RegisterWindowMessage(const QString &name)
 {
-    static Registered registered;
-    if (name.isEmpty())
-        return 0;
-    std::lock_guard lock(registered.mutex);
-    const QString key = name.toCaseFolded();
-    const auto it = registered.ids.constFind(key);
-    if (it != registered.ids.constEnd())
-        return *it;
-    if (registered.next > 0xFFFF)
-        return 0;
-    const UINT id = registered.next++;
-    registered.ids.insert(key, id);
-    return id;
+    return platform::registerMessageName(name);
 }
 
 int MessageLoop::PendingPostCount()

@@ -321,7 +321,7 @@ TEST(EditEngineContract, TheModuleGivesTheEngineThroughItsEntryPoint)
     const QString path = TestEnv::binDir() + QStringLiteral("/KVN_EditEngine.so");
     void *module = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(module, nullptr) << dlerror();
-    auto create = reinterpret_cast<ComponentCreateInstanceFn>(dlsym(module, kComponentEntryPoint));
+    auto create = reinterpret_cast<ComponentModuleEntry>(dlsym(module, kComponentModuleEntryName));
     ASSERT_NE(create, nullptr);
     void *object = nullptr;
     EXPECT_EQ(create(&IID_IModuleConfig, &IID_IEditEngineControl, &object), CLASS_E_CLASSNOTAVAILABLE);

@@ -1,7 +1,7 @@
 #include "MediaCheck.h"
 
 #include "components/editengine/CEditEngineControl.h"
-#include "components/editengine/MediaIndexApi.h"
+#include "mediaindex/MediaIndexApi.h"
 #include "components/editengine/SmartComponents.h"
 
 #include "common/TestEnv.h"
@@ -186,14 +186,18 @@ TEST(IndexJobTest, StartIndexingParameterStartsAndStops)
         auto engine = platform::makeCom<CEditEngineControl>();
         auto config = ComPtr<IEditEngineControl>(engine.get()).as<IModuleConfig>(IID_IModuleConfig);
         auto recorder = platform::makeCom<Recorder>();
+        // A callback runs on the engine's thread, never inside SetValue on the caller's: one may
+        // begin on its own thread before the caller has left SetValue.
         std::atomic<bool> insideSet{false};
         std::atomic<bool> calledInside{false};
-        recorder->onEvent = [&](const Recorder::Event &) { calledInside = calledInside || insideSet; };
+        const std::thread::id caller = std::this_thread::get_id();
+        const auto inside = [&] { return insideSet && std::this_thread::get_id() == caller; };
+        recorder->onEvent = [&](const Recorder::Event &) { calledInside = calledInside || inside(); };
         // The run waits in its first callback until the cancel is asked, so the cancel finds a run.
         std::atomic<bool> release{!cancel};
         if (cancel)
             recorder->onEvent = [&](const Recorder::Event &e) {
-                calledInside = calledInside || insideSet;
+                calledInside = calledInside || inside();
                 while (e.kind == 'S' && !release)
                     std::this_thread::yield();
             };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/editengine/EditEngineApi.h"
+#include "contracts/EditEngineApi.h"
 
 #include "components/editengine/CEditEngineControl.h"
 

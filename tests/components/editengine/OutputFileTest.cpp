@@ -1,5 +1,6 @@
 #include "MediaCheck.h"
 
+#include "components/editengine/MediaIo.h"
 #include "components/editengine/StreamCopy.h"
 
 #include "common/TestEnv.h"
@@ -10,9 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include <sched.h>
 #include <sys/mount.h>
@@ -161,5 +166,52 @@ TEST(EditEngineOutput, ABitstreamFilterThatCannotStartEndsTheTask)
         EXPECT_TRUE(run.errorText.contains(QStringLiteral("\"h264_mp4toannexb\""))) << run.errorText.toStdString();
         EXPECT_TRUE(run.errorText.contains(QStringLiteral("stream 0 (h264)"))) << run.errorText.toStdString();
         EXPECT_EQ(filesIn(dir), QStringList());
+    }
+}
+
+// A writer thread that keeps the muxer waiting for room in its queue (a stalled disk) doesn't keep
+// the task from ending: once Stop is asked, the write gives up with ECANCELED and the output is
+// discarded; without a stop the bytes all arrive once the writer moves again.
+TEST(EditEngineOutput, StopEndsTheWaitForAStalledWriter)
+{
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "stopped" : "not stopped");
+        const QString dir = TestEnv::makeTempDir();
+        const QString path = dir + QStringLiteral("/out.bin");
+        OutputFile file;
+        QString errorText;
+        ASSERT_EQ(file.open(path, false, errorText), S_OK);
+        setOutputWriterStalledForTesting(true);
+        std::atomic<bool> stopFlag{false};
+        std::atomic<bool> returned{false};
+        // More than the writer's queue holds.
+        const std::vector<std::uint8_t> bytes(8 << 20, 0x5a);
+        std::thread muxer([&] {
+            const TaskStopScope scope(stopFlag);
+            avio_write(file.io(), bytes.data(), static_cast<int>(bytes.size()));
+            avio_flush(file.io());
+            returned = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_FALSE(returned.load()) << "the queue should be full while the writer is stalled";
+        if (stop)
+            stopFlag = true;
+        else
+            setOutputWriterStalledForTesting(false);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!returned.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(returned.load());
+        setOutputWriterStalledForTesting(false);
+        muxer.join();
+        if (stop) {
+            EXPECT_EQ(file.error(), ECANCELED);
+            EXPECT_NE(file.commit(errorText), S_OK);
+            EXPECT_EQ(filesIn(dir), QStringList());
+        } else {
+            EXPECT_EQ(file.error(), 0);
+            EXPECT_EQ(file.commit(errorText), S_OK) << errorText.toStdString();
+            EXPECT_EQ(QFileInfo(path).size(), static_cast<qint64>(bytes.size()));
+        }
     }
 }

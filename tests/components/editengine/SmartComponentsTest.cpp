@@ -1,7 +1,7 @@
 #include "MediaCheck.h"
 
 #include "components/editengine/CEditEngineControl.h"
-#include "components/editengine/MediaIndexApi.h"
+#include "mediaindex/MediaIndexApi.h"
 #include "components/editengine/SmartComponents.h"
 
 #include "platform/graph/Formats.h"
@@ -244,7 +244,7 @@ TEST(SmartComponentsTest, ModulesServeTheirClasses)
         const QString path = TestEnv::binDir() + u'/' + QString::fromLatin1(c.file);
         void *module = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(module, nullptr) << dlerror();
-        auto create = reinterpret_cast<ComponentCreateInstanceFn>(dlsym(module, kComponentEntryPoint));
+        auto create = reinterpret_cast<ComponentModuleEntry>(dlsym(module, kComponentModuleEntryName));
         ASSERT_NE(create, nullptr);
         void *object = nullptr;
         EXPECT_EQ(create(&CLSID_EditEngineControl, &c.iid, &object), CLASS_E_CLASSNOTAVAILABLE);

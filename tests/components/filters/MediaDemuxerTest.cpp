@@ -1,7 +1,7 @@
 #include "components/filters/MediaDemuxer.h"
 
 #include "components/editengine/IndexTask.h"
-#include "components/editengine/MediaIndex.h"
+#include "mediaindex/MediaIndex.h"
 
 #include "../../common/TestEnv.h"
 

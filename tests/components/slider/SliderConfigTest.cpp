@@ -1,5 +1,5 @@
 #include "components/editengine/IndexTask.h"
-#include "components/editengine/MediaIndex.h"
+#include "mediaindex/MediaIndex.h"
 #include "components/slider/FrameIndexSet.h"
 #include "components/slider/SliderModel.h"
 

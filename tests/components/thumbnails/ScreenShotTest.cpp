@@ -1,7 +1,7 @@
 #include "ReferenceFrames.h"
 
 #include "components/editengine/IndexTask.h"
-#include "components/editengine/MediaIndex.h"
+#include "mediaindex/MediaIndex.h"
 #include "components/thumbnails/ThumbNailCalls.h"
 #include "components/thumbnails/ThumbNailModule.h"
 #include "timeline/CTimelinesXml.h"

@@ -1,6 +1,6 @@
 // Sequence header parse, frame duration, NAL unit walk and bit reader over arbitrary bytes.
 #include "media/AvcSequenceHeader.h"
-#include "media/BitstreamReader.h"
+#include "platform/base/BitstreamReader.h"
 #include "media/NALUnit.h"
 
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // The index file reader (".mlmix" and ".mpaidx") over arbitrary file contents, and the reader
 // component's queries over what it read.
-#include "components/editengine/CMIxReader.h"
-#include "components/editengine/MediaIndex.h"
+#include "mediaindex/CMIxReader.h"
+#include "mediaindex/MediaIndex.h"
 
 #include "common/fuzz/FuzzInput.h"
 

@@ -233,19 +233,25 @@ TEST(SkinArt, EveryFileRendersInThePaletteWithoutKeyColours)
     EXPECT_LE(QSvgRenderer(programSkin() + QStringLiteral("/normal/507.svg")).defaultSize().height(), 30);
 
     // Tablet twins: exactly the camera tabs, the time fields and their step buttons, the
-    // sliders, the search box and the panel logos, each twice its normal size, and the splash,
-    // whose window keeps its size.
+    // sliders, the search box and the panel logos, each twice its normal size, and the splash and
+    // the gauges, which keep their size.
     QStringList twins;
     for (const QString &path : artFiles(QStringLiteral("tablet"))) {
         twins << QFileInfo(path).baseName();
-        const int scale = QFileInfo(path).baseName() == QStringLiteral("176") ? 1 : 2;
+        const QString id = QFileInfo(path).baseName();
+        const bool sameSize = QStringList{QStringLiteral("176"), QStringLiteral("391"), QStringLiteral("430"),
+                                          QStringLiteral("431"), QStringLiteral("432"), QStringLiteral("433"),
+                                          QStringLiteral("442"), QStringLiteral("443")}
+                                  .contains(id);
+        const int scale = sameSize ? 1 : 2;
         EXPECT_EQ(QSvgRenderer(path).defaultSize(),
                   QSvgRenderer(programSkin() + QStringLiteral("/normal/") + QFileInfo(path).fileName()).defaultSize() *
                       scale);
     }
     twins.sort();
     EXPECT_EQ(twins,
-              QStringLiteral("159 176 272 281 282 354 355 375 381 382 457 458 559 560 567 568 569 575 578 604 605 606 621")
+              QStringLiteral("159 176 272 281 282 354 355 375 381 382 391 430 431 432 433 442 443 457 458 559 560 567 568 "
+                             "569 575 578 604 605 606 621")
                   .split(QLatin1Char(' ')));
 }
 

@@ -1,0 +1,423 @@
+#include "components/editengine/SmartCutHeadPipeline.h"
+
+#include "components/editengine/CutPoints.h"
+#include "components/editengine/MediaIo.h"
+#include "contracts/SmartComponentsApi.h"
+
+#include <iterator>
+#include <new>
+
+namespace editengine::smartcut {
+
+namespace {
+
+// Pictures queued for the encoders of rooms, for each of them: the decoder waits beyond this, so
+// that a head longer than its index tells holds a few decoded pictures at a time, not all of them.
+constexpr std::size_t kPooledPerEncoder = 4;
+
+} // namespace
+
+HRESULT HeadPipeline::start(const AVStream *st, std::int64_t from, std::int64_t until, int runLength,
+                            EncoderOptions options, int budget, QString &errorText)
+{
+    m_st = st;
+    m_from = from;
+    m_until = until;
+    m_runLength = std::max(1, runLength);
+    m_pool.workers.reserve(static_cast<std::size_t>(m_runLength));
+    m_options = std::move(options);
+    m_options.threads = 1; // the runs are the threads
+    m_budget = budget;
+    const AVCodec *codec = avcodec_find_decoder(st->codecpar->codec_id);
+    m_decoder.reset(avcodec_alloc_context3(codec));
+    if (!codec || !m_decoder)
+        return capability::kNoDecoder;
+    int r = avcodec_parameters_to_context(m_decoder.get(), st->codecpar);
+    if (r >= 0) {
+        m_decoder->pkt_timebase = st->time_base;
+        // Frame threads beside the encoders' threads.
+        m_decoder->thread_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
+        m_decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+        r = avcodec_open2(m_decoder.get(), codec, nullptr);
+    }
+    if (r < 0) {
+        errorText = QStringLiteral("Can't decode the video (%1)").arg(avErrorText(r));
+        return hresultFromAv(r);
+    }
+    m_thread = std::thread([this] { decodeAll(); });
+    return S_OK;
+}
+
+void HeadPipeline::push(const AVPacket *p)
+{
+    PacketPtr copy(av_packet_clone(p));
+    if (!copy) {
+        m_outOfMemory = true;
+        return;
+    }
+    std::lock_guard lock(m_lock);
+    m_queue.push_back(std::move(copy));
+    m_wake.notify_all();
+}
+
+void HeadPipeline::finish()
+{
+    std::lock_guard lock(m_lock);
+    m_finished = true;
+    m_wake.notify_all();
+}
+
+PacketPtr HeadPipeline::first()
+{
+    std::lock_guard lock(m_pool.lock);
+    return PacketPtr(!m_pool.packets.empty() && m_pool.packets.front() ? av_packet_clone(m_pool.packets.front().get())
+                                                                       : nullptr);
+}
+
+HRESULT HeadPipeline::wait(std::vector<PacketPtr> &packets, AVRational &timeBase, QString &errorText)
+{
+    finish();
+    if (m_thread.joinable())
+        m_thread.join();
+    HRESULT hr = m_outOfMemory ? E_OUTOFMEMORY : m_failed;
+    if (m_budget > 0) {
+        if (SUCCEEDED(hr) && FAILED(m_pool.hr)) {
+            hr = m_pool.hr;
+            errorText = m_pool.errorText;
+        }
+        timeBase = m_pool.timeBase;
+        for (PacketPtr &p : m_pool.packets) {
+            if (!p && SUCCEEDED(hr))
+                hr = E_FAIL;
+            packets.push_back(std::move(p));
+        }
+        return hr;
+    }
+    for (Run &run : m_runs) {
+        if (SUCCEEDED(hr) && FAILED(run.hr)) {
+            hr = run.hr;
+            errorText = run.errorText;
+        }
+        timeBase = run.timeBase;
+        for (PacketPtr &p : run.packets)
+            packets.push_back(std::move(p));
+    }
+    return hr;
+}
+
+void HeadPipeline::abandon()
+{
+    m_abandoned = true;
+    {
+        std::lock_guard lock(m_pool.lock);
+        m_pool.room.notify_all();
+    }
+    finish();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+HRESULT HeadPipeline::caughtFailure()
+{
+    try {
+        throw;
+    } catch (const std::bad_alloc &) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+void HeadPipeline::decodeAll()
+{
+    try {
+        decodeQueue();
+    } catch (...) {
+        m_failed = caughtFailure();
+    }
+    {
+        std::lock_guard lock(m_pool.lock);
+        m_pool.closed = true;
+        m_pool.wake.notify_all();
+    }
+    for (std::thread &worker : m_pool.workers)
+        worker.join();
+    for (Run &run : m_runs) {
+        close(run);
+        if (run.thread.joinable())
+            run.thread.join();
+    }
+}
+
+void HeadPipeline::close(Run &run)
+{
+    std::lock_guard lock(run.lock);
+    run.closed = true;
+    run.wake.notify_all();
+}
+
+void HeadPipeline::decodeQueue()
+{
+    for (;;) {
+        PacketPtr p;
+        {
+            std::unique_lock lock(m_lock);
+            m_wake.wait(lock, [this] { return m_finished || !m_queue.empty(); });
+            if (m_queue.empty())
+                break;
+            p = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        if (!m_abandoned)
+            receive(p.get());
+    }
+    if (!m_abandoned)
+        receive(nullptr);
+}
+
+void HeadPipeline::receive(const AVPacket *p)
+{
+    int r = avcodec_send_packet(m_decoder.get(), p);
+    if (r < 0 && r != AVERROR_INVALIDDATA && r != AVERROR_EOF) {
+        m_failed = hresultFromAv(r);
+        return;
+    }
+    FramePtr frame(av_frame_alloc());
+    while (frame && (r = avcodec_receive_frame(m_decoder.get(), frame.get())) >= 0) {
+        // A picture drained at the end may come without a time: the one after the last.
+        std::int64_t shown = frame->best_effort_timestamp;
+        if (shown == AV_NOPTS_VALUE && m_lastShown != AV_NOPTS_VALUE)
+            shown = m_lastShown + 1;
+        m_lastShown = shown;
+        const std::int64_t t = platform::avToUnits(shown, m_st->time_base);
+        if (shown != AV_NOPTS_VALUE && t >= m_from && t < m_until) {
+            frame->pts = shown;
+            hand(std::move(frame));
+            frame.reset(av_frame_alloc());
+        } else {
+            av_frame_unref(frame.get());
+        }
+    }
+    if (r < 0 && r != AVERROR(EAGAIN) && r != AVERROR_EOF)
+        m_failed = hresultFromAv(r);
+}
+
+void HeadPipeline::hand(FramePtr frame)
+{
+    if (m_budget > 0) {
+        std::unique_lock lock(m_pool.lock);
+        if (m_pool.workers.empty())
+            for (int i = 0; i < m_runLength; ++i) {
+                m_pool.workers.emplace_back([this] {
+                    HRESULT hr = S_OK;
+                    try {
+                        encodeRooms();
+                    } catch (...) {
+                        hr = caughtFailure();
+                    }
+                    std::lock_guard lock(m_pool.lock);
+                    m_pool.hr = FAILED(m_pool.hr) ? m_pool.hr : hr;
+                    --m_pool.running;
+                    m_pool.room.notify_all();
+                });
+                ++m_pool.running;
+            }
+        // A full pool waits for an encoder to take a picture; when none is left to take one (each
+        // ended on a failure) or the head is abandoned, the picture goes in all the same, unused.
+        const std::size_t bound = kPooledPerEncoder * static_cast<std::size_t>(m_runLength);
+        m_pool.room.wait(lock, [&] { return m_pool.frames.size() < bound || m_pool.running == 0 || m_abandoned; });
+        m_pool.frames.emplace_back(static_cast<std::size_t>(m_pictures++), std::move(frame));
+        m_pool.packets.resize(static_cast<std::size_t>(m_pictures));
+        m_pool.wake.notify_one();
+        return;
+    }
+    if (m_pictures++ % m_runLength == 0) {
+        // The run before has all its pictures: its encoder ends once it has coded them. No more
+        // runs are at work than there are cores (a head longer than the index tells would
+        // start a thread and an encoder for every few pictures): the oldest one is waited for.
+        if (!m_runs.empty())
+            close(m_runs.back());
+        int working = 0;
+        for (const Run &run : m_runs)
+            working += run.thread.joinable() ? 1 : 0;
+        for (Run &run : m_runs)
+            if (working >= m_maxRuns && run.thread.joinable()) {
+                run.thread.join();
+                --working;
+            }
+        m_runs.emplace_back();
+        Run &run = m_runs.back();
+        run.thread = std::thread([this, &run] {
+            try {
+                encodeRun(run);
+            } catch (...) {
+                run.hr = caughtFailure();
+            }
+        });
+    }
+    Run &run = m_runs.back();
+    std::lock_guard lock(run.lock);
+    run.frames.push_back(std::move(frame));
+    run.wake.notify_all();
+}
+
+void HeadPipeline::encodeRun(Run &run)
+{
+    HeadEncoder encoder;
+    bool opened = false;
+    const auto keep = [&](AVPacket *p) {
+        PacketPtr copy(av_packet_clone(p));
+        if (!copy)
+            return E_OUTOFMEMORY;
+        run.packets.push_back(std::move(copy));
+        return S_OK;
+    };
+    for (;;) {
+        FramePtr frame;
+        {
+            std::unique_lock lock(run.lock);
+            run.wake.wait(lock, [&] { return run.closed || !run.frames.empty(); });
+            if (run.frames.empty())
+                break;
+            frame = std::move(run.frames.front());
+            run.frames.pop_front();
+        }
+        if (FAILED(run.hr) || m_abandoned)
+            continue;
+        if (!opened) {
+            opened = true;
+            run.hr = encoder.open(m_st, frame.get(), m_options, run.errorText);
+            run.timeBase = encoder.timeBase();
+        }
+        if (SUCCEEDED(run.hr))
+            run.hr = encoder.encode(frame.get(), m_st, run.errorText, keep);
+    }
+    if (opened && SUCCEEDED(run.hr) && !m_abandoned)
+        run.hr = encoder.encode(nullptr, m_st, run.errorText, keep);
+}
+
+bool HeadPipeline::decodesAlone(RoomCoding &coding, const AVPacket *p) const
+{
+    const AVCodec *codec = avcodec_find_decoder(m_st->codecpar->codec_id);
+    if (!coding.checker) {
+        coding.checker.reset(codec ? avcodec_alloc_context3(codec) : nullptr);
+        if (!coding.checker || avcodec_parameters_to_context(coding.checker.get(), m_st->codecpar) < 0)
+            return false;
+        coding.checker->thread_count = 1;
+        if (avcodec_open2(coding.checker.get(), codec, nullptr) < 0) {
+            coding.checker.reset();
+            return false;
+        }
+    }
+    AVCodecContext *decoder = coding.checker.get();
+    FramePtr frame(av_frame_alloc());
+    if (!frame || avcodec_send_packet(decoder, p) < 0)
+        return false;
+    int pictures = 0;
+    bool clean = true;
+    const auto receive = [&] {
+        while (avcodec_receive_frame(decoder, frame.get()) >= 0) {
+            ++pictures;
+            clean = clean && frame->decode_error_flags == 0 && !(frame->flags & AV_FRAME_FLAG_CORRUPT);
+            av_frame_unref(frame.get());
+        }
+    };
+    receive();
+    if (pictures == 0) { // a decoder that holds the picture back gives it when drained
+        (void)avcodec_send_packet(decoder, nullptr);
+        receive();
+        avcodec_flush_buffers(decoder);
+    }
+    return pictures == 1 && clean;
+}
+
+void HeadPipeline::encodeRooms()
+{
+    RoomCoding coding;
+    for (;;) {
+        std::pair<std::size_t, FramePtr> item;
+        {
+            std::unique_lock lock(m_pool.lock);
+            m_pool.wake.wait(lock, [this] { return m_pool.closed || !m_pool.frames.empty(); });
+            if (m_pool.frames.empty())
+                return;
+            item = std::move(m_pool.frames.front());
+            m_pool.frames.pop_front();
+            m_pool.room.notify_one();
+        }
+        if (m_abandoned)
+            continue;
+        PacketPtr packet;
+        AVRational timeBase{1, 1};
+        QString errorText;
+        const HRESULT hr = encodeToBudget(coding, item.second.get(), packet, timeBase, errorText);
+        std::lock_guard lock(m_pool.lock);
+        if (FAILED(hr) && SUCCEEDED(m_pool.hr)) {
+            m_pool.hr = hr;
+            m_pool.errorText = errorText;
+        }
+        m_pool.timeBase = timeBase;
+        m_pool.packets[item.first] = std::move(packet);
+    }
+}
+
+HRESULT HeadPipeline::encodeToBudget(RoomCoding &coding, AVFrame *frame, PacketPtr &out, AVRational &timeBase,
+                                     QString &errorText)
+{
+    const std::int64_t pts = frame->pts;
+    for (; coding.step < std::size(kQuantizers); ++coding.step, coding.encoder.reset()) {
+        std::vector<PacketPtr> packets;
+        const auto keep = [&](AVPacket *p) {
+            packets.emplace_back(av_packet_clone(p));
+            return packets.back() ? S_OK : E_OUTOFMEMORY;
+        };
+        frame->pts = pts;
+        HRESULT hr = S_OK;
+        if (!coding.encoder) {
+            EncoderOptions options = m_options;
+            options.intraOnly = true;
+            options.quantizer = kQuantizers[coding.step];
+            coding.encoder = std::make_unique<HeadEncoder>();
+            hr = coding.encoder->open(m_st, frame, options, errorText);
+        }
+        if (SUCCEEDED(hr))
+            hr = coding.encoder->encode(frame, m_st, errorText, keep);
+        if (SUCCEEDED(hr) && packets.empty()) { // an encoder that holds the picture back gives it when drained
+            hr = coding.encoder->encode(nullptr, m_st, errorText, keep);
+            timeBase = coding.encoder->timeBase();
+            coding.encoder.reset();
+        }
+        if (FAILED(hr))
+            return hr;
+        if (packets.size() != 1)
+            return E_FAIL;
+        if (coding.encoder)
+            timeBase = coding.encoder->timeBase();
+        const int size = packets.front()->size;
+        // The rest is a stuffing start code and stuffing bytes, which decoders skip.
+        if (size != m_budget && size + 4 > m_budget)
+            continue;
+        PacketPtr stuffed(av_packet_alloc());
+        if (!stuffed || av_new_packet(stuffed.get(), m_budget) < 0 ||
+            av_packet_copy_props(stuffed.get(), packets.front().get()) < 0)
+            return E_OUTOFMEMORY;
+        std::uint8_t *data = stuffed->data;
+        std::copy(packets.front()->data, packets.front()->data + size, data);
+        if (size < m_budget) {
+            const std::uint8_t stuffing[] = {0x00, 0x00, 0x01, 0xC3};
+            std::copy(std::begin(stuffing), std::end(stuffing), data + size);
+            std::fill(data + size + 4, data + m_budget, std::uint8_t{0xFF});
+        }
+        // Each picture stands alone and is checked here, the seam after the head later.
+        if (!decodesAlone(coding, stuffed.get())) {
+            errorText = QStringLiteral("A picture encoded again does not decode");
+            return E_FAIL;
+        }
+        out = std::move(stuffed);
+        return S_OK;
+    }
+    errorText = QStringLiteral("A picture encoded again does not fit the room kept for it");
+    return E_FAIL;
+}
+
+} // namespace editengine::smartcut

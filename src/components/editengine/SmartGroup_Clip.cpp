@@ -1,0 +1,293 @@
+#include "components/editengine/SmartGroup.h"
+
+#include "components/editengine/CutPoints.h"
+#include "components/editengine/SmartCutHeadPipeline.h"
+#include "components/editengine/SmartCutRooms.h"
+#include "components/editengine/SmartComponents.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace editengine::smartcut {
+
+// Frame-accurate cut of a stream without B-frames: the pictures from the start up to the first key
+// frame at or after it are decoded from the key frame before the start and encoded again on other
+// threads (see HeadPipeline) while the packets after them are read and copied.
+class SmartGroup::ClipCut : public FragmentCut
+{
+public:
+    using FragmentCut::FragmentCut;
+
+    HRESULT run(std::int64_t &length);
+
+private:
+    std::int64_t timeOf(const AVPacket *p) const override;
+    HRESULT video(const AVPacket *p, std::int64_t t) override;
+    bool videoDone() const override { return m_videoDone; }
+
+    // Positions the file at the key frame at or before the start, by the container's index; reading
+    // from the file's start is the fallback when the seek lands after it.
+    HRESULT seekStart();
+    // Starts the head's work at the key frame before the start.
+    HRESULT startHead(const AVPacket *key);
+    // The room, written where the head would be: packets of the pictures' times and sizes, marked
+    // to be found again. (Written after the audio read before it, as the head would be, so that the
+    // muxer moves every video packet alike when that audio starts before the fragment.)
+    HRESULT writeRoom();
+    // The pictures kept in the room were each checked alone as they were encoded; the seam is
+    // checked by decoding the copied pictures after the first of them, as soon as there is one
+    // (each sets the decoder up alike).
+    void checkSeam(const AVPacket *head);
+    // Ends the head: its packets go to the muxer first, or into the room kept for them.
+    HRESULT finishHead();
+
+    bool m_head = true;
+    bool m_videoDone = false;
+    std::int64_t m_gopStart = AV_NOPTS_VALUE;
+    std::unique_ptr<HeadPipeline> m_pipeline;
+    std::int64_t m_videoEnd = 0;
+    std::int64_t m_frameDuration = 0;
+    // MPEG-4 Part 2 in AVI keeps room for the head (see roomForHead): the copy goes on while the
+    // head is encoded, and its packets are written into the room once the file is complete.
+    bool m_keepRoom = false;
+    int m_budget = 0;                   // bytes of each picture's room, 0 when none is kept
+    std::vector<std::int64_t> m_places; // the times of the pictures the room is kept for
+    std::vector<PacketPtr> m_firstCopied;
+    bool m_roomWritten = false;
+    bool m_seamChecked = false;
+    bool m_keyInHead = false; // the test hook's faulty head took the key frame
+};
+
+HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int clipIndex, std::int64_t offset,
+                            std::int64_t &length)
+{
+    ClipCut cut(*this, in, clip, clipIndex, offset);
+    return cut.run(length);
+}
+
+HRESULT SmartGroup::ClipCut::run(std::int64_t &length)
+{
+    if (m_group.m_keyFrameOnly[m_clipIndex] && m_start > m_fileStart) {
+        // From the key frame at or before the start on, all copied.
+        const HRESULT hr = m_group.keyFrameAtOrBefore(m_in, m_video, m_start, m_start);
+        if (FAILED(hr))
+            return hr;
+    }
+    m_shift = m_offset - m_start;
+    chooseStreams();
+    if (!m_packet)
+        return E_OUTOFMEMORY;
+    HRESULT hr = seekStart();
+    if (FAILED(hr))
+        return hr;
+
+    const AVStream *st = stream();
+    m_videoEnd = m_start;
+    m_frameDuration = st->avg_frame_rate.num > 0 ? platform::avToUnits(1, av_inv_q(st->avg_frame_rate)) : 400'000;
+    m_keepRoom = st->codecpar->codec_id == AV_CODEC_ID_MPEG4 && QByteArray(m_in.context()->iformat->name) == "avi";
+    hr = readAll();
+    if (FAILED(hr))
+        return hr;
+    if (m_head || m_pipeline) {
+        hr = finishHead();
+        if (FAILED(hr))
+            return hr;
+    }
+    m_group.closeCheck();
+    length = (m_stop == kEnd ? m_videoEnd : std::min(m_stop, m_videoEnd)) - m_start;
+    return S_OK;
+}
+
+std::int64_t SmartGroup::ClipCut::timeOf(const AVPacket *p) const
+{
+    const AVStream *ps = m_in.context()->streams[p->stream_index];
+    return platform::avToUnits(p->pts != AV_NOPTS_VALUE ? p->pts : p->dts, ps->time_base);
+}
+
+HRESULT SmartGroup::ClipCut::seekStart()
+{
+    bool fromStart = m_start <= m_fileStart;
+    if (!fromStart && m_in.seek(m_video, platform::unitsToAv(m_start, stream()->time_base), AVSEEK_FLAG_BACKWARD) < 0)
+        fromStart = true;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (fromStart) {
+            HRESULT hr = m_in.rewind(m_group.m_errorText);
+            if (FAILED(hr))
+                return hr;
+            chooseStreams(); // a new context when the file was opened again
+            m_early.clear();
+            break;
+        }
+        for (;;) {
+            const int r = m_in.read(m_packet.get());
+            if (r < 0) {
+                fromStart = true;
+                break;
+            }
+            m_early.emplace_back(clonePacket(m_packet.get()));
+            av_packet_unref(m_packet.get());
+            const AVPacket *p = m_early.back().get();
+            if (p->stream_index != m_video)
+                continue;
+            const AVStream *st = stream();
+            const std::int64_t t = platform::avToUnits(p->pts != AV_NOPTS_VALUE ? p->pts : p->dts, st->time_base);
+            if (!startsDecoding(st->codecpar->codec_id, p) || t > m_start)
+                fromStart = true;
+            break;
+        }
+        if (!fromStart)
+            break;
+    }
+    return S_OK;
+}
+
+HRESULT SmartGroup::ClipCut::startHead(const AVPacket *key)
+{
+    if (m_clipIndex == headFailureClip()) {
+        m_group.m_errorText = QStringLiteral("The fragment's first pictures were made to fail");
+        return E_FAIL;
+    }
+    AVFormatContext *ctx = m_in.context();
+    AVStream *vs = ctx->streams[m_video];
+    EncoderOptions options;
+    if (vs->codecpar->codec_id == AV_CODEC_ID_MPEG4) {
+        HRESULT hr = streamVol(vs, key, options.vol, m_group.m_errorText);
+        if (FAILED(hr))
+            return hr;
+        options.intraOnly = options.vol.divx;
+    }
+    options.name = smartEncoderName(vs->codecpar->codec_id, m_group.m_context.smartEncoderPreference());
+    options.bitRate = indexedBitRate(ctx, vs, platform::unitsToAv(m_start, vs->time_base));
+    const std::int64_t from = platform::unitsToAv(m_start, vs->time_base, AV_ROUND_UP);
+    const int next = av_index_search_timestamp(vs, from, 0);
+    const AVIndexEntry *nextKey = next >= 0 ? avformat_index_get_entry(vs, next) : nullptr;
+    if (m_keepRoom && nextKey && platform::avToUnits(nextKey->timestamp, vs->time_base) < m_stop)
+        m_budget = roomForHead(vs, key->size, from, next, m_places);
+    m_pipeline = std::make_unique<HeadPipeline>();
+    // Pictures kept in rooms are taken by half as many encoders as there are cores, the decoder
+    // and the copy having the rest; runs of an intra picture and predicted ones are shared by
+    // all cores.
+    const int cores = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    const int runLength = m_budget > 0 ? std::max(1, cores / 2) : headRunLength(vs, m_start, m_frameDuration);
+    return m_pipeline->start(vs, m_start, m_stop, runLength, std::move(options), m_budget, m_group.m_errorText);
+}
+
+HRESULT SmartGroup::ClipCut::writeRoom()
+{
+    AVStream *vs = m_in.context()->streams[m_video];
+    const std::uint32_t room = static_cast<std::uint32_t>(m_group.m_rooms.size());
+    HRESULT hr = S_OK;
+    m_roomWritten = true;
+    m_group.m_headerDue = false; // the pictures in the room carry the header
+    for (std::size_t k = 0; SUCCEEDED(hr) && k < m_places.size(); ++k) {
+        PacketPtr placeholder(av_packet_alloc());
+        if (!placeholder || av_new_packet(placeholder.get(), m_budget) < 0)
+            return E_OUTOFMEMORY;
+        std::fill(placeholder->data, placeholder->data + m_budget, std::uint8_t{0});
+        writeRoomMark(placeholder->data, m_group.m_roomToken, room, static_cast<std::uint32_t>(k));
+        placeholder->pts = placeholder->dts = m_places[k];
+        placeholder->duration = platform::unitsToAv(m_frameDuration, vs->time_base);
+        placeholder->flags = AV_PKT_FLAG_KEY;
+        hr = m_group.m_mux.write(placeholder.get(), 0, vs->time_base, m_shift);
+        m_videoEnd = std::max(m_videoEnd, platform::avToUnits(m_places[k], vs->time_base) + m_frameDuration);
+    }
+    return hr;
+}
+
+void SmartGroup::ClipCut::checkSeam(const AVPacket *head)
+{
+    m_seamChecked = true;
+    auto check =
+        std::make_unique<SeamCheck>(m_group.m_clip, m_group.m_mux.streamParameters(0), m_group.m_clipParameters);
+    check->add(head, false);
+    for (const PacketPtr &p : m_firstCopied)
+        check->add(p.get(), true);
+    check->start();
+    m_group.m_checks.push_back(std::move(check));
+}
+
+HRESULT SmartGroup::ClipCut::finishHead()
+{
+    m_head = false;
+    if (!m_pipeline)
+        return S_OK;
+    std::vector<PacketPtr> encoded;
+    AVRational timeBase{1, 1};
+    HRESULT hr = m_pipeline->wait(encoded, timeBase, m_group.m_errorText);
+    m_pipeline.reset();
+    if (FAILED(hr))
+        return m_group.encodingFailed(hr);
+    if (m_budget > 0) {
+        const AVRational tb = stream()->time_base;
+        bool fits = m_roomWritten && encoded.size() == m_places.size();
+        for (std::size_t k = 0; fits && k < encoded.size(); ++k)
+            fits = encoded[k]->size == m_budget && av_rescale_q(encoded[k]->pts, timeBase, tb) == m_places[k];
+        if (!fits) {
+            m_group.m_errorText = QStringLiteral("The pictures encoded again do not match the room kept for them");
+            return m_group.encodingFailed(E_FAIL);
+        }
+        if (!m_seamChecked)
+            checkSeam(encoded.front().get());
+        m_group.m_rooms.push_back(std::move(encoded));
+        return S_OK;
+    }
+    if (encoded.empty())
+        return hr;
+    m_group.openCheck();
+    for (const PacketPtr &p : encoded) {
+        m_videoEnd = std::max(m_videoEnd, platform::avToUnits(p->pts, timeBase) + m_frameDuration);
+        if (SUCCEEDED(hr))
+            hr = m_group.writeVideo(p.get(), timeBase, m_shift, false);
+    }
+    return hr;
+}
+
+HRESULT SmartGroup::ClipCut::video(const AVPacket *p, std::int64_t t)
+{
+    const AVStream *st = stream();
+    HRESULT hr = S_OK;
+    const bool key = startsDecoding(st->codecpar->codec_id, p);
+    const bool headEnds = t >= m_stop || (key && t >= m_start && m_gopStart != AV_NOPTS_VALUE);
+    // The test hook's faulty head takes the key frame it ends at too: the picture after it is
+    // copied with the head's last picture for its reference.
+    const bool keyToHead = m_head && headEnds && key && t < m_stop && !m_keyInHead && m_budget == 0 && m_pipeline &&
+                           m_clipIndex == wrongReferenceClip();
+    if (keyToHead) {
+        m_keyInHead = true;
+        m_pipeline->push(p);
+    } else if (m_head && (headEnds || m_keyInHead)) {
+        if (m_budget > 0) {
+            m_head = false; // the head is finished at the clip's end
+            m_pipeline->finish();
+            hr = writeRoom();
+        } else {
+            hr = finishHead();
+        }
+    } else if (m_head && key && t >= m_start && m_gopStart == AV_NOPTS_VALUE) {
+        m_head = false; // the fragment starts on a key frame: nothing to encode
+    }
+    if (SUCCEEDED(hr) && m_head && !keyToHead) {
+        // At key-frame accuracy the fragment starts at its first key frame: no head.
+        if (key && m_gopStart == AV_NOPTS_VALUE && !m_group.m_keyFrameOnly[m_clipIndex]) {
+            m_gopStart = t;
+            hr = m_group.encodingFailed(startHead(p));
+        }
+        if (SUCCEEDED(hr) && m_pipeline)
+            m_pipeline->push(p);
+    } else if (SUCCEEDED(hr) && !keyToHead) {
+        if (t >= m_stop) {
+            m_videoDone = true;
+        } else {
+            hr = m_group.writeVideo(p, m_in.context()->streams[p->stream_index]->time_base, m_shift, true);
+            m_videoEnd = std::max(m_videoEnd, t + m_frameDuration);
+            if (m_budget > 0 && static_cast<int>(m_firstCopied.size()) < kCopiedChecked)
+                m_firstCopied.emplace_back(clonePacket(p));
+            if (m_pipeline && !m_seamChecked && static_cast<int>(m_firstCopied.size()) == kCopiedChecked)
+                if (PacketPtr first = m_pipeline->first())
+                    checkSeam(first.get());
+        }
+    }
+    return hr;
+}
+
+} // namespace editengine::smartcut
