@@ -26,6 +26,7 @@
 #include "controls/CTimelineSliderHintWindow.h"
 #include "controls/IFrameInSecCB.h"
 #include "dialogs/CDialogCalc.h"
+#include "dialogs/CDialogCameraExtraView.h"
 #include "dialogs/CDialogProgress.h"
 #include "dialogs/IMainView.h"
 #include "media/CMediaTypeChecker.h"
@@ -67,7 +68,8 @@ class CSheartailAppView : public platform::ui::Dialog,
                           public IPlayerView,
                           public ISliderEvents,
                           public controls::IFrameInSecCB,
-                          public controls::ISkinSearchCtrlCB
+                          public controls::ISkinSearchCtrlCB,
+                          public ICameraExtraViewHost
 {
 public:
     static constexpr int kTemplateId = 101;
@@ -250,6 +252,29 @@ public:
     // The pairing by file names alone, for an item known to be a two-camera one.
     static const MediaLibraryItemInfo *PickCameraItem(const MediaLibraryItemInfo &item, int which);
 
+    // ---- video windows and the source (CSheartailAppView_VideoWindows.cpp) ----
+    // The second video window for camera 1 (any value but 0 and -1), else the main one.
+    controls::CSkinStatic *GetCameraVideoWindow(int camera) const;
+    // The camera switch's selection, 0 when none.
+    int GetCameraTabIndex() const;
+    bool IsFirstCameraSelected() const override;
+    void StoreExtraCamPlacement(QPoint offset, QSize size) override;
+    // Makes the second camera's window once, at its remembered place; later calls only hand over
+    // the player.
+    void CreateCameraExtraView(CPlayerAdvBase *player);
+    CDialogCameraExtraView *GetCameraExtraView() const { return m_cameraExtraView.get(); }
+    void CloseCurrentSource();
+    // Before full screen: hides every child window but kept, remembering which were shown.
+    void HideOtherChildWindows(QWidget *kept);
+    void ShowHiddenChildWindows();
+    void ClampMediaLibraryHeight();
+    // The preference pages' values.
+    ControlPreferences GetControlPreferences() const;
+    GifExportPreferences GetGifExportPreferences() const;
+    PlaybackPreferences GetPlaybackPreferences() const;
+    SmartTrimmingPreferences GetSmartTrimmingPreferences() const;
+    ViewPreferences GetViewPreferences() const;
+
     // ---- initial update and components ----
     [[nodiscard]] HRESULT LoadComps();
     void ApplyLoggingToComponents();
@@ -371,6 +396,7 @@ protected:
     virtual int SnapToEditingPlayerGrid(std::int64_t &time);
     // The save dialog's filter string with its table of output types.
     virtual QString BuildSaveFilterString(OutputFilterTable &table, int flag);
+    virtual void CloseStreamSelection();
     // The media library.
     virtual void CreateMediaLibraryPane();
     virtual void OnMediaLibraryCtrlMessage(WPARAM wParam, LPARAM lParam);
@@ -618,6 +644,12 @@ private:
     // The default-name counter (-1 until first used) and each editing tab's default project name.
     int m_defaultNameCounter = -1;
     std::map<int, QString> m_tabProjectNames;
+    // The second camera's window, the second file's camera (-1 none), the source-loaded flag and
+    // the child windows hidden for full screen with their visibility.
+    std::unique_ptr<CDialogCameraExtraView> m_cameraExtraView;
+    int m_secondFileCamera = -1;
+    bool m_sourceLoaded = false;
+    std::vector<std::pair<QPointer<QWidget>, bool>> m_hiddenChildren;
     bool m_hiddenCursor = false;
     QPoint m_idleCursorPos;
     bool m_autoSwitchRequest = false;

@@ -246,6 +246,7 @@ void CSheartailAppView::ApplyAviDemuxerSetting() {}
 void CSheartailAppView::ApplyAccuracyMode() {}
 void CSheartailAppView::ApplyTimeDisplaySetting() {}
 void CSheartailAppView::ApplyCompareMode() {}
+void CSheartailAppView::CloseStreamSelection() {}
 void CSheartailAppView::OnEngineStarted() {}
 void CSheartailAppView::OnEngineStopped() {}
 void CSheartailAppView::OnEngineError(std::int32_t, const QString &) {}
