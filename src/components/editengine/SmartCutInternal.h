@@ -7,6 +7,7 @@ namespace editengine::smartcut {
 
 using platform::av::AvCodecContextPtr;
 using platform::av::AvFramePtr;
+using platform::av::cloneFrame;
 using platform::av::AvPacketPtr;
 
 using PacketPtr = AvPacketPtr;
