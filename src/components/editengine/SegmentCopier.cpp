@@ -259,17 +259,17 @@ void SegmentCopier::endFragment(std::int64_t wanted, std::int64_t askedStop)
     m_mux.endFragment(planned);
 }
 
-HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QString &errorText)
+HRESULT SegmentCopier::run(const SegmentRequest &request, SegmentResult &result, QString &errorText)
 {
     m_errorText = &errorText;
-    m_ref = spec.forced ? -1 : m_route.reference;
+    m_ref = request.forced ? -1 : m_route.reference;
     // Clip times count from the start of the file, packet times from the container's zero.
     const AVFormatContext *ctx = m_in.context();
     const std::int64_t fileStart =
         ctx->start_time != AV_NOPTS_VALUE ? platform::avToUnits(ctx->start_time, AV_TIME_BASE_Q) : 0;
-    const Range range = spec.range;
-    m_stop = spec.forced ? spec.forcedEnd + fileStart : (range.stop == kEnd ? kEnd : range.stop + fileStart);
-    const std::int64_t wanted = (spec.forced ? spec.forcedOrigin : range.start) + fileStart;
+    const Range range = request.range;
+    m_stop = request.forced ? request.forcedEnd + fileStart : (range.stop == kEnd ? kEnd : range.stop + fileStart);
+    const std::int64_t wanted = (request.forced ? request.forcedOrigin : range.start) + fileStart;
     const std::int64_t askedStop = m_stop; // before a fragment within its first picture takes that picture
 
     CleanStart start;
@@ -279,9 +279,9 @@ HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QStri
     ctx = m_in.context(); // a rewind may have opened the file again
     const bool eof = start.endOfFile;
 
-    m_shift = spec.offset - m_origin;
-    m_offset = spec.offset;
-    m_silent = spec.silent;
+    m_shift = request.offset - m_origin;
+    m_offset = request.offset;
+    m_silent = request.silent;
     if (m_silent && FAILED(hr = openSilence()))
         return hr;
     if (m_stop != kEnd && m_stop <= m_origin)
@@ -302,7 +302,7 @@ HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QStri
     endFragment(wanted, askedStop);
 
     result.origin = m_origin - fileStart;
-    result.offset = spec.offset;
+    result.offset = request.offset;
     if (m_ref >= 0)
         result.duration = m_videoEnd - m_origin;
     else if (m_stop != kEnd)

@@ -54,7 +54,7 @@ struct JoinTarget
 
 JoinTarget joinTargetOf(const std::vector<const AVStream *> &templates);
 
-struct SegmentSpec
+struct SegmentRequest
 {
     Range range;
     std::int64_t offset = 0;
@@ -76,7 +76,7 @@ public:
     // Progress of the segment, 0..100, reported through this.
     std::function<void(int)> onProgress;
 
-    HRESULT run(const SegmentSpec &spec, SegmentResult &result, QString &errorText);
+    HRESULT run(const SegmentRequest &request, SegmentResult &result, QString &errorText);
 
 private:
     HRESULT send(const AVPacket *p);

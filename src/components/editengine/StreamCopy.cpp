@@ -560,14 +560,14 @@ HRESULT StreamCopyGroupRunner::trim(const std::vector<SegmentResult> *reference,
                 return hr;
             }
         }
-        SegmentSpec spec;
-        spec.range = clipRange(clip);
-        spec.silent = (clip.flags & timeline::TrackFlag::AudioSilence) != 0;
-        spec.offset = main ? main->offset : offset;
+        SegmentRequest request;
+        request.range = clipRange(clip);
+        request.silent = (clip.flags & timeline::TrackFlag::AudioSilence) != 0;
+        request.offset = main ? main->offset : offset;
         if (main) {
-            spec.forced = true;
-            spec.forcedOrigin = main->origin;
-            spec.forcedEnd = main->origin + main->duration;
+            request.forced = true;
+            request.forcedOrigin = main->origin;
+            request.forcedEnd = main->origin + main->duration;
         }
         SegmentCopier copier(*m_in, route, mux, m_run.context);
         copier.onProgress = [&, i](int percent) {
@@ -577,7 +577,7 @@ HRESULT StreamCopyGroupRunner::trim(const std::vector<SegmentResult> *reference,
             m_run.context.setOutputSize(mux.bytes());
         };
         SegmentResult result;
-        hr = copier.run(spec, result, m_run.errorText);
+        hr = copier.run(request, result, m_run.errorText);
         if (FAILED(hr))
             return hr;
         results.push_back(result);
