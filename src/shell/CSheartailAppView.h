@@ -252,6 +252,43 @@ public:
     // The pairing by file names alone, for an item known to be a two-camera one.
     static const MediaLibraryItemInfo *PickCameraItem(const MediaLibraryItemInfo &item, int which);
 
+    // Finds the item among the active editing tab's items, or the partner it pairs with.
+    MediaLibraryItemInfo *FindTimelineFileByPath(const QString &path);
+    // The first tab, by id, with no items; -1 when none.
+    int FindTabWithSingleFile() const;
+    // Stops the media library's work and deletes every item.
+    void ClearMediaFiles();
+
+    // ---- tasks and timelines from the current edit (CSheartailAppView_Tasks.cpp) ----
+    // The timeline the control holds: one timeline, one group, one track, a fresh view record.
+    void ReadTimelineFromSlider(KVN_TimeLines &root);
+    bool BuildTimelinesFromEditor(KVN_TimeLines &root);
+    // One task from the current edit; false with nothing loaded, a cancelled name or no fragment.
+    bool BuildBatchTask(KVN_TimeLine &task, bool askName, bool showMessages);
+    // The chosen streams into track, by the output stream mode; false without a stream selection.
+    bool FillTaskStreamSelection(KVN_TimeLineTrack &track);
+    // The control's intervals, kept ones and/or cut ones, in the control's order.
+    void GetOutputFragments(std::vector<SliderIntervalInfo> &out, bool takeKept, bool takeCut);
+    bool TimelineHasAllIndexes(const KVN_TimeLine &timeline);
+    int GetTrimModeForTask() const;
+    void ApplyTrimModeToTask(KVN_TimeLineGroup &group) const;
+    void SetOutputStreamMode(std::int32_t mode) { m_outputStreamMode = mode; }
+    void SetOutputFormat(std::int32_t format) { m_outputFormat = format; }
+    void SetOutputFileNameText(const QString &name) { m_outputFileName = name; }
+    const QString &GetOutputFileNameText() const { return m_outputFileName; }
+    // The stream selection, kind 0 video, 1 audio, 2 subtitles: the selected 0-based indexes and the
+    // preview stream (-1 none). Until the stream-selection dialog comes, the first stream of each
+    // kind the source has, unless choices were set.
+    bool HasEditingStreamSelection() const { return !m_sourcePath.isEmpty(); }
+    std::vector<std::int32_t> GetEditingStreams(int kind) const;
+    std::int32_t GetPreviewStreamIndex(int kind) const;
+    QString GetStreamFilePath(int kind, int index) const;
+    bool IsSideFileStream(int kind, int index) const;
+    void SetEditingStreamChoices(std::array<std::vector<std::int32_t>, 3> choices)
+    {
+        m_streamChoices = std::move(choices);
+    }
+
     // ---- video windows and the source (CSheartailAppView_VideoWindows.cpp) ----
     // The second video window for camera 1 (any value but 0 and -1), else the main one.
     controls::CSkinStatic *GetCameraVideoWindow(int camera) const;
@@ -397,6 +434,20 @@ protected:
     // The save dialog's filter string with its table of output types.
     virtual QString BuildSaveFilterString(OutputFilterTable &table, int flag);
     virtual void CloseStreamSelection();
+    // The editing parts' steps of a task: the output-name step (cancels), the track's flags (0),
+    // the accuracy menu check, the control's clips as read, no companion outputs, the warnings.
+    virtual bool SetOutputFileName(QString &name);
+    virtual std::uint32_t GetTrackFlagsFromOptions() const { return 0; }
+    virtual bool IsFrameAccuracyModeOn() const;
+    virtual void GetTimelineClips(std::vector<KVN_TimeLineClip> &clips);
+    virtual void ExpandClipsOfTasks(KVN_TimeLines &root, const std::vector<KVN_TimeLineClip> &clips);
+    virtual void AddCompanionOutputs(KVN_TimeLine &timeline);
+    virtual void ShowNoTimeIntervalWarning();
+    // The timeline control's calls; the control made by the first update.
+    virtual ISliderControl *TimelineControl() const { return m_slider.Control(); }
+    // Whether a library item is MPEG video or MPEG audio by its probe.
+    virtual bool IsMpegItem(const MediaLibraryItemInfo &item) const;
+    virtual void StopMediaLibraryWork() {}
     // The media library.
     virtual void CreateMediaLibraryPane();
     virtual void OnMediaLibraryCtrlMessage(WPARAM wParam, LPARAM lParam);
@@ -421,6 +472,7 @@ protected:
 private:
     friend class ViewTestAccess;
     friend class ViewMediaFilesAccess;
+    friend class ViewTasksAccess;
 
     // The engine's callback object: its address, not the view's, is what the engine receives.
     class XCEditEngineControlCB final : public IEditEngineControlCB
@@ -644,6 +696,11 @@ private:
     // The default-name counter (-1 until first used) and each editing tab's default project name.
     int m_defaultNameCounter = -1;
     std::map<int, QString> m_tabProjectNames;
+    // The item ids of each editing tab, and the tab being edited (-1 none).
+    std::map<int, std::vector<std::int32_t>> m_tabItemIds;
+    int m_activeEditingTabId = -1;
+    // Stream choices a test or the stream selection set, by kind; unset takes the first of each kind.
+    std::optional<std::array<std::vector<std::int32_t>, 3>> m_streamChoices;
     // The second camera's window, the second file's camera (-1 none), the source-loaded flag and
     // the child windows hidden for full screen with their visibility.
     std::unique_ptr<CDialogCameraExtraView> m_cameraExtraView;

@@ -89,3 +89,37 @@ const MediaLibraryItemInfo *CSheartailAppView::FindCameraPairItem(const MediaLib
         return nullptr;
     return PickCameraItem(item, which);
 }
+
+MediaLibraryItemInfo *CSheartailAppView::FindTimelineFileByPath(const QString &path)
+{
+    const auto tab = m_tabItemIds.find(m_activeEditingTabId);
+    if (tab == m_tabItemIds.end())
+        return nullptr;
+    for (const std::int32_t id : tab->second) {
+        MediaLibraryItemInfo *item = FindMediaFileById(id);
+        if (!item)
+            continue;
+        if (item->m_path.compare(path, Qt::CaseInsensitive) == 0)
+            return item;
+        if (item->m_partner && item->m_partner->m_path.compare(path, Qt::CaseInsensitive) == 0)
+            return item->m_partner;
+    }
+    return nullptr;
+}
+
+int CSheartailAppView::FindTabWithSingleFile() const
+{
+    for (const auto &[tabId, ids] : m_tabItemIds)
+        if (ids.empty())
+            return tabId;
+    return -1;
+}
+
+void CSheartailAppView::ClearMediaFiles()
+{
+    StopMediaLibraryWork();
+    // Partners point into the list: unlink before the items go.
+    for (MediaLibraryItemInfo &item : m_mediaLibraryItems)
+        item.m_partner = nullptr;
+    m_mediaLibraryItems.clear();
+}

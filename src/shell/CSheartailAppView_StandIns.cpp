@@ -384,3 +384,43 @@ HRESULT CSheartailAppView::XCEditEngineControlCB::OnError(std::int32_t code, con
     m_view.OnEngineError(code, text ? QString::fromUtf16(text) : QString());
     return S_OK;
 }
+
+// ---- the editing parts' steps of a task ----
+
+bool CSheartailAppView::SetOutputFileName(QString &)
+{
+    return false;
+}
+
+bool CSheartailAppView::IsFrameAccuracyModeOn() const
+{
+    platform::ui::Menu *menu = frameMenu();
+    if (!menu)
+        return false;
+    const UINT state = menu->GetMenuState(33108, MF_BYCOMMAND);
+    return state != kMenuStateMissing && (state & MF_CHECKED) != 0;
+}
+
+void CSheartailAppView::GetTimelineClips(std::vector<KVN_TimeLineClip> &clips)
+{
+    clips.clear();
+    KVN_TimeLines root;
+    ReadTimelineFromSlider(root);
+    for (const KVN_TimeLineClip &clip : root.timelines[0].groups[0].tracks[0].clips) {
+        KVN_TimeLineClip copy;
+        copy.CopyFrom(clip);
+        clips.push_back(std::move(copy));
+    }
+}
+
+void CSheartailAppView::ExpandClipsOfTasks(KVN_TimeLines &, const std::vector<KVN_TimeLineClip> &)
+{
+    // The clips stay as the control gave them.
+}
+
+void CSheartailAppView::AddCompanionOutputs(KVN_TimeLine &) {}
+
+void CSheartailAppView::ShowNoTimeIntervalWarning()
+{
+    g_Logger << u"There is no time interval has been set\r\n";
+}

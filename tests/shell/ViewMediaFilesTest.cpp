@@ -13,6 +13,8 @@ class ViewMediaFilesAccess
 {
 public:
     static std::vector<MediaLibraryItemInfo> &items(CSheartailAppView &view) { return view.m_mediaLibraryItems; }
+    static std::map<int, std::vector<std::int32_t>> &tabItems(CSheartailAppView &view) { return view.m_tabItemIds; }
+    static void setActiveTab(CSheartailAppView &view, int tab) { view.m_activeEditingTabId = tab; }
 };
 
 namespace {
@@ -63,6 +65,47 @@ TEST_F(ViewMediaFilesTest, LookupsByPathAndIdAndTheFreeId)
     ASSERT_NE(m_view->FindMediaFileById(1), nullptr);
     EXPECT_EQ(m_view->FindMediaFileById(1)->m_path, q("/media/Clip1.mp4"));
     EXPECT_EQ(m_view->FindMediaFileById(2), nullptr);
+}
+
+TEST_F(ViewMediaFilesTest, TimelineFilesTabsAndClearing)
+{
+    auto &items = ViewMediaFilesAccess::items(*m_view);
+    items.reserve(4); // partners point into the list
+    for (const char *path : {"/rec/rec_CAM1_0001.mp4", "/rec/rec_CAM2_0001.mp4", "/media/a.mp4", "/media/b.mp4"}) {
+        MediaLibraryItemInfo item;
+        item.m_path = q(path);
+        item.SetItemId(m_view->GetFreeMediaFileId());
+        items.push_back(item);
+    }
+    items[0].m_partner = &items[1];
+    items[1].m_partner = &items[0];
+
+    auto &tabs = ViewMediaFilesAccess::tabItems(*m_view);
+    EXPECT_EQ(m_view->FindTabWithSingleFile(), -1) << "no tab";
+    tabs[4] = {0, 2};
+    tabs[7] = {};
+    tabs[9] = {};
+    EXPECT_EQ(m_view->FindTabWithSingleFile(), 7);
+
+    EXPECT_EQ(m_view->FindTimelineFileByPath(q("/media/a.mp4")), nullptr) << "no active tab";
+    ViewMediaFilesAccess::setActiveTab(*m_view, 4);
+    const struct
+    {
+        const char *path;
+        const MediaLibraryItemInfo *expected;
+    } rows[] = {
+        {"/MEDIA/A.mp4", &items[2]},
+        {"/rec/rec_CAM2_0001.mp4", &items[1]}, // the partner of the tab's item
+        {"/rec/rec_CAM1_0001.MP4", &items[0]},
+        {"/media/b.mp4", nullptr}, // in the library, not in the tab
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(m_view->FindTimelineFileByPath(q(row.path)), row.expected) << row.path;
+
+    m_view->ClearMediaFiles();
+    EXPECT_TRUE(items.empty());
+    EXPECT_EQ(m_view->FindTimelineFileByPath(q("/media/a.mp4")), nullptr);
+    EXPECT_EQ(m_view->GetFreeMediaFileId(), 0);
 }
 
 // The camera of a file is read from its name, never from its folder.

@@ -1,0 +1,219 @@
+#include "shell/CSheartailAppView.h"
+
+#include "core/CLogger.h"
+#include "core/Globals.h"
+#include "timeline/CTimelinesXml.h"
+
+// The current edit as timeline records: the timelines of projects and previews, batch tasks, the
+// streams chosen for an output, the control's fragments and the index check of a task.
+
+namespace {
+
+constexpr std::int32_t kTimelineSourceType = 20;
+
+} // namespace
+
+void CSheartailAppView::ReadTimelineFromSlider(KVN_TimeLines &root)
+{
+    root.SetCount(1);
+    KVN_TimeLine &timeline = root.timelines[0];
+    timeline.SetGroupCount(1);
+    timeline.groups[0].SetTrackCount(1);
+    timeline.ResetView();
+    if (const ISliderControl *slider = TimelineControl()) {
+        // The control sizes the arrays on the first call and fills them on the second.
+        (void)slider->FillTimeline(timeline);
+        (void)slider->FillTimeline(timeline);
+    }
+}
+
+bool CSheartailAppView::BuildTimelinesFromEditor(KVN_TimeLines &root)
+{
+    if (!m_sourcePath.isEmpty()) {
+        ReadTimelineFromSlider(root);
+    } else {
+        root.SetCount(1);
+        root.timelines[0].ResetView();
+    }
+    KVN_TimeLine &timeline = root.timelines[0];
+    if (!timeline.view)
+        timeline.ResetView();
+    KVN_TimeLineView &view = *timeline.view;
+
+    view.mediaLibrary = std::make_unique<KVN_TimeLineFileList>();
+    for (const MediaLibraryItemInfo &item : m_mediaLibraryItems)
+        view.mediaLibrary->entries.push_back({item.m_path, item.GetIndexPath()});
+
+    if (HasEditingStreamSelection()) {
+        view.previewStreams = std::make_unique<KVN_TimeLinePreviewStreams>();
+        view.previewStreams->video = GetPreviewStreamIndex(0);
+        view.previewStreams->audio = GetPreviewStreamIndex(1);
+        view.previewStreams->text = GetPreviewStreamIndex(2);
+    }
+
+    if (!timeline.groups.empty()) {
+        KVN_TimeLineGroup &group = timeline.groups[0];
+        if (m_outputFormat != 0)
+            group.out_type = m_outputFormat;
+        group.output = m_outputFileName;
+        if (group.tracks.empty())
+            group.SetTrackCount(1);
+        KVN_TimeLineTrack &track = group.tracks[0];
+        FillTaskStreamSelection(track);
+        track.flags = GetTrackFlagsFromOptions();
+        track.accuracy = IsFrameAccuracyModeOn() ? timeline::Accuracy::Frame : timeline::Accuracy::Gop;
+        ApplyTrimModeToTask(group);
+        if (m_sourceProbe.GetFileType() != kTimelineSourceType)
+            AddCompanionOutputs(timeline);
+    }
+
+    view.timelineFiles = std::make_unique<KVN_TimeLineFileList>();
+    if (ISliderControl *slider = TimelineControl()) {
+        CTimelinesXml reader;
+        KVN_TimeLine parsed;
+        if (reader.LoadString(slider->GetTimelineXml()) == S_OK && SUCCEEDED(reader.ReadTimeline(parsed)) &&
+            !parsed.groups.empty() && !parsed.groups[0].tracks.empty()) {
+            for (const KVN_TimeLineClip &clip : parsed.groups[0].tracks[0].clips)
+                view.timelineFiles->entries.push_back({clip.src, clip.index});
+        }
+    }
+
+    view.presentation.mode = m_SwitchMarkersType ? timeline::PresentationMode::Keep : timeline::PresentationMode::Cut;
+    return true;
+}
+
+bool CSheartailAppView::BuildBatchTask(KVN_TimeLine &task, bool askName, bool showMessages)
+{
+    KVN_TimeLines root;
+    BuildTimelinesFromEditor(root);
+    std::vector<KVN_TimeLineClip> clips;
+    GetTimelineClips(clips);
+    ExpandClipsOfTasks(root, clips);
+    task.Assign(root.timelines[0]);
+
+    if (m_sourcePath.isEmpty())
+        return false;
+
+    if (m_outputFileName.isEmpty() && askName) {
+        QString name;
+        if (!SetOutputFileName(name))
+            return false;
+        m_outputFileName = name;
+    }
+
+    if (task.groups.empty())
+        task.SetGroupCount(1);
+    KVN_TimeLineGroup &group = task.groups[0];
+    if (m_outputFormat != 0)
+        group.out_type = m_outputFormat;
+    group.output = m_outputFileName;
+    if (m_outputFormat == 0)
+        ApplyTrimModeToTask(group);
+
+    if (!group.tracks.empty() && !group.tracks[0].clips.empty())
+        return true;
+    if (showMessages)
+        ShowNoTimeIntervalWarning();
+    return false;
+}
+
+bool CSheartailAppView::FillTaskStreamSelection(KVN_TimeLineTrack &track)
+{
+    if (!HasEditingStreamSelection())
+        return false;
+    const std::int32_t mode = m_outputStreamMode;
+    const auto fill = [](const std::vector<std::int32_t> &selected, std::int32_t &first, std::vector<std::int32_t> &more,
+                         bool takeFurther) {
+        if (selected.empty())
+            return;
+        first = selected[0] + 1;
+        if (takeFurther)
+            for (std::size_t i = 1; i < selected.size(); ++i)
+                more.push_back(selected[i] + 1);
+    };
+    track.video = track.audio = track.text = 0;
+    track.extraVideo.clear();
+    track.extraAudio.clear();
+    track.extraText.clear();
+    if (mode == 0 || mode == 2)
+        fill(GetEditingStreams(0), track.video, track.extraVideo, mode == 0);
+    if (mode == 0 || mode == 1)
+        fill(GetEditingStreams(1), track.audio, track.extraAudio, mode == 0);
+    if (mode == 0 || mode == 3)
+        fill(GetEditingStreams(2), track.text, track.extraText, mode == 0);
+    return true;
+}
+
+void CSheartailAppView::GetOutputFragments(std::vector<SliderIntervalInfo> &out, bool takeKept, bool takeCut)
+{
+    const ISliderControl *slider = TimelineControl();
+    if (!slider)
+        return;
+    const std::int32_t count = slider->GetIntervalCount();
+    for (std::int32_t i = 0; i < count; ++i) {
+        SliderIntervalInfo fragment;
+        if (FAILED(slider->GetInterval(i, fragment)))
+            continue;
+        if ((takeKept && fragment.kept != 0) || (takeCut && fragment.kept == 0))
+            out.push_back(fragment);
+    }
+}
+
+bool CSheartailAppView::TimelineHasAllIndexes(const KVN_TimeLine &timeline)
+{
+    if (timeline.groups.empty() || timeline.groups[0].tracks.empty() || timeline.groups[0].tracks[0].clips.empty())
+        return false;
+    for (const KVN_TimeLineClip &clip : timeline.groups[0].tracks[0].clips) {
+        const MediaLibraryItemInfo *item = FindMediaFileByPath(clip.src);
+        if (item && IsMpegItem(*item) && item->m_indexWanted != 0 && clip.index.isEmpty())
+            return false;
+    }
+    return true;
+}
+
+int CSheartailAppView::GetTrimModeForTask() const
+{
+    return m_sourceLoaded && m_sourceProbe.IsXblbVideo() ? 2 : 0;
+}
+
+void CSheartailAppView::ApplyTrimModeToTask(KVN_TimeLineGroup &group) const
+{
+    if (group.tracks.empty() || m_outputFormat != 0)
+        return;
+    group.compatibility = GetTrimModeForTask();
+    group.tracks[0].compatibility = group.compatibility;
+}
+
+bool CSheartailAppView::IsMpegItem(const MediaLibraryItemInfo &item) const
+{
+    return item.m_probe.IsMpegWithVideo() || item.m_probe.IsMpegAudio();
+}
+
+// ---- the stream selection until its dialog comes ----
+
+std::vector<std::int32_t> CSheartailAppView::GetEditingStreams(int kind) const
+{
+    if (kind < 0 || kind > 2 || !HasEditingStreamSelection())
+        return {};
+    if (m_streamChoices)
+        return (*m_streamChoices)[static_cast<std::size_t>(kind)];
+    if (m_sourceProbe.GetStreamCount(kind) > 0)
+        return {0};
+    return {};
+}
+
+std::int32_t CSheartailAppView::GetPreviewStreamIndex(int kind) const
+{
+    const std::vector<std::int32_t> selected = GetEditingStreams(kind);
+    return selected.empty() ? -1 : selected.front();
+}
+
+QString CSheartailAppView::GetStreamFilePath(int, int) const
+{
+    return m_sourcePath;
+}
+
+bool CSheartailAppView::IsSideFileStream(int, int) const
+{
+    return false;
+}

@@ -1,0 +1,277 @@
+#include "shell/CSheartailAppView.h"
+
+#include "shell/CSheartailAppApp.h"
+
+#include "components/slider/SliderWidget.h"
+#include "core/CSettingsStore.h"
+#include "core/SettingsTestSupport.h"
+#include "timeline/CTimelinesXml.h"
+#include "timeline/CXmlTextBuffer.h"
+
+#include "platform/ui/FrameWindow.h"
+
+#include <gtest/gtest.h>
+
+class ViewTasksAccess
+{
+public:
+    static std::vector<MediaLibraryItemInfo> &items(CSheartailAppView &view) { return view.m_mediaLibraryItems; }
+};
+
+namespace {
+
+constexpr std::int64_t kSecond = 10'000'000;
+
+QString q(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+// A view on a real timeline control, with the output-name step and the MPEG probe answered here.
+class TaskView final : public CSheartailAppView
+{
+public:
+    using CSheartailAppView::CSheartailAppView;
+    slider::SliderWidget control;
+    QString chosenName; // empty: the user cancels
+    int nameAsked = 0;
+    int warnings = 0;
+
+protected:
+    ISliderControl *TimelineControl() const override { return const_cast<slider::SliderWidget *>(&control); }
+    bool SetOutputFileName(QString &name) override
+    {
+        ++nameAsked;
+        name = chosenName;
+        return !chosenName.isEmpty();
+    }
+    void ShowNoTimeIntervalWarning() override { ++warnings; }
+    bool IsMpegItem(const MediaLibraryItemInfo &item) const override { return item.m_path.endsWith(q(".mpg")); }
+};
+
+// A 10-second source on the control; marker flags 0x2 keep the interval they start.
+QString sourceText(const std::vector<std::pair<std::int64_t, std::uint32_t>> &markers)
+{
+    KVN_TimeLines root;
+    root.SetCount(1);
+    KVN_TimeLine &timeline = root.timelines[0];
+    timeline.SetGroupCount(1);
+    timeline.groups[0].SetTrackCount(1);
+    KVN_TimeLineTrack &track = timeline.groups[0].tracks[0];
+    track.SetClipCount(1);
+    track.clips[0].src = q("/media/mp4_h264_aac.mp4");
+    track.clips[0].index = q("/media/mp4_h264_aac.mlmix");
+    track.clips[0].stop = 10 * kSecond;
+    timeline.view = std::make_unique<KVN_TimeLineView>();
+    for (const auto &[time, flags] : markers)
+        timeline.view->markers.push_back({time, flags, 0});
+    CTimelinesXml writer;
+    CXmlTextBuffer buffer;
+    EXPECT_EQ(writer.Save(QString(), root, &buffer, false), S_OK);
+    return buffer.GetText();
+}
+
+// Kept 0-3 s and 6-8 s, cut 3-6 s and 8-10 s.
+const std::vector<std::pair<std::int64_t, std::uint32_t>> kTwoKept = {
+    {0, 0x2}, {3 * kSecond, 0}, {6 * kSecond, 0x2}, {8 * kSecond, 0}, {10 * kSecond, 0}};
+
+class ViewTasksTest : public settings_test::HiveFixture
+{
+protected:
+    void SetUp() override
+    {
+        HiveFixture::SetUp();
+        ASSERT_TRUE(globalSettingsStore().Open());
+        m_view = std::make_unique<TaskView>(m_app);
+        ASSERT_TRUE(m_view->CreateView(&m_frame));
+    }
+
+    // The fixture loaded for editing with the given markers.
+    void loadSource(const std::vector<std::pair<std::int64_t, std::uint32_t>> &markers)
+    {
+        ASSERT_EQ(m_view->control.Model().LoadTimelineXml(sourceText(markers), false), S_OK);
+        m_view->SetSourcePath(q("/media/mp4_h264_aac.mp4"));
+    }
+
+    CSheartailAppApp m_app;
+    platform::ui::FrameWindow m_frame;
+    std::unique_ptr<TaskView> m_view;
+};
+
+TEST_F(ViewTasksTest, StreamSelectionFollowsTheOutputStreamMode)
+{
+    KVN_TimeLineTrack untouched;
+    EXPECT_FALSE(m_view->FillTaskStreamSelection(untouched)) << "nothing loaded: no stream selection";
+    EXPECT_EQ(untouched.video, timeline::kStreamNotSet);
+
+    loadSource(kTwoKept);
+    using Ints = std::vector<std::int32_t>;
+    const struct
+    {
+        std::int32_t mode;
+        std::array<Ints, 3> selected;
+        std::int32_t video, audio, text;
+        Ints extraVideo, extraAudio, extraText;
+    } rows[] = {
+        {0, {Ints{0, 2}, Ints{1}, Ints{0, 1}}, 1, 2, 1, {3}, {}, {2}},
+        {1, {Ints{0, 2}, Ints{1, 0}, Ints{0, 1}}, 0, 2, 0, {}, {}, {}},
+        {2, {Ints{0, 2}, Ints{1}, Ints{0, 1}}, 1, 0, 0, {}, {}, {}},
+        {3, {Ints{0, 2}, Ints{1}, Ints{1, 0}}, 0, 0, 2, {}, {}, {}},
+        {0, {Ints{}, Ints{}, Ints{}}, 0, 0, 0, {}, {}, {}},
+    };
+    for (const auto &row : rows) {
+        m_view->SetOutputStreamMode(row.mode);
+        m_view->SetEditingStreamChoices(row.selected);
+        KVN_TimeLineTrack track;
+        track.extraAudio = {7}; // stale further streams go
+        ASSERT_TRUE(m_view->FillTaskStreamSelection(track));
+        EXPECT_EQ((std::array{track.video, track.audio, track.text}), (std::array{row.video, row.audio, row.text}))
+            << "mode " << row.mode;
+        EXPECT_EQ(track.extraVideo, row.extraVideo) << "mode " << row.mode;
+        EXPECT_EQ(track.extraAudio, row.extraAudio) << "mode " << row.mode;
+        EXPECT_EQ(track.extraText, row.extraText) << "mode " << row.mode;
+    }
+}
+
+TEST_F(ViewTasksTest, OutputFragmentsTakeKeptCutOrNeither)
+{
+    loadSource(kTwoKept);
+    const struct
+    {
+        bool kept, cut;
+        std::vector<std::int64_t> starts;
+    } rows[] = {
+        {true, false, {0, 6 * kSecond}},
+        {false, true, {3 * kSecond, 8 * kSecond}},
+        {true, true, {0, 3 * kSecond, 6 * kSecond, 8 * kSecond}},
+        {false, false, {}},
+    };
+    for (const auto &row : rows) {
+        std::vector<SliderIntervalInfo> fragments;
+        m_view->GetOutputFragments(fragments, row.kept, row.cut);
+        std::vector<std::int64_t> starts;
+        for (const SliderIntervalInfo &fragment : fragments)
+            starts.push_back(fragment.start);
+        EXPECT_EQ(starts, row.starts) << row.kept << row.cut;
+    }
+}
+
+TEST_F(ViewTasksTest, TimelinesFromTheEditHoldKeptClipsListsStreamsAndOutput)
+{
+    auto &items = ViewTasksAccess::items(*m_view);
+    for (const char *path : {"/media/mp4_h264_aac.mp4", "/media/other.mp4"}) {
+        MediaLibraryItemInfo item;
+        item.m_path = q(path);
+        item.SetIndexPath(q(path) + q(".idx"));
+        items.push_back(item);
+    }
+    loadSource(kTwoKept);
+    m_view->SetEditingStreamChoices({std::vector<std::int32_t>{1}, std::vector<std::int32_t>{0}, {}});
+    m_view->SetOutputFormat(5);
+    m_view->SetOutputFileNameText(q("/out/cut.mp4"));
+
+    KVN_TimeLines root;
+    ASSERT_TRUE(m_view->BuildTimelinesFromEditor(root));
+    ASSERT_EQ(root.timelineCount(), 1);
+    const KVN_TimeLine &timeline = root.timelines[0];
+    ASSERT_EQ(timeline.groupCount(), 1);
+    const KVN_TimeLineGroup &group = timeline.groups[0];
+    EXPECT_EQ(group.out_type, 5);
+    EXPECT_EQ(group.output, q("/out/cut.mp4"));
+    ASSERT_EQ(group.trackCount(), 1);
+    const KVN_TimeLineTrack &track = group.tracks[0];
+    ASSERT_EQ(track.clipCount(), 2);
+    EXPECT_EQ((std::array{track.clips[0].start, track.clips[0].stop, track.clips[1].start, track.clips[1].stop}),
+              (std::array{std::int64_t{0}, 3 * kSecond, 6 * kSecond, 8 * kSecond}));
+    EXPECT_EQ((std::array{track.video, track.audio, track.text}), (std::array{2, 1, 0}));
+    EXPECT_EQ(track.accuracy, timeline::Accuracy::Gop);
+
+    ASSERT_TRUE(timeline.view);
+    const KVN_TimeLineView &view = *timeline.view;
+    ASSERT_TRUE(view.mediaLibrary);
+    ASSERT_EQ(view.mediaLibrary->entryCount(), 2);
+    EXPECT_EQ(view.mediaLibrary->entries[1].src, q("/media/other.mp4"));
+    EXPECT_EQ(view.mediaLibrary->entries[1].index, q("/media/other.mp4.idx"));
+    ASSERT_TRUE(view.previewStreams);
+    EXPECT_EQ((std::array{view.previewStreams->video, view.previewStreams->audio, view.previewStreams->text}),
+              (std::array{1, 0, -1}));
+    ASSERT_TRUE(view.timelineFiles);
+    ASSERT_EQ(view.timelineFiles->entryCount(), 1);
+    EXPECT_EQ(view.timelineFiles->entries[0].src, q("/media/mp4_h264_aac.mp4"));
+    EXPECT_EQ(view.timelineFiles->entries[0].index, q("/media/mp4_h264_aac.mlmix"));
+    EXPECT_EQ(view.presentation.mode, timeline::PresentationMode::Cut);
+    EXPECT_EQ(view.markerCount(), 5);
+}
+
+TEST_F(ViewTasksTest, BatchTaskNeedsASourceANameAndAFragment)
+{
+    KVN_TimeLine task;
+    EXPECT_FALSE(m_view->BuildBatchTask(task, true, true)) << "nothing loaded";
+    EXPECT_EQ(m_view->nameAsked, 0);
+
+    loadSource(kTwoKept);
+    EXPECT_FALSE(m_view->BuildBatchTask(task, true, true)) << "name cancelled";
+    EXPECT_EQ(m_view->nameAsked, 1);
+    EXPECT_TRUE(m_view->GetOutputFileNameText().isEmpty());
+
+    m_view->chosenName = q("/out/task.mp4");
+    ASSERT_TRUE(m_view->BuildBatchTask(task, true, true));
+    EXPECT_EQ(m_view->GetOutputFileNameText(), q("/out/task.mp4"));
+    ASSERT_EQ(task.groupCount(), 1);
+    EXPECT_EQ(task.groups[0].output, q("/out/task.mp4"));
+    EXPECT_EQ(task.groups[0].tracks[0].clipCount(), 2);
+    EXPECT_EQ(m_view->warnings, 0);
+
+    // Everything cut: no task, and the warning only when messages are wanted.
+    loadSource({{0, 0}, {10 * kSecond, 0}});
+    EXPECT_FALSE(m_view->BuildBatchTask(task, false, false));
+    EXPECT_EQ(m_view->warnings, 0);
+    EXPECT_FALSE(m_view->BuildBatchTask(task, false, true));
+    EXPECT_EQ(m_view->warnings, 1);
+    EXPECT_EQ(m_view->nameAsked, 2) << "the chosen name is kept";
+}
+
+TEST_F(ViewTasksTest, IndexCheckWantsIndexesOfIndexedMpegFilesOnly)
+{
+    auto &items = ViewTasksAccess::items(*m_view);
+    const struct
+    {
+        const char *path;
+        std::int32_t indexed;
+    } library[] = {{"/media/Indexed.mpg", 1}, {"/media/plain.mpg", 0}, {"/media/movie.mp4", 1}};
+    for (const auto &entry : library) {
+        MediaLibraryItemInfo item;
+        item.m_path = q(entry.path);
+        item.m_indexWanted = entry.indexed;
+        items.push_back(item);
+    }
+    const struct
+    {
+        std::vector<std::pair<const char *, const char *>> clips; // source, index
+        bool groups;
+        bool expected;
+    } rows[] = {
+        {{}, false, false},
+        {{}, true, false},
+        {{{"/media/indexed.MPG", "/media/indexed.idx"}}, true, true},
+        {{{"/media/movie.mp4", ""}, {"/media/indexed.mpg", ""}}, true, false},
+        {{{"/media/plain.mpg", ""}}, true, true},
+        {{{"/media/movie.mp4", ""}, {"/media/unknown.mpg", ""}}, true, true},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        KVN_TimeLine timeline;
+        if (rows[i].groups) {
+            timeline.SetGroupCount(1);
+            timeline.groups[0].SetTrackCount(1);
+            for (const auto &[src, index] : rows[i].clips) {
+                KVN_TimeLineClip clip;
+                clip.src = q(src);
+                clip.index = q(index);
+                timeline.groups[0].tracks[0].clips.push_back(std::move(clip));
+            }
+        }
+        EXPECT_EQ(m_view->TimelineHasAllIndexes(timeline), rows[i].expected) << "row " << i;
+    }
+}
+
+} // namespace
