@@ -2,6 +2,7 @@
 
 #include "contracts/EditEngineApi.h"
 #include "core/FileNameUtils.h"
+#include "editing/OutputNaming.h"
 #include "core/FileSystemUtils.h"
 #include "media/CMediaTypeChecker.h"
 #include "timeline/CTimelinesXml.h"
@@ -267,6 +268,63 @@ QString WriteJobFile(const KVN_TimeLines &root, QString *errorText)
         return QString();
     }
     return path;
+}
+
+} // namespace editing
+
+namespace editing {
+
+QString BuildJobText(KVN_TimeLines &root, const JobSettings &settings, IJobHost &host, QString *errorText)
+{
+    if (root.timelines.empty() || root.timelines[0].groups.empty() || root.timelines[0].groups[0].tracks.empty())
+        return QString();
+    {
+        KVN_TimeLineGroup &group = root.timelines[0].groups[0];
+        KVN_TimeLineTrack &track = group.tracks[0];
+        if (!host.CopyStreamSelection(track) || host.CheckStreamsSelected())
+            return QString();
+        if (settings.outputFormat != 0)
+            group.out_type = settings.outputFormat;
+        group.output = settings.outputFileName;
+        track.flags = settings.trackFlags;
+        track.accuracy = settings.accuracy;
+        host.ApplyTrimMode(group);
+    }
+    const EditingStreams streams = host.GetEditingStreams();
+    if (settings.probe)
+        AddCompanionOutputs(root.timelines[0], *settings.probe, streams);
+
+    const FindMediaFile find = [&host](const QString &path, TimelineFile &file) {
+        return host.FindMediaFile(path, file);
+    };
+    const auto &clips = root.timelines[0].groups[0].tracks[0].clips;
+    const QString projectPath = clips.empty() ? QString() : clips[0].src;
+    if (settings.probe && settings.probe->GetFileType() == 20 && !projectPath.isEmpty()) {
+        CTimelinesXml reader;
+        KVN_TimeLine project;
+        if (reader.LoadFile(projectPath) == S_OK && reader.ReadTimeline(project) == S_OK) {
+            if (project.groupCount() >= 2 && host.HasTwoCameraItem()) {
+                KVN_TimeLine second;
+                second.AddGroup(root.timelines[0].groups[0]);
+                second.groups[0].output = SwapCameraTag(settings.outputFileName);
+                root.timelines.push_back(std::move(second));
+                for (std::size_t j = 0; j < project.groups.size() && j < root.timelines.size(); ++j)
+                    if (!root.timelines[j].groups.empty())
+                        ExpandGroupClips(root.timelines[j].groups[0], GetGroupClips(project.groups[j], find));
+                for (KVN_TimeLine &timeline : root.timelines)
+                    for (KVN_TimeLineGroup &group : timeline.groups)
+                        if (!group.tracks.empty())
+                            host.CopyStreamSelection(group.tracks[0]);
+            } else {
+                KVN_TimeLine &first = root.timelines[0];
+                for (std::size_t i = 0; i < project.groups.size() && i < first.groups.size(); ++i)
+                    ExpandGroupClips(first.groups[i], GetGroupClips(project.groups[i], find));
+            }
+        }
+    }
+    if (!settings.gpsMediaType.isEmpty())
+        SetDataStreamParams(root, settings.gpsMediaType, streams, settings.engine);
+    return WriteJobText(root, errorText);
 }
 
 } // namespace editing

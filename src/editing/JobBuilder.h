@@ -106,3 +106,40 @@ QString GetTempJobFileName();
 QString WriteJobFile(const KVN_TimeLines &root, QString *errorText);
 
 } // namespace editing
+
+namespace editing {
+
+// What building a job needs of the main view; the view implements it.
+class IJobHost
+{
+public:
+    virtual ~IJobHost() = default;
+    // Copies the stream selection into the track; false when that fails.
+    virtual bool CopyStreamSelection(KVN_TimeLineTrack &track) = 0;
+    // True when no stream is ticked (the user was told) and the job must not be built.
+    virtual bool CheckStreamsSelected() = 0;
+    // The trimming-mode step on an output group.
+    virtual void ApplyTrimMode(KVN_TimeLineGroup &group) = 0;
+    virtual EditingStreams GetEditingStreams() = 0;
+    virtual bool FindMediaFile(const QString &path, TimelineFile &file) = 0;
+    // The edited timeline holds a two-camera item.
+    virtual bool HasTwoCameraItem() = 0;
+};
+
+// The view's values a single-output job takes.
+struct JobSettings
+{
+    QString outputFileName;
+    std::int32_t outputFormat = 0;
+    std::uint32_t trackFlags = 0;
+    std::int32_t accuracy = 0;
+    const CMediaTypeChecker *probe = nullptr; // the source's
+    QByteArray gpsMediaType;                  // of a source with a GPS data stream; empty otherwise
+    platform::graph::IModuleConfig *engine = nullptr;
+};
+
+// The single-output job of the edited timeline (timeline 0 of `root`) as timelines text; empty
+// when none can be built (with the writer's message in `errorText` when it refused a path).
+QString BuildJobText(KVN_TimeLines &root, const JobSettings &settings, IJobHost &host, QString *errorText);
+
+} // namespace editing

@@ -3,6 +3,7 @@
 
 #include "ProbeFixture.h"
 
+#include "contracts/EditEngineApi.h"
 #include "core/FileSystemUtils.h"
 #include "timeline/CTimelinesXml.h"
 
@@ -216,6 +217,119 @@ TEST_F(JobCompanionsTest, CompanionOutputs)
             EXPECT_EQ(track.clips[0].stop, 2 * kSecond);
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// The engine's options as a record of what was set.
+class RecordingConfig : public platform::RefCounted<platform::graph::IModuleConfig>
+{
+public:
+    HRESULT QueryInterface(const IID &, void **) override { return E_NOINTERFACE; }
+    HRESULT SetValue(const GUID *parameter, const platform::Variant *value) override
+    {
+        set.emplace_back(*parameter, *value);
+        if (value->type() == platform::Variant::Type::Bytes)
+            bytes = value->toBytes().size;
+        return S_OK;
+    }
+    HRESULT GetValue(const GUID *, platform::Variant *) override { return E_NOTIMPL; }
+    HRESULT CommitChanges(platform::Variant *) override { return S_OK; }
+
+    std::vector<std::pair<GUID, platform::Variant>> set;
+    std::size_t bytes = 0;
+};
+
+class FakeJobHost : public editing::IJobHost
+{
+public:
+    bool CopyStreamSelection(KVN_TimeLineTrack &track) override
+    {
+        track.video = 1;
+        track.audio = 1;
+        return copies;
+    }
+    bool CheckStreamsSelected() override { return refuse; }
+    void ApplyTrimMode(KVN_TimeLineGroup &group) override { group.compatibility = 7; }
+    editing::EditingStreams GetEditingStreams() override { return streams; }
+    bool FindMediaFile(const QString &, editing::TimelineFile &) override { return false; }
+    bool HasTwoCameraItem() override { return false; }
+
+    bool copies = true;
+    bool refuse = false;
+    editing::EditingStreams streams;
+};
+
+TEST_F(JobCompanionsTest, SingleOutputJob)
+{
+    const QString dir = TestEnv::makeTempDir() + u'/';
+    for (const char *name : {"clip.mp4", "clip.srt"})
+        ASSERT_TRUE(QFile::copy(TestEnv::fixture(QString::fromLatin1(name)), dir + QString::fromLatin1(name)));
+    HRESULT hr = E_FAIL;
+    const CMediaTypeChecker probe(dir + QStringLiteral("clip.mp4"), 0, &hr, editing_test::kProfile, QString(), 0,
+                                  kProbeStreams);
+    ASSERT_EQ(hr, S_OK);
+    const auto makeRoot = [&] {
+        KVN_TimeLines root;
+        editing::FragmentSpec spec;
+        spec.stop = kSecond;
+        spec.sourcePath = dir + QStringLiteral("clip.mp4");
+        root.timelines.push_back(editing::MakeFragmentTask(spec));
+        return root;
+    };
+    editing::JobSettings settings;
+    settings.outputFileName = dir + QStringLiteral("cut.mkv");
+    settings.outputFormat = 11;
+    settings.trackFlags = 0x2;
+    settings.accuracy = 1;
+    settings.probe = &probe;
+    FakeJobHost host;
+    host.streams.exists = true;
+
+    // A failed stream step or no stream ticked: no job.
+    host.copies = false;
+    KVN_TimeLines refused = makeRoot();
+    EXPECT_TRUE(editing::BuildJobText(refused, settings, host, nullptr).isEmpty());
+    host.copies = true;
+    host.refuse = true;
+    EXPECT_TRUE(editing::BuildJobText(refused, settings, host, nullptr).isEmpty());
+    host.refuse = false;
+
+    KVN_TimeLines root = makeRoot();
+    const QString text = editing::BuildJobText(root, settings, host, nullptr);
+    ASSERT_FALSE(text.isEmpty());
+    ASSERT_EQ(root.timelines[0].groupCount(), 2); // the output and the side file's
+    const KVN_TimeLineGroup &group = root.timelines[0].groups[0];
+    EXPECT_EQ(group.output, settings.outputFileName);
+    EXPECT_EQ(group.out_type, 11);
+    EXPECT_EQ(group.compatibility, 7);
+    EXPECT_EQ(group.tracks[0].flags, 0x2u);
+    EXPECT_EQ(root.timelines[0].groups[1].output, dir + QStringLiteral("cut.srt"));
+    EXPECT_EQ(root.timelines[0].groups[1].tracks[0].text, 0);
+
+    // A GPS data stream counts only with a ticked subtitle; the engine gets the block or an empty one.
+    RecordingConfig *engine = new RecordingConfig;
+    const QByteArray gps(88, '\1');
+    editing::SetDataStreamParams(root, gps, host.streams, engine);
+    EXPECT_EQ(engine->bytes, 0u);
+    EXPECT_EQ(root.timelines[0].groups[0].tracks[0].text, 0);
+    host.streams.subtitles = {0};
+    editing::SetDataStreamParams(root, gps, host.streams, engine);
+    EXPECT_EQ(engine->bytes, 88u);
+    EXPECT_EQ(root.timelines[0].groups[1].tracks[0].text, 1);
+    ASSERT_EQ(engine->set.size(), 2u);
+    EXPECT_EQ(engine->set[0].first, editengine::Param::DataStreamType);
+
+    // Smart-mode codec texts only with frame accuracy on, and only those not empty.
+    engine->set.clear();
+    EXPECT_EQ(editing::SetSmartModeCodecParams(false, QStringLiteral("a"), QStringLiteral("b"), engine), S_OK);
+    EXPECT_TRUE(engine->set.empty());
+    EXPECT_EQ(editing::SetSmartModeCodecParams(true, QString(), QStringLiteral("b"), engine), S_OK);
+    ASSERT_EQ(engine->set.size(), 1u);
+    EXPECT_EQ(engine->set[0].first, editengine::Param::SmartCodecMode0);
+    engine->Release();
 }
 
 } // namespace
