@@ -333,3 +333,169 @@ TEST(EditingChecksTest, IntervalKeptAndErrorText)
 }
 
 } // namespace
+
+#include "platform/base/ModuleEntry.h"
+
+#include <QProcess>
+
+#include <dlfcn.h>
+
+namespace {
+
+double probeDuration(const QString &path)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                                            QStringLiteral("format=duration"), QStringLiteral("-of"),
+                                            QStringLiteral("csv=p=0"), path});
+    if (!probe.waitForFinished(30'000) || probe.exitCode() != 0)
+        return -1;
+    return QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toDouble();
+}
+
+// The video packets of a file in decode order: presentation time, key flag, MD5 of the data.
+struct Packet
+{
+    double time;
+    bool key;
+    QString hash;
+};
+std::vector<Packet> videoPackets(const QString &path)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                            QStringLiteral("v"), QStringLiteral("-show_entries"),
+                                            QStringLiteral("packet=pts_time,flags,data_hash"),
+                                            QStringLiteral("-show_data_hash"), QStringLiteral("MD5"), QStringLiteral("-of"),
+                                            QStringLiteral("csv=p=0"), path});
+    std::vector<Packet> packets;
+    if (!probe.waitForFinished(30'000) || probe.exitCode() != 0)
+        return packets;
+    for (const QString &line : QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.trimmed().split(u',');
+        if (fields.size() == 3)
+            packets.push_back({fields[0].toDouble(), fields[1].startsWith(u'K'), fields[2]});
+    }
+    return packets;
+}
+
+// The output's first video packet is the source's key frame at or before the mark, copied.
+void expectStartsOnKeyFrameBefore(const QString &source, const QString &output, double mark)
+{
+    const Packet *key = nullptr;
+    const auto packets = videoPackets(source);
+    for (const Packet &packet : packets)
+        if (packet.key && packet.time <= mark + 1e-6 && (!key || packet.time > key->time))
+            key = &packet;
+    ASSERT_NE(key, nullptr);
+    const auto out = videoPackets(output);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.front().hash, key->hash);
+}
+
+// The editing engine module itself cutting the fixture: one output of two kept fragments, and one
+// output per fragment.
+class RealEngineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        void *module = dlopen(CLIPWRIGHT_EDIT_ENGINE, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(module, nullptr) << dlerror();
+        auto create = reinterpret_cast<ComponentModuleEntry>(dlsym(module, kComponentModuleEntryName));
+        ASSERT_NE(create, nullptr);
+        void *object = nullptr;
+        ASSERT_EQ(create(&CLSID_EditEngineControl, &IID_IEditEngineControl, &object), S_OK);
+        engine = platform::ComPtr<IEditEngineControl>::attach(static_cast<IEditEngineControl *>(object));
+        config = engine.as<IModuleConfig>(IID_IModuleConfig);
+        ASSERT_TRUE(config);
+        source = TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4"));
+        dir = TestEnv::makeTempDir() + u'/';
+    }
+
+    KVN_TimeLine fragment(double start, double stop, const QString &output)
+    {
+        editing::FragmentSpec spec;
+        spec.start = static_cast<std::int64_t>(start * 1e7);
+        spec.stop = static_cast<std::int64_t>(stop * 1e7);
+        spec.sourcePath = source;
+        spec.outputName = output;
+        KVN_TimeLine task = editing::MakeFragmentTask(spec);
+        KVN_TimeLineTrack &track = task.groups[0].tracks[0];
+        track.video = 1;
+        track.audio = 1;
+        track.text = 0;
+        return task;
+    }
+
+    void waitForRun(editing::EditingRun &run)
+    {
+        EXPECT_TRUE(platform::ui::WaitPumping([&] { return !run.IsRunning(); }, 60000));
+    }
+
+    platform::ComPtr<IEditEngineControl> engine;
+    platform::ComPtr<IModuleConfig> config;
+    QString source, dir;
+    FakeHost host;
+};
+
+constexpr double kGop = 12.0 / 25.0;
+
+TEST_F(RealEngineTest, SaveMediaFileAsTwoKeptFragments)
+{
+    KVN_TimeLines root;
+    root.timelines.push_back(fragment(0.2, 0.7, QString()));
+    KVN_TimeLineTrack &track = root.timelines[0].groups[0].tracks[0];
+    track.SetClipCount(2);
+    for (int i = 0; i < 2; ++i) {
+        track.clips[i].start = static_cast<std::int64_t>((0.2 + 0.9 * i) * 1e7);
+        track.clips[i].stop = static_cast<std::int64_t>((0.7 + 0.9 * i) * 1e7);
+        track.clips[i].src = source;
+    }
+    root.timelines[0].groups[0].output = dir + QStringLiteral("cut.mp4");
+    const QString job = editing::WriteJobText(root, nullptr);
+    ASSERT_FALSE(job.isEmpty());
+
+    editing::EditingRun run(host, engine.get(), config.get());
+    ASSERT_EQ(run.Attach(), S_OK);
+    platform::ui::ModalScript script;
+    ASSERT_TRUE(run.StartSingleOutput(job, {}, false, QString(), QString()));
+    waitForRun(run);
+    run.Detach();
+    EXPECT_EQ(run.GetErrorCode(), 0) << run.GetErrorText().toStdString();
+    EXPECT_TRUE(script.asked().empty()); // a single output ends without a box
+    const double duration = probeDuration(dir + QStringLiteral("cut.mp4"));
+    EXPECT_GE(duration, 1.0 - 0.05);
+    EXPECT_LE(duration, 1.0 + 2 * kGop + 0.1);
+    expectStartsOnKeyFrameBefore(source, dir + QStringLiteral("cut.mp4"), 0.2);
+}
+
+TEST_F(RealEngineTest, SaveAllFragments)
+{
+    const double spans[][2] = {{0.1, 0.5}, {0.7, 1.2}, {1.5, 1.9}};
+    KVN_TimeLines root;
+    QStringList outputs;
+    for (const auto &span : spans) {
+        outputs << dir + QStringLiteral("part%1.mp4").arg(outputs.size() + 1);
+        root.timelines.push_back(fragment(span[0], span[1], outputs.back()));
+    }
+    editing::EditingRun run(host, engine.get(), config.get());
+    ASSERT_EQ(run.Attach(), S_OK);
+    platform::ui::ModalScript script;
+    script.answerDialog(449, IDOK);
+    ASSERT_TRUE(run.StartTrimJob(root, {}));
+    waitForRun(run);
+    run.Detach();
+    EXPECT_EQ(run.GetErrorCode(), 0) << run.GetErrorText().toStdString();
+    EXPECT_EQ(script.asked().size(), 1u); // the one result box
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const double planned = spans[i][1] - spans[i][0];
+        const double duration = probeDuration(outputs[i]);
+        EXPECT_GE(duration, planned - 0.05);
+        EXPECT_LE(duration, planned + kGop + 0.1);
+        expectStartsOnKeyFrameBefore(source, outputs[i], spans[i][0]);
+    }
+}
+
+} // namespace
