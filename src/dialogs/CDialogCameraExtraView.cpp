@@ -22,26 +22,12 @@ constexpr int kMargin = 3;  // px between the window's edge and the video
 const QColor kBody(70, 70, 70);
 const QColor kMarks(230, 230, 230);
 
-void registerTemplate()
-{
-    static bool registered = false;
-    if (registered)
-        return;
-    registered = true;
-    DialogTemplates::Register(CDialogCameraExtraView::kTemplate, [] {
-        DialogTemplate t;
-        t.size = QSize(CDialogCameraExtraView::kMinWidth, CDialogCameraExtraView::kMinHeight);
-        t.popup = true;
-        return t;
-    });
-}
-
 } // namespace
 
 CDialogCameraExtraView::CDialogCameraExtraView(QWidget *parent, ICameraExtraViewHost *host)
     : Dialog(kTemplate, parent), m_pHost(host)
 {
-    registerTemplate();
+    DialogTemplates::RegisterPopup(kTemplate, QSize(kMinWidth, kMinHeight));
 }
 
 bool CDialogCameraExtraView::OnInitDialog()

@@ -26,25 +26,11 @@ constexpr int kSecondLine = 1039;
 constexpr int kHelpLink = 1232;
 constexpr COLORREF kLinkHoverColor = RGB(66, 99, 152);
 
-void registerTemplate()
-{
-    static bool registered = false;
-    if (registered)
-        return;
-    registered = true;
-    DialogTemplates::Register(kTemplate, [] {
-        DialogTemplate t;
-        t.size = QSize(kWidth, kHeight);
-        t.popup = true;
-        return t;
-    });
-}
-
 } // namespace
 
 CDialogCantRender::CDialogCantRender(QWidget *parent) : CDialogMovingParent(kTemplate, parent)
 {
-    registerTemplate();
+    DialogTemplates::RegisterPopup(kTemplate, QSize(kWidth, kHeight));
 }
 
 void CDialogCantRender::SetMessage(const QString &first, const QString &second, const QString &linkSuffix)

@@ -19,25 +19,11 @@ constexpr int kWidth = 509;
 constexpr int kHeight = 170;
 constexpr int kDontShow = 1182;
 
-void registerTemplate()
-{
-    static bool registered = false;
-    if (registered)
-        return;
-    registered = true;
-    DialogTemplates::Register(kTemplate, [] {
-        DialogTemplate t;
-        t.size = QSize(kWidth, kHeight);
-        t.popup = true;
-        return t;
-    });
-}
-
 } // namespace
 
 CDialogScreenShotComplete::CDialogScreenShotComplete(QWidget *parent) : Dialog(kTemplate, parent)
 {
-    registerTemplate();
+    DialogTemplates::RegisterPopup(kTemplate, QSize(kWidth, kHeight));
 }
 
 bool CDialogScreenShotComplete::OnInitDialog()

@@ -11,6 +11,7 @@
 #include "core/ProfileParser.h"
 #include "platform/graph/FilterRegistry.h"
 #include "platform/registry/Registry.h"
+#include "timeline/CTimelinesXml.h"
 
 #include <QFile>
 #include <QStringList>
@@ -182,6 +183,26 @@ protected:
     void TearDown() override { stopLog(); }
 
     static QString fixture(const QString &name) { return clipwright::test::TestEnv::fixture(name); }
+
+    // A project in a fresh folder holding one clip, 0 to 1 s of the media, video and audio kept.
+    static QString writeOneClipProject(const QString &media)
+    {
+        KVN_TimeLines root;
+        root.timelines.emplace_back();
+        root.timelines.back().groups.emplace_back();
+        root.timelines.back().groups.back().tracks.emplace_back();
+        KVN_TimeLineTrack &track = root.timelines.back().groups.back().tracks.back();
+        track.video = 1;
+        track.audio = 1;
+        track.clips.emplace_back();
+        track.clips.back().src = media;
+        track.clips.back().start = 0;
+        track.clips.back().stop = 10'000'000;
+        const QString project = clipwright::test::TestEnv::makeTempDir() + QStringLiteral("/project.cwp");
+        CTimelinesXml xml;
+        EXPECT_EQ(xml.Save(project, root, nullptr, true), S_OK);
+        return project;
+    }
 
     // The diagnostic log, on into a fresh file until stopLog.
     void startLog()

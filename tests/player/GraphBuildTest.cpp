@@ -6,7 +6,6 @@
 #include "media/CMPAIndexer.h"
 #include "platform/ui/ModalHook.h"
 #include "player/GraphLookups.h"
-#include "timeline/CTimelinesXml.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -162,20 +161,7 @@ TEST_F(GraphBuildTest, ProjectAndUnplayableFile)
     HRESULT hr = E_FAIL;
     CMediaTypeChecker source(media, 0, &hr, QString::fromUtf16(kDefaultCodecProfile), QString(), 0, kProbeStreams);
     ASSERT_EQ(hr, S_OK);
-    KVN_TimeLines root;
-    root.timelines.emplace_back();
-    root.timelines.back().groups.emplace_back();
-    root.timelines.back().groups.back().tracks.emplace_back();
-    KVN_TimeLineTrack &track = root.timelines.back().groups.back().tracks.back();
-    track.video = 1;
-    track.audio = 1;
-    track.clips.emplace_back();
-    track.clips.back().src = media;
-    track.clips.back().start = 0;
-    track.clips.back().stop = 10'000'000;
-    const QString project = clipwright::test::TestEnv::makeTempDir() + QStringLiteral("/project.cwp");
-    CTimelinesXml xml;
-    ASSERT_EQ(xml.Save(project, root, nullptr, true), S_OK);
+    const QString project = writeOneClipProject(media);
 
     const std::vector<CMediaTypeChecker *> probes{&source};
     BuildPlayer player(&view);

@@ -8,7 +8,6 @@
 #include "platform/graph/MediaGuids.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/ModalHook.h"
-#include "timeline/CTimelinesXml.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -326,19 +325,7 @@ TEST_F(RenderTest, TimelineSourceReportsEachUnrenderedStreamInADialog)
     HRESULT hr = E_FAIL;
     CMediaTypeChecker source(media, 0, &hr, QString::fromUtf16(kDefaultCodecProfile), QString(), 0, kProbeStreams);
     ASSERT_EQ(hr, S_OK);
-    KVN_TimeLines root;
-    root.timelines.emplace_back();
-    root.timelines.back().groups.emplace_back();
-    root.timelines.back().groups.back().tracks.emplace_back();
-    KVN_TimeLineTrack &track = root.timelines.back().groups.back().tracks.back();
-    track.video = 1;
-    track.audio = 1;
-    track.clips.emplace_back();
-    track.clips.back().src = media;
-    track.clips.back().stop = 10'000'000;
-    const QString project = clipwright::test::TestEnv::makeTempDir() + QStringLiteral("/project.cwp");
-    CTimelinesXml xml;
-    ASSERT_EQ(xml.Save(project, root, nullptr, true), S_OK);
+    const QString project = writeOneClipProject(media);
 
     DialogView dialogs(view);
     QStringList shown;

@@ -18,6 +18,16 @@ void DialogTemplates::Register(int templateId, Builder builder)
     builders()[templateId] = std::move(builder);
 }
 
+void DialogTemplates::RegisterPopup(int templateId, QSize size)
+{
+    Register(templateId, [size] {
+        DialogTemplate t;
+        t.size = size;
+        t.popup = true;
+        return t;
+    });
+}
+
 std::optional<DialogTemplate> DialogTemplates::Find(int templateId)
 {
     const auto it = builders().find(templateId);

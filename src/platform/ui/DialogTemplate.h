@@ -52,6 +52,8 @@ class DialogTemplates
 public:
     using Builder = std::function<DialogTemplate()>;
     static void Register(int templateId, Builder builder);
+    // A popup of the given size whose controls its dialog makes itself; registering again replaces it.
+    static void RegisterPopup(int templateId, QSize size);
     static std::optional<DialogTemplate> Find(int templateId);
 };
 
