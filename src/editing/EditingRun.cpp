@@ -321,6 +321,115 @@ std::uint32_t EditingRun::readFlags()
                                                             : static_cast<std::uint32_t>(flags.toInt32());
 }
 
+namespace {
+
+bool readInt(IModuleConfig *config, const GUID &parameter, std::int32_t &value, HRESULT *result = nullptr)
+{
+    platform::Variant v;
+    const HRESULT hr = config ? config->GetValue(&parameter, &v) : E_POINTER;
+    if (result)
+        *result = hr;
+    if (FAILED(hr))
+        return false;
+    bool ok = false;
+    value = v.toInt32(&ok);
+    return ok;
+}
+
+// The file name (with extension) of a path parameter; false when the read fails.
+bool readName(IModuleConfig *config, const GUID &parameter, QString &name)
+{
+    platform::Variant v;
+    if (!config || FAILED(config->GetValue(&parameter, &v)))
+        return false;
+    const QString path = v.toText();
+    name = path.mid(path.lastIndexOf(u'/') + 1);
+    return true;
+}
+
+void updateNames(IModuleConfig *config, CDialogProgress &progress, bool output)
+{
+    QString name;
+    if (readName(config, editengine::Param::Source, name) && name != progress.GetInputFileName())
+        progress.SetInputFileName(name);
+    if (output && readName(config, editengine::Param::Output, name) && name != progress.GetOutputFileName())
+        progress.SetOutputFileName(name);
+}
+
+void updateOverall(IModuleConfig *config, CDialogProgress &progress)
+{
+    std::int32_t percent = 0;
+    if (readInt(config, editengine::Param::OverallPercent, percent))
+        progress.SetPercent(percent < 0 ? 0 : percent);
+}
+
+} // namespace
+
+void EditingRun::OnRunTimer()
+{
+    CDialogProgress *progress = m_host.GetProgressWindow();
+    if (!progress)
+        return;
+    switch (progress->GetOperation()) {
+    case 4:
+        UpdateBatchProgress(*progress);
+        break;
+    case 9:
+        UpdateIndexingProgress(*progress);
+        break;
+    case 14:
+        UpdateJobProgress(*progress);
+        break;
+    default:
+        if (readFlags() & editengine::OptionFlag::TrackOutputSize && !progress->IsCancelled())
+            m_host.UpdateOutputSize();
+        break;
+    }
+}
+
+void EditingRun::UpdateJobProgress(CDialogProgress &progress)
+{
+    IModuleConfig *config = m_config.get();
+    updateNames(config, progress, true);
+    std::int32_t percent = 0;
+    HRESULT hr = E_FAIL;
+    if (readInt(config, editengine::Param::OutputPercent, percent, &hr) && hr == S_OK)
+        progress.SetOutputPercent(percent);
+    updateOverall(config, progress);
+}
+
+void EditingRun::UpdateIndexingProgress(CDialogProgress &progress)
+{
+    IModuleConfig *config = m_config.get();
+    updateNames(config, progress, false);
+    std::int32_t percent = 0;
+    if (readInt(config, editengine::Param::InputPercent, percent))
+        progress.SetInputPercent(percent);
+    updateOverall(config, progress);
+}
+
+void EditingRun::UpdateBatchProgress(CDialogProgress &progress)
+{
+    IModuleConfig *config = m_config.get();
+    updateNames(config, progress, true);
+    std::int32_t value = 0;
+    if (readInt(config, editengine::Param::OutputPercent, value))
+        progress.SetOutputPercent(value);
+    if (readInt(config, editengine::Param::CurrentTask, value))
+        progress.SetCurrentTask(value);
+    if (readInt(config, editengine::Param::InputPercent, value))
+        progress.SetInputPercent(value);
+    if (readInt(config, editengine::Param::OutputPercent, value))
+        progress.SetOutputPercent(value);
+    if (readInt(config, editengine::Param::InputIndex, value))
+        progress.SetCurrentInput(value);
+    progress.SetInputCount(readInt(config, editengine::Param::InputCount, value) ? value : -1);
+    if (readInt(config, editengine::Param::OutputIndex, value))
+        progress.SetCurrentOutput(value);
+    progress.SetOutputCount(readInt(config, editengine::Param::OutputCount, value) ? value : -1);
+    updateOverall(config, progress);
+}
+
 void EditingRun::OnProcessingStop()
 {
     QWidget *owner = m_host.GetWidget();

@@ -122,6 +122,12 @@ public:
     // start (the user was told, nothing is left running or set).
     bool StartTrimJob(const KVN_TimeLines &root, const CommonEngineOptions &options);
 
+    // Timer 2: the running engine's status into the progress window, by operation.
+    void OnRunTimer();
+    void UpdateJobProgress(CDialogProgress &progress);
+    void UpdateIndexingProgress(CDialogProgress &progress);
+    void UpdateBatchProgress(CDialogProgress &progress);
+
     // The callback's entries (any thread).
     void ClearEngineError();
     void StoreEngineError(std::int32_t code, const QString &text);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <tuple>
 #include <thread>
 
 using clipwright::test::TestEnv;
@@ -65,6 +66,11 @@ public:
             *value = platform::Variant(std::uint32_t{0});
             return S_OK;
         }
+        for (const auto &[id, answer, result] : values)
+            if (id == *parameter) {
+                *value = answer;
+                return result;
+            }
         return E_FAIL;
     }
     HRESULT CommitChanges(platform::Variant *) override
@@ -92,6 +98,8 @@ public:
     std::vector<std::uint32_t> setBits, clearBits;
     std::size_t gifBytes = 0;
     QString jobFile, jobText;
+    // Status answers: parameter, value, result.
+    std::vector<std::tuple<GUID, platform::Variant, HRESULT>> values;
 };
 
 class FakeHost : public editing::IRunHost
@@ -262,6 +270,26 @@ TEST_F(EditingRunTest, ErrorsEndTheRun)
         EXPECT_EQ(host.restores, 2);
         EXPECT_FALSE(run.IsBatchRun());
     }
+}
+
+// Timer 2 during a job: the names as file names, an output percent read with S_FALSE skipped.
+TEST_F(EditingRunTest, JobProgressStep)
+{
+    ASSERT_TRUE(run.StartTrimJob(threeTasks(), {}));
+    engine->values = {
+        {editengine::Param::Source, platform::Variant(QStringLiteral("/v/clip.mp4")), S_OK},
+        {editengine::Param::Output, platform::Variant(QStringLiteral("/v/out2.mp4")), S_OK},
+        {editengine::Param::OutputPercent, platform::Variant(std::int32_t{40}), S_FALSE},
+        {editengine::Param::OverallPercent, platform::Variant(std::int32_t{-1}), S_OK},
+    };
+    run.OnRunTimer();
+    EXPECT_EQ(host.progress.GetInputFileName(), QStringLiteral("clip.mp4"));
+    EXPECT_EQ(host.progress.GetOutputFileName(), QStringLiteral("out2.mp4"));
+    EXPECT_EQ(host.progress.GetPercent(), 0);
+    std::get<2>(engine->values[2]) = S_OK;
+    std::get<1>(engine->values[3]) = platform::Variant(std::int32_t{55});
+    run.OnRunTimer();
+    EXPECT_EQ(host.progress.GetPercent(), 55);
 }
 
 // Cancel: the engine stops, no box, no countdown.
