@@ -130,7 +130,7 @@ public:
     void ShowFileInExplorer(const QString &) override {}
     bool CloseAppAfterTrim() override { return closeAfter; }
     void PostCloseApplication() override { ++closes; }
-    editing::IBatchManager *GetBatchManager() override { return nullptr; }
+    editing::IBatchManager *GetBatchManager() override { return batch; }
 
     QWidget view;
     CDialogProgress progress;
@@ -138,6 +138,15 @@ public:
     bool timerOn = false, graphsReleased = false, closeAfter = false;
     int timerStarts = 0, restores = 0, closes = 0;
     std::thread::id restoreThread;
+    editing::IBatchManager *batch = nullptr;
+};
+
+class FakeBatch : public editing::IBatchManager
+{
+public:
+    void AddLogLine(const QString &text, int level) override { lines << QString::number(level) + u' ' + text; }
+    void SetProcessing(bool) override {}
+    QStringList lines;
 };
 
 KVN_TimeLines threeTasks()
@@ -290,6 +299,30 @@ TEST_F(EditingRunTest, JobProgressStep)
     std::get<1>(engine->values[3]) = platform::Variant(std::int32_t{55});
     run.OnRunTimer();
     EXPECT_EQ(host.progress.GetPercent(), 55);
+}
+
+// In a batch run the engine's text goes to the batch log; only the disk-full box is shown.
+TEST_F(EditingRunTest, ErrorReportInABatch)
+{
+    FakeBatch batch;
+    host.batch = &batch;
+    run.SetBatchRun(true);
+    platform::ui::ModalScript script;
+    script.answerMessageBox(IDOK).persistent();
+    run.StoreEngineError(static_cast<std::int32_t>(0x80004005), QStringLiteral("cannot read"));
+    run.ReportEngineError(&host.view);
+    run.StoreEngineError(static_cast<std::int32_t>(0x80070070), QStringLiteral("disk full"));
+    run.ReportEngineError(&host.view);
+    ASSERT_EQ(script.asked().size(), 1u);
+    EXPECT_EQ(script.asked()[0].text, QStringLiteral("There is not enough space on the disk!"));
+    EXPECT_EQ(batch.lines, (QStringList{QStringLiteral("1 Korvane Video Editing Engine error: cannot read"),
+                                        QStringLiteral("1 Korvane Video Editing Engine error: disk full")}));
+    // Code 0 shows nothing.
+    run.ClearEngineError();
+    run.SetBatchRun(false);
+    run.ReportEngineError(&host.view);
+    EXPECT_EQ(script.asked().size(), 1u);
+    host.batch = nullptr;
 }
 
 // Cancel: the engine stops, no box, no countdown.
