@@ -16,9 +16,10 @@ inline const CLSID CLSID_AudioSilence = GUID::fromString("{64ED307E-CF09-4749-81
 // Key-frame manager: a filter whose presence is checked at start-up.
 inline const CLSID CLSID_KeyFrameManager = GUID::fromString("{C798B1D9-FB7E-48B6-8A5A-E80211FD82D5}");
 
-namespace capability {
+namespace editengine {
 
-namespace Param {
+// The capability checker's parameters.
+namespace CapabilityParam {
 // The source path (text) and its video media type (ByteRef to an AM_MEDIA_TYPE, copied inside
 // SetValue). The media type decides; without one the source's first video stream does.
 inline const GUID Source = GUID::fromString("{18F9088E-FAE9-49EA-B4F7-4D0F0005778B}");
@@ -31,14 +32,15 @@ inline const GUID Command = GUID::fromString("{586EAE05-AA7B-4225-AD75-1E6A1BC70
 inline const GUID Codecs = GUID::fromString("{C15FE0DE-A538-481F-AC96-D1FBD230CA11}");
 // Text "decoder|encoder": the names of the pair the last check chose.
 inline const GUID Description = GUID::fromString("{97083E3F-1043-475F-AD2E-65AC280BFF26}");
-} // namespace Param
+} // namespace CapabilityParam
 
-namespace Command {
+// Commands of CapabilityParam::Command.
+namespace CapabilityCommand {
 constexpr std::int32_t Finish = 1;
 constexpr std::int32_t Check = 6;
-} // namespace Command
+} // namespace CapabilityCommand
 
-// Verdicts of Command::Check.
+// Verdicts of CapabilityCommand::Check.
 constexpr HRESULT kNoDecoder = VFW_E_NO_DECOMPRESSOR; // 0x80040255
 constexpr HRESULT kNoEncoder = VFW_E_NOT_FOUND;       // 0x80040216
 
@@ -59,13 +61,9 @@ struct CodecDescriptorRecord
 };
 static_assert(sizeof(CodecDescriptorRecord) == 428);
 
-} // namespace capability
-
-namespace silence {
-
 // SetValue with a ByteRef to a SilenceRequest: S_OK exactly when the engine can write silent audio
 // of that stream into a cut (audio-silence clips), a failure otherwise.
-inline const GUID RequestParam = GUID::fromString("{8800F793-07E3-4E7B-8DFE-A055D6ED6B39}");
+inline const GUID SilenceRequestParam = GUID::fromString("{8800F793-07E3-4E7B-8DFE-A055D6ED6B39}");
 
 // Six fields; texts are UTF-16, NUL-terminated, owned by the caller.
 struct SilenceRequest
@@ -78,4 +76,4 @@ struct SilenceRequest
     const char16_t *componentsKey = nullptr;
 };
 
-} // namespace silence
+} // namespace editengine

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/CObserved.h"
+#include "observer/CObserved.h"
 #include "media/IIndexProgress.h"
 #include "platform/base/Unknown.h"
 #include "platform/ui/Dialog.h"

@@ -14,12 +14,12 @@ constexpr std::uint32_t kMaxCpbCntMinus1 = 31; // cpb_cnt_minus1
 
 // The unit's bytes after its header byte without the emulation prevention bytes (the 03 of 00 00 03),
 // and a reader over them. Freed with the parse.
-struct RawBytePayload
+struct AvcRawBytePayload
 {
     std::vector<std::uint8_t> bytes;
     SPL::BitstreamReader reader;
 
-    RawBytePayload(const std::uint8_t *payload, std::size_t size)
+    AvcRawBytePayload(const std::uint8_t *payload, std::size_t size)
     {
         bytes.reserve(size);
         int zeros = 0;
@@ -249,7 +249,7 @@ HRESULT ParseAvcSequenceHeader(const std::uint8_t *buffer, std::size_t size, Avc
     state.size = size;
     if (!FindAvcNalUnit(state, lengthPrefixSize, true))
         return S_OK;
-    RawBytePayload rbsp(buffer + state.payloadOffset, state.payloadSize);
+    AvcRawBytePayload rbsp(buffer + state.payloadOffset, state.payloadSize);
     record->nal_unit_type = state.nalUnitType;
     readSps(rbsp.reader, *record);
     return S_OK;

@@ -10,10 +10,10 @@
 namespace {
 
 // Lines of a text, without their CR LF or LF ends.
-class LineReader
+class SubtitleLineReader
 {
 public:
-    explicit LineReader(QStringView text) : m_text(text) {}
+    explicit SubtitleLineReader(QStringView text) : m_text(text) {}
 
     bool next(QStringView &line)
     {
@@ -98,7 +98,7 @@ bool isNumberLine(QStringView line)
 // A first cue: an optional number line, then its timing line.
 bool isSubRip(QStringView text)
 {
-    LineReader lines(text);
+    SubtitleLineReader lines(text);
     QStringView line;
     if (!lines.nextNonBlank(line))
         return false;
@@ -140,7 +140,7 @@ int versionOfStylesSection(QStringView line)
 // from the name of the styles section; 0 when neither tells.
 bool isSsa(QStringView text, int &version)
 {
-    LineReader lines(text);
+    SubtitleLineReader lines(text);
     QStringView line;
     if (!lines.nextNonBlank(line) || line.trimmed().compare(u"[Script Info]", Qt::CaseInsensitive) != 0)
         return false;

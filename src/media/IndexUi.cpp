@@ -19,7 +19,7 @@ namespace {
 constexpr UINT kRunRequest = WM_APP + 0x3A0;
 
 // A hidden window of the GUI thread that runs the function a worker sent it.
-class RequestWindow final : public platform::ui::Window
+class IndexRequestWindow final : public platform::ui::Window
 {
 public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
@@ -30,9 +30,9 @@ public:
     }
 };
 
-std::unique_ptr<RequestWindow> &requestWindow()
+std::unique_ptr<IndexRequestWindow> &requestWindow()
 {
-    static std::unique_ptr<RequestWindow> window; // GUI thread only
+    static std::unique_ptr<IndexRequestWindow> window; // GUI thread only
     return window;
 }
 
@@ -96,7 +96,7 @@ void SetIndexUi(IIndexUi *ui)
 
 void InstallGuiRequests()
 {
-    std::unique_ptr<RequestWindow> &window = requestWindow();
+    std::unique_ptr<IndexRequestWindow> &window = requestWindow();
     if (window && window->IsWindow())
         return;
     g_requestTarget = 0;
@@ -105,7 +105,7 @@ void InstallGuiRequests()
             g_requestTarget = 0;
             requestWindow().reset();
         });
-    window = std::make_unique<RequestWindow>();
+    window = std::make_unique<IndexRequestWindow>();
     window->Create(nullptr, QRect(0, 0, 1, 1));
     g_requestTarget = window->GetSafeHwnd().value();
 }

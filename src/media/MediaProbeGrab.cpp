@@ -30,7 +30,7 @@ constexpr std::int64_t kAsfEndSpan = 50'000'000;  // 5 s
 constexpr std::size_t kGrabBlockSize = 1'048'576; // 1 MiB
 
 // Callbacks live on the stack or heap of the step that sets them; the grabber keeps no reference.
-class CallbackBase : public ISampleGrabberCB
+class GrabCallbackBase : public ISampleGrabberCB
 {
 public:
     HRESULT QueryInterface(const IID &iid, void **object) override
@@ -51,7 +51,7 @@ public:
 
 // Collects up to 1 MiB of one stream; a full block aborts the run. Written on the one streaming
 // thread of the grabbed stream, read after the graph stopped.
-class SampleGrabberCB final : public CallbackBase
+class SampleGrabberCB final : public GrabCallbackBase
 {
 public:
     explicit SampleGrabberCB(IGraphBuilder *graph) : m_block(kGrabBlockSize), m_graph(graph) {}
@@ -83,7 +83,7 @@ private:
 };
 
 // The largest sample time of one stream.
-class SampleGrabberForWMVGetMaxTime final : public CallbackBase
+class SampleGrabberForWMVGetMaxTime final : public GrabCallbackBase
 {
 public:
     explicit SampleGrabberForWMVGetMaxTime(const AM_MEDIA_TYPE &mt) : m_mediaType(mt) {}
@@ -103,14 +103,14 @@ private:
     MediaType m_mediaType;
 };
 
-struct GraphControls
+struct GrabGraphControls
 {
     ComPtr<IMediaEvent> event;
     ComPtr<IMediaSeeking> seeking;
     ComPtr<IMediaControl> control;
     ComPtr<IMediaFilter> filter;
 
-    explicit GraphControls(IGraphBuilder *graph)
+    explicit GrabGraphControls(IGraphBuilder *graph)
     {
         const ComPtr<IGraphBuilder> g(graph);
         event = g.as<IMediaEvent>(IID_IMediaEvent);
@@ -185,7 +185,7 @@ void CMediaTypeChecker::CalcLastSampleStartTimeForAllStreams(std::int64_t *all, 
     if (!all || !video || !m_pGraphBuilder || !m_demultiplexer)
         return;
     IGraphBuilder *graph = m_pGraphBuilder.get();
-    const GraphControls controls(graph);
+    const GrabGraphControls controls(graph);
     if (!controls.complete())
         return;
 
@@ -298,7 +298,7 @@ std::int32_t CMediaTypeChecker::GrabStreamData(int kind, std::vector<std::uint8_
     if (!m_pGraphBuilder || !m_demultiplexer)
         return 0;
     IGraphBuilder *graph = m_pGraphBuilder.get();
-    const GraphControls controls(graph);
+    const GrabGraphControls controls(graph);
     if (!controls.complete())
         return 0;
     REFERENCE_TIME from = start;
@@ -353,7 +353,7 @@ HRESULT CMediaTypeChecker::GrabFirstVideoBytes(std::uint8_t *buffer, std::int32_
     if (!m_pGraphBuilder || !m_demultiplexer || length < 0)
         return E_FAIL;
     IGraphBuilder *graph = m_pGraphBuilder.get();
-    const GraphControls controls(graph);
+    const GrabGraphControls controls(graph);
     if (!controls.complete())
         return E_FAIL;
     (void)controls.filter->SetSyncSource(nullptr);

@@ -47,14 +47,14 @@ QString fourCCText(std::uint32_t code)
     return text;
 }
 
-struct VideoName
+struct VideoSubtypeName
 {
     const char *fourCC;
     const char *longName;
     const char *shortName; // null keeps the FourCC text
 };
 
-constexpr VideoName kVideoNames[] = {
+constexpr VideoSubtypeName kVideoNames[] = {
     {"DX50", "DivX 5.0 codec", nullptr},
     {"DIVX", "OpenDivX (DivX 4.0 and later)", nullptr},
     {"3IV2", "MPEG4-based codec 3ivx", nullptr},
@@ -126,7 +126,7 @@ bool IsVideoWiderThan1920(const AM_MEDIA_TYPE &mt)
 
 bool LookUpVideoFourCC(const QString &upperFourCC, QString &shortName, QString &longName)
 {
-    for (const VideoName &row : kVideoNames) {
+    for (const VideoSubtypeName &row : kVideoNames) {
         if (upperFourCC == QLatin1String(row.fourCC)) {
             longName = QString::fromLatin1(row.longName);
             if (row.shortName)

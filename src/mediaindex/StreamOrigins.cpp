@@ -1,5 +1,7 @@
 #include "mediaindex/StreamOrigins.h"
 
+#include "platform/base/Time.h"
+
 #include <algorithm>
 #include <climits>
 
@@ -8,7 +10,7 @@ namespace mediaindex {
 std::vector<std::int64_t> farOriginShifts(const std::vector<std::int64_t> &first)
 {
     // Streams closer than this start as stamped.
-    constexpr std::int64_t kFarOrigin = std::int64_t{3600} * 10'000'000;
+    constexpr std::int64_t kFarOrigin = 3600 * platform::kUnitsPerSecond;
     std::int64_t base = INT64_MAX;
     for (std::int64_t t : first)
         if (t != INT64_MIN)

@@ -7,7 +7,7 @@
 #include "player/IPlayerView.h"
 #include "player/tagVIDEOAUDIOINFO.h"
 
-#include "dialogs/CObserved.h"
+#include "observer/CObserved.h"
 #include "platform/graph/MediaType.h"
 
 #include <QPoint>

@@ -4,7 +4,9 @@
 #include "shell/CSkinStaticVideoWindow.h"
 #include "shell/IMainFrameView.h"
 #include "shell/MediaLibraryItemInfo.h"
+#include "shell/OutputFilterTable.h"
 #include "shell/OwnedWidget.h"
+#include "shell/PreferenceRecords.h"
 #include "shell/ViewRecords.h"
 
 #include "contracts/EditEngineApi.h"
@@ -24,6 +26,7 @@
 #include "controls/CTimelineSliderHintWindow.h"
 #include "controls/IFrameInSecCB.h"
 #include "dialogs/CDialogCalc.h"
+#include "dialogs/CDialogCameraExtraView.h"
 #include "dialogs/CDialogProgress.h"
 #include "dialogs/IMainView.h"
 #include "media/CMediaTypeChecker.h"
@@ -47,9 +50,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class CMainFrame;
+class CSettingsStore;
 
 // The one view of the main window: a child form on template 101 inside the main frame that holds
 // the controls, the timeline control, the editing engine and the program's options, and routes the
@@ -63,7 +68,8 @@ class CSheartailAppView : public platform::ui::Dialog,
                           public IPlayerView,
                           public ISliderEvents,
                           public controls::IFrameInSecCB,
-                          public controls::ISkinSearchCtrlCB
+                          public controls::ISkinSearchCtrlCB,
+                          public ICameraExtraViewHost
 {
 public:
     static constexpr int kTemplateId = 101;
@@ -177,6 +183,98 @@ public:
     void OnTimer(UINT id);
     void OnRelayedCommand(UINT id, LPARAM lParam);
 
+    // ---- settings (CSheartailAppView_Settings.cpp) ----
+    // Reads every stored option and applies it; keepPlacement leaves the frame where it is (import).
+    void LoadSettings(CSettingsStore &store, bool keepPlacement);
+    // Writes every option; 0.
+    int SaveSettings(CSettingsStore &store);
+    // The map provider a stored choice comes to with the map pages present in programFolder.
+    static std::int32_t CorrectMapTypeIndex(std::int32_t stored, const QString &programFolder);
+    std::int32_t GetCurrentAccuracyMode() const { return m_currentAccuracyMode; }
+    // The preference pages' hand-backs: take the page's values, apply what changed, save.
+    void SetControlPreferences(const ControlPreferences &page);
+    void SetGifExportPreferences(const GifExportPreferences &page);
+    void SetPlaybackPreferences(const PlaybackPreferences &page);
+    void SetSmartTrimmingPreferences(const SmartTrimmingPreferences &page);
+    void SetViewPreferences(const ViewPreferences &page);
+
+    // ---- time fields and frame lookups (CSheartailAppView_TimeFields.cpp) ----
+    // The control's configuration interface while a source is loaded, and the source's path; both
+    // forget the time fields' frame counts.
+    void SetSliderConfig(platform::ComPtr<platform::graph::IModuleConfig> config);
+    void SetSourcePath(const QString &path);
+    // Key frames around a position; without an answer the position comes back.
+    std::int64_t GetNextKeyFramePosition(std::int64_t position) const;
+    std::int64_t GetPrevKeyFramePosition(std::int64_t position) const;
+    std::int64_t GetNearestKeyFramePosition(std::int64_t position) const;
+    // 0 without the configuration interface.
+    std::int64_t GetMovieDurationPosition() const;
+    std::int64_t GetLastKeyFramePosition() const;
+    // The last frame at or before position within its second: position moves to it, index is its
+    // number in that second.
+    HRESULT GetFrameInSecond(std::int64_t &position, int &index) const;
+    // Snaps time to the editing player's frame grid (0 without a player or at the movie's end);
+    // with roundTo10ms a time between hundredths goes up to the next one (1).
+    int CorrectTime(std::int64_t &time, bool roundTo10ms);
+    std::vector<SliderMarkerInfo> GetMarkers(bool onlySelected) const;
+    // The marker's glyph: joined 573/574; kind 0 (cut) and 1 (keep), edge or inner, selected or not.
+    int GetMarkerBitmapId(std::int32_t index, bool selected) const;
+    static int MarkerBitmapId(int kind, bool edge, bool selected);
+    static constexpr std::size_t kFrameCountCacheSize = 1000;
+    std::size_t GetFrameCountCacheSize() const { return m_frameCountCache.size(); }
+
+    // ---- the output-name step (CSheartailAppView_OutputName.cpp) ----
+    // Asks for the output name with the save dialog; false when cancelled (nothing changes).
+    // With number: the name is kept whole, the caption shown, and number gets the defer check.
+    bool GetOutputFileNameFromUser(QString &name, int *number, const QString &caption);
+    // The default folder of outputs with one trailing "/"; empty without the Output Files values.
+    QString GetOutputFolder(const QString &sourcePath) const;
+    QString BuildOutputBaseName(bool noMask) const;
+    QString GetSourceTitle() const;
+    // The 1-based filter whose pattern is exactly "*." + extension (case kept); -1 when none.
+    static int FindFilterIndexByExtension(const QString &filter, const QString &extension);
+    void SetOutputFilesPreferences(const OutputFilesPreferences &page) { m_outputFiles = page; }
+    const OutputFilterTable &GetFilterTable() const { return m_filterTable; }
+    std::int32_t GetOutputStreamMode() const { return m_outputStreamMode; }
+    std::int32_t GetOutputFormat() const { return m_outputFormat; }
+    virtual int GetAudioStreamCount() { return 0; }
+
+    // ---- media files and tabs (CSheartailAppView_MediaFiles.cpp) ----
+    MediaLibraryItemInfo *FindMediaFileByPath(const QString &path);
+    MediaLibraryItemInfo *FindMediaFileById(std::int32_t id);
+    // The smallest id from 0 that no item uses.
+    std::int32_t GetFreeMediaFileId() const;
+    // "Project-<n>.cwp" (localised); the tab name advances the run's counter, the project name not.
+    QString GetDefaultTabName();
+    QString GetDefaultProjectFileName() const;
+    // The first (1) or second (2) camera's file of a two-camera item; null when it is none.
+    const MediaLibraryItemInfo *FindCameraPairItem(const MediaLibraryItemInfo &item, int which) const;
+    // The pairing by file names alone, for an item known to be a two-camera one.
+    static const MediaLibraryItemInfo *PickCameraItem(const MediaLibraryItemInfo &item, int which);
+
+    // ---- video windows and the source (CSheartailAppView_VideoWindows.cpp) ----
+    // The second video window for camera 1 (any value but 0 and -1), else the main one.
+    controls::CSkinStatic *GetCameraVideoWindow(int camera) const;
+    // The camera switch's selection, 0 when none.
+    int GetCameraTabIndex() const;
+    bool IsFirstCameraSelected() const override;
+    void StoreExtraCamPlacement(QPoint offset, QSize size) override;
+    // Makes the second camera's window once, at its remembered place; later calls only hand over
+    // the player.
+    void CreateCameraExtraView(CPlayerAdvBase *player);
+    CDialogCameraExtraView *GetCameraExtraView() const { return m_cameraExtraView.get(); }
+    void CloseCurrentSource();
+    // Before full screen: hides every child window but kept, remembering which were shown.
+    void HideOtherChildWindows(QWidget *kept);
+    void ShowHiddenChildWindows();
+    void ClampMediaLibraryHeight();
+    // The preference pages' values.
+    ControlPreferences GetControlPreferences() const;
+    GifExportPreferences GetGifExportPreferences() const;
+    PlaybackPreferences GetPlaybackPreferences() const;
+    SmartTrimmingPreferences GetSmartTrimmingPreferences() const;
+    ViewPreferences GetViewPreferences() const;
+
     // ---- initial update and components ----
     [[nodiscard]] HRESULT LoadComps();
     void ApplyLoggingToComponents();
@@ -260,7 +358,7 @@ protected:
     virtual bool OnViewKeyDown(platform::ui::Msg &msg);
     virtual bool OnViewMouseRouting(platform::ui::Msg &msg);
     virtual void OnTimerEditingPlayback();
-    // Settings.
+    // The options on the global settings store (CSheartailAppView_Settings.cpp).
     virtual void LoadSettings();
     virtual void SaveSettings();
     // The editing parts.
@@ -287,6 +385,18 @@ protected:
     virtual void ApplyEndField(int flag);
     virtual void OnFieldPathCommand(WPARAM window, LPARAM command);
     virtual bool IsMp4vVideo();
+    // The editing player's graph rebuilt at the same position; the demuxer, accuracy, time-display
+    // and compare settings re-applied.
+    virtual void RebuildEditingGraph();
+    virtual void ApplyAviDemuxerSetting();
+    virtual void ApplyAccuracyMode();
+    virtual void ApplyTimeDisplaySetting();
+    virtual void ApplyCompareMode();
+    // The editing player's frame-grid snap of a time: non-zero when it moved it, -1 without a player.
+    virtual int SnapToEditingPlayerGrid(std::int64_t &time);
+    // The save dialog's filter string with its table of output types.
+    virtual QString BuildSaveFilterString(OutputFilterTable &table, int flag);
+    virtual void CloseStreamSelection();
     // The media library.
     virtual void CreateMediaLibraryPane();
     virtual void OnMediaLibraryCtrlMessage(WPARAM wParam, LPARAM lParam);
@@ -309,6 +419,9 @@ protected:
     void SetEngineConfig(platform::ComPtr<platform::graph::IModuleConfig> config) { m_pIModuleConfig = std::move(config); }
 
 private:
+    friend class ViewTestAccess;
+    friend class ViewMediaFilesAccess;
+
     // The engine's callback object: its address, not the view's, is what the engine receives.
     class XCEditEngineControlCB final : public IEditEngineControlCB
     {
@@ -347,6 +460,14 @@ private:
     void DoDataExchange();
     int OnCreate();
     void mapCommands();
+
+    // ---- lookups (CSheartailAppView_TimeFields.cpp) ----
+    std::int64_t PositionToTime(std::int64_t position) const;
+    std::int64_t TimeToPosition(std::int64_t time) const;
+    bool QueryFrameTimes(std::int64_t start, std::int64_t end, std::vector<std::int64_t> &times) const;
+    std::int64_t KeyFramePosition(const GUID &parameter, std::int64_t position) const;
+    std::int64_t ConfigTime(const GUID &parameter) const;
+    QString FormatDefaultName(int counter) const;
 
     // ---- the frame (CSheartailAppView_Frame.cpp) ----
     platform::ui::Menu *frameMenu() const;
@@ -506,6 +627,29 @@ private:
     bool m_projectRecoveryShown = false;
     bool m_timeFormatWarningOpen = false;
     bool m_persistIgnoreTrimmingErrors = false;
+    std::int32_t m_currentAccuracyMode = 1;
+    std::int32_t m_BatchAutoFileNaming = 0;
+    // The edited source's path; empty while no file is loaded.
+    QString m_sourcePath;
+    // The source's length (set when it loads) and the time fields' frame counts by time.
+    std::int64_t m_movieLength = 0;
+    platform::ComPtr<platform::graph::IModuleConfig> m_sliderConfig;
+    std::map<std::int64_t, int> m_frameCountCache;
+    // Output naming: the title of numbered outputs, the output type chosen, the Output Files values.
+    QString m_outputTitle;
+    OutputFilterTable m_filterTable;
+    std::int32_t m_outputStreamMode = 0;
+    std::int32_t m_outputFormat = 0;
+    std::optional<OutputFilesPreferences> m_outputFiles;
+    // The default-name counter (-1 until first used) and each editing tab's default project name.
+    int m_defaultNameCounter = -1;
+    std::map<int, QString> m_tabProjectNames;
+    // The second camera's window, the second file's camera (-1 none), the source-loaded flag and
+    // the child windows hidden for full screen with their visibility.
+    std::unique_ptr<CDialogCameraExtraView> m_cameraExtraView;
+    int m_secondFileCamera = -1;
+    bool m_sourceLoaded = false;
+    std::vector<std::pair<QPointer<QWidget>, bool>> m_hiddenChildren;
     bool m_hiddenCursor = false;
     QPoint m_idleCursorPos;
     bool m_autoSwitchRequest = false;

@@ -240,9 +240,13 @@ bool CSheartailAppView::PrepareClose()
 {
     return true;
 }
-void CSheartailAppView::LoadSettings() {}
-void CSheartailAppView::SaveSettings() {}
 void CSheartailAppView::EraseAllSettings() {}
+void CSheartailAppView::RebuildEditingGraph() {}
+void CSheartailAppView::ApplyAviDemuxerSetting() {}
+void CSheartailAppView::ApplyAccuracyMode() {}
+void CSheartailAppView::ApplyTimeDisplaySetting() {}
+void CSheartailAppView::ApplyCompareMode() {}
+void CSheartailAppView::CloseStreamSelection() {}
 void CSheartailAppView::OnEngineStarted() {}
 void CSheartailAppView::OnEngineStopped() {}
 void CSheartailAppView::OnEngineError(std::int32_t, const QString &) {}
@@ -308,10 +312,6 @@ bool CSheartailAppView::ConfirmOutputMask()
     return true;
 }
 void CSheartailAppView::ShowOutputMaskPage(QWidget *) {}
-QString CSheartailAppView::BuildOutputBaseName() const
-{
-    return QString();
-}
 QString CSheartailAppView::MakeMaskedOutputName() const
 {
     return QString();
@@ -361,20 +361,6 @@ void CSheartailAppView::OnTimeModeSwitch(std::uint32_t, bool, bool &accepted)
 }
 void CSheartailAppView::OnMarkerDoubleClicked(std::int32_t) {}
 void CSheartailAppView::OnZoomStepsChanged() {}
-
-// ---- frames within a second come with the time fields' part ----
-HRESULT CSheartailAppView::GetFrameInSecond(std::int64_t, int *frame)
-{
-    if (frame)
-        *frame = 0;
-    return E_FAIL;
-}
-HRESULT CSheartailAppView::GetFrameTime(std::int64_t secondStart, int, std::int64_t *time)
-{
-    if (time)
-        *time = secondStart;
-    return E_FAIL;
-}
 
 void CSheartailAppView::OnSearchTextChanged(controls::CSkinSearchCtrl *, QString) {}
 

@@ -27,27 +27,27 @@ HRESULT setText(IModuleConfig &checker, const GUID &parameter, const QString &te
 HRESULT setCommand(IModuleConfig &checker, std::int32_t command)
 {
     const Variant value(command);
-    return checker.SetValue(&capability::Param::Command, &value);
+    return checker.SetValue(&editengine::CapabilityParam::Command, &value);
 }
 
 // Reads the usable codecs: their count, then that many records.
 void readFilters(IModuleConfig &checker, std::vector<FrameAccuracyFilter> &filters)
 {
     Variant count;
-    if (FAILED(checker.GetValue(&capability::Param::Codecs, &count)))
+    if (FAILED(checker.GetValue(&editengine::CapabilityParam::Codecs, &count)))
         return;
     const std::int32_t n = count.toInt32();
     if (n <= 0) {
         filters.clear();
         return;
     }
-    std::vector<capability::CodecDescriptorRecord> records(static_cast<std::size_t>(n));
-    Variant block(ByteRef{records.size() * sizeof(capability::CodecDescriptorRecord), records.data()});
-    if (FAILED(checker.GetValue(&capability::Param::Codecs, &block)))
+    std::vector<editengine::CodecDescriptorRecord> records(static_cast<std::size_t>(n));
+    Variant block(ByteRef{records.size() * sizeof(editengine::CodecDescriptorRecord), records.data()});
+    if (FAILED(checker.GetValue(&editengine::CapabilityParam::Codecs, &block)))
         return;
     filters.resize(records.size());
     for (std::size_t i = 0; i < records.size(); ++i) {
-        const capability::CodecDescriptorRecord &r = records[i];
+        const editengine::CodecDescriptorRecord &r = records[i];
         // The name stops at its terminator or at the end of its field, whichever comes first.
         std::size_t length = 0;
         while (length < std::size(r.name) && r.name[length] != 0)
@@ -130,10 +130,10 @@ HRESULT CheckFormatEncoderCapability(const FrameAccuracyCheckRequest &request, F
     if (SUCCEEDED(hr) && !request.componentProfile.isEmpty())
         hr = setText(*checker, editengine::Param::ComponentProfile, request.componentProfile);
     if (SUCCEEDED(hr))
-        hr = setText(*checker, capability::Param::Source, request.sourcePath);
+        hr = setText(*checker, editengine::CapabilityParam::Source, request.sourcePath);
     if (SUCCEEDED(hr)) {
         const Variant type(ByteRef{sizeof(AM_MEDIA_TYPE), request.videoType});
-        hr = checker->SetValue(&capability::Param::VideoType, &type);
+        hr = checker->SetValue(&editengine::CapabilityParam::VideoType, &type);
     }
     if (SUCCEEDED(hr) && !request.preferenceText1.isEmpty())
         hr = setText(*checker, editengine::Param::SmartCodecMode1, request.preferenceText1);
@@ -143,7 +143,7 @@ HRESULT CheckFormatEncoderCapability(const FrameAccuracyCheckRequest &request, F
         return hr;
 
     g_TimingProfiler.Begin("InitFACapability_FormatEncoder_CheckCapability");
-    result.verdict = setCommand(*checker, capability::Command::Check);
+    result.verdict = setCommand(*checker, editengine::CapabilityCommand::Check);
     g_TimingProfiler.End("InitFACapability_FormatEncoder_CheckCapability");
 
     g_TimingProfiler.Begin("InitFACapability_FormatEncoder_EnumFAFilters");
@@ -158,10 +158,10 @@ HRESULT CheckFormatEncoderCapability(const FrameAccuracyCheckRequest &request, F
     } else {
         result.possible = true;
         Variant description;
-        answer = checker->GetValue(&capability::Param::Description, &description);
+        answer = checker->GetValue(&editengine::CapabilityParam::Description, &description);
         if (SUCCEEDED(answer) && !description.toText().isEmpty())
             result.description = description.toText();
     }
-    (void)setCommand(*checker, capability::Command::Finish);
+    (void)setCommand(*checker, editengine::CapabilityCommand::Finish);
     return answer;
 }

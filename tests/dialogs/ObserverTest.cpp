@@ -1,4 +1,4 @@
-#include "dialogs/CObserved.h"
+#include "observer/CObserved.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "GraphBuildSupport.h"
 
 #include "components/filters/FilterIds.h"
-#include "dialogs/CObserver.h"
+#include "observer/CObserver.h"
 #include "mediaindex/MediaIndex.h"
 #include "media/CMPAIndexer.h"
 #include "platform/ui/ModalHook.h"

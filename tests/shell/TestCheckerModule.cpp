@@ -35,19 +35,19 @@ public:
             const char16_t *name;
         } names[] = {
             {editengine::Param::LogFolder, u"log"},           {editengine::Param::ComponentsKey, u"key"},
-            {editengine::Param::ComponentProfile, u"profile"}, {capability::Param::Source, u"source"},
-            {capability::Param::VideoType, u"type"}, {editengine::Param::SmartCodecMode1, u"pref1"},
-            {editengine::Param::SmartCodecMode0, u"pref0"},    {capability::Param::Command, u"command"},
+            {editengine::Param::ComponentProfile, u"profile"}, {editengine::CapabilityParam::Source, u"source"},
+            {editengine::CapabilityParam::VideoType, u"type"}, {editengine::Param::SmartCodecMode1, u"pref1"},
+            {editengine::Param::SmartCodecMode0, u"pref0"},    {editengine::CapabilityParam::Command, u"command"},
         };
         for (const auto &n : names) {
             if (n.id == *parameter)
-                m_log += QString::fromUtf16(n.name) + (n.id == capability::Param::Command
+                m_log += QString::fromUtf16(n.name) + (n.id == editengine::CapabilityParam::Command
                                                            ? QString::number(value->toInt32())
                                                            : QString()) + u' ';
         }
-        if (*parameter == capability::Param::Source)
+        if (*parameter == editengine::CapabilityParam::Source)
             m_source = value->toText();
-        if (*parameter == capability::Param::Command && value->toInt32() == capability::Command::Check) {
+        if (*parameter == editengine::CapabilityParam::Command && value->toInt32() == editengine::CapabilityCommand::Check) {
             bool ok = false;
             const auto verdict = static_cast<HRESULT>(QFileInfo(m_source).completeBaseName().toUInt(&ok, 16));
             return ok ? verdict : E_UNEXPECTED;
@@ -61,22 +61,22 @@ public:
             *value = Variant(m_log.trimmed());
             return S_OK;
         }
-        if (*parameter == capability::Param::Description) {
+        if (*parameter == editengine::CapabilityParam::Description) {
             *value = Variant(QStringLiteral("test decoder|test encoder"));
             return S_OK;
         }
-        if (*parameter != capability::Param::Codecs)
+        if (*parameter != editengine::CapabilityParam::Codecs)
             return E_INVALIDARG;
         if (value->type() != Variant::Type::Bytes) {
             *value = Variant(std::int32_t{2});
             return S_OK;
         }
         const ByteRef block = value->toBytes();
-        auto *records = static_cast<capability::CodecDescriptorRecord *>(const_cast<void *>(block.data));
+        auto *records = static_cast<editengine::CodecDescriptorRecord *>(const_cast<void *>(block.data));
         for (int i = 0; i < 2; ++i) {
-            capability::CodecDescriptorRecord r;
-            r.kind = capability::kKindClassId;
-            r.classId = capability::Param::Codecs;
+            editengine::CodecDescriptorRecord r;
+            r.kind = editengine::kKindClassId;
+            r.classId = editengine::CapabilityParam::Codecs;
             r.role = i;
             const QString name = i == 0 ? QStringLiteral("Test Decoder") : QStringLiteral("Test Encoder");
             std::memcpy(r.name, name.utf16(), static_cast<std::size_t>(name.size()) * sizeof(char16_t));

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace editengine::ebml {
+namespace editengine {
 
 // The element header at d[0..n); false when cut short or damaged.
 bool parseHeader(const std::uint8_t *d, std::int64_t n, Header &h)
@@ -122,4 +122,4 @@ void putVoid(Bytes &b, std::int64_t size)
     }
 }
 
-} // namespace editengine::ebml
+} // namespace editengine

@@ -5,7 +5,7 @@
 
 // EBML elements: the ids the Matroska cut reads and writes, and reading and writing their headers
 // and values.
-namespace editengine::ebml {
+namespace editengine {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -97,4 +97,4 @@ void putString(Bytes &b, std::uint32_t id, const char *text);
 // An element that fills `size` bytes (at least 2) with nothing.
 void putVoid(Bytes &b, std::int64_t size);
 
-} // namespace editengine::ebml
+} // namespace editengine

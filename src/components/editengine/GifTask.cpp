@@ -38,7 +38,7 @@ constexpr std::int64_t kUnitsPerTick = 100'000; // 100-ns units in 1/100 s
 using GraphPtr = platform::av::AvFilterGraphPtr;
 
 // A filter graph fed by buffer sources named after its open inputs and read from one sink.
-class FilterChain
+class GifFilterChain
 {
 public:
     // `inputs` holds one frame template per open input label, in the graph's order.
@@ -118,7 +118,7 @@ private:
     AVFilterContext *m_sink = nullptr;
 };
 
-struct ClipPlan
+struct GifClipPlan
 {
     QString source;
     std::int32_t videoNumber = -1;
@@ -130,15 +130,15 @@ struct ClipPlan
 
 // Picks the output frames of a group's clips. A frame stands for a target time when it is the last
 // frame shown at or before it; each pick gets its output time in hundredths of a second.
-class FramePicker
+class GifFramePicker
 {
 public:
     using Sink = std::function<HRESULT(AVFrame *frame, std::int64_t ticks)>;
 
-    FramePicker(const EditEngineGifSettings &gif, std::vector<ClipPlan> clips, RunContext &context, int firstInput)
+    GifFramePicker(const EditEngineGifSettings &gif, std::vector<GifClipPlan> clips, RunContext &context, int firstInput)
         : m_gif(gif), m_clips(std::move(clips)), m_context(context), m_firstInput(firstInput)
     {
-        for (const ClipPlan &c : m_clips)
+        for (const GifClipPlan &c : m_clips)
             m_total += c.span;
     }
 
@@ -181,7 +181,7 @@ private:
         return sink(frame, ticks);
     }
 
-    HRESULT runClip(const ClipPlan &clip, const Sink &sink, const std::function<void(int)> &progress,
+    HRESULT runClip(const GifClipPlan &clip, const Sink &sink, const std::function<void(int)> &progress,
                     QString &errorText)
     {
         InputFile in;
@@ -318,7 +318,7 @@ private:
     }
 
     const EditEngineGifSettings m_gif;
-    const std::vector<ClipPlan> m_clips;
+    const std::vector<GifClipPlan> m_clips;
     RunContext &m_context;
     const int m_firstInput;
     std::int64_t m_total = 0;
@@ -459,12 +459,12 @@ HRESULT runGroup(const KVN_TimeLineGroup &group, const EditEngineGifSettings &gi
                  RunContext &context, int groupIndex, int groupCount, QString &errorText)
 {
     const KVN_TimeLineTrack &track = group.tracks.front();
-    std::vector<ClipPlan> plans;
+    std::vector<GifClipPlan> plans;
     std::int64_t offset = 0;
     for (const KVN_TimeLineClip &clip : track.clips) {
         if (clip.src.isEmpty())
             continue;
-        ClipPlan plan;
+        GifClipPlan plan;
         plan.source = clip.src;
         plan.videoNumber = clip.video != timeline::kStreamNotSet ? clip.video : track.video;
         if (clip.timeFormat == timeline::TimeUnit::Position) {
@@ -487,7 +487,7 @@ HRESULT runGroup(const KVN_TimeLineGroup &group, const EditEngineGifSettings &gi
     QString path = group.output;
     if (path.isEmpty())
         path = defaultOutputName(plans.front().source, group.outdir, group.outmask, 1, QStringLiteral("gif"));
-    for (const ClipPlan &p : plans)
+    for (const GifClipPlan &p : plans)
         if (QFileInfo(p.source).absoluteFilePath() == QFileInfo(path).absoluteFilePath()) {
             errorText = QStringLiteral("The output file \"%1\" is one of the input files").arg(path);
             return E_INVALIDARG;
@@ -495,7 +495,7 @@ HRESULT runGroup(const KVN_TimeLineGroup &group, const EditEngineGifSettings &gi
     context.setOutput(outputIndex, path);
     QDir().mkpath(QFileInfo(path).absolutePath());
 
-    FramePicker picker(gif, plans, context, firstInput);
+    GifFramePicker picker(gif, plans, context, firstInput);
     auto report = [&](int pass) {
         return [&, pass](int percent) {
             const int output = (pass * 100 + percent) / 2;
@@ -504,7 +504,7 @@ HRESULT runGroup(const KVN_TimeLineGroup &group, const EditEngineGifSettings &gi
     };
 
     // Pass 1: the palette of every picked picture.
-    FilterChain palette;
+    GifFilterChain palette;
     bool paletteReady = false;
     FramePtr paletteFrame(av_frame_alloc());
     if (!paletteFrame)
@@ -538,7 +538,7 @@ HRESULT runGroup(const KVN_TimeLineGroup &group, const EditEngineGifSettings &gi
     }
 
     // Pass 2: the same pictures mapped onto that palette and encoded.
-    FilterChain mapper;
+    GifFilterChain mapper;
     GifWriter writer;
     bool open = false;
     FramePtr mapped(av_frame_alloc());

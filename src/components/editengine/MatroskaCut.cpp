@@ -19,9 +19,7 @@ std::atomic<int> g_cuts{0};
 
 } // namespace
 
-namespace matroska {
 
-using namespace ebml;
 
 bool guessSpoiledForTesting()
 {
@@ -371,7 +369,6 @@ HRESULT MatroskaCutRun::writeTail(OutputFile &output, MiddleCopy &copy, Layout &
     return output.writeAt(0, first.data(), static_cast<int>(first.size()));
 }
 
-} // namespace matroska
 
 void setMatroskaCutForTesting(bool enabled)
 {
@@ -393,7 +390,7 @@ HRESULT cutMatroska(const MatroskaCutRequest &request, RunContext &context, cons
 {
     if (!g_enabled)
         return S_FALSE;
-    matroska::MatroskaCutRun cut(request, context, errorText);
+    MatroskaCutRun cut(request, context, errorText);
     const HRESULT hr = cut.run(progress);
     if (hr != S_OK)
         return hr;

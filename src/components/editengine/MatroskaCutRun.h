@@ -21,10 +21,8 @@
 
 // The Matroska byte copy: the source's layout read, the cut planned from its packets and the output
 // written from pieces and a copied middle. Internal to the engine; worker thread.
-namespace editengine::matroska {
+namespace editengine {
 
-using ebml::Bytes;
-using ebml::Header;
 
 // A cut this long copies its middle; a shorter one is built from its blocks whole (100-ns).
 inline constexpr std::int64_t kLongCut = 10 * kSecond;
@@ -255,4 +253,4 @@ private:
     }
 };
 
-} // namespace editengine::matroska
+} // namespace editengine

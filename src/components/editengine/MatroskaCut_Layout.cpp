@@ -17,9 +17,8 @@ extern "C" {
 #include <libavutil/mathematics.h>
 }
 
-namespace editengine::matroska {
+namespace editengine {
 
-using namespace ebml;
 
 bool keepTags(const std::uint8_t *d, std::int64_t n, Bytes &out)
 {
@@ -471,4 +470,4 @@ void MatroskaCutRun::forCuePoints(int track, const std::function<void(std::int64
                 });
 }
 
-} // namespace editengine::matroska
+} // namespace editengine

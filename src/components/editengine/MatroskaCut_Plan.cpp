@@ -17,9 +17,8 @@ extern "C" {
 #include <libavutil/mathematics.h>
 }
 
-namespace editengine::matroska {
+namespace editengine {
 
-using namespace ebml;
 
 HRESULT MatroskaCutRun::readPacket(AVPacket *p, bool &eof)
 {
@@ -426,4 +425,4 @@ HRESULT MatroskaCutRun::checkWritten()
     return S_OK;
 }
 
-} // namespace editengine::matroska
+} // namespace editengine

@@ -8,7 +8,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-namespace editengine::smartcut {
+namespace editengine {
 
 SeamCheck::ParametersPtr SeamCheck::copyParameters(const AVCodecParameters *from)
 {
@@ -108,4 +108,4 @@ void SeamCheck::check()
     }
 }
 
-} // namespace editengine::smartcut
+} // namespace editengine

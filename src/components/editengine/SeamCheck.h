@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-namespace editengine::smartcut {
+namespace editengine {
 
 // The packets handed to the muxer at one seam: the pictures encoded again and the first copied
 // ones, decoded on a thread of their own while the copy goes on. Each packet must give one
@@ -75,4 +75,4 @@ private:
     QString m_what; // written by the check's thread, read after it ended
 };
 
-} // namespace editengine::smartcut
+} // namespace editengine

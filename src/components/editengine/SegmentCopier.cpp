@@ -8,7 +8,7 @@ extern "C" {
 #include <libavutil/mathematics.h>
 }
 
-namespace editengine::streamcopy {
+namespace editengine {
 
 JoinTarget joinTargetOf(const std::vector<const AVStream *> &templates)
 {
@@ -96,72 +96,54 @@ HRESULT SegmentCopier::flushPending(bool final)
     return S_OK;
 }
 
-HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QString &errorText)
+// Seeks to where the copy starts: a clean key frame of the reference video, or for a forced
+// segment the key frame before the wanted time. Sets m_origin.
+HRESULT SegmentCopier::findStart(std::int64_t wanted, CleanStart &start, QString &errorText)
 {
-    AVFormatContext *ctx = m_in.context();
-    m_errorText = &errorText;
-    const int ref = spec.forced ? -1 : m_route.reference;
-    // Clip times count from the start of the file, packet times from the container's zero.
-    const std::int64_t fileStart =
-        ctx->start_time != AV_NOPTS_VALUE ? platform::avToUnits(ctx->start_time, AV_TIME_BASE_Q) : 0;
-    const Range range = spec.range;
-    m_stop = spec.forced ? spec.forcedEnd + fileStart : (range.stop == kEnd ? kEnd : range.stop + fileStart);
-    const std::int64_t wanted = (spec.forced ? spec.forcedOrigin : range.start) + fileStart;
-    const std::int64_t stop = m_stop; // as asked, before a fragment within its first picture takes that picture
-
-    PacketPtr packet(av_packet_alloc());
-    if (!packet)
-        return E_OUTOFMEMORY;
-
-    CleanStart start;
-    std::int64_t anchor = AV_NOPTS_VALUE;
-    if (ref < 0) {
-        HRESULT hr = seekBefore(m_in, m_route.output, wanted - kInterleaveSlack, errorText);
+    if (m_ref < 0) {
+        const HRESULT hr = seekBefore(m_in, m_route.output, wanted - kInterleaveSlack, errorText);
         if (FAILED(hr))
             return hr;
-        anchor = wanted;
-    } else {
-        HRESULT hr = findCleanStart(m_in, m_route.output, ref, wanted, m_context, start, errorText, m_stop);
-        if (FAILED(hr))
-            return hr;
-        anchor = start.time;
+        m_origin = wanted;
+        return S_OK;
     }
-    ctx = m_in.context(); // a rewind may have opened the file again
-    const bool eof = start.endOfFile;
-
-    m_origin = anchor;
-    m_shift = spec.offset - m_origin;
-    m_offset = spec.offset;
-    m_silent = spec.silent;
-    if (m_silent) {
-        for (unsigned i = 0; i < ctx->nb_streams; ++i) {
-            const int output = m_route.outputOf(static_cast<int>(i));
-            if (output < 0 || kindOf(ctx->streams[i]) != Kind::Audio)
-                continue;
-            auto encoder = std::make_unique<SilenceEncoder>();
-            const HRESULT hr = encoder->open(m_mux.streamParameters(output));
-            if (FAILED(hr))
-                return hr;
-            if (hr == S_OK)
-                m_silence.emplace_back(output, std::move(encoder));
-        }
-    }
-    if (m_stop != kEnd && m_stop <= m_origin)
-        m_stop = m_origin + 1;
-    m_videoEnd = ref >= 0 ? kEnd : m_stop;
-    if (ref >= 0)
-        m_picture = std::make_unique<PictureEnd>(ctx->streams[ref], m_origin, m_stop,
-                                                 m_in.countsTime() && !m_in.numbersPictures(),
-                                                 [this](const AVPacket *p) { return send(p); });
-    // The reference video's next packet; the end once it is known.
-    auto pushVideo = [&](PacketPtr p) {
-        const HRESULT hr = m_picture->push(std::move(p));
-        if (SUCCEEDED(hr) && m_picture->done())
-            m_videoEnd = m_picture->end();
+    const HRESULT hr = findCleanStart(m_in, m_route.output, m_ref, wanted, m_context, start, errorText, m_stop);
+    if (FAILED(hr))
         return hr;
-    };
+    m_origin = start.time;
+    return S_OK;
+}
 
-    // What was read while looking for the start, in file order.
+// A silence encoder per copied audio output of a muted fragment.
+HRESULT SegmentCopier::openSilence()
+{
+    const AVFormatContext *ctx = m_in.context();
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        const int output = m_route.outputOf(static_cast<int>(i));
+        if (output < 0 || kindOf(ctx->streams[i]) != Kind::Audio)
+            continue;
+        auto encoder = std::make_unique<SilenceEncoder>();
+        const HRESULT hr = encoder->open(m_mux.streamParameters(output));
+        if (FAILED(hr))
+            return hr;
+        if (hr == S_OK)
+            m_silence.emplace_back(output, std::move(encoder));
+    }
+    return S_OK;
+}
+
+// The reference video's next packet; the end once it is known.
+HRESULT SegmentCopier::pushVideo(PacketPtr p)
+{
+    const HRESULT hr = m_picture->push(std::move(p));
+    if (SUCCEEDED(hr) && m_picture->done())
+        m_videoEnd = m_picture->end();
+    return hr;
+}
+
+// What was read while looking for the start, in file order.
+HRESULT SegmentCopier::replayStart(CleanStart &start)
+{
     for (PacketPtr &p : start.video) {
         const HRESULT hr = pushVideo(std::move(p));
         if (FAILED(hr))
@@ -173,19 +155,28 @@ HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QStri
             return hr;
     }
     start = CleanStart();
+    return S_OK;
+}
 
+// Reads on until every copied stream has passed the segment's end (or the file ends).
+HRESULT SegmentCopier::copyPackets(QString &errorText)
+{
+    const AVFormatContext *ctx = m_in.context();
+    PacketPtr packet(av_packet_alloc());
+    if (!packet)
+        return E_OUTOFMEMORY;
     const std::int64_t span = m_stop == kEnd
                                   ? (ctx->duration > 0 ? platform::avToUnits(ctx->duration, AV_TIME_BASE_Q) : 0)
                                   : m_stop - m_origin;
     const std::int64_t startByte = m_in.position();
     int lastPercent = -1;
-    while (!eof) {
+    for (;;) {
         if (m_context.stopRequested())
             return E_ABORT;
         const int r = m_in.read(packet.get());
         if (r < 0) {
             if (m_in.atEnd(r))
-                break;
+                return S_OK;
             errorText = QStringLiteral("Can't read \"%1\" (%2)").arg(m_in.path(), avErrorText(r));
             return hresultFromAv(r);
         }
@@ -198,14 +189,14 @@ HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QStri
         const AVStream *st = ctx->streams[si];
         const std::int64_t d = decodeTime(packet.get(), st->time_base);
         HRESULT hr = S_OK;
-        if (si == ref) {
+        if (si == m_ref) {
             if (!videoDone()) {
                 hr = pushVideo(clonePacket(packet.get()));
                 // The video's end is known now: what waited for it goes first.
                 if (SUCCEEDED(hr) && videoDone())
                     hr = flushPending(true);
             }
-        } else if (m_route.outputOf(si) >= 0) {
+        } else {
             hr = emitOther(packet.get(), videoDone());
         }
         av_packet_unref(packet.get());
@@ -222,11 +213,14 @@ HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QStri
         }
         const std::int64_t bound = videoDone() ? m_videoEnd : m_stop;
         if (bound != kEnd && d != AV_NOPTS_VALUE && d > bound + kInterleaveSlack && videoDone())
-            break;
+            return S_OK;
     }
-    if (ref < 0 && endsBefore(m_in, m_route.output, wanted))
-        return fragmentPastEnd(m_in, m_route.output, wanted, m_stop, errorText);
-    // The end of the file ends the video where it is.
+}
+
+// The end of the read: the video ends where it is, what waited for its end goes, and a muted
+// fragment's silence is filled up to the segment's end.
+HRESULT SegmentCopier::finishStreams()
+{
     if (!videoDone()) {
         const HRESULT hr = m_picture->finish();
         if (FAILED(hr))
@@ -237,32 +231,79 @@ HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QStri
     if (FAILED(hr))
         return hr;
     if (m_silent) {
-        const std::int64_t end = ref >= 0 ? m_videoEnd : m_stop;
+        const std::int64_t end = m_ref >= 0 ? m_videoEnd : m_stop;
         hr = fillSilence(end == kEnd ? 0 : end - m_origin, true);
-        if (FAILED(hr))
-            return hr;
     }
+    return hr;
+}
 
-    // What each output stream should hold of the fragment, as far as the source's data covers it:
-    // from the clean key frame the copy starts at (the start when none lies before the stop) to the
-    // stop; the streams beside the video end with it.
+// What each output stream should hold of the fragment, as far as the source's data covers it:
+// from the clean key frame the copy starts at (the start when none lies before the stop) to the
+// stop; the streams beside the video end with it.
+void SegmentCopier::endFragment(std::int64_t wanted, std::int64_t askedStop)
+{
+    const AVFormatContext *ctx = m_in.context();
     std::vector<std::int64_t> planned(static_cast<std::size_t>(m_mux.streamCount()), 0);
-    const std::int64_t from = plannedStart(m_origin, wanted, stop);
-    const std::int64_t to = ref >= 0 ? std::min(stop, m_videoEnd) : stop;
+    const std::int64_t from = plannedStart(m_origin, wanted, askedStop);
+    const std::int64_t to = m_ref >= 0 ? std::min(askedStop, m_videoEnd) : askedStop;
     for (unsigned i = 0; i < ctx->nb_streams; ++i) {
         const int output = m_route.outputOf(static_cast<int>(i));
         const Kind kind = kindOf(ctx->streams[i]);
         if (output < 0 || (kind != Kind::Video && kind != Kind::Audio) || (m_silent && kind == Kind::Audio))
             continue;
-        planned[output] = m_in.coveredLength(static_cast<int>(i), from, static_cast<int>(i) == ref ? stop : to);
+        planned[output] =
+            m_in.coveredLength(static_cast<int>(i), from, static_cast<int>(i) == m_ref ? askedStop : to);
     }
     for (const auto &silence : m_silence)
         planned[silence.first] = to == kEnd ? 0 : std::max<std::int64_t>(0, to - m_origin);
     m_mux.endFragment(planned);
+}
+
+HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QString &errorText)
+{
+    m_errorText = &errorText;
+    m_ref = spec.forced ? -1 : m_route.reference;
+    // Clip times count from the start of the file, packet times from the container's zero.
+    const AVFormatContext *ctx = m_in.context();
+    const std::int64_t fileStart =
+        ctx->start_time != AV_NOPTS_VALUE ? platform::avToUnits(ctx->start_time, AV_TIME_BASE_Q) : 0;
+    const Range range = spec.range;
+    m_stop = spec.forced ? spec.forcedEnd + fileStart : (range.stop == kEnd ? kEnd : range.stop + fileStart);
+    const std::int64_t wanted = (spec.forced ? spec.forcedOrigin : range.start) + fileStart;
+    const std::int64_t askedStop = m_stop; // before a fragment within its first picture takes that picture
+
+    CleanStart start;
+    HRESULT hr = findStart(wanted, start, errorText);
+    if (FAILED(hr))
+        return hr;
+    ctx = m_in.context(); // a rewind may have opened the file again
+    const bool eof = start.endOfFile;
+
+    m_shift = spec.offset - m_origin;
+    m_offset = spec.offset;
+    m_silent = spec.silent;
+    if (m_silent && FAILED(hr = openSilence()))
+        return hr;
+    if (m_stop != kEnd && m_stop <= m_origin)
+        m_stop = m_origin + 1;
+    m_videoEnd = m_ref >= 0 ? kEnd : m_stop;
+    if (m_ref >= 0)
+        m_picture = std::make_unique<PictureEnd>(ctx->streams[m_ref], m_origin, m_stop,
+                                                 m_in.countsTime() && !m_in.numbersPictures(),
+                                                 [this](const AVPacket *p) { return send(p); });
+    if (FAILED(hr = replayStart(start)))
+        return hr;
+    if (!eof && FAILED(hr = copyPackets(errorText)))
+        return hr;
+    if (m_ref < 0 && endsBefore(m_in, m_route.output, wanted))
+        return fragmentPastEnd(m_in, m_route.output, wanted, m_stop, errorText);
+    if (FAILED(hr = finishStreams()))
+        return hr;
+    endFragment(wanted, askedStop);
 
     result.origin = m_origin - fileStart;
     result.offset = spec.offset;
-    if (ref >= 0)
+    if (m_ref >= 0)
         result.duration = m_videoEnd - m_origin;
     else if (m_stop != kEnd)
         result.duration = m_stop - m_origin;
@@ -273,4 +314,4 @@ HRESULT SegmentCopier::run(const SegmentSpec &spec, SegmentResult &result, QStri
     return S_OK;
 }
 
-} // namespace editengine::streamcopy
+} // namespace editengine

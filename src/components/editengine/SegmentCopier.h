@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace editengine::streamcopy {
+namespace editengine {
 
 using platform::av::AvCodecParametersPtr;
 
@@ -82,12 +82,22 @@ private:
     HRESULT send(const AVPacket *p);
     HRESULT emitOther(const AVPacket *p, bool final);
     HRESULT flushPending(bool final);
+    // The steps of run, in order.
+    HRESULT findStart(std::int64_t wanted, CleanStart &start, QString &errorText);
+    HRESULT openSilence();
+    HRESULT replayStart(CleanStart &start);
+    HRESULT copyPackets(QString &errorText);
+    HRESULT finishStreams();
+    void endFragment(std::int64_t wanted, std::int64_t askedStop);
+    HRESULT pushVideo(PacketPtr p);
 
     InputFile &m_in;
     const Route &m_route;
     Muxer &m_mux;
     RunContext &m_context;
 
+    // The input video stream that decides where cuts fall; -1 for a forced segment.
+    int m_ref = -1;
     std::int64_t m_origin = 0;
     std::int64_t m_shift = 0;
     std::int64_t m_stop = kEnd;
@@ -108,4 +118,4 @@ private:
     QString *m_errorText = nullptr;
 };
 
-} // namespace editengine::streamcopy
+} // namespace editengine

@@ -27,47 +27,47 @@ namespace editengine {
 
 namespace {
 
-namespace P = capability::Param;
+namespace P = CapabilityParam;
 
 const SmartCodec kCodecs[] = {
-    {"MPEG-4 Part 2 Video Decoder", "{D38D2AA9-5FD8-4212-BBB6-29BDF256A594}", capability::kRoleDecoder,
+    {"MPEG-4 Part 2 Video Decoder", "{D38D2AA9-5FD8-4212-BBB6-29BDF256A594}", kRoleDecoder,
      AV_CODEC_ID_MPEG4, "mpeg4"},
-    {"MPEG-4 Part 2 Video Encoder", "{78F8C52E-3B4D-436F-9204-F7F62E718698}", capability::kRoleEncoder,
+    {"MPEG-4 Part 2 Video Encoder", "{78F8C52E-3B4D-436F-9204-F7F62E718698}", kRoleEncoder,
      AV_CODEC_ID_MPEG4, "mpeg4"},
-    {"MS MPEG-4 v2 Video Decoder", "{C5992436-B99C-4470-9E14-A3A143D9D665}", capability::kRoleDecoder,
+    {"MS MPEG-4 v2 Video Decoder", "{C5992436-B99C-4470-9E14-A3A143D9D665}", kRoleDecoder,
      AV_CODEC_ID_MSMPEG4V2, "msmpeg4v2"},
-    {"MS MPEG-4 v2 Video Encoder", "{ADB21FF4-DD30-4BA8-8AFF-E96A56D87F6A}", capability::kRoleEncoder,
+    {"MS MPEG-4 v2 Video Encoder", "{ADB21FF4-DD30-4BA8-8AFF-E96A56D87F6A}", kRoleEncoder,
      AV_CODEC_ID_MSMPEG4V2, "msmpeg4v2"},
-    {"MS MPEG-4 v3 Video Decoder", "{CDB17199-FCA5-40FA-AE24-381D7C1C31FA}", capability::kRoleDecoder,
+    {"MS MPEG-4 v3 Video Decoder", "{CDB17199-FCA5-40FA-AE24-381D7C1C31FA}", kRoleDecoder,
      AV_CODEC_ID_MSMPEG4V3, "msmpeg4"},
-    {"MS MPEG-4 v3 Video Encoder", "{D1077D6F-506D-4CC0-BEDA-31B257F730E6}", capability::kRoleEncoder,
+    {"MS MPEG-4 v3 Video Encoder", "{D1077D6F-506D-4CC0-BEDA-31B257F730E6}", kRoleEncoder,
      AV_CODEC_ID_MSMPEG4V3, "msmpeg4"},
-    {"H.263 Video Decoder", "{833CFFE8-D81D-449B-BA05-5D7191E8D3B9}", capability::kRoleDecoder, AV_CODEC_ID_H263,
+    {"H.263 Video Decoder", "{833CFFE8-D81D-449B-BA05-5D7191E8D3B9}", kRoleDecoder, AV_CODEC_ID_H263,
      "h263"},
-    {"H.263 Video Encoder", "{F47E44C0-4997-4D9A-B1C6-4E876F575B47}", capability::kRoleEncoder, AV_CODEC_ID_H263,
+    {"H.263 Video Encoder", "{F47E44C0-4997-4D9A-B1C6-4E876F575B47}", kRoleEncoder, AV_CODEC_ID_H263,
      "h263"},
-    {"Windows Media Video 7 Decoder", "{F7E98975-26A1-4798-B071-6DCFAE22A551}", capability::kRoleDecoder,
+    {"Windows Media Video 7 Decoder", "{F7E98975-26A1-4798-B071-6DCFAE22A551}", kRoleDecoder,
      AV_CODEC_ID_WMV1, "wmv1"},
-    {"Windows Media Video 7 Encoder", "{FDD5DA94-D4A7-4500-8204-DD75934E59F6}", capability::kRoleEncoder,
+    {"Windows Media Video 7 Encoder", "{FDD5DA94-D4A7-4500-8204-DD75934E59F6}", kRoleEncoder,
      AV_CODEC_ID_WMV1, "wmv1"},
-    {"Windows Media Video 8 Decoder", "{5AFF2239-0650-4D81-8301-7BE46EF8C576}", capability::kRoleDecoder,
+    {"Windows Media Video 8 Decoder", "{5AFF2239-0650-4D81-8301-7BE46EF8C576}", kRoleDecoder,
      AV_CODEC_ID_WMV2, "wmv2"},
-    {"Windows Media Video 8 Encoder", "{79C14E07-8ED3-4752-A590-5E1129786CAF}", capability::kRoleEncoder,
+    {"Windows Media Video 8 Encoder", "{79C14E07-8ED3-4752-A590-5E1129786CAF}", kRoleEncoder,
      AV_CODEC_ID_WMV2, "wmv2"},
-    {"Windows Media Video 9 Decoder", "{FFB328D2-5AA0-43FF-891C-7B454B83D2DE}", capability::kRoleDecoder,
+    {"Windows Media Video 9 Decoder", "{FFB328D2-5AA0-43FF-891C-7B454B83D2DE}", kRoleDecoder,
      AV_CODEC_ID_WMV3, "wmv3"},
     {"Windows Media Video 9 Advanced Profile Decoder", "{0C7F0626-738A-4BEA-B056-08AAD3FB1C9A}",
-     capability::kRoleDecoder, AV_CODEC_ID_VC1, "vc1"},
-    {"Windows Media Screen 7 Decoder", "{D58B72D1-F417-4B62-8FB2-19D664E3D897}", capability::kRoleDecoder,
+     kRoleDecoder, AV_CODEC_ID_VC1, "vc1"},
+    {"Windows Media Screen 7 Decoder", "{D58B72D1-F417-4B62-8FB2-19D664E3D897}", kRoleDecoder,
      AV_CODEC_ID_MSS1, "mss1"},
-    {"Windows Media Screen 9 Decoder", "{4E041403-736A-4039-BE53-0EF079B2716A}", capability::kRoleDecoder,
+    {"Windows Media Screen 9 Decoder", "{4E041403-736A-4039-BE53-0EF079B2716A}", kRoleDecoder,
      AV_CODEC_ID_MSS2, "mss2"},
 };
 
 // The codec of a table row, when this FFmpeg build has it.
 bool available(const SmartCodec &c)
 {
-    return c.role == capability::kRoleDecoder ? avcodec_find_decoder_by_name(c.ffmpegName) != nullptr
+    return c.role == kRoleDecoder ? avcodec_find_decoder_by_name(c.ffmpegName) != nullptr
                                               : avcodec_find_encoder_by_name(c.ffmpegName) != nullptr;
 }
 
@@ -94,7 +94,7 @@ const SmartCodec *choose(std::int32_t codecId, std::int32_t role, const QString 
 }
 
 // A component reached through IModuleConfig alone.
-class ConfigComponent : public platform::RefCounted<IModuleConfig>
+class SmartConfigComponent : public platform::RefCounted<IModuleConfig>
 {
 public:
     HRESULT QueryInterface(const IID &iid, void **object) override
@@ -106,7 +106,7 @@ public:
 };
 
 // The checker: keeps what it is told, checks on command. Any thread; one lock guards the state.
-class CFACapabilityChecker : public ConfigComponent
+class CFACapabilityChecker : public SmartConfigComponent
 {
 public:
     HRESULT SetValue(const GUID *parameter, const Variant *value) override
@@ -121,9 +121,9 @@ public:
             const std::int32_t command = value->toInt32(&ok);
             if (!ok)
                 return E_INVALIDARG;
-            if (command == capability::Command::Check)
+            if (command == CapabilityCommand::Check)
                 return check();
-            if (command == capability::Command::Finish) {
+            if (command == CapabilityCommand::Finish) {
                 m_description.clear();
                 return S_OK;
             }
@@ -175,11 +175,11 @@ public:
         if (!block.data)
             return list.empty() ? S_OK : E_POINTER;
         // The caller's array: as many whole records as its block holds.
-        auto *records = static_cast<capability::CodecDescriptorRecord *>(const_cast<void *>(block.data));
-        const std::size_t n = std::min(list.size(), block.size / sizeof(capability::CodecDescriptorRecord));
+        auto *records = static_cast<CodecDescriptorRecord *>(const_cast<void *>(block.data));
+        const std::size_t n = std::min(list.size(), block.size / sizeof(CodecDescriptorRecord));
         for (std::size_t i = 0; i < n; ++i) {
-            capability::CodecDescriptorRecord r;
-            r.kind = capability::kKindClassId;
+            CodecDescriptorRecord r;
+            r.kind = kKindClassId;
             r.classId = GUID::fromString(list[i]->classId);
             r.role = list[i]->role;
             const QString name = QLatin1String(list[i]->name);
@@ -247,7 +247,7 @@ private:
 };
 
 // The silence component answers one request.
-class CAudioSilence : public ConfigComponent
+class CAudioSilence : public SmartConfigComponent
 {
 public:
     HRESULT SetValue(const GUID *parameter, const Variant *value) override
@@ -257,12 +257,12 @@ public:
         if (*parameter == Param::LogFolder || *parameter == Param::ComponentsKey ||
             *parameter == Param::ComponentProfile)
             return S_OK;
-        if (*parameter != silence::RequestParam)
+        if (*parameter != SilenceRequestParam)
             return E_INVALIDARG;
         const ByteRef block = value->toBytes();
-        if (value->type() != Variant::Type::Bytes || !block.data || block.size < sizeof(silence::SilenceRequest))
+        if (value->type() != Variant::Type::Bytes || !block.data || block.size < sizeof(SilenceRequest))
             return E_INVALIDARG;
-        silence::SilenceRequest request;
+        SilenceRequest request;
         std::memcpy(&request, block.data, sizeof request);
         if (!request.sourcePath)
             return E_POINTER;
@@ -312,12 +312,12 @@ std::int32_t smartCodecIdForFourCC(std::uint32_t fourCC)
 HRESULT checkSmartCapability(std::int32_t codecId, int width, int height, const QString &decoderPreference,
                              const QString &encoderPreference, QString *decoder, QString *encoder)
 {
-    const SmartCodec *dec = codecId ? choose(codecId, capability::kRoleDecoder, decoderPreference) : nullptr;
+    const SmartCodec *dec = codecId ? choose(codecId, kRoleDecoder, decoderPreference) : nullptr;
     if (!dec)
-        return capability::kNoDecoder;
-    const SmartCodec *enc = choose(codecId, capability::kRoleEncoder, encoderPreference);
+        return kNoDecoder;
+    const SmartCodec *enc = choose(codecId, kRoleEncoder, encoderPreference);
     if (!enc || (codecId == AV_CODEC_ID_H263 && !fixedH263Size(width, height)))
-        return capability::kNoEncoder;
+        return kNoEncoder;
     if (decoder)
         *decoder = QLatin1String(dec->name);
     if (encoder)
@@ -327,7 +327,7 @@ HRESULT checkSmartCapability(std::int32_t codecId, int width, int height, const 
 
 QString smartEncoderName(std::int32_t codecId, const QString &encoderPreference)
 {
-    const SmartCodec *enc = choose(codecId, capability::kRoleEncoder, encoderPreference);
+    const SmartCodec *enc = choose(codecId, kRoleEncoder, encoderPreference);
     return enc ? QLatin1String(enc->ffmpegName) : QString();
 }
 

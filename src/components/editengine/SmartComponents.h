@@ -15,7 +15,7 @@ struct SmartCodec
 {
     const char *name;       // display name
     const char *classId;    // braced class id text
-    std::int32_t role;      // capability::kRoleDecoder or kRoleEncoder
+    std::int32_t role;      // kRoleDecoder or kRoleEncoder
     std::int32_t codecId;   // FFmpeg codec id
     const char *ffmpegName; // FFmpeg codec name
 };
@@ -23,7 +23,7 @@ struct SmartCodec
 // The codec id of a supported FourCC (any case; DIV3 reads as MP43), 0 for an unsupported one.
 std::int32_t smartCodecIdForFourCC(std::uint32_t fourCC);
 
-// The verdict for a video format: S_OK, capability::kNoDecoder or capability::kNoEncoder. The
+// The verdict for a video format: S_OK, kNoDecoder or kNoEncoder. The
 // H.263 encoder writes only its fixed picture sizes. `decoder` and `encoder` name the codecs
 // chosen, honouring the preference texts ("|"-joined class ids or names, first one that fits).
 HRESULT checkSmartCapability(std::int32_t codecId, int width, int height, const QString &decoderPreference,

@@ -37,7 +37,7 @@ bool groupQualifies(const KVN_TimeLineGroup &group, OpenedSources *opened)
             return false;
         auto in = std::make_unique<InputFile>();
         QString errorText;
-        if (FAILED(in->open(clip.src, errorText)) || smartcut::smartVideoStream(*in) < 0)
+        if (FAILED(in->open(clip.src, errorText)) || smartVideoStream(*in) < 0)
             return false;
         const QByteArray format(in->context()->iformat->name);
         if (!(group.out_type == timeline::OutType::None ||
@@ -52,7 +52,6 @@ bool groupQualifies(const KVN_TimeLineGroup &group, OpenedSources *opened)
 
 } // namespace
 
-namespace smartcut {
 
 int smartVideoStream(const InputFile &in)
 {
@@ -87,7 +86,6 @@ int wrongReferenceClip()
     return g_wrongReference;
 }
 
-} // namespace smartcut
 
 bool isSmartCutTask(const KVN_TimeLine &task, OpenedSources *opened)
 {
@@ -123,7 +121,7 @@ HRESULT runSmartCutTask(const KVN_TimeLine &task, int firstInput, int firstOutpu
         const KVN_TimeLineGroup &group = task.groups[g];
         if (group.tracks.empty() || group.tracks.front().clips.empty())
             continue;
-        smartcut::SmartGroup runner(group, g, task.groupCount(), input, firstOutput + g, job, context, errorText,
+        SmartGroup runner(group, g, task.groupCount(), input, firstOutput + g, job, context, errorText,
                                     opened);
         const HRESULT hr = runner.run();
         if (hr != S_OK)

@@ -2,7 +2,7 @@
 
 #include "contracts/SmartComponentsApi.h"
 
-namespace editengine::smartcut {
+namespace editengine {
 
 // Whether decoding can start at a packet. H.263 in AVI marks every picture as a key frame, so its
 // picture header's coding type decides (0 intra, 1 inter, after the start code, the temporal
@@ -119,7 +119,7 @@ HRESULT streamVol(const AVStream *st, const AVPacket *key, VolOptions &vol, QStr
     vol.divx = vol.divx || inBand.divx;
     if (!vol.supported) {
         errorText = QStringLiteral("The MPEG-4 stream uses options its pictures cannot be encoded with");
-        return capability::kNoEncoder;
+        return kNoEncoder;
     }
     return S_OK;
 }
@@ -138,4 +138,4 @@ bool sameWmv2Options(const AVCodecParameters *stream, const AVCodecContext *enco
     return header.read(11) == encoded.read(11);
 }
 
-} // namespace editengine::smartcut
+} // namespace editengine

@@ -16,7 +16,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-namespace editengine::smartcut {
+namespace editengine {
 
 // Packed B-frames (a predicted picture and the next bidirectional one in one chunk, an empty
 // picture in the chunk after) are split into one picture per chunk, the order FFmpeg's own AVI
@@ -77,4 +77,4 @@ VolOptions parseVol(const std::uint8_t *data, std::size_t size);
 HRESULT streamVol(const AVStream *st, const AVPacket *key, VolOptions &vol, QString &errorText);
 bool sameWmv2Options(const AVCodecParameters *stream, const AVCodecContext *encoder);
 
-} // namespace editengine::smartcut
+} // namespace editengine

@@ -11,7 +11,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-namespace editengine::smartcut {
+namespace editengine {
 
 HRESULT HeadEncoder::open(const AVStream *st, const AVFrame *first, const EncoderOptions &options, QString &errorText)
 {
@@ -21,7 +21,7 @@ HRESULT HeadEncoder::open(const AVStream *st, const AVFrame *first, const Encode
     m_ctx.reset(avcodec_alloc_context3(codec));
     if (!codec || !m_ctx) {
         errorText = QStringLiteral("No encoder for frame-accurate cutting of this video");
-        return capability::kNoEncoder;
+        return kNoEncoder;
     }
     const AVCodecParameters *par = st->codecpar;
     m_ctx->width = par->width;
@@ -65,7 +65,7 @@ HRESULT HeadEncoder::open(const AVStream *st, const AVFrame *first, const Encode
     }
     if (par->codec_id == AV_CODEC_ID_WMV2 && !sameWmv2Options(par, m_ctx.get())) {
         errorText = QStringLiteral("The WMV2 stream uses options its pictures cannot be encoded with");
-        return capability::kNoEncoder;
+        return kNoEncoder;
     }
     return S_OK;
 }
@@ -98,4 +98,4 @@ int headRunLength(AVStream *vs, std::int64_t start, std::int64_t frameDuration)
     return std::max(2, (expected + cores - 1) / cores);
 }
 
-} // namespace editengine::smartcut
+} // namespace editengine

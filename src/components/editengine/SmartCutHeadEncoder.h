@@ -15,7 +15,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-namespace editengine::smartcut {
+namespace editengine {
 
 // How pictures encoded again are made.
 struct EncoderOptions
@@ -88,4 +88,4 @@ std::int64_t indexedBitRate(const AVFormatContext *ctx, AVStream *st, std::int64
 // `start` (100-ns) to the next key frame by the index, a second's worth without it.
 int headRunLength(AVStream *vs, std::int64_t start, std::int64_t frameDuration);
 
-} // namespace editengine::smartcut
+} // namespace editengine

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <new>
 
-namespace editengine::smartcut {
+namespace editengine {
 
 namespace {
 
@@ -31,7 +31,7 @@ HRESULT HeadPipeline::start(const AVStream *st, std::int64_t from, std::int64_t 
     const AVCodec *codec = avcodec_find_decoder(st->codecpar->codec_id);
     m_decoder.reset(avcodec_alloc_context3(codec));
     if (!codec || !m_decoder)
-        return capability::kNoDecoder;
+        return kNoDecoder;
     int r = avcodec_parameters_to_context(m_decoder.get(), st->codecpar);
     if (r >= 0) {
         m_decoder->pkt_timebase = st->time_base;
@@ -420,4 +420,4 @@ HRESULT HeadPipeline::encodeToBudget(RoomCoding &coding, AVFrame *frame, PacketP
     return E_FAIL;
 }
 
-} // namespace editengine::smartcut
+} // namespace editengine

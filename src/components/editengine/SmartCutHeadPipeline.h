@@ -23,7 +23,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-namespace editengine::smartcut {
+namespace editengine {
 
 // Decodes a head's group of pictures and encodes the pictures from the start on, on threads of
 // its own, while the caller reads on: one decoder with frame threads, and the pictures in runs
@@ -143,4 +143,4 @@ private:
     Pool m_pool;
 };
 
-} // namespace editengine::smartcut
+} // namespace editengine

@@ -3,7 +3,7 @@
 #include "platform/av/AvPointers.h"
 
 // The owners the frame-accurate cut holds its packets, pictures and codecs by.
-namespace editengine::smartcut {
+namespace editengine {
 
 using platform::av::AvCodecContextPtr;
 using platform::av::AvFramePtr;
@@ -14,4 +14,4 @@ using PacketPtr = AvPacketPtr;
 using FramePtr = AvFramePtr;
 using CodecPtr = AvCodecContextPtr;
 
-} // namespace editengine::smartcut
+} // namespace editengine

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace editengine::smartcut {
+namespace editengine {
 
 int roomForHead(AVStream *vs, int keySize, std::int64_t from, int next, std::vector<std::int64_t> &places)
 {
@@ -111,4 +111,4 @@ HRESULT fillRooms(const QString &path, const QString &name, const std::vector<st
     return hr;
 }
 
-} // namespace editengine::smartcut
+} // namespace editengine

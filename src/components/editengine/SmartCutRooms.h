@@ -16,7 +16,7 @@ extern "C" {
 // MPEG-4 Part 2 in AVI: the head's pictures take the places of packets of a size fixed before they
 // are encoded ("room"), so the copy need not wait for them. Each picture is intra coded to fit and
 // stuffed to the size; once the file is complete the room is found by its marks and overwritten.
-namespace editengine::smartcut {
+namespace editengine {
 
 inline constexpr int kRoomMarkSize = 20;
 
@@ -36,4 +36,4 @@ void writeRoomMark(std::uint8_t *data, std::uint64_t token, std::uint32_t room, 
 HRESULT fillRooms(const QString &path, const QString &name, const std::vector<std::vector<PacketPtr>> &rooms,
                   std::uint64_t token, QString &errorText);
 
-} // namespace editengine::smartcut
+} // namespace editengine

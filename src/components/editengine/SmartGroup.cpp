@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace editengine::smartcut {
+namespace editengine {
 
 namespace {
 
@@ -364,4 +364,4 @@ HRESULT SmartGroup::cutAll(QString &path, QString &reason)
     return hr;
 }
 
-} // namespace editengine::smartcut
+} // namespace editengine

@@ -22,7 +22,7 @@ extern "C" {
 
 // One output of a frame-accurate cut: its fragments cut one after the other into one muxer, the
 // pictures before each first copied key frame encoded again. Worker thread.
-namespace editengine::smartcut {
+namespace editengine {
 
 // Copied pictures decoded after each stretch of pictures encoded again.
 inline constexpr int kCopiedChecked = 3;
@@ -155,4 +155,4 @@ private:
     const std::uint64_t m_roomToken = QRandomGenerator::system()->generate64();
 };
 
-} // namespace editengine::smartcut
+} // namespace editengine

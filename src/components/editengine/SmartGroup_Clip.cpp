@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <thread>
 
-namespace editengine::smartcut {
+namespace editengine {
 
 // Frame-accurate cut of a stream without B-frames: the pictures from the start up to the first key
 // frame at or after it are decoded from the key frame before the start and encoded again on other
@@ -290,4 +290,4 @@ HRESULT SmartGroup::ClipCut::video(const AVPacket *p, std::int64_t t)
     return hr;
 }
 
-} // namespace editengine::smartcut
+} // namespace editengine

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace editengine::smartcut {
+namespace editengine {
 
 // Frame-accurate cut of a stream with B-frames (MPEG-4 Part 2), worked in groups: an I or P picture
 // with the B-frames that follow it in decode order and are shown before it. Decoders show a B-frame
@@ -99,7 +99,7 @@ HRESULT SmartGroup::encodePictures(const AVStream *st, std::vector<FramePtr> &pi
             vol = headerVol;
         if (!vol.supported) {
             m_errorText = QStringLiteral("The MPEG-4 stream uses options its pictures cannot be encoded with");
-            return capability::kNoEncoder;
+            return kNoEncoder;
         }
         divx = vol.divx || headerVol.divx;
     }
@@ -152,7 +152,7 @@ HRESULT SmartGroup::ReorderedCut::run(std::int64_t &length)
         return hr;
     m_codec = avcodec_find_decoder(m_codecId);
     if (!m_codec)
-        return capability::kNoDecoder;
+        return kNoDecoder;
 
     m_lastVideo = m_start - m_frame;
     hr = readAll();
@@ -499,4 +499,4 @@ HRESULT SmartGroup::ReorderedCut::video(const AVPacket *p, std::int64_t t)
     return hr;
 }
 
-} // namespace editengine::smartcut
+} // namespace editengine

@@ -29,7 +29,6 @@ extern "C" {
 
 namespace editengine {
 
-namespace streamcopy {
 
 using timeline::TimeUnit::Position;
 
@@ -94,15 +93,13 @@ std::vector<int> pickStreams(const InputFile &in, Kind kind, const Selection &s)
     return out;
 }
 
-} // namespace streamcopy
 
-using namespace streamcopy;
 
 namespace {
 
 // --- Groups ---
 
-struct TaskRun
+struct StreamCopyTaskRun
 {
     const KVN_TimeLine &task;
     int firstInput = 0;
@@ -221,10 +218,10 @@ bool copiesEveryStream(const InputFile &in, const KVN_TimeLineTrack &track, cons
            std::none_of(route.output.begin(), route.output.end(), [](int output) { return output < 0; });
 }
 
-class GroupRunner
+class StreamCopyGroupRunner
 {
 public:
-    GroupRunner(TaskRun &run, const KVN_TimeLineGroup &group, int outputIndex)
+    StreamCopyGroupRunner(StreamCopyTaskRun &run, const KVN_TimeLineGroup &group, int outputIndex)
         : m_run(run), m_group(group), m_outputIndex(outputIndex)
     {}
 
@@ -245,13 +242,13 @@ private:
     // The progress of the group's one output as a byte copy reports it.
     std::function<void(int)> outputProgress();
 
-    TaskRun &m_run;
+    StreamCopyTaskRun &m_run;
     const KVN_TimeLineGroup &m_group;
     int m_outputIndex;
     std::unique_ptr<InputFile> m_in;
 };
 
-HRESULT GroupRunner::openSource(const QString &path)
+HRESULT StreamCopyGroupRunner::openSource(const QString &path)
 {
     if (m_in && m_in->path() == path)
         return S_OK;
@@ -259,7 +256,7 @@ HRESULT GroupRunner::openSource(const QString &path)
     return m_in->open(path, m_run.errorText);
 }
 
-HRESULT GroupRunner::outputPath(const AVOutputFormat *format, const QString &source, QString &path)
+HRESULT StreamCopyGroupRunner::outputPath(const AVOutputFormat *format, const QString &source, QString &path)
 {
     QString extension = firstExtension(format);
     if (m_group.out_type == timeline::OutType::None || extension.isEmpty())
@@ -281,7 +278,7 @@ HRESULT GroupRunner::outputPath(const AVOutputFormat *format, const QString &sou
 }
 
 // GPS text side files are cut by their records' times: the same windows as the main output.
-HRESULT GroupRunner::trimGpsText(const std::vector<SegmentResult> *reference)
+HRESULT StreamCopyGroupRunner::trimGpsText(const std::vector<SegmentResult> *reference)
 {
     const std::vector<KVN_TimeLineClip> &clips = m_group.tracks.front().clips;
     QString source;
@@ -324,7 +321,7 @@ HRESULT GroupRunner::trimGpsText(const std::vector<SegmentResult> *reference)
     return out.commit(m_run.errorText);
 }
 
-bool GroupRunner::isOneClipWithSound() const
+bool StreamCopyGroupRunner::isOneClipWithSound() const
 {
     if (m_group.tracks.size() != 1 || m_group.tracks.front().clips.size() != 1)
         return false;
@@ -332,7 +329,7 @@ bool GroupRunner::isOneClipWithSound() const
     return !clip.src.isEmpty() && !(clip.flags & timeline::TrackFlag::AudioSilence);
 }
 
-std::function<void(int)> GroupRunner::outputProgress()
+std::function<void(int)> StreamCopyGroupRunner::outputProgress()
 {
     const int groups = std::max(1, m_run.task.groupCount());
     return [this, groups](int percent) {
@@ -342,7 +339,7 @@ std::function<void(int)> GroupRunner::outputProgress()
 
 // One clip of a transport stream into a transport stream with all its streams: the source's own
 // packets are copied. S_FALSE when the group needs the packet copy.
-HRESULT GroupRunner::trimTransportStream(std::vector<SegmentResult> &results)
+HRESULT StreamCopyGroupRunner::trimTransportStream(std::vector<SegmentResult> &results)
 {
     const KVN_TimeLineTrack &track = m_group.tracks.front();
     const KVN_TimeLineClip &clip = track.clips.front();
@@ -392,7 +389,7 @@ HRESULT GroupRunner::trimTransportStream(std::vector<SegmentResult> &results)
 
 // One clip of a Matroska or WebM file into the same container with all its streams: the source's
 // clusters are copied. S_FALSE when the group needs the packet copy.
-HRESULT GroupRunner::trimMatroska(std::vector<SegmentResult> &results)
+HRESULT StreamCopyGroupRunner::trimMatroska(std::vector<SegmentResult> &results)
 {
     const KVN_TimeLineTrack &track = m_group.tracks.front();
     const KVN_TimeLineClip &clip = track.clips.front();
@@ -451,7 +448,7 @@ QString joinRefusal(const QString &source, const QString &why)
         .arg(source, why);
 }
 
-HRESULT GroupRunner::checkJoin(int first, const JoinTarget &target, const AVOutputFormat *format, bool keepTags)
+HRESULT StreamCopyGroupRunner::checkJoin(int first, const JoinTarget &target, const AVOutputFormat *format, bool keepTags)
 {
     const KVN_TimeLineTrack &track = m_group.tracks.front();
     const QString &firstSource = track.clips[first].src;
@@ -480,7 +477,7 @@ HRESULT GroupRunner::checkJoin(int first, const JoinTarget &target, const AVOutp
     return S_OK;
 }
 
-HRESULT GroupRunner::trim(const std::vector<SegmentResult> *reference, std::vector<SegmentResult> &results)
+HRESULT StreamCopyGroupRunner::trim(const std::vector<SegmentResult> *reference, std::vector<SegmentResult> &results)
 {
     if (isGpsTextGroup(m_group))
         return trimGpsText(reference);
@@ -594,7 +591,7 @@ HRESULT GroupRunner::trim(const std::vector<SegmentResult> *reference, std::vect
 }
 
 // Splits the whole source into parts of a duration, a size or a number (see PartSplitter).
-HRESULT GroupRunner::split(const KVN_TimeLineTask &splitTask)
+HRESULT StreamCopyGroupRunner::split(const KVN_TimeLineTask &splitTask)
 {
     const KVN_TimeLineTrack &track = m_group.tracks.front();
     if (track.clips.empty())
@@ -747,7 +744,7 @@ QString defaultOutputName(const QString &source, const QString &outdir, const QS
 HRESULT runStreamCopyTask(const KVN_TimeLine &task, int firstInput, int firstOutput, JobState &job, RunContext &context,
                           QString &errorText)
 {
-    TaskRun run{task, firstInput, firstOutput, job, context, errorText};
+    StreamCopyTaskRun run{task, firstInput, firstOutput, job, context, errorText};
     std::vector<SegmentResult> mainSegments;
     int input = firstInput;
     for (int g = 0; g < task.groupCount(); ++g) {
@@ -760,7 +757,7 @@ HRESULT runStreamCopyTask(const KVN_TimeLine &task, int firstInput, int firstOut
             ++run.outputsDone;
             continue;
         }
-        GroupRunner runner(run, group, firstOutput + g);
+        StreamCopyGroupRunner runner(run, group, firstOutput + g);
         HRESULT hr = S_OK;
         const auto splitTask = std::find_if(group.tasks.begin(), group.tasks.end(), [](const KVN_TimeLineTask &t) {
             return t.type == timeline::TaskType::Autosplit;

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace editengine::streamcopy {
+namespace editengine {
 
 using platform::av::AvPacketPtr;
 
@@ -72,4 +72,4 @@ bool samePath(const QString &a, const QString &b);
 QByteArray cutGpsLines(const QByteArray &text, std::int64_t start, std::int64_t stop);
 bool isGpsTextGroup(const KVN_TimeLineGroup &group);
 
-} // namespace editengine::streamcopy
+} // namespace editengine

@@ -4,7 +4,7 @@
 
 #include <QFileInfo>
 
-namespace editengine::streamcopy {
+namespace editengine {
 
 namespace {
 
@@ -71,4 +71,4 @@ bool isGpsTextGroup(const KVN_TimeLineGroup &group)
     return false;
 }
 
-} // namespace editengine::streamcopy
+} // namespace editengine

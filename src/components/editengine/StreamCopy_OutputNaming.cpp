@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-namespace editengine::streamcopy {
+namespace editengine {
 
 namespace {
 
@@ -25,12 +25,12 @@ AVCodecID firstCodec(const InputFile &in, Kind kind)
 }
 
 // Output types whose container does not depend on the streams.
-struct MuxerOfType
+struct OutputMuxerOfType
 {
     std::int32_t outType;
     const char *muxer;
 };
-const MuxerOfType kMuxerOfType[] = {
+const OutputMuxerOfType kOutputMuxerOfType[] = {
     {timeline::OutType::Avi, "avi"},
     {timeline::OutType::Asf, "asf"},
     {timeline::OutType::MpgPs, "vob"},
@@ -127,9 +127,9 @@ HRESULT chooseMuxer(std::int32_t outType, const QString &output, const InputFile
         break;
     }
     default: {
-        const auto fixed = std::find_if(std::begin(kMuxerOfType), std::end(kMuxerOfType),
-                                        [&](const MuxerOfType &m) { return m.outType == outType; });
-        if (fixed == std::end(kMuxerOfType)) {
+        const auto fixed = std::find_if(std::begin(kOutputMuxerOfType), std::end(kOutputMuxerOfType),
+                                        [&](const OutputMuxerOfType &m) { return m.outType == outType; });
+        if (fixed == std::end(kOutputMuxerOfType)) {
             errorText = QStringLiteral("Output type %1 needs re-encoding, which this engine does not do").arg(outType);
             return E_NOTIMPL;
         }
@@ -183,4 +183,4 @@ bool samePath(const QString &a, const QString &b)
     return ca == cb;
 }
 
-} // namespace editengine::streamcopy
+} // namespace editengine

@@ -28,7 +28,6 @@ using platform::av::AvPacketPtr;
 
 namespace {
 
-using namespace transportstream;
 
 // The first packets of every stream are looked for this far into the file, as the demuxer's probe does.
 constexpr std::int64_t kStartSearch = 5'000'000;
@@ -44,7 +43,7 @@ constexpr int kHeadBytes = 16;
 
 std::atomic<bool> g_enabled{true};
 
-struct VideoPacket
+struct TsVideoPacket
 {
     std::int64_t pos = -1;
     std::int64_t pts = AV_NOPTS_VALUE;
@@ -53,7 +52,7 @@ struct VideoPacket
     int headSize = 0;
 };
 
-struct AudioFrame
+struct TsAudioFrame
 {
     std::int64_t pos = -1; // the PES's first packet for its first frame, else -1
     std::int64_t pts = 0;  // stream time base
@@ -64,19 +63,19 @@ struct AudioFrame
 };
 
 // The frames of one audio stream as read, with their times, grouped by the PES that carries them.
-struct AudioTrack
+struct TsAudioTrack
 {
     int stream = -1;
     int pid = -1;
     AVCodecID codec = AV_CODEC_ID_NONE;
     AVRational timeBase{1, 90000};
-    std::vector<AudioFrame> frames;
+    std::vector<TsAudioFrame> frames;
     bool untimed = false;
 
     void clear() { frames.clear(); }
     void add(const AVPacket *p)
     {
-        AudioFrame f;
+        TsAudioFrame f;
         f.pos = p->pos;
         f.size = p->size;
         std::copy_n(p->data, std::min(4, p->size), f.sync.begin());
@@ -128,7 +127,7 @@ private:
 };
 
 // A PES of an audio stream written with fewer frames than the source's.
-struct PesEdit
+struct TsPesEdit
 {
     std::size_t first = 0; // frames of the PES kept: [first, last)
     std::size_t last = 0;
@@ -140,14 +139,14 @@ struct PesEdit
 };
 
 // What one audio stream keeps: whole PES from `firstPes` to `lastPes`, some edited.
-struct AudioPlan
+struct TsAudioPlan
 {
     int pid = -1;
     std::int64_t firstPes = -1;
     std::int64_t lastPes = -1;
     std::int64_t afterFirst = -1; // the next PES after firstPes; -1 at the end of the file
     std::int64_t afterLast = -1;  // the next PES after lastPes; -1 at the end of the file
-    std::map<std::int64_t, PesEdit> edits;
+    std::map<std::int64_t, TsPesEdit> edits;
     // The first kept frame's start and the last one's end (100-ns); INT64_MIN: the last was not read.
     std::int64_t firstTime = 0, lastEnd = INT64_MIN;
 };
@@ -187,14 +186,14 @@ private:
     HRESULT readTail(std::int64_t from, bool &valid);
     // The tail's video ends before its first picture left out, which must begin its own PES
     // (m_videoStop); S_FALSE when the pictures kept are not the first ones read.
-    HRESULT chooseVideoStop(const std::vector<VideoPacket> &packets);
+    HRESULT chooseVideoStop(const std::vector<TsVideoPacket> &packets);
     // Each audio stream's last PES from the frames read after the video's end; `valid` once every
     // stream's end was read.
     HRESULT chooseAudioEnds(bool eof, bool &valid);
     HRESULT nextVideoPacket(bool &eof);
     HRESULT readFailed(int r);
     bool checkPesStart(int pid, std::int64_t pos, const std::uint8_t *head, int size);
-    bool buildEdit(const AudioPlan &plan, std::int64_t pos, PesEdit &edit);
+    bool buildEdit(const TsAudioPlan &plan, std::int64_t pos, TsPesEdit &edit);
     // Filters [from, to) into `out`; `midway` when the region starts inside the kept range.
     bool filter(std::int64_t from, std::int64_t to, bool midway, std::vector<std::uint8_t> &out, std::int64_t &end);
 
@@ -211,8 +210,8 @@ private:
     Section m_pat, m_pmt;
     int m_pmtPid = -1;
     int m_videoPid = -1;
-    std::vector<AudioTrack> m_audio;
-    std::vector<AudioPlan> m_audioPlans;
+    std::vector<TsAudioTrack> m_audio;
+    std::vector<TsAudioPlan> m_audioPlans;
 
     std::int64_t m_fileStart = 0;
     std::int64_t m_wanted = 0;
@@ -248,7 +247,7 @@ HRESULT TransportStreamCutRun::nextVideoPacket(bool &eof)
             m_streamsAdded = true;
         if (m_packet->stream_index == m_request.video)
             return S_OK;
-        for (AudioTrack &a : m_audio)
+        for (TsAudioTrack &a : m_audio)
             if (a.stream == m_packet->stream_index)
                 a.add(m_packet.get());
     }
@@ -306,7 +305,7 @@ HRESULT TransportStreamCutRun::readTables()
         }
         if (kindOf(st) != Kind::Audio)
             return S_FALSE;
-        AudioTrack track;
+        TsAudioTrack track;
         track.stream = static_cast<int>(s);
         track.pid = st->id;
         track.codec = st->codecpar->codec_id;
@@ -316,7 +315,7 @@ HRESULT TransportStreamCutRun::readTables()
     if (known != elementary || m_videoPid < 0)
         return S_FALSE;
     // The clock must not ride on a stream whose packets are rewritten.
-    for (const AudioTrack &a : m_audio) {
+    for (const TsAudioTrack &a : m_audio) {
         if (a.pid == pcrPid)
             return S_FALSE;
         if (a.codec != AV_CODEC_ID_AAC && a.codec != AV_CODEC_ID_MP1 && a.codec != AV_CODEC_ID_MP2 &&
@@ -332,7 +331,7 @@ HRESULT TransportStreamCutRun::findFileStart()
 {
     std::map<int, std::int64_t> first; // PID -> presentation time, 90 kHz
     first[m_videoPid] = AV_NOPTS_VALUE;
-    for (const AudioTrack &a : m_audio)
+    for (const TsAudioTrack &a : m_audio)
         first[a.pid] = AV_NOPTS_VALUE;
     std::size_t found = 0;
     for (std::int64_t at = m_firstPacket; at < kStartSearch && found < first.size(); at += kPacketSize) {
@@ -390,7 +389,7 @@ HRESULT TransportStreamCutRun::findStart(bool &eof)
         if (FAILED(hr))
             return hr;
         video = m_in.context()->streams[m_request.video];
-        for (AudioTrack &a : m_audio)
+        for (TsAudioTrack &a : m_audio)
             a.clear();
         std::int64_t landing = -1;
         std::int64_t landingTime = AV_NOPTS_VALUE;
@@ -458,9 +457,9 @@ HRESULT TransportStreamCutRun::planHead()
         m_stop = m_origin + 1;
     const AVStream *video = m_in.context()->streams[m_request.video];
     // The first kept frame of each stream, and the PES after the one that carries it.
-    auto headKnown = [&](const AudioTrack &a) {
+    auto headKnown = [&](const TsAudioTrack &a) {
         for (std::size_t i = 0; i < a.frames.size(); ++i) {
-            const AudioFrame &f = a.frames[i];
+            const TsAudioFrame &f = a.frames[i];
             if (f.end > m_origin || (f.end == f.t && f.t == m_origin))
                 return a.groupEnd(a.groupStart(i)) < a.frames.size();
         }
@@ -469,7 +468,7 @@ HRESULT TransportStreamCutRun::planHead()
     std::int64_t lastDecode = AV_NOPTS_VALUE;
     for (;;) {
         bool known = true;
-        for (const AudioTrack &a : m_audio)
+        for (const TsAudioTrack &a : m_audio)
             known = known && (a.untimed || headKnown(a));
         if (known || eof || (lastDecode != AV_NOPTS_VALUE && lastDecode > m_origin + 4 * kInterleaveSlack))
             break;
@@ -481,12 +480,12 @@ HRESULT TransportStreamCutRun::planHead()
     }
 
     m_audioPlans.clear();
-    for (const AudioTrack &a : m_audio) {
+    for (const TsAudioTrack &a : m_audio) {
         // The sound shown with the first picture may lie before the video in the file: it was read
         // only if the search began before it.
         if (a.untimed || (!m_headFromFileStart && (a.frames.empty() || a.frames.front().t > m_origin)))
             return S_FALSE;
-        AudioPlan plan;
+        TsAudioPlan plan;
         plan.pid = a.pid;
         std::size_t i = 0;
         while (i < a.frames.size() &&
@@ -502,7 +501,7 @@ HRESULT TransportStreamCutRun::planHead()
         if (next == a.frames.size() && !eof)
             return S_FALSE;
         if (i > group) {
-            PesEdit edit;
+            TsPesEdit edit;
             edit.head = true;
             edit.first = i - group;
             edit.last = next - group;
@@ -539,7 +538,7 @@ HRESULT TransportStreamCutRun::readTail(std::int64_t from, bool &valid)
         ctx = m_in.context();
     }
     video = ctx->streams[m_request.video];
-    std::vector<VideoPacket> packets;
+    std::vector<TsVideoPacket> packets;
     std::map<std::int64_t, std::size_t> byPts;
     PictureEnd end(
         video, m_origin, m_stop, false,
@@ -550,15 +549,15 @@ HRESULT TransportStreamCutRun::readTail(std::int64_t from, bool &valid)
             return S_OK;
         },
         m_frameDuration);
-    for (AudioTrack &a : m_audio)
+    for (TsAudioTrack &a : m_audio)
         a.clear();
     bool feeding = false;
     bool eof = false;
     auto audioDone = [&] {
-        for (const AudioTrack &a : m_audio) {
+        for (const TsAudioTrack &a : m_audio) {
             // A frame after the video's end that begins a PES: every kept PES before it is complete.
             const bool seen = std::any_of(a.frames.begin(), a.frames.end(),
-                                          [&](const AudioFrame &f) { return f.pos >= 0 && f.t >= m_videoEnd; });
+                                          [&](const TsAudioFrame &f) { return f.pos >= 0 && f.t >= m_videoEnd; });
             if (!seen && !a.untimed)
                 return false;
         }
@@ -591,7 +590,7 @@ HRESULT TransportStreamCutRun::readTail(std::int64_t from, bool &valid)
             return S_FALSE;
         if (m_frameDuration == 0 && p->duration > 0)
             m_frameDuration = platform::avToUnits(p->duration, video->time_base);
-        VideoPacket v;
+        TsVideoPacket v;
         v.pos = p->pos;
         v.pts = p->pts;
         v.headSize = std::min(p->size, kHeadBytes);
@@ -619,7 +618,7 @@ HRESULT TransportStreamCutRun::readTail(std::int64_t from, bool &valid)
     return hr == S_OK ? chooseAudioEnds(eof, valid) : hr;
 }
 
-HRESULT TransportStreamCutRun::chooseVideoStop(const std::vector<VideoPacket> &packets)
+HRESULT TransportStreamCutRun::chooseVideoStop(const std::vector<TsVideoPacket> &packets)
 {
     // The kept pictures are the first ones read; the first one left out begins its own PES.
     m_videoStop = -1;
@@ -631,7 +630,7 @@ HRESULT TransportStreamCutRun::chooseVideoStop(const std::vector<VideoPacket> &p
             return S_FALSE;
     }
     if (firstDropped < packets.size()) {
-        const VideoPacket &v = packets[firstDropped];
+        const TsVideoPacket &v = packets[firstDropped];
         if (v.pos < 0 || (firstDropped > 0 && packets[firstDropped - 1].pos >= v.pos) ||
             !checkPesStart(m_videoPid, v.pos, v.head.data(), v.headSize))
             return S_FALSE;
@@ -643,17 +642,17 @@ HRESULT TransportStreamCutRun::chooseVideoStop(const std::vector<VideoPacket> &p
 HRESULT TransportStreamCutRun::chooseAudioEnds(bool eof, bool &valid)
 {
     // Each audio stream keeps its frames before the video's end; the PES of the last one ends it.
-    for (AudioPlan &plan : m_audioPlans)
+    for (TsAudioPlan &plan : m_audioPlans)
         plan.lastEnd = INT64_MIN;
-    for (const AudioTrack &a : m_audio) {
+    for (const TsAudioTrack &a : m_audio) {
         if (a.untimed)
             return S_FALSE;
         if (a.frames.empty() || a.frames.front().t >= m_videoEnd)
             return S_OK; // its last kept PES began before the read
     }
     for (std::size_t n = 0; n < m_audio.size(); ++n) {
-        const AudioTrack &a = m_audio[n];
-        AudioPlan &plan = m_audioPlans[n];
+        const TsAudioTrack &a = m_audio[n];
+        TsAudioPlan &plan = m_audioPlans[n];
         std::size_t last = 0;
         while (last + 1 < a.frames.size() && a.frames[last + 1].t < m_videoEnd)
             ++last;
@@ -667,7 +666,7 @@ HRESULT TransportStreamCutRun::chooseAudioEnds(bool eof, bool &valid)
         plan.lastEnd = a.frames[last].end;
         plan.afterLast = next < a.frames.size() ? a.frames[next].pos : -1;
         if (last + 1 < next) {
-            PesEdit edit;
+            TsPesEdit edit;
             auto existing = plan.edits.find(plan.lastPes);
             if (existing != plan.edits.end()) {
                 edit = existing->second;
@@ -711,7 +710,7 @@ HRESULT TransportStreamCutRun::planTail()
 
 // Builds the packets that replace an edited PES: its header with the first kept frame's time and
 // the new length, and the kept frames.
-bool TransportStreamCutRun::buildEdit(const AudioPlan &plan, std::int64_t pos, PesEdit &edit)
+bool TransportStreamCutRun::buildEdit(const TsAudioPlan &plan, std::int64_t pos, TsPesEdit &edit)
 {
     std::vector<std::uint8_t> pes;
     std::vector<int> counters;
@@ -823,14 +822,14 @@ bool TransportStreamCutRun::filter(std::int64_t from, std::int64_t to, bool midw
     enum class State { Drop, Keep, Edit };
     struct Audio
     {
-        AudioPlan *plan = nullptr;
+        TsAudioPlan *plan = nullptr;
         State state = State::Drop;
-        const PesEdit *edit = nullptr;
+        const TsPesEdit *edit = nullptr;
         std::size_t index = 0;
         bool past = false; // its last kept PES is behind
     };
     std::map<int, Audio> audio;
-    for (AudioPlan &plan : m_audioPlans)
+    for (TsAudioPlan &plan : m_audioPlans)
         audio[plan.pid] = {&plan, midway ? State::Keep : State::Drop, nullptr, 0, false};
     std::map<int, bool> started; // other PIDs: a section began in the range
     const std::int64_t videoStop = m_videoStop < 0 ? m_file.size() : m_videoStop;
@@ -918,7 +917,7 @@ HRESULT TransportStreamCutRun::headRegion()
     const std::int64_t size = m_file.size();
     m_headFrom = m_videoStart;
     m_headTo = m_videoStart + kPacketSize;
-    for (AudioPlan &plan : m_audioPlans) {
+    for (TsAudioPlan &plan : m_audioPlans) {
         const auto edit = plan.edits.find(plan.firstPes);
         const bool edited = edit != plan.edits.end();
         if (edited && edit->second.packets.empty() && !buildEdit(plan, edit->first, edit->second))
@@ -935,7 +934,7 @@ HRESULT TransportStreamCutRun::tailRegion()
 {
     const std::int64_t size = m_file.size();
     m_tailFrom = m_videoStop < 0 ? size : m_videoStop;
-    for (AudioPlan &plan : m_audioPlans) {
+    for (TsAudioPlan &plan : m_audioPlans) {
         if (plan.lastPes < plan.firstPes)
             return S_FALSE;
         const auto edit = plan.edits.find(plan.lastPes);
@@ -991,7 +990,7 @@ HRESULT TransportStreamCutRun::planRegions(bool overlapped)
     const std::int64_t size = m_file.size();
     std::int64_t end = 0;
     if (overlapped) {
-        for (AudioPlan &plan : m_audioPlans)
+        for (TsAudioPlan &plan : m_audioPlans)
             plan.lastPes = std::numeric_limits<std::int64_t>::max(); // not chosen yet
         m_videoStop = -1;
         const HRESULT hr = headRegion();
@@ -1084,7 +1083,7 @@ HRESULT TransportStreamCutRun::copyMiddle(OutputFile &out, bool overlapped, std:
         hr = planTail();
         if (hr == S_OK)
             hr = tailRegion();
-        for (const AudioPlan &plan : m_audioPlans)
+        for (const TsAudioPlan &plan : m_audioPlans)
             if (hr == S_OK && plan.lastPes == plan.firstPes)
                 hr = S_FALSE; // one PES from the start to the end: planned whole by the packet copy
         if (hr == S_OK && (m_tailFrom < m_headTo || !filter(m_tailFrom, size, true, m_tail, m_tailTo)))
@@ -1130,7 +1129,7 @@ HRESULT TransportStreamCutRun::checkOutput()
     HRESULT hr = checkHeld(m_request.output, Kind::Video, 1, m_videoEnd - m_origin,
                            m_in.coveredLength(m_request.video, from, stop), 0, m_errorText);
     for (std::size_t n = 0; SUCCEEDED(hr) && n < m_audio.size() && n < m_audioPlans.size(); ++n) {
-        const AudioPlan &plan = m_audioPlans[n];
+        const TsAudioPlan &plan = m_audioPlans[n];
         if (plan.lastEnd != INT64_MIN)
             hr = checkHeld(m_request.output, Kind::Audio, static_cast<int>(n) + 1, plan.lastEnd - plan.firstTime,
                            m_in.coveredLength(m_audio[n].stream, from, std::min(stop, m_videoEnd)), 0, m_errorText);

@@ -1,6 +1,6 @@
 #include "components/editengine/TransportStreamPackets.h"
 
-namespace editengine::transportstream {
+namespace editengine {
 
 bool audioFrameSamples(AVCodecID codec, const std::uint8_t *d, int n, int &samples, int &rate)
 {
@@ -75,4 +75,4 @@ bool firstSection(PacketFile &file, std::int64_t from, int pid, Section &section
     return false;
 }
 
-} // namespace editengine::transportstream
+} // namespace editengine

@@ -22,7 +22,7 @@ extern "C" {
 
 // The packets of an MPEG transport stream: their headers, the file read through a window, the
 // program tables and the audio frames their PES carry. Internal to the transport stream cut.
-namespace editengine::transportstream {
+namespace editengine {
 
 constexpr int kPacketSize = 188;
 constexpr int kPayloadSize = 184;
@@ -141,4 +141,4 @@ struct Section
 // The first complete section on `pid`, from `from` on.
 bool firstSection(PacketFile &file, std::int64_t from, int pid, Section &section);
 
-} // namespace editengine::transportstream
+} // namespace editengine

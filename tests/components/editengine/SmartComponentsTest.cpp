@@ -61,13 +61,13 @@ TEST(SmartComponentsTest, CapabilityCheckerVerdicts)
         {"DIV3", 320, 240, S_OK},
         {"mp43", 320, 240, S_OK},
         {"H263", 352, 288, S_OK},
-        {"H263", 320, 240, capability::kNoEncoder}, // not one of the fixed sizes
+        {"H263", 320, 240, kNoEncoder}, // not one of the fixed sizes
         {"WMV1", 320, 240, S_OK},
         {"WMV2", 320, 240, S_OK},
-        {"WMV3", 320, 240, capability::kNoEncoder},
-        {"WVC1", 320, 240, capability::kNoEncoder},
-        {"MSS2", 320, 240, capability::kNoEncoder},
-        {"H264", 320, 240, capability::kNoDecoder},
+        {"WMV3", 320, 240, kNoEncoder},
+        {"WVC1", 320, 240, kNoEncoder},
+        {"MSS2", 320, 240, kNoEncoder},
+        {"H264", 320, 240, kNoDecoder},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fourCC);
@@ -76,46 +76,46 @@ TEST(SmartComponentsTest, CapabilityCheckerVerdicts)
         platform::graph::MediaType type = videoType(c.fourCC, c.width, c.height);
         AM_MEDIA_TYPE &plain = type;
         const Variant typeValue(platform::ByteRef{sizeof plain, &plain});
-        ASSERT_EQ(checker->SetValue(&capability::Param::VideoType, &typeValue), S_OK);
-        const Variant check(capability::Command::Check);
-        EXPECT_EQ(checker->SetValue(&capability::Param::Command, &check), c.verdict);
+        ASSERT_EQ(checker->SetValue(&CapabilityParam::VideoType, &typeValue), S_OK);
+        const Variant check(CapabilityCommand::Check);
+        EXPECT_EQ(checker->SetValue(&CapabilityParam::Command, &check), c.verdict);
         Variant description;
-        ASSERT_EQ(checker->GetValue(&capability::Param::Description, &description), S_OK);
+        ASSERT_EQ(checker->GetValue(&CapabilityParam::Description, &description), S_OK);
         EXPECT_EQ(description.toText().count(u'|'), c.verdict == S_OK ? 1 : 0);
 
         // The codecs of the format: a decoder for every supported format, an encoder where one exists.
         Variant count;
-        ASSERT_EQ(checker->GetValue(&capability::Param::Codecs, &count), S_OK);
-        std::vector<capability::CodecDescriptorRecord> records(count.toInt32());
-        Variant array(platform::ByteRef{records.size() * sizeof(capability::CodecDescriptorRecord), records.data()});
-        ASSERT_EQ(checker->GetValue(&capability::Param::Codecs, &array), S_OK);
+        ASSERT_EQ(checker->GetValue(&CapabilityParam::Codecs, &count), S_OK);
+        std::vector<CodecDescriptorRecord> records(count.toInt32());
+        Variant array(platform::ByteRef{records.size() * sizeof(CodecDescriptorRecord), records.data()});
+        ASSERT_EQ(checker->GetValue(&CapabilityParam::Codecs, &array), S_OK);
         int decoders = 0, encoders = 0;
-        for (const capability::CodecDescriptorRecord &r : records) {
-            EXPECT_EQ(r.kind, capability::kKindClassId);
+        for (const CodecDescriptorRecord &r : records) {
+            EXPECT_EQ(r.kind, kKindClassId);
             EXPECT_FALSE(r.classId.isNull());
             EXPECT_NE(r.name[0], 0);
-            (r.role == capability::kRoleDecoder ? decoders : encoders)++;
+            (r.role == kRoleDecoder ? decoders : encoders)++;
         }
-        EXPECT_EQ(decoders, c.verdict == capability::kNoDecoder ? 0 : 1);
-        EXPECT_EQ(encoders, c.verdict == S_OK || (c.fourCC[0] == 'H' && c.verdict == capability::kNoEncoder) ? 1 : 0);
-        const Variant finish(capability::Command::Finish);
-        EXPECT_EQ(checker->SetValue(&capability::Param::Command, &finish), S_OK);
+        EXPECT_EQ(decoders, c.verdict == kNoDecoder ? 0 : 1);
+        EXPECT_EQ(encoders, c.verdict == S_OK || (c.fourCC[0] == 'H' && c.verdict == kNoEncoder) ? 1 : 0);
+        const Variant finish(CapabilityCommand::Finish);
+        EXPECT_EQ(checker->SetValue(&CapabilityParam::Command, &finish), S_OK);
     }
 
     // Without a source every supported codec is listed; a preference naming one is honoured.
     ComPtr<IModuleConfig> checker = create(CLSID_FACapabilityChecker);
     Variant count;
-    ASSERT_EQ(checker->GetValue(&capability::Param::Codecs, &count), S_OK);
+    ASSERT_EQ(checker->GetValue(&CapabilityParam::Codecs, &count), S_OK);
     EXPECT_GE(count.toInt32(), 12);
     const Variant source(TestEnv::fixture(QStringLiteral("avi_mpeg4_mp3.avi")));
-    ASSERT_EQ(checker->SetValue(&capability::Param::Source, &source), S_OK);
+    ASSERT_EQ(checker->SetValue(&CapabilityParam::Source, &source), S_OK);
     const Variant preferred(
         QStringLiteral("{00000000-0000-0000-0000-000000000001}|{78F8C52E-3B4D-436F-9204-F7F62E718698}"));
     ASSERT_EQ(checker->SetValue(&Param::SmartCodecMode0, &preferred), S_OK);
-    const Variant check(capability::Command::Check);
-    EXPECT_EQ(checker->SetValue(&capability::Param::Command, &check), S_OK);
+    const Variant check(CapabilityCommand::Check);
+    EXPECT_EQ(checker->SetValue(&CapabilityParam::Command, &check), S_OK);
     Variant description;
-    ASSERT_EQ(checker->GetValue(&capability::Param::Description, &description), S_OK);
+    ASSERT_EQ(checker->GetValue(&CapabilityParam::Description, &description), S_OK);
     EXPECT_EQ(description.toText(), QStringLiteral("MPEG-4 Part 2 Video Decoder|MPEG-4 Part 2 Video Encoder"));
 }
 
@@ -138,11 +138,11 @@ TEST(SmartComponentsTest, SilenceRequestAndKeyFrameManager)
         ComPtr<IModuleConfig> component = create(CLSID_AudioSilence);
         ASSERT_TRUE(component);
         const QString path = TestEnv::fixture(QString::fromLatin1(c.fixture));
-        silence::SilenceRequest request;
+        SilenceRequest request;
         request.sourcePath = reinterpret_cast<const char16_t *>(path.utf16());
         request.audioStream = c.stream;
         const Variant value(platform::ByteRef{sizeof request, &request});
-        EXPECT_EQ(SUCCEEDED(component->SetValue(&silence::RequestParam, &value)), c.ok);
+        EXPECT_EQ(SUCCEEDED(component->SetValue(&SilenceRequestParam, &value)), c.ok);
     }
     ComPtr<platform::IUnknown> filter;
     ASSERT_EQ(createEngineComponent(CLSID_KeyFrameManager, platform::graph::IID_IBaseFilter,

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-using namespace editengine::ebml;
+using namespace editengine;
 
 namespace {
 

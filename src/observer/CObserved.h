@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/CObserver.h"
+#include "observer/CObserver.h"
 
 #include <vector>
 

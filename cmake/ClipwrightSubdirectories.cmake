@@ -1,0 +1,27 @@
+# Adds the listed sub-folders of the current folder, in order. A listed folder without a
+# CMakeLists.txt (a misspelt name) fails the configuration, and so does a folder with one, one or
+# two levels down, that is neither listed nor added otherwise: no library is silently left out.
+function(clipwright_add_subdirectories)
+  foreach(dir ${ARGN})
+    if(NOT EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
+      message(FATAL_ERROR "clipwright_add_subdirectories: ${CMAKE_CURRENT_SOURCE_DIR}/${dir} has no CMakeLists.txt")
+    endif()
+    add_subdirectory(${dir})
+  endforeach()
+  get_directory_property(_added SUBDIRECTORIES)
+  file(GLOB _found RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt"
+    "${CMAKE_CURRENT_SOURCE_DIR}/*/*/CMakeLists.txt")
+  foreach(_file ${_found})
+    get_filename_component(_dir "${_file}" DIRECTORY)
+    set(_covered FALSE)
+    foreach(_done ${_added})
+      file(RELATIVE_PATH _rel "${CMAKE_CURRENT_SOURCE_DIR}" "${_done}")
+      if(_dir STREQUAL _rel OR _dir MATCHES "^${_rel}/")
+        set(_covered TRUE)
+      endif()
+    endforeach()
+    if(NOT _covered)
+      message(FATAL_ERROR "clipwright_add_subdirectories: ${CMAKE_CURRENT_SOURCE_DIR}/${_dir} is not listed")
+    endif()
+  endforeach()
+endfunction()

@@ -1,0 +1,139 @@
+#include "shell/CSheartailAppView.h"
+
+#include "core/Globals.h"
+#include "dialogs/CDialogSaveFile.h"
+
+#include "platform/ui/FileDialog.h"
+
+#include <QFileInfo>
+
+// The output-name step of the save commands and the helpers of every output name.
+
+namespace {
+
+QString withTrailingSlash(QString folder)
+{
+    if (!folder.isEmpty() && !folder.endsWith(u'/'))
+        folder += u'/';
+    return folder;
+}
+
+// The extension with its dot; empty without one.
+QString dottedSuffix(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QString() : name.mid(dot);
+}
+
+} // namespace
+
+int CSheartailAppView::FindFilterIndexByExtension(const QString &filter, const QString &extension)
+{
+    const QStringList parts = filter.split(u'|');
+    const QString wanted = QStringLiteral("*.") + extension;
+    for (qsizetype i = 1; i < parts.size(); i += 2) {
+        if (parts[i - 1].isEmpty() && parts[i].isEmpty())
+            break;
+        if (parts[i] == wanted)
+            return static_cast<int>(i / 2 + 1);
+    }
+    return -1;
+}
+
+QString CSheartailAppView::GetOutputFolder(const QString &sourcePath) const
+{
+    if (!m_outputFiles)
+        return QString();
+    QString folder;
+    switch (m_outputFiles->folderMode) {
+    case 0:
+        folder = QFileInfo(sourcePath).path();
+        if (sourcePath.isEmpty() || !sourcePath.contains(u'/'))
+            folder.clear();
+        break;
+    case 1:
+        folder = CDialogSaveFile(QString(), QString(), 0, QString(), GetWidget()).GetStoredFolder();
+        break;
+    case 2:
+        folder = m_outputFiles->folder;
+        break;
+    default:
+        break;
+    }
+    return withTrailingSlash(folder);
+}
+
+QString CSheartailAppView::GetSourceTitle() const
+{
+    const QString name = m_sourcePath.mid(m_sourcePath.lastIndexOf(u'/') + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? name : name.left(dot);
+}
+
+QString CSheartailAppView::BuildOutputBaseName(bool noMask) const
+{
+    QString base = !m_outputTitle.isEmpty() ? m_outputTitle : GetSourceTitle() + u'_';
+    base += dottedSuffix(!m_outputFileName.isEmpty() ? m_outputFileName : m_sourcePath);
+    if (!noMask && m_outputFiles && m_outputFiles->useMask)
+        return MakeMaskedOutputName();
+    return base;
+}
+
+QString CSheartailAppView::BuildOutputBaseName() const
+{
+    return BuildOutputBaseName(false);
+}
+
+QString CSheartailAppView::BuildSaveFilterString(OutputFilterTable &table, int)
+{
+    // The source's own type and all files; the full list of output types comes with the output
+    // formats.
+    table.entries.clear();
+    const QString extension = QFileInfo(m_sourcePath).suffix();
+    QString filter;
+    int index = 1;
+    if (!extension.isEmpty()) {
+        filter += extension.toUpper() + QStringLiteral(" files (*.") + extension + QStringLiteral(")|*.") + extension +
+                  u'|';
+        table.entries[index++] = OutputFilterEntry{0, 0};
+    }
+    filter += QStringLiteral("All files (*.*)|*.*||");
+    table.entries[index] = OutputFilterEntry{0, 0};
+    return filter;
+}
+
+bool CSheartailAppView::GetOutputFileNameFromUser(QString &name, int *number, const QString &caption)
+{
+    g_Logger << u"CSheartailAppView::SetOutputFileName\r\n";
+    const QString extension = QFileInfo(name).suffix();
+
+    const QString filter = BuildSaveFilterString(m_filterTable, 0);
+    const int preselected = FindFilterIndexByExtension(filter, extension);
+
+    const QString defaultFile = GetOutputFolder(m_sourcePath) +
+                                (number ? QFileInfo(name).fileName() : QFileInfo(name).completeBaseName());
+    CDialogSaveFile dialog(extension, defaultFile, 0x881006, filter, GetWidget());
+
+    SaveDialogParams params;
+    params.extendedOptions = GetVideoStreamCount() + GetAudioStreamCount() > 1 ? 1 : 0;
+    params.useMask = m_outputFiles ? m_outputFiles->useMask : 0;
+    params.defaultName = BuildOutputBaseName(true);
+    params.sourceTitle = GetSourceTitle();
+    params.fileTypeIndex = preselected;
+    if (number) {
+        params.title = caption;
+        params.dontStartNow = *number;
+    }
+    dialog.SetOptions(params);
+    if (dialog.DoModal() != IDOK)
+        return false;
+
+    name = dialog.GetPathName();
+    m_filterTable.chosenIndex = dialog.GetFilterIndex();
+    if (number)
+        *number = dialog.GetDontStartNow();
+    m_outputStreamMode = m_filterTable.GetSelectedStreamMode();
+    m_outputFormat = m_filterTable.GetSelectedFormatFlag();
+    return true;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/ui/Painting.h"
+
+#include <array>
+#include <cstdint>
+
+// The values each preference page hands back to the view, one record per page.
+
+struct ControlPreferences
+{
+    std::int32_t CloseAppAfterTrim = 0, AskTrimmDestFileName = 1, PaddingOnMpegTS = 0, KeepMPEGTSInfo = 0,
+                 KeepMPEGClosedCaptions = 0, SingleThreadModeMPEG2Encoder = 0, IndexMPA = 1, IndexMPEG = 1,
+                 ApplyProjectSettingsOnOpenedFiles = 0, ShowWarnOnApplyProjectSettingsOnOpenedFiles = 1,
+                 DontSaveRecentFileList = 0, DontAddMarkerOnMarker = 0, ShowMessageAfterSavingScreenshot = 1,
+                 AutoBackupProjects1 = 1, NavigateToInterlacedFields = 1, DisableVideoFrameAlignment = 0,
+                 SyncMedialibraryAndTimeline = 1, ConfirmDeleteFileFromTimeline = 1;
+};
+
+struct GifExportPreferences
+{
+    std::int32_t GifDelay = 100, GifFps = 10, GifMaxFrames = 200, GifExportMode = 2;
+};
+
+struct PlaybackPreferences
+{
+    std::int32_t VideoRenderer = 0, RestoreFramesWithErrorAVC = 0, PlayIntervalsMarkedAsCutOut = 0, AviDemuxer = 1;
+};
+
+struct SmartTrimmingPreferences
+{
+    std::int32_t DefaultTrimmAccuracyMode = 1;
+};
+
+struct ViewPreferences
+{
+    std::array<COLORREF, 3> colours{0xE6E6E6, 0x32A4FB, 0x7E7E7E};
+    std::int32_t ShowInputOutputPanel1 = 0, ShowSplash = 1, ShowInfoItemSystemMenu = 1,
+                 ShowLogoOnVideoWindowBackGround = 1, MapEnabled = 1, SensorsEnabled = 1, ExtraCamShow = 1,
+                 DisplayExtendedPlaylist1 = 1, CollapseCutOutIntervals = 1, ShowTutorial1 = 0, ShowMediaLibrary = 1;
+};

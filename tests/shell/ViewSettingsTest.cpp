@@ -1,0 +1,468 @@
+#include "shell/CSheartailAppView.h"
+
+#include "shell/CMainFrame.h"
+#include "shell/CSheartailAppApp.h"
+
+#include "common/TestEnv.h"
+#include "core/CSettingsStore.h"
+#include "core/SettingsTestSupport.h"
+
+#include "platform/ui/FrameWindow.h"
+#include "platform/ui/Menu.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+// Reaches the options that have no public accessor.
+class ViewTestAccess
+{
+public:
+    explicit ViewTestAccess(CSheartailAppView &view) : v(view) {}
+
+    // Every written option away from its default.
+    void changeEveryOption()
+    {
+        std::int32_t next = 2;
+        for (std::int32_t *option :
+             {&v.m_MediaLibraryHeight, &v.m_ShowMenu, &v.m_ShowInputOutputPanel1, &v.m_CompareFilesMode,
+              &v.m_ShowSplash, &v.m_ShowInfoItemSystemMenu, &v.m_ShowLogoOnVideoWindowBackGround,
+              &v.m_MapExtentionBarWidth1, &v.m_CurSensorsWindowHeight1, &v.m_SpeedDimensions, &v.m_MapEnabled,
+              &v.m_SensorsEnabled, &v.m_EditPanelVisibleButtonIndex, &v.m_DeselectVisibleButtonIndex,
+              &v.m_ExtraCamShow, &v.m_ShowTutorial1, &v.m_ShowMediaLibrary, &v.m_DisplayExtendedPlaylist1,
+              &v.m_CollapseCutOutIntervals, &v.m_CloseAppAfterTrim, &v.m_AskTrimmDestFileName,
+              &v.m_NavigateToInterlacedFields, &v.m_DisableVideoFrameAlignment, &v.m_PaddingOnMpegTS,
+              &v.m_KeepMPEGTSInfo, &v.m_KeepMPEGClosedCaptions, &v.m_SingleThreadModeMPEG2Encoder,
+              &v.m_HintRTPOption1, &v.m_IndexMPA, &v.m_IndexMPEG, &v.m_ApplyProjectSettingsOnOpenedFiles,
+              &v.m_ShowWarnOnApplyProjectSettingsOnOpenedFiles, &v.m_DontSaveRecentFileList,
+              &v.m_DontAddMarkerOnMarker, &v.m_ShowMessageAfterSavingScreenshot, &v.m_AutoBackupProjects1,
+              &v.m_volume, &v.m_ShowKFrameDlg, &v.m_SwitchMarkersType, &v.m_SyncMedialibraryAndTimeline,
+              &v.m_ConfirmDeleteFileFromTimeline, &v.m_SubsX, &v.m_SubsY, &v.m_SubsColor, &v.m_GifDelay,
+              &v.m_GifFps, &v.m_GifMaxFrames, &v.m_GifExportMode, &v.m_VideoRenderer,
+              &v.m_RestoreFramesWithErrorAVC, &v.m_AviDemuxer, &v.m_DefaultTrimmAccuracyMode})
+            *option = 1000 + next++;
+        v.m_timeMode = 0;
+        v.m_BatchAutoFileNaming = 1;
+        v.m_OverrideSubsPlacement = 1;
+        v.m_OverrideSubsFont = 1;
+        v.m_SubsFont.lfHeight = -20;
+        v.m_SubsFont.lfWeight = 700;
+        v.m_SubsFont.lfItalic = 1;
+        v.m_SubsFont.lfFaceName = QStringLiteral("DejaVu Sans");
+        v.m_ExtraCamSize = QSize(320, 240);
+        v.m_ExtraCamPos = QPoint(-40, 25);
+        v.m_clrSettings = {0x010203, 0x040506, 0x070809};
+        v.m_MainFrameWindowTitle = QStringLiteral("My cuts");
+        v.m_ScreenshotFilePath = QStringLiteral("/home/me/shots/");
+        v.m_ScreenshotsFileNameMask = QStringLiteral("[name]_[time]");
+    }
+
+    QString strings() const
+    {
+        return v.m_MainFrameWindowTitle + u'|' + v.m_ScreenshotFilePath + u'|' + v.m_ScreenshotsFileNameMask;
+    }
+    QSize cameraSize() const { return v.m_ExtraCamSize; }
+    QPoint cameraPos() const { return v.m_ExtraCamPos; }
+    std::array<COLORREF, 3> colours() const { return v.m_clrSettings; }
+    LOGFONTW font() const { return v.m_SubsFont; }
+    void setPlayCutOut(int on) { v.m_PlayIntervalsMarkedAsCutOut = on; }
+    void setFullScreen(bool on) { v.m_fullScreen = on ? 1 : 0; }
+    void setPersistIgnoreTrimErrors(bool on) { v.m_persistIgnoreTrimmingErrors = on; }
+    int timeMode() const { return v.m_timeMode; }
+    void setSource(const QString &path) { v.m_sourcePath = path; }
+    void setSyncOff() { v.m_SyncMedialibraryAndTimeline = 0; }
+
+private:
+    CSheartailAppView &v;
+};
+
+inline void ViewTestAccessSource(CSheartailAppView &view, const QString &path)
+{
+    ViewTestAccess(view).setSource(path);
+}
+
+namespace {
+
+QString q(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+QString key(const char *section, const char *name)
+{
+    return q("HKEY_CURRENT_USER\\Software\\Clipwright\\") + QLatin1String(section) + u'\\' + QLatin1String(name);
+}
+
+// A view whose map panel can be shown without the map page.
+class SettingsView final : public CSheartailAppView
+{
+public:
+    using CSheartailAppView::CSheartailAppView;
+    bool mapPanelShown = false;
+    QStringList calls;
+    bool IsMapPanelVisible() const override { return mapPanelShown; }
+    void setSource(const QString &path) { ViewTestAccessSource(*this, path); }
+
+protected:
+    void RebuildEditingGraph() override { calls.append(q("RebuildEditingGraph")); }
+    void ApplyAviDemuxerSetting() override { calls.append(q("ApplyAviDemuxerSetting")); }
+    void ApplyAccuracyMode() override { calls.append(q("ApplyAccuracyMode")); }
+    void ApplyTimeDisplaySetting() override { calls.append(q("ApplyTimeDisplaySetting")); }
+    void DropAllMediaLibraryItemsToTimeline() override { calls.append(q("DropAllMediaLibraryItemsToTimeline")); }
+};
+
+class ViewSettingsTest : public settings_test::HiveFixture
+{
+protected:
+    void SetUp() override
+    {
+        HiveFixture::SetUp();
+        ASSERT_TRUE(globalSettingsStore().Open());
+        m_view = makeView(m_frame);
+    }
+    void TearDown() override { m_view.reset(); }
+
+    std::unique_ptr<SettingsView> makeView(platform::ui::FrameWindow &frame)
+    {
+        RegisterMainFrameMenus();
+        frame.SetMenu(platform::ui::MenuResources::LoadMenu(CMainFrame::kMenuId));
+        auto view = std::make_unique<SettingsView>(m_app);
+        EXPECT_TRUE(view->CreateView(&frame));
+        frame.setCentralWidget(view->GetWidget());
+        return view;
+    }
+
+    bool checked(platform::ui::FrameWindow &frame, UINT id)
+    {
+        return (frame.GetMenu()->GetMenuState(id, MF_BYCOMMAND) & MF_CHECKED) != 0;
+    }
+    void check(platform::ui::FrameWindow &frame, UINT id, bool on)
+    {
+        frame.GetMenu()->CheckMenuItem(id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+    }
+    std::uint32_t dword(const char *section, const char *name)
+    {
+        std::uint32_t value = 0xDEAD;
+        globalSettingsStore().GetDWORD(key(section, name), &value);
+        return value;
+    }
+    QByteArray binary(const char *name)
+    {
+        std::uint32_t size = 0;
+        if (!globalSettingsStore().GetBinary(key("View", name), nullptr, &size))
+            return {};
+        QByteArray bytes(static_cast<qsizetype>(size), '\0');
+        globalSettingsStore().GetBinary(key("View", name), bytes.data(), &size);
+        return bytes;
+    }
+    static QByteArray placement(int left, int top, int right, int bottom, int show = 1)
+    {
+        const std::int32_t fields[11] = {44, 0, show, -1, -1, -1, -1, left, top, right, bottom};
+        return QByteArray(reinterpret_cast<const char *>(fields), 44);
+    }
+    static std::int32_t field(const QByteArray &bytes, int index)
+    {
+        std::int32_t value = 0;
+        std::memcpy(&value, bytes.constData() + index * 4, 4);
+        return value;
+    }
+
+    CSheartailAppApp m_app;
+    platform::ui::FrameWindow m_frame;
+    std::unique_ptr<SettingsView> m_view;
+};
+
+// A first start: every option keeps the value of the tables.
+TEST_F(ViewSettingsTest, EmptyStoreGivesTheDefaults)
+{
+    m_view->LoadSettings(globalSettingsStore(), false);
+    const struct
+    {
+        const char *name;
+        std::int32_t expected;
+    } rows[] = {
+        {"MediaLibraryHeight", 300}, {"ShowMenu", 1}, {"ShowInputOutputPanel1", 0}, {"CompareFilesMode", 0},
+        {"ShowSplash", 1}, {"ShowInfoItemSystemMenu", 1}, {"ShowLogoOnVideoWindowBackGround", 1},
+        {"MapExtentionBarWidth1", 462}, {"CurSensorsWindowHeight1", 102}, {"SpeedDimensions", 1},
+        {"MapEnabled", 1}, {"SensorsEnabled", 1}, {"EditPanelVisibleButtonIndex", 1},
+        {"DeselectVisibleButtonIndex", 0}, {"ExtraCamShow", 1}, {"ShowTutorial1", 0}, {"ShowMediaLibrary", 1},
+        {"DisplayExtendedPlaylist1", 1}, {"CollapseCutOutIntervals", 1}, {"CloseAppAfterTrim", 0},
+        {"AskTrimmDestFileName", 1}, {"NavigateToInterlacedFields", 1}, {"DisableVideoFrameAlignment", 0},
+        {"PaddingOnMpegTS", 0}, {"KeepMPEGTSInfo", 0}, {"KeepMPEGClosedCaptions", 0},
+        {"SingleThreadModeMPEG2Encoder", 0}, {"HintRTPOption1", 0}, {"IndexMPA", 1}, {"IndexMPEG", 1},
+        {"ApplyProjectSettingsOnOpenedFiles", 0}, {"ShowWarnOnApplyProjectSettingsOnOpenedFiles", 1},
+        {"DontSaveRecentFileList", 0}, {"DontAddMarkerOnMarker", 0}, {"ShowMessageAfterSavingScreenshot", 1},
+        {"AutoBackupProjects1", 1}, {"ShowKFrameDlg", 0}, {"SwitchMarkersType", 0},
+        {"SyncMedialibraryAndTimeline", 1}, {"ConfirmDeleteFileFromTimeline", 1}, {"OverrideSubsPlacement", 0},
+        {"SubsX", 50}, {"SubsY", 90}, {"OverrideSubsFont", 0}, {"SubsColor", 0xFFFFFF}, {"GifDelay", 100},
+        {"GifFps", 10}, {"GifMaxFrames", 200}, {"GifExportMode", 2}, {"VideoRenderer", 0}, {"AviDemuxer", 1},
+        {"RestoreFramesWithErrorAVC", 0}, {"PlayIntervalsMarkedAsCutOut", 0}, {"DefaultTrimmAccuracyMode", 1},
+        {"MapTypeIndex", CSheartailAppView::CorrectMapTypeIndex(0, QCoreApplication::applicationDirPath())},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(m_view->GetOption(q(row.name)), row.expected) << row.name;
+    ViewTestAccess access(*m_view);
+    EXPECT_EQ(access.strings(), q("|user_pictures_dir|[time]"));
+    EXPECT_EQ(access.cameraSize(), QSize(185, 155));
+    EXPECT_EQ(access.cameraPos(), QPoint(-1, -1));
+    EXPECT_EQ(access.colours(), (std::array<COLORREF, 3>{0xE6E6E6, 0x32A4FB, 0x7E7E7E}));
+    EXPECT_EQ(access.timeMode(), 1);
+    EXPECT_EQ(m_view->GetCurrentAccuracyMode(), 1);
+    for (UINT id : {32904u, 32902u, 32903u, 33148u})
+        EXPECT_FALSE(checked(m_frame, id)) << id;
+    for (UINT id : {33146u, 33164u})
+        EXPECT_TRUE(checked(m_frame, id)) << id;
+}
+
+TEST(ViewSettingsMapType, StoredChoiceFollowsThePagesPresent)
+{
+    const QString folder = clipwright::test::TestEnv::makeTempDir(q("maps"));
+    const struct
+    {
+        bool google, yandex;
+        std::int32_t stored, expected;
+    } rows[] = {
+        {true, true, 444, 444},   {false, true, 444, 445}, {false, false, 444, 0},
+        {true, true, 445, 445},   {true, false, 445, 444}, {false, false, 445, 0},
+        {true, true, 7, 444},     {false, true, 0, 445},   {false, false, 1, 0},
+    };
+    for (const auto &row : rows) {
+        QFile::remove(folder + q("/googlemap.html"));
+        QFile::remove(folder + q("/yandexmap.html"));
+        if (row.google)
+            settings_test::writeFile(folder + q("/googlemap.html"), "<html/>");
+        if (row.yandex)
+            settings_test::writeFile(folder + q("/yandexmap.html"), "<html/>");
+        EXPECT_EQ(CSheartailAppView::CorrectMapTypeIndex(row.stored, folder), row.expected)
+            << row.google << row.yandex << " " << row.stored;
+    }
+}
+
+// Every written option comes back on the next start, and the stored text is exactly the expected.
+TEST_F(ViewSettingsTest, SaveThenLoadRoundTripsEveryOption)
+{
+    m_frame.setGeometry(100, 80, 1100, 700);
+    ViewTestAccess(*m_view).changeEveryOption();
+    for (UINT id : {32902u, 32903u, 33148u})
+        check(m_frame, id, true);
+    check(m_frame, 33146, false);
+    check(m_frame, 33164, false);
+    m_view->SaveSettings(globalSettingsStore());
+    const QByteArray written = settings_test::readFile(m_user);
+
+    QFile expected(clipwright::test::TestEnv::sourceDir() + q("/tests/shell/data/view_settings.reg"));
+    ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written, expected.readAll());
+
+    platform::ui::FrameWindow frame;
+    auto loaded = makeView(frame);
+    loaded->LoadSettings(globalSettingsStore(), false);
+    EXPECT_EQ(frame.geometry(), QRect(100, 80, 1100, 700));
+    for (UINT id : {32902u, 32903u, 33148u})
+        EXPECT_TRUE(checked(frame, id)) << id;
+    for (UINT id : {33146u, 33164u})
+        EXPECT_FALSE(checked(frame, id)) << id;
+    ASSERT_TRUE(QFile::remove(m_user));
+    frame.setGeometry(100, 80, 1100, 700);
+    loaded->SaveSettings(globalSettingsStore());
+    EXPECT_EQ(settings_test::readFile(m_user), written);
+    const LOGFONTW font = ViewTestAccess(*loaded).font();
+    EXPECT_EQ(font.lfFaceName, q("DejaVu Sans"));
+    EXPECT_EQ(font.lfWeight, 700);
+    EXPECT_EQ(loaded->GetCurrentAccuracyMode(), loaded->GetOption(q("DefaultTrimmAccuracyMode")));
+}
+
+TEST_F(ViewSettingsTest, PlayingCutOutIntervalsIsResetOnEveryStart)
+{
+    globalSettingsStore().SetDWORD(key("PlayBack", "PlayIntervalsMarkedAsCutOut"), 1);
+    ViewTestAccess(*m_view).setPlayCutOut(1);
+    m_view->LoadSettings(globalSettingsStore(), false);
+    EXPECT_EQ(m_view->GetOption(q("PlayIntervalsMarkedAsCutOut")), 0);
+}
+
+// Switching Ignore Trimming Errors on lasts only when the user asked for it; off always lasts.
+TEST_F(ViewSettingsTest, IgnoreTrimErrorsIsWrittenByTheQuestionsAnswer)
+{
+    const struct
+    {
+        bool checked, persist;
+        std::uint32_t expected;
+    } rows[] = {
+        {true, false, 7},
+        {true, true, 1},
+        {false, false, 0},
+    };
+    for (const auto &row : rows) {
+        globalSettingsStore().SetDWORD(key("Controls", "IgnoreTrimErrors"), 7);
+        check(m_frame, 32904, row.checked);
+        ViewTestAccess(*m_view).setPersistIgnoreTrimErrors(row.persist);
+        m_view->SaveSettings(globalSettingsStore());
+        EXPECT_EQ(dword("Controls", "IgnoreTrimErrors"), row.expected) << row.checked << row.persist;
+        EXPECT_FALSE(m_view->GetPersistIgnoreTrimmingErrors());
+    }
+}
+
+TEST_F(ViewSettingsTest, PlacementIsKeptInFullScreenAndLeavesOutTheMapPanel)
+{
+    m_frame.setGeometry(50, 60, 1000, 600);
+    const QByteArray stored = placement(1, 2, 3, 4);
+    globalSettingsStore().SetBinary(key("View", "MainWindowPlacement"), stored.constData(), 44);
+    ViewTestAccess(*m_view).setFullScreen(true);
+    m_view->SaveSettings(globalSettingsStore());
+    EXPECT_EQ(binary("MainWindowPlacement"), stored);
+
+    ViewTestAccess(*m_view).setFullScreen(false);
+    m_view->mapPanelShown = true;
+    m_view->SaveSettings(globalSettingsStore());
+    const QByteArray written = binary("MainWindowPlacement");
+    ASSERT_EQ(written.size(), 44);
+    EXPECT_EQ(field(written, 0), 44);
+    EXPECT_EQ(field(written, 7), 50);
+    EXPECT_EQ(field(written, 8), 60);
+    EXPECT_EQ(field(written, 9), 50 + 1000 - 462);
+    EXPECT_EQ(field(written, 10), 60 + 600);
+}
+
+TEST_F(ViewSettingsTest, StoredPlacementSetsGeometryAndStateUnlessKept)
+{
+    m_frame.setGeometry(10, 10, 400, 300);
+    const QByteArray stored = placement(200, 150, 1000, 750, 3);
+    globalSettingsStore().SetBinary(key("View", "MainWindowPlacement"), stored.constData(), 44);
+    m_view->LoadSettings(globalSettingsStore(), true);
+    EXPECT_EQ(m_frame.geometry(), QRect(10, 10, 400, 300));
+    EXPECT_FALSE(m_frame.windowState() & Qt::WindowMaximized);
+    m_view->LoadSettings(globalSettingsStore(), false);
+    EXPECT_TRUE(m_frame.windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(m_frame.normalGeometry(), QRect(200, 150, 800, 600));
+}
+
+// Importing a settings file changes what the file holds but not where the window is.
+TEST_F(ViewSettingsTest, ImportFromSettingsFileKeepsThePlacement)
+{
+    const QString file = path("import.xml");
+    settings_test::writeFile(file, "<preferences><RegistrySettings/></preferences>");
+    CSettingsStore store;
+    ASSERT_TRUE(store.Open(file));
+    store.SetDWORD(key("Gif", "GifFps"), 25);
+    store.SetString(key("Tools", "ScreenshotsFileNameMask"), q("[name]"));
+    const QByteArray stored = placement(300, 300, 900, 800);
+    store.SetBinary(key("View", "MainWindowPlacement"), stored.constData(), 44);
+    m_frame.setGeometry(10, 20, 500, 400);
+    m_view->LoadSettings(store, true);
+    EXPECT_EQ(m_view->GetOption(q("GifFps")), 25);
+    EXPECT_EQ(ViewTestAccess(*m_view).strings(), q("|user_pictures_dir|[name]"));
+    EXPECT_EQ(m_frame.geometry(), QRect(10, 20, 500, 400));
+}
+
+// A stored binary of another size than the option's leaves the option alone.
+TEST_F(ViewSettingsTest, WrongSizeBinariesAreIgnored)
+{
+    const QByteArray bytes(120, '\x11');
+    m_frame.setGeometry(10, 20, 500, 400);
+    const struct
+    {
+        const char *name;
+        std::uint32_t size;
+    } rows[] = {{"MainWindowPlacement", 40}, {"ExtraCamSize", 4}, {"ExtraCamPos", 12}, {"clrSettings", 16}};
+    for (const auto &row : rows)
+        globalSettingsStore().SetBinary(key("View", row.name), bytes.constData(), row.size);
+    globalSettingsStore().SetBinary(key("Subtitles", "SubsFont"), bytes.constData(), 91);
+    m_view->LoadSettings(globalSettingsStore(), false);
+    ViewTestAccess access(*m_view);
+    EXPECT_EQ(m_frame.geometry(), QRect(10, 20, 500, 400));
+    EXPECT_EQ(access.cameraSize(), QSize(185, 155));
+    EXPECT_EQ(access.cameraPos(), QPoint(-1, -1));
+    EXPECT_EQ(access.colours(), (std::array<COLORREF, 3>{0xE6E6E6, 0x32A4FB, 0x7E7E7E}));
+    EXPECT_EQ(access.font().lfFaceName, q("Arial"));
+
+    // The right sizes are taken, the colours among them.
+    const std::int32_t colours[3] = {1, 2, 3};
+    globalSettingsStore().SetBinary(key("View", "clrSettings"), colours, 12);
+    m_view->LoadSettings(globalSettingsStore(), false);
+    EXPECT_EQ(access.colours(), (std::array<COLORREF, 3>{1, 2, 3}));
+}
+
+// The stored language switches the interface only when it names another file that exists.
+TEST_F(ViewSettingsTest, StoredLanguageSwitchesOnlyToAnotherExistingFile)
+{
+    const QString folder = clipwright::test::TestEnv::makeTempDir(q("lang"));
+    for (const char *name : {"eng.xml", "deu.xml"})
+        settings_test::writeFile(folder + u'/' + QLatin1String(name),
+                                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                 "<XMLLang id=\"0\" version=\"1\" language=\"L\"></XMLLang>\n");
+    m_app.ChangeLanguage(folder + q("/eng.xml"));
+    ASSERT_EQ(m_app.GetLanguageFilePath(), folder + q("/eng.xml"));
+    const struct
+    {
+        const char *stored;
+        const char *expected;
+    } rows[] = {{"eng.xml", "/eng.xml"}, {"missing.xml", "/eng.xml"}, {"", "/eng.xml"}, {"deu.xml", "/deu.xml"}};
+    for (const auto &row : rows) {
+        globalSettingsStore().SetString(key("View", "LNG"), q(row.stored));
+        m_view->LoadSettings(globalSettingsStore(), false);
+        EXPECT_EQ(m_app.GetLanguageFilePath(), folder + QLatin1String(row.expected)) << row.stored;
+    }
+    m_view->SaveSettings(globalSettingsStore());
+    std::uint32_t count = 0;
+    globalSettingsStore().GetString(key("View", "LNG"), nullptr, &count);
+    EXPECT_EQ(count, 8u);
+}
+
+// Each page's hand-back takes its values, applies what changed and saves at once.
+TEST_F(ViewSettingsTest, PreferencePagesApplyWhatChangedAndSave)
+{
+    m_view->setSource(q("/media/clip.MP4"));
+    ControlPreferences control;
+    control.AutoBackupProjects1 = 0;
+    control.NavigateToInterlacedFields = 0;
+    control.DisableVideoFrameAlignment = 1;
+    control.IndexMPEG = 0;
+    m_view->SetControlPreferences(control);
+    EXPECT_FALSE(m_view->KillTimer(5)); // switched off: timer 5 is gone
+    EXPECT_EQ(m_view->calls, (QStringList{q("RebuildEditingGraph"), q("ApplyTimeDisplaySetting")}));
+    EXPECT_EQ(dword("Controls", "IndexMPEG"), 0u);
+    EXPECT_EQ(dword("Controls", "DisableVideoFrameAlignment"), 1u);
+
+    m_view->calls.clear();
+    ViewTestAccess(*m_view).setSyncOff();
+    control.AutoBackupProjects1 = 1;
+    m_view->SetControlPreferences(control);
+    EXPECT_TRUE(m_view->KillTimer(5));
+    EXPECT_EQ(m_view->calls, QStringList{q("DropAllMediaLibraryItemsToTimeline")});
+
+    const struct
+    {
+        PlaybackPreferences page;
+        QStringList calls;
+    } rows[] = {
+        {{0, 0, 1, 0}, {}},
+        {{2, 0, 1, 0}, {q("RebuildEditingGraph")}},
+        {{2, 1, 0, 1}, {q("RebuildEditingGraph"), q("ApplyAviDemuxerSetting")}},
+    };
+    for (const auto &row : rows) {
+        m_view->calls.clear();
+        m_view->SetPlaybackPreferences(row.page);
+        EXPECT_EQ(m_view->calls, row.calls);
+        EXPECT_EQ(dword("PlayBack", "VideoRenderer"), static_cast<std::uint32_t>(row.page.VideoRenderer));
+        EXPECT_EQ(dword("PlayBack", "PlayIntervalsMarkedAsCutOut"),
+                  static_cast<std::uint32_t>(row.page.PlayIntervalsMarkedAsCutOut));
+    }
+
+    m_view->calls.clear();
+    m_view->SetSmartTrimmingPreferences({0});
+    m_view->SetSmartTrimmingPreferences({0});
+    EXPECT_EQ(m_view->calls, QStringList{q("ApplyAccuracyMode")});
+    m_view->SetGifExportPreferences({50, 5, 20, 1});
+    EXPECT_EQ(dword("Gif", "GifMaxFrames"), 20u);
+
+    ViewPreferences view;
+    view.colours = {1, 2, 3};
+    view.ShowMediaLibrary = 0;
+    m_view->SetViewPreferences(view);
+    EXPECT_EQ(binary("clrSettings"), QByteArray("\x01\0\0\0\x02\0\0\0\x03\0\0\0", 12));
+    EXPECT_EQ(dword("View", "ShowMediaLibrary"), 0u);
+}
+
+} // namespace

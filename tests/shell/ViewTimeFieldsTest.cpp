@@ -1,0 +1,219 @@
+#include "shell/CSheartailAppView.h"
+
+#include "shell/CMainFrame.h"
+#include "shell/CSheartailAppApp.h"
+
+#include "core/CSettingsStore.h"
+#include "core/SettingsTestSupport.h"
+
+#include "platform/ui/FrameWindow.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr std::int64_t kSecond = 10'000'000;
+
+// A source's frame index as the timeline control's configuration answers it: evenly spaced frames
+// with a key frame every keyInterval frames.
+class FrameIndexConfig final : public platform::graph::IModuleConfig
+{
+public:
+    FrameIndexConfig(int fps, int keyInterval, std::int64_t duration)
+        : m_step(kSecond / fps), m_keyInterval(keyInterval), m_duration(duration)
+    {
+    }
+    HRESULT QueryInterface(const IID &iid, void **object) override
+    {
+        return platform::queryInterfaceTable(this, iid, object, {{platform::graph::IID_IModuleConfig, this}});
+    }
+    std::uint32_t AddRef() override { return 2; }
+    std::uint32_t Release() override { return 1; }
+    HRESULT SetValue(const GUID *, const platform::Variant *) override { return S_OK; }
+    HRESULT CommitChanges(platform::Variant *) override { return S_OK; }
+    HRESULT GetValue(const GUID *parameter, platform::Variant *value) override
+    {
+        using namespace slider::Config;
+        const std::int64_t keyStep = m_step * m_keyInterval;
+        const std::int64_t lastKey = (m_duration - 1) / keyStep * keyStep;
+        if (*parameter == Duration) {
+            *value = platform::Variant(m_duration);
+        } else if (*parameter == LastKeyFrame) {
+            *value = platform::Variant(lastKey);
+        } else if (*parameter == NearestKeyFrame) {
+            const std::int64_t time = value->toInt64();
+            *value = platform::Variant(std::min(lastKey, (time + keyStep / 2) / keyStep * keyStep));
+        } else if (*parameter == FrameStarts) {
+            ++queries;
+            auto *range = static_cast<SliderTimeRange *>(const_cast<void *>(value->toBytes().data));
+            range->times.clear();
+            for (std::int64_t t = (range->start + m_step - 1) / m_step * m_step; t < range->end && t < m_duration;
+                 t += m_step)
+                range->times.push_back(t);
+        } else {
+            return E_INVALIDARG;
+        }
+        return S_OK;
+    }
+    int queries = 0;
+
+private:
+    std::int64_t m_step;
+    int m_keyInterval;
+    std::int64_t m_duration;
+};
+
+// A view whose editing player's frame grid leaves every time as it is.
+class TimeView final : public CSheartailAppView
+{
+public:
+    using CSheartailAppView::CSheartailAppView;
+    bool hasPlayer = false;
+
+protected:
+    int SnapToEditingPlayerGrid(std::int64_t &) override { return hasPlayer ? 0 : -1; }
+};
+
+class ViewTimeFieldsTest : public settings_test::HiveFixture
+{
+protected:
+    void SetUp() override
+    {
+        HiveFixture::SetUp();
+        ASSERT_TRUE(globalSettingsStore().Open());
+        m_view = std::make_unique<TimeView>(m_app);
+        ASSERT_TRUE(m_view->CreateView(&m_frame));
+    }
+    void TearDown() override
+    {
+        m_view->SetSliderConfig(nullptr);
+        m_view.reset();
+    }
+
+    CSheartailAppApp m_app;
+    platform::ui::FrameWindow m_frame;
+    std::unique_ptr<TimeView> m_view;
+    FrameIndexConfig m_clip25{25, 12, 4 * kSecond}; // 25 fps, a key frame every 12
+    FrameIndexConfig m_clip30{30, 30, kSecond};     // the 1-second 30 fps clip
+};
+
+TEST_F(ViewTimeFieldsTest, WithoutTheConfigurationLookupsGiveThePositionBack)
+{
+    int frame = 7;
+    std::int64_t time = 5;
+    EXPECT_EQ(m_view->GetFrameInSecond(kSecond, &frame), E_FAIL);
+    EXPECT_EQ(m_view->GetFrameTime(kSecond, 3, &time), E_FAIL);
+    EXPECT_EQ(m_view->GetNearestKeyFramePosition(12'345), 12'345);
+    EXPECT_EQ(m_view->GetNextKeyFramePosition(12'345), 12'345);
+    EXPECT_EQ(m_view->GetMovieDurationPosition(), 0);
+    EXPECT_EQ(m_view->GetLastKeyFramePosition(), 0);
+}
+
+// A typed 00:00:01;02 (frame 27) lands on the key frame at frame 24; the end and the last key frame.
+TEST_F(ViewTimeFieldsTest, KeyFramesAndLengthComeFromTheConfiguration)
+{
+    m_view->SetSliderConfig(platform::ComPtr<platform::graph::IModuleConfig>(&m_clip25));
+    EXPECT_EQ(m_view->GetNearestKeyFramePosition(27 * 400'000), 24 * 400'000);
+    EXPECT_EQ(m_view->GetMovieDurationPosition(), 4 * kSecond);
+    EXPECT_EQ(m_view->GetLastKeyFramePosition(), 96 * 400'000);
+
+    std::int64_t position = 1'100'000 + kSecond; // between frames 27 and 28
+    int index = -1;
+    ASSERT_EQ(m_view->GetFrameInSecond(position, index), S_OK);
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(position, 27 * 400'000);
+}
+
+TEST_F(ViewTimeFieldsTest, TimeFieldSlotsCountAndFindFrames)
+{
+    m_view->SetSliderConfig(platform::ComPtr<platform::graph::IModuleConfig>(&m_clip25));
+    const struct
+    {
+        std::int64_t time;
+        int expected;
+    } counts[] = {{0, 0}, {kSecond + 800'000, 2}, {kSecond + 1'000'000, 3}, {3 * kSecond + 9'600'000, 24}};
+    for (const auto &row : counts) {
+        int frame = -1;
+        ASSERT_EQ(m_view->GetFrameInSecond(row.time, &frame), S_OK);
+        EXPECT_EQ(frame, row.expected) << row.time;
+    }
+    const struct
+    {
+        std::int64_t time;
+        int frame;
+        std::int64_t expected;
+    } times[] = {
+        {5'000'000, -1, 0},                             // before the first second
+        {2 * kSecond + 100, -1, kSecond + 9'600'000},   // the last frame of the second before
+        {0, 30, 12'000'000},                            // frame 30 counted from 0
+        {kSecond, 0, kSecond},                          // the second's first frame
+        {0, 500, 4 * kSecond - 400'000},                // past the end: the last frame
+    };
+    for (const auto &row : times) {
+        std::int64_t time = -7;
+        ASSERT_EQ(m_view->GetFrameTime(row.time, row.frame, &time), S_OK);
+        EXPECT_EQ(time, row.expected) << row.time << " " << row.frame;
+    }
+}
+
+// The frame counts are cached, bounded, and forgotten when another source or configuration comes.
+TEST_F(ViewTimeFieldsTest, FrameCountCacheIsBoundedAndClearedOnSourceChange)
+{
+    m_view->SetSliderConfig(platform::ComPtr<platform::graph::IModuleConfig>(&m_clip25));
+    int frame = 0;
+    ASSERT_EQ(m_view->GetFrameInSecond(5'000'000, &frame), S_OK);
+    EXPECT_EQ(frame, 13);
+    const int queries = m_clip25.queries;
+    ASSERT_EQ(m_view->GetFrameInSecond(5'000'000, &frame), S_OK);
+    EXPECT_EQ(m_clip25.queries, queries);
+
+    for (int i = 0; i < 1200; ++i)
+        ASSERT_EQ(m_view->GetFrameInSecond(i * 1000, &frame), S_OK);
+    EXPECT_EQ(m_view->GetFrameCountCacheSize(), CSheartailAppView::kFrameCountCacheSize);
+
+    // The 30 fps clip loads: its own frame numbers at once.
+    m_view->SetSliderConfig(platform::ComPtr<platform::graph::IModuleConfig>(&m_clip30));
+    ASSERT_EQ(m_view->GetFrameInSecond(5'000'000, &frame), S_OK);
+    EXPECT_EQ(frame, 16); // 15 * 333,333 lies before 0.5 s
+    m_view->SetSourcePath(QStringLiteral("/media/other.mp4"));
+    EXPECT_EQ(m_view->GetFrameCountCacheSize(), 0u);
+}
+
+TEST_F(ViewTimeFieldsTest, CorrectTimeRoundsUpToHundredths)
+{
+    const struct
+    {
+        bool player;
+        std::int64_t time, expected;
+        int answer;
+    } rows[] = {
+        {true, 12'340'000, 12'400'000, 1},
+        {true, 12'300'000, 12'300'000, 0},
+        {false, 12'340'000, 12'340'000, 0},
+    };
+    for (const auto &row : rows) {
+        m_view->hasPlayer = row.player;
+        std::int64_t time = row.time;
+        EXPECT_EQ(m_view->CorrectTime(time, true), row.answer) << row.time;
+        EXPECT_EQ(time, row.expected);
+    }
+}
+
+TEST(ViewMarkerGlyphs, KindEdgeAndSelectionPickTheBitmap)
+{
+    const struct
+    {
+        int kind;
+        bool edge, selected;
+        int expected;
+    } rows[] = {
+        {0, true, false, 576}, {0, false, false, 570}, {0, true, true, 575}, {0, false, true, 378},
+        {1, true, true, 577},  {1, false, true, 571},  {1, true, false, 578}, {1, false, false, 379},
+        {2, true, false, 0},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(CSheartailAppView::MarkerBitmapId(row.kind, row.edge, row.selected), row.expected)
+            << row.kind << row.edge << row.selected;
+}
+
+} // namespace
