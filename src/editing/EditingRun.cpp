@@ -65,6 +65,32 @@ bool SetCommonEditEngineFlags(IModuleConfig *config, const CommonEngineOptions &
     return true;
 }
 
+void AddTaskToBatchWithRename(IBatchManager &batch, const KVN_TimeLine *task,
+                              const std::function<std::unique_ptr<KVN_TimeLine>()> &build,
+                              const std::function<bool(QString &name)> &askName)
+{
+    std::unique_ptr<KVN_TimeLine> copy;
+    if (task) {
+        copy = std::make_unique<KVN_TimeLine>();
+        copy->Assign(*task);
+    } else if (build) {
+        copy = build();
+    }
+    if (!copy)
+        return;
+    for (;;) {
+        const int answer = batch.AddTask(copy);
+        if (answer != 0)
+            return; // added (the list owns it) or refused (the copy goes)
+        for (KVN_TimeLineGroup &group : copy->groups) {
+            QString name;
+            if (!askName || !askName(name))
+                return;
+            group.output = name;
+        }
+    }
+}
+
 bool CheckIntervalKept(const KVN_TimeLines &timeline, QWidget *owner)
 {
     const bool kept = !timeline.timelines.empty() && !timeline.timelines[0].groups.empty() &&
@@ -72,10 +98,11 @@ bool CheckIntervalKept(const KVN_TimeLines &timeline, QWidget *owner)
                       !timeline.timelines[0].groups[0].tracks[0].clips.empty();
     if (kept)
         return false;
-    platform::ui::MessageBox(owner,
-                             text("spl_err_no_interval",
-                                  "Please select at least one interval to be kept.\nFor more information see help file."),
-                             QStringLiteral("Clipwright"), MB_ICONINFORMATION | kHelpButton);
+    platform::ui::MessageBox(
+        owner,
+        text("spl_err_no_interval",
+             "Please select at least one interval to be kept.\nFor more information see help file."),
+        QStringLiteral("Clipwright"), MB_ICONINFORMATION | kHelpButton);
     return true;
 }
 
@@ -142,8 +169,7 @@ void XCEditEngineControlCB::Disconnect()
 
 EditingRun::EditingRun(IRunHost &host, IEditEngineControl *engine, IModuleConfig *config)
     : m_host(host), m_engine(engine), m_config(config), m_callback(new XCEditEngineControlCB(this))
-{
-}
+{}
 
 EditingRun::~EditingRun()
 {
@@ -318,7 +344,7 @@ std::uint32_t EditingRun::readFlags()
     if (!m_config || FAILED(m_config->GetValue(&editengine::Param::FlagsSet, &flags)))
         return 0;
     return flags.type() == platform::Variant::Type::UInt32 ? flags.toUInt32()
-                                                            : static_cast<std::uint32_t>(flags.toInt32());
+                                                           : static_cast<std::uint32_t>(flags.toInt32());
 }
 
 namespace {
@@ -464,9 +490,10 @@ void EditingRun::OnProcessingStop()
         if (IBatchManager *batch = m_host.GetBatchManager())
             batch->AddLogLine(text("spl_trim_finished", "Trim finished."), 3);
         platform::Variant task;
-        const int current = m_engine && m_config && SUCCEEDED(m_config->GetValue(&editengine::Param::CurrentTask, &task))
-                                ? task.toInt32()
-                                : progress->GetCurrentTask() + 1;
+        const int current =
+            m_engine && m_config && SUCCEEDED(m_config->GetValue(&editengine::Param::CurrentTask, &task))
+                ? task.toInt32()
+                : progress->GetCurrentTask() + 1;
         progress->SetCurrentTask(current);
         m_host.StartRunTimer();
     } else {

@@ -9,6 +9,8 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 
 class CDialogProgress;
@@ -24,7 +26,17 @@ public:
     // Levels: 0 plain, 1 error, 2 starting, 3 finished, 4 cancelled.
     virtual void AddLogLine(const QString &text, int level) = 0;
     virtual void SetProcessing(bool processing) = 0;
+    // Offers a task: 1 added (the list takes it from `task`), -1 refused, 0 an output name conflicts
+    // and the user chose to give it another.
+    virtual int AddTask(std::unique_ptr<KVN_TimeLine> &task) = 0;
 };
+
+// Offers a copy of the task (or, without one, the task `build` makes of the current edit) to the
+// batch manager; on a name conflict every group gets a new name from `askName` (false: cancelled)
+// and the task is offered again.
+void AddTaskToBatchWithRename(IBatchManager &batch, const KVN_TimeLine *task,
+                              const std::function<std::unique_ptr<KVN_TimeLine>()> &build,
+                              const std::function<bool(QString &name)> &askName);
 
 // What a run needs of the main view; the view implements it.
 class IRunHost

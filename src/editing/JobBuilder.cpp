@@ -168,7 +168,8 @@ void AddCompanionOutputs(KVN_TimeLine &timeline, const CMediaTypeChecker &probe,
     for (int i = 0; i < probe.GetSideFileCount(); ++i) {
         const QString sideFile = probe.GetSideFilePath(i);
         // The model track is read afresh: appending may move the groups.
-        KVN_TimeLineGroup group = companionGroup(timeline.groups[0].tracks[0], sideFile, contains(streams.sideFiles, i) ? 1 : 0);
+        KVN_TimeLineGroup group =
+            companionGroup(timeline.groups[0].tracks[0], sideFile, contains(streams.sideFiles, i) ? 1 : 0);
         const QString name = DeriveCompanionFileName(source, sideFile, output);
         if (!name.isEmpty())
             group.output = name;

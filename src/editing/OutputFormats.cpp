@@ -99,8 +99,7 @@ GUID subtypeOf(const CMediaTypeChecker &probe, int kind, int index)
     return mt.subtype;
 }
 
-void addPerStreamEntries(FilterBuilder &builder, const CMediaTypeChecker &probe,
-                         const SideFileTypeProbe &sideFileType)
+void addPerStreamEntries(FilterBuilder &builder, const CMediaTypeChecker &probe, const SideFileTypeProbe &sideFileType)
 {
     for (int j = 0; j < probe.GetVideoStreamCount(); ++j) {
         const GUID subtype = subtypeOf(probe, 0, j);
@@ -121,10 +120,11 @@ void addPerStreamEntries(FilterBuilder &builder, const CMediaTypeChecker &probe,
         const QString extension = AudioExtensionForSubtype(subtype);
         if (extension.isEmpty())
             continue;
-        builder.addPerKey(GuidToString(subtype), audioOnly + QStringLiteral(" (*") + extension + u')',
-                          u'*' + extension, OutputTypeFromAudioExtension(extension), 1, j, 1);
+        builder.addPerKey(GuidToString(subtype), audioOnly + QStringLiteral(" (*") + extension + u')', u'*' + extension,
+                          OutputTypeFromAudioExtension(extension), 1, j, 1);
     }
-    const QString textOnly = GetLocalizedString(QStringLiteral("spl_text_only_files"), QStringLiteral("Subtitles Only"));
+    const QString textOnly =
+        GetLocalizedString(QStringLiteral("spl_text_only_files"), QStringLiteral("Subtitles Only"));
     for (int j = 0; j < probe.GetSubtitleStreamCount(); ++j) {
         const GUID subtype = subtypeOf(probe, 2, j);
         const QString extension = DataExtensionForSubtype(subtype);
@@ -137,8 +137,8 @@ void addPerStreamEntries(FilterBuilder &builder, const CMediaTypeChecker &probe,
         const QString path = probe.GetSideFilePath(i);
         const QString extension = u'.' + GetFileExtension(path);
         const std::int32_t format = sideFileType ? sideFileType(path) : 0;
-        builder.addPerKey(extension, textOnly + QStringLiteral(" (*") + extension + u')', u'*' + extension, format, 2, i,
-                          3);
+        builder.addPerKey(extension, textOnly + QStringLiteral(" (*") + extension + u')', u'*' + extension, format, 2,
+                          i, 3);
     }
 }
 
@@ -188,7 +188,13 @@ QString BuildSaveFilterString(const CMediaTypeChecker &probe, const QString &sou
         builder.addNamed("MPEG-2 Video Elementary Stream (*.%1)", x, 0);
         perStream = false;
         break;
-    case 3: case 9: case 10: case 13: case 15: case 16: case 17:
+    case 3:
+    case 9:
+    case 10:
+    case 13:
+    case 15:
+    case 16:
+    case 17:
         builder.addWhole(ownDescription, ownPattern, 0);
         perStream = false;
         break;

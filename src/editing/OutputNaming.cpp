@@ -142,9 +142,8 @@ bool RunOutputNameStep(const OutputNameSource &source, OutputNamingState &state,
         rememberedFolder = name;
     } else {
         defaultName = MakeDefaultOutputName(mediaPath, name, counter);
-        proposal = source.page && source.page->maskEnabled
-                       ? MakeMaskedOutputName(mediaPath, name, counter, source.page)
-                       : defaultName;
+        proposal = source.page && source.page->maskEnabled ? MakeMaskedOutputName(mediaPath, name, counter, source.page)
+                                                           : defaultName;
     }
     const QString proposalExtension = GetFileExtension(proposal);
     const QString sourceExtension = GetFileExtension(mediaPath);

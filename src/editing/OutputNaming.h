@@ -48,9 +48,9 @@ QString SwapCameraTag(const QString &name);
 // What the output-name step needs of the current source.
 struct OutputNameSource
 {
-    QString sourcePath;            // empty: nothing loaded
+    QString sourcePath; // empty: nothing loaded
     const CMediaTypeChecker *probe = nullptr;
-    QString outputFolder;          // the folder the preferences choose, with its trailing "/"; may be empty
+    QString outputFolder; // the folder the preferences choose, with its trailing "/"; may be empty
     const OutputFilesPage *page = nullptr;
     SideFileTypeProbe sideFileType;
     QWidget *parent = nullptr;

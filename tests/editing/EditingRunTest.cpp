@@ -105,7 +105,10 @@ public:
 class FakeHost : public editing::IRunHost
 {
 public:
-    FakeHost() { progress.SetClock([this] { return clock; }); }
+    FakeHost()
+    {
+        progress.SetClock([this] { return clock; });
+    }
     QWidget *GetWidget() override { return &view; }
     CDialogProgress *GetProgressWindow() override { return &progress; }
     void StartRunTimer() override
@@ -146,8 +149,60 @@ class FakeBatch : public editing::IBatchManager
 public:
     void AddLogLine(const QString &text, int level) override { lines << QString::number(level) + u' ' + text; }
     void SetProcessing(bool) override {}
+    int AddTask(std::unique_ptr<KVN_TimeLine> &task) override
+    {
+        offered << task->groups[0].output;
+        const int answer = answers.empty() ? 1 : answers.takeFirst();
+        if (answer == 1)
+            added = std::move(task);
+        return answer;
+    }
     QStringList lines;
+    QList<int> answers;
+    QStringList offered;
+    std::unique_ptr<KVN_TimeLine> added;
 };
+
+// A conflicting name is replaced by the user's choice and the task offered again; Cancel stops.
+KVN_TimeLine namedTask(const QString &output)
+{
+    editing::FragmentSpec spec;
+    spec.outputName = output;
+    return editing::MakeFragmentTask(spec);
+}
+
+TEST(BatchTaskTest, AddTaskToBatchWithRename)
+{
+    KVN_TimeLine task = namedTask(QStringLiteral("/v/a.mp4"));
+    int asked = 0;
+    const auto askName = [&](QString &name) {
+        name = QStringLiteral("/v/b%1.mp4").arg(++asked);
+        return asked < 3;
+    };
+    FakeBatch batch;
+    batch.answers = {0, 0, 1};
+    editing::AddTaskToBatchWithRename(batch, &task, nullptr, askName);
+    EXPECT_EQ(batch.offered, (QStringList{"/v/a.mp4", "/v/b1.mp4", "/v/b2.mp4"}));
+    ASSERT_TRUE(batch.added);
+    EXPECT_EQ(task.groups[0].output, QStringLiteral("/v/a.mp4")); // the caller's task is left as it was
+
+    FakeBatch cancelled;
+    cancelled.answers = {0};
+    editing::AddTaskToBatchWithRename(
+        cancelled, nullptr, [] { return std::make_unique<KVN_TimeLine>(namedTask(QStringLiteral("/v/c.mp4"))); },
+        askName);
+    EXPECT_EQ(cancelled.offered, QStringList{"/v/c.mp4"});
+    EXPECT_FALSE(cancelled.added);
+
+    FakeBatch refused;
+    refused.answers = {-1};
+    editing::AddTaskToBatchWithRename(refused, &task, nullptr, askName);
+    EXPECT_EQ(refused.offered.size(), 1);
+    EXPECT_FALSE(refused.added);
+    // Nothing to offer without a task or a build.
+    editing::AddTaskToBatchWithRename(refused, nullptr, nullptr, askName);
+    EXPECT_EQ(refused.offered.size(), 1);
+}
 
 KVN_TimeLines threeTasks()
 {
@@ -406,9 +461,9 @@ namespace {
 double probeDuration(const QString &path)
 {
     QProcess probe;
-    probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                                            QStringLiteral("format=duration"), QStringLiteral("-of"),
-                                            QStringLiteral("csv=p=0"), path});
+    probe.start(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                 QStringLiteral("format=duration"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
     if (!probe.waitForFinished(30'000) || probe.exitCode() != 0)
         return -1;
     return QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toDouble();
@@ -424,11 +479,11 @@ struct Packet
 std::vector<Packet> videoPackets(const QString &path)
 {
     QProcess probe;
-    probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-                                            QStringLiteral("v"), QStringLiteral("-show_entries"),
-                                            QStringLiteral("packet=pts_time,flags,data_hash"),
-                                            QStringLiteral("-show_data_hash"), QStringLiteral("MD5"), QStringLiteral("-of"),
-                                            QStringLiteral("csv=p=0"), path});
+    probe.start(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v"),
+                 QStringLiteral("-show_entries"), QStringLiteral("packet=pts_time,flags,data_hash"),
+                 QStringLiteral("-show_data_hash"), QStringLiteral("MD5"), QStringLiteral("-of"),
+                 QStringLiteral("csv=p=0"), path});
     std::vector<Packet> packets;
     if (!probe.waitForFinished(30'000) || probe.exitCode() != 0)
         return packets;

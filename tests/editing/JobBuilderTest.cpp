@@ -34,9 +34,14 @@ TEST(JobBuilderTest, TrackFlags)
         {{.disableVideoFrameAlignment = true}, 12, true, 0x400},
         {{.disableVideoFrameAlignment = true}, 12, false, 0},
         {{.disableVideoFrameAlignment = true}, 11, true, 0},
-        {{.navigateToInterlacedFields = true, .keepMpegClosedCaptions = true, .singleThreadModeMpeg2Encoder = true,
-          .paddingOnMpegTs = true, .keepMpegTsInfo = true},
-         5, false, 0x20E800},
+        {{.navigateToInterlacedFields = true,
+          .keepMpegClosedCaptions = true,
+          .singleThreadModeMpeg2Encoder = true,
+          .paddingOnMpegTs = true,
+          .keepMpegTsInfo = true},
+         5,
+         false,
+         0x20E800},
     };
     for (const auto &c : cases)
         EXPECT_EQ(editing::GetTrackFlagsFromOptions(c.options, c.type, c.h264), c.flags) << std::hex << c.flags;
@@ -111,8 +116,8 @@ TEST(JobBuilderTest, JobTextAndFiles)
         spec.stop = (15 + 20 * i) * kSecond;
         spec.audioSilence = i == 1;
         spec.sourcePath = dir + QStringLiteral("clip.mp4");
-        spec.outputName = editing::MakeFragmentOutputName(spec.sourcePath, dir + QStringLiteral("out.mp4"), counter,
-                                                          nullptr);
+        spec.outputName =
+            editing::MakeFragmentOutputName(spec.sourcePath, dir + QStringLiteral("out.mp4"), counter, nullptr);
         ++counter;
         spec.outputFormat = i == 0 ? 12 : 0;
         spec.trackFlags = 0x100102;
@@ -206,8 +211,8 @@ TEST_F(JobCompanionsTest, CompanionOutputs)
             SCOPED_TRACE(i);
             const KVN_TimeLineGroup &group = timeline.groups[i + 1];
             const QString side = probe.GetSideFilePath(i);
-            EXPECT_EQ(group.output, output.isEmpty() ? QString()
-                                                     : QStringLiteral("/out/trip.") + QFileInfo(side).suffix());
+            EXPECT_EQ(group.output,
+                      output.isEmpty() ? QString() : QStringLiteral("/out/trip.") + QFileInfo(side).suffix());
             const KVN_TimeLineTrack &track = group.tracks.at(0);
             EXPECT_EQ(track.text, i == 1 ? 1 : 0);
             EXPECT_EQ(track.video, 0);

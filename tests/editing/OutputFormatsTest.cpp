@@ -47,57 +47,89 @@ TEST_F(OutputFormatsTest, FilterStringsEntriesAndPreselection)
         std::map<int, OutputFormatEntry> entries;
         int preselected;
     } cases[] = {
-        {TestEnv::fixture(QStringLiteral("mpeg2_ps.vob")), false,
+        {TestEnv::fixture(QStringLiteral("mpeg2_ps.vob")),
+         false,
          "MPEG-2 Transport Stream (*.ts)|*.ts|MPEG-2 Program Stream (*.vob)|*.vob|MPEG-2 Program Stream (*.mpg)|*.mpg|"
          "MPEG-2 Video Elementary Stream (*.ves)|*.ves|Audio Only (*.mp1)|*.mp1|"
          "GIF Graphics Interchange Format (*.gif)|*.gif|All files (*.*)|*.*||",
-         {{1, entry(5, all11, 0)}, {2, entry(4, all11, 0)}, {3, entry(4, all11, 0)},
-          {4, entry(6, {{0, {0}}}, 2)}, {5, entry(3, {{1, {0}}}, 1)}, {6, entry(18, {{0, {0}}}, 2)},
+         {{1, entry(5, all11, 0)},
+          {2, entry(4, all11, 0)},
+          {3, entry(4, all11, 0)},
+          {4, entry(6, {{0, {0}}}, 2)},
+          {5, entry(3, {{1, {0}}}, 1)},
+          {6, entry(18, {{0, {0}}}, 2)},
           {7, entry(0, all11, 0)}},
          2},
-        {dir + QStringLiteral("/movie.mpg"), false,
+        {dir + QStringLiteral("/movie.mpg"),
+         false,
          "MPEG-2 Transport Stream (*.ts)|*.ts|MPEG-2 Program Stream (*.mpg)|*.mpg|"
          "MPEG-2 Video Elementary Stream (*.ves)|*.ves|Audio Only (*.mp1)|*.mp1|"
          "GIF Graphics Interchange Format (*.gif)|*.gif|All files (*.*)|*.*||",
-         {{1, entry(5, all11, 0)}, {2, entry(4, all11, 0)}, {3, entry(6, {{0, {0}}}, 2)},
-          {4, entry(3, {{1, {0}}}, 1)}, {5, entry(18, {{0, {0}}}, 2)}, {6, entry(0, all11, 0)}},
+         {{1, entry(5, all11, 0)},
+          {2, entry(4, all11, 0)},
+          {3, entry(6, {{0, {0}}}, 2)},
+          {4, entry(3, {{1, {0}}}, 1)},
+          {5, entry(18, {{0, {0}}}, 2)},
+          {6, entry(0, all11, 0)}},
          2},
-        {TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4")), false,
+        {TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4")),
+         false,
          "MP4 Files (*.mp4)|*.mp4|H264 Video Elementary Stream (*.h264)|*.h264|Audio Only (*.aac)|*.aac|"
          "GIF Graphics Interchange Format (*.gif)|*.gif|All files (*.*)|*.*||",
-         {{1, entry(0, all11, 0)}, {2, entry(10, {{0, {0}}}, 2)}, {3, entry(13, {{1, {0}}}, 1)},
-          {4, entry(18, {{0, {0}}}, 2)}, {5, entry(0, all11, 0)}},
+         {{1, entry(0, all11, 0)},
+          {2, entry(10, {{0, {0}}}, 2)},
+          {3, entry(13, {{1, {0}}}, 1)},
+          {4, entry(18, {{0, {0}}}, 2)},
+          {5, entry(0, all11, 0)}},
          1},
-        {TestEnv::fixture(QStringLiteral("mpeg2_ts_2audio.ts")), false,
+        {TestEnv::fixture(QStringLiteral("mpeg2_ts_2audio.ts")),
+         false,
          "MPEG-2 Transport Stream (*.ts)|*.ts|MPEG-2 Program Stream (*.ps)|*.ps|"
          "MPEG-2 Video Elementary Stream (*.ves)|*.ves|Audio Only (*.mp1)|*.mp1|"
          "GIF Graphics Interchange Format (*.gif)|*.gif|All files (*.*)|*.*||",
-         {{1, entry(5, {{0, {0}}, {1, {0, 1}}, {2, {}}}, 0)}, {2, entry(4, {{0, {0}}, {1, {0, 1}}, {2, {}}}, 0)},
-          {3, entry(6, {{0, {0}}}, 2)}, {4, entry(3, {{1, {0, 1}}}, 1)}, {5, entry(18, {{0, {0}}}, 2)},
+         {{1, entry(5, {{0, {0}}, {1, {0, 1}}, {2, {}}}, 0)},
+          {2, entry(4, {{0, {0}}, {1, {0, 1}}, {2, {}}}, 0)},
+          {3, entry(6, {{0, {0}}}, 2)},
+          {4, entry(3, {{1, {0, 1}}}, 1)},
+          {5, entry(18, {{0, {0}}}, 2)},
           {6, entry(0, {{0, {0}}, {1, {0, 1}}, {2, {}}}, 0)}},
          1},
-        {TestEnv::fixture(QStringLiteral("mkv_vp8_vorbis_srt.mkv")), false,
+        {TestEnv::fixture(QStringLiteral("mkv_vp8_vorbis_srt.mkv")),
+         false,
          "mkv files (*.mkv)|*.mkv|Audio Only (*.webm)|*.webm|Subtitles Only (*.srt)|*.srt|"
          "GIF Graphics Interchange Format (*.gif)|*.gif|All files (*.*)|*.*||",
-         {{1, entry(0, {{0, {0}}, {1, {0}}, {2, {0}}}, 0)}, {2, entry(11, {{1, {0}}}, 1)},
-          {3, entry(15, {{2, {0}}}, 3)}, {4, entry(18, {{0, {0}}}, 2)},
+         {{1, entry(0, {{0, {0}}, {1, {0}}, {2, {0}}}, 0)},
+          {2, entry(11, {{1, {0}}}, 1)},
+          {3, entry(15, {{2, {0}}}, 3)},
+          {4, entry(18, {{0, {0}}}, 2)},
           {5, entry(0, {{0, {0}}, {1, {0}}, {2, {0}}}, 0)}},
          1},
-        {dir + QStringLiteral("/clip.mp4"), false,
+        {dir + QStringLiteral("/clip.mp4"),
+         false,
          "MP4 Files (*.mp4)|*.mp4|H264 Video Elementary Stream (*.h264)|*.h264|Audio Only (*.aac)|*.aac|"
          "Subtitles Only (*.ass)|*.ass|Subtitles Only (*.srt)|*.srt|Subtitles Only (*.txt)|*.txt|"
          "GIF Graphics Interchange Format (*.gif)|*.gif|All files (*.*)|*.*||",
-         {{1, entry(0, all11, 0)}, {2, entry(10, {{0, {0}}}, 2)}, {3, entry(13, {{1, {0}}}, 1)},
-          {4, entry(16, {{2, {0}}}, 3)}, {5, entry(15, {{2, {1}}}, 3)}, {6, entry(17, {{2, {2}}}, 3)},
-          {7, entry(18, {{0, {0}}}, 2)}, {8, entry(0, all11, 0)}},
+         {{1, entry(0, all11, 0)},
+          {2, entry(10, {{0, {0}}}, 2)},
+          {3, entry(13, {{1, {0}}}, 1)},
+          {4, entry(16, {{2, {0}}}, 3)},
+          {5, entry(15, {{2, {1}}}, 3)},
+          {6, entry(17, {{2, {2}}}, 3)},
+          {7, entry(18, {{0, {0}}}, 2)},
+          {8, entry(0, all11, 0)}},
          1},
-        {TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4")), true,
+        {TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4")),
+         true,
          "MP4 Files (*.mp4)|*.mp4|H264 Video Elementary Stream (*.h264)|*.h264|Audio Only (*.aac)|*.aac|"
          "All files (*.*)|*.*||",
-         {{1, entry(0, all11, 0)}, {2, entry(10, {{0, {0}}}, 2)}, {3, entry(13, {{1, {0}}}, 1)},
+         {{1, entry(0, all11, 0)},
+          {2, entry(10, {{0, {0}}}, 2)},
+          {3, entry(13, {{1, {0}}}, 1)},
           {4, entry(0, all11, 0)}},
          1},
-        {TestEnv::fixture(QStringLiteral("audio_pcm.wav")), false, "wav files (*.wav)|*.wav|All files (*.*)|*.*||",
+        {TestEnv::fixture(QStringLiteral("audio_pcm.wav")),
+         false,
+         "wav files (*.wav)|*.wav|All files (*.*)|*.*||",
          {{1, entry(0, {{0, {}}, {1, {0}}, {2, {}}}, 0)}, {2, entry(0, {{0, {}}, {1, {0}}, {2, {}}}, 0)}},
          1},
     };
@@ -108,10 +140,8 @@ TEST_F(OutputFormatsTest, FilterStringsEntriesAndPreselection)
         ASSERT_EQ(hr, S_OK);
         OutputFilterTable table;
         const QString extension = QFileInfo(c.path).suffix();
-        const QString filter =
-            editing::BuildSaveFilterString(probe, extension, table, c.noGif, [](const QString &path) {
-                return probeType(path);
-            });
+        const QString filter = editing::BuildSaveFilterString(probe, extension, table, c.noGif,
+                                                              [](const QString &path) { return probeType(path); });
         EXPECT_EQ(filter.toStdString(), std::string(c.filter));
         EXPECT_EQ(table.entries, c.entries);
         EXPECT_EQ(editing::PreselectFilter(table, filter, probe.GetFileType(), extension), c.preselected);
