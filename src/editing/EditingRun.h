@@ -1,0 +1,188 @@
+#pragma once
+
+#include "contracts/EditEngineApi.h"
+#include "timeline/TimelineRecords.h"
+
+#include "platform/base/Unknown.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class CDialogProgress;
+class QWidget;
+
+namespace editing {
+
+// The calls the view makes of the batch manager; none until the batch manager exists.
+class IBatchManager
+{
+public:
+    virtual ~IBatchManager() = default;
+    // Levels: 0 plain, 1 error, 2 starting, 3 finished, 4 cancelled.
+    virtual void AddLogLine(const QString &text, int level) = 0;
+    virtual void SetProcessing(bool processing) = 0;
+    // Offers a task: 1 added (the list takes it from `task`), -1 refused, 0 an output name conflicts
+    // and the user chose to give it another.
+    virtual int AddTask(std::unique_ptr<KVN_TimeLine> &task) = 0;
+};
+
+// Offers a copy of the task (or, without one, the task `build` makes of the current edit) to the
+// batch manager; on a name conflict every group gets a new name from `askName` (false: cancelled)
+// and the task is offered again.
+void AddTaskToBatchWithRename(IBatchManager &batch, const KVN_TimeLine *task,
+                              const std::function<std::unique_ptr<KVN_TimeLine>()> &build,
+                              const std::function<bool(QString &name)> &askName);
+
+// What a run needs of the main view; the view implements it.
+class IRunHost
+{
+public:
+    virtual ~IRunHost() = default;
+    // The view's window (owner of every box); null when it has none.
+    virtual QWidget *GetWidget() = 0;
+    // The shared progress window; the view owns it.
+    virtual CDialogProgress *GetProgressWindow() = 0;
+    // Timer 2 (100 ms) polls the running engine.
+    virtual void StartRunTimer() = 0;
+    virtual void KillRunTimer() = 0;
+    // The common pause of playback before a run.
+    virtual void PauseBeforeRun() = 0;
+    // The editing player releases its graph and the timeline control goes inactive, and back.
+    virtual void TemporaryDestroyGraphs() = 0;
+    virtual HRESULT RestoreGraphsAfterRun() = 0;
+    // Reads the output size into the view's label.
+    virtual void UpdateOutputSize() = 0;
+    virtual void LeaveTray() = 0;
+    // "Browse output folder on operation complete".
+    virtual bool BrowseOutputOnComplete() = 0;
+    virtual void ShowFilesInExplorer(const QStringList &paths) = 0;
+    virtual void ShowFileInExplorer(const QString &path) = 0;
+    virtual bool CloseAppAfterTrim() = 0;
+    // Posts the close of the application.
+    virtual void PostCloseApplication() = 0;
+    virtual IBatchManager *GetBatchManager() = 0;
+};
+
+// The engine options sent before every start.
+struct CommonEngineOptions
+{
+    bool paddingOnMpegTs = false;
+    std::int32_t hintRtpOption1 = -1;
+    bool keepMpegTsInfo = false;
+    bool keepMpegClosedCaptions = false;
+    bool singleThreadModeMpeg2Encoder = false;
+    EditEngineGifSettings gif;
+};
+
+// Sets the common flag bits in order, then the GIF block, then commits; true.
+bool SetCommonEditEngineFlags(IModuleConfig *config, const CommonEngineOptions &options);
+
+// True (after the warning) when the timeline keeps no interval: the first track of its first
+// group has no clip.
+bool CheckIntervalKept(const KVN_TimeLines &timeline, QWidget *owner);
+
+// One message box for a failed operation: prefix, line break, the code's text and the code.
+void ShowDirectShowError(QWidget *owner, const QString &prefix, HRESULT hr);
+
+class EditingRun;
+
+// The engine's callback object: start and error only store under the run's lock; a stop hands
+// the stop handling to the GUI thread and waits for it.
+class XCEditEngineControlCB : public platform::RefCounted<IEditEngineControlCB>
+{
+public:
+    explicit XCEditEngineControlCB(EditingRun *run) : m_run(run) {}
+    HRESULT QueryInterface(const IID &iid, void **object) override;
+    HRESULT OnStarted() override;
+    HRESULT OnStopped() override;
+    HRESULT OnNotify() override { return S_OK; }
+    HRESULT OnError(std::int32_t code, const char16_t *text) override;
+    // The run is going away; later callbacks do nothing.
+    void Disconnect();
+
+private:
+    std::mutex m_lock;
+    EditingRun *m_run;
+};
+
+// Starting the engine and following a run to its end: progress per stop, result boxes, the
+// engine's error report and the close-after countdown. GUI thread except the callback's entries.
+class EditingRun
+{
+public:
+    static constexpr HRESULT kDiskFull = static_cast<HRESULT>(0x80070070);
+
+    EditingRun(IRunHost &host, IEditEngineControl *engine, IModuleConfig *config);
+    ~EditingRun();
+    EditingRun(const EditingRun &) = delete;
+    EditingRun &operator=(const EditingRun &) = delete;
+
+    // Registers the callback with the engine, or detaches it. Detach only when no run is going: a
+    // detach waits for a callback in progress.
+    HRESULT Attach();
+    void Detach();
+
+    // The single-output start of a job text (operation 3); false when it did not start.
+    bool StartSingleOutput(const QString &jobText, const CommonEngineOptions &options, bool frameAccuracyOn,
+                           const QString &codecMode1, const QString &codecMode0);
+    // A job of several tasks through a temporary job file (operation 14); false when it did not
+    // start (the user was told, nothing is left running or set).
+    bool StartTrimJob(const KVN_TimeLines &root, const CommonEngineOptions &options);
+
+    // Timer 2: the running engine's status into the progress window, by operation.
+    void OnRunTimer();
+    void UpdateJobProgress(CDialogProgress &progress);
+    void UpdateIndexingProgress(CDialogProgress &progress);
+    void UpdateBatchProgress(CDialogProgress &progress);
+
+    // The callback's entries (any thread).
+    void ClearEngineError();
+    void StoreEngineError(std::int32_t code, const QString &text);
+    // The stop handling; on the GUI thread.
+    void OnProcessingStop();
+
+    // The engine's error report on the GUI thread (sent there from other threads).
+    void ReportEngineError(QWidget *owner);
+    void OnEngineErrorMessage(QWidget *owner);
+    // The close-after countdown unless switched off or `noClose`.
+    void OnFinishOperation(QWidget *owner, bool noClose);
+
+    void SetRunFinished(bool finished);
+    bool IsRunFinished();
+    bool IsBatchRun() const { return m_batchRun; }
+    void SetBatchRun(bool batchRun) { m_batchRun = batchRun; }
+    bool IsRunning() const { return m_running; }
+    HRESULT GetErrorCode();
+    QString GetErrorText();
+    bool WasErrorReported() const { return m_errorReported; }
+
+    QString m_outputFileName;
+    QStringList m_outputFiles; // of the run
+    QString m_tempJobPath;
+
+private:
+    void endOfRun(CDialogProgress *progress, int operation);
+    std::uint32_t readFlags();
+    void dropTempJob();
+
+    IRunHost &m_host;
+    platform::ComPtr<IEditEngineControl> m_engine;
+    platform::ComPtr<IModuleConfig> m_config;
+    XCEditEngineControlCB *m_callback;
+
+    std::mutex m_lock; // the error and the run-finished flag
+    HRESULT m_errorCode = 0;
+    QString m_errorText;
+    bool m_runFinished = true;
+
+    bool m_errorReported = false;
+    bool m_batchRun = false;
+    bool m_running = false; // from a start to the end of its run
+};
+
+} // namespace editing

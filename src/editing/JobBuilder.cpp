@@ -1,0 +1,331 @@
+#include "editing/JobBuilder.h"
+
+#include "contracts/EditEngineApi.h"
+#include "core/FileNameUtils.h"
+#include "editing/OutputNaming.h"
+#include "core/FileSystemUtils.h"
+#include "media/CMediaTypeChecker.h"
+#include "timeline/CTimelinesXml.h"
+#include "timeline/CXmlTextBuffer.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace editing {
+
+std::uint32_t GetTrackFlagsFromOptions(const TrackFlagOptions &options, std::int32_t sourceType, bool videoIsH264)
+{
+    std::uint32_t flags = 0;
+    if (options.obeySampleTimes)
+        flags |= 0x2;
+    if (options.ignoreTrimmingErrors)
+        flags |= 0x100;
+    if (options.disableVideoFrameAlignment && sourceType == 12 && videoIsH264)
+        flags |= 0x400;
+    if (options.navigateToInterlacedFields)
+        flags |= 0x800;
+    if (options.keepMpegClosedCaptions)
+        flags |= 0x2000;
+    if (options.singleThreadModeMpeg2Encoder)
+        flags |= 0x4000;
+    if (options.paddingOnMpegTs)
+        flags |= 0x8000;
+    if (options.hintRtpOption1 == 1)
+        flags |= 0x80000;
+    if (options.hintRtpOption1 == 0)
+        flags |= 0x100000;
+    if (options.keepMpegTsInfo)
+        flags |= 0x200000;
+    return flags;
+}
+
+std::vector<TimelineFile> GetGroupClips(const KVN_TimeLineGroup &group, const FindMediaFile &find)
+{
+    std::vector<TimelineFile> files;
+    if (group.tracks.empty())
+        return files;
+    std::int64_t position = 0;
+    for (const KVN_TimeLineClip &clip : group.tracks[0].clips) {
+        TimelineFile file;
+        if (!find || !find(clip.src, file))
+            continue;
+        file.timelineStart = position;
+        file.timelineEnd = position + file.duration;
+        position = file.timelineEnd;
+        files.push_back(std::move(file));
+    }
+    return files;
+}
+
+std::vector<TimelineFile> GetClipPieces(const std::vector<TimelineFile> &files, std::int64_t start, std::int64_t stop)
+{
+    std::vector<TimelineFile> pieces;
+    for (const TimelineFile &file : files) {
+        if (file.timelineEnd <= start)
+            continue;
+        if (file.timelineStart >= stop)
+            break;
+        TimelineFile piece = file;
+        piece.fileStart = start < file.timelineStart ? 0 : start - file.timelineStart;
+        piece.fileEnd = stop < file.timelineEnd ? stop - file.timelineStart : file.duration;
+        pieces.push_back(std::move(piece));
+    }
+    return pieces;
+}
+
+void ExpandGroupClips(KVN_TimeLineGroup &group, const std::vector<TimelineFile> &files)
+{
+    if (group.tracks.empty())
+        return;
+    std::vector<KVN_TimeLineClip> expanded;
+    for (const KVN_TimeLineClip &clip : group.tracks[0].clips) {
+        for (const TimelineFile &piece : GetClipPieces(files, clip.start, clip.stop)) {
+            KVN_TimeLineClip part;
+            part.CopyFrom(clip);
+            part.start = piece.fileStart;
+            part.stop = piece.fileEnd;
+            part.src = piece.path;
+            part.index = piece.indexPath;
+            expanded.push_back(std::move(part));
+        }
+    }
+    group.tracks[0].clips = std::move(expanded);
+}
+
+void ExpandTimelineClips(KVN_TimeLine &timeline, const std::vector<TimelineFile> &files)
+{
+    if (!timeline.groups.empty() && !timeline.groups[0].tracks.empty())
+        ExpandGroupClips(timeline.groups[0], files);
+}
+
+void ExpandClipsOfTasks(KVN_TimeLines &root, const std::vector<TimelineFile> &files)
+{
+    for (KVN_TimeLine &timeline : root.timelines)
+        ExpandTimelineClips(timeline, files);
+}
+
+namespace {
+
+bool contains(const std::vector<std::int32_t> &list, std::int32_t value)
+{
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+// A group with one track whose clips repeat the times of `model` from `source`.
+KVN_TimeLineGroup companionGroup(const KVN_TimeLineTrack &model, const QString &source, std::int32_t text)
+{
+    KVN_TimeLineGroup group;
+    group.SetTrackCount(1);
+    KVN_TimeLineTrack &track = group.tracks[0];
+    track.video = 0;
+    track.audio = 0;
+    track.text = text;
+    for (const KVN_TimeLineClip &clip : model.clips) {
+        KVN_TimeLineClip copy;
+        copy.start = clip.start;
+        copy.stop = clip.stop;
+        copy.timeFormat = clip.timeFormat;
+        copy.src = source;
+        track.clips.push_back(std::move(copy));
+    }
+    return group;
+}
+
+} // namespace
+
+void AddSubtitleOutputGroup(KVN_TimeLine &timeline, const CMediaTypeChecker &probe, const EditingStreams &streams)
+{
+    if (!streams.exists || timeline.groups.empty() || timeline.groups[0].tracks.empty() ||
+        timeline.groups[0].tracks[0].clips.empty() || probe.GetSubtitleStreamCount() <= 0 || streams.subtitles.empty())
+        return;
+    KVN_TimeLineGroup &first = timeline.groups[0];
+    const QString source = first.tracks[0].clips[0].src;
+    KVN_TimeLineGroup group = companionGroup(first.tracks[0], source, contains(streams.subtitles, 0) ? 1 : 0);
+    const QString companion = GetFolderPart(source) + GetFileNamePart(source, true) + QStringLiteral(".srt");
+    const QString name = DeriveCompanionFileName(source, companion, first.output);
+    if (!name.isEmpty())
+        group.output = name;
+    group.out_type = 15;
+    first.tracks[0].text = 0;
+    timeline.groups.push_back(std::move(group));
+}
+
+void AddCompanionOutputs(KVN_TimeLine &timeline, const CMediaTypeChecker &probe, const EditingStreams &streams)
+{
+    if (!streams.exists || timeline.groups.empty())
+        return;
+    AddSubtitleOutputGroup(timeline, probe, streams);
+    if (probe.GetSideFileCount() <= 0 || timeline.groups[0].tracks.empty() ||
+        timeline.groups[0].tracks[0].clips.empty())
+        return;
+    const QString output = timeline.groups[0].output;
+    const QString source =
+        probe.GetFileType() == 20 ? probe.GetTimelineSourcePath() : timeline.groups[0].tracks[0].clips[0].src;
+    for (int i = 0; i < probe.GetSideFileCount(); ++i) {
+        const QString sideFile = probe.GetSideFilePath(i);
+        // The model track is read afresh: appending may move the groups.
+        KVN_TimeLineGroup group =
+            companionGroup(timeline.groups[0].tracks[0], sideFile, contains(streams.sideFiles, i) ? 1 : 0);
+        const QString name = DeriveCompanionFileName(source, sideFile, output);
+        if (!name.isEmpty())
+            group.output = name;
+        timeline.groups.push_back(std::move(group));
+    }
+}
+
+HRESULT SetDataStreamParams(KVN_TimeLines &root, const QByteArray &gpsMediaType, const EditingStreams &streams,
+                            platform::graph::IModuleConfig *engine)
+{
+    const bool counts = !gpsMediaType.isEmpty() && !streams.subtitles.empty();
+    for (KVN_TimeLine &timeline : root.timelines)
+        for (KVN_TimeLineGroup &group : timeline.groups)
+            for (KVN_TimeLineTrack &track : group.tracks)
+                track.text = counts ? 1 : 0;
+    if (!engine)
+        return E_POINTER;
+    const platform::Variant value(platform::ByteRef{counts ? static_cast<std::size_t>(gpsMediaType.size()) : 0,
+                                                    counts ? gpsMediaType.constData() : nullptr});
+    return engine->SetValue(&editengine::Param::DataStreamType, &value);
+}
+
+HRESULT SetSmartModeCodecParams(bool frameAccuracyOn, const QString &codecMode1, const QString &codecMode0,
+                                platform::graph::IModuleConfig *engine)
+{
+    HRESULT hr = S_OK;
+    if (!frameAccuracyOn || !engine)
+        return hr;
+    if (!codecMode1.isEmpty()) {
+        const platform::Variant text(codecMode1);
+        hr = engine->SetValue(&editengine::Param::SmartCodecMode1, &text);
+    }
+    if (!codecMode0.isEmpty()) {
+        const platform::Variant text(codecMode0);
+        hr = engine->SetValue(&editengine::Param::SmartCodecMode0, &text);
+    }
+    return hr;
+}
+
+KVN_TimeLine MakeFragmentTask(const FragmentSpec &fragment)
+{
+    KVN_TimeLine timeline;
+    timeline.SetGroupCount(1);
+    KVN_TimeLineGroup &group = timeline.groups[0];
+    group.SetTrackCount(1);
+    KVN_TimeLineTrack &track = group.tracks[0];
+    track.SetClipCount(1);
+    KVN_TimeLineClip &clip = track.clips[0];
+    clip.start = fragment.start;
+    clip.stop = fragment.stop;
+    clip.timeFormat = 0;
+    clip.flags = fragment.audioSilence ? timeline::TrackFlag::AudioSilence : 0;
+    clip.src = fragment.sourcePath;
+    clip.index = fragment.indexPath;
+    track.flags = fragment.trackFlags;
+    track.accuracy = fragment.accuracy;
+    group.output = fragment.outputName;
+    if (fragment.outputFormat != 0)
+        group.out_type = fragment.outputFormat;
+    return timeline;
+}
+
+QString WriteJobText(const KVN_TimeLines &root, QString *errorText)
+{
+    CTimelinesXml writer;
+    CXmlTextBuffer buffer;
+    if (FAILED(writer.Save(QString(), root, &buffer, false))) {
+        if (errorText)
+            *errorText = writer.GetErrorText();
+        return QString();
+    }
+    return buffer.GetText();
+}
+
+QString GetTempJobFileName()
+{
+    const QString path = MakeTempFileName(QStringLiteral(".tmp"));
+    if (path.isEmpty())
+        return QString();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return QString();
+    ::close(fd);
+    return path;
+}
+
+QString WriteJobFile(const KVN_TimeLines &root, QString *errorText)
+{
+    const QString path = GetTempJobFileName();
+    if (path.isEmpty())
+        return QString();
+    CTimelinesXml writer;
+    if (FAILED(writer.Save(path, root, nullptr, true))) {
+        if (errorText)
+            *errorText = writer.GetErrorText();
+        QFile::remove(path);
+        return QString();
+    }
+    return path;
+}
+
+} // namespace editing
+
+namespace editing {
+
+QString BuildJobText(KVN_TimeLines &root, const JobSettings &settings, IJobHost &host, QString *errorText)
+{
+    if (root.timelines.empty() || root.timelines[0].groups.empty() || root.timelines[0].groups[0].tracks.empty())
+        return QString();
+    {
+        KVN_TimeLineGroup &group = root.timelines[0].groups[0];
+        KVN_TimeLineTrack &track = group.tracks[0];
+        if (!host.CopyStreamSelection(track) || host.CheckStreamsSelected())
+            return QString();
+        if (settings.outputFormat != 0)
+            group.out_type = settings.outputFormat;
+        group.output = settings.outputFileName;
+        track.flags = settings.trackFlags;
+        track.accuracy = settings.accuracy;
+        host.ApplyTrimMode(group);
+    }
+    const EditingStreams streams = host.GetEditingStreams();
+    if (settings.probe)
+        AddCompanionOutputs(root.timelines[0], *settings.probe, streams);
+
+    const FindMediaFile find = [&host](const QString &path, TimelineFile &file) {
+        return host.FindMediaFile(path, file);
+    };
+    const auto &clips = root.timelines[0].groups[0].tracks[0].clips;
+    const QString projectPath = clips.empty() ? QString() : clips[0].src;
+    if (settings.probe && settings.probe->GetFileType() == 20 && !projectPath.isEmpty()) {
+        CTimelinesXml reader;
+        KVN_TimeLine project;
+        if (reader.LoadFile(projectPath) == S_OK && reader.ReadTimeline(project) == S_OK) {
+            if (project.groupCount() >= 2 && host.HasTwoCameraItem()) {
+                KVN_TimeLine second;
+                second.AddGroup(root.timelines[0].groups[0]);
+                second.groups[0].output = SwapCameraTag(settings.outputFileName);
+                root.timelines.push_back(std::move(second));
+                for (std::size_t j = 0; j < project.groups.size() && j < root.timelines.size(); ++j)
+                    if (!root.timelines[j].groups.empty())
+                        ExpandGroupClips(root.timelines[j].groups[0], GetGroupClips(project.groups[j], find));
+                for (KVN_TimeLine &timeline : root.timelines)
+                    for (KVN_TimeLineGroup &group : timeline.groups)
+                        if (!group.tracks.empty())
+                            host.CopyStreamSelection(group.tracks[0]);
+            } else {
+                KVN_TimeLine &first = root.timelines[0];
+                for (std::size_t i = 0; i < project.groups.size() && i < first.groups.size(); ++i)
+                    ExpandGroupClips(first.groups[i], GetGroupClips(project.groups[i], find));
+            }
+        }
+    }
+    if (!settings.gpsMediaType.isEmpty())
+        SetDataStreamParams(root, settings.gpsMediaType, streams, settings.engine);
+    return WriteJobText(root, errorText);
+}
+
+} // namespace editing

@@ -1,0 +1,340 @@
+#include "editing/JobBuilder.h"
+#include "editing/OutputNaming.h"
+
+#include "ProbeFixture.h"
+
+#include "contracts/EditEngineApi.h"
+#include "core/FileSystemUtils.h"
+#include "timeline/CTimelinesXml.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using clipwright::test::TestEnv;
+
+namespace {
+
+constexpr std::int64_t kSecond = 10'000'000;
+
+TEST(JobBuilderTest, TrackFlags)
+{
+    const struct
+    {
+        editing::TrackFlagOptions options;
+        std::int32_t type;
+        bool h264;
+        std::uint32_t flags;
+    } cases[] = {
+        {{}, 12, true, 0},
+        {{.obeySampleTimes = true, .ignoreTrimmingErrors = true, .hintRtpOption1 = 0}, 4, false, 0x100102},
+        {{.hintRtpOption1 = 1}, 4, false, 0x80000},
+        {{.disableVideoFrameAlignment = true}, 12, true, 0x400},
+        {{.disableVideoFrameAlignment = true}, 12, false, 0},
+        {{.disableVideoFrameAlignment = true}, 11, true, 0},
+        {{.navigateToInterlacedFields = true,
+          .keepMpegClosedCaptions = true,
+          .singleThreadModeMpeg2Encoder = true,
+          .paddingOnMpegTs = true,
+          .keepMpegTsInfo = true},
+         5,
+         false,
+         0x20E800},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(editing::GetTrackFlagsFromOptions(c.options, c.type, c.h264), c.flags) << std::hex << c.flags;
+}
+
+// Two files of 60 s on one timeline: clips become per-file clips in each file's own time.
+TEST(JobBuilderTest, PerFileClips)
+{
+    KVN_TimeLine timeline = editing::MakeFragmentTask({});
+    KVN_TimeLineTrack &track = timeline.groups[0].tracks[0];
+    track.SetClipCount(4);
+    const std::int64_t spans[][2] = {{50, 70}, {0, 60}, {70, 120}, {130, 140}};
+    for (int i = 0; i < 4; ++i) {
+        track.clips[i].start = spans[i][0] * kSecond;
+        track.clips[i].stop = spans[i][1] * kSecond;
+        track.clips[i].flags = i == 0 ? timeline::TrackFlag::AudioSilence : 0;
+        track.clips[i].src = i % 2 ? QStringLiteral("/m/B.MP4") : QStringLiteral("/m/a.mp4");
+    }
+    const editing::FindMediaFile find = [](const QString &path, editing::TimelineFile &file) {
+        if (path.compare(QStringLiteral("/m/a.mp4"), Qt::CaseInsensitive) == 0)
+            file = {QStringLiteral("/m/a.mp4"), QStringLiteral("/m/a.mlmix"), 60 * kSecond};
+        else if (path.compare(QStringLiteral("/m/b.mp4"), Qt::CaseInsensitive) == 0)
+            file = {QStringLiteral("/m/b.mp4"), QString(), 60 * kSecond};
+        else
+            return false;
+        return true;
+    };
+    // The file list comes from a group whose clips name the files in timeline order.
+    KVN_TimeLine listed = editing::MakeFragmentTask({});
+    listed.groups[0].tracks[0].SetClipCount(2);
+    listed.groups[0].tracks[0].clips[0].src = QStringLiteral("/M/A.mp4");
+    listed.groups[0].tracks[0].clips[1].src = QStringLiteral("/m/b.mp4");
+    const auto files = editing::GetGroupClips(listed.groups[0], find);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[1].timelineStart, 60 * kSecond);
+    EXPECT_EQ(files[1].timelineEnd, 120 * kSecond);
+
+    editing::ExpandTimelineClips(timeline, files);
+    const struct
+    {
+        const char *src;
+        const char *index;
+        std::int64_t start, stop;
+        std::uint32_t flags;
+    } expected[] = {
+        {"/m/a.mp4", "/m/a.mlmix", 50, 60, timeline::TrackFlag::AudioSilence},
+        {"/m/b.mp4", "", 0, 10, timeline::TrackFlag::AudioSilence},
+        {"/m/a.mp4", "/m/a.mlmix", 0, 60, 0}, // ends at the file's end: nothing of the next
+        {"/m/b.mp4", "", 10, 60, 0},
+        // 130-140 s lies past both files: it disappears
+    };
+    ASSERT_EQ(track.clips.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(track.clips[i].src, QString::fromLatin1(expected[i].src));
+        EXPECT_EQ(track.clips[i].index, QString::fromLatin1(expected[i].index));
+        EXPECT_EQ(track.clips[i].start, expected[i].start * kSecond);
+        EXPECT_EQ(track.clips[i].stop, expected[i].stop * kSecond);
+        EXPECT_EQ(track.clips[i].flags, expected[i].flags);
+    }
+}
+
+// The job written as text reads back as the same records; a refused path leaves no job file.
+TEST(JobBuilderTest, JobTextAndFiles)
+{
+    KVN_TimeLines root;
+    std::int32_t counter = 1;
+    const QString dir = TestEnv::makeTempDir() + u'/';
+    for (int i = 0; i < 2; ++i) {
+        editing::FragmentSpec spec;
+        spec.start = (10 + 20 * i) * kSecond;
+        spec.stop = (15 + 20 * i) * kSecond;
+        spec.audioSilence = i == 1;
+        spec.sourcePath = dir + QStringLiteral("clip.mp4");
+        spec.outputName =
+            editing::MakeFragmentOutputName(spec.sourcePath, dir + QStringLiteral("out.mp4"), counter, nullptr);
+        ++counter;
+        spec.outputFormat = i == 0 ? 12 : 0;
+        spec.trackFlags = 0x100102;
+        spec.accuracy = 1;
+        root.timelines.push_back(editing::MakeFragmentTask(spec));
+    }
+    QString error;
+    const QString text = editing::WriteJobText(root, &error);
+    ASSERT_FALSE(text.isEmpty());
+    EXPECT_FALSE(text.startsWith(QChar(0xFEFF)));
+    CTimelinesXml reader;
+    ASSERT_EQ(reader.LoadString(text), S_OK);
+    ASSERT_EQ(reader.CountTimelineNodes(QStringLiteral("timeline")), 2);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        platform::xml::Node node;
+        ASSERT_EQ(reader.GetTimelineNode(QStringLiteral("timeline"), i, node), S_OK);
+        KVN_TimeLine back;
+        ASSERT_EQ(reader.ParseTimeline(node, back), S_OK);
+        const KVN_TimeLine &made = root.timelines[i];
+        ASSERT_EQ(back.groupCount(), 1);
+        EXPECT_EQ(back.groups[0].output, made.groups[0].output);
+        EXPECT_EQ(back.groups[0].out_type, made.groups[0].out_type);
+        const KVN_TimeLineTrack &track = back.groups[0].tracks.at(0);
+        EXPECT_EQ(track.flags, 0x100102u);
+        EXPECT_EQ(track.accuracy, 1);
+        const KVN_TimeLineClip &clip = track.clips.at(0);
+        EXPECT_EQ(clip.start, made.groups[0].tracks[0].clips[0].start);
+        EXPECT_EQ(clip.stop, made.groups[0].tracks[0].clips[0].stop);
+        // The reader gives each clip its track's flags too.
+        EXPECT_EQ(clip.flags & timeline::TrackFlag::AudioSilence, made.groups[0].tracks[0].clips[0].flags);
+        EXPECT_EQ(clip.src, made.groups[0].tracks[0].clips[0].src);
+    }
+    EXPECT_EQ(root.timelines[1].groups[0].output, dir + QStringLiteral("out0002.mp4"));
+
+    // A job file starts with the byte-order mark and is a new file of the temporary folder.
+    const QString path = editing::WriteJobFile(root, &error);
+    ASSERT_FALSE(path.isEmpty());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.read(2), QByteArray("\xFF\xFE", 2));
+    file.close();
+    const QString folder = QFileInfo(path).absolutePath();
+    EXPECT_TRUE(QFile::remove(path));
+    const QStringList before = QDir(folder).entryList(QDir::Files);
+    EXPECT_NE(editing::GetTempJobFileName(), editing::GetTempJobFileName());
+
+    // A name the writer refuses: its message, no text, no file left behind.
+    for (QString &name : QDir(folder).entryList(QDir::Files))
+        if (!before.contains(name))
+            QFile::remove(folder + u'/' + name);
+    root.timelines[0].groups[0].output = dir + QStringLiteral("say \"hi\".mp4");
+    error.clear();
+    EXPECT_TRUE(editing::WriteJobText(root, &error).isEmpty());
+    EXPECT_FALSE(error.isEmpty());
+    error.clear();
+    EXPECT_TRUE(editing::WriteJobFile(root, &error).isEmpty());
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), before);
+}
+
+using JobCompanionsTest = editing_test::ProbeTest;
+
+// The subtitle side files of clip.mp4 become companion groups, ticked or not.
+TEST_F(JobCompanionsTest, CompanionOutputs)
+{
+    const QString dir = TestEnv::makeTempDir() + u'/';
+    for (const char *name : {"clip.mp4", "clip.srt", "clip.ass", "clip.txt"})
+        ASSERT_TRUE(QFile::copy(TestEnv::fixture(QString::fromLatin1(name)), dir + QString::fromLatin1(name)));
+    HRESULT hr = E_FAIL;
+    const CMediaTypeChecker probe(dir + QStringLiteral("clip.mp4"), 0, &hr, editing_test::kProfile, QString(), 0,
+                                  kProbeStreams);
+    ASSERT_EQ(hr, S_OK);
+    ASSERT_EQ(probe.GetSideFileCount(), 3);
+
+    for (const QString &output : {QStringLiteral("/out/trip.mp4"), QString()}) {
+        editing::FragmentSpec spec;
+        spec.start = kSecond;
+        spec.stop = 2 * kSecond;
+        spec.sourcePath = dir + QStringLiteral("clip.mp4");
+        spec.outputName = output;
+        KVN_TimeLine timeline = editing::MakeFragmentTask(spec);
+        editing::EditingStreams streams;
+        editing::AddCompanionOutputs(timeline, probe, streams);
+        EXPECT_EQ(timeline.groupCount(), 1); // no stream selection: nothing added
+        streams.exists = true;
+        streams.sideFiles = {1};
+        editing::AddCompanionOutputs(timeline, probe, streams);
+        ASSERT_EQ(timeline.groupCount(), 4);
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            const KVN_TimeLineGroup &group = timeline.groups[i + 1];
+            const QString side = probe.GetSideFilePath(i);
+            EXPECT_EQ(group.output,
+                      output.isEmpty() ? QString() : QStringLiteral("/out/trip.") + QFileInfo(side).suffix());
+            const KVN_TimeLineTrack &track = group.tracks.at(0);
+            EXPECT_EQ(track.text, i == 1 ? 1 : 0);
+            EXPECT_EQ(track.video, 0);
+            ASSERT_EQ(track.clips.size(), 1u);
+            EXPECT_EQ(track.clips[0].src, side);
+            EXPECT_EQ(track.clips[0].start, kSecond);
+            EXPECT_EQ(track.clips[0].stop, 2 * kSecond);
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The engine's options as a record of what was set.
+class RecordingConfig : public platform::RefCounted<platform::graph::IModuleConfig>
+{
+public:
+    HRESULT QueryInterface(const IID &, void **) override { return E_NOINTERFACE; }
+    HRESULT SetValue(const GUID *parameter, const platform::Variant *value) override
+    {
+        set.emplace_back(*parameter, *value);
+        if (value->type() == platform::Variant::Type::Bytes)
+            bytes = value->toBytes().size;
+        return S_OK;
+    }
+    HRESULT GetValue(const GUID *, platform::Variant *) override { return E_NOTIMPL; }
+    HRESULT CommitChanges(platform::Variant *) override { return S_OK; }
+
+    std::vector<std::pair<GUID, platform::Variant>> set;
+    std::size_t bytes = 0;
+};
+
+class FakeJobHost : public editing::IJobHost
+{
+public:
+    bool CopyStreamSelection(KVN_TimeLineTrack &track) override
+    {
+        track.video = 1;
+        track.audio = 1;
+        return copies;
+    }
+    bool CheckStreamsSelected() override { return refuse; }
+    void ApplyTrimMode(KVN_TimeLineGroup &group) override { group.compatibility = 7; }
+    editing::EditingStreams GetEditingStreams() override { return streams; }
+    bool FindMediaFile(const QString &, editing::TimelineFile &) override { return false; }
+    bool HasTwoCameraItem() override { return false; }
+
+    bool copies = true;
+    bool refuse = false;
+    editing::EditingStreams streams;
+};
+
+TEST_F(JobCompanionsTest, SingleOutputJob)
+{
+    const QString dir = TestEnv::makeTempDir() + u'/';
+    for (const char *name : {"clip.mp4", "clip.srt"})
+        ASSERT_TRUE(QFile::copy(TestEnv::fixture(QString::fromLatin1(name)), dir + QString::fromLatin1(name)));
+    HRESULT hr = E_FAIL;
+    const CMediaTypeChecker probe(dir + QStringLiteral("clip.mp4"), 0, &hr, editing_test::kProfile, QString(), 0,
+                                  kProbeStreams);
+    ASSERT_EQ(hr, S_OK);
+    const auto makeRoot = [&] {
+        KVN_TimeLines root;
+        editing::FragmentSpec spec;
+        spec.stop = kSecond;
+        spec.sourcePath = dir + QStringLiteral("clip.mp4");
+        root.timelines.push_back(editing::MakeFragmentTask(spec));
+        return root;
+    };
+    editing::JobSettings settings;
+    settings.outputFileName = dir + QStringLiteral("cut.mkv");
+    settings.outputFormat = 11;
+    settings.trackFlags = 0x2;
+    settings.accuracy = 1;
+    settings.probe = &probe;
+    FakeJobHost host;
+    host.streams.exists = true;
+
+    // A failed stream step or no stream ticked: no job.
+    host.copies = false;
+    KVN_TimeLines refused = makeRoot();
+    EXPECT_TRUE(editing::BuildJobText(refused, settings, host, nullptr).isEmpty());
+    host.copies = true;
+    host.refuse = true;
+    EXPECT_TRUE(editing::BuildJobText(refused, settings, host, nullptr).isEmpty());
+    host.refuse = false;
+
+    KVN_TimeLines root = makeRoot();
+    const QString text = editing::BuildJobText(root, settings, host, nullptr);
+    ASSERT_FALSE(text.isEmpty());
+    ASSERT_EQ(root.timelines[0].groupCount(), 2); // the output and the side file's
+    const KVN_TimeLineGroup &group = root.timelines[0].groups[0];
+    EXPECT_EQ(group.output, settings.outputFileName);
+    EXPECT_EQ(group.out_type, 11);
+    EXPECT_EQ(group.compatibility, 7);
+    EXPECT_EQ(group.tracks[0].flags, 0x2u);
+    EXPECT_EQ(root.timelines[0].groups[1].output, dir + QStringLiteral("cut.srt"));
+    EXPECT_EQ(root.timelines[0].groups[1].tracks[0].text, 0);
+
+    // A GPS data stream counts only with a ticked subtitle; the engine gets the block or an empty one.
+    RecordingConfig *engine = new RecordingConfig;
+    const QByteArray gps(88, '\1');
+    editing::SetDataStreamParams(root, gps, host.streams, engine);
+    EXPECT_EQ(engine->bytes, 0u);
+    EXPECT_EQ(root.timelines[0].groups[0].tracks[0].text, 0);
+    host.streams.subtitles = {0};
+    editing::SetDataStreamParams(root, gps, host.streams, engine);
+    EXPECT_EQ(engine->bytes, 88u);
+    EXPECT_EQ(root.timelines[0].groups[1].tracks[0].text, 1);
+    ASSERT_EQ(engine->set.size(), 2u);
+    EXPECT_EQ(engine->set[0].first, editengine::Param::DataStreamType);
+
+    // Smart-mode codec texts only with frame accuracy on, and only those not empty.
+    engine->set.clear();
+    EXPECT_EQ(editing::SetSmartModeCodecParams(false, QStringLiteral("a"), QStringLiteral("b"), engine), S_OK);
+    EXPECT_TRUE(engine->set.empty());
+    EXPECT_EQ(editing::SetSmartModeCodecParams(true, QString(), QStringLiteral("b"), engine), S_OK);
+    ASSERT_EQ(engine->set.size(), 1u);
+    EXPECT_EQ(engine->set[0].first, editengine::Param::SmartCodecMode0);
+    engine->Release();
+}
+
+} // namespace
