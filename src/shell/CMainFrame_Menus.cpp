@@ -345,16 +345,13 @@ void CMainFrame::LocalizeMenuItems(Menu &menu)
         if (key == itemKeys().constEnd())
             continue;
         const auto position = static_cast<UINT>(pos);
-        const UINT state = menu.GetMenuState(position, MF_BYPOSITION);
         const QString current = menu.GetMenuString(position, MF_BYPOSITION);
         QString text = GetLocalizedString(*key, current);
         // A translation without a key name keeps the item's own.
         const qsizetype tab = current.indexOf(u'\t');
         if (tab >= 0 && !text.contains(u'\t'))
             text += current.mid(tab);
-        menu.SetMenuItemText(position, MF_BYPOSITION, text);
-        menu.CheckMenuItem(position, MF_BYPOSITION | (state & MF_CHECKED));
-        menu.EnableMenuItem(position, MF_BYPOSITION | (state & (MF_GRAYED | MF_DISABLED)));
+        menu.SetMenuItemText(position, MF_BYPOSITION, text); // keeps the item's check and grey state
     }
 }
 
