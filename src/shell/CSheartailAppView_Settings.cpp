@@ -590,7 +590,8 @@ void CSheartailAppView::SetViewPreferences(const ViewPreferences &page)
     UpdateMediaLibraryPanel();
     if (compareChanged)
         ApplyCompareMode();
+    // Saved first: the rebuilt menu reads the Info item's flag from the store.
+    SaveSettings();
     m_app.RebuildMainMenu();
     Invalidate();
-    SaveSettings();
 }
