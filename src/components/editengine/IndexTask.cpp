@@ -65,11 +65,6 @@ bool isMpegAudioCodec(AVCodecID codec)
     return codec == AV_CODEC_ID_MP1 || codec == AV_CODEC_ID_MP2 || codec == AV_CODEC_ID_MP3;
 }
 
-std::int64_t toUnits(std::int64_t ts, AVRational tb)
-{
-    return ts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : platform::avToUnits(ts, tb);
-}
-
 } // namespace
 
 HRESULT scanMediaIndex(const QString &mediaPath, mediaindex::MediaIndexFile &index,
@@ -87,8 +82,8 @@ HRESULT scanMediaIndex(const QString &mediaPath, mediaindex::MediaIndexFile &ind
     if (FAILED(hr))
         return hr;
     AVFormatContext *ctx = in.context();
-    result.startTime = ctx->start_time != AV_NOPTS_VALUE ? toUnits(ctx->start_time, AV_TIME_BASE_Q) : 0;
-    result.duration = ctx->duration > 0 ? toUnits(ctx->duration, AV_TIME_BASE_Q) : 0;
+    result.startTime = ctx->start_time != AV_NOPTS_VALUE ? platform::avToUnits(ctx->start_time, AV_TIME_BASE_Q) : 0;
+    result.duration = ctx->duration > 0 ? platform::avToUnits(ctx->duration, AV_TIME_BASE_Q) : 0;
 
     // Container stream -> index stream; only video and audio are indexed.
     std::vector<int> slot(ctx->nb_streams, -1);
@@ -133,8 +128,8 @@ HRESULT scanMediaIndex(const QString &mediaPath, mediaindex::MediaIndexFile &ind
         if (s >= 0) {
             const AVStream *st = ctx->streams[packet->stream_index];
             SeekEntry e;
-            const std::int64_t pts = toUnits(packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts, st->time_base);
-            const std::int64_t dts = toUnits(packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts, st->time_base);
+            const std::int64_t pts = platform::avToUnits(packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts, st->time_base);
+            const std::int64_t dts = platform::avToUnits(packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts, st->time_base);
             e.time = pts == AV_NOPTS_VALUE ? 0 : pts - result.startTime;
             e.decodeTime = dts == AV_NOPTS_VALUE ? e.time : dts - result.startTime;
             e.offset = packet->pos >= 0 ? packet->pos : in.position();

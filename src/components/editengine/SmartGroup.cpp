@@ -70,7 +70,7 @@ void SmartGroup::FragmentCut::chooseStreams()
 HRESULT SmartGroup::FragmentCut::writeAudio(const AVPacket *p)
 {
     const AVStream *ps = m_in.context()->streams[p->stream_index];
-    const std::int64_t at = platform::avToUnits(p->pts != AV_NOPTS_VALUE ? p->pts : p->dts, ps->time_base);
+    const std::int64_t at = packetTime(p, ps->time_base);
     if (at + platform::avToUnits(p->duration, ps->time_base) > m_start && at < m_stop)
         return m_group.m_mux.write(p, m_group.m_audioOutput[p->stream_index], ps->time_base, m_shift);
     return S_OK;
@@ -197,8 +197,7 @@ HRESULT SmartGroup::keyFrameAtOrBefore(InputFile &in, int v, std::int64_t start,
                 return hresultFromAv(r);
             }
             if (packet->stream_index == v) {
-                const std::int64_t t =
-                    platform::avToUnits(packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts, st->time_base);
+                const std::int64_t t = packetTime(packet.get(), st->time_base);
                 done = t > start;
                 if (t <= start && startsDecoding(st->codecpar->codec_id, packet.get()))
                     found = t;

@@ -101,7 +101,7 @@ HRESULT SmartGroup::ClipCut::run(std::int64_t &length)
 std::int64_t SmartGroup::ClipCut::timeOf(const AVPacket *p) const
 {
     const AVStream *ps = m_in.context()->streams[p->stream_index];
-    return platform::avToUnits(p->pts != AV_NOPTS_VALUE ? p->pts : p->dts, ps->time_base);
+    return packetTime(p, ps->time_base);
 }
 
 HRESULT SmartGroup::ClipCut::seekStart()
@@ -130,7 +130,7 @@ HRESULT SmartGroup::ClipCut::seekStart()
             if (p->stream_index != m_video)
                 continue;
             const AVStream *st = stream();
-            const std::int64_t t = platform::avToUnits(p->pts != AV_NOPTS_VALUE ? p->pts : p->dts, st->time_base);
+            const std::int64_t t = packetTime(p, st->time_base);
             if (!startsDecoding(st->codecpar->codec_id, p) || t > m_start)
                 fromStart = true;
             break;

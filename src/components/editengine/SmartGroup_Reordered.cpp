@@ -181,8 +181,7 @@ int SmartGroup::ReorderedCut::read(AVPacket *p)
 
 std::int64_t SmartGroup::ReorderedCut::timeOf(const AVPacket *p) const
 {
-    return platform::avToUnits(p->dts != AV_NOPTS_VALUE ? p->dts : p->pts,
-                               m_in.context()->streams[p->stream_index]->time_base);
+    return decodeTime(p, m_in.context()->streams[p->stream_index]->time_base);
 }
 
 HRESULT SmartGroup::ReorderedCut::seekStart()
