@@ -214,11 +214,6 @@ LRESULT CSkinEditGeneral::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTCHARS;
-    case WM_KEYDOWN:
-    case WM_KEYUP:
-        if (wParam == platform::ui::VK_CONTROL)
-            m_ctrlHeld = message == WM_KEYDOWN;
-        return DefWindowProc(message, wParam, lParam);
     default:
         return DefWindowProc(message, wParam, lParam);
     }

@@ -99,7 +99,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    bool m_ctrlHeld = false;
     std::optional<COLORREF> m_border;
 };
 

@@ -140,8 +140,6 @@ bool CSkinEditFramesEx::ChangeBackgroundBitmap(int id)
 
 bool CSkinEditFramesEx::SetButtonBitmaps(int incrementId, int decrementId)
 {
-    m_incrementId = incrementId;
-    m_decrementId = decrementId;
     const bool ok = m_increment.SetBitmap(incrementId, false) & m_decrement.SetBitmap(decrementId, false);
     Layout();
     return ok;

@@ -61,8 +61,6 @@ protected:
 private:
     CSkinEditFrames m_edit;
     QImage m_left, m_middle, m_right;
-    int m_incrementId = 0;
-    int m_decrementId = 0;
     CButtonScroll m_increment;
     CButtonScroll m_decrement;
     int m_gap = 0;

@@ -23,22 +23,17 @@ using namespace platform::ui;
 
 namespace {
 
-QString localized(const char *key, const char *text)
-{
-    return GetLocalizedString(QString::fromLatin1(key), QString::fromUtf8(text));
-}
-
 QString levelTag(int level)
 {
     switch (level) {
     case 1:
-        return localized("spl_log_error", " : [ERROR] : ");
+        return GetLocalizedString("spl_log_error", " : [ERROR] : ");
     case 2:
-        return localized("spl_log_starting", " : [STARTING] : ");
+        return GetLocalizedString("spl_log_starting", " : [STARTING] : ");
     case 3:
-        return localized("spl_log_finished", " : [FINISHED] : ");
+        return GetLocalizedString("spl_log_finished", " : [FINISHED] : ");
     case 4:
-        return localized("spl_log_warning", " : [WARNING] : ");
+        return GetLocalizedString("spl_log_warning", " : [WARNING] : ");
     default:
         return QStringLiteral(" : ");
     }
@@ -148,13 +143,13 @@ void CSkinLogView::Clear()
 {
     clear();
     m_widest = 0;
-    (void)AddLine(localized("spl_log_cleared", "Log cleared."), 0);
+    (void)AddLine(GetLocalizedString("spl_log_cleared", "Log cleared."), 0);
 }
 
 HRESULT CSkinLogView::StartLogFile()
 {
     // No overwrite question: the chosen file is appended to, never replaced.
-    FileDialog dialog(false, localized("spl_log", "log"), localized("spl_runtimelog", "RunTimeLog"),
+    FileDialog dialog(false, GetLocalizedString("spl_log", "log"), GetLocalizedString("spl_runtimelog", "RunTimeLog"),
                       OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_ENABLESIZING, logFileFilter(), this);
     if (dialog.DoModal() != IDOK || dialog.GetPathName().isEmpty())
         return E_FAIL;
@@ -180,7 +175,7 @@ void CSkinLogView::OnWriteLogFile()
 
 HRESULT CSkinLogView::OnSaveLogAs()
 {
-    FileDialog dialog(false, localized("spl_log", "log"), localized("spl_log_noname", "Noname"),
+    FileDialog dialog(false, GetLocalizedString("spl_log", "log"), GetLocalizedString("spl_log_noname", "Noname"),
                       OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_FILEMUSTEXIST | OFN_ENABLESIZING, logFileFilter(),
                       this);
     if (dialog.DoModal() != IDOK || dialog.GetPathName().isEmpty())
@@ -188,8 +183,8 @@ HRESULT CSkinLogView::OnSaveLogAs()
     QSaveFile file(dialog.GetPathName());
     if (!file.open(QIODevice::WriteOnly))
         return E_FAIL;
-    QString text = localized("spl_log_file_title", "Korvane Clipwright's log file.") + u'\n';
-    text += localized("spl_log_created_at", "Created at") + u' ' + FormatLogTime() + QStringLiteral("\n\n");
+    QString text = GetLocalizedString("spl_log_file_title", "Korvane Clipwright's log file.") + u'\n';
+    text += GetLocalizedString("spl_log_created_at", "Created at") + u' ' + FormatLogTime() + QStringLiteral("\n\n");
     for (int i = 0; i < count(); ++i)
         text += item(i)->text() + u'\n';
     file.write(text.toUtf8());

@@ -9,16 +9,6 @@
 
 namespace controls {
 
-
-namespace {
-
-QString localized(const char *key, const char *text)
-{
-    return GetLocalizedString(QString::fromLatin1(key), QString::fromLatin1(text));
-}
-
-} // namespace
-
 CSkinSearchCtrl::CSkinSearchCtrl(QWidget *parent)
     : QWidget(parent), m_edit(this), m_cue(this), m_search(this), m_clear(this)
 {
@@ -51,14 +41,14 @@ bool CSkinSearchCtrl::Create(const QRect &rect, int id)
     QObject::connect(&m_edit, &QLineEdit::textChanged, this,
                      [this] { SendMessage(WM_COMMAND, MAKEWPARAM(kEditId, EN_CHANGE), 0); });
 
-    m_cue.Create(localized("spl_search_enter_name", "Enter the title"), QRect(0, 0, 20, 10), kCueId, true);
+    m_cue.Create(GetLocalizedString("spl_search_enter_name", "Enter the title"), QRect(0, 0, 20, 10), kCueId, true);
     m_cue.SetCenter(true);
     m_cue.SetSingleLine(true);
 
     m_search.Create(QString(), QRect(), kSearchId, true);
     m_clear.Create(QString(), QRect(), kClearId, false);
-    m_search.SetTooltipText(localized("spl_search", "Search"));
-    m_clear.SetTooltipText(localized("spl_clear", "Clear"));
+    m_search.SetTooltipText(GetLocalizedString("spl_search", "Search"));
+    m_clear.SetTooltipText(GetLocalizedString("spl_clear", "Clear"));
     if (m_searchBitmap)
         m_search.SetBitmap(m_searchBitmap, true);
     if (m_clearBitmap)
@@ -104,8 +94,6 @@ bool CSkinSearchCtrl::SetTextColors(COLORREF edit, COLORREF cue)
 {
     if (!m_created)
         return false;
-    m_editColor = edit;
-    m_cueColor = cue;
     m_edit.SetTextColor(edit);
     m_cue.SetTextColor(cue);
     return true;
@@ -122,9 +110,9 @@ bool CSkinSearchCtrl::SetFont(const LOGFONTW &font)
 
 void CSkinSearchCtrl::RetranslateTexts()
 {
-    m_cue.SetText(localized("spl_search_enter_name", "Enter the title"));
-    m_search.SetTooltipText(localized("spl_search", "Search"));
-    m_clear.SetTooltipText(localized("spl_clear", "Clear"));
+    m_cue.SetText(GetLocalizedString("spl_search_enter_name", "Enter the title"));
+    m_search.SetTooltipText(GetLocalizedString("spl_search", "Search"));
+    m_clear.SetTooltipText(GetLocalizedString("spl_clear", "Clear"));
 }
 
 void CSkinSearchCtrl::Enable(bool enable)
@@ -134,10 +122,7 @@ void CSkinSearchCtrl::Enable(bool enable)
     m_edit.setEnabled(enable);
     if (!enable)
         m_edit.clear();
-    if (m_edit.text().isEmpty()) {
-        m_edit.hide();
-        m_cue.show();
-    }
+    ShowCueIfEmpty();
     m_edit.setCursorPosition(static_cast<int>(m_edit.text().size()));
     m_search.Enable(enable);
     m_clear.Enable(enable);

@@ -70,8 +70,6 @@ private:
     CSkinButton m_clear;
     int m_leftMargin = 0;
     int m_topMargin = 0;
-    COLORREF m_editColor = 0;
-    COLORREF m_cueColor = 0;
     int m_bottomMargin = 0;
     ISkinSearchCtrlCB *m_callback = nullptr;
     bool m_created = false;

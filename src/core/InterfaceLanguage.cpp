@@ -253,6 +253,11 @@ QString GetLocalizedString(const QString &key, const QString &defaultText)
     return ReplaceProductMarkers(defaultText);
 }
 
+QString GetLocalizedString(const char *key, const char *defaultText)
+{
+    return GetLocalizedString(QString::fromLatin1(key), QString::fromUtf8(defaultText));
+}
+
 QString StoredLanguageFileName(const QString &storedChoice)
 {
     const qsizetype separator = std::max(storedChoice.lastIndexOf(u'/'), storedChoice.lastIndexOf(u'\\'));

@@ -87,6 +87,8 @@ InterfaceLanguage *GetApplicationLanguage();
 // A text through the application's language object; without one, the default with the product
 // name in place of the markers. Any thread.
 QString GetLocalizedString(const QString &key, const QString &defaultText = QString());
+// The same for a key and an English default written in the source (UTF-8).
+QString GetLocalizedString(const char *key, const char *defaultText);
 
 // The file name of a stored language choice (the LNG value): the text after its last "/" or "\",
 // since settings imported from Windows may hold a full path. The file is always looked for in the

@@ -22,11 +22,6 @@ constexpr int kBoxHeight = 394;
 constexpr COLORREF kCaptionColor = RGB(242, 242, 242);
 constexpr COLORREF kDisabledCaptionColor = RGB(128, 128, 128);
 
-QString localized(const char *key, const char *text)
-{
-    return GetLocalizedString(QString::fromLatin1(key), QString::fromUtf8(text));
-}
-
 void RegisterResources()
 {
     static bool registered = false;
@@ -53,11 +48,11 @@ CDialogFilterInformation::~CDialogFilterInformation() = default;
 QString CDialogFilterInformation::FormatBlock(const QString &name, const QString &version, const QString &path)
 {
     const QString crlf = QStringLiteral("\r\n");
-    const QString state = localized("spl_state_info", "state:\t");
+    const QString state = GetLocalizedString("spl_state_info", "state:\t");
     if (version.isEmpty())
-        return name + crlf + state + localized("spl_not_registered", "not registered") + crlf + crlf;
-    return name + crlf + localized("spl_version_info", "version:\t") + version + crlf + state +
-           localized("spl_registered", "registered") + crlf + localized("spl_path_info", "path:\t") + path + crlf + crlf;
+        return name + crlf + state + GetLocalizedString("spl_not_registered", "not registered") + crlf + crlf;
+    return name + crlf + GetLocalizedString("spl_version_info", "version:\t") + version + crlf + state +
+           GetLocalizedString("spl_registered", "registered") + crlf + GetLocalizedString("spl_path_info", "path:\t") + path + crlf + crlf;
 }
 
 void CDialogFilterInformation::AddFilter(int index, const QString &name, const QString &version, const QString &path)
@@ -93,7 +88,7 @@ bool CDialogFilterInformation::OnInitDialog()
     m_text->setPalette(p);
 
     m_ok = new controls::CSkinButton(w);
-    m_ok->Create(localized("spl_ok", "OK"), QRect(0, 0, 120, 34), IDOK);
+    m_ok->Create(GetLocalizedString("spl_ok", "OK"), QRect(0, 0, 120, 34), IDOK);
     if (!m_ok->SetBitmap(392, false))
         m_ok->resize(120, 34);
     m_ok->SetTextColor(kCaptionColor);

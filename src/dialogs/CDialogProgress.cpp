@@ -115,11 +115,6 @@ Operation operationOf(int code)
     }
 }
 
-QString localized(const char *key, const char *text)
-{
-    return GetLocalizedString(QString::fromLatin1(key), QString::fromLatin1(text));
-}
-
 QString minutesSeconds(std::int64_t ms)
 {
     const std::int64_t seconds = ms / 1000;
@@ -468,7 +463,7 @@ bool CDialogProgress::IsRunFinished() const
 
 QString CDialogProgress::countCaption(const char *key, const char *text, int index, int count, bool colon) const
 {
-    const QString caption = localized(key, text);
+    const QString caption = GetLocalizedString(key, text);
     const QString tail = colon ? QStringLiteral(":") : QString();
     if (index + 1 == 0 || count == -1 || index == -1)
         return caption + tail;
@@ -478,7 +473,7 @@ QString CDialogProgress::countCaption(const char *key, const char *text, int ind
 QString CDialogProgress::GetStatusText() const
 {
     const Operation op = operationOf(m_nOperation);
-    return localized(op.key, op.text);
+    return GetLocalizedString(op.key, op.text);
 }
 
 QString CDialogProgress::GetLabelText(int id) const
@@ -549,16 +544,16 @@ void CDialogProgress::UpdateDetailsButtonText()
 {
     if (!m_details)
         return;
-    m_details->SetWindowText(m_nMinimized ? localized("spl_status_more_details", "More details")
-                                          : localized("spl_status_fewer_details", "Fewer details"));
+    m_details->SetWindowText(m_nMinimized ? GetLocalizedString("spl_status_more_details", "More details")
+                                          : GetLocalizedString("spl_status_fewer_details", "Fewer details"));
     m_details->update();
 }
 
 QString CDialogProgress::GetProgressSummary() const
 {
     const Operation op = operationOf(m_nOperation);
-    QString text = localized("spl_progress_information", "Progress information:") + QStringLiteral("\n\n")
-                   + localized("spl_total_progress", "Total progress:") + QLatin1Char(' ')
+    QString text = GetLocalizedString("spl_progress_information", "Progress information:") + QStringLiteral("\n\n")
+                   + GetLocalizedString("spl_total_progress", "Total progress:") + QLatin1Char(' ')
                    + QString::number(m_nPercent.load()) + QStringLiteral("%\n");
     if (op.task)
         text += countCaption("spl_processing_task", "Processing task:", m_nCurrentTask, m_nTaskCount, false)
@@ -760,8 +755,8 @@ void CDialogProgress::OnShowWindow(bool show)
 {
     const InterfaceLanguage *language = GetApplicationLanguage();
     if (language && language->IsLanguageLoaded()) {
-        m_cancel->SetWindowText(ToUpperCase(localized("spl_cancel", "Cancel")));
-        m_hide->SetWindowText(ToUpperCase(localized("spl_hide", "Hide")));
+        m_cancel->SetWindowText(ToUpperCase(GetLocalizedString("spl_cancel", "Cancel")));
+        m_hide->SetWindowText(ToUpperCase(GetLocalizedString("spl_hide", "Hide")));
     }
     UpdateTimes();
     UpdateDetailsButtonText();

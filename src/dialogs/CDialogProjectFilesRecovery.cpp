@@ -49,11 +49,6 @@ constexpr COLORREF kDisabledCaptionColor = RGB(128, 128, 128);
 constexpr int kColumnWidth = 455;
 constexpr QSize kWindowSize(465, 408);
 
-QString localized(const char *key, const char *text)
-{
-    return GetLocalizedString(QString::fromLatin1(key), QString::fromUtf8(text));
-}
-
 void RegisterResources()
 {
     static bool registered = false;
@@ -132,7 +127,7 @@ QString CDialogProjectFilesRecovery::DisplayNameOf(const QString &path)
     // A backup named by an identifier in braces stands for an unnamed document; it keeps its own
     // extension, so that a task list is not shown as a project.
     if (title.size() > 2 && title.startsWith(u'{') && title.endsWith(u'}'))
-        return localized("spl_default_project_name", "Default project") + u'.' + GetFileExtension(path);
+        return GetLocalizedString("spl_default_project_name", "Default project") + u'.' + GetFileExtension(path);
     return name;
 }
 
@@ -140,7 +135,7 @@ bool CDialogProjectFilesRecovery::OnInitDialog()
 {
     Dialog::OnInitDialog();
     QWidget *w = GetWidget();
-    const QString title = localized("spl_pfr_title", "Projects Files Recovery");
+    const QString title = GetLocalizedString("spl_pfr_title", "Projects Files Recovery");
     w->setWindowTitle(title);
     const QImage icon = controls::LoadSkinBitmap(270, "CDialogProjectFilesRecovery");
     if (!icon.isNull())
@@ -163,10 +158,10 @@ bool CDialogProjectFilesRecovery::OnInitDialog()
     const LOGFONTW titleFont = MakeLogFont(QStringLiteral("Calibri"), -18, FW_BOLD);
     m_title->SetFont(&titleFont);
     m_message1 = label(kMessage1, QRect(15, 52, 445, 17),
-                       localized("spl_pfr_has_recovered", "Clipwright has recovered the following files."), true);
+                       GetLocalizedString("spl_pfr_has_recovered", "Clipwright has recovered the following files."), true);
     m_message2 = label(kMessage2, QRect(15, 73, 445, 17),
-                       localized("spl_pfr_save_to_keep", "Save the ones you wish to keep."), true);
-    m_caption = label(kListCaption, QRect(15, 117, 435, 30), localized("spl_pfr_files", "Available files:"), false);
+                       GetLocalizedString("spl_pfr_save_to_keep", "Save the ones you wish to keep."), true);
+    m_caption = label(kListCaption, QRect(15, 117, 435, 30), GetLocalizedString("spl_pfr_files", "Available files:"), false);
 
     const auto button = [&](int id, int bitmap, const QString &caption) {
         auto *b = new CSkinButton(w);
@@ -180,8 +175,8 @@ bool CDialogProjectFilesRecovery::OnInitDialog()
         b->SetDisabledTextColor(kDisabledCaptionColor);
         return b;
     };
-    m_openButton = button(kOpen, 580, localized("spl_pfr_menu_open", "OPEN"));
-    m_cancelButton = button(IDCANCEL, 392, localized("spl_cancel", "CANCEL"));
+    m_openButton = button(kOpen, 580, GetLocalizedString("spl_pfr_menu_open", "OPEN"));
+    m_cancelButton = button(IDCANCEL, 392, GetLocalizedString("spl_cancel", "CANCEL"));
     m_openButton->move(232 - m_openButton->width(), 398 - m_openButton->height());
     m_cancelButton->move(233, 398 - m_cancelButton->height());
 
@@ -281,17 +276,17 @@ void CDialogProjectFilesRecovery::SaveSelectedAs()
     const QString extension = GetFileExtension(record->path);
     QString filter;
     if (extension == u"cwp")
-        filter = BuildFileFilter(localized("spl_project_files", "Project Files"), extension);
+        filter = BuildFileFilter(GetLocalizedString("spl_project_files", "Project Files"), extension);
     else if (extension == u"xtl")
-        filter = BuildFileFilter(localized("spl_batch_list_files", "Batch List files"), extension);
+        filter = BuildFileFilter(GetLocalizedString("spl_batch_list_files", "Batch List files"), extension);
     else if (extension == u"jxtl")
-        filter = BuildFileFilter(localized("spl_join_list_files", "Join List files"), extension);
-    filter += BuildFileFilter(localized("spl_all_files", "All Files"), QStringLiteral("*")) + u'|';
+        filter = BuildFileFilter(GetLocalizedString("spl_join_list_files", "Join List files"), extension);
+    filter += BuildFileFilter(GetLocalizedString("spl_all_files", "All Files"), QStringLiteral("*")) + u'|';
 
     QString folder = m_view ? m_view->GetOutputFolder() : QString();
     if (!folder.isEmpty() && !folder.endsWith(u'/'))
         folder += u'/';
-    const QString caption = localized("spl_save_as", "Save As...");
+    const QString caption = GetLocalizedString("spl_save_as", "Save As...");
     CDialogSaveFile dialog(extension, folder + DisplayNameOf(record->path),
                            OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, filter, GetWidget());
     SaveDialogParams params;
@@ -305,7 +300,7 @@ void CDialogProjectFilesRecovery::SaveSelectedAs()
     if (target.isEmpty() || sameFile(target, record->path))
         return;
     if (!copyReplacing(record->path, target))
-        MessageBox(GetWidget(), localized("spl_err_cant_create_file", "Can't create file"),
+        MessageBox(GetWidget(), GetLocalizedString("spl_err_cant_create_file", "Can't create file"),
                    QString::fromUtf16(kProductName), MB_OK | MB_ICONERROR);
 }
 
@@ -313,8 +308,8 @@ void CDialogProjectFilesRecovery::AskDeleteBackups()
 {
     CDlgYesNo question(nullptr);
     question.m_strMessage = u'\n' + (m_files.size() == 1
-                                         ? localized("spl_pfr_deletebackupproject", "Would you like to delete backup project?")
-                                         : localized("spl_pfr_deletebackupprojects", "Would you like to delete backup projects?"));
+                                         ? GetLocalizedString("spl_pfr_deletebackupproject", "Would you like to delete backup project?")
+                                         : GetLocalizedString("spl_pfr_deletebackupprojects", "Would you like to delete backup projects?"));
     question.m_bCenterText = true;
     if (question.DoModal() != IDYES)
         return;
