@@ -1,6 +1,7 @@
 #include "GraphLookups.h"
 
 #include "core/Iso639Languages.h"
+#include "media/CMediaTypeChecker.h"
 
 #include "platform/graph/MediaType.h"
 
@@ -27,27 +28,16 @@ ComPtr<IBaseFilter> FindFilterByCLSID(IFilterGraph *graph, const CLSID &clsid)
 
 HRESULT HasDvOutput(IBaseFilter *filter, bool *flag)
 {
-    ComPtr<IEnumPins> pins;
-    if (!filter || !flag || FAILED(filter->EnumPins(pins.put())) || !pins)
+    if (!filter || !flag)
         return S_OK;
-    for (;;) {
-        ComPtr<IPin> pin;
-        std::uint32_t fetched = 0;
-        if (pins->Next(1, pin.put(), &fetched) != S_OK || fetched != 1 || !pin)
-            return S_OK;
+    std::vector<ComPtr<IPin>> pins;
+    const auto dvOutput = [](IPin *pin) {
         PIN_DIRECTION direction = PINDIR_INPUT;
-        if (FAILED(pin->QueryDirection(&direction)) || direction != PINDIR_OUTPUT)
-            continue;
-        ComPtr<IEnumMediaTypes> types;
-        if (FAILED(pin->EnumMediaTypes(types.put())) || !types)
-            continue;
-        AM_MEDIA_TYPE *first = nullptr;
-        std::uint32_t got = 0;
-        if (types->Next(1, &first, &got) == S_OK && got == 1 && first && first->formattype == FORMAT_DvInfo)
-            *flag = true;
-        if (first)
-            DeleteMediaType(first);
-    }
+        return SUCCEEDED(pin->QueryDirection(&direction)) && direction == PINDIR_OUTPUT && IsDvOutputPin(pin);
+    };
+    if (CollectFilterPins(filter, dvOutput, pins) > 0)
+        *flag = true;
+    return S_OK;
 }
 
 std::optional<QString> LanguageFromPinName(const QString &pinName)
