@@ -2,12 +2,20 @@
 
 namespace editengine {
 
-namespace {
-
 bool isNalCodec(AVCodecID codec)
 {
     return codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_HEVC;
 }
+
+const std::uint8_t *afterStartCode(const std::uint8_t *data, int size, std::uint8_t code, int needed)
+{
+    for (int i = 0; i + 3 + needed < size; ++i)
+        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && data[i + 3] == code)
+            return data + i + 4;
+    return nullptr;
+}
+
+namespace {
 
 int nalType(AVCodecID codec, const std::uint8_t *unit)
 {
@@ -20,16 +28,6 @@ std::int64_t readBE(const std::uint8_t *p, int bytes)
     for (int i = 0; i < bytes; ++i)
         value = (value << 8) | p[i];
     return value;
-}
-
-// The bytes after the first start code 00 00 01 `code` in the data, null when there is none or
-// fewer than `needed` bytes follow it.
-const std::uint8_t *afterStartCode(const std::uint8_t *data, int size, std::uint8_t code, int needed)
-{
-    for (int i = 0; i + 3 + needed < size; ++i)
-        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && data[i + 3] == code)
-            return data + i + 4;
-    return nullptr;
 }
 
 // Reads the units of an H.264 or HEVC configuration record.

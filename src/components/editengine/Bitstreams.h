@@ -15,6 +15,12 @@ extern "C" {
 // headers. Free functions without state; any thread.
 namespace editengine {
 
+// Whether the codec's pictures travel in H.264 or HEVC units.
+bool isNalCodec(AVCodecID codec);
+// The bytes after the first start code 00 00 01 `code` in the data, null when there is none or
+// fewer than `needed` bytes follow it.
+const std::uint8_t *afterStartCode(const std::uint8_t *data, int size, std::uint8_t code, int needed);
+
 // How a stream's H.264 or HEVC units are delimited: start codes, or a length of `lengthSize`
 // bytes before each unit.
 struct NalPacking

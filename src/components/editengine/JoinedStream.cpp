@@ -10,11 +10,6 @@ namespace editengine {
 
 namespace {
 
-bool isNalCodec(AVCodecID codec)
-{
-    return codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_HEVC;
-}
-
 // AAC packed without a configuration record carries an ADTS header in each packet.
 bool isAdts(const AVCodecParameters *par)
 {

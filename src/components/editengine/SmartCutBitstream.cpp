@@ -1,5 +1,7 @@
 #include "components/editengine/SmartCutBitstream.h"
 
+#include "components/editengine/Bitstreams.h"
+
 #include "contracts/SmartComponentsApi.h"
 
 namespace editengine {
@@ -18,10 +20,8 @@ bool startsDecoding(AVCodecID codec, const AVPacket *p)
 // 3 sprite; -1 when it holds none.
 int vopType(const AVPacket *p)
 {
-    for (int i = 0; i + 4 < p->size; ++i)
-        if (p->data[i] == 0 && p->data[i + 1] == 0 && p->data[i + 2] == 1 && p->data[i + 3] == 0xB6)
-            return p->data[i + 4] >> 6;
-    return -1;
+    const std::uint8_t *vop = afterStartCode(p->data, p->size, 0xB6, 1);
+    return vop ? vop[0] >> 6 : -1;
 }
 
 // Whether an MPEG-4 Part 2 packet holds a video object layer header before its first picture.
