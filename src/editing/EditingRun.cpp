@@ -246,32 +246,12 @@ bool EditingRun::StartSingleOutput(const QString &jobText, const CommonEngineOpt
     g_Logger << u"CSheartailAppView::StartTrimProcess SetCommonEditEngineFlags complete\r\n";
     m_host.TemporaryDestroyGraphs();
     g_Logger << u"CSheartailAppView::StartTrimProcess TemporaryDestroyGraphs complete\r\n";
-    SetRunFinished(false);
-    m_running = true;
-    const HRESULT hr = m_engine ? m_engine->Start() : E_POINTER;
-    if (FAILED(hr)) {
-        m_running = false;
-        SetRunFinished(true);
-        platform::ui::MessageBox(owner,
-                                 text("spl_err_cant_start_trim", "Can't start trim process") + QStringLiteral(" ( ") +
-                                     describe(hr) + QStringLiteral(" )."),
-                                 QStringLiteral("Clipwright"), MB_ICONINFORMATION);
-        m_host.RestoreGraphsAfterRun();
+    if (!startEngine())
         return false;
-    }
     g_Logger << u"CSheartailAppView::StartTrimProcess m_pIEditEngineControl->Start Complete\r\n";
     m_host.StartRunTimer();
-    if (CDialogProgress *progress = m_host.GetProgressWindow()) {
-        if (!progress->IsWindow())
-            progress->Create(kProgressTemplate, owner);
-        else
-            progress->BeginRun();
-        progress->SetEditEngineControl(m_engine.get());
-        if (progress->IsWindow()) {
-            progress->SetOperation(3);
-            progress->ShowWindow(true);
-        }
-    }
+    if (CDialogProgress *progress = openProgress(3))
+        progress->ShowWindow(true);
     if (IBatchManager *batch = m_host.GetBatchManager())
         batch->SetProcessing(true);
     return true;
@@ -299,36 +279,51 @@ bool EditingRun::StartTrimJob(const KVN_TimeLines &root, const CommonEngineOptio
     SetCommonEditEngineFlags(m_config.get(), options);
     m_host.TemporaryDestroyGraphs();
     m_batchRun = true;
-    SetRunFinished(false);
-    m_running = true;
-    const HRESULT hr = m_engine ? m_engine->Start() : E_POINTER;
-    if (FAILED(hr)) {
-        m_running = false;
-        m_batchRun = false;
-        SetRunFinished(true);
+    if (!startEngine()) {
         dropTempJob();
-        platform::ui::MessageBox(owner,
-                                 text("spl_err_cant_start_trim", "Can't start trim process") + QStringLiteral(" ( ") +
-                                     describe(hr) + QStringLiteral(" )."),
-                                 QStringLiteral("Clipwright"), MB_ICONINFORMATION);
-        m_host.RestoreGraphsAfterRun();
         return false;
     }
     m_host.StartRunTimer();
-    if (CDialogProgress *progress = m_host.GetProgressWindow()) {
-        if (!progress->IsWindow())
-            progress->Create(kProgressTemplate, owner);
-        else
-            progress->BeginRun();
-        progress->SetEditEngineControl(m_engine.get());
-        if (progress->IsWindow()) {
-            progress->SetOperation(14);
-            progress->SetOutputCount(root.timelineCount());
-            progress->SetInputCount(-1);
-            progress->ShowWindow(true);
-        }
+    if (CDialogProgress *progress = openProgress(14)) {
+        progress->SetOutputCount(root.timelineCount());
+        progress->SetInputCount(-1);
+        progress->ShowWindow(true);
     }
     return true;
+}
+
+bool EditingRun::startEngine()
+{
+    SetRunFinished(false);
+    m_running = true;
+    const HRESULT hr = m_engine ? m_engine->Start() : E_POINTER;
+    if (SUCCEEDED(hr))
+        return true;
+    m_running = false;
+    m_batchRun = false;
+    SetRunFinished(true);
+    platform::ui::MessageBox(m_host.GetWidget(),
+                             text("spl_err_cant_start_trim", "Can't start trim process") + QStringLiteral(" ( ") +
+                                 describe(hr) + QStringLiteral(" )."),
+                             QStringLiteral("Clipwright"), MB_ICONINFORMATION);
+    m_host.RestoreGraphsAfterRun();
+    return false;
+}
+
+CDialogProgress *EditingRun::openProgress(int operation)
+{
+    CDialogProgress *progress = m_host.GetProgressWindow();
+    if (!progress)
+        return nullptr;
+    if (!progress->IsWindow())
+        progress->Create(kProgressTemplate, m_host.GetWidget());
+    else
+        progress->BeginRun();
+    progress->SetEditEngineControl(m_engine.get());
+    if (!progress->IsWindow())
+        return nullptr;
+    progress->SetOperation(operation);
+    return progress;
 }
 
 void EditingRun::dropTempJob()

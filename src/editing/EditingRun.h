@@ -168,6 +168,10 @@ public:
 private:
     void endOfRun(CDialogProgress *progress, int operation);
     std::uint32_t readFlags();
+    // Starts the engine; on failure the run is over again, the user told why and the graphs back.
+    bool startEngine();
+    // The progress window made or restarted for a run of the operation; null without a window.
+    CDialogProgress *openProgress(int operation);
     void dropTempJob();
 
     IRunHost &m_host;
