@@ -292,6 +292,12 @@ void setMenuIcons(Menu &menu, bool on)
     }
 }
 
+// An item's text through its key, its current text as the default.
+void localizeItem(Menu &menu, UINT idOrPos, UINT flags, const char16_t *key)
+{
+    menu.SetMenuItemText(idOrPos, flags, GetLocalizedString(QString::fromUtf16(key), menu.GetMenuString(idOrPos, flags)));
+}
+
 bool showInfoItem()
 {
     std::uint32_t value = 1;
@@ -327,8 +333,7 @@ std::shared_ptr<Menu> LoadTrayMenu()
         const char16_t *key;
     } rows[] = {{32869, u"spl_show_program"}, {32871, u"spl_show_progress"}, {32872, u"spl_exit_program"}};
     for (const auto &row : rows)
-        popup->SetMenuItemText(row.id, MF_BYCOMMAND,
-                               GetLocalizedString(QString::fromUtf16(row.key), popup->GetMenuString(row.id, MF_BYCOMMAND)));
+        localizeItem(*popup, row.id, MF_BYCOMMAND, row.key);
     return menu;
 }
 
@@ -363,21 +368,14 @@ void CMainFrame::LocalizeMenuBar()
     for (int pos = 0; pos < menu->GetMenuItemCount() && pos < static_cast<int>(std::size(kTopLevelKeys)); ++pos) {
         if (Menu *popup = menu->GetSubMenu(pos))
             LocalizeMenuItems(*popup);
-        const auto position = static_cast<UINT>(pos);
-        menu->SetMenuItemText(position, MF_BYPOSITION,
-                              GetLocalizedString(QString::fromUtf16(kTopLevelKeys[pos]),
-                                                 menu->GetMenuString(position, MF_BYPOSITION)));
-        if (pos != kViewMenu || !menu->GetSubMenu(pos))
-            continue;
-        // Only the View menu's popups take these titles; plain items at those places keep theirs.
-        Menu *view = menu->GetSubMenu(pos);
+        localizeItem(*menu, static_cast<UINT>(pos), MF_BYPOSITION, kTopLevelKeys[pos]);
+    }
+    // Only the View menu's popups take these titles; plain items at those places keep theirs.
+    if (Menu *view = menu->GetSubMenu(kViewMenu)) {
         for (const auto &entry : kViewPopupKeys) {
-            if (!view->GetSubMenu(entry.position) || view->GetSubMenu(entry.position) == m_languagesPopup.get())
-                continue;
-            const auto viewPosition = static_cast<UINT>(entry.position);
-            view->SetMenuItemText(viewPosition, MF_BYPOSITION,
-                                  GetLocalizedString(QString::fromUtf16(entry.key),
-                                                     view->GetMenuString(viewPosition, MF_BYPOSITION)));
+            const Menu *popup = view->GetSubMenu(entry.position);
+            if (popup && popup != m_languagesPopup.get())
+                localizeItem(*view, static_cast<UINT>(entry.position), MF_BYPOSITION, entry.key);
         }
     }
     redrawMenuBar();
