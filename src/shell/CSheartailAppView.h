@@ -30,7 +30,9 @@
 #include "dialogs/CDialogProgress.h"
 #include "dialogs/IMainView.h"
 #include "media/CMediaTypeChecker.h"
+#include "player/CMpegPlayerAdv.h"
 #include "player/IPlayerView.h"
+#include "timeline/CUndoRedoManager.h"
 #include "timeline/CXmlTextBuffer.h"
 #include "timeline/SliderMarkerInfo.h"
 
@@ -361,6 +363,70 @@ public:
     bool HasJoinBar() const { return false; }
     bool HasBatchManager() const { return false; }
 
+    // ---- opening files, preparing and setting up a source (CSheartailAppView_Open.cpp) ----
+    // Makes path (a media file or a tab's temporary project) the edited source; non-zero when
+    // loaded. The view is disabled and the frame busy meanwhile.
+    int LoadMediaFile(const QString &path, const QString &indexPath);
+    bool ReLoadFile(const QString &path, const QString &indexPath);
+    void OpenSourceFileDialog(int slot);
+    void OpenSingleMediaFile(const QString &path, int slot);
+    void LoadSecondFileToGraph(const QString &path);
+    // kind 1: the output folder, else the input folder.
+    void InitPath(const QString &path, int kind);
+    void InitFileName(QString &path, int kind) const;
+    bool CaptureSettingsForNextFile();
+    bool OnFileClose();
+    void PreprocessASF(QString &path, bool &again, bool &abort);
+    HRESULT CheckAsfDamage(const QString &path, bool &damaged);
+    HRESULT CheckIndexNeeded(const QString &path, bool &seekable);
+    // 0 index, 1 remux (path becomes the chosen folder), 2 cancel.
+    virtual int AskIndexOrRemux(QString &path, const QString &text);
+    HRESULT IndexAsfFile(const QString &path);
+    // folder in, the remux target out.
+    bool RemuxSourceFile(const QString &sourcePath, QString &folder);
+    void IndexMpegAudioFile(const QString &path);
+    void ApplyAviDemuxerChoice();
+    bool InitClipwright(const QString &path);
+    bool InitVideoWindow();
+    void InitTimeLine();
+    void InitSourceLength();
+    HRESULT SetEngineIndexFile();
+    void SetInitialTimeFormat();
+    void InitFACapability();
+    void InitFiltersList();
+    void InitGPSParser(const QString &path);
+    bool IsContentProtected(const QString &path) const;
+    // The media library until its pane comes: items probed at once into the media-file list.
+    std::vector<std::int32_t> AppendFilesToMediaLibrary(const QStringList &paths, int flag);
+    std::vector<std::int32_t> AppendFileToMediaLibrary(const QStringList &paths);
+    void IndexMediaLibraryItems(const std::vector<std::int32_t> &ids, int mode);
+    CMpegPlayerAdv *GetEditingPlayerAdv() const { return m_pMpegPlayerAdv.get(); }
+    bool IsSourceLoaded() const { return m_sourceLoaded; }
+    int GetLoadedSlot() const { return m_loadedSlot; }
+    const QString &GetInputFolder() const { return m_inputFolder; }
+    const QString &GetSourceIndexPath() const { return m_indexFilePath; }
+    const CMediaTypeChecker &GetSourceProbe() const { return m_sourceProbe; }
+    std::int64_t GetSourceLength() const { return m_movieLength; }
+    // ---- editing tabs and the player tab (CSheartailAppView_Tabs.cpp) ----
+    void SwitchEditingTab(int tab);
+    void ActivateEditingTab(int tab);
+    void ActivatePlayerTab();
+    void ResetPlayerTab();
+    void ResetProjectTabs();
+    // tab -1: the active tab.
+    void PushUndoAction(std::unique_ptr<IActionBase> action, int tab);
+    // A tab's undo manager (null when the tab has none).
+    CUndoRedoManager *GetTabUndoManager(int tabId) const;
+    void GroupItemsByTab(const std::vector<std::int32_t> &items, std::map<int, std::vector<std::int32_t>> &toTabs,
+                         std::vector<std::vector<std::int32_t>> &newGroups);
+    bool ItemsHaveSameFormat(const MediaLibraryItemInfo &a, const MediaLibraryItemInfo &b) const;
+    void PrepareTabStreamSelection(int tab, const KVN_TimeLine &timeline);
+    void ResetTimeline();
+    void NotifyBatchSourceLoaded();
+    int GetActiveTabId() const { return m_activeEditingTabId; }
+    int GetPlayerTabId() const { return m_playerTabId; }
+    QString GetTabTimelineText(int tabId) const;
+
     // The three interface colours (clrSettings).
     std::array<COLORREF, 3> m_clrSettings{RGB(0xE6, 0xE6, 0xE6), 0x32A4FB, RGB(0x7E, 0x7E, 0x7E)};
 
@@ -473,6 +539,7 @@ private:
     friend class ViewTestAccess;
     friend class ViewMediaFilesAccess;
     friend class ViewTasksAccess;
+    friend class ViewOpenAccess;
 
     // The engine's callback object: its address, not the view's, is what the engine receives.
     class XCEditEngineControlCB final : public IEditEngineControlCB
@@ -713,4 +780,45 @@ private:
     bool m_editingStopRequest = false;
     // Windows disabled while a blocking indexing runs, with the state to give back.
     std::vector<std::pair<QPointer<QWidget>, bool>> m_windowsBlockedByIndexing;
+
+    // ---- opening and tabs ----
+    void EnsurePlayerTab();
+    int AddItemsToNewTab(const std::vector<std::int32_t> &ids);
+    QString BuildTabText(const std::vector<std::int32_t> &ids);
+    void SaveActiveTabState();
+    void ShowLoadError(const char *key, const char *defaultText, bool errorCaption, UINT icon);
+    // The editing player, the index path of the source, the camera slots and the single-file guard.
+    std::unique_ptr<CMpegPlayerAdv> m_pMpegPlayerAdv;
+    QString m_indexFilePath;
+    int m_loadedSlot = -1;
+    int m_openingSlot = -1;
+    bool m_singleFileGuard = false;
+    QString m_inputFolder, m_outputFolder;
+    // Settings captured from the previous file for the next.
+    bool m_keepSettings = false;
+    KVN_TimeLineView m_capturedView;
+    std::array<std::int32_t, 3> m_capturedPreviewStreams{-1, -1, -1};
+    std::array<std::vector<std::int32_t>, 3> m_capturedEditingStreams;
+    std::int32_t m_markerPair[2] = {0, 1};
+    std::int32_t m_selectedVideoStream = -1, m_selectedAudioStream = -1;
+    bool m_silenceStreamsComputed = false;
+    std::int64_t m_fileSize = 0;
+    std::int64_t m_lastKeyFrameTime = 0;
+    bool m_previewProjectLoaded = false;
+    bool m_audioOnlyVideoArea = false;
+    QString m_smartModeInfo;
+    int m_openFilterIndex = 1;
+    // Per editing tab: its undo manager. The temporary project all tabs load through, and the player
+    // tab's remembered position and preview streams.
+    std::map<int, std::unique_ptr<CUndoRedoManager>> m_tabUndoManagers;
+    CUndoRedoManager &TabUndoManager(int tab);
+    QString m_tempProjectPath;
+    std::int64_t m_playerTabPosition = 0;
+    std::array<std::int32_t, 3> m_playerTabStreams{-1, -1, -1};
+    std::int32_t m_previewedItemId = -1;
+    bool m_projectModified = false;
+    // The file type and path the players ask for, readable from their threads.
+    mutable std::mutex m_probeAnswerLock;
+    std::int32_t m_probeAnswerType = 0;
+    QString m_probeAnswerPath;
 };

@@ -240,9 +240,7 @@ bool CSheartailAppView::PrepareClose()
 {
     return true;
 }
-void CSheartailAppView::EraseAllSettings() {}
 void CSheartailAppView::RebuildEditingGraph() {}
-void CSheartailAppView::ApplyAviDemuxerSetting() {}
 void CSheartailAppView::ApplyAccuracyMode() {}
 void CSheartailAppView::ApplyTimeDisplaySetting() {}
 void CSheartailAppView::ApplyCompareMode() {}
@@ -294,7 +292,6 @@ void CSheartailAppView::OnLoadJoinList() {}
 void CSheartailAppView::ShowTutorialWizard() {}
 void CSheartailAppView::RecoverProjects() {}
 void CSheartailAppView::StartAutoBackupTimer() {}
-void CSheartailAppView::LoadFile(const QString &, bool, bool) {}
 
 // ---- the shared dialogs' questions: the preferences and the stream selection come later ----
 void CSheartailAppView::SetUseOutputMask(bool) {}
@@ -324,15 +321,6 @@ void CSheartailAppView::ShowStreamSelectionDialog(QWidget *, const QString &) {}
 // ---- the player's questions ----
 void CSheartailAppView::RequestGpsPanelUpdate(REFERENCE_TIME) {}
 void CSheartailAppView::ForwardTimelinePosition(REFERENCE_TIME) {}
-// No file is loaded for editing before the editing parts.
-std::int32_t CSheartailAppView::GetProbeFileType()
-{
-    return 0;
-}
-QString CSheartailAppView::GetProbeFilePath()
-{
-    return QString();
-}
 void CSheartailAppView::ShowCantRenderDialog(const QString &, const QString &, const QString &) {}
 void CSheartailAppView::LeaveFullScreen() {}
 void CSheartailAppView::AttachVideoWindows() {}

@@ -1,0 +1,318 @@
+#include "shell/CSheartailAppView.h"
+
+#include "core/CLogger.h"
+#include "core/Globals.h"
+#include "core/FileSystemUtils.h"
+#include "core/InterfaceLanguage.h"
+#include "editing/SourcePreparation.h"
+#include "timeline/CTimelinesXml.h"
+#include "timeline/CURActionMarkerMove.h"
+#include "timeline/CXmlTextBuffer.h"
+#include "timeline/TimelineCodes.h"
+
+#include <QWidget>
+
+// The editing tabs over the timeline and the player tab: what a switch saves and loads, each tab's
+// undo history, which tab an item belongs to, and resetting the timeline when the source goes.
+
+namespace {
+
+QString playerCaption()
+{
+    return GetLocalizedString(QStringLiteral("spl_player"), QStringLiteral("Player"));
+}
+
+constexpr int kTabBitmap = 609;
+constexpr int kTabCloseBitmap = 612;
+
+} // namespace
+
+void CSheartailAppView::EnsurePlayerTab()
+{
+    if (m_playerTabId != -1 || !m_projectTabs)
+        return;
+    m_playerTabId = m_projectTabs->AddTab(kTabBitmap, 0, playerCaption(), -1, -1);
+    if (m_activeEditingTabId == -1)
+        m_activeEditingTabId = m_playerTabId;
+}
+
+QString CSheartailAppView::GetTabTimelineText(int tab) const
+{
+    const auto it = m_tabTimelines.find(tab);
+    return it == m_tabTimelines.end() ? QString() : it->second;
+}
+
+CUndoRedoManager *CSheartailAppView::GetTabUndoManager(int tabId) const
+{
+    const auto it = m_tabUndoManagers.find(tabId);
+    return it == m_tabUndoManagers.end() ? nullptr : it->second.get();
+}
+
+CUndoRedoManager &CSheartailAppView::TabUndoManager(int tab)
+{
+    if (tab == -1)
+        tab = m_activeEditingTabId;
+    std::unique_ptr<CUndoRedoManager> &manager = m_tabUndoManagers[tab];
+    if (!manager) {
+        manager = std::make_unique<CUndoRedoManager>();
+        manager->SetMenu(frameSubMenu(1));
+    }
+    return *manager;
+}
+
+void CSheartailAppView::PushUndoAction(std::unique_ptr<IActionBase> action, int tab)
+{
+    if (!action)
+        return;
+    const bool markerMove = dynamic_cast<CURActionMarkerMove *>(action.get()) != nullptr;
+    (void)TabUndoManager(tab).Push(std::move(action));
+    if (m_historyList)
+        m_historyList->Refresh();
+    if (markerMove)
+        m_projectModified = true; // the backup itself comes with the backups
+}
+
+void CSheartailAppView::SaveActiveTabState()
+{
+    if (m_activeEditingTabId == m_playerTabId) {
+        // The preview player's position and streams are remembered by its own part.
+        return;
+    }
+    // A tab whose activation failed holds no source: it keeps the text it had.
+    if (!m_sourceLoaded)
+        return;
+    KVN_TimeLines root;
+    if (!BuildTimelinesFromEditor(root))
+        return;
+    CTimelinesXml writer;
+    CXmlTextBuffer buffer;
+    if (FAILED(writer.Save(QString(), root, &buffer, false)))
+        return;
+    QString text = buffer.GetText();
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    m_tabTimelines[m_activeEditingTabId] = text;
+}
+
+void CSheartailAppView::SwitchEditingTab(int tab)
+{
+    SaveActiveTabState();
+    CloseStreamSelection();
+    m_activeEditingTabId = tab;
+    ActivateEditingTab(tab);
+    // Highlighting the tab's items comes with the media library pane.
+}
+
+void CSheartailAppView::ActivateEditingTab(int tab)
+{
+    if (tab == m_playerTabId) {
+        CloseCurrentSource();
+        ActivatePlayerTab();
+        RecalcLayout();
+        TabUndoManager(tab).Clear();
+        Invalidate();
+        return;
+    }
+    // The activation fails whole: the previous tab's source does not stay in the control.
+    const auto fail = [this] {
+        if (m_sourceLoaded || !m_sourcePath.isEmpty())
+            CloseCurrentSource();
+        ResetTimeline();
+    };
+    const QString text = GetTabTimelineText(tab);
+    if (text.isEmpty()) {
+        fail();
+        return;
+    }
+    if (m_projectTabs)
+        m_projectTabs->SelectTabById(tab);
+    if (m_tempProjectPath.isEmpty())
+        m_tempProjectPath = MakeTempFileName(QStringLiteral(".cwp"));
+    CTimelinesXml writer;
+    if (m_tempProjectPath.isEmpty() || FAILED(writer.SaveText(m_tempProjectPath, text, true))) {
+        fail();
+        return;
+    }
+    CTimelinesXml reader;
+    KVN_TimeLine timeline;
+    if (reader.LoadString(text) != S_OK || FAILED(reader.ReadTimeline(timeline))) {
+        fail();
+        return;
+    }
+    PrepareTabStreamSelection(tab, timeline);
+    if (timeline.groups.empty()) {
+        CloseCurrentSource();
+    } else {
+        if (!timeline.groups[0].tracks.empty()) {
+            KVN_TimeLineTrack &track = timeline.groups[0].tracks[0];
+            track.video = GetPreviewStreamIndex(0) + 1;
+            track.audio = GetPreviewStreamIndex(1) + 1;
+            track.text = GetPreviewStreamIndex(2) + 1;
+            if (!m_mediaLibraryItems.empty() && m_mediaLibraryItems.front().m_probe.IsXblbVideo() &&
+                track.extraVideo.empty())
+                track.extraVideo = {track.video == 1 ? 2 : 1};
+        }
+        // A timeline with a view record is applied as a project timeline by the project commands;
+        // until they come, it loads like any other.
+        if (!LoadMediaFile(m_tempProjectPath, QString()))
+            g_Logger << u"ActivateEditingTab LoadMediaFile FAILED \r\n";
+    }
+    TabUndoManager(tab).UpdateMenuTexts();
+}
+
+void CSheartailAppView::ActivatePlayerTab()
+{
+    ResetTimeline();
+    // The preview of the picked item comes with the preview players.
+    EnsurePlayerTab();
+    if (m_projectTabs)
+        m_projectTabs->SelectTabById(m_playerTabId);
+}
+
+void CSheartailAppView::ResetPlayerTab()
+{
+    if (m_projectTabs && m_projectTabs->GetCurSelId() == m_playerTabId && m_playerTabId != -1) {
+        EraseAllSettings();
+        if (m_cameraExtraView) {
+            m_cameraExtraView->DestroyWindow();
+            m_cameraExtraView.reset();
+        }
+        m_sourceLoaded = false;
+        RecalcLayout();
+    }
+    if (m_projectTabs && m_playerTabId != -1)
+        m_projectTabs->SetTabText(m_projectTabs->FindTabById(m_playerTabId), playerCaption());
+}
+
+void CSheartailAppView::ResetProjectTabs()
+{
+    m_tabItemIds.clear();
+    m_tabTimelines.clear();
+    m_tabProjectNames.clear();
+    for (auto it = m_tabUndoManagers.begin(); it != m_tabUndoManagers.end();)
+        it = it->first == m_playerTabId ? std::next(it) : m_tabUndoManagers.erase(it);
+    EnsurePlayerTab();
+    if (m_projectTabs && m_playerTabId != -1) {
+        m_projectTabs->RemoveAllTabsExcept(m_playerTabId);
+        m_projectTabs->SetTabText(m_projectTabs->FindTabById(m_playerTabId), playerCaption());
+    }
+    m_activeEditingTabId = m_playerTabId;
+}
+
+bool CSheartailAppView::ItemsHaveSameFormat(const MediaLibraryItemInfo &a, const MediaLibraryItemInfo &b) const
+{
+    // A two-camera item has a partner camera file; it never shares a tab with a single file.
+    const auto paired = [](const MediaLibraryItemInfo &item) {
+        return item.m_partner != nullptr || item.m_probe.HasSecondCameraFile();
+    };
+    if (paired(a) != paired(b))
+        return false;
+    if (editing::ProbesHaveSameFormat(a.m_probe, b.m_probe))
+        return true;
+    return a.m_partner && editing::ProbesHaveSameFormat(a.m_partner->m_probe, b.m_probe);
+}
+
+void CSheartailAppView::GroupItemsByTab(const std::vector<std::int32_t> &items,
+                                        std::map<int, std::vector<std::int32_t>> &toTabs,
+                                        std::vector<std::vector<std::int32_t>> &newGroups)
+{
+    const editing::TabAssignment assignment =
+        editing::GroupItemsByTab(items, m_tabItemIds, [this](std::int32_t a, std::int32_t b) {
+            const MediaLibraryItemInfo *itemA = FindMediaFileById(a);
+            const MediaLibraryItemInfo *itemB = FindMediaFileById(b);
+            return itemA && itemB && ItemsHaveSameFormat(*itemA, *itemB);
+        });
+    toTabs = assignment.toTabs;
+    newGroups = assignment.newGroups;
+}
+
+void CSheartailAppView::PrepareTabStreamSelection(int tab, const KVN_TimeLine &timeline)
+{
+    const auto ids = m_tabItemIds.find(tab);
+    if (ids == m_tabItemIds.end() || ids->second.empty()) {
+        CloseStreamSelection();
+        return;
+    }
+    // The selection follows the tab's first file; its remembered preview streams lead.
+    if (timeline.view && timeline.view->previewStreams) {
+        const KVN_TimeLinePreviewStreams &preview = *timeline.view->previewStreams;
+        std::array<std::vector<std::int32_t>, 3> choices;
+        for (const auto &[kind, index] : {std::pair{0, preview.video}, {1, preview.audio}, {2, preview.text}})
+            if (index >= 0)
+                choices[static_cast<std::size_t>(kind)] = {index};
+        SetEditingStreamChoices(std::move(choices));
+    } else {
+        m_streamChoices.reset();
+    }
+}
+
+void CSheartailAppView::ResetTimeline()
+{
+    if (ISliderControl *slider = TimelineControl())
+        (void)slider->SetSourceDescription(nullptr);
+    for (const int id : {1174, 1173, 139, 200, 141, 140, 202, 1175, 1176, 1267, 1229})
+        if (QWidget *control = GetDlgItem(id))
+            control->setEnabled(false);
+    m_pMpegPlayerAdv.reset();
+    SetSliderConfig(nullptr);
+    if (ISliderControl *slider = TimelineControl()) {
+        slider->MakeActive(false);
+        slider->RemoveAllMarkers();
+        slider->ResetZoom(true);
+    }
+    // The zoom items' state comes with the command state.
+}
+
+void CSheartailAppView::NotifyBatchSourceLoaded()
+{
+    // The batch manager is told once it exists.
+}
+
+// ---- opening items in a tab of their own (until the media library's tab distribution comes) ----
+
+QString CSheartailAppView::BuildTabText(const std::vector<std::int32_t> &ids)
+{
+    const MediaLibraryItemInfo *first = ids.empty() ? nullptr : FindMediaFileById(ids.front());
+    if (!first)
+        return QString();
+    KVN_TimeLines root;
+    root.SetCount(1);
+    KVN_TimeLine &timeline = root.timelines[0];
+    timeline.SetGroupCount(1);
+    timeline.groups[0].SetTrackCount(1);
+    KVN_TimeLineTrack &track = timeline.groups[0].tracks[0];
+    track.video = first->m_probe.GetVideoStreamCount() > 0 ? 1 : 0;
+    track.audio = first->m_probe.GetAudioStreamCount() > 0 ? 1 : 0;
+    track.text = 0;
+    for (const std::int32_t id : ids) {
+        const MediaLibraryItemInfo *item = FindMediaFileById(id);
+        if (!item)
+            continue;
+        KVN_TimeLineClip clip;
+        clip.start = 0;
+        clip.stop = item->m_probe.GetDuration();
+        clip.src = item->m_path;
+        clip.index = item->GetIndexPath();
+        track.clips.push_back(std::move(clip));
+    }
+    CTimelinesXml writer;
+    CXmlTextBuffer buffer;
+    if (FAILED(writer.Save(QString(), root, &buffer, false)))
+        return QString();
+    return buffer.GetText();
+}
+
+int CSheartailAppView::AddItemsToNewTab(const std::vector<std::int32_t> &ids)
+{
+    EnsurePlayerTab();
+    if (!m_projectTabs)
+        return -1;
+    const QString name = GetDefaultTabName();
+    const int tab = m_projectTabs->AddTab(kTabBitmap, kTabCloseBitmap, name, -1, -1);
+    m_tabProjectNames[tab] = name;
+    m_tabItemIds[tab] = ids;
+    m_tabTimelines[tab] = BuildTabText(ids);
+    (void)TabUndoManager(tab);
+    SwitchEditingTab(tab);
+    return tab;
+}
