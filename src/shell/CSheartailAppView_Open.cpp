@@ -893,6 +893,8 @@ void CSheartailAppView::InitTimeLine()
             source.mediaInfo.push_back(&info);
     }
     (void)slider->SetSourceDescription(&source);
+    for (tagMEDIAFILEINFO &info : infos)
+        FreeMediaFileInfo(&info);
     // The control lays a project's clips out from its timeline.
     if (!projectText.isEmpty())
         (void)slider->LoadTimelineXml(projectText, false);
