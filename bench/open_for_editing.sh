@@ -24,7 +24,7 @@ ffmpeg -hide_banner -loglevel error -nostdin -f lavfi -i "testsrc2=size=1920x108
 best() { sort -n | head -1; }
 ours=""; ref=""
 for _ in $(seq "$runs"); do
-  ours+="$("$driver" "$media")"$'\n'
+  ours+="$("$driver" "$media" 2>/dev/null)"$'\n'
   t0=$(date +%s%N)
   ffprobe -v error -show_streams "$media" >/dev/null
   ffmpeg -hide_banner -loglevel error -nostdin -i "$media" -frames:v 1 -f null - >/dev/null

@@ -445,7 +445,8 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
         Invalidate();
     }
     if (platform::ui::Menu *menu = frameMenu()) {
-        menu->EnableMenuItem(33120, MF_BYCOMMAND | (m_sourceProbe.GetFileType() == 2 ? MF_ENABLED : MF_GRAYED));
+        // The repair of ASF files is not part of this build: its item stays greyed.
+        menu->EnableMenuItem(33120, MF_BYCOMMAND | MF_GRAYED);
         menu->EnableMenuItem(32919, MF_BYCOMMAND | MF_ENABLED);
     }
     if (platform::ui::Menu *file = frameSubMenu(0)) {
