@@ -12,10 +12,12 @@
 #include "editing/SourcePreparation.h"
 #include "media/CMPAIndexer.h"
 #include "media/MPEG2Helper.h"
+#include "media/ProbeIds.h"
 #include "timeline/CTimelinesXml.h"
 #include "timeline/CXmlTextBuffer.h"
 #include "timeline/TimelineCodes.h"
 
+#include "platform/graph/FilterRegistry.h"
 #include "platform/graph/MediaGuids.h"
 #include "platform/graph/MediaType.h"
 #include "platform/ui/FileDialog.h"
@@ -533,15 +535,35 @@ HRESULT CSheartailAppView::CheckAsfDamage(const QString &, bool &damaged)
 
 HRESULT CSheartailAppView::CheckIndexNeeded(const QString &path, bool &seekable)
 {
-    // The probe's pins for the file: a video pin that cannot seek all three ways needs an index.
+    // The ASF reader's video pin tells whether the file seeks without an index.
     seekable = true;
-    HRESULT hr = E_FAIL;
-    CMediaTypeChecker probe(path, 2, &hr, g_ComponentProfile, GetComponentsRegistryPath(), 0, kProbeStreams);
+    using namespace platform::graph;
+    platform::ComPtr<IBaseFilter> reader;
+    HRESULT hr = createInstance(media::kWMAsfReader, IID_IBaseFilter, reader.putVoid());
     if (FAILED(hr))
         return hr;
-    if (probe.GetVideoStreamCount() == 0)
+    platform::ComPtr<IGraphBuilder> graph;
+    hr = createInstance(CLSID_FilterGraph, IID_IGraphBuilder, graph.putVoid());
+    if (FAILED(hr))
+        return hr;
+    const std::u16string file = path.toStdU16String();
+    platform::ComPtr<IBaseFilter> source;
+    hr = graph->AddSourceFilter(file.c_str(), file.c_str(), source.put());
+    if (FAILED(hr))
+        return hr;
+    std::vector<platform::ComPtr<IPin>> pins;
+    (void)CollectFilterPins(source.get(), &IsVideoOutputPin, pins);
+    platform::ComPtr<IMediaSeeking> seeking;
+    for (const platform::ComPtr<IPin> &pin : pins) {
+        platform::ComPtr<IMediaSeeking> candidate;
+        if (SUCCEEDED(pin->QueryInterface(IID_IMediaSeeking, candidate.putVoid())) && candidate)
+            seeking = candidate;
+    }
+    if (!seeking)
         return E_FAIL;
-    seekable = probe.GetDuration() > 0;
+    std::uint32_t capabilities = 0;
+    seekable = SUCCEEDED(seeking->GetCapabilities(&capabilities)) && (capabilities & 7u) != 0;
+    (void)graph->RemoveFilter(source.get());
     return S_OK;
 }
 
