@@ -808,14 +808,11 @@ private:
     bool m_audioOnlyVideoArea = false;
     QString m_smartModeInfo;
     int m_openFilterIndex = 1;
-    // Per editing tab: its undo manager. The temporary project all tabs load through, and the player
-    // tab's remembered position and preview streams.
+    // Per editing tab: its undo manager (made on first use). The temporary project all tabs load
+    // through.
     std::map<int, std::unique_ptr<CUndoRedoManager>> m_tabUndoManagers;
     CUndoRedoManager &TabUndoManager(int tab);
     QString m_tempProjectPath;
-    std::int64_t m_playerTabPosition = 0;
-    std::array<std::int32_t, 3> m_playerTabStreams{-1, -1, -1};
-    std::int32_t m_previewedItemId = -1;
     bool m_projectModified = false;
     // The file type and path the players ask for, readable from their threads.
     mutable std::mutex m_probeAnswerLock;

@@ -298,7 +298,6 @@ bool CSheartailAppView::OnFileClose()
     CloseCurrentSource();
     CloseStreamSelection();
     m_outputStreamMode = 0;
-    m_playerTabStreams = {-1, -1, -1};
     m_app.UpdateMainWindowTitle(QString());
     ResetProjectTabs();
     RecalcLayout();
