@@ -3,12 +3,34 @@
 #include "shell/CMainFrame.h"
 #include "shell/CSheartailAppApp.h"
 
+#include "components/slider/SliderWidget.h"
 #include "core/CSettingsStore.h"
 #include "core/SettingsTestSupport.h"
+#include "timeline/CTimelinesXml.h"
+#include "timeline/CURActionMarkerMove.h"
+#include "timeline/CXmlTextBuffer.h"
 
 #include "platform/ui/FrameWindow.h"
 
 #include <gtest/gtest.h>
+
+class ViewFieldsAccess
+{
+public:
+    static controls::CSkinEditFramesEx &position(CSheartailAppView &view) { return *view.m_editPosition; }
+    static controls::CSkinEditFramesEx &begin(CSheartailAppView &view) { return *view.m_editBegin; }
+    static controls::CSkinEditFramesEx &end(CSheartailAppView &view) { return *view.m_editEnd; }
+    static void select(CSheartailAppView &view, std::int32_t begin, std::int32_t end)
+    {
+        view.m_selectedBeginMarker = begin;
+        view.m_selectedEndMarker = end;
+    }
+    static std::pair<std::int32_t, std::int32_t> selected(const CSheartailAppView &view)
+    {
+        return {view.m_selectedBeginMarker, view.m_selectedEndMarker};
+    }
+    static void setActiveTab(CSheartailAppView &view, int tab) { view.m_activeEditingTabId = tab; }
+};
 
 namespace {
 
@@ -63,16 +85,46 @@ private:
     std::int64_t m_duration;
 };
 
-// A view whose editing player's frame grid leaves every time as it is.
+// A view whose editing player's frame grid leaves every time as it is and whose seeks are
+// recorded; with a control set, the view drives that real timeline control.
 class TimeView final : public CSheartailAppView
 {
 public:
     using CSheartailAppView::CSheartailAppView;
+    using CSheartailAppView::ApplyBeginField;
+    using CSheartailAppView::ApplyEndField;
+    using CSheartailAppView::ApplyPositionField;
     bool hasPlayer = false;
+    slider::SliderWidget *control = nullptr;
+    std::vector<std::int64_t> seeks;
 
 protected:
     int SnapToEditingPlayerGrid(std::int64_t &) override { return hasPlayer ? 0 : -1; }
+    ISliderControl *TimelineControl() const override { return control ? control : CSheartailAppView::TimelineControl(); }
+    bool EditingPlayerHasMedia() const override { return hasPlayer; }
+    void SeekEditingPlayer(std::int64_t time) override { seeks.push_back(time); }
 };
+
+// A 4-second source on the control with the given markers (time, flags).
+QString sourceText(const std::vector<std::pair<std::int64_t, std::uint32_t>> &markers)
+{
+    KVN_TimeLines root;
+    root.SetCount(1);
+    KVN_TimeLine &timeline = root.timelines[0];
+    timeline.SetGroupCount(1);
+    timeline.groups[0].SetTrackCount(1);
+    KVN_TimeLineTrack &track = timeline.groups[0].tracks[0];
+    track.SetClipCount(1);
+    track.clips[0].src = QStringLiteral("/media/mp4_h264_aac.mp4");
+    track.clips[0].stop = 4 * kSecond;
+    timeline.view = std::make_unique<KVN_TimeLineView>();
+    for (const auto &[time, flags] : markers)
+        timeline.view->markers.push_back({time, flags, 0});
+    CTimelinesXml writer;
+    CXmlTextBuffer buffer;
+    EXPECT_EQ(writer.Save(QString(), root, &buffer, false), S_OK);
+    return buffer.GetText();
+}
 
 class ViewTimeFieldsTest : public settings_test::HiveFixture
 {
@@ -197,6 +249,137 @@ TEST_F(ViewTimeFieldsTest, CorrectTimeRoundsUpToHundredths)
         EXPECT_EQ(m_view->CorrectTime(time, true), row.answer) << row.time;
         EXPECT_EQ(time, row.expected);
     }
+}
+
+class ViewTypedTimesTest : public ViewTimeFieldsTest
+{
+protected:
+    void load(const std::vector<std::pair<std::int64_t, std::uint32_t>> &markers)
+    {
+        m_view->control = &m_control;
+        ASSERT_EQ(m_control.Model().LoadTimelineXml(sourceText(markers), false), S_OK);
+        m_view->SetSliderConfig(platform::ComPtr<platform::graph::IModuleConfig>(&m_clip25));
+        m_view->SetSourcePath(QStringLiteral("/media/mp4_h264_aac.mp4"));
+        m_view->hasPlayer = true;
+        ViewFieldsAccess::setActiveTab(*m_view, 3);
+    }
+    void TearDown() override
+    {
+        ViewTimeFieldsTest::TearDown();
+    }
+
+    slider::SliderWidget m_control;
+};
+
+// A typed position lands on the nearest key frame (frame 27 on the key frame at frame 24), and
+// past the last key frame at the end on the movie length.
+TEST_F(ViewTypedTimesTest, PositionLandsOnAKeyFrameOrTheEnd)
+{
+    load({{0, 0x2}, {4 * kSecond, 0}});
+    controls::CSkinEditFramesEx &field = ViewFieldsAccess::position(*m_view);
+    const struct
+    {
+        std::int64_t typed, expected;
+    } rows[] = {
+        {27 * 400'000, 24 * 400'000},
+        {5 * kSecond, 4 * kSecond},
+        {39'000'000, 96 * 400'000}, // after the last key frame, before the end
+    };
+    for (const auto &row : rows) {
+        field.SetTime(row.typed, true);
+        m_view->ApplyPositionField(0);
+        EXPECT_EQ(field.GetTime(), row.expected) << row.typed;
+        EXPECT_EQ(m_control.GetPosition(), row.expected) << row.typed;
+        ASSERT_FALSE(m_view->seeks.empty());
+        EXPECT_EQ(m_view->seeks.back(), row.expected);
+    }
+
+    // Nothing loaded: the field keeps what was typed.
+    m_view->SetSourcePath(QString());
+    field.SetTime(27 * 400'000, true);
+    m_view->ApplyPositionField(0);
+    EXPECT_EQ(field.GetTime(), 27 * 400'000);
+}
+
+// Typed begin and end move their markers to key frames, each move one undo action of the tab.
+TEST_F(ViewTypedTimesTest, BeginAndEndMoveTheirMarkers)
+{
+    load({{0, 0x2}, {kSecond, 0}, {3 * kSecond, 0x2}, {4 * kSecond, 0}});
+    controls::CSkinEditFramesEx &begin = ViewFieldsAccess::begin(*m_view);
+    controls::CSkinEditFramesEx &end = ViewFieldsAccess::end(*m_view);
+
+    // One marker selected on the control: no end marker.
+    const std::int32_t on = 1, off = 0;
+    ASSERT_EQ(m_control.SetMarkerFields(1, nullptr, nullptr, &on, nullptr, nullptr), S_OK);
+    ViewFieldsAccess::select(*m_view, 1, -1);
+    begin.SetTime(15'000'000, true);
+    m_view->ApplyBeginField(0);
+    SliderMarkerInfo marker;
+    ASSERT_EQ(m_control.GetMarker(1, marker), S_OK);
+    EXPECT_EQ(marker.timelineTime, 3 * 4'800'000);
+    EXPECT_EQ(begin.GetTime(), 3 * 4'800'000);
+    EXPECT_TRUE(end.IsReadOnly()) << "no end marker selected";
+    EXPECT_EQ(end.GetTime(), 3 * 4'800'000);
+
+    // The end marker alone selected: it stays the end, the begin becomes none and shows the end.
+    end.SetReadOnly(false);
+    ASSERT_EQ(m_control.SetMarkerFields(1, nullptr, nullptr, &off, nullptr, nullptr), S_OK);
+    ASSERT_EQ(m_control.SetMarkerFields(2, nullptr, nullptr, &on, nullptr, nullptr), S_OK);
+    ViewFieldsAccess::select(*m_view, 1, 2);
+    end.SetTime(25'000'000, true);
+    m_view->ApplyEndField(0);
+    ASSERT_EQ(m_control.GetMarker(2, marker), S_OK);
+    EXPECT_EQ(marker.timelineTime, 5 * 4'800'000);
+    EXPECT_EQ(end.GetTime(), 5 * 4'800'000);
+    EXPECT_EQ(ViewFieldsAccess::selected(*m_view), std::make_pair(-1, 2));
+    EXPECT_TRUE(begin.IsReadOnly());
+    EXPECT_EQ(begin.GetTime(), 5 * 4'800'000);
+
+    CUndoRedoManager *undo = m_view->GetTabUndoManager(3);
+    ASSERT_NE(undo, nullptr);
+    ASSERT_EQ(undo->GetCount(), 2);
+    const auto *move = dynamic_cast<const CURActionMarkerMove *>(undo->GetAction(1));
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ((std::array{move->m_markerId, move->m_oldTime, move->m_newTime}),
+              (std::array<std::int64_t, 3>{2, 3 * kSecond, 5 * 4'800'000}));
+
+    // A typed time already on its key frame moves nothing and adds no action.
+    begin.SetReadOnly(false);
+    ViewFieldsAccess::select(*m_view, 1, -1);
+    begin.SetTime(3 * 4'800'000, true);
+    m_view->ApplyBeginField(0);
+    EXPECT_EQ(undo->GetCount(), 2);
+}
+
+// An end marker that starts a collapsed interval shows the marker after it and moves nothing;
+// without a marker after it nothing happens.
+TEST_F(ViewTypedTimesTest, CollapsedIntervalsKeepTheirMarkers)
+{
+    load({{0, 0x2}, {kSecond, 0x10}, {2 * kSecond, 0}, {4 * kSecond, 0x10}});
+    controls::CSkinEditFramesEx &begin = ViewFieldsAccess::begin(*m_view);
+    controls::CSkinEditFramesEx &end = ViewFieldsAccess::end(*m_view);
+    const struct
+    {
+        std::int32_t endMarker;
+        std::int64_t shown;
+    } rows[] = {{1, 2 * kSecond}, {3, 7'000'000}};
+    for (const auto &row : rows) {
+        ViewFieldsAccess::select(*m_view, -1, row.endMarker);
+        end.SetTime(7'000'000, true);
+        m_view->ApplyEndField(0);
+        EXPECT_EQ(end.GetTime(), row.shown) << row.endMarker;
+    }
+    SliderMarkerInfo marker;
+    ASSERT_EQ(m_control.GetMarker(1, marker), S_OK);
+    EXPECT_EQ(marker.timelineTime, kSecond);
+    EXPECT_EQ(m_view->GetTabUndoManager(3), nullptr);
+
+    // A begin after a collapsed interval shows the marker that closes it.
+    m_view->hasPlayer = false;
+    ViewFieldsAccess::select(*m_view, 2, -1);
+    begin.SetTime(3 * kSecond, true);
+    m_view->ApplyBeginField(0);
+    EXPECT_EQ(begin.GetTime(), kSecond);
 }
 
 TEST(ViewMarkerGlyphs, KindEdgeAndSelectionPickTheBitmap)
