@@ -10,6 +10,7 @@
 #include "timeline/CURActionMarkerMove.h"
 #include "timeline/CXmlTextBuffer.h"
 
+#include "common/TestEnv.h"
 #include "platform/ui/FrameWindow.h"
 
 #include <gtest/gtest.h>
@@ -105,7 +106,7 @@ protected:
     void SeekEditingPlayer(std::int64_t time) override { seeks.push_back(time); }
 };
 
-// A 4-second source on the control with the given markers (time, flags).
+// A 2-second source on the control with the given markers (time, flags).
 QString sourceText(const std::vector<std::pair<std::int64_t, std::uint32_t>> &markers)
 {
     KVN_TimeLines root;
@@ -116,7 +117,7 @@ QString sourceText(const std::vector<std::pair<std::int64_t, std::uint32_t>> &ma
     KVN_TimeLineTrack &track = timeline.groups[0].tracks[0];
     track.SetClipCount(1);
     track.clips[0].src = QStringLiteral("/media/mp4_h264_aac.mp4");
-    track.clips[0].stop = 4 * kSecond;
+    track.clips[0].stop = 2 * kSecond;
     timeline.view = std::make_unique<KVN_TimeLineView>();
     for (const auto &[time, flags] : markers)
         timeline.view->markers.push_back({time, flags, 0});
@@ -251,44 +252,61 @@ TEST_F(ViewTimeFieldsTest, CorrectTimeRoundsUpToHundredths)
     }
 }
 
+// The view on a real timeline control whose configuration reads the fixture's frames: 2 s at
+// 25 fps, a key frame every 12 frames (the last at frame 48).
 class ViewTypedTimesTest : public ViewTimeFieldsTest
 {
 protected:
-    void load(const std::vector<std::pair<std::int64_t, std::uint32_t>> &markers)
+    static constexpr std::int64_t kFrame = 400'000;
+
+    void load(const std::vector<std::pair<std::int64_t, std::uint32_t>> &markers,
+              const char *fixture = "mp4_h264_aac.mp4")
     {
         m_view->control = &m_control;
         ASSERT_EQ(m_control.Model().LoadTimelineXml(sourceText(markers), false), S_OK);
-        m_view->SetSliderConfig(platform::ComPtr<platform::graph::IModuleConfig>(&m_clip25));
-        m_view->SetSourcePath(QStringLiteral("/media/mp4_h264_aac.mp4"));
+        openSource(fixture);
         m_view->hasPlayer = true;
         ViewFieldsAccess::setActiveTab(*m_view, 3);
     }
-    void TearDown() override
+    void openSource(const char *fixture)
     {
-        ViewTimeFieldsTest::TearDown();
+        SliderSourceDescription source;
+        source.sourcePath = clipwright::test::TestEnv::fixture(QString::fromLatin1(fixture));
+        source.fileType = 12;
+        ASSERT_EQ(m_control.SetSourceDescription(&source), S_OK);
+        const platform::ComPtr<platform::graph::IModuleConfig> config = m_control.GetConfig();
+        ASSERT_TRUE(config);
+        m_view->SetSliderConfig(config);
+        m_view->SetSourcePath(source.sourcePath);
     }
 
     slider::SliderWidget m_control;
 };
 
-// A typed position lands on the nearest key frame (frame 27 on the key frame at frame 24), and
-// past the last key frame at the end on the movie length.
+// With snapping a typed position lands on the nearest key frame (00:00:01;02, frame 27, on frame
+// 24), without it on the frame itself; typed past the last key frame and the end, on the length.
 TEST_F(ViewTypedTimesTest, PositionLandsOnAKeyFrameOrTheEnd)
 {
-    load({{0, 0x2}, {4 * kSecond, 0}});
+    load({{0, 0x2}, {2 * kSecond, 0}});
     controls::CSkinEditFramesEx &field = ViewFieldsAccess::position(*m_view);
+    const std::int64_t length = m_view->GetMovieDurationPosition();
+    EXPECT_NEAR(static_cast<double>(length), 2.0 * kSecond, kFrame);
     const struct
     {
-        std::int64_t typed, expected;
+        std::int64_t typed;
+        int snap;
+        std::int64_t expected;
     } rows[] = {
-        {27 * 400'000, 24 * 400'000},
-        {5 * kSecond, 4 * kSecond},
-        {39'000'000, 96 * 400'000}, // after the last key frame, before the end
+        {27 * kFrame, 1, 24 * kFrame},
+        {27 * kFrame + 100'000, 0, 27 * kFrame},
+        {3 * kSecond, 1, length},
+        {3 * kSecond, 0, length},
+        {48 * kFrame + 300'000, 1, 48 * kFrame}, // after the last key frame, before the end
     };
     for (const auto &row : rows) {
         field.SetTime(row.typed, true);
-        m_view->ApplyPositionField(0);
-        EXPECT_EQ(field.GetTime(), row.expected) << row.typed;
+        m_view->ApplyPositionField(row.snap);
+        EXPECT_EQ(field.GetTime(), row.expected) << row.typed << " snap " << row.snap;
         EXPECT_EQ(m_control.GetPosition(), row.expected) << row.typed;
         ASSERT_FALSE(m_view->seeks.empty());
         EXPECT_EQ(m_view->seeks.back(), row.expected);
@@ -296,15 +314,15 @@ TEST_F(ViewTypedTimesTest, PositionLandsOnAKeyFrameOrTheEnd)
 
     // Nothing loaded: the field keeps what was typed.
     m_view->SetSourcePath(QString());
-    field.SetTime(27 * 400'000, true);
-    m_view->ApplyPositionField(0);
-    EXPECT_EQ(field.GetTime(), 27 * 400'000);
+    field.SetTime(27 * kFrame, true);
+    m_view->ApplyPositionField(1);
+    EXPECT_EQ(field.GetTime(), 27 * kFrame);
 }
 
 // Typed begin and end move their markers to key frames, each move one undo action of the tab.
 TEST_F(ViewTypedTimesTest, BeginAndEndMoveTheirMarkers)
 {
-    load({{0, 0x2}, {kSecond, 0}, {3 * kSecond, 0x2}, {4 * kSecond, 0}});
+    load({{0, 0x2}, {10 * kFrame, 0}, {30 * kFrame, 0x2}, {2 * kSecond, 0}});
     controls::CSkinEditFramesEx &begin = ViewFieldsAccess::begin(*m_view);
     controls::CSkinEditFramesEx &end = ViewFieldsAccess::end(*m_view);
 
@@ -312,28 +330,28 @@ TEST_F(ViewTypedTimesTest, BeginAndEndMoveTheirMarkers)
     const std::int32_t on = 1, off = 0;
     ASSERT_EQ(m_control.SetMarkerFields(1, nullptr, nullptr, &on, nullptr, nullptr), S_OK);
     ViewFieldsAccess::select(*m_view, 1, -1);
-    begin.SetTime(15'000'000, true);
-    m_view->ApplyBeginField(0);
+    begin.SetTime(15 * kFrame, true);
+    m_view->ApplyBeginField(1);
     SliderMarkerInfo marker;
     ASSERT_EQ(m_control.GetMarker(1, marker), S_OK);
-    EXPECT_EQ(marker.timelineTime, 3 * 4'800'000);
-    EXPECT_EQ(begin.GetTime(), 3 * 4'800'000);
+    EXPECT_EQ(marker.timelineTime, 12 * kFrame);
+    EXPECT_EQ(begin.GetTime(), 12 * kFrame);
     EXPECT_TRUE(end.IsReadOnly()) << "no end marker selected";
-    EXPECT_EQ(end.GetTime(), 3 * 4'800'000);
+    EXPECT_EQ(end.GetTime(), 12 * kFrame);
 
     // The end marker alone selected: it stays the end, the begin becomes none and shows the end.
     end.SetReadOnly(false);
     ASSERT_EQ(m_control.SetMarkerFields(1, nullptr, nullptr, &off, nullptr, nullptr), S_OK);
     ASSERT_EQ(m_control.SetMarkerFields(2, nullptr, nullptr, &on, nullptr, nullptr), S_OK);
     ViewFieldsAccess::select(*m_view, 1, 2);
-    end.SetTime(25'000'000, true);
-    m_view->ApplyEndField(0);
+    end.SetTime(26 * kFrame, true);
+    m_view->ApplyEndField(1);
     ASSERT_EQ(m_control.GetMarker(2, marker), S_OK);
-    EXPECT_EQ(marker.timelineTime, 5 * 4'800'000);
-    EXPECT_EQ(end.GetTime(), 5 * 4'800'000);
+    EXPECT_EQ(marker.timelineTime, 24 * kFrame);
+    EXPECT_EQ(end.GetTime(), 24 * kFrame);
     EXPECT_EQ(ViewFieldsAccess::selected(*m_view), std::make_pair(-1, 2));
     EXPECT_TRUE(begin.IsReadOnly());
-    EXPECT_EQ(begin.GetTime(), 5 * 4'800'000);
+    EXPECT_EQ(begin.GetTime(), 24 * kFrame);
 
     CUndoRedoManager *undo = m_view->GetTabUndoManager(3);
     ASSERT_NE(undo, nullptr);
@@ -341,13 +359,13 @@ TEST_F(ViewTypedTimesTest, BeginAndEndMoveTheirMarkers)
     const auto *move = dynamic_cast<const CURActionMarkerMove *>(undo->GetAction(1));
     ASSERT_NE(move, nullptr);
     EXPECT_EQ((std::array{move->m_markerId, move->m_oldTime, move->m_newTime}),
-              (std::array<std::int64_t, 3>{2, 3 * kSecond, 5 * 4'800'000}));
+              (std::array<std::int64_t, 3>{2, 30 * kFrame, 24 * kFrame}));
 
     // A typed time already on its key frame moves nothing and adds no action.
     begin.SetReadOnly(false);
     ViewFieldsAccess::select(*m_view, 1, -1);
-    begin.SetTime(3 * 4'800'000, true);
-    m_view->ApplyBeginField(0);
+    begin.SetTime(12 * kFrame, true);
+    m_view->ApplyBeginField(1);
     EXPECT_EQ(undo->GetCount(), 2);
 }
 
@@ -355,31 +373,47 @@ TEST_F(ViewTypedTimesTest, BeginAndEndMoveTheirMarkers)
 // without a marker after it nothing happens.
 TEST_F(ViewTypedTimesTest, CollapsedIntervalsKeepTheirMarkers)
 {
-    load({{0, 0x2}, {kSecond, 0x10}, {2 * kSecond, 0}, {4 * kSecond, 0x10}});
+    load({{0, 0x2}, {10 * kFrame, 0x10}, {30 * kFrame, 0}, {2 * kSecond, 0x10}});
     controls::CSkinEditFramesEx &begin = ViewFieldsAccess::begin(*m_view);
     controls::CSkinEditFramesEx &end = ViewFieldsAccess::end(*m_view);
     const struct
     {
         std::int32_t endMarker;
         std::int64_t shown;
-    } rows[] = {{1, 2 * kSecond}, {3, 7'000'000}};
+    } rows[] = {{1, 30 * kFrame}, {3, 7 * kFrame}};
     for (const auto &row : rows) {
         ViewFieldsAccess::select(*m_view, -1, row.endMarker);
-        end.SetTime(7'000'000, true);
-        m_view->ApplyEndField(0);
+        end.SetTime(7 * kFrame, true);
+        m_view->ApplyEndField(1);
         EXPECT_EQ(end.GetTime(), row.shown) << row.endMarker;
     }
     SliderMarkerInfo marker;
     ASSERT_EQ(m_control.GetMarker(1, marker), S_OK);
-    EXPECT_EQ(marker.timelineTime, kSecond);
+    EXPECT_EQ(marker.timelineTime, 10 * kFrame);
     EXPECT_EQ(m_view->GetTabUndoManager(3), nullptr);
 
     // A begin after a collapsed interval shows the marker that closes it.
     m_view->hasPlayer = false;
     ViewFieldsAccess::select(*m_view, 2, -1);
-    begin.SetTime(3 * kSecond, true);
-    m_view->ApplyBeginField(0);
-    EXPECT_EQ(begin.GetTime(), kSecond);
+    begin.SetTime(40 * kFrame, true);
+    m_view->ApplyBeginField(1);
+    EXPECT_EQ(begin.GetTime(), 10 * kFrame);
+}
+
+// The time fields' frame numbers follow the source at once: 13 frames of 25 fps before 0.5 s,
+// then 15 of the 30 fps clip.
+TEST_F(ViewTypedTimesTest, FrameNumbersFollowTheLoadedClip)
+{
+    load({{0, 0x2}, {2 * kSecond, 0}});
+    int frame = -1;
+    ASSERT_EQ(m_view->GetFrameInSecond(5'000'000, &frame), S_OK);
+    EXPECT_EQ(frame, 13);
+    openSource("mp4_h264_30fps.mp4");
+    ASSERT_EQ(m_view->GetFrameInSecond(5'000'000, &frame), S_OK);
+    EXPECT_EQ(frame, 15);
+    std::int64_t time = 0;
+    ASSERT_EQ(m_view->GetFrameTime(0, 29, &time), S_OK);
+    EXPECT_NEAR(static_cast<double>(time), 29.0 * kSecond / 30, 1.0);
 }
 
 TEST(ViewMarkerGlyphs, KindEdgeAndSelectionPickTheBitmap)
