@@ -2,7 +2,11 @@
 
 #include "shell/CSheartailAppApp.h"
 
+#include "common/TestEnv.h"
+#include "components/filters/FiltersModule.h"
 #include "core/CSettingsStore.h"
+#include "platform/graph/FilterRegistry.h"
+#include "platform/registry/Registry.h"
 #include "core/SettingsTestSupport.h"
 #include "timeline/CTimelinesXml.h"
 #include "timeline/CURActionAddFileToSlider.h"
@@ -139,6 +143,52 @@ TEST_F(ViewMediaFilesTest, TimelineTextOfItems)
     EXPECT_EQ(track.clips[0].src, q("/media/clip3.mp4"));
     EXPECT_EQ(track.clips[0].index, q("/media/clip3.idx"));
     EXPECT_EQ(track.clips[1].src, q("/media/clip0.mp4"));
+}
+
+// The track's streams come from the first item's probe: a subtitle stream counts, a data stream
+// of GPS or sensor data would not.
+TEST_F(ViewMediaFilesTest, TimelineStreamsFollowTheFirstItemsProbe)
+{
+    // The system's filters in-process, the others from the modules the build registers.
+    platform::registry::setHiveFiles(m_user, clipwright::test::TestEnv::binDir() + QStringLiteral("/machine.reg"));
+    filters::registerSystemFilters();
+    platform::graph::FilterRegistry::instance().loadRegisteredFilters();
+    const struct
+    {
+        const char *file;
+        std::array<std::int32_t, 3> streams; // video, audio, text
+    } rows[] = {
+        {"rec_CAM1_0001.mp4", {1, 0, 0}},
+        {"mp4_h264_aac.mp4", {1, 1, 0}},
+        {"mkv_vp8_vorbis_srt.mkv", {1, 1, 1}},
+        {"mkv_srt_only.mkv", {0, 0, 1}},
+    };
+    auto &items = ViewMediaFilesAccess::items(*m_view);
+    for (const auto &row : rows) {
+        items.clear();
+        MediaLibraryItemInfo item;
+        item.m_path = clipwright::test::TestEnv::fixture(QString::fromLatin1(row.file));
+        item.SetItemId(0);
+        HRESULT hr = E_FAIL;
+        item.m_probe.SetProfile(QStringLiteral("dmx<type:MP4>_KV__dmx<type:FLV>_KV"));
+        item.m_probe.ProbeFile(item.m_path, nullptr, 0, &hr, kProbeStreams);
+        ASSERT_EQ(hr, S_OK) << row.file;
+        item.m_probe.ReleaseGraph();
+        items.push_back(item);
+
+        CTimelinesXml reader;
+        KVN_TimeLine timeline;
+        ASSERT_EQ(reader.LoadString(m_view->BuildTimelineXmlForItems({0, 0})), S_OK) << row.file;
+        ASSERT_TRUE(SUCCEEDED(reader.ReadTimeline(timeline)));
+        const KVN_TimeLineTrack &track = timeline.groups[0].tracks[0];
+        EXPECT_EQ((std::array{track.video, track.audio, track.text}), row.streams) << row.file;
+        EXPECT_TRUE(track.extraVideo.empty());
+        ASSERT_EQ(track.clipCount(), 2);
+        EXPECT_EQ(track.clips[1].stop, item.m_probe.GetDuration());
+        EXPECT_GT(track.clips[1].stop, 0) << row.file;
+    }
+    items.clear();
+    platform::registry::setHiveFiles(m_user, m_machine);
 }
 
 // Each group goes to the first empty tab, or a new tab with a default name; every editing tab gets
