@@ -2,11 +2,7 @@
 
 #include "shell/CSheartailAppApp.h"
 
-#include "common/TestEnv.h"
-#include "components/filters/FiltersModule.h"
 #include "core/CSettingsStore.h"
-#include "platform/graph/FilterRegistry.h"
-#include "platform/registry/Registry.h"
 #include "core/SettingsTestSupport.h"
 #include "timeline/CTimelinesXml.h"
 #include "timeline/CURActionAddFileToSlider.h"
@@ -14,6 +10,8 @@
 #include "platform/ui/FrameWindow.h"
 
 #include <gtest/gtest.h>
+
+#include "ViewProbeSupport.h"
 
 class ViewMediaFilesAccess
 {
@@ -149,10 +147,6 @@ TEST_F(ViewMediaFilesTest, TimelineTextOfItems)
 // of GPS or sensor data would not.
 TEST_F(ViewMediaFilesTest, TimelineStreamsFollowTheFirstItemsProbe)
 {
-    // The system's filters in-process, the others from the modules the build registers.
-    platform::registry::setHiveFiles(m_user, clipwright::test::TestEnv::binDir() + QStringLiteral("/machine.reg"));
-    filters::registerSystemFilters();
-    platform::graph::FilterRegistry::instance().loadRegisteredFilters();
     const struct
     {
         const char *file;
@@ -169,11 +163,7 @@ TEST_F(ViewMediaFilesTest, TimelineStreamsFollowTheFirstItemsProbe)
         MediaLibraryItemInfo item;
         item.m_path = clipwright::test::TestEnv::fixture(QString::fromLatin1(row.file));
         item.SetItemId(0);
-        HRESULT hr = E_FAIL;
-        item.m_probe.SetProfile(QStringLiteral("dmx<type:MP4>_KV__dmx<type:FLV>_KV"));
-        item.m_probe.ProbeFile(item.m_path, nullptr, 0, &hr, kProbeStreams);
-        ASSERT_EQ(hr, S_OK) << row.file;
-        item.m_probe.ReleaseGraph();
+        ASSERT_EQ(probeFixture(item.m_probe, row.file, m_user, m_machine), S_OK) << row.file;
         items.push_back(item);
 
         CTimelinesXml reader;
@@ -188,7 +178,6 @@ TEST_F(ViewMediaFilesTest, TimelineStreamsFollowTheFirstItemsProbe)
         EXPECT_GT(track.clips[1].stop, 0) << row.file;
     }
     items.clear();
-    platform::registry::setHiveFiles(m_user, m_machine);
 }
 
 // Each group goes to the first empty tab, or a new tab with a default name; every editing tab gets

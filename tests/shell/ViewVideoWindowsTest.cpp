@@ -13,11 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include "ViewProbeSupport.h"
+
 class ViewWindowsAccess
 {
 public:
     static void setFullScreen(CSheartailAppView &view, bool on) { view.m_fullScreen = on ? 1 : 0; }
     static void setTablet(CSheartailAppView &view, bool on) { view.m_tablet = on; }
+    static CMediaTypeChecker &probe(CSheartailAppView &view) { return view.m_sourceProbe; }
     static void setMap(CSheartailAppView &view, bool enabled, bool gps)
     {
         view.m_MapEnabled = enabled ? 1 : 0;
@@ -51,6 +54,8 @@ public:
     FakePlayer *editing = nullptr, *preview = nullptr;
     QWidget *fullScreenWindow = nullptr;
     bool suspended = false;
+    bool twoCameraItem = false;
+    bool HasTwoCameraItem() override { return twoCameraItem; }
 
 protected:
     void CloseStreamSelection() override { ++streamSelectionClosed; }
@@ -217,6 +222,34 @@ TEST_F(ViewVideoWindowsTest, PlayersRenderIntoTheChosenWindow)
     m_view->AttachVideoWindows();
     ASSERT_EQ(editing.bound.size(), 1u);
     EXPECT_EQ(editing.bound[0].first, main);
+}
+
+// A two-camera item whose probe finds two video streams: the selected camera in the main (or
+// full-screen) window, the other in the second camera's window.
+TEST_F(ViewVideoWindowsTest, BothCamerasGetTheirWindows)
+{
+    CMediaTypeChecker &probe = ViewWindowsAccess::probe(*m_view);
+    ASSERT_EQ(probeFixture(probe, "mkv_2video.mkv", m_user, m_machine), S_OK);
+    ASSERT_EQ(probe.GetVideoStreamCount(), 2);
+
+    QWidget fullScreen;
+    m_view->fullScreenWindow = &fullScreen;
+    m_view->twoCameraItem = true;
+    m_view->CreateCameraExtraView(nullptr);
+    ASSERT_NE(m_view->GetCameraExtraView(), nullptr);
+    QWidget *cameraArea = m_view->GetCameraExtraView()->GetVideoArea();
+    for (const bool full : {false, true}) {
+        FakePlayer editing;
+        m_view->editing = &editing;
+        ViewWindowsAccess::setFullScreen(*m_view, full);
+        m_view->AttachVideoWindows();
+        const std::vector<std::pair<QWidget *, int>> expected = {
+            {full ? &fullScreen : m_view->GetCameraVideoWindow(0), 0}, {cameraArea, 1}};
+        EXPECT_EQ(editing.bound, expected) << full;
+    }
+    ViewWindowsAccess::setFullScreen(*m_view, false);
+    m_view->editing = nullptr;
+    m_view->CloseCurrentSource();
 }
 
 TEST_F(ViewVideoWindowsTest, DragHalfLayoutAndMapPanel)
