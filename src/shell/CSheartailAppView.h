@@ -218,6 +218,12 @@ public:
     // with roundTo10ms a time between hundredths goes up to the next one (1).
     int CorrectTime(std::int64_t &time, bool roundTo10ms);
     std::vector<SliderMarkerInfo> GetMarkers(bool onlySelected) const;
+    // Apply the time typed in the position, begin or end field: to the nearest key frame (snap
+    // non-zero: with the key-frame snapping option, else frame by frame), or to the end when typed
+    // past the last key frame and the end; a moved marker is one undo action of the active tab.
+    virtual void ApplyPositionField(int snap);
+    virtual void ApplyBeginField(int snap);
+    virtual void ApplyEndField(int snap);
     // The marker's glyph: joined 573/574; kind 0 (cut) and 1 (keep), edge or inner, selected or not.
     int GetMarkerBitmapId(std::int32_t index, bool selected) const;
     static int MarkerBitmapId(int kind, bool edge, bool selected);
@@ -456,9 +462,6 @@ protected:
     virtual void ToggleTimelineStrip(UINT id);
     virtual void TogglePanel(UINT id);
     virtual void SetMapProvider(int bitmapId);
-    virtual void ApplyPositionField(int flag);
-    virtual void ApplyBeginField(int flag);
-    virtual void ApplyEndField(int flag);
     virtual void OnFieldPathCommand(WPARAM window, LPARAM command);
     virtual bool IsMp4vVideo();
     // The editing player's graph rebuilt at the same position; the demuxer, accuracy, time-display

@@ -92,9 +92,6 @@ class TimeView final : public CSheartailAppView
 {
 public:
     using CSheartailAppView::CSheartailAppView;
-    using CSheartailAppView::ApplyBeginField;
-    using CSheartailAppView::ApplyEndField;
-    using CSheartailAppView::ApplyPositionField;
     bool hasPlayer = false;
     slider::SliderWidget *control = nullptr;
     std::vector<std::int64_t> seeks;
