@@ -1073,3 +1073,14 @@ QString CSheartailAppView::GetProbeFilePath()
     std::lock_guard lock(m_probeAnswerLock);
     return m_probeAnswerPath;
 }
+
+bool CSheartailAppView::EditingPlayerHasMedia() const
+{
+    return m_pMpegPlayerAdv && (m_pMpegPlayerAdv->HasVideo() || m_pMpegPlayerAdv->HasAudio());
+}
+
+void CSheartailAppView::SeekEditingPlayer(std::int64_t time)
+{
+    if (m_pMpegPlayerAdv)
+        (void)m_pMpegPlayerAdv->SetPosition(time, m_movieLength > 0 ? m_movieLength : time);
+}

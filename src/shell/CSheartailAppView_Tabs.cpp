@@ -23,7 +23,6 @@ QString playerCaption()
 }
 
 constexpr int kTabBitmap = 609;
-constexpr int kTabCloseBitmap = 612;
 
 } // namespace
 
@@ -34,18 +33,6 @@ void CSheartailAppView::EnsurePlayerTab()
     m_playerTabId = m_projectTabs->AddTab(kTabBitmap, 0, playerCaption(), -1, -1);
     if (m_activeEditingTabId == -1)
         m_activeEditingTabId = m_playerTabId;
-}
-
-QString CSheartailAppView::GetTabTimelineText(int tab) const
-{
-    const auto it = m_tabTimelines.find(tab);
-    return it == m_tabTimelines.end() ? QString() : it->second;
-}
-
-CUndoRedoManager *CSheartailAppView::GetTabUndoManager(int tabId) const
-{
-    const auto it = m_tabUndoManagers.find(tabId);
-    return it == m_tabUndoManagers.end() ? nullptr : it->second.get();
 }
 
 CUndoRedoManager &CSheartailAppView::TabUndoManager(int tab)
@@ -268,51 +255,14 @@ void CSheartailAppView::NotifyBatchSourceLoaded()
     // The batch manager is told once it exists.
 }
 
-// ---- opening items in a tab of their own (until the media library's tab distribution comes) ----
-
-QString CSheartailAppView::BuildTabText(const std::vector<std::int32_t> &ids)
-{
-    const MediaLibraryItemInfo *first = ids.empty() ? nullptr : FindMediaFileById(ids.front());
-    if (!first)
-        return QString();
-    KVN_TimeLines root;
-    root.SetCount(1);
-    KVN_TimeLine &timeline = root.timelines[0];
-    timeline.SetGroupCount(1);
-    timeline.groups[0].SetTrackCount(1);
-    KVN_TimeLineTrack &track = timeline.groups[0].tracks[0];
-    track.video = first->m_probe.GetVideoStreamCount() > 0 ? 1 : 0;
-    track.audio = first->m_probe.GetAudioStreamCount() > 0 ? 1 : 0;
-    track.text = 0;
-    for (const std::int32_t id : ids) {
-        const MediaLibraryItemInfo *item = FindMediaFileById(id);
-        if (!item)
-            continue;
-        KVN_TimeLineClip clip;
-        clip.start = 0;
-        clip.stop = item->m_probe.GetDuration();
-        clip.src = item->m_path;
-        clip.index = item->GetIndexPath();
-        track.clips.push_back(std::move(clip));
-    }
-    CTimelinesXml writer;
-    CXmlTextBuffer buffer;
-    if (FAILED(writer.Save(QString(), root, &buffer, false)))
-        return QString();
-    return buffer.GetText();
-}
+// ---- opening items in a tab of their own (the drop dispatcher's road until the media library comes) ----
 
 int CSheartailAppView::AddItemsToNewTab(const std::vector<std::int32_t> &ids)
 {
     EnsurePlayerTab();
-    if (!m_projectTabs)
+    const std::vector<int> tabs = AddItemsToTimelineTabs({ids});
+    if (tabs.empty())
         return -1;
-    const QString name = GetDefaultTabName();
-    const int tab = m_projectTabs->AddTab(kTabBitmap, kTabCloseBitmap, name, -1, -1);
-    m_tabProjectNames[tab] = name;
-    m_tabItemIds[tab] = ids;
-    m_tabTimelines[tab] = BuildTabText(ids);
-    (void)TabUndoManager(tab);
-    SwitchEditingTab(tab);
-    return tab;
+    SwitchEditingTab(tabs.front());
+    return tabs.front();
 }
