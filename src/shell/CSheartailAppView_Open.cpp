@@ -1033,7 +1033,10 @@ void CSheartailAppView::InitFACapability()
     request.componentsKey = GetComponentsRegistryPath();
     request.componentProfile = g_ComponentProfile;
     FrameAccuracyCheckResult result;
-    if (SUCCEEDED(CheckFormatEncoderCapability(request, result, GetWidget(), {})))
+    const HRESULT checked = CheckFormatEncoderCapability(request, result, GetWidget(), {});
+    if (checked == E_FAIL)
+        setItem(false, false); // without the capability checker the source is not capable
+    else if (SUCCEEDED(checked))
         setItem(true, result.possible);
     g_Logger << u"CSheartailAppView::InitFACapability END\r\n";
 }
