@@ -30,6 +30,8 @@
 #include <QThread>
 #include <QWidget>
 
+#include <algorithm>
+
 // Opening files for editing: the front door, the source's preparation (probe, index checks, the ASF
 // questions, MPEG audio indexing), the editing set-up (engine, player, timeline control, length,
 // time display, frame-accuracy capability) and the media-library steps this needs.
@@ -133,6 +135,19 @@ void CSheartailAppView::LoadFile(const QString &path, bool askAboutUnsavedChange
             }
         }
         const std::vector<std::int32_t> added = AppendFilesToMediaLibrary({path}, 1);
+        if (added.empty() && m_SyncMedialibraryAndTimeline != 0) {
+            // A file already in the library opens again: in its tab, else in a new one.
+            if (const MediaLibraryItemInfo *item = FindMediaFileByPath(path)) {
+                int holder = -1;
+                for (const auto &[tab, ids] : m_tabItemIds)
+                    if (holder == -1 && std::find(ids.begin(), ids.end(), item->GetItemId()) != ids.end())
+                        holder = tab;
+                if (holder == -1)
+                    AddItemsToNewTab({item->GetItemId()});
+                else if (holder != m_activeEditingTabId || !m_sourceLoaded)
+                    SwitchEditingTab(holder);
+            }
+        }
         if (!added.empty()) {
             std::vector<std::int32_t> needIndex;
             for (const std::int32_t id : added)
