@@ -849,6 +849,11 @@ private:
     void EnsurePlayerTab();
     int AddItemsToNewTab(const std::vector<std::int32_t> &ids);
     void SaveActiveTabState();
+    // The file type and path the players ask for, readable from their threads (declared before the
+    // editing player, which goes first).
+    mutable std::mutex m_probeAnswerLock;
+    std::int32_t m_probeAnswerType = 0;
+    QString m_probeAnswerPath;
     // The editing player, the index path of the source, the camera slots and the single-file guard.
     std::unique_ptr<CMpegPlayerAdv> m_pMpegPlayerAdv;
     QString m_indexFilePath;
@@ -874,8 +879,4 @@ private:
     CUndoRedoManager &TabUndoManager(int tab);
     QString m_tempProjectPath;
     bool m_projectModified = false;
-    // The file type and path the players ask for, readable from their threads.
-    mutable std::mutex m_probeAnswerLock;
-    std::int32_t m_probeAnswerType = 0;
-    QString m_probeAnswerPath;
 };
