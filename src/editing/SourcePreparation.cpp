@@ -138,14 +138,15 @@ bool ApplyAviDemuxerChoice(QString &profile, std::int32_t choice)
 void NormalizeDiv3(AM_MEDIA_TYPE &mediaType)
 {
     const bool videoInfo = mediaType.formattype == FORMAT_VideoInfo;
-    const bool div3 = mediaType.subtype == GUID::fromFourCC("div3") ||
-                      (videoInfo && mediaType.subtype == GUID::fromFourCC("DIV3"));
+    const bool div3 =
+        mediaType.subtype == GUID::fromFourCC("div3") || (videoInfo && mediaType.subtype == GUID::fromFourCC("DIV3"));
     if (!div3)
         return;
     mediaType.subtype = GUID::fromFourCC("MP43");
     if (videoInfo && mediaType.pbFormat && mediaType.cbFormat >= sizeof(VIDEOINFOHEADER)) {
         const std::uint32_t compression = fourCC("MP43");
-        std::memcpy(mediaType.pbFormat + offsetof(VIDEOINFOHEADER, bmiHeader) + offsetof(BITMAPINFOHEADER, biCompression),
+        std::memcpy(mediaType.pbFormat + offsetof(VIDEOINFOHEADER, bmiHeader) +
+                        offsetof(BITMAPINFOHEADER, biCompression),
                     &compression, sizeof(compression));
     }
 }
@@ -160,8 +161,8 @@ bool IsFrameAccuracyCapable(std::int32_t fileType, const GUID &videoSubtype)
     return false;
 }
 
-std::int32_t InitialTimeMode(bool hasVideo, std::int32_t savedMode, std::int64_t sourceLength,
-                             const GUID &videoSubtype, bool hasFrameIndex)
+std::int32_t InitialTimeMode(bool hasVideo, std::int32_t savedMode, std::int64_t sourceLength, const GUID &videoSubtype,
+                             bool hasFrameIndex)
 {
     if (!hasVideo)
         return 0;
@@ -232,8 +233,9 @@ TabAssignment GroupItemsByTab(const std::vector<std::int32_t> &items,
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (placed[i])
             continue;
-        const auto group = std::find_if(result.newGroups.begin(), result.newGroups.end(),
-                                        [&](const std::vector<std::int32_t> &g) { return sameFormat(items[i], g.front()); });
+        const auto group =
+            std::find_if(result.newGroups.begin(), result.newGroups.end(),
+                         [&](const std::vector<std::int32_t> &g) { return sameFormat(items[i], g.front()); });
         if (group != result.newGroups.end())
             group->push_back(items[i]);
         else

@@ -56,8 +56,8 @@ bool IsFrameAccuracyCapable(std::int32_t fileType, const GUID &videoSubtype);
 
 // The time display a loaded source starts in: the remembered mode, but time only (0) for sources
 // of one second or less, screen-capture video, no frame index or no video at all.
-std::int32_t InitialTimeMode(bool hasVideo, std::int32_t savedMode, std::int64_t sourceLength,
-                             const GUID &videoSubtype, bool hasFrameIndex);
+std::int32_t InitialTimeMode(bool hasVideo, std::int32_t savedMode, std::int64_t sourceLength, const GUID &videoSubtype,
+                             bool hasFrameIndex);
 
 // A video whose whole duration shows as one frame ("00:00:00;01"): less than a second long and
 // exactly one frame time (frames counted down) in it.

@@ -198,7 +198,8 @@ void CSheartailAppView::OpenSourceFileDialog(int slot)
 {
     g_Logger << u"CSheartailAppView::OnFileInput - IN\r\n{\r\n";
     QString filter = QStringLiteral(
-        "Media files (*.avi;*.asf;*.wmv; *.wm;*.mp4;*.mov;*.m4v;*.mp4v;*.3gp;*.mkv;*.flv;*.mp3;*.mpa;*.mp1;*.wma;*.wav)|"
+        "Media files (*.avi;*.asf;*.wmv; "
+        "*.wm;*.mp4;*.mov;*.m4v;*.mp4v;*.3gp;*.mkv;*.flv;*.mp3;*.mpa;*.mp1;*.wma;*.wav)|"
         "*.avi;*.asf;*.wmv; *.wm;*.mp4;*.mov;*.m4v;*.mp4v;*.3gp;*.mkv;*.flv;*.mp3;*.mpa;*.mp1;*.wma;*.wav|"
         "Video files (*.avi;*.asf;*.wmv; *.wm;*.mp4;*.mov;*.m4v;*.mp4v;*.3gp;*.mkv;*.flv)|"
         "*.avi;*.asf;*.wmv; *.wm;*.mp4;*.mov;*.m4v;*.mp4v;*.3gp;*.mkv;*.flv|"
@@ -209,7 +210,9 @@ void CSheartailAppView::OpenSourceFileDialog(int slot)
     LocalizeFilterString(filter);
     QString initial = m_sourcePath;
     InitFileName(initial, 0);
-    platform::ui::FileDialog dialog(true, QString(), initial, platform::ui::OFN_ENABLESIZING | platform::ui::OFN_FILEMUSTEXIST | platform::ui::OFN_HIDEREADONLY,
+    platform::ui::FileDialog dialog(true, QString(), initial,
+                                    platform::ui::OFN_ENABLESIZING | platform::ui::OFN_FILEMUSTEXIST |
+                                        platform::ui::OFN_HIDEREADONLY,
                                     filter, GetWidget());
     dialog.SetFilterIndex(m_openFilterIndex);
     if (dialog.DoModal() != IDOK) {
@@ -291,8 +294,7 @@ void CSheartailAppView::InitPath(const QString &path, int kind)
     QString &target = kind == 1 ? m_outputFolder : m_inputFolder;
     target = editing::FolderOfPath(path);
     if (platform::ui::Menu *menu = frameMenu())
-        menu->EnableMenuItem(kind == 1 ? 32920 : 32919,
-                             MF_BYCOMMAND | (target.isEmpty() ? MF_GRAYED : MF_ENABLED));
+        menu->EnableMenuItem(kind == 1 ? 32920 : 32919, MF_BYCOMMAND | (target.isEmpty() ? MF_GRAYED : MF_ENABLED));
     g_Logger << u"}\r\nCSheartailAppView::InitPath - OUT\r\n";
 }
 
@@ -381,7 +383,8 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
     m_outputStreamMode = 0;
 
     if (editing::IsMpeg2IndexPath(path)) {
-        platform::ui::MessageBox(GetWidget(), localized("spl_err_cant_open_mpeg2_index_file", "Can't open MPEG2 index file"),
+        platform::ui::MessageBox(GetWidget(),
+                                 localized("spl_err_cant_open_mpeg2_index_file", "Can't open MPEG2 index file"),
                                  clipwrightCaption(), MB_OK | MB_ICONERROR);
         return false;
     }
@@ -710,7 +713,8 @@ void CSheartailAppView::ApplyAviDemuxerChoice()
     if (!editing::ApplyAviDemuxerChoice(g_ComponentProfile, m_AviDemuxer))
         return;
     if (m_pIModuleConfig) {
-        (void)setParam(m_pIModuleConfig.get(), editengine::Param::ComponentProfile, platform::Variant(g_ComponentProfile));
+        (void)setParam(m_pIModuleConfig.get(), editengine::Param::ComponentProfile,
+                       platform::Variant(g_ComponentProfile));
         (void)m_pIModuleConfig->CommitChanges(nullptr);
     }
 }
@@ -753,10 +757,9 @@ bool CSheartailAppView::InitClipwright(const QString &path)
     }
     g_Logger << u"InitClipwright - try\r\n";
     // A project's files are media files: the engine opens the first of them.
-    const QString engineSource =
-        m_sourceProbe.GetFileType() == 20 && !m_sourceProbe.GetTimelineSourcePath().isEmpty()
-            ? m_sourceProbe.GetTimelineSourcePath()
-            : path;
+    const QString engineSource = m_sourceProbe.GetFileType() == 20 && !m_sourceProbe.GetTimelineSourcePath().isEmpty()
+                                     ? m_sourceProbe.GetTimelineSourcePath()
+                                     : path;
     if (FAILED(setParam(m_pIModuleConfig.get(), editengine::Param::Source, platform::Variant(engineSource)))) {
         EraseAllSettings();
         platform::ui::MessageBox(GetWidget(), localized("spl_wr_src_file_not_set", "Source file has not been set"),
@@ -955,10 +958,9 @@ void CSheartailAppView::InitSourceLength()
     }
     if (!m_pIModuleConfig)
         return;
-    const QString engineSource =
-        m_sourceProbe.GetFileType() == 20 && !m_sourceProbe.GetTimelineSourcePath().isEmpty()
-            ? m_sourceProbe.GetTimelineSourcePath()
-            : m_sourcePath;
+    const QString engineSource = m_sourceProbe.GetFileType() == 20 && !m_sourceProbe.GetTimelineSourcePath().isEmpty()
+                                     ? m_sourceProbe.GetTimelineSourcePath()
+                                     : m_sourcePath;
     if (FAILED(setParam(m_pIModuleConfig.get(), editengine::Param::Source, platform::Variant(engineSource)))) {
         EraseAllSettings();
         platform::ui::MessageBox(GetWidget(), localized("spl_wr_src_file_not_set", "Source file has not been set"),
@@ -985,7 +987,8 @@ HRESULT CSheartailAppView::SetEngineIndexFile()
         return S_OK;
     const std::int32_t type = m_sourceProbe.GetFileType();
     if (type == 3 && m_IndexMPA != 0 && CMPAIndexer::IsIndexed(m_sourcePath)) {
-        (void)setParam(m_pIModuleConfig.get(), editengine::Param::IndexFile, platform::Variant(CMPAIndexer::GetIndexFileName(m_sourcePath)));
+        (void)setParam(m_pIModuleConfig.get(), editengine::Param::IndexFile,
+                       platform::Variant(CMPAIndexer::GetIndexFileName(m_sourcePath)));
         return S_OK;
     }
     if (isMpegFamily(type) && !m_indexFilePath.isEmpty()) {
@@ -1020,7 +1023,8 @@ void CSheartailAppView::InitFACapability()
     bool haveType = false;
     if (HasEditingStreamSelection()) {
         const std::vector<std::int32_t> streams = GetEditingStreams(0);
-        haveType = !streams.empty() && SUCCEEDED(m_sourceProbe.GetStreamMediaType(kStreamVideo, streams.front(), &type));
+        haveType =
+            !streams.empty() && SUCCEEDED(m_sourceProbe.GetStreamMediaType(kStreamVideo, streams.front(), &type));
     }
     bool capable = false;
     if (haveType) {

@@ -35,11 +35,10 @@ TEST(SourcePreparationTest, PathsAreDispatchedByTheirLastExtension)
         const char *path;
         OpenKind kind;
     } rows[] = {
-        {"/a/b.cwp", OpenKind::Project},           {"/a/b.CwP", OpenKind::Project},
-        {"/a/b.pp", OpenKind::PreviewProject},     {"/a/b.xtl", OpenKind::TaskList},
-        {"/a/b.jxtl", OpenKind::JoinList},         {"/a/b.mp4", OpenKind::Media},
-        {"/a/cwp", OpenKind::Media},               {"/a.cwp/movie", OpenKind::Media},
-        {"/a/b.cwp.mp4", OpenKind::Media},         {"CWP", OpenKind::Project},
+        {"/a/b.cwp", OpenKind::Project},  {"/a/b.CwP", OpenKind::Project},   {"/a/b.pp", OpenKind::PreviewProject},
+        {"/a/b.xtl", OpenKind::TaskList}, {"/a/b.jxtl", OpenKind::JoinList}, {"/a/b.mp4", OpenKind::Media},
+        {"/a/cwp", OpenKind::Media},      {"/a.cwp/movie", OpenKind::Media}, {"/a/b.cwp.mp4", OpenKind::Media},
+        {"CWP", OpenKind::Project},
     };
     for (const auto &row : rows)
         EXPECT_EQ(ClassifyOpenPath(q(row.path)), row.kind) << row.path;
@@ -114,8 +113,8 @@ TEST(SourcePreparationTest, FrameAccuracyByContainerAndCodec)
         const char *fourCC;
         bool capable;
     } rows[] = {
-        {2, "WMV2", true}, {2, "WVC1", true}, {2, "MSS2", true}, {2, "MP43", false}, {1, "XVID", true},
-        {1, "DIV3", true}, {1, "div3", true}, {1, "DX50", true}, {1, "h263", true}, {1, "FMP4", false},
+        {2, "WMV2", true},  {2, "WVC1", true},   {2, "MSS2", true},  {2, "MP43", false}, {1, "XVID", true},
+        {1, "DIV3", true},  {1, "div3", true},   {1, "DX50", true},  {1, "h263", true},  {1, "FMP4", false},
         {1, "H264", false}, {12, "XVID", false}, {0, "WMV2", false},
     };
     for (const auto &row : rows)
@@ -164,15 +163,14 @@ TEST(SourcePreparationTest, ItemsGoToMatchingTabsThenToNewGroups)
 }
 
 class ProbeFormatTest : public editing_test::ProbeTest
-{
-};
+{};
 
 TEST_F(ProbeFormatTest, FrameRateDoesNotSplitAFormat)
 {
     const auto probe = [](const char *name) {
         HRESULT hr = E_FAIL;
-        return CMediaTypeChecker(clipwright::test::TestEnv::fixture(q(name)), 0, &hr, editing_test::kProfile,
-                                 QString(), 0, kProbeStreams);
+        return CMediaTypeChecker(clipwright::test::TestEnv::fixture(q(name)), 0, &hr, editing_test::kProfile, QString(),
+                                 0, kProbeStreams);
     };
     const CMediaTypeChecker wmv24 = probe("wmv_wmv2_24.wmv"), wmv60 = probe("wmv_wmv2_60.wmv");
     const CMediaTypeChecker small = probe("mp4_h264_interlaced.mp4"), wide = probe("mp4_h264_3840.mp4");
