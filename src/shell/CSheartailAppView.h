@@ -769,7 +769,12 @@ private:
         void TemporaryDestroyGraphs() override { m_view.TemporaryDestroyGraphs(); }
         HRESULT RestoreGraphsAfterRun() override;
         void UpdateOutputSize() override { m_view.UpdateOutputSize(); }
-        void LeaveTray() override { m_view.OnTrayIconNotify(0, WM_LBUTTONDBLCLK); }
+        // Out of the notification area, when the run went there.
+        void LeaveTray() override
+        {
+            if (m_view.m_trayIcon)
+                m_view.OnTrayIconNotify(0, WM_LBUTTONDBLCLK);
+        }
         bool BrowseOutputOnComplete() override { return false; }
         void ShowFilesInExplorer(const QStringList &paths) override;
         void ShowFileInExplorer(const QString &path) override;

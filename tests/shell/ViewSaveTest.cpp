@@ -56,6 +56,8 @@ public:
     {
         if (*parameter == editengine::Param::JobFile)
             jobFile = value->toText();
+        else if (*parameter == editengine::Param::JobText)
+            jobText = value->toText();
         return S_OK;
     }
     HRESULT GetValue(const GUID *parameter, platform::Variant *value) override
@@ -100,7 +102,7 @@ public:
 
     platform::ComPtr<IEditEngineControlCB> callback;
     int starts = 0;
-    QString jobFile;
+    QString jobFile, jobText;
 };
 
 class FakeBatch : public editing::IBatchManager
@@ -347,6 +349,33 @@ TEST_F(ViewSaveTest, SaveWithTasksWaitingAsks)
     ASSERT_EQ(script.asked().size(), 1u);
     EXPECT_EQ(m_engine->starts, 0);
     m_view->SetBatchManager(nullptr);
+}
+
+// "Save..." without waiting tasks asks for the name and starts one output of the kept fragments;
+// the run ends at its one stop without a result box.
+TEST_F(ViewSaveTest, SaveStartsOneOutput)
+{
+    loadSource(kTwoKept);
+    platform::ui::ModalScript script;
+    script.answerFileDialog({m_dir + q("whole.mp4")}, 1);
+    m_view->SendMessage(WM_COMMAND, 32800);
+    ASSERT_EQ(m_engine->starts, 1);
+    EXPECT_EQ(m_view->GetOutputFileNameText(), m_dir + q("whole.mp4"));
+    CTimelinesXml reader;
+    ASSERT_EQ(reader.LoadString(m_engine->jobText), S_OK);
+    KVN_TimeLine job;
+    ASSERT_EQ(reader.ReadTimeline(job), S_OK);
+    ASSERT_EQ(job.groupCount(), 1);
+    EXPECT_EQ(job.groups[0].output, m_dir + q("whole.mp4"));
+    const auto &clips = job.groups[0].tracks.at(0).clips;
+    ASSERT_EQ(clips.size(), 2u);
+    EXPECT_EQ(std::make_pair(clips[0].start, clips[0].stop), std::make_pair(std::int64_t{0}, 3 * kSecond));
+    EXPECT_EQ(std::make_pair(clips[1].start, clips[1].stop), std::make_pair(6 * kSecond, 8 * kSecond));
+    EXPECT_EQ(m_view->GetProgressWindow()->GetOperation(), 3);
+
+    m_engine->stopTimes(1);
+    EXPECT_FALSE(m_view->Run().IsRunning());
+    EXPECT_EQ(script.asked().size(), 1u);
 }
 
 // The notification-area icon during a run: its tip follows the progress window while the view is
