@@ -362,6 +362,12 @@ void EditingRun::logStartedTask(IBatchManager &batch, int position)
                      2);
 }
 
+void EditingRun::BeginOtherRun()
+{
+    SetRunFinished(false);
+    m_running = true;
+}
+
 bool EditingRun::startEngine()
 {
     SetRunFinished(false);
@@ -548,7 +554,29 @@ void EditingRun::OnProcessingStop()
     const int operation = progress ? progress->GetOperation() : 3;
     const bool diskFull = GetErrorCode() == kDiskFull;
     const bool over = !progress || progress->IsRunFinished() || diskFull;
-    if (operation == 14 && !over) {
+    if (operation == 9 && !over) {
+        progress->SetCurrentInput(progress->GetCurrentInput() + 1);
+        m_host.StartRunTimer();
+    } else if (operation == 9) {
+        m_running = false;
+        progress->SetStopped(1);
+        m_host.LeaveTray();
+        m_host.KillRunTimer();
+        if (!progress->IsCancelled()) {
+            progress->Finish(0);
+            CDlgOK box(owner);
+            box.m_bCenterText = true;
+            box.m_strMessage = text("spl_indexing_process_has_been_finished", "Indexing process has been finished");
+            box.DoModal();
+        }
+        dropTempJob();
+    } else if (operation == 2) {
+        m_running = false;
+        m_host.LeaveTray();
+        ReportEngineError(owner);
+        m_host.KillRunTimer();
+        progress->SetStopped(1);
+    } else if (operation == 14 && !over) {
         progress->SetCurrentOutput(progress->GetCurrentOutput() + 1);
         m_host.StartRunTimer();
     } else if (operation == 4 && !over) {

@@ -152,6 +152,10 @@ public:
     // (operation 4); false when it did not start (the batch log or a box says why).
     bool StartBatchProcessing(IBatchManager &batch, std::int32_t selection, const CommonEngineOptions &options);
 
+    // A run another part starts on the engine (a remux, operation 2, or an indexing, 9) is followed
+    // from here once marked before its start.
+    void BeginOtherRun();
+
     // Timer 2: the running engine's status into the progress window, by operation.
     void OnRunTimer();
     void UpdateJobProgress(CDialogProgress &progress);

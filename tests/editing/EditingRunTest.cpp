@@ -783,4 +783,46 @@ TEST_F(EditingRunTest, BatchStartFailures)
     host.batch = nullptr;
 }
 
+// Runs other parts start and mark: an indexing moves on per input and ends with its box; a remux
+// ends with the engine's error report.
+TEST_F(EditingRunTest, IndexingAndRemuxStops)
+{
+    platform::ui::ModalScript script;
+    QString shown;
+    script.answerDialog(449, [&](platform::ui::Dialog &dialog) {
+        shown = dynamic_cast<CDlgOK &>(dialog).m_strMessage;
+        return IDOK;
+    });
+    script.answerMessageBox(IDOK, QStringLiteral("cannot remux"));
+
+    host.progress.SetOperation(9);
+    host.progress.SetInputCount(2);
+    run.BeginOtherRun();
+    EXPECT_FALSE(run.IsRunFinished());
+    engine->runOnWorker([](IEditEngineControlCB &cb) {
+        cb.OnStarted();
+        cb.OnStopped();
+        cb.OnStopped();
+    });
+    EXPECT_EQ(host.progress.GetCurrentInput(), 1);
+    EXPECT_EQ(host.timerStarts, 1);
+    EXPECT_FALSE(host.timerOn);
+    EXPECT_EQ(shown, QStringLiteral("Indexing process has been finished"));
+    EXPECT_TRUE(host.progress.IsStopped());
+    EXPECT_TRUE(run.IsRunFinished());
+
+    host.progress.SetStopped(0);
+    host.progress.SetOperation(2);
+    run.BeginOtherRun();
+    engine->runOnWorker([](IEditEngineControlCB &cb) {
+        cb.OnStarted();
+        cb.OnError(static_cast<std::int32_t>(0x80004005), u"cannot remux");
+        cb.OnStopped();
+    });
+    EXPECT_EQ(script.asked().size(), 2u);
+    EXPECT_TRUE(host.progress.IsStopped());
+    EXPECT_TRUE(run.IsRunFinished());
+    EXPECT_EQ(host.restores, 0);
+}
+
 } // namespace
