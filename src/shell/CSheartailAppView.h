@@ -799,6 +799,7 @@ private:
     private:
         CSheartailAppView &m_view;
     };
+    bool isFileLoaded() const;
     editing::EditingStreams editingStreams() const;
     editing::OutputNamingState namingState() const;
     void takeNamingState(const editing::OutputNamingState &state);

@@ -411,9 +411,14 @@ void CSheartailAppView::expandProjectTask(KVN_TimeLines &root, const QString &na
 
 // ---- the save commands ----
 
+bool CSheartailAppView::isFileLoaded() const
+{
+    return m_sourceLoaded || !m_sourcePath.isEmpty();
+}
+
 void CSheartailAppView::OnSaveMediaFileAs()
 {
-    if (m_sourcePath.isEmpty())
+    if (!isFileLoaded())
         return;
     QString name = m_outputFileName;
     int saveMode = m_saveToBatch ? 1 : 0;
@@ -453,12 +458,16 @@ void CSheartailAppView::StartTrimProcessAsking()
 
 void CSheartailAppView::OnSaveAllFragmentsAs()
 {
-    if (m_sourcePath.isEmpty() || FAILED(CheckIntervalsSelected()))
+    if (!isFileLoaded() || FAILED(CheckIntervalsSelected()))
         return;
     PauseBeforeRun();
     ISliderControl *slider = TimelineControl();
     if (!slider || slider->GetMarkerCount() < 2)
         return;
+    if (m_sourcePath.isEmpty()) {
+        sourceNotSet(GetWidget());
+        return;
+    }
     const bool takeCut = AskSaveCutFragments();
     std::vector<SliderIntervalInfo> fragments;
     GetOutputFragments(fragments, true, takeCut);
@@ -502,7 +511,7 @@ void CSheartailAppView::OnSaveAllFragmentsAs()
 
 void CSheartailAppView::OnSaveSelectedFragmentAs()
 {
-    if (m_sourcePath.isEmpty() && !m_sourceLoaded)
+    if (!isFileLoaded())
         return;
     const auto editable = [](const controls::CSkinEditFramesEx *field) {
         return field && field->IsWindowEnabled() && !field->IsReadOnly();

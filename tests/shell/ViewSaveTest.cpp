@@ -118,17 +118,22 @@ public:
             added.push_back(std::move(task));
         return answer;
     }
-    int UpdateTask(int, std::unique_ptr<KVN_TimeLine> &, bool) override { return -1; }
+    int UpdateTask(int index, std::unique_ptr<KVN_TimeLine> &task, bool checkNames) override
+    {
+        updated << QStringLiteral("%1 %2 %3").arg(index).arg(task->groups.at(0).output).arg(checkNames);
+        return answers.empty() ? 1 : answers.takeFirst();
+    }
     int GetTaskCount() override { return taskCount; }
-    int GetCurrentTaskIndex() override { return -1; }
+    int GetCurrentTaskIndex() override { return current; }
     void SelectTask(int index) override { selected = index; }
     bool SaveTaskList(const QString &, int) override { return false; }
     int GetQueuedTaskCount() override { return 0; }
     int GetQueuedTask(int, KVN_TimeLine &) override { return -1; }
     QString GetTaskListFileName() override { return QString(); }
 
-    QStringList offered;
+    QStringList offered, updated;
     QList<int> answers;
+    int current = -1;
     std::vector<std::unique_ptr<KVN_TimeLine>> added;
     int taskCount = 0;
     int selected = 5;
@@ -336,6 +341,32 @@ TEST_F(ViewSaveTest, AddTasksWithAutomaticNames)
     m_view->SetBatchManager(nullptr);
 }
 
+// Update Task: none without a current task; a name conflict asks for another name and updates
+// again, a cancelled name answers 0.
+TEST_F(ViewSaveTest, UpdateTaskAsksOnConflict)
+{
+    loadSource(kTwoKept);
+    m_view->SetOutputFileNameText(m_dir + q("a.mp4"));
+    FakeBatch batch;
+    m_view->SetBatchManager(&batch);
+    EXPECT_EQ(m_view->OnUpdateTask(), -1);
+    EXPECT_TRUE(batch.updated.isEmpty());
+
+    batch.current = 3;
+    batch.answers = {0, 1};
+    {
+        platform::ui::ModalScript script;
+        script.answerFileDialog({m_dir + q("b.mp4")}, 1);
+        EXPECT_EQ(m_view->OnUpdateTask(), 1);
+    }
+    EXPECT_EQ(batch.updated, (QStringList{"3 " + m_dir + "a.mp4 1", "3 " + m_dir + "b.mp4 1"}));
+    batch.answers = {0};
+    platform::ui::ModalScript script;
+    script.answerFileDialogCancel();
+    EXPECT_EQ(m_view->OnUpdateTask(), 0);
+    m_view->SetBatchManager(nullptr);
+}
+
 // "Save..." with tasks waiting asks first; a cancelled question starts nothing.
 TEST_F(ViewSaveTest, SaveWithTasksWaitingAsks)
 {
@@ -398,6 +429,8 @@ TEST_F(ViewSaveTest, TrayIconDuringARun)
     ASSERT_NE(m_view->GetProgressWindow(), nullptr);
     EXPECT_EQ(m_view->GetTrayIcon()->Tip(), m_view->GetProgressWindow()->GetProgressSummary().left(128));
     EXPECT_FALSE(m_view->GetTrayIcon()->Tip().isEmpty());
+    m_view->SendMessage(WM_COMMAND, 32871);
+    EXPECT_EQ(m_view->GetTrayIcon()->Tip(), q("Clipwright"));
     m_view->SendMessage(WM_COMMAND, 32869);
     EXPECT_EQ(m_view->GetTrayIcon(), nullptr);
     m_engine->stopTimes(2);
