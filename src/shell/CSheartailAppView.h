@@ -358,11 +358,11 @@ public:
     int GetVolume() const { return m_volume; }
     // The option values by their registry names (the defaults until the settings are read).
     std::int32_t GetOption(const QString &name) const;
-    // The batch manager, join manager, split dialog, full-screen window, preferences window and
-    // the other tool windows of later parts: absent in this build.
+    // The join manager, split dialog, full-screen window, preferences window and the other tool
+    // windows of later parts: absent in this build; the batch manager once handed in.
     bool HasJoinManager() const { return false; }
     bool HasJoinBar() const { return false; }
-    bool HasBatchManager() const { return false; }
+    bool HasBatchManager() const { return m_batchManager != nullptr; }
 
     // ---- saving and engine runs (CSheartailAppView_Save.cpp) ----
     // The save commands.
