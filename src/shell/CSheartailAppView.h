@@ -808,6 +808,8 @@ private:
                                   bool trimMode);
     // The project's groups expand a task, with the second camera's copy named from `name`.
     void expandProjectTask(KVN_TimeLines &root, const QString &name);
+    // The engine's data-stream parameter for the root's GPS stream, or none.
+    void setDataStreamParams(KVN_TimeLines &root);
     void mapSaveCommands();
 
     RunHost m_runHost{*this};

@@ -358,6 +358,15 @@ QString CSheartailAppView::BuildJobText(KVN_TimeLines &root)
     return job;
 }
 
+void CSheartailAppView::setDataStreamParams(KVN_TimeLines &)
+{
+    // No GPS media type is known for the root's sources until the media library looks it up: the
+    // engine is told there is no data stream and the tracks keep their streams (setting every text
+    // stream to 0 would drop the ticked subtitles and empty the subtitle outputs).
+    KVN_TimeLines none;
+    (void)editing::SetDataStreamParams(none, QByteArray(), editingStreams(), m_pIModuleConfig.get());
+}
+
 KVN_TimeLine CSheartailAppView::makeFragmentTask(std::int64_t start, std::int64_t stop, bool silence,
                                                  const QString &chosenName, bool trimMode)
 {
@@ -496,7 +505,7 @@ void CSheartailAppView::OnSaveAllFragmentsAs()
     }
     if (root.timelines.empty())
         return;
-    (void)editing::SetDataStreamParams(root, QByteArray(), editingStreams(), m_pIModuleConfig.get());
+    setDataStreamParams(root);
     if (dontStartNow != 0) {
         if (m_batchManager) {
             for (const KVN_TimeLine &task : root.timelines)
@@ -574,7 +583,7 @@ void CSheartailAppView::OnSaveSelectedFragmentAs()
         }
         return;
     }
-    (void)editing::SetDataStreamParams(root, QByteArray(), editingStreams(), m_pIModuleConfig.get());
+    setDataStreamParams(root);
     StartTrimJob(root);
 }
 

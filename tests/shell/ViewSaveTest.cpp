@@ -300,6 +300,7 @@ TEST_F(ViewSaveTest, SaveAllFragments)
 TEST_F(ViewSaveTest, SaveSelectedFragmentUsesTheChosenName)
 {
     loadSource(kTwoKept);
+    m_view->SetEditingStreamChoices({std::vector<std::int32_t>{0}, std::vector<std::int32_t>{0}, {0}});
     m_view->control.Model().SelectMarker(2, false);
     platform::ui::ModalScript script;
     script.answerFileDialog({m_dir + q("chosen.mp4")}, 1);
@@ -308,6 +309,12 @@ TEST_F(ViewSaveTest, SaveSelectedFragmentUsesTheChosenName)
     using Output = std::tuple<QString, std::int64_t, std::int64_t>;
     EXPECT_EQ(m_engine->jobOutputs(), (std::vector<Output>{{m_dir + q("chosen.mp4"), 3 * kSecond, 6 * kSecond}}));
     EXPECT_EQ(m_view->Run().m_outputFiles, QStringList{m_dir + q("chosen.mp4")});
+    // Without a GPS stream the ticked subtitle stays in the job.
+    CTimelinesXml reader;
+    ASSERT_EQ(reader.LoadFile(m_engine->jobFile), S_OK);
+    KVN_TimeLine job;
+    ASSERT_EQ(reader.ReadTimeline(job), S_OK);
+    EXPECT_EQ(job.groups.at(0).tracks.at(0).text, 1);
     EXPECT_EQ(m_view->GetOutputFileNameText(), m_dir + q("chosen.mp4"));
     EXPECT_EQ(m_view->GetOutputFolderShown(), m_dir);
     m_engine->stopTimes(1);
