@@ -800,6 +800,10 @@ private:
         CSheartailAppView &m_view;
     };
     bool isFileLoaded() const;
+    // The source path, or the media file under a timeline source.
+    QString mediaSourcePath() const;
+    // The Output Files page's values the naming reads; none without the page.
+    std::optional<editing::OutputFilesPage> outputFilesPage() const;
     editing::EditingStreams editingStreams() const;
     editing::OutputNamingState namingState() const;
     void takeNamingState(const editing::OutputNamingState &state);

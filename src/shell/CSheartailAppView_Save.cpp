@@ -48,6 +48,14 @@ QString folderOf(const QString &path)
     return path.left(path.lastIndexOf(u'/') + 1);
 }
 
+// A side file's type, probed as every probe of the view is.
+std::int32_t sideFileType(const QString &path)
+{
+    HRESULT hr = E_FAIL;
+    const CMediaTypeChecker side(path, 0, &hr, g_ComponentProfile, QString(), 0, kProbeStreams);
+    return side.GetFileType();
+}
+
 } // namespace
 
 void CSheartailAppView::mapSaveCommands()
@@ -186,6 +194,19 @@ bool CSheartailAppView::PauseBeforeRun()
 
 // ---- names ----
 
+QString CSheartailAppView::mediaSourcePath() const
+{
+    return m_sourceProbe.GetFileType() == kTimelineSourceType ? m_sourceProbe.GetTimelineSourcePath() : m_sourcePath;
+}
+
+std::optional<editing::OutputFilesPage> CSheartailAppView::outputFilesPage() const
+{
+    if (!m_outputFiles)
+        return std::nullopt;
+    // The page's browse-output choice comes with the page itself.
+    return editing::OutputFilesPage{m_outputFiles->useMask != 0, GetOutputMask(), false};
+}
+
 editing::OutputNamingState CSheartailAppView::namingState() const
 {
     editing::OutputNamingState state;
@@ -213,19 +234,11 @@ bool CSheartailAppView::SetOutputFileName(QString &name, bool offerKeptCutChoice
     editing::OutputNameSource source;
     source.sourcePath = m_sourcePath;
     source.probe = &m_sourceProbe;
-    const QString mediaPath =
-        m_sourceProbe.GetFileType() == kTimelineSourceType ? m_sourceProbe.GetTimelineSourcePath() : m_sourcePath;
+    const QString mediaPath = mediaSourcePath();
     source.outputFolder = GetOutputFolder(mediaPath);
-    std::optional<editing::OutputFilesPage> page;
-    if (m_outputFiles) {
-        page = editing::OutputFilesPage{m_outputFiles->useMask != 0, GetOutputMask(), false};
-        source.page = &*page;
-    }
-    source.sideFileType = [](const QString &path) {
-        HRESULT hr = E_FAIL;
-        const CMediaTypeChecker side(path, 0, &hr, g_ComponentProfile, QString(), 0, kProbeStreams);
-        return side.GetFileType();
-    };
+    const std::optional<editing::OutputFilesPage> page = outputFilesPage();
+    source.page = page ? &*page : nullptr;
+    source.sideFileType = sideFileType;
     source.parent = GetWidget();
     editing::OutputNamingState state = namingState();
     const bool accepted =
@@ -251,15 +264,8 @@ void CSheartailAppView::ShowOutputDestination(const QString &path)
 
 QString CSheartailAppView::BuildSaveFilterString(editing::OutputFilterTable &table, int)
 {
-    const QString mediaPath =
-        m_sourceProbe.GetFileType() == kTimelineSourceType ? m_sourceProbe.GetTimelineSourcePath() : m_sourcePath;
-    return editing::BuildSaveFilterString(m_sourceProbe, QFileInfo(mediaPath).suffix(), table, false,
-                                          [](const QString &path) {
-                                              HRESULT hr = E_FAIL;
-                                              const CMediaTypeChecker side(path, 0, &hr, g_ComponentProfile,
-                                                                           QString(), 0, kProbeStreams);
-                                              return side.GetFileType();
-                                          });
+    const QString mediaPath = mediaSourcePath();
+    return editing::BuildSaveFilterString(m_sourceProbe, QFileInfo(mediaPath).suffix(), table, false, sideFileType);
 }
 
 // ---- job pieces ----
@@ -370,9 +376,7 @@ void CSheartailAppView::setDataStreamParams(KVN_TimeLines &)
 KVN_TimeLine CSheartailAppView::makeFragmentTask(std::int64_t start, std::int64_t stop, bool silence,
                                                  const QString &chosenName, bool trimMode)
 {
-    std::optional<editing::OutputFilesPage> page;
-    if (m_outputFiles)
-        page = editing::OutputFilesPage{m_outputFiles->useMask != 0, GetOutputMask(), false};
+    const std::optional<editing::OutputFilesPage> page = outputFilesPage();
     std::int32_t counter = m_outputCounter;
     editing::FragmentSpec spec;
     spec.start = start;
@@ -595,9 +599,8 @@ bool CSheartailAppView::AddTaskToBatchList()
         QString name;
         if (IsBatchAutoFileNaming()) {
             std::int32_t counter = m_outputCounter;
-            if (m_outputFiles && m_outputFiles->useMask != 0) {
-                const editing::OutputFilesPage page{true, GetOutputMask(), false};
-                name = editing::MakeMaskedOutputName(m_sourcePath, m_outputFileName, counter, &page);
+            if (const std::optional<editing::OutputFilesPage> page = outputFilesPage(); page && page->maskEnabled) {
+                name = editing::MakeMaskedOutputName(m_sourcePath, m_outputFileName, counter, &*page);
             } else {
                 name = editing::MakeDefaultOutputName(m_sourcePath, m_outputFileName, counter);
             }
