@@ -357,8 +357,8 @@ void EditingRun::logStartedTask(IBatchManager &batch, int position)
     for (const KVN_TimeLineGroup &group : task.groups)
         outputs << group.output;
     batch.AddLogLine(text("spl_started_task", "Started task") + QStringLiteral(" #%1 (").arg(row + 1) +
-                         text("spl_result_file_name", "Result file name :") + u' ' + outputs.join(QStringLiteral(", ")) +
-                         u')',
+                         text("spl_result_file_name", "Result file name :") + u' ' +
+                         outputs.join(QStringLiteral(", ")) + u')',
                      2);
 }
 

@@ -409,7 +409,8 @@ public:
     void OnFinishOperation(QWidget *owner, bool noClose) { Run().OnFinishOperation(owner, noClose); }
     void SetRunFinished(bool finished) { Run().SetRunFinished(finished); }
     // The engine the runs use and the batch manager (none until it exists); tests hand in doubles.
-    void SetEditEngine(platform::ComPtr<IEditEngineControl> engine, platform::ComPtr<platform::graph::IModuleConfig> config);
+    void SetEditEngine(platform::ComPtr<IEditEngineControl> engine,
+                       platform::ComPtr<platform::graph::IModuleConfig> config);
     void SetBatchManager(editing::IBatchManager *batch) { m_batchManager = batch; }
     editing::IBatchManager *GetBatchManager() const { return m_batchManager; }
     editing::EditingRun &Run();

@@ -116,10 +116,11 @@ HRESULT CSheartailAppView::CheckIntervalsSelected()
     };
     std::int32_t count = slider->GetMarkerCount();
     if (count == 2 && sourceTimeOf(0) == sourceTimeOf(1)) {
-        platform::ui::MessageBox(GetWidget(),
-                                 text("spl_err_no_intervals_selected1",
-                                      "No intervals selected.\r\n\r\nBoth Start and Stop markers are at the same position."),
-                                 QStringLiteral("Clipwright"), MB_ICONERROR);
+        platform::ui::MessageBox(
+            GetWidget(),
+            text("spl_err_no_intervals_selected1",
+                 "No intervals selected.\r\n\r\nBoth Start and Stop markers are at the same position."),
+            QStringLiteral("Clipwright"), MB_ICONERROR);
         return E_FAIL;
     }
     for (std::int32_t i = 1; i < count && count >= 2;) {
@@ -416,7 +417,8 @@ void CSheartailAppView::expandProjectTask(KVN_TimeLines &root, const QString &na
         second.groups[0].output = editing::SwapCameraTag(name);
         root.timelines.push_back(std::move(second));
         for (std::size_t j = 0; j < 2 && j < project.groups.size(); ++j)
-            editing::ExpandGroupClips(root.timelines[index + j].groups[0], editing::GetGroupClips(project.groups[j], find));
+            editing::ExpandGroupClips(root.timelines[index + j].groups[0],
+                                      editing::GetGroupClips(project.groups[j], find));
         return;
     }
     editing::ExpandTimelineClips(root.timelines[index], files);
@@ -546,8 +548,7 @@ void CSheartailAppView::OnSaveSelectedFragmentAs()
     }
     QString name = m_outputFileName;
     int saveMode = m_saveToBatch ? 1 : 0;
-    if (!SetOutputFileName(name, false, &saveMode,
-                           text("spl_save_current_fragment_as", "Save current fragment as"), 1))
+    if (!SetOutputFileName(name, false, &saveMode, text("spl_save_current_fragment_as", "Save current fragment as"), 1))
         return;
     m_saveToBatch = saveMode != 0;
     m_outputFileName = name;

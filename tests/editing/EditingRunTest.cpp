@@ -53,8 +53,7 @@ public:
         else if (*parameter == editengine::Param::FlagsClear) {
             clearBits.push_back(value->toUInt32());
             flagWord &= ~value->toUInt32();
-        }
-        else if (*parameter == editengine::Param::GifSettings)
+        } else if (*parameter == editengine::Param::GifSettings)
             gifBytes = value->toBytes().size;
         else if (*parameter == editengine::Param::JobFile)
             jobFile = value->toText();
@@ -756,8 +755,8 @@ TEST_F(EditingRunTest, BatchStartFailures)
 
     batch.writable = false;
     EXPECT_FALSE(run.StartBatchProcessing(batch, 0, {}));
-    EXPECT_EQ(batch.lines, (QStringList{"0 Starting trim process...", "0 Dropping temporary file...",
-                                        "1 Write failed.", "0 Trim process stopped."}));
+    EXPECT_EQ(batch.lines, (QStringList{"0 Starting trim process...", "0 Dropping temporary file...", "1 Write failed.",
+                                        "0 Trim process stopped."}));
     EXPECT_TRUE(engine->jobFile.isEmpty());
     EXPECT_EQ(engine->commits, 0);
 

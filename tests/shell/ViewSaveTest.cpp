@@ -268,7 +268,8 @@ TEST_F(ViewSaveTest, SaveAllFragments)
         int answer;
         std::vector<std::tuple<QString, std::int64_t, std::int64_t>> outputs;
     } rows[] = {
-        {IDNO, {{m_dir + q("holiday0002.mp4"), 0, 3 * kSecond}, {m_dir + q("holiday0003.mp4"), 6 * kSecond, 8 * kSecond}}},
+        {IDNO,
+         {{m_dir + q("holiday0002.mp4"), 0, 3 * kSecond}, {m_dir + q("holiday0003.mp4"), 6 * kSecond, 8 * kSecond}}},
         {IDYES,
          {{m_dir + q("holiday0004.mp4"), 0, 3 * kSecond},
           {m_dir + q("holiday0005.mp4"), 3 * kSecond, 6 * kSecond},
@@ -331,7 +332,8 @@ TEST_F(ViewSaveTest, AddTasksWithAutomaticNames)
     m_view->OnToggleBatchAutoFileNaming();
     ASSERT_TRUE(m_view->IsBatchAutoFileNaming());
     std::uint32_t stored = 0;
-    EXPECT_TRUE(globalSettingsStore().GetDWORD(q("HKEY_CURRENT_USER\\Software\\Clipwright\\BatchAutoFileNaming"), &stored));
+    EXPECT_TRUE(
+        globalSettingsStore().GetDWORD(q("HKEY_CURRENT_USER\\Software\\Clipwright\\BatchAutoFileNaming"), &stored));
     EXPECT_EQ(stored, 1u);
 
     batch.answers = {1, 0, 1};
