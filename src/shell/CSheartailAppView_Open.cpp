@@ -9,6 +9,7 @@
 #include "dialogs/CDialogApplyProjSettingsWarn.h"
 #include "dialogs/CDialogProgress.h"
 #include "dialogs/CDlgSmallWnd.h"
+#include "editing/EditingRun.h"
 #include "editing/SourcePreparation.h"
 #include "media/CMPAIndexer.h"
 #include "media/MPEG2Helper.h"
@@ -25,6 +26,7 @@
 #include "platform/ui/MessageLoop.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -643,50 +645,59 @@ bool CSheartailAppView::RemuxSourceFile(const QString &sourcePath, QString &fold
         return false;
     }
     (void)config->CommitChanges(nullptr);
-    {
-        std::lock_guard lock(m_runFinishedLock);
-        m_runFinished = 0;
-    }
-    if (FAILED(m_pIEditEngineControl->Start()))
-        return false;
-    SetTimer(2, 100);
-    if (!m_progress) {
+
+    // The run is followed by the editing runs' stop handling, which marks it finished and reports
+    // the engine's error; a batch-run mark keeps its result boxes away.
+    editing::EditingRun &run = Run();
+    if (!m_progress)
         m_progress = std::make_unique<CDialogProgress>(GetWidget());
+    if (!m_progress->IsWindow())
         (void)m_progress->Create(169, GetWidget());
-    }
     m_progress->SetOperation(2);
+    run.ClearEngineError();
+    const bool batchRun = run.IsBatchRun();
+    run.SetBatchRun(true);
+    run.BeginOtherRun();
+    if (FAILED(m_pIEditEngineControl->Start())) {
+        run.OnProcessingStop();
+        run.SetBatchRun(batchRun);
+        return false;
+    }
+    SetTimer(2, 100);
     m_progress->BeginRun();
-    m_progress->SetStopped(0);
     m_progress->SetEditEngineControl(m_pIEditEngineControl.get());
     if (QWidget *window = m_progress->GetWidget())
         window->show();
-    // The run is over when the engine has no job left (its stop callback marks the same).
-    const auto finished = [this] {
-        {
-            std::lock_guard lock(m_runFinishedLock);
-            if (m_runFinished)
-                return true;
-        }
+    // The stop handling ends the wait; should the stop never come (no callback attached), an engine
+    // that has had no job for a while ends it too.
+    QElapsedTimer idle;
+    const auto over = [this, &run, &idle] {
+        if (run.IsRunFinished())
+            return true;
         std::int32_t percent = 0;
-        return SUCCEEDED(m_pIEditEngineControl->GetProgress(&percent)) && percent < 0;
+        if (FAILED(m_pIEditEngineControl->GetProgress(&percent)) || percent >= 0) {
+            idle.invalidate();
+            return false;
+        }
+        if (!idle.isValid())
+            idle.start();
+        return idle.elapsed() > 5000;
     };
-    while (!platform::ui::WaitPumping(finished, 1000)) {
+    while (!platform::ui::WaitPumping(over, 1000)) {
     }
+    run.SetBatchRun(batchRun);
     KillTimer(2);
-    const bool cancelled = m_progress->IsStopped();
-    m_progress->Finish(cancelled ? 0 : 1);
+    const bool cancelled = m_progress->IsCancelled();
     if (QWidget *window = m_progress->GetWidget())
         window->hide();
-    if (cancelled)
-        return false;
-    // A run that failed leaves no complete output behind.
-    if (QFileInfo(target).size() <= 0) {
+    // A run that failed, or wrote nothing, leaves no usable file behind.
+    if (run.GetErrorCode() != 0 || (!cancelled && QFileInfo(target).size() <= 0)) {
         platform::ui::MessageBox(GetWidget(),
                                  localized("spl_err_remuxing_failed", "Remux failed because media file is corrupted"),
                                  clipwrightCaption(), MB_OK | MB_ICONERROR);
         return false;
     }
-    return true;
+    return !cancelled;
 }
 
 void CSheartailAppView::IndexMpegAudioFile(const QString &path)
