@@ -316,7 +316,8 @@ bool CSheartailAppView::OnFileClose()
     ClearMediaFiles();
     CloseCurrentSource();
     CloseStreamSelection();
-    m_outputStreamMode = 0;
+    m_saveToBatch = false;
+    m_saveAllKeep = m_saveAllCut = false;
     m_app.UpdateMainWindowTitle(QString());
     ResetProjectTabs();
     RecalcLayout();
