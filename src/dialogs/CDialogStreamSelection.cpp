@@ -43,11 +43,6 @@ bool keepsSeveralStreams(std::int32_t fileType)
     return fileType == 1 || fileType == 11 || fileType == 12;
 }
 
-QString escapeAmpersands(QString text)
-{
-    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
 } // namespace
 
 // Makes the video entries' pictures on a thread of its own. The thread owns everything it reads
@@ -675,8 +670,8 @@ bool CDialogStreamSelection::OnInitDialog()
     const LOGFONTW dialogFont = look::Font(QStringLiteral("Verdana"), -11);
     m_title = look::MakeLabel(w, 0, look::Font(QStringLiteral("Arial"), -13, FW_BOLD), dialogs::ViewTextColor(0),
                               QRect(2, 26, w->width() - 4, 20),
-                              escapeAmpersands(look::Text("spl_stream_selection_please_select",
-                                                          "Please select streams for preview & trimming...")),
+                              look::Text("spl_stream_selection_please_select",
+                                         "Please select streams for preview & trimming..."),
                               true);
     m_title->SetBkColor(kBackground, true);
 

@@ -40,6 +40,8 @@ controls::CSkinStatic *makeLabel(QWidget *parent, const LOGFONTW &font)
     label->SetTextColor(dialogs::ViewTextColor(0));
     label->SetBkColor(kNormal, true);
     label->SetSingleLine(true);
+    // A long text keeps its start; the tooltip shows it whole.
+    label->SetCut(false);
     return label;
 }
 
