@@ -718,6 +718,13 @@ void CDialogStreamSelection::SetOwnerWindow(QWidget *owner)
         w->setParent(owner, w->windowFlags());
 }
 
+void CDialogStreamSelection::SetTitle(const QString &title)
+{
+    SetWindowText(title);
+    if (m_title)
+        m_title->SetText(title);
+}
+
 int CDialogStreamSelection::GetCurrentTab() const
 {
     return m_selectedTab;

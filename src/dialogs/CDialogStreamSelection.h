@@ -113,6 +113,8 @@ public:
     bool IsThumbnailWorkerRunning() const;
     // Takes the window as owned by owner (the modal showing's owner).
     void SetOwnerWindow(QWidget *owner);
+    // The window text and the title line above the lists.
+    void SetTitle(const QString &title);
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

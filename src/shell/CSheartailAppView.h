@@ -28,8 +28,12 @@
 #include "dialogs/CDialogCalc.h"
 #include "dialogs/CDialogCameraExtraView.h"
 #include "dialogs/CDialogProgress.h"
+#include "dialogs/CDialogStreamSelection.h"
 #include "dialogs/IMainView.h"
+#include "editing/PreviewProject.h"
 #include "media/CMediaTypeChecker.h"
+#include "player/CMpegPlayerAdv.h"
+#include "player/IMpegPlayerAdvCB.h"
 #include "player/IPlayerView.h"
 #include "timeline/CXmlTextBuffer.h"
 #include "timeline/SliderMarkerInfo.h"
@@ -45,12 +49,14 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class CMainFrame;
@@ -69,7 +75,8 @@ class CSheartailAppView : public platform::ui::Dialog,
                           public ISliderEvents,
                           public controls::IFrameInSecCB,
                           public controls::ISkinSearchCtrlCB,
-                          public ICameraExtraViewHost
+                          public ICameraExtraViewHost,
+                          public IStreamSelectionHost
 {
 public:
     static constexpr int kTemplateId = 101;
@@ -121,15 +128,15 @@ public:
     void ShowOutputMaskPage(QWidget *owner) override;
     QString BuildOutputBaseName() const override;
     QString MakeMaskedOutputName() const override;
-    bool HasStreamSelection() const override { return false; }
+    bool HasStreamSelection() const override;
     void SetItemId(int fileTypeIndex) override;
     void ShowStreamsOfItem(const void *streamChoice, int flag) override;
     void SetAllStreamsSelected(bool selected) override;
-    bool OnlySideFileSubtitlesEdited() const override { return false; }
+    bool OnlySideFileSubtitlesEdited() const override;
     void ShowStreamSelectionDialog(QWidget *owner, const QString &caption) override;
 
     // ---- IPlayerView ----
-    int GetPreviewStreamIndex() override { return 0; }
+    int GetPreviewStreamIndex() override { return m_previewStreamCache[0].load(); }
     bool HasTwoCameraItem() override { return false; }
     int GetVideoStreamCount() override { return 0; }
     bool GetDisableVideoFrameAlignment() override { return m_DisableVideoFrameAlignment != 0; }
@@ -138,7 +145,7 @@ public:
     void ForwardTimelinePosition(REFERENCE_TIME position) override;
     platform::ui::WindowHandle GetViewWindow() override { return m_viewHandle; }
     QObject *GetGuiContext() override { return &m_guiContext; }
-    int GetPreviewAudioStreamIndex() override { return 0; }
+    int GetPreviewAudioStreamIndex() override { return m_previewStreamCache[1].load(); }
     bool IsIndexMPEGEnabled() override { return m_IndexMPEG != 0; }
     bool IsIndexMPAEnabled() override { return m_IndexMPA != 0; }
     bool IsNavigateToInterlacedFields() override { return m_NavigateToInterlacedFields != 0; }
@@ -276,9 +283,9 @@ public:
     void SetOutputFormat(std::int32_t format) { m_outputFormat = format; }
     void SetOutputFileNameText(const QString &name) { m_outputFileName = name; }
     const QString &GetOutputFileNameText() const { return m_outputFileName; }
-    // The stream selection, kind 0 video, 1 audio, 2 subtitles: the selected 0-based indexes and the
-    // preview stream (-1 none). Until the stream-selection dialog comes, the first stream of each
-    // kind the source has, unless choices were set.
+    // The stream selection, kind 0 video, 1 audio, 2 subtitles: the kept 0-based indexes (streams
+    // inside the source) and the preview stream (-1 none), from the stream selection dialog. While a
+    // source is loaded without one, the choices a caller set, else the first stream of each kind.
     bool HasEditingStreamSelection() const { return !m_sourcePath.isEmpty(); }
     std::vector<std::int32_t> GetEditingStreams(int kind) const;
     std::int32_t GetPreviewStreamIndex(int kind) const;
@@ -288,6 +295,43 @@ public:
     {
         m_streamChoices = std::move(choices);
     }
+
+    // ---- preview players and the stream selection (CSheartailAppView_Preview.cpp, _Streams.cpp) ----
+    // The Player tab's preview of library items played back to back; failures go to the log.
+    void CreatePreviewPlayer(const std::vector<const MediaLibraryItemInfo *> &items);
+    void DestroyPreviewPlayer();
+    // A preview stream changed: the preview is rebuilt at the same position. A change arriving
+    // while one is applied (its waits serve the event loop) is applied after it.
+    void ChangePreviewStream(int kind, int oldIndex, int newIndex);
+    void UpdateGpsForSubtitleStream(int kind, int oldIndex, int newIndex);
+    bool IsGpsDataStream(int kind, int index) override;
+    int GetPreviewSubtitleStreamIndex() override { return m_previewStreamCache[2].load(); }
+    bool IsSideFileStream(int kind, int index) override { return std::as_const(*this).IsSideFileStream(kind, index); }
+    QString GetStreamFilePath(int kind, int index) override
+    {
+        return std::as_const(*this).GetStreamFilePath(kind, index);
+    }
+    // The view's player callback: 1 nothing, 2 a request flag for the timers, other E_NOTIMPL.
+    HRESULT OnPlayerEvent(std::int32_t type);
+    // Leaving the Player tab: the preview's position and streams are kept for its next showing.
+    void SavePreviewTabState();
+    CMpegPlayerAdv *GetPreviewPlayer() const { return m_previewPlayer.get(); }
+    std::int32_t GetPreviewItemId() const { return m_previewItemId; }
+    const QString &GetPreviewProjectPath() const { return m_previewProjectPath; }
+    bool IsAutoSwitchRequested() const { return m_autoSwitchRequest.load(); }
+    bool IsEditingStopRequested() const { return m_editingStopRequest.load(); }
+    // The stream selection of an item (none without a detected file type); show asks when the
+    // item has several streams of a kind.
+    void BuildStreamSelection(const MediaLibraryItemInfo &item, bool show);
+    void RefreshStreamSelection();
+    virtual void CloseStreamSelection();
+    CDialogStreamSelection *GetStreamSelection() const { return m_streamSelection.get(); }
+    // Command 33227 "Stream Selection...".
+    void OnStreamSelection();
+    // The stream selection's notice (IStreamSelectionHost).
+    void OnStreamsChanged(int kind, int oldIndex, int newIndex) override;
+    // How long a preview rebuild waits for the stopped player.
+    static constexpr std::uint32_t kPreviewStopWaitMs = 5000;
 
     // ---- video windows and the source (CSheartailAppView_VideoWindows.cpp) ----
     // The second video window for camera 1 (any value but 0 and -1), else the main one.
@@ -433,7 +477,6 @@ protected:
     virtual int SnapToEditingPlayerGrid(std::int64_t &time);
     // The save dialog's filter string with its table of output types.
     virtual QString BuildSaveFilterString(OutputFilterTable &table, int flag);
-    virtual void CloseStreamSelection();
     // The editing parts' steps of a task: the output-name step (cancels), the track's flags (0),
     // the accuracy menu check, the control's clips as read, no companion outputs, the warnings.
     virtual bool SetOutputFileName(QString &name);
@@ -709,8 +752,41 @@ private:
     std::vector<std::pair<QPointer<QWidget>, bool>> m_hiddenChildren;
     bool m_hiddenCursor = false;
     QPoint m_idleCursorPos;
-    bool m_autoSwitchRequest = false;
-    bool m_editingStopRequest = false;
+    // Set by the players' callback on their threads, read and cleared by timers 4 and 6.
+    std::atomic<bool> m_autoSwitchRequest{false};
+    std::atomic<bool> m_editingStopRequest{false};
     // Windows disabled while a blocking indexing runs, with the state to give back.
     std::vector<std::pair<QPointer<QWidget>, bool>> m_windowsBlockedByIndexing;
+
+    // ---- preview players and the stream selection ----
+    // The players' callback object.
+    class XPlayerCallback final : public IMpegPlayerAdvCB
+    {
+    public:
+        explicit XPlayerCallback(CSheartailAppView &view) : m_view(view) {}
+        HRESULT OnEvent(std::int32_t event) override { return m_view.OnPlayerEvent(event); }
+
+    private:
+        CSheartailAppView &m_view;
+    };
+    void rebuildPreview();
+    void attachPreviewVideo();
+    void updatePreviewStreamCache();
+    XPlayerCallback m_playerCallback{*this};
+    // Declared after the dialog: the player goes first.
+    std::unique_ptr<CDialogStreamSelection> m_streamSelection;
+    std::unique_ptr<CMpegPlayerAdv> m_previewPlayer;
+    // Whether m_previewPlayer is set, for the players' threads.
+    std::atomic<bool> m_previewPlayerExists{false};
+    // The temporary project the preview plays; kept until the player goes, then deleted.
+    QString m_previewProjectPath;
+    std::int32_t m_previewItemId = -1;
+    std::int64_t m_savedPreviewPosition = 0;
+    PreviewStreamIndexes m_savedPreviewStreams{-1, -1, -1};
+    std::int64_t m_previewTimelinePosition = 0;
+    std::vector<std::int32_t> m_playerTabItems;
+    bool m_previewPlaying = false;
+    editing::PreviewChangeQueue m_previewChanges;
+    // The preview streams for the players' threads, kept in step with the dialog.
+    std::array<std::atomic<int>, 3> m_previewStreamCache{0, 0, -1};
 };

@@ -246,7 +246,6 @@ void CSheartailAppView::ApplyAviDemuxerSetting() {}
 void CSheartailAppView::ApplyAccuracyMode() {}
 void CSheartailAppView::ApplyTimeDisplaySetting() {}
 void CSheartailAppView::ApplyCompareMode() {}
-void CSheartailAppView::CloseStreamSelection() {}
 void CSheartailAppView::OnEngineStarted() {}
 void CSheartailAppView::OnEngineStopped() {}
 void CSheartailAppView::OnEngineError(std::int32_t, const QString &) {}
@@ -296,7 +295,7 @@ void CSheartailAppView::RecoverProjects() {}
 void CSheartailAppView::StartAutoBackupTimer() {}
 void CSheartailAppView::LoadFile(const QString &, bool, bool) {}
 
-// ---- the shared dialogs' questions: the preferences and the stream selection come later ----
+// ---- the shared dialogs' questions: the preferences come later ----
 void CSheartailAppView::SetUseOutputMask(bool) {}
 void CSheartailAppView::SetBrowseOutputAfterSave(bool) {}
 QString CSheartailAppView::GetOutputMask() const
@@ -316,10 +315,6 @@ QString CSheartailAppView::MakeMaskedOutputName() const
 {
     return QString();
 }
-void CSheartailAppView::SetItemId(int) {}
-void CSheartailAppView::ShowStreamsOfItem(const void *, int) {}
-void CSheartailAppView::SetAllStreamsSelected(bool) {}
-void CSheartailAppView::ShowStreamSelectionDialog(QWidget *, const QString &) {}
 
 // ---- the player's questions ----
 void CSheartailAppView::RequestGpsPanelUpdate(REFERENCE_TIME) {}
