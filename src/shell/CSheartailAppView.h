@@ -318,6 +318,10 @@ public:
     CMpegPlayerAdv *GetPreviewPlayer() const { return m_previewPlayer.get(); }
     std::int32_t GetPreviewItemId() const { return m_previewItemId; }
     const QString &GetPreviewProjectPath() const { return m_previewProjectPath; }
+    controls::CSimpleSliderMediaLibraryPlayer *GetMediaLibraryPlayerSlider() const
+    {
+        return m_mediaLibraryPlayerSlider.get();
+    }
     bool IsAutoSwitchRequested() const { return m_autoSwitchRequest.load(); }
     bool IsEditingStopRequested() const { return m_editingStopRequest.load(); }
     // The stream selection of an item (none without a detected file type); show asks when the
