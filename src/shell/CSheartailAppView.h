@@ -37,6 +37,7 @@
 #include "player/IPlayerView.h"
 #include "timeline/CXmlTextBuffer.h"
 #include "timeline/SliderMarkerInfo.h"
+#include "timeline/TimelineRecords.h"
 
 #include "platform/base/Unknown.h"
 #include "platform/ui/Dialog.h"
@@ -336,6 +337,20 @@ public:
     void OnStreamsChanged(int kind, int oldIndex, int newIndex) override;
     // How long a preview rebuild waits for the stopped player.
     static constexpr std::uint32_t kPreviewStopWaitMs = 5000;
+
+    // ---- source helpers (CSheartailAppView_SourceHelpers.cpp) ----
+    // The 0-based audio streams of the source that can be cut as silence; asked once per source.
+    const std::vector<int> &QuerySilenceCapableStreams();
+    void ForgetSilenceCapableStreams() { m_silenceChecked = false; }
+    // The add-camera strip for a recording's path.
+    void SetCameraAddTabs(const QString &path);
+    // NavigateToInterlacedFields to the timeline control.
+    void ApplyTimelineControlOption();
+    // A project's saved markers onto the timeline control; those at or after its length are dropped.
+    void RestoreProjectMarkers(const std::vector<KVN_TimeLineMarker> &markers);
+    // Greys the frame's menus and disables the view's children while a blocking indexing runs.
+    void DisableChildWindowsForIndexing();
+    void UpdatePanelsLayout();
 
     // ---- video windows and the source (CSheartailAppView_VideoWindows.cpp) ----
     // The second video window for camera 1 (any value but 0 and -1), else the main one.
@@ -780,6 +795,10 @@ private:
     // Declared after the dialog: the player goes first.
     std::unique_ptr<CDialogStreamSelection> m_streamSelection;
     std::unique_ptr<CMpegPlayerAdv> m_previewPlayer;
+    std::vector<int> m_silenceCapable;
+    bool m_silenceChecked = false;
+    // The time mode shown before frame alignment was turned off (-1 none).
+    int m_timeModeBeforeNoAlignment = -1;
     // Whether m_previewPlayer is set, for the players' threads.
     std::atomic<bool> m_previewPlayerExists{false};
     // The temporary project the preview plays; kept until the player goes, then deleted.

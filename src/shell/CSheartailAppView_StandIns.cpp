@@ -243,8 +243,6 @@ bool CSheartailAppView::PrepareClose()
 void CSheartailAppView::EraseAllSettings() {}
 void CSheartailAppView::RebuildEditingGraph() {}
 void CSheartailAppView::ApplyAviDemuxerSetting() {}
-void CSheartailAppView::ApplyAccuracyMode() {}
-void CSheartailAppView::ApplyTimeDisplaySetting() {}
 void CSheartailAppView::ApplyCompareMode() {}
 void CSheartailAppView::OnEngineStarted() {}
 void CSheartailAppView::OnEngineStopped() {}

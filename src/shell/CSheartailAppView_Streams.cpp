@@ -11,7 +11,6 @@
 namespace {
 
 constexpr UINT kCmdStreamSelection = 33227;
-constexpr int kToolsMenu = 4;
 
 } // namespace
 
@@ -153,16 +152,16 @@ void CSheartailAppView::BuildStreamSelection(const MediaLibraryItemInfo &item, b
     updatePreviewStreamCache();
     if (show && m_streamSelection->HasSeveralStreamsOfAKind() && !partner)
         ShowStreamSelectionDialog(GetWidget(), QString());
-    if (platform::ui::Menu *tools = frameSubMenu(kToolsMenu))
-        tools->EnableMenuItem(kCmdStreamSelection, MF_BYCOMMAND | MF_ENABLED);
+    if (platform::ui::Menu *menu = frameMenu())
+        menu->EnableMenuItem(kCmdStreamSelection, MF_BYCOMMAND | MF_ENABLED);
 }
 
 void CSheartailAppView::CloseStreamSelection()
 {
     m_streamSelection.reset();
     updatePreviewStreamCache();
-    if (platform::ui::Menu *tools = frameSubMenu(kToolsMenu))
-        tools->EnableMenuItem(kCmdStreamSelection, MF_BYCOMMAND | MF_GRAYED | MF_DISABLED);
+    if (platform::ui::Menu *menu = frameMenu())
+        menu->EnableMenuItem(kCmdStreamSelection, MF_BYCOMMAND | MF_GRAYED | MF_DISABLED);
 }
 
 void CSheartailAppView::RefreshStreamSelection()

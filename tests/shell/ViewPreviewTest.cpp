@@ -5,6 +5,11 @@
 #include "common/TestEnv.h"
 #include "components/filters/AudioRenderer.h"
 #include "components/filters/FiltersModule.h"
+#include "components/filters/SubtitleOverlay.h"
+#include "components/slider/SliderWidget.h"
+#include "editing/SourceHelpers.h"
+#include "platform/base/Variant.h"
+#include "platform/graph/FilterGraph.h"
 #include "core/CSettingsStore.h"
 #include "core/Globals.h"
 #include "platform/graph/FilterRegistry.h"
@@ -29,6 +34,17 @@ const QString kProfile = QStringLiteral(
     "dec<type:MPEG2>_EL__ixr<type:MPEG2>_EL__dmx<type:MP4>_KV__mux<type:MP4>_KV__dmx<type:FLV>_KV__mux<type:FLV>_KV");
 constexpr std::int64_t kSecond = 10'000'000;
 
+// A view on a real timeline control.
+class PreviewView final : public CSheartailAppView
+{
+public:
+    using CSheartailAppView::CSheartailAppView;
+    slider::SliderWidget control;
+
+protected:
+    ISliderControl *TimelineControl() const override { return const_cast<slider::SliderWidget *>(&control); }
+};
+
 // The preview over the real player, filters and null audio sink, with items probed directly.
 class ViewPreviewTest : public ::testing::Test
 {
@@ -45,7 +61,7 @@ protected:
         platform::registry::setHiveFiles(dir + QStringLiteral("/user.reg"), TestEnv::binDir() + QStringLiteral("/machine.reg"));
         platform::graph::FilterRegistry::instance().loadRegisteredFilters();
         ASSERT_TRUE(globalSettingsStore().Open());
-        m_view = std::make_unique<CSheartailAppView>(m_app);
+        m_view = std::make_unique<PreviewView>(m_app);
         ASSERT_TRUE(m_view->CreateView(&m_frame));
         m_frame.setCentralWidget(m_view->GetWidget());
         m_frame.setGeometry(50, 50, 1200, 800);
@@ -88,7 +104,7 @@ protected:
 
     CSheartailAppApp m_app;
     platform::ui::FrameWindow m_frame;
-    std::unique_ptr<CSheartailAppView> m_view;
+    std::unique_ptr<PreviewView> m_view;
     std::vector<std::unique_ptr<MediaLibraryItemInfo>> m_items;
 };
 
@@ -179,4 +195,124 @@ TEST_F(ViewPreviewTest, PlayerEventsSetTheTimersRequests)
     EXPECT_EQ(m_view->OnPlayerEvent(2), S_OK);
     EXPECT_TRUE(m_view->IsAutoSwitchRequested());
     EXPECT_EQ(m_view->OnPlayerEvent(7), E_NOTIMPL);
+}
+
+TEST(SourceHelpers, AddCameraTabsFollowTheRecordingsName)
+{
+    struct Row
+    {
+        const char *path;
+        std::array<int, 2> bitmaps;
+        int selected;
+    };
+    const Row rows[] = {
+        {"/r/rec_CAM2_0001.mp4", {621, 458}, 458},
+        {"/r/rec_CAM1_0001.mp4", {457, 621}, 457},
+        {"/r/CAM1/rec_CAM2_0001.mp4", {457, 621}, 457},
+        {"/r/rec_cam2_0001.mp4", {457, 621}, 457},
+    };
+    for (const Row &row : rows) {
+        const editing::CameraAddTabs tabs = editing::CameraAddTabsFor(QString::fromLatin1(row.path));
+        EXPECT_EQ(tabs.bitmaps, row.bitmaps) << row.path;
+        EXPECT_EQ(tabs.selected, row.selected) << row.path;
+    }
+}
+
+// The silence component of the program answers per audio stream; without the component no
+// stream can be silenced.
+TEST(SourceHelpers, SilenceCapableStreamsAskTheComponentPerStream)
+{
+    editing::SilenceQuery query;
+    query.sourcePath = TestEnv::fixture(QStringLiteral("mpeg2_ts_2audio.ts"));
+    query.fileType = 5;
+    query.audioStreams = 3; // one more than the file holds
+    EXPECT_EQ(editing::QuerySilenceCapableStreams(query), (std::vector<int>{0, 1}));
+    EXPECT_TRUE(editing::QuerySilenceCapableStreams(query, [](const CLSID &) {
+                    return platform::ComPtr<platform::graph::IModuleConfig>();
+                }).empty());
+}
+
+// Override off: the overlay gets no placement and the colour that keeps the stream's own.
+TEST(SourceHelpers, SubtitleLookReachesTheOverlay)
+{
+    filters::registerFilters();
+    platform::ComPtr<platform::graph::IGraphBuilder> graph;
+    ASSERT_EQ(platform::graph::createInstance(platform::graph::CLSID_FilterGraph, platform::graph::IID_IGraphBuilder,
+                                              graph.putVoid()),
+              S_OK);
+    editing::SubtitleLook look;
+    look.color = 0x00123456;
+    EXPECT_EQ(editing::ApplySubtitleLook(graph.get(), look), S_FALSE) << "no overlay";
+    platform::ComPtr<platform::graph::IBaseFilter> overlay;
+    ASSERT_EQ(platform::graph::FilterRegistry::instance().create(filters::CLSID_KvnSubtitleOverlay, overlay.put()), S_OK);
+    ASSERT_EQ(graph->AddFilter(overlay.get(), u"Overlay"), S_OK);
+    platform::ComPtr<platform::graph::IModuleConfig> config;
+    ASSERT_EQ(overlay->QueryInterface(platform::graph::IID_IModuleConfig, config.putVoid()), S_OK);
+    platform::Variant color;
+    EXPECT_EQ(editing::ApplySubtitleLook(graph.get(), look), S_OK);
+    ASSERT_EQ(config->GetValue(&filters::kSubtitleColor, &color), S_OK);
+    EXPECT_EQ(color.toUInt32(), 0xFFFFFFFFu);
+    look.overrideFont = true;
+    look.overridePlacement = true;
+    look.placement = QPoint(50, 90);
+    EXPECT_EQ(editing::ApplySubtitleLook(graph.get(), look), S_OK);
+    ASSERT_EQ(config->GetValue(&filters::kSubtitleColor, &color), S_OK);
+    EXPECT_EQ(color.toUInt32(), 0x00123456u);
+}
+
+// Saved markers come back with their times and flags; one at the control's length does not.
+TEST_F(ViewPreviewTest, ProjectMarkersAreRestoredWithinTheLength)
+{
+    slider::SliderWidget &control = m_view->control;
+    control.SetLength(10 * kSecond);
+    const int before = control.GetMarkerCount();
+    const auto markersAt = [&control](std::int64_t time) {
+        int n = 0;
+        for (int i = 0; i < control.GetMarkerCount(); ++i) {
+            SliderMarkerInfo info;
+            n += SUCCEEDED(control.GetMarker(i, info)) && info.sourceTime == time ? 1 : 0;
+        }
+        return n;
+    };
+    const int atLength = markersAt(10 * kSecond);
+    m_view->RestoreProjectMarkers({{2 * kSecond, 0x2, 0}, {5 * kSecond, 0, 0}, {10 * kSecond, 0, 0}});
+    ASSERT_EQ(control.GetMarkerCount(), before + 2);
+    std::vector<std::int64_t> times;
+    for (int i = 0; i < control.GetMarkerCount(); ++i) {
+        SliderMarkerInfo info;
+        ASSERT_EQ(control.GetMarker(i, info), S_OK);
+        times.push_back(info.sourceTime);
+        if (info.sourceTime == 2 * kSecond) {
+            EXPECT_EQ(info.flags, 0x2u);
+        }
+    }
+    EXPECT_NE(std::find(times.begin(), times.end(), 5 * kSecond), times.end());
+    EXPECT_EQ(markersAt(10 * kSecond), atLength);
+}
+
+// Turning frame alignment off shows plain time; turning it on again brings back the mode shown.
+TEST_F(ViewPreviewTest, FrameAlignmentSwitchesTheTimeDisplay)
+{
+    ASSERT_EQ(m_view->GetTimeMode(), 1);
+    ControlPreferences page = m_view->GetControlPreferences();
+    page.DisableVideoFrameAlignment = 1;
+    m_view->SetControlPreferences(page);
+    EXPECT_EQ(m_view->GetTimeMode(), 0);
+    page.DisableVideoFrameAlignment = 0;
+    m_view->SetControlPreferences(page);
+    EXPECT_EQ(m_view->GetTimeMode(), 1);
+}
+
+TEST_F(ViewPreviewTest, IndexingBlocksTheChildWindowsAndGivesThemBack)
+{
+    QWidget *view = m_view->GetWidget();
+    const QList<QWidget *> children = view->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    ASSERT_GE(children.size(), 2);
+    children[0]->setEnabled(false);
+    m_view->DisableChildWindowsForIndexing();
+    for (QWidget *child : children)
+        EXPECT_FALSE(child->isEnabled());
+    m_view->RestoreUiAfterIndexing();
+    EXPECT_FALSE(children[0]->isEnabled()) << "a window disabled before stays so";
+    EXPECT_TRUE(children[1]->isEnabled());
 }
