@@ -544,7 +544,7 @@ void CDialogStreamSelection::RestoreSaved(int key)
         }
 }
 
-void CDialogStreamSelection::ShowStreamsOfItem(int key, const StreamOutputFormat &format, bool force)
+std::array<std::vector<int>, 3> CDialogStreamSelection::presentEdits() const
 {
     std::array<std::vector<int>, 3> present;
     for (int i = 0; i < GetEntryCount(); ++i) {
@@ -552,6 +552,19 @@ void CDialogStreamSelection::ShowStreamsOfItem(int key, const StreamOutputFormat
         if (e.edit && e.kind >= 0 && e.kind < 3)
             present[static_cast<std::size_t>(e.kind)].push_back(indexInKind(i));
     }
+    return present;
+}
+
+void CDialogStreamSelection::SetItemId(int key)
+{
+    if (key != m_currentKey && m_hasData && m_savedEdits.find(m_currentKey) == m_savedEdits.end())
+        m_savedEdits[m_currentKey] = presentEdits();
+    m_currentKey = key;
+}
+
+void CDialogStreamSelection::ShowStreamsOfItem(int key, const StreamOutputFormat &format, bool force)
+{
+    const std::array<std::vector<int>, 3> present = presentEdits();
     m_savedEdits[m_currentKey] = present;
     if (key == m_currentKey && !force)
         return;
@@ -581,11 +594,19 @@ void CDialogStreamSelection::ShowStreamsOfItem(int key, const StreamOutputFormat
         for (StreamMenuItem &e : m_item.entries)
             e.edit = 0;
         if (saved == m_savedEdits.end()) {
+            bool any = false;
             for (int kind = 0; kind < 3; ++kind) {
                 const std::vector<std::int32_t> allowed = usable(kind);
                 const int entry = allowed.empty() ? -1 : entryOf(kind, allowed.front());
-                if (entry >= 0)
+                if (entry >= 0) {
                     SetEditCheck(entry, 1, false);
+                    any = true;
+                }
+            }
+            // A format that names no stream keeps the choices as they were: a cut always keeps one.
+            if (!any) {
+                m_savedEdits[key] = present;
+                RestoreSaved(key);
             }
         } else {
             RestoreSaved(key);

@@ -83,7 +83,9 @@ public:
     const std::vector<StreamMenuItem> &GetEntries() const { return m_item.entries; }
 
     // ---- the save dialog's calls ----
-    void SetItemId(int key) { m_currentKey = key; }
+    // Switching keys keeps the present edit choices for the key left when it has none saved yet,
+    // so that they come back with it.
+    void SetItemId(int key);
     int GetItemId() const { return m_currentKey; }
     int GetOutputStreamMode() const { return m_outputStreamMode; }
     // Saves the present edit choices under the current key, then (for another key, or forced)
@@ -135,6 +137,7 @@ private:
     bool severalEditable(int kind) const;
     void ApplyDefaultChecks();
     void RestoreSaved(int key);
+    std::array<std::vector<int>, 3> presentEdits() const;
     void notify(int kind, int oldIndex, int newIndex);
     void RecalcLayout();
     void StartThumbnails();

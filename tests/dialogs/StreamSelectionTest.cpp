@@ -119,6 +119,17 @@ TEST(StreamSelection, ChecksFollowTheRulesAndNotifyOnlyUserPreviewChanges)
           {[](D &d) { d.SetEditCheck(2, 1, true); }, "p.|p.|.e", {}, "011"},
           {[](D &d) { d.ShowStreamsOfItem(1, StreamOutputFormat{}, false); }, "pe|pe|.e", {}, "111"},
           {[](D &d) { d.ShowStreamsOfItem(5, kAudioOnly, false); }, "p.|p.|.e", {}, "011"}}},
+        {"the save dialog's order: key first, then the format; key 1 brings the choices back", "vaa", 5, false,
+         "pe|pe|..",
+         {{[](D &d) {
+               d.SetItemId(5);
+               d.ShowStreamsOfItem(5, kAudioOnly, true);
+           },
+           "pe|pe|..", {}, "011"},
+          {[](D &d) { d.SetEditCheck(2, 1, true); }, "p.|p.|.e", {}, "011"},
+          {[](D &d) { d.ShowStreamsOfItem(1, StreamOutputFormat{}, false); }, "pe|pe|..", {}, "111"}}},
+        {"a format naming no stream keeps the checks", "va", 12, false, "pe|pe",
+         {{[](D &d) { d.ShowStreamsOfItem(7, StreamOutputFormat{}, false); }, "pe|pe", {}, "11"}}},
         {"the last checks are kept", "va", 12, false, "pe|pe",
          {{[](D &d) { d.SetEditCheck(0, 0, true); }, "p.|pe", {}},
           {[](D &d) { d.SetEditCheck(1, 0, true); }, "p.|pe", {}},

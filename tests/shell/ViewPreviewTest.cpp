@@ -7,7 +7,9 @@
 #include "components/filters/FiltersModule.h"
 #include "components/filters/SubtitleOverlay.h"
 #include "components/slider/SliderWidget.h"
+#include "editing/OutputFormats.h"
 #include "editing/SourceHelpers.h"
+#include "platform/ui/ModalHook.h"
 #include "platform/base/Variant.h"
 #include "platform/graph/FilterGraph.h"
 #include "core/CSettingsStore.h"
@@ -315,4 +317,46 @@ TEST_F(ViewPreviewTest, IndexingBlocksTheChildWindowsAndGivesThemBack)
     m_view->RestoreUiAfterIndexing();
     EXPECT_FALSE(children[0]->isEnabled()) << "a window disabled before stays so";
     EXPECT_TRUE(children[1]->isEnabled());
+}
+
+// The save dialog's calls reach the stream selection through the view, and the Stream Selection
+// command brings back the choices made before an output format was applied.
+TEST_F(ViewPreviewTest, StreamSelectionServesTheSaveDialogAndItsCommand)
+{
+    const MediaLibraryItemInfo &ts = item("mpeg2_ts_2audio.ts", 3);
+    EXPECT_FALSE(m_view->HasStreamSelection());
+    m_view->SetSourcePath(ts.m_path);
+    m_view->BuildStreamSelection(ts, false);
+    ASSERT_TRUE(m_view->HasStreamSelection());
+    EXPECT_EQ(m_view->GetEditingStreams(1), std::vector<std::int32_t>{0});
+    EXPECT_EQ(m_view->GetPreviewAudioStreamIndex(), 0);
+
+    editing::OutputFormatEntry audioOnly;
+    audioOnly.streamMode = 1;
+    audioOnly.streams = {{1, {0, 1}}};
+    m_view->SetItemId(4);
+    m_view->ShowStreamsOfItem(&audioOnly, 1);
+    CDialogStreamSelection *dialog = m_view->GetStreamSelection();
+    EXPECT_FALSE(dialog->GetEntries()[0].editEnabled) << "no video in an audio-only output";
+    dialog->SetEditCheck(2, 1, true);
+    EXPECT_EQ(m_view->GetEditingStreams(1), std::vector<std::int32_t>{1});
+    m_view->SetAllStreamsSelected(false);
+    EXPECT_FALSE(dialog->GetEntries()[1].previewEnabled);
+    m_view->SetAllStreamsSelected(true);
+
+    platform::ui::ModalScript script;
+    QString title;
+    script.answerDialog(CDialogStreamSelection::kTemplate, [&title](platform::ui::Dialog &d) {
+        title = d.GetWindowText();
+        return IDOK;
+    });
+    m_view->OnStreamSelection();
+    ASSERT_EQ(script.asked().size(), 1u);
+    EXPECT_EQ(title, QStringLiteral("Please select streams for preview & trimming..."));
+    EXPECT_EQ(m_view->GetEditingStreams(1), std::vector<std::int32_t>{0});
+    EXPECT_TRUE(dialog->GetEntries()[0].editEnabled);
+    EXPECT_FALSE(m_view->OnlySideFileSubtitlesEdited());
+
+    m_view->CloseStreamSelection();
+    EXPECT_FALSE(m_view->HasStreamSelection());
 }
