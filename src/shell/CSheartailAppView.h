@@ -31,6 +31,7 @@
 #include "dialogs/CDialogStreamSelection.h"
 #include "dialogs/IMainView.h"
 #include "editing/PreviewProject.h"
+#include "editing/StreamEntries.h"
 #include "media/CMediaTypeChecker.h"
 #include "player/CMpegPlayerAdv.h"
 #include "player/IMpegPlayerAdvCB.h"
@@ -333,6 +334,12 @@ public:
     CDialogStreamSelection *GetStreamSelection() const { return m_streamSelection.get(); }
     // Command 33227 "Stream Selection...".
     void OnStreamSelection();
+    // Earlier choices the next stream selection starts from (captured from the previous file, or
+    // the timelines being applied); its edit and preview defaults are then not applied. Empty
+    // sources leave the defaults.
+    void SetStreamChoicesToRestore(const editing::StreamMarkSources &marks) { m_streamMarks = marks; }
+    // The full-screen buttons for the player that plays: shown only when it has video.
+    void UpdateVideoPanelButtons();
     // The stream selection's notice (IStreamSelectionHost).
     void OnStreamsChanged(int kind, int oldIndex, int newIndex) override;
     // How long a preview rebuild waits for the stopped player.
@@ -795,6 +802,7 @@ private:
     // Declared after the dialog: the player goes first.
     std::unique_ptr<CDialogStreamSelection> m_streamSelection;
     std::unique_ptr<CMpegPlayerAdv> m_previewPlayer;
+    editing::StreamMarkSources m_streamMarks;
     std::vector<int> m_silenceCapable;
     bool m_silenceChecked = false;
     // The time mode shown before frame alignment was turned off (-1 none).

@@ -80,6 +80,20 @@ void CSheartailAppView::CreatePreviewPlayer(const std::vector<const MediaLibrary
         logFailure("CreatePreviewPlayer", hr);
         return;
     }
+    UpdateVideoPanelButtons();
+    if (m_previewPlayer->HasVideo()) {
+        // A camera of a two-camera recording without its partner offers to add the other one.
+        const bool lone = first->m_probe.IsTwoCameraFileName() && !first->m_partner;
+        if (lone)
+            SetCameraAddTabs(first->m_path);
+        if (m_cameraTabs)
+            m_cameraTabs->setVisible(lone);
+        if (m_cameraExtraView) {
+            m_cameraExtraView.reset();
+            if (m_cameraSwitch)
+                m_cameraSwitch->hide();
+        }
+    }
     attachPreviewVideo();
     (void)m_previewPlayer->SetCallback(&m_playerCallback);
     (void)m_previewPlayer->Pause();
@@ -131,6 +145,30 @@ void CSheartailAppView::DestroyPreviewPlayer()
     m_playerTabItems.clear();
     m_previewPlaying = false;
     UpdatePlayPauseButton();
+    UpdateVideoPanelButtons();
+}
+
+void CSheartailAppView::UpdateVideoPanelButtons()
+{
+    // The preview is the playing player while it has a graph; the editing player's own check
+    // comes with the edited source.
+    bool video = false;
+    if (m_previewPlayer && m_previewPlayer->IsInitialized()) {
+        const MediaLibraryItemInfo *item = FindMediaFileById(m_previewItemId);
+        video = item ? item->m_probe.GetVideoStreamCount() > 0 : m_previewPlayer->HasVideo() != 0;
+    }
+    if (!m_btnFullScreen || !m_btnLeaveFullScreen)
+        return;
+    if (!video) {
+        m_btnFullScreen->hide();
+        m_btnLeaveFullScreen->hide();
+    } else if (m_fullScreen == 0) {
+        m_btnLeaveFullScreen->hide();
+        m_btnFullScreen->show();
+    } else {
+        m_btnFullScreen->hide();
+        m_btnLeaveFullScreen->setVisible(!m_hiddenCursor);
+    }
 }
 
 void CSheartailAppView::SavePreviewTabState()

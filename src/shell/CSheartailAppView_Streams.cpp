@@ -137,7 +137,10 @@ void CSheartailAppView::BuildStreamSelection(const MediaLibraryItemInfo &item, b
         return;
     const MediaLibraryItemInfo *partner = probe.HasSecondCameraFile() ? item.m_partner : nullptr;
     StreamSelectionItem record;
-    record.entries = editing::BuildStreamEntries(probe, partner ? &partner->m_probe : nullptr);
+    record.entries = editing::BuildStreamEntries(probe, partner ? &partner->m_probe : nullptr, m_streamMarks);
+    const bool restoring = m_streamMarks.captured || m_streamMarks.timelines[0] || m_streamMarks.timelines[1];
+    record.editPreset = restoring;
+    record.previewPreset = restoring;
     record.path = item.m_path;
     record.indexPath = item.GetIndexPath();
     record.fileType = probe.GetFileType();
