@@ -175,6 +175,9 @@ CDialogStreamSelection::CDialogStreamSelection(IStreamSelectionHost *host, QWidg
 CDialogStreamSelection::~CDialogStreamSelection()
 {
     StopThumbnails();
+    // The rows read this object's entries: they go now, not with the window's deferred deletion.
+    delete m_tracks;
+    delete m_programs;
 }
 
 void CDialogStreamSelection::SetData(const StreamSelectionItem &item)
@@ -684,6 +687,8 @@ bool CDialogStreamSelection::OnInitDialog()
     if (m_built)
         return true;
     m_built = true;
+    const bool firstBuild = !m_defaultsApplied;
+    m_defaultsApplied = true;
     QWidget *w = GetWidget();
     w->resize(kDialogSize);
     w->setMinimumSize(220, 150);
@@ -722,7 +727,10 @@ bool CDialogStreamSelection::OnInitDialog()
         m_programs->EnableProgramPreviewChecks(m_programPreviewEnabled);
     }
 
-    ApplyDefaultChecks();
+    if (firstBuild)
+        ApplyDefaultChecks();
+    else
+        m_selectedTab = std::min(m_selectedTab, m_programs ? 1 : 0);
     m_item.severalAudiosEditable = keepsSeveralStreams(m_item.fileType);
     m_item.severalSubtitlesEditable = m_item.severalAudiosEditable;
     SelectTab(m_selectedTab);
@@ -845,6 +853,15 @@ LRESULT CDialogStreamSelection::WindowProc(UINT message, WPARAM wParam, LPARAM l
         break;
     case WM_SIZE:
         RecalcLayout();
+        break;
+    case WM_DESTROY:
+        // The children went with the window; a later showing builds them again over the same checks.
+        m_built = false;
+        m_title = nullptr;
+        m_ok = nullptr;
+        m_tabs = nullptr;
+        m_tracks = nullptr;
+        m_programs = nullptr;
         break;
     case WM_LBUTTONDOWN:
         if (QWidget *w = GetWidget()) {

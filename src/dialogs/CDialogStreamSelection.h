@@ -148,6 +148,7 @@ private:
     StreamSelectionItem m_item;
     bool m_hasData = false;
     bool m_built = false;
+    bool m_defaultsApplied = false;
     int m_currentKey = 1;
     int m_outputStreamMode = 0;
     // Edit choices by output-format key: per kind the within-kind indexes checked.

@@ -115,6 +115,8 @@ void CSheartailAppView::ShowStreamSelectionDialog(QWidget *owner, const QString 
     QWidget *frame = GetWidget() ? GetWidget()->window() : nullptr;
     const bool frameEnabled = frame && frame->isEnabled();
     (void)dialog.DoModal();
+    // Back under the view: an owner that goes (the save dialog) must not take the window with it.
+    dialog.SetOwnerWindow(GetWidget());
     if (frame)
         frame->setEnabled(frameEnabled);
     updatePreviewStreamCache();

@@ -252,3 +252,24 @@ TEST(StreamSelection, ListScrollsOnlyWhenTheContentIsTaller)
         list->OnVScroll(SB_LINEDOWN, 0);
     EXPECT_EQ(list->GetScrollPos(), 1) << "line down stops where the last row ends";
 }
+
+// A window destroyed with its owner is built again for the next showing, over the same checks.
+TEST(StreamSelection, AWindowBuiltAgainKeepsTheChecks)
+{
+    CDialogStreamSelection dialog(nullptr, nullptr);
+    dialog.SetData(makeItem("v1v2a1a2", 5));
+    ASSERT_TRUE(dialog.Create(CDialogStreamSelection::kTemplate, nullptr));
+    dialog.SetProgramPreview(2, 1, true);
+    const std::string chosen = checks(dialog);
+    dialog.DestroyWindow();
+    EXPECT_EQ(dialog.GetTracksList(), nullptr);
+    platform::ui::ModalScript script;
+    bool rebuilt = false;
+    script.answerDialog(CDialogStreamSelection::kTemplate, [&dialog, &rebuilt](platform::ui::Dialog &) {
+        rebuilt = dialog.GetTracksList() && dialog.GetProgramsList();
+        return IDOK;
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_TRUE(rebuilt);
+    EXPECT_EQ(checks(dialog), chosen);
+}
