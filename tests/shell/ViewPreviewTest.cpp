@@ -117,7 +117,7 @@ TEST_F(ViewPreviewTest, TwoItemsPlayBackToBackAndTheSameItemResumes)
     const MediaLibraryItemInfo &a = item("mp4_h264_aac.mp4", 1);
     const MediaLibraryItemInfo &b = item("mpeg2_ps.vob", 2);
     m_view->CreatePreviewPlayer({&a, &b});
-    CMpegPlayerAdv *player = m_view->GetPreviewPlayer();
+    CMpegPlayerAdv *player = m_view->GetPreviewMpegPlayer();
     ASSERT_NE(player, nullptr);
     ASSERT_TRUE(player->IsInitialized());
     const std::int64_t total = a.m_probe.GetDuration() + b.m_probe.GetDuration();
@@ -135,16 +135,16 @@ TEST_F(ViewPreviewTest, TwoItemsPlayBackToBackAndTheSameItemResumes)
     const std::int64_t left = player->GetCurrentPosition();
     m_view->SavePreviewTabState();
     m_view->CreatePreviewPlayer({&a, &b});
-    EXPECT_NEAR(static_cast<double>(m_view->GetPreviewPlayer()->GetCurrentPosition()), static_cast<double>(left),
+    EXPECT_NEAR(static_cast<double>(m_view->GetPreviewMpegPlayer()->GetCurrentPosition()), static_cast<double>(left),
                 0.1 * kSecond);
     EXPECT_EQ(m_view->GetMediaLibraryPlayerSlider()->GetPos(), left);
     m_view->SavePreviewTabState();
     m_view->CreatePreviewPlayer({&b});
-    EXPECT_EQ(m_view->GetPreviewPlayer()->GetCurrentPosition(), 0);
+    EXPECT_EQ(m_view->GetPreviewMpegPlayer()->GetCurrentPosition(), 0);
 
     const QString project2 = m_view->GetPreviewProjectPath();
     m_view->DestroyPreviewPlayer();
-    EXPECT_EQ(m_view->GetPreviewPlayer(), nullptr);
+    EXPECT_EQ(m_view->GetPreviewMpegPlayer(), nullptr);
     EXPECT_FALSE(QFile::exists(project2));
 }
 
@@ -157,14 +157,14 @@ TEST_F(ViewPreviewTest, AudioChangeWhilePlayingRebuildsInPlace)
     CDialogStreamSelection *streams = m_view->GetStreamSelection();
     ASSERT_NE(streams, nullptr);
     ASSERT_EQ(streams->GetEntryCount(), 3);
-    CMpegPlayerAdv *player = m_view->GetPreviewPlayer();
+    CMpegPlayerAdv *player = m_view->GetPreviewMpegPlayer();
     ASSERT_TRUE(player && player->IsInitialized());
     ASSERT_EQ(player->Run(), S_OK);
     ASSERT_TRUE(waitFor([player] { return player->GetCurrentPosition() > kSecond / 2; }));
 
     const std::int64_t before = player->GetCurrentPosition();
     streams->TogglePreviewCheck(2, true); // the second sound stream
-    EXPECT_EQ(m_view->GetPreviewPlayer(), player) << "the same player object is rebuilt";
+    EXPECT_EQ(m_view->GetPreviewMpegPlayer(), player) << "the same player object is rebuilt";
     EXPECT_TRUE(player->IsInitialized());
     EXPECT_EQ(readProject().groups.at(0).tracks.at(0).audio, 2);
     EXPECT_EQ(m_view->GetPreviewAudioStreamIndex(), 1);
