@@ -103,7 +103,7 @@ private:
     struct Link
     {
         std::atomic<bool> stop{false};
-        std::mutex postLock;         // guards contextPtr against its deletion
+        std::mutex postLock;           // guards contextPtr against its deletion
         QObject *contextPtr = nullptr; // lives on the GUI thread
         std::unique_ptr<QObject> context;
         Deliver deliver; // called on the GUI thread only
@@ -128,13 +128,13 @@ private:
             return;
         const QByteArray path = job.path.toUtf8();
         const QByteArray index = job.indexPath.toUtf8();
-        const bool ready = SUCCEEDED(module.TNSetSilentPathVars(h, reinterpret_cast<const char16_t *>(job.profile.utf16()),
-                                                                0, 0, 0, 0, 1))
-                           && SUCCEEDED(module.TNSetFileName(h, path.constData(), job.fileType))
-                           && SUCCEEDED(module.TNSetActiveVStream(h, 0))
-                           && SUCCEEDED(module.TNSetIndexFileName(h, index.constData()))
-                           && SUCCEEDED(module.TNUseInternalResize(h, 1, kThumbnailWidth, kThumbnailHeight, 1))
-                           && SUCCEEDED(module.TNRestoreScreenShootGraph(h));
+        const bool ready =
+            SUCCEEDED(module.TNSetSilentPathVars(h, reinterpret_cast<const char16_t *>(job.profile.utf16()), 0, 0, 0, 0,
+                                                 1)) &&
+            SUCCEEDED(module.TNSetFileName(h, path.constData(), job.fileType)) &&
+            SUCCEEDED(module.TNSetActiveVStream(h, 0)) && SUCCEEDED(module.TNSetIndexFileName(h, index.constData())) &&
+            SUCCEEDED(module.TNUseInternalResize(h, 1, kThumbnailWidth, kThumbnailHeight, 1)) &&
+            SUCCEEDED(module.TNRestoreScreenShootGraph(h));
         for (int i = 0; ready && i < job.videoCount && !link.stop; ++i) {
             // Each entry shows its own video stream (the library answers the first one for an
             // index it does not have).
@@ -456,7 +456,10 @@ void CDialogStreamSelection::SetProgramEdit(int program, int value, bool byUser)
         first = true;
     }
     if (byUser) {
-        const int keptKind = m_outputStreamMode == 2 ? 0 : m_outputStreamMode == 1 ? 1 : m_outputStreamMode == 3 ? 2 : -1;
+        const int keptKind = m_outputStreamMode == 2   ? 0
+                             : m_outputStreamMode == 1 ? 1
+                             : m_outputStreamMode == 3 ? 2
+                                                       : -1;
         if (keptKind >= 0)
             for (StreamMenuItem &e : m_item.entries)
                 if (e.program == program && e.kind != keptKind)
@@ -478,7 +481,8 @@ void CDialogStreamSelection::SetProgramPreview(int program, int value, bool byUs
         e.preview = first ? 0 : (value != 0 ? 1 : 0);
         first = true;
     }
-    const bool userTouchedEdits = std::any_of(m_userChangedEdits.begin(), m_userChangedEdits.end(), [](bool b) { return b; });
+    const bool userTouchedEdits =
+        std::any_of(m_userChangedEdits.begin(), m_userChangedEdits.end(), [](bool b) { return b; });
     if (byUser && !userTouchedEdits)
         SetProgramEdit(program, value, false);
     RefreshRows();
@@ -524,9 +528,10 @@ void CDialogStreamSelection::ShowEditOnlyMenu(QPoint screenPos)
         return;
     Menu menu;
     for (int id : commands) {
-        const QString text = id == kCmdEditVideoOnly   ? look::Text("spl_stream_selection_edit_onlyvideo", "Edit video only")
-                             : id == kCmdEditAudioOnly ? look::Text("spl_stream_selection_edit_onlyaudio", "Edit audio only")
-                                                       : look::Text("spl_stream_selection_edit_onlytext", "Edit subtitles only");
+        const QString text =
+            id == kCmdEditVideoOnly   ? look::Text("spl_stream_selection_edit_onlyvideo", "Edit video only")
+            : id == kCmdEditAudioOnly ? look::Text("spl_stream_selection_edit_onlyaudio", "Edit audio only")
+                                      : look::Text("spl_stream_selection_edit_onlytext", "Edit subtitles only");
         menu.AppendMenu(MF_STRING, static_cast<UINT>(id), text);
     }
     const UINT chosen = TrackPopupMenu(menu, screenPos, GetSafeHwnd(), true);
@@ -583,7 +588,8 @@ void CDialogStreamSelection::ShowStreamsOfItem(int key, const StreamOutputFormat
         const std::vector<std::int32_t> allowed = usable(kind);
         for (int i = 0; i < GetEntryCount(); ++i) {
             StreamMenuItem &e = m_item.entries[static_cast<std::size_t>(i)];
-            e.editEnabled = e.kind == kind && std::find(allowed.begin(), allowed.end(), indexInKind(i)) != allowed.end();
+            e.editEnabled =
+                e.kind == kind && std::find(allowed.begin(), allowed.end(), indexInKind(i)) != allowed.end();
             e.edit = 0;
         }
         if (saved != m_savedEdits.end() && !saved->second[static_cast<std::size_t>(kind)].empty()) {
@@ -694,11 +700,10 @@ bool CDialogStreamSelection::OnInitDialog()
     w->setMinimumSize(220, 150);
 
     const LOGFONTW dialogFont = look::Font(QStringLiteral("Verdana"), -11);
-    m_title = look::MakeLabel(w, 0, look::Font(QStringLiteral("Arial"), -13, FW_BOLD), dialogs::ViewTextColor(0),
-                              QRect(2, 26, w->width() - 4, 20),
-                              look::Text("spl_stream_selection_please_select",
-                                         "Please select streams for preview & trimming..."),
-                              true);
+    m_title = look::MakeLabel(
+        w, 0, look::Font(QStringLiteral("Arial"), -13, FW_BOLD), dialogs::ViewTextColor(0),
+        QRect(2, 26, w->width() - 4, 20),
+        look::Text("spl_stream_selection_please_select", "Please select streams for preview & trimming..."), true);
     m_title->SetBkColor(kBackground, true);
 
     m_ok = look::MakeButton(w, IDOK, 579, dialogFont, look::Text("spl_ok", "OK"));
@@ -709,7 +714,8 @@ bool CDialogStreamSelection::OnInitDialog()
     m_tabs->SetTextMargin(12);
     m_tabs->SetBkColor(kBackground);
     m_tabs->SetFrameColor(kListFrame);
-    m_tabs->SetTabTextColors(look::kCaptionColor, look::kCaptionColor, look::kCaptionColor, look::kDisabledCaptionColor);
+    m_tabs->SetTabTextColors(look::kCaptionColor, look::kCaptionColor, look::kCaptionColor,
+                             look::kDisabledCaptionColor);
     m_tabs->SetCommandId(kTabStrip);
     m_tabs->Create(QRect(4, 71, 160, 30), kTabStrip);
     m_tabs->AddTab(522, look::Text("spl_stream_selection_tracks", "Tracks"), 0, 0);
@@ -904,9 +910,8 @@ void CDialogStreamSelection::StartThumbnails()
     job.fileType = m_item.fileType;
     job.position = static_cast<std::int64_t>(static_cast<double>(m_item.duration) * 0.1);
     job.videoCount = GetStreamCount(0);
-    m_worker = std::make_unique<ThumbnailWorker>(job, [this](int ordinal, const QImage &picture) {
-        OnThumbnail(ordinal, picture);
-    });
+    m_worker = std::make_unique<ThumbnailWorker>(
+        job, [this](int ordinal, const QImage &picture) { OnThumbnail(ordinal, picture); });
 }
 
 void CDialogStreamSelection::StopThumbnails()

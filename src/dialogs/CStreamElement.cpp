@@ -61,10 +61,12 @@ CStreamElement::CStreamElement(CDialogStreamSelection &dialog, int entry, QWidge
     Attach(this);
     const StreamMenuItem &e = m_dialog.GetEntries()[static_cast<std::size_t>(entry)];
     m_video = e.kind == 0;
-    m_preview = makeBox(this, 1, 526,
-                        dialogs::look::Text("spl_stream_selection_ed_stream_preview", "Enable/disable stream for preview"));
-    m_edit = makeBox(this, 2, 525,
-                     dialogs::look::Text("spl_stream_selection_ed_stream_editing", "Enable/disable stream for editing"));
+    m_preview =
+        makeBox(this, 1, 526,
+                dialogs::look::Text("spl_stream_selection_ed_stream_preview", "Enable/disable stream for preview"));
+    m_edit =
+        makeBox(this, 2, 525,
+                dialogs::look::Text("spl_stream_selection_ed_stream_editing", "Enable/disable stream for editing"));
     m_title = makeLabel(this, rowFont(FW_NORMAL));
     m_details = makeLabel(this, rowFont(FW_NORMAL));
     m_details->SetTextColor(dialogs::ViewTextColor(2));
@@ -197,10 +199,12 @@ CStreamElementHeaderProgram::CStreamElementHeaderProgram(CDialogStreamSelection 
                                                          const QString &title, QWidget *parent)
     : CStreamElementHeader(dialog, title, parent), m_program(program)
 {
-    m_preview = makeBox(this, 1, 528,
-                        dialogs::look::Text("spl_stream_selection_ed_program_preview", "Enable/disable program for preview"));
-    m_edit = makeBox(this, 2, 527,
-                     dialogs::look::Text("spl_stream_selection_ed_program_editing", "Enable/disable program for editing"));
+    m_preview =
+        makeBox(this, 1, 528,
+                dialogs::look::Text("spl_stream_selection_ed_program_preview", "Enable/disable program for preview"));
+    m_edit =
+        makeBox(this, 2, 527,
+                dialogs::look::Text("spl_stream_selection_ed_program_editing", "Enable/disable program for editing"));
     resizeEvent(nullptr);
 }
 

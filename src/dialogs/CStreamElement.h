@@ -31,7 +31,11 @@ public:
     // Boxes, texts, thumbnail and background from the entry.
     virtual void Refresh();
     void ShowThumbnail();
-    void SetBorderMask(int mask) { m_borderMask = mask; update(); }
+    void SetBorderMask(int mask)
+    {
+        m_borderMask = mask;
+        update();
+    }
     int GetBorderMask() const { return m_borderMask; }
     int GetEntry() const { return m_entry; }
     controls::CSkinCheckButton *PreviewBox() const { return m_preview; }

@@ -68,9 +68,8 @@ CStreamElementHeader *CStreamSelectionContentsWnd::AddKindHeader(int kind)
 
 CStreamElementHeader *CStreamSelectionContentsWnd::AddProgramHeader(int program)
 {
-    const QString title = QStringLiteral("%1 %2")
-                              .arg(dialogs::look::Text("spl_stream_selection_program", "Program#"))
-                              .arg(program);
+    const QString title =
+        QStringLiteral("%1 %2").arg(dialogs::look::Text("spl_stream_selection_program", "Program#")).arg(program);
     auto *header = new CStreamElementHeaderProgram(m_dialog, program, title, this);
     m_headers.push_back(header);
     return header;

@@ -37,7 +37,8 @@ std::vector<int> QuerySilenceCapableStreams(const SilenceQuery &query, const Con
     std::vector<int> capable;
     for (int i = 0; i < query.audioStreams; ++i) {
         // A fresh component per stream, as each request stands alone.
-        const platform::ComPtr<platform::graph::IModuleConfig> component = create ? create(CLSID_AudioSilence) : nullptr;
+        const platform::ComPtr<platform::graph::IModuleConfig> component =
+            create ? create(CLSID_AudioSilence) : nullptr;
         if (!component)
             continue;
         const platform::Variant logFolder(query.logFolder);
@@ -81,7 +82,7 @@ HRESULT ApplySubtitleLook(platform::graph::IFilterGraph *graph, const SubtitleLo
         // The placement is the 2 x 32-bit point, the font its 92-byte form; null keeps the stream's.
         const std::array<std::int32_t, 2> point{look.placement.x(), look.placement.y()};
         const platform::Variant placement(look.overridePlacement ? platform::ByteRef{sizeof point, point.data()}
-                                                                  : platform::ByteRef{});
+                                                                 : platform::ByteRef{});
         const platform::Variant color(look.overrideFont ? look.color : 0xFFFFFFFFu);
         const std::array<std::uint8_t, 92> packed = platform::ui::PackLogFont(look.font);
         const platform::Variant font(look.overrideFont ? platform::ByteRef{packed.size(), packed.data()}

@@ -51,8 +51,8 @@ void applyMarks(StreamMenuItem &e, int index, const StreamMarkSources &marks)
         const std::vector<std::int32_t> &extra = trackExtra(track, e.kind);
         if (e.locked)
             e.edit = 0;
-        else if (trackStream(track, e.kind) == index + 1
-                 || std::find(extra.begin(), extra.end(), index + 1) != extra.end())
+        else if (trackStream(track, e.kind) == index + 1 ||
+                 std::find(extra.begin(), extra.end(), index + 1) != extra.end())
             e.edit = 1;
         if (timeline->view && timeline->view->previewStreams) {
             if (e.locked)
@@ -150,7 +150,9 @@ std::vector<StreamMenuItem> BuildStreamEntries(const CMediaTypeChecker &probe, c
         e.program = probe.GetProgramNumber(i, 2);
         e.title = name.isEmpty() ? word : QStringLiteral("%1 (%2)").arg(word, name);
         const QString language = probe.GetStreamLanguage(i, 2);
-        e.details = upperFirst(language.isEmpty() ? details : details.isEmpty() ? language : details + QStringLiteral(", ") + language);
+        e.details = upperFirst(language.isEmpty()  ? details
+                               : details.isEmpty() ? language
+                                                   : details + QStringLiteral(", ") + language);
         applyMarks(e, i, marks);
         entries.push_back(std::move(e));
     }

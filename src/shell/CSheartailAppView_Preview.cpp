@@ -57,9 +57,9 @@ void CSheartailAppView::CreatePreviewPlayer(const std::vector<const MediaLibrary
         sources.push_back({item->m_path, item->GetIndexPath(), item->m_probe.GetDuration()});
         m_playerTabItems.push_back(item->GetItemId());
     }
-    const PreviewStreamIndexes streams =
-        m_streamSelection && m_streamSelection->HasData() ? m_streamSelection->GetPreviewStreamIndexes()
-                                                          : PreviewStreamIndexes{0, 0, -1};
+    const PreviewStreamIndexes streams = m_streamSelection && m_streamSelection->HasData()
+                                             ? m_streamSelection->GetPreviewStreamIndexes()
+                                             : PreviewStreamIndexes{0, 0, -1};
     KVN_TimeLines project;
     editing::BuildPreviewProject(sources, streams, project);
     m_previewItemId = first->GetItemId();
@@ -181,9 +181,8 @@ void CSheartailAppView::SavePreviewTabState()
 
 void CSheartailAppView::ChangePreviewStream(int kind, int oldIndex, int newIndex)
 {
-    m_previewChanges.Submit({kind, oldIndex, newIndex}, [this](const editing::PreviewChangeQueue::Change &) {
-        rebuildPreview();
-    });
+    m_previewChanges.Submit({kind, oldIndex, newIndex},
+                            [this](const editing::PreviewChangeQueue::Change &) { rebuildPreview(); });
 }
 
 void CSheartailAppView::rebuildPreview()
@@ -205,18 +204,16 @@ void CSheartailAppView::rebuildPreview()
     (void)player.Stop();
     // Bounded: a player that does not stop is left as it is, as after a failed rebuild.
     if (!platform::ui::MessageLoop::WaitPumping(
-            [this] {
-                return !m_previewPlayer || m_previewPlayer->GetState(0) == DSUtils::CDSPlayer::kStateStopped;
-            },
+            [this] { return !m_previewPlayer || m_previewPlayer->GetState(0) == DSUtils::CDSPlayer::kStateStopped; },
             kPreviewStopWaitMs)) {
         logFailure("ChangePreviewStream", E_ABORT);
         return;
     }
     if (!m_previewPlayer)
         return;
-    HRESULT hr = editing::RewritePreviewProjectStreams(m_previewProjectPath, {m_previewStreamCache[0].load(),
-                                                                              m_previewStreamCache[1].load(),
-                                                                              m_previewStreamCache[2].load()});
+    HRESULT hr = editing::RewritePreviewProjectStreams(
+        m_previewProjectPath,
+        {m_previewStreamCache[0].load(), m_previewStreamCache[1].load(), m_previewStreamCache[2].load()});
     if (SUCCEEDED(hr)) {
         player.SetPath(m_previewProjectPath, QString(), nullptr);
         hr = player.Init();

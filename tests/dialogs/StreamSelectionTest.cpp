@@ -24,7 +24,10 @@ struct Notice
 struct RecordingHost : IStreamSelectionHost
 {
     std::vector<Notice> notices;
-    void OnStreamsChanged(int kind, int oldIndex, int newIndex) override { notices.push_back({kind, oldIndex, newIndex}); }
+    void OnStreamsChanged(int kind, int oldIndex, int newIndex) override
+    {
+        notices.push_back({kind, oldIndex, newIndex});
+    }
 };
 
 // Entries from a compact spec: one letter per stream (v, a, s), optionally followed by a program
@@ -96,46 +99,87 @@ TEST(StreamSelection, ChecksFollowTheRulesAndNotifyOnlyUserPreviewChanges)
 {
     using D = CDialogStreamSelection;
     const std::vector<Row> rows = {
-        {"single stream: neither check can be cleared", "a", 3, false, "pe",
+        {"single stream: neither check can be cleared",
+         "a",
+         3,
+         false,
+         "pe",
          {{[](D &d) { d.TogglePreviewCheck(0, true); }, "pe", {}},
           {[](D &d) { d.SetEditCheck(0, 0, true); }, "pe", {}}}},
-        {"two audios in MP4: both kept, the preview moves alone", "vaa", 12, false, "pe|pe|.e",
+        {"two audios in MP4: both kept, the preview moves alone",
+         "vaa",
+         12,
+         false,
+         "pe|pe|.e",
          {{[](D &d) { d.TogglePreviewCheck(2, true); }, "pe|.e|pe", {{1, 0, 1}}},
           {[](D &d) { d.SetEditCheck(1, 0, true); }, "pe|..|pe", {}}}},
-        {"two audios in TS: one kept, the edit follows the preview until touched", "vaa", 5, false, "pe|pe|..",
+        {"two audios in TS: one kept, the edit follows the preview until touched",
+         "vaa",
+         5,
+         false,
+         "pe|pe|..",
          {{[](D &d) { d.TogglePreviewCheck(2, true); }, "pe|..|pe", {{1, 0, 1}}},
           {[](D &d) { d.SetEditCheck(1, 1, true); }, "pe|.e|p.", {}},
           {[](D &d) { d.TogglePreviewCheck(1, true); }, "pe|pe|..", {{1, 1, 0}}},
           {[](D &d) { d.TogglePreviewCheck(2, true); }, "pe|.e|p.", {{1, 0, 1}}}}},
-        {"two programs: a program's box previews and keeps its first streams", "v1v2a1a2", 5, false, "pe|..|pe|..",
+        {"two programs: a program's box previews and keeps its first streams",
+         "v1v2a1a2",
+         5,
+         false,
+         "pe|..|pe|..",
          {{[](D &d) { d.SetProgramPreview(2, 1, true); }, "..|pe|..|pe", {{0, 0, 1}, {1, 0, 1}}},
           {[](D &d) { d.SetEditCheck(0, 1, true); }, ".e|p.|..|pe", {}},
           {[](D &d) { d.SetProgramPreview(1, 1, true); }, "pe|..|p.|.e", {{0, 1, 0}, {1, 1, 0}}}}},
-        {"linked cameras: either preview box switches both", "vv", 12, true, "pe|pe",
+        {"linked cameras: either preview box switches both",
+         "vv",
+         12,
+         true,
+         "pe|pe",
          {{[](D &d) { d.TogglePreviewCheck(1, true); }, ".e|.e", {{0, 0, -1}}},
           {[](D &d) { d.TogglePreviewCheck(0, true); }, "pe|pe", {{0, -1, 0}}}}},
-        {"audio-only format, then key 1 brings the earlier choices back", "vaa", 12, false, "pe|pe|.e",
+        {"audio-only format, then key 1 brings the earlier choices back",
+         "vaa",
+         12,
+         false,
+         "pe|pe|.e",
          {{[](D &d) { d.ShowStreamsOfItem(5, kAudioOnly, false); }, "p.|pe|..", {}, "011"},
           {[](D &d) { d.SetEditCheck(2, 1, true); }, "p.|p.|.e", {}, "011"},
           {[](D &d) { d.ShowStreamsOfItem(1, StreamOutputFormat{}, false); }, "pe|pe|.e", {}, "111"},
           {[](D &d) { d.ShowStreamsOfItem(5, kAudioOnly, false); }, "p.|p.|.e", {}, "011"}}},
-        {"the save dialog's order: key first, then the format; key 1 brings the choices back", "vaa", 5, false,
+        {"the save dialog's order: key first, then the format; key 1 brings the choices back",
+         "vaa",
+         5,
+         false,
          "pe|pe|..",
          {{[](D &d) {
                d.SetItemId(5);
                d.ShowStreamsOfItem(5, kAudioOnly, true);
            },
-           "pe|pe|..", {}, "011"},
+           "pe|pe|..",
+           {},
+           "011"},
           {[](D &d) { d.SetEditCheck(2, 1, true); }, "p.|p.|.e", {}, "011"},
           {[](D &d) { d.ShowStreamsOfItem(1, StreamOutputFormat{}, false); }, "pe|pe|..", {}, "111"}}},
-        {"a format naming no stream keeps the checks", "va", 12, false, "pe|pe",
+        {"a format naming no stream keeps the checks",
+         "va",
+         12,
+         false,
+         "pe|pe",
          {{[](D &d) { d.ShowStreamsOfItem(7, StreamOutputFormat{}, false); }, "pe|pe", {}, "11"}}},
-        {"the last checks are kept", "va", 12, false, "pe|pe",
+        {"the last checks are kept",
+         "va",
+         12,
+         false,
+         "pe|pe",
          {{[](D &d) { d.SetEditCheck(0, 0, true); }, "p.|pe", {}},
           {[](D &d) { d.SetEditCheck(1, 0, true); }, "p.|pe", {}},
           {[](D &d) { d.TogglePreviewCheck(0, true); }, "..|pe", {{0, 0, -1}}},
           {[](D &d) { d.TogglePreviewCheck(1, true); }, "..|pe", {}}}},
-        {"edit only keeps one kind", "vas", 12, false, "pe|pe|pe",
+        {"edit only keeps one kind",
+         "vas",
+         12,
+         false,
+         "pe|pe|pe",
          {{[](D &d) { d.EditOnlyKind(1); }, "p.|pe|p.", {}},
           {[](D &d) { d.SendMessage(WM_COMMAND, D::kCmdEditSubtitlesOnly, 0); }, "p.|p.|pe", {}}}},
     };
@@ -222,7 +266,8 @@ TEST(StreamSelection, RowsShowTheChecksAndForwardClicks)
     const auto &kinds = dialog.GetTracksList()->Headers();
     ASSERT_EQ(kinds.size(), 2u);
     EXPECT_EQ(kinds[0]->Rows().size(), 2u);
-    EXPECT_EQ(kinds[0]->Rows().front()->GetBorderMask(), CStreamElement::kLeft | CStreamElement::kRight | CStreamElement::kTop);
+    EXPECT_EQ(kinds[0]->Rows().front()->GetBorderMask(),
+              CStreamElement::kLeft | CStreamElement::kRight | CStreamElement::kTop);
     EXPECT_EQ(kinds[0]->Rows().back()->GetBorderMask(),
               CStreamElement::kLeft | CStreamElement::kRight | CStreamElement::kBottom);
     CStreamElement *audioRow = kinds[1]->Rows().back();

@@ -60,7 +60,8 @@ protected:
     void SetUp() override
     {
         const QString dir = TestEnv::makeTempDir(QStringLiteral("preview"));
-        platform::registry::setHiveFiles(dir + QStringLiteral("/user.reg"), TestEnv::binDir() + QStringLiteral("/machine.reg"));
+        platform::registry::setHiveFiles(dir + QStringLiteral("/user.reg"),
+                                         TestEnv::binDir() + QStringLiteral("/machine.reg"));
         platform::graph::FilterRegistry::instance().loadRegisteredFilters();
         ASSERT_TRUE(globalSettingsStore().Open());
         m_view = std::make_unique<PreviewView>(m_app);
@@ -246,7 +247,8 @@ TEST(SourceHelpers, SubtitleLookReachesTheOverlay)
     look.color = 0x00123456;
     EXPECT_EQ(editing::ApplySubtitleLook(graph.get(), look), S_FALSE) << "no overlay";
     platform::ComPtr<platform::graph::IBaseFilter> overlay;
-    ASSERT_EQ(platform::graph::FilterRegistry::instance().create(filters::CLSID_KvnSubtitleOverlay, overlay.put()), S_OK);
+    ASSERT_EQ(platform::graph::FilterRegistry::instance().create(filters::CLSID_KvnSubtitleOverlay, overlay.put()),
+              S_OK);
     ASSERT_EQ(graph->AddFilter(overlay.get(), u"Overlay"), S_OK);
     platform::ComPtr<platform::graph::IModuleConfig> config;
     ASSERT_EQ(overlay->QueryInterface(platform::graph::IID_IModuleConfig, config.putVoid()), S_OK);
