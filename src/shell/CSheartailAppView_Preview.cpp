@@ -45,6 +45,8 @@ void CSheartailAppView::CreatePreviewPlayer(const std::vector<const MediaLibrary
 
     m_previewPlaying = false;
     UpdatePlayPauseButton();
+    // The editing player's graph and source are released while the preview plays.
+    TemporaryDestroyGraphs();
     m_previewPlayer.reset();
     m_previewPlayer = std::make_unique<CMpegPlayerAdv>(this);
     m_previewPlayerExists = true;
