@@ -999,6 +999,8 @@ private:
     std::int64_t m_previewTimelinePosition = 0;
     std::vector<std::int32_t> m_playerTabItems;
     bool m_previewPlaying = false;
+    // The previewed item is a two-camera recording whose partner is linked.
+    bool m_previewTwoCameras = false;
     editing::PreviewChangeQueue m_previewChanges;
     // The preview streams for the players' threads, kept in step with the dialog.
     std::array<std::atomic<int>, 3> m_previewStreamCache{0, 0, -1};

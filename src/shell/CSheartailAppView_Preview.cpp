@@ -83,17 +83,30 @@ void CSheartailAppView::CreatePreviewPlayer(const std::vector<const MediaLibrary
         return;
     }
     UpdateVideoPanelButtons();
+    const MediaLibraryItemInfo *partner = first->m_probe.HasSecondCameraFile() ? first->m_partner : nullptr;
+    m_previewTwoCameras = partner && m_previewPlayer->HasVideo();
     if (m_previewPlayer->HasVideo()) {
-        // A camera of a two-camera recording without its partner offers to add the other one.
-        const bool lone = first->m_probe.IsTwoCameraFileName() && !first->m_partner;
-        if (lone)
-            SetCameraAddTabs(first->m_path);
-        if (m_cameraTabs)
-            m_cameraTabs->setVisible(lone);
-        if (m_cameraExtraView) {
-            m_cameraExtraView.reset();
-            if (m_cameraSwitch)
-                m_cameraSwitch->hide();
+        if (partner) {
+            // Both cameras play: the chosen one in the main window, the other in its own.
+            CreateCameraExtraView(m_previewPlayer.get());
+            if (m_cameraSwitch) {
+                m_cameraSwitch->SetCurSel(editing::PreviewShowsRearCamera(sources) ? 1 : 0);
+                m_cameraSwitch->show();
+            }
+            if (m_cameraTabs)
+                m_cameraTabs->hide();
+        } else {
+            // A camera of a two-camera recording without its partner offers to add the other one.
+            const bool lone = first->m_probe.IsTwoCameraFileName();
+            if (lone)
+                SetCameraAddTabs(first->m_path);
+            if (m_cameraTabs)
+                m_cameraTabs->setVisible(lone);
+            if (m_cameraExtraView) {
+                m_cameraExtraView.reset();
+                if (m_cameraSwitch)
+                    m_cameraSwitch->hide();
+            }
         }
     }
     attachPreviewVideo();
@@ -127,9 +140,17 @@ void CSheartailAppView::attachPreviewVideo()
         return;
     if (!video) {
         window->hide();
+        if (m_cameraExtraView)
+            m_cameraExtraView.reset();
         return;
     }
-    (void)m_previewPlayer->AttachVideoWindow(0, window);
+    if (m_previewTwoCameras && m_cameraExtraView) {
+        m_previewPlayer->SetVideoWindow(window, GetCameraTabIndex());
+        m_previewPlayer->SetVideoWindow(m_cameraExtraView->GetVideoArea(), IsFirstCameraSelected() ? 1 : 0);
+        m_cameraExtraView->GetWidget()->show();
+    } else {
+        (void)m_previewPlayer->AttachVideoWindow(0, window);
+    }
     window->show();
 }
 

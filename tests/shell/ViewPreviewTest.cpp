@@ -362,3 +362,28 @@ TEST_F(ViewPreviewTest, StreamSelectionServesTheSaveDialogAndItsCommand)
     m_view->CloseStreamSelection();
     EXPECT_FALSE(m_view->HasStreamSelection());
 }
+
+// A two-camera recording with its partner linked previews both cameras: the chosen one in the
+// main video window, the other in the second camera's window.
+TEST_F(ViewPreviewTest, LinkedCamerasPlayInBothWindows)
+{
+    MediaLibraryItemInfo &front = item("rec_CAM1_0001.mp4", 1);
+    MediaLibraryItemInfo &rear = item("rec_CAM2_0001.mp4", 2);
+    front.m_partner = &rear;
+    m_view->CreatePreviewPlayer({&front});
+    CMpegPlayerAdv *player = m_view->GetPreviewMpegPlayer();
+    ASSERT_TRUE(player && player->IsInitialized());
+    ASSERT_EQ(player->GetVideoStreamsInfo().size(), 2);
+    ASSERT_NE(m_view->GetCameraExtraView(), nullptr);
+    const CPlayerAdvBase::VideoWindowMap &windows = player->GetVideoWindowMap();
+    EXPECT_EQ(windows.at(0).data(), m_view->GetCameraVideoWindow(0));
+    EXPECT_EQ(windows.at(1).data(), m_view->GetCameraExtraView()->GetVideoArea());
+    const CDialogStreamSelection *streams = m_view->GetStreamSelection();
+    ASSERT_NE(streams, nullptr);
+    EXPECT_EQ(streams->GetStreamCount(0), 2) << "one video entry per camera";
+    EXPECT_TRUE(streams->GetItem().twoCameraVideo);
+
+    // A lone camera offers the other instead, and the second window goes.
+    m_view->CreatePreviewPlayer({&rear});
+    EXPECT_EQ(m_view->GetCameraExtraView(), nullptr);
+}
