@@ -238,10 +238,11 @@ void CSheartailAppView::OpenSingleMediaFile(const QString &path, int slot)
         m_loadedSlot = slot;
         ClearMediaFiles();
         (void)AppendFileToMediaLibrary({path});
-        if (!FindMediaFileByPath(path)) {
+        if (const MediaLibraryItemInfo *item = FindMediaFileByPath(path); !item) {
             m_loadedSlot = -1;
         } else {
-            // The stream selection of the item and its tile come with their own parts.
+            // The item's tile comes with the media library pane.
+            BuildStreamSelection(*item, false);
             (void)LoadMediaFile(path, QString());
             if (!m_sourceLoaded)
                 m_loadedSlot = -1;
@@ -312,12 +313,13 @@ void CSheartailAppView::InitFileName(QString &path, int kind) const
 
 bool CSheartailAppView::OnFileClose()
 {
-    // The preview player goes with its own part.
+    DestroyPreviewPlayer();
     ClearMediaFiles();
     CloseCurrentSource();
     CloseStreamSelection();
     m_saveToBatch = false;
     m_saveAllKeep = m_saveAllCut = false;
+    m_savedPreviewStreams = {-1, -1, -1};
     m_app.UpdateMainWindowTitle(QString());
     ResetProjectTabs();
     RecalcLayout();
@@ -382,7 +384,7 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
     } closeUnlessLoaded{*this, loaded};
 
     m_sourceLoaded = false;
-    m_silenceStreamsComputed = false;
+    m_silenceChecked = false;
     m_outputStreamMode = 0;
 
     if (editing::IsMpeg2IndexPath(path)) {
@@ -878,6 +880,7 @@ bool CSheartailAppView::InitVideoWindow()
             return false;
         }
         g_Logger << u"InitVideoWindow: 0\r\n";
+        (void)m_pMpegPlayerAdv->SetCallback(&m_playerCallback);
         for (const int id : {141, 140})
             if (QWidget *button = GetDlgItem(id))
                 button->setEnabled(true);

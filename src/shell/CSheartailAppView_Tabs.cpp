@@ -62,7 +62,7 @@ void CSheartailAppView::PushUndoAction(std::unique_ptr<IActionBase> action, int 
 void CSheartailAppView::SaveActiveTabState()
 {
     if (m_activeEditingTabId == m_playerTabId) {
-        // The preview player's position and streams are remembered by its own part.
+        SavePreviewTabState();
         return;
     }
     // A tab whose activation failed holds no source: it keeps the text it had.
@@ -100,6 +100,7 @@ void CSheartailAppView::ActivateEditingTab(int tab)
         Invalidate();
         return;
     }
+    DestroyPreviewPlayer();
     // The activation fails whole: the previous tab's source does not stay in the control.
     const auto fail = [this] {
         if (m_sourceLoaded || !m_sourcePath.isEmpty())
@@ -150,7 +151,9 @@ void CSheartailAppView::ActivateEditingTab(int tab)
 void CSheartailAppView::ActivatePlayerTab()
 {
     ResetTimeline();
-    // The preview of the picked item comes with the preview players.
+    // The picked item (the media library pane, with its selection, comes later).
+    if (const MediaLibraryItemInfo *item = FindMediaFileById(m_previewItemId))
+        CreatePreviewPlayer({item});
     EnsurePlayerTab();
     if (m_projectTabs)
         m_projectTabs->SelectTabById(m_playerTabId);
@@ -159,6 +162,7 @@ void CSheartailAppView::ActivatePlayerTab()
 void CSheartailAppView::ResetPlayerTab()
 {
     if (m_projectTabs && m_projectTabs->GetCurSelId() == m_playerTabId && m_playerTabId != -1) {
+        DestroyPreviewPlayer();
         EraseAllSettings();
         if (m_cameraExtraView) {
             m_cameraExtraView->DestroyWindow();
@@ -216,20 +220,19 @@ void CSheartailAppView::GroupItemsByTab(const std::vector<std::int32_t> &items,
 void CSheartailAppView::PrepareTabStreamSelection(int tab, const KVN_TimeLine &timeline)
 {
     const auto ids = m_tabItemIds.find(tab);
-    if (ids == m_tabItemIds.end() || ids->second.empty()) {
+    const MediaLibraryItemInfo *first =
+        ids == m_tabItemIds.end() || ids->second.empty() ? nullptr : FindMediaFileById(ids->second.front());
+    m_streamChoices.reset();
+    if (!first) {
         CloseStreamSelection();
         return;
     }
     // The selection follows the tab's first file; its remembered preview streams lead.
-    if (timeline.view && timeline.view->previewStreams) {
+    BuildStreamSelection(*first, false);
+    if (m_streamSelection && timeline.view && timeline.view->previewStreams) {
         const KVN_TimeLinePreviewStreams &preview = *timeline.view->previewStreams;
-        std::array<std::vector<std::int32_t>, 3> choices;
-        for (const auto &[kind, index] : {std::pair{0, preview.video}, {1, preview.audio}, {2, preview.text}})
-            if (index >= 0)
-                choices[static_cast<std::size_t>(kind)] = {index};
-        SetEditingStreamChoices(std::move(choices));
-    } else {
-        m_streamChoices.reset();
+        m_streamSelection->RestorePreviewStreams({preview.video, preview.audio, preview.text});
+        updatePreviewStreamCache();
     }
 }
 
