@@ -9,6 +9,12 @@
 #include "shell/PreferenceRecords.h"
 #include "shell/ViewRecords.h"
 
+#include "medialib/CMediaLibraryCtrlThumbnails.h"
+#include "medialib/IMediaLibraryHost.h"
+#include "medialib/MediaFileEntry.h"
+#include "medialib/MediaFileList.h"
+#include "medialib/TimelineDrop.h"
+
 #include "contracts/EditEngineApi.h"
 #include "components/slider/CKVNSliderCtrlWrap.h"
 #include "controls/CSimpleSlider.h"
@@ -39,22 +45,27 @@
 #include "platform/ui/Menu.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QObject>
 #include <QPoint>
 #include <QSize>
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <thread>
 #include <vector>
 
 class CMainFrame;
 class CSettingsStore;
+struct MediaLibIndexationRecord;
 
 // The one view of the main window: a child form on template 101 inside the main frame that holds
 // the controls, the timeline control, the editing engine and the program's options, and routes the
@@ -601,7 +612,7 @@ private:
     // 13. The map page's place.
     shell::OwnedWidget<controls::CSkinStatic> m_mapPlaceholder;
     // 14. Media library state.
-    std::vector<MediaLibraryItemInfo> m_mediaLibraryItems;
+    medialib::MediaFileList m_mediaLibraryItems;
     std::shared_ptr<platform::ui::Menu> m_mediaLibraryMenu;
     shell::OwnedWidget<controls::CSkinButton> m_btnAddMediaFiles;
     shell::OwnedWidget<controls::CSkinCheckButton> m_btnExtendedView, m_btnSimpleView;
@@ -713,4 +724,100 @@ private:
     bool m_editingStopRequest = false;
     // Windows disabled while a blocking indexing runs, with the state to give back.
     std::vector<std::pair<QPointer<QWidget>, bool>> m_windowsBlockedByIndexing;
+
+    // ---- the media library (CSheartailAppView_MediaLibrary.cpp) ----
+public:
+    // Adds the first of the entries (probed on a worker while this thread pumps messages) and
+    // gives it a tile; the ids of the items that got one. One adding at a time.
+    std::vector<std::int32_t> AppendFilesToMediaLibrary(const MediaFileEntries &entries, bool addToRecentFiles);
+    // The per-file step, on the adding worker.
+    void AppendFileToMediaLibrary(const MediaFileEntries &entries, std::size_t index);
+    bool FileMatchesLibraryContent(const CMediaTypeChecker &probe);
+    static bool CompareStreamLayout(const CMediaTypeChecker &added, const CMediaTypeChecker &library);
+    void ShowIgnoredFilesMessage();
+    void OnMediaLibraryAddFiles();
+    void OpenFilesIntoMediaLibrary();
+    // Queues the items (library indices) and arranges the follow-up of the mode (0 to 4); true when
+    // a waiting thread was started or joined.
+    bool IndexMediaLibraryItems(const std::vector<int> &indices, int mode, std::shared_ptr<void> payload);
+    void IndexAllMediaLibraryItems();
+    void ApplyCameraFilter();
+    void OnMediaLibrarySelChanged();
+    void PreviewSelectedMediaLibraryItem();
+    void ShowPreviewTab(const QString &path);
+    void UpdateMediaLibraryButtons();
+    void RebuildMediaLibraryTiles();
+    void DisableChildWindowsForIndexing();
+    // 0 the preview player runs, 1 the editing player, 2 none.
+    int GetPlayingPlayer();
+    // Files dropped on the main window (the frame's list of one file).
+    void OpenDroppedFiles();
+    static bool IsSkippedDroppedFile(const QString &path);
+    bool DropItemsToCurrentTimeline(const medialib::DropRecord &record);
+    void DropMediaLibraryItems(const std::vector<std::int32_t> &ids, QPoint point);
+    void MatchTimelineIndexes(const std::vector<std::int32_t> &ids);
+    bool CheckMarkerBefore(std::int64_t time);
+    CMediaLibraryCtrlThumbnails *GetMediaLibraryControl() const;
+    // Closing: the waiting thread only cancels the indexing and ends; then the panel stops.
+    void CloseMediaLibraryIndexing();
+    bool IsMediaLibraryIndexing() const { return m_indexationWaiter.thread.joinable(); }
+    std::int32_t GetPreviewItemId() const { return m_previewItemId; }
+    bool IsMediaLibraryActionEnabled() const { return m_mediaLibraryActionEnabled; }
+
+protected:
+    // Steps of the editing parts the library calls; each does the least until its part comes.
+    virtual void CloseFileBeforeAdding();
+    // The ASF preparation: false when the user cancelled; changed when the path or file changed.
+    virtual bool PrepareAsfForLibrary(QString &path, bool &changed);
+    virtual void CreateLibraryPreviewPlayer(MediaLibraryItemInfo &item);
+    virtual void PausePreviewForSelection();
+    // Loads the project a drop wrote (path and text) as the edited timeline at the position.
+    virtual void LoadDroppedProject(const QString &path, const QString &text, std::int64_t position);
+    virtual void StartEmptyTimelineForCurrentTab();
+    virtual void RefreshStreamSelectionAfterIndexing();
+
+private:
+    class MediaLibraryHost final : public IMediaLibraryHost
+    {
+    public:
+        explicit MediaLibraryHost(CSheartailAppView &view) : m_view(view) {}
+        bool IsTabletMode() const override;
+        int GetPlayingPlayer() override;
+        std::int32_t GetPreviewItemId() const override;
+        void OnMediaLibraryAddFiles() override;
+
+    private:
+        CSheartailAppView &m_view;
+    };
+    // The indexing waiter; it lets the control go only after the thread ended.
+    struct IndexationWaiter
+    {
+        std::thread thread;
+        std::atomic<bool> closing{false};
+        QPointer<CMediaLibraryCtrlThumbnails> control;
+        ~IndexationWaiter()
+        {
+            if (control)
+                control->SetDestroyHook({});
+            closing = true;
+            if (thread.joinable())
+                thread.join();
+        }
+    };
+    void ShowMediaLibraryMenu();
+    void highlightActiveTabItems();
+
+    MediaLibraryHost m_mediaLibraryHost{*this};
+    std::set<std::int32_t> m_idsToSelect;
+    QStringList m_ignoredPaths;
+    int m_unsupportedFileCount = 0; // written by the adding worker while this thread waits
+    bool m_addingFiles = false;
+    std::int32_t m_previewItemId = -1;
+    QString m_previewPath;
+    bool m_mediaLibraryActionEnabled = false;
+    MediaLibIndexationRecord *m_pendingIndexation = nullptr; // owned by the waiter, then the handler
+    QString m_dropProjectPath;
+    // Destroyed in reverse order: the waiter ends before the control goes.
+    shell::OwnedWidget<CMediaLibraryCtrlThumbnails> m_mediaLibraryCtrl{nullptr};
+    IndexationWaiter m_indexationWaiter;
 };
