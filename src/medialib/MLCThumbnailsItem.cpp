@@ -94,16 +94,18 @@ void MLCThumbnailsItem::AddRect(const QRect &rect, int piece)
     // The badges sit at the header's right end, 13 pixels apart; narrow tiles fold them away.
     const QRect r = m_rects.front();
     const int v = m_control->GetScrollPos();
-    const QSize size = m_badge2->sizeHint().isValid() ? m_badge2->size() : QSize(20, 14);
-    const int bw = std::max(size.width(), 1), bh = std::max(size.height(), 1);
-    const int top = r.top() - v + 7;
-    int right2 = r.width() < 155 ? r.right() + 1 - 2 : r.right() + 1 - 61;
+    // The offsets grow with the tablet scale, so that the badges keep clear of the duration.
+    const int s = m_control->IsTabletMode() ? 2 : 1;
+    const int bw = m_badge2->FrameWidth() > 0 ? m_badge2->FrameWidth() : 22;
+    const int bh = m_badge2->FrameHeight() > 0 ? m_badge2->FrameHeight() : 14;
+    const int top = r.top() - v + 7 * s;
+    const int right2 = r.width() < 155 * s ? r.right() + 1 - 2 * s : r.right() + 1 - 61 * s;
     QRect badge2(right2 - bw, top, bw, bh);
     if (r.width() < 105)
         badge2 = QRect(right2, top, 0, bh);
-    QRect badge1(badge2.left() - 13 - bw, top, bw, bh);
+    QRect badge1(badge2.left() - 13 * s - bw, top, bw, bh);
     if (r.width() < 105 - bw)
-        badge1 = QRect(badge2.left() - 13, top, 0, bh);
+        badge1 = QRect(badge2.left() - 13 * s, top, 0, bh);
     if (m_badge2->geometry() != badge2)
         m_badge2->setGeometry(badge2);
     if (m_badge1->geometry() != badge1)

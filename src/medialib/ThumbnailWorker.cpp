@@ -146,9 +146,10 @@ void ThumbnailWorker::run()
                 m_idle.reset();
             }
             handle(tile);
-            m_idle.set();
-            m_busy = false;
+            // The tile stops being current before a remover waiting for idle goes on.
             SetCurrent(nullptr);
+            m_busy = false;
+            m_idle.set();
             m_run.wait(platform::kInfinite);
             if (m_quit)
                 return;

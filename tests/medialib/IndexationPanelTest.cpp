@@ -68,8 +68,10 @@ TEST(IndexationPanelTest, NarrowPanelShowsNoTimesAndLabelsFollowProgress)
     g_now = 1000;
     panel.Start();
     panel.resize(349, 38);
+    panel.LayoutChildren();
     EXPECT_FALSE(panel.AreTimesShown());
     panel.resize(500, 38);
+    panel.LayoutChildren();
     EXPECT_TRUE(panel.AreTimesShown());
     g_now = 61000;
     panel.SetProgress(30.0);

@@ -6,6 +6,7 @@
 #include "common/TestEnv.h"
 
 #include "components/filters/FiltersModule.h"
+#include "core/Globals.h"
 #include "contracts/EditEngineApi.h"
 #include "media/CMediaTypeChecker.h"
 
@@ -62,6 +63,7 @@ inline std::unique_ptr<MediaLibraryItemInfo> probedItem(const QString &fixture, 
     auto item = std::make_unique<MediaLibraryItemInfo>();
     item->m_path = clipwright::test::TestEnv::fixture(fixture);
     item->SetItemId(id);
+    item->m_probe.SetProfile(g_ComponentProfile);
     HRESULT hr = E_FAIL;
     item->m_probe.ProbeFile(item->m_path, nullptr, 0, &hr, kProbeStreams);
     item->m_probe.ReleaseGraph();

@@ -116,12 +116,11 @@ TEST(MediaLibraryTablesTest, NamesShortenAroundTheirExtensionAndNeverBeforeTheir
     EXPECT_EQ(MLCThumbnailsItem::ShortenName(QStringLiteral("a.mp4"), QStringLiteral("mp4"), 200, metrics),
               QStringLiteral("a.mp4"));
     EXPECT_TRUE(MLCThumbnailsItem::ShortenName(name, QStringLiteral("mp4"), 8, metrics).isEmpty());
-    // Very wide glyphs in a short name: shrinking stops at the text's start instead of going past it.
-    const QString shortWide = QStringLiteral("WWWWWWW.mp4");
-    const QString shrunk = MLCThumbnailsItem::ShortenName(shortWide, QStringLiteral("mp4"), 160, metrics);
-    EXPECT_TRUE(shrunk.isEmpty() || shrunk.contains(QStringLiteral("...")));
-    const QString tiny = MLCThumbnailsItem::ShortenName(QStringLiteral("WWW"), QString(), 60, metrics);
-    EXPECT_FALSE(tiny.isNull());
+    // A name shorter than what would give way to "...": nothing before its start is removed.
+    const int between =
+        (metrics.horizontalAdvance(QStringLiteral("a...")) + metrics.horizontalAdvance(QStringLiteral("WWW"))) / 2;
+    ASSERT_GT(metrics.horizontalAdvance(QStringLiteral("WWW")), between);
+    EXPECT_EQ(MLCThumbnailsItem::ShortenName(QStringLiteral("WWW"), QString(), between, metrics), QStringLiteral("WWW"));
 }
 
 TEST(MediaLibraryTablesTest, DurationTexts)

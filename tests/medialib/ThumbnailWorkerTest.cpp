@@ -272,10 +272,11 @@ TEST(ThumbnailPicturesTest, NinePicturesMatchTheFfmpegProgramsScaledDecode)
     services.makeThumbnailLibrary = [] {
         return MakeThumbnailLibrary(clipwright::test::TestEnv::binDir() + QStringLiteral("/"));
     };
+    std::unique_ptr<MediaLibraryItemInfo> item = probedItem(QStringLiteral("mp4_h264_aac.mp4"));
+    ASSERT_FALSE(item->m_probe.GetVideoSubtype().isNull());
     auto control = std::make_unique<CMediaLibraryCtrlThumbnails>(nullptr, services);
     control->resize(990, 300);
     control->SetListMode(false);
-    std::unique_ptr<MediaLibraryItemInfo> item = probedItem(QStringLiteral("mp4_h264_aac.mp4"));
     MLCThumbnailsItem *tile = control->AddItem(item->m_path, false);
     control->AttachItemInfo(tile, item.get());
     std::vector<std::int64_t> times;
