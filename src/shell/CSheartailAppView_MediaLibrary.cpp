@@ -86,18 +86,10 @@ QString mediaFilesFilter()
                        "*.wma;*.wav|All files (*.*)|*.*||"));
 }
 
-// The camera number of a two-camera file name, from its "CAM1"/"CAM2" part.
-bool hasCameraMark(const QString &path, int camera)
-{
-    return QFileInfo(path).fileName().contains(QStringLiteral("CAM%1").arg(camera));
-}
-
 std::vector<std::int32_t> *idsOf(void *data)
 {
     return static_cast<std::vector<std::int32_t> *>(data);
 }
-
-} // namespace
 
 // The edited timeline as the control holds it; false when its text cannot be read.
 bool readSliderTimeline(ISliderControl &slider, KVN_TimeLines &root)
@@ -125,8 +117,6 @@ bool writeTimelineText(const KVN_TimeLines &root, QString &text)
 }
 
 } // namespace
-
-namespace {
 
 // ---- the control and its host side ----
 
