@@ -777,6 +777,7 @@ protected:
     virtual void RefreshStreamSelectionAfterIndexing();
 
 private:
+    friend class ViewMediaLibraryAccess;
     class MediaLibraryHost final : public IMediaLibraryHost
     {
     public:
