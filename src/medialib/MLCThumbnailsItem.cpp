@@ -69,6 +69,9 @@ MLCThumbnailsItem::~MLCThumbnailsItem()
     // The watcher takes the tile lock to finish: it is asked to stop and waited for unlocked.
     m_stopRequest = true;
     joinWatcher();
+    // A watcher that ended just now may have queued the tile again.
+    if (m_control)
+        m_control->GetWorker().RemoveTask(this);
     delete m_badge1.data();
     delete m_badge2.data();
     std::lock_guard lock(m_tileLock);

@@ -1,5 +1,7 @@
 #include "medialib/TimelineDrop.h"
 
+#include "timeline/CTimelinesXml.h"
+#include "timeline/CXmlTextBuffer.h"
 #include "timeline/TimelineCodes.h"
 
 #include <algorithm>
@@ -34,6 +36,66 @@ std::int64_t lengthOf(const std::vector<KVN_TimeLineClip> &clips)
 }
 
 } // namespace
+
+QByteArray SerializeItemIds(const std::vector<std::int32_t> &ids)
+{
+    QByteArray payload;
+    for (const std::int32_t id : ids) {
+        const auto value = static_cast<std::uint32_t>(id);
+        for (int shift = 0; shift < 32; shift += 8)
+            payload.append(static_cast<char>((value >> shift) & 0xFF));
+    }
+    return payload;
+}
+
+std::vector<std::int32_t> ParseItemIds(const QByteArray &payload)
+{
+    std::vector<std::int32_t> ids;
+    if (payload.size() % 4 != 0)
+        return ids;
+    for (qsizetype at = 0; at < payload.size(); at += 4) {
+        std::uint32_t value = 0;
+        for (int i = 0; i < 4; ++i)
+            value |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(payload[at + i])) << (8 * i);
+        ids.push_back(static_cast<std::int32_t>(value));
+    }
+    return ids;
+}
+
+bool AppendItemsToTimelineText(QString &text, const std::vector<DroppedItem> &items,
+                               const std::vector<DroppedItem> &companions)
+{
+    CTimelinesXml reader;
+    KVN_TimeLine timeline;
+    if (reader.LoadString(text) != S_OK || FAILED(reader.ReadTimeline(timeline)) || timeline.groups.empty())
+        return false;
+    for (KVN_TimeLineGroup &group : timeline.groups)
+        if (group.tracks.empty())
+            group.SetTrackCount(1);
+    std::int64_t added = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        added += items[i].duration;
+        timeline.groups[0].tracks[0].clips.push_back(clipOf(items[i]));
+        if (timeline.groups.size() > 1 && i < companions.size() && !companions[i].path.isEmpty())
+            timeline.groups[1].tracks[0].clips.push_back(clipOf(companions[i]));
+        if (timeline.view && timeline.view->timelineFiles)
+            timeline.view->timelineFiles->entries.push_back({items[i].path, items[i].indexPath});
+    }
+    if (timeline.view && !timeline.view->markers.empty()) {
+        auto last = std::max_element(timeline.view->markers.begin(), timeline.view->markers.end(),
+                                     [](const KVN_TimeLineMarker &a, const KVN_TimeLineMarker &b) { return a.time < b.time; });
+        last->time += added;
+    }
+    KVN_TimeLines root;
+    root.SetCount(1);
+    root.timelines[0] = std::move(timeline);
+    CTimelinesXml writer;
+    CXmlTextBuffer buffer;
+    if (FAILED(writer.Save(QString(), root, &buffer, false)))
+        return false;
+    text = buffer.GetText();
+    return true;
+}
 
 bool IsInsertionMarked(const std::vector<KVN_TimeLineMarker> &markers, std::int64_t dropTime, std::int64_t length)
 {

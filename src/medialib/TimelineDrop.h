@@ -2,6 +2,7 @@
 
 #include "timeline/TimelineRecords.h"
 
+#include <QByteArray>
 #include <QPoint>
 #include <QString>
 
@@ -16,6 +17,12 @@ struct DropRecord
     std::vector<std::int32_t> ids;
     QPoint point;
 };
+
+// The program's drag format of library items: their ids, never addresses.
+inline constexpr char kMediaLibElementFormat[] = "MediaLibElement";
+QByteArray SerializeItemIds(const std::vector<std::int32_t> &ids);
+// The ids of a payload; a payload of the wrong length gives none.
+std::vector<std::int32_t> ParseItemIds(const QByteArray &payload);
 
 // One library item dropped onto a timeline: a clip over the whole file.
 struct DroppedItem
@@ -41,6 +48,13 @@ struct ClipInsertion
 ClipInsertion PlanClipInsertion(const std::vector<KVN_TimeLineClip> &oldClips,
                                 const std::vector<KVN_TimeLineMarker> &oldMarkers, std::int64_t dropTime,
                                 bool marked, const std::vector<DroppedItem> &items);
+
+// Appends whole-file clips to a stored timeline text (a tab that is not being edited): with two
+// groups each item's companion clip goes to the second group (companions[i], empty path: none); the
+// paths join the timeline's file list when it has one, and the last marker moves later by the
+// added length. False, text unchanged, when the text cannot be read or written.
+bool AppendItemsToTimelineText(QString &text, const std::vector<DroppedItem> &items,
+                               const std::vector<DroppedItem> &companions);
 
 // Whether a drop at dropTime is marked: unless it lies inside the timeline and the last marker at
 // or before it has its state flag clear; with no marker at or before it, it is marked.

@@ -502,17 +502,26 @@ private:
         CSheartailAppView &m_view;
     };
 
-    // The add-files overlay's road into the view: opening files and drops come with the media
-    // library, so until then it opens nothing and takes no drop.
+    // The add-files overlay's road into the view: opening files into the media library, and drags
+    // of library items and files over the timeline.
     class SliderAddFilesView final : public controls::ISliderAddFilesView
     {
     public:
         explicit SliderAddFilesView(CSheartailAppView &view) : m_view(view) {}
         QWidget *GetViewWidget() override { return m_view.GetWidget(); }
-        void OpenFilesIntoMediaLibrary() override {}
-        std::uint32_t OnDragEnter(const QMimeData &, std::uint32_t, QPoint) override { return 0; }
-        std::uint32_t OnDragOver(const QMimeData &, std::uint32_t, QPoint) override { return 0; }
-        std::uint32_t OnDrop(const QMimeData &, std::uint32_t, QPoint) override { return 0; }
+        void OpenFilesIntoMediaLibrary() override { m_view.OpenFilesIntoMediaLibrary(); }
+        std::uint32_t OnDragEnter(const QMimeData &data, std::uint32_t, QPoint point) override
+        {
+            return m_view.OnTimelineDragOver(data, point);
+        }
+        std::uint32_t OnDragOver(const QMimeData &data, std::uint32_t, QPoint point) override
+        {
+            return m_view.OnTimelineDragOver(data, point);
+        }
+        std::uint32_t OnDrop(const QMimeData &data, std::uint32_t, QPoint point) override
+        {
+            return m_view.OnTimelineDrop(data, point);
+        }
 
     private:
         CSheartailAppView &m_view;
@@ -755,8 +764,14 @@ public:
     static bool IsSkippedDroppedFile(const QString &path);
     bool DropItemsToCurrentTimeline(const medialib::DropRecord &record);
     void DropMediaLibraryItems(const std::vector<std::int32_t> &ids, QPoint point);
+    // Appends the items to the stored timeline of an editing tab that is not being edited.
+    bool DropItemsToInactiveTimeline(int tabId, const std::vector<std::int32_t> &ids);
     void MatchTimelineIndexes(const std::vector<std::int32_t> &ids);
     bool CheckMarkerBefore(std::int64_t time);
+    // Drags over the timeline (view client coordinates): library items ("MediaLibElement") while
+    // the editing player does not play, and files; the drop answers the effect it took.
+    std::uint32_t OnTimelineDragOver(const QMimeData &data, QPoint point);
+    std::uint32_t OnTimelineDrop(const QMimeData &data, QPoint point);
     CMediaLibraryCtrlThumbnails *GetMediaLibraryControl() const;
     // Closing: the waiting thread only cancels the indexing and ends; then the panel stops.
     void CloseMediaLibraryIndexing();

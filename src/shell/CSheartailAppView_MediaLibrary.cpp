@@ -23,6 +23,7 @@
 #include "timeline/CURActionAddFileToSlider.h"
 
 #include "platform/graph/MediaGuids.h"
+#include "platform/ui/DragDrop.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/MessageLoop.h"
@@ -33,6 +34,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QMimeData>
 
 #include <algorithm>
 #include <chrono>
@@ -800,6 +802,28 @@ void CSheartailAppView::DropMediaLibraryItems(const std::vector<std::int32_t> &i
     (void)DropItemsToCurrentTimeline(record);
 }
 
+bool CSheartailAppView::DropItemsToInactiveTimeline(int tabId, const std::vector<std::int32_t> &ids)
+{
+    const auto stored = m_tabTimelines.find(tabId);
+    if (stored == m_tabTimelines.end())
+        return false;
+    std::vector<medialib::DroppedItem> items, companions;
+    std::vector<std::int32_t> &tabIds = m_tabItemIds[tabId];
+    for (const std::int32_t id : ids) {
+        const MediaLibraryItemInfo *item = FindMediaFileById(id);
+        if (!item)
+            continue;
+        items.push_back({item->m_path, item->GetIndexPath(), item->m_probe.GetDuration()});
+        const MediaLibraryItemInfo *partner = item->m_partner;
+        companions.push_back(partner ? medialib::DroppedItem{partner->m_path, partner->GetIndexPath(),
+                                                             partner->m_probe.GetDuration()}
+                                     : medialib::DroppedItem{});
+        if (std::find(tabIds.begin(), tabIds.end(), id) == tabIds.end())
+            tabIds.push_back(id);
+    }
+    return !items.empty() && medialib::AppendItemsToTimelineText(stored->second, items, companions);
+}
+
 bool CSheartailAppView::CheckMarkerBefore(std::int64_t time)
 {
     ISliderControl *slider = TimelineControl();
@@ -939,6 +963,52 @@ void CSheartailAppView::MatchTimelineIndexes(const std::vector<std::int32_t> &id
         file.write(text.toUtf8());
     file.close();
     LoadDroppedProject(m_dropProjectPath, text, 0);
+}
+
+// ---- drags over the timeline ----
+
+std::uint32_t CSheartailAppView::OnTimelineDragOver(const QMimeData &data, QPoint)
+{
+    QByteArray payload;
+    if (platform::ui::GetInProgramData(data, QLatin1String(medialib::kMediaLibElementFormat), &payload))
+        return IsEditingPlaybackRunning() ? platform::ui::DROPEFFECT_NONE : platform::ui::DROPEFFECT_COPY;
+    return platform::ui::LocalFilesOf(data).isEmpty() ? platform::ui::DROPEFFECT_NONE : platform::ui::DROPEFFECT_COPY;
+}
+
+std::uint32_t CSheartailAppView::OnTimelineDrop(const QMimeData &data, QPoint point)
+{
+    QByteArray payload;
+    if (platform::ui::GetInProgramData(data, QLatin1String(medialib::kMediaLibElementFormat), &payload)) {
+        if (IsEditingPlaybackRunning())
+            return platform::ui::DROPEFFECT_NONE;
+        std::vector<std::int32_t> ids;
+        for (const std::int32_t id : medialib::ParseItemIds(payload))
+            if (FindMediaFileById(id))
+                ids.push_back(id);
+        DropMediaLibraryItems(ids, point);
+        return ids.empty() ? platform::ui::DROPEFFECT_NONE : platform::ui::DROPEFFECT_COPY;
+    }
+    // Files: the first one enters the library and lands where it was dropped.
+    const QStringList files = platform::ui::LocalFilesOf(data);
+    if (files.isEmpty() || IsSkippedDroppedFile(files.front()))
+        return platform::ui::DROPEFFECT_NONE;
+    const std::vector<std::int32_t> added = AppendFilesToMediaLibrary({{files.front(), QString(), 2, false}}, true);
+    if (added.empty())
+        return platform::ui::DROPEFFECT_NONE;
+    std::vector<int> required;
+    m_mediaLibraryCtrl->GetRequiredIndexationItems(required);
+    if (m_SyncMedialibraryAndTimeline) {
+        IndexMediaLibraryItems(required, 1, nullptr);
+    } else if (required.empty()) {
+        DropMediaLibraryItems(added, point);
+    } else {
+        auto record = std::make_shared<medialib::DropRecord>();
+        record->ids = added;
+        record->point = point;
+        IndexMediaLibraryItems(required, 4, record);
+    }
+    OnMediaLibrarySelChanged();
+    return platform::ui::DROPEFFECT_COPY;
 }
 
 // ---- files dropped on the main window ----

@@ -6,6 +6,9 @@
 #include "medialib/ThumbnailCache.h"
 #include "medialib/TimelineDrop.h"
 
+#include "timeline/CTimelinesXml.h"
+#include "timeline/CXmlTextBuffer.h"
+
 #include <QFont>
 #include <QFontMetrics>
 
@@ -280,4 +283,52 @@ TEST(MediaLibraryTablesTest, DropInsertsWholeClipsAndCutsOutTheRestWithMarkers)
     EXPECT_TRUE(IsInsertionMarked(markers, 40 * s, 60 * s));
     EXPECT_TRUE(IsInsertionMarked(markers, 5 * s, 60 * s));
     EXPECT_TRUE(IsInsertionMarked(markers, 60 * s, 60 * s));
+}
+
+TEST(MediaLibraryTablesTest, ItemsAppendToAStoredTimelineAndItsCompanionGroup)
+{
+    constexpr std::int64_t s = 10000000;
+    KVN_TimeLines root;
+    root.SetCount(1);
+    KVN_TimeLine &timeline = root.timelines[0];
+    timeline.SetGroupCount(2);
+    for (KVN_TimeLineGroup &group : timeline.groups) {
+        group.SetTrackCount(1);
+        group.tracks[0].SetClipCount(1);
+        group.tracks[0].clips[0].stop = 30 * s;
+    }
+    timeline.groups[0].tracks[0].clips[0].src = QStringLiteral("/rec/a_CAM1_0001.mp4");
+    timeline.groups[1].tracks[0].clips[0].src = QStringLiteral("/rec/a_CAM2_0001.mp4");
+    timeline.view = std::make_unique<KVN_TimeLineView>();
+    timeline.view->markers = {{5 * s, 2, 0}, {30 * s, 0, 0}};
+    timeline.view->timelineFiles = std::make_unique<KVN_TimeLineFileList>();
+    CTimelinesXml writer;
+    CXmlTextBuffer buffer;
+    ASSERT_EQ(writer.Save(QString(), root, &buffer, false), S_OK);
+    QString text = buffer.GetText();
+
+    ASSERT_TRUE(AppendItemsToTimelineText(text, {{QStringLiteral("/rec/b_CAM1_0002.mp4"), QString(), 20 * s}},
+                                          {{QStringLiteral("/rec/b_CAM2_0002.mp4"), QString(), 20 * s}}));
+    CTimelinesXml reader;
+    KVN_TimeLine back;
+    ASSERT_EQ(reader.LoadString(text), S_OK);
+    ASSERT_EQ(reader.ReadTimeline(back), S_OK);
+    ASSERT_EQ(back.groups[0].tracks[0].clips.size(), 2u);
+    EXPECT_EQ(back.groups[0].tracks[0].clips[1].src, QStringLiteral("/rec/b_CAM1_0002.mp4"));
+    EXPECT_EQ(back.groups[1].tracks[0].clips[1].src, QStringLiteral("/rec/b_CAM2_0002.mp4"));
+    EXPECT_EQ(back.view->markers.back().time, 50 * s) << "the last marker moves by the added length";
+    EXPECT_EQ(back.view->markers.front().time, 5 * s);
+    ASSERT_TRUE(back.view->timelineFiles);
+    EXPECT_EQ(back.view->timelineFiles->entries.size(), 1u);
+
+    QString broken = QStringLiteral("<not a timeline");
+    EXPECT_FALSE(AppendItemsToTimelineText(broken, {{QStringLiteral("/x.mp4"), QString(), s}}, {}));
+    EXPECT_EQ(broken, QStringLiteral("<not a timeline")) << "an unreadable text stays unchanged";
+}
+
+TEST(MediaLibraryTablesTest, DragPayloadCarriesItemIds)
+{
+    const std::vector<std::int32_t> ids = {0, 7, 123456, -1};
+    EXPECT_EQ(ParseItemIds(SerializeItemIds(ids)), ids);
+    EXPECT_TRUE(ParseItemIds(QByteArray("abc")).empty()) << "a payload of the wrong length gives no id";
 }

@@ -12,6 +12,7 @@
 
 #include "platform/graph/FilterRegistry.h"
 #include "platform/registry/Registry.h"
+#include "platform/ui/DragDrop.h"
 #include "platform/ui/FrameWindow.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/ModalHook.h"
@@ -21,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -33,6 +35,7 @@ public:
     static auto &items(CSheartailAppView &view) { return view.m_mediaLibraryItems; }
     static void setIndexMpa(CSheartailAppView &view, bool on) { view.m_IndexMPA = on ? 1 : 0; }
     static void setSync(CSheartailAppView &view, bool on) { view.m_SyncMedialibraryAndTimeline = on ? 1 : 0; }
+    static void setPlaying(CSheartailAppView &view, bool on) { view.m_editingPlayback = on ? 1 : 0; }
     static void createPane(CSheartailAppView &view)
     {
         view.CreateMediaLibraryPane();
@@ -247,4 +250,25 @@ TEST_F(ViewMediaLibraryTest, DroppedFilesSkipWhatIsNotMedia)
                   row.skipped)
             << row.name;
     EXPECT_TRUE(CSheartailAppView::IsSkippedDroppedFile(TestEnv::makeTempDir(QStringLiteral("folder"))));
+}
+
+TEST_F(ViewMediaLibraryTest, LibraryItemsDraggedOntoTheTimelineLandThereUnlessThePlayerPlays)
+{
+    const std::vector<std::int32_t> added = add({fixture("mp4_h264_aac.mp4")});
+    ASSERT_EQ(added.size(), 1u);
+    QMimeData data;
+    platform::ui::SetInProgramData(data, QLatin1String(medialib::kMediaLibElementFormat),
+                                   medialib::SerializeItemIds({added.front(), 99}));
+    ViewMediaLibraryAccess::setPlaying(*m_view, true);
+    EXPECT_EQ(m_view->OnTimelineDragOver(data, QPoint(5, 5)), platform::ui::DROPEFFECT_NONE);
+    EXPECT_EQ(m_view->OnTimelineDrop(data, QPoint(5, 5)), platform::ui::DROPEFFECT_NONE);
+    ViewMediaLibraryAccess::setPlaying(*m_view, false);
+    EXPECT_EQ(m_view->OnTimelineDragOver(data, QPoint(5, 5)), platform::ui::DROPEFFECT_COPY);
+    EXPECT_EQ(m_view->OnTimelineDrop(data, QPoint(0, 0)), platform::ui::DROPEFFECT_COPY);
+    const QString timeline = m_view->control.Model().GetTimelineXml();
+    EXPECT_TRUE(timeline.contains(QStringLiteral("mp4_h264_aac.mp4"))) << qPrintable(timeline.left(400));
+
+    QMimeData other;
+    other.setText(QStringLiteral("plain text"));
+    EXPECT_EQ(m_view->OnTimelineDragOver(other, QPoint(5, 5)), platform::ui::DROPEFFECT_NONE);
 }
