@@ -302,6 +302,7 @@ TEST(MediaLibraryTablesTest, ItemsAppendToAStoredTimelineAndItsCompanionGroup)
     timeline.view = std::make_unique<KVN_TimeLineView>();
     timeline.view->markers = {{5 * s, 2, 0}, {30 * s, 0, 0}};
     timeline.view->timelineFiles = std::make_unique<KVN_TimeLineFileList>();
+    timeline.view->timelineFiles->entries.push_back({QStringLiteral("/rec/a_CAM1_0001.mp4"), QString()});
     CTimelinesXml writer;
     CXmlTextBuffer buffer;
     ASSERT_EQ(writer.Save(QString(), root, &buffer, false), S_OK);
@@ -319,7 +320,8 @@ TEST(MediaLibraryTablesTest, ItemsAppendToAStoredTimelineAndItsCompanionGroup)
     EXPECT_EQ(back.view->markers.back().time, 50 * s) << "the last marker moves by the added length";
     EXPECT_EQ(back.view->markers.front().time, 5 * s);
     ASSERT_TRUE(back.view->timelineFiles);
-    EXPECT_EQ(back.view->timelineFiles->entries.size(), 1u);
+    ASSERT_EQ(back.view->timelineFiles->entries.size(), 2u);
+    EXPECT_EQ(back.view->timelineFiles->entries[1].src, QStringLiteral("/rec/b_CAM1_0002.mp4"));
 
     QString broken = QStringLiteral("<not a timeline");
     EXPECT_FALSE(AppendItemsToTimelineText(broken, {{QStringLiteral("/x.mp4"), QString(), s}}, {}));
