@@ -79,13 +79,12 @@ private:
     const char *m_name;
 };
 
+// The open dialog's filter of the files the library takes.
 QString mediaFilesFilter()
 {
-    return GetLocalizedString(
-        QStringLiteral("spl_media_files_filter"),
-        QStringLiteral("Media files (*.avi;*.asf;*.wmv; *.wm;*.mp4;*.mov;*.m4v;*.mp4v;*.3gp;*.mkv;*.flv;*.mp3;*.mpa;*.mp1;"
-                       "*.wma;*.wav)|*.avi;*.asf;*.wmv; *.wm;*.mp4;*.mov;*.m4v;*.mp4v;*.3gp;*.mkv;*.flv;*.mp3;*.mpa;*.mp1;"
-                       "*.wma;*.wav|All files (*.*)|*.*||"));
+    return QStringLiteral("Media files (*.avi;*.asf;*.wmv; *.wm;*.mp4;*.mov;*.m4v;*.mp4v;*.3gp;*.mkv;*.flv;*.mp3;*.mpa;*.mp1;"
+                          "*.wma;*.wav)|*.avi;*.asf;*.wmv; *.wm;*.mp4;*.mov;*.m4v;*.mp4v;*.3gp;*.mkv;*.flv;*.mp3;*.mpa;*.mp1;"
+                          "*.wma;*.wav|All files (*.*)|*.*||");
 }
 
 std::vector<std::int32_t> *idsOf(void *data)
