@@ -220,11 +220,6 @@ void CSheartailAppView::ShowMediaLibraryMenu()
 
 // ---- selection and preview ----
 
-int CSheartailAppView::GetPlayingPlayer()
-{
-    return 2;
-}
-
 void CSheartailAppView::OnMediaLibrarySelChanged()
 {
     QWidget *focused = QApplication::focusWidget();
