@@ -1,5 +1,6 @@
 #include "shell/CSheartailAppView.h"
 
+#include "shell/CMainFrame.h"
 #include "shell/CSheartailAppApp.h"
 
 #include "common/TestEnv.h"
@@ -271,4 +272,31 @@ TEST_F(ViewMediaLibraryTest, LibraryItemsDraggedOntoTheTimelineLandThereUnlessTh
     QMimeData other;
     other.setText(QStringLiteral("plain text"));
     EXPECT_EQ(m_view->OnTimelineDragOver(other, QPoint(5, 5)), platform::ui::DROPEFFECT_NONE);
+}
+
+TEST_F(ViewMediaLibraryTest, FilesDroppedOnTheMainWindowSkipProjectsPicturesFoldersAndPairs)
+{
+    CMainFrame frame;
+    m_view->SetMainFrame(&frame);
+    const QString folder = TestEnv::makeTempDir(QStringLiteral("dropped"));
+    const struct
+    {
+        std::vector<QString> files;
+        std::size_t items; // library items afterwards
+    } rows[] = {
+        {{folder + QStringLiteral("/project.cwp")}, 0},
+        {{folder + QStringLiteral("/photo.jpg")}, 0},
+        {{folder}, 0},
+        {{fixture("mp4_h264_aac.mp4"), fixture("mkv_h264_aac.mkv")}, 0},
+        {{fixture("mp4_h264_aac.mp4")}, 1},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(qPrintable(row.files.front()));
+        frame.ClearDroppedFiles();
+        for (const QString &file : row.files)
+            frame.AddDroppedFile(file);
+        m_view->OpenDroppedFiles();
+        EXPECT_EQ(ViewMediaLibraryAccess::items(*m_view).size(), row.items);
+    }
+    m_view->SetMainFrame(nullptr);
 }
