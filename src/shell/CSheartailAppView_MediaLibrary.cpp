@@ -874,7 +874,18 @@ bool CSheartailAppView::DropItemsToCurrentTimeline(const medialib::DropRecord &r
     }
     medialib::ClipInsertion plan = medialib::PlanClipInsertion(timeline.groups[0].tracks[0].clips, markers, dropTime,
                                                                 marked, dropped);
-    timeline.groups[0].tracks[0].clips = std::move(plan.clips);
+    KVN_TimeLineTrack &track = timeline.groups[0].tracks[0];
+    track.clips = std::move(plan.clips);
+    // The preview streams, counted from 1; no subtitle stream for a first data stream that is
+    // unnamed or GPS data.
+    track.video = GetPreviewStreamIndex(0) + 1;
+    track.audio = GetPreviewStreamIndex(1) + 1;
+    track.text = GetPreviewStreamIndex(2) + 1;
+    if (firstItem) {
+        const std::vector<platform::graph::MediaType> &data = firstItem->m_probe.GetStreamMediaTypes(kStreamData);
+        if (!data.empty() && (data.front().subtype.isNull() || IsGpsDataSubtype(data.front().subtype)))
+            track.text = 0;
+    }
     g_Logger << u"DropFilesToTimeLineFromMediaLibrary Detect cobra 2cam file\n";
     if (!TimelineHasAllIndexes(timeline))
         for (KVN_TimeLineClip &clip : timeline.groups[0].tracks[0].clips)
@@ -908,7 +919,6 @@ bool CSheartailAppView::DropItemsToCurrentTimeline(const medialib::DropRecord &r
         highlightActiveTabItems();
         control->update();
     }
-    (void)firstItem;
     return true;
 }
 
