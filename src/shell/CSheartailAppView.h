@@ -833,6 +833,9 @@ public:
     // Appends the items to the stored timeline of an editing tab that is not being edited.
     bool DropItemsToInactiveTimeline(int tabId, const std::vector<std::int32_t> &ids);
     void MatchTimelineIndexes(const std::vector<std::int32_t> &ids);
+    // Cuts each tab's undo history at its first add-file action that uses one of the files (or its
+    // second-camera companion), so that undo cannot bring a removed file back.
+    void RemoveItemsFromTimelines(const QStringList &paths);
     bool CheckMarkerBefore(std::int64_t time);
     // Drags over the timeline (view client coordinates): library items ("MediaLibElement") while
     // the editing player does not play, and files; the drop answers the effect it took.

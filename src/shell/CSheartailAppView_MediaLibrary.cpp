@@ -21,6 +21,8 @@
 #include "media/MediaSubtypes.h"
 #include "timeline/CTimelinesXml.h"
 #include "timeline/CURActionAddFileToSlider.h"
+#include "timeline/CUndoRedoManager.h"
+#include "timeline/TimelineState.h"
 
 #include "platform/graph/MediaGuids.h"
 #include "platform/ui/DragDrop.h"
@@ -967,6 +969,36 @@ void CSheartailAppView::MatchTimelineIndexes(const std::vector<std::int32_t> &id
         file.write(text.toUtf8());
     file.close();
     LoadDroppedProject(m_dropProjectPath, text, 0);
+}
+
+void CSheartailAppView::RemoveItemsFromTimelines(const QStringList &paths)
+{
+    QStringList removed = paths;
+    for (const QString &path : paths)
+        if (const MediaLibraryItemInfo *item = FindMediaFileByPath(path); item && item->m_partner)
+            removed.append(item->m_partner->m_path);
+    const auto names = [&removed](const QString &path) { return removed.contains(path, Qt::CaseInsensitive); };
+    const auto textUses = [&removed](const QString &text) {
+        return std::any_of(removed.begin(), removed.end(),
+                           [&text](const QString &path) { return text.contains(path, Qt::CaseInsensitive); });
+    };
+    for (auto &[tabId, manager] : m_tabUndoManagers) {
+        if (!manager)
+            continue;
+        for (std::int32_t position = 0; position < manager->GetCount(); ++position) {
+            const auto *action = dynamic_cast<const CURActionAddFileToSlider *>(manager->GetAction(position));
+            if (!action)
+                continue;
+            bool uses = textUses(action->m_textBefore) || textUses(action->m_textAfter);
+            for (const TimelineState *state : {action->m_pBefore.get(), action->m_pAfter.get()})
+                if (state)
+                    uses = uses || std::any_of(state->clips.begin(), state->clips.end(), names);
+            if (uses) {
+                manager->TruncateFrom(static_cast<std::uint32_t>(position));
+                break;
+            }
+        }
+    }
 }
 
 // ---- drags over the timeline ----

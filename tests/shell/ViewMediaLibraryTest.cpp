@@ -10,6 +10,9 @@
 #include "core/RegisteredMessages.h"
 #include "medialib/MLCThumbnailsItem.h"
 #include "timeline/CTimelinesXml.h"
+#include "timeline/CURActionAddFileToSlider.h"
+#include "timeline/CUndoRedoManager.h"
+#include "timeline/TimelineState.h"
 
 #include "platform/graph/FilterRegistry.h"
 #include "platform/registry/Registry.h"
@@ -37,6 +40,13 @@ public:
     static void setIndexMpa(CSheartailAppView &view, bool on) { view.m_IndexMPA = on ? 1 : 0; }
     static void setSync(CSheartailAppView &view, bool on) { view.m_SyncMedialibraryAndTimeline = on ? 1 : 0; }
     static void setPlaying(CSheartailAppView &view, bool on) { view.m_editingPlayback = on ? 1 : 0; }
+    static CUndoRedoManager &undo(CSheartailAppView &view, int tab)
+    {
+        auto &manager = view.m_tabUndoManagers[tab];
+        if (!manager)
+            manager = std::make_unique<CUndoRedoManager>();
+        return *manager;
+    }
     static void createPane(CSheartailAppView &view)
     {
         view.CreateMediaLibraryPane();
@@ -299,4 +309,28 @@ TEST_F(ViewMediaLibraryTest, FilesDroppedOnTheMainWindowSkipProjectsPicturesFold
         EXPECT_EQ(ViewMediaLibraryAccess::items(*m_view).size(), row.items);
     }
     m_view->SetMainFrame(nullptr);
+}
+
+TEST_F(ViewMediaLibraryTest, RemovedFilesCutTheUndoHistoriesThatWouldBringThemBack)
+{
+    const auto addAction = [](CUndoRedoManager &manager, const QStringList &clips, const QString &textAfter) {
+        auto action = std::make_unique<CURActionAddFileToSlider>(nullptr, 0);
+        action->m_pAfter = std::make_unique<TimelineState>();
+        action->m_pAfter->clips = clips;
+        action->m_textAfter = textAfter;
+        ASSERT_TRUE(manager.Push(std::move(action)));
+    };
+    CUndoRedoManager &first = ViewMediaLibraryAccess::undo(*m_view, 1);
+    addAction(first, {QStringLiteral("/m/keep.mp4")}, QString());
+    addAction(first, {QStringLiteral("/m/keep.mp4"), QStringLiteral("/M/GONE.mp4")}, QString());
+    addAction(first, {QStringLiteral("/m/keep.mp4")}, QString());
+    CUndoRedoManager &second = ViewMediaLibraryAccess::undo(*m_view, 2);
+    addAction(second, {}, QStringLiteral("<clip src=\"/m/gone.mp4\"/>"));
+    CUndoRedoManager &third = ViewMediaLibraryAccess::undo(*m_view, 3);
+    addAction(third, {QStringLiteral("/m/keep.mp4")}, QString());
+
+    m_view->RemoveItemsFromTimelines({QStringLiteral("/m/gone.mp4")});
+    EXPECT_EQ(first.GetCount(), 1) << "cut from the first action that uses the file";
+    EXPECT_EQ(second.GetCount(), 0) << "a stored timeline text names it";
+    EXPECT_EQ(third.GetCount(), 1);
 }
