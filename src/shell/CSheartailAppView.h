@@ -859,6 +859,8 @@ protected:
     virtual void LoadDroppedProject(const QString &path, const QString &text, std::int64_t position);
     virtual void StartEmptyTimelineForCurrentTab();
     virtual void RefreshStreamSelectionAfterIndexing();
+    // An added file enters the program's recent-file list.
+    virtual void AddLibraryFileToRecentFiles(const QString &path);
 
 private:
     friend class ViewMediaLibraryAccess;

@@ -450,7 +450,7 @@ std::vector<std::int32_t> CSheartailAppView::AppendFilesToMediaLibrary(const Med
             control->RequestThumbnails(tile);
         }
         if (addToRecentFiles && history)
-            m_app.AddToRecentFileList(item.m_path);
+            AddLibraryFileToRecentFiles(item.m_path);
     }
     {
         ProfiledStep step("SelectItem");
@@ -752,6 +752,11 @@ void CSheartailAppView::CloseMediaLibraryIndexing()
 }
 
 void CSheartailAppView::RefreshStreamSelectionAfterIndexing() {}
+
+void CSheartailAppView::AddLibraryFileToRecentFiles(const QString &path)
+{
+    m_app.AddToRecentFileList(path);
+}
 
 // ---- follow-ups of the indexing and drops ----
 

@@ -82,9 +82,11 @@ class LibraryView final : public CSheartailAppView
 public:
     using CSheartailAppView::CSheartailAppView;
     slider::SliderWidget control;
+    QStringList recent;
 
 protected:
     ISliderControl *TimelineControl() const override { return const_cast<slider::SliderWidget *>(&control); }
+    void AddLibraryFileToRecentFiles(const QString &path) override { recent.append(path); }
 };
 
 class ViewMediaLibraryTest : public ::testing::Test
@@ -333,4 +335,14 @@ TEST_F(ViewMediaLibraryTest, RemovedFilesCutTheUndoHistoriesThatWouldBringThemBa
     EXPECT_EQ(first.GetCount(), 1) << "cut from the first action that uses the file";
     EXPECT_EQ(second.GetCount(), 0) << "a stored timeline text names it";
     EXPECT_EQ(third.GetCount(), 1);
+}
+
+TEST_F(ViewMediaLibraryTest, AddedFilesEnterTheRecentListUnlessTheCommandLineSaysNohistory)
+{
+    ASSERT_EQ(add({fixture("mp4_h264_aac.mp4")}).size(), 1u);
+    EXPECT_EQ(m_view->recent, QStringList{fixture("mp4_h264_aac.mp4")});
+    m_app.SetCommandLineFlag(CommandLineOptions::kNoHistory, true);
+    ASSERT_EQ(add({fixture("mp4_h264_aac.mp4")}).size(), 1u);
+    EXPECT_EQ(m_view->recent.size(), 1) << "nohistory keeps the list";
+    m_app.SetCommandLineFlag(CommandLineOptions::kNoHistory, false);
 }
