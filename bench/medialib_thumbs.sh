@@ -13,6 +13,9 @@ if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCLIPWRIGHT_TESTS=OFF >/dev/null
 fi
 cmake --build "$build" --target medialib_thumbs_bench >/dev/null
+# The module is loaded by its full path: relative folders would be read from the program's folder.
+build="$(cd "$build" && pwd)"
+work="$(cd "$work" && pwd)"
 
 files=()
 for i in 0 1 2 3 4 5 6 7 8 9; do
