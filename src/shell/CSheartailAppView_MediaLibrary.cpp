@@ -89,6 +89,17 @@ QString mediaFilesFilter()
                           "*.wma;*.wav|All files (*.*)|*.*||");
 }
 
+// The index names the program itself makes for a media file.
+bool isOwnIndexName(const QString &mediaPath, const QString &indexPath)
+{
+    for (const bool inIndexFolder : {false, true})
+        for (const bool withoutExtension : {false, true})
+            for (const int kind : {kIndexKindMlmix, kIndexKindMpaidx})
+                if (GetIndexFileName(mediaPath, inIndexFolder, withoutExtension, kind) == indexPath)
+                    return true;
+    return false;
+}
+
 std::vector<std::int32_t> *idsOf(void *data)
 {
     return static_cast<std::vector<std::int32_t> *>(data);
@@ -525,11 +536,18 @@ void CSheartailAppView::AppendFileToMediaLibrary(const MediaFileEntries &entries
             }
         }
     } else if (type == 3) {
-        if (!entry.indexPath.isEmpty()) {
+        HRESULT made = S_OK;
+        MPEG2Helper helper(GetComponentsKey(g_ApplicationId, false), g_ComponentProfile, &made);
+        // An index named from outside (a project) is read only when it is one of this file's own
+        // index names or an index made for this very file; otherwise the usual places are searched.
+        if (!entry.indexPath.isEmpty() &&
+            (isOwnIndexName(path, entry.indexPath) ||
+             (SUCCEEDED(made) && helper.IsIndexCurrent(path, entry.indexPath, 0)))) {
             indexPath = entry.indexPath;
         } else {
-            HRESULT made = S_OK;
-            MPEG2Helper helper(GetComponentsKey(g_ApplicationId, false), g_ComponentProfile, &made);
+            if (!entry.indexPath.isEmpty())
+                g_Logger << u"AppendToMediaLibrary: index " << entry.indexPath << u" does not belong to " << path
+                         << u"\r\n";
             QString found;
             if (SUCCEEDED(made) && SUCCEEDED(helper.FindIndexFile(path, &found, 1)) && !found.isEmpty() &&
                 helper.IsIndexCurrent(path, found, 1))

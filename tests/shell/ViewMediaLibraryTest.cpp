@@ -346,3 +346,16 @@ TEST_F(ViewMediaLibraryTest, AddedFilesEnterTheRecentListUnlessTheCommandLineSay
     EXPECT_EQ(m_view->recent.size(), 1) << "nohistory keeps the list";
     m_app.SetCommandLineFlag(CommandLineOptions::kNoHistory, false);
 }
+
+TEST_F(ViewMediaLibraryTest, AnIndexNamedByAProjectIsKeptOnlyWhenItBelongsToTheFile)
+{
+    ViewMediaLibraryAccess::setIndexMpa(*m_view, true);
+    const QString foreign = TestEnv::makeTempDir(QStringLiteral("foreign")) + QStringLiteral("/notes.txt");
+    QFile file(foreign);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not an index");
+    file.close();
+    MediaFileEntries entries{{fixture("audio_noid3.mp3"), foreign, 0, true}};
+    ASSERT_EQ(m_view->AppendFilesToMediaLibrary(entries, false).size(), 1u);
+    EXPECT_TRUE(ViewMediaLibraryAccess::items(*m_view)[0].GetIndexPath().isEmpty());
+}
