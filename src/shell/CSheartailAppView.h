@@ -950,6 +950,9 @@ public:
     // Cuts each tab's undo history at its first add-file action that uses one of the files (or its
     // second-camera companion), so that undo cannot bring a removed file back.
     void RemoveItemsFromTimelines(const QStringList &paths);
+    // The media type of the first GPS data stream of a library file the timeline's clips use;
+    // false for a timeline without groups or without such a stream.
+    bool GetTimelineGpsMediaType(const KVN_TimeLine &timeline, platform::graph::MediaType &type);
     bool CheckMarkerBefore(std::int64_t time);
     // Drags over the timeline (view client coordinates): library items ("MediaLibElement") while
     // the editing player does not play, and files; the drop answers the effect it took.

@@ -1024,6 +1024,23 @@ void CSheartailAppView::RemoveItemsFromTimelines(const QStringList &paths)
     }
 }
 
+bool CSheartailAppView::GetTimelineGpsMediaType(const KVN_TimeLine &timeline, platform::graph::MediaType &type)
+{
+    for (const KVN_TimeLineGroup &group : timeline.groups)
+        for (const KVN_TimeLineTrack &track : group.tracks)
+            for (const KVN_TimeLineClip &clip : track.clips) {
+                const MediaLibraryItemInfo *item = FindMediaFileByPath(clip.src);
+                if (!item)
+                    continue;
+                for (const platform::graph::MediaType &data : item->m_probe.GetStreamMediaTypes(kStreamData))
+                    if (IsGpsDataSubtype(data.subtype)) {
+                        type = data;
+                        return true;
+                    }
+            }
+    return false;
+}
+
 // ---- drags over the timeline ----
 
 std::uint32_t CSheartailAppView::OnTimelineDragOver(const QMimeData &data, QPoint)

@@ -359,3 +359,17 @@ TEST_F(ViewMediaLibraryTest, AnIndexNamedByAProjectIsKeptOnlyWhenItBelongsToTheF
     ASSERT_EQ(m_view->AppendFilesToMediaLibrary(entries, false).size(), 1u);
     EXPECT_TRUE(ViewMediaLibraryAccess::items(*m_view)[0].GetIndexPath().isEmpty());
 }
+
+TEST_F(ViewMediaLibraryTest, TimelinesWithoutAGpsStreamGiveNoGpsType)
+{
+    ASSERT_EQ(add({fixture("mp4_h264_aac.mp4")}).size(), 1u);
+    platform::graph::MediaType type;
+    KVN_TimeLine empty;
+    EXPECT_FALSE(m_view->GetTimelineGpsMediaType(empty, type));
+    KVN_TimeLine timeline;
+    timeline.SetGroupCount(1);
+    timeline.groups[0].SetTrackCount(1);
+    timeline.groups[0].tracks[0].SetClipCount(1);
+    timeline.groups[0].tracks[0].clips[0].src = fixture("mp4_h264_aac.mp4");
+    EXPECT_FALSE(m_view->GetTimelineGpsMediaType(timeline, type)) << "a file with sound and picture only";
+}
