@@ -243,7 +243,7 @@ TEST_F(ViewMediaLibraryTest, ClosingWhileAJobRunsCancelsAndPostsNothing)
             ++finished;
         return false;
     });
-    EXPECT_TRUE(m_view->IndexMediaLibraryItems({0}, 0, nullptr) || true);
+    EXPECT_TRUE(m_view->IndexMediaLibraryItems({0}, 0, nullptr));
     m_view->CloseMediaLibraryIndexing();
     EXPECT_FALSE(m_view->IsMediaLibraryIndexing());
     platform::ui::WaitPumping([] { return false; }, 100);
