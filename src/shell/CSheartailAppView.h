@@ -34,16 +34,22 @@
 #include "dialogs/CDialogCalc.h"
 #include "dialogs/CDialogCameraExtraView.h"
 #include "dialogs/CDialogProgress.h"
+#include "dialogs/CDialogStreamSelection.h"
 #include "dialogs/IMainView.h"
 #include "editing/EditingRun.h"
 #include "editing/JobBuilder.h"
 #include "editing/OutputFormats.h"
 #include "editing/OutputNaming.h"
+#include "editing/PreviewProject.h"
+#include "editing/StreamEntries.h"
 #include "media/CMediaTypeChecker.h"
+#include "player/CMpegPlayerAdv.h"
+#include "player/IMpegPlayerAdvCB.h"
 #include "player/IPlayerView.h"
 #include "timeline/CUndoRedoManager.h"
 #include "timeline/CXmlTextBuffer.h"
 #include "timeline/SliderMarkerInfo.h"
+#include "timeline/TimelineRecords.h"
 
 #include "platform/base/Unknown.h"
 #include "platform/ui/Dialog.h"
@@ -67,6 +73,7 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class CMainFrame;
@@ -86,7 +93,8 @@ class CSheartailAppView : public platform::ui::Dialog,
                           public ISliderEvents,
                           public controls::IFrameInSecCB,
                           public controls::ISkinSearchCtrlCB,
-                          public ICameraExtraViewHost
+                          public ICameraExtraViewHost,
+                          public IStreamSelectionHost
 {
 public:
     static constexpr int kTemplateId = 101;
@@ -138,15 +146,15 @@ public:
     void ShowOutputMaskPage(QWidget *owner) override;
     QString BuildOutputBaseName() const override;
     QString MakeMaskedOutputName() const override;
-    bool HasStreamSelection() const override { return false; }
+    bool HasStreamSelection() const override;
     void SetItemId(int fileTypeIndex) override;
     void ShowStreamsOfItem(const void *streamChoice, int flag) override;
     void SetAllStreamsSelected(bool selected) override;
-    bool OnlySideFileSubtitlesEdited() const override { return false; }
+    bool OnlySideFileSubtitlesEdited() const override;
     void ShowStreamSelectionDialog(QWidget *owner, const QString &caption) override;
 
     // ---- IPlayerView ----
-    int GetPreviewStreamIndex() override { return 0; }
+    int GetPreviewStreamIndex() override { return m_previewStreamCache[0].load(); }
     bool HasTwoCameraItem() override { return false; }
     int GetVideoStreamCount() override { return 0; }
     bool GetDisableVideoFrameAlignment() override { return m_DisableVideoFrameAlignment != 0; }
@@ -155,7 +163,7 @@ public:
     void ForwardTimelinePosition(REFERENCE_TIME position) override;
     platform::ui::WindowHandle GetViewWindow() override { return m_viewHandle; }
     QObject *GetGuiContext() override { return &m_guiContext; }
-    int GetPreviewAudioStreamIndex() override { return 0; }
+    int GetPreviewAudioStreamIndex() override { return m_previewStreamCache[1].load(); }
     bool IsIndexMPEGEnabled() override { return m_IndexMPEG != 0; }
     bool IsIndexMPAEnabled() override { return m_IndexMPA != 0; }
     bool IsNavigateToInterlacedFields() override { return m_NavigateToInterlacedFields != 0; }
@@ -316,9 +324,9 @@ public:
     void SetOutputFormat(std::int32_t format) { m_outputFormat = format; }
     void SetOutputFileNameText(const QString &name) { m_outputFileName = name; }
     const QString &GetOutputFileNameText() const { return m_outputFileName; }
-    // The stream selection, kind 0 video, 1 audio, 2 subtitles: the selected 0-based indexes and the
-    // preview stream (-1 none). Until the stream-selection dialog comes, the first stream of each
-    // kind the source has, unless choices were set.
+    // The stream selection, kind 0 video, 1 audio, 2 subtitles: the kept 0-based indexes (streams
+    // inside the source) and the preview stream (-1 none), from the stream selection dialog. While a
+    // source is loaded without one, the choices a caller set, else the first stream of each kind.
     bool HasEditingStreamSelection() const { return !m_sourcePath.isEmpty(); }
     std::vector<std::int32_t> GetEditingStreams(int kind) const;
     std::int32_t GetPreviewStreamIndex(int kind) const;
@@ -328,6 +336,67 @@ public:
     {
         m_streamChoices = std::move(choices);
     }
+
+    // ---- preview players and the stream selection (CSheartailAppView_Preview.cpp, _Streams.cpp) ----
+    // The Player tab's preview of library items played back to back; failures go to the log.
+    void CreatePreviewPlayer(const std::vector<const MediaLibraryItemInfo *> &items);
+    void DestroyPreviewPlayer();
+    // A preview stream changed: the preview is rebuilt at the same position. A change arriving
+    // while one is applied (its waits serve the event loop) is applied after it.
+    void ChangePreviewStream(int kind, int oldIndex, int newIndex);
+    void UpdateGpsForSubtitleStream(int kind, int oldIndex, int newIndex);
+    bool IsGpsDataStream(int kind, int index) override;
+    int GetPreviewSubtitleStreamIndex() override { return m_previewStreamCache[2].load(); }
+    bool IsSideFileStream(int kind, int index) override { return std::as_const(*this).IsSideFileStream(kind, index); }
+    QString GetStreamFilePath(int kind, int index) override
+    {
+        return std::as_const(*this).GetStreamFilePath(kind, index);
+    }
+    // The view's player callback: 1 nothing, 2 a request flag for the timers, other E_NOTIMPL.
+    HRESULT OnPlayerEvent(std::int32_t type);
+    // Leaving the Player tab: the preview's position and streams are kept for its next showing.
+    void SavePreviewTabState();
+    CMpegPlayerAdv *GetPreviewMpegPlayer() const { return m_previewPlayer.get(); }
+    std::int32_t GetPreviewItemId() const { return m_previewItemId; }
+    const QString &GetPreviewProjectPath() const { return m_previewProjectPath; }
+    controls::CSimpleSliderMediaLibraryPlayer *GetMediaLibraryPlayerSlider() const
+    {
+        return m_mediaLibraryPlayerSlider.get();
+    }
+    bool IsAutoSwitchRequested() const { return m_autoSwitchRequest.load(); }
+    bool IsEditingStopRequested() const { return m_editingStopRequest.load(); }
+    // The stream selection of an item (none without a detected file type); show asks when the
+    // item has several streams of a kind.
+    void BuildStreamSelection(const MediaLibraryItemInfo &item, bool show);
+    void RefreshStreamSelection();
+    virtual void CloseStreamSelection();
+    CDialogStreamSelection *GetStreamSelection() const { return m_streamSelection.get(); }
+    // Command 33227 "Stream Selection...".
+    void OnStreamSelection();
+    // Earlier choices the next stream selection starts from (captured from the previous file, or
+    // the timelines being applied); its edit and preview defaults are then not applied. Empty
+    // sources leave the defaults.
+    void SetStreamChoicesToRestore(const editing::StreamMarkSources &marks) { m_streamMarks = marks; }
+    // The full-screen buttons for the player that plays: shown only when it has video.
+    void UpdateVideoPanelButtons();
+    // The stream selection's notice (IStreamSelectionHost).
+    void OnStreamsChanged(int kind, int oldIndex, int newIndex) override;
+    // How long a preview rebuild waits for the stopped player.
+    static constexpr std::uint32_t kPreviewStopWaitMs = 5000;
+
+    // ---- source helpers (CSheartailAppView_SourceHelpers.cpp) ----
+    // The 0-based audio streams of the source that can be cut as silence; asked once per source.
+    const std::vector<int> &QuerySilenceCapableStreams();
+    void ForgetSilenceCapableStreams() { m_silenceChecked = false; }
+    // The add-camera strip for a recording's path.
+    void SetCameraAddTabs(const QString &path);
+    // NavigateToInterlacedFields to the timeline control.
+    void ApplyTimelineControlOption();
+    // A project's saved markers onto the timeline control; those at or after its length are dropped.
+    void RestoreProjectMarkers(const std::vector<KVN_TimeLineMarker> &markers);
+    // Greys the frame's menus and disables the view's children while a blocking indexing runs.
+    void DisableChildWindowsForIndexing();
+    void UpdatePanelsLayout();
 
     // ---- video windows and the source (CSheartailAppView_VideoWindows.cpp) ----
     // The second video window for camera 1 (any value but 0 and -1), else the main one.
@@ -536,7 +605,7 @@ protected:
     // The players and the project writer until the editing parts make them: no player, a player
     // with neither video nor audio, a seek that does nothing, no project written.
     virtual CPlayerAdvBase *GetEditingPlayer() const { return nullptr; }
-    virtual CPlayerAdvBase *GetPreviewPlayer() const { return nullptr; }
+    virtual CPlayerAdvBase *GetPreviewPlayer() const { return m_previewPlayer.get(); }
     virtual bool EditingPlayerHasMedia() const { return false; }
     virtual void SeekEditingPlayer(std::int64_t time);
     virtual QWidget *GetFullScreenVideoWindow() const { return nullptr; }
@@ -546,7 +615,6 @@ protected:
     virtual void ActivateEditingTab(int tabId);
     virtual void ResetMarkerSelection();
     virtual void UpdateSelectionLabel();
-    virtual void CloseStreamSelection();
     // ---- saving and engine runs (CSheartailAppView_Save.cpp) ----
     // The run's follow-up, routed from messages and timer 2.
     virtual void UpdateTrayIconTip();
@@ -832,8 +900,9 @@ private:
     std::vector<std::pair<QPointer<QWidget>, bool>> m_hiddenChildren;
     bool m_hiddenCursor = false;
     QPoint m_idleCursorPos;
-    bool m_autoSwitchRequest = false;
-    bool m_editingStopRequest = false;
+    // Set by the players' callback on their threads, read and cleared by timers 4 and 6.
+    std::atomic<bool> m_autoSwitchRequest{false};
+    std::atomic<bool> m_editingStopRequest{false};
     // Windows disabled while a blocking indexing runs, with the state to give back.
     std::vector<std::pair<QPointer<QWidget>, bool>> m_windowsBlockedByIndexing;
     // Each tab's undo manager; the selected begin and end markers (-1 none), the marker last moved
@@ -916,6 +985,45 @@ private:
     QString m_shownOutputFolder;
     std::int64_t m_lastOutputSize = 0;
 
+    // ---- preview players and the stream selection ----
+    // The players' callback object.
+    class XPlayerCallback final : public IMpegPlayerAdvCB
+    {
+    public:
+        explicit XPlayerCallback(CSheartailAppView &view) : m_view(view) {}
+        HRESULT OnEvent(std::int32_t event) override { return m_view.OnPlayerEvent(event); }
+
+    private:
+        CSheartailAppView &m_view;
+    };
+    void rebuildPreview();
+    void attachPreviewVideo();
+    void updatePreviewStreamCache();
+    XPlayerCallback m_playerCallback{*this};
+    // Declared after the dialog: the player goes first.
+    std::unique_ptr<CDialogStreamSelection> m_streamSelection;
+    std::unique_ptr<CMpegPlayerAdv> m_previewPlayer;
+    editing::StreamMarkSources m_streamMarks;
+    std::vector<int> m_silenceCapable;
+    bool m_silenceChecked = false;
+    // The time mode shown before frame alignment was turned off (-1 none).
+    int m_timeModeBeforeNoAlignment = -1;
+    // Whether m_previewPlayer is set, for the players' threads.
+    std::atomic<bool> m_previewPlayerExists{false};
+    // The temporary project the preview plays; kept until the player goes, then deleted.
+    QString m_previewProjectPath;
+    std::int32_t m_previewItemId = -1;
+    std::int64_t m_savedPreviewPosition = 0;
+    PreviewStreamIndexes m_savedPreviewStreams{-1, -1, -1};
+    std::int64_t m_previewTimelinePosition = 0;
+    std::vector<std::int32_t> m_playerTabItems;
+    bool m_previewPlaying = false;
+    // The previewed item is a two-camera recording whose partner is linked.
+    bool m_previewTwoCameras = false;
+    editing::PreviewChangeQueue m_previewChanges;
+    // The preview streams for the players' threads, kept in step with the dialog.
+    std::array<std::atomic<int>, 3> m_previewStreamCache{0, 0, -1};
+
     // ---- the media library (CSheartailAppView_MediaLibrary.cpp) ----
 public:
     // Adds the first of the entries (probed on a worker while this thread pumps messages) and
@@ -938,7 +1046,6 @@ public:
     void ShowPreviewTab(const QString &path);
     void UpdateMediaLibraryButtons();
     void RebuildMediaLibraryTiles();
-    void DisableChildWindowsForIndexing();
     // Files dropped on the main window (the frame's list of one file).
     void OpenDroppedFiles();
     static bool IsSkippedDroppedFile(const QString &path);
@@ -962,7 +1069,6 @@ public:
     // Closing: the waiting thread only cancels the indexing and ends; then the panel stops.
     void CloseMediaLibraryIndexing();
     bool IsMediaLibraryIndexing() const { return m_indexationWaiter.thread.joinable(); }
-    std::int32_t GetPreviewItemId() const { return m_previewItemId; }
     bool IsMediaLibraryActionEnabled() const { return m_mediaLibraryActionEnabled; }
 
 protected:
@@ -1010,13 +1116,13 @@ private:
     };
     void ShowMediaLibraryMenu();
     void highlightActiveTabItems();
+    void blockUiForIndexing();
 
     MediaLibraryHost m_mediaLibraryHost{*this};
     std::set<std::int32_t> m_idsToSelect;
     QStringList m_ignoredPaths;
     int m_unsupportedFileCount = 0; // written by the adding worker while this thread waits
     bool m_addingFiles = false;
-    std::int32_t m_previewItemId = -1;
     QString m_previewPath;
     bool m_mediaLibraryActionEnabled = false;
     MediaLibIndexationRecord *m_pendingIndexation = nullptr; // owned by the waiter, then the handler

@@ -260,7 +260,6 @@ void CSheartailAppView::PreviewSelectedMediaLibraryItem()
         ProfiledStep step("OnMediaLibrarySelChanged_CreatePreviewPlayer");
         CreateLibraryPreviewPlayer(*item);
     }
-    m_previewItemId = item->GetItemId();
     ShowPreviewTab(item->m_path);
 }
 
@@ -686,7 +685,7 @@ bool CSheartailAppView::IndexMediaLibraryItems(const std::vector<int> &indices, 
                 ids->push_back(item->GetItemId());
         record->data = ids;
     } else if (mode == 4) {
-        DisableChildWindowsForIndexing();
+        blockUiForIndexing();
         record->data = std::move(payload);
     }
     m_pendingIndexation = record.get();
@@ -707,7 +706,7 @@ bool CSheartailAppView::IndexMediaLibraryItems(const std::vector<int> &indices, 
         (void)rec.release(); // the view's handler owns it now
     });
     if (m_SyncMedialibraryAndTimeline)
-        DisableChildWindowsForIndexing();
+        blockUiForIndexing();
     return true;
 }
 
@@ -729,22 +728,11 @@ void CSheartailAppView::IndexAllMediaLibraryItems()
     IndexMediaLibraryItems(all, 3, nullptr);
 }
 
-void CSheartailAppView::DisableChildWindowsForIndexing()
+void CSheartailAppView::blockUiForIndexing()
 {
-    if (!m_windowsBlockedByIndexing.empty())
-        return;
-    if (platform::ui::Menu *menu = frameMenu())
-        for (UINT position = 0; position < 7; ++position)
-            menu->EnableMenuItem(position, MF_BYPOSITION | MF_GRAYED);
-    QWidget *view = GetWidget();
-    if (!view)
-        return;
-    for (QWidget *child : view->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (!child->isEnabled())
-            continue;
-        m_windowsBlockedByIndexing.emplace_back(child, true);
-        child->setEnabled(false);
-    }
+    // Once: a second greying would record the already greyed states as the ones to give back.
+    if (m_windowsBlockedByIndexing.empty())
+        DisableChildWindowsForIndexing();
 }
 
 void CSheartailAppView::StopMediaLibraryIndexation()
@@ -769,7 +757,10 @@ void CSheartailAppView::CloseMediaLibraryIndexing()
         control->StopIndexation();
 }
 
-void CSheartailAppView::RefreshStreamSelectionAfterIndexing() {}
+void CSheartailAppView::RefreshStreamSelectionAfterIndexing()
+{
+    RefreshStreamSelection();
+}
 
 void CSheartailAppView::AddLibraryFileToRecentFiles(const QString &path)
 {
@@ -1161,6 +1152,9 @@ bool CSheartailAppView::PrepareAsfForLibrary(QString &, bool &changed)
     return true;
 }
 
-void CSheartailAppView::CreateLibraryPreviewPlayer(MediaLibraryItemInfo &) {}
+void CSheartailAppView::CreateLibraryPreviewPlayer(MediaLibraryItemInfo &item)
+{
+    CreatePreviewPlayer({&item});
+}
 
 void CSheartailAppView::PausePreviewForSelection() {}
