@@ -96,6 +96,13 @@ public:
     int GetVideoWidth() const { return m_videoWidth; }
     int GetVideoHeight() const { return m_videoHeight; }
     std::uint32_t GetVideoFourCC() const { return m_videoFourCC; }
+    // The video format identifier; all zero without video.
+    const GUID &GetVideoSubtype() const { return m_videoSubtype; }
+    // The media types of the streams of a kind, in stream order.
+    const std::vector<platform::graph::MediaType> &GetStreamMediaTypes(int kind) const
+    {
+        return m_mediaTypes[kind == kStreamVideo ? 0 : kind == kStreamAudio ? 1 : 2];
+    }
     std::int64_t GetVideoFrameTime() const { return m_videoFrameTime; }
     int GetSplitterOutputPinCount() const { return m_splitterOutputPins; }
     bool IsDv() const { return m_dv != 0; }

@@ -9,6 +9,12 @@
 #include "shell/PreferenceRecords.h"
 #include "shell/ViewRecords.h"
 
+#include "medialib/CMediaLibraryCtrlThumbnails.h"
+#include "medialib/IMediaLibraryHost.h"
+#include "medialib/MediaFileEntry.h"
+#include "medialib/MediaFileList.h"
+#include "medialib/TimelineDrop.h"
+
 #include "contracts/EditEngineApi.h"
 #include "components/slider/CKVNSliderCtrlWrap.h"
 #include "controls/CSimpleSlider.h"
@@ -51,6 +57,7 @@
 #include "platform/ui/Shell.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QObject>
 #include <QPoint>
 #include <QSize>
@@ -64,11 +71,14 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
 class CMainFrame;
 class CSettingsStore;
+struct MediaLibIndexationRecord;
 
 // The one view of the main window: a child form on template 101 inside the main frame that holds
 // the controls, the timeline control, the editing engine and the program's options, and routes the
@@ -568,10 +578,6 @@ public:
     void InitFiltersList();
     void InitGPSParser(const QString &path);
     bool IsContentProtected(const QString &path) const;
-    // The media library until its pane comes: items probed at once into the media-file list.
-    std::vector<std::int32_t> AppendFilesToMediaLibrary(const QStringList &paths, int flag);
-    std::vector<std::int32_t> AppendFileToMediaLibrary(const QStringList &paths);
-    void IndexMediaLibraryItems(const std::vector<std::int32_t> &ids, int mode);
     CMpegPlayerAdv *GetEditingPlayerAdv() const { return m_pMpegPlayerAdv.get(); }
     bool IsSourceLoaded() const { return m_sourceLoaded; }
     int GetLoadedSlot() const { return m_loadedSlot; }
@@ -724,17 +730,26 @@ private:
     friend class ViewFieldsAccess;
     friend class ViewOpenAccess;
 
-    // The add-files overlay's road into the view: opening files and drops come with the media
-    // library, so until then it opens nothing and takes no drop.
+    // The add-files overlay's road into the view: opening files into the media library, and drags
+    // of library items and files over the timeline.
     class SliderAddFilesView final : public controls::ISliderAddFilesView
     {
     public:
         explicit SliderAddFilesView(CSheartailAppView &view) : m_view(view) {}
         QWidget *GetViewWidget() override { return m_view.GetWidget(); }
-        void OpenFilesIntoMediaLibrary() override {}
-        std::uint32_t OnDragEnter(const QMimeData &, std::uint32_t, QPoint) override { return 0; }
-        std::uint32_t OnDragOver(const QMimeData &, std::uint32_t, QPoint) override { return 0; }
-        std::uint32_t OnDrop(const QMimeData &, std::uint32_t, QPoint) override { return 0; }
+        void OpenFilesIntoMediaLibrary() override { m_view.OpenFilesIntoMediaLibrary(); }
+        std::uint32_t OnDragEnter(const QMimeData &data, std::uint32_t, QPoint point) override
+        {
+            return m_view.OnTimelineDragOver(data, point);
+        }
+        std::uint32_t OnDragOver(const QMimeData &data, std::uint32_t, QPoint point) override
+        {
+            return m_view.OnTimelineDragOver(data, point);
+        }
+        std::uint32_t OnDrop(const QMimeData &data, std::uint32_t, QPoint point) override
+        {
+            return m_view.OnTimelineDrop(data, point);
+        }
 
     private:
         CSheartailAppView &m_view;
@@ -837,7 +852,7 @@ private:
     // 13. The map page's place.
     shell::OwnedWidget<controls::CSkinStatic> m_mapPlaceholder;
     // 14. Media library state.
-    std::vector<MediaLibraryItemInfo> m_mediaLibraryItems;
+    medialib::MediaFileList m_mediaLibraryItems;
     std::shared_ptr<platform::ui::Menu> m_mediaLibraryMenu;
     shell::OwnedWidget<controls::CSkinButton> m_btnAddMediaFiles;
     shell::OwnedWidget<controls::CSkinCheckButton> m_btnExtendedView, m_btnSimpleView;
@@ -1066,6 +1081,113 @@ private:
     editing::PreviewChangeQueue m_previewChanges;
     // The preview streams for the players' threads, kept in step with the dialog.
     std::array<std::atomic<int>, 3> m_previewStreamCache{0, 0, -1};
+
+    // ---- the media library (CSheartailAppView_MediaLibrary.cpp) ----
+public:
+    // Adds the first of the entries (probed on a worker while this thread pumps messages) and
+    // gives it a tile; the ids of the items that got one. One adding at a time.
+    std::vector<std::int32_t> AppendFilesToMediaLibrary(const MediaFileEntries &entries, bool addToRecentFiles);
+    // The per-file step, on the adding worker.
+    void AppendFileToMediaLibrary(const MediaFileEntries &entries, std::size_t index);
+    bool FileMatchesLibraryContent(const CMediaTypeChecker &probe);
+    static bool CompareStreamLayout(const CMediaTypeChecker &added, const CMediaTypeChecker &library);
+    void ShowIgnoredFilesMessage();
+    void OnMediaLibraryAddFiles();
+    void OpenFilesIntoMediaLibrary();
+    // Queues the items (library indices) and arranges the follow-up of the mode (0 to 4); true when
+    // a waiting thread was started or joined.
+    bool IndexMediaLibraryItems(const std::vector<int> &indices, int mode, std::shared_ptr<void> payload);
+    void IndexAllMediaLibraryItems();
+    void ApplyCameraFilter();
+    void OnMediaLibrarySelChanged();
+    void PreviewSelectedMediaLibraryItem();
+    void ShowPreviewTab(const QString &path);
+    void UpdateMediaLibraryButtons();
+    void RebuildMediaLibraryTiles();
+    // Files dropped on the main window (the frame's list of one file).
+    void OpenDroppedFiles();
+    static bool IsSkippedDroppedFile(const QString &path);
+    bool DropItemsToCurrentTimeline(const medialib::DropRecord &record);
+    void DropMediaLibraryItems(const std::vector<std::int32_t> &ids, QPoint point);
+    // Appends the items to the stored timeline of an editing tab that is not being edited.
+    bool DropItemsToInactiveTimeline(int tabId, const std::vector<std::int32_t> &ids);
+    void MatchTimelineIndexes(const std::vector<std::int32_t> &ids);
+    // Cuts each tab's undo history at its first add-file action that uses one of the files (or its
+    // second-camera companion), so that undo cannot bring a removed file back.
+    void RemoveItemsFromTimelines(const QStringList &paths);
+    // The media type of the first GPS data stream of a library file the timeline's clips use;
+    // false for a timeline without groups or without such a stream.
+    bool GetTimelineGpsMediaType(const KVN_TimeLine &timeline, platform::graph::MediaType &type);
+    bool CheckMarkerBefore(std::int64_t time);
+    // Drags over the timeline (view client coordinates): library items ("MediaLibElement") while
+    // the editing player does not play, and files; the drop answers the effect it took.
+    std::uint32_t OnTimelineDragOver(const QMimeData &data, QPoint point);
+    std::uint32_t OnTimelineDrop(const QMimeData &data, QPoint point);
+    CMediaLibraryCtrlThumbnails *GetMediaLibraryControl() const;
+    // Closing: the waiting thread only cancels the indexing and ends; then the panel stops.
+    void CloseMediaLibraryIndexing();
+    bool IsMediaLibraryIndexing() const { return m_indexationWaiter.thread.joinable(); }
+    bool IsMediaLibraryActionEnabled() const { return m_mediaLibraryActionEnabled; }
+
+protected:
+    // Steps of the editing parts the library calls; each does the least until its part comes.
+    virtual void CloseFileBeforeAdding();
+    // The ASF preparation: false when the user cancelled; changed when the path or file changed.
+    virtual bool PrepareAsfForLibrary(QString &path, bool &changed);
+    virtual void CreateLibraryPreviewPlayer(MediaLibraryItemInfo &item);
+    virtual void PausePreviewForSelection();
+    // Loads the project a drop wrote (path and text) as the edited timeline at the position.
+    virtual void LoadDroppedProject(const QString &path, const QString &text, std::int64_t position);
+    virtual void StartEmptyTimelineForCurrentTab();
+    virtual void RefreshStreamSelectionAfterIndexing();
+    // An added file enters the program's recent-file list.
+    virtual void AddLibraryFileToRecentFiles(const QString &path);
+
+private:
+    friend class ViewMediaLibraryAccess;
+    class MediaLibraryHost final : public IMediaLibraryHost
+    {
+    public:
+        explicit MediaLibraryHost(CSheartailAppView &view) : m_view(view) {}
+        bool IsTabletMode() const override;
+        int GetPlayingPlayer() override;
+        std::int32_t GetPreviewItemId() const override;
+        void OnMediaLibraryAddFiles() override;
+
+    private:
+        CSheartailAppView &m_view;
+    };
+    // The indexing waiter; it lets the control go only after the thread ended.
+    struct IndexationWaiter
+    {
+        std::thread thread;
+        std::atomic<bool> closing{false};
+        QPointer<CMediaLibraryCtrlThumbnails> control;
+        ~IndexationWaiter()
+        {
+            if (control)
+                control->SetDestroyHook({});
+            closing = true;
+            if (thread.joinable())
+                thread.join();
+        }
+    };
+    void ShowMediaLibraryMenu();
+    void highlightActiveTabItems();
+    void blockUiForIndexing();
+
+    MediaLibraryHost m_mediaLibraryHost{*this};
+    std::set<std::int32_t> m_idsToSelect;
+    QStringList m_ignoredPaths;
+    int m_unsupportedFileCount = 0; // written by the adding worker while this thread waits
+    bool m_addingFiles = false;
+    QString m_previewPath;
+    bool m_mediaLibraryActionEnabled = false;
+    MediaLibIndexationRecord *m_pendingIndexation = nullptr; // owned by the waiter, then the handler
+    QString m_dropProjectPath;
+    // Destroyed in reverse order: the waiter ends before the control goes.
+    shell::OwnedWidget<CMediaLibraryCtrlThumbnails> m_mediaLibraryCtrl{nullptr};
+    IndexationWaiter m_indexationWaiter;
 
     // ---- opening and tabs ----
     void EnsurePlayerTab();

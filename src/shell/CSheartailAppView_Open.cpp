@@ -136,10 +136,18 @@ void CSheartailAppView::LoadFile(const QString &path, bool askAboutUnsavedChange
                 SaveSettings();
             }
         }
-        const std::vector<std::int32_t> added = AppendFilesToMediaLibrary({path}, 1);
-        if (added.empty() && m_SyncMedialibraryAndTimeline != 0) {
-            // A file already in the library opens again: in its tab, else in a new one.
-            if (const MediaLibraryItemInfo *item = FindMediaFileByPath(path)) {
+        // The library adds the file (or says why not); in step with the timeline it opens in an
+        // editing tab of its own at once, or again in the tab that holds it.
+        const std::vector<std::int32_t> added = AppendFilesToMediaLibrary({{path, QString(), 2, false}}, false);
+        if (CMediaLibraryCtrlThumbnails *control = GetMediaLibraryControl(); control && !added.empty()) {
+            std::vector<int> required;
+            control->GetRequiredIndexationItems(required);
+            (void)IndexMediaLibraryItems(required, 0, nullptr);
+        }
+        if (m_SyncMedialibraryAndTimeline != 0) {
+            if (!added.empty()) {
+                AddItemsToNewTab(added);
+            } else if (const MediaLibraryItemInfo *item = FindMediaFileByPath(path)) {
                 int holder = -1;
                 for (const auto &[tab, ids] : m_tabItemIds)
                     if (holder == -1 && std::find(ids.begin(), ids.end(), item->GetItemId()) != ids.end())
@@ -149,15 +157,6 @@ void CSheartailAppView::LoadFile(const QString &path, bool askAboutUnsavedChange
                 else if (holder != m_activeEditingTabId || !m_sourceLoaded)
                     SwitchEditingTab(holder);
             }
-        }
-        if (!added.empty()) {
-            std::vector<std::int32_t> needIndex;
-            for (const std::int32_t id : added)
-                if (const MediaLibraryItemInfo *item = FindMediaFileById(id); item && item->m_probe.IsMpegWithVideo())
-                    needIndex.push_back(id);
-            IndexMediaLibraryItems(needIndex, m_SyncMedialibraryAndTimeline != 0 ? 1 : 0);
-            if (m_SyncMedialibraryAndTimeline != 0)
-                AddItemsToNewTab(added);
         }
         if (m_keepSettings && m_sourceLoaded) {
             if (ISliderControl *slider = TimelineControl()) {
@@ -237,7 +236,7 @@ void CSheartailAppView::OpenSingleMediaFile(const QString &path, int slot)
     if (m_loadedSlot == -1) {
         m_loadedSlot = slot;
         ClearMediaFiles();
-        (void)AppendFileToMediaLibrary({path});
+        (void)AppendFilesToMediaLibrary({{path, QString(), 2, false}}, false);
         if (const MediaLibraryItemInfo *item = FindMediaFileByPath(path); !item) {
             m_loadedSlot = -1;
         } else {
@@ -324,41 +323,6 @@ bool CSheartailAppView::OnFileClose()
     ResetProjectTabs();
     RecalcLayout();
     return true;
-}
-
-// ---- the media library until its pane comes ----
-
-std::vector<std::int32_t> CSheartailAppView::AppendFilesToMediaLibrary(const QStringList &paths, int flag)
-{
-    (void)flag;
-    std::vector<std::int32_t> added;
-    for (const QString &path : paths) {
-        if (FindMediaFileByPath(path))
-            continue;
-        HRESULT hr = E_FAIL;
-        CMediaTypeChecker probe(path, 0, &hr, g_ComponentProfile, GetComponentsRegistryPath(), 0, kProbeStreams);
-        if (FAILED(hr) || probe.GetFileType() == 0)
-            continue;
-        probe.ReleaseGraph();
-        MediaLibraryItemInfo item;
-        item.m_path = path;
-        item.m_probe = probe;
-        item.SetItemId(GetFreeMediaFileId());
-        added.push_back(item.GetItemId());
-        m_mediaLibraryItems.push_back(std::move(item));
-    }
-    return added;
-}
-
-std::vector<std::int32_t> CSheartailAppView::AppendFileToMediaLibrary(const QStringList &paths)
-{
-    return AppendFilesToMediaLibrary(paths, 0);
-}
-
-void CSheartailAppView::IndexMediaLibraryItems(const std::vector<std::int32_t> &, int)
-{
-    // MPEG-2 indexing in the background comes with the media library: the items load without an
-    // index until then.
 }
 
 // ---- the source's preparation ----

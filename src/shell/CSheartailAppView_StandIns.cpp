@@ -190,6 +190,7 @@ void CSheartailAppView::RecalcLayout()
     place(m_editCoords.get(), sideX, upperHeight - 70, sideWidth - 2, 34);
     place(m_editLevel.get(), sideX, upperHeight - 34, sideWidth - 2, 34);
     PlaceDragFilesWindow();
+    UpdateMediaLibraryPanel();
 }
 
 bool CSheartailAppView::DetectTabletMode()
@@ -211,7 +212,6 @@ void CSheartailAppView::SetVolumeControls()
 {
     m_volumeSlider->SetPos(m_volume);
 }
-void CSheartailAppView::UpdateMediaLibraryPanel() {}
 void CSheartailAppView::UpdatePreviewArea() {}
 void CSheartailAppView::UpdateInformationLabels() {}
 void CSheartailAppView::OnFrameMoved(int, int) {}
@@ -255,16 +255,8 @@ bool CSheartailAppView::IsMp4vVideo()
 {
     return false;
 }
-void CSheartailAppView::CreateMediaLibraryPane() {}
-void CSheartailAppView::OnMediaLibraryCtrlMessage(WPARAM, LPARAM) {}
-void CSheartailAppView::OnMediaLibraryIndexCommand() {}
-void CSheartailAppView::OnFrameFilesDropped() {}
 void CSheartailAppView::OnIndexMpegFilesInFolder() {}
-void CSheartailAppView::DropAllMediaLibraryItemsToTimeline() {}
 void CSheartailAppView::ApplyProjectTimeline(void *) {}
-void CSheartailAppView::MatchTimelineFilesWithMediaLibrary(void *) {}
-void CSheartailAppView::DropIndexedItemsToTimeline(void *) {}
-void CSheartailAppView::StopMediaLibraryIndexation() {}
 void CSheartailAppView::OnTimerAutoBackup() {}
 void CSheartailAppView::OnSaveProjectAs() {}
 void CSheartailAppView::OnLoadJoinList() {}

@@ -16,7 +16,7 @@
 class ViewMediaFilesAccess
 {
 public:
-    static std::vector<MediaLibraryItemInfo> &items(CSheartailAppView &view) { return view.m_mediaLibraryItems; }
+    static auto &items(CSheartailAppView &view) { return view.m_mediaLibraryItems; }
     static std::map<int, std::vector<std::int32_t>> &tabItems(CSheartailAppView &view) { return view.m_tabItemIds; }
     static void setActiveTab(CSheartailAppView &view, int tab) { view.m_activeEditingTabId = tab; }
     static controls::CSkinProjectTab &tabs(CSheartailAppView &view) { return *view.m_projectTabs; }

@@ -15,7 +15,7 @@
 class ViewTasksAccess
 {
 public:
-    static std::vector<MediaLibraryItemInfo> &items(CSheartailAppView &view) { return view.m_mediaLibraryItems; }
+    static auto &items(CSheartailAppView &view) { return view.m_mediaLibraryItems; }
 };
 
 namespace {

@@ -233,15 +233,17 @@ TEST(SkinArt, EveryFileRendersInThePaletteWithoutKeyColours)
     EXPECT_LE(QSvgRenderer(programSkin() + QStringLiteral("/normal/507.svg")).defaultSize().height(), 30);
 
     // Tablet twins: exactly the camera tabs, the time fields and their step buttons, the
-    // sliders, the search box and the panel logos, each twice its normal size, and the splash and
-    // the gauges, which keep their size.
+    // sliders, the search box, the panel logos and the media library's camera badges, each twice
+    // its normal size, and the splash, the gauges, the media library's no-video picture, Cancel
+    // button and empty-pane pictures, which keep their size.
     QStringList twins;
     for (const QString &path : artFiles(QStringLiteral("tablet"))) {
         twins << QFileInfo(path).baseName();
         const QString id = QFileInfo(path).baseName();
         const bool sameSize = QStringList{QStringLiteral("176"), QStringLiteral("391"), QStringLiteral("430"),
                                           QStringLiteral("431"), QStringLiteral("432"), QStringLiteral("433"),
-                                          QStringLiteral("442"), QStringLiteral("443")}
+                                          QStringLiteral("442"), QStringLiteral("443"), QStringLiteral("563"),
+                                          QStringLiteral("572"), QStringLiteral("616"), QStringLiteral("617")}
                                   .contains(id);
         const int scale = sameSize ? 1 : 2;
         EXPECT_EQ(QSvgRenderer(path).defaultSize(),
@@ -250,8 +252,8 @@ TEST(SkinArt, EveryFileRendersInThePaletteWithoutKeyColours)
     }
     twins.sort();
     EXPECT_EQ(twins,
-              QStringLiteral("159 176 272 281 282 354 355 375 381 382 391 430 431 432 433 442 443 457 458 559 560 567 568 "
-                             "569 575 578 604 605 606 621")
+              QStringLiteral("159 176 272 281 282 354 355 375 381 382 391 430 431 432 433 442 443 457 458 559 560 563 567 "
+                             "568 569 572 575 578 604 605 606 610 611 616 617 621")
                   .split(QLatin1Char(' ')));
 }
 

@@ -1,4 +1,4 @@
-#include "shell/MediaLibraryItemInfo.h"
+#include "medialib/MediaLibraryItemInfo.h"
 
 MediaLibraryItemInfo::MediaLibraryItemInfo(const MediaLibraryItemInfo &other)
 {

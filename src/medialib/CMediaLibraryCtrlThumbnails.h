@@ -1,0 +1,186 @@
+#pragma once
+
+#include "medialib/CMediaLibraryIndexationProgressPanel.h"
+#include "medialib/IMediaLibraryHost.h"
+#include "medialib/IndexingScheduler.h"
+#include "medialib/ThumbnailCache.h"
+#include "medialib/ThumbnailLibrary.h"
+#include "medialib/ThumbnailWorker.h"
+
+#include "platform/ui/Window.h"
+#include "platform/ui/WindowHandle.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+class MLCThumbnailsItem;
+class MediaLibraryItemInfo;
+class QScrollBar;
+
+namespace medialib {
+
+// What a control is built with; tests replace the thumbnail library and the index job start.
+struct MediaLibraryServices
+{
+    std::function<std::unique_ptr<ThumbnailLibrary>()> makeThumbnailLibrary;
+    IndexJobStarter startIndexJob;
+};
+
+} // namespace medialib
+
+// The media library pane: one tile per imported file as full-width rows, in list mode (names) or
+// thumbnails mode (names and a strip of frames), with the filter, the selection, the thumbnail
+// worker, the index-job scheduler, the thumbnail cache and the indexation panel. Tells its owner
+// about changes by posting WM_MEDIA_LIBRARY_CTRL, never sending. GUI thread, except where a member
+// says otherwise. The items lock is taken before the indexing lock.
+class CMediaLibraryCtrlThumbnails : public QWidget,
+                                    public platform::ui::Window,
+                                    public medialib::ThumbnailWorkerOwner
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kControlId = 1359;
+
+    explicit CMediaLibraryCtrlThumbnails(QWidget *parent, medialib::MediaLibraryServices services = {});
+    ~CMediaLibraryCtrlThumbnails() override;
+
+    void SetHostView(IMediaLibraryHost *host) { m_host = host; }
+    // Runs first when the control goes, so that its owner can end what still uses it.
+    void SetDestroyHook(std::function<void()> hook) { m_destroyHook = std::move(hook); }
+    void SetOwnerWindow(platform::ui::WindowHandle owner) { m_owner = owner; }
+    bool IsTabletMode() const;
+
+    // ---- items ----
+    MLCThumbnailsItem *AddItem(const QString &path, bool redraw);
+    std::int64_t AttachItemInfo(MLCThumbnailsItem *tile, MediaLibraryItemInfo *item);
+    void RequestThumbnails(MLCThumbnailsItem *tile);
+    bool DeleteItem(int index, bool redraw);
+    void RemoveAllItems(bool keepCache);
+    int GetItemCount() const;
+    MLCThumbnailsItem *GetItem(int index) const;
+    MediaLibraryItemInfo *GetItemInfo(int index) const;
+    MediaLibraryItemInfo *GetLibraryItemInfo(int index) const;
+    int IndexOfTile(const MLCThumbnailsItem *tile) const;
+    // Index of the tile in the library list (its even/odd shade).
+    int LibraryIndexOfTile(const MLCThumbnailsItem *tile) const;
+    // Follows the order of the given items (the view's media-file list).
+    void SyncItemOrder(const std::vector<const MediaLibraryItemInfo *> &order);
+    void SetHighlightedItems(const std::set<std::int32_t> &ids);
+    void SetThumbnailStream(int stream);
+    int GetThumbnailStream() const { return m_thumbnailStream; }
+    void UpdateCameraBadges(std::int32_t itemId);
+    std::int64_t GetTotalDuration() const { return m_totalDuration; }
+
+    // ---- view ----
+    void SetListMode(bool on);
+    bool IsListMode() const { return m_mode == 1; }
+    void SetFilterText(const QString &text);
+    void ApplyFilter();
+    void UpdateItemRects();
+    int GetContentHeight() const { return m_contentHeight; }
+    int GetScrollPos() const;
+    int GetRowHeight() const;
+    // The client width left beside the vertical bar.
+    int ClientWidth() const;
+    const QImage &GetPlaceholderBitmap() const { return m_placeholder; }
+
+    // ---- indexing ----
+    bool GetRequiredIndexationItems(std::vector<int> &out);
+    bool NeedsIndexation(MLCThumbnailsItem *tile);
+    void GetItemsWithoutIndexingTask(const std::vector<int> &indices, std::vector<int> &out);
+    bool IndexItems(const std::vector<int> &indices);
+    void AddIndexingTask(MLCThumbnailsItem *tile, IMediaLibIndexingTask **task);
+    void SetIndexingPaused(bool on);
+    void CancelIndexing();
+    bool IsIndexationDone();
+    void UpdateIndexationProgress();
+    void StopIndexation();
+    void PlaceIndexationPanel();
+    CMediaLibraryIndexationProgressPanel *GetIndexationPanel() const { return m_panel; }
+    bool IsIndexationThreadRunning() const { return m_indexationThread.joinable(); }
+
+    // ---- selection ----
+    int GetFirstSelectedIndex() const;
+    void GetSelectedIndices(std::vector<int> &out) const;
+    void ClearSelection(bool redraw);
+    void SelectIndex(int index);
+    void SelectTile(MLCThumbnailsItem *tile);
+    void SelectIndices(const std::vector<int> &indices);
+    void SelectItemsById(const std::set<std::int32_t> &ids);
+
+    // ---- the thumbnail cache ----
+    medialib::ThumbnailCache &GetThumbnailCache() { return m_cache; }
+    medialib::ThumbnailWorker &GetWorker() { return *m_worker; }
+    medialib::IndexingScheduler *GetScheduler() { return m_scheduler.get(); }
+
+    // ---- ThumbnailWorkerOwner (any thread) ----
+    int GetActiveVideoStream() const override { return m_activeVideoStream; }
+    void SetActiveVideoStream(int stream) { m_activeVideoStream = stream; }
+    void RequestRepaint() override;
+
+    // The whole pane as painted (tests and pictures).
+    QImage RenderPane();
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    void OnDraw(QPainter &dc);
+    void postToOwner(WPARAM wParam, LPARAM lParam);
+    void SetScrollSizes();
+    MLCThumbnailsItem *GetTileAtPoint(const QPoint &contentPoint) const;
+    const std::vector<MLCThumbnailsItem *> &shown() const;
+    void onScrolled(int value);
+
+    medialib::MediaLibraryServices m_services;
+    IMediaLibraryHost *m_host = nullptr;
+    std::function<void()> m_destroyHook;
+    platform::ui::WindowHandle m_owner;
+
+    mutable std::recursive_mutex m_itemsLock; // guards the lists and the tiles
+    std::vector<MLCThumbnailsItem *> m_library; // owned
+    std::vector<MLCThumbnailsItem *> m_shown;
+    QString m_filterText;
+    std::vector<MLCThumbnailsItem *> m_selection;
+    MLCThumbnailsItem *m_hotTile = nullptr;
+    int m_clickAnchor = -1;
+    int m_keyboardAnchor = -1;
+    int m_keyboardFocus = -1;
+    int m_mode = -1;
+    int m_savedScroll[2] = {0, 0}; // thumbnails mode, list mode
+    int m_contentHeight = 0;
+    std::int64_t m_totalDuration = 0;
+    std::atomic<int> m_thumbnailStream{0};
+    std::atomic<int> m_activeVideoStream{0};
+    bool m_clickedOnEmpty = false;
+    bool m_mouseInside = false;
+    QImage m_placeholder;
+    QScrollBar *m_scrollBar = nullptr;
+
+    medialib::ThumbnailCache m_cache;
+    std::unique_ptr<medialib::ThumbnailWorker> m_worker;
+    std::recursive_mutex m_indexingLock; // guards m_scheduler
+    std::unique_ptr<medialib::IndexingScheduler> m_scheduler;
+    QPointer<CMediaLibraryIndexationProgressPanel> m_panel;
+    std::thread m_indexationThread;
+    std::atomic<bool> m_indexationStop{false};
+};

@@ -1,0 +1,214 @@
+#include "medialib/ThumbnailWorker.h"
+
+#include "medialib/MLCThumbnailsItem.h"
+#include "medialib/MediaLibraryItemInfo.h"
+
+#include "core/ComponentLoader.h"
+#include "core/Globals.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace medialib {
+
+namespace {
+
+// The program's component identifier as the library takes it: its 16 bytes as four 32-bit words.
+void componentIdWords(std::uint32_t (&words)[4])
+{
+    const std::array<std::uint8_t, 16> bytes = g_ApplicationId.toBytes();
+    std::memcpy(words, bytes.data(), sizeof words);
+}
+
+} // namespace
+
+QImage ConvertBgraToRgb565(const std::uint8_t *pixels, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB16);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t *in = pixels + static_cast<std::size_t>(y) * 4 * width;
+        auto *out = reinterpret_cast<std::uint16_t *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x, in += 4)
+            out[x] = static_cast<std::uint16_t>(((in[2] >> 3) << 11) | ((in[1] >> 2) << 5) | (in[0] >> 3));
+    }
+    return image;
+}
+
+ThumbnailWorker::ThumbnailWorker(ThumbnailWorkerOwner *owner, std::unique_ptr<ThumbnailLibrary> library)
+    : m_owner(owner), m_library(std::move(library))
+{
+}
+
+ThumbnailWorker::~ThumbnailWorker()
+{
+    Stop();
+}
+
+void ThumbnailWorker::Start()
+{
+    if (m_thread.joinable())
+        return;
+    m_quit = false;
+    m_run.set();
+    m_thread = std::thread([this] { run(); });
+}
+
+void ThumbnailWorker::Stop()
+{
+    m_quit = true;
+    m_run.set();
+    m_request.set();
+    if (m_thread.joinable())
+        m_thread.join();
+    ClearAll();
+}
+
+void ThumbnailWorker::PushTask(MLCThumbnailsItem *tile)
+{
+    std::lock_guard lock(m_listLock);
+    m_requests.push_back(tile);
+    m_request.set();
+}
+
+void ThumbnailWorker::RemoveTask(MLCThumbnailsItem *tile)
+{
+    std::lock_guard lock(m_listLock);
+    if (IsCurrent(tile)) {
+        m_busy = true;
+        // Bounded only by the picture in hand: the worker checks the busy flag between pictures.
+        m_idle.wait(platform::kInfinite);
+        m_busy = false;
+    }
+    m_requests.erase(std::remove(m_requests.begin(), m_requests.end(), tile), m_requests.end());
+}
+
+void ThumbnailWorker::ClearAll()
+{
+    std::lock_guard lock(m_listLock);
+    m_busy = true;
+    m_idle.wait(platform::kInfinite);
+    m_busy = false;
+    m_requests.clear();
+}
+
+void ThumbnailWorker::Pause()
+{
+    m_run.reset();
+}
+
+void ThumbnailWorker::Resume()
+{
+    m_run.set();
+}
+
+bool ThumbnailWorker::IsCurrent(MLCThumbnailsItem *tile)
+{
+    std::lock_guard lock(m_currentLock);
+    return m_current == tile;
+}
+
+void ThumbnailWorker::SetCurrent(MLCThumbnailsItem *tile)
+{
+    std::lock_guard lock(m_currentLock);
+    m_current = tile;
+}
+
+QString ThumbnailWorker::GetItemIndexPath(const MediaLibraryItemInfo *item)
+{
+    return item ? item->GetIndexPath() : QString();
+}
+
+int ThumbnailWorker::GetQueuedCount()
+{
+    std::lock_guard lock(m_listLock);
+    return static_cast<int>(m_requests.size());
+}
+
+void ThumbnailWorker::run()
+{
+    while (!m_quit) {
+        m_request.wait(platform::kInfinite);
+        m_run.wait(platform::kInfinite);
+        if (m_quit)
+            return;
+        for (;;) {
+            MLCThumbnailsItem *tile = nullptr;
+            {
+                std::lock_guard lock(m_listLock);
+                if (m_requests.empty())
+                    break;
+                tile = m_requests.front();
+                m_requests.pop_front();
+                SetCurrent(tile);
+                m_idle.reset();
+            }
+            handle(tile);
+            // The tile stops being current before a remover waiting for idle goes on.
+            SetCurrent(nullptr);
+            m_busy = false;
+            m_idle.set();
+            m_run.wait(platform::kInfinite);
+            if (m_quit)
+                return;
+        }
+    }
+}
+
+void ThumbnailWorker::handle(MLCThumbnailsItem *tile)
+{
+    const MediaLibraryItemInfo *item = tile->GetItemInfo();
+    // A tile being indexed asks again when its index is ready.
+    if (!tile->HasVideo() || tile->HasIndexingTask())
+        return;
+    std::vector<std::int64_t> times;
+    tile->FetchThumbnailTimes(times);
+    if (times.empty() ||
+        std::all_of(times.begin(), times.end(), [tile](std::int64_t time) { return tile->HasThumbnail(time); })) {
+        tile->MarkThumbnailsDirty();
+        return;
+    }
+    if (!m_library || !m_library->HasInstance())
+        return;
+    std::uint32_t componentId[4];
+    componentIdWords(componentId);
+    m_library->SetSilentPathVars(g_ComponentProfile, componentId, 1);
+    m_library->SetFileName(tile->GetPath(), item ? item->m_probe.GetFileType() : 0);
+    m_library->SetActiveVStream(m_owner ? m_owner->GetActiveVideoStream() : 0);
+    m_library->SetOpenWithShareWriteMode(false);
+    m_library->SetIndexFileName(GetItemIndexPath(item));
+    const QSize size = MLCThumbnailsItem::GetThumbnailSize();
+    m_library->UseInternalResize(true, size.width(), size.height(), true);
+    m_library->RestoreScreenShootGraph();
+    for (const std::int64_t time : times) {
+        if (m_busy || m_quit)
+            break;
+        BITMAPINFOHEADER header{};
+        header.biSize = 0;
+        header.biPlanes = 0;
+        std::uint8_t *pixels = m_library->ScreenShot(time, &header);
+        if (!pixels)
+            continue;
+        const int width = header.biWidth;
+        const int height = std::abs(header.biHeight);
+        QImage image;
+        if (width > 0 && height > 0 && header.biBitCount == 32) {
+            if (m_screenDepth == 16) {
+                image = ConvertBgraToRgb565(pixels, width, height);
+            } else {
+                // The library's buffer goes back below: the picture takes a copy.
+                image = QImage(pixels, width, height, 4 * width, QImage::Format_RGB32).copy();
+            }
+        }
+        if (!image.isNull())
+            tile->StoreThumbnail(time, image);
+        m_library->FreeImageBuffer(pixels);
+    }
+    m_library->DestroyScreenShootGraph();
+    if (m_owner)
+        m_owner->RequestRepaint();
+}
+
+} // namespace medialib

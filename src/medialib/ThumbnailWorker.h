@@ -1,0 +1,87 @@
+#pragma once
+
+#include "medialib/ThumbnailLibrary.h"
+
+#include "platform/base/Sync.h"
+
+#include <QImage>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class MLCThumbnailsItem;
+class MediaLibraryItemInfo;
+
+namespace medialib {
+
+// What the worker asks of its owner while it handles a request. Any thread.
+class ThumbnailWorkerOwner
+{
+public:
+    // The video stream the view previews, -1 when none is checked (0 without a view).
+    virtual int GetActiveVideoStream() const = 0;
+    // Asks for a repaint; posts to the GUI thread.
+    virtual void RequestRepaint() = 0;
+
+protected:
+    ~ThumbnailWorkerOwner() = default;
+};
+
+// Turns the thumbnail library's 32-bit BGRA pixels into 16-bit 5-6-5 ones.
+QImage ConvertBgraToRgb565(const std::uint8_t *pixels, int width, int height);
+
+// The media library's one background thread taking the tiles' thumbnails. Requests name tiles;
+// times, path and index come from the tile when the request is handled. Push, remove, clear,
+// pause and resume from any thread; the library instance is used by the worker thread only.
+// Lock order: a remover holds the list lock while it waits for idle; the worker never takes the
+// list lock while a request is in hand.
+class ThumbnailWorker
+{
+public:
+    ThumbnailWorker(ThumbnailWorkerOwner *owner, std::unique_ptr<ThumbnailLibrary> library);
+    ~ThumbnailWorker();
+    ThumbnailWorker(const ThumbnailWorker &) = delete;
+    ThumbnailWorker &operator=(const ThumbnailWorker &) = delete;
+
+    void Start();
+    void Stop();
+    void PushTask(MLCThumbnailsItem *tile);
+    // Returns once the worker no longer handles the tile; its requests are gone.
+    void RemoveTask(MLCThumbnailsItem *tile);
+    void ClearAll();
+    void Pause();
+    void Resume();
+    bool IsCurrent(MLCThumbnailsItem *tile);
+    void SetCurrent(MLCThumbnailsItem *tile);
+    static QString GetItemIndexPath(const MediaLibraryItemInfo *item);
+
+    // 16 on a 16-bit screen: pictures are kept as RGB16. Set by the owner on the GUI thread.
+    void SetScreenDepth(int bits) { m_screenDepth = bits; }
+    int GetQueuedCount();
+    bool IsIdle() const { return m_idle.isSet(); }
+
+private:
+    void run();
+    void handle(MLCThumbnailsItem *tile);
+
+    ThumbnailWorkerOwner *m_owner;
+    std::unique_ptr<ThumbnailLibrary> m_library;
+    platform::Event m_request{platform::Event::Reset::Auto, false};
+    platform::Event m_idle{platform::Event::Reset::Manual, true};
+    platform::Event m_run{platform::Event::Reset::Manual, false};
+    std::atomic<bool> m_quit{false};
+    std::atomic<bool> m_busy{false};
+    std::atomic<int> m_screenDepth{32};
+    std::thread m_thread;
+    std::mutex m_listLock;                // guards m_requests and the busy flag's use by removers
+    std::deque<MLCThumbnailsItem *> m_requests;
+    std::mutex m_currentLock;             // guards m_current
+    MLCThumbnailsItem *m_current = nullptr;
+};
+
+} // namespace medialib

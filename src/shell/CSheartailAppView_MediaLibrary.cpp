@@ -1,0 +1,1160 @@
+#include "shell/CSheartailAppView.h"
+
+#include "shell/CMainFrame.h"
+#include "shell/MediaLibIndexationRecord.h"
+
+#include "medialib/CMediaLibraryCtrlThumbnails.h"
+#include "medialib/MLCThumbnailsItem.h"
+#include "medialib/TimelineDrop.h"
+
+#include "core/CLogger.h"
+#include "core/ComponentLoader.h"
+#include "core/FileNameUtils.h"
+#include "core/FileSystemUtils.h"
+#include "core/Globals.h"
+#include "core/InterfaceLanguage.h"
+#include "core/RegisteredMessages.h"
+#include "dialogs/CDialogOpenSourceFile.h"
+#include "dialogs/CDlgSmallWnd.h"
+#include "timeline/CXmlTextBuffer.h"
+#include "media/MPEG2Helper.h"
+#include "media/MediaSubtypes.h"
+#include "timeline/CTimelinesXml.h"
+#include "timeline/CURActionAddFileToSlider.h"
+#include "timeline/CUndoRedoManager.h"
+#include "timeline/TimelineState.h"
+
+#include "platform/graph/MediaGuids.h"
+#include "platform/ui/DragDrop.h"
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/MessageLoop.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMimeData>
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <set>
+#include <thread>
+
+// The media library as the view drives it: adding files on a worker, background indexing with its
+// follow-ups, the pane's notifications and drops onto the timeline.
+
+namespace {
+
+constexpr UINT kFilesDropped = 0xA040;
+
+// Media file types the library admits: AVI, ASF, MPEG audio, WAV, MKV/WebM, MP4, FLV.
+bool isAdmittedType(int type)
+{
+    switch (type) {
+    case 1:
+    case 2:
+    case 3:
+    case 9:
+    case 11:
+    case 12:
+    case 14:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Times a step under a profiler label.
+class ProfiledStep
+{
+public:
+    explicit ProfiledStep(const char *name) : m_name(name) { g_TimingProfiler.Begin(m_name); }
+    ~ProfiledStep() { g_TimingProfiler.End(m_name); }
+    ProfiledStep(const ProfiledStep &) = delete;
+    ProfiledStep &operator=(const ProfiledStep &) = delete;
+
+private:
+    const char *m_name;
+};
+
+// The open dialog's filter of the files the library takes.
+QString mediaFilesFilter()
+{
+    return QStringLiteral("Media files (*.avi;*.asf;*.wmv; *.wm;*.mp4;*.mov;*.m4v;*.mp4v;*.3gp;*.mkv;*.flv;*.mp3;*.mpa;*.mp1;"
+                          "*.wma;*.wav)|*.avi;*.asf;*.wmv; *.wm;*.mp4;*.mov;*.m4v;*.mp4v;*.3gp;*.mkv;*.flv;*.mp3;*.mpa;*.mp1;"
+                          "*.wma;*.wav|All files (*.*)|*.*||");
+}
+
+// The index names the program itself makes for a media file.
+bool isOwnIndexName(const QString &mediaPath, const QString &indexPath)
+{
+    for (const bool inIndexFolder : {false, true})
+        for (const bool withoutExtension : {false, true})
+            for (const int kind : {kIndexKindMlmix, kIndexKindMpaidx})
+                if (GetIndexFileName(mediaPath, inIndexFolder, withoutExtension, kind) == indexPath)
+                    return true;
+    return false;
+}
+
+std::vector<std::int32_t> *idsOf(void *data)
+{
+    return static_cast<std::vector<std::int32_t> *>(data);
+}
+
+// The edited timeline as the control holds it; false when its text cannot be read.
+bool readSliderTimeline(ISliderControl &slider, KVN_TimeLines &root)
+{
+    const QString text = slider.GetTimelineXml();
+    root.SetCount(1);
+    if (text.isEmpty())
+        return true;
+    CTimelinesXml reader;
+    KVN_TimeLine parsed;
+    if (reader.LoadString(text) != S_OK || FAILED(reader.ReadTimeline(parsed)))
+        return false;
+    root.timelines[0] = std::move(parsed);
+    return true;
+}
+
+bool writeTimelineText(const KVN_TimeLines &root, QString &text)
+{
+    CTimelinesXml writer;
+    CXmlTextBuffer buffer;
+    if (FAILED(writer.Save(QString(), root, &buffer, false)))
+        return false;
+    text = buffer.GetText();
+    return true;
+}
+
+} // namespace
+
+// ---- the control and its host side ----
+
+bool CSheartailAppView::MediaLibraryHost::IsTabletMode() const
+{
+    return m_view.m_tablet;
+}
+
+int CSheartailAppView::MediaLibraryHost::GetPlayingPlayer()
+{
+    return m_view.GetPlayingPlayer();
+}
+
+std::int32_t CSheartailAppView::MediaLibraryHost::GetPreviewItemId() const
+{
+    return m_view.m_previewItemId;
+}
+
+void CSheartailAppView::MediaLibraryHost::OnMediaLibraryAddFiles()
+{
+    m_view.OnMediaLibraryAddFiles();
+}
+
+CMediaLibraryCtrlThumbnails *CSheartailAppView::GetMediaLibraryControl() const
+{
+    return m_mediaLibraryCtrl.get();
+}
+
+void CSheartailAppView::CreateMediaLibraryPane()
+{
+    CMediaLibraryCtrlThumbnails *control = m_mediaLibraryCtrl.get();
+    QWidget *view = GetWidget();
+    if (!control || !view)
+        return;
+    control->setParent(view);
+    control->SetOwnerWindow(GetSafeHwnd());
+    control->SetHostView(&m_mediaLibraryHost);
+    control->SetListMode(m_DisplayExtendedPlaylist1 == 0);
+    control->show();
+    // The control's end waits for the indexing waiter, which asks it whether indexing is done.
+    control->SetDestroyHook([this] { CloseMediaLibraryIndexing(); });
+    m_indexationWaiter.control = control;
+    // The library's own commands and Open Media File, which runs the library's adding.
+    for (const UINT id : {1352u, 33251u, 33122u, 201u})
+        MapCommand(id, [this] { OnMediaLibraryAddFiles(); });
+    UpdateMediaLibraryPanel();
+}
+
+void CSheartailAppView::UpdateMediaLibraryPanel()
+{
+    CMediaLibraryCtrlThumbnails *control = m_mediaLibraryCtrl.get();
+    QWidget *view = GetWidget();
+    if (!control || !view || control->parentWidget() != view)
+        return;
+    // Below the library's search box and buttons, down to the upper area's bottom.
+    const int top = m_btnAddMediaFiles ? m_btnAddMediaFiles->geometry().bottom() + 4 : 86;
+    const int width = m_btnAddMediaFiles ? m_btnAddMediaFiles->geometry().left() * 2 + m_searchBox->width() : 0;
+    const int bottom = m_projectTabs ? m_projectTabs->geometry().top() - 24 : view->height();
+    control->setVisible(m_ShowMediaLibrary != 0 && width > 0);
+    control->setGeometry(0, top, std::max(width, 1), std::max(bottom - top, 1));
+    control->PlaceIndexationPanel();
+}
+
+void CSheartailAppView::OnMediaLibraryCtrlMessage(WPARAM wParam, LPARAM)
+{
+    switch (wParam) {
+    case 0:
+        ShowMediaLibraryMenu();
+        break;
+    case 1:
+        OnMediaLibrarySelChanged();
+        break;
+    case 3:
+        UpdateMediaLibraryPanel();
+        OnMediaLibrarySelChanged();
+        break;
+    default:
+        break;
+    }
+}
+
+void CSheartailAppView::ShowMediaLibraryMenu()
+{
+    CMediaLibraryCtrlThumbnails *control = m_mediaLibraryCtrl.get();
+    platform::ui::Menu *popup = m_mediaLibraryMenu ? m_mediaLibraryMenu->GetSubMenu(0) : nullptr;
+    if (!control || !popup)
+        return;
+    const bool selected = control->GetFirstSelectedIndex() >= 0;
+    const bool any = control->GetItemCount() > 0;
+    const auto enable = [popup](UINT id, bool on) { popup->EnableMenuItem(id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED)); };
+    enable(33251, true);
+    enable(33252, selected);
+    enable(33253, any);
+    enable(33254, any);
+    enable(33257, selected);
+    const MediaLibraryItemInfo *first = control->GetItemInfo(control->GetFirstSelectedIndex());
+    enable(33258, first && ((first->m_probe.IsMpegWithVideo() && m_IndexMPEG) || (first->m_probe.IsMpegAudio() && m_IndexMPA)));
+    platform::ui::TrackPopupMenu(*popup, QCursor::pos(), GetSafeHwnd(), false);
+}
+
+// ---- selection and preview ----
+
+void CSheartailAppView::OnMediaLibrarySelChanged()
+{
+    QWidget *focused = QApplication::focusWidget();
+    CMediaLibraryCtrlThumbnails *control = m_mediaLibraryCtrl.get();
+    if (control && GetPlayingPlayer() == 0) {
+        const MediaLibraryItemInfo *first = control->GetItemInfo(control->GetFirstSelectedIndex());
+        if (first && first->GetItemId() != m_previewItemId)
+            PausePreviewForSelection();
+    }
+    UpdateMediaLibraryButtons();
+    if (focused)
+        focused->setFocus();
+}
+
+void CSheartailAppView::PreviewSelectedMediaLibraryItem()
+{
+    CMediaLibraryCtrlThumbnails *control = m_mediaLibraryCtrl.get();
+    if (!control)
+        return;
+    const int first = control->GetFirstSelectedIndex();
+    MediaLibraryItemInfo *item = control->GetItemInfo(first);
+    if (!item)
+        return;
+    {
+        ProfiledStep step("OnMediaLibrarySelChanged_CreatePreviewPlayer");
+        CreateLibraryPreviewPlayer(*item);
+    }
+    ShowPreviewTab(item->m_path);
+}
+
+void CSheartailAppView::ShowPreviewTab(const QString &path)
+{
+    m_previewPath = path;
+    if (!m_projectTabs)
+        return;
+    const QString name = QFileInfo(path).fileName();
+    const int widthBefore = m_projectTabs->width();
+    const int totalBefore = m_projectTabs->GetTotalWidth();
+    if (m_playerTabId < 0 || m_projectTabs->FindTabById(m_playerTabId) < 0)
+        m_playerTabId = m_projectTabs->AddTab(613, 612, name, -1, -1);
+    else
+        m_projectTabs->SetTabText(m_projectTabs->FindTabById(m_playerTabId), name);
+    m_projectTabs->SelectTabById(m_playerTabId);
+    if (m_projectTabs->GetTotalWidth() != totalBefore || m_projectTabs->width() != widthBefore)
+        RecalcLayout();
+}
+
+void CSheartailAppView::UpdateMediaLibraryButtons()
+{
+    CMediaLibraryCtrlThumbnails *control = m_mediaLibraryCtrl.get();
+    if (!control)
+        return;
+    std::vector<int> selected;
+    control->GetSelectedIndices(selected);
+    m_mediaLibraryActionEnabled = GetPlayingPlayer() != 2 && selected.size() == 1;
+}
+
+void CSheartailAppView::RebuildMediaLibraryTiles()
+{
+    CMediaLibraryCtrlThumbnails *control = m_mediaLibraryCtrl.get();
+    if (!control)
+        return;
+    control->RemoveAllItems(true);
+    for (MediaLibraryItemInfo &item : m_mediaLibraryItems) {
+        if (!item.m_flag)
+            continue;
+        MLCThumbnailsItem *tile = control->AddItem(item.m_path, false);
+        control->AttachItemInfo(tile, &item);
+        control->RequestThumbnails(tile);
+    }
+    control->update();
+}
+
+void CSheartailAppView::ApplyCameraFilter()
+{
+    const int camera = GetCameraTabIndex() + 1;
+    for (MediaLibraryItemInfo &item : m_mediaLibraryItems)
+        item.m_flag = (item.m_path.contains(QStringLiteral("CAM%1").arg(camera)) || !item.m_partner) ? 1 : 0;
+}
+
+void CSheartailAppView::highlightActiveTabItems()
+{
+    CMediaLibraryCtrlThumbnails *control = m_mediaLibraryCtrl.get();
+    if (!control)
+        return;
+    std::set<std::int32_t> ids;
+    if (const auto tab = m_tabItemIds.find(m_activeEditingTabId); tab != m_tabItemIds.end())
+        ids.insert(tab->second.begin(), tab->second.end());
+    control->SetHighlightedItems(ids);
+}
+
+// ---- adding files ----
+
+void CSheartailAppView::OnMediaLibraryAddFiles()
+{
+    if (m_addingFiles)
+        return;
+    g_Logger << u"CSheartailAppView::OnMediaLibraryAddFiles - IN\r\n{\r\n";
+    QString start = m_mediaLibraryItems.empty() ? m_sourcePath : m_mediaLibraryItems.back().m_path;
+    if (!start.isEmpty() && !start.contains(QLatin1Char('/')) && !m_sourcePath.isEmpty())
+        start = QFileInfo(m_sourcePath).absolutePath() + QLatin1Char('/') + start;
+    CDialogOpenSourceFile dialog(true, QString(), start, 0x801204, mediaFilesFilter(), GetWidget());
+    if (dialog.DoModal() != IDOK) {
+        g_Logger << u"CSheartailAppView::OnFileInput - OUT#1\r\n";
+        return;
+    }
+    MediaFileEntries entries;
+    for (const QString &path : dialog.GetPathNames())
+        entries.push_back({path, QString(), 2, false});
+    const std::vector<std::int32_t> added = AppendFilesToMediaLibrary(entries, true);
+    if (!added.empty()) {
+        std::vector<int> required;
+        {
+            ProfiledStep step("OnMediaLibraryAddFiles_GetRequiredIndexationItems");
+            m_mediaLibraryCtrl->GetRequiredIndexationItems(required);
+        }
+        ProfiledStep step("OnMediaLibraryAddFiles_IndexMediaLibraryItems");
+        IndexMediaLibraryItems(required, m_SyncMedialibraryAndTimeline ? 1 : 0, nullptr);
+    }
+    {
+        ProfiledStep step("OnMediaLibraryAddFiles_OnMediaLibrarySelChanged");
+        OnMediaLibrarySelChanged();
+    }
+    g_Logger << u"Profiler:\r\n" << QString::fromStdString(g_TimingProfiler.Report()) << u"\r\n";
+    if (QWidget *top = GetWidget() ? GetWidget()->window() : nullptr)
+        top->activateWindow();
+}
+
+void CSheartailAppView::OpenFilesIntoMediaLibrary()
+{
+    if (m_addingFiles)
+        return;
+    CDialogOpenSourceFile dialog(true, QString(), m_sourcePath, 0x801204, mediaFilesFilter(), GetWidget());
+    if (dialog.DoModal() != IDOK)
+        return;
+    MediaFileEntries entries;
+    for (const QString &path : dialog.GetPathNames())
+        entries.push_back({path, QString(), 2, false});
+    if (!AppendFilesToMediaLibrary(entries, true).empty()) {
+        std::vector<int> required;
+        m_mediaLibraryCtrl->GetRequiredIndexationItems(required);
+        IndexMediaLibraryItems(required, m_SyncMedialibraryAndTimeline ? 1 : 0, nullptr);
+    }
+    OnMediaLibrarySelChanged();
+}
+
+std::vector<std::int32_t> CSheartailAppView::AppendFilesToMediaLibrary(const MediaFileEntries &given,
+                                                                        bool addToRecentFiles)
+{
+    std::vector<std::int32_t> result;
+    CMediaLibraryCtrlThumbnails *control = m_mediaLibraryCtrl.get();
+    // One adding at a time: the pump below keeps commands flowing, and none may start another.
+    if (given.empty() || m_addingFiles || !control)
+        return result;
+    ProfiledStep timed("AppendFilesToMediaLibrary");
+    if (m_sourceLoaded)
+        CloseFileBeforeAdding();
+    // Of several files only the first is added.
+    const MediaFileEntries entries(given.begin(), given.begin() + 1);
+    const std::size_t countBefore = m_mediaLibraryItems.size();
+    const bool libraryWasEmpty = control->GetItemCount() == 0;
+
+    m_addingFiles = true;
+    std::atomic<bool> done{false};
+    // Files dropped or passed meanwhile (0xA040) are dropped, so no second adding starts.
+    const int dropper = platform::ui::MessageLoop::AddPreTranslator([](platform::ui::Msg &msg) {
+        return msg.message == kFilesDropped;
+    });
+    std::thread worker([this, &entries, &done] {
+        // CAM1 files first; a file whose other camera's file is already listed is left to it.
+        MediaFileEntries ordered;
+        for (const MediaFileEntry &entry : entries)
+            if (entry.path.contains(QLatin1String("CAM1")))
+                ordered.push_back(entry);
+        for (const MediaFileEntry &entry : entries) {
+            if (entry.path.contains(QLatin1String("CAM1")))
+                continue;
+            QString other;
+            GetOtherCameraFileName(entry.path, other);
+            const bool paired = !other.isEmpty() && std::any_of(ordered.begin(), ordered.end(), [&](const MediaFileEntry &e) {
+                return e.path.compare(other, Qt::CaseInsensitive) == 0;
+            });
+            if (!paired)
+                ordered.push_back(entry);
+        }
+        for (std::size_t i = 0; i < ordered.size(); ++i)
+            AppendFileToMediaLibrary(ordered, i);
+        done = true;
+    });
+    while (!done)
+        (void)platform::ui::WaitPumping([&done] { return done.load(); }, 1);
+    worker.join();
+    platform::ui::MessageLoop::RemovePreTranslator(dropper);
+    m_addingFiles = false;
+
+    if (libraryWasEmpty && !entries.empty()) {
+        if (m_cameraSwitch)
+            m_cameraSwitch->SetCurSel(QFileInfo(entries.front().path).fileName().contains(QLatin1String("CAM2")) ? 1 : 0);
+        ApplyCameraFilter();
+    }
+    if (!m_ignoredPaths.isEmpty()) {
+        ShowIgnoredFilesMessage();
+        m_ignoredPaths.clear();
+    }
+    // A file the user named that the library left out is said once, so the open is not a dead command.
+    if (m_unsupportedFileCount > 0) {
+        platform::ui::MessageBox(GetWidget(),
+                                 GetLocalizedString(QStringLiteral("spl_source_file"), QStringLiteral("Source File")) +
+                                     QStringLiteral(" ") +
+                                     GetLocalizedString(QStringLiteral("spl_err_is_not_supported"),
+                                                        QStringLiteral("is not supported or damaged")),
+                                 QStringLiteral("Clipwright"), MB_OK | MB_ICONINFORMATION);
+        m_unsupportedFileCount = 0;
+    }
+    const bool history = (m_app.GetCommandLineOptions().actionFlags & CommandLineOptions::kNoHistory) == 0;
+    for (std::size_t i = countBefore; i < m_mediaLibraryItems.size(); ++i) {
+        MediaLibraryItemInfo &item = m_mediaLibraryItems[i];
+        if (!item.m_flag)
+            continue;
+        result.push_back(item.GetItemId());
+        MLCThumbnailsItem *tile = control->AddItem(item.m_path, true);
+        control->AttachItemInfo(tile, &item);
+        {
+            ProfiledStep step("AppendToMediaLibrary_TN_PushThumbTaskForItem");
+            control->RequestThumbnails(tile);
+        }
+        if (addToRecentFiles && history)
+            AddLibraryFileToRecentFiles(item.m_path);
+    }
+    {
+        ProfiledStep step("SelectItem");
+        if (control->GetItemCount() > 0 && !m_idsToSelect.empty())
+            control->SelectItemsById({*m_idsToSelect.begin()});
+        m_idsToSelect.clear();
+    }
+    const bool mpeg = !m_mediaLibraryItems.empty() &&
+                      (m_mediaLibraryItems[0].m_probe.IsMpegWithVideo() || m_mediaLibraryItems[0].m_probe.IsMpegAudio());
+    EnableIndexMPEG2Item(mpeg);
+    highlightActiveTabItems();
+    return result;
+}
+
+void CSheartailAppView::AppendFileToMediaLibrary(const MediaFileEntries &entries, std::size_t index)
+{
+    if (index >= entries.size())
+        return;
+    const MediaFileEntry &entry = entries[index];
+    QString path = entry.path;
+    CMediaTypeChecker probe;
+    probe.SetProfile(g_ComponentProfile);
+    probe.SetComponentsLocation(GetComponentsKey(g_ApplicationId, false));
+    HRESULT hr = E_FAIL;
+    {
+        ProfiledStep step("AppendToMediaLibrary_mtc_Process");
+        probe.ProbeFile(path, nullptr, 0, &hr, kProbeStreams | kProbeMp4DataBlock);
+    }
+    const auto leaveOut = [this, &entry](const char *why) {
+        g_Logger << u"AppendToMediaLibrary: " << entry.path << u" left out (" << QString::fromLatin1(why) << u")\r\n";
+        if (!entry.silent)
+            ++m_unsupportedFileCount;
+    };
+    if (FAILED(hr)) {
+        leaveOut("cannot be probed");
+        return;
+    }
+    {
+        ProfiledStep step("AppendToMediaLibrary_fileMatchToContentOfAlreadyAdded");
+        if (!FileMatchesLibraryContent(probe)) {
+            m_ignoredPaths.append(path);
+            return;
+        }
+    }
+    if (!isAdmittedType(probe.GetFileType()) || probe.IsMkvFlagSet()) {
+        leaveOut("type");
+        return;
+    }
+    int type = 0;
+    {
+        ProfiledStep step("AppendToMediaLibrary_mt_GetFileType");
+        type = probe.GetFileType();
+    }
+    QString indexPath;
+    bool indexWanted = false;
+    if (type == 2) {
+        for (;;) {
+            bool changed = false;
+            // Its questions are the GUI thread's: served from the adding's wait.
+            LRESULT prepared = 0;
+            if (!platform::ui::MessageLoop::CallOnGuiThread(
+                    [this, &path, &changed] { return static_cast<LRESULT>(PrepareAsfForLibrary(path, changed)); },
+                    platform::ui::MessageLoop::kSendTimeoutMs, &prepared) ||
+                !prepared)
+                return; // cancelled
+            if (!changed)
+                break;
+            probe.ProbeFile(path, nullptr, 0, &hr, kProbeStreams | kProbeMp4DataBlock);
+            if (FAILED(hr)) {
+                leaveOut("cannot be probed");
+                return;
+            }
+        }
+    } else if (type == 3) {
+        HRESULT made = S_OK;
+        MPEG2Helper helper(GetComponentsKey(g_ApplicationId, false), g_ComponentProfile, &made);
+        // An index named from outside (a project) is read only when it is one of this file's own
+        // index names or an index made for this very file; otherwise the usual places are searched.
+        if (!entry.indexPath.isEmpty() &&
+            (isOwnIndexName(path, entry.indexPath) ||
+             (SUCCEEDED(made) && helper.IsIndexCurrent(path, entry.indexPath, 0)))) {
+            indexPath = entry.indexPath;
+        } else {
+            if (!entry.indexPath.isEmpty())
+                g_Logger << u"AppendToMediaLibrary: index " << entry.indexPath << u" does not belong to " << path
+                         << u"\r\n";
+            QString found;
+            if (SUCCEEDED(made) && SUCCEEDED(helper.FindIndexFile(path, &found, 1)) && !found.isEmpty() &&
+                helper.IsIndexCurrent(path, found, 1))
+                indexPath = found;
+        }
+        indexWanted = entry.indexPolicy == 0 || (entry.indexPolicy == 2 && m_IndexMPA != 0);
+        if (indexWanted && !indexPath.isEmpty())
+            probe.ProbeFile(path, &indexPath, type, &hr, kProbeStreams | kProbeMp4DataBlock);
+    }
+    {
+        ProfiledStep step("AppendToMediaLibrary_mtc_DestroyGraph");
+        probe.ReleaseGraph();
+    }
+    ProfiledStep step("AppendToMediaLibrary_insert_Input_Files");
+    MediaLibraryItemInfo item;
+    item.m_path = path;
+    item.SetIndexPath(indexPath);
+    item.m_probe = probe;
+    item.SetItemId(GetFreeMediaFileId());
+    item.m_fileSize = QFileInfo(path).size();
+    item.m_indexWanted = indexWanted ? 1 : 0;
+    item.m_flag = 1;
+    const std::int32_t id = item.GetItemId();
+    m_mediaLibraryItems.push_back(item);
+    m_idsToSelect.insert(id);
+}
+
+bool CSheartailAppView::FileMatchesLibraryContent(const CMediaTypeChecker &probe)
+{
+    if (m_mediaLibraryItems.empty())
+        return true;
+    const CMediaTypeChecker &first = m_mediaLibraryItems[0].m_probe;
+    if (first.IsTwoCameraFileName() && probe.IsTwoCameraFileName())
+        return true;
+    return CompareStreamLayout(probe, first);
+}
+
+bool CSheartailAppView::CompareStreamLayout(const CMediaTypeChecker &a, const CMediaTypeChecker &b)
+{
+    if (a.GetFileType() != b.GetFileType() || a.GetVideoStreamCount() != b.GetVideoStreamCount() ||
+        a.GetAudioStreamCount() != b.GetAudioStreamCount())
+        return false;
+    if (!a.IsMpegType4or5()) {
+        const std::vector<platform::graph::MediaType> &da = a.GetStreamMediaTypes(kStreamData);
+        const std::vector<platform::graph::MediaType> &db = b.GetStreamMediaTypes(kStreamData);
+        if (da.size() == db.size()) {
+            for (std::size_t i = 0; i < da.size(); ++i)
+                if (da[i].subtype != db[i].subtype)
+                    return false;
+        } else {
+            const platform::graph::MediaType &firstData = !da.empty() ? da.front() : db.front();
+            if (!IsGpsDataSubtype(firstData.subtype))
+                return false;
+        }
+    }
+    if (a.GetVideoWidth() != b.GetVideoWidth() || a.GetVideoHeight() != b.GetVideoHeight() ||
+        a.GetVideoFourCC() != b.GetVideoFourCC() || a.GetVideoFrameTime() != b.GetVideoFrameTime())
+        return false;
+    const std::vector<platform::graph::MediaType> &aa = a.GetStreamMediaTypes(kStreamAudio);
+    const std::vector<platform::graph::MediaType> &ab = b.GetStreamMediaTypes(kStreamAudio);
+    for (std::size_t i = 0; i < aa.size() && i < ab.size(); ++i) {
+        if (aa[i].formattype != FORMAT_WaveFormatEx || aa[i].formattype != ab[i].formattype)
+            continue;
+        WAVEFORMATEX wa{}, wb{};
+        if (!platform::graph::readFormat(aa[i], wa) || !platform::graph::readFormat(ab[i], wb))
+            return false;
+        if (wa.wFormatTag != wb.wFormatTag || wa.nChannels != wb.nChannels || wa.nSamplesPerSec != wb.nSamplesPerSec ||
+            wa.nAvgBytesPerSec != wb.nAvgBytesPerSec || wa.wBitsPerSample != wb.wBitsPerSample)
+            return false;
+    }
+    const std::uint32_t fourCC = a.GetVideoFourCC();
+    const auto is = [fourCC](const char *text) {
+        return fourCC == (static_cast<std::uint32_t>(text[0]) | static_cast<std::uint32_t>(text[1]) << 8 |
+                          static_cast<std::uint32_t>(text[2]) << 16 | static_cast<std::uint32_t>(text[3]) << 24);
+    };
+    if (is("MPG2"))
+        return static_cast<int>(a.GetFrameRate()) == static_cast<int>(b.GetFrameRate());
+    if (is("WMV1") || is("WMV2") || is("WMV3")) {
+        std::int32_t lengthA = 0, lengthB = 0;
+        (void)a.GetCodecPrivateData(nullptr, &lengthA);
+        (void)b.GetCodecPrivateData(nullptr, &lengthB);
+        std::vector<std::uint8_t> pa(static_cast<std::size_t>(lengthA)), pb(static_cast<std::size_t>(lengthB));
+        (void)a.GetCodecPrivateData(pa.data(), &lengthA);
+        (void)b.GetCodecPrivateData(pb.data(), &lengthB);
+        if (!pa.empty()) {
+            if (pb.empty())
+                return false;
+            const std::size_t n = std::min(pa.size(), pb.size());
+            return std::equal(pa.begin(), pa.begin() + static_cast<std::ptrdiff_t>(n), pb.begin());
+        }
+    }
+    return true;
+}
+
+void CSheartailAppView::ShowIgnoredFilesMessage()
+{
+    CDlgOK box(GetWidget());
+    box.m_bCenterText = true;
+    box.m_strMessage = GetLocalizedString(QStringLiteral("spl_unmatch_list_content_information"),
+                                          QStringLiteral("Some files were ignored\nbecause of unmatched content with existing in the list"));
+    box.DoModal();
+}
+
+// ---- indexing ----
+
+bool CSheartailAppView::IndexMediaLibraryItems(const std::vector<int> &indices, int mode, std::shared_ptr<void> payload)
+{
+    CMediaLibraryCtrlThumbnails *control = m_mediaLibraryCtrl.get();
+    if (!control)
+        return false;
+    if (m_indexationWaiter.thread.joinable()) {
+        std::vector<int> kept;
+        control->GetItemsWithoutIndexingTask(indices, kept);
+        if (kept.empty())
+            return false;
+        if (m_pendingIndexation && m_pendingIndexation->kind == 3 && m_pendingIndexation->data)
+            for (const int index : kept)
+                if (const MediaLibraryItemInfo *item = control->GetLibraryItemInfo(index))
+                    idsOf(m_pendingIndexation->data.get())->push_back(item->GetItemId());
+        control->IndexItems(kept);
+        return true;
+    }
+    const bool queued = control->IndexItems(indices);
+    if (!queued && mode == 0)
+        return false;
+    auto record = std::make_unique<MediaLibIndexationRecord>();
+    record->view = this;
+    record->mediaLibraryControl = control;
+    record->kind = mode;
+    if (mode == 2) {
+        record->data = std::move(payload);
+    } else if (mode == 3) {
+        auto ids = std::make_shared<std::vector<std::int32_t>>();
+        for (const int index : indices)
+            if (const MediaLibraryItemInfo *item = control->GetLibraryItemInfo(index))
+                ids->push_back(item->GetItemId());
+        record->data = ids;
+    } else if (mode == 4) {
+        blockUiForIndexing();
+        record->data = std::move(payload);
+    }
+    m_pendingIndexation = record.get();
+    m_indexationWaiter.closing = false;
+    const platform::ui::WindowHandle view = GetSafeHwnd();
+    m_indexationWaiter.thread = std::thread([this, control, view, owned = record.release()] {
+        std::unique_ptr<MediaLibIndexationRecord> rec(owned);
+        while (!control->IsIndexationDone()) {
+            if (m_indexationWaiter.closing) {
+                // Closing: only cancel and end; the GUI thread does the rest after the join.
+                control->CancelIndexing();
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (!platform::ui::PostMessage(view, WM_MEDIALIB_INDEXATION_FINISHED, reinterpret_cast<WPARAM>(rec.get()), 1))
+            return;
+        (void)rec.release(); // the view's handler owns it now
+    });
+    if (m_SyncMedialibraryAndTimeline)
+        blockUiForIndexing();
+    return true;
+}
+
+void CSheartailAppView::OnMediaLibraryIndexCommand()
+{
+    IndexAllMediaLibraryItems();
+}
+
+void CSheartailAppView::IndexAllMediaLibraryItems()
+{
+    if (m_mediaLibraryItems.empty())
+        return;
+    const CMediaTypeChecker &first = m_mediaLibraryItems[0].m_probe;
+    if (!first.IsMpegWithVideo() && !first.IsMpegAudio())
+        return;
+    std::vector<int> all;
+    for (int i = 0; i < static_cast<int>(m_mediaLibraryItems.size()); ++i)
+        all.push_back(i);
+    IndexMediaLibraryItems(all, 3, nullptr);
+}
+
+void CSheartailAppView::blockUiForIndexing()
+{
+    // Once: a second greying would record the already greyed states as the ones to give back.
+    if (m_windowsBlockedByIndexing.empty())
+        DisableChildWindowsForIndexing();
+}
+
+void CSheartailAppView::StopMediaLibraryIndexation()
+{
+    if (m_indexationWaiter.thread.joinable())
+        m_indexationWaiter.thread.join();
+    m_pendingIndexation = nullptr;
+    if (CMediaLibraryCtrlThumbnails *control = m_mediaLibraryCtrl.get())
+        control->StopIndexation();
+}
+
+void CSheartailAppView::CloseMediaLibraryIndexing()
+{
+    if (m_indexationWaiter.thread.joinable()) {
+        m_indexationWaiter.closing = true;
+        m_indexationWaiter.thread.join();
+        // The waiter ended without posting: its record went with it.
+        m_pendingIndexation = nullptr;
+        RefreshStreamSelectionAfterIndexing();
+    }
+    if (CMediaLibraryCtrlThumbnails *control = m_mediaLibraryCtrl.get())
+        control->StopIndexation();
+}
+
+void CSheartailAppView::RefreshStreamSelectionAfterIndexing()
+{
+    RefreshStreamSelection();
+}
+
+void CSheartailAppView::AddLibraryFileToRecentFiles(const QString &path)
+{
+    m_app.AddToRecentFileList(path);
+}
+
+// ---- follow-ups of the indexing and drops ----
+
+void CSheartailAppView::DropAllMediaLibraryItemsToTimeline()
+{
+    CMediaLibraryCtrlThumbnails *control = m_mediaLibraryCtrl.get();
+    if (!control || control->GetItemCount() == 0)
+        return;
+    std::vector<std::int32_t> ids;
+    for (const MediaLibraryItemInfo &item : m_mediaLibraryItems)
+        if (std::find(ids.begin(), ids.end(), item.GetItemId()) == ids.end())
+            ids.push_back(item.GetItemId());
+    StartEmptyTimelineForCurrentTab();
+    DropMediaLibraryItems(ids, QPoint(0, 0));
+}
+
+void CSheartailAppView::MatchTimelineFilesWithMediaLibrary(void *data)
+{
+    if (data)
+        MatchTimelineIndexes(*idsOf(data));
+}
+
+void CSheartailAppView::DropIndexedItemsToTimeline(void *data)
+{
+    const auto *record = static_cast<const medialib::DropRecord *>(data);
+    if (!record)
+        return;
+    std::vector<std::int32_t> ids;
+    for (const std::int32_t id : record->ids)
+        if (FindMediaFileById(id))
+            ids.push_back(id);
+    DropMediaLibraryItems(ids, record->point);
+}
+
+void CSheartailAppView::StartEmptyTimelineForCurrentTab() {}
+
+void CSheartailAppView::DropMediaLibraryItems(const std::vector<std::int32_t> &ids, QPoint point)
+{
+    if (ids.empty())
+        return;
+    medialib::DropRecord record;
+    record.ids = ids;
+    record.point = point;
+    (void)DropItemsToCurrentTimeline(record);
+}
+
+bool CSheartailAppView::DropItemsToInactiveTimeline(int tabId, const std::vector<std::int32_t> &ids)
+{
+    const auto stored = m_tabTimelines.find(tabId);
+    if (stored == m_tabTimelines.end())
+        return false;
+    std::vector<medialib::DroppedItem> items, companions;
+    std::vector<std::int32_t> &tabIds = m_tabItemIds[tabId];
+    for (const std::int32_t id : ids) {
+        const MediaLibraryItemInfo *item = FindMediaFileById(id);
+        if (!item)
+            continue;
+        items.push_back({item->m_path, item->GetIndexPath(), item->m_probe.GetDuration()});
+        const MediaLibraryItemInfo *partner = item->m_partner;
+        companions.push_back(partner ? medialib::DroppedItem{partner->m_path, partner->GetIndexPath(),
+                                                             partner->m_probe.GetDuration()}
+                                     : medialib::DroppedItem{});
+        if (std::find(tabIds.begin(), tabIds.end(), id) == tabIds.end())
+            tabIds.push_back(id);
+    }
+    return !items.empty() && medialib::AppendItemsToTimelineText(stored->second, items, companions);
+}
+
+bool CSheartailAppView::CheckMarkerBefore(std::int64_t time)
+{
+    ISliderControl *slider = TimelineControl();
+    if (!slider)
+        return true;
+    std::vector<KVN_TimeLineMarker> markers;
+    for (std::int32_t i = 0; i < slider->GetMarkerCount(); ++i) {
+        SliderMarkerInfo info;
+        if (SUCCEEDED(slider->GetMarker(i, info)))
+            markers.push_back({info.timelineTime, info.flags, 0});
+    }
+    return medialib::IsInsertionMarked(markers, time, std::numeric_limits<std::int64_t>::max());
+}
+
+bool CSheartailAppView::DropItemsToCurrentTimeline(const medialib::DropRecord &record)
+{
+    ISliderControl *slider = TimelineControl();
+    if (!slider)
+        return false;
+    const std::int64_t length = slider->GetLength();
+    const std::int64_t dropTime =
+        record.point == QPoint(0, 0) ? 0 : slider->GetTimeAtPoint(record.point.x(), record.point.y());
+    const bool marked = dropTime <= 0 || dropTime >= length || CheckMarkerBefore(dropTime);
+
+    // The timeline as the control holds it; text it cannot read stops the drop unchanged.
+    KVN_TimeLines root;
+    if (!readSliderTimeline(*slider, root))
+        return false;
+    KVN_TimeLine &timeline = root.timelines[0];
+    if (timeline.groups.empty())
+        timeline.SetGroupCount(1);
+    if (timeline.groups[0].tracks.empty())
+        timeline.groups[0].SetTrackCount(1);
+    if (!timeline.view)
+        timeline.ResetView();
+
+    std::vector<medialib::DroppedItem> dropped;
+    const MediaLibraryItemInfo *firstItem = nullptr;
+    for (const std::int32_t id : record.ids) {
+        const MediaLibraryItemInfo *item = FindMediaFileById(id);
+        if (!item)
+            continue;
+        if (!firstItem)
+            firstItem = item;
+        dropped.push_back({item->m_path, item->GetIndexPath(), item->m_probe.GetDuration()});
+    }
+    if (dropped.empty())
+        return false;
+    std::vector<KVN_TimeLineMarker> markers;
+    for (std::int32_t i = 0; i < slider->GetMarkerCount(); ++i) {
+        SliderMarkerInfo info;
+        if (SUCCEEDED(slider->GetMarker(i, info)))
+            markers.push_back({info.timelineTime, info.flags, 0});
+    }
+    medialib::ClipInsertion plan = medialib::PlanClipInsertion(timeline.groups[0].tracks[0].clips, markers, dropTime,
+                                                                marked, dropped);
+    KVN_TimeLineTrack &track = timeline.groups[0].tracks[0];
+    track.clips = std::move(plan.clips);
+    // The preview streams, counted from 1; no subtitle stream for a first data stream that is
+    // unnamed or GPS data.
+    track.video = GetPreviewStreamIndex(0) + 1;
+    track.audio = GetPreviewStreamIndex(1) + 1;
+    track.text = GetPreviewStreamIndex(2) + 1;
+    if (firstItem) {
+        const std::vector<platform::graph::MediaType> &data = firstItem->m_probe.GetStreamMediaTypes(kStreamData);
+        if (!data.empty() && (data.front().subtype.isNull() || IsGpsDataSubtype(data.front().subtype)))
+            track.text = 0;
+    }
+    g_Logger << u"DropFilesToTimeLineFromMediaLibrary Detect cobra 2cam file\n";
+    if (!TimelineHasAllIndexes(timeline))
+        for (KVN_TimeLineClip &clip : timeline.groups[0].tracks[0].clips)
+            clip.index.clear();
+    timeline.view->markers.clear();
+    for (const KVN_TimeLineMarker &marker : plan.markers)
+        timeline.view->markers.push_back(marker);
+    for (KVN_TimeLineMarker marker : plan.newMarkers) {
+        if ((marker.flags & timeline::MarkerFlag::SelectInterval) == 0 && m_CollapseCutOutIntervals)
+            marker.flags |= timeline::MarkerFlag::CollapseInterval;
+        timeline.view->markers.push_back(marker);
+    }
+
+    QString text;
+    if (!writeTimelineText(root, text))
+        return false;
+    if (m_dropProjectPath.isEmpty())
+        m_dropProjectPath = MakeTempFileName(QStringLiteral("cwp"));
+    QFile file(m_dropProjectPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0)
+        return false;
+    file.close();
+    const std::int64_t position = slider->GetPosition();
+    LoadDroppedProject(m_dropProjectPath, text, position > 0 && position < length ? position : 0);
+
+    if (CMediaLibraryCtrlThumbnails *control = m_mediaLibraryCtrl.get()) {
+        std::vector<std::int32_t> &tabIds = m_tabItemIds[m_activeEditingTabId];
+        for (const std::int32_t id : record.ids)
+            if (FindMediaFileById(id) && std::find(tabIds.begin(), tabIds.end(), id) == tabIds.end())
+                tabIds.push_back(id);
+        highlightActiveTabItems();
+        control->update();
+    }
+    return true;
+}
+
+void CSheartailAppView::LoadDroppedProject(const QString &, const QString &text, std::int64_t)
+{
+    // The editing parts load the written project as the edited source; until then the timeline
+    // control takes the text itself.
+    if (ISliderControl *slider = TimelineControl())
+        (void)slider->LoadTimelineXml(text, false);
+}
+
+void CSheartailAppView::MatchTimelineIndexes(const std::vector<std::int32_t> &ids)
+{
+    ISliderControl *slider = TimelineControl();
+    if (!slider)
+        return;
+    KVN_TimeLines root;
+    if (!readSliderTimeline(*slider, root) || root.timelines[0].groups.empty() ||
+        root.timelines[0].groups[0].tracks.empty())
+        return;
+    KVN_TimeLine &timeline = root.timelines[0];
+    bool changed = false;
+    for (const std::int32_t id : ids) {
+        const MediaLibraryItemInfo *item = FindMediaFileById(id);
+        if (!item)
+            continue;
+        const QString index = item->GetIndexPath();
+        for (KVN_TimeLineClip &clip : timeline.groups[0].tracks[0].clips)
+            if (clip.src.compare(item->m_path, Qt::CaseInsensitive) == 0 && clip.index != index) {
+                clip.index = index;
+                changed = true;
+            }
+    }
+    if (!changed)
+        return;
+    if (!TimelineHasAllIndexes(timeline))
+        for (KVN_TimeLineClip &clip : timeline.groups[0].tracks[0].clips)
+            clip.index.clear();
+    QString text;
+    if (!writeTimelineText(root, text))
+        return;
+    if (m_dropProjectPath.isEmpty())
+        m_dropProjectPath = MakeTempFileName(QStringLiteral("cwp"));
+    QFile file(m_dropProjectPath);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(text.toUtf8());
+    file.close();
+    LoadDroppedProject(m_dropProjectPath, text, 0);
+}
+
+void CSheartailAppView::RemoveItemsFromTimelines(const QStringList &paths)
+{
+    QStringList removed = paths;
+    for (const QString &path : paths)
+        if (const MediaLibraryItemInfo *item = FindMediaFileByPath(path); item && item->m_partner)
+            removed.append(item->m_partner->m_path);
+    const auto names = [&removed](const QString &path) { return removed.contains(path, Qt::CaseInsensitive); };
+    const auto textUses = [&removed](const QString &text) {
+        return std::any_of(removed.begin(), removed.end(),
+                           [&text](const QString &path) { return text.contains(path, Qt::CaseInsensitive); });
+    };
+    for (auto &[tabId, manager] : m_tabUndoManagers) {
+        if (!manager)
+            continue;
+        for (std::int32_t position = 0; position < manager->GetCount(); ++position) {
+            const auto *action = dynamic_cast<const CURActionAddFileToSlider *>(manager->GetAction(position));
+            if (!action)
+                continue;
+            bool uses = textUses(action->m_textBefore) || textUses(action->m_textAfter);
+            for (const TimelineState *state : {action->m_pBefore.get(), action->m_pAfter.get()})
+                if (state)
+                    uses = uses || std::any_of(state->clips.begin(), state->clips.end(), names);
+            if (uses) {
+                manager->TruncateFrom(static_cast<std::uint32_t>(position));
+                break;
+            }
+        }
+    }
+}
+
+bool CSheartailAppView::GetTimelineGpsMediaType(const KVN_TimeLine &timeline, platform::graph::MediaType &type)
+{
+    for (const KVN_TimeLineGroup &group : timeline.groups)
+        for (const KVN_TimeLineTrack &track : group.tracks)
+            for (const KVN_TimeLineClip &clip : track.clips) {
+                const MediaLibraryItemInfo *item = FindMediaFileByPath(clip.src);
+                if (!item)
+                    continue;
+                for (const platform::graph::MediaType &data : item->m_probe.GetStreamMediaTypes(kStreamData))
+                    if (IsGpsDataSubtype(data.subtype)) {
+                        type = data;
+                        return true;
+                    }
+            }
+    return false;
+}
+
+// ---- drags over the timeline ----
+
+std::uint32_t CSheartailAppView::OnTimelineDragOver(const QMimeData &data, QPoint)
+{
+    QByteArray payload;
+    if (platform::ui::GetInProgramData(data, QLatin1String(medialib::kMediaLibElementFormat), &payload))
+        return IsEditingPlaybackRunning() ? platform::ui::DROPEFFECT_NONE : platform::ui::DROPEFFECT_COPY;
+    return platform::ui::LocalFilesOf(data).isEmpty() ? platform::ui::DROPEFFECT_NONE : platform::ui::DROPEFFECT_COPY;
+}
+
+std::uint32_t CSheartailAppView::OnTimelineDrop(const QMimeData &data, QPoint point)
+{
+    QByteArray payload;
+    if (platform::ui::GetInProgramData(data, QLatin1String(medialib::kMediaLibElementFormat), &payload)) {
+        if (IsEditingPlaybackRunning())
+            return platform::ui::DROPEFFECT_NONE;
+        std::vector<std::int32_t> ids;
+        for (const std::int32_t id : medialib::ParseItemIds(payload))
+            if (FindMediaFileById(id))
+                ids.push_back(id);
+        DropMediaLibraryItems(ids, point);
+        return ids.empty() ? platform::ui::DROPEFFECT_NONE : platform::ui::DROPEFFECT_COPY;
+    }
+    // Files: the first one enters the library and lands where it was dropped.
+    const QStringList files = platform::ui::LocalFilesOf(data);
+    if (files.isEmpty() || IsSkippedDroppedFile(files.front()))
+        return platform::ui::DROPEFFECT_NONE;
+    const std::vector<std::int32_t> added = AppendFilesToMediaLibrary({{files.front(), QString(), 2, false}}, true);
+    if (added.empty())
+        return platform::ui::DROPEFFECT_NONE;
+    std::vector<int> required;
+    m_mediaLibraryCtrl->GetRequiredIndexationItems(required);
+    if (m_SyncMedialibraryAndTimeline) {
+        IndexMediaLibraryItems(required, 1, nullptr);
+    } else if (required.empty()) {
+        DropMediaLibraryItems(added, point);
+    } else {
+        auto record = std::make_shared<medialib::DropRecord>();
+        record->ids = added;
+        record->point = point;
+        IndexMediaLibraryItems(required, 4, record);
+    }
+    OnMediaLibrarySelChanged();
+    return platform::ui::DROPEFFECT_COPY;
+}
+
+// ---- files dropped on the main window ----
+
+void CSheartailAppView::OnFrameFilesDropped()
+{
+    OpenDroppedFiles();
+}
+
+bool CSheartailAppView::IsSkippedDroppedFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return true;
+    static const QStringList skipped = {QStringLiteral("ifo"),  QStringLiteral("bup"),  QStringLiteral("mlmix"),
+                                        QStringLiteral("txt"),  QStringLiteral("pdf"),  QStringLiteral("cwp"),
+                                        QStringLiteral("inx"),  QStringLiteral("xtl"),  QStringLiteral("jxtl"),
+                                        QStringLiteral("grf"),  QStringLiteral("jpg"),  QStringLiteral("zip"),
+                                        QStringLiteral("mpaidx")};
+    return skipped.contains(info.suffix().toLower());
+}
+
+void CSheartailAppView::OpenDroppedFiles()
+{
+    CMainFrame *frame = GetMainFrame();
+    if (!frame || frame->GetDroppedFileCount() != 1)
+        return;
+    const QString path = frame->GetDroppedFileName(0);
+    frame->ClearDroppedFiles();
+    const QString extension = QFileInfo(path).suffix().toLower();
+    if (extension == QLatin1String("cwp") || extension == QLatin1String("jxtl") || extension == QLatin1String("xtl")) {
+        LoadFile(path, true, true);
+        return;
+    }
+    if (IsSkippedDroppedFile(path))
+        return;
+    const std::vector<std::int32_t> added = AppendFilesToMediaLibrary({{path, QString(), 2, false}}, true);
+    if (!added.empty()) {
+        std::vector<int> required;
+        m_mediaLibraryCtrl->GetRequiredIndexationItems(required);
+        QPoint point;
+        bool overTimeline = false;
+        if (QWidget *sliderWidget = m_slider.GetWidget()) {
+            const QPoint inSlider = sliderWidget->mapFromGlobal(QCursor::pos());
+            overTimeline = sliderWidget->rect().contains(inSlider);
+            point = inSlider;
+        }
+        if (m_SyncMedialibraryAndTimeline || required.empty()) {
+            IndexMediaLibraryItems(required, m_SyncMedialibraryAndTimeline ? 1 : 0, nullptr);
+            if (!m_SyncMedialibraryAndTimeline && overTimeline)
+                DropMediaLibraryItems(added, point);
+        } else if (overTimeline) {
+            auto record = std::make_shared<medialib::DropRecord>();
+            record->ids = added;
+            record->point = point;
+            IndexMediaLibraryItems(required, 4, record);
+        } else {
+            IndexMediaLibraryItems(required, 0, nullptr);
+        }
+    }
+    OnMediaLibrarySelChanged();
+}
+
+// ---- seams of the editing parts ----
+
+void CSheartailAppView::CloseFileBeforeAdding()
+{
+    CloseCurrentSource();
+}
+
+bool CSheartailAppView::PrepareAsfForLibrary(QString &, bool &changed)
+{
+    changed = false;
+    return true;
+}
+
+void CSheartailAppView::CreateLibraryPreviewPlayer(MediaLibraryItemInfo &item)
+{
+    CreatePreviewPlayer({&item});
+}
+
+void CSheartailAppView::PausePreviewForSelection() {}

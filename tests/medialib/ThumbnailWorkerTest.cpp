@@ -1,0 +1,298 @@
+#include "MediaLibTestSupport.h"
+
+#include "medialib/CMediaLibraryCtrlThumbnails.h"
+#include "medialib/MLCThumbnailsItem.h"
+#include "medialib/MediaLibraryItemInfo.h"
+#include "medialib/ThumbnailWorker.h"
+
+#include "common/TestEnv.h"
+
+#include "platform/ui/Resources.h"
+
+#include <QProcess>
+
+#include <algorithm>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace medialib;
+using namespace medialib::test;
+
+namespace {
+
+// Records every call; each picture is a plain colour after an optional delay.
+struct CallLog
+{
+    std::mutex lock;
+    std::vector<QString> calls;
+    void add(const QString &call)
+    {
+        std::lock_guard guard(lock);
+        calls.push_back(call);
+    }
+    std::vector<QString> take()
+    {
+        std::lock_guard guard(lock);
+        return std::exchange(calls, {});
+    }
+    int count(const QString &prefix)
+    {
+        std::lock_guard guard(lock);
+        return static_cast<int>(std::count_if(calls.begin(), calls.end(),
+                                              [&](const QString &c) { return c.startsWith(prefix); }));
+    }
+};
+
+class RecordingLibrary final : public ThumbnailLibrary
+{
+public:
+    RecordingLibrary(std::shared_ptr<CallLog> log, int delayMs) : m_log(std::move(log)), m_delayMs(delayMs) {}
+    bool HasInstance() const override { return true; }
+    void SetSilentPathVars(const QString &, const std::uint32_t (&id)[4], int flag) override
+    {
+        m_log->add(QStringLiteral("SetSilentPathVars %1 %2").arg(id[0], 8, 16, QLatin1Char('0')).arg(flag));
+    }
+    void SetFileName(const QString &path, int type) override
+    {
+        m_log->add(QStringLiteral("SetFileName %1 %2").arg(path).arg(type));
+    }
+    void SetActiveVStream(int stream) override { m_log->add(QStringLiteral("SetActiveVStream %1").arg(stream)); }
+    void SetOpenWithShareWriteMode(bool on) override { m_log->add(QStringLiteral("SetOpenWithShareWriteMode %1").arg(on)); }
+    void SetIndexFileName(const QString &path) override { m_log->add(QStringLiteral("SetIndexFileName ") + path); }
+    void UseInternalResize(bool on, int w, int h, bool keep) override
+    {
+        m_log->add(QStringLiteral("UseInternalResize %1 %2 %3 %4").arg(on).arg(w).arg(h).arg(keep));
+    }
+    void RestoreScreenShootGraph() override { m_log->add(QStringLiteral("RestoreScreenShootGraph")); }
+    std::uint8_t *ScreenShot(std::int64_t time, BITMAPINFOHEADER *header) override
+    {
+        m_log->add(QStringLiteral("ScreenShot %1").arg(time));
+        if (m_delayMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_delayMs));
+        header->biWidth = 110;
+        header->biHeight = 80;
+        header->biPlanes = 1;
+        header->biBitCount = 32;
+        auto *pixels = new std::uint8_t[110 * 80 * 4];
+        for (int i = 0; i < 110 * 80; ++i) {
+            pixels[4 * i] = 0x20;     // blue
+            pixels[4 * i + 1] = 0x80; // green
+            pixels[4 * i + 2] = 0xF0; // red
+            pixels[4 * i + 3] = 0xFF;
+        }
+        return pixels;
+    }
+    void FreeImageBuffer(std::uint8_t *buffer) override
+    {
+        m_log->add(QStringLiteral("FreeImageBuffer"));
+        delete[] buffer;
+    }
+    void DestroyScreenShootGraph() override { m_log->add(QStringLiteral("DestroyScreenShootGraph")); }
+
+private:
+    std::shared_ptr<CallLog> m_log;
+    int m_delayMs;
+};
+
+struct WorkerFixture : ::testing::Test
+{
+    void make(int delayMs = 0)
+    {
+        log = std::make_shared<CallLog>();
+        MediaLibraryServices services;
+        services.makeThumbnailLibrary = [this, delayMs] { return std::make_unique<RecordingLibrary>(log, delayMs); };
+        services.startIndexJob = [](const QString &, IEditEngineControlCB *, const QString &, QString *,
+                                    platform::ComPtr<IEditEngineControl> *, bool) { return E_FAIL; };
+        control = std::make_unique<CMediaLibraryCtrlThumbnails>(nullptr, services);
+        control->resize(990, 400);
+        control->SetListMode(false);
+    }
+
+    MLCThumbnailsItem *addTile(const char *fixture)
+    {
+        std::unique_ptr<MediaLibraryItemInfo> item = probedItem(QString::fromLatin1(fixture));
+        MLCThumbnailsItem *tile = control->AddItem(item->m_path, false);
+        control->AttachItemInfo(tile, item.get());
+        items.push_back(std::move(item));
+        return tile;
+    }
+
+    void TearDown() override
+    {
+        control.reset();
+        items.clear();
+    }
+
+    std::shared_ptr<CallLog> log;
+    std::vector<std::unique_ptr<MediaLibraryItemInfo>> items; // outlive the control's tiles
+    std::unique_ptr<CMediaLibraryCtrlThumbnails> control;
+};
+
+} // namespace
+
+TEST_F(WorkerFixture, OneRequestMakesTheLibraryCallsInOrderAndASecondOpensNoFile)
+{
+    make();
+    MLCThumbnailsItem *tile = addTile("mp4_h264_aac.mp4");
+    ASSERT_TRUE(tile->HasVideo());
+    tile->GetItemInfo()->SetIndexPath(QStringLiteral("/idx/clip.mlmix"));
+    control->GetWorker().PushTask(tile);
+    ASSERT_TRUE(waitUntil([&] { return log->count(QStringLiteral("DestroyScreenShootGraph")) == 1; }));
+    std::vector<QString> expected = {
+        QStringLiteral("SetSilentPathVars 1110034e 1"), QStringLiteral("SetFileName %1 12").arg(tile->GetPath()),
+        QStringLiteral("SetActiveVStream 0"),           QStringLiteral("SetOpenWithShareWriteMode 0"),
+        QStringLiteral("SetIndexFileName /idx/clip.mlmix"), QStringLiteral("UseInternalResize 1 110 80 1"),
+        QStringLiteral("RestoreScreenShootGraph")};
+    std::vector<std::int64_t> times;
+    tile->GetThumbnailTimes(times);
+    ASSERT_EQ(times.size(), 9u);
+    EXPECT_EQ(times[4], tile->GetDuration() / 2);
+    for (const std::int64_t time : times) {
+        expected.push_back(QStringLiteral("ScreenShot %1").arg(time));
+        expected.push_back(QStringLiteral("FreeImageBuffer"));
+    }
+    expected.push_back(QStringLiteral("DestroyScreenShootGraph"));
+    EXPECT_EQ(log->take(), expected);
+    for (const std::int64_t time : times)
+        EXPECT_TRUE(tile->HasThumbnail(time));
+
+    // Every time is cached now: the same tile again opens no file.
+    control->GetWorker().PushTask(tile);
+    ASSERT_TRUE(waitUntil([&] { return control->GetWorker().GetQueuedCount() == 0 && control->GetWorker().IsIdle(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(log->take().empty());
+}
+
+TEST_F(WorkerFixture, AudioTileMakesNoCallAndPauseHoldsRequestsUntilResume)
+{
+    make();
+    MLCThumbnailsItem *audio = addTile("audio_noid3.mp3");
+    ASSERT_FALSE(audio->HasVideo());
+    control->GetWorker().PushTask(audio);
+    ASSERT_TRUE(waitUntil([&] { return control->GetWorker().GetQueuedCount() == 0 && control->GetWorker().IsIdle(); }));
+    EXPECT_TRUE(log->take().empty());
+
+    control->SetListMode(true); // pauses the worker
+    std::vector<MLCThumbnailsItem *> tiles;
+    for (const char *name : {"mp4_h264_aac.mp4", "mkv_h264_aac.mkv", "rec_CAM1_0001.mp4"})
+        tiles.push_back(addTile(name));
+    for (MLCThumbnailsItem *tile : tiles)
+        control->GetWorker().PushTask(tile);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(log->count(QStringLiteral("SetFileName")), 0);
+    control->SetListMode(false);
+    ASSERT_TRUE(waitUntil([&] { return log->count(QStringLiteral("DestroyScreenShootGraph")) == 3; }));
+    std::vector<QString> files;
+    for (const QString &call : log->take())
+        if (call.startsWith(QStringLiteral("SetFileName")))
+            files.push_back(call);
+    EXPECT_EQ(files, (std::vector<QString>{QStringLiteral("SetFileName %1 12").arg(tiles[0]->GetPath()),
+                                           QStringLiteral("SetFileName %1 11").arg(tiles[1]->GetPath()),
+                                           QStringLiteral("SetFileName %1 12").arg(tiles[2]->GetPath())}));
+}
+
+TEST_F(WorkerFixture, RemovingTheCurrentTileStopsAfterThePictureInHand)
+{
+    make(30);
+    MLCThumbnailsItem *tile = addTile("mp4_h264_aac.mp4");
+    control->GetWorker().PushTask(tile);
+    control->GetWorker().PushTask(tile);
+    ASSERT_TRUE(waitUntil([&] { return log->count(QStringLiteral("ScreenShot")) >= 2; }));
+    control->GetWorker().RemoveTask(tile);
+    EXPECT_FALSE(control->GetWorker().IsCurrent(tile));
+    EXPECT_EQ(control->GetWorker().GetQueuedCount(), 0) << "its second request is gone too";
+    const int shots = log->count(QStringLiteral("ScreenShot"));
+    EXPECT_LT(shots, 9);
+    EXPECT_EQ(log->count(QStringLiteral("DestroyScreenShootGraph")), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    EXPECT_EQ(log->count(QStringLiteral("ScreenShot")), shots);
+}
+
+TEST(ThumbnailConversionTest, SixteenBitScreensKeepFiveSixFivePixels)
+{
+    const std::uint8_t bgra[] = {0xFF, 0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x18, 0x84, 0xF8, 0xFF};
+    const QImage image = ConvertBgraToRgb565(bgra, 3, 1);
+    ASSERT_EQ(image.format(), QImage::Format_RGB16);
+    const auto *row = reinterpret_cast<const std::uint16_t *>(image.constScanLine(0));
+    EXPECT_EQ(row[0], 0x001F);
+    EXPECT_EQ(row[1], 0x07E0);
+    EXPECT_EQ(row[2], (0xF8 >> 3) << 11 | (0x84 >> 2) << 5 | (0x18 >> 3));
+    EXPECT_EQ(ConvertBgraToRgb565(bgra, 3, 1).bytesPerLine() >= 6, true);
+    EXPECT_EQ(QImage(110, 80, QImage::Format_RGB16).bytesPerLine(), 220);
+}
+
+namespace {
+
+// PSNR in dB of two pictures of the same size over their RGB channels.
+double psnr(const QImage &a, const QImage &b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+            for (const int shift : {0, 8, 16}) {
+                const double d = ((p >> shift) & 0xFF) - ((q >> shift) & 0xFF);
+                sum += d * d;
+            }
+        }
+    const double mse = sum / (3.0 * x.width() * x.height());
+    return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+// The ffmpeg program's picture at a time, scaled into 110 x 80 keeping the aspect.
+QImage ffmpegPicture(const QString &path, std::int64_t time)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-ss"),
+                  QString::number(static_cast<double>(time) / 1e7, 'f', 4), QStringLiteral("-i"), path,
+                  QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-vf"),
+                  QStringLiteral("scale=110:80:force_original_aspect_ratio=decrease,pad=110:80:(ow-iw)/2:(oh-ih)/2"),
+                  QStringLiteral("-f"), QStringLiteral("image2pipe"), QStringLiteral("-vcodec"), QStringLiteral("png"),
+                  QStringLiteral("-")});
+    if (!ffmpeg.waitForFinished(30000))
+        return {};
+    return QImage::fromData(ffmpeg.readAllStandardOutput(), "PNG");
+}
+
+} // namespace
+
+TEST(ThumbnailPicturesTest, NinePicturesMatchTheFfmpegProgramsScaledDecode)
+{
+    MediaLibraryServices services;
+    services.makeThumbnailLibrary = [] {
+        return MakeThumbnailLibrary(clipwright::test::TestEnv::binDir() + QStringLiteral("/"));
+    };
+    std::unique_ptr<MediaLibraryItemInfo> item = probedItem(QStringLiteral("mp4_h264_aac.mp4"));
+    ASSERT_FALSE(item->m_probe.GetVideoSubtype().isNull());
+    auto control = std::make_unique<CMediaLibraryCtrlThumbnails>(nullptr, services);
+    control->resize(990, 300);
+    control->SetListMode(false);
+    MLCThumbnailsItem *tile = control->AddItem(item->m_path, false);
+    control->AttachItemInfo(tile, item.get());
+    std::vector<std::int64_t> times;
+    tile->GetThumbnailTimes(times);
+    control->RequestThumbnails(tile);
+    ASSERT_TRUE(waitUntil([&] {
+        return std::all_of(times.begin(), times.end(), [&](std::int64_t t) { return tile->HasThumbnail(t); });
+    }, 30000));
+    std::map<std::int64_t, QImage> pictures;
+    ASSERT_TRUE(control->GetThumbnailCache().FindThumbnailCache(tile->GetCacheKey(), &pictures));
+    for (const std::int64_t time : times) {
+        const QImage ours = pictures[time];
+        const QImage reference = ffmpegPicture(item->m_path, time);
+        ASSERT_EQ(ours.size(), QSize(110, 80));
+        ASSERT_EQ(reference.size(), QSize(110, 80)) << time;
+        EXPECT_GT(psnr(ours, reference), 25.0) << time;
+    }
+    control.reset();
+}

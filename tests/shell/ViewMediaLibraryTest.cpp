@@ -1,0 +1,375 @@
+#include "shell/CSheartailAppView.h"
+
+#include "shell/CMainFrame.h"
+#include "shell/CSheartailAppApp.h"
+
+#include "common/TestEnv.h"
+#include "components/filters/FiltersModule.h"
+#include "components/slider/SliderWidget.h"
+#include "core/CSettingsStore.h"
+#include "core/RegisteredMessages.h"
+#include "medialib/MLCThumbnailsItem.h"
+#include "timeline/CTimelinesXml.h"
+#include "timeline/CURActionAddFileToSlider.h"
+#include "timeline/CUndoRedoManager.h"
+#include "timeline/TimelineState.h"
+
+#include "platform/graph/FilterRegistry.h"
+#include "platform/registry/Registry.h"
+#include "platform/ui/DragDrop.h"
+#include "platform/ui/FrameWindow.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/ModalHook.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using clipwright::test::TestEnv;
+
+class ViewMediaLibraryAccess
+{
+public:
+    static auto &items(CSheartailAppView &view) { return view.m_mediaLibraryItems; }
+    static void setIndexMpa(CSheartailAppView &view, bool on) { view.m_IndexMPA = on ? 1 : 0; }
+    static void setSync(CSheartailAppView &view, bool on) { view.m_SyncMedialibraryAndTimeline = on ? 1 : 0; }
+    static void setPlaying(CSheartailAppView &view, bool on) { view.m_editingPlayback = on ? 1 : 0; }
+    static CUndoRedoManager &undo(CSheartailAppView &view, int tab)
+    {
+        auto &manager = view.m_tabUndoManagers[tab];
+        if (!manager)
+            manager = std::make_unique<CUndoRedoManager>();
+        return *manager;
+    }
+    static void createPane(CSheartailAppView &view)
+    {
+        view.CreateMediaLibraryPane();
+        // The camera switch as the first update makes it.
+        view.m_cameraSwitch->Create(QRect(0, 0, 10, 10), 1248);
+        view.m_cameraSwitch->AddTab(457, QString(), -1, -1);
+        view.m_cameraSwitch->AddTab(458, QString(), -1, -1);
+    }
+};
+
+namespace {
+
+QString fixture(const char *name)
+{
+    return TestEnv::fixture(QString::fromLatin1(name));
+}
+
+bool waitUntil(const std::function<bool()> &done, int timeoutMs = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        platform::ui::WaitPumping([] { return false; }, 5);
+    }
+    return true;
+}
+
+// A view on a real timeline control.
+class LibraryView final : public CSheartailAppView
+{
+public:
+    using CSheartailAppView::CSheartailAppView;
+    slider::SliderWidget control;
+    QStringList recent;
+
+protected:
+    ISliderControl *TimelineControl() const override { return const_cast<slider::SliderWidget *>(&control); }
+    void AddLibraryFileToRecentFiles(const QString &path) override { recent.append(path); }
+};
+
+class ViewMediaLibraryTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        const QString dir = TestEnv::makeTempDir(QStringLiteral("hive"));
+        platform::registry::setHiveFiles(dir + QStringLiteral("/user.reg"), TestEnv::binDir() + QStringLiteral("/machine.reg"));
+        CSheartailAppApp::InstallMediaComponents();
+        filters::registerSystemFilters();
+        platform::graph::FilterRegistry::instance().loadRegisteredFilters();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(globalSettingsStore().Open());
+        m_view = std::make_unique<LibraryView>(m_app);
+        ASSERT_TRUE(m_view->CreateView(&m_frame));
+        ViewMediaLibraryAccess::createPane(*m_view);
+        ViewMediaLibraryAccess::setSync(*m_view, false);
+    }
+
+    void TearDown() override { m_view.reset(); }
+
+    std::vector<std::int32_t> add(const std::vector<QString> &paths)
+    {
+        MediaFileEntries entries;
+        for (const QString &path : paths)
+            entries.push_back({path, QString(), 2, false});
+        return m_view->AppendFilesToMediaLibrary(entries, true);
+    }
+
+    static int boxesAsking(const platform::ui::ModalScript &script, const char *text)
+    {
+        int count = 0;
+        for (const platform::ui::ModalRequest &request : script.asked())
+            count += request.text.contains(QString::fromLatin1(text)) ? 1 : 0;
+        return count;
+    }
+
+    static int dialogsOf(const platform::ui::ModalScript &script, int id)
+    {
+        int count = 0;
+        for (const platform::ui::ModalRequest &request : script.asked())
+            count += request.kind == platform::ui::ModalRequest::Kind::Dialog && request.dialogId == id ? 1 : 0;
+        return count;
+    }
+
+    CSheartailAppApp m_app;
+    platform::ui::FrameWindow m_frame;
+    std::unique_ptr<LibraryView> m_view;
+};
+
+} // namespace
+
+TEST_F(ViewMediaLibraryTest, AddingAdmitsTheLibrarysTypesAndSaysWhenAFileIsLeftOut)
+{
+    struct Row
+    {
+        std::vector<const char *> before; // added first, one at a time
+        std::vector<const char *> chosen;
+        int tiles;            // tiles after the adding
+        int notSupported;     // "is not supported or damaged" boxes
+        int ignored;          // ignored-files boxes
+        int cameraTab;        // -1: not looked at
+    };
+    const Row rows[] = {
+        {{}, {"mp4_h264_aac.mp4"}, 1, 0, 0, 0},
+        {{}, {"mpeg2_ps.vob"}, 0, 1, 0, -1},
+        {{}, {"h264_es.h264"}, 0, 1, 0, -1},
+        {{"mp4_h264_aac.mp4"}, {"avi_mpeg4_mp3.avi"}, 1, 0, 1, -1},
+        {{"rec_CAM1_0001.mp4"}, {"rec_CAM2_0001.mp4"}, 2, 0, 0, -1},
+        {{}, {"mp4_h264_aac.mp4", "mkv_h264_aac.mkv", "avi_mpeg4_mp3.avi"}, 1, 0, 0, -1},
+        {{}, {"rec_CAM2_0001.mp4"}, 1, 0, 0, 1},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.chosen.front());
+        SetUp();
+        for (const char *name : row.before)
+            add({fixture(name)});
+        platform::ui::ModalScript script;
+        std::vector<QString> chosen;
+        for (const char *name : row.chosen)
+            chosen.push_back(fixture(name));
+        const std::vector<std::int32_t> added = add(chosen);
+        EXPECT_EQ(m_view->GetMediaLibraryControl()->GetItemCount(), row.tiles);
+        EXPECT_EQ(boxesAsking(script, "is not supported or damaged"), row.notSupported);
+        EXPECT_EQ(dialogsOf(script, 449), row.ignored);
+        if (row.cameraTab >= 0) {
+            EXPECT_EQ(m_view->GetCameraTabIndex(), row.cameraTab);
+        }
+        if (row.chosen.size() > 1) {
+            ASSERT_EQ(ViewMediaLibraryAccess::items(*m_view).size(), 1u) << "only the first is probed";
+            EXPECT_EQ(ViewMediaLibraryAccess::items(*m_view)[0].m_path, chosen.front());
+        }
+        // The new tile is selected.
+        if (!added.empty()) {
+            CMediaLibraryCtrlThumbnails *control = m_view->GetMediaLibraryControl();
+            const MediaLibraryItemInfo *selected = control->GetItemInfo(control->GetFirstSelectedIndex());
+            ASSERT_NE(selected, nullptr);
+            EXPECT_EQ(selected->GetItemId(), added.front());
+        }
+        TearDown();
+    }
+}
+
+TEST_F(ViewMediaLibraryTest, MpegAudioIsMarkedForIndexingOnlyWhileTheOptionIsOn)
+{
+    for (const bool on : {true, false}) {
+        SetUp();
+        ViewMediaLibraryAccess::setIndexMpa(*m_view, on);
+        ASSERT_EQ(add({fixture("audio_noid3.mp3")}).size(), 1u);
+        EXPECT_EQ(ViewMediaLibraryAccess::items(*m_view)[0].m_indexWanted, on ? 1 : 0);
+        std::vector<int> required;
+        m_view->GetMediaLibraryControl()->GetRequiredIndexationItems(required);
+        EXPECT_EQ(required.size(), on ? 1u : 0u);
+        TearDown();
+    }
+}
+
+TEST_F(ViewMediaLibraryTest, AnMp3IndexedInModeOneEndsWithItsIndexAndOnTheTimeline)
+{
+    // The file is copied so that its index is made fresh.
+    const QString dir = TestEnv::makeTempDir(QStringLiteral("mp3"));
+    const QString path = dir + QStringLiteral("/song.mp3");
+    ASSERT_TRUE(QFile::copy(fixture("audio_noid3.mp3"), path));
+    ViewMediaLibraryAccess::setIndexMpa(*m_view, true);
+    ViewMediaLibraryAccess::setSync(*m_view, true);
+    ASSERT_EQ(add({path}).size(), 1u);
+    std::vector<int> required;
+    m_view->GetMediaLibraryControl()->GetRequiredIndexationItems(required);
+    ASSERT_EQ(required, std::vector<int>{0});
+    EXPECT_TRUE(m_view->IndexMediaLibraryItems(required, 1, nullptr));
+    ASSERT_TRUE(waitUntil([&] { return !m_view->IsMediaLibraryIndexing(); }));
+    const QString index = ViewMediaLibraryAccess::items(*m_view)[0].GetIndexPath();
+    EXPECT_FALSE(index.isEmpty());
+    EXPECT_TRUE(QFileInfo(index).isFile());
+    EXPECT_FALSE(m_view->GetMediaLibraryControl()->IsIndexationThreadRunning());
+    const QString timeline = m_view->control.Model().GetTimelineXml();
+    EXPECT_TRUE(timeline.contains(QStringLiteral("song.mp3"))) << qPrintable(timeline.left(400));
+}
+
+TEST_F(ViewMediaLibraryTest, ClosingWhileAJobRunsCancelsAndPostsNothing)
+{
+    const QString dir = TestEnv::makeTempDir(QStringLiteral("mp3close"));
+    const QString path = dir + QStringLiteral("/song.mp3");
+    ASSERT_TRUE(QFile::copy(fixture("audio_noid3.mp3"), path));
+    ViewMediaLibraryAccess::setIndexMpa(*m_view, true);
+    ASSERT_EQ(add({path}).size(), 1u);
+    int finished = 0;
+    const int watcher = platform::ui::MessageLoop::AddPreTranslator([&finished](platform::ui::Msg &msg) {
+        if (msg.message == WM_MEDIALIB_INDEXATION_FINISHED)
+            ++finished;
+        return false;
+    });
+    EXPECT_TRUE(m_view->IndexMediaLibraryItems({0}, 0, nullptr));
+    m_view->CloseMediaLibraryIndexing();
+    EXPECT_FALSE(m_view->IsMediaLibraryIndexing());
+    platform::ui::WaitPumping([] { return false; }, 100);
+    EXPECT_EQ(finished, 0);
+    platform::ui::MessageLoop::RemovePreTranslator(watcher);
+}
+
+TEST_F(ViewMediaLibraryTest, DroppedFilesSkipWhatIsNotMedia)
+{
+    const struct
+    {
+        const char *name;
+        bool skipped;
+    } rows[] = {{"a.cwp", true}, {"photo.JPG", true}, {"notes.txt", true}, {"clip.mp4", false}, {"song.mp3", false}};
+    for (const auto &row : rows)
+        EXPECT_EQ(CSheartailAppView::IsSkippedDroppedFile(QStringLiteral("/m/") + QString::fromLatin1(row.name)),
+                  row.skipped)
+            << row.name;
+    EXPECT_TRUE(CSheartailAppView::IsSkippedDroppedFile(TestEnv::makeTempDir(QStringLiteral("folder"))));
+}
+
+TEST_F(ViewMediaLibraryTest, LibraryItemsDraggedOntoTheTimelineLandThereUnlessThePlayerPlays)
+{
+    const std::vector<std::int32_t> added = add({fixture("mp4_h264_aac.mp4")});
+    ASSERT_EQ(added.size(), 1u);
+    QMimeData data;
+    platform::ui::SetInProgramData(data, QLatin1String(medialib::kMediaLibElementFormat),
+                                   medialib::SerializeItemIds({added.front(), 99}));
+    ViewMediaLibraryAccess::setPlaying(*m_view, true);
+    EXPECT_EQ(m_view->OnTimelineDragOver(data, QPoint(5, 5)), platform::ui::DROPEFFECT_NONE);
+    EXPECT_EQ(m_view->OnTimelineDrop(data, QPoint(5, 5)), platform::ui::DROPEFFECT_NONE);
+    ViewMediaLibraryAccess::setPlaying(*m_view, false);
+    EXPECT_EQ(m_view->OnTimelineDragOver(data, QPoint(5, 5)), platform::ui::DROPEFFECT_COPY);
+    EXPECT_EQ(m_view->OnTimelineDrop(data, QPoint(0, 0)), platform::ui::DROPEFFECT_COPY);
+    const QString timeline = m_view->control.Model().GetTimelineXml();
+    EXPECT_TRUE(timeline.contains(QStringLiteral("mp4_h264_aac.mp4"))) << qPrintable(timeline.left(400));
+
+    QMimeData other;
+    other.setText(QStringLiteral("plain text"));
+    EXPECT_EQ(m_view->OnTimelineDragOver(other, QPoint(5, 5)), platform::ui::DROPEFFECT_NONE);
+}
+
+TEST_F(ViewMediaLibraryTest, FilesDroppedOnTheMainWindowSkipProjectsPicturesFoldersAndPairs)
+{
+    CMainFrame frame;
+    m_view->SetMainFrame(&frame);
+    const QString folder = TestEnv::makeTempDir(QStringLiteral("dropped"));
+    const struct
+    {
+        std::vector<QString> files;
+        std::size_t items; // library items afterwards
+    } rows[] = {
+        {{folder + QStringLiteral("/project.cwp")}, 0},
+        {{folder + QStringLiteral("/photo.jpg")}, 0},
+        {{folder}, 0},
+        {{fixture("mp4_h264_aac.mp4"), fixture("mkv_h264_aac.mkv")}, 0},
+        {{fixture("mp4_h264_aac.mp4")}, 1},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(qPrintable(row.files.front()));
+        frame.ClearDroppedFiles();
+        for (const QString &file : row.files)
+            frame.AddDroppedFile(file);
+        m_view->OpenDroppedFiles();
+        EXPECT_EQ(ViewMediaLibraryAccess::items(*m_view).size(), row.items);
+    }
+    m_view->SetMainFrame(nullptr);
+}
+
+TEST_F(ViewMediaLibraryTest, RemovedFilesCutTheUndoHistoriesThatWouldBringThemBack)
+{
+    const auto addAction = [](CUndoRedoManager &manager, const QStringList &clips, const QString &textAfter) {
+        auto action = std::make_unique<CURActionAddFileToSlider>(nullptr, 0);
+        action->m_pAfter = std::make_unique<TimelineState>();
+        action->m_pAfter->clips = clips;
+        action->m_textAfter = textAfter;
+        ASSERT_TRUE(manager.Push(std::move(action)));
+    };
+    CUndoRedoManager &first = ViewMediaLibraryAccess::undo(*m_view, 1);
+    addAction(first, {QStringLiteral("/m/keep.mp4")}, QString());
+    addAction(first, {QStringLiteral("/m/keep.mp4"), QStringLiteral("/M/GONE.mp4")}, QString());
+    addAction(first, {QStringLiteral("/m/keep.mp4")}, QString());
+    CUndoRedoManager &second = ViewMediaLibraryAccess::undo(*m_view, 2);
+    addAction(second, {}, QStringLiteral("<clip src=\"/m/gone.mp4\"/>"));
+    CUndoRedoManager &third = ViewMediaLibraryAccess::undo(*m_view, 3);
+    addAction(third, {QStringLiteral("/m/keep.mp4")}, QString());
+
+    m_view->RemoveItemsFromTimelines({QStringLiteral("/m/gone.mp4")});
+    EXPECT_EQ(first.GetCount(), 1) << "cut from the first action that uses the file";
+    EXPECT_EQ(second.GetCount(), 0) << "a stored timeline text names it";
+    EXPECT_EQ(third.GetCount(), 1);
+}
+
+TEST_F(ViewMediaLibraryTest, AddedFilesEnterTheRecentListUnlessTheCommandLineSaysNohistory)
+{
+    ASSERT_EQ(add({fixture("mp4_h264_aac.mp4")}).size(), 1u);
+    EXPECT_EQ(m_view->recent, QStringList{fixture("mp4_h264_aac.mp4")});
+    m_app.SetCommandLineFlag(CommandLineOptions::kNoHistory, true);
+    ASSERT_EQ(add({fixture("mp4_h264_aac.mp4")}).size(), 1u);
+    EXPECT_EQ(m_view->recent.size(), 1) << "nohistory keeps the list";
+    m_app.SetCommandLineFlag(CommandLineOptions::kNoHistory, false);
+}
+
+TEST_F(ViewMediaLibraryTest, AnIndexNamedByAProjectIsKeptOnlyWhenItBelongsToTheFile)
+{
+    ViewMediaLibraryAccess::setIndexMpa(*m_view, true);
+    const QString foreign = TestEnv::makeTempDir(QStringLiteral("foreign")) + QStringLiteral("/notes.txt");
+    QFile file(foreign);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not an index");
+    file.close();
+    MediaFileEntries entries{{fixture("audio_noid3.mp3"), foreign, 0, true}};
+    ASSERT_EQ(m_view->AppendFilesToMediaLibrary(entries, false).size(), 1u);
+    EXPECT_TRUE(ViewMediaLibraryAccess::items(*m_view)[0].GetIndexPath().isEmpty());
+}
+
+TEST_F(ViewMediaLibraryTest, TimelinesWithoutAGpsStreamGiveNoGpsType)
+{
+    ASSERT_EQ(add({fixture("mp4_h264_aac.mp4")}).size(), 1u);
+    platform::graph::MediaType type;
+    KVN_TimeLine empty;
+    EXPECT_FALSE(m_view->GetTimelineGpsMediaType(empty, type));
+    KVN_TimeLine timeline;
+    timeline.SetGroupCount(1);
+    timeline.groups[0].SetTrackCount(1);
+    timeline.groups[0].tracks[0].SetClipCount(1);
+    timeline.groups[0].tracks[0].clips[0].src = fixture("mp4_h264_aac.mp4");
+    EXPECT_FALSE(m_view->GetTimelineGpsMediaType(timeline, type)) << "a file with sound and picture only";
+}
