@@ -10,6 +10,7 @@
 #include "shell/ViewRecords.h"
 
 #include "contracts/EditEngineApi.h"
+#include "editing/MarkerEditor.h"
 #include "components/slider/CKVNSliderCtrlWrap.h"
 #include "controls/CSimpleSlider.h"
 #include "controls/CSkinButton.h"
@@ -31,7 +32,9 @@
 #include "dialogs/IMainView.h"
 #include "media/CMediaTypeChecker.h"
 #include "player/IPlayerView.h"
+#include "timeline/CUndoRedoManager.h"
 #include "timeline/CXmlTextBuffer.h"
+#include "timeline/IEditingView.h"
 #include "timeline/SliderMarkerInfo.h"
 
 #include "platform/base/Unknown.h"
@@ -67,6 +70,7 @@ class CSheartailAppView : public platform::ui::Dialog,
                           public ::IMainView,
                           public IPlayerView,
                           public ISliderEvents,
+                          public IEditingView,
                           public controls::IFrameInSecCB,
                           public controls::ISkinSearchCtrlCB,
                           public ICameraExtraViewHost
@@ -288,6 +292,88 @@ public:
     {
         m_streamChoices = std::move(choices);
     }
+
+    // ---- timeline editing: marker and interval edits with undo, the control's events, selection
+    // and navigation, time ranges (CSheartailAppView_Timeline.cpp, CSheartailAppView_Markers.cpp) ----
+    // IEditingView: the undo actions' snapshot and apply methods.
+    void SaveTimelineState(TimelineState *state) override;
+    void ApplyAddFileToSlider(CURActionAddFileToSlider &action) override;
+    void ApplyClearAllMarkers(CURActionClearAllMarkers &action) override;
+    void ApplyIntervalAudioSilence(CURActionIntervalAudioSilence &action) override;
+    void ApplyIntervalKeepCut(CURActionIntervalKeepCut &action) override;
+    void ApplyIntervalsInvert(CURActionIntervalsInvert &action) override;
+    void ApplyKeyFrameCheckBox(CURActionKeyFrameCheckBox &action) override;
+    void ApplyMarkerAdd(CURActionMarkerAdd &action) override;
+    void ApplyMarkerMove(CURActionMarkerMove &action) override;
+    void ApplyMarkersRemove(CURActionMarkersRemove &action) override;
+    // The editing commands (menu, buttons and the timeline's context menu).
+    void AddBeginMarker();
+    void AddEndMarker();
+    void OnKeepSelectedFragment();
+    void OnCutOutSelectedFragment();
+    void OnCutOutPreviousFragment();
+    void OnRemoveMarkers();
+    void OnInvertFragments();
+    void OnSetAudioSilence();
+    void OnClearAllMarkers();
+    void OnEditUndo();
+    void OnEditRedo();
+    // Kind of new markers: 0 Cut, 1 Keep.
+    void SetMarkerKind(std::int32_t kind);
+    // Pushes on the tab's history (-1 the active tab); null when refused (the action is deleted).
+    IActionBase *PushUndoAction(std::unique_ptr<IActionBase> action, int tab = -1);
+    void ExecuteAction(IActionBase *action);
+    // The time fields, the selection label and the marker selection.
+    void UpdateSelectionFields(bool pairChanged);
+    void UpdateSelectionLabel();
+    void UpdateMarkerTimeFields();
+    void ResetMarkerSelection();
+    void UpdateCurrentPairFromPosition();
+    void UpdateRemoveMarkersState();
+    void SetPositionTimeField(std::int64_t time, bool force);
+    void SetBeginTimeField(std::int64_t time, bool force);
+    void SetEndTimeField(std::int64_t time, bool force);
+    void SetPositionFieldWithFrame(std::int64_t time, int frame);
+    void SetCursorPosition(std::int64_t time, bool quiet);
+    void MoveMarkerTo(std::int32_t marker, std::int64_t time);
+    static QString GetTimeModeCaption(int mode, bool withMask);
+    // The timeline's strips and the context menu.
+    void ShowAudioWaveform(bool on);
+    void ShowFrameThumbnails(bool on);
+    void EnableAudioWaveform(bool on);
+    void EnableFrameThumbnails(bool on);
+    void OnSliderLayoutChanged();
+    void LocaliseTimelineContextMenu();
+    void SetSliderContextMenu();
+    platform::ui::Menu *GetTimelineContextMenu() const { return m_timelineMenu.get(); }
+    // Lengths, time ranges and the rewrite of a timeline without some of its clips.
+    void SetTimelineLength();
+    std::int64_t GetMovieLength();
+    bool IsTimelineRemapped() const;
+    static void ClearClipIndexPaths(KVN_TimeLines &root);
+    void RemoveTimeRanges(const std::vector<editing::TimeRange> &ranges);
+    static std::int64_t MapTimeThroughRanges(std::int64_t time, const std::vector<editing::TimeRange> &ranges);
+    bool IsMarkerStateSetAt(std::int64_t time) const;
+    void RemoveClipsFromTimeline(const std::vector<int> &clips, const KVN_TimeLines &document);
+    editing::MarkerEditor &GetMarkerEditor();
+    int GetElementUnderPointer() const { return m_elementUnderPointer; }
+    // Seams of the editing player, the tabs' histories and the source checks; the parts that
+    // bring the editing player, the tabs and the streams replace them.
+    virtual CUndoRedoManager *GetUndoManager(int tab);
+    virtual bool IsEditingPlayerPlaying() const { return false; }
+    virtual void PauseEditingPlayer() {}
+    virtual void RunEditingPlayer() {}
+    // synchronous: the release seeks directly; otherwise the positioning thread seeks.
+    virtual void SeekEditingPlayer(std::int64_t sourceTime, bool synchronous);
+    virtual void StopPositioning() {}
+    virtual void RepaintEditingPlayer() {}
+    virtual bool EditingPlayerHasVideo() const { return false; }
+    virtual bool EditingPlayerHasAudio() const { return false; }
+    // Whether silence is possible for the edited audio stream; shows the warning when not.
+    virtual bool IsAudioSilenceSupported();
+    virtual void WriteProjectBackup() {}
+    virtual QStringList GetTimelineClipPaths() const;
+    virtual void LoadTimelineIntoSlider(const QString &text, bool keepSpan, bool load);
 
     // ---- video windows and the source (CSheartailAppView_VideoWindows.cpp) ----
     // The second video window for camera 1 (any value but 0 and -1), else the main one.
@@ -711,6 +797,23 @@ private:
     QPoint m_idleCursorPos;
     bool m_autoSwitchRequest = false;
     bool m_editingStopRequest = false;
+    // Timeline editing: the marker editor and its host, each tab's history until the tabs keep
+    // them, the context menu and the event handlers' state.
+    friend class ViewTimelineAccess;
+    class MarkerEditorHost;
+    std::unique_ptr<editing::IMarkerEditorHost> m_markerEditorHost;
+    std::unique_ptr<editing::MarkerEditor> m_markerEditor;
+    std::map<int, std::unique_ptr<CUndoRedoManager>> m_undoManagers;
+    std::shared_ptr<platform::ui::Menu> m_timelineMenu;
+    bool m_sliderPressed = false;
+    bool m_wasPlaying = false;
+    bool m_dragStarted = false;
+    int m_elementUnderPointer = 0;
+    bool m_projectModified = false;
+    bool m_silenceChecked = false;
+    QString m_selectionFrom, m_selectionTo, m_selectionState;
+    void mapTimelineCommands();
+    void onMarkerDrop(std::int32_t marker);
     // Windows disabled while a blocking indexing runs, with the state to give back.
     std::vector<std::pair<QPointer<QWidget>, bool>> m_windowsBlockedByIndexing;
 };
