@@ -15,6 +15,8 @@
 
 #include "platform/ui/Window.h"
 
+#include "../common/TestEnv.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -84,6 +86,7 @@ public:
     bool playing = false;
     bool hasVideo = false;
     FrameConfig *config = nullptr;
+    platform::graph::IModuleConfig *realConfig = nullptr;
     std::set<unsigned> checked;
     int projectChanges = 0;
     int pauses = 0, runs = 0;
@@ -144,7 +147,10 @@ public:
     bool PlayerHasVideo() const override { return hasVideo; }
     bool IsEditingPlaybackRunning() const override { return false; }
     int CorrectTime(std::int64_t &, bool) override { return 0; }
-    platform::graph::IModuleConfig *SliderConfig() const override { return config; }
+    platform::graph::IModuleConfig *SliderConfig() const override
+    {
+        return realConfig ? realConfig : static_cast<platform::graph::IModuleConfig *>(config);
+    }
     std::int64_t SourceLength() const override { return kLength; }
     void UpdateSelectionFields(bool) override {}
     void UpdateSelectionLabel() override {}
@@ -480,6 +486,33 @@ TEST_F(MarkerEditorTest, StepsAndJumpsWithAndWithoutVideo)
     view.sourceLoaded = false;
     editor.StepForward(false);
     EXPECT_EQ(control.GetPosition(), 0) << "nothing without a source";
+}
+
+TEST_F(MarkerEditorTest, KeyFrameStepsFollowTheSourcesFrameIndex)
+{
+    // 25 fps with a key frame every 12 frames, answered by the control's own configuration.
+    SliderSourceDescription source;
+    source.sourcePath = clipwright::test::TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4"));
+    source.fileType = 12;
+    ASSERT_EQ(control.SetSourceDescription(&source), S_OK);
+    const platform::ComPtr<platform::graph::IModuleConfig> config = control.GetConfig();
+    ASSERT_TRUE(config);
+    platform::Variant last(std::int64_t{0});
+    ASSERT_EQ(config->GetValue(&slider::Config::LastKeyFrame, &last), S_OK);
+    const std::int64_t lastKey = last.toInt64();
+    ASSERT_GT(lastKey, 12 * kFrame);
+    ASSERT_LT(lastKey, kLength);
+
+    view.hasVideo = true;
+    view.realConfig = config.get();
+    control.SetPosition(0);
+    editor.StepForward(true);
+    EXPECT_NEAR(static_cast<double>(control.GetPosition()), 12.0 * kFrame, 20.0) << "frame 12";
+    editor.StepForward(false);
+    EXPECT_NEAR(static_cast<double>(control.GetPosition()), 13.0 * kFrame, 20.0) << "one frame on";
+    control.SetPosition(lastKey + kFrame);
+    editor.StepForward(true);
+    EXPECT_EQ(control.GetPosition(), kLength) << "past the last key frame: the movie's length";
 }
 
 TEST_F(MarkerEditorTest, RemovalStateFollowsTheSelection)
