@@ -626,9 +626,12 @@ void MarkerEditor::ApplyMarkersRemove(CURActionMarkersRemove &action)
         if (action.m_hasAfterState)
             replaceAllMarkers(action.m_pAfter->markers);
     } else {
-        for (const SliderMarkerInfo &removed : action.m_markers) {
-            if (control->FindMarker(removed.timelineTime) < 0)
-                runInnerMarkerAdd(removed);
+        {
+            RedrawLock lock(*control);
+            for (const SliderMarkerInfo &removed : action.m_markers) {
+                if (control->FindMarker(removed.timelineTime) < 0)
+                    runInnerMarkerAdd(removed);
+            }
         }
         for (const SliderMarkerInfo &removed : action.m_markers) {
             const std::int32_t n = control->FindMarker(removed.timelineTime);
@@ -665,14 +668,14 @@ void MarkerEditor::ApplyClearAllMarkers(CURActionClearAllMarkers &action)
         control->RemoveAllMarkers();
         control->SetPosition(control->GetPosition());
     } else {
-        for (const SliderMarkerInfo &saved : action.m_markers) {
-            if (control->FindMarker(saved.timelineTime) < 0)
-                runInnerMarkerAdd(saved);
-        }
         std::int64_t firstTime = -1;
         std::int64_t lastTime = -1;
         {
             RedrawLock lock(*control);
+            for (const SliderMarkerInfo &saved : action.m_markers) {
+                if (control->FindMarker(saved.timelineTime) < 0)
+                    runInnerMarkerAdd(saved);
+            }
             for (const SliderMarkerInfo &saved : action.m_markers) {
                 const std::int32_t n = control->FindMarker(saved.timelineTime);
                 if (n < 0)

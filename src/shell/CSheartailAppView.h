@@ -374,6 +374,8 @@ public:
     virtual void WriteProjectBackup() {}
     virtual QStringList GetTimelineClipPaths() const;
     virtual void LoadTimelineIntoSlider(const QString &text, bool keepSpan, bool load);
+    // The zoom buttons and items allowed in each direction; their states come with the menus' part.
+    virtual void SetZoomItemStates(bool zoomIn, bool zoomOut) { (void)zoomIn, (void)zoomOut; }
 
     // ---- video windows and the source (CSheartailAppView_VideoWindows.cpp) ----
     // The second video window for camera 1 (any value but 0 and -1), else the main one.

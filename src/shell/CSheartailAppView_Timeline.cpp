@@ -126,6 +126,37 @@ void CSheartailAppView::mapTimelineCommands()
             SeekEditingPlayer(control->GetPosition(), true);
         }
     });
+    MapCommand(1019, [this] {
+        if (ISliderControl *control = TimelineControl(); control && !m_sourcePath.isEmpty()) {
+            control->Zoom(true);
+            SetZoomItemStates(control->GetZoom() < control->GetMaxZoom(), true);
+        }
+    });
+    MapCommand(1020, [this] {
+        if (ISliderControl *control = TimelineControl(); control && !m_sourcePath.isEmpty()) {
+            control->Zoom(false);
+            SetZoomItemStates(true, control->GetZoom() > 1.0);
+        }
+    });
+    MapCommand(32968, [this] {
+        if (ISliderControl *control = TimelineControl(); control && !m_sourcePath.isEmpty()) {
+            control->ResetZoom(true);
+            SetZoomItemStates(true, false);
+        }
+    });
+    MapCommand(32969, [this] {
+        if (ISliderControl *control = TimelineControl(); control && !m_sourcePath.isEmpty()) {
+            control->ResetZoom(false);
+            SetZoomItemStates(false, true);
+        }
+    });
+    MapCommand(1358, [this] {
+        ISliderControl *control = TimelineControl();
+        if (control && m_btnZoom.get()) {
+            const QPoint corner = m_btnZoom->mapToGlobal(QPoint(0, 0));
+            control->SetAnchorPoint(corner.x(), corner.y());
+        }
+    });
     MapCommand(32954, [this] {
         if (ISliderControl *control = TimelineControl())
             control->ScrollView(true);
