@@ -374,6 +374,8 @@ public:
     virtual void WriteProjectBackup() {}
     virtual QStringList GetTimelineClipPaths() const;
     virtual void LoadTimelineIntoSlider(const QString &text, bool keepSpan, bool load);
+    // Loads the tab's stored timelines text into the view again; comes with the tabs.
+    virtual void ActivateEditingTab(int tab) { (void)tab; }
     // The zoom buttons and items allowed in each direction; their states come with the menus' part.
     virtual void SetZoomItemStates(bool zoomIn, bool zoomOut) { (void)zoomIn, (void)zoomOut; }
 

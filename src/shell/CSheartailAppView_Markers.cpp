@@ -3,6 +3,7 @@
 #include "core/CLogger.h"
 #include "core/Globals.h"
 #include "timeline/CTimelinesXml.h"
+#include "timeline/CURActionAddFileToSlider.h"
 #include "timeline/CURActionKeyFrameCheckBox.h"
 #include "timeline/CUndoRedoManager.h"
 
@@ -192,9 +193,18 @@ void CSheartailAppView::SaveTimelineState(TimelineState *state)
     GetMarkerEditor().SaveTimelineState(state);
 }
 
-void CSheartailAppView::ApplyAddFileToSlider(CURActionAddFileToSlider &)
+void CSheartailAppView::ApplyAddFileToSlider(CURActionAddFileToSlider &action)
 {
-    // Dropping media-library items on the timeline comes with the media library.
+    // An edit of a tab that was not active keeps the tab's texts: the one for this direction
+    // becomes the tab's timeline and the tab is loaded again. The snapshot road needs the source
+    // switch and the removal of files, which come with their parts.
+    if (action.m_textAfter.isEmpty())
+        return;
+    const QString &text = action.m_direction == 1 ? action.m_textBefore : action.m_textAfter;
+    if (text.isEmpty())
+        return;
+    m_tabTimelines[m_activeEditingTabId] = text;
+    ActivateEditingTab(m_activeEditingTabId);
 }
 
 void CSheartailAppView::ApplyClearAllMarkers(CURActionClearAllMarkers &action)
