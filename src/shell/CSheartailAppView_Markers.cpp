@@ -130,10 +130,10 @@ CUndoRedoManager *CSheartailAppView::GetUndoManager(int tab)
 {
     const int id = tab < 0 ? m_activeEditingTabId : tab;
     std::unique_ptr<CUndoRedoManager> &manager = m_undoManagers[id];
-    if (!manager) {
+    if (!manager)
         manager = std::make_unique<CUndoRedoManager>();
-        manager->SetMenu(frameSubMenu(1));
-    }
+    // The frame rebuilds its menus on a language change: the Edit menu is looked up each time.
+    manager->SetMenu(frameSubMenu(1));
     return manager.get();
 }
 

@@ -5,6 +5,7 @@
 #include "components/slider/SliderWidget.h"
 #include "core/CSettingsStore.h"
 #include "core/SettingsTestSupport.h"
+#include "timeline/CURActionAddFileToSlider.h"
 #include "timeline/CUndoRedoManager.h"
 
 #include "platform/ui/Clipboard.h"
@@ -25,6 +26,7 @@ public:
     static void setPlayback(CSheartailAppView &view, bool on) { view.m_editingPlayback = on ? 1 : 0; }
     static void setSync(CSheartailAppView &view, bool on) { view.m_SyncMedialibraryAndTimeline = on ? 1 : 0; }
     static void setActiveTab(CSheartailAppView &view, int tab) { view.m_activeEditingTabId = tab; }
+    static QString tabText(CSheartailAppView &view, int tab) { return view.m_tabTimelines[tab]; }
     static controls::CSkinEditFramesEx *positionField(CSheartailAppView &view) { return view.m_editPosition.get(); }
 };
 
@@ -43,6 +45,8 @@ public:
     bool audio = true;
     std::vector<std::int64_t> syncSeeks;
     std::vector<int> timeFormats;
+    std::vector<int> activated;
+    void ActivateEditingTab(int tab) override { activated.push_back(tab); }
 
     void PauseEditingPlayer() override { ++pauses; }
     void RunEditingPlayer() override { ++runs; }
@@ -241,6 +245,19 @@ TEST_F(ViewTimelineTest, CommandsEditTheTimelineAndUndoStaysWithItsTab)
     QApplication::processEvents();
     m_view->OnClearAllMarkers();
     EXPECT_EQ(m_view->control.GetMarkerCount(), 2);
+}
+
+TEST_F(ViewTimelineTest, FilesAddedToAnotherTabSwapItsTimelineText)
+{
+    ViewTimelineAccess::setActiveTab(*m_view, 3);
+    auto action = std::make_unique<CURActionAddFileToSlider>(m_view.get(), 0);
+    action->m_textBefore = QStringLiteral("before");
+    action->m_textAfter = QStringLiteral("after");
+    m_view->ExecuteAction(m_view->PushUndoAction(std::move(action)));
+    EXPECT_EQ(ViewTimelineAccess::tabText(*m_view, 3), QStringLiteral("after"));
+    m_view->OnEditUndo();
+    EXPECT_EQ(ViewTimelineAccess::tabText(*m_view, 3), QStringLiteral("before"));
+    EXPECT_EQ(m_view->activated, (std::vector<int>{3, 3}));
 }
 
 } // namespace
