@@ -45,7 +45,7 @@ constexpr ContextItem kContextItems[] = {
     {33084, "spl_add_task_to_batch_queue", "Add Task to Batch Queue"},
     {0, nullptr, nullptr},
     {33260, "spl_delete_file_from_timeline", "Delete Current Video"},
-    {33265, "spl_delete_all_files_from_timeline", "Delete All Files"},
+    {33265, "spl_delete_all_files_from_timeline", "Delete All Files from Timeline"},
 };
 
 void registerContextMenu()

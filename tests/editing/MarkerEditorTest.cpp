@@ -262,6 +262,7 @@ TEST_F(MarkerEditorTest, AddMarkerTablesPickTheStepByKindSelectionAndPosition)
         view.sourceLoaded = false; // the kind switch inverts only with a source
         editor.SetMarkerKind(row.kind);
         view.sourceLoaded = true;
+        view.playing = true; // a marker addition pauses and resumes it
         setMarkers(row.start);
         control.SetPosition(row.position);
         if (row.interval >= 0)
@@ -273,6 +274,8 @@ TEST_F(MarkerEditorTest, AddMarkerTablesPickTheStepByKindSelectionAndPosition)
             editor.AddBeginMarker();
         EXPECT_EQ(pattern(), row.pattern);
         EXPECT_EQ(view.history().GetCount(), row.pushed);
+        EXPECT_TRUE(view.playing);
+        EXPECT_EQ(view.pauses, view.runs);
         for (const auto &[marker, bits] : row.viewFlags) {
             SliderMarkerInfo info;
             ASSERT_EQ(control.GetMarker(marker, info), S_OK);

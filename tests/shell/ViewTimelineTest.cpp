@@ -5,7 +5,9 @@
 #include "components/slider/SliderWidget.h"
 #include "core/CSettingsStore.h"
 #include "core/SettingsTestSupport.h"
+#include "timeline/CTimelinesXml.h"
 #include "timeline/CURActionAddFileToSlider.h"
+#include "timeline/CXmlTextBuffer.h"
 #include "timeline/CUndoRedoManager.h"
 
 #include "platform/ui/Clipboard.h"
@@ -258,6 +260,46 @@ TEST_F(ViewTimelineTest, FilesAddedToAnotherTabSwapItsTimelineText)
     m_view->OnEditUndo();
     EXPECT_EQ(ViewTimelineAccess::tabText(*m_view, 3), QStringLiteral("before"));
     EXPECT_EQ(m_view->activated, (std::vector<int>{3, 3}));
+}
+
+// Two 10-second clips, one after the other.
+KVN_TimeLines twoClips()
+{
+    KVN_TimeLines root;
+    root.SetCount(1);
+    KVN_TimeLine &timeline = root.timelines[0];
+    timeline.SetGroupCount(1);
+    timeline.groups[0].SetTrackCount(1);
+    KVN_TimeLineTrack &track = timeline.groups[0].tracks[0];
+    track.SetClipCount(2);
+    track.clips[0].src = QStringLiteral("/media/a.mp4");
+    track.clips[1].src = QStringLiteral("/media/b.mp4");
+    track.clips[0].stop = track.clips[1].stop = 10 * kSecond;
+    return root;
+}
+
+TEST_F(ViewTimelineTest, ClipsLeaveTheTimelineWithTheirTimeRanges)
+{
+    KVN_TimeLines document = twoClips();
+    CTimelinesXml writer;
+    CXmlTextBuffer buffer;
+    ASSERT_EQ(writer.Save(QString(), document, &buffer, false), S_OK);
+    slider::SliderWidget &c = m_view->control;
+    ASSERT_EQ(c.LoadTimelineXml(buffer.GetText(), false), S_OK);
+    ASSERT_EQ(c.GetLength(), 20 * kSecond);
+    c.AddMarkerAt(15 * kSecond);
+    c.SetPosition(17 * kSecond);
+
+    m_view->RemoveClipsFromTimeline({0}, document);
+    EXPECT_EQ(c.GetLength(), 10 * kSecond);
+    ASSERT_EQ(c.Model().Clips().size(), 1u);
+    EXPECT_EQ(c.Model().Clips()[0].src, QStringLiteral("/media/b.mp4"));
+    EXPECT_EQ(c.FindMarker(5 * kSecond), 1) << "the later marker moved back by the clip's length";
+    EXPECT_EQ(c.GetPosition(), 7 * kSecond);
+    EXPECT_TRUE(m_view->HasEditingStreamSelection());
+
+    m_view->RemoveClipsFromTimeline({0, 1}, document);
+    EXPECT_FALSE(m_view->HasEditingStreamSelection()) << "no clip left: no source loaded";
 }
 
 } // namespace
