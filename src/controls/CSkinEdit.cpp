@@ -191,8 +191,10 @@ void CSkinEdit::onChar(QChar c)
 
 bool CSkinEdit::onKeyDown(UINT vk)
 {
-    if (m_ctrlHeld && (vk == 'C' || vk == 'V' || vk == 'X'))
+    if (m_ctrlHeld && (vk == 'C' || vk == 'V' || vk == 'X')) {
         PostMessage(vk == 'C' ? WM_COPY : vk == 'V' ? WM_PASTE : WM_CUT);
+        return true;
+    }
     const EditSelection sel = GetEditSel(*this);
     switch (vk) {
     case VK_UP:

@@ -88,6 +88,8 @@ public:
     virtual void ShowMarkerField(bool begin, std::int64_t time, int readOnly) = 0;
     // The marker-kind button shows the kind (0 Cut, 1 Keep).
     virtual void ShowMarkerKind(std::int32_t kind) = 0;
+    // The current marker pair changed (-1 none).
+    virtual void OnCurrentPairChanged(std::int32_t first, std::int32_t second) { (void)first, (void)second; }
 };
 
 // A time range removed from a timeline, 100-ns units.
@@ -154,6 +156,7 @@ public:
     void UpdateCurrentPairFromPosition();
     // The current pair from the control (a lone second moves into the first).
     void TakeCurrentPair();
+    void SetCurrentPair(std::int32_t first, std::int32_t second);
     bool CanRemoveMarkers() const;
     // The cursor to a time (aligned, at least 0); nothing while the control is busy.
     void SetCursorPosition(std::int64_t time, bool quiet);

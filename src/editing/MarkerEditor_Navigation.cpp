@@ -52,8 +52,14 @@ void MarkerEditor::TakeCurrentPair()
         first = second;
         second = -1;
     }
+    SetCurrentPair(first, second);
+}
+
+void MarkerEditor::SetCurrentPair(std::int32_t first, std::int32_t second)
+{
     m_pair[0] = first;
     m_pair[1] = second;
+    m_host.OnCurrentPairChanged(first, second);
 }
 
 void MarkerEditor::UpdateCurrentPairFromPosition()
@@ -67,8 +73,7 @@ void MarkerEditor::UpdateCurrentPairFromPosition()
         if (info.sourceTime <= position)
             ++i;
     }
-    m_pair[0] = i == 0 ? 0 : i - 1;
-    m_pair[1] = i;
+    SetCurrentPair(i == 0 ? 0 : i - 1, i);
 }
 
 bool MarkerEditor::CanRemoveMarkers() const
@@ -125,16 +130,13 @@ void MarkerEditor::MoveMarkerTo(std::int32_t marker, std::int64_t time)
     std::int32_t second = -1;
     control.GetCurrentMarkers(first, second);
     if (second != -1) {
-        m_pair[0] = first;
-        m_pair[1] = second;
+        SetCurrentPair(first, second);
     } else if (wasFirst) {
-        m_pair[0] = first;
-        m_pair[1] = -1;
+        SetCurrentPair(first, -1);
         m_host.ShowMarkerField(false, time, 1);
         m_movedMarker = first;
     } else {
-        m_pair[0] = -1;
-        m_pair[1] = first;
+        SetCurrentPair(-1, first);
         m_host.ShowMarkerField(true, time, 1);
         m_movedMarker = first;
     }

@@ -110,6 +110,8 @@ public:
     bool IsMpegWithVideo() const;
     bool IsMkvFlagSet() const { return m_mkv; }
     bool IsXblbVideo() const;
+    // The media subtype of the first subtitle or data stream (GUID_NULL when none).
+    const GUID &GetDataSubtype() const { return m_dataSubtype; }
     bool IsMp4GpsData() const;
     bool HasSubtitles() const;
     bool HasSeveralStreamsOfAKind() const;

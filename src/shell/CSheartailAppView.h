@@ -221,6 +221,12 @@ public:
     // with roundTo10ms a time between hundredths goes up to the next one (1).
     int CorrectTime(std::int64_t &time, bool roundTo10ms);
     std::vector<SliderMarkerInfo> GetMarkers(bool onlySelected) const;
+    // Apply the time typed in the position, begin or end field: to the nearest key frame (snap
+    // non-zero: with the key-frame snapping option, else frame by frame), or to the end when typed
+    // past the last key frame and the end; a moved marker is one undo action of the active tab.
+    virtual void ApplyPositionField(int snap);
+    virtual void ApplyBeginField(int snap);
+    virtual void ApplyEndField(int snap);
     // The marker's glyph: joined 573/574; kind 0 (cut) and 1 (keep), edge or inner, selected or not.
     int GetMarkerBitmapId(std::int32_t index, bool selected) const;
     static int MarkerBitmapId(int kind, bool edge, bool selected);
@@ -262,6 +268,14 @@ public:
     int FindTabWithSingleFile() const;
     // Stops the media library's work and deletes every item.
     void ClearMediaFiles();
+    // The timelines text of one timeline holding the items the ids name, in order; empty when the
+    // first id names none.
+    QString BuildTimelineXmlForItems(const std::vector<std::int32_t> &ids);
+    // Puts each group of item ids into the first empty tab, or a new one; the tab ids in order.
+    std::vector<int> AddItemsToTimelineTabs(const std::vector<std::vector<std::int32_t>> &groups);
+    // A tab's stored timelines text and undo manager (null when the tab has none).
+    QString GetTabTimelineText(int tabId) const;
+    CUndoRedoManager *GetTabUndoManager(int tabId) const;
 
     // ---- tasks and timelines from the current edit (CSheartailAppView_Tasks.cpp) ----
     // The timeline the control holds: one timeline, one group, one track, a fresh view record.
@@ -274,6 +288,17 @@ public:
     // The control's intervals, kept ones and/or cut ones, in the control's order.
     void GetOutputFragments(std::vector<SliderIntervalInfo> &out, bool takeKept, bool takeCut);
     bool TimelineHasAllIndexes(const KVN_TimeLine &timeline);
+    // The summed length of the control's kept clips; 0, with the no-interval warning, without one.
+    std::int64_t GetKeptDuration();
+    // One whole-file clip per (source path, index path) pair; false at the first path the media-file
+    // list does not hold.
+    bool AreFilesInMediaLibrary(std::vector<KVN_TimeLineClip> &clips,
+                                const std::vector<std::pair<QString, QString>> &files);
+    // The two timelines of a two-camera job: the selected entries name cameras (0 first, 1 second);
+    // false without a stream selection or without timelines.
+    bool FillTimelineStreamSelection(KVN_TimeLines &root);
+    // The current project written into memory, as text without a leading byte-order mark.
+    QString GetProjectText();
     int GetTrimModeForTask() const;
     void ApplyTrimModeToTask(KVN_TimeLineGroup &group) const;
     void SetOutputStreamMode(std::int32_t mode) { m_outputStreamMode = mode; }
@@ -325,9 +350,7 @@ public:
     void ExecuteAction(IActionBase *action);
     // The time fields, the selection label and the marker selection.
     void UpdateSelectionFields(bool pairChanged);
-    void UpdateSelectionLabel();
     void UpdateMarkerTimeFields();
-    void ResetMarkerSelection();
     void UpdateCurrentPairFromPosition();
     void UpdateRemoveMarkersState();
     void SetPositionTimeField(std::int64_t time, bool force);
@@ -363,8 +386,8 @@ public:
     virtual bool IsEditingPlayerPlaying() const { return false; }
     virtual void PauseEditingPlayer() {}
     virtual void RunEditingPlayer() {}
-    // synchronous: the release seeks directly; otherwise the positioning thread seeks.
-    virtual void SeekEditingPlayer(std::int64_t sourceTime, bool synchronous);
+    // A seek through the positioning thread (drags); until it exists, the direct seek.
+    virtual void PositionEditingPlayer(std::int64_t sourceTime) { SeekEditingPlayer(sourceTime); }
     virtual void StopPositioning() {}
     virtual void RepaintEditingPlayer() {}
     virtual bool EditingPlayerHasVideo() const { return false; }
@@ -374,8 +397,6 @@ public:
     virtual void WriteProjectBackup() {}
     virtual QStringList GetTimelineClipPaths() const;
     virtual void LoadTimelineIntoSlider(const QString &text, bool keepSpan, bool load);
-    // Loads the tab's stored timelines text into the view again; comes with the tabs.
-    virtual void ActivateEditingTab(int tab) { (void)tab; }
     // The zoom buttons and items allowed in each direction; their states come with the menus' part.
     virtual void SetZoomItemStates(bool zoomIn, bool zoomOut) { (void)zoomIn, (void)zoomOut; }
 
@@ -395,12 +416,31 @@ public:
     void HideOtherChildWindows(QWidget *kept);
     void ShowHiddenChildWindows();
     void ClampMediaLibraryHeight();
+    // Where a player renders the preview video stream: the camera's video window, or the
+    // full-screen window while full screen is on and not suspended; 0 without a player, else 1.
+    int AttachVideoWindow(CPlayerAdvBase *player, int camera);
+    // 0 the preview player, 1 the editing player (each once initialised), 2 none.
+    int GetPlayingPlayer() const;
+    // The preview player when there is one, else the editing player (may be null).
+    CPlayerAdvBase *GetActivePlayer() const;
+    // The half of the view's window the cursor is over: 0 left, 1 right, -1 outside.
+    int GetDragOverHalf() const;
+    int GetDragOverHalfAt(QPoint globalPoint) const;
+    // The layout's scale: 1, doubled in tablet mode.
+    int GetLayoutUnit() const;
+    // The two rows above the timeline band plus the fixed part of the layout (558, 606 in tablet mode).
+    int GetMinimumViewHeight() const;
+    // A 32-bit picture of the source's columns x to x + width - 1; columns outside it are transparent.
+    static QImage ExtractBitmapStripItem(const QImage &strip, int x, int width);
+    // The primary screen's horizontal logical dots per inch over 96.
+    static float GetDpiScale();
     // The preference pages' values.
     ControlPreferences GetControlPreferences() const;
     GifExportPreferences GetGifExportPreferences() const;
     PlaybackPreferences GetPlaybackPreferences() const;
     SmartTrimmingPreferences GetSmartTrimmingPreferences() const;
     ViewPreferences GetViewPreferences() const;
+    SubtitlesPreferences GetSubtitlesPreferences() const;
 
     // ---- initial update and components ----
     [[nodiscard]] HRESULT LoadComps();
@@ -507,9 +547,6 @@ protected:
     virtual void ToggleTimelineStrip(UINT id);
     virtual void TogglePanel(UINT id);
     virtual void SetMapProvider(int bitmapId);
-    virtual void ApplyPositionField(int flag);
-    virtual void ApplyBeginField(int flag);
-    virtual void ApplyEndField(int flag);
     virtual void OnFieldPathCommand(WPARAM window, LPARAM command);
     virtual bool IsMp4vVideo();
     // The editing player's graph rebuilt at the same position; the demuxer, accuracy, time-display
@@ -521,6 +558,19 @@ protected:
     virtual void ApplyCompareMode();
     // The editing player's frame-grid snap of a time: non-zero when it moved it, -1 without a player.
     virtual int SnapToEditingPlayerGrid(std::int64_t &time);
+    // The players and the project writer until the editing parts make them: no player, a player
+    // with neither video nor audio, a seek that does nothing, no project written.
+    virtual CPlayerAdvBase *GetEditingPlayer() const { return nullptr; }
+    virtual CPlayerAdvBase *GetPreviewPlayer() const { return nullptr; }
+    virtual bool EditingPlayerHasMedia() const { return false; }
+    virtual void SeekEditingPlayer(std::int64_t time);
+    virtual QWidget *GetFullScreenVideoWindow() const { return nullptr; }
+    virtual bool IsFullScreenSuspended() const { return false; }
+    virtual QString SaveProjectFile(const QString &path, bool ask, bool &saved, CXmlTextBuffer *memory);
+    // The editing parts' tab activation and marker selection.
+    virtual void ActivateEditingTab(int tabId);
+    virtual void ResetMarkerSelection();
+    virtual void UpdateSelectionLabel();
     // The save dialog's filter string with its table of output types.
     virtual QString BuildSaveFilterString(OutputFilterTable &table, int flag);
     virtual void CloseStreamSelection();
@@ -563,6 +613,8 @@ private:
     friend class ViewTestAccess;
     friend class ViewMediaFilesAccess;
     friend class ViewTasksAccess;
+    friend class ViewWindowsAccess;
+    friend class ViewFieldsAccess;
 
     // The engine's callback object: its address, not the view's, is what the engine receives.
     class XCEditEngineControlCB final : public IEditEngineControlCB
@@ -609,6 +661,10 @@ private:
     bool QueryFrameTimes(std::int64_t start, std::int64_t end, std::vector<std::int64_t> &times) const;
     std::int64_t KeyFramePosition(const GUID &parameter, std::int64_t position) const;
     std::int64_t ConfigTime(const GUID &parameter) const;
+    // Where a typed position lands: the nearest key frame, or the end when typed past it.
+    std::int64_t TypedTarget(std::int64_t typed) const;
+    // An undo action for a marker moved through a time field, on the active tab's manager.
+    void PushMarkerMove(std::int32_t marker, std::int64_t from, std::int64_t to);
     QString FormatDefaultName(int counter) const;
 
     // ---- the frame (CSheartailAppView_Frame.cpp) ----
@@ -807,7 +863,6 @@ private:
     class MarkerEditorHost;
     std::unique_ptr<editing::IMarkerEditorHost> m_markerEditorHost;
     std::unique_ptr<editing::MarkerEditor> m_markerEditor;
-    std::map<int, std::unique_ptr<CUndoRedoManager>> m_undoManagers;
     std::shared_ptr<platform::ui::Menu> m_timelineMenu;
     bool m_sliderPressed = false;
     bool m_wasPlaying = false;
@@ -820,4 +875,11 @@ private:
     void onMarkerDrop(std::int32_t marker);
     // Windows disabled while a blocking indexing runs, with the state to give back.
     std::vector<std::pair<QPointer<QWidget>, bool>> m_windowsBlockedByIndexing;
+    // Each tab's undo manager; the selected begin and end markers (-1 none), the marker last moved
+    // through a time field (-1 none) and its time.
+    std::map<int, std::unique_ptr<CUndoRedoManager>> m_tabUndoManagers;
+    std::int32_t m_selectedBeginMarker = -1;
+    std::int32_t m_selectedEndMarker = -1;
+    std::int32_t m_lastMovedMarker = -1;
+    std::int64_t m_lastMovedMarkerTime = 0;
 };

@@ -107,11 +107,6 @@ int CSheartailAppView::GetMediaLibraryPaneWidth() const
     return m_ShowMediaLibrary ? m_mediaLibraryWidth : 0;
 }
 
-bool CSheartailAppView::IsMapPanelVisible() const
-{
-    return false;
-}
-
 int CSheartailAppView::GetMapPanelWidth() const
 {
     return m_MapExtentionBarWidth1;
@@ -119,5 +114,5 @@ int CSheartailAppView::GetMapPanelWidth() const
 
 int CSheartailAppView::GetRequiredClientHeight() const
 {
-    return 0;
+    return GetMinimumViewHeight();
 }

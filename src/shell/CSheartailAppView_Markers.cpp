@@ -73,7 +73,7 @@ public:
     bool IsPlayerPlaying() const override { return v.IsEditingPlayerPlaying(); }
     void PausePlayer() override { v.PauseEditingPlayer(); }
     void RunPlayer() override { v.RunEditingPlayer(); }
-    void SeekPlayer(std::int64_t sourceTime) override { v.SeekEditingPlayer(sourceTime, true); }
+    void SeekPlayer(std::int64_t sourceTime) override { v.SeekEditingPlayer(sourceTime); }
     bool PlayerHasVideo() const override { return v.EditingPlayerHasVideo(); }
     bool IsEditingPlaybackRunning() const override { return v.m_editingPlayback != 0; }
     int CorrectTime(std::int64_t &time, bool roundTo10ms) override { return v.CorrectTime(time, roundTo10ms); }
@@ -111,6 +111,13 @@ public:
         }
     }
 
+    void OnCurrentPairChanged(std::int32_t first, std::int32_t second) override
+    {
+        // The begin and end fields' typed times move these markers.
+        v.m_selectedBeginMarker = first;
+        v.m_selectedEndMarker = second;
+    }
+
 private:
     CSheartailAppView &v;
 };
@@ -129,15 +136,13 @@ editing::MarkerEditor &CSheartailAppView::GetMarkerEditor()
 CUndoRedoManager *CSheartailAppView::GetUndoManager(int tab)
 {
     const int id = tab < 0 ? m_activeEditingTabId : tab;
-    std::unique_ptr<CUndoRedoManager> &manager = m_undoManagers[id];
+    std::unique_ptr<CUndoRedoManager> &manager = m_tabUndoManagers[id];
     if (!manager)
         manager = std::make_unique<CUndoRedoManager>();
     // The frame rebuilds its menus on a language change: the Edit menu is looked up each time.
     manager->SetMenu(frameSubMenu(1));
     return manager.get();
 }
-
-void CSheartailAppView::SeekEditingPlayer(std::int64_t, bool) {}
 
 bool CSheartailAppView::IsAudioSilenceSupported()
 {

@@ -1,5 +1,12 @@
 #include "shell/CSheartailAppView.h"
 
+#include "core/CLogger.h"
+#include "core/Globals.h"
+#include "media/MediaSubtypes.h"
+#include "timeline/CTimelinesXml.h"
+#include "timeline/CURActionAddFileToSlider.h"
+#include "timeline/IEditingView.h"
+
 #include <QFileInfo>
 
 #include <set>
@@ -123,3 +130,95 @@ void CSheartailAppView::ClearMediaFiles()
         item.m_partner = nullptr;
     m_mediaLibraryItems.clear();
 }
+
+// ---- timelines of media files and their tabs ----
+
+QString CSheartailAppView::BuildTimelineXmlForItems(const std::vector<std::int32_t> &ids)
+{
+    const MediaLibraryItemInfo *first = ids.empty() ? nullptr : FindMediaFileById(ids.front());
+    if (!first)
+        return QString();
+
+    KVN_TimeLines root;
+    root.SetCount(1);
+    KVN_TimeLine &timeline = root.timelines[0];
+    timeline.SetGroupCount(1);
+    timeline.groups[0].SetTrackCount(1);
+    KVN_TimeLineTrack &track = timeline.groups[0].tracks[0];
+    const CMediaTypeChecker &probe = first->m_probe;
+    track.video = probe.GetVideoStreamCount() > 0 ? 1 : 0;
+    track.audio = probe.GetAudioStreamCount() > 0 ? 1 : 0;
+    // A data stream without a subtype, or one of GPS or sensor data, is no subtitle to cut.
+    const GUID &dataSubtype = probe.GetDataSubtype();
+    track.text = probe.GetSubtitleStreamCount() > 0 && dataSubtype != GUID_NULL && !IsGpsDataSubtype(dataSubtype) ? 1 : 0;
+    // Both cameras of a two-stream recording.
+    if (probe.IsXblbVideo() && track.extraVideo.empty())
+        track.extraVideo = {2};
+
+    for (const std::int32_t id : ids) {
+        const MediaLibraryItemInfo *item = FindMediaFileById(id);
+        if (!item)
+            continue;
+        KVN_TimeLineClip clip;
+        clip.start = 0;
+        clip.stop = item->m_probe.GetDuration();
+        clip.flags = 0;
+        clip.src = item->m_path;
+        clip.index = item->GetIndexPath();
+        track.clips.push_back(std::move(clip));
+    }
+    g_Logger << u"DropFilesToTimeLineFromMediaLibrary Detect cobra 2cam file\n";
+
+    CTimelinesXml writer;
+    CXmlTextBuffer buffer;
+    if (FAILED(writer.Save(QString(), root, &buffer, false)))
+        return QString();
+    return buffer.GetText();
+}
+
+std::vector<int> CSheartailAppView::AddItemsToTimelineTabs(const std::vector<std::vector<std::int32_t>> &groups)
+{
+    std::vector<int> tabIds;
+    for (const std::vector<std::int32_t> &group : groups) {
+        int tabId = FindTabWithSingleFile();
+        if (tabId < 0) {
+            if (!m_projectTabs)
+                continue;
+            const QString name = GetDefaultTabName();
+            tabId = m_projectTabs->AddTab(609, 612, name, -1, -1);
+            m_tabProjectNames[tabId] = name;
+        }
+        auto &undo = m_tabUndoManagers[tabId];
+        if (!undo) {
+            undo = std::make_unique<CUndoRedoManager>();
+            undo->SetMenu(frameSubMenu(1));
+        }
+        m_tabItemIds[tabId] = group;
+        const QString text = BuildTimelineXmlForItems(group);
+        m_tabTimelines[tabId] = text;
+        if (tabId != m_playerTabId) {
+            auto action = std::make_unique<CURActionAddFileToSlider>(dynamic_cast<IEditingView *>(this), 0);
+            action->m_textAfter = text;
+            (void)undo->Push(std::move(action));
+        }
+        tabIds.push_back(tabId);
+        if (tabId == m_activeEditingTabId)
+            ActivateEditingTab(tabId);
+    }
+    return tabIds;
+}
+
+QString CSheartailAppView::GetTabTimelineText(int tabId) const
+{
+    const auto it = m_tabTimelines.find(tabId);
+    return it == m_tabTimelines.end() ? QString() : it->second;
+}
+
+CUndoRedoManager *CSheartailAppView::GetTabUndoManager(int tabId) const
+{
+    const auto it = m_tabUndoManagers.find(tabId);
+    return it == m_tabUndoManagers.end() ? nullptr : it->second.get();
+}
+
+// Until the editing parts load a tab into the editor.
+void CSheartailAppView::ActivateEditingTab(int) {}

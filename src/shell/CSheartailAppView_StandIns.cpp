@@ -266,9 +266,6 @@ void CSheartailAppView::SwitchTimeFormat(int) {}
 void CSheartailAppView::ToggleTimelineStrip(UINT) {}
 void CSheartailAppView::TogglePanel(UINT) {}
 void CSheartailAppView::SetMapProvider(int) {}
-void CSheartailAppView::ApplyPositionField(int) {}
-void CSheartailAppView::ApplyBeginField(int) {}
-void CSheartailAppView::ApplyEndField(int) {}
 void CSheartailAppView::OnFieldPathCommand(WPARAM, LPARAM) {}
 bool CSheartailAppView::IsMp4vVideo()
 {
@@ -333,7 +330,6 @@ QString CSheartailAppView::GetProbeFilePath()
 }
 void CSheartailAppView::ShowCantRenderDialog(const QString &, const QString &, const QString &) {}
 void CSheartailAppView::LeaveFullScreen() {}
-void CSheartailAppView::AttachVideoWindows() {}
 
 void CSheartailAppView::OnSearchTextChanged(controls::CSkinSearchCtrl *, QString) {}
 

@@ -4,6 +4,8 @@
 #include "core/Globals.h"
 #include "timeline/CTimelinesXml.h"
 
+#include <algorithm>
+
 // The current edit as timeline records: the timelines of projects and previews, batch tasks, the
 // streams chosen for an output, the control's fragments and the index check of a task.
 
@@ -216,4 +218,106 @@ QString CSheartailAppView::GetStreamFilePath(int, int) const
 bool CSheartailAppView::IsSideFileStream(int, int) const
 {
     return false;
+}
+
+// ---- kept duration, whole-file clips, two-camera streams and the project text ----
+
+std::int64_t CSheartailAppView::GetKeptDuration()
+{
+    KVN_TimeLines root;
+    ReadTimelineFromSlider(root);
+    std::int64_t total = 0;
+    bool anyClip = false;
+    if (root.timelineCount() > 0 && !root.timelines[0].groups.empty() && !root.timelines[0].groups[0].tracks.empty()) {
+        for (const KVN_TimeLineClip &clip : root.timelines[0].groups[0].tracks[0].clips) {
+            total += clip.stop - clip.start;
+            anyClip = true;
+        }
+    }
+    if (!anyClip) {
+        ShowNoTimeIntervalWarning();
+        return 0;
+    }
+    return total;
+}
+
+bool CSheartailAppView::AreFilesInMediaLibrary(std::vector<KVN_TimeLineClip> &clips,
+                                               const std::vector<std::pair<QString, QString>> &files)
+{
+    for (const auto &[path, indexPath] : files) {
+        const MediaLibraryItemInfo *item = FindMediaFileByPath(path);
+        if (!item)
+            return false;
+        KVN_TimeLineClip clip;
+        clip.start = 0;
+        clip.stop = item->m_probe.GetDuration();
+        clip.flags = 0;
+        clip.src = path;
+        clip.index = indexPath;
+        clips.push_back(std::move(clip));
+    }
+    return true;
+}
+
+bool CSheartailAppView::FillTimelineStreamSelection(KVN_TimeLines &root)
+{
+    if (!HasEditingStreamSelection() || root.timelineCount() < 1)
+        return false;
+    // The first track of each of the two timelines (the second may be missing).
+    std::array<KVN_TimeLineTrack *, 2> tracks{};
+    for (std::size_t i = 0; i < tracks.size() && i < static_cast<std::size_t>(root.timelineCount()); ++i) {
+        KVN_TimeLine &timeline = root.timelines[i];
+        if (!timeline.groups.empty() && !timeline.groups[0].tracks.empty())
+            tracks[i] = &timeline.groups[0].tracks[0];
+    }
+    const std::int32_t mode = m_outputStreamMode;
+    const auto selects = [](const std::vector<std::int32_t> &selected, std::int32_t camera) {
+        return std::find(selected.begin(), selected.end(), camera) != selected.end();
+    };
+    const std::vector<std::int32_t> video = GetEditingStreams(0);
+    if (!video.empty() && (mode == 0 || mode == 2)) {
+        if (tracks[0] && selects(video, 0))
+            tracks[0]->video = 1;
+        if (tracks[1] && selects(video, 1))
+            tracks[1]->video = 1;
+    }
+    const auto bothFromFirst = [&](int kind, std::int32_t KVN_TimeLineTrack::*field) {
+        if (!selects(GetEditingStreams(kind), 0))
+            return;
+        for (KVN_TimeLineTrack *track : tracks)
+            if (track)
+                track->*field = 1;
+    };
+    if (mode == 0 || mode == 1)
+        bothFromFirst(1, &KVN_TimeLineTrack::audio);
+    if (mode == 0 || mode == 3)
+        bothFromFirst(2, &KVN_TimeLineTrack::text);
+    for (KVN_TimeLineTrack *track : tracks) {
+        if (!track)
+            continue;
+        track->extraVideo.clear();
+        track->extraAudio.clear();
+        track->extraText.clear();
+    }
+    return true;
+}
+
+QString CSheartailAppView::SaveProjectFile(const QString &, bool, bool &saved, CXmlTextBuffer *)
+{
+    saved = false; // the project writer comes with the project commands
+    return QString();
+}
+
+QString CSheartailAppView::GetProjectText()
+{
+    CXmlTextBuffer buffer;
+    bool saved = false;
+    (void)SaveProjectFile(QString(), false, saved, &buffer);
+    if (buffer.GetLength() == 0)
+        return QString();
+    QString text = buffer.GetText();
+    const auto *bytes = reinterpret_cast<const unsigned char *>(buffer.GetData());
+    if (buffer.GetLength() > 2 && bytes[0] == 0xFF && bytes[1] == 0xFE)
+        text.remove(0, 1);
+    return text;
 }

@@ -1,6 +1,7 @@
 #include "shell/CSheartailAppView.h"
 
 #include "core/Globals.h"
+#include "timeline/CURActionMarkerMove.h"
 
 #include <cmath>
 
@@ -32,13 +33,13 @@ void CSheartailAppView::SetSourcePath(const QString &path)
 
 std::int64_t CSheartailAppView::PositionToTime(std::int64_t position) const
 {
-    const ISliderControl *slider = m_slider.Control();
+    const ISliderControl *slider = TimelineControl();
     return slider ? slider->ToSourceTime(position) : position;
 }
 
 std::int64_t CSheartailAppView::TimeToPosition(std::int64_t time) const
 {
-    const ISliderControl *slider = m_slider.Control();
+    const ISliderControl *slider = TimelineControl();
     return slider ? slider->ToTimelineTime(time) : time;
 }
 
@@ -213,7 +214,7 @@ int CSheartailAppView::CorrectTime(std::int64_t &time, bool roundTo10ms)
 std::vector<SliderMarkerInfo> CSheartailAppView::GetMarkers(bool onlySelected) const
 {
     std::vector<SliderMarkerInfo> markers;
-    const ISliderControl *slider = m_slider.Control();
+    const ISliderControl *slider = TimelineControl();
     if (!slider)
         return markers;
     const std::int32_t count = slider->GetMarkerCount();
@@ -229,7 +230,7 @@ std::vector<SliderMarkerInfo> CSheartailAppView::GetMarkers(bool onlySelected) c
 
 int CSheartailAppView::GetMarkerBitmapId(std::int32_t index, bool selected) const
 {
-    const ISliderControl *slider = m_slider.Control();
+    const ISliderControl *slider = TimelineControl();
     if (!slider)
         return 0;
     SliderMarkerInfo marker, previous;
@@ -261,3 +262,122 @@ int CSheartailAppView::MarkerBitmapId(int kind, bool edge, bool selected)
         return selected ? (edge ? 577 : 571) : (edge ? 578 : 379);
     return 0;
 }
+
+// ---- typed times ----
+
+std::int64_t CSheartailAppView::TypedTarget(std::int64_t typed) const
+{
+    // Past the last key frame and not before the end, the end itself; else the nearest key frame.
+    const std::int64_t length = GetMovieDurationPosition();
+    if (typed > GetLastKeyFramePosition() && typed >= length)
+        return length;
+    return GetNearestKeyFramePosition(typed);
+}
+
+void CSheartailAppView::PushMarkerMove(std::int32_t, std::int64_t from, std::int64_t to)
+{
+    // Looked up at its time before the move; pushing it writes the backup and marks the project.
+    PushUndoAction(std::make_unique<CURActionMarkerMove>(this, from, from, to));
+}
+
+void CSheartailAppView::ApplyPositionField(int snap)
+{
+    (void)SetTimelineKeyFrameSnap(snap && IsKeyFrameSnapOn(0) ? 1 : 0);
+    ISliderControl *slider = TimelineControl();
+    if (m_sourcePath.isEmpty() || !slider || !m_editPosition)
+        return;
+    ResetMarkerSelection();
+    const std::int64_t current = slider->GetPosition();
+    const std::int64_t typed = TimeToPosition(m_editPosition->GetTime());
+    if (EditingPlayerHasMedia()) {
+        const std::int64_t target = TypedTarget(typed);
+        SeekEditingPlayer(PositionToTime(target));
+        if (target != current)
+            slider->SetPosition(target);
+        m_editPosition->SetTime(target, true);
+    }
+    m_lastMovedMarker = -1;
+}
+
+void CSheartailAppView::ApplyBeginField(int snap)
+{
+    (void)SetTimelineKeyFrameSnap(snap && IsKeyFrameSnapOn(1) ? 1 : 0);
+    ISliderControl *slider = TimelineControl();
+    if (m_sourcePath.isEmpty() || m_selectedBeginMarker < 0 || !slider || !m_editBegin || !m_editEnd)
+        return;
+    std::int64_t typed = TimeToPosition(m_editBegin->GetTime());
+    std::int32_t begin = m_selectedBeginMarker;
+    SliderMarkerInfo marker, previous;
+    if (FAILED(slider->GetMarker(begin, marker)))
+        return;
+    // After a collapsed interval the begin stays on the marker that closes it.
+    if (begin > 0 && SUCCEEDED(slider->GetMarker(begin - 1, previous)) && (previous.flags & slider::MarkerBit::Collapsed)) {
+        typed = previous.timelineTime;
+        m_editBegin->SetTime(typed, true);
+    }
+    if (EditingPlayerHasMedia()) {
+        const std::int64_t target = TypedTarget(typed);
+        SeekEditingPlayer(PositionToTime(target));
+        m_lastMovedMarkerTime = target;
+        if (target != marker.timelineTime)
+            PushMarkerMove(begin, marker.timelineTime, target);
+        (void)slider->MoveMarker(begin, target);
+        m_selectedBeginMarker = begin;
+        m_lastMovedMarker = begin;
+        m_editBegin->SetTime(target, true);
+        std::int32_t first = -1, second = -1;
+        slider->GetCurrentMarkers(first, second);
+        if (second < 0) {
+            if (!m_editEnd->IsReadOnly())
+                m_editEnd->SetReadOnly(true);
+            m_editEnd->SetTime(target, true);
+        }
+    }
+    UpdateSelectionLabel();
+}
+
+void CSheartailAppView::ApplyEndField(int snap)
+{
+    (void)SetTimelineKeyFrameSnap(snap && IsKeyFrameSnapOn(0) ? 1 : 0);
+    ISliderControl *slider = TimelineControl();
+    if (m_sourcePath.isEmpty() || m_selectedEndMarker < 0 || !slider || !m_editBegin || !m_editEnd)
+        return;
+    const std::int64_t typed = TimeToPosition(m_editEnd->GetTime());
+    std::int32_t end = m_selectedEndMarker;
+    SliderMarkerInfo marker;
+    if (FAILED(slider->GetMarker(end, marker)))
+        return;
+    if (marker.flags & slider::MarkerBit::Collapsed) {
+        // A collapsed interval starts here: the end shows the marker after it, nothing moves.
+        SliderMarkerInfo next;
+        if (SUCCEEDED(slider->GetMarker(end + 1, next))) {
+            SeekEditingPlayer(PositionToTime(next.timelineTime));
+            m_editEnd->SetTime(next.timelineTime, true);
+        }
+        return;
+    }
+    if (!EditingPlayerHasMedia())
+        return;
+    const std::int64_t target = TypedTarget(typed);
+    SeekEditingPlayer(PositionToTime(target));
+    m_lastMovedMarkerTime = target;
+    if (target != marker.timelineTime)
+        PushMarkerMove(end, marker.timelineTime, target);
+    (void)slider->MoveMarker(end, target);
+    m_selectedEndMarker = end;
+    m_lastMovedMarker = end;
+    m_editEnd->SetTime(target, true);
+    std::int32_t first = -1, second = -1;
+    slider->GetCurrentMarkers(first, second);
+    if (second < 0) {
+        m_selectedBeginMarker = -1;
+        m_selectedEndMarker = first;
+        if (!m_editBegin->IsReadOnly())
+            m_editBegin->SetReadOnly(true);
+        m_editBegin->SetTime(target, true);
+        UpdateSelectionLabel();
+    }
+}
+
+// Until the editing player and the marker selection come with the editing parts.
+void CSheartailAppView::SeekEditingPlayer(std::int64_t) {}

@@ -123,7 +123,7 @@ void CSheartailAppView::mapTimelineCommands()
     MapCommand(32981, [this] {
         if (ISliderControl *control = TimelineControl(); control && !m_sourcePath.isEmpty()) {
             control->SetPosition(control->GetPosition());
-            SeekEditingPlayer(control->GetPosition(), true);
+            SeekEditingPlayer(control->GetPosition());
         }
     });
     MapCommand(1019, [this] {
@@ -261,7 +261,7 @@ void CSheartailAppView::OnCursorPressed()
         m_wasPlaying = m_editingPlayback != 0;
         const std::int64_t p = control->GetPosition();
         editor.m_currentPosition = p;
-        SeekEditingPlayer(m_wasPlaying ? control->ToSourceTime(p) : p, false);
+        PositionEditingPlayer(m_wasPlaying ? control->ToSourceTime(p) : p);
         SetPositionTimeField(p, false);
         editor.TakeCurrentPair();
         UpdateSelectionFields(false);
@@ -289,7 +289,7 @@ void CSheartailAppView::OnCursorMoving()
                 SetPositionTimeField(p, false);
                 field->EnableFrameNumbers(true);
             }
-            SeekEditingPlayer(m_editingPlayback ? control->ToSourceTime(p) : p, false);
+            PositionEditingPlayer(m_editingPlayback ? control->ToSourceTime(p) : p);
             UpdateSelectionFields(false);
         }
     }
@@ -307,7 +307,7 @@ void CSheartailAppView::OnCursorReleased()
         std::int64_t p = std::min(control->GetPosition(), length);
         StopPositioning();
         const auto seek = [&](std::int64_t time) {
-            SeekEditingPlayer(m_editingPlayback ? control->ToSourceTime(time) : time, true);
+            SeekEditingPlayer(m_editingPlayback ? control->ToSourceTime(time) : time);
         };
         if (p != editor.m_currentPosition) {
             editor.m_currentPosition = p;
@@ -361,7 +361,7 @@ void CSheartailAppView::OnMarkerClicked(std::int32_t marker)
         return;
     editing::MarkerEditor &editor = GetMarkerEditor();
     editor.m_currentPosition = info.sourceTime;
-    SeekEditingPlayer(info.sourceTime, false);
+    PositionEditingPlayer(info.sourceTime);
     editor.m_beginMarker = marker != editor.m_pair[1];
 }
 
@@ -373,7 +373,7 @@ void CSheartailAppView::OnMarkerDragging(std::int32_t marker)
         return;
     editing::MarkerEditor &editor = GetMarkerEditor();
     const std::int64_t t = std::min(info.sourceTime, m_movieLength);
-    SeekEditingPlayer(t, false);
+    PositionEditingPlayer(t);
     if (t == editor.m_currentPosition)
         return;
     controls::CSkinEditFramesEx *begin = m_editBegin.get();
@@ -423,7 +423,7 @@ void CSheartailAppView::onMarkerDrop(std::int32_t marker)
         editor.m_currentPosition = GetPrevKeyFramePosition(GetNextKeyFramePosition(editor.m_currentPosition));
     }
     const std::int64_t position = editor.m_currentPosition;
-    SeekEditingPlayer(position, true);
+    SeekEditingPlayer(position);
     std::int32_t n = marker;
     (void)control->MoveMarker(n, position);
     editor.m_movedMarker = n;
@@ -436,8 +436,7 @@ void CSheartailAppView::onMarkerDrop(std::int32_t marker)
         SetBeginTimeField(position, false);
     else
         SetEndTimeField(position, false);
-    editor.m_pair[0] = first < 0 ? second : first;
-    editor.m_pair[1] = first < 0 ? -1 : second;
+    editor.SetCurrentPair(first < 0 ? second : first, first < 0 ? -1 : second);
     controls::CSkinEditFramesEx *begin = m_editBegin.get();
     controls::CSkinEditFramesEx *end = m_editEnd.get();
     const bool collapsed = (info.flags & slider::MarkerBit::Collapsed) != 0;
@@ -465,7 +464,7 @@ void CSheartailAppView::OnMarkerDoubleClicked(std::int32_t marker)
     if (!control || m_sourcePath.isEmpty() || FAILED(control->GetMarker(marker, info)))
         return;
     control->SetPosition(info.sourceTime);
-    SeekEditingPlayer(info.sourceTime, true);
+    SeekEditingPlayer(info.sourceTime);
     SetPositionTimeField(info.sourceTime, false);
     UpdateSelectionFields(false);
     GetMarkerEditor().TakeCurrentPair();

@@ -1,8 +1,15 @@
 #include "shell/CSheartailAppView.h"
 
 #include "dialogs/CDialogCameraExtraView.h"
+#include "player/CPlayerAdvBase.h"
 
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
+
+#include <algorithm>
+#include <cstring>
 
 // The video windows, the second camera's window, closing the edited source, the child windows
 // around full screen, and the preference pages' values.
@@ -172,4 +179,132 @@ ViewPreferences CSheartailAppView::GetViewPreferences() const
     page.ShowTutorial1 = m_ShowTutorial1;
     page.ShowMediaLibrary = m_ShowMediaLibrary;
     return page;
+}
+
+SubtitlesPreferences CSheartailAppView::GetSubtitlesPreferences() const
+{
+    SubtitlesPreferences page;
+    page.OverrideSubsPlacement = m_OverrideSubsPlacement;
+    page.SubsX = m_SubsX;
+    page.SubsY = m_SubsY;
+    page.OverrideSubsFont = m_OverrideSubsFont;
+    page.SubsFont = m_SubsFont;
+    page.SubsColor = m_SubsColor;
+    return page;
+}
+
+// ---- the players and their windows ----
+
+int CSheartailAppView::AttachVideoWindow(CPlayerAdvBase *player, int camera)
+{
+    if (!player)
+        return 0;
+    const std::int32_t stream = std::max(GetPreviewStreamIndex(0), 0);
+    QWidget *window = nullptr;
+    if (m_fullScreen != 0 && !IsFullScreenSuspended())
+        window = GetFullScreenVideoWindow();
+    if (!window)
+        window = GetCameraVideoWindow(camera);
+    player->SetVideoWindow(window, stream);
+    return 1;
+}
+
+void CSheartailAppView::AttachVideoWindows()
+{
+    CPlayerAdvBase *player = GetEditingPlayer();
+    if (!player)
+        return;
+    if (!HasTwoCameraItem() || m_sourceProbe.GetVideoStreamCount() != 2) {
+        (void)AttachVideoWindow(player, GetCameraTabIndex());
+        return;
+    }
+    // Both cameras: the selected one in the main (or full-screen) window, the other in its own.
+    QWidget *first = m_fullScreen != 0 ? GetFullScreenVideoWindow() : nullptr;
+    if (!first)
+        first = m_videoWindow.get();
+    player->SetVideoWindow(first, GetCameraTabIndex());
+    if (m_cameraExtraView)
+        player->SetVideoWindow(m_cameraExtraView->GetVideoArea(), IsFirstCameraSelected() ? 1 : 0);
+}
+
+int CSheartailAppView::GetPlayingPlayer() const
+{
+    const CPlayerAdvBase *preview = GetPreviewPlayer();
+    if (preview && preview->IsInitialized())
+        return 0;
+    const CPlayerAdvBase *editing = GetEditingPlayer();
+    if (editing && editing->IsInitialized())
+        return 1;
+    return 2;
+}
+
+CPlayerAdvBase *CSheartailAppView::GetActivePlayer() const
+{
+    if (CPlayerAdvBase *preview = GetPreviewPlayer())
+        return preview;
+    return GetEditingPlayer();
+}
+
+int CSheartailAppView::GetDragOverHalf() const
+{
+    return GetDragOverHalfAt(QCursor::pos());
+}
+
+int CSheartailAppView::GetDragOverHalfAt(QPoint globalPoint) const
+{
+    const QWidget *view = GetWidget();
+    if (!view)
+        return -1;
+    const QRect rect(view->mapToGlobal(QPoint(0, 0)), view->size());
+    if (!rect.contains(globalPoint))
+        return -1;
+    return globalPoint.x() < rect.left() + rect.width() / 2 ? 0 : 1;
+}
+
+bool CSheartailAppView::IsMapPanelVisible() const
+{
+    if (m_MapEnabled == 0)
+        return false;
+    // The GPS track store, whose data would also show the panel, comes with the map.
+    return m_hasGpsData && GetPlayingPlayer() != 2;
+}
+
+// ---- layout values ----
+
+int CSheartailAppView::GetLayoutUnit() const
+{
+    return m_tablet ? 2 : 1;
+}
+
+int CSheartailAppView::GetMinimumViewHeight() const
+{
+    const int rows = (m_btnMaximizeMediaLibrary ? m_btnMaximizeMediaLibrary->height() : 0) +
+                     (m_btnAddMediaFiles ? m_btnAddMediaFiles->height() : 0);
+    return rows + (m_tablet ? 606 : 558);
+}
+
+QImage CSheartailAppView::ExtractBitmapStripItem(const QImage &strip, int x, int width)
+{
+    if (strip.isNull() || width <= 0)
+        return QImage();
+    const QImage source = strip.convertToFormat(QImage::Format_ARGB32);
+    QImage item(width, source.height(), QImage::Format_ARGB32);
+    item.fill(Qt::transparent);
+    // Only the columns the source has; the rest stays transparent.
+    const int from = std::max(x, 0);
+    const int to = static_cast<int>(std::min<std::int64_t>(std::int64_t{x} + width, source.width()));
+    if (from < to) {
+        for (int y = 0; y < source.height(); ++y) {
+            const auto *in = reinterpret_cast<const QRgb *>(source.constScanLine(y)) + from;
+            auto *out = reinterpret_cast<QRgb *>(item.scanLine(y)) + (from - x);
+            std::memcpy(out, in, static_cast<std::size_t>(to - from) * sizeof(QRgb));
+        }
+    }
+    return item;
+}
+
+float CSheartailAppView::GetDpiScale()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? static_cast<float>(screen->logicalDotsPerInchX() / 96.0) : 1.0f;
 }

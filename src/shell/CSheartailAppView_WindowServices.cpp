@@ -95,7 +95,7 @@ void CSheartailAppView::EnableViewWindow(bool enable)
 
 HRESULT CSheartailAppView::SetTimelineKeyFrameSnap(std::int32_t value)
 {
-    ISliderControl *slider = m_slider.Control();
+    ISliderControl *slider = TimelineControl();
     const platform::ComPtr<platform::graph::IModuleConfig> config = slider ? slider->GetConfig() : nullptr;
     if (!config)
         return S_OK;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/Fonts.h"
 #include "platform/ui/Painting.h"
 
 #include <array>
@@ -38,4 +39,13 @@ struct ViewPreferences
     std::int32_t ShowInputOutputPanel1 = 0, ShowSplash = 1, ShowInfoItemSystemMenu = 1,
                  ShowLogoOnVideoWindowBackGround = 1, MapEnabled = 1, SensorsEnabled = 1, ExtraCamShow = 1,
                  DisplayExtendedPlaylist1 = 1, CollapseCutOutIntervals = 1, ShowTutorial1 = 0, ShowMediaLibrary = 1;
+};
+
+struct SubtitlesPreferences
+{
+    std::uint8_t OverrideSubsPlacement = 0;
+    std::int32_t SubsX = 50, SubsY = 90;
+    std::uint8_t OverrideSubsFont = 0;
+    LOGFONTW SubsFont{};
+    std::int32_t SubsColor = 0xFFFFFF;
 };

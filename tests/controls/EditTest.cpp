@@ -140,6 +140,36 @@ TEST(SkinEdit, PasteCommitsTimeCodesOnlyWithTheBehaviourOn)
     }
 }
 
+TEST(SkinEdit, ControlKeysActOnceThroughTheTimeCodeHandlers)
+{
+    // Ctrl+X only copies a time code and Ctrl+V replaces it whole: the edit's own key handling
+    // must not also cut or insert.
+    struct Row
+    {
+        Qt::Key key;
+        const char *text;
+        const char *clipboard;
+    };
+    const Row rows[] = {
+        {Qt::Key_X, "00:00:07:00", "00:00:07:00"},
+        {Qt::Key_V, "01:02:03:04", "01:02:03:04"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.text);
+        TimeEdit t("00:00:07:00");
+        SetClipboardText(QStringLiteral("01:02:03:04"));
+        t.edit.end(false);
+        t.edit.home(true);
+        QKeyEvent control(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+        QApplication::sendEvent(&t.edit, &control);
+        QKeyEvent key(QEvent::KeyPress, r.key, Qt::ControlModifier);
+        QApplication::sendEvent(&t.edit, &key);
+        Recorder::pump();
+        EXPECT_EQ(t.edit.text(), QLatin1String(r.text));
+        EXPECT_EQ(GetClipboardText(), QLatin1String(r.clipboard));
+    }
+}
+
 TEST(SkinEditMenu, GreysItsItemsAndPastesOverTheSelectionOrTheWholeText)
 {
     Recorder parent;

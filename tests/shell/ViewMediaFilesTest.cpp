@@ -4,10 +4,14 @@
 
 #include "core/CSettingsStore.h"
 #include "core/SettingsTestSupport.h"
+#include "timeline/CTimelinesXml.h"
+#include "timeline/CURActionAddFileToSlider.h"
 
 #include "platform/ui/FrameWindow.h"
 
 #include <gtest/gtest.h>
+
+#include "ViewProbeSupport.h"
 
 class ViewMediaFilesAccess
 {
@@ -15,6 +19,7 @@ public:
     static std::vector<MediaLibraryItemInfo> &items(CSheartailAppView &view) { return view.m_mediaLibraryItems; }
     static std::map<int, std::vector<std::int32_t>> &tabItems(CSheartailAppView &view) { return view.m_tabItemIds; }
     static void setActiveTab(CSheartailAppView &view, int tab) { view.m_activeEditingTabId = tab; }
+    static controls::CSkinProjectTab &tabs(CSheartailAppView &view) { return *view.m_projectTabs; }
 };
 
 namespace {
@@ -106,6 +111,109 @@ TEST_F(ViewMediaFilesTest, TimelineFilesTabsAndClearing)
     EXPECT_TRUE(items.empty());
     EXPECT_EQ(m_view->FindTimelineFileByPath(q("/media/a.mp4")), nullptr);
     EXPECT_EQ(m_view->GetFreeMediaFileId(), 0);
+}
+
+// A timeline of the items the ids name, in their order; read back with the timelines reader.
+TEST_F(ViewMediaFilesTest, TimelineTextOfItems)
+{
+    auto &items = ViewMediaFilesAccess::items(*m_view);
+    for (int id : {0, 1, 3}) {
+        MediaLibraryItemInfo item;
+        item.m_path = q("/media/clip%1.mp4").arg(id);
+        item.SetIndexPath(q("/media/clip%1.idx").arg(id));
+        item.SetItemId(id);
+        items.push_back(item);
+    }
+    EXPECT_TRUE(m_view->BuildTimelineXmlForItems({}).isEmpty());
+    EXPECT_TRUE(m_view->BuildTimelineXmlForItems({5, 0}).isEmpty()) << "the first id names no item";
+
+    const QString text = m_view->BuildTimelineXmlForItems({3, 2, 0});
+    CTimelinesXml reader;
+    KVN_TimeLine timeline;
+    ASSERT_EQ(reader.LoadString(text), S_OK) << text.toStdString();
+    ASSERT_TRUE(SUCCEEDED(reader.ReadTimeline(timeline)));
+    ASSERT_EQ(timeline.groupCount(), 1);
+    ASSERT_EQ(timeline.groups[0].trackCount(), 1);
+    const KVN_TimeLineTrack &track = timeline.groups[0].tracks[0];
+    // Unprobed items: no stream of any kind.
+    EXPECT_EQ((std::array{track.video, track.audio, track.text}), (std::array{0, 0, 0}));
+    ASSERT_EQ(track.clipCount(), 2);
+    EXPECT_EQ(track.clips[0].src, q("/media/clip3.mp4"));
+    EXPECT_EQ(track.clips[0].index, q("/media/clip3.idx"));
+    EXPECT_EQ(track.clips[1].src, q("/media/clip0.mp4"));
+}
+
+// The track's streams come from the first item's probe: a subtitle stream counts, a data stream
+// of GPS or sensor data would not.
+TEST_F(ViewMediaFilesTest, TimelineStreamsFollowTheFirstItemsProbe)
+{
+    const struct
+    {
+        const char *file;
+        std::array<std::int32_t, 3> streams; // video, audio, text
+    } rows[] = {
+        {"rec_CAM1_0001.mp4", {1, 0, 0}},
+        {"mp4_h264_aac.mp4", {1, 1, 0}},
+        {"mkv_vp8_vorbis_srt.mkv", {1, 1, 1}},
+        {"mkv_srt_only.mkv", {0, 0, 1}},
+    };
+    auto &items = ViewMediaFilesAccess::items(*m_view);
+    for (const auto &row : rows) {
+        items.clear();
+        MediaLibraryItemInfo item;
+        item.m_path = clipwright::test::TestEnv::fixture(QString::fromLatin1(row.file));
+        item.SetItemId(0);
+        ASSERT_EQ(probeFixture(item.m_probe, row.file, m_user, m_machine), S_OK) << row.file;
+        items.push_back(item);
+
+        CTimelinesXml reader;
+        KVN_TimeLine timeline;
+        ASSERT_EQ(reader.LoadString(m_view->BuildTimelineXmlForItems({0, 0})), S_OK) << row.file;
+        ASSERT_TRUE(SUCCEEDED(reader.ReadTimeline(timeline)));
+        const KVN_TimeLineTrack &track = timeline.groups[0].tracks[0];
+        EXPECT_EQ((std::array{track.video, track.audio, track.text}), row.streams) << row.file;
+        EXPECT_TRUE(track.extraVideo.empty());
+        ASSERT_EQ(track.clipCount(), 2);
+        EXPECT_EQ(track.clips[1].stop, item.m_probe.GetDuration());
+        EXPECT_GT(track.clips[1].stop, 0) << row.file;
+    }
+    items.clear();
+}
+
+// Each group goes to the first empty tab, or a new tab with a default name; every editing tab gets
+// its text and one undo action holding it.
+TEST_F(ViewMediaFilesTest, GroupsOfItemsFillTabs)
+{
+    auto &items = ViewMediaFilesAccess::items(*m_view);
+    for (int id : {0, 1}) {
+        MediaLibraryItemInfo item;
+        item.m_path = q("/media/clip%1.mp4").arg(id);
+        item.SetItemId(id);
+        items.push_back(item);
+    }
+    controls::CSkinProjectTab &tabs = ViewMediaFilesAccess::tabs(*m_view);
+    const int before = tabs.GetTabCount();
+    const std::vector<int> created = m_view->AddItemsToTimelineTabs({{0}, {1, 0}});
+    ASSERT_EQ(created.size(), 2u);
+    EXPECT_EQ(tabs.GetTabCount(), before + 2);
+    EXPECT_EQ(tabs.GetTabTooltip(tabs.FindTabById(created[1])), q("Project-2.cwp"));
+    for (std::size_t i = 0; i < created.size(); ++i) {
+        const QString text = m_view->GetTabTimelineText(created[i]);
+        EXPECT_EQ(text, m_view->BuildTimelineXmlForItems(i == 0 ? std::vector<std::int32_t>{0} : std::vector<std::int32_t>{1, 0}));
+        CUndoRedoManager *undo = m_view->GetTabUndoManager(created[i]);
+        ASSERT_NE(undo, nullptr);
+        ASSERT_EQ(undo->GetCount(), 1);
+        auto *action = dynamic_cast<CURActionAddFileToSlider *>(undo->GetAction(0));
+        ASSERT_NE(action, nullptr);
+        EXPECT_TRUE(action->m_textBefore.isEmpty());
+        EXPECT_EQ(action->m_textAfter, text);
+    }
+
+    // An empty tab is filled first.
+    ViewMediaFilesAccess::tabItems(*m_view)[created[0]].clear();
+    EXPECT_EQ(m_view->AddItemsToTimelineTabs({{1}}), std::vector<int>{created[0]});
+    EXPECT_EQ(tabs.GetTabCount(), before + 2);
+    EXPECT_EQ(m_view->GetTabUndoManager(created[0])->GetCount(), 2);
 }
 
 // The camera of a file is read from its name, never from its folder.

@@ -47,6 +47,15 @@ protected:
     }
     void ShowNoTimeIntervalWarning() override { ++warnings; }
     bool IsMpegItem(const MediaLibraryItemInfo &item) const override { return item.m_path.endsWith(q(".mpg")); }
+
+public:
+    QByteArray projectBytes; // what the project writer puts into memory
+protected:
+    QString SaveProjectFile(const QString &, bool, bool &saved, CXmlTextBuffer *memory) override
+    {
+        saved = memory && memory->Append(projectBytes.constData(), static_cast<std::uint32_t>(projectBytes.size()));
+        return QString();
+    }
 };
 
 // A 10-second source on the control; marker flags 0x2 keep the interval they start.
@@ -272,6 +281,92 @@ TEST_F(ViewTasksTest, IndexCheckWantsIndexesOfIndexedMpegFilesOnly)
         }
         EXPECT_EQ(m_view->TimelineHasAllIndexes(timeline), rows[i].expected) << "row " << i;
     }
+}
+
+TEST_F(ViewTasksTest, KeptDurationSumsTheKeptClips)
+{
+    loadSource(kTwoKept);
+    EXPECT_EQ(m_view->GetKeptDuration(), 5 * kSecond);
+    EXPECT_EQ(m_view->warnings, 0);
+    loadSource({{0, 0}, {10 * kSecond, 0}});
+    EXPECT_EQ(m_view->GetKeptDuration(), 0);
+    EXPECT_EQ(m_view->warnings, 1);
+}
+
+TEST_F(ViewTasksTest, WholeFileClipsOnlyForFilesOfTheLibrary)
+{
+    auto &items = ViewTasksAccess::items(*m_view);
+    for (const char *path : {"/media/a.mp4", "/media/b.mkv"}) {
+        MediaLibraryItemInfo item;
+        item.m_path = q(path);
+        items.push_back(item);
+    }
+    std::vector<KVN_TimeLineClip> clips;
+    ASSERT_TRUE(m_view->AreFilesInMediaLibrary(clips, {{q("/MEDIA/B.mkv"), q("/idx/b.idx")}, {q("/media/a.mp4"), {}}}));
+    ASSERT_EQ(clips.size(), 2u);
+    EXPECT_EQ(clips[0].src, q("/MEDIA/B.mkv"));
+    EXPECT_EQ(clips[0].index, q("/idx/b.idx"));
+    EXPECT_EQ((std::array{clips[1].start, clips[1].stop}), (std::array<std::int64_t, 2>{0, 0})); // unprobed
+    EXPECT_EQ(clips[1].src, q("/media/a.mp4"));
+
+    clips.clear();
+    EXPECT_FALSE(m_view->AreFilesInMediaLibrary(clips, {{q("/media/a.mp4"), {}}, {q("/media/c.mp4"), {}}}));
+}
+
+// The entries of a two-camera job's selection name cameras; both timelines take sound and text of
+// the first camera and lose their further streams.
+TEST_F(ViewTasksTest, TwoCameraStreamsByTheOutputStreamMode)
+{
+    KVN_TimeLines none;
+    EXPECT_FALSE(m_view->FillTimelineStreamSelection(none)) << "nothing loaded";
+    loadSource(kTwoKept);
+    EXPECT_FALSE(m_view->FillTimelineStreamSelection(none)) << "no timelines";
+
+    using Ints = std::vector<std::int32_t>;
+    const struct
+    {
+        std::int32_t mode;
+        std::array<Ints, 3> selected;
+        std::array<std::int32_t, 3> first, second; // video, audio, text
+    } rows[] = {
+        {0, {Ints{0, 1}, Ints{0}, Ints{0}}, {1, 1, 1}, {1, 1, 1}},
+        {0, {Ints{1}, Ints{1}, Ints{}}, {0, 0, 0}, {1, 0, 0}},
+        {1, {Ints{0, 1}, Ints{0}, Ints{0}}, {0, 1, 0}, {0, 1, 0}},
+        {2, {Ints{0}, Ints{0}, Ints{0}}, {1, 0, 0}, {0, 0, 0}},
+        {3, {Ints{0, 1}, Ints{}, Ints{0}}, {0, 0, 1}, {0, 0, 1}},
+    };
+    for (const auto &row : rows) {
+        m_view->SetOutputStreamMode(row.mode);
+        m_view->SetEditingStreamChoices(row.selected);
+        KVN_TimeLines root;
+        root.SetCount(2);
+        for (KVN_TimeLine &timeline : root.timelines) {
+            timeline.SetGroupCount(1);
+            timeline.groups[0].SetTrackCount(1);
+            KVN_TimeLineTrack &track = timeline.groups[0].tracks[0];
+            track.video = track.audio = track.text = 0;
+            track.extraVideo = {2};
+            track.extraText = {3};
+        }
+        ASSERT_TRUE(m_view->FillTimelineStreamSelection(root));
+        for (int i = 0; i < 2; ++i) {
+            const KVN_TimeLineTrack &track = root.timelines[i].groups[0].tracks[0];
+            EXPECT_EQ((std::array{track.video, track.audio, track.text}), i == 0 ? row.first : row.second)
+                << "mode " << row.mode << " timeline " << i;
+            EXPECT_TRUE(track.extraVideo.empty() && track.extraAudio.empty() && track.extraText.empty());
+        }
+    }
+}
+
+TEST_F(ViewTasksTest, ProjectTextWithoutItsByteOrderMark)
+{
+    EXPECT_TRUE(m_view->GetProjectText().isEmpty()) << "nothing written";
+    const QString text = q("<timelines version=\"1\"/>");
+    const QByteArray utf16(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    m_view->projectBytes = QByteArray("\xFF\xFE", 2) + utf16;
+    EXPECT_EQ(m_view->GetProjectText(), text);
+    m_view->projectBytes = utf16;
+    EXPECT_EQ(m_view->GetProjectText(), text);
 }
 
 } // namespace

@@ -3,12 +3,35 @@
 #include "shell/CMainFrame.h"
 #include "shell/CSheartailAppApp.h"
 
+#include "components/slider/SliderWidget.h"
 #include "core/CSettingsStore.h"
 #include "core/SettingsTestSupport.h"
+#include "timeline/CTimelinesXml.h"
+#include "timeline/CURActionMarkerMove.h"
+#include "timeline/CXmlTextBuffer.h"
 
+#include "common/TestEnv.h"
 #include "platform/ui/FrameWindow.h"
 
 #include <gtest/gtest.h>
+
+class ViewFieldsAccess
+{
+public:
+    static controls::CSkinEditFramesEx &position(CSheartailAppView &view) { return *view.m_editPosition; }
+    static controls::CSkinEditFramesEx &begin(CSheartailAppView &view) { return *view.m_editBegin; }
+    static controls::CSkinEditFramesEx &end(CSheartailAppView &view) { return *view.m_editEnd; }
+    static void select(CSheartailAppView &view, std::int32_t begin, std::int32_t end)
+    {
+        view.m_selectedBeginMarker = begin;
+        view.m_selectedEndMarker = end;
+    }
+    static std::pair<std::int32_t, std::int32_t> selected(const CSheartailAppView &view)
+    {
+        return {view.m_selectedBeginMarker, view.m_selectedEndMarker};
+    }
+    static void setActiveTab(CSheartailAppView &view, int tab) { view.m_activeEditingTabId = tab; }
+};
 
 namespace {
 
@@ -63,16 +86,43 @@ private:
     std::int64_t m_duration;
 };
 
-// A view whose editing player's frame grid leaves every time as it is.
+// A view whose editing player's frame grid leaves every time as it is and whose seeks are
+// recorded; with a control set, the view drives that real timeline control.
 class TimeView final : public CSheartailAppView
 {
 public:
     using CSheartailAppView::CSheartailAppView;
     bool hasPlayer = false;
+    slider::SliderWidget *control = nullptr;
+    std::vector<std::int64_t> seeks;
 
 protected:
     int SnapToEditingPlayerGrid(std::int64_t &) override { return hasPlayer ? 0 : -1; }
+    ISliderControl *TimelineControl() const override { return control ? control : CSheartailAppView::TimelineControl(); }
+    bool EditingPlayerHasMedia() const override { return hasPlayer; }
+    void SeekEditingPlayer(std::int64_t time) override { seeks.push_back(time); }
 };
+
+// A 2-second source on the control with the given markers (time, flags).
+QString sourceText(const std::vector<std::pair<std::int64_t, std::uint32_t>> &markers)
+{
+    KVN_TimeLines root;
+    root.SetCount(1);
+    KVN_TimeLine &timeline = root.timelines[0];
+    timeline.SetGroupCount(1);
+    timeline.groups[0].SetTrackCount(1);
+    KVN_TimeLineTrack &track = timeline.groups[0].tracks[0];
+    track.SetClipCount(1);
+    track.clips[0].src = QStringLiteral("/media/mp4_h264_aac.mp4");
+    track.clips[0].stop = 2 * kSecond;
+    timeline.view = std::make_unique<KVN_TimeLineView>();
+    for (const auto &[time, flags] : markers)
+        timeline.view->markers.push_back({time, flags, 0});
+    CTimelinesXml writer;
+    CXmlTextBuffer buffer;
+    EXPECT_EQ(writer.Save(QString(), root, &buffer, false), S_OK);
+    return buffer.GetText();
+}
 
 class ViewTimeFieldsTest : public settings_test::HiveFixture
 {
@@ -197,6 +247,171 @@ TEST_F(ViewTimeFieldsTest, CorrectTimeRoundsUpToHundredths)
         EXPECT_EQ(m_view->CorrectTime(time, true), row.answer) << row.time;
         EXPECT_EQ(time, row.expected);
     }
+}
+
+// The view on a real timeline control whose configuration reads the fixture's frames: 2 s at
+// 25 fps, a key frame every 12 frames (the last at frame 48).
+class ViewTypedTimesTest : public ViewTimeFieldsTest
+{
+protected:
+    static constexpr std::int64_t kFrame = 400'000;
+
+    void load(const std::vector<std::pair<std::int64_t, std::uint32_t>> &markers,
+              const char *fixture = "mp4_h264_aac.mp4")
+    {
+        m_view->control = &m_control;
+        ASSERT_EQ(m_control.Model().LoadTimelineXml(sourceText(markers), false), S_OK);
+        openSource(fixture);
+        m_view->hasPlayer = true;
+        ViewFieldsAccess::setActiveTab(*m_view, 3);
+    }
+    void openSource(const char *fixture)
+    {
+        SliderSourceDescription source;
+        source.sourcePath = clipwright::test::TestEnv::fixture(QString::fromLatin1(fixture));
+        source.fileType = 12;
+        ASSERT_EQ(m_control.SetSourceDescription(&source), S_OK);
+        const platform::ComPtr<platform::graph::IModuleConfig> config = m_control.GetConfig();
+        ASSERT_TRUE(config);
+        m_view->SetSliderConfig(config);
+        m_view->SetSourcePath(source.sourcePath);
+    }
+
+    slider::SliderWidget m_control;
+};
+
+// With snapping a typed position lands on the nearest key frame (00:00:01;02, frame 27, on frame
+// 24), without it on the frame itself; typed past the last key frame and the end, on the length.
+TEST_F(ViewTypedTimesTest, PositionLandsOnAKeyFrameOrTheEnd)
+{
+    load({{0, 0x2}, {2 * kSecond, 0}});
+    controls::CSkinEditFramesEx &field = ViewFieldsAccess::position(*m_view);
+    const std::int64_t length = m_view->GetMovieDurationPosition();
+    EXPECT_NEAR(static_cast<double>(length), 2.0 * kSecond, kFrame);
+    const struct
+    {
+        std::int64_t typed;
+        int snap;
+        std::int64_t expected;
+    } rows[] = {
+        {27 * kFrame, 1, 24 * kFrame},
+        {27 * kFrame + 100'000, 0, 27 * kFrame},
+        {3 * kSecond, 1, length},
+        {3 * kSecond, 0, length},
+        {48 * kFrame + 300'000, 1, 48 * kFrame}, // after the last key frame, before the end
+    };
+    for (const auto &row : rows) {
+        field.SetTime(row.typed, true);
+        m_view->ApplyPositionField(row.snap);
+        EXPECT_EQ(field.GetTime(), row.expected) << row.typed << " snap " << row.snap;
+        EXPECT_EQ(m_control.GetPosition(), row.expected) << row.typed;
+        ASSERT_FALSE(m_view->seeks.empty());
+        EXPECT_EQ(m_view->seeks.back(), row.expected);
+    }
+
+    // Nothing loaded: the field keeps what was typed.
+    m_view->SetSourcePath(QString());
+    field.SetTime(27 * kFrame, true);
+    m_view->ApplyPositionField(1);
+    EXPECT_EQ(field.GetTime(), 27 * kFrame);
+}
+
+// Typed begin and end move their markers to key frames, each move one undo action of the tab.
+TEST_F(ViewTypedTimesTest, BeginAndEndMoveTheirMarkers)
+{
+    load({{0, 0x2}, {10 * kFrame, 0}, {30 * kFrame, 0x2}, {2 * kSecond, 0}});
+    controls::CSkinEditFramesEx &begin = ViewFieldsAccess::begin(*m_view);
+    controls::CSkinEditFramesEx &end = ViewFieldsAccess::end(*m_view);
+
+    // One marker selected on the control: no end marker.
+    const std::int32_t on = 1, off = 0;
+    ASSERT_EQ(m_control.SetMarkerFields(1, nullptr, nullptr, &on, nullptr, nullptr), S_OK);
+    ViewFieldsAccess::select(*m_view, 1, -1);
+    begin.SetTime(15 * kFrame, true);
+    m_view->ApplyBeginField(1);
+    SliderMarkerInfo marker;
+    ASSERT_EQ(m_control.GetMarker(1, marker), S_OK);
+    EXPECT_EQ(marker.timelineTime, 12 * kFrame);
+    EXPECT_EQ(begin.GetTime(), 12 * kFrame);
+    EXPECT_TRUE(end.IsReadOnly()) << "no end marker selected";
+    EXPECT_EQ(end.GetTime(), 12 * kFrame);
+
+    // The end marker alone selected: it stays the end, the begin becomes none and shows the end.
+    end.SetReadOnly(false);
+    ASSERT_EQ(m_control.SetMarkerFields(1, nullptr, nullptr, &off, nullptr, nullptr), S_OK);
+    ASSERT_EQ(m_control.SetMarkerFields(2, nullptr, nullptr, &on, nullptr, nullptr), S_OK);
+    ViewFieldsAccess::select(*m_view, 1, 2);
+    end.SetTime(26 * kFrame, true);
+    m_view->ApplyEndField(1);
+    ASSERT_EQ(m_control.GetMarker(2, marker), S_OK);
+    EXPECT_EQ(marker.timelineTime, 24 * kFrame);
+    EXPECT_EQ(end.GetTime(), 24 * kFrame);
+    EXPECT_EQ(ViewFieldsAccess::selected(*m_view), std::make_pair(-1, 2));
+    EXPECT_TRUE(begin.IsReadOnly());
+    EXPECT_EQ(begin.GetTime(), 24 * kFrame);
+
+    CUndoRedoManager *undo = m_view->GetTabUndoManager(3);
+    ASSERT_NE(undo, nullptr);
+    ASSERT_EQ(undo->GetCount(), 2);
+    const auto *move = dynamic_cast<const CURActionMarkerMove *>(undo->GetAction(1));
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ((std::array{move->m_markerId, move->m_oldTime, move->m_newTime}),
+              (std::array<std::int64_t, 3>{30 * kFrame, 30 * kFrame, 24 * kFrame}))
+        << "looked up at the marker's time before the move";
+
+    // A typed time already on its key frame moves nothing and adds no action.
+    begin.SetReadOnly(false);
+    ViewFieldsAccess::select(*m_view, 1, -1);
+    begin.SetTime(12 * kFrame, true);
+    m_view->ApplyBeginField(1);
+    EXPECT_EQ(undo->GetCount(), 2);
+}
+
+// An end marker that starts a collapsed interval shows the marker after it and moves nothing;
+// without a marker after it nothing happens.
+TEST_F(ViewTypedTimesTest, CollapsedIntervalsKeepTheirMarkers)
+{
+    load({{0, 0x2}, {10 * kFrame, 0x10}, {30 * kFrame, 0}, {2 * kSecond, 0x10}});
+    controls::CSkinEditFramesEx &begin = ViewFieldsAccess::begin(*m_view);
+    controls::CSkinEditFramesEx &end = ViewFieldsAccess::end(*m_view);
+    const struct
+    {
+        std::int32_t endMarker;
+        std::int64_t shown;
+    } rows[] = {{1, 30 * kFrame}, {3, 7 * kFrame}};
+    for (const auto &row : rows) {
+        ViewFieldsAccess::select(*m_view, -1, row.endMarker);
+        end.SetTime(7 * kFrame, true);
+        m_view->ApplyEndField(1);
+        EXPECT_EQ(end.GetTime(), row.shown) << row.endMarker;
+    }
+    SliderMarkerInfo marker;
+    ASSERT_EQ(m_control.GetMarker(1, marker), S_OK);
+    EXPECT_EQ(marker.timelineTime, 10 * kFrame);
+    EXPECT_EQ(m_view->GetTabUndoManager(3), nullptr);
+
+    // A begin after a collapsed interval shows the marker that closes it.
+    m_view->hasPlayer = false;
+    ViewFieldsAccess::select(*m_view, 2, -1);
+    begin.SetTime(40 * kFrame, true);
+    m_view->ApplyBeginField(1);
+    EXPECT_EQ(begin.GetTime(), 10 * kFrame);
+}
+
+// The time fields' frame numbers follow the source at once: 13 frames of 25 fps before 0.5 s,
+// then 15 of the 30 fps clip.
+TEST_F(ViewTypedTimesTest, FrameNumbersFollowTheLoadedClip)
+{
+    load({{0, 0x2}, {2 * kSecond, 0}});
+    int frame = -1;
+    ASSERT_EQ(m_view->GetFrameInSecond(5'000'000, &frame), S_OK);
+    EXPECT_EQ(frame, 13);
+    openSource("mp4_h264_30fps.mp4");
+    ASSERT_EQ(m_view->GetFrameInSecond(5'000'000, &frame), S_OK);
+    EXPECT_EQ(frame, 15);
+    std::int64_t time = 0;
+    ASSERT_EQ(m_view->GetFrameTime(0, 29, &time), S_OK);
+    EXPECT_NEAR(static_cast<double>(time), 29.0 * kSecond / 30, 1.0);
 }
 
 TEST(ViewMarkerGlyphs, KindEdgeAndSelectionPickTheBitmap)

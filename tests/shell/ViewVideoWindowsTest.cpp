@@ -6,21 +6,63 @@
 #include "core/SettingsTestSupport.h"
 
 #include "platform/ui/FrameWindow.h"
+#include "player/CPlayerAdvBase.h"
 
 #include <QCoreApplication>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
+#include "ViewProbeSupport.h"
+
+class ViewWindowsAccess
+{
+public:
+    static void setFullScreen(CSheartailAppView &view, bool on) { view.m_fullScreen = on ? 1 : 0; }
+    static void setTablet(CSheartailAppView &view, bool on) { view.m_tablet = on; }
+    static CMediaTypeChecker &probe(CSheartailAppView &view) { return view.m_sourceProbe; }
+    static void setMap(CSheartailAppView &view, bool enabled, bool gps)
+    {
+        view.m_MapEnabled = enabled ? 1 : 0;
+        view.m_hasGpsData = gps;
+    }
+};
+
 namespace {
+
+// The window side of a player: which window and stream it was given.
+class FakePlayer final : public CPlayerAdvBase
+{
+public:
+    void SetVideoWindow(QWidget *window, int stream) override { bound.emplace_back(window, stream); }
+    const VideoWindowMap &GetVideoWindowMap() const override { return m_map; }
+    std::uint8_t IsInitialized() const override { return initialized; }
+    HRESULT AttachVideoWindow(int, QWidget *) override { return S_OK; }
+
+    std::vector<std::pair<QWidget *, int>> bound;
+    std::uint8_t initialized = 0;
+
+private:
+    VideoWindowMap m_map;
+};
 
 class VideoView final : public CSheartailAppView
 {
 public:
     using CSheartailAppView::CSheartailAppView;
     int streamSelectionClosed = 0;
+    FakePlayer *editing = nullptr, *preview = nullptr;
+    QWidget *fullScreenWindow = nullptr;
+    bool suspended = false;
+    bool twoCameraItem = false;
+    bool HasTwoCameraItem() override { return twoCameraItem; }
 
 protected:
     void CloseStreamSelection() override { ++streamSelectionClosed; }
+    CPlayerAdvBase *GetEditingPlayer() const override { return editing; }
+    CPlayerAdvBase *GetPreviewPlayer() const override { return preview; }
+    QWidget *GetFullScreenVideoWindow() const override { return fullScreenWindow; }
+    bool IsFullScreenSuspended() const override { return suspended; }
 };
 
 class ViewVideoWindowsTest : public settings_test::HiveFixture
@@ -113,6 +155,161 @@ TEST_F(ViewVideoWindowsTest, PreferencePagesRoundTrip)
     EXPECT_EQ(m_view->GetViewPreferences().SensorsEnabled, 0);
     m_view->SetGifExportPreferences({1, 2, 3, 0});
     EXPECT_EQ(m_view->GetGifExportPreferences().GifMaxFrames, 3);
+    const SubtitlesPreferences subtitles = m_view->GetSubtitlesPreferences();
+    EXPECT_EQ((std::array{subtitles.SubsX, subtitles.SubsY, subtitles.SubsColor}), (std::array{50, 90, 0xFFFFFF}));
+    EXPECT_EQ(subtitles.OverrideSubsPlacement, 0);
+}
+
+TEST_F(ViewVideoWindowsTest, PlayingAndActivePlayers)
+{
+    FakePlayer preview, editing;
+    const struct
+    {
+        bool preview, previewReady, editing, editingReady;
+        int playing;
+        const FakePlayer *active;
+    } rows[] = {
+        {false, false, false, false, 2, nullptr},   {true, true, true, true, 0, &preview},
+        {true, false, true, true, 1, &preview},     {true, false, true, false, 2, &preview},
+        {false, false, true, true, 1, &editing},    {false, false, true, false, 2, &editing},
+    };
+    for (const auto &row : rows) {
+        preview.initialized = row.previewReady;
+        editing.initialized = row.editingReady;
+        m_view->preview = row.preview ? &preview : nullptr;
+        m_view->editing = row.editing ? &editing : nullptr;
+        EXPECT_EQ(m_view->GetPlayingPlayer(), row.playing) << row.preview << row.previewReady << row.editing;
+        EXPECT_EQ(m_view->GetActivePlayer(), row.active) << row.preview << row.editing;
+    }
+}
+
+// The preview video stream goes to the camera's window, or to the full-screen window unless full
+// screen is suspended.
+TEST_F(ViewVideoWindowsTest, PlayersRenderIntoTheChosenWindow)
+{
+    QWidget fullScreen;
+    m_view->fullScreenWindow = &fullScreen;
+    m_view->SetSourcePath(QStringLiteral("/media/two_streams.mkv"));
+    m_view->SetEditingStreamChoices({std::vector<std::int32_t>{1}, {}, {}});
+    QWidget *main = m_view->GetCameraVideoWindow(0);
+    QWidget *second = m_view->GetCameraVideoWindow(1);
+
+    EXPECT_EQ(m_view->AttachVideoWindow(nullptr, 0), 0);
+    const struct
+    {
+        int camera;
+        bool fullScreen, suspended;
+        QWidget *expected;
+    } rows[] = {
+        {0, false, false, main},      {-1, false, false, main},      {1, false, false, second},
+        {0, true, false, &fullScreen}, {1, true, true, second},
+    };
+    for (const auto &row : rows) {
+        FakePlayer player;
+        ViewWindowsAccess::setFullScreen(*m_view, row.fullScreen);
+        m_view->suspended = row.suspended;
+        EXPECT_EQ(m_view->AttachVideoWindow(&player, row.camera), 1);
+        ASSERT_EQ(player.bound.size(), 1u);
+        EXPECT_EQ(player.bound[0].first, row.expected) << row.camera << row.fullScreen << row.suspended;
+        EXPECT_EQ(player.bound[0].second, 1);
+    }
+    ViewWindowsAccess::setFullScreen(*m_view, false);
+
+    // The editing player's output: nothing without it, the selected camera's window with it.
+    m_view->AttachVideoWindows();
+    FakePlayer editing;
+    m_view->editing = &editing;
+    m_view->AttachVideoWindows();
+    ASSERT_EQ(editing.bound.size(), 1u);
+    EXPECT_EQ(editing.bound[0].first, main);
+}
+
+// A two-camera item whose probe finds two video streams: the selected camera in the main (or
+// full-screen) window, the other in the second camera's window.
+TEST_F(ViewVideoWindowsTest, BothCamerasGetTheirWindows)
+{
+    CMediaTypeChecker &probe = ViewWindowsAccess::probe(*m_view);
+    ASSERT_EQ(probeFixture(probe, "mkv_2video.mkv", m_user, m_machine), S_OK);
+    ASSERT_EQ(probe.GetVideoStreamCount(), 2);
+
+    QWidget fullScreen;
+    m_view->fullScreenWindow = &fullScreen;
+    m_view->twoCameraItem = true;
+    m_view->CreateCameraExtraView(nullptr);
+    ASSERT_NE(m_view->GetCameraExtraView(), nullptr);
+    QWidget *cameraArea = m_view->GetCameraExtraView()->GetVideoArea();
+    for (const bool full : {false, true}) {
+        FakePlayer editing;
+        m_view->editing = &editing;
+        ViewWindowsAccess::setFullScreen(*m_view, full);
+        m_view->AttachVideoWindows();
+        const std::vector<std::pair<QWidget *, int>> expected = {
+            {full ? &fullScreen : m_view->GetCameraVideoWindow(0), 0}, {cameraArea, 1}};
+        EXPECT_EQ(editing.bound, expected) << full;
+    }
+    ViewWindowsAccess::setFullScreen(*m_view, false);
+    m_view->editing = nullptr;
+    m_view->CloseCurrentSource();
+}
+
+TEST_F(ViewVideoWindowsTest, DragHalfLayoutAndMapPanel)
+{
+    QWidget *view = m_view->GetWidget();
+    const QPoint origin = view->mapToGlobal(QPoint(0, 0));
+    const int w = view->width(), h = view->height();
+    EXPECT_EQ(m_view->GetDragOverHalfAt(origin + QPoint(w / 2 - 1, h / 2)), 0);
+    EXPECT_EQ(m_view->GetDragOverHalfAt(origin + QPoint(w / 2, 0)), 1);
+    EXPECT_EQ(m_view->GetDragOverHalfAt(origin + QPoint(w, h / 2)), -1);
+    EXPECT_EQ(m_view->GetDragOverHalfAt(origin - QPoint(1, 0)), -1);
+
+    const int normal = m_view->GetMinimumViewHeight();
+    EXPECT_GE(normal, 558);
+    EXPECT_EQ(m_view->GetLayoutUnit(), 1);
+    EXPECT_EQ(m_view->GetRequiredClientHeight(), normal);
+    ViewWindowsAccess::setTablet(*m_view, true);
+    EXPECT_EQ(m_view->GetLayoutUnit(), 2);
+    EXPECT_EQ(m_view->GetMinimumViewHeight(), normal + 48);
+    ViewWindowsAccess::setTablet(*m_view, false);
+
+    FakePlayer editing;
+    editing.initialized = 1;
+    const struct
+    {
+        bool enabled, gps, playing, expected;
+    } rows[] = {
+        {true, true, true, true}, {false, true, true, false}, {true, false, true, false}, {true, true, false, false},
+    };
+    for (const auto &row : rows) {
+        ViewWindowsAccess::setMap(*m_view, row.enabled, row.gps);
+        m_view->editing = row.playing ? &editing : nullptr;
+        EXPECT_EQ(m_view->IsMapPanelVisible(), row.expected) << row.enabled << row.gps << row.playing;
+    }
+}
+
+// A strip item is the source's columns; columns the source lacks stay transparent.
+TEST(ViewBitmapStrip, ItemsAreColumnsOfTheStrip)
+{
+    QImage strip(4, 2, QImage::Format_RGB32);
+    for (int x = 0; x < 4; ++x)
+        for (int y = 0; y < 2; ++y)
+            strip.setPixel(x, y, qRgb(10 * x, y, 0));
+    const struct
+    {
+        int x, width;
+        std::vector<int> columns; // the source column of each, -1 transparent
+    } rows[] = {{0, 2, {0, 1}}, {2, 2, {2, 3}}, {3, 3, {3, -1, -1}}, {-1, 2, {-1, 0}}, {9, 1, {-1}}};
+    for (const auto &row : rows) {
+        const QImage item = CSheartailAppView::ExtractBitmapStripItem(strip, row.x, row.width);
+        ASSERT_EQ(item.size(), QSize(row.width, 2)) << row.x;
+        EXPECT_TRUE(item.hasAlphaChannel());
+        for (int c = 0; c < row.width; ++c)
+            for (int y = 0; y < 2; ++y) {
+                const int column = row.columns[static_cast<std::size_t>(c)];
+                const QRgb expected = column < 0 ? qRgba(0, 0, 0, 0) : qRgb(10 * column, y, 0);
+                EXPECT_EQ(item.pixel(c, y), expected) << row.x << " column " << c;
+            }
+    }
+    EXPECT_TRUE(CSheartailAppView::ExtractBitmapStripItem(strip, 0, 0).isNull());
 }
 
 } // namespace
