@@ -297,6 +297,7 @@ void CSheartailAppView::ApplyPositionField(int snap)
         m_editPosition->SetTime(target, true);
     }
     m_lastMovedMarker = -1;
+    GetMarkerEditor().m_movedMarker = m_lastMovedMarker; // the marker steps and jumps move
 }
 
 void CSheartailAppView::ApplyBeginField(int snap)
@@ -324,6 +325,7 @@ void CSheartailAppView::ApplyBeginField(int snap)
         (void)slider->MoveMarker(begin, target);
         m_selectedBeginMarker = begin;
         m_lastMovedMarker = begin;
+        GetMarkerEditor().m_movedMarker = m_lastMovedMarker; // the marker steps and jumps move
         m_editBegin->SetTime(target, true);
         std::int32_t first = -1, second = -1;
         slider->GetCurrentMarkers(first, second);
@@ -366,6 +368,7 @@ void CSheartailAppView::ApplyEndField(int snap)
     (void)slider->MoveMarker(end, target);
     m_selectedEndMarker = end;
     m_lastMovedMarker = end;
+    GetMarkerEditor().m_movedMarker = m_lastMovedMarker; // the marker steps and jumps move
     m_editEnd->SetTime(target, true);
     std::int32_t first = -1, second = -1;
     slider->GetCurrentMarkers(first, second);

@@ -486,7 +486,20 @@ TEST_F(MarkerEditorTest, StepsAndJumpsWithAndWithoutVideo)
     EXPECT_EQ(control.GetPosition(), 0);
     EXPECT_EQ(view.seeks.back(), 0);
 
+    // A marker being moved is stepped instead of the cursor, each step undoable.
+    setMarkers(kThree);
+    editor.m_movedMarker = 1;
+    editor.StepForward(false);
+    EXPECT_EQ(marks()[1].time, 3 * kSecond + 250'000);
+    editor.StepBackward(true);
+    EXPECT_EQ(marks()[1].time, 2 * kSecond + 250'000);
+    editor.Undo();
+    editor.Undo();
+    EXPECT_EQ(marks()[1].time, 3 * kSecond);
+    editor.m_movedMarker = -1;
+
     view.sourceLoaded = false;
+    control.SetPosition(0);
     editor.StepForward(false);
     EXPECT_EQ(control.GetPosition(), 0) << "nothing without a source";
 }
