@@ -10,6 +10,8 @@
 #include "timeline/CURActionMarkersRemove.h"
 #include "timeline/CUndoRedoManager.h"
 
+#include <algorithm>
+
 namespace editing {
 
 namespace {
@@ -109,9 +111,10 @@ std::vector<SliderMarkerInfo> MarkerEditor::ReadMarkers(bool onlySelected) const
     ISliderControl *control = slider();
     if (!control)
         return markers;
+    markers.reserve(static_cast<std::size_t>(std::max(control->GetMarkerCount(), 0)));
     for (std::int32_t i = 0; i < control->GetMarkerCount(); ++i) {
         SliderMarkerInfo info;
-        if (!readMarker(i, info))
+        if (FAILED(control->GetMarker(i, info)))
             continue;
         if (!onlySelected || info.selected == 1)
             markers.push_back(info);
