@@ -292,6 +292,82 @@ bool EditingRun::StartTrimJob(const KVN_TimeLines &root, const CommonEngineOptio
     return true;
 }
 
+bool EditingRun::StartBatchProcessing(IBatchManager &batch, std::int32_t selection, const CommonEngineOptions &options)
+{
+    if (selection != 0 && selection != 1)
+        return false;
+    m_host.PauseBeforeRun();
+    batch.AddLogLine(text("spl_starting_trim_process", "Starting trim process..."), 0);
+    m_batchRun = true;
+    batch.AddLogLine(text("spl_dropping_temporary_file", "Dropping temporary file..."), 0);
+    m_tempJobPath = GetTempJobFileName();
+    if (m_tempJobPath.isEmpty() || !batch.SaveTaskList(m_tempJobPath, selection)) {
+        batch.AddLogLine(text("spl_write_failed", "Write failed."), 1);
+        batch.AddLogLine(text("spl_trim_process_stopped", "Trim process stopped."), 0);
+        dropTempJob();
+        m_batchRun = false;
+        return false;
+    }
+    const platform::Variant path(m_tempJobPath);
+    if (!m_config || m_config->SetValue(&editengine::Param::JobFile, &path) != S_OK ||
+        m_config->CommitChanges(nullptr) != 0) {
+        batch.AddLogLine(text("spl_err_parsing_src_file", "Error due to parsing source file!"), 1);
+        dropTempJob();
+        m_batchRun = false;
+        return false;
+    }
+    SetCommonEditEngineFlags(m_config.get(), options);
+    m_host.TemporaryDestroyGraphs();
+    batch.AddLogLine(text("spl_trimming", "Trimming..."), 2);
+    if (!startEngine()) {
+        dropTempJob();
+        return false;
+    }
+    m_host.StartRunTimer();
+    if (CDialogProgress *progress = openProgress(4)) {
+        progress->ShowWindow(true);
+        progress->SetTaskCount(batch.GetQueuedTaskCount());
+        const QString listName = batch.GetTaskListFileName();
+        progress->SetBatchTitle(listName.mid(listName.lastIndexOf(u'/') + 1));
+        progress->SetInputCount(readCount(editengine::Param::InputCount));
+        progress->SetOutputCount(readCount(editengine::Param::OutputCount));
+    }
+    batch.SetProcessing(true);
+    logStartedTask(batch, 0);
+    return true;
+}
+
+std::int32_t EditingRun::readCount(const GUID &parameter)
+{
+    platform::Variant value;
+    if (!m_config || FAILED(m_config->GetValue(&parameter, &value)))
+        return -1;
+    bool ok = false;
+    const std::int32_t count = value.toInt32(&ok);
+    return ok ? count : -1;
+}
+
+void EditingRun::logStartedTask(IBatchManager &batch, int position)
+{
+    KVN_TimeLine task;
+    const int row = batch.GetQueuedTask(position, task);
+    if (row < 0)
+        return;
+    QStringList outputs;
+    for (const KVN_TimeLineGroup &group : task.groups)
+        outputs << group.output;
+    batch.AddLogLine(text("spl_started_task", "Started task") + QStringLiteral(" #%1 (").arg(row + 1) +
+                         text("spl_result_file_name", "Result file name :") + u' ' +
+                         outputs.join(QStringLiteral(", ")) + u')',
+                     2);
+}
+
+void EditingRun::BeginOtherRun()
+{
+    SetRunFinished(false);
+    m_running = true;
+}
+
 bool EditingRun::startEngine()
 {
     SetRunFinished(false);
@@ -478,11 +554,34 @@ void EditingRun::OnProcessingStop()
     const int operation = progress ? progress->GetOperation() : 3;
     const bool diskFull = GetErrorCode() == kDiskFull;
     const bool over = !progress || progress->IsRunFinished() || diskFull;
-    if (operation == 14 && !over) {
+    if (operation == 9 && !over) {
+        progress->SetCurrentInput(progress->GetCurrentInput() + 1);
+        m_host.StartRunTimer();
+    } else if (operation == 9) {
+        m_running = false;
+        progress->SetStopped(1);
+        m_host.LeaveTray();
+        m_host.KillRunTimer();
+        if (!progress->IsCancelled()) {
+            progress->Finish(0);
+            CDlgOK box(owner);
+            box.m_bCenterText = true;
+            box.m_strMessage = text("spl_indexing_process_has_been_finished", "Indexing process has been finished");
+            box.DoModal();
+        }
+        dropTempJob();
+    } else if (operation == 2) {
+        m_running = false;
+        m_host.LeaveTray();
+        ReportEngineError(owner);
+        m_host.KillRunTimer();
+        progress->SetStopped(1);
+    } else if (operation == 14 && !over) {
         progress->SetCurrentOutput(progress->GetCurrentOutput() + 1);
         m_host.StartRunTimer();
     } else if (operation == 4 && !over) {
-        if (IBatchManager *batch = m_host.GetBatchManager())
+        IBatchManager *batch = m_host.GetBatchManager();
+        if (batch)
             batch->AddLogLine(text("spl_trim_finished", "Trim finished."), 3);
         platform::Variant task;
         const int current =
@@ -490,6 +589,10 @@ void EditingRun::OnProcessingStop()
                 ? task.toInt32()
                 : progress->GetCurrentTask() + 1;
         progress->SetCurrentTask(current);
+        progress->SetInputCount(readCount(editengine::Param::InputCount));
+        progress->SetOutputCount(readCount(editengine::Param::OutputCount));
+        if (batch)
+            logStartedTask(*batch, current);
         m_host.StartRunTimer();
     } else {
         if (m_batchRun && operation != 14)

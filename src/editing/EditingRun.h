@@ -25,10 +25,25 @@ public:
     virtual ~IBatchManager() = default;
     // Levels: 0 plain, 1 error, 2 starting, 3 finished, 4 cancelled.
     virtual void AddLogLine(const QString &text, int level) = 0;
+    // Locks the list and its commands while a batch runs.
     virtual void SetProcessing(bool processing) = 0;
     // Offers a task: 1 added (the list takes it from `task`), -1 refused, 0 an output name conflicts
     // and the user chose to give it another.
     virtual int AddTask(std::unique_ptr<KVN_TimeLine> &task) = 0;
+    // Replaces task `index` with the same answers as AddTask; names are checked when asked.
+    virtual int UpdateTask(int index, std::unique_ptr<KVN_TimeLine> &task, bool checkNames) = 0;
+    virtual int GetTaskCount() = 0;
+    // The current row, -1 none.
+    virtual int GetCurrentTaskIndex() = 0;
+    // Makes the row current; -1 shows none as current.
+    virtual void SelectTask(int index) = 0;
+    // Writes all (0) or the selected (1) tasks to `path` as a job and makes them the run queue; false
+    // when the file could not be written.
+    virtual bool SaveTaskList(const QString &path, int selection) = 0;
+    virtual int GetQueuedTaskCount() = 0;
+    // The row of the task at a queue position (-1 out of range) and the task.
+    virtual int GetQueuedTask(int position, KVN_TimeLine &task) = 0;
+    virtual QString GetTaskListFileName() = 0;
 };
 
 // Offers a copy of the task (or, without one, the task `build` makes of the current edit) to the
@@ -133,6 +148,13 @@ public:
     // A job of several tasks through a temporary job file (operation 14); false when it did not
     // start (the user was told, nothing is left running or set).
     bool StartTrimJob(const KVN_TimeLines &root, const CommonEngineOptions &options);
+    // The batch manager's tasks (selection 0 all, 1 the selected ones) through a temporary job file
+    // (operation 4); false when it did not start (the batch log or a box says why).
+    bool StartBatchProcessing(IBatchManager &batch, std::int32_t selection, const CommonEngineOptions &options);
+
+    // A run another part starts on the engine (a remux, operation 2, or an indexing, 9) is followed
+    // from here once marked before its start.
+    void BeginOtherRun();
 
     // Timer 2: the running engine's status into the progress window, by operation.
     void OnRunTimer();
@@ -157,6 +179,8 @@ public:
     bool IsBatchRun() const { return m_batchRun; }
     void SetBatchRun(bool batchRun) { m_batchRun = batchRun; }
     bool IsRunning() const { return m_running; }
+    // The object the engine calls back.
+    IEditEngineControlCB *GetCallback() const { return m_callback; }
     HRESULT GetErrorCode();
     QString GetErrorText();
     bool WasErrorReported() const { return m_errorReported; }
@@ -168,11 +192,15 @@ public:
 private:
     void endOfRun(CDialogProgress *progress, int operation);
     std::uint32_t readFlags();
+    // A count the engine reports; -1 when the read fails.
+    std::int32_t readCount(const GUID &parameter);
     // Starts the engine; on failure the run is over again, the user told why and the graphs back.
     bool startEngine();
     // The progress window made or restarted for a run of the operation; null without a window.
     CDialogProgress *openProgress(int operation);
     void dropTempJob();
+    // "Started task #row (Result file name : outputs)" for the task at a queue position.
+    void logStartedTask(IBatchManager &batch, int position);
 
     IRunHost &m_host;
     platform::ComPtr<IEditEngineControl> m_engine;

@@ -63,8 +63,8 @@ CSheartailAppView::CSheartailAppView(CSheartailAppApp &app) : Dialog(kTemplateId
 
 CSheartailAppView::~CSheartailAppView()
 {
-    if (m_pIEditEngineControl)
-        (void)m_pIEditEngineControl->SetCallback(nullptr);
+    // The run detaches its callback from the engine.
+    m_run.reset();
     if (m_progress)
         m_progress->ReleaseEditEngineControl();
     delete m_sliderHint.data();
@@ -361,6 +361,7 @@ void CSheartailAppView::mapCommands()
     MapCommand(1406, [this] { ToggleTimelineStrip(1406); });
     MapCommand(1407, [this] { ToggleTimelineStrip(1407); });
     mapTimelineCommands();
+    mapSaveCommands();
 }
 
 COLORREF CSheartailAppView::GetTextColor(int index) const

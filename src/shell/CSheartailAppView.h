@@ -30,6 +30,10 @@
 #include "dialogs/CDialogCameraExtraView.h"
 #include "dialogs/CDialogProgress.h"
 #include "dialogs/IMainView.h"
+#include "editing/EditingRun.h"
+#include "editing/JobBuilder.h"
+#include "editing/OutputFormats.h"
+#include "editing/OutputNaming.h"
 #include "media/CMediaTypeChecker.h"
 #include "player/IPlayerView.h"
 #include "timeline/CUndoRedoManager.h"
@@ -40,6 +44,7 @@
 #include "platform/base/Unknown.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/Shell.h"
 
 #include <QImage>
 #include <QObject>
@@ -241,10 +246,8 @@ public:
     QString GetOutputFolder(const QString &sourcePath) const;
     QString BuildOutputBaseName(bool noMask) const;
     QString GetSourceTitle() const;
-    // The 1-based filter whose pattern is exactly "*." + extension (case kept); -1 when none.
-    static int FindFilterIndexByExtension(const QString &filter, const QString &extension);
     void SetOutputFilesPreferences(const OutputFilesPreferences &page) { m_outputFiles = page; }
-    const OutputFilterTable &GetFilterTable() const { return m_filterTable; }
+    const editing::OutputFilterTable &GetFilterTable() const { return m_filterTable; }
     std::int32_t GetOutputStreamMode() const { return m_outputStreamMode; }
     std::int32_t GetOutputFormat() const { return m_outputFormat; }
     virtual int GetAudioStreamCount() { return 0; }
@@ -485,11 +488,67 @@ public:
     int GetVolume() const { return m_volume; }
     // The option values by their registry names (the defaults until the settings are read).
     std::int32_t GetOption(const QString &name) const;
-    // The batch manager, join manager, split dialog, full-screen window, preferences window and
-    // the other tool windows of later parts: absent in this build.
+    // The join manager, split dialog, full-screen window, preferences window and the other tool
+    // windows of later parts: absent in this build; the batch manager once handed in.
     bool HasJoinManager() const { return false; }
     bool HasJoinBar() const { return false; }
-    bool HasBatchManager() const { return false; }
+    bool HasBatchManager() const { return m_batchManager != nullptr; }
+
+    // ---- saving and engine runs (CSheartailAppView_Save.cpp) ----
+    // The save commands.
+    void OnSaveMediaFileAs();
+    void OnEditStartTrimming();
+    void OnSaveAllFragmentsAs();
+    void OnSaveSelectedFragmentAs();
+    // True when a task was added; false when the name was cancelled or no task could be built.
+    bool AddTaskToBatchList();
+    void OnToggleBatchAutoFileNaming();
+    // The batch manager's result: 1 updated, -1 refused or no current task, 0 name cancelled.
+    int OnUpdateTask() { return UpdateSelectedBatchTask(); }
+    int UpdateSelectedBatchTask();
+    void OnStartBatch() { StartBatchProcessing(0); }
+    void OnSaveMenuCommand(UINT id);
+    void OnSlicing();
+    // Runs.
+    void StartTrimProcessAsking();
+    void StartTrimProcess(bool askName);
+    void StartTrimJob(const KVN_TimeLines &root);
+    void StartBatchProcessing(std::int32_t selection);
+    // 0 when the edit can be saved; E_FAIL after the message. Coinciding markers go silently.
+    HRESULT CheckIntervalsSelected();
+    bool AskSaveCutFragments();
+    void ShowOutputDestination(const QString &path);
+    // The output-name step of every save but Save All Fragments; false on Cancel.
+    bool SetOutputFileName(QString &name, bool offerKeptCutChoice, int *dontStartNow, const QString &caption,
+                           int showDestination);
+    // True (after the message) when no stream is ticked and nothing must be built.
+    bool CheckStreamsSelected();
+    // The single-output job of the edited timeline; empty when none can be built.
+    QString BuildJobText(KVN_TimeLines &root);
+    bool SetCommonEditEngineFlags();
+    editing::CommonEngineOptions GetCommonEngineOptions() const;
+    // The menu check of frame accuracy (smart mode); false without the item.
+    virtual bool IsFrameAccuracyModeOn() const;
+    void TemporaryDestroyGraphs();
+    void UpdateOutputSize();
+    void OnShowProgram();
+    void OnShowProgress();
+    // The engine's error and run-finished flag, shared with the split and join runs.
+    void StoreEngineError(std::int32_t code, const QString &text) { Run().StoreEngineError(code, text); }
+    void ReportEngineError() { Run().ReportEngineError(GetWidget()); }
+    void OnFinishOperation(QWidget *owner, bool noClose) { Run().OnFinishOperation(owner, noClose); }
+    void SetRunFinished(bool finished) { Run().SetRunFinished(finished); }
+    // The engine the runs use and the batch manager (none until it exists); tests hand in doubles.
+    void SetEditEngine(platform::ComPtr<IEditEngineControl> engine,
+                       platform::ComPtr<platform::graph::IModuleConfig> config);
+    void SetBatchManager(editing::IBatchManager *batch) { m_batchManager = batch; }
+    editing::IBatchManager *GetBatchManager() const { return m_batchManager; }
+    editing::EditingRun &Run();
+    bool IsBatchAutoFileNaming() const;
+    const QString &GetOutputFolderShown() const { return m_shownOutputFolder; }
+    bool GetSaveAllKeep() const { return m_saveAllKeep; }
+    bool GetSaveAllCut() const { return m_saveAllCut; }
+    platform::ui::TrayIcon *GetTrayIcon() const { return m_trayIcon.get(); }
 
     // The three interface colours (clrSettings).
     std::array<COLORREF, 3> m_clrSettings{RGB(0xE6, 0xE6, 0xE6), 0x32A4FB, RGB(0x7E, 0x7E, 0x7E)};
@@ -529,16 +588,6 @@ protected:
     virtual void LoadSettings();
     virtual void SaveSettings();
     // The editing parts.
-    virtual void OnEngineStarted();
-    virtual void OnEngineStopped();
-    virtual void OnEngineError(std::int32_t code, const QString &text);
-    virtual void UpdateTrayIconTip();
-    virtual void OnRunProgress(int operation);
-    virtual HRESULT RefreshOutputSizeLabel();
-    virtual void MinimizeToTray();
-    virtual void RemoveTrayIcon();
-    virtual void RestoreGraphsAfterRun();
-    virtual void OnEngineErrorMessage(WPARAM wParam);
     virtual void OnGpsPositionUpdate(const std::int64_t *time, int flag);
     virtual void OnTaskListCmd(WPARAM wParam, LPARAM lParam);
     virtual void OnCalculatorCmd(WPARAM wParam, LPARAM lParam);
@@ -571,17 +620,30 @@ protected:
     virtual void ActivateEditingTab(int tabId);
     virtual void ResetMarkerSelection();
     virtual void UpdateSelectionLabel();
-    // The save dialog's filter string with its table of output types.
-    virtual QString BuildSaveFilterString(OutputFilterTable &table, int flag);
     virtual void CloseStreamSelection();
-    // The editing parts' steps of a task: the output-name step (cancels), the track's flags (0),
-    // the accuracy menu check, the control's clips as read, no companion outputs, the warnings.
-    virtual bool SetOutputFileName(QString &name);
-    virtual std::uint32_t GetTrackFlagsFromOptions() const { return 0; }
-    virtual bool IsFrameAccuracyModeOn() const;
-    virtual void GetTimelineClips(std::vector<KVN_TimeLineClip> &clips);
-    virtual void ExpandClipsOfTasks(KVN_TimeLines &root, const std::vector<KVN_TimeLineClip> &clips);
+    // ---- saving and engine runs (CSheartailAppView_Save.cpp) ----
+    // The run's follow-up, routed from messages and timer 2.
+    virtual void UpdateTrayIconTip();
+    virtual void OnRunProgress(int operation);
+    virtual HRESULT RefreshOutputSizeLabel();
+    virtual void MinimizeToTray();
+    virtual void RemoveTrayIcon();
+    virtual HRESULT RestoreGraphsAfterRun();
+    virtual void OnEngineErrorMessage(WPARAM wParam);
+    // The save dialog's filter string with its table of output types.
+    virtual QString BuildSaveFilterString(editing::OutputFilterTable &table, int flag);
+    // The output-name step as building or updating a batch task calls it.
+    virtual bool SetOutputFileName(QString &name) { return SetOutputFileName(name, false, nullptr, QString(), 0); }
+    virtual std::uint32_t GetTrackFlagsFromOptions() const;
+    // The files under the control's timeline and the per-file clips of tasks.
+    virtual void GetTimelineClips(std::vector<editing::TimelineFile> &files);
+    virtual void ExpandClipsOfTasks(KVN_TimeLines &root, const std::vector<editing::TimelineFile> &files);
     virtual void AddCompanionOutputs(KVN_TimeLine &timeline);
+    // Pauses playback before a run; true.
+    virtual bool PauseBeforeRun();
+    // Opens the split dialog; nothing until it exists.
+    virtual void ShowSlicingDialog() {}
+
     virtual void ShowNoTimeIntervalWarning();
     // The timeline control's calls; the control made by the first update.
     virtual ISliderControl *TimelineControl() const { return m_slider.Control(); }
@@ -615,23 +677,6 @@ private:
     friend class ViewTasksAccess;
     friend class ViewWindowsAccess;
     friend class ViewFieldsAccess;
-
-    // The engine's callback object: its address, not the view's, is what the engine receives.
-    class XCEditEngineControlCB final : public IEditEngineControlCB
-    {
-    public:
-        explicit XCEditEngineControlCB(CSheartailAppView &view) : m_view(view) {}
-        HRESULT QueryInterface(const IID &iid, void **object) override;
-        std::uint32_t AddRef() override { return 2; }
-        std::uint32_t Release() override { return 1; }
-        HRESULT OnStarted() override;
-        HRESULT OnStopped() override;
-        HRESULT OnNotify() override { return S_OK; }
-        HRESULT OnError(std::int32_t code, const char16_t *text) override;
-
-    private:
-        CSheartailAppView &m_view;
-    };
 
     // The add-files overlay's road into the view: opening files and drops come with the media
     // library, so until then it opens nothing and takes no drop.
@@ -696,7 +741,6 @@ private:
     CMainFrame *m_pMainFrame = nullptr;
     platform::ui::WindowHandle m_viewHandle;
     QObject m_guiContext;
-    XCEditEngineControlCB m_xEngineCallback{*this};
     SliderAddFilesView m_sliderAddFilesView{*this};
     int m_componentRowCount = 0;
 
@@ -790,11 +834,9 @@ private:
     std::unique_ptr<dialogs::CDialogHistoryList> m_historyList;
     std::unique_ptr<CDialogProgress> m_progress;
 
-    // 18. Mute and zoom buttons, the loaded bitmaps and the run-finished lock.
+    // 18. Mute and zoom buttons and the loaded bitmaps.
     shell::OwnedWidget<controls::CSkinButton> m_btnMute, m_btnZoom;
     std::map<int, QImage> m_bitmaps;
-    std::mutex m_runFinishedLock; // guards m_runFinished
-    std::uint8_t m_runFinished = 0;
 
     // 19. Editing-tab state.
     int m_playerTabId = -1;
@@ -835,7 +877,7 @@ private:
     std::map<std::int64_t, int> m_frameCountCache;
     // Output naming: the title of numbered outputs, the output type chosen, the Output Files values.
     QString m_outputTitle;
-    OutputFilterTable m_filterTable;
+    editing::OutputFilterTable m_filterTable;
     std::int32_t m_outputStreamMode = 0;
     std::int32_t m_outputFormat = 0;
     std::optional<OutputFilesPreferences> m_outputFiles;
@@ -882,4 +924,76 @@ private:
     std::int32_t m_selectedEndMarker = -1;
     std::int32_t m_lastMovedMarker = -1;
     std::int64_t m_lastMovedMarkerTime = 0;
+
+    // ---- saving and engine runs (CSheartailAppView_Save.cpp) ----
+    // What a run and a job need of the view.
+    class RunHost final : public editing::IRunHost
+    {
+    public:
+        explicit RunHost(CSheartailAppView &view) : m_view(view) {}
+        QWidget *GetWidget() override { return m_view.GetWidget(); }
+        CDialogProgress *GetProgressWindow() override;
+        void StartRunTimer() override { m_view.SetTimer(2, 100); }
+        void KillRunTimer() override { m_view.KillTimer(2); }
+        void PauseBeforeRun() override { m_view.PauseBeforeRun(); }
+        void TemporaryDestroyGraphs() override { m_view.TemporaryDestroyGraphs(); }
+        HRESULT RestoreGraphsAfterRun() override;
+        void UpdateOutputSize() override { m_view.UpdateOutputSize(); }
+        // Out of the notification area, when the run went there.
+        void LeaveTray() override
+        {
+            if (m_view.m_trayIcon)
+                m_view.OnTrayIconNotify(0, WM_LBUTTONDBLCLK);
+        }
+        bool BrowseOutputOnComplete() override { return false; }
+        void ShowFilesInExplorer(const QStringList &paths) override;
+        void ShowFileInExplorer(const QString &path) override;
+        bool CloseAppAfterTrim() override { return m_view.m_CloseAppAfterTrim != 0; }
+        void PostCloseApplication() override;
+        editing::IBatchManager *GetBatchManager() override { return m_view.m_batchManager; }
+
+    private:
+        CSheartailAppView &m_view;
+    };
+    class JobHost final : public editing::IJobHost
+    {
+    public:
+        explicit JobHost(CSheartailAppView &view) : m_view(view) {}
+        bool CopyStreamSelection(KVN_TimeLineTrack &track) override { return m_view.FillTaskStreamSelection(track); }
+        bool CheckStreamsSelected() override { return m_view.CheckStreamsSelected(); }
+        void ApplyTrimMode(KVN_TimeLineGroup &group) override { m_view.ApplyTrimModeToTask(group); }
+        editing::EditingStreams GetEditingStreams() override { return m_view.editingStreams(); }
+        bool FindMediaFile(const QString &path, editing::TimelineFile &file) override;
+        bool HasTwoCameraItem() override { return m_view.HasTwoCameraItem(); }
+
+    private:
+        CSheartailAppView &m_view;
+    };
+    bool isFileLoaded() const;
+    // The source path, or the media file under a timeline source.
+    QString mediaSourcePath() const;
+    // The Output Files page's values the naming reads; none without the page.
+    std::optional<editing::OutputFilesPage> outputFilesPage() const;
+    editing::EditingStreams editingStreams() const;
+    editing::OutputNamingState namingState() const;
+    void takeNamingState(const editing::OutputNamingState &state);
+    // The fragment task of one interval, named by the fragment rule from the chosen name.
+    KVN_TimeLine makeFragmentTask(std::int64_t start, std::int64_t stop, bool silence, const QString &chosenName,
+                                  bool trimMode);
+    // The project's groups expand a task, with the second camera's copy named from `name`.
+    void expandProjectTask(KVN_TimeLines &root, const QString &name);
+    // The engine's data-stream parameter for the root's GPS stream, or none.
+    void setDataStreamParams(KVN_TimeLines &root);
+    void mapSaveCommands();
+
+    RunHost m_runHost{*this};
+    JobHost m_jobHost{*this};
+    std::unique_ptr<editing::EditingRun> m_run;
+    IEditEngineControl *m_runEngine = nullptr;
+    editing::IBatchManager *m_batchManager = nullptr;
+    std::unique_ptr<platform::ui::TrayIcon> m_trayIcon;
+    bool m_saveAllKeep = false;
+    bool m_saveAllCut = false;
+    QString m_shownOutputFolder;
+    std::int64_t m_lastOutputSize = 0;
 };

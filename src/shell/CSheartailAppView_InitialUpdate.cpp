@@ -179,7 +179,7 @@ void CSheartailAppView::OnInitialUpdate()
     g_Logger << u"\tInitialUpdate: IMC =" << static_cast<long long>(reinterpret_cast<std::intptr_t>(m_pIModuleConfig.get()))
              << u"\r\n";
     {
-        const platform::Variant callback{platform::ComPtr<platform::IUnknown>(&m_xEngineCallback)};
+        const platform::Variant callback{platform::ComPtr<platform::IUnknown>(Run().GetCallback())};
         const HRESULT set = m_pIModuleConfig->SetValue(&editengine::Param::Callback, &callback);
         if (FAILED(set))
             g_Logger << u"\tInitialUpdate: Set CB hr=" << static_cast<long>(set) << u"\r\n";

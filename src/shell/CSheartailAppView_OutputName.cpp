@@ -28,19 +28,6 @@ QString dottedSuffix(const QString &path)
 
 } // namespace
 
-int CSheartailAppView::FindFilterIndexByExtension(const QString &filter, const QString &extension)
-{
-    const QStringList parts = filter.split(u'|');
-    const QString wanted = QStringLiteral("*.") + extension;
-    for (qsizetype i = 1; i < parts.size(); i += 2) {
-        if (parts[i - 1].isEmpty() && parts[i].isEmpty())
-            break;
-        if (parts[i] == wanted)
-            return static_cast<int>(i / 2 + 1);
-    }
-    return -1;
-}
-
 QString CSheartailAppView::GetOutputFolder(const QString &sourcePath) const
 {
     if (!m_outputFiles)
@@ -85,31 +72,13 @@ QString CSheartailAppView::BuildOutputBaseName() const
     return BuildOutputBaseName(false);
 }
 
-QString CSheartailAppView::BuildSaveFilterString(OutputFilterTable &table, int)
-{
-    // The source's own type and all files; the full list of output types comes with the output
-    // formats.
-    table.entries.clear();
-    const QString extension = QFileInfo(m_sourcePath).suffix();
-    QString filter;
-    int index = 1;
-    if (!extension.isEmpty()) {
-        filter += extension.toUpper() + QStringLiteral(" files (*.") + extension + QStringLiteral(")|*.") + extension +
-                  u'|';
-        table.entries[index++] = OutputFilterEntry{0, 0};
-    }
-    filter += QStringLiteral("All files (*.*)|*.*||");
-    table.entries[index] = OutputFilterEntry{0, 0};
-    return filter;
-}
-
 bool CSheartailAppView::GetOutputFileNameFromUser(QString &name, int *number, const QString &caption)
 {
     g_Logger << u"CSheartailAppView::SetOutputFileName\r\n";
     const QString extension = QFileInfo(name).suffix();
 
     const QString filter = BuildSaveFilterString(m_filterTable, 0);
-    const int preselected = FindFilterIndexByExtension(filter, extension);
+    const int preselected = editing::FindFilterIndexByExtension(filter, extension);
 
     const QString defaultFile = GetOutputFolder(m_sourcePath) +
                                 (number ? QFileInfo(name).fileName() : QFileInfo(name).completeBaseName());
@@ -130,7 +99,7 @@ bool CSheartailAppView::GetOutputFileNameFromUser(QString &name, int *number, co
         return false;
 
     name = dialog.GetPathName();
-    m_filterTable.chosenIndex = dialog.GetFilterIndex();
+    m_filterTable.selectedIndex = dialog.GetFilterIndex();
     if (number)
         *number = dialog.GetDontStartNow();
     m_outputStreamMode = m_filterTable.GetSelectedStreamMode();

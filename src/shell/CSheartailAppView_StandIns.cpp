@@ -246,19 +246,6 @@ void CSheartailAppView::ApplyAccuracyMode() {}
 void CSheartailAppView::ApplyTimeDisplaySetting() {}
 void CSheartailAppView::ApplyCompareMode() {}
 void CSheartailAppView::CloseStreamSelection() {}
-void CSheartailAppView::OnEngineStarted() {}
-void CSheartailAppView::OnEngineStopped() {}
-void CSheartailAppView::OnEngineError(std::int32_t, const QString &) {}
-void CSheartailAppView::UpdateTrayIconTip() {}
-void CSheartailAppView::OnRunProgress(int) {}
-HRESULT CSheartailAppView::RefreshOutputSizeLabel()
-{
-    return S_OK;
-}
-void CSheartailAppView::MinimizeToTray() {}
-void CSheartailAppView::RemoveTrayIcon() {}
-void CSheartailAppView::RestoreGraphsAfterRun() {}
-void CSheartailAppView::OnEngineErrorMessage(WPARAM) {}
 void CSheartailAppView::OnGpsPositionUpdate(const std::int64_t *, int) {}
 void CSheartailAppView::OnTaskListCmd(WPARAM, LPARAM) {}
 void CSheartailAppView::OnCalculatorCmd(WPARAM, LPARAM) {}
@@ -332,62 +319,6 @@ void CSheartailAppView::ShowCantRenderDialog(const QString &, const QString &, c
 void CSheartailAppView::LeaveFullScreen() {}
 
 void CSheartailAppView::OnSearchTextChanged(controls::CSkinSearchCtrl *, QString) {}
-
-// ---- the engine's callbacks ----
-HRESULT CSheartailAppView::XCEditEngineControlCB::QueryInterface(const IID &iid, void **object)
-{
-    return platform::queryInterfaceTable(this, iid, object, {{IID_IEditEngineControlCB, this}});
-}
-HRESULT CSheartailAppView::XCEditEngineControlCB::OnStarted()
-{
-    m_view.OnEngineStarted();
-    return S_OK;
-}
-HRESULT CSheartailAppView::XCEditEngineControlCB::OnStopped()
-{
-    m_view.OnEngineStopped();
-    return S_OK;
-}
-HRESULT CSheartailAppView::XCEditEngineControlCB::OnError(std::int32_t code, const char16_t *text)
-{
-    m_view.OnEngineError(code, text ? QString::fromUtf16(text) : QString());
-    return S_OK;
-}
-
-// ---- the editing parts' steps of a task ----
-
-bool CSheartailAppView::SetOutputFileName(QString &)
-{
-    return false;
-}
-
-bool CSheartailAppView::IsFrameAccuracyModeOn() const
-{
-    platform::ui::Menu *menu = frameMenu();
-    if (!menu)
-        return false;
-    const UINT state = menu->GetMenuState(33108, MF_BYCOMMAND);
-    return state != kMenuStateMissing && (state & MF_CHECKED) != 0;
-}
-
-void CSheartailAppView::GetTimelineClips(std::vector<KVN_TimeLineClip> &clips)
-{
-    clips.clear();
-    KVN_TimeLines root;
-    ReadTimelineFromSlider(root);
-    for (const KVN_TimeLineClip &clip : root.timelines[0].groups[0].tracks[0].clips) {
-        KVN_TimeLineClip copy;
-        copy.CopyFrom(clip);
-        clips.push_back(std::move(copy));
-    }
-}
-
-void CSheartailAppView::ExpandClipsOfTasks(KVN_TimeLines &, const std::vector<KVN_TimeLineClip> &)
-{
-    // The clips stay as the control gave them.
-}
-
-void CSheartailAppView::AddCompanionOutputs(KVN_TimeLine &) {}
 
 void CSheartailAppView::ShowNoTimeIntervalWarning()
 {

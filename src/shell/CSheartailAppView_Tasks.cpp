@@ -88,9 +88,9 @@ bool CSheartailAppView::BuildBatchTask(KVN_TimeLine &task, bool askName, bool sh
 {
     KVN_TimeLines root;
     BuildTimelinesFromEditor(root);
-    std::vector<KVN_TimeLineClip> clips;
-    GetTimelineClips(clips);
-    ExpandClipsOfTasks(root, clips);
+    std::vector<editing::TimelineFile> files;
+    GetTimelineClips(files);
+    ExpandClipsOfTasks(root, files);
     task.Assign(root.timelines[0]);
 
     if (m_sourcePath.isEmpty())

@@ -544,12 +544,17 @@ void CSheartailAppView::OnMenuCommand(std::int32_t command)
         OnClearAllMarkers();
         break;
     case 32907:
+        OnSaveSelectedFragmentAs();
+        break;
     case 33085:
+        OnSaveAllFragmentsAs();
+        break;
     case 33084:
+        AddTaskToBatchList();
+        break;
     case 33260:
     case 33265:
-        // The save and file commands run through the view's own command ids.
-        RouteCommand(static_cast<UINT>(command), 0);
+        // Removing files from the timeline comes with switching the edited source.
         break;
     default:
         break;

@@ -50,9 +50,10 @@ public:
     {
         if (*parameter == editengine::Param::FlagsSet)
             setBits.push_back(value->toUInt32());
-        else if (*parameter == editengine::Param::FlagsClear)
+        else if (*parameter == editengine::Param::FlagsClear) {
             clearBits.push_back(value->toUInt32());
-        else if (*parameter == editengine::Param::GifSettings)
+            flagWord &= ~value->toUInt32();
+        } else if (*parameter == editengine::Param::GifSettings)
             gifBytes = value->toBytes().size;
         else if (*parameter == editengine::Param::JobFile)
             jobFile = value->toText();
@@ -63,7 +64,15 @@ public:
     HRESULT GetValue(const GUID *parameter, platform::Variant *value) override
     {
         if (*parameter == editengine::Param::FlagsSet) {
-            *value = platform::Variant(std::uint32_t{0});
+            *value = platform::Variant(flagWord);
+            return S_OK;
+        }
+        if (*parameter == editengine::Param::OutputState) {
+            ++stateReads;
+            if (outputStates.empty())
+                return E_FAIL;
+            *value = platform::Variant(outputStates.front());
+            outputStates.erase(outputStates.begin());
             return S_OK;
         }
         for (const auto &[id, answer, result] : values)
@@ -98,6 +107,9 @@ public:
     std::vector<std::uint32_t> setBits, clearBits;
     std::size_t gifBytes = 0;
     QString jobFile, jobText;
+    std::uint32_t flagWord = 0;
+    std::vector<std::int32_t> outputStates; // answered in turn; a failed read after the last
+    int stateReads = 0;
     // Status answers: parameter, value, result.
     std::vector<std::tuple<GUID, platform::Variant, HRESULT>> values;
 };
@@ -126,7 +138,7 @@ public:
         ++restores;
         return S_OK;
     }
-    void UpdateOutputSize() override {}
+    void UpdateOutputSize() override { ++sizeUpdates; }
     void LeaveTray() override {}
     bool BrowseOutputOnComplete() override { return false; }
     void ShowFilesInExplorer(const QStringList &) override {}
@@ -139,7 +151,7 @@ public:
     CDialogProgress progress;
     std::uint32_t clock = 1000;
     bool timerOn = false, graphsReleased = false, closeAfter = false;
-    int timerStarts = 0, restores = 0, closes = 0;
+    int timerStarts = 0, restores = 0, closes = 0, sizeUpdates = 0;
     std::thread::id restoreThread;
     editing::IBatchManager *batch = nullptr;
 };
@@ -157,10 +169,43 @@ public:
             added = std::move(task);
         return answer;
     }
+    int UpdateTask(int, std::unique_ptr<KVN_TimeLine> &, bool) override { return -1; }
+    int GetTaskCount() override { return static_cast<int>(queue.size()); }
+    int GetCurrentTaskIndex() override { return -1; }
+    void SelectTask(int) override {}
+    bool SaveTaskList(const QString &path, int selection) override
+    {
+        savedSelection = selection;
+        if (!writable)
+            return false;
+        KVN_TimeLines root;
+        for (const KVN_TimeLine &task : queue) {
+            KVN_TimeLine copy;
+            copy.Assign(task);
+            root.timelines.push_back(std::move(copy));
+        }
+        QString error;
+        const QString text = editing::WriteJobText(root, &error);
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) > 0;
+    }
+    int GetQueuedTaskCount() override { return static_cast<int>(queue.size()); }
+    int GetQueuedTask(int position, KVN_TimeLine &task) override
+    {
+        if (position < 0 || position >= static_cast<int>(queue.size()))
+            return -1;
+        task.Assign(queue[static_cast<std::size_t>(position)]);
+        return position + 1; // rows of the list, not positions in the queue
+    }
+    QString GetTaskListFileName() override { return QStringLiteral("/lists/holiday.xtl"); }
+
     QStringList lines;
     QList<int> answers;
     QStringList offered;
     std::unique_ptr<KVN_TimeLine> added;
+    std::vector<KVN_TimeLine> queue;
+    bool writable = true;
+    int savedSelection = -1;
 };
 
 // A conflicting name is replaced by the user's choice and the task offered again; Cancel stops.
@@ -612,6 +657,171 @@ TEST_F(RealEngineTest, SaveAllFragments)
         EXPECT_LE(duration, planned + kGop + 0.1);
         expectStartsOnKeyFrameBefore(source, outputs[i], spans[i][0]);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A run whose output size is shown waits at its stop until the engine reports the output final
+// (a failed read ends the wait), shows the size once and clears the bit.
+TEST_F(EditingRunTest, StopWaitsForTheOutputState)
+{
+    const struct
+    {
+        std::vector<std::int32_t> states;
+        int reads;
+    } rows[] = {{{0, 1}, 2}, {{}, 1}};
+    for (const auto &row : rows) {
+        engine->flagWord = editengine::OptionFlag::TrackOutputSize;
+        engine->outputStates = row.states;
+        engine->stateReads = 0;
+        engine->clearBits.clear();
+        host.sizeUpdates = 0;
+        ASSERT_TRUE(run.StartSingleOutput(QStringLiteral("<timelines/>"), {}, false, QString(), QString()));
+        engine->clearBits.clear();
+        engine->runOnWorker([](IEditEngineControlCB &cb) {
+            cb.OnStarted();
+            cb.OnStopped();
+        });
+        EXPECT_EQ(engine->stateReads, row.reads);
+        EXPECT_EQ(host.sizeUpdates, 1);
+        EXPECT_EQ(engine->clearBits, std::vector<std::uint32_t>{editengine::OptionFlag::TrackOutputSize});
+        EXPECT_EQ(engine->flagWord, 0u);
+        EXPECT_TRUE(run.IsRunFinished());
+    }
+}
+
+KVN_TimeLine twoOutputTask()
+{
+    KVN_TimeLine task = namedTask(QStringLiteral("/v/b.mp4"));
+    task.AddGroup(task.groups[0]);
+    task.groups[1].output = QStringLiteral("/v/b.srt");
+    return task;
+}
+
+// A batch of two queued tasks: the log lines in order, operation 4 with the queue's count and the
+// list's name, one "Started task" line per task, the end with its lines and box.
+TEST_F(EditingRunTest, BatchRun)
+{
+    FakeBatch batch;
+    host.batch = &batch;
+    batch.queue.push_back(namedTask(QStringLiteral("/v/a.mp4")));
+    batch.queue.push_back(twoOutputTask());
+    engine->values = {{editengine::Param::InputCount, platform::Variant(std::int32_t{2}), S_OK},
+                      {editengine::Param::CurrentTask, platform::Variant(std::int32_t{1}), S_OK}};
+    platform::ui::ModalScript script;
+    QString shown;
+    script.answerDialog(449, [&](platform::ui::Dialog &dialog) {
+        shown = dynamic_cast<CDlgOK &>(dialog).m_strMessage;
+        return IDOK;
+    });
+    ASSERT_TRUE(run.StartBatchProcessing(batch, 1, {}));
+    EXPECT_EQ(batch.savedSelection, 1);
+    EXPECT_TRUE(run.IsBatchRun());
+    const QString jobFile = run.m_tempJobPath;
+    EXPECT_EQ(engine->jobFile, jobFile);
+    EXPECT_TRUE(QFile::exists(jobFile));
+    EXPECT_EQ(engine->gifBytes, sizeof(EditEngineGifSettings));
+    EXPECT_EQ(host.progress.GetOperation(), 4);
+    EXPECT_TRUE(host.timerOn);
+    EXPECT_EQ(batch.lines, (QStringList{"0 Starting trim process...", "0 Dropping temporary file...", "2 Trimming...",
+                                        "2 Started task #2 (Result file name : /v/a.mp4)"}));
+    batch.lines.clear();
+
+    engine->runOnWorker([&](IEditEngineControlCB &cb) {
+        cb.OnStarted();
+        cb.OnStopped();
+        host.clock += 61'000;
+        cb.OnStopped();
+    });
+    EXPECT_EQ(batch.lines, (QStringList{"3 Trim finished.", "2 Started task #3 (Result file name : /v/b.mp4, /v/b.srt)",
+                                        "3 Trim finished.", "3 Trim process finished."}));
+    EXPECT_EQ(host.progress.GetCurrentTask(), 1);
+    EXPECT_EQ(shown, QStringLiteral("Batch processing has been finished.\nTotal processing time: 01:01"));
+    EXPECT_FALSE(run.IsBatchRun());
+    EXPECT_FALSE(QFile::exists(jobFile));
+    EXPECT_FALSE(host.timerOn);
+    EXPECT_EQ(host.restores, 1);
+    host.batch = nullptr;
+}
+
+// A batch that does not start: the log says why (or the start box), nothing is left set or running.
+TEST_F(EditingRunTest, BatchStartFailures)
+{
+    FakeBatch batch;
+    host.batch = &batch;
+    batch.queue.push_back(namedTask(QStringLiteral("/v/a.mp4")));
+
+    batch.writable = false;
+    EXPECT_FALSE(run.StartBatchProcessing(batch, 0, {}));
+    EXPECT_EQ(batch.lines, (QStringList{"0 Starting trim process...", "0 Dropping temporary file...", "1 Write failed.",
+                                        "0 Trim process stopped."}));
+    EXPECT_TRUE(engine->jobFile.isEmpty());
+    EXPECT_EQ(engine->commits, 0);
+
+    batch.writable = true;
+    batch.lines.clear();
+    engine->commitResult = E_FAIL;
+    EXPECT_FALSE(run.StartBatchProcessing(batch, 0, {}));
+    EXPECT_EQ(batch.lines.last(), QStringLiteral("1 Error due to parsing source file!"));
+    EXPECT_EQ(engine->starts, 0);
+
+    engine->commitResult = S_OK;
+    engine->startResult = E_FAIL;
+    platform::ui::ModalScript script;
+    script.answerMessageBox(IDOK, QStringLiteral("Can't start trim process"));
+    EXPECT_FALSE(run.StartBatchProcessing(batch, 0, {}));
+    EXPECT_EQ(script.asked().size(), 1u);
+    EXPECT_EQ(host.restores, 1);
+    EXPECT_FALSE(host.timerOn);
+    EXPECT_FALSE(run.IsBatchRun());
+    EXPECT_FALSE(run.IsRunning());
+    EXPECT_TRUE(run.m_tempJobPath.isEmpty());
+    EXPECT_FALSE(run.StartBatchProcessing(batch, 2, {})) << "only all or the selected tasks";
+    host.batch = nullptr;
+}
+
+// Runs other parts start and mark: an indexing moves on per input and ends with its box; a remux
+// ends with the engine's error report.
+TEST_F(EditingRunTest, IndexingAndRemuxStops)
+{
+    platform::ui::ModalScript script;
+    QString shown;
+    script.answerDialog(449, [&](platform::ui::Dialog &dialog) {
+        shown = dynamic_cast<CDlgOK &>(dialog).m_strMessage;
+        return IDOK;
+    });
+    script.answerMessageBox(IDOK, QStringLiteral("cannot remux"));
+
+    host.progress.SetOperation(9);
+    host.progress.SetInputCount(2);
+    run.BeginOtherRun();
+    EXPECT_FALSE(run.IsRunFinished());
+    engine->runOnWorker([](IEditEngineControlCB &cb) {
+        cb.OnStarted();
+        cb.OnStopped();
+        cb.OnStopped();
+    });
+    EXPECT_EQ(host.progress.GetCurrentInput(), 1);
+    EXPECT_EQ(host.timerStarts, 1);
+    EXPECT_FALSE(host.timerOn);
+    EXPECT_EQ(shown, QStringLiteral("Indexing process has been finished"));
+    EXPECT_TRUE(host.progress.IsStopped());
+    EXPECT_TRUE(run.IsRunFinished());
+
+    host.progress.SetStopped(0);
+    host.progress.SetOperation(2);
+    run.BeginOtherRun();
+    engine->runOnWorker([](IEditEngineControlCB &cb) {
+        cb.OnStarted();
+        cb.OnError(static_cast<std::int32_t>(0x80004005), u"cannot remux");
+        cb.OnStopped();
+    });
+    EXPECT_EQ(script.asked().size(), 2u);
+    EXPECT_TRUE(host.progress.IsStopped());
+    EXPECT_TRUE(run.IsRunFinished());
+    EXPECT_EQ(host.restores, 0);
 }
 
 } // namespace

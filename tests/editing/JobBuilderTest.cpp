@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 using clipwright::test::TestEnv;
@@ -259,12 +261,22 @@ public:
     bool CheckStreamsSelected() override { return refuse; }
     void ApplyTrimMode(KVN_TimeLineGroup &group) override { group.compatibility = 7; }
     editing::EditingStreams GetEditingStreams() override { return streams; }
-    bool FindMediaFile(const QString &, editing::TimelineFile &) override { return false; }
-    bool HasTwoCameraItem() override { return false; }
+    bool FindMediaFile(const QString &path, editing::TimelineFile &file) override
+    {
+        const auto it = files.find(path);
+        if (it == files.end())
+            return false;
+        file.path = path;
+        file.duration = it->second;
+        return true;
+    }
+    bool HasTwoCameraItem() override { return twoCameras; }
 
     bool copies = true;
     bool refuse = false;
+    bool twoCameras = false;
     editing::EditingStreams streams;
+    std::map<QString, std::int64_t> files; // known media files and their durations
 };
 
 TEST_F(JobCompanionsTest, SingleOutputJob)
@@ -335,6 +347,69 @@ TEST_F(JobCompanionsTest, SingleOutputJob)
     ASSERT_EQ(engine->set.size(), 1u);
     EXPECT_EQ(engine->set[0].first, editengine::Param::SmartCodecMode0);
     engine->Release();
+}
+
+// A two-camera project: the second camera's output is a copy named with the other tag, each
+// timeline expanded from its own project group; without the camera item one output of group 0.
+TEST(JobBuilderTest, TwoCameraProject)
+{
+    const QString dir = TestEnv::makeTempDir() + u'/';
+    KVN_TimeLines project;
+    project.SetCount(1);
+    project.timelines[0].SetGroupCount(2);
+    const char *cameras[] = {"/v/trip_CAM1.mp4", "/v/trip_CAM2.mp4"};
+    for (int g = 0; g < 2; ++g) {
+        KVN_TimeLineGroup &group = project.timelines[0].groups[static_cast<std::size_t>(g)];
+        group.SetTrackCount(1);
+        group.tracks[0].SetClipCount(1);
+        group.tracks[0].clips[0].src = QString::fromLatin1(cameras[g]);
+        group.tracks[0].clips[0].stop = 60 * kSecond;
+    }
+    const QString projectPath = dir + QStringLiteral("trip.cwp");
+    ASSERT_EQ(CTimelinesXml().Save(projectPath, project, nullptr, true), S_OK);
+    CMediaTypeChecker probe;
+    ASSERT_TRUE(probe.ProbeTimelineFile(projectPath, {}, 0));
+    ASSERT_EQ(probe.GetFileType(), 20);
+
+    const auto build = [&](bool twoCameras, const QString &outputName) {
+        KVN_TimeLines root;
+        editing::FragmentSpec spec;
+        spec.start = 5 * kSecond;
+        spec.stop = 15 * kSecond;
+        spec.sourcePath = projectPath;
+        root.timelines.push_back(editing::MakeFragmentTask(spec));
+        editing::JobSettings settings;
+        settings.outputFileName = outputName;
+        settings.probe = &probe;
+        FakeJobHost host;
+        host.twoCameras = twoCameras;
+        host.files = {{QString::fromLatin1(cameras[0]), 60 * kSecond}, {QString::fromLatin1(cameras[1]), 60 * kSecond}};
+        EXPECT_FALSE(editing::BuildJobText(root, settings, host, nullptr).isEmpty());
+        return root;
+    };
+    const struct
+    {
+        const char *output, *second;
+    } rows[] = {{"/out/trip_CAM1.mp4", "/out/trip_CAM2.mp4"},
+                {"/out/trip_CAM2.mp4", "/out/trip_CAM1.mp4"},
+                {"/out/trip.mp4", "/out/trip.mp4"}};
+    for (const auto &row : rows) {
+        const KVN_TimeLines root = build(true, QString::fromLatin1(row.output));
+        ASSERT_EQ(root.timelines.size(), 2u) << row.output;
+        for (std::size_t t = 0; t < 2; ++t) {
+            const KVN_TimeLineGroup &group = root.timelines[t].groups[0];
+            EXPECT_EQ(group.output, QString::fromLatin1(t == 0 ? row.output : row.second));
+            ASSERT_EQ(group.tracks[0].clips.size(), 1u);
+            const KVN_TimeLineClip &clip = group.tracks[0].clips[0];
+            EXPECT_EQ(clip.src, QString::fromLatin1(cameras[t]));
+            EXPECT_EQ(clip.start, 5 * kSecond);
+            EXPECT_EQ(clip.stop, 15 * kSecond);
+            EXPECT_EQ(group.tracks[0].video, 1) << "the stream selection reaches every output";
+        }
+    }
+    const KVN_TimeLines single = build(false, QStringLiteral("/out/trip_CAM1.mp4"));
+    ASSERT_EQ(single.timelines.size(), 1u);
+    EXPECT_EQ(single.timelines[0].groups[0].tracks[0].clips[0].src, QString::fromLatin1(cameras[0]));
 }
 
 } // namespace

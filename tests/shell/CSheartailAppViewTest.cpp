@@ -45,7 +45,11 @@ protected:
     void ApplyEndField(int) override { note("ApplyEndField"); }
     void MinimizeToTray() override { note("MinimizeToTray"); }
     void OnGpsPositionUpdate(const std::int64_t *time, int) override { calls.append(q("OnGpsPositionUpdate %1").arg(*time)); }
-    void RestoreGraphsAfterRun() override { note("RestoreGraphsAfterRun"); }
+    HRESULT RestoreGraphsAfterRun() override
+    {
+        note("RestoreGraphsAfterRun");
+        return S_OK;
+    }
     bool PrepareClose() override
     {
         note("PrepareClose");

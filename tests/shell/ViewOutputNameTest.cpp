@@ -29,9 +29,9 @@ public:
     using CSheartailAppView::CSheartailAppView;
 
 protected:
-    QString BuildSaveFilterString(OutputFilterTable &table, int) override
+    QString BuildSaveFilterString(editing::OutputFilterTable &table, int) override
     {
-        table.entries = {{1, {3, 0}}, {2, {13, 1}}, {3, {4, 2}}, {4, {4, 0}}};
+        table.entries = {{1, {3, {}, 0}}, {2, {13, {}, 1}}, {3, {4, {}, 2}}, {4, {4, {}, 0}}};
         return kFilter;
     }
 };
@@ -61,18 +61,18 @@ TEST(ViewOutputName, FilterIndexMatchesOnlyTheExactSinglePattern)
         int expected;
     } rows[] = {{"mp4", 1}, {"m4a", 2}, {"mkv", 4}, {"MP4", -1}, {"avi", -1}, {"", -1}};
     for (const auto &row : rows)
-        EXPECT_EQ(CSheartailAppView::FindFilterIndexByExtension(kFilter, q(row.extension)), row.expected)
+        EXPECT_EQ(editing::FindFilterIndexByExtension(kFilter, q(row.extension)), row.expected)
             << row.extension;
 }
 
 TEST(ViewOutputName, FilterTableLooksUpFormatsAndTheChosenEntry)
 {
-    OutputFilterTable table;
-    table.entries = {{1, {3, 0}}, {2, {13, 1}}, {3, {4, 2}}};
+    editing::OutputFilterTable table;
+    table.entries = {{1, {3, {}, 0}}, {2, {13, {}, 1}}, {3, {4, {}, 2}}};
     EXPECT_EQ(table.FindFilterByFormat(4), 3);
     EXPECT_EQ(table.FindFilterByFormat(9), -1);
     EXPECT_EQ(table.GetSelectedStreamMode(), 0);
-    table.chosenIndex = 2;
+    table.selectedIndex = 2;
     EXPECT_EQ(table.GetSelectedFormatFlag(), 13);
     EXPECT_EQ(table.GetSelectedStreamMode(), 1);
 }
