@@ -382,6 +382,7 @@ public:
     bool IsMarkerStateSetAt(std::int64_t time) const;
     void RemoveClipsFromTimeline(const std::vector<int> &clips, const KVN_TimeLines &document);
     editing::MarkerEditor &GetMarkerEditor();
+    bool IsProjectModified() const { return m_projectModified; }
     int GetElementUnderPointer() const { return m_elementUnderPointer; }
     // Seams of the editing player, the tabs' histories and the source checks; the parts that
     // bring the editing player, the tabs and the streams replace them.
@@ -910,8 +911,7 @@ private:
     bool m_wasPlaying = false;
     bool m_dragStarted = false;
     int m_elementUnderPointer = 0;
-    bool m_projectModified = false;
-    bool m_silenceChecked = false;
+    bool m_projectModified = false; // set by every edit; the project commands clear it
     QString m_selectionFrom, m_selectionTo, m_selectionState;
     void mapTimelineCommands();
     void onMarkerDrop(std::int32_t marker);

@@ -220,8 +220,10 @@ TEST_F(ViewTimelineTest, CommandsEditTheTimelineAndUndoStaysWithItsTab)
 {
     ViewTimelineAccess::setActiveTab(*m_view, 1);
     m_view->control.SetPosition(30 * kSecond);
+    EXPECT_FALSE(m_view->IsProjectModified());
     m_view->OnMenuCommand(33048); // Add Begin Marker from the context menu
     EXPECT_EQ(m_view->control.GetMarkerCount(), 6);
+    EXPECT_TRUE(m_view->IsProjectModified());
     ViewTimelineAccess::setActiveTab(*m_view, 2);
     m_view->OnEditUndo();
     EXPECT_EQ(m_view->control.GetMarkerCount(), 6) << "tab 2 has no history";
