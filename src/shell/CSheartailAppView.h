@@ -396,8 +396,18 @@ public:
     virtual void RepaintEditingPlayer() {}
     virtual bool EditingPlayerHasVideo() const { return false; }
     virtual bool EditingPlayerHasAudio() const { return false; }
+    // The audio stream chosen for editing: whether it exists and can take silence, and its format.
+    struct EditedAudioStream
+    {
+        bool exists = false;
+        bool silenceCapable = true;
+        QString formatName;
+        std::optional<GUID> subtype;
+    };
+    // Until the streams come with the editing player: no stream, silence taken as possible.
+    virtual EditedAudioStream GetEditedAudioStream() const { return {}; }
     // Whether silence is possible for the edited audio stream; shows the warning when not.
-    virtual bool IsAudioSilenceSupported();
+    bool IsAudioSilenceSupported();
     virtual void WriteProjectBackup() {}
     virtual QStringList GetTimelineClipPaths() const;
     virtual void LoadTimelineIntoSlider(const QString &text, bool keepSpan, bool load);

@@ -7,6 +7,8 @@
 #include "timeline/CURActionKeyFrameCheckBox.h"
 #include "timeline/CUndoRedoManager.h"
 
+#include "platform/ui/MessageBox.h"
+
 #include <QApplication>
 
 #include <algorithm>
@@ -146,8 +148,18 @@ CUndoRedoManager *CSheartailAppView::GetUndoManager(int tab)
 
 bool CSheartailAppView::IsAudioSilenceSupported()
 {
-    // Without the editing player's streams every stream is taken as able.
-    return true;
+    const EditedAudioStream stream = GetEditedAudioStream();
+    if (stream.silenceCapable)
+        return true;
+    if (stream.exists) {
+        QString text = localised("spl_warn_audio_silence_is_not_supported",
+                                 "Audio silence feature is not supported for current audio format!") +
+                       u'\n' + localised("spl_warn_audio_format", "Audio format:") + u' ' + stream.formatName;
+        if (stream.subtype)
+            text += u' ' + stream.subtype->toString();
+        platform::ui::MessageBox(GetWidget(), text, QStringLiteral("Clipwright"), MB_OK | MB_ICONEXCLAMATION);
+    }
+    return false;
 }
 
 QStringList CSheartailAppView::GetTimelineClipPaths() const

@@ -48,6 +48,8 @@ public:
     std::vector<std::int64_t> syncSeeks;
     std::vector<int> timeFormats;
     std::vector<int> activated;
+    EditedAudioStream audioStream;
+    EditedAudioStream GetEditedAudioStream() const override { return audioStream; }
     void ActivateEditingTab(int tab) override { activated.push_back(tab); }
 
     void PauseEditingPlayer() override { ++pauses; }
@@ -299,6 +301,36 @@ TEST_F(ViewTimelineTest, ClipsLeaveTheTimelineWithTheirTimeRanges)
 
     m_view->RemoveClipsFromTimeline({0, 1}, document);
     EXPECT_FALSE(m_view->HasEditingStreamSelection()) << "no clip left: no source loaded";
+}
+
+TEST_F(ViewTimelineTest, SilenceRefusedForAnIncapableStreamWarnsAndChangesNothing)
+{
+    m_view->control.Model().SelectInterval(1);
+    const std::vector<SliderMarkerInfo> before = m_view->GetMarkers(false);
+    const GUID subtype = GUID::fromString("{00000001-0000-0010-8000-00AA00389B71}");
+    m_view->audioStream = {true, false, QStringLiteral("PCM"), subtype};
+    {
+        platform::ui::ModalScript script;
+        script.answerMessageBox(IDOK, QStringLiteral("Audio format: PCM {00000001-0000-0010-8000-00AA00389B71}"));
+        m_view->OnSetAudioSilence();
+        ASSERT_EQ(script.asked().size(), 1u);
+        EXPECT_EQ(script.asked()[0].style & MB_ICONEXCLAMATION, static_cast<UINT>(MB_ICONEXCLAMATION));
+        EXPECT_TRUE(script.unanswered().empty()) << "the warning names the format and its subtype";
+    }
+    // Without a current stream the command ends without a message.
+    m_view->audioStream = {false, false, QString(), std::nullopt};
+    {
+        platform::ui::ModalScript script;
+        m_view->OnSetAudioSilence();
+        EXPECT_TRUE(script.asked().empty());
+    }
+    EXPECT_EQ(m_view->GetMarkers(false), before);
+    EXPECT_EQ(history().GetCount(), 0);
+
+    m_view->audioStream = {true, true, QStringLiteral("AAC"), std::nullopt};
+    m_view->control.Model().SelectInterval(1);
+    m_view->OnSetAudioSilence();
+    EXPECT_EQ(history().GetCount(), 1);
 }
 
 } // namespace
