@@ -55,6 +55,7 @@ class CSimpleSliderMediaLibraryPlayer : public CSliderBase
 public:
     explicit CSimpleSliderMediaLibraryPlayer(QWidget *parent = nullptr) : CSliderBase(parent) {}
     void SetRange(std::int64_t range) { m_range = range; update(); }
+    std::int64_t GetRange() const { return m_range; }
     void SetPos(std::int64_t pos);
     std::int64_t GetPos() const { return m_pos; }
     void SetAutoHide(bool autoHide) { m_autoHide = autoHide; }

@@ -29,17 +29,23 @@
 #include "dialogs/CDialogCalc.h"
 #include "dialogs/CDialogCameraExtraView.h"
 #include "dialogs/CDialogProgress.h"
+#include "dialogs/CDialogStreamSelection.h"
 #include "dialogs/IMainView.h"
 #include "editing/EditingRun.h"
 #include "editing/JobBuilder.h"
 #include "editing/OutputFormats.h"
 #include "editing/OutputNaming.h"
+#include "editing/PreviewProject.h"
+#include "editing/StreamEntries.h"
 #include "media/CMediaTypeChecker.h"
+#include "player/CMpegPlayerAdv.h"
+#include "player/IMpegPlayerAdvCB.h"
 #include "player/IPlayerView.h"
 #include "timeline/CUndoRedoManager.h"
 #include "timeline/CXmlTextBuffer.h"
 #include "timeline/IEditingView.h"
 #include "timeline/SliderMarkerInfo.h"
+#include "timeline/TimelineRecords.h"
 
 #include "platform/base/Unknown.h"
 #include "platform/ui/Dialog.h"
@@ -53,12 +59,14 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class CMainFrame;
@@ -78,7 +86,8 @@ class CSheartailAppView : public platform::ui::Dialog,
                           public IEditingView,
                           public controls::IFrameInSecCB,
                           public controls::ISkinSearchCtrlCB,
-                          public ICameraExtraViewHost
+                          public ICameraExtraViewHost,
+                          public IStreamSelectionHost
 {
 public:
     static constexpr int kTemplateId = 101;
@@ -130,15 +139,15 @@ public:
     void ShowOutputMaskPage(QWidget *owner) override;
     QString BuildOutputBaseName() const override;
     QString MakeMaskedOutputName() const override;
-    bool HasStreamSelection() const override { return false; }
+    bool HasStreamSelection() const override;
     void SetItemId(int fileTypeIndex) override;
     void ShowStreamsOfItem(const void *streamChoice, int flag) override;
     void SetAllStreamsSelected(bool selected) override;
-    bool OnlySideFileSubtitlesEdited() const override { return false; }
+    bool OnlySideFileSubtitlesEdited() const override;
     void ShowStreamSelectionDialog(QWidget *owner, const QString &caption) override;
 
     // ---- IPlayerView ----
-    int GetPreviewStreamIndex() override { return 0; }
+    int GetPreviewStreamIndex() override { return m_previewStreamCache[0].load(); }
     bool HasTwoCameraItem() override { return false; }
     int GetVideoStreamCount() override { return 0; }
     bool GetDisableVideoFrameAlignment() override { return m_DisableVideoFrameAlignment != 0; }
@@ -147,7 +156,7 @@ public:
     void ForwardTimelinePosition(REFERENCE_TIME position) override;
     platform::ui::WindowHandle GetViewWindow() override { return m_viewHandle; }
     QObject *GetGuiContext() override { return &m_guiContext; }
-    int GetPreviewAudioStreamIndex() override { return 0; }
+    int GetPreviewAudioStreamIndex() override { return m_previewStreamCache[1].load(); }
     bool IsIndexMPEGEnabled() override { return m_IndexMPEG != 0; }
     bool IsIndexMPAEnabled() override { return m_IndexMPA != 0; }
     bool IsNavigateToInterlacedFields() override { return m_NavigateToInterlacedFields != 0; }
@@ -308,9 +317,9 @@ public:
     void SetOutputFormat(std::int32_t format) { m_outputFormat = format; }
     void SetOutputFileNameText(const QString &name) { m_outputFileName = name; }
     const QString &GetOutputFileNameText() const { return m_outputFileName; }
-    // The stream selection, kind 0 video, 1 audio, 2 subtitles: the selected 0-based indexes and the
-    // preview stream (-1 none). Until the stream-selection dialog comes, the first stream of each
-    // kind the source has, unless choices were set.
+    // The stream selection, kind 0 video, 1 audio, 2 subtitles: the kept 0-based indexes (streams
+    // inside the source) and the preview stream (-1 none), from the stream selection dialog. While a
+    // source is loaded without one, the choices a caller set, else the first stream of each kind.
     bool HasEditingStreamSelection() const { return !m_sourcePath.isEmpty(); }
     std::vector<std::int32_t> GetEditingStreams(int kind) const;
     std::int32_t GetPreviewStreamIndex(int kind) const;
@@ -404,8 +413,9 @@ public:
         QString formatName;
         std::optional<GUID> subtype;
     };
-    // Until the streams come with the editing player: no stream, silence taken as possible.
-    virtual EditedAudioStream GetEditedAudioStream() const { return {}; }
+    // From the stream selection, the source's probe and the silence query; the subtype is the
+    // editing player's to tell.
+    virtual EditedAudioStream GetEditedAudioStream();
     // Whether silence is possible for the edited audio stream; shows the warning when not.
     bool IsAudioSilenceSupported();
     virtual void WriteProjectBackup() {}
@@ -413,6 +423,67 @@ public:
     virtual void LoadTimelineIntoSlider(const QString &text, bool keepSpan, bool load);
     // The zoom buttons and items allowed in each direction; their states come with the menus' part.
     virtual void SetZoomItemStates(bool zoomIn, bool zoomOut) { (void)zoomIn, (void)zoomOut; }
+
+    // ---- preview players and the stream selection (CSheartailAppView_Preview.cpp, _Streams.cpp) ----
+    // The Player tab's preview of library items played back to back; failures go to the log.
+    void CreatePreviewPlayer(const std::vector<const MediaLibraryItemInfo *> &items);
+    void DestroyPreviewPlayer();
+    // A preview stream changed: the preview is rebuilt at the same position. A change arriving
+    // while one is applied (its waits serve the event loop) is applied after it.
+    void ChangePreviewStream(int kind, int oldIndex, int newIndex);
+    void UpdateGpsForSubtitleStream(int kind, int oldIndex, int newIndex);
+    bool IsGpsDataStream(int kind, int index) override;
+    int GetPreviewSubtitleStreamIndex() override { return m_previewStreamCache[2].load(); }
+    bool IsSideFileStream(int kind, int index) override { return std::as_const(*this).IsSideFileStream(kind, index); }
+    QString GetStreamFilePath(int kind, int index) override
+    {
+        return std::as_const(*this).GetStreamFilePath(kind, index);
+    }
+    // The view's player callback: 1 nothing, 2 a request flag for the timers, other E_NOTIMPL.
+    HRESULT OnPlayerEvent(std::int32_t type);
+    // Leaving the Player tab: the preview's position and streams are kept for its next showing.
+    void SavePreviewTabState();
+    CMpegPlayerAdv *GetPreviewMpegPlayer() const { return m_previewPlayer.get(); }
+    std::int32_t GetPreviewItemId() const { return m_previewItemId; }
+    const QString &GetPreviewProjectPath() const { return m_previewProjectPath; }
+    controls::CSimpleSliderMediaLibraryPlayer *GetMediaLibraryPlayerSlider() const
+    {
+        return m_mediaLibraryPlayerSlider.get();
+    }
+    bool IsAutoSwitchRequested() const { return m_autoSwitchRequest.load(); }
+    bool IsEditingStopRequested() const { return m_editingStopRequest.load(); }
+    // The stream selection of an item (none without a detected file type); show asks when the
+    // item has several streams of a kind.
+    void BuildStreamSelection(const MediaLibraryItemInfo &item, bool show);
+    void RefreshStreamSelection();
+    virtual void CloseStreamSelection();
+    CDialogStreamSelection *GetStreamSelection() const { return m_streamSelection.get(); }
+    // Command 33227 "Stream Selection...".
+    void OnStreamSelection();
+    // Earlier choices the next stream selection starts from (captured from the previous file, or
+    // the timelines being applied); its edit and preview defaults are then not applied. Empty
+    // sources leave the defaults.
+    void SetStreamChoicesToRestore(const editing::StreamMarkSources &marks) { m_streamMarks = marks; }
+    // The full-screen buttons for the player that plays: shown only when it has video.
+    void UpdateVideoPanelButtons();
+    // The stream selection's notice (IStreamSelectionHost).
+    void OnStreamsChanged(int kind, int oldIndex, int newIndex) override;
+    // How long a preview rebuild waits for the stopped player.
+    static constexpr std::uint32_t kPreviewStopWaitMs = 5000;
+
+    // ---- source helpers (CSheartailAppView_SourceHelpers.cpp) ----
+    // The 0-based audio streams of the source that can be cut as silence; asked once per source.
+    const std::vector<int> &QuerySilenceCapableStreams();
+    void ForgetSilenceCapableStreams() { m_silenceChecked = false; }
+    // The add-camera strip for a recording's path.
+    void SetCameraAddTabs(const QString &path);
+    // NavigateToInterlacedFields to the timeline control.
+    void ApplyTimelineControlOption();
+    // A project's saved markers onto the timeline control; those at or after its length are dropped.
+    void RestoreProjectMarkers(const std::vector<KVN_TimeLineMarker> &markers);
+    // Greys the frame's menus and disables the view's children while a blocking indexing runs.
+    void DisableChildWindowsForIndexing();
+    void UpdatePanelsLayout();
 
     // ---- video windows and the source (CSheartailAppView_VideoWindows.cpp) ----
     // The second video window for camera 1 (any value but 0 and -1), else the main one.
@@ -621,7 +692,7 @@ protected:
     // The players and the project writer until the editing parts make them: no player, a player
     // with neither video nor audio, a seek that does nothing, no project written.
     virtual CPlayerAdvBase *GetEditingPlayer() const { return nullptr; }
-    virtual CPlayerAdvBase *GetPreviewPlayer() const { return nullptr; }
+    virtual CPlayerAdvBase *GetPreviewPlayer() const { return m_previewPlayer.get(); }
     virtual bool EditingPlayerHasMedia() const { return false; }
     virtual void SeekEditingPlayer(std::int64_t time);
     virtual QWidget *GetFullScreenVideoWindow() const { return nullptr; }
@@ -631,7 +702,6 @@ protected:
     virtual void ActivateEditingTab(int tabId);
     virtual void ResetMarkerSelection();
     virtual void UpdateSelectionLabel();
-    virtual void CloseStreamSelection();
     // ---- saving and engine runs (CSheartailAppView_Save.cpp) ----
     // The run's follow-up, routed from messages and timer 2.
     virtual void UpdateTrayIconTip();
@@ -908,10 +978,8 @@ private:
     std::vector<std::pair<QPointer<QWidget>, bool>> m_hiddenChildren;
     bool m_hiddenCursor = false;
     QPoint m_idleCursorPos;
-    bool m_autoSwitchRequest = false;
-    bool m_editingStopRequest = false;
-    // Timeline editing: the marker editor and its host, each tab's history until the tabs keep
-    // them, the context menu and the event handlers' state.
+    // Timeline editing: the marker editor and its host, the context menu and the event handlers'
+    // state.
     friend class ViewTimelineAccess;
     class MarkerEditorHost;
     std::unique_ptr<editing::IMarkerEditorHost> m_markerEditorHost;
@@ -925,6 +993,10 @@ private:
     QString m_selectionFrom, m_selectionTo, m_selectionState;
     void mapTimelineCommands();
     void onMarkerDrop(std::int32_t marker);
+
+    // Set by the players' callback on their threads, read and cleared by timers 4 and 6.
+    std::atomic<bool> m_autoSwitchRequest{false};
+    std::atomic<bool> m_editingStopRequest{false};
     // Windows disabled while a blocking indexing runs, with the state to give back.
     std::vector<std::pair<QPointer<QWidget>, bool>> m_windowsBlockedByIndexing;
     // Each tab's undo manager; the selected begin and end markers (-1 none), the marker last moved
@@ -1006,4 +1078,43 @@ private:
     bool m_saveAllCut = false;
     QString m_shownOutputFolder;
     std::int64_t m_lastOutputSize = 0;
+
+    // ---- preview players and the stream selection ----
+    // The players' callback object.
+    class XPlayerCallback final : public IMpegPlayerAdvCB
+    {
+    public:
+        explicit XPlayerCallback(CSheartailAppView &view) : m_view(view) {}
+        HRESULT OnEvent(std::int32_t event) override { return m_view.OnPlayerEvent(event); }
+
+    private:
+        CSheartailAppView &m_view;
+    };
+    void rebuildPreview();
+    void attachPreviewVideo();
+    void updatePreviewStreamCache();
+    XPlayerCallback m_playerCallback{*this};
+    // Declared after the dialog: the player goes first.
+    std::unique_ptr<CDialogStreamSelection> m_streamSelection;
+    std::unique_ptr<CMpegPlayerAdv> m_previewPlayer;
+    editing::StreamMarkSources m_streamMarks;
+    std::vector<int> m_silenceCapable;
+    bool m_silenceChecked = false;
+    // The time mode shown before frame alignment was turned off (-1 none).
+    int m_timeModeBeforeNoAlignment = -1;
+    // Whether m_previewPlayer is set, for the players' threads.
+    std::atomic<bool> m_previewPlayerExists{false};
+    // The temporary project the preview plays; kept until the player goes, then deleted.
+    QString m_previewProjectPath;
+    std::int32_t m_previewItemId = -1;
+    std::int64_t m_savedPreviewPosition = 0;
+    PreviewStreamIndexes m_savedPreviewStreams{-1, -1, -1};
+    std::int64_t m_previewTimelinePosition = 0;
+    std::vector<std::int32_t> m_playerTabItems;
+    bool m_previewPlaying = false;
+    // The previewed item is a two-camera recording whose partner is linked.
+    bool m_previewTwoCameras = false;
+    editing::PreviewChangeQueue m_previewChanges;
+    // The preview streams for the players' threads, kept in step with the dialog.
+    std::array<std::atomic<int>, 3> m_previewStreamCache{0, 0, -1};
 };

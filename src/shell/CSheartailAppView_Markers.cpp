@@ -146,6 +146,21 @@ CUndoRedoManager *CSheartailAppView::GetUndoManager(int tab)
     return manager.get();
 }
 
+CSheartailAppView::EditedAudioStream CSheartailAppView::GetEditedAudioStream()
+{
+    EditedAudioStream stream;
+    const std::vector<std::int32_t> chosen = GetEditingStreams(1);
+    const int index = chosen.empty() ? -1 : chosen.front();
+    stream.exists = index >= 0 && index < m_sourceProbe.GetAudioStreamCount();
+    const std::vector<int> &capable = QuerySilenceCapableStreams();
+    stream.silenceCapable = std::find(capable.begin(), capable.end(), index) != capable.end();
+    if (stream.exists) {
+        QString longName;
+        m_sourceProbe.DescribeStream(index, 1, stream.formatName, longName);
+    }
+    return stream;
+}
+
 bool CSheartailAppView::IsAudioSilenceSupported()
 {
     const EditedAudioStream stream = GetEditedAudioStream();

@@ -305,6 +305,9 @@ void CSheartailAppView::OnRelayedCommand(UINT id, LPARAM lParam)
     case 33175:
         SetMapProvider(id == 33174 ? 444 : 445);
         break;
+    case 33227:
+        OnStreamSelection();
+        break;
     default:
         break;
     }

@@ -242,10 +242,7 @@ bool CSheartailAppView::PrepareClose()
 void CSheartailAppView::EraseAllSettings() {}
 void CSheartailAppView::RebuildEditingGraph() {}
 void CSheartailAppView::ApplyAviDemuxerSetting() {}
-void CSheartailAppView::ApplyAccuracyMode() {}
-void CSheartailAppView::ApplyTimeDisplaySetting() {}
 void CSheartailAppView::ApplyCompareMode() {}
-void CSheartailAppView::CloseStreamSelection() {}
 void CSheartailAppView::OnGpsPositionUpdate(const std::int64_t *, int) {}
 void CSheartailAppView::OnTaskListCmd(WPARAM, LPARAM) {}
 void CSheartailAppView::OnCalculatorCmd(WPARAM, LPARAM) {}
@@ -278,7 +275,7 @@ void CSheartailAppView::RecoverProjects() {}
 void CSheartailAppView::StartAutoBackupTimer() {}
 void CSheartailAppView::LoadFile(const QString &, bool, bool) {}
 
-// ---- the shared dialogs' questions: the preferences and the stream selection come later ----
+// ---- the shared dialogs' questions: the preferences come later ----
 void CSheartailAppView::SetUseOutputMask(bool) {}
 void CSheartailAppView::SetBrowseOutputAfterSave(bool) {}
 QString CSheartailAppView::GetOutputMask() const
@@ -298,10 +295,6 @@ QString CSheartailAppView::MakeMaskedOutputName() const
 {
     return QString();
 }
-void CSheartailAppView::SetItemId(int) {}
-void CSheartailAppView::ShowStreamsOfItem(const void *, int) {}
-void CSheartailAppView::SetAllStreamsSelected(bool) {}
-void CSheartailAppView::ShowStreamSelectionDialog(QWidget *, const QString &) {}
 
 // ---- the player's questions ----
 void CSheartailAppView::RequestGpsPanelUpdate(REFERENCE_TIME) {}

@@ -191,35 +191,6 @@ bool CSheartailAppView::IsMpegItem(const MediaLibraryItemInfo &item) const
     return item.m_probe.IsMpegWithVideo() || item.m_probe.IsMpegAudio();
 }
 
-// ---- the stream selection until its dialog comes ----
-
-std::vector<std::int32_t> CSheartailAppView::GetEditingStreams(int kind) const
-{
-    if (kind < 0 || kind > 2 || !HasEditingStreamSelection())
-        return {};
-    if (m_streamChoices)
-        return (*m_streamChoices)[static_cast<std::size_t>(kind)];
-    if (m_sourceProbe.GetStreamCount(kind) > 0)
-        return {0};
-    return {};
-}
-
-std::int32_t CSheartailAppView::GetPreviewStreamIndex(int kind) const
-{
-    const std::vector<std::int32_t> selected = GetEditingStreams(kind);
-    return selected.empty() ? -1 : selected.front();
-}
-
-QString CSheartailAppView::GetStreamFilePath(int, int) const
-{
-    return m_sourcePath;
-}
-
-bool CSheartailAppView::IsSideFileStream(int, int) const
-{
-    return false;
-}
-
 // ---- kept duration, whole-file clips, two-camera streams and the project text ----
 
 std::int64_t CSheartailAppView::GetKeptDuration()

@@ -49,7 +49,7 @@ public:
     std::vector<int> timeFormats;
     std::vector<int> activated;
     EditedAudioStream audioStream;
-    EditedAudioStream GetEditedAudioStream() const override { return audioStream; }
+    EditedAudioStream GetEditedAudioStream() override { return audioStream; }
     void ActivateEditingTab(int tab) override { activated.push_back(tab); }
 
     void PauseEditingPlayer() override { ++pauses; }

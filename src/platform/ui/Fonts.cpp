@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 
 #include <algorithm>
+#include <cstring>
 
 namespace platform::ui {
 
@@ -70,6 +71,19 @@ LOGFONTW MakeLogFont(const QString &face, int height, int weight, std::uint8_t q
     lf.lfWeight = weight;
     lf.lfQuality = quality;
     return lf;
+}
+
+std::array<std::uint8_t, 92> PackLogFont(const LOGFONTW &font)
+{
+    std::array<std::uint8_t, 92> bytes{};
+    const std::int32_t ints[5] = {font.lfHeight, font.lfWidth, font.lfEscapement, font.lfOrientation, font.lfWeight};
+    std::memcpy(bytes.data(), ints, sizeof ints);
+    const std::uint8_t flags[8] = {font.lfItalic,     font.lfUnderline,     font.lfStrikeOut, font.lfCharSet,
+                                   font.lfOutPrecision, font.lfClipPrecision, font.lfQuality,   font.lfPitchAndFamily};
+    std::memcpy(bytes.data() + 20, flags, sizeof flags);
+    const QString face = font.lfFaceName.left(31);
+    std::memcpy(bytes.data() + 28, face.utf16(), static_cast<std::size_t>(face.size()) * 2);
+    return bytes;
 }
 
 } // namespace platform::ui

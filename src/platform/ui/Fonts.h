@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 
 // A font in LOGFONT terms: a negative height is the character height in
@@ -52,5 +53,8 @@ QFont FontFromLogFont(const LOGFONTW &lf);
 
 // A LOGFONT with the given face, pixel height (negative = character height) and weight.
 LOGFONTW MakeLogFont(const QString &face, int height, int weight = FW_NORMAL, std::uint8_t quality = CLEARTYPE_QUALITY);
+// The font in the 92-byte layout files and components exchange: five little-endian 32-bit fields,
+// eight bytes, 32 UTF-16 units of face name (at most 31 kept, zero-terminated).
+std::array<std::uint8_t, 92> PackLogFont(const LOGFONTW &font);
 
 } // namespace platform::ui

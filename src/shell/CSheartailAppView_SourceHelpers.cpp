@@ -1,0 +1,134 @@
+#include "shell/CSheartailAppView.h"
+
+#include "editing/SourceHelpers.h"
+
+#include "platform/base/Variant.h"
+
+namespace {
+
+constexpr UINT kCmdSmartMode = 33108;
+
+} // namespace
+
+const std::vector<int> &CSheartailAppView::QuerySilenceCapableStreams()
+{
+    if (m_silenceChecked)
+        return m_silenceCapable;
+    m_silenceChecked = true;
+    editing::SilenceQuery query;
+    query.sourcePath = m_sourcePath;
+    query.fileType = m_sourceProbe.GetFileType();
+    query.audioStreams = m_sourceProbe.GetAudioStreamCount();
+    query.profile = m_sourceProbe.GetProfile();
+    query.componentsKey = GetComponentsRegistryPath();
+    m_silenceCapable = editing::QuerySilenceCapableStreams(query);
+    return m_silenceCapable;
+}
+
+void CSheartailAppView::SetCameraAddTabs(const QString &path)
+{
+    if (!m_cameraTabs)
+        return;
+    m_cameraTabs->RemoveAllTabs();
+    const editing::CameraAddTabs tabs = editing::CameraAddTabsFor(path);
+    for (int bitmap : tabs.bitmaps)
+        m_cameraTabs->AddTab(bitmap, QString(), -1, -1);
+    m_cameraTabs->SelectTabByBitmapId(tabs.selected);
+}
+
+void CSheartailAppView::ApplyTimelineControlOption()
+{
+    ISliderControl *control = TimelineControl();
+    const platform::ComPtr<platform::graph::IModuleConfig> config = control ? control->GetConfig() : nullptr;
+    if (!config)
+        return;
+    const platform::Variant on(m_NavigateToInterlacedFields != 0);
+    (void)config->SetValue(&slider::Config::InterlacedFieldSteps, &on);
+}
+
+void CSheartailAppView::RestoreProjectMarkers(const std::vector<KVN_TimeLineMarker> &markers)
+{
+    ISliderControl *control = TimelineControl();
+    if (!control)
+        return;
+    const std::int64_t length = control->GetLength();
+    for (const KVN_TimeLineMarker &saved : markers) {
+        if (saved.time == 0) {
+            // The control's own marker at the start gives way to the saved one.
+            SliderMarkerInfo first;
+            if (SUCCEEDED(control->GetMarker(0, first)) && first.sourceTime == 0)
+                (void)control->RemoveMarker(first.timelineTime);
+        }
+        if (saved.time >= length)
+            continue;
+        SliderMarkerInfo info;
+        info.timelineTime = control->GetLastMarkerTime() + 1;
+        info.sourceTime = saved.time;
+        info.previousTime = -1;
+        info.extraTime = -1;
+        info.selected = 0;
+        info.kindFlag = 1;
+        info.state = static_cast<std::int32_t>((saved.flags >> 1) & 1u);
+        info.flags = saved.flags;
+        info.reserved = 0;
+        (void)control->AddMarkerRecord(info);
+    }
+}
+
+void CSheartailAppView::DisableChildWindowsForIndexing()
+{
+    if (platform::ui::Menu *menu = frameMenu())
+        for (UINT position = 0; position < 7; ++position)
+            menu->EnableMenuItem(position, MF_BYPOSITION | MF_GRAYED);
+    m_windowsBlockedByIndexing.clear();
+    QWidget *view = GetWidget();
+    if (!view)
+        return;
+    for (QWidget *child : view->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        m_windowsBlockedByIndexing.emplace_back(child, child->isEnabled());
+        if (child->isEnabled())
+            child->setEnabled(false);
+    }
+}
+
+void CSheartailAppView::UpdatePanelsLayout()
+{
+    // The map and sensor panels come with the GPS parts; the layout and the repaint stay.
+    RecalcLayout();
+    if (GetWidget())
+        GetWidget()->update();
+}
+
+void CSheartailAppView::ApplyAccuracyMode()
+{
+    platform::ui::Menu *menu = frameMenu();
+    if (!menu)
+        return;
+    if (m_sourcePath.isEmpty()) {
+        if (menu->GetMenuState(kCmdSmartMode, MF_BYCOMMAND) != kMenuStateMissing)
+            menu->CheckMenuItem(kCmdSmartMode,
+                                MF_BYCOMMAND | (m_DefaultTrimmAccuracyMode == 1 ? MF_CHECKED : MF_UNCHECKED));
+        return;
+    }
+    // With a source, mode 1 asks the capability check of the edit's set-up again; mode 0 turns
+    // smart mode off.
+    if (m_DefaultTrimmAccuracyMode == 0)
+        menu->CheckMenuItem(kCmdSmartMode, MF_BYCOMMAND | MF_UNCHECKED);
+}
+
+void CSheartailAppView::ApplyTimeDisplaySetting()
+{
+    if (m_DisableVideoFrameAlignment != 0) {
+        if (m_timeMode != 0) {
+            m_timeModeBeforeNoAlignment = m_timeMode;
+            SwitchTimeFormat(0);
+            m_timeMode = 0;
+        }
+        return;
+    }
+    const int remembered = m_timeModeBeforeNoAlignment;
+    if (remembered >= 0 && remembered != 3 && remembered != m_timeMode) {
+        SwitchTimeFormat(remembered);
+        m_timeMode = remembered;
+    }
+}
