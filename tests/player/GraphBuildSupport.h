@@ -77,6 +77,7 @@ class BuildPlayer : public CMpegPlayerAdv
 {
 public:
     using CMpegPlayerAdv::CMpegPlayerAdv;
+    ~BuildPlayer() override { ShutdownWorker(); }
 
     HRESULT BuildGraph() override { return skipBuild ? S_OK : CMpegPlayerAdv::BuildGraph(); }
     ComPtr<IModuleConfig> GetModuleConfig(IBaseFilter *filter) override

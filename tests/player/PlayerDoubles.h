@@ -138,6 +138,8 @@ class FakeGraphPlayer final : public CMpegPlayerAdv
 {
 public:
     FakeGraphPlayer(FakeGraph *graph, IPlayerView *view) : CMpegPlayerAdv(view), m_graph(graph) {}
+    // The worker calls this class's overrides: it ends before they go.
+    ~FakeGraphPlayer() override { ShutdownWorker(); }
 
     HRESULT CreateFilters() override
     {

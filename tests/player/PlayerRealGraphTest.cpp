@@ -25,6 +25,7 @@ class FixturePlayer final : public CMpegPlayerAdv
 {
 public:
     explicit FixturePlayer(IPlayerView *view) : CMpegPlayerAdv(view) {}
+    ~FixturePlayer() override { ShutdownWorker(); }
 
     HRESULT CreateFilters() override
     {

@@ -48,6 +48,7 @@ public:
         window.resize(400, 300);
         m_mapVideoWindows[0] = &window;
     }
+    ~WindowPlayer() override { ShutdownWorker(); }
     void setAudio(IBasicAudio *audio) { m_pBasicAudio = ComPtr<IBasicAudio>(audio); }
     QWidget window;
 };
