@@ -1143,8 +1143,16 @@ public:
     // gives it a tile; the ids of the items that got one. One adding at a time.
     std::vector<std::int32_t> AppendFilesToMediaLibrary(const MediaFileEntries &entries, bool addToRecentFiles);
     // The per-file step, on the adding worker.
-    void AppendFileToMediaLibrary(const MediaFileEntries &entries, std::size_t index);
-    bool FileMatchesLibraryContent(const CMediaTypeChecker &probe);
+    // One file probed and checked on the adding worker; the view's lists are changed afterwards,
+    // on this thread, from what it answers.
+    struct PreparedLibraryFile
+    {
+        enum Outcome { kAdded, kUnmatched, kLeftOut, kCancelled } outcome = kCancelled;
+        MediaLibraryItemInfo item; // kAdded: everything but the id
+    };
+    PreparedLibraryFile PrepareLibraryFile(const MediaFileEntry &entry, const CMediaTypeChecker *libraryFirst,
+                                           int indexMpa);
+    static bool FileMatchesLibraryContent(const CMediaTypeChecker &probe, const CMediaTypeChecker *libraryFirst);
     static bool CompareStreamLayout(const CMediaTypeChecker &added, const CMediaTypeChecker &library);
     void ShowIgnoredFilesMessage();
     void OnMediaLibraryAddFiles();
@@ -1234,7 +1242,7 @@ private:
     MediaLibraryHost m_mediaLibraryHost{*this};
     std::set<std::int32_t> m_idsToSelect;
     QStringList m_ignoredPaths;
-    int m_unsupportedFileCount = 0; // written by the adding worker while this thread waits
+    int m_unsupportedFileCount = 0;
     bool m_addingFiles = false;
     QString m_previewPath;
     bool m_mediaLibraryActionEnabled = false;
