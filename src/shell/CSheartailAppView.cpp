@@ -360,6 +360,7 @@ void CSheartailAppView::mapCommands()
     MapCommand(1405, [this] { ToggleTimelineStrip(1405); });
     MapCommand(1406, [this] { ToggleTimelineStrip(1406); });
     MapCommand(1407, [this] { ToggleTimelineStrip(1407); });
+    mapTimelineCommands();
     mapSaveCommands();
     // Opening, closing and the editing tabs.
     MapCommand(1313, [this] { OpenSourceFileDialog(0); });

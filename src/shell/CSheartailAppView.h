@@ -16,6 +16,7 @@
 #include "medialib/TimelineDrop.h"
 
 #include "contracts/EditEngineApi.h"
+#include "editing/MarkerEditor.h"
 #include "components/slider/CKVNSliderCtrlWrap.h"
 #include "controls/CSimpleSlider.h"
 #include "controls/CSkinButton.h"
@@ -48,6 +49,7 @@
 #include "player/IPlayerView.h"
 #include "timeline/CUndoRedoManager.h"
 #include "timeline/CXmlTextBuffer.h"
+#include "timeline/IEditingView.h"
 #include "timeline/SliderMarkerInfo.h"
 #include "timeline/TimelineRecords.h"
 
@@ -91,6 +93,7 @@ class CSheartailAppView : public platform::ui::Dialog,
                           public ::IMainView,
                           public IPlayerView,
                           public ISliderEvents,
+                          public IEditingView,
                           public controls::IFrameInSecCB,
                           public controls::ISkinSearchCtrlCB,
                           public ICameraExtraViewHost,
@@ -336,6 +339,100 @@ public:
     {
         m_streamChoices = std::move(choices);
     }
+
+    // ---- timeline editing: marker and interval edits with undo, the control's events, selection
+    // and navigation, time ranges (CSheartailAppView_Timeline.cpp, CSheartailAppView_Markers.cpp) ----
+    // IEditingView: the undo actions' snapshot and apply methods.
+    void SaveTimelineState(TimelineState *state) override;
+    void ApplyAddFileToSlider(CURActionAddFileToSlider &action) override;
+    void ApplyClearAllMarkers(CURActionClearAllMarkers &action) override;
+    void ApplyIntervalAudioSilence(CURActionIntervalAudioSilence &action) override;
+    void ApplyIntervalKeepCut(CURActionIntervalKeepCut &action) override;
+    void ApplyIntervalsInvert(CURActionIntervalsInvert &action) override;
+    void ApplyKeyFrameCheckBox(CURActionKeyFrameCheckBox &action) override;
+    void ApplyMarkerAdd(CURActionMarkerAdd &action) override;
+    void ApplyMarkerMove(CURActionMarkerMove &action) override;
+    void ApplyMarkersRemove(CURActionMarkersRemove &action) override;
+    // The editing commands (menu, buttons and the timeline's context menu).
+    void AddBeginMarker();
+    void AddEndMarker();
+    void OnKeepSelectedFragment();
+    void OnCutOutSelectedFragment();
+    void OnCutOutPreviousFragment();
+    void OnRemoveMarkers();
+    void OnInvertFragments();
+    void OnSetAudioSilence();
+    void OnClearAllMarkers();
+    void OnEditUndo();
+    void OnEditRedo();
+    // Kind of new markers: 0 Cut, 1 Keep.
+    void SetMarkerKind(std::int32_t kind);
+    // Pushes on the tab's history (-1 the active tab); null when refused (the action is deleted).
+    IActionBase *PushUndoAction(std::unique_ptr<IActionBase> action, int tab = -1);
+    void ExecuteAction(IActionBase *action);
+    // The time fields, the selection label and the marker selection.
+    void UpdateSelectionFields(bool pairChanged);
+    void UpdateMarkerTimeFields();
+    void UpdateCurrentPairFromPosition();
+    void UpdateRemoveMarkersState();
+    void SetPositionTimeField(std::int64_t time, bool force);
+    void SetBeginTimeField(std::int64_t time, bool force);
+    void SetEndTimeField(std::int64_t time, bool force);
+    void SetPositionFieldWithFrame(std::int64_t time, int frame);
+    void SetCursorPosition(std::int64_t time, bool quiet);
+    void MoveMarkerTo(std::int32_t marker, std::int64_t time);
+    static QString GetTimeModeCaption(int mode, bool withMask);
+    // The timeline's strips and the context menu.
+    void ShowAudioWaveform(bool on);
+    void ShowFrameThumbnails(bool on);
+    void EnableAudioWaveform(bool on);
+    void EnableFrameThumbnails(bool on);
+    void OnSliderLayoutChanged();
+    void LocaliseTimelineContextMenu();
+    void SetSliderContextMenu();
+    platform::ui::Menu *GetTimelineContextMenu() const { return m_timelineMenu.get(); }
+    // Lengths, time ranges and the rewrite of a timeline without some of its clips.
+    void SetTimelineLength();
+    std::int64_t GetMovieLength();
+    bool IsTimelineRemapped() const;
+    static void ClearClipIndexPaths(KVN_TimeLines &root);
+    void RemoveTimeRanges(const std::vector<editing::TimeRange> &ranges);
+    static std::int64_t MapTimeThroughRanges(std::int64_t time, const std::vector<editing::TimeRange> &ranges);
+    bool IsMarkerStateSetAt(std::int64_t time) const;
+    void RemoveClipsFromTimeline(const std::vector<int> &clips, const KVN_TimeLines &document);
+    editing::MarkerEditor &GetMarkerEditor();
+    bool IsProjectModified() const { return m_projectModified; }
+    int GetElementUnderPointer() const { return m_elementUnderPointer; }
+    // Seams of the editing player, the tabs' histories and the source checks; the parts that
+    // bring the editing player, the tabs and the streams replace them.
+    virtual CUndoRedoManager *GetUndoManager(int tab);
+    virtual bool IsEditingPlayerPlaying() const { return false; }
+    virtual void PauseEditingPlayer() {}
+    virtual void RunEditingPlayer() {}
+    // A seek through the positioning thread (drags); until it exists, the direct seek.
+    virtual void PositionEditingPlayer(std::int64_t sourceTime) { SeekEditingPlayer(sourceTime); }
+    virtual void StopPositioning() {}
+    virtual void RepaintEditingPlayer() {}
+    virtual bool EditingPlayerHasVideo() const { return false; }
+    virtual bool EditingPlayerHasAudio() const { return false; }
+    // The audio stream chosen for editing: whether it exists and can take silence, and its format.
+    struct EditedAudioStream
+    {
+        bool exists = false;
+        bool silenceCapable = true;
+        QString formatName;
+        std::optional<GUID> subtype;
+    };
+    // From the stream selection, the source's probe and the silence query; the subtype is the
+    // editing player's to tell.
+    virtual EditedAudioStream GetEditedAudioStream();
+    // Whether silence is possible for the edited audio stream; shows the warning when not.
+    bool IsAudioSilenceSupported();
+    virtual void WriteProjectBackup() {}
+    virtual QStringList GetTimelineClipPaths() const;
+    virtual void LoadTimelineIntoSlider(const QString &text, bool keepSpan, bool load);
+    // The zoom buttons and items allowed in each direction; their states come with the menus' part.
+    virtual void SetZoomItemStates(bool zoomIn, bool zoomOut) { (void)zoomIn, (void)zoomOut; }
 
     // ---- preview players and the stream selection (CSheartailAppView_Preview.cpp, _Streams.cpp) ----
     // The Player tab's preview of library items played back to back; failures go to the log.
@@ -590,8 +687,6 @@ public:
     void ActivatePlayerTab();
     void ResetPlayerTab();
     void ResetProjectTabs();
-    // tab -1: the active tab.
-    void PushUndoAction(std::unique_ptr<IActionBase> action, int tab);
     void GroupItemsByTab(const std::vector<std::int32_t> &items, std::map<int, std::vector<std::int32_t>> &toTabs,
                          std::vector<std::vector<std::int32_t>> &newGroups);
     bool ItemsHaveSameFormat(const MediaLibraryItemInfo &a, const MediaLibraryItemInfo &b) const;
@@ -958,6 +1053,22 @@ private:
     std::vector<std::pair<QPointer<QWidget>, bool>> m_hiddenChildren;
     bool m_hiddenCursor = false;
     QPoint m_idleCursorPos;
+    // Timeline editing: the marker editor and its host, the context menu and the event handlers'
+    // state.
+    friend class ViewTimelineAccess;
+    class MarkerEditorHost;
+    std::unique_ptr<editing::IMarkerEditorHost> m_markerEditorHost;
+    std::unique_ptr<editing::MarkerEditor> m_markerEditor;
+    std::shared_ptr<platform::ui::Menu> m_timelineMenu;
+    bool m_sliderPressed = false;
+    bool m_wasPlaying = false;
+    bool m_dragStarted = false;
+    int m_elementUnderPointer = 0;
+    bool m_projectModified = false; // set by every edit; the project commands clear it
+    QString m_selectionFrom, m_selectionTo, m_selectionState;
+    void mapTimelineCommands();
+    void onMarkerDrop(std::int32_t marker);
+
     // Set by the players' callback on their threads, read and cleared by timers 4 and 6.
     std::atomic<bool> m_autoSwitchRequest{false};
     std::atomic<bool> m_editingStopRequest{false};
@@ -1088,8 +1199,16 @@ public:
     // gives it a tile; the ids of the items that got one. One adding at a time.
     std::vector<std::int32_t> AppendFilesToMediaLibrary(const MediaFileEntries &entries, bool addToRecentFiles);
     // The per-file step, on the adding worker.
-    void AppendFileToMediaLibrary(const MediaFileEntries &entries, std::size_t index);
-    bool FileMatchesLibraryContent(const CMediaTypeChecker &probe);
+    // One file probed and checked on the adding worker; the view's lists are changed afterwards,
+    // on this thread, from what it answers.
+    struct PreparedLibraryFile
+    {
+        enum Outcome { kAdded, kUnmatched, kLeftOut, kCancelled } outcome = kCancelled;
+        MediaLibraryItemInfo item; // kAdded: everything but the id
+    };
+    PreparedLibraryFile PrepareLibraryFile(const MediaFileEntry &entry, const CMediaTypeChecker *libraryFirst,
+                                           int indexMpa);
+    static bool FileMatchesLibraryContent(const CMediaTypeChecker &probe, const CMediaTypeChecker *libraryFirst);
     static bool CompareStreamLayout(const CMediaTypeChecker &added, const CMediaTypeChecker &library);
     void ShowIgnoredFilesMessage();
     void OnMediaLibraryAddFiles();
@@ -1179,7 +1298,7 @@ private:
     MediaLibraryHost m_mediaLibraryHost{*this};
     std::set<std::int32_t> m_idsToSelect;
     QStringList m_ignoredPaths;
-    int m_unsupportedFileCount = 0; // written by the adding worker while this thread waits
+    int m_unsupportedFileCount = 0;
     bool m_addingFiles = false;
     QString m_previewPath;
     bool m_mediaLibraryActionEnabled = false;
@@ -1221,5 +1340,4 @@ private:
     // The undo manager of a tab, made on first use. The temporary project all tabs load through.
     CUndoRedoManager &TabUndoManager(int tab);
     QString m_tempProjectPath;
-    bool m_projectModified = false;
 };

@@ -238,6 +238,7 @@ void CSheartailAppView::CreateTimelineControl()
         return;
     }
     m_slider.SetEvents(this);
+    LocaliseTimelineContextMenu();
     if (QWidget *widget = m_slider.GetWidget())
         widget->show();
 }

@@ -41,6 +41,7 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -401,7 +402,13 @@ std::vector<std::int32_t> CSheartailAppView::AppendFilesToMediaLibrary(const Med
     const int dropper = platform::ui::MessageLoop::AddPreTranslator([](platform::ui::Msg &msg) {
         return msg.message == kFilesDropped;
     });
-    std::thread worker([this, &entries, &done] {
+    // The worker reads nothing the pumped commands may change: the library's first file and the
+    // index option are copied for it, and what it prepares is taken into the lists after it ends.
+    const std::optional<CMediaTypeChecker> libraryFirst =
+        m_mediaLibraryItems.empty() ? std::nullopt : std::optional<CMediaTypeChecker>(m_mediaLibraryItems[0].m_probe);
+    const int indexMpa = m_IndexMPA;
+    std::vector<std::pair<bool, PreparedLibraryFile>> prepared; // (silent, file)
+    std::thread worker([this, &entries, &done, &libraryFirst, indexMpa, &prepared] {
         // CAM1 files first; a file whose other camera's file is already listed is left to it.
         MediaFileEntries ordered;
         for (const MediaFileEntry &entry : entries)
@@ -418,13 +425,32 @@ std::vector<std::int32_t> CSheartailAppView::AppendFilesToMediaLibrary(const Med
             if (!paired)
                 ordered.push_back(entry);
         }
-        for (std::size_t i = 0; i < ordered.size(); ++i)
-            AppendFileToMediaLibrary(ordered, i);
+        for (const MediaFileEntry &entry : ordered)
+            prepared.emplace_back(entry.silent, PrepareLibraryFile(entry, libraryFirst ? &*libraryFirst : nullptr, indexMpa));
         done = true;
     });
     while (!done)
         (void)platform::ui::WaitPumping([&done] { return done.load(); }, 1);
     worker.join();
+    for (auto &[silent, file] : prepared) {
+        switch (file.outcome) {
+        case PreparedLibraryFile::kAdded: {
+            file.item.SetItemId(GetFreeMediaFileId());
+            m_idsToSelect.insert(file.item.GetItemId());
+            m_mediaLibraryItems.push_back(std::move(file.item));
+            break;
+        }
+        case PreparedLibraryFile::kUnmatched:
+            m_ignoredPaths.append(file.item.m_path);
+            break;
+        case PreparedLibraryFile::kLeftOut:
+            if (!silent)
+                ++m_unsupportedFileCount;
+            break;
+        case PreparedLibraryFile::kCancelled:
+            break;
+        }
+    }
     platform::ui::MessageLoop::RemovePreTranslator(dropper);
     m_addingFiles = false;
 
@@ -475,11 +501,11 @@ std::vector<std::int32_t> CSheartailAppView::AppendFilesToMediaLibrary(const Med
     return result;
 }
 
-void CSheartailAppView::AppendFileToMediaLibrary(const MediaFileEntries &entries, std::size_t index)
+CSheartailAppView::PreparedLibraryFile CSheartailAppView::PrepareLibraryFile(const MediaFileEntry &entry,
+                                                                            const CMediaTypeChecker *libraryFirst,
+                                                                            int indexMpa)
 {
-    if (index >= entries.size())
-        return;
-    const MediaFileEntry &entry = entries[index];
+    PreparedLibraryFile result;
     QString path = entry.path;
     CMediaTypeChecker probe;
     probe.SetProfile(g_ComponentProfile);
@@ -489,26 +515,23 @@ void CSheartailAppView::AppendFileToMediaLibrary(const MediaFileEntries &entries
         ProfiledStep step("AppendToMediaLibrary_mtc_Process");
         probe.ProbeFile(path, nullptr, 0, &hr, kProbeStreams | kProbeMp4DataBlock);
     }
-    const auto leaveOut = [this, &entry](const char *why) {
+    const auto leaveOut = [&entry, &result](const char *why) {
         g_Logger << u"AppendToMediaLibrary: " << entry.path << u" left out (" << QString::fromLatin1(why) << u")\r\n";
-        if (!entry.silent)
-            ++m_unsupportedFileCount;
+        result.outcome = PreparedLibraryFile::kLeftOut;
+        return result;
     };
-    if (FAILED(hr)) {
-        leaveOut("cannot be probed");
-        return;
-    }
+    if (FAILED(hr))
+        return leaveOut("cannot be probed");
     {
         ProfiledStep step("AppendToMediaLibrary_fileMatchToContentOfAlreadyAdded");
-        if (!FileMatchesLibraryContent(probe)) {
-            m_ignoredPaths.append(path);
-            return;
+        if (!FileMatchesLibraryContent(probe, libraryFirst)) {
+            result.outcome = PreparedLibraryFile::kUnmatched;
+            result.item.m_path = path;
+            return result;
         }
     }
-    if (!isAdmittedType(probe.GetFileType()) || probe.IsMkvFlagSet()) {
-        leaveOut("type");
-        return;
-    }
+    if (!isAdmittedType(probe.GetFileType()) || probe.IsMkvFlagSet())
+        return leaveOut("type");
     int type = 0;
     {
         ProfiledStep step("AppendToMediaLibrary_mt_GetFileType");
@@ -525,14 +548,12 @@ void CSheartailAppView::AppendFileToMediaLibrary(const MediaFileEntries &entries
                     [this, &path, &changed] { return static_cast<LRESULT>(PrepareAsfForLibrary(path, changed)); },
                     platform::ui::MessageLoop::kSendTimeoutMs, &prepared) ||
                 !prepared)
-                return; // cancelled
+                return result; // cancelled
             if (!changed)
                 break;
             probe.ProbeFile(path, nullptr, 0, &hr, kProbeStreams | kProbeMp4DataBlock);
-            if (FAILED(hr)) {
-                leaveOut("cannot be probed");
-                return;
-            }
+            if (FAILED(hr))
+                return leaveOut("cannot be probed");
         }
     } else if (type == 3) {
         HRESULT made = S_OK;
@@ -552,7 +573,7 @@ void CSheartailAppView::AppendFileToMediaLibrary(const MediaFileEntries &entries
                 helper.IsIndexCurrent(path, found, 1))
                 indexPath = found;
         }
-        indexWanted = entry.indexPolicy == 0 || (entry.indexPolicy == 2 && m_IndexMPA != 0);
+        indexWanted = entry.indexPolicy == 0 || (entry.indexPolicy == 2 && indexMpa != 0);
         if (indexWanted && !indexPath.isEmpty())
             probe.ProbeFile(path, &indexPath, type, &hr, kProbeStreams | kProbeMp4DataBlock);
     }
@@ -561,24 +582,22 @@ void CSheartailAppView::AppendFileToMediaLibrary(const MediaFileEntries &entries
         probe.ReleaseGraph();
     }
     ProfiledStep step("AppendToMediaLibrary_insert_Input_Files");
-    MediaLibraryItemInfo item;
+    result.outcome = PreparedLibraryFile::kAdded;
+    MediaLibraryItemInfo &item = result.item;
     item.m_path = path;
     item.SetIndexPath(indexPath);
     item.m_probe = probe;
-    item.SetItemId(GetFreeMediaFileId());
     item.m_fileSize = QFileInfo(path).size();
     item.m_indexWanted = indexWanted ? 1 : 0;
     item.m_flag = 1;
-    const std::int32_t id = item.GetItemId();
-    m_mediaLibraryItems.push_back(item);
-    m_idsToSelect.insert(id);
+    return result;
 }
 
-bool CSheartailAppView::FileMatchesLibraryContent(const CMediaTypeChecker &probe)
+bool CSheartailAppView::FileMatchesLibraryContent(const CMediaTypeChecker &probe, const CMediaTypeChecker *libraryFirst)
 {
-    if (m_mediaLibraryItems.empty())
+    if (!libraryFirst)
         return true;
-    const CMediaTypeChecker &first = m_mediaLibraryItems[0].m_probe;
+    const CMediaTypeChecker &first = *libraryFirst;
     if (first.IsTwoCameraFileName() && probe.IsTwoCameraFileName())
         return true;
     return CompareStreamLayout(probe, first);

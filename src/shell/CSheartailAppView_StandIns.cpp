@@ -206,7 +206,6 @@ void CSheartailAppView::SwitchResourcesToMode(bool tablet)
 void CSheartailAppView::UpdateTooltips() {}
 void CSheartailAppView::LocalizeControlTexts() {}
 void CSheartailAppView::SetMenuBitmaps() {}
-void CSheartailAppView::ApplyMarkersType() {}
 void CSheartailAppView::UpdatePlayPauseButton() {}
 void CSheartailAppView::SetVolumeControls()
 {
@@ -245,7 +244,6 @@ void CSheartailAppView::ApplyCompareMode() {}
 void CSheartailAppView::OnGpsPositionUpdate(const std::int64_t *, int) {}
 void CSheartailAppView::OnTaskListCmd(WPARAM, LPARAM) {}
 void CSheartailAppView::OnCalculatorCmd(WPARAM, LPARAM) {}
-void CSheartailAppView::PushKeyFrameCheckAction(UINT, bool) {}
 void CSheartailAppView::SwitchTimeFormat(int) {}
 void CSheartailAppView::ToggleTimelineStrip(UINT) {}
 void CSheartailAppView::TogglePanel(UINT) {}
@@ -292,31 +290,6 @@ void CSheartailAppView::RequestGpsPanelUpdate(REFERENCE_TIME) {}
 void CSheartailAppView::ForwardTimelinePosition(REFERENCE_TIME) {}
 void CSheartailAppView::ShowCantRenderDialog(const QString &, const QString &, const QString &) {}
 void CSheartailAppView::LeaveFullScreen() {}
-
-// ---- the timeline control's events: the editing parts answer them ----
-void CSheartailAppView::OnMarkerClicked(std::int32_t) {}
-void CSheartailAppView::OnCursorPressed() {}
-void CSheartailAppView::OnMarkerDragging(std::int32_t) {}
-void CSheartailAppView::OnCursorMoving() {}
-void CSheartailAppView::OnMarkerMoved(std::int32_t) {}
-void CSheartailAppView::OnCursorReleased() {}
-void CSheartailAppView::OnElementUnderPointer(std::int32_t) {}
-void CSheartailAppView::OnZoomChanged(double) {}
-void CSheartailAppView::OnVisibleRangeChanged(std::int64_t, std::int64_t) {}
-void CSheartailAppView::OnLayoutChanged() {}
-void CSheartailAppView::OnTextRequest(QString &text)
-{
-    // The control's one text: its hint over an empty timeline.
-    text = text == QStringLiteral("drag_files_here") ? QStringLiteral("Drag file here to start") : QString();
-}
-void CSheartailAppView::OnMenuCommand(std::int32_t) {}
-void CSheartailAppView::OnMenuInit() {}
-void CSheartailAppView::OnTimeModeSwitch(std::uint32_t, bool, bool &accepted)
-{
-    accepted = false;
-}
-void CSheartailAppView::OnMarkerDoubleClicked(std::int32_t) {}
-void CSheartailAppView::OnZoomStepsChanged() {}
 
 void CSheartailAppView::OnSearchTextChanged(controls::CSkinSearchCtrl *, QString) {}
 

@@ -6,7 +6,6 @@
 #include "core/InterfaceLanguage.h"
 #include "editing/SourcePreparation.h"
 #include "timeline/CTimelinesXml.h"
-#include "timeline/CURActionMarkerMove.h"
 #include "timeline/CXmlTextBuffer.h"
 #include "timeline/TimelineCodes.h"
 
@@ -37,26 +36,7 @@ void CSheartailAppView::EnsurePlayerTab()
 
 CUndoRedoManager &CSheartailAppView::TabUndoManager(int tab)
 {
-    if (tab == -1)
-        tab = m_activeEditingTabId;
-    std::unique_ptr<CUndoRedoManager> &manager = m_tabUndoManagers[tab];
-    if (!manager) {
-        manager = std::make_unique<CUndoRedoManager>();
-        manager->SetMenu(frameSubMenu(1));
-    }
-    return *manager;
-}
-
-void CSheartailAppView::PushUndoAction(std::unique_ptr<IActionBase> action, int tab)
-{
-    if (!action)
-        return;
-    const bool markerMove = dynamic_cast<CURActionMarkerMove *>(action.get()) != nullptr;
-    (void)TabUndoManager(tab).Push(std::move(action));
-    if (m_historyList)
-        m_historyList->Refresh();
-    if (markerMove)
-        m_projectModified = true; // the backup itself comes with the backups
+    return *GetUndoManager(tab);
 }
 
 void CSheartailAppView::SaveActiveTabState()

@@ -274,14 +274,10 @@ std::int64_t CSheartailAppView::TypedTarget(std::int64_t typed) const
     return GetNearestKeyFramePosition(typed);
 }
 
-void CSheartailAppView::PushMarkerMove(std::int32_t marker, std::int64_t from, std::int64_t to)
+void CSheartailAppView::PushMarkerMove(std::int32_t, std::int64_t from, std::int64_t to)
 {
-    auto &undo = m_tabUndoManagers[m_activeEditingTabId];
-    if (!undo) {
-        undo = std::make_unique<CUndoRedoManager>();
-        undo->SetMenu(frameSubMenu(1));
-    }
-    (void)undo->Push(std::make_unique<CURActionMarkerMove>(this, marker, from, to));
+    // Looked up at its time before the move; pushing it writes the backup and marks the project.
+    PushUndoAction(std::make_unique<CURActionMarkerMove>(this, from, from, to));
 }
 
 void CSheartailAppView::ApplyPositionField(int snap)
@@ -301,6 +297,7 @@ void CSheartailAppView::ApplyPositionField(int snap)
         m_editPosition->SetTime(target, true);
     }
     m_lastMovedMarker = -1;
+    GetMarkerEditor().m_movedMarker = m_lastMovedMarker; // the marker steps and jumps move
 }
 
 void CSheartailAppView::ApplyBeginField(int snap)
@@ -328,6 +325,7 @@ void CSheartailAppView::ApplyBeginField(int snap)
         (void)slider->MoveMarker(begin, target);
         m_selectedBeginMarker = begin;
         m_lastMovedMarker = begin;
+        GetMarkerEditor().m_movedMarker = m_lastMovedMarker; // the marker steps and jumps move
         m_editBegin->SetTime(target, true);
         std::int32_t first = -1, second = -1;
         slider->GetCurrentMarkers(first, second);
@@ -370,6 +368,7 @@ void CSheartailAppView::ApplyEndField(int snap)
     (void)slider->MoveMarker(end, target);
     m_selectedEndMarker = end;
     m_lastMovedMarker = end;
+    GetMarkerEditor().m_movedMarker = m_lastMovedMarker; // the marker steps and jumps move
     m_editEnd->SetTime(target, true);
     std::int32_t first = -1, second = -1;
     slider->GetCurrentMarkers(first, second);
@@ -383,6 +382,3 @@ void CSheartailAppView::ApplyEndField(int snap)
     }
 }
 
-// Until the marker selection comes with the editing parts.
-void CSheartailAppView::ResetMarkerSelection() {}
-void CSheartailAppView::UpdateSelectionLabel() {}

@@ -356,7 +356,8 @@ TEST_F(ViewTypedTimesTest, BeginAndEndMoveTheirMarkers)
     const auto *move = dynamic_cast<const CURActionMarkerMove *>(undo->GetAction(1));
     ASSERT_NE(move, nullptr);
     EXPECT_EQ((std::array{move->m_markerId, move->m_oldTime, move->m_newTime}),
-              (std::array<std::int64_t, 3>{2, 30 * kFrame, 24 * kFrame}));
+              (std::array<std::int64_t, 3>{30 * kFrame, 30 * kFrame, 24 * kFrame}))
+        << "looked up at the marker's time before the move";
 
     // A typed time already on its key frame moves nothing and adds no action.
     begin.SetReadOnly(false);

@@ -227,6 +227,9 @@ void SliderWidget::updateMaxZoom()
 
 void SliderWidget::viewChanged(bool fireEvents)
 {
+    // While redrawing is locked (91) the changes are taken in once, when it is released.
+    if (m_redrawLocked)
+        return;
     updateMaxZoom();
     std::vector<SliderAxis::Band> collapsed;
     for (std::int32_t i = 0; i + 1 < m_model.GetMarkerCount(); ++i) {

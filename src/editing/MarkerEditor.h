@@ -1,0 +1,227 @@
+#pragma once
+
+#include "components/slider/SliderApi.h"
+#include "timeline/SliderMarkerInfo.h"
+#include "timeline/TimelineState.h"
+
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CUndoRedoManager;
+class IActionBase;
+class IEditingView;
+class CURActionAddFileToSlider;
+class CURActionClearAllMarkers;
+class CURActionIntervalAudioSilence;
+class CURActionIntervalKeepCut;
+class CURActionIntervalsInvert;
+class CURActionKeyFrameCheckBox;
+class CURActionMarkerAdd;
+class CURActionMarkerMove;
+class CURActionMarkersRemove;
+
+namespace platform::graph {
+class IModuleConfig;
+}
+namespace platform::ui {
+class Window;
+}
+
+namespace editing {
+
+// What the marker editor asks of the main view: the timeline control, the active tab's history,
+// the editing player, the options and the time fields. GUI thread.
+class IMarkerEditorHost
+{
+public:
+    virtual ~IMarkerEditorHost() = default;
+
+    // The timeline control; null while it does not exist (every call then does nothing).
+    virtual ISliderControl *Slider() const = 0;
+    // A source is loaded for editing.
+    virtual bool HasSource() const = 0;
+    // The undo manager of a tab (-1 the active one); null when the tab has none.
+    virtual CUndoRedoManager *UndoManager(int tab) = 0;
+    // The view the actions apply through, as the view and as its window.
+    virtual IEditingView *EditingView() = 0;
+    virtual platform::ui::Window *EditingWindow() = 0;
+    // An action changed the timeline: the project backup is written and the project marked modified.
+    virtual void OnProjectChanged() = 0;
+    // The history changed: the history list is refreshed.
+    virtual void OnUndoHistoryChanged() = 0;
+    // The Edit menu's Undo and Redo items enabled or greyed.
+    virtual void EnableUndoRedoItems(bool undo, bool redo) = 0;
+    // The media-file path of each clip of the active timeline, for snapshots.
+    virtual QStringList TimelineClipPaths() const = 0;
+
+    // Options and menu check marks.
+    virtual bool IsCollapseCutOutIntervals() const = 0;
+    virtual void SetCollapseCutOutIntervals(bool on) = 0;
+    virtual bool IsMenuItemChecked(unsigned command) const = 0;
+    virtual void SetMenuItemChecked(unsigned command, bool checked) = 0;
+
+    // The editing player.
+    virtual bool IsPlayerPlaying() const = 0;
+    virtual void PausePlayer() = 0;
+    virtual void RunPlayer() = 0;
+    virtual void SeekPlayer(std::int64_t sourceTime) = 0;
+    virtual bool PlayerHasVideo() const = 0;
+    virtual bool IsEditingPlaybackRunning() const = 0;
+    // Moves a time onto the editing player's frame grid (non-zero when it moved it).
+    virtual int CorrectTime(std::int64_t &time, bool roundTo10ms) = 0;
+    // The control's configuration interface; null without a source or a frame index.
+    virtual platform::graph::IModuleConfig *SliderConfig() const = 0;
+    // The edited source's length, 100-ns units.
+    virtual std::int64_t SourceLength() const = 0;
+
+    // The time fields under the timeline.
+    virtual void UpdateSelectionFields(bool pairChanged) = 0;
+    virtual void UpdateSelectionLabel() = 0;
+    virtual void UpdateMarkerTimeFields() = 0;
+    virtual void UpdateRemoveMarkersState() = 0;
+    // The position field shows a timeline time; the timeline and the field are redrawn.
+    virtual void ShowPosition(std::int64_t time) = 0;
+    // The begin (true) or end field shows a timeline time; readOnly 1 or 0 sets its state, -1 keeps it.
+    virtual void ShowMarkerField(bool begin, std::int64_t time, int readOnly) = 0;
+    // The marker-kind button shows the kind (0 Cut, 1 Keep).
+    virtual void ShowMarkerKind(std::int32_t kind) = 0;
+    // The current marker pair changed (-1 none).
+    virtual void OnCurrentPairChanged(std::int32_t first, std::int32_t second) { (void)first, (void)second; }
+};
+
+// A time range removed from a timeline, 100-ns units.
+struct TimeRange
+{
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+};
+
+// The marker and interval edits of the timeline being edited, each an undo action on the active
+// tab's history; the apply methods the actions call; the selection and navigation steps; the
+// removal of time ranges. Holds the view's marker state (current pair, remembered marker, marker
+// being moved, jump position). GUI thread.
+class MarkerEditor
+{
+public:
+    explicit MarkerEditor(IMarkerEditorHost &host);
+    ~MarkerEditor();
+    MarkerEditor(const MarkerEditor &) = delete;
+    MarkerEditor &operator=(const MarkerEditor &) = delete;
+
+    // ---- history ----
+    // Pushes on the tab's history (-1 the active tab); the action is deleted when refused. Returns
+    // the pushed action (owned by the history), null when refused.
+    IActionBase *PushUndoAction(std::unique_ptr<IActionBase> action, int tab = -1);
+    // Runs an action forwards; the project is marked changed.
+    void ExecuteAction(IActionBase *action);
+    void Undo();
+    void Redo();
+    void SaveTimelineState(TimelineState *state) const;
+
+    // ---- commands ----
+    void AddBeginMarker();
+    void AddEndMarker();
+    void KeepSelectedFragment();
+    void CutOutSelectedFragment();
+    void CutOutPreviousFragment();
+    void RemoveMarkers();
+    void ClearAllMarkers();
+    void InvertFragments();
+    // The caller has checked that silence is possible for the edited audio stream.
+    void SetAudioSilence();
+    // Kind of new markers (0 Cut, 1 Keep); inverts the fragments as an action of its own when the
+    // kind changed and a source is loaded.
+    void SetMarkerKind(std::int32_t kind);
+    std::int32_t GetMarkerKind() const { return m_kind; }
+    // The key-frame positioning switch (32902 slider, 32903 markers) flipped as an action.
+    void SwitchKeyFramePositioning(unsigned command);
+
+    // ---- apply methods of the actions ----
+    void ApplyMarkerAdd(CURActionMarkerAdd &action);
+    void ApplyIntervalKeepCut(CURActionIntervalKeepCut &action);
+    void ApplyMarkersRemove(CURActionMarkersRemove &action);
+    void ApplyClearAllMarkers(CURActionClearAllMarkers &action);
+    void ApplyIntervalsInvert(CURActionIntervalsInvert &action);
+    void ApplyIntervalAudioSilence(CURActionIntervalAudioSilence &action);
+    void ApplyMarkerMove(CURActionMarkerMove &action);
+    void ApplyKeyFrameCheckBox(CURActionKeyFrameCheckBox &action);
+
+    // ---- selection and navigation ----
+    // Every marker, or only the selected ones, in the control's order.
+    std::vector<SliderMarkerInfo> ReadMarkers(bool onlySelected) const;
+    void ResetMarkerSelection();
+    void UpdateCurrentPairFromPosition();
+    // The current pair from the control (a lone second moves into the first).
+    void TakeCurrentPair();
+    void SetCurrentPair(std::int32_t first, std::int32_t second);
+    bool CanRemoveMarkers() const;
+    // The cursor to a time (aligned, at least 0); nothing while the control is busy.
+    void SetCursorPosition(std::int64_t time, bool quiet);
+    // The marker to a time, pushed as a move.
+    void MoveMarkerTo(std::int32_t marker, std::int64_t time);
+    void JumpToStart();
+    void JumpToEnd();
+    // offset 0: one twentieth of the movie length.
+    void JumpBy(std::int64_t offset, bool forward);
+    // keyFrame: a key-frame step instead of a frame step.
+    void StepForward(bool keyFrame);
+    void StepBackward(bool keyFrame);
+    void SelectMarker(bool next);
+    // The source length, or while editing playback runs that length in timeline time (kept).
+    std::int64_t GetMovieLength();
+    void ForgetMovieLength() { m_playbackLength = -1; }
+
+    // ---- time ranges ----
+    // Removes the ranges from the markers and moves the later markers back; one redraw.
+    void RemoveTimeRanges(const std::vector<TimeRange> &ranges);
+    static std::int64_t MapTimeThroughRanges(std::int64_t time, const std::vector<TimeRange> &ranges);
+    bool IsMarkerStateSetAt(std::int64_t time) const;
+    // The control's length: the source's, 1 for an empty source; the cursor back to 0 past it.
+    void SetTimelineLength(std::int64_t length);
+
+    // ---- view state ----
+    std::int64_t m_currentPosition = 0;
+    std::int32_t m_pair[2] = {-1, -1};
+    std::int32_t m_previousPair[2] = {-1, -1};
+    std::int32_t m_movedMarker = -1;
+    std::int64_t m_jumpPosition = -1;
+    bool m_beginMarker = false;
+    SliderMarkerInfo m_remembered;
+
+private:
+    ISliderControl *slider() const { return m_host.Slider(); }
+    bool ready() const { return slider() && m_host.HasSource(); }
+    std::int64_t correct(std::int64_t time);
+    std::int64_t markerPosition();
+    bool readMarker(std::int32_t number, SliderMarkerInfo &info) const;
+    // Re-adds marker `number` with the new state word and bit 0x20 set (1), cleared (0) or kept (-1).
+    void setMarkerState(std::int32_t number, std::int32_t state, int viewFlag);
+    void setMarkerViewFlag(std::int32_t number, bool on);
+    void restoreSnapshotMarkers(const TimelineState &state);
+    void replaceAllMarkers(const std::vector<SliderMarkerInfo> &markers);
+    // Pushes and runs a keep/cut step; null when the push was refused.
+    CURActionIntervalKeepCut *pushKeepCut(std::int32_t interval, bool keep, std::uint32_t flags);
+    void runInnerKeepCut(std::int32_t interval, bool keep, std::uint32_t flags);
+    void finishWithAfterState(CURActionIntervalKeepCut *action);
+    void pushMarkerAdd(std::int64_t time, bool end);
+    // A marker added back by the undo of a removal, run without a push.
+    void runInnerMarkerAdd(const SliderMarkerInfo &saved);
+    void applyMarkerAddTable(CURActionMarkerAdd &action);
+    void markerAddCommonEnd(bool resume);
+    void afterMarkersRestored();
+    bool configTime(const GUID &parameter, std::int64_t &time) const;
+    void setSnapping(bool on);
+    std::int64_t nextKeyFrame(std::int64_t position) const;
+    std::int64_t previousKeyFrame(std::int64_t position) const;
+    void stepMovedMarker(bool forward, bool keyFrame);
+    void seekToPosition(std::int64_t time);
+
+    IMarkerEditorHost &m_host;
+    std::int32_t m_kind = slider::MarkersCut;
+    std::int64_t m_playbackLength = -1;
+};
+
+} // namespace editing

@@ -1,0 +1,435 @@
+#include "editing/MarkerEditor.h"
+
+#include "timeline/CURActionKeyFrameCheckBox.h"
+#include "timeline/CURActionMarkerMove.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace editing {
+
+namespace {
+
+constexpr std::int64_t kFrameStep = 250'000;     // 25 ms without video
+constexpr std::int64_t kKeyFrameStep = 10'000'000; // one second without video
+
+} // namespace
+
+void MarkerEditor::seekToPosition(std::int64_t time)
+{
+    ISliderControl &control = *slider();
+    m_host.SeekPlayer(m_host.IsEditingPlaybackRunning() ? control.ToSourceTime(time) : time);
+}
+
+std::int64_t MarkerEditor::GetMovieLength()
+{
+    if (!m_host.IsEditingPlaybackRunning() || !slider())
+        return m_host.SourceLength();
+    if (m_playbackLength < 0)
+        m_playbackLength = slider()->ToTimelineTime(m_host.SourceLength());
+    return m_playbackLength;
+}
+
+void MarkerEditor::ResetMarkerSelection()
+{
+    if (!ready() || slider()->IsBusy())
+        return;
+    std::int32_t marker = -1;
+    std::int32_t state = 0;
+    slider()->GetSelection(marker, state);
+    if (state == slider::SelectionMarkers)
+        return; // the control forgets the drag start itself
+    m_jumpPosition = -1;
+}
+
+void MarkerEditor::TakeCurrentPair()
+{
+    std::int32_t first = -1;
+    std::int32_t second = -1;
+    if (slider())
+        slider()->GetCurrentMarkers(first, second);
+    if (first < 0) {
+        first = second;
+        second = -1;
+    }
+    SetCurrentPair(first, second);
+}
+
+void MarkerEditor::SetCurrentPair(std::int32_t first, std::int32_t second)
+{
+    m_pair[0] = first;
+    m_pair[1] = second;
+    m_host.OnCurrentPairChanged(first, second);
+}
+
+void MarkerEditor::UpdateCurrentPairFromPosition()
+{
+    ISliderControl *control = slider();
+    if (!control)
+        return;
+    const std::int64_t position = control->GetPosition();
+    std::int32_t i = 0;
+    for (const SliderMarkerInfo &info : ReadMarkers(false)) {
+        if (info.sourceTime <= position)
+            ++i;
+    }
+    SetCurrentPair(i == 0 ? 0 : i - 1, i);
+}
+
+bool MarkerEditor::CanRemoveMarkers() const
+{
+    ISliderControl *control = slider();
+    if (!control || control->GetMarkerCount() < 3)
+        return false;
+    std::int32_t marker = -1;
+    std::int32_t state = 0;
+    control->GetSelection(marker, state);
+    if (state < slider::SelectionMarkers)
+        return false;
+    const std::vector<SliderMarkerInfo> selected = ReadMarkers(true);
+    if (selected.size() == 1 &&
+        (selected.front().sourceTime == 0 || selected.front().sourceTime == m_host.SourceLength()))
+        return false;
+    return true;
+}
+
+void MarkerEditor::SetCursorPosition(std::int64_t time, bool quiet)
+{
+    if (!ready())
+        return;
+    time = std::max<std::int64_t>(correct(time), 0);
+    ISliderControl &control = *slider();
+    if (control.IsBusy())
+        return;
+    if (quiet)
+        control.SetQuietPositioning(true);
+    control.SetPosition(time);
+    if (quiet)
+        control.SetQuietPositioning(false);
+    m_host.ShowPosition(time);
+}
+
+void MarkerEditor::MoveMarkerTo(std::int32_t marker, std::int64_t time)
+{
+    if (!ready())
+        return;
+    time = std::max<std::int64_t>(correct(time), 0);
+    ISliderControl &control = *slider();
+    if (control.IsBusy())
+        return;
+    SliderMarkerInfo info;
+    if (!readMarker(marker, info))
+        return;
+    const bool wasFirst = marker == m_pair[0];
+    PushUndoAction(std::make_unique<CURActionMarkerMove>(m_host.EditingWindow(), info.timelineTime,
+                                                         info.sourceTime, time));
+    std::int32_t moved = marker;
+    if (FAILED(control.MoveMarker(moved, time)))
+        return;
+    std::int32_t first = -1;
+    std::int32_t second = -1;
+    control.GetCurrentMarkers(first, second);
+    if (second != -1) {
+        SetCurrentPair(first, second);
+    } else if (wasFirst) {
+        SetCurrentPair(first, -1);
+        m_host.ShowMarkerField(false, time, 1);
+        m_movedMarker = first;
+    } else {
+        SetCurrentPair(-1, first);
+        m_host.ShowMarkerField(true, time, 1);
+        m_movedMarker = first;
+    }
+    if (m_pair[0] == -1 || m_pair[1] == -1) {
+        m_host.ShowMarkerField(true, time, -1);
+        m_host.ShowMarkerField(false, time, -1);
+    } else if (moved == m_pair[0]) {
+        m_host.ShowMarkerField(true, time, -1);
+    } else if (moved == m_pair[1]) {
+        m_host.ShowMarkerField(false, time, -1);
+    }
+    m_host.UpdateSelectionLabel();
+}
+
+void MarkerEditor::JumpToStart()
+{
+    if (!ready())
+        return;
+    ResetMarkerSelection();
+    const std::int64_t time = correct(0);
+    m_currentPosition = time;
+    if (slider()->IsBusy() || m_movedMarker < 0) {
+        m_host.ShowPosition(time);
+        slider()->SetPosition(time);
+    } else {
+        MoveMarkerTo(m_movedMarker, time);
+    }
+    seekToPosition(time);
+}
+
+void MarkerEditor::JumpToEnd()
+{
+    if (!ready())
+        return;
+    ResetMarkerSelection();
+    const std::int64_t time = correct(GetMovieLength());
+    m_currentPosition = time;
+    if (slider()->IsBusy() || m_movedMarker < 0) {
+        m_host.ShowPosition(time);
+        slider()->SetPosition(time);
+    } else {
+        MoveMarkerTo(m_movedMarker, time);
+    }
+    seekToPosition(time);
+}
+
+void MarkerEditor::JumpBy(std::int64_t offset, bool forward)
+{
+    if (!ready())
+        return;
+    ISliderControl &control = *slider();
+    const std::int64_t length = GetMovieLength();
+    const bool twentieth = offset == 0;
+    if (twentieth)
+        offset = length / 20;
+    std::int64_t base = 0;
+    SliderMarkerInfo moving;
+    if (!control.IsBusy() && m_movedMarker >= 0 && readMarker(m_movedMarker, moving))
+        base = moving.extraTime != -1 ? moving.extraTime : moving.sourceTime;
+    else
+        base = m_jumpPosition != -1 ? m_jumpPosition : control.GetPosition();
+    std::int64_t time = forward ? base + offset : base - offset;
+    time = correct(std::clamp<std::int64_t>(time, 0, std::max<std::int64_t>(length, 0)));
+    setSnapping(false);
+    if (twentieth && m_host.PlayerHasVideo() && time != length) {
+        const unsigned which = m_movedMarker >= 0 ? CURActionKeyFrameCheckBox::kMarkersKeyFramePositioning
+                                                  : CURActionKeyFrameCheckBox::kSliderKeyFramePositioning;
+        setSnapping(m_host.IsMenuItemChecked(which));
+        time = correct(forward ? nextKeyFrame(time) : previousKeyFrame(time));
+    }
+    m_currentPosition = time;
+    if (m_movedMarker < 0) {
+        m_host.ShowPosition(time);
+        m_jumpPosition = time;
+        control.SetPosition(time);
+    } else {
+        MoveMarkerTo(m_movedMarker, time);
+    }
+    seekToPosition(time);
+}
+
+void MarkerEditor::StepForward(bool keyFrame)
+{
+    if (!ready())
+        return;
+    if (m_movedMarker >= 0) {
+        stepMovedMarker(true, keyFrame);
+        return;
+    }
+    ResetMarkerSelection();
+    ISliderControl &control = *slider();
+    const std::int64_t position = control.GetPosition();
+    std::int64_t time = 0;
+    if (m_host.PlayerHasVideo() && m_host.SliderConfig()) {
+        setSnapping(keyFrame);
+        const std::int64_t length = GetMovieLength();
+        if (position >= length)
+            return;
+        std::int64_t lastKey = 0;
+        const bool known = configTime(slider::Config::LastKeyFrame, lastKey);
+        if (!keyFrame || (known && position < control.ToTimelineTime(lastKey)))
+            time = std::min(correct(nextKeyFrame(position)), length);
+        else
+            time = length;
+    } else {
+        time = correct(position + (keyFrame ? kKeyFrameStep : kFrameStep));
+    }
+    seekToPosition(time);
+    SetCursorPosition(time, false);
+    m_host.UpdateSelectionFields(false);
+    m_host.UpdateMarkerTimeFields();
+}
+
+void MarkerEditor::StepBackward(bool keyFrame)
+{
+    if (!ready())
+        return;
+    if (m_movedMarker >= 0) {
+        stepMovedMarker(false, keyFrame);
+        return;
+    }
+    ResetMarkerSelection();
+    ISliderControl &control = *slider();
+    const std::int64_t position = control.GetPosition();
+    std::int64_t time = 0;
+    if (m_host.PlayerHasVideo() && m_host.SliderConfig()) {
+        setSnapping(keyFrame);
+        time = previousKeyFrame(std::min(position, GetMovieLength()));
+    } else {
+        time = correct(position - (keyFrame ? kKeyFrameStep : kFrameStep));
+    }
+    seekToPosition(std::max<std::int64_t>(time, 0));
+    SetCursorPosition(time, false);
+    m_host.UpdateSelectionFields(false);
+    m_host.UpdateMarkerTimeFields();
+}
+
+void MarkerEditor::stepMovedMarker(bool forward, bool keyFrame)
+{
+    SliderMarkerInfo moving;
+    if (!readMarker(m_movedMarker, moving))
+        return;
+    const std::int64_t t = moving.sourceTime;
+    std::int64_t time = 0;
+    if (m_host.PlayerHasVideo() && m_host.SliderConfig()) {
+        setSnapping(keyFrame);
+        const std::int64_t sourceLength = m_host.SourceLength();
+        const std::int64_t playerLength = correct(sourceLength);
+        if (forward) {
+            if (t >= sourceLength)
+                return;
+            std::int64_t lastKey = 0;
+            const bool known = configTime(slider::Config::LastKeyFrame, lastKey);
+            if (t == playerLength) {
+                time = sourceLength;
+            } else if (keyFrame && known && t >= lastKey) {
+                time = playerLength;
+            } else {
+                time = correct(nextKeyFrame(t));
+                if (time > playerLength)
+                    time = sourceLength;
+            }
+        } else {
+            time = previousKeyFrame(std::min(t, playerLength));
+        }
+    } else {
+        const std::int64_t step = keyFrame ? kKeyFrameStep : kFrameStep;
+        time = correct(forward ? t + step : t - step);
+    }
+    m_host.SeekPlayer(forward ? time + 1 : time);
+    MoveMarkerTo(m_movedMarker, time);
+}
+
+void MarkerEditor::SelectMarker(bool next)
+{
+    if (!ready())
+        return;
+    ISliderControl &control = *slider();
+    m_previousPair[0] = -1;
+    m_previousPair[1] = -1;
+    control.GoToMarker(next);
+    seekToPosition(control.GetPosition());
+    SetCursorPosition(control.GetPosition(), false);
+    TakeCurrentPair();
+    m_host.UpdateSelectionFields(false);
+}
+
+// ---- time ranges ----
+
+void MarkerEditor::SetTimelineLength(std::int64_t length)
+{
+    ISliderControl *control = slider();
+    if (!control)
+        return;
+    control->SetLength(length == 0 ? 1 : length);
+    if (control->GetPosition() >= length)
+        control->SetPosition(0);
+}
+
+std::int64_t MarkerEditor::MapTimeThroughRanges(std::int64_t time, const std::vector<TimeRange> &ranges)
+{
+    std::int64_t removed = 0;
+    for (const TimeRange &range : ranges) {
+        if (range.start >= time)
+            break;
+        removed += range.end <= time ? range.end - range.start : time - range.start;
+    }
+    return time - removed;
+}
+
+bool MarkerEditor::IsMarkerStateSetAt(std::int64_t time) const
+{
+    const std::vector<SliderMarkerInfo> markers = ReadMarkers(false);
+    const SliderMarkerInfo *last = nullptr;
+    for (const SliderMarkerInfo &info : markers) {
+        if (info.sourceTime <= time)
+            last = &info;
+    }
+    return !last || last->state != 0;
+}
+
+void MarkerEditor::RemoveTimeRanges(const std::vector<TimeRange> &ranges)
+{
+    ISliderControl *control = slider();
+    if (!control || ranges.empty())
+        return;
+    const auto markerAtSource = [&](std::int64_t sourceTime, SliderMarkerInfo &info) {
+        return readMarker(control->FindMarker(control->ToTimelineTime(sourceTime)), info);
+    };
+    control->LockRedraw(true);
+    for (const TimeRange &range : ranges) {
+        SliderTimeRange inRange;
+        inRange.start = range.start;
+        inRange.end = range.end;
+        if (FAILED(control->GetMarkersInRange(inRange)) || inRange.times.empty())
+            continue;
+        SliderMarkerInfo first;
+        SliderMarkerInfo last;
+        if (!markerAtSource(inRange.times.front(), first) || !markerAtSource(inRange.times.back(), last))
+            continue;
+        // A cut start moves to the range's start, a kept start to its end; the rest go.
+        std::int64_t firstKept = first.sourceTime;
+        std::int64_t lastKept = last.sourceTime;
+        std::int64_t firstAt = first.timelineTime;
+        std::int64_t lastAt = last.timelineTime;
+        if (first.state == 0) {
+            std::int32_t n = control->FindMarker(first.timelineTime);
+            if (n >= 0 && SUCCEEDED(control->MoveMarker(n, control->ToTimelineTime(range.start)))) {
+                firstKept = range.start;
+                firstAt = control->ToTimelineTime(range.start);
+                if (last.timelineTime == first.timelineTime)
+                    lastAt = firstAt;
+            }
+        }
+        if (last.state != 0) {
+            std::int32_t n = control->FindMarker(lastAt);
+            if (n >= 0 && SUCCEEDED(control->MoveMarker(n, control->ToTimelineTime(range.end)))) {
+                lastKept = range.end;
+                lastAt = control->ToTimelineTime(range.end);
+            }
+        }
+        SliderTimeRange again;
+        again.start = range.start;
+        again.end = range.end;
+        if (SUCCEEDED(control->GetMarkersInRange(again))) {
+            for (const std::int64_t time : again.times) {
+                if (time != firstKept)
+                    (void)control->RemoveMarker(control->ToTimelineTime(time));
+            }
+        }
+        // A cut that began and ended inside the range leaves nothing to mark.
+        if (first.timelineTime != last.timelineTime && firstKept == range.start && lastKept == range.end) {
+            for (const std::int64_t time : {firstAt, lastAt}) {
+                if (control->GetMarkerCount() > 2)
+                    (void)control->RemoveMarker(time);
+            }
+        }
+    }
+    std::int64_t removedLength = 0;
+    for (const TimeRange &range : ranges) {
+        SliderTimeRange later;
+        later.start = range.end - removedLength;
+        later.end = std::numeric_limits<std::int64_t>::max();
+        if (SUCCEEDED(control->GetMarkersInRange(later))) {
+            for (const std::int64_t time : later.times) {
+                std::int32_t n = control->FindMarker(control->ToTimelineTime(time));
+                if (n >= 0)
+                    (void)control->MoveMarker(n, control->ToTimelineTime(time - (range.end - range.start)));
+            }
+        }
+        removedLength += range.end - range.start;
+    }
+    control->LockRedraw(false);
+}
+
+} // namespace editing

@@ -1,0 +1,685 @@
+#include "shell/CSheartailAppView.h"
+
+#include "core/CLogger.h"
+#include "core/Globals.h"
+#include "timeline/CTimelinesXml.h"
+#include "timeline/CURActionAddFileToSlider.h"
+#include "timeline/CURActionKeyFrameCheckBox.h"
+#include "timeline/CUndoRedoManager.h"
+
+#include "platform/ui/MessageBox.h"
+
+#include <QApplication>
+
+#include <algorithm>
+
+// The marker and interval edits through the marker editor, the time fields and selection label
+// that follow the timeline, and the rewrite of a timeline without some of its clips.
+
+namespace {
+
+QString localised(const char *key, const char *text)
+{
+    return GetLocalizedString(QString::fromLatin1(key), QString::fromUtf8(text));
+}
+
+bool hasFocus(QWidget *widget)
+{
+    QWidget *focus = QApplication::focusWidget();
+    return widget && focus && (focus == widget || widget->isAncestorOf(focus));
+}
+
+} // namespace
+
+// What the marker editor asks of the view.
+class CSheartailAppView::MarkerEditorHost final : public editing::IMarkerEditorHost
+{
+public:
+    explicit MarkerEditorHost(CSheartailAppView &view) : v(view) {}
+
+    ISliderControl *Slider() const override { return v.TimelineControl(); }
+    bool HasSource() const override { return !v.m_sourcePath.isEmpty(); }
+    CUndoRedoManager *UndoManager(int tab) override { return v.GetUndoManager(tab); }
+    IEditingView *EditingView() override { return &v; }
+    platform::ui::Window *EditingWindow() override { return &v; }
+    void OnProjectChanged() override
+    {
+        v.WriteProjectBackup();
+        v.m_projectModified = true;
+    }
+    void OnUndoHistoryChanged() override {} // the history list comes with its dialog
+    void EnableUndoRedoItems(bool undo, bool redo) override
+    {
+        if (platform::ui::Menu *edit = v.frameSubMenu(1)) {
+            edit->EnableMenuItem(CUndoRedoManager::kUndoCommand, MF_BYCOMMAND | (undo ? MF_ENABLED : MF_GRAYED));
+            edit->EnableMenuItem(CUndoRedoManager::kRedoCommand, MF_BYCOMMAND | (redo ? MF_ENABLED : MF_GRAYED));
+        }
+    }
+    QStringList TimelineClipPaths() const override { return v.GetTimelineClipPaths(); }
+    bool IsCollapseCutOutIntervals() const override { return v.m_CollapseCutOutIntervals != 0; }
+    void SetCollapseCutOutIntervals(bool on) override { v.m_CollapseCutOutIntervals = on ? 1 : 0; }
+    bool IsMenuItemChecked(unsigned command) const override
+    {
+        if (command == CURActionKeyFrameCheckBox::kSliderKeyFramePositioning)
+            return v.IsKeyFrameSnapOn(0);
+        if (command == CURActionKeyFrameCheckBox::kMarkersKeyFramePositioning)
+            return v.IsKeyFrameSnapOn(1);
+        platform::ui::Menu *menu = v.frameMenu();
+        return menu && (menu->GetMenuState(command, MF_BYCOMMAND) & MF_CHECKED) != 0;
+    }
+    void SetMenuItemChecked(unsigned command, bool checked) override
+    {
+        if (platform::ui::Menu *menu = v.frameMenu())
+            menu->CheckMenuItem(command, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+    }
+    bool IsPlayerPlaying() const override { return v.IsEditingPlayerPlaying(); }
+    void PausePlayer() override { v.PauseEditingPlayer(); }
+    void RunPlayer() override { v.RunEditingPlayer(); }
+    void SeekPlayer(std::int64_t sourceTime) override { v.SeekEditingPlayer(sourceTime); }
+    bool PlayerHasVideo() const override { return v.EditingPlayerHasVideo(); }
+    bool IsEditingPlaybackRunning() const override { return v.m_editingPlayback != 0; }
+    int CorrectTime(std::int64_t &time, bool roundTo10ms) override { return v.CorrectTime(time, roundTo10ms); }
+    platform::graph::IModuleConfig *SliderConfig() const override { return v.m_sliderConfig.get(); }
+    std::int64_t SourceLength() const override { return v.m_movieLength; }
+    void UpdateSelectionFields(bool pairChanged) override { v.UpdateSelectionFields(pairChanged); }
+    void UpdateSelectionLabel() override { v.UpdateSelectionLabel(); }
+    void UpdateMarkerTimeFields() override { v.UpdateMarkerTimeFields(); }
+    void UpdateRemoveMarkersState() override { v.UpdateRemoveMarkersState(); }
+    void ShowPosition(std::int64_t time) override
+    {
+        v.SetPositionTimeField(time, false);
+        if (QWidget *widget = v.m_slider.GetWidget())
+            widget->update();
+    }
+    void ShowMarkerField(bool begin, std::int64_t time, int readOnly) override
+    {
+        controls::CSkinEditFramesEx *field = begin ? v.m_editBegin.get() : v.m_editEnd.get();
+        if (!field)
+            return;
+        if (readOnly >= 0)
+            field->SetReadOnly(readOnly != 0);
+        if (begin)
+            v.SetBeginTimeField(time, false);
+        else
+            v.SetEndTimeField(time, false);
+    }
+    void ShowMarkerKind(std::int32_t kind) override
+    {
+        v.m_SwitchMarkersType = kind;
+        const QString text = kind ? localised("spl_marker_keep", "Keep") : localised("spl_marker_cut", "Cut");
+        if (controls::CSkinButton *button = v.m_btnMarkerKind.get()) {
+            button->SetWindowText(text);
+            button->SetTooltipText(text);
+        }
+    }
+
+    void OnCurrentPairChanged(std::int32_t first, std::int32_t second) override
+    {
+        // The begin and end fields' typed times move these markers.
+        v.m_selectedBeginMarker = first;
+        v.m_selectedEndMarker = second;
+    }
+
+private:
+    CSheartailAppView &v;
+};
+
+editing::MarkerEditor &CSheartailAppView::GetMarkerEditor()
+{
+    if (!m_markerEditor) {
+        m_markerEditorHost = std::make_unique<MarkerEditorHost>(*this);
+        m_markerEditor = std::make_unique<editing::MarkerEditor>(*m_markerEditorHost);
+    }
+    return *m_markerEditor;
+}
+
+// ---- seams until the tabs, the editing player and the streams come ----
+
+CUndoRedoManager *CSheartailAppView::GetUndoManager(int tab)
+{
+    const int id = tab < 0 ? m_activeEditingTabId : tab;
+    std::unique_ptr<CUndoRedoManager> &manager = m_tabUndoManagers[id];
+    if (!manager)
+        manager = std::make_unique<CUndoRedoManager>();
+    // The frame rebuilds its menus on a language change: the Edit menu is looked up each time.
+    manager->SetMenu(frameSubMenu(1));
+    return manager.get();
+}
+
+CSheartailAppView::EditedAudioStream CSheartailAppView::GetEditedAudioStream()
+{
+    EditedAudioStream stream;
+    const std::vector<std::int32_t> chosen = GetEditingStreams(1);
+    const int index = chosen.empty() ? -1 : chosen.front();
+    stream.exists = index >= 0 && index < m_sourceProbe.GetAudioStreamCount();
+    const std::vector<int> &capable = QuerySilenceCapableStreams();
+    stream.silenceCapable = std::find(capable.begin(), capable.end(), index) != capable.end();
+    if (stream.exists) {
+        QString longName;
+        m_sourceProbe.DescribeStream(index, 1, stream.formatName, longName);
+    }
+    return stream;
+}
+
+bool CSheartailAppView::IsAudioSilenceSupported()
+{
+    const EditedAudioStream stream = GetEditedAudioStream();
+    if (stream.silenceCapable)
+        return true;
+    if (stream.exists) {
+        QString text = localised("spl_warn_audio_silence_is_not_supported",
+                                 "Audio silence feature is not supported for current audio format!") +
+                       u'\n' + localised("spl_warn_audio_format", "Audio format:") + u' ' + stream.formatName;
+        if (stream.subtype)
+            text += u' ' + stream.subtype->toString();
+        platform::ui::MessageBox(GetWidget(), text, QStringLiteral("Clipwright"), MB_OK | MB_ICONEXCLAMATION);
+    }
+    return false;
+}
+
+QStringList CSheartailAppView::GetTimelineClipPaths() const
+{
+    QStringList paths;
+    const auto tab = m_tabItemIds.find(m_activeEditingTabId);
+    if (tab == m_tabItemIds.end())
+        return paths;
+    for (const std::int32_t id : tab->second) {
+        for (const MediaLibraryItemInfo &item : m_mediaLibraryItems) {
+            if (item.GetItemId() == id)
+                paths.push_back(item.m_path);
+        }
+    }
+    return paths;
+}
+
+void CSheartailAppView::LoadTimelineIntoSlider(const QString &text, bool keepSpan, bool load)
+{
+    ISliderControl *control = TimelineControl();
+    if (!control)
+        return;
+    SliderViewState state;
+    control->GetViewState(state);
+    m_sliderConfig.reset();
+    control->MakeActive(false);
+    const std::int64_t before = control->GetLength();
+    (void)control->LoadTimelineXml(text, load);
+    if (keepSpan)
+        state.visibleEnd += static_cast<double>(control->GetLength() - before);
+    control->SetViewState(state);
+    control->Refresh();
+    if (controls::CFixedTicksSlider *zoom = m_scaleSlider.get()) {
+        QStringList ticks;
+        for (int i = 0; i < control->GetZoomStepCount(); ++i)
+            ticks.push_back(QString::number(i + 1));
+        zoom->SetTicks(ticks);
+        zoom->SetTickIndex(control->GetZoomStep());
+    }
+    control->MakeActive(true);
+    SetSliderConfig(control->GetConfig());
+}
+
+// ---- IEditingView ----
+
+void CSheartailAppView::SaveTimelineState(TimelineState *state)
+{
+    GetMarkerEditor().SaveTimelineState(state);
+}
+
+void CSheartailAppView::ApplyAddFileToSlider(CURActionAddFileToSlider &action)
+{
+    // An edit of a tab that was not active keeps the tab's texts: the one for this direction
+    // becomes the tab's timeline and the tab is loaded again. The snapshot road needs the source
+    // switch and the removal of files, which come with their parts.
+    if (action.m_textAfter.isEmpty())
+        return;
+    const QString &text = action.m_direction == 1 ? action.m_textBefore : action.m_textAfter;
+    if (text.isEmpty())
+        return;
+    m_tabTimelines[m_activeEditingTabId] = text;
+    ActivateEditingTab(m_activeEditingTabId);
+}
+
+void CSheartailAppView::ApplyClearAllMarkers(CURActionClearAllMarkers &action)
+{
+    GetMarkerEditor().ApplyClearAllMarkers(action);
+}
+
+void CSheartailAppView::ApplyIntervalAudioSilence(CURActionIntervalAudioSilence &action)
+{
+    GetMarkerEditor().ApplyIntervalAudioSilence(action);
+}
+
+void CSheartailAppView::ApplyIntervalKeepCut(CURActionIntervalKeepCut &action)
+{
+    GetMarkerEditor().ApplyIntervalKeepCut(action);
+}
+
+void CSheartailAppView::ApplyIntervalsInvert(CURActionIntervalsInvert &action)
+{
+    GetMarkerEditor().ApplyIntervalsInvert(action);
+}
+
+void CSheartailAppView::ApplyKeyFrameCheckBox(CURActionKeyFrameCheckBox &action)
+{
+    GetMarkerEditor().ApplyKeyFrameCheckBox(action);
+}
+
+void CSheartailAppView::ApplyMarkerAdd(CURActionMarkerAdd &action)
+{
+    GetMarkerEditor().ApplyMarkerAdd(action);
+}
+
+void CSheartailAppView::ApplyMarkerMove(CURActionMarkerMove &action)
+{
+    GetMarkerEditor().ApplyMarkerMove(action);
+}
+
+void CSheartailAppView::ApplyMarkersRemove(CURActionMarkersRemove &action)
+{
+    GetMarkerEditor().ApplyMarkersRemove(action);
+}
+
+// ---- commands ----
+
+void CSheartailAppView::AddBeginMarker()
+{
+    GetMarkerEditor().AddBeginMarker();
+}
+
+void CSheartailAppView::AddEndMarker()
+{
+    GetMarkerEditor().AddEndMarker();
+}
+
+void CSheartailAppView::OnKeepSelectedFragment()
+{
+    GetMarkerEditor().KeepSelectedFragment();
+}
+
+void CSheartailAppView::OnCutOutSelectedFragment()
+{
+    GetMarkerEditor().CutOutSelectedFragment();
+}
+
+void CSheartailAppView::OnCutOutPreviousFragment()
+{
+    GetMarkerEditor().CutOutPreviousFragment();
+}
+
+void CSheartailAppView::OnRemoveMarkers()
+{
+    GetMarkerEditor().RemoveMarkers();
+}
+
+void CSheartailAppView::OnInvertFragments()
+{
+    GetMarkerEditor().InvertFragments();
+}
+
+void CSheartailAppView::OnSetAudioSilence()
+{
+    if (m_sourcePath.isEmpty() || !IsAudioSilenceSupported())
+        return;
+    GetMarkerEditor().SetAudioSilence();
+}
+
+void CSheartailAppView::OnClearAllMarkers()
+{
+    // Ctrl+C in a time field copies its text instead.
+    for (controls::CSkinEditFramesEx *field : {m_editBegin.get(), m_editEnd.get(), m_editPosition.get()}) {
+        if (field && hasFocus(field)) {
+            field->CopyToClipboard();
+            return;
+        }
+    }
+    GetMarkerEditor().ClearAllMarkers();
+}
+
+void CSheartailAppView::OnEditUndo()
+{
+    GetMarkerEditor().Undo();
+}
+
+void CSheartailAppView::OnEditRedo()
+{
+    GetMarkerEditor().Redo();
+}
+
+void CSheartailAppView::SetMarkerKind(std::int32_t kind)
+{
+    GetMarkerEditor().SetMarkerKind(kind);
+}
+
+void CSheartailAppView::ApplyMarkersType()
+{
+    // The stored kind at start-up; without a source nothing is inverted.
+    GetMarkerEditor().SetMarkerKind(m_SwitchMarkersType);
+}
+
+void CSheartailAppView::PushKeyFrameCheckAction(UINT id, bool)
+{
+    GetMarkerEditor().SwitchKeyFramePositioning(id);
+}
+
+IActionBase *CSheartailAppView::PushUndoAction(std::unique_ptr<IActionBase> action, int tab)
+{
+    return GetMarkerEditor().PushUndoAction(std::move(action), tab);
+}
+
+void CSheartailAppView::ExecuteAction(IActionBase *action)
+{
+    GetMarkerEditor().ExecuteAction(action);
+}
+
+// ---- time fields and the selection ----
+
+void CSheartailAppView::SetPositionTimeField(std::int64_t time, bool force)
+{
+    if (controls::CSkinEditFramesEx *field = m_editPosition.get())
+        field->SetTime(PositionToTime(time), force);
+}
+
+void CSheartailAppView::SetBeginTimeField(std::int64_t time, bool force)
+{
+    if (controls::CSkinEditFramesEx *field = m_editBegin.get())
+        field->SetTime(PositionToTime(time), force);
+}
+
+void CSheartailAppView::SetEndTimeField(std::int64_t time, bool force)
+{
+    if (controls::CSkinEditFramesEx *field = m_editEnd.get())
+        field->SetTime(PositionToTime(time), force);
+}
+
+void CSheartailAppView::SetPositionFieldWithFrame(std::int64_t time, int frame)
+{
+    if (controls::CSkinEditFramesEx *field = m_editPosition.get())
+        field->SetTimeWithFrame(PositionToTime(time), frame);
+}
+
+void CSheartailAppView::UpdateSelectionFields(bool pairChanged)
+{
+    ISliderControl *control = TimelineControl();
+    controls::CSkinEditFramesEx *begin = m_editBegin.get();
+    controls::CSkinEditFramesEx *end = m_editEnd.get();
+    if (!control || !begin || !end)
+        return;
+    SliderIntervalInfo s;
+    control->GetSelectedInterval(s);
+    std::int32_t first = -1;
+    std::int32_t second = -1;
+    control->GetCurrentMarkers(first, second);
+    CorrectTime(s.start, false);
+    if (s.end != -1)
+        CorrectTime(s.end, false);
+    SliderMarkerInfo before;
+    SliderMarkerInfo secondMarker;
+    const bool haveBefore = first > 0 && SUCCEEDED(control->GetMarker(first - 1, before));
+    const bool haveSecond = second > 0 && SUCCEEDED(control->GetMarker(second, secondMarker));
+
+    if (s.end == -1) {
+        SliderMarkerInfo lone;
+        if (second == -1 && first != -1 && SUCCEEDED(control->GetMarker(first, lone))) {
+            SetEndTimeField(lone.timelineTime, false);
+            end->SetReadOnly(true);
+        } else {
+            SetBeginTimeField(0, false);
+            SetEndTimeField(0, false);
+        }
+        m_selectionFrom.clear();
+        m_selectionTo.clear();
+        m_selectionState.clear();
+        if (controls::CSkinStatic *label = m_lblSelectedFragment.get()) {
+            label->SetText(QString());
+            label->SetTooltipText(QString());
+        }
+        return;
+    }
+    SetBeginTimeField(s.start, pairChanged);
+    SetEndTimeField(s.end, pairChanged);
+    begin->ChangeBackgroundBitmap(GetMarkerBitmapId(s.number, true));
+    end->ChangeBackgroundBitmap(GetMarkerBitmapId(s.number + 1, false));
+    if (s.flags & slider::IntervalBit::ReadOnly) {
+        begin->SetReadOnly(true);
+        end->SetReadOnly(true);
+    } else if (m_editingPlayback == 0) {
+        begin->SetReadOnly(haveBefore && before.kindFlag != 0 && (before.flags & slider::MarkerBit::Collapsed));
+        end->SetReadOnly(haveSecond && secondMarker.kindFlag != 0 &&
+                         (secondMarker.flags & slider::MarkerBit::Collapsed));
+    }
+    UpdateSelectionLabel();
+}
+
+void CSheartailAppView::UpdateSelectionLabel()
+{
+    ISliderControl *control = TimelineControl();
+    controls::CSkinStatic *label = m_lblSelectedFragment.get();
+    if (!control || !label)
+        return;
+    std::int32_t first = -1;
+    std::int32_t second = -1;
+    control->GetCurrentMarkers(first, second);
+    if (first == -1 || second == -1) {
+        label->SetText(QString());
+        label->SetTooltipText(QString());
+        return;
+    }
+    SliderIntervalInfo s;
+    control->GetSelectedInterval(s);
+    const auto fieldText = [](controls::CSkinEditFramesEx *field) {
+        return field ? field->FormatTime(field->GetTime(), field->GetTimeMode()) : QString();
+    };
+    m_selectionFrom = localised("spl_from", "from") + u'\t' + fieldText(m_editBegin.get());
+    m_selectionTo = localised("spl_to", "to") + u'\t' + fieldText(m_editEnd.get());
+    m_selectionState = s.kept ? localised("spl_keep", "keep") : localised("spl_cut_out", "cut out");
+    label->SetText(m_selectionFrom + QStringLiteral("\r\n") + m_selectionTo + QStringLiteral("\r\n") + m_selectionState);
+    QString tip = m_selectionFrom + u' ' + m_selectionTo + u' ' + m_selectionState;
+    tip.replace(u'\t', u' ');
+    label->SetTooltipText(tip);
+}
+
+void CSheartailAppView::UpdateMarkerTimeFields()
+{
+    ISliderControl *control = TimelineControl();
+    if (m_sourcePath.isEmpty() || !control)
+        return;
+    const std::int32_t first = GetMarkerEditor().m_pair[0];
+    const std::int32_t second = GetMarkerEditor().m_pair[1];
+    const std::int32_t count = control->GetMarkerCount();
+    if (first < -1 || second < -1 || first >= count || second >= count)
+        return;
+    controls::CSkinEditFramesEx *begin = m_editBegin.get();
+    controls::CSkinEditFramesEx *end = m_editEnd.get();
+    const bool changeStates = !m_editPosition.get() || !m_editPosition->IsReadOnly();
+    SliderMarkerInfo a;
+    SliderMarkerInfo b;
+    if (first >= 0 && second >= 0) {
+        if (SUCCEEDED(control->GetMarker(first, a)))
+            SetBeginTimeField(a.timelineTime, false);
+        if (SUCCEEDED(control->GetMarker(second, b)))
+            SetEndTimeField(b.timelineTime, false);
+        const std::int32_t off = 0;
+        const std::int32_t on = 1;
+        for (std::int32_t i = 0; i < count; ++i)
+            (void)control->SetMarkerFields(i, nullptr, nullptr, nullptr, &off, nullptr);
+        control->Refresh();
+        (void)control->SetMarkerFields(first, nullptr, nullptr, nullptr, &on, nullptr);
+        (void)control->SetMarkerFields(second, nullptr, nullptr, nullptr, &on, nullptr);
+        control->Refresh();
+        if (changeStates && begin && end) {
+            begin->SetReadOnly(false);
+            end->SetReadOnly(false);
+        }
+    } else if (first >= 0) {
+        if (SUCCEEDED(control->GetMarker(first, a))) {
+            SetBeginTimeField(a.timelineTime, false);
+            SetEndTimeField(a.timelineTime, false);
+        }
+        if (hasFocus(end))
+            GetWidget()->setFocus();
+        if (changeStates && begin && end) {
+            end->SetReadOnly(true);
+            begin->SetReadOnly(false);
+        }
+    } else {
+        SetBeginTimeField(0, false);
+        SetEndTimeField(0, false);
+        if (hasFocus(begin))
+            GetWidget()->setFocus();
+        if (changeStates && begin && end) {
+            begin->SetReadOnly(true);
+            end->SetReadOnly(true);
+        }
+    }
+}
+
+void CSheartailAppView::ResetMarkerSelection()
+{
+    GetMarkerEditor().ResetMarkerSelection();
+}
+
+void CSheartailAppView::UpdateCurrentPairFromPosition()
+{
+    GetMarkerEditor().UpdateCurrentPairFromPosition();
+}
+
+void CSheartailAppView::UpdateRemoveMarkersState()
+{
+    QWidget *widget = m_slider.GetWidget();
+    const bool enabled = (!widget || widget->isEnabled()) && GetMarkerEditor().CanRemoveMarkers();
+    if (controls::CSkinButton *button = m_btnRemoveMarkers.get())
+        button->EnableWindow(enabled);
+    if (platform::ui::Menu *edit = frameSubMenu(1))
+        edit->EnableMenuItem(33018, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+}
+
+void CSheartailAppView::SetCursorPosition(std::int64_t time, bool quiet)
+{
+    GetMarkerEditor().SetCursorPosition(time, quiet);
+}
+
+void CSheartailAppView::MoveMarkerTo(std::int32_t marker, std::int64_t time)
+{
+    GetMarkerEditor().MoveMarkerTo(marker, time);
+}
+
+QString CSheartailAppView::GetTimeModeCaption(int mode, bool withMask)
+{
+    switch (mode) {
+    case 1:
+        return withMask ? localised("spl_time_mode_timeframes_mask", "(h:min:s;frame)")
+                        : localised("spl_time_mode_timeframes", "Time and frames");
+    case 2:
+        return withMask ? localised("spl_time_mode_time10ms_mask", "(h:min:s:10ms)")
+                        : localised("spl_time_mode_time10ms", "Time in tens of ms");
+    case 0:
+        return withMask ? localised("spl_time_mode_time_mask", "(h:min:s,ms)") : localised("spl_time_mode_time", "Time");
+    default:
+        return QString();
+    }
+}
+
+// ---- lengths and ranges ----
+
+void CSheartailAppView::SetTimelineLength()
+{
+    GetMarkerEditor().SetTimelineLength(m_movieLength);
+}
+
+std::int64_t CSheartailAppView::GetMovieLength()
+{
+    return GetMarkerEditor().GetMovieLength();
+}
+
+bool CSheartailAppView::IsTimelineRemapped() const
+{
+    ISliderControl *control = TimelineControl();
+    SliderIntervalInfo last;
+    if (!control || FAILED(control->GetInterval(control->GetIntervalCount() - 1, last)))
+        return false;
+    return control->ToSourceTime(last.end) != last.end;
+}
+
+void CSheartailAppView::ClearClipIndexPaths(KVN_TimeLines &root)
+{
+    if (root.timelines.empty() || root.timelines[0].groups.empty() || root.timelines[0].groups[0].tracks.empty())
+        return;
+    for (KVN_TimeLineClip &clip : root.timelines[0].groups[0].tracks[0].clips)
+        clip.index.clear();
+}
+
+void CSheartailAppView::RemoveTimeRanges(const std::vector<editing::TimeRange> &ranges)
+{
+    GetMarkerEditor().RemoveTimeRanges(ranges);
+}
+
+std::int64_t CSheartailAppView::MapTimeThroughRanges(std::int64_t time, const std::vector<editing::TimeRange> &ranges)
+{
+    return editing::MarkerEditor::MapTimeThroughRanges(time, ranges);
+}
+
+bool CSheartailAppView::IsMarkerStateSetAt(std::int64_t time) const
+{
+    return const_cast<CSheartailAppView *>(this)->GetMarkerEditor().IsMarkerStateSetAt(time);
+}
+
+void CSheartailAppView::RemoveClipsFromTimeline(const std::vector<int> &clips, const KVN_TimeLines &document)
+{
+    if (document.timelines.empty())
+        return;
+    KVN_TimeLines root;
+    root.version = 2;
+    root.SetCount(1);
+    root.timelines[0].Assign(document.timelines[0]);
+    KVN_TimeLine &timeline = root.timelines[0];
+    if (timeline.groups.empty() || timeline.groups[0].tracks.empty())
+        return;
+    const auto listed = [&clips](int n) { return std::find(clips.begin(), clips.end(), n) != clips.end(); };
+
+    // Where each clip lies on the timeline: the listed ones become removed ranges.
+    std::vector<editing::TimeRange> ranges;
+    int remaining = 0;
+    std::int64_t offset = 0;
+    const std::vector<KVN_TimeLineClip> &first = timeline.groups[0].tracks[0].clips;
+    for (int n = 0; n < static_cast<int>(first.size()); ++n) {
+        const std::int64_t length = first[static_cast<std::size_t>(n)].stop - first[static_cast<std::size_t>(n)].start;
+        if (listed(n))
+            ranges.push_back({offset, offset + length});
+        else
+            ++remaining;
+        offset += length;
+    }
+    if (remaining == 0) {
+        CloseCurrentSource();
+        m_sourceLoaded = false;
+        RecalcLayout();
+        return;
+    }
+    for (KVN_TimeLineGroup &group : timeline.groups) {
+        if (group.tracks.empty())
+            continue;
+        std::vector<KVN_TimeLineClip> kept;
+        for (int n = 0; n < group.tracks[0].clipCount(); ++n) {
+            if (!listed(n)) {
+                kept.emplace_back();
+                kept.back().CopyFrom(group.tracks[0].clips[static_cast<std::size_t>(n)]);
+            }
+        }
+        group.tracks[0].clips = std::move(kept);
+    }
+    ISliderControl *control = TimelineControl();
+    const std::int64_t position = control ? MapTimeThroughRanges(control->GetPosition(), ranges) : 0;
+    // The control keeps its markers, moved for the removed ranges, across the reload.
+    RemoveTimeRanges(ranges);
+    if (!TimelineHasAllIndexes(timeline))
+        ClearClipIndexPaths(root);
+    CTimelinesXml writer;
+    CXmlTextBuffer buffer;
+    if (FAILED(writer.Save(QString(), root, &buffer, false))) {
+        g_Logger << u"CSheartailAppView::RemoveClipsFromTimeline Save FAILED\r\n";
+        return;
+    }
+    LoadTimelineIntoSlider(buffer.GetText(), false, true);
+    if (control)
+        control->SetPosition(position);
+}

@@ -1,0 +1,612 @@
+#include "shell/CSheartailAppView.h"
+
+#include "core/CLogger.h"
+#include "core/Globals.h"
+#include "dialogs/CDialogTimeModeSwitchInfo.h"
+#include "timeline/CURActionMarkerMove.h"
+
+#include <QApplication>
+
+#include <algorithm>
+
+// The timeline control's events, its context menu, its strips and the timeline commands' ids.
+
+namespace {
+
+constexpr int kContextMenuId = 173;
+
+QString localised(const char *key, const QString &text)
+{
+    return GetLocalizedString(QString::fromLatin1(key), text);
+}
+
+// The items of the context menu and their localisation keys.
+struct ContextItem
+{
+    UINT id;
+    const char *key;
+    const char *text;
+};
+
+constexpr ContextItem kContextItems[] = {
+    {33048, "spl_act_add_marker_begin", "Add Begin Marker"},
+    {33239, "spl_add_marker_end", "Add End Marker"},
+    {32783, "spl_delete_marker", "Remove Marker(s)"},
+    {0, nullptr, nullptr},
+    {33012, "spl_act_keep_fragment", "Keep Selected Fragment"},
+    {33010, "spl_act_cut_out_fragment", "Cut Out Selected Fragment"},
+    {33241, "spl_cut_out_prev_fragment", "Cut Out Previous Fragment"},
+    {32784, "spl_act_invert_time_line_fragments", "Invert Time Line Fragments"},
+    {33168, "spl_act_set_audio_silence", "Set Audio Silence"},
+    {32790, "spl_clear_all_markers", "Clear All Markers"},
+    {0, nullptr, nullptr},
+    {32907, "spl_save_selected_fragment_as", "Save Selected Fragment As..."},
+    {33085, "spl_save_all_fragments_as", "Save All Fragments As..."},
+    {33084, "spl_add_task_to_batch_queue", "Add Task to Batch Queue"},
+    {0, nullptr, nullptr},
+    {33260, "spl_delete_file_from_timeline", "Delete Current Video"},
+    {33265, "spl_delete_all_files_from_timeline", "Delete All Files from Timeline"},
+};
+
+void registerContextMenu()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    platform::ui::MenuResources::Register(kContextMenuId, [] {
+        auto popup = std::make_shared<platform::ui::Menu>();
+        for (const ContextItem &item : kContextItems) {
+            if (item.id == 0)
+                popup->AppendMenu(MF_SEPARATOR);
+            else
+                popup->AppendMenu(MF_STRING, item.id, QString::fromUtf8(item.text));
+        }
+        auto menu = std::make_shared<platform::ui::Menu>();
+        menu->AppendPopup(QStringLiteral("Timeline"), popup);
+        return menu;
+    });
+}
+
+} // namespace
+
+void CSheartailAppView::mapTimelineCommands()
+{
+    const auto whenLoaded = [this](void (CSheartailAppView::*handler)()) {
+        return [this, handler] {
+            if (!m_sourcePath.isEmpty())
+                (this->*handler)();
+        };
+    };
+    editing::MarkerEditor &editor = GetMarkerEditor();
+    // Menu commands check for a source; buttons call the handlers directly.
+    MapCommand(33234, whenLoaded(&CSheartailAppView::AddBeginMarker));
+    MapCommand(33235, whenLoaded(&CSheartailAppView::AddEndMarker));
+    MapCommand(32797, whenLoaded(&CSheartailAppView::OnKeepSelectedFragment));
+    MapCommand(33011, whenLoaded(&CSheartailAppView::OnCutOutSelectedFragment));
+    MapCommand(33237, whenLoaded(&CSheartailAppView::OnCutOutPreviousFragment));
+    MapCommand(33018, whenLoaded(&CSheartailAppView::OnRemoveMarkers));
+    MapCommand(32799, whenLoaded(&CSheartailAppView::OnInvertFragments));
+    MapCommand(33166, whenLoaded(&CSheartailAppView::OnSetAudioSilence));
+    MapCommand(32773, whenLoaded(&CSheartailAppView::OnClearAllMarkers));
+    MapCommand(57643, whenLoaded(&CSheartailAppView::OnEditUndo));
+    MapCommand(57644, whenLoaded(&CSheartailAppView::OnEditRedo));
+    MapCommand(1005, [this] { AddBeginMarker(); });
+    MapCommand(1326, [this] { AddEndMarker(); });
+    MapCommand(1006, [this] { OnKeepSelectedFragment(); });
+    MapCommand(1017, [this] { OnCutOutSelectedFragment(); });
+    MapCommand(1328, [this] { OnCutOutPreviousFragment(); });
+    MapCommand(1007, [this] { OnRemoveMarkers(); });
+    MapCommand(1008, [this] { OnInvertFragments(); });
+    MapCommand(1195, [this] { OnSetAudioSilence(); });
+    MapCommand(33232, [this] { OnCutOutSelectedFragment(); });
+    MapCommand(33233, [this] { OnCutOutPreviousFragment(); });
+    MapCommand(33255, [this] { SetMarkerKind(0); });
+    MapCommand(33256, [this] { SetMarkerKind(1); });
+    // Navigation.
+    MapCommand(32973, [&editor] { editor.JumpToStart(); });
+    MapCommand(32972, [&editor] { editor.JumpToEnd(); });
+    MapCommand(32950, [&editor] { editor.JumpBy(1'200'000'000, true); });
+    MapCommand(32951, [&editor] { editor.JumpBy(1'200'000'000, false); });
+    MapCommand(32832, [&editor] { editor.JumpBy(0, true); });
+    MapCommand(32833, [&editor] { editor.JumpBy(0, false); });
+    MapCommand(32948, [&editor] { editor.StepForward(false); });
+    MapCommand(1174, [&editor] { editor.StepForward(false); });
+    MapCommand(33046, [&editor] { editor.StepBackward(false); });
+    MapCommand(1173, [&editor] { editor.StepBackward(false); });
+    MapCommand(33045, [&editor] { editor.StepForward(true); });
+    MapCommand(139, [&editor] { editor.StepForward(true); });
+    MapCommand(33047, [&editor] { editor.StepBackward(true); });
+    MapCommand(200, [&editor] { editor.StepBackward(true); });
+    MapCommand(32976, [&editor] { editor.SelectMarker(true); });
+    MapCommand(32977, [&editor] { editor.SelectMarker(false); });
+    MapCommand(32981, [this] {
+        if (ISliderControl *control = TimelineControl(); control && !m_sourcePath.isEmpty()) {
+            control->SetPosition(control->GetPosition());
+            SeekEditingPlayer(control->GetPosition());
+        }
+    });
+    MapCommand(1019, [this] {
+        if (ISliderControl *control = TimelineControl(); control && !m_sourcePath.isEmpty()) {
+            control->Zoom(true);
+            SetZoomItemStates(control->GetZoom() < control->GetMaxZoom(), true);
+        }
+    });
+    MapCommand(1020, [this] {
+        if (ISliderControl *control = TimelineControl(); control && !m_sourcePath.isEmpty()) {
+            control->Zoom(false);
+            SetZoomItemStates(true, control->GetZoom() > 1.0);
+        }
+    });
+    MapCommand(32968, [this] {
+        if (ISliderControl *control = TimelineControl(); control && !m_sourcePath.isEmpty()) {
+            control->ResetZoom(true);
+            SetZoomItemStates(true, false);
+        }
+    });
+    MapCommand(32969, [this] {
+        if (ISliderControl *control = TimelineControl(); control && !m_sourcePath.isEmpty()) {
+            control->ResetZoom(false);
+            SetZoomItemStates(false, true);
+        }
+    });
+    MapCommand(1358, [this] {
+        ISliderControl *control = TimelineControl();
+        if (control && m_btnZoom.get()) {
+            const QPoint corner = m_btnZoom->mapToGlobal(QPoint(0, 0));
+            control->SetAnchorPoint(corner.x(), corner.y());
+        }
+    });
+    MapCommand(32954, [this] {
+        if (ISliderControl *control = TimelineControl())
+            control->ScrollView(true);
+    });
+    MapCommand(32955, [this] {
+        if (ISliderControl *control = TimelineControl())
+            control->ScrollView(false);
+    });
+}
+
+// ---- the strips and the context menu ----
+
+void CSheartailAppView::ShowAudioWaveform(bool on)
+{
+    if (ISliderControl *control = TimelineControl())
+        control->SetWaveformShown(on);
+    if (m_btnWaveformOn.get())
+        m_btnWaveformOn->ShowWindow(on);
+    if (m_btnWaveformOff.get())
+        m_btnWaveformOff->ShowWindow(!on);
+}
+
+void CSheartailAppView::ShowFrameThumbnails(bool on)
+{
+    if (ISliderControl *control = TimelineControl())
+        control->SetFrameStripShown(on);
+    if (m_btnFramesOn.get())
+        m_btnFramesOn->ShowWindow(on);
+    if (m_btnFramesOff.get())
+        m_btnFramesOff->ShowWindow(!on);
+}
+
+void CSheartailAppView::EnableAudioWaveform(bool on)
+{
+    if (ISliderControl *control = TimelineControl())
+        control->SetWaveformEnabled(on);
+    for (controls::CSkinButton *button : {m_btnWaveformOn.get(), m_btnWaveformOff.get()}) {
+        if (button)
+            button->EnableWindow(on);
+    }
+}
+
+void CSheartailAppView::EnableFrameThumbnails(bool on)
+{
+    if (ISliderControl *control = TimelineControl())
+        control->SetFrameStripEnabled(on);
+    for (controls::CSkinButton *button : {m_btnFramesOn.get(), m_btnFramesOff.get()}) {
+        if (button)
+            button->EnableWindow(on);
+    }
+}
+
+void CSheartailAppView::OnSliderLayoutChanged()
+{
+    if (m_fullScreen)
+        RecalcLayout();
+    ISliderControl *control = TimelineControl();
+    platform::ui::Menu *view = frameSubMenu(2);
+    if (!control || !view)
+        return;
+    view->CheckMenuItem(33146, MF_BYCOMMAND | (control->GetFrameStripShown() ? MF_CHECKED : MF_UNCHECKED));
+    view->CheckMenuItem(33164, MF_BYCOMMAND | (control->GetWaveformShown() ? MF_CHECKED : MF_UNCHECKED));
+}
+
+void CSheartailAppView::LocaliseTimelineContextMenu()
+{
+    registerContextMenu();
+    if (!m_timelineMenu)
+        m_timelineMenu = platform::ui::MenuResources::LoadMenu(kContextMenuId);
+    platform::ui::Menu *popup = m_timelineMenu ? m_timelineMenu->GetSubMenu(0) : nullptr;
+    if (!popup)
+        return;
+    for (const ContextItem &item : kContextItems) {
+        if (item.id == 0)
+            continue;
+        const QString present = popup->GetMenuString(item.id, MF_BYCOMMAND);
+        if (present.isNull())
+            continue;
+        const qsizetype tab = present.indexOf(u'\t');
+        const QString label = localised(item.key, tab < 0 ? present : present.left(tab));
+        popup->SetMenuItemText(item.id, MF_BYCOMMAND, tab < 0 ? label + u'\t' : label + present.mid(tab));
+    }
+    SetSliderContextMenu();
+}
+
+void CSheartailAppView::SetSliderContextMenu()
+{
+    if (ISliderControl *control = TimelineControl())
+        control->SetContextMenu(m_timelineMenu.get());
+}
+
+// ---- the control's events ----
+
+void CSheartailAppView::OnCursorPressed()
+{
+    g_Logger << u"CSheartailAppView::SliderDownKvnsliderctrl begin\r\n";
+    ISliderControl *control = TimelineControl();
+    if (control && !m_sourcePath.isEmpty()) {
+        editing::MarkerEditor &editor = GetMarkerEditor();
+        m_sliderPressed = true;
+        ResetMarkerSelection();
+        m_wasPlaying = m_editingPlayback != 0;
+        const std::int64_t p = control->GetPosition();
+        editor.m_currentPosition = p;
+        PositionEditingPlayer(m_wasPlaying ? control->ToSourceTime(p) : p);
+        SetPositionTimeField(p, false);
+        editor.TakeCurrentPair();
+        UpdateSelectionFields(false);
+    }
+    g_Logger << u"CSheartailAppView::SliderDownKvnsliderctrl end\r\n";
+}
+
+void CSheartailAppView::OnCursorMoving()
+{
+    g_Logger << u"CSheartailAppView::SliderMovingKvnsliderctrl begin\r\n";
+    ISliderControl *control = TimelineControl();
+    if (control && !m_sourcePath.isEmpty()) {
+        editing::MarkerEditor &editor = GetMarkerEditor();
+        if (!m_dragStarted) {
+            m_dragStarted = true;
+            if (m_wasPlaying)
+                PauseEditingPlayer();
+        }
+        ResetMarkerSelection();
+        const std::int64_t p = std::min(control->GetPosition(), GetMovieLength());
+        if (p != editor.m_currentPosition) {
+            editor.m_currentPosition = p;
+            if (controls::CSkinEditFramesEx *field = m_editPosition.get()) {
+                field->EnableFrameNumbers(false);
+                SetPositionTimeField(p, false);
+                field->EnableFrameNumbers(true);
+            }
+            PositionEditingPlayer(m_editingPlayback ? control->ToSourceTime(p) : p);
+            UpdateSelectionFields(false);
+        }
+    }
+    g_Logger << u"CSheartailAppView::SliderMovingKvnsliderctrl end\r\n";
+}
+
+void CSheartailAppView::OnCursorReleased()
+{
+    g_Logger << u"CSheartailAppView::SliderMovedKvnsliderctrl begin\r\n";
+    ISliderControl *control = TimelineControl();
+    if (control && !m_sourcePath.isEmpty()) {
+        editing::MarkerEditor &editor = GetMarkerEditor();
+        ResetMarkerSelection();
+        const std::int64_t length = GetMovieLength();
+        std::int64_t p = std::min(control->GetPosition(), length);
+        StopPositioning();
+        const auto seek = [&](std::int64_t time) {
+            SeekEditingPlayer(m_editingPlayback ? control->ToSourceTime(time) : time);
+        };
+        if (p != editor.m_currentPosition) {
+            editor.m_currentPosition = p;
+            control->SetPosition(p);
+            seek(p);
+        }
+        const bool fieldShowsFrames = m_editPosition.get() && m_editPosition->GetTimeMode() == 1;
+        int frame = 0;
+        if (p >= length) {
+            SetPositionTimeField(p, false);
+        } else if (IsKeyFrameSnapOn(0)) {
+            (void)SetTimelineKeyFrameSnap(1);
+            p = GetPrevKeyFramePosition(GetNextKeyFramePosition(p));
+            editor.m_currentPosition = p;
+            control->SetPosition(p);
+            seek(p);
+            SetPositionTimeField(p, false);
+        } else if (!fieldShowsFrames || m_wasPlaying) {
+            SetPositionTimeField(p, false);
+        } else if (SUCCEEDED(GetFrameInSecond(p, frame))) {
+            editor.m_currentPosition = p;
+            control->SetPosition(p);
+            SetPositionFieldWithFrame(p, frame);
+        } else {
+            SetPositionTimeField(p, false);
+        }
+        editor.TakeCurrentPair();
+        if (editor.m_pair[0] != editor.m_previousPair[0] || editor.m_pair[1] != editor.m_previousPair[1]) {
+            editor.m_previousPair[0] = editor.m_pair[0];
+            editor.m_previousPair[1] = editor.m_pair[1];
+            UpdateSelectionFields(true);
+        }
+        editor.m_movedMarker = -1;
+        if (m_dragStarted) {
+            m_dragStarted = false;
+            if (m_wasPlaying)
+                RunEditingPlayer();
+        }
+        RepaintEditingPlayer();
+        m_sliderPressed = false;
+        UpdateRemoveMarkersState();
+    }
+    g_Logger << u"CSheartailAppView::SliderMovedKvnsliderctrl end\r\n";
+}
+
+void CSheartailAppView::OnMarkerClicked(std::int32_t marker)
+{
+    ISliderControl *control = TimelineControl();
+    SliderMarkerInfo info;
+    if (!control || m_sourcePath.isEmpty() || FAILED(control->GetMarker(marker, info)))
+        return;
+    editing::MarkerEditor &editor = GetMarkerEditor();
+    editor.m_currentPosition = info.sourceTime;
+    PositionEditingPlayer(info.sourceTime);
+    editor.m_beginMarker = marker != editor.m_pair[1];
+}
+
+void CSheartailAppView::OnMarkerDragging(std::int32_t marker)
+{
+    ISliderControl *control = TimelineControl();
+    SliderMarkerInfo info;
+    if (!control || m_sourcePath.isEmpty() || FAILED(control->GetMarker(marker, info)))
+        return;
+    editing::MarkerEditor &editor = GetMarkerEditor();
+    const std::int64_t t = std::min(info.sourceTime, m_movieLength);
+    PositionEditingPlayer(t);
+    if (t == editor.m_currentPosition)
+        return;
+    controls::CSkinEditFramesEx *begin = m_editBegin.get();
+    controls::CSkinEditFramesEx *end = m_editEnd.get();
+    if (editor.m_pair[0] < 0 || editor.m_pair[1] < 0) {
+        if (end && !end->IsReadOnly())
+            end->SetReadOnly(true);
+        if (begin)
+            begin->SetReadOnly(false);
+        if (begin)
+            begin->ChangeBackgroundBitmap(GetMarkerBitmapId(marker, true));
+        if (end)
+            end->ChangeBackgroundBitmap(GetMarkerBitmapId(marker, false));
+        SetBeginTimeField(t, false);
+        SetEndTimeField(t, false);
+    } else if (editor.m_beginMarker) {
+        SetBeginTimeField(t, false);
+    } else {
+        SetEndTimeField(t, false);
+    }
+    UpdateSelectionLabel();
+    editor.m_currentPosition = t;
+}
+
+void CSheartailAppView::OnMarkerMoved(std::int32_t marker)
+{
+    onMarkerDrop(marker);
+}
+
+void CSheartailAppView::onMarkerDrop(std::int32_t marker)
+{
+    ISliderControl *control = TimelineControl();
+    if (!control || m_sourcePath.isEmpty())
+        return;
+    editing::MarkerEditor &editor = GetMarkerEditor();
+    StopPositioning();
+    std::int32_t first = -1;
+    std::int32_t second = -1;
+    control->GetCurrentMarkers(first, second);
+    SliderMarkerInfo info;
+    if (FAILED(control->GetMarker(marker, info)))
+        return;
+    const std::int64_t oldTime = info.previousTime;
+    const bool fieldShowsFrames = m_editPosition.get() && m_editPosition->GetTimeMode() == 1;
+    if (fieldShowsFrames && editor.m_currentPosition < m_movieLength) {
+        (void)SetTimelineKeyFrameSnap(IsKeyFrameSnapOn(1) ? 1 : 0);
+        editor.m_currentPosition = GetPrevKeyFramePosition(GetNextKeyFramePosition(editor.m_currentPosition));
+    }
+    const std::int64_t position = editor.m_currentPosition;
+    SeekEditingPlayer(position);
+    std::int32_t n = marker;
+    (void)control->MoveMarker(n, position);
+    editor.m_movedMarker = n;
+    if (position != oldTime) {
+        SliderMarkerInfo moved;
+        const std::int64_t lookup = SUCCEEDED(control->GetMarker(n, moved)) ? moved.timelineTime : position;
+        PushUndoAction(std::make_unique<CURActionMarkerMove>(this, lookup, oldTime, position));
+    }
+    if (editor.m_beginMarker)
+        SetBeginTimeField(position, false);
+    else
+        SetEndTimeField(position, false);
+    editor.SetCurrentPair(first < 0 ? second : first, first < 0 ? -1 : second);
+    controls::CSkinEditFramesEx *begin = m_editBegin.get();
+    controls::CSkinEditFramesEx *end = m_editEnd.get();
+    const bool collapsed = (info.flags & slider::MarkerBit::Collapsed) != 0;
+    if (begin && end) {
+        if (second == -1) {
+            end->SetReadOnly(true);
+            begin->SetReadOnly(collapsed);
+            SetBeginTimeField(position, false);
+            SetEndTimeField(position, false);
+            begin->ChangeBackgroundBitmap(GetMarkerBitmapId(n, true));
+            end->ChangeBackgroundBitmap(GetMarkerBitmapId(n, false));
+        } else {
+            begin->SetReadOnly(collapsed);
+            end->SetReadOnly(collapsed);
+        }
+    }
+    UpdateSelectionLabel();
+    UpdateRemoveMarkersState();
+}
+
+void CSheartailAppView::OnMarkerDoubleClicked(std::int32_t marker)
+{
+    ISliderControl *control = TimelineControl();
+    SliderMarkerInfo info;
+    if (!control || m_sourcePath.isEmpty() || FAILED(control->GetMarker(marker, info)))
+        return;
+    control->SetPosition(info.sourceTime);
+    SeekEditingPlayer(info.sourceTime);
+    SetPositionTimeField(info.sourceTime, false);
+    UpdateSelectionFields(false);
+    GetMarkerEditor().TakeCurrentPair();
+    UpdateMarkerTimeFields();
+}
+
+void CSheartailAppView::OnElementUnderPointer(std::int32_t element)
+{
+    m_elementUnderPointer = element;
+}
+
+void CSheartailAppView::OnZoomChanged(double)
+{
+    ISliderControl *control = TimelineControl();
+    controls::CFixedTicksSlider *zoom = m_scaleSlider.get();
+    if (!control || !zoom)
+        return;
+    zoom->SetTickIndex(control->GetMaxZoom() == 1.0 ? 0 : control->GetZoomStep());
+}
+
+void CSheartailAppView::OnZoomStepsChanged()
+{
+    ISliderControl *control = TimelineControl();
+    if (!control)
+        return;
+    if (controls::CFixedTicksSlider *zoom = m_scaleSlider.get()) {
+        QStringList ticks;
+        for (int i = 0; i < control->GetZoomStepCount(); ++i)
+            ticks.push_back(QString::number(i + 1));
+        zoom->SetTicks(ticks);
+        zoom->SetTickIndex(control->GetZoomStep());
+    }
+    SetPositionTimeField(control->GetPosition(), false);
+    UpdateSelectionFields(false);
+}
+
+void CSheartailAppView::OnVisibleRangeChanged(std::int64_t, std::int64_t) {}
+
+void CSheartailAppView::OnLayoutChanged()
+{
+    OnSliderLayoutChanged();
+}
+
+void CSheartailAppView::OnTextRequest(QString &text)
+{
+    text = text == QStringLiteral("drag_files_here") ? QStringLiteral("Drag file here to start") : QString();
+}
+
+void CSheartailAppView::OnMenuCommand(std::int32_t command)
+{
+    switch (command) {
+    case 33048:
+        AddBeginMarker();
+        break;
+    case 33239:
+        AddEndMarker();
+        break;
+    case 32783:
+        OnRemoveMarkers();
+        break;
+    case 33012:
+        OnKeepSelectedFragment();
+        break;
+    case 33010:
+        OnCutOutSelectedFragment();
+        break;
+    case 33241:
+        OnCutOutPreviousFragment();
+        break;
+    case 32784:
+        OnInvertFragments();
+        break;
+    case 33168:
+        OnSetAudioSilence();
+        break;
+    case 32790:
+        OnClearAllMarkers();
+        break;
+    case 32907:
+        OnSaveSelectedFragmentAs();
+        break;
+    case 33085:
+        OnSaveAllFragmentsAs();
+        break;
+    case 33084:
+        AddTaskToBatchList();
+        break;
+    case 33260:
+    case 33265:
+        // Removing files from the timeline comes with switching the edited source.
+        break;
+    default:
+        break;
+    }
+}
+
+void CSheartailAppView::OnMenuInit()
+{
+    ISliderControl *control = TimelineControl();
+    platform::ui::Menu *popup = m_timelineMenu ? m_timelineMenu->GetSubMenu(0) : nullptr;
+    if (!control || !popup)
+        return;
+    const std::int32_t count = control->GetMarkerCount();
+    std::int32_t marker = -1;
+    std::int32_t state = 0;
+    control->GetSelection(marker, state);
+    const auto enable = [popup](UINT id, bool on) {
+        popup->EnableMenuItem(id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+    };
+    enable(32790, count != 2);
+    enable(32783, count != 2);
+    for (const UINT id : {33048u, 33239u, 32784u})
+        enable(id, true);
+    for (const UINT id : {33012u, 33010u, 33241u, 32907u})
+        enable(id, state == slider::SelectionInterval);
+    enable(33032, state != slider::SelectionInterval);
+    enable(33260, m_SyncMedialibraryAndTimeline == 0);
+    enable(33265, m_SyncMedialibraryAndTimeline == 0);
+    enable(33168, EditingPlayerHasAudio());
+}
+
+void CSheartailAppView::OnTimeModeSwitch(std::uint32_t mode, bool ask, bool &accepted)
+{
+    platform::ui::Menu *view = frameSubMenu(2);
+    const bool warn = view && (view->GetMenuState(33148, MF_BYCOMMAND) & MF_CHECKED) != 0 &&
+                      view->GetMenuState(33148, MF_BYCOMMAND) != kMenuStateMissing;
+    if (ask && warn) {
+        m_timeFormatWarningOpen = true;
+        CDialogTimeModeSwitchInfo box(GetWidget());
+        box.SetTimeFormats(m_timeMode, static_cast<int>(mode), 4);
+        const int answer = box.DoModal();
+        m_timeFormatWarningOpen = false;
+        if (box.GetDontShowAgain())
+            view->CheckMenuItem(33148, MF_BYCOMMAND | MF_UNCHECKED);
+        if (answer == IDNO) {
+            if (ISliderControl *control = TimelineControl(); control && m_scaleSlider.get())
+                m_scaleSlider->SetTickIndex(control->GetZoomStep());
+            accepted = false;
+            return;
+        }
+    }
+    if (ask)
+        accepted = true;
+    SwitchTimeFormat(static_cast<int>(mode));
+}

@@ -1,0 +1,583 @@
+#include "editing/MarkerEditor.h"
+
+#include "components/slider/SliderWidget.h"
+#include "timeline/CURActionAddFileToSlider.h"
+#include "timeline/CURActionClearAllMarkers.h"
+#include "timeline/CURActionIntervalAudioSilence.h"
+#include "timeline/CURActionIntervalKeepCut.h"
+#include "timeline/CURActionIntervalsInvert.h"
+#include "timeline/CURActionKeyFrameCheckBox.h"
+#include "timeline/CURActionMarkerAdd.h"
+#include "timeline/CURActionMarkerMove.h"
+#include "timeline/CURActionMarkersRemove.h"
+#include "timeline/CUndoRedoManager.h"
+#include "timeline/IEditingView.h"
+
+#include "platform/ui/Window.h"
+
+#include "../common/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+using editing::MarkerEditor;
+using editing::TimeRange;
+
+namespace {
+
+constexpr std::int64_t kSecond = 10'000'000;
+constexpr std::int64_t kFrame = 400'000; // 25 fps
+constexpr std::int64_t kLength = 10 * kSecond;
+
+// A 25 fps source with a key frame every 12 frames, answered as the control's configuration.
+class FrameConfig final : public platform::RefCounted<platform::graph::IModuleConfig>
+{
+public:
+    std::int64_t length = kLength;
+    bool snapping = false;
+
+    HRESULT QueryInterface(const IID &, void **object) override
+    {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    HRESULT SetValue(const GUID *parameter, const platform::Variant *value) override
+    {
+        if (*parameter != slider::Config::KeyFrameSnapping)
+            return E_INVALIDARG;
+        snapping = value->toInt64() != 0;
+        return S_OK;
+    }
+    HRESULT GetValue(const GUID *parameter, platform::Variant *value) override
+    {
+        const std::int64_t step = snapping ? 12 * kFrame : kFrame;
+        const std::int64_t lastKey = (length - 1) / (12 * kFrame) * 12 * kFrame;
+        const std::int64_t time = value->toInt64();
+        if (*parameter == slider::Config::NextKeyFrame)
+            *value = platform::Variant(std::min(time / step * step + step, snapping ? lastKey : length));
+        else if (*parameter == slider::Config::PreviousKeyFrame)
+            *value = platform::Variant(std::max<std::int64_t>((time - 1) / step * step, 0));
+        else if (*parameter == slider::Config::NearestKeyFrame)
+            *value = platform::Variant((time + step / 2) / step * step);
+        else if (*parameter == slider::Config::LastKeyFrame)
+            *value = platform::Variant(lastKey);
+        else
+            return E_INVALIDARG;
+        return S_OK;
+    }
+    HRESULT CommitChanges(platform::Variant *) override { return S_OK; }
+};
+
+// The editing view as the editor sees it: a window that the undo actions reach, the real
+// timeline control, one history per tab and counters of what the view was asked to do.
+class TestView final : public platform::ui::Window, public IEditingView, public editing::IMarkerEditorHost
+{
+public:
+    TestView() { control.SetLength(kLength); }
+
+    slider::SliderWidget control;
+    MarkerEditor editor{*this};
+    std::map<int, CUndoRedoManager> histories;
+    int activeTab = 0;
+    bool sourceLoaded = true;
+    bool collapse = true;
+    bool playing = false;
+    bool hasVideo = false;
+    FrameConfig *config = nullptr;
+    platform::graph::IModuleConfig *realConfig = nullptr;
+    std::set<unsigned> checked;
+    int projectChanges = 0;
+    int pauses = 0, runs = 0;
+    std::vector<std::int64_t> seeks;
+    std::int64_t shownPosition = -1;
+    bool undoEnabled = false, redoEnabled = false;
+
+    CUndoRedoManager &history() { return histories[activeTab]; }
+
+    // IEditingView
+    void SaveTimelineState(TimelineState *state) override { editor.SaveTimelineState(state); }
+    void ApplyAddFileToSlider(CURActionAddFileToSlider &) override {}
+    void ApplyClearAllMarkers(CURActionClearAllMarkers &a) override { editor.ApplyClearAllMarkers(a); }
+    void ApplyIntervalAudioSilence(CURActionIntervalAudioSilence &a) override { editor.ApplyIntervalAudioSilence(a); }
+    void ApplyIntervalKeepCut(CURActionIntervalKeepCut &a) override { editor.ApplyIntervalKeepCut(a); }
+    void ApplyIntervalsInvert(CURActionIntervalsInvert &a) override { editor.ApplyIntervalsInvert(a); }
+    void ApplyKeyFrameCheckBox(CURActionKeyFrameCheckBox &a) override { editor.ApplyKeyFrameCheckBox(a); }
+    void ApplyMarkerAdd(CURActionMarkerAdd &a) override { editor.ApplyMarkerAdd(a); }
+    void ApplyMarkerMove(CURActionMarkerMove &a) override { editor.ApplyMarkerMove(a); }
+    void ApplyMarkersRemove(CURActionMarkersRemove &a) override { editor.ApplyMarkersRemove(a); }
+
+    // IMarkerEditorHost
+    ISliderControl *Slider() const override { return const_cast<slider::SliderWidget *>(&control); }
+    bool HasSource() const override { return sourceLoaded; }
+    CUndoRedoManager *UndoManager(int tab) override { return &histories[tab < 0 ? activeTab : tab]; }
+    IEditingView *EditingView() override { return this; }
+    platform::ui::Window *EditingWindow() override { return this; }
+    void OnProjectChanged() override { ++projectChanges; }
+    void OnUndoHistoryChanged() override {}
+    void EnableUndoRedoItems(bool undo, bool redo) override
+    {
+        undoEnabled = undo;
+        redoEnabled = redo;
+    }
+    QStringList TimelineClipPaths() const override { return {QStringLiteral("/media/a.mp4")}; }
+    bool IsCollapseCutOutIntervals() const override { return collapse; }
+    void SetCollapseCutOutIntervals(bool on) override { collapse = on; }
+    bool IsMenuItemChecked(unsigned command) const override { return checked.count(command) != 0; }
+    void SetMenuItemChecked(unsigned command, bool on) override
+    {
+        if (on)
+            checked.insert(command);
+        else
+            checked.erase(command);
+    }
+    bool IsPlayerPlaying() const override { return playing; }
+    void PausePlayer() override
+    {
+        ++pauses;
+        playing = false;
+    }
+    void RunPlayer() override
+    {
+        ++runs;
+        playing = true;
+    }
+    void SeekPlayer(std::int64_t time) override { seeks.push_back(time); }
+    bool PlayerHasVideo() const override { return hasVideo; }
+    bool IsEditingPlaybackRunning() const override { return false; }
+    int CorrectTime(std::int64_t &, bool) override { return 0; }
+    platform::graph::IModuleConfig *SliderConfig() const override
+    {
+        return realConfig ? realConfig : static_cast<platform::graph::IModuleConfig *>(config);
+    }
+    std::int64_t SourceLength() const override { return kLength; }
+    void UpdateSelectionFields(bool) override {}
+    void UpdateSelectionLabel() override {}
+    void UpdateMarkerTimeFields() override {}
+    void UpdateRemoveMarkersState() override {}
+    void ShowPosition(std::int64_t time) override { shownPosition = time; }
+    void ShowMarkerField(bool, std::int64_t, int) override {}
+    void ShowMarkerKind(std::int32_t) override {}
+};
+
+struct Mark
+{
+    std::int64_t time;
+    std::uint32_t flags;
+    std::int32_t state;
+    friend bool operator==(const Mark &, const Mark &) = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const Mark &m)
+{
+    return out << "{" << m.time << " 0x" << std::hex << m.flags << std::dec << " s" << m.state << "}";
+}
+
+// Kept (0x2) 0-3 s and 6-10 s, cut 3-6 s; the state word follows the kept bit, the last is 0.
+const std::vector<Mark> kThree = {{0, 0x2, 1}, {3 * kSecond, 0, 0}, {6 * kSecond, 0x2, 1}, {kLength, 0, 0}};
+
+class MarkerEditorTest : public ::testing::Test
+{
+protected:
+    TestView view;
+    slider::SliderWidget &control = view.control;
+    MarkerEditor &editor = view.editor;
+
+    void setMarkers(const std::vector<Mark> &marks)
+    {
+        control.RemoveAllIntervals();
+        for (const Mark &m : marks) {
+            SliderMarkerInfo info;
+            info.timelineTime = info.sourceTime = m.time;
+            info.flags = m.flags;
+            info.state = m.state;
+            info.selected = 0;
+            ASSERT_EQ(control.AddMarkerRecord(info), S_OK);
+        }
+    }
+    std::vector<Mark> marks() const
+    {
+        std::vector<Mark> out;
+        for (const SliderMarkerInfo &m : editor.ReadMarkers(false))
+            out.push_back({m.timelineTime, m.flags, m.state});
+        return out;
+    }
+    // "K" kept, "C" cut, per interval.
+    std::string pattern() const
+    {
+        std::string out;
+        for (std::int32_t i = 0; i < control.GetIntervalCount(); ++i) {
+            SliderIntervalInfo info;
+            EXPECT_EQ(control.GetInterval(i, info), S_OK);
+            out += info.kept ? 'K' : 'C';
+        }
+        return out;
+    }
+    // Undo gives back `before`, Redo gives back what the edit made.
+    void expectUndoRedo(const std::vector<Mark> &before)
+    {
+        const std::vector<Mark> after = marks();
+        editor.Undo();
+        EXPECT_EQ(marks(), before) << "undo";
+        editor.Redo();
+        EXPECT_EQ(marks(), after) << "redo";
+    }
+};
+
+TEST_F(MarkerEditorTest, AddMarkerTablesPickTheStepByKindSelectionAndPosition)
+{
+    const std::vector<Mark> whole = {{0, 0x2, 1}, {kLength, 0x2, 1}};
+    const std::vector<Mark> wholeCut = {{0, 0, 0}, {kLength, 0, 0}};
+    const struct
+    {
+        const char *name;
+        std::vector<Mark> start;
+        std::int32_t kind;
+        bool end;
+        std::int32_t interval; // selected; -1 the pair around the cursor
+        std::int64_t position;
+        std::string pattern;
+        int pushed;
+        std::vector<std::pair<int, std::uint32_t>> viewFlags; // marker, expected bits 0x30
+    } rows[] = {
+        {"cut begin inside", whole, 0, false, -1, 4 * kSecond, "KC", 1, {}},
+        {"cut end inside", whole, 0, true, -1, 4 * kSecond, "CK", 1, {{0, 0x20}}},
+        {"keep begin inside", wholeCut, 1, false, -1, 4 * kSecond, "CK", 1, {}},
+        {"keep end inside", wholeCut, 1, true, -1, 4 * kSecond, "KC", 1, {{0, 0x20}}},
+        {"cut begin at a cut start", kThree, 0, false, 1, 3 * kSecond, "KCK", 0, {}},
+        {"cut begin at a cut end", kThree, 0, false, 1, 6 * kSecond, "KCC", 1, {{3, 0x20}}},
+        {"cut begin at a kept start", kThree, 0, false, 0, 0, "CCK", 1, {{0, 0x20}}},
+        {"keep begin at a kept start", kThree, 1, false, 0, 0, "KCK", 0, {}},
+        {"keep begin at a kept end", kThree, 1, false, 0, 3 * kSecond, "KKK", 1, {{0, 0}}},
+        {"cut end at a cut end", kThree, 0, true, 1, 6 * kSecond, "KCK", 0, {}},
+        {"cut end at a cut start", kThree, 0, true, 1, 3 * kSecond, "KKK", 1, {{0, 0x20}}},
+        {"cut end at a kept end", kThree, 0, true, 0, 3 * kSecond, "KCK", 0, {{0, 0x20}, {1, 0x20}}},
+        {"keep end at a kept end", kThree, 1, true, 0, 3 * kSecond, "KCK", 0, {}},
+        {"keep end at a kept start", kThree, 1, true, 0, 0, "CCK", 1, {}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        view.histories.clear();
+        view.sourceLoaded = false; // the kind switch inverts only with a source
+        editor.SetMarkerKind(row.kind);
+        view.sourceLoaded = true;
+        view.playing = true; // a marker addition pauses and resumes it
+        setMarkers(row.start);
+        control.SetPosition(row.position);
+        if (row.interval >= 0)
+            control.Model().SelectInterval(row.interval);
+        const std::vector<Mark> before = marks();
+        if (row.end)
+            editor.AddEndMarker();
+        else
+            editor.AddBeginMarker();
+        EXPECT_EQ(pattern(), row.pattern);
+        EXPECT_EQ(view.history().GetCount(), row.pushed);
+        EXPECT_TRUE(view.playing);
+        EXPECT_EQ(view.pauses, view.runs);
+        for (const auto &[marker, bits] : row.viewFlags) {
+            SliderMarkerInfo info;
+            ASSERT_EQ(control.GetMarker(marker, info), S_OK);
+            EXPECT_EQ(info.flags & 0x30, bits) << "marker " << marker;
+        }
+        if (row.pushed)
+            expectUndoRedo(before);
+    }
+}
+
+TEST_F(MarkerEditorTest, CollapseRuleMarksTheCutIntervalOnlyWhileTheOptionIsOn)
+{
+    for (const bool collapse : {true, false}) {
+        SCOPED_TRACE(collapse ? "collapse on" : "collapse off");
+        view.collapse = collapse;
+        view.histories.clear();
+        setMarkers(kThree);
+        // An end marker at a kept fragment's end remembers marker 1; a begin marker inside that
+        // fragment then cuts up to it.
+        control.Model().SelectInterval(0);
+        control.SetPosition(3 * kSecond);
+        editor.AddEndMarker();
+        control.Model().ClearSelection();
+        control.SetPosition(1 * kSecond);
+        editor.AddBeginMarker();
+        EXPECT_EQ(pattern(), "KCCK");
+        SliderMarkerInfo added;
+        ASSERT_EQ(control.GetMarker(1, added), S_OK);
+        EXPECT_EQ(added.timelineTime, 1 * kSecond);
+        EXPECT_EQ((added.flags & 0x10) != 0, collapse);
+    }
+}
+
+TEST_F(MarkerEditorTest, KeepCutAndCutPreviousChangeOnlyWhatDiffers)
+{
+    setMarkers(kThree);
+    const std::vector<Mark> start = marks();
+    control.Model().SelectInterval(0);
+    editor.KeepSelectedFragment(); // already kept
+    control.Model().SelectInterval(1);
+    editor.CutOutSelectedFragment(); // already cut
+    control.Model().SelectInterval(0);
+    editor.CutOutPreviousFragment(); // no fragment before 0
+    EXPECT_EQ(view.history().GetCount(), 0);
+    EXPECT_EQ(marks(), start);
+
+    control.Model().SelectInterval(1);
+    editor.KeepSelectedFragment();
+    EXPECT_EQ(pattern(), "KKK");
+    expectUndoRedo(start);
+
+    control.Model().SelectInterval(2);
+    const std::vector<Mark> allKept = marks();
+    editor.CutOutPreviousFragment();
+    EXPECT_EQ(pattern(), "KCK");
+    expectUndoRedo(allKept);
+    EXPECT_EQ(view.history().GetCount(), 2);
+}
+
+TEST_F(MarkerEditorTest, UndoOfRemovalsPutsBackMarkersWithTheirKeptState)
+{
+    // Remove Marker(s): the removed marker and its interval's state come back.
+    setMarkers(kThree);
+    const std::vector<Mark> start = marks();
+    control.Model().SelectMarker(2, false);
+    editor.RemoveMarkers();
+    EXPECT_EQ(pattern(), "KC");
+    expectUndoRedo(start);
+
+    // Clear All Markers: states, flags and the first interval's kept state back after Undo. The
+    // first interval starts cut, which the control's fresh edge marker would lose.
+    const std::vector<Mark> firstCut = {{0, 0x20, 0}, {3 * kSecond, 0x2, 1}, {6 * kSecond, 0, 0}, {kLength, 0, 0}};
+    setMarkers(firstCut);
+    editor.ClearAllMarkers();
+    EXPECT_EQ(control.GetMarkerCount(), 2);
+    EXPECT_EQ(pattern(), "K");
+    expectUndoRedo(firstCut);
+    EXPECT_EQ(pattern(), "K");
+}
+
+TEST_F(MarkerEditorTest, InvertSilenceAndKindSwitch)
+{
+    setMarkers(kThree);
+    const std::vector<Mark> start = marks();
+    editor.InvertFragments();
+    EXPECT_EQ(pattern(), "CKC");
+    expectUndoRedo(start);
+    editor.Undo();
+
+    // Silence on, then off on the same fragment: each undoes to the state before.
+    control.Model().SelectInterval(1);
+    editor.SetAudioSilence();
+    SliderIntervalInfo info;
+    ASSERT_EQ(control.GetInterval(1, info), S_OK);
+    EXPECT_EQ(info.flags & 1u, 1u);
+    control.Model().SelectInterval(1);
+    editor.SetAudioSilence();
+    ASSERT_EQ(control.GetInterval(1, info), S_OK);
+    EXPECT_EQ(info.flags & 1u, 0u);
+    editor.Undo();
+    ASSERT_EQ(control.GetInterval(1, info), S_OK);
+    EXPECT_EQ(info.flags & 1u, 1u);
+    editor.Undo();
+    EXPECT_EQ(marks(), start);
+
+    // The kind switch inverts as an action of its own only when the kind changes.
+    const int index = view.history().GetIndex();
+    editor.SetMarkerKind(editor.GetMarkerKind());
+    EXPECT_EQ(view.history().GetIndex(), index);
+    editor.SetMarkerKind(1 - editor.GetMarkerKind());
+    EXPECT_EQ(view.history().GetIndex(), index + 1);
+    EXPECT_EQ(pattern(), "CKC");
+}
+
+TEST_F(MarkerEditorTest, MarkerMovesUndoAndRedoWhetherTypedOrDragged)
+{
+    setMarkers(kThree);
+    // Typed or stepped: the action records the marker's time before the move.
+    editor.MoveMarkerTo(1, 4 * kSecond);
+    EXPECT_EQ(marks()[1].time, 4 * kSecond);
+    editor.Undo();
+    EXPECT_EQ(marks()[1].time, 3 * kSecond) << "undo finds the marker at its new time";
+    editor.Redo();
+    EXPECT_EQ(marks()[1].time, 4 * kSecond);
+
+    // Dragged: the control moved it, the action records the time after the move.
+    std::int32_t n = 2;
+    ASSERT_EQ(control.MoveMarker(n, 7 * kSecond), S_OK);
+    editor.PushUndoAction(std::make_unique<CURActionMarkerMove>(&view, 7 * kSecond, 6 * kSecond, 7 * kSecond));
+    editor.Undo();
+    EXPECT_EQ(marks()[2].time, 6 * kSecond);
+    editor.Redo();
+    EXPECT_EQ(marks()[2].time, 7 * kSecond) << "redo finds the marker at its old time";
+}
+
+// An action that starts another command while the history runs it.
+class NestedCommand final : public IActionBase
+{
+public:
+    explicit NestedCommand(MarkerEditor &editor) : m_editor(editor) {}
+    void Do() override {}
+    void Undo() override { m_editor.ClearAllMarkers(); }
+    void GetName(QString &name) const override { name.clear(); }
+
+private:
+    MarkerEditor &m_editor;
+};
+
+TEST_F(MarkerEditorTest, HistoryIsPerTabAndARefusedPushRunsNothing)
+{
+    setMarkers(kThree);
+    const std::vector<Mark> start = marks();
+    editor.PushUndoAction(std::make_unique<NestedCommand>(editor));
+    editor.Undo();
+    EXPECT_EQ(marks(), start) << "the push inside a running action is refused and not run";
+    EXPECT_EQ(view.history().GetCount(), 1);
+    EXPECT_FALSE(view.undoEnabled);
+    EXPECT_TRUE(view.redoEnabled);
+
+    view.histories.clear();
+    editor.InvertFragments(); // tab 0
+    view.activeTab = 1;
+    control.Model().SelectInterval(0);
+    editor.KeepSelectedFragment(); // tab 1
+    EXPECT_EQ(pattern(), "KKC");
+    editor.Undo();
+    EXPECT_EQ(pattern(), "CKC") << "only tab 1's keep is taken back";
+    editor.Undo();
+    EXPECT_EQ(pattern(), "CKC");
+    EXPECT_EQ(view.histories[0].GetIndex(), 1);
+
+    view.checked.insert(32902);
+    editor.SwitchKeyFramePositioning(32902);
+    EXPECT_FALSE(view.IsMenuItemChecked(32902));
+    editor.Undo();
+    EXPECT_TRUE(view.IsMenuItemChecked(32902));
+}
+
+TEST_F(MarkerEditorTest, StepsAndJumpsWithAndWithoutVideo)
+{
+    FrameConfig config;
+    view.config = &config;
+    view.hasVideo = true;
+    control.SetPosition(0);
+    editor.StepForward(true);
+    EXPECT_EQ(control.GetPosition(), 12 * kFrame) << "next key frame";
+    editor.StepForward(false);
+    EXPECT_EQ(control.GetPosition(), 13 * kFrame) << "next frame with snapping off";
+    control.SetPosition(config.length - 5 * kFrame); // after the last key frame
+    editor.StepForward(true);
+    EXPECT_EQ(control.GetPosition(), kLength);
+    editor.StepBackward(true);
+    EXPECT_EQ(control.GetPosition(), (kLength - 1) / (12 * kFrame) * 12 * kFrame);
+
+    view.hasVideo = false;
+    control.SetPosition(kSecond);
+    editor.StepForward(false);
+    EXPECT_EQ(control.GetPosition(), kSecond + 250'000);
+    editor.StepForward(true);
+    EXPECT_EQ(control.GetPosition(), 2 * kSecond + 250'000);
+
+    control.SetPosition(kSecond);
+    editor.JumpBy(1'200'000'000, false);
+    EXPECT_EQ(control.GetPosition(), 0);
+    editor.JumpBy(1'200'000'000, true);
+    EXPECT_EQ(control.GetPosition(), kLength);
+    editor.JumpToStart();
+    EXPECT_EQ(control.GetPosition(), 0);
+    EXPECT_EQ(view.seeks.back(), 0);
+
+    // A marker being moved is stepped instead of the cursor, each step undoable.
+    setMarkers(kThree);
+    editor.m_movedMarker = 1;
+    editor.StepForward(false);
+    EXPECT_EQ(marks()[1].time, 3 * kSecond + 250'000);
+    editor.StepBackward(true);
+    EXPECT_EQ(marks()[1].time, 2 * kSecond + 250'000);
+    editor.Undo();
+    editor.Undo();
+    EXPECT_EQ(marks()[1].time, 3 * kSecond);
+    editor.m_movedMarker = -1;
+
+    view.sourceLoaded = false;
+    control.SetPosition(0);
+    editor.StepForward(false);
+    EXPECT_EQ(control.GetPosition(), 0) << "nothing without a source";
+}
+
+TEST_F(MarkerEditorTest, KeyFrameStepsFollowTheSourcesFrameIndex)
+{
+    // 25 fps with a key frame every 12 frames, answered by the control's own configuration.
+    SliderSourceDescription source;
+    source.sourcePath = clipwright::test::TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4"));
+    source.fileType = 12;
+    ASSERT_EQ(control.SetSourceDescription(&source), S_OK);
+    const platform::ComPtr<platform::graph::IModuleConfig> config = control.GetConfig();
+    ASSERT_TRUE(config);
+    platform::Variant last(std::int64_t{0});
+    ASSERT_EQ(config->GetValue(&slider::Config::LastKeyFrame, &last), S_OK);
+    const std::int64_t lastKey = last.toInt64();
+    ASSERT_GT(lastKey, 12 * kFrame);
+    ASSERT_LT(lastKey, kLength);
+
+    view.hasVideo = true;
+    view.realConfig = config.get();
+    control.SetPosition(0);
+    editor.StepForward(true);
+    EXPECT_NEAR(static_cast<double>(control.GetPosition()), 12.0 * kFrame, 20.0) << "frame 12";
+    editor.StepForward(false);
+    EXPECT_NEAR(static_cast<double>(control.GetPosition()), 13.0 * kFrame, 20.0) << "one frame on";
+    control.SetPosition(lastKey + kFrame);
+    editor.StepForward(true);
+    EXPECT_EQ(control.GetPosition(), kLength) << "past the last key frame: the movie's length";
+}
+
+TEST_F(MarkerEditorTest, RemovalStateFollowsTheSelection)
+{
+    setMarkers(kThree);
+    EXPECT_FALSE(editor.CanRemoveMarkers()) << "nothing selected";
+    control.Model().SelectMarker(1, false);
+    EXPECT_TRUE(editor.CanRemoveMarkers());
+    control.Model().SelectMarker(0, false);
+    EXPECT_FALSE(editor.CanRemoveMarkers()) << "the marker at 0 alone";
+    control.Model().SelectMarker(3, false);
+    EXPECT_FALSE(editor.CanRemoveMarkers()) << "the marker at the end alone";
+}
+
+TEST_F(MarkerEditorTest, TimeRangesShiftAndMapLaterTimes)
+{
+    setMarkers(kThree);
+    // No marker in 1-2 s: the later markers move back by a second.
+    editor.RemoveTimeRanges({{1 * kSecond, 2 * kSecond}});
+    std::vector<std::int64_t> times;
+    for (const Mark &m : marks())
+        times.push_back(m.time);
+    EXPECT_EQ(times, (std::vector<std::int64_t>{0, 2 * kSecond, 5 * kSecond, 9 * kSecond}));
+    EXPECT_FALSE(control.IsBusy()) << "the redraw lock is released";
+
+    const std::vector<TimeRange> ranges = {{10, 20}, {30, 50}};
+    const struct
+    {
+        std::int64_t time, mapped;
+    } rows[] = {{5, 5}, {10, 10}, {15, 10}, {20, 10}, {25, 15}, {40, 20}, {60, 30}};
+    for (const auto &row : rows)
+        EXPECT_EQ(MarkerEditor::MapTimeThroughRanges(row.time, ranges), row.mapped) << row.time;
+
+    // Edge markers of a range: a cut start moves to the range's start, a kept one stays.
+    setMarkers({{0, 0x2, 1}, {4 * kSecond, 0, 0}, {5 * kSecond, 0x2, 1}, {kLength, 0, 0}});
+    editor.RemoveTimeRanges({{3 * kSecond, 6 * kSecond}});
+    times.clear();
+    for (const Mark &m : marks())
+        times.push_back(m.time);
+    EXPECT_EQ(times, (std::vector<std::int64_t>{0, 7 * kSecond}));
+    EXPECT_EQ(pattern(), "K");
+
+    EXPECT_TRUE(editor.IsMarkerStateSetAt(kSecond));
+    setMarkers(kThree);
+    EXPECT_FALSE(editor.IsMarkerStateSetAt(4 * kSecond));
+
+    editor.SetTimelineLength(0);
+    EXPECT_EQ(control.GetLength(), 1);
+    EXPECT_EQ(control.GetPosition(), 0);
+}
+
+} // namespace
