@@ -1078,8 +1078,15 @@ private:
                                   bool trimMode);
     // The project's groups expand a task, with the second camera's copy named from `name`.
     void expandProjectTask(KVN_TimeLines &root, const QString &name);
-    // The engine's data-stream parameter for the root's GPS stream, or none.
+    // The record of the media type of the first GPS data stream of the root's sources; empty
+    // without one.
+    QByteArray dataStreamMediaType(const KVN_TimeLines &root);
+    // The engine's data-stream parameter and the tracks' text streams for the root's GPS stream.
     void setDataStreamParams(KVN_TimeLines &root);
+    // One task per fragment (a project's clips expanded), the data stream set, then all run as one
+    // job or added to the batch list.
+    void saveFragments(const std::vector<SliderIntervalInfo> &fragments, const QString &name, bool toBatch);
+    platform::graph::MediaType m_dataStreamMediaType;
     void mapSaveCommands();
 
     RunHost m_runHost{*this};
