@@ -768,6 +768,7 @@ private:
     friend class ViewTasksAccess;
     friend class ViewWindowsAccess;
     friend class ViewFieldsAccess;
+    friend class ViewSaveAccess;
 
     // The add-files overlay's road into the view: opening files into the media library, and drags
     // of library items and files over the timeline.

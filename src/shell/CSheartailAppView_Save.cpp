@@ -380,7 +380,13 @@ QByteArray CSheartailAppView::dataStreamMediaType(const KVN_TimeLines &root)
 
 void CSheartailAppView::setDataStreamParams(KVN_TimeLines &root)
 {
-    (void)editing::SetDataStreamParams(root, dataStreamMediaType(root), editingStreams(), m_pIModuleConfig.get());
+    const QByteArray type = dataStreamMediaType(root);
+    const editing::EditingStreams streams = editingStreams();
+    // Without a carried GPS stream the tracks keep their text streams (setting them all to 0 would
+    // drop the ticked subtitles and empty the subtitle outputs); the engine is told there is none.
+    KVN_TimeLines none;
+    const bool carried = !type.isEmpty() && !streams.subtitles.empty();
+    (void)editing::SetDataStreamParams(carried ? root : none, type, streams, m_pIModuleConfig.get());
 }
 
 KVN_TimeLine CSheartailAppView::makeFragmentTask(std::int64_t start, std::int64_t stop, bool silence,
