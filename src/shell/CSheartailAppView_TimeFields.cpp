@@ -304,7 +304,7 @@ void CSheartailAppView::ApplyBeginField(int snap)
     (void)SetTimelineKeyFrameSnap(snap && IsKeyFrameSnapOn(1) ? 1 : 0);
     ISliderControl *slider = TimelineControl();
     editing::MarkerEditor &editor = GetMarkerEditor();
-    const std::int32_t begin = editor.m_pair[0];
+    std::int32_t begin = editor.m_pair[0];
     if (m_sourcePath.isEmpty() || begin < 0 || !slider || !m_editBegin || !m_editEnd)
         return;
     std::int64_t typed = TimeToPosition(m_editBegin->GetTime());
@@ -321,7 +321,8 @@ void CSheartailAppView::ApplyBeginField(int snap)
         SeekEditingPlayer(PositionToTime(target));
         if (target != marker.timelineTime)
             PushMarkerMove(begin, marker.timelineTime, target);
-        (void)slider->MoveMarker(begin, target);
+        (void)slider->MoveMarker(begin, target); // the marker's index after the move
+        editor.SetCurrentPair(begin, editor.m_pair[1]);
         editor.m_movedMarker = begin; // the marker steps and jumps move
         m_editBegin->SetTime(target, true);
         std::int32_t first = -1, second = -1;
@@ -340,7 +341,7 @@ void CSheartailAppView::ApplyEndField(int snap)
     (void)SetTimelineKeyFrameSnap(snap && IsKeyFrameSnapOn(0) ? 1 : 0);
     ISliderControl *slider = TimelineControl();
     editing::MarkerEditor &editor = GetMarkerEditor();
-    const std::int32_t end = editor.m_pair[1];
+    std::int32_t end = editor.m_pair[1];
     if (m_sourcePath.isEmpty() || end < 0 || !slider || !m_editBegin || !m_editEnd)
         return;
     const std::int64_t typed = TimeToPosition(m_editEnd->GetTime());
@@ -362,7 +363,8 @@ void CSheartailAppView::ApplyEndField(int snap)
     SeekEditingPlayer(PositionToTime(target));
     if (target != marker.timelineTime)
         PushMarkerMove(end, marker.timelineTime, target);
-    (void)slider->MoveMarker(end, target);
+    (void)slider->MoveMarker(end, target); // the marker's index after the move
+    editor.SetCurrentPair(editor.m_pair[0], end);
     editor.m_movedMarker = end; // the marker steps and jumps move
     m_editEnd->SetTime(target, true);
     std::int32_t first = -1, second = -1;

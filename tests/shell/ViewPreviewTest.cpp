@@ -389,6 +389,13 @@ TEST_F(ViewPreviewTest, StreamSelectionServesTheSaveDialogAndItsCommand)
     EXPECT_TRUE(dialog->GetEntries()[0].editEnabled);
     EXPECT_FALSE(m_view->OnlySideFileSubtitlesEdited());
 
+    // An empty library closes the selection on a refresh, the preview's stream choice with it.
+    dialog->TogglePreviewCheck(2, true);
+    ASSERT_EQ(m_view->GetPreviewAudioStreamIndex(), 1);
+    m_view->RefreshStreamSelection();
+    EXPECT_FALSE(m_view->HasStreamSelection());
+    EXPECT_EQ(m_view->GetPreviewAudioStreamIndex(), 0);
+
     m_view->CloseStreamSelection();
     EXPECT_FALSE(m_view->HasStreamSelection());
 }
