@@ -823,6 +823,7 @@ private:
     friend class ViewTasksAccess;
     friend class ViewWindowsAccess;
     friend class ViewFieldsAccess;
+    friend class ViewSaveAccess;
     friend class ViewOpenAccess;
 
     // The add-files overlay's road into the view: opening files into the media library, and drags
@@ -1074,13 +1075,8 @@ private:
     std::atomic<bool> m_editingStopRequest{false};
     // Windows disabled while a blocking indexing runs, with the state to give back.
     std::vector<std::pair<QPointer<QWidget>, bool>> m_windowsBlockedByIndexing;
-    // Each tab's undo manager; the selected begin and end markers (-1 none), the marker last moved
-    // through a time field (-1 none) and its time.
+    // Each tab's undo manager.
     std::map<int, std::unique_ptr<CUndoRedoManager>> m_tabUndoManagers;
-    std::int32_t m_selectedBeginMarker = -1;
-    std::int32_t m_selectedEndMarker = -1;
-    std::int32_t m_lastMovedMarker = -1;
-    std::int64_t m_lastMovedMarkerTime = 0;
 
     // ---- saving and engine runs (CSheartailAppView_Save.cpp) ----
     // What a run and a job need of the view.
@@ -1139,8 +1135,15 @@ private:
                                   bool trimMode);
     // The project's groups expand a task, with the second camera's copy named from `name`.
     void expandProjectTask(KVN_TimeLines &root, const QString &name);
-    // The engine's data-stream parameter for the root's GPS stream, or none.
+    // The record of the media type of the first GPS data stream of the root's sources; empty
+    // without one.
+    QByteArray dataStreamMediaType(const KVN_TimeLines &root);
+    // The engine's data-stream parameter and the tracks' text streams for the root's GPS stream.
     void setDataStreamParams(KVN_TimeLines &root);
+    // One task per fragment (a project's clips expanded), the data stream set, then all run as one
+    // job or added to the batch list.
+    void saveFragments(const std::vector<SliderIntervalInfo> &fragments, const QString &name, bool toBatch);
+    platform::graph::MediaType m_dataStreamMediaType;
     void mapSaveCommands();
 
     RunHost m_runHost{*this};
@@ -1171,7 +1174,24 @@ private:
     XPlayerCallback m_playerCallback{*this};
     // Declared after the dialog: the player goes first.
     std::unique_ptr<CDialogStreamSelection> m_streamSelection;
+    // While the dialog's handler or modal loop is on the stack, a closed dialog waits here and goes
+    // from the event loop once nothing uses it.
+    class StreamSelectionInUse
+    {
+    public:
+        explicit StreamSelectionInUse(CSheartailAppView &view);
+        ~StreamSelectionInUse();
+        StreamSelectionInUse(const StreamSelectionInUse &) = delete;
+        StreamSelectionInUse &operator=(const StreamSelectionInUse &) = delete;
+
+    private:
+        CSheartailAppView &m_view;
+    };
+    int m_streamSelectionInUse = 0;
+    std::vector<std::unique_ptr<CDialogStreamSelection>> m_retiredStreamSelections;
     std::unique_ptr<CMpegPlayerAdv> m_previewPlayer;
+    // Counts the preview players replaced or destroyed, for waits that outlive one.
+    std::uint32_t m_previewPlayerGeneration = 0;
     editing::StreamMarkSources m_streamMarks;
     std::vector<int> m_silenceCapable;
     bool m_silenceChecked = false;

@@ -113,13 +113,6 @@ public:
         }
     }
 
-    void OnCurrentPairChanged(std::int32_t first, std::int32_t second) override
-    {
-        // The begin and end fields' typed times move these markers.
-        v.m_selectedBeginMarker = first;
-        v.m_selectedEndMarker = second;
-    }
-
 private:
     CSheartailAppView &v;
 };

@@ -188,11 +188,7 @@ std::vector<int> CSheartailAppView::AddItemsToTimelineTabs(const std::vector<std
             tabId = m_projectTabs->AddTab(609, 612, name, -1, -1);
             m_tabProjectNames[tabId] = name;
         }
-        auto &undo = m_tabUndoManagers[tabId];
-        if (!undo) {
-            undo = std::make_unique<CUndoRedoManager>();
-            undo->SetMenu(frameSubMenu(1));
-        }
+        CUndoRedoManager *undo = GetUndoManager(tabId);
         m_tabItemIds[tabId] = group;
         const QString text = BuildTimelineXmlForItems(group);
         m_tabTimelines[tabId] = text;

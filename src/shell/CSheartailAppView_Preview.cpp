@@ -48,6 +48,7 @@ void CSheartailAppView::CreatePreviewPlayer(const std::vector<const MediaLibrary
     // The editing player's graph and source are released while the preview plays.
     TemporaryDestroyGraphs();
     m_previewPlayer.reset();
+    ++m_previewPlayerGeneration;
     m_previewPlayer = std::make_unique<CMpegPlayerAdv>(this);
     m_previewPlayerExists = true;
     if (m_previewProjectPath.isEmpty())
@@ -160,6 +161,7 @@ void CSheartailAppView::DestroyPreviewPlayer()
         (void)m_previewPlayer->Stop();
         m_previewPlayerExists = false;
         m_previewPlayer.reset();
+        ++m_previewPlayerGeneration;
     }
     if (!m_previewProjectPath.isEmpty()) {
         QFile::remove(m_previewProjectPath);
@@ -210,58 +212,68 @@ void CSheartailAppView::ChangePreviewStream(int kind, int oldIndex, int newIndex
 
 void CSheartailAppView::rebuildPreview()
 {
-    if (!m_previewPlayer)
+    // Every wait serves the event loop, which may replace or destroy the player: the rebuild then
+    // stops. The generation tells a new player apart from one allocated at the old address.
+    CMpegPlayerAdv *const player = m_previewPlayer.get();
+    if (!player)
         return;
-    CMpegPlayerAdv &player = *m_previewPlayer;
-    const std::int64_t position = player.GetCurrentPosition();
-    const bool playing = player.GetState(0) == DSUtils::CDSPlayer::kStateRunning;
+    const std::uint32_t generation = m_previewPlayerGeneration;
+    const auto replaced = [this, generation] { return m_previewPlayerGeneration != generation; };
+    const std::int64_t position = player->GetCurrentPosition();
+    const bool playing = player->GetState(0) == DSUtils::CDSPlayer::kStateRunning;
     // The sound fades out before the graph goes, and in again once it plays on.
-    const bool fade = playing && player.HasAudio() != 0;
+    const bool fade = playing && player->HasAudio() != 0;
     if (fade)
         for (int v = m_volume; v >= 0; --v) {
-            (void)player.SetVolume(v);
+            (void)player->SetVolume(v);
             volumeStep();
+            if (replaced())
+                return;
         }
-    if (!player.IsInitialized())
+    if (!player->IsInitialized())
         return;
-    (void)player.Stop();
+    (void)player->Stop();
     // Bounded: a player that does not stop is left as it is, as after a failed rebuild.
-    if (!platform::ui::MessageLoop::WaitPumping(
-            [this] { return !m_previewPlayer || m_previewPlayer->GetState(0) == DSUtils::CDSPlayer::kStateStopped; },
-            kPreviewStopWaitMs)) {
+    const bool stopped = platform::ui::MessageLoop::WaitPumping(
+        [&] { return replaced() || player->GetState(0) == DSUtils::CDSPlayer::kStateStopped; }, kPreviewStopWaitMs);
+    if (replaced())
+        return;
+    if (!stopped) {
         logFailure("ChangePreviewStream", E_ABORT);
         return;
     }
-    if (!m_previewPlayer)
-        return;
     HRESULT hr = editing::RewritePreviewProjectStreams(
         m_previewProjectPath,
         {m_previewStreamCache[0].load(), m_previewStreamCache[1].load(), m_previewStreamCache[2].load()});
     if (SUCCEEDED(hr)) {
-        player.SetPath(m_previewProjectPath, QString(), nullptr);
-        hr = player.Init();
+        player->SetPath(m_previewProjectPath, QString(), nullptr);
+        hr = player->Init();
     }
+    if (replaced())
+        return;
     if (FAILED(hr)) {
         logFailure("ChangePreviewStream", hr);
         return;
     }
     attachPreviewVideo();
     RecalcLayout();
-    (void)player.SetPosition(position, 0);
+    (void)player->SetPosition(position, 0);
     if (m_mediaLibraryPlayerSlider)
         m_mediaLibraryPlayerSlider->SetPos(position);
     if (!playing) {
-        (void)player.SetVolume(m_volume);
+        (void)player->SetVolume(m_volume);
         return;
     }
-    (void)player.Run();
+    (void)player->Run();
     if (!fade) {
-        (void)player.SetVolume(m_volume);
+        (void)player->SetVolume(m_volume);
         return;
     }
     for (int v = 0; v <= m_volume; ++v) {
-        (void)player.SetVolume(v);
+        (void)player->SetVolume(v);
         volumeStep();
+        if (replaced())
+            return;
     }
 }
 

@@ -358,6 +358,7 @@ QString CSheartailAppView::BuildJobText(KVN_TimeLines &root)
     settings.accuracy = IsFrameAccuracyModeOn() ? timeline::Accuracy::Frame : timeline::Accuracy::Gop;
     settings.probe = &m_sourceProbe;
     settings.engine = m_pIModuleConfig.get();
+    settings.gpsMediaType = dataStreamMediaType(root);
     QString error;
     const QString job = editing::BuildJobText(root, settings, m_jobHost, &error);
     if (job.isEmpty() && !error.isEmpty())
@@ -365,13 +366,27 @@ QString CSheartailAppView::BuildJobText(KVN_TimeLines &root)
     return job;
 }
 
-void CSheartailAppView::setDataStreamParams(KVN_TimeLines &)
+QByteArray CSheartailAppView::dataStreamMediaType(const KVN_TimeLines &root)
 {
-    // No GPS media type is known for the root's sources until the media library looks it up: the
-    // engine is told there is no data stream and the tracks keep their streams (setting every text
-    // stream to 0 would drop the ticked subtitles and empty the subtitle outputs).
+    // The engine takes the record as it stands; its format block stays with the view until the next
+    // save asks again.
+    m_dataStreamMediaType = platform::graph::MediaType();
+    for (const KVN_TimeLine &timeline : root.timelines)
+        if (GetTimelineGpsMediaType(timeline, m_dataStreamMediaType))
+            return QByteArray(reinterpret_cast<const char *>(static_cast<const AM_MEDIA_TYPE *>(&m_dataStreamMediaType)),
+                              sizeof(AM_MEDIA_TYPE));
+    return QByteArray();
+}
+
+void CSheartailAppView::setDataStreamParams(KVN_TimeLines &root)
+{
+    const QByteArray type = dataStreamMediaType(root);
+    const editing::EditingStreams streams = editingStreams();
+    // Without a carried GPS stream the tracks keep their text streams (setting them all to 0 would
+    // drop the ticked subtitles and empty the subtitle outputs); the engine is told there is none.
     KVN_TimeLines none;
-    (void)editing::SetDataStreamParams(none, QByteArray(), editingStreams(), m_pIModuleConfig.get());
+    const bool carried = !type.isEmpty() && !streams.subtitles.empty();
+    (void)editing::SetDataStreamParams(carried ? root : none, type, streams, m_pIModuleConfig.get());
 }
 
 KVN_TimeLine CSheartailAppView::makeFragmentTask(std::int64_t start, std::int64_t stop, bool silence,
@@ -497,11 +512,14 @@ void CSheartailAppView::OnSaveAllFragmentsAs()
     if (m_outputFiles && m_outputFiles->useMask == 0)
         m_outputTitle = QFileInfo(name).completeBaseName();
 
+    saveFragments(fragments, name, dontStartNow != 0);
+}
+
+void CSheartailAppView::saveFragments(const std::vector<SliderIntervalInfo> &fragments, const QString &name,
+                                      bool toBatch)
+{
     KVN_TimeLines root;
     const bool project = m_sourceProbe.GetFileType() == kTimelineSourceType;
-    std::vector<editing::TimelineFile> files;
-    if (project)
-        GetTimelineClips(files);
     Run().m_outputFiles.clear();
     for (const SliderIntervalInfo &fragment : fragments) {
         root.timelines.push_back(makeFragmentTask(fragment.start, fragment.end,
@@ -512,16 +530,16 @@ void CSheartailAppView::OnSaveAllFragmentsAs()
     if (root.timelines.empty())
         return;
     setDataStreamParams(root);
-    if (dontStartNow != 0) {
-        if (m_batchManager) {
-            for (const KVN_TimeLine &task : root.timelines)
-                editing::AddTaskToBatchWithRename(*m_batchManager, &task, nullptr,
-                                                  [this](QString &newName) { return SetOutputFileName(newName); });
-            m_batchManager->SelectTask(-1);
-        }
+    if (!toBatch) {
+        StartTrimJob(root);
         return;
     }
-    StartTrimJob(root);
+    if (!m_batchManager)
+        return;
+    for (const KVN_TimeLine &task : root.timelines)
+        editing::AddTaskToBatchWithRename(*m_batchManager, &task, nullptr,
+                                          [this](QString &newName) { return SetOutputFileName(newName); });
+    m_batchManager->SelectTask(-1);
 }
 
 void CSheartailAppView::OnSaveSelectedFragmentAs()
@@ -746,11 +764,13 @@ void CSheartailAppView::StartTrimProcess(bool askName)
                 return;
             task->groups[0].output = name;
             if (m_batchManager)
-                (void)m_batchManager->AddTask(task);
+                editing::AddTaskToBatchWithRename(*m_batchManager, task.get(), nullptr,
+                                                  [this](QString &newName) { return SetOutputFileName(newName); });
             return;
         }
         KVN_TimeLines root;
         ReadTimelineFromSlider(root);
+        setDataStreamParams(root);
         const QString job = BuildJobText(root);
         if (job.isEmpty())
             return;
@@ -764,27 +784,7 @@ void CSheartailAppView::StartTrimProcess(bool askName)
 
     std::vector<SliderIntervalInfo> fragments;
     GetOutputFragments(fragments, m_saveAllKeep, m_saveAllCut);
-    Run().m_outputFiles.clear();
-    KVN_TimeLines root;
-    const bool project = m_sourceProbe.GetFileType() == kTimelineSourceType;
-    for (const SliderIntervalInfo &fragment : fragments) {
-        root.timelines.push_back(makeFragmentTask(fragment.start, fragment.end,
-                                                  (fragment.flags & slider::IntervalBit::Silence) != 0, name, true));
-        if (project)
-            expandProjectTask(root, root.timelines.back().groups[0].output);
-    }
-    if (root.timelines.empty())
-        return;
-    if (m_saveToBatch) {
-        if (m_batchManager) {
-            for (const KVN_TimeLine &task : root.timelines)
-                editing::AddTaskToBatchWithRename(*m_batchManager, &task, nullptr,
-                                                  [this](QString &newName) { return SetOutputFileName(newName); });
-            m_batchManager->SelectTask(-1);
-        }
-    } else {
-        StartTrimJob(root);
-    }
+    saveFragments(fragments, name, m_saveToBatch);
     g_Logger << u"CSheartailAppView::StartTrimProcess Complete\r\n";
 }
 

@@ -6,6 +6,8 @@
 #include "editing/OutputFormats.h"
 #include "editing/StreamEntries.h"
 
+#include <QTimer>
+
 #include <algorithm>
 
 namespace {
@@ -103,13 +105,12 @@ void CSheartailAppView::ShowStreamSelectionDialog(QWidget *owner, const QString 
 {
     if (!m_streamSelection || !m_streamSelection->HasData())
         return;
+    const StreamSelectionInUse inUse(*this);
     CDialogStreamSelection &dialog = *m_streamSelection;
     QWidget *ownerWidget = owner ? owner : GetWidget();
     dialog.SetOwnerWindow(ownerWidget);
     if (!caption.isEmpty())
         dialog.SetTitle(caption);
-    std::vector<int> videoBefore;
-    dialog.GetEditingStreams(0, videoBefore, false);
     if (dialog.GetWidget())
         dialog.CenterWindow(ownerWidget);
     QWidget *frame = GetWidget() ? GetWidget()->window() : nullptr;
@@ -120,12 +121,6 @@ void CSheartailAppView::ShowStreamSelectionDialog(QWidget *owner, const QString 
     if (frame)
         frame->setEnabled(frameEnabled);
     updatePreviewStreamCache();
-    std::vector<int> videoAfter;
-    dialog.GetEditingStreams(0, videoAfter, false);
-    // Another set of kept video streams asks the frame-accuracy check again once an editing player
-    // exists; the preview alone has nothing to check.
-    (void)videoBefore;
-    (void)videoAfter;
 }
 
 // ---- the view's side ----
@@ -161,8 +156,35 @@ void CSheartailAppView::BuildStreamSelection(const MediaLibraryItemInfo &item, b
         menu->EnableMenuItem(kCmdStreamSelection, MF_BYCOMMAND | MF_ENABLED);
 }
 
+CSheartailAppView::StreamSelectionInUse::StreamSelectionInUse(CSheartailAppView &view) : m_view(view)
+{
+    ++m_view.m_streamSelectionInUse;
+}
+
+CSheartailAppView::StreamSelectionInUse::~StreamSelectionInUse()
+{
+    if (--m_view.m_streamSelectionInUse > 0 || m_view.m_retiredStreamSelections.empty())
+        return;
+    // The dialog's own handler may still be running above the view's code: the retired dialogs go
+    // from the event loop, unless the selection is in use again by then.
+    CSheartailAppView *view = &m_view;
+    if (QWidget *widget = m_view.GetWidget())
+        QTimer::singleShot(0, widget, [view] {
+            if (view->m_streamSelectionInUse == 0)
+                view->m_retiredStreamSelections.clear();
+        });
+}
+
 void CSheartailAppView::CloseStreamSelection()
 {
+    if (m_streamSelection && m_streamSelectionInUse > 0) {
+        // Its handler or modal loop is on the stack: it is ended and hidden now, deleted later.
+        if (m_streamSelection->IsModalRunning())
+            m_streamSelection->EndDialog(IDCANCEL);
+        else if (QWidget *widget = m_streamSelection->GetWidget())
+            widget->hide();
+        m_retiredStreamSelections.push_back(std::move(m_streamSelection));
+    }
     m_streamSelection.reset();
     updatePreviewStreamCache();
     if (platform::ui::Menu *menu = frameMenu())
@@ -176,7 +198,7 @@ void CSheartailAppView::RefreshStreamSelection()
         if (!richest || item.m_probe.GetTotalStreamCount() > richest->m_probe.GetTotalStreamCount())
             richest = &item;
     if (m_streamSelection && (!richest || m_streamSelection->GetEntryCount() != richest->m_probe.GetTotalStreamCount()))
-        m_streamSelection.reset();
+        CloseStreamSelection();
     if (m_streamSelection || !richest)
         return;
     BuildStreamSelection(*richest, true);
@@ -193,6 +215,7 @@ void CSheartailAppView::OnStreamSelection()
 
 void CSheartailAppView::OnStreamsChanged(int kind, int oldIndex, int newIndex)
 {
+    const StreamSelectionInUse inUse(*this);
     updatePreviewStreamCache();
     ChangePreviewStream(kind, oldIndex, newIndex);
     UpdateGpsForSubtitleStream(kind, oldIndex, newIndex);

@@ -296,18 +296,18 @@ void CSheartailAppView::ApplyPositionField(int snap)
             slider->SetPosition(target);
         m_editPosition->SetTime(target, true);
     }
-    m_lastMovedMarker = -1;
-    GetMarkerEditor().m_movedMarker = m_lastMovedMarker; // the marker steps and jumps move
+    GetMarkerEditor().m_movedMarker = -1; // the marker steps and jumps move
 }
 
 void CSheartailAppView::ApplyBeginField(int snap)
 {
     (void)SetTimelineKeyFrameSnap(snap && IsKeyFrameSnapOn(1) ? 1 : 0);
     ISliderControl *slider = TimelineControl();
-    if (m_sourcePath.isEmpty() || m_selectedBeginMarker < 0 || !slider || !m_editBegin || !m_editEnd)
+    editing::MarkerEditor &editor = GetMarkerEditor();
+    std::int32_t begin = editor.m_pair[0];
+    if (m_sourcePath.isEmpty() || begin < 0 || !slider || !m_editBegin || !m_editEnd)
         return;
     std::int64_t typed = TimeToPosition(m_editBegin->GetTime());
-    std::int32_t begin = m_selectedBeginMarker;
     SliderMarkerInfo marker, previous;
     if (FAILED(slider->GetMarker(begin, marker)))
         return;
@@ -319,13 +319,11 @@ void CSheartailAppView::ApplyBeginField(int snap)
     if (EditingPlayerHasMedia()) {
         const std::int64_t target = TypedTarget(typed);
         SeekEditingPlayer(PositionToTime(target));
-        m_lastMovedMarkerTime = target;
         if (target != marker.timelineTime)
             PushMarkerMove(begin, marker.timelineTime, target);
-        (void)slider->MoveMarker(begin, target);
-        m_selectedBeginMarker = begin;
-        m_lastMovedMarker = begin;
-        GetMarkerEditor().m_movedMarker = m_lastMovedMarker; // the marker steps and jumps move
+        (void)slider->MoveMarker(begin, target); // the marker's index after the move
+        editor.SetCurrentPair(begin, editor.m_pair[1]);
+        editor.m_movedMarker = begin; // the marker steps and jumps move
         m_editBegin->SetTime(target, true);
         std::int32_t first = -1, second = -1;
         slider->GetCurrentMarkers(first, second);
@@ -342,10 +340,11 @@ void CSheartailAppView::ApplyEndField(int snap)
 {
     (void)SetTimelineKeyFrameSnap(snap && IsKeyFrameSnapOn(0) ? 1 : 0);
     ISliderControl *slider = TimelineControl();
-    if (m_sourcePath.isEmpty() || m_selectedEndMarker < 0 || !slider || !m_editBegin || !m_editEnd)
+    editing::MarkerEditor &editor = GetMarkerEditor();
+    std::int32_t end = editor.m_pair[1];
+    if (m_sourcePath.isEmpty() || end < 0 || !slider || !m_editBegin || !m_editEnd)
         return;
     const std::int64_t typed = TimeToPosition(m_editEnd->GetTime());
-    std::int32_t end = m_selectedEndMarker;
     SliderMarkerInfo marker;
     if (FAILED(slider->GetMarker(end, marker)))
         return;
@@ -362,19 +361,17 @@ void CSheartailAppView::ApplyEndField(int snap)
         return;
     const std::int64_t target = TypedTarget(typed);
     SeekEditingPlayer(PositionToTime(target));
-    m_lastMovedMarkerTime = target;
     if (target != marker.timelineTime)
         PushMarkerMove(end, marker.timelineTime, target);
-    (void)slider->MoveMarker(end, target);
-    m_selectedEndMarker = end;
-    m_lastMovedMarker = end;
-    GetMarkerEditor().m_movedMarker = m_lastMovedMarker; // the marker steps and jumps move
+    (void)slider->MoveMarker(end, target); // the marker's index after the move
+    editor.SetCurrentPair(editor.m_pair[0], end);
+    editor.m_movedMarker = end; // the marker steps and jumps move
     m_editEnd->SetTime(target, true);
     std::int32_t first = -1, second = -1;
     slider->GetCurrentMarkers(first, second);
     if (second < 0) {
-        m_selectedBeginMarker = -1;
-        m_selectedEndMarker = first;
+        // A lone marker stays the end field's: the begin field is read-only from here.
+        editor.SetCurrentPair(-1, first);
         if (!m_editBegin->IsReadOnly())
             m_editBegin->SetReadOnly(true);
         m_editBegin->SetTime(target, true);

@@ -187,6 +187,36 @@ TEST_F(ViewPreviewTest, AudioChangeWhilePlayingRebuildsInPlace)
     EXPECT_TRUE(waitFor([player] { return player->GetState(0) == DSUtils::CDSPlayer::kStateRunning; }));
 }
 
+// Another item chosen while a stream change waits replaces the player and the dialog whose click
+// is still being handled: the rebuild stops and the old dialog lives until its handler returns.
+TEST_F(ViewPreviewTest, ItemChosenDuringAStreamChangeReplacesThePreview)
+{
+    const MediaLibraryItemInfo &ts = item("mpeg2_ts_2audio.ts", 4);
+    const MediaLibraryItemInfo &mp4 = item("mp4_h264_aac.mp4", 5);
+    m_view->CreatePreviewPlayer({&ts});
+    CDialogStreamSelection *streams = m_view->GetStreamSelection();
+    ASSERT_NE(streams, nullptr);
+    CMpegPlayerAdv *player = m_view->GetPreviewMpegPlayer();
+    ASSERT_TRUE(player && player->IsInitialized());
+    ASSERT_EQ(player->Run(), S_OK);
+    ASSERT_TRUE(waitFor([player] { return player->GetCurrentPosition() > 0; }));
+
+    bool replaced = false;
+    QTimer::singleShot(0, m_view->GetWidget(), [this, &mp4, &replaced] {
+        m_view->CreatePreviewPlayer({&mp4});
+        replaced = true;
+    });
+    streams->TogglePreviewCheck(2, true); // fades out, serving the event loop
+    ASSERT_TRUE(replaced);
+    ASSERT_NE(m_view->GetStreamSelection(), nullptr);
+    EXPECT_EQ(m_view->GetStreamSelection()->GetEntryCount(), 2);
+    EXPECT_EQ(m_view->GetPreviewItemId(), 5);
+    ASSERT_NE(m_view->GetPreviewMpegPlayer(), nullptr);
+    EXPECT_TRUE(m_view->GetPreviewMpegPlayer()->IsInitialized());
+    EXPECT_EQ(readProject().groups.at(0).tracks.at(0).audio, 1);
+    QCoreApplication::processEvents(); // the replaced dialog goes
+}
+
 TEST_F(ViewPreviewTest, PlayerEventsSetTheTimersRequests)
 {
     EXPECT_EQ(m_view->OnPlayerEvent(1), S_OK);
@@ -358,6 +388,13 @@ TEST_F(ViewPreviewTest, StreamSelectionServesTheSaveDialogAndItsCommand)
     EXPECT_EQ(m_view->GetEditingStreams(1), std::vector<std::int32_t>{0});
     EXPECT_TRUE(dialog->GetEntries()[0].editEnabled);
     EXPECT_FALSE(m_view->OnlySideFileSubtitlesEdited());
+
+    // An empty library closes the selection on a refresh, the preview's stream choice with it.
+    dialog->TogglePreviewCheck(2, true);
+    ASSERT_EQ(m_view->GetPreviewAudioStreamIndex(), 1);
+    m_view->RefreshStreamSelection();
+    EXPECT_FALSE(m_view->HasStreamSelection());
+    EXPECT_EQ(m_view->GetPreviewAudioStreamIndex(), 0);
 
     m_view->CloseStreamSelection();
     EXPECT_FALSE(m_view->HasStreamSelection());

@@ -22,6 +22,12 @@
 #include <atomic>
 #include <thread>
 
+class ViewSaveAccess
+{
+public:
+    static void saveToBatch(CSheartailAppView &view, bool on) { view.m_saveToBatch = on; }
+};
+
 namespace {
 
 constexpr std::int64_t kSecond = 10'000'000;
@@ -58,6 +64,8 @@ public:
             jobFile = value->toText();
         else if (*parameter == editengine::Param::JobText)
             jobText = value->toText();
+        else if (*parameter == editengine::Param::DataStreamType)
+            ++dataStreamSets;
         return S_OK;
     }
     HRESULT GetValue(const GUID *parameter, platform::Variant *value) override
@@ -102,6 +110,7 @@ public:
 
     platform::ComPtr<IEditEngineControlCB> callback;
     int starts = 0;
+    int dataStreamSets = 0;
     QString jobFile, jobText;
 };
 
@@ -412,10 +421,29 @@ TEST_F(ViewSaveTest, SaveStartsOneOutput)
     EXPECT_EQ(std::make_pair(clips[0].start, clips[0].stop), std::make_pair(std::int64_t{0}, 3 * kSecond));
     EXPECT_EQ(std::make_pair(clips[1].start, clips[1].stop), std::make_pair(6 * kSecond, 8 * kSecond));
     EXPECT_EQ(m_view->GetProgressWindow()->GetOperation(), 3);
+    EXPECT_EQ(m_engine->dataStreamSets, 1) << "the engine is told about the data stream";
 
     m_engine->stopTimes(1);
     EXPECT_FALSE(m_view->Run().IsRunning());
     EXPECT_EQ(script.asked().size(), 1u);
+}
+
+// Saving to the batch list: a name conflict asks for another name and offers the task again.
+TEST_F(ViewSaveTest, SaveToBatchRenamesOnConflict)
+{
+    loadSource(kTwoKept);
+    FakeBatch batch;
+    m_view->SetBatchManager(&batch);
+    ViewSaveAccess::saveToBatch(*m_view, true);
+    m_view->SetOutputFileNameText(m_dir + q("a.mp4"));
+    batch.answers = {0, 1};
+    platform::ui::ModalScript script;
+    script.answerFileDialog({m_dir + q("b.mp4")}, 1);
+    m_view->StartTrimProcess(false);
+    EXPECT_EQ(batch.offered, (QStringList{m_dir + q("a.mp4"), m_dir + q("b.mp4")}));
+    EXPECT_EQ(batch.added.size(), 1u);
+    EXPECT_EQ(m_engine->starts, 0);
+    m_view->SetBatchManager(nullptr);
 }
 
 // The notification-area icon during a run: its tip follows the progress window while the view is

@@ -23,12 +23,12 @@ public:
     static controls::CSkinEditFramesEx &end(CSheartailAppView &view) { return *view.m_editEnd; }
     static void select(CSheartailAppView &view, std::int32_t begin, std::int32_t end)
     {
-        view.m_selectedBeginMarker = begin;
-        view.m_selectedEndMarker = end;
+        view.GetMarkerEditor().SetCurrentPair(begin, end);
     }
-    static std::pair<std::int32_t, std::int32_t> selected(const CSheartailAppView &view)
+    static std::pair<std::int32_t, std::int32_t> selected(CSheartailAppView &view)
     {
-        return {view.m_selectedBeginMarker, view.m_selectedEndMarker};
+        const editing::MarkerEditor &editor = view.GetMarkerEditor();
+        return {editor.m_pair[0], editor.m_pair[1]};
     }
     static void setActiveTab(CSheartailAppView &view, int tab) { view.m_activeEditingTabId = tab; }
 };
@@ -347,6 +347,7 @@ TEST_F(ViewTypedTimesTest, BeginAndEndMoveTheirMarkers)
     EXPECT_EQ(marker.timelineTime, 24 * kFrame);
     EXPECT_EQ(end.GetTime(), 24 * kFrame);
     EXPECT_EQ(ViewFieldsAccess::selected(*m_view), std::make_pair(-1, 2));
+    EXPECT_EQ(m_view->GetMarkerEditor().m_movedMarker, 2) << "the marker steps move the marker just typed";
     EXPECT_TRUE(begin.IsReadOnly());
     EXPECT_EQ(begin.GetTime(), 24 * kFrame);
 
