@@ -3,6 +3,7 @@
 #include "medialib/CIndexingTask.h"
 #include "medialib/CMediaLibraryIndexationProgressPanel.h"
 #include "medialib/MLCThumbnailsItem.h"
+#include "medialib/MediaLibSupport.h"
 #include "medialib/MediaLibraryItemInfo.h"
 
 #include "core/CTimingProfiler.h"
@@ -33,18 +34,7 @@ namespace {
 
 constexpr COLORREF kBackground = 0x313131;
 
-// Times a step of the control under a profiler label.
-class ProfiledStep
-{
-public:
-    explicit ProfiledStep(const char *name) : m_name(name) { g_TimingProfiler.Begin(m_name); }
-    ~ProfiledStep() { g_TimingProfiler.End(m_name); }
-    ProfiledStep(const ProfiledStep &) = delete;
-    ProfiledStep &operator=(const ProfiledStep &) = delete;
-
-private:
-    const char *m_name;
-};
+using medialib::ProfiledStep;
 
 } // namespace
 

@@ -5,6 +5,7 @@
 
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 #include "medialib/MLCThumbnailsItem.h"
+#include "medialib/MediaLibSupport.h"
 #include "medialib/TimelineDrop.h"
 
 #include "core/CLogger.h"
@@ -69,18 +70,7 @@ bool isAdmittedType(int type)
     }
 }
 
-// Times a step under a profiler label.
-class ProfiledStep
-{
-public:
-    explicit ProfiledStep(const char *name) : m_name(name) { g_TimingProfiler.Begin(m_name); }
-    ~ProfiledStep() { g_TimingProfiler.End(m_name); }
-    ProfiledStep(const ProfiledStep &) = delete;
-    ProfiledStep &operator=(const ProfiledStep &) = delete;
-
-private:
-    const char *m_name;
-};
+using medialib::ProfiledStep;
 
 // The open dialog's filter of the files the library takes.
 QString mediaFilesFilter()
@@ -88,17 +78,6 @@ QString mediaFilesFilter()
     return QStringLiteral("Media files (*.avi;*.asf;*.wmv; *.wm;*.mp4;*.mov;*.m4v;*.mp4v;*.3gp;*.mkv;*.flv;*.mp3;*.mpa;*.mp1;"
                           "*.wma;*.wav)|*.avi;*.asf;*.wmv; *.wm;*.mp4;*.mov;*.m4v;*.mp4v;*.3gp;*.mkv;*.flv;*.mp3;*.mpa;*.mp1;"
                           "*.wma;*.wav|All files (*.*)|*.*||");
-}
-
-// The index names the program itself makes for a media file.
-bool isOwnIndexName(const QString &mediaPath, const QString &indexPath)
-{
-    for (const bool inIndexFolder : {false, true})
-        for (const bool withoutExtension : {false, true})
-            for (const int kind : {kIndexKindMlmix, kIndexKindMpaidx})
-                if (GetIndexFileName(mediaPath, inIndexFolder, withoutExtension, kind) == indexPath)
-                    return true;
-    return false;
 }
 
 std::vector<std::int32_t> *idsOf(void *data)
@@ -561,7 +540,7 @@ CSheartailAppView::PreparedLibraryFile CSheartailAppView::PrepareLibraryFile(con
         // An index named from outside (a project) is read only when it is one of this file's own
         // index names or an index made for this very file; otherwise the usual places are searched.
         if (!entry.indexPath.isEmpty() &&
-            (isOwnIndexName(path, entry.indexPath) ||
+            (medialib::IsOwnIndexName(path, entry.indexPath) ||
              (SUCCEEDED(made) && helper.IsIndexCurrent(path, entry.indexPath, 0)))) {
             indexPath = entry.indexPath;
         } else {
