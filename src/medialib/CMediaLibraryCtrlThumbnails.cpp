@@ -103,6 +103,20 @@ void CMediaLibraryCtrlThumbnails::RequestRepaint()
     QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
 }
 
+void CMediaLibraryCtrlThumbnails::RequestIndexingResults()
+{
+    // Only tiles still in the list are asked: one removed since the post is gone.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            std::lock_guard lock(m_itemsLock);
+            for (MLCThumbnailsItem *tile : m_library)
+                (void)tile->TakeIndexingResult();
+            update();
+        },
+        Qt::QueuedConnection);
+}
+
 const std::vector<MLCThumbnailsItem *> &CMediaLibraryCtrlThumbnails::shown() const
 {
     return m_filterText.isEmpty() ? m_library : m_shown;
