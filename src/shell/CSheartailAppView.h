@@ -740,7 +740,6 @@ protected:
     virtual ISliderControl *TimelineControl() const { return m_slider.Control(); }
     // Whether a library item is MPEG video or MPEG audio by its probe.
     virtual bool IsMpegItem(const MediaLibraryItemInfo &item) const;
-    virtual void StopMediaLibraryWork() {}
     // The media library.
     virtual void CreateMediaLibraryPane();
     virtual void OnMediaLibraryCtrlMessage(WPARAM wParam, LPARAM lParam);

@@ -251,6 +251,22 @@ TEST_F(ViewMediaLibraryTest, ClosingWhileAJobRunsCancelsAndPostsNothing)
     platform::ui::MessageLoop::RemovePreTranslator(watcher);
 }
 
+TEST_F(ViewMediaLibraryTest, ClearingTheFilesEndsTheIndexingAndRemovesTheTiles)
+{
+    const QString dir = TestEnv::makeTempDir(QStringLiteral("mp3clear"));
+    const QString path = dir + QStringLiteral("/song.mp3");
+    ASSERT_TRUE(QFile::copy(fixture("audio_noid3.mp3"), path));
+    ViewMediaLibraryAccess::setIndexMpa(*m_view, true);
+    ASSERT_EQ(add({path}).size(), 1u);
+    EXPECT_TRUE(m_view->IndexMediaLibraryItems({0}, 0, nullptr));
+    m_view->ClearMediaFiles();
+    EXPECT_TRUE(ViewMediaLibraryAccess::items(*m_view).empty());
+    EXPECT_EQ(m_view->GetMediaLibraryControl()->GetItemCount(), 0);
+    EXPECT_FALSE(m_view->IsMediaLibraryIndexing());
+    EXPECT_TRUE(m_view->GetMediaLibraryControl()->IsIndexationDone());
+    platform::ui::WaitPumping([] { return false; }, 100);
+}
+
 TEST_F(ViewMediaLibraryTest, DroppedFilesSkipWhatIsNotMedia)
 {
     const struct
