@@ -1237,6 +1237,12 @@ private:
     void ShowMediaLibraryMenu();
     void highlightActiveTabItems();
     void blockUiForIndexing();
+    // Indexing follow-ups: a record of the request's kind and data, the waiter that posts it when
+    // the control's indexing ended, and its run.
+    std::unique_ptr<MediaLibIndexationRecord> makeIndexationRecord(const std::vector<int> &indices, int mode,
+                                                                   std::shared_ptr<void> payload);
+    void startIndexationWaiter(std::unique_ptr<MediaLibIndexationRecord> record);
+    void RunIndexationFollowUp(MediaLibIndexationRecord &record);
 
     MediaLibraryHost m_mediaLibraryHost{*this};
     std::set<std::int32_t> m_idsToSelect;
@@ -1246,6 +1252,8 @@ private:
     QString m_previewPath;
     bool m_mediaLibraryActionEnabled = false;
     MediaLibIndexationRecord *m_pendingIndexation = nullptr; // owned by the waiter, then the handler
+    // Follow-ups asked while a waiter ran; run by its handler once all the indexing ended.
+    std::vector<std::shared_ptr<MediaLibIndexationRecord>> m_queuedIndexationFollowUps;
     QString m_dropProjectPath;
     // Destroyed in reverse order: the waiter ends before the control goes.
     shell::OwnedWidget<CMediaLibraryCtrlThumbnails> m_mediaLibraryCtrl{nullptr};

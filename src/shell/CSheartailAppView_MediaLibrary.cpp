@@ -658,18 +658,33 @@ bool CSheartailAppView::IndexMediaLibraryItems(const std::vector<int> &indices, 
     if (m_indexationWaiter.thread.joinable()) {
         std::vector<int> kept;
         control->GetItemsWithoutIndexingTask(indices, kept);
-        if (kept.empty())
-            return false;
-        if (m_pendingIndexation && m_pendingIndexation->kind == 3 && m_pendingIndexation->data)
-            for (const int index : kept)
-                if (const MediaLibraryItemInfo *item = control->GetLibraryItemInfo(index))
-                    idsOf(m_pendingIndexation->data.get())->push_back(item->GetItemId());
-        control->IndexItems(kept);
+        const bool matched = m_pendingIndexation && m_pendingIndexation->kind == 3 && m_pendingIndexation->data;
+        if (!kept.empty()) {
+            if (matched)
+                for (const int index : kept)
+                    if (const MediaLibraryItemInfo *item = control->GetLibraryItemInfo(index))
+                        idsOf(m_pendingIndexation->data.get())->push_back(item->GetItemId());
+            control->IndexItems(kept);
+        }
+        // The follow-up runs once the indexing under way, this one's included, has ended.
+        if (mode == 0 || (mode == 3 && matched))
+            return !kept.empty();
+        m_queuedIndexationFollowUps.push_back(makeIndexationRecord(indices, mode, std::move(payload)));
         return true;
     }
     const bool queued = control->IndexItems(indices);
     if (!queued && mode == 0)
         return false;
+    startIndexationWaiter(makeIndexationRecord(indices, mode, std::move(payload)));
+    if (m_SyncMedialibraryAndTimeline)
+        blockUiForIndexing();
+    return true;
+}
+
+std::unique_ptr<MediaLibIndexationRecord> CSheartailAppView::makeIndexationRecord(const std::vector<int> &indices, int mode,
+                                                                                 std::shared_ptr<void> payload)
+{
+    CMediaLibraryCtrlThumbnails *control = m_mediaLibraryCtrl.get();
     auto record = std::make_unique<MediaLibIndexationRecord>();
     record->view = this;
     record->mediaLibraryControl = control;
@@ -686,6 +701,12 @@ bool CSheartailAppView::IndexMediaLibraryItems(const std::vector<int> &indices, 
         blockUiForIndexing();
         record->data = std::move(payload);
     }
+    return record;
+}
+
+void CSheartailAppView::startIndexationWaiter(std::unique_ptr<MediaLibIndexationRecord> record)
+{
+    CMediaLibraryCtrlThumbnails *control = m_mediaLibraryCtrl.get();
     m_pendingIndexation = record.get();
     m_indexationWaiter.closing = false;
     const platform::ui::WindowHandle view = GetSafeHwnd();
@@ -703,9 +724,6 @@ bool CSheartailAppView::IndexMediaLibraryItems(const std::vector<int> &indices, 
             return;
         (void)rec.release(); // the view's handler owns it now
     });
-    if (m_SyncMedialibraryAndTimeline)
-        blockUiForIndexing();
-    return true;
 }
 
 void CSheartailAppView::OnMediaLibraryIndexCommand()
@@ -747,8 +765,9 @@ void CSheartailAppView::CloseMediaLibraryIndexing()
     if (m_indexationWaiter.thread.joinable()) {
         m_indexationWaiter.closing = true;
         m_indexationWaiter.thread.join();
-        // The waiter ended without posting: its record went with it.
+        // The waiter ended without posting: its record went with it, and the follow-ups wait no more.
         m_pendingIndexation = nullptr;
+        m_queuedIndexationFollowUps.clear();
         RefreshStreamSelectionAfterIndexing();
     }
     if (CMediaLibraryCtrlThumbnails *control = m_mediaLibraryCtrl.get())
