@@ -1,6 +1,7 @@
 #include "medialib/CIndexingTask.h"
 
 #include "medialib/IndexingScheduler.h"
+#include "medialib/MediaLibSupport.h"
 #include "medialib/MediaLibraryItemInfo.h"
 
 #include "core/Globals.h"
@@ -11,23 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace {
-
-// The index names a job may write for a media file: the ones the program itself makes. A path
-// from elsewhere (a project, an old item) is never written or deleted by a job.
-bool isOwnIndexName(const QString &mediaPath, const QString &indexPath)
-{
-    if (indexPath.isEmpty())
-        return false;
-    for (const bool inIndexFolder : {false, true})
-        for (const bool withoutExtension : {false, true})
-            for (const int kind : {kIndexKindMlmix, kIndexKindMpaidx})
-                if (GetIndexFileName(mediaPath, inIndexFolder, withoutExtension, kind) == indexPath)
-                    return true;
-    return false;
-}
-
-} // namespace
 
 CIndexingTask::CIndexingTask(int id, std::int64_t fileSize, medialib::IndexingScheduler *scheduler,
                              medialib::IIndexingSubject *subject)
@@ -107,7 +91,7 @@ HRESULT CIndexingTask::Start()
     if (item && scheduler && scheduler->GetStarter()) {
         // Only a name the program makes for this file is wished for; any other stays unwritten.
         const QString itemIndex = item->GetIndexPath();
-        indexPath = isOwnIndexName(item->m_path, itemIndex) ? itemIndex : QString();
+        indexPath = medialib::IsOwnIndexName(item->m_path, itemIndex) ? itemIndex : QString();
         hr = scheduler->GetStarter()(item->m_path, this, g_ComponentProfile, &indexPath, &engine,
                                      item->m_probe.IsMpegAudio());
     }

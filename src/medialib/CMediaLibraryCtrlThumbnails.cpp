@@ -3,6 +3,7 @@
 #include "medialib/CIndexingTask.h"
 #include "medialib/CMediaLibraryIndexationProgressPanel.h"
 #include "medialib/MLCThumbnailsItem.h"
+#include "medialib/MediaLibSupport.h"
 #include "medialib/MediaLibraryItemInfo.h"
 
 #include "core/CTimingProfiler.h"
@@ -33,18 +34,7 @@ namespace {
 
 constexpr COLORREF kBackground = 0x313131;
 
-// Times a step of the control under a profiler label.
-class ProfiledStep
-{
-public:
-    explicit ProfiledStep(const char *name) : m_name(name) { g_TimingProfiler.Begin(m_name); }
-    ~ProfiledStep() { g_TimingProfiler.End(m_name); }
-    ProfiledStep(const ProfiledStep &) = delete;
-    ProfiledStep &operator=(const ProfiledStep &) = delete;
-
-private:
-    const char *m_name;
-};
+using medialib::ProfiledStep;
 
 } // namespace
 
@@ -111,6 +101,20 @@ void CMediaLibraryCtrlThumbnails::RequestRepaint()
 {
     // Workers ask by posting: the repaint happens on the GUI thread, without their locks.
     QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
+}
+
+void CMediaLibraryCtrlThumbnails::RequestIndexingResults()
+{
+    // Only tiles still in the list are asked: one removed since the post is gone.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            std::lock_guard lock(m_itemsLock);
+            for (MLCThumbnailsItem *tile : m_library)
+                (void)tile->TakeIndexingResult();
+            update();
+        },
+        Qt::QueuedConnection);
 }
 
 const std::vector<MLCThumbnailsItem *> &CMediaLibraryCtrlThumbnails::shown() const

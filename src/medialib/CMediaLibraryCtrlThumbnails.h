@@ -128,6 +128,8 @@ public:
     int GetActiveVideoStream() const override { return m_activeVideoStream; }
     void SetActiveVideoStream(int stream) { m_activeVideoStream = stream; }
     void RequestRepaint() override;
+    // Any thread: a tile's watcher ended; the tiles take their indexing results on the GUI thread.
+    void RequestIndexingResults();
 
     // The whole pane as painted (tests and pictures).
     QImage RenderPane();

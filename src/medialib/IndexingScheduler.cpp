@@ -130,16 +130,24 @@ void IndexingScheduler::OnTaskFinished(int id)
     }
     // The references are released and the next job started on a thread of its own, so that the
     // engine's callback returns at once.
+    std::list<ReleaseThread> ended;
     {
         std::lock_guard lock(m_threadsLock);
-        ++m_releaseThreads;
+        for (auto it = m_releaseThreads.begin(); it != m_releaseThreads.end();)
+            if (it->done)
+                ended.splice(ended.end(), m_releaseThreads, it++);
+            else
+                ++it;
+        ReleaseThread *node = &m_releaseThreads.emplace_back();
+        node->thread = std::thread([this, node] {
+            ReleaseFinished();
+            std::lock_guard threadsLock(m_threadsLock);
+            node->done = true;
+        });
     }
-    std::thread([this] {
-        ReleaseFinished();
-        std::lock_guard lock(m_threadsLock);
-        --m_releaseThreads;
-        m_threadsDone.notify_all();
-    }).detach();
+    // Threads that ended no longer touch this object: joined outside the lock they took last.
+    for (ReleaseThread &thread : ended)
+        thread.thread.join();
 }
 
 void IndexingScheduler::ReleaseFinished()
@@ -185,8 +193,18 @@ int IndexingScheduler::GetTaskCount()
 
 void IndexingScheduler::WaitForReleaseThreads()
 {
-    std::unique_lock lock(m_threadsLock);
-    m_threadsDone.wait_for(lock, std::chrono::seconds(10), [this] { return m_releaseThreads == 0; });
+    // A release thread may start the next job, whose finish adds a thread: until none is left.
+    for (;;) {
+        std::list<ReleaseThread> threads;
+        {
+            std::lock_guard lock(m_threadsLock);
+            threads.swap(m_releaseThreads);
+        }
+        if (threads.empty())
+            return;
+        for (ReleaseThread &thread : threads)
+            thread.thread.join();
+    }
 }
 
 } // namespace medialib

@@ -7,9 +7,10 @@
 #include <QString>
 
 #include <cstdint>
-#include <condition_variable>
 #include <functional>
+#include <list>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 class CIndexingTask;
@@ -54,7 +55,8 @@ public:
     const std::vector<CIndexingTask *> &GetTaskList() const { return m_tasks; }
 
     const IndexJobStarter &GetStarter() const { return m_starter; }
-    // Waits until no release thread of a finished job runs; for the owner's end and tests.
+    // Joins every release thread of a finished job; for the owner's end and tests. Never called
+    // on a release thread.
     void WaitForReleaseThreads();
 
 private:
@@ -65,10 +67,15 @@ private:
     bool m_paused = false;
     std::vector<CIndexingTask *> m_tasks;    // one reference each
     std::vector<CIndexingTask *> m_finished; // one reference each
-    // Release threads still running (they call back into this object).
+    // The release threads (they call back into this object): each is joined, by the next finish
+    // once it ended, or by the end of the scheduler.
+    struct ReleaseThread
+    {
+        std::thread thread;
+        bool done = false; // under m_threadsLock
+    };
     std::mutex m_threadsLock;
-    std::condition_variable m_threadsDone;
-    int m_releaseThreads = 0;
+    std::list<ReleaseThread> m_releaseThreads;
 };
 
 } // namespace medialib

@@ -301,6 +301,23 @@ int MLCThumbnailsItem::WaitWatcher(std::uint32_t ms)
     return m_watcherEnded.wait(ms) ? 1 : 0;
 }
 
+bool MLCThumbnailsItem::TakeIndexingResult()
+{
+    std::optional<CMediaTypeChecker> probe;
+    {
+        std::lock_guard lock(m_tileLock);
+        if (!std::exchange(m_indexingEnded, false))
+            return false;
+        probe = std::exchange(m_pendingProbe, std::nullopt);
+    }
+    if (probe && m_item)
+        m_item->m_probe = std::move(*probe);
+    RefreshThumbnailTimes();
+    if (m_control)
+        m_control->RequestThumbnails(this);
+    return true;
+}
+
 void MLCThumbnailsItem::joinWatcher()
 {
     std::thread watcher;
@@ -338,8 +355,9 @@ void MLCThumbnailsItem::WatchIndexing()
             std::lock_guard lock(m_tileLock);
             if (m_item) {
                 m_item->SetIndexPath(index);
+                // The item's probe belongs to the GUI thread: it takes this one there.
                 if (SUCCEEDED(hr))
-                    m_item->m_probe = probe;
+                    m_pendingProbe = std::move(probe);
             }
             m_task.reset();
             break;
@@ -362,12 +380,12 @@ void MLCThumbnailsItem::WatchIndexing()
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     if (!m_stopRequest) {
-        RefreshThumbnailTimes();
-        if (m_control)
-            m_control->RequestThumbnails(this);
+        std::lock_guard lock(m_tileLock);
+        m_indexingEnded = true;
     }
+    // The control's queued call takes the result on the GUI thread and repaints.
     if (m_control)
-        m_control->RequestRepaint();
+        m_control->RequestIndexingResults();
     m_watcherRunning = false;
     m_watcherEnded.set();
 }

@@ -4,6 +4,7 @@
 #include "medialib/ThumbnailCache.h"
 
 #include "controls/CBitmapPainter.h"
+#include "media/CMediaTypeChecker.h"
 
 #include "platform/base/Sync.h"
 #include "platform/base/Unknown.h"
@@ -19,6 +20,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -88,6 +90,9 @@ public:
     bool HasIndexingTask();
     // 1 the watcher ended within ms, 0 it still runs, -1 there is none.
     int WaitWatcher(std::uint32_t ms);
+    // GUI thread: after the watcher ended, the item takes the probe made with the new index and
+    // the tile asks for its thumbnails; false when the watcher had not ended since the last call.
+    bool TakeIndexingResult();
 
     // ---- badges and painting ----
     void UpdateCameraButtons();
@@ -114,7 +119,7 @@ private:
     const QString m_path;
     std::vector<QRect> m_rects;
     bool m_hot = false;
-    int m_width = 165;
+    std::atomic<int> m_width{165}; // read by the thumbnail worker
     std::atomic<bool> m_dirty{false};
     std::atomic<bool> m_reload{false};
     std::vector<medialib::ThumbnailEntry> m_shown; // GUI thread
@@ -125,6 +130,8 @@ private:
 
     std::recursive_mutex m_tileLock; // guards m_task, m_watcher and painting
     platform::ComPtr<IMediaLibIndexingTask> m_task;
+    std::optional<CMediaTypeChecker> m_pendingProbe; // the watcher's, for the GUI thread to take
+    bool m_indexingEnded = false;                     // the watcher ended unasked, not yet taken
     std::thread m_watcher;
     std::atomic<bool> m_watcherRunning{false};
     platform::Event m_watcherEnded{platform::Event::Reset::Manual, true};

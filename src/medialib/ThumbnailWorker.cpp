@@ -23,6 +23,9 @@ void componentIdWords(std::uint32_t (&words)[4])
     std::memcpy(words, bytes.data(), sizeof words);
 }
 
+// How long a remover waits for the picture in hand; a later picture of the tile is dropped.
+constexpr std::uint32_t kRemoveWaitMs = 500;
+
 } // namespace
 
 QImage ConvertBgraToRgb565(const std::uint8_t *pixels, int width, int height)
@@ -77,9 +80,11 @@ void ThumbnailWorker::RemoveTask(MLCThumbnailsItem *tile)
 {
     std::lock_guard lock(m_listLock);
     if (IsCurrent(tile)) {
+        // The worker checks the busy flag between pictures; a picture that takes too long is
+        // dropped: the tile stops being current, and the worker no longer touches it.
         m_busy = true;
-        // Bounded only by the picture in hand: the worker checks the busy flag between pictures.
-        m_idle.wait(platform::kInfinite);
+        if (!m_idle.wait(kRemoveWaitMs))
+            dropCurrent(tile);
         m_busy = false;
     }
     m_requests.erase(std::remove(m_requests.begin(), m_requests.end(), tile), m_requests.end());
@@ -89,7 +94,8 @@ void ThumbnailWorker::ClearAll()
 {
     std::lock_guard lock(m_listLock);
     m_busy = true;
-    m_idle.wait(platform::kInfinite);
+    if (!m_idle.wait(kRemoveWaitMs))
+        dropCurrent(nullptr);
     m_busy = false;
     m_requests.clear();
 }
@@ -114,6 +120,13 @@ void ThumbnailWorker::SetCurrent(MLCThumbnailsItem *tile)
 {
     std::lock_guard lock(m_currentLock);
     m_current = tile;
+}
+
+void ThumbnailWorker::dropCurrent(MLCThumbnailsItem *tile)
+{
+    std::lock_guard lock(m_currentLock);
+    if (!tile || m_current == tile)
+        m_current = nullptr;
 }
 
 QString ThumbnailWorker::GetItemIndexPath(const MediaLibraryItemInfo *item)
@@ -159,31 +172,43 @@ void ThumbnailWorker::run()
 
 void ThumbnailWorker::handle(MLCThumbnailsItem *tile)
 {
-    const MediaLibraryItemInfo *item = tile->GetItemInfo();
-    // A tile being indexed asks again when its index is ready.
-    if (!tile->HasVideo() || tile->HasIndexingTask())
-        return;
+    // The tile is used only while it is current, under the lock: a remover that stopped waiting
+    // takes it away, and what the library gives later is dropped.
     std::vector<std::int64_t> times;
-    tile->FetchThumbnailTimes(times);
-    if (times.empty() ||
-        std::all_of(times.begin(), times.end(), [tile](std::int64_t time) { return tile->HasThumbnail(time); })) {
-        tile->MarkThumbnailsDirty();
-        return;
+    QString path, indexPath;
+    int fileType = 0;
+    {
+        std::lock_guard lock(m_currentLock);
+        if (m_current != tile)
+            return;
+        const MediaLibraryItemInfo *item = tile->GetItemInfo();
+        // A tile being indexed asks again when its index is ready.
+        if (!tile->HasVideo() || tile->HasIndexingTask())
+            return;
+        tile->FetchThumbnailTimes(times);
+        if (times.empty() ||
+            std::all_of(times.begin(), times.end(), [tile](std::int64_t time) { return tile->HasThumbnail(time); })) {
+            tile->MarkThumbnailsDirty();
+            return;
+        }
+        path = tile->GetPath();
+        fileType = item ? item->m_probe.GetFileType() : 0;
+        indexPath = GetItemIndexPath(item);
     }
     if (!m_library || !m_library->HasInstance())
         return;
     std::uint32_t componentId[4];
     componentIdWords(componentId);
     m_library->SetSilentPathVars(g_ComponentProfile, componentId, 1);
-    m_library->SetFileName(tile->GetPath(), item ? item->m_probe.GetFileType() : 0);
+    m_library->SetFileName(path, fileType);
     m_library->SetActiveVStream(m_owner ? m_owner->GetActiveVideoStream() : 0);
     m_library->SetOpenWithShareWriteMode(false);
-    m_library->SetIndexFileName(GetItemIndexPath(item));
+    m_library->SetIndexFileName(indexPath);
     const QSize size = MLCThumbnailsItem::GetThumbnailSize();
     m_library->UseInternalResize(true, size.width(), size.height(), true);
     m_library->RestoreScreenShootGraph();
     for (const std::int64_t time : times) {
-        if (m_busy || m_quit)
+        if (m_busy || m_quit || !IsCurrent(tile))
             break;
         BITMAPINFOHEADER header{};
         header.biSize = 0;
@@ -202,8 +227,11 @@ void ThumbnailWorker::handle(MLCThumbnailsItem *tile)
                 image = QImage(pixels, width, height, 4 * width, QImage::Format_RGB32).copy();
             }
         }
-        if (!image.isNull())
-            tile->StoreThumbnail(time, image);
+        if (!image.isNull()) {
+            std::lock_guard lock(m_currentLock);
+            if (m_current == tile)
+                tile->StoreThumbnail(time, image);
+        }
         m_library->FreeImageBuffer(pixels);
     }
     m_library->DestroyScreenShootGraph();

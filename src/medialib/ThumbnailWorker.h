@@ -39,7 +39,8 @@ QImage ConvertBgraToRgb565(const std::uint8_t *pixels, int width, int height);
 // times, path and index come from the tile when the request is handled. Push, remove, clear,
 // pause and resume from any thread; the library instance is used by the worker thread only.
 // Lock order: a remover holds the list lock while it waits for idle; the worker never takes the
-// list lock while a request is in hand.
+// list lock while a request is in hand. The worker reads the tile and stores its pictures under
+// the current lock (taking the tile's and the cache's locks inside it).
 class ThumbnailWorker
 {
 public:
@@ -51,7 +52,8 @@ public:
     void Start();
     void Stop();
     void PushTask(MLCThumbnailsItem *tile);
-    // Returns once the worker no longer handles the tile; its requests are gone.
+    // Return once the worker no longer uses the tile (all tiles); their requests are gone. The wait
+    // for the picture in hand is bounded: past it the picture is dropped when it comes.
     void RemoveTask(MLCThumbnailsItem *tile);
     void ClearAll();
     void Pause();
@@ -68,6 +70,8 @@ public:
 private:
     void run();
     void handle(MLCThumbnailsItem *tile);
+    // Ends the worker's use of the tile if it is current (of any tile for null).
+    void dropCurrent(MLCThumbnailsItem *tile);
 
     ThumbnailWorkerOwner *m_owner;
     std::unique_ptr<ThumbnailLibrary> m_library;
@@ -80,7 +84,7 @@ private:
     std::thread m_thread;
     std::mutex m_listLock;                // guards m_requests and the busy flag's use by removers
     std::deque<MLCThumbnailsItem *> m_requests;
-    std::mutex m_currentLock;             // guards m_current
+    std::mutex m_currentLock;             // guards m_current and the worker's use of it
     MLCThumbnailsItem *m_current = nullptr;
 };
 

@@ -795,7 +795,6 @@ protected:
     virtual ISliderControl *TimelineControl() const { return m_slider.Control(); }
     // Whether a library item is MPEG video or MPEG audio by its probe.
     virtual bool IsMpegItem(const MediaLibraryItemInfo &item) const;
-    virtual void StopMediaLibraryWork() {}
     // The media library.
     virtual void CreateMediaLibraryPane();
     virtual void OnMediaLibraryCtrlMessage(WPARAM wParam, LPARAM lParam);
@@ -1314,6 +1313,12 @@ private:
     void ShowMediaLibraryMenu();
     void highlightActiveTabItems();
     void blockUiForIndexing();
+    // Indexing follow-ups: a record of the request's kind and data, the waiter that posts it when
+    // the control's indexing ended, and its run.
+    std::unique_ptr<MediaLibIndexationRecord> makeIndexationRecord(const std::vector<int> &indices, int mode,
+                                                                   std::shared_ptr<void> payload);
+    void startIndexationWaiter(std::unique_ptr<MediaLibIndexationRecord> record);
+    void RunIndexationFollowUp(MediaLibIndexationRecord &record);
 
     MediaLibraryHost m_mediaLibraryHost{*this};
     std::set<std::int32_t> m_idsToSelect;
@@ -1323,6 +1328,8 @@ private:
     QString m_previewPath;
     bool m_mediaLibraryActionEnabled = false;
     MediaLibIndexationRecord *m_pendingIndexation = nullptr; // owned by the waiter, then the handler
+    // Follow-ups asked while a waiter ran; run by its handler once all the indexing ended.
+    std::vector<std::shared_ptr<MediaLibIndexationRecord>> m_queuedIndexationFollowUps;
     QString m_dropProjectPath;
     // Destroyed in reverse order: the waiter ends before the control goes.
     shell::OwnedWidget<CMediaLibraryCtrlThumbnails> m_mediaLibraryCtrl{nullptr};

@@ -1,5 +1,7 @@
 #include "shell/CSheartailAppView.h"
 
+#include "medialib/CMediaLibraryCtrlThumbnails.h"
+
 #include "core/CLogger.h"
 #include "core/Globals.h"
 #include "media/MediaSubtypes.h"
@@ -124,7 +126,13 @@ int CSheartailAppView::FindTabWithSingleFile() const
 
 void CSheartailAppView::ClearMediaFiles()
 {
-    StopMediaLibraryWork();
+    // The library's tiles, their watchers, the thumbnail worker and the index jobs point into the
+    // list: they end first.
+    CloseMediaLibraryIndexing();
+    if (CMediaLibraryCtrlThumbnails *control = m_mediaLibraryCtrl.get()) {
+        control->CancelIndexing();
+        control->RemoveAllItems(false);
+    }
     // Partners point into the list: unlink before the items go.
     for (MediaLibraryItemInfo &item : m_mediaLibraryItems)
         item.m_partner = nullptr;

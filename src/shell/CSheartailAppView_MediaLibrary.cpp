@@ -5,6 +5,7 @@
 
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 #include "medialib/MLCThumbnailsItem.h"
+#include "medialib/MediaLibSupport.h"
 #include "medialib/TimelineDrop.h"
 
 #include "core/CLogger.h"
@@ -69,18 +70,7 @@ bool isAdmittedType(int type)
     }
 }
 
-// Times a step under a profiler label.
-class ProfiledStep
-{
-public:
-    explicit ProfiledStep(const char *name) : m_name(name) { g_TimingProfiler.Begin(m_name); }
-    ~ProfiledStep() { g_TimingProfiler.End(m_name); }
-    ProfiledStep(const ProfiledStep &) = delete;
-    ProfiledStep &operator=(const ProfiledStep &) = delete;
-
-private:
-    const char *m_name;
-};
+using medialib::ProfiledStep;
 
 // The open dialog's filter of the files the library takes.
 QString mediaFilesFilter()
@@ -88,17 +78,6 @@ QString mediaFilesFilter()
     return QStringLiteral("Media files (*.avi;*.asf;*.wmv; *.wm;*.mp4;*.mov;*.m4v;*.mp4v;*.3gp;*.mkv;*.flv;*.mp3;*.mpa;*.mp1;"
                           "*.wma;*.wav)|*.avi;*.asf;*.wmv; *.wm;*.mp4;*.mov;*.m4v;*.mp4v;*.3gp;*.mkv;*.flv;*.mp3;*.mpa;*.mp1;"
                           "*.wma;*.wav|All files (*.*)|*.*||");
-}
-
-// The index names the program itself makes for a media file.
-bool isOwnIndexName(const QString &mediaPath, const QString &indexPath)
-{
-    for (const bool inIndexFolder : {false, true})
-        for (const bool withoutExtension : {false, true})
-            for (const int kind : {kIndexKindMlmix, kIndexKindMpaidx})
-                if (GetIndexFileName(mediaPath, inIndexFolder, withoutExtension, kind) == indexPath)
-                    return true;
-    return false;
 }
 
 std::vector<std::int32_t> *idsOf(void *data)
@@ -561,7 +540,7 @@ CSheartailAppView::PreparedLibraryFile CSheartailAppView::PrepareLibraryFile(con
         // An index named from outside (a project) is read only when it is one of this file's own
         // index names or an index made for this very file; otherwise the usual places are searched.
         if (!entry.indexPath.isEmpty() &&
-            (isOwnIndexName(path, entry.indexPath) ||
+            (medialib::IsOwnIndexName(path, entry.indexPath) ||
              (SUCCEEDED(made) && helper.IsIndexCurrent(path, entry.indexPath, 0)))) {
             indexPath = entry.indexPath;
         } else {
@@ -679,18 +658,33 @@ bool CSheartailAppView::IndexMediaLibraryItems(const std::vector<int> &indices, 
     if (m_indexationWaiter.thread.joinable()) {
         std::vector<int> kept;
         control->GetItemsWithoutIndexingTask(indices, kept);
-        if (kept.empty())
-            return false;
-        if (m_pendingIndexation && m_pendingIndexation->kind == 3 && m_pendingIndexation->data)
-            for (const int index : kept)
-                if (const MediaLibraryItemInfo *item = control->GetLibraryItemInfo(index))
-                    idsOf(m_pendingIndexation->data.get())->push_back(item->GetItemId());
-        control->IndexItems(kept);
+        const bool matched = m_pendingIndexation && m_pendingIndexation->kind == 3 && m_pendingIndexation->data;
+        if (!kept.empty()) {
+            if (matched)
+                for (const int index : kept)
+                    if (const MediaLibraryItemInfo *item = control->GetLibraryItemInfo(index))
+                        idsOf(m_pendingIndexation->data.get())->push_back(item->GetItemId());
+            control->IndexItems(kept);
+        }
+        // The follow-up runs once the indexing under way, this one's included, has ended.
+        if (mode == 0 || (mode == 3 && matched))
+            return !kept.empty();
+        m_queuedIndexationFollowUps.push_back(makeIndexationRecord(indices, mode, std::move(payload)));
         return true;
     }
     const bool queued = control->IndexItems(indices);
     if (!queued && mode == 0)
         return false;
+    startIndexationWaiter(makeIndexationRecord(indices, mode, std::move(payload)));
+    if (m_SyncMedialibraryAndTimeline)
+        blockUiForIndexing();
+    return true;
+}
+
+std::unique_ptr<MediaLibIndexationRecord> CSheartailAppView::makeIndexationRecord(const std::vector<int> &indices, int mode,
+                                                                                 std::shared_ptr<void> payload)
+{
+    CMediaLibraryCtrlThumbnails *control = m_mediaLibraryCtrl.get();
     auto record = std::make_unique<MediaLibIndexationRecord>();
     record->view = this;
     record->mediaLibraryControl = control;
@@ -707,6 +701,12 @@ bool CSheartailAppView::IndexMediaLibraryItems(const std::vector<int> &indices, 
         blockUiForIndexing();
         record->data = std::move(payload);
     }
+    return record;
+}
+
+void CSheartailAppView::startIndexationWaiter(std::unique_ptr<MediaLibIndexationRecord> record)
+{
+    CMediaLibraryCtrlThumbnails *control = m_mediaLibraryCtrl.get();
     m_pendingIndexation = record.get();
     m_indexationWaiter.closing = false;
     const platform::ui::WindowHandle view = GetSafeHwnd();
@@ -724,9 +724,6 @@ bool CSheartailAppView::IndexMediaLibraryItems(const std::vector<int> &indices, 
             return;
         (void)rec.release(); // the view's handler owns it now
     });
-    if (m_SyncMedialibraryAndTimeline)
-        blockUiForIndexing();
-    return true;
 }
 
 void CSheartailAppView::OnMediaLibraryIndexCommand()
@@ -768,8 +765,9 @@ void CSheartailAppView::CloseMediaLibraryIndexing()
     if (m_indexationWaiter.thread.joinable()) {
         m_indexationWaiter.closing = true;
         m_indexationWaiter.thread.join();
-        // The waiter ended without posting: its record went with it.
+        // The waiter ended without posting: its record went with it, and the follow-ups wait no more.
         m_pendingIndexation = nullptr;
+        m_queuedIndexationFollowUps.clear();
         RefreshStreamSelectionAfterIndexing();
     }
     if (CMediaLibraryCtrlThumbnails *control = m_mediaLibraryCtrl.get())

@@ -2,6 +2,8 @@
 
 #include "shell/MediaLibIndexationRecord.h"
 
+#include "medialib/CMediaLibraryCtrlThumbnails.h"
+
 #include "core/CLogger.h"
 #include "core/Globals.h"
 #include "core/InterfaceLanguage.h"
@@ -165,28 +167,46 @@ void CSheartailAppView::OnMediaLibraryIndexationFinished(WPARAM wParam, LPARAM l
     std::unique_ptr<MediaLibIndexationRecord> record(reinterpret_cast<MediaLibIndexationRecord *>(wParam));
     if (!record)
         return;
-    if (lParam == 1) {
-        switch (record->kind) {
-        case 1:
-            RestoreUiAfterIndexing();
-            DropAllMediaLibraryItemsToTimeline();
-            break;
-        case 2:
-            ApplyProjectTimeline(record->data.get());
-            break;
-        case 3:
-            MatchTimelineFilesWithMediaLibrary(record->data.get());
-            break;
-        case 4:
-            RestoreUiAfterIndexing();
-            DropIndexedItemsToTimeline(record->data.get());
-            break;
-        default:
-            break;
-        }
+    CMediaLibraryCtrlThumbnails *control = GetMediaLibraryControl();
+    if (lParam == 1 && control && !control->IsIndexationDone()) {
+        // Jobs were added after the waiter saw the end: a new waiter carries the record on.
+        if (m_indexationWaiter.thread.joinable())
+            m_indexationWaiter.thread.join();
+        startIndexationWaiter(std::move(record));
+        return;
     }
+    if (lParam == 1)
+        RunIndexationFollowUp(*record);
     StopMediaLibraryIndexation();
     record->data.reset();
+    // The follow-ups asked while it ran; their indexing ended with it.
+    std::vector<std::shared_ptr<MediaLibIndexationRecord>> followUps = std::move(m_queuedIndexationFollowUps);
+    m_queuedIndexationFollowUps.clear();
+    for (const std::shared_ptr<MediaLibIndexationRecord> &followUp : followUps)
+        if (lParam == 1)
+            RunIndexationFollowUp(*followUp);
+}
+
+void CSheartailAppView::RunIndexationFollowUp(MediaLibIndexationRecord &record)
+{
+    switch (record.kind) {
+    case 1:
+        RestoreUiAfterIndexing();
+        DropAllMediaLibraryItemsToTimeline();
+        break;
+    case 2:
+        ApplyProjectTimeline(record.data.get());
+        break;
+    case 3:
+        MatchTimelineFilesWithMediaLibrary(record.data.get());
+        break;
+    case 4:
+        RestoreUiAfterIndexing();
+        DropIndexedItemsToTimeline(record.data.get());
+        break;
+    default:
+        break;
+    }
 }
 
 void CSheartailAppView::OnTimer(UINT id)

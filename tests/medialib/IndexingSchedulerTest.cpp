@@ -200,8 +200,10 @@ TEST(IndexingSchedulerTest, ProgressOfAnUnstartedTaskLeavesTheValueAndAnErrorSta
 TEST(IndexingSchedulerTest, AJobWritesOnlyAnIndexNameOfItsOwnFile)
 {
     QString wished;
-    IndexingScheduler scheduler([&wished](const QString &, IEditEngineControlCB *, const QString &, QString *indexPath,
-                                          platform::ComPtr<IEditEngineControl> *, bool) {
+    int starts = 0;
+    IndexingScheduler scheduler([&wished, &starts](const QString &, IEditEngineControlCB *, const QString &,
+                                                   QString *indexPath, platform::ComPtr<IEditEngineControl> *, bool) {
+        ++starts;
         wished = *indexPath;
         return E_FAIL;
     });
@@ -210,6 +212,7 @@ TEST(IndexingSchedulerTest, AJobWritesOnlyAnIndexNameOfItsOwnFile)
     subject.item.SetIndexPath(QStringLiteral("/home/user/.bashrc")); // read from a project
     IMediaLibIndexingTask *task = nullptr;
     scheduler.AddTask(&subject, &task);
+    EXPECT_EQ(starts, 1);
     EXPECT_TRUE(wished.isEmpty());
     task->Release();
     scheduler.CancelAll();

@@ -28,7 +28,8 @@ using namespace medialib::test;
 
 namespace {
 
-// Records every call; each picture is a plain colour after an optional delay.
+// Records every call; each picture is a plain colour after an optional delay, and once the gate
+// (if any) opens.
 struct CallLog
 {
     std::mutex lock;
@@ -54,7 +55,10 @@ struct CallLog
 class RecordingLibrary final : public ThumbnailLibrary
 {
 public:
-    RecordingLibrary(std::shared_ptr<CallLog> log, int delayMs) : m_log(std::move(log)), m_delayMs(delayMs) {}
+    RecordingLibrary(std::shared_ptr<CallLog> log, int delayMs, std::shared_ptr<platform::Event> gate)
+        : m_log(std::move(log)), m_delayMs(delayMs), m_gate(std::move(gate))
+    {
+    }
     bool HasInstance() const override { return true; }
     void SetSilentPathVars(const QString &, const std::uint32_t (&id)[4], int flag) override
     {
@@ -77,6 +81,8 @@ public:
         m_log->add(QStringLiteral("ScreenShot %1").arg(time));
         if (m_delayMs)
             std::this_thread::sleep_for(std::chrono::milliseconds(m_delayMs));
+        if (m_gate)
+            m_gate->wait(platform::kInfinite);
         header->biWidth = 110;
         header->biHeight = 80;
         header->biPlanes = 1;
@@ -100,15 +106,18 @@ public:
 private:
     std::shared_ptr<CallLog> m_log;
     int m_delayMs;
+    std::shared_ptr<platform::Event> m_gate;
 };
 
 struct WorkerFixture : ::testing::Test
 {
-    void make(int delayMs = 0)
+    void make(int delayMs = 0, std::shared_ptr<platform::Event> gate = {})
     {
         log = std::make_shared<CallLog>();
         MediaLibraryServices services;
-        services.makeThumbnailLibrary = [this, delayMs] { return std::make_unique<RecordingLibrary>(log, delayMs); };
+        services.makeThumbnailLibrary = [this, delayMs, gate] {
+            return std::make_unique<RecordingLibrary>(log, delayMs, gate);
+        };
         services.startIndexJob = [](const QString &, IEditEngineControlCB *, const QString &, QString *,
                                     platform::ComPtr<IEditEngineControl> *, bool) { return E_FAIL; };
         control = std::make_unique<CMediaLibraryCtrlThumbnails>(nullptr, services);
@@ -214,6 +223,26 @@ TEST_F(WorkerFixture, RemovingTheCurrentTileStopsAfterThePictureInHand)
     EXPECT_EQ(log->count(QStringLiteral("DestroyScreenShootGraph")), 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(80));
     EXPECT_EQ(log->count(QStringLiteral("ScreenShot")), shots);
+}
+
+TEST_F(WorkerFixture, RemovingATileWhosePictureHangsReturnsAndDropsThePictureWhenItComes)
+{
+    auto gate = std::make_shared<platform::Event>(platform::Event::Reset::Manual, false);
+    make(0, gate);
+    MLCThumbnailsItem *tile = addTile("mp4_h264_aac.mp4");
+    const ThumbnailKey key = tile->GetCacheKey();
+    std::vector<std::int64_t> times;
+    tile->GetThumbnailTimes(times);
+    ASSERT_FALSE(times.empty());
+    control->GetWorker().PushTask(tile);
+    ASSERT_TRUE(waitUntil([&] { return log->count(QStringLiteral("ScreenShot")) == 1; }));
+    // The tile goes while its first picture is still being taken.
+    ASSERT_TRUE(control->DeleteItem(0, false));
+    EXPECT_EQ(control->GetItemCount(), 0);
+    gate->set();
+    ASSERT_TRUE(waitUntil([&] { return log->count(QStringLiteral("DestroyScreenShootGraph")) == 1; }));
+    EXPECT_EQ(log->count(QStringLiteral("ScreenShot")), 1) << "no picture after the one in hand";
+    EXPECT_FALSE(control->GetThumbnailCache().HasThumbnailBitmap(key, times.front()));
 }
 
 TEST(ThumbnailConversionTest, SixteenBitScreensKeepFiveSixFivePixels)

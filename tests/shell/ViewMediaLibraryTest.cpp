@@ -9,6 +9,7 @@
 #include "core/CSettingsStore.h"
 #include "core/RegisteredMessages.h"
 #include "medialib/MLCThumbnailsItem.h"
+#include "medialib/TimelineDrop.h"
 #include "timeline/CTimelinesXml.h"
 #include "timeline/CURActionAddFileToSlider.h"
 #include "timeline/CUndoRedoManager.h"
@@ -249,6 +250,46 @@ TEST_F(ViewMediaLibraryTest, ClosingWhileAJobRunsCancelsAndPostsNothing)
     platform::ui::WaitPumping([] { return false; }, 100);
     EXPECT_EQ(finished, 0);
     platform::ui::MessageLoop::RemovePreTranslator(watcher);
+}
+
+TEST_F(ViewMediaLibraryTest, AFileIndexedWhileAnotherIndexingRunsStillLandsOnTheTimeline)
+{
+    const QString dir = TestEnv::makeTempDir(QStringLiteral("mp3queue"));
+    std::vector<QString> paths;
+    for (const char *name : {"first.mp3", "second.mp3"}) {
+        paths.push_back(dir + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_TRUE(QFile::copy(fixture("audio_noid3.mp3"), paths.back()));
+    }
+    ViewMediaLibraryAccess::setIndexMpa(*m_view, true);
+    for (const QString &path : paths)
+        ASSERT_EQ(add({path}).size(), 1u);
+    EXPECT_TRUE(m_view->IndexMediaLibraryItems({0}, 0, nullptr));
+    ASSERT_TRUE(m_view->IsMediaLibraryIndexing());
+    // The second file is dropped on the timeline while the first one's indexing runs.
+    auto drop = std::make_shared<medialib::DropRecord>();
+    drop->ids = {ViewMediaLibraryAccess::items(*m_view)[1].GetItemId()};
+    EXPECT_TRUE(m_view->IndexMediaLibraryItems({1}, 4, drop));
+    ASSERT_TRUE(waitUntil([&] { return !m_view->IsMediaLibraryIndexing(); }));
+    EXPECT_FALSE(ViewMediaLibraryAccess::items(*m_view)[1].GetIndexPath().isEmpty());
+    const QString timeline = m_view->control.Model().GetTimelineXml();
+    EXPECT_TRUE(timeline.contains(QStringLiteral("second.mp3"))) << qPrintable(timeline.left(400));
+    EXPECT_FALSE(timeline.contains(QStringLiteral("first.mp3")));
+}
+
+TEST_F(ViewMediaLibraryTest, ClearingTheFilesEndsTheIndexingAndRemovesTheTiles)
+{
+    const QString dir = TestEnv::makeTempDir(QStringLiteral("mp3clear"));
+    const QString path = dir + QStringLiteral("/song.mp3");
+    ASSERT_TRUE(QFile::copy(fixture("audio_noid3.mp3"), path));
+    ViewMediaLibraryAccess::setIndexMpa(*m_view, true);
+    ASSERT_EQ(add({path}).size(), 1u);
+    EXPECT_TRUE(m_view->IndexMediaLibraryItems({0}, 0, nullptr));
+    m_view->ClearMediaFiles();
+    EXPECT_TRUE(ViewMediaLibraryAccess::items(*m_view).empty());
+    EXPECT_EQ(m_view->GetMediaLibraryControl()->GetItemCount(), 0);
+    EXPECT_FALSE(m_view->IsMediaLibraryIndexing());
+    EXPECT_TRUE(m_view->GetMediaLibraryControl()->IsIndexationDone());
+    platform::ui::WaitPumping([] { return false; }, 100);
 }
 
 TEST_F(ViewMediaLibraryTest, DroppedFilesSkipWhatIsNotMedia)
