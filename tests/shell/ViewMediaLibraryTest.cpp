@@ -235,7 +235,16 @@ TEST_F(ViewMediaLibraryTest, ClosingWhileAJobRunsCancelsAndPostsNothing)
 {
     const QString dir = TestEnv::makeTempDir(QStringLiteral("mp3close"));
     const QString path = dir + QStringLiteral("/song.mp3");
-    ASSERT_TRUE(QFile::copy(fixture("audio_noid3.mp3"), path));
+    {
+        // Long enough (a thousand copies of the fixture's frames) that its index is still being
+        // made when the close comes, even on a loaded machine.
+        QFile in(fixture("audio_noid3.mp3"));
+        QFile out(path);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+        const QByteArray frames = in.readAll();
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_EQ(out.write(frames), frames.size());
+    }
     ViewMediaLibraryAccess::setIndexMpa(*m_view, true);
     ASSERT_EQ(add({path}).size(), 1u);
     int finished = 0;
