@@ -362,6 +362,15 @@ void CSheartailAppView::mapCommands()
     MapCommand(1407, [this] { ToggleTimelineStrip(1407); });
     mapTimelineCommands();
     mapSaveCommands();
+    // Opening, closing and the editing tabs.
+    MapCommand(1313, [this] { OpenSourceFileDialog(0); });
+    MapCommand(1311, [this] { OpenSourceFileDialog(1); });
+    MapCommand(57602, [this] { (void)OnFileClose(); });
+    MapCommand(33253, [this] { (void)OnFileClose(); });
+    MapCommand(1395, [this] {
+        if (m_projectTabs && m_projectTabs->GetCurSelId() != m_activeEditingTabId)
+            SwitchEditingTab(m_projectTabs->GetCurSelId());
+    });
 }
 
 COLORREF CSheartailAppView::GetTextColor(int index) const

@@ -642,6 +642,60 @@ public:
     bool GetSaveAllCut() const { return m_saveAllCut; }
     platform::ui::TrayIcon *GetTrayIcon() const { return m_trayIcon.get(); }
 
+    // ---- opening files, preparing and setting up a source (CSheartailAppView_Open.cpp) ----
+    // Makes path (a media file or a tab's temporary project) the edited source; non-zero when
+    // loaded. The view is disabled and the frame busy meanwhile.
+    int LoadMediaFile(const QString &path, const QString &indexPath);
+    bool ReLoadFile(const QString &path, const QString &indexPath);
+    void OpenSourceFileDialog(int slot);
+    void OpenSingleMediaFile(const QString &path, int slot);
+    void LoadSecondFileToGraph(const QString &path);
+    // kind 1: the output folder, else the input folder.
+    void InitPath(const QString &path, int kind);
+    void InitFileName(QString &path, int kind) const;
+    bool CaptureSettingsForNextFile();
+    bool OnFileClose();
+    void PreprocessASF(QString &path, bool &again, bool &abort);
+    HRESULT CheckAsfDamage(const QString &path, bool &damaged);
+    HRESULT CheckIndexNeeded(const QString &path, bool &seekable);
+    // 0 index, 1 remux (path becomes the chosen folder), 2 cancel.
+    virtual int AskIndexOrRemux(QString &path, const QString &text);
+    HRESULT IndexAsfFile(const QString &path);
+    // folder in, the remux target out.
+    bool RemuxSourceFile(const QString &sourcePath, QString &folder);
+    void IndexMpegAudioFile(const QString &path);
+    void ApplyAviDemuxerChoice();
+    bool InitClipwright(const QString &path);
+    bool InitVideoWindow();
+    void InitTimeLine();
+    void InitSourceLength();
+    HRESULT SetEngineIndexFile();
+    void SetInitialTimeFormat();
+    void InitFACapability();
+    void InitFiltersList();
+    void InitGPSParser(const QString &path);
+    bool IsContentProtected(const QString &path) const;
+    CMpegPlayerAdv *GetEditingPlayerAdv() const { return m_pMpegPlayerAdv.get(); }
+    bool IsSourceLoaded() const { return m_sourceLoaded; }
+    int GetLoadedSlot() const { return m_loadedSlot; }
+    const QString &GetInputFolder() const { return m_inputFolder; }
+    const QString &GetSourceIndexPath() const { return m_indexFilePath; }
+    const CMediaTypeChecker &GetSourceProbe() const { return m_sourceProbe; }
+    std::int64_t GetSourceLength() const { return m_movieLength; }
+    // ---- editing tabs and the player tab (CSheartailAppView_Tabs.cpp) ----
+    void SwitchEditingTab(int tab);
+    void ActivatePlayerTab();
+    void ResetPlayerTab();
+    void ResetProjectTabs();
+    void GroupItemsByTab(const std::vector<std::int32_t> &items, std::map<int, std::vector<std::int32_t>> &toTabs,
+                         std::vector<std::vector<std::int32_t>> &newGroups);
+    bool ItemsHaveSameFormat(const MediaLibraryItemInfo &a, const MediaLibraryItemInfo &b) const;
+    void PrepareTabStreamSelection(int tab, const KVN_TimeLine &timeline);
+    void ResetTimeline();
+    void NotifyBatchSourceLoaded();
+    int GetActiveTabId() const { return m_activeEditingTabId; }
+    int GetPlayerTabId() const { return m_playerTabId; }
+
     // The three interface colours (clrSettings).
     std::array<COLORREF, 3> m_clrSettings{RGB(0xE6, 0xE6, 0xE6), 0x32A4FB, RGB(0x7E, 0x7E, 0x7E)};
 
@@ -699,16 +753,17 @@ protected:
     virtual void ApplyCompareMode();
     // The editing player's frame-grid snap of a time: non-zero when it moved it, -1 without a player.
     virtual int SnapToEditingPlayerGrid(std::int64_t &time);
-    // The players and the project writer until the editing parts make them: no player, a player
-    // with neither video nor audio, a seek that does nothing, no project written.
-    virtual CPlayerAdvBase *GetEditingPlayer() const { return nullptr; }
+    // The editing player (null while no source is loaded), whether it holds video or audio, and a
+    // seek of it; the preview player; the project writer until its part makes it.
+    virtual CPlayerAdvBase *GetEditingPlayer() const { return m_pMpegPlayerAdv.get(); }
     virtual CPlayerAdvBase *GetPreviewPlayer() const { return m_previewPlayer.get(); }
-    virtual bool EditingPlayerHasMedia() const { return false; }
+    virtual bool EditingPlayerHasMedia() const;
     virtual void SeekEditingPlayer(std::int64_t time);
     virtual QWidget *GetFullScreenVideoWindow() const { return nullptr; }
     virtual bool IsFullScreenSuspended() const { return false; }
     virtual QString SaveProjectFile(const QString &path, bool ask, bool &saved, CXmlTextBuffer *memory);
-    // The editing parts' tab activation and marker selection.
+    // Loads a tab's timeline into the editor (CSheartailAppView_Tabs.cpp); the marker selection
+    // of the editing parts.
     virtual void ActivateEditingTab(int tabId);
     virtual void ResetMarkerSelection();
     virtual void UpdateSelectionLabel();
@@ -768,6 +823,7 @@ private:
     friend class ViewTasksAccess;
     friend class ViewWindowsAccess;
     friend class ViewFieldsAccess;
+    friend class ViewOpenAccess;
 
     // The add-files overlay's road into the view: opening files into the media library, and drags
     // of library items and files over the timeline.
@@ -1253,4 +1309,37 @@ private:
     // Destroyed in reverse order: the waiter ends before the control goes.
     shell::OwnedWidget<CMediaLibraryCtrlThumbnails> m_mediaLibraryCtrl{nullptr};
     IndexationWaiter m_indexationWaiter;
+
+    // ---- opening and tabs ----
+    void EnsurePlayerTab();
+    int AddItemsToNewTab(const std::vector<std::int32_t> &ids);
+    void SaveActiveTabState();
+    // The file type and path the players ask for, readable from their threads (declared before the
+    // editing player, which goes first).
+    mutable std::mutex m_probeAnswerLock;
+    std::int32_t m_probeAnswerType = 0;
+    QString m_probeAnswerPath;
+    // The editing player, the index path of the source, the camera slots and the single-file guard.
+    std::unique_ptr<CMpegPlayerAdv> m_pMpegPlayerAdv;
+    QString m_indexFilePath;
+    int m_loadedSlot = -1;
+    int m_openingSlot = -1;
+    bool m_singleFileGuard = false;
+    QString m_inputFolder, m_outputFolder;
+    // Settings captured from the previous file for the next.
+    bool m_keepSettings = false;
+    KVN_TimeLineView m_capturedView;
+    std::array<std::int32_t, 3> m_capturedPreviewStreams{-1, -1, -1};
+    std::array<std::vector<std::int32_t>, 3> m_capturedEditingStreams;
+    std::int32_t m_markerPair[2] = {0, 1};
+    std::int32_t m_selectedVideoStream = -1, m_selectedAudioStream = -1;
+    std::int64_t m_fileSize = 0;
+    std::int64_t m_lastKeyFrameTime = 0;
+    bool m_previewProjectLoaded = false;
+    bool m_audioOnlyVideoArea = false;
+    QString m_smartModeInfo;
+    int m_openFilterIndex = 1;
+    // The undo manager of a tab, made on first use. The temporary project all tabs load through.
+    CUndoRedoManager &TabUndoManager(int tab);
+    QString m_tempProjectPath;
 };

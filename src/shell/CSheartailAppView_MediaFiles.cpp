@@ -220,5 +220,3 @@ CUndoRedoManager *CSheartailAppView::GetTabUndoManager(int tabId) const
     return it == m_tabUndoManagers.end() ? nullptr : it->second.get();
 }
 
-// Until the editing parts load a tab into the editor.
-void CSheartailAppView::ActivateEditingTab(int) {}

@@ -807,6 +807,8 @@ void CSheartailAppView::TemporaryDestroyGraphs()
     if (!m_sourcePath.isEmpty() && view) {
         view->repaint();
         view->setEnabled(false);
+        if (m_pMpegPlayerAdv)
+            (void)m_pMpegPlayerAdv->TemporaryDestroy();
         g_Logger << u"CSheartailAppView::TemporaryDestroyGraphs m_Slider.MakeActive\r\n";
         if (ISliderControl *slider = TimelineControl())
             slider->MakeActive(false);
@@ -820,12 +822,21 @@ void CSheartailAppView::TemporaryDestroyGraphs()
 
 HRESULT CSheartailAppView::RestoreGraphsAfterRun()
 {
-    if (!m_sourcePath.isEmpty())
+    HRESULT hr = S_OK;
+    if (!m_sourcePath.isEmpty()) {
+        if (m_pMpegPlayerAdv) {
+            hr = m_pMpegPlayerAdv->RestoreGraph();
+            if (FAILED(hr))
+                return hr;
+            (void)m_pMpegPlayerAdv->SetCallback(&m_playerCallback);
+            (void)m_pMpegPlayerAdv->SetVolume(m_volume);
+        }
         if (ISliderControl *slider = TimelineControl())
             slider->MakeActive(true);
+    }
     if (QWidget *view = GetWidget())
         view->update();
-    return S_OK;
+    return hr;
 }
 
 // ---- the run's follow-up ----

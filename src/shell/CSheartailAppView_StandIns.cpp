@@ -239,9 +239,7 @@ bool CSheartailAppView::PrepareClose()
 {
     return true;
 }
-void CSheartailAppView::EraseAllSettings() {}
 void CSheartailAppView::RebuildEditingGraph() {}
-void CSheartailAppView::ApplyAviDemuxerSetting() {}
 void CSheartailAppView::ApplyCompareMode() {}
 void CSheartailAppView::OnGpsPositionUpdate(const std::int64_t *, int) {}
 void CSheartailAppView::OnTaskListCmd(WPARAM, LPARAM) {}
@@ -265,7 +263,6 @@ void CSheartailAppView::OnLoadJoinList() {}
 void CSheartailAppView::ShowTutorialWizard() {}
 void CSheartailAppView::RecoverProjects() {}
 void CSheartailAppView::StartAutoBackupTimer() {}
-void CSheartailAppView::LoadFile(const QString &, bool, bool) {}
 
 // ---- the shared dialogs' questions: the preferences come later ----
 void CSheartailAppView::SetUseOutputMask(bool) {}
@@ -291,15 +288,6 @@ QString CSheartailAppView::MakeMaskedOutputName() const
 // ---- the player's questions ----
 void CSheartailAppView::RequestGpsPanelUpdate(REFERENCE_TIME) {}
 void CSheartailAppView::ForwardTimelinePosition(REFERENCE_TIME) {}
-// No file is loaded for editing before the editing parts.
-std::int32_t CSheartailAppView::GetProbeFileType()
-{
-    return 0;
-}
-QString CSheartailAppView::GetProbeFilePath()
-{
-    return QString();
-}
 void CSheartailAppView::ShowCantRenderDialog(const QString &, const QString &, const QString &) {}
 void CSheartailAppView::LeaveFullScreen() {}
 

@@ -382,5 +382,3 @@ void CSheartailAppView::ApplyEndField(int snap)
     }
 }
 
-// Until the editing player and the marker selection come with the editing parts.
-void CSheartailAppView::SeekEditingPlayer(std::int64_t) {}

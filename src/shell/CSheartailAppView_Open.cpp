@@ -1,0 +1,1087 @@
+#include "shell/CSheartailAppView.h"
+
+#include "shell/FrameAccuracyCheck.h"
+
+#include "core/CLogger.h"
+#include "core/ComponentLoader.h"
+#include "core/Globals.h"
+#include "core/InterfaceLanguage.h"
+#include "dialogs/CDialogApplyProjSettingsWarn.h"
+#include "dialogs/CDialogProgress.h"
+#include "dialogs/CDlgSmallWnd.h"
+#include "editing/EditingRun.h"
+#include "editing/SourcePreparation.h"
+#include "media/CMPAIndexer.h"
+#include "media/MPEG2Helper.h"
+#include "media/ProbeIds.h"
+#include "timeline/CTimelinesXml.h"
+#include "timeline/CXmlTextBuffer.h"
+#include "timeline/TimelineCodes.h"
+
+#include "platform/graph/FilterRegistry.h"
+#include "platform/graph/MediaGuids.h"
+#include "platform/graph/MediaType.h"
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/MessageLoop.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <QWidget>
+
+#include <algorithm>
+
+// Opening files for editing: the front door, the source's preparation (probe, index checks, the ASF
+// questions, MPEG audio indexing), the editing set-up (engine, player, timeline control, length,
+// time display, frame-accuracy capability) and the media-library steps this needs.
+
+namespace {
+
+QString localized(const char *key, const char *defaultText)
+{
+    return GetLocalizedString(QString::fromLatin1(key), QString::fromUtf8(defaultText));
+}
+
+QString clipwrightCaption()
+{
+    return QStringLiteral("Clipwright");
+}
+
+QString errorCaption()
+{
+    return localized("spl_err_error", "Error");
+}
+
+// Classes of filters the editing player's graph must never use.
+constexpr const char *kBlockedFilters[] = {
+    "{B86F6BEE-E7C0-4D03-8D52-5B4430CF6C88}", "{0B390488-D80F-4A68-8408-48DC199F0E97}",
+    "{69079050-F519-47A1-A4E4-7FA3623EE83A}", "{DBF9000E-F08C-4858-B769-C914A0FBB1D7}",
+    "{9852A670-F845-491B-9BE6-EBD841B8A613}", "{272D77A0-A852-4851-ADA4-9091FEAD4C86}"};
+
+bool isMpegFamily(std::int32_t type)
+{
+    return (type >= 4 && type <= 8) || type == 10;
+}
+
+// A timing of the profiler for one step, begun and ended around it.
+class Timing
+{
+public:
+    explicit Timing(const char *name) : m_name(name) { g_TimingProfiler.Begin(m_name); }
+    ~Timing() { g_TimingProfiler.End(m_name); }
+    Timing(const Timing &) = delete;
+    Timing &operator=(const Timing &) = delete;
+
+private:
+    const char *m_name;
+};
+
+// The busy cursor for the length of a load.
+class BusyCursor
+{
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+};
+
+// Sets one engine or component parameter from a value.
+HRESULT setParam(IModuleConfig *config, const GUID &parameter, const platform::Variant &value)
+{
+    return config ? config->SetValue(&parameter, &value) : E_POINTER;
+}
+
+} // namespace
+
+// ---- the front door ----
+
+void CSheartailAppView::LoadFile(const QString &path, bool askAboutUnsavedChanges, bool addToRecentFiles)
+{
+    (void)askAboutUnsavedChanges; // the save questions come with the project commands: they go on
+    m_keepSettings = CaptureSettingsForNextFile();
+    g_Logger << u"CSheartailAppView::LoadFile\r\n";
+
+    const auto resetMarkers = [this] {
+        InitFiltersList();
+        m_markerPair[0] = 0;
+        m_markerPair[1] = 1;
+        m_selectedVideoStream = m_selectedAudioStream = -1;
+    };
+    switch (editing::ClassifyOpenPath(path)) {
+    case editing::OpenKind::Project:
+        resetMarkers();
+        if (m_sourceLoaded)
+            CloseCurrentSource();
+        // The project loader comes with the project commands.
+        break;
+    case editing::OpenKind::PreviewProject:
+    case editing::OpenKind::TaskList:
+    case editing::OpenKind::JoinList:
+        if (m_sourceLoaded)
+            CloseCurrentSource();
+        // Their loaders come with the preview, batch and join parts.
+        break;
+    case editing::OpenKind::Media: {
+        resetMarkers();
+        if (m_keepSettings && m_ShowWarnOnApplyProjectSettingsOnOpenedFiles != 0) {
+            CDialogApplyProjSettingsWarn warning(GetWidget());
+            warning.DoModal();
+            const std::int32_t show = warning.GetDontShowAgain() ? 0 : 1;
+            if (show != m_ShowWarnOnApplyProjectSettingsOnOpenedFiles) {
+                m_ShowWarnOnApplyProjectSettingsOnOpenedFiles = show;
+                SaveSettings();
+            }
+        }
+        // The library adds the file (or says why not); in step with the timeline it opens in an
+        // editing tab of its own at once, or again in the tab that holds it.
+        const std::vector<std::int32_t> added = AppendFilesToMediaLibrary({{path, QString(), 2, false}}, false);
+        if (CMediaLibraryCtrlThumbnails *control = GetMediaLibraryControl(); control && !added.empty()) {
+            std::vector<int> required;
+            control->GetRequiredIndexationItems(required);
+            (void)IndexMediaLibraryItems(required, 0, nullptr);
+        }
+        if (m_SyncMedialibraryAndTimeline != 0) {
+            if (!added.empty()) {
+                AddItemsToNewTab(added);
+            } else if (const MediaLibraryItemInfo *item = FindMediaFileByPath(path)) {
+                int holder = -1;
+                for (const auto &[tab, ids] : m_tabItemIds)
+                    if (holder == -1 && std::find(ids.begin(), ids.end(), item->GetItemId()) != ids.end())
+                        holder = tab;
+                if (holder == -1)
+                    AddItemsToNewTab({item->GetItemId()});
+                else if (holder != m_activeEditingTabId || !m_sourceLoaded)
+                    SwitchEditingTab(holder);
+            }
+        }
+        if (m_keepSettings && m_sourceLoaded) {
+            if (ISliderControl *slider = TimelineControl()) {
+                (void)slider->SetMarkerList(m_capturedView);
+                slider->GetCurrentMarkers(m_markerPair[0], m_markerPair[1]);
+            }
+        }
+        break;
+    }
+    }
+
+    if (m_sourceLoaded && m_loadedSlot == -1)
+        m_loadedSlot = 0;
+    if (m_app.GetCommandLineOptions().actionFlags & CommandLineOptions::kNoHistory)
+        m_app.SetCommandLineFlag(CommandLineOptions::kNoHistory, false);
+    else if (addToRecentFiles)
+        m_app.AddToRecentFileList(path);
+}
+
+bool CSheartailAppView::CaptureSettingsForNextFile()
+{
+    ISliderControl *slider = TimelineControl();
+    if (m_ApplyProjectSettingsOnOpenedFiles == 0 || !m_sourceLoaded || !slider)
+        return false;
+    m_capturedView = KVN_TimeLineView();
+    (void)slider->GetMarkerList(m_capturedView);
+    // A last marker at the source's end stays at the end of the next file.
+    if (m_capturedView.markers.size() >= 2 && m_capturedView.markers.back().time == m_movieLength) {
+        m_capturedView.markers.back().time = 0;
+        m_capturedView.markers.back().position = static_cast<std::int32_t>(timeline::Position::End);
+    }
+    for (int kind = 0; kind < 3; ++kind) {
+        m_capturedPreviewStreams[static_cast<std::size_t>(kind)] = GetPreviewStreamIndex(kind);
+        m_capturedEditingStreams[static_cast<std::size_t>(kind)] = GetEditingStreams(kind);
+    }
+    return true;
+}
+
+void CSheartailAppView::OpenSourceFileDialog(int slot)
+{
+    g_Logger << u"CSheartailAppView::OnFileInput - IN\r\n{\r\n";
+    QString filter = QStringLiteral(
+        "Media files (*.avi;*.asf;*.wmv; "
+        "*.wm;*.mp4;*.mov;*.m4v;*.mp4v;*.3gp;*.mkv;*.flv;*.mp3;*.mpa;*.mp1;*.wma;*.wav)|"
+        "*.avi;*.asf;*.wmv; *.wm;*.mp4;*.mov;*.m4v;*.mp4v;*.3gp;*.mkv;*.flv;*.mp3;*.mpa;*.mp1;*.wma;*.wav|"
+        "Video files (*.avi;*.asf;*.wmv; *.wm;*.mp4;*.mov;*.m4v;*.mp4v;*.3gp;*.mkv;*.flv)|"
+        "*.avi;*.asf;*.wmv; *.wm;*.mp4;*.mov;*.m4v;*.mp4v;*.3gp;*.mkv;*.flv|"
+        "Audio files (*.mp3;*.mpa;*.mp1;*.wma;*.wav)|*.mp3;*.mpa;*.mp1;*.wma;*.wav|"
+        "Windows Media files (*.asf;*.wmv;*.wma;*.wm)|*.asf;*.wmv;*.wma;*.wm|AVI files (*.avi)|*.avi|"
+        "MP4 files (*.mp4;*.mov;*.m4v;*.mp4v;*.3gp)|*.mp4;*.mov;*.m4v;*.mp4v;*.3gp|Matroska files (*.mkv)|*.mkv|"
+        "FLV files (*.flv)|*.flv|Waveform Audio (*.wav)|*.wav|All files (*.*)|*.*||");
+    LocalizeFilterString(filter);
+    QString initial = m_sourcePath;
+    InitFileName(initial, 0);
+    platform::ui::FileDialog dialog(true, QString(), initial,
+                                    platform::ui::OFN_ENABLESIZING | platform::ui::OFN_FILEMUSTEXIST |
+                                        platform::ui::OFN_HIDEREADONLY,
+                                    filter, GetWidget());
+    dialog.SetFilterIndex(m_openFilterIndex);
+    if (dialog.DoModal() != IDOK) {
+        g_Logger << u"}\r\nCSheartailAppView::OnFileInput - OUT#1\r\n";
+        return;
+    }
+    const QString path = dialog.GetPathName();
+    g_Logger << u"source_file_name=" << path << u"\r\n";
+    m_openFilterIndex = dialog.GetFilterIndex();
+    OpenSingleMediaFile(path, slot);
+    g_Logger << u"}\r\n";
+}
+
+void CSheartailAppView::OpenSingleMediaFile(const QString &path, int slot)
+{
+    if (m_singleFileGuard)
+        return;
+    m_singleFileGuard = true;
+    m_openingSlot = slot;
+    if (m_loadedSlot == -1) {
+        m_loadedSlot = slot;
+        ClearMediaFiles();
+        (void)AppendFilesToMediaLibrary({{path, QString(), 2, false}}, false);
+        if (const MediaLibraryItemInfo *item = FindMediaFileByPath(path); !item) {
+            m_loadedSlot = -1;
+        } else {
+            // The item's tile comes with the media library pane.
+            BuildStreamSelection(*item, false);
+            (void)LoadMediaFile(path, QString());
+            if (!m_sourceLoaded)
+                m_loadedSlot = -1;
+        }
+    } else if (m_loadedSlot == slot) {
+        QString secondFile;
+        if (m_pMpegPlayerAdv && m_pMpegPlayerAdv->GetTwinPlayer() && m_pMpegPlayerAdv->GetTwinPlayer()->IsInitialized())
+            secondFile = m_pMpegPlayerAdv->GetTwinPlayer()->GetSourceFileName();
+        (void)LoadMediaFile(path, QString());
+        if (!secondFile.isEmpty())
+            LoadSecondFileToGraph(secondFile);
+    } else {
+        LoadSecondFileToGraph(path);
+    }
+    m_singleFileGuard = false;
+}
+
+void CSheartailAppView::LoadSecondFileToGraph(const QString &path)
+{
+    g_Logger << u"LoadSecondFileToGraph BEGIN\r\n";
+    if (!m_pMpegPlayerAdv || !QFileInfo(path).isFile())
+        return;
+    m_app.AddToRecentFileList(path);
+    const int camera = (m_loadedSlot == 0 || m_loadedSlot == -1) ? 0 : 1;
+    const HRESULT hr = m_pMpegPlayerAdv->LoadSecondFile(path, GetCameraVideoWindow(camera));
+    g_Logger << u"LoadSecondFileToGraph END hr=" << QString::number(hr) << u"\r\n";
+}
+
+int CSheartailAppView::LoadMediaFile(const QString &path, const QString &indexPath)
+{
+    if (m_AutoBackupProjects1 != 0)
+        KillTimer(5);
+    g_Logger << u"CSheartailAppView::LoadMediaFile\r\n";
+    BusyCursor busy;
+    InitPath(path, 0);
+    for (controls::CSkinEditFramesEx *field : {m_editBegin.get(), m_editEnd.get(), m_editPosition.get()})
+        if (field)
+            field->SetReadOnly(false);
+    g_Logger << u"File Name: " << path << u"\r\n";
+    EnableViewWindow(false);
+    const bool loaded = ReLoadFile(path, indexPath);
+    EnableViewWindow(true);
+    g_Logger << u"CSheartailAppView::LoadMediaFile - OUT#regular\r\n\r\n";
+    if (m_AutoBackupProjects1 != 0)
+        SetTimer(5, 10000);
+    return loaded ? 1 : 0;
+}
+
+void CSheartailAppView::InitPath(const QString &path, int kind)
+{
+    g_Logger << u"CSheartailAppView::InitPath - IN\r\n{\r\n";
+    QString &target = kind == 1 ? m_outputFolder : m_inputFolder;
+    target = editing::FolderOfPath(path);
+    if (platform::ui::Menu *menu = frameMenu())
+        menu->EnableMenuItem(kind == 1 ? 32920 : 32919, MF_BYCOMMAND | (target.isEmpty() ? MF_GRAYED : MF_ENABLED));
+    g_Logger << u"}\r\nCSheartailAppView::InitPath - OUT\r\n";
+}
+
+void CSheartailAppView::InitFileName(QString &path, int kind) const
+{
+    g_Logger << u"CSheartailAppView::InitFileName - IN\r\n";
+    QString folder = m_inputFolder;
+    if (kind == 1 && !m_outputFolder.isEmpty())
+        folder = m_outputFolder;
+    path = editing::CompleteFileName(path, folder);
+    g_Logger << u"CSheartailAppView::InitFileName - OUT\r\n";
+}
+
+bool CSheartailAppView::OnFileClose()
+{
+    DestroyPreviewPlayer();
+    ClearMediaFiles();
+    CloseCurrentSource();
+    CloseStreamSelection();
+    m_saveToBatch = false;
+    m_saveAllKeep = m_saveAllCut = false;
+    m_savedPreviewStreams = {-1, -1, -1};
+    m_app.UpdateMainWindowTitle(QString());
+    ResetProjectTabs();
+    RecalcLayout();
+    return true;
+}
+
+// ---- the source's preparation ----
+
+bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &indexPath)
+{
+    Timing total("ReLoadFile");
+    g_Logger << u"CSheartailAppView::ReLoadFile\r\n";
+    QString path = givenPath;
+    // A refused or failed load leaves nothing loaded: not the previous source either.
+    bool loaded = false;
+    struct CloseUnlessLoaded
+    {
+        CSheartailAppView &view;
+        const bool &loaded;
+        ~CloseUnlessLoaded()
+        {
+            if (loaded || (!view.m_pMpegPlayerAdv && view.m_sourcePath.isEmpty()))
+                return;
+            view.CloseCurrentSource();
+            view.m_pMpegPlayerAdv.reset();
+        }
+    } closeUnlessLoaded{*this, loaded};
+
+    m_sourceLoaded = false;
+    m_silenceChecked = false;
+    m_outputStreamMode = 0;
+
+    if (editing::IsMpeg2IndexPath(path)) {
+        platform::ui::MessageBox(GetWidget(),
+                                 localized("spl_err_cant_open_mpeg2_index_file", "Can't open MPEG2 index file"),
+                                 clipwrightCaption(), MB_OK | MB_ICONERROR);
+        return false;
+    }
+    m_indexFilePath = indexPath;
+
+    m_sourceProbe.SetProfile(g_ComponentProfile);
+    m_sourceProbe.SetComponentsLocation(GetComponentsRegistryPath());
+    {
+        Timing timing("ReloadFile_mtc_Process");
+        HRESULT hr = S_OK;
+        m_sourceProbe.ProbeFile(path, nullptr, 0, &hr, 0);
+        const std::int32_t type = m_sourceProbe.GetFileType();
+        if (type == 20) {
+            std::vector<const CMediaTypeChecker *> probes;
+            for (const MediaLibraryItemInfo &item : m_mediaLibraryItems)
+                probes.push_back(&item.m_probe);
+            (void)m_sourceProbe.ProbeTimelineFile(path, probes, kProbeStreams);
+        } else {
+            m_sourceProbe.ProbeFile(path, m_indexFilePath.isEmpty() ? nullptr : &m_indexFilePath, type, &hr,
+                                    kProbeStreams);
+        }
+    }
+    const std::int32_t type = m_sourceProbe.GetFileType();
+    if (isMpegFamily(type) && !m_indexFilePath.isEmpty()) {
+        HRESULT hr = S_OK;
+        MPEG2Helper helper(GetComponentsRegistryPath(), g_ComponentProfile, &hr);
+        if (!helper.IsIndexCurrent(path, m_indexFilePath, 0))
+            m_indexFilePath.clear();
+    } else if (type == 2) {
+        bool again = false;
+        do {
+            bool abort = false;
+            again = false;
+            g_Logger << u"CSheartailAppView::PreprocessASF BEGIN\r\n";
+            PreprocessASF(path, again, abort);
+            g_Logger << u"CSheartailAppView::PreprocessASF END\r\n";
+            if (abort)
+                return false;
+        } while (again);
+    } else if (type == 3 && m_IndexMPA != 0) {
+        IndexMpegAudioFile(path);
+    }
+    {
+        Timing timing("ReloadFile_mtc_DestroyGraph");
+        m_sourceProbe.ReleaseGraph();
+    }
+    {
+        std::lock_guard lock(m_probeAnswerLock);
+        m_probeAnswerType = m_sourceProbe.GetFileType();
+        m_probeAnswerPath = path;
+    }
+
+    // The editing set-up.
+    {
+        Timing timing("ReloadFile_InitClipwright");
+        if (!InitClipwright(path)) {
+            g_Logger << u"}\r\nCSheartailAppView::ReLoadFile - OUT#1\r\n";
+            return false;
+        }
+    }
+    if (!m_pMpegPlayerAdv) {
+        g_Logger << u"CSheartailAppView::ReLoadFile - OUT#2\r\n";
+        return false;
+    }
+    NotifyBatchSourceLoaded();
+    if (m_editPosition)
+        m_editPosition->SetTime(0);
+    m_editingPlayback = 0;
+    {
+        Timing timing("ReloadFile_InitGPSParser");
+        InitGPSParser(path);
+    }
+    if (m_pMpegPlayerAdv->HasVideo() || m_pMpegPlayerAdv->HasAudio()) {
+        (void)m_pMpegPlayerAdv->Pause();
+        Timing timing("ReloadFile_PlayerAdv_SetPosition");
+        (void)m_pMpegPlayerAdv->SetPosition(0, m_movieLength > 0 ? m_movieLength : 0);
+        Invalidate();
+    }
+    if (platform::ui::Menu *menu = frameMenu()) {
+        // The repair of ASF files is not part of this build: its item stays greyed.
+        menu->EnableMenuItem(33120, MF_BYCOMMAND | MF_GRAYED);
+        menu->EnableMenuItem(32919, MF_BYCOMMAND | MF_ENABLED);
+    }
+    if (platform::ui::Menu *file = frameSubMenu(0)) {
+        for (int i = 0; i < file->GetMenuItemCount(); ++i) {
+            const UINT id = file->GetMenuItemID(i);
+            if (id != 32846 && id != 33082 && id != 33209 && id != 33214)
+                file->EnableMenuItem(static_cast<UINT>(i), MF_BYPOSITION | MF_ENABLED);
+        }
+    }
+    SetInitialTimeFormat();
+    const bool hasVideo = m_pMpegPlayerAdv->HasVideo() != 0;
+    if (QWidget *shot = GetDlgItem(1229))
+        shot->setEnabled(hasVideo);
+    if (QWidget *browse = GetDlgItem(1230))
+        browse->setEnabled(false);
+    m_ScreenshotFilePath.clear();
+    RecalcLayout();
+    if (!m_mediaLibraryItems.empty())
+        EnableIndexMPEG2Item(IsMpegItem(m_mediaLibraryItems.front()));
+    SetFocus();
+    g_Logger << u"ReLoadFile: SetFocus\r\nReLoadFile: ReloadHistory\r\n";
+    m_smartModeInfo.clear();
+    g_Logger << u"ReLoadFile: Empty\r\n";
+    {
+        Timing timing("ReloadFile_InitFACapability");
+        InitFACapability();
+    }
+    m_sourceLoaded = true;
+    m_openingSlot = -1;
+    m_outputTitle.clear();
+
+    platform::graph::MediaType video;
+    if (m_sourceProbe.GetVideoStreamCount() > 0 &&
+        SUCCEEDED(m_sourceProbe.GetStreamMediaType(kStreamVideo, 0, &video)) && video.subtype != GUID_NULL &&
+        editing::IsSingleFrameDuration(m_sourceProbe.GetDuration(), m_sourceProbe.GetVideoFrameTime())) {
+        CDlgOK box(GetWidget());
+        box.m_strMessage = localized("spl_exclamation_warning", "Warning!") + u'\n' +
+                           localized("spl_media_consist_of_one_frame", "Video consist of one single frame") + u'\n' +
+                           localized("spl_trimming_impossible", "Trimming is impossible");
+        box.m_bCenterText = true;
+        box.m_nHeight = 155;
+        box.DoModal();
+    }
+    loaded = true;
+    return true;
+}
+
+void CSheartailAppView::PreprocessASF(QString &path, bool &again, bool &abort)
+{
+    bool damaged = false;
+    if (FAILED(CheckAsfDamage(path, damaged)))
+        return;
+    // A damaged file is offered its repair once the repair exists; the check never finds one yet.
+    bool seekable = true;
+    if (FAILED(CheckIndexNeeded(path, seekable)) || seekable)
+        return;
+    QString chosen = path;
+    switch (AskIndexOrRemux(chosen, QString())) {
+    case 0:
+        (void)IndexAsfFile(path);
+        again = true;
+        break;
+    case 1:
+        if (RemuxSourceFile(path, chosen))
+            path = chosen;
+        again = true;
+        break;
+    default:
+        for (controls::CSkinEditFramesEx *field : {m_editBegin.get(), m_editEnd.get(), m_editPosition.get()})
+            if (field)
+                field->update();
+        SetFocus();
+        abort = true;
+        break;
+    }
+}
+
+HRESULT CSheartailAppView::CheckAsfDamage(const QString &, bool &damaged)
+{
+    // The damage check and repair of ASF files are not part of this build: the file loads as it is.
+    damaged = false;
+    return E_FAIL;
+}
+
+HRESULT CSheartailAppView::CheckIndexNeeded(const QString &path, bool &seekable)
+{
+    // The ASF reader's video pin tells whether the file seeks without an index.
+    seekable = true;
+    using namespace platform::graph;
+    platform::ComPtr<IBaseFilter> reader;
+    HRESULT hr = createInstance(media::kWMAsfReader, IID_IBaseFilter, reader.putVoid());
+    if (FAILED(hr))
+        return hr;
+    platform::ComPtr<IGraphBuilder> graph;
+    hr = createInstance(CLSID_FilterGraph, IID_IGraphBuilder, graph.putVoid());
+    if (FAILED(hr))
+        return hr;
+    const std::u16string file = path.toStdU16String();
+    platform::ComPtr<IBaseFilter> source;
+    hr = graph->AddSourceFilter(file.c_str(), file.c_str(), source.put());
+    if (FAILED(hr))
+        return hr;
+    std::vector<platform::ComPtr<IPin>> pins;
+    (void)CollectFilterPins(source.get(), &IsVideoOutputPin, pins);
+    platform::ComPtr<IMediaSeeking> seeking;
+    for (const platform::ComPtr<IPin> &pin : pins) {
+        platform::ComPtr<IMediaSeeking> candidate;
+        if (SUCCEEDED(pin->QueryInterface(IID_IMediaSeeking, candidate.putVoid())) && candidate)
+            seeking = candidate;
+    }
+    if (!seeking)
+        return E_FAIL;
+    std::uint32_t capabilities = 0;
+    seekable = SUCCEEDED(seeking->GetCapabilities(&capabilities)) && (capabilities & 7u) != 0;
+    (void)graph->RemoveFilter(source.get());
+    return S_OK;
+}
+
+int CSheartailAppView::AskIndexOrRemux(QString &path, const QString &)
+{
+    // The question: index the file itself (Yes), index by remuxing into a chosen folder (No), or
+    // Cancel.
+    const int answer = platform::ui::MessageBox(
+        GetWidget(),
+        localized("spl_file_not_indexed", "File is not indexed. Do you want to index it?") + u'\n' +
+            localized("spl_index_initial_file", "Index initial file") + QStringLiteral(": Yes\n") +
+            localized("spl_index_by_remuxing", "Index by remuxing") + QStringLiteral(": No"),
+        clipwrightCaption(), MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDYES)
+        return 0;
+    if (answer != IDNO)
+        return 2;
+    platform::ui::FileDialog folder(platform::ui::FileDialog::Mode::Folder, QString(), QString(), 0, QString(),
+                                    GetWidget());
+    folder.SetTitle(localized("spl_select_remux_folder", "Please, select folder for save re-muxed file."));
+    folder.SetInitialFolder(editing::FolderOfPath(path));
+    if (folder.DoModal() != IDOK)
+        return 2;
+    path = folder.GetPathName();
+    return 1;
+}
+
+HRESULT CSheartailAppView::IndexAsfFile(const QString &)
+{
+    // There is no Windows Media indexer here: as when it cannot be created.
+    return E_FAIL;
+}
+
+bool CSheartailAppView::IsContentProtected(const QString &) const
+{
+    return false;
+}
+
+bool CSheartailAppView::RemuxSourceFile(const QString &sourcePath, QString &folder)
+{
+    if (m_pMpegPlayerAdv && m_editingPlayback != 0)
+        (void)m_pMpegPlayerAdv->Pause();
+    IModuleConfig *config = m_pIModuleConfig.get();
+    if (!config || !m_pIEditEngineControl)
+        return false;
+    const QString configureFailed = localized("spl_err_configure_failed", "Remux failed: Configure failed");
+    if (FAILED(setParam(config, editengine::Param::Source, platform::Variant(sourcePath)))) {
+        platform::ui::MessageBox(GetWidget(), configureFailed, clipwrightCaption(), MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    const QString target = editing::RemuxTargetPath(sourcePath, folder);
+    folder = target;
+    (void)setParam(config, editengine::Param::Output, platform::Variant(target));
+    const QString job = editing::RemuxJobText(sourcePath, target);
+    if (job.isEmpty())
+        return false;
+    if (FAILED(setParam(config, editengine::Param::JobText, platform::Variant(job))) ||
+        FAILED(setParam(config, editengine::Param::FlagsSet, platform::Variant(std::uint32_t{0})))) {
+        platform::ui::MessageBox(GetWidget(), configureFailed, clipwrightCaption(), MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    (void)config->CommitChanges(nullptr);
+
+    // The run is followed by the editing runs' stop handling, which marks it finished and reports
+    // the engine's error; a batch-run mark keeps its result boxes away.
+    editing::EditingRun &run = Run();
+    if (!m_progress)
+        m_progress = std::make_unique<CDialogProgress>(GetWidget());
+    if (!m_progress->IsWindow())
+        (void)m_progress->Create(169, GetWidget());
+    m_progress->SetOperation(2);
+    run.ClearEngineError();
+    const bool batchRun = run.IsBatchRun();
+    run.SetBatchRun(true);
+    run.BeginOtherRun();
+    if (FAILED(m_pIEditEngineControl->Start())) {
+        run.OnProcessingStop();
+        run.SetBatchRun(batchRun);
+        return false;
+    }
+    SetTimer(2, 100);
+    m_progress->BeginRun();
+    m_progress->SetEditEngineControl(m_pIEditEngineControl.get());
+    if (QWidget *window = m_progress->GetWidget())
+        window->show();
+    // The stop handling ends the wait; should the stop never come (no callback attached), an engine
+    // that has had no job for a while ends it too.
+    QElapsedTimer idle;
+    const auto over = [this, &run, &idle] {
+        if (run.IsRunFinished())
+            return true;
+        std::int32_t percent = 0;
+        if (FAILED(m_pIEditEngineControl->GetProgress(&percent)) || percent >= 0) {
+            idle.invalidate();
+            return false;
+        }
+        if (!idle.isValid())
+            idle.start();
+        return idle.elapsed() > 5000;
+    };
+    while (!platform::ui::WaitPumping(over, 1000)) {
+    }
+    run.SetBatchRun(batchRun);
+    KillTimer(2);
+    const bool cancelled = m_progress->IsCancelled();
+    if (QWidget *window = m_progress->GetWidget())
+        window->hide();
+    // A run that failed, or wrote nothing, leaves no usable file behind.
+    if (run.GetErrorCode() != 0 || (!cancelled && QFileInfo(target).size() <= 0)) {
+        platform::ui::MessageBox(GetWidget(),
+                                 localized("spl_err_remuxing_failed", "Remux failed because media file is corrupted"),
+                                 clipwrightCaption(), MB_OK | MB_ICONERROR);
+        return false;
+    }
+    return !cancelled;
+}
+
+void CSheartailAppView::IndexMpegAudioFile(const QString &path)
+{
+    if (CMPAIndexer::IsIndexed(path))
+        return;
+    CDialogProgress progress(GetWidget());
+    (void)progress.Create(169, GetWidget());
+    progress.SetOperation(1);
+    progress.BeginRun();
+    progress.SetPercent(0);
+    if (QWidget *window = progress.GetWidget())
+        window->show();
+    CMPAIndexer indexer;
+    if (indexer.StartIndexing(path, &progress))
+        while (!platform::ui::WaitPumping([&indexer] { return indexer.IsDone(); }, 1000)) {
+        }
+    progress.Finish(0);
+    progress.DestroyWindow();
+}
+
+void CSheartailAppView::ApplyAviDemuxerChoice()
+{
+    if (!editing::ApplyAviDemuxerChoice(g_ComponentProfile, m_AviDemuxer))
+        return;
+    if (m_pIModuleConfig) {
+        (void)setParam(m_pIModuleConfig.get(), editengine::Param::ComponentProfile,
+                       platform::Variant(g_ComponentProfile));
+        (void)m_pIModuleConfig->CommitChanges(nullptr);
+    }
+}
+
+void CSheartailAppView::ApplyAviDemuxerSetting()
+{
+    ApplyAviDemuxerChoice();
+    if (!m_sourceLoaded || !m_pMpegPlayerAdv)
+        return;
+    const bool running = m_pMpegPlayerAdv->GetState(100) == 2;
+    ISliderControl *slider = TimelineControl();
+    const std::int64_t position = slider ? slider->GetPosition() : 0;
+    (void)m_pMpegPlayerAdv->Stop();
+    m_pMpegPlayerAdv->Reset();
+    (void)m_pMpegPlayerAdv->Init();
+    AttachVideoWindows();
+    (void)m_pMpegPlayerAdv->SetPosition(slider ? slider->ToSourceTime(position) : position, m_movieLength);
+    if (running)
+        (void)m_pMpegPlayerAdv->Run();
+}
+
+// ---- the editing set-up ----
+
+bool CSheartailAppView::InitClipwright(const QString &path)
+{
+    m_pMpegPlayerAdv.reset();
+    g_Logger << u"CSheartailAppView::InitClipwright - IN\r\n{\r\n";
+    if (m_cameraExtraView) {
+        m_cameraExtraView->DestroyWindow();
+        m_cameraExtraView.reset();
+    }
+    if (QWidget *view = GetWidget())
+        view->repaint();
+    EraseAllSettings();
+    SetSourcePath(path);
+
+    if (!m_pIModuleConfig) {
+        g_Logger << u"}\r\n";
+        return false;
+    }
+    g_Logger << u"InitClipwright - try\r\n";
+    // A project's files are media files: the engine opens the first of them.
+    const QString engineSource = m_sourceProbe.GetFileType() == 20 && !m_sourceProbe.GetTimelineSourcePath().isEmpty()
+                                     ? m_sourceProbe.GetTimelineSourcePath()
+                                     : path;
+    if (FAILED(setParam(m_pIModuleConfig.get(), editengine::Param::Source, platform::Variant(engineSource)))) {
+        EraseAllSettings();
+        platform::ui::MessageBox(GetWidget(), localized("spl_wr_src_file_not_set", "Source file has not been set"),
+                                 clipwrightCaption(), MB_OK | MB_ICONERROR);
+        g_Logger << u"}\r\n";
+        return false;
+    }
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        m_fileSize = file.size();
+        file.close();
+    } else {
+        platform::ui::MessageBox(GetWidget(), localized("spl_err_cant_get_file_size", "Can't get the file size"),
+                                 clipwrightCaption(), MB_OK | MB_ICONERROR);
+    }
+    g_Logger << u"InitClipwright - 5\r\n";
+
+    bool built = false;
+    {
+        Timing timing("InitClipwright_InitVideoWindow");
+        built = InitVideoWindow();
+    }
+    if (!built) {
+        if (m_pMpegPlayerAdv && m_sourceProbe.GetFileType() == 2 && IsContentProtected(path))
+            platform::ui::MessageBox(GetWidget(),
+                                     localized("spl_err_drm_protection", "Windows Media File is DRM-protected and is "
+                                                                         "not supported by the current version"),
+                                     errorCaption(), MB_OK | MB_ICONINFORMATION);
+        else
+            platform::ui::MessageBox(GetWidget(),
+                                     localized("spl_source_file", "Source File") + u' ' +
+                                         localized("spl_err_is_not_supported", "is not supported or damaged"),
+                                     clipwrightCaption(), MB_OK | MB_ICONINFORMATION);
+        g_Logger << u"InitVideoWindow FAILED\r\n";
+        EraseAllSettings();
+        m_pMpegPlayerAdv.reset();
+        g_Logger << u"}\r\n";
+        return false;
+    }
+    g_Logger << u"InitClipwright - 6\r\n";
+    ISliderControl *slider = TimelineControl();
+    {
+        Timing timing("InitClipwright_InitTimeLine");
+        InitTimeLine();
+    }
+    if (slider) {
+        Timing timing("InitClipwright_Slider.MakeActive");
+        slider->MakeActive(true);
+        SetSliderConfig(slider->GetConfig());
+        EnableKFrameAccuracyItems(m_sliderConfig != nullptr);
+    }
+    for (const int id : {1174, 1173, 139, 200})
+        if (QWidget *button = GetDlgItem(id))
+            button->setEnabled(true);
+
+    InitSourceLength();
+    m_pMpegPlayerAdv->ClampStopPosition(m_movieLength);
+    if (slider) {
+        slider->SetLength(m_movieLength > 0 ? m_movieLength : 1);
+        if (slider->GetPosition() > slider->GetLength())
+            slider->SetPosition(0);
+    }
+    for (const int id : {202, 1175, 1176, 1267})
+        if (QWidget *control = GetDlgItem(id))
+            control->setEnabled(true);
+    for (controls::CSkinEditFramesEx *field : {m_editBegin.get(), m_editEnd.get(), m_editPosition.get()})
+        if (field)
+            field->setEnabled(true);
+    g_Logger << u"}\r\nCSheartailAppView::InitClipwright - OUT\r\n";
+    return true;
+}
+
+bool CSheartailAppView::InitVideoWindow()
+{
+    g_Logger << u"CSheartailAppView::InitVideoWindow - IN\r\nInitVideoWindow: PreDel\r\n";
+    m_pMpegPlayerAdv.reset();
+    g_Logger << u"InitVideoWindow: Del Success\r\n";
+    try {
+        m_pMpegPlayerAdv = std::make_unique<CMpegPlayerAdv>(this);
+        for (const char *blocked : kBlockedFilters)
+            m_pMpegPlayerAdv->AddToBlackList(QString::fromLatin1(blocked));
+        g_Logger << u"InitVideoWindow: new Success\r\n";
+
+        std::vector<CMediaTypeChecker *> probes;
+        if (m_sourceProbe.GetFileType() == 20) {
+            CTimelinesXml reader;
+            KVN_TimeLine timeline;
+            if (reader.LoadFile(m_sourcePath) == S_OK && SUCCEEDED(reader.ReadTimeline(timeline)) &&
+                !timeline.groups.empty() && !timeline.groups[0].tracks.empty()) {
+                for (const KVN_TimeLineClip &clip : timeline.groups[0].tracks[0].clips)
+                    if (MediaLibraryItemInfo *item = FindMediaFileByPath(clip.src))
+                        probes.push_back(&item->m_probe);
+            }
+        }
+        m_pMpegPlayerAdv->SetPath(m_sourcePath, m_indexFilePath, probes.empty() ? nullptr : &probes);
+        g_Logger << u"InitVideoWindow: Input set\r\nInitVideoWindow: Before Init\r\n";
+        HRESULT hr = S_OK;
+        {
+            Timing timing("InitVideoWindow_MpegPlayerAdv->Init");
+            hr = m_pMpegPlayerAdv->Init();
+        }
+        if (FAILED(hr)) {
+            g_Logger << u"InitVideoWindow: Init res = " << QString::number(hr) << u"\r\n";
+            return false;
+        }
+        g_Logger << u"InitVideoWindow: 0\r\n";
+        (void)m_pMpegPlayerAdv->SetCallback(&m_playerCallback);
+        for (const int id : {141, 140})
+            if (QWidget *button = GetDlgItem(id))
+                button->setEnabled(true);
+        g_Logger << u"InitVideoWindow: 1\r\n";
+        m_audioOnlyVideoArea = false;
+        if (m_pMpegPlayerAdv->HasVideo()) {
+            AttachVideoWindows();
+            if (QWidget *view = GetWidget())
+                view->update();
+        } else if (m_pMpegPlayerAdv->HasAudio()) {
+            m_audioOnlyVideoArea = true;
+            Invalidate();
+        }
+        g_Logger << u"InitVideoWindow: 5\r\n";
+        SetFocus();
+        g_Logger << u"CSheartailAppView::InitVideoWindow - OUT\r\n";
+        return true;
+    } catch (...) {
+        platform::ui::MessageBox(GetWidget(), localized("spl_err_unknown_exception", "Unknown exception detected"),
+                                 errorCaption(), MB_OK | MB_ICONERROR);
+        return false;
+    }
+}
+
+void CSheartailAppView::InitTimeLine()
+{
+    ISliderControl *slider = TimelineControl();
+    if (!slider || !m_pMpegPlayerAdv)
+        return;
+    SliderSourceDescription source;
+    source.sourcePath = m_pMpegPlayerAdv->GetSourceFileName();
+    source.fileType = m_sourceProbe.GetFileType();
+    source.componentProfile = g_ComponentProfile;
+    source.indexPath = m_pMpegPlayerAdv->GetIndexFileName();
+    source.componentsKey = GetComponentsRegistryPath();
+    source.previewVideoStream = GetPreviewStreamIndex(0);
+    source.previewAudioStream = GetPreviewStreamIndex(1);
+    source.audioCurveDetached = 0;
+    std::vector<tagMEDIAFILEINFO> infos;
+    QString projectText;
+    if (source.fileType == 20) {
+        source.mediaType = m_sourceProbe.GetTimelineSourceFileType();
+        CTimelinesXml reader;
+        KVN_TimeLines root;
+        root.SetCount(1);
+        KVN_TimeLine &timeline = root.timelines[0];
+        if (reader.LoadFile(m_sourcePath) == S_OK && SUCCEEDED(reader.ReadTimeline(timeline)) &&
+            !timeline.groups.empty() && !timeline.groups[0].tracks.empty()) {
+            CTimelinesXml writer;
+            CXmlTextBuffer buffer;
+            if (SUCCEEDED(writer.Save(QString(), root, &buffer, false)))
+                projectText = buffer.GetText();
+            std::vector<const MediaLibraryItemInfo *> items;
+            for (const KVN_TimeLineClip &clip : timeline.groups[0].tracks[0].clips)
+                if (const MediaLibraryItemInfo *item = FindMediaFileByPath(clip.src))
+                    items.push_back(item);
+            infos.resize(items.size());
+            for (std::size_t i = 0; i < items.size(); ++i)
+                items[i]->m_probe.ExportInfo(&infos[i]);
+            if (!items.empty())
+                source.mediaType = items.front()->m_probe.GetFileType();
+            source.hasAllIndexes = TimelineHasAllIndexes(timeline) ? 1 : 0;
+        }
+        for (const tagMEDIAFILEINFO &info : infos)
+            source.mediaInfo.push_back(&info);
+    }
+    (void)slider->SetSourceDescription(&source);
+    for (tagMEDIAFILEINFO &info : infos)
+        FreeMediaFileInfo(&info);
+    // The control lays a project's clips out from its timeline.
+    if (!projectText.isEmpty())
+        (void)slider->LoadTimelineXml(projectText, false);
+    if (m_sliderAddFiles)
+        m_sliderAddFiles->hide();
+    if (m_scaleSlider)
+        m_scaleSlider->SetTickIndex(slider->GetZoomStep());
+}
+
+void CSheartailAppView::InitSourceLength()
+{
+    m_lastKeyFrameTime = 0;
+    if (m_sliderConfig && m_pMpegPlayerAdv && !m_pMpegPlayerAdv->IsScreenCaptureAsf()) {
+        g_Logger << u"ReLoadFile: GetLastKFrame\r\n";
+        std::int64_t last = GetLastKeyFramePosition();
+        (void)CorrectTime(last, false);
+        m_lastKeyFrameTime = last;
+        m_movieLength = GetMovieDurationPosition();
+        if (m_movieLength > 0)
+            return;
+    }
+    if (!m_pIModuleConfig)
+        return;
+    const QString engineSource = m_sourceProbe.GetFileType() == 20 && !m_sourceProbe.GetTimelineSourcePath().isEmpty()
+                                     ? m_sourceProbe.GetTimelineSourcePath()
+                                     : m_sourcePath;
+    if (FAILED(setParam(m_pIModuleConfig.get(), editengine::Param::Source, platform::Variant(engineSource)))) {
+        EraseAllSettings();
+        platform::ui::MessageBox(GetWidget(), localized("spl_wr_src_file_not_set", "Source file has not been set"),
+                                 clipwrightCaption(), MB_OK | MB_ICONERROR);
+        return;
+    }
+    (void)SetEngineIndexFile();
+    platform::Variant value;
+    double seconds = 0.0;
+    if (SUCCEEDED(m_pIModuleConfig->GetValue(&editengine::Param::SourceLength, &value)))
+        seconds = value.toDouble();
+    if (!(seconds > 0.0))
+        platform::ui::MessageBox(GetWidget(),
+                                 localized("spl_err_cant_get_source_file_length", "Can't get source file length"),
+                                 clipwrightCaption(), MB_OK | MB_ICONWARNING);
+    m_movieLength = m_lastKeyFrameTime = static_cast<std::int64_t>(seconds * 10'000'000.0);
+}
+
+HRESULT CSheartailAppView::SetEngineIndexFile()
+{
+    if (!m_pMpegPlayerAdv)
+        return E_FAIL;
+    if (!m_pIModuleConfig)
+        return S_OK;
+    const std::int32_t type = m_sourceProbe.GetFileType();
+    if (type == 3 && m_IndexMPA != 0 && CMPAIndexer::IsIndexed(m_sourcePath)) {
+        (void)setParam(m_pIModuleConfig.get(), editengine::Param::IndexFile,
+                       platform::Variant(CMPAIndexer::GetIndexFileName(m_sourcePath)));
+        return S_OK;
+    }
+    if (isMpegFamily(type) && !m_indexFilePath.isEmpty()) {
+        (void)setParam(m_pIModuleConfig.get(), editengine::Param::IndexFile, platform::Variant(m_indexFilePath));
+        return S_OK;
+    }
+    (void)setParam(m_pIModuleConfig.get(), editengine::Param::NoIndex, platform::Variant(QString()));
+    return S_OK;
+}
+
+void CSheartailAppView::SetInitialTimeFormat()
+{
+    const bool hasVideo = m_pMpegPlayerAdv && m_pMpegPlayerAdv->HasVideo();
+    GUID subtype = GUID_NULL;
+    if (hasVideo)
+        if (const auto type = m_pMpegPlayerAdv->GetVideoMediaType())
+            subtype = type->subtype;
+    SwitchTimeFormat(editing::InitialTimeMode(hasVideo, m_timeMode, m_movieLength, subtype, m_sliderConfig != nullptr));
+}
+
+void CSheartailAppView::InitFACapability()
+{
+    g_Logger << u"CSheartailAppView::InitFACapability\r\n";
+    platform::ui::Menu *menu = frameMenu();
+    const auto setItem = [menu](bool enabled, bool checked) {
+        if (!menu)
+            return;
+        menu->EnableMenuItem(33108, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+        menu->CheckMenuItem(33108, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+    };
+    platform::graph::MediaType type;
+    bool haveType = false;
+    if (HasEditingStreamSelection()) {
+        const std::vector<std::int32_t> streams = GetEditingStreams(0);
+        haveType =
+            !streams.empty() && SUCCEEDED(m_sourceProbe.GetStreamMediaType(kStreamVideo, streams.front(), &type));
+    }
+    bool capable = false;
+    if (haveType) {
+        editing::NormalizeDiv3(type);
+        const std::int32_t fileType =
+            m_sourceProbe.GetFileType() == 20 ? m_sourceProbe.GetTimelineSourceFileType() : m_sourceProbe.GetFileType();
+        capable = editing::IsFrameAccuracyCapable(fileType, type.subtype);
+    }
+    if (!capable || m_previewProjectLoaded) {
+        setItem(false, false);
+        return;
+    }
+    if (m_currentAccuracyMode != 1) {
+        setItem(true, false);
+        g_Logger << u"CSheartailAppView::InitFACapability END\r\n";
+        return;
+    }
+    setItem(true, true);
+    FrameAccuracyCheckRequest request;
+    request.formatSupported = true;
+    request.sourcePath = m_sourceProbe.GetFileType() == 20 && !m_mediaLibraryItems.empty()
+                             ? m_mediaLibraryItems.front().m_path
+                             : (m_pMpegPlayerAdv ? m_pMpegPlayerAdv->GetSourceFileName() : m_sourcePath);
+    request.videoType = &type;
+    request.componentsKey = GetComponentsRegistryPath();
+    request.componentProfile = g_ComponentProfile;
+    FrameAccuracyCheckResult result;
+    const HRESULT checked = CheckFormatEncoderCapability(request, result, GetWidget(), {});
+    if (checked == E_FAIL)
+        setItem(false, false); // without the capability checker the source is not capable
+    else if (SUCCEEDED(checked))
+        setItem(true, result.possible);
+    g_Logger << u"CSheartailAppView::InitFACapability END\r\n";
+}
+
+void CSheartailAppView::InitFiltersList()
+{
+    g_Logger << u"CSheartailAppView::InitFiltersList\r\n";
+    // The Smart Mode Settings page comes with the preferences: without it there is nothing to fill.
+}
+
+void CSheartailAppView::InitGPSParser(const QString &)
+{
+    // The GPS track store comes with the GPS panels; it holds nothing to clear yet.
+}
+
+void CSheartailAppView::EraseAllSettings()
+{
+    // The per-file values of the edited source.
+    SetSourcePath(QString());
+    m_outputFileName.clear();
+    m_outputCounter = 1;
+    m_sourceLoaded = false;
+    m_movieLength = 0;
+    m_lastKeyFrameTime = 0;
+    m_fileSize = 0;
+    NotifyBatchSourceLoaded();
+}
+
+std::int32_t CSheartailAppView::GetProbeFileType()
+{
+    std::lock_guard lock(m_probeAnswerLock);
+    return m_probeAnswerType;
+}
+
+QString CSheartailAppView::GetProbeFilePath()
+{
+    std::lock_guard lock(m_probeAnswerLock);
+    return m_probeAnswerPath;
+}
+
+bool CSheartailAppView::EditingPlayerHasMedia() const
+{
+    return m_pMpegPlayerAdv && (m_pMpegPlayerAdv->HasVideo() || m_pMpegPlayerAdv->HasAudio());
+}
+
+void CSheartailAppView::SeekEditingPlayer(std::int64_t time)
+{
+    if (m_pMpegPlayerAdv)
+        (void)m_pMpegPlayerAdv->SetPosition(time, m_movieLength > 0 ? m_movieLength : time);
+}
