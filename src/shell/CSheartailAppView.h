@@ -1217,6 +1217,8 @@ public:
     // Adds the first of the entries (probed on a worker while this thread pumps messages) and
     // gives it a tile; the ids of the items that got one. One adding at a time.
     std::vector<std::int32_t> AppendFilesToMediaLibrary(const MediaFileEntries &entries, bool addToRecentFiles);
+    // The open dialog's filter of media files, localised.
+    QString GetMediaFilesFilter() const;
     // The per-file step, on the adding worker.
     // One file probed and checked on the adding worker; the view's lists are changed afterwards,
     // on this thread, from what it answers.

@@ -72,14 +72,6 @@ bool isAdmittedType(int type)
 
 using medialib::ProfiledStep;
 
-// The open dialog's filter of the files the library takes.
-QString mediaFilesFilter()
-{
-    return QStringLiteral("Media files (*.avi;*.asf;*.wmv; *.wm;*.mp4;*.mov;*.m4v;*.mp4v;*.3gp;*.mkv;*.flv;*.mp3;*.mpa;*.mp1;"
-                          "*.wma;*.wav)|*.avi;*.asf;*.wmv; *.wm;*.mp4;*.mov;*.m4v;*.mp4v;*.3gp;*.mkv;*.flv;*.mp3;*.mpa;*.mp1;"
-                          "*.wma;*.wav|All files (*.*)|*.*||");
-}
-
 std::vector<std::int32_t> *idsOf(void *data)
 {
     return static_cast<std::vector<std::int32_t> *>(data);
@@ -314,7 +306,7 @@ void CSheartailAppView::OnMediaLibraryAddFiles()
     QString start = m_mediaLibraryItems.empty() ? m_sourcePath : m_mediaLibraryItems.back().m_path;
     if (!start.isEmpty() && !start.contains(QLatin1Char('/')) && !m_sourcePath.isEmpty())
         start = QFileInfo(m_sourcePath).absolutePath() + QLatin1Char('/') + start;
-    CDialogOpenSourceFile dialog(true, QString(), start, 0x801204, mediaFilesFilter(), GetWidget());
+    CDialogOpenSourceFile dialog(true, QString(), start, 0x801204, GetMediaFilesFilter(), GetWidget());
     if (dialog.DoModal() != IDOK) {
         g_Logger << u"CSheartailAppView::OnFileInput - OUT#1\r\n";
         return;
@@ -345,7 +337,7 @@ void CSheartailAppView::OpenFilesIntoMediaLibrary()
 {
     if (m_addingFiles)
         return;
-    CDialogOpenSourceFile dialog(true, QString(), m_sourcePath, 0x801204, mediaFilesFilter(), GetWidget());
+    CDialogOpenSourceFile dialog(true, QString(), m_sourcePath, 0x801204, GetMediaFilesFilter(), GetWidget());
     if (dialog.DoModal() != IDOK)
         return;
     MediaFileEntries entries;
@@ -357,6 +349,26 @@ void CSheartailAppView::OpenFilesIntoMediaLibrary()
         IndexMediaLibraryItems(required, m_SyncMedialibraryAndTimeline ? 1 : 0, nullptr);
     }
     OnMediaLibrarySelChanged();
+}
+
+QString CSheartailAppView::GetMediaFilesFilter() const
+{
+    // The blank before "*.wm" belongs to the text the language files translate.
+    QString filter = QStringLiteral(
+        "Media files (*.avi;*.asf;*.wmv; *.wm;*.mp4;*.mov;*.m4v;*.mp4v;*.3gp;*.mkv;*.flv;*.mp3;*.mpa;*.mp1;*.wma;*.wav)|"
+        "*.avi;*.asf;*.wmv; *.wm;*.mp4;*.mov;*.m4v;*.mp4v;*.3gp;*.mkv;*.flv;*.mp3;*.mpa;*.mp1;*.wma;*.wav|"
+        "Video files (*.avi;*.asf;*.wmv; *.wm;*.mp4;*.mov;*.m4v;*.mp4v;*.3gp;*.mkv;*.flv)|"
+        "*.avi;*.asf;*.wmv; *.wm;*.mp4;*.mov;*.m4v;*.mp4v;*.3gp;*.mkv;*.flv|"
+        "Audio files (*.mp3;*.mpa;*.mp1;*.wma;*.wav)|*.mp3;*.mpa;*.mp1;*.wma;*.wav|"
+        "Windows Media files (*.asf;*.wmv;*.wma;*.wm)|*.asf;*.wmv;*.wma;*.wm|"
+        "AVI files (*.avi)|*.avi|"
+        "MP4 files (*.mp4;*.mov;*.m4v;*.mp4v;*.3gp)|*.mp4;*.mov;*.m4v;*.mp4v;*.3gp|"
+        "Matroska files (*.mkv)|*.mkv|"
+        "FLV files (*.flv)|*.flv|"
+        "Waveform Audio (*.wav)|*.wav|"
+        "All files (*.*)|*.*||");
+    LocalizeFilterString(filter);
+    return filter;
 }
 
 std::vector<std::int32_t> CSheartailAppView::AppendFilesToMediaLibrary(const MediaFileEntries &given,

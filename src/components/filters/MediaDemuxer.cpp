@@ -118,6 +118,12 @@ struct MediaDemuxer::Impl
     // Reads from the indexed key frame at or before the target: S_OK with the packets in
     // `pending`, S_FALSE when the index cannot place this seek.
     HRESULT seekThroughIndex(int ref, platform::RefTime target);
+    // The key frames of a stream (FFmpeg index) a Matroska file lists in its cues, which the
+    // demuxer reads on its first seek only: a second reading of the header seeks once, so that this
+    // reading goes on where it is.
+    std::vector<platform::RefTime> matroskaCueTimes(int avStream) const;
+    // The key frames of a stream (FFmpeg index) in an input's index.
+    std::vector<platform::RefTime> indexTimes(const AVFormatContext &ctx, int avStream) const;
 };
 
 int MediaDemuxer::Impl::readBytes(void *opaque, std::uint8_t *buffer, int size)
@@ -841,17 +847,50 @@ HRESULT MediaDemuxer::Impl::scanToKeyFrame(int ref, RefTime target, bool acceptF
     return S_OK;
 }
 
-std::vector<platform::RefTime> MediaDemuxer::keyFrameTimes(int stream) const
+std::vector<platform::RefTime> MediaDemuxer::Impl::indexTimes(const AVFormatContext &ctx, int avStream) const
 {
     std::vector<RefTime> times;
-    if (!d->format || stream < 0 || static_cast<std::size_t>(stream) >= d->streamOfPin.size())
-        return times;
-    AVStream *st = d->format->streams[d->streamOfPin[static_cast<std::size_t>(stream)]];
+    AVStream *st = ctx.streams[avStream];
     const int count = avformat_index_get_entries_count(st);
     for (int i = 0; i < count; ++i) {
         const AVIndexEntry *e = avformat_index_get_entry(st, i);
         if (e && (e->flags & AVINDEX_KEYFRAME))
-            times.push_back(platform::avToUnits(e->timestamp, st->time_base) - d->startTime * 10);
+            times.push_back(platform::avToUnits(e->timestamp, st->time_base) - startTime * 10);
+    }
+    return times;
+}
+
+std::vector<platform::RefTime> MediaDemuxer::Impl::matroskaCueTimes(int avStream) const
+{
+    Impl side;
+    side.bytes = bytes;
+    if (FAILED(side.makeIo()))
+        return {};
+    AVFormatContext *ctx = avformat_alloc_context();
+    if (!ctx)
+        return {};
+    ctx->pb = side.io.get();
+    // On failure avformat_open_input frees the context it was given.
+    if (avformat_open_input(&ctx, "", format->iformat, nullptr) < 0)
+        return {};
+    side.format.reset(ctx);
+    if (avStream >= static_cast<int>(ctx->nb_streams))
+        return {};
+    // Whether it lands or not, the seek has read the cues.
+    (void)av_seek_frame(ctx, avStream, 0, AVSEEK_FLAG_BACKWARD);
+    return indexTimes(*ctx, avStream);
+}
+
+std::vector<platform::RefTime> MediaDemuxer::keyFrameTimes(int stream) const
+{
+    if (!d->format || stream < 0 || static_cast<std::size_t>(stream) >= d->streamOfPin.size())
+        return {};
+    const int avStream = d->streamOfPin[static_cast<std::size_t>(stream)];
+    std::vector<RefTime> times = d->indexTimes(*d->format, avStream);
+    if (d->kind == ContainerKind::Matroska) {
+        std::vector<RefTime> cues = d->matroskaCueTimes(avStream);
+        if (cues.size() > times.size())
+            times = std::move(cues);
     }
     return times;
 }

@@ -84,7 +84,8 @@ public:
     void setSeekIndex(std::shared_ptr<const mediaindex::MediaIndexFile> index);
 
     // Times of the key frames the container indexes for a stream, as the index holds them (decode
-    // times where the container stores those).
+    // times where the container stores those), all of them from the open on: a Matroska file's cues
+    // are read for it.
     std::vector<platform::RefTime> keyFrameTimes(int stream) const;
 
     // The decoder set-up of an offered stream (codec, picture size, extra data), copied into

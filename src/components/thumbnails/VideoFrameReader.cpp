@@ -48,6 +48,7 @@ struct VideoFrameReader::Impl
     bool endOfStream = false;
     bool demuxerDrained = false;
     bool waitKey = true; // after a seek, packets before the stream's first key frame are dropped
+    std::int64_t decoded = 0;
     // What open() was given: a read from the start opens the media again.
     QString path;
     std::int32_t fileType = 0;
@@ -109,6 +110,7 @@ void VideoFrameReader::close()
     d->lookahead = {};
     d->endOfStream = false;
     d->demuxerDrained = false;
+    d->decoded = 0;
 }
 
 bool VideoFrameReader::hasVideo() const
@@ -119,6 +121,11 @@ bool VideoFrameReader::hasVideo() const
 platform::RefTime VideoFrameReader::duration() const
 {
     return d->demuxer.duration();
+}
+
+std::int64_t VideoFrameReader::picturesDecoded() const
+{
+    return d->decoded;
 }
 
 HRESULT VideoFrameReader::frameAt(RefTime time, const AVFrame *&frame)
@@ -259,6 +266,7 @@ HRESULT VideoFrameReader::Impl::decodeNext(Picture &out)
             // A picture without time follows the one before it.
             out.time = ts != AV_NOPTS_VALUE ? ts : (current.frame ? current.time + 1 : 0);
             out.frame = std::move(frame);
+            ++decoded;
             return S_OK;
         }
         if (err == AVERROR_EOF)

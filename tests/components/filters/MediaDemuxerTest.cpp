@@ -398,6 +398,39 @@ TEST(MediaDemuxerTest, SeekThroughAnIndexLandsOnTheIndexedKeyFrame)
     }
 }
 
+// Every key frame the file indexes is listed from the open on (Matroska keeps its cues at the end
+// of the file), and the reading still starts with the first packets.
+TEST(MediaDemuxerTest, KeyFramesAreListedFromTheOpen)
+{
+    const struct
+    {
+        const char *file;
+        ContainerKind kind;
+        std::size_t keys;
+    } cases[] = {
+        {"mkv_h264_aac_long.mkv", ContainerKind::Matroska, 48},
+        {"mkv_h264_aac_long_gops.mkv", ContainerKind::Matroska, 10},
+        {"split_h264_aac.mp4", ContainerKind::Mp4, 50},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        MediaDemuxer demuxer;
+        ASSERT_EQ(demuxer.open(openBytes(TestEnv::fixture(QString::fromLatin1(c.file))), c.kind), S_OK);
+        int video = -1;
+        for (int i = 0; i < static_cast<int>(demuxer.streams().size()); ++i)
+            if (demuxer.streams()[i].kind == StreamKind::Video)
+                video = i;
+        ASSERT_GE(video, 0);
+        EXPECT_EQ(demuxer.keyFrameTimes(video).size(), c.keys);
+        DemuxPacket packet;
+        do {
+            ASSERT_EQ(demuxer.readPacket(packet), S_OK);
+        } while (packet.stream != video);
+        EXPECT_TRUE(packet.keyFrame);
+        EXPECT_LT(packet.start, 400'000);
+    }
+}
+
 // Only regular files are byte streams: a folder, a pipe (which must not wait for a writer) or a
 // device is refused with an error, never a success without a stream.
 TEST(MediaDemuxerTest, OnlyRegularFilesOpen)

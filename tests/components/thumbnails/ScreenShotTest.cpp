@@ -4,6 +4,7 @@
 #include "mediaindex/MediaIndex.h"
 #include "components/thumbnails/ThumbNailCalls.h"
 #include "components/thumbnails/ThumbNailModule.h"
+#include "components/thumbnails/VideoFrameReader.h"
 #include "timeline/CTimelinesXml.h"
 
 #include "../../common/TestEnv.h"
@@ -134,6 +135,34 @@ TEST(ThumbNailScreenShot, ShowsThePictureOfTheTimeInEveryContainer)
             SCOPED_TRACE(time);
             expectPicture(instance.shoot(time), pictureAt(reference, time));
         }
+    }
+}
+
+// A time groups of pictures after the last answer is decoded from its own key frame, never on from
+// the last picture.
+TEST(ThumbNailScreenShot, LaterTimeDecodesFromItsOwnKeyFrame)
+{
+    const struct
+    {
+        const char *file;
+        int type;
+        std::int64_t gop; // pictures
+        std::int64_t later;
+    } cases[] = {
+        {"mkv_h264_aac_long.mkv", 11, 25, 40 * kSecond + 12 * kFrame},
+        {"mkv_h264_aac_long_gops.mkv", 11, 125, 40 * kSecond + 60 * kFrame},
+        {"split_h264_aac.mp4", 12, 5, 9 * kSecond + 3 * kFrame},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        thumbnails::VideoFrameReader reader;
+        ASSERT_EQ(reader.open(TestEnv::fixture(QString::fromLatin1(c.file)), c.type, QString(), 0), S_OK);
+        const AVFrame *frame = nullptr;
+        ASSERT_EQ(reader.frameAt(2 * kSecond, frame), S_OK);
+        const std::int64_t before = reader.picturesDecoded();
+        ASSERT_EQ(reader.frameAt(c.later, frame), S_OK);
+        // The pictures from the key frame to the time, and the one after it.
+        EXPECT_LE(reader.picturesDecoded() - before, c.gop + 2);
     }
 }
 
