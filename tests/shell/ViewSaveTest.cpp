@@ -17,6 +17,8 @@
 
 #include <QFile>
 
+#include "ViewTimelineSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -174,30 +176,11 @@ protected:
     ISliderControl *TimelineControl() const override { return const_cast<RepeatingSlider *>(&control); }
 };
 
-// A 10-second source on the control; marker flags 0x2 keep the interval they start.
-QString sourceText(const QString &source, const std::vector<std::pair<std::int64_t, std::uint32_t>> &markers)
+QString sourceText(const QString &source, const MarkerList &markers)
 {
-    KVN_TimeLines root;
-    root.SetCount(1);
-    KVN_TimeLine &timeline = root.timelines[0];
-    timeline.SetGroupCount(1);
-    timeline.groups[0].SetTrackCount(1);
-    KVN_TimeLineTrack &track = timeline.groups[0].tracks[0];
-    track.SetClipCount(1);
-    track.clips[0].src = source;
-    track.clips[0].stop = 10 * kSecond;
-    timeline.view = std::make_unique<KVN_TimeLineView>();
-    for (const auto &[time, flags] : markers)
-        timeline.view->markers.push_back({time, flags, 0});
-    CTimelinesXml writer;
-    CXmlTextBuffer buffer;
-    EXPECT_EQ(writer.Save(QString(), root, &buffer, false), S_OK);
-    return buffer.GetText();
+    return markedSourceText(source, 10 * kSecond, markers);
 }
 
-// Kept 0-3 s and 6-8 s, cut 3-6 s and 8-10 s.
-const std::vector<std::pair<std::int64_t, std::uint32_t>> kTwoKept = {
-    {0, 0x2}, {3 * kSecond, 0}, {6 * kSecond, 0x2}, {8 * kSecond, 0}, {10 * kSecond, 0}};
 
 class ViewSaveTest : public settings_test::HiveFixture
 {
@@ -220,7 +203,7 @@ protected:
         HiveFixture::TearDown();
     }
 
-    void loadSource(const std::vector<std::pair<std::int64_t, std::uint32_t>> &markers)
+    void loadSource(const MarkerList &markers)
     {
         const QString source = m_dir + q("clip.mp4");
         ASSERT_EQ(m_view->control.Model().LoadTimelineXml(sourceText(source, markers), false), S_OK);

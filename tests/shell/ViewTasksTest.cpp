@@ -10,6 +10,8 @@
 
 #include "platform/ui/FrameWindow.h"
 
+#include "ViewTimelineSupport.h"
+
 #include <gtest/gtest.h>
 
 class ViewTasksAccess
@@ -58,31 +60,12 @@ protected:
     }
 };
 
-// A 10-second source on the control; marker flags 0x2 keep the interval they start.
-QString sourceText(const std::vector<std::pair<std::int64_t, std::uint32_t>> &markers)
+QString sourceText(const MarkerList &markers)
 {
-    KVN_TimeLines root;
-    root.SetCount(1);
-    KVN_TimeLine &timeline = root.timelines[0];
-    timeline.SetGroupCount(1);
-    timeline.groups[0].SetTrackCount(1);
-    KVN_TimeLineTrack &track = timeline.groups[0].tracks[0];
-    track.SetClipCount(1);
-    track.clips[0].src = q("/media/mp4_h264_aac.mp4");
-    track.clips[0].index = q("/media/mp4_h264_aac.mlmix");
-    track.clips[0].stop = 10 * kSecond;
-    timeline.view = std::make_unique<KVN_TimeLineView>();
-    for (const auto &[time, flags] : markers)
-        timeline.view->markers.push_back({time, flags, 0});
-    CTimelinesXml writer;
-    CXmlTextBuffer buffer;
-    EXPECT_EQ(writer.Save(QString(), root, &buffer, false), S_OK);
-    return buffer.GetText();
+    return markedSourceText(QStringLiteral("/media/mp4_h264_aac.mp4"), 10 * kSecond, markers,
+                            QStringLiteral("/media/mp4_h264_aac.mlmix"));
 }
 
-// Kept 0-3 s and 6-8 s, cut 3-6 s and 8-10 s.
-const std::vector<std::pair<std::int64_t, std::uint32_t>> kTwoKept = {
-    {0, 0x2}, {3 * kSecond, 0}, {6 * kSecond, 0x2}, {8 * kSecond, 0}, {10 * kSecond, 0}};
 
 class ViewTasksTest : public settings_test::HiveFixture
 {
@@ -96,7 +79,7 @@ protected:
     }
 
     // The fixture loaded for editing with the given markers.
-    void loadSource(const std::vector<std::pair<std::int64_t, std::uint32_t>> &markers)
+    void loadSource(const MarkerList &markers)
     {
         ASSERT_EQ(m_view->control.Model().LoadTimelineXml(sourceText(markers), false), S_OK);
         m_view->SetSourcePath(q("/media/mp4_h264_aac.mp4"));

@@ -13,6 +13,8 @@
 #include "common/TestEnv.h"
 #include "platform/ui/FrameWindow.h"
 
+#include "ViewTimelineSupport.h"
+
 #include <gtest/gtest.h>
 
 class ViewFieldsAccess
@@ -103,25 +105,9 @@ protected:
     void SeekEditingPlayer(std::int64_t time) override { seeks.push_back(time); }
 };
 
-// A 2-second source on the control with the given markers (time, flags).
-QString sourceText(const std::vector<std::pair<std::int64_t, std::uint32_t>> &markers)
+QString sourceText(const MarkerList &markers)
 {
-    KVN_TimeLines root;
-    root.SetCount(1);
-    KVN_TimeLine &timeline = root.timelines[0];
-    timeline.SetGroupCount(1);
-    timeline.groups[0].SetTrackCount(1);
-    KVN_TimeLineTrack &track = timeline.groups[0].tracks[0];
-    track.SetClipCount(1);
-    track.clips[0].src = QStringLiteral("/media/mp4_h264_aac.mp4");
-    track.clips[0].stop = 2 * kSecond;
-    timeline.view = std::make_unique<KVN_TimeLineView>();
-    for (const auto &[time, flags] : markers)
-        timeline.view->markers.push_back({time, flags, 0});
-    CTimelinesXml writer;
-    CXmlTextBuffer buffer;
-    EXPECT_EQ(writer.Save(QString(), root, &buffer, false), S_OK);
-    return buffer.GetText();
+    return markedSourceText(QStringLiteral("/media/mp4_h264_aac.mp4"), 2 * kSecond, markers);
 }
 
 class ViewTimeFieldsTest : public settings_test::HiveFixture
@@ -256,7 +242,7 @@ class ViewTypedTimesTest : public ViewTimeFieldsTest
 protected:
     static constexpr std::int64_t kFrame = 400'000;
 
-    void load(const std::vector<std::pair<std::int64_t, std::uint32_t>> &markers,
+    void load(const MarkerList &markers,
               const char *fixture = "mp4_h264_aac.mp4")
     {
         m_view->control = &m_control;
