@@ -105,6 +105,13 @@ bool MarkerEditor::readMarker(std::int32_t number, SliderMarkerInfo &info) const
     return slider() && number >= 0 && SUCCEEDED(slider()->GetMarker(number, info));
 }
 
+std::int32_t MarkerEditor::markerState(std::int32_t number) const
+{
+    SliderMarkerInfo info;
+    readMarker(number, info);
+    return info.state;
+}
+
 std::vector<SliderMarkerInfo> MarkerEditor::ReadMarkers(bool onlySelected) const
 {
     std::vector<SliderMarkerInfo> markers;
@@ -270,12 +277,6 @@ void MarkerEditor::AddBeginMarker()
     control.GetSelectedInterval(s);
     const bool cut = m_kind == slider::MarkersCut;
     const std::int32_t n = s.number;
-    const auto lastState = [&] {
-        SliderMarkerInfo last;
-        readMarker(control.GetMarkerCount() - 1, last);
-        return last.state;
-    };
-    const auto last = [&] { return control.GetMarkerCount() - 1; };
 
     if (cut && !s.kept) {
         SliderMarkerInfo start;
@@ -287,8 +288,8 @@ void MarkerEditor::AddBeginMarker()
             CURActionIntervalKeepCut *step = pushKeepCut(n + 1, false, s.flags);
             if (!step)
                 return;
-            if (n + 1 == control.GetMarkerCount() - 2 && lastState() == 0)
-                setMarkerState(last(), 1, 1);
+            if (n + 1 == control.GetMarkerCount() - 2 && markerState(lastMarker()) == 0)
+                setMarkerState(lastMarker(), 1, 1);
             finishWithAfterState(step);
             return;
         }
@@ -300,8 +301,8 @@ void MarkerEditor::AddBeginMarker()
             setMarkerViewFlag(n, true);
             readMarker(n, m_remembered);
         }
-        if (n + 1 == control.GetMarkerCount() - 1 && lastState() == 0)
-            setMarkerState(last(), 1, 1);
+        if (n + 1 == control.GetMarkerCount() - 1 && markerState(lastMarker()) == 0)
+            setMarkerState(lastMarker(), 1, 1);
         finishWithAfterState(step);
         return;
     } else if (!cut && s.kept) {
@@ -314,8 +315,8 @@ void MarkerEditor::AddBeginMarker()
             SliderMarkerInfo first;
             if (n == 0 && readMarker(0, first) && first.state == 1)
                 setMarkerState(0, 0, 0);
-            if (n + 2 == control.GetMarkerCount() - 1 && lastState() == 1)
-                setMarkerState(last(), 0, 1);
+            if (n + 2 == control.GetMarkerCount() - 1 && markerState(lastMarker()) == 1)
+                setMarkerState(lastMarker(), 0, 1);
             finishWithAfterState(step);
             return;
         }
@@ -340,27 +341,16 @@ void MarkerEditor::AddEndMarker()
     control.GetSelectedInterval(s);
     const bool cut = m_kind == slider::MarkersCut;
     const std::int32_t n = s.number;
-    const auto lastState = [&] {
-        SliderMarkerInfo last;
-        readMarker(control.GetMarkerCount() - 1, last);
-        return last.state;
-    };
-    const auto last = [&] { return control.GetMarkerCount() - 1; };
-    const auto firstState = [&] {
-        SliderMarkerInfo first;
-        readMarker(0, first);
-        return first.state;
-    };
 
     bool done = true;
     if (cut && !s.kept && p == s.end) {
         // nothing
     } else if (cut && !s.kept && p == s.start) {
         if (CURActionIntervalKeepCut *step = pushKeepCut(n, true, s.flags)) {
-            if (n == 1 && firstState() == 1)
+            if (n == 1 && markerState(0) == 1)
                 setMarkerState(0, 0, 1);
-            if (n + 1 == control.GetMarkerCount() - 1 && lastState() == 1)
-                setMarkerState(last(), 0, 1);
+            if (n + 1 == control.GetMarkerCount() - 1 && markerState(lastMarker()) == 1)
+                setMarkerState(lastMarker(), 0, 1);
             finishWithAfterState(step);
         }
     } else if (cut && s.kept && p == s.end) {
@@ -375,10 +365,10 @@ void MarkerEditor::AddEndMarker()
         // nothing
     } else if (!cut && s.kept && p == s.start) {
         if (CURActionIntervalKeepCut *step = pushKeepCut(n, false, s.flags)) {
-            if (n == 1 && firstState() == 0)
+            if (n == 1 && markerState(0) == 0)
                 setMarkerState(0, 1, 1);
-            if (n + 1 == control.GetMarkerCount() - 1 && lastState() == 0)
-                setMarkerState(last(), 1, 0);
+            if (n + 1 == control.GetMarkerCount() - 1 && markerState(lastMarker()) == 0)
+                setMarkerState(lastMarker(), 1, 0);
             finishWithAfterState(step);
         }
     } else {
@@ -442,20 +432,15 @@ void MarkerEditor::applyMarkerAddTable(CURActionMarkerAdd &action)
     const std::uint32_t flags = interval.flags;
     const bool collapse = m_host.IsCollapseCutOutIntervals();
     const auto count = [&] { return control.GetMarkerCount(); };
-    const auto stateOf = [&](std::int32_t number) {
-        SliderMarkerInfo info;
-        return readMarker(number, info) ? info.state : -1;
-    };
-    const auto lastMarker = [&] { return count() - 1; };
 
     if (!end && !keepKind) {
         if (!interval.kept) {
-            if (n == 0 && stateOf(0) == 0)
+            if (n == 0 && markerState(0) == 0)
                 setMarkerState(0, 1, 0);
         } else {
             runInnerKeepCut(n + 1, false, flags);
         }
-        if (isLast && stateOf(lastMarker()) == 0)
+        if (isLast && markerState(lastMarker()) == 0)
             setMarkerState(lastMarker(), 1, 1);
         if (collapse && !(n >= 0 && count() <= n + 2)) {
             SliderMarkerInfo next;
@@ -479,7 +464,7 @@ void MarkerEditor::applyMarkerAddTable(CURActionMarkerAdd &action)
             runInnerKeepCut(0, false, flags);
             setMarkerViewFlag(0, false);
         }
-        if (isLast && stateOf(lastMarker()) == 1)
+        if (isLast && markerState(lastMarker()) == 1)
             setMarkerState(lastMarker(), 0, 1);
     } else if (end && !keepKind) {
         if (!interval.kept) {
@@ -488,7 +473,7 @@ void MarkerEditor::applyMarkerAddTable(CURActionMarkerAdd &action)
             runInnerKeepCut(0, false, flags);
             setMarkerViewFlag(0, true);
         }
-        if (isLast && stateOf(lastMarker()) == 1)
+        if (isLast && markerState(lastMarker()) == 1)
             setMarkerState(lastMarker(), 0, 0);
         bool rememberNext = true;
         if (collapse) {
@@ -518,7 +503,7 @@ void MarkerEditor::applyMarkerAddTable(CURActionMarkerAdd &action)
         } else {
             runInnerKeepCut(n + 1, false, flags);
         }
-        if (isLast && stateOf(lastMarker()) == 0)
+        if (isLast && markerState(lastMarker()) == 0)
             setMarkerState(lastMarker(), 1, 0);
     }
 }

@@ -197,6 +197,9 @@ private:
     std::int64_t correct(std::int64_t time);
     std::int64_t markerPosition();
     bool readMarker(std::int32_t number, SliderMarkerInfo &info) const;
+    std::int32_t lastMarker() const { return slider()->GetMarkerCount() - 1; }
+    // The state word of marker `number`; -1 when it cannot be read.
+    std::int32_t markerState(std::int32_t number) const;
     // Re-adds marker `number` with the new state word and bit 0x20 set (1), cleared (0) or kept (-1).
     void setMarkerState(std::int32_t number, std::int32_t state, int viewFlag);
     void setMarkerViewFlag(std::int32_t number, bool on);
