@@ -413,8 +413,8 @@ public:
     virtual void PositionEditingPlayer(std::int64_t sourceTime) { SeekEditingPlayer(sourceTime); }
     virtual void StopPositioning() {}
     virtual void RepaintEditingPlayer() {}
-    virtual bool EditingPlayerHasVideo() const { return false; }
-    virtual bool EditingPlayerHasAudio() const { return false; }
+    virtual bool EditingPlayerHasVideo() const;
+    virtual bool EditingPlayerHasAudio() const;
     // The audio stream chosen for editing: whether it exists and can take silence, and its format.
     struct EditedAudioStream
     {

@@ -1080,6 +1080,16 @@ bool CSheartailAppView::EditingPlayerHasMedia() const
     return m_pMpegPlayerAdv && (m_pMpegPlayerAdv->HasVideo() || m_pMpegPlayerAdv->HasAudio());
 }
 
+bool CSheartailAppView::EditingPlayerHasVideo() const
+{
+    return m_pMpegPlayerAdv && m_pMpegPlayerAdv->HasVideo();
+}
+
+bool CSheartailAppView::EditingPlayerHasAudio() const
+{
+    return m_pMpegPlayerAdv && m_pMpegPlayerAdv->HasAudio();
+}
+
 void CSheartailAppView::SeekEditingPlayer(std::int64_t time)
 {
     if (m_pMpegPlayerAdv)
