@@ -105,6 +105,14 @@ bool MarkerEditor::readMarker(std::int32_t number, SliderMarkerInfo &info) const
     return slider() && number >= 0 && SUCCEEDED(slider()->GetMarker(number, info));
 }
 
+bool MarkerEditor::selectedInterval(SliderIntervalInfo &interval) const
+{
+    if (!ready())
+        return false;
+    slider()->GetSelectedInterval(interval);
+    return true;
+}
+
 std::int32_t MarkerEditor::markerState(std::int32_t number) const
 {
     SliderMarkerInfo info;
@@ -525,10 +533,9 @@ void MarkerEditor::markerAddCommonEnd(bool resume)
 
 void MarkerEditor::KeepSelectedFragment()
 {
-    if (!ready())
-        return;
     SliderIntervalInfo s;
-    slider()->GetSelectedInterval(s);
+    if (!selectedInterval(s))
+        return;
     if (s.number < 0 || s.kept)
         return;
     pushKeepCut(s.number, true, s.flags);
@@ -536,10 +543,9 @@ void MarkerEditor::KeepSelectedFragment()
 
 void MarkerEditor::CutOutSelectedFragment()
 {
-    if (!ready())
-        return;
     SliderIntervalInfo s;
-    slider()->GetSelectedInterval(s);
+    if (!selectedInterval(s))
+        return;
     if (s.number < 0 || !s.kept)
         return;
     pushKeepCut(s.number, false, s.flags);
@@ -547,10 +553,9 @@ void MarkerEditor::CutOutSelectedFragment()
 
 void MarkerEditor::CutOutPreviousFragment()
 {
-    if (!ready())
-        return;
     SliderIntervalInfo s;
-    slider()->GetSelectedInterval(s);
+    if (!selectedInterval(s))
+        return;
     if (s.number < 1)
         return;
     SliderIntervalInfo previous;
@@ -724,10 +729,9 @@ void MarkerEditor::ApplyIntervalsInvert(CURActionIntervalsInvert &action)
 
 void MarkerEditor::SetAudioSilence()
 {
-    if (!ready())
-        return;
     SliderIntervalInfo s;
-    slider()->GetSelectedInterval(s);
+    if (!selectedInterval(s))
+        return;
     if (s.number < 0)
         return;
     auto action = std::make_unique<CURActionIntervalAudioSilence>(m_host.EditingWindow());

@@ -197,6 +197,8 @@ private:
     std::int64_t correct(std::int64_t time);
     std::int64_t markerPosition();
     bool readMarker(std::int32_t number, SliderMarkerInfo &info) const;
+    // The selected interval; false without a control or a source.
+    bool selectedInterval(SliderIntervalInfo &interval) const;
     std::int32_t lastMarker() const { return slider()->GetMarkerCount() - 1; }
     // The state word of marker `number`; -1 when it cannot be read.
     std::int32_t markerState(std::int32_t number) const;
