@@ -494,6 +494,77 @@ std::int32_t CSheartailAppView::CorrectMapTypeIndex(std::int32_t stored, const Q
     return google ? 444 : yandex ? 445 : 0;
 }
 
+// ---- the preference pages' values ----
+
+ControlPreferences CSheartailAppView::GetControlPreferences() const
+{
+    ControlPreferences page;
+    page.CloseAppAfterTrim = m_CloseAppAfterTrim;
+    page.AskTrimmDestFileName = m_AskTrimmDestFileName;
+    page.NavigateToInterlacedFields = m_NavigateToInterlacedFields;
+    page.DisableVideoFrameAlignment = m_DisableVideoFrameAlignment;
+    page.PaddingOnMpegTS = m_PaddingOnMpegTS;
+    page.KeepMPEGTSInfo = m_KeepMPEGTSInfo;
+    page.KeepMPEGClosedCaptions = m_KeepMPEGClosedCaptions;
+    page.SingleThreadModeMPEG2Encoder = m_SingleThreadModeMPEG2Encoder;
+    page.IndexMPA = m_IndexMPA;
+    page.IndexMPEG = m_IndexMPEG;
+    page.ApplyProjectSettingsOnOpenedFiles = m_ApplyProjectSettingsOnOpenedFiles;
+    page.ShowWarnOnApplyProjectSettingsOnOpenedFiles = m_ShowWarnOnApplyProjectSettingsOnOpenedFiles;
+    page.DontSaveRecentFileList = m_DontSaveRecentFileList;
+    page.DontAddMarkerOnMarker = m_DontAddMarkerOnMarker;
+    page.ShowMessageAfterSavingScreenshot = m_ShowMessageAfterSavingScreenshot;
+    page.AutoBackupProjects1 = m_AutoBackupProjects1;
+    page.SyncMedialibraryAndTimeline = m_SyncMedialibraryAndTimeline;
+    page.ConfirmDeleteFileFromTimeline = m_ConfirmDeleteFileFromTimeline;
+    return page;
+}
+
+GifExportPreferences CSheartailAppView::GetGifExportPreferences() const
+{
+    return {m_GifDelay, m_GifFps, m_GifMaxFrames, m_GifExportMode};
+}
+
+PlaybackPreferences CSheartailAppView::GetPlaybackPreferences() const
+{
+    return {m_VideoRenderer, m_RestoreFramesWithErrorAVC, m_PlayIntervalsMarkedAsCutOut, m_AviDemuxer};
+}
+
+SmartTrimmingPreferences CSheartailAppView::GetSmartTrimmingPreferences() const
+{
+    return {m_DefaultTrimmAccuracyMode};
+}
+
+ViewPreferences CSheartailAppView::GetViewPreferences() const
+{
+    ViewPreferences page;
+    page.colours = m_clrSettings;
+    page.ShowInputOutputPanel1 = m_ShowInputOutputPanel1;
+    page.ShowSplash = m_ShowSplash;
+    page.ShowInfoItemSystemMenu = m_ShowInfoItemSystemMenu;
+    page.ShowLogoOnVideoWindowBackGround = m_ShowLogoOnVideoWindowBackGround;
+    page.MapEnabled = m_MapEnabled;
+    page.SensorsEnabled = m_SensorsEnabled;
+    page.ExtraCamShow = m_ExtraCamShow;
+    page.DisplayExtendedPlaylist1 = m_DisplayExtendedPlaylist1;
+    page.CollapseCutOutIntervals = m_CollapseCutOutIntervals;
+    page.ShowTutorial1 = m_ShowTutorial1;
+    page.ShowMediaLibrary = m_ShowMediaLibrary;
+    return page;
+}
+
+SubtitlesPreferences CSheartailAppView::GetSubtitlesPreferences() const
+{
+    SubtitlesPreferences page;
+    page.OverrideSubsPlacement = m_OverrideSubsPlacement;
+    page.SubsX = m_SubsX;
+    page.SubsY = m_SubsY;
+    page.OverrideSubsFont = m_OverrideSubsFont;
+    page.SubsFont = m_SubsFont;
+    page.SubsColor = m_SubsColor;
+    return page;
+}
+
 // ---- the preference pages' hand-backs ----
 
 void CSheartailAppView::SetControlPreferences(const ControlPreferences &page)
