@@ -55,6 +55,7 @@ public:
     void PauseEditingPlayer() override { ++pauses; }
     void RunEditingPlayer() override { ++runs; }
     void SeekEditingPlayer(std::int64_t time) override { syncSeeks.push_back(time); }
+    void SeekEditingPlayerNow(std::int64_t time) override { syncSeeks.push_back(time); }
     void PositionEditingPlayer(std::int64_t) override {}
     bool EditingPlayerHasAudio() const override { return audio; }
 
