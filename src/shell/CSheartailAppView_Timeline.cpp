@@ -211,8 +211,10 @@ void CSheartailAppView::EnableFrameThumbnails(bool on)
 
 void CSheartailAppView::OnSliderLayoutChanged()
 {
-    if (m_fullScreen)
+    if (m_fullScreen) {
         RecalcLayout();
+        RepaintEditingPlayer();
+    }
     ISliderControl *control = TimelineControl();
     platform::ui::Menu *view = frameSubMenu(2);
     if (!control || !view)
