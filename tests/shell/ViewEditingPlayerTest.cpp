@@ -3,10 +3,10 @@
 #include "shell/CMainFrame.h"
 #include "shell/CSheartailAppApp.h"
 
+#include "common/MediaDecode.h"
 #include "common/TestEnv.h"
 #include "components/filters/AudioRenderer.h"
 #include "components/filters/VideoRenderer.h"
-#include "components/filters/MediaTestSupport.h"
 #include "components/slider/SliderWidget.h"
 #include "core/CSettingsStore.h"
 
@@ -68,6 +68,20 @@ void mouse(QWidget *w, QEvent::Type type, QPoint p)
 bool waitFor(const std::function<bool()> &done, std::uint32_t ms = 10000)
 {
     return platform::ui::MessageLoop::WaitPumping(done, ms);
+}
+
+// The luma plane of a shown RGB picture (limited range), as the decoder's planes hold it.
+std::vector<std::uint8_t> luma(const QImage &picture)
+{
+    std::vector<std::uint8_t> plane;
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x)
+            plane.push_back(static_cast<std::uint8_t>(
+                16 + ((66 * qRed(row[x]) + 129 * qGreen(row[x]) + 25 * qBlue(row[x]) + 128) >> 8)));
+    }
+    return plane;
 }
 
 class ViewEditingPlayerTest : public ::testing::Test
@@ -180,16 +194,19 @@ TEST_F(ViewEditingPlayerTest, PlaybackPausesForADragAndRunsAgainOnRelease)
 
 TEST_F(ViewEditingPlayerTest, NextKeyFrameFromTheStartShowsFrameTwelve)
 {
-    const std::vector<QImage> frames = filters::testing::decodeVideo(TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4")));
-    ASSERT_GT(frames.size(), 14u);
+    const mediatest::Decoded decoded =
+        mediatest::decodeFile(TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4")), {.keepPictures = true});
+    ASSERT_GT(decoded.frames.size(), 14u);
+    const auto similarity = [&](std::size_t frame) {
+        return mediatest::lumaPsnr(luma(shown()), decoded.frames[frame].luma);
+    };
     m_view->control.SetPosition(0);
     m_view->GetMarkerEditor().StepForward(true);
     EXPECT_EQ(m_view->control.GetPosition(), 12 * kFrame);
     // The still of the paused player is frame 12, told apart from its neighbours.
-    EXPECT_TRUE(waitFor([&] { return filters::testing::psnr(shown(), frames[12]) > 30.0; }));
-    const QImage picture = shown();
-    EXPECT_LT(filters::testing::psnr(picture, frames[11]), filters::testing::psnr(picture, frames[12]));
-    EXPECT_LT(filters::testing::psnr(picture, frames[13]), filters::testing::psnr(picture, frames[12]));
+    EXPECT_TRUE(waitFor([&] { return similarity(12) > 30.0; })) << similarity(12);
+    EXPECT_LT(similarity(11), similarity(12));
+    EXPECT_LT(similarity(13), similarity(12));
 }
 
 TEST_F(ViewEditingPlayerTest, SilenceWarningNamesThePlayersFormatAndSubtype)
