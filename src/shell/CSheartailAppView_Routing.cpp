@@ -130,8 +130,11 @@ LRESULT CSheartailAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
     case WM_ERASEBKGND:
         return 1;
     case WM_SIZE:
-        RecalcLayout();
+        OnViewSize();
         break;
+    case WM_SETTINGCHANGE:
+        OnSettingChange(static_cast<UINT>(wParam), reinterpret_cast<const char16_t *>(lParam));
+        return 0;
     default:
         break;
     }
@@ -242,20 +245,10 @@ void CSheartailAppView::OnTimer(UINT id)
         defaultProcessing();
         return;
     }
-    case 3: {
-        const QPoint position = QCursor::pos();
-        if (position == m_idleCursorPos && !IsCursorOverFullScreenControls()) {
-            KillTimer(3);
-            m_hiddenCursor = true;
-            if (GetWidget())
-                GetWidget()->setCursor(Qt::BlankCursor);
-            HideFullScreenControls();
-        } else {
-            m_idleCursorPos = position;
-        }
+    case 3:
+        OnIdleCursorTimer();
         defaultProcessing();
         return;
-    }
     case 4:
         OnTimerEditingPlayback();
         defaultProcessing();
