@@ -106,14 +106,17 @@ void CSheartailAppView::EnterFullScreen()
     // 6, 7: the frame becomes a frameless strip that stays on top, without its menu.
     m_layout->savedLibraryHeight = m_MediaLibraryHeight;
     if (frame) {
+        // The placement is taken with the maximised state, so that leaving brings both back.
+        m_layout->savedPlacement = frame->saveGeometry();
         frame->hide();
         if (m_layout->wasMaximized)
             frame->showNormal();
         frame->hide();
-        m_layout->savedPlacement = frame->saveGeometry();
         m_layout->savedFlags = static_cast<int>(frame->windowFlags());
         frame->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     }
+    if (m_pMainFrame)
+        m_pMainFrame->ApplyMinTrackSize();
     EnableMenuDrawing(false);
     if (m_pMainFrame && m_pMainFrame->menuBar())
         m_pMainFrame->menuBar()->hide();
@@ -167,6 +170,8 @@ void CSheartailAppView::LeaveFullScreen()
         frame->restoreGeometry(m_layout->savedPlacement);
         showWithoutActivating(frame);
     }
+    if (m_pMainFrame)
+        m_pMainFrame->ApplyMinTrackSize();
     RecalcLayout();
     if (frame && m_layout->wasMaximized)
         frame->showMaximized();

@@ -573,8 +573,11 @@ void CSheartailAppView::OnFrameRestored()
 
 void CSheartailAppView::OnCompositionChanged(bool compositionEnabled)
 {
-    // Composition is always on here; the pop-ups keep their constant opacity either way.
-    (void)compositionEnabled;
+    // The five pop-ups over the video are see-through only while the desktop composes.
+    m_mediaLibraryPlayerSlider->setWindowOpacity(compositionEnabled ? 150 / 255.0 : 1.0);
+    for (QWidget *popup : std::initializer_list<QWidget *>{m_cameraSwitch.get(), m_cameraTabs.get(),
+                                                           m_btnFullScreen.get(), m_btnLeaveFullScreen.get()})
+        popup->setWindowOpacity(compositionEnabled ? 200 / 255.0 : 1.0);
 }
 
 void CSheartailAppView::OnFrameMoved(int x, int y)

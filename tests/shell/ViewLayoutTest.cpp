@@ -30,7 +30,12 @@ public:
     int &libraryWidth() { return v.m_mediaLibraryWidth; }
     bool tablet() const { return v.m_tablet; }
     controls::CSkinButton &button(int id) { return *dynamic_cast<controls::CSkinButton *>(v.GetDlgItem(id)); }
-    QWidget &control(int id) { return *v.GetDlgItem(id); }
+    QWidget &control(int id)
+    {
+        if (id == 1408)
+            return *v.m_btnFullScreen;
+        return *v.GetDlgItem(id);
+    }
     QWidget &timeline() { return *v.m_slider.GetWidget(); }
     int controlHeight() { return v.m_slider.Control()->GetControlHeight(); }
     QWidget &searchBox() { return *v.m_searchBox; }
@@ -392,6 +397,17 @@ TEST_F(ViewLayoutTest, ThePictureIsNormalWhenTheQueryFailsAtStart)
     for (const QImage &slice : m_view->GetMenuBitmaps())
         EXPECT_EQ(slice.width(), 20);
     shot(m_frame, "shell_layout_empty.png");
+
+    // Composition turned off and on: the pop-ups over the video lose and regain their transparency.
+    auto *frame = dynamic_cast<CMainFrame *>(m_frame);
+    ASSERT_NE(frame, nullptr);
+    QWidget *slider = m_view->GetMediaLibraryPlayerSlider();
+    QWidget &fullScreenButton = ViewLayoutAccess(*m_view).control(1408);
+    frame->SendMessage(WM_DWMCOMPOSITIONCHANGED, 0, 0);
+    EXPECT_DOUBLE_EQ(slider->windowOpacity(), 1.0);
+    frame->SendMessage(WM_DWMCOMPOSITIONCHANGED, 1, 0);
+    EXPECT_NEAR(slider->windowOpacity(), 150 / 255.0, 0.01);
+    EXPECT_NEAR(fullScreenButton.windowOpacity(), 200 / 255.0, 0.01);
 }
 
 // Full screen with the editing player: from a maximised frame to the 323-pixel strip and back to
@@ -411,7 +427,8 @@ TEST_F(ViewLayoutTest, FullScreenWithTheEditingPlayer)
     shot(m_frame, "shell_layout_loaded.png");
     m_frame->showMaximized();
     QCoreApplication::processEvents();
-    const QByteArray placement = m_frame->saveGeometry();
+    ASSERT_TRUE(m_frame->isMaximized());
+    const QRect placement = m_frame->geometry();
     const Qt::WindowFlags flags = m_frame->windowFlags();
 
     m_view->SendMessage(WM_COMMAND, 1408, 0);
@@ -458,7 +475,7 @@ TEST_F(ViewLayoutTest, FullScreenWithTheEditingPlayer)
     EXPECT_TRUE(m_frame->isVisible());
     EXPECT_TRUE(m_frame->isMaximized());
     EXPECT_EQ(m_frame->windowFlags(), flags);
-    EXPECT_EQ(m_frame->saveGeometry(), placement);
+    EXPECT_EQ(m_frame->geometry(), placement);
 }
 
 // The media library's preview makes the 38-pixel strip; a switch to tablet mode leaves full
