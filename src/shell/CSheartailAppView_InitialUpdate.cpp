@@ -164,9 +164,9 @@ void CSheartailAppView::OnInitialUpdate()
 
     // 29: the layout, then the controls it shows.
     m_layout->ready = true;
-    ShowEditingControls(m_layout->editingAreaShown != 0);
     SetEditPanelVisibleButtonIndex(m_EditPanelVisibleButtonIndex);
     SetDeselectVisibleButtonIndex(m_DeselectVisibleButtonIndex);
+    ShowEditingControls(m_layout->editingAreaShown != 0);
     RecalcLayout();
     m_btnScreenshot->show();
     m_btnBrowseScreenshot->show();

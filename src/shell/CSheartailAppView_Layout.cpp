@@ -285,8 +285,9 @@ void CSheartailAppView::LayoutEditingPanel(const QRect &client)
     int sum = 0;
     for (const controls::CSkinButton *button : sized)
         sum += buttonSize(button).width();
-    // The row's start keeps on screen in a narrow window.
-    int x = std::max((W + (m_tablet ? 0 : 440) - sum - 886) / 2 - 30, 0);
+    // The row's start stays on the view in a narrow window.
+    const int rowStart = std::max((W + (m_tablet ? 0 : 440) - sum - 886) / 2 - 30, 0);
+    int x = rowStart;
     const int bottom = H - 6;
     const int highest = upperBottom + thinH + 7;
     const auto top = [bottom, highest](int height) { return std::max(bottom - height, highest); };
@@ -302,6 +303,7 @@ void CSheartailAppView::LayoutEditingPanel(const QRect &client)
     put(m_editEnd.get(), fieldSize, 18 * s);
     put(m_btnSave.get(), buttonSize(m_btnSave.get()), 2);
     put(m_btnBrowseOutput.get(), buttonSize(m_btnBrowseOutput.get()), 18 * s);
+    const int rowEnd = x - 18 * s;
     // The buttons the editing controls keep hidden outside full screen follow in the same row:
     // fragments, the save panel's button and the drop-downs.
     for (controls::CSkinButton *button :
@@ -317,19 +319,39 @@ void CSheartailAppView::LayoutEditingPanel(const QRect &client)
                                           m_btnSaveAllFragments.get(), m_btnAddToBatch.get(), m_btnSlicing.get()})
         place(button, QPoint(x, top(buttonSize(button).height())), buttonSize(button));
 
-    // The timeline's strip toggles at the left end, the zoom at the right end.
-    int left = 4;
-    for (controls::CSkinButton *toggle : {m_btnWaveformOn.get(), m_btnFramesOn.get()}) {
-        const QSize size = buttonSize(toggle);
-        place(toggle, QPoint(left, top(size.height())), size);
-        controls::CSkinButton *twin = toggle == m_btnWaveformOn.get() ? m_btnWaveformOff.get() : m_btnFramesOff.get();
-        place(twin, QPoint(left, top(size.height())), buttonSize(twin));
-        left += size.width() + 2;
+    // The timeline's strip toggles before the row, else after it; the zoom button and the scale
+    // slider at the right end, the slider narrowed to the room left. What finds no room at all is
+    // folded away (the View menu holds the same commands).
+    int togglesWidth = 0;
+    for (const controls::CSkinButton *toggle : {m_btnWaveformOn.get(), m_btnFramesOn.get()})
+        togglesWidth += buttonSize(toggle).width() + 2;
+    int freeLeft = rowEnd + 18 * s;
+    int left = -1;
+    if (rowStart >= 4 + togglesWidth + 18 * s) {
+        left = 4;
+    } else if (freeLeft + togglesWidth <= W - 4) {
+        left = freeLeft;
+        freeLeft += togglesWidth + 18 * s;
     }
-    const QSize scaleSize(150 * s, 38 * s);
-    place(m_scaleSlider.get(), QPoint(W - 4 - scaleSize.width(), top(scaleSize.height())), scaleSize);
+    for (controls::CSkinButton *toggle : {m_btnWaveformOn.get(), m_btnFramesOn.get()}) {
+        controls::CSkinButton *twin = toggle == m_btnWaveformOn.get() ? m_btnWaveformOff.get() : m_btnFramesOff.get();
+        const QSize size = left < 0 ? QSize(0, 0) : buttonSize(toggle);
+        place(toggle, QPoint(std::max(left, 0), top(size.height())), size);
+        place(twin, QPoint(std::max(left, 0), top(size.height())), left < 0 ? QSize(0, 0) : buttonSize(twin));
+        if (left >= 0)
+            left += size.width() + 2;
+    }
     const QSize zoomSize = buttonSize(m_btnZoom.get());
-    place(m_btnZoom.get(), QPoint(W - 6 - scaleSize.width() - zoomSize.width(), top(zoomSize.height())), zoomSize);
+    const int room = W - 4 - freeLeft - zoomSize.width() - 2;
+    const int scaleWidth = std::min(150 * s, room);
+    if (scaleWidth >= 60 * s) {
+        const QSize scaleSize(scaleWidth, 38 * s);
+        place(m_scaleSlider.get(), QPoint(W - 4 - scaleWidth, top(scaleSize.height())), scaleSize);
+        place(m_btnZoom.get(), QPoint(W - 6 - scaleWidth - zoomSize.width(), top(zoomSize.height())), zoomSize);
+    } else {
+        place(m_scaleSlider.get(), W - 4, top(0), 0, 0);
+        place(m_btnZoom.get(), W - 4, top(0), 0, 0);
+    }
 }
 
 void CSheartailAppView::placeVideoPopups(const QRect &video)

@@ -192,9 +192,9 @@ TEST_F(ViewLayoutTest, GeometryAtClientSizes)
     } rows[] = {
         // normal: thin row 8, header 34, upper area 300; tablet: 16, 68, 300.
         {false, 1280, 800, 344, 408, 210, 758},
-        {false, 925, 572, 344, 180, 32, 530},
+        {false, 1100, 572, 344, 180, 120, 530},
         {false, 600, 360, 344, 0, 0, 349},
-        {true, 1920, 1080, 386, 598, 133, 1002},
+        {true, 2560, 1440, 386, 958, 453, 1362},
         {true, 1280, 800, 386, 318, 0, 722},
     };
     for (const auto &row : rows) {
@@ -496,6 +496,12 @@ TEST_F(ViewLayoutTest, TabletChangesInFullScreen)
     EXPECT_TRUE(m_view->IsTabletMode());
     m_frame->resize(1800, 1100);
     QCoreApplication::processEvents();
+    // The column as narrow as the panels' width rule leaves it beside the tablet's reserve, and a
+    // timeline of 250 pixels.
+    access.libraryWidth() = 200;
+    access.libraryHeight() = m_view->GetWidget()->height() - 16 - 68 - 2 - 96 - 250;
+    m_view->RecalcLayout();
+    EXPECT_EQ(access.timeline().height(), 250);
     shot(m_frame, "shell_layout_tablet.png");
 
     m_view->EnterFullScreen();
