@@ -54,6 +54,12 @@ LRESULT CSheartailAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
         if (m_hiddenCursor)
             return 1;
         break;
+    case WM_MOUSEMOVE:
+        // A real move in full screen (the full-screen window posts its moves here) brings the
+        // cursor and the strip back.
+        if (m_fullScreen != 0 && QCursor::pos() != m_idleCursorPos)
+            OnFullScreenMouseMove();
+        break;
     case WM_HELP:
         OnUserGuide();
         return 0;

@@ -446,10 +446,16 @@ TEST_F(ViewLayoutTest, FullScreenWithTheEditingPlayer)
     m_view->SendMessage(WM_COMMAND, 1408, 0);
     EXPECT_TRUE(m_view->IsFullScreen());
 
-    access.mouseMoved();
+    // A move of the mouse over the full-screen window shows the strip.
+    QCursor::setPos(screen.center());
+    window->PostMessage(WM_MOUSEMOVE, 0, 0);
+    platform::ui::MessageLoop::WaitPumping([this] { return m_frame->isVisible(); }, 2000);
     EXPECT_TRUE(m_frame->isVisible());
     EXPECT_TRUE(window->IsCursorVisible());
     shot(m_frame, "shell_layout_fullscreen_strip.png");
+    // The save-panel choice made in full screen shows when full screen ends.
+    m_view->SetEditPanelVisibleButtonIndex(0);
+    EXPECT_FALSE(access.control(1175).isVisible());
     // The cursor has not moved since: timer 3 hides it with the strip.
     QCursor::setPos(screen.center().x(), screen.top() + 10);
     access.mouseMoved();
@@ -476,6 +482,8 @@ TEST_F(ViewLayoutTest, FullScreenWithTheEditingPlayer)
     EXPECT_TRUE(m_frame->isMaximized());
     EXPECT_EQ(m_frame->windowFlags(), flags);
     EXPECT_EQ(m_frame->geometry(), placement);
+    EXPECT_TRUE(access.control(1175).isVisible());
+    EXPECT_FALSE(access.control(1176).isVisible());
 }
 
 // The media library's preview makes the 38-pixel strip; a switch to tablet mode leaves full
