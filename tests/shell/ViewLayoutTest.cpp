@@ -122,6 +122,8 @@ protected:
         m_app.reset();
         shell::SetUserInteractionModeQuery({});
         platform::ui::Resources::SetMode(platform::ui::SkinMode::Normal);
+        platform::ui::Resources::SetRoot(QString());
+        platform::ui::Resources::ClearCache();
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->windowType() == Qt::SplashScreen)
                 delete w;
@@ -408,6 +410,22 @@ TEST_F(ViewLayoutTest, ThePictureIsNormalWhenTheQueryFailsAtStart)
     frame->SendMessage(WM_DWMCOMPOSITIONCHANGED, 1, 0);
     EXPECT_NEAR(slider->windowOpacity(), 150 / 255.0, 0.01);
     EXPECT_NEAR(fullScreenButton.windowOpacity(), 200 / 255.0, 0.01);
+}
+
+// Without art every skinned control keeps the size its picture would give it, and the layout holds.
+TEST_F(ViewLayoutTest, MissingArtKeepsTheSizes)
+{
+    platform::ui::Resources::SetRoot(TestEnv::makeTempDir(q("no-skin")));
+    platform::ui::Resources::ClearCache();
+    start();
+    ViewLayoutAccess access(*m_view);
+    EXPECT_EQ(access.button(141).size(), QSize(34, 34));
+    EXPECT_EQ(access.button(1009).size(), QSize(110, 36));
+    EXPECT_EQ(access.button(1352).size(), QSize(140, 34));
+    access.libraryHeight() = 300;
+    m_view->RecalcControlLayout(QRect(0, 0, 1280, 800));
+    EXPECT_EQ(access.timeline().geometry().top(), 344);
+    EXPECT_EQ(access.control(1357).geometry().topLeft(), QPoint(210, 758));
 }
 
 // Full screen with the editing player: from a maximised frame to the 323-pixel strip and back to
