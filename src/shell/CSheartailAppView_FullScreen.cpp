@@ -155,6 +155,8 @@ void CSheartailAppView::LeaveFullScreen()
     m_hiddenCursor = false;
     if (view)
         view->unsetCursor();
+    if (m_videoWindow)
+        m_videoWindow->unsetCursor();
     if (m_layout->fullScreenWindow)
         m_layout->fullScreenWindow->SetCursorVisible(true);
 

@@ -179,7 +179,8 @@ void CSheartailAppView::RecalcControlLayout(const QRect &client)
               m_lblMovieInfo2.get(), m_lblMovieInfo3.get(), static_cast<controls::CSkinStatic *>(m_lblOutputFile.get()),
               m_lblOutputSize.get(), m_lblSelectedFragment.get()}) {
             label->SetFontHeight(chinese ? 14 : 12);
-            label->SetContextMenu(controls::IDR_LABEL_MENU);
+            if (m_labelMenu)
+                label->SetContextMenuHandle(m_labelMenu);
         }
     }
 
