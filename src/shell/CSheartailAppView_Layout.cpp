@@ -7,6 +7,7 @@
 #include "core/Globals.h"
 #include "core/InterfaceLanguage.h"
 
+#include "platform/ui/Fonts.h"
 #include "platform/ui/Painting.h"
 
 #include <QFontMetrics>
@@ -136,8 +137,9 @@ void CSheartailAppView::RecalcControlLayout(const QRect &client)
         place(m_btnAddMediaFiles.get(), QPoint(std::max(x, 0), 0), addSize);
         captionRight = x - 2;
     }
-    const QString caption = m_lblMediaLibrary->GetWindowText();
-    const int captionWidth = QFontMetrics(m_lblMediaLibrary->font()).horizontalAdvance(caption) + 8;
+    const QString caption = m_lblMediaLibrary->GetText();
+    const QFont captionFont = platform::ui::FontFromLogFont(shell::MakeViewFonts(s).e);
+    const int captionWidth = QFontMetrics(captionFont).horizontalAdvance(caption) + 8;
     const bool captionFits = captionRight - 2 >= captionWidth;
     place(m_lblMediaLibrary.get(), 2, 0, captionRight - 2, headerH);
     if (headerActive) {
