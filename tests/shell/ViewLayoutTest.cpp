@@ -470,7 +470,13 @@ TEST_F(ViewLayoutTest, FullScreenWithTheEditingPlayer)
     platform::ui::MessageLoop::WaitPumping([this] { return m_frame->isVisible(); }, 2000);
     EXPECT_TRUE(m_frame->isVisible());
     EXPECT_TRUE(window->IsCursorVisible());
+    // The picture as on a screen 1280 pixels wide (the test screen is narrower).
+    const QRect strip = m_frame->geometry();
+    m_frame->resize(1280, 323);
+    QCoreApplication::processEvents();
     shot(m_frame, "shell_layout_fullscreen_strip.png");
+    m_frame->setGeometry(strip);
+    QCoreApplication::processEvents();
     // The save-panel choice made in full screen shows when full screen ends.
     m_view->SetEditPanelVisibleButtonIndex(0);
     EXPECT_FALSE(access.control(1175).isVisible());
