@@ -40,8 +40,8 @@ void CFullscreenWnd::OnSetCursor()
 bool CFullscreenWnd::PreTranslateMessage(platform::ui::Msg &msg)
 {
     const UINT m = msg.message;
-    const bool key = m == WM_KEYDOWN || m == WM_KEYUP || m == WM_CHAR || m == WM_SYSKEYDOWN || m == WM_SYSKEYUP ||
-                     m == WM_SYSCHAR;
+    const bool key =
+        m == WM_KEYDOWN || m == WM_KEYUP || m == WM_CHAR || m == WM_SYSKEYDOWN || m == WM_SYSKEYUP || m == WM_SYSCHAR;
     const bool mouse = m >= WM_MOUSEMOVE && m <= WM_MOUSEWHEEL;
     if (key || mouse || m == WM_SYSCOMMAND) {
         m_view.PostMessage(m, msg.wParam, msg.lParam);

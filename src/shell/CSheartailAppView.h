@@ -7,8 +7,8 @@
 #include "shell/OutputFilterTable.h"
 #include "shell/OwnedWidget.h"
 #include "shell/PreferenceRecords.h"
-#include "shell/ViewRecords.h"
 #include "shell/ViewLayout.h"
+#include "shell/ViewRecords.h"
 
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 #include "medialib/IMediaLibraryHost.h"

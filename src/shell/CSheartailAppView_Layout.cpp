@@ -113,8 +113,7 @@ void CSheartailAppView::RecalcControlLayout(const QRect &client)
     const QSize extSize = buttonSize(m_btnExtendedView.get());
     const QSize simpleSize = buttonSize(m_btnSimpleView.get());
     const int searchMin = kSearchMinWidth * s;
-    const bool checksFit =
-        column >= searchMin + extSize.width() + simpleSize.width() + addSize.width() + thinW + 6;
+    const bool checksFit = column >= searchMin + extSize.width() + simpleSize.width() + addSize.width() + thinW + 6;
     const bool addFits = column >= addSize.width() + thinW + 3;
     if (checksFit) {
         x -= simpleSize.width() + 1;
@@ -160,8 +159,7 @@ void CSheartailAppView::RecalcControlLayout(const QRect &client)
         place(m_btnInput.get(), QPoint(px, headerH + 4), inSize);
         const int inBottom = headerH + 4 + inSize.height();
         const InterfaceLanguage *language = GetApplicationLanguage();
-        const bool chinese =
-            language && language->GetInterfaceLanguageName().contains(QStringLiteral("CHINESE"));
+        const bool chinese = language && language->GetInterfaceLanguageName().contains(QStringLiteral("CHINESE"));
         // Tall enough for the labels' font.
         const int labelHeight = chinese ? 16 : 14;
         place(m_lblInputFile.get(), px + 10, inBottom + 17, 130, labelHeight);
@@ -242,8 +240,8 @@ void CSheartailAppView::RecalcControlLayout(const QRect &client)
     const int durationX = videoLeft + marginW + 2 + fieldSize.width() + 7;
     place(m_lblDuration2.get(), durationX, rowY + (34 * s - 14 * s) / 2, durationW, 14 * s);
     const std::initializer_list<controls::CSkinButton *> transport = {m_btnPrevKeyFrame.get(), m_btnPrevFrame.get(),
-                                                                      m_btnPlay.get(), m_btnStop.get(),
-                                                                      m_btnNextFrame.get(), m_btnNextKeyFrame.get()};
+                                                                      m_btnPlay.get(),         m_btnStop.get(),
+                                                                      m_btnNextFrame.get(),    m_btnNextKeyFrame.get()};
     int transportWidth = 0;
     for (const controls::CSkinButton *button : transport)
         transportWidth += buttonSize(button).width();
@@ -282,9 +280,9 @@ void CSheartailAppView::LayoutEditingPanel(const QRect &client)
     const int upperBottom = headerH + (fullScreen ? 0 : std::max(m_MediaLibraryHeight, 0));
     const int thinH = thinThickness(m_btnRestoreEditingArea.get(), s);
     const QSize fieldSize(184 * s, 36 * s);
-    const std::initializer_list<controls::CSkinButton *> sized = {m_btnMarkerKind.get(), m_btnAddBeginMarker.get(),
+    const std::initializer_list<controls::CSkinButton *> sized = {m_btnMarkerKind.get(),   m_btnAddBeginMarker.get(),
                                                                   m_btnAddEndMarker.get(), m_btnAudioSilence.get(),
-                                                                  m_btnSave.get(), m_btnBrowseOutput.get()};
+                                                                  m_btnSave.get(),         m_btnBrowseOutput.get()};
     int sum = 0;
     for (const controls::CSkinButton *button : sized)
         sum += buttonSize(button).width();
@@ -389,8 +387,8 @@ void CSheartailAppView::layoutFullScreen(const QRect &client)
     const int durationX = 5 + 150 * s + 12;
     place(m_lblDuration2.get(), durationX, rowY + 10 * s, durationW, 14 * s);
     const std::initializer_list<controls::CSkinButton *> transport = {m_btnPrevKeyFrame.get(), m_btnPrevFrame.get(),
-                                                                      m_btnPlay.get(), m_btnStop.get(),
-                                                                      m_btnNextFrame.get(), m_btnNextKeyFrame.get()};
+                                                                      m_btnPlay.get(),         m_btnStop.get(),
+                                                                      m_btnNextFrame.get(),    m_btnNextKeyFrame.get()};
     int width = 0;
     for (const controls::CSkinButton *button : transport)
         width += buttonSize(button).width();
@@ -539,9 +537,8 @@ void CSheartailAppView::RestoreEditingArea()
     m_btnRestoreEditingArea->hide();
     const int thinH = thinThickness(m_btnMaximizeMediaLibrary.get(), s);
     const int headerH = buttonSize(m_btnAddMediaFiles.get()).height();
-    m_MediaLibraryHeight = std::max(view->height() - m_layout->rememberedTimelineHeight - thinH - headerH - 97 +
-                                        (m_tablet ? 0 : 48),
-                                    0);
+    m_MediaLibraryHeight =
+        std::max(view->height() - m_layout->rememberedTimelineHeight - thinH - headerH - 97 + (m_tablet ? 0 : 48), 0);
     RecalcLayout();
     view->update();
 }
@@ -587,8 +584,7 @@ void CSheartailAppView::OnFrameRestored()
         m_layout->frameMaximized = false;
         if (m_layout->editingAreaShown == 0 && GetWidget()) {
             const int s = GetLayoutUnit();
-            m_MediaLibraryHeight = std::max(GetWidget()->height() -
-                                                thinThickness(m_btnMaximizeMediaLibrary.get(), s) -
+            m_MediaLibraryHeight = std::max(GetWidget()->height() - thinThickness(m_btnMaximizeMediaLibrary.get(), s) -
                                                 buttonSize(m_btnAddMediaFiles.get()).height() - 1,
                                             0);
         }

@@ -41,8 +41,8 @@ constexpr struct
 {
     UINT id;
     int x;
-} kMenuBitmapOffsets[] = {{32907, 651}, {33085, 546}, {33048, 0},    {33239, 1176}, {32783, 21},
-                          {33012, 42},  {33010, 294}, {33241, 1155}, {32784, 588},  {33168, 1029},
+} kMenuBitmapOffsets[] = {{32907, 651},  {33085, 546}, {33048, 0},    {33239, 1176}, {32783, 21},
+                          {33012, 42},   {33010, 294}, {33241, 1155}, {32784, 588},  {33168, 1029},
                           {32790, 1239}, {33084, 609}, {33260, 1260}, {33265, 1260}};
 
 } // namespace
@@ -50,8 +50,8 @@ constexpr struct
 void CSheartailAppView::SetFonts()
 {
     const shell::ViewFonts fonts = shell::MakeViewFonts(GetLayoutUnit());
-    for (controls::CSkinButton *button : {m_btnSave.get(), m_btnMarkerKind.get(), m_btnInput.get(), m_btnOutput.get(),
-                                          m_btnAddMediaFiles.get()})
+    for (controls::CSkinButton *button :
+         {m_btnSave.get(), m_btnMarkerKind.get(), m_btnInput.get(), m_btnOutput.get(), m_btnAddMediaFiles.get()})
         button->SetFont(&fonts.a);
     m_lblDuration2->SetFont(&fonts.b);
     m_searchBox->SetFont(fonts.b);
@@ -74,27 +74,48 @@ void CSheartailAppView::LoadSkinBitmaps()
 {
     const int s = GetLayoutUnit();
     const std::pair<controls::CSkinButton *, ButtonArt> buttons[] = {
-        {m_btnWaveformOn.get(), {623, 34, 30}},     {m_btnWaveformOff.get(), {624, 34, 30}},
-        {m_btnFramesOn.get(), {625, 34, 30}},       {m_btnFramesOff.get(), {626, 34, 30}},
-        {m_btnPrevKeyFrame.get(), {386, 34, 34}},   {m_btnPlay.get(), {141, 34, 34}},
-        {m_btnStop.get(), {140, 34, 34}},           {m_btnNextKeyFrame.get(), {385, 34, 34}},
-        {m_btnPause.get(), {164, 34, 34}},          {m_btnNextFrame.get(), {139, 34, 34}},
-        {m_btnPrevFrame.get(), {134, 34, 34}},      {m_btnAddBeginMarker.get(), {147, 36, 36}},
-        {m_btnAddEndMarker.get(), {532, 36, 36}},   {m_btnRemoveMarkers.get(), {148, 36, 36}},
-        {m_btnKeepFragment.get(), {149, 36, 36}},   {m_btnCutFragment.get(), {260, 36, 36}},
-        {m_btnCutPrevFragment.get(), {531, 36, 36}}, {m_btnCutDropDown.get(), {530, 16, 36}},
-        {m_btnInvert.get(), {150, 36, 36}},         {m_btnAudioSilence.get(), {405, 36, 36}},
-        {m_btnSaveSelectedFragment.get(), {481, 36, 36}}, {m_btnSaveAllFragments.get(), {480, 36, 36}},
-        {m_btnAddToBatch.get(), {477, 36, 36}},     {m_btnSlicing.get(), {479, 36, 36}},
-        {m_btnStartPreview.get(), {549, 36, 36}},   {m_btnSave.get(), {151, 110, 36}},
-        {m_btnBrowseOutput.get(), {447, 36, 36}},   {m_btnMarkerKind.get(), {557, 100, 36}},
-        {m_btnSaveDropDown.get(), {478, 16, 36}},   {m_btnCalcFileSize.get(), {482, 36, 36}},
-        {m_btnInput.get(), {224, 150, 26}},         {m_btnOutput.get(), {223, 150, 26}},
-        {m_btnOpenCamera1.get(), {511, 200, 34}},   {m_btnOpenCamera2.get(), {511, 200, 34}},
-        {m_btnZoomIn.get(), {512, 28, 28}},         {m_btnZoomOut.get(), {513, 28, 28}},
-        {m_btnZoom.get(), {558, 34, 34}},           {m_btnScreenshot.get(), {446, 34, 34}},
-        {m_btnBrowseScreenshot.get(), {447, 36, 36}}, {m_btnLinkCamera.get(), {608, 34, 34}},
-        {m_btnAddMediaFiles.get(), {547, 140, 34}}, {m_btnExtendedView.get(), {564, 32, 32}},
+        {m_btnWaveformOn.get(), {623, 34, 30}},
+        {m_btnWaveformOff.get(), {624, 34, 30}},
+        {m_btnFramesOn.get(), {625, 34, 30}},
+        {m_btnFramesOff.get(), {626, 34, 30}},
+        {m_btnPrevKeyFrame.get(), {386, 34, 34}},
+        {m_btnPlay.get(), {141, 34, 34}},
+        {m_btnStop.get(), {140, 34, 34}},
+        {m_btnNextKeyFrame.get(), {385, 34, 34}},
+        {m_btnPause.get(), {164, 34, 34}},
+        {m_btnNextFrame.get(), {139, 34, 34}},
+        {m_btnPrevFrame.get(), {134, 34, 34}},
+        {m_btnAddBeginMarker.get(), {147, 36, 36}},
+        {m_btnAddEndMarker.get(), {532, 36, 36}},
+        {m_btnRemoveMarkers.get(), {148, 36, 36}},
+        {m_btnKeepFragment.get(), {149, 36, 36}},
+        {m_btnCutFragment.get(), {260, 36, 36}},
+        {m_btnCutPrevFragment.get(), {531, 36, 36}},
+        {m_btnCutDropDown.get(), {530, 16, 36}},
+        {m_btnInvert.get(), {150, 36, 36}},
+        {m_btnAudioSilence.get(), {405, 36, 36}},
+        {m_btnSaveSelectedFragment.get(), {481, 36, 36}},
+        {m_btnSaveAllFragments.get(), {480, 36, 36}},
+        {m_btnAddToBatch.get(), {477, 36, 36}},
+        {m_btnSlicing.get(), {479, 36, 36}},
+        {m_btnStartPreview.get(), {549, 36, 36}},
+        {m_btnSave.get(), {151, 110, 36}},
+        {m_btnBrowseOutput.get(), {447, 36, 36}},
+        {m_btnMarkerKind.get(), {557, 100, 36}},
+        {m_btnSaveDropDown.get(), {478, 16, 36}},
+        {m_btnCalcFileSize.get(), {482, 36, 36}},
+        {m_btnInput.get(), {224, 150, 26}},
+        {m_btnOutput.get(), {223, 150, 26}},
+        {m_btnOpenCamera1.get(), {511, 200, 34}},
+        {m_btnOpenCamera2.get(), {511, 200, 34}},
+        {m_btnZoomIn.get(), {512, 28, 28}},
+        {m_btnZoomOut.get(), {513, 28, 28}},
+        {m_btnZoom.get(), {558, 34, 34}},
+        {m_btnScreenshot.get(), {446, 34, 34}},
+        {m_btnBrowseScreenshot.get(), {447, 36, 36}},
+        {m_btnLinkCamera.get(), {608, 34, 34}},
+        {m_btnAddMediaFiles.get(), {547, 140, 34}},
+        {m_btnExtendedView.get(), {564, 32, 32}},
         {m_btnSimpleView.get(), {565, 32, 32}},
         // A muted button keeps its muted look.
         {m_btnMute.get(), {m_btnMute->GetBitmapId() == 359 ? 359 : 360, 34, 34}},

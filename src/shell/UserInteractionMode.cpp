@@ -25,8 +25,8 @@ std::int32_t askDesktop(std::int32_t &mode)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return static_cast<std::int32_t>(E_FAIL);
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                       QStringLiteral("Get"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     call << kInterface << QStringLiteral("tabletMode");
     const QDBusMessage reply = bus.call(call, QDBus::Block, 500);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())

@@ -157,7 +157,10 @@ protected:
         m_frame = m_view->GetWidget()->window();
     }
 
-    void settingChange(const char16_t *section) { m_view->SendMessage(WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(section)); }
+    void settingChange(const char16_t *section)
+    {
+        m_view->SendMessage(WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(section));
+    }
 
     static void shot(QWidget *window, const char *name)
     {
@@ -193,10 +196,8 @@ TEST_F(ViewLayoutTest, GeometryAtClientSizes)
         int markerKindX, editingTop;
     } rows[] = {
         // normal: thin row 8, header 34, upper area 300; tablet: 16, 68, 300.
-        {false, 1280, 800, 344, 408, 210, 758},
-        {false, 1100, 572, 344, 180, 120, 530},
-        {false, 600, 360, 344, 0, 0, 349},
-        {true, 2560, 1440, 386, 958, 453, 1362},
+        {false, 1280, 800, 344, 408, 210, 758}, {false, 1100, 572, 344, 180, 120, 530},
+        {false, 600, 360, 344, 0, 0, 349},      {true, 2560, 1440, 386, 958, 453, 1362},
         {true, 1280, 800, 386, 318, 0, 722},
     };
     for (const auto &row : rows) {
@@ -235,7 +236,8 @@ TEST_F(ViewLayoutTest, HeaderDropsInOrderAsTheColumnNarrows)
     {
         int width;
         bool checks, search, add;
-    } rows[] = {{400, true, true, true}, {300, false, true, true}, {240, false, false, true}, {150, false, false, false}};
+    } rows[] = {
+        {400, true, true, true}, {300, false, true, true}, {240, false, false, true}, {150, false, false, false}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.width);
         access.libraryWidth() = row.width;
@@ -367,7 +369,7 @@ TEST_F(ViewLayoutTest, TabletModeFollowsOnlyTheInteractionModeSettings)
         {nullptr, {0, 1}, false},
         {u"userinteractionmode", {0, 1}, false},
         {u"CONVERTIBLESLATEMODE", {0, 1}, false},
-        {u"UserInteractionMode", {0, 0}, false},  // the same answer
+        {u"UserInteractionMode", {0, 0}, false}, // the same answer
         {u"UserInteractionMode", {static_cast<std::int32_t>(E_FAIL), 1}, false},
         {u"UserInteractionMode", {0, 7}, false},
     };
