@@ -141,6 +141,10 @@ void CSheartailAppView::RecalcControlLayout(const QRect &client)
     const int captionWidth = QFontMetrics(captionFont).horizontalAdvance(caption) + 8;
     const bool captionFits = captionRight - 2 >= captionWidth;
     place(m_lblMediaLibrary.get(), 2, 0, captionRight - 2, headerH);
+    if (!m_previewProjectLoaded && !fullScreen) {
+        m_btnHideMediaLibrary->setVisible(m_ShowMediaLibrary != 0);
+        m_btnShowMediaLibrary->setVisible(m_ShowMediaLibrary == 0);
+    }
     if (headerActive) {
         m_btnExtendedView->setVisible(checksFit);
         m_btnSimpleView->setVisible(checksFit);

@@ -331,10 +331,14 @@ TEST_F(ViewLayoutTest, HeightsOnSizeChangeAndTheEditingAreaToggles)
     access.libraryWidth() = 350;
     m_view->SendMessage(WM_COMMAND, 1397, 0);
     EXPECT_EQ(m_view->GetOption(q("ShowMediaLibrary")), 0);
+    EXPECT_TRUE(access.control(1398).isVisible());
+    EXPECT_FALSE(access.control(1397).isVisible());
     access.libraryWidth() = 10;
     m_view->SendMessage(WM_COMMAND, 1398, 0);
     EXPECT_EQ(m_view->GetOption(q("ShowMediaLibrary")), 1);
     EXPECT_EQ(access.libraryWidth(), 350);
+    EXPECT_FALSE(access.control(1398).isVisible());
+    EXPECT_TRUE(access.control(1397).isVisible());
 
     // A tiny window: no height below 0.
     m_view->GetWidget()->setMinimumSize(0, 0);
