@@ -164,6 +164,8 @@ void CSheartailAppView::OnInitialUpdate()
 
     // 29: the layout, then the controls it shows.
     m_layout->ready = true;
+    // The video zoom's hint shows only while the video is zoomed.
+    m_lblZoomHint->hide();
     SetEditPanelVisibleButtonIndex(m_EditPanelVisibleButtonIndex);
     SetDeselectVisibleButtonIndex(m_DeselectVisibleButtonIndex);
     ShowEditingControls(m_layout->editingAreaShown != 0);
