@@ -7,6 +7,7 @@
 #include "shell/OutputFilterTable.h"
 #include "shell/OwnedWidget.h"
 #include "shell/PreferenceRecords.h"
+#include "shell/ViewLayout.h"
 #include "shell/ViewRecords.h"
 
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
@@ -708,6 +709,66 @@ public:
     // The three interface colours (clrSettings).
     std::array<COLORREF, 3> m_clrSettings{RGB(0xE6, 0xE6, 0xE6), 0x32A4FB, RGB(0x7E, 0x7E, 0x7E)};
 
+    // ---- layout, skins and tablet mode, full screen (CSheartailAppView_Layout.cpp,
+    // CSheartailAppView_Skins.cpp, CSheartailAppView_FullScreen.cpp) ----
+public:
+    // Lays every control out for the client rectangle, and the layout refresh (the client
+    // rectangle of the moment).
+    virtual void RecalcLayout();
+    void RecalcControlLayout(const QRect &client);
+    void LayoutEditingPanel(const QRect &client);
+    // The fonts and skin bitmaps of the mode; the timeline menu's item pictures.
+    void SetFonts();
+    void LoadSkinBitmaps();
+    void SetMenuBitmaps();
+    const std::vector<QImage> &GetMenuBitmaps() const;
+    // Whether tablet mode applies now; the resources of the tablet flag made current.
+    virtual bool DetectTabletMode();
+    void SwitchResourcesByMode();
+    // WM_SETTINGCHANGE: section is the changed section's name (null for none).
+    void OnSettingChange(UINT flags, const char16_t *section);
+    // The panel toggles 1397 to 1400 and the size change.
+    void HideMediaLibrary(bool rememberWidth);
+    void ShowMediaLibraryColumn();
+    void MaximizeMediaLibrary();
+    void RestoreEditingArea();
+    void OnViewSize();
+    bool IsEditingAreaShown() const;
+    // Which save-panel button (0 to 4 and more) and which cut-out button (0, 1, other) show.
+    void SetEditPanelVisibleButtonIndex(std::int32_t index);
+    void SetDeselectVisibleButtonIndex(std::int32_t index);
+    static bool IsCompositionEnabled() { return true; }
+    // Full screen.
+    virtual void EnterFullScreen();
+    void ShowFullScreenControls(bool show);
+    bool IsCursorOverFullScreenControls(QPoint screenPoint) const;
+    void ShowEditingControls(bool show);
+    bool AreEditingControlsShown() const;
+    void OnExitFullScreenButton();
+    // The full-screen part of a real mouse move: the cursor and the strip come back, the idle
+    // timer starts again.
+    void OnFullScreenMouseMove();
+    // Timer 3: an idle cursor off the strip is hidden with the strip.
+    void OnIdleCursorTimer();
+    CFullscreenWnd *GetFullScreenWindow() const;
+
+protected:
+    // The media library column's width in the layout (0 while a preview project is loaded, the
+    // hide button's width while the library is hidden); the panels' width rules may answer it.
+    virtual int GetLayoutMediaLibraryWidth() const;
+    virtual QWidget *GetFullScreenVideoWindow() const;
+    virtual bool IsFullScreenSuspended() const { return false; }
+    virtual void OnFrameMoved(int x, int y);
+    virtual void PlaceDragFilesWindow();
+
+private:
+    friend class ViewLayoutAccess;
+    // Visibility of a control, or its record while full screen keeps the hidden windows.
+    void setShownOrRecorded(QWidget *control, bool shown);
+    void placeVideoPopups(const QRect &video);
+    void layoutFullScreen(const QRect &client);
+    std::unique_ptr<shell::ViewLayoutState> m_layout = std::make_unique<shell::ViewLayoutState>();
+
 protected:
     bool OnInitDialog() override;
     void OnOK() override {}
@@ -716,25 +777,16 @@ protected:
     // ---- stand-ins until their parts come (CSheartailAppView_StandIns.cpp) ----
     // Each does nothing (or the least stated) and is replaced by the part that owns it; virtual so
     // that a test can see the routing reach it.
-    // Layout, tablet mode, tooltips and texts, menu bitmaps, closing, play state.
-    virtual void RecalcLayout();
-    virtual bool DetectTabletMode();
-    virtual void SwitchResourcesToMode(bool tablet);
+    // Tooltips and texts, closing, play state.
     virtual void UpdateTooltips();
     virtual void LocalizeControlTexts();
-    virtual void SetMenuBitmaps();
     virtual void ApplyMarkersType();
     virtual void UpdatePlayPauseButton();
     virtual void SetVolumeControls();
     virtual void UpdateMediaLibraryPanel();
     virtual void UpdatePreviewArea();
     virtual void UpdateInformationLabels();
-    virtual void OnFrameMoved(int x, int y);
-    virtual void PlaceDragFilesWindow();
     virtual void OnUserGuide();
-    virtual void EnterFullScreen();
-    virtual bool IsCursorOverFullScreenControls();
-    virtual void HideFullScreenControls();
     virtual bool TranslateViewHotkeys(platform::ui::Msg &msg);
     virtual bool OnViewKeyDown(platform::ui::Msg &msg);
     virtual bool OnViewMouseRouting(platform::ui::Msg &msg);
@@ -768,8 +820,6 @@ protected:
     virtual CPlayerAdvBase *GetPreviewPlayer() const { return m_previewPlayer.get(); }
     virtual bool EditingPlayerHasMedia() const;
     virtual void SeekEditingPlayer(std::int64_t time);
-    virtual QWidget *GetFullScreenVideoWindow() const { return nullptr; }
-    virtual bool IsFullScreenSuspended() const { return false; }
     virtual QString SaveProjectFile(const QString &path, bool ask, bool &saved, CXmlTextBuffer *memory);
     // Loads a tab's timeline into the editor (CSheartailAppView_Tabs.cpp); the marker selection
     // of the editing parts.
