@@ -215,7 +215,6 @@ void CSheartailAppView::UpdatePreviewArea() {}
 void CSheartailAppView::UpdateInformationLabels() {}
 void CSheartailAppView::OnFrameMoved(int, int) {}
 void CSheartailAppView::PlaceDragFilesWindow() {}
-void CSheartailAppView::OnUserGuide() {}
 void CSheartailAppView::EnterFullScreen() {}
 bool CSheartailAppView::IsCursorOverFullScreenControls()
 {
@@ -243,16 +242,10 @@ void CSheartailAppView::RebuildEditingGraph() {}
 void CSheartailAppView::ApplyCompareMode() {}
 void CSheartailAppView::OnGpsPositionUpdate(const std::int64_t *, int) {}
 void CSheartailAppView::OnTaskListCmd(WPARAM, LPARAM) {}
-void CSheartailAppView::OnCalculatorCmd(WPARAM, LPARAM) {}
 void CSheartailAppView::SwitchTimeFormat(int) {}
 void CSheartailAppView::ToggleTimelineStrip(UINT) {}
 void CSheartailAppView::TogglePanel(UINT) {}
 void CSheartailAppView::SetMapProvider(int) {}
-void CSheartailAppView::OnFieldPathCommand(WPARAM, LPARAM) {}
-bool CSheartailAppView::IsMp4vVideo()
-{
-    return false;
-}
 void CSheartailAppView::OnIndexMpegFilesInFolder() {}
 void CSheartailAppView::ApplyProjectTimeline(void *) {}
 void CSheartailAppView::OnTimerAutoBackup() {}

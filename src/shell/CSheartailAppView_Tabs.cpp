@@ -63,6 +63,8 @@ void CSheartailAppView::SaveActiveTabState()
 
 void CSheartailAppView::SwitchEditingTab(int tab)
 {
+    if (refuseWhileSourceChanges("SwitchEditingTab"))
+        return;
     SaveActiveTabState();
     CloseStreamSelection();
     m_activeEditingTabId = tab;
