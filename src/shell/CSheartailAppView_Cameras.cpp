@@ -159,7 +159,7 @@ void CSheartailAppView::SwitchCamera(int camera)
         if (m_projectTabs) {
             const int index = m_projectTabs->FindTabById(m_playerTabId);
             if (index >= 0)
-                m_projectTabs->SetTabText(index, GetFileNamePart(previewed->m_partner->m_path, false));
+                m_projectTabs->SetTabText(index, QFileInfo(previewed->m_partner->m_path).fileName());
         }
     }
     m_sourceSwitch->cameraSwitchInProgress = true;

@@ -352,22 +352,23 @@ void CSheartailAppView::RemoveFilesFromTimeline(bool allFiles, bool withUndo)
     for (const editing::TimelineClipRef &clip : clips)
         numbers.push_back(clip.number);
     RemoveClipsFromTimeline(numbers, root);
+    // The tab's files lose the removed ones before the after-state is taken, so that a redo
+    // removes them again.
+    if (const auto tab = m_tabItemIds.find(m_activeEditingTabId); tab != m_tabItemIds.end()) {
+        for (const editing::TimelineClipRef &clip : clips) {
+            std::vector<std::int32_t> &ids = tab->second;
+            const auto it = std::find_if(ids.begin(), ids.end(), [this, &clip](std::int32_t id) {
+                const MediaLibraryItemInfo *item = FindMediaFileById(id);
+                return item && item->m_path == clip.path;
+            });
+            if (it != ids.end())
+                ids.erase(it);
+        }
+    }
     if (action) {
         SaveTimelineState(action->m_pAfter.get());
         action->m_hasAfterState = 1;
         UpdateMediaLibraryButtons();
-    }
-    const auto tab = m_tabItemIds.find(m_activeEditingTabId);
-    if (tab == m_tabItemIds.end())
-        return;
-    for (const editing::TimelineClipRef &clip : clips) {
-        std::vector<std::int32_t> &ids = tab->second;
-        const auto it = std::find_if(ids.begin(), ids.end(), [this, &clip](std::int32_t id) {
-            const MediaLibraryItemInfo *item = FindMediaFileById(id);
-            return item && item->m_path == clip.path;
-        });
-        if (it != ids.end())
-            ids.erase(it);
     }
 }
 
@@ -400,6 +401,8 @@ void CSheartailAppView::applyAddFileSnapshot(CURActionAddFileToSlider &action)
     track.video = firstEditing(0);
     track.audio = firstEditing(1);
     track.text = firstEditing(2);
+    // The tab's files follow the snapshot's clips.
+    std::vector<std::int32_t> ids;
     for (const QString &path : snapshot->clips) {
         const MediaLibraryItemInfo *found = nullptr;
         for (const MediaLibraryItemInfo &item : m_mediaLibraryItems)
@@ -407,6 +410,7 @@ void CSheartailAppView::applyAddFileSnapshot(CURActionAddFileToSlider &action)
                 found = &item;
         if (!found)
             continue;
+        ids.push_back(found->GetItemId());
         KVN_TimeLineClip clip;
         clip.start = 0;
         clip.stop = found->m_probe.GetDuration();
@@ -414,18 +418,21 @@ void CSheartailAppView::applyAddFileSnapshot(CURActionAddFileToSlider &action)
         clip.index = found->GetIndexPath();
         track.clips.push_back(clip);
     }
+    if (m_activeEditingTabId != m_playerTabId)
+        m_tabItemIds[m_activeEditingTabId] = ids;
     if (!TimelineHasAllIndexes(timeline))
         ClearClipIndexPaths(root);
     CTimelinesXml writer;
     CXmlTextBuffer buffer;
-    if (m_tempProjectPath.isEmpty() || FAILED(writer.Save(m_tempProjectPath, root, &buffer, true))) {
+    QString text;
+    if (SUCCEEDED(writer.Save(QString(), root, &buffer, false)))
+        text = buffer.GetText();
+    CTimelinesXml file;
+    if (text.isEmpty() || m_tempProjectPath.isEmpty() || FAILED(file.SaveText(m_tempProjectPath, text, true))) {
         g_Logger << u"CSheartailAppView::ApplyAddFileToSlider Save FAILED\r\n";
         return;
     }
     if (m_sourceLoaded && m_pMpegPlayerAdv) {
-        QString text = buffer.GetText();
-        if (text.startsWith(QChar(0xFEFF)))
-            text.remove(0, 1);
         LoadTimelineIntoSlider(text, false, true);
         reloadEditingSource(m_tempProjectPath, 0, true);
     } else {

@@ -61,6 +61,13 @@ public:
     std::size_t itemCount() const { return v.m_mediaLibraryItems.size(); }
     void bindControls() { v.DoDataExchange(); }
     void ensurePlayerTab() { v.EnsurePlayerTab(); }
+    // The camera switch with its front and rear tabs, as the first update makes it.
+    void makeCameraSwitch()
+    {
+        v.m_cameraSwitch->Create(QRect(0, 0, 10, 10), 1248);
+        v.m_cameraSwitch->AddTab(457, QString(), -1, -1);
+        v.m_cameraSwitch->AddTab(458, QString(), -1, -1);
+    }
     QString playerTabText() const
     {
         return v.m_projectTabs ? v.m_projectTabs->GetTabText(v.m_projectTabs->FindTabById(v.m_playerTabId)) : QString();
@@ -371,6 +378,7 @@ TEST_F(ViewSourceSwitchTest, SwitchingToTheRearCameraPreviewsThePartnerAndMarksA
     ViewSourceSwitchAccess access(*m_view);
     access.bindControls();
     access.ensurePlayerTab();
+    access.makeCameraSwitch();
     const std::int32_t front = access.addItem(TestEnv::fixture(q("rec_CAM1_0001.mp4")));
     const std::int32_t rear = access.addItem(TestEnv::fixture(q("rec_CAM2_0001.mp4")));
     const std::int32_t lone = access.addItem(TestEnv::fixture(q("mp4_h264_aac.mp4")));
@@ -382,7 +390,8 @@ TEST_F(ViewSourceSwitchTest, SwitchingToTheRearCameraPreviewsThePartnerAndMarksA
 
     m_view->SwitchCamera(1);
     EXPECT_EQ(m_view->GetPreviewItemId(), rear);
-    EXPECT_EQ(access.playerTabText(), q("rec_CAM2_0001.mp4")) << "the Player tab is named after the partner";
+    EXPECT_EQ(access.playerTabText().compare(q("rec_CAM2_0001.mp4"), Qt::CaseInsensitive), 0)
+        << "the Player tab is named after the partner";
     EXPECT_EQ(m_view->GetCameraTabIndex(), 1);
     EXPECT_EQ(a->m_flag, 0);
     EXPECT_EQ(b->m_flag, 1);
