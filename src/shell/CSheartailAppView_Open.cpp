@@ -482,6 +482,7 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
         box.m_nHeight = 155;
         box.DoModal();
     }
+    UpdateCameraSwitchButtons();
     loaded = true;
     return true;
 }
@@ -730,7 +731,11 @@ bool CSheartailAppView::InitClipwright(const QString &path)
     }
     if (QWidget *view = GetWidget())
         view->repaint();
+    // A rear camera chosen before stays chosen.
+    const int camera = GetCameraTabIndex();
     EraseAllSettings();
+    if (camera > 0)
+        SwitchCamera(camera);
     SetSourcePath(path);
 
     if (!m_pIModuleConfig) {
