@@ -8,6 +8,8 @@
 #include "components/thumbnails/ThumbNailModule.h"
 #include "core/CSettingsStore.h"
 #include "core/Globals.h"
+#include "core/TimeCodeText.h"
+#include "dialogs/CDialogCalc.h"
 #include "dialogs/CDlgSmallWnd.h"
 #include "media/CMediaTypeChecker.h"
 #include "timeline/CTimelinesXml.h"
@@ -80,6 +82,7 @@ public:
         v.m_ShowMessageAfterSavingScreenshot = showMessage ? 1 : 0;
     }
     void setOutputFile(const QString &path) { v.m_outputFileName = path; }
+    dialogs::CDialogCalc *calculator() const { return v.m_calculator.get(); }
 
 private:
     CSheartailAppView &v;
@@ -595,6 +598,36 @@ TEST_F(ViewSourceSwitchTest, ExitProgramAsksAndEndsWithCodeOne)
     EXPECT_EQ(ended, std::vector<int>{1});
     ASSERT_FALSE(script.asked().empty());
     EXPECT_TRUE(script.asked().front().text.contains(q("Are you sure?")));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewSourceSwitchTest, TheCalculatorStartsFromTheMarkersAroundTheCursor)
+{
+    platform::ui::ModalScript script;
+    openTab({TestEnv::fixture(q("mp4_h264_aac.mp4"))});
+    slider::SliderWidget &control = m_view->control;
+    ASSERT_GE(control.AddMarkerAt(5'000'000), 0);
+    ASSERT_GE(control.AddMarkerAt(10'000'000), 0);
+    control.SetPosition(7'000'000);
+    SliderMarkerInfo first, second;
+    ASSERT_TRUE(SUCCEEDED(control.GetMarker(0, first)));
+    ASSERT_TRUE(SUCCEEDED(control.GetMarker(1, second)));
+
+    m_view->OnTimeCalculator();
+    const UINT checked = m_frame.GetMenu()->GetMenuState(32901, MF_BYCOMMAND);
+    EXPECT_NE(checked & MF_CHECKED, 0u);
+    dialogs::CDialogCalc *calc = ViewSourceSwitchAccess(*m_view).calculator();
+    ASSERT_NE(calc, nullptr);
+    EXPECT_EQ(calc->Second().GetWindowText(), FormatTimeCode(first.sourceTime)) << "field 1020";
+    EXPECT_EQ(calc->First().GetWindowText(), FormatTimeCode(second.sourceTime)) << "field 1018";
+    EXPECT_FALSE(calc->GetWidget()->isHidden());
+
+    m_view->OnTimeCalculator();
+    EXPECT_EQ(m_frame.GetMenu()->GetMenuState(32901, MF_BYCOMMAND) & MF_CHECKED, 0u);
+    EXPECT_TRUE(calc->GetWidget()->isHidden());
 }
 
 } // namespace
