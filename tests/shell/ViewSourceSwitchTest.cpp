@@ -612,9 +612,13 @@ TEST_F(ViewSourceSwitchTest, TheCalculatorStartsFromTheMarkersAroundTheCursor)
     ASSERT_GE(control.AddMarkerAt(5'000'000), 0);
     ASSERT_GE(control.AddMarkerAt(10'000'000), 0);
     control.SetPosition(7'000'000);
+    std::int32_t a = -1, b = -1;
+    control.GetCurrentMarkers(a, b);
     SliderMarkerInfo first, second;
-    ASSERT_TRUE(SUCCEEDED(control.GetMarker(0, first)));
-    ASSERT_TRUE(SUCCEEDED(control.GetMarker(1, second)));
+    ASSERT_TRUE(SUCCEEDED(control.GetMarker(a, first)));
+    ASSERT_TRUE(SUCCEEDED(control.GetMarker(b, second)));
+    ASSERT_EQ(first.timelineTime, 5'000'000);
+    ASSERT_EQ(second.timelineTime, 10'000'000);
 
     m_view->OnTimeCalculator();
     const UINT checked = m_frame.GetMenu()->GetMenuState(32901, MF_BYCOMMAND);
