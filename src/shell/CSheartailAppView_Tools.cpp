@@ -392,7 +392,7 @@ void CSheartailAppView::OnExitProgram()
     if (m_trayIcon) {
         m_trayIcon->ShowBalloon(caption, GetLocalizedString(QStringLiteral("spl_exiting"), QStringLiteral("Exiting...")));
         m_trayIcon->SetTip(caption);
-        m_trayIcon->Hide();
+        RemoveTrayIcon();
     }
     if (m_tools->endProcess)
         m_tools->endProcess(1);

@@ -407,6 +407,35 @@ TEST_F(ViewSourceSwitchTest, SwitchingToTheRearCameraPreviewsThePartnerAndMarksA
     EXPECT_EQ(b->m_flag, 0);
 }
 
+TEST_F(ViewSourceSwitchTest, TheCameraSwitchShowsForAnEditedProjectOfTwoGroups)
+{
+    platform::ui::ModalScript script;
+    ViewSourceSwitchAccess access(*m_view);
+    access.bindControls();
+    access.makeCameraSwitch();
+    openTab({TestEnv::fixture(q("rec_CAM1_0001.mp4"))});
+    const QString project = access.projectPath();
+    const auto writeGroups = [&](int groups) {
+        CTimelinesXml reader;
+        KVN_TimeLines root;
+        root.SetCount(1);
+        ASSERT_EQ(reader.LoadFile(project), S_OK);
+        ASSERT_TRUE(SUCCEEDED(reader.ReadTimeline(root.timelines[0])));
+        KVN_TimeLine &timeline = root.timelines[0];
+        while (timeline.groupCount() < groups)
+            timeline.AddGroup(timeline.groups[0]);
+        CTimelinesXml writer;
+        ASSERT_TRUE(SUCCEEDED(writer.Save(project, root, nullptr, true)));
+    };
+    m_view->UpdateCameraSwitchButtons();
+    EXPECT_FALSE(m_view->IsCameraSwitchVisible()) << "one group: one camera";
+    writeGroups(2);
+    m_view->UpdateCameraSwitchButtons();
+    EXPECT_TRUE(m_view->IsCameraSwitchVisible());
+    m_view->CloseCurrentSource();
+    EXPECT_FALSE(m_view->IsCameraSwitchVisible()) << "nothing plays";
+}
+
 TEST_F(ViewSourceSwitchTest, AnXblbRecordingIsKnownByItsTwoTaggedVideoStreams)
 {
     const struct
