@@ -10,6 +10,8 @@
 #include "core/Globals.h"
 #include "core/TimeCodeText.h"
 #include "dialogs/CDialogCalc.h"
+#include "editing/EditingRun.h"
+#include "editing/JobBuilder.h"
 #include "dialogs/CDlgSmallWnd.h"
 #include "media/CMediaTypeChecker.h"
 #include "timeline/CTimelinesXml.h"
@@ -83,6 +85,7 @@ public:
     }
     void setOutputFile(const QString &path) { v.m_outputFileName = path; }
     dialogs::CDialogCalc *calculator() const { return v.m_calculator.get(); }
+    editing::EditingRun &run() { return v.Run(); }
 
 private:
     CSheartailAppView &v;
@@ -623,10 +626,33 @@ TEST_F(ViewSourceSwitchTest, ExitProgramAsksAndEndsWithCodeOne)
     }
     platform::ui::ModalScript script;
     script.answerMessageBox(IDYES);
+    script.answerMessageBox(IDOK).persistent();
+
+    // A job is running: the program ends only once the engine stopped, with no partial output left.
+    ViewSourceSwitchAccess access(*m_view);
+    ASSERT_EQ(access.run().Attach(), S_OK);
+    editing::FragmentSpec spec;
+    spec.start = 3'000'000;
+    spec.stop = 470'000'000;
+    spec.sourcePath = TestEnv::fixture(q("mkv_h264_aac_long.mkv"));
+    spec.outputName = m_dir + q("/long.mkv");
+    KVN_TimeLines root;
+    root.timelines.push_back(editing::MakeFragmentTask(spec));
+    root.timelines[0].groups[0].tracks[0].video = 1;
+    root.timelines[0].groups[0].tracks[0].audio = 1;
+    const QString job = editing::WriteJobText(root, nullptr);
+    ASSERT_FALSE(job.isEmpty());
+    ASSERT_TRUE(access.run().StartSingleOutput(job, {}, false, QString(), QString()));
+
     m_view->OnExitProgram();
     EXPECT_EQ(ended, std::vector<int>{1});
     ASSERT_FALSE(script.asked().empty());
     EXPECT_TRUE(script.asked().front().text.contains(q("Are you sure?")));
+    EXPECT_TRUE(access.run().IsRunFinished());
+    const QStringList left = QDir(m_dir).entryList(QDir::Files | QDir::Hidden);
+    for (const QString &name : left)
+        EXPECT_FALSE(name.endsWith(q(".part"))) << name.toStdString();
+    access.run().Detach();
 }
 
 } // namespace
