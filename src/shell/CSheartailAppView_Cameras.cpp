@@ -83,10 +83,18 @@ void CSheartailAppView::LinkSecondCameraFile()
         return;
     CMediaLibraryCtrlThumbnails *library = GetMediaLibraryControl();
     const MediaLibraryItemInfo *selected = library ? library->GetItemInfo(library->GetFirstSelectedIndex()) : nullptr;
+    if (selected)
+        linkSecondCameraFileTo(selected->GetItemId());
+}
+
+void CSheartailAppView::linkSecondCameraFileTo(std::int32_t itemId)
+{
+    const MediaLibraryItemInfo *selected = FindMediaFileById(itemId);
     if (!selected)
         return;
+    // A file an editing tab uses keeps its single camera.
     for (const auto &[tab, ids] : m_tabItemIds) {
-        if (tab != m_playerTabId && std::find(ids.begin(), ids.end(), selected->GetItemId()) != ids.end()) {
+        if (tab != m_playerTabId && std::find(ids.begin(), ids.end(), itemId) != ids.end()) {
             CDlgOK box(GetWidget());
             box.m_strMessage = GetLocalizedString(
                 QStringLiteral("spl_unable_to_link_second_camera"),
@@ -96,14 +104,6 @@ void CSheartailAppView::LinkSecondCameraFile()
             return;
         }
     }
-    linkSecondCameraFileTo(selected->GetItemId());
-}
-
-void CSheartailAppView::linkSecondCameraFileTo(std::int32_t itemId)
-{
-    const MediaLibraryItemInfo *selected = FindMediaFileById(itemId);
-    if (!selected)
-        return;
     m_sourceSwitch->itemToLink = itemId;
     struct ClearOnExit
     {

@@ -376,6 +376,16 @@ TEST_F(ViewSourceSwitchTest, LinkingASecondCameraFileMakesOrReplacesThePartner)
     script.answerFileDialogCancel();
     access.linkSecondCameraFileTo(id);
     EXPECT_EQ(partner->m_path, other);
+
+    // A file an editing tab uses is not linked: the box says why and no file is asked for.
+    const std::int32_t edited = access.addItem(TestEnv::fixture(q("rec_CAM1_0001.mp4")));
+    access.addItemsToNewTab({edited});
+    const std::size_t asked = script.asked().size();
+    script.answerDialog(dialogs::kOkBoxTemplate, IDOK);
+    access.linkSecondCameraFileTo(edited);
+    ASSERT_EQ(script.asked().size(), asked + 1);
+    EXPECT_EQ(script.asked().back().dialogId, dialogs::kOkBoxTemplate);
+    EXPECT_EQ(m_view->FindMediaFileById(edited)->m_partner, nullptr);
 }
 
 TEST_F(ViewSourceSwitchTest, SwitchingToTheRearCameraPreviewsThePartnerAndMarksActiveFiles)
