@@ -718,6 +718,8 @@ public:
     // The active tab's first file has a partner camera file.
     bool IsTwoCameraEdit() const;
     ViewSourceSwitch &GetSourceSwitchState() { return *m_sourceSwitch; }
+    // Whether the editing player reports the stopped state; a test can keep it from stopping.
+    virtual bool IsEditingPlayerStopped(CMpegPlayerAdv &player);
     // Two cameras.
     void LinkSecondCameraFile();
     void SwitchCamera(int camera);

@@ -183,6 +183,11 @@ bool CSheartailAppView::IsTwoCameraEdit() const
     return first && first->m_partner != nullptr;
 }
 
+bool CSheartailAppView::IsEditingPlayerStopped(CMpegPlayerAdv &player)
+{
+    return player.GetState(0) == DSUtils::CDSPlayer::kStateStopped;
+}
+
 void CSheartailAppView::ChangeEditingStream(int kind, int oldIndex, int newIndex)
 {
     (void)oldIndex;
@@ -202,7 +207,7 @@ void CSheartailAppView::ChangeEditingStream(int kind, int oldIndex, int newIndex
     (void)player->Stop();
     const bool stopped = platform::ui::MessageLoop::WaitPumping(
         [&] {
-            return m_pMpegPlayerAdv.get() != player || player->GetState(0) == DSUtils::CDSPlayer::kStateStopped;
+            return m_pMpegPlayerAdv.get() != player || IsEditingPlayerStopped(*player);
         },
         m_sourceSwitch->stopWaitMs);
     if (m_pMpegPlayerAdv.get() != player)

@@ -106,6 +106,12 @@ public:
     using CSheartailAppView::CSheartailAppView;
     slider::SliderWidget control;
     std::vector<int> timeModes;
+    bool playerNeverStops = false;
+
+    bool IsEditingPlayerStopped(CMpegPlayerAdv &player) override
+    {
+        return !playerNeverStops && CSheartailAppView::IsEditingPlayerStopped(player);
+    }
 
 protected:
     ISliderControl *TimelineControl() const override { return const_cast<slider::SliderWidget *>(&control); }
@@ -269,6 +275,29 @@ TEST_F(ViewSourceSwitchTest, AudioChangeWhilePlayingResumesAtTheSamePosition)
     EXPECT_NEAR(static_cast<double>(now->GetCurrentPosition()), static_cast<double>(before), 5'000'000.0);
     EXPECT_EQ(readTrack(ViewSourceSwitchAccess(*m_view).projectPath()).audio, 2);
     (void)now->Pause();
+}
+
+TEST_F(ViewSourceSwitchTest, APlayerThatDoesNotStopAbandonsTheChange)
+{
+    platform::ui::ModalScript script;
+    openTab({TestEnv::fixture(q("mpeg2_ts_2audio.ts"))});
+    const QString project = ViewSourceSwitchAccess(*m_view).projectPath();
+    ASSERT_EQ(readTrack(project).audio, 1);
+    CMpegPlayerAdv *old = m_view->GetEditingPlayerAdv();
+    ASSERT_TRUE(SUCCEEDED(old->SetPosition(5'000'000, 0)));
+    m_view->playerNeverStops = true;
+    m_view->GetSourceSwitchState().stopWaitMs = 50;
+
+    m_view->ChangeEditingStream(1, 0, 1);
+
+    EXPECT_EQ(readTrack(project).audio, 1) << "the old streams stay";
+    CMpegPlayerAdv *now = m_view->GetEditingPlayerAdv();
+    ASSERT_NE(now, nullptr);
+    EXPECT_NE(now, old) << "the old streams are reloaded into a new player";
+    EXPECT_TRUE(now->IsInitialized());
+    EXPECT_NEAR(static_cast<double>(now->GetCurrentPosition()), 5'000'000.0, 1'000'000.0);
+    EXPECT_FALSE(m_view->IsSourceChangeRunning());
+    EXPECT_TRUE(m_view->IsSourceLoaded());
 }
 
 TEST_F(ViewSourceSwitchTest, CommandsThatChangeTheSourceAreRefusedWhileAChangeRuns)
