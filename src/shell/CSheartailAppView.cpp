@@ -367,6 +367,7 @@ void CSheartailAppView::mapCommands()
     MapCommand(1407, [this] { ToggleTimelineStrip(1407); });
     mapTimelineCommands();
     mapSaveCommands();
+    mapToolCommands();
     // Opening, closing and the editing tabs.
     MapCommand(1313, [this] { OpenSourceFileDialog(0); });
     MapCommand(1311, [this] { OpenSourceFileDialog(1); });

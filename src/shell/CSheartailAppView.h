@@ -9,6 +9,8 @@
 #include "shell/PreferenceRecords.h"
 #include "shell/ViewLayout.h"
 #include "shell/ViewRecords.h"
+#include "shell/ViewSourceSwitch.h"
+#include "shell/ViewTools.h"
 
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 #include "medialib/IMediaLibraryHost.h"
@@ -160,7 +162,7 @@ public:
 
     // ---- IPlayerView ----
     int GetPreviewStreamIndex() override { return m_previewStreamCache[0].load(); }
-    bool HasTwoCameraItem() override { return false; }
+    bool HasTwoCameraItem() override;
     int GetVideoStreamCount() override { return 0; }
     bool GetDisableVideoFrameAlignment() override { return m_DisableVideoFrameAlignment != 0; }
     bool IsEditingPlaybackRunning() override { return m_editingPlayback != 0; }
@@ -705,6 +707,57 @@ public:
     void NotifyBatchSourceLoaded();
     int GetActiveTabId() const { return m_activeEditingTabId; }
     int GetPlayerTabId() const { return m_playerTabId; }
+
+    // ---- switching the edited source, two cameras, tools (CSheartailAppView_SourceSwitch.cpp,
+    // CSheartailAppView_Cameras.cpp, CSheartailAppView_Tools.cpp) ----
+    // Reloads path (a changed project) into a new editing player at its position plus offset; the
+    // timeline moves by offset too. Refused while a stream change runs.
+    void SwitchSourceFile(const QString &path, std::int64_t offset, bool reloadExtras);
+    // Rewrites the project's streams for the kind's new index (-1 none) and reloads it, keeping
+    // position, markers, zoom and playing. The stop wait is bounded: on time-out the change is
+    // abandoned and the old streams reloaded.
+    void ChangeEditingStream(int kind, int oldIndex, int newIndex);
+    void RefreshSliderConfigInterface();
+    // The current file (the clip under the cursor) or all files off the edited timeline.
+    void RemoveFilesFromTimeline(bool allFiles, bool withUndo);
+    bool IsSourceChangeRunning() const;
+    void RestoreVolume(bool wasPlaying);
+    bool TimelineHasAudioSilence() const;
+    // An AVI holding the two cameras as two "XBLB" video streams.
+    static bool IsXblbSource(const CMediaTypeChecker &probe);
+    // The active tab's first file has a partner camera file.
+    bool IsTwoCameraEdit() const;
+    ViewSourceSwitch &GetSourceSwitchState() { return *m_sourceSwitch; }
+    // Whether the editing player reports the stopped state; a test can keep it from stopping.
+    virtual bool IsEditingPlayerStopped(CMpegPlayerAdv &player);
+    // Two cameras.
+    void LinkSecondCameraFile();
+    void SwitchCamera(int camera);
+    void UpdateCameraSwitchButtons();
+    void MarkActiveCameraFiles();
+    void RefreshCameraState();
+    void ShowCameraVideoWindow(int camera, bool show);
+    void ShowCameraExtraView(bool show);
+    bool IsCameraSwitchVisible() const { return m_sourceSwitch->cameraSwitchVisible != 0; }
+    // Tools and help.
+    void OnScreenshot();
+    // "user_pictures_dir", "use_output_dir" or a folder; with a trailing "/".
+    QString GetScreenshotFolder() const;
+    const QString &GetLastScreenshotPath() const;
+    void ShowLastScreenshot();
+    void ShowOutputFile();
+    void ShowInputFile();
+    void OpenInNewInstance();
+    // 1 the source file, otherwise the last output file.
+    void OpenFileInNewInstance(int which);
+    void OnEnableLogs();
+    void OnBrowseLogs();
+    void OnClearLogs();
+    void OnTimeCalculator();
+    void OnHistoryList();
+    void OnShowPreviewFilters();
+    void OnExitProgram();
+    ViewTools &GetToolsState() { return *m_tools; }
 
     // The three interface colours (clrSettings).
     std::array<COLORREF, 3> m_clrSettings{RGB(0xE6, 0xE6, 0xE6), 0x32A4FB, RGB(0x7E, 0x7E, 0x7E)};
@@ -1442,4 +1495,22 @@ private:
     friend class ViewEditingPlayerAccess;
     CPositioningThread m_positioningThread{this};
     CMpegPlayerAdv *m_positioningPlayer = nullptr;
+
+    // ---- switching the edited source and two cameras ----
+    friend class ViewSourceSwitchAccess;
+    // Links the partner file of the item (a new partner unless it has one) after the file dialog.
+    void linkSecondCameraFileTo(std::int32_t itemId);
+    bool refuseWhileSourceChanges(const char *operation) const;
+    void reloadEditingSource(const QString &path, std::int64_t offset, bool reloadExtras);
+    void rampEditingVolume(bool up);
+    void applyAddFileSnapshot(CURActionAddFileToSlider &action);
+    void swapPreviewCameraWindows(int camera);
+    void switchEditingCamera(int camera);
+    std::unique_ptr<ViewSourceSwitch> m_sourceSwitch = std::make_unique<ViewSourceSwitch>();
+    // ---- tools ----
+    void mapToolCommands();
+    QString nextScreenshotPath();
+    bool startSecondInstance(const QString &file);
+    void setLogging(bool on);
+    std::unique_ptr<ViewTools> m_tools = std::make_unique<ViewTools>();
 };

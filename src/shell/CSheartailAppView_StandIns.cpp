@@ -15,7 +15,6 @@ void CSheartailAppView::SetVolumeControls()
 }
 void CSheartailAppView::UpdatePreviewArea() {}
 void CSheartailAppView::UpdateInformationLabels() {}
-void CSheartailAppView::OnUserGuide() {}
 bool CSheartailAppView::TranslateViewHotkeys(platform::ui::Msg &)
 {
     return false;
@@ -37,16 +36,10 @@ void CSheartailAppView::RebuildEditingGraph() {}
 void CSheartailAppView::ApplyCompareMode() {}
 void CSheartailAppView::OnGpsPositionUpdate(const std::int64_t *, int) {}
 void CSheartailAppView::OnTaskListCmd(WPARAM, LPARAM) {}
-void CSheartailAppView::OnCalculatorCmd(WPARAM, LPARAM) {}
 void CSheartailAppView::SwitchTimeFormat(int) {}
 void CSheartailAppView::ToggleTimelineStrip(UINT) {}
 void CSheartailAppView::TogglePanel(UINT) {}
 void CSheartailAppView::SetMapProvider(int) {}
-void CSheartailAppView::OnFieldPathCommand(WPARAM, LPARAM) {}
-bool CSheartailAppView::IsMp4vVideo()
-{
-    return false;
-}
 void CSheartailAppView::OnIndexMpegFilesInFolder() {}
 void CSheartailAppView::ApplyProjectTimeline(void *) {}
 void CSheartailAppView::OnTimerAutoBackup() {}
