@@ -193,6 +193,9 @@ void CSheartailAppView::ApplyProjectTimeline(const KVN_TimeLine &timeline)
 {
     if (timeline.groups.empty() || timeline.groups[0].tracks.empty())
         return;
+    // A timeline being opened as a batch task holds the pending copy already (and may be it): that
+    // copy lives on until this one is done.
+    std::unique_ptr<KVN_TimeLine> outer = std::move(m_projectState.pendingTimeline);
     m_projectState.pendingTimeline = std::make_unique<KVN_TimeLine>();
     m_projectState.pendingTimeline->Assign(timeline);
 
@@ -227,7 +230,7 @@ void CSheartailAppView::ApplyProjectTimeline(const KVN_TimeLine &timeline)
     }
     if (opened && timeline.view)
         applyProjectView(*timeline.view);
-    m_projectState.pendingTimeline.reset();
+    m_projectState.pendingTimeline = std::move(outer);
 }
 
 void CSheartailAppView::applyProjectView(const KVN_TimeLineView &view)
@@ -235,12 +238,23 @@ void CSheartailAppView::applyProjectView(const KVN_TimeLineView &view)
     ISliderControl *control = TimelineControl();
     if (!control)
         return;
+    // A change of kind inverts the fragments on the control, so with stored markers the kind goes
+    // first: the markers restored afterwards stay as they were saved.
+    const auto applyKind = [this, &view] {
+        if (view.presentation.mode == timeline::PresentationMode::None)
+            return;
+        const std::int32_t kind = view.presentation.mode == timeline::PresentationMode::Cut ? 0 : 1;
+        if (kind != GetMarkerEditor().GetMarkerKind())
+            SetMarkerKind(kind);
+    };
     if (!view.markers.empty()) {
+        applyKind();
         control->RemoveAllMarkers();
         RestoreProjectMarkers(view.markers);
         control->Refresh();
     }
-    if (std::abs(view.presentation.scale - control->GetZoom()) > kZoomTolerance)
+    // A record that never stored a zoom holds 0.
+    if (view.presentation.scale > 0 && std::abs(view.presentation.scale - control->GetZoom()) > kZoomTolerance)
         control->SetZoom(view.presentation.scale);
     SetCurrentPosition(view.sliderTime);
     if (view.presentation.scroll > 0)
@@ -249,11 +263,8 @@ void CSheartailAppView::applyProjectView(const KVN_TimeLineView &view)
         ShowFrameThumbnails(view.presentation.thumbnails != 0);
     if ((view.presentation.audio_waveform != 0) != control->GetWaveformShown())
         ShowAudioWaveform(view.presentation.audio_waveform != 0);
-    if (view.presentation.mode != timeline::PresentationMode::None) {
-        const std::int32_t kind = view.presentation.mode == timeline::PresentationMode::Cut ? 0 : 1;
-        if (kind != GetMarkerEditor().GetMarkerKind())
-            SetMarkerKind(kind);
-    }
+    if (view.markers.empty())
+        applyKind();
 }
 
 // ---- preview projects ----

@@ -1,8 +1,10 @@
 #include "shell/CSheartailAppView.h"
 
+#include "shell/CMainFrame.h"
 #include "shell/ProjectFileDialogs.h"
 
 #include "core/ComponentLoader.h"
+#include "core/FileSystemUtils.h"
 #include "core/Globals.h"
 #include "core/InterfaceLanguage.h"
 #include "editing/TaskListFiles.h"
@@ -239,7 +241,7 @@ bool CSheartailAppView::OpenTaskForEditing(const KVN_TimeLine &task)
         indexing = IndexMediaLibraryItems(required, 2, copy);
     }
     if (!indexing)
-        ApplyProjectTimeline(*m_projectState.pendingTimeline);
+        ApplyProjectTimeline(task);
 
     bool loaded = false;
     if (m_sourceLoaded) {
@@ -313,7 +315,10 @@ bool CSheartailAppView::MeasureDroppedMediaFile(const QString &path, double &sec
 
 void CSheartailAppView::AddFilesToTaskList()
 {
-    if (!m_batchManager || !m_pMainFrame)
+    QWidget *mainWindow = m_pMainFrame ? static_cast<QWidget *>(m_pMainFrame) : nullptr;
+    if (!mainWindow && GetWidget())
+        mainWindow = GetWidget()->window();
+    if (!m_batchManager || !mainWindow)
         return;
     std::vector<KVN_TimeLine> tasks;
     const int count = m_batchManager->GetDroppedFileCount();
