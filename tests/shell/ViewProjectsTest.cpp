@@ -290,8 +290,9 @@ TEST_F(ViewProjectsTest, ASavedProjectReopensWithItsEdit)
         SCOPED_TRACE(i);
         EXPECT_EQ(after.markers[i].time, before.markers[i].time);
         // Each marker's flags say whether the interval it opens is kept; the end marker opens none.
-        if (i + 1 < after.markerCount())
+        if (i + 1 < after.markerCount()) {
             EXPECT_EQ(after.markers[i].flags, before.markers[i].flags);
+        }
     }
     EXPECT_NEAR(m_view->control.GetZoom(), zoom, 0.001);
     EXPECT_EQ(m_view->control.GetPosition(), 8 * kSecond / 10);
