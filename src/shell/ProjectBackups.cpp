@@ -1,6 +1,8 @@
 #include "shell/ProjectBackups.h"
 
+#include "core/CLogger.h"
 #include "core/FileNameUtils.h"
+#include "core/Globals.h"
 
 #include <QFile>
 
@@ -45,7 +47,8 @@ void ProjectBackups::write(Backup &backup, const QString &path, const std::funct
     // Remembered before the write: a failed write is not retried until the content changes.
     backup.written = bytes;
     backup.hasWritten = true;
-    (void)bytes.SaveToFile(path);
+    if (!bytes.SaveToFile(path))
+        g_Logger << u"Backup not written: " << path << u"\r\n";
 }
 
 void ProjectBackups::WriteProject(int tab, const QString &projectFileName,

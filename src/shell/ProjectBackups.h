@@ -11,7 +11,7 @@ namespace shell {
 
 // The backups of the editing tabs' projects and of the batch task list: where each lies (title,
 // "_", process id), the bytes last written, moving a backup when its name changes and writing only
-// when the bytes changed. Failures to write or delete are not reported. GUI thread.
+// when the bytes changed. Failures to write are only logged. GUI thread.
 class ProjectBackups
 {
 public:

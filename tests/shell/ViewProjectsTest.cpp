@@ -327,9 +327,11 @@ TEST_F(ViewProjectsTest, AppliedProjectsChangeOnlyWhatDiffers)
     const double zoom = std::min(loadedZoom * 2, m_view->control.GetMaxZoom());
     ASSERT_GT(zoom, loadedZoom + 0.001);
     timeline.view->presentation.scale = zoom;
+    timeline.view->presentation.scroll = (std::int64_t{1} << 32) + 7; // only the low 32 bits count
     timeline.view->presentation.mode = timeline::PresentationMode::Cut;
     m_view->ApplyProjectTimeline(timeline);
     EXPECT_NEAR(m_view->control.GetZoom(), zoom, 0.001);
+    EXPECT_EQ(m_view->control.GetScrollPosition(), 7);
     EXPECT_EQ(m_view->GetMarkerEditor().GetMarkerKind(), 0);
 }
 
@@ -441,6 +443,47 @@ TEST_F(ViewProjectsTest, PreviewProjectsAreNeverWrittenAndNeedEveryFirstClip)
     m_view->AddBeginMarker();
     m_view->SaveBackups();
     EXPECT_EQ(readAll(good), goodBytes);
+}
+
+TEST_F(ViewProjectsTest, FilesLeavingTheLibraryLeaveTheStoredTimelines)
+{
+    // Tab 3 holds only the removed file, tab 4 another file as well.
+    const auto textOf = [](const QStringList &files) {
+        KVN_TimeLines root;
+        root.SetCount(1);
+        KVN_TimeLine &timeline = root.timelines[0];
+        timeline.SetGroupCount(1);
+        KVN_TimeLineTrack &track = timeline.groups[0].tracks.emplace_back();
+        timeline.ResetView();
+        timeline.view->timelineFiles = std::make_unique<KVN_TimeLineFileList>();
+        for (const QString &file : files) {
+            track.clips.emplace_back().src = file;
+            timeline.view->timelineFiles->entries.push_back({file, QString()});
+        }
+        CTimelinesXml writer;
+        CXmlTextBuffer buffer;
+        EXPECT_EQ(writer.Save(QString(), root, &buffer, false), S_OK);
+        return buffer.GetText();
+    };
+    const QString gone = q("/media/gone.mp4");
+    const QString kept = q("/media/kept.mp4");
+    ViewProjectsAccess(*m_view).setTabs({{3, textOf({gone})}, {4, textOf({gone, kept, gone})}}, {}, 3);
+    m_view->RemoveFilesFromTabTimelines({gone});
+
+    const auto read = [this](int tab) {
+        CTimelinesXml reader;
+        KVN_TimeLine timeline;
+        EXPECT_EQ(reader.LoadString(m_view->GetTabTimelineText(tab)), S_OK);
+        EXPECT_EQ(reader.ReadTimeline(timeline), S_OK);
+        return timeline;
+    };
+    EXPECT_EQ(read(3).groupCount(), 0) << "the only file gone: the timeline is empty";
+    const KVN_TimeLine rest = read(4);
+    ASSERT_EQ(rest.groupCount(), 1);
+    ASSERT_EQ(rest.groups[0].tracks.at(0).clipCount(), 1);
+    EXPECT_EQ(rest.groups[0].tracks[0].clips[0].src, kept);
+    ASSERT_TRUE(rest.view && rest.view->timelineFiles);
+    EXPECT_EQ(rest.view->timelineFiles->entryCount(), 1);
 }
 
 // ---- task and join lists ----
