@@ -224,9 +224,9 @@ bool CSheartailAppView::OpenTaskForEditing(const KVN_TimeLine &task)
     if (task.view) {
         const MediaFileEntries files = BuildMediaFileListFromView(*task.view);
         ClearMediaFiles();
-        added = AppendFilesToMediaLibrary(files, true);
+        added = AppendFilesToMediaLibrary(files, false);
     } else {
-        added = AppendFilesToMediaLibrary({{source, index, 2, true}}, true);
+        added = AppendFilesToMediaLibrary({{source, index, 2, true}}, false);
     }
     std::vector<int> required;
     if (CMediaLibraryCtrlThumbnails *control = GetMediaLibraryControl(); control && !added.empty())

@@ -667,6 +667,15 @@ TEST_F(ViewProjectsTest, EditingATaskOpensItAtItsFirstClip)
     EXPECT_TRUE(batch.calls.contains(q("menu state")));
     EXPECT_EQ(m_view->GetOutputFileNameText(), batch.tasks[2].groups[0].output);
     EXPECT_EQ(m_view->control.GetPosition(), kSecond / 2);
+
+    // The edit against the current task: the text stream does not count, the output does.
+    KVN_TimeLine built;
+    ASSERT_TRUE(m_view->BuildBatchTask(built, false, false));
+    batch.tasks[2].Assign(built);
+    batch.tasks[2].groups.at(0).tracks.at(0).text = 5;
+    EXPECT_TRUE(m_view->IsCurrentTaskUnchanged());
+    batch.tasks[2].groups[0].output += q("x");
+    EXPECT_FALSE(m_view->IsCurrentTaskUnchanged());
 }
 
 // ---- backups ----
