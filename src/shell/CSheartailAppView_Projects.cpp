@@ -1,6 +1,5 @@
 #include "shell/CSheartailAppView.h"
 
-#include "shell/CMainFrame.h"
 #include "shell/ProjectFileDialogs.h"
 
 #include "core/CLogger.h"
@@ -17,7 +16,6 @@
 #include "platform/ui/MessageBox.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QWidget>
 
 #include <algorithm>

@@ -11,7 +11,6 @@
 
 #include "platform/ui/MessageBox.h"
 
-#include <QApplication>
 #include <QFileInfo>
 #include <QWidget>
 
