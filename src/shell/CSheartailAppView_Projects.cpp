@@ -255,8 +255,16 @@ void CSheartailAppView::applyProjectView(const KVN_TimeLineView &view)
     if (view.presentation.scale > 0 && std::abs(view.presentation.scale - control->GetZoom()) > kZoomTolerance)
         control->SetZoom(view.presentation.scale);
     SetCurrentPosition(view.sliderTime);
-    if (view.presentation.scroll > 0)
-        control->SetScrollPosition(static_cast<std::int32_t>(view.presentation.scroll & 0xFFFFFFFF));
+    if (view.presentation.scroll > 0) {
+        // The control stores the start of the visible range (100-ns units), not a pixel offset: it
+        // goes back the same way, the visible span kept.
+        SliderViewState state;
+        control->GetViewState(state);
+        const double span = state.visibleEnd - state.visibleStart;
+        state.visibleStart = static_cast<double>(view.presentation.scroll);
+        state.visibleEnd = state.visibleStart + span;
+        control->SetViewState(state);
+    }
     if ((view.presentation.thumbnails != 0) != control->GetFrameStripShown())
         ShowFrameThumbnails(view.presentation.thumbnails != 0);
     if ((view.presentation.audio_waveform != 0) != control->GetWaveformShown())

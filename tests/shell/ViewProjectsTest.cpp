@@ -260,6 +260,8 @@ TEST_F(ViewProjectsTest, ASavedProjectReopensWithItsEdit)
     m_view->control.SetPosition(8 * kSecond / 10);
     KVN_TimeLineView before;
     ASSERT_EQ(m_view->control.GetMarkerList(before), S_OK);
+    SliderViewState shown;
+    m_view->control.GetViewState(shown);
 
     const QString path = m_dir + q("/edit.cwp");
     script.answerFileDialog({path});
@@ -295,6 +297,9 @@ TEST_F(ViewProjectsTest, ASavedProjectReopensWithItsEdit)
         }
     }
     EXPECT_NEAR(m_view->control.GetZoom(), zoom, 0.001);
+    SliderViewState restored;
+    m_view->control.GetViewState(restored);
+    EXPECT_NEAR(restored.visibleStart, shown.visibleStart, 1.0);
     EXPECT_EQ(m_view->control.GetPosition(), 8 * kSecond / 10);
     EXPECT_EQ(m_view->GetMarkerEditor().GetMarkerKind(), 1);
 }
@@ -327,11 +332,13 @@ TEST_F(ViewProjectsTest, AppliedProjectsChangeOnlyWhatDiffers)
     const double zoom = std::min(loadedZoom * 2, m_view->control.GetMaxZoom());
     ASSERT_GT(zoom, loadedZoom + 0.001);
     timeline.view->presentation.scale = zoom;
-    timeline.view->presentation.scroll = (std::int64_t{1} << 32) + 7; // only the low 32 bits count
+    timeline.view->presentation.scroll = kSecond / 2; // the start of the visible range
     timeline.view->presentation.mode = timeline::PresentationMode::Cut;
     m_view->ApplyProjectTimeline(timeline);
     EXPECT_NEAR(m_view->control.GetZoom(), zoom, 0.001);
-    EXPECT_EQ(m_view->control.GetScrollPosition(), 7);
+    SliderViewState state;
+    m_view->control.GetViewState(state);
+    EXPECT_NEAR(state.visibleStart, kSecond / 2, 1.0);
     EXPECT_EQ(m_view->GetMarkerEditor().GetMarkerKind(), 0);
 }
 
