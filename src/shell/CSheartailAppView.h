@@ -929,9 +929,6 @@ protected:
     virtual CPlayerAdvBase *GetPreviewPlayer() const { return m_previewPlayer.get(); }
     virtual bool EditingPlayerHasMedia() const;
     virtual void SeekEditingPlayer(std::int64_t time);
-    virtual QString SaveProjectFile(const QString &path, bool ask, bool &saved, CXmlTextBuffer *memory);
-    virtual QWidget *GetFullScreenVideoWindow() const { return nullptr; }
-    virtual bool IsFullScreenSuspended() const { return false; }
     // Loads a tab's timeline into the editor (CSheartailAppView_Tabs.cpp); the marker selection
     // of the editing parts.
     virtual void ActivateEditingTab(int tabId);
