@@ -84,6 +84,7 @@ void resolveTrackByTrack(KVN_TimeLine &timeline, IMissingSourceAsker &asker)
                 if (clip.src.isEmpty() || !isMissing(clip.src))
                     continue;
                 lastMissing = clip.src;
+                lastIndex.clear();
                 const QString chosen = asker.AskReplacement(clip.src);
                 lastReplacement = chosen;
                 clip.src = chosen;

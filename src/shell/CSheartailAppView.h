@@ -423,6 +423,8 @@ public:
     virtual void PositionEditingPlayer(std::int64_t sourceTime);
     // Ends the positioning thread (a pending seek is dropped); the caller seeks synchronously next.
     virtual void StopPositioning();
+    // Ends the positioning thread, then frees the editing player.
+    void DestroyEditingPlayer();
     // The synchronous seek that ends a drag: returns once the graph has taken the position.
     virtual void SeekEditingPlayerNow(std::int64_t sourceTime);
     virtual void RepaintEditingPlayer();
@@ -1504,6 +1506,8 @@ private:
     std::set<std::int32_t> m_idsToSelect;
     QStringList m_ignoredPaths;
     QString m_unsupportedFile; // the first file the user named that the library left out
+    // "Source File is not supported or damaged", naming the file.
+    void ShowUnsupportedFileMessage(const QString &path);
     bool m_addingFiles = false;
     QString m_previewPath;
     bool m_mediaLibraryActionEnabled = false;
@@ -1546,11 +1550,10 @@ private:
     // The undo manager of a tab, made on first use. The temporary project all tabs load through.
     CUndoRedoManager &TabUndoManager(int tab);
     QString m_tempProjectPath;
-    // The positioning thread of drags and the player it was started on; declared after the
+    // The positioning thread of drags; declared after the
     // editing player, so it ends first.
     friend class ViewEditingPlayerAccess;
     CPositioningThread m_positioningThread{this};
-    CMpegPlayerAdv *m_positioningPlayer = nullptr;
 
     // ---- switching the edited source and two cameras ----
     friend class ViewSourceSwitchAccess;

@@ -96,7 +96,7 @@ void CSheartailAppView::WriteProjectBackup()
         CXmlTextBuffer buffer;
         bool saved = false;
         (void)SaveProjectFile(QString(), false, saved, &buffer);
-        return buffer;
+        return saved ? buffer : CXmlTextBuffer();
     });
 }
 
@@ -114,7 +114,7 @@ void CSheartailAppView::SaveTaskListBackup()
         CXmlTextBuffer buffer;
         bool saved = false;
         (void)SaveTaskListFile(QString(), false, saved, &buffer);
-        return buffer;
+        return saved ? buffer : CXmlTextBuffer();
     });
 }
 

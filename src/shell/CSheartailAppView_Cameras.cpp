@@ -104,13 +104,6 @@ void CSheartailAppView::linkSecondCameraFileTo(std::int32_t itemId)
             return;
         }
     }
-    m_sourceSwitch->itemToLink = itemId;
-    struct ClearOnExit
-    {
-        std::int32_t &id;
-        ~ClearOnExit() { id = -1; }
-    } clear{m_sourceSwitch->itemToLink};
-
     const QString ext = QFileInfo(selected->m_path).suffix();
     const QString filter = QStringLiteral("Second File (*.%1)|*.%1|All files (*.*)|*.*||").arg(ext);
     CDialogOpenSourceFile dialog(true, QString(), selected->m_probe.GetSecondCameraFile(), 0x801204, filter,
@@ -119,9 +112,18 @@ void CSheartailAppView::linkSecondCameraFileTo(std::int32_t itemId)
         return;
     const QString chosen = dialog.GetPathName();
     // The dialog's loop may have changed the list: the item is looked up again by its id.
-    MediaLibraryItemInfo *item = FindMediaFileById(m_sourceSwitch->itemToLink);
+    MediaLibraryItemInfo *item = FindMediaFileById(itemId);
     if (!item)
         return;
+    HRESULT hr = S_OK;
+    CMediaTypeChecker probe(chosen, item->m_probe.GetFileType(), &hr, g_ComponentProfile, GetComponentsRegistryPath(),
+                            0, 3);
+    probe.ReleaseGraph();
+    if (FAILED(hr) || probe.GetFileType() == 0) {
+        g_Logger << u"LinkSecondCameraFile: " << chosen << u" cannot be read\r\n";
+        ShowUnsupportedFileMessage(chosen);
+        return;
+    }
     if (!item->m_partner) {
         MediaLibraryItemInfo partner;
         partner.SetItemId(GetFreeMediaFileId());
@@ -135,10 +137,6 @@ void CSheartailAppView::linkSecondCameraFileTo(std::int32_t itemId)
     MediaLibraryItemInfo *partner = item->m_partner;
     partner->m_flag = 0;
     partner->m_path = chosen;
-    HRESULT hr = S_OK;
-    CMediaTypeChecker probe(chosen, item->m_probe.GetFileType(), &hr, g_ComponentProfile, GetComponentsRegistryPath(),
-                            0, 3);
-    probe.ReleaseGraph();
     partner->m_probe = probe;
     partner->m_fileSize = QFileInfo(chosen).size();
     m_sourceSwitch->hasTwoCameraItem = true;

@@ -34,20 +34,21 @@ void CSheartailAppView::PositionEditingPlayer(std::int64_t sourceTime)
     CMpegPlayerAdv *player = m_pMpegPlayerAdv.get();
     if (!player)
         return;
-    // A thread left on a player since replaced must never seek the new one's predecessor.
-    if (m_positioningThread.IsRunning() && m_positioningPlayer != player)
-        StopPositioning();
-    if (!m_positioningThread.IsRunning()) {
+    if (!m_positioningThread.IsRunning())
         m_positioningThread.Start(player);
-        m_positioningPlayer = player;
-    }
     m_positioningThread.SetPosition(sourceTime);
 }
 
 void CSheartailAppView::StopPositioning()
 {
     m_positioningThread.Stop();
-    m_positioningPlayer = nullptr;
+}
+
+void CSheartailAppView::DestroyEditingPlayer()
+{
+    // The positioning thread seeks the player it was started on: it ends first.
+    m_positioningThread.Stop();
+    m_pMpegPlayerAdv.reset();
 }
 
 void CSheartailAppView::SeekEditingPlayerNow(std::int64_t sourceTime)

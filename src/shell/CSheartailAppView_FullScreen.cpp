@@ -56,7 +56,6 @@ void CSheartailAppView::EnterFullScreen()
     // 2.
     m_layout->wasMaximized = frame && frame->isMaximized();
     m_fullScreen = 1;
-    m_layout->videoRect = m_videoWindow ? m_videoWindow->geometry() : QRect();
     const QRect screen = platform::ui::PrimaryScreenRect();
 
     // 3.

@@ -514,7 +514,6 @@ void CSheartailAppView::MaximizeMediaLibrary()
         m_sliderAddFiles->hide();
     m_btnMaximizeMediaLibrary->hide();
     m_btnRestoreEditingArea->show();
-    m_layout->rememberedLibraryHeight = m_MediaLibraryHeight;
     const ISliderControl *control = TimelineControl();
     m_layout->rememberedTimelineHeight =
         control ? control->GetControlHeight() : (m_slider.GetWidget() ? m_slider.GetWidget()->height() : 0);

@@ -454,13 +454,7 @@ std::vector<std::int32_t> CSheartailAppView::AppendFilesToMediaLibrary(const Med
     // A file the user named that the library left out is said once, with its path, so the open is not
     // a dead command.
     if (!m_unsupportedFile.isEmpty()) {
-        platform::ui::MessageBox(GetWidget(),
-                                 GetLocalizedString(QStringLiteral("spl_source_file"), QStringLiteral("Source File")) +
-                                     QStringLiteral(" ") +
-                                     GetLocalizedString(QStringLiteral("spl_err_is_not_supported"),
-                                                        QStringLiteral("is not supported or damaged")) +
-                                     QStringLiteral("\n\n") + QDir::toNativeSeparators(m_unsupportedFile),
-                                 QStringLiteral("Clipwright"), MB_OK | MB_ICONINFORMATION);
+        ShowUnsupportedFileMessage(m_unsupportedFile);
         m_unsupportedFile.clear();
     }
     const bool history = (m_app.GetCommandLineOptions().actionFlags & CommandLineOptions::kNoHistory) == 0;
@@ -1015,8 +1009,11 @@ bool CSheartailAppView::DropItemsToCurrentTimeline(const medialib::DropRecord &r
     if (!writeTimelineText(root, text) || !writeViewProject(text))
         return false;
     const std::int64_t position = slider->GetPosition();
-    if (!LoadDroppedProject(m_tempProjectPath, *timeline.view, position > 0 && position < length ? position : 0))
+    if (!LoadDroppedProject(m_tempProjectPath, *timeline.view, position > 0 && position < length ? position : 0)) {
+        // The project file keeps what the edited timeline holds.
+        (void)writeViewProject(textBefore);
         return false;
+    }
     if (CUndoRedoManager *undo = GetUndoManager(m_activeEditingTabId)) {
         auto action = std::make_unique<CURActionAddFileToSlider>(dynamic_cast<IEditingView *>(this), 0);
         action->m_textBefore = textBefore;
@@ -1033,6 +1030,17 @@ bool CSheartailAppView::DropItemsToCurrentTimeline(const medialib::DropRecord &r
         control->update();
     }
     return true;
+}
+
+void CSheartailAppView::ShowUnsupportedFileMessage(const QString &path)
+{
+    platform::ui::MessageBox(GetWidget(),
+                             GetLocalizedString(QStringLiteral("spl_source_file"), QStringLiteral("Source File")) +
+                                 QStringLiteral(" ") +
+                                 GetLocalizedString(QStringLiteral("spl_err_is_not_supported"),
+                                                    QStringLiteral("is not supported or damaged")) +
+                                 QStringLiteral("\n\n") + QDir::toNativeSeparators(path),
+                             QStringLiteral("Clipwright"), MB_OK | MB_ICONINFORMATION);
 }
 
 bool CSheartailAppView::writeViewProject(const QString &text)
@@ -1058,7 +1066,7 @@ bool CSheartailAppView::LoadDroppedProject(const QString &path, const KVN_TimeLi
     (void)slider->SetMarkerList(markers);
     slider->Refresh();
     slider->SetPosition(position);
-    SeekEditingPlayer(position);
+    SeekEditingPlayer(slider->ToSourceTime(position));
     return true;
 }
 

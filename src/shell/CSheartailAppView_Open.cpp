@@ -355,7 +355,7 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
             if (loaded || (!view.m_pMpegPlayerAdv && view.m_sourcePath.isEmpty()))
                 return;
             view.CloseCurrentSource();
-            view.m_pMpegPlayerAdv.reset();
+            view.DestroyEditingPlayer();
         }
     } closeUnlessLoaded{*this, loaded};
 
@@ -731,7 +731,7 @@ void CSheartailAppView::ApplyAviDemuxerSetting()
 
 bool CSheartailAppView::InitClipwright(const QString &path)
 {
-    m_pMpegPlayerAdv.reset();
+    DestroyEditingPlayer();
     g_Logger << u"CSheartailAppView::InitClipwright - IN\r\n{\r\n";
     if (m_cameraExtraView) {
         m_cameraExtraView->DestroyWindow();
@@ -790,7 +790,7 @@ bool CSheartailAppView::InitClipwright(const QString &path)
                                      clipwrightCaption(), MB_OK | MB_ICONINFORMATION);
         g_Logger << u"InitVideoWindow FAILED\r\n";
         EraseAllSettings();
-        m_pMpegPlayerAdv.reset();
+        DestroyEditingPlayer();
         g_Logger << u"}\r\n";
         return false;
     }
@@ -830,7 +830,7 @@ bool CSheartailAppView::InitClipwright(const QString &path)
 bool CSheartailAppView::InitVideoWindow()
 {
     g_Logger << u"CSheartailAppView::InitVideoWindow - IN\r\nInitVideoWindow: PreDel\r\n";
-    m_pMpegPlayerAdv.reset();
+    DestroyEditingPlayer();
     g_Logger << u"InitVideoWindow: Del Success\r\n";
     try {
         m_pMpegPlayerAdv = std::make_unique<CMpegPlayerAdv>(this);

@@ -13,6 +13,7 @@
 #include "timeline/FileWrite.h"
 #include "timeline/TimelineCodes.h"
 
+#include "platform/base/Text.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QFile>
@@ -68,10 +69,7 @@ QString readDocumentText(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     const QByteArray bytes = file.readAll();
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-        static_cast<unsigned char>(bytes[1]) == 0xFE)
-        return QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2);
-    return QString::fromLatin1(bytes);
+    return platform::hasUtf16LeMark(bytes) ? platform::fromUtf16Le(bytes) : platform::fromWindows1252(bytes);
 }
 
 } // namespace
@@ -191,12 +189,6 @@ void CSheartailAppView::ApplyProjectTimeline(const KVN_TimeLine &timeline)
 {
     if (timeline.groups.empty() || timeline.groups[0].tracks.empty())
         return;
-    // A timeline being opened as a batch task holds the pending copy already (and may be it): that
-    // copy lives on until this one is done.
-    std::unique_ptr<KVN_TimeLine> outer = std::move(m_projectState.pendingTimeline);
-    m_projectState.pendingTimeline = std::make_unique<KVN_TimeLine>();
-    m_projectState.pendingTimeline->Assign(timeline);
-
     KVN_TimeLines root;
     root.version = 2;
     root.SetCount(1);
@@ -228,7 +220,6 @@ void CSheartailAppView::ApplyProjectTimeline(const KVN_TimeLine &timeline)
     }
     if (opened && timeline.view)
         applyProjectView(*timeline.view);
-    m_projectState.pendingTimeline = std::move(outer);
 }
 
 void CSheartailAppView::applyProjectView(const KVN_TimeLineView &view)
@@ -370,8 +361,13 @@ QString CSheartailAppView::SaveProjectFile(const QString &path, bool ask, bool &
     if (m_activeEditingTabId == m_playerTabId && textTab != -1) {
         // The Player tab shows no edit: the project is the stored text of the tab whose path is used.
         const QString text = GetTabTimelineText(textTab);
-        QByteArray bytes("\xFF\xFE", 2);
-        bytes.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        // A tab whose project never loaded has no text: the user's file is left as it is.
+        if (text.isEmpty()) {
+            if (!memory)
+                cantWriteBox(GetWidget());
+            return target;
+        }
+        const QByteArray bytes = platform::toUtf16Le(text, true);
         if (memory) {
             saved = memory->Append(bytes.constData(), static_cast<std::uint32_t>(bytes.size()));
         } else if (FAILED(timeline::writeFileReplacing(target, bytes))) {

@@ -202,8 +202,12 @@ void CSheartailAppView::ChangeEditingStream(int kind, int oldIndex, int newIndex
     const bool playing = player->GetState(0) == DSUtils::CDSPlayer::kStateRunning;
     if (playing && player->HasAudio())
         rampEditingVolume(false);
-    if (m_pMpegPlayerAdv.get() != player || !player->IsInitialized())
+    if (m_pMpegPlayerAdv.get() != player)
         return;
+    if (!player->IsInitialized()) {
+        RestoreVolume(playing);
+        return;
+    }
     (void)player->Stop();
     const bool stopped = platform::ui::MessageLoop::WaitPumping(
         [&] {
@@ -240,16 +244,16 @@ void CSheartailAppView::ChangeEditingStream(int kind, int oldIndex, int newIndex
     change.twoCameraEdit = twoCameraEdit;
     if (!readFirstTimeline(projectPath, root) || !editing::RewriteEditedStreams(root.timelines[0], change)) {
         g_Logger << u"CSheartailAppView::ChangeEditingStream the project cannot be rewritten\r\n";
+        resume();
         return;
     }
-    const auto saveAndReload = [&] {
-        CTimelinesXml writer;
-        if (FAILED(writer.Save(projectPath, root, nullptr, true))) {
-            g_Logger << u"CSheartailAppView::ChangeEditingStream Save FAILED\r\n";
-            return;
-        }
-        reloadEditingSource(projectPath, 0, true);
-    };
+    // Written before any state changes, so a failed write leaves the old streams playing.
+    if (FAILED(CTimelinesXml().Save(projectPath, root, nullptr, true))) {
+        g_Logger << u"CSheartailAppView::ChangeEditingStream Save FAILED\r\n";
+        resume();
+        return;
+    }
+    const auto reloadChanged = [&] { reloadEditingSource(projectPath, 0, true); };
     ISliderControl *control = TimelineControl();
 
     if (kind == 0) {
@@ -271,7 +275,7 @@ void CSheartailAppView::ChangeEditingStream(int kind, int oldIndex, int newIndex
         RefreshSliderConfigInterface();
         ApplyTimelineControlOption();
         InitSourceLength();
-        saveAndReload();
+        reloadChanged();
         AttachVideoWindows();
         const bool hasStream = newIndex != -1;
         if (hasStream)
@@ -316,7 +320,7 @@ void CSheartailAppView::ChangeEditingStream(int kind, int oldIndex, int newIndex
         InitFACapability();
     } else if (kind == 1) {
         m_selectedAudioStream = newIndex;
-        saveAndReload();
+        reloadChanged();
         const bool hasStream = newIndex != -1;
         EnableAudioWaveform(hasStream);
         if (control)
@@ -326,7 +330,7 @@ void CSheartailAppView::ChangeEditingStream(int kind, int oldIndex, int newIndex
         if (TimelineHasAudioSilence())
             (void)IsAudioSilenceSupported();
     } else {
-        saveAndReload();
+        reloadChanged();
         AttachVideoWindows();
     }
     resume();

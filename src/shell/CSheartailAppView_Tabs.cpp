@@ -226,7 +226,7 @@ void CSheartailAppView::ResetTimeline()
     for (const int id : {1174, 1173, 139, 200, 141, 140, 202, 1175, 1176, 1267, 1229})
         if (QWidget *control = GetDlgItem(id))
             control->setEnabled(false);
-    m_pMpegPlayerAdv.reset();
+    DestroyEditingPlayer();
     SetSliderConfig(nullptr);
     if (ISliderControl *slider = TimelineControl()) {
         slider->MakeActive(false);

@@ -214,8 +214,6 @@ bool CSheartailAppView::OpenTaskForEditing(const KVN_TimeLine &task)
     const QString source = first ? first->src : QString();
     const QString index = first ? first->index : QString();
 
-    m_projectState.pendingTimeline = std::make_unique<KVN_TimeLine>();
-    m_projectState.pendingTimeline->Assign(task);
     if (first)
         m_currentAccuracyMode = first->accuracy;
 
@@ -242,8 +240,9 @@ bool CSheartailAppView::OpenTaskForEditing(const KVN_TimeLine &task)
     if (!indexing)
         ApplyProjectTimeline(task);
 
+    // While indexing runs the task is applied when it ends; the loaded source is still the old one.
     bool loaded = false;
-    if (m_sourceLoaded) {
+    if (!indexing && m_sourceLoaded) {
         if (m_batchManager)
             m_batchManager->SelectTask(-1);
         if (first && (first->flags & 0x2) != 0)
@@ -259,7 +258,6 @@ bool CSheartailAppView::OpenTaskForEditing(const KVN_TimeLine &task)
                 menu->EnableMenuItem(32920, MF_BYCOMMAND | MF_ENABLED);
         loaded = true;
     }
-    m_projectState.pendingTimeline.reset();
     return loaded;
 }
 

@@ -331,6 +331,7 @@ void CSheartailAppView::OnTimeCalculator()
     }
     m_calculator->Second().SetWindowText(FormatTimeCode(first));
     m_calculator->First().SetWindowText(FormatTimeCode(second));
+    m_calculator->Calculate();
     m_calculator->GetWidget()->show();
 }
 

@@ -42,7 +42,8 @@ void ProjectBackups::write(Backup &backup, const QString &path, const std::funct
     if (path.isEmpty())
         return;
     const CXmlTextBuffer bytes = produce();
-    if (backup.hasWritten && bytes == backup.written)
+    // Nothing produced (the document could not be written) never replaces a backup.
+    if (bytes.GetLength() == 0 || (backup.hasWritten && bytes == backup.written))
         return;
     // Remembered before the write: a failed write is not retried until the content changes.
     backup.written = bytes;

@@ -48,8 +48,7 @@ struct ViewLayoutState
     QPoint lastFramePos;
     // Follows the desktop's tablet mode.
     std::unique_ptr<QObject> modeWatcher;
-    // Maximising the media library remembers these two.
-    int rememberedLibraryHeight = 300;
+    // Maximising the media library remembers the timeline's height.
     int rememberedTimelineHeight = 0;
     // The timeline context menu's item pictures, cut from bitmap 252.
     std::vector<QImage> menuBitmaps;
@@ -57,7 +56,6 @@ struct ViewLayoutState
     // ---- full screen ----
     std::unique_ptr<CFullscreenWnd> fullScreenWindow;
     bool wasMaximized = false;
-    QRect videoRect;
     int savedLibraryHeight = 0;
     // The frame's placement (geometry and window state) and its window flags before.
     QByteArray savedPlacement;

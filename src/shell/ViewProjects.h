@@ -18,8 +18,6 @@ struct ViewProjectState
     editing::IJoinManager *joinManager = nullptr;
     // Set by the batch manager on every change of its list; cleared by saving it.
     bool taskListModified = false;
-    // The timeline being applied, while a project or a batch task opens; none otherwise.
-    std::unique_ptr<KVN_TimeLine> pendingTimeline;
     ProjectBackups backups{[] { return GetBackupFolder(); }};
 };
 

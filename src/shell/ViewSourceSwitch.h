@@ -14,8 +14,6 @@ struct ViewSourceSwitch
     bool cameraSwitchInProgress = false;
     // The layout keeps room for the camera switch while set.
     std::int32_t cameraSwitchVisible = 0;
-    // The library item a second camera file is being linked to (-1 none), by id.
-    std::int32_t itemToLink = -1;
     // Some media file of the view's list has a partner; kept for the players' threads.
     std::atomic<bool> hasTwoCameraItem{false};
     // How long a stream change waits for the editing player to stop.

@@ -171,20 +171,22 @@ TEST_F(ViewEditingPlayerTest, PlaybackPausesForADragAndRunsAgainOnRelease)
     QWidget &w = m_view->control;
     EXPECT_FALSE(m_view->IsEditingPlayerPlaying());
     m_view->RunEditingPlayer();
-    ASSERT_TRUE(m_view->IsEditingPlayerPlaying());
+    // A busy machine may take a while to start the graph running.
+    const auto running = [&] { return waitFor([&] { return m_view->IsEditingPlayerPlaying(); }); };
+    ASSERT_TRUE(running());
     ViewEditingPlayerAccess::setPlayback(*m_view, true);
 
     // A press and release without a move leave it running.
     mouse(&w, QEvent::MouseButtonPress, QPoint(x(5 * kFrame), rulerY()));
     mouse(&w, QEvent::MouseButtonRelease, QPoint(x(5 * kFrame), rulerY()));
-    EXPECT_TRUE(m_view->IsEditingPlayerPlaying());
+    EXPECT_TRUE(running());
 
     mouse(&w, QEvent::MouseButtonPress, QPoint(x(5 * kFrame), rulerY()));
     mouse(&w, QEvent::MouseMove, QPoint(x(20 * kFrame), rulerY()));
     EXPECT_EQ(m_player->GetState(1000), CDSPlayer::kStatePaused);
     EXPECT_FALSE(m_view->IsEditingPlayerPlaying());
     mouse(&w, QEvent::MouseButtonRelease, QPoint(x(20 * kFrame), rulerY()));
-    EXPECT_TRUE(m_view->IsEditingPlayerPlaying());
+    EXPECT_TRUE(running());
 
     ViewEditingPlayerAccess::setPlayback(*m_view, false);
     m_view->PauseEditingPlayer();

@@ -629,7 +629,7 @@ TEST_F(ViewSourceSwitchTest, ASecondInstanceGetsTheFileAsItsOnlyArgument)
     };
     std::vector<Start> started;
     platform::ui::ShellHooks hooks;
-    hooks.startDetachedIn = [&started](const QString &program, const QStringList &arguments, const QString &folder) {
+    hooks.startDetached = [&started](const QString &program, const QStringList &arguments, const QString &folder) {
         started.push_back({program, arguments, folder});
         return true;
     };

@@ -93,19 +93,15 @@ bool OpenLocalFile(const QString &path)
 
 bool StartProgram(const QString &program, const QStringList &arguments)
 {
-    if (program.isEmpty())
-        return false;
-    if (hooks().startDetached)
-        return hooks().startDetached(program, arguments);
-    return QProcess::startDetached(program, arguments);
+    return StartProgram(program, arguments, QString());
 }
 
 bool StartProgram(const QString &program, const QStringList &arguments, const QString &workingFolder)
 {
     if (program.isEmpty())
         return false;
-    if (hooks().startDetachedIn)
-        return hooks().startDetachedIn(program, arguments, workingFolder);
+    if (hooks().startDetached)
+        return hooks().startDetached(program, arguments, workingFolder);
     return QProcess::startDetached(program, arguments, workingFolder);
 }
 

@@ -18,11 +18,10 @@ namespace platform::ui {
 // What the desktop does for us, replaceable in tests (a null member restores the real one).
 struct ShellHooks
 {
-    std::function<bool(const QUrl &)> openUrl;                               // the desktop's opener
-    std::function<bool(const QString &, const QStringList &)> startDetached; // program, arguments
-    std::function<bool(const QStringList &uris)> showItems;                  // the file manager's ShowItems
-    // program, arguments, working folder
-    std::function<bool(const QString &, const QStringList &, const QString &)> startDetachedIn;
+    std::function<bool(const QUrl &)> openUrl;              // the desktop's opener
+    std::function<bool(const QStringList &uris)> showItems; // the file manager's ShowItems
+    // program, arguments, working folder (empty: the program's own)
+    std::function<bool(const QString &, const QStringList &, const QString &)> startDetached;
 };
 void SetShellHooks(ShellHooks hooks);
 

@@ -32,7 +32,7 @@ struct RecordingShell
             opened.push_back(u);
             return true;
         };
-        h.startDetached = [this](const QString &program, const QStringList &args) {
+        h.startDetached = [this](const QString &program, const QStringList &args, const QString &) {
             started.push_back(QStringList{program} + args);
             return true;
         };
