@@ -7,6 +7,7 @@
 #include "shell/OutputFilterTable.h"
 #include "shell/OwnedWidget.h"
 #include "shell/PreferenceRecords.h"
+#include "shell/ViewPlayback.h"
 #include "shell/ViewRecords.h"
 
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
@@ -431,8 +432,8 @@ public:
     virtual void WriteProjectBackup() {}
     virtual QStringList GetTimelineClipPaths() const;
     virtual void LoadTimelineIntoSlider(const QString &text, bool keepSpan, bool load);
-    // The zoom buttons and items allowed in each direction; their states come with the menus' part.
-    virtual void SetZoomItemStates(bool zoomIn, bool zoomOut) { (void)zoomIn, (void)zoomOut; }
+    // The zoom items allowed in each direction.
+    void SetZoomItemStates(bool zoomIn, bool zoomOut) { UpdateZoomMenuItems(zoomIn ? 1 : 0, zoomOut ? 1 : 0); }
 
     // ---- preview players and the stream selection (CSheartailAppView_Preview.cpp, _Streams.cpp) ----
     // The Player tab's preview of library items played back to back; failures go to the log.
@@ -558,7 +559,7 @@ public:
 
     // ---- state queries ----
     bool IsEditingPlaybackRunning() const { return m_editingPlayback != 0; }
-    bool IsPreviewPlaybackRunning() const { return false; }
+    bool IsPreviewPlaybackRunning() const { return m_previewPlaying; }
     bool IsMapBarCollapsed() const { return !m_mapBarExpanded; }
     bool IsSensorsWindowCollapsed() const { return m_CurSensorsWindowHeight1 == m_collapsedSensorsHeight + 1; }
     bool IsNoGpsFile() const { return !m_hasGpsData; }
@@ -696,6 +697,91 @@ public:
     int GetActiveTabId() const { return m_activeEditingTabId; }
     int GetPlayerTabId() const { return m_playerTabId; }
 
+    // ---- command state, questions, closing and playback (CSheartailAppView_CommandState.cpp,
+    // _Questions.cpp, _Closing.cpp, _Playback.cpp) ----
+    // The menus, buttons and fields for a loaded source; the Time format items; the zoom items
+    // (1 enabled); the four step items by frame or, for sound alone, by time.
+    void EnableEditingControls(bool enable);
+    void EnableViewMenu(bool enable);
+    void UpdateZoomMenuItems(int canZoomIn, int canZoomOut);
+    void UpdateStepMenuTexts(bool timeSteps);
+    void UpdateMenuItems();
+    bool IsFileSizeCalculable() const;
+    bool IsAutoOutputNameChecked() const;
+    // 6 repair into repairedPath, 7 not.
+    int AskRepairCorruptedFile(const QString &sourcePath, QString &repairedPath);
+    // Save, Don't Save or Cancel about changes; false when cancelled or nothing could be saved.
+    bool AskSaveProjectChanges();
+    bool AskSaveBatchListChanges();
+    bool AskSaveJoinListChanges();
+    void SetTaskListChanged(bool changed) { m_taskListChanged = changed; }
+    bool IsTaskListChanged() const { return m_taskListChanged; }
+    void SetTaskListBackupPath(const QString &path) { m_taskListBackupPath = path; }
+    const QString &GetTaskListBackupPath() const { return m_taskListBackupPath; }
+    // A second camera's file: false (after the message) when unknown or without video.
+    bool CheckFileIsSupported(const QString &path);
+    // The folder, or the file with its application, from the desktop; false when nothing opened.
+    bool OpenInExplorer(const QString &path);
+    bool CopyTextToClipboard(const QString &text);
+    // WM_DESTROY of the view's window.
+    void OnDestroy();
+    // The playback commands and the state the timers follow.
+    void Play();
+    void Pause();
+    void Stop();
+    void SetPlaybackState(bool playing);
+    void ShowPlayPauseButton(bool playing);
+    void StopEditingPlayback();
+    void FollowEditingPlayback(bool stopping);
+    void RunPreview();
+    void PausePreview();
+    void ReloadFullTimelineIntoPlayer();
+    void ToggleMute();
+    void OnVolumeSliderMoved(int position);
+    void RestoreVolume(bool ramp);
+    // WM_HSCROLL from the volume, zoom and preview sliders; false for any other.
+    bool OnViewHScroll(WPARAM wParam, LPARAM lParam);
+    void ZoomVideoAt(bool in, QPoint point);
+    void ZoomVideoAtCentre(bool in);
+    void ResetPlaybackRate();
+    void RepaintPlayers();
+    void OnTimerPreviewPlayback();
+    CLSID GetVideoRendererClsid() override;
+    bool IsMuted() const { return m_playback.muted; }
+    // A preview-slider move seeks only beyond this many units (10 ms).
+    static constexpr std::int64_t kPreviewSeekThreshold = 99'999;
+    // How long closing waits for a stopped run to end.
+    static constexpr std::uint32_t kCloseRunStopWaitMs = 10'000;
+
+protected:
+    virtual void UpdatePlayPauseButton();
+    virtual void SetVolumeControls();
+    virtual void OnTimerEditingPlayback();
+    // A timeline file opened in the editing player at a source position, paused.
+    virtual void OpenTimelineInEditingPlayer(const QString &file, std::int64_t position);
+    // Save of the questions: true when written. The backups of the editing tabs.
+    virtual bool SaveProjectForQuestion();
+    virtual bool SaveTaskListForQuestion();
+    virtual void DeleteProjectBackups();
+    // The batch manager's window; none in this build.
+    virtual QWidget *GetBatchManagerWindow() const { return nullptr; }
+
+private:
+    friend class ViewStateAccess;
+    void mapPlaybackCommands();
+    CMpegPlayerAdv *activePlaybackPlayer() const;
+    void startEditingPlayback();
+    bool writeTempProject(const QString &timelineText);
+    void showMuted(bool muted);
+    void refreshRateAndZoomButtons();
+    void StopRunForClose();
+    void ReleaseOnDestruction();
+    shell::ViewPlayback m_playback;
+    bool m_taskListChanged = false;
+    QString m_taskListBackupPath;
+
+public:
+
     // The three interface colours (clrSettings).
     std::array<COLORREF, 3> m_clrSettings{RGB(0xE6, 0xE6, 0xE6), 0x32A4FB, RGB(0x7E, 0x7E, 0x7E)};
 
@@ -715,8 +801,6 @@ protected:
     virtual void LocalizeControlTexts();
     virtual void SetMenuBitmaps();
     virtual void ApplyMarkersType();
-    virtual void UpdatePlayPauseButton();
-    virtual void SetVolumeControls();
     virtual void UpdateMediaLibraryPanel();
     virtual void UpdatePreviewArea();
     virtual void UpdateInformationLabels();
@@ -729,7 +813,6 @@ protected:
     virtual bool TranslateViewHotkeys(platform::ui::Msg &msg);
     virtual bool OnViewKeyDown(platform::ui::Msg &msg);
     virtual bool OnViewMouseRouting(platform::ui::Msg &msg);
-    virtual void OnTimerEditingPlayback();
     // The options on the global settings store (CSheartailAppView_Settings.cpp).
     virtual void LoadSettings();
     virtual void SaveSettings();

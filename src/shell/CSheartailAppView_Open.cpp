@@ -444,6 +444,9 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
                 file->EnableMenuItem(static_cast<UINT>(i), MF_BYPOSITION | MF_ENABLED);
         }
     }
+    if (m_btnCalcFileSize)
+        m_btnCalcFileSize->setEnabled(IsFileSizeCalculable());
+    UpdateZoomMenuItems(1, 0);
     SetInitialTimeFormat();
     const bool hasVideo = m_pMpegPlayerAdv->HasVideo() != 0;
     if (QWidget *shot = GetDlgItem(1229))
@@ -778,6 +781,7 @@ bool CSheartailAppView::InitClipwright(const QString &path)
         return false;
     }
     g_Logger << u"InitClipwright - 6\r\n";
+    EnableEditingControls(true);
     ISliderControl *slider = TimelineControl();
     {
         Timing timing("InitClipwright_InitTimeLine");
@@ -789,6 +793,7 @@ bool CSheartailAppView::InitClipwright(const QString &path)
         SetSliderConfig(slider->GetConfig());
         EnableKFrameAccuracyItems(m_sliderConfig != nullptr);
     }
+    UpdateMenuItems();
     for (const int id : {1174, 1173, 139, 200})
         if (QWidget *button = GetDlgItem(id))
             button->setEnabled(true);
@@ -1048,19 +1053,6 @@ void CSheartailAppView::InitFiltersList()
 void CSheartailAppView::InitGPSParser(const QString &)
 {
     // The GPS track store comes with the GPS panels; it holds nothing to clear yet.
-}
-
-void CSheartailAppView::EraseAllSettings()
-{
-    // The per-file values of the edited source.
-    SetSourcePath(QString());
-    m_outputFileName.clear();
-    m_outputCounter = 1;
-    m_sourceLoaded = false;
-    m_movieLength = 0;
-    m_lastKeyFrameTime = 0;
-    m_fileSize = 0;
-    NotifyBatchSourceLoaded();
 }
 
 std::int32_t CSheartailAppView::GetProbeFileType()

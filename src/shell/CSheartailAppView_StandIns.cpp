@@ -206,11 +206,6 @@ void CSheartailAppView::SwitchResourcesToMode(bool tablet)
 void CSheartailAppView::UpdateTooltips() {}
 void CSheartailAppView::LocalizeControlTexts() {}
 void CSheartailAppView::SetMenuBitmaps() {}
-void CSheartailAppView::UpdatePlayPauseButton() {}
-void CSheartailAppView::SetVolumeControls()
-{
-    m_volumeSlider->SetPos(m_volume);
-}
 void CSheartailAppView::UpdatePreviewArea() {}
 void CSheartailAppView::UpdateInformationLabels() {}
 void CSheartailAppView::OnFrameMoved(int, int) {}
@@ -233,11 +228,6 @@ bool CSheartailAppView::OnViewKeyDown(platform::ui::Msg &)
 bool CSheartailAppView::OnViewMouseRouting(platform::ui::Msg &)
 {
     return false;
-}
-void CSheartailAppView::OnTimerEditingPlayback() {}
-bool CSheartailAppView::PrepareClose()
-{
-    return true;
 }
 void CSheartailAppView::RebuildEditingGraph() {}
 void CSheartailAppView::ApplyCompareMode() {}
