@@ -2,6 +2,7 @@
 
 #include "core/CLogger.h"
 #include "core/Globals.h"
+#include "core/InterfaceLanguage.h"
 
 #include <QWidget>
 
@@ -84,6 +85,7 @@ void CSheartailAppView::EraseAllSettings()
     // 5: the time fields at 0.
     if (m_editPosition) {
         m_editPosition->Enable(false);
+        m_editPosition->setEnabled(false);
         m_editPosition->SetTime(0, true);
         if (m_lblDuration2)
             m_lblDuration2->SetText(QStringLiteral("/ ") +
@@ -92,6 +94,7 @@ void CSheartailAppView::EraseAllSettings()
     for (controls::CSkinEditFramesEx *field : {m_editBegin.get(), m_editEnd.get()})
         if (field) {
             field->Enable(false);
+            field->setEnabled(false);
             field->SetTime(0, true);
         }
 
@@ -193,8 +196,10 @@ void CSheartailAppView::EnableEditingControls(bool enable)
         enableControl(button, enable);
     enableControl(m_btnMarkerKind.get(), true);
     for (controls::CSkinEditFramesEx *field : {m_editBegin.get(), m_editEnd.get()})
-        if (field)
+        if (field) {
             field->Enable(enable);
+            field->setEnabled(enable);
+        }
 }
 
 void CSheartailAppView::EnableViewMenu(bool enable)

@@ -782,6 +782,9 @@ bool CSheartailAppView::InitClipwright(const QString &path)
     }
     g_Logger << u"InitClipwright - 6\r\n";
     EnableEditingControls(true);
+    // The video window the nothing-loaded state hid.
+    if (m_videoWindow && EditingPlayerHasVideo())
+        m_videoWindow->show();
     ISliderControl *slider = TimelineControl();
     {
         Timing timing("InitClipwright_InitTimeLine");

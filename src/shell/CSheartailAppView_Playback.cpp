@@ -3,6 +3,7 @@
 #include "core/CLogger.h"
 #include "core/FileSystemUtils.h"
 #include "core/Globals.h"
+#include "core/InterfaceLanguage.h"
 #include "media/CMediaTypeChecker.h"
 #include "player/VideoRendererChoice.h"
 #include "timeline/CTimelinesXml.h"

@@ -4,6 +4,7 @@
 
 #include "core/CLogger.h"
 #include "core/Globals.h"
+#include "core/InterfaceLanguage.h"
 #include "dialogs/CDlgSmallWnd.h"
 #include "media/CMediaTypeChecker.h"
 

@@ -1,6 +1,7 @@
 #include "shell/SaveChangesQuestion.h"
 
 #include "core/Globals.h"
+#include "core/InterfaceLanguage.h"
 #include "dialogs/CDlgSmallWnd.h"
 
 namespace shell {

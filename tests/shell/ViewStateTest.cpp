@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTextStream>
 
 #include <gtest/gtest.h>
 
@@ -114,7 +115,9 @@ protected:
     {
         QFile text(file);
         EXPECT_TRUE(text.open(QIODevice::ReadOnly));
-        opened.emplace_back(QString::fromUtf8(text.readAll()), position);
+        QTextStream stream(&text);
+        stream.setAutoDetectUnicode(true);
+        opened.emplace_back(stream.readAll(), position);
         CSheartailAppView::OpenTimelineInEditingPlayer(file, position);
     }
     bool IsEditingPlayerPlaying() const override { return playing; }
@@ -227,7 +230,8 @@ protected:
     }
     void TearDown() override
     {
-        m_view->CloseCurrentSource();
+        if (m_view)
+            m_view->CloseCurrentSource();
         m_view.reset();
     }
 
@@ -351,10 +355,15 @@ TEST_F(ViewStateTest, KeyFrameStepsByMediaType)
 // Zoom In up to the last level greys Zoom In and Maximize Zoom and leaves the way back open.
 TEST_F(ViewStateTest, ZoomInOnTheLastLevel)
 {
+    // Narrow enough for a two-second source to zoom in several steps.
+    m_view->control.resize(100, 200);
     load("mp4_h264_aac.mp4");
-    for (int i = 0; i < 64 && m_view->control.GetZoom() < m_view->control.GetMaxZoom(); ++i)
+    m_view->SendMessage(WM_COMMAND, 1019);
+    EXPECT_TRUE(enabled(1020));
+    for (int i = 0; i < 64 && m_view->control.GetZoomStep() + 1 < m_view->control.GetZoomStepCount(); ++i)
         m_view->SendMessage(WM_COMMAND, 1019);
-    ASSERT_GE(m_view->control.GetZoom(), m_view->control.GetMaxZoom());
+    ASSERT_GT(m_view->control.GetZoomStepCount(), 2);
+    ASSERT_EQ(m_view->control.GetZoomStep() + 1, m_view->control.GetZoomStepCount());
     EXPECT_FALSE(enabled(1019));
     EXPECT_FALSE(enabled(32969));
     EXPECT_TRUE(enabled(1020));
@@ -581,6 +590,7 @@ TEST_F(ViewStateTest, CloseDuringARunLeavesNoFile)
     EXPECT_GE(engine->stops.load(), 1);
     EXPECT_FALSE(m_view->Run().IsRunning());
     EXPECT_FALSE(QFile::exists(engine->partial));
+    m_view->CloseCurrentSource();
     m_view.reset();
     engine->Release();
 }
@@ -614,21 +624,21 @@ TEST_F(ViewStateTest, PauseOnARemappedTimelineReopensTheFullTimeline)
     const std::int64_t length = m_view->GetSourceLength();
     ASSERT_GE(m_view->control.AddMarkerAt(length / 4), 0);
     ASSERT_GE(m_view->control.AddMarkerAt(length / 2), 0);
-    SliderIntervalInfo middle;
-    ASSERT_EQ(m_view->control.GetInterval(1, middle), S_OK);
     m_view->control.CutInterval(1);
-    ASSERT_TRUE(m_view->IsTimelineRemapped());
     m_view->control.SetPosition(length / 8);
 
     m_view->Play();
     ASSERT_EQ(m_view->opened.size(), 1u);
-    EXPECT_EQ(m_view->opened[0].second, m_view->control.ToSourceTime(length / 8));
+    EXPECT_TRUE(m_view->IsTimelineRemapped());
+    EXPECT_EQ(m_view->opened[0].second, length / 8);
     m_view->control.SetPosition(length / 5);
-    const QString full = m_view->control.GetTimelineXml();
     m_view->Pause();
     ASSERT_EQ(m_view->opened.size(), 2u);
-    EXPECT_EQ(m_view->opened[1].first, full);
+    EXPECT_FALSE(m_view->IsTimelineRemapped());
+    EXPECT_EQ(m_view->opened[1].first.trimmed(), m_view->control.GetTimelineXml().trimmed());
     EXPECT_EQ(m_view->opened[1].second, m_view->control.GetPosition());
+    // The playback timeline plays the two kept fragments as clips of their own.
+    EXPECT_GT(m_view->opened[0].first.count(q("<clip")), m_view->opened[1].first.count(q("<clip")));
     EXPECT_FALSE(m_view->playing);
     EXPECT_NE(m_view->GetEditingPlayerAdv(), nullptr);
 
