@@ -421,7 +421,9 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
     NotifyBatchSourceLoaded();
     if (m_editPosition)
         m_editPosition->SetTime(0);
+    RestoreVolume(false);
     m_editingPlayback = 0;
+    ShowPlayPauseButton(false);
     {
         Timing timing("ReloadFile_InitGPSParser");
         InitGPSParser(path);

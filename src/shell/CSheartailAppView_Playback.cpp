@@ -103,8 +103,10 @@ void CSheartailAppView::Play()
 {
     SetPlaybackState(true);
     if (m_previewPlayer) {
-        if (CMediaLibraryCtrlThumbnails *library = GetMediaLibraryControl())
+        if (CMediaLibraryCtrlThumbnails *library = GetMediaLibraryControl()) {
+            library->SelectItemsById({m_previewItemId});
             library->update();
+        }
         RunPreview();
         return;
     }

@@ -124,6 +124,7 @@ void CSheartailAppView::CreatePreviewPlayer(const std::vector<const MediaLibrary
     m_playback.lastPreviewSliderPos = start;
     if (ISliderControl *control = TimelineControl())
         m_previewTimelinePosition = control->GetPosition();
+    RestoreVolume(false);
     for (controls::CSkinButton *button : {m_btnPlay.get(), m_btnStop.get()})
         if (button)
             button->EnableWindow(true);

@@ -616,6 +616,25 @@ TEST_F(ViewStateTest, PlayAtTheEndStartsAtZero)
     EXPECT_TRUE(ViewStateAccess(*m_view).button(1001)->isHidden());
 }
 
+// The player's end of playback stops the following with the cursor at the end; Play goes on
+// from the beginning.
+TEST_F(ViewStateTest, EndOfPlaybackLeavesTheCursorAtTheEnd)
+{
+    load("mp4_h264_aac.mp4");
+    m_view->Play();
+    ASSERT_TRUE(m_view->IsEditingPlaybackRunning());
+    EXPECT_EQ(m_view->OnPlayerEvent(IMpegPlayerAdvCB::kEventComplete), S_OK);
+    m_view->SendMessage(WM_TIMER, 4);
+    EXPECT_FALSE(m_view->IsEditingPlaybackRunning());
+    EXPECT_FALSE(m_view->playing);
+    EXPECT_FALSE(m_view->IsEditingStopRequested());
+    EXPECT_EQ(m_view->control.GetPosition(), m_view->GetSourceLength());
+    EXPECT_FALSE(ViewStateAccess(*m_view).button(141)->isHidden());
+    m_view->Play();
+    EXPECT_EQ(m_view->control.GetPosition(), 0);
+    m_view->Pause();
+}
+
 // A timeline with a cut-out fragment plays through the playback timeline; Pause reopens the full
 // timeline at the paused position.
 TEST_F(ViewStateTest, PauseOnARemappedTimelineReopensTheFullTimeline)
