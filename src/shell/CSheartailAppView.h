@@ -82,6 +82,7 @@
 class CMainFrame;
 class CSettingsStore;
 struct MediaLibIndexationRecord;
+struct FrameAccuracyCheckResult;
 
 // The one view of the main window: a child form on template 101 inside the main frame that holds
 // the controls, the timeline control, the editing engine and the program's options, and routes the
@@ -747,6 +748,9 @@ public:
     void RepaintPlayers();
     void OnTimerPreviewPlayback();
     CLSID GetVideoRendererClsid() override;
+    // Whether the edited video can be re-encoded for frame-accurate cuts; E_FAIL without an
+    // editing player or a video type. The answer is set only when the check succeeded.
+    HRESULT CheckEditingFormatEncoder(FrameAccuracyCheckResult &result);
     bool IsMuted() const { return m_playback.muted; }
     // A preview-slider move seeks only beyond this many units (10 ms).
     static constexpr std::int64_t kPreviewSeekThreshold = 99'999;

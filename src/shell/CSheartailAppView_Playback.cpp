@@ -1,5 +1,7 @@
 #include "shell/CSheartailAppView.h"
 
+#include "shell/FrameAccuracyCheck.h"
+
 #include "core/CLogger.h"
 #include "core/FileSystemUtils.h"
 #include "core/Globals.h"
@@ -474,4 +476,41 @@ void CSheartailAppView::RepaintPlayers()
 CLSID CSheartailAppView::GetVideoRendererClsid()
 {
     return player::VideoRendererClsidForOption(m_VideoRenderer);
+}
+
+// ---- the edited video's encoder ----
+
+HRESULT CSheartailAppView::CheckEditingFormatEncoder(FrameAccuracyCheckResult &result)
+{
+    if (!m_pMpegPlayerAdv)
+        return E_FAIL;
+    platform::graph::MediaType type;
+    QString source;
+    if (m_sourceProbe.GetFileType() == 20) {
+        // A project's video is that of its first media file, in the stream chosen for editing.
+        if (m_mediaLibraryItems.empty())
+            return E_FAIL;
+        const MediaLibraryItemInfo &first = m_mediaLibraryItems.front();
+        const std::vector<std::int32_t> streams = GetEditingStreams(0);
+        if (FAILED(first.m_probe.GetStreamMediaType(kStreamVideo, streams.empty() ? 0 : streams.front(), &type)))
+            return E_FAIL;
+        source = first.m_path;
+    } else {
+        const std::unique_ptr<platform::graph::MediaType> video = m_pMpegPlayerAdv->GetVideoMediaType();
+        if (!video)
+            return E_FAIL;
+        type = *video;
+        source = m_pMpegPlayerAdv->GetSourceFileName();
+    }
+    FrameAccuracyCheckRequest request;
+    request.formatSupported = true;
+    request.sourcePath = source;
+    request.videoType = &type;
+    request.componentsKey = GetComponentsRegistryPath();
+    request.componentProfile = g_ComponentProfile;
+    FrameAccuracyCheckResult answer;
+    const HRESULT hr = CheckFormatEncoderCapability(request, answer, GetWidget(), {});
+    if (SUCCEEDED(hr))
+        result = std::move(answer);
+    return hr;
 }

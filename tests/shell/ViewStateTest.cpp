@@ -2,6 +2,7 @@
 
 #include "shell/CMainFrame.h"
 #include "shell/CSheartailAppApp.h"
+#include "shell/FrameAccuracyCheck.h"
 
 #include "common/TestEnv.h"
 #include "components/slider/SliderWidget.h"
@@ -726,6 +727,15 @@ TEST_F(ViewStateTest, PreviewSliderThreshold)
         EXPECT_EQ(access.positionField()->GetTime(), row.seeks ? row.position : 12'340'000);
     }
     m_view->DestroyPreviewPlayer();
+}
+
+// Without an editing player there is no edited video to ask about; the answer stays as it was.
+TEST_F(ViewStateTest, EncoderCheckWithoutAnEditingPlayer)
+{
+    FrameAccuracyCheckResult result;
+    result.possible = true;
+    EXPECT_EQ(m_view->CheckEditingFormatEncoder(result), E_FAIL);
+    EXPECT_TRUE(result.possible);
 }
 
 // The renderer the option names; 0 and 4 leave the choice to the player.
