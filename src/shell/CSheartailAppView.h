@@ -1335,7 +1335,10 @@ public:
     void OpenDroppedFiles();
     static bool IsSkippedDroppedFile(const QString &path);
     bool DropItemsToCurrentTimeline(const medialib::DropRecord &record);
-    void DropMediaLibraryItems(const std::vector<std::int32_t> &ids, QPoint point);
+    // Library items onto the editing tabs: each to the tab its format belongs to (the edited one,
+    // another tab's stored timeline, or new tabs), then to the first tab that took items when it
+    // is not the edited one; true when some item was dropped.
+    bool DropFilesToTimeline(const std::vector<std::int32_t> &ids, QPoint point);
     // Appends the items to the stored timeline of an editing tab that is not being edited.
     bool DropItemsToInactiveTimeline(int tabId, const std::vector<std::int32_t> &ids);
     void MatchTimelineIndexes(const std::vector<std::int32_t> &ids);
@@ -1357,14 +1360,19 @@ public:
     bool IsMediaLibraryActionEnabled() const { return m_mediaLibraryActionEnabled; }
 
 protected:
-    // Steps of the editing parts the library calls; each does the least until its part comes.
+    // Steps of the editing road the library calls.
+    // Before an adding: the edited tab keeps its timeline text, and its source, the preview and
+    // the stream selection close; the library and the tabs stay.
     virtual void CloseFileBeforeAdding();
     // The ASF preparation: false when the user cancelled; changed when the path or file changed.
     virtual bool PrepareAsfForLibrary(QString &path, bool &changed);
     virtual void CreateLibraryPreviewPlayer(MediaLibraryItemInfo &item);
+    // Pauses the preview player when it plays.
     virtual void PausePreviewForSelection();
-    // Loads the project a drop wrote (path and text) as the edited timeline at the position.
-    virtual void LoadDroppedProject(const QString &path, const QString &text, std::int64_t position);
+    // Loads the project a drop rewrote (the view's project file) as the edited source, then puts
+    // the markers back and goes to the position; false when it did not load.
+    virtual bool LoadDroppedProject(const QString &path, const KVN_TimeLineView &markers, std::int64_t position);
+    // The edited tab forgets its items and timeline, so that a drop of every item rebuilds it.
     virtual void StartEmptyTimelineForCurrentTab();
     virtual void RefreshStreamSelectionAfterIndexing();
     // An added file enters the program's recent-file list.
@@ -1401,6 +1409,8 @@ private:
     };
     void ShowMediaLibraryMenu();
     void highlightActiveTabItems();
+    // Writes a rewritten timeline to the view's project file (made on first use); false on failure.
+    bool writeViewProject(const QString &text);
     void blockUiForIndexing();
     // Indexing follow-ups: a record of the request's kind and data, the waiter that posts it when
     // the control's indexing ended, and its run.
@@ -1419,7 +1429,6 @@ private:
     MediaLibIndexationRecord *m_pendingIndexation = nullptr; // owned by the waiter, then the handler
     // Follow-ups asked while a waiter ran; run by its handler once all the indexing ended.
     std::vector<std::shared_ptr<MediaLibIndexationRecord>> m_queuedIndexationFollowUps;
-    QString m_dropProjectPath;
     // Destroyed in reverse order: the waiter ends before the control goes.
     shell::OwnedWidget<CMediaLibraryCtrlThumbnails> m_mediaLibraryCtrl{nullptr};
     IndexationWaiter m_indexationWaiter;
