@@ -738,6 +738,33 @@ TEST_F(ViewStateTest, EncoderCheckWithoutAnEditingPlayer)
     EXPECT_TRUE(result.possible);
 }
 
+// On the Player tab the commands drive the preview: Play runs it and follows it, Pause holds it,
+// Stop takes it back to the start.
+TEST_F(ViewStateTest, PreviewPlayPauseStop)
+{
+    ViewStateAccess access(*m_view);
+    const std::int32_t id = access.addItem(TestEnv::fixture(q("mp4_h264_aac.mp4")));
+    platform::ui::ModalScript script;
+    m_view->CreatePreviewPlayer({m_view->FindMediaFileById(id)});
+    CMpegPlayerAdv *player = access.previewPlayer();
+    ASSERT_NE(player, nullptr);
+    m_view->SendMessage(WM_COMMAND, 32794);
+    EXPECT_TRUE(m_view->IsPreviewPlaybackRunning());
+    EXPECT_FALSE(m_view->IsEditingPlaybackRunning());
+    EXPECT_EQ(player->GetState(1000), DSUtils::CDSPlayer::kStateRunning);
+    EXPECT_TRUE(access.button(141)->isHidden());
+    m_view->SendMessage(WM_COMMAND, 32795);
+    EXPECT_FALSE(m_view->IsPreviewPlaybackRunning());
+    EXPECT_EQ(player->GetState(1000), DSUtils::CDSPlayer::kStatePaused);
+    EXPECT_FALSE(access.button(141)->isHidden());
+    (void)player->SetPosition(10'000'000, 0);
+    access.positionField()->SetTime(10'000'000, true);
+    m_view->SendMessage(WM_COMMAND, 32793);
+    EXPECT_EQ(access.positionField()->GetTime(), 0);
+    EXPECT_LT(player->GetCurrentPosition(), 1'000'000);
+    m_view->DestroyPreviewPlayer();
+}
+
 // The renderer the option names; 0 and 4 leave the choice to the player.
 TEST_F(ViewStateTest, RendererChoice)
 {
