@@ -46,6 +46,7 @@
 #include "editing/StreamEntries.h"
 #include "media/CMediaTypeChecker.h"
 #include "player/CMpegPlayerAdv.h"
+#include "player/CPositioningThread.h"
 #include "player/IMpegPlayerAdvCB.h"
 #include "player/IPlayerView.h"
 #include "timeline/CUndoRedoManager.h"
@@ -393,6 +394,8 @@ public:
     void LocaliseTimelineContextMenu();
     void SetSliderContextMenu();
     platform::ui::Menu *GetTimelineContextMenu() const { return m_timelineMenu.get(); }
+    // The auto-repeat of the three time fields' step buttons, off while the timeline is dragged.
+    void EnableTimeEditSpinRepeat(bool on);
     // Lengths, time ranges and the rewrite of a timeline without some of its clips.
     void SetTimelineLength();
     std::int64_t GetMovieLength();
@@ -408,13 +411,19 @@ public:
     // Seams of the editing player, the tabs' histories and the source checks; the parts that
     // bring the editing player, the tabs and the streams replace them.
     virtual CUndoRedoManager *GetUndoManager(int tab);
-    virtual bool IsEditingPlayerPlaying() const { return false; }
-    virtual void PauseEditingPlayer() {}
-    virtual void RunEditingPlayer() {}
-    // A seek through the positioning thread (drags); until it exists, the direct seek.
-    virtual void PositionEditingPlayer(std::int64_t sourceTime) { SeekEditingPlayer(sourceTime); }
-    virtual void StopPositioning() {}
-    virtual void RepaintEditingPlayer() {}
+    // ---- the editing player's commands (CSheartailAppView_EditingPlayer.cpp) ----
+    // Whether the editing player's graph runs; pause and run it (nothing without a player).
+    virtual bool IsEditingPlayerPlaying() const;
+    virtual void PauseEditingPlayer();
+    virtual void RunEditingPlayer();
+    // A seek handed to the positioning thread, which performs only the newest; the thread starts
+    // on the current editing player with the first one. Drags of the cursor and of markers.
+    virtual void PositionEditingPlayer(std::int64_t sourceTime);
+    // Ends the positioning thread (a pending seek is dropped); the caller seeks synchronously next.
+    virtual void StopPositioning();
+    // The synchronous seek that ends a drag: returns once the graph has taken the position.
+    virtual void SeekEditingPlayerNow(std::int64_t sourceTime);
+    virtual void RepaintEditingPlayer();
     virtual bool EditingPlayerHasVideo() const;
     virtual bool EditingPlayerHasAudio() const;
     // The audio stream chosen for editing: whether it exists and can take silence, and its format.
@@ -425,8 +434,8 @@ public:
         QString formatName;
         std::optional<GUID> subtype;
     };
-    // From the stream selection, the source's probe and the silence query; the subtype is the
-    // editing player's to tell.
+    // The editing stream of the stream selection, the silence query, and the editing player's
+    // stream list and audio type (none without a player).
     virtual EditedAudioStream GetEditedAudioStream();
     // Whether silence is possible for the edited audio stream; shows the warning when not.
     bool IsAudioSilenceSupported();
@@ -1465,4 +1474,9 @@ private:
     // The undo manager of a tab, made on first use. The temporary project all tabs load through.
     CUndoRedoManager &TabUndoManager(int tab);
     QString m_tempProjectPath;
+    // The positioning thread of drags and the player it was started on; declared after the
+    // editing player, so it ends first.
+    friend class ViewEditingPlayerAccess;
+    CPositioningThread m_positioningThread{this};
+    CMpegPlayerAdv *m_positioningPlayer = nullptr;
 };
