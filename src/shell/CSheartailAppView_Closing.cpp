@@ -39,8 +39,9 @@ bool CSheartailAppView::PrepareClose()
     // 7.
     if (ISliderControl *control = TimelineControl())
         control->MakeActive(false);
-    // 8: a playing editing player is stopped before it goes.
+    // 8: a playing editing player is stopped before it goes, and nothing seeks it any more.
     if (m_pMpegPlayerAdv) {
+        StopPositioning();
         if (IsEditingPlayerPlaying())
             (void)m_pMpegPlayerAdv->Stop();
         m_pMpegPlayerAdv.reset();
@@ -79,6 +80,7 @@ void CSheartailAppView::OnDestroy()
 void CSheartailAppView::ReleaseOnDestruction()
 {
     // 1: the players, and the preview's temporary project with them.
+    StopPositioning();
     m_pMpegPlayerAdv.reset();
     if (m_previewPlayer) {
         m_previewPlayerExists = false;

@@ -324,6 +324,8 @@ void CSheartailAppView::OpenTimelineInEditingPlayer(const QString &file, std::in
         m_probeAnswerPath = file;
     }
     SetSourcePath(file);
+    // The player is made anew: nothing may seek the one that goes.
+    StopPositioning();
     if (!InitVideoWindow() || !m_pMpegPlayerAdv) {
         g_Logger << u"CSheartailAppView::OpenTimelineInEditingPlayer failed " << file << u"\r\n";
         return;
