@@ -347,10 +347,14 @@ void CSheartailAppView::mapCommands()
     MapCommand(33073, [this] { OnShowJoinManager(); });
     MapCommand(33087, [this] { OnJoinerBarCmd(); });
     MapCommand(33129, [this] { OnIndexMpegFilesInFolder(); });
-    MapCommand(33041, [this] { OnSaveProjectAs(); });
-    MapCommand(33081, [this] { OnLoadJoinList(); });
+    mapProjectCommands();
     MapCommand(33105, [this] { OnMediaLibraryIndexCommand(); });
     MapCommand(1408, [this] { EnterFullScreen(); });
+    MapCommand(1409, [this] { OnExitFullScreenButton(); });
+    MapCommand(1397, [this] { HideMediaLibrary(true); });
+    MapCommand(1398, [this] { ShowMediaLibraryColumn(); });
+    MapCommand(1399, [this] { MaximizeMediaLibrary(); });
+    MapCommand(1400, [this] { RestoreEditingArea(); });
     MapCommand(1404, [this] { ToggleTimelineStrip(1404); });
     MapCommand(1405, [this] { ToggleTimelineStrip(1405); });
     MapCommand(1406, [this] { ToggleTimelineStrip(1406); });
@@ -358,6 +362,7 @@ void CSheartailAppView::mapCommands()
     mapTimelineCommands();
     mapSaveCommands();
     mapPlaybackCommands();
+    mapToolCommands();
     // Opening, closing and the editing tabs.
     MapCommand(1313, [this] { OpenSourceFileDialog(0); });
     MapCommand(1311, [this] { OpenSourceFileDialog(1); });

@@ -7,8 +7,12 @@
 #include "shell/OutputFilterTable.h"
 #include "shell/OwnedWidget.h"
 #include "shell/PreferenceRecords.h"
+#include "shell/ViewLayout.h"
 #include "shell/ViewPlayback.h"
+#include "shell/ViewProjects.h"
 #include "shell/ViewRecords.h"
+#include "shell/ViewSourceSwitch.h"
+#include "shell/ViewTools.h"
 
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 #include "medialib/IMediaLibraryHost.h"
@@ -161,7 +165,7 @@ public:
 
     // ---- IPlayerView ----
     int GetPreviewStreamIndex() override { return m_previewStreamCache[0].load(); }
-    bool HasTwoCameraItem() override { return false; }
+    bool HasTwoCameraItem() override;
     int GetVideoStreamCount() override { return 0; }
     bool GetDisableVideoFrameAlignment() override { return m_DisableVideoFrameAlignment != 0; }
     bool IsEditingPlaybackRunning() override { return m_editingPlayback != 0; }
@@ -439,7 +443,6 @@ public:
     virtual EditedAudioStream GetEditedAudioStream();
     // Whether silence is possible for the edited audio stream; shows the warning when not.
     bool IsAudioSilenceSupported();
-    virtual void WriteProjectBackup() {}
     virtual QStringList GetTimelineClipPaths() const;
     virtual void LoadTimelineIntoSlider(const QString &text, bool keepSpan, bool load);
     // The zoom items allowed in each direction.
@@ -593,7 +596,7 @@ public:
     std::int32_t GetOption(const QString &name) const;
     // The join manager, split dialog, full-screen window, preferences window and the other tool
     // windows of later parts: absent in this build; the batch manager once handed in.
-    bool HasJoinManager() const { return false; }
+    bool HasJoinManager() const { return m_projectState.joinManager != nullptr; }
     bool HasJoinBar() const { return false; }
     bool HasBatchManager() const { return m_batchManager != nullptr; }
 
@@ -707,6 +710,114 @@ public:
     int GetActiveTabId() const { return m_activeEditingTabId; }
     int GetPlayerTabId() const { return m_playerTabId; }
 
+    // ---- switching the edited source, two cameras, tools (CSheartailAppView_SourceSwitch.cpp,
+    // CSheartailAppView_Cameras.cpp, CSheartailAppView_Tools.cpp) ----
+    // Reloads path (a changed project) into a new editing player at its position plus offset; the
+    // timeline moves by offset too. Refused while a stream change runs.
+    void SwitchSourceFile(const QString &path, std::int64_t offset, bool reloadExtras);
+    // Rewrites the project's streams for the kind's new index (-1 none) and reloads it, keeping
+    // position, markers, zoom and playing. The stop wait is bounded: on time-out the change is
+    // abandoned and the old streams reloaded.
+    void ChangeEditingStream(int kind, int oldIndex, int newIndex);
+    void RefreshSliderConfigInterface();
+    // The current file (the clip under the cursor) or all files off the edited timeline.
+    void RemoveFilesFromTimeline(bool allFiles, bool withUndo);
+    bool IsSourceChangeRunning() const;
+    void RestoreVolume(bool wasPlaying);
+    bool TimelineHasAudioSilence() const;
+    // An AVI holding the two cameras as two "XBLB" video streams.
+    static bool IsXblbSource(const CMediaTypeChecker &probe);
+    // The active tab's first file has a partner camera file.
+    bool IsTwoCameraEdit() const;
+    ViewSourceSwitch &GetSourceSwitchState() { return *m_sourceSwitch; }
+    // Whether the editing player reports the stopped state; a test can keep it from stopping.
+    virtual bool IsEditingPlayerStopped(CMpegPlayerAdv &player);
+    // Two cameras.
+    void LinkSecondCameraFile();
+    void SwitchCamera(int camera);
+    void UpdateCameraSwitchButtons();
+    void MarkActiveCameraFiles();
+    void RefreshCameraState();
+    void ShowCameraVideoWindow(int camera, bool show);
+    void ShowCameraExtraView(bool show);
+    bool IsCameraSwitchVisible() const { return m_sourceSwitch->cameraSwitchVisible != 0; }
+    // Tools and help.
+    void OnScreenshot();
+    // "user_pictures_dir", "use_output_dir" or a folder; with a trailing "/".
+    QString GetScreenshotFolder() const;
+    const QString &GetLastScreenshotPath() const;
+    void ShowLastScreenshot();
+    void ShowOutputFile();
+    void ShowInputFile();
+    void OpenInNewInstance();
+    // 1 the source file, otherwise the last output file.
+    void OpenFileInNewInstance(int which);
+    void OnEnableLogs();
+    void OnBrowseLogs();
+    void OnClearLogs();
+    void OnTimeCalculator();
+    void OnHistoryList();
+    void OnShowPreviewFilters();
+    void OnExitProgram();
+    ViewTools &GetToolsState() { return *m_tools; }
+    // ---- projects, task and join lists, backups and missing sources (CSheartailAppView_Projects.cpp,
+    // CSheartailAppView_TaskLists.cpp, CSheartailAppView_Backups.cpp) ----
+    // Opens a project into one new tab after the Player tab, its library rebuilt; the failure (after
+    // its box) leaves everything as it was.
+    HRESULT OpenProjectFile(const QString &path);
+    // An older-format project; a failure shows its box and is below 0.
+    HRESULT ReadProjectFile(const QString &path, KVN_TimeLine &timeline);
+    // Loads the timeline's files as the edited source and restores what its view record stores that
+    // differs from the control.
+    virtual void ApplyProjectTimeline(const KVN_TimeLine &timeline);
+    // A preview project: copied into the view's own temporary project, which is played.
+    HRESULT LoadPreviewProjectFile(const QString &path);
+    void OpenPreviewTimeline(const QString &path, const KVN_TimeLine &timeline);
+    // The project writer: the path written to (the unchanged path after a cancel, empty after an
+    // empty choice); saved tells whether anything was written.
+    virtual QString SaveProjectFile(const QString &path, bool ask, bool &saved, CXmlTextBuffer *memory);
+    void OnOpenProject();
+    // 1 when written, else 0.
+    int OnSaveProject();
+    int OnSaveProjectAs();
+    void OnLoadJoinList();
+    void OnSaveJoinList();
+    void OnSaveJoinListAs();
+    void SetCurrentPosition(std::int64_t time);
+    // The library entries a view record names, silent, indexed unless every entry has an index.
+    static MediaFileEntries BuildMediaFileListFromView(const KVN_TimeLineView &view);
+    // Takes the files out of every editing tab's stored timeline.
+    void RemoveFilesFromTabTimelines(const QStringList &paths);
+    // The batch manager's commands (WM_TASKLIST_CMD: lParam the operation, wParam its argument).
+    virtual void OnTaskListCmd(WPARAM wParam, LPARAM lParam);
+    void OnLoadTaskList();
+    QString SaveTaskListFile(const QString &path, bool ask, bool &saved, CXmlTextBuffer *memory);
+    void OnSaveTaskList();
+    void OnSaveTaskListAs();
+    void SetTaskListModified(bool modified) { m_projectState.taskListModified = modified; }
+    bool IsTaskListModified() const { return m_projectState.taskListModified; }
+    void OpenTaskListInBatchManager(const QString &path);
+    void OpenJoinListInJoinManager(const QString &path);
+    void EditTask(int index);
+    void OpenSelectedTask(int clipIndex);
+    bool OpenTaskForEditing(const KVN_TimeLine &task);
+    void AddFilesToTaskList();
+    static bool IsTaskListFile(const QString &path);
+    bool IsCurrentTaskUnchanged();
+    void SetJoinManager(editing::IJoinManager *join) { m_projectState.joinManager = join; }
+    // Backups: written only when their bytes changed, moved when their name changes.
+    QString GetBackupFolder() const;
+    static void FilterBackupsOfRunningInstances(QStringList &files);
+    virtual void WriteProjectBackup();
+    void SaveTaskListBackup();
+    void SaveBackups();
+    void DeleteProjectBackups();
+    void DeleteTaskListBackup();
+    virtual void OnTimerAutoBackup();
+    const shell::ProjectBackups &GetBackups() const { return m_projectState.backups; }
+    // Asks for each missing file and the output folder; false only without a timeline or owner.
+    bool ResolveMissingSources(KVN_TimeLine *timeline, QWidget *owner);
+
     // ---- command state, questions, closing and playback (CSheartailAppView_CommandState.cpp,
     // _Questions.cpp, _Closing.cpp, _Playback.cpp) ----
     // The menus, buttons and fields for a loaded source; the Time format items; the zoom items
@@ -724,10 +835,6 @@ public:
     bool AskSaveProjectChanges();
     bool AskSaveBatchListChanges();
     bool AskSaveJoinListChanges();
-    void SetTaskListChanged(bool changed) { m_taskListChanged = changed; }
-    bool IsTaskListChanged() const { return m_taskListChanged; }
-    void SetTaskListBackupPath(const QString &path) { m_taskListBackupPath = path; }
-    const QString &GetTaskListBackupPath() const { return m_taskListBackupPath; }
     // A second camera's file: false (after the message) when unknown or without video.
     bool CheckFileIsSupported(const QString &path);
     // The folder, or the file with its application, from the desktop; false when nothing opened.
@@ -748,7 +855,6 @@ public:
     void ReloadFullTimelineIntoPlayer();
     void ToggleMute();
     void OnVolumeSliderMoved(int position);
-    void RestoreVolume(bool ramp);
     // WM_HSCROLL from the volume, zoom and preview sliders; false for any other.
     bool OnViewHScroll(WPARAM wParam, LPARAM lParam);
     void ZoomVideoAt(bool in, QPoint point);
@@ -772,10 +878,9 @@ protected:
     virtual void OnTimerEditingPlayback();
     // A timeline file opened in the editing player at a source position, paused.
     virtual void OpenTimelineInEditingPlayer(const QString &file, std::int64_t position);
-    // Save of the questions: true when written. The backups of the editing tabs.
+    // Save of the questions: true when written.
     virtual bool SaveProjectForQuestion();
     virtual bool SaveTaskListForQuestion();
-    virtual void DeleteProjectBackups();
     // The batch manager's window; none in this build.
     virtual QWidget *GetBatchManagerWindow() const { return nullptr; }
 
@@ -790,13 +895,71 @@ private:
     void StopRunForClose();
     void ReleaseOnDestruction();
     shell::ViewPlayback m_playback;
-    bool m_taskListChanged = false;
-    QString m_taskListBackupPath;
 
 public:
 
     // The three interface colours (clrSettings).
     std::array<COLORREF, 3> m_clrSettings{RGB(0xE6, 0xE6, 0xE6), 0x32A4FB, RGB(0x7E, 0x7E, 0x7E)};
+
+    // ---- layout, skins and tablet mode, full screen (CSheartailAppView_Layout.cpp,
+    // CSheartailAppView_Skins.cpp, CSheartailAppView_FullScreen.cpp) ----
+public:
+    // Lays every control out for the client rectangle, and the layout refresh (the client
+    // rectangle of the moment).
+    virtual void RecalcLayout();
+    void RecalcControlLayout(const QRect &client);
+    void LayoutEditingPanel(const QRect &client);
+    // The fonts and skin bitmaps of the mode; the timeline menu's item pictures.
+    void SetFonts();
+    void LoadSkinBitmaps();
+    void SetMenuBitmaps();
+    const std::vector<QImage> &GetMenuBitmaps() const;
+    // Whether tablet mode applies now; the resources of the tablet flag made current.
+    virtual bool DetectTabletMode();
+    void SwitchResourcesByMode();
+    // WM_SETTINGCHANGE: section is the changed section's name (null for none).
+    void OnSettingChange(UINT flags, const char16_t *section);
+    // The panel toggles 1397 to 1400 and the size change.
+    void HideMediaLibrary(bool rememberWidth);
+    void ShowMediaLibraryColumn();
+    void MaximizeMediaLibrary();
+    void RestoreEditingArea();
+    void OnViewSize();
+    bool IsEditingAreaShown() const;
+    // Which save-panel button (0 to 4 and more) and which cut-out button (0, 1, other) show.
+    void SetEditPanelVisibleButtonIndex(std::int32_t index);
+    void SetDeselectVisibleButtonIndex(std::int32_t index);
+    static bool IsCompositionEnabled() { return true; }
+    // Full screen.
+    virtual void EnterFullScreen();
+    void ShowFullScreenControls(bool show);
+    bool IsCursorOverFullScreenControls(QPoint screenPoint) const;
+    void ShowEditingControls(bool show);
+    bool AreEditingControlsShown() const;
+    void OnExitFullScreenButton();
+    // The full-screen part of a real mouse move: the cursor and the strip come back, the idle
+    // timer starts again.
+    void OnFullScreenMouseMove();
+    // Timer 3: an idle cursor off the strip is hidden with the strip.
+    void OnIdleCursorTimer();
+    CFullscreenWnd *GetFullScreenWindow() const;
+
+protected:
+    // The media library column's width in the layout (0 while a preview project is loaded, the
+    // hide button's width while the library is hidden); the panels' width rules may answer it.
+    virtual int GetLayoutMediaLibraryWidth() const;
+    virtual QWidget *GetFullScreenVideoWindow() const;
+    virtual bool IsFullScreenSuspended() const { return false; }
+    virtual void OnFrameMoved(int x, int y);
+    virtual void PlaceDragFilesWindow();
+
+private:
+    friend class ViewLayoutAccess;
+    // Visibility of a control, or its record while full screen keeps the hidden windows.
+    void setShownOrRecorded(QWidget *control, bool shown);
+    void placeVideoPopups(const QRect &video);
+    void layoutFullScreen(const QRect &client);
+    std::unique_ptr<shell::ViewLayoutState> m_layout = std::make_unique<shell::ViewLayoutState>();
 
 protected:
     bool OnInitDialog() override;
@@ -806,23 +969,14 @@ protected:
     // ---- stand-ins until their parts come (CSheartailAppView_StandIns.cpp) ----
     // Each does nothing (or the least stated) and is replaced by the part that owns it; virtual so
     // that a test can see the routing reach it.
-    // Layout, tablet mode, tooltips and texts, menu bitmaps, closing, play state.
-    virtual void RecalcLayout();
-    virtual bool DetectTabletMode();
-    virtual void SwitchResourcesToMode(bool tablet);
+    // Tooltips and texts, closing, play state.
     virtual void UpdateTooltips();
     virtual void LocalizeControlTexts();
-    virtual void SetMenuBitmaps();
     virtual void ApplyMarkersType();
     virtual void UpdateMediaLibraryPanel();
     virtual void UpdatePreviewArea();
     virtual void UpdateInformationLabels();
-    virtual void OnFrameMoved(int x, int y);
-    virtual void PlaceDragFilesWindow();
     virtual void OnUserGuide();
-    virtual void EnterFullScreen();
-    virtual bool IsCursorOverFullScreenControls();
-    virtual void HideFullScreenControls();
     virtual bool TranslateViewHotkeys(platform::ui::Msg &msg);
     virtual bool OnViewKeyDown(platform::ui::Msg &msg);
     virtual bool OnViewMouseRouting(platform::ui::Msg &msg);
@@ -831,7 +985,6 @@ protected:
     virtual void SaveSettings();
     // The editing parts.
     virtual void OnGpsPositionUpdate(const std::int64_t *time, int flag);
-    virtual void OnTaskListCmd(WPARAM wParam, LPARAM lParam);
     virtual void OnCalculatorCmd(WPARAM wParam, LPARAM lParam);
     virtual void PushKeyFrameCheckAction(UINT id, bool checked);
     virtual void SwitchTimeFormat(int mode);
@@ -850,14 +1003,11 @@ protected:
     // The editing player's frame-grid snap of a time: non-zero when it moved it, -1 without a player.
     virtual int SnapToEditingPlayerGrid(std::int64_t &time);
     // The editing player (null while no source is loaded), whether it holds video or audio, and a
-    // seek of it; the preview player; the project writer until its part makes it.
+    // seek of it; the preview player.
     virtual CPlayerAdvBase *GetEditingPlayer() const { return m_pMpegPlayerAdv.get(); }
     virtual CPlayerAdvBase *GetPreviewPlayer() const { return m_previewPlayer.get(); }
     virtual bool EditingPlayerHasMedia() const;
     virtual void SeekEditingPlayer(std::int64_t time);
-    virtual QWidget *GetFullScreenVideoWindow() const { return nullptr; }
-    virtual bool IsFullScreenSuspended() const { return false; }
-    virtual QString SaveProjectFile(const QString &path, bool ask, bool &saved, CXmlTextBuffer *memory);
     // Loads a tab's timeline into the editor (CSheartailAppView_Tabs.cpp); the marker selection
     // of the editing parts.
     virtual void ActivateEditingTab(int tabId);
@@ -887,6 +1037,11 @@ protected:
     virtual void ShowSlicingDialog() {}
 
     virtual void ShowNoTimeIntervalWarning();
+    // The length in seconds of a file dropped on the batch manager, measured by an engine of its own
+    // (never the one a run may be using); false when it cannot be opened or measured.
+    virtual bool MeasureDroppedMediaFile(const QString &path, double &seconds);
+    // Opens a project's or task's files as the edited source; the road the source switch takes.
+    virtual int LoadProjectSource(const QString &path) { return LoadMediaFile(path, QString()); }
     // The timeline control's calls; the control made by the first update.
     virtual ISliderControl *TimelineControl() const { return m_slider.Control(); }
     // Whether a library item is MPEG video or MPEG audio by its probe.
@@ -898,14 +1053,9 @@ protected:
     virtual void OnFrameFilesDropped();
     virtual void OnIndexMpegFilesInFolder();
     virtual void DropAllMediaLibraryItemsToTimeline();
-    virtual void ApplyProjectTimeline(void *timeline);
     virtual void MatchTimelineFilesWithMediaLibrary(void *files);
     virtual void DropIndexedItemsToTimeline(void *request);
     virtual void StopMediaLibraryIndexation();
-    // Backups, recovery and the component information.
-    virtual void OnTimerAutoBackup();
-    virtual void OnSaveProjectAs();
-    virtual void OnLoadJoinList();
 
     // Steps 34 and 35 of the first update: the engine's component list into the frame's table.
     void ReadComponentList();
@@ -920,6 +1070,7 @@ private:
     friend class ViewFieldsAccess;
     friend class ViewSaveAccess;
     friend class ViewOpenAccess;
+    friend class ViewProjectsAccess;
 
     // The add-files overlay's road into the view: opening files into the media library, and drags
     // of library items and files over the timeline.
@@ -1479,4 +1630,30 @@ private:
     friend class ViewEditingPlayerAccess;
     CPositioningThread m_positioningThread{this};
     CMpegPlayerAdv *m_positioningPlayer = nullptr;
+
+    // ---- switching the edited source and two cameras ----
+    friend class ViewSourceSwitchAccess;
+    // Links the partner file of the item (a new partner unless it has one) after the file dialog.
+    void linkSecondCameraFileTo(std::int32_t itemId);
+    bool refuseWhileSourceChanges(const char *operation) const;
+    void reloadEditingSource(const QString &path, std::int64_t offset, bool reloadExtras);
+    void rampEditingVolume(bool up);
+    void applyAddFileSnapshot(CURActionAddFileToSlider &action);
+    void swapPreviewCameraWindows(int camera);
+    void switchEditingCamera(int camera);
+    std::unique_ptr<ViewSourceSwitch> m_sourceSwitch = std::make_unique<ViewSourceSwitch>();
+    // ---- tools ----
+    void mapToolCommands();
+    QString nextScreenshotPath();
+    bool startSecondInstance(const QString &file);
+    void setLogging(bool on);
+    std::unique_ptr<ViewTools> m_tools = std::make_unique<ViewTools>();
+    // Projects, the lists and their backups.
+    shell::ViewProjectState m_projectState;
+    void applyProjectView(const KVN_TimeLineView &view);
+    // The tab Save Project writes: the active one, or from the Player tab the first editing tab
+    // with a project path (-1 none); its text and its path go together.
+    int projectTabForSave() const;
+    int saveProject(bool alwaysAsk);
+    void mapProjectCommands();
 };

@@ -84,23 +84,8 @@ void CSheartailAppView::BuildLanguagesMenu()
         m_pMainFrame->BuildLanguagesMenu();
 }
 
-// ---- what the frame asks of the view: the layout's answers come with the layout ----
-void CSheartailAppView::OnFrameMaximized()
-{
-    RecalcLayout();
-}
-
-void CSheartailAppView::OnFrameRestored()
-{
-    RecalcLayout();
-}
-
+// ---- what the frame asks of the view ----
 void CSheartailAppView::KeepSecondCameraWindowInPlace() {}
-
-void CSheartailAppView::OnCompositionChanged(bool compositionEnabled)
-{
-    (void)compositionEnabled;
-}
 
 int CSheartailAppView::GetMediaLibraryPaneWidth() const
 {

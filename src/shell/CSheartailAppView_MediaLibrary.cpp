@@ -157,12 +157,9 @@ void CSheartailAppView::UpdateMediaLibraryPanel()
     QWidget *view = GetWidget();
     if (!control || !view || control->parentWidget() != view)
         return;
-    // Below the library's search box and buttons, down to the upper area's bottom.
-    const int top = m_btnAddMediaFiles ? m_btnAddMediaFiles->geometry().bottom() + 4 : 86;
-    const int width = m_btnAddMediaFiles ? m_btnAddMediaFiles->geometry().left() * 2 + m_searchBox->width() : 0;
-    const int bottom = m_projectTabs ? m_projectTabs->geometry().top() - 24 : view->height();
-    control->setVisible(m_ShowMediaLibrary != 0 && width > 0);
-    control->setGeometry(0, top, std::max(width, 1), std::max(bottom - top, 1));
+    // The layout places the pane in the media library column.
+    if (m_fullScreen == 0)
+        control->setVisible(m_ShowMediaLibrary != 0 && !m_previewProjectLoaded);
     control->PlaceIndexationPanel();
 }
 

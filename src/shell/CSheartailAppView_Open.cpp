@@ -116,14 +116,22 @@ void CSheartailAppView::LoadFile(const QString &path, bool askAboutUnsavedChange
         resetMarkers();
         if (m_sourceLoaded)
             CloseCurrentSource();
-        // The project loader comes with the project commands.
+        (void)OpenProjectFile(path);
         break;
     case editing::OpenKind::PreviewProject:
+        if (m_sourceLoaded)
+            CloseCurrentSource();
+        (void)LoadPreviewProjectFile(path);
+        break;
     case editing::OpenKind::TaskList:
+        if (m_sourceLoaded)
+            CloseCurrentSource();
+        OpenTaskListInBatchManager(path);
+        break;
     case editing::OpenKind::JoinList:
         if (m_sourceLoaded)
             CloseCurrentSource();
-        // Their loaders come with the preview, batch and join parts.
+        OpenJoinListInJoinManager(path);
         break;
     case editing::OpenKind::Media: {
         resetMarkers();
@@ -272,6 +280,8 @@ void CSheartailAppView::LoadSecondFileToGraph(const QString &path)
 
 int CSheartailAppView::LoadMediaFile(const QString &path, const QString &indexPath)
 {
+    if (refuseWhileSourceChanges("LoadMediaFile"))
+        return 0;
     if (m_AutoBackupProjects1 != 0)
         KillTimer(5);
     g_Logger << u"CSheartailAppView::LoadMediaFile\r\n";
@@ -312,6 +322,8 @@ void CSheartailAppView::InitFileName(QString &path, int kind) const
 
 bool CSheartailAppView::OnFileClose()
 {
+    if (refuseWhileSourceChanges("OnFileClose"))
+        return false;
     DestroyPreviewPlayer();
     ClearMediaFiles();
     CloseCurrentSource();
@@ -455,7 +467,7 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
         shot->setEnabled(hasVideo);
     if (QWidget *browse = GetDlgItem(1230))
         browse->setEnabled(false);
-    m_ScreenshotFilePath.clear();
+    m_tools->lastScreenshotPath.clear();
     RecalcLayout();
     if (!m_mediaLibraryItems.empty())
         EnableIndexMPEG2Item(IsMpegItem(m_mediaLibraryItems.front()));
@@ -483,6 +495,7 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
         box.m_nHeight = 155;
         box.DoModal();
     }
+    UpdateCameraSwitchButtons();
     loaded = true;
     return true;
 }
@@ -731,7 +744,11 @@ bool CSheartailAppView::InitClipwright(const QString &path)
     }
     if (QWidget *view = GetWidget())
         view->repaint();
+    // A rear camera chosen before stays chosen.
+    const int camera = GetCameraTabIndex();
     EraseAllSettings();
+    if (camera > 0)
+        SwitchCamera(camera);
     SetSourcePath(path);
 
     if (!m_pIModuleConfig) {

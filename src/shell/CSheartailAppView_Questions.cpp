@@ -59,47 +59,47 @@ bool CSheartailAppView::AskSaveBatchListChanges()
     if (!m_batchManager)
         return true;
     QWidget *manager = GetBatchManagerWindow();
-    if (m_taskListChanged && manager)
+    if (IsTaskListModified() && manager)
         manager->show();
     shell::SaveChangesQuestion question;
     question.key = QStringLiteral("spl_save_changes_to_batch_question");
     question.defaultText = QStringLiteral("Do you want to save changes you made to current XTL Batch List?");
     question.defaultAnswer = IDNO;
     question.owner = manager ? manager : GetWidget();
-    question.changed = m_taskListChanged;
+    question.changed = IsTaskListModified();
     question.save = [this] { return SaveTaskListForQuestion(); };
-    question.clearChanged = [this] { m_taskListChanged = false; };
-    question.deleteBackups = [this] {
-        if (!m_taskListBackupPath.isEmpty())
-            QFile::remove(m_taskListBackupPath);
-        m_taskListBackupPath.clear();
-    };
+    question.clearChanged = [this] { SetTaskListModified(false); };
+    question.deleteBackups = [this] { DeleteTaskListBackup(); };
     question.autoBackup = m_AutoBackupProjects1 != 0;
     return shell::AskSaveChanges(question);
 }
 
 bool CSheartailAppView::AskSaveJoinListChanges()
 {
-    // The join manager is not part of this build: there is no join list to ask about.
+    // The join manager of this build tells no changed flag of its list: there is nothing to ask.
     return true;
 }
 
 bool CSheartailAppView::SaveProjectForQuestion()
 {
-    bool saved = false;
-    (void)SaveProjectFile(QString(), true, saved, nullptr);
-    return saved;
+    return OnSaveProject() == 1;
 }
 
 bool CSheartailAppView::SaveTaskListForQuestion()
 {
     if (!m_batchManager)
         return false;
-    const QString path = m_batchManager->GetTaskListFileName();
-    return !path.isEmpty() && m_batchManager->SaveTaskList(path, 0);
+    // A list without a name asks for one.
+    const QString name = m_batchManager->GetTaskListFileName();
+    bool saved = false;
+    const QString written = SaveTaskListFile(name, name.isEmpty(), saved, nullptr);
+    if (!saved)
+        return false;
+    if (name.isEmpty())
+        m_batchManager->SetTaskListFileName(written);
+    m_app.AddToRecentFileList(written);
+    return true;
 }
-
-void CSheartailAppView::DeleteProjectBackups() {}
 
 bool CSheartailAppView::CheckFileIsSupported(const QString &path)
 {

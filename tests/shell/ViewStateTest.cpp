@@ -89,7 +89,6 @@ public:
     std::vector<std::string> steps;
     bool saveWrites = true;
     int projectSaves = 0;
-    int backupDeletions = 0;
     std::vector<std::pair<QString, std::int64_t>> opened;
     bool playing = false;
 
@@ -102,7 +101,6 @@ protected:
         steps.push_back("save project");
         return saveWrites;
     }
-    void DeleteProjectBackups() override { ++backupDeletions; }
     void SaveSettings() override
     {
         steps.push_back(GetEditingPlayerAdv() ? "settings, player" : "settings");
@@ -137,14 +135,21 @@ public:
     int GetTaskCount() override { return 0; }
     int GetCurrentTaskIndex() override { return -1; }
     void SelectTask(int) override {}
-    bool SaveTaskList(const QString &path, int) override
+    bool SaveTaskList(const QString &path, int) override { return WriteTaskList(path, nullptr); }
+    int GetQueuedTaskCount() override { return 0; }
+    int GetQueuedTask(int, KVN_TimeLine &) override { return -1; }
+    QString GetTaskListFileName() override { return name; }
+    bool GetTask(int, KVN_TimeLine &) override { return false; }
+    HRESULT LoadTaskList(const QString &) override { return E_FAIL; }
+    bool WriteTaskList(const QString &path, CXmlTextBuffer *) override
     {
         QFile file(path);
         return file.open(QIODevice::WriteOnly) && file.write("<tasks/>") > 0;
     }
-    int GetQueuedTaskCount() override { return 0; }
-    int GetQueuedTask(int, KVN_TimeLine &) override { return -1; }
-    QString GetTaskListFileName() override { return name; }
+    void SetTaskListFileName(const QString &fileName) override { name = fileName; }
+    void UpdateMenuState() override {}
+    int GetDroppedFileCount() override { return 0; }
+    QString GetDroppedFileName(int) override { return QString(); }
     QString name;
 };
 
@@ -397,22 +402,20 @@ TEST_F(ViewStateTest, ProjectQuestion)
         int answer;
         bool writes;
         bool result, asked, changedAfter;
-        int deletions;
     } rows[] = {
-        {"unchanged", false, true, 0, true, true, false, false, 1},
-        {"unchanged, no backups", false, false, 0, true, true, false, false, 0},
-        {"save", true, true, IDYES, true, true, true, false, 1},
-        {"save, no backups", true, false, IDYES, true, true, true, false, 0},
-        {"save writes nothing", true, true, IDYES, false, false, true, true, 0},
-        {"don't save", true, true, IDNO, true, true, true, false, 1},
-        {"cancel", true, true, IDCANCEL, true, false, true, true, 0},
+        {"unchanged", false, true, 0, true, true, false, false},
+        {"save", true, true, IDYES, true, true, true, false},
+        {"save, no backups", true, false, IDYES, true, true, true, false},
+        {"save writes nothing", true, true, IDYES, false, false, true, true},
+        {"don't save", true, true, IDNO, true, true, true, false},
+        {"don't save, no backups", true, false, IDNO, true, true, true, false},
+        {"cancel", true, true, IDCANCEL, true, false, true, true},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         ViewStateAccess(*m_view).setProjectModified(row.changed);
         ViewStateAccess(*m_view).setAutoBackup(row.autoBackup);
         m_view->saveWrites = row.writes;
-        m_view->backupDeletions = 0;
         QString shown;
         int defaultAnswer = 0;
         platform::ui::ModalScript script;
@@ -429,7 +432,6 @@ TEST_F(ViewStateTest, ProjectQuestion)
             EXPECT_EQ(defaultAnswer, IDYES);
         }
         EXPECT_EQ(m_view->IsProjectModified(), row.changedAfter);
-        EXPECT_EQ(m_view->backupDeletions, row.deletions);
     }
 }
 
@@ -443,19 +445,16 @@ TEST_F(ViewStateTest, BatchListQuestion)
         const char *name;
         QString listName;
         int answer;
-        bool result, changedAfter, backupLeft, listWritten;
+        bool result, changedAfter, listWritten;
     } rows[] = {
-        {"don't save", QString(), IDNO, true, false, false, false},
-        {"save without a name", QString(), IDYES, false, true, true, false},
-        {"save", m_dir + q("/tasks.xtl"), IDYES, true, false, false, true},
-        {"cancel", QString(), IDCANCEL, false, true, true, false},
+        {"don't save", QString(), IDNO, true, false, false},
+        {"save without a name", QString(), IDYES, false, true, false},
+        {"save", m_dir + q("/tasks.xtl"), IDYES, true, false, true},
+        {"cancel", QString(), IDCANCEL, false, true, false},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        const QString backup = m_dir + q("/Tasks_1.xtl");
-        QFile(backup).open(QIODevice::WriteOnly);
-        m_view->SetTaskListBackupPath(backup);
-        m_view->SetTaskListChanged(true);
+        m_view->SetTaskListModified(true);
         batch.name = row.listName;
         int defaultAnswer = 0;
         QString shown;
@@ -469,8 +468,7 @@ TEST_F(ViewStateTest, BatchListQuestion)
         EXPECT_EQ(m_view->AskSaveBatchListChanges(), row.result);
         EXPECT_EQ(defaultAnswer, IDNO);
         EXPECT_EQ(shown, q("\n\nDo you want to save changes you made to current XTL Batch List?"));
-        EXPECT_EQ(m_view->IsTaskListChanged(), row.changedAfter);
-        EXPECT_EQ(QFile::exists(backup), row.backupLeft);
+        EXPECT_EQ(m_view->IsTaskListModified(), row.changedAfter);
         EXPECT_EQ(!row.listName.isEmpty() && QFile::exists(row.listName), row.listWritten);
     }
     m_view->SetBatchManager(nullptr);
@@ -482,7 +480,7 @@ TEST_F(ViewStateTest, CancelInTheSecondQuestionKeepsTheProgramOpen)
     FakeBatch batch;
     m_view->SetBatchManager(&batch);
     ViewStateAccess(*m_view).setProjectModified(true);
-    m_view->SetTaskListChanged(true);
+    m_view->SetTaskListModified(true);
     platform::ui::ModalScript script;
     script.answerDialog(dialogs::kYesNoCancelTemplate, IDYES);
     script.answerDialog(dialogs::kYesNoCancelTemplate, IDCANCEL);
@@ -490,7 +488,7 @@ TEST_F(ViewStateTest, CancelInTheSecondQuestionKeepsTheProgramOpen)
     ASSERT_EQ(script.asked().size(), 2u);
     EXPECT_EQ(m_view->projectSaves, 1);
     EXPECT_FALSE(m_view->IsProjectModified());
-    EXPECT_TRUE(m_view->IsTaskListChanged());
+    EXPECT_TRUE(m_view->IsTaskListModified());
     // Nothing of the close happened.
     EXPECT_EQ(m_view->steps, (std::vector<std::string>{"save project"}));
     m_view->SetBatchManager(nullptr);
