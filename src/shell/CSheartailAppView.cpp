@@ -63,12 +63,7 @@ CSheartailAppView::CSheartailAppView(CSheartailAppApp &app) : Dialog(kTemplateId
 
 CSheartailAppView::~CSheartailAppView()
 {
-    // The run detaches its callback from the engine.
-    m_run.reset();
-    if (m_progress)
-        m_progress->ReleaseEditEngineControl();
-    delete m_sliderHint.data();
-    delete m_sliderAddFiles.data();
+    ReleaseOnDestruction();
     if (g_pMainView == this)
         g_pMainView = nullptr;
 }
@@ -366,6 +361,7 @@ void CSheartailAppView::mapCommands()
     MapCommand(1407, [this] { ToggleTimelineStrip(1407); });
     mapTimelineCommands();
     mapSaveCommands();
+    mapPlaybackCommands();
     mapToolCommands();
     // Opening, closing and the editing tabs.
     MapCommand(1313, [this] { OpenSourceFileDialog(0); });

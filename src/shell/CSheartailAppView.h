@@ -8,6 +8,7 @@
 #include "shell/OwnedWidget.h"
 #include "shell/PreferenceRecords.h"
 #include "shell/ViewLayout.h"
+#include "shell/ViewPlayback.h"
 #include "shell/ViewProjects.h"
 #include "shell/ViewRecords.h"
 #include "shell/ViewSourceSwitch.h"
@@ -86,6 +87,7 @@
 class CMainFrame;
 class CSettingsStore;
 struct MediaLibIndexationRecord;
+struct FrameAccuracyCheckResult;
 
 // The one view of the main window: a child form on template 101 inside the main frame that holds
 // the controls, the timeline control, the editing engine and the program's options, and routes the
@@ -445,8 +447,8 @@ public:
     bool IsAudioSilenceSupported();
     virtual QStringList GetTimelineClipPaths() const;
     virtual void LoadTimelineIntoSlider(const QString &text, bool keepSpan, bool load);
-    // The zoom buttons and items allowed in each direction; their states come with the menus' part.
-    virtual void SetZoomItemStates(bool zoomIn, bool zoomOut) { (void)zoomIn, (void)zoomOut; }
+    // The zoom items allowed in each direction.
+    void SetZoomItemStates(bool zoomIn, bool zoomOut) { UpdateZoomMenuItems(zoomIn ? 1 : 0, zoomOut ? 1 : 0); }
 
     // ---- preview players and the stream selection (CSheartailAppView_Preview.cpp, _Streams.cpp) ----
     // The Player tab's preview of library items played back to back; failures go to the log.
@@ -572,7 +574,7 @@ public:
 
     // ---- state queries ----
     bool IsEditingPlaybackRunning() const { return m_editingPlayback != 0; }
-    bool IsPreviewPlaybackRunning() const { return false; }
+    bool IsPreviewPlaybackRunning() const { return m_previewPlaying; }
     bool IsMapBarCollapsed() const { return !m_mapBarExpanded; }
     bool IsSensorsWindowCollapsed() const { return m_CurSensorsWindowHeight1 == m_collapsedSensorsHeight + 1; }
     bool IsNoGpsFile() const { return !m_hasGpsData; }
@@ -818,6 +820,86 @@ public:
     // Asks for each missing file and the output folder; false only without a timeline or owner.
     bool ResolveMissingSources(KVN_TimeLine *timeline, QWidget *owner);
 
+    // ---- command state, questions, closing and playback (CSheartailAppView_CommandState.cpp,
+    // _Questions.cpp, _Closing.cpp, _Playback.cpp) ----
+    // The menus, buttons and fields for a loaded source; the Time format items; the zoom items
+    // (1 enabled); the four step items by frame or, for sound alone, by time.
+    void EnableEditingControls(bool enable);
+    void EnableViewMenu(bool enable);
+    void UpdateZoomMenuItems(int canZoomIn, int canZoomOut);
+    void UpdateStepMenuTexts(bool timeSteps);
+    void UpdateMenuItems();
+    bool IsFileSizeCalculable() const;
+    bool IsAutoOutputNameChecked() const;
+    // 6 repair into repairedPath, 7 not.
+    int AskRepairCorruptedFile(const QString &sourcePath, QString &repairedPath);
+    // Save, Don't Save or Cancel about changes; false when cancelled or nothing could be saved.
+    bool AskSaveProjectChanges();
+    bool AskSaveBatchListChanges();
+    bool AskSaveJoinListChanges();
+    // A second camera's file: false (after the message) when unknown or without video.
+    bool CheckFileIsSupported(const QString &path);
+    // The folder, or the file with its application, from the desktop; false when nothing opened.
+    bool OpenInExplorer(const QString &path);
+    bool CopyTextToClipboard(const QString &text);
+    // WM_DESTROY of the view's window.
+    void OnDestroy();
+    // The playback commands and the state the timers follow.
+    void Play();
+    void Pause();
+    void Stop();
+    void SetPlaybackState(bool playing);
+    void ShowPlayPauseButton(bool playing);
+    void StopEditingPlayback();
+    void FollowEditingPlayback(bool stopping);
+    void RunPreview();
+    void PausePreview();
+    void ReloadFullTimelineIntoPlayer();
+    void ToggleMute();
+    void OnVolumeSliderMoved(int position);
+    // WM_HSCROLL from the volume, zoom and preview sliders; false for any other.
+    bool OnViewHScroll(WPARAM wParam, LPARAM lParam);
+    void ZoomVideoAt(bool in, QPoint point);
+    void ZoomVideoAtCentre(bool in);
+    void ResetPlaybackRate();
+    void RepaintPlayers();
+    void OnTimerPreviewPlayback();
+    CLSID GetVideoRendererClsid() override;
+    // Whether the edited video can be re-encoded for frame-accurate cuts; E_FAIL without an
+    // editing player or a video type. The answer is set only when the check succeeded.
+    HRESULT CheckEditingFormatEncoder(FrameAccuracyCheckResult &result);
+    bool IsMuted() const { return m_playback.muted; }
+    // A preview-slider move seeks only beyond this many units (10 ms).
+    static constexpr std::int64_t kPreviewSeekThreshold = 99'999;
+    // How long closing waits for a stopped run to end.
+    static constexpr std::uint32_t kCloseRunStopWaitMs = 10'000;
+
+protected:
+    virtual void UpdatePlayPauseButton();
+    virtual void SetVolumeControls();
+    virtual void OnTimerEditingPlayback();
+    // A timeline file opened in the editing player at a source position, paused.
+    virtual void OpenTimelineInEditingPlayer(const QString &file, std::int64_t position);
+    // Save of the questions: true when written.
+    virtual bool SaveProjectForQuestion();
+    virtual bool SaveTaskListForQuestion();
+    // The batch manager's window; none in this build.
+    virtual QWidget *GetBatchManagerWindow() const { return nullptr; }
+
+private:
+    friend class ViewStateAccess;
+    void mapPlaybackCommands();
+    CMpegPlayerAdv *activePlaybackPlayer() const;
+    void startEditingPlayback();
+    bool writeTempProject(const QString &timelineText);
+    void showMuted(bool muted);
+    void refreshRateAndZoomButtons();
+    void StopRunForClose();
+    void ReleaseOnDestruction();
+    shell::ViewPlayback m_playback;
+
+public:
+
     // The three interface colours (clrSettings).
     std::array<COLORREF, 3> m_clrSettings{RGB(0xE6, 0xE6, 0xE6), 0x32A4FB, RGB(0x7E, 0x7E, 0x7E)};
 
@@ -893,8 +975,6 @@ protected:
     virtual void UpdateTooltips();
     virtual void LocalizeControlTexts();
     virtual void ApplyMarkersType();
-    virtual void UpdatePlayPauseButton();
-    virtual void SetVolumeControls();
     virtual void UpdateMediaLibraryPanel();
     virtual void UpdatePreviewArea();
     virtual void UpdateInformationLabels();
@@ -902,7 +982,6 @@ protected:
     virtual bool TranslateViewHotkeys(platform::ui::Msg &msg);
     virtual bool OnViewKeyDown(platform::ui::Msg &msg);
     virtual bool OnViewMouseRouting(platform::ui::Msg &msg);
-    virtual void OnTimerEditingPlayback();
     // The options on the global settings store (CSheartailAppView_Settings.cpp).
     virtual void LoadSettings();
     virtual void SaveSettings();

@@ -1292,6 +1292,5 @@ void CSheartailAppView::PausePreviewForSelection()
     CMpegPlayerAdv *player = m_previewPlayer.get();
     if (!player || player->GetState(0) != DSUtils::CDSPlayer::kStateRunning)
         return;
-    (void)player->Pause();
-    UpdatePlayPauseButton();
+    PausePreview();
 }

@@ -433,7 +433,9 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
     NotifyBatchSourceLoaded();
     if (m_editPosition)
         m_editPosition->SetTime(0);
+    RestoreVolume(false);
     m_editingPlayback = 0;
+    ShowPlayPauseButton(false);
     {
         Timing timing("ReloadFile_InitGPSParser");
         InitGPSParser(path);
@@ -456,6 +458,9 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
                 file->EnableMenuItem(static_cast<UINT>(i), MF_BYPOSITION | MF_ENABLED);
         }
     }
+    if (m_btnCalcFileSize)
+        m_btnCalcFileSize->setEnabled(IsFileSizeCalculable());
+    UpdateZoomMenuItems(1, 0);
     SetInitialTimeFormat();
     const bool hasVideo = m_pMpegPlayerAdv->HasVideo() != 0;
     if (QWidget *shot = GetDlgItem(1229))
@@ -795,6 +800,10 @@ bool CSheartailAppView::InitClipwright(const QString &path)
         return false;
     }
     g_Logger << u"InitClipwright - 6\r\n";
+    EnableEditingControls(true);
+    // The video window the nothing-loaded state hid.
+    if (m_videoWindow && EditingPlayerHasVideo())
+        m_videoWindow->show();
     ISliderControl *slider = TimelineControl();
     {
         Timing timing("InitClipwright_InitTimeLine");
@@ -806,6 +815,7 @@ bool CSheartailAppView::InitClipwright(const QString &path)
         SetSliderConfig(slider->GetConfig());
         EnableKFrameAccuracyItems(m_sliderConfig != nullptr);
     }
+    UpdateMenuItems();
     for (const int id : {1174, 1173, 139, 200})
         if (QWidget *button = GetDlgItem(id))
             button->setEnabled(true);
@@ -1065,19 +1075,6 @@ void CSheartailAppView::InitFiltersList()
 void CSheartailAppView::InitGPSParser(const QString &)
 {
     // The GPS track store comes with the GPS panels; it holds nothing to clear yet.
-}
-
-void CSheartailAppView::EraseAllSettings()
-{
-    // The per-file values of the edited source.
-    SetSourcePath(QString());
-    m_outputFileName.clear();
-    m_outputCounter = 1;
-    m_sourceLoaded = false;
-    m_movieLength = 0;
-    m_lastKeyFrameTime = 0;
-    m_fileSize = 0;
-    NotifyBatchSourceLoaded();
 }
 
 std::int32_t CSheartailAppView::GetProbeFileType()

@@ -121,8 +121,10 @@ void CSheartailAppView::CreatePreviewPlayer(const std::vector<const MediaLibrary
     (void)m_previewPlayer->SetPosition(start, 0);
     if (m_mediaLibraryPlayerSlider)
         m_mediaLibraryPlayerSlider->SetPos(start);
+    m_playback.lastPreviewSliderPos = start;
     if (ISliderControl *control = TimelineControl())
         m_previewTimelinePosition = control->GetPosition();
+    RestoreVolume(false);
     for (controls::CSkinButton *button : {m_btnPlay.get(), m_btnStop.get()})
         if (button)
             button->EnableWindow(true);

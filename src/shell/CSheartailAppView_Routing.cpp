@@ -138,6 +138,13 @@ LRESULT CSheartailAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
     case WM_SIZE:
         OnViewSize();
         break;
+    case WM_HSCROLL:
+        if (OnViewHScroll(wParam, lParam))
+            return 0;
+        break;
+    case WM_DESTROY:
+        OnDestroy();
+        break;
     case WM_SETTINGCHANGE:
         OnSettingChange(static_cast<UINT>(wParam), reinterpret_cast<const char16_t *>(lParam));
         return 0;
@@ -265,9 +272,12 @@ void CSheartailAppView::OnTimer(UINT id)
         defaultProcessing();
         return;
     case 6:
-        // No preview player exists before the media library's preview.
-        m_autoSwitchRequest = false;
-        KillTimer(6);
+        if (!m_previewPlayer) {
+            OnTimerPreviewPlayback();
+            return;
+        }
+        OnTimerPreviewPlayback();
+        defaultProcessing();
         return;
     default:
         defaultProcessing();

@@ -151,16 +151,6 @@ void CSheartailAppView::rampEditingVolume(bool up)
     }
 }
 
-void CSheartailAppView::RestoreVolume(bool wasPlaying)
-{
-    if (!m_pMpegPlayerAdv)
-        return;
-    if (wasPlaying && m_pMpegPlayerAdv->HasAudio())
-        rampEditingVolume(true);
-    else
-        (void)m_pMpegPlayerAdv->SetVolume(m_volume);
-}
-
 bool CSheartailAppView::TimelineHasAudioSilence() const
 {
     ISliderControl *control = TimelineControl();

@@ -8,11 +8,6 @@
 
 void CSheartailAppView::UpdateTooltips() {}
 void CSheartailAppView::LocalizeControlTexts() {}
-void CSheartailAppView::UpdatePlayPauseButton() {}
-void CSheartailAppView::SetVolumeControls()
-{
-    m_volumeSlider->SetPos(m_volume);
-}
 void CSheartailAppView::UpdatePreviewArea() {}
 void CSheartailAppView::UpdateInformationLabels() {}
 bool CSheartailAppView::TranslateViewHotkeys(platform::ui::Msg &)
@@ -26,11 +21,6 @@ bool CSheartailAppView::OnViewKeyDown(platform::ui::Msg &)
 bool CSheartailAppView::OnViewMouseRouting(platform::ui::Msg &)
 {
     return false;
-}
-void CSheartailAppView::OnTimerEditingPlayback() {}
-bool CSheartailAppView::PrepareClose()
-{
-    return true;
 }
 void CSheartailAppView::RebuildEditingGraph() {}
 void CSheartailAppView::ApplyCompareMode() {}

@@ -233,7 +233,8 @@ void CSheartailAppView::ResetTimeline()
         slider->RemoveAllMarkers();
         slider->ResetZoom(true);
     }
-    // The zoom items' state comes with the command state.
+    EnableEditingControls(false);
+    UpdateZoomMenuItems(0, 0);
 }
 
 void CSheartailAppView::NotifyBatchSourceLoaded()

@@ -129,7 +129,10 @@ void CSheartailAppView::mapTimelineCommands()
     MapCommand(1019, [this] {
         if (ISliderControl *control = TimelineControl(); control && !m_sourcePath.isEmpty()) {
             control->Zoom(true);
-            SetZoomItemStates(control->GetZoom() < control->GetMaxZoom(), true);
+            // The control zooms by steps: the last step may stay below the maximum zoom.
+            SetZoomItemStates(control->GetZoom() < control->GetMaxZoom() &&
+                                  control->GetZoomStep() + 1 < control->GetZoomStepCount(),
+                              true);
         }
     });
     MapCommand(1020, [this] {

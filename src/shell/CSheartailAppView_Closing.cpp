@@ -1,0 +1,107 @@
+#include "shell/CSheartailAppView.h"
+
+#include "core/CLogger.h"
+#include "core/Globals.h"
+
+#include "platform/ui/MessageLoop.h"
+
+#include <QFile>
+#include <QWidget>
+
+// Closing the program: the view prepares while the main window still exists (it may refuse), then
+// its window and the object go.
+
+bool CSheartailAppView::PrepareClose()
+{
+    // 1.
+    g_Logger << u"Profiler:\r\n"
+             << QString::fromLocal8Bit(QByteArray::fromStdString(g_TimingProfiler.Report())) << u"\r\n";
+
+    // 2: the first Cancel keeps the program open.
+    if (!AskSaveProjectChanges() || !AskSaveBatchListChanges() || !AskSaveJoinListChanges())
+        return false;
+
+    // A run still going is stopped before anything it uses goes, so that it leaves no output or
+    // temporary file behind.
+    StopRunForClose();
+
+    // 3.
+    CloseMediaLibraryIndexing();
+    // 4.
+    if (m_cameraExtraView) {
+        m_cameraExtraView->DestroyWindow();
+        m_cameraExtraView.reset();
+    }
+    // 5, 6.
+    SaveSettings();
+    if (m_DontSaveRecentFileList == 0)
+        m_app.SaveRecentFileList();
+    // 7.
+    if (ISliderControl *control = TimelineControl())
+        control->MakeActive(false);
+    // 8: a playing editing player is stopped before it goes, and nothing seeks it any more.
+    if (m_pMpegPlayerAdv) {
+        StopPositioning();
+        if (IsEditingPlayerPlaying())
+            (void)m_pMpegPlayerAdv->Stop();
+        m_pMpegPlayerAdv.reset();
+    }
+    // 9 to 12: the join bar, the join and batch managers and the split dialog are not part of this
+    // build. 13.
+    CloseStreamSelection();
+    // 14.
+    delete m_sliderHint.data();
+    delete m_sliderAddFiles.data();
+    return true;
+}
+
+void CSheartailAppView::StopRunForClose()
+{
+    if (!m_run || !m_run->IsRunning())
+        return;
+    g_Logger << u"CSheartailAppView::PrepareClose stops the run\r\n";
+    // The progress window's Cancel stops the engine and marks the run cancelled, so that its end
+    // asks and reports nothing.
+    if (m_progress)
+        (void)m_progress->OnButtonCancel();
+    if (m_pIEditEngineControl)
+        (void)m_pIEditEngineControl->Stop();
+    const bool ended =
+        platform::ui::MessageLoop::WaitPumping([this] { return !m_run || !m_run->IsRunning(); }, kCloseRunStopWaitMs);
+    if (!ended)
+        g_Logger << u"CSheartailAppView::PrepareClose the run did not stop in time\r\n";
+}
+
+void CSheartailAppView::OnDestroy()
+{
+    CloseStreamSelection();
+}
+
+void CSheartailAppView::ReleaseOnDestruction()
+{
+    // 1: the players, and the preview's temporary project with them.
+    StopPositioning();
+    m_pMpegPlayerAdv.reset();
+    if (m_previewPlayer) {
+        m_previewPlayerExists = false;
+        m_previewPlayer.reset();
+    }
+    if (!m_previewProjectPath.isEmpty()) {
+        QFile::remove(m_previewProjectPath);
+        m_previewProjectPath.clear();
+    }
+    // 3: the progress window lets the engine go.
+    if (m_progress)
+        m_progress->ReleaseEditEngineControl();
+    // 5: the run detaches its callback from the engine; then the configuration and the engine go.
+    m_run.reset();
+    m_pIModuleConfig = nullptr;
+    m_pIEditEngineControl = nullptr;
+    // 7.
+    m_outputFileName.clear();
+    ClearMediaFiles();
+    // The companion windows of the timeline control.
+    delete m_sliderHint.data();
+    delete m_sliderAddFiles.data();
+    g_Logger << u"CSheartailAppView::~CSheartailAppView\r\n";
+}

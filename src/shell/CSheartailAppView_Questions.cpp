@@ -1,0 +1,143 @@
+#include "shell/CSheartailAppView.h"
+
+#include "shell/SaveChangesQuestion.h"
+
+#include "core/CLogger.h"
+#include "core/Globals.h"
+#include "core/InterfaceLanguage.h"
+#include "dialogs/CDlgSmallWnd.h"
+#include "media/CMediaTypeChecker.h"
+
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Shell.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QWidget>
+
+// The questions and warnings the view shows for the loading, closing and saving roads, and the
+// desktop's services they lead to.
+
+namespace {
+
+QString text(const char *key, const char *defaultText)
+{
+    return GetLocalizedString(QString::fromLatin1(key), QString::fromUtf8(defaultText));
+}
+
+// The longest full path handed to the file manager.
+constexpr int kMaxExplorerPath = 1000;
+
+} // namespace
+
+int CSheartailAppView::AskRepairCorruptedFile(const QString &sourcePath, QString &repairedPath)
+{
+    // No repair exists in this build: the file is never repaired, so the offer is not made.
+    g_Logger << u"CSheartailAppView::AskRepairCorruptedFile " << sourcePath << u" not repaired\r\n";
+    repairedPath.clear();
+    return IDNO;
+}
+
+bool CSheartailAppView::AskSaveProjectChanges()
+{
+    shell::SaveChangesQuestion question;
+    question.key = QStringLiteral("spl_save_changes_to_project_question");
+    question.defaultText = QStringLiteral("Do you want to save changes you made to current project?");
+    question.defaultAnswer = IDYES;
+    question.changed = m_projectModified;
+    question.save = [this] { return SaveProjectForQuestion(); };
+    question.clearChanged = [this] { m_projectModified = false; };
+    question.deleteBackups = [this] { DeleteProjectBackups(); };
+    question.autoBackup = m_AutoBackupProjects1 != 0;
+    return shell::AskSaveChanges(question);
+}
+
+bool CSheartailAppView::AskSaveBatchListChanges()
+{
+    if (!m_batchManager)
+        return true;
+    QWidget *manager = GetBatchManagerWindow();
+    if (IsTaskListModified() && manager)
+        manager->show();
+    shell::SaveChangesQuestion question;
+    question.key = QStringLiteral("spl_save_changes_to_batch_question");
+    question.defaultText = QStringLiteral("Do you want to save changes you made to current XTL Batch List?");
+    question.defaultAnswer = IDNO;
+    question.owner = manager ? manager : GetWidget();
+    question.changed = IsTaskListModified();
+    question.save = [this] { return SaveTaskListForQuestion(); };
+    question.clearChanged = [this] { SetTaskListModified(false); };
+    question.deleteBackups = [this] { DeleteTaskListBackup(); };
+    question.autoBackup = m_AutoBackupProjects1 != 0;
+    return shell::AskSaveChanges(question);
+}
+
+bool CSheartailAppView::AskSaveJoinListChanges()
+{
+    // The join manager of this build tells no changed flag of its list: there is nothing to ask.
+    return true;
+}
+
+bool CSheartailAppView::SaveProjectForQuestion()
+{
+    return OnSaveProject() == 1;
+}
+
+bool CSheartailAppView::SaveTaskListForQuestion()
+{
+    if (!m_batchManager)
+        return false;
+    // A list without a name asks for one.
+    const QString name = m_batchManager->GetTaskListFileName();
+    bool saved = false;
+    const QString written = SaveTaskListFile(name, name.isEmpty(), saved, nullptr);
+    if (!saved)
+        return false;
+    if (name.isEmpty())
+        m_batchManager->SetTaskListFileName(written);
+    m_app.AddToRecentFileList(written);
+    return true;
+}
+
+bool CSheartailAppView::CheckFileIsSupported(const QString &path)
+{
+    HRESULT hr = E_FAIL;
+    const CMediaTypeChecker probe(path, 0, &hr, g_ComponentProfile, GetComponentsRegistryPath(), 0, kProbeStreams);
+    const std::int32_t type = FAILED(hr) ? 0 : probe.GetFileType();
+    if (type == 0) {
+        platform::ui::MessageBox(GetWidget(),
+                                 text("spl_source_file", "Source File") + u' ' +
+                                     text("spl_err_is_not_supported", "is not supported or damaged"),
+                                 QStringLiteral("Clipwright"), MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    const GUID &video = probe.GetVideoSubtype();
+    if (type == 3 || type == 9 || video == GUID_NULL) {
+        CDlgOK box(GetWidget());
+        box.m_strMessage = text("spl_compare_mode_media_file_has_no_video",
+                                "Media file has no video track and could be loaded in this mode!");
+        box.DoModal();
+        return false;
+    }
+    return true;
+}
+
+bool CSheartailAppView::OpenInExplorer(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QString full = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (full.size() > kMaxExplorerPath)
+        return false;
+    const QFileInfo info(full);
+    if (info.isDir())
+        return platform::ui::OpenFolder(full);
+    return info.exists() && platform::ui::OpenLocalFile(full);
+}
+
+bool CSheartailAppView::CopyTextToClipboard(const QString &text)
+{
+    return platform::ui::SetClipboardText(text);
+}
