@@ -44,7 +44,7 @@ bool CSheartailAppView::PrepareClose()
         StopPositioning();
         if (IsEditingPlayerPlaying())
             (void)m_pMpegPlayerAdv->Stop();
-        m_pMpegPlayerAdv.reset();
+        DestroyEditingPlayer();
     }
     // 9 to 12: the join bar, the join and batch managers and the split dialog are not part of this
     // build. 13.
@@ -80,8 +80,7 @@ void CSheartailAppView::OnDestroy()
 void CSheartailAppView::ReleaseOnDestruction()
 {
     // 1: the players, and the preview's temporary project with them.
-    StopPositioning();
-    m_pMpegPlayerAdv.reset();
+    DestroyEditingPlayer();
     if (m_previewPlayer) {
         m_previewPlayerExists = false;
         m_previewPlayer.reset();
