@@ -349,6 +349,7 @@ void CSheartailAppView::DoDataExchange()
 
 void CSheartailAppView::mapCommands()
 {
+    mapInputAndPanelCommands();
     MapCommand(33073, [this] { OnShowJoinManager(); });
     MapCommand(33087, [this] { OnJoinerBarCmd(); });
     MapCommand(33129, [this] { OnIndexMpegFilesInFolder(); });
@@ -396,8 +397,12 @@ bool CSheartailAppView::IsMediaLibraryMaximized() const
     const QWidget *view = GetWidget();
     if (!view)
         return false;
-    const int timelineHeight = m_slider.GetWidget() ? m_slider.GetWidget()->height() : 0;
-    return m_MediaLibraryHeight >= view->height() - timelineHeight - 1;
+    // Maximised while the space below the library is no more than the maximise button's bitmap.
+    const QWidget *library = m_mediaLibraryCtrl.get();
+    if (!library || library->parentWidget() != view)
+        return false;
+    const int below = view->height() - (library->geometry().y() + library->height()) - 1;
+    return below <= (m_btnMaximizeMediaLibrary ? m_btnMaximizeMediaLibrary->ThumbThickness() : 0);
 }
 
 QString CSheartailAppView::GetComponentsRegistryPath()

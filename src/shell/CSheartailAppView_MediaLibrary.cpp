@@ -151,7 +151,7 @@ void CSheartailAppView::CreateMediaLibraryPane()
     UpdateMediaLibraryPanel();
 }
 
-void CSheartailAppView::UpdateMediaLibraryPanel()
+void CSheartailAppView::PlaceMediaLibraryPane()
 {
     CMediaLibraryCtrlThumbnails *control = m_mediaLibraryCtrl.get();
     QWidget *view = GetWidget();
@@ -161,7 +161,6 @@ void CSheartailAppView::UpdateMediaLibraryPanel()
     const int top = m_btnAddMediaFiles ? m_btnAddMediaFiles->geometry().bottom() + 4 : 86;
     const int width = m_btnAddMediaFiles ? m_btnAddMediaFiles->geometry().left() * 2 + m_searchBox->width() : 0;
     const int bottom = m_projectTabs ? m_projectTabs->geometry().top() - 24 : view->height();
-    control->setVisible(m_ShowMediaLibrary != 0 && width > 0);
     control->setGeometry(0, top, std::max(width, 1), std::max(bottom - top, 1));
     control->PlaceIndexationPanel();
 }
@@ -176,6 +175,7 @@ void CSheartailAppView::OnMediaLibraryCtrlMessage(WPARAM wParam, LPARAM)
         OnMediaLibrarySelChanged();
         break;
     case 3:
+        PlaceMediaLibraryPane();
         UpdateMediaLibraryPanel();
         OnMediaLibrarySelChanged();
         break;

@@ -190,6 +190,7 @@ void CSheartailAppView::RecalcLayout()
     place(m_editCoords.get(), sideX, upperHeight - 70, sideWidth - 2, 34);
     place(m_editLevel.get(), sideX, upperHeight - 34, sideWidth - 2, 34);
     PlaceDragFilesWindow();
+    PlaceMediaLibraryPane();
     UpdateMediaLibraryPanel();
 }
 
@@ -203,8 +204,6 @@ void CSheartailAppView::SwitchResourcesToMode(bool tablet)
     platform::ui::Resources::SetMode(tablet ? platform::ui::SkinMode::Tablet : platform::ui::SkinMode::Normal);
 }
 
-void CSheartailAppView::UpdateTooltips() {}
-void CSheartailAppView::LocalizeControlTexts() {}
 void CSheartailAppView::SetMenuBitmaps() {}
 void CSheartailAppView::UpdatePlayPauseButton() {}
 void CSheartailAppView::SetVolumeControls()
@@ -214,7 +213,6 @@ void CSheartailAppView::SetVolumeControls()
 void CSheartailAppView::UpdatePreviewArea() {}
 void CSheartailAppView::UpdateInformationLabels() {}
 void CSheartailAppView::OnFrameMoved(int, int) {}
-void CSheartailAppView::PlaceDragFilesWindow() {}
 void CSheartailAppView::OnUserGuide() {}
 void CSheartailAppView::EnterFullScreen() {}
 bool CSheartailAppView::IsCursorOverFullScreenControls()
@@ -222,18 +220,6 @@ bool CSheartailAppView::IsCursorOverFullScreenControls()
     return false;
 }
 void CSheartailAppView::HideFullScreenControls() {}
-bool CSheartailAppView::TranslateViewHotkeys(platform::ui::Msg &)
-{
-    return false;
-}
-bool CSheartailAppView::OnViewKeyDown(platform::ui::Msg &)
-{
-    return false;
-}
-bool CSheartailAppView::OnViewMouseRouting(platform::ui::Msg &)
-{
-    return false;
-}
 void CSheartailAppView::OnTimerEditingPlayback() {}
 bool CSheartailAppView::PrepareClose()
 {
@@ -244,10 +230,6 @@ void CSheartailAppView::ApplyCompareMode() {}
 void CSheartailAppView::OnGpsPositionUpdate(const std::int64_t *, int) {}
 void CSheartailAppView::OnTaskListCmd(WPARAM, LPARAM) {}
 void CSheartailAppView::OnCalculatorCmd(WPARAM, LPARAM) {}
-void CSheartailAppView::SwitchTimeFormat(int) {}
-void CSheartailAppView::ToggleTimelineStrip(UINT) {}
-void CSheartailAppView::TogglePanel(UINT) {}
-void CSheartailAppView::SetMapProvider(int) {}
 void CSheartailAppView::OnFieldPathCommand(WPARAM, LPARAM) {}
 bool CSheartailAppView::IsMp4vVideo()
 {
@@ -290,8 +272,6 @@ void CSheartailAppView::RequestGpsPanelUpdate(REFERENCE_TIME) {}
 void CSheartailAppView::ForwardTimelinePosition(REFERENCE_TIME) {}
 void CSheartailAppView::ShowCantRenderDialog(const QString &, const QString &, const QString &) {}
 void CSheartailAppView::LeaveFullScreen() {}
-
-void CSheartailAppView::OnSearchTextChanged(controls::CSkinSearchCtrl *, QString) {}
 
 void CSheartailAppView::ShowNoTimeIntervalWarning()
 {
