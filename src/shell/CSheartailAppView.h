@@ -898,6 +898,7 @@ private:
     friend class ViewFieldsAccess;
     friend class ViewSaveAccess;
     friend class ViewOpenAccess;
+    friend class ViewInputAccess;
 
     // The add-files overlay's road into the view: opening files into the media library, and drags
     // of library items and files over the timeline.

@@ -103,8 +103,8 @@ bool CSheartailAppView::AreEditingControlsShown() const
 
 std::int32_t CSheartailAppView::QueryCurrentPlayerState()
 {
-    const bool editingTab = !m_projectTabs || m_projectTabs->GetCurSelId() != m_playerTabId;
-    CMpegPlayerAdv *player = editingTab ? m_pMpegPlayerAdv.get() : m_previewPlayer.get();
+    const bool playerTab = m_playerTabId != -1 && m_projectTabs && m_projectTabs->GetCurSelId() == m_playerTabId;
+    CMpegPlayerAdv *player = playerTab ? m_previewPlayer.get() : m_pMpegPlayerAdv.get();
     return player ? player->GetState(0) : 0;
 }
 
@@ -261,8 +261,9 @@ LRESULT CSheartailAppView::OnHotKey(UINT action, UINT virtualKey)
             run(action);
         break;
     case 32794: {
-        const bool editingTab = !m_projectTabs || m_projectTabs->GetCurSelId() != m_playerTabId;
-        if (editingTab && !m_sourceLoaded) {
+        const bool playerTab =
+            m_playerTabId != -1 && m_projectTabs && m_projectTabs->GetCurSelId() == m_playerTabId;
+        if (!playerTab && !m_sourceLoaded) {
             const bool libraryEmpty = m_mediaLibraryCtrl ? m_mediaLibraryCtrl->GetItemCount() == 0
                                                          : m_mediaLibraryItems.size() == 0;
             if (libraryEmpty)
