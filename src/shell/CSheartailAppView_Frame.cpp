@@ -95,8 +95,6 @@ void CSheartailAppView::OnFrameRestored()
     RecalcLayout();
 }
 
-void CSheartailAppView::KeepSecondCameraWindowInPlace() {}
-
 void CSheartailAppView::OnCompositionChanged(bool compositionEnabled)
 {
     (void)compositionEnabled;

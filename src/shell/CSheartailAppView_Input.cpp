@@ -547,6 +547,18 @@ void CSheartailAppView::OnMouseMove(QPoint point)
         break;
     }
 
+    // Over the preview's video the player's hidden slider shows along its bottom for a while.
+    const bool playerTab = m_playerTabId != -1 && m_projectTabs && m_projectTabs->GetCurSelId() == m_playerTabId;
+    controls::CSimpleSliderMediaLibraryPlayer *slider = m_mediaLibraryPlayerSlider.get();
+    if (playerTab && slider && slider->isHidden() && m_videoWindow && m_videoWindow->isVisible() &&
+        m_videoWindow->geometry().contains(point)) {
+        const QRect video(m_videoWindow->mapToGlobal(QPoint(0, 0)), m_videoWindow->size());
+        const int height = std::min(slider->height(), video.height());
+        slider->setGeometry(video.x(), video.y() + video.height() - height, video.width(), height);
+        slider->show();
+        slider->StartHideTimer();
+    }
+
     if (HitTestMediaLibraryHeightSplitter(point) || HitTestPanelSplitter(point))
         view->setCursor(Qt::SizeVerCursor);
     else if (HitTestMediaLibraryWidthSplitter(point) || HitTestMapPanelSplitter(point))

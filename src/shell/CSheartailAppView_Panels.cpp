@@ -315,6 +315,21 @@ void CSheartailAppView::OnObeySampleTimes()
     control->CheckMenuItem(32774, MF_BYCOMMAND | ((state & MF_CHECKED) ? MF_UNCHECKED : MF_CHECKED));
 }
 
+void CSheartailAppView::KeepSecondCameraWindowInPlace()
+{
+    // The second camera's window keeps its offset from the main window, on the screen.
+    CDialogCameraExtraView *camera = m_cameraExtraView.get();
+    QWidget *cameraWindow = camera ? camera->GetWidget() : nullptr;
+    const QWidget *owner = GetWidget() ? GetWidget()->window() : nullptr;
+    if (!cameraWindow || !owner || owner->isMinimized())
+        return;
+    const QPoint offset = camera->GetOffset();
+    int x = owner->frameGeometry().x() + offset.x();
+    int y = owner->frameGeometry().y() + offset.y();
+    camera->ClampToScreen(x, y);
+    cameraWindow->move(x, y);
+}
+
 QString CSheartailAppView::GetProgressText() const
 {
     // Neither the MPEG-2 index progress nor the split dialog exists in this build.

@@ -423,6 +423,25 @@ TEST_F(ViewInputTest, ADoubleClickOnTheVideoEntersFullScreenExceptInTabletMode)
     ViewInputAccess::setTablet(*m_view, false);
 }
 
+TEST_F(ViewInputTest, DraggingTheUnzoomedVideoMovesTheWindowUntilTheRelease)
+{
+    CSkinStaticVideoWindow &video = ViewInputAccess::video(*m_view);
+    video.show();
+    m_frame.move(20, 20);
+    QCoreApplication::processEvents();
+    const QPoint start = m_frame.pos();
+    const QPoint press(10, 10);
+    video.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKEPOINTLPARAM(press.x(), press.y()));
+    EXPECT_TRUE(video.IsDragging());
+    EXPECT_EQ(m_view->GetInputState().drag, shell::ViewInputState::kFrameDrag);
+    // The point moves with the window, as the mouse stays on the same spot of the video.
+    video.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKEPOINTLPARAM(press.x() + 30, press.y() + 20));
+    EXPECT_EQ(m_frame.pos(), start + QPoint(30, 20));
+    video.SendMessage(WM_LBUTTONUP, 0, MAKEPOINTLPARAM(press.x(), press.y()));
+    EXPECT_FALSE(video.IsDragging());
+    EXPECT_EQ(m_view->GetInputState().drag, shell::ViewInputState::kNoDrag);
+}
+
 TEST_F(ViewInputTest, CtrlAndTheWheelStepByKeyFramesOrFrames)
 {
     m_view->record({33045, 33047, 32948, 33046});
