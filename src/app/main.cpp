@@ -1,16 +1,12 @@
 // Entry point of the program: the application object's start-up, the event loop and its exit.
 #include "shell/CSheartailAppApp.h"
 
-#include "platform/ui/Look.h"
-
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Clipwright"));
-    // Widgets that draw no skin of their own (plain lists, file dialogs) take the dark look.
-    platform::ui::ApplyProgramLook(app);
+    CSheartailAppApp::PrepareApplication(app);
     // The application object, made after the QApplication (its start-up needs the program's folder
     // and makes windows) and destroyed before it, with the windows it owns. The global log and
     // settings store are older than both.

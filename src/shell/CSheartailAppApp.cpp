@@ -20,9 +20,11 @@
 #include "media/IndexUi.h"
 
 #include "platform/ui/DragDrop.h"
+#include "platform/ui/Look.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/MessageLoop.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QWidget>
 
@@ -115,6 +117,13 @@ InterfaceLanguage &CSheartailAppApp::GetInterfaceLanguage() const
 CSheartailAppApp *CSheartailAppApp::GetApp()
 {
     return g_app;
+}
+
+void CSheartailAppApp::PrepareApplication(QApplication &app)
+{
+    QApplication::setApplicationName(QStringLiteral("Clipwright"));
+    // Widgets that draw no skin of their own (plain lists, file dialogs) take the dark look.
+    platform::ui::ApplyProgramLook(app);
 }
 
 void CSheartailAppApp::ReadCommandLine()

@@ -16,6 +16,8 @@
 #include <memory>
 #include <optional>
 
+class QApplication;
+
 // The application object: runs the start-up (InitInstance) and the exit (ExitInstance) around the
 // event loop, and owns the interface language, the parsed command line and the list of components
 // that could not be created. One per process, made after the QApplication and destroyed before
@@ -72,6 +74,9 @@ public:
     ~CSheartailAppApp() override;
 
     static CSheartailAppApp *GetApp();
+    // What the process sets up on its QApplication before the application object starts: the
+    // program's name and the look of widgets that draw no skin of their own.
+    static void PrepareApplication(QApplication &app);
 
     // Replaces the main frame and view that start-up makes (tests put doubles in their place).
     void SetMainWindowFactory(MainWindowFactory factory) { m_mainWindowFactory = std::move(factory); }
