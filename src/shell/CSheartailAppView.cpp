@@ -242,6 +242,8 @@ int CSheartailAppView::OnCreate()
     QWidget *view = GetWidget();
     if (!view)
         return -1;
+    // Moves without a button pressed too: the splitters' cursors and the full-screen cursor.
+    view->setMouseTracking(true);
     // GPS fields: hidden until a track is loaded.
     m_editCoords->setParent(view);
     m_editCoords->Create(QRect(0, 0, 100, 34), 1225);

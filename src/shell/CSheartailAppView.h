@@ -813,6 +813,7 @@ public:
     // at start and again after a language change.
     virtual void UpdateTooltips();
     virtual void LocalizeControlTexts();
+    void RetranslateTexts() override { UpdateTooltips(); }
     // The labels' context menu (233) reloaded and localised, and the labels' font size by language.
     void LayoutInfoLabels();
     // A key's name in hints: the text of key, whose default is the keyboard layout's name of vk.

@@ -594,6 +594,9 @@ void CSheartailAppView::OnLButtonDblClk(QPoint point)
 
 void CSheartailAppView::OnMouseWheel(WPARAM wParam, QPoint screen)
 {
+    // A wheel handed on to a child that it passed back up ends here.
+    if (m_input.forwardingWheel)
+        return;
     const auto hand = [this, wParam, screen](QWidget *target) {
         if (!target || !target->isVisible() || !target->rect().contains(target->mapFromGlobal(screen)))
             return false;
