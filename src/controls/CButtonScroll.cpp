@@ -19,6 +19,13 @@ void CButtonScroll::fire()
         m_callback->OnArrowPushed(m_direction);
 }
 
+void CButtonScroll::EnableAutoRepeat(bool on)
+{
+    m_autoRepeat = on;
+    if (!on)
+        stop();
+}
+
 void CButtonScroll::stop()
 {
     KillTimer(kRepeatTimer);
@@ -36,7 +43,8 @@ LRESULT CButtonScroll::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         platform::ui::ReleaseCapture();
         SetPushed(true);
         fire();
-        SetTimer(kDelayTimer, 500);
+        if (m_autoRepeat)
+            SetTimer(kDelayTimer, 500);
         return 0;
     case WM_TIMER:
         if (wParam == kDelayTimer) {

@@ -19,6 +19,9 @@ public:
     void SetCallback(IButtonScrollArrowPushedCB *callback) { m_callback = callback; }
     // The window that gets the focus back on release (null: the parent).
     void SetOwnerWindow(QWidget *owner) { m_owner = owner; }
+    // Off: a press fires once, and a repeat under way ends. On by default.
+    void EnableAutoRepeat(bool on);
+    bool IsAutoRepeatEnabled() const { return m_autoRepeat; }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -29,6 +32,7 @@ private:
     int m_direction = 1;
     IButtonScrollArrowPushedCB *m_callback = nullptr;
     QWidget *m_owner = nullptr;
+    bool m_autoRepeat = true;
 };
 
 } // namespace controls

@@ -157,6 +157,15 @@ void CSliderBase::paintEvent(QPaintEvent *)
     DrawExtras(p);
 }
 
+void CSliderBase::EndTracking()
+{
+    m_dragging = false;
+    m_trackingLeave = false;
+    if (platform::ui::GetCapture() == this)
+        platform::ui::ReleaseCapture();
+    update();
+}
+
 LRESULT CSliderBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     const QPoint point(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));

@@ -32,6 +32,9 @@ public:
     int GetThumbState(QPoint point) const;
     int LastDrawnThumbState() const { return m_lastThumbState; }
     bool IsDragging() const { return m_dragging; }
+    // Ends a drag and the pointer tracking, giving the capture back, as a release would but without
+    // moving; for a modal window that opens meanwhile.
+    void EndTracking();
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

@@ -71,8 +71,11 @@ void ThumbnailWorker::Stop()
 
 void ThumbnailWorker::PushTask(MLCThumbnailsItem *tile)
 {
+    if (!tile)
+        return;
+    Request request{tile, tile->GetPath(), tile->GetFileType(), tile->HasVideo()};
     std::lock_guard lock(m_listLock);
-    m_requests.push_back(tile);
+    m_requests.push_back(std::move(request));
     m_request.set();
 }
 
@@ -87,7 +90,9 @@ void ThumbnailWorker::RemoveTask(MLCThumbnailsItem *tile)
             dropCurrent(tile);
         m_busy = false;
     }
-    m_requests.erase(std::remove(m_requests.begin(), m_requests.end(), tile), m_requests.end());
+    m_requests.erase(std::remove_if(m_requests.begin(), m_requests.end(),
+                                    [tile](const Request &request) { return request.tile == tile; }),
+                     m_requests.end());
 }
 
 void ThumbnailWorker::ClearAll()
@@ -148,17 +153,17 @@ void ThumbnailWorker::run()
         if (m_quit)
             return;
         for (;;) {
-            MLCThumbnailsItem *tile = nullptr;
+            Request request;
             {
                 std::lock_guard lock(m_listLock);
                 if (m_requests.empty())
                     break;
-                tile = m_requests.front();
+                request = std::move(m_requests.front());
                 m_requests.pop_front();
-                SetCurrent(tile);
+                SetCurrent(request.tile);
                 m_idle.reset();
             }
-            handle(tile);
+            handle(request);
             // The tile stops being current before a remover waiting for idle goes on.
             SetCurrent(nullptr);
             m_busy = false;
@@ -170,20 +175,20 @@ void ThumbnailWorker::run()
     }
 }
 
-void ThumbnailWorker::handle(MLCThumbnailsItem *tile)
+void ThumbnailWorker::handle(const Request &request)
 {
+    MLCThumbnailsItem *tile = request.tile;
     // The tile is used only while it is current, under the lock: a remover that stopped waiting
     // takes it away, and what the library gives later is dropped.
     std::vector<std::int64_t> times;
-    QString path, indexPath;
-    int fileType = 0;
+    QString indexPath;
     {
         std::lock_guard lock(m_currentLock);
         if (m_current != tile)
             return;
         const MediaLibraryItemInfo *item = tile->GetItemInfo();
         // A tile being indexed asks again when its index is ready.
-        if (!tile->HasVideo() || tile->HasIndexingTask())
+        if (!request.hasVideo || tile->HasIndexingTask())
             return;
         tile->FetchThumbnailTimes(times);
         if (times.empty() ||
@@ -191,8 +196,6 @@ void ThumbnailWorker::handle(MLCThumbnailsItem *tile)
             tile->MarkThumbnailsDirty();
             return;
         }
-        path = tile->GetPath();
-        fileType = item ? item->m_probe.GetFileType() : 0;
         indexPath = GetItemIndexPath(item);
     }
     if (!m_library || !m_library->HasInstance())
@@ -200,7 +203,7 @@ void ThumbnailWorker::handle(MLCThumbnailsItem *tile)
     std::uint32_t componentId[4];
     componentIdWords(componentId);
     m_library->SetSilentPathVars(g_ComponentProfile, componentId, 1);
-    m_library->SetFileName(path, fileType);
+    m_library->SetFileName(request.path, request.fileType);
     m_library->SetActiveVStream(m_owner ? m_owner->GetActiveVideoStream() : 0);
     m_library->SetOpenWithShareWriteMode(false);
     m_library->SetIndexFileName(indexPath);

@@ -35,9 +35,11 @@ protected:
 // Turns the thumbnail library's 32-bit BGRA pixels into 16-bit 5-6-5 ones.
 QImage ConvertBgraToRgb565(const std::uint8_t *pixels, int width, int height);
 
-// The media library's one background thread taking the tiles' thumbnails. Requests name tiles;
-// times, path and index come from the tile when the request is handled. Push, remove, clear,
-// pause and resume from any thread; the library instance is used by the worker thread only.
+// The media library's one background thread taking the tiles' thumbnails. A request names a tile
+// and carries what the item's probe says of it (read by the pusher, on the thread that owns the
+// probe); the times and the index path come from the tile when the request is handled. Push,
+// remove, clear, pause and resume from any thread; the library instance is used by the worker
+// thread only.
 // Lock order: a remover holds the list lock while it waits for idle; the worker never takes the
 // list lock while a request is in hand. The worker reads the tile and stores its pictures under
 // the current lock (taking the tile's and the cache's locks inside it).
@@ -51,6 +53,8 @@ public:
 
     void Start();
     void Stop();
+    // Reads the tile's path, file type and video check on the caller's thread (the GUI thread for
+    // a tile with an item): the worker never reads the item's probe.
     void PushTask(MLCThumbnailsItem *tile);
     // Return once the worker no longer uses the tile (all tiles); their requests are gone. The wait
     // for the picture in hand is bounded: past it the picture is dropped when it comes.
@@ -68,8 +72,15 @@ public:
     bool IsIdle() const { return m_idle.isSet(); }
 
 private:
+    struct Request
+    {
+        MLCThumbnailsItem *tile = nullptr;
+        QString path;
+        int fileType = 0;
+        bool hasVideo = false;
+    };
     void run();
-    void handle(MLCThumbnailsItem *tile);
+    void handle(const Request &request);
     // Ends the worker's use of the tile if it is current (of any tile for null).
     void dropCurrent(MLCThumbnailsItem *tile);
 
@@ -83,7 +94,7 @@ private:
     std::atomic<int> m_screenDepth{32};
     std::thread m_thread;
     std::mutex m_listLock;                // guards m_requests and the busy flag's use by removers
-    std::deque<MLCThumbnailsItem *> m_requests;
+    std::deque<Request> m_requests;
     std::mutex m_currentLock;             // guards m_current and the worker's use of it
     MLCThumbnailsItem *m_current = nullptr;
 };

@@ -46,6 +46,7 @@
 #include "editing/StreamEntries.h"
 #include "media/CMediaTypeChecker.h"
 #include "player/CMpegPlayerAdv.h"
+#include "player/CPositioningThread.h"
 #include "player/IMpegPlayerAdvCB.h"
 #include "player/IPlayerView.h"
 #include "timeline/CUndoRedoManager.h"
@@ -393,6 +394,8 @@ public:
     void LocaliseTimelineContextMenu();
     void SetSliderContextMenu();
     platform::ui::Menu *GetTimelineContextMenu() const { return m_timelineMenu.get(); }
+    // The auto-repeat of the three time fields' step buttons, off while the timeline is dragged.
+    void EnableTimeEditSpinRepeat(bool on);
     // Lengths, time ranges and the rewrite of a timeline without some of its clips.
     void SetTimelineLength();
     std::int64_t GetMovieLength();
@@ -408,13 +411,19 @@ public:
     // Seams of the editing player, the tabs' histories and the source checks; the parts that
     // bring the editing player, the tabs and the streams replace them.
     virtual CUndoRedoManager *GetUndoManager(int tab);
-    virtual bool IsEditingPlayerPlaying() const { return false; }
-    virtual void PauseEditingPlayer() {}
-    virtual void RunEditingPlayer() {}
-    // A seek through the positioning thread (drags); until it exists, the direct seek.
-    virtual void PositionEditingPlayer(std::int64_t sourceTime) { SeekEditingPlayer(sourceTime); }
-    virtual void StopPositioning() {}
-    virtual void RepaintEditingPlayer() {}
+    // ---- the editing player's commands (CSheartailAppView_EditingPlayer.cpp) ----
+    // Whether the editing player's graph runs; pause and run it (nothing without a player).
+    virtual bool IsEditingPlayerPlaying() const;
+    virtual void PauseEditingPlayer();
+    virtual void RunEditingPlayer();
+    // A seek handed to the positioning thread, which performs only the newest; the thread starts
+    // on the current editing player with the first one. Drags of the cursor and of markers.
+    virtual void PositionEditingPlayer(std::int64_t sourceTime);
+    // Ends the positioning thread (a pending seek is dropped); the caller seeks synchronously next.
+    virtual void StopPositioning();
+    // The synchronous seek that ends a drag: returns once the graph has taken the position.
+    virtual void SeekEditingPlayerNow(std::int64_t sourceTime);
+    virtual void RepaintEditingPlayer();
     virtual bool EditingPlayerHasVideo() const;
     virtual bool EditingPlayerHasAudio() const;
     // The audio stream chosen for editing: whether it exists and can take silence, and its format.
@@ -425,8 +434,8 @@ public:
         QString formatName;
         std::optional<GUID> subtype;
     };
-    // From the stream selection, the source's probe and the silence query; the subtype is the
-    // editing player's to tell.
+    // The editing stream of the stream selection, the silence query, and the editing player's
+    // stream list and audio type (none without a player).
     virtual EditedAudioStream GetEditedAudioStream();
     // Whether silence is possible for the edited audio stream; shows the warning when not.
     bool IsAudioSilenceSupported();
@@ -1331,7 +1340,10 @@ public:
     void OpenDroppedFiles();
     static bool IsSkippedDroppedFile(const QString &path);
     bool DropItemsToCurrentTimeline(const medialib::DropRecord &record);
-    void DropMediaLibraryItems(const std::vector<std::int32_t> &ids, QPoint point);
+    // Library items onto the editing tabs: each to the tab its format belongs to (the edited one,
+    // another tab's stored timeline, or new tabs), then to the first tab that took items when it
+    // is not the edited one; true when some item was dropped.
+    bool DropFilesToTimeline(const std::vector<std::int32_t> &ids, QPoint point);
     // Appends the items to the stored timeline of an editing tab that is not being edited.
     bool DropItemsToInactiveTimeline(int tabId, const std::vector<std::int32_t> &ids);
     void MatchTimelineIndexes(const std::vector<std::int32_t> &ids);
@@ -1353,14 +1365,19 @@ public:
     bool IsMediaLibraryActionEnabled() const { return m_mediaLibraryActionEnabled; }
 
 protected:
-    // Steps of the editing parts the library calls; each does the least until its part comes.
+    // Steps of the editing road the library calls.
+    // Before an adding: the edited tab keeps its timeline text, and its source, the preview and
+    // the stream selection close; the library and the tabs stay.
     virtual void CloseFileBeforeAdding();
     // The ASF preparation: false when the user cancelled; changed when the path or file changed.
     virtual bool PrepareAsfForLibrary(QString &path, bool &changed);
     virtual void CreateLibraryPreviewPlayer(MediaLibraryItemInfo &item);
+    // Pauses the preview player when it plays.
     virtual void PausePreviewForSelection();
-    // Loads the project a drop wrote (path and text) as the edited timeline at the position.
-    virtual void LoadDroppedProject(const QString &path, const QString &text, std::int64_t position);
+    // Loads the project a drop rewrote (the view's project file) as the edited source, then puts
+    // the markers back and goes to the position; false when it did not load.
+    virtual bool LoadDroppedProject(const QString &path, const KVN_TimeLineView &markers, std::int64_t position);
+    // The edited tab forgets its items and timeline, so that a drop of every item rebuilds it.
     virtual void StartEmptyTimelineForCurrentTab();
     virtual void RefreshStreamSelectionAfterIndexing();
     // An added file enters the program's recent-file list.
@@ -1397,6 +1414,8 @@ private:
     };
     void ShowMediaLibraryMenu();
     void highlightActiveTabItems();
+    // Writes a rewritten timeline to the view's project file (made on first use); false on failure.
+    bool writeViewProject(const QString &text);
     void blockUiForIndexing();
     // Indexing follow-ups: a record of the request's kind and data, the waiter that posts it when
     // the control's indexing ended, and its run.
@@ -1415,7 +1434,6 @@ private:
     MediaLibIndexationRecord *m_pendingIndexation = nullptr; // owned by the waiter, then the handler
     // Follow-ups asked while a waiter ran; run by its handler once all the indexing ended.
     std::vector<std::shared_ptr<MediaLibIndexationRecord>> m_queuedIndexationFollowUps;
-    QString m_dropProjectPath;
     // Destroyed in reverse order: the waiter ends before the control goes.
     shell::OwnedWidget<CMediaLibraryCtrlThumbnails> m_mediaLibraryCtrl{nullptr};
     IndexationWaiter m_indexationWaiter;
@@ -1452,4 +1470,9 @@ private:
     // The undo manager of a tab, made on first use. The temporary project all tabs load through.
     CUndoRedoManager &TabUndoManager(int tab);
     QString m_tempProjectPath;
+    // The positioning thread of drags and the player it was started on; declared after the
+    // editing player, so it ends first.
+    friend class ViewEditingPlayerAccess;
+    CPositioningThread m_positioningThread{this};
+    CMpegPlayerAdv *m_positioningPlayer = nullptr;
 };

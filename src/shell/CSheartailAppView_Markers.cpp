@@ -144,12 +144,20 @@ CSheartailAppView::EditedAudioStream CSheartailAppView::GetEditedAudioStream()
     EditedAudioStream stream;
     const std::vector<std::int32_t> chosen = GetEditingStreams(1);
     const int index = chosen.empty() ? -1 : chosen.front();
-    stream.exists = index >= 0 && index < m_sourceProbe.GetAudioStreamCount();
     const std::vector<int> &capable = QuerySilenceCapableStreams();
     stream.silenceCapable = std::find(capable.begin(), capable.end(), index) != capable.end();
+    // The player names the stream and knows the subtype of the one it renders.
+    const CMpegPlayerAdv *player = m_pMpegPlayerAdv.get();
+    if (!player)
+        return stream;
+    const QVector<tagVIDEOAUDIOINFO> &streams = player->GetAudioStreamsInfo();
+    stream.exists = index >= 0 && index < streams.size();
     if (stream.exists) {
-        QString longName;
-        m_sourceProbe.DescribeStream(index, 1, stream.formatName, longName);
+        stream.formatName = streams[index].codecName;
+        // The player renders the preview's audio stream only.
+        const std::unique_ptr<platform::graph::MediaType> type = player->GetAudioMediaType();
+        if (type && index == m_previewStreamCache[1].load())
+            stream.subtype = type->subtype;
     }
     return stream;
 }

@@ -808,7 +808,7 @@ void CSheartailAppView::DropAllMediaLibraryItemsToTimeline()
         if (std::find(ids.begin(), ids.end(), item.GetItemId()) == ids.end())
             ids.push_back(item.GetItemId());
     StartEmptyTimelineForCurrentTab();
-    DropMediaLibraryItems(ids, QPoint(0, 0));
+    (void)DropFilesToTimeline(ids, QPoint(0, 0));
 }
 
 void CSheartailAppView::MatchTimelineFilesWithMediaLibrary(void *data)
@@ -826,19 +826,69 @@ void CSheartailAppView::DropIndexedItemsToTimeline(void *data)
     for (const std::int32_t id : record->ids)
         if (FindMediaFileById(id))
             ids.push_back(id);
-    DropMediaLibraryItems(ids, record->point);
+    (void)DropFilesToTimeline(ids, record->point);
 }
 
-void CSheartailAppView::StartEmptyTimelineForCurrentTab() {}
-
-void CSheartailAppView::DropMediaLibraryItems(const std::vector<std::int32_t> &ids, QPoint point)
+void CSheartailAppView::StartEmptyTimelineForCurrentTab()
 {
-    if (ids.empty())
+    if (m_activeEditingTabId == -1 || m_activeEditingTabId == m_playerTabId)
         return;
-    medialib::DropRecord record;
-    record.ids = ids;
-    record.point = point;
-    (void)DropItemsToCurrentTimeline(record);
+    m_tabItemIds[m_activeEditingTabId].clear();
+    m_tabTimelines.erase(m_activeEditingTabId);
+    if (m_sourceLoaded)
+        CloseCurrentSource();
+    ResetTimeline();
+}
+
+bool CSheartailAppView::DropFilesToTimeline(const std::vector<std::int32_t> &ids, QPoint point)
+{
+    std::vector<std::int32_t> known;
+    for (const std::int32_t id : ids)
+        if (FindMediaFileById(id))
+            known.push_back(id);
+    if (known.empty())
+        return false;
+    EnsurePlayerTab();
+    const int tabsWidth = m_projectTabs ? m_projectTabs->GetTotalWidth() : 0;
+    std::map<int, std::vector<std::int32_t>> toTabs;
+    std::vector<std::vector<std::int32_t>> newGroups;
+    GroupItemsByTab(known, toTabs, newGroups);
+    bool dropped = false;
+    int target = -1;
+    for (const auto &[tab, group] : toTabs) {
+        if (tab == m_activeEditingTabId && tab != m_playerTabId && m_sourceLoaded) {
+            medialib::DropRecord record;
+            record.ids = group;
+            record.point = point;
+            dropped = DropItemsToCurrentTimeline(record) || dropped;
+            continue;
+        }
+        // Another tab, or the current one whose source was closed, takes the items into its
+        // stored timeline and is loaded afterwards.
+        if (DropItemsToInactiveTimeline(tab, group)) {
+            dropped = true;
+            if (target == -1)
+                target = tab;
+        }
+    }
+    if (!newGroups.empty()) {
+        const std::vector<int> tabs = AddItemsToTimelineTabs(newGroups);
+        if (!tabs.empty()) {
+            dropped = true;
+            if (target == -1)
+                target = tabs.front();
+        }
+    }
+    if (target != -1 && (target != m_activeEditingTabId || !m_sourceLoaded))
+        SwitchEditingTab(target);
+    if (m_projectTabs && m_projectTabs->GetTotalWidth() != tabsWidth)
+        RecalcLayout();
+    highlightActiveTabItems();
+    if (QWidget *top = GetWidget() ? GetWidget()->window() : nullptr)
+        top->activateWindow();
+    if (QWidget *slider = m_slider.GetWidget())
+        slider->setFocus();
+    return dropped;
 }
 
 bool CSheartailAppView::DropItemsToInactiveTimeline(int tabId, const std::vector<std::int32_t> &ids)
@@ -847,7 +897,7 @@ bool CSheartailAppView::DropItemsToInactiveTimeline(int tabId, const std::vector
     if (stored == m_tabTimelines.end())
         return false;
     std::vector<medialib::DroppedItem> items, companions;
-    std::vector<std::int32_t> &tabIds = m_tabItemIds[tabId];
+    std::vector<std::int32_t> taken;
     for (const std::int32_t id : ids) {
         const MediaLibraryItemInfo *item = FindMediaFileById(id);
         if (!item)
@@ -857,10 +907,23 @@ bool CSheartailAppView::DropItemsToInactiveTimeline(int tabId, const std::vector
         companions.push_back(partner ? medialib::DroppedItem{partner->m_path, partner->GetIndexPath(),
                                                              partner->m_probe.GetDuration()}
                                      : medialib::DroppedItem{});
+        taken.push_back(id);
+    }
+    QString text = stored->second;
+    if (items.empty() || !medialib::AppendItemsToTimelineText(text, items, companions))
+        return false;
+    if (CUndoRedoManager *undo = GetUndoManager(tabId)) {
+        auto action = std::make_unique<CURActionAddFileToSlider>(dynamic_cast<IEditingView *>(this), 0);
+        action->m_textBefore = stored->second;
+        action->m_textAfter = text;
+        (void)undo->Push(std::move(action));
+    }
+    stored->second = std::move(text);
+    std::vector<std::int32_t> &tabIds = m_tabItemIds[tabId];
+    for (const std::int32_t id : taken)
         if (std::find(tabIds.begin(), tabIds.end(), id) == tabIds.end())
             tabIds.push_back(id);
-    }
-    return !items.empty() && medialib::AppendItemsToTimelineText(stored->second, items, companions);
+    return true;
 }
 
 bool CSheartailAppView::CheckMarkerBefore(std::int64_t time)
@@ -888,6 +951,7 @@ bool CSheartailAppView::DropItemsToCurrentTimeline(const medialib::DropRecord &r
     const bool marked = dropTime <= 0 || dropTime >= length || CheckMarkerBefore(dropTime);
 
     // The timeline as the control holds it; text it cannot read stops the drop unchanged.
+    const QString textBefore = slider->GetTimelineXml();
     KVN_TimeLines root;
     if (!readSliderTimeline(*slider, root))
         return false;
@@ -930,7 +994,11 @@ bool CSheartailAppView::DropItemsToCurrentTimeline(const medialib::DropRecord &r
         const std::vector<platform::graph::MediaType> &data = firstItem->m_probe.GetStreamMediaTypes(kStreamData);
         if (!data.empty() && (data.front().subtype.isNull() || IsGpsDataSubtype(data.front().subtype)))
             track.text = 0;
+        // A recording with two video streams in one file edits both.
+        if (firstItem->m_probe.IsXblbVideo() && track.extraVideo.empty())
+            track.extraVideo = {2};
     }
+    // The camera of a two-camera timeline is set with the two-camera editing.
     g_Logger << u"DropFilesToTimeLineFromMediaLibrary Detect cobra 2cam file\n";
     if (!TimelineHasAllIndexes(timeline))
         for (KVN_TimeLineClip &clip : timeline.groups[0].tracks[0].clips)
@@ -945,16 +1013,17 @@ bool CSheartailAppView::DropItemsToCurrentTimeline(const medialib::DropRecord &r
     }
 
     QString text;
-    if (!writeTimelineText(root, text))
+    if (!writeTimelineText(root, text) || !writeViewProject(text))
         return false;
-    if (m_dropProjectPath.isEmpty())
-        m_dropProjectPath = MakeTempFileName(QStringLiteral("cwp"));
-    QFile file(m_dropProjectPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0)
-        return false;
-    file.close();
     const std::int64_t position = slider->GetPosition();
-    LoadDroppedProject(m_dropProjectPath, text, position > 0 && position < length ? position : 0);
+    if (!LoadDroppedProject(m_tempProjectPath, *timeline.view, position > 0 && position < length ? position : 0))
+        return false;
+    if (CUndoRedoManager *undo = GetUndoManager(m_activeEditingTabId)) {
+        auto action = std::make_unique<CURActionAddFileToSlider>(dynamic_cast<IEditingView *>(this), 0);
+        action->m_textBefore = textBefore;
+        action->m_textAfter = text;
+        (void)undo->Push(std::move(action));
+    }
 
     if (CMediaLibraryCtrlThumbnails *control = m_mediaLibraryCtrl.get()) {
         std::vector<std::int32_t> &tabIds = m_tabItemIds[m_activeEditingTabId];
@@ -967,12 +1036,31 @@ bool CSheartailAppView::DropItemsToCurrentTimeline(const medialib::DropRecord &r
     return true;
 }
 
-void CSheartailAppView::LoadDroppedProject(const QString &, const QString &text, std::int64_t)
+bool CSheartailAppView::writeViewProject(const QString &text)
 {
-    // The editing parts load the written project as the edited source; until then the timeline
-    // control takes the text itself.
-    if (ISliderControl *slider = TimelineControl())
-        (void)slider->LoadTimelineXml(text, false);
+    if (m_tempProjectPath.isEmpty())
+        m_tempProjectPath = MakeTempFileName(QStringLiteral(".cwp"));
+    CTimelinesXml writer;
+    if (m_tempProjectPath.isEmpty() || FAILED(writer.SaveText(m_tempProjectPath, text, true))) {
+        g_Logger << u"DropFilesToTimeline: the project file cannot be written\r\n";
+        return false;
+    }
+    return true;
+}
+
+bool CSheartailAppView::LoadDroppedProject(const QString &path, const KVN_TimeLineView &markers, std::int64_t position)
+{
+    // The one road by which a rewritten timeline becomes the edited source.
+    if (!LoadMediaFile(path, QString()))
+        return false;
+    ISliderControl *slider = TimelineControl();
+    if (!slider)
+        return true;
+    (void)slider->SetMarkerList(markers);
+    slider->Refresh();
+    slider->SetPosition(position);
+    SeekEditingPlayer(position);
+    return true;
 }
 
 void CSheartailAppView::MatchTimelineIndexes(const std::vector<std::int32_t> &ids)
@@ -1003,15 +1091,11 @@ void CSheartailAppView::MatchTimelineIndexes(const std::vector<std::int32_t> &id
         for (KVN_TimeLineClip &clip : timeline.groups[0].tracks[0].clips)
             clip.index.clear();
     QString text;
-    if (!writeTimelineText(root, text))
+    if (!timeline.view)
+        timeline.ResetView();
+    if (!writeTimelineText(root, text) || !writeViewProject(text))
         return;
-    if (m_dropProjectPath.isEmpty())
-        m_dropProjectPath = MakeTempFileName(QStringLiteral("cwp"));
-    QFile file(m_dropProjectPath);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(text.toUtf8());
-    file.close();
-    LoadDroppedProject(m_dropProjectPath, text, 0);
+    (void)LoadDroppedProject(m_tempProjectPath, *timeline.view, 0);
 }
 
 void CSheartailAppView::RemoveItemsFromTimelines(const QStringList &paths)
@@ -1081,8 +1165,7 @@ std::uint32_t CSheartailAppView::OnTimelineDrop(const QMimeData &data, QPoint po
         for (const std::int32_t id : medialib::ParseItemIds(payload))
             if (FindMediaFileById(id))
                 ids.push_back(id);
-        DropMediaLibraryItems(ids, point);
-        return ids.empty() ? platform::ui::DROPEFFECT_NONE : platform::ui::DROPEFFECT_COPY;
+        return DropFilesToTimeline(ids, point) ? platform::ui::DROPEFFECT_COPY : platform::ui::DROPEFFECT_NONE;
     }
     // Files: the first one enters the library and lands where it was dropped.
     const QStringList files = platform::ui::LocalFilesOf(data);
@@ -1096,7 +1179,7 @@ std::uint32_t CSheartailAppView::OnTimelineDrop(const QMimeData &data, QPoint po
     if (m_SyncMedialibraryAndTimeline) {
         IndexMediaLibraryItems(required, 1, nullptr);
     } else if (required.empty()) {
-        DropMediaLibraryItems(added, point);
+        (void)DropFilesToTimeline(added, point);
     } else {
         auto record = std::make_shared<medialib::DropRecord>();
         record->ids = added;
@@ -1155,7 +1238,7 @@ void CSheartailAppView::OpenDroppedFiles()
         if (m_SyncMedialibraryAndTimeline || required.empty()) {
             IndexMediaLibraryItems(required, m_SyncMedialibraryAndTimeline ? 1 : 0, nullptr);
             if (!m_SyncMedialibraryAndTimeline && overTimeline)
-                DropMediaLibraryItems(added, point);
+                (void)DropFilesToTimeline(added, point);
         } else if (overTimeline) {
             auto record = std::make_shared<medialib::DropRecord>();
             record->ids = added;
@@ -1168,17 +1251,28 @@ void CSheartailAppView::OpenDroppedFiles()
     OnMediaLibrarySelChanged();
 }
 
-// ---- seams of the editing parts ----
+// ---- the editing road's steps ----
 
 void CSheartailAppView::CloseFileBeforeAdding()
 {
+    // The edited tab's timeline is kept as its text (the player tab keeps its place), so the
+    // adding loses no edit; the library and the tabs stay, as what is added joins them.
+    if (m_activeEditingTabId != -1)
+        SaveActiveTabState();
+    DestroyPreviewPlayer();
     CloseCurrentSource();
+    CloseStreamSelection();
+    m_saveToBatch = false;
+    m_saveAllKeep = m_saveAllCut = false;
+    m_app.UpdateMainWindowTitle(QString());
 }
 
-bool CSheartailAppView::PrepareAsfForLibrary(QString &, bool &changed)
+bool CSheartailAppView::PrepareAsfForLibrary(QString &path, bool &changed)
 {
+    bool cancelled = false;
     changed = false;
-    return true;
+    PreprocessASF(path, changed, cancelled);
+    return !cancelled;
 }
 
 void CSheartailAppView::CreateLibraryPreviewPlayer(MediaLibraryItemInfo &item)
@@ -1186,4 +1280,11 @@ void CSheartailAppView::CreateLibraryPreviewPlayer(MediaLibraryItemInfo &item)
     CreatePreviewPlayer({&item});
 }
 
-void CSheartailAppView::PausePreviewForSelection() {}
+void CSheartailAppView::PausePreviewForSelection()
+{
+    CMpegPlayerAdv *player = m_previewPlayer.get();
+    if (!player || player->GetState(0) != DSUtils::CDSPlayer::kStateRunning)
+        return;
+    (void)player->Pause();
+    UpdatePlayPauseButton();
+}

@@ -1092,6 +1092,8 @@ bool CSheartailAppView::EditingPlayerHasAudio() const
 
 void CSheartailAppView::SeekEditingPlayer(std::int64_t time)
 {
+    // Stop 0 keeps the play end: a stop at the length would pin every later seek to the last frame
+    // once the player stands there. A time at the length still shows the last frame.
     if (m_pMpegPlayerAdv)
-        (void)m_pMpegPlayerAdv->SetPosition(time, m_movieLength > 0 ? m_movieLength : time);
+        (void)m_pMpegPlayerAdv->SetPosition(time, 0);
 }

@@ -211,8 +211,10 @@ void CSheartailAppView::EnableFrameThumbnails(bool on)
 
 void CSheartailAppView::OnSliderLayoutChanged()
 {
-    if (m_fullScreen)
+    if (m_fullScreen) {
         RecalcLayout();
+        RepaintEditingPlayer();
+    }
     ISliderControl *control = TimelineControl();
     platform::ui::Menu *view = frameSubMenu(2);
     if (!control || !view)
@@ -242,6 +244,16 @@ void CSheartailAppView::LocaliseTimelineContextMenu()
     SetSliderContextMenu();
 }
 
+void CSheartailAppView::EnableTimeEditSpinRepeat(bool on)
+{
+    for (controls::CSkinEditFramesEx *field : {m_editBegin.get(), m_editEnd.get(), m_editPosition.get()}) {
+        if (field) {
+            field->IncrementButton().EnableAutoRepeat(on);
+            field->DecrementButton().EnableAutoRepeat(on);
+        }
+    }
+}
+
 void CSheartailAppView::SetSliderContextMenu()
 {
     if (ISliderControl *control = TimelineControl())
@@ -256,8 +268,11 @@ void CSheartailAppView::OnCursorPressed()
     ISliderControl *control = TimelineControl();
     if (control && !m_sourcePath.isEmpty()) {
         editing::MarkerEditor &editor = GetMarkerEditor();
+        if (CMediaLibraryCtrlThumbnails *library = GetMediaLibraryControl())
+            library->ClearSelection(true);
         m_sliderPressed = true;
         ResetMarkerSelection();
+        EnableTimeEditSpinRepeat(false);
         m_wasPlaying = m_editingPlayback != 0;
         const std::int64_t p = control->GetPosition();
         editor.m_currentPosition = p;
@@ -265,6 +280,7 @@ void CSheartailAppView::OnCursorPressed()
         SetPositionTimeField(p, false);
         editor.TakeCurrentPair();
         UpdateSelectionFields(false);
+        EnableTimeEditSpinRepeat(true);
     }
     g_Logger << u"CSheartailAppView::SliderDownKvnsliderctrl end\r\n";
 }
@@ -306,12 +322,17 @@ void CSheartailAppView::OnCursorReleased()
         const std::int64_t length = GetMovieLength();
         std::int64_t p = std::min(control->GetPosition(), length);
         StopPositioning();
+        if (m_editingPlayback)
+            EnableTimeEditSpinRepeat(false);
         const auto seek = [&](std::int64_t time) {
-            SeekEditingPlayer(m_editingPlayback ? control->ToSourceTime(time) : time);
+            SeekEditingPlayerNow(m_editingPlayback ? control->ToSourceTime(time) : time);
         };
         if (p != editor.m_currentPosition) {
             editor.m_currentPosition = p;
             control->SetPosition(p);
+            seek(p);
+        } else if (m_dragStarted) {
+            // Stopping the thread drops a target it had not taken yet: the drag's last one lands here.
             seek(p);
         }
         const bool fieldShowsFrames = m_editPosition.get() && m_editPosition->GetTimeMode() == 1;
@@ -348,6 +369,8 @@ void CSheartailAppView::OnCursorReleased()
         }
         RepaintEditingPlayer();
         m_sliderPressed = false;
+        if (m_editingPlayback)
+            EnableTimeEditSpinRepeat(true);
         UpdateRemoveMarkersState();
     }
     g_Logger << u"CSheartailAppView::SliderMovedKvnsliderctrl end\r\n";
@@ -416,6 +439,8 @@ void CSheartailAppView::onMarkerDrop(std::int32_t marker)
     SliderMarkerInfo info;
     if (FAILED(control->GetMarker(marker, info)))
         return;
+    if (m_editingPlayback)
+        EnableTimeEditSpinRepeat(false);
     const std::int64_t oldTime = info.previousTime;
     const bool fieldShowsFrames = m_editPosition.get() && m_editPosition->GetTimeMode() == 1;
     if (fieldShowsFrames && editor.m_currentPosition < m_movieLength) {
@@ -423,7 +448,7 @@ void CSheartailAppView::onMarkerDrop(std::int32_t marker)
         editor.m_currentPosition = GetPrevKeyFramePosition(GetNextKeyFramePosition(editor.m_currentPosition));
     }
     const std::int64_t position = editor.m_currentPosition;
-    SeekEditingPlayer(position);
+    SeekEditingPlayerNow(position);
     std::int32_t n = marker;
     (void)control->MoveMarker(n, position);
     editor.m_movedMarker = n;
@@ -455,6 +480,8 @@ void CSheartailAppView::onMarkerDrop(std::int32_t marker)
     }
     UpdateSelectionLabel();
     UpdateRemoveMarkersState();
+    if (m_editingPlayback)
+        EnableTimeEditSpinRepeat(true);
 }
 
 void CSheartailAppView::OnMarkerDoubleClicked(std::int32_t marker)
@@ -593,6 +620,8 @@ void CSheartailAppView::OnTimeModeSwitch(std::uint32_t mode, bool ask, bool &acc
                       view->GetMenuState(33148, MF_BYCOMMAND) != kMenuStateMissing;
     if (ask && warn) {
         m_timeFormatWarningOpen = true;
+        if (m_scaleSlider.get())
+            m_scaleSlider->EndTracking();
         CDialogTimeModeSwitchInfo box(GetWidget());
         box.SetTimeFormats(m_timeMode, static_cast<int>(mode), 4);
         const int answer = box.DoModal();

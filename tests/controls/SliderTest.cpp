@@ -3,6 +3,8 @@
 #include "controls/CSimpleSlider.h"
 #include "controls/SkinArt.h"
 
+#include "platform/ui/InputTranslator.h"
+
 #include "ControlsTestSupport.h"
 
 using namespace controls;
@@ -75,6 +77,24 @@ TEST(Slider, TicksSnap)
     EXPECT_EQ(ticks.GetPos(), 30);
     EXPECT_EQ(ticks.GetTickIndex(), 0);
     EXPECT_EQ(ticks.toolTip(), QStringLiteral("only"));
+}
+
+TEST(Slider, EndTrackingStopsADragWithoutMoving)
+{
+    SkinRoot root(programSkin());
+    Recorder parent;
+    CFixedTicksSlider ticks(&parent);
+    skin(ticks, 400);
+    ticks.SetTicks({QStringLiteral("1x"), QStringLiteral("2x"), QStringLiteral("3x"), QStringLiteral("4x"),
+                    QStringLiteral("5x")});
+    ticks.SendMessage(WM_LBUTTONDOWN, 0, MAKEPOINTLPARAM(7 + 100, 5));
+    ASSERT_TRUE(ticks.IsDragging());
+    EXPECT_EQ(platform::ui::GetCapture(), &ticks);
+    ticks.EndTracking();
+    EXPECT_FALSE(ticks.IsDragging());
+    EXPECT_NE(platform::ui::GetCapture(), &ticks);
+    ticks.SendMessage(WM_MOUSEMOVE, 0, MAKEPOINTLPARAM(7 + 390, 5));
+    EXPECT_EQ(ticks.GetTickIndex(), 1) << "a later move drags nothing";
 }
 
 TEST(Slider, MediaLibrarySliderHidesAndKeeps64Bits)

@@ -277,6 +277,33 @@ TEST(TimeField, StepButtonsRepeatAndSendTheirNotification)
     EXPECT_EQ(f.frame.GetTime(), atRelease - kSecond);
 }
 
+TEST(TimeField, StepButtonsWithoutAutoRepeatStepOnce)
+{
+    Field f;
+    f.frame.SetTime(0, true);
+    f.caret(7);
+    CButtonScroll &up = f.frame.IncrementButton();
+    // Turned off while a repeat runs: it ends at once.
+    up.SendMessage(WM_LBUTTONDOWN, 0, MAKEPOINTLPARAM(1, 1));
+    MessageLoop::WaitPumping([&] { return f.frame.GetTime() >= 3 * kSecond; }, 2000);
+    up.EnableAutoRepeat(false);
+    const std::int64_t stopped = f.frame.GetTime();
+    MessageLoop::WaitPumping([] { return false; }, 150);
+    EXPECT_EQ(f.frame.GetTime(), stopped);
+    up.SendMessage(WM_LBUTTONUP, 0, MAKEPOINTLPARAM(1, 1));
+    // A press while off steps once however long it is held; back on, it repeats again.
+    f.caret(7);
+    up.SendMessage(WM_LBUTTONDOWN, 0, MAKEPOINTLPARAM(1, 1));
+    MessageLoop::WaitPumping([] { return false; }, 700);
+    up.SendMessage(WM_LBUTTONUP, 0, MAKEPOINTLPARAM(1, 1));
+    EXPECT_EQ(f.frame.GetTime(), stopped + kSecond);
+    up.EnableAutoRepeat(true);
+    f.caret(7);
+    up.SendMessage(WM_LBUTTONDOWN, 0, MAKEPOINTLPARAM(1, 1));
+    EXPECT_TRUE(MessageLoop::WaitPumping([&] { return f.frame.GetTime() >= stopped + 3 * kSecond; }, 2000));
+    up.SendMessage(WM_LBUTTONUP, 0, MAKEPOINTLPARAM(1, 1));
+}
+
 TEST(TimeField, ReadOnlyFieldNeverKeepsTheFocusAndGreysItsMenu)
 {
     Field f;

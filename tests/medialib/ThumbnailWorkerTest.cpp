@@ -195,6 +195,9 @@ TEST_F(WorkerFixture, AudioTileMakesNoCallAndPauseHoldsRequestsUntilResume)
         tiles.push_back(addTile(name));
     for (MLCThumbnailsItem *tile : tiles)
         control->GetWorker().PushTask(tile);
+    // A request carries what the item's probe said when it was pushed: the worker never reads the
+    // probe, which the GUI thread may replace meanwhile (as after an indexing).
+    tiles[1]->GetItemInfo()->m_probe = CMediaTypeChecker();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(log->count(QStringLiteral("SetFileName")), 0);
     control->SetListMode(false);

@@ -4,6 +4,7 @@
 #include "shell/CSheartailAppApp.h"
 
 #include "common/TestEnv.h"
+#include "components/filters/AudioRenderer.h"
 #include "components/filters/FiltersModule.h"
 #include "components/slider/SliderWidget.h"
 #include "core/CSettingsStore.h"
@@ -19,6 +20,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/ui/DragDrop.h"
 #include "platform/ui/FrameWindow.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/ModalHook.h"
 
@@ -48,8 +50,11 @@ public:
             manager = std::make_unique<CUndoRedoManager>();
         return *manager;
     }
+    static void dropAll(CSheartailAppView &view) { view.DropAllMediaLibraryItemsToTimeline(); }
     static void createPane(CSheartailAppView &view)
     {
+        // The template's controls (the tab strip among them) bound as the first update does.
+        view.DoDataExchange();
         view.CreateMediaLibraryPane();
         // The camera switch as the first update makes it.
         view.m_cameraSwitch->Create(QRect(0, 0, 10, 10), 1248);
@@ -99,19 +104,59 @@ protected:
         platform::registry::setHiveFiles(dir + QStringLiteral("/user.reg"), TestEnv::binDir() + QStringLiteral("/machine.reg"));
         CSheartailAppApp::InstallMediaComponents();
         filters::registerSystemFilters();
+        filters::AudioRenderer::useNullSinkAlways(true);
         platform::graph::FilterRegistry::instance().loadRegisteredFilters();
     }
 
     void SetUp() override
     {
         ASSERT_TRUE(globalSettingsStore().Open());
+        RegisterMainFrameMenus();
+        m_frame.SetMenu(platform::ui::MenuResources::LoadMenu(CMainFrame::kMenuId));
         m_view = std::make_unique<LibraryView>(m_app);
         ASSERT_TRUE(m_view->CreateView(&m_frame));
         ViewMediaLibraryAccess::createPane(*m_view);
+        // Drops load the rewritten timeline as the edited source.
+        ASSERT_EQ(m_view->LoadComps(), S_OK);
+        m_view->control.resize(600, 120);
         ViewMediaLibraryAccess::setSync(*m_view, false);
     }
 
-    void TearDown() override { m_view.reset(); }
+    void TearDown() override
+    {
+        if (m_view) {
+            m_view->DestroyPreviewPlayer();
+            m_view->CloseCurrentSource();
+        }
+        m_view.reset();
+    }
+
+    // The clips' files of the first track of a timelines text, in order.
+    static QStringList clipsOf(const QString &text)
+    {
+        CTimelinesXml reader;
+        KVN_TimeLine timeline;
+        QStringList files;
+        if (reader.LoadString(text) != S_OK || FAILED(reader.ReadTimeline(timeline)) || timeline.groups.empty() ||
+            timeline.groups[0].tracks.empty())
+            return files;
+        for (const KVN_TimeLineClip &clip : timeline.groups[0].tracks[0].clips)
+            files.append(QFileInfo(clip.src).fileName());
+        return files;
+    }
+    QStringList editedClips() { return clipsOf(m_view->control.Model().GetTimelineXml()); }
+
+    // Copies of one fixture under new names: items of one format.
+    std::vector<QString> copies(const char *name, const std::vector<const char *> &targets)
+    {
+        const QString dir = TestEnv::makeTempDir(QStringLiteral("copies"));
+        std::vector<QString> paths;
+        for (const char *target : targets) {
+            paths.push_back(dir + QLatin1Char('/') + QLatin1String(target));
+            EXPECT_TRUE(QFile::copy(fixture(name), paths.back()));
+        }
+        return paths;
+    }
 
     std::vector<std::int32_t> add(const std::vector<QString> &paths)
     {
@@ -163,6 +208,7 @@ TEST_F(ViewMediaLibraryTest, AddingAdmitsTheLibrarysTypesAndSaysWhenAFileIsLeftO
         {{"rec_CAM1_0001.mp4"}, {"rec_CAM2_0001.mp4"}, 2, 0, 0, -1},
         {{}, {"mp4_h264_aac.mp4", "mkv_h264_aac.mkv", "avi_mpeg4_mp3.avi"}, 1, 0, 0, -1},
         {{}, {"rec_CAM2_0001.mp4"}, 1, 0, 0, 1},
+        {{}, {"wmv_wmv2_wmav2.wmv"}, 1, 0, 0, -1}, // through the ASF preparation, which asks nothing here
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.chosen.front());
@@ -422,4 +468,130 @@ TEST_F(ViewMediaLibraryTest, TimelinesWithoutAGpsStreamGiveNoGpsType)
     timeline.groups[0].tracks[0].SetClipCount(1);
     timeline.groups[0].tracks[0].clips[0].src = fixture("mp4_h264_aac.mp4");
     EXPECT_FALSE(m_view->GetTimelineGpsMediaType(timeline, type)) << "a file with sound and picture only";
+}
+
+TEST_F(ViewMediaLibraryTest, DropsGoToTheTabOfTheirFormatAndLoadTheRewrittenTimeline)
+{
+    platform::ui::ModalScript script;
+    const std::vector<QString> mp4 = copies("mp4_h264_aac.mp4", {"a.mp4", "b.mp4"});
+    std::vector<std::int32_t> ids;
+    for (const QString &path : mp4)
+        ids.push_back(add({path}).at(0));
+    ASSERT_EQ(m_view->GetMediaLibraryControl()->GetItemCount(), 2);
+
+    // Nothing edited: the items open a tab of their own, loaded as its timeline.
+    EXPECT_FALSE(m_view->DropFilesToTimeline({99}, QPoint(0, 0))) << "no such item";
+    ASSERT_TRUE(m_view->DropFilesToTimeline({ids[0]}, QPoint(0, 0)));
+    const int tab = m_view->GetActiveTabId();
+    EXPECT_NE(tab, m_view->GetPlayerTabId());
+    ASSERT_TRUE(m_view->IsSourceLoaded());
+    EXPECT_EQ(m_view->GetSourceProbe().GetFileType(), 20);
+    EXPECT_EQ(editedClips(), QStringList{QStringLiteral("a.mp4")});
+    CUndoRedoManager *undo = m_view->GetTabUndoManager(tab);
+    ASSERT_NE(undo, nullptr);
+    const int actions = undo->GetCount();
+
+    // The same format dropped in the middle of the edited timeline: the rewritten project is the
+    // source, the first clip plays up to the drop time around the new one.
+    const std::int64_t length = m_view->control.GetLength();
+    int x = 0;
+    while (x < m_view->control.width() && m_view->control.GetTimeAtPoint(x, 10) < length / 2)
+        ++x;
+    const std::int64_t dropTime = m_view->control.GetTimeAtPoint(x, 10);
+    ASSERT_GT(dropTime, 0);
+    ASSERT_LT(dropTime, length);
+    ASSERT_TRUE(m_view->DropFilesToTimeline({ids[1]}, QPoint(x, 10)));
+    ASSERT_TRUE(m_view->IsSourceLoaded());
+    EXPECT_EQ(m_view->GetActiveTabId(), tab);
+    EXPECT_EQ(m_view->GetSourceProbe().GetFileType(), 20);
+    EXPECT_EQ(editedClips(), (QStringList{QStringLiteral("a.mp4"), QStringLiteral("b.mp4"), QStringLiteral("a.mp4")}));
+    const std::int64_t added = ViewMediaLibraryAccess::items(*m_view)[1].m_probe.GetDuration();
+    EXPECT_NEAR(static_cast<double>(m_view->control.GetLength()), static_cast<double>(2 * length + added), 1e5);
+    EXPECT_GE(m_view->control.FindMarker(dropTime), 0) << "cut-out markers are back after the load";
+    EXPECT_GE(m_view->control.FindMarker(length + added + dropTime), 0);
+    EXPECT_EQ(undo->GetCount(), actions + 1);
+
+    // Undo gives the timeline before the drop back.
+    undo->Undo();
+    ASSERT_TRUE(m_view->IsSourceLoaded());
+    EXPECT_EQ(editedClips(), QStringList{QStringLiteral("a.mp4")});
+
+    // A tab that is not edited takes items of its format into its stored timeline, and becomes
+    // the edited one.
+    m_view->SwitchEditingTab(m_view->GetPlayerTabId());
+    EXPECT_FALSE(m_view->IsSourceLoaded());
+    ASSERT_TRUE(m_view->DropFilesToTimeline({ids[1]}, QPoint(0, 0)));
+    EXPECT_EQ(m_view->GetActiveTabId(), tab);
+    ASSERT_TRUE(m_view->IsSourceLoaded());
+    EXPECT_EQ(editedClips(), (QStringList{QStringLiteral("a.mp4"), QStringLiteral("b.mp4")}));
+    EXPECT_TRUE(script.asked().empty()) << script.asked().front().text.toStdString();
+}
+
+TEST_F(ViewMediaLibraryTest, AddingWhileATabIsEditedKeepsItsTimelineAndTheLibrary)
+{
+    platform::ui::ModalScript script;
+    const std::vector<QString> mp4 = copies("mp4_h264_aac.mp4", {"a.mp4", "b.mp4"});
+    const std::int32_t a = add({mp4[0]}).at(0);
+    ASSERT_TRUE(m_view->DropFilesToTimeline({a}, QPoint(0, 0)));
+    const int tab = m_view->GetActiveTabId();
+    ASSERT_TRUE(m_view->IsSourceLoaded());
+    const std::int64_t marker = m_view->control.AddMarkerAt(m_view->control.GetLength() / 2);
+    ASSERT_GE(marker, 0);
+
+    // The adding closes the edited source; the tab keeps its edit as text, the library its item.
+    const std::int32_t b = add({mp4[1]}).at(0);
+    EXPECT_FALSE(m_view->IsSourceLoaded());
+    EXPECT_EQ(m_view->GetActiveTabId(), tab);
+    EXPECT_EQ(ViewMediaLibraryAccess::items(*m_view).size(), 2u);
+    // (The editor writes the clip cut at its marker.)
+    const QStringList kept = clipsOf(m_view->GetTabTimelineText(tab));
+    ASSERT_FALSE(kept.isEmpty());
+    EXPECT_EQ(kept.filter(QStringLiteral("a.mp4")), kept);
+
+    // The new item dropped then joins that tab, which loads again with its marker.
+    ASSERT_TRUE(m_view->DropFilesToTimeline({b}, QPoint(0, 0)));
+    EXPECT_EQ(m_view->GetActiveTabId(), tab);
+    ASSERT_TRUE(m_view->IsSourceLoaded());
+    EXPECT_EQ(editedClips(), kept + QStringList{QStringLiteral("b.mp4")});
+    EXPECT_GE(m_view->control.FindMarker(marker), 0);
+}
+
+TEST_F(ViewMediaLibraryTest, InStepWithTheLibraryTheEditedTabHoldsEveryItemOnce)
+{
+    platform::ui::ModalScript script;
+    ViewMediaLibraryAccess::setSync(*m_view, true);
+    const std::vector<QString> mp4 = copies("mp4_h264_aac.mp4", {"a.mp4", "b.mp4"});
+    ASSERT_EQ(add({mp4[0]}).size(), 1u);
+    ViewMediaLibraryAccess::dropAll(*m_view);
+    const int tab = m_view->GetActiveTabId();
+    ASSERT_NE(tab, m_view->GetPlayerTabId());
+    EXPECT_EQ(editedClips(), QStringList{QStringLiteral("a.mp4")});
+
+    ASSERT_EQ(add({mp4[1]}).size(), 1u);
+    ViewMediaLibraryAccess::dropAll(*m_view);
+    EXPECT_EQ(m_view->GetActiveTabId(), tab) << "the edited tab is rebuilt, no tab is added";
+    ASSERT_TRUE(m_view->IsSourceLoaded());
+    EXPECT_EQ(editedClips(), (QStringList{QStringLiteral("a.mp4"), QStringLiteral("b.mp4")}));
+}
+
+TEST_F(ViewMediaLibraryTest, SelectingAnotherItemPausesThePreviewAndTheSameOneLeavesItPlaying)
+{
+    platform::ui::ModalScript script;
+    const std::vector<QString> mp4 = copies("mp4_h264_aac.mp4", {"a.mp4", "b.mp4"});
+    for (const QString &path : mp4)
+        ASSERT_EQ(add({path}).size(), 1u);
+    CMediaLibraryCtrlThumbnails *library = m_view->GetMediaLibraryControl();
+    library->SelectIndex(0);
+    m_view->PreviewSelectedMediaLibraryItem();
+    CMpegPlayerAdv *player = m_view->GetPreviewMpegPlayer();
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(SUCCEEDED(player->Run()));
+    ASSERT_TRUE(waitUntil([player] { return player->GetState(0) == DSUtils::CDSPlayer::kStateRunning; }));
+
+    library->SelectIndex(0);
+    m_view->OnMediaLibrarySelChanged();
+    EXPECT_EQ(player->GetState(0), DSUtils::CDSPlayer::kStateRunning) << "the previewed item stays playing";
+    library->SelectIndex(1);
+    m_view->OnMediaLibrarySelChanged();
+    EXPECT_TRUE(waitUntil([player] { return player->GetState(0) == DSUtils::CDSPlayer::kStatePaused; }));
 }

@@ -30,6 +30,7 @@ public:
     static void setActiveTab(CSheartailAppView &view, int tab) { view.m_activeEditingTabId = tab; }
     static QString tabText(CSheartailAppView &view, int tab) { return view.m_tabTimelines[tab]; }
     static controls::CSkinEditFramesEx *positionField(CSheartailAppView &view) { return view.m_editPosition.get(); }
+    static controls::CFixedTicksSlider *zoomSlider(CSheartailAppView &view) { return view.m_scaleSlider.get(); }
 };
 
 namespace {
@@ -55,6 +56,7 @@ public:
     void PauseEditingPlayer() override { ++pauses; }
     void RunEditingPlayer() override { ++runs; }
     void SeekEditingPlayer(std::int64_t time) override { syncSeeks.push_back(time); }
+    void SeekEditingPlayerNow(std::int64_t time) override { syncSeeks.push_back(time); }
     void PositionEditingPlayer(std::int64_t) override {}
     bool EditingPlayerHasAudio() const override { return audio; }
 
@@ -107,7 +109,15 @@ TEST_F(ViewTimelineTest, CursorDragsPauseAndResumeOnlyWhenTheCursorMoved)
 {
     QWidget &w = m_view->control;
     ViewTimelineAccess::setPlayback(*m_view, true);
+    // A press on the timeline also drops the media library's selection.
+    CMediaLibraryCtrlThumbnails *library = m_view->GetMediaLibraryControl();
+    static MediaLibraryItemInfo item; // outlives the view's tiles
+    item.m_path = QStringLiteral("/media/a.mp4");
+    library->AttachItemInfo(library->AddItem(item.m_path, false), &item);
+    library->SelectIndex(0);
+    ASSERT_EQ(library->GetFirstSelectedIndex(), 0);
     mouse(&w, QEvent::MouseButtonPress, QPoint(x(10 * kSecond), rulerY()));
+    EXPECT_EQ(library->GetFirstSelectedIndex(), -1);
     mouse(&w, QEvent::MouseButtonRelease, QPoint(x(10 * kSecond), rulerY()));
     EXPECT_EQ(m_view->pauses, 0);
     EXPECT_EQ(m_view->runs, 0);
@@ -200,12 +210,17 @@ TEST_F(ViewTimelineTest, TimeModeWarningAnsweredNoKeepsTheMode)
     viewMenu->AppendMenu(MF_STRING | MF_CHECKED, 33148, QStringLiteral("Show time format switching warning"));
     m_frame.SetMenu(bar);
 
+    // A drag of the zoom slider under way ends before the box opens.
+    controls::CFixedTicksSlider *zoom = ViewTimelineAccess::zoomSlider(*m_view);
+    zoom->SendMessage(WM_LBUTTONDOWN, 0, MAKEPOINTLPARAM(20, 5));
+    ASSERT_TRUE(zoom->IsDragging());
     bool accepted = true;
     {
         platform::ui::ModalScript script;
         script.answerDialog(396, IDNO);
         m_view->OnTimeModeSwitch(0, true, accepted);
     }
+    EXPECT_FALSE(zoom->IsDragging());
     EXPECT_FALSE(accepted);
     EXPECT_TRUE(m_view->timeFormats.empty()) << "the fields keep their mode";
 

@@ -1,0 +1,242 @@
+#include "shell/CSheartailAppView.h"
+
+#include "shell/CMainFrame.h"
+#include "shell/CSheartailAppApp.h"
+
+#include "common/MediaDecode.h"
+#include "common/TestEnv.h"
+#include "components/filters/AudioRenderer.h"
+#include "components/filters/VideoRenderer.h"
+#include "components/slider/SliderWidget.h"
+#include "core/CSettingsStore.h"
+
+#include "platform/graph/FilterRegistry.h"
+#include "platform/registry/Registry.h"
+#include "platform/ui/FrameWindow.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/ModalHook.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+// The editing player under the timeline's drags, steps and the silence warning: the real player,
+// filters and timeline control on the fixtures.
+
+class ViewEditingPlayerAccess
+{
+public:
+    static void setPlayback(CSheartailAppView &view, bool on) { view.m_editingPlayback = on ? 1 : 0; }
+    static bool positioning(const CSheartailAppView &view) { return view.m_positioningThread.IsRunning(); }
+    static void refuseSilence(CSheartailAppView &view)
+    {
+        view.m_silenceChecked = true;
+        view.m_silenceCapable.clear();
+    }
+};
+
+namespace {
+
+using clipwright::test::TestEnv;
+using DSUtils::CDSPlayer;
+
+constexpr std::int64_t kFrame = 400'000; // 25 fps
+
+class PlayerView final : public CSheartailAppView
+{
+public:
+    using CSheartailAppView::CSheartailAppView;
+    using CSheartailAppView::SeekEditingPlayer;
+    slider::SliderWidget control;
+
+protected:
+    ISliderControl *TimelineControl() const override { return const_cast<slider::SliderWidget *>(&control); }
+    void SwitchTimeFormat(int) override {}
+};
+
+void mouse(QWidget *w, QEvent::Type type, QPoint p)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+    QMouseEvent e(type, QPointF(p), QPointF(w->mapToGlobal(p)), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                  held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+bool waitFor(const std::function<bool()> &done, std::uint32_t ms = 10000)
+{
+    return platform::ui::MessageLoop::WaitPumping(done, ms);
+}
+
+// The luma plane of a shown RGB picture (limited range), as the decoder's planes hold it.
+std::vector<std::uint8_t> luma(const QImage &picture)
+{
+    std::vector<std::uint8_t> plane;
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x)
+            plane.push_back(static_cast<std::uint8_t>(
+                16 + ((66 * qRed(row[x]) + 129 * qGreen(row[x]) + 25 * qBlue(row[x]) + 128) >> 8)));
+    }
+    return plane;
+}
+
+class ViewEditingPlayerTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_userHive = platform::registry::userHiveFile();
+        s_machineHive = platform::registry::machineHiveFile();
+        const QString folder = TestEnv::makeTempDir(QStringLiteral("editing-player"));
+        platform::registry::setHiveFiles(folder + QStringLiteral("/user.reg"), TestEnv::binDir() + QStringLiteral("/machine.reg"));
+        CSheartailAppApp::InstallMediaComponents();
+        platform::graph::FilterRegistry::instance().loadRegisteredFilters();
+        filters::AudioRenderer::useNullSinkAlways(true);
+    }
+    static void TearDownTestSuite() { platform::registry::setHiveFiles(s_userHive, s_machineHive); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(globalSettingsStore().Open());
+        RegisterMainFrameMenus();
+        m_frame.SetMenu(platform::ui::MenuResources::LoadMenu(CMainFrame::kMenuId));
+        m_view = std::make_unique<PlayerView>(m_app);
+        ASSERT_TRUE(m_view->CreateView(&m_frame));
+        m_frame.setCentralWidget(m_view->GetWidget());
+        ASSERT_EQ(m_view->LoadComps(), S_OK);
+        platform::ui::ModalScript script;
+        ASSERT_EQ(m_view->LoadMediaFile(TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4")), QString()), 1);
+        m_player = m_view->GetEditingPlayerAdv();
+        ASSERT_NE(m_player, nullptr);
+        slider::SliderWidget &c = m_view->control;
+        c.resize(800, 209);
+        c.SetEvents(m_view.get());
+    }
+    void TearDown() override
+    {
+        m_view->CloseCurrentSource();
+        m_view.reset();
+    }
+
+    int x(std::int64_t time) const { return static_cast<int>(std::lround(m_view->control.Axis().toX(time))); }
+    int rulerY() const { return m_view->control.RulerRect().center().y() + 4; }
+    // The picture the editing player's renderer holds; null before one.
+    QImage shown() const
+    {
+        std::deque<DSUtils::CDSFilter> all;
+        m_player->GetFilters(all);
+        for (DSUtils::CDSFilter &filter : all) {
+            if (auto *renderer = dynamic_cast<filters::VideoRenderer *>(filter.get())) {
+                QImage image;
+                platform::graph::REFERENCE_TIME start = 0;
+                return renderer->lastFrame(&image, &start) ? image : QImage();
+            }
+        }
+        return {};
+    }
+
+    static inline QString s_userHive, s_machineHive;
+    CSheartailAppApp m_app;
+    platform::ui::FrameWindow m_frame;
+    std::unique_ptr<PlayerView> m_view;
+    CMpegPlayerAdv *m_player = nullptr;
+};
+
+TEST_F(ViewEditingPlayerTest, CursorDragSeeksThroughTheThreadAndTheReleaseLandsExactly)
+{
+    QWidget &w = m_view->control;
+    mouse(&w, QEvent::MouseButtonPress, QPoint(x(4 * kFrame), rulerY()));
+    EXPECT_TRUE(ViewEditingPlayerAccess::positioning(*m_view));
+    for (const std::int64_t frame : {10, 17, 23}) {
+        SCOPED_TRACE(frame);
+        mouse(&w, QEvent::MouseMove, QPoint(x(frame * kFrame), rulerY()));
+        const std::int64_t target = m_view->control.GetPosition();
+        EXPECT_NEAR(static_cast<double>(target), static_cast<double>(frame * kFrame), kFrame);
+        EXPECT_TRUE(waitFor([&] { return m_player->GetPosition() == target; })) << m_player->GetPosition();
+    }
+    mouse(&w, QEvent::MouseMove, QPoint(x(31 * kFrame), rulerY()));
+    mouse(&w, QEvent::MouseButtonRelease, QPoint(x(31 * kFrame), rulerY()));
+    EXPECT_FALSE(ViewEditingPlayerAccess::positioning(*m_view));
+    // Synchronous: no waiting for the player here.
+    EXPECT_EQ(m_player->GetPosition(), m_view->control.GetPosition());
+    EXPECT_NEAR(static_cast<double>(m_view->control.GetPosition()), 31.0 * kFrame, 12.0 * kFrame);
+}
+
+TEST_F(ViewEditingPlayerTest, PlaybackPausesForADragAndRunsAgainOnRelease)
+{
+    QWidget &w = m_view->control;
+    EXPECT_FALSE(m_view->IsEditingPlayerPlaying());
+    m_view->RunEditingPlayer();
+    ASSERT_TRUE(m_view->IsEditingPlayerPlaying());
+    ViewEditingPlayerAccess::setPlayback(*m_view, true);
+
+    // A press and release without a move leave it running.
+    mouse(&w, QEvent::MouseButtonPress, QPoint(x(5 * kFrame), rulerY()));
+    mouse(&w, QEvent::MouseButtonRelease, QPoint(x(5 * kFrame), rulerY()));
+    EXPECT_TRUE(m_view->IsEditingPlayerPlaying());
+
+    mouse(&w, QEvent::MouseButtonPress, QPoint(x(5 * kFrame), rulerY()));
+    mouse(&w, QEvent::MouseMove, QPoint(x(20 * kFrame), rulerY()));
+    EXPECT_EQ(m_player->GetState(1000), CDSPlayer::kStatePaused);
+    EXPECT_FALSE(m_view->IsEditingPlayerPlaying());
+    mouse(&w, QEvent::MouseButtonRelease, QPoint(x(20 * kFrame), rulerY()));
+    EXPECT_TRUE(m_view->IsEditingPlayerPlaying());
+
+    ViewEditingPlayerAccess::setPlayback(*m_view, false);
+    m_view->PauseEditingPlayer();
+    EXPECT_EQ(m_player->GetState(1000), CDSPlayer::kStatePaused);
+    EXPECT_FALSE(m_view->IsEditingPlayerPlaying());
+}
+
+TEST_F(ViewEditingPlayerTest, NextKeyFrameFromTheStartShowsFrameTwelve)
+{
+    const mediatest::Decoded decoded =
+        mediatest::decodeFile(TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4")), {.keepPictures = true});
+    ASSERT_GT(decoded.frames.size(), 14u);
+    const auto similarity = [&](std::size_t frame) {
+        return mediatest::lumaPsnr(luma(shown()), decoded.frames[frame].luma);
+    };
+    m_view->control.SetPosition(0);
+    m_view->GetMarkerEditor().StepForward(true);
+    EXPECT_EQ(m_view->control.GetPosition(), 12 * kFrame);
+    // The still of the paused player is frame 12, told apart from its neighbours.
+    EXPECT_TRUE(waitFor([&] { return similarity(12) > 30.0; })) << similarity(12);
+    EXPECT_LT(similarity(11), similarity(12));
+    EXPECT_LT(similarity(13), similarity(12));
+}
+
+TEST_F(ViewEditingPlayerTest, SilenceWarningNamesThePlayersFormatAndSubtype)
+{
+    ViewEditingPlayerAccess::refuseSilence(*m_view);
+    m_view->control.Model().SelectInterval(0);
+    const std::vector<SliderMarkerInfo> before = m_view->GetMarkers(false);
+    platform::ui::ModalScript script;
+    m_view->OnSetAudioSilence();
+    ASSERT_EQ(script.asked().size(), 1u);
+    // The AAC stream's subtype, of the raw-AAC wave format tag.
+    EXPECT_TRUE(script.asked()[0].text.endsWith(QStringLiteral("!\nAudio format: AAC {000000FF-0000-0010-8000-00AA00389B71}")))
+        << script.asked()[0].text.toStdString();
+    EXPECT_EQ(m_view->GetMarkers(false), before);
+    EXPECT_EQ(m_view->GetUndoManager(-1)->GetCount(), 0);
+}
+
+TEST_F(ViewEditingPlayerTest, JumpsLeaveTheEndAgain)
+{
+    const std::int64_t length = m_view->GetSourceLength();
+    const struct
+    {
+        std::uint32_t command;
+        std::int64_t position;
+    } rows[] = {{32972, length}, {32973, 0}, {32972, length}, {33046, length - kFrame}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.command);
+        m_view->SendMessage(WM_COMMAND, row.command);
+        EXPECT_TRUE(waitFor([&] { return m_player->GetPosition() == row.position; })) << m_player->GetPosition();
+    }
+}
+
+} // namespace
