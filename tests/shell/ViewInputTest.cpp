@@ -57,6 +57,8 @@ public:
     static controls::CSkinEditFramesEx &position(CSheartailAppView &view) { return *view.m_editPosition; }
     static CSkinStaticVideoWindow &video(CSheartailAppView &view) { return *view.m_videoWindow; }
     static QWidget &searchBox(CSheartailAppView &view) { return *view.m_searchBox; }
+    static QWidget &coordinates(CSheartailAppView &view) { return *view.m_editCoords->GetEditWindow(); }
+    static QWidget &restoreButton(CSheartailAppView &view) { return *view.m_btnRestoreEditingArea; }
     static QWidget &hideButton(CSheartailAppView &view) { return *view.m_btnHideMediaLibrary; }
     static QWidget &showButton(CSheartailAppView &view) { return *view.m_btnShowMediaLibrary; }
     static int &libraryWidth(CSheartailAppView &view) { return view.m_mediaLibraryWidth; }
@@ -300,6 +302,29 @@ TEST_F(ViewInputTest, EditingHotkeysActOnlyWhileTheEditingControlsShow)
     menu().EnableMenuItem(32797, MF_BYCOMMAND | MF_GRAYED);
     m_view->OnHotKey(32797, 0);
     EXPECT_TRUE(m_view->commands.empty());
+    // Another edit field keeps its keys: the lookup gives them back to it.
+    QWidget &coordinates = ViewInputAccess::coordinates(*m_view);
+    coordinates.parentWidget()->show();
+    coordinates.setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), &coordinates);
+    EXPECT_EQ(m_view->OnHotKey(32948, VK_RIGHT), 1);
+    EXPECT_TRUE(m_view->commands.empty());
+}
+
+TEST_F(ViewInputTest, AMaximisedLibraryHidesTheEditingArea)
+{
+    QWidget &library = ViewInputAccess::library(*m_view);
+    const int height = view()->height();
+    for (const bool maximized : {true, false}) {
+        // The space below the library decides.
+        library.setGeometry(0, 40, library.width(), maximized ? height - 41 : height / 2);
+        m_view->UpdateEditingAreaVisibility();
+        EXPECT_EQ(m_view->IsEditingAreaShown(), !maximized);
+        EXPECT_EQ(!ViewInputAccess::restoreButton(*m_view).isHidden(), maximized);
+        EXPECT_EQ(!ViewInputAccess::maximizeButton(*m_view).isHidden(), !maximized);
+        EXPECT_EQ(!ViewInputAccess::button(*m_view, 1009).isHidden(), !maximized);
+    }
 }
 
 TEST_F(ViewInputTest, ThePlayHotkeyOpensFilesOrPlaysAndPausesByThePlayersState)
