@@ -61,15 +61,24 @@ bool nearLine(int value, int line)
 const std::map<UINT, const char *> &menuKeys()
 {
     static const std::map<UINT, const char *> keys = {
-        {33188, "spl_hk_calc_dest_file_size"}, {33189, "spl_save_selected_fragment_as"},
-        {33190, "spl_save_all_fragments_as"},  {33191, "spl_add_task_to_batch_queue"},
-        {33192, "spl_slicing"},                {33232, "spl_cut_out_fragment"},
-        {33233, "spl_cut_out_prev_fragment"},  {33255, "spl_marker_cut"},
-        {33256, "spl_marker_keep"},            {33224, "spl_zoom_video_in"},
-        {33225, "spl_zoom_video_out"},         {33226, "spl_zoom_video_reset"},
-        {33243, "spl_streamselection"},        {33244, "spl_stop"},
-        {33245, "spl_play"},                   {33246, "spl_pause"},
-        {33247, "spl_add_media_file"},         {33248, "spl_exit"},
+        {33188, "spl_hk_calc_dest_file_size"},
+        {33189, "spl_save_selected_fragment_as"},
+        {33190, "spl_save_all_fragments_as"},
+        {33191, "spl_add_task_to_batch_queue"},
+        {33192, "spl_slicing"},
+        {33232, "spl_cut_out_fragment"},
+        {33233, "spl_cut_out_prev_fragment"},
+        {33255, "spl_marker_cut"},
+        {33256, "spl_marker_keep"},
+        {33224, "spl_zoom_video_in"},
+        {33225, "spl_zoom_video_out"},
+        {33226, "spl_zoom_video_reset"},
+        {33243, "spl_streamselection"},
+        {33244, "spl_stop"},
+        {33245, "spl_play"},
+        {33246, "spl_pause"},
+        {33247, "spl_add_media_file"},
+        {33248, "spl_exit"},
     };
     return keys;
 }
@@ -191,8 +200,8 @@ bool CSheartailAppView::OnViewKeyDown(Msg &msg)
         return true;
     }
     const QWidget *target = msg.hwnd.widget();
-    const bool aimedAtField =
-        isInside(m_editPosition.get(), target) || isInside(m_editBegin.get(), target) || isInside(m_editEnd.get(), target);
+    const bool aimedAtField = isInside(m_editPosition.get(), target) || isInside(m_editBegin.get(), target) ||
+                              isInside(m_editEnd.get(), target);
     if (aimedAtField || m_input.keysHeldBack)
         return false;
     if (vk == VK_ADD || vk == VK_UP) {
@@ -222,7 +231,14 @@ LRESULT CSheartailAppView::OnHotKey(UINT action, UINT virtualKey)
     }
     // 2.
     switch (action) {
-    case 33234: case 33235: case 33018: case 32797: case 33011: case 33237: case 32773: case 32799:
+    case 33234:
+    case 33235:
+    case 33018:
+    case 32797:
+    case 33011:
+    case 33237:
+    case 32773:
+    case 32799:
         if (!AreEditingControlsShown())
             return 0;
         break;
@@ -252,7 +268,15 @@ LRESULT CSheartailAppView::OnHotKey(UINT action, UINT virtualKey)
         if (!timeField)
             run(action);
         break;
-    case 32773: case 32797: case 32799: case 33011: case 33234: case 33235: case 33237: case 32800: case 33182:
+    case 32773:
+    case 32797:
+    case 32799:
+    case 33011:
+    case 33234:
+    case 33235:
+    case 33237:
+    case 32800:
+    case 33182:
         if (editItemEnabled(action))
             run(action);
         break;
@@ -261,11 +285,10 @@ LRESULT CSheartailAppView::OnHotKey(UINT action, UINT virtualKey)
             run(action);
         break;
     case 32794: {
-        const bool playerTab =
-            m_playerTabId != -1 && m_projectTabs && m_projectTabs->GetCurSelId() == m_playerTabId;
+        const bool playerTab = m_playerTabId != -1 && m_projectTabs && m_projectTabs->GetCurSelId() == m_playerTabId;
         if (!playerTab && !m_sourceLoaded) {
-            const bool libraryEmpty = m_mediaLibraryCtrl ? m_mediaLibraryCtrl->GetItemCount() == 0
-                                                         : m_mediaLibraryItems.size() == 0;
+            const bool libraryEmpty =
+                m_mediaLibraryCtrl ? m_mediaLibraryCtrl->GetItemCount() == 0 : m_mediaLibraryItems.size() == 0;
             if (libraryEmpty)
                 run(33122);
             break;
@@ -283,9 +306,32 @@ LRESULT CSheartailAppView::OnHotKey(UINT action, UINT virtualKey)
             run(action);
         }
         break;
-    case 32772: case 32832: case 32833: case 32844: case 32845: case 32846: case 33209: case 32948: case 33046:
-    case 32950: case 32951: case 32954: case 32955: case 32968: case 32969: case 32976: case 32977: case 32981:
-    case 33034: case 33041: case 33208: case 33042: case 33122: case 57602: case 57643: case 57644:
+    case 32772:
+    case 32832:
+    case 32833:
+    case 32844:
+    case 32845:
+    case 32846:
+    case 33209:
+    case 32948:
+    case 33046:
+    case 32950:
+    case 32951:
+    case 32954:
+    case 32955:
+    case 32968:
+    case 32969:
+    case 32976:
+    case 32977:
+    case 32981:
+    case 33034:
+    case 33041:
+    case 33208:
+    case 33042:
+    case 33122:
+    case 57602:
+    case 57643:
+    case 57644:
         run(action);
         break;
     default:
@@ -367,7 +413,8 @@ bool CSheartailAppView::HitTestMediaLibraryHeightSplitter(QPoint point) const
     if (m_ShowMediaLibrary == 0 || !library || library->isHidden() || library->parentWidget() != GetWidget())
         return false;
     const QRect area = library->geometry();
-    return point.x() >= area.x() && point.x() < area.x() + area.width() && nearLine(point.y(), area.y() + area.height());
+    return point.x() >= area.x() && point.x() < area.x() + area.width() &&
+           nearLine(point.y(), area.y() + area.height());
 }
 
 bool CSheartailAppView::HitTestMapPanelSplitter(QPoint point) const

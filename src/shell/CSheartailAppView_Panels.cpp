@@ -88,9 +88,9 @@ void CSheartailAppView::UpdateMediaLibraryPanel()
 
     if (m_fullScreen != 0)
         return;
-    for (QWidget *widget : std::initializer_list<QWidget *>{m_btnAddMediaFiles.get(), m_btnExtendedView.get(),
-                                                            m_btnHideMediaLibrary.get(), m_btnSimpleView.get(),
-                                                            m_searchBox.get(), pane})
+    for (QWidget *widget :
+         std::initializer_list<QWidget *>{m_btnAddMediaFiles.get(), m_btnExtendedView.get(),
+                                          m_btnHideMediaLibrary.get(), m_btnSimpleView.get(), m_searchBox.get(), pane})
         setShown(widget, true);
     setShown(m_btnShowMediaLibrary.get(), false);
 }
@@ -153,7 +153,9 @@ void CSheartailAppView::CheckPanelMenuItems()
     platform::ui::Menu *menu = frameMenu();
     if (!menu)
         return;
-    const auto check = [menu](UINT id, bool on) { menu->CheckMenuItem(id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED)); };
+    const auto check = [menu](UINT id, bool on) {
+        menu->CheckMenuItem(id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+    };
     check(33170, m_ShowInputOutputPanel1 != 0);
     check(33171, m_MapEnabled != 0);
     check(33172, m_SensorsEnabled != 0);

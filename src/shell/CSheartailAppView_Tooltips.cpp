@@ -28,7 +28,8 @@ QString CSheartailAppView::HintKeyName(const QString &key, UINT vk)
     // The arrows are named as the extended keys they are on the keyboard.
     const bool extended = vk == platform::ui::VK_LEFT || vk == platform::ui::VK_RIGHT;
     const platform::ui::ScanCode scan = platform::ui::ScanCodeOf(vk, false);
-    const LPARAM lParam = (static_cast<LPARAM>(scan.code) << 16) | ((extended || scan.extended) ? (LPARAM{1} << 24) : 0);
+    const LPARAM lParam =
+        (static_cast<LPARAM>(scan.code) << 16) | ((extended || scan.extended) ? (LPARAM{1} << 24) : 0);
     return ::GetLocalizedString(key, platform::ui::GetKeyNameText(lParam));
 }
 
@@ -66,13 +67,14 @@ void CSheartailAppView::UpdateTooltips()
            text("spl_cut_out_prev_fragment", "Cut Out Previous Fragment") + QStringLiteral(" (F)"));
     setTip(m_btnRemoveMarkers.get(),
            text("spl_delete_marker_or_markers", "Remove a marker or markers of selected fragment") + hint(del));
-    setTip(m_btnInvert.get(), text("spl_invert_time_line_fragments", "Invert Time Line Fragments") + QStringLiteral(" (I)"));
+    setTip(m_btnInvert.get(),
+           text("spl_invert_time_line_fragments", "Invert Time Line Fragments") + QStringLiteral(" (I)"));
     setTip(m_btnAudioSilence.get(), text("spl_act_set_audio_silence", "Set audio silence"));
     setTip(m_btnSave.get(), text("spl_save", "Save") + QStringLiteral(" (") + ctrl + QStringLiteral(" + T)"));
     setTip(m_btnBrowseOutput.get(), text("spl_browse_output", "Browse output file(s)"));
     setTip(m_btnStartPreview.get(), text("spl_start_preview", "Start Preview"));
-    setTip(m_btnCalcFileSize.get(), text("spl_calc_destination_file_size", "Calculate File size") + QStringLiteral(" (") +
-                                        ctrl + QStringLiteral(" + F)"));
+    setTip(m_btnCalcFileSize.get(), text("spl_calc_destination_file_size", "Calculate File size") +
+                                        QStringLiteral(" (") + ctrl + QStringLiteral(" + F)"));
     setTip(m_btnSlicing.get(), text("spl_slicing", "Slicing..."));
     for (controls::CSkinButton *open : {m_btnInput.get(), m_btnOpenCamera1.get(), m_btnOpenCamera2.get()})
         setTip(open, text("spl_open_file", "Open Media File..."));
@@ -81,7 +83,8 @@ void CSheartailAppView::UpdateTooltips()
     setTip(m_btnZoomOut.get(), text("spl_zoom_video_out", "Zoom Out Video"));
     setTip(m_btnZoom.get(), text("spl_zoom", "Zoom"));
     if (m_btnMute)
-        setTip(m_btnMute.get(), m_btnMute->GetBitmapId() == 360 ? text("spl_mute", "Mute") : text("spl_unmute", "Unmute"));
+        setTip(m_btnMute.get(),
+               m_btnMute->GetBitmapId() == 360 ? text("spl_mute", "Mute") : text("spl_unmute", "Unmute"));
     setTip(m_btnNextFrame.get(), text("spl_next_frame", "Next Frame") + pair(ctrl, right));
     setTip(m_btnPrevFrame.get(), text("spl_previous_frame", "Previous Frame") + pair(ctrl, left));
     setTip(m_btnSaveSelectedFragment.get(), text("spl_save_current_fragment_as", "Save current fragment as"));
@@ -164,9 +167,9 @@ void CSheartailAppView::LayoutInfoLabels()
     const bool chinese =
         language && language->GetInterfaceLanguageName().contains(QStringLiteral("CHINESE"), Qt::CaseInsensitive);
     const std::initializer_list<controls::CSkinStatic *> labels = {
-        m_lblInputFile.get(), m_lblDuration.get(),  m_lblMovieInfo1.get(),       m_lblMovieInfo2.get(),
-        m_lblMovieInfo3.get(), m_lblOutputFile.get(), m_lblOutputSize.get(), m_lblSelectedFragment.get(),
-        m_lblInputName.get()};
+        m_lblInputFile.get(),  m_lblDuration.get(),         m_lblMovieInfo1.get(),
+        m_lblMovieInfo2.get(), m_lblMovieInfo3.get(),       m_lblOutputFile.get(),
+        m_lblOutputSize.get(), m_lblSelectedFragment.get(), m_lblInputName.get()};
     for (controls::CSkinStatic *label : labels) {
         if (!label)
             continue;
@@ -175,7 +178,8 @@ void CSheartailAppView::LayoutInfoLabels()
             label->SetContextMenuHandle(m_labelMenu);
     }
     if (m_labelMenu) {
-        for (controls::CSkinEditDisplay *gps : std::initializer_list<controls::CSkinEditDisplay *>{m_editCoords.get(), m_editLevel.get()}) {
+        for (controls::CSkinEditDisplay *gps :
+             std::initializer_list<controls::CSkinEditDisplay *>{m_editCoords.get(), m_editLevel.get()}) {
             if (gps)
                 gps->SetEditContextMenu(m_labelMenu);
         }

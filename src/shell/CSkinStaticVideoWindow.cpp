@@ -8,8 +8,7 @@
 
 CSkinStaticVideoWindow::CSkinStaticVideoWindow(int cameraIndex, QWidget *parent)
     : CSkinStatic(parent), m_cameraIndex(cameraIndex), m_videoMenu(std::make_shared<platform::ui::Menu>())
-{
-}
+{}
 
 CSkinStaticVideoWindow::~CSkinStaticVideoWindow()
 {

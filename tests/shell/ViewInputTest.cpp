@@ -75,7 +75,10 @@ public:
     static void setPreviewProject(CSheartailAppView &view, bool loaded) { view.m_previewProjectLoaded = loaded; }
     static void setFullScreen(CSheartailAppView &view, bool on) { view.m_fullScreen = on ? 1 : 0; }
     static void setTablet(CSheartailAppView &view, bool on) { view.m_tablet = on; }
-    static void setOutputSize(CSheartailAppView &view, const QString &text) { view.m_lblOutputSize->SetWindowText(text); }
+    static void setOutputSize(CSheartailAppView &view, const QString &text)
+    {
+        view.m_lblOutputSize->SetWindowText(text);
+    }
 };
 
 namespace {
@@ -101,8 +104,8 @@ public:
     using CSheartailAppView::CSheartailAppView;
 
     slider::SliderWidget control;
-    std::vector<UINT> lookedUp;   // keys that reached the hotkey lookup
-    std::vector<UINT> commands;   // commands run
+    std::vector<UINT> lookedUp; // keys that reached the hotkey lookup
+    std::vector<UINT> commands; // commands run
     QStringList calls;
     WPARAM modifiers = 0;
     bool editingShown = true;
@@ -200,7 +203,8 @@ TEST_F(ViewInputTest, TooltipsNameTheirKeysAndFollowTheMuteButtonAndTheSizeLabel
     const QString right = KeyName(VK_RIGHT);
     const QString ctrl = KeyName(VK_CONTROL);
     ASSERT_FALSE(left.isEmpty());
-    EXPECT_EQ(ViewInputAccess::button(*m_view, 200).GetTooltipText(), QStringLiteral("Previous K Frame (%1)").arg(left));
+    EXPECT_EQ(ViewInputAccess::button(*m_view, 200).GetTooltipText(),
+              QStringLiteral("Previous K Frame (%1)").arg(left));
     EXPECT_EQ(ViewInputAccess::button(*m_view, 1174).GetTooltipText(),
               QStringLiteral("Next Frame (%1 + %2)").arg(ctrl, right));
     EXPECT_EQ(ViewInputAccess::button(*m_view, 1009).GetTooltipText(), QStringLiteral("Save (%1 + T)").arg(ctrl));
@@ -253,14 +257,9 @@ TEST_F(ViewInputTest, TheBeginFieldKeepsItsEditingKeysAndLetsTheOthersReachTheLo
         WPARAM modifiers;
         bool lookedUp;
     } rows[] = {
-        {'5', 0, false},
-        {VK_NUMPAD0 + 5, 0, false},
-        {VK_RIGHT, MK_SHIFT, false},
-        {VK_DELETE, 0, false},
-        {'C', MK_CONTROL, false},
-        {VK_RIGHT, MK_CONTROL, true},
-        {'S', 0, true},
-        {VK_SPACE, 0, true},
+        {'5', 0, false},       {VK_NUMPAD0 + 5, 0, false}, {VK_RIGHT, MK_SHIFT, false},
+        {VK_DELETE, 0, false}, {'C', MK_CONTROL, false},   {VK_RIGHT, MK_CONTROL, true},
+        {'S', 0, true},        {VK_SPACE, 0, true},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.vk);
@@ -287,7 +286,7 @@ TEST_F(ViewInputTest, EditingHotkeysActOnlyWhileTheEditingControlsShow)
         bool editingShown;
         std::vector<UINT> run;
     } rows[] = {
-        {false, {32948}},                      // the Player tab
+        {false, {32948}},                     // the Player tab
         {true, {33234, 32797, 33018, 32948}}, // an editing tab
     };
     for (const auto &row : rows) {
@@ -390,7 +389,8 @@ TEST_F(ViewInputTest, TheLibrarySplittersStopAtTheirLimitsAndTheReleaseEndsTheDr
     QWidget &library = ViewInputAccess::library(*m_view);
     ASSERT_TRUE(library.isVisible());
     const QRect area = library.geometry();
-    const int rows = ViewInputAccess::button(*m_view, 1352).height() + ViewInputAccess::maximizeButton(*m_view).height();
+    const int rows =
+        ViewInputAccess::button(*m_view, 1352).height() + ViewInputAccess::maximizeButton(*m_view).height();
     for (const int height : {900, 150}) {
         SCOPED_TRACE(height);
         m_frame.resize(1400, height);
@@ -479,7 +479,7 @@ TEST_F(ViewInputTest, CtrlAndTheWheelStepByKeyFramesOrFrames)
         std::int16_t delta;
         UINT command;
     } rows[] = {
-        {true, true, 120, 33045}, {true, true, -120, 33047}, {false, true, 120, 32948},
+        {true, true, 120, 33045},   {true, true, -120, 33047},  {false, true, 120, 32948},
         {false, true, -120, 33046}, {false, false, 120, 33045},
     };
     for (const auto &row : rows) {
@@ -591,11 +591,8 @@ TEST_F(ViewInputTest, TheLibraryColumnWidthKeepsTheReserveAndNeverGoesBelowZero)
         int stored;
         int expected; // -1: the client width less the reserve
     } rows[] = {
-        {0, 1400, 400, hideWidth},
-        {1, 1400, 400, 400},
-        {1, 900, 400, -1},
-        {1, 500, 400, 0},
-        {1, 1400, 0, 0}, // at the minimum (no art: 0) it stays there
+        {0, 1400, 400, hideWidth}, {1, 1400, 400, 400}, {1, 900, 400, -1},
+        {1, 500, 400, 0},          {1, 1400, 0, 0}, // at the minimum (no art: 0) it stays there
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.frameWidth);
@@ -653,4 +650,3 @@ TEST_F(ViewInputTest, TimeFormatAndPanelTogglesFollowTheirState)
     }
     EXPECT_TRUE(m_view->GetProgressText().isEmpty());
 }
-
