@@ -37,20 +37,27 @@ QString PageUrl(const QString &title, const QString &suffix)
     return QUrl::fromLocalFile(path).toString();
 }
 
+// The page suffix of the interface language ("_de"), empty for English and unknown languages.
+QString LanguageSuffix()
+{
+    const InterfaceLanguage *language = GetApplicationLanguage();
+    const QString name = language ? language->GetInterfaceLanguageName() : QString();
+    for (const PageLanguage &row : kPageLanguages)
+        if (name.contains(QStringView(row.nameText)))
+            return QString::fromUtf16(row.suffix);
+    return QString();
+}
+
 } // namespace
 
 QString GetPreviewFaqUrl()
 {
-    const InterfaceLanguage *language = GetApplicationLanguage();
-    const QString name = language ? language->GetInterfaceLanguageName() : QString();
-    QString suffix;
-    for (const PageLanguage &row : kPageLanguages) {
-        if (name.contains(QStringView(row.nameText))) {
-            suffix = QString::fromUtf16(row.suffix);
-            break;
-        }
-    }
-    return PageUrl(QStringLiteral("preview_faq"), suffix);
+    return PageUrl(QStringLiteral("preview_faq"), LanguageSuffix());
+}
+
+QString GetUserGuideUrl()
+{
+    return PageUrl(QStringLiteral("user_guide"), LanguageSuffix());
 }
 
 QString GetCantRenderHelpUrl()

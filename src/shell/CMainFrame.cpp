@@ -185,6 +185,11 @@ QSize CMainFrame::GetMinTrackSize() const
 
 void CMainFrame::ApplyMinTrackSize()
 {
+    // In full screen the frame is the strip of controls along the bottom of the screen.
+    if (m_view && m_view->IsFullScreen()) {
+        setMinimumSize(0, 0);
+        return;
+    }
     const QSize size = GetMinTrackSize();
     // The window's own frame is outside a widget's minimum size.
     const int frameWidth = frameGeometry().width() - geometry().width();

@@ -359,12 +359,18 @@ void CSheartailAppView::mapCommands()
     MapCommand(33081, [this] { OnLoadJoinList(); });
     MapCommand(33105, [this] { OnMediaLibraryIndexCommand(); });
     MapCommand(1408, [this] { EnterFullScreen(); });
+    MapCommand(1409, [this] { OnExitFullScreenButton(); });
+    MapCommand(1397, [this] { HideMediaLibrary(true); });
+    MapCommand(1398, [this] { ShowMediaLibraryColumn(); });
+    MapCommand(1399, [this] { MaximizeMediaLibrary(); });
+    MapCommand(1400, [this] { RestoreEditingArea(); });
     MapCommand(1404, [this] { ToggleTimelineStrip(1404); });
     MapCommand(1405, [this] { ToggleTimelineStrip(1405); });
     MapCommand(1406, [this] { ToggleTimelineStrip(1406); });
     MapCommand(1407, [this] { ToggleTimelineStrip(1407); });
     mapTimelineCommands();
     mapSaveCommands();
+    mapToolCommands();
     // Opening, closing and the editing tabs.
     MapCommand(1313, [this] { OpenSourceFileDialog(0); });
     MapCommand(1311, [this] { OpenSourceFileDialog(1); });

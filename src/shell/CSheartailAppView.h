@@ -8,7 +8,10 @@
 #include "shell/OwnedWidget.h"
 #include "shell/PreferenceRecords.h"
 #include "shell/ViewInputState.h"
+#include "shell/ViewLayout.h"
 #include "shell/ViewRecords.h"
+#include "shell/ViewSourceSwitch.h"
+#include "shell/ViewTools.h"
 
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 #include "medialib/IMediaLibraryHost.h"
@@ -161,7 +164,7 @@ public:
 
     // ---- IPlayerView ----
     int GetPreviewStreamIndex() override { return m_previewStreamCache[0].load(); }
-    bool HasTwoCameraItem() override { return false; }
+    bool HasTwoCameraItem() override;
     int GetVideoStreamCount() override { return 0; }
     bool GetDisableVideoFrameAlignment() override { return m_DisableVideoFrameAlignment != 0; }
     bool IsEditingPlaybackRunning() override { return m_editingPlayback != 0; }
@@ -707,8 +710,119 @@ public:
     int GetActiveTabId() const { return m_activeEditingTabId; }
     int GetPlayerTabId() const { return m_playerTabId; }
 
+    // ---- switching the edited source, two cameras, tools (CSheartailAppView_SourceSwitch.cpp,
+    // CSheartailAppView_Cameras.cpp, CSheartailAppView_Tools.cpp) ----
+    // Reloads path (a changed project) into a new editing player at its position plus offset; the
+    // timeline moves by offset too. Refused while a stream change runs.
+    void SwitchSourceFile(const QString &path, std::int64_t offset, bool reloadExtras);
+    // Rewrites the project's streams for the kind's new index (-1 none) and reloads it, keeping
+    // position, markers, zoom and playing. The stop wait is bounded: on time-out the change is
+    // abandoned and the old streams reloaded.
+    void ChangeEditingStream(int kind, int oldIndex, int newIndex);
+    void RefreshSliderConfigInterface();
+    // The current file (the clip under the cursor) or all files off the edited timeline.
+    void RemoveFilesFromTimeline(bool allFiles, bool withUndo);
+    bool IsSourceChangeRunning() const;
+    void RestoreVolume(bool wasPlaying);
+    bool TimelineHasAudioSilence() const;
+    // An AVI holding the two cameras as two "XBLB" video streams.
+    static bool IsXblbSource(const CMediaTypeChecker &probe);
+    // The active tab's first file has a partner camera file.
+    bool IsTwoCameraEdit() const;
+    ViewSourceSwitch &GetSourceSwitchState() { return *m_sourceSwitch; }
+    // Whether the editing player reports the stopped state; a test can keep it from stopping.
+    virtual bool IsEditingPlayerStopped(CMpegPlayerAdv &player);
+    // Two cameras.
+    void LinkSecondCameraFile();
+    void SwitchCamera(int camera);
+    void UpdateCameraSwitchButtons();
+    void MarkActiveCameraFiles();
+    void RefreshCameraState();
+    void ShowCameraVideoWindow(int camera, bool show);
+    void ShowCameraExtraView(bool show);
+    bool IsCameraSwitchVisible() const { return m_sourceSwitch->cameraSwitchVisible != 0; }
+    // Tools and help.
+    void OnScreenshot();
+    // "user_pictures_dir", "use_output_dir" or a folder; with a trailing "/".
+    QString GetScreenshotFolder() const;
+    const QString &GetLastScreenshotPath() const;
+    void ShowLastScreenshot();
+    void ShowOutputFile();
+    void ShowInputFile();
+    void OpenInNewInstance();
+    // 1 the source file, otherwise the last output file.
+    void OpenFileInNewInstance(int which);
+    void OnEnableLogs();
+    void OnBrowseLogs();
+    void OnClearLogs();
+    void OnTimeCalculator();
+    void OnHistoryList();
+    void OnShowPreviewFilters();
+    void OnExitProgram();
+    ViewTools &GetToolsState() { return *m_tools; }
+
     // The three interface colours (clrSettings).
     std::array<COLORREF, 3> m_clrSettings{RGB(0xE6, 0xE6, 0xE6), 0x32A4FB, RGB(0x7E, 0x7E, 0x7E)};
+
+    // ---- layout, skins and tablet mode, full screen (CSheartailAppView_Layout.cpp,
+    // CSheartailAppView_Skins.cpp, CSheartailAppView_FullScreen.cpp) ----
+public:
+    // Lays every control out for the client rectangle, and the layout refresh (the client
+    // rectangle of the moment).
+    virtual void RecalcLayout();
+    void RecalcControlLayout(const QRect &client);
+    void LayoutEditingPanel(const QRect &client);
+    // The fonts and skin bitmaps of the mode; the timeline menu's item pictures.
+    void SetFonts();
+    void LoadSkinBitmaps();
+    void SetMenuBitmaps();
+    const std::vector<QImage> &GetMenuBitmaps() const;
+    // Whether tablet mode applies now; the resources of the tablet flag made current.
+    virtual bool DetectTabletMode();
+    void SwitchResourcesByMode();
+    // WM_SETTINGCHANGE: section is the changed section's name (null for none).
+    void OnSettingChange(UINT flags, const char16_t *section);
+    // The panel toggles 1397 to 1400 and the size change.
+    void HideMediaLibrary(bool rememberWidth);
+    void ShowMediaLibraryColumn();
+    void MaximizeMediaLibrary();
+    void RestoreEditingArea();
+    void OnViewSize();
+    bool IsEditingAreaShown() const;
+    // Which save-panel button (0 to 4 and more) and which cut-out button (0, 1, other) show.
+    void SetEditPanelVisibleButtonIndex(std::int32_t index);
+    void SetDeselectVisibleButtonIndex(std::int32_t index);
+    static bool IsCompositionEnabled() { return true; }
+    // Full screen.
+    virtual void EnterFullScreen();
+    void ShowFullScreenControls(bool show);
+    bool IsCursorOverFullScreenControls(QPoint screenPoint) const;
+    void ShowEditingControls(bool show);
+    bool AreEditingControlsShown() const;
+    void OnExitFullScreenButton();
+    // The full-screen part of a real mouse move: the cursor and the strip come back, the idle
+    // timer starts again.
+    void OnFullScreenMouseMove();
+    // Timer 3: an idle cursor off the strip is hidden with the strip.
+    void OnIdleCursorTimer();
+    CFullscreenWnd *GetFullScreenWindow() const;
+
+protected:
+    // The media library column's width in the layout (0 while a preview project is loaded, the
+    // hide button's width while the library is hidden); the panels' width rules may answer it.
+    virtual int GetLayoutMediaLibraryWidth() const;
+    virtual QWidget *GetFullScreenVideoWindow() const;
+    virtual bool IsFullScreenSuspended() const { return false; }
+    virtual void OnFrameMoved(int x, int y);
+    virtual void PlaceDragFilesWindow();
+
+private:
+    friend class ViewLayoutAccess;
+    // Visibility of a control, or its record while full screen keeps the hidden windows.
+    void setShownOrRecorded(QWidget *control, bool shown);
+    void placeVideoPopups(const QRect &video);
+    void layoutFullScreen(const QRect &client);
+    std::unique_ptr<shell::ViewLayoutState> m_layout = std::make_unique<shell::ViewLayoutState>();
 
 protected:
     bool OnInitDialog() override;
@@ -718,21 +832,13 @@ protected:
     // ---- stand-ins until their parts come (CSheartailAppView_StandIns.cpp) ----
     // Each does nothing (or the least stated) and is replaced by the part that owns it; virtual so
     // that a test can see the routing reach it.
-    // Layout, tablet mode, menu bitmaps, closing, play state.
-    virtual void RecalcLayout();
-    virtual bool DetectTabletMode();
-    virtual void SwitchResourcesToMode(bool tablet);
-    virtual void SetMenuBitmaps();
+    // Closing, play state.
     virtual void ApplyMarkersType();
     virtual void UpdatePlayPauseButton();
     virtual void SetVolumeControls();
     virtual void UpdatePreviewArea();
     virtual void UpdateInformationLabels();
-    virtual void OnFrameMoved(int x, int y);
     virtual void OnUserGuide();
-    virtual void EnterFullScreen();
-    virtual bool IsCursorOverFullScreenControls();
-    virtual void HideFullScreenControls();
     virtual void OnTimerEditingPlayback();
     // The options on the global settings store (CSheartailAppView_Settings.cpp).
     virtual void LoadSettings();
@@ -759,8 +865,6 @@ protected:
     virtual CPlayerAdvBase *GetPreviewPlayer() const { return m_previewPlayer.get(); }
     virtual bool EditingPlayerHasMedia() const;
     virtual void SeekEditingPlayer(std::int64_t time);
-    virtual QWidget *GetFullScreenVideoWindow() const { return nullptr; }
-    virtual bool IsFullScreenSuspended() const { return false; }
     virtual QString SaveProjectFile(const QString &path, bool ask, bool &saved, CXmlTextBuffer *memory);
     // Loads a tab's timeline into the editor (CSheartailAppView_Tabs.cpp); the marker selection
     // of the editing parts.
@@ -866,8 +970,6 @@ public:
     bool IsTimeFieldFocused() const;
     bool IsSearchBoxFocused() const;
     bool IsMediaLibraryFocused() const;
-    // Whether the editing controls show (the editing hotkeys act only then).
-    virtual bool AreEditingControlsShown() const;
     // The current player's state without waiting (2 running, 32 in transition); 0 without one.
     virtual std::int32_t QueryCurrentPlayerState();
     // -1 without a player, else whether the player that plays has video.
@@ -883,7 +985,6 @@ public:
     void CheckPanelMenuItems();
     void UpdateProjectTabsVisibility();
     void ShowDragFilesWindow(bool show);
-    virtual void PlaceDragFilesWindow();
     virtual void SwitchTimeFormat(int mode);
     virtual void ToggleTimelineStrip(UINT id);
     // The panel commands 33170 to 33172: their options are their state.
@@ -896,9 +997,6 @@ public:
     // The encoder check of the edited stream: S_OK with possible set, or a failure.
     virtual HRESULT AskFrameAccuracyEncoder(bool &possible);
     QString GetProgressText() const;
-    bool IsEditingAreaShown() const { return m_editingAreaShown; }
-    // Hides or shows the editing controls with the editing area.
-    virtual void SetEditingControlsShown(bool show);
 
 private:
     friend class ViewTestAccess;
@@ -1230,12 +1328,9 @@ private:
     platform::graph::MediaType m_dataStreamMediaType;
     void mapSaveCommands();
 
-    // Keys and mouse, panels: the drags and key filter's state; the editing area's state.
+    // Keys and mouse: the drags and the key filter's state.
     void mapInputAndPanelCommands();
     shell::ViewInputState m_input;
-    bool m_editingAreaShown = true;
-    // The media library control placed below its header (until the layout places it).
-    void PlaceMediaLibraryPane();
 
     RunHost m_runHost{*this};
     JobHost m_jobHost{*this};
@@ -1475,4 +1570,22 @@ private:
     friend class ViewEditingPlayerAccess;
     CPositioningThread m_positioningThread{this};
     CMpegPlayerAdv *m_positioningPlayer = nullptr;
+
+    // ---- switching the edited source and two cameras ----
+    friend class ViewSourceSwitchAccess;
+    // Links the partner file of the item (a new partner unless it has one) after the file dialog.
+    void linkSecondCameraFileTo(std::int32_t itemId);
+    bool refuseWhileSourceChanges(const char *operation) const;
+    void reloadEditingSource(const QString &path, std::int64_t offset, bool reloadExtras);
+    void rampEditingVolume(bool up);
+    void applyAddFileSnapshot(CURActionAddFileToSlider &action);
+    void swapPreviewCameraWindows(int camera);
+    void switchEditingCamera(int camera);
+    std::unique_ptr<ViewSourceSwitch> m_sourceSwitch = std::make_unique<ViewSourceSwitch>();
+    // ---- tools ----
+    void mapToolCommands();
+    QString nextScreenshotPath();
+    bool startSecondInstance(const QString &file);
+    void setLogging(bool on);
+    std::unique_ptr<ViewTools> m_tools = std::make_unique<ViewTools>();
 };

@@ -84,21 +84,7 @@ void CSheartailAppView::BuildLanguagesMenu()
         m_pMainFrame->BuildLanguagesMenu();
 }
 
-// ---- what the frame asks of the view: the layout's answers come with the layout ----
-void CSheartailAppView::OnFrameMaximized()
-{
-    RecalcLayout();
-}
-
-void CSheartailAppView::OnFrameRestored()
-{
-    RecalcLayout();
-}
-
-void CSheartailAppView::OnCompositionChanged(bool compositionEnabled)
-{
-    (void)compositionEnabled;
-}
+// ---- what the frame asks of the view ----
 
 int CSheartailAppView::GetMediaLibraryPaneWidth() const
 {

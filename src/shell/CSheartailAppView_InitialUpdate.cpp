@@ -1,5 +1,7 @@
 #include "shell/CSheartailAppView.h"
 
+#include "shell/UserInteractionMode.h"
+
 #include "contracts/SmartComponentsApi.h"
 #include "core/CLogger.h"
 #include "core/ComponentLogPath.h"
@@ -99,8 +101,12 @@ void CSheartailAppView::OnInitialUpdate()
 
     // 2: tablet mode and the resources of the mode.
     m_tablet = DetectTabletMode();
-    SwitchResourcesToMode(m_tablet);
+    SwitchResourcesByMode();
     const int scale = m_tablet ? 2 : 1;
+    // The desktop's tablet-mode changes arrive as the interaction mode's setting change.
+    m_layout->modeWatcher = std::make_unique<shell::UserInteractionModeWatcher>([this] {
+        SendMessage(WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(u"UserInteractionMode"));
+    });
 
     // 3: the drop target comes with the media library; the step buttons stop repeating while the
     // window is built.
@@ -157,6 +163,12 @@ void CSheartailAppView::OnInitialUpdate()
     EraseAllSettings();
 
     // 29: the layout, then the controls it shows.
+    m_layout->ready = true;
+    // The video zoom's hint shows only while the video is zoomed.
+    m_lblZoomHint->hide();
+    SetEditPanelVisibleButtonIndex(m_EditPanelVisibleButtonIndex);
+    SetDeselectVisibleButtonIndex(m_DeselectVisibleButtonIndex);
+    ShowEditingControls(m_layout->editingAreaShown != 0);
     RecalcLayout();
     m_btnScreenshot->show();
     m_btnBrowseScreenshot->show();

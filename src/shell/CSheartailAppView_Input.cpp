@@ -104,12 +104,6 @@ bool CSheartailAppView::IsMediaLibraryFocused() const
     return isInside(m_mediaLibraryCtrl.get(), QApplication::focusWidget());
 }
 
-bool CSheartailAppView::AreEditingControlsShown() const
-{
-    // The editing controls show and hide together; the begin-marker button stands for them.
-    return m_btnAddBeginMarker && !m_btnAddBeginMarker->isHidden();
-}
-
 std::int32_t CSheartailAppView::QueryCurrentPlayerState()
 {
     const bool playerTab = m_playerTabId != -1 && m_projectTabs && m_projectTabs->GetCurSelId() == m_playerTabId;
@@ -181,7 +175,7 @@ bool CSheartailAppView::OnViewKeyDown(Msg &msg)
 {
     const auto vk = static_cast<UINT>(msg.wParam);
     if (vk == VK_ESCAPE && m_fullScreen != 0) {
-        HideFullScreenControls();
+        ShowFullScreenControls(false);
         LeaveFullScreen();
         return true;
     }
@@ -444,8 +438,8 @@ void CSheartailAppView::OnLButtonDown(QPoint point)
     if (!GetCapture())
         SetCapture(view);
     if (m_fullScreen != 0) {
-        if (!IsCursorOverFullScreenControls())
-            HideFullScreenControls();
+        if (!IsCursorOverFullScreenControls(QCursor::pos()))
+            ShowFullScreenControls(false);
         return;
     }
     using State = shell::ViewInputState;
@@ -487,19 +481,9 @@ void CSheartailAppView::OnMouseMove(QPoint point)
     if (!view)
         return;
     const QPoint screen = view->mapToGlobal(point);
-    if (m_fullScreen != 0) {
-        if (screen == m_input.last)
-            return;
-        m_input.last = screen;
-        if (m_hiddenCursor) {
-            m_hiddenCursor = false;
-            view->unsetCursor();
-            if (QWidget *video = GetFullScreenVideoWindow())
-                video->unsetCursor();
-        }
-        SetTimer(3, 2000);
+    // In full screen the routing brings the cursor and the strip back on a real move.
+    if (m_fullScreen != 0)
         return;
-    }
 
     using State = shell::ViewInputState;
     const int scale = GetLayoutUnit();
@@ -537,7 +521,7 @@ void CSheartailAppView::OnMouseMove(QPoint point)
         const int rows = (m_btnMaximizeMediaLibrary ? m_btnMaximizeMediaLibrary->height() : 0) +
                          (m_btnAddMediaFiles ? m_btnAddMediaFiles->height() : 0);
         ISliderControl *control = TimelineControl();
-        const int timeline = m_editingAreaShown ? (control ? control->GetControlHeight() : 0) : 0;
+        const int timeline = m_layout->editingAreaShown != 0 ? (control ? control->GetControlHeight() : 0) : 0;
         const int limit = std::max(view->height() - rows - timeline - 1, 0);
         const int height = std::clamp(m_input.startSize + point.y() - m_input.start.y(), 0, limit);
         if (height == m_MediaLibraryHeight)
@@ -555,8 +539,7 @@ void CSheartailAppView::OnMouseMove(QPoint point)
             if (width > threshold) {
                 m_mediaLibraryWidth = width / scale;
             } else {
-                m_ShowMediaLibrary = 0;
-                UpdateMediaLibraryPanel();
+                HideMediaLibrary(false);
             }
         } else if (width > threshold) {
             m_ShowMediaLibrary = 1;

@@ -229,13 +229,17 @@ void CSheartailAppView::SaveTimelineState(TimelineState *state)
 void CSheartailAppView::ApplyAddFileToSlider(CURActionAddFileToSlider &action)
 {
     // An edit of a tab that was not active keeps the tab's texts: the one for this direction
-    // becomes the tab's timeline and the tab is loaded again. The snapshot road needs the source
-    // switch and the removal of files, which come with their parts.
-    if (action.m_textAfter.isEmpty())
+    // becomes the tab's timeline and the tab is loaded again. Otherwise the snapshots rebuild the
+    // edited timeline.
+    if (action.m_textAfter.isEmpty()) {
+        applyAddFileSnapshot(action);
         return;
+    }
     const QString &text = action.m_direction == 1 ? action.m_textBefore : action.m_textAfter;
-    if (text.isEmpty())
+    if (text.isEmpty()) {
+        RemoveFilesFromTimeline(true, false);
         return;
+    }
     m_tabTimelines[m_activeEditingTabId] = text;
     ActivateEditingTab(m_activeEditingTabId);
 }
@@ -683,4 +687,12 @@ void CSheartailAppView::RemoveClipsFromTimeline(const std::vector<int> &clips, c
     LoadTimelineIntoSlider(buffer.GetText(), false, true);
     if (control)
         control->SetPosition(position);
+    // The editing player moves to the rewritten project, at the same place.
+    if (GetPlayingPlayer() == 1 && !m_tempProjectPath.isEmpty()) {
+        CTimelinesXml file;
+        if (SUCCEEDED(file.Save(m_tempProjectPath, root, nullptr, true)) && m_pMpegPlayerAdv) {
+            reloadEditingSource(m_tempProjectPath, 0, true);
+            SeekEditingPlayer(control ? control->ToSourceTime(position) : 0);
+        }
+    }
 }

@@ -151,20 +151,6 @@ void CSheartailAppView::CreateMediaLibraryPane()
     UpdateMediaLibraryPanel();
 }
 
-void CSheartailAppView::PlaceMediaLibraryPane()
-{
-    CMediaLibraryCtrlThumbnails *control = m_mediaLibraryCtrl.get();
-    QWidget *view = GetWidget();
-    if (!control || !view || control->parentWidget() != view)
-        return;
-    // Below the library's search box and buttons, down to the upper area's bottom.
-    const int top = m_btnAddMediaFiles ? m_btnAddMediaFiles->geometry().bottom() + 4 : 86;
-    const int width = m_btnAddMediaFiles ? m_btnAddMediaFiles->geometry().left() * 2 + m_searchBox->width() : 0;
-    const int bottom = m_projectTabs ? m_projectTabs->geometry().top() - 24 : view->height();
-    control->setGeometry(0, top, std::max(width, 1), std::max(bottom - top, 1));
-    control->PlaceIndexationPanel();
-}
-
 void CSheartailAppView::OnMediaLibraryCtrlMessage(WPARAM wParam, LPARAM)
 {
     switch (wParam) {
@@ -175,7 +161,6 @@ void CSheartailAppView::OnMediaLibraryCtrlMessage(WPARAM wParam, LPARAM)
         OnMediaLibrarySelChanged();
         break;
     case 3:
-        PlaceMediaLibraryPane();
         UpdateMediaLibraryPanel();
         OnMediaLibrarySelChanged();
         break;

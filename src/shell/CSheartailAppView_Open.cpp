@@ -272,6 +272,8 @@ void CSheartailAppView::LoadSecondFileToGraph(const QString &path)
 
 int CSheartailAppView::LoadMediaFile(const QString &path, const QString &indexPath)
 {
+    if (refuseWhileSourceChanges("LoadMediaFile"))
+        return 0;
     if (m_AutoBackupProjects1 != 0)
         KillTimer(5);
     g_Logger << u"CSheartailAppView::LoadMediaFile\r\n";
@@ -312,6 +314,8 @@ void CSheartailAppView::InitFileName(QString &path, int kind) const
 
 bool CSheartailAppView::OnFileClose()
 {
+    if (refuseWhileSourceChanges("OnFileClose"))
+        return false;
     DestroyPreviewPlayer();
     ClearMediaFiles();
     CloseCurrentSource();
@@ -450,7 +454,7 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
         shot->setEnabled(hasVideo);
     if (QWidget *browse = GetDlgItem(1230))
         browse->setEnabled(false);
-    m_ScreenshotFilePath.clear();
+    m_tools->lastScreenshotPath.clear();
     RecalcLayout();
     if (!m_mediaLibraryItems.empty())
         EnableIndexMPEG2Item(IsMpegItem(m_mediaLibraryItems.front()));
@@ -478,6 +482,7 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
         box.m_nHeight = 155;
         box.DoModal();
     }
+    UpdateCameraSwitchButtons();
     loaded = true;
     return true;
 }
@@ -726,7 +731,11 @@ bool CSheartailAppView::InitClipwright(const QString &path)
     }
     if (QWidget *view = GetWidget())
         view->repaint();
+    // A rear camera chosen before stays chosen.
+    const int camera = GetCameraTabIndex();
     EraseAllSettings();
+    if (camera > 0)
+        SwitchCamera(camera);
     SetSourcePath(path);
 
     if (!m_pIModuleConfig) {

@@ -121,21 +121,13 @@ void CSheartailAppView::UpdateMediaLibraryWidth()
 void CSheartailAppView::UpdateEditingAreaVisibility()
 {
     const bool maximized = IsMediaLibraryMaximized();
-    m_editingAreaShown = !maximized;
+    m_layout->editingAreaShown = maximized ? 0 : 1;
     setShown(m_btnMaximizeMediaLibrary.get(), !maximized);
     setShown(m_btnRestoreEditingArea.get(), maximized);
-    SetEditingControlsShown(!maximized);
+    ShowEditingControls(!maximized);
     setShown(m_slider.GetWidget(), !maximized);
     setShown(m_btnZoom.get(), !maximized);
     setShown(m_scaleSlider.get(), !maximized);
-}
-
-void CSheartailAppView::SetEditingControlsShown(bool show)
-{
-    for (QWidget *widget : std::initializer_list<QWidget *>{
-             m_btnMarkerKind.get(), m_btnAddBeginMarker.get(), m_btnAddEndMarker.get(), m_btnSave.get(),
-             m_btnBrowseOutput.get(), m_editBegin.get(), m_editEnd.get(), m_btnAudioSilence.get()})
-        setShown(widget, show);
 }
 
 void CSheartailAppView::UpdateInputOutputPanel()
@@ -178,21 +170,12 @@ void CSheartailAppView::ShowDragFilesWindow(bool show)
     }
     if (window->isVisible())
         return;
-    if (!m_editingAreaShown) {
+    if (m_layout->editingAreaShown == 0) {
         window->hide();
         return;
     }
     placeOverTimeline(*window, TimelineControl());
     window->show();
-    window->update();
-}
-
-void CSheartailAppView::PlaceDragFilesWindow()
-{
-    controls::CSliderAddFilesWindow *window = m_sliderAddFiles.data();
-    if (!window || !window->isVisible())
-        return;
-    placeOverTimeline(*window, TimelineControl());
     window->update();
 }
 

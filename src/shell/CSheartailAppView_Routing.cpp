@@ -54,6 +54,12 @@ LRESULT CSheartailAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
         if (m_hiddenCursor)
             return 1;
         break;
+    case WM_MOUSEMOVE:
+        // A real move in full screen (the full-screen window posts its moves here) brings the
+        // cursor and the strip back.
+        if (m_fullScreen != 0 && QCursor::pos() != m_idleCursorPos)
+            OnFullScreenMouseMove();
+        break;
     case WM_HELP:
         OnUserGuide();
         return 0;
@@ -132,8 +138,11 @@ LRESULT CSheartailAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
     case WM_ERASEBKGND:
         return 1;
     case WM_SIZE:
-        RecalcLayout();
+        OnViewSize();
         break;
+    case WM_SETTINGCHANGE:
+        OnSettingChange(static_cast<UINT>(wParam), reinterpret_cast<const char16_t *>(lParam));
+        return 0;
     default:
         break;
     }
@@ -244,20 +253,10 @@ void CSheartailAppView::OnTimer(UINT id)
         defaultProcessing();
         return;
     }
-    case 3: {
-        const QPoint position = QCursor::pos();
-        if (position == m_idleCursorPos && !IsCursorOverFullScreenControls()) {
-            KillTimer(3);
-            m_hiddenCursor = true;
-            if (GetWidget())
-                GetWidget()->setCursor(Qt::BlankCursor);
-            HideFullScreenControls();
-        } else {
-            m_idleCursorPos = position;
-        }
+    case 3:
+        OnIdleCursorTimer();
         defaultProcessing();
         return;
-    }
     case 4:
         OnTimerEditingPlayback();
         defaultProcessing();

@@ -217,6 +217,7 @@ void CSheartailAppView::OnStreamsChanged(int kind, int oldIndex, int newIndex)
 {
     const StreamSelectionInUse inUse(*this);
     updatePreviewStreamCache();
+    ChangeEditingStream(kind, oldIndex, newIndex);
     ChangePreviewStream(kind, oldIndex, newIndex);
     UpdateGpsForSubtitleStream(kind, oldIndex, newIndex);
     RecalcLayout();

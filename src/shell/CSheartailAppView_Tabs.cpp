@@ -63,6 +63,8 @@ void CSheartailAppView::SaveActiveTabState()
 
 void CSheartailAppView::SwitchEditingTab(int tab)
 {
+    if (refuseWhileSourceChanges("SwitchEditingTab"))
+        return;
     SaveActiveTabState();
     CloseStreamSelection();
     m_activeEditingTabId = tab;
@@ -153,6 +155,7 @@ void CSheartailAppView::ResetPlayerTab()
     }
     if (m_projectTabs && m_playerTabId != -1)
         m_projectTabs->SetTabText(m_projectTabs->FindTabById(m_playerTabId), playerCaption());
+    UpdateCameraSwitchButtons();
 }
 
 void CSheartailAppView::ResetProjectTabs()

@@ -88,6 +88,7 @@ void CSheartailAppView::CloseCurrentSource()
     if (!m_sourcePath.isEmpty())
         SetSourcePath(QString());
     m_sourceLoaded = false;
+    UpdateCameraSwitchButtons();
 }
 
 void CSheartailAppView::HideOtherChildWindows(QWidget *kept)

@@ -58,7 +58,11 @@ QStringList firstUpdateLines(const QByteArray &log)
 {
     QStringList lines;
     for (const QByteArray &line : log.split('\n')) {
-        const QString text = QString::fromUtf8(line).remove(u'\r');
+        QString text = QString::fromUtf8(line).remove(u'\r');
+        // The resource switch writes its texts without a line end: what follows shares its line.
+        const qsizetype at = text.indexOf(q("\tLoadSettings: HisD"));
+        if (at > 0)
+            text = text.mid(at);
         if (text.contains(q("OnInitialUpdate()")) || text.startsWith(q("\tInitialUpdate:")) ||
             text.startsWith(q("\tLoadSettings: HisD")) || text.contains(q("CheckForUpdates-")))
             lines.append(text.startsWith(q("\tInitialUpdate: IMC =")) ? q("\tInitialUpdate: IMC =") : text);
@@ -119,6 +123,10 @@ TEST_F(MainWindowStartupTest, FirstUpdateWithTheRealComponents)
                                   q("\tInitialUpdate: FindSilent"), q("CSheartailAppView::CheckForUpdates-IN"),
                                   q("CSheartailAppView::CheckForUpdates-OUT"),
                                   q("CSheartailAppView::OnInitialUpdate()-OUT")};
+    // The resource switch of the first update, its texts run together.
+    EXPECT_TRUE(readFile(m_logFolder + q("/Clipwright.log"))
+                    .contains("CSheartailAppView::SwitchResourcesByMode startSwitchResourcesByMode SetLocale = 1"
+                              "CSheartailAppView::SwitchResourcesByMode end"));
     EXPECT_EQ(lines.join(u'|').toStdString(), expected.join(u'|').toStdString())
         << readFile(m_logFolder + q("/Clipwright.log")).toStdString();
 }

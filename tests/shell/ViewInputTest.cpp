@@ -108,7 +108,6 @@ public:
     std::vector<UINT> commands; // commands run
     QStringList calls;
     WPARAM modifiers = 0;
-    bool editingShown = true;
     std::int32_t playerState = 0;
     int videoState = -1;
     bool hasVideo = true;
@@ -130,7 +129,6 @@ public:
         return 0;
     }
     WPARAM HeldKeyModifiers() const override { return modifiers; }
-    bool AreEditingControlsShown() const override { return editingShown; }
     std::int32_t QueryCurrentPlayerState() override { return playerState; }
     int ActivePlayerVideoState() const override { return videoState; }
     HRESULT AskFrameAccuracyEncoder(bool &possible) override
@@ -291,7 +289,7 @@ TEST_F(ViewInputTest, EditingHotkeysActOnlyWhileTheEditingControlsShow)
     };
     for (const auto &row : rows) {
         m_view->commands.clear();
-        m_view->editingShown = row.editingShown;
+        m_view->ShowEditingControls(row.editingShown);
         for (const UINT id : {33234u, 32797u, 33018u, 32948u})
             EXPECT_EQ(m_view->OnHotKey(id, 0), 0);
         EXPECT_EQ(m_view->commands, row.run);
@@ -424,6 +422,9 @@ TEST_F(ViewInputTest, ADoubleClickOnTheVideoEntersFullScreenExceptInTabletMode)
 {
     CSkinStaticVideoWindow &video = ViewInputAccess::video(*m_view);
     video.show();
+    // The library column beside the video, as the layout places them.
+    ViewInputAccess::library(*m_view).setGeometry(0, 40, 250, 300);
+    video.setGeometry(300, 40, 400, 300);
     const QPoint centre = video.geometry().center();
     m_view->videoState = 1;
     const struct

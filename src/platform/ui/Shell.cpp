@@ -100,6 +100,15 @@ bool StartProgram(const QString &program, const QStringList &arguments)
     return QProcess::startDetached(program, arguments);
 }
 
+bool StartProgram(const QString &program, const QStringList &arguments, const QString &workingFolder)
+{
+    if (program.isEmpty())
+        return false;
+    if (hooks().startDetachedIn)
+        return hooks().startDetachedIn(program, arguments, workingFolder);
+    return QProcess::startDetached(program, arguments, workingFolder);
+}
+
 TrayIcon::TrayIcon(WindowHandle owner, UINT callbackMessage, UINT id)
     : m_icon(new QSystemTrayIcon(this)), m_owner(owner), m_message(callbackMessage), m_id(id)
 {

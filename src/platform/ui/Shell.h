@@ -21,6 +21,8 @@ struct ShellHooks
     std::function<bool(const QUrl &)> openUrl;                               // the desktop's opener
     std::function<bool(const QString &, const QStringList &)> startDetached; // program, arguments
     std::function<bool(const QStringList &uris)> showItems;                  // the file manager's ShowItems
+    // program, arguments, working folder
+    std::function<bool(const QString &, const QStringList &, const QString &)> startDetachedIn;
 };
 void SetShellHooks(ShellHooks hooks);
 
@@ -36,6 +38,8 @@ bool OpenUrl(const QString &url);
 bool OpenLocalFile(const QString &path);
 // Starts a program detached with an argument list; no shell ever reads the arguments.
 bool StartProgram(const QString &program, const QStringList &arguments);
+// The same in the given working folder.
+bool StartProgram(const QString &program, const QStringList &arguments, const QString &workingFolder);
 
 // NIM-style notification codes posted for the balloon.
 constexpr LPARAM NIN_BALLOONUSERCLICK = WM_USER + 5;

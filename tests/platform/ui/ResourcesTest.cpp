@@ -233,9 +233,10 @@ TEST(SkinArt, EveryFileRendersInThePaletteWithoutKeyColours)
     EXPECT_LE(QSvgRenderer(programSkin() + QStringLiteral("/normal/507.svg")).defaultSize().height(), 30);
 
     // Tablet twins: exactly the camera tabs, the time fields and their step buttons, the
-    // sliders, the search box, the panel logos and the media library's camera badges, each twice
-    // its normal size, and the splash, the gauges, the media library's no-video picture, Cancel
-    // button and empty-pane pictures, which keep their size.
+    // sliders, the search box, the panel logos, the media library's camera badges and the main
+    // view's buttons, thin buttons, GPS level field and video margin, each twice its normal size,
+    // and the splash, the gauges, the media library's no-video picture, Cancel button and
+    // empty-pane pictures, which keep their size.
     QStringList twins;
     for (const QString &path : artFiles(QStringLiteral("tablet"))) {
         twins << QFileInfo(path).baseName();
@@ -252,8 +253,10 @@ TEST(SkinArt, EveryFileRendersInThePaletteWithoutKeyColours)
     }
     twins.sort();
     EXPECT_EQ(twins,
-              QStringLiteral("159 176 272 281 282 354 355 375 381 382 391 430 431 432 433 442 443 457 458 559 560 563 567 "
-                             "568 569 572 575 578 604 605 606 610 611 616 617 621")
+              QStringLiteral("134 139 140 141 147 148 149 150 151 159 164 176 223 224 260 272 281 282 354 355 359 360 375 "
+                             "381 382 385 386 391 394 405 430 431 432 433 439 442 443 446 447 457 458 477 478 479 480 "
+                             "481 482 511 512 513 530 531 532 547 549 557 558 559 560 563 564 565 567 568 569 572 575 "
+                             "578 604 605 606 608 610 611 614 615 616 617 621 623 624 625 626 628 629")
                   .split(QLatin1Char(' ')));
 }
 

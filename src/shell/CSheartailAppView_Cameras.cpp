@@ -1,0 +1,227 @@
+#include "shell/CSheartailAppView.h"
+
+#include "core/CLogger.h"
+#include "core/FileNameUtils.h"
+#include "core/FileSystemUtils.h"
+#include "core/Globals.h"
+#include "dialogs/CDialogCameraExtraView.h"
+#include "dialogs/CDialogOpenSourceFile.h"
+#include "dialogs/CDlgSmallWnd.h"
+#include "editing/SourceSwitch.h"
+#include "timeline/CTimelinesXml.h"
+
+#include "platform/ui/MessageBox.h"
+
+#include <QFileInfo>
+#include <QWidget>
+
+// The two cameras of a recording: the camera switch and the add-camera strip, linking a second
+// camera file, switching cameras in the preview, in an edited pair and in a two-stream file, and
+// the active-camera marks of the media files.
+
+void CSheartailAppView::UpdateCameraSwitchButtons()
+{
+    bool showStrip = false;
+    std::int32_t &visible = m_sourceSwitch->cameraSwitchVisible;
+    switch (GetPlayingPlayer()) {
+    case 0: {
+        const MediaLibraryItemInfo *item = FindMediaFileById(m_previewItemId);
+        visible = item && item->m_partner ? 1 : 0;
+        if (item && !item->m_partner && item->m_probe.IsTwoCameraFileName() && m_activeEditingTabId == m_playerTabId) {
+            SetCameraAddTabs(item->m_path);
+            showStrip = true;
+        }
+        break;
+    }
+    case 1: {
+        CTimelinesXml reader;
+        KVN_TimeLine timeline;
+        visible = reader.LoadFile(m_sourcePath) == S_OK && SUCCEEDED(reader.ReadTimeline(timeline)) &&
+                          timeline.groupCount() > 1
+                      ? 1
+                      : 0;
+        break;
+    }
+    default: visible = 0; break;
+    }
+    if (m_cameraSwitch)
+        m_cameraSwitch->setVisible(visible != 0);
+    if (m_cameraTabs)
+        m_cameraTabs->setVisible(showStrip);
+    UpdateMediaLibraryButtons();
+    Invalidate();
+}
+
+void CSheartailAppView::MarkActiveCameraFiles()
+{
+    ApplyCameraFilter();
+}
+
+void CSheartailAppView::RefreshCameraState()
+{
+    MarkActiveCameraFiles();
+    RebuildMediaLibraryTiles();
+    highlightActiveTabItems();
+}
+
+void CSheartailAppView::ShowCameraVideoWindow(int camera, bool show)
+{
+    if (QWidget *window = GetCameraVideoWindow(camera))
+        window->setVisible(show);
+}
+
+void CSheartailAppView::ShowCameraExtraView(bool show)
+{
+    if (!m_cameraExtraView || !m_cameraExtraView->GetWidget())
+        return;
+    m_cameraExtraView->GetWidget()->setVisible(show && m_ExtraCamShow == 1);
+}
+
+void CSheartailAppView::LinkSecondCameraFile()
+{
+    if (m_activeEditingTabId != m_playerTabId)
+        return;
+    CMediaLibraryCtrlThumbnails *library = GetMediaLibraryControl();
+    const MediaLibraryItemInfo *selected = library ? library->GetItemInfo(library->GetFirstSelectedIndex()) : nullptr;
+    if (selected)
+        linkSecondCameraFileTo(selected->GetItemId());
+}
+
+void CSheartailAppView::linkSecondCameraFileTo(std::int32_t itemId)
+{
+    const MediaLibraryItemInfo *selected = FindMediaFileById(itemId);
+    if (!selected)
+        return;
+    // A file an editing tab uses keeps its single camera.
+    for (const auto &[tab, ids] : m_tabItemIds) {
+        if (tab != m_playerTabId && std::find(ids.begin(), ids.end(), itemId) != ids.end()) {
+            CDlgOK box(GetWidget());
+            box.m_strMessage = GetLocalizedString(
+                QStringLiteral("spl_unable_to_link_second_camera"),
+                QStringLiteral("\n\nUnable to link second camera file,\nbecause current file referenced in editing "
+                               "project!\nPlease remove the file from the project!"));
+            box.DoModal();
+            return;
+        }
+    }
+    m_sourceSwitch->itemToLink = itemId;
+    struct ClearOnExit
+    {
+        std::int32_t &id;
+        ~ClearOnExit() { id = -1; }
+    } clear{m_sourceSwitch->itemToLink};
+
+    const QString ext = QFileInfo(selected->m_path).suffix();
+    const QString filter = QStringLiteral("Second File (*.%1)|*.%1|All files (*.*)|*.*||").arg(ext);
+    CDialogOpenSourceFile dialog(true, QString(), selected->m_probe.GetSecondCameraFile(), 0x801204, filter,
+                                 GetWidget());
+    if (dialog.DoModal() != IDOK || dialog.GetPathName().isEmpty())
+        return;
+    const QString chosen = dialog.GetPathName();
+    // The dialog's loop may have changed the list: the item is looked up again by its id.
+    MediaLibraryItemInfo *item = FindMediaFileById(m_sourceSwitch->itemToLink);
+    if (!item)
+        return;
+    if (!item->m_partner) {
+        MediaLibraryItemInfo partner;
+        partner.SetItemId(GetFreeMediaFileId());
+        partner.m_indexWanted = 0;
+        const auto at = std::find_if(m_mediaLibraryItems.begin(), m_mediaLibraryItems.end(),
+                                     [item](const MediaLibraryItemInfo &other) { return &other == item; });
+        MediaLibraryItemInfo &added = *m_mediaLibraryItems.insert(at, partner);
+        item->m_partner = &added;
+        added.m_partner = item;
+    }
+    MediaLibraryItemInfo *partner = item->m_partner;
+    partner->m_flag = 0;
+    partner->m_path = chosen;
+    HRESULT hr = S_OK;
+    CMediaTypeChecker probe(chosen, item->m_probe.GetFileType(), &hr, g_ComponentProfile, GetComponentsRegistryPath(),
+                            0, 3);
+    probe.ReleaseGraph();
+    partner->m_probe = probe;
+    partner->m_fileSize = QFileInfo(chosen).size();
+    m_sourceSwitch->hasTwoCameraItem = true;
+    if (CMediaLibraryCtrlThumbnails *library = GetMediaLibraryControl())
+        library->UpdateCameraBadges(item->GetItemId());
+    PreviewSelectedMediaLibraryItem();
+}
+
+void CSheartailAppView::SwitchCamera(int camera)
+{
+    if (refuseWhileSourceChanges("SwitchCamera"))
+        return;
+    if (m_cameraSwitch)
+        m_cameraSwitch->SetCurSel(camera);
+    if (MediaLibraryItemInfo *previewed = FindMediaFileById(GetPreviewItemId());
+        previewed && !editing::PathNamesCamera(previewed->m_path, camera) && previewed->m_partner) {
+        m_previewItemId = previewed->m_partner->GetItemId();
+        if (m_projectTabs) {
+            const int index = m_projectTabs->FindTabById(m_playerTabId);
+            if (index >= 0)
+                m_projectTabs->SetTabText(index, QFileInfo(previewed->m_partner->m_path).fileName());
+        }
+    }
+    m_sourceSwitch->cameraSwitchInProgress = true;
+    if (m_previewPlayer) {
+        swapPreviewCameraWindows(camera);
+        RefreshCameraState();
+    } else if (HasTwoCameraItem()) {
+        switchEditingCamera(camera);
+        RefreshCameraState();
+    } else {
+        // A two-stream file.
+        ChangeEditingStream(0, m_selectedVideoStream, camera);
+    }
+    m_sourceSwitch->cameraSwitchInProgress = false;
+    if (m_cameraExtraView && m_cameraExtraView->GetWidget())
+        m_cameraExtraView->GetWidget()->update();
+}
+
+void CSheartailAppView::swapPreviewCameraWindows(int camera)
+{
+    CMpegPlayerAdv *player = m_previewPlayer.get();
+    if (!player)
+        return;
+    (void)player->GetState(CMpegPlayerAdv::kStopWaitMs);
+    m_selectedVideoStream = camera;
+    QWidget *main = m_fullScreen != 0 ? GetFullScreenVideoWindow() : nullptr;
+    if (!main)
+        main = GetCameraVideoWindow(0);
+    player->SetVideoWindow(main, GetCameraTabIndex());
+    if (m_cameraExtraView)
+        player->SetVideoWindow(m_cameraExtraView->GetVideoArea(), IsFirstCameraSelected() ? 1 : 0);
+}
+
+void CSheartailAppView::switchEditingCamera(int camera)
+{
+    CMpegPlayerAdv *player = m_pMpegPlayerAdv.get();
+    if (!player || !m_sourceLoaded)
+        return;
+    const bool playing = player->GetState(CMpegPlayerAdv::kStopWaitMs) == DSUtils::CDSPlayer::kStateRunning;
+    m_selectedVideoStream = camera;
+    AttachVideoWindows();
+    SetSliderConfig(nullptr);
+    if (ISliderControl *control = TimelineControl()) {
+        if (playing)
+            control->SetPlaying(false);
+        control->MakeActive(false);
+        (void)control->SetVideoStream(camera);
+        control->MakeActive(true);
+        if (playing)
+            control->SetPlaying(true);
+    }
+    RefreshSliderConfigInterface();
+    ApplyTimelineControlOption();
+    InitSourceLength();
+    player->ClampStopPosition(m_movieLength);
+    const bool hasCamera = camera != -1;
+    if (hasCamera)
+        SetInitialTimeFormat();
+    else
+        SwitchTimeFormat(0);
+    if (QWidget *shot = GetDlgItem(1229))
+        shot->setEnabled(hasCamera);
+    EnableFrameThumbnails(hasCamera);
+    InitFACapability();
+}

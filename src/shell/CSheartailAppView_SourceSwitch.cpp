@@ -1,0 +1,489 @@
+#include "shell/CSheartailAppView.h"
+
+#include "core/CLogger.h"
+#include "core/Globals.h"
+#include "core/FileSystemUtils.h"
+#include "editing/SourceSwitch.h"
+#include "media/MediaSubtypes.h"
+#include "timeline/CTimelinesXml.h"
+#include "timeline/CURActionAddFileToSlider.h"
+#include "timeline/CXmlTextBuffer.h"
+
+#include "platform/graph/MediaType.h"
+#include "platform/ui/MessageLoop.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QWidget>
+
+#include <chrono>
+#include <thread>
+
+// Rebuilding the edited source in place: reloading a changed project into a new editing player,
+// changing a stream of the edit, and removing files from the edited timeline.
+
+namespace {
+
+void volumeStep()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    (void)platform::ui::MessageLoop::PumpOne({});
+}
+
+// Reads the first timeline of a project file into a root of format value 2 holding it alone.
+bool readFirstTimeline(const QString &path, KVN_TimeLines &root)
+{
+    CTimelinesXml reader;
+    if (path.isEmpty() || reader.LoadFile(path) != S_OK)
+        return false;
+    root.version = 2;
+    root.SetCount(1);
+    return SUCCEEDED(reader.ReadTimeline(root.timelines[0]));
+}
+
+} // namespace
+
+bool CSheartailAppView::IsSourceChangeRunning() const
+{
+    return m_sourceSwitch->changingSource;
+}
+
+bool CSheartailAppView::refuseWhileSourceChanges(const char *operation) const
+{
+    if (!m_sourceSwitch->changingSource)
+        return false;
+    g_Logger << u"CSheartailAppView::" << QString::fromLatin1(operation) << u" refused: the source is being changed\r\n";
+    return true;
+}
+
+bool CSheartailAppView::IsXblbSource(const CMediaTypeChecker &probe)
+{
+    if (probe.IsXblbVideo())
+        return true;
+    if (probe.GetFileType() != 1 || probe.GetVideoStreamCount() < 2)
+        return false;
+    platform::graph::MediaType video;
+    return SUCCEEDED(probe.GetStreamMediaType(kStreamVideo, 0, &video)) &&
+           video.subtype == GUID::fromFourCC("XBLB");
+}
+
+bool CSheartailAppView::HasTwoCameraItem()
+{
+    // The players ask from their threads: they get the value the GUI thread last found.
+    if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread())
+        return m_sourceSwitch->hasTwoCameraItem.load();
+    bool found = false;
+    for (const MediaLibraryItemInfo &item : m_mediaLibraryItems)
+        found = found || item.m_partner != nullptr;
+    m_sourceSwitch->hasTwoCameraItem = found;
+    return found;
+}
+
+// ---- reloading ----
+
+void CSheartailAppView::SwitchSourceFile(const QString &path, std::int64_t offset, bool reloadExtras)
+{
+    if (refuseWhileSourceChanges("SwitchSourceFile"))
+        return;
+    reloadEditingSource(path, offset, reloadExtras);
+}
+
+void CSheartailAppView::reloadEditingSource(const QString &path, std::int64_t offset, bool reloadExtras)
+{
+    if (!m_pMpegPlayerAdv)
+        return;
+    g_Logger << u"CSheartailAppView::SwitchSourceFile " << path << u"\r\n";
+    const std::int64_t target = std::max<std::int64_t>(0, m_pMpegPlayerAdv->GetCurrentPosition() + offset);
+
+    HRESULT hr = S_OK;
+    m_sourceProbe.ProbeFile(path, nullptr, 0, &hr, 0);
+    if (m_sourceProbe.GetFileType() == 20) {
+        std::vector<const CMediaTypeChecker *> probes;
+        for (const MediaLibraryItemInfo &item : m_mediaLibraryItems)
+            probes.push_back(&item.m_probe);
+        (void)m_sourceProbe.ProbeTimelineFile(path, probes, kProbeStreams);
+    } else {
+        m_sourceProbe.ProbeFile(path, m_indexFilePath.isEmpty() ? nullptr : &m_indexFilePath,
+                                m_sourceProbe.GetFileType(), &hr, kProbeStreams);
+    }
+    m_sourceProbe.ReleaseGraph();
+    {
+        std::lock_guard lock(m_probeAnswerLock);
+        m_probeAnswerType = m_sourceProbe.GetFileType();
+        m_probeAnswerPath = path;
+    }
+    SetSourcePath(path);
+
+    if (!InitVideoWindow()) {
+        g_Logger << u"CSheartailAppView::SwitchSourceFile InitVideoWindow FAILED\r\n";
+        return;
+    }
+    InitSourceLength();
+    m_pMpegPlayerAdv->ClampStopPosition(m_movieLength);
+    (void)m_pMpegPlayerAdv->SetPositionDirect(target, 0);
+    (void)m_pMpegPlayerAdv->Pause();
+
+    if (offset != 0) {
+        if (ISliderControl *control = TimelineControl()) {
+            control->SetPosition(control->GetPosition() + offset);
+            SetPositionTimeField(control->GetPosition(), true);
+        }
+    }
+    if (reloadExtras && !m_sourceSwitch->cameraSwitchInProgress)
+        InitGPSParser(path);
+}
+
+void CSheartailAppView::RefreshSliderConfigInterface()
+{
+    ISliderControl *control = TimelineControl();
+    platform::ComPtr<platform::graph::IModuleConfig> config = control ? control->GetConfig() : nullptr;
+    if (config.get() != m_sliderConfig.get())
+        SetSliderConfig(std::move(config));
+}
+
+// ---- changing a stream ----
+
+void CSheartailAppView::rampEditingVolume(bool up)
+{
+    for (int step = 0; step <= m_volume && m_pMpegPlayerAdv; ++step) {
+        (void)m_pMpegPlayerAdv->SetVolume(up ? step : m_volume - step);
+        volumeStep();
+    }
+}
+
+void CSheartailAppView::RestoreVolume(bool wasPlaying)
+{
+    if (!m_pMpegPlayerAdv)
+        return;
+    if (wasPlaying && m_pMpegPlayerAdv->HasAudio())
+        rampEditingVolume(true);
+    else
+        (void)m_pMpegPlayerAdv->SetVolume(m_volume);
+}
+
+bool CSheartailAppView::TimelineHasAudioSilence() const
+{
+    ISliderControl *control = TimelineControl();
+    if (!control)
+        return false;
+    for (std::int32_t i = 0; i < control->GetIntervalCount(); ++i) {
+        SliderIntervalInfo interval;
+        if (SUCCEEDED(control->GetInterval(i, interval)) && (interval.flags & slider::IntervalBit::Silence) != 0)
+            return true;
+    }
+    return false;
+}
+
+bool CSheartailAppView::IsTwoCameraEdit() const
+{
+    const auto tab = m_tabItemIds.find(m_activeEditingTabId);
+    if (tab == m_tabItemIds.end() || tab->second.empty())
+        return false;
+    const MediaLibraryItemInfo *first = const_cast<CSheartailAppView *>(this)->FindMediaFileById(tab->second.front());
+    return first && first->m_partner != nullptr;
+}
+
+bool CSheartailAppView::IsEditingPlayerStopped(CMpegPlayerAdv &player)
+{
+    return player.GetState(0) == DSUtils::CDSPlayer::kStateStopped;
+}
+
+void CSheartailAppView::ChangeEditingStream(int kind, int oldIndex, int newIndex)
+{
+    (void)oldIndex;
+    CMpegPlayerAdv *player = m_pMpegPlayerAdv.get();
+    if (!player || !m_sourceLoaded || refuseWhileSourceChanges("ChangeEditingStream"))
+        return;
+    const SourceChangeScope changing(*m_sourceSwitch);
+    g_Logger << u"CSheartailAppView::ChangeEditingStream kind " << QString::number(kind) << u" new "
+             << QString::number(newIndex) << u"\r\n";
+
+    const std::int64_t position = player->GetCurrentPosition();
+    const bool playing = player->GetState(0) == DSUtils::CDSPlayer::kStateRunning;
+    if (playing && player->HasAudio())
+        rampEditingVolume(false);
+    if (m_pMpegPlayerAdv.get() != player || !player->IsInitialized())
+        return;
+    (void)player->Stop();
+    const bool stopped = platform::ui::MessageLoop::WaitPumping(
+        [&] {
+            return m_pMpegPlayerAdv.get() != player || IsEditingPlayerStopped(*player);
+        },
+        m_sourceSwitch->stopWaitMs);
+    if (m_pMpegPlayerAdv.get() != player)
+        return;
+    const QString projectPath = m_tempProjectPath;
+    const auto resume = [&] {
+        if (!m_pMpegPlayerAdv)
+            return;
+        (void)m_pMpegPlayerAdv->SetPosition(position, 0);
+        if (playing)
+            (void)m_pMpegPlayerAdv->Run();
+        RestoreVolume(playing);
+    };
+    if (!stopped) {
+        // A player that does not stop is replaced by one on the unchanged project: the change is
+        // abandoned, the old streams play on.
+        g_Logger << u"CSheartailAppView::ChangeEditingStream the player did not stop; change abandoned\r\n";
+        reloadEditingSource(projectPath, 0, false);
+        resume();
+        return;
+    }
+
+    KVN_TimeLines root;
+    editing::EditedStreamChange change;
+    change.kind = kind;
+    change.newIndex = newIndex;
+    change.preview = {GetPreviewStreamIndex(0), GetPreviewStreamIndex(1), GetPreviewStreamIndex(2)};
+    change.xblbSource = !m_mediaLibraryItems.empty() && IsXblbSource(m_mediaLibraryItems.front().m_probe);
+    const bool twoCameraEdit = IsTwoCameraEdit();
+    change.twoCameraEdit = twoCameraEdit;
+    if (!readFirstTimeline(projectPath, root) || !editing::RewriteEditedStreams(root.timelines[0], change)) {
+        g_Logger << u"CSheartailAppView::ChangeEditingStream the project cannot be rewritten\r\n";
+        return;
+    }
+    const auto saveAndReload = [&] {
+        CTimelinesXml writer;
+        if (FAILED(writer.Save(projectPath, root, nullptr, true))) {
+            g_Logger << u"CSheartailAppView::ChangeEditingStream Save FAILED\r\n";
+            return;
+        }
+        reloadEditingSource(projectPath, 0, true);
+    };
+    ISliderControl *control = TimelineControl();
+
+    if (kind == 0) {
+        m_selectedVideoStream = newIndex;
+        const std::int64_t timelinePosition = control ? control->GetPosition() : 0;
+        SliderViewState viewState;
+        KVN_TimeLineView markers;
+        if (control) {
+            control->GetViewState(viewState);
+            (void)control->GetMarkerList(markers);
+        }
+        editing::DropMarkersAt(markers, m_movieLength);
+        SetSliderConfig(nullptr);
+        if (control) {
+            control->MakeActive(false);
+            (void)control->SetVideoStream(m_selectedVideoStream);
+            control->MakeActive(true);
+        }
+        RefreshSliderConfigInterface();
+        ApplyTimelineControlOption();
+        InitSourceLength();
+        saveAndReload();
+        AttachVideoWindows();
+        const bool hasStream = newIndex != -1;
+        if (hasStream)
+            SetInitialTimeFormat();
+        else
+            SwitchTimeFormat(0);
+        if (QWidget *shot = GetDlgItem(1229))
+            shot->setEnabled(hasStream);
+        EnableFrameThumbnails(hasStream);
+        ShowCameraVideoWindow(0, hasStream);
+        if (twoCameraEdit && hasStream && m_pMpegPlayerAdv) {
+            CreateCameraExtraView(m_pMpegPlayerAdv.get());
+            if (m_cameraSwitch)
+                m_cameraSwitch->show();
+            if (m_cameraTabs)
+                m_cameraTabs->hide();
+            m_sourceSwitch->cameraSwitchVisible = 1;
+            if (m_cameraExtraView) {
+                m_cameraExtraView->GetVideoArea()->show();
+                if (!m_sourceSwitch->cameraSwitchInProgress)
+                    ShowCameraExtraView(true);
+                m_pMpegPlayerAdv->SetVideoWindow(m_cameraExtraView->GetVideoArea(), IsFirstCameraSelected() ? 1 : 0);
+            }
+        } else {
+            if (m_cameraExtraView) {
+                m_cameraExtraView->DestroyWindow();
+                m_cameraExtraView.reset();
+            }
+            if (m_cameraSwitch)
+                m_cameraSwitch->hide();
+            m_sourceSwitch->cameraSwitchVisible = 0;
+        }
+        UpdateMediaLibraryButtons();
+        ShowFrameThumbnails(hasStream);
+        OnSliderLayoutChanged();
+        SetTimelineLength();
+        if (control) {
+            control->SetPosition(timelinePosition);
+            control->SetViewState(viewState);
+            (void)control->SetMarkerList(markers);
+        }
+        InitFACapability();
+    } else if (kind == 1) {
+        m_selectedAudioStream = newIndex;
+        saveAndReload();
+        const bool hasStream = newIndex != -1;
+        EnableAudioWaveform(hasStream);
+        if (control)
+            (void)control->SetAudioStream(m_selectedAudioStream);
+        ShowAudioWaveform(hasStream);
+        // Shows the audio-silence warning when the new stream cannot take the timeline's silence.
+        if (TimelineHasAudioSilence())
+            (void)IsAudioSilenceSupported();
+    } else {
+        saveAndReload();
+        AttachVideoWindows();
+    }
+    resume();
+}
+
+// ---- removing files ----
+
+void CSheartailAppView::RemoveFilesFromTimeline(bool allFiles, bool withUndo)
+{
+    if (refuseWhileSourceChanges("RemoveFilesFromTimeline"))
+        return;
+    KVN_TimeLines root;
+    if (!readFirstTimeline(m_tempProjectPath, root))
+        return;
+    ISliderControl *control = TimelineControl();
+    const std::int64_t position = control ? control->GetPosition() : 0;
+    const std::vector<editing::TimelineClipRef> clips = editing::ClipsToRemove(root.timelines[0], position, allFiles);
+
+    CURActionAddFileToSlider *action = nullptr;
+    if (withUndo) {
+        auto made = std::make_unique<CURActionAddFileToSlider>(this, 1);
+        SaveTimelineState(made->m_pBefore.get());
+        CURActionAddFileToSlider *raw = made.get();
+        if (PushUndoAction(std::move(made)))
+            action = raw;
+    }
+    std::vector<int> numbers;
+    for (const editing::TimelineClipRef &clip : clips)
+        numbers.push_back(clip.number);
+    RemoveClipsFromTimeline(numbers, root);
+    // The tab's files lose the removed ones before the after-state is taken, so that a redo
+    // removes them again.
+    if (const auto tab = m_tabItemIds.find(m_activeEditingTabId); tab != m_tabItemIds.end()) {
+        for (const editing::TimelineClipRef &clip : clips) {
+            std::vector<std::int32_t> &ids = tab->second;
+            const auto it = std::find_if(ids.begin(), ids.end(), [this, &clip](std::int32_t id) {
+                const MediaLibraryItemInfo *item = FindMediaFileById(id);
+                return item && item->m_path == clip.path;
+            });
+            if (it != ids.end())
+                ids.erase(it);
+        }
+    }
+    if (action) {
+        SaveTimelineState(action->m_pAfter.get());
+        action->m_hasAfterState = 1;
+        UpdateMediaLibraryButtons();
+    }
+}
+
+void CSheartailAppView::applyAddFileSnapshot(CURActionAddFileToSlider &action)
+{
+    const TimelineState *snapshot = action.m_direction == 1 ? action.m_pBefore.get()
+                                    : action.m_hasAfterState != 0 ? action.m_pAfter.get()
+                                                                  : nullptr;
+    if (!snapshot)
+        return;
+    if (snapshot->clips.isEmpty()) {
+        RemoveFilesFromTimeline(true, false);
+        return;
+    }
+    if (refuseWhileSourceChanges("ApplyAddFileToSlider"))
+        return;
+    if (m_tempProjectPath.isEmpty())
+        m_tempProjectPath = MakeTempFileName(QStringLiteral(".cwp"));
+    KVN_TimeLines root;
+    root.version = 2;
+    root.SetCount(1);
+    KVN_TimeLine &timeline = root.timelines[0];
+    timeline.SetGroupCount(1);
+    timeline.groups[0].tracks.resize(1);
+    KVN_TimeLineTrack &track = timeline.groups[0].tracks[0];
+    const auto firstEditing = [this](int kind) {
+        const std::vector<std::int32_t> streams = GetEditingStreams(kind);
+        return streams.empty() ? 0 : streams.front() + 1;
+    };
+    track.video = firstEditing(0);
+    track.audio = firstEditing(1);
+    track.text = firstEditing(2);
+    // The tab's files follow the snapshot's clips.
+    std::vector<std::int32_t> ids;
+    for (const QString &path : snapshot->clips) {
+        const MediaLibraryItemInfo *found = nullptr;
+        for (const MediaLibraryItemInfo &item : m_mediaLibraryItems)
+            if (!found && item.m_path.compare(path, Qt::CaseInsensitive) == 0)
+                found = &item;
+        if (!found)
+            continue;
+        ids.push_back(found->GetItemId());
+        KVN_TimeLineClip clip;
+        clip.start = 0;
+        clip.stop = found->m_probe.GetDuration();
+        clip.src = found->m_path;
+        clip.index = found->GetIndexPath();
+        track.clips.push_back(clip);
+    }
+    if (m_activeEditingTabId != m_playerTabId)
+        m_tabItemIds[m_activeEditingTabId] = ids;
+    if (!TimelineHasAllIndexes(timeline))
+        ClearClipIndexPaths(root);
+    CTimelinesXml writer;
+    CXmlTextBuffer buffer;
+    QString text;
+    if (SUCCEEDED(writer.Save(QString(), root, &buffer, false)))
+        text = buffer.GetText();
+    CTimelinesXml file;
+    if (text.isEmpty() || m_tempProjectPath.isEmpty() || FAILED(file.SaveText(m_tempProjectPath, text, true))) {
+        g_Logger << u"CSheartailAppView::ApplyAddFileToSlider Save FAILED\r\n";
+        return;
+    }
+    if (m_sourceLoaded && m_pMpegPlayerAdv) {
+        LoadTimelineIntoSlider(text, false, true);
+        reloadEditingSource(m_tempProjectPath, 0, true);
+    } else {
+        (void)LoadMediaFile(m_tempProjectPath, QString());
+    }
+    ISliderControl *control = TimelineControl();
+    if (!control)
+        return;
+    control->RemoveAllMarkers();
+    for (const SliderMarkerInfo &marker : snapshot->markers)
+        (void)control->AddMarkerRecord(marker);
+    if (snapshot->position < control->GetLength()) {
+        control->SetPosition(snapshot->position);
+        SeekEditingPlayer(control->ToSourceTime(snapshot->position));
+    }
+    control->Refresh();
+    UpdateSelectionLabel();
+}
+
+// ---- the kind of the edited video ----
+
+bool CSheartailAppView::IsMp4vVideo()
+{
+    if (!m_pMpegPlayerAdv)
+        return false;
+    std::optional<platform::graph::MediaType> video;
+    std::int32_t fileType = 0;
+    if (m_sourceProbe.GetFileType() == 20) {
+        const std::vector<std::int32_t> streams = GetEditingStreams(0);
+        platform::graph::MediaType type;
+        if (!streams.empty() && SUCCEEDED(m_sourceProbe.GetStreamMediaType(kStreamVideo, streams.front(), &type)))
+            video = type;
+        fileType = m_sourceProbe.GetTimelineSourceFileType();
+    } else {
+        if (const auto type = m_pMpegPlayerAdv->GetVideoMediaType())
+            video = *type;
+        fileType = m_sourceProbe.GetFileType();
+    }
+    if (!video)
+        return false;
+    const GUID &subtype = video->subtype;
+    if (subtype == GUID::fromFourCC("mp4v") || fileType == 1 || fileType == 2)
+        return true;
+    if (fileType == 11)
+        return subtype == GUID::fromFourCC("MP4V");
+    if (fileType == 12)
+        return subtype == GUID::fromFourCC("MP4V") || IsH264Subtype(subtype);
+    return false;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/ui/Fonts.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class CFullscreenWnd;
+
+namespace shell {
+
+// The view's fonts of one mode: A bold buttons, B plain texts, B' the input name, C the large
+// captions, D the fragment fields, E the media library's caption.
+struct ViewFonts
+{
+    LOGFONTW a, b, bPrime, c, d, e;
+};
+
+// The fonts of the normal (scale 1) or the tablet mode (scale 2).
+ViewFonts MakeViewFonts(int scale);
+
+// What the view's layout, skins and full screen keep between calls: the remembered sizes of the
+// panel toggles, the menu item pictures, and the full-screen window with the frame's state before
+// it. GUI thread.
+struct ViewLayoutState
+{
+    ViewLayoutState();
+    ~ViewLayoutState();
+    ViewLayoutState(const ViewLayoutState &) = delete;
+    ViewLayoutState &operator=(const ViewLayoutState &) = delete;
+
+    // Set once the first update made the controls; the layout runs only from then on.
+    bool ready = false;
+    // The editing area below the media library (0 while the library is maximised).
+    int editingAreaShown = 1;
+    // Whether the editing controls show (the hotkeys read it).
+    bool editingControlsShown = true;
+    // The frame is maximised (its WM_SIZE).
+    bool frameMaximized = false;
+    // Where the frame was at its last move.
+    QPoint lastFramePos;
+    // Follows the desktop's tablet mode.
+    std::unique_ptr<QObject> modeWatcher;
+    // Maximising the media library remembers these two.
+    int rememberedLibraryHeight = 300;
+    int rememberedTimelineHeight = 0;
+    // The timeline context menu's item pictures, cut from bitmap 252.
+    std::vector<QImage> menuBitmaps;
+
+    // ---- full screen ----
+    std::unique_ptr<CFullscreenWnd> fullScreenWindow;
+    bool wasMaximized = false;
+    QRect videoRect;
+    int savedLibraryHeight = 0;
+    // The frame's placement (geometry and window state) and its window flags before.
+    QByteArray savedPlacement;
+    int savedFlags = 0;
+    bool stripShown = false;
+};
+
+} // namespace shell

@@ -1,0 +1,731 @@
+#include "shell/CSheartailAppView.h"
+
+#include "shell/CMainFrame.h"
+#include "shell/CSheartailAppApp.h"
+
+#include "common/TestEnv.h"
+#include "components/slider/SliderWidget.h"
+#include "components/thumbnails/ThumbNailModule.h"
+#include "core/CSettingsStore.h"
+#include "core/Globals.h"
+#include "core/TimeCodeText.h"
+#include "dialogs/CDialogCalc.h"
+#include "editing/EditingRun.h"
+#include "editing/JobBuilder.h"
+#include "dialogs/CDlgSmallWnd.h"
+#include "media/CMediaTypeChecker.h"
+#include "timeline/CTimelinesXml.h"
+
+#include "platform/graph/FilterRegistry.h"
+#include "platform/registry/Registry.h"
+#include "platform/ui/FrameWindow.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/ModalHook.h"
+#include "platform/ui/Shell.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+// Rebuilding the edited source in place, the two cameras and the tool commands, over the real
+// probe, players, timeline control, engine and thumbnail library.
+
+class ViewSourceSwitchAccess
+{
+public:
+    explicit ViewSourceSwitchAccess(CSheartailAppView &view) : v(view) {}
+    // An item of the media-file list, probed at once (no tile); its id, -1 when not a media file.
+    std::int32_t addItem(const QString &path)
+    {
+        HRESULT hr = E_FAIL;
+        CMediaTypeChecker probe(path, 0, &hr, g_ComponentProfile, QString(), 0, kProbeStreams);
+        if (FAILED(hr) || probe.GetFileType() == 0)
+            return -1;
+        probe.ReleaseGraph();
+        MediaLibraryItemInfo info;
+        info.m_path = path;
+        info.m_probe = probe;
+        info.SetItemId(v.GetFreeMediaFileId());
+        v.m_mediaLibraryItems.push_back(info);
+        return info.GetItemId();
+    }
+    int addItemsToNewTab(const std::vector<std::int32_t> &ids) { return v.AddItemsToNewTab(ids); }
+    std::vector<std::int32_t> tabItems() const
+    {
+        const auto tab = v.m_tabItemIds.find(v.m_activeEditingTabId);
+        return tab == v.m_tabItemIds.end() ? std::vector<std::int32_t>{} : tab->second;
+    }
+    const QString &projectPath() const { return v.m_tempProjectPath; }
+    void linkSecondCameraFileTo(std::int32_t id) { v.linkSecondCameraFileTo(id); }
+    std::size_t itemCount() const { return v.m_mediaLibraryItems.size(); }
+    void bindControls() { v.DoDataExchange(); }
+    void ensurePlayerTab() { v.EnsurePlayerTab(); }
+    // The camera switch with its front and rear tabs, as the first update makes it.
+    void makeCameraSwitch()
+    {
+        v.m_cameraSwitch->Create(QRect(0, 0, 10, 10), 1248);
+        v.m_cameraSwitch->AddTab(457, QString(), -1, -1);
+        v.m_cameraSwitch->AddTab(458, QString(), -1, -1);
+    }
+    QString playerTabText() const
+    {
+        return v.m_projectTabs ? v.m_projectTabs->GetTabText(v.m_projectTabs->FindTabById(v.m_playerTabId)) : QString();
+    }
+    void setPreviewItem(std::int32_t id) { v.m_previewItemId = id; }
+    void setScreenshotOptions(const QString &folder, const QString &mask, bool showMessage)
+    {
+        v.m_ScreenshotFilePath = folder;
+        v.m_ScreenshotsFileNameMask = mask;
+        v.m_ShowMessageAfterSavingScreenshot = showMessage ? 1 : 0;
+    }
+    void setOutputFile(const QString &path) { v.m_outputFileName = path; }
+    dialogs::CDialogCalc *calculator() const { return v.m_calculator.get(); }
+    editing::EditingRun &run() { return v.Run(); }
+
+private:
+    CSheartailAppView &v;
+};
+
+namespace {
+
+using clipwright::test::TestEnv;
+
+QString q(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+class SwitchView final : public CSheartailAppView
+{
+public:
+    using CSheartailAppView::CSheartailAppView;
+    slider::SliderWidget control;
+    std::vector<int> timeModes;
+    bool playerNeverStops = false;
+
+    bool IsEditingPlayerStopped(CMpegPlayerAdv &player) override
+    {
+        return !playerNeverStops && CSheartailAppView::IsEditingPlayerStopped(player);
+    }
+
+protected:
+    ISliderControl *TimelineControl() const override { return const_cast<slider::SliderWidget *>(&control); }
+    void SwitchTimeFormat(int mode) override { timeModes.push_back(mode); }
+};
+
+// The first track of the project the view edits.
+struct TrackStreams
+{
+    int video = -9, audio = -9, text = -9;
+    std::vector<std::int32_t> extraVideo;
+    int clips = 0;
+};
+TrackStreams readTrack(const QString &path)
+{
+    TrackStreams out;
+    CTimelinesXml reader;
+    KVN_TimeLine timeline;
+    if (reader.LoadFile(path) != S_OK || FAILED(reader.ReadTimeline(timeline)) || timeline.groups.empty() ||
+        timeline.groups[0].tracks.empty())
+        return out;
+    const KVN_TimeLineTrack &track = timeline.groups[0].tracks[0];
+    out = {track.video, track.audio, track.text, track.extraVideo, track.clipCount()};
+    return out;
+}
+
+std::vector<std::int64_t> markerTimes(const slider::SliderWidget &control)
+{
+    std::vector<std::int64_t> times;
+    for (std::int32_t i = 0; i < control.GetMarkerCount(); ++i) {
+        SliderMarkerInfo info;
+        if (SUCCEEDED(control.GetMarker(i, info)))
+            times.push_back(info.timelineTime);
+    }
+    return times;
+}
+
+class ViewSourceSwitchTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_userHive = platform::registry::userHiveFile();
+        s_machineHive = platform::registry::machineHiveFile();
+        s_folder = TestEnv::makeTempDir(q("switch"));
+        platform::registry::setHiveFiles(s_folder + q("/user.reg"), TestEnv::binDir() + q("/machine.reg"));
+        CSheartailAppApp::InstallMediaComponents();
+        platform::graph::FilterRegistry::instance().loadRegisteredFilters();
+    }
+    static void TearDownTestSuite() { platform::registry::setHiveFiles(s_userHive, s_machineHive); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(globalSettingsStore().Open());
+        RegisterMainFrameMenus();
+        m_frame.SetMenu(platform::ui::MenuResources::LoadMenu(CMainFrame::kMenuId));
+        m_view = std::make_unique<SwitchView>(m_app);
+        ASSERT_TRUE(m_view->CreateView(&m_frame));
+        m_frame.setCentralWidget(m_view->GetWidget());
+        ASSERT_EQ(m_view->LoadComps(), S_OK);
+        m_dir = TestEnv::makeTempDir(q("switch-case"));
+    }
+    void TearDown() override
+    {
+        platform::ui::SetShellHooks({});
+        m_view->CloseCurrentSource();
+        m_view.reset();
+    }
+
+    // Opens the fixtures as one editing tab; the tab's id.
+    int openTab(std::initializer_list<QString> paths)
+    {
+        ViewSourceSwitchAccess access(*m_view);
+        std::vector<std::int32_t> ids;
+        for (const QString &path : paths) {
+            ids.push_back(access.addItem(path));
+            EXPECT_GE(ids.back(), 0) << path.toStdString();
+        }
+        const int tab = access.addItemsToNewTab(ids);
+        EXPECT_TRUE(m_view->IsSourceLoaded());
+        return tab;
+    }
+
+    static inline QString s_userHive, s_machineHive, s_folder;
+    CSheartailAppApp m_app;
+    platform::ui::FrameWindow m_frame;
+    std::unique_ptr<SwitchView> m_view;
+    QString m_dir;
+};
+
+// ---- stream changes ----
+
+TEST_F(ViewSourceSwitchTest, VideoChangeKeepsMarkersZoomAndPositionButTheEndMarker)
+{
+    platform::ui::ModalScript script;
+    openTab({TestEnv::fixture(q("mp4_h264_aac.mp4"))});
+    slider::SliderWidget &control = m_view->control;
+    const std::int64_t length = m_view->GetSourceLength();
+    ASSERT_GT(length, 0);
+    ASSERT_GE(control.AddMarkerAt(5'000'000), 0);
+    ASSERT_GE(control.AddMarkerAt(10'000'000), 0);
+    control.Zoom(true);
+    const double zoom = control.GetZoom();
+    control.SetPosition(8'000'000);
+    const std::vector<std::int64_t> before = markerTimes(control);
+    KVN_TimeLineView withEnd;
+    ASSERT_TRUE(SUCCEEDED(control.GetMarkerList(withEnd)));
+    KVN_TimeLineMarker end;
+    end.time = length;
+    withEnd.markers.push_back(end);
+    ASSERT_TRUE(SUCCEEDED(control.SetMarkerList(withEnd)));
+    CMpegPlayerAdv *old = m_view->GetEditingPlayerAdv();
+
+    m_view->ChangeEditingStream(0, 0, 0);
+
+    EXPECT_NE(m_view->GetEditingPlayerAdv(), old) << "a new editing player plays the rewritten project";
+    EXPECT_EQ(markerTimes(control), before) << "the marker at the end is the only one dropped";
+    EXPECT_DOUBLE_EQ(control.GetZoom(), zoom);
+    EXPECT_EQ(control.GetPosition(), 8'000'000);
+    const TrackStreams track = readTrack(ViewSourceSwitchAccess(*m_view).projectPath());
+    EXPECT_EQ(track.video, 1);
+    EXPECT_EQ(track.audio, 1);
+    EXPECT_TRUE(m_view->IsSourceLoaded());
+}
+
+TEST_F(ViewSourceSwitchTest, NoVideoHidesTheVideoWindowAndGreysTheScreenshot)
+{
+    platform::ui::ModalScript script;
+    ViewSourceSwitchAccess(*m_view).bindControls();
+    openTab({TestEnv::fixture(q("mp4_h264_aac.mp4"))});
+    ASSERT_NE(m_view->GetDlgItem(1229), nullptr);
+    m_view->GetDlgItem(1229)->setEnabled(true);
+    m_view->timeModes.clear();
+
+    m_view->ChangeEditingStream(0, 0, -1);
+
+    EXPECT_TRUE(m_view->GetCameraVideoWindow(0)->isHidden());
+    EXPECT_FALSE(m_view->GetDlgItem(1229)->isEnabled());
+    ASSERT_FALSE(m_view->timeModes.empty());
+    EXPECT_EQ(m_view->timeModes.back(), 0) << "time only";
+    EXPECT_EQ(readTrack(ViewSourceSwitchAccess(*m_view).projectPath()).video, 0);
+}
+
+TEST_F(ViewSourceSwitchTest, AudioChangeWhilePlayingResumesAtTheSamePosition)
+{
+    platform::ui::ModalScript script;
+    openTab({TestEnv::fixture(q("mpeg2_ts_2audio.ts"))});
+    CMpegPlayerAdv *player = m_view->GetEditingPlayerAdv();
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(SUCCEEDED(player->SetPosition(5'000'000, 0)));
+    ASSERT_TRUE(SUCCEEDED(player->Run()));
+    ASSERT_TRUE(platform::ui::WaitPumping(
+        [player] { return player->GetState(0) == DSUtils::CDSPlayer::kStateRunning; }, 5000));
+    const std::int64_t before = player->GetCurrentPosition();
+
+    m_view->ChangeEditingStream(1, 0, 1);
+
+    CMpegPlayerAdv *now = m_view->GetEditingPlayerAdv();
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now->GetState(5000), DSUtils::CDSPlayer::kStateRunning);
+    EXPECT_NEAR(static_cast<double>(now->GetCurrentPosition()), static_cast<double>(before), 5'000'000.0);
+    EXPECT_EQ(readTrack(ViewSourceSwitchAccess(*m_view).projectPath()).audio, 2);
+    (void)now->Pause();
+}
+
+TEST_F(ViewSourceSwitchTest, APlayerThatDoesNotStopAbandonsTheChange)
+{
+    platform::ui::ModalScript script;
+    openTab({TestEnv::fixture(q("mpeg2_ts_2audio.ts"))});
+    const QString project = ViewSourceSwitchAccess(*m_view).projectPath();
+    ASSERT_EQ(readTrack(project).audio, 1);
+    CMpegPlayerAdv *old = m_view->GetEditingPlayerAdv();
+    ASSERT_TRUE(SUCCEEDED(old->SetPosition(5'000'000, 0)));
+    m_view->playerNeverStops = true;
+    m_view->GetSourceSwitchState().stopWaitMs = 50;
+
+    m_view->ChangeEditingStream(1, 0, 1);
+
+    EXPECT_EQ(readTrack(project).audio, 1) << "the old streams stay";
+    CMpegPlayerAdv *now = m_view->GetEditingPlayerAdv();
+    ASSERT_NE(now, nullptr);
+    EXPECT_NE(now, old) << "the old streams are reloaded into a new player";
+    EXPECT_TRUE(now->IsInitialized());
+    EXPECT_NEAR(static_cast<double>(now->GetCurrentPosition()), 5'000'000.0, 1'000'000.0);
+    EXPECT_FALSE(m_view->IsSourceChangeRunning());
+    EXPECT_TRUE(m_view->IsSourceLoaded());
+}
+
+TEST_F(ViewSourceSwitchTest, CommandsThatChangeTheSourceAreRefusedWhileAChangeRuns)
+{
+    platform::ui::ModalScript script;
+    const int tab = openTab({TestEnv::fixture(q("mp4_h264_aac.mp4"))});
+    const QString project = ViewSourceSwitchAccess(*m_view).projectPath();
+    const QByteArray text = [&] {
+        QFile file(project);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    CMpegPlayerAdv *player = m_view->GetEditingPlayerAdv();
+    m_view->GetSourceSwitchState().changingSource = true;
+
+    EXPECT_EQ(m_view->LoadMediaFile(TestEnv::fixture(q("avi_mpeg4_mp3.avi")), QString()), 0);
+    m_view->SwitchEditingTab(m_view->GetPlayerTabId());
+    m_view->ChangeEditingStream(1, 0, -1);
+    m_view->SwitchSourceFile(project, 0, true);
+    m_view->RemoveFilesFromTimeline(true, true);
+    EXPECT_FALSE(m_view->OnFileClose());
+
+    m_view->GetSourceSwitchState().changingSource = false;
+    EXPECT_EQ(m_view->GetActiveTabId(), tab);
+    EXPECT_EQ(m_view->GetEditingPlayerAdv(), player);
+    EXPECT_TRUE(m_view->IsSourceLoaded());
+    QFile file(project);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), text);
+}
+
+// ---- removing files ----
+
+TEST_F(ViewSourceSwitchTest, RemovingTheCurrentFileTakesTheClipUnderTheCursorAndUndoBringsItBack)
+{
+    platform::ui::ModalScript script;
+    const QString second = m_dir + q("/second.mp4");
+    ASSERT_TRUE(QFile::copy(TestEnv::fixture(q("mp4_h264_aac.mp4")), second));
+    openTab({TestEnv::fixture(q("mp4_h264_aac.mp4")), second});
+    ViewSourceSwitchAccess access(*m_view);
+    ASSERT_EQ(readTrack(access.projectPath()).clips, 2);
+    const std::vector<std::int32_t> items = access.tabItems();
+    ASSERT_EQ(items.size(), 2u);
+
+    // Past the end: nothing is taken.
+    m_view->control.SetPosition(m_view->control.GetLength() + 1);
+    m_view->RemoveFilesFromTimeline(false, false);
+    EXPECT_EQ(readTrack(access.projectPath()).clips, 2);
+
+    // On the boundary between the clips: the second one goes.
+    CUndoRedoManager *undo = m_view->GetTabUndoManager(m_view->GetActiveTabId());
+    ASSERT_NE(undo, nullptr);
+    const int steps = undo->GetCount();
+    m_view->control.SetPosition(m_view->control.GetClipStartTime(1));
+    m_view->RemoveFilesFromTimeline(false, true);
+    EXPECT_EQ(readTrack(access.projectPath()).clips, 1);
+    EXPECT_EQ(access.tabItems(), std::vector<std::int32_t>{items.front()});
+    EXPECT_EQ(undo->GetCount(), steps + 1);
+    EXPECT_TRUE(m_view->IsSourceLoaded());
+
+    m_view->OnEditUndo();
+    EXPECT_EQ(readTrack(access.projectPath()).clips, 2) << "the snapshot rebuilds the timeline";
+    EXPECT_TRUE(m_view->IsSourceLoaded());
+    m_view->OnEditRedo();
+    EXPECT_EQ(readTrack(access.projectPath()).clips, 1);
+}
+
+// ---- two cameras ----
+
+TEST_F(ViewSourceSwitchTest, LinkingASecondCameraFileMakesOrReplacesThePartner)
+{
+    platform::ui::ModalScript script;
+    ViewSourceSwitchAccess access(*m_view);
+    const QString front = TestEnv::fixture(q("rec_CAM1_0001.mp4"));
+    const QString rear = m_dir + q("/rec_CAM2_0001.mp4");
+    const QString other = m_dir + q("/rec_CAM2_0002.mp4");
+    ASSERT_TRUE(QFile::copy(TestEnv::fixture(q("rec_CAM2_0001.mp4")), rear));
+    ASSERT_TRUE(QFile::copy(TestEnv::fixture(q("rec_CAM2_0001.mp4")), other));
+    const std::int32_t id = access.addItem(front);
+    ASSERT_GE(id, 0);
+    EXPECT_FALSE(m_view->HasTwoCameraItem());
+
+    script.answerFileDialog({rear});
+    access.linkSecondCameraFileTo(id);
+    MediaLibraryItemInfo *item = m_view->FindMediaFileById(id);
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(item->m_partner, nullptr);
+    EXPECT_EQ(item->m_partner->m_partner, item);
+    EXPECT_EQ(item->m_partner->m_path, rear);
+    EXPECT_EQ(item->m_partner->m_flag, 0) << "the partner is not the active camera";
+    EXPECT_EQ(item->m_partner->m_probe.GetFileType(), 12);
+    EXPECT_EQ(access.itemCount(), 2u);
+    EXPECT_TRUE(m_view->HasTwoCameraItem());
+    ASSERT_FALSE(script.asked().empty());
+    EXPECT_TRUE(script.asked().front().filters.join(u'|').contains(q("*.mp4")));
+
+    // A second link replaces the partner's file and adds nothing.
+    MediaLibraryItemInfo *partner = item->m_partner;
+    script.answerFileDialog({other});
+    access.linkSecondCameraFileTo(id);
+    EXPECT_EQ(item->m_partner, partner);
+    EXPECT_EQ(partner->m_path, other);
+    EXPECT_EQ(access.itemCount(), 2u);
+
+    // Cancel changes nothing.
+    script.answerFileDialogCancel();
+    access.linkSecondCameraFileTo(id);
+    EXPECT_EQ(partner->m_path, other);
+
+    // A file an editing tab uses is not linked: the box says why and no file is asked for.
+    const std::int32_t edited = access.addItem(TestEnv::fixture(q("rec_CAM1_0001.mp4")));
+    access.addItemsToNewTab({edited});
+    const std::size_t asked = script.asked().size();
+    script.answerDialog(dialogs::kOkBoxTemplate, IDOK);
+    access.linkSecondCameraFileTo(edited);
+    ASSERT_EQ(script.asked().size(), asked + 1);
+    EXPECT_EQ(script.asked().back().dialogId, dialogs::kOkBoxTemplate);
+    EXPECT_EQ(m_view->FindMediaFileById(edited)->m_partner, nullptr);
+}
+
+TEST_F(ViewSourceSwitchTest, SwitchingToTheRearCameraPreviewsThePartnerAndMarksActiveFiles)
+{
+    platform::ui::ModalScript script;
+    ViewSourceSwitchAccess access(*m_view);
+    access.bindControls();
+    access.ensurePlayerTab();
+    access.makeCameraSwitch();
+    const std::int32_t front = access.addItem(TestEnv::fixture(q("rec_CAM1_0001.mp4")));
+    const std::int32_t rear = access.addItem(TestEnv::fixture(q("rec_CAM2_0001.mp4")));
+    const std::int32_t lone = access.addItem(TestEnv::fixture(q("mp4_h264_aac.mp4")));
+    MediaLibraryItemInfo *a = m_view->FindMediaFileById(front);
+    MediaLibraryItemInfo *b = m_view->FindMediaFileById(rear);
+    a->m_partner = b;
+    b->m_partner = a;
+    access.setPreviewItem(front);
+
+    m_view->SwitchCamera(1);
+    EXPECT_EQ(m_view->GetPreviewItemId(), rear);
+    EXPECT_EQ(access.playerTabText().compare(q("rec_CAM2_0001.mp4"), Qt::CaseInsensitive), 0)
+        << "the Player tab is named after the partner";
+    EXPECT_EQ(m_view->GetCameraTabIndex(), 1);
+    EXPECT_EQ(a->m_flag, 0);
+    EXPECT_EQ(b->m_flag, 1);
+    EXPECT_EQ(m_view->FindMediaFileById(lone)->m_flag, 1) << "a file without partner stays active";
+    EXPECT_FALSE(m_view->GetSourceSwitchState().cameraSwitchInProgress);
+
+    m_view->SwitchCamera(0);
+    EXPECT_EQ(m_view->GetPreviewItemId(), front);
+    EXPECT_EQ(a->m_flag, 1);
+    EXPECT_EQ(b->m_flag, 0);
+}
+
+TEST_F(ViewSourceSwitchTest, TheCameraSwitchShowsForAnEditedProjectOfTwoGroups)
+{
+    platform::ui::ModalScript script;
+    ViewSourceSwitchAccess access(*m_view);
+    access.bindControls();
+    access.makeCameraSwitch();
+    openTab({TestEnv::fixture(q("rec_CAM1_0001.mp4"))});
+    const QString project = access.projectPath();
+    const auto writeGroups = [&](int groups) {
+        CTimelinesXml reader;
+        KVN_TimeLines root;
+        root.SetCount(1);
+        ASSERT_EQ(reader.LoadFile(project), S_OK);
+        ASSERT_TRUE(SUCCEEDED(reader.ReadTimeline(root.timelines[0])));
+        KVN_TimeLine &timeline = root.timelines[0];
+        while (timeline.groupCount() < groups)
+            timeline.AddGroup(timeline.groups[0]);
+        CTimelinesXml writer;
+        ASSERT_TRUE(SUCCEEDED(writer.Save(project, root, nullptr, true)));
+    };
+    m_view->UpdateCameraSwitchButtons();
+    EXPECT_FALSE(m_view->IsCameraSwitchVisible()) << "one group: one camera";
+    writeGroups(2);
+    m_view->UpdateCameraSwitchButtons();
+    EXPECT_TRUE(m_view->IsCameraSwitchVisible());
+    m_view->CloseCurrentSource();
+    EXPECT_FALSE(m_view->IsCameraSwitchVisible()) << "nothing plays";
+}
+
+TEST_F(ViewSourceSwitchTest, AnXblbRecordingIsKnownByItsTwoTaggedVideoStreams)
+{
+    const struct
+    {
+        const char *name;
+        bool xblb;
+    } rows[] = {{"avi_xblb_2video.avi", true}, {"avi_mpeg4_mp3.avi", false}, {"rec_CAM1_0001.mp4", false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        HRESULT hr = E_FAIL;
+        CMediaTypeChecker probe(TestEnv::fixture(q(row.name)), 0, &hr, g_ComponentProfile, QString(), 0,
+                                kProbeStreams);
+        probe.ReleaseGraph();
+        EXPECT_EQ(CSheartailAppView::IsXblbSource(probe), row.xblb);
+    }
+}
+
+// ---- tools ----
+
+TEST_F(ViewSourceSwitchTest, ScreenshotsAreNamedNumberedAndWrittenWhole)
+{
+    platform::ui::ModalScript script;
+    ViewSourceSwitchAccess access(*m_view);
+    access.bindControls();
+    openTab({TestEnv::fixture(q("mp4_h264_aac.mp4"))});
+    m_view->control.SetPosition(10'000'000);
+    QWidget *browse = m_view->GetDlgItem(1230);
+    ASSERT_NE(browse, nullptr);
+
+    // Numbered names skip the files that exist.
+    access.setScreenshotOptions(m_dir, q("[source]_[n]"), false);
+    QFile taken(m_dir + q("/mp4_h264_aac_1.jpeg"));
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    m_view->OnScreenshot();
+    const QString shot = m_dir + q("/mp4_h264_aac_2.jpeg");
+    EXPECT_EQ(m_view->GetLastScreenshotPath(), shot);
+    QImage picture(shot);
+    ASSERT_FALSE(picture.isNull()) << "a whole JPEG file";
+    EXPECT_EQ(picture.size(), QSize(160, 120));
+    EXPECT_TRUE(browse->isEnabled());
+
+    // The picture is the frame under the cursor: it matches the library's own picture of it.
+    const ThumbNailModule module;
+    const TNHandle h = module.TNCreateNewInstance();
+    const QByteArray path = TestEnv::fixture(q("mp4_h264_aac.mp4")).toUtf8();
+    ASSERT_TRUE(SUCCEEDED(module.TNSetFileName(h, path.constData(), 12)));
+    ASSERT_TRUE(SUCCEEDED(module.TNRestoreScreenShootGraph(h)));
+    const auto grab = [&](std::int64_t time) {
+        BITMAPINFOHEADER header{};
+        std::uint8_t *bits = module.TNScreenShot(h, time, &header, nullptr);
+        QImage image;
+        if (bits)
+            image = QImage(bits, header.biWidth, std::abs(header.biHeight), QImage::Format_RGB32).copy();
+        (void)module.TNFreeImageBuffer(h, bits);
+        return image;
+    };
+    const auto difference = [&](const QImage &other) {
+        const QImage a = picture.convertToFormat(QImage::Format_RGB32);
+        double sum = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                sum += std::abs(qGray(a.pixel(x, y)) - qGray(other.pixel(x, y)));
+        return sum / (a.width() * a.height());
+    };
+    const QImage same = grab(10'000'000), far = grab(0);
+    ASSERT_EQ(same.size(), picture.size());
+    EXPECT_LT(difference(same), 8.0);
+    EXPECT_LT(difference(same), difference(far));
+    (void)module.TNReleaseInstance(h);
+
+    // A fixed name asks before replacing: No writes nothing and offers nothing.
+    access.setScreenshotOptions(m_dir, q("fixed"), true);
+    QFile fixed(m_dir + q("/fixed.jpeg"));
+    ASSERT_TRUE(fixed.open(QIODevice::WriteOnly));
+    fixed.write("keep");
+    fixed.close();
+    browse->setEnabled(false);
+    script.answerDialog(dialogs::kYesNoTemplate, IDNO);
+    m_view->OnScreenshot();
+    ASSERT_TRUE(fixed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(fixed.readAll(), QByteArray("keep"));
+    fixed.close();
+    EXPECT_FALSE(browse->isEnabled());
+    EXPECT_TRUE(std::none_of(script.asked().begin(), script.asked().end(),
+                             [](const platform::ui::ModalRequest &r) { return r.dialogId == 501; }));
+
+    // Yes replaces it and the completion box follows.
+    script.answerDialog(dialogs::kYesNoTemplate, IDYES);
+    script.answerDialog(501, IDNO);
+    m_view->OnScreenshot();
+    EXPECT_FALSE(QImage(m_dir + q("/fixed.jpeg")).isNull());
+    EXPECT_TRUE(browse->isEnabled());
+    EXPECT_TRUE(std::any_of(script.asked().begin(), script.asked().end(),
+                            [](const platform::ui::ModalRequest &r) { return r.dialogId == 501; }));
+
+    // A folder that cannot be written: nothing, and no completion box.
+    browse->setEnabled(false);
+    const std::size_t asked = script.asked().size();
+    access.setScreenshotOptions(m_dir + q("/missing/folder"), q("x_[n]"), true);
+    m_view->OnScreenshot();
+    EXPECT_FALSE(browse->isEnabled());
+    EXPECT_EQ(script.asked().size(), asked);
+}
+
+TEST_F(ViewSourceSwitchTest, ScreenshotFolderTokens)
+{
+    ViewSourceSwitchAccess access(*m_view);
+    access.setScreenshotOptions(q("user_pictures_dir"), q("x"), false);
+    const QString pictures = m_view->GetScreenshotFolder();
+    EXPECT_TRUE(pictures.endsWith(q("/Brindlecove/Clipwright/")));
+    EXPECT_TRUE(QFileInfo(pictures).isDir()) << "made when missing";
+    access.setOutputFile(m_dir + q("/out/cut.mp4"));
+    access.setScreenshotOptions(q("use_output_dir"), q("x"), false);
+    EXPECT_EQ(m_view->GetScreenshotFolder(), m_dir + q("/out/"));
+    access.setScreenshotOptions(m_dir + q("/shots"), q("x"), false);
+    EXPECT_EQ(m_view->GetScreenshotFolder(), m_dir + q("/shots/"));
+}
+
+TEST_F(ViewSourceSwitchTest, ClearLogsDeletesOnlyTheProgramsLogs)
+{
+    const QString folder = GetAppLogFolder();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QStringList ours = {q("Clipwright.log"), q("KVN_EditEngine.log"), q("KVN_OCXSlider.log")};
+    const QStringList others = {q("notes.txt"), q("other.log")};
+    for (const QString &name : ours + others) {
+        QFile file(folder + u'/' + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    const int logging = g_Logger.m_logging;
+    g_Logger.m_logging = 0;
+    m_view->OnClearLogs();
+    g_Logger.m_logging = logging;
+    for (const QString &name : ours)
+        EXPECT_FALSE(QFile::exists(folder + u'/' + name)) << name.toStdString();
+    for (const QString &name : others)
+        EXPECT_TRUE(QFile::exists(folder + u'/' + name)) << name.toStdString();
+}
+
+TEST_F(ViewSourceSwitchTest, ASecondInstanceGetsTheFileAsItsOnlyArgument)
+{
+    platform::ui::ModalScript script;
+    struct Start
+    {
+        QString program;
+        QStringList arguments;
+        QString folder;
+    };
+    std::vector<Start> started;
+    platform::ui::ShellHooks hooks;
+    hooks.startDetachedIn = [&started](const QString &program, const QStringList &arguments, const QString &folder) {
+        started.push_back({program, arguments, folder});
+        return true;
+    };
+    platform::ui::SetShellHooks(hooks);
+    const QString output = m_dir + q("/cut \"one\"; rm -rf.mp4");
+    ViewSourceSwitchAccess(*m_view).setOutputFile(output);
+    m_view->OpenFileInNewInstance(0);
+    openTab({TestEnv::fixture(q("mp4_h264_aac.mp4"))});
+    m_view->OpenFileInNewInstance(1);
+    m_view->OpenInNewInstance();
+
+    ASSERT_EQ(started.size(), 3u);
+    for (const Start &start : started) {
+        EXPECT_EQ(start.program, QCoreApplication::applicationFilePath());
+        EXPECT_EQ(start.folder, QCoreApplication::applicationDirPath());
+        ASSERT_EQ(start.arguments.size(), 1);
+    }
+    EXPECT_EQ(started[0].arguments.front(), output);
+    EXPECT_EQ(started[1].arguments.front(), TestEnv::fixture(q("mp4_h264_aac.mp4")));
+    EXPECT_TRUE(started[2].arguments.front().endsWith(q(".pp")));
+    EXPECT_EQ(readTrack(started[2].arguments.front()).clips, 1) << "the preview project holds the edit";
+}
+
+TEST_F(ViewSourceSwitchTest, ExitProgramAsksAndEndsWithCodeOne)
+{
+    std::vector<int> ended;
+    m_view->GetToolsState().endProcess = [&ended](int code) { ended.push_back(code); };
+    {
+        platform::ui::ModalScript script;
+        script.answerMessageBox(IDNO);
+        m_view->OnExitProgram();
+        EXPECT_TRUE(ended.empty());
+    }
+    platform::ui::ModalScript script;
+    script.answerMessageBox(IDYES);
+    script.answerMessageBox(IDOK).persistent();
+
+    // A job is running: the program ends only once the engine stopped, with no partial output left.
+    ViewSourceSwitchAccess access(*m_view);
+    ASSERT_EQ(access.run().Attach(), S_OK);
+    editing::FragmentSpec spec;
+    spec.start = 3'000'000;
+    spec.stop = 470'000'000;
+    spec.sourcePath = TestEnv::fixture(q("mkv_h264_aac_long.mkv"));
+    spec.outputName = m_dir + q("/long.mkv");
+    KVN_TimeLines root;
+    root.timelines.push_back(editing::MakeFragmentTask(spec));
+    root.timelines[0].groups[0].tracks[0].video = 1;
+    root.timelines[0].groups[0].tracks[0].audio = 1;
+    const QString job = editing::WriteJobText(root, nullptr);
+    ASSERT_FALSE(job.isEmpty());
+    ASSERT_TRUE(access.run().StartSingleOutput(job, {}, false, QString(), QString()));
+
+    m_view->OnExitProgram();
+    EXPECT_EQ(ended, std::vector<int>{1});
+    ASSERT_FALSE(script.asked().empty());
+    EXPECT_TRUE(script.asked().front().text.contains(q("Are you sure?")));
+    EXPECT_TRUE(access.run().IsRunFinished());
+    const QStringList left = QDir(m_dir).entryList(QDir::Files | QDir::Hidden);
+    for (const QString &name : left)
+        EXPECT_FALSE(name.endsWith(q(".part"))) << name.toStdString();
+    access.run().Detach();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewSourceSwitchTest, TheCalculatorStartsFromTheMarkersAroundTheCursor)
+{
+    platform::ui::ModalScript script;
+    openTab({TestEnv::fixture(q("mp4_h264_aac.mp4"))});
+    slider::SliderWidget &control = m_view->control;
+    ASSERT_GE(control.AddMarkerAt(5'000'000), 0);
+    ASSERT_GE(control.AddMarkerAt(10'000'000), 0);
+    control.SetPosition(7'000'000);
+    std::int32_t a = -1, b = -1;
+    control.GetCurrentMarkers(a, b);
+    SliderMarkerInfo first, second;
+    ASSERT_TRUE(SUCCEEDED(control.GetMarker(a, first)));
+    ASSERT_TRUE(SUCCEEDED(control.GetMarker(b, second)));
+    ASSERT_EQ(first.timelineTime, 5'000'000);
+    ASSERT_EQ(second.timelineTime, 10'000'000);
+
+    m_view->OnTimeCalculator();
+    const UINT checked = m_frame.GetMenu()->GetMenuState(32901, MF_BYCOMMAND);
+    EXPECT_NE(checked & MF_CHECKED, 0u);
+    dialogs::CDialogCalc *calc = ViewSourceSwitchAccess(*m_view).calculator();
+    ASSERT_NE(calc, nullptr);
+    EXPECT_EQ(calc->Second().GetWindowText(), FormatTimeCode(first.sourceTime)) << "field 1020";
+    EXPECT_EQ(calc->First().GetWindowText(), FormatTimeCode(second.sourceTime)) << "field 1018";
+    EXPECT_FALSE(calc->GetWidget()->isHidden());
+
+    m_view->OnTimeCalculator();
+    EXPECT_EQ(m_frame.GetMenu()->GetMenuState(32901, MF_BYCOMMAND) & MF_CHECKED, 0u);
+    EXPECT_TRUE(calc->GetWidget()->isHidden());
+}
+
+} // namespace
