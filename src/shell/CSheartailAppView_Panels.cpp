@@ -62,7 +62,7 @@ void CSheartailAppView::UpdateMediaLibraryPanel()
                  pane, m_btnAddMediaFiles.get(), m_lblMediaLibrary.get(), m_btnExtendedView.get(),
                  m_btnSimpleView.get(), m_btnHideMediaLibrary.get(), m_btnShowMediaLibrary.get(), m_searchBox.get()})
             setShown(widget, false);
-        m_mediaLibraryWidth = 0;
+        // The layout gives the column no width meanwhile; the stored width stays for afterwards.
         return;
     }
     if (m_ShowMediaLibrary == 0) {
@@ -99,10 +99,10 @@ void CSheartailAppView::UpdateMediaLibraryWidth()
 {
     // The stored width is in normal-mode units.
     const int scale = GetLayoutUnit();
-    if (m_previewProjectLoaded) {
-        m_mediaLibraryWidth = 0;
+    // While a preview project is loaded the layout gives the column no width; the stored width
+    // stays for afterwards.
+    if (m_previewProjectLoaded)
         return;
-    }
     if (m_ShowMediaLibrary == 0) {
         m_mediaLibraryWidth = m_btnHideMediaLibrary ? m_btnHideMediaLibrary->width() / scale : 0;
         return;

@@ -575,9 +575,8 @@ TEST_F(ViewInputTest, TheLibraryPaneFollowsPreviewProjectsTheOptionItsItemsAndFu
         EXPECT_EQ(!ViewInputAccess::showButton(*m_view).isHidden(), row.showButtonShown);
         EXPECT_EQ(!search.isHidden(), row.searchShown);
         EXPECT_EQ((menu().GetMenuState(33208, MF_BYCOMMAND) & MF_GRAYED) == 0, row.fileItemsEnabled);
-        if (row.previewProject) {
-            EXPECT_EQ(ViewInputAccess::libraryWidth(*m_view), 0);
-        }
+        // A preview project leaves the stored column width for afterwards.
+        EXPECT_EQ(ViewInputAccess::libraryWidth(*m_view), 400);
     }
     ViewInputAccess::setFullScreen(*m_view, false);
 }
