@@ -14,6 +14,7 @@
 #include <mutex>
 
 class CDialogProgress;
+class CXmlTextBuffer;
 class QWidget;
 
 namespace editing {
@@ -44,6 +45,22 @@ public:
     // The row of the task at a queue position (-1 out of range) and the task.
     virtual int GetQueuedTask(int position, KVN_TimeLine &task) = 0;
     virtual QString GetTaskListFileName() = 0;
+
+    // The task at a row; false when the index is out of range.
+    virtual bool GetTask(int index, KVN_TimeLine &task) = 0;
+    // 0 when loaded; 0x80004005 while processing; another failure (after its own log line and
+    // message) when the file cannot be read.
+    virtual HRESULT LoadTaskList(const QString &path) = 0;
+    // Writes every task as a task list to `path`, or into `memory` when given; true when written.
+    // A file write marks the list saved and makes `path` its name.
+    virtual bool WriteTaskList(const QString &path, CXmlTextBuffer *memory) = 0;
+    // Stores the name and shows it in the caption.
+    virtual void SetTaskListFileName(const QString &name) = 0;
+    // Recomputes its menu state and reports it to the view (WM_TASKLIST_CMD operation 6).
+    virtual void UpdateMenuState() = 0;
+    // The paths last dropped on it.
+    virtual int GetDroppedFileCount() = 0;
+    virtual QString GetDroppedFileName(int index) = 0;
 };
 
 // Offers a copy of the task (or, without one, the task `build` makes of the current edit) to the

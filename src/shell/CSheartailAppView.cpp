@@ -355,8 +355,7 @@ void CSheartailAppView::mapCommands()
     MapCommand(33073, [this] { OnShowJoinManager(); });
     MapCommand(33087, [this] { OnJoinerBarCmd(); });
     MapCommand(33129, [this] { OnIndexMpegFilesInFolder(); });
-    MapCommand(33041, [this] { OnSaveProjectAs(); });
-    MapCommand(33081, [this] { OnLoadJoinList(); });
+    mapProjectCommands();
     MapCommand(33105, [this] { OnMediaLibraryIndexCommand(); });
     MapCommand(1408, [this] { EnterFullScreen(); });
     MapCommand(1409, [this] { OnExitFullScreenButton(); });

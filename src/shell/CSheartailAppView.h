@@ -9,6 +9,7 @@
 #include "shell/PreferenceRecords.h"
 #include "shell/ViewInputState.h"
 #include "shell/ViewLayout.h"
+#include "shell/ViewProjects.h"
 #include "shell/ViewRecords.h"
 #include "shell/ViewSourceSwitch.h"
 #include "shell/ViewTools.h"
@@ -442,7 +443,6 @@ public:
     virtual EditedAudioStream GetEditedAudioStream();
     // Whether silence is possible for the edited audio stream; shows the warning when not.
     bool IsAudioSilenceSupported();
-    virtual void WriteProjectBackup() {}
     virtual QStringList GetTimelineClipPaths() const;
     virtual void LoadTimelineIntoSlider(const QString &text, bool keepSpan, bool load);
     // The zoom buttons and items allowed in each direction; their states come with the menus' part.
@@ -596,7 +596,7 @@ public:
     std::int32_t GetOption(const QString &name) const;
     // The join manager, split dialog, full-screen window, preferences window and the other tool
     // windows of later parts: absent in this build; the batch manager once handed in.
-    bool HasJoinManager() const { return false; }
+    bool HasJoinManager() const { return m_projectState.joinManager != nullptr; }
     bool HasJoinBar() const { return false; }
     bool HasBatchManager() const { return m_batchManager != nullptr; }
 
@@ -760,6 +760,63 @@ public:
     void OnShowPreviewFilters();
     void OnExitProgram();
     ViewTools &GetToolsState() { return *m_tools; }
+    // ---- projects, task and join lists, backups and missing sources (CSheartailAppView_Projects.cpp,
+    // CSheartailAppView_TaskLists.cpp, CSheartailAppView_Backups.cpp) ----
+    // Opens a project into one new tab after the Player tab, its library rebuilt; the failure (after
+    // its box) leaves everything as it was.
+    HRESULT OpenProjectFile(const QString &path);
+    // An older-format project; a failure shows its box and is below 0.
+    HRESULT ReadProjectFile(const QString &path, KVN_TimeLine &timeline);
+    // Loads the timeline's files as the edited source and restores what its view record stores that
+    // differs from the control.
+    virtual void ApplyProjectTimeline(const KVN_TimeLine &timeline);
+    // A preview project: copied into the view's own temporary project, which is played.
+    HRESULT LoadPreviewProjectFile(const QString &path);
+    void OpenPreviewTimeline(const QString &path, const KVN_TimeLine &timeline);
+    // The project writer: the path written to (the unchanged path after a cancel, empty after an
+    // empty choice); saved tells whether anything was written.
+    virtual QString SaveProjectFile(const QString &path, bool ask, bool &saved, CXmlTextBuffer *memory);
+    void OnOpenProject();
+    // 1 when written, else 0.
+    int OnSaveProject();
+    int OnSaveProjectAs();
+    void OnLoadJoinList();
+    void OnSaveJoinList();
+    void OnSaveJoinListAs();
+    void SetCurrentPosition(std::int64_t time);
+    // The library entries a view record names, silent, indexed unless every entry has an index.
+    static MediaFileEntries BuildMediaFileListFromView(const KVN_TimeLineView &view);
+    // Takes the files out of every editing tab's stored timeline.
+    void RemoveFilesFromTabTimelines(const QStringList &paths);
+    // The batch manager's commands (WM_TASKLIST_CMD: lParam the operation, wParam its argument).
+    virtual void OnTaskListCmd(WPARAM wParam, LPARAM lParam);
+    void OnLoadTaskList();
+    QString SaveTaskListFile(const QString &path, bool ask, bool &saved, CXmlTextBuffer *memory);
+    void OnSaveTaskList();
+    void OnSaveTaskListAs();
+    void SetTaskListModified(bool modified) { m_projectState.taskListModified = modified; }
+    bool IsTaskListModified() const { return m_projectState.taskListModified; }
+    void OpenTaskListInBatchManager(const QString &path);
+    void OpenJoinListInJoinManager(const QString &path);
+    void EditTask(int index);
+    void OpenSelectedTask(int clipIndex);
+    bool OpenTaskForEditing(const KVN_TimeLine &task);
+    void AddFilesToTaskList();
+    static bool IsTaskListFile(const QString &path);
+    bool IsCurrentTaskUnchanged();
+    void SetJoinManager(editing::IJoinManager *join) { m_projectState.joinManager = join; }
+    // Backups: written only when their bytes changed, moved when their name changes.
+    QString GetBackupFolder() const;
+    static void FilterBackupsOfRunningInstances(QStringList &files);
+    virtual void WriteProjectBackup();
+    void SaveTaskListBackup();
+    void SaveBackups();
+    void DeleteProjectBackups();
+    void DeleteTaskListBackup();
+    virtual void OnTimerAutoBackup();
+    const shell::ProjectBackups &GetBackups() const { return m_projectState.backups; }
+    // Asks for each missing file and the output folder; false only without a timeline or owner.
+    bool ResolveMissingSources(KVN_TimeLine *timeline, QWidget *owner);
 
     // The three interface colours (clrSettings).
     std::array<COLORREF, 3> m_clrSettings{RGB(0xE6, 0xE6, 0xE6), 0x32A4FB, RGB(0x7E, 0x7E, 0x7E)};
@@ -845,7 +902,6 @@ protected:
     virtual void SaveSettings();
     // The editing parts.
     virtual void OnGpsPositionUpdate(const std::int64_t *time, int flag);
-    virtual void OnTaskListCmd(WPARAM wParam, LPARAM lParam);
     virtual void OnCalculatorCmd(WPARAM wParam, LPARAM lParam);
     virtual void PushKeyFrameCheckAction(UINT id, bool checked);
     virtual void OnFieldPathCommand(WPARAM window, LPARAM command);
@@ -860,12 +916,11 @@ protected:
     // The editing player's frame-grid snap of a time: non-zero when it moved it, -1 without a player.
     virtual int SnapToEditingPlayerGrid(std::int64_t &time);
     // The editing player (null while no source is loaded), whether it holds video or audio, and a
-    // seek of it; the preview player; the project writer until its part makes it.
+    // seek of it; the preview player.
     virtual CPlayerAdvBase *GetEditingPlayer() const { return m_pMpegPlayerAdv.get(); }
     virtual CPlayerAdvBase *GetPreviewPlayer() const { return m_previewPlayer.get(); }
     virtual bool EditingPlayerHasMedia() const;
     virtual void SeekEditingPlayer(std::int64_t time);
-    virtual QString SaveProjectFile(const QString &path, bool ask, bool &saved, CXmlTextBuffer *memory);
     // Loads a tab's timeline into the editor (CSheartailAppView_Tabs.cpp); the marker selection
     // of the editing parts.
     virtual void ActivateEditingTab(int tabId);
@@ -895,6 +950,11 @@ protected:
     virtual void ShowSlicingDialog() {}
 
     virtual void ShowNoTimeIntervalWarning();
+    // The length in seconds of a file dropped on the batch manager, measured by an engine of its own
+    // (never the one a run may be using); false when it cannot be opened or measured.
+    virtual bool MeasureDroppedMediaFile(const QString &path, double &seconds);
+    // Opens a project's or task's files as the edited source; the road the source switch takes.
+    virtual int LoadProjectSource(const QString &path) { return LoadMediaFile(path, QString()); }
     // The timeline control's calls; the control made by the first update.
     virtual ISliderControl *TimelineControl() const { return m_slider.Control(); }
     // Whether a library item is MPEG video or MPEG audio by its probe.
@@ -906,14 +966,9 @@ protected:
     virtual void OnFrameFilesDropped();
     virtual void OnIndexMpegFilesInFolder();
     virtual void DropAllMediaLibraryItemsToTimeline();
-    virtual void ApplyProjectTimeline(void *timeline);
     virtual void MatchTimelineFilesWithMediaLibrary(void *files);
     virtual void DropIndexedItemsToTimeline(void *request);
     virtual void StopMediaLibraryIndexation();
-    // Backups, recovery and the component information.
-    virtual void OnTimerAutoBackup();
-    virtual void OnSaveProjectAs();
-    virtual void OnLoadJoinList();
 
     // Steps 34 and 35 of the first update: the engine's component list into the frame's table.
     void ReadComponentList();
@@ -1007,6 +1062,7 @@ private:
     friend class ViewSaveAccess;
     friend class ViewOpenAccess;
     friend class ViewInputAccess;
+    friend class ViewProjectsAccess;
 
     // The add-files overlay's road into the view: opening files into the media library, and drags
     // of library items and files over the timeline.
@@ -1588,4 +1644,12 @@ private:
     bool startSecondInstance(const QString &file);
     void setLogging(bool on);
     std::unique_ptr<ViewTools> m_tools = std::make_unique<ViewTools>();
+    // Projects, the lists and their backups.
+    shell::ViewProjectState m_projectState;
+    void applyProjectView(const KVN_TimeLineView &view);
+    // The tab Save Project writes: the active one, or from the Player tab the first editing tab
+    // with a project path (-1 none); its text and its path go together.
+    int projectTabForSave() const;
+    int saveProject(bool alwaysAsk);
+    void mapProjectCommands();
 };

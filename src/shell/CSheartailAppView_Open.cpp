@@ -116,14 +116,22 @@ void CSheartailAppView::LoadFile(const QString &path, bool askAboutUnsavedChange
         resetMarkers();
         if (m_sourceLoaded)
             CloseCurrentSource();
-        // The project loader comes with the project commands.
+        (void)OpenProjectFile(path);
         break;
     case editing::OpenKind::PreviewProject:
+        if (m_sourceLoaded)
+            CloseCurrentSource();
+        (void)LoadPreviewProjectFile(path);
+        break;
     case editing::OpenKind::TaskList:
+        if (m_sourceLoaded)
+            CloseCurrentSource();
+        OpenTaskListInBatchManager(path);
+        break;
     case editing::OpenKind::JoinList:
         if (m_sourceLoaded)
             CloseCurrentSource();
-        // Their loaders come with the preview, batch and join parts.
+        OpenJoinListInJoinManager(path);
         break;
     case editing::OpenKind::Media: {
         resetMarkers();

@@ -206,7 +206,8 @@ void CSheartailAppView::RunIndexationFollowUp(MediaLibIndexationRecord &record)
         DropAllMediaLibraryItemsToTimeline();
         break;
     case 2:
-        ApplyProjectTimeline(record.data.get());
+        if (record.data)
+            ApplyProjectTimeline(*static_cast<const KVN_TimeLine *>(record.data.get()));
         break;
     case 3:
         MatchTimelineFilesWithMediaLibrary(record.data.get());

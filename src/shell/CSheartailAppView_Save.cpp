@@ -790,6 +790,7 @@ void CSheartailAppView::StartTrimProcess(bool askName)
 
 void CSheartailAppView::StartTrimJob(const KVN_TimeLines &root)
 {
+    SaveBackups();
     (void)Run().StartTrimJob(root, GetCommonEngineOptions());
 }
 
@@ -797,6 +798,7 @@ void CSheartailAppView::StartBatchProcessing(std::int32_t selection)
 {
     if (!m_batchManager)
         return;
+    SaveBackups();
     (void)Run().StartBatchProcessing(*m_batchManager, selection, GetCommonEngineOptions());
 }
 

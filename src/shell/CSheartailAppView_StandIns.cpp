@@ -21,17 +21,11 @@ bool CSheartailAppView::PrepareClose()
 void CSheartailAppView::RebuildEditingGraph() {}
 void CSheartailAppView::ApplyCompareMode() {}
 void CSheartailAppView::OnGpsPositionUpdate(const std::int64_t *, int) {}
-void CSheartailAppView::OnTaskListCmd(WPARAM, LPARAM) {}
 void CSheartailAppView::OnIndexMpegFilesInFolder() {}
-void CSheartailAppView::ApplyProjectTimeline(void *) {}
-void CSheartailAppView::OnTimerAutoBackup() {}
-void CSheartailAppView::OnSaveProjectAs() {}
-void CSheartailAppView::OnLoadJoinList() {}
 
 // ---- start-up steps of later parts ----
 void CSheartailAppView::ShowTutorialWizard() {}
 void CSheartailAppView::RecoverProjects() {}
-void CSheartailAppView::StartAutoBackupTimer() {}
 
 // ---- the shared dialogs' questions: the preferences come later ----
 void CSheartailAppView::SetUseOutputMask(bool) {}

@@ -273,12 +273,6 @@ bool CSheartailAppView::FillTimelineStreamSelection(KVN_TimeLines &root)
     return true;
 }
 
-QString CSheartailAppView::SaveProjectFile(const QString &, bool, bool &saved, CXmlTextBuffer *)
-{
-    saved = false; // the project writer comes with the project commands
-    return QString();
-}
-
 QString CSheartailAppView::GetProjectText()
 {
     CXmlTextBuffer buffer;

@@ -61,7 +61,10 @@ void GetRunningProcessIds(std::vector<std::uint32_t> &ids)
 std::uint32_t GetBackupProcessId(const QString &path)
 {
     const QString title = QFileInfo(path).completeBaseName();
-    const QString tail = title.mid(title.lastIndexOf(u'_') + 1);
+    const qsizetype underscore = title.lastIndexOf(u'_');
+    if (underscore < 0)
+        return 0;
+    const QString tail = title.mid(underscore + 1);
     std::uint64_t id = 0;
     for (const QChar ch : tail) {
         if (ch < u'0' || ch > u'9')

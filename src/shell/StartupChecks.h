@@ -25,7 +25,7 @@ void ScanBackupFiles(const QString &folder, QStringList &files);
 void GetRunningProcessIds(std::vector<std::uint32_t> &ids);
 
 // The id of the process that wrote a backup: the decimal digits at the start of the text after
-// the last "_" of the file title (of the whole title without one); 0 when there are none.
+// the last "_" of the file title; 0 when the title has no "_" or no such digits.
 std::uint32_t GetBackupProcessId(const QString &path);
 
 // Removes every backup written by a running process; id 0 never counts as running.

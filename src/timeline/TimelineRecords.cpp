@@ -38,6 +38,50 @@ void KVN_TimeLineClip::CopyFrom(const KVN_TimeLineClip &other)
     *this = other;
 }
 
+bool KVN_TimeLineTask::IsEqual(const KVN_TimeLineTask &other) const
+{
+    return type == other.type && time == other.time && timeFormat == other.timeFormat;
+}
+
+bool KVN_TimeLineClip::IsEqual(const KVN_TimeLineClip &other) const
+{
+    return start == other.start && stop == other.stop && timeFormat == other.timeFormat && flags == other.flags &&
+           video == other.video && audio == other.audio && text == other.text && accuracy == other.accuracy &&
+           compatibility == other.compatibility && src == other.src && index == other.index;
+}
+
+bool KVN_TimeLineTrack::IsEqual(const KVN_TimeLineTrack &other) const
+{
+    if (video != other.video || audio != other.audio || accuracy != other.accuracy || flags != other.flags ||
+        clips.size() != other.clips.size() || compatibility != other.compatibility)
+        return false;
+    for (std::size_t i = 0; i < clips.size(); ++i)
+        if (!clips[i].IsEqual(other.clips[i]))
+            return false;
+    return true;
+}
+
+bool KVN_TimeLine::IsEqual(const KVN_TimeLine &other) const
+{
+    if (groups.size() != other.groups.size())
+        return false;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const KVN_TimeLineGroup &a = groups[g];
+        const KVN_TimeLineGroup &b = other.groups[g];
+        if (a.output != b.output || a.outmask != b.outmask || a.outdir != b.outdir || a.out_type != b.out_type ||
+            a.tasks.size() != b.tasks.size() || a.tracks.size() != b.tracks.size() ||
+            a.compatibility != b.compatibility)
+            return false;
+        for (std::size_t i = 0; i < a.tasks.size(); ++i)
+            if (!a.tasks[i].IsEqual(b.tasks[i]))
+                return false;
+        for (std::size_t i = 0; i < a.tracks.size(); ++i)
+            if (!a.tracks[i].IsEqual(b.tracks[i]))
+                return false;
+    }
+    return true;
+}
+
 void KVN_TimeLineTrack::SetClipCount(std::int32_t n)
 {
     resetCount(clips, n);

@@ -29,6 +29,9 @@ struct KVN_TimeLineTask
     // fragment size in bytes or number of parts); -1 when not set.
     std::int64_t time = -1;
     std::int32_t timeFormat = timeline::TimeUnit::Units100ns;
+
+    // Type, value and unit agree.
+    bool IsEqual(const KVN_TimeLineTask &other) const;
 };
 
 // One fragment of a source file.
@@ -48,6 +51,8 @@ struct KVN_TimeLineClip
 
     // Copies every field.
     void CopyFrom(const KVN_TimeLineClip &other);
+    // Every field agrees; paths compare character by character, case included.
+    bool IsEqual(const KVN_TimeLineClip &other) const;
 };
 
 // The clips of one source and the streams chosen from it.
@@ -79,6 +84,9 @@ struct KVN_TimeLineTrack
     void SetClipCount(std::int32_t n);
     // Deep copy of every field.
     void Assign(const KVN_TimeLineTrack &other);
+    // The video and audio streams, accuracy, flags, compatibility and the clips in order agree; the
+    // text stream and the further stream lists are not compared.
+    bool IsEqual(const KVN_TimeLineTrack &other) const;
 };
 
 // One output: where it goes, in which container, and the tasks and tracks that make it.
@@ -206,6 +214,9 @@ struct KVN_TimeLine
     void ResetView();
     // Deep copy of the groups and of the view (none when the other has none).
     void Assign(const KVN_TimeLine &other);
+    // The groups agree in order: output, outmask, outdir, out_type, compatibility, the tasks and
+    // the tracks. The views are not compared: two timelines that cut the same are equal.
+    bool IsEqual(const KVN_TimeLine &other) const;
 };
 
 // The root of a document.

@@ -198,6 +198,13 @@ public:
         return position + 1; // rows of the list, not positions in the queue
     }
     QString GetTaskListFileName() override { return QStringLiteral("/lists/holiday.xtl"); }
+    bool GetTask(int, KVN_TimeLine &) override { return false; }
+    HRESULT LoadTaskList(const QString &) override { return E_FAIL; }
+    bool WriteTaskList(const QString &, CXmlTextBuffer *) override { return false; }
+    void SetTaskListFileName(const QString &) override {}
+    void UpdateMenuState() override {}
+    int GetDroppedFileCount() override { return 0; }
+    QString GetDroppedFileName(int) override { return QString(); }
 
     QStringList lines;
     QList<int> answers;

@@ -72,7 +72,7 @@ protected:
     void SaveSettings() override { note("SaveSettings"); }
     void TogglePanel(UINT id) override { calls.append(q("TogglePanel %1").arg(id)); }
     void SwitchTimeFormat(int mode) override { calls.append(q("SwitchTimeFormat %1").arg(mode)); }
-    void ApplyProjectTimeline(void *) override { note("ApplyProjectTimeline"); }
+    void ApplyProjectTimeline(const KVN_TimeLine &) override { note("ApplyProjectTimeline"); }
     void StopMediaLibraryIndexation() override { note("StopMediaLibraryIndexation"); }
 
 public:

@@ -109,7 +109,7 @@ TEST(RunningInstances, BackupsOfRunningInstancesAreKeptBack)
         {"/b/My_Project_501.cwp", 501, true},    // its instance has ended
         {"/b/Clip_500x.xtl", 500, false},        // digits at the start of the tail count
         {"/b/Clip_final.jxtl", 0, true},         // no digits: always offered
-        {"/b/500.cwp", 500, false},              // a title without underscore is read whole
+        {"/b/500.cwp", 0, true},                 // a title without "_" was written by no instance
         {"/b/Clip_0.cwp", 0, true},              // id 0 never runs
         {"/b/Clip_99999999999.cwp", 0, true},    // beyond any process id
         {"/b/a_500/Clip.cwp", 0, true},          // the folder's name is no part of the title

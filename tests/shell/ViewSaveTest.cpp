@@ -141,6 +141,13 @@ public:
     int GetQueuedTaskCount() override { return 0; }
     int GetQueuedTask(int, KVN_TimeLine &) override { return -1; }
     QString GetTaskListFileName() override { return QString(); }
+    bool GetTask(int, KVN_TimeLine &) override { return false; }
+    HRESULT LoadTaskList(const QString &) override { return E_FAIL; }
+    bool WriteTaskList(const QString &, CXmlTextBuffer *) override { return false; }
+    void SetTaskListFileName(const QString &) override {}
+    void UpdateMenuState() override {}
+    int GetDroppedFileCount() override { return 0; }
+    QString GetDroppedFileName(int) override { return QString(); }
 
     QStringList offered, updated;
     QList<int> answers;

@@ -226,3 +226,44 @@ TEST(TimelineRecords, RootSetCountAndClear)
     EXPECT_EQ(root.timelineCount(), 0);
     EXPECT_EQ(root.version, 2);
 }
+
+TEST(TimelineRecords, IsEqualComparesWhatCutsAndIgnoresTheRest)
+{
+    // Each row changes one field of a copy; `equal` says whether the copy still compares equal.
+    const struct
+    {
+        const char *name;
+        void (*change)(KVN_TimeLine &);
+        bool equal;
+    } rows[] = {
+        {"nothing", [](KVN_TimeLine &) {}, true},
+        {"view record", [](KVN_TimeLine &t) { t.ResetView(); t.view->sliderTime = 5; }, true},
+        {"text stream", [](KVN_TimeLine &t) { t.groups[0].tracks[0].text = 3; }, true},
+        {"further streams", [](KVN_TimeLine &t) { t.groups[0].tracks[0].extraAudio = {7}; }, true},
+        {"output case", [](KVN_TimeLine &t) { t.groups[0].output = QStringLiteral("/OUT/A.MP4"); }, false},
+        {"outmask", [](KVN_TimeLine &t) { t.groups[0].outmask.clear(); }, false},
+        {"out_type", [](KVN_TimeLine &t) { t.groups[0].out_type = OutType::None; }, false},
+        {"group count", [](KVN_TimeLine &t) { t.SetGroupCount(2); }, false},
+        {"task time", [](KVN_TimeLine &t) { t.groups[0].tasks[0].time = 43; }, false},
+        {"track video", [](KVN_TimeLine &t) { t.groups[0].tracks[0].video = 2; }, false},
+        {"track flags", [](KVN_TimeLine &t) { t.groups[0].tracks[0].flags = 1; }, false},
+        {"clip count", [](KVN_TimeLine &t) { t.groups[0].tracks[0].SetClipCount(1); }, false},
+        {"clip stop", [](KVN_TimeLine &t) { t.groups[0].tracks[0].clips[1].stop = 9; }, false},
+        {"clip accuracy", [](KVN_TimeLine &t) { t.groups[0].tracks[0].clips[0].accuracy = 1; }, false},
+        {"clip index case", [](KVN_TimeLine &t) { t.groups[0].tracks[0].clips[0].index = QStringLiteral("/I"); },
+         false},
+        {"clip source case", [](KVN_TimeLine &t) { t.groups[0].tracks[0].clips[1].src = QStringLiteral("/IN/1.avi"); },
+         false},
+    };
+    KVN_TimeLine original;
+    original.AddGroup(makeGroup(QStringLiteral("/out/a.mp4"), 2));
+    original.groups[0].tracks[0].clips[0].index = QStringLiteral("/i");
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        KVN_TimeLine copy;
+        copy.Assign(original);
+        row.change(copy);
+        EXPECT_EQ(original.IsEqual(copy), row.equal);
+        EXPECT_EQ(copy.IsEqual(original), row.equal);
+    }
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+namespace editing {
+
+// The calls the view makes of the join manager; none until the join manager exists.
+class IJoinManager
+{
+public:
+    virtual ~IJoinManager() = default;
+    virtual void LoadJoinList(const QString &path) = 0;
+    // Also sets its caption.
+    virtual void SetJoinListFileName(const QString &name) = 0;
+    virtual void SetModified(bool modified) = 0;
+    // The path chosen in its save dialog for join lists; empty when cancelled.
+    virtual QString AskJoinListFileName() = 0;
+    // Save and Save As of the join list (asking for a name when it has none).
+    virtual void OnSaveJoinList() = 0;
+    virtual void OnSaveJoinListAs() = 0;
+    // Writes the join-list backup when backups are on.
+    virtual void BackupJoinList() = 0;
+};
+
+} // namespace editing

@@ -1,0 +1,745 @@
+#include "shell/CSheartailAppView.h"
+
+#include "shell/CMainFrame.h"
+#include "shell/CSheartailAppApp.h"
+
+#include "common/TestEnv.h"
+#include "components/slider/SliderWidget.h"
+#include "core/CSettingsStore.h"
+#include "core/Globals.h"
+#include "editing/TaskListFiles.h"
+#include "timeline/CTimelinesXml.h"
+#include "timeline/TimelineCodes.h"
+
+#include "platform/base/Text.h"
+#include "platform/graph/FilterRegistry.h"
+#include "platform/registry/Registry.h"
+#include "platform/ui/FrameWindow.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/ModalHook.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+// Projects, task and join lists and backups over the real view, probe, player, timeline control
+// and engine; the batch and join managers are fakes.
+
+class ViewProjectsAccess
+{
+public:
+    explicit ViewProjectsAccess(CSheartailAppView &view) : v(view) {}
+    HRESULT attachRun() { return v.Run().Attach(); }
+    void setAutoBackup(bool on) { v.m_AutoBackupProjects1 = on ? 1 : 0; }
+    void setTabs(const std::map<int, QString> &texts, const std::map<int, QString> &names, int active)
+    {
+        v.m_tabTimelines = texts;
+        v.m_tabProjectNames = names;
+        v.m_activeEditingTabId = active;
+    }
+    void setProjectName(int tab, const QString &name) { v.m_tabProjectNames[tab] = name; }
+    QString projectName(int tab) const
+    {
+        const auto it = v.m_tabProjectNames.find(tab);
+        return it == v.m_tabProjectNames.end() ? QString() : it->second;
+    }
+    std::size_t libraryCount() const { return v.m_mediaLibraryItems.size(); }
+    const QString &tempProject() const { return v.m_tempProjectPath; }
+    controls::CSkinProjectTab *tabs() const { return v.m_projectTabs.get(); }
+    bool measure(const QString &path, double &seconds) { return v.CSheartailAppView::MeasureDroppedMediaFile(path, seconds); }
+
+private:
+    CSheartailAppView &v;
+};
+
+namespace {
+
+using clipwright::test::TestEnv;
+
+QString q(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// The view on a real timeline control; dropped files are measured by a table when one is set.
+class ProjectView final : public CSheartailAppView
+{
+public:
+    using CSheartailAppView::CSheartailAppView;
+    slider::SliderWidget control;
+    std::map<QString, double> lengths;
+    bool useLengths = false;
+
+protected:
+    ISliderControl *TimelineControl() const override { return const_cast<slider::SliderWidget *>(&control); }
+    bool MeasureDroppedMediaFile(const QString &path, double &seconds) override
+    {
+        if (!useLengths)
+            return CSheartailAppView::MeasureDroppedMediaFile(path, seconds);
+        const auto it = lengths.find(path);
+        if (it == lengths.end())
+            return false;
+        seconds = it->second;
+        return true;
+    }
+};
+
+// The batch manager as the view sees it: its tasks, name and dropped files, with every call noted.
+class FakeBatch final : public editing::IBatchManager
+{
+public:
+    std::vector<KVN_TimeLine> tasks;
+    QString name;
+    QStringList dropped;
+    int current = -1;
+    HRESULT loadAnswer = S_OK;
+    QStringList calls;
+    QStringList written;
+
+    void AddLogLine(const QString &text, int level) override { calls.append(q("log %1 %2").arg(level).arg(text)); }
+    void SetProcessing(bool) override {}
+    int AddTask(std::unique_ptr<KVN_TimeLine> &task) override
+    {
+        tasks.push_back(std::move(*task));
+        task.reset();
+        current = static_cast<int>(tasks.size()) - 1;
+        return 1;
+    }
+    int UpdateTask(int, std::unique_ptr<KVN_TimeLine> &, bool) override { return -1; }
+    int GetTaskCount() override { return static_cast<int>(tasks.size()); }
+    int GetCurrentTaskIndex() override { return current; }
+    void SelectTask(int index) override
+    {
+        calls.append(q("select %1").arg(index));
+        if (index >= 0)
+            current = index;
+    }
+    bool SaveTaskList(const QString &, int) override { return false; }
+    int GetQueuedTaskCount() override { return 0; }
+    int GetQueuedTask(int, KVN_TimeLine &) override { return -1; }
+    QString GetTaskListFileName() override { return name; }
+    bool GetTask(int index, KVN_TimeLine &task) override
+    {
+        if (index < 0 || index >= static_cast<int>(tasks.size()))
+            return false;
+        task.Assign(tasks[static_cast<std::size_t>(index)]);
+        return true;
+    }
+    HRESULT LoadTaskList(const QString &path) override
+    {
+        calls.append(q("load ") + path);
+        if (loadAnswer == S_OK)
+            name = path;
+        return loadAnswer;
+    }
+    bool WriteTaskList(const QString &path, CXmlTextBuffer *memory) override
+    {
+        if (memory) {
+            memory->Append("tasks", 5);
+            return true;
+        }
+        written.append(path);
+        return true;
+    }
+    void SetTaskListFileName(const QString &newName) override
+    {
+        calls.append(q("name ") + newName);
+        name = newName;
+    }
+    void UpdateMenuState() override { calls.append(q("menu state")); }
+    int GetDroppedFileCount() override { return static_cast<int>(dropped.size()); }
+    QString GetDroppedFileName(int index) override { return dropped.value(index); }
+};
+
+class FakeJoin final : public editing::IJoinManager
+{
+public:
+    QStringList calls;
+    void LoadJoinList(const QString &path) override { calls.append(q("load ") + path); }
+    void SetJoinListFileName(const QString &name) override { calls.append(q("name ") + name); }
+    void SetModified(bool modified) override { calls.append(q("modified %1").arg(modified ? 1 : 0)); }
+    QString AskJoinListFileName() override { return QString(); }
+    void OnSaveJoinList() override { calls.append(q("save")); }
+    void OnSaveJoinListAs() override { calls.append(q("save as")); }
+    void BackupJoinList() override { calls.append(q("backup")); }
+};
+
+class ViewProjectsTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_userHive = platform::registry::userHiveFile();
+        s_machineHive = platform::registry::machineHiveFile();
+        s_folder = TestEnv::makeTempDir(q("projects"));
+        platform::registry::setHiveFiles(s_folder + q("/user.reg"), TestEnv::binDir() + q("/machine.reg"));
+        CSheartailAppApp::InstallMediaComponents();
+        platform::graph::FilterRegistry::instance().loadRegisteredFilters();
+    }
+    static void TearDownTestSuite() { platform::registry::setHiveFiles(s_userHive, s_machineHive); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(globalSettingsStore().Open());
+        RegisterMainFrameMenus();
+        m_frame.SetMenu(platform::ui::MenuResources::LoadMenu(CMainFrame::kMenuId));
+        m_view = std::make_unique<ProjectView>(m_app);
+        ASSERT_TRUE(m_view->CreateView(&m_frame));
+        m_frame.setCentralWidget(m_view->GetWidget());
+        // Narrow enough for the two-second fixture to zoom in.
+        m_view->control.resize(100, 60);
+        ASSERT_EQ(m_view->LoadComps(), S_OK);
+        ASSERT_EQ(ViewProjectsAccess(*m_view).attachRun(), S_OK);
+        m_dir = TestEnv::makeTempDir(q("project-case"));
+    }
+    void TearDown() override
+    {
+        m_view->SetBatchManager(nullptr);
+        m_view->SetJoinManager(nullptr);
+        m_view->CloseCurrentSource();
+        m_view.reset();
+    }
+
+    platform::ui::Menu *subMenu(int position) const { return m_frame.GetMenu()->GetSubMenu(position); }
+    QStringList boxTexts(const platform::ui::ModalScript &script) const
+    {
+        QStringList texts;
+        for (const platform::ui::ModalRequest &request : script.asked())
+            if (request.kind == platform::ui::ModalRequest::Kind::MessageBox)
+                texts.append(request.text);
+        return texts;
+    }
+    // Opens the fixture for editing in a tab of its own.
+    void openMedia()
+    {
+        m_view->LoadFile(TestEnv::fixture(q("mp4_h264_aac.mp4")), false, false);
+        ASSERT_TRUE(m_view->IsSourceLoaded());
+    }
+
+    static inline QString s_userHive, s_machineHive, s_folder;
+    CSheartailAppApp m_app;
+    platform::ui::FrameWindow m_frame;
+    std::unique_ptr<ProjectView> m_view;
+    QString m_dir;
+};
+
+constexpr std::int64_t kSecond = 10'000'000;
+
+} // namespace
+
+// ---- projects ----
+
+TEST_F(ViewProjectsTest, ASavedProjectReopensWithItsEdit)
+{
+    platform::ui::ModalScript script;
+    openMedia();
+    m_view->control.SetPosition(4 * kSecond / 10);
+    m_view->AddBeginMarker();
+    m_view->control.SetPosition(12 * kSecond / 10);
+    m_view->AddEndMarker();
+    m_view->SetMarkerKind(1);
+    const double zoom = std::min(4.0, m_view->control.GetMaxZoom());
+    ASSERT_GT(zoom, 1.5);
+    m_view->control.SetZoom(zoom);
+    m_view->control.SetPosition(8 * kSecond / 10);
+    KVN_TimeLineView before;
+    ASSERT_EQ(m_view->control.GetMarkerList(before), S_OK);
+    SliderViewState shown;
+    m_view->control.GetViewState(shown);
+
+    const QString path = m_dir + q("/edit.cwp");
+    script.answerFileDialog({path});
+    EXPECT_EQ(m_view->OnSaveProjectAs(), 1);
+    ASSERT_TRUE(QFile::exists(path));
+    EXPECT_FALSE(m_view->IsProjectModified());
+    EXPECT_EQ(ViewProjectsAccess(*m_view).projectName(m_view->GetActiveTabId()), path);
+
+    ASSERT_TRUE(m_view->OnFileClose());
+    m_view->SetMarkerKind(0);
+    ASSERT_FALSE(m_view->IsSourceLoaded());
+    m_view->LoadFile(path, false, false);
+    ASSERT_TRUE(m_view->IsSourceLoaded());
+    EXPECT_TRUE(boxTexts(script).isEmpty()) << boxTexts(script).join(u'|').toStdString();
+
+    ViewProjectsAccess access(*m_view);
+    controls::CSkinProjectTab *tabs = access.tabs();
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->GetTabCount(), 2) << "the Player tab and the project's";
+    EXPECT_EQ(tabs->GetTabText(tabs->FindTabById(m_view->GetActiveTabId())).toLower(), q("edit.cwp"));
+    EXPECT_EQ(access.projectName(m_view->GetActiveTabId()), path);
+    EXPECT_EQ(access.libraryCount(), 1u);
+
+    KVN_TimeLineView after;
+    ASSERT_EQ(m_view->control.GetMarkerList(after), S_OK);
+    ASSERT_EQ(after.markerCount(), before.markerCount());
+    for (int i = 0; i < after.markerCount(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(after.markers[i].time, before.markers[i].time);
+        // Each marker's flags say whether the interval it opens is kept; the end marker opens none.
+        if (i + 1 < after.markerCount()) {
+            EXPECT_EQ(after.markers[i].flags, before.markers[i].flags);
+        }
+    }
+    EXPECT_NEAR(m_view->control.GetZoom(), zoom, 0.001);
+    SliderViewState restored;
+    m_view->control.GetViewState(restored);
+    EXPECT_NEAR(restored.visibleStart, shown.visibleStart, 1.0);
+    EXPECT_EQ(m_view->control.GetPosition(), 8 * kSecond / 10);
+    EXPECT_EQ(m_view->GetMarkerEditor().GetMarkerKind(), 1);
+}
+
+TEST_F(ViewProjectsTest, AppliedProjectsChangeOnlyWhatDiffers)
+{
+    platform::ui::ModalScript script;
+    openMedia();
+    const QString path = m_dir + q("/plain.cwp");
+    script.answerFileDialog({path});
+    ASSERT_EQ(m_view->OnSaveProjectAs(), 1);
+
+    CTimelinesXml reader;
+    ASSERT_EQ(reader.LoadFile(path), S_OK);
+    KVN_TimeLine timeline;
+    ASSERT_EQ(reader.ReadTimeline(timeline), S_OK);
+    ASSERT_TRUE(timeline.view);
+    m_view->ApplyProjectTimeline(timeline);
+    ASSERT_TRUE(m_view->IsSourceLoaded());
+    const double loadedZoom = m_view->control.GetZoom();
+
+    // A zoom within the tolerance and an unset kind leave the control and the view alone.
+    m_view->SetMarkerKind(1);
+    timeline.view->presentation.scale = loadedZoom + 0.0005;
+    timeline.view->presentation.mode = timeline::PresentationMode::None;
+    m_view->ApplyProjectTimeline(timeline);
+    EXPECT_EQ(m_view->control.GetZoom(), loadedZoom);
+    EXPECT_EQ(m_view->GetMarkerEditor().GetMarkerKind(), 1);
+
+    const double zoom = std::min(loadedZoom * 2, m_view->control.GetMaxZoom());
+    ASSERT_GT(zoom, loadedZoom + 0.001);
+    timeline.view->presentation.scale = zoom;
+    timeline.view->presentation.scroll = kSecond / 2; // the start of the visible range
+    timeline.view->presentation.mode = timeline::PresentationMode::Cut;
+    m_view->ApplyProjectTimeline(timeline);
+    EXPECT_NEAR(m_view->control.GetZoom(), zoom, 0.001);
+    SliderViewState state;
+    m_view->control.GetViewState(state);
+    EXPECT_NEAR(state.visibleStart, kSecond / 2, 1.0);
+    EXPECT_EQ(m_view->GetMarkerEditor().GetMarkerKind(), 0);
+}
+
+TEST_F(ViewProjectsTest, UnreadableProjectsShowTheirBoxesAndChangeNothing)
+{
+    const QString legacyRoot = q("<timeline>%1</timeline>");
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        QStringList boxes;
+    } rows[] = {
+        {"not a document", QByteArray("plain text"),
+         {q("Can't open project file"), q("Can't open project file")}},
+        {"older format without groups", platform::toUtf16Le(legacyRoot.arg(QString()), true),
+         {q("Project file is empty"), q("Can't open project file")}},
+        {"older group unreadable", platform::toUtf16Le(legacyRoot.arg(q("<group out_type=\"avi\"/>")), true),
+         {q("Project file read error"), q("Can't open project file")}},
+    };
+    platform::ui::ModalScript opening;
+    openMedia();
+    const int tab = m_view->GetActiveTabId();
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = m_dir + u'/' + QString::fromLatin1(row.name) + q(".cwp");
+        writeBytes(path, row.bytes);
+        platform::ui::ModalScript script;
+        EXPECT_TRUE(FAILED(m_view->OpenProjectFile(path)));
+        EXPECT_EQ(boxTexts(script), row.boxes);
+        EXPECT_EQ(m_view->GetActiveTabId(), tab);
+        EXPECT_EQ(ViewProjectsAccess(*m_view).libraryCount(), 1u);
+        EXPECT_TRUE(m_view->IsSourceLoaded());
+    }
+}
+
+TEST_F(ViewProjectsTest, SaveProjectAsksForANameOnceThenWritesWithoutAsking)
+{
+    platform::ui::ModalScript script;
+    openMedia();
+    const QString path = m_dir + q("/named.cwp");
+    script.answerFileDialog({path});
+    EXPECT_EQ(m_view->OnSaveProject(), 1);
+    EXPECT_EQ(script.asked().size(), 1u) << "a default name without a folder asks";
+    const int tab = m_view->GetActiveTabId();
+    controls::CSkinProjectTab *tabs = ViewProjectsAccess(*m_view).tabs();
+    EXPECT_EQ(tabs->GetTabText(tabs->FindTabById(tab)).toLower(), q("named.cwp"));
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_EQ(m_view->OnSaveProject(), 1);
+    EXPECT_EQ(script.asked().size(), 1u) << "the stored path is written without asking";
+    EXPECT_TRUE(QFile::exists(path));
+
+    // A cancelled name writes nothing.
+    script.answerFileDialogCancel();
+    EXPECT_EQ(m_view->OnSaveProjectAs(), 0);
+}
+
+TEST_F(ViewProjectsTest, PlayerTabSavesTheTextOfTheTabWhosePathItUses)
+{
+    platform::ui::ModalScript script;
+    openMedia(); // the library must hold an item
+    const int player = m_view->GetPlayerTabId();
+    const QString first = q("<timelines version=\"2\">\r\n</timelines>\r\n");
+    const QString second = q("<timelines version=\"2\">\r\n<timeline/>\r\n</timelines>\r\n");
+    m_view->CloseCurrentSource();
+    // Tab 7 has no project path; tab 9's path is the one written to, so tab 9's text is written.
+    ViewProjectsAccess(*m_view).setTabs({{7, first}, {9, second}}, {{7, QString()}, {9, m_dir + q("/nine.cwp")}},
+                                        player);
+    bool saved = false;
+    const QString path = m_dir + q("/player.cwp");
+    EXPECT_EQ(m_view->SaveProjectFile(path, false, saved, nullptr), path);
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(readAll(path), platform::toUtf16Le(second, true)) << "byte for byte";
+}
+
+TEST_F(ViewProjectsTest, PreviewProjectsAreNeverWrittenAndNeedEveryFirstClip)
+{
+    platform::ui::ModalScript script;
+    const QString media = TestEnv::fixture(q("mp4_h264_aac.mp4"));
+    // Two groups whose first clips play the fixture; the second one's path may be empty.
+    const auto previewBytes = [&media](bool secondEmpty) {
+        KVN_TimeLines root;
+        root.SetCount(1);
+        root.timelines[0].SetGroupCount(2);
+        for (int g = 0; g < 2; ++g) {
+            KVN_TimeLineTrack &track = root.timelines[0].groups[g].tracks.emplace_back();
+            KVN_TimeLineClip &clip = track.clips.emplace_back();
+            clip.src = g == 1 && secondEmpty ? QString() : media;
+            clip.stop = g == 0 ? 2 * kSecond : kSecond;
+        }
+        CTimelinesXml writer;
+        CXmlTextBuffer buffer;
+        EXPECT_EQ(writer.Save(QString(), root, &buffer, true), S_OK);
+        return QByteArray(buffer.GetData(), static_cast<qsizetype>(buffer.GetLength()));
+    };
+    const QString bad = m_dir + q("/bad.pp");
+    const QByteArray badBytes = previewBytes(true);
+    writeBytes(bad, badBytes);
+    EXPECT_EQ(m_view->LoadPreviewProjectFile(bad), E_FAIL);
+    EXPECT_FALSE(m_view->IsSourceLoaded());
+    EXPECT_EQ(readAll(bad), badBytes);
+
+    const QString good = m_dir + q("/good.pp");
+    const QByteArray goodBytes = previewBytes(false);
+    writeBytes(good, goodBytes);
+    EXPECT_EQ(m_view->LoadPreviewProjectFile(good), S_OK);
+    ASSERT_TRUE(m_view->IsSourceLoaded());
+    EXPECT_NE(ViewProjectsAccess(*m_view).tempProject(), good) << "the user's file is not the working file";
+    m_view->control.SetPosition(kSecond / 2);
+    m_view->AddBeginMarker();
+    m_view->SaveBackups();
+    EXPECT_EQ(readAll(good), goodBytes);
+}
+
+TEST_F(ViewProjectsTest, FilesLeavingTheLibraryLeaveTheStoredTimelines)
+{
+    // Tab 3 holds only the removed file, tab 4 another file as well.
+    const auto textOf = [](const QStringList &files) {
+        KVN_TimeLines root;
+        root.SetCount(1);
+        KVN_TimeLine &timeline = root.timelines[0];
+        timeline.SetGroupCount(1);
+        KVN_TimeLineTrack &track = timeline.groups[0].tracks.emplace_back();
+        timeline.ResetView();
+        timeline.view->timelineFiles = std::make_unique<KVN_TimeLineFileList>();
+        for (const QString &file : files) {
+            track.clips.emplace_back().src = file;
+            timeline.view->timelineFiles->entries.push_back({file, QString()});
+        }
+        CTimelinesXml writer;
+        CXmlTextBuffer buffer;
+        EXPECT_EQ(writer.Save(QString(), root, &buffer, false), S_OK);
+        return buffer.GetText();
+    };
+    const QString gone = q("/media/gone.mp4");
+    const QString kept = q("/media/kept.mp4");
+    ViewProjectsAccess(*m_view).setTabs({{3, textOf({gone})}, {4, textOf({gone, kept, gone})}}, {}, 3);
+    m_view->RemoveFilesFromTabTimelines({gone});
+
+    const auto read = [this](int tab) {
+        CTimelinesXml reader;
+        KVN_TimeLine timeline;
+        EXPECT_EQ(reader.LoadString(m_view->GetTabTimelineText(tab)), S_OK);
+        EXPECT_EQ(reader.ReadTimeline(timeline), S_OK);
+        return timeline;
+    };
+    EXPECT_EQ(read(3).groupCount(), 0) << "the only file gone: the timeline is empty";
+    const KVN_TimeLine rest = read(4);
+    ASSERT_EQ(rest.groupCount(), 1);
+    ASSERT_EQ(rest.groups[0].tracks.at(0).clipCount(), 1);
+    EXPECT_EQ(rest.groups[0].tracks[0].clips[0].src, kept);
+    ASSERT_TRUE(rest.view && rest.view->timelineFiles);
+    EXPECT_EQ(rest.view->timelineFiles->entryCount(), 1);
+}
+
+// ---- task and join lists ----
+
+TEST_F(ViewProjectsTest, MenuStateSwitchesTheEightBatchEntries)
+{
+    // The batch entries as the batch manager's menus hold them: Tools and File, plus File's 32845.
+    for (const UINT id : {32845u, 33209u, 32846u, 32844u, 32874u, 32843u})
+        subMenu(5)->AppendMenu(MF_STRING, id, q("tool"));
+    for (const UINT id : {32845u, 33209u, 32846u})
+        subMenu(0)->AppendMenu(MF_STRING, id, q("file"));
+    subMenu(0)->EnableMenuItem(32845, MF_BYCOMMAND | MF_GRAYED);
+    const auto greyed = [this](int submenu, UINT id) {
+        return (subMenu(submenu)->GetMenuState(id, MF_BYCOMMAND) & MF_GRAYED) != 0;
+    };
+    m_view->OnTaskListCmd(0x1F, 6);
+    for (const UINT id : {32845u, 33209u, 32846u, 32844u, 32874u, 32843u})
+        EXPECT_FALSE(greyed(5, id)) << id;
+    EXPECT_FALSE(greyed(0, 33209));
+    EXPECT_TRUE(greyed(0, 32845)) << "File's load entry is not the batch manager's";
+    m_view->OnTaskListCmd(0x4, 6);
+    EXPECT_FALSE(greyed(5, 32845));
+    for (const UINT id : {33209u, 32846u, 32844u, 32874u, 32843u})
+        EXPECT_TRUE(greyed(5, id)) << id;
+    m_view->OnTaskListCmd(0, 6);
+    EXPECT_TRUE(greyed(5, 32845));
+    EXPECT_TRUE(greyed(0, 33209));
+    subMenu(0)->EnableMenuItem(32845, MF_BYCOMMAND | MF_ENABLED);
+    m_view->OnTaskListCmd(0, 6);
+    EXPECT_FALSE(greyed(0, 32845));
+}
+
+TEST_F(ViewProjectsTest, SavingTaskListsNamedUnnamedAndCancelled)
+{
+    FakeBatch batch;
+    m_view->SetBatchManager(&batch);
+    subMenu(0)->AppendMenu(MF_STRING, 33209, q("Save Task List"));
+    platform::ui::ModalScript script;
+
+    // Unnamed and cancelled: the name stays empty, the changed flag as it was.
+    m_view->SetTaskListModified(true);
+    script.answerFileDialogCancel();
+    m_view->OnSaveTaskList();
+    EXPECT_TRUE(batch.written.isEmpty());
+    EXPECT_TRUE(batch.name.isEmpty());
+    EXPECT_TRUE(m_view->IsTaskListModified());
+
+    const QString path = m_dir + q("/list.xtl");
+    script.answerFileDialog({path});
+    m_view->OnSaveTaskList();
+    EXPECT_EQ(batch.written, QStringList{path});
+    EXPECT_EQ(batch.name, path);
+    EXPECT_FALSE(m_view->IsTaskListModified());
+    const std::size_t asked = script.asked().size();
+
+    m_view->SetTaskListModified(true);
+    m_view->OnSaveTaskList();
+    EXPECT_EQ(script.asked().size(), asked) << "a named list is written without a dialog";
+    EXPECT_EQ(batch.written.size(), 2);
+    EXPECT_FALSE(m_view->IsTaskListModified());
+
+    // Greyed: nothing, even through the batch manager's command.
+    subMenu(0)->EnableMenuItem(33209, MF_BYCOMMAND | MF_GRAYED);
+    m_view->OnTaskListCmd(0, 3);
+    m_view->OnTaskListCmd(0, 4);
+    EXPECT_EQ(batch.written.size(), 2);
+}
+
+TEST_F(ViewProjectsTest, ListsOpenedFromBackupsHaveNoNameAndCountAsChanged)
+{
+    FakeBatch batch;
+    FakeJoin join;
+    m_view->SetBatchManager(&batch);
+    m_view->SetJoinManager(&join);
+    const QString list = m_dir + q("/a.xtl");
+    const QString joinList = m_dir + q("/a.jxtl");
+
+    m_view->OpenTaskListInBatchManager(list);
+    EXPECT_EQ(batch.name, list);
+    EXPECT_FALSE(m_view->IsTaskListModified());
+    m_view->OpenJoinListInJoinManager(joinList);
+    EXPECT_EQ(join.calls, QStringList{q("load ") + joinList});
+
+    m_view->SetProjectRecoveryShown(true);
+    m_view->OpenTaskListInBatchManager(list);
+    EXPECT_TRUE(batch.name.isEmpty());
+    EXPECT_TRUE(m_view->IsTaskListModified());
+    join.calls.clear();
+    m_view->OpenJoinListInJoinManager(joinList);
+    EXPECT_EQ(join.calls, (QStringList{q("load ") + joinList, q("name "), q("modified 1")}));
+
+    // A list that does not load keeps its name and flag.
+    m_view->SetTaskListModified(false);
+    batch.loadAnswer = E_FAIL;
+    batch.name = q("kept.xtl");
+    m_view->OpenTaskListInBatchManager(list);
+    EXPECT_EQ(batch.name, q("kept.xtl"));
+    EXPECT_FALSE(m_view->IsTaskListModified());
+}
+
+TEST_F(ViewProjectsTest, DroppedFilesBecomeTasks)
+{
+    FakeBatch batch;
+    m_view->SetBatchManager(&batch);
+
+    const QString folder = m_dir + q("/folder.d");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString small = m_dir + q("/small.XTL");
+    const QString large = m_dir + q("/large.xtl");
+    const QByteArray listBytes = "<timelines version=\"2\"><timeline><group output=\"/out/listed.mp4\"></group>"
+                                 "</timeline></timelines>";
+    writeBytes(small, listBytes + QByteArray(1'048'575 - listBytes.size(), ' '));
+    writeBytes(large, QByteArray(1'048'576, ' '));
+    const QString bare = folder + q("/clip");
+    const QString named = m_dir + q("/clip.mp4");
+    const QString unsupported = m_dir + q("/notes.txt");
+    m_view->useLengths = true;
+    m_view->lengths = {{bare, 2.0}, {named, 3.0}, {large, 1.0}};
+    batch.dropped = {folder, small, large, bare, named, unsupported};
+    batch.current = -1;
+
+    platform::ui::ModalScript script;
+    m_view->AddFilesToTaskList();
+
+    ASSERT_EQ(batch.tasks.size(), 4u);
+    EXPECT_EQ(batch.tasks[0].groups.at(0).output, q("/out/listed.mp4"));
+    EXPECT_EQ(batch.tasks[1].groups.at(0).output, m_dir + q("/large_Trimmed.xtl")) << "1 MiB is a media file";
+    EXPECT_EQ(batch.tasks[2].groups.at(0).output, folder + q("/clip_Trimmed"));
+    EXPECT_EQ(batch.tasks[3].groups.at(0).output, m_dir + q("/clip_Trimmed.mp4"));
+    EXPECT_EQ(batch.tasks[3].groups[0].tracks.at(0).clips.at(0).stop, 3 * kSecond);
+    const QStringList boxes = boxTexts(script);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], unsupported + q(" is not supported or damaged"));
+    EXPECT_EQ(batch.calls.back(), q("select -1")) << "the current row is given back";
+}
+
+TEST_F(ViewProjectsTest, DroppedMediaIsMeasuredByAnEngineOfItsOwn)
+{
+    // The view's engine keeps its source; the length comes from another instance.
+    ASSERT_NE(m_view->GetEngineConfig(), nullptr);
+    platform::Variant before;
+    const HRESULT hadSource = m_view->GetEngineConfig()->GetValue(&editengine::Param::Source, &before);
+    double seconds = 0.0;
+    EXPECT_TRUE(ViewProjectsAccess(*m_view).measure(TestEnv::fixture(q("mp4_h264_aac.mp4")), seconds));
+    EXPECT_NEAR(seconds, 2.0, 0.1);
+    platform::Variant after;
+    EXPECT_EQ(m_view->GetEngineConfig()->GetValue(&editengine::Param::Source, &after), hadSource);
+    EXPECT_EQ(after.toText(), before.toText());
+    EXPECT_FALSE(ViewProjectsAccess(*m_view).measure(m_dir + q("/missing.mp4"), seconds));
+}
+
+TEST_F(ViewProjectsTest, EditingATaskOpensItAtItsFirstClip)
+{
+    FakeBatch batch;
+    m_view->SetBatchManager(&batch);
+    platform::ui::ModalScript script;
+    KVN_TimeLine task;
+    editing::MakeMediaFileTask(TestEnv::fixture(q("mp4_h264_aac.mp4")), 2.0, task);
+    task.groups[0].tracks[0].clips[0].start = kSecond / 2;
+    KVN_TimeLine empty;
+    empty.SetGroupCount(1);
+    empty.groups[0].SetTrackCount(1);
+    KVN_TimeLine split;
+    split.Assign(task);
+    split.groups[0].SetTaskCount(1);
+    split.groups[0].tasks[0].type = timeline::TaskType::Autosplit;
+    batch.tasks.push_back(std::move(empty));
+    batch.tasks.push_back(std::move(split));
+    batch.tasks.push_back(std::move(task));
+
+    m_view->OnTaskListCmd(0, 5);
+    EXPECT_EQ(batch.calls, QStringList{q("log 4 Clips list is empty")});
+    batch.calls.clear();
+    m_view->OnTaskListCmd(1, 5);
+    EXPECT_TRUE(batch.calls.isEmpty()) << "an autosplit task is refused silently";
+    EXPECT_FALSE(m_view->IsSourceLoaded());
+
+    m_view->OnTaskListCmd(2, 5);
+    ASSERT_TRUE(m_view->IsSourceLoaded());
+    EXPECT_EQ(batch.current, 2);
+    EXPECT_TRUE(batch.calls.contains(q("menu state")));
+    EXPECT_EQ(m_view->GetOutputFileNameText(), batch.tasks[2].groups[0].output);
+    EXPECT_EQ(m_view->control.GetPosition(), kSecond / 2);
+
+    // The edit against the current task: the text stream does not count, the output does.
+    KVN_TimeLine built;
+    ASSERT_TRUE(m_view->BuildBatchTask(built, false, false));
+    batch.tasks[2].Assign(built);
+    batch.tasks[2].groups.at(0).tracks.at(0).text = 5;
+    EXPECT_TRUE(m_view->IsCurrentTaskUnchanged());
+    batch.tasks[2].groups[0].output += q("x");
+    EXPECT_FALSE(m_view->IsCurrentTaskUnchanged());
+}
+
+// ---- backups ----
+
+TEST_F(ViewProjectsTest, ProjectBackupsFollowTheActiveTab)
+{
+    platform::ui::ModalScript script;
+    openMedia();
+    ViewProjectsAccess access(*m_view);
+    const int tab = m_view->GetActiveTabId();
+    access.setProjectName(tab, q("Movie.cwp"));
+    const QString backup = m_view->GetBackupFolder() + q("/Movie_") +
+                           QString::number(QCoreApplication::applicationPid()) + q(".cwp");
+    QFile::remove(backup);
+
+    access.setAutoBackup(false);
+    m_view->WriteProjectBackup();
+    EXPECT_FALSE(QFile::exists(backup)) << "backups off";
+
+    access.setAutoBackup(true);
+    m_view->control.SetPosition(kSecond);
+    m_view->AddBeginMarker(); // an edit writes the backup
+    ASSERT_TRUE(QFile::exists(backup));
+    CTimelinesXml reader;
+    EXPECT_EQ(reader.LoadFile(backup), S_OK);
+
+    // Saving the project removes it.
+    script.answerFileDialog({m_dir + q("/Movie.cwp")});
+    ASSERT_EQ(m_view->OnSaveProject(), 1);
+    EXPECT_FALSE(QFile::exists(backup));
+}
+
+TEST_F(ViewProjectsTest, MissingFilesAreAskedForWithTheViewsBoxes)
+{
+    const QString lost = m_dir + q("/lost.mp4");
+    KVN_TimeLine timeline;
+    timeline.SetGroupCount(1);
+    timeline.groups[0].SetTrackCount(1);
+    timeline.groups[0].tracks[0].SetClipCount(3);
+    for (KVN_TimeLineClip &clip : timeline.groups[0].tracks[0].clips)
+        clip.src = lost;
+    timeline.ResetView();
+    timeline.view->mediaLibrary = std::make_unique<KVN_TimeLineFileList>();
+    timeline.view->mediaLibrary->entries = {{lost, QString()}};
+
+    const QString found = TestEnv::fixture(q("mp4_h264_aac.mp4"));
+    platform::ui::ModalScript script;
+    script.answerMessageBox(IDYES, q("lost.mp4"));
+    script.answerFileDialog({found});
+    EXPECT_FALSE(m_view->ResolveMissingSources(nullptr, m_view->GetWidget()));
+    EXPECT_TRUE(m_view->ResolveMissingSources(&timeline, m_view->GetWidget()));
+    ASSERT_EQ(script.asked().size(), 2u);
+    EXPECT_EQ(script.asked()[0].text, q("Unable to find source media file:\r\nlost.mp4\r\n\r\n"
+                                       "Would you like to choose it manually?"));
+    EXPECT_EQ(script.asked()[1].text, q("lost.mp4")) << "the dialog starts at the missing file";
+    EXPECT_EQ(QDir(script.asked()[1].initialFolder), QDir(m_dir));
+    for (const KVN_TimeLineClip &clip : timeline.groups[0].tracks[0].clips)
+        EXPECT_EQ(clip.src, found);
+    EXPECT_EQ(timeline.view->mediaLibrary->entries.at(0).src, found);
+}
