@@ -1578,7 +1578,7 @@ private:
     MediaLibraryHost m_mediaLibraryHost{*this};
     std::set<std::int32_t> m_idsToSelect;
     QStringList m_ignoredPaths;
-    int m_unsupportedFileCount = 0;
+    QString m_unsupportedFile; // the first file the user named that the library left out
     bool m_addingFiles = false;
     QString m_previewPath;
     bool m_mediaLibraryActionEnabled = false;

@@ -383,7 +383,7 @@ std::vector<std::int32_t> CSheartailAppView::AppendFilesToMediaLibrary(const Med
     const std::optional<CMediaTypeChecker> libraryFirst =
         m_mediaLibraryItems.empty() ? std::nullopt : std::optional<CMediaTypeChecker>(m_mediaLibraryItems[0].m_probe);
     const int indexMpa = m_IndexMPA;
-    std::vector<std::pair<bool, PreparedLibraryFile>> prepared; // (silent, file)
+    std::vector<std::pair<MediaFileEntry, PreparedLibraryFile>> prepared;
     std::thread worker([this, &entries, &done, &libraryFirst, indexMpa, &prepared] {
         // CAM1 files first; a file whose other camera's file is already listed is left to it.
         MediaFileEntries ordered;
@@ -402,13 +402,13 @@ std::vector<std::int32_t> CSheartailAppView::AppendFilesToMediaLibrary(const Med
                 ordered.push_back(entry);
         }
         for (const MediaFileEntry &entry : ordered)
-            prepared.emplace_back(entry.silent, PrepareLibraryFile(entry, libraryFirst ? &*libraryFirst : nullptr, indexMpa));
+            prepared.emplace_back(entry, PrepareLibraryFile(entry, libraryFirst ? &*libraryFirst : nullptr, indexMpa));
         done = true;
     });
     while (!done)
         (void)platform::ui::WaitPumping([&done] { return done.load(); }, 1);
     worker.join();
-    for (auto &[silent, file] : prepared) {
+    for (auto &[entry, file] : prepared) {
         switch (file.outcome) {
         case PreparedLibraryFile::kAdded: {
             file.item.SetItemId(GetFreeMediaFileId());
@@ -420,8 +420,8 @@ std::vector<std::int32_t> CSheartailAppView::AppendFilesToMediaLibrary(const Med
             m_ignoredPaths.append(file.item.m_path);
             break;
         case PreparedLibraryFile::kLeftOut:
-            if (!silent)
-                ++m_unsupportedFileCount;
+            if (!entry.silent && m_unsupportedFile.isEmpty())
+                m_unsupportedFile = entry.path;
             break;
         case PreparedLibraryFile::kCancelled:
             break;
@@ -439,15 +439,17 @@ std::vector<std::int32_t> CSheartailAppView::AppendFilesToMediaLibrary(const Med
         ShowIgnoredFilesMessage();
         m_ignoredPaths.clear();
     }
-    // A file the user named that the library left out is said once, so the open is not a dead command.
-    if (m_unsupportedFileCount > 0) {
+    // A file the user named that the library left out is said once, with its path, so the open is not
+    // a dead command.
+    if (!m_unsupportedFile.isEmpty()) {
         platform::ui::MessageBox(GetWidget(),
                                  GetLocalizedString(QStringLiteral("spl_source_file"), QStringLiteral("Source File")) +
                                      QStringLiteral(" ") +
                                      GetLocalizedString(QStringLiteral("spl_err_is_not_supported"),
-                                                        QStringLiteral("is not supported or damaged")),
+                                                        QStringLiteral("is not supported or damaged")) +
+                                     QStringLiteral("\n\n") + QDir::toNativeSeparators(m_unsupportedFile),
                                  QStringLiteral("Clipwright"), MB_OK | MB_ICONINFORMATION);
-        m_unsupportedFileCount = 0;
+        m_unsupportedFile.clear();
     }
     const bool history = (m_app.GetCommandLineOptions().actionFlags & CommandLineOptions::kNoHistory) == 0;
     for (std::size_t i = countBefore; i < m_mediaLibraryItems.size(); ++i) {

@@ -222,6 +222,11 @@ TEST_F(ViewMediaLibraryTest, AddingAdmitsTheLibrarysTypesAndSaysWhenAFileIsLeftO
         const std::vector<std::int32_t> added = add(chosen);
         EXPECT_EQ(m_view->GetMediaLibraryControl()->GetItemCount(), row.tiles);
         EXPECT_EQ(boxesAsking(script, "is not supported or damaged"), row.notSupported);
+        for (const platform::ui::ModalRequest &request : script.asked()) {
+            if (request.text.contains(QStringLiteral("is not supported or damaged"))) {
+                EXPECT_TRUE(request.text.endsWith(chosen.front())) << "the box names the file";
+            }
+        }
         EXPECT_EQ(dialogsOf(script, 449), row.ignored);
         if (row.cameraTab >= 0) {
             EXPECT_EQ(m_view->GetCameraTabIndex(), row.cameraTab);
