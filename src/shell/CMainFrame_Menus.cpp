@@ -431,6 +431,8 @@ void CMainFrame::OnLanguageChanged(int flag)
         return;
     LocalizeMenuBar();
     BuildLanguagesMenu();
+    if (m_view)
+        m_view->RetranslateTexts();
     update();
     g_Logger << u"CMainFrame::OnLanguageChanged\r\n";
 }

@@ -237,6 +237,8 @@ int CSheartailAppView::OnCreate()
     QWidget *view = GetWidget();
     if (!view)
         return -1;
+    // Moves without a button pressed too: the splitters' cursors and the full-screen cursor.
+    view->setMouseTracking(true);
     // GPS fields: hidden until a track is loaded.
     m_editCoords->setParent(view);
     m_editCoords->Create(QRect(0, 0, 100, 34), 1225);
@@ -344,6 +346,7 @@ void CSheartailAppView::DoDataExchange()
 
 void CSheartailAppView::mapCommands()
 {
+    mapInputAndPanelCommands();
     MapCommand(33073, [this] { OnShowJoinManager(); });
     MapCommand(33087, [this] { OnJoinerBarCmd(); });
     MapCommand(33129, [this] { OnIndexMpegFilesInFolder(); });
@@ -397,8 +400,12 @@ bool CSheartailAppView::IsMediaLibraryMaximized() const
     const QWidget *view = GetWidget();
     if (!view)
         return false;
-    const int timelineHeight = m_slider.GetWidget() ? m_slider.GetWidget()->height() : 0;
-    return m_MediaLibraryHeight >= view->height() - timelineHeight - 1;
+    // Maximised while the space below the library is no more than the maximise button's bitmap.
+    const QWidget *library = m_mediaLibraryCtrl.get();
+    if (!library || library->parentWidget() != view)
+        return false;
+    const int below = view->height() - (library->geometry().y() + library->height()) - 1;
+    return below <= (m_btnMaximizeMediaLibrary ? m_btnMaximizeMediaLibrary->ThumbThickness() : 0);
 }
 
 QString CSheartailAppView::GetComponentsRegistryPath()

@@ -7,6 +7,7 @@
 #include "shell/OutputFilterTable.h"
 #include "shell/OwnedWidget.h"
 #include "shell/PreferenceRecords.h"
+#include "shell/ViewInputState.h"
 #include "shell/ViewLayout.h"
 #include "shell/ViewPlayback.h"
 #include "shell/ViewProjects.h"
@@ -104,7 +105,8 @@ class CSheartailAppView : public platform::ui::Dialog,
                           public controls::IFrameInSecCB,
                           public controls::ISkinSearchCtrlCB,
                           public ICameraExtraViewHost,
-                          public IStreamSelectionHost
+                          public IStreamSelectionHost,
+                          public controls::IPanelSplitterHitTest
 {
 public:
     static constexpr int kTemplateId = 101;
@@ -971,17 +973,11 @@ protected:
     // ---- stand-ins until their parts come (CSheartailAppView_StandIns.cpp) ----
     // Each does nothing (or the least stated) and is replaced by the part that owns it; virtual so
     // that a test can see the routing reach it.
-    // Tooltips and texts, closing, play state.
-    virtual void UpdateTooltips();
-    virtual void LocalizeControlTexts();
+    // Closing, play state.
     virtual void ApplyMarkersType();
-    virtual void UpdateMediaLibraryPanel();
     virtual void UpdatePreviewArea();
     virtual void UpdateInformationLabels();
     virtual void OnUserGuide();
-    virtual bool TranslateViewHotkeys(platform::ui::Msg &msg);
-    virtual bool OnViewKeyDown(platform::ui::Msg &msg);
-    virtual bool OnViewMouseRouting(platform::ui::Msg &msg);
     // The options on the global settings store (CSheartailAppView_Settings.cpp).
     virtual void LoadSettings();
     virtual void SaveSettings();
@@ -989,10 +985,6 @@ protected:
     virtual void OnGpsPositionUpdate(const std::int64_t *time, int flag);
     virtual void OnCalculatorCmd(WPARAM wParam, LPARAM lParam);
     virtual void PushKeyFrameCheckAction(UINT id, bool checked);
-    virtual void SwitchTimeFormat(int mode);
-    virtual void ToggleTimelineStrip(UINT id);
-    virtual void TogglePanel(UINT id);
-    virtual void SetMapProvider(int bitmapId);
     virtual void OnFieldPathCommand(WPARAM window, LPARAM command);
     virtual bool IsMp4vVideo();
     // The editing player's graph rebuilt at the same position; the demuxer, accuracy, time-display
@@ -1064,6 +1056,84 @@ protected:
     // The engine's configuration interface the first update works with (LoadComps sets it).
     void SetEngineConfig(platform::ComPtr<platform::graph::IModuleConfig> config) { m_pIModuleConfig = std::move(config); }
 
+public:
+    // ---- tooltips and control texts (CSheartailAppView_Tooltips.cpp) ----
+    // The tooltips and the captions that are not drawn from bitmaps, in the current language; run
+    // at start and again after a language change.
+    virtual void UpdateTooltips();
+    virtual void LocalizeControlTexts();
+    void RetranslateTexts() override { UpdateTooltips(); }
+    // The labels' context menu (233) reloaded and localised, and the labels' font size by language.
+    void LayoutInfoLabels();
+    // A key's name in hints: the text of key, whose default is the keyboard layout's name of vk.
+    static QString HintKeyName(const QString &key, UINT vk);
+
+    // ---- keys, mouse and context menus (CSheartailAppView_Input.cpp) ----
+    // Pre-translation: the key filter with the hotkey lookup, the view's own keys, focus and wheel.
+    virtual bool TranslateViewHotkeys(platform::ui::Msg &msg);
+    virtual bool OnViewKeyDown(platform::ui::Msg &msg);
+    virtual bool OnViewMouseRouting(platform::ui::Msg &msg);
+    // The preferences' hotkey lookup: 1 when a key is a hotkey (it has then sent 0x401), else 0.
+    // The preferences come later: until then no key is one.
+    virtual int LookUpHotKey(const platform::ui::Msg &msg);
+    // Ctrl and Shift as held now (MK_CONTROL, MK_SHIFT).
+    virtual WPARAM HeldKeyModifiers() const;
+    // 0x401: runs a hotkey's action; 1 when the key belongs to another window.
+    LRESULT OnHotKey(UINT action, UINT virtualKey);
+    // The view's mouse messages (0x401 too); true with result set when handled completely.
+    bool OnViewInputMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT &result);
+    // Splitter strips (view client coordinates).
+    bool HitTestPanelSplitter(QPoint point) override;
+    bool HitTestMediaLibraryWidthSplitter(QPoint point) const;
+    bool HitTestMediaLibraryHeightSplitter(QPoint point) const;
+    bool HitTestMapPanelSplitter(QPoint point) const;
+    void OnLButtonDown(QPoint point);
+    void OnLButtonUp();
+    void OnLButtonDblClk(QPoint point);
+    void OnMouseMove(QPoint point);
+    void OnMouseWheel(WPARAM wParam, QPoint screen);
+    void OnContextMenu(QPoint screen);
+    // The video window's context menu (509) at a screen point, and the drop-down buttons' menus.
+    void ShowVideoWindowMenu(CSkinStaticVideoWindow &window, QPoint screen);
+    void ShowDropDownMenu(UINT buttonId);
+    // Menu 509 translated, without its zoom items, and without the playback items and Select Streams
+    // when the video window is hidden.
+    static std::shared_ptr<platform::ui::Menu> BuildVideoWindowMenu(bool windowVisible);
+    // Pans the current player's zoomed video; false when it is not zoomed.
+    virtual bool PanZoomedVideo(QPoint delta);
+    // Each item with a key gets its translated label, keeping the hotkey text after its tab.
+    static void TranslateMenuKeepingHotkeys(platform::ui::Menu &menu);
+    bool IsTimeFieldFocused() const;
+    bool IsSearchBoxFocused() const;
+    bool IsMediaLibraryFocused() const;
+    // The current player's state without waiting (2 running, 32 in transition); 0 without one.
+    virtual std::int32_t QueryCurrentPlayerState();
+    // -1 without a player, else whether the player that plays has video.
+    virtual int ActivePlayerVideoState() const;
+    const shell::ViewInputState &GetInputState() const { return m_input; }
+
+    // ---- panels, view menus and companion windows (CSheartailAppView_Panels.cpp) ----
+    virtual void UpdateMediaLibraryPanel();
+    void UpdatePlaylistViewButtons();
+    void UpdateMediaLibraryWidth();
+    void UpdateEditingAreaVisibility();
+    void UpdateInputOutputPanel();
+    void CheckPanelMenuItems();
+    void UpdateProjectTabsVisibility();
+    void ShowDragFilesWindow(bool show);
+    virtual void SwitchTimeFormat(int mode);
+    virtual void ToggleTimelineStrip(UINT id);
+    // The panel commands 33170 to 33172: their options are their state.
+    virtual void TogglePanel(UINT id);
+    virtual void SetMapProvider(int bitmapId);
+    // Loads the chosen map page; the map panel stays hidden in this build.
+    virtual void InitMap() {}
+    void OnFrameAccuracy();
+    void OnObeySampleTimes();
+    // The encoder check of the edited stream: S_OK with possible set, or a failure.
+    virtual HRESULT AskFrameAccuracyEncoder(bool &possible);
+    QString GetProgressText() const;
+
 private:
     friend class ViewTestAccess;
     friend class ViewMediaFilesAccess;
@@ -1072,6 +1142,7 @@ private:
     friend class ViewFieldsAccess;
     friend class ViewSaveAccess;
     friend class ViewOpenAccess;
+    friend class ViewInputAccess;
     friend class ViewProjectsAccess;
 
     // The add-files overlay's road into the view: opening files into the media library, and drags
@@ -1393,6 +1464,10 @@ private:
     void saveFragments(const std::vector<SliderIntervalInfo> &fragments, const QString &name, bool toBatch);
     platform::graph::MediaType m_dataStreamMediaType;
     void mapSaveCommands();
+
+    // Keys and mouse: the drags and the key filter's state.
+    void mapInputAndPanelCommands();
+    shell::ViewInputState m_input;
 
     RunHost m_runHost{*this};
     JobHost m_jobHost{*this};

@@ -85,7 +85,6 @@ void CSheartailAppView::BuildLanguagesMenu()
 }
 
 // ---- what the frame asks of the view ----
-void CSheartailAppView::KeepSecondCameraWindowInPlace() {}
 
 int CSheartailAppView::GetMediaLibraryPaneWidth() const
 {

@@ -52,8 +52,10 @@ void place(QWidget *control, QPoint at, QSize size)
 
 void CSheartailAppView::RecalcLayout()
 {
-    if (QWidget *view = GetWidget())
+    if (QWidget *view = GetWidget()) {
+        UpdateMediaLibraryWidth();
         RecalcControlLayout(view->rect());
+    }
 }
 
 int CSheartailAppView::GetLayoutMediaLibraryWidth() const

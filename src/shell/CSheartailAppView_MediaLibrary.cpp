@@ -151,18 +151,6 @@ void CSheartailAppView::CreateMediaLibraryPane()
     UpdateMediaLibraryPanel();
 }
 
-void CSheartailAppView::UpdateMediaLibraryPanel()
-{
-    CMediaLibraryCtrlThumbnails *control = m_mediaLibraryCtrl.get();
-    QWidget *view = GetWidget();
-    if (!control || !view || control->parentWidget() != view)
-        return;
-    // The layout places the pane in the media library column.
-    if (m_fullScreen == 0)
-        control->setVisible(m_ShowMediaLibrary != 0 && !m_previewProjectLoaded);
-    control->PlaceIndexationPanel();
-}
-
 void CSheartailAppView::OnMediaLibraryCtrlMessage(WPARAM wParam, LPARAM)
 {
     switch (wParam) {

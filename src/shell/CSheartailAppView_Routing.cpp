@@ -129,6 +129,8 @@ LRESULT CSheartailAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
         OnSmartTrimmingCmd();
 
     // 5: the message map, then the form's default.
+    if (LRESULT result = 0; OnViewInputMessage(message, wParam, lParam, result))
+        return result;
     switch (message) {
     case WM_TIMER:
         OnTimer(static_cast<UINT>(wParam));

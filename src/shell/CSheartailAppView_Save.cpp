@@ -940,7 +940,7 @@ void CSheartailAppView::RemoveTrayIcon()
 void CSheartailAppView::UpdateTrayIconTip()
 {
     if (m_trayIcon && m_progress)
-        m_trayIcon->SetTip(m_progress->GetProgressSummary().left(128));
+        m_trayIcon->SetTip(GetProgressText().left(128));
 }
 
 void CSheartailAppView::OnShowProgram()
@@ -954,5 +954,5 @@ void CSheartailAppView::OnShowProgress()
         return;
     m_trayIcon->SetTip(QStringLiteral("Clipwright"));
     m_trayIcon->ShowBalloon(QStringLiteral("Clipwright"),
-                            (m_progress ? m_progress->GetProgressSummary() : QString()).left(256));
+                            GetProgressText().left(256));
 }

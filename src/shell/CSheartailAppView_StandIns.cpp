@@ -6,29 +6,11 @@
 // The view's steps and handlers whose own parts come later: each does nothing, or the least that
 // keeps the window usable, until that part replaces it.
 
-void CSheartailAppView::UpdateTooltips() {}
-void CSheartailAppView::LocalizeControlTexts() {}
 void CSheartailAppView::UpdatePreviewArea() {}
 void CSheartailAppView::UpdateInformationLabels() {}
-bool CSheartailAppView::TranslateViewHotkeys(platform::ui::Msg &)
-{
-    return false;
-}
-bool CSheartailAppView::OnViewKeyDown(platform::ui::Msg &)
-{
-    return false;
-}
-bool CSheartailAppView::OnViewMouseRouting(platform::ui::Msg &)
-{
-    return false;
-}
 void CSheartailAppView::RebuildEditingGraph() {}
 void CSheartailAppView::ApplyCompareMode() {}
 void CSheartailAppView::OnGpsPositionUpdate(const std::int64_t *, int) {}
-void CSheartailAppView::SwitchTimeFormat(int) {}
-void CSheartailAppView::ToggleTimelineStrip(UINT) {}
-void CSheartailAppView::TogglePanel(UINT) {}
-void CSheartailAppView::SetMapProvider(int) {}
 void CSheartailAppView::OnIndexMpegFilesInFolder() {}
 
 // ---- start-up steps of later parts ----
@@ -60,8 +42,6 @@ QString CSheartailAppView::MakeMaskedOutputName() const
 void CSheartailAppView::RequestGpsPanelUpdate(REFERENCE_TIME) {}
 void CSheartailAppView::ForwardTimelinePosition(REFERENCE_TIME) {}
 void CSheartailAppView::ShowCantRenderDialog(const QString &, const QString &, const QString &) {}
-
-void CSheartailAppView::OnSearchTextChanged(controls::CSkinSearchCtrl *, QString) {}
 
 void CSheartailAppView::ShowNoTimeIntervalWarning()
 {

@@ -1,12 +1,84 @@
 #include "shell/CSkinStaticVideoWindow.h"
 
+#include "shell/CSheartailAppView.h"
+
+#include "platform/ui/InputTranslator.h"
+
+#include <QWidget>
+
 CSkinStaticVideoWindow::CSkinStaticVideoWindow(int cameraIndex, QWidget *parent)
     : CSkinStatic(parent), m_cameraIndex(cameraIndex), m_videoMenu(std::make_shared<platform::ui::Menu>())
-{
-}
+{}
 
 CSkinStaticVideoWindow::~CSkinStaticVideoWindow()
 {
     // The menu goes before the label.
     m_videoMenu.reset();
+}
+
+CSheartailAppView *CSkinStaticVideoWindow::view() const
+{
+    return dynamic_cast<CSheartailAppView *>(platform::ui::Window::FromWidget(parentWidget()));
+}
+
+void CSkinStaticVideoWindow::passToView(UINT message, WPARAM wParam, QPoint point)
+{
+    CSheartailAppView *target = view();
+    QWidget *widget = target ? target->GetWidget() : nullptr;
+    if (!widget)
+        return;
+    const QPoint p = widget->mapFromGlobal(mapToGlobal(point));
+    target->SendMessage(message, wParam, MAKEPOINTLPARAM(p.x(), p.y()));
+}
+
+LRESULT CSkinStaticVideoWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const QPoint point(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    switch (message) {
+    case WM_LBUTTONDOWN:
+        platform::ui::SetCapture(this);
+        m_dragging = true;
+        m_panned = false;
+        m_dragStart = m_dragLast = mapToGlobal(point);
+        m_frameRect = window()->frameGeometry();
+        passToView(message, wParam, point);
+        return 0;
+    case WM_MOUSEMOVE: {
+        if (!m_dragging) {
+            if (CSheartailAppView *target = view(); target && target->ActivePlayerVideoState() >= 0)
+                passToView(message, wParam, point);
+            return 0;
+        }
+        const QPoint screen = mapToGlobal(point);
+        CSheartailAppView *target = view();
+        if (target && target->PanZoomedVideo(screen - m_dragLast))
+            m_panned = true;
+        else
+            passToView(message, wParam, point);
+        m_dragLast = screen;
+        return 0;
+    }
+    case WM_LBUTTONUP:
+        m_dragging = false;
+        platform::ui::ReleaseCapture();
+        passToView(message, wParam, point);
+        return 0;
+    case WM_LBUTTONDBLCLK:
+        if (CSheartailAppView *target = view(); target && target->IsFullScreen())
+            target->LeaveFullScreen();
+        else
+            passToView(message, wParam, point);
+        return 0;
+    case WM_MOUSEWHEEL:
+        return 0;
+    case WM_CONTEXTMENU:
+        if (CSheartailAppView *target = view()) {
+            target->ShowVideoWindowMenu(*this, QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+            return 0;
+        }
+        break;
+    default:
+        break;
+    }
+    return CSkinStatic::WindowProc(message, wParam, lParam);
 }

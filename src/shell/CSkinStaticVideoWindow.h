@@ -4,11 +4,17 @@
 
 #include "platform/ui/Menu.h"
 
+#include <QPoint>
+#include <QRect>
+
 #include <cstdint>
 #include <memory>
 
+class CSheartailAppView;
+
 // The label a camera's video is drawn into: camera 0 is the first camera, 1 the second. It keeps
-// the context menu of the video area. GUI thread.
+// the context menu of the video area; a drag pans a zoomed video and otherwise goes to the view,
+// like its clicks. GUI thread.
 class CSkinStaticVideoWindow : public controls::CSkinStatic
 {
 public:
@@ -17,10 +23,21 @@ public:
 
     int GetCameraIndex() const { return m_cameraIndex; }
     platform::ui::Menu *GetVideoMenu() const { return m_videoMenu.get(); }
+    bool IsDragging() const { return m_dragging; }
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    CSheartailAppView *view() const;
+    // The message to the view at the same screen point.
+    void passToView(UINT message, WPARAM wParam, QPoint point);
+
     int m_cameraIndex;
     std::shared_ptr<platform::ui::Menu> m_videoMenu;
     std::int32_t m_cursorHidden = 0;
     std::int32_t m_zoomState = 0;
+    bool m_dragging = false;
+    bool m_panned = false;
+    QPoint m_dragStart, m_dragLast;
+    QRect m_frameRect;
 };

@@ -31,6 +31,8 @@ public:
     virtual void KeepSecondCameraWindowInPlace() = 0;
     // The desktop's composition changed: the view's pop-ups add or drop their layered style.
     virtual void OnCompositionChanged(bool compositionEnabled) = 0;
+    // The interface language changed: the view's own texts follow it.
+    virtual void RetranslateTexts() {}
 
     // The frame's minimum size: the media library pane's width, the map panel (visible flag and
     // width) and the client height the view's layout needs.

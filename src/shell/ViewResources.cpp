@@ -73,4 +73,17 @@ void RegisterMainViewResources()
         return onePopup("Cut", {{33232, "Cut Out Selected Fragment "}, {33233, "Cut Out Previous Fragment"}});
     });
     platform::ui::MenuResources::Register(556, [] { return onePopup("Markers", {{33255, "Cut"}, {33256, "Keep"}}); });
+    platform::ui::MenuResources::Register(509, [] {
+        return onePopup("Video", {{33224, "Zoom In Video"},
+                                  {33225, "Zoom Out Video"},
+                                  {33226, "Reset Zoom"},
+                                  {0, nullptr},
+                                  {33244, "Stop"},
+                                  {33245, "Play"},
+                                  {33246, "Pause"},
+                                  {0, nullptr},
+                                  {33243, "Select Streams..."},
+                                  {33247, "Open Media File..."},
+                                  {33248, "Exit"}});
+    });
 }

@@ -1,0 +1,768 @@
+#include "shell/CSheartailAppView.h"
+
+#include "medialib/CMediaLibraryCtrlThumbnails.h"
+
+#include "core/InterfaceLanguage.h"
+
+#include "platform/ui/InputTranslator.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Menu.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTextEdit>
+#include <QWheelEvent>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+// How keys and the mouse reach the view: the key filter before the hotkey lookup, the hotkeys'
+// actions, the keys the view handles itself, the splitter and frame drags, double clicks, the
+// wheel, and the context and drop-down menus.
+
+namespace {
+
+using namespace platform::ui;
+
+constexpr UINT kHotKeyMessage = 0x401;
+
+bool isInside(const QWidget *container, const QWidget *widget)
+{
+    return container && widget && (widget == container || container->isAncestorOf(widget));
+}
+
+bool isEditField(const QWidget *widget)
+{
+    return qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QTextEdit *>(widget) ||
+           qobject_cast<const QPlainTextEdit *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget);
+}
+
+// Half the width of a splitter strip: 3 pixels at 96 dots per inch.
+int splitterReach()
+{
+    return std::max(1, static_cast<int>(std::lround(3.0f * CSheartailAppView::GetDpiScale())));
+}
+
+bool nearLine(int value, int line)
+{
+    const int reach = splitterReach();
+    return value >= line - reach && value < line + reach;
+}
+
+// The menus' keys by command id; the item's label is its default.
+const std::map<UINT, const char *> &menuKeys()
+{
+    static const std::map<UINT, const char *> keys = {
+        {33188, "spl_hk_calc_dest_file_size"},
+        {33189, "spl_save_selected_fragment_as"},
+        {33190, "spl_save_all_fragments_as"},
+        {33191, "spl_add_task_to_batch_queue"},
+        {33192, "spl_slicing"},
+        {33232, "spl_cut_out_fragment"},
+        {33233, "spl_cut_out_prev_fragment"},
+        {33255, "spl_marker_cut"},
+        {33256, "spl_marker_keep"},
+        {33224, "spl_zoom_video_in"},
+        {33225, "spl_zoom_video_out"},
+        {33226, "spl_zoom_video_reset"},
+        {33243, "spl_streamselection"},
+        {33244, "spl_stop"},
+        {33245, "spl_play"},
+        {33246, "spl_pause"},
+        {33247, "spl_add_media_file"},
+        {33248, "spl_exit"},
+    };
+    return keys;
+}
+
+} // namespace
+
+// ---- focus ----
+
+bool CSheartailAppView::IsTimeFieldFocused() const
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return isInside(m_editPosition.get(), focus) || isInside(m_editBegin.get(), focus) ||
+           isInside(m_editEnd.get(), focus);
+}
+
+bool CSheartailAppView::IsSearchBoxFocused() const
+{
+    return isInside(m_searchBox.get(), QApplication::focusWidget());
+}
+
+bool CSheartailAppView::IsMediaLibraryFocused() const
+{
+    return isInside(m_mediaLibraryCtrl.get(), QApplication::focusWidget());
+}
+
+std::int32_t CSheartailAppView::QueryCurrentPlayerState()
+{
+    const bool playerTab = m_playerTabId != -1 && m_projectTabs && m_projectTabs->GetCurSelId() == m_playerTabId;
+    CMpegPlayerAdv *player = playerTab ? m_previewPlayer.get() : m_pMpegPlayerAdv.get();
+    return player ? player->GetState(0) : 0;
+}
+
+int CSheartailAppView::ActivePlayerVideoState() const
+{
+    const CPlayerAdvBase *active = GetActivePlayer();
+    if (!active)
+        return -1;
+    const auto *player = dynamic_cast<const CMpegPlayerAdv *>(active);
+    return player && player->HasVideo() ? 1 : 0;
+}
+
+WPARAM CSheartailAppView::HeldKeyModifiers() const
+{
+    return (GetKeyState(VK_CONTROL) < 0 ? MK_CONTROL : 0) | (GetKeyState(VK_SHIFT) < 0 ? MK_SHIFT : 0);
+}
+
+int CSheartailAppView::LookUpHotKey(const Msg &)
+{
+    return 0;
+}
+
+// ---- the key filter and the view's own keys ----
+
+bool CSheartailAppView::TranslateViewHotkeys(Msg &msg)
+{
+    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) {
+        (void)LookUpHotKey(msg);
+        return false;
+    }
+    m_input.keysHeldBack = false;
+    // 1.
+    if (IsMediaLibraryFocused()) {
+        if (CMediaLibraryCtrlThumbnails *library = m_mediaLibraryCtrl.get();
+            library && library->SendMessage(msg.message, msg.wParam, msg.lParam) != 0)
+            return true;
+    }
+    // 2.
+    const auto vk = static_cast<UINT>(msg.wParam);
+    const WPARAM held = HeldKeyModifiers();
+    const bool ctrl = (held & MK_CONTROL) != 0;
+    const bool alt = (msg.lParam & (LPARAM{1} << 29)) != 0;
+    bool menuActive = QApplication::activePopupWidget() != nullptr;
+    if (!menuActive && GetWidget()) {
+        for (const QMenuBar *bar : GetWidget()->window()->findChildren<QMenuBar *>())
+            menuActive = menuActive || bar->activeAction() != nullptr;
+    }
+    bool heldBack = IsSearchBoxFocused() || menuActive;
+    if (!heldBack && IsTimeFieldFocused()) {
+        const bool copyPaste = ctrl && !alt && (vk == 'C' || vk == 'V');
+        const bool fieldKey = vk == VK_RIGHT || vk == VK_LEFT || vk == VK_UP || vk == VK_DOWN || vk == VK_RETURN ||
+                              vk == VK_DELETE || vk == VK_BACK || vk == VK_HOME || vk == VK_END ||
+                              (vk >= '0' && vk <= '9') || (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9);
+        heldBack = copyPaste || (fieldKey && !ctrl && !alt);
+    }
+    if (heldBack) {
+        m_input.keysHeldBack = true;
+        return false;
+    }
+    // 3.
+    return LookUpHotKey(msg) == 1;
+}
+
+bool CSheartailAppView::OnViewKeyDown(Msg &msg)
+{
+    const auto vk = static_cast<UINT>(msg.wParam);
+    if (vk == VK_ESCAPE && m_fullScreen != 0) {
+        ShowFullScreenControls(false);
+        LeaveFullScreen();
+        return true;
+    }
+    if (vk == VK_F1) {
+        OnUserGuide();
+        return true;
+    }
+    if (vk == 'A' && !m_input.keysHeldBack) {
+        // A missing item counts as grayed.
+        platform::ui::Menu *tools = frameSubMenu(5);
+        const UINT state = tools ? tools->GetMenuState(32844, MF_BYCOMMAND) : kMenuStateMissing;
+        if (state != kMenuStateMissing && (state & (MF_GRAYED | MF_DISABLED)) == 0) {
+            AddTaskToBatchList();
+            SetFocus();
+        }
+        return true;
+    }
+    const QWidget *target = msg.hwnd.widget();
+    const bool aimedAtField = isInside(m_editPosition.get(), target) || isInside(m_editBegin.get(), target) ||
+                              isInside(m_editEnd.get(), target);
+    if (aimedAtField || m_input.keysHeldBack)
+        return false;
+    if (vk == VK_ADD || vk == VK_UP) {
+        SendMessage(WM_COMMAND, 1019);
+        return true;
+    }
+    if (vk == VK_SUBTRACT || vk == VK_DOWN) {
+        SendMessage(WM_COMMAND, 1020);
+        return true;
+    }
+    return false;
+}
+
+LRESULT CSheartailAppView::OnHotKey(UINT action, UINT virtualKey)
+{
+    QWidget *view = GetWidget();
+    const bool timeField = IsTimeFieldFocused();
+    // 1: keys of other windows go back to them.
+    if (!timeField && !IsSearchBoxFocused() && !IsMediaLibraryFocused() && view) {
+        if (QWidget *focus = QApplication::focusWidget()) {
+            if (isEditField(focus))
+                return 1;
+            const QWidget *parent = focus->parentWidget();
+            if (parent && parent != view && parent != view->window() && parent->parentWidget() != view)
+                return 1;
+        }
+    }
+    // 2.
+    switch (action) {
+    case 33234:
+    case 33235:
+    case 33018:
+    case 32797:
+    case 33011:
+    case 33237:
+    case 32773:
+    case 32799:
+        if (!AreEditingControlsShown())
+            return 0;
+        break;
+    default:
+        break;
+    }
+    // 3.
+    const auto run = [this, view](UINT id) {
+        // The view's command map, then the frame's routing (frame, application).
+        if (SendMessage(WM_COMMAND, id) == 0)
+            return;
+        if (Window *frame = view ? Window::FromWidget(view->window()) : nullptr; frame && frame != this)
+            frame->SendMessage(WM_COMMAND, id);
+    };
+    const auto editItemEnabled = [this](UINT id) {
+        platform::ui::Menu *edit = frameSubMenu(1);
+        if (!edit)
+            return true;
+        const UINT state = edit->GetMenuState(id, MF_BYCOMMAND);
+        return state != kMenuStateMissing && (state & (MF_GRAYED | MF_DISABLED)) == 0;
+    };
+    switch (action) {
+    case 1019:
+    case 1020:
+    case 32972:
+    case 32973:
+        if (!timeField)
+            run(action);
+        break;
+    case 32773:
+    case 32797:
+    case 32799:
+    case 33011:
+    case 33234:
+    case 33235:
+    case 33237:
+    case 32800:
+    case 33182:
+        if (editItemEnabled(action))
+            run(action);
+        break;
+    case 33018:
+        if (editItemEnabled(action) && !timeField)
+            run(action);
+        break;
+    case 32794: {
+        const bool playerTab = m_playerTabId != -1 && m_projectTabs && m_projectTabs->GetCurSelId() == m_playerTabId;
+        if (!playerTab && !m_sourceLoaded) {
+            const bool libraryEmpty =
+                m_mediaLibraryCtrl ? m_mediaLibraryCtrl->GetItemCount() == 0 : m_mediaLibraryItems.size() == 0;
+            if (libraryEmpty)
+                run(33122);
+            break;
+        }
+        const std::int32_t state = QueryCurrentPlayerState();
+        run(state == 2 || state == 32 ? 32795 : 32794);
+        break;
+    }
+    case 33045:
+    case 33047:
+        if (timeField) {
+            if (Window *focus = Window::FromWidget(QApplication::focusWidget()))
+                focus->SendMessage(WM_KEYDOWN, virtualKey, 0);
+        } else {
+            run(action);
+        }
+        break;
+    case 32772:
+    case 32832:
+    case 32833:
+    case 32844:
+    case 32845:
+    case 32846:
+    case 33209:
+    case 32948:
+    case 33046:
+    case 32950:
+    case 32951:
+    case 32954:
+    case 32955:
+    case 32968:
+    case 32969:
+    case 32976:
+    case 32977:
+    case 32981:
+    case 33034:
+    case 33041:
+    case 33208:
+    case 33042:
+    case 33122:
+    case 57602:
+    case 57643:
+    case 57644:
+        run(action);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+// ---- mouse routing in the pre-translation ----
+
+bool CSheartailAppView::OnViewMouseRouting(Msg &msg)
+{
+    if (msg.message == WM_LBUTTONDOWN) {
+        // Leaving a field commits it.
+        if ((IsTimeFieldFocused() || IsSearchBoxFocused()) && m_slider.GetWidget())
+            m_slider.GetWidget()->setFocus(Qt::MouseFocusReason);
+        return false;
+    }
+    if (msg.message != WM_MOUSEWHEEL || m_input.forwardingWheel || IsTimeFieldFocused() || IsSearchBoxFocused())
+        return false;
+    if (msg.hwnd.widget() == GetWidget())
+        return false; // the view's own procedure takes it
+    SendMessage(WM_MOUSEWHEEL, msg.wParam, msg.lParam);
+    return true;
+}
+
+bool CSheartailAppView::OnViewInputMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT &result)
+{
+    const QPoint point(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    switch (message) {
+    case kHotKeyMessage:
+        result = OnHotKey(static_cast<UINT>(wParam), static_cast<UINT>(lParam));
+        return true;
+    case WM_LBUTTONDOWN:
+        OnLButtonDown(point);
+        break;
+    case WM_LBUTTONUP:
+        OnLButtonUp();
+        break;
+    case WM_LBUTTONDBLCLK:
+        OnLButtonDblClk(point);
+        break;
+    case WM_MOUSEMOVE:
+        OnMouseMove(point);
+        break;
+    case WM_MOUSEWHEEL:
+        OnMouseWheel(wParam, point);
+        break;
+    case WM_NCLBUTTONDOWN:
+        if ((IsTimeFieldFocused() || IsSearchBoxFocused()) && m_slider.GetWidget())
+            m_slider.GetWidget()->setFocus(Qt::MouseFocusReason);
+        break;
+    case WM_CONTEXTMENU:
+        OnContextMenu(point);
+        result = 0;
+        return true;
+    default:
+        break;
+    }
+    return false;
+}
+
+// ---- splitters ----
+
+bool CSheartailAppView::HitTestMediaLibraryWidthSplitter(QPoint point) const
+{
+    const QWidget *library = m_mediaLibraryCtrl.get();
+    int line = -1;
+    if (m_ShowMediaLibrary != 0 && library && !library->isHidden() && library->parentWidget() == GetWidget())
+        line = library->geometry().x() + library->width();
+    else if (m_btnShowMediaLibrary && !m_btnShowMediaLibrary->isHidden())
+        line = m_btnShowMediaLibrary->geometry().x() + m_btnShowMediaLibrary->width();
+    return line >= 0 && nearLine(point.x(), line);
+}
+
+bool CSheartailAppView::HitTestMediaLibraryHeightSplitter(QPoint point) const
+{
+    const QWidget *library = m_mediaLibraryCtrl.get();
+    if (m_ShowMediaLibrary == 0 || !library || library->isHidden() || library->parentWidget() != GetWidget())
+        return false;
+    const QRect area = library->geometry();
+    return point.x() >= area.x() && point.x() < area.x() + area.width() &&
+           nearLine(point.y(), area.y() + area.height());
+}
+
+bool CSheartailAppView::HitTestMapPanelSplitter(QPoint point) const
+{
+    if (!IsMapPanelVisible() || !GetWidget())
+        return false;
+    const int line = GetWidget()->width() - m_MapExtentionBarWidth1;
+    return nearLine(point.x(), line);
+}
+
+bool CSheartailAppView::HitTestPanelSplitter(QPoint point)
+{
+    if (!IsMapPanelVisible() || m_SensorsEnabled == 0 || !m_btnSensorsSmall || !GetWidget())
+        return false;
+    const QRect buttons = m_btnSensorsSmall->geometry();
+    const int barLeft = GetWidget()->width() - m_MapExtentionBarWidth1;
+    return point.x() >= barLeft && nearLine(point.y(), buttons.y() + buttons.height() / 2);
+}
+
+// ---- the view's mouse messages ----
+
+void CSheartailAppView::OnLButtonDown(QPoint point)
+{
+    QWidget *view = GetWidget();
+    if (!view)
+        return;
+    if (!GetCapture())
+        SetCapture(view);
+    if (m_fullScreen != 0) {
+        if (!IsCursorOverFullScreenControls(QCursor::pos()))
+            ShowFullScreenControls(false);
+        return;
+    }
+    using State = shell::ViewInputState;
+    m_input.drag = State::kNoDrag;
+    if (HitTestMapPanelSplitter(point)) {
+        m_input.drag = State::kMapWidthDrag;
+        m_input.startSize = m_MapExtentionBarWidth1;
+        view->setCursor(Qt::SizeHorCursor);
+    } else if (HitTestPanelSplitter(point)) {
+        m_input.drag = State::kSensorsHeightDrag;
+        m_input.startSize = m_CurSensorsWindowHeight1;
+        view->setCursor(Qt::SizeVerCursor);
+    } else if (HitTestMediaLibraryWidthSplitter(point)) {
+        m_input.drag = State::kMediaLibraryWidthDrag;
+        m_input.startSize = m_ShowMediaLibrary != 0 ? m_mediaLibraryWidth * GetLayoutUnit() : 0;
+        view->setCursor(Qt::SizeHorCursor);
+    } else if (HitTestMediaLibraryHeightSplitter(point)) {
+        m_input.drag = State::kMediaLibraryHeightDrag;
+        m_input.startSize = m_MediaLibraryHeight;
+        view->setCursor(Qt::SizeVerCursor);
+    } else if (!m_tablet) {
+        m_input.drag = State::kFrameDrag;
+    }
+    m_input.start = point;
+    m_input.last = view->mapToGlobal(point);
+}
+
+void CSheartailAppView::OnLButtonUp()
+{
+    ReleaseCapture();
+    m_input.drag = shell::ViewInputState::kNoDrag;
+    if (GetWidget())
+        GetWidget()->unsetCursor();
+}
+
+void CSheartailAppView::OnMouseMove(QPoint point)
+{
+    QWidget *view = GetWidget();
+    if (!view)
+        return;
+    const QPoint screen = view->mapToGlobal(point);
+    // In full screen the routing brings the cursor and the strip back on a real move.
+    if (m_fullScreen != 0)
+        return;
+
+    using State = shell::ViewInputState;
+    const int scale = GetLayoutUnit();
+    switch (m_input.drag) {
+    case State::kMapWidthDrag: {
+        const int width = m_input.startSize + m_input.start.x() - point.x();
+        const int minimum = m_btnMapBarExpand ? m_btnMapBarExpand->ThumbLength() : 0;
+        if (m_mapBarExpanded) {
+            if (width <= minimum) {
+                m_rememberedMapBarWidth = m_MapExtentionBarWidth1;
+                m_mapBarExpanded = false;
+            } else {
+                const int limit = view->width() - m_mediaLibraryWidth * scale - 700;
+                m_MapExtentionBarWidth1 = std::max(std::min(width, limit), 0);
+            }
+        } else if (width > minimum) {
+            m_mapBarExpanded = true;
+            m_MapExtentionBarWidth1 = m_rememberedMapBarWidth;
+        }
+        RecalcLayout();
+        Invalidate();
+        return;
+    }
+    case State::kSensorsHeightDrag: {
+        const int height = m_input.startSize + m_input.start.y() - point.y();
+        if (height <= 0 || height == m_CurSensorsWindowHeight1)
+            return;
+        m_CurSensorsWindowHeight1 = std::min(std::max(height, m_collapsedSensorsHeight), 102);
+        RecalcLayout();
+        Invalidate();
+        return;
+    }
+    case State::kMediaLibraryHeightDrag: {
+        // The timeline area keeps its height below the library, and no height goes below 0.
+        const int rows = (m_btnMaximizeMediaLibrary ? m_btnMaximizeMediaLibrary->height() : 0) +
+                         (m_btnAddMediaFiles ? m_btnAddMediaFiles->height() : 0);
+        ISliderControl *control = TimelineControl();
+        const int timeline = m_layout->editingAreaShown != 0 ? (control ? control->GetControlHeight() : 0) : 0;
+        const int limit = std::max(view->height() - rows - timeline - 1, 0);
+        const int height = std::clamp(m_input.startSize + point.y() - m_input.start.y(), 0, limit);
+        if (height == m_MediaLibraryHeight)
+            return;
+        m_MediaLibraryHeight = height;
+        RecalcLayout();
+        UpdateEditingAreaVisibility();
+        Invalidate();
+        return;
+    }
+    case State::kMediaLibraryWidthDrag: {
+        const int width = m_input.startSize + point.x() - m_input.start.x();
+        const int threshold = m_btnHideMediaLibrary ? m_btnHideMediaLibrary->ThumbThickness() : 0;
+        if (m_ShowMediaLibrary != 0) {
+            if (width > threshold) {
+                m_mediaLibraryWidth = width / scale;
+            } else {
+                HideMediaLibrary(false);
+            }
+        } else if (width > threshold) {
+            m_ShowMediaLibrary = 1;
+            UpdateMediaLibraryPanel();
+        }
+        RecalcLayout();
+        Invalidate();
+        return;
+    }
+    case State::kFrameDrag: {
+        if (screen == m_input.last)
+            return;
+        QWidget *frame = view->window();
+        if (frame->isMaximized()) {
+            // The cursor keeps its place across the restored window.
+            const QRect maximized = frame->frameGeometry();
+            const double across = maximized.width() > 0 ? double(screen.x() - maximized.x()) / maximized.width() : 0;
+            const double down = maximized.height() > 0 ? double(screen.y() - maximized.y()) / maximized.height() : 0;
+            frame->showNormal();
+            const QRect normal = frame->frameGeometry();
+            frame->move(screen.x() - static_cast<int>(across * normal.width()),
+                        screen.y() - static_cast<int>(down * normal.height()));
+        } else {
+            const QScreen *display = frame->screen() ? frame->screen() : QGuiApplication::primaryScreen();
+            if (!display || screen.y() < display->availableGeometry().bottom())
+                frame->move(frame->pos() + (screen - m_input.last));
+        }
+        m_input.last = screen;
+        RepaintEditingPlayer();
+        if (m_mediaLibraryCtrl)
+            m_mediaLibraryCtrl->PlaceIndexationPanel();
+        return;
+    }
+    default:
+        break;
+    }
+
+    // Over the preview's video the player's hidden slider shows along its bottom for a while.
+    const bool playerTab = m_playerTabId != -1 && m_projectTabs && m_projectTabs->GetCurSelId() == m_playerTabId;
+    controls::CSimpleSliderMediaLibraryPlayer *slider = m_mediaLibraryPlayerSlider.get();
+    if (playerTab && slider && slider->isHidden() && m_videoWindow && m_videoWindow->isVisible() &&
+        m_videoWindow->geometry().contains(point)) {
+        const QRect video(m_videoWindow->mapToGlobal(QPoint(0, 0)), m_videoWindow->size());
+        const int height = std::min(slider->height(), video.height());
+        slider->setGeometry(video.x(), video.y() + video.height() - height, video.width(), height);
+        slider->show();
+        slider->StartHideTimer();
+    }
+
+    if (HitTestMediaLibraryHeightSplitter(point) || HitTestPanelSplitter(point))
+        view->setCursor(Qt::SizeVerCursor);
+    else if (HitTestMediaLibraryWidthSplitter(point) || HitTestMapPanelSplitter(point))
+        view->setCursor(Qt::SizeHorCursor);
+    else
+        view->unsetCursor();
+}
+
+void CSheartailAppView::OnLButtonDblClk(QPoint point)
+{
+    QWidget *view = GetWidget();
+    if (!view)
+        return;
+    const QWidget *library = m_mediaLibraryCtrl.get();
+    if (m_ShowMediaLibrary != 0 && library && library->isVisible() && m_mediaLibraryCtrl->GetItemCount() == 0 &&
+        library->geometry().contains(point))
+        return;
+    const int video = ActivePlayerVideoState();
+    const bool overVideo = m_videoWindow && m_videoWindow->isVisible() && m_videoWindow->geometry().contains(point);
+    if (video >= 0 && (m_fullScreen != 0 || (video == 1 && !m_tablet && overVideo))) {
+        if (m_fullScreen != 0)
+            LeaveFullScreen();
+        else
+            EnterFullScreen();
+        return;
+    }
+    QWidget *frame = view->window();
+    if (frame->isMaximized())
+        frame->showNormal();
+    else
+        frame->showMaximized();
+}
+
+void CSheartailAppView::OnMouseWheel(WPARAM wParam, QPoint screen)
+{
+    // A wheel handed on to a child that it passed back up ends here.
+    if (m_input.forwardingWheel)
+        return;
+    const auto hand = [this, wParam, screen](QWidget *target) {
+        if (!target || !target->isVisible() || !target->rect().contains(target->mapFromGlobal(screen)))
+            return false;
+        const auto delta = static_cast<std::int16_t>(HIWORD(wParam));
+        const WPARAM keys = LOWORD(wParam);
+        const Qt::KeyboardModifiers modifiers = ((keys & MK_CONTROL) ? Qt::ControlModifier : Qt::NoModifier) |
+                                                ((keys & MK_SHIFT) ? Qt::ShiftModifier : Qt::NoModifier);
+        QWheelEvent event(target->mapFromGlobal(QPointF(screen)), QPointF(screen), QPoint(), QPoint(0, delta),
+                          QGuiApplication::mouseButtons(), modifiers, Qt::NoScrollPhase, false);
+        const bool forwarding = m_input.forwardingWheel;
+        m_input.forwardingWheel = true;
+        QCoreApplication::sendEvent(target, &event);
+        m_input.forwardingWheel = forwarding;
+        return true;
+    };
+    if (m_mediaLibraryCtrl && m_mediaLibraryCtrl->GetItemCount() > 0 && hand(m_mediaLibraryCtrl.get()))
+        return;
+    if (!GetEditingPlayer())
+        return;
+    const auto delta = static_cast<std::int16_t>(HIWORD(wParam));
+    if ((LOWORD(wParam) & MK_CONTROL) != 0) {
+        if (delta == 0 || (m_SwitchMarkersType != 0 && m_SwitchMarkersType != 1))
+            return;
+        const bool frames = !IsKeyFrameSnapOn(0) && EditingPlayerHasVideo();
+        const UINT id = delta > 0 ? (frames ? 32948 : 33045) : (frames ? 33046 : 33047);
+        SendMessage(WM_COMMAND, id);
+        return;
+    }
+    if (!hand(m_slider.GetWidget()) && !hand(m_videoWindow.get()))
+        hand(m_videoWindow2.get());
+}
+
+// ---- context and drop-down menus ----
+
+void CSheartailAppView::OnContextMenu(QPoint screen)
+{
+    QWidget *view = GetWidget();
+    if (!view)
+        return;
+    const QPoint point = view->mapFromGlobal(screen);
+    for (CSkinStaticVideoWindow *window : {m_videoWindow.get(), m_videoWindow2.get()}) {
+        if (window && window->geometry().contains(point)) {
+            window->PostMessage(WM_CONTEXTMENU, GetSafeHwnd().value(), MAKEPOINTLPARAM(screen.x(), screen.y()));
+            return;
+        }
+    }
+}
+
+void CSheartailAppView::TranslateMenuKeepingHotkeys(platform::ui::Menu &menu)
+{
+    for (int pos = 0; pos < menu.GetMenuItemCount(); ++pos) {
+        if (platform::ui::Menu *sub = menu.GetSubMenu(pos)) {
+            TranslateMenuKeepingHotkeys(*sub);
+            continue;
+        }
+        const UINT id = menu.GetMenuItemID(pos);
+        const auto key = menuKeys().find(id);
+        if (key == menuKeys().end())
+            continue;
+        const QString current = menu.GetMenuString(static_cast<UINT>(pos), MF_BYPOSITION);
+        const qsizetype tab = current.indexOf(QLatin1Char('\t'));
+        QString label = ::GetLocalizedString(QString::fromLatin1(key->second), tab >= 0 ? current.left(tab) : current);
+        if (tab >= 0)
+            label += QLatin1Char('\t') + current.mid(tab + 1);
+        menu.SetMenuItemText(static_cast<UINT>(pos), MF_BYPOSITION, label);
+    }
+}
+
+std::shared_ptr<platform::ui::Menu> CSheartailAppView::BuildVideoWindowMenu(bool windowVisible)
+{
+    std::shared_ptr<platform::ui::Menu> menu = MenuResources::LoadMenu(509);
+    platform::ui::Menu *popup = menu ? menu->GetSubMenu(0) : nullptr;
+    if (!popup)
+        return nullptr;
+    TranslateMenuKeepingHotkeys(*popup);
+    // The zoom items and their separator.
+    for (int i = 0; i < 4; ++i)
+        popup->RemoveMenu(0, MF_BYPOSITION);
+    if (!windowVisible) {
+        for (const UINT id : {33244u, 33245u, 33246u})
+            popup->RemoveMenu(id, MF_BYCOMMAND);
+        if (popup->GetMenuItemID(0) == 0)
+            popup->RemoveMenu(0, MF_BYPOSITION);
+        popup->RemoveMenu(33243, MF_BYCOMMAND);
+    }
+    return menu;
+}
+
+void CSheartailAppView::ShowVideoWindowMenu(CSkinStaticVideoWindow &window, QPoint screen)
+{
+    std::shared_ptr<platform::ui::Menu> menu = BuildVideoWindowMenu(window.isVisible());
+    if (!menu)
+        return;
+    const UINT command = TrackPopupMenu(*menu->GetSubMenu(0), screen, GetSafeHwnd(), true);
+    Window *mainWindow = GetWidget() ? Window::FromWidget(GetWidget()->window()) : nullptr;
+    switch (command) {
+    case 33243:
+        OnStreamSelection();
+        break;
+    case 33244:
+    case 33245:
+    case 33246:
+        if (mainWindow)
+            mainWindow->PostMessage(WM_COMMAND, 32793 + (command - 33244));
+        break;
+    case 33247:
+        OpenFilesIntoMediaLibrary();
+        break;
+    case 33248:
+        if (mainWindow)
+            mainWindow->PostMessage(WM_CLOSE);
+        break;
+    default:
+        break;
+    }
+}
+
+void CSheartailAppView::ShowDropDownMenu(UINT buttonId)
+{
+    const std::shared_ptr<platform::ui::Menu> &menu =
+        buttonId == 1266 ? m_saveMenu : (buttonId == 1329 ? m_cutMenu : m_markerKindMenu);
+    QWidget *button = GetDlgItem(static_cast<int>(buttonId));
+    platform::ui::Menu *popup = menu ? menu->GetSubMenu(0) : nullptr;
+    if (!popup || !button)
+        return;
+    TranslateMenuKeepingHotkeys(*popup);
+    // Right- and bottom-aligned at the button's top-right corner, 3 pixels below its top edge.
+    const QPoint corner = button->mapToGlobal(QPoint(button->width(), 3));
+    TrackPopupMenu(*popup, corner, GetSafeHwnd(), false);
+}
+
+bool CSheartailAppView::PanZoomedVideo(QPoint delta)
+{
+    CMpegPlayerAdv *player = GetPlayingPlayer() == 0 ? m_previewPlayer.get() : m_pMpegPlayerAdv.get();
+    if (!player || player->GetZoom() - 1.0 < 0.01)
+        return false;
+    player->Pan(delta.x(), delta.y());
+    return true;
+}

@@ -1,0 +1,338 @@
+#include "shell/CSheartailAppView.h"
+
+#include "shell/FrameAccuracyCheck.h"
+
+#include "shell/CSheartailAppApp.h"
+
+#include "medialib/CMediaLibraryCtrlThumbnails.h"
+
+#include <QWidget>
+
+#include <algorithm>
+
+// The view's panels: the media library pane and its width, the editing area, the input/output
+// panel, the drag-files window, the time display format, the View- and Control-menu toggles the
+// view keeps itself, and the progress text of the notification-area icon.
+
+namespace {
+
+void setShown(QWidget *widget, bool shown)
+{
+    if (widget)
+        widget->setVisible(shown);
+}
+
+// The drag-files window over the rectangle the timeline control reports (screen coordinates).
+void placeOverTimeline(QWidget &window, ISliderControl *control)
+{
+    if (!control)
+        return;
+    RECT rect{};
+    control->GetScreenRect(rect);
+    const QRect screen(QPoint(rect.left, rect.top), QPoint(rect.right - 1, rect.bottom - 1));
+    const QWidget *parent = window.isWindow() ? nullptr : window.parentWidget();
+    window.setGeometry(parent ? QRect(parent->mapFromGlobal(screen.topLeft()), screen.size()) : screen);
+}
+
+} // namespace
+
+void CSheartailAppView::mapInputAndPanelCommands()
+{
+    MapCommand(33108, [this] { OnFrameAccuracy(); });
+    MapCommand(32774, [this] { OnObeySampleTimes(); });
+    for (const UINT id : {1266u, 1329u, 1357u})
+        MapCommand(id, [this, id] { ShowDropDownMenu(id); });
+}
+
+void CSheartailAppView::UpdatePlaylistViewButtons()
+{
+    if (m_btnExtendedView)
+        m_btnExtendedView->SendMessage(BM_SETCHECK, m_DisplayExtendedPlaylist1 != 0 ? BST_CHECKED : BST_UNCHECKED);
+    if (m_btnSimpleView)
+        m_btnSimpleView->SendMessage(BM_SETCHECK, m_DisplayExtendedPlaylist1 != 0 ? BST_UNCHECKED : BST_CHECKED);
+    Invalidate();
+}
+
+void CSheartailAppView::UpdateMediaLibraryPanel()
+{
+    UpdatePlaylistViewButtons();
+    CMediaLibraryCtrlThumbnails *control = m_mediaLibraryCtrl.get();
+    QWidget *pane = control && control->parentWidget() == GetWidget() ? control : nullptr;
+
+    if (m_previewProjectLoaded) {
+        for (QWidget *widget : std::initializer_list<QWidget *>{
+                 pane, m_btnAddMediaFiles.get(), m_lblMediaLibrary.get(), m_btnExtendedView.get(),
+                 m_btnSimpleView.get(), m_btnHideMediaLibrary.get(), m_btnShowMediaLibrary.get(), m_searchBox.get()})
+            setShown(widget, false);
+        // The layout gives the column no width meanwhile; the stored width stays for afterwards.
+        return;
+    }
+    if (m_ShowMediaLibrary == 0) {
+        for (QWidget *widget : std::initializer_list<QWidget *>{pane, m_btnAddMediaFiles.get(), m_lblMediaLibrary.get(),
+                                                                m_btnHideMediaLibrary.get(), m_btnExtendedView.get(),
+                                                                m_btnSimpleView.get()})
+            setShown(widget, false);
+        setShown(m_btnShowMediaLibrary.get(), true);
+        return;
+    }
+
+    if (control)
+        control->SetListMode(m_DisplayExtendedPlaylist1 == 0);
+    const bool hasItems = control ? control->GetItemCount() > 0 : m_mediaLibraryItems.size() > 0;
+    if (platform::ui::Menu *menu = frameMenu()) {
+        for (const UINT id : {33208u, 33041u, 57602u})
+            menu->EnableMenuItem(id, MF_BYCOMMAND | (hasItems ? MF_ENABLED : MF_GRAYED));
+    }
+    if (m_searchBox)
+        m_searchBox->Enable(hasItems);
+    if (!hasItems)
+        m_app.UpdateMainWindowTitle(QString());
+
+    if (m_fullScreen != 0)
+        return;
+    for (QWidget *widget :
+         std::initializer_list<QWidget *>{m_btnAddMediaFiles.get(), m_btnExtendedView.get(),
+                                          m_btnHideMediaLibrary.get(), m_btnSimpleView.get(), m_searchBox.get(), pane})
+        setShown(widget, true);
+    setShown(m_btnShowMediaLibrary.get(), false);
+}
+
+void CSheartailAppView::UpdateMediaLibraryWidth()
+{
+    // The stored width is in normal-mode units.
+    const int scale = GetLayoutUnit();
+    // While a preview project is loaded the layout gives the column no width; the stored width
+    // stays for afterwards.
+    if (m_previewProjectLoaded)
+        return;
+    if (m_ShowMediaLibrary == 0) {
+        m_mediaLibraryWidth = m_btnHideMediaLibrary ? m_btnHideMediaLibrary->width() / scale : 0;
+        return;
+    }
+    const int current = m_mediaLibraryWidth * scale;
+    const int minimum = scale * (m_btnHideMediaLibrary ? m_btnHideMediaLibrary->ThumbThickness() : 0);
+    const int reserve = 700 * scale + (IsMapPanelVisible() ? m_MapExtentionBarWidth1 : 0);
+    const int clientWidth = GetWidget() ? GetWidget()->width() : 0;
+    if (current <= minimum)
+        m_mediaLibraryWidth = minimum / scale;
+    else if (clientWidth - reserve < current)
+        // A window narrower than the reserve leaves no column rather than a negative one.
+        m_mediaLibraryWidth = std::max(clientWidth - reserve, 0) / scale;
+}
+
+void CSheartailAppView::UpdateEditingAreaVisibility()
+{
+    const bool maximized = IsMediaLibraryMaximized();
+    m_layout->editingAreaShown = maximized ? 0 : 1;
+    setShown(m_btnMaximizeMediaLibrary.get(), !maximized);
+    setShown(m_btnRestoreEditingArea.get(), maximized);
+    ShowEditingControls(!maximized);
+    setShown(m_slider.GetWidget(), !maximized);
+    setShown(m_btnZoom.get(), !maximized);
+    setShown(m_scaleSlider.get(), !maximized);
+}
+
+void CSheartailAppView::UpdateInputOutputPanel()
+{
+    for (QWidget *widget : std::initializer_list<QWidget *>{m_btnOpenCamera2.get(), m_btnOpenCamera1.get(),
+                                                            m_btnZoomIn.get(), m_btnZoomOut.get(), m_lblZoomHint.get()})
+        setShown(widget, false);
+    const bool shown = m_ShowInputOutputPanel1 != 0;
+    for (const int id : {201, 202, 1023, 1024, 1025, 1026, 1027, 1028, 1029, 1030})
+        setShown(GetDlgItem(id), shown);
+}
+
+void CSheartailAppView::CheckPanelMenuItems()
+{
+    platform::ui::Menu *menu = frameMenu();
+    if (!menu)
+        return;
+    const auto check = [menu](UINT id, bool on) {
+        menu->CheckMenuItem(id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+    };
+    check(33170, m_ShowInputOutputPanel1 != 0);
+    check(33171, m_MapEnabled != 0);
+    check(33172, m_SensorsEnabled != 0);
+}
+
+void CSheartailAppView::UpdateProjectTabsVisibility()
+{
+    setShown(m_projectTabs.get(), m_playerTabId != 0 || !m_tabTimelines.empty());
+}
+
+void CSheartailAppView::ShowDragFilesWindow(bool show)
+{
+    controls::CSliderAddFilesWindow *window = m_sliderAddFiles.data();
+    if (!window)
+        return;
+    if (!show) {
+        if (window->isVisible())
+            window->hide();
+        return;
+    }
+    if (window->isVisible())
+        return;
+    if (m_layout->editingAreaShown == 0) {
+        window->hide();
+        return;
+    }
+    placeOverTimeline(*window, TimelineControl());
+    window->show();
+    window->update();
+}
+
+void CSheartailAppView::SwitchTimeFormat(int mode)
+{
+    CheckTimeFormatMenu(mode);
+    if (ISliderControl *control = TimelineControl(); control && control->GetTimeMode() != mode)
+        control->SetTimeMode(mode);
+    for (controls::CSkinEditFramesEx *field : {m_editPosition.get(), m_editBegin.get(), m_editEnd.get()}) {
+        if (field)
+            field->SetTimeMode(mode);
+    }
+    UpdateInformationLabels();
+    UpdateSelectionFields(false);
+    RecalcLayout();
+}
+
+void CSheartailAppView::ToggleTimelineStrip(UINT id)
+{
+    const auto menuChecked = [this](UINT item) {
+        platform::ui::Menu *menu = frameMenu();
+        const UINT state = menu ? menu->GetMenuState(item, MF_BYCOMMAND) : kMenuStateMissing;
+        return state != kMenuStateMissing && (state & MF_CHECKED) != 0;
+    };
+    switch (id) {
+    case 1404:
+    case 1405:
+        ShowAudioWaveform(id == 1405);
+        break;
+    case 1406:
+    case 1407:
+        ShowFrameThumbnails(id == 1407);
+        break;
+    case 33164:
+        ShowAudioWaveform(menuChecked(33164));
+        break;
+    case 33146:
+        ShowFrameThumbnails(menuChecked(33146));
+        break;
+    default:
+        return;
+    }
+    OnSliderLayoutChanged();
+}
+
+void CSheartailAppView::TogglePanel(UINT id)
+{
+    platform::ui::Menu *menu = frameMenu();
+    const auto toggle = [menu](UINT item, std::int32_t &option) {
+        option = option != 0 ? 0 : 1;
+        if (menu)
+            menu->CheckMenuItem(item, MF_BYCOMMAND | (option ? MF_CHECKED : MF_UNCHECKED));
+    };
+    switch (id) {
+    case 33170:
+        toggle(id, m_ShowInputOutputPanel1);
+        UpdateInputOutputPanel();
+        RecalcLayout();
+        Invalidate();
+        break;
+    case 33171:
+        toggle(id, m_MapEnabled);
+        UpdatePanelsLayout();
+        break;
+    case 33172:
+        // The sensor window comes with the map; its buttons follow the layout.
+        toggle(id, m_SensorsEnabled);
+        RecalcLayout();
+        Invalidate();
+        break;
+    default:
+        return;
+    }
+    SaveSettings();
+}
+
+void CSheartailAppView::SetMapProvider(int bitmapId)
+{
+    if (m_mapTabs)
+        m_mapTabs->SelectTabByBitmapId(bitmapId);
+    m_MapTypeIndex = bitmapId;
+    if (platform::ui::Menu *menu = frameMenu()) {
+        menu->CheckMenuItem(33174, MF_BYCOMMAND | (bitmapId == 444 ? MF_CHECKED : MF_UNCHECKED));
+        menu->CheckMenuItem(33175, MF_BYCOMMAND | (bitmapId == 445 ? MF_CHECKED : MF_UNCHECKED));
+    }
+    InitMap();
+    SaveSettings();
+}
+
+void CSheartailAppView::OnFrameAccuracy()
+{
+    platform::ui::Menu *control = frameSubMenu(4);
+    const UINT state = control ? control->GetMenuState(33108, MF_BYCOMMAND) : kMenuStateMissing;
+    const bool wasChecked = state != kMenuStateMissing && (state & MF_CHECKED) != 0;
+    m_currentAccuracyMode = wasChecked ? 0 : 1;
+    if (!control)
+        return;
+    if (wasChecked) {
+        control->CheckMenuItem(33108, MF_BYCOMMAND | MF_UNCHECKED);
+        return;
+    }
+    bool possible = true;
+    if (SUCCEEDED(AskFrameAccuracyEncoder(possible)) && !possible)
+        return; // the mode stays 1: the next source applies it
+    control->CheckMenuItem(33108, MF_BYCOMMAND | MF_CHECKED);
+}
+
+HRESULT CSheartailAppView::AskFrameAccuracyEncoder(bool &possible)
+{
+    FrameAccuracyCheckResult result;
+    const HRESULT hr = CheckEditingFormatEncoder(result);
+    if (SUCCEEDED(hr))
+        possible = result.possible;
+    return hr;
+}
+
+void CSheartailAppView::OnObeySampleTimes()
+{
+    platform::ui::Menu *control = frameSubMenu(4);
+    if (!control)
+        return;
+    const UINT state = control->GetMenuState(32774, MF_BYCOMMAND);
+    if (state == kMenuStateMissing)
+        return;
+    control->CheckMenuItem(32774, MF_BYCOMMAND | ((state & MF_CHECKED) ? MF_UNCHECKED : MF_CHECKED));
+}
+
+void CSheartailAppView::KeepSecondCameraWindowInPlace()
+{
+    // The second camera's window keeps its offset from the main window, on the screen.
+    CDialogCameraExtraView *camera = m_cameraExtraView.get();
+    QWidget *cameraWindow = camera ? camera->GetWidget() : nullptr;
+    const QWidget *owner = GetWidget() ? GetWidget()->window() : nullptr;
+    if (!cameraWindow || !owner || owner->isMinimized())
+        return;
+    const QPoint offset = camera->GetOffset();
+    int x = owner->frameGeometry().x() + offset.x();
+    int y = owner->frameGeometry().y() + offset.y();
+    camera->ClampToScreen(x, y);
+    cameraWindow->move(x, y);
+}
+
+QString CSheartailAppView::GetProgressText() const
+{
+    // Neither the MPEG-2 index progress nor the split dialog exists in this build.
+    if (m_progress && m_progress->IsWindow())
+        return m_progress->GetProgressSummary();
+    return QString();
+}
+
+void CSheartailAppView::OnSearchTextChanged(controls::CSkinSearchCtrl *control, QString text)
+{
+    CMediaLibraryCtrlThumbnails *library = m_mediaLibraryCtrl.get();
+    if (!control || control != m_searchBox.get() || !library)
+        return;
+    library->SetFilterText(text);
+    library->ApplyFilter();
+}

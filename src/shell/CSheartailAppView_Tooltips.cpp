@@ -1,0 +1,187 @@
+#include "shell/CSheartailAppView.h"
+
+#include "core/InterfaceLanguage.h"
+
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Menu.h"
+
+// The view's tooltips and the captions that are not drawn from bitmaps, all from the language
+// lookup; the shortcut hints name their keys with names that are localised themselves.
+
+namespace {
+
+QString text(const char *key, const char *defaultText)
+{
+    return GetLocalizedString(key, defaultText);
+}
+
+void setTip(controls::CSkinButton *button, const QString &tip)
+{
+    if (button)
+        button->SetTooltipText(tip);
+}
+
+} // namespace
+
+QString CSheartailAppView::HintKeyName(const QString &key, UINT vk)
+{
+    // The arrows are named as the extended keys they are on the keyboard.
+    const bool extended = vk == platform::ui::VK_LEFT || vk == platform::ui::VK_RIGHT;
+    const platform::ui::ScanCode scan = platform::ui::ScanCodeOf(vk, false);
+    const LPARAM lParam =
+        (static_cast<LPARAM>(scan.code) << 16) | ((extended || scan.extended) ? (LPARAM{1} << 24) : 0);
+    return ::GetLocalizedString(key, platform::ui::GetKeyNameText(lParam));
+}
+
+void CSheartailAppView::UpdateTooltips()
+{
+    using namespace platform::ui;
+    const QString left = HintKeyName(QStringLiteral("spl_left"), VK_LEFT);
+    const QString right = HintKeyName(QStringLiteral("spl_right"), VK_RIGHT);
+    const QString space = HintKeyName(QStringLiteral("spl_space"), VK_SPACE);
+    const QString del = HintKeyName(QStringLiteral("spl_delete"), VK_DELETE);
+    const QString ctrl = HintKeyName(QStringLiteral("spl_ctrl"), VK_CONTROL);
+    const auto hint = [](const QString &key) { return QStringLiteral(" (") + key + QLatin1Char(')'); };
+    const auto pair = [](const QString &first, const QString &second) {
+        return QStringLiteral(" (%1 + %2)").arg(first, second);
+    };
+
+    // 1.
+    if (m_sliderAddFiles)
+        m_sliderAddFiles->SetText(text("drag_files_here", "Open or drag files for editing"));
+
+    // 2.
+    setTip(m_btnPrevKeyFrame.get(), text("spl_previous_k_frame", "Previous K Frame") + hint(left));
+    setTip(m_btnPlay.get(), text("spl_play", "Play") + hint(space));
+    setTip(m_btnStop.get(), text("spl_stop", "Stop"));
+    setTip(m_btnNextKeyFrame.get(), text("spl_next_k_frame", "Next K Frame") + hint(right));
+    setTip(m_btnPause.get(), text("spl_pause", "Pause") + hint(space));
+    setTip(m_btnAddBeginMarker.get(), text("spl_add_marker_begin", "Add Begin Marker") + QStringLiteral(" (N)"));
+    setTip(m_btnAddEndMarker.get(), text("spl_add_marker_end", "Add End Marker") + QStringLiteral(" (M)"));
+    setTip(m_btnAddMediaFiles.get(), text("spl_add_media_file", "Add Media Files..."));
+    setTip(m_btnExtendedView.get(), text("spl_medialib_extended_view", "Extended view"));
+    setTip(m_btnSimpleView.get(), text("spl_medialib_simple_view", "Simple view"));
+    setTip(m_btnKeepFragment.get(), text("spl_keep_fragment", "Keep Selected Fragment") + QStringLiteral(" (S)"));
+    setTip(m_btnCutFragment.get(), text("spl_cut_out_fragment", "Cut Out Selected Fragment") + QStringLiteral(" (D)"));
+    setTip(m_btnCutPrevFragment.get(),
+           text("spl_cut_out_prev_fragment", "Cut Out Previous Fragment") + QStringLiteral(" (F)"));
+    setTip(m_btnRemoveMarkers.get(),
+           text("spl_delete_marker_or_markers", "Remove a marker or markers of selected fragment") + hint(del));
+    setTip(m_btnInvert.get(),
+           text("spl_invert_time_line_fragments", "Invert Time Line Fragments") + QStringLiteral(" (I)"));
+    setTip(m_btnAudioSilence.get(), text("spl_act_set_audio_silence", "Set audio silence"));
+    setTip(m_btnSave.get(), text("spl_save", "Save") + QStringLiteral(" (") + ctrl + QStringLiteral(" + T)"));
+    setTip(m_btnBrowseOutput.get(), text("spl_browse_output", "Browse output file(s)"));
+    setTip(m_btnStartPreview.get(), text("spl_start_preview", "Start Preview"));
+    setTip(m_btnCalcFileSize.get(), text("spl_calc_destination_file_size", "Calculate File size") +
+                                        QStringLiteral(" (") + ctrl + QStringLiteral(" + F)"));
+    setTip(m_btnSlicing.get(), text("spl_slicing", "Slicing..."));
+    for (controls::CSkinButton *open : {m_btnInput.get(), m_btnOpenCamera1.get(), m_btnOpenCamera2.get()})
+        setTip(open, text("spl_open_file", "Open Media File..."));
+    setTip(m_btnOutput.get(), text("spl_save_file_as", "Save Media File As..."));
+    setTip(m_btnZoomIn.get(), text("spl_zoom_video_in", "Zoom In Video"));
+    setTip(m_btnZoomOut.get(), text("spl_zoom_video_out", "Zoom Out Video"));
+    setTip(m_btnZoom.get(), text("spl_zoom", "Zoom"));
+    if (m_btnMute)
+        setTip(m_btnMute.get(),
+               m_btnMute->GetBitmapId() == 360 ? text("spl_mute", "Mute") : text("spl_unmute", "Unmute"));
+    setTip(m_btnNextFrame.get(), text("spl_next_frame", "Next Frame") + pair(ctrl, right));
+    setTip(m_btnPrevFrame.get(), text("spl_previous_frame", "Previous Frame") + pair(ctrl, left));
+    setTip(m_btnSaveSelectedFragment.get(), text("spl_save_current_fragment_as", "Save current fragment as"));
+    setTip(m_btnSaveAllFragments.get(), text("spl_save_all_fragments_as", "Save All Fragments As..."));
+    setTip(m_btnFullScreen.get(), text("spl_enter_fullscreen", "View full screen"));
+    setTip(m_btnLeaveFullScreen.get(), text("spl_leave_fullscreen", "Exit full-screen mode"));
+    setTip(m_btnLinkCamera.get(), text("spl_link_video_file_as_second_camera", "Link Video File as Second Camera"));
+    setTip(m_btnWaveformOn.get(), text("audio_curve_on", "Audio Waveform On"));
+    setTip(m_btnWaveformOff.get(), text("audio_curve_off", "Audio Waveform Off"));
+    setTip(m_btnFramesOn.get(), text("story_board_on", "Story Board On"));
+    setTip(m_btnFramesOff.get(), text("story_board_off", "Story Board Off"));
+    setTip(m_btnScreenshot.get(), text("spl_make_screenshot", "Get screenshot"));
+    setTip(m_btnBrowseScreenshot.get(), text("spl_browse_screenshot", "Browse screenshot"));
+
+    // 3.
+    LocalizeControlTexts();
+
+    // 4.
+    if (m_editPosition)
+        m_editPosition->SetTooltipText(text("spl_current_position", "Current Position"));
+    for (controls::CSkinEditFramesEx *field : {m_editPosition.get(), m_editBegin.get(), m_editEnd.get()}) {
+        if (!field)
+            continue;
+        field->SetIncrementTooltip(text("spl_increment_value", "Increment Value"));
+        field->SetDecrementTooltip(text("spl_decrement_value", "Decrement Value"));
+    }
+
+    // 5: a label that shows a size keeps its tooltip.
+    if (m_lblOutputSize) {
+        const QString size = m_lblOutputSize->GetWindowText();
+        if (size.isEmpty() || size == QStringLiteral("-/-"))
+            m_lblOutputSize->SetTooltipText(text("spl_click_size_button", "Click Size button"));
+    }
+
+    // 6.
+    if (m_mapTabs) {
+        m_mapTabs->SetTooltipByBitmapId(444, text("spl_google_maps", "Google maps"));
+        m_mapTabs->SetTooltipByBitmapId(445, text("spl_yandex_maps", "Yandex maps"));
+    }
+    if (m_cameraSwitch) {
+        m_cameraSwitch->SetTabTooltip(0, text("spl_front_camera", "Front camera"));
+        m_cameraSwitch->SetTabTooltip(1, text("spl_rear_camera", "Rear camera"));
+    }
+
+    // 7, 8.
+    if (ISliderControl *control = TimelineControl())
+        control->ReloadTexts();
+    if (!m_outputFileName.isEmpty() && m_lblOutputFile)
+        m_lblOutputFile->SetWindowText(m_outputFileName);
+
+    // 9.
+    LayoutInfoLabels();
+}
+
+void CSheartailAppView::LocalizeControlTexts()
+{
+    if (m_btnOutput)
+        m_btnOutput->SetWindowText(text("spl_output", "Output"));
+    if (m_btnInput)
+        m_btnInput->SetWindowText(text("spl_input", "Input"));
+    // Room for the save button's icon.
+    if (m_btnSave)
+        m_btnSave->SetWindowText(QStringLiteral("       ") + text("spl_save", "Save"));
+    for (controls::CSkinButton *open : {m_btnOpenCamera1.get(), m_btnOpenCamera2.get()}) {
+        if (open)
+            open->SetWindowText(text("spl_open_media_file", "Open media file"));
+    }
+    if (m_lblZoomHint)
+        m_lblZoomHint->SetWindowText(text("spl_click_region_to_zoom", "Click on video's region to zoom in"));
+}
+
+void CSheartailAppView::LayoutInfoLabels()
+{
+    // The menu is reloaded so that its texts follow the language.
+    if (std::shared_ptr<platform::ui::Menu> menu = platform::ui::MenuResources::LoadMenu(233)) {
+        TranslateMenuKeepingHotkeys(*menu);
+        m_labelMenu = std::move(menu);
+    }
+    const InterfaceLanguage *language = GetApplicationLanguage();
+    const bool chinese =
+        language && language->GetInterfaceLanguageName().contains(QStringLiteral("CHINESE"), Qt::CaseInsensitive);
+    const std::initializer_list<controls::CSkinStatic *> labels = {
+        m_lblInputFile.get(),  m_lblDuration.get(),         m_lblMovieInfo1.get(),
+        m_lblMovieInfo2.get(), m_lblMovieInfo3.get(),       m_lblOutputFile.get(),
+        m_lblOutputSize.get(), m_lblSelectedFragment.get(), m_lblInputName.get()};
+    for (controls::CSkinStatic *label : labels) {
+        if (!label)
+            continue;
+        label->SetFontHeight(chinese ? 14 : 12);
+        if (m_labelMenu)
+            label->SetContextMenuHandle(m_labelMenu);
+    }
+    if (m_labelMenu) {
+        for (controls::CSkinEditDisplay *gps :
+             std::initializer_list<controls::CSkinEditDisplay *>{m_editCoords.get(), m_editLevel.get()}) {
+            if (gps)
+                gps->SetEditContextMenu(m_labelMenu);
+        }
+    }
+}

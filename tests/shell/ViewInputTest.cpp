@@ -1,0 +1,652 @@
+#include "shell/CSheartailAppView.h"
+
+#include "shell/CMainFrame.h"
+#include "shell/CSheartailAppApp.h"
+
+#include "common/TestEnv.h"
+#include "components/slider/SliderWidget.h"
+#include "core/CSettingsStore.h"
+#include "core/SettingsTestSupport.h"
+
+#include "platform/ui/FrameWindow.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/ModalHook.h"
+#include "platform/ui/Resources.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using clipwright::test::TestEnv;
+using namespace platform::ui;
+
+class ViewInputAccess
+{
+public:
+    // The controls bound to the template's places, as the first update binds them, and the pane.
+    static void bind(CSheartailAppView &view)
+    {
+        view.DoDataExchange();
+        view.CreateMediaLibraryPane();
+    }
+    static CMediaLibraryCtrlThumbnails &library(CSheartailAppView &view) { return *view.m_mediaLibraryCtrl; }
+    static controls::CSkinButton &mute(CSheartailAppView &view) { return *view.m_btnMute; }
+    static controls::CSkinStatic &sizeLabel(CSheartailAppView &view) { return *view.m_lblOutputSize; }
+    static controls::CSkinButton &button(CSheartailAppView &view, int id)
+    {
+        switch (id) {
+        case 200:
+            return *view.m_btnPrevKeyFrame;
+        case 1174:
+            return *view.m_btnNextFrame;
+        case 1009:
+            return *view.m_btnSave;
+        case 1006:
+            return *view.m_btnKeepFragment;
+        default:
+            return *view.m_btnAddMediaFiles;
+        }
+    }
+    static QWidget &maximizeButton(CSheartailAppView &view) { return *view.m_btnMaximizeMediaLibrary; }
+    static controls::CSkinEditFramesEx &begin(CSheartailAppView &view) { return *view.m_editBegin; }
+    static controls::CSkinEditFramesEx &position(CSheartailAppView &view) { return *view.m_editPosition; }
+    static CSkinStaticVideoWindow &video(CSheartailAppView &view) { return *view.m_videoWindow; }
+    static QWidget &searchBox(CSheartailAppView &view) { return *view.m_searchBox; }
+    static QWidget &coordinates(CSheartailAppView &view) { return *view.m_editCoords->GetEditWindow(); }
+    static QWidget &restoreButton(CSheartailAppView &view) { return *view.m_btnRestoreEditingArea; }
+    static QWidget &hideButton(CSheartailAppView &view) { return *view.m_btnHideMediaLibrary; }
+    static QWidget &showButton(CSheartailAppView &view) { return *view.m_btnShowMediaLibrary; }
+    static int &libraryWidth(CSheartailAppView &view) { return view.m_mediaLibraryWidth; }
+    static std::int32_t &option(CSheartailAppView &view, const char *name)
+    {
+        const QString key = QString::fromLatin1(name);
+        if (key == QStringLiteral("ShowMediaLibrary"))
+            return view.m_ShowMediaLibrary;
+        if (key == QStringLiteral("ShowInputOutputPanel1"))
+            return view.m_ShowInputOutputPanel1;
+        return view.m_MediaLibraryHeight;
+    }
+    static void setSourceLoaded(CSheartailAppView &view, bool loaded) { view.m_sourceLoaded = loaded; }
+    static void setPreviewProject(CSheartailAppView &view, bool loaded) { view.m_previewProjectLoaded = loaded; }
+    static void setFullScreen(CSheartailAppView &view, bool on) { view.m_fullScreen = on ? 1 : 0; }
+    static void setTablet(CSheartailAppView &view, bool on) { view.m_tablet = on; }
+    static void setOutputSize(CSheartailAppView &view, const QString &text)
+    {
+        view.m_lblOutputSize->SetWindowText(text);
+    }
+};
+
+namespace {
+
+// The editing player the wheel asks for: only its presence counts.
+class PresentPlayer final : public CPlayerAdvBase
+{
+public:
+    void SetVideoWindow(QWidget *, int) override {}
+    const VideoWindowMap &GetVideoWindowMap() const override { return m_map; }
+    std::uint8_t IsInitialized() const override { return 1; }
+    HRESULT AttachVideoWindow(int, QWidget *) override { return S_OK; }
+
+private:
+    VideoWindowMap m_map;
+};
+
+// The view with the preferences' lookup, the players and full screen answered by the test, its
+// commands recorded, on a real timeline control.
+class InputView final : public CSheartailAppView
+{
+public:
+    using CSheartailAppView::CSheartailAppView;
+
+    slider::SliderWidget control;
+    std::vector<UINT> lookedUp; // keys that reached the hotkey lookup
+    std::vector<UINT> commands; // commands run
+    QStringList calls;
+    WPARAM modifiers = 0;
+    std::int32_t playerState = 0;
+    int videoState = -1;
+    bool hasVideo = true;
+    HRESULT encoderResult = E_FAIL;
+    bool encoderPossible = true;
+    PresentPlayer player;
+    bool withPlayer = false;
+
+    void record(std::initializer_list<UINT> ids)
+    {
+        for (const UINT id : ids)
+            MapCommand(id, [this, id] { commands.push_back(id); });
+    }
+
+    int LookUpHotKey(const Msg &msg) override
+    {
+        if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN)
+            lookedUp.push_back(static_cast<UINT>(msg.wParam));
+        return 0;
+    }
+    WPARAM HeldKeyModifiers() const override { return modifiers; }
+    std::int32_t QueryCurrentPlayerState() override { return playerState; }
+    int ActivePlayerVideoState() const override { return videoState; }
+    HRESULT AskFrameAccuracyEncoder(bool &possible) override
+    {
+        possible = encoderPossible;
+        return encoderResult;
+    }
+    CPlayerAdvBase *GetEditingPlayer() const override
+    {
+        return withPlayer ? const_cast<PresentPlayer *>(&player) : nullptr;
+    }
+    bool EditingPlayerHasVideo() const override { return hasVideo; }
+
+protected:
+    ISliderControl *TimelineControl() const override { return const_cast<slider::SliderWidget *>(&control); }
+    void EnterFullScreen() override { calls.append(QStringLiteral("EnterFullScreen")); }
+    void LeaveFullScreen() override { calls.append(QStringLiteral("LeaveFullScreen")); }
+    void SaveSettings() override { calls.append(QStringLiteral("SaveSettings")); }
+};
+
+class ViewInputTest : public settings_test::HiveFixture
+{
+protected:
+    void SetUp() override
+    {
+        HiveFixture::SetUp();
+        ASSERT_TRUE(globalSettingsStore().Open());
+        RegisterMainFrameMenus();
+        m_frame.SetMenu(MenuResources::LoadMenu(CMainFrame::kMenuId));
+        m_view = std::make_unique<InputView>(m_app);
+        ASSERT_TRUE(m_view->CreateView(&m_frame));
+        ViewInputAccess::bind(*m_view);
+        m_frame.setCentralWidget(m_view->GetWidget());
+        m_frame.resize(1400, 900);
+        m_frame.show();
+        m_frame.activateWindow();
+        QCoreApplication::processEvents();
+        view()->setFocus();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override { m_view.reset(); }
+
+    Menu &menu() { return *m_frame.GetMenu(); }
+    bool checked(UINT id) { return (menu().GetMenuState(id, MF_BYCOMMAND) & MF_CHECKED) != 0; }
+    QWidget *view() { return m_view->GetWidget(); }
+    LPARAM clientPoint(QPoint p) { return MAKEPOINTLPARAM(p.x(), p.y()); }
+
+    CSheartailAppApp m_app;
+    FrameWindow m_frame;
+    std::unique_ptr<InputView> m_view;
+};
+
+QStringList itemIds(const Menu &menu)
+{
+    QStringList ids;
+    for (int pos = 0; pos < menu.GetMenuItemCount(); ++pos)
+        ids.append(QString::number(menu.GetMenuItemID(pos)));
+    return ids;
+}
+
+} // namespace
+
+// ---- tooltips ----
+
+TEST_F(ViewInputTest, TooltipsNameTheirKeysAndFollowTheMuteButtonAndTheSizeLabel)
+{
+    // No language file: every key name is the keyboard's own.
+    m_view->UpdateTooltips();
+    const QString left = KeyName(VK_LEFT);
+    const QString right = KeyName(VK_RIGHT);
+    const QString ctrl = KeyName(VK_CONTROL);
+    ASSERT_FALSE(left.isEmpty());
+    EXPECT_EQ(ViewInputAccess::button(*m_view, 200).GetTooltipText(),
+              QStringLiteral("Previous K Frame (%1)").arg(left));
+    EXPECT_EQ(ViewInputAccess::button(*m_view, 1174).GetTooltipText(),
+              QStringLiteral("Next Frame (%1 + %2)").arg(ctrl, right));
+    EXPECT_EQ(ViewInputAccess::button(*m_view, 1009).GetTooltipText(), QStringLiteral("Save (%1 + T)").arg(ctrl));
+    EXPECT_EQ(ViewInputAccess::button(*m_view, 1009).GetWindowText(), QStringLiteral("       Save"));
+    EXPECT_EQ(ViewInputAccess::button(*m_view, 1006).GetTooltipText(), QStringLiteral("Keep Selected Fragment (S)"));
+
+    // The mute button's tooltip follows the bitmap it shows.
+    const QString root = Resources::Root();
+    const QString art = TestEnv::makeTempDir(QStringLiteral("skin"));
+    QDir().mkpath(art + QStringLiteral("/normal"));
+    for (const int id : {359, 360}) {
+        QImage image(24, 24, QImage::Format_ARGB32);
+        image.fill(QColor(id == 360 ? Qt::red : Qt::green));
+        ASSERT_TRUE(image.save(art + QStringLiteral("/normal/%1.png").arg(id)));
+    }
+    Resources::SetRoot(art);
+    Resources::ClearCache();
+    controls::CSkinButton &mute = ViewInputAccess::mute(*m_view);
+    ASSERT_TRUE(mute.SetBitmap(360, true));
+    m_view->UpdateTooltips();
+    EXPECT_EQ(mute.GetTooltipText(), QStringLiteral("Mute"));
+    ASSERT_TRUE(mute.SetBitmap(359, true));
+    m_view->UpdateTooltips();
+    EXPECT_EQ(mute.GetTooltipText(), QStringLiteral("Unmute"));
+    Resources::SetRoot(root);
+    Resources::ClearCache();
+
+    // A label that shows a size keeps the tooltip it has.
+    controls::CSkinStatic &size = ViewInputAccess::sizeLabel(*m_view);
+    size.SetTooltipText(QString());
+    ViewInputAccess::setOutputSize(*m_view, QStringLiteral("12.5 MB"));
+    m_view->UpdateTooltips();
+    EXPECT_TRUE(size.GetTooltipText().isEmpty());
+    ViewInputAccess::setOutputSize(*m_view, QStringLiteral("-/-"));
+    m_view->UpdateTooltips();
+    EXPECT_EQ(size.GetTooltipText(), QStringLiteral("Click Size button"));
+}
+
+// ---- keys ----
+
+TEST_F(ViewInputTest, TheBeginFieldKeepsItsEditingKeysAndLetsTheOthersReachTheLookup)
+{
+    QWidget &edit = ViewInputAccess::begin(*m_view).Edit();
+    edit.setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(m_view->IsTimeFieldFocused());
+    const struct
+    {
+        UINT vk;
+        WPARAM modifiers;
+        bool lookedUp;
+    } rows[] = {
+        {'5', 0, false},       {VK_NUMPAD0 + 5, 0, false}, {VK_RIGHT, MK_SHIFT, false},
+        {VK_DELETE, 0, false}, {'C', MK_CONTROL, false},   {VK_RIGHT, MK_CONTROL, true},
+        {'S', 0, true},        {VK_SPACE, 0, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.vk);
+        m_view->lookedUp.clear();
+        m_view->modifiers = row.modifiers;
+        Msg msg{WindowHandle::of(&edit), WM_KEYDOWN, row.vk, KeyLParam(row.vk, false, false, false, false)};
+        EXPECT_FALSE(MessageLoop::PreTranslate(msg));
+        EXPECT_EQ(!m_view->lookedUp.empty(), row.lookedUp);
+    }
+    // The lookup's answer for Ctrl+Right still steps a frame; key frames go to the field itself.
+    m_view->record({32948, 33045});
+    EXPECT_EQ(m_view->SendMessage(0x401, 32948, VK_RIGHT), 0);
+    EXPECT_EQ(m_view->SendMessage(0x401, 33045, VK_RIGHT), 0);
+    EXPECT_EQ(m_view->commands, std::vector<UINT>{32948});
+}
+
+TEST_F(ViewInputTest, EditingHotkeysActOnlyWhileTheEditingControlsShow)
+{
+    m_view->record({33234, 32797, 33018, 32948});
+    for (const UINT id : {33234u, 32797u, 33018u})
+        menu().EnableMenuItem(id, MF_BYCOMMAND | MF_ENABLED);
+    const struct
+    {
+        bool editingShown;
+        std::vector<UINT> run;
+    } rows[] = {
+        {false, {32948}},                     // the Player tab
+        {true, {33234, 32797, 33018, 32948}}, // an editing tab
+    };
+    for (const auto &row : rows) {
+        m_view->commands.clear();
+        m_view->ShowEditingControls(row.editingShown);
+        for (const UINT id : {33234u, 32797u, 33018u, 32948u})
+            EXPECT_EQ(m_view->OnHotKey(id, 0), 0);
+        EXPECT_EQ(m_view->commands, row.run);
+    }
+    // A grayed Edit item is not run.
+    m_view->commands.clear();
+    menu().EnableMenuItem(32797, MF_BYCOMMAND | MF_GRAYED);
+    m_view->OnHotKey(32797, 0);
+    EXPECT_TRUE(m_view->commands.empty());
+    // Another edit field keeps its keys: the lookup gives them back to it.
+    QWidget &coordinates = ViewInputAccess::coordinates(*m_view);
+    coordinates.parentWidget()->show();
+    coordinates.setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), &coordinates);
+    EXPECT_EQ(m_view->OnHotKey(32948, VK_RIGHT), 1);
+    EXPECT_TRUE(m_view->commands.empty());
+}
+
+TEST_F(ViewInputTest, AMaximisedLibraryHidesTheEditingArea)
+{
+    QWidget &library = ViewInputAccess::library(*m_view);
+    const int height = view()->height();
+    for (const bool maximized : {true, false}) {
+        // The space below the library decides.
+        library.setGeometry(0, 40, library.width(), maximized ? height - 41 : height / 2);
+        m_view->UpdateEditingAreaVisibility();
+        EXPECT_EQ(m_view->IsEditingAreaShown(), !maximized);
+        EXPECT_EQ(!ViewInputAccess::restoreButton(*m_view).isHidden(), maximized);
+        EXPECT_EQ(!ViewInputAccess::maximizeButton(*m_view).isHidden(), !maximized);
+        EXPECT_EQ(!ViewInputAccess::button(*m_view, 1009).isHidden(), !maximized);
+    }
+}
+
+TEST_F(ViewInputTest, ThePlayHotkeyOpensFilesOrPlaysAndPausesByThePlayersState)
+{
+    m_view->record({33122, 32794, 32795});
+    // No file: the open command with an empty library, nothing with library items.
+    m_view->OnHotKey(32794, VK_SPACE);
+    EXPECT_EQ(m_view->commands, std::vector<UINT>{33122});
+    m_view->commands.clear();
+    ViewInputAccess::library(*m_view).AddItem(TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4")), false);
+    m_view->OnHotKey(32794, VK_SPACE);
+    EXPECT_TRUE(m_view->commands.empty());
+
+    ViewInputAccess::setSourceLoaded(*m_view, true);
+    const struct
+    {
+        std::int32_t state;
+        UINT command;
+    } rows[] = {{0, 32794}, {1, 32794}, {2, 32795}, {32, 32795}};
+    for (const auto &row : rows) {
+        m_view->commands.clear();
+        m_view->playerState = row.state;
+        m_view->OnHotKey(32794, VK_SPACE);
+        EXPECT_EQ(m_view->commands, std::vector<UINT>{row.command}) << row.state;
+    }
+}
+
+TEST_F(ViewInputTest, TheViewsOwnKeysZoomTheTimelineAndLeaveFullScreen)
+{
+    m_view->record({1019, 1020});
+    const struct
+    {
+        UINT vk;
+        bool fullScreen;
+        bool consumed;
+        std::vector<UINT> commands;
+        QStringList calls;
+    } rows[] = {
+        {VK_ADD, false, true, {1019}, {}},
+        {VK_DOWN, false, true, {1020}, {}},
+        {VK_ESCAPE, true, true, {}, {QStringLiteral("LeaveFullScreen")}},
+        {VK_ESCAPE, false, false, {}, {}},
+        // The Tools menu has no batch item: A is taken without effect.
+        {'A', false, true, {}, {}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.vk);
+        m_view->commands.clear();
+        m_view->calls.clear();
+        ViewInputAccess::setFullScreen(*m_view, row.fullScreen);
+        Msg msg{WindowHandle::of(view()), WM_KEYDOWN, row.vk, KeyLParam(row.vk, false, false, false, false)};
+        EXPECT_EQ(m_view->PreTranslateMessage(msg), row.consumed);
+        EXPECT_EQ(m_view->commands, row.commands);
+        EXPECT_EQ(m_view->calls, row.calls);
+    }
+    ViewInputAccess::setFullScreen(*m_view, false);
+}
+
+// ---- mouse ----
+
+TEST_F(ViewInputTest, TheLibrarySplittersStopAtTheirLimitsAndTheReleaseEndsTheDrag)
+{
+    QWidget &library = ViewInputAccess::library(*m_view);
+    ASSERT_TRUE(library.isVisible());
+    const QRect area = library.geometry();
+    const int rows =
+        ViewInputAccess::button(*m_view, 1352).height() + ViewInputAccess::maximizeButton(*m_view).height();
+    for (const int height : {900, 150}) {
+        SCOPED_TRACE(height);
+        m_frame.resize(1400, height);
+        QCoreApplication::processEvents();
+        ViewInputAccess::option(*m_view, "MediaLibraryHeight") = 100;
+        const QPoint edge(area.x() + area.width() / 2, library.geometry().bottom() + 1);
+        ASSERT_TRUE(m_view->HitTestMediaLibraryHeightSplitter(edge));
+        m_view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, clientPoint(edge));
+        EXPECT_EQ(m_view->GetInputState().drag, shell::ViewInputState::kMediaLibraryHeightDrag);
+        m_view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, clientPoint(edge + QPoint(0, 5000)));
+        const int limit = std::max(view()->height() - rows - m_view->control.GetControlHeight() - 1, 0);
+        EXPECT_EQ(m_view->GetOption(QStringLiteral("MediaLibraryHeight")), limit);
+        m_view->SendMessage(WM_LBUTTONUP, 0, clientPoint(edge));
+        EXPECT_EQ(m_view->GetInputState().drag, shell::ViewInputState::kNoDrag);
+    }
+
+    // The width splitter hides the library when dragged past its edge and shows it again.
+    m_frame.resize(1400, 900);
+    QCoreApplication::processEvents();
+    const QPoint right(library.geometry().x() + library.width(), library.geometry().center().y());
+    ASSERT_TRUE(m_view->HitTestMediaLibraryWidthSplitter(right));
+    m_view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, clientPoint(right));
+    m_view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, clientPoint(QPoint(-2000, right.y())));
+    EXPECT_EQ(m_view->GetOption(QStringLiteral("ShowMediaLibrary")), 0);
+    m_view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, clientPoint(right + QPoint(40, 0)));
+    EXPECT_EQ(m_view->GetOption(QStringLiteral("ShowMediaLibrary")), 1);
+    m_view->SendMessage(WM_LBUTTONUP, 0, clientPoint(right));
+}
+
+TEST_F(ViewInputTest, ADoubleClickOnTheVideoEntersFullScreenExceptInTabletMode)
+{
+    CSkinStaticVideoWindow &video = ViewInputAccess::video(*m_view);
+    video.show();
+    // The library column beside the video, as the layout places them.
+    ViewInputAccess::library(*m_view).setGeometry(0, 40, 250, 300);
+    video.setGeometry(300, 40, 400, 300);
+    const QPoint centre = video.geometry().center();
+    m_view->videoState = 1;
+    const struct
+    {
+        bool tablet;
+        QStringList calls;
+        bool maximized;
+    } rows[] = {
+        {false, {QStringLiteral("EnterFullScreen")}, false},
+        {true, {}, true},
+    };
+    for (const auto &row : rows) {
+        m_view->calls.clear();
+        ViewInputAccess::setTablet(*m_view, row.tablet);
+        m_view->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, clientPoint(centre));
+        EXPECT_EQ(m_view->calls, row.calls);
+        EXPECT_EQ(m_frame.isMaximized(), row.maximized);
+    }
+    // Again: back to normal.
+    m_view->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, clientPoint(centre));
+    EXPECT_FALSE(m_frame.isMaximized());
+    ViewInputAccess::setTablet(*m_view, false);
+}
+
+TEST_F(ViewInputTest, DraggingTheUnzoomedVideoMovesTheWindowUntilTheRelease)
+{
+    CSkinStaticVideoWindow &video = ViewInputAccess::video(*m_view);
+    video.show();
+    m_frame.move(20, 20);
+    QCoreApplication::processEvents();
+    const QPoint start = m_frame.pos();
+    const QPoint press(10, 10);
+    video.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKEPOINTLPARAM(press.x(), press.y()));
+    EXPECT_TRUE(video.IsDragging());
+    EXPECT_EQ(m_view->GetInputState().drag, shell::ViewInputState::kFrameDrag);
+    // The point moves with the window, as the mouse stays on the same spot of the video.
+    video.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKEPOINTLPARAM(press.x() + 30, press.y() + 20));
+    EXPECT_EQ(m_frame.pos(), start + QPoint(30, 20));
+    video.SendMessage(WM_LBUTTONUP, 0, MAKEPOINTLPARAM(press.x(), press.y()));
+    EXPECT_FALSE(video.IsDragging());
+    EXPECT_EQ(m_view->GetInputState().drag, shell::ViewInputState::kNoDrag);
+}
+
+TEST_F(ViewInputTest, CtrlAndTheWheelStepByKeyFramesOrFrames)
+{
+    m_view->record({33045, 33047, 32948, 33046});
+    m_view->withPlayer = true;
+    const QPoint screen = view()->mapToGlobal(QPoint(10, 10));
+    const struct
+    {
+        bool snap;
+        bool video;
+        std::int16_t delta;
+        UINT command;
+    } rows[] = {
+        {true, true, 120, 33045},   {true, true, -120, 33047},  {false, true, 120, 32948},
+        {false, true, -120, 33046}, {false, false, 120, 33045},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.command);
+        m_view->commands.clear();
+        menu().CheckMenuItem(32902, MF_BYCOMMAND | (row.snap ? MF_CHECKED : MF_UNCHECKED));
+        m_view->hasVideo = row.video;
+        m_view->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, static_cast<std::uint16_t>(row.delta)),
+                            MAKEPOINTLPARAM(screen.x(), screen.y()));
+        EXPECT_EQ(m_view->commands, std::vector<UINT>{row.command});
+    }
+    // Without an editing player the wheel steps nothing.
+    m_view->commands.clear();
+    m_view->withPlayer = false;
+    m_view->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, 120), MAKEPOINTLPARAM(screen.x(), screen.y()));
+    EXPECT_TRUE(m_view->commands.empty());
+}
+
+TEST_F(ViewInputTest, TheVideoMenuOverAHiddenVideoOffersOnlyOpeningAndExit)
+{
+    const std::shared_ptr<Menu> shown = CSheartailAppView::BuildVideoWindowMenu(true);
+    const std::shared_ptr<Menu> hidden = CSheartailAppView::BuildVideoWindowMenu(false);
+    ASSERT_TRUE(shown && hidden);
+    EXPECT_EQ(itemIds(*shown->GetSubMenu(0)).join(u' '), QStringLiteral("33244 33245 33246 0 33243 33247 33248"));
+    EXPECT_EQ(itemIds(*hidden->GetSubMenu(0)).join(u' '), QStringLiteral("33247 33248"));
+
+    // A right click on the view over the video window shows the window's menu.
+    CSkinStaticVideoWindow &video = ViewInputAccess::video(*m_view);
+    ModalScript script;
+    script.answerPopupMenu(0);
+    video.hide();
+    m_view->OnContextMenu(view()->mapToGlobal(video.geometry().center()));
+    WaitPumping([] { return false; }, 50);
+    ASSERT_EQ(script.asked().size(), 1u);
+    EXPECT_EQ(script.asked()[0].kind, ModalRequest::Kind::PopupMenu);
+}
+
+TEST_F(ViewInputTest, DropDownMenusKeepTheHotkeyTextOfTheirItems)
+{
+    Menu menu;
+    menu.AppendMenu(MF_STRING, 33232, QStringLiteral("Cut Out Selected Fragment\tD"));
+    menu.AppendMenu(MF_STRING, 33233, QStringLiteral("Cut Out Previous Fragment"));
+    menu.AppendMenu(MF_STRING, 40000, QStringLiteral("Other\tX"));
+    CSheartailAppView::TranslateMenuKeepingHotkeys(menu);
+    EXPECT_EQ(menu.GetMenuString(33232, MF_BYCOMMAND), QStringLiteral("Cut Out Selected Fragment\tD"));
+    EXPECT_EQ(menu.GetMenuString(33233, MF_BYCOMMAND), QStringLiteral("Cut Out Previous Fragment"));
+    EXPECT_EQ(menu.GetMenuString(40000, MF_BYCOMMAND), QStringLiteral("Other\tX"));
+}
+
+// ---- panels ----
+
+TEST_F(ViewInputTest, TheLibraryPaneFollowsPreviewProjectsTheOptionItsItemsAndFullScreen)
+{
+    QWidget &library = ViewInputAccess::library(*m_view);
+    QWidget &search = ViewInputAccess::searchBox(*m_view);
+    const struct
+    {
+        const char *name;
+        bool previewProject;
+        int show;
+        bool fullScreen;
+        bool items;
+        bool paneShown;
+        bool showButtonShown;
+        bool searchShown;
+        bool fileItemsEnabled;
+    } rows[] = {
+        {"preview project", true, 1, false, true, false, false, false, true},
+        {"hidden", false, 0, false, true, false, true, true, true},
+        {"empty", false, 1, false, false, true, false, true, false},
+        {"with items", false, 1, false, true, true, false, true, true},
+        {"full screen keeps it hidden", false, 1, true, true, false, true, true, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        // From a hidden pane, its header shown and File items enabled.
+        ViewInputAccess::setPreviewProject(*m_view, false);
+        ViewInputAccess::setFullScreen(*m_view, false);
+        ViewInputAccess::library(*m_view).RemoveAllItems(false);
+        for (const int show : {1, 0}) {
+            ViewInputAccess::option(*m_view, "ShowMediaLibrary") = show;
+            m_view->UpdateMediaLibraryPanel();
+        }
+        menu().EnableMenuItem(33208, MF_BYCOMMAND | MF_ENABLED);
+        if (row.items)
+            ViewInputAccess::library(*m_view).AddItem(TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4")), false);
+        ViewInputAccess::setPreviewProject(*m_view, row.previewProject);
+        ViewInputAccess::setFullScreen(*m_view, row.fullScreen);
+        ViewInputAccess::option(*m_view, "ShowMediaLibrary") = row.show;
+        m_view->UpdateMediaLibraryPanel();
+        EXPECT_EQ(!library.isHidden(), row.paneShown);
+        EXPECT_EQ(!ViewInputAccess::showButton(*m_view).isHidden(), row.showButtonShown);
+        EXPECT_EQ(!search.isHidden(), row.searchShown);
+        EXPECT_EQ((menu().GetMenuState(33208, MF_BYCOMMAND) & MF_GRAYED) == 0, row.fileItemsEnabled);
+        // A preview project leaves the stored column width for afterwards.
+        EXPECT_EQ(ViewInputAccess::libraryWidth(*m_view), 400);
+    }
+    ViewInputAccess::setFullScreen(*m_view, false);
+}
+
+TEST_F(ViewInputTest, TheLibraryColumnWidthKeepsTheReserveAndNeverGoesBelowZero)
+{
+    const int hideWidth = ViewInputAccess::hideButton(*m_view).width();
+    const struct
+    {
+        int show;
+        int frameWidth;
+        int stored;
+        int expected; // -1: the client width less the reserve
+    } rows[] = {
+        {0, 1400, 400, hideWidth}, {1, 1400, 400, 400}, {1, 900, 400, -1},
+        {1, 500, 400, 0},          {1, 1400, 0, 0}, // at the minimum (no art: 0) it stays there
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.frameWidth);
+        m_frame.resize(row.frameWidth, 900);
+        QCoreApplication::processEvents();
+        ViewInputAccess::option(*m_view, "ShowMediaLibrary") = row.show;
+        ViewInputAccess::libraryWidth(*m_view) = row.stored;
+        m_view->UpdateMediaLibraryWidth();
+        const int expected = row.expected == -1 ? view()->width() - 700 : row.expected;
+        EXPECT_EQ(ViewInputAccess::libraryWidth(*m_view), expected);
+    }
+}
+
+TEST_F(ViewInputTest, FrameAccuracyStaysUncheckedWhenTheEncoderIsMissing)
+{
+    const struct
+    {
+        bool checkedBefore;
+        HRESULT result;
+        bool possible;
+        bool checkedAfter;
+        std::int32_t mode;
+    } rows[] = {
+        {true, S_OK, true, false, 0},
+        {false, S_OK, false, false, 1},
+        {false, S_OK, true, true, 1},
+        {false, E_FAIL, false, true, 1},
+    };
+    for (const auto &row : rows) {
+        menu().CheckMenuItem(33108, MF_BYCOMMAND | (row.checkedBefore ? MF_CHECKED : MF_UNCHECKED));
+        m_view->encoderResult = row.result;
+        m_view->encoderPossible = row.possible;
+        m_view->SendMessage(WM_COMMAND, 33108);
+        EXPECT_EQ(checked(33108), row.checkedAfter);
+        EXPECT_EQ(m_view->GetCurrentAccuracyMode(), row.mode);
+    }
+}
+
+TEST_F(ViewInputTest, TimeFormatAndPanelTogglesFollowTheirState)
+{
+    for (const int mode : {0, 1}) {
+        m_view->SwitchTimeFormat(mode);
+        EXPECT_EQ(m_view->control.GetTimeMode(), mode);
+        EXPECT_EQ(ViewInputAccess::position(*m_view).GetTimeMode(), mode);
+        EXPECT_EQ(ViewInputAccess::begin(*m_view).GetTimeMode(), mode);
+    }
+    // The input/output panel's option is its own state; each toggle saves.
+    for (const int expected : {0, 1}) {
+        ViewInputAccess::option(*m_view, "ShowInputOutputPanel1") = 1 - expected;
+        m_view->calls.clear();
+        m_view->TogglePanel(33170);
+        EXPECT_EQ(m_view->GetOption(QStringLiteral("ShowInputOutputPanel1")), expected);
+        EXPECT_EQ(!m_view->GetDlgItem(202)->isHidden(), expected == 1);
+        EXPECT_EQ(m_view->calls, QStringList{QStringLiteral("SaveSettings")});
+    }
+    EXPECT_TRUE(m_view->GetProgressText().isEmpty());
+}
