@@ -1,8 +1,7 @@
 #include "shell/CSheartailAppView.h"
 
-#include "shell/FrameAccuracyCheck.h"
-
 #include "shell/CSheartailAppApp.h"
+#include "shell/FrameAccuracyCheck.h"
 
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 
