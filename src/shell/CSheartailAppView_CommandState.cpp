@@ -195,7 +195,8 @@ void CSheartailAppView::EnableEditingControls(bool enable)
              m_btnStartPreview.get(), m_btnSaveDropDown.get(), m_btnCalcFileSize.get()})
         enableControl(button, enable);
     enableControl(m_btnMarkerKind.get(), true);
-    for (controls::CSkinEditFramesEx *field : {m_editBegin.get(), m_editEnd.get()})
+    // The position field goes with the other two: nothing else enables it again after a close.
+    for (controls::CSkinEditFramesEx *field : {m_editBegin.get(), m_editEnd.get(), m_editPosition.get()})
         if (field) {
             field->Enable(enable);
             field->setEnabled(enable);

@@ -327,6 +327,7 @@ TEST_F(ViewStateTest, EditingControlsFollowTheStreams)
             EXPECT_TRUE(enabled(id)) << id;
         EXPECT_TRUE(buttonEnabled(1005));
         EXPECT_TRUE(ViewStateAccess(*m_view).beginField()->isEnabled());
+        EXPECT_TRUE(ViewStateAccess(*m_view).positionField()->isEnabled()) << "a time can be typed";
         EXPECT_TRUE(buttonEnabled(1015));
         // Zoom in, not out, after a load.
         EXPECT_TRUE(enabled(1019));
