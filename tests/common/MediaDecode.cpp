@@ -30,6 +30,8 @@ Decoded decodeFile(const QString &path, DecodeOptions options)
         avformat_close_input(&ctx);
         return out;
     }
+    if (ctx->duration != AV_NOPTS_VALUE)
+        out.duration = av_rescale_q(ctx->duration, AV_TIME_BASE_Q, k100ns);
     int video = -1;
     for (unsigned i = 0; i < ctx->nb_streams; ++i) {
         const AVMediaType type = ctx->streams[i]->codecpar->codec_type;
@@ -97,6 +99,12 @@ Decoded decodeFile(const QString &path, DecodeOptions options)
             av_frame_unref(frame);
         }
     };
+    // Decoders hand pictures out in presentation order: their packets' order is kept by time.
+    std::map<std::int64_t, int> packetOrder;
+    auto orderOf = [&](std::int64_t pts) {
+        const auto it = packetOrder.find(pts);
+        return it == packetOrder.end() ? -1 : it->second;
+    };
     auto drain = [&] {
         while (dec && avcodec_receive_frame(dec, frame) >= 0) {
             std::uint64_t h = 1469598103934665603ull;
@@ -108,7 +116,7 @@ Decoded decodeFile(const QString &path, DecodeOptions options)
             const std::int64_t ts = frame->best_effort_timestamp;
             out.frames.push_back(
                 {ts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av_rescale_q(ts, ctx->streams[video]->time_base, k100ns), h,
-                 frame->key_frame != 0, {}});
+                 frame->key_frame != 0, orderOf(ts), {}});
             out.width = frame->width;
             out.height = frame->height;
             if (options.keepPictures) {
@@ -140,6 +148,8 @@ Decoded decodeFile(const QString &path, DecodeOptions options)
         if (st->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE)
             ++out.textPackets;
         if (pkt->stream_index == video && dec) {
+            if (pkt->pts != AV_NOPTS_VALUE)
+                packetOrder.emplace(pkt->pts, static_cast<int>(packetOrder.size()));
             avcodec_send_packet(dec, pkt);
             drain();
         }

@@ -18,6 +18,7 @@ struct Frame
     std::int64_t time = 0;
     std::uint64_t hash = 0;
     bool key = false; // an intra picture a cut may start at
+    int decodeOrder = -1; // its packet's place among the video packets in file order, -1 when unknown
     // The picture's luma plane, rows packed, when asked for (`DecodeOptions::keepPictures`).
     std::vector<std::uint8_t> luma;
 };
@@ -26,7 +27,8 @@ struct Frame
 struct Decoded
 {
     bool ok = false;
-    int width = 0; // of the video
+    std::int64_t duration = 0; // the container's (100-ns), 0 when it tells none
+    int width = 0;             // of the video
     int height = 0;
     std::vector<Frame> frames;           // video frames in presentation order
     std::int64_t firstAudio = INT64_MIN; // first audio packet time (100-ns)

@@ -1,0 +1,506 @@
+#include "shell/CMainFrame.h"
+#include "shell/CSheartailAppApp.h"
+#include "shell/CSheartailAppView.h"
+
+#include "common/MediaDecode.h"
+#include "common/TestEnv.h"
+#include "components/slider/SliderApi.h"
+#include "medialib/CMediaLibraryCtrlThumbnails.h"
+
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/ModalHook.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+// One cut made through the main window as a user makes it: the program started as main() starts
+// it, a file opened from the command line or the File menu, markers placed through the commands
+// of menus and buttons, the result saved and decoded frame by frame.
+
+namespace {
+
+using clipwright::test::TestEnv;
+
+QString q(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+constexpr std::uint32_t kWaitMs = 60'000;
+
+enum class Opening { Argument, FileMenu };
+enum class Accuracy { Gop, Frame };
+
+// Where the user puts the cursor before a marker: key-frame steps, then frame steps, from where the
+// cursor stands.
+struct Place
+{
+    int keySteps = 0;
+    int frameSteps = 0;
+    const char *typed = nullptr; // the digits typed into the position field first, when given
+};
+
+struct CutRow
+{
+    const char *fixture;
+    Opening opening;
+    Accuracy wanted;
+    bool offered; // whether Frame Accuracy can be checked for this file
+};
+
+// The cursor's moves before each marker; with the Keep kind each begin and end pair keeps the
+// fragment between them.
+constexpr Place kMarkers[2][2] = {{{1, 3}, {0, 8}}, {{0, 0, "00000103"}, {0, 9}}};
+
+// The program as main() runs it, on the test's event loop.
+class Program
+{
+public:
+    explicit Program(const QStringList &arguments)
+    {
+        CSheartailAppApp::PrepareApplication(*qApp);
+        m_app.SetArguments(arguments);
+        m_started = m_app.InitInstance();
+    }
+    ~Program()
+    {
+        if (m_started && m_app.GetMainWnd())
+            m_app.GetMainWnd()->SendMessage(WM_CLOSE);
+        platform::ui::WaitPumping([] { return false; }, 50);
+        m_app.ExitInstance();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            w->deleteLater();
+        platform::ui::WaitPumping([] { return false; }, 50);
+    }
+
+    bool started() const { return m_started; }
+    platform::ui::FrameWindow *frame() const { return m_app.GetMainWnd(); }
+    CSheartailAppView *view() const { return dynamic_cast<CSheartailAppView *>(m_app.GetMainView()); }
+    ISliderControl *timeline() const { return view() ? view()->GetSlider().Control() : nullptr; }
+
+    UINT menuState(UINT id) const
+    {
+        platform::ui::Menu *menu = frame() ? frame()->GetMenu() : nullptr;
+        return menu ? menu->GetMenuState(id, MF_BYCOMMAND) : kMenuStateMissing;
+    }
+    bool enabled(UINT id) const
+    {
+        const UINT state = menuState(id);
+        return state != kMenuStateMissing && (state & MF_GRAYED) == 0;
+    }
+    bool checked(UINT id) const
+    {
+        const UINT state = menuState(id);
+        return state != kMenuStateMissing && (state & MF_CHECKED) != 0;
+    }
+    // A menu command as the menu sends it: the frame gets WM_COMMAND, handled while the test pumps.
+    void command(UINT id)
+    {
+        frame()->PostMessage(WM_COMMAND, id, 0);
+        platform::ui::WaitPumping([] { return false; }, 20);
+    }
+
+    // A click on one of the view's buttons, as the mouse gives it; false when the button is missing,
+    // hidden or disabled.
+    bool click(int id)
+    {
+        QWidget *button = view() ? view()->GetDlgItem(id) : nullptr;
+        if (!button || !button->isVisible() || !button->isEnabled())
+            return false;
+        const QPointF at(button->width() / 2.0, button->height() / 2.0);
+        const QPointF global(button->mapToGlobal(at.toPoint()));
+        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(button, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(button, &release);
+        platform::ui::WaitPumping([] { return false; }, 20);
+        return true;
+    }
+
+    // Types into one of the view's time fields, as the keyboard gives it: Home, the digits (the
+    // field skips its separators), Enter.
+    bool type(int id, const QString &digits)
+    {
+        QWidget *box = view() ? view()->GetDlgItem(id) : nullptr;
+        QLineEdit *field = box ? box->findChild<QLineEdit *>() : nullptr;
+        if (!field || !field->isVisible() || !field->isEnabled())
+            return false;
+        field->setFocus();
+        auto key = [&](int code, const QString &text) {
+            QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+            QApplication::sendEvent(field, &press);
+            QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
+            QApplication::sendEvent(field, &release);
+        };
+        key(Qt::Key_Home, QString());
+        for (QChar c : digits)
+            key(Qt::Key_0 + c.digitValue(), QString(c));
+        key(Qt::Key_Return, QString(u'\r'));
+        platform::ui::WaitPumping([] { return false; }, 20);
+        return true;
+    }
+
+private:
+    CSheartailAppApp m_app;
+    bool m_started = false;
+};
+
+bool waitFor(const std::function<bool()> &done)
+{
+    return platform::ui::WaitPumping(done, kWaitMs);
+}
+
+// The kept intervals of the timeline control, in timeline times.
+std::vector<std::pair<std::int64_t, std::int64_t>> keptIntervals(ISliderControl &timeline)
+{
+    std::vector<std::pair<std::int64_t, std::int64_t>> kept;
+    for (std::int32_t i = 0; i < timeline.GetIntervalCount(); ++i) {
+        SliderIntervalInfo info{};
+        if (SUCCEEDED(timeline.GetInterval(i, info)) && info.kept)
+            kept.emplace_back(info.start, info.end);
+    }
+    return kept;
+}
+
+// Which source frame each output frame shows: by hash when copied, else by the best PSNR.
+std::vector<int> sourceFramesOf(const mediatest::Decoded &output, const mediatest::Decoded &source)
+{
+    std::vector<int> shown;
+    for (const mediatest::Frame &frame : output.frames) {
+        const auto same = std::find_if(source.frames.begin(), source.frames.end(),
+                                       [&](const mediatest::Frame &f) { return f.hash == frame.hash; });
+        const bool copied = same != source.frames.end();
+        int best = copied ? static_cast<int>(same - source.frames.begin()) : -1;
+        double bestPsnr = 0;
+        for (std::size_t i = 0; !copied && i < source.frames.size(); ++i) {
+            const double psnr = mediatest::lumaPsnr(frame.luma, source.frames[i].luma);
+            if (psnr > bestPsnr) {
+                bestPsnr = psnr;
+                best = static_cast<int>(i);
+            }
+        }
+        shown.push_back(best);
+    }
+    return shown;
+}
+
+QString askedText(const platform::ui::ModalScript &script)
+{
+    QStringList lines;
+    for (const platform::ui::ModalRequest &request : script.asked())
+        lines.append(QString::number(static_cast<int>(request.kind)) + u' ' + QString::number(request.dialogId) + u' ' +
+                     request.caption + q(" | ") + request.text);
+    return lines.join(u'\n');
+}
+
+// The source frames a cut keeps: those whose times from the file's start (origin) lie in the kept
+// intervals. A key-frame cut starts each fragment at the key frame at or before its start, and ends
+// it with the pictures decoded before its last one (a stream copy cannot leave out the picture its
+// last B-frames refer to).
+std::vector<int> keptFrames(const mediatest::Decoded &source, std::int64_t origin,
+                            const std::vector<std::pair<std::int64_t, std::int64_t>> &kept, Accuracy accuracy)
+{
+    std::vector<int> frames;
+    const int count = static_cast<int>(source.frames.size());
+    auto frame = [&](int i) -> const mediatest::Frame & { return source.frames[static_cast<std::size_t>(i)]; };
+    for (const auto &[start, end] : kept) {
+        int first = 0;
+        while (first < count && frame(first).time - origin < start)
+            ++first;
+        if (accuracy == Accuracy::Gop)
+            while (first > 0 && (first == count || !frame(first).key))
+                --first;
+        int next = first;
+        int lastDecoded = -1;
+        for (; next < count && frame(next).time - origin < end; ++next) {
+            frames.push_back(next);
+            lastDecoded = std::max(lastDecoded, frame(next).decodeOrder);
+        }
+        for (; accuracy == Accuracy::Gop && next < count && frame(next).decodeOrder >= 0 &&
+               frame(next).decodeOrder < lastDecoded;
+             ++next)
+            frames.push_back(next);
+    }
+    return frames;
+}
+
+class EndToEndCutTest : public ::testing::TestWithParam<CutRow>
+{
+};
+
+// Opens the file as the row says and waits until it is on an editing tab: the library shows it,
+// the indexing follow-up puts it on the timeline, and the control reports the source's length (the
+// container's, within a frame).
+void openForEditing(Program &program, platform::ui::ModalScript &script, Opening opening, const QString &source,
+                    std::int64_t length)
+{
+    if (opening == Opening::FileMenu) {
+        ASSERT_TRUE(program.enabled(33122));
+        script.answerFileDialog({source});
+        program.command(33122);
+    }
+    CSheartailAppView *view = program.view();
+    ASSERT_TRUE(waitFor([&] {
+        ISliderControl *timeline = program.timeline();
+        return view->GetMediaLibraryControl() && view->GetMediaLibraryControl()->GetItemCount() == 1 &&
+               view->GetActiveTabId() >= 0 && view->IsSourceLoaded() && timeline &&
+               std::llabs(timeline->GetLength() - length) <= 400'000;
+    })) << "the file did not reach the timeline; asked: " << askedText(script).toStdString() << "; tiles "
+        << (view->GetMediaLibraryControl() ? view->GetMediaLibraryControl()->GetItemCount() : -1) << ", tab "
+        << view->GetActiveTabId() << ", loaded " << view->IsSourceLoaded() << ", length "
+        << (program.timeline() ? program.timeline()->GetLength() : -1);
+}
+
+// Places the markers with the Keep kind; the fragments meant, in timeline times.
+std::vector<std::pair<std::int64_t, std::int64_t>> markFragments(Program &program, platform::ui::ModalScript &script,
+                                                                  const Place (&places)[2][2] = kMarkers)
+{
+    std::vector<std::pair<std::int64_t, std::int64_t>> meant;
+    auto send = [&](UINT id) {
+        EXPECT_TRUE(program.enabled(id)) << id;
+        program.command(id);
+    };
+    script.answerPopupMenu(33256);
+    EXPECT_TRUE(program.click(1357)) << "the marker-kind button";
+    ISliderControl &timeline = *program.timeline();
+    for (const auto &fragment : places) {
+        std::int64_t begin = 0;
+        for (int side = 0; side < 2; ++side) {
+            if (fragment[side].typed) {
+                EXPECT_TRUE(program.type(1011, QString::fromLatin1(fragment[side].typed))) << "the position field";
+            }
+            for (int k = 0; k < fragment[side].keySteps; ++k)
+                send(33045);
+            for (int f = 0; f < fragment[side].frameSteps; ++f)
+                send(32948);
+            if (side == 0)
+                begin = timeline.GetPosition();
+            else
+                meant.emplace_back(begin, timeline.GetPosition());
+            send(side == 0 ? 33234 : 33235);
+        }
+    }
+    return meant;
+}
+
+// Counts the times the progress window is shown, also while a command runs its own loop.
+class ProgressWatch : public QObject
+{
+public:
+    explicit ProgressWatch(CSheartailAppView &view) : m_view(view) { qApp->installEventFilter(this); }
+    ~ProgressWatch() override { qApp->removeEventFilter(this); }
+    int shown() const { return m_shown; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && m_view.GetProgressWindow() &&
+            watched == m_view.GetProgressWindow()->GetWidget())
+            ++m_shown;
+        return false;
+    }
+
+private:
+    CSheartailAppView &m_view;
+    int m_shown = 0;
+};
+
+// Save Media File As... into the path, waiting for the run's end: the progress window shown and
+// gone again, the output written and the source back in the editing player.
+bool saveAs(Program &program, platform::ui::ModalScript &script, const QString &output)
+{
+    CSheartailAppView *view = program.view();
+    ProgressWatch progress(*view);
+    script.answerFileDialog({output});
+    EXPECT_TRUE(program.enabled(32772));
+    program.command(32772);
+    return waitFor([&] {
+        return progress.shown() > 0 && !view->GetProgressWindow()->IsWindowVisible() && QFileInfo::exists(output) &&
+               view->IsSourceLoaded();
+    });
+}
+
+TEST_P(EndToEndCutTest, KeepsTwoFragments)
+{
+    const CutRow &row = GetParam();
+    const QString source = TestEnv::fixture(q(row.fixture));
+    const mediatest::Decoded original = mediatest::decodeFile(source, {true});
+    ASSERT_TRUE(original.ok);
+    ASSERT_GE(original.frames.size(), 50u);
+    const std::int64_t length = original.duration;
+
+    platform::ui::ModalScript script;
+    QStringList arguments{q("clipwright")};
+    if (row.opening == Opening::Argument)
+        arguments.append(source);
+    Program program(arguments);
+    ASSERT_TRUE(program.started());
+    ASSERT_NO_FATAL_FAILURE(openForEditing(program, script, row.opening, source, length));
+
+    const auto meant = markFragments(program, script);
+    ASSERT_EQ(keptIntervals(*program.timeline()), meant);
+
+    // Frame Accuracy: checked only where the file gets it.
+    if (row.offered) {
+        ASSERT_TRUE(program.enabled(33108));
+        if (program.checked(33108) != (row.wanted == Accuracy::Frame))
+            program.command(33108);
+    } else if (row.wanted == Accuracy::Frame && program.enabled(33108)) {
+        program.command(33108);
+    }
+    const Accuracy accuracy = row.offered ? row.wanted : Accuracy::Gop;
+    EXPECT_EQ(program.checked(33108), accuracy == Accuracy::Frame);
+
+    const QString output = TestEnv::makeTempDir(q("e2e")) + q("/cut.") + QFileInfo(source).suffix();
+    ASSERT_TRUE(saveAs(program, script, output)) << "the run did not end; asked: " << askedText(script).toStdString();
+    EXPECT_TRUE(script.unanswered().empty()) << askedText(script).toStdString();
+
+    const mediatest::Decoded result = mediatest::decodeFile(output, {true});
+    ASSERT_TRUE(result.ok);
+    const std::vector<int> expected = keptFrames(original, mediatest::fileStartTime(source), meant, accuracy);
+    EXPECT_EQ(sourceFramesOf(result, original), expected);
+    // Sound as long as the picture, within one audio frame per fragment.
+    ASSERT_GT(result.audioStreams, 0);
+    const std::int64_t picture = static_cast<std::int64_t>(expected.size()) * 400'000;
+    EXPECT_LE(std::llabs(result.audioDuration - picture), 2 * std::max<std::int64_t>(result.audioFrame, 1))
+        << "sound " << result.audioDuration << " picture " << picture;
+}
+
+const CutRow kRows[] = {
+    {"mp4_h264_aac.mp4", Opening::Argument, Accuracy::Gop, false},
+    {"mkv_h264_aac.mkv", Opening::FileMenu, Accuracy::Gop, false},
+    {"avi_xvid_mp3.avi", Opening::FileMenu, Accuracy::Gop, true},
+    {"avi_xvid_mp3.avi", Opening::FileMenu, Accuracy::Frame, true},
+    {"wmv_wmv2_wmav2.wmv", Opening::FileMenu, Accuracy::Frame, true},
+    // Frame accuracy asked for where it is not offered: the menu never promises it.
+    {"mp4_h264_aac.mp4", Opening::FileMenu, Accuracy::Frame, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, EndToEndCutTest, ::testing::ValuesIn(kRows));
+
+// A file the library does not take: no tile, no tab, one message naming it.
+TEST(EndToEndFailures, AnUnsupportedFileIsRefusedWithOneMessage)
+{
+    const QString source = TestEnv::fixture(q("mpeg2_ps.vob"));
+    platform::ui::ModalScript script;
+    script.answerMessageBox(IDOK, q("is not supported or damaged"));
+    Program program({q("clipwright")});
+    ASSERT_TRUE(program.started());
+    script.answerFileDialog({source});
+    program.command(33122);
+    waitFor([&] { return script.asked().size() >= 2; });
+    platform::ui::WaitPumping([] { return false; }, 500);
+    CSheartailAppView *view = program.view();
+    EXPECT_EQ(view->GetMediaLibraryControl()->GetItemCount(), 0);
+    EXPECT_FALSE(view->IsSourceLoaded());
+    ASSERT_EQ(script.asked().size(), 2u) << askedText(script).toStdString();
+    const platform::ui::ModalRequest &message = script.asked()[1];
+    EXPECT_EQ(message.kind, platform::ui::ModalRequest::Kind::MessageBox);
+    EXPECT_TRUE(message.text.contains(q("Source File"))) << message.text.toStdString();
+    EXPECT_TRUE(message.text.contains(q("mpeg2_ps.vob"))) << message.text.toStdString();
+    EXPECT_TRUE(script.unanswered().empty());
+}
+
+// Saving onto the source itself is refused; the source stays as it was and the markers stay.
+TEST(EndToEndFailures, SavingOntoTheSourceIsRefused)
+{
+    const QString folder = TestEnv::makeTempDir(q("e2e-self"));
+    const QString source = folder + q("/self.mp4");
+    ASSERT_TRUE(QFile::copy(TestEnv::fixture(q("mp4_h264_aac.mp4")), source));
+    QFile original(source);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    original.close();
+
+    platform::ui::ModalScript script;
+    Program program({q("clipwright"), source});
+    ASSERT_TRUE(program.started());
+    ASSERT_NO_FATAL_FAILURE(
+        openForEditing(program, script, Opening::Argument, source, mediatest::decodeFile(source).duration));
+    const auto meant = markFragments(program, script);
+    const std::size_t before = script.asked().size();
+    script.answerFileDialog({source});
+    script.answerMessageBox(IDOK).persistent();
+    program.command(32772);
+    platform::ui::WaitPumping([] { return false; }, 2000);
+    CSheartailAppView *view = program.view();
+    EXPECT_FALSE(view->GetProgressWindow() && view->GetProgressWindow()->IsWindowVisible());
+    ASSERT_GE(script.asked().size(), before + 2) << askedText(script).toStdString();
+    EXPECT_EQ(script.asked().back().kind, platform::ui::ModalRequest::Kind::MessageBox) << askedText(script).toStdString();
+    QFile after(source);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(after.readAll() == bytes);
+    EXPECT_TRUE(view->IsSourceLoaded());
+    EXPECT_EQ(keptIntervals(*program.timeline()), meant);
+}
+
+// Screenshot mode (scripts/screenshots): with CLIPWRIGHT_SCREENSHOTS naming a folder that holds
+// clip.mp4, the same road writes the whole offscreen screen before opening, with two kept
+// fragments, and while saving.
+TEST(EndToEndScreenshots, MainWindow)
+{
+    const QString folder = qEnvironmentVariable("CLIPWRIGHT_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "CLIPWRIGHT_SCREENSHOTS is not set";
+    const QString clip = folder + q("/clip.mp4");
+    ASSERT_TRUE(QFileInfo::exists(clip)) << clip.toStdString();
+    auto shoot = [&](const char *name) {
+        platform::ui::WaitPumping([] { return false; }, 300);
+        const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+        ASSERT_TRUE(screen.save(folder + u'/' + q(name))) << name;
+    };
+
+    platform::ui::ModalScript script;
+    Program program({q("clipwright")});
+    ASSERT_TRUE(program.started());
+    program.frame()->GetWidget()->showMaximized();
+    shoot("main-empty.png");
+
+    const mediatest::Decoded original = mediatest::decodeFile(clip);
+    ASSERT_TRUE(original.ok);
+    ASSERT_NO_FATAL_FAILURE(openForEditing(program, script, Opening::FileMenu, clip, original.duration));
+    // Two long fragments, so the run lasts: key frames every two seconds.
+    constexpr Place places[2][2] = {{{1, 0}, {14, 0}}, {{1, 0}, {12, 0}}};
+    const auto meant = markFragments(program, script, places);
+    ASSERT_EQ(keptIntervals(*program.timeline()), meant);
+    shoot("main-markers.png");
+
+    const QString output = folder + q("/cut.mp4");
+    QFile::remove(output);
+    script.answerFileDialog({output});
+    // The run may go on inside the command's own loop: a timer watches the percentage there too.
+    CSheartailAppView *view = program.view();
+    auto percent = [&] { return view->GetProgressWindow() ? view->GetProgressWindow()->GetPercent() : 0; };
+    bool shot = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (shot || percent() <= 0 || percent() >= 100)
+            return;
+        shot = true;
+        QGuiApplication::primaryScreen()->grabWindow(0).save(folder + q("/main-saving.png"));
+    });
+    watch.start(5);
+    program.command(32772);
+    ASSERT_TRUE(waitFor([&] { return shot && QFileInfo::exists(output) && !view->GetProgressWindow()->IsWindowVisible(); }))
+        << "the run ended before the progress window showed a percentage";
+}
+
+} // namespace
