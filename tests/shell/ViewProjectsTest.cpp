@@ -4,6 +4,7 @@
 #include "shell/CSheartailAppApp.h"
 
 #include "common/TestEnv.h"
+#include "RealViewSupport.h"
 #include "components/slider/SliderWidget.h"
 #include "core/CSettingsStore.h"
 #include "core/Globals.h"
@@ -183,25 +184,14 @@ public:
 class ViewProjectsTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_userHive = platform::registry::userHiveFile();
-        s_machineHive = platform::registry::machineHiveFile();
-        s_folder = TestEnv::makeTempDir(q("projects"));
-        platform::registry::setHiveFiles(s_folder + q("/user.reg"), TestEnv::binDir() + q("/machine.reg"));
-        CSheartailAppApp::InstallMediaComponents();
-        platform::graph::FilterRegistry::instance().loadRegisteredFilters();
-    }
-    static void TearDownTestSuite() { platform::registry::setHiveFiles(s_userHive, s_machineHive); }
+    static void SetUpTestSuite() { realview::Suite::SetUp(q("projects")); }
+    static void TearDownTestSuite() { realview::Suite::TearDown(); }
 
     void SetUp() override
     {
-        ASSERT_TRUE(globalSettingsStore().Open());
-        RegisterMainFrameMenus();
-        m_frame.SetMenu(platform::ui::MenuResources::LoadMenu(CMainFrame::kMenuId));
+        ASSERT_NO_FATAL_FAILURE(realview::PrepareFrame(m_frame));
         m_view = std::make_unique<ProjectView>(m_app);
-        ASSERT_TRUE(m_view->CreateView(&m_frame));
-        m_frame.setCentralWidget(m_view->GetWidget());
+        ASSERT_NO_FATAL_FAILURE(realview::PlaceView(*m_view, m_frame));
         // Narrow enough for the two-second fixture to zoom in.
         m_view->control.resize(100, 60);
         ASSERT_EQ(m_view->LoadComps(), S_OK);
@@ -232,7 +222,6 @@ protected:
         ASSERT_TRUE(m_view->IsSourceLoaded());
     }
 
-    static inline QString s_userHive, s_machineHive, s_folder;
     CSheartailAppApp m_app;
     platform::ui::FrameWindow m_frame;
     std::unique_ptr<ProjectView> m_view;

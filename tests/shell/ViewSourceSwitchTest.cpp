@@ -4,6 +4,7 @@
 #include "shell/CSheartailAppApp.h"
 
 #include "common/TestEnv.h"
+#include "RealViewSupport.h"
 #include "components/slider/SliderWidget.h"
 #include "components/thumbnails/ThumbNailModule.h"
 #include "core/CSettingsStore.h"
@@ -152,25 +153,14 @@ std::vector<std::int64_t> markerTimes(const slider::SliderWidget &control)
 class ViewSourceSwitchTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_userHive = platform::registry::userHiveFile();
-        s_machineHive = platform::registry::machineHiveFile();
-        s_folder = TestEnv::makeTempDir(q("switch"));
-        platform::registry::setHiveFiles(s_folder + q("/user.reg"), TestEnv::binDir() + q("/machine.reg"));
-        CSheartailAppApp::InstallMediaComponents();
-        platform::graph::FilterRegistry::instance().loadRegisteredFilters();
-    }
-    static void TearDownTestSuite() { platform::registry::setHiveFiles(s_userHive, s_machineHive); }
+    static void SetUpTestSuite() { realview::Suite::SetUp(q("switch")); }
+    static void TearDownTestSuite() { realview::Suite::TearDown(); }
 
     void SetUp() override
     {
-        ASSERT_TRUE(globalSettingsStore().Open());
-        RegisterMainFrameMenus();
-        m_frame.SetMenu(platform::ui::MenuResources::LoadMenu(CMainFrame::kMenuId));
+        ASSERT_NO_FATAL_FAILURE(realview::PrepareFrame(m_frame));
         m_view = std::make_unique<SwitchView>(m_app);
-        ASSERT_TRUE(m_view->CreateView(&m_frame));
-        m_frame.setCentralWidget(m_view->GetWidget());
+        ASSERT_NO_FATAL_FAILURE(realview::PlaceView(*m_view, m_frame));
         ASSERT_EQ(m_view->LoadComps(), S_OK);
         m_dir = TestEnv::makeTempDir(q("switch-case"));
     }
@@ -195,7 +185,6 @@ protected:
         return tab;
     }
 
-    static inline QString s_userHive, s_machineHive, s_folder;
     CSheartailAppApp m_app;
     platform::ui::FrameWindow m_frame;
     std::unique_ptr<SwitchView> m_view;

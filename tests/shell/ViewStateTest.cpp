@@ -5,6 +5,7 @@
 #include "shell/FrameAccuracyCheck.h"
 
 #include "common/TestEnv.h"
+#include "RealViewSupport.h"
 #include "components/slider/SliderWidget.h"
 #include "core/CSettingsStore.h"
 #include "core/Globals.h"
@@ -210,25 +211,14 @@ public:
 class ViewStateTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_userHive = platform::registry::userHiveFile();
-        s_machineHive = platform::registry::machineHiveFile();
-        s_folder = TestEnv::makeTempDir(q("state"));
-        platform::registry::setHiveFiles(s_folder + q("/user.reg"), TestEnv::binDir() + q("/machine.reg"));
-        CSheartailAppApp::InstallMediaComponents();
-        platform::graph::FilterRegistry::instance().loadRegisteredFilters();
-    }
-    static void TearDownTestSuite() { platform::registry::setHiveFiles(s_userHive, s_machineHive); }
+    static void SetUpTestSuite() { realview::Suite::SetUp(q("state")); }
+    static void TearDownTestSuite() { realview::Suite::TearDown(); }
 
     void SetUp() override
     {
-        ASSERT_TRUE(globalSettingsStore().Open());
-        RegisterMainFrameMenus();
-        m_frame.SetMenu(platform::ui::MenuResources::LoadMenu(CMainFrame::kMenuId));
+        ASSERT_NO_FATAL_FAILURE(realview::PrepareFrame(m_frame));
         m_view = std::make_unique<StateView>(m_app);
-        ASSERT_TRUE(m_view->CreateView(&m_frame));
-        m_frame.setCentralWidget(m_view->GetWidget());
+        ASSERT_NO_FATAL_FAILURE(realview::PlaceView(*m_view, m_frame));
         ViewStateAccess(*m_view).bindControls();
         ASSERT_EQ(m_view->LoadComps(), S_OK);
         ASSERT_EQ(ViewStateAccess(*m_view).attachRun(), S_OK);
@@ -260,7 +250,6 @@ protected:
         ASSERT_EQ(m_view->LoadMediaFile(TestEnv::fixture(q(fixture)), QString()), 1) << fixture;
     }
 
-    static inline QString s_userHive, s_machineHive, s_folder;
     CSheartailAppApp m_app;
     platform::ui::FrameWindow m_frame;
     std::unique_ptr<StateView> m_view;

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "shell/CMainFrame.h"
+#include "shell/CSheartailAppApp.h"
+#include "shell/CSheartailAppView.h"
+
+#include "common/TestEnv.h"
+#include "core/CSettingsStore.h"
+
+#include "platform/graph/FilterRegistry.h"
+#include "platform/registry/Registry.h"
+#include "platform/ui/FrameWindow.h"
+#include "platform/ui/Menu.h"
+
+#include <QString>
+
+#include <gtest/gtest.h>
+
+// The set-up shared by the view tests that load real sources: the suite's own hive files, the media
+// components and filters of the program's folder, and the view created in a frame that has the
+// program's menu.
+namespace realview {
+
+// For SetUpTestSuite and TearDownTestSuite.
+class Suite
+{
+public:
+    static void SetUp(const QString &hint)
+    {
+        s_userHive = platform::registry::userHiveFile();
+        s_machineHive = platform::registry::machineHiveFile();
+        const QString folder = clipwright::test::TestEnv::makeTempDir(hint);
+        platform::registry::setHiveFiles(folder + QStringLiteral("/user.reg"),
+                                         clipwright::test::TestEnv::binDir() + QStringLiteral("/machine.reg"));
+        CSheartailAppApp::InstallMediaComponents();
+        platform::graph::FilterRegistry::instance().loadRegisteredFilters();
+    }
+    static void TearDown() { platform::registry::setHiveFiles(s_userHive, s_machineHive); }
+
+private:
+    static inline QString s_userHive, s_machineHive;
+};
+
+// Opens the settings store and gives the frame the program's menu; before the view is made.
+inline void PrepareFrame(platform::ui::FrameWindow &frame)
+{
+    ASSERT_TRUE(globalSettingsStore().Open());
+    RegisterMainFrameMenus();
+    frame.SetMenu(platform::ui::MenuResources::LoadMenu(CMainFrame::kMenuId));
+}
+
+// Creates the view's window in the frame.
+inline void PlaceView(CSheartailAppView &view, platform::ui::FrameWindow &frame)
+{
+    ASSERT_TRUE(view.CreateView(&frame));
+    frame.setCentralWidget(view.GetWidget());
+}
+
+} // namespace realview
