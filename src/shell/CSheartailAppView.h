@@ -1659,6 +1659,8 @@ private:
     MediaLibraryHost m_mediaLibraryHost{*this};
     std::set<std::int32_t> m_idsToSelect;
     QStringList m_ignoredPaths;
+    // "/ " and the edited timeline's length beside the position field, and the length label.
+    void UpdateDurationInfo();
     QString m_unsupportedFile; // the first file the user named that the library left out
     // "Source File is not supported or damaged", naming the file.
     void ShowUnsupportedFileMessage(const QString &path);

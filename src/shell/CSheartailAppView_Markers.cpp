@@ -589,6 +589,7 @@ QString CSheartailAppView::GetTimeModeCaption(int mode, bool withMask)
 void CSheartailAppView::SetTimelineLength()
 {
     GetMarkerEditor().SetTimelineLength(m_movieLength);
+    UpdateDurationInfo();
 }
 
 std::int64_t CSheartailAppView::GetMovieLength()

@@ -293,6 +293,7 @@ int CSheartailAppView::LoadMediaFile(const QString &path, const QString &indexPa
     g_Logger << u"File Name: " << path << u"\r\n";
     EnableViewWindow(false);
     const bool loaded = ReLoadFile(path, indexPath);
+    UpdateDurationInfo();
     EnableViewWindow(true);
     g_Logger << u"CSheartailAppView::LoadMediaFile - OUT#regular\r\n\r\n";
     if (m_AutoBackupProjects1 != 0)

@@ -190,8 +190,25 @@ void CSheartailAppView::SwitchTimeFormat(int mode)
             field->SetTimeMode(mode);
     }
     UpdateInformationLabels();
+    UpdateDurationInfo();
     UpdateSelectionFields(false);
     RecalcLayout();
+}
+
+void CSheartailAppView::UpdateDurationInfo()
+{
+    // The Player tab's preview keeps the labels it was given; otherwise the edited timeline's length.
+    if (m_previewPlayer || !m_editPosition)
+        return;
+    const ISliderControl *control = TimelineControl();
+    const std::int64_t length = control ? control->GetLength() : 0;
+    const QString text = m_editPosition->FormatTime(length, m_editPosition->GetTimeMode());
+    if (m_lblDuration2)
+        m_lblDuration2->SetText(QStringLiteral("/ ") + text);
+    if (m_lblDuration) {
+        m_lblDuration->SetText(text);
+        m_lblDuration->SetTooltipText(text);
+    }
 }
 
 void CSheartailAppView::ToggleTimelineStrip(UINT id)

@@ -317,6 +317,11 @@ TEST_F(ViewStateTest, EditingControlsFollowTheStreams)
         EXPECT_TRUE(buttonEnabled(1005));
         EXPECT_TRUE(ViewStateAccess(*m_view).beginField()->isEnabled());
         EXPECT_TRUE(ViewStateAccess(*m_view).positionField()->isEnabled()) << "a time can be typed";
+        const auto *duration = dynamic_cast<controls::CSkinStatic *>(ViewStateAccess(*m_view).widget(1178));
+        ASSERT_NE(duration, nullptr);
+        EXPECT_NE(duration->GetText(), QStringLiteral("/ ") + ViewStateAccess(*m_view).positionField()->FormatTime(
+                                           0, ViewStateAccess(*m_view).positionField()->GetTimeMode()))
+            << "the source's length beside the position";
         EXPECT_TRUE(buttonEnabled(1015));
         // Zoom in, not out, after a load.
         EXPECT_TRUE(enabled(1019));
