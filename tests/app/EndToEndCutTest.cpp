@@ -483,10 +483,9 @@ TEST(EndToEndScreenshots, MainWindow)
     ASSERT_EQ(keptIntervals(*program.timeline()), meant);
     shoot("main-markers.png");
 
+    // The run may go on inside the command's own loop: a timer watches the percentage there too. A
+    // quick run can end between two looks; the save is then made again.
     const QString output = folder + q("/cut.mp4");
-    QFile::remove(output);
-    script.answerFileDialog({output});
-    // The run may go on inside the command's own loop: a timer watches the percentage there too.
     CSheartailAppView *view = program.view();
     auto percent = [&] { return view->GetProgressWindow() ? view->GetProgressWindow()->GetPercent() : 0; };
     bool shot = false;
@@ -497,10 +496,15 @@ TEST(EndToEndScreenshots, MainWindow)
         shot = true;
         QGuiApplication::primaryScreen()->grabWindow(0).save(folder + q("/main-saving.png"));
     });
-    watch.start(5);
-    program.command(32772);
-    ASSERT_TRUE(waitFor([&] { return shot && QFileInfo::exists(output) && !view->GetProgressWindow()->IsWindowVisible(); }))
-        << "the run ended before the progress window showed a percentage";
+    watch.start(1);
+    for (int attempt = 0; attempt < 5 && !shot; ++attempt) {
+        QFile::remove(output);
+        script.answerFileDialog({output});
+        program.command(32772);
+        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(output) && !view->GetProgressWindow()->IsWindowVisible(); }))
+            << "the run did not end";
+    }
+    EXPECT_TRUE(shot) << "the progress window never showed a percentage";
 }
 
 } // namespace
