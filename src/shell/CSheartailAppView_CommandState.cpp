@@ -60,6 +60,7 @@ void CSheartailAppView::EraseAllSettings()
         ShowPlayPauseButton(false);
     }
     g_Logger << u"\r\nCSheartailAppView::EraseAllSettings - IN \r\n{\r\n";
+    EnableTimeEditSpinRepeat(false);
 
     // 3: the per-file values.
     m_lastKeyFrameTime = 0;
@@ -172,6 +173,7 @@ void CSheartailAppView::EraseAllSettings()
 
     // 12, 13.
     UpdateStepMenuTexts(false);
+    EnableTimeEditSpinRepeat(true);
     g_Logger << u"}\r\nCSheartailAppView::EraseAllSettings - OUT \r\n\r\n";
 }
 
