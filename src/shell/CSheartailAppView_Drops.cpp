@@ -1,0 +1,553 @@
+#include "shell/CSheartailAppView.h"
+
+#include "shell/CMainFrame.h"
+#include "shell/MediaLibIndexationRecord.h"
+
+#include "medialib/CMediaLibraryCtrlThumbnails.h"
+#include "medialib/MLCThumbnailsItem.h"
+#include "medialib/MediaLibSupport.h"
+#include "medialib/TimelineDrop.h"
+
+#include "core/CLogger.h"
+#include "core/ComponentLoader.h"
+#include "core/FileNameUtils.h"
+#include "core/FileSystemUtils.h"
+#include "core/Globals.h"
+#include "core/InterfaceLanguage.h"
+#include "core/RegisteredMessages.h"
+#include "dialogs/CDialogOpenSourceFile.h"
+#include "dialogs/CDlgSmallWnd.h"
+#include "timeline/CXmlTextBuffer.h"
+#include "media/MPEG2Helper.h"
+#include "media/MediaSubtypes.h"
+#include "timeline/CTimelinesXml.h"
+#include "timeline/CURActionAddFileToSlider.h"
+#include "timeline/CUndoRedoManager.h"
+#include "timeline/TimelineState.h"
+
+#include "platform/graph/MediaGuids.h"
+#include "platform/ui/DragDrop.h"
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/MessageLoop.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMimeData>
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <optional>
+#include <set>
+#include <thread>
+
+// Media-library items and files dropped onto the editing tabs' timelines: the edited one, another
+// tab's stored timeline or new tabs, and the timelines kept in step with the library.
+
+namespace {
+
+std::vector<std::int32_t> *idsOf(void *data)
+{
+    return static_cast<std::vector<std::int32_t> *>(data);
+}
+
+// The edited timeline as the control holds it; false when its text cannot be read.
+bool readSliderTimeline(ISliderControl &slider, KVN_TimeLines &root)
+{
+    const QString text = slider.GetTimelineXml();
+    root.SetCount(1);
+    if (text.isEmpty())
+        return true;
+    CTimelinesXml reader;
+    KVN_TimeLine parsed;
+    if (reader.LoadString(text) != S_OK || FAILED(reader.ReadTimeline(parsed)))
+        return false;
+    root.timelines[0] = std::move(parsed);
+    return true;
+}
+
+bool writeTimelineText(const KVN_TimeLines &root, QString &text)
+{
+    CTimelinesXml writer;
+    CXmlTextBuffer buffer;
+    if (FAILED(writer.Save(QString(), root, &buffer, false)))
+        return false;
+    text = buffer.GetText();
+    return true;
+}
+
+} // namespace
+
+void CSheartailAppView::DropAllMediaLibraryItemsToTimeline()
+{
+    CMediaLibraryCtrlThumbnails *control = m_mediaLibraryCtrl.get();
+    if (!control || control->GetItemCount() == 0)
+        return;
+    std::vector<std::int32_t> ids;
+    for (const MediaLibraryItemInfo &item : m_mediaLibraryItems)
+        if (std::find(ids.begin(), ids.end(), item.GetItemId()) == ids.end())
+            ids.push_back(item.GetItemId());
+    StartEmptyTimelineForCurrentTab();
+    (void)DropFilesToTimeline(ids, QPoint(0, 0));
+}
+
+void CSheartailAppView::MatchTimelineFilesWithMediaLibrary(void *data)
+{
+    if (data)
+        MatchTimelineIndexes(*idsOf(data));
+}
+
+void CSheartailAppView::DropIndexedItemsToTimeline(void *data)
+{
+    const auto *record = static_cast<const medialib::DropRecord *>(data);
+    if (!record)
+        return;
+    std::vector<std::int32_t> ids;
+    for (const std::int32_t id : record->ids)
+        if (FindMediaFileById(id))
+            ids.push_back(id);
+    (void)DropFilesToTimeline(ids, record->point);
+}
+
+void CSheartailAppView::StartEmptyTimelineForCurrentTab()
+{
+    if (m_activeEditingTabId == -1 || m_activeEditingTabId == m_playerTabId)
+        return;
+    m_tabItemIds[m_activeEditingTabId].clear();
+    m_tabTimelines.erase(m_activeEditingTabId);
+    if (m_sourceLoaded)
+        CloseCurrentSource();
+    ResetTimeline();
+}
+
+bool CSheartailAppView::DropFilesToTimeline(const std::vector<std::int32_t> &ids, QPoint point)
+{
+    std::vector<std::int32_t> known;
+    for (const std::int32_t id : ids)
+        if (FindMediaFileById(id))
+            known.push_back(id);
+    if (known.empty())
+        return false;
+    EnsurePlayerTab();
+    const int tabsWidth = m_projectTabs ? m_projectTabs->GetTotalWidth() : 0;
+    std::map<int, std::vector<std::int32_t>> toTabs;
+    std::vector<std::vector<std::int32_t>> newGroups;
+    GroupItemsByTab(known, toTabs, newGroups);
+    bool dropped = false;
+    int target = -1;
+    for (const auto &[tab, group] : toTabs) {
+        if (tab == m_activeEditingTabId && tab != m_playerTabId && m_sourceLoaded) {
+            medialib::DropRecord record;
+            record.ids = group;
+            record.point = point;
+            dropped = DropItemsToCurrentTimeline(record) || dropped;
+            continue;
+        }
+        // Another tab, or the current one whose source was closed, takes the items into its
+        // stored timeline and is loaded afterwards.
+        if (DropItemsToInactiveTimeline(tab, group)) {
+            dropped = true;
+            if (target == -1)
+                target = tab;
+        }
+    }
+    if (!newGroups.empty()) {
+        const std::vector<int> tabs = AddItemsToTimelineTabs(newGroups);
+        if (!tabs.empty()) {
+            dropped = true;
+            if (target == -1)
+                target = tabs.front();
+        }
+    }
+    if (target != -1 && (target != m_activeEditingTabId || !m_sourceLoaded))
+        SwitchEditingTab(target);
+    if (m_projectTabs && m_projectTabs->GetTotalWidth() != tabsWidth)
+        RecalcLayout();
+    highlightActiveTabItems();
+    if (QWidget *top = GetWidget() ? GetWidget()->window() : nullptr)
+        top->activateWindow();
+    if (QWidget *slider = m_slider.GetWidget())
+        slider->setFocus();
+    return dropped;
+}
+
+bool CSheartailAppView::DropItemsToInactiveTimeline(int tabId, const std::vector<std::int32_t> &ids)
+{
+    const auto stored = m_tabTimelines.find(tabId);
+    if (stored == m_tabTimelines.end())
+        return false;
+    std::vector<medialib::DroppedItem> items, companions;
+    std::vector<std::int32_t> taken;
+    for (const std::int32_t id : ids) {
+        const MediaLibraryItemInfo *item = FindMediaFileById(id);
+        if (!item)
+            continue;
+        items.push_back({item->m_path, item->GetIndexPath(), item->m_probe.GetDuration()});
+        const MediaLibraryItemInfo *partner = item->m_partner;
+        companions.push_back(partner ? medialib::DroppedItem{partner->m_path, partner->GetIndexPath(),
+                                                             partner->m_probe.GetDuration()}
+                                     : medialib::DroppedItem{});
+        taken.push_back(id);
+    }
+    QString text = stored->second;
+    if (items.empty() || !medialib::AppendItemsToTimelineText(text, items, companions))
+        return false;
+    if (CUndoRedoManager *undo = GetUndoManager(tabId)) {
+        auto action = std::make_unique<CURActionAddFileToSlider>(dynamic_cast<IEditingView *>(this), 0);
+        action->m_textBefore = stored->second;
+        action->m_textAfter = text;
+        (void)undo->Push(std::move(action));
+    }
+    stored->second = std::move(text);
+    std::vector<std::int32_t> &tabIds = m_tabItemIds[tabId];
+    for (const std::int32_t id : taken)
+        if (std::find(tabIds.begin(), tabIds.end(), id) == tabIds.end())
+            tabIds.push_back(id);
+    return true;
+}
+
+bool CSheartailAppView::CheckMarkerBefore(std::int64_t time)
+{
+    ISliderControl *slider = TimelineControl();
+    if (!slider)
+        return true;
+    std::vector<KVN_TimeLineMarker> markers;
+    for (std::int32_t i = 0; i < slider->GetMarkerCount(); ++i) {
+        SliderMarkerInfo info;
+        if (SUCCEEDED(slider->GetMarker(i, info)))
+            markers.push_back({info.timelineTime, info.flags, 0});
+    }
+    return medialib::IsInsertionMarked(markers, time, std::numeric_limits<std::int64_t>::max());
+}
+
+bool CSheartailAppView::DropItemsToCurrentTimeline(const medialib::DropRecord &record)
+{
+    ISliderControl *slider = TimelineControl();
+    if (!slider)
+        return false;
+    const std::int64_t length = slider->GetLength();
+    const std::int64_t dropTime =
+        record.point == QPoint(0, 0) ? 0 : slider->GetTimeAtPoint(record.point.x(), record.point.y());
+    const bool marked = dropTime <= 0 || dropTime >= length || CheckMarkerBefore(dropTime);
+
+    // The timeline as the control holds it; text it cannot read stops the drop unchanged.
+    const QString textBefore = slider->GetTimelineXml();
+    KVN_TimeLines root;
+    if (!readSliderTimeline(*slider, root))
+        return false;
+    KVN_TimeLine &timeline = root.timelines[0];
+    if (timeline.groups.empty())
+        timeline.SetGroupCount(1);
+    if (timeline.groups[0].tracks.empty())
+        timeline.groups[0].SetTrackCount(1);
+    if (!timeline.view)
+        timeline.ResetView();
+
+    std::vector<medialib::DroppedItem> dropped;
+    const MediaLibraryItemInfo *firstItem = nullptr;
+    for (const std::int32_t id : record.ids) {
+        const MediaLibraryItemInfo *item = FindMediaFileById(id);
+        if (!item)
+            continue;
+        if (!firstItem)
+            firstItem = item;
+        dropped.push_back({item->m_path, item->GetIndexPath(), item->m_probe.GetDuration()});
+    }
+    if (dropped.empty())
+        return false;
+    std::vector<KVN_TimeLineMarker> markers;
+    for (std::int32_t i = 0; i < slider->GetMarkerCount(); ++i) {
+        SliderMarkerInfo info;
+        if (SUCCEEDED(slider->GetMarker(i, info)))
+            markers.push_back({info.timelineTime, info.flags, 0});
+    }
+    medialib::ClipInsertion plan = medialib::PlanClipInsertion(timeline.groups[0].tracks[0].clips, markers, dropTime,
+                                                                marked, dropped);
+    KVN_TimeLineTrack &track = timeline.groups[0].tracks[0];
+    track.clips = std::move(plan.clips);
+    // The preview streams, counted from 1; no subtitle stream for a first data stream that is
+    // unnamed or GPS data.
+    track.video = GetPreviewStreamIndex(0) + 1;
+    track.audio = GetPreviewStreamIndex(1) + 1;
+    track.text = GetPreviewStreamIndex(2) + 1;
+    if (firstItem) {
+        const std::vector<platform::graph::MediaType> &data = firstItem->m_probe.GetStreamMediaTypes(kStreamData);
+        if (!data.empty() && (data.front().subtype.isNull() || IsGpsDataSubtype(data.front().subtype)))
+            track.text = 0;
+        // A recording with two video streams in one file edits both.
+        if (firstItem->m_probe.IsXblbVideo() && track.extraVideo.empty())
+            track.extraVideo = {2};
+    }
+    // The camera of a two-camera timeline is set with the two-camera editing.
+    g_Logger << u"DropFilesToTimeLineFromMediaLibrary Detect cobra 2cam file\n";
+    if (!TimelineHasAllIndexes(timeline))
+        for (KVN_TimeLineClip &clip : timeline.groups[0].tracks[0].clips)
+            clip.index.clear();
+    timeline.view->markers.clear();
+    for (const KVN_TimeLineMarker &marker : plan.markers)
+        timeline.view->markers.push_back(marker);
+    for (KVN_TimeLineMarker marker : plan.newMarkers) {
+        if ((marker.flags & timeline::MarkerFlag::SelectInterval) == 0 && m_CollapseCutOutIntervals)
+            marker.flags |= timeline::MarkerFlag::CollapseInterval;
+        timeline.view->markers.push_back(marker);
+    }
+
+    QString text;
+    if (!writeTimelineText(root, text) || !writeViewProject(text))
+        return false;
+    const std::int64_t position = slider->GetPosition();
+    if (!LoadDroppedProject(m_tempProjectPath, *timeline.view, position > 0 && position < length ? position : 0)) {
+        // The project file keeps what the edited timeline holds.
+        (void)writeViewProject(textBefore);
+        return false;
+    }
+    if (CUndoRedoManager *undo = GetUndoManager(m_activeEditingTabId)) {
+        auto action = std::make_unique<CURActionAddFileToSlider>(dynamic_cast<IEditingView *>(this), 0);
+        action->m_textBefore = textBefore;
+        action->m_textAfter = text;
+        (void)undo->Push(std::move(action));
+    }
+
+    if (CMediaLibraryCtrlThumbnails *control = m_mediaLibraryCtrl.get()) {
+        std::vector<std::int32_t> &tabIds = m_tabItemIds[m_activeEditingTabId];
+        for (const std::int32_t id : record.ids)
+            if (FindMediaFileById(id) && std::find(tabIds.begin(), tabIds.end(), id) == tabIds.end())
+                tabIds.push_back(id);
+        highlightActiveTabItems();
+        control->update();
+    }
+    return true;
+}
+
+void CSheartailAppView::ShowUnsupportedFileMessage(const QString &path)
+{
+    platform::ui::MessageBox(GetWidget(),
+                             GetLocalizedString(QStringLiteral("spl_source_file"), QStringLiteral("Source File")) +
+                                 QStringLiteral(" ") +
+                                 GetLocalizedString(QStringLiteral("spl_err_is_not_supported"),
+                                                    QStringLiteral("is not supported or damaged")) +
+                                 QStringLiteral("\n\n") + QDir::toNativeSeparators(path),
+                             QStringLiteral("Clipwright"), MB_OK | MB_ICONINFORMATION);
+}
+
+bool CSheartailAppView::writeViewProject(const QString &text)
+{
+    if (m_tempProjectPath.isEmpty())
+        m_tempProjectPath = MakeTempFileName(QStringLiteral(".cwp"));
+    CTimelinesXml writer;
+    if (m_tempProjectPath.isEmpty() || FAILED(writer.SaveText(m_tempProjectPath, text, true))) {
+        g_Logger << u"DropFilesToTimeline: the project file cannot be written\r\n";
+        return false;
+    }
+    return true;
+}
+
+bool CSheartailAppView::LoadDroppedProject(const QString &path, const KVN_TimeLineView &markers, std::int64_t position)
+{
+    // The one road by which a rewritten timeline becomes the edited source.
+    if (!LoadMediaFile(path, QString()))
+        return false;
+    ISliderControl *slider = TimelineControl();
+    if (!slider)
+        return true;
+    (void)slider->SetMarkerList(markers);
+    slider->Refresh();
+    slider->SetPosition(position);
+    SeekEditingPlayer(slider->ToSourceTime(position));
+    return true;
+}
+
+void CSheartailAppView::MatchTimelineIndexes(const std::vector<std::int32_t> &ids)
+{
+    ISliderControl *slider = TimelineControl();
+    if (!slider)
+        return;
+    KVN_TimeLines root;
+    if (!readSliderTimeline(*slider, root) || root.timelines[0].groups.empty() ||
+        root.timelines[0].groups[0].tracks.empty())
+        return;
+    KVN_TimeLine &timeline = root.timelines[0];
+    bool changed = false;
+    for (const std::int32_t id : ids) {
+        const MediaLibraryItemInfo *item = FindMediaFileById(id);
+        if (!item)
+            continue;
+        const QString index = item->GetIndexPath();
+        for (KVN_TimeLineClip &clip : timeline.groups[0].tracks[0].clips)
+            if (clip.src.compare(item->m_path, Qt::CaseInsensitive) == 0 && clip.index != index) {
+                clip.index = index;
+                changed = true;
+            }
+    }
+    if (!changed)
+        return;
+    if (!TimelineHasAllIndexes(timeline))
+        for (KVN_TimeLineClip &clip : timeline.groups[0].tracks[0].clips)
+            clip.index.clear();
+    QString text;
+    if (!timeline.view)
+        timeline.ResetView();
+    if (!writeTimelineText(root, text) || !writeViewProject(text))
+        return;
+    (void)LoadDroppedProject(m_tempProjectPath, *timeline.view, 0);
+}
+
+void CSheartailAppView::RemoveItemsFromTimelines(const QStringList &paths)
+{
+    QStringList removed = paths;
+    for (const QString &path : paths)
+        if (const MediaLibraryItemInfo *item = FindMediaFileByPath(path); item && item->m_partner)
+            removed.append(item->m_partner->m_path);
+    const auto names = [&removed](const QString &path) { return removed.contains(path, Qt::CaseInsensitive); };
+    const auto textUses = [&removed](const QString &text) {
+        return std::any_of(removed.begin(), removed.end(),
+                           [&text](const QString &path) { return text.contains(path, Qt::CaseInsensitive); });
+    };
+    for (auto &[tabId, manager] : m_tabUndoManagers) {
+        if (!manager)
+            continue;
+        for (std::int32_t position = 0; position < manager->GetCount(); ++position) {
+            const auto *action = dynamic_cast<const CURActionAddFileToSlider *>(manager->GetAction(position));
+            if (!action)
+                continue;
+            bool uses = textUses(action->m_textBefore) || textUses(action->m_textAfter);
+            for (const TimelineState *state : {action->m_pBefore.get(), action->m_pAfter.get()})
+                if (state)
+                    uses = uses || std::any_of(state->clips.begin(), state->clips.end(), names);
+            if (uses) {
+                manager->TruncateFrom(static_cast<std::uint32_t>(position));
+                break;
+            }
+        }
+    }
+}
+
+bool CSheartailAppView::GetTimelineGpsMediaType(const KVN_TimeLine &timeline, platform::graph::MediaType &type)
+{
+    for (const KVN_TimeLineGroup &group : timeline.groups)
+        for (const KVN_TimeLineTrack &track : group.tracks)
+            for (const KVN_TimeLineClip &clip : track.clips) {
+                const MediaLibraryItemInfo *item = FindMediaFileByPath(clip.src);
+                if (!item)
+                    continue;
+                for (const platform::graph::MediaType &data : item->m_probe.GetStreamMediaTypes(kStreamData))
+                    if (IsGpsDataSubtype(data.subtype)) {
+                        type = data;
+                        return true;
+                    }
+            }
+    return false;
+}
+
+// ---- drags over the timeline ----
+
+std::uint32_t CSheartailAppView::OnTimelineDragOver(const QMimeData &data, QPoint)
+{
+    QByteArray payload;
+    if (platform::ui::GetInProgramData(data, QLatin1String(medialib::kMediaLibElementFormat), &payload))
+        return IsEditingPlaybackRunning() ? platform::ui::DROPEFFECT_NONE : platform::ui::DROPEFFECT_COPY;
+    return platform::ui::LocalFilesOf(data).isEmpty() ? platform::ui::DROPEFFECT_NONE : platform::ui::DROPEFFECT_COPY;
+}
+
+std::uint32_t CSheartailAppView::OnTimelineDrop(const QMimeData &data, QPoint point)
+{
+    QByteArray payload;
+    if (platform::ui::GetInProgramData(data, QLatin1String(medialib::kMediaLibElementFormat), &payload)) {
+        if (IsEditingPlaybackRunning())
+            return platform::ui::DROPEFFECT_NONE;
+        std::vector<std::int32_t> ids;
+        for (const std::int32_t id : medialib::ParseItemIds(payload))
+            if (FindMediaFileById(id))
+                ids.push_back(id);
+        return DropFilesToTimeline(ids, point) ? platform::ui::DROPEFFECT_COPY : platform::ui::DROPEFFECT_NONE;
+    }
+    // Files: the first one enters the library and lands where it was dropped.
+    const QStringList files = platform::ui::LocalFilesOf(data);
+    if (files.isEmpty() || IsSkippedDroppedFile(files.front()))
+        return platform::ui::DROPEFFECT_NONE;
+    const std::vector<std::int32_t> added = AppendFilesToMediaLibrary({{files.front(), QString(), 2, false}}, true);
+    if (added.empty())
+        return platform::ui::DROPEFFECT_NONE;
+    std::vector<int> required;
+    m_mediaLibraryCtrl->GetRequiredIndexationItems(required);
+    if (m_SyncMedialibraryAndTimeline) {
+        IndexMediaLibraryItems(required, 1, nullptr);
+    } else if (required.empty()) {
+        (void)DropFilesToTimeline(added, point);
+    } else {
+        auto record = std::make_shared<medialib::DropRecord>();
+        record->ids = added;
+        record->point = point;
+        IndexMediaLibraryItems(required, 4, record);
+    }
+    OnMediaLibrarySelChanged();
+    return platform::ui::DROPEFFECT_COPY;
+}
+
+// ---- files dropped on the main window ----
+
+void CSheartailAppView::OnFrameFilesDropped()
+{
+    OpenDroppedFiles();
+}
+
+bool CSheartailAppView::IsSkippedDroppedFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return true;
+    static const QStringList skipped = {QStringLiteral("ifo"),  QStringLiteral("bup"),  QStringLiteral("mlmix"),
+                                        QStringLiteral("txt"),  QStringLiteral("pdf"),  QStringLiteral("cwp"),
+                                        QStringLiteral("inx"),  QStringLiteral("xtl"),  QStringLiteral("jxtl"),
+                                        QStringLiteral("grf"),  QStringLiteral("jpg"),  QStringLiteral("zip"),
+                                        QStringLiteral("mpaidx")};
+    return skipped.contains(info.suffix().toLower());
+}
+
+void CSheartailAppView::OpenDroppedFiles()
+{
+    CMainFrame *frame = GetMainFrame();
+    if (!frame || frame->GetDroppedFileCount() != 1)
+        return;
+    const QString path = frame->GetDroppedFileName(0);
+    frame->ClearDroppedFiles();
+    const QString extension = QFileInfo(path).suffix().toLower();
+    if (extension == QLatin1String("cwp") || extension == QLatin1String("jxtl") || extension == QLatin1String("xtl")) {
+        LoadFile(path, true, true);
+        return;
+    }
+    if (IsSkippedDroppedFile(path))
+        return;
+    const std::vector<std::int32_t> added = AppendFilesToMediaLibrary({{path, QString(), 2, false}}, true);
+    if (!added.empty()) {
+        std::vector<int> required;
+        m_mediaLibraryCtrl->GetRequiredIndexationItems(required);
+        QPoint point;
+        bool overTimeline = false;
+        if (QWidget *sliderWidget = m_slider.GetWidget()) {
+            const QPoint inSlider = sliderWidget->mapFromGlobal(QCursor::pos());
+            overTimeline = sliderWidget->rect().contains(inSlider);
+            point = inSlider;
+        }
+        if (m_SyncMedialibraryAndTimeline || required.empty()) {
+            IndexMediaLibraryItems(required, m_SyncMedialibraryAndTimeline ? 1 : 0, nullptr);
+            if (!m_SyncMedialibraryAndTimeline && overTimeline)
+                (void)DropFilesToTimeline(added, point);
+        } else if (overTimeline) {
+            auto record = std::make_shared<medialib::DropRecord>();
+            record->ids = added;
+            record->point = point;
+            IndexMediaLibraryItems(required, 4, record);
+        } else {
+            IndexMediaLibraryItems(required, 0, nullptr);
+        }
+    }
+    OnMediaLibrarySelChanged();
+}
+
+// ---- the editing road's steps ----
