@@ -224,6 +224,14 @@ void MarkerEditor::runInnerMarkerAdd(const SliderMarkerInfo &saved)
     action.Do();
 }
 
+void MarkerEditor::addBackMissingMarkers(ISliderControl &control, const std::vector<SliderMarkerInfo> &saved)
+{
+    for (const SliderMarkerInfo &marker : saved) {
+        if (control.FindMarker(marker.timelineTime) < 0)
+            runInnerMarkerAdd(marker);
+    }
+}
+
 // ---- the position of a new marker ----
 
 bool MarkerEditor::configTime(const GUID &parameter, std::int64_t &time) const
@@ -621,10 +629,7 @@ void MarkerEditor::ApplyMarkersRemove(CURActionMarkersRemove &action)
     } else {
         {
             RedrawLock lock(*control);
-            for (const SliderMarkerInfo &removed : action.m_markers) {
-                if (control->FindMarker(removed.timelineTime) < 0)
-                    runInnerMarkerAdd(removed);
-            }
+            addBackMissingMarkers(*control, action.m_markers);
         }
         for (const SliderMarkerInfo &removed : action.m_markers) {
             const std::int32_t n = control->FindMarker(removed.timelineTime);
@@ -665,10 +670,7 @@ void MarkerEditor::ApplyClearAllMarkers(CURActionClearAllMarkers &action)
         std::int64_t lastTime = -1;
         {
             RedrawLock lock(*control);
-            for (const SliderMarkerInfo &saved : action.m_markers) {
-                if (control->FindMarker(saved.timelineTime) < 0)
-                    runInnerMarkerAdd(saved);
-            }
+            addBackMissingMarkers(*control, action.m_markers);
             for (const SliderMarkerInfo &saved : action.m_markers) {
                 const std::int32_t n = control->FindMarker(saved.timelineTime);
                 if (n < 0)

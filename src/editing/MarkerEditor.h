@@ -214,6 +214,8 @@ private:
     void pushMarkerAdd(std::int64_t time, bool end);
     // A marker added back by the undo of a removal, run without a push.
     void runInnerMarkerAdd(const SliderMarkerInfo &saved);
+    // Adds back, each without a push, the saved markers the control no longer holds.
+    void addBackMissingMarkers(ISliderControl &control, const std::vector<SliderMarkerInfo> &saved);
     void applyMarkerAddTable(CURActionMarkerAdd &action);
     void markerAddCommonEnd(bool resume);
     void afterMarkersRestored();
