@@ -1514,6 +1514,7 @@ private:
     std::vector<std::unique_ptr<CDialogStreamSelection>> m_retiredStreamSelections;
     std::unique_ptr<CMpegPlayerAdv> m_previewPlayer;
     // Counts the preview players replaced or destroyed, for waits that outlive one.
+    friend class ViewPreviewAccess;
     std::uint32_t m_previewPlayerGeneration = 0;
     editing::StreamMarkSources m_streamMarks;
     std::vector<int> m_silenceCapable;
@@ -1685,6 +1686,8 @@ private:
     QString m_probeAnswerPath;
     // The editing player, the index path of the source, the camera slots and the single-file guard.
     std::unique_ptr<CMpegPlayerAdv> m_pMpegPlayerAdv;
+    // Counts the editing players created, so that a caller can tell a new player from the old one.
+    std::uint32_t m_editingPlayerGeneration = 0;
     QString m_indexFilePath;
     int m_loadedSlot = -1;
     int m_openingSlot = -1;

@@ -845,6 +845,7 @@ bool CSheartailAppView::InitVideoWindow()
     g_Logger << u"InitVideoWindow: Del Success\r\n";
     try {
         m_pMpegPlayerAdv = std::make_unique<CMpegPlayerAdv>(this);
+        ++m_editingPlayerGeneration;
         for (const char *blocked : kBlockedFilters)
             m_pMpegPlayerAdv->AddToBlackList(QString::fromLatin1(blocked));
         g_Logger << u"InitVideoWindow: new Success\r\n";

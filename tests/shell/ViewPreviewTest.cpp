@@ -29,6 +29,16 @@
 
 using clipwright::test::TestEnv;
 
+class ViewPreviewAccess
+{
+public:
+    explicit ViewPreviewAccess(const CSheartailAppView &view) : v(view) {}
+    std::uint32_t previewPlayerGeneration() const { return v.m_previewPlayerGeneration; }
+
+private:
+    const CSheartailAppView &v;
+};
+
 namespace {
 
 const QString kProfile = QStringLiteral(
@@ -164,8 +174,9 @@ TEST_F(ViewPreviewTest, AudioChangeWhilePlayingRebuildsInPlace)
     ASSERT_TRUE(waitFor([player] { return player->GetCurrentPosition() > kSecond / 2; }));
 
     const std::int64_t before = player->GetCurrentPosition();
+    const std::uint32_t generation = ViewPreviewAccess(*m_view).previewPlayerGeneration();
     streams->TogglePreviewCheck(2, true); // the second sound stream
-    EXPECT_EQ(m_view->GetPreviewMpegPlayer(), player) << "the same player object is rebuilt";
+    EXPECT_EQ(ViewPreviewAccess(*m_view).previewPlayerGeneration(), generation) << "the same player object is rebuilt";
     EXPECT_TRUE(player->IsInitialized());
     EXPECT_EQ(readProject().groups.at(0).tracks.at(0).audio, 2);
     EXPECT_EQ(m_view->GetPreviewAudioStreamIndex(), 1);

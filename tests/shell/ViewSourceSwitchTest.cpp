@@ -87,6 +87,7 @@ public:
     void setOutputFile(const QString &path) { v.m_outputFileName = path; }
     dialogs::CDialogCalc *calculator() const { return v.m_calculator.get(); }
     editing::EditingRun &run() { return v.Run(); }
+    std::uint32_t editingPlayerGeneration() const { return v.m_editingPlayerGeneration; }
 
 private:
     CSheartailAppView &v;
@@ -212,11 +213,12 @@ TEST_F(ViewSourceSwitchTest, VideoChangeKeepsMarkersZoomAndPositionButTheEndMark
     end.time = length;
     withEnd.markers.push_back(end);
     ASSERT_TRUE(SUCCEEDED(control.SetMarkerList(withEnd)));
-    CMpegPlayerAdv *old = m_view->GetEditingPlayerAdv();
+    const std::uint32_t generation = ViewSourceSwitchAccess(*m_view).editingPlayerGeneration();
 
     m_view->ChangeEditingStream(0, 0, 0);
 
-    EXPECT_NE(m_view->GetEditingPlayerAdv(), old) << "a new editing player plays the rewritten project";
+    EXPECT_NE(ViewSourceSwitchAccess(*m_view).editingPlayerGeneration(), generation)
+        << "a new editing player plays the rewritten project";
     EXPECT_EQ(markerTimes(control), before) << "the marker at the end is the only one dropped";
     EXPECT_DOUBLE_EQ(control.GetZoom(), zoom);
     EXPECT_EQ(control.GetPosition(), 8'000'000);
@@ -272,8 +274,8 @@ TEST_F(ViewSourceSwitchTest, APlayerThatDoesNotStopAbandonsTheChange)
     openTab({TestEnv::fixture(q("mpeg2_ts_2audio.ts"))});
     const QString project = ViewSourceSwitchAccess(*m_view).projectPath();
     ASSERT_EQ(readTrack(project).audio, 1);
-    CMpegPlayerAdv *old = m_view->GetEditingPlayerAdv();
-    ASSERT_TRUE(SUCCEEDED(old->SetPosition(5'000'000, 0)));
+    ASSERT_TRUE(SUCCEEDED(m_view->GetEditingPlayerAdv()->SetPosition(5'000'000, 0)));
+    const std::uint32_t generation = ViewSourceSwitchAccess(*m_view).editingPlayerGeneration();
     m_view->playerNeverStops = true;
     m_view->GetSourceSwitchState().stopWaitMs = 50;
 
@@ -282,7 +284,8 @@ TEST_F(ViewSourceSwitchTest, APlayerThatDoesNotStopAbandonsTheChange)
     EXPECT_EQ(readTrack(project).audio, 1) << "the old streams stay";
     CMpegPlayerAdv *now = m_view->GetEditingPlayerAdv();
     ASSERT_NE(now, nullptr);
-    EXPECT_NE(now, old) << "the old streams are reloaded into a new player";
+    EXPECT_NE(ViewSourceSwitchAccess(*m_view).editingPlayerGeneration(), generation)
+        << "the old streams are reloaded into a new player";
     EXPECT_TRUE(now->IsInitialized());
     EXPECT_NEAR(static_cast<double>(now->GetCurrentPosition()), 5'000'000.0, 1'000'000.0);
     EXPECT_FALSE(m_view->IsSourceChangeRunning());
@@ -298,7 +301,7 @@ TEST_F(ViewSourceSwitchTest, CommandsThatChangeTheSourceAreRefusedWhileAChangeRu
         QFile file(project);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
-    CMpegPlayerAdv *player = m_view->GetEditingPlayerAdv();
+    const std::uint32_t generation = ViewSourceSwitchAccess(*m_view).editingPlayerGeneration();
     m_view->GetSourceSwitchState().changingSource = true;
 
     EXPECT_EQ(m_view->LoadMediaFile(TestEnv::fixture(q("avi_mpeg4_mp3.avi")), QString()), 0);
@@ -310,7 +313,7 @@ TEST_F(ViewSourceSwitchTest, CommandsThatChangeTheSourceAreRefusedWhileAChangeRu
 
     m_view->GetSourceSwitchState().changingSource = false;
     EXPECT_EQ(m_view->GetActiveTabId(), tab);
-    EXPECT_EQ(m_view->GetEditingPlayerAdv(), player);
+    EXPECT_EQ(ViewSourceSwitchAccess(*m_view).editingPlayerGeneration(), generation) << "the player is kept";
     EXPECT_TRUE(m_view->IsSourceLoaded());
     QFile file(project);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
