@@ -341,6 +341,7 @@ private:
         std::int64_t lastKey = INT64_MIN; // the latest key frame's time
         std::int64_t longestGroup = 0;    // the longest span between key frames
         std::int64_t sourceGroup = 0;     // the longest the source's index lists; 0 when unknown
+        int pictureBytes = 0; // the least a picture is stuffed to (bytes); 0 for no stuffing
     };
     HRESULT writeFiltered(AVPacket *packet, Stream &stream, AVRational timeBase, std::int64_t shift100ns);
     HRESULT failure(int error);
