@@ -2,9 +2,12 @@
 
 #include <QFile>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -16,8 +19,18 @@ extern "C" {
 namespace mediatest {
 
 namespace {
+
 constexpr AVRational k100ns{1, 10000000};
+
+// Containers whose pictures have no presentation time but their place: elementary streams, and
+// AVI, which counts pictures.
+bool timesByOrder(const AVFormatContext *ctx)
+{
+    return (ctx->iformat->flags & AVFMT_NOTIMESTAMPS) || ctx->iformat->raw_codec_id != AV_CODEC_ID_NONE ||
+           QByteArray(ctx->iformat->name) == "avi";
 }
+
+} // namespace
 
 Decoded decodeFile(const QString &path, DecodeOptions options)
 {
@@ -65,6 +78,14 @@ Decoded decodeFile(const QString &path, DecodeOptions options)
         }
     }
     std::int64_t audioSamples = 0;
+    const bool byOrder = timesByOrder(ctx);
+    std::int64_t frameLength = 400'000;
+    if (video >= 0) {
+        const AVRational rate = av_guess_frame_rate(ctx, ctx->streams[video], nullptr);
+        if (rate.num > 0 && rate.den > 0)
+            frameLength = av_rescale_q(1, av_inv_q(rate), k100ns);
+    }
+    std::size_t untimed = 0; // pictures refused for want of a time
     AVPacket *pkt = av_packet_alloc();
     AVFrame *frame = av_frame_alloc();
     std::map<int, std::int64_t> lastDts;
@@ -114,9 +135,21 @@ Decoded decodeFile(const QString &path, DecodeOptions options)
                     h = (h ^ row[x]) * 1099511628211ull;
             }
             const std::int64_t ts = frame->best_effort_timestamp;
-            out.frames.push_back(
-                {ts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av_rescale_q(ts, ctx->streams[video]->time_base, k100ns), h,
-                 frame->key_frame != 0, orderOf(ts), {}});
+            std::int64_t time = 0;
+            if (ts != AV_NOPTS_VALUE) {
+                time = av_rescale_q(ts, ctx->streams[video]->time_base, k100ns);
+            } else if (byOrder || options.madeElsewhere) {
+                time = out.frames.empty() ? 0 : out.frames.back().time + frameLength;
+            } else {
+                ADD_FAILURE() << "\"" << name.constData() << "\": picture " << out.frames.size() + untimed
+                              << " in presentation order has no time (the one before it shows at "
+                              << (out.frames.empty() ? std::string("none") : std::to_string(out.frames.back().time))
+                              << ")";
+                ++untimed;
+                av_frame_unref(frame);
+                continue;
+            }
+            out.frames.push_back({time, h, frame->key_frame != 0, orderOf(ts), {}});
             out.width = frame->width;
             out.height = frame->height;
             if (options.keepPictures) {
@@ -173,7 +206,7 @@ Decoded decodeFile(const QString &path, DecodeOptions options)
     av_packet_free(&pkt);
     avcodec_free_context(&dec);
     avformat_close_input(&ctx);
-    out.ok = true;
+    out.ok = untimed == 0;
     return out;
 }
 
@@ -190,7 +223,13 @@ AudioPackets readAudioPackets(const QString &path)
         if (pkt->stream_index == audio) {
             const AVRational tb = ctx->streams[audio]->time_base;
             const std::int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
-            const std::int64_t t = ts == AV_NOPTS_VALUE ? 0 : av_rescale_q(ts, tb, k100ns);
+            if (ts == AV_NOPTS_VALUE) {
+                ADD_FAILURE() << "\"" << path.toStdString() << "\": sound packet " << out.times.size()
+                              << " (at byte " << pkt->pos << ") has no time";
+                av_packet_unref(pkt);
+                continue;
+            }
+            const std::int64_t t = av_rescale_q(ts, tb, k100ns);
             std::int64_t duration = av_rescale_q(pkt->duration, tb, k100ns);
             // Some containers leave the length of a frame to the next one's time.
             if (out.times.size() == 1 && out.frame == 0)
@@ -290,7 +329,10 @@ std::vector<std::int64_t> keyFrameTimes(const QString &path)
     while (video >= 0 && av_read_frame(ctx, pkt) >= 0) {
         if (pkt->stream_index == video) {
             const std::int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
-            if ((pkt->flags & AV_PKT_FLAG_KEY) && ts != AV_NOPTS_VALUE)
+            if ((pkt->flags & AV_PKT_FLAG_KEY) && ts == AV_NOPTS_VALUE)
+                ADD_FAILURE() << "\"" << path.toStdString() << "\": the key frame at byte " << pkt->pos
+                              << " has no time";
+            else if (pkt->flags & AV_PKT_FLAG_KEY)
                 keys.push_back(av_rescale_q(ts, ctx->streams[video]->time_base, k100ns));
         }
         av_packet_unref(pkt);

@@ -43,16 +43,24 @@ struct Decoded
     std::int64_t audioDuration = 0; // decoded samples of the first audio stream (100-ns)
 };
 
+// A picture must carry its time wherever the container times pictures: one without a time fails the
+// running test and is left out of `frames`, so that no caller computes with a missing time. Where
+// the container times pictures by their order alone (elementary streams, AVI), one without a time
+// follows the picture shown before it by a frame, the first at 0.
 struct DecodeOptions
 {
     bool keepPictures = false; // keep each frame's luma plane
+    // A fixture another program wrote, which may leave pictures untimed (an MPEG program stream's
+    // last picture, begun inside another's PES packet): those are timed by their order as well.
+    bool madeElsewhere = false;
 };
 Decoded decodeFile(const QString &path, DecodeOptions options = {});
 // The peak signal-to-noise ratio of two luma planes of one size (dB; 100 for equal pictures, 0 when
 // the sizes differ).
 double lumaPsnr(const std::vector<std::uint8_t> &a, const std::vector<std::uint8_t> &b);
 
-// The packets of a file's first audio stream, in file order.
+// The packets of a file's first audio stream, in file order; a packet without a time fails the
+// running test and is left out.
 struct AudioPackets
 {
     std::vector<std::int64_t> times; // presentation times (100-ns)
@@ -66,7 +74,7 @@ AudioPackets readAudioPackets(const QString &path);
 int decodeErrors(const QString &path);
 
 // The key frames of the fixture's video (presentation times from the file's start, 100-ns), from
-// its packets.
+// its packets; a key frame without a time fails the running test.
 std::vector<std::int64_t> keyFrameTimes(const QString &path);
 // The container's start time (100-ns), 0 when it has none.
 std::int64_t fileStartTime(const QString &path);

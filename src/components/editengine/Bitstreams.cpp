@@ -188,6 +188,16 @@ int isBPicture(const AVPacket *packet, AVCodecID codec)
     return -1;
 }
 
+int temporalReference(const AVPacket *packet, bool &groupStart)
+{
+    const std::uint8_t *picture = afterStartCode(packet->data, packet->size, 0x00, 2);
+    if (!picture)
+        return -1;
+    const std::uint8_t *group = afterStartCode(packet->data, packet->size, 0xB8, 0);
+    groupStart = group && group < picture;
+    return (picture[0] << 2) | (picture[1] >> 6);
+}
+
 bool aacConfigOf(const AVCodecParameters *par, AacConfig &config)
 {
     if (par->extradata_size < 2)

@@ -46,6 +46,10 @@ bool startsClosedGroup(const AVPacket *packet, const AVCodecParameters *par);
 // MPEG-1/2 and MPEG-4 Part 2: 1 when the packet's first picture is a B picture, 0 when it is
 // another, -1 when the codec is another or the packet does not tell.
 int isBPicture(const AVPacket *packet, AVCodecID codec);
+// MPEG-1/2: the temporal reference of the packet's first picture (its place in presentation order
+// within its group), -1 when the packet holds none; `groupStart` tells whether a group header
+// comes before that picture in the packet.
+int temporalReference(const AVPacket *packet, bool &groupStart);
 
 // An AAC stream's configuration as ADTS headers carry it.
 struct AacConfig

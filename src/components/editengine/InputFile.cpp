@@ -1,5 +1,6 @@
 #include "components/editengine/MediaIo.h"
 
+#include "components/editengine/Bitstreams.h"
 #include "components/editengine/CutPoints.h"
 #include "components/editengine/MediaIoInternal.h"
 #include "components/editengine/StreamCopy.h"
@@ -160,6 +161,7 @@ void InputFile::close()
 {
     m_keyChecks.clear();
     m_order.clear();
+    m_groupClocks.clear();
     m_originShift.clear();
     m_ctx.reset();
     m_io.reset();
@@ -363,7 +365,28 @@ int InputFile::seek(int stream, std::int64_t timestamp, int flags)
     // of the others shown with it: such a file is read from its start.
     if (!m_originShift.empty())
         return AVERROR(ENOSYS);
+    m_groupClocks.clear(); // the pictures read next follow no group read before
     return av_seek_frame(m_ctx.get(), stream, timestamp, flags);
+}
+
+void InputFile::timePicture(GroupClock &clock, const AVStream *stream, AVPacket *packet)
+{
+    bool groupStart = false;
+    const int reference = temporalReference(packet, groupStart);
+    std::int64_t frame = packet->duration;
+    if (frame <= 0 && rateOf(stream).num > 0)
+        frame = av_rescale_q(1, av_inv_q(rateOf(stream)), stream->time_base);
+    if (reference < 0 || frame <= 0)
+        return;
+    if (groupStart && clock.shownEnd != AV_NOPTS_VALUE)
+        clock.groupBase = clock.shownEnd;
+    if (packet->pts != AV_NOPTS_VALUE)
+        clock.groupBase = packet->pts - reference * frame;
+    else if (clock.groupBase != AV_NOPTS_VALUE)
+        packet->pts = clock.groupBase + reference * frame;
+    if (packet->pts != AV_NOPTS_VALUE)
+        clock.shownEnd = clock.shownEnd == AV_NOPTS_VALUE ? packet->pts + frame
+                                                          : std::max(clock.shownEnd, packet->pts + frame);
 }
 
 void InputFile::numberPicture(PictureOrder &order, AVPacket *packet)
@@ -472,8 +495,16 @@ int InputFile::read(AVPacket *packet)
     // Without the stream parameters the demuxer leaves the later frames of a PES untimed: their
     // times are the reader's to count, not a raw stream's.
     const auto si = static_cast<std::size_t>(packet->stream_index);
+    const bool raw = si < m_order.size() && m_order[si];
+    const AVCodecID codec = m_ctx->streams[si]->codecpar->codec_id;
+    if (!raw && (codec == AV_CODEC_ID_MPEG1VIDEO || codec == AV_CODEC_ID_MPEG2VIDEO) &&
+        (packet->pts != AV_NOPTS_VALUE || packet->dts != AV_NOPTS_VALUE)) {
+        if (m_groupClocks.size() != m_ctx->nb_streams)
+            m_groupClocks.assign(m_ctx->nb_streams, {});
+        timePicture(m_groupClocks[si], m_ctx->streams[si], packet);
+    }
     // A raw stream's times, where the demuxer guesses them, follow only its pictures' places.
-    if (si < m_order.size() && m_order[si]) {
+    if (raw) {
         numberPicture(*m_order[si], packet);
     } else if (packet->pts == AV_NOPTS_VALUE && packet->dts == AV_NOPTS_VALUE && m_mode == InputMode::Streams) {
         const AVStream *st = m_ctx->streams[packet->stream_index];

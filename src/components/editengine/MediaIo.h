@@ -129,6 +129,17 @@ private:
         std::int64_t lastDts = INT64_MIN;
     };
     void numberPicture(PictureOrder &order, AVPacket *packet);
+    // A program stream times a picture only where a PES packet starts; the demuxer leaves an I- or
+    // P-picture that starts inside one without a presentation time. MPEG-1/2 pictures get it back
+    // from their temporal reference: a group's pictures are shown in that order, after every
+    // picture of the group before. Times in the stream's time base; AV_NOPTS_VALUE when not known
+    // (after a seek, until a timed picture of the group is read).
+    struct GroupClock
+    {
+        std::int64_t groupBase = AV_NOPTS_VALUE; // the time of temporal reference 0 of the group
+        std::int64_t shownEnd = AV_NOPTS_VALUE;  // the end of the latest picture shown so far
+    };
+    void timePicture(GroupClock &clock, const AVStream *stream, AVPacket *packet);
     // ASF streams whose first packet lies hours from the others' (their packets stamped on another
     // clock than the headers say) are read as players read them: each starts with the others.
     void findStreamOrigins();
@@ -157,6 +168,7 @@ private:
     bool m_endReached = false;
     std::vector<std::unique_ptr<KeyCheck>> m_keyChecks; // per stream, read without the parser
     std::vector<std::unique_ptr<PictureOrder>> m_order; // per stream of a raw video file
+    std::vector<GroupClock> m_groupClocks;               // per stream; cleared by a seek
     std::vector<std::int64_t> m_originShift;            // per stream, its time base; empty when none
 };
 
@@ -341,6 +353,7 @@ private:
         std::int64_t lastKey = INT64_MIN; // the latest key frame's time
         std::int64_t longestGroup = 0;    // the longest span between key frames
         std::int64_t sourceGroup = 0;     // the longest the source's index lists; 0 when unknown
+        int pictureBytes = 0; // the least a picture is stuffed to (bytes); 0 for no stuffing
     };
     HRESULT writeFiltered(AVPacket *packet, Stream &stream, AVRational timeBase, std::int64_t shift100ns);
     HRESULT failure(int error);

@@ -49,6 +49,51 @@ std::int64_t longestIndexedGroup(const AVStream *stream)
     return platform::avToUnits(longest, stream->time_base);
 }
 
+// A program stream's pack (bytes): the muxer's default, set explicitly because the pictures'
+// stuffing below depends on it.
+constexpr int kProgramStreamPack = 2048;
+
+bool isProgramStream(const AVOutputFormat *format)
+{
+    const QByteArray name(format->name);
+    return name == "mpeg" || name == "vob" || name == "svcd" || name == "dvd";
+}
+
+// The program stream muxer cuts each stream into PES packets of one pack, taking the stream's bytes
+// as they come, and gives a PES packet the time of the first picture that starts in it only: a
+// picture starting in the same PES packet as the one before it is written without a time, and a
+// decoder can only guess it (the last picture of a file not at all). A picture at least a pack long
+// leaves no room for the next one to start in its packet. Only codecs whose syntax allows zero bytes
+// between pictures are stuffed.
+int pictureBytesIn(const AVOutputFormat *format, AVCodecID codec)
+{
+    const bool stuffable = codec == AV_CODEC_ID_MPEG1VIDEO || codec == AV_CODEC_ID_MPEG2VIDEO ||
+                           codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_HEVC;
+    return isProgramStream(format) && stuffable ? kProgramStreamPack : 0;
+}
+
+// Stuffs a picture with zero bytes up to `size`: before a closing MPEG-1/2 sequence end code, where
+// the syntax places stuffing, else after its last unit (the trailing zeros of an Annex B stream).
+int stuffPicture(AVPacket *packet, int size, AVCodecID codec)
+{
+    const int grow = size - packet->size;
+    if (grow <= 0)
+        return 0;
+    // The data may be the source's: it is copied before it is changed.
+    int r = av_packet_make_writable(packet);
+    if (r >= 0)
+        r = av_grow_packet(packet, grow);
+    if (r < 0)
+        return r;
+    std::uint8_t *end = packet->data + packet->size - grow;
+    static const std::uint8_t kSequenceEnd[] = {0x00, 0x00, 0x01, 0xB7};
+    const bool mpeg = codec == AV_CODEC_ID_MPEG1VIDEO || codec == AV_CODEC_ID_MPEG2VIDEO;
+    const int tail = mpeg && packet->size - grow >= 4 && std::memcmp(end - 4, kSequenceEnd, 4) == 0 ? 4 : 0;
+    std::memmove(end - tail + grow, end - tail, tail);
+    std::memset(end - tail, 0, grow);
+    return 0;
+}
+
 } // namespace
 
 // --- Muxer ---
@@ -157,8 +202,15 @@ HRESULT Muxer::create(const AVOutputFormat *format, const QString &path, bool me
         av_dict_copy(&s.stream->metadata, in->metadata, 0);
         if (s.kind == Kind::Video && rateOf(in).num > 0)
             s.stream->codecpar->video_delay = par->video_delay;
-        if (s.kind == Kind::Video)
+        if (s.kind == Kind::Video) {
             s.sourceGroup = longestIndexedGroup(in);
+            s.pictureBytes = pictureBytesIn(format, s.stream->codecpar->codec_id);
+            // The stuffing adds up to that much a picture. The muxer paces its clock by the streams'
+            // rates: without it counted, the pictures would reach the player after their decode times.
+            const AVRational rate = in->avg_frame_rate.num > 0 ? in->avg_frame_rate : in->r_frame_rate;
+            if (s.pictureBytes > 0 && s.stream->codecpar->bit_rate > 0 && rate.num > 0 && rate.den > 0)
+                s.stream->codecpar->bit_rate += av_rescale(8 * s.pictureBytes, rate.num, rate.den);
+        }
         m_streams.push_back(std::move(s));
     }
     r = -1;
@@ -172,6 +224,8 @@ HRESULT Muxer::create(const AVOutputFormat *format, const QString &path, bool me
     // after its first chunk with an empty one.
     if (QByteArray(format->name) == "avi")
         m_ctx->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
+    if (isProgramStream(format))
+        m_ctx->packet_size = kProgramStreamPack;
     m_ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
     AVDictionary *options = nullptr;
     if (QByteArray(format->name) == "wav")
@@ -277,6 +331,11 @@ HRESULT Muxer::writeFiltered(AVPacket *packet, Stream &stream, AVRational timeBa
     packet->duration = platform::unitsToAv(duration100, outTb);
     packet->stream_index = stream.stream->index;
     packet->pos = -1;
+    if (stream.pictureBytes > 0) {
+        const int r = stuffPicture(packet, stream.pictureBytes, stream.codec);
+        if (r < 0)
+            return hresultFromAv(r);
+    }
     m_payload += packet->size;
     ++m_packets;
     // Takes over the packet's reference.

@@ -127,7 +127,7 @@ void expectGopAccurateCut(const QString &dir, const CutCase &c, std::int64_t sta
     const enginetest::JobRun run = enginetest::runJob(root);
     ASSERT_EQ(run.sequence, QStringLiteral("ST")) << run.errorText.toStdString();
 
-    const Decoded in = enginetest::decodeFile(source);
+    const Decoded in = enginetest::decodeFile(source, enginetest::kFixture);
     const Decoded out = enginetest::decodeFile(output);
     ASSERT_TRUE(out.ok);
     ASSERT_FALSE(out.frames.empty());
@@ -197,7 +197,7 @@ TEST(EditEngineCut, PacketsWithoutDecodeTimesKeepTheirOrder)
 {
     const QString dir = TestEnv::makeTempDir();
     const QString source = TestEnv::fixture(QStringLiteral("mkv_h264_aac.mkv"));
-    const Decoded in = enginetest::decodeFile(source);
+    const Decoded in = enginetest::decodeFile(source, enginetest::kFixture);
     for (const char *extension : {"mkv", "mp4", "ts"}) {
         SCOPED_TRACE(extension);
         const QString output = dir + QStringLiteral("/cut.") + QString::fromLatin1(extension);
@@ -235,7 +235,7 @@ TEST(EditEngineCut, AMutedFragmentCarriesSilenceOfItsLength)
     for (const Case &c : cases) {
         const QString source = TestEnv::fixture(QString::fromLatin1(c.fixture));
         SCOPED_TRACE(c.fixture);
-        const Decoded in = enginetest::decodeFile(source);
+        const Decoded in = enginetest::decodeFile(source, enginetest::kFixture);
         ASSERT_GT(in.audioPeak, 0.05) << "the source has sound";
         for (const bool muted : {false, true}) {
             const QString output = dir + QStringLiteral("/%1_%2.%3")

@@ -77,9 +77,13 @@ std::int64_t durationOf(const QString &path)
     if (avformat_open_input(&ctx, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
         return -1;
     avformat_find_stream_info(ctx, nullptr);
-    const std::int64_t d = ctx->duration * 10;
+    const std::int64_t d = ctx->duration;
     avformat_close_input(&ctx);
-    return d;
+    if (d == AV_NOPTS_VALUE) {
+        ADD_FAILURE() << path.toStdString() << " tells no duration";
+        return -1;
+    }
+    return d * 10;
 }
 
 // The parts of a split hold every picture and every sound packet of the source once, in order,
@@ -87,7 +91,7 @@ std::int64_t durationOf(const QString &path)
 // (the first of the next part). Returns the number of seams that repeat a picture.
 int expectPartsHoldTheSource(const QString &source, const QStringList &parts)
 {
-    const Decoded whole = enginetest::decodeFile(source);
+    const Decoded whole = enginetest::decodeFile(source, enginetest::kFixture);
     std::vector<std::uint64_t> pictures;
     QByteArray sound;
     int repeats = 0;
@@ -370,6 +374,9 @@ TEST(EditEngineJobs, SplitsStartPartsAtCleanPointsAndKeepEveryPictureAndSoundOnc
         {"split_mpeg2_allopen.ts", 4, byTime, asked, true},
         {"split_mpeg2_allopen.vob", 3, timeline::TimeUnit::Parts, 3, true},
         {"split_mpeg2_allopen.ts", 3, timeline::TimeUnit::Bytes, 0, true},
+        // Made in three slices: the key picture repeated at the end of the third part begins inside
+        // another's PES packet in the source, which gives it no time.
+        {"split_mpeg2_allopen_t3.vob", 4, byTime, asked, true},
         {"split_h264_open.ts", 3}, // some key frames open groups, some don't
         {"split_audio.mp3", 4},    // sound alone: at 0, 3, 6 and 9 s
         {"split_audio.wav", 4},
@@ -462,7 +469,7 @@ TEST(EditEngineJobs, EachGroupOfATimelineKeepsItsOwnClipTimesAndACompanionFollow
         const enginetest::JobRun run = enginetest::runJob(root);
         ASSERT_EQ(run.sequence, expectedSequence(2)) << run.errorText.toStdString();
 
-        const Decoded whole = enginetest::decodeFile(source);
+        const Decoded whole = enginetest::decodeFile(source, enginetest::kFixture);
         const Decoded out = enginetest::decodeFile(second);
         const Decoded expected = enginetest::decodeFile(alone);
         std::vector<std::uint64_t> pictures, expectedPictures;

@@ -54,6 +54,8 @@ Container openContainer(const QString &path, std::int64_t at)
         if (video >= 0 && avformat_seek_file(ctx, video, INT64_MIN, target, target, 0) >= 0) {
             while (av_read_frame(ctx, p) >= 0) {
                 const bool mine = p->stream_index == video;
+                if (mine && p->pts == AV_NOPTS_VALUE)
+                    ADD_FAILURE() << path.toStdString() << ": the picture a seek lands on has no time";
                 c.seekLandsOnKeyFrame = mine && (p->flags & AV_PKT_FLAG_KEY) && p->pts <= target &&
                                         p->pts > target - av_rescale_q(6 * 10'000'000, {1, 10'000'000}, tb);
                 av_packet_unref(p);
@@ -94,7 +96,7 @@ TEST(EditEngineMatroska, TheByteCopyKeepsThePicturesOfThePacketCopy)
                                 "mkv_h264_aac.mkv", "webm_vp8_vorbis.webm"}) {
         const QString source = TestEnv::fixture(QString::fromLatin1(fixture));
         const QString extension = QFileInfo(source).suffix();
-        const Decoded in = enginetest::decodeFile(source);
+        const Decoded in = enginetest::decodeFile(source, enginetest::kFixture);
         ASSERT_TRUE(in.ok);
         const std::int64_t length = static_cast<std::int64_t>(in.frames.size()) * kFrame;
         for (const Range &r : ranges) {

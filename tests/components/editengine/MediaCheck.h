@@ -60,12 +60,16 @@ private:
 
 using mediatest::AudioPackets;
 using mediatest::Decoded;
+using mediatest::DecodeOptions;
 using mediatest::decodeErrors;
 using mediatest::decodeFile;
 using mediatest::fileStartTime;
 using mediatest::Frame;
 using mediatest::keyFrameTimes;
 using mediatest::readAudioPackets;
+
+// How a source fixture is decoded: ffmpeg wrote it, and may have left a picture untimed.
+inline constexpr DecodeOptions kFixture{.madeElsewhere = true};
 
 // The end of a job run on a fresh engine: the callbacks in order ("ST" for one clean task), the
 // last error text, and the engine for reading results.

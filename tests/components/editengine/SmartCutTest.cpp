@@ -67,14 +67,21 @@ Decoding decodeAll(const QString &path)
     avcodec_open2(dec, codec, nullptr);
     AVPacket *packet = av_packet_alloc();
     AVFrame *frame = av_frame_alloc();
+    // AVI counts pictures: the last I or P picture of a stream with B-frames comes out without a
+    // time, and follows the one before. Any other container times every picture.
+    const bool countsPictures = QByteArray(ctx->iformat->name) == "avi";
     auto drain = [&] {
         while (avcodec_receive_frame(dec, frame) >= 0) {
             Picture p;
             p.intra = frame->pict_type == AV_PICTURE_TYPE_I;
             p.bidirectional = frame->pict_type == AV_PICTURE_TYPE_B;
-            // The last I or P picture of a stream with B-frames comes out without a time.
+            if (frame->best_effort_timestamp == AV_NOPTS_VALUE && (!countsPictures || result.pictures.empty())) {
+                ADD_FAILURE() << path.toStdString() << ": picture " << result.pictures.size() << " has no time";
+                av_frame_unref(frame);
+                continue;
+            }
             p.time =
-                frame->best_effort_timestamp == AV_NOPTS_VALUE && !result.pictures.empty()
+                frame->best_effort_timestamp == AV_NOPTS_VALUE
                     ? result.pictures.back().time + kFrame
                     : av_rescale_q(frame->best_effort_timestamp, ctx->streams[v]->time_base, AVRational{1, 10000000}) -
                           start;
@@ -94,8 +101,12 @@ Decoding decodeAll(const QString &path)
             drain();
         } else if (packet->stream_index == a && result.firstAudio == INT64_MIN) {
             const AVRational tb = ctx->streams[a]->time_base;
-            result.firstAudio = av_rescale_q(packet->pts, tb, AVRational{1, 10000000}) - start;
-            result.audioFrame = av_rescale_q(packet->duration, tb, AVRational{1, 10000000});
+            if (packet->pts == AV_NOPTS_VALUE) {
+                ADD_FAILURE() << path.toStdString() << ": the first sound packet has no time";
+            } else {
+                result.firstAudio = av_rescale_q(packet->pts, tb, AVRational{1, 10000000}) - start;
+                result.audioFrame = av_rescale_q(packet->duration, tb, AVRational{1, 10000000});
+            }
         }
         av_packet_unref(packet);
     }

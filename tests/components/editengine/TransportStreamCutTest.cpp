@@ -103,7 +103,7 @@ TEST(EditEngineTransportStream, TheByteCopyKeepsThePicturesOfThePacketCopy)
             const std::vector<int> all = packetPids(source);
             return std::set<int>(all.begin(), all.end());
         }();
-        const Decoded in = enginetest::decodeFile(source);
+        const Decoded in = enginetest::decodeFile(source, enginetest::kFixture);
         ASSERT_TRUE(in.ok);
         for (const Range &r : ranges) {
             SCOPED_TRACE(std::string(fixture) + ": " + r.name);
