@@ -1,6 +1,6 @@
-// Contact sheets for review by eye (no pixel asserts): every art file cut as the controls cut it,
-// and every control of this library in each of its states, at the screen's pixel ratio. Written
-// to review/ under the build folder.
+// Contact sheets for review by eye: every art file cut as the controls cut it, and every control of
+// this library in each of its states, at the screen's pixel ratio. Written to review/ under the
+// build folder; a few pixels of each sheet are checked to show the state its label names.
 #include "controls/CPreferenceTree.h"
 #include "controls/CSkinButton.h"
 #include "controls/CSkinCheckButton.h"
@@ -40,7 +40,9 @@
 #include <QDirIterator>
 #include <QPainter>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 
 using namespace controls;
 using namespace controls::test;
@@ -160,6 +162,19 @@ Sheet::Piece imagePiece(const QString &label, const QImage &image, QSize shownAs
     return {label, [image, size](QPainter &p, QPoint at) { p.drawImage(QRect(at, size), image); }, size};
 }
 
+// The grey level of the lightest pixel (the smallest of its channels, so that no colour counts as light).
+int lightest(const QImage &image)
+{
+    int level = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            level = std::max(level, std::min({c.red(), c.green(), c.blue()}));
+        }
+    }
+    return level;
+}
+
 // How the controls cut each art id.
 void addArt(Sheet &sheet, int id, const QImage &art)
 {
@@ -252,10 +267,16 @@ TEST(ContactSheet, SkinArtAsCut)
         while (it.hasNext())
             ids << QFileInfo(it.next()).baseName().toInt();
         std::sort(ids.begin(), ids.end());
-        for (const int id : ids)
-            addArt(sheet, id, Resources::LoadBitmap(id));
+        ASSERT_FALSE(ids.isEmpty()) << set.toStdString();
+        for (const int id : ids) {
+            const QImage art = Resources::LoadBitmap(id);
+            EXPECT_FALSE(art.isNull() || art.width() < 1 || art.height() < 1) << set.toStdString() << " " << id;
+            addArt(sheet, id, art);
+        }
         const QString path = reviewPath(QStringLiteral("skin-") + set);
-        EXPECT_TRUE(sheet.render().save(path)) << path.toStdString();
+        const QImage image = sheet.render();
+        EXPECT_EQ(image.width(), 1400 * Resources::PixelRatio());
+        EXPECT_TRUE(image.save(path)) << path.toStdString();
     }
 }
 
@@ -294,6 +315,7 @@ TEST(ContactSheet, ControlsInEveryState)
     for (const ButtonRow &b : buttons) {
         sheet.title(QStringLiteral("CSkinButton %1 %2").arg(b.id).arg(b.caption));
         std::vector<Sheet::Piece> pieces;
+        std::vector<QImage> shots;
         for (int look = 0; look < 4; ++look) {
             CSkinButton button(&host);
             button.Create(b.caption, QRect(0, 0, 10, 30), 1);
@@ -313,9 +335,18 @@ TEST(ContactSheet, ControlsInEveryState)
                 button.SendMessage(BM_SETSTATE, 1);
             if (look == 3)
                 button.Enable(false);
+            shots.push_back(button.grab().toImage());
             pieces.push_back(controlPiece(QLatin1String(kLooks[look]), button));
         }
         sheet.row(std::move(pieces));
+        // Hover and pressed show other faces; the caption (242) is the lightest thing on the button,
+        // and disabled nothing is lighter than the disabled colour (128).
+        EXPECT_NE(shots[1], shots[0]) << b.id;
+        EXPECT_NE(shots[2], shots[0]) << b.id;
+        if (!b.caption.isEmpty()) {
+            EXPECT_GE(lightest(shots[0]), 200) << b.id;
+            EXPECT_LE(lightest(shots[3]), 140) << b.id;
+        }
     }
 
     sheet.title(QStringLiteral("CSkinPushButton: camera tabs 457, 458, 621 (normal, latched)"));
@@ -336,6 +367,7 @@ TEST(ContactSheet, ControlsInEveryState)
     for (const bool radio : {false, true}) {
         sheet.title(radio ? QStringLiteral("CSkinRadioButton 393") : QStringLiteral("CSkinCheckButton 401"));
         std::vector<Sheet::Piece> pieces;
+        QImage normalOff, normalOn;
         for (const UINT check : {BST_UNCHECKED, BST_CHECKED}) {
             for (int look = 0; look < 4; ++look) {
                 std::unique_ptr<SkinTwoStateButton> button;
@@ -359,12 +391,17 @@ TEST(ContactSheet, ControlsInEveryState)
                     button->SendMessage(WM_LBUTTONDOWN, 0, MAKEPOINTLPARAM(5, 5));
                 if (look == 3)
                     button->EnableWindow(false);
+                if (look == 0)
+                    (check ? normalOn : normalOff) = button->grab().toImage();
                 pieces.push_back(controlPiece(QStringLiteral("%1 %2").arg(check ? QStringLiteral("on") : QStringLiteral("off")).arg(QLatin1String(kLooks[look])),
                                               *button));
                 platform::ui::ReleaseCapture();
             }
         }
         sheet.row(std::move(pieces));
+        // The box (at the left, where the text is not) shows the check.
+        const QRect box(0, 0, 16, 20);
+        EXPECT_NE(regionOf(normalOn, box), regionOf(normalOff, box));
     }
 
     sheet.title(QStringLiteral("CSkinStatic: left, cut path, centred, right, lines with a tab, wrapped"));
@@ -401,13 +438,20 @@ TEST(ContactSheet, ControlsInEveryState)
     sheet.title(QStringLiteral("CSkinProgress 179 at 0, 1, 50, 100 % (200 wide) and 3 wide"));
     {
         std::vector<Sheet::Piece> pieces;
+        std::map<int, QImage> bars;
         for (const int pos : {0, 1, 50, 100}) {
             CSkinProgress bar(&host);
             bar.Create(QRect(0, 0, 200, 5), 1);
             ASSERT_TRUE(bar.SetBitmap(179));
             bar.SetPos(pos);
+            bars[pos] = bar.grab().toImage();
             pieces.push_back(controlPiece(QStringLiteral("%1 %").arg(pos), bar));
         }
+        // Half full: the full bar's face on the left quarter, the empty bar's on the right quarter.
+        const QPoint left(50, 2), right(150, 2);
+        EXPECT_NE(pixelAt(bars[0], left), pixelAt(bars[100], left));
+        EXPECT_EQ(pixelAt(bars[50], left), pixelAt(bars[100], left));
+        EXPECT_EQ(pixelAt(bars[50], right), pixelAt(bars[0], right));
         CSkinProgress narrow(&host);
         narrow.Create(QRect(0, 0, 3, 5), 1);
         ASSERT_TRUE(narrow.SetBitmap(179));
@@ -514,6 +558,7 @@ TEST(ContactSheet, ControlsPartBInEveryState)
         sheet.title(QStringLiteral("CSkinEditFramesEx %1: normal, read-only, disabled, frames with a pressed step button")
                         .arg(QLatin1String(f.name)));
         std::vector<Sheet::Piece> pieces;
+        QImage normalField;
         for (int look = 0; look < 4; ++look) {
             CSkinEditFramesEx field(&host);
             field.SetAlignment(4 + 16);
@@ -534,6 +579,14 @@ TEST(ContactSheet, ControlsPartBInEveryState)
             if (look == 3) {
                 field.SetTimeMode(1);
                 field.IncrementButton().SendMessage(BM_SETSTATE, 1);
+            }
+            const QImage shot = field.grab().toImage();
+            if (look == 0)
+                normalField = shot;
+            if (look == 3) {
+                // The pressed step button shows its pressed face.
+                const QRect step(field.IncrementButton().mapTo(&field, QPoint(0, 0)), field.IncrementButton().size());
+                EXPECT_NE(regionOf(shot, step), regionOf(normalField, step)) << f.name;
             }
             pieces.push_back(controlPiece(QLatin1String(kFieldLooks[look]), field));
         }
@@ -670,6 +723,7 @@ TEST(ContactSheet, ControlsPartBInEveryState)
     {
         host.show(); // a scroll area lays its bars out only while shown
         std::vector<Sheet::Piece> pieces;
+        QImage atTop;
         for (int look = 0; look < 3; ++look) {
             QListWidget list(&host);
             list.setGeometry(0, 0, 160, 140);
@@ -690,6 +744,14 @@ TEST(ContactSheet, ControlsPartBInEveryState)
                 const QPoint thumb = bar->GetPartRect(SB_THUMBTRACK).center();
                 bar->SendMessage(WM_LBUTTONDOWN, 0, MAKEPOINTLPARAM(thumb.x(), thumb.y()));
                 bar->SendMessage(WM_MOUSEMOVE, 0, MAKEPOINTLPARAM(thumb.x(), thumb.y() + 40));
+            }
+            // Scrolled, the bar's thumb has moved away from the top.
+            const QImage shot = list.grab().toImage();
+            const QRect barArea(bar->mapTo(&list, QPoint(0, 0)), bar->size());
+            if (look == 0)
+                atTop = shot;
+            if (look == 1) {
+                EXPECT_NE(regionOf(shot, barArea), regionOf(atTop, barArea));
             }
             pieces.push_back(controlPiece(QLatin1String(look == 0 ? "top" : look == 1 ? "scrolled" : "dragging"), list));
             platform::ui::ReleaseCapture();
@@ -860,6 +922,11 @@ TEST(ContactSheet, ControlsPartCInEveryState)
             }
             if (look == 2)
                 box.Enable(false);
+            if (look == 1) {
+                // The typed text shows in the text colour.
+                const QImage shot = box.grab().toImage();
+                EXPECT_GT(countNear(shot, QRect(QPoint(0, 0), box.size()), QColor(230, 230, 230), 12), 10);
+            }
             pieces.push_back(controlPiece(QLatin1String(kLooks[look]), box));
         }
         sheet.row(std::move(pieces));
@@ -921,6 +988,14 @@ TEST(ContactSheet, ControlsPartCInEveryState)
         AttachSkinScrollBars(&box, LoadSkinBitmap(555, "sheet"));
         box.show();
         QCoreApplication::processEvents();
+        // The selected row is on the band colour, the others on the body colour.
+        const QImage shot = box.grab().toImage();
+        const auto rowPixel = [&](int row) {
+            const QRect r = box.visualItemRect(box.item(row));
+            return pixelAt(shot, box.viewport()->mapTo(&box, QPoint(r.right() - 4, r.center().y())));
+        };
+        EXPECT_EQ(rowPixel(2), QColor(0x46, 0x46, 0x46));
+        EXPECT_EQ(rowPixel(0), QColor(0x31, 0x31, 0x31));
         pieces.push_back(controlPiece(QStringLiteral("list box"), box));
 
         CSkinLogView log(&host);

@@ -9,11 +9,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QMouseEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -118,6 +120,36 @@ struct SkinRoot
         platform::ui::Resources::SetMode(platform::ui::SkinMode::Normal);
     }
 };
+
+// A pixel of a grabbed picture, addressed in logical coordinates.
+inline QColor pixelAt(const QImage &image, QPoint logical)
+{
+    return image.pixelColor(logical * static_cast<int>(image.devicePixelRatio()));
+}
+
+// The part of a grabbed picture inside a logical rectangle.
+inline QImage regionOf(const QImage &image, const QRect &logical)
+{
+    const int ratio = static_cast<int>(image.devicePixelRatio());
+    return image.copy(QRect(logical.topLeft() * ratio, logical.size() * ratio));
+}
+
+// How many pixels of a grabbed picture inside a logical rectangle have the colour, give or take a
+// little: anti-aliased text reaches its own colour only in its stems.
+inline int countNear(const QImage &image, const QRect &logical, const QColor &colour, int tolerance = 24)
+{
+    const int ratio = static_cast<int>(image.devicePixelRatio());
+    const QRect area = QRect(logical.topLeft() * ratio, logical.size() * ratio).intersected(image.rect());
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += std::abs(c.red() - colour.red()) <= tolerance && std::abs(c.green() - colour.green()) <= tolerance &&
+                 std::abs(c.blue() - colour.blue()) <= tolerance;
+        }
+    }
+    return n;
+}
 
 // The program's own art, from the source tree.
 inline QString programSkin()

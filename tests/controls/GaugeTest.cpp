@@ -171,7 +171,17 @@ TEST(Gauges, MissingArtIsDrawnWithoutItAndAllAreSavedForReview)
     g.speedometer.SetUnitsMph(false);
     g.speedometer.SetSpeed(88, 80, 95);
     g.panel.show();
-    const QPixmap shot = g.panel.grab();
-    ASSERT_FALSE(shot.isNull());
+    const QImage shot = g.panel.grab().toImage();
+    ASSERT_EQ(shot.size(), g.panel.size() * static_cast<int>(shot.devicePixelRatio()));
     EXPECT_TRUE(shot.save(reviewPath(QStringLiteral("controls_gauges"))));
+    // The acceleration's red end lies to the lower right of the centre, the compass at 45 degrees
+    // points its accent half to the upper right, and the speed shows as white digits.
+    const QRect accelerometer = g.accelerometer.geometry();
+    const QSize quarter = accelerometer.size() / 2;
+    EXPECT_GT(countNear(shot, QRect(accelerometer.center(), quarter), QColor(255, 0, 0), 8), 20);
+    EXPECT_EQ(countNear(shot, QRect(accelerometer.topLeft(), quarter - QSize(3, 3)), QColor(255, 0, 0), 8), 0);
+    const QPoint centre = g.compass.geometry().center();
+    EXPECT_TRUE(isAccent(pixelAt(shot, centre + QPoint(13, -13)).rgba()));
+    EXPECT_FALSE(isAccent(pixelAt(shot, centre + QPoint(-13, -13)).rgba()));
+    EXPECT_GT(countNear(shot, g.speedometer.geometry(), QColor(255, 255, 255), 8), 20);
 }

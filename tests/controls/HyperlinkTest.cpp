@@ -193,8 +193,16 @@ TEST(Hyperlink, SavedForReviewNormalAndHovered)
         link->CalcLayout();
     }
     move(&hovered, hovered.GetTextRect().center());
-    EXPECT_TRUE(panel.grab().save(reviewPath(QStringLiteral("controls_hyperlink"))));
+    const QImage shot = panel.grab().toImage();
+    EXPECT_TRUE(shot.save(reviewPath(QStringLiteral("controls_hyperlink"))));
     move(&hovered, QPoint(0, 0));
+    // The upper link's text is in the link colour, the hovered one's in the hover colour.
+    const QColor linkColour(251, 164, 50), hoverColour(66, 99, 152);
+    const QRect upper = normal.geometry(), lower = hovered.geometry();
+    EXPECT_GT(countNear(shot, upper, linkColour), 20);
+    EXPECT_EQ(countNear(shot, upper, hoverColour), 0);
+    EXPECT_GT(countNear(shot, lower, hoverColour), 20);
+    EXPECT_EQ(countNear(shot, lower, linkColour), 0);
 }
 
 TEST(ImageEx, AnimatesOnTheGuiThreadPausesAndEndsWithoutHanging)

@@ -255,6 +255,7 @@ TEST(Confirmations, ReviewImages)
     const auto shoot = [](const char *name) {
         return [name](Dialog &d) {
             saveReview(d.GetWidget(), QString::fromLatin1(name));
+            expectLaidOut(d.GetWidget(), QString::fromLatin1(name));
             return 0;
         };
     };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/TestEnv.h"
+#include "controls/CSkinButton.h"
 #include "controls/CSkinStatic.h"
 #include "dialogs/IMainView.h"
 #include "platform/ui/Dialog.h"
@@ -8,14 +9,20 @@
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/Resources.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QMouseEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 namespace dialogs::test {
 
@@ -111,6 +118,49 @@ inline void saveReview(QWidget *w, const QString &name)
     const QPixmap shot = w->grab();
     EXPECT_FALSE(shot.isNull()) << name.toStdString();
     EXPECT_TRUE(shot.save(QDir(dir).absoluteFilePath(QStringLiteral("dialogs_%1.png").arg(name)))) << name.toStdString();
+}
+
+// A skinned button or a toolkit one.
+inline bool isButton(QWidget *w)
+{
+    return dynamic_cast<controls::CSkinButton *>(w) || qobject_cast<QAbstractButton *>(w);
+}
+
+// A window as its picture for review shows it: every visible control inside the window, and no
+// two visible buttons over each other.
+inline void expectLaidOut(QWidget *w, const QString &name)
+{
+    std::vector<QWidget *> buttons;
+    for (QWidget *child : w->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow() || !child->isVisibleTo(w))
+            continue;
+        const QRect g = child->geometry();
+        EXPECT_TRUE(w->rect().contains(g))
+            << name.toStdString() << ": " << platform::ui::Window::WidgetText(child).toStdString() << " at " << g.x()
+            << "," << g.y() << " " << g.width() << "x" << g.height();
+        if (isButton(child))
+            buttons.push_back(child);
+    }
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        for (std::size_t j = i + 1; j < buttons.size(); ++j)
+            EXPECT_FALSE(buttons[i]->geometry().intersects(buttons[j]->geometry()))
+                << name.toStdString() << ": " << platform::ui::Window::WidgetText(buttons[i]).toStdString() << " / "
+                << platform::ui::Window::WidgetText(buttons[j]).toStdString();
+}
+
+// How many pixels of a grabbed picture have the colour, give or take a little (anti-aliased text
+// reaches its own colour only in its stems).
+inline int countNear(const QImage &image, const QColor &colour, int tolerance = 24)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += std::abs(c.red() - colour.red()) <= tolerance && std::abs(c.green() - colour.green()) <= tolerance &&
+                 std::abs(c.blue() - colour.blue()) <= tolerance;
+        }
+    }
+    return n;
 }
 
 // The text a control shows: a skinned label's own text, else the window text.

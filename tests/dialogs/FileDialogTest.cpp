@@ -298,8 +298,10 @@ TEST(SaveDialog, ReviewImage)
     save.SetOptions(params);
     ModalScript script;
     script.answerFileDialog([](FileDialog &f) {
-        f.GetFileDialogWidget()->resize(760, 520);
-        saveReview(f.GetFileDialogWidget(), QStringLiteral("save_567"));
+        QWidget *w = f.GetFileDialogWidget();
+        w->resize(760, 520);
+        saveReview(w, QStringLiteral("save_567"));
+        expectLaidOut(w, QStringLiteral("save_567"));
         return IDCANCEL;
     });
     save.DoModal();

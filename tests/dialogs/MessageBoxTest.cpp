@@ -5,6 +5,7 @@
 #include "dialogs/CDlgSmallWnd.h"
 #include "platform/ui/Screen.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -165,10 +166,29 @@ TEST(MessageBoxes, ReviewImages)
     ync.m_strYesCaption = QStringLiteral("Save");
     ync.m_strNoCaption = QStringLiteral("Don't Save");
     ync.m_bCenterText = true;
+    // Each box lays its buttons out side by side inside it and shows its message above them in the
+    // view's text colour.
+    const auto shoot = [](const char *name, int answer) {
+        return [name, answer](Dialog &d) {
+            QWidget *w = d.GetWidget();
+            saveReview(w, QString::fromLatin1(name));
+            expectLaidOut(w, QString::fromLatin1(name));
+            int buttonsTop = w->height();
+            for (QWidget *child : w->findChildren<QWidget *>())
+                if (isButton(child) && child->isVisibleTo(w))
+                    buttonsTop = std::min(buttonsTop, child->mapTo(w, QPoint(0, 0)).y());
+            EXPECT_LT(buttonsTop, w->height()) << name;
+            const QImage shot = w->grab().toImage();
+            const int ratio = static_cast<int>(shot.devicePixelRatio());
+            EXPECT_GT(countNear(shot.copy(0, 0, shot.width(), buttonsTop * ratio), QColor(230, 230, 230), 12), 50)
+                << name;
+            return answer;
+        };
+    };
     ModalScript script;
-    script.answerDialog(449, [](Dialog &d) { saveReview(d.GetWidget(), QStringLiteral("box_ok")); return IDOK; });
-    script.answerDialog(276, [](Dialog &d) { saveReview(d.GetWidget(), QStringLiteral("box_yesno")); return IDNO; });
-    script.answerDialog(507, [](Dialog &d) { saveReview(d.GetWidget(), QStringLiteral("box_yesnocancel")); return 2; });
+    script.answerDialog(449, shoot("box_ok", IDOK));
+    script.answerDialog(276, shoot("box_yesno", IDNO));
+    script.answerDialog(507, shoot("box_yesnocancel", 2));
     ok.DoModal();
     yesNo.DoModal();
     ync.DoModal();

@@ -1,5 +1,6 @@
 #include "DialogsTestSupport.h"
 
+#include "controls/CSkinProgress.h"
 #include "core/CSettingsStore.h"
 #include "dialogs/CDialogProgress.h"
 #include "platform/ui/MessageLoop.h"
@@ -417,6 +418,24 @@ TEST(Progress, ReviewImages)
         f.clock += 95000;
         f.dialog.SetPercent(42);
         f.tick();
-        saveReview(f.dialog.GetWidget(), QString::fromLatin1(shot.name));
+        QWidget *w = f.dialog.GetWidget();
+        saveReview(w, QString::fromLatin1(shot.name));
+        expectLaidOut(w, QString::fromLatin1(shot.name));
+        // Each bar part-way is filled up to its position and empty beyond it.
+        int partWay = 0;
+        for (QWidget *child : w->findChildren<QWidget *>()) {
+            // The bar has no meta-object of its own, so findChildren cannot pick it out.
+            auto *bar = dynamic_cast<controls::CSkinProgress *>(child);
+            if (!bar || !bar->isVisibleTo(w) || bar->GetPos() <= 10 || bar->GetPos() >= 90)
+                continue;
+            ++partWay;
+            const QImage image = bar->grab().toImage();
+            const int ratio = static_cast<int>(image.devicePixelRatio());
+            const int y = bar->height() / 2 * ratio;
+            const int filled = bar->width() * bar->GetPos() / 200 * ratio;
+            const int empty = bar->width() * (bar->GetPos() + 100) / 200 * ratio;
+            EXPECT_NE(image.pixelColor(filled, y), image.pixelColor(empty, y)) << shot.name << " at " << bar->GetPos();
+        }
+        EXPECT_GE(partWay, 1) << shot.name;
     }
 }

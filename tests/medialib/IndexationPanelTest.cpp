@@ -35,6 +35,15 @@ QString reviewPath(const QString &name)
     return QDir(dir).absoluteFilePath(name + QStringLiteral(".png"));
 }
 
+int countColour(const QImage &image, const QColor &colour)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += image.pixelColor(x, y).rgb() == colour.rgb();
+    return n;
+}
+
 } // namespace
 
 TEST(IndexationPanelTest, PercentageIsWeightedByFileSize)
@@ -107,7 +116,8 @@ TEST(IndexationPanelTest, PanePictures)
     control->SetHostView(&host);
     control->resize(420, 460);
     control->SetListMode(false);
-    ASSERT_TRUE(control->RenderPane().save(reviewPath(QStringLiteral("medialib_empty"))));
+    const QImage empty = control->RenderPane();
+    ASSERT_TRUE(empty.save(reviewPath(QStringLiteral("medialib_empty"))));
 
     std::vector<std::unique_ptr<MediaLibraryItemInfo>> items;
     const char *names[] = {"mp4_h264_aac.mp4", "audio_noid3.mp3", "rec_CAM1_0001.mp4", "mkv_h264_aac.mkv"};
@@ -130,14 +140,27 @@ TEST(IndexationPanelTest, PanePictures)
     }
     control->SelectIndex(2);
     control->update();
-    ASSERT_TRUE(control->RenderPane().save(reviewPath(QStringLiteral("medialib_thumbnails"))));
+    const QImage thumbnails = control->RenderPane();
+    ASSERT_TRUE(thumbnails.save(reviewPath(QStringLiteral("medialib_thumbnails"))));
+    // The first tile shows the first picture stored for it.
+    const QColor firstPicture = QColor::fromHsv(0, 120, 200);
+    EXPECT_GT(countColour(thumbnails, firstPicture), 500);
+    EXPECT_EQ(countColour(empty, firstPicture), 0);
     control->SetListMode(true);
     ASSERT_TRUE(control->RenderPane().save(reviewPath(QStringLiteral("medialib_list"))));
     control->SetListMode(false);
 
     ASSERT_TRUE(control->IndexItems({1}));
     ASSERT_TRUE(waitUntil([&] { return control->GetIndexationPanel()->GetPercentText() == QStringLiteral("40%"); }));
-    ASSERT_TRUE(control->RenderPane().save(reviewPath(QStringLiteral("medialib_indexing"))));
+    const QImage indexing = control->RenderPane();
+    ASSERT_TRUE(indexing.save(reviewPath(QStringLiteral("medialib_indexing"))));
+    // The panel shows over the pane where the tiles were.
+    const QWidget *panel = control->GetIndexationPanel();
+    ASSERT_TRUE(panel->isVisibleTo(control.get()));
+    const int ratio = static_cast<int>(indexing.devicePixelRatio());
+    const QRect panelArea(panel->geometry().topLeft() * ratio, panel->geometry().size() * ratio);
+    EXPECT_FALSE(panelArea.isEmpty());
+    EXPECT_NE(indexing.copy(panelArea), thumbnails.copy(panelArea));
     EXPECT_FALSE(control->IsIndexationDone());
     control->CancelIndexing();
     ASSERT_TRUE(waitUntil([&] { return control->IsIndexationDone(); }));

@@ -14,6 +14,7 @@
 #include <QDropEvent>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QSet>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -441,6 +442,13 @@ TEST_F(FrameTest, ClosingDuringAJoinAsks)
 TEST_F(FrameTest, ReviewPictureOfTheLocalisedMenuBar)
 {
     makeFrame();
+    auto *frame = dynamic_cast<controls::CNewFrameExWnd *>(m_frame.get());
+    ASSERT_NE(frame, nullptr);
+    const auto *bar = frame->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->GetItemCount(), 7);
+    const int englishEnd = bar->ItemRect(6).right();
+    EXPECT_GT(englishEnd, 0);
     m_language->ChangeLanguage(m_programFolder + q("/Lang_Clipwright/deu.xml"));
     m_frame->show();
     pump();
@@ -449,10 +457,19 @@ TEST_F(FrameTest, ReviewPictureOfTheLocalisedMenuBar)
     const QString dir = clipwright::test::TestEnv::binDir() + q("/../review");
     QDir().mkpath(dir);
     EXPECT_TRUE(shot.save(dir + q("/shell_frame_menu_bar.png")));
-    // The bar lays its items out from the translated titles.
-    const auto *bar = dynamic_cast<controls::CNewFrameExWnd *>(m_frame.get())->GetMenuBar();
-    ASSERT_NE(bar, nullptr);
+    // The bar lays its items out from the translated titles ("Ansicht" is wider than "View"), so the
+    // last one moves right, and the picture shows a title in its place.
     EXPECT_EQ(bar->GetItemCount(), 7);
+    const QRect last = bar->ItemRect(6);
+    EXPECT_GT(last.right(), englishEnd);
+    const int ratio = static_cast<int>(shot.devicePixelRatio());
+    const QRect area = last.translated(frame->menuBar()->mapTo(m_frame.get(), QPoint(0, 0)));
+    const QRect pixels = QRect(area.topLeft() * ratio, area.size() * ratio).intersected(shot.rect());
+    QSet<QRgb> colours;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x)
+            colours.insert(shot.pixel(x, y));
+    EXPECT_GE(colours.size(), 3);
 }
 
 TEST_F(FrameTest, TimeFormatChecks)
