@@ -136,11 +136,12 @@ TEST(IndexationPanelTest, PanePictures)
     control->SetListMode(false);
 
     ASSERT_TRUE(control->IndexItems({1}));
-    ASSERT_TRUE(waitUntil([&] { return control->GetIndexationPanel()->GetPercentText() == QStringLiteral("40%"); }));
+    ASSERT_TRUE(waitFor([&] { return control->GetIndexationPanel()->GetPercentText() == QStringLiteral("40%"); },
+                        kWaitBound, "the panel to show 40%"));
     ASSERT_TRUE(control->RenderPane().save(reviewPath(QStringLiteral("medialib_indexing"))));
     EXPECT_FALSE(control->IsIndexationDone());
     control->CancelIndexing();
-    ASSERT_TRUE(waitUntil([&] { return control->IsIndexationDone(); }));
+    ASSERT_TRUE(waitFor([&] { return control->IsIndexationDone(); }, kWaitBound, "the indexation to end"));
     control->StopIndexation();
     EXPECT_FALSE(control->IsIndexationThreadRunning());
 
