@@ -8,7 +8,7 @@ void CTimingProfiler::Begin(std::string_view name)
         it = m_entries.emplace(std::string(name), Entry{}).first;
     if (it->second.start)
         return;
-    it->second.start = Clock::now();
+    it->second.start = m_now();
     ++it->second.count;
 }
 
@@ -19,7 +19,7 @@ void CTimingProfiler::End(std::string_view name)
     if (it == m_entries.end() || !it->second.start)
         return;
     // Read under the lock: another thread may restart a shared name just before.
-    const Clock::duration elapsed = Clock::now() - *it->second.start;
+    const Clock::duration elapsed = m_now() - *it->second.start;
     it->second.totalUs += std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count();
     it->second.start.reset();
 }

@@ -4,10 +4,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // Adds up how often and how long named steps run, to find slow spots in the field; the table goes
 // to the log. Any thread: every call takes the one lock for its whole work. A timing is known only
@@ -15,6 +17,12 @@
 class CTimingProfiler
 {
 public:
+    using Clock = std::chrono::steady_clock;
+    // The time source; tests give one they advance themselves. Called under the lock.
+    using Now = std::function<Clock::time_point()>;
+
+    explicit CTimingProfiler(Now now = [] { return Clock::now(); }) : m_now(std::move(now)) {}
+
     // Starts a timing of the name; nothing changes while one of that name runs already.
     void Begin(std::string_view name);
     // Ends the running timing of the name; nothing happens when none runs.
@@ -23,8 +31,6 @@ public:
     std::string Report();
 
 private:
-    using Clock = std::chrono::steady_clock;
-
     struct Entry
     {
         std::int64_t count = 0;
@@ -32,6 +38,7 @@ private:
         std::optional<Clock::time_point> start; // set while a timing runs
     };
 
+    const Now m_now;
     platform::CriticalSection m_lock;
     std::map<std::string, Entry, std::less<>> m_entries; // guarded by m_lock
 };

@@ -4,6 +4,7 @@
 
 #include "common/MediaDecode.h"
 #include "common/TestEnv.h"
+#include "common/Wait.h"
 #include "components/slider/SliderApi.h"
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -38,13 +40,14 @@
 namespace {
 
 using clipwright::test::TestEnv;
+using clipwright::test::waitFor;
 
 QString q(const char *text)
 {
     return QString::fromUtf8(text);
 }
 
-constexpr std::uint32_t kWaitMs = 60'000;
+constexpr std::chrono::milliseconds kWait{60'000};
 
 enum class Opening { Argument, FileMenu };
 enum class Accuracy { Gop, Frame };
@@ -84,11 +87,18 @@ public:
     {
         if (m_started && m_app.GetMainWnd())
             m_app.GetMainWnd()->SendMessage(WM_CLOSE);
-        platform::ui::WaitPumping([] { return false; }, 50);
+        served();
         m_app.ExitInstance();
         for (QWidget *w : QApplication::topLevelWidgets())
             w->deleteLater();
-        platform::ui::WaitPumping([] { return false; }, 50);
+        served();
+    }
+
+    // Serves the GUI thread until no posted message waits (the command's or the input's work done).
+    static void served()
+    {
+        EXPECT_TRUE(waitFor([] { return platform::ui::MessageLoop::PendingPostCount() == 0; }, kWait,
+                            "the posted messages served"));
     }
 
     bool started() const { return m_started; }
@@ -115,7 +125,7 @@ public:
     void command(UINT id)
     {
         frame()->PostMessage(WM_COMMAND, id, 0);
-        platform::ui::WaitPumping([] { return false; }, 20);
+        served();
     }
 
     // A click on one of the view's buttons, as the mouse gives it; false when the button is missing,
@@ -131,7 +141,7 @@ public:
         QApplication::sendEvent(button, &press);
         QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(button, &release);
-        platform::ui::WaitPumping([] { return false; }, 20);
+        served();
         return true;
     }
 
@@ -154,7 +164,7 @@ public:
         for (QChar c : digits)
             key(Qt::Key_0 + c.digitValue(), QString(c));
         key(Qt::Key_Return, QString(u'\r'));
-        platform::ui::WaitPumping([] { return false; }, 20);
+        served();
         return true;
     }
 
@@ -162,11 +172,6 @@ private:
     CSheartailAppApp m_app;
     bool m_started = false;
 };
-
-bool waitFor(const std::function<bool()> &done)
-{
-    return platform::ui::WaitPumping(done, kWaitMs);
-}
 
 // The kept intervals of the timeline control, in timeline times.
 std::vector<std::pair<std::int64_t, std::int64_t>> keptIntervals(ISliderControl &timeline)
@@ -258,12 +263,15 @@ void openForEditing(Program &program, platform::ui::ModalScript &script, Opening
         program.command(33122);
     }
     CSheartailAppView *view = program.view();
-    ASSERT_TRUE(waitFor([&] {
-        ISliderControl *timeline = program.timeline();
-        return view->GetMediaLibraryControl() && view->GetMediaLibraryControl()->GetItemCount() == 1 &&
-               view->GetActiveTabId() >= 0 && view->IsSourceLoaded() && timeline &&
-               std::llabs(timeline->GetLength() - length) <= 400'000;
-    })) << "the file did not reach the timeline; asked: " << askedText(script).toStdString() << "; tiles "
+    ASSERT_TRUE(waitFor(
+        [&] {
+            ISliderControl *timeline = program.timeline();
+            return view->GetMediaLibraryControl() && view->GetMediaLibraryControl()->GetItemCount() == 1 &&
+                   view->GetActiveTabId() >= 0 && view->IsSourceLoaded() && timeline &&
+                   std::llabs(timeline->GetLength() - length) <= 400'000;
+        },
+        kWait, "the file on the timeline"))
+        << "the file did not reach the timeline; asked: " << askedText(script).toStdString() << "; tiles "
         << (view->GetMediaLibraryControl() ? view->GetMediaLibraryControl()->GetItemCount() : -1) << ", tab "
         << view->GetActiveTabId() << ", loaded " << view->IsSourceLoaded() << ", length "
         << (program.timeline() ? program.timeline()->GetLength() : -1);
@@ -325,17 +333,19 @@ private:
 
 // Save Media File As... into the path, waiting for the run's end: the progress window shown and
 // gone again, the output written and the source back in the editing player.
-bool saveAs(Program &program, platform::ui::ModalScript &script, const QString &output)
+::testing::AssertionResult saveAs(Program &program, platform::ui::ModalScript &script, const QString &output)
 {
     CSheartailAppView *view = program.view();
     ProgressWatch progress(*view);
     script.answerFileDialog({output});
     EXPECT_TRUE(program.enabled(32772));
     program.command(32772);
-    return waitFor([&] {
-        return progress.shown() > 0 && !view->GetProgressWindow()->IsWindowVisible() && QFileInfo::exists(output) &&
-               view->IsSourceLoaded();
-    });
+    return waitFor(
+        [&] {
+            return progress.shown() > 0 && !view->GetProgressWindow()->IsWindowVisible() && QFileInfo::exists(output) &&
+                   view->IsSourceLoaded();
+        },
+        kWait, "the saving to end");
 }
 
 TEST_P(EndToEndCutTest, KeepsTwoFragments)
@@ -406,9 +416,14 @@ TEST(EndToEndFailures, AnUnsupportedFileIsRefusedWithOneMessage)
     ASSERT_TRUE(program.started());
     script.answerFileDialog({source});
     program.command(33122);
-    waitFor([&] { return script.asked().size() >= 2; });
-    platform::ui::WaitPumping([] { return false; }, 500);
     CSheartailAppView *view = program.view();
+    // Idle once no posted message waits and no indexing runs: nothing is left to ask more.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return script.asked().size() >= 2 && platform::ui::MessageLoop::PendingPostCount() == 0 &&
+                   !view->IsMediaLibraryIndexing();
+        },
+        kWait, "the refusal and then an idle view"));
     EXPECT_EQ(view->GetMediaLibraryControl()->GetItemCount(), 0);
     EXPECT_FALSE(view->IsSourceLoaded());
     ASSERT_EQ(script.asked().size(), 2u) << askedText(script).toStdString();
@@ -440,8 +455,13 @@ TEST(EndToEndFailures, SavingOntoTheSourceIsRefused)
     script.answerFileDialog({source});
     script.answerMessageBox(IDOK).persistent();
     program.command(32772);
-    platform::ui::WaitPumping([] { return false; }, 2000);
     CSheartailAppView *view = program.view();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return script.asked().size() >= before + 2 && platform::ui::MessageLoop::PendingPostCount() == 0 &&
+                   !view->IsMediaLibraryIndexing();
+        },
+        kWait, "the refusal and then an idle view"));
     EXPECT_FALSE(view->GetProgressWindow() && view->GetProgressWindow()->IsWindowVisible());
     ASSERT_GE(script.asked().size(), before + 2) << askedText(script).toStdString();
     EXPECT_EQ(script.asked().back().kind, platform::ui::ModalRequest::Kind::MessageBox) << askedText(script).toStdString();
@@ -501,7 +521,8 @@ TEST(EndToEndScreenshots, MainWindow)
         QFile::remove(output);
         script.answerFileDialog({output});
         program.command(32772);
-        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(output) && !view->GetProgressWindow()->IsWindowVisible(); }))
+        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(output) && !view->GetProgressWindow()->IsWindowVisible(); },
+                            kWait, "the output and the progress window closed"))
             << "the run did not end";
     }
     EXPECT_TRUE(shot) << "the progress window never showed a percentage";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/TestEnv.h"
+#include "common/Wait.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/Window.h"
@@ -20,6 +21,9 @@
 #include <vector>
 
 namespace controls::test {
+
+using clipwright::test::kWaitBound;
+using clipwright::test::waitFor;
 
 // A parent window that records every message it gets.
 class Recorder : public QWidget, public platform::ui::Window
@@ -60,7 +64,8 @@ public:
     // Serves the posted messages waiting for delivery.
     static void pump()
     {
-        platform::ui::MessageLoop::WaitPumping([] { return platform::ui::MessageLoop::PendingPostCount() == 0; }, 1000);
+        EXPECT_TRUE(waitFor([] { return platform::ui::MessageLoop::PendingPostCount() == 0; }, kWaitBound,
+                            "the posted messages served"));
     }
 };
 

@@ -2,11 +2,16 @@
 
 #include "controls/CHyperlink.h"
 #include "controls/ImageEx.h"
+#include "platform/ui/Resources.h"
 #include "platform/ui/Shell.h"
+
+#include "common/Wait.h"
 
 #include <QCoreApplication>
 #include <QPainter>
-#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
 
 using namespace controls;
 using namespace controls::test;
@@ -234,20 +239,29 @@ TEST(ImageEx, AnimatesOnTheGuiThreadPausesAndEndsWithoutHanging)
     moving->InitAnimation(&page, (page.width() - moving->GetWidth()) / 2, page.height() - moving->GetHeight());
     ASSERT_TRUE(moving->IsAnimating());
     QList<int> seen;
-    for (int i = 0; i < 60 && seen.size() < 3; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-        if (seen.isEmpty() || seen.last() != moving->GetCurrentFrame())
-            seen << moving->GetCurrentFrame();
-    }
-    EXPECT_GE(seen.size(), 3);
+    EXPECT_TRUE(clipwright::test::waitFor(
+        [&] {
+            if (seen.isEmpty() || seen.last() != moving->GetCurrentFrame())
+                seen << moving->GetCurrentFrame();
+            return seen.size() >= 3;
+        },
+        clipwright::test::kWaitBound, "three frames in turn"));
     moving->SetPause(true);
     EXPECT_TRUE(moving->IsPaused());
     const int frame = moving->GetCurrentFrame();
-    for (int i = 0; i < 15; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
+    // A step still due when the pause came would be served before a timer started now that runs
+    // twice the longest frame delay.
+    platform::ui::AnimatedImage art;
+    ASSERT_TRUE(art.LoadResource(601));
+    int longest = 0;
+    for (int i = 0; i < art.FrameCount(); ++i)
+        longest = std::max(longest, art.DelayMs(i));
+    QTimer marker;
+    marker.setSingleShot(true);
+    marker.setTimerType(Qt::PreciseTimer);
+    marker.start(2 * longest);
+    EXPECT_TRUE(clipwright::test::waitFor([&] { return !marker.isActive(); }, clipwright::test::kWaitBound,
+                                          "the marker timer"));
     EXPECT_EQ(moving->GetCurrentFrame(), frame);
     moving.reset(); // paused: ends at once
     QDir(root).removeRecursively();

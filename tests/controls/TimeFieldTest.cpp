@@ -24,6 +24,15 @@ namespace {
 constexpr std::int64_t kSecond = 10'000'000;
 constexpr std::int64_t kMs = 10'000;
 
+// Whether the button's delay or repeat timer runs, stopping it if so: with neither running, no
+// step can follow.
+bool repeating(CButtonScroll &button)
+{
+    const bool delay = button.KillTimer(1);
+    const bool repeat = button.KillTimer(2);
+    return delay || repeat;
+}
+
 // Frames at num/den per second: frame k starts at ceil(k * den * 1e7 / num).
 struct FakeFrames : IFrameInSecCB
 {
@@ -260,15 +269,15 @@ TEST(TimeField, StepButtonsRepeatAndSendTheirNotification)
     EXPECT_EQ(f.frame.GetTime(), 3 * kSecond);
     up.SendMessage(WM_MOUSELEAVE);
     EXPECT_FALSE(up.IsPushed());
-    MessageLoop::WaitPumping([] { return false; }, 150);
-    EXPECT_EQ(f.frame.GetTime(), 3 * kSecond); // stopped
+    EXPECT_FALSE(repeating(up)); // stopped
+    EXPECT_EQ(f.frame.GetTime(), 3 * kSecond);
     // The real timers: a press, 500 ms, then 50 ms steps until the release.
     up.SendMessage(WM_LBUTTONDOWN, 0, MAKEPOINTLPARAM(1, 1));
-    MessageLoop::WaitPumping([&] { return f.frame.GetTime() >= 6 * kSecond; }, 2000);
+    EXPECT_TRUE(waitFor([&] { return f.frame.GetTime() >= 6 * kSecond; }, kWaitBound, "three repeated steps"));
     up.SendMessage(WM_LBUTTONUP, 0, MAKEPOINTLPARAM(1, 1));
     const std::int64_t atRelease = f.frame.GetTime();
     EXPECT_GE(atRelease, 6 * kSecond);
-    MessageLoop::WaitPumping([] { return false; }, 150);
+    EXPECT_FALSE(repeating(up));
     EXPECT_EQ(f.frame.GetTime(), atRelease);
     // The decrement button steps down.
     f.caret(7);
@@ -285,22 +294,22 @@ TEST(TimeField, StepButtonsWithoutAutoRepeatStepOnce)
     CButtonScroll &up = f.frame.IncrementButton();
     // Turned off while a repeat runs: it ends at once.
     up.SendMessage(WM_LBUTTONDOWN, 0, MAKEPOINTLPARAM(1, 1));
-    MessageLoop::WaitPumping([&] { return f.frame.GetTime() >= 3 * kSecond; }, 2000);
+    EXPECT_TRUE(waitFor([&] { return f.frame.GetTime() >= 3 * kSecond; }, kWaitBound, "two repeated steps"));
     up.EnableAutoRepeat(false);
     const std::int64_t stopped = f.frame.GetTime();
-    MessageLoop::WaitPumping([] { return false; }, 150);
+    EXPECT_FALSE(repeating(up));
     EXPECT_EQ(f.frame.GetTime(), stopped);
     up.SendMessage(WM_LBUTTONUP, 0, MAKEPOINTLPARAM(1, 1));
     // A press while off steps once however long it is held; back on, it repeats again.
     f.caret(7);
     up.SendMessage(WM_LBUTTONDOWN, 0, MAKEPOINTLPARAM(1, 1));
-    MessageLoop::WaitPumping([] { return false; }, 700);
+    EXPECT_FALSE(repeating(up));
     up.SendMessage(WM_LBUTTONUP, 0, MAKEPOINTLPARAM(1, 1));
     EXPECT_EQ(f.frame.GetTime(), stopped + kSecond);
     up.EnableAutoRepeat(true);
     f.caret(7);
     up.SendMessage(WM_LBUTTONDOWN, 0, MAKEPOINTLPARAM(1, 1));
-    EXPECT_TRUE(MessageLoop::WaitPumping([&] { return f.frame.GetTime() >= stopped + 3 * kSecond; }, 2000));
+    EXPECT_TRUE(waitFor([&] { return f.frame.GetTime() >= stopped + 3 * kSecond; }, kWaitBound, "two repeated steps"));
     up.SendMessage(WM_LBUTTONUP, 0, MAKEPOINTLPARAM(1, 1));
 }
 

@@ -1,6 +1,7 @@
 #include "core/CLogger.h"
 
 #include "common/TestEnv.h"
+#include "common/Wait.h"
 #include "core/CSettingsStore.h"
 
 #include <QCoreApplication>
@@ -108,8 +109,8 @@ TEST(CLogger, ManyThreadsWriteWholeLinesWhileTheLogCloses)
         });
     }
     // Close while the writers are busy; those that come later find no file.
-    for (int i = 0; i < 5000 && written < kThreads * kLines / 2; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(clipwright::test::waitFor([&] { return written >= kThreads * kLines / 2; },
+                                          clipwright::test::kWaitBound, "half the lines written"));
     log.CloseLog();
     for (std::thread &thread : threads)
         thread.join();

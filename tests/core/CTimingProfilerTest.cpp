@@ -2,12 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <regex>
 #include <thread>
 #include <vector>
 
 namespace {
+
+// A clock that moves only when told to, from any thread.
+class TestClock
+{
+public:
+    CTimingProfiler::Now now()
+    {
+        return [this] { return CTimingProfiler::Clock::time_point(std::chrono::microseconds(m_us.load())); };
+    }
+    void advance(std::chrono::microseconds by) { m_us += by.count(); }
+    long long us() const { return m_us.load(); }
+
+private:
+    std::atomic<long long> m_us{1'000'000};
+};
 
 // The figures of one name's line, or -1s when the line is missing.
 struct Line
@@ -26,20 +42,23 @@ Line lineOf(const std::string &report, const std::string &name)
 
 TEST(CTimingProfiler, NestingAndUnmatchedCalls)
 {
-    CTimingProfiler profiler;
+    TestClock clock;
+    CTimingProfiler profiler(clock.now());
     EXPECT_EQ(profiler.Report(), "");
 
     profiler.End("never");
     EXPECT_EQ(profiler.Report(), ""); // End without Begin adds nothing
 
     profiler.Begin("outer");
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    clock.advance(std::chrono::milliseconds(20));
     profiler.Begin("outer"); // a nested Begin neither restarts nor counts
+    clock.advance(std::chrono::milliseconds(5));
     profiler.End("outer");
+    clock.advance(std::chrono::milliseconds(7));
     profiler.End("outer"); // a second End finds nothing running
     const Line outer = lineOf(profiler.Report(), "outer");
     EXPECT_EQ(outer.count, 1);
-    EXPECT_GE(outer.total, 20'000); // measured from the first Begin
+    EXPECT_EQ(outer.total, 25'000); // measured from the first Begin to the first End
     EXPECT_EQ(outer.average, outer.total);
 
     profiler.Begin("running"); // never ended: counted, no time
@@ -64,33 +83,35 @@ TEST(CTimingProfiler, ReportOrderAndAverage)
     EXPECT_EQ(profiler.Report(), report); // reporting clears nothing
 }
 
-// Each thread's own name adds up its sleeps; timings of the shared name never overlap, since a
-// second Begin is ignored, so their sum stays within the time the threads ran.
+// Each thread's own name adds up at least the time it moved the clock on; timings of the shared
+// name never overlap, since a second Begin is ignored, so their sum stays within the time the
+// threads ran.
 TEST(CTimingProfiler, ManyThreads)
 {
-    CTimingProfiler profiler;
+    TestClock clock;
+    CTimingProfiler profiler(clock.now());
     constexpr int kThreads = 8;
     constexpr int kRounds = 50;
-    constexpr auto kSleep = std::chrono::milliseconds(1);
+    constexpr auto kStep = std::chrono::milliseconds(1);
     std::vector<std::thread> threads;
-    const auto started = std::chrono::steady_clock::now();
+    const long long started = clock.us();
     for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&profiler, t, kSleep] {
+        threads.emplace_back([&profiler, &clock, t, kStep] {
             const std::string own = "own" + std::to_string(t);
             for (int i = 0; i < kRounds; ++i) {
                 profiler.Begin(own);
-                std::this_thread::sleep_for(kSleep);
+                clock.advance(kStep);
                 profiler.End(own);
                 profiler.Begin("shared");
-                std::this_thread::sleep_for(kSleep);
+                clock.advance(kStep);
                 profiler.End("shared");
             }
         });
     }
     for (std::thread &thread : threads)
         thread.join();
-    const long long spanUs =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
+    const long long spanUs = clock.us() - started;
+    ASSERT_EQ(spanUs, 2LL * kThreads * kRounds * 1000);
     const std::string report = profiler.Report();
     for (int t = 0; t < kThreads; ++t) {
         const Line own = lineOf(report, "own" + std::to_string(t));

@@ -5,6 +5,8 @@
 #include "dialogs/CDialogProgress.h"
 #include "platform/ui/MessageLoop.h"
 
+#include "common/Wait.h"
+
 #include <QCoreApplication>
 
 #include <atomic>
@@ -361,13 +363,15 @@ TEST(Progress, WorkerSettersDuringTicks)
         f.dialog.SetStopped(1);
         done = true;
     });
-    while (!done) {
-        f.tick();
-        QCoreApplication::processEvents();
-    }
+    EXPECT_TRUE(clipwright::test::waitFor(
+        [&] {
+            f.tick();
+            return done.load();
+        },
+        clipwright::test::kWaitBound, "the worker's last setter"));
     worker.join();
-    platform::ui::MessageLoop::WaitPumping([] { return false; }, 50);
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(clipwright::test::waitFor([] { return platform::ui::MessageLoop::PendingPostCount() == 0; },
+                                          clipwright::test::kWaitBound, "the posted messages served"));
     EXPECT_EQ(f.dialog.GetCurrentInput(), 200);
     EXPECT_EQ(f.text(kInputName), QStringLiteral("file 199.mp4"));
     EXPECT_TRUE(f.dialog.IsStopped());

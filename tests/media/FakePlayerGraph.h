@@ -171,6 +171,8 @@ public:
         m_latest = latest;
     }
     REFERENCE_TIME current() const { return m_current.load(); }
+    // How often the player's worker has asked for an event: once per pass of its idle loop.
+    int eventPolls() const { return m_eventPolls.load(); }
     double rate() const { return m_rate.load(); }
 
     std::atomic<HRESULT> runResult{S_OK};
@@ -264,6 +266,7 @@ public:
     // IMediaEventEx
     HRESULT GetEvent(std::int32_t *code, LONG_PTR *p1, LONG_PTR *p2, std::int32_t) override
     {
+        ++m_eventPolls;
         std::lock_guard lock(m_mutex);
         if (m_events.empty())
             return E_ABORT;
@@ -390,6 +393,7 @@ private:
     std::mutex m_mutex;
     std::vector<std::string> m_calls;
     std::deque<std::int32_t> m_events;
+    std::atomic<int> m_eventPolls{0};
     std::atomic<std::int32_t> m_state{State_Stopped};
     std::atomic<REFERENCE_TIME> m_current{0}, m_duration{0}, m_earliest{0}, m_latest{0};
     std::atomic<double> m_rate{1.0};

@@ -3,12 +3,11 @@
 #include "FakeIndexEngine.h"
 
 #include "common/TestEnv.h"
+#include "common/Wait.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include "Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +19,8 @@
 #include <sys/stat.h>
 
 using namespace indextest;
+using clipwright::test::kWaitBound;
+using clipwright::test::waitFor;
 
 namespace {
 
@@ -57,7 +58,7 @@ protected:
     HRESULT run(CMPAIndexer &indexer, IIndexProgress *progress = nullptr)
     {
         EXPECT_TRUE(indexer.StartIndexing(media, progress));
-        EXPECT_TRUE(eventually([&] { return indexer.IsDone(); }));
+        EXPECT_TRUE(waitFor([&] { return indexer.IsDone(); }, kWaitBound, "indexer.IsDone()"));
         return indexer.GetResult();
     }
 
@@ -129,9 +130,9 @@ TEST_F(MPAIndexerTest, CancelLeavesOnlyTheTemporaryFile)
     FakeProgress progress;
     CMPAIndexer indexer;
     ASSERT_TRUE(indexer.StartIndexing(media, &progress));
-    ASSERT_TRUE(eventually([&] { return progress.percent.load() == 42; }));
+    ASSERT_TRUE(waitFor([&] { return progress.percent.load() == 42; }, kWaitBound, "progress.percent.load() == 42"));
     progress.stopped = true;
-    ASSERT_TRUE(eventually([&] { return indexer.IsDone(); }));
+    ASSERT_TRUE(waitFor([&] { return indexer.IsDone(); }, kWaitBound, "indexer.IsDone()"));
 
     EXPECT_TRUE(indexer.IsCancelled());
     EXPECT_EQ(indexer.GetResult(), E_ABORT);
@@ -230,7 +231,8 @@ TEST_F(MPAIndexerTest, DestroyingDuringARunCancelsIt)
     {
         CMPAIndexer indexer;
         ASSERT_TRUE(indexer.StartIndexing(media, nullptr));
-        ASSERT_TRUE(eventually([&] { return engine->callbackAttached.load(); }));
+        ASSERT_TRUE(
+            waitFor([&] { return engine->callbackAttached.load(); }, kWaitBound, "engine->callbackAttached.load()"));
     }
     EXPECT_FALSE(engine->callbackAttached.load());
     EXPECT_FALSE(QFile::exists(CMPAIndexer::GetIndexFileName(media)));

@@ -2,7 +2,7 @@
 
 #include "FakePlayerGraph.h"
 
-#include "Eventually.h"
+#include "common/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,8 @@
 #include <utility>
 
 using namespace playertest;
+using clipwright::test::kWaitBound;
+using clipwright::test::waitFor;
 using DSUtils::CDSPlayer;
 
 namespace {
@@ -103,9 +105,11 @@ TEST_F(PlayerTest, CommandsReachTheGraphInOrderAndAnnounceTheirStates)
     EXPECT_TRUE(player.HasWorker());
     EXPECT_EQ(graph->state(), State_Running);
     ASSERT_EQ(player.Pause(), S_OK);
-    ASSERT_TRUE(eventually([&] { return player.GetStoredState() == CDSPlayer::kStatePaused; }));
+    ASSERT_TRUE(waitFor([&] { return player.GetStoredState() == CDSPlayer::kStatePaused; }, kWaitBound,
+                        "player.GetStoredState() == CDSPlayer::kStatePaused"));
     ASSERT_EQ(player.Stop(), S_OK);
-    ASSERT_TRUE(eventually([&] { return player.GetStoredState() == CDSPlayer::kStateStopped; }));
+    ASSERT_TRUE(waitFor([&] { return player.GetStoredState() == CDSPlayer::kStateStopped; }, kWaitBound,
+                        "player.GetStoredState() == CDSPlayer::kStateStopped"));
 
     EXPECT_EQ(graph->calls(), (std::vector<std::string>{"Run", "Pause", "Stop"}));
     const std::vector<std::pair<int, int>> expected{{48, 2}, {2, 32}, {32, 1}, {1, 0}};
@@ -117,13 +121,15 @@ TEST_F(PlayerTest, AsynchronousStopReturnsAtOnceAndTheWorkerEndsWhenTheGraphIsRe
     TestPlayer player(graph.get());
     ASSERT_EQ(player.Init(), S_OK);
     EXPECT_EQ(player.Run(true), S_OK);
-    ASSERT_TRUE(eventually([&] { return graph->state() == State_Running; }));
+    ASSERT_TRUE(
+        waitFor([&] { return graph->state() == State_Running; }, kWaitBound, "graph->state() == State_Running"));
     EXPECT_EQ(player.Stop(true), S_OK);
-    ASSERT_TRUE(eventually([&] { return graph->state() == State_Stopped; }));
+    ASSERT_TRUE(
+        waitFor([&] { return graph->state() == State_Stopped; }, kWaitBound, "graph->state() == State_Stopped"));
     EXPECT_EQ(graph->calls(), (std::vector<std::string>{"Run", "Stop"}));
 
     player.Reset();
-    EXPECT_TRUE(eventually([&] { return !player.HasWorker(); }));
+    EXPECT_TRUE(waitFor([&] { return !player.HasWorker(); }, kWaitBound, "!player.HasWorker()"));
     EXPECT_EQ(player.GetState(0), CDSPlayer::kStateNoGraph);
     EXPECT_EQ(player.GetStoredState(), CDSPlayer::kStateNoGraph);
 }
@@ -148,7 +154,7 @@ TEST_F(PlayerTest, SynchronousRunThatTimesOutReportsTheError)
         ASSERT_EQ(player.Init(), S_OK);
         EXPECT_EQ(player.Run(), c.expected);
         if (FAILED(c.runResult)) {
-            EXPECT_TRUE(eventually([&] { return !player.HasWorker(); }));
+            EXPECT_TRUE(waitFor([&] { return !player.HasWorker(); }, kWaitBound, "!player.HasWorker()"));
             EXPECT_EQ(player.GetStoredState(), CDSPlayer::kStateError);
             EXPECT_EQ(player.GetLastError(), c.runResult);
             EXPECT_EQ(player.errorText(), QStringLiteral("CDSPlayer::OnStart()"));
@@ -160,7 +166,7 @@ TEST_F(PlayerTest, RunWithoutGraphFailsAndEndsTheWorker)
 {
     TestPlayer player(graph.get());
     EXPECT_EQ(player.Run(true), S_OK);
-    EXPECT_TRUE(eventually([&] { return !player.HasWorker(); }));
+    EXPECT_TRUE(waitFor([&] { return !player.HasWorker(); }, kWaitBound, "!player.HasWorker()"));
     EXPECT_EQ(player.GetLastError(), E_FAIL);
 }
 
@@ -170,10 +176,11 @@ TEST_F(PlayerTest, EndOfStreamStopsWithoutTheWorkerWaitingForItself)
     ASSERT_EQ(player.Init(), S_OK);
     ASSERT_EQ(player.Run(), S_OK);
     graph->queueEvent(EC_COMPLETE);
-    ASSERT_TRUE(eventually([&] { return player.m_completed.load(); }));
+    ASSERT_TRUE(waitFor([&] { return player.m_completed.load(); }, kWaitBound, "player.m_completed.load()"));
     // On the worker the stop is queued, never awaited: S_OK, not a time-out.
     EXPECT_EQ(player.m_completeStop.load(), S_OK);
-    EXPECT_TRUE(eventually([&] { return graph->state() == State_Stopped; }));
+    EXPECT_TRUE(
+        waitFor([&] { return graph->state() == State_Stopped; }, kWaitBound, "graph->state() == State_Stopped"));
     EXPECT_TRUE(player.HasWorker());
 }
 
@@ -254,7 +261,7 @@ TEST_F(PlayerTest, SetRateUnplugsAudioAndRestoresItAndTheScanDirection)
     TestPlayer player(graph.get(), f.demux.get());
     ASSERT_EQ(player.Init(), S_OK);
     ASSERT_EQ(player.PauseBackward(), S_OK);
-    ASSERT_TRUE(eventually([&] { return graph->state() == State_Paused; }));
+    ASSERT_TRUE(waitFor([&] { return graph->state() == State_Paused; }, kWaitBound, "graph->state() == State_Paused"));
 
     EXPECT_EQ(player.SetRate(2.0), S_OK);
     EXPECT_EQ(graph->rate(), 2.0);
@@ -291,10 +298,12 @@ TEST_F(PlayerTest, BufferingPausesWhenDataRunShortAndResumesWhenTwoSecondsLieAhe
     TestPlayer player(graph.get());
     ASSERT_EQ(player.Init(), S_OK);
     ASSERT_EQ(player.Run(true), S_OK);
-    ASSERT_TRUE(eventually([&] { return player.IsBuffering() && graph->state() == State_Paused; }));
+    ASSERT_TRUE(waitFor([&] { return player.IsBuffering() && graph->state() == State_Paused; }, kWaitBound,
+                        "player.IsBuffering() && graph->state() == State_Paused"));
 
     graph->setPositions(10 * kSecond, 60 * kSecond, 0, 13 * kSecond);
-    EXPECT_TRUE(eventually([&] { return !player.IsBuffering() && graph->state() == State_Running; }));
+    EXPECT_TRUE(waitFor([&] { return !player.IsBuffering() && graph->state() == State_Running; }, kWaitBound,
+                        "!player.IsBuffering() && graph->state() == State_Running"));
 }
 
 // An MPEG-2 decoder whose input carries a sequence header.

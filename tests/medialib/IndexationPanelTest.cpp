@@ -151,7 +151,8 @@ TEST(IndexationPanelTest, PanePictures)
     control->SetListMode(false);
 
     ASSERT_TRUE(control->IndexItems({1}));
-    ASSERT_TRUE(waitUntil([&] { return control->GetIndexationPanel()->GetPercentText() == QStringLiteral("40%"); }));
+    ASSERT_TRUE(waitFor([&] { return control->GetIndexationPanel()->GetPercentText() == QStringLiteral("40%"); },
+                        kWaitBound, "the panel to show 40%"));
     const QImage indexing = control->RenderPane();
     ASSERT_TRUE(indexing.save(reviewPath(QStringLiteral("medialib_indexing"))));
     // The panel shows over the pane where the tiles were.
@@ -163,7 +164,7 @@ TEST(IndexationPanelTest, PanePictures)
     EXPECT_NE(indexing.copy(panelArea), thumbnails.copy(panelArea));
     EXPECT_FALSE(control->IsIndexationDone());
     control->CancelIndexing();
-    ASSERT_TRUE(waitUntil([&] { return control->IsIndexationDone(); }));
+    ASSERT_TRUE(waitFor([&] { return control->IsIndexationDone(); }, kWaitBound, "the indexation to end"));
     control->StopIndexation();
     EXPECT_FALSE(control->IsIndexationThreadRunning());
 

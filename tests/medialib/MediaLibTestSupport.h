@@ -4,6 +4,7 @@
 #include "medialib/MediaLibraryItemInfo.h"
 
 #include "common/TestEnv.h"
+#include "common/Wait.h"
 
 #include "components/filters/FiltersModule.h"
 #include "core/Globals.h"
@@ -16,10 +17,8 @@
 #include "platform/base/Variant.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QString>
-#include <QThread>
 
 #include <atomic>
 #include <functional>
@@ -28,18 +27,13 @@
 
 namespace medialib::test {
 
-// Waits (serving events) until done() holds; false after the bound.
-inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000)
+using clipwright::test::kWaitBound;
+using clipwright::test::waitFor;
+
+// Waits (serving events) until done() holds, for the suites whose conditions are not named yet.
+inline ::testing::AssertionResult waitUntil(const std::function<bool()> &done)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-    }
-    return true;
+    return waitFor(done, kWaitBound, "the condition");
 }
 
 // The real filters for the media probe: the system's in-process, the others from the modules

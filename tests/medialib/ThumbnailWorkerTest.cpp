@@ -154,7 +154,8 @@ TEST_F(WorkerFixture, OneRequestMakesTheLibraryCallsInOrderAndASecondOpensNoFile
     ASSERT_TRUE(tile->HasVideo());
     tile->GetItemInfo()->SetIndexPath(QStringLiteral("/idx/clip.mlmix"));
     control->GetWorker().PushTask(tile);
-    ASSERT_TRUE(waitUntil([&] { return log->count(QStringLiteral("DestroyScreenShootGraph")) == 1; }));
+    ASSERT_TRUE(waitFor([&] { return log->count(QStringLiteral("DestroyScreenShootGraph")) == 1; }, kWaitBound,
+                        "the library to be closed"));
     std::vector<QString> expected = {
         QStringLiteral("SetSilentPathVars 1110034e 1"), QStringLiteral("SetFileName %1 12").arg(tile->GetPath()),
         QStringLiteral("SetActiveVStream 0"),           QStringLiteral("SetOpenWithShareWriteMode 0"),
@@ -175,8 +176,8 @@ TEST_F(WorkerFixture, OneRequestMakesTheLibraryCallsInOrderAndASecondOpensNoFile
 
     // Every time is cached now: the same tile again opens no file.
     control->GetWorker().PushTask(tile);
-    ASSERT_TRUE(waitUntil([&] { return control->GetWorker().GetQueuedCount() == 0 && control->GetWorker().IsIdle(); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(waitFor([&] { return control->GetWorker().GetQueuedCount() == 0 && control->GetWorker().IsIdle(); },
+                        kWaitBound, "the worker to be idle"));
     EXPECT_TRUE(log->take().empty());
 }
 
@@ -186,7 +187,8 @@ TEST_F(WorkerFixture, AudioTileMakesNoCallAndPauseHoldsRequestsUntilResume)
     MLCThumbnailsItem *audio = addTile("audio_noid3.mp3");
     ASSERT_FALSE(audio->HasVideo());
     control->GetWorker().PushTask(audio);
-    ASSERT_TRUE(waitUntil([&] { return control->GetWorker().GetQueuedCount() == 0 && control->GetWorker().IsIdle(); }));
+    ASSERT_TRUE(waitFor([&] { return control->GetWorker().GetQueuedCount() == 0 && control->GetWorker().IsIdle(); },
+                        kWaitBound, "the worker to be idle"));
     EXPECT_TRUE(log->take().empty());
 
     control->SetListMode(true); // pauses the worker
@@ -198,10 +200,13 @@ TEST_F(WorkerFixture, AudioTileMakesNoCallAndPauseHoldsRequestsUntilResume)
     // A request carries what the item's probe said when it was pushed: the worker never reads the
     // probe, which the GUI thread may replace meanwhile (as after an indexing).
     tiles[1]->GetItemInfo()->m_probe = CMediaTypeChecker();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Paused: every request still queued, none in hand.
+    EXPECT_EQ(control->GetWorker().GetQueuedCount(), 3);
+    EXPECT_TRUE(control->GetWorker().IsIdle());
     EXPECT_EQ(log->count(QStringLiteral("SetFileName")), 0);
     control->SetListMode(false);
-    ASSERT_TRUE(waitUntil([&] { return log->count(QStringLiteral("DestroyScreenShootGraph")) == 3; }));
+    ASSERT_TRUE(waitFor([&] { return log->count(QStringLiteral("DestroyScreenShootGraph")) == 3; }, kWaitBound,
+                        "three tiles handled"));
     std::vector<QString> files;
     for (const QString &call : log->take())
         if (call.startsWith(QStringLiteral("SetFileName")))
@@ -217,14 +222,16 @@ TEST_F(WorkerFixture, RemovingTheCurrentTileStopsAfterThePictureInHand)
     MLCThumbnailsItem *tile = addTile("mp4_h264_aac.mp4");
     control->GetWorker().PushTask(tile);
     control->GetWorker().PushTask(tile);
-    ASSERT_TRUE(waitUntil([&] { return log->count(QStringLiteral("ScreenShot")) >= 2; }));
+    ASSERT_TRUE(
+        waitFor([&] { return log->count(QStringLiteral("ScreenShot")) >= 2; }, kWaitBound, "two pictures taken"));
     control->GetWorker().RemoveTask(tile);
     EXPECT_FALSE(control->GetWorker().IsCurrent(tile));
     EXPECT_EQ(control->GetWorker().GetQueuedCount(), 0) << "its second request is gone too";
     const int shots = log->count(QStringLiteral("ScreenShot"));
     EXPECT_LT(shots, 9);
     EXPECT_EQ(log->count(QStringLiteral("DestroyScreenShootGraph")), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    ASSERT_TRUE(waitFor([&] { return control->GetWorker().GetQueuedCount() == 0 && control->GetWorker().IsIdle(); },
+                        kWaitBound, "the worker to be idle"));
     EXPECT_EQ(log->count(QStringLiteral("ScreenShot")), shots);
 }
 
@@ -238,12 +245,14 @@ TEST_F(WorkerFixture, RemovingATileWhosePictureHangsReturnsAndDropsThePictureWhe
     tile->GetThumbnailTimes(times);
     ASSERT_FALSE(times.empty());
     control->GetWorker().PushTask(tile);
-    ASSERT_TRUE(waitUntil([&] { return log->count(QStringLiteral("ScreenShot")) == 1; }));
+    ASSERT_TRUE(
+        waitFor([&] { return log->count(QStringLiteral("ScreenShot")) == 1; }, kWaitBound, "a picture being taken"));
     // The tile goes while its first picture is still being taken.
     ASSERT_TRUE(control->DeleteItem(0, false));
     EXPECT_EQ(control->GetItemCount(), 0);
     gate->set();
-    ASSERT_TRUE(waitUntil([&] { return log->count(QStringLiteral("DestroyScreenShootGraph")) == 1; }));
+    ASSERT_TRUE(waitFor([&] { return log->count(QStringLiteral("DestroyScreenShootGraph")) == 1; }, kWaitBound,
+                        "the library to be closed"));
     EXPECT_EQ(log->count(QStringLiteral("ScreenShot")), 1) << "no picture after the one in hand";
     EXPECT_FALSE(control->GetThumbnailCache().HasThumbnailBitmap(key, times.front()));
 }
@@ -314,9 +323,9 @@ TEST(ThumbnailPicturesTest, NinePicturesMatchTheFfmpegProgramsScaledDecode)
     std::vector<std::int64_t> times;
     tile->GetThumbnailTimes(times);
     control->RequestThumbnails(tile);
-    ASSERT_TRUE(waitUntil([&] {
-        return std::all_of(times.begin(), times.end(), [&](std::int64_t t) { return tile->HasThumbnail(t); });
-    }, 30000));
+    ASSERT_TRUE(waitFor(
+        [&] { return std::all_of(times.begin(), times.end(), [&](std::int64_t t) { return tile->HasThumbnail(t); }); },
+        std::chrono::seconds(30), "every picture of the tile"));
     std::map<std::int64_t, QImage> pictures;
     ASSERT_TRUE(control->GetThumbnailCache().FindThumbnailCache(tile->GetCacheKey(), &pictures));
     for (const std::int64_t time : times) {

@@ -3,8 +3,9 @@
 #include "player/CMpegPlayerAdv.h"
 #include "player/IPlayerView.h"
 
-#include "media/Eventually.h"
 #include "media/FakePlayerGraph.h"
+
+#include "common/Wait.h"
 
 #include <QObject>
 #include <QStringList>
@@ -16,6 +17,9 @@
 // Doubles of the player's tests: a view that records what the player tells it, a callback that
 // records events, and a player whose graph is the scripted fake.
 namespace playertest {
+
+using clipwright::test::kWaitBound;
+using clipwright::test::waitFor;
 
 class ViewDouble final : public IPlayerView
 {

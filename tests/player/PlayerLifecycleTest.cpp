@@ -63,14 +63,18 @@ TEST_F(PlayerLifecycleTest, TicksWhileRunningAndTheEndOnlyReported)
     EXPECT_EQ(player->GetState(0), CDSPlayer::kStatePaused);
     ASSERT_EQ(player->Run(false), S_OK);
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(eventually([&] { return callback.count(IMpegPlayerAdvCB::kEventTick) >= 5; }));
+    ASSERT_TRUE(waitFor([&] { return callback.count(IMpegPlayerAdvCB::kEventTick) >= 5; }, kWaitBound,
+                        "callback.count(IMpegPlayerAdvCB::kEventTick) >= 5"));
     const auto elapsed = std::chrono::steady_clock::now() - start;
     // Five ticks take about four poll periods (the 50 ms event poll plus the worker's wait).
     EXPECT_GE(elapsed, std::chrono::milliseconds(150));
 
     graph->queueEvent(EC_COMPLETE);
-    ASSERT_TRUE(eventually([&] { return callback.count(IMpegPlayerAdvCB::kEventComplete) == 1; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(
+        waitFor([&] { return callback.count(IMpegPlayerAdvCB::kEventComplete) == 1; }, kWaitBound, "the end reported"));
+    // Two more passes of the worker, each of which would report a repeated end.
+    const int polls = graph->eventPolls();
+    ASSERT_TRUE(waitFor([&] { return graph->eventPolls() >= polls + 2; }, kWaitBound, "two more worker passes"));
     EXPECT_EQ(callback.count(IMpegPlayerAdvCB::kEventComplete), 1);
     EXPECT_EQ(player->GetState(0), CDSPlayer::kStateRunning); // the end does not stop the graph
     EXPECT_EQ(graph->calls().back(), "Run");
@@ -80,7 +84,9 @@ TEST_F(PlayerLifecycleTest, PausedGraphSendsNoTick)
 {
     ASSERT_EQ(player->Init(), S_OK);
     ASSERT_EQ(player->Pause(false), S_OK);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Each worker pass would tick before it polls the graph's events.
+    const int polls = graph->eventPolls();
+    ASSERT_TRUE(waitFor([&] { return graph->eventPolls() >= polls + 2; }, kWaitBound, "two worker passes"));
     EXPECT_TRUE(callback.events().empty());
 }
 
@@ -158,20 +164,24 @@ TEST_F(PlayerLifecycleTest, FullScreenLostReachesTheViewOnTheGuiThread)
     ASSERT_EQ(player->Init(), S_OK);
     ASSERT_EQ(player->Pause(false), S_OK);
     graph->queueEvent(EC_FULLSCREEN_LOST);
-    ASSERT_TRUE(eventually([&] {
-        QCoreApplication::processEvents();
-        return view.leftFullScreen == 1;
-    }));
+    ASSERT_TRUE(waitFor([&] { return view.leftFullScreen == 1; }, kWaitBound, "the view to leave full screen"));
 }
 
 TEST_F(PlayerLifecycleTest, DestroyedWhileRunningCallsNothingAfterwards)
 {
     ASSERT_EQ(player->Init(), S_OK);
     ASSERT_EQ(player->Run(false), S_OK);
-    ASSERT_TRUE(eventually([&] { return callback.count(IMpegPlayerAdvCB::kEventTick) >= 1; }));
+    ASSERT_TRUE(waitFor([&] { return callback.count(IMpegPlayerAdvCB::kEventTick) >= 1; }, kWaitBound,
+                        "callback.count(IMpegPlayerAdvCB::kEventTick) >= 1"));
     player.reset();
     const std::size_t seen = callback.events().size();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Once the player has let go of the graph, no worker of its is left to call back.
+    EXPECT_TRUE(waitFor(
+        [&] {
+            graph->AddRef();
+            return graph->Release() == 1;
+        },
+        kWaitBound, "the player to let go of the graph"));
     EXPECT_EQ(callback.events().size(), seen);
     EXPECT_EQ(graph->state(), State_Stopped);
 }

@@ -115,16 +115,21 @@ TEST_F(RealGraphTest, VideoPausesOnItsFirstFrameTicksAndReportsTheEnd)
     EXPECT_NE(player->GetVideoWindow(), nullptr); // the renderer's window, found through the demultiplexer
     EXPECT_EQ(static_cast<FixturePlayer *>(player.get())->setFrameAlignment(true), S_OK);
     REFERENCE_TIME start = -1;
-    ASSERT_TRUE(eventually([&] { return shown(&start); }));
+    ASSERT_TRUE(waitFor([&] { return shown(&start); }, kWaitBound, "shown(&start)"));
     EXPECT_EQ(start, 0);
 
     // From 1.5 s the two-second file ends within half a second.
     ASSERT_EQ(player->SetPosition(15'000'000, 0), S_OK);
     ASSERT_EQ(player->Run(false), S_OK);
-    ASSERT_TRUE(eventually([&] { return callback.count(IMpegPlayerAdvCB::kEventComplete) == 1; }));
+    ASSERT_TRUE(waitFor([&] { return callback.count(IMpegPlayerAdvCB::kEventComplete) == 1; }, kWaitBound,
+                        "callback.count(IMpegPlayerAdvCB::kEventComplete) == 1"));
     EXPECT_GE(callback.count(IMpegPlayerAdvCB::kEventTick), 2);
     EXPECT_EQ(player->GetState(0), CDSPlayer::kStateRunning);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Two more passes of the worker (each ticks while running), each of which would report a
+    // repeated end.
+    const int ticks = callback.count(IMpegPlayerAdvCB::kEventTick);
+    ASSERT_TRUE(waitFor([&] { return callback.count(IMpegPlayerAdvCB::kEventTick) >= ticks + 2; }, kWaitBound,
+                        "two more ticks"));
     EXPECT_EQ(callback.count(IMpegPlayerAdvCB::kEventComplete), 1);
 }
 
@@ -133,14 +138,16 @@ TEST_F(RealGraphTest, RestoredGraphIsPausedAtTheSavedFrame)
     ASSERT_EQ(open(QStringLiteral("mp4_h264_aac.mp4")), S_OK);
     ASSERT_EQ(player->Pause(false), S_OK);
     ASSERT_EQ(player->SetPosition(10'000'000, 0), S_OK);
-    ASSERT_TRUE(eventually([&] { return player->GetPosition() == 10'000'000; }));
+    ASSERT_TRUE(waitFor([&] { return player->GetPosition() == 10'000'000; }, kWaitBound,
+                        "player->GetPosition() == 10'000'000"));
     EXPECT_EQ(player->TemporaryDestroy(), S_FALSE);
     EXPECT_EQ(player->TemporaryDestroy(), S_FALSE);
     EXPECT_EQ(player->GetState(0), CDSPlayer::kStateNoGraph);
     EXPECT_EQ(player->RestoreGraph(), S_OK);
     // Paused at the kept position, its picture shown (times restart at the seek's segment).
     REFERENCE_TIME start = -1;
-    ASSERT_TRUE(eventually([&] { return player->GetState(0) == CDSPlayer::kStatePaused && shown(&start); }));
+    ASSERT_TRUE(waitFor([&] { return player->GetState(0) == CDSPlayer::kStatePaused && shown(&start); }, kWaitBound,
+                        "player->GetState(0) == CDSPlayer::kStatePaused && shown(&start)"));
     EXPECT_EQ(player->GetPosition(), 10'000'000);
 }
 
@@ -150,17 +157,31 @@ TEST_F(RealGraphTest, SoundPlaysToItsEnd)
     ASSERT_EQ(player->Pause(false), S_OK);
     ASSERT_EQ(player->SetPosition(17'000'000, 0), S_OK);
     ASSERT_EQ(player->Run(false), S_OK);
-    ASSERT_TRUE(eventually([&] { return callback.count(IMpegPlayerAdvCB::kEventComplete) == 1; }));
+    ASSERT_TRUE(waitFor([&] { return callback.count(IMpegPlayerAdvCB::kEventComplete) == 1; }, kWaitBound,
+                        "callback.count(IMpegPlayerAdvCB::kEventComplete) == 1"));
 }
 
 TEST_F(RealGraphTest, DestroyedWhileRunning)
 {
     ASSERT_EQ(open(QStringLiteral("mp4_h264_aac.mp4")), S_OK);
     ASSERT_EQ(player->Run(false), S_OK);
-    ASSERT_TRUE(eventually([&] { return callback.count(IMpegPlayerAdvCB::kEventTick) >= 1; }));
+    ASSERT_TRUE(waitFor([&] { return callback.count(IMpegPlayerAdvCB::kEventTick) >= 1; }, kWaitBound,
+                        "callback.count(IMpegPlayerAdvCB::kEventTick) >= 1"));
+    std::deque<DSUtils::CDSFilter> filters;
+    player->GetFilters(filters);
+    ASSERT_FALSE(filters.empty());
     player.reset();
     const std::size_t seen = callback.events().size();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Once the player has let go of every filter, neither its worker nor a thread of the graph is
+    // left to call back.
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return std::all_of(filters.begin(), filters.end(), [](DSUtils::CDSFilter &filter) {
+                filter->AddRef();
+                return filter->Release() == 1;
+            });
+        },
+        kWaitBound, "the player to let go of its filters"));
     EXPECT_EQ(callback.events().size(), seen);
 }
 

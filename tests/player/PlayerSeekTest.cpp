@@ -87,7 +87,8 @@ TEST_F(PlayerSeekTest, CommandLockRefusesCommandsAndSilencesEvents)
 {
     player->setLength(kLength);
     ASSERT_EQ(player->Run(false), S_OK);
-    ASSERT_TRUE(eventually([&] { return callback.count(IMpegPlayerAdvCB::kEventTick) >= 1; }));
+    ASSERT_TRUE(waitFor([&] { return callback.count(IMpegPlayerAdvCB::kEventTick) >= 1; }, kWaitBound,
+                        "callback.count(IMpegPlayerAdvCB::kEventTick) >= 1"));
     std::vector<HRESULT> inside;
     std::size_t eventsAtEntry = 0, eventsAtExit = 0;
     view.onGpsUpdate = [&](REFERENCE_TIME) {
@@ -96,7 +97,9 @@ TEST_F(PlayerSeekTest, CommandLockRefusesCommandsAndSilencesEvents)
         eventsAtEntry = callback.events().size();
         graph->queueEvent(EC_COMPLETE);
         inside = {player->Run(false), player->Pause(false), player->Stop(false), player->SetPosition(0, 0)};
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Two passes of the worker, which would tick and report the end.
+        const int polls = graph->eventPolls();
+        EXPECT_TRUE(waitFor([&] { return graph->eventPolls() >= polls + 2; }, kWaitBound, "two worker passes"));
         eventsAtExit = callback.events().size();
     };
     EXPECT_EQ(player->SetPosition(90'000'000, 0), S_OK);

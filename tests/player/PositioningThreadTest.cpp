@@ -15,6 +15,9 @@ using namespace playertest;
 
 namespace {
 
+// A target asked for after the others; seeing it seeked shows the thread has served them all.
+constexpr REFERENCE_TIME kLastTarget = 500'000'000;
+
 // Holds the seeks in the view's notice until released; records the targets seeked.
 class PositioningThreadTest : public ::testing::Test
 {
@@ -64,11 +67,12 @@ TEST_F(PositioningThreadTest, OnlyTheSeekInProgressAndTheNewestTargetRun)
     for (int i = 2; i <= 101; ++i)
         thread.SetPosition(i * 1'000'000);
     release();
-    ASSERT_TRUE(eventually([&] { return view.gps().size() >= 2; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(waitFor([&] { return view.gps().size() >= 2; }, kWaitBound, "a second seek"));
+    thread.SetPosition(kLastTarget);
+    ASSERT_TRUE(waitFor([&] { return view.gps().back() == kLastTarget; }, kWaitBound, "the last target"));
     thread.Stop();
-    EXPECT_EQ(view.gps(), (std::vector<REFERENCE_TIME>{1'000'000, 101'000'000}));
-    EXPECT_EQ(graph->current(), 101'000'000);
+    EXPECT_EQ(view.gps(), (std::vector<REFERENCE_TIME>{1'000'000, 101'000'000, kLastTarget}));
+    EXPECT_EQ(graph->current(), kLastTarget);
     EXPECT_FALSE(thread.IsRunning());
     thread.Stop(); // not running: nothing
 }
@@ -81,14 +85,15 @@ TEST_F(PositioningThreadTest, StartTwiceLeavesOneThread)
     thread.Start(&player);
     EXPECT_TRUE(thread.IsRunning());
     thread.SetPosition(7'000'000);
-    ASSERT_TRUE(eventually([&] { return !view.gps().empty(); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(view.gps(), std::vector<REFERENCE_TIME>{7'000'000});
+    ASSERT_TRUE(waitFor([&] { return !view.gps().empty(); }, kWaitBound, "the first seek"));
+    thread.SetPosition(kLastTarget);
+    ASSERT_TRUE(waitFor([&] { return view.gps().back() == kLastTarget; }, kWaitBound, "the last target"));
+    EXPECT_EQ(view.gps(), (std::vector<REFERENCE_TIME>{7'000'000, kLastTarget}));
     thread.Stop();
     // Started again after a stop.
     thread.Start(&player);
     thread.SetPosition(8'000'000);
-    ASSERT_TRUE(eventually([&] { return view.gps().size() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return view.gps().size() == 3; }, kWaitBound, "a seek after the restart"));
 }
 
 // A window of the GUI thread that counts the GPS notices it handles.
@@ -118,7 +123,7 @@ TEST_F(PositioningThreadTest, StopServesTheNoticeASeekWaitsIn)
     CPositioningThread thread(&view);
     thread.Start(&player);
     thread.SetPosition(5'000'000);
-    ASSERT_TRUE(eventually([&] { return !view.gps().empty(); }));
+    ASSERT_TRUE(waitFor([&] { return !view.gps().empty(); }, kWaitBound, "the seek's notice"));
     const auto start = std::chrono::steady_clock::now();
     thread.Stop(); // would wait forever if the notice were not served
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));

@@ -360,15 +360,6 @@ std::vector<filters::VideoRenderer *> videoRenderers(BuildPlayer &player)
     return out;
 }
 
-// Serves the GUI thread until the condition holds (at most 5 s).
-bool serveUntil(const std::function<bool()> &done)
-{
-    return eventually([&] {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return done();
-    });
-}
-
 int distinctColours(const QImage &image)
 {
     QSet<QRgb> colours;
@@ -393,10 +384,12 @@ TEST_F(RenderTest, PausedFrameZoomedAndPannedInAWindow)
     const std::vector<filters::VideoRenderer *> renderers = videoRenderers(player);
     ASSERT_EQ(renderers.size(), 1u);
     REFERENCE_TIME shown = -1;
-    ASSERT_TRUE(serveUntil([&] {
-        QImage image;
-        return renderers[0]->lastFrame(&image, &shown);
-    }));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            QImage image;
+            return renderers[0]->lastFrame(&image, &shown);
+        },
+        kWaitBound, "a picture shown"));
     EXPECT_NEAR(static_cast<double>(player.GetPosition()), 10'000'000.0, 400000.0);
     QWidget *picture = renderers[0]->videoWidget();
     ASSERT_NE(picture, nullptr);
@@ -505,11 +498,13 @@ TEST_F(RenderTest, PartnerFileJoinsTheGraphRunningOrPaused)
         if (r.video) {
             EXPECT_EQ(renderers[1]->videoWidget()->parentWidget(), &extra);
             // Both cameras show a picture, at the main position.
-            ASSERT_TRUE(serveUntil([&] {
-                QImage image;
-                REFERENCE_TIME start = 0;
-                return renderers[0]->lastFrame(&image, &start) && renderers[1]->lastFrame(&image, &start);
-            }));
+            ASSERT_TRUE(waitFor(
+                [&] {
+                    QImage image;
+                    REFERENCE_TIME start = 0;
+                    return renderers[0]->lastFrame(&image, &start) && renderers[1]->lastFrame(&image, &start);
+                },
+                kWaitBound, "a picture in both cameras"));
             if (!r.running) {
                 EXPECT_NEAR(static_cast<double>(player.GetPosition()), 5'000'000.0, 400000.0);
             }

@@ -5,6 +5,7 @@
 
 #include "common/MediaDecode.h"
 #include "common/TestEnv.h"
+#include "common/Wait.h"
 #include "components/filters/AudioRenderer.h"
 #include "components/filters/VideoRenderer.h"
 #include "components/slider/SliderWidget.h"
@@ -40,7 +41,9 @@ public:
 
 namespace {
 
+using clipwright::test::kWaitBound;
 using clipwright::test::TestEnv;
+using clipwright::test::waitFor;
 using DSUtils::CDSPlayer;
 
 constexpr std::int64_t kFrame = 400'000; // 25 fps
@@ -63,11 +66,6 @@ void mouse(QWidget *w, QEvent::Type type, QPoint p)
     QMouseEvent e(type, QPointF(p), QPointF(w->mapToGlobal(p)), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
                   held, Qt::NoModifier);
     QApplication::sendEvent(w, &e);
-}
-
-bool waitFor(const std::function<bool()> &done, std::uint32_t ms = 10000)
-{
-    return platform::ui::MessageLoop::WaitPumping(done, ms);
 }
 
 // The luma plane of a shown RGB picture (limited range), as the decoder's planes hold it.
@@ -156,7 +154,8 @@ TEST_F(ViewEditingPlayerTest, CursorDragSeeksThroughTheThreadAndTheReleaseLandsE
         mouse(&w, QEvent::MouseMove, QPoint(x(frame * kFrame), rulerY()));
         const std::int64_t target = m_view->control.GetPosition();
         EXPECT_NEAR(static_cast<double>(target), static_cast<double>(frame * kFrame), kFrame);
-        EXPECT_TRUE(waitFor([&] { return m_player->GetPosition() == target; })) << m_player->GetPosition();
+        EXPECT_TRUE(waitFor([&] { return m_player->GetPosition() == target; }, kWaitBound, "the player at the target"))
+            << m_player->GetPosition();
     }
     mouse(&w, QEvent::MouseMove, QPoint(x(31 * kFrame), rulerY()));
     mouse(&w, QEvent::MouseButtonRelease, QPoint(x(31 * kFrame), rulerY()));
@@ -172,7 +171,9 @@ TEST_F(ViewEditingPlayerTest, PlaybackPausesForADragAndRunsAgainOnRelease)
     EXPECT_FALSE(m_view->IsEditingPlayerPlaying());
     m_view->RunEditingPlayer();
     // A busy machine may take a while to start the graph running.
-    const auto running = [&] { return waitFor([&] { return m_view->IsEditingPlayerPlaying(); }); };
+    const auto running = [&] {
+        return waitFor([&] { return m_view->IsEditingPlayerPlaying(); }, kWaitBound, "the editing player running");
+    };
     ASSERT_TRUE(running());
     ViewEditingPlayerAccess::setPlayback(*m_view, true);
 
@@ -206,7 +207,8 @@ TEST_F(ViewEditingPlayerTest, NextKeyFrameFromTheStartShowsFrameTwelve)
     m_view->GetMarkerEditor().StepForward(true);
     EXPECT_EQ(m_view->control.GetPosition(), 12 * kFrame);
     // The still of the paused player is frame 12, told apart from its neighbours.
-    EXPECT_TRUE(waitFor([&] { return similarity(12) > 30.0; })) << similarity(12);
+    EXPECT_TRUE(waitFor([&] { return similarity(12) > 30.0; }, kWaitBound, "the picture of frame 12"))
+        << similarity(12);
     EXPECT_LT(similarity(11), similarity(12));
     EXPECT_LT(similarity(13), similarity(12));
 }
@@ -237,7 +239,9 @@ TEST_F(ViewEditingPlayerTest, JumpsLeaveTheEndAgain)
     for (const auto &row : rows) {
         SCOPED_TRACE(row.command);
         m_view->SendMessage(WM_COMMAND, row.command);
-        EXPECT_TRUE(waitFor([&] { return m_player->GetPosition() == row.position; })) << m_player->GetPosition();
+        EXPECT_TRUE(waitFor([&] { return m_player->GetPosition() == row.position; }, kWaitBound,
+                            "the player at the row's position"))
+            << m_player->GetPosition();
     }
 }
 

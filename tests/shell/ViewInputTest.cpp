@@ -4,6 +4,7 @@
 #include "shell/CSheartailAppApp.h"
 
 #include "common/TestEnv.h"
+#include "common/Wait.h"
 #include "components/slider/SliderWidget.h"
 #include "core/CSettingsStore.h"
 #include "core/SettingsTestSupport.h"
@@ -513,7 +514,9 @@ TEST_F(ViewInputTest, TheVideoMenuOverAHiddenVideoOffersOnlyOpeningAndExit)
     script.answerPopupMenu(0);
     video.hide();
     m_view->OnContextMenu(view()->mapToGlobal(video.geometry().center()));
-    WaitPumping([] { return false; }, 50);
+    ASSERT_TRUE(
+        clipwright::test::waitFor([&] { return !script.asked().empty() && MessageLoop::PendingPostCount() == 0; },
+                                  clipwright::test::kWaitBound, "the menu and then no posted message"));
     ASSERT_EQ(script.asked().size(), 1u);
     EXPECT_EQ(script.asked()[0].kind, ModalRequest::Kind::PopupMenu);
 }

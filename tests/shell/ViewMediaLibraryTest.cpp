@@ -4,6 +4,7 @@
 #include "shell/CSheartailAppApp.h"
 
 #include "common/TestEnv.h"
+#include "common/Wait.h"
 #include "components/filters/AudioRenderer.h"
 #include "components/filters/FiltersModule.h"
 #include "components/slider/SliderWidget.h"
@@ -26,7 +27,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
@@ -34,7 +34,9 @@
 
 #include <gtest/gtest.h>
 
+using clipwright::test::kWaitBound;
 using clipwright::test::TestEnv;
+using clipwright::test::waitFor;
 
 class ViewMediaLibraryAccess
 {
@@ -68,18 +70,6 @@ namespace {
 QString fixture(const char *name)
 {
     return TestEnv::fixture(QString::fromLatin1(name));
-}
-
-bool waitUntil(const std::function<bool()> &done, int timeoutMs = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        platform::ui::WaitPumping([] { return false; }, 5);
-    }
-    return true;
 }
 
 // A view on a real timeline control.
@@ -273,7 +263,7 @@ TEST_F(ViewMediaLibraryTest, AnMp3IndexedInModeOneEndsWithItsIndexAndOnTheTimeli
     m_view->GetMediaLibraryControl()->GetRequiredIndexationItems(required);
     ASSERT_EQ(required, std::vector<int>{0});
     EXPECT_TRUE(m_view->IndexMediaLibraryItems(required, 1, nullptr));
-    ASSERT_TRUE(waitUntil([&] { return !m_view->IsMediaLibraryIndexing(); }));
+    ASSERT_TRUE(waitFor([&] { return !m_view->IsMediaLibraryIndexing(); }, kWaitBound, "the indexing to end"));
     const QString index = ViewMediaLibraryAccess::items(*m_view)[0].GetIndexPath();
     EXPECT_FALSE(index.isEmpty());
     EXPECT_TRUE(QFileInfo(index).isFile());
@@ -307,7 +297,9 @@ TEST_F(ViewMediaLibraryTest, ClosingWhileAJobRunsCancelsAndPostsNothing)
     EXPECT_TRUE(m_view->IndexMediaLibraryItems({0}, 0, nullptr));
     m_view->CloseMediaLibraryIndexing();
     EXPECT_FALSE(m_view->IsMediaLibraryIndexing());
-    platform::ui::WaitPumping([] { return false; }, 100);
+    // The indexing thread has ended: whatever it posted is queued by now.
+    ASSERT_TRUE(waitFor([] { return platform::ui::MessageLoop::PendingPostCount() == 0; }, kWaitBound,
+                        "the posted messages served"));
     EXPECT_EQ(finished, 0);
     platform::ui::MessageLoop::RemovePreTranslator(watcher);
 }
@@ -329,7 +321,7 @@ TEST_F(ViewMediaLibraryTest, AFileIndexedWhileAnotherIndexingRunsStillLandsOnThe
     auto drop = std::make_shared<medialib::DropRecord>();
     drop->ids = {ViewMediaLibraryAccess::items(*m_view)[1].GetItemId()};
     EXPECT_TRUE(m_view->IndexMediaLibraryItems({1}, 4, drop));
-    ASSERT_TRUE(waitUntil([&] { return !m_view->IsMediaLibraryIndexing(); }));
+    ASSERT_TRUE(waitFor([&] { return !m_view->IsMediaLibraryIndexing(); }, kWaitBound, "the indexing to end"));
     EXPECT_FALSE(ViewMediaLibraryAccess::items(*m_view)[1].GetIndexPath().isEmpty());
     const QString timeline = m_view->control.Model().GetTimelineXml();
     EXPECT_TRUE(timeline.contains(QStringLiteral("second.mp3"))) << qPrintable(timeline.left(400));
@@ -349,7 +341,8 @@ TEST_F(ViewMediaLibraryTest, ClearingTheFilesEndsTheIndexingAndRemovesTheTiles)
     EXPECT_EQ(m_view->GetMediaLibraryControl()->GetItemCount(), 0);
     EXPECT_FALSE(m_view->IsMediaLibraryIndexing());
     EXPECT_TRUE(m_view->GetMediaLibraryControl()->IsIndexationDone());
-    platform::ui::WaitPumping([] { return false; }, 100);
+    EXPECT_TRUE(waitFor([] { return platform::ui::MessageLoop::PendingPostCount() == 0; }, kWaitBound,
+                        "the posted messages served"));
 }
 
 TEST_F(ViewMediaLibraryTest, DroppedFilesSkipWhatIsNotMedia)
@@ -591,12 +584,14 @@ TEST_F(ViewMediaLibraryTest, SelectingAnotherItemPausesThePreviewAndTheSameOneLe
     CMpegPlayerAdv *player = m_view->GetPreviewMpegPlayer();
     ASSERT_NE(player, nullptr);
     ASSERT_TRUE(SUCCEEDED(player->Run()));
-    ASSERT_TRUE(waitUntil([player] { return player->GetState(0) == DSUtils::CDSPlayer::kStateRunning; }));
+    ASSERT_TRUE(waitFor([player] { return player->GetState(0) == DSUtils::CDSPlayer::kStateRunning; }, kWaitBound,
+                        "the preview running"));
 
     library->SelectIndex(0);
     m_view->OnMediaLibrarySelChanged();
     EXPECT_EQ(player->GetState(0), DSUtils::CDSPlayer::kStateRunning) << "the previewed item stays playing";
     library->SelectIndex(1);
     m_view->OnMediaLibrarySelChanged();
-    EXPECT_TRUE(waitUntil([player] { return player->GetState(0) == DSUtils::CDSPlayer::kStatePaused; }));
+    EXPECT_TRUE(waitFor([player] { return player->GetState(0) == DSUtils::CDSPlayer::kStatePaused; }, kWaitBound,
+                        "the preview paused"));
 }

@@ -3,6 +3,7 @@
 #include "shell/CSheartailAppApp.h"
 
 #include "common/TestEnv.h"
+#include "common/Wait.h"
 #include "components/filters/AudioRenderer.h"
 #include "components/filters/FiltersModule.h"
 #include "components/filters/SubtitleOverlay.h"
@@ -27,7 +28,9 @@
 
 #include <gtest/gtest.h>
 
+using clipwright::test::kWaitBound;
 using clipwright::test::TestEnv;
+using clipwright::test::waitFor;
 
 class ViewPreviewAccess
 {
@@ -110,11 +113,6 @@ protected:
         return timeline;
     }
 
-    static bool waitFor(const std::function<bool()> &done, std::uint32_t ms = 10000)
-    {
-        return platform::ui::MessageLoop::WaitPumping(done, ms);
-    }
-
     CSheartailAppApp m_app;
     platform::ui::FrameWindow m_frame;
     std::unique_ptr<PreviewView> m_view;
@@ -142,7 +140,8 @@ TEST_F(ViewPreviewTest, TwoItemsPlayBackToBackAndTheSameItemResumes)
 
     // Leaving the Player tab keeps the position; the same item comes back there, another at 0.
     (void)player->SetPosition(a.m_probe.GetDuration() + kSecond / 2, 0);
-    ASSERT_TRUE(waitFor([player] { return player->GetCurrentPosition() > kSecond; }));
+    ASSERT_TRUE(waitFor([player] { return player->GetCurrentPosition() > kSecond; }, kWaitBound,
+                        "the preview past one second"));
     const std::int64_t left = player->GetCurrentPosition();
     m_view->SavePreviewTabState();
     m_view->CreatePreviewPlayer({&a, &b});
@@ -171,7 +170,8 @@ TEST_F(ViewPreviewTest, AudioChangeWhilePlayingRebuildsInPlace)
     CMpegPlayerAdv *player = m_view->GetPreviewMpegPlayer();
     ASSERT_TRUE(player && player->IsInitialized());
     ASSERT_EQ(player->Run(), S_OK);
-    ASSERT_TRUE(waitFor([player] { return player->GetCurrentPosition() > kSecond / 2; }));
+    ASSERT_TRUE(waitFor([player] { return player->GetCurrentPosition() > kSecond / 2; }, kWaitBound,
+                        "the preview past half a second"));
 
     const std::int64_t before = player->GetCurrentPosition();
     const std::uint32_t generation = ViewPreviewAccess(*m_view).previewPlayerGeneration();
@@ -181,7 +181,8 @@ TEST_F(ViewPreviewTest, AudioChangeWhilePlayingRebuildsInPlace)
     EXPECT_EQ(readProject().groups.at(0).tracks.at(0).audio, 2);
     EXPECT_EQ(m_view->GetPreviewAudioStreamIndex(), 1);
     EXPECT_GE(player->GetCurrentPosition(), before - kSecond / 10);
-    EXPECT_TRUE(waitFor([player] { return player->GetState(0) == DSUtils::CDSPlayer::kStateRunning; }));
+    EXPECT_TRUE(waitFor([player] { return player->GetState(0) == DSUtils::CDSPlayer::kStateRunning; }, kWaitBound,
+                        "the preview running"));
 
     // The first rebuild's waits serve the event loop, where the click back arrives: it is applied
     // once the first rebuild is done, so the preview ends on the stream chosen last.
@@ -195,7 +196,8 @@ TEST_F(ViewPreviewTest, AudioChangeWhilePlayingRebuildsInPlace)
     EXPECT_TRUE(player->IsInitialized());
     EXPECT_EQ(streams->GetPreviewStreamIndex(1), 1);
     EXPECT_EQ(readProject().groups.at(0).tracks.at(0).audio, 2);
-    EXPECT_TRUE(waitFor([player] { return player->GetState(0) == DSUtils::CDSPlayer::kStateRunning; }));
+    EXPECT_TRUE(waitFor([player] { return player->GetState(0) == DSUtils::CDSPlayer::kStateRunning; }, kWaitBound,
+                        "the preview running"));
 }
 
 // Another item chosen while a stream change waits replaces the player and the dialog whose click
@@ -210,7 +212,7 @@ TEST_F(ViewPreviewTest, ItemChosenDuringAStreamChangeReplacesThePreview)
     CMpegPlayerAdv *player = m_view->GetPreviewMpegPlayer();
     ASSERT_TRUE(player && player->IsInitialized());
     ASSERT_EQ(player->Run(), S_OK);
-    ASSERT_TRUE(waitFor([player] { return player->GetCurrentPosition() > 0; }));
+    ASSERT_TRUE(waitFor([player] { return player->GetCurrentPosition() > 0; }, kWaitBound, "the preview moving"));
 
     bool replaced = false;
     QTimer::singleShot(0, m_view->GetWidget(), [this, &mp4, &replaced] {

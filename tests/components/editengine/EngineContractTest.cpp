@@ -5,6 +5,7 @@
 #include "components/editengine/StreamCopy.h"
 
 #include "common/TestEnv.h"
+#include "common/Wait.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,7 +25,9 @@ extern "C" {
 }
 
 using namespace editengine;
+using clipwright::test::kWaitBound;
 using clipwright::test::TestEnv;
+using clipwright::test::waitFor;
 using enginetest::Recorder;
 using platform::ComPtr;
 using platform::Variant;
@@ -58,6 +61,20 @@ struct Engine
             (void)control->SetCallback(nullptr);
     }
     HRESULT set(const GUID &id, const Variant &value) { return config->SetValue(&id, &value); }
+    // Idle: no job runs and the worker, which holds a reference of its own while it runs, has let
+    // go of it, so no callback can follow. The test holds two references, `control` and `config`.
+    ::testing::AssertionResult waitIdle()
+    {
+        return waitFor(
+            [this] {
+                std::int32_t percent = 0;
+                if (control->GetProgress(&percent) != S_OK || percent != -1)
+                    return false;
+                control->AddRef();
+                return control->Release() == 2;
+            },
+            kWaitBound, "the engine to be idle");
+    }
     Variant get(const GUID &id, HRESULT *hr = nullptr)
     {
         Variant v;
@@ -83,11 +100,12 @@ struct GatedRunner
             context.setInput(firstInput, QStringLiteral("in"));
             context.setOutput(firstOutput, QStringLiteral("out"));
             context.setPercents(50, 50, 50);
-            while (!open.load()) {
-                if (context.stopRequested())
-                    return E_ABORT;
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (!waitFor([&] { return open.load() || context.stopRequested(); }, kWaitBound, "the gate to open")) {
+                errorText = QStringLiteral("task %1 was never released").arg(k);
+                return E_FAIL;
             }
+            if (!open.load())
+                return E_ABORT;
             const HRESULT hr = k < static_cast<int>(results.size()) ? results[k] : S_OK;
             if (FAILED(hr))
                 errorText = QStringLiteral("task %1 failed").arg(k);
@@ -119,7 +137,7 @@ TEST(EditEngineContract, ThreeTasksGiveOneStartThreeStopsAndTheCountsAsTheyRun)
     EXPECT_EQ(tasksAtStop, (std::vector<std::int32_t>{1, 2, 3}));
     EXPECT_EQ(outputsAtStop, (std::vector<std::int32_t>{0, 1, 2}));
     EXPECT_EQ(runner.calls.load(), 3);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(engine.waitIdle());
     EXPECT_EQ(engine.recorder->sequence(), QStringLiteral("STTT")) << "nothing after the last stop";
     std::int32_t percent = 0;
     EXPECT_EQ(engine.control->GetProgress(&percent), S_OK);
@@ -135,15 +153,14 @@ TEST(EditEngineContract, StopEndsTheWholeJobWithExactlyOneMoreStop)
     // Stop when idle: no callback.
     EXPECT_EQ(engine.control->Stop(), S_OK);
     ASSERT_EQ(engine.control->Start(), S_OK);
-    while (runner.calls.load() == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(waitFor([&] { return runner.calls.load() > 0; }, kWaitBound, "the first task to start"));
     std::int32_t percent = -1;
     EXPECT_EQ(engine.control->GetProgress(&percent), S_OK);
     EXPECT_GE(percent, 0);
     EXPECT_EQ(engine.control->Stop(), S_OK);
     EXPECT_EQ(engine.control->Stop(), S_OK) << "Stop is idempotent";
     ASSERT_TRUE(engine.recorder->waitForStops(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(engine.waitIdle());
     EXPECT_EQ(engine.recorder->sequence(), QStringLiteral("ST"));
     EXPECT_EQ(runner.calls.load(), 1) << "the remaining tasks do not run";
 }
@@ -170,7 +187,7 @@ TEST(EditEngineContract, ADiskFullTaskEndsTheJob)
     ASSERT_EQ(engine.set(Param::JobText, Variant(fakeJob(2))), S_OK);
     ASSERT_EQ(engine.control->Start(), S_OK);
     ASSERT_TRUE(engine.recorder->waitForStops(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(engine.waitIdle());
     EXPECT_EQ(engine.recorder->sequence(), QStringLiteral("SET"));
     EXPECT_EQ(runner.calls.load(), 1);
 }
@@ -189,9 +206,8 @@ TEST(EditEngineContract, ADetachInsideACallbackStopsEveryFurtherCallback)
     };
     ASSERT_EQ(engine.set(Param::JobText, Variant(fakeJob(3))), S_OK);
     ASSERT_EQ(engine.control->Start(), S_OK);
-    while (runner.calls.load() < 3)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(engine.waitIdle());
+    EXPECT_EQ(runner.calls.load(), 3) << "the job goes on without a callback";
     EXPECT_EQ(engine.recorder->sequence(), QStringLiteral("ST"));
 }
 
@@ -208,7 +224,8 @@ TEST(EditEngineContract, AJobStartedFromTheLastStopBeginsAfterThatCallbackReturn
         if (e.kind == 'T' && stops++ == 0) {
             inFirstStop = true;
             EXPECT_EQ(engine.control->Start(), S_OK);
-            // Time for the next run's first callback to arrive if it were not held back.
+            // A slow callback: the next run's first callback would arrive meanwhile if it were not
+            // held back.
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             inFirstStop = false;
         }
@@ -303,7 +320,7 @@ TEST(EditEngineContract, RefusalsAfterStartAndDiskFullComeAsErrorAndStop)
         const bool stopped = engine.recorder->waitForStops(c.injectedErrno ? 1 : 2);
         setWriteFailureForTesting(0);
         ASSERT_TRUE(stopped);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(engine.waitIdle());
         const auto events = engine.recorder->events();
         ASSERT_GE(events.size(), 3u);
         EXPECT_EQ(events[1].kind, 'E');
@@ -365,7 +382,7 @@ TEST(EditEngineContract, ARealJobStoppedOrMeasuredLeavesNoFile)
         ASSERT_EQ(engine.set(Param::JobText, Variant(job)), S_OK);
         ASSERT_EQ(engine.control->Start(), S_OK);
         ASSERT_TRUE(engine.recorder->waitForStops(measure ? 2 : 1));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(engine.waitIdle());
         EXPECT_EQ(engine.recorder->sequence(), measure ? QStringLiteral("STT") : QStringLiteral("ST"));
         EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList());
         if (measure) {
@@ -391,21 +408,23 @@ TEST(EditEngineContract, ADetachWaitsForACallbackInProgressOnAnotherThread)
             if (e.kind != 'S')
                 return;
             inside = true;
-            while (!release.load())
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            std::this_thread::sleep_for(std::chrono::milliseconds(50)); // still running when released
+            EXPECT_TRUE(waitFor([&] { return release.load(); }, kWaitBound, "the test to release the callback"));
+            // A slow callback: a detach that did not wait for it would return while it runs.
+            if (!timesOut)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
             inside = false;
         };
         ASSERT_EQ(engine.set(Param::JobText, Variant(fakeJob(2))), S_OK);
         ASSERT_EQ(engine.control->Start(), S_OK);
-        while (!inside.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(waitFor([&] { return inside.load(); }, kWaitBound, "the first callback"));
+        std::atomic<bool> detaching{false};
         std::atomic<bool> returned{false};
         bool insideAtReturn = true;
         bool insideAtRepeat = true;
         HRESULT hr = E_FAIL;
         HRESULT repeated = E_FAIL;
         std::thread detacher([&] {
+            detaching = true;
             hr = engine.control->SetCallback(nullptr);
             insideAtReturn = inside.load();
             // A repeated detach waits for the same call, though no callback is attached any more.
@@ -415,16 +434,10 @@ TEST(EditEngineContract, ADetachWaitsForACallbackInProgressOnAnotherThread)
             }
             returned = true;
         });
-        if (timesOut) {
-            // Both detaches give up at their bound while the callback still runs.
-            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (!returned.load() && std::chrono::steady_clock::now() < limit)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            EXPECT_TRUE(returned.load());
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            EXPECT_FALSE(returned.load());
-        }
+        // Past the bound both detaches give up while the callback is held; within it the callback
+        // goes on once the detach has begun.
+        EXPECT_TRUE(waitFor([&] { return timesOut ? returned.load() : detaching.load(); }, kWaitBound,
+                            timesOut ? "both detaches to give up" : "the detach to begin"));
         release = true;
         detacher.join();
         EXPECT_EQ(hr, timesOut ? HRESULT_FROM_WIN32(ERROR_TIMEOUT) : S_OK);
@@ -436,9 +449,8 @@ TEST(EditEngineContract, ADetachWaitsForACallbackInProgressOnAnotherThread)
             EXPECT_EQ(engine.control->SetCallback(nullptr), S_OK);
             EXPECT_FALSE(inside.load());
         }
-        while (runner.calls.load() < 2)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(engine.waitIdle());
+        EXPECT_EQ(runner.calls.load(), 2);
         EXPECT_EQ(engine.recorder->sequence(), QStringLiteral("S"));
     }
     CEditEngineControl::setWaitBoundForTesting(std::chrono::seconds(10));
@@ -454,16 +466,20 @@ TEST(EditEngineContract, StoppingIndexingReturnsOnceTheFileIsClosed)
         CEditEngineControl::setWaitBoundForTesting(std::chrono::milliseconds(timesOut ? 100 : 10'000));
         std::atomic<bool> writing{false};
         std::atomic<bool> closed{false};
-        // An indexation that notices the stop, then takes a while to close its file.
+        std::atomic<bool> mayClose{false};
+        // An indexation that notices the stop, then takes a while to close its file: past the bound
+        // until the test has seen the stop give up.
         TaskRunner runner = [&](const KVN_TimeLine &task, int, int, JobState &, RunContext &context,
                                 QString &) -> HRESULT {
             QFile file(task.groups[0].output);
             if (!file.open(QIODevice::WriteOnly))
                 return E_FAIL;
             writing = true;
-            while (!context.stopRequested())
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            EXPECT_TRUE(waitFor([&] { return context.stopRequested(); }, kWaitBound, "the stop"));
+            if (timesOut)
+                EXPECT_TRUE(waitFor([&] { return mayClose.load(); }, kWaitBound, "the test to let the file close"));
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
             file.close();
             closed = true;
             return E_ABORT;
@@ -472,10 +488,10 @@ TEST(EditEngineContract, StoppingIndexingReturnsOnceTheFileIsClosed)
         ASSERT_EQ(engine.set(Param::Source, Variant(TestEnv::fixture(QStringLiteral("mpeg2_ts_2audio.ts")))), S_OK);
         ASSERT_EQ(engine.set(Param::IndexOutput, Variant(dir + QStringLiteral("/index.mlmix"))), S_OK);
         ASSERT_EQ(engine.set(Param::StartIndexing, Variant(true)), S_OK);
-        while (!writing.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(waitFor([&] { return writing.load(); }, kWaitBound, "the index file to be open"));
         const HRESULT hr = engine.set(Param::StartIndexing, Variant(false));
         EXPECT_EQ(closed.load(), !timesOut);
+        mayClose = true;
         EXPECT_EQ(hr, timesOut ? HRESULT_FROM_WIN32(ERROR_TIMEOUT) : S_OK);
         ASSERT_TRUE(engine.recorder->waitForStops(1));
         EXPECT_TRUE(closed.load());

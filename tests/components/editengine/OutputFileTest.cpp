@@ -4,6 +4,7 @@
 #include "components/editengine/StreamCopy.h"
 
 #include "common/TestEnv.h"
+#include "common/Wait.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,7 +24,9 @@
 #include <sys/mount.h>
 
 using namespace editengine;
+using clipwright::test::kWaitBound;
 using clipwright::test::TestEnv;
+using clipwright::test::waitFor;
 
 namespace {
 
@@ -192,16 +195,12 @@ TEST(EditEngineOutput, StopEndsTheWaitForAStalledWriter)
             avio_flush(file.io());
             returned = true;
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_FALSE(returned.load()) << "the queue should be full while the writer is stalled";
         if (stop)
             stopFlag = true;
         else
             setOutputWriterStalledForTesting(false);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!returned.load() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        EXPECT_TRUE(returned.load());
+        EXPECT_TRUE(waitFor([&] { return returned.load(); }, kWaitBound, "the write to return"));
         setOutputWriterStalledForTesting(false);
         muxer.join();
         if (stop) {

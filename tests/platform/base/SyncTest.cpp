@@ -1,8 +1,11 @@
 #include "platform/base/Sync.h"
 
+#include "common/Wait.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -35,30 +38,40 @@ TEST(Event, TimesOutAndWakesAcrossThreads)
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
 
     Event a, b;
-    std::thread setter([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        b.set();
+    std::atomic<bool> waiting{false};
+    std::uint32_t woken = platform::kWaitTimeout;
+    std::thread waiter([&] {
+        waiting = true;
+        woken = waitAny({&a, &b}, 60'000);
     });
-    EXPECT_EQ(waitAny({&a, &b}, 5000), 1u);
-    setter.join();
+    EXPECT_TRUE(
+        clipwright::test::waitFor([&] { return waiting.load(); }, clipwright::test::kWaitBound, "the waiter to start"));
+    b.set();
+    waiter.join();
+    EXPECT_EQ(woken, 1u);
     EXPECT_FALSE(b.isSet()); // consumed
 }
 
 TEST(Event, AutoResetReleasesOneWaiterManualReleasesAll)
 {
+    // Each set of an auto-reset event lets exactly one waiter through and is consumed by it.
     Event autoEvent;
     std::atomic<int> woken{0};
     std::array<std::thread, 3> waiters;
     for (auto &t : waiters)
         t = std::thread([&] {
-            if (autoEvent.wait(300))
+            if (autoEvent.wait(60'000))
                 ++woken;
         });
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    autoEvent.set();
+    for (int sets = 1; sets <= 3; ++sets) {
+        autoEvent.set();
+        EXPECT_TRUE(clipwright::test::waitFor([&] { return woken.load() >= sets; }, clipwright::test::kWaitBound,
+                                              "a waiter to pass"));
+        EXPECT_EQ(woken.load(), sets);
+        EXPECT_FALSE(autoEvent.isSet()) << "consumed by the one waiter it let through";
+    }
     for (auto &t : waiters)
         t.join();
-    EXPECT_EQ(woken.load(), 1);
 
     Event manual(Event::Reset::Manual);
     woken = 0;

@@ -2,6 +2,8 @@
 
 #include "platform/graph/FilterRegistry.h"
 
+#include "common/Wait.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -279,9 +281,13 @@ TEST_F(GraphTest, ClockPacesTheRunAndASeekWhileRunningRestartsTheStream)
     auto control = query<IMediaControl>(graph, IID_IMediaControl);
     auto seeking = query<IMediaSeeking>(graph, IID_IMediaSeeking);
     ASSERT_EQ(control->Run(), S_OK);
-    // Paced by the clock: far fewer than the 50 samples of the whole stream after a moment.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_LT(sink->times().size(), 20u);
+    // Paced by the clock: no sample arrives before the stream time reaches it.
+    ASSERT_TRUE(clipwright::test::waitFor([&] { return sink->times().size() >= 3; }, clipwright::test::kWaitBound,
+                                          "three samples"));
+    const std::vector<REFERENCE_TIME> arrived = sink->times();
+    REFERENCE_TIME now = 0;
+    ASSERT_EQ(seeking->GetCurrentPosition(&now), S_OK);
+    EXPECT_LE(arrived.back(), now + FakeSource::kFrameTime) << arrived.size() << " samples by " << now;
     REFERENCE_TIME target = 3 * FakeSource::kFrameTime * 10; // 1.2 s
     ASSERT_EQ(seeking->SetPositions(&target, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
     REFERENCE_TIME position = 0;

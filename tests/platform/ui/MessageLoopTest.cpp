@@ -1,6 +1,8 @@
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Window.h"
 
+#include "common/Wait.h"
+
 #include <QCoreApplication>
 #include <QWidget>
 
@@ -12,6 +14,8 @@
 #include <vector>
 
 using namespace platform::ui;
+using clipwright::test::kWaitBound;
+using clipwright::test::waitFor;
 
 namespace {
 
@@ -55,11 +59,6 @@ public:
     }
 };
 
-bool pumpUntil(const std::function<bool()> &done, std::uint32_t ms = 2000)
-{
-    return MessageLoop::WaitPumping(done, ms);
-}
-
 } // namespace
 
 TEST(MessageLoop, PostsKeepOrderPerReceiverAndInterleaveAcrossReceivers)
@@ -69,7 +68,8 @@ TEST(MessageLoop, PostsKeepOrderPerReceiverAndInterleaveAcrossReceivers)
         ASSERT_TRUE(PostMessage(a.GetSafeHwnd(), WM_USER + 1, i));
         ASSERT_TRUE(PostMessage(b.GetSafeHwnd(), WM_USER + 2, 100 + i));
     }
-    ASSERT_TRUE(pumpUntil([&] { return a.seen.size() == 20 && b.seen.size() == 20; }));
+    ASSERT_TRUE(
+        waitFor([&] { return a.seen.size() == 20 && b.seen.size() == 20; }, kWaitBound, "every post delivered"));
     for (WPARAM i = 0; i < 20; ++i) {
         EXPECT_EQ(a.seen[i].wParam, i);
         EXPECT_EQ(b.seen[i].wParam, 100 + i);
@@ -87,7 +87,7 @@ TEST(MessageLoop, PostToDestroyedWindowIsDroppedAndHandleReportsIt)
     doomed.reset();
     EXPECT_FALSE(h.isAlive());
     EXPECT_EQ(h.window(), nullptr);
-    ASSERT_TRUE(pumpUntil([&] { return !witness.seen.empty(); }));
+    ASSERT_TRUE(waitFor([&] { return !witness.seen.empty(); }, kWaitBound, "the witness post"));
     EXPECT_EQ(MessageLoop::PendingPostCount(), 0);
     EXPECT_EQ(SendMessage(h, WM_USER + 7), 0); // a send to it answers 0 without a call
     EXPECT_FALSE(PostMessage(WindowHandle(), WM_USER));
@@ -141,7 +141,8 @@ TEST(MessageLoop, PostedMessagesPassPreTranslationInnermostFirstAndMayBeConsumed
     PostMessage(view->GetSafeHwnd(), WM_USER + 20);
     PostMessage(view->GetSafeHwnd(), WM_USER + 21);
     PostMessage(view->GetSafeHwnd(), WM_USER + 99);
-    ASSERT_TRUE(pumpUntil([&] { return MessageLoop::PendingPostCount() == 0 && order.size() == 7; }));
+    ASSERT_TRUE(waitFor([&] { return MessageLoop::PendingPostCount() == 0 && order.size() == 7; }, kWaitBound,
+                        "every post delivered in order"));
     MessageLoop::RemovePreTranslator(token);
     EXPECT_EQ(order, (std::vector<std::string>{"app", "view", "frame", "app", "view", "frame", "app"}));
     EXPECT_EQ(view->paramsOf(WM_USER + 20).size(), 1u);
@@ -177,7 +178,7 @@ TEST(MessageLoop, WorkerSendIsServedWhileGuiThreadWaitsPumpingWithFilter)
     EXPECT_EQ(answer, 42);
     EXPECT_EQ(seenTime, 1234567);
     EXPECT_TRUE(view.paramsOf(WM_USER + 1).empty()); // the filter held the post back
-    ASSERT_TRUE(pumpUntil([&] { return !view.paramsOf(WM_USER + 1).empty(); }));
+    ASSERT_TRUE(waitFor([&] { return !view.paramsOf(WM_USER + 1).empty(); }, kWaitBound, "the held-back post"));
 }
 
 TEST(MessageLoop, BothSidesTimeOutWhenTheOtherNeverAnswers)
@@ -193,7 +194,9 @@ TEST(MessageLoop, BothSidesTimeOutWhenTheOtherNeverAnswers)
     std::thread worker([&] { served = MessageLoop::SendTimeout(h, WM_USER + 30, 0, 0, 50, &result); });
     worker.join();
     EXPECT_FALSE(served);
-    MessageLoop::WaitPumping([] { return false; }, 30);
+    // Waiting requests are served before posts: once a later post arrives, none is left.
+    PostMessage(h, WM_USER + 31);
+    ASSERT_TRUE(waitFor([&] { return !view.paramsOf(WM_USER + 31).empty(); }, kWaitBound, "a later post"));
     EXPECT_TRUE(view.paramsOf(WM_USER + 30).empty());
 }
 
@@ -219,15 +222,20 @@ TEST(MessageLoop, TimersDeliverTheirIdsAndRestartReplaces)
     EXPECT_EQ(w.SetTimer(2, 10), 2u);
     EXPECT_EQ(w.SetTimer(5, 15), 5u);
     EXPECT_EQ(w.SetTimer(5, 15), 5u); // replaces, does not add a second timer 5
-    ASSERT_TRUE(pumpUntil([&] { return w.paramsOf(WM_TIMER).size() >= 8; }));
+    ASSERT_TRUE(waitFor([&] { return w.paramsOf(WM_TIMER).size() >= 8; }, kWaitBound, "eight timer ticks"));
     EXPECT_TRUE(w.KillTimer(2));
     EXPECT_TRUE(w.KillTimer(5));
     EXPECT_FALSE(w.KillTimer(5));
     for (WPARAM id : w.paramsOf(WM_TIMER))
         EXPECT_TRUE(id == 2 || id == 5) << id;
     const auto count = w.seen.size();
-    MessageLoop::WaitPumping([] { return false; }, 60);
-    EXPECT_EQ(w.seen.size(), count);
+    // A timer started now with a longer period ticks after any tick the killed ones still had due.
+    ASSERT_EQ(w.SetTimer(9, 40), 9u);
+    ASSERT_TRUE(waitFor([&] { return w.seen.size() > count; }, kWaitBound, "the later timer's tick"));
+    EXPECT_TRUE(w.KillTimer(9));
+    for (std::size_t i = count; i < w.seen.size(); ++i)
+        EXPECT_TRUE(w.seen[i].message == WM_TIMER && w.seen[i].wParam == 9)
+            << w.seen[i].message << " " << w.seen[i].wParam;
 }
 
 TEST(MessageLoop, TimersStopWithTheirWindow)
@@ -241,10 +249,14 @@ TEST(MessageLoop, TimersStopWithTheirWindow)
     });
     auto w = std::make_unique<RecordingWindow>();
     ASSERT_EQ(w->SetTimer(7, 5), 7u);
-    ASSERT_TRUE(pumpUntil([&] { return ticks >= 2; }));
+    ASSERT_TRUE(waitFor([&] { return ticks >= 2; }, kWaitBound, "two timer ticks"));
     w.reset();
     const int ticksAtDeath = ticks;
-    MessageLoop::WaitPumping([] { return false; }, 60); // ASan: must not touch the dead window
+    // A timer started now with a longer period ticks after any tick the dead window's timer still
+    // had due (ASan: which must not touch the dead window).
+    RecordingWindow later;
+    ASSERT_EQ(later.SetTimer(8, 20), 8u);
+    EXPECT_TRUE(waitFor([&] { return !later.paramsOf(WM_TIMER).empty(); }, kWaitBound, "the later timer's tick"));
     MessageLoop::RemovePreTranslator(token);
     EXPECT_EQ(ticks, ticksAtDeath);
 }

@@ -4,6 +4,7 @@
 #include "platform/ui/Painting.h"
 
 #include "common/TestEnv.h"
+#include "common/Wait.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,7 +13,6 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSvgRenderer>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -90,11 +90,8 @@ TEST(Resources, AnimatedImageKeepsFramesAndDelaysAndStepsOnTheGuiThread)
     gif.SetPaused(true);
     EXPECT_TRUE(gif.IsPaused());
     gif.SetPaused(false);
-    for (int i = 0; i < 100 && shown.size() < 4; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    ASSERT_GE(shown.size(), 4u);
+    ASSERT_TRUE(clipwright::test::waitFor([&] { return shown.size() >= 4; }, clipwright::test::kWaitBound,
+                                          "four frames shown"));
     EXPECT_EQ((std::vector<int>(shown.begin(), shown.begin() + 4)), (std::vector<int>{0, 1, 2, 0}));
     EXPECT_FALSE(gif.LoadFile(QStringLiteral("/nonexistent.gif")));
 }
