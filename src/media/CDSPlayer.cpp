@@ -64,8 +64,12 @@ HRESULT CDSPlayer::Command(SdkUtils::CW32Event &command, SdkUtils::CW32Event &ot
     const bool wait = !async && !onWorker;
     if (wait)
         stateEvent.Reset(); // a state event left over from an earlier asynchronous command is stale
-    const HRESULT started = onWorker ? S_OK : StartThread();
+    // The command is set before a new worker starts: a worker that found none within its idle wait
+    // would take the idle road and, without a graph, end before the command came.
     command.Set();
+    const HRESULT started = onWorker ? S_OK : StartThread();
+    if (FAILED(started))
+        command.Reset();
     if (!wait)
         return reportStart ? started : S_OK;
     if (stateEvent.Wait(kCommandWaitMs))
