@@ -13,6 +13,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 using namespace medialib;
@@ -23,19 +24,30 @@ namespace {
 constexpr std::int64_t kMB = 1024 * 1024;
 
 // Starts jobs on fake engines, writing a partial index file for each; files named in `refuse`
-// fail to start (`refuseWith` as the answer).
+// fail to start (the mapped value as the answer). The scheduler starts jobs on its release
+// threads too, so what the starter records is read through the accessors, under `lock`.
 struct FakeStarts
 {
-    QString folder = clipwright::test::TestEnv::makeTempDir(QStringLiteral("index"));
-    std::vector<QString> startedPaths;
-    std::map<QString, platform::ComPtr<FakeIndexEngine>> engines; // by media path
-    std::map<QString, HRESULT> refuse;
+    const QString folder = clipwright::test::TestEnv::makeTempDir(QStringLiteral("index"));
+    std::map<QString, HRESULT> refuse; // set before the first start
+
+    std::vector<QString> startedPaths()
+    {
+        std::lock_guard guard(lock);
+        return started;
+    }
+    FakeIndexEngine &engine(const QString &mediaPath)
+    {
+        std::lock_guard guard(lock);
+        return *engines.at(mediaPath);
+    }
 
     IndexJobStarter starter()
     {
         return [this](const QString &mediaPath, IEditEngineControlCB *callback, const QString &, QString *indexPath,
                       platform::ComPtr<IEditEngineControl> *engine, bool) -> HRESULT {
-            startedPaths.push_back(mediaPath);
+            std::lock_guard guard(lock);
+            started.push_back(mediaPath);
             if (const auto it = refuse.find(mediaPath); it != refuse.end())
                 return it->second;
             auto fake = platform::makeCom<FakeIndexEngine>();
@@ -49,6 +61,11 @@ struct FakeStarts
             return S_OK;
         };
     }
+
+private:
+    std::mutex lock;
+    std::vector<QString> started;                                 // under lock
+    std::map<QString, platform::ComPtr<FakeIndexEngine>> engines; // by media path, under lock
 };
 
 struct Queued
@@ -103,17 +120,18 @@ TEST(IndexingSchedulerTest, SlotsTakeTheSmallestFileAndTheEarliestQueuedOfTheLar
         for (const Queued &q : tasks)
             EXPECT_EQ(stateOf(q), TaskState::Queued) << "nothing starts while paused";
         scheduler.SetPaused(false);
-        ASSERT_EQ(starts.startedPaths.size(), 2u);
-        EXPECT_EQ(starts.startedPaths[0], tasks[row.firstTwo[0]].subject->item.m_path);
-        EXPECT_EQ(starts.startedPaths[1], tasks[row.firstTwo[1]].subject->item.m_path);
+        const std::vector<QString> firstTwo = starts.startedPaths();
+        ASSERT_EQ(firstTwo.size(), 2u);
+        EXPECT_EQ(firstTwo[0], tasks[row.firstTwo[0]].subject->item.m_path);
+        EXPECT_EQ(firstTwo[1], tasks[row.firstTwo[1]].subject->item.m_path);
 
         // The job of slot 0 ends: the next smallest waiting file takes the freed slot.
-        FakeIndexEngine &first = *starts.engines[starts.startedPaths[0]];
+        FakeIndexEngine &first = starts.engine(firstTwo[0]);
         first.currentCallback()->OnStarted();
         first.currentCallback()->OnStopped();
         EXPECT_EQ(stateOf(tasks[row.firstTwo[0]]), TaskState::Done);
-        ASSERT_TRUE(waitUntil([&] { return starts.startedPaths.size() == 3; }));
-        EXPECT_EQ(starts.startedPaths[2], tasks[row.afterFirstEnds].subject->item.m_path);
+        ASSERT_TRUE(waitUntil([&] { return starts.startedPaths().size() == 3; }));
+        EXPECT_EQ(starts.startedPaths()[2], tasks[row.afterFirstEnds].subject->item.m_path);
         scheduler.CancelAll();
     }
 }
@@ -142,10 +160,10 @@ TEST(IndexingSchedulerTest, CancelAllDropsWaitingTasksAndCancelsTheRunningOne)
     IndexingScheduler scheduler(starts.starter());
     scheduler.SetSlotCount(1);
     std::vector<Queued> tasks = queue(scheduler, {1, 2, 3});
-    ASSERT_EQ(starts.startedPaths.size(), 1u);
+    ASSERT_EQ(starts.startedPaths().size(), 1u);
     const QString partial = tasks[0].task->GetIndexFileName();
     ASSERT_TRUE(QFileInfo::exists(partial));
-    FakeIndexEngine &engine = *starts.engines[tasks[0].subject->item.m_path];
+    FakeIndexEngine &engine = starts.engine(tasks[0].subject->item.m_path);
 
     scheduler.CancelAll();
     EXPECT_EQ(stateOf(tasks[0]), TaskState::Failed);
@@ -155,7 +173,7 @@ TEST(IndexingSchedulerTest, CancelAllDropsWaitingTasksAndCancelsTheRunningOne)
     EXPECT_FALSE(QFileInfo::exists(partial)) << "the partial index is deleted";
     EXPECT_TRUE(engine.stopped);
     EXPECT_EQ(engine.currentCallback(), nullptr) << "the callback is detached";
-    EXPECT_EQ(starts.startedPaths.size(), 1u) << "nothing else starts";
+    EXPECT_EQ(starts.startedPaths().size(), 1u) << "nothing else starts";
 }
 
 TEST(IndexingSchedulerTest, FailedStartEndsInStateThreeAndFreesItsSlot)
@@ -169,7 +187,7 @@ TEST(IndexingSchedulerTest, FailedStartEndsInStateThreeAndFreesItsSlot)
         std::vector<Queued> tasks = queue(scheduler, {1, 2});
         EXPECT_EQ(stateOf(tasks[0]), TaskState::Failed);
         EXPECT_TRUE(tasks[0].task->GetIndexFileName().isEmpty());
-        ASSERT_TRUE(waitUntil([&] { return starts.startedPaths.size() == 2; })) << "the slot is free again";
+        ASSERT_TRUE(waitUntil([&] { return starts.startedPaths().size() == 2; })) << "the slot is free again";
         EXPECT_EQ(scheduler.GetTaskCount(), 1);
         // Cancelling the failed task deletes nothing: its job never wrote a file.
         EXPECT_EQ(tasks[0].task->Cancel(), S_OK);
@@ -186,7 +204,7 @@ TEST(IndexingSchedulerTest, ProgressOfAnUnstartedTaskLeavesTheValueAndAnErrorSta
     int value = 77;
     EXPECT_EQ(tasks[1].task->GetProgress(&value), S_OK);
     EXPECT_EQ(value, 77);
-    FakeIndexEngine &engine = *starts.engines[tasks[0].subject->item.m_path];
+    FakeIndexEngine &engine = starts.engine(tasks[0].subject->item.m_path);
     engine.progress = 40;
     EXPECT_EQ(tasks[0].task->GetProgress(&value), S_OK);
     EXPECT_EQ(value, 40);
