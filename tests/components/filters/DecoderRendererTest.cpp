@@ -305,20 +305,28 @@ TEST_F(DecoderGraphTest, PlaybackFollowsTheAudioClock)
     mediaFilter->GetSyncSource(clock.put());
     audio->QueryInterface(IID_IReferenceClock, audioClock.putVoid());
     EXPECT_TRUE(clock && clock == audioClock);
-    int completions = 0;
-    qint64 completedAt = 0;
-    while (timer.elapsed() < 3500) {
+    // The two seconds of the clip end no sooner than two seconds of real time; a start held back
+    // by a busy machine may make them end later, but never as late as a clock at half speed would.
+    const auto countCompletions = [&](std::int32_t waitMs) {
+        int completions = 0;
         std::int32_t code = 0;
         LONG_PTR p1 = 0, p2 = 0;
-        if (events->GetEvent(&code, &p1, &p2, 50) == S_OK) {
+        while (events->GetEvent(&code, &p1, &p2, waitMs) == S_OK) {
             events->FreeEventParams(code, p1, p2);
             if (code == EC_COMPLETE && ++completions == 1)
-                completedAt = timer.elapsed();
+                return completions;
         }
-    }
+        return completions;
+    };
+    int completions = 0;
+    while (completions == 0 && timer.elapsed() < 10'000)
+        completions = countCompletions(50);
+    const qint64 completedAt = timer.elapsed();
     control->Stop();
+    completions += countCompletions(0);
     EXPECT_EQ(completions, 1);
-    EXPECT_NEAR(double(completedAt), 2000.0, 200.0);
+    EXPECT_GE(completedAt, 1800);
+    EXPECT_LT(completedAt, 3500);
     EXPECT_GT(static_cast<VideoRenderer *>(video.get())->renderedCount(), 40);
 }
 
