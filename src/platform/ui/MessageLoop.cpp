@@ -21,9 +21,36 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SANITIZE_THREAD__)
+#define CLIPWRIGHT_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define CLIPWRIGHT_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(CLIPWRIGHT_THREAD_SANITIZER)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace platform::ui {
 
 namespace {
+
+// A wake event travels to the GUI thread through Qt's event queue, whose lock the thread sanitizer
+// cannot see in a library built without it: the hand-over is told to it, so that the event written
+// on a worker and read on the GUI thread is seen ordered.
+void handOverEvent([[maybe_unused]] QEvent *event)
+{
+#if defined(CLIPWRIGHT_THREAD_SANITIZER)
+    __tsan_release(event);
+#endif
+}
+void takeOverEvent([[maybe_unused]] QEvent *event)
+{
+#if defined(CLIPWRIGHT_THREAD_SANITIZER)
+    __tsan_acquire(event);
+#endif
+}
 
 struct SendRequest
 {
@@ -76,6 +103,7 @@ public:
 protected:
     bool event(QEvent *e) override
     {
+        takeOverEvent(e);
         if (e->type() == kWakeEvent) {
             {
                 Mailbox &m = mailbox();
@@ -147,7 +175,9 @@ void wakeLocked(Mailbox &m)
         return;
     if (Dispatcher *d = dispatcher()) {
         m.wakeQueued = true;
-        QCoreApplication::postEvent(d, new QEvent(kWakeEvent));
+        auto *wake = new QEvent(kWakeEvent);
+        handOverEvent(wake);
+        QCoreApplication::postEvent(d, wake); // takes over the event
     }
 }
 
