@@ -184,7 +184,8 @@ TEST_F(ViewEditingPlayerTest, PlaybackPausesForADragAndRunsAgainOnRelease)
 
     mouse(&w, QEvent::MouseButtonPress, QPoint(x(5 * kFrame), rulerY()));
     mouse(&w, QEvent::MouseMove, QPoint(x(20 * kFrame), rulerY()));
-    EXPECT_EQ(m_player->GetState(1000), CDSPlayer::kStatePaused);
+    EXPECT_TRUE(waitFor([&] { return m_player->GetState(0) == CDSPlayer::kStatePaused; }, kWaitBound,
+                        "the player paused by the drag"));
     EXPECT_FALSE(m_view->IsEditingPlayerPlaying());
     mouse(&w, QEvent::MouseButtonRelease, QPoint(x(20 * kFrame), rulerY()));
     EXPECT_TRUE(running());
