@@ -11,6 +11,7 @@
 #include "core/RegisteredMessages.h"
 #include "dialogs/CDlgSmallWnd.h"
 #include "dialogs/IMainView.h"
+#include "platform/base/PostCall.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/WindowServices.h"
 
@@ -318,7 +319,7 @@ void CDialogProgress::SetStopped(int stopped)
     if (QThread::currentThread() == qApp->thread())
         KillTimer(kTickTimer);
     else
-        QMetaObject::invokeMethod(m_poster.get(), [this] { KillTimer(kTickTimer); }, Qt::QueuedConnection);
+        platform::PostToGuiThread(m_poster.get(), [this] { KillTimer(kTickTimer); });
 }
 
 void CDialogProgress::SetEditEngineControl(IEditEngineControl *engine)
@@ -428,13 +429,10 @@ void CDialogProgress::requestRefresh()
             UpdateStatusTexts();
         return;
     }
-    QMetaObject::invokeMethod(
-        m_poster.get(),
-        [this] {
-            if (IsWindow())
-                UpdateStatusTexts();
-        },
-        Qt::QueuedConnection);
+    platform::PostToGuiThread(m_poster.get(), [this] {
+        if (IsWindow())
+            UpdateStatusTexts();
+    });
 }
 
 bool CDialogProgress::IsRunFinished() const

@@ -10,6 +10,7 @@
 #include "controls/CSkinMapTab.h"
 #include "controls/CSkinPushButton.h"
 #include "controls/CSkinStatic.h"
+#include "platform/base/PostCall.h"
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/InputTranslator.h"
 #include "platform/ui/Menu.h"
@@ -116,8 +117,7 @@ private:
             return;
         // Tied to the context: dropped when the dialog deletes it before the call runs.
         Link *raw = &link;
-        QMetaObject::invokeMethod(
-            link.contextPtr, [raw, ordinal, picture] { raw->deliver(ordinal, picture); }, Qt::QueuedConnection);
+        platform::PostToGuiThread(link.contextPtr, [raw, ordinal, picture] { raw->deliver(ordinal, picture); });
     }
 
     static void run(Link &link, const Job &job)

@@ -14,6 +14,7 @@
 #include "core/RegisteredMessages.h"
 #include "media/MPEG2Helper.h"
 
+#include "platform/base/PostCall.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Painting.h"
 #include "platform/ui/Resources.h"
@@ -100,21 +101,18 @@ void CMediaLibraryCtrlThumbnails::postToOwner(WPARAM wParam, LPARAM lParam)
 void CMediaLibraryCtrlThumbnails::RequestRepaint()
 {
     // Workers ask by posting: the repaint happens on the GUI thread, without their locks.
-    QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
+    platform::PostToGuiThread(this, [this] { update(); });
 }
 
 void CMediaLibraryCtrlThumbnails::RequestIndexingResults()
 {
     // Only tiles still in the list are asked: one removed since the post is gone.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            std::lock_guard lock(m_itemsLock);
-            for (MLCThumbnailsItem *tile : m_library)
-                (void)tile->TakeIndexingResult();
-            update();
-        },
-        Qt::QueuedConnection);
+    platform::PostToGuiThread(this, [this] {
+        std::lock_guard lock(m_itemsLock);
+        for (MLCThumbnailsItem *tile : m_library)
+            (void)tile->TakeIndexingResult();
+        update();
+    });
 }
 
 const std::vector<MLCThumbnailsItem *> &CMediaLibraryCtrlThumbnails::shown() const
@@ -790,13 +788,10 @@ void CMediaLibraryCtrlThumbnails::UpdateIndexationProgress()
         return;
     // Only the GUI thread touches the panel's labels.
     QPointer<CMediaLibraryIndexationProgressPanel> panel = m_panel;
-    QMetaObject::invokeMethod(
-        this,
-        [panel, percent] {
-            if (panel)
-                panel->SetProgress(percent);
-        },
-        Qt::QueuedConnection);
+    platform::PostToGuiThread(this, [panel, percent] {
+        if (panel)
+            panel->SetProgress(percent);
+    });
 }
 
 void CMediaLibraryCtrlThumbnails::StopIndexation()

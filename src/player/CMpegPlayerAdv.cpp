@@ -4,6 +4,7 @@
 
 #include "core/Globals.h"
 #include "media/MediaSubtypes.h"
+#include "platform/base/PostCall.h"
 #include "platform/base/Variant.h"
 
 #include <QCoreApplication>
@@ -188,7 +189,7 @@ HRESULT CMpegPlayerAdv::OnFullScreenLost()
     if (m_pView) {
         if (QObject *context = m_pView->GetGuiContext()) {
             IPlayerView *view = m_pView;
-            QMetaObject::invokeMethod(context, [view] { view->LeaveFullScreen(); }, Qt::QueuedConnection);
+            platform::PostToGuiThread(context, [view] { view->LeaveFullScreen(); });
         }
     }
     return 0;

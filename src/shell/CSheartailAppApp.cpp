@@ -293,6 +293,7 @@ void ShowMissingComponentsMessage(CSheartailAppApp &app, QWidget *owner)
                    QStringLiteral("\n\n");
     for (const QString &name : app.GetMissingComponents())
         text += name + u'\n';
+    g_Logger << u"Components not found: " << app.GetMissingComponents().join(QStringLiteral(", ")) << u"\r\n";
     text += u'\n' + app.GetLocalizedString(QStringLiteral("spl_reinstalling_fix_the_problem"),
                                            QStringLiteral("Reinstalling the application can fix the problem."));
     platform::ui::MessageBox(owner, text, QStringLiteral("Clipwright"), MB_OK | MB_ICONEXCLAMATION);

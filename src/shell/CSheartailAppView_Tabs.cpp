@@ -124,8 +124,13 @@ void CSheartailAppView::ActivateEditingTab(int tab)
         }
         // A timeline with a view record is applied as a project timeline by the project commands;
         // until they come, it loads like any other.
-        if (!LoadMediaFile(m_tempProjectPath, QString()))
+        if (!LoadMediaFile(m_tempProjectPath, QString())) {
             g_Logger << u"ActivateEditingTab LoadMediaFile FAILED \r\n";
+        } else {
+            const std::vector<KVN_TimeLineTrack> &tracks = timeline.groups[0].tracks;
+            const QString source = tracks.empty() || tracks[0].clips.empty() ? QString() : tracks[0].clips[0].src;
+            g_Logger << u"Editing tab ready: " << source << u"\r\n";
+        }
     }
     TabUndoManager(tab).UpdateMenuTexts();
 }

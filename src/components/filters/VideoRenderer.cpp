@@ -2,6 +2,7 @@
 
 #include "FilterIds.h"
 
+#include "platform/base/PostCall.h"
 #include "platform/graph/MediaType.h"
 #include "platform/ui/WindowHandle.h"
 
@@ -173,13 +174,10 @@ void VideoRenderer::present(IMediaSample *sample)
             m_slot->updateQueued = true;
     }
     if (notify && QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [widget] {
-                if (widget)
-                    widget->update();
-            },
-            Qt::QueuedConnection);
+        platform::PostToGuiThread(QCoreApplication::instance(), [widget] {
+            if (widget)
+                widget->update();
+        });
     }
 }
 

@@ -1,6 +1,7 @@
 #include "AudioPeaks.h"
 
 #include "platform/av/AvPointers.h"
+#include "platform/base/PostCall.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -192,7 +193,6 @@ bool write(const QString &file, const QString &mediaPath, std::int32_t stream, c
 // Decoding
 
 namespace {
-
 
 // Keeps the running block's low and high and appends finished blocks.
 class BlockSink
@@ -388,18 +388,13 @@ void AudioPeaks::run(std::vector<QString> files, std::int32_t stream, QString fo
     auto post = [this](std::vector<QString> lines) {
         if (!m_context)
             return;
-        QMetaObject::invokeMethod(
-            m_context.data(),
-            [context = m_context, ready = m_onReady, log = m_log, lines = std::move(lines)] {
-                if (!context)
-                    return;
-                for (const QString &line : lines)
-                    if (log)
-                        log(line);
-                if (ready)
-                    ready();
-            },
-            Qt::QueuedConnection);
+        platform::PostToGuiThread(m_context.data(), [ready = m_onReady, log = m_log, lines = std::move(lines)] {
+            for (const QString &line : lines)
+                if (log)
+                    log(line);
+            if (ready)
+                ready();
+        });
     };
     const bool canWrite = !folder.isEmpty() && QDir().mkpath(folder) && QFileInfo(folder).isWritable();
     if (!canWrite)

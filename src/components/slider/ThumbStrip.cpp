@@ -1,6 +1,7 @@
 #include "ThumbStrip.h"
 
 #include "components/thumbnails/ThumbNailModule.h"
+#include "platform/base/PostCall.h"
 
 #include <chrono>
 #include <cstring>
@@ -174,13 +175,10 @@ void ThumbStrip::run()
             m_cache[keyOf(shot)] = image;
         }
         if (m_context)
-            QMetaObject::invokeMethod(
-                m_context.data(),
-                [context = m_context, ready = m_onReady] {
-                    if (context && ready)
-                        ready();
-                },
-                Qt::QueuedConnection);
+            platform::PostToGuiThread(m_context.data(), [ready = m_onReady] {
+                if (ready)
+                    ready();
+            });
     }
     closeInstance();
     std::lock_guard lock(m_lock);
