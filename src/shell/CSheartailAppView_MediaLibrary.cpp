@@ -644,7 +644,9 @@ bool CSheartailAppView::IndexMediaLibraryItems(const std::vector<int> &indices, 
     if (!queued && mode == 0)
         return false;
     startIndexationWaiter(makeIndexationRecord(indices, mode, std::move(payload)));
-    if (m_SyncMedialibraryAndTimeline)
+    // Mode 0 has no follow-up: nothing waits for this indexing, and nothing would give the greyed
+    // interface back.
+    if (m_SyncMedialibraryAndTimeline && mode != 0)
         blockUiForIndexing();
     return true;
 }
