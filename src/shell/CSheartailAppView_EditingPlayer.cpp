@@ -1,5 +1,11 @@
 #include "shell/CSheartailAppView.h"
 
+#include "core/CLogger.h"
+#include "core/Globals.h"
+#include "dialogs/CDialogCantRender.h"
+
+#include "platform/ui/MessageLoop.h"
+
 // The editing player's commands the timeline and the playback commands use: its run state, the
 // seeks of drags through the positioning thread and the synchronous seek that ends them, and the
 // repaint of its video.
@@ -67,4 +73,20 @@ void CSheartailAppView::RepaintEditingPlayer()
 {
     if (CMpegPlayerAdv *player = m_pMpegPlayerAdv.get())
         player->RepaintVideo();
+}
+
+void CSheartailAppView::ShowCantRenderDialog(const QString &firstLine, const QString &secondLine,
+                                             const QString &linkSuffix)
+{
+    // Asked by whichever thread builds a player's graph: the dialog is the GUI thread's, and the
+    // asking thread waits until it is closed.
+    const bool shown = platform::ui::MessageLoop::CallOnGuiThread(
+        [&] {
+            CDialogCantRender dialog(GetWidget());
+            dialog.SetMessage(firstLine, secondLine, linkSuffix);
+            return static_cast<LRESULT>(dialog.DoModal());
+        },
+        platform::ui::MessageLoop::kSendTimeoutMs, nullptr);
+    if (!shown)
+        g_Logger << u"CSheartailAppView::ShowCantRenderDialog not shown: " << firstLine << u"\r\n";
 }

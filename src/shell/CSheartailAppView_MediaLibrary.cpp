@@ -77,6 +77,31 @@ std::vector<std::int32_t> *idsOf(void *data)
     return static_cast<std::vector<std::int32_t> *>(data);
 }
 
+// Whether the projects and lists can hold the entry's paths, which every file on the timeline
+// passes through; when not, the user is told which file and why (only logged for a silent entry).
+bool documentsCanHold(const MediaFileEntry &entry, QWidget *owner)
+{
+    CTimelinesXml document;
+    HRESULT hr = document.CheckValue(entry.path);
+    if (SUCCEEDED(hr))
+        hr = document.CheckValue(entry.indexPath);
+    if (SUCCEEDED(hr))
+        return true;
+    g_Logger << u"AppendFilesToMediaLibrary: " << entry.path << u" refused: " << document.GetErrorText() << u"\r\n";
+    if (entry.silent)
+        return false;
+    const QString reason = hr == E_INVALIDARG
+                               ? QStringLiteral("Its name holds a double quote, which a project cannot store.")
+                               : QStringLiteral("Its path is longer than %1 characters, which a project cannot store.")
+                                     .arg(timeline::kMaxPathLength);
+    platform::ui::MessageBox(owner,
+                             QStringLiteral("The file cannot be opened for editing:\n\n") +
+                                 QDir::toNativeSeparators(entry.path) + QStringLiteral("\n\n") + reason +
+                                 QStringLiteral(" Rename it and open it again."),
+                             QStringLiteral("Clipwright"), MB_OK | MB_ICONERROR);
+    return false;
+}
+
 } // namespace
 
 // ---- the control and its host side ----
@@ -338,6 +363,8 @@ std::vector<std::int32_t> CSheartailAppView::AppendFilesToMediaLibrary(const Med
     CMediaLibraryCtrlThumbnails *control = m_mediaLibraryCtrl.get();
     // One adding at a time: the pump below keeps commands flowing, and none may start another.
     if (given.empty() || m_addingFiles || !control)
+        return result;
+    if (!documentsCanHold(given.front(), GetWidget()))
         return result;
     ProfiledStep timed("AppendFilesToMediaLibrary");
     if (m_sourceLoaded)
@@ -644,7 +671,9 @@ bool CSheartailAppView::IndexMediaLibraryItems(const std::vector<int> &indices, 
     if (!queued && mode == 0)
         return false;
     startIndexationWaiter(makeIndexationRecord(indices, mode, std::move(payload)));
-    if (m_SyncMedialibraryAndTimeline)
+    // Mode 0 has no follow-up: nothing waits for this indexing, and nothing would give the greyed
+    // interface back.
+    if (m_SyncMedialibraryAndTimeline && mode != 0)
         blockUiForIndexing();
     return true;
 }

@@ -207,6 +207,10 @@ void CSheartailAppView::OnMediaLibraryIndexationFinished(WPARAM wParam, LPARAM l
 
 void CSheartailAppView::RunIndexationFollowUp(MediaLibIndexationRecord &record)
 {
+    // Whatever the kind, an interface greyed for the indexing is given back before the follow-up
+    // changes what it records.
+    if (!m_windowsBlockedByIndexing.empty())
+        RestoreUiAfterIndexing();
     switch (record.kind) {
     case 1:
         RestoreUiAfterIndexing();

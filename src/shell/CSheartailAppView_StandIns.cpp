@@ -41,7 +41,6 @@ QString CSheartailAppView::MakeMaskedOutputName() const
 // ---- the player's questions ----
 void CSheartailAppView::RequestGpsPanelUpdate(REFERENCE_TIME) {}
 void CSheartailAppView::ForwardTimelinePosition(REFERENCE_TIME) {}
-void CSheartailAppView::ShowCantRenderDialog(const QString &, const QString &, const QString &) {}
 
 void CSheartailAppView::ShowNoTimeIntervalWarning()
 {

@@ -118,7 +118,7 @@ void CSheartailAppView::OnScreenshot()
     const bool editing = player != nullptr;
     if (!player)
         player = GetPreviewPlayer();
-    const auto *adv = dynamic_cast<CMpegPlayerAdv *>(player);
+    auto *adv = dynamic_cast<CMpegPlayerAdv *>(player);
     ISliderControl *control = TimelineControl();
     if (!adv || !control)
         return;
@@ -141,7 +141,9 @@ void CSheartailAppView::OnScreenshot()
     std::uint32_t size = 0;
     std::uint8_t *buffer = module.TNScreenShot(h, control->GetPosition(), &header, &size);
 
+    const bool taken = buffer != nullptr;
     bool written = false;
+    bool declined = false; // the user kept the file of that name
     if (buffer) {
         const QString path = nextScreenshotPath();
         m_tools->lastScreenshotPath = path;
@@ -156,6 +158,7 @@ void CSheartailAppView::OnScreenshot()
                                GetLocalizedString(QStringLiteral("spl_question_replace"),
                                                   QStringLiteral("Do you want to replace it?"));
             write = ask.DoModal() == IDYES;
+            declined = !write;
         }
         if (write) {
             // The picture reaches its name whole or not at all.
@@ -170,7 +173,20 @@ void CSheartailAppView::OnScreenshot()
     }
     (void)module.TNReleaseInstance(h);
 
-    // Only a picture that was written is offered afterwards.
+    // Only a picture that was written is offered afterwards; a missing one is said.
+    if (!taken) {
+        const QString from = mediaSourcePath().isEmpty() ? adv->GetSourceFileName() : mediaSourcePath();
+        platform::ui::MessageBox(GetWidget(),
+                                 QStringLiteral("The screenshot cannot be taken: no picture can be read at the "
+                                                "cursor from\n\n") +
+                                     QDir::toNativeSeparators(from),
+                                 QStringLiteral("Clipwright"), MB_OK | MB_ICONERROR);
+    } else if (!written && !m_tools->lastScreenshotPath.isEmpty() && !declined) {
+        platform::ui::MessageBox(GetWidget(),
+                                 QStringLiteral("The screenshot cannot be saved to\n\n") +
+                                     QDir::toNativeSeparators(m_tools->lastScreenshotPath),
+                                 QStringLiteral("Clipwright"), MB_OK | MB_ICONERROR);
+    }
     if (written) {
         if (QWidget *browse = GetDlgItem(1230))
             browse->setEnabled(true);
@@ -184,6 +200,8 @@ void CSheartailAppView::OnScreenshot()
             }
         }
     }
+    // The player draws its picture again over whatever covered the video meanwhile.
+    adv->RepaintVideo();
     OnFinishOperation(GetWidget(), true);
 }
 

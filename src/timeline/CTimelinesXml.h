@@ -35,6 +35,9 @@ public:
 
     // A message for the user about the last refused save or read; empty when there is none.
     QString GetErrorText() const { return m_errorText; }
+    // Whether the document can hold the path or name as Save would write it: S_OK, else the error
+    // Save would give, with GetErrorText() telling why.
+    [[nodiscard]] HRESULT CheckValue(const QString &value);
 
     // Loads a timelines file (see IsTimelinesFile): S_OK when parsed, S_FALSE when the text is not
     // well formed, E_FAIL when it is not a timelines file. Relative paths in it are read against
@@ -74,7 +77,6 @@ public:
 private:
     static QString PathTooLongText(const QString &path);
     HRESULT CheckTree(const KVN_TimeLines &root);
-    HRESULT CheckValue(const QString &value);
 
     void WriteBom();
     void WriteLine(const QString &line);

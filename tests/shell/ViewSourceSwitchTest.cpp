@@ -4,9 +4,11 @@
 #include "shell/CSheartailAppApp.h"
 
 #include "common/TestEnv.h"
+#include "common/Wait.h"
 #include "RealViewSupport.h"
 #include "components/slider/SliderWidget.h"
 #include "components/thumbnails/ThumbNailModule.h"
+#include "controls/CSkinStatic.h"
 #include "core/CSettingsStore.h"
 #include "core/Globals.h"
 #include "core/TimeCodeText.h"
@@ -30,6 +32,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -566,13 +573,52 @@ TEST_F(ViewSourceSwitchTest, ScreenshotsAreNamedNumberedAndWrittenWhole)
     EXPECT_TRUE(std::any_of(script.asked().begin(), script.asked().end(),
                             [](const platform::ui::ModalRequest &r) { return r.dialogId == 501; }));
 
-    // A folder that cannot be written: nothing, and no completion box.
+    // A folder that cannot be written: no completion box, and the user is told where it failed.
     browse->setEnabled(false);
     const std::size_t asked = script.asked().size();
     access.setScreenshotOptions(m_dir + q("/missing/folder"), q("x_[n]"), true);
     m_view->OnScreenshot();
     EXPECT_FALSE(browse->isEnabled());
-    EXPECT_EQ(script.asked().size(), asked);
+    ASSERT_EQ(script.asked().size(), asked + 1);
+    EXPECT_EQ(script.asked().back().kind, platform::ui::ModalRequest::Kind::MessageBox);
+    EXPECT_TRUE(script.asked().back().text.contains(m_dir + q("/missing/folder/x_"))) << script.asked().back().text.toStdString();
+}
+
+// The player asks for the cannot-render dialog from the thread that builds its graph: the dialog
+// runs on the GUI thread with the player's lines, and the asking thread waits until it is closed.
+TEST_F(ViewSourceSwitchTest, TheCannotRenderDialogShowsOnTheGuiThread)
+{
+    platform::ui::ModalScript script;
+    bool onGuiThread = false;
+    QString first, second;
+    script.answerDialog(500, [&](platform::ui::Dialog &dialog) {
+        onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        auto *one = dynamic_cast<controls::CSkinStatic *>(dialog.GetDlgItem(1038));
+        auto *two = dynamic_cast<controls::CSkinStatic *>(dialog.GetDlgItem(1039));
+        first = one ? one->GetText() : QString();
+        second = two ? two->GetText() : QString();
+        return IDOK;
+    });
+    std::atomic<bool> returned{false};
+    std::thread builder([&] {
+        m_view->ShowCantRenderDialog(q("Can't render a video (Unknown)."), q("The necessary codecs are not found."),
+                                     q("XVID"));
+        returned = true;
+    });
+    EXPECT_TRUE(clipwright::test::waitFor([&] { return returned.load(); }, std::chrono::seconds(60),
+                                          "the asking thread back"));
+    builder.join();
+    ASSERT_EQ(script.asked().size(), 1u);
+    EXPECT_EQ(script.asked()[0].kind, platform::ui::ModalRequest::Kind::Dialog);
+    EXPECT_TRUE(onGuiThread);
+    EXPECT_EQ(first, q("Can't render a video (Unknown)."));
+    EXPECT_EQ(second, q("The necessary codecs are not found."));
+
+    // Asked on the GUI thread itself, it is shown at once.
+    script.answerDialog(500, IDOK);
+    m_view->ShowCantRenderDialog(q("Can't render an audio (Unknown)."), q("x."), QString());
+    EXPECT_EQ(script.asked().size(), 2u);
+    EXPECT_TRUE(script.unanswered().empty());
 }
 
 TEST_F(ViewSourceSwitchTest, ScreenshotFolderTokens)

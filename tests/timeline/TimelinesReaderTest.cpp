@@ -1,3 +1,4 @@
+#include "timeline/CLegacyTimelineXml.h"
 #include "timeline/CTimelinesXml.h"
 #include "timeline/TimelinesText.h"
 
@@ -694,4 +695,47 @@ TEST(TimelinesReader, PathsLongerThanTheRecordsHold)
         EXPECT_EQ(list.empty(), row.result != S_OK);
         EXPECT_EQ(error.isEmpty(), row.result == S_OK);
     }
+}
+
+// XML's escape of a double quote does not bring the quote back in either form: the readers take
+// values verbatim ("&" included), so "&quot;" stays six characters. A name with a double quote has
+// no stored form, and the program refuses such a file before it reaches a document.
+TEST(TimelinesReader, AnEscapedDoubleQuoteIsNotReadBackAsOne)
+{
+    const QString wanted = QStringLiteral("/in/say \"hi\".avi");
+    const QString escaped = QStringLiteral("/in/say &quot;hi&quot;.avi");
+    const QString dir = TestEnv::makeTempDir();
+
+    const QString current = dir + QStringLiteral("/current.cwp");
+    writeFile(current, utf16(document(QStringLiteral("<group><track><clip src=\"%1\"/></track></group>").arg(escaped))));
+    CTimelinesXml xml;
+    ASSERT_EQ(xml.LoadFile(current), S_OK);
+    KVN_TimeLine timeline;
+    ASSERT_EQ(xml.ReadTimeline(timeline), S_OK);
+    ASSERT_EQ(timeline.groups.size(), 1u);
+    ASSERT_EQ(timeline.groups[0].tracks[0].clips.size(), 1u);
+    EXPECT_NE(timeline.groups[0].tracks[0].clips[0].src, wanted);
+    EXPECT_EQ(timeline.groups[0].tracks[0].clips[0].src, escaped);
+
+    const QString older = dir + QStringLiteral("/older.xml");
+    writeFile(older, utf16(QStringLiteral("<timeline><group name=\"/o.avi\"><track>"
+                                          "<clip timeFormat=\"100ns_units\" start=\"0\" stop=\"10\" src=\"%1\"/>"
+                                          "</track></group></timeline>")
+                               .arg(escaped)));
+    CLegacyTimelineXml legacy;
+    ASSERT_EQ(legacy.LoadFile(older), S_OK);
+    LegacyTimelineGroup group;
+    ASSERT_EQ(legacy.ReadGroup(0, group), S_OK);
+    KVN_TimeLineGroup converted;
+    ConvertLegacyGroup(converted, group);
+    ASSERT_EQ(converted.trackCount(), 1);
+    ASSERT_EQ(converted.tracks[0].clipCount(), 1);
+    EXPECT_NE(converted.tracks[0].clips[0].src, wanted);
+    EXPECT_EQ(converted.tracks[0].clips[0].src, escaped);
+
+    // The writer refuses the name rather than store what would come back as another.
+    CTimelinesXml check;
+    EXPECT_EQ(check.CheckValue(wanted), E_INVALIDARG);
+    EXPECT_TRUE(check.GetErrorText().contains(wanted));
+    EXPECT_EQ(check.CheckValue(escaped), S_OK);
 }
