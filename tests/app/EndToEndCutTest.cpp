@@ -534,7 +534,7 @@ TEST(EndToEndScreenshots, MainWindow)
 // project that is refused leaves the edit as it was ----
 
 // What the user sees of the edit, as one text to compare.
-QString editState(Program &program)
+std::string editState(Program &program)
 {
     CSheartailAppView *view = program.view();
     ISliderControl *timeline = program.timeline();
@@ -553,7 +553,7 @@ QString editState(Program &program)
     parts << q("undo \"%1\" %2")
                  .arg(program.frame()->GetMenu()->GetMenuString(57643, MF_BYCOMMAND))
                  .arg(program.enabled(57643) ? q("enabled") : q("greyed"));
-    return parts.join(q("; "));
+    return parts.join(q("; ")).toStdString();
 }
 
 // Waits until the command's work is done: no posted message and no indexing.
@@ -623,7 +623,7 @@ TEST_P(EndToEndKeepsTheEdit, CancelThenDontSave)
     (void)markFragments(program, script);
     CSheartailAppView *view = program.view();
     ASSERT_TRUE(view->IsProjectModified());
-    const QString before = editState(program);
+    const std::string before = editState(program);
     ASSERT_TRUE(script.unanswered().empty()) << askedText(script).toStdString();
 
     const auto act = [&] {
@@ -729,7 +729,7 @@ TEST(EndToEndExit, AsksThenEndsTheProgram)
         openForEditing(program, script, Opening::Argument, source, mediatest::decodeFile(source).duration));
     (void)markFragments(program, script);
     CSheartailAppView *view = program.view();
-    const QString before = editState(program);
+    const std::string before = editState(program);
     QWidget *window = program.frame()->GetWidget();
     ASSERT_TRUE(window->isVisible());
 
