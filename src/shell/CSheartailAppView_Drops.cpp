@@ -328,10 +328,10 @@ bool CSheartailAppView::DropItemsToCurrentTimeline(const medialib::DropRecord &r
 void CSheartailAppView::ShowUnsupportedFileMessage(const QString &path)
 {
     // A file that is not there is said so, rather than called damaged.
-    const QString reason = QFileInfo::exists(path)
-                               ? GetLocalizedString(QStringLiteral("spl_err_is_not_supported"),
-                                                    QStringLiteral("is not supported or damaged"))
-                               : GetLocalizedString(QStringLiteral("spl_err_is_not_found"), QStringLiteral("is not found"));
+    const QString reason = QFileInfo::exists(path) ? GetLocalizedString(QStringLiteral("spl_err_is_not_supported"),
+                                                                        QStringLiteral("is not supported or damaged"))
+                                                   : GetLocalizedString(QStringLiteral("spl_err_is_not_found"),
+                                                                        QStringLiteral("is not found"));
     platform::ui::MessageBox(GetWidget(),
                              GetLocalizedString(QStringLiteral("spl_source_file"), QStringLiteral("Source File")) +
                                  QStringLiteral(" ") + reason + QStringLiteral("\n\n") + QDir::toNativeSeparators(path),

@@ -650,7 +650,9 @@ TEST_P(EndToEndKeepsTheEdit, CancelThenDontSave)
         return kinds.join(q(", "));
     };
     const QString question = q("dialog %1").arg(dialogs::kYesNoCancelTemplate);
-    const QString opening = row.road == Road::Close ? QString() : q("kind %1, ").arg(static_cast<int>(platform::ui::ModalRequest::Kind::FileDialog));
+    const QString opening = row.road == Road::Close
+                                ? QString()
+                                : q("kind %1, ").arg(static_cast<int>(platform::ui::ModalRequest::Kind::FileDialog));
 
     // Cancel: the question and nothing more.
     std::size_t first = script.asked().size();
@@ -684,7 +686,9 @@ TEST_P(EndToEndKeepsTheEdit, CancelThenDontSave)
         break;
     case Chosen::DamagedFile:
     case Chosen::DamagedProject:
-        EXPECT_EQ(kindsSince(first), opening + question + q(", kind %1").arg(static_cast<int>(platform::ui::ModalRequest::Kind::MessageBox)));
+        EXPECT_EQ(kindsSince(first),
+                  opening + question +
+                      q(", kind %1").arg(static_cast<int>(platform::ui::ModalRequest::Kind::MessageBox)));
         EXPECT_TRUE(last.text.contains(name)) << last.text.toStdString();
         EXPECT_TRUE(last.text.contains(row.chosen == Chosen::DamagedFile ? q("is not supported or damaged")
                                                                          : q("Can't open project file")))
