@@ -70,6 +70,7 @@ CSheartailAppApp::CSheartailAppApp(const QString &programFolder)
     g_app = this;
     std::set_terminate(FatalErrorHandler);
     MapCommand(57664, [this] { OnAppAbout(); });
+    MapCommand(kExitCommand, [this] { OnAppExit(); });
     MapCommand(33125, [this] { OnCheckForUpdates(); });
     MapCommand(CRecentFileListAdv::kClearHistoryCommand, [this] { OnClearHistory(); });
     MapCommandRange(CRecentFileListAdv::kFirstFileCommand, CRecentFileListAdv::kFirstFileCommand + 15,
@@ -377,6 +378,16 @@ void CSheartailAppApp::OnAppAbout()
 {
     // The About box comes with the program's about subsystem.
     g_Logger << u"CSheartailAppApp::OnAppAbout\r\n";
+}
+
+void CSheartailAppApp::OnAppExit()
+{
+    // The road of the window's close box: the frame asks the view to prepare (a Cancel in its save
+    // questions keeps the program open); once the frame has closed, the program's loop ends.
+    g_Logger << u"CSheartailAppApp::OnAppExit\r\n";
+    platform::ui::FrameWindow *frame = GetMainWnd();
+    if (frame && frame->close())
+        QCoreApplication::quit();
 }
 
 void CSheartailAppApp::OnCheckForUpdates()

@@ -69,6 +69,9 @@ public:
         {CommandLineOptions::kLoadJoinList, 33081},
     };
 
+    // File > Exit, also sent by the video window's menu.
+    static constexpr unsigned kExitCommand = 57665;
+
     // programFolder: the folder holding Lang_Clipwright; empty for the program's folder.
     explicit CSheartailAppApp(const QString &programFolder = QString());
     ~CSheartailAppApp() override;
@@ -137,6 +140,8 @@ public:
 private:
     void releaseMainWindows();
     void OnAppAbout();
+    // File > Exit: closes the main window as its close box does, then ends the program.
+    void OnAppExit();
     void OnCheckForUpdates();
     void OnClearHistory();
     void OnOpenRecentFile(unsigned command);

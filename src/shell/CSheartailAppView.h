@@ -89,6 +89,9 @@ class CMainFrame;
 class CSettingsStore;
 struct MediaLibIndexationRecord;
 struct FrameAccuracyCheckResult;
+namespace shell {
+struct SaveChangesQuestion;
+}
 
 // The one view of the main window: a child form on template 101 inside the main frame that holds
 // the controls, the timeline control, the editing engine and the program's options, and routes the
@@ -672,6 +675,8 @@ public:
     void InitPath(const QString &path, int kind);
     void InitFileName(QString &path, int kind) const;
     bool CaptureSettingsForNextFile();
+    // The next file's start: the encoder list, the marker pair (0, 1) and no edit stream chosen.
+    void ResetForNextFile();
     bool OnFileClose();
     void PreprocessASF(QString &path, bool &again, bool &abort);
     HRESULT CheckAsfDamage(const QString &path, bool &damaged);
@@ -839,6 +844,15 @@ public:
     bool AskSaveProjectChanges();
     bool AskSaveBatchListChanges();
     bool AskSaveJoinListChanges();
+    // The project question of a road that replaces the edited work; false on Cancel. Don't Save
+    // takes effect only when the work is replaced (DiscardReplacedProject), so a file or project
+    // that is refused leaves the changes and their backups as they were. The road forgets the
+    // answer when it ends (ForgetReplacingAnswer).
+    bool AskSaveBeforeReplacing();
+    void DiscardReplacedProject();
+    void ForgetReplacingAnswer() { m_discardOnReplace = false; }
+    // The project's Save, Don't Save or Cancel question, without what its answers clear.
+    shell::SaveChangesQuestion projectQuestion();
     // A second camera's file: false (after the message) when unknown or without video.
     bool CheckFileIsSupported(const QString &path);
     // The folder, or the file with its application, from the desktop; false when nothing opened.
@@ -1385,6 +1399,7 @@ private:
     bool m_dragStarted = false;
     int m_elementUnderPointer = 0;
     bool m_projectModified = false; // set by every edit; the project commands clear it
+    bool m_discardOnReplace = false; // the changes go once the work is replaced
     QString m_selectionFrom, m_selectionTo, m_selectionState;
     void mapTimelineCommands();
     void onMarkerDrop(std::int32_t marker);

@@ -38,6 +38,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMimeData>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <chrono>
@@ -326,12 +327,14 @@ bool CSheartailAppView::DropItemsToCurrentTimeline(const medialib::DropRecord &r
 
 void CSheartailAppView::ShowUnsupportedFileMessage(const QString &path)
 {
+    // A file that is not there is said so, rather than called damaged.
+    const QString reason = QFileInfo::exists(path) ? GetLocalizedString(QStringLiteral("spl_err_is_not_supported"),
+                                                                        QStringLiteral("is not supported or damaged"))
+                                                   : GetLocalizedString(QStringLiteral("spl_err_is_not_found"),
+                                                                        QStringLiteral("is not found"));
     platform::ui::MessageBox(GetWidget(),
                              GetLocalizedString(QStringLiteral("spl_source_file"), QStringLiteral("Source File")) +
-                                 QStringLiteral(" ") +
-                                 GetLocalizedString(QStringLiteral("spl_err_is_not_supported"),
-                                                    QStringLiteral("is not supported or damaged")) +
-                                 QStringLiteral("\n\n") + QDir::toNativeSeparators(path),
+                                 QStringLiteral(" ") + reason + QStringLiteral("\n\n") + QDir::toNativeSeparators(path),
                              QStringLiteral("Clipwright"), MB_OK | MB_ICONINFORMATION);
 }
 
@@ -470,6 +473,9 @@ std::uint32_t CSheartailAppView::OnTimelineDrop(const QMimeData &data, QPoint po
     const QStringList files = platform::ui::LocalFilesOf(data);
     if (files.isEmpty() || IsSkippedDroppedFile(files.front()))
         return platform::ui::DROPEFFECT_NONE;
+    if (m_sourceLoaded && !AskSaveBeforeReplacing())
+        return platform::ui::DROPEFFECT_NONE;
+    const auto forgetAnswer = qScopeGuard([this] { ForgetReplacingAnswer(); });
     const std::vector<std::int32_t> added = AppendFilesToMediaLibrary({{files.front(), QString(), 2, false}}, true);
     if (added.empty())
         return platform::ui::DROPEFFECT_NONE;
@@ -523,6 +529,9 @@ void CSheartailAppView::OpenDroppedFiles()
     }
     if (IsSkippedDroppedFile(path))
         return;
+    if (m_sourceLoaded && !AskSaveBeforeReplacing())
+        return;
+    const auto forgetAnswer = qScopeGuard([this] { ForgetReplacingAnswer(); });
     const std::vector<std::int32_t> added = AppendFilesToMediaLibrary({{path, QString(), 2, false}}, true);
     if (!added.empty()) {
         std::vector<int> required;

@@ -736,8 +736,9 @@ void CSheartailAppView::ShowVideoWindowMenu(CSkinStaticVideoWindow &window, QPoi
         OpenFilesIntoMediaLibrary();
         break;
     case 33248:
+        // Exit: the File menu's command, which closes the program as the window's close box does.
         if (mainWindow)
-            mainWindow->PostMessage(WM_CLOSE);
+            mainWindow->PostMessage(WM_COMMAND, CSheartailAppApp::kExitCommand);
         break;
     default:
         break;

@@ -38,6 +38,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMimeData>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <chrono>
@@ -296,6 +297,12 @@ void CSheartailAppView::OnMediaLibraryAddFiles()
         g_Logger << u"CSheartailAppView::OnFileInput - OUT#1\r\n";
         return;
     }
+    // The edited file gives way to the chosen one: its unsaved changes are asked about first.
+    if (m_sourceLoaded && !AskSaveBeforeReplacing()) {
+        g_Logger << u"CSheartailAppView::OnFileInput - OUT#2\r\n";
+        return;
+    }
+    const auto forgetAnswer = qScopeGuard([this] { ForgetReplacingAnswer(); });
     MediaFileEntries entries;
     for (const QString &path : dialog.GetPathNames())
         entries.push_back({path, QString(), 2, false});
@@ -325,6 +332,9 @@ void CSheartailAppView::OpenFilesIntoMediaLibrary()
     CDialogOpenSourceFile dialog(true, QString(), m_sourcePath, 0x801204, GetMediaFilesFilter(), GetWidget());
     if (dialog.DoModal() != IDOK)
         return;
+    if (m_sourceLoaded && !AskSaveBeforeReplacing())
+        return;
+    const auto forgetAnswer = qScopeGuard([this] { ForgetReplacingAnswer(); });
     MediaFileEntries entries;
     for (const QString &path : dialog.GetPathNames())
         entries.push_back({path, QString(), 2, false});
@@ -367,8 +377,6 @@ std::vector<std::int32_t> CSheartailAppView::AppendFilesToMediaLibrary(const Med
     if (!documentsCanHold(given.front(), GetWidget()))
         return result;
     ProfiledStep timed("AppendFilesToMediaLibrary");
-    if (m_sourceLoaded)
-        CloseFileBeforeAdding();
     // Of several files only the first is added.
     const MediaFileEntries entries(given.begin(), given.begin() + 1);
     const std::size_t countBefore = m_mediaLibraryItems.size();
@@ -410,6 +418,15 @@ std::vector<std::int32_t> CSheartailAppView::AppendFilesToMediaLibrary(const Med
     while (!done)
         (void)platform::ui::WaitPumping([&done] { return done.load(); }, 1);
     worker.join();
+    // The edited file closes only for a file the library takes: a refused one leaves the edit,
+    // its tab and the player as they were.
+    const bool accepted = std::any_of(prepared.begin(), prepared.end(), [](const auto &file) {
+        return file.second.outcome == PreparedLibraryFile::kAdded;
+    });
+    if (accepted && m_sourceLoaded) {
+        DiscardReplacedProject();
+        CloseFileBeforeAdding();
+    }
     for (auto &[entry, file] : prepared) {
         switch (file.outcome) {
         case PreparedLibraryFile::kAdded: {
@@ -640,6 +657,12 @@ void CSheartailAppView::ShowIgnoredFilesMessage()
     box.m_bCenterText = true;
     box.m_strMessage = GetLocalizedString(QStringLiteral("spl_unmatch_list_content_information"),
                                           QStringLiteral("Some files were ignored\nbecause of unmatched content with existing in the list"));
+    // The files named, so that the user knows which one the library's first file turned away.
+    QStringList names;
+    for (const QString &path : m_ignoredPaths)
+        names.append(QDir::toNativeSeparators(path));
+    if (!names.isEmpty())
+        box.m_strMessage += QStringLiteral("\n\n") + names.join(u'\n');
     box.DoModal();
 }
 

@@ -29,6 +29,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QThread>
 #include <QWidget>
 
@@ -101,22 +102,20 @@ HRESULT setParam(IModuleConfig *config, const GUID &parameter, const platform::V
 
 void CSheartailAppView::LoadFile(const QString &path, bool askAboutUnsavedChanges, bool addToRecentFiles)
 {
-    (void)askAboutUnsavedChanges; // the save questions come with the project commands: they go on
     m_keepSettings = CaptureSettingsForNextFile();
     g_Logger << u"CSheartailAppView::LoadFile\r\n";
 
-    const auto resetMarkers = [this] {
-        InitFiltersList();
-        m_markerPair[0] = 0;
-        m_markerPair[1] = 1;
-        m_selectedVideoStream = m_selectedAudioStream = -1;
-    };
-    switch (editing::ClassifyOpenPath(path)) {
+    // The edited work gives way only to a file or project that was accepted; Cancel, and a refused
+    // file, leave it as it was and add nothing to the recent files.
+    const editing::OpenKind kind = editing::ClassifyOpenPath(path);
+    const bool replacesWork = kind == editing::OpenKind::Project || kind == editing::OpenKind::Media;
+    if (replacesWork && askAboutUnsavedChanges && !AskSaveBeforeReplacing())
+        return;
+    const auto forgetAnswer = qScopeGuard([this] { ForgetReplacingAnswer(); });
+    switch (kind) {
     case editing::OpenKind::Project:
-        resetMarkers();
-        if (m_sourceLoaded)
-            CloseCurrentSource();
-        (void)OpenProjectFile(path);
+        if (FAILED(OpenProjectFile(path)))
+            return;
         break;
     case editing::OpenKind::PreviewProject:
         if (m_sourceLoaded)
@@ -134,7 +133,6 @@ void CSheartailAppView::LoadFile(const QString &path, bool askAboutUnsavedChange
         OpenJoinListInJoinManager(path);
         break;
     case editing::OpenKind::Media: {
-        resetMarkers();
         if (m_keepSettings && m_ShowWarnOnApplyProjectSettingsOnOpenedFiles != 0) {
             CDialogApplyProjSettingsWarn warning(GetWidget());
             warning.DoModal();
@@ -144,9 +142,14 @@ void CSheartailAppView::LoadFile(const QString &path, bool askAboutUnsavedChange
                 SaveSettings();
             }
         }
-        // The library adds the file (or says why not); in step with the timeline it opens in an
-        // editing tab of its own at once, or again in the tab that holds it.
+        // The library adds the file (or says why not), closing the edited source only then; in
+        // step with the timeline it opens in an editing tab of its own at once, or again in the
+        // tab that holds it.
         const std::vector<std::int32_t> added = AppendFilesToMediaLibrary({{path, QString(), 2, false}}, false);
+        if (added.empty() && !FindMediaFileByPath(path))
+            return;
+        DiscardReplacedProject();
+        ResetForNextFile();
         if (CMediaLibraryCtrlThumbnails *control = GetMediaLibraryControl(); control && !added.empty()) {
             std::vector<int> required;
             control->GetRequiredIndexationItems(required);
@@ -182,6 +185,14 @@ void CSheartailAppView::LoadFile(const QString &path, bool askAboutUnsavedChange
         m_app.SetCommandLineFlag(CommandLineOptions::kNoHistory, false);
     else if (addToRecentFiles)
         m_app.AddToRecentFileList(path);
+}
+
+void CSheartailAppView::ResetForNextFile()
+{
+    InitFiltersList();
+    m_markerPair[0] = 0;
+    m_markerPair[1] = 1;
+    m_selectedVideoStream = m_selectedAudioStream = -1;
 }
 
 bool CSheartailAppView::CaptureSettingsForNextFile()
@@ -324,6 +335,9 @@ void CSheartailAppView::InitFileName(QString &path, int kind) const
 bool CSheartailAppView::OnFileClose()
 {
     if (refuseWhileSourceChanges("OnFileClose"))
+        return false;
+    // The work goes: its changes are asked about first, and afterwards nothing is left to ask about.
+    if (!AskSaveProjectChanges())
         return false;
     DestroyPreviewPlayer();
     ClearMediaFiles();

@@ -16,6 +16,7 @@
 #include "platform/base/Text.h"
 #include "platform/ui/MessageBox.h"
 
+#include <QDir>
 #include <QFile>
 #include <QWidget>
 
@@ -33,14 +34,21 @@ QString localized(const char *key, const char *defaultText)
     return GetLocalizedString(QString::fromLatin1(key), QString::fromUtf8(defaultText));
 }
 
-void projectBox(QWidget *owner, const char *key, const char *defaultText)
+void projectBox(QWidget *owner, const QString &text)
 {
-    (void)platform::ui::MessageBox(owner, localized(key, defaultText), QStringLiteral("Clipwright"), MB_OK);
+    (void)platform::ui::MessageBox(owner, text, QStringLiteral("Clipwright"), MB_OK | MB_ICONERROR);
 }
 
-void cantOpenBox(QWidget *owner)
+void projectBox(QWidget *owner, const char *key, const char *defaultText)
 {
-    projectBox(owner, "spl_err_open_project_file", "Can't open project file");
+    projectBox(owner, localized(key, defaultText));
+}
+
+// Names the file the user chose.
+void cantOpenBox(QWidget *owner, const QString &path)
+{
+    projectBox(owner, localized("spl_err_open_project_file", "Can't open project file") + QStringLiteral("\n\n") +
+                          QDir::toNativeSeparators(path));
 }
 
 void cantWriteBox(QWidget *owner)
@@ -91,13 +99,19 @@ HRESULT CSheartailAppView::OpenProjectFile(const QString &path)
         }
     }
     if (FAILED(hr)) {
-        cantOpenBox(GetWidget());
+        cantOpenBox(GetWidget(), path);
         return hr;
     }
     if (!ResolveMissingSources(&timeline, GetWidget()))
         return E_FAIL;
     if (m_tempProjectPath.isEmpty())
         m_tempProjectPath = MakeTempFileName(QStringLiteral(".cwp"));
+
+    // Read and accepted: only now the edited work gives way.
+    DiscardReplacedProject();
+    ResetForNextFile();
+    if (m_sourceLoaded)
+        CloseCurrentSource();
 
     // The library and the tabs are rebuilt from the project.
     const MediaFileEntries files =
@@ -139,19 +153,16 @@ HRESULT CSheartailAppView::OpenProjectFile(const QString &path)
 HRESULT CSheartailAppView::ReadProjectFile(const QString &path, KVN_TimeLine &timeline)
 {
     CLegacyTimelineXml reader;
+    // A file that is no project at all gets the caller's one box, naming it.
     const HRESULT loaded = reader.LoadFile(path);
-    if (FAILED(loaded)) {
-        cantOpenBox(GetWidget());
+    if (FAILED(loaded))
         return loaded;
-    }
     // A parse failure comes as a success code; it fails the group count below.
     KVN_TimeLineView view;
     const bool hasView = SUCCEEDED(reader.ReadView(view));
     std::int32_t groups = 0;
-    if (loaded != S_OK || FAILED(reader.GetGroupCount(&groups))) {
-        cantOpenBox(GetWidget());
+    if (loaded != S_OK || FAILED(reader.GetGroupCount(&groups)))
         return E_FAIL;
-    }
     if (groups < 1) {
         projectBox(GetWidget(), "spl_err_empty_project_file", "Project file is empty");
         return E_FAIL;
@@ -282,7 +293,7 @@ HRESULT CSheartailAppView::LoadPreviewProjectFile(const QString &path)
     KVN_TimeLine timeline;
     hr = reader.ReadTimeline(timeline);
     if (FAILED(hr)) {
-        cantOpenBox(GetWidget());
+        cantOpenBox(GetWidget(), path);
         return hr;
     }
     if (!ResolveMissingSources(&timeline, GetWidget()))

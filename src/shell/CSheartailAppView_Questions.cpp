@@ -40,7 +40,7 @@ int CSheartailAppView::AskRepairCorruptedFile(const QString &sourcePath, QString
     return IDNO;
 }
 
-bool CSheartailAppView::AskSaveProjectChanges()
+shell::SaveChangesQuestion CSheartailAppView::projectQuestion()
 {
     shell::SaveChangesQuestion question;
     question.key = QStringLiteral("spl_save_changes_to_project_question");
@@ -48,10 +48,34 @@ bool CSheartailAppView::AskSaveProjectChanges()
     question.defaultAnswer = IDYES;
     question.changed = m_projectModified;
     question.save = [this] { return SaveProjectForQuestion(); };
+    return question;
+}
+
+bool CSheartailAppView::AskSaveProjectChanges()
+{
+    shell::SaveChangesQuestion question = projectQuestion();
     question.clearChanged = [this] { m_projectModified = false; };
     question.deleteBackups = [this] { DeleteProjectBackups(); };
     question.autoBackup = m_AutoBackupProjects1 != 0;
     return shell::AskSaveChanges(question);
+}
+
+bool CSheartailAppView::AskSaveBeforeReplacing()
+{
+    shell::SaveChangesQuestion question = projectQuestion();
+    question.clearChanged = [this] { m_discardOnReplace = true; };
+    question.autoBackup = false; // the backups go with the changes, in DiscardReplacedProject
+    return shell::AskSaveChanges(question);
+}
+
+void CSheartailAppView::DiscardReplacedProject()
+{
+    if (!m_discardOnReplace)
+        return;
+    m_discardOnReplace = false;
+    m_projectModified = false;
+    if (m_AutoBackupProjects1 != 0)
+        DeleteProjectBackups();
 }
 
 bool CSheartailAppView::AskSaveBatchListChanges()

@@ -6,6 +6,7 @@
 #include "common/TestEnv.h"
 #include "common/Wait.h"
 #include "components/slider/SliderApi.h"
+#include "dialogs/CDlgSmallWnd.h"
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 
 #include "platform/ui/FileDialog.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/ModalHook.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -526,6 +528,246 @@ TEST(EndToEndScreenshots, MainWindow)
             << "the run did not end";
     }
     EXPECT_TRUE(shot) << "the progress window never showed a percentage";
+}
+
+// ---- the edit kept: the roads that replace the work ask about its changes first, and a file or
+// project that is refused leaves the edit as it was ----
+
+// What the user sees of the edit, as one text to compare.
+std::string editState(Program &program)
+{
+    CSheartailAppView *view = program.view();
+    ISliderControl *timeline = program.timeline();
+    QStringList parts;
+    parts << q("loaded %1, tab %2, tiles %3")
+                 .arg(view->IsSourceLoaded())
+                 .arg(view->GetActiveTabId())
+                 .arg(view->GetMediaLibraryControl() ? view->GetMediaLibraryControl()->GetItemCount() : -1);
+    if (timeline) {
+        parts << q("markers %1, cursor %2").arg(timeline->GetMarkerCount()).arg(timeline->GetPosition());
+        for (const auto &[start, end] : keptIntervals(*timeline))
+            parts << q("kept %1-%2").arg(start).arg(end);
+    }
+    if (CMpegPlayerAdv *player = view->GetEditingPlayerAdv())
+        parts << q("player at %1").arg(player->GetPosition());
+    parts << q("undo \"%1\" %2")
+                 .arg(program.frame()->GetMenu()->GetMenuString(57643, MF_BYCOMMAND))
+                 .arg(program.enabled(57643) ? q("enabled") : q("greyed"));
+    return parts.join(q("; ")).toStdString();
+}
+
+// Waits until the command's work is done: no posted message and no indexing.
+::testing::AssertionResult idle(CSheartailAppView &view)
+{
+    return waitFor([&] { return platform::ui::MessageLoop::PendingPostCount() == 0 && !view.IsMediaLibraryIndexing(); },
+                   kWait, "an idle view");
+}
+
+enum class Road { OpenMediaFile, LoadProject, Close };
+enum class Chosen { None, DamagedFile, UnmatchedFile, DamagedProject };
+
+struct KeepRow
+{
+    const char *name;
+    Road road;
+    Chosen chosen;
+};
+
+void PrintTo(const KeepRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class EndToEndKeepsTheEdit : public ::testing::TestWithParam<KeepRow>
+{
+};
+
+// A marked edit, then the road answered Cancel (nothing else asked, nothing changed) and then Don't
+// Save: a refused file or project is named with its reason and the edit stays, still unsaved; Close
+// empties the editor and leaves nothing to ask about.
+TEST_P(EndToEndKeepsTheEdit, CancelThenDontSave)
+{
+    const KeepRow &row = GetParam();
+    const QString folder = TestEnv::makeTempDir(q("e2e-keep"));
+    QString chosen;
+    switch (row.chosen) {
+    case Chosen::None:
+        break;
+    case Chosen::DamagedFile: {
+        chosen = folder + q("/damaged.mp4");
+        QFile file(chosen);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QByteArray bytes(64 * 1024, '\0');
+        for (int i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>((i * 7919 + 13) % 251);
+        file.write(bytes);
+        break;
+    }
+    case Chosen::UnmatchedFile:
+        chosen = TestEnv::fixture(q("mkv_h264_aac.mkv"));
+        break;
+    case Chosen::DamagedProject: {
+        chosen = folder + q("/damaged.cwp");
+        QFile file(chosen);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("plain text");
+        break;
+    }
+    }
+    const QString source = TestEnv::fixture(q("mp4_h264_aac.mp4"));
+    platform::ui::ModalScript script;
+    Program program({q("clipwright"), source});
+    ASSERT_TRUE(program.started());
+    ASSERT_NO_FATAL_FAILURE(
+        openForEditing(program, script, Opening::Argument, source, mediatest::decodeFile(source).duration));
+    (void)markFragments(program, script);
+    CSheartailAppView *view = program.view();
+    ASSERT_TRUE(view->IsProjectModified());
+    const std::string before = editState(program);
+    ASSERT_TRUE(script.unanswered().empty()) << askedText(script).toStdString();
+
+    const auto act = [&] {
+        switch (row.road) {
+        case Road::OpenMediaFile:
+        case Road::LoadProject:
+            script.answerFileDialog({chosen});
+            program.command(row.road == Road::OpenMediaFile ? 33122 : 33034);
+            break;
+        case Road::Close:
+            program.command(57602);
+            break;
+        }
+        return idle(*view);
+    };
+    const auto kindsSince = [&](std::size_t first) {
+        QStringList kinds;
+        for (std::size_t i = first; i < script.asked().size(); ++i) {
+            const platform::ui::ModalRequest &request = script.asked()[i];
+            kinds << (request.kind == platform::ui::ModalRequest::Kind::Dialog
+                          ? q("dialog %1").arg(request.dialogId)
+                          : q("kind %1").arg(static_cast<int>(request.kind)));
+        }
+        return kinds.join(q(", "));
+    };
+    const QString question = q("dialog %1").arg(dialogs::kYesNoCancelTemplate);
+    const QString opening = row.road == Road::Close
+                                ? QString()
+                                : q("kind %1, ").arg(static_cast<int>(platform::ui::ModalRequest::Kind::FileDialog));
+
+    // Cancel: the question and nothing more.
+    std::size_t first = script.asked().size();
+    script.answerDialog(dialogs::kYesNoCancelTemplate, IDCANCEL);
+    ASSERT_TRUE(act());
+    EXPECT_EQ(kindsSince(first), opening + question);
+    EXPECT_EQ(editState(program), before);
+    EXPECT_TRUE(view->IsProjectModified());
+
+    // Don't Save.
+    first = script.asked().size();
+    QString okBox;
+    script.answerDialog(dialogs::kYesNoCancelTemplate, IDNO);
+    script.answerDialog(dialogs::kOkBoxTemplate, [&](platform::ui::Dialog &dialog) {
+        okBox = dynamic_cast<CDlgOK &>(dialog).m_strMessage;
+        return IDOK;
+    });
+    script.answerMessageBox(IDOK);
+    ASSERT_TRUE(act());
+    const QString name = QFileInfo(chosen).fileName();
+    const platform::ui::ModalRequest &last = script.asked().back();
+    switch (row.chosen) {
+    case Chosen::None:
+        EXPECT_EQ(kindsSince(first), question);
+        EXPECT_FALSE(view->IsSourceLoaded());
+        EXPECT_EQ(view->GetMediaLibraryControl()->GetItemCount(), 0);
+        EXPECT_FALSE(view->IsProjectModified()) << "nothing is left to ask about";
+        first = script.asked().size();
+        program.command(57602);
+        EXPECT_EQ(kindsSince(first), QString()) << "a second Close asks nothing";
+        break;
+    case Chosen::DamagedFile:
+    case Chosen::DamagedProject:
+        EXPECT_EQ(kindsSince(first),
+                  opening + question +
+                      q(", kind %1").arg(static_cast<int>(platform::ui::ModalRequest::Kind::MessageBox)));
+        EXPECT_TRUE(last.text.contains(name)) << last.text.toStdString();
+        EXPECT_TRUE(last.text.contains(row.chosen == Chosen::DamagedFile ? q("is not supported or damaged")
+                                                                         : q("Can't open project file")))
+            << last.text.toStdString();
+        if (row.chosen == Chosen::DamagedProject) {
+            EXPECT_EQ(last.caption, q("Clipwright"));
+            EXPECT_EQ(last.style & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
+        }
+        break;
+    case Chosen::UnmatchedFile:
+        EXPECT_EQ(kindsSince(first), opening + question + q(", dialog %1").arg(dialogs::kOkBoxTemplate));
+        EXPECT_TRUE(okBox.contains(q("unmatched content"))) << okBox.toStdString();
+        EXPECT_TRUE(okBox.contains(name)) << okBox.toStdString();
+        break;
+    }
+    if (row.chosen != Chosen::None) {
+        EXPECT_EQ(editState(program), before);
+        EXPECT_TRUE(view->IsProjectModified()) << "the changes are still unsaved";
+    }
+    EXPECT_TRUE(script.unanswered().empty()) << askedText(script).toStdString();
+}
+
+const KeepRow kKeepRows[] = {
+    {"OpenDamagedFile", Road::OpenMediaFile, Chosen::DamagedFile},
+    {"OpenUnmatchedFile", Road::OpenMediaFile, Chosen::UnmatchedFile},
+    {"LoadDamagedProject", Road::LoadProject, Chosen::DamagedProject},
+    {"Close", Road::Close, Chosen::None},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, EndToEndKeepsTheEdit, ::testing::ValuesIn(kKeepRows),
+                         [](const ::testing::TestParamInfo<KeepRow> &info) { return std::string(info.param.name); });
+
+// Exit with unsaved changes: the video window's menu answered Cancel keeps the program and the
+// edit; File > Exit answered Don't Save closes the window and ends the program's loop.
+TEST(EndToEndExit, AsksThenEndsTheProgram)
+{
+    const QString source = TestEnv::fixture(q("mp4_h264_aac.mp4"));
+    platform::ui::ModalScript script;
+    Program program({q("clipwright"), source});
+    ASSERT_TRUE(program.started());
+    ASSERT_NO_FATAL_FAILURE(
+        openForEditing(program, script, Opening::Argument, source, mediatest::decodeFile(source).duration));
+    (void)markFragments(program, script);
+    CSheartailAppView *view = program.view();
+    const std::string before = editState(program);
+    QWidget *window = program.frame()->GetWidget();
+    ASSERT_TRUE(window->isVisible());
+
+    QWidget *video = nullptr;
+    for (QWidget *child : view->GetWidget()->findChildren<QWidget *>())
+        if (dynamic_cast<CSkinStaticVideoWindow *>(child) && child->isVisible())
+            video = child;
+    ASSERT_NE(video, nullptr) << "no video window shown";
+    std::size_t first = script.asked().size();
+    script.answerPopupMenu(33248);
+    script.answerDialog(dialogs::kYesNoCancelTemplate, IDCANCEL);
+    view->OnContextMenu(video->mapToGlobal(video->rect().center()));
+    ASSERT_TRUE(idle(*view));
+    ASSERT_EQ(script.asked().size(), first + 2) << askedText(script).toStdString();
+    EXPECT_EQ(script.asked()[first + 1].dialogId, dialogs::kYesNoCancelTemplate);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(editState(program), before);
+
+    // The loop the program runs in main(), ended by the command or else by the bound.
+    first = script.asked().size();
+    script.answerDialog(dialogs::kYesNoCancelTemplate, IDNO);
+    ASSERT_TRUE(program.enabled(57665));
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    bound.start(kWait);
+    QTimer::singleShot(0, window, [&] { program.frame()->PostMessage(WM_COMMAND, 57665, 0); });
+    EXPECT_EQ(QApplication::exec(), 0) << "the program did not end";
+    bound.stop();
+    ASSERT_EQ(script.asked().size(), first + 1) << askedText(script).toStdString();
+    EXPECT_EQ(script.asked()[first].dialogId, dialogs::kYesNoCancelTemplate);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(view->GetEditingPlayerAdv(), nullptr) << "the close was prepared";
+    EXPECT_TRUE(script.unanswered().empty()) << askedText(script).toStdString();
 }
 
 } // namespace

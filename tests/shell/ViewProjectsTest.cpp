@@ -331,6 +331,8 @@ TEST_F(ViewProjectsTest, AppliedProjectsChangeOnlyWhatDiffers)
     EXPECT_EQ(m_view->GetMarkerEditor().GetMarkerKind(), 0);
 }
 
+// Each box is an error box with the program's caption; the last one names the file, and a file that
+// is no project at all gets that one box alone.
 TEST_F(ViewProjectsTest, UnreadableProjectsShowTheirBoxesAndChangeNothing)
 {
     const QString legacyRoot = q("<timeline>%1</timeline>");
@@ -338,14 +340,13 @@ TEST_F(ViewProjectsTest, UnreadableProjectsShowTheirBoxesAndChangeNothing)
     {
         const char *name;
         QByteArray bytes;
-        QStringList boxes;
+        QStringList reasons; // the boxes before the one that names the file
     } rows[] = {
-        {"not a document", QByteArray("plain text"),
-         {q("Can't open project file"), q("Can't open project file")}},
+        {"not a document", QByteArray("plain text"), {}},
         {"older format without groups", platform::toUtf16Le(legacyRoot.arg(QString()), true),
-         {q("Project file is empty"), q("Can't open project file")}},
+         {q("Project file is empty")}},
         {"older group unreadable", platform::toUtf16Le(legacyRoot.arg(q("<group out_type=\"avi\"/>")), true),
-         {q("Project file read error"), q("Can't open project file")}},
+         {q("Project file read error")}},
     };
     platform::ui::ModalScript opening;
     openMedia();
@@ -356,7 +357,12 @@ TEST_F(ViewProjectsTest, UnreadableProjectsShowTheirBoxesAndChangeNothing)
         writeBytes(path, row.bytes);
         platform::ui::ModalScript script;
         EXPECT_TRUE(FAILED(m_view->OpenProjectFile(path)));
-        EXPECT_EQ(boxTexts(script), row.boxes);
+        EXPECT_EQ(boxTexts(script), QStringList(row.reasons) << q("Can't open project file\n\n") + path);
+        for (const platform::ui::ModalRequest &request : script.asked()) {
+            ASSERT_EQ(request.kind, platform::ui::ModalRequest::Kind::MessageBox);
+            EXPECT_EQ(request.caption, q("Clipwright"));
+            EXPECT_EQ(request.style & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
+        }
         EXPECT_EQ(m_view->GetActiveTabId(), tab);
         EXPECT_EQ(ViewProjectsAccess(*m_view).libraryCount(), 1u);
         EXPECT_TRUE(m_view->IsSourceLoaded());
