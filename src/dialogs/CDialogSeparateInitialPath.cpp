@@ -64,6 +64,21 @@ void CDialogSeparateInitialPath::InitFromStoredFolder()
     SetInitialFileName(m_strStoredFolder + separator + name);
 }
 
+void CDialogSeparateInitialPath::SetFolderWhenNoneRemembered(const QString &folder)
+{
+    if (!m_strStoredFolder.isEmpty() || folder.isEmpty() || !QFileInfo(folder).isDir())
+        return;
+    const QString name = GetInitialFileName();
+    if (name.isEmpty()) {
+        SetInitialFolder(folder);
+        return;
+    }
+    if (name.contains(QLatin1Char('/')))
+        return;
+    const QString separator = folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/");
+    SetInitialFileName(folder + separator + name);
+}
+
 void CDialogSeparateInitialPath::SaveFolder(const QString &path)
 {
     if (m_strSection.isEmpty() || m_strKey.isEmpty() || path.isEmpty())

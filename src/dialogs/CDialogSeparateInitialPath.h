@@ -18,6 +18,9 @@ public:
     QString GetStoredFolder() const;
     // Remembers the folder part of path under the key; nothing for an empty section, key or path.
     void SaveFolder(const QString &path);
+    // While nothing usable is remembered, opens in folder (a bare initial name goes there) instead
+    // of the process's current directory.
+    void SetFolderWhenNoneRemembered(const QString &folder);
 
 protected:
     void InitFromStoredFolder();

@@ -159,6 +159,8 @@ bool RunOutputNameStep(const OutputNameSource &source, OutputNamingState &state,
     CDialogSaveFile dialog(proposalExtension, initialPath, 0x881006, filter, source.parent);
     if (!rememberedFolder.isEmpty())
         dialog.SaveFolder(rememberedFolder);
+    if (source.outputFolder.isEmpty())
+        dialog.SetFolderWhenNoneRemembered(source.sourceFolder);
     SaveDialogParams params;
     params.extendedOptions = 1;
     if (dontStartNow) {

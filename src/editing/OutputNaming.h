@@ -51,6 +51,7 @@ struct OutputNameSource
     QString sourcePath; // empty: nothing loaded
     const CMediaTypeChecker *probe = nullptr;
     QString outputFolder; // the folder the preferences choose, with its trailing "/"; may be empty
+    QString sourceFolder; // where the dialog opens without either of them; may be empty
     const OutputFilesPage *page = nullptr;
     SideFileTypeProbe sideFileType;
     QWidget *parent = nullptr;

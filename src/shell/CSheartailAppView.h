@@ -41,6 +41,7 @@
 #include "dialogs/CDialogCalc.h"
 #include "dialogs/CDialogCameraExtraView.h"
 #include "dialogs/CDialogProgress.h"
+#include "dialogs/CDialogProjectFilesRecovery.h"
 #include "dialogs/CDialogStreamSelection.h"
 #include "dialogs/IMainView.h"
 #include "editing/EditingRun.h"
@@ -586,6 +587,8 @@ public:
     bool IsPaddingOnMpegTS() const { return m_PaddingOnMpegTS != 0; }
     bool IsKeyFrameSnapOn(int which) const;
     void SetProjectRecoveryShown(bool shown) { m_projectRecoveryShown = shown; }
+    // The recovery window of the start-up's offer; null until something was offered.
+    dialogs::CDialogProjectFilesRecovery *GetRecoveryWindow() const { return m_recoveryWindow.get(); }
     bool IsMediaLibraryMaximized() const;
 
     // ---- what the tests and the frame read ----
@@ -1412,6 +1415,23 @@ private:
     // Each tab's undo manager.
     std::map<int, std::unique_ptr<CUndoRedoManager>> m_tabUndoManagers;
 
+    // ---- backup recovery (CSheartailAppView_Backups.cpp) ----
+    // What the recovery window needs of the view.
+    class RecoveryHost final : public dialogs::IProjectRecoveryView
+    {
+    public:
+        explicit RecoveryHost(CSheartailAppView &view) : m_view(view) {}
+        bool LoadFile(const QString &path) override;
+        void SetRecoveryFlag(bool on) override { m_view.SetProjectRecoveryShown(on); }
+        QString GetOutputFolder() const override;
+        COLORREF GetMessageTextColor() const override { return m_view.GetTextColor(0); }
+
+    private:
+        CSheartailAppView &m_view;
+    };
+    RecoveryHost m_recoveryHost{*this};
+    std::unique_ptr<dialogs::CDialogProjectFilesRecovery> m_recoveryWindow;
+
     // ---- saving and engine runs (CSheartailAppView_Save.cpp) ----
     // What a run and a job need of the view.
     class RunHost final : public editing::IRunHost
@@ -1459,6 +1479,9 @@ private:
     bool isFileLoaded() const;
     // The source path, or the media file under a timeline source.
     QString mediaSourcePath() const;
+    // Its folder, where the save and project dialogs open while they remember none; empty
+    // without a source.
+    QString mediaSourceFolder() const;
     // The Output Files page's values the naming reads; none without the page.
     std::optional<editing::OutputFilesPage> outputFilesPage() const;
     editing::EditingStreams editingStreams() const;

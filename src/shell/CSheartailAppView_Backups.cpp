@@ -1,7 +1,9 @@
 #include "shell/CSheartailAppView.h"
 
 #include "shell/CMainFrame.h"
+#include "shell/StartupChecks.h"
 
+#include "core/CLogger.h"
 #include "core/FileNameUtils.h"
 #include "core/Globals.h"
 #include "core/InterfaceLanguage.h"
@@ -10,6 +12,7 @@
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 
+#include <QFile>
 #include <QWidget>
 
 // Backups of the active tab's project, the batch task list and the join list, and the repair of
@@ -84,6 +87,44 @@ QString CSheartailAppView::GetBackupFolder() const
 void CSheartailAppView::FilterBackupsOfRunningInstances(QStringList &files)
 {
     ::FilterBackupsOfRunningInstances(files);
+}
+
+void CSheartailAppView::RecoverProjects()
+{
+    // Start-up offers once; nothing is looked at while backups are off.
+    if (m_AutoBackupProjects1 == 0 || (m_recoveryWindow && m_recoveryWindow->IsWindow()))
+        return;
+    QStringList backups = FindBackupsToRecover(true, GetBackupFolder());
+    // One that cannot be read is named in the log and left out.
+    backups.removeIf([](const QString &path) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            return false;
+        g_Logger << u"Backup not readable, not offered: " << path << u"\r\n";
+        return true;
+    });
+    if (backups.isEmpty())
+        return;
+    m_recoveryWindow = std::make_unique<dialogs::CDialogProjectFilesRecovery>(&m_recoveryHost, GetWidget());
+    m_recoveryWindow->SetFiles(backups);
+    if (!m_recoveryWindow->Create()) {
+        m_recoveryWindow.reset();
+        return;
+    }
+    QWidget *mainWindow = GetWidget() ? GetWidget()->window() : nullptr;
+    m_recoveryWindow->CenterWindow(mainWindow);
+    m_recoveryWindow->ShowWindow(true);
+}
+
+bool CSheartailAppView::RecoveryHost::LoadFile(const QString &path)
+{
+    m_view.LoadFile(path, false, false);
+    return true;
+}
+
+QString CSheartailAppView::RecoveryHost::GetOutputFolder() const
+{
+    return m_view.GetOutputFolder(m_view.mediaSourcePath());
 }
 
 void CSheartailAppView::WriteProjectBackup()

@@ -53,7 +53,9 @@ QString CSheartailAppView::GetOutputFolder(const QString &sourcePath) const
 
 QString CSheartailAppView::GetSourceTitle() const
 {
-    const QString name = m_sourcePath.mid(m_sourcePath.lastIndexOf(u'/') + 1);
+    // The media file's: a tab's source is the temporary project it loads through.
+    const QString source = mediaSourcePath();
+    const QString name = source.mid(source.lastIndexOf(u'/') + 1);
     const qsizetype dot = name.lastIndexOf(u'.');
     return dot < 0 ? name : name.left(dot);
 }
@@ -61,7 +63,7 @@ QString CSheartailAppView::GetSourceTitle() const
 QString CSheartailAppView::BuildOutputBaseName(bool noMask) const
 {
     QString base = !m_outputTitle.isEmpty() ? m_outputTitle : GetSourceTitle() + u'_';
-    base += dottedSuffix(!m_outputFileName.isEmpty() ? m_outputFileName : m_sourcePath);
+    base += dottedSuffix(!m_outputFileName.isEmpty() ? m_outputFileName : mediaSourcePath());
     if (!noMask && m_outputFiles && m_outputFiles->useMask)
         return MakeMaskedOutputName();
     return base;
@@ -80,9 +82,11 @@ bool CSheartailAppView::GetOutputFileNameFromUser(QString &name, int *number, co
     const QString filter = BuildSaveFilterString(m_filterTable, 0);
     const int preselected = editing::FindFilterIndexByExtension(filter, extension);
 
-    const QString defaultFile = GetOutputFolder(m_sourcePath) +
-                                (number ? QFileInfo(name).fileName() : QFileInfo(name).completeBaseName());
+    const QString defaultFile =
+        GetOutputFolder(mediaSourcePath()) + (number ? QFileInfo(name).fileName() : QFileInfo(name).completeBaseName());
     CDialogSaveFile dialog(extension, defaultFile, 0x881006, filter, GetWidget());
+    if (!defaultFile.contains(u'/'))
+        dialog.SetFolderWhenNoneRemembered(mediaSourceFolder());
 
     SaveDialogParams params;
     params.extendedOptions = GetVideoStreamCount() + GetAudioStreamCount() > 1 ? 1 : 0;

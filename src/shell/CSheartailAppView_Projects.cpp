@@ -121,21 +121,27 @@ HRESULT CSheartailAppView::OpenProjectFile(const QString &path)
         (void)AppendFilesToMediaLibrary(files, false);
     ResetProjectTabs();
 
+    // A recovered backup opens under its document's own name, without a folder and changed, so that
+    // saving asks for a name and never writes over the backup.
+    const bool recovered = m_projectRecoveryShown;
+    const QString projectName = recovered ? dialogs::CDialogProjectFilesRecovery::DisplayNameOf(path) : path;
     if (m_projectTabs) {
         const int tab = m_projectTabs->AddTab(kEditingTabBitmap, kEditingTabCloseBitmap,
-                                              GetFileNamePart(path, false), -1, -1);
+                                              GetFileNamePart(projectName, false), -1, -1);
         std::vector<std::int32_t> ids;
         for (const MediaLibraryItemInfo &item : m_mediaLibraryItems)
             ids.push_back(item.GetItemId());
         m_tabItemIds[tab] = ids;
         m_tabTimelines[tab] = text;
-        m_tabProjectNames[tab] = path;
+        m_tabProjectNames[tab] = projectName;
         (void)GetUndoManager(tab);
         m_projectTabs->SelectTabById(tab);
         m_activeEditingTabId = tab;
         highlightActiveTabItems();
         PrepareTabStreamSelection(tab, timeline);
     }
+    if (recovered)
+        m_projectModified = true;
 
     std::vector<int> required;
     if (CMediaLibraryCtrlThumbnails *control = GetMediaLibraryControl())
@@ -359,6 +365,7 @@ QString CSheartailAppView::SaveProjectFile(const QString &path, bool ask, bool &
     if (ask) {
         const QString initial = path.isEmpty() ? GetSourceTitle() + QStringLiteral(".cwp") : path;
         CDialogSaveProject dialog(QStringLiteral(".cwp"), initial, kProjectDialogFlags, projectFilter(), GetWidget());
+        dialog.SetFolderWhenNoneRemembered(mediaSourceFolder());
         if (dialog.DoModal() != IDOK)
             return path;
         target = dialog.GetPathName();
@@ -450,6 +457,7 @@ int CSheartailAppView::OnSaveProjectAs()
 void CSheartailAppView::OnOpenProject()
 {
     CDialogOpenProject dialog(QString(), QString(), kProjectDialogFlags, projectFilter(), GetWidget());
+    dialog.SetFolderWhenNoneRemembered(mediaSourceFolder());
     if (dialog.DoModal() != IDOK)
         return;
     LoadFile(dialog.GetPathName(), true, true);

@@ -200,6 +200,12 @@ QString CSheartailAppView::mediaSourcePath() const
     return m_sourceProbe.GetFileType() == kTimelineSourceType ? m_sourceProbe.GetTimelineSourcePath() : m_sourcePath;
 }
 
+QString CSheartailAppView::mediaSourceFolder() const
+{
+    const QString path = mediaSourcePath();
+    return path.contains(u'/') ? folderOf(path) : QString();
+}
+
 std::optional<editing::OutputFilesPage> CSheartailAppView::outputFilesPage() const
 {
     if (!m_outputFiles)
@@ -237,6 +243,7 @@ bool CSheartailAppView::SetOutputFileName(QString &name, bool offerKeptCutChoice
     source.probe = &m_sourceProbe;
     const QString mediaPath = mediaSourcePath();
     source.outputFolder = GetOutputFolder(mediaPath);
+    source.sourceFolder = mediaSourceFolder();
     const std::optional<editing::OutputFilesPage> page = outputFilesPage();
     source.page = page ? &*page : nullptr;
     source.sideFileType = sideFileType;
@@ -399,7 +406,7 @@ KVN_TimeLine CSheartailAppView::makeFragmentTask(std::int64_t start, std::int64_
     spec.stop = stop;
     spec.audioSilence = silence;
     spec.sourcePath = m_sourcePath;
-    spec.outputName = editing::MakeFragmentOutputName(m_sourcePath, chosenName, counter, page ? &*page : nullptr);
+    spec.outputName = editing::MakeFragmentOutputName(mediaSourcePath(), chosenName, counter, page ? &*page : nullptr);
     spec.outputFormat = m_outputFormat;
     spec.trackFlags = GetTrackFlagsFromOptions();
     spec.accuracy = IsFrameAccuracyModeOn() ? timeline::Accuracy::Frame : timeline::Accuracy::Gop;
@@ -619,9 +626,9 @@ bool CSheartailAppView::AddTaskToBatchList()
         if (IsBatchAutoFileNaming()) {
             std::int32_t counter = m_outputCounter;
             if (const std::optional<editing::OutputFilesPage> page = outputFilesPage(); page && page->maskEnabled) {
-                name = editing::MakeMaskedOutputName(m_sourcePath, m_outputFileName, counter, &*page);
+                name = editing::MakeMaskedOutputName(mediaSourcePath(), m_outputFileName, counter, &*page);
             } else {
-                name = editing::MakeDefaultOutputName(m_sourcePath, m_outputFileName, counter);
+                name = editing::MakeDefaultOutputName(mediaSourcePath(), m_outputFileName, counter);
             }
             m_outputCounter = counter + 1;
             m_outputFileName = name;

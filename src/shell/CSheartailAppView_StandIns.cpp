@@ -15,7 +15,6 @@ void CSheartailAppView::OnIndexMpegFilesInFolder() {}
 
 // ---- start-up steps of later parts ----
 void CSheartailAppView::ShowTutorialWizard() {}
-void CSheartailAppView::RecoverProjects() {}
 
 // ---- the shared dialogs' questions: the preferences come later ----
 void CSheartailAppView::SetUseOutputMask(bool) {}

@@ -120,6 +120,47 @@ TEST(FileDialogs, InitialNameFromTheRememberedFolder)
     }
 }
 
+// While nothing usable is remembered, a dialog opens in the folder its caller gives (the source's)
+// rather than the process's current directory; a remembered folder or a name with a folder wins.
+TEST(FileDialogs, FolderWhenNoneRemembered)
+{
+    const QString root = clipwright::test::TestEnv::makeTempDir(QStringLiteral("fallback"));
+    const QString v = root + QStringLiteral("/v");
+    const QString source = root + QStringLiteral("/source");
+    QDir().mkpath(v);
+    QDir().mkpath(source);
+    struct Row
+    {
+        const char *name;
+        QString storedFolder;
+        QString initialName;
+        QString fallback;
+        QString expectedName;
+        QString expectedFolder;
+    } rows[] = {
+        {"bare name", QString(), QStringLiteral("out.mp4"), source, source + QStringLiteral("/out.mp4"), QString()},
+        {"fallback with slash", QString(), QStringLiteral("out.mp4"), source + QStringLiteral("/"),
+         source + QStringLiteral("/out.mp4"), QString()},
+        {"remembered folder gone", root + QStringLiteral("/gone"), QStringLiteral("out.mp4"), source,
+         source + QStringLiteral("/out.mp4"), QString()},
+        {"no name", QString(), QString(), source, QString(), source},
+        {"remembered folder wins", v, QStringLiteral("out.mp4"), source, v + QStringLiteral("/out.mp4"), QString()},
+        {"name with folder", QString(), QStringLiteral("/elsewhere/out.mp4"), source,
+         QStringLiteral("/elsewhere/out.mp4"), QString()},
+        {"fallback gone", QString(), QStringLiteral("out.mp4"), root + QStringLiteral("/gone"),
+         QStringLiteral("out.mp4"), QString()},
+        {"no fallback", QString(), QStringLiteral("out.mp4"), QString(), QStringLiteral("out.mp4"), QString()},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        store(dialogs::kSaveFileKey, row.storedFolder);
+        CDialogSaveFile save(QStringLiteral("mp4"), row.initialName, 0, kSaveFilter);
+        save.SetFolderWhenNoneRemembered(row.fallback);
+        EXPECT_EQ(save.GetInitialFileName(), row.expectedName);
+        EXPECT_EQ(save.GetInitialFolder(), row.expectedFolder);
+    }
+}
+
 TEST(FileDialogs, SaveFolderStoresWithoutTrailingSlash)
 {
     const QString dir = clipwright::test::TestEnv::makeTempDir(QStringLiteral("out"));

@@ -269,6 +269,7 @@ private:
     QString m_final;
     QString m_temp;
     int m_fd = -1;
+    int m_lockFd = -1; // holds the temporary file's lock until it is renamed or deleted
     bool m_measure = false;
     std::int64_t m_pos = 0;      // where io()'s next byte lands
     std::int64_t m_size = 0;     // bytes in the file, written or queued

@@ -2,6 +2,7 @@
 
 #include "components/editengine/CutPoints.h"
 #include "components/editengine/MediaIoInternal.h"
+#include "components/editengine/PartialOutputs.h"
 #include "components/editengine/StreamCopy.h"
 #include "mediaindex/StreamOrigins.h"
 #include "platform/av/AvPointers.h"
@@ -20,6 +21,7 @@
 #include <new>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,11 +98,13 @@ HRESULT OutputFile::open(const QString &finalPath, bool measureOnly, QString &er
     m_error = 0;
     m_errorAt = 0;
     if (!measureOnly) {
-        // A short name of its own: the final name may be as long as the file system allows.
+        // A short name of its own: the final name may be as long as the file system allows. What
+        // crashed runs left in the folder goes first.
         const QString folder = QFileInfo(finalPath).absolutePath();
+        (void)removeAbandonedPartialOutputs(folder);
+        const auto processId = static_cast<std::uint32_t>(::getpid());
         for (int attempt = 0; m_fd < 0; ++attempt) {
-            m_temp = folder + QStringLiteral("/.clipwright-%1.part")
-                                  .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+            m_temp = partialOutputPath(folder, processId, QRandomGenerator::global()->generate());
             m_fd = ::open(QFile::encodeName(m_temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
             if (m_fd < 0 && (errno != EEXIST || attempt >= 100)) {
                 const int error = errno;
@@ -110,6 +114,11 @@ HRESULT OutputFile::open(const QString &finalPath, bool measureOnly, QString &er
                 return platform::hresultFromErrno(error);
             }
         }
+        // The lock says the file is being written; it is held on a descriptor of its own until the
+        // file is renamed or deleted, past the close that reports the last write's failure.
+        m_lockFd = ::open(QFile::encodeName(m_temp).constData(), O_RDONLY | O_CLOEXEC);
+        if (m_lockFd >= 0)
+            (void)::flock(m_lockFd, LOCK_EX | LOCK_NB);
     }
     // Field by field writes (avio_w8, avio_wb32...) gather in the context's buffer; every avio_write,
     // small or large, flushes it and comes straight to writePacket (direct), which copies the bytes
@@ -487,6 +496,7 @@ HRESULT OutputFile::commit(QString &errorText, const BeforeRename &beforeRename)
         return platform::hresultFromErrno(renameError);
     }
     m_temp.clear();
+    closeFd(m_lockFd);
     return S_OK;
 }
 
@@ -499,6 +509,7 @@ void OutputFile::discard()
     if (!m_temp.isEmpty())
         ::unlink(QFile::encodeName(m_temp).constData());
     m_temp.clear();
+    closeFd(m_lockFd);
 }
 
 } // namespace editengine

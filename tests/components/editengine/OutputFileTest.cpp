@@ -1,6 +1,7 @@
 #include "MediaCheck.h"
 
 #include "components/editengine/MediaIo.h"
+#include "components/editengine/PartialOutputs.h"
 #include "components/editengine/StreamCopy.h"
 
 #include "common/TestEnv.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -20,8 +22,11 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 using namespace editengine;
 using clipwright::test::kWaitBound;
@@ -213,4 +218,131 @@ TEST(EditEngineOutput, StopEndsTheWaitForAStalledWriter)
             EXPECT_EQ(QFileInfo(path).size(), static_cast<qint64>(bytes.size()));
         }
     }
+}
+
+namespace {
+
+// The id of a process started and waited for, or of one that runs until the object goes.
+class ChildProcess
+{
+public:
+    explicit ChildProcess(bool keepRunning)
+    {
+        m_process.start(QStringLiteral("sleep"), {keepRunning ? QStringLiteral("600") : QStringLiteral("0")});
+        if (m_process.waitForStarted())
+            m_id = static_cast<std::uint32_t>(m_process.processId());
+        if (!keepRunning)
+            m_process.waitForFinished();
+    }
+    ~ChildProcess()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    std::uint32_t id() const { return m_id; }
+
+private:
+    QProcess m_process;
+    std::uint32_t m_id = 0;
+};
+
+void touch(const QString &path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write("partial");
+}
+
+} // namespace
+
+TEST(EditEnginePartialOutputs, TheNameTellsTheProcessThatWritesIt)
+{
+    EXPECT_EQ(partialOutputPath(QStringLiteral("/out"), 4321, 0xab),
+              QStringLiteral("/out/.clipwright-4321-000000ab.part"));
+    const struct
+    {
+        const char *name;
+        std::uint32_t writer;
+    } cases[] = {
+        {"/out/.clipwright-4321-000000ab.part", 4321},
+        {".clipwright-1-deadbeef.part", 1},
+        {".clipwright-0000abcd.part", 0}, // the older form names no process
+        {".clipwright-0-deadbeef.part", 0},
+        {".clipwright-4321-DEADBEEF.part", 0},
+        {".clipwright-4321-deadbeef.part.mp4", 0},
+        {".clipwright-99999999999-deadbeef.part", 0},
+        {"clip.mp4", 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(partialOutputWriter(QString::fromLatin1(c.name)), c.writer) << c.name;
+}
+
+// Only the partial files of runs that ended, which nobody holds, go: never one of a process that
+// exists (this one, another program), one a writer still locks, one of the older form, a link, a
+// file below the folder or any other file.
+TEST(EditEnginePartialOutputs, OnlyFilesOfEndedRunsThatNobodyHoldsAreRemoved)
+{
+    const ChildProcess ended(false);
+    const ChildProcess running(true);
+    ASSERT_NE(ended.id(), 0u);
+    ASSERT_NE(running.id(), 0u);
+    const QString dir = TestEnv::makeTempDir();
+    const auto self = static_cast<std::uint32_t>(::getpid());
+    const QString crashed = partialOutputPath(dir, ended.id(), 1);
+    const QString held = partialOutputPath(dir, ended.id(), 2);
+    const QString link = partialOutputPath(dir, ended.id(), 3);
+    const QString ours = partialOutputPath(dir, self, 4);
+    const QString other = partialOutputPath(dir, running.id(), 5);
+    const QString older = dir + QStringLiteral("/.clipwright-0000abcd.part");
+    const QString output = dir + QStringLiteral("/clip.mp4");
+    ASSERT_TRUE(QDir(dir).mkdir(QStringLiteral("sub")));
+    const QString below = partialOutputPath(dir + QStringLiteral("/sub"), ended.id(), 6);
+    for (const QString &path : {crashed, held, ours, other, older, output, below})
+        touch(path);
+    ASSERT_TRUE(QFile::link(output, link));
+
+    // A writer elsewhere holds its lock.
+    const int holder = ::open(QFile::encodeName(held).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(removeAbandonedPartialOutputs(dir), 1);
+    EXPECT_FALSE(QFileInfo::exists(crashed));
+    for (const QString &path : {held, ours, other, older, output, below})
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    // Let go, it goes the next time.
+    ::close(holder);
+    EXPECT_EQ(removeAbandonedPartialOutputs(dir), 1);
+    EXPECT_FALSE(QFileInfo::exists(held));
+    EXPECT_EQ(removeAbandonedPartialOutputs(dir + QStringLiteral("/missing")), 0);
+}
+
+// An output written into a folder where a crashed run left its partial file removes that file; its
+// own partial file is named after this process and locked while it is written, and nothing but the
+// output is left.
+TEST(EditEnginePartialOutputs, SavingIntoAFolderRemovesWhatACrashedRunLeft)
+{
+    const ChildProcess ended(false);
+    ASSERT_NE(ended.id(), 0u);
+    const QString dir = TestEnv::makeTempDir();
+    const QString crashed = partialOutputPath(dir, ended.id(), 0x1234);
+    touch(crashed);
+
+    OutputFile file;
+    QString errorText;
+    ASSERT_EQ(file.open(dir + QStringLiteral("/out.bin"), false, errorText), S_OK) << errorText.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(crashed));
+    const QStringList partial = filesIn(dir);
+    ASSERT_EQ(partial.size(), 1) << partial.join(u' ').toStdString();
+    EXPECT_EQ(partialOutputWriter(partial[0]), static_cast<std::uint32_t>(::getpid()));
+    const int probe = ::open(QFile::encodeName(dir + u'/' + partial[0]).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(probe, 0);
+    EXPECT_NE(::flock(probe, LOCK_EX | LOCK_NB), 0) << "the writer holds no lock";
+    ::close(probe);
+
+    const std::uint8_t bytes[] = {1, 2, 3, 4};
+    avio_write(file.io(), bytes, sizeof bytes);
+    ASSERT_EQ(file.commit(errorText), S_OK) << errorText.toStdString();
+    EXPECT_EQ(filesIn(dir), QStringList{QStringLiteral("out.bin")});
+    EXPECT_EQ(QFileInfo(dir + QStringLiteral("/out.bin")).size(), 4);
 }
