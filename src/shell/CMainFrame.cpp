@@ -177,12 +177,8 @@ QSize CMainFrame::GetMinTrackSize() const
     int width = (m_view ? m_view->GetMediaLibraryPaneWidth() : 312) + 700 + 2 * border;
     if (m_view && m_view->IsMapPanelVisible())
         width += m_view->GetMapPanelWidth();
-    // The menu bar is part of the non-client area of such a frame: all that is not the view, once
-    // the frame has laid out its view.
-    const QWidget *view = centralWidget();
-    const int inner = view && view->isVisible() ? height() - view->height()
-                                                : (menuWidget() ? menuWidget()->sizeHint().height() : 0);
-    const int nonClient = (frameGeometry().height() - geometry().height()) + inner;
+    // The menu bar is part of the non-client area of such a frame.
+    const int nonClient = (frameGeometry().height() - geometry().height()) + (menuWidget() ? menuWidget()->sizeHint().height() : 0);
     const int height = nonClient + (m_view ? m_view->GetRequiredClientHeight() : 630);
     return QSize(width, height);
 }

@@ -57,9 +57,14 @@ void CSheartailAppView::RecalcLayout()
         RecalcControlLayout(view->rect());
     }
     // The frame's least size follows the column and the panels, as the window system would ask it
-    // at every sizing.
-    if (m_pMainFrame && m_layout->ready)
+    // at every sizing. A frame it grows lays the view out again from inside this call: that pass
+    // leaves the size alone.
+    static bool applyingMinimum = false; // GUI thread
+    if (m_pMainFrame && m_layout->ready && !applyingMinimum) {
+        applyingMinimum = true;
         m_pMainFrame->ApplyMinTrackSize();
+        applyingMinimum = false;
+    }
 }
 
 int CSheartailAppView::GetLayoutMediaLibraryWidth() const

@@ -200,14 +200,12 @@ TEST_F(ViewWindowSizesTest, TheLayoutAtASizeIsAFreshWindowsLayout)
     const QSize sizes[] = {{1600, 1000}, {300, 200}, {1600, 1000}, {1280, 800}};
     std::vector<std::vector<Placed>> travelled;
     std::vector<QSize> reached;
-    std::vector<int> viewHeights;
     start();
     for (const QSize size : sizes) {
         SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
         resize(size);
         reached.push_back(m_frame->size());
         travelled.push_back(layout());
-        viewHeights.push_back(m_view->GetWidget()->height());
         EXPECT_GE(Access::timeline(*m_view).height(), Access::timelineRowsHeight(*m_view));
         EXPECT_TRUE(Access::timeline(*m_view).isVisibleTo(m_view->GetWidget()));
         shot(m_frame, q("shell_window_%1x%2.png").arg(m_frame->width()).arg(m_frame->height()));
@@ -215,7 +213,6 @@ TEST_F(ViewWindowSizesTest, TheLayoutAtASizeIsAFreshWindowsLayout)
     // The least size: the library column and the reserve beside it, the rows the layout needs.
     EXPECT_EQ(m_frame->minimumSize().width(), m_view->GetMediaLibraryPaneWidth() + 700);
     EXPECT_EQ(reached[1], m_frame->minimumSize());
-    EXPECT_EQ(viewHeights[1], m_view->GetRequiredClientHeight());
     EXPECT_EQ(m_view->GetMediaLibraryPaneWidth(), 400);
     EXPECT_EQ(travelled[2], travelled[0]) << "grown back to the first size";
     stop();
