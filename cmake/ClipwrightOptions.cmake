@@ -4,6 +4,8 @@ add_library(clipwright_options INTERFACE)
 add_library(clipwright::options ALIAS clipwright_options)
 
 target_compile_options(clipwright_options INTERFACE -Wall -Wextra)
+# A member that hides a virtual one instead of overriding it is a fault, not a style.
+target_compile_options(clipwright_options INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-Woverloaded-virtual>)
 if(CLIPWRIGHT_WERROR)
   target_compile_options(clipwright_options INTERFACE -Werror)
 endif()

@@ -21,6 +21,8 @@ public:
     // Before Create.
     void SetEditable(bool editable) { m_editable = editable; }
     bool Create(const QString &text, const QRect &rect, int id, bool visible = true);
+    // Its own one-argument form; the button's form stays reachable beside it.
+    using CSkinButton::SetBitmap;
     virtual bool SetBitmap(int id) { return CSkinButton::SetBitmap(id, false); }
 
     int AddString(const QString &text);

@@ -471,6 +471,12 @@ public:
     {
         return std::as_const(*this).GetStreamFilePath(kind, index);
     }
+    // The video and audio streams a player rendered; -1 before a file is loaded or after it closed.
+    void SetVideoRenderState(int index) override { m_selectedVideoStream = index; }
+    void SetAudioRenderState(int index) override { m_selectedAudioStream = index; }
+    // The view's subtitle look onto the editing player's overlay; with reseek, the player seeks to
+    // the timeline's position so that it shows at once.
+    void ApplySubtitleSettingsToPlayer(bool reseek) override;
     // The view's player callback: 1 nothing, 2 a request flag for the timers, other E_NOTIMPL.
     HRESULT OnPlayerEvent(std::int32_t type);
     // Leaving the Player tab: the preview's position and streams are kept for its next showing.
@@ -522,6 +528,7 @@ public:
     controls::CSkinStatic *GetCameraVideoWindow(int camera) const;
     // The camera switch's selection, 0 when none.
     int GetCameraTabIndex() const;
+    int GetCameraTabIndex() override { return std::as_const(*this).GetCameraTabIndex(); }
     bool IsFirstCameraSelected() const override;
     void StoreExtraCamPlacement(QPoint offset, QSize size) override;
     // Makes the second camera's window once, at its remembered place; later calls only hand over
@@ -533,6 +540,9 @@ public:
     void HideOtherChildWindows(QWidget *kept);
     void ShowHiddenChildWindows();
     void ClampMediaLibraryHeight();
+    // A video window changed size: each player showing a stream in it places the picture again,
+    // keeping its zoom.
+    void RefitVideoWindow(QWidget *window);
     // Where a player renders the preview video stream: the camera's video window, or the
     // full-screen window while full screen is on and not suspended; 0 without a player, else 1.
     int AttachVideoWindow(CPlayerAdvBase *player, int camera);
@@ -1350,6 +1360,8 @@ private:
     // Other initial values.
     int m_timeMode = 1;
     int m_volume = 0;
+    // The timeline's remembered height: a size change of the window keeps it (a drag of the
+    // library's lower edge sets it).
     int m_sliderHeight = 209;
     int m_mediaLibraryWidth = 400;
     int m_editingPlayback = 0;
@@ -1750,6 +1762,8 @@ private:
     // The positioning thread of drags; declared after the
     // editing player, so it ends first.
     friend class ViewEditingPlayerAccess;
+    friend class ViewPlaybackFramesAccess;
+    friend class ViewWindowSizesAccess;
     CPositioningThread m_positioningThread{this};
 
     // ---- switching the edited source and two cameras ----

@@ -454,7 +454,7 @@ void CSheartailAppView::OnLButtonDown(QPoint point)
         view->setCursor(Qt::SizeVerCursor);
     } else if (HitTestMediaLibraryWidthSplitter(point)) {
         m_input.drag = State::kMediaLibraryWidthDrag;
-        m_input.startSize = m_ShowMediaLibrary != 0 ? m_mediaLibraryWidth * GetLayoutUnit() : 0;
+        m_input.startSize = m_ShowMediaLibrary != 0 ? GetLayoutMediaLibraryWidth() : 0;
         view->setCursor(Qt::SizeHorCursor);
     } else if (HitTestMediaLibraryHeightSplitter(point)) {
         m_input.drag = State::kMediaLibraryHeightDrag;
@@ -528,6 +528,9 @@ void CSheartailAppView::OnMouseMove(QPoint point)
             return;
         m_MediaLibraryHeight = height;
         RecalcLayout();
+        // The timeline's height the user chose is the one later sizes of the window keep.
+        if (const QWidget *band = m_slider.GetWidget(); band && m_layout->editingAreaShown != 0)
+            m_sliderHeight = band->height();
         UpdateEditingAreaVisibility();
         Invalidate();
         return;

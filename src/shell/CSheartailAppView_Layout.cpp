@@ -56,6 +56,15 @@ void CSheartailAppView::RecalcLayout()
         UpdateMediaLibraryWidth();
         RecalcControlLayout(view->rect());
     }
+    // The frame's least size follows the column and the panels, as the window system would ask it
+    // at every sizing. A frame it grows lays the view out again from inside this call: that pass
+    // leaves the size alone.
+    static bool applyingMinimum = false; // GUI thread
+    if (m_pMainFrame && m_layout->ready && !applyingMinimum) {
+        applyingMinimum = true;
+        m_pMainFrame->ApplyMinTrackSize();
+        applyingMinimum = false;
+    }
 }
 
 int CSheartailAppView::GetLayoutMediaLibraryWidth() const
@@ -64,7 +73,16 @@ int CSheartailAppView::GetLayoutMediaLibraryWidth() const
         return 0;
     if (m_ShowMediaLibrary == 0)
         return m_btnHideMediaLibrary ? m_btnHideMediaLibrary->width() : 0;
-    return m_mediaLibraryWidth * GetLayoutUnit();
+    const int scale = GetLayoutUnit();
+    const int width = m_mediaLibraryWidth * scale;
+    const int minimum = scale * (m_btnHideMediaLibrary ? m_btnHideMediaLibrary->ThumbThickness() : 0);
+    const QWidget *view = GetWidget();
+    if (!view || width <= minimum)
+        return width;
+    // A window narrower than the column and the reserve beside it narrows the column for as long as
+    // it stays so; the chosen width comes back with the room.
+    const int reserve = 700 * scale + (IsMapPanelVisible() ? m_MapExtentionBarWidth1 : 0);
+    return std::min(width, std::max(view->width() - reserve, 0));
 }
 
 bool CSheartailAppView::IsEditingAreaShown() const
@@ -559,9 +577,11 @@ void CSheartailAppView::OnViewSize()
         const int thinH = thinThickness(m_btnMaximizeMediaLibrary.get(), s);
         const int headerH = buttonSize(m_btnAddMediaFiles.get()).height();
         if (m_layout->editingAreaShown != 0) {
-            const QWidget *timeline = m_slider.GetWidget();
-            const int timelineH = timeline ? timeline->height() : m_sliderHeight;
-            // The timeline keeps its height: the space below it is the layout's reserve.
+            // The timeline keeps its remembered height, never less than its rows need; the space
+            // below it is the layout's reserve. Its present height is not used: a window too low for
+            // it squeezes it, and growing again gives it back.
+            const ISliderControl *control = TimelineControl();
+            const int timelineH = std::max(m_sliderHeight, control ? control->GetControlHeight() : 0);
             m_MediaLibraryHeight = std::max(H - thinH - headerH - timelineH - (48 * s + 2), 0);
         } else {
             m_MediaLibraryHeight = std::max(H - thinH - headerH - 2, 0);

@@ -110,13 +110,10 @@ void CSheartailAppView::UpdateMediaLibraryWidth()
     }
     const int current = m_mediaLibraryWidth * scale;
     const int minimum = scale * (m_btnHideMediaLibrary ? m_btnHideMediaLibrary->ThumbThickness() : 0);
-    const int reserve = 700 * scale + (IsMapPanelVisible() ? m_MapExtentionBarWidth1 : 0);
-    const int clientWidth = GetWidget() ? GetWidget()->width() : 0;
     if (current <= minimum)
         m_mediaLibraryWidth = minimum / scale;
-    else if (clientWidth - reserve < current)
-        // A window narrower than the reserve leaves no column rather than a negative one.
-        m_mediaLibraryWidth = std::max(clientWidth - reserve, 0) / scale;
+    // A window narrower than the column and its reserve narrows only the laid-out column
+    // (GetLayoutMediaLibraryWidth): the stored width stays, so growing the window brings it back.
 }
 
 void CSheartailAppView::UpdateEditingAreaVisibility()

@@ -149,16 +149,21 @@ void CSheartailAppView::startEditingPlayback()
 
 void CSheartailAppView::Pause()
 {
-    SetPlaybackState(false);
-    if (m_previewPlayer) {
-        PausePreview();
+    if (m_previewPlayer || !isFileLoaded() || !m_pMpegPlayerAdv) {
+        SetPlaybackState(false);
+        if (m_previewPlayer)
+            PausePreview();
         return;
     }
-    if (!isFileLoaded() || !m_pMpegPlayerAdv)
-        return;
+    // The player stops first, so that the cursor and the position field take the frame it stopped
+    // in; then it is put on that very frame. A running clock read before the pause, or the still the
+    // renderer happened to hold, would leave the picture a frame away from the field.
     PauseEditingPlayer();
+    SetPlaybackState(false);
     if (m_PlayIntervalsMarkedAsCutOut == 0)
         ReloadFullTimelineIntoPlayer();
+    if (const ISliderControl *control = TimelineControl())
+        SeekEditingPlayerNow(control->ToSourceTime(control->GetPosition()));
 }
 
 void CSheartailAppView::Stop()

@@ -46,6 +46,23 @@ void CSheartailAppView::ApplyTimelineControlOption()
     (void)config->SetValue(&slider::Config::InterlacedFieldSteps, &on);
 }
 
+void CSheartailAppView::ApplySubtitleSettingsToPlayer(bool reseek)
+{
+    CMpegPlayerAdv *player = m_pMpegPlayerAdv.get();
+    if (!player)
+        return;
+    editing::SubtitleLook look;
+    look.overridePlacement = m_OverrideSubsPlacement != 0;
+    look.placement = QPoint(m_SubsX, m_SubsY);
+    look.overrideFont = m_OverrideSubsFont != 0;
+    look.color = static_cast<std::uint32_t>(m_SubsColor);
+    look.font = m_SubsFont;
+    (void)editing::ApplySubtitleLook(player->get(), look);
+    const ISliderControl *control = TimelineControl();
+    if (reseek && control && m_sourceLoaded && m_sourceProbe.HasSubtitles())
+        SeekEditingPlayer(control->ToSourceTime(control->GetPosition()));
+}
+
 void CSheartailAppView::RestoreProjectMarkers(const std::vector<KVN_TimeLineMarker> &markers)
 {
     ISliderControl *control = TimelineControl();

@@ -139,6 +139,25 @@ int CSheartailAppView::AttachVideoWindow(CPlayerAdvBase *player, int camera)
     return 1;
 }
 
+void CSheartailAppView::RefitVideoWindow(QWidget *window)
+{
+    for (CMpegPlayerAdv *player : {m_previewPlayer.get(), m_pMpegPlayerAdv.get()}) {
+        if (!window || !player || !player->IsInitialized())
+            continue;
+        bool shown = false;
+        for (const auto &[stream, bound] : player->GetVideoWindowMap()) {
+            if (bound.data() == window) {
+                (void)player->AttachVideoWindow(stream, window);
+                shown = true;
+            }
+        }
+        // A zoomed picture keeps its factor; its offsets are limited anew so that it leaves no gap
+        // at the new size.
+        if (shown && player->GetZoom() > 1.0)
+            player->Pan(0, 0);
+    }
+}
+
 void CSheartailAppView::AttachVideoWindows()
 {
     CPlayerAdvBase *player = GetEditingPlayer();

@@ -71,6 +71,11 @@ LRESULT CSkinStaticVideoWindow::WindowProc(UINT message, WPARAM wParam, LPARAM l
         return 0;
     case WM_MOUSEWHEEL:
         return 0;
+    case WM_SIZE:
+        // The players place their pictures by the window's size: every change refits them.
+        if (CSheartailAppView *target = view())
+            target->RefitVideoWindow(this);
+        break;
     case WM_CONTEXTMENU:
         if (CSheartailAppView *target = view()) {
             target->ShowVideoWindowMenu(*this, QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));

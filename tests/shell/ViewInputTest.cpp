@@ -63,6 +63,7 @@ public:
     static QWidget &hideButton(CSheartailAppView &view) { return *view.m_btnHideMediaLibrary; }
     static QWidget &showButton(CSheartailAppView &view) { return *view.m_btnShowMediaLibrary; }
     static int &libraryWidth(CSheartailAppView &view) { return view.m_mediaLibraryWidth; }
+    static int laidOutLibraryWidth(CSheartailAppView &view) { return view.GetLayoutMediaLibraryWidth(); }
     static std::int32_t &option(CSheartailAppView &view, const char *name)
     {
         const QString key = QString::fromLatin1(name);
@@ -587,15 +588,17 @@ TEST_F(ViewInputTest, TheLibraryPaneFollowsPreviewProjectsTheOptionItsItemsAndFu
 TEST_F(ViewInputTest, TheLibraryColumnWidthKeepsTheReserveAndNeverGoesBelowZero)
 {
     const int hideWidth = ViewInputAccess::hideButton(*m_view).width();
+    // A narrow window narrows the laid-out column only; the stored width comes back with the room.
     const struct
     {
         int show;
         int frameWidth;
         int stored;
-        int expected; // -1: the client width less the reserve
+        int kept;
+        int laidOut; // -1: the client width less the reserve
     } rows[] = {
-        {0, 1400, 400, hideWidth}, {1, 1400, 400, 400}, {1, 900, 400, -1},
-        {1, 500, 400, 0},          {1, 1400, 0, 0}, // at the minimum (no art: 0) it stays there
+        {0, 1400, 400, hideWidth, hideWidth}, {1, 1400, 400, 400, 400}, {1, 900, 400, 400, -1},
+        {1, 500, 400, 400, 0},                {1, 1400, 0, 0, 0}, // at the minimum (no art: 0) it stays there
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.frameWidth);
@@ -604,8 +607,9 @@ TEST_F(ViewInputTest, TheLibraryColumnWidthKeepsTheReserveAndNeverGoesBelowZero)
         ViewInputAccess::option(*m_view, "ShowMediaLibrary") = row.show;
         ViewInputAccess::libraryWidth(*m_view) = row.stored;
         m_view->UpdateMediaLibraryWidth();
-        const int expected = row.expected == -1 ? view()->width() - 700 : row.expected;
-        EXPECT_EQ(ViewInputAccess::libraryWidth(*m_view), expected);
+        EXPECT_EQ(ViewInputAccess::libraryWidth(*m_view), row.kept);
+        const int laidOut = row.laidOut == -1 ? view()->width() - 700 : row.laidOut;
+        EXPECT_EQ(ViewInputAccess::laidOutLibraryWidth(*m_view), laidOut);
     }
 }
 

@@ -477,31 +477,41 @@ void SliderWidget::SetPlaying(bool playing)
 HRESULT SliderWidget::SetSourceDescription(const SliderSourceDescription *source)
 {
     const HRESULT hr = m_model.SetSourceDescription(source);
-    m_frameDuration = 250'000.0;
-    if (source) {
-        // The frame duration from the first frames of the video, when there is one.
-        if (auto config = m_model.GetConfig()) {
-            SliderTimeRange range;
-            range.start = 0;
-            range.end = 20'000'000;
-            platform::Variant value(platform::ByteRef{sizeof(range), &range});
-            if (SUCCEEDED(config->GetValue(&Config::FrameStarts, &value)) && range.times.size() > 1) {
-                std::int64_t shortest = 0;
-                for (std::size_t i = 1; i < range.times.size(); ++i) {
-                    const std::int64_t d = range.times[i] - range.times[i - 1];
-                    if (d > 0 && (shortest == 0 || d < shortest))
-                        shortest = d;
-                }
-                if (shortest > 0)
-                    m_frameDuration = static_cast<double>(shortest);
-            }
-        }
+    updateFrameDuration();
+    if (source)
         log(QStringLiteral("source: %1").arg(source->sourcePath));
-    }
     viewChanged();
     layoutChanged();
     startWorkers();
     return hr;
+}
+
+void SliderWidget::updateFrameDuration()
+{
+    // The frame duration from the first frames of the video. A project's clips come after its
+    // description, and the video stream may change: each of them asks again.
+    double duration = kNoVideoFrameDuration;
+    if (auto config = m_model.HasSource() ? m_model.GetConfig() : nullptr) {
+        SliderTimeRange range;
+        range.start = 0;
+        range.end = 20'000'000;
+        platform::Variant value(platform::ByteRef{sizeof(range), &range});
+        if (SUCCEEDED(config->GetValue(&Config::FrameStarts, &value)) && range.times.size() > 1) {
+            std::int64_t shortest = 0;
+            for (std::size_t i = 1; i < range.times.size(); ++i) {
+                const std::int64_t d = range.times[i] - range.times[i - 1];
+                if (d > 0 && (shortest == 0 || d < shortest))
+                    shortest = d;
+            }
+            if (shortest > 0)
+                duration = static_cast<double>(shortest);
+        }
+    }
+    if (duration == m_frameDuration)
+        return;
+    m_frameDuration = duration;
+    updateMaxZoom();
+    invalidate();
 }
 
 void SliderWidget::MakeActive(bool active)
@@ -523,6 +533,7 @@ void SliderWidget::MakeActive(bool active)
 HRESULT SliderWidget::SetVideoStream(std::int32_t stream)
 {
     const HRESULT hr = m_model.SetVideoStream(stream);
+    updateFrameDuration();
     invalidate();
     return hr;
 }
@@ -565,6 +576,7 @@ HRESULT SliderWidget::AddMarkerRecord(const SliderMarkerInfo &info)
 HRESULT SliderWidget::LoadTimelineXml(const QString &text, bool keepMarkers)
 {
     const HRESULT hr = m_model.LoadTimelineXml(text, keepMarkers);
+    updateFrameDuration();
     viewChanged();
     layoutChanged();
     startWorkers();

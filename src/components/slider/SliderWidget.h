@@ -14,8 +14,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QFile;
+class QFontMetrics;
 
 namespace slider {
 
@@ -53,6 +56,8 @@ public:
     // caller's at (0, 0).
     QImage Render();
     void Paint(QPainter &painter) { paintAll(painter); }
+    // The ruler's labels as drawn at the present zoom and scroll: each label's time and text.
+    std::vector<std::pair<std::int64_t, QString>> RulerLabels() const;
 
     // ISliderControl
     std::int64_t GetPosition() const override { return m_model.GetPosition(); }
@@ -159,6 +164,15 @@ private:
     // Drops the cached picture and repaints; a cursor move alone only repaints.
     void invalidate();
     void paintRuler(QPainter &p, const QRect &r);
+    // The labelled step for labels of the metrics' font, and the width kept for each label.
+    std::int64_t rulerStep(const QFontMetrics &fm, int &labelWidth) const;
+    struct RulerLabel
+    {
+        std::int64_t time = 0;
+        int x = 0; // the text's left edge
+        QString text;
+    };
+    std::vector<RulerLabel> rulerLabels() const;
     void paintStrip(QPainter &p, const QRect &r);
     void paintWave(QPainter &p, const QRect &r);
     void paintBand(QPainter &p, const QRect &r);
@@ -172,6 +186,8 @@ private:
     // Rebuilds the axis from the model; fires 8, 9 and 20 for what changed since the last time.
     void viewChanged(bool fireEvents = true);
     void updateMaxZoom();
+    // Reads the frame duration of the source's video again; repaints when it changed.
+    void updateFrameDuration();
     void keepCursorInView();
     void scrollBy(double pixels);
     void layoutChanged();
@@ -218,7 +234,9 @@ private:
     bool m_reservedFlag = false;
     bool m_redrawLocked = false;
     QString m_emptyText;
-    double m_frameDuration = 250'000.0; // 100-ns units; 25 ms without video
+    // 100-ns units; 25 ms without video (or until the source's frames answer).
+    static constexpr double kNoVideoFrameDuration = 250'000.0;
+    double m_frameDuration = kNoVideoFrameDuration;
 
     // The view state that the last events reported.
     double m_lastZoom = 1.0;

@@ -101,20 +101,55 @@ void SliderWidget::paintLayer(QPainter &p)
     paintMarkers(p);
 }
 
+std::int64_t SliderWidget::rulerStep(const QFontMetrics &fm, int &labelWidth) const
+{
+    const double perPixel = m_axis.timePerPixel();
+    labelWidth = fm.horizontalAdvance(timeText(m_model.GetLength(), 1)) + 16;
+    for (const std::int64_t s : kSteps) {
+        if (static_cast<double>(s) / std::max(perPixel, 1e-9) >= labelWidth)
+            return s;
+    }
+    return kSteps.back();
+}
+
+std::vector<SliderWidget::RulerLabel> SliderWidget::rulerLabels() const
+{
+    const QFontMetrics fm(smallFont());
+    int labelWidth = 0;
+    const std::int64_t step = rulerStep(fm, labelWidth);
+    const std::int64_t first = m_axis.visibleStart() / step * step;
+    const std::int64_t last = m_axis.visibleEnd();
+    // A label never overlaps the one before it (collapsed bands bring times close together).
+    int freeFrom = ModeLabelRect().right() + 4;
+    std::vector<RulerLabel> labels;
+    for (std::int64_t t = first; t <= last; t += step) {
+        const int x = static_cast<int>(std::lround(m_axis.toX(t)));
+        const QString text = timeText(t, step);
+        if (x + 3 < freeFrom)
+            continue;
+        labels.push_back({t, x + 3, text});
+        freeFrom = x + 3 + fm.horizontalAdvance(text) + 6;
+    }
+    return labels;
+}
+
+std::vector<std::pair<std::int64_t, QString>> SliderWidget::RulerLabels() const
+{
+    std::vector<std::pair<std::int64_t, QString>> out;
+    if (!m_model.HasSource() || m_model.GetLength() <= 0)
+        return out;
+    for (const RulerLabel &label : rulerLabels())
+        out.emplace_back(label.time, label.text);
+    return out;
+}
+
 void SliderWidget::paintRuler(QPainter &p, const QRect &r)
 {
     p.fillRect(r, kRulerBack);
     p.setFont(smallFont());
     const QFontMetrics fm(p.font());
-    const double perPixel = m_axis.timePerPixel();
-    const int labelWidth = fm.horizontalAdvance(timeText(m_model.GetLength(), 1)) + 16;
-    std::int64_t step = kSteps.back();
-    for (const std::int64_t s : kSteps) {
-        if (static_cast<double>(s) / std::max(perPixel, 1e-9) >= labelWidth) {
-            step = s;
-            break;
-        }
-    }
+    int labelWidth = 0;
+    const std::int64_t step = rulerStep(fm, labelWidth);
     const std::int64_t first = m_axis.visibleStart() / step * step;
     const std::int64_t last = m_axis.visibleEnd();
     const std::int64_t minor = step / 5 > 0 ? step / 5 : step;
@@ -124,19 +159,12 @@ void SliderWidget::paintRuler(QPainter &p, const QRect &r)
         const bool major = t % step == 0;
         p.drawLine(x, r.bottom() - (major ? 8 : 3), x, r.bottom());
     }
-    const QRect label = ModeLabelRect();
-    // A label never overlaps the one before it (collapsed bands bring times close together).
-    int freeFrom = label.right() + 4;
     p.setPen(kLabel);
-    for (std::int64_t t = first; t <= last; t += step) {
-        const int x = static_cast<int>(std::lround(m_axis.toX(t)));
-        const QString text = timeText(t, step);
-        if (x + 3 < freeFrom)
-            continue;
-        p.drawText(QRect(x + 3, r.top() + 1, labelWidth, r.height() - 9), Qt::AlignLeft | Qt::AlignVCenter, text);
-        freeFrom = x + 3 + fm.horizontalAdvance(text) + 6;
-    }
+    for (const RulerLabel &label : rulerLabels())
+        p.drawText(QRect(label.x, r.top() + 1, labelWidth, r.height() - 9), Qt::AlignLeft | Qt::AlignVCenter,
+                   label.text);
     // The time mode switch.
+    const QRect label = ModeLabelRect();
     p.setPen(kTick);
     p.setBrush(m_back);
     p.drawRoundedRect(QRectF(label).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);

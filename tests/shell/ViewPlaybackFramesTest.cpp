@@ -1,0 +1,272 @@
+#include "shell/CSheartailAppView.h"
+
+#include "shell/CMainFrame.h"
+#include "shell/CSheartailAppApp.h"
+
+#include "common/MediaDecode.h"
+#include "common/TestEnv.h"
+#include "common/Wait.h"
+#include "components/filters/AudioRenderer.h"
+#include "components/filters/SubtitleOverlay.h"
+#include "components/filters/VideoRenderer.h"
+#include "components/slider/SliderWidget.h"
+#include "core/CSettingsStore.h"
+
+#include "platform/graph/FilterRegistry.h"
+#include "platform/registry/Registry.h"
+#include "platform/ui/FrameWindow.h"
+#include "platform/ui/ModalHook.h"
+
+#include <QApplication>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+// What the user reads and sees around the frames of a 25 fps file: the ruler's frame labels, the
+// picture, position field and cursor after Play and Pause and a frame step, and what the players
+// ask of the view through their interface. The real player, filters and timeline control on the
+// fixtures.
+
+class ViewPlaybackFramesAccess
+{
+public:
+    static controls::CSkinEditFramesEx &position(CSheartailAppView &view) { return *view.m_editPosition; }
+    static controls::CSkinMapTab &cameraSwitch(CSheartailAppView &view) { return *view.m_cameraSwitch; }
+    static std::pair<int, int> renderStates(const CSheartailAppView &view)
+    {
+        return {view.m_selectedVideoStream, view.m_selectedAudioStream};
+    }
+    // The subtitle look of the preferences.
+    static void overrideSubtitleColour(CSheartailAppView &view, std::int32_t colour)
+    {
+        view.m_OverrideSubsFont = 1;
+        view.m_SubsColor = colour;
+    }
+};
+
+namespace {
+
+using clipwright::test::kWaitBound;
+using clipwright::test::TestEnv;
+using clipwright::test::waitFor;
+using Access = ViewPlaybackFramesAccess;
+
+constexpr std::int64_t kFrame = 400'000; // 25 fps
+constexpr UINT kPlay = 32794, kPause = 32795, kNextFrame = 32948, kTimeAndFrames = 33144;
+
+class FramesView final : public CSheartailAppView
+{
+public:
+    using CSheartailAppView::CSheartailAppView;
+    slider::SliderWidget control;
+
+protected:
+    ISliderControl *TimelineControl() const override { return const_cast<slider::SliderWidget *>(&control); }
+};
+
+// The luma plane of a shown RGB picture (limited range), as the decoder's planes hold it.
+std::vector<std::uint8_t> luma(const QImage &picture)
+{
+    std::vector<std::uint8_t> plane;
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x)
+            plane.push_back(static_cast<std::uint8_t>(
+                16 + ((66 * qRed(row[x]) + 129 * qGreen(row[x]) + 25 * qBlue(row[x]) + 128) >> 8)));
+    }
+    return plane;
+}
+
+class ViewPlaybackFramesTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_userHive = platform::registry::userHiveFile();
+        s_machineHive = platform::registry::machineHiveFile();
+        const QString folder = TestEnv::makeTempDir(QStringLiteral("playback-frames"));
+        platform::registry::setHiveFiles(folder + QStringLiteral("/user.reg"),
+                                         TestEnv::binDir() + QStringLiteral("/machine.reg"));
+        CSheartailAppApp::InstallMediaComponents();
+        platform::graph::FilterRegistry::instance().loadRegisteredFilters();
+        filters::AudioRenderer::useNullSinkAlways(true);
+    }
+    static void TearDownTestSuite() { platform::registry::setHiveFiles(s_userHive, s_machineHive); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(globalSettingsStore().Open());
+        RegisterMainFrameMenus();
+        m_frame.SetMenu(platform::ui::MenuResources::LoadMenu(CMainFrame::kMenuId));
+        m_view = std::make_unique<FramesView>(m_app);
+        ASSERT_TRUE(m_view->CreateView(&m_frame));
+        m_frame.setCentralWidget(m_view->GetWidget());
+        ASSERT_EQ(m_view->LoadComps(), S_OK);
+        slider::SliderWidget &c = m_view->control;
+        c.resize(800, 209);
+        c.SetEvents(m_view.get());
+    }
+    void TearDown() override
+    {
+        m_view->CloseCurrentSource();
+        m_view.reset();
+    }
+
+    // Opens the file as the Open command does.
+    void load(const char *fixture)
+    {
+        platform::ui::ModalScript script;
+        m_view->LoadFile(TestEnv::fixture(QString::fromLatin1(fixture)), false, false);
+        ASSERT_TRUE(m_view->IsSourceLoaded());
+        ASSERT_NE(m_view->GetEditingPlayerAdv(), nullptr);
+    }
+
+    // The picture the editing player's renderer holds; null before one.
+    QImage shown() const
+    {
+        std::deque<DSUtils::CDSFilter> all;
+        m_view->GetEditingPlayerAdv()->GetFilters(all);
+        for (DSUtils::CDSFilter &filter : all) {
+            if (auto *renderer = dynamic_cast<filters::VideoRenderer *>(filter.get())) {
+                QImage image;
+                platform::graph::REFERENCE_TIME start = 0;
+                return renderer->lastFrame(&image, &start) ? image : QImage();
+            }
+        }
+        return {};
+    }
+
+    static inline QString s_userHive, s_machineHive;
+    CSheartailAppApp m_app;
+    platform::ui::FrameWindow m_frame;
+    std::unique_ptr<FramesView> m_view;
+};
+
+// The frame part of each ruler label (";NN") read as a number.
+std::vector<int> labelFrames(const std::vector<QString> &labels)
+{
+    static const QRegularExpression frames(QStringLiteral(";(\\d+)$"));
+    std::vector<int> out;
+    for (const QString &label : labels) {
+        const QRegularExpressionMatch match = frames.match(label);
+        out.push_back(match.hasMatch() ? match.captured(1).toInt() : -1);
+    }
+    return out;
+}
+
+// Right after the file opens, before its frame scan has answered, and at every zoom the ruler
+// counts frames of 40 ms: a label at time t names frame (t mod 1 s) / 40 ms, never one past 24.
+TEST_F(ViewPlaybackFramesTest, RulerLabelsCountTheSourcesFrames)
+{
+    load("mp4_h264_aac.mp4");
+    m_view->SendMessage(WM_COMMAND, kTimeAndFrames);
+    slider::SliderWidget &control = m_view->control;
+    for (const double zoom : {1.0, 4.0, 16.0}) {
+        SCOPED_TRACE(zoom);
+        control.SetZoom(zoom);
+        const std::vector<std::pair<std::int64_t, QString>> labels = control.RulerLabels();
+        ASSERT_GE(labels.size(), 2u);
+        std::vector<QString> texts;
+        for (const auto &[time, text] : labels)
+            texts.push_back(text);
+        const std::vector<int> frames = labelFrames(texts);
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            SCOPED_TRACE(texts[i].toStdString());
+            EXPECT_EQ(frames[i], static_cast<int>(labels[i].first % 10'000'000 / kFrame));
+            EXPECT_LT(frames[i], 25);
+        }
+    }
+    // A frame step moves the cursor and the field by one frame of the file.
+    control.SetZoom(1.0);
+    control.SetPosition(0);
+    m_view->SendMessage(WM_COMMAND, kNextFrame);
+    EXPECT_EQ(control.GetPosition(), kFrame);
+    controls::CSkinEditFramesEx &field = Access::position(*m_view);
+    EXPECT_EQ(field.GetTime(), kFrame);
+    EXPECT_TRUE(field.FormatTime(field.GetTime(), 1).endsWith(QStringLiteral(";01")))
+        << field.FormatTime(field.GetTime(), 1).toStdString();
+}
+
+// After Play and Pause the picture, the position field and the cursor name the same frame, and
+// a frame step moves all three by one. Several pauses, at whatever frame playback reached.
+TEST_F(ViewPlaybackFramesTest, PauseShowsTheFrameTheFieldNames)
+{
+    load("mp4_h264_aac.mp4");
+    const mediatest::Decoded decoded =
+        mediatest::decodeFile(TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4")), {.keepPictures = true});
+    ASSERT_GT(decoded.frames.size(), 40u);
+    const auto similarity = [&](std::int64_t frame) {
+        if (frame < 0 || frame >= static_cast<std::int64_t>(decoded.frames.size()))
+            return 0.0;
+        return mediatest::lumaPsnr(luma(shown()), decoded.frames[static_cast<std::size_t>(frame)].luma);
+    };
+    // The frame shown is the one most like the picture, and it is told apart from its neighbours.
+    const auto showsFrame = [&](std::int64_t frame) {
+        return similarity(frame) > 30.0 && similarity(frame) > similarity(frame - 1) &&
+               similarity(frame) > similarity(frame + 1);
+    };
+    slider::SliderWidget &control = m_view->control;
+    controls::CSkinEditFramesEx &field = Access::position(*m_view);
+    control.SetPosition(0);
+    for (const std::int64_t playedTo : {6, 16, 26}) {
+        SCOPED_TRACE(playedTo);
+        m_view->SendMessage(WM_COMMAND, kPlay);
+        ASSERT_TRUE(waitFor([&] { return control.GetPosition() >= playedTo * kFrame; }, kWaitBound,
+                            "playback reaching the row's frame"));
+        m_view->SendMessage(WM_COMMAND, kPause);
+        ASSERT_FALSE(m_view->IsEditingPlayerPlaying());
+        // The field names the frame that holds its time.
+        const std::int64_t named = field.GetTime();
+        EXPECT_EQ(control.GetPosition(), named);
+        const std::int64_t frame = named / kFrame;
+        EXPECT_TRUE(waitFor([&] { return showsFrame(frame); }, kWaitBound, "the picture of the field's frame"))
+            << "frame " << frame << ": " << similarity(frame - 1) << " " << similarity(frame) << " "
+            << similarity(frame + 1);
+
+        m_view->SendMessage(WM_COMMAND, kNextFrame);
+        EXPECT_EQ(field.GetTime(), (frame + 1) * kFrame);
+        EXPECT_EQ(control.GetPosition(), (frame + 1) * kFrame);
+        EXPECT_TRUE(waitFor([&] { return showsFrame(frame + 1); }, kWaitBound, "the picture of the next frame"))
+            << "frame " << frame + 1 << ": " << similarity(frame) << " " << similarity(frame + 1) << " "
+            << similarity(frame + 2);
+    }
+}
+
+// The players reach the view's own answers through their interface: the selected camera, the
+// streams they rendered, and the subtitle look on the overlay they built.
+TEST_F(ViewPlaybackFramesTest, ThePlayersInterfaceReachesTheView)
+{
+    IPlayerView &asPlayerView = *m_view;
+    controls::CSkinMapTab &cameras = Access::cameraSwitch(*m_view);
+    if (cameras.GetTabCount() < 2) {
+        cameras.AddTab(457, QString(), -1, -1);
+        cameras.AddTab(458, QString(), -1, -1);
+    }
+    for (const int tab : {1, 0}) {
+        SCOPED_TRACE(tab);
+        cameras.SetCurSel(tab);
+        EXPECT_EQ(asPlayerView.GetCameraTabIndex(), tab);
+    }
+
+    EXPECT_EQ(Access::renderStates(*m_view), std::make_pair(-1, -1));
+    load("mkv_vp8_vorbis_srt.mkv");
+    EXPECT_EQ(Access::renderStates(*m_view), std::make_pair(0, 0));
+
+    // The overlay the editing player puts in its graph for subtitles takes the view's look.
+    Access::overrideSubtitleColour(*m_view, 0x00123456);
+    platform::ComPtr<platform::graph::IBaseFilter> overlay;
+    ASSERT_EQ(platform::graph::FilterRegistry::instance().create(filters::CLSID_KvnSubtitleOverlay, overlay.put()),
+              S_OK);
+    ASSERT_EQ(m_view->GetEditingPlayerAdv()->get()->AddFilter(overlay.get(), u"Subtitle overlay"), S_OK);
+    asPlayerView.ApplySubtitleSettingsToPlayer(false);
+    platform::ComPtr<platform::graph::IModuleConfig> config;
+    ASSERT_EQ(overlay->QueryInterface(platform::graph::IID_IModuleConfig, config.putVoid()), S_OK);
+    platform::Variant colour;
+    ASSERT_EQ(config->GetValue(&filters::kSubtitleColor, &colour), S_OK);
+    EXPECT_EQ(colour.toUInt32(), 0x00123456u);
+    m_view->CloseCurrentSource();
+    EXPECT_EQ(Access::renderStates(*m_view), std::make_pair(-1, -1));
+}
+
+} // namespace
