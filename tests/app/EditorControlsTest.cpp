@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -538,6 +539,11 @@ struct LabelRow
     const char *label;
     bool addsMarker;
 };
+
+void PrintTo(const LabelRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 class EditorUndoLabelsTest : public ::testing::TestWithParam<LabelRow>
 {
