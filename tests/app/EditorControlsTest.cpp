@@ -426,10 +426,14 @@ TEST(EditorMarkerKind, TheButtonShowsTheChosenKindAtOnceAndItsMenuChecksIt)
     for (const Row &row : {Row{33256, "Keep"}, Row{33255, "Cut"}, Row{33256, "Keep"}}) {
         SCOPED_TRACE(row.caption);
         const UINT current = button->GetWindowText() == q("Keep") ? 33256 : 33255;
-        PaintWatch watch(*button);
-        script.answerPopupMenu(row.choice);
+        // The drop-down as the click shows it, then its choice, which it posts as a command once the
+        // button has been drawn released.
+        script.answerPopupMenu(0);
         user.click(button);
         Program::served();
+        QCoreApplication::processEvents();
+        PaintWatch watch(*button);
+        p.command(row.choice);
         ASSERT_FALSE(script.asked().empty());
         const platform::ui::ModalRequest &menu = script.asked().back();
         ASSERT_EQ(menu.kind, platform::ui::ModalRequest::Kind::PopupMenu);
