@@ -3,6 +3,7 @@
 #include "controls/CMemDC.h"
 #include "platform/ui/InputTranslator.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -182,6 +183,13 @@ void CSkinButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     DrawItem(painter, CurrentItemState());
+}
+
+void CSkinButton::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::WindowTitleChange)
+        update();
+    QWidget::changeEvent(event);
 }
 
 void CSkinButton::DrawItem(QPainter &dc, UINT itemState)

@@ -87,6 +87,8 @@ protected:
     virtual void DrawCaption(QPainter &dc, UINT itemState);
     virtual void DrawBitmap(QPainter &dc, int x, int y, int width, int height, const QImage &frame, UINT itemState);
     void paintEvent(QPaintEvent *event) override;
+    // A new caption is drawn at once.
+    void changeEvent(QEvent *event) override;
 
     // The button's own handling of the mouse (the system button's default processing included).
     virtual void OnMouseMove(QPoint point);

@@ -18,6 +18,9 @@ namespace {
 
 constexpr std::uint32_t kViewFlag = slider::MarkerBit::ViewFlag;
 constexpr std::uint32_t kCollapsed = slider::MarkerBit::Collapsed;
+// The steps the marker commands push are named after them.
+constexpr StepName kAddBeginMarker{"spl_add_marker_begin", "Add Begin Marker"};
+constexpr StepName kAddEndMarker{"spl_add_marker_end", "Add End Marker"};
 
 // Operation 91 held for a block of marker changes, so that the control redraws once.
 class RedrawLock
@@ -187,10 +190,13 @@ void MarkerEditor::replaceAllMarkers(const std::vector<SliderMarkerInfo> &marker
         (void)control.AddMarkerRecord(info);
 }
 
-CURActionIntervalKeepCut *MarkerEditor::pushKeepCut(std::int32_t interval, bool keep, std::uint32_t flags)
+CURActionIntervalKeepCut *MarkerEditor::pushKeepCut(std::int32_t interval, bool keep, std::uint32_t flags,
+                                                    StepName command)
 {
     auto action = std::make_unique<CURActionIntervalKeepCut>(m_host.EditingView(), interval,
                                                              static_cast<std::uint8_t>(keep ? 1 : 0), flags);
+    if (command.key)
+        action->SetCommandName(command.key, command.text);
     auto *pushed = static_cast<CURActionIntervalKeepCut *>(PushUndoAction(std::move(action)));
     ExecuteAction(pushed);
     return pushed;
@@ -301,7 +307,7 @@ void MarkerEditor::AddBeginMarker()
         if (p == s.start || (readMarker(n, start) && (start.flags & kCollapsed)))
             return;
         if (p == s.end) {
-            CURActionIntervalKeepCut *step = pushKeepCut(n + 1, false, s.flags);
+            CURActionIntervalKeepCut *step = pushKeepCut(n + 1, false, s.flags, kAddBeginMarker);
             if (!step)
                 return;
             if (n + 1 == control.GetMarkerCount() - 2 && markerState(lastMarker()) == 0)
@@ -310,7 +316,7 @@ void MarkerEditor::AddBeginMarker()
             return;
         }
     } else if (cut && s.kept && p == s.start) {
-        CURActionIntervalKeepCut *step = pushKeepCut(n, false, s.flags);
+        CURActionIntervalKeepCut *step = pushKeepCut(n, false, s.flags, kAddBeginMarker);
         if (!step)
             return;
         if (n >= 0) {
@@ -325,7 +331,7 @@ void MarkerEditor::AddBeginMarker()
         if (p == s.start)
             return;
         if (p == s.end) {
-            CURActionIntervalKeepCut *step = pushKeepCut(n + 1, true, s.flags);
+            CURActionIntervalKeepCut *step = pushKeepCut(n + 1, true, s.flags, kAddBeginMarker);
             if (!step)
                 return;
             SliderMarkerInfo first;
@@ -362,7 +368,7 @@ void MarkerEditor::AddEndMarker()
     if (cut && !s.kept && p == s.end) {
         // nothing
     } else if (cut && !s.kept && p == s.start) {
-        if (CURActionIntervalKeepCut *step = pushKeepCut(n, true, s.flags)) {
+        if (CURActionIntervalKeepCut *step = pushKeepCut(n, true, s.flags, kAddEndMarker)) {
             if (n == 1 && markerState(0) == 1)
                 setMarkerState(0, 0, 1);
             if (n + 1 == control.GetMarkerCount() - 1 && markerState(lastMarker()) == 1)
@@ -380,7 +386,7 @@ void MarkerEditor::AddEndMarker()
     } else if (!cut && s.kept && p == s.end) {
         // nothing
     } else if (!cut && s.kept && p == s.start) {
-        if (CURActionIntervalKeepCut *step = pushKeepCut(n, false, s.flags)) {
+        if (CURActionIntervalKeepCut *step = pushKeepCut(n, false, s.flags, kAddEndMarker)) {
             if (n == 1 && markerState(0) == 0)
                 setMarkerState(0, 1, 1);
             if (n + 1 == control.GetMarkerCount() - 1 && markerState(lastMarker()) == 0)
@@ -569,7 +575,7 @@ void MarkerEditor::CutOutPreviousFragment()
     SliderIntervalInfo previous;
     if (FAILED(slider()->GetInterval(s.number - 1, previous)) || !previous.kept)
         return;
-    pushKeepCut(previous.number, false, previous.flags);
+    pushKeepCut(previous.number, false, previous.flags, {"spl_cut_out_prev_fragment", "Cut Out Previous Fragment"});
 }
 
 void MarkerEditor::ApplyIntervalKeepCut(CURActionIntervalKeepCut &action)

@@ -92,6 +92,13 @@ public:
     virtual void OnCurrentPairChanged(std::int32_t first, std::int32_t second) { (void)first, (void)second; }
 };
 
+// The command an undo step is named after: a localisation key and its English text.
+struct StepName
+{
+    const char *key = nullptr;
+    const char *text = nullptr;
+};
+
 // A time range removed from a timeline, 100-ns units.
 struct TimeRange
 {
@@ -207,8 +214,10 @@ private:
     void setMarkerViewFlag(std::int32_t number, bool on);
     void restoreSnapshotMarkers(const TimelineState &state);
     void replaceAllMarkers(const std::vector<SliderMarkerInfo> &markers);
-    // Pushes and runs a keep/cut step; null when the push was refused.
-    CURActionIntervalKeepCut *pushKeepCut(std::int32_t interval, bool keep, std::uint32_t flags);
+    // Pushes and runs a keep/cut step, named after the command when one is given; null when the
+    // push was refused.
+    CURActionIntervalKeepCut *pushKeepCut(std::int32_t interval, bool keep, std::uint32_t flags,
+                                          StepName command = {});
     void runInnerKeepCut(std::int32_t interval, bool keep, std::uint32_t flags);
     void finishWithAfterState(CURActionIntervalKeepCut *action);
     void pushMarkerAdd(std::int64_t time, bool end);

@@ -137,6 +137,8 @@ void CSheartailAppView::EraseAllSettings()
             enableItem(menu, id, false);
         for (const UINT id : kNavigationItems)
             enableItem(menu, id, false);
+        // Save Media File As... has nothing to save, whatever the library holds.
+        enableItem(menu, 32772, false);
     }
     enableControl(m_btnBrowseOutput.get(), false);
     NotifyBatchSourceLoaded();

@@ -339,9 +339,16 @@ LRESULT CSheartailAppView::OnHotKey(UINT action, UINT virtualKey)
 bool CSheartailAppView::OnViewMouseRouting(Msg &msg)
 {
     if (msg.message == WM_LBUTTONDOWN) {
-        // Leaving a field commits it.
-        if ((IsTimeFieldFocused() || IsSearchBoxFocused()) && m_slider.GetWidget())
+        // Leaving a field commits it. The toolkit has already given the focus to a pressed edit:
+        // it takes it back after the commit, as its own press handling gives it.
+        if ((IsTimeFieldFocused() || IsSearchBoxFocused()) && m_slider.GetWidget()) {
             m_slider.GetWidget()->setFocus(Qt::MouseFocusReason);
+            QWidget *pressed = msg.hwnd.widget();
+            const bool field = isInside(m_editPosition.get(), pressed) || isInside(m_editBegin.get(), pressed) ||
+                               isInside(m_editEnd.get(), pressed) || isInside(m_searchBox.get(), pressed);
+            if (field && isEditField(pressed) && pressed->isEnabled() && (pressed->focusPolicy() & Qt::ClickFocus))
+                pressed->setFocus(Qt::MouseFocusReason);
+        }
         return false;
     }
     if (msg.message != WM_MOUSEWHEEL || m_input.forwardingWheel || IsTimeFieldFocused() || IsSearchBoxFocused())
@@ -757,6 +764,11 @@ void CSheartailAppView::ShowDropDownMenu(UINT buttonId)
     if (!popup || !button)
         return;
     TranslateMenuKeepingHotkeys(*popup);
+    if (buttonId == 1357) {
+        // The current kind of new markers is the checked one.
+        popup->CheckMenuItem(33255, MF_BYCOMMAND | (m_SwitchMarkersType == 0 ? MF_CHECKED : MF_UNCHECKED));
+        popup->CheckMenuItem(33256, MF_BYCOMMAND | (m_SwitchMarkersType != 0 ? MF_CHECKED : MF_UNCHECKED));
+    }
     // Right- and bottom-aligned at the button's top-right corner, 3 pixels below its top edge.
     const QPoint corner = button->mapToGlobal(QPoint(button->width(), 3));
     TrackPopupMenu(*popup, corner, GetSafeHwnd(), false);

@@ -89,8 +89,9 @@ void CSheartailAppView::mapTimelineCommands()
     MapCommand(32799, whenLoaded(&CSheartailAppView::OnInvertFragments));
     MapCommand(33166, whenLoaded(&CSheartailAppView::OnSetAudioSilence));
     MapCommand(32773, whenLoaded(&CSheartailAppView::OnClearAllMarkers));
-    MapCommand(57643, whenLoaded(&CSheartailAppView::OnEditUndo));
-    MapCommand(57644, whenLoaded(&CSheartailAppView::OnEditRedo));
+    // Undo and Redo go by their items' states: the first step of a history brings its file back.
+    MapCommand(57643, [this] { OnEditUndo(); });
+    MapCommand(57644, [this] { OnEditRedo(); });
     MapCommand(1005, [this] { AddBeginMarker(); });
     MapCommand(1326, [this] { AddEndMarker(); });
     MapCommand(1006, [this] { OnKeepSelectedFragment(); });

@@ -20,6 +20,10 @@ void CURActionIntervalKeepCut::Undo()
 
 void CURActionIntervalKeepCut::GetName(QString &name) const
 {
+    if (m_nameKey) {
+        name = undo::nameWithDefault(m_nameKey, m_nameDefault);
+        return;
+    }
     name = m_keep ? undo::nameFromStringTable("spl_act_keep_fragment", 139)
                   : undo::nameFromStringTable("spl_act_cut_out_fragment", 140);
 }

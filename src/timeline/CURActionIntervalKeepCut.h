@@ -20,6 +20,13 @@ public:
     void Do() override;
     void Undo() override;
     void GetName(QString &name) const override;
+    // Names the step after the command that made it (a localisation key and its English text),
+    // instead of after its keep flag.
+    void SetCommandName(const char *key, const char *defaultText)
+    {
+        m_nameKey = key;
+        m_nameDefault = defaultText;
+    }
 
     std::uint8_t m_direction = 0;
     IEditingView *m_pView;
@@ -29,4 +36,6 @@ public:
     std::unique_ptr<TimelineState> m_pBefore;
     std::int32_t m_hasAfterState = 0;
     std::unique_ptr<TimelineState> m_pAfter;
+    const char *m_nameKey = nullptr;
+    const char *m_nameDefault = nullptr;
 };

@@ -355,6 +355,9 @@ UINT TrackPopupMenu(Menu &menu, QPoint screenPos, WindowHandle owner, bool retur
     if (ModalScript::mustNotBlock()) {
         ModalRequest request;
         request.kind = ModalRequest::Kind::PopupMenu;
+        for (int pos = 0; pos < menu.GetMenuItemCount(); ++pos)
+            if (const Menu::Item *item = menu.FindItem(static_cast<UINT>(pos), MF_BYPOSITION))
+                request.menuItems.push_back({item->id, item->text, item->flags});
         ModalScript::Answer answer;
         if (ModalScript *script = ModalScript::current(); script && script->take(request, &answer))
             chosen = static_cast<UINT>(answer.code);

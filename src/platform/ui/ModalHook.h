@@ -31,6 +31,14 @@ struct ModalRequest
     QString initialFolder; // file dialog
     bool open = false;     // file dialog: open (true) or save/folder (false)
     bool folder = false;   // folder chooser
+    // Popup menu: its items as shown (id, text, MF_* flags), in order.
+    struct MenuItem
+    {
+        UINT id = 0;
+        QString text;
+        UINT flags = 0;
+    };
+    std::vector<MenuItem> menuItems;
 };
 
 // Test hook for everything modal. While a ModalScript exists (one at a time, GUI thread), every

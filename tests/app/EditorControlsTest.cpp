@@ -1,0 +1,592 @@
+#include "shell/CMainFrame.h"
+#include "shell/CSheartailAppApp.h"
+#include "shell/CSheartailAppView.h"
+
+#include "common/MediaDecode.h"
+#include "common/TestEnv.h"
+#include "common/Wait.h"
+#include "components/slider/SliderApi.h"
+#include "controls/CSkinButton.h"
+#include "controls/CSkinEditFramesEx.h"
+#include "controls/EditText.h"
+#include "medialib/CMediaLibraryCtrlThumbnails.h"
+
+#include "platform/ui/Menu.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/ModalHook.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QWidget>
+#include <QtTest/qtestspontaneevent.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+// The editor's controls driven as a user drives them: presses and keys delivered as the window
+// system delivers them (the toolkit gives the focus on a press and sends keys to the focused
+// widget), on the program started whole with a file open for editing; what is checked is what the
+// user sees: the focused field and the group under its caret, the times the fields, the timeline's
+// cursor and the picture show, the button's caption, the menus' items.
+
+namespace {
+
+using clipwright::test::TestEnv;
+using clipwright::test::waitFor;
+
+QString q(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+constexpr std::chrono::milliseconds kWait{60'000};
+constexpr std::int64_t kFrame = 400'000; // 25 fps
+constexpr std::int64_t kSecond = 10'000'000;
+
+// Input as the window system delivers it: spontaneous events, through the application.
+class User
+{
+public:
+    void press(QWidget *widget, QPoint at, QEvent::Type type)
+    {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::LeftButton, held, Qt::NoModifier);
+        event.setTimestamp(++m_time);
+        deliver(widget, event);
+    }
+    void click(QWidget *widget, QPoint at)
+    {
+        QPointer<QWidget> target(widget);
+        press(widget, at, QEvent::MouseButtonPress);
+        if (target)
+            press(target, at, QEvent::MouseButtonRelease);
+        m_time += 1000; // no double click
+    }
+    void click(QWidget *widget) { click(widget, widget->rect().center()); }
+    // A key to the focused widget.
+    void key(int code, const QString &text = QString())
+    {
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QWidget *focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr) << "no widget has the keyboard";
+            QKeyEvent event(type, code, Qt::NoModifier, text);
+            deliver(focus, event);
+        }
+    }
+    void type(const QString &digits)
+    {
+        for (const QChar c : digits)
+            key(Qt::Key_0 + c.digitValue(), QString(c));
+    }
+
+private:
+    static void deliver(QWidget *widget, QEvent &event)
+    {
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        QApplication::instance()->notify(widget, &event);
+    }
+    quint64 m_time = 1;
+};
+
+// The program as main() runs it, on the test's event loop, with one file given on its command line.
+class Program
+{
+public:
+    explicit Program(const QStringList &arguments)
+    {
+        CSheartailAppApp::PrepareApplication(*qApp);
+        m_app.SetArguments(arguments);
+        m_started = m_app.InitInstance();
+    }
+    ~Program()
+    {
+        if (m_started && m_app.GetMainWnd())
+            m_app.GetMainWnd()->SendMessage(WM_CLOSE);
+        served();
+        m_app.ExitInstance();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            w->deleteLater();
+        served();
+    }
+    Program(const Program &) = delete;
+    Program &operator=(const Program &) = delete;
+
+    // Serves the GUI thread until no posted message waits.
+    static void served()
+    {
+        EXPECT_TRUE(waitFor([] { return platform::ui::MessageLoop::PendingPostCount() == 0; }, kWait,
+                            "the posted messages served"));
+    }
+
+    bool started() const { return m_started; }
+    platform::ui::FrameWindow *frame() const { return m_app.GetMainWnd(); }
+    CSheartailAppView *view() const { return dynamic_cast<CSheartailAppView *>(m_app.GetMainView()); }
+    ISliderControl &timeline() const { return *view()->GetSlider().Control(); }
+
+    UINT menuState(UINT id) const
+    {
+        platform::ui::Menu *menu = frame() ? frame()->GetMenu() : nullptr;
+        return menu ? menu->GetMenuState(id, MF_BYCOMMAND) : kMenuStateMissing;
+    }
+    bool enabled(UINT id) const
+    {
+        const UINT state = menuState(id);
+        return state != kMenuStateMissing && (state & (MF_GRAYED | MF_DISABLED)) == 0;
+    }
+    QString menuText(UINT id) const { return frame()->GetMenu()->GetMenuString(id, MF_BYCOMMAND); }
+    // A menu command as the menu sends it.
+    void command(UINT id)
+    {
+        frame()->PostMessage(WM_COMMAND, id, 0);
+        served();
+    }
+
+    controls::CSkinEditFramesEx &field(int id) const
+    {
+        return *dynamic_cast<controls::CSkinEditFramesEx *>(view()->GetDlgItem(id));
+    }
+
+    // Waits until the file is on the timeline, its length known.
+    ::testing::AssertionResult opened(std::int64_t length)
+    {
+        return waitFor(
+            [&] {
+                ISliderControl *control = view()->GetSlider().Control();
+                return view()->IsSourceLoaded() && control && std::llabs(control->GetLength() - length) <= 400'000 &&
+                       platform::ui::MessageLoop::PendingPostCount() == 0;
+            },
+            kWait, "the file on the timeline");
+    }
+
+private:
+    CSheartailAppApp m_app;
+    bool m_started = false;
+};
+
+// The luma plane of an RGB picture (limited range), as the decoder's planes hold it.
+std::vector<std::uint8_t> luma(const QImage &picture)
+{
+    std::vector<std::uint8_t> plane;
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x)
+            plane.push_back(static_cast<std::uint8_t>(
+                16 + ((66 * qRed(row[x]) + 129 * qGreen(row[x]) + 25 * qBlue(row[x]) + 128) >> 8)));
+    }
+    return plane;
+}
+
+// The source frame the video window shows: its picture, letterboxed at the source's shape, brought
+// back to the source's size and matched against the decoded frames near `around`; -1 without one.
+int shownFrame(CSheartailAppView &view, const mediatest::Decoded &source, int around)
+{
+    QWidget *window = view.GetDlgItem(1016);
+    if (!window || !window->isVisible())
+        return -1;
+    QWidget *video = window;
+    for (QWidget *child : window->findChildren<QWidget *>())
+        if (child->isVisible() && child->width() * child->height() > video->width() * video->height() / 4)
+            video = child;
+    const QImage shot = video->grab().toImage();
+    if (shot.isNull() || shot.width() < 8 || shot.height() < 8)
+        return -1;
+    const double aspect = double(source.width) / source.height;
+    QRect picture = shot.rect();
+    if (double(shot.width()) / shot.height() > aspect) {
+        const int w = static_cast<int>(shot.height() * aspect);
+        picture = QRect((shot.width() - w) / 2, 0, w, shot.height());
+    } else {
+        const int h = static_cast<int>(shot.width() / aspect);
+        picture = QRect(0, (shot.height() - h) / 2, shot.width(), h);
+    }
+    const std::vector<std::uint8_t> seen = luma(
+        shot.copy(picture).scaled(source.width, source.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    int best = -1;
+    double bestPsnr = 20.0; // a black or foreign picture matches none
+    const int count = static_cast<int>(source.frames.size());
+    for (int i = std::max(around - 50, 0); i < std::min(around + 50, count); ++i) {
+        const double psnr = mediatest::lumaPsnr(seen, source.frames[static_cast<std::size_t>(i)].luma);
+        if (psnr > bestPsnr) {
+            bestPsnr = psnr;
+            best = i;
+        }
+    }
+    return best;
+}
+
+// The frame of the source shown at a timeline time (the file's own time).
+int frameAt(const mediatest::Decoded &source, std::int64_t time)
+{
+    int frame = 0;
+    while (frame + 1 < static_cast<int>(source.frames.size()) &&
+           source.frames[static_cast<std::size_t>(frame) + 1].time <= time)
+        ++frame;
+    return frame;
+}
+
+// The group of the time-code mask the caret of a field's edit stands in ('h', 'm', 's', 'd').
+QChar caretGroup(controls::CSkinEditFramesEx &field)
+{
+    controls::CSkinEditFrames &edit = field.Edit();
+    return controls::FieldLetterAt(edit.GetMask(), controls::GetEditSel(edit).end);
+}
+
+// A point of a field's edit where a click puts the caret before the group's first digit.
+QPoint groupPoint(controls::CSkinEditFramesEx &field, QChar group)
+{
+    controls::CSkinEditFrames &edit = field.Edit();
+    const int first = static_cast<int>(edit.GetMask().indexOf(group));
+    const int y = edit.height() / 2;
+    int from = -1, to = -1;
+    for (int x = 0; x < edit.width(); ++x) {
+        if (edit.cursorPositionAt(QPoint(x, y)) == first) {
+            from = from < 0 ? x : from;
+            to = x;
+        }
+    }
+    EXPECT_GE(from, 0) << "no place in the field for group " << group.toLatin1();
+    return QPoint(std::max((from + to) / 2, 0), y);
+}
+
+class EditorFieldsTest : public ::testing::TestWithParam<int>
+{
+protected:
+    void SetUp() override
+    {
+        m_source = mediatest::decodeFile(TestEnv::fixture(q("mkv_h264_aac_long.mkv")), {true});
+        ASSERT_TRUE(m_source.ok);
+        m_program = std::make_unique<Program>(QStringList{q("clipwright"), TestEnv::fixture(q("mkv_h264_aac_long.mkv"))});
+        ASSERT_TRUE(m_program->started());
+        ASSERT_TRUE(m_program->opened(m_source.duration));
+        m_program->frame()->GetWidget()->resize(1280, 800);
+        Program::served();
+    }
+    void TearDown() override { m_program.reset(); }
+
+    Program &program() { return *m_program; }
+
+    // The time of the marker the field edits (found by the field's time when the row starts).
+    std::int64_t markerTime(int) const
+    {
+        SliderMarkerInfo info;
+        return m_marker >= 0 && SUCCEEDED(m_program->timeline().GetMarker(m_marker, info)) ? info.timelineTime : -1;
+    }
+
+    // Waits until the field names the frame that holds `wanted`, the timeline's cursor (position
+    // field) or marker (begin and end fields) stands at the field's time and the picture is that
+    // frame. The field's time, -1 when they never agreed.
+    std::int64_t agree(int id, std::int64_t wanted)
+    {
+        Program::served();
+        controls::CSkinEditFramesEx &field = m_program->field(id);
+        const int frame = frameAt(m_source, wanted);
+        const std::int64_t time = m_source.frames[static_cast<std::size_t>(frame)].time;
+        int shown = -1;
+        const bool met = waitFor(
+            [&] {
+                if (field.GetTime() != time ||
+                    (id == 1011 ? m_program->timeline().GetPosition() : markerTime(id)) != time)
+                    return false;
+                shown = shownFrame(*m_program->view(), m_source, frame);
+                return shown == frame;
+            },
+            kWait, "field, timeline and picture at one frame");
+        EXPECT_TRUE(met) << "wanted frame " << frame << " at " << time << "; field " << field.GetTime() << " ("
+                         << field.Edit().text().toStdString() << "), cursor " << m_program->timeline().GetPosition()
+                         << ", marker " << (id == 1011 ? -1 : markerTime(id)) << ", picture frame " << shown;
+        return met ? time : -1;
+    }
+
+    mediatest::Decoded m_source;
+    std::unique_ptr<Program> m_program;
+    User m_user;
+    std::int32_t m_marker = -1;
+};
+
+// A click on a group of each time field gives its edit the keyboard with the caret in that group;
+// typed digits and Enter move the cursor or the marker there, and the step buttons step the group
+// under the caret; the field, the timeline and the picture agree after every step. The rows: the
+// position field, and the begin field of a fragment.
+TEST_P(EditorFieldsTest, AClickedFieldTakesTheKeyboardAndTheStepsFollowItsCaret)
+{
+    const int id = GetParam();
+    Program &p = program();
+    if (id != 1011) {
+        // Markers at the third and the twentieth key frame (one a second): the begin field then
+        // shows the begin of the fragment after them.
+        for (int i = 0; i < 3; ++i)
+            p.command(33045);
+        p.command(33234);
+        for (int i = 0; i < 17; ++i)
+            p.command(33045);
+        p.command(33235);
+        ASSERT_FALSE(p.field(id).IsReadOnly());
+        ASSERT_GT(p.field(id).GetTime(), 18 * kSecond);
+        ASSERT_LT(p.field(id).GetTime(), 20 * kSecond);
+        for (std::int32_t i = 0; i < p.timeline().GetMarkerCount(); ++i) {
+            SliderMarkerInfo info;
+            if (SUCCEEDED(p.timeline().GetMarker(i, info)) && info.timelineTime == p.field(id).GetTime())
+                m_marker = i;
+        }
+        ASSERT_GE(m_marker, 0) << "no marker where the field stands";
+    }
+    controls::CSkinEditFramesEx &field = p.field(id);
+    controls::CSkinEditFrames &edit = field.Edit();
+
+    // Before any click the caret rests after the last group: "+" steps one frame.
+    const int next = frameAt(m_source, field.GetTime()) + 1;
+    m_user.click(&field.IncrementButton());
+    EXPECT_GE(agree(id, m_source.frames[static_cast<std::size_t>(next)].time), 0) << "the first +";
+    EXPECT_EQ(caretGroup(field), u'd');
+
+    // A click before the seconds' first digit, then "1200" and Enter: the first frame of second 12.
+    m_user.click(&edit, groupPoint(field, u's'));
+    Program::served();
+    ASSERT_EQ(QApplication::focusWidget(), &edit) << "the field did not take the keyboard";
+    EXPECT_EQ(caretGroup(field), u's');
+    m_user.type(q("1200"));
+    EXPECT_EQ(QApplication::focusWidget(), &edit);
+    m_user.key(Qt::Key_Return, q("\r"));
+    const std::int64_t typed = agree(id, m_source.frames[static_cast<std::size_t>(frameAt(m_source, 12 * kSecond - 1)) + 1].time);
+    ASSERT_GE(typed, 0) << "typed 12 s";
+
+    // "+" on the seconds group: a second later; the field keeps the keyboard and the group.
+    m_user.click(&edit, groupPoint(field, u's'));
+    EXPECT_EQ(caretGroup(field), u's');
+    m_user.click(&field.IncrementButton());
+    const std::int64_t stepped = agree(id, typed + kSecond);
+    EXPECT_GE(stepped, 0) << "a second up";
+    EXPECT_EQ(QApplication::focusWidget(), &edit);
+    EXPECT_EQ(caretGroup(field), u's');
+
+    // "-" on the frame group: one frame back.
+    m_user.click(&edit, groupPoint(field, u'd'));
+    EXPECT_EQ(caretGroup(field), u'd');
+    m_user.click(&field.DecrementButton());
+    EXPECT_GE(agree(id, stepped - kFrame), 0) << "a frame down";
+
+    // A press elsewhere leaves the field.
+    m_user.click(p.view()->GetSlider().GetWidget(), QPoint(2, 2));
+    Program::served();
+    EXPECT_NE(QApplication::focusWidget(), &edit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, EditorFieldsTest, ::testing::Values(1011, 1013));
+
+// The caption a button had at each of its paints.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(controls::CSkinButton &button) : m_button(button) { button.installEventFilter(this); }
+    ~PaintWatch() override { m_button.removeEventFilter(this); }
+    QString painted() const { return m_painted; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == &m_button && event->type() == QEvent::Paint)
+            m_painted = m_button.GetWindowText();
+        return false;
+    }
+
+private:
+    controls::CSkinButton &m_button;
+    QString m_painted;
+};
+
+// The marker-kind button: each kind chosen from its drop-down is drawn on it at once, and the
+// drop-down checks the current kind.
+TEST(EditorMarkerKind, TheButtonShowsTheChosenKindAtOnceAndItsMenuChecksIt)
+{
+    const QString source = TestEnv::fixture(q("mp4_h264_aac.mp4"));
+    platform::ui::ModalScript script;
+    Program p({q("clipwright"), source});
+    ASSERT_TRUE(p.started());
+    ASSERT_TRUE(p.opened(mediatest::decodeFile(source).duration));
+    auto *button = dynamic_cast<controls::CSkinButton *>(p.view()->GetDlgItem(1357));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isVisible());
+    User user;
+    struct Row
+    {
+        UINT choice;
+        const char *caption;
+    };
+    for (const Row &row : {Row{33256, "Keep"}, Row{33255, "Cut"}, Row{33256, "Keep"}}) {
+        SCOPED_TRACE(row.caption);
+        const UINT current = button->GetWindowText() == q("Keep") ? 33256 : 33255;
+        // The drop-down as the click shows it, then its choice, which it posts as a command once the
+        // button has been drawn released.
+        script.answerPopupMenu(0);
+        user.click(button);
+        Program::served();
+        QCoreApplication::processEvents();
+        PaintWatch watch(*button);
+        p.command(row.choice);
+        ASSERT_FALSE(script.asked().empty());
+        const platform::ui::ModalRequest &menu = script.asked().back();
+        ASSERT_EQ(menu.kind, platform::ui::ModalRequest::Kind::PopupMenu);
+        ASSERT_EQ(menu.menuItems.size(), 2u);
+        for (const platform::ui::ModalRequest::MenuItem &item : menu.menuItems)
+            EXPECT_EQ((item.flags & MF_CHECKED) != 0, item.id == current)
+                << item.text.toStdString() << " checked wrongly; the button read "
+                << button->GetWindowText().toStdString();
+        EXPECT_TRUE(waitFor([&] { return watch.painted() == q(row.caption); }, kWait, "the kind drawn on the button"))
+            << "last drawn: " << watch.painted().toStdString();
+        EXPECT_EQ(button->GetTooltipText(), q(row.caption));
+    }
+    EXPECT_TRUE(script.unanswered().empty());
+}
+
+// The Edit items that need a file, and Save Media File As... .
+constexpr UINT kSourceItems[] = {33234, 33235, 33018, 32797, 33011, 33237, 32773, 32799, 33166, 32772};
+
+::testing::AssertionResult greyedWithoutSource(const Program &p)
+{
+    for (const UINT id : kSourceItems) {
+        if (p.enabled(id))
+            return ::testing::AssertionFailure() << "item " << id << " (" << p.menuText(id).toStdString()
+                                                 << ") is offered with nothing loaded";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// With nothing loaded the commands that need a file are greyed, at start.
+TEST(EditorHistory, NothingLoadedGreysTheCommandsThatNeedAFile)
+{
+    Program p({q("clipwright")});
+    ASSERT_TRUE(p.started());
+    Program::served();
+    ASSERT_FALSE(p.view()->IsSourceLoaded());
+    EXPECT_TRUE(greyedWithoutSource(p));
+    EXPECT_FALSE(p.enabled(57643));
+    EXPECT_FALSE(p.enabled(57644));
+}
+
+// Undo and Redo through the whole history of a file opened from the File menu: every step the menu
+// offers changes something; where the editor is left empty the commands that need a file are greyed;
+// Redo to the end brings the file back with its timeline and its marker.
+TEST(EditorHistory, UndoToTheStartAndRedoToTheEndBringTheFileBack)
+{
+    const QString source = TestEnv::fixture(q("mp4_h264_aac.mp4"));
+    const std::int64_t length = mediatest::decodeFile(source).duration;
+    platform::ui::ModalScript script;
+    Program p({q("clipwright")});
+    ASSERT_TRUE(p.started());
+    script.answerFileDialog({source});
+    p.command(33122);
+    ASSERT_TRUE(p.opened(length));
+    p.command(33045);
+    p.command(33234);
+    ISliderControl &timeline = p.timeline();
+    const std::int32_t markers = timeline.GetMarkerCount();
+    ASSERT_GT(markers, 0);
+
+    // What the user can tell apart: the file loaded, its length, its markers.
+    const auto state = [&] {
+        return std::make_tuple(p.view()->IsSourceLoaded(), p.view()->IsSourceLoaded() ? timeline.GetLength() : 0,
+                               timeline.GetMarkerCount());
+    };
+    const auto settled = [&] {
+        Program::served();
+        EXPECT_TRUE(waitFor([&] { return !p.view()->IsMediaLibraryIndexing(); }, kWait, "an idle view"));
+        Program::served();
+    };
+    int undone = 0;
+    for (; undone < 10 && p.enabled(57643); ++undone) {
+        const auto before = state();
+        const QString label = p.menuText(57643);
+        p.command(57643);
+        settled();
+        EXPECT_NE(state(), before) << label.toStdString() << " changed nothing";
+        EXPECT_TRUE(p.enabled(57644)) << "no Redo after " << label.toStdString();
+        if (!p.view()->IsSourceLoaded()) {
+            EXPECT_TRUE(greyedWithoutSource(p)) << "after " << label.toStdString();
+        }
+    }
+    ASSERT_GT(undone, 0);
+    int redone = 0;
+    for (; redone < 10 && p.enabled(57644); ++redone) {
+        const auto before = state();
+        const QString label = p.menuText(57644);
+        p.command(57644);
+        settled();
+        EXPECT_NE(state(), before) << label.toStdString() << " changed nothing";
+    }
+    EXPECT_EQ(redone, undone);
+    EXPECT_TRUE(p.view()->IsSourceLoaded());
+    EXPECT_LE(std::llabs(timeline.GetLength() - length), 400'000);
+    EXPECT_EQ(timeline.GetMarkerCount(), markers);
+    EXPECT_TRUE(p.enabled(57643));
+    EXPECT_TRUE(script.unanswered().empty());
+}
+
+// Each undo step is named after the command that made it, also where a marker command keeps or cuts
+// out a fragment instead of adding a marker.
+struct LabelRow
+{
+    const char *name;
+    UINT kind;                 // 33255 Cut, 33256 Keep
+    std::vector<UINT> before;  // commands run first (33045 a key-frame step)
+    UINT command;
+    const char *label;
+    bool addsMarker;
+};
+
+void PrintTo(const LabelRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class EditorUndoLabelsTest : public ::testing::TestWithParam<LabelRow>
+{
+};
+
+TEST_P(EditorUndoLabelsTest, TheUndoItemNamesTheCommand)
+{
+    const LabelRow &row = GetParam();
+    const QString source = TestEnv::fixture(q("mkv_h264_aac_long.mkv"));
+    Program p({q("clipwright"), source});
+    ASSERT_TRUE(p.started());
+    ASSERT_TRUE(p.opened(mediatest::decodeFile(source).duration));
+    p.command(row.kind);
+    for (const UINT id : row.before)
+        p.command(id);
+    ISliderControl &timeline = p.timeline();
+    const std::int32_t markers = timeline.GetMarkerCount();
+    const QString previous = p.menuText(57643);
+    ASSERT_TRUE(p.enabled(row.command));
+    p.command(row.command);
+    EXPECT_NE(p.menuText(57643), previous) << "the command made no undo step";
+    EXPECT_EQ(timeline.GetMarkerCount() > markers, row.addsMarker);
+    EXPECT_TRUE(p.menuText(57643).startsWith(q("Undo (") + q(row.label) + q(")"))) << p.menuText(57643).toStdString();
+    p.command(57643);
+    EXPECT_TRUE(p.menuText(57644).startsWith(q("Redo (") + q(row.label) + q(")"))) << p.menuText(57644).toStdString();
+}
+
+constexpr UINT kStep = 33045;
+
+const LabelRow kLabelRows[] = {
+    {"CutEndOnItsBegin", 33255, {kStep, 33234}, 33235, "Add End Marker", false},
+    {"KeepEndOnItsBegin", 33256, {kStep, 33234}, 33235, "Add End Marker", false},
+    {"KeepBeginOnAFragmentEnd", 33256, {kStep, 33234, kStep, kStep, 33235}, 33234, "Add Begin Marker", false},
+    {"CutBeginOnAFragmentEnd", 33255, {kStep, 33234, kStep, kStep, 33235}, 33234, "Add Begin Marker", false},
+    {"CutOutPrevious", 33256, {kStep, 33234, kStep, kStep, 33235, kStep}, 33237, "Cut Out Previous Fragment", false},
+    {"AddEnd", 33255, {kStep, 33234, kStep}, 33235, "Add End Marker", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, EditorUndoLabelsTest, ::testing::ValuesIn(kLabelRows),
+                         [](const ::testing::TestParamInfo<LabelRow> &info) { return std::string(info.param.name); });
+
+} // namespace
