@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QPointer>
 
+#include <atomic>
+
 #include <memory>
 #include <utility>
 
@@ -28,6 +30,13 @@ QEvent::Type callEventType()
     return type;
 }
 
+void takeOverEvent([[maybe_unused]] QEvent *event)
+{
+#if defined(CLIPWRIGHT_THREAD_SANITIZER)
+    __tsan_acquire(event);
+#endif
+}
+
 class CallEvent : public QEvent
 {
 public:
@@ -47,9 +56,7 @@ public:
     }
     void takeOver()
     {
-#if defined(CLIPWRIGHT_THREAD_SANITIZER)
-        __tsan_acquire(this);
-#endif
+        takeOverEvent(this);
     }
     void run()
     {
@@ -69,6 +76,8 @@ class CallReceiver : public QObject
 public:
     bool event(QEvent *event) override
     {
+        // Taken over before the event is read at all: the posting thread wrote it.
+        takeOverEvent(event);
         if (event->type() != callEventType())
             return QObject::event(event);
         static_cast<CallEvent *>(event)->run();
@@ -76,28 +85,30 @@ public:
     }
 };
 
-QObject *receiver(QCoreApplication &app)
+// Made on the application's thread as the application object is made, so that no thread but that
+// one ever constructs it; it lives as long as the process, since calls may be posted until the end.
+std::atomic<CallReceiver *> g_receiver{nullptr};
+
+void makeReceiver()
 {
-    // Made once, by whichever thread posts first, and moved to the application's thread; it lives
-    // as long as the process, since calls may be posted until the very end.
-    static CallReceiver *const instance = [&app] {
-        auto *made = new CallReceiver;
-        made->moveToThread(app.thread());
-        return made;
-    }();
-    return instance;
+    if (!g_receiver.load(std::memory_order_acquire))
+        g_receiver.store(new CallReceiver, std::memory_order_release);
 }
 
 } // namespace
 
+Q_COREAPP_STARTUP_FUNCTION(makeReceiver)
+
 void PostToGuiThread(QObject *context, std::function<void()> call)
 {
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app || !context || !call)
+    if (!QCoreApplication::instance() || !context || !call)
         return;
     auto event = std::make_unique<CallEvent>(context, std::move(call));
     event->handOver();
-    QCoreApplication::postEvent(receiver(*app), event.release());
+    CallReceiver *receiver = g_receiver.load(std::memory_order_acquire);
+    if (!receiver)
+        return;
+    QCoreApplication::postEvent(receiver, event.release());
 }
 
 } // namespace platform
