@@ -4,24 +4,20 @@
 #include "shell/CSheartailAppApp.h"
 #include "shell/CSheartailAppView.h"
 
-#include "common/Wait.h"
 #include "components/slider/SliderApi.h"
-#include "medialib/CMediaLibraryCtrlThumbnails.h"
 
 #include "platform/ui/Menu.h"
-#include "platform/ui/MessageLoop.h"
 #include "platform/ui/ModalHook.h"
 
-#include <QApplication>
-#include <QMouseEvent>
+#include <QString>
 #include <QStringList>
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -32,132 +28,84 @@ namespace apptest {
 
 inline constexpr std::chrono::milliseconds kWait{60'000};
 
+using Intervals = std::vector<std::pair<std::int64_t, std::int64_t>>;
+
+QString q(const char *text);
+
+// How a file is opened: named on the command line, or through File > Open.
+enum class Opening { Argument, FileMenu };
+
+// The program's command line: its name, then the source when it is opened from there.
+QStringList commandLine(Opening opening, const QString &source);
+
 // The program as main() runs it, on the test's event loop.
 class Program
 {
 public:
-    explicit Program(const QStringList &arguments)
-    {
-        CSheartailAppApp::PrepareApplication(*qApp);
-        m_app.SetArguments(arguments);
-        m_started = m_app.InitInstance();
-    }
-    ~Program()
-    {
-        if (m_started && m_app.GetMainWnd())
-            m_app.GetMainWnd()->SendMessage(WM_CLOSE);
-        served();
-        m_app.ExitInstance();
-        for (QWidget *w : QApplication::topLevelWidgets())
-            w->deleteLater();
-        served();
-    }
+    explicit Program(const QStringList &arguments);
+    ~Program();
     Program(const Program &) = delete;
     Program &operator=(const Program &) = delete;
 
-    // Serves the GUI thread until no posted message waits.
-    static void served()
-    {
-        EXPECT_TRUE(clipwright::test::waitFor([] { return platform::ui::MessageLoop::PendingPostCount() == 0; }, kWait,
-                                              "the posted messages served"));
-    }
+    // Serves the GUI thread until no posted message waits (the command's or the input's work done).
+    static void served();
 
     bool started() const { return m_started; }
     platform::ui::FrameWindow *frame() const { return m_app.GetMainWnd(); }
     CSheartailAppView *view() const { return dynamic_cast<CSheartailAppView *>(m_app.GetMainView()); }
     ISliderControl *timeline() const { return view() ? view()->GetSlider().Control() : nullptr; }
+    platform::ui::Menu *menu() const { return frame() ? frame()->GetMenu() : nullptr; }
 
-    bool enabled(UINT id) const
-    {
-        platform::ui::Menu *menu = frame() ? frame()->GetMenu() : nullptr;
-        const UINT state = menu ? menu->GetMenuState(id, MF_BYCOMMAND) : kMenuStateMissing;
-        return state != kMenuStateMissing && (state & MF_GRAYED) == 0;
-    }
-    // A menu command as the menu sends it.
-    void command(UINT id)
-    {
-        frame()->PostMessage(WM_COMMAND, id, 0);
-        served();
-    }
-    // A click on one of the view's buttons, as the mouse gives it; false when it cannot be clicked.
-    bool click(int id)
-    {
-        QWidget *button = view() ? view()->GetDlgItem(id) : nullptr;
-        if (!button || !button->isVisible() || !button->isEnabled())
-            return false;
-        const QPointF at(button->width() / 2.0, button->height() / 2.0);
-        const QPointF global(button->mapToGlobal(at.toPoint()));
-        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(button, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(button, &release);
-        served();
-        return true;
-    }
+    UINT menuState(UINT idOrPosition, UINT by = MF_BYCOMMAND) const;
+    bool enabled(UINT idOrPosition, UINT by = MF_BYCOMMAND) const;
+    bool checked(UINT id) const;
+    // Nothing left to do: no posted message waits and no indexing runs.
+    bool idle() const;
+
+    // A menu command as the menu sends it: the frame gets WM_COMMAND, handled while the test pumps.
+    void command(UINT id);
+    // A click on one of the view's buttons, as the mouse gives it; false when the button is missing,
+    // hidden or disabled.
+    bool click(int id);
+    // Types into one of the view's time fields, as the keyboard gives it: Home, the digits (the
+    // field skips its separators), Enter.
+    bool type(int id, const QString &digits);
 
 private:
     CSheartailAppApp m_app;
     bool m_started = false;
 };
 
+// Waits until the program is idle.
+::testing::AssertionResult waitIdle(const Program &program);
+// Waits until `count` modal requests were asked and the program is idle after them.
+::testing::AssertionResult askedThenIdle(const Program &program, const platform::ui::ModalScript &script,
+                                         std::size_t count);
+
 // The kept intervals of the timeline control, in timeline times.
-inline std::vector<std::pair<std::int64_t, std::int64_t>> keptIntervals(ISliderControl &timeline)
-{
-    std::vector<std::pair<std::int64_t, std::int64_t>> kept;
-    for (std::int32_t i = 0; i < timeline.GetIntervalCount(); ++i) {
-        SliderIntervalInfo info{};
-        if (SUCCEEDED(timeline.GetInterval(i, info)) && info.kept)
-            kept.emplace_back(info.start, info.end);
-    }
-    return kept;
-}
+Intervals keptIntervals(ISliderControl &timeline);
 
 // Every modal request asked so far, one a line, for failure messages.
-inline std::string askedText(const platform::ui::ModalScript &script)
-{
-    QStringList lines;
-    for (const platform::ui::ModalRequest &request : script.asked())
-        lines.append(QString::number(static_cast<int>(request.kind)) + u' ' + QString::number(request.dialogId) + u' ' +
-                     request.caption + QStringLiteral(" | ") + request.text);
-    return lines.join(u'\n').toStdString();
-}
+std::string askedText(const platform::ui::ModalScript &script);
 
 // Waits until a file of the library is on the timeline of the active editing tab, `length` long
 // (within a frame).
-inline ::testing::AssertionResult onTimeline(Program &program, std::int64_t length)
-{
-    CSheartailAppView *view = program.view();
-    return clipwright::test::waitFor(
-        [&] {
-            ISliderControl *timeline = program.timeline();
-            return view->GetMediaLibraryControl() && view->GetMediaLibraryControl()->GetItemCount() == 1 &&
-                   view->GetActiveTabId() >= 0 && view->IsSourceLoaded() && timeline &&
-                   std::llabs(timeline->GetLength() - length) <= 400'000;
-        },
-        kWait, "the file on the timeline");
-}
+::testing::AssertionResult onTimeline(Program &program, std::int64_t length);
 
-// Two fragments kept with the Keep kind, placed by key-frame steps; the fragments meant.
-inline std::vector<std::pair<std::int64_t, std::int64_t>> keepTwoFragments(Program &program,
-                                                                           platform::ui::ModalScript &script)
+// Where the user puts the cursor before a marker: key-frame steps, then frame steps, from where the
+// cursor stands.
+struct Place
 {
-    std::vector<std::pair<std::int64_t, std::int64_t>> meant;
-    script.answerPopupMenu(33256);
-    EXPECT_TRUE(program.click(1357)) << "the marker-kind button";
-    ISliderControl &timeline = *program.timeline();
-    for (int fragment = 0; fragment < 2; ++fragment) {
-        std::int64_t begin = 0;
-        for (int side = 0; side < 2; ++side) {
-            EXPECT_TRUE(program.enabled(33045));
-            program.command(33045); // next key frame
-            if (side == 0)
-                begin = timeline.GetPosition();
-            else
-                meant.emplace_back(begin, timeline.GetPosition());
-            program.command(side == 0 ? 33234 : 33235);
-        }
-    }
-    return meant;
-}
+    int keySteps = 0;
+    int frameSteps = 0;
+    const char *typed = nullptr; // the digits typed into the position field first, when given
+};
+
+// Places the markers with the Keep kind, each begin and end pair keeping the fragment between
+// them; the fragments meant, in timeline times.
+Intervals markFragments(Program &program, platform::ui::ModalScript &script, const Place (&places)[2][2]);
+
+// Two fragments kept with the Keep kind, each side one key-frame step on; the fragments meant.
+Intervals keepTwoFragments(Program &program, platform::ui::ModalScript &script);
 
 } // namespace apptest

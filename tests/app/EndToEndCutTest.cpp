@@ -1,18 +1,13 @@
-#include "shell/CMainFrame.h"
-#include "shell/CSheartailAppApp.h"
-#include "shell/CSheartailAppView.h"
+#include "AppDriver.h"
 
 #include "common/MediaDecode.h"
 #include "common/TestEnv.h"
 #include "common/Wait.h"
-#include "components/slider/SliderApi.h"
 #include "dialogs/CDlgSmallWnd.h"
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 
 #include "platform/ui/FileDialog.h"
-#include "platform/ui/Menu.h"
 #include "platform/ui/MessageLoop.h"
-#include "platform/ui/ModalHook.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -20,9 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
@@ -31,8 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 // One cut made through the main window as a user makes it: the program started as main() starts
@@ -41,27 +33,11 @@
 
 namespace {
 
+using namespace apptest;
 using clipwright::test::TestEnv;
 using clipwright::test::waitFor;
 
-QString q(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-constexpr std::chrono::milliseconds kWait{60'000};
-
-enum class Opening { Argument, FileMenu };
 enum class Accuracy { Gop, Frame };
-
-// Where the user puts the cursor before a marker: key-frame steps, then frame steps, from where the
-// cursor stands.
-struct Place
-{
-    int keySteps = 0;
-    int frameSteps = 0;
-    const char *typed = nullptr; // the digits typed into the position field first, when given
-};
 
 struct CutRow
 {
@@ -74,118 +50,6 @@ struct CutRow
 // The cursor's moves before each marker; with the Keep kind each begin and end pair keeps the
 // fragment between them.
 constexpr Place kMarkers[2][2] = {{{1, 3}, {0, 8}}, {{0, 0, "00000103"}, {0, 9}}};
-
-// The program as main() runs it, on the test's event loop.
-class Program
-{
-public:
-    explicit Program(const QStringList &arguments)
-    {
-        CSheartailAppApp::PrepareApplication(*qApp);
-        m_app.SetArguments(arguments);
-        m_started = m_app.InitInstance();
-    }
-    ~Program()
-    {
-        if (m_started && m_app.GetMainWnd())
-            m_app.GetMainWnd()->SendMessage(WM_CLOSE);
-        served();
-        m_app.ExitInstance();
-        for (QWidget *w : QApplication::topLevelWidgets())
-            w->deleteLater();
-        served();
-    }
-
-    // Serves the GUI thread until no posted message waits (the command's or the input's work done).
-    static void served()
-    {
-        EXPECT_TRUE(waitFor([] { return platform::ui::MessageLoop::PendingPostCount() == 0; }, kWait,
-                            "the posted messages served"));
-    }
-
-    bool started() const { return m_started; }
-    platform::ui::FrameWindow *frame() const { return m_app.GetMainWnd(); }
-    CSheartailAppView *view() const { return dynamic_cast<CSheartailAppView *>(m_app.GetMainView()); }
-    ISliderControl *timeline() const { return view() ? view()->GetSlider().Control() : nullptr; }
-
-    UINT menuState(UINT id) const
-    {
-        platform::ui::Menu *menu = frame() ? frame()->GetMenu() : nullptr;
-        return menu ? menu->GetMenuState(id, MF_BYCOMMAND) : kMenuStateMissing;
-    }
-    bool enabled(UINT id) const
-    {
-        const UINT state = menuState(id);
-        return state != kMenuStateMissing && (state & MF_GRAYED) == 0;
-    }
-    bool checked(UINT id) const
-    {
-        const UINT state = menuState(id);
-        return state != kMenuStateMissing && (state & MF_CHECKED) != 0;
-    }
-    // A menu command as the menu sends it: the frame gets WM_COMMAND, handled while the test pumps.
-    void command(UINT id)
-    {
-        frame()->PostMessage(WM_COMMAND, id, 0);
-        served();
-    }
-
-    // A click on one of the view's buttons, as the mouse gives it; false when the button is missing,
-    // hidden or disabled.
-    bool click(int id)
-    {
-        QWidget *button = view() ? view()->GetDlgItem(id) : nullptr;
-        if (!button || !button->isVisible() || !button->isEnabled())
-            return false;
-        const QPointF at(button->width() / 2.0, button->height() / 2.0);
-        const QPointF global(button->mapToGlobal(at.toPoint()));
-        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(button, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(button, &release);
-        served();
-        return true;
-    }
-
-    // Types into one of the view's time fields, as the keyboard gives it: Home, the digits (the
-    // field skips its separators), Enter.
-    bool type(int id, const QString &digits)
-    {
-        QWidget *box = view() ? view()->GetDlgItem(id) : nullptr;
-        QLineEdit *field = box ? box->findChild<QLineEdit *>() : nullptr;
-        if (!field || !field->isVisible() || !field->isEnabled())
-            return false;
-        field->setFocus();
-        auto key = [&](int code, const QString &text) {
-            QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
-            QApplication::sendEvent(field, &press);
-            QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
-            QApplication::sendEvent(field, &release);
-        };
-        key(Qt::Key_Home, QString());
-        for (QChar c : digits)
-            key(Qt::Key_0 + c.digitValue(), QString(c));
-        key(Qt::Key_Return, QString(u'\r'));
-        served();
-        return true;
-    }
-
-private:
-    CSheartailAppApp m_app;
-    bool m_started = false;
-};
-
-// The kept intervals of the timeline control, in timeline times.
-std::vector<std::pair<std::int64_t, std::int64_t>> keptIntervals(ISliderControl &timeline)
-{
-    std::vector<std::pair<std::int64_t, std::int64_t>> kept;
-    for (std::int32_t i = 0; i < timeline.GetIntervalCount(); ++i) {
-        SliderIntervalInfo info{};
-        if (SUCCEEDED(timeline.GetInterval(i, info)) && info.kept)
-            kept.emplace_back(info.start, info.end);
-    }
-    return kept;
-}
 
 // Which source frame each output frame shows: by hash when copied, else by the best PSNR.
 std::vector<int> sourceFramesOf(const mediatest::Decoded &output, const mediatest::Decoded &source)
@@ -207,15 +71,6 @@ std::vector<int> sourceFramesOf(const mediatest::Decoded &output, const mediates
         shown.push_back(best);
     }
     return shown;
-}
-
-QString askedText(const platform::ui::ModalScript &script)
-{
-    QStringList lines;
-    for (const platform::ui::ModalRequest &request : script.asked())
-        lines.append(QString::number(static_cast<int>(request.kind)) + u' ' + QString::number(request.dialogId) + u' ' +
-                     request.caption + q(" | ") + request.text);
-    return lines.join(u'\n');
 }
 
 // The source frames a cut keeps: those whose times from the file's start (origin) lie in the kept
@@ -265,50 +120,23 @@ void openForEditing(Program &program, platform::ui::ModalScript &script, Opening
         program.command(33122);
     }
     CSheartailAppView *view = program.view();
-    ASSERT_TRUE(waitFor(
-        [&] {
-            ISliderControl *timeline = program.timeline();
-            return view->GetMediaLibraryControl() && view->GetMediaLibraryControl()->GetItemCount() == 1 &&
-                   view->GetActiveTabId() >= 0 && view->IsSourceLoaded() && timeline &&
-                   std::llabs(timeline->GetLength() - length) <= 400'000;
-        },
-        kWait, "the file on the timeline"))
-        << "the file did not reach the timeline; asked: " << askedText(script).toStdString() << "; tiles "
+    ASSERT_TRUE(onTimeline(program, length))
+        << "the file did not reach the timeline; asked: " << askedText(script) << "; tiles "
         << (view->GetMediaLibraryControl() ? view->GetMediaLibraryControl()->GetItemCount() : -1) << ", tab "
         << view->GetActiveTabId() << ", loaded " << view->IsSourceLoaded() << ", length "
         << (program.timeline() ? program.timeline()->GetLength() : -1);
 }
 
-// Places the markers with the Keep kind; the fragments meant, in timeline times.
-std::vector<std::pair<std::int64_t, std::int64_t>> markFragments(Program &program, platform::ui::ModalScript &script,
-                                                                  const Place (&places)[2][2] = kMarkers)
+// The source, named on the command line, on the timeline with the markers of kMarkers; the
+// fragments meant into `meant` when given.
+void openAndMark(Program &program, platform::ui::ModalScript &script, const QString &source, Intervals *meant = nullptr)
 {
-    std::vector<std::pair<std::int64_t, std::int64_t>> meant;
-    auto send = [&](UINT id) {
-        EXPECT_TRUE(program.enabled(id)) << id;
-        program.command(id);
-    };
-    script.answerPopupMenu(33256);
-    EXPECT_TRUE(program.click(1357)) << "the marker-kind button";
-    ISliderControl &timeline = *program.timeline();
-    for (const auto &fragment : places) {
-        std::int64_t begin = 0;
-        for (int side = 0; side < 2; ++side) {
-            if (fragment[side].typed) {
-                EXPECT_TRUE(program.type(1011, QString::fromLatin1(fragment[side].typed))) << "the position field";
-            }
-            for (int k = 0; k < fragment[side].keySteps; ++k)
-                send(33045);
-            for (int f = 0; f < fragment[side].frameSteps; ++f)
-                send(32948);
-            if (side == 0)
-                begin = timeline.GetPosition();
-            else
-                meant.emplace_back(begin, timeline.GetPosition());
-            send(side == 0 ? 33234 : 33235);
-        }
-    }
-    return meant;
+    ASSERT_TRUE(program.started());
+    ASSERT_NO_FATAL_FAILURE(
+        openForEditing(program, script, Opening::Argument, source, mediatest::decodeFile(source).duration));
+    const Intervals marked = markFragments(program, script, kMarkers);
+    if (meant)
+        *meant = marked;
 }
 
 // Counts the times the progress window is shown, also while a command runs its own loop.
@@ -360,14 +188,11 @@ TEST_P(EndToEndCutTest, KeepsTwoFragments)
     const std::int64_t length = original.duration;
 
     platform::ui::ModalScript script;
-    QStringList arguments{q("clipwright")};
-    if (row.opening == Opening::Argument)
-        arguments.append(source);
-    Program program(arguments);
+    Program program(commandLine(row.opening, source));
     ASSERT_TRUE(program.started());
     ASSERT_NO_FATAL_FAILURE(openForEditing(program, script, row.opening, source, length));
 
-    const auto meant = markFragments(program, script);
+    const auto meant = markFragments(program, script, kMarkers);
     ASSERT_EQ(keptIntervals(*program.timeline()), meant);
 
     // Frame Accuracy: checked only where the file gets it.
@@ -382,8 +207,8 @@ TEST_P(EndToEndCutTest, KeepsTwoFragments)
     EXPECT_EQ(program.checked(33108), accuracy == Accuracy::Frame);
 
     const QString output = TestEnv::makeTempDir(q("e2e")) + q("/cut.") + QFileInfo(source).suffix();
-    ASSERT_TRUE(saveAs(program, script, output)) << "the run did not end; asked: " << askedText(script).toStdString();
-    EXPECT_TRUE(script.unanswered().empty()) << askedText(script).toStdString();
+    ASSERT_TRUE(saveAs(program, script, output)) << "the run did not end; asked: " << askedText(script);
+    EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
 
     const mediatest::Decoded result = mediatest::decodeFile(output, {true});
     ASSERT_TRUE(result.ok);
@@ -419,16 +244,11 @@ TEST(EndToEndFailures, AnUnsupportedFileIsRefusedWithOneMessage)
     script.answerFileDialog({source});
     program.command(33122);
     CSheartailAppView *view = program.view();
-    // Idle once no posted message waits and no indexing runs: nothing is left to ask more.
-    ASSERT_TRUE(waitFor(
-        [&] {
-            return script.asked().size() >= 2 && platform::ui::MessageLoop::PendingPostCount() == 0 &&
-                   !view->IsMediaLibraryIndexing();
-        },
-        kWait, "the refusal and then an idle view"));
+    // Once the program is idle nothing is left to ask more.
+    ASSERT_TRUE(askedThenIdle(program, script, 2));
     EXPECT_EQ(view->GetMediaLibraryControl()->GetItemCount(), 0);
     EXPECT_FALSE(view->IsSourceLoaded());
-    ASSERT_EQ(script.asked().size(), 2u) << askedText(script).toStdString();
+    ASSERT_EQ(script.asked().size(), 2u) << askedText(script);
     const platform::ui::ModalRequest &message = script.asked()[1];
     EXPECT_EQ(message.kind, platform::ui::ModalRequest::Kind::MessageBox);
     EXPECT_TRUE(message.text.contains(q("Source File"))) << message.text.toStdString();
@@ -449,24 +269,17 @@ TEST(EndToEndFailures, SavingOntoTheSourceIsRefused)
 
     platform::ui::ModalScript script;
     Program program({q("clipwright"), source});
-    ASSERT_TRUE(program.started());
-    ASSERT_NO_FATAL_FAILURE(
-        openForEditing(program, script, Opening::Argument, source, mediatest::decodeFile(source).duration));
-    const auto meant = markFragments(program, script);
+    Intervals meant;
+    ASSERT_NO_FATAL_FAILURE(openAndMark(program, script, source, &meant));
     const std::size_t before = script.asked().size();
     script.answerFileDialog({source});
     script.answerMessageBox(IDOK).persistent();
     program.command(32772);
     CSheartailAppView *view = program.view();
-    ASSERT_TRUE(waitFor(
-        [&] {
-            return script.asked().size() >= before + 2 && platform::ui::MessageLoop::PendingPostCount() == 0 &&
-                   !view->IsMediaLibraryIndexing();
-        },
-        kWait, "the refusal and then an idle view"));
+    ASSERT_TRUE(askedThenIdle(program, script, before + 2));
     EXPECT_FALSE(view->GetProgressWindow() && view->GetProgressWindow()->IsWindowVisible());
-    ASSERT_GE(script.asked().size(), before + 2) << askedText(script).toStdString();
-    EXPECT_EQ(script.asked().back().kind, platform::ui::ModalRequest::Kind::MessageBox) << askedText(script).toStdString();
+    ASSERT_GE(script.asked().size(), before + 2) << askedText(script);
+    EXPECT_EQ(script.asked().back().kind, platform::ui::ModalRequest::Kind::MessageBox) << askedText(script);
     QFile after(source);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_TRUE(after.readAll() == bytes);
@@ -556,13 +369,6 @@ std::string editState(Program &program)
     return parts.join(q("; ")).toStdString();
 }
 
-// Waits until the command's work is done: no posted message and no indexing.
-::testing::AssertionResult idle(CSheartailAppView &view)
-{
-    return waitFor([&] { return platform::ui::MessageLoop::PendingPostCount() == 0 && !view.IsMediaLibraryIndexing(); },
-                   kWait, "an idle view");
-}
-
 enum class Road { OpenMediaFile, LoadProject, Close };
 enum class Chosen { None, DamagedFile, UnmatchedFile, DamagedProject };
 
@@ -617,14 +423,11 @@ TEST_P(EndToEndKeepsTheEdit, CancelThenDontSave)
     const QString source = TestEnv::fixture(q("mp4_h264_aac.mp4"));
     platform::ui::ModalScript script;
     Program program({q("clipwright"), source});
-    ASSERT_TRUE(program.started());
-    ASSERT_NO_FATAL_FAILURE(
-        openForEditing(program, script, Opening::Argument, source, mediatest::decodeFile(source).duration));
-    (void)markFragments(program, script);
+    ASSERT_NO_FATAL_FAILURE(openAndMark(program, script, source));
     CSheartailAppView *view = program.view();
     ASSERT_TRUE(view->IsProjectModified());
     const std::string before = editState(program);
-    ASSERT_TRUE(script.unanswered().empty()) << askedText(script).toStdString();
+    ASSERT_TRUE(script.unanswered().empty()) << askedText(script);
 
     const auto act = [&] {
         switch (row.road) {
@@ -637,7 +440,7 @@ TEST_P(EndToEndKeepsTheEdit, CancelThenDontSave)
             program.command(57602);
             break;
         }
-        return idle(*view);
+        return waitIdle(program);
     };
     const auto kindsSince = [&](std::size_t first) {
         QStringList kinds;
@@ -708,7 +511,7 @@ TEST_P(EndToEndKeepsTheEdit, CancelThenDontSave)
         EXPECT_EQ(editState(program), before);
         EXPECT_TRUE(view->IsProjectModified()) << "the changes are still unsaved";
     }
-    EXPECT_TRUE(script.unanswered().empty()) << askedText(script).toStdString();
+    EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
 }
 
 const KeepRow kKeepRows[] = {
@@ -728,10 +531,7 @@ TEST(EndToEndExit, AsksThenEndsTheProgram)
     const QString source = TestEnv::fixture(q("mp4_h264_aac.mp4"));
     platform::ui::ModalScript script;
     Program program({q("clipwright"), source});
-    ASSERT_TRUE(program.started());
-    ASSERT_NO_FATAL_FAILURE(
-        openForEditing(program, script, Opening::Argument, source, mediatest::decodeFile(source).duration));
-    (void)markFragments(program, script);
+    ASSERT_NO_FATAL_FAILURE(openAndMark(program, script, source));
     CSheartailAppView *view = program.view();
     const std::string before = editState(program);
     QWidget *window = program.frame()->GetWidget();
@@ -746,8 +546,8 @@ TEST(EndToEndExit, AsksThenEndsTheProgram)
     script.answerPopupMenu(33248);
     script.answerDialog(dialogs::kYesNoCancelTemplate, IDCANCEL);
     view->OnContextMenu(video->mapToGlobal(video->rect().center()));
-    ASSERT_TRUE(idle(*view));
-    ASSERT_EQ(script.asked().size(), first + 2) << askedText(script).toStdString();
+    ASSERT_TRUE(waitIdle(program));
+    ASSERT_EQ(script.asked().size(), first + 2) << askedText(script);
     EXPECT_EQ(script.asked()[first + 1].dialogId, dialogs::kYesNoCancelTemplate);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(editState(program), before);
@@ -763,11 +563,11 @@ TEST(EndToEndExit, AsksThenEndsTheProgram)
     QTimer::singleShot(0, window, [&] { program.frame()->PostMessage(WM_COMMAND, 57665, 0); });
     EXPECT_EQ(QApplication::exec(), 0) << "the program did not end";
     bound.stop();
-    ASSERT_EQ(script.asked().size(), first + 1) << askedText(script).toStdString();
+    ASSERT_EQ(script.asked().size(), first + 1) << askedText(script);
     EXPECT_EQ(script.asked()[first].dialogId, dialogs::kYesNoCancelTemplate);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(view->GetEditingPlayerAdv(), nullptr) << "the close was prepared";
-    EXPECT_TRUE(script.unanswered().empty()) << askedText(script).toStdString();
+    EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "common/MediaDecode.h"
 #include "common/TestEnv.h"
+#include "common/Wait.h"
 #include "controls/CSkinListCtrl.h"
 #include "core/CSettingsStore.h"
 #include "dialogs/CDialogProjectFilesRecovery.h"
@@ -29,15 +30,9 @@
 
 namespace {
 
-using apptest::kWait;
-using apptest::Program;
+using namespace apptest;
 using clipwright::test::TestEnv;
 using clipwright::test::waitFor;
-
-QString q(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // A process id that was in use and is not any more: a crashed run's.
 std::uint32_t endedProcessId()
@@ -93,9 +88,9 @@ TEST(EndToEndRecovery, TheBackupOfACrashedRunIsOfferedAndReopensTheMarkers)
     {
         Program first({q("clipwright"), source});
         ASSERT_TRUE(first.started());
-        ASSERT_TRUE(apptest::onTimeline(first, length)) << apptest::askedText(script);
-        meant = apptest::keepTwoFragments(first, script);
-        ASSERT_EQ(apptest::keptIntervals(*first.timeline()), meant);
+        ASSERT_TRUE(onTimeline(first, length)) << askedText(script);
+        meant = keepTwoFragments(first, script);
+        ASSERT_EQ(keptIntervals(*first.timeline()), meant);
         // Every edit writes the backup at once, named after the tab's project and this process.
         const QString own = q("_%1.cwp").arg(::getpid());
         QStringList backups;
@@ -128,16 +123,15 @@ TEST(EndToEndRecovery, TheBackupOfACrashedRunIsOfferedAndReopensTheMarkers)
     // OPEN on the selected row.
     recovery->SendMessage(WM_COMMAND, MAKEWPARAM(dialogs::CDialogProjectFilesRecovery::kOpen, BN_CLICKED), 0);
     Program::served();
-    ASSERT_TRUE(apptest::onTimeline(second, length)) << apptest::askedText(script);
-    ASSERT_TRUE(
-        waitFor([&] { return apptest::keptIntervals(*second.timeline()) == meant; }, kWait, "the recovered markers"));
+    ASSERT_TRUE(onTimeline(second, length)) << askedText(script);
+    ASSERT_TRUE(waitFor([&] { return keptIntervals(*second.timeline()) == meant; }, kWait, "the recovered markers"));
     EXPECT_TRUE(view->IsProjectModified());
     EXPECT_TRUE(recovery->IsWindowVisible()) << "the window stays for the other backups";
     // Save Project asks for a name, the project's own, never writing over the backup.
     const std::size_t before = script.asked().size();
     script.answerFileDialogCancel();
     second.command(33208);
-    ASSERT_EQ(script.asked().size(), before + 1) << apptest::askedText(script);
+    ASSERT_EQ(script.asked().size(), before + 1) << askedText(script);
     EXPECT_EQ(script.asked().back().kind, platform::ui::ModalRequest::Kind::FileDialog);
     EXPECT_EQ(script.asked().back().text, shown);
     EXPECT_EQ(QDir(script.asked().back().initialFolder), QFileInfo(source).dir());
@@ -207,16 +201,16 @@ TEST_P(EndToEndFragments, OutputsAreNamedAfterTheSourceInItsFolder)
     platform::ui::ModalScript script;
     Program program({q("clipwright"), source});
     ASSERT_TRUE(program.started());
-    ASSERT_TRUE(apptest::onTimeline(program, length)) << apptest::askedText(script);
-    const auto meant = apptest::keepTwoFragments(program, script);
-    ASSERT_EQ(apptest::keptIntervals(*program.timeline()), meant);
+    ASSERT_TRUE(onTimeline(program, length)) << askedText(script);
+    const auto meant = keepTwoFragments(program, script);
+    ASSERT_EQ(keptIntervals(*program.timeline()), meant);
 
     // The project dialogs, cancelled, open in the source's folder.
     for (const UINT id : {33041u, 33034u}) {
         const std::size_t before = script.asked().size();
         script.answerFileDialogCancel();
         program.command(id);
-        ASSERT_EQ(script.asked().size(), before + 1) << id << apptest::askedText(script);
+        ASSERT_EQ(script.asked().size(), before + 1) << id << askedText(script);
         EXPECT_EQ(QDir(script.asked().back().initialFolder), QDir(dir)) << id;
     }
 
@@ -241,9 +235,9 @@ TEST_P(EndToEndFragments, OutputsAreNamedAfterTheSourceInItsFolder)
     CSheartailAppView *view = program.view();
     const std::size_t before = script.asked().size();
     program.command(row.road == Road::SaveAsAllKept ? 32772 : 33086);
-    ASSERT_GT(script.asked().size(), before) << apptest::askedText(script);
+    ASSERT_GT(script.asked().size(), before) << askedText(script);
     const platform::ui::ModalRequest &asked = script.asked().back();
-    EXPECT_EQ(asked.kind, platform::ui::ModalRequest::Kind::FileDialog) << apptest::askedText(script);
+    EXPECT_EQ(asked.kind, platform::ui::ModalRequest::Kind::FileDialog) << askedText(script);
     EXPECT_EQ(QDir(asked.initialFolder), QDir(dir));
     EXPECT_EQ(proposed, q(row.proposed));
 
@@ -254,7 +248,7 @@ TEST_P(EndToEndFragments, OutputsAreNamedAfterTheSourceInItsFolder)
                    !view->GetProgressWindow()->IsWindowVisible() && view->IsSourceLoaded();
         },
         kWait, "the fragments saved"))
-        << namesIn(dir).join(u' ').toStdString() << "; asked: " << apptest::askedText(script);
+        << namesIn(dir).join(u' ').toStdString() << "; asked: " << askedText(script);
     for (int i = 0; i < 2; ++i) {
         const mediatest::Decoded out = mediatest::decodeFile(dir + u'/' + q(row.expected[i]));
         EXPECT_TRUE(out.ok) << row.expected[i];

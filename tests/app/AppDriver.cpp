@@ -1,0 +1,202 @@
+#include "AppDriver.h"
+
+#include "common/Wait.h"
+#include "medialib/CMediaLibraryCtrlThumbnails.h"
+
+#include "platform/ui/MessageLoop.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include <cstdlib>
+
+namespace apptest {
+
+using clipwright::test::waitFor;
+
+QString q(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+QStringList commandLine(Opening opening, const QString &source)
+{
+    QStringList arguments{q("clipwright")};
+    if (opening == Opening::Argument)
+        arguments.append(source);
+    return arguments;
+}
+
+Program::Program(const QStringList &arguments)
+{
+    CSheartailAppApp::PrepareApplication(*qApp);
+    m_app.SetArguments(arguments);
+    m_started = m_app.InitInstance();
+}
+
+Program::~Program()
+{
+    if (m_started && m_app.GetMainWnd())
+        m_app.GetMainWnd()->SendMessage(WM_CLOSE);
+    served();
+    m_app.ExitInstance();
+    for (QWidget *w : QApplication::topLevelWidgets())
+        w->deleteLater();
+    served();
+}
+
+void Program::served()
+{
+    EXPECT_TRUE(waitFor([] { return platform::ui::MessageLoop::PendingPostCount() == 0; }, kWait,
+                        "the posted messages served"));
+}
+
+UINT Program::menuState(UINT idOrPosition, UINT by) const
+{
+    return menu() ? menu()->GetMenuState(idOrPosition, by) : kMenuStateMissing;
+}
+
+bool Program::enabled(UINT idOrPosition, UINT by) const
+{
+    const UINT state = menuState(idOrPosition, by);
+    return state != kMenuStateMissing && (state & MF_GRAYED) == 0;
+}
+
+bool Program::checked(UINT id) const
+{
+    const UINT state = menuState(id);
+    return state != kMenuStateMissing && (state & MF_CHECKED) != 0;
+}
+
+bool Program::idle() const
+{
+    return platform::ui::MessageLoop::PendingPostCount() == 0 && view() && !view()->IsMediaLibraryIndexing();
+}
+
+void Program::command(UINT id)
+{
+    frame()->PostMessage(WM_COMMAND, id, 0);
+    served();
+}
+
+bool Program::click(int id)
+{
+    QWidget *button = view() ? view()->GetDlgItem(id) : nullptr;
+    if (!button || !button->isVisible() || !button->isEnabled())
+        return false;
+    const QPointF at(button->width() / 2.0, button->height() / 2.0);
+    const QPointF global(button->mapToGlobal(at.toPoint()));
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(button, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(button, &release);
+    served();
+    return true;
+}
+
+bool Program::type(int id, const QString &digits)
+{
+    QWidget *box = view() ? view()->GetDlgItem(id) : nullptr;
+    QLineEdit *field = box ? box->findChild<QLineEdit *>() : nullptr;
+    if (!field || !field->isVisible() || !field->isEnabled())
+        return false;
+    field->setFocus();
+    auto key = [&](int code, const QString &text) {
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+        QApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
+        QApplication::sendEvent(field, &release);
+    };
+    key(Qt::Key_Home, QString());
+    for (QChar c : digits)
+        key(Qt::Key_0 + c.digitValue(), QString(c));
+    key(Qt::Key_Return, QString(u'\r'));
+    served();
+    return true;
+}
+
+::testing::AssertionResult waitIdle(const Program &program)
+{
+    return waitFor([&] { return program.idle(); }, kWait, "the program idle");
+}
+
+::testing::AssertionResult askedThenIdle(const Program &program, const platform::ui::ModalScript &script,
+                                         std::size_t count)
+{
+    return waitFor([&] { return script.asked().size() >= count && program.idle(); }, kWait,
+                   "the modal requests asked and then an idle program");
+}
+
+Intervals keptIntervals(ISliderControl &timeline)
+{
+    Intervals kept;
+    for (std::int32_t i = 0; i < timeline.GetIntervalCount(); ++i) {
+        SliderIntervalInfo info{};
+        if (SUCCEEDED(timeline.GetInterval(i, info)) && info.kept)
+            kept.emplace_back(info.start, info.end);
+    }
+    return kept;
+}
+
+std::string askedText(const platform::ui::ModalScript &script)
+{
+    QStringList lines;
+    for (const platform::ui::ModalRequest &request : script.asked())
+        lines.append(QString::number(static_cast<int>(request.kind)) + u' ' + QString::number(request.dialogId) + u' ' +
+                     request.caption + q(" | ") + request.text);
+    return lines.join(u'\n').toStdString();
+}
+
+::testing::AssertionResult onTimeline(Program &program, std::int64_t length)
+{
+    CSheartailAppView *view = program.view();
+    return waitFor(
+        [&] {
+            ISliderControl *timeline = program.timeline();
+            return view->GetMediaLibraryControl() && view->GetMediaLibraryControl()->GetItemCount() == 1 &&
+                   view->GetActiveTabId() >= 0 && view->IsSourceLoaded() && timeline &&
+                   std::llabs(timeline->GetLength() - length) <= 400'000;
+        },
+        kWait, "the file on the timeline");
+}
+
+Intervals markFragments(Program &program, platform::ui::ModalScript &script, const Place (&places)[2][2])
+{
+    Intervals meant;
+    auto send = [&](UINT id) {
+        EXPECT_TRUE(program.enabled(id)) << id;
+        program.command(id);
+    };
+    script.answerPopupMenu(33256);
+    EXPECT_TRUE(program.click(1357)) << "the marker-kind button";
+    ISliderControl &timeline = *program.timeline();
+    for (const auto &fragment : places) {
+        std::int64_t begin = 0;
+        for (int side = 0; side < 2; ++side) {
+            if (fragment[side].typed) {
+                EXPECT_TRUE(program.type(1011, QString::fromLatin1(fragment[side].typed))) << "the position field";
+            }
+            for (int k = 0; k < fragment[side].keySteps; ++k)
+                send(33045); // next key frame
+            for (int f = 0; f < fragment[side].frameSteps; ++f)
+                send(32948); // next frame
+            if (side == 0)
+                begin = timeline.GetPosition();
+            else
+                meant.emplace_back(begin, timeline.GetPosition());
+            send(side == 0 ? 33234 : 33235);
+        }
+    }
+    return meant;
+}
+
+Intervals keepTwoFragments(Program &program, platform::ui::ModalScript &script)
+{
+    constexpr Place kKeyFrameSteps[2][2] = {{{1, 0}, {1, 0}}, {{1, 0}, {1, 0}}};
+    return markFragments(program, script, kKeyFrameSteps);
+}
+
+} // namespace apptest
