@@ -1,5 +1,7 @@
 #include "platform/base/PostCall.h"
 
+#include "platform/base/HandOver.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
@@ -9,17 +11,6 @@
 #include <memory>
 #include <utility>
 
-#if defined(__SANITIZE_THREAD__)
-#define CLIPWRIGHT_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define CLIPWRIGHT_THREAD_SANITIZER 1
-#endif
-#endif
-#if defined(CLIPWRIGHT_THREAD_SANITIZER)
-#include <sanitizer/tsan_interface.h>
-#endif
-
 namespace platform {
 
 namespace {
@@ -28,13 +19,6 @@ QEvent::Type callEventType()
 {
     static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
     return type;
-}
-
-void takeOverEvent([[maybe_unused]] QEvent *event)
-{
-#if defined(CLIPWRIGHT_THREAD_SANITIZER)
-    __tsan_acquire(event);
-#endif
 }
 
 class CallEvent : public QEvent
@@ -48,16 +32,8 @@ public:
     CallEvent(const CallEvent &) = delete;
     CallEvent &operator=(const CallEvent &) = delete;
 
-    void handOver()
-    {
-#if defined(CLIPWRIGHT_THREAD_SANITIZER)
-        __tsan_release(this);
-#endif
-    }
-    void takeOver()
-    {
-        takeOverEvent(this);
-    }
+    void handOver() { HandOver(this); }
+    void takeOver() { TakeOver(this); }
     void run()
     {
         takeOver();
@@ -77,7 +53,7 @@ public:
     bool event(QEvent *event) override
     {
         // Taken over before the event is read at all: the posting thread wrote it.
-        takeOverEvent(event);
+        TakeOver(event);
         if (event->type() != callEventType())
             return QObject::event(event);
         static_cast<CallEvent *>(event)->run();

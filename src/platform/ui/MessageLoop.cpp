@@ -2,6 +2,7 @@
 
 #include "platform/ui/Window.h"
 
+#include "platform/base/HandOver.h"
 #include "platform/base/MessageNames.h"
 
 #include <QCoreApplication>
@@ -21,17 +22,6 @@
 #include <utility>
 #include <vector>
 
-#if defined(__SANITIZE_THREAD__)
-#define CLIPWRIGHT_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define CLIPWRIGHT_THREAD_SANITIZER 1
-#endif
-#endif
-#if defined(CLIPWRIGHT_THREAD_SANITIZER)
-#include <sanitizer/tsan_interface.h>
-#endif
-
 namespace platform::ui {
 
 namespace {
@@ -39,17 +29,13 @@ namespace {
 // A wake event travels to the GUI thread through Qt's event queue, whose lock the thread sanitizer
 // cannot see in a library built without it: the hand-over is told to it, so that the event written
 // on a worker and read on the GUI thread is seen ordered.
-void handOverEvent([[maybe_unused]] QEvent *event)
+void handOverEvent(QEvent *event)
 {
-#if defined(CLIPWRIGHT_THREAD_SANITIZER)
-    __tsan_release(event);
-#endif
+    platform::HandOver(event);
 }
-void takeOverEvent([[maybe_unused]] QEvent *event)
+void takeOverEvent(QEvent *event)
 {
-#if defined(CLIPWRIGHT_THREAD_SANITIZER)
-    __tsan_acquire(event);
-#endif
+    platform::TakeOver(event);
 }
 
 struct SendRequest
