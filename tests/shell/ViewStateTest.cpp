@@ -259,11 +259,12 @@ protected:
 // ---- command state ----
 
 // With nothing loaded only opening, loading and leaving stay in the File menu, and only while the
-// library is empty; the editing state goes and the marker kind stays.
+// library is empty; Save Media File As goes with the source whatever the library holds; the editing
+// state goes and the marker kind stays.
 TEST_F(ViewStateTest, EraseAllSettingsGreysTheFileMenuOnlyWithAnEmptyLibrary)
 {
     const UINT kept[] = {33122, 33034, 57665};
-    const UINT greyed[] = {32772, 33207, 33086, 57602, 33208, 33041};
+    const UINT greyed[] = {33207, 33086, 57602, 33208, 33041};
     for (const bool library : {false, true}) {
         SCOPED_TRACE(library ? "items in the library" : "empty library");
         if (library)
@@ -277,7 +278,7 @@ TEST_F(ViewStateTest, EraseAllSettingsGreysTheFileMenuOnlyWithAnEmptyLibrary)
             EXPECT_EQ(enabled(id), library) << id;
         // The Recent Files sub-menu is never greyed by position.
         EXPECT_EQ(menu()->GetSubMenu(0)->GetMenuState(1, MF_BYPOSITION) & MF_GRAYED, 0u);
-        for (const UINT id : {32794u, 32797u, 1019u, 33045u, 32948u, 32902u})
+        for (const UINT id : {32772u, 32794u, 32797u, 1019u, 33045u, 32948u, 32902u})
             EXPECT_FALSE(enabled(id)) << id;
         for (const int id : {141, 140, 139, 1005, 1009, 1195, 202})
             EXPECT_FALSE(buttonEnabled(id)) << id;
