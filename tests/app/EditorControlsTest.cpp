@@ -1,8 +1,11 @@
+#include "AppDriver.h"
+
 #include "shell/CMainFrame.h"
 #include "shell/CSheartailAppApp.h"
 #include "shell/CSheartailAppView.h"
 
 #include "common/MediaDecode.h"
+#include "common/PictureLuma.h"
 #include "common/TestEnv.h"
 #include "common/Wait.h"
 #include "components/slider/SliderApi.h"
@@ -42,14 +45,12 @@
 namespace {
 
 using clipwright::test::TestEnv;
+using mediatest::luma;
 using clipwright::test::waitFor;
 
-QString q(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using apptest::kWait;
+using apptest::q;
 
-constexpr std::chrono::milliseconds kWait{60'000};
 constexpr std::int64_t kFrame = 400'000; // 25 fps
 constexpr std::int64_t kSecond = 10'000'000;
 
@@ -99,58 +100,19 @@ private:
 };
 
 // The program as main() runs it, on the test's event loop, with one file given on its command line.
-class Program
+class Program : public apptest::Program
 {
 public:
-    explicit Program(const QStringList &arguments)
-    {
-        CSheartailAppApp::PrepareApplication(*qApp);
-        m_app.SetArguments(arguments);
-        m_started = m_app.InitInstance();
-    }
-    ~Program()
-    {
-        if (m_started && m_app.GetMainWnd())
-            m_app.GetMainWnd()->SendMessage(WM_CLOSE);
-        served();
-        m_app.ExitInstance();
-        for (QWidget *w : QApplication::topLevelWidgets())
-            w->deleteLater();
-        served();
-    }
-    Program(const Program &) = delete;
-    Program &operator=(const Program &) = delete;
+    using apptest::Program::Program;
 
-    // Serves the GUI thread until no posted message waits.
-    static void served()
-    {
-        EXPECT_TRUE(waitFor([] { return platform::ui::MessageLoop::PendingPostCount() == 0; }, kWait,
-                            "the posted messages served"));
-    }
-
-    bool started() const { return m_started; }
-    platform::ui::FrameWindow *frame() const { return m_app.GetMainWnd(); }
-    CSheartailAppView *view() const { return dynamic_cast<CSheartailAppView *>(m_app.GetMainView()); }
     ISliderControl &timeline() const { return *view()->GetSlider().Control(); }
 
-    UINT menuState(UINT id) const
-    {
-        platform::ui::Menu *menu = frame() ? frame()->GetMenu() : nullptr;
-        return menu ? menu->GetMenuState(id, MF_BYCOMMAND) : kMenuStateMissing;
-    }
     bool enabled(UINT id) const
     {
         const UINT state = menuState(id);
         return state != kMenuStateMissing && (state & (MF_GRAYED | MF_DISABLED)) == 0;
     }
     QString menuText(UINT id) const { return frame()->GetMenu()->GetMenuString(id, MF_BYCOMMAND); }
-    // A menu command as the menu sends it.
-    void command(UINT id)
-    {
-        frame()->PostMessage(WM_COMMAND, id, 0);
-        served();
-    }
-
     controls::CSkinEditFramesEx &field(int id) const
     {
         return *dynamic_cast<controls::CSkinEditFramesEx *>(view()->GetDlgItem(id));
@@ -167,25 +129,7 @@ public:
             },
             kWait, "the file on the timeline");
     }
-
-private:
-    CSheartailAppApp m_app;
-    bool m_started = false;
 };
-
-// The luma plane of an RGB picture (limited range), as the decoder's planes hold it.
-std::vector<std::uint8_t> luma(const QImage &picture)
-{
-    std::vector<std::uint8_t> plane;
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < rgb.height(); ++y) {
-        const auto *row = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
-        for (int x = 0; x < rgb.width(); ++x)
-            plane.push_back(static_cast<std::uint8_t>(
-                16 + ((66 * qRed(row[x]) + 129 * qGreen(row[x]) + 25 * qBlue(row[x]) + 128) >> 8)));
-    }
-    return plane;
-}
 
 // The source frame the video window shows: its picture, letterboxed at the source's shape, brought
 // back to the source's size and matched against the decoded frames near `around`; -1 without one.

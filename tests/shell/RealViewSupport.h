@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <utility>
+
 // The set-up shared by the view tests that load real sources: the suite's own hive files, the media
 // components and filters of the program's folder, and the view created in a frame that has the
 // program's menu.
@@ -54,6 +57,28 @@ inline void PlaceView(CSheartailAppView &view, platform::ui::FrameWindow &frame)
 {
     ASSERT_TRUE(view.CreateView(&frame));
     frame.setCentralWidget(view.GetWidget());
+}
+
+// Has the program make its main windows as it does at start, with a `View` for the view; `made` is
+// set to the view when it is made.
+template <class View>
+void MakeMainWindows(CSheartailAppApp &app, View *&made)
+{
+    app.SetMainWindowFactory([&made](CSheartailAppApp &owner) {
+        auto frame = std::make_unique<CMainFrame>();
+        frame->Create(owner.GetArguments());
+        auto view = std::make_unique<View>(owner);
+        view->SetMainFrame(frame.get());
+        EXPECT_TRUE(view->CreateView(frame.get()));
+        frame->setCentralWidget(view->GetWidget());
+        frame->SetView(view.get(), view.get());
+        made = view.get();
+        CSheartailAppApp::MainWindows windows;
+        windows.view = view.get();
+        windows.ownedView = std::move(view);
+        windows.frame = std::move(frame);
+        return windows;
+    });
 }
 
 } // namespace realview

@@ -4,6 +4,7 @@
 #include "shell/CSheartailAppApp.h"
 
 #include "common/MediaDecode.h"
+#include "common/PictureLuma.h"
 #include "common/TestEnv.h"
 #include "common/Wait.h"
 #include "components/filters/AudioRenderer.h"
@@ -48,6 +49,7 @@ namespace {
 
 using clipwright::test::kWaitBound;
 using clipwright::test::TestEnv;
+using mediatest::luma;
 using clipwright::test::waitFor;
 using Access = ViewPlaybackFramesAccess;
 
@@ -63,20 +65,6 @@ public:
 protected:
     ISliderControl *TimelineControl() const override { return const_cast<slider::SliderWidget *>(&control); }
 };
-
-// The luma plane of a shown RGB picture (limited range), as the decoder's planes hold it.
-std::vector<std::uint8_t> luma(const QImage &picture)
-{
-    std::vector<std::uint8_t> plane;
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < rgb.height(); ++y) {
-        const auto *row = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
-        for (int x = 0; x < rgb.width(); ++x)
-            plane.push_back(static_cast<std::uint8_t>(
-                16 + ((66 * qRed(row[x]) + 129 * qGreen(row[x]) + 25 * qBlue(row[x]) + 128) >> 8)));
-    }
-    return plane;
-}
 
 class ViewPlaybackFramesTest : public ::testing::Test
 {

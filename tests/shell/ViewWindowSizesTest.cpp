@@ -6,6 +6,7 @@
 #include "common/TestEnv.h"
 #include "common/Wait.h"
 #include "core/SettingsTestSupport.h"
+#include "RealViewSupport.h"
 
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/Resources.h"
@@ -81,21 +82,7 @@ protected:
     {
         m_app = std::make_unique<CSheartailAppApp>();
         m_app->SetArguments({q("clipwright")});
-        m_app->SetMainWindowFactory([this](CSheartailAppApp &app) {
-            auto frame = std::make_unique<CMainFrame>();
-            frame->Create(app.GetArguments());
-            auto view = std::make_unique<CSheartailAppView>(app);
-            view->SetMainFrame(frame.get());
-            EXPECT_TRUE(view->CreateView(frame.get()));
-            frame->setCentralWidget(view->GetWidget());
-            frame->SetView(view.get(), view.get());
-            m_view = view.get();
-            CSheartailAppApp::MainWindows windows;
-            windows.view = view.get();
-            windows.ownedView = std::move(view);
-            windows.frame = std::move(frame);
-            return windows;
-        });
+        realview::MakeMainWindows(*m_app, m_view);
         ASSERT_TRUE(m_app->InitInstance());
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
