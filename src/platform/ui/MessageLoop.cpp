@@ -153,6 +153,13 @@ Dispatcher *dispatcher()
     return h.dispatcher.data();
 }
 
+// Made on the GUI thread as the application object is made, so that a worker's first call never
+// constructs it.
+void makeDispatcherAtStart()
+{
+    (void)dispatcher();
+}
+
 // Caller holds the mailbox lock.
 void wakeLocked(Mailbox &m)
 {
@@ -252,6 +259,8 @@ PreTranslators &preTranslators()
 }
 
 } // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(makeDispatcherAtStart)
 
 namespace detail {
 
