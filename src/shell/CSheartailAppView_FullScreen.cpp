@@ -92,14 +92,23 @@ void CSheartailAppView::EnterFullScreen()
         m_mediaLibraryPlayerSlider->setGeometry(screen.left(), screen.bottom() + 1 - kPreviewStripHeight - sliderH,
                                                 screen.width(), sliderH);
     } else {
+        // The input button stays hidden: the strip's layout leaves the input/output panel out, so
+        // the button would keep a place of the windowed layout, over the strip's own controls.
         showAll({m_slider.GetWidget(), m_editPosition.get(), m_lblDuration2.get(), m_btnRemoveMarkers.get(),
                  m_btnKeepFragment.get(), m_btnInvert.get(), m_btnAudioSilence.get(), m_editBegin.get(),
                  m_editEnd.get(), m_btnSave.get(), m_btnBrowseOutput.get(), m_btnStartPreview.get(), m_btnZoom.get(),
-                 m_btnInput.get(), m_btnSaveDropDown.get(), m_btnCutDropDown.get()});
+                 m_btnSaveDropDown.get(), m_btnCutDropDown.get()});
         ShowEditingControls(true);
         showAll({m_volumeSlider.get(), m_btnMute.get(), m_btnPrevKeyFrame.get(), m_btnPrevFrame.get(),
                  m_editingPlayback != 0 ? m_btnPause.get() : m_btnPlay.get(), m_btnStop.get(), m_btnNextFrame.get(),
                  m_btnNextKeyFrame.get(), m_btnBrowseScreenshot.get(), m_btnScreenshot.get()});
+    }
+
+    // 6: the player draws into the full-screen window; the view's own video window, empty now,
+    // would cover the strip's middle. Leaving shows it again as it was.
+    if (m_videoWindow) {
+        m_hiddenChildren.emplace_back(m_videoWindow.get(), m_videoWindow->isVisible());
+        m_videoWindow->hide();
     }
 
     // 6, 7: the frame becomes a frameless strip that stays on top, without its menu.

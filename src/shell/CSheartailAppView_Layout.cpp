@@ -367,6 +367,13 @@ void CSheartailAppView::LayoutEditingPanel(const QRect &client)
             left += size.width() + 2;
     }
     const QSize zoomSize = buttonSize(m_btnZoom.get());
+    if (fullScreen) {
+        // The strip shows the zoom button without the scale slider: the button takes the right end.
+        const bool fits = W - 4 - zoomSize.width() >= freeLeft;
+        place(m_btnZoom.get(), QPoint(fits ? W - 4 - zoomSize.width() : W - 4, top(zoomSize.height())),
+              fits ? zoomSize : QSize(0, 0));
+        return;
+    }
     const int room = W - 4 - freeLeft - zoomSize.width() - 2;
     const int scaleWidth = std::min(150 * s, room);
     if (scaleWidth >= 60 * s) {
@@ -429,15 +436,16 @@ void CSheartailAppView::layoutFullScreen(const QRect &client)
     place(m_btnScreenshot.get(), QPoint(shotX, rowY), shotSize);
     place(m_btnBrowseScreenshot.get(), QPoint(shotX - 2 - browseSize.width(), rowY), browseSize);
     const int volumeX = shotX - (browseSize.width() + 100 * s + 6 + 17);
-    place(m_volumeSlider.get(), volumeX, rowY, 108 * s, 38 * s);
+    // Centred on the buttons, so that the slider, higher than they are, ends at the screen's edge.
+    place(m_volumeSlider.get(), volumeX, rowY + (34 * s - 38 * s) / 2, 108 * s, 38 * s);
     const QSize muteSize = buttonSize(m_btnMute.get());
     place(m_btnMute.get(), QPoint(volumeX - muteSize.width(), rowY), muteSize);
 
-    // With the editing player the timeline and the editing panel sit above the row.
+    // With the editing player the timeline and the editing panel sit above the row. The rows of
+    // the windowed layout above the timeline are hidden here, so the timeline starts at the top.
     if (GetPreviewPlayer() == nullptr) {
         const QRect above(0, 0, W, H - rowH);
-        const int headerH = buttonSize(m_btnAddMediaFiles.get()).height();
-        const int timelineTop = thinThickness(m_btnMaximizeMediaLibrary.get(), s) + headerH + 2;
+        const int timelineTop = 0;
         LayoutEditingPanel(above);
         const int panelTop = m_btnSave->geometry().top();
         place(m_slider.GetWidget(), 0, timelineTop, W, panelTop - 4 - timelineTop);

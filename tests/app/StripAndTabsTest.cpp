@@ -1,0 +1,311 @@
+#include "AppDriver.h"
+
+#include "shell/CFullscreenWnd.h"
+
+#include "common/MediaDecode.h"
+#include "common/TestEnv.h"
+#include "common/Wait.h"
+#include "controls/CSimpleSlider.h"
+#include "controls/CSkinClosableTab.h"
+#include "controls/CSkinProjectTab.h"
+
+#include "platform/ui/ModalHook.h"
+#include "timeline/CTimelinesXml.h"
+#include "platform/ui/Screen.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QWidget>
+#include <QtTest/qtestspontaneevent.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+// What the user sees of the full-screen strip and of the editing tabs over the video, on the
+// program started whole and driven by the mouse as the window system delivers it.
+
+namespace {
+
+using apptest::kWait;
+using apptest::Program;
+using apptest::q;
+using clipwright::test::TestEnv;
+using clipwright::test::waitFor;
+
+// Mouse input as the window system delivers it: spontaneous events, through the application.
+class Mouse
+{
+public:
+    void send(QWidget *widget, QPoint at, QEvent::Type type, Qt::MouseButton button = Qt::LeftButton)
+    {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease || type == QEvent::MouseMove
+                                          ? Qt::NoButton
+                                          : Qt::MouseButtons(button);
+        QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), button, held, Qt::NoModifier);
+        event.setTimestamp(++m_time);
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        QApplication::instance()->notify(widget, &event);
+    }
+    void click(QWidget *widget, QPoint at)
+    {
+        QPointer<QWidget> target(widget);
+        send(widget, at, QEvent::MouseButtonPress);
+        if (target)
+            send(target, at, QEvent::MouseButtonRelease);
+        m_time += 1000; // no double click
+    }
+    // Press, release, then the second press as a double click and its release.
+    void doubleClick(QWidget *widget, QPoint at)
+    {
+        QPointer<QWidget> target(widget);
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                        QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease})
+            if (target)
+                send(target, at, type);
+        m_time += 1000;
+    }
+    // The cursor goes there first, as the window system moves it before it reports the move.
+    void move(QWidget *widget, QPoint at)
+    {
+        QCursor::setPos(widget->mapToGlobal(at));
+        send(widget, at, QEvent::MouseMove, Qt::NoButton);
+    }
+
+private:
+    quint64 m_time = 1;
+};
+
+QString review(const char *name)
+{
+    const QString folder = TestEnv::binDir() + q("/../review");
+    QDir().mkpath(folder);
+    return QDir(folder).absoluteFilePath(q(name));
+}
+
+// A name for a control in failure messages: its id, or its class.
+std::string nameOf(QWidget *w)
+{
+    if (const auto *window = platform::ui::Window::FromWidget(w); window && window->GetDlgCtrlID() != 0 &&
+                                                                  window->GetDlgCtrlID() != 0xFFFF)
+        return std::to_string(window->GetDlgCtrlID());
+    return w->metaObject()->className();
+}
+
+::testing::AssertionResult opened(Program &program, std::int64_t length)
+{
+    return waitFor(
+        [&] {
+            ISliderControl *timeline = program.timeline();
+            return program.idle() && program.view()->IsSourceLoaded() && timeline &&
+                   std::llabs(timeline->GetLength() - length) <= 400'000;
+        },
+        kWait, "the file on the timeline");
+}
+
+// Full screen entered with a double click on the video and the strip brought up by a move of the
+// mouse: at each width of the screen every control of the strip's rows (timeline, editing row,
+// transport row) shows whole inside the strip, nothing covers another, and no empty band runs
+// across the strip.
+TEST(FullScreenStrip, EveryControlOfItsRowsShowsWholeAndUncovered)
+{
+    const QString source = TestEnv::fixture(q("mkv_h264_aac_long.mkv"));
+    Program program({q("clipwright"), source});
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(opened(program, mediatest::decodeFile(source).duration));
+    CSheartailAppView &view = *program.view();
+    QWidget *frame = view.GetWidget()->window();
+    frame->resize(1280, 800);
+    Program::served();
+
+    Mouse mouse;
+    QWidget *video = view.GetDlgItem(1016);
+    ASSERT_TRUE(video && video->isVisible());
+    mouse.doubleClick(video, video->rect().center());
+    ASSERT_TRUE(waitFor([&] { return view.IsFullScreen(); }, kWait, "full screen after a double click on the video"));
+    CFullscreenWnd *window = view.GetFullScreenWindow();
+    ASSERT_NE(window, nullptr);
+    mouse.move(window, window->rect().center());
+    ASSERT_TRUE(waitFor([&] { return frame->isVisible(); }, kWait, "the strip shown by a mouse move"));
+    const QRect screen = platform::ui::PrimaryScreenRect();
+    ASSERT_EQ(frame->height(), 323);
+
+    const int rowIds[] = {
+        1011, 1178, 200, 1173, 140, 1174, 139, 1018, 1230, 1229, // transport row
+        1357, 1005, 1326, 1195, 1013, 1014, 1009, 1373,          // editing row
+    };
+    // The zoom button ends the editing row where the width leaves room for it; else it is folded
+    // away (the View menu holds its commands).
+    const struct
+    {
+        int width;
+        bool zoom;
+    } rows[] = {{1024, false}, {1280, true}, {1920, true}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.width);
+        const int width = row.width;
+        // The strip as wide as a screen of that width, the mouse resting over it.
+        frame->setGeometry(screen.left(), screen.bottom() + 1 - 323, width, 323);
+        Program::served();
+        QWidget *strip = view.GetWidget();
+        ASSERT_EQ(strip->width(), width);
+        mouse.move(strip, QPoint(width / 2, strip->height() - 2));
+        Program::served();
+        ASSERT_TRUE(frame->isVisible()) << "the strip hid under the mouse";
+
+        std::vector<QWidget *> expected;
+        for (const int id : rowIds)
+            expected.push_back(view.GetDlgItem(id));
+        if (row.zoom)
+            expected.push_back(view.GetDlgItem(1358));
+        expected.push_back(view.GetDlgItem(141)->isVisible() ? view.GetDlgItem(141) : view.GetDlgItem(1001));
+        expected.push_back(view.GetDlgItem(1404)->isVisible() ? view.GetDlgItem(1404) : view.GetDlgItem(1405));
+        expected.push_back(view.GetDlgItem(1406)->isVisible() ? view.GetDlgItem(1406) : view.GetDlgItem(1407));
+        expected.push_back(view.GetSlider().GetWidget());
+        QWidget *volume = nullptr;
+        for (QWidget *child : strip->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (dynamic_cast<controls::CSimpleSlider *>(child))
+                volume = child;
+        expected.push_back(volume);
+        for (QWidget *control : expected) {
+            ASSERT_NE(control, nullptr);
+            EXPECT_TRUE(control->isVisible()) << nameOf(control) << " hidden";
+            EXPECT_FALSE(control->geometry().isEmpty()) << nameOf(control) << " has no size";
+            EXPECT_TRUE(strip->rect().contains(control->geometry())) << nameOf(control) << " reaches out of the strip";
+        }
+
+        // Nothing that shows covers another, and every row of pixels across the strip belongs to a
+        // control or to a gap of a few pixels between two of them.
+        std::vector<QWidget *> shown;
+        for (QWidget *child : strip->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (child->isVisible() && !child->geometry().isEmpty())
+                shown.push_back(child);
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            for (std::size_t j = i + 1; j < shown.size(); ++j)
+                EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
+                    << nameOf(shown[i]) << " and " << nameOf(shown[j]) << " overlap";
+        std::vector<bool> covered(static_cast<std::size_t>(strip->height()), false);
+        for (QWidget *child : shown)
+            for (int y = std::max(child->geometry().top(), 0); y <= std::min(child->geometry().bottom(), strip->height() - 1); ++y)
+                covered[static_cast<std::size_t>(y)] = true;
+        int gap = 0;
+        for (int y = 0; y < strip->height(); ++y) {
+            gap = covered[static_cast<std::size_t>(y)] ? 0 : gap + 1;
+            EXPECT_LE(gap, 8) << "an empty band across the strip at y " << y;
+            if (gap > 8)
+                break;
+        }
+        if (width == 1280) {
+            EXPECT_TRUE(frame->grab().save(review("app_look_fullscreen_strip.png")));
+        }
+    }
+
+    // Escape leaves: the video window shows the picture again in the window.
+    view.LeaveFullScreen();
+    Program::served();
+    EXPECT_FALSE(view.IsFullScreen());
+    EXPECT_TRUE(video->isVisible());
+    EXPECT_FALSE(video->geometry().isEmpty());
+}
+
+// The files of the editing tab on the timeline, by name.
+QStringList editedFiles(Program &program)
+{
+    QStringList files;
+    ISliderControl *timeline = program.timeline();
+    CTimelinesXml reader;
+    KVN_TimeLine edited;
+    if (!timeline || reader.LoadString(timeline->GetTimelineXml()) != S_OK || FAILED(reader.ReadTimeline(edited)) ||
+        edited.groups.empty() || edited.groups[0].tracks.empty())
+        return files;
+    for (const KVN_TimeLineClip &clip : edited.groups[0].tracks[0].clips)
+        files.append(QFileInfo(clip.src).fileName());
+    return files;
+}
+
+::testing::AssertionResult editing(Program &program, const QString &file)
+{
+    return waitFor(
+        [&] {
+            return program.idle() && program.view()->IsSourceLoaded() && editedFiles(program) == QStringList{file};
+        },
+        kWait, "the file in the editor");
+}
+
+// Two files opened one after the other each keep an editing tab over the video; a click on the
+// tab that is not active switches the editor to its file, and back.
+TEST(EditingTabs, AClickOnAnInactiveTabSwitchesTheEditorToIt)
+{
+    // Copies of one file: the library holds files of one format only.
+    const QString folder = TestEnv::makeTempDir(q("tabs"));
+    const QString first = folder + q("/first.mp4");
+    const QString second = folder + q("/second.mp4");
+    for (const QString &path : {first, second})
+        ASSERT_TRUE(QFile::copy(TestEnv::fixture(q("mp4_h264_aac.mp4")), path));
+
+    platform::ui::ModalScript script;
+    Program program({q("clipwright"), first});
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(editing(program, q("first.mp4")));
+    CSheartailAppView &view = *program.view();
+    QWidget *frame = view.GetWidget()->window();
+    frame->resize(1280, 800);
+    Program::served();
+    const int firstTab = view.GetActiveTabId();
+
+    script.answerFileDialog({second});
+    program.command(33122);
+    ASSERT_TRUE(editing(program, q("second.mp4"))) << apptest::askedText(script);
+    const int secondTab = view.GetActiveTabId();
+    ASSERT_NE(secondTab, firstTab);
+
+    auto *strip = dynamic_cast<controls::CSkinProjectTab *>(view.GetDlgItem(1395));
+    ASSERT_NE(strip, nullptr);
+    ASSERT_TRUE(strip->isVisible());
+    const QRect video = view.GetDlgItem(1016)->geometry();
+    EXPECT_LT(strip->geometry().bottom(), video.top()) << "the strip lies over the video";
+    for (const int tab : {firstTab, secondTab, view.GetPlayerTabId()}) {
+        const int index = strip->FindTabById(tab);
+        ASSERT_GE(index, 0) << "tab " << tab << " missing";
+        controls::CSkinClosableTab *button = strip->Tab(index);
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_FALSE(button->geometry().isEmpty()) << "tab " << tab << " has no size";
+        EXPECT_TRUE(strip->rect().contains(button->geometry())) << "tab " << tab << " outside the strip";
+        EXPECT_FALSE(strip->GetTabText(index).isEmpty());
+    }
+    EXPECT_EQ(strip->GetCurSelId(), secondTab);
+
+    Mouse mouse;
+    const struct
+    {
+        int tab;
+        const char *file;
+    } rows[] = {{firstTab, "first.mp4"}, {secondTab, "second.mp4"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.file);
+        controls::CSkinClosableTab *button = strip->Tab(strip->FindTabById(row.tab));
+        ASSERT_NE(button, nullptr);
+        EXPECT_FALSE(button->IsLatched()) << "the inactive tab is drawn selected";
+        // Left of the close button, in the caption.
+        mouse.click(button, QPoint(button->width() / 3, button->height() / 2));
+        ASSERT_TRUE(editing(program, q(row.file))) << "the editor did not switch";
+        EXPECT_EQ(view.GetActiveTabId(), row.tab);
+        EXPECT_EQ(strip->GetCurSelId(), row.tab);
+        EXPECT_TRUE(button->IsLatched());
+        if (row.tab == firstTab) {
+            EXPECT_TRUE(strip->grab().save(review("app_look_tabs.png")));
+            EXPECT_TRUE(frame->grab().save(review("app_look_tabs_window.png")));
+        }
+    }
+    EXPECT_TRUE(script.unanswered().empty()) << apptest::askedText(script);
+}
+
+} // namespace
