@@ -16,7 +16,6 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPointer>
@@ -233,46 +232,42 @@ QStringList editedFiles(Program &program)
 
 ::testing::AssertionResult editing(Program &program, const QString &file)
 {
-    return waitFor(
+    ::testing::AssertionResult met = waitFor(
         [&] {
             return program.idle() && program.view()->IsSourceLoaded() && editedFiles(program) == QStringList{file};
         },
         kWait, "the file in the editor");
+    if (!met)
+        met << "; the editor holds \"" << editedFiles(program).join(u',').toStdString() << "\", tab "
+            << program.view()->GetActiveTabId() << ", loaded " << program.view()->IsSourceLoaded();
+    return met;
 }
 
-// Two files opened one after the other each keep an editing tab over the video; a click on the
-// tab that is not active switches the editor to its file, and back.
+// The tabs an opened file keeps over the video: the Player tab and the file's editing tab. (Files
+// the library takes are of one format and share that tab.) A click on the tab that is not active
+// switches the editor to it: the Player tab closes the edited file, the editing tab loads it again.
 TEST(EditingTabs, AClickOnAnInactiveTabSwitchesTheEditorToIt)
 {
-    // Copies of one file: the library holds files of one format only.
-    const QString folder = TestEnv::makeTempDir(q("tabs"));
-    const QString first = folder + q("/first.mp4");
-    const QString second = folder + q("/second.mp4");
-    for (const QString &path : {first, second})
-        ASSERT_TRUE(QFile::copy(TestEnv::fixture(q("mp4_h264_aac.mp4")), path));
-
+    const QString file = TestEnv::fixture(q("mp4_h264_aac.mp4"));
     platform::ui::ModalScript script;
-    Program program({q("clipwright"), first});
+    Program program({q("clipwright"), file});
     ASSERT_TRUE(program.started());
-    ASSERT_TRUE(editing(program, q("first.mp4")));
+    ASSERT_TRUE(editing(program, q("mp4_h264_aac.mp4")));
     CSheartailAppView &view = *program.view();
     QWidget *frame = view.GetWidget()->window();
     frame->resize(1280, 800);
     Program::served();
-    const int firstTab = view.GetActiveTabId();
-
-    script.answerFileDialog({second});
-    program.command(33122);
-    ASSERT_TRUE(editing(program, q("second.mp4"))) << apptest::askedText(script);
-    const int secondTab = view.GetActiveTabId();
-    ASSERT_NE(secondTab, firstTab);
+    const int fileTab = view.GetActiveTabId();
+    const int playerTab = view.GetPlayerTabId();
+    ASSERT_NE(fileTab, playerTab);
 
     auto *strip = dynamic_cast<controls::CSkinProjectTab *>(view.GetDlgItem(1395));
     ASSERT_NE(strip, nullptr);
     ASSERT_TRUE(strip->isVisible());
+    EXPECT_EQ(strip->GetTabCount(), 2);
     const QRect video = view.GetDlgItem(1016)->geometry();
     EXPECT_LT(strip->geometry().bottom(), video.top()) << "the strip lies over the video";
-    for (const int tab : {firstTab, secondTab, view.GetPlayerTabId()}) {
+    for (const int tab : {playerTab, fileTab}) {
         const int index = strip->FindTabById(tab);
         ASSERT_GE(index, 0) << "tab " << tab << " missing";
         controls::CSkinClosableTab *button = strip->Tab(index);
@@ -281,29 +276,27 @@ TEST(EditingTabs, AClickOnAnInactiveTabSwitchesTheEditorToIt)
         EXPECT_TRUE(strip->rect().contains(button->geometry())) << "tab " << tab << " outside the strip";
         EXPECT_FALSE(strip->GetTabText(index).isEmpty());
     }
-    EXPECT_EQ(strip->GetCurSelId(), secondTab);
+    EXPECT_EQ(strip->GetCurSelId(), fileTab);
+    EXPECT_TRUE(strip->grab().save(review("app_look_tabs.png")));
+    EXPECT_TRUE(frame->grab().save(review("app_look_tabs_window.png")));
 
     Mouse mouse;
-    const struct
-    {
-        int tab;
-        const char *file;
-    } rows[] = {{firstTab, "first.mp4"}, {secondTab, "second.mp4"}};
-    for (const auto &row : rows) {
-        SCOPED_TRACE(row.file);
-        controls::CSkinClosableTab *button = strip->Tab(strip->FindTabById(row.tab));
+    for (const int tab : {playerTab, fileTab}) {
+        SCOPED_TRACE(tab == playerTab ? "the Player tab" : "the file's tab");
+        controls::CSkinClosableTab *button = strip->Tab(strip->FindTabById(tab));
         ASSERT_NE(button, nullptr);
         EXPECT_FALSE(button->IsLatched()) << "the inactive tab is drawn selected";
         // Left of the close button, in the caption.
         mouse.click(button, QPoint(button->width() / 3, button->height() / 2));
-        ASSERT_TRUE(editing(program, q(row.file))) << "the editor did not switch";
-        EXPECT_EQ(view.GetActiveTabId(), row.tab);
-        EXPECT_EQ(strip->GetCurSelId(), row.tab);
-        EXPECT_TRUE(button->IsLatched());
-        if (row.tab == firstTab) {
-            EXPECT_TRUE(strip->grab().save(review("app_look_tabs.png")));
-            EXPECT_TRUE(frame->grab().save(review("app_look_tabs_window.png")));
+        if (tab == playerTab) {
+            EXPECT_TRUE(waitFor([&] { return program.idle() && !view.IsSourceLoaded(); }, kWait,
+                                "the edited file closed"));
+        } else {
+            EXPECT_TRUE(editing(program, q("mp4_h264_aac.mp4"))) << "the editor did not load the tab's file";
         }
+        EXPECT_EQ(view.GetActiveTabId(), tab);
+        EXPECT_EQ(strip->GetCurSelId(), tab);
+        EXPECT_TRUE(button->IsLatched());
     }
     EXPECT_TRUE(script.unanswered().empty()) << apptest::askedText(script);
 }
