@@ -552,10 +552,17 @@ std::int64_t InputFile::coveredLength(int stream, std::int64_t from, std::int64_
         dataStart = std::min(dataStart, span.first);
     if (dataStart == INT64_MAX)
         return 0;
-    from = std::max(from, m_spans[stream].first < to ? m_spans[stream].first : dataStart);
+    const auto &span = m_spans[stream];
+    // A stream without a packet in the whole file covers nothing.
+    if (m_endReached && span.second == INT64_MIN)
+        return 0;
+    from = std::max(from, span.first < to ? span.first : dataStart);
     if (m_endReached)
-        to = std::min(to, m_spans[stream].second);
-    return std::max<std::int64_t>(0, to - from);
+        to = std::min(to, span.second);
+    std::int64_t length = 0;
+    if (to <= from)
+        return 0;
+    return __builtin_sub_overflow(to, from, &length) ? INT64_MAX : length;
 }
 
 void InputFile::checkKey(AVPacket *packet)
