@@ -395,6 +395,7 @@ HRESULT StreamCopyGroupRunner::trimTransportStream(std::vector<SegmentResult> &r
     request.stop = range.stop;
     request.output = path;
     request.measureOnly = m_run.context.measureOnly();
+    request.acceptShort = (m_group.tracks.front().flags & timeline::TrackFlag::IgnoreTrimmingErrors) != 0;
     TransportStreamCutResult cut;
     hr = cutTransportStream(request, m_run.context, outputProgress(), cut, m_run.errorText);
     if (hr != S_OK)
@@ -431,6 +432,7 @@ HRESULT StreamCopyGroupRunner::trimMatroska(std::vector<SegmentResult> &results)
     request.stop = range.stop;
     request.output = path;
     request.measureOnly = m_run.context.measureOnly();
+    request.acceptShort = (m_group.tracks.front().flags & timeline::TrackFlag::IgnoreTrimmingErrors) != 0;
     request.open = [&](InputFile *&input, int &video) {
         QString ignored;
         if (openSource(clip.src) != S_OK) {
@@ -579,6 +581,7 @@ HRESULT StreamCopyGroupRunner::trim(const std::vector<SegmentResult> *reference,
         SegmentRequest request;
         request.range = clipRange(clip);
         request.silent = (clip.flags & timeline::TrackFlag::AudioSilence) != 0;
+        request.acceptShort = (track.flags & timeline::TrackFlag::IgnoreTrimmingErrors) != 0;
         request.offset = main ? main->offset : offset;
         if (main) {
             request.forced = true;

@@ -326,3 +326,54 @@ TEST(EditEngineCutPlan, ADamagedHeaderIsNamedAsSuch)
         }
     }
 }
+
+// A file cut off while its header still tells its whole length (an MP4 with its index at the front,
+// the others' stated lengths): a fragment that asks for more than its data holds fails, naming the
+// file, where its data ends and the time asked, and leaves nothing; asked to ignore trimming errors,
+// the run writes what there is.
+TEST(EditEngineCutPlan, ASourceShorterThanItsHeaderFails)
+{
+    struct Case
+    {
+        const char *fixture;
+        double share;         // of its bytes kept
+        std::int64_t stop;    // 0: to the end
+        bool frameAccurate;
+        const char *asked;    // the time asked, named in the message
+    };
+    const Case cases[] = {
+        {"mp4_h264_aac_10s_front.mp4", 0.3, 0, false, "short of 10.000 s"},
+        {"mp4_h264_aac_10s_front.mp4", 0.3, 0, true, "short of 10.000 s"},
+        {"mp4_h264_aac_10s_front.mp4", 0.3, 8000 * kMs, false, "short of 8.000 s"},
+        {"mkv_h264_aac_long.mkv", 0.5, 0, false, "short of 48.0"},
+        {"mkv_h264_aac_long.mkv", 0.5, 40000 * kMs, true, "short of 40.000 s"},
+        {"webm_vp9_opus_long.webm", 0.5, 0, false, "short of 48.0"},
+        {"ts_h264_aac_long.ts", 0.5, 20000 * kMs, false, "short of 20.000 s"},
+        {"mpeg2_ps.vob", 0.3, 1900 * kMs, false, "short of 1.900 s"},
+        {"audio_id3.mp3", 0.5, 0, false, "short of 2.0"},
+        {"audio_pcm.wav", 0.5, 1900 * kMs, false, "short of 1.900 s"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " to " + std::to_string(c.stop / kMs) + " ms" +
+                     (c.frameAccurate ? " frame" : ""));
+        const QString source = copyOf(QString::fromLatin1(c.fixture), c.share);
+        const QString dir = TestEnv::makeTempDir();
+        const QString output = dir + QStringLiteral("/cut.") + QFileInfo(source).suffix();
+        const enginetest::JobRun run = cut(source, output, 100 * kMs, c.stop, c.frameAccurate);
+        EXPECT_EQ(run.sequence, QStringLiteral("SET"));
+        EXPECT_EQ(run.errorCode, VFW_E_START_TIME_AFTER_END) << run.errorText.toStdString();
+        EXPECT_TRUE(run.errorText.contains(source)) << run.errorText.toStdString();
+        EXPECT_TRUE(run.errorText.contains(QString::fromLatin1(c.asked))) << run.errorText.toStdString();
+        EXPECT_TRUE(filesIn(dir).isEmpty()) << filesIn(dir).join(u' ').toStdString();
+
+        KVN_TimeLines ignoring;
+        ignoring.timelines.push_back(enginetest::trimTask(source, output, 100 * kMs, c.stop));
+        KVN_TimeLineTrack &track = ignoring.timelines[0].groups[0].tracks[0];
+        track.flags |= timeline::TrackFlag::IgnoreTrimmingErrors;
+        if (c.frameAccurate)
+            track.accuracy = timeline::Accuracy::Frame;
+        const enginetest::JobRun kept = enginetest::runJob(ignoring);
+        EXPECT_EQ(kept.sequence, QStringLiteral("ST")) << kept.errorText.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(output));
+    }
+}
