@@ -575,9 +575,9 @@ std::int64_t InputFile::coveredLength(int stream, std::int64_t from, std::int64_
     from = std::max(from, span.first < to ? span.first : dataStart);
     if (m_endReached)
         to = std::min(to, span.second);
-    std::int64_t length = 0;
     if (to <= from)
         return 0;
+    std::int64_t length = 0;
     return __builtin_sub_overflow(to, from, &length) ? INT64_MAX : length;
 }
 

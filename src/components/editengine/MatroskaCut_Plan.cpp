@@ -402,8 +402,8 @@ HRESULT MatroskaCutRun::checkWritten()
     const std::int64_t stop = m_request.stop == kEnd ? kEnd : m_request.stop + m_fileStart;
     const std::int64_t from = plannedStart(origin, m_wanted, stop);
     if (!m_request.acceptShort) {
-        const HRESULT hr = checkDataReaches(*m_in, std::vector<int>(ctx->nb_streams, 0), m_fileStart, m_wanted, stop,
-                                                 m_errorText);
+        const HRESULT hr =
+            checkDataReaches(*m_in, std::vector<int>(ctx->nb_streams, 0), m_fileStart, m_wanted, stop, m_errorText);
         if (FAILED(hr))
             return hr;
     }

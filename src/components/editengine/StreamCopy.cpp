@@ -555,7 +555,8 @@ HRESULT StreamCopyGroupRunner::trim(const std::vector<SegmentResult> *reference,
             if (templates.empty())
                 return noStreamsToWrite(
                     *m_in,
-                    QStringLiteral("None of the chosen streams of \"%1\" can be written into \"%2\"").arg(clip.src, path),
+                    QStringLiteral("None of the chosen streams of \"%1\" can be written into \"%2\"")
+                        .arg(clip.src, path),
                     m_run.errorText);
             joinTarget = joinTargetOf(templates);
             hr = checkJoin(i, joinTarget, format, keepTags);
@@ -634,8 +635,8 @@ HRESULT StreamCopyGroupRunner::split(const KVN_TimeLineTask &splitTask)
     if (FAILED(hr))
         return hr;
     if (templates.empty())
-        return noStreamsToWrite(*m_in, QStringLiteral("None of the chosen streams of \"%1\" can be split").arg(clip.src),
-                                m_run.errorText);
+        return noStreamsToWrite(
+            *m_in, QStringLiteral("None of the chosen streams of \"%1\" can be split").arg(clip.src), m_run.errorText);
     if (splitTask.time <= 0) {
         m_run.errorText = QStringLiteral("The split value must be greater than 0");
         return E_INVALIDARG;

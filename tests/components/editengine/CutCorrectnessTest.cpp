@@ -283,7 +283,8 @@ TEST(EditEngineCutCorrectness, AsfTrimsKeepTimesRisingAndSoundWithThePictures)
                 task.SetGroupCount(2);
                 for (int g = 0; g < 2; ++g) {
                     outputs << dir + QStringLiteral("/cut_%1.wmv").arg(g);
-                    KVN_TimeLine one = enginetest::trimTask(source, outputs.back(), fragments[g].start, fragments[g].stop);
+                    KVN_TimeLine one =
+                        enginetest::trimTask(source, outputs.back(), fragments[g].start, fragments[g].stop);
                     task.groups[g] = std::move(one.groups[0]);
                 }
             } else {
@@ -311,10 +312,9 @@ TEST(EditEngineCutCorrectness, AsfTrimsKeepTimesRisingAndSoundWithThePictures)
                 ASSERT_FALSE(audio.times.empty());
                 for (std::size_t i = 1; i < audio.times.size(); ++i)
                     EXPECT_GT(audio.times[i], audio.times[i - 1]) << "at audio packet " << i;
-                const std::int64_t frame =
-                    out.frames.size() > 1 ? (out.frames.back().time - out.frames.front().time) /
-                                                static_cast<std::int64_t>(out.frames.size() - 1)
-                                          : kFrame;
+                const std::int64_t frame = out.frames.size() > 1 ? (out.frames.back().time - out.frames.front().time) /
+                                                                       static_cast<std::int64_t>(out.frames.size() - 1)
+                                                                 : kFrame;
                 const std::int64_t videoEnd = out.frames.back().time + frame;
                 EXPECT_LE(std::abs(audio.end - videoEnd), audio.frame)
                     << "sound ends at " << audio.end / kMs << " ms, pictures at " << videoEnd / kMs << " ms";

@@ -336,10 +336,10 @@ TEST(EditEngineCutPlan, ASourceShorterThanItsHeaderFails)
     struct Case
     {
         const char *fixture;
-        double share;         // of its bytes kept
-        std::int64_t stop;    // 0: to the end
+        double share;      // of its bytes kept
+        std::int64_t stop; // 0: to the end
         bool frameAccurate;
-        const char *asked;    // the time asked, named in the message
+        const char *asked; // the time asked, named in the message
     };
     const Case cases[] = {
         {"mp4_h264_aac_10s_front.mp4", 0.3, 0, false, "short of 10.000 s"},
