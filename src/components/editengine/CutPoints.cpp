@@ -1,6 +1,7 @@
 #include "components/editengine/CutPoints.h"
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavutil/mathematics.h>
 }
 
@@ -68,6 +69,48 @@ HRESULT fragmentPastEnd(const InputFile &in, const std::vector<int> &copied, std
     errorText = QStringLiteral("The fragment from %1 to %2 lies past the end of \"%3\"%4")
                     .arg(seconds(start), stop == kEnd ? QStringLiteral("the end") : seconds(stop), in.path(),
                          end == INT64_MIN ? QString() : QStringLiteral(" (%1)").arg(seconds(end)));
+    return VFW_E_START_TIME_AFTER_END;
+}
+
+HRESULT checkDataReaches(const InputFile &in, const std::vector<int> &copied, std::int64_t fileStart,
+                         std::int64_t start, std::int64_t stop, QString &errorText)
+{
+    // Muxers round the lengths they state, and streams end a frame apart.
+    constexpr std::int64_t kSlack = kSecond / 2;
+    if (!in.endReached() || in.countsTime() || in.numbersPictures())
+        return S_OK;
+    const AVFormatContext *ctx = in.context();
+    const bool rateGuess = ctx->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
+    std::int64_t dataEnd = INT64_MIN; // of the streams chosen, the latest
+    std::int64_t asked = INT64_MIN;   // of the streams without a length of their own, the time asked
+    std::int64_t shortOf = INT64_MIN; // the time asked of a stream whose data ends before it
+    for (int i = 0; i < static_cast<int>(copied.size()) && i < static_cast<int>(ctx->nb_streams); ++i) {
+        const AVStream *st = ctx->streams[i];
+        const Kind kind = kindOf(st);
+        if (copied[i] < 0 || (kind != Kind::Video && kind != Kind::Audio) || in.streamEnd(i) == INT64_MIN)
+            continue;
+        // A length guessed from the bit rate holds only for samples of a fixed size.
+        if (rateGuess && av_get_exact_bits_per_sample(st->codecpar->codec_id) <= 0)
+            return S_OK;
+        dataEnd = std::max(dataEnd, in.streamEnd(i));
+        const std::int64_t announced = in.announcedEnd(i);
+        if (announced != INT64_MIN && st->duration > 0) {
+            if (in.streamEnd(i) < std::min(stop, announced) - kSlack)
+                shortOf = std::max(shortOf, std::min(stop, announced));
+        } else if (stop != kEnd || announced != INT64_MIN) {
+            asked = std::max(asked, std::min(stop, announced == INT64_MIN ? kEnd : announced));
+        }
+    }
+    if (asked != INT64_MIN && dataEnd < asked - kSlack)
+        shortOf = std::max(shortOf, asked);
+    if (shortOf == INT64_MIN || dataEnd <= start)
+        return S_OK;
+    const auto seconds = [&](std::int64_t t) {
+        return QString::number(static_cast<double>(t - fileStart) / kSecond, 'f', 3) + QStringLiteral(" s");
+    };
+    errorText = QStringLiteral("The data of \"%1\" ends at %2, short of %3 that the fragment from %4 to %5 asks for")
+                    .arg(in.path(), seconds(dataEnd), seconds(shortOf), seconds(start),
+                         stop == kEnd ? QStringLiteral("the end") : seconds(stop));
     return VFW_E_START_TIME_AFTER_END;
 }
 

@@ -58,6 +58,14 @@ struct CleanStart
 // VFW_E_START_TIME_AFTER_END, with a text that names the file, the fragment and where the data ends.
 [[nodiscard]] HRESULT fragmentPastEnd(const InputFile &in, const std::vector<int> &copied, std::int64_t start,
                                       std::int64_t stop, QString &errorText);
+// The failure of a fragment [start, stop) (100-ns container time; stop kEnd for the end of the
+// file) whose source ended, once read to its end, before the time its header says the streams
+// chosen (`copied` entries >= 0) reach, or the stop where that is earlier: the file is shorter than
+// its header. VFW_E_START_TIME_AFTER_END, with a text that names the file, where its data ends and
+// the time asked (from `fileStart`, the container time of the file's start); S_OK while the end of
+// the file was not met.
+[[nodiscard]] HRESULT checkDataReaches(const InputFile &in, const std::vector<int> &copied, std::int64_t fileStart,
+                                       std::int64_t start, std::int64_t stop, QString &errorText);
 // Where a cut's plan begins (100-ns container time): at the clean key frame the copy starts from,
 // before the start or, when none lies there, after it; at the start itself when that key frame
 // lies past the stop, since the fragment then holds no picture that can be shown.

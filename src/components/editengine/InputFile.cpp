@@ -540,6 +540,22 @@ std::int64_t InputFile::streamEnd(int stream) const
     return stream >= 0 && stream < static_cast<int>(m_spans.size()) ? m_spans[stream].second : INT64_MIN;
 }
 
+std::int64_t InputFile::announcedEnd(int stream) const
+{
+    if (!m_ctx || stream < 0 || stream >= static_cast<int>(m_ctx->nb_streams) || m_countsTime || !m_order.empty() ||
+        m_ctx->duration_estimation_method != AVFMT_DURATION_FROM_STREAM)
+        return INT64_MIN;
+    const AVStream *st = m_ctx->streams[stream];
+    const std::int64_t shift =
+        static_cast<std::size_t>(stream) < m_originShift.size() ? m_originShift[static_cast<std::size_t>(stream)] : 0;
+    if (st->duration > 0 && st->start_time != AV_NOPTS_VALUE)
+        return platform::avToUnits(st->start_time + st->duration - shift, st->time_base);
+    const bool moved = std::any_of(m_originShift.begin(), m_originShift.end(), [](std::int64_t s) { return s != 0; });
+    if (moved || m_ctx->duration <= 0 || m_ctx->start_time == AV_NOPTS_VALUE)
+        return INT64_MIN;
+    return platform::avToUnits(m_ctx->start_time + m_ctx->duration, AV_TIME_BASE_Q);
+}
+
 std::int64_t InputFile::coveredLength(int stream, std::int64_t from, std::int64_t to) const
 {
     if (stream < 0 || stream >= static_cast<int>(m_spans.size()))
@@ -552,10 +568,17 @@ std::int64_t InputFile::coveredLength(int stream, std::int64_t from, std::int64_
         dataStart = std::min(dataStart, span.first);
     if (dataStart == INT64_MAX)
         return 0;
-    from = std::max(from, m_spans[stream].first < to ? m_spans[stream].first : dataStart);
+    const auto &span = m_spans[stream];
+    // A stream without a packet in the whole file covers nothing.
+    if (m_endReached && span.second == INT64_MIN)
+        return 0;
+    from = std::max(from, span.first < to ? span.first : dataStart);
     if (m_endReached)
-        to = std::min(to, m_spans[stream].second);
-    return std::max<std::int64_t>(0, to - from);
+        to = std::min(to, span.second);
+    if (to <= from)
+        return 0;
+    std::int64_t length = 0;
+    return __builtin_sub_overflow(to, from, &length) ? INT64_MAX : length;
 }
 
 void InputFile::checkKey(AVPacket *packet)

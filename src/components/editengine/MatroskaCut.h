@@ -24,6 +24,8 @@ struct MatroskaCutRequest
     std::int64_t stop = 0;  // 100-ns from the file's start; kEnd for the end of the file
     QString output;
     bool measureOnly = false;
+    // A source whose data ends before the time its header tells is cut as far as it goes.
+    bool acceptShort = false;
     // Opens the source's streams as the packet copy opens them, while the copy begins, and tells
     // whether the cut is this copy's: S_OK with the input and its one video stream (which decides
     // where the cut falls), S_FALSE when the packet copy must do it.

@@ -141,7 +141,10 @@ HRESULT checkHeld(const QString &output, Kind kind, int number, std::int64_t hel
     };
     errorText = QStringLiteral("\"%1\" holds %2 s of its %3 stream %4 where %5 s were planned")
                     .arg(output, seconds(std::max<std::int64_t>(0, held)),
-                         kind == Kind::Video ? QStringLiteral("video") : QStringLiteral("audio"),
+                         kind == Kind::Video   ? QStringLiteral("video")
+                         : kind == Kind::Audio ? QStringLiteral("audio")
+                         : kind == Kind::Text  ? QStringLiteral("subtitle")
+                                               : QStringLiteral("data"),
                          QString::number(number), seconds(planned));
     return VFW_E_FILE_TOO_SHORT;
 }

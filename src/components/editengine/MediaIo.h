@@ -96,6 +96,11 @@ public:
     std::int64_t coveredLength(int stream, std::int64_t from, std::int64_t to) const;
     // The end of the latest packet read of the stream (100-ns container time), INT64_MIN when none.
     std::int64_t streamEnd(int stream) const;
+    // Where the file's header says the stream's data ends (100-ns container time): its own length
+    // where the container states one, else the file's; INT64_MIN where no header tells it (a length
+    // guessed from the bit rate or from the last times in the file, untimed streams, streams moved
+    // in time).
+    std::int64_t announcedEnd(int stream) const;
 
 private:
     // Checks the key frames a container flags on a video stream read without the demuxer's parser,

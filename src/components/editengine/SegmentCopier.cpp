@@ -297,6 +297,9 @@ HRESULT SegmentCopier::run(const SegmentRequest &request, SegmentResult &result,
         return hr;
     if (m_ref < 0 && endsBefore(m_in, m_route.output, wanted))
         return fragmentPastEnd(m_in, m_route.output, wanted, m_stop, errorText);
+    if (!request.forced && !request.acceptShort &&
+        FAILED(hr = checkDataReaches(m_in, m_route.output, fileStart, wanted, askedStop, errorText)))
+        return hr;
     if (FAILED(hr = finishStreams()))
         return hr;
     endFragment(wanted, askedStop);

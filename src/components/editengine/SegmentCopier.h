@@ -64,6 +64,8 @@ struct SegmentRequest
     std::int64_t forcedEnd = kEnd;
     // The fragment's sound is replaced by silence of the same length.
     bool silent = false;
+    // A source whose data ends before the time its header tells is cut as far as it goes.
+    bool acceptShort = false;
 };
 
 class SegmentCopier

@@ -218,6 +218,14 @@ HRESULT SmartGroup::planFragment(const InputFile &in, const KVN_TimeLineClip &cl
     copied[video] = 0;
     if (endsBefore(in, copied, start))
         return fragmentPastEnd(in, copied, start, stop, m_errorText);
+    if (!(m_group.tracks.front().flags & timeline::TrackFlag::IgnoreTrimmingErrors)) {
+        std::vector<int> chosen = copied;
+        for (int a : audio)
+            chosen[a] = 0;
+        const HRESULT hr = checkDataReaches(in, chosen, fileStart, start, stop, m_errorText);
+        if (FAILED(hr))
+            return hr;
+    }
     // The pictures from the start to the stop and the sound beside them, as far as the source's
     // data covers them.
     std::vector<std::int64_t> planned{in.coveredLength(video, start, stop)};

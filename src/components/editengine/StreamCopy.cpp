@@ -207,6 +207,22 @@ HRESULT buildRoute(const InputFile &in, const Selection &sel, const AVOutputForm
     return S_OK;
 }
 
+// The refusal of a source none of whose chosen streams the output takes: a damaged header leaves no
+// stream that can be read at all, which is the file's fault, not the output's.
+HRESULT noStreamsToWrite(const InputFile &in, const QString &cannot, QString &errorText)
+{
+    const AVFormatContext *ctx = in.context();
+    const bool readable = std::any_of(ctx->streams, ctx->streams + ctx->nb_streams, [](const AVStream *st) {
+        return kindOf(st) != Kind::Other && st->codecpar->codec_id != AV_CODEC_ID_NONE;
+    });
+    if (!readable) {
+        errorText = QStringLiteral("\"%1\" is damaged or unreadable: none of its streams can be read").arg(in.path());
+        return VFW_E_INVALID_FILE_FORMAT;
+    }
+    errorText = cannot;
+    return VFW_E_NO_ACCEPTABLE_TYPES;
+}
+
 // True when every stream of the input is copied into `format` and one video stream decides where
 // the cut falls, as the byte copies need.
 bool copiesEveryStream(const InputFile &in, const KVN_TimeLineTrack &track, const KVN_TimeLineClip &clip,
@@ -379,6 +395,7 @@ HRESULT StreamCopyGroupRunner::trimTransportStream(std::vector<SegmentResult> &r
     request.stop = range.stop;
     request.output = path;
     request.measureOnly = m_run.context.measureOnly();
+    request.acceptShort = (m_group.tracks.front().flags & timeline::TrackFlag::IgnoreTrimmingErrors) != 0;
     TransportStreamCutResult cut;
     hr = cutTransportStream(request, m_run.context, outputProgress(), cut, m_run.errorText);
     if (hr != S_OK)
@@ -415,6 +432,7 @@ HRESULT StreamCopyGroupRunner::trimMatroska(std::vector<SegmentResult> &results)
     request.stop = range.stop;
     request.output = path;
     request.measureOnly = m_run.context.measureOnly();
+    request.acceptShort = (m_group.tracks.front().flags & timeline::TrackFlag::IgnoreTrimmingErrors) != 0;
     request.open = [&](InputFile *&input, int &video) {
         QString ignored;
         if (openSource(clip.src) != S_OK) {
@@ -534,11 +552,12 @@ HRESULT StreamCopyGroupRunner::trim(const std::vector<SegmentResult> *reference,
             hr = buildRoute(*m_in, sel, format, keepTags, &templates, nullptr, route);
             if (FAILED(hr))
                 return hr;
-            if (templates.empty()) {
-                m_run.errorText = QStringLiteral("None of the chosen streams of \"%1\" can be written into \"%2\"")
-                                      .arg(clip.src, path);
-                return VFW_E_NO_ACCEPTABLE_TYPES;
-            }
+            if (templates.empty())
+                return noStreamsToWrite(
+                    *m_in,
+                    QStringLiteral("None of the chosen streams of \"%1\" can be written into \"%2\"")
+                        .arg(clip.src, path),
+                    m_run.errorText);
             joinTarget = joinTargetOf(templates);
             hr = checkJoin(i, joinTarget, format, keepTags);
             if (FAILED(hr))
@@ -563,6 +582,7 @@ HRESULT StreamCopyGroupRunner::trim(const std::vector<SegmentResult> *reference,
         SegmentRequest request;
         request.range = clipRange(clip);
         request.silent = (clip.flags & timeline::TrackFlag::AudioSilence) != 0;
+        request.acceptShort = (track.flags & timeline::TrackFlag::IgnoreTrimmingErrors) != 0;
         request.offset = main ? main->offset : offset;
         if (main) {
             request.forced = true;
@@ -614,10 +634,9 @@ HRESULT StreamCopyGroupRunner::split(const KVN_TimeLineTask &splitTask)
     hr = buildRoute(*m_in, selectionOf(track, &clip), format, keepTags, &templates, nullptr, route);
     if (FAILED(hr))
         return hr;
-    if (templates.empty()) {
-        m_run.errorText = QStringLiteral("None of the chosen streams of \"%1\" can be split").arg(clip.src);
-        return VFW_E_NO_ACCEPTABLE_TYPES;
-    }
+    if (templates.empty())
+        return noStreamsToWrite(
+            *m_in, QStringLiteral("None of the chosen streams of \"%1\" can be split").arg(clip.src), m_run.errorText);
     if (splitTask.time <= 0) {
         m_run.errorText = QStringLiteral("The split value must be greater than 0");
         return E_INVALIDARG;

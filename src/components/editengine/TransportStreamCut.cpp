@@ -1126,6 +1126,11 @@ HRESULT TransportStreamCutRun::checkOutput()
     // before the tail's read ended before the video's end: the source's end of data bounds its plan.
     const std::int64_t stop = m_request.stop == kEnd ? kEnd : m_request.stop + m_fileStart;
     const std::int64_t from = plannedStart(m_origin, m_wanted, stop);
+    if (!m_request.acceptShort) {
+        const HRESULT hr = checkDataReaches(m_in, m_request.copied, m_fileStart, m_wanted, stop, m_errorText);
+        if (FAILED(hr))
+            return hr;
+    }
     HRESULT hr = checkHeld(m_request.output, Kind::Video, 1, m_videoEnd - m_origin,
                            m_in.coveredLength(m_request.video, from, stop), 0, m_errorText);
     for (std::size_t n = 0; SUCCEEDED(hr) && n < m_audio.size() && n < m_audioPlans.size(); ++n) {

@@ -26,6 +26,8 @@ struct TransportStreamCutRequest
     std::int64_t stop = 0;      // 100-ns from the file's start; kEnd for the end of the file
     QString output;
     bool measureOnly = false;
+    // A source whose data ends before the time its header tells is cut as far as it goes.
+    bool acceptShort = false;
 };
 
 struct TransportStreamCutResult

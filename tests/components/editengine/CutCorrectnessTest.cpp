@@ -261,3 +261,64 @@ TEST(EditEngineCut, AMutedFragmentCarriesSilenceOfItsLength)
         }
     }
 }
+
+// ASF cuts of two fragments, into one output and one output per fragment, of files whose times are
+// evenly spaced, spaced by rounding and spaced with gaps: decode times rise across every seam, and
+// the sound of each output ends within one audio packet of its pictures.
+TEST(EditEngineCutCorrectness, AsfTrimsKeepTimesRisingAndSoundWithThePictures)
+{
+    struct Range
+    {
+        std::int64_t start, stop;
+    };
+    const Range fragments[] = {{300 * kMs, 900 * kMs}, {1200 * kMs, 1800 * kMs}};
+    for (const char *fixture : {"wmv_wmv2_wmav2.wmv", "wmv_wmv2_wmav2_uneven.wmv", "wmv_wmv2_wmav2_gaps.wmv"}) {
+        const QString source = TestEnv::fixture(QString::fromLatin1(fixture));
+        for (const bool perFragment : {false, true}) {
+            SCOPED_TRACE(std::string(fixture) + (perFragment ? " one output per fragment" : " one output"));
+            const QString dir = TestEnv::makeTempDir();
+            KVN_TimeLine task = enginetest::trimTask(source, dir + QStringLiteral("/cut.wmv"), 0, 0);
+            QStringList outputs;
+            if (perFragment) {
+                task.SetGroupCount(2);
+                for (int g = 0; g < 2; ++g) {
+                    outputs << dir + QStringLiteral("/cut_%1.wmv").arg(g);
+                    KVN_TimeLine one =
+                        enginetest::trimTask(source, outputs.back(), fragments[g].start, fragments[g].stop);
+                    task.groups[g] = std::move(one.groups[0]);
+                }
+            } else {
+                outputs << task.groups[0].output;
+                KVN_TimeLineTrack &track = task.groups[0].tracks[0];
+                track.SetClipCount(2);
+                for (int c = 0; c < 2; ++c) {
+                    track.clips[c].src = source;
+                    track.clips[c].start = fragments[c].start;
+                    track.clips[c].stop = fragments[c].stop;
+                }
+            }
+            KVN_TimeLines job;
+            job.timelines.push_back(std::move(task));
+            const enginetest::JobRun run = enginetest::runJob(job);
+            ASSERT_EQ(run.sequence, QStringLiteral("ST")) << run.errorText.toStdString();
+            for (const QString &output : outputs) {
+                SCOPED_TRACE(QFileInfo(output).fileName().toStdString());
+                const Decoded out = enginetest::decodeFile(output);
+                ASSERT_TRUE(out.ok);
+                ASSERT_FALSE(out.frames.empty());
+                EXPECT_TRUE(out.monotonic);
+                EXPECT_EQ(enginetest::decodeErrors(output), 0);
+                const enginetest::AudioPackets audio = enginetest::readAudioPackets(output);
+                ASSERT_FALSE(audio.times.empty());
+                for (std::size_t i = 1; i < audio.times.size(); ++i)
+                    EXPECT_GT(audio.times[i], audio.times[i - 1]) << "at audio packet " << i;
+                const std::int64_t frame = out.frames.size() > 1 ? (out.frames.back().time - out.frames.front().time) /
+                                                                       static_cast<std::int64_t>(out.frames.size() - 1)
+                                                                 : kFrame;
+                const std::int64_t videoEnd = out.frames.back().time + frame;
+                EXPECT_LE(std::abs(audio.end - videoEnd), audio.frame)
+                    << "sound ends at " << audio.end / kMs << " ms, pictures at " << videoEnd / kMs << " ms";
+            }
+        }
+    }
+}

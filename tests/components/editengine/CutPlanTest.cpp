@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -231,5 +232,148 @@ TEST(EditEngineCutPlan, AStreamStampedFarFromTheOthersFailsTheCut)
         EXPECT_EQ(run.sequence, QStringLiteral("SET"));
         EXPECT_TRUE(FAILED(run.errorCode)) << run.errorText.toStdString();
         EXPECT_TRUE(filesIn(dir).isEmpty()) << filesIn(dir).join(u' ').toStdString();
+    }
+}
+
+namespace {
+
+// A copy of the fixture in a folder of its own with `bytes` written over it at `at`.
+QString damagedCopyOf(const QString &fixture, qint64 at, const QByteArray &bytes)
+{
+    const QString path = copyOf(fixture);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+    EXPECT_TRUE(file.seek(at));
+    EXPECT_EQ(file.write(bytes), bytes.size());
+    return path;
+}
+
+qint64 offsetOf(const QString &fixture, const QByteArray &what)
+{
+    QFile file(TestEnv::fixture(fixture));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    const qint64 at = file.readAll().indexOf(what);
+    EXPECT_GE(at, 0) << what.toStdString();
+    return at;
+}
+
+} // namespace
+
+// Damaged blocks of a Matroska file whose subtitle stream has few packets, some holding none of them,
+// some ending the data before them: every cut ends, and a failure gives times within the file and
+// names only the kinds of stream there are (the run is under the sanitizers).
+TEST(EditEngineCutPlan, DamagedMatroskaBlocksGiveSensibleResults)
+{
+    const QString fixture = QStringLiteral("mkv_vp8_vorbis_srt.mkv");
+    const qint64 size = QFileInfo(TestEnv::fixture(fixture)).size();
+    const qint64 clusters = offsetOf(fixture, QByteArray::fromHex("1f43b675"));
+    const QRegularExpression seconds(QStringLiteral("(\\d+\\.\\d+) s"));
+    for (const double at : {0.0, 0.02, 0.1, 0.3, 0.6, 0.9}) {
+        for (const QByteArray &bytes : {QByteArray(24, '\xff'), QByteArray(400, '\0')}) {
+            const qint64 offset = clusters + static_cast<qint64>(static_cast<double>(size - clusters) * at);
+            const QString source = damagedCopyOf(fixture, offset, bytes);
+            for (const bool frameAccurate : {false, true}) {
+                for (const std::int64_t start : {std::int64_t{0}, 300 * kMs}) {
+                    SCOPED_TRACE("at byte " + std::to_string(offset) + " of " + std::to_string(bytes.size()) +
+                                 (frameAccurate ? " frame" : " key frame") + " from " + std::to_string(start));
+                    const QString dir = TestEnv::makeTempDir();
+                    const enginetest::JobRun run =
+                        cut(source, dir + QStringLiteral("/cut.mkv"), start, start ? 1700 * kMs : 0, frameAccurate);
+                    ASSERT_TRUE(run.sequence == QStringLiteral("ST") || run.sequence == QStringLiteral("SET"))
+                        << run.sequence.toStdString();
+                    if (run.sequence == QStringLiteral("ST"))
+                        continue;
+                    EXPECT_TRUE(filesIn(dir).isEmpty()) << filesIn(dir).join(u' ').toStdString();
+                    const std::string text = run.errorText.toStdString();
+                    for (auto m = seconds.globalMatch(run.errorText); m.hasNext();)
+                        EXPECT_LE(m.next().captured(1).toDouble(), 3.0) << text;
+                    EXPECT_FALSE(run.errorText.contains(QStringLiteral("video stream 2"))) << text;
+                    EXPECT_FALSE(run.errorText.contains(QStringLiteral("audio stream 2"))) << text;
+                }
+            }
+        }
+    }
+}
+
+// A file whose header lost its stream list holds nothing to cut: the message says that it is
+// damaged or unreadable, in every road, and nothing is left.
+TEST(EditEngineCutPlan, ADamagedHeaderIsNamedAsSuch)
+{
+    struct Case
+    {
+        const char *fixture;
+        QByteArray marker; // where the damage starts
+        bool frameAccurate;
+    };
+    const Case cases[] = {
+        {"avi_mpeg4_mp3.avi", "LIST", false},
+        {"avi_mpeg4_mp3.avi", "LIST", true},
+        {"avi_mpeg4_mp3.avi", "strl", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " at " + c.marker.toStdString() + (c.frameAccurate ? " frame" : ""));
+        const QString fixture = QString::fromLatin1(c.fixture);
+        const QString source = damagedCopyOf(fixture, offsetOf(fixture, c.marker), QByteArray(66, 'X'));
+        const QString dir = TestEnv::makeTempDir();
+        const QString output = dir + QStringLiteral("/cut.") + QFileInfo(source).suffix();
+        for (const bool whole : {true, false}) {
+            const enginetest::JobRun run = cut(source, output, 0, whole ? 0 : 1000 * kMs, c.frameAccurate);
+            EXPECT_EQ(run.sequence, QStringLiteral("SET"));
+            EXPECT_TRUE(FAILED(run.errorCode));
+            EXPECT_TRUE(run.errorText.contains(source)) << run.errorText.toStdString();
+            EXPECT_TRUE(run.errorText.contains(QStringLiteral("damaged or unreadable"))) << run.errorText.toStdString();
+            EXPECT_TRUE(filesIn(dir).isEmpty()) << filesIn(dir).join(u' ').toStdString();
+        }
+    }
+}
+
+// A file cut off while its header still tells its whole length (an MP4 with its index at the front,
+// the others' stated lengths): a fragment that asks for more than its data holds fails, naming the
+// file, where its data ends and the time asked, and leaves nothing; asked to ignore trimming errors,
+// the run writes what there is.
+TEST(EditEngineCutPlan, ASourceShorterThanItsHeaderFails)
+{
+    struct Case
+    {
+        const char *fixture;
+        double share;      // of its bytes kept
+        std::int64_t stop; // 0: to the end
+        bool frameAccurate;
+        const char *asked; // the time asked, named in the message
+    };
+    const Case cases[] = {
+        {"mp4_h264_aac_10s_front.mp4", 0.3, 0, false, "short of 10.000 s"},
+        {"mp4_h264_aac_10s_front.mp4", 0.3, 0, true, "short of 10.000 s"},
+        {"mp4_h264_aac_10s_front.mp4", 0.3, 8000 * kMs, false, "short of 8.000 s"},
+        {"mkv_h264_aac_long.mkv", 0.5, 0, false, "short of 48.0"},
+        {"mkv_h264_aac_long.mkv", 0.5, 40000 * kMs, true, "short of 40.000 s"},
+        {"webm_vp9_opus_long.webm", 0.5, 0, false, "short of 48.0"},
+        {"ts_h264_aac_long.ts", 0.5, 20000 * kMs, false, "short of 20.000 s"},
+        {"mpeg2_ps.vob", 0.3, 1900 * kMs, false, "short of 1.900 s"},
+        {"audio_id3.mp3", 0.5, 0, false, "short of 2.0"},
+        {"audio_pcm.wav", 0.5, 1900 * kMs, false, "short of 1.900 s"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " to " + std::to_string(c.stop / kMs) + " ms" +
+                     (c.frameAccurate ? " frame" : ""));
+        const QString source = copyOf(QString::fromLatin1(c.fixture), c.share);
+        const QString dir = TestEnv::makeTempDir();
+        const QString output = dir + QStringLiteral("/cut.") + QFileInfo(source).suffix();
+        const enginetest::JobRun run = cut(source, output, 100 * kMs, c.stop, c.frameAccurate);
+        EXPECT_EQ(run.sequence, QStringLiteral("SET"));
+        EXPECT_EQ(run.errorCode, VFW_E_START_TIME_AFTER_END) << run.errorText.toStdString();
+        EXPECT_TRUE(run.errorText.contains(source)) << run.errorText.toStdString();
+        EXPECT_TRUE(run.errorText.contains(QString::fromLatin1(c.asked))) << run.errorText.toStdString();
+        EXPECT_TRUE(filesIn(dir).isEmpty()) << filesIn(dir).join(u' ').toStdString();
+
+        KVN_TimeLines ignoring;
+        ignoring.timelines.push_back(enginetest::trimTask(source, output, 100 * kMs, c.stop));
+        KVN_TimeLineTrack &track = ignoring.timelines[0].groups[0].tracks[0];
+        track.flags |= timeline::TrackFlag::IgnoreTrimmingErrors;
+        if (c.frameAccurate)
+            track.accuracy = timeline::Accuracy::Frame;
+        const enginetest::JobRun kept = enginetest::runJob(ignoring);
+        EXPECT_EQ(kept.sequence, QStringLiteral("ST")) << kept.errorText.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(output));
     }
 }
