@@ -42,6 +42,7 @@ bool CSkinSearchCtrl::Create(const QRect &rect, int id)
                      [this] { SendMessage(WM_COMMAND, MAKEWPARAM(kEditId, EN_CHANGE), 0); });
 
     m_cue.Create(GetLocalizedString("spl_search_enter_name", "Enter the title"), QRect(0, 0, 20, 10), kCueId, true);
+    m_cue.SetTooltipText(m_cue.GetText());
     m_cue.SetCenter(true);
     m_cue.SetSingleLine(true);
 
@@ -111,6 +112,7 @@ bool CSkinSearchCtrl::SetFont(const LOGFONTW &font)
 void CSkinSearchCtrl::RetranslateTexts()
 {
     m_cue.SetText(GetLocalizedString("spl_search_enter_name", "Enter the title"));
+    m_cue.SetTooltipText(m_cue.GetText()); // whole, should the box shorten it
     m_search.SetTooltipText(GetLocalizedString("spl_search", "Search"));
     m_clear.SetTooltipText(GetLocalizedString("spl_clear", "Clear"));
 }
