@@ -160,13 +160,6 @@ std::vector<TextLine> CSkinStatic::Layout(const platform::ui::TextMeasurer &meas
     } else if (m_wrap) {
         place(text, client, align | (m_singleLine ? (DT_SINGLELINE | DT_VCENTER) : DT_WORDBREAK));
     } else if (m_center || m_rightAlign) {
-        // A line wider than the label ends in an ellipsis instead of running past both edges.
-        if (measurer.width(text) > client.width()) {
-            const QString ellipsis(QChar(0x2026));
-            while (!text.isEmpty() && measurer.width(text + ellipsis) > client.width())
-                text.chop(1);
-            text += ellipsis;
-        }
         place(text, client, align | DT_SINGLELINE | DT_VCENTER);
     } else {
         QString shown = text;
