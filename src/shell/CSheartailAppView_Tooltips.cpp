@@ -151,9 +151,12 @@ void CSheartailAppView::UpdateTooltips()
 
 QStringList CSheartailAppView::ScaleTickNames()
 {
-    return {text("spl_reset_zoom", "Reset Zoom"),           text("spl_scale_5_seconds", "5 seconds"),
-            text("spl_scale_1_second", "1 second"),         text("spl_scale_frame_mode", "Frame Mode"),
-            text("spl_scale_50_milliseconds", "50 milliseconds"), text("spl_scale_10_milliseconds", "10 milliseconds"),
+    return {text("spl_reset_zoom", "Reset Zoom"),
+            text("spl_scale_5_seconds", "5 seconds"),
+            text("spl_scale_1_second", "1 second"),
+            text("spl_scale_frame_mode", "Frame Mode"),
+            text("spl_scale_50_milliseconds", "50 milliseconds"),
+            text("spl_scale_10_milliseconds", "10 milliseconds"),
             text("spl_scale_1_millisecond", "1 millisecond")};
 }
 
