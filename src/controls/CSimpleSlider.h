@@ -29,6 +29,7 @@ class CFixedTicksSlider : public CSliderBase
 public:
     explicit CFixedTicksSlider(QWidget *parent = nullptr) : CSliderBase(parent) {}
     void SetTicks(const QStringList &ticks) { m_ticks = ticks; }
+    const QStringList &GetTicks() const { return m_ticks; }
     // The tick count for an index outside the ticks (nothing changes), else 0.
     int SetTickIndex(int index);
     int GetTickIndex() const { return m_tickIndex; }

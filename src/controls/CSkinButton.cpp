@@ -266,14 +266,25 @@ void CSkinButton::DrawCaption(QPainter &dc, UINT itemState)
     const int bottom = r.bottom() + 1;
     const int y = (m_textAlign & TA_BOTTOM) ? bottom - metrics.height()
                                             : r.top() + (bottom - metrics.height() - r.top()) / 2;
-    const int width = metrics.horizontalAdvance(text);
+    const QString shown = ShownCaption();
+    const int width = metrics.horizontalAdvance(shown);
     if (horizontal == TA_RIGHT)
         x -= width;
     else if (horizontal == TA_CENTER)
         x -= width / 2;
     dc.setClipRect(r, Qt::IntersectClip);
-    dc.drawText(QPoint(x, y + metrics.ascent()), text);
+    dc.drawText(QPoint(x, y + metrics.ascent()), shown);
     dc.restore();
+}
+
+QString CSkinButton::ShownCaption() const
+{
+    const QString text = GetWindowText();
+    const QFontMetrics metrics(CaptionFont());
+    const int room = CaptionRect().width();
+    if (metrics.horizontalAdvance(text) <= room)
+        return text;
+    return metrics.elidedText(text, Qt::ElideRight, room);
 }
 
 void CSkinButton::DefaultPress()

@@ -55,6 +55,9 @@ public:
     // What EnableWindow answers: true when the button was disabled before.
     bool Enable(bool enable);
     int GetBitmapId() const { return m_bitmapId; }
+    // The caption as drawn: whole when it fits the caption's room, else shortened with an ellipsis
+    // (the tooltip then names the whole).
+    QString ShownCaption() const;
 
     // State, for owners and tests.
     int FrameWidth() const { return m_frameWidth; }

@@ -5,9 +5,21 @@
 #include "controls/SkinArt.h"
 #include "core/InterfaceLanguage.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 namespace controls {
+
+namespace {
+
+// The cue text as the box has room for it: whole, or shortened with an ellipsis; the tooltip
+// keeps the whole.
+void fitCue(CSkinStatic &cue)
+{
+    cue.SetText(QFontMetrics(cue.LabelFont()).elidedText(cue.GetTooltipText(), Qt::ElideRight, cue.width()));
+}
+
+} // namespace
 
 CSkinSearchCtrl::CSkinSearchCtrl(QWidget *parent)
     : QWidget(parent), m_edit(this), m_cue(this), m_search(this), m_clear(this)
@@ -42,6 +54,7 @@ bool CSkinSearchCtrl::Create(const QRect &rect, int id)
                      [this] { SendMessage(WM_COMMAND, MAKEWPARAM(kEditId, EN_CHANGE), 0); });
 
     m_cue.Create(GetLocalizedString("spl_search_enter_name", "Enter the title"), QRect(0, 0, 20, 10), kCueId, true);
+    m_cue.SetTooltipText(m_cue.GetText());
     m_cue.SetCenter(true);
     m_cue.SetSingleLine(true);
 
@@ -110,7 +123,8 @@ bool CSkinSearchCtrl::SetFont(const LOGFONTW &font)
 
 void CSkinSearchCtrl::RetranslateTexts()
 {
-    m_cue.SetText(GetLocalizedString("spl_search_enter_name", "Enter the title"));
+    m_cue.SetTooltipText(GetLocalizedString("spl_search_enter_name", "Enter the title"));
+    fitCue(m_cue);
     m_search.SetTooltipText(GetLocalizedString("spl_search", "Search"));
     m_clear.SetTooltipText(GetLocalizedString("spl_clear", "Clear"));
 }
@@ -154,6 +168,7 @@ void CSkinSearchCtrl::Layout()
                      QPoint(c.width() - w - m_leftMargin - 1, c.height() - m_bottomMargin - 1));
     m_edit.setGeometry(edit);
     m_cue.setGeometry(edit.adjusted(10, 0, 0, 0));
+    fitCue(m_cue);
     m_edit.update();
     m_search.update();
 }

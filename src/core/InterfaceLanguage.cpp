@@ -36,6 +36,13 @@ QString UpperAsciiLetters(QString text)
     return text;
 }
 
+// A table the texts can come from: the file loaded and holds the XMLLang element with id "0". Any
+// other file would leave every text at its English default while it is shown as in use.
+bool HasTextRoot(const CLanguageTable &table)
+{
+    return table.Root().FindChild(QStringLiteral("xmllang"), QStringLiteral("0")) != nullptr;
+}
+
 // A text of the settings store; empty when it is missing.
 QString ReadStoredString(const QString &path)
 {
@@ -140,7 +147,8 @@ void InterfaceLanguage::BuildLanguageList(const QString &folder)
     for (const QString &name : names) {
         const QString path = folder + u'/' + name;
         QString languageName;
-        if (ReadLanguageName(path, &languageName))
+        CLanguageTable table;
+        if (ReadLanguageName(path, &languageName) && table.Load(path) && HasTextRoot(table))
             found.append(LanguageFileEntry{languageName, path});
     }
     const std::lock_guard lock(m_lock);
@@ -152,7 +160,7 @@ bool InterfaceLanguage::LoadLanguageFile(const QString &path)
     if (path.isEmpty())
         return false;
     auto table = std::make_shared<CLanguageTable>();
-    if (!table->Load(path))
+    if (!table->Load(path) || !HasTextRoot(*table))
         return false;
     std::shared_ptr<const CLanguageTable> previous;
     {

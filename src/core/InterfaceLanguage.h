@@ -42,9 +42,11 @@ public:
     // The start-up choice: lists the language files, then loads the stored choice (LNG of the View
     // section, as a bare file name in the language folder), else eng.xml.
     void ChooseInterfaceLanguage();
-    // Appends one entry per readable language file (*.xml) of the folder, by file name.
+    // Appends one entry per usable language file (*.xml) of the folder, by file name: one that loads
+    // and holds the XMLLang element with id "0"; others are not offered.
     void BuildLanguageList(const QString &folder);
-    // Keeps the file's table only when it loads; the previous language stays otherwise.
+    // Keeps the file's table only when it loads and holds the XMLLang element with id "0"; the
+    // previous language stays otherwise.
     bool LoadLanguageFile(const QString &path);
     void UpdateInterfaceLanguageName();
     // The run-time switch (the Languages menu, or a stored choice that names another file): loads

@@ -22,6 +22,15 @@ constexpr struct
     int position;
     const char16_t *key;
 } kViewPopupKeys[] = {{0, u"spl_zoom"}, {1, u"spl_time_format"}, {3, u"spl_panels"}, {4, u"spl_maps"}};
+// Keys of the nested popups' titles, each popup known by a command it holds.
+constexpr struct
+{
+    UINT heldCommand;
+    const char16_t *key;
+} kNestedPopupKeys[] = {{33176, u"spl_recent_file"},
+                        {33081, u"spl_join_manager"},
+                        {32919, u"spl_explore_folder"},
+                        {33117, u"spl_logging"}};
 constexpr int kViewMenu = 2;
 constexpr int kLanguagesPosition = 2;
 
@@ -120,9 +129,11 @@ const QHash<UINT, QString> &itemKeys()
             {33234, u"spl_act_add_marker_begin"},
             {33235, u"spl_add_marker_end"},
             {33237, u"spl_cut_out_prev_fragment"},
+            {33120, u"spl_repair_windows_media_file"},
             {57602, u"spl_close"},
             {57643, u"spl_undo"},
             {57644, u"spl_redo"},
+            {57664, u"spl_about"},
             {57665, u"spl_exit"},
             {57666, u"spl_help_topics"},
         };
@@ -298,6 +309,19 @@ void localizeItem(Menu &menu, UINT idOrPos, UINT flags, const char16_t *key)
     menu.SetMenuItemText(idOrPos, flags, GetLocalizedString(QString::fromUtf16(key), menu.GetMenuString(idOrPos, flags)));
 }
 
+// The key of a nested popup's title, or null.
+const char16_t *nestedPopupKey(const Menu &popup)
+{
+    for (int pos = 0; pos < popup.GetMenuItemCount(); ++pos) {
+        const UINT id = popup.GetMenuItemID(pos);
+        for (const auto &entry : kNestedPopupKeys) {
+            if (entry.heldCommand == id)
+                return entry.key;
+        }
+    }
+    return nullptr;
+}
+
 bool showInfoItem()
 {
     std::uint32_t value = 1;
@@ -343,6 +367,8 @@ void CMainFrame::LocalizeMenuItems(Menu &menu)
         // Nested popups (recent files, join manager, folders, logging) hold keyed items too.
         if (Menu *popup = menu.GetSubMenu(pos)) {
             LocalizeMenuItems(*popup);
+            if (const char16_t *key = nestedPopupKey(*popup))
+                localizeItem(menu, static_cast<UINT>(pos), MF_BYPOSITION, key);
             continue;
         }
         const UINT id = menu.GetMenuItemID(pos);

@@ -1089,7 +1089,15 @@ public:
     // at start and again after a language change.
     virtual void UpdateTooltips();
     virtual void LocalizeControlTexts();
-    void RetranslateTexts() override { UpdateTooltips(); }
+    // After a language switch: the tooltips and captions, the texts the view's controls, panes and
+    // tool windows show, the marker kind and the Player tab's caption, then the layout for the new widths.
+    void RetranslateTexts() override;
+    // The scale slider's tick names before a source numbers its zoom steps.
+    static QStringList ScaleTickNames();
+    // The save caption's left margin: with its leading blanks it starts right of the icon.
+    void FitSaveCaptionRoom();
+    // The marker-kind button's caption and tooltip for the current kind.
+    void ShowMarkerKindText();
     // The labels' context menu (233) reloaded and localised, and the labels' font size by language.
     void LayoutInfoLabels();
     // A key's name in hints: the text of key, whose default is the keyboard layout's name of vk.

@@ -286,8 +286,7 @@ void CSheartailAppView::CreateSidePanelWindows()
     // 16: the timeline scale slider with its seven ticks.
     m_scaleSlider->setParent(view);
     m_scaleSlider->Create(QRect(0, 0, 150, 40), 0xFFFF);
-    m_scaleSlider->SetTicks({q("Reset Zoom"), q("5 seconds"), q("1 second"), q("Frame Mode"), q("50 milliseconds"),
-                             q("10 milliseconds"), q("1 millisecond")});
+    m_scaleSlider->SetTicks(ScaleTickNames());
     m_scaleSlider->SetTickIndex(0);
     m_scaleSlider->show();
 

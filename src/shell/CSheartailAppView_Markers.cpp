@@ -106,16 +106,22 @@ public:
     void ShowMarkerKind(std::int32_t kind) override
     {
         v.m_SwitchMarkersType = kind;
-        const QString text = kind ? localised("spl_marker_keep", "Keep") : localised("spl_marker_cut", "Cut");
-        if (controls::CSkinButton *button = v.m_btnMarkerKind.get()) {
-            button->SetWindowText(text);
-            button->SetTooltipText(text);
-        }
+        v.ShowMarkerKindText();
     }
 
 private:
     CSheartailAppView &v;
 };
+
+void CSheartailAppView::ShowMarkerKindText()
+{
+    const QString text =
+        m_SwitchMarkersType ? localised("spl_marker_keep", "Keep") : localised("spl_marker_cut", "Cut");
+    if (controls::CSkinButton *button = m_btnMarkerKind.get()) {
+        button->SetWindowText(text);
+        button->SetTooltipText(text);
+    }
+}
 
 editing::MarkerEditor &CSheartailAppView::GetMarkerEditor()
 {

@@ -53,6 +53,7 @@ void CSheartailAppView::SetFonts()
     for (controls::CSkinButton *button :
          {m_btnSave.get(), m_btnMarkerKind.get(), m_btnInput.get(), m_btnOutput.get(), m_btnAddMediaFiles.get()})
         button->SetFont(&fonts.a);
+    FitSaveCaptionRoom();
     m_lblDuration2->SetFont(&fonts.b);
     m_searchBox->SetFont(fonts.b);
     m_editPosition->SetFont(fonts.b);

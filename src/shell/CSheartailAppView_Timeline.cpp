@@ -2,6 +2,7 @@
 
 #include "core/CLogger.h"
 #include "core/Globals.h"
+#include "core/InterfaceLanguage.h"
 #include "dialogs/CDialogTimeModeSwitchInfo.h"
 #include "timeline/CURActionMarkerMove.h"
 
@@ -541,7 +542,14 @@ void CSheartailAppView::OnLayoutChanged()
 
 void CSheartailAppView::OnTextRequest(QString &text)
 {
-    text = text == QStringLiteral("drag_files_here") ? QStringLiteral("Drag file here to start") : QString();
+    if (text == QStringLiteral("drag_files_here"))
+        text = GetLocalizedString("spl_drag_file_here_to_start", "Drag file here to start");
+    else if (text == QStringLiteral("frames"))
+        text = GetLocalizedString("spl_timeline_frames", "frames");
+    else if (text == QStringLiteral("time"))
+        text = GetLocalizedString("spl_timeline_time", "time");
+    else
+        text.clear();
 }
 
 void CSheartailAppView::OnMenuCommand(std::int32_t command)

@@ -2,13 +2,23 @@
 
 #include "core/InterfaceLanguage.h"
 
+#include "platform/ui/Fonts.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Menu.h"
+
+#include <QFileInfo>
+#include <QFontMetrics>
+
+#include <algorithm>
 
 // The view's tooltips and the captions that are not drawn from bitmaps, all from the language
 // lookup; the shortcut hints name their keys with names that are localised themselves.
 
 namespace {
+
+// Where the save button's icon ends in its art (normal units), and the caption's leading blanks.
+constexpr int kSaveIconRight = 30;
+const QString kSaveBlanks = QStringLiteral("       ");
 
 QString text(const char *key, const char *defaultText)
 {
@@ -139,15 +149,69 @@ void CSheartailAppView::UpdateTooltips()
     LayoutInfoLabels();
 }
 
+QStringList CSheartailAppView::ScaleTickNames()
+{
+    return {text("spl_reset_zoom", "Reset Zoom"),
+            text("spl_scale_5_seconds", "5 seconds"),
+            text("spl_scale_1_second", "1 second"),
+            text("spl_scale_frame_mode", "Frame Mode"),
+            text("spl_scale_50_milliseconds", "50 milliseconds"),
+            text("spl_scale_10_milliseconds", "10 milliseconds"),
+            text("spl_scale_1_millisecond", "1 millisecond")};
+}
+
+void CSheartailAppView::RetranslateTexts()
+{
+    UpdateTooltips();
+    // The scale slider's named ticks, until a source's zoom steps number them.
+    const QStringList ticks = m_scaleSlider ? m_scaleSlider->GetTicks() : QStringList();
+    if (ticks.size() == 7 && !ticks.constFirst().isEmpty() && !ticks.constFirst().at(0).isDigit()) {
+        m_scaleSlider->SetTicks(ScaleTickNames());
+        m_scaleSlider->SetTickIndex(m_scaleSlider->GetTickIndex());
+    }
+    if (m_lblMediaLibrary)
+        m_lblMediaLibrary->SetText(text("spl_medialibrary", "MEDIA"));
+    ShowMarkerKindText();
+    // The Player tab shows "Player" until a file is previewed in it, then the file's name.
+    if (m_projectTabs && m_playerTabId != -1) {
+        const int index = m_projectTabs->FindTabById(m_playerTabId);
+        if (index >= 0 && (m_previewPath.isEmpty() ||
+                           m_projectTabs->GetTabText(index) != QFileInfo(m_previewPath).fileName()))
+            m_projectTabs->SetTabText(index, text("spl_player", "Player"));
+    }
+    if (m_searchBox)
+        m_searchBox->RetranslateTexts();
+    if (m_calculator)
+        m_calculator->RetranslateTexts();
+    if (m_historyList)
+        m_historyList->RetranslateTexts();
+    RecalcLayout();
+    if (QWidget *view = GetWidget())
+        view->update();
+}
+
+void CSheartailAppView::FitSaveCaptionRoom()
+{
+    if (!m_btnSave)
+        return;
+    const QFontMetrics metrics(platform::ui::FontFromLogFont(m_btnSave->GetLogFont()));
+    m_btnSave->SetTextMargins(std::max(1, kSaveIconRight * GetLayoutUnit() - metrics.horizontalAdvance(kSaveBlanks)),
+                              -1, -1, -1);
+    m_btnSave->update();
+}
+
 void CSheartailAppView::LocalizeControlTexts()
 {
     if (m_btnOutput)
         m_btnOutput->SetWindowText(text("spl_output", "Output"));
     if (m_btnInput)
         m_btnInput->SetWindowText(text("spl_input", "Input"));
-    // Room for the save button's icon.
-    if (m_btnSave)
-        m_btnSave->SetWindowText(QStringLiteral("       ") + text("spl_save", "Save"));
+    // Room for the save button's icon: the blanks, and a margin so that neither a centred nor a
+    // shortened caption starts over the icon in the caption's font.
+    if (m_btnSave) {
+        m_btnSave->SetWindowText(kSaveBlanks + text("spl_save", "Save"));
+        FitSaveCaptionRoom();
+    }
     for (controls::CSkinButton *open : {m_btnOpenCamera1.get(), m_btnOpenCamera2.get()}) {
         if (open)
             open->SetWindowText(text("spl_open_media_file", "Open media file"));

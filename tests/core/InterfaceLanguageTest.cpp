@@ -45,6 +45,9 @@ protected:
             <Text id="spl_media_files" text="Mediendateien"/>)"));
         writeLanguage("rus.xml", languageFile("Russian", R"(<Text id="spl_hello" text="Привет"/>)"));
         writeLanguage("broken.xml", "<XMLLang id=\"0\" language=\"No version\"/>");
+        // Well-formed and named, but no text is taken from a root whose id is not "0".
+        writeLanguage("otherroot.xml", "<XMLLang id=\"1\" version=\"1\" language=\"Other root\">"
+                                       "<Text id=\"spl_hello\" text=\"Hi\"/></XMLLang>");
         writeLanguage("notes.txt", languageFile("Not listed", ""));
         ASSERT_TRUE(m_store.Open());
         m_previousStore = replaceGlobalSettingsStore(&m_store);
@@ -150,6 +153,11 @@ TEST_F(LanguageTest, ListsReadableLanguageFilesByName)
         entries << entry.languageName + u'=' + QFileInfo(entry.filePath).fileName();
     EXPECT_EQ(entries.join(u','), QStringLiteral("Deutsch=deu.xml,English=eng.xml,Russian=rus.xml"));
     EXPECT_EQ(m_language->GetLanguageList()[0].filePath, languagePath("deu.xml"));
+
+    // The file not offered is refused when named all the same; the language in force stays.
+    const QString inForce = m_language->GetLanguageFilePath();
+    EXPECT_FALSE(m_language->LoadLanguageFile(languagePath("otherroot.xml")));
+    EXPECT_EQ(m_language->GetLanguageFilePath(), inForce);
 }
 
 TEST_F(LanguageTest, WithoutLanguageFilesEveryTextIsItsDefault)

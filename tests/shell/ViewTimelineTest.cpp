@@ -171,6 +171,9 @@ TEST_F(ViewTimelineTest, TextRequestsAndContextMenuStates)
     QString text = QStringLiteral("drag_files_here");
     m_view->OnTextRequest(text);
     EXPECT_EQ(text, QStringLiteral("Drag file here to start"));
+    text = QStringLiteral("frames");
+    m_view->OnTextRequest(text);
+    EXPECT_EQ(text, QStringLiteral("frames"));
     text = QStringLiteral("other");
     m_view->OnTextRequest(text);
     EXPECT_TRUE(text.isEmpty());

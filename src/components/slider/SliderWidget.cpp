@@ -10,7 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QPainter>
+#include <QHelpEvent>
 #include <QResizeEvent>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -155,6 +157,20 @@ QRect SliderWidget::FlagRect() const
 QRect SliderWidget::ModeLabelRect() const
 {
     return QRect(2, 3, 46, kRulerHeight - 6);
+}
+
+bool SliderWidget::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QString caption = ModeLabelCaption();
+        if (ModeLabelRect().contains(help->pos()) && ModeLabelText() != caption)
+            QToolTip::showText(help->globalPos(), caption, this, ModeLabelRect());
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 std::int32_t SliderWidget::GetControlHeight() const
@@ -608,6 +624,14 @@ void SliderWidget::ReloadTexts()
         if (!alive)
             return;
         m_emptyText = text;
+        // The time mode switch keeps its own caption when the host has none.
+        for (auto [key, caption] : {std::pair{"frames", &m_framesText}, std::pair{"time", &m_timeText}}) {
+            QString answer = QString::fromLatin1(key);
+            m_events->OnTextRequest(answer);
+            if (!alive)
+                return;
+            *caption = answer.isEmpty() ? QString::fromLatin1(key) : answer;
+        }
     }
     invalidate();
 }

@@ -47,6 +47,10 @@ public:
     QRect BandRect() const;
     QRect FlagRect() const;
     QRect ModeLabelRect() const;
+    // The time mode switch's caption as drawn in its rectangle: the whole caption, or the caption
+    // shortened with an ellipsis (the whole one is then the switch's tooltip); and the whole one.
+    QString ModeLabelText() const;
+    QString ModeLabelCaption() const { return m_timeMode == 1 ? m_framesText : m_timeText; }
     const SliderAxis &Axis() const { return m_axis; }
     AudioPeaks *Peaks() const { return m_peaks.get(); }
     ThumbStrip *Strip() const { return m_strip.get(); }
@@ -144,6 +148,7 @@ public:
     void SetEvents(ISliderEvents *events) override;
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -234,6 +239,9 @@ private:
     bool m_reservedFlag = false;
     bool m_redrawLocked = false;
     QString m_emptyText;
+    // The time mode switch's captions.
+    QString m_framesText = QStringLiteral("frames");
+    QString m_timeText = QStringLiteral("time");
     // 100-ns units; 25 ms without video (or until the source's frames answer).
     static constexpr double kNoVideoFrameDuration = 250'000.0;
     double m_frameDuration = kNoVideoFrameDuration;

@@ -101,6 +101,11 @@ void SliderWidget::paintLayer(QPainter &p)
     paintMarkers(p);
 }
 
+QString SliderWidget::ModeLabelText() const
+{
+    return QFontMetrics(smallFont()).elidedText(ModeLabelCaption(), Qt::ElideRight, ModeLabelRect().width() - 4);
+}
+
 std::int64_t SliderWidget::rulerStep(const QFontMetrics &fm, int &labelWidth) const
 {
     const double perPixel = m_axis.timePerPixel();
@@ -169,7 +174,7 @@ void SliderWidget::paintRuler(QPainter &p, const QRect &r)
     p.setBrush(m_back);
     p.drawRoundedRect(QRectF(label).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
     p.setPen(kLabel);
-    p.drawText(label, Qt::AlignCenter, m_timeMode == 1 ? QStringLiteral("frames") : QStringLiteral("time"));
+    p.drawText(label, Qt::AlignCenter, ModeLabelText());
     p.setPen(QColor(0x1A, 0x1A, 0x1A));
     p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
 }

@@ -12,7 +12,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -428,7 +430,7 @@ TEST(SliderWidgetLook, TextsHeightAndLayoutEvents)
     Fixture f(false);
     f.c->MakeActive(false); // the empty control is inactive and asks all the same
     f.c->ReloadTexts();
-    EXPECT_EQ(f.events.seen, (std::vector<std::string>{"11:drag_files_here"}));
+    EXPECT_EQ(f.events.seen, (std::vector<std::string>{"11:drag_files_here", "11:frames", "11:time"}));
     f.c->MakeActive(true);
     EXPECT_EQ(f.c->GetControlHeight(), 24 + 2 + 22 + 16);
 
@@ -451,6 +453,27 @@ TEST(SliderWidgetLook, TextsHeightAndLayoutEvents)
     f.c->GetScreenRect(r);
     EXPECT_EQ(r.right - r.left, 800);
     EXPECT_EQ(r.bottom - r.top, 209);
+}
+
+// The time mode switch takes the host's caption; one too long for it is shortened, whole in its
+// tooltip; an empty answer keeps the control's own.
+TEST(SliderWidgetLook, ModeSwitchCaptionFromTheHost)
+{
+    Fixture f(false);
+    f.c->ReloadTexts();
+    EXPECT_EQ(f.widget->ModeLabelCaption(), QStringLiteral("Open a file"));
+    f.events.textAnswer = QStringLiteral("Zeitzeitzeitzeitzeit");
+    f.c->ReloadTexts();
+    const QString shown = f.widget->ModeLabelText();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    const QPoint label = f.widget->ModeLabelRect().center();
+    QHelpEvent help(QEvent::ToolTip, label, f.widget->mapToGlobal(label));
+    QApplication::sendEvent(f.widget, &help);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Zeitzeitzeitzeitzeit"));
+    QToolTip::hideText();
+    f.events.textAnswer.clear();
+    f.c->ReloadTexts();
+    EXPECT_EQ(f.widget->ModeLabelText(), QStringLiteral("time"));
 }
 
 namespace {
