@@ -184,6 +184,7 @@ HRESULT InputFile::open(const QString &path, QString &errorText, InputMode mode,
     m_nextDts.clear();
     m_spans.clear();
     m_endReached = false;
+    m_untimedPictures = false;
     m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (m_fd < 0) {
         const int error = errno;
@@ -378,6 +379,7 @@ void InputFile::timePicture(GroupClock &clock, const AVStream *stream, AVPacket 
         frame = av_rescale_q(1, av_inv_q(rateOf(stream)), stream->time_base);
     if (reference < 0 || frame <= 0)
         return;
+    m_untimedPictures = m_untimedPictures || packet->pts == AV_NOPTS_VALUE;
     if (groupStart && clock.shownEnd != AV_NOPTS_VALUE)
         clock.groupBase = clock.shownEnd;
     if (packet->pts != AV_NOPTS_VALUE)
