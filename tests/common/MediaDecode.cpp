@@ -180,7 +180,7 @@ Decoded decodeFile(const QString &path, DecodeOptions options)
             out.firstVideo = av_rescale_q(pkt->dts, st->time_base, k100ns);
         if (st->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE)
             ++out.textPackets;
-        if (pkt->stream_index == video && pkt->pts == AV_NOPTS_VALUE && !byOrder && !options.madeElsewhere) {
+        if (pkt->stream_index == video && pkt->pts == AV_NOPTS_VALUE && options.everyPacketTimed && !byOrder) {
             ADD_FAILURE() << "\"" << name.constData() << "\": the video packet at byte " << pkt->pos
                           << " has no presentation time";
             ++untimed;

@@ -260,7 +260,7 @@ TEST(EditEngineCut, PicturesTheSourceLeavesUntimedAreTimedInEveryRoad)
         for (const auto &[output, fragments] : outputs) {
             SCOPED_TRACE(output.toStdString());
             // Refuses, with a message, a picture without a time.
-            const Decoded out = enginetest::decodeFile(output);
+            const Decoded out = enginetest::decodeFile(output, {.everyPacketTimed = true});
             EXPECT_TRUE(out.ok);
             EXPECT_TRUE(out.monotonic);
             const std::vector<int> frames = matchFrames(in, out);
@@ -285,6 +285,69 @@ TEST(EditEngineCut, PicturesTheSourceLeavesUntimedAreTimedInEveryRoad)
                       2 * static_cast<std::int64_t>(fragments.size()) * (out.audioFrame + kMs))
                 << "audio " << out.audioDuration << " video " << videoLength;
         }
+    }
+}
+
+// Every fragment of an output holds the pictures from its begin marker's key frame up to its end
+// marker; the picture at the end marker begins the next fragment and is not written. Only where the
+// source stores a picture at or past the marker ahead of one shown before it (B-pictures) does the
+// copy carry the pictures up to that one, which the pictures before the marker need.
+TEST(EditEngineCut, NoFragmentWritesThePictureAtItsEndMarker)
+{
+    struct Case
+    {
+        const char *fixture;
+        int outType;
+        const char *extension;
+    };
+    const Case cases[] = {
+        {"mpeg2_ps.vob", 0, "vob"},           {"mpeg2_ts_2audio.ts", 0, "ts"}, {"avi_mpeg4_mp3.avi", 0, "avi"},
+        {"mkv_vp8_vorbis_srt.mkv", 0, "mkv"}, {"mpeg2_ts_2audio.ts", 11, "mkv"},
+        // B-pictures: the picture at 0.8 s is stored before the one at 0.76 s, and 1.6 s before 1.56 s.
+        {"mp4_h264_aac.mp4", 0, "mp4"},       {"mkv_h264_aac.mkv", 0, "mkv"},  {"mp4_h264_aac.mp4", 5, "ts"},
+    };
+    // Two kept fragments, their markers at frame starts.
+    const std::pair<std::int64_t, std::int64_t> kept[] = {{5 * kFrame, 20 * kFrame}, {30 * kFrame, 40 * kFrame}};
+    const QString dir = TestEnv::makeTempDir();
+    for (const Case &c : cases) {
+        const QString source = TestEnv::fixture(QString::fromLatin1(c.fixture));
+        const QString output = dir + QStringLiteral("/%1_%2.%3")
+                                         .arg(QFileInfo(source).baseName())
+                                         .arg(c.outType)
+                                         .arg(QString::fromLatin1(c.extension));
+        SCOPED_TRACE(output.toStdString());
+        KVN_TimeLines root;
+        root.timelines.push_back(enginetest::trimTask(source, output, kept[0].first, kept[0].second, c.outType));
+        KVN_TimeLineTrack &track = root.timelines[0].groups[0].tracks[0];
+        track.SetClipCount(2);
+        for (int i = 0; i < 2; ++i) {
+            track.clips[i].src = source;
+            track.clips[i].start = kept[i].first;
+            track.clips[i].stop = kept[i].second;
+        }
+        const enginetest::JobRun run = enginetest::runJob(root);
+        ASSERT_EQ(run.sequence, QStringLiteral("ST")) << run.errorText.toStdString();
+        const Decoded in = enginetest::decodeFile(source, enginetest::kFixture);
+        const std::vector<int> frames = matchFrames(in, enginetest::decodeFile(output));
+        std::vector<int> ends; // the last picture of each run of the source's
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            if (i + 1 == frames.size() || frames[i + 1] != frames[i] + 1)
+                ends.push_back(frames[i]);
+        // The last picture shown before each end marker by the source's times, or the last one
+        // stored up to it.
+        std::vector<int> expected;
+        for (const auto &[start, stop] : kept) {
+            const auto [first, last] = plannedFrames(source, in, start, stop);
+            int stored = -1;
+            for (int i = first; i <= last; ++i)
+                stored = std::max(stored, in.frames[static_cast<std::size_t>(i)].decodeOrder);
+            int end = last;
+            for (int i = last + 1; i < static_cast<int>(in.frames.size()); ++i)
+                if (const int order = in.frames[static_cast<std::size_t>(i)].decodeOrder; order >= 0 && order <= stored)
+                    end = i;
+            expected.push_back(end);
+        }
+        EXPECT_EQ(ends, expected);
     }
 }
 
