@@ -379,7 +379,6 @@ void InputFile::timePicture(GroupClock &clock, const AVStream *stream, AVPacket 
         frame = av_rescale_q(1, av_inv_q(rateOf(stream)), stream->time_base);
     if (reference < 0 || frame <= 0)
         return;
-    m_untimedPictures = m_untimedPictures || packet->pts == AV_NOPTS_VALUE;
     if (groupStart && clock.shownEnd != AV_NOPTS_VALUE)
         clock.groupBase = clock.shownEnd;
     if (packet->pts != AV_NOPTS_VALUE)
@@ -499,8 +498,9 @@ int InputFile::read(AVPacket *packet)
     const auto si = static_cast<std::size_t>(packet->stream_index);
     const bool raw = si < m_order.size() && m_order[si];
     const AVCodecID codec = m_ctx->streams[si]->codecpar->codec_id;
-    if (!raw && (codec == AV_CODEC_ID_MPEG1VIDEO || codec == AV_CODEC_ID_MPEG2VIDEO) &&
-        (packet->pts != AV_NOPTS_VALUE || packet->dts != AV_NOPTS_VALUE)) {
+    const bool mpegVideo = codec == AV_CODEC_ID_MPEG1VIDEO || codec == AV_CODEC_ID_MPEG2VIDEO;
+    m_untimedPictures = m_untimedPictures || (!raw && mpegVideo && packet->pts == AV_NOPTS_VALUE);
+    if (!raw && mpegVideo && (packet->pts != AV_NOPTS_VALUE || packet->dts != AV_NOPTS_VALUE)) {
         if (m_groupClocks.size() != m_ctx->nb_streams)
             m_groupClocks.assign(m_ctx->nb_streams, {});
         timePicture(m_groupClocks[si], m_ctx->streams[si], packet);

@@ -90,7 +90,7 @@ public:
     bool numbersPictures() const { return !m_order.empty(); }
     std::int64_t position() const;
     // True once an MPEG-1/2 picture was read that the container left without a presentation time
-    // (begun inside another's PES packet); the reader timed it from its group.
+    // (begun inside another's PES packet); the reader times it from its group where it can.
     bool untimedPictures() const { return m_untimedPictures; }
     // av_seek_frame, refused where the file must be read from its start (streams moved in time).
     int seek(int stream, std::int64_t timestamp, int flags);
