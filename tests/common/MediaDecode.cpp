@@ -180,6 +180,11 @@ Decoded decodeFile(const QString &path, DecodeOptions options)
             out.firstVideo = av_rescale_q(pkt->dts, st->time_base, k100ns);
         if (st->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE)
             ++out.textPackets;
+        if (pkt->stream_index == video && pkt->pts == AV_NOPTS_VALUE && options.everyPacketTimed && !byOrder) {
+            ADD_FAILURE() << "\"" << name.constData() << "\": the video packet at byte " << pkt->pos
+                          << " has no presentation time";
+            ++untimed;
+        }
         if (pkt->stream_index == video && dec) {
             if (pkt->pts != AV_NOPTS_VALUE)
                 packetOrder.emplace(pkt->pts, static_cast<int>(packetOrder.size()));
@@ -326,8 +331,12 @@ std::vector<std::int64_t> keyFrameTimes(const QString &path)
     }
     const int video = av_find_best_stream(ctx, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     AVPacket *pkt = av_packet_alloc();
+    bool timesShown = false;  // the container gives pictures presentation times
+    bool untimedKey = false;  // but not to some key picture, whose decode time is earlier
     while (video >= 0 && av_read_frame(ctx, pkt) >= 0) {
         if (pkt->stream_index == video) {
+            timesShown = timesShown || pkt->pts != AV_NOPTS_VALUE;
+            untimedKey = untimedKey || ((pkt->flags & AV_PKT_FLAG_KEY) && pkt->pts == AV_NOPTS_VALUE);
             const std::int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
             if ((pkt->flags & AV_PKT_FLAG_KEY) && ts == AV_NOPTS_VALUE)
                 ADD_FAILURE() << "\"" << path.toStdString() << "\": the key frame at byte " << pkt->pos
@@ -341,6 +350,13 @@ std::vector<std::int64_t> keyFrameTimes(const QString &path)
         ctx->start_time != AV_NOPTS_VALUE ? av_rescale_q(ctx->start_time, AV_TIME_BASE_Q, k100ns) : 0;
     av_packet_free(&pkt);
     avformat_close_input(&ctx);
+    if (timesShown && untimedKey) {
+        // A key picture begun inside another's PES packet: the decoder tells when it is shown.
+        keys.clear();
+        for (const Frame &f : decodeFile(path, {.madeElsewhere = true}).frames)
+            if (f.key)
+                keys.push_back(f.time);
+    }
     std::sort(keys.begin(), keys.end());
     for (std::int64_t &k : keys)
         k -= start;

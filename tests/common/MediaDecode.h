@@ -53,6 +53,9 @@ struct DecodeOptions
     // A fixture another program wrote, which may leave pictures untimed (an MPEG program stream's
     // last picture, begun inside another's PES packet): those are timed by their order as well.
     bool madeElsewhere = false;
+    // Refuse, as well, a video packet without a presentation time: a decoder may guess one for a
+    // picture its container leaves untimed, a player may not.
+    bool everyPacketTimed = false;
 };
 Decoded decodeFile(const QString &path, DecodeOptions options = {});
 // The peak signal-to-noise ratio of two luma planes of one size (dB; 100 for equal pictures, 0 when

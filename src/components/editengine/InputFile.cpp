@@ -184,6 +184,7 @@ HRESULT InputFile::open(const QString &path, QString &errorText, InputMode mode,
     m_nextDts.clear();
     m_spans.clear();
     m_endReached = false;
+    m_untimedPictures = false;
     m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (m_fd < 0) {
         const int error = errno;
@@ -497,8 +498,9 @@ int InputFile::read(AVPacket *packet)
     const auto si = static_cast<std::size_t>(packet->stream_index);
     const bool raw = si < m_order.size() && m_order[si];
     const AVCodecID codec = m_ctx->streams[si]->codecpar->codec_id;
-    if (!raw && (codec == AV_CODEC_ID_MPEG1VIDEO || codec == AV_CODEC_ID_MPEG2VIDEO) &&
-        (packet->pts != AV_NOPTS_VALUE || packet->dts != AV_NOPTS_VALUE)) {
+    const bool mpegVideo = codec == AV_CODEC_ID_MPEG1VIDEO || codec == AV_CODEC_ID_MPEG2VIDEO;
+    m_untimedPictures = m_untimedPictures || (!raw && mpegVideo && packet->pts == AV_NOPTS_VALUE);
+    if (!raw && mpegVideo && (packet->pts != AV_NOPTS_VALUE || packet->dts != AV_NOPTS_VALUE)) {
         if (m_groupClocks.size() != m_ctx->nb_streams)
             m_groupClocks.assign(m_ctx->nb_streams, {});
         timePicture(m_groupClocks[si], m_ctx->streams[si], packet);

@@ -131,6 +131,14 @@ Kind kindOf(const AVStream *stream)
     }
 }
 
+QByteArray displayMatrixOf(const AVStream *stream)
+{
+    std::size_t size = 0;
+    const std::uint8_t *matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    return matrix && size > 0 ? QByteArray(reinterpret_cast<const char *>(matrix), static_cast<int>(size))
+                              : QByteArray();
+}
+
 HRESULT checkHeld(const QString &output, Kind kind, int number, std::int64_t held, std::int64_t planned,
                   std::int64_t group, QString &errorText)
 {

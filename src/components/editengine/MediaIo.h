@@ -42,6 +42,9 @@ void setSourceTruncationOnCopyForTesting(bool onCopy);
 // Stream kinds as the timeline records count them.
 enum class Kind { Video = 0, Audio = 1, Text = 2, Other = 3 };
 Kind kindOf(const AVStream *stream);
+// The display matrix of a video stream (how its pictures are turned when shown, a phone's portrait
+// video say) as its bytes; empty when the stream has none.
+QByteArray displayMatrixOf(const AVStream *stream);
 
 // Whether an output's stream (the `number`th of its kind, from 1) holds what was planned for it: a
 // stream may fall short of the `planned` length (100-ns) by a group of pictures (`group`, half a
@@ -86,6 +89,9 @@ public:
     // packets carry presentation times like those of a container.
     bool numbersPictures() const { return !m_order.empty(); }
     std::int64_t position() const;
+    // True once an MPEG-1/2 picture was read that the container left without a presentation time
+    // (begun inside another's PES packet); the reader times it from its group where it can.
+    bool untimedPictures() const { return m_untimedPictures; }
     // av_seek_frame, refused where the file must be read from its start (streams moved in time).
     int seek(int stream, std::int64_t timestamp, int flags);
     // True once a read since the open met the end of the file.
@@ -171,6 +177,7 @@ private:
     // Per stream: the earliest start and the latest end of the packets read (100-ns).
     std::vector<std::pair<std::int64_t, std::int64_t>> m_spans;
     bool m_endReached = false;
+    bool m_untimedPictures = false;
     std::vector<std::unique_ptr<KeyCheck>> m_keyChecks; // per stream, read without the parser
     std::vector<std::unique_ptr<PictureOrder>> m_order; // per stream of a raw video file
     std::vector<GroupClock> m_groupClocks;               // per stream; cleared by a seek

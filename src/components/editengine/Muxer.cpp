@@ -200,6 +200,24 @@ HRESULT Muxer::create(const AVOutputFormat *format, const QString &path, bool me
         if (keepStreamIds)
             s.stream->id = in->id;
         av_dict_copy(&s.stream->metadata, in->metadata, 0);
+        if (const QByteArray matrix = displayMatrixOf(in); !matrix.isEmpty()) {
+            // The MP4 family keeps the turn in its track header; the other containers the engine
+            // writes have no place for it.
+            static const char *const holders[] = {"mp4", "mov", "3gp", "3g2", "ipod", "psp", "ismv", "f4v"};
+            const bool held = std::any_of(std::begin(holders), std::end(holders),
+                                          [&](const char *h) { return QByteArray(format->name) == h; });
+            std::uint8_t *side = held ? av_stream_new_side_data(s.stream, AV_PKT_DATA_DISPLAYMATRIX,
+                                                                static_cast<std::size_t>(matrix.size()))
+                                      : nullptr;
+            if (held && !side)
+                return E_OUTOFMEMORY;
+            if (side)
+                std::memcpy(side, matrix.constData(), static_cast<std::size_t>(matrix.size()));
+            else
+                av_log(m_ctx.get(), AV_LOG_WARNING,
+                       "stream %d is shown turned, which \"%s\" can't record: its pictures are written unturned\n",
+                       in->index, format->name);
+        }
         if (s.kind == Kind::Video && rateOf(in).num > 0)
             s.stream->codecpar->video_delay = par->video_delay;
         if (s.kind == Kind::Video) {

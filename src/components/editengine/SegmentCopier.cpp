@@ -19,6 +19,7 @@ JoinTarget joinTargetOf(const std::vector<const AVStream *> &templates)
         s.parameters.reset(avcodec_parameters_alloc());
         if (s.parameters)
             avcodec_parameters_copy(s.parameters.get(), st->codecpar);
+        s.displayMatrix = displayMatrixOf(st);
         target.streams.push_back(std::move(s));
     }
     return target;

@@ -48,6 +48,7 @@ struct JoinTarget
     {
         Kind kind = Kind::Other;
         AvCodecParametersPtr parameters;
+        QByteArray displayMatrix; // the first source's, empty when none
     };
     std::vector<Stream> streams;
 };

@@ -187,9 +187,13 @@ HRESULT buildRoute(const InputFile &in, const Selection &sel, const AVOutputForm
                     if (target.kind != kind || seen++ != ordinal)
                         continue;
                     QString reason;
-                    const HRESULT hr = target.parameters
-                                           ? JoinedStream::check(st->codecpar, target.parameters.get(), reason)
-                                           : E_OUTOFMEMORY;
+                    HRESULT hr = target.parameters
+                                     ? JoinedStream::check(st->codecpar, target.parameters.get(), reason)
+                                     : E_OUTOFMEMORY;
+                    if (SUCCEEDED(hr) && displayMatrixOf(st) != target.displayMatrix) {
+                        reason = QStringLiteral("its pictures are shown turned otherwise than the output's");
+                        hr = VFW_E_INVALIDMEDIATYPE;
+                    }
                     if (FAILED(hr)) {
                         if (why)
                             *why = reason;

@@ -963,6 +963,9 @@ HRESULT TransportStreamCutRun::run(const std::function<void(int)> &progress)
     HRESULT hr = planStart();
     if (hr != S_OK)
         return hr;
+    // Pictures the source left untimed stay so in a copy of its bytes: the packet copy times them.
+    if (m_in.untimedPictures())
+        return S_FALSE;
     // A long cut's end is chosen while its middle is being copied; a short one is planned whole.
     const bool overlapped = m_stop == kEnd || m_stop - m_origin >= kOverlapFrom;
     hr = planRegions(overlapped);
@@ -999,6 +1002,8 @@ HRESULT TransportStreamCutRun::planRegions(bool overlapped)
         return filter(m_headFrom, m_headTo, false, m_head, end) ? S_OK : S_FALSE;
     }
     HRESULT hr = planTail();
+    if (hr == S_OK && m_in.untimedPictures())
+        hr = S_FALSE;
     if (hr == S_OK)
         hr = headRegion();
     if (hr == S_OK)
@@ -1081,6 +1086,8 @@ HRESULT TransportStreamCutRun::copyMiddle(OutputFile &out, bool overlapped, std:
         return hr;
     if (overlapped) {
         hr = planTail();
+        if (hr == S_OK && m_in.untimedPictures())
+            hr = S_FALSE;
         if (hr == S_OK)
             hr = tailRegion();
         for (const TsAudioPlan &plan : m_audioPlans)

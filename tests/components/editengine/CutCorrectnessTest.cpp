@@ -180,6 +180,10 @@ TEST(EditEngineCut, GopAccurateCutsOfLongerStreams)
         {"h264_es_open_cut.h264", 0, "h264", 3, false},
         {"mpeg2_video_open.m2v", 0, "m2v", 2, false},
         {"wmv_far_video.wmv", 0, "wmv", 0, true},
+        // Several pictures to a PES packet: those begun inside one carry no time in the source.
+        {"mpeg2_lowrate.vob", 0, "vob", 2, true},
+        {"mpeg2_lowrate.ts", 0, "ts", 2, true},
+        {"mpeg2_lowrate.ts", 4, "mpg", 2, true},
     };
     const std::pair<std::int64_t, std::int64_t> ranges[] = {
         {5050 * kMs, 9900 * kMs}, {6100 * kMs, 9000 * kMs}, {8200 * kMs, 9500 * kMs},
@@ -189,6 +193,162 @@ TEST(EditEngineCut, GopAccurateCutsOfLongerStreams)
     for (const CutCase &c : cases)
         for (const auto &[start, stop] : ranges)
             expectGopAccurateCut(dir, c, start, stop);
+}
+
+// A low-rate MPEG-2 source packs several pictures in a PES packet, and those begun inside one have no
+// time in the container. Every road writes each picture with a time and rising decode times; the
+// pictures of each fragment are an unbroken run of the source's, and the sound lasts as long.
+TEST(EditEngineCut, PicturesTheSourceLeavesUntimedAreTimedInEveryRoad)
+{
+    using Range = std::pair<std::int64_t, std::int64_t>;
+    struct Case
+    {
+        const char *fixture;
+        int outType;
+        const char *extension;
+        std::vector<Range> fragments; // one output for all of them, or one each
+        bool perFragment = false;
+    };
+    const Range early{1300 * kMs, 3500 * kMs}, late{6100 * kMs, 8300 * kMs}, whole{0, 0};
+    const Case cases[] = {
+        {"mpeg2_lowrate.vob", 0, "vob", {early, late}},
+        {"mpeg2_lowrate.ts", 0, "ts", {early, late}},
+        {"mpeg2_lowrate.ts", 4, "mpg", {early, late}},
+        {"mpeg2_lowrate.vob", 0, "vob", {early, late}, true},
+        {"mpeg2_lowrate.ts", 0, "ts", {early, late}, true},
+        {"mpeg2_lowrate.vob", 0, "vob", {whole, whole}}, // the file joined to itself
+        {"mpeg2_lowrate.ts", 0, "ts", {whole, whole}},
+    };
+    const QString dir = TestEnv::makeTempDir();
+    int made = 0;
+    for (const Case &c : cases) {
+        const QString source = TestEnv::fixture(QString::fromLatin1(c.fixture));
+        SCOPED_TRACE(QStringLiteral("%1 to %2%3")
+                         .arg(QString::fromLatin1(c.fixture), QString::fromLatin1(c.extension),
+                              c.perFragment ? QStringLiteral(" per fragment") : QString())
+                         .toStdString());
+        const Decoded in = enginetest::decodeFile(source, enginetest::kFixture);
+        ASSERT_EQ(in.frames.size(), 250u);
+        // Each output with the fragments it holds.
+        std::vector<std::pair<QString, std::vector<Range>>> outputs;
+        KVN_TimeLines root;
+        for (std::size_t i = 0; i < c.fragments.size(); ++i) {
+            const Range &f = c.fragments[i];
+            if (i == 0 || c.perFragment) {
+                outputs.push_back({dir + QStringLiteral("/out%1.%2").arg(made++).arg(QString::fromLatin1(c.extension)),
+                                   {}});
+                root.timelines.push_back(enginetest::trimTask(source, outputs.back().first, f.first, f.second,
+                                                              c.outType));
+            } else {
+                KVN_TimeLineTrack &track = root.timelines.back().groups[0].tracks[0];
+                std::vector<std::pair<QString, Range>> clips;
+                for (const KVN_TimeLineClip &clip : track.clips)
+                    clips.push_back({clip.src, {clip.start, clip.stop}});
+                clips.push_back({source, f});
+                track.SetClipCount(static_cast<std::int32_t>(clips.size()));
+                for (std::size_t k = 0; k < clips.size(); ++k) {
+                    track.clips[k].src = clips[k].first;
+                    track.clips[k].start = clips[k].second.first;
+                    track.clips[k].stop = clips[k].second.second;
+                }
+            }
+            outputs.back().second.push_back(f);
+        }
+        const enginetest::JobRun run = enginetest::runJob(root);
+        ASSERT_EQ(run.sequence, QStringLiteral("S") + QString(static_cast<int>(outputs.size()), u'T'))
+            << run.errorText.toStdString();
+        for (const auto &[output, fragments] : outputs) {
+            SCOPED_TRACE(output.toStdString());
+            // Refuses, with a message, a picture without a time.
+            const Decoded out = enginetest::decodeFile(output, {.everyPacketTimed = true});
+            EXPECT_TRUE(out.ok);
+            EXPECT_TRUE(out.monotonic);
+            const std::vector<int> frames = matchFrames(in, out);
+            std::size_t at = 0;
+            for (const Range &f : fragments) {
+                const std::int64_t stop = f.second ? f.second : 250 * kFrame;
+                const auto [first, last] = plannedFrames(source, in, f.first, stop);
+                ASSERT_LT(at, frames.size());
+                EXPECT_EQ(frames[at], first) << "the first picture of the fragment at output frame " << at;
+                while (at + 1 < frames.size() && frames[at + 1] == frames[at] + 1)
+                    ++at;
+                // The last picture before the stop, or the end of its group of B pictures.
+                EXPECT_GE(frames[at], last) << "the fragment's end at output frame " << at;
+                EXPECT_LE(frames[at], last + 2) << "the fragment's end at output frame " << at;
+                ++at;
+            }
+            EXPECT_EQ(at, frames.size()) << "pictures beyond the fragments";
+            ASSERT_GT(out.audioStreams, 0);
+            const auto videoLength = static_cast<std::int64_t>(out.frames.size()) * kFrame;
+            // Each end of each fragment may overlap by up to a frame of audio.
+            EXPECT_LE(std::llabs(out.audioDuration - videoLength),
+                      2 * static_cast<std::int64_t>(fragments.size()) * (out.audioFrame + kMs))
+                << "audio " << out.audioDuration << " video " << videoLength;
+        }
+    }
+}
+
+// Every fragment of an output holds the pictures from its begin marker's key frame up to its end
+// marker; the picture at the end marker begins the next fragment and is not written. Only where the
+// source stores a picture at or past the marker ahead of one shown before it (B-pictures) does the
+// copy carry the pictures up to that one, which the pictures before the marker need.
+TEST(EditEngineCut, NoFragmentWritesThePictureAtItsEndMarker)
+{
+    struct Case
+    {
+        const char *fixture;
+        int outType;
+        const char *extension;
+    };
+    const Case cases[] = {
+        {"mpeg2_ps.vob", 0, "vob"},           {"mpeg2_ts_2audio.ts", 0, "ts"}, {"avi_mpeg4_mp3.avi", 0, "avi"},
+        {"mkv_vp8_vorbis_srt.mkv", 0, "mkv"}, {"mpeg2_ts_2audio.ts", 11, "mkv"},
+        // B-pictures: the picture at 0.8 s is stored before the one at 0.76 s, and 1.6 s before 1.56 s.
+        {"mp4_h264_aac.mp4", 0, "mp4"},       {"mkv_h264_aac.mkv", 0, "mkv"},  {"mp4_h264_aac.mp4", 5, "ts"},
+    };
+    // Two kept fragments, their markers at frame starts.
+    const std::pair<std::int64_t, std::int64_t> kept[] = {{5 * kFrame, 20 * kFrame}, {30 * kFrame, 40 * kFrame}};
+    const QString dir = TestEnv::makeTempDir();
+    for (const Case &c : cases) {
+        const QString source = TestEnv::fixture(QString::fromLatin1(c.fixture));
+        const QString output = dir + QStringLiteral("/%1_%2.%3")
+                                         .arg(QFileInfo(source).baseName())
+                                         .arg(c.outType)
+                                         .arg(QString::fromLatin1(c.extension));
+        SCOPED_TRACE(output.toStdString());
+        KVN_TimeLines root;
+        root.timelines.push_back(enginetest::trimTask(source, output, kept[0].first, kept[0].second, c.outType));
+        KVN_TimeLineTrack &track = root.timelines[0].groups[0].tracks[0];
+        track.SetClipCount(2);
+        for (int i = 0; i < 2; ++i) {
+            track.clips[i].src = source;
+            track.clips[i].start = kept[i].first;
+            track.clips[i].stop = kept[i].second;
+        }
+        const enginetest::JobRun run = enginetest::runJob(root);
+        ASSERT_EQ(run.sequence, QStringLiteral("ST")) << run.errorText.toStdString();
+        const Decoded in = enginetest::decodeFile(source, enginetest::kFixture);
+        const std::vector<int> frames = matchFrames(in, enginetest::decodeFile(output));
+        std::vector<int> ends; // the last picture of each run of the source's
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            if (i + 1 == frames.size() || frames[i + 1] != frames[i] + 1)
+                ends.push_back(frames[i]);
+        // The last picture shown before each end marker by the source's times, or the last one
+        // stored up to it.
+        std::vector<int> expected;
+        for (const auto &[start, stop] : kept) {
+            const auto [first, last] = plannedFrames(source, in, start, stop);
+            int stored = -1;
+            for (int i = first; i <= last; ++i)
+                stored = std::max(stored, in.frames[static_cast<std::size_t>(i)].decodeOrder);
+            int end = last;
+            for (int i = last + 1; i < static_cast<int>(in.frames.size()); ++i)
+                if (const int order = in.frames[static_cast<std::size_t>(i)].decodeOrder; order >= 0 && order <= stored)
+                    end = i;
+            expected.push_back(end);
+        }
+        EXPECT_EQ(ends, expected);
+    }
 }
 
 // Matroska gives the first packets read of a stream with B-frames no decode time: the cut keeps

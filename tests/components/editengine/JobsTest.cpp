@@ -11,10 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cmath>
 #include <map>
 
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libavutil/display.h>
 }
 
 using namespace editengine;
@@ -114,7 +116,92 @@ int expectPartsHoldTheSource(const QString &source, const QStringList &parts)
     return repeats;
 }
 
+// The turn of a file's first video stream as players show it (degrees), 0 when it has none; NaN
+// when the file can't be read.
+double rotationOf(const QString &path)
+{
+    AVFormatContext *ctx = nullptr;
+    if (avformat_open_input(&ctx, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return std::nan("");
+    double rotation = std::nan("");
+    if (avformat_find_stream_info(ctx, nullptr) >= 0) {
+        const int video = av_find_best_stream(ctx, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        const std::uint8_t *matrix =
+            video >= 0 ? av_stream_get_side_data(ctx->streams[video], AV_PKT_DATA_DISPLAYMATRIX, nullptr) : nullptr;
+        rotation = video < 0 ? std::nan("")
+                   : matrix  ? std::abs(av_display_rotation_get(reinterpret_cast<const std::int32_t *>(matrix)))
+                             : 0.0;
+    }
+    avformat_close_input(&ctx);
+    return rotation;
+}
+
 } // namespace
+
+// A phone's portrait video keeps its turn in every output of a key-frame cut that can hold it.
+TEST(EditEngineJobs, EveryOutputOfATurnedVideoKeepsItsTurn)
+{
+    const QString rotated = TestEnv::fixture(QStringLiteral("mp4_rotated90.mp4"));
+    const QString plain = TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4"));
+    ASSERT_EQ(rotationOf(rotated), 90.0);
+    ASSERT_EQ(rotationOf(plain), 0.0);
+    struct Fragment
+    {
+        QString source;
+        std::int64_t start;
+        std::int64_t stop;
+    };
+    struct Case
+    {
+        const char *name;
+        const char *extension;
+        int outType;
+        std::vector<Fragment> clips; // of one output; a split when empty
+        double rotation;             // of every output; NaN when the job is refused
+    };
+    const std::int64_t ms = kSecond / 1000;
+    const Case cases[] = {
+        {"trim", "mp4", 0, {{rotated, 500 * ms, 1500 * ms}}, 90},
+        {"two fragments", "mp4", 0, {{rotated, 100 * ms, 700 * ms}, {rotated, 1100 * ms, 1700 * ms}}, 90},
+        {"join", "mp4", 0, {{rotated, 0, 0}, {rotated, 0, 0}}, 90},
+        {"into Matroska", "mkv", timeline::OutType::Matroska, {{rotated, 500 * ms, 1500 * ms}}, 0},
+        {"split", "mp4", 0, {}, 90},
+        {"join of unlike turns", "mp4", 0, {{rotated, 0, 0}, {plain, 0, 0}}, std::nan("")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = TestEnv::makeTempDir();
+        const QString output = dir + QStringLiteral("/out.") + QString::fromLatin1(c.extension);
+        KVN_TimeLines root;
+        if (c.clips.empty()) {
+            root.timelines.push_back(splitTask(rotated, dir, QStringLiteral("part[n]"), 2, timeline::TimeUnit::Parts));
+        } else {
+            root.timelines.push_back(enginetest::trimTask(c.clips[0].source, output, c.clips[0].start,
+                                                          c.clips[0].stop, c.outType));
+            KVN_TimeLineTrack &track = root.timelines[0].groups[0].tracks[0];
+            track.SetClipCount(static_cast<std::int32_t>(c.clips.size()));
+            for (std::size_t i = 0; i < c.clips.size(); ++i) {
+                track.clips[i].src = c.clips[i].source;
+                track.clips[i].start = c.clips[i].start;
+                track.clips[i].stop = c.clips[i].stop;
+            }
+        }
+        const enginetest::JobRun run = enginetest::runJob(root);
+        if (std::isnan(c.rotation)) {
+            EXPECT_EQ(run.sequence, QStringLiteral("SET"));
+            EXPECT_TRUE(run.errorText.contains(QStringLiteral("shown turned otherwise"))) << run.errorText.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(output));
+            continue;
+        }
+        ASSERT_EQ(run.sequence, expectedSequence(1)) << run.errorText.toStdString();
+        const QStringList outputs = c.clips.empty() ? splitResults(run.engine.get()) : QStringList{output};
+        ASSERT_EQ(outputs.size(), c.clips.empty() ? 2 : 1);
+        for (const QString &o : outputs) {
+            EXPECT_EQ(rotationOf(o), c.rotation) << o.toStdString();
+            EXPECT_FALSE(enginetest::decodeFile(o).frames.empty()) << o.toStdString();
+        }
+    }
+}
 
 TEST(EditEngineJobs, AJoinOfTwoFilesPlaysAsOneWithItsSideFilesShifted)
 {
@@ -377,6 +464,9 @@ TEST(EditEngineJobs, SplitsStartPartsAtCleanPointsAndKeepEveryPictureAndSoundOnc
         // Made in three slices: the key picture repeated at the end of the third part begins inside
         // another's PES packet in the source, which gives it no time.
         {"split_mpeg2_allopen_t3.vob", 4, byTime, asked, true},
+        // At a low rate several pictures share a PES packet, and those begun inside one have no time.
+        {"mpeg2_lowrate.vob", 4, byTime, asked, true},
+        {"mpeg2_lowrate.ts", 4, byTime, asked, true},
         {"split_h264_open.ts", 3}, // some key frames open groups, some don't
         {"split_audio.mp3", 4},    // sound alone: at 0, 3, 6 and 9 s
         {"split_audio.wav", 4},
