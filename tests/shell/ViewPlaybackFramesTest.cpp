@@ -33,6 +33,11 @@ class ViewPlaybackFramesAccess
 public:
     static controls::CSkinEditFramesEx &position(CSheartailAppView &view) { return *view.m_editPosition; }
     static controls::CSkinMapTab &cameraSwitch(CSheartailAppView &view) { return *view.m_cameraSwitch; }
+    static void refuseSilence(CSheartailAppView &view)
+    {
+        view.m_silenceChecked = true;
+        view.m_silenceCapable.clear();
+    }
     static std::pair<int, int> renderStates(const CSheartailAppView &view)
     {
         return {view.m_selectedVideoStream, view.m_selectedAudioStream};
@@ -219,6 +224,21 @@ TEST_F(ViewPlaybackFramesTest, PauseShowsTheFrameTheFieldNames)
             << "frame " << frame + 1 << ": " << similarity(frame) << " " << similarity(frame + 1) << " "
             << similarity(frame + 2);
     }
+}
+
+// The silence warning of a file opened as the user opens it (its timeline's pins carry decoded
+// sound) names the stream's format as the probe knows it, without identifiers.
+TEST_F(ViewPlaybackFramesTest, SilenceWarningNamesTheFilesSoundFormat)
+{
+    load("mp4_h264_aac.mp4");
+    Access::refuseSilence(*m_view);
+    m_view->control.Model().SelectInterval(0);
+    platform::ui::ModalScript script;
+    m_view->OnSetAudioSilence();
+    ASSERT_EQ(script.asked().size(), 1u);
+    const QString text = script.asked()[0].text;
+    EXPECT_TRUE(text.endsWith(QStringLiteral("!\nAudio format: AAC"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(u'{')) << text.toStdString();
 }
 
 // The players reach the view's own answers through their interface: the selected camera, the
