@@ -174,8 +174,8 @@ bool CSheartailAppView::IsAudioSilenceSupported()
         return true;
     if (stream.exists) {
         const QString text = localised("spl_warn_audio_silence_is_not_supported",
-                                 "Audio silence feature is not supported for current audio format!") +
-                       u'\n' + localised("spl_warn_audio_format", "Audio format:") + u' ' + stream.formatName;
+                                       "Audio silence feature is not supported for current audio format!") +
+                             u'\n' + localised("spl_warn_audio_format", "Audio format:") + u' ' + stream.formatName;
         platform::ui::MessageBox(GetWidget(), text, QStringLiteral("Clipwright"), MB_OK | MB_ICONEXCLAMATION);
     }
     return false;
