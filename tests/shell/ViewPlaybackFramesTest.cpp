@@ -311,5 +311,4 @@ TEST_F(ViewPlaybackFramesTest, ThePlayersInterfaceReachesTheView)
     EXPECT_EQ(Access::renderStates(*m_view), std::make_pair(-1, -1));
 }
 
-
 } // namespace
