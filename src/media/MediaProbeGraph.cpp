@@ -630,8 +630,13 @@ HRESULT CMediaTypeChecker::CollectStreamInfo()
                (m_audioFormatTag == WAVE_FORMAT_MPEGLAYER3 || m_audioFormatTag == WAVE_FORMAT_MPEG)) {
         ScanMpegAudioFrames(m_mediaPath);
     }
-    if (m_fileType == 2)
+    if (m_fileType == 2) {
         CalcLastSampleStartTimeForAllStreams(&m_lastSampleTimeAll, &m_lastSampleTimeVideo);
+        // Some muxers give the start of the last object as the play duration: the last picture
+        // ends a frame after its start.
+        if (m_lastSampleTimeVideo > 0 && m_videoFrameTime > 0)
+            m_duration = std::max(m_duration, m_lastSampleTimeVideo + m_videoFrameTime);
+    }
     if (m_fileType == 1 && m_dataStreamCount > 0 && !m_mediaTypes[2].empty()) {
         const MediaType &data = m_mediaTypes[2].front();
         if (data.majortype == MEDIATYPE_Text && data.formattype == GUID_NULL && data.subtype == GUID::fromFourCC(0u))

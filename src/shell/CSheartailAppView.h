@@ -444,10 +444,9 @@ public:
         bool exists = false;
         bool silenceCapable = true;
         QString formatName;
-        std::optional<GUID> subtype;
     };
-    // The editing stream of the stream selection, the silence query, and the editing player's
-    // stream list and audio type (none without a player).
+    // The editing stream of the stream selection, the silence query, and the stream's format as the
+    // probe of the edited file knows it (no stream without a player).
     virtual EditedAudioStream GetEditedAudioStream();
     // Whether silence is possible for the edited audio stream; shows the warning when not.
     bool IsAudioSilenceSupported();

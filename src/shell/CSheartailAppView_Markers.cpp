@@ -2,6 +2,7 @@
 
 #include "core/CLogger.h"
 #include "core/Globals.h"
+#include "player/StreamInfo.h"
 #include "timeline/CTimelinesXml.h"
 #include "timeline/CURActionAddFileToSlider.h"
 #include "timeline/CURActionKeyFrameCheckBox.h"
@@ -152,19 +153,23 @@ CSheartailAppView::EditedAudioStream CSheartailAppView::GetEditedAudioStream()
     const int index = chosen.empty() ? -1 : chosen.front();
     const std::vector<int> &capable = QuerySilenceCapableStreams();
     stream.silenceCapable = std::find(capable.begin(), capable.end(), index) != capable.end();
-    // The player names the stream and knows the subtype of the one it renders.
     const CMpegPlayerAdv *player = m_pMpegPlayerAdv.get();
     if (!player)
         return stream;
     const QVector<tagVIDEOAUDIOINFO> &streams = player->GetAudioStreamsInfo();
     stream.exists = index >= 0 && index < streams.size();
-    if (stream.exists) {
-        stream.formatName = streams[index].codecName;
-        // The player renders the preview's audio stream only.
-        const std::unique_ptr<platform::graph::MediaType> type = player->GetAudioMediaType();
-        if (type && index == m_previewStreamCache[1].load())
-            stream.subtype = type->subtype;
+    if (!stream.exists)
+        return stream;
+    stream.formatName = streams[index].codecName;
+    // A timeline's pins carry decoded sound: the probe of the edited file names the stream's format.
+    const CMediaTypeChecker *probe = &m_sourceProbe;
+    if (m_sourceProbe.GetFileType() == 20) {
+        const MediaLibraryItemInfo *item = FindMediaFileByPath(m_sourceProbe.GetTimelineSourcePath());
+        probe = item ? &item->m_probe : nullptr;
     }
+    const std::vector<platform::graph::MediaType> *types = probe ? &probe->GetStreamMediaTypes(kStreamAudio) : nullptr;
+    if (types && index < static_cast<int>(types->size()))
+        stream.formatName = MakeAudioStreamInfo((*types)[static_cast<std::size_t>(index)].subtype).codecName;
     return stream;
 }
 
@@ -174,11 +179,9 @@ bool CSheartailAppView::IsAudioSilenceSupported()
     if (stream.silenceCapable)
         return true;
     if (stream.exists) {
-        QString text = localised("spl_warn_audio_silence_is_not_supported",
-                                 "Audio silence feature is not supported for current audio format!") +
-                       u'\n' + localised("spl_warn_audio_format", "Audio format:") + u' ' + stream.formatName;
-        if (stream.subtype)
-            text += u' ' + stream.subtype->toString();
+        const QString text = localised("spl_warn_audio_silence_is_not_supported",
+                                       "Audio silence feature is not supported for current audio format!") +
+                             u'\n' + localised("spl_warn_audio_format", "Audio format:") + u' ' + stream.formatName;
         platform::ui::MessageBox(GetWidget(), text, QStringLiteral("Clipwright"), MB_OK | MB_ICONEXCLAMATION);
     }
     return false;

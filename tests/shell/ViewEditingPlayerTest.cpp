@@ -202,7 +202,7 @@ TEST_F(ViewEditingPlayerTest, NextKeyFrameFromTheStartShowsFrameTwelve)
     EXPECT_LT(similarity(13), similarity(12));
 }
 
-TEST_F(ViewEditingPlayerTest, SilenceWarningNamesThePlayersFormatAndSubtype)
+TEST_F(ViewEditingPlayerTest, SilenceWarningNamesTheStreamsFormat)
 {
     ViewEditingPlayerAccess::refuseSilence(*m_view);
     m_view->control.Model().SelectInterval(0);
@@ -210,8 +210,7 @@ TEST_F(ViewEditingPlayerTest, SilenceWarningNamesThePlayersFormatAndSubtype)
     platform::ui::ModalScript script;
     m_view->OnSetAudioSilence();
     ASSERT_EQ(script.asked().size(), 1u);
-    // The AAC stream's subtype, of the raw-AAC wave format tag.
-    EXPECT_TRUE(script.asked()[0].text.endsWith(QStringLiteral("!\nAudio format: AAC {000000FF-0000-0010-8000-00AA00389B71}")))
+    EXPECT_TRUE(script.asked()[0].text.endsWith(QStringLiteral("!\nAudio format: AAC")))
         << script.asked()[0].text.toStdString();
     EXPECT_EQ(m_view->GetMarkers(false), before);
     EXPECT_EQ(m_view->GetUndoManager(-1)->GetCount(), 0);

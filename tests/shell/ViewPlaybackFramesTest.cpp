@@ -12,6 +12,7 @@
 #include "components/filters/VideoRenderer.h"
 #include "components/slider/SliderWidget.h"
 #include "core/CSettingsStore.h"
+#include "medialib/MLCThumbnailsItem.h"
 
 #include "platform/graph/FilterRegistry.h"
 #include "platform/registry/Registry.h"
@@ -33,6 +34,11 @@ class ViewPlaybackFramesAccess
 public:
     static controls::CSkinEditFramesEx &position(CSheartailAppView &view) { return *view.m_editPosition; }
     static controls::CSkinMapTab &cameraSwitch(CSheartailAppView &view) { return *view.m_cameraSwitch; }
+    static void refuseSilence(CSheartailAppView &view)
+    {
+        view.m_silenceChecked = true;
+        view.m_silenceCapable.clear();
+    }
     static std::pair<int, int> renderStates(const CSheartailAppView &view)
     {
         return {view.m_selectedVideoStream, view.m_selectedAudioStream};
@@ -219,6 +225,54 @@ TEST_F(ViewPlaybackFramesTest, PauseShowsTheFrameTheFieldNames)
             << "frame " << frame + 1 << ": " << similarity(frame) << " " << similarity(frame + 1) << " "
             << similarity(frame + 2);
     }
+}
+
+// A Windows Media file whose header gives the start of its last object as its length (as another
+// muxer wrote it): the length shown is the probe's, that of its 250 pictures, in the position
+// field's frames and on the library tile, and the preview shows its first and its last picture.
+TEST_F(ViewPlaybackFramesTest, WindowsMediaFileShowsItsPicturesAndItsWholeLength)
+{
+    const char *name = "wmv_wmv2_wmav2_header_short.wmv";
+    load(name);
+    const QString path = TestEnv::fixture(QString::fromLatin1(name));
+    const MediaLibraryItemInfo *item = m_view->FindMediaFileByPath(path);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->m_probe.GetDuration(), 250 * kFrame);
+    EXPECT_EQ(MLCThumbnailsItem::FormatDurationMs(item->m_probe.GetDuration()), QStringLiteral("0:10"));
+    slider::SliderWidget &control = m_view->control;
+    controls::CSkinEditFramesEx &field = Access::position(*m_view);
+    EXPECT_EQ(control.GetLength(), 250 * kFrame);
+    m_view->SendMessage(WM_COMMAND, kTimeAndFrames);
+    EXPECT_EQ(field.FormatTime(control.GetLength(), 1), QStringLiteral("00:00:10;00"));
+
+    const mediatest::Decoded decoded = mediatest::decodeFile(path, {.keepPictures = true});
+    ASSERT_EQ(decoded.frames.size(), 250u);
+    const auto similarity = [&](std::size_t frame) {
+        const QImage picture = shown();
+        return picture.isNull() ? 0.0 : mediatest::lumaPsnr(luma(picture), decoded.frames[frame].luma);
+    };
+    EXPECT_TRUE(waitFor([&] { return similarity(0) > 30.0; }, kWaitBound, "the first picture")) << similarity(0);
+    control.SetPosition(248 * kFrame);
+    m_view->SendMessage(WM_COMMAND, kNextFrame);
+    EXPECT_EQ(field.GetTime(), 249 * kFrame);
+    EXPECT_TRUE(waitFor([&] { return similarity(249) > 30.0; }, kWaitBound, "the last picture"))
+        << similarity(248) << " " << similarity(249);
+    EXPECT_GT(similarity(249), similarity(248));
+}
+
+// The silence warning of a file opened as the user opens it (its timeline's pins carry decoded
+// sound) names the stream's format as the probe knows it, without identifiers.
+TEST_F(ViewPlaybackFramesTest, SilenceWarningNamesTheFilesSoundFormat)
+{
+    load("mp4_h264_aac.mp4");
+    Access::refuseSilence(*m_view);
+    m_view->control.Model().SelectInterval(0);
+    platform::ui::ModalScript script;
+    m_view->OnSetAudioSilence();
+    ASSERT_EQ(script.asked().size(), 1u);
+    const QString text = script.asked()[0].text;
+    EXPECT_TRUE(text.endsWith(QStringLiteral("!\nAudio format: AAC"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(u'{')) << text.toStdString();
 }
 
 // The players reach the view's own answers through their interface: the selected camera, the

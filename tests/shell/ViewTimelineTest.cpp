@@ -325,18 +325,17 @@ TEST_F(ViewTimelineTest, SilenceRefusedForAnIncapableStreamWarnsAndChangesNothin
 {
     m_view->control.Model().SelectInterval(1);
     const std::vector<SliderMarkerInfo> before = m_view->GetMarkers(false);
-    const GUID subtype = GUID::fromString("{00000001-0000-0010-8000-00AA00389B71}");
-    m_view->audioStream = {true, false, QStringLiteral("PCM"), subtype};
+    m_view->audioStream = {true, false, QStringLiteral("PCM")};
     {
         platform::ui::ModalScript script;
-        script.answerMessageBox(IDOK, QStringLiteral("Audio format: PCM {00000001-0000-0010-8000-00AA00389B71}"));
         m_view->OnSetAudioSilence();
         ASSERT_EQ(script.asked().size(), 1u);
         EXPECT_EQ(script.asked()[0].style & MB_ICONEXCLAMATION, static_cast<UINT>(MB_ICONEXCLAMATION));
-        EXPECT_TRUE(script.unanswered().empty()) << "the warning names the format and its subtype";
+        EXPECT_TRUE(script.asked()[0].text.endsWith(QStringLiteral("!\nAudio format: PCM")))
+            << "the warning names the format: " << script.asked()[0].text.toStdString();
     }
     // Without a current stream the command ends without a message.
-    m_view->audioStream = {false, false, QString(), std::nullopt};
+    m_view->audioStream = {false, false, QString()};
     {
         platform::ui::ModalScript script;
         m_view->OnSetAudioSilence();
@@ -345,7 +344,7 @@ TEST_F(ViewTimelineTest, SilenceRefusedForAnIncapableStreamWarnsAndChangesNothin
     EXPECT_EQ(m_view->GetMarkers(false), before);
     EXPECT_EQ(history().GetCount(), 0);
 
-    m_view->audioStream = {true, true, QStringLiteral("AAC"), std::nullopt};
+    m_view->audioStream = {true, true, QStringLiteral("AAC")};
     m_view->control.Model().SelectInterval(1);
     m_view->OnSetAudioSilence();
     EXPECT_EQ(history().GetCount(), 1);
