@@ -14,6 +14,12 @@ target_compile_definitions(clipwright_options INTERFACE
   QT_RESTRICTED_CAST_FROM_ASCII
   QT_NO_FOREACH)
 
+if(CLIPWRIGHT_UNITY_BUILD)
+  # Sources compiled together are no longer main files, so GCC warns of every member whose type
+  # lives in an anonymous namespace; compiled one by one the same code gives no warning.
+  target_compile_options(clipwright_options INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+endif()
+
 if(CLIPWRIGHT_SANITIZE AND CLIPWRIGHT_TSAN)
   message(FATAL_ERROR "CLIPWRIGHT_SANITIZE and CLIPWRIGHT_TSAN exclude each other: use one build folder for each")
 endif()
@@ -21,6 +27,10 @@ if(CLIPWRIGHT_SANITIZE)
   set(_san -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_compile_options(clipwright_options INTERFACE ${_san})
   target_link_options(clipwright_options INTERFACE ${_san})
+  # A program here links most libraries statically; as a position-independent executable it would
+  # apply millions of relocations of the sanitizers' data each time it starts, which is most of
+  # a short test's time.
+  target_link_options(clipwright_options INTERFACE $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
 if(CLIPWRIGHT_TSAN)
   set(_tsan -fsanitize=thread -fno-omit-frame-pointer -O1)
@@ -55,6 +65,9 @@ function(clipwright_add_library name)
   target_link_libraries(${name} PRIVATE clipwright::options)
   target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  if(CLIPWRIGHT_UNITY_BUILD)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+  endif()
 endfunction()
 
 # Precompiled Qt headers for a target that uses Qt (the largest share of compile time).

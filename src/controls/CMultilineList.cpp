@@ -25,7 +25,7 @@ namespace {
 const QColor kBody(0x31, 0x31, 0x31);
 const QColor kGrid(0x46, 0x46, 0x46);
 const QColor kSelected(0x53, 0x53, 0x53);
-const QColor kText(0xE6, 0xE6, 0xE6);
+const QColor kListText(0xE6, 0xE6, 0xE6);
 const QColor kSelectedText(0xF2, 0xF2, 0xF2);
 const QColor kFrame(0x80, 0x80, 0x80);
 
@@ -48,7 +48,7 @@ CMultilineList::CMultilineList(QWidget *parent) : QWidget(parent)
     for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
         headerPalette.setColor(role, kGrid);
     for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
-        headerPalette.setColor(role, kText);
+        headerPalette.setColor(role, kListText);
     headerPalette.setColor(QPalette::Light, kFrame);
     headerPalette.setColor(QPalette::Midlight, kGrid);
     headerPalette.setColor(QPalette::Mid, kBody);
@@ -448,7 +448,7 @@ void CMultilineList::DrawRows(QPainter &dc, const QRect &data)
                 dc.fillRect(QRect(x, top + 1, w, height), kSelected);
                 dc.setPen(kSelectedText);
             } else {
-                dc.setPen(kText);
+                dc.setPen(kListText);
             }
             bottom = std::max(bottom, textRect.bottom() + 1 + 3);
             dc.save();

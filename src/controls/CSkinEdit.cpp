@@ -17,7 +17,7 @@ using namespace platform::ui; // key codes
 
 namespace {
 
-constexpr std::int64_t kUnitsPerMs = 10'000;
+constexpr std::int64_t kEditUnitsPerMs = 10'000;
 constexpr LPARAM kStepUp = 139;
 constexpr LPARAM kStepDown = 134;
 
@@ -36,7 +36,7 @@ QString maskFor(const QString &text)
 
 TimeParts SplitTime(std::int64_t time)
 {
-    const std::int64_t ms = std::max<std::int64_t>(time / kUnitsPerMs, 0);
+    const std::int64_t ms = std::max<std::int64_t>(time / kEditUnitsPerMs, 0);
     TimeParts p;
     p.hours = ms / 3'600'000;
     p.minutes = static_cast<int>(ms / 1000 % 3600 / 60);
@@ -47,7 +47,7 @@ TimeParts SplitTime(std::int64_t time)
 
 std::int64_t JoinTime(const TimeParts &p)
 {
-    return ((p.hours * 3600 + p.minutes * 60 + p.seconds) * 1000 + p.milliseconds) * kUnitsPerMs;
+    return ((p.hours * 3600 + p.minutes * 60 + p.seconds) * 1000 + p.milliseconds) * kEditUnitsPerMs;
 }
 
 CSkinEdit::CSkinEdit(QWidget *parent) : QLineEdit(parent)

@@ -8,8 +8,8 @@
 namespace controls {
 
 namespace {
-constexpr COLORREF kLatched = RGB(0x31, 0x31, 0x31);
-constexpr COLORREF kBand = RGB(0x46, 0x46, 0x46);
+constexpr COLORREF kProjectLatched = RGB(0x31, 0x31, 0x31);
+constexpr COLORREF kProjectBand = RGB(0x46, 0x46, 0x46);
 } // namespace
 
 CSkinProjectTab::CSkinProjectTab(QWidget *parent) : QWidget(parent)
@@ -96,10 +96,10 @@ void CSkinProjectTab::SelectTab(int index)
         return;
     for (CSkinClosableTab *tab : m_tabs) {
         tab->SetPressed(false);
-        tab->SetCloseButtonColor(kBand);
+        tab->SetCloseButtonColor(kProjectBand);
     }
     Tab(index)->SetPressed(true);
-    Tab(index)->SetCloseButtonColor(kLatched);
+    Tab(index)->SetCloseButtonColor(kProjectLatched);
     m_selected = index;
 }
 

@@ -14,8 +14,8 @@ using platform::ui::Window;
 
 namespace {
 
-constexpr UINT kDelayTimer = 200;
-constexpr UINT kRepeatTimer = 100;
+constexpr UINT kScrollDelayTimer = 200;
+constexpr UINT kScrollRepeatTimer = 100;
 constexpr int kRowNormal = 0;
 constexpr int kRowHover = 1;
 constexpr int kRowPressed = 2;
@@ -228,7 +228,7 @@ void CSkinScrollBar::onTimer()
                (m_si.nPos >= lastPosition() && m_pressed == SB_PAGEDOWN);
     }
     if (stop) {
-        KillTimer(kRepeatTimer);
+        KillTimer(kScrollRepeatTimer);
         m_fastRepeat = false;
         return;
     }
@@ -255,7 +255,7 @@ LRESULT CSkinScrollBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             m_pressed = part;
             m_pressedLeft = false;
             scrollBy(part);
-            SetTimer(kDelayTimer, 500);
+            SetTimer(kScrollDelayTimer, 500);
         }
         update();
         return 0;
@@ -263,12 +263,12 @@ LRESULT CSkinScrollBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDBLCLK:
         return 0;
     case WM_TIMER:
-        if (wParam == kDelayTimer) {
-            KillTimer(kDelayTimer);
-            SetTimer(kRepeatTimer, 100);
+        if (wParam == kScrollDelayTimer) {
+            KillTimer(kScrollDelayTimer);
+            SetTimer(kScrollRepeatTimer, 100);
             m_fastRepeat = true;
             onTimer();
-        } else if (wParam == kRepeatTimer) {
+        } else if (wParam == kScrollRepeatTimer) {
             onTimer();
         }
         return 0;
@@ -321,8 +321,8 @@ LRESULT CSkinScrollBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             send(SB_THUMBPOSITION, track);
             m_hot = HitTest(point) == SB_THUMBTRACK ? SB_THUMBTRACK : kNone;
         } else if (m_pressed != kNone) {
-            KillTimer(kRepeatTimer);
-            KillTimer(kDelayTimer);
+            KillTimer(kScrollRepeatTimer);
+            KillTimer(kScrollDelayTimer);
             m_fastRepeat = false;
             m_pressed = kNone;
         }

@@ -254,6 +254,12 @@ InterfaceLanguage *GetApplicationLanguage()
     return g_applicationLanguage.load();
 }
 
+QString GetApplicationLanguageFilePath()
+{
+    const InterfaceLanguage *language = GetApplicationLanguage();
+    return language ? language->GetLanguageFilePath() : QString();
+}
+
 QString GetLocalizedString(const QString &key, const QString &defaultText)
 {
     if (const InterfaceLanguage *language = GetApplicationLanguage())

@@ -85,6 +85,8 @@ private:
 // it must stay installed until the owner destroys it. For code that has no application object at hand.
 void SetApplicationLanguage(InterfaceLanguage *language);
 InterfaceLanguage *GetApplicationLanguage();
+// The file of the application's language; empty when no language object is installed.
+QString GetApplicationLanguageFilePath();
 
 // A text through the application's language object; without one, the default with the product
 // name in place of the markers. Any thread.

@@ -34,12 +34,6 @@ void log(const char16_t *line)
     g_Logger.Write(line);
 }
 
-QString languageFilePath()
-{
-    const InterfaceLanguage *language = GetApplicationLanguage();
-    return language ? language->GetLanguageFilePath() : QString();
-}
-
 } // namespace
 
 CMPAIndexer::CMPAIndexer() = default;
@@ -124,7 +118,7 @@ HRESULT CMPAIndexer::IndexFile()
     }
 
     log(u"CMPAIndexer::IndexFile setting params begin\r\n");
-    const Variant language(languageFilePath()), source(m_strMediaPath), output(tempName);
+    const Variant language(GetApplicationLanguageFilePath()), source(m_strMediaPath), output(tempName);
     (void)config->SetValue(&editengine::Param::LanguageFile, &language);
     (void)config->SetValue(&editengine::Param::Source, &source);
     (void)config->SetValue(&editengine::Param::IndexOutput, &output);

@@ -29,12 +29,6 @@ bool isAbsoluteStoredPath(const QString &path)
            path.startsWith(QStringLiteral("\\\\")) || path.startsWith(QStringLiteral("//"));
 }
 
-QString languageFilePath()
-{
-    const InterfaceLanguage *language = GetApplicationLanguage();
-    return language ? language->GetLanguageFilePath() : QString();
-}
-
 // The size of a file opened for reading; 0 when it cannot be opened or is not a file.
 std::int64_t sizeOf(const QString &path)
 {
@@ -226,7 +220,7 @@ HRESULT MPEG2Helper::CreateIndex(const QString &mediaPath, IEditEngineControlCB 
     const ComPtr<IModuleConfig> config = engine->as<IModuleConfig>(IID_IModuleConfig);
     if (!config)
         return E_FAIL;
-    const Variant language(languageFilePath()), source(mediaPath), profileText(profile);
+    const Variant language(GetApplicationLanguageFilePath()), source(mediaPath), profileText(profile);
     (void)config->SetValue(&editengine::Param::LanguageFile, &language);
     (void)config->SetValue(&editengine::Param::Source, &source);
     const QString components = media::GetComponentsLocation();

@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::uint32_t kNtscDefault = 333333;
 constexpr std::uint32_t kPalDefault = 400000;
-constexpr std::uint64_t kUnitsPerSecond = 10'000'000;
+constexpr std::uint64_t kRenderUnitsPerSecond = 10'000'000;
 // AvgTimePerFrame follows the two rectangles and the two rates in every video format block.
 constexpr std::size_t kAvgTimePerFrameOffset = 40;
 constexpr std::int32_t kFileAvi = 1;
@@ -56,7 +56,7 @@ std::uint32_t RenderedFrameDuration(const AM_MEDIA_TYPE *type, std::int32_t file
         if (aviRate == 0 || aviScale == 0) {
             duration = kPalDefault;
         } else {
-            const std::uint64_t units = (kUnitsPerSecond * aviScale + aviRate / 2) / aviRate;
+            const std::uint64_t units = (kRenderUnitsPerSecond * aviScale + aviRate / 2) / aviRate;
             duration = static_cast<std::uint32_t>(std::min<std::uint64_t>(units, std::numeric_limits<std::uint32_t>::max()));
         }
     }

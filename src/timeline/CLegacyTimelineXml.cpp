@@ -18,7 +18,7 @@ namespace {
 
 const QLatin1String kRootSignature("<timeline>");
 
-QString attributeText(const Node &node, const char *name)
+QString legacyAttributeText(const Node &node, const char *name)
 {
     QString text;
     (void)CLegacyTimelineXml::GetAttributeText(text, node, QLatin1String(name));
@@ -43,7 +43,7 @@ std::int32_t modeFromName(const QString &name)
 }
 
 // An unknown name leaves the field.
-void readCompatibility(const Node &node, std::int32_t &field)
+void readLegacyCompatibility(const Node &node, std::int32_t &field)
 {
     static const char *const kNames[] = {"original", "GeoVision", "BlueSonicF008", "Undefined"};
     QString name;
@@ -192,7 +192,7 @@ HRESULT CLegacyTimelineXml::ReadGroup(std::int32_t groupIndex, LegacyTimelineGro
     QString text;
     if (readAttribute(element, "mode", text))
         group.mode = modeFromName(text);
-    readCompatibility(element, group.compatibility);
+    readLegacyCompatibility(element, group.compatibility);
     if (readAttribute(element, "out_type", text))
         group.out_type = LookupLegacyOutType(text);
 
@@ -223,16 +223,16 @@ HRESULT CLegacyTimelineXml::readTrack(const Node &element, const LegacyTimelineG
     track.video = videoGiven ? toInt32(video) : (audioGiven ? 0 : 1);
     track.audio = audioGiven ? toInt32(audio) : (videoGiven ? 0 : 1);
     std::uint32_t flags = 0;
-    if (toInt32(attributeText(element, "obey_sample_times")) == 1)
+    if (toInt32(legacyAttributeText(element, "obey_sample_times")) == 1)
         flags |= TrackFlag::ObeySampleTimes;
-    if (toInt32(attributeText(element, "trim_type")) == 1)
+    if (toInt32(legacyAttributeText(element, "trim_type")) == 1)
         flags |= TrackFlag::UseSeeking;
     track.flags = trackFlags(!videoGiven || track.video != 0, !audioGiven || track.audio != 0, flags);
 
-    track.text = toInt32(attributeText(element, "text"));
-    const QString accuracy = attributeText(element, "accuracy");
+    track.text = toInt32(legacyAttributeText(element, "text"));
+    const QString accuracy = legacyAttributeText(element, "accuracy");
     track.accuracy = accuracy == QLatin1String("gop") ? 0 : accuracy == QLatin1String("frame") ? 1 : -1;
-    readCompatibility(element, track.compatibility);
+    readLegacyCompatibility(element, track.compatibility);
     QString splitMode;
     QString splitValue;
     if (readAttribute(element, "as_mode", splitMode) && readAttribute(element, "as_value", splitValue)) {
@@ -275,7 +275,7 @@ HRESULT CLegacyTimelineXml::readTrack(const Node &element, const LegacyTimelineG
 
 HRESULT CLegacyTimelineXml::readClip(const Node &element, LegacyTimelineClip &clip)
 {
-    const QString format = attributeText(element, "timeFormat");
+    const QString format = legacyAttributeText(element, "timeFormat");
     QString start;
     QString stop;
     if (readAttribute(element, "start", start) && readAttribute(element, "stop", stop)) {
@@ -295,7 +295,7 @@ HRESULT CLegacyTimelineXml::readClip(const Node &element, LegacyTimelineClip &cl
             return E_FAIL;
         }
     }
-    if (attributeText(element, "flags") == QLatin1String("audio_silence"))
+    if (legacyAttributeText(element, "flags") == QLatin1String("audio_silence"))
         clip.flags = 1;
     return readPath(element, "src", clip.src);
 }
@@ -313,7 +313,7 @@ HRESULT CLegacyTimelineXml::ReadView(KVN_TimeLineView &view) const
     view.SetMarkerCount(static_cast<std::int32_t>(children.size()));
     for (qsizetype i = 0; i < children.size(); ++i) {
         KVN_TimeLineMarker &marker = view.markers[static_cast<std::size_t>(i)];
-        const QString format = attributeText(children[i], "timeFormat");
+        const QString format = legacyAttributeText(children[i], "timeFormat");
         QString time;
         HRESULT hr = GetAttributeText(time, children[i], QStringLiteral("time"));
         if (hr == S_OK) {
@@ -334,7 +334,7 @@ HRESULT CLegacyTimelineXml::ReadView(KVN_TimeLineView &view) const
             view.markers.resize(static_cast<std::size_t>(i));
             return hr;
         }
-        const QString flags = attributeText(children[i], "flags");
+        const QString flags = legacyAttributeText(children[i], "flags");
         if (flags.contains(QLatin1String("audio_silence")))
             marker.flags += MarkerFlag::AudioSilence;
         if (flags.contains(QLatin1String("select_interval")))

@@ -37,11 +37,11 @@ constexpr std::int64_t kMaxFiltered = 256 << 20;
 constexpr std::int64_t kOverlapFrom = 20 * kSecond;
 // A middle this long is worth aligning to the pages it is read from.
 constexpr std::int64_t kAlignFrom = 32 << 20;
-constexpr int kPage = 4096;
+constexpr int kTsPage = 4096;
 // Bytes of a picture compared with the start of the packet that must begin it.
 constexpr int kHeadBytes = 16;
 
-std::atomic<bool> g_enabled{true};
+std::atomic<bool> g_tsCutEnabled{true};
 
 struct TsVideoPacket
 {
@@ -1042,9 +1042,9 @@ std::int64_t TransportStreamCutRun::writeHead(OutputFile &out, bool overlapped)
     // The kernel copies a long middle fastest when it lands at the same place in a page as it is
     // read from: null packets (stuffing every reader skips) shift it there.
     if ((overlapped ? m_file.size() : m_tailFrom) - m_headTo >= kAlignFrom) {
-        const std::int64_t shift = ((m_headTo - avio_tell(out.io())) % kPage + kPage) % kPage;
+        const std::int64_t shift = ((m_headTo - avio_tell(out.io())) % kTsPage + kTsPage) % kTsPage;
         int nulls = 0;
-        while (nulls < kPage && (static_cast<std::int64_t>(nulls) * kPacketSize) % kPage != shift)
+        while (nulls < kTsPage && (static_cast<std::int64_t>(nulls) * kPacketSize) % kTsPage != shift)
             ++nulls;
         static const std::array<std::uint8_t, kPacketSize> stuffing = [] {
             std::array<std::uint8_t, kPacketSize> p;
@@ -1055,7 +1055,7 @@ std::int64_t TransportStreamCutRun::writeHead(OutputFile &out, bool overlapped)
             p[3] = 0x10;
             return p;
         }();
-        for (int i = 0; nulls < kPage && i < nulls; ++i)
+        for (int i = 0; nulls < kTsPage && i < nulls; ++i)
             avio_write(out.io(), stuffing.data(), kPacketSize);
     }
     return avio_tell(out.io());
@@ -1153,14 +1153,14 @@ HRESULT TransportStreamCutRun::checkOutput()
 
 void setTransportStreamCutForTesting(bool enabled)
 {
-    g_enabled = enabled;
+    g_tsCutEnabled = enabled;
 }
 
 HRESULT cutTransportStream(const TransportStreamCutRequest &request, RunContext &context,
                            const std::function<void(int)> &progress, TransportStreamCutResult &result,
                            QString &errorText)
 {
-    if (!g_enabled)
+    if (!g_tsCutEnabled)
         return S_FALSE;
     TransportStreamCutRun cut(request, context, errorText);
     const HRESULT hr = cut.run(progress);

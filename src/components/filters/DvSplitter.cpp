@@ -17,7 +17,7 @@ constexpr std::int64_t kPalFrameTime = 400000;        // 25 frames per second
 constexpr std::int64_t kNtscFrameTime = 333667;       // 29.97 frames per second
 constexpr std::uint32_t kPalFrameBytes = 12 * kDifSequence;
 constexpr std::uint32_t kNtscFrameBytes = 10 * kDifSequence;
-constexpr int kSampleRates[3] = {48000, 44100, 32000};
+constexpr int kDvSampleRates[3] = {48000, 44100, 32000};
 // The fewest samples per frame and channel by rate (as above) for 525/60 and 625/50 frames; the
 // audio source pack adds the rest.
 constexpr int kMinSamples[3][2] = {{1580, 1896}, {1452, 1742}, {1053, 1264}};
@@ -26,7 +26,7 @@ constexpr int kMinSamples[3][2] = {{1580, 1896}, {1452, 1742}, {1053, 1264}};
 struct AudioSource
 {
     int extraSamples = 0;
-    int rateCode = 0;     // index into kSampleRates
+    int rateCode = 0;     // index into kDvSampleRates
     int quantization = 0; // 0: 16-bit linear
 };
 
@@ -221,7 +221,7 @@ bool DvSplitter::audioTypeFor(const AM_MEDIA_TYPE &interleaved, MediaType &audio
     WAVEFORMATEX wfx;
     wfx.wFormatTag = WAVE_FORMAT_PCM;
     wfx.nChannels = 2;
-    wfx.nSamplesPerSec = static_cast<std::uint32_t>(kSampleRates[source.rateCode]);
+    wfx.nSamplesPerSec = static_cast<std::uint32_t>(kDvSampleRates[source.rateCode]);
     wfx.wBitsPerSample = 16;
     wfx.nBlockAlign = 4;
     wfx.nAvgBytesPerSec = wfx.nSamplesPerSec * 4;

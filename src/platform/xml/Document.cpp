@@ -101,12 +101,6 @@ void insertLineBreaks(pugi::xml_node node)
     }
 }
 
-struct StringWriter : pugi::xml_writer
-{
-    std::string out;
-    void write(const void *data, size_t size) override { out.append(static_cast<const char *>(data), size); }
-};
-
 pugi::xml_node declarationOf(const pugi::xml_document &doc)
 {
     for (pugi::xml_node c = doc.first_child(); c; c = c.next_sibling()) {
@@ -130,7 +124,7 @@ QString serialize(const pugi::xml_document &source, SaveLayout layout, const cha
         }
         doc = &copy;
     }
-    StringWriter writer;
+    detail::StringWriter writer;
     doc->save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
     return QString::fromStdString(writer.out);
 }

@@ -132,12 +132,6 @@ bool isKnownDataType(const QString &type)
     return type == u"i4" || type == u"i8" || type == u"r8" || type == u"bin.base64" || type == u"string";
 }
 
-struct StringWriter : pugi::xml_writer
-{
-    std::string out;
-    void write(const void *data, size_t size) override { out.append(static_cast<const char *>(data), size); }
-};
-
 bool isNameStart(QChar c)
 {
     return c.isLetter() || c == u'_';
@@ -489,7 +483,7 @@ QString Node::xml() const
 {
     if (!m_node)
         return {};
-    StringWriter writer;
+    detail::StringWriter writer;
     pugi::xml_node(m_node).print(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
     return QString::fromStdString(writer.out);
 }

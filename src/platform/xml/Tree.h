@@ -24,4 +24,11 @@ inline QString fromUtf8(const char *text)
     return QString::fromUtf8(text);
 }
 
+// Collects what pugixml prints into one string.
+struct StringWriter : pugi::xml_writer
+{
+    std::string out;
+    void write(const void *data, size_t size) override { out.append(static_cast<const char *>(data), size); }
+};
+
 } // namespace platform::xml::detail
