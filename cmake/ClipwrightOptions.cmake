@@ -28,7 +28,7 @@ if(CLIPWRIGHT_SANITIZE)
   target_compile_options(clipwright_options INTERFACE ${_san})
   target_link_options(clipwright_options INTERFACE ${_san})
   # A program here links most libraries statically; as a position-independent executable it would
-  # apply millions of relocations of the sanitizers' data each time it starts, which is most of
+  # apply millions of relocations of the sanitizers' data each time it starts, a large share of
   # a short test's time.
   target_link_options(clipwright_options INTERFACE $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
