@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -463,6 +464,168 @@ TEST_F(ViewSettingsTest, PreferencePagesApplyWhatChangedAndSave)
     m_view->SetViewPreferences(view);
     EXPECT_EQ(binary("clrSettings"), QByteArray("\x01\0\0\0\x02\0\0\0\x03\0\0\0", 12));
     EXPECT_EQ(dword("View", "ShowMediaLibrary"), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// The values a preferences file holds, in file order, as "Section\Name type value" (an empty
+// value has no text).
+QStringList storedValues(const QString &file)
+{
+    static const QRegularExpression valueLine(
+        q(R"re(^<(\w+) xmlns:dt="[^"]*" dt:dt="([^"]+)"(?:/>|>(.*)</\1>)$)re"));
+    static const QRegularExpression keyLine(q(R"(^<(\w+)>$)"));
+    QStringList values;
+    QString section;
+    for (const QByteArray &line : settings_test::readFile(file).split('\n')) {
+        const QString text = QString::fromUtf8(line).trimmed();
+        if (const auto value = valueLine.match(text); value.hasMatch())
+            values.append(section + u'\\' + value.captured(1) + u' ' + value.captured(2) + u' ' + value.captured(3));
+        else if (const auto key = keyLine.match(text); key.hasMatch())
+            section = key.captured(1);
+    }
+    return values;
+}
+
+QString emptyPreferences(const QString &file)
+{
+    settings_test::writeFile(file, "<preferences><RegistrySettings/></preferences>");
+    return file;
+}
+
+// Every value a save writes, in the order it writes them: on a first start, and after reading a
+// store that holds every value away from its default. A null stored value is not in the store; a
+// null saved value is not written.
+TEST_F(ViewSettingsTest, SaveWritesEveryValueInItsOrder)
+{
+    struct Row
+    {
+        const char *key, *type, *firstStart, *stored, *saved;
+    };
+    const Row rows[] = {
+        // clang-format off
+        {"View\\ShowMenu", "i4", "1", "0", "0"},
+        {"View\\ShowInputOutputPanel1", "i4", "0", "1", "1"},
+        {"View\\CompareFilesMode", "i4", "0", "1", "1"},
+        {"View\\ShowSplash", "i4", "1", "0", "0"},
+        {"View\\ShowInfoItemSystemMenu", "i4", "1", "0", "0"},
+        {"View\\ShowLogoOnVideoWindowBackGround", "i4", "1", "0", "0"},
+        {"View\\MainFrameWindowTitle", "string", "", "My cuts", "My cuts"},
+        {"View\\MapExtentionBarWidth1", "i4", "462", "500", "500"},
+        {"View\\CurSensorsWindowHeight1", "i4", "102", "120", "120"},
+        {"View\\MapEnabled", "i4", "1", "0", "0"},
+        {"View\\MapTypeIndex", "i4", "0", "445", "0"},
+        {"View\\SensorsEnabled", "i4", "1", "0", "0"},
+        {"View\\EditPanelVisibleButtonIndex", "i4", "1", "2", "2"},
+        {"View\\DeselectVisibleButtonIndex", "i4", "0", "1", "1"},
+        {"View\\ShowThumbNails", "i4", "1", "0", "0"},
+        {"View\\ShowAudioCurve", "i4", "1", "0", "0"},
+        {"View\\ShowTimeSwitchWarnings1", "i4", "0", "1", "1"},
+        {"View\\SavedTimeMode", "i4", "1", "0", "0"},
+        {"View\\MediaLibraryHeight", "i4", "300", "250", "250"},
+        {"View\\SpeedDimensions", "i4", "1", "0", "0"},
+        {"View\\MainWindowPlacement", "bin.base64", "LAAAAAAAAAABAAAA/////////////////////wAAAAAAAAAAgAIAAOABAAA=",
+         "LAAAAAAAAAABAAAA/////////////////////2QAAABQAAAAsAQAAAwDAAA=",
+         "LAAAAAAAAAABAAAA/////////////////////2QAAABQAAAAsAQAAAwDAAA="},
+        {"View\\ExtraCamShow", "i4", "1", "0", "0"},
+        {"View\\ExtraCamSize", "bin.base64", "uQAAAJsAAAA=", "QAEAAPAAAAA=", "QAEAAPAAAAA="},
+        {"View\\ExtraCamPos", "bin.base64", "//////////8=", "2P///xkAAAA=", "2P///xkAAAA="},
+        {"View\\ShowTutorial1", "i4", "0", "1", "1"},
+        {"View\\ShowMediaLibrary", "i4", "1", "0", "0"},
+        {"View\\clrSettings", "bin.base64", "5ubmAPukMgB+fn4A", "AwIBAAYFBAAJCAcA", "AwIBAAYFBAAJCAcA"},
+        {"View\\DisplayExtendedPlaylist1", "i4", "1", "0", "0"},
+        {"View\\CollapseCutOutIntervals", "i4", "1", "0", "0"},
+        {"View\\LNG", "string", nullptr, "deu.xml", nullptr},
+        {"Controls\\CloseAppAfterTrim", "i4", "0", "1", "1"},
+        {"Controls\\AskTrimmDestFileName", "i4", "1", "0", "0"},
+        {"Controls\\NavigateToInterlacedFields", "i4", "1", "0", "0"},
+        {"Controls\\DisableVideoFrameAlignment", "i4", "0", "1", "1"},
+        {"Controls\\PaddingOnMpegTS", "i4", "0", "1", "1"},
+        {"Controls\\KeepMPEGTSInfo", "i4", "0", "1", "1"},
+        {"Controls\\KeepMPEGClosedCaptions", "i4", "0", "1", "1"},
+        {"Controls\\SingleThreadModeMPEG2Encoder", "i4", "0", "1", "1"},
+        {"Controls\\HintRTPOption1", "i4", "0", "1", "1"},
+        {"Controls\\IndexMPA", "i4", "1", "0", "0"},
+        {"Controls\\IndexMPEG", "i4", "1", "0", "0"},
+        {"Controls\\ApplyProjectSettingsOnOpenedFiles", "i4", "0", "1", "1"},
+        {"Controls\\ShowWarnOnApplyProjectSettingsOnOpenedFiles", "i4", "1", "0", "0"},
+        {"Controls\\DontSaveRecentFileList", "i4", "0", "1", "1"},
+        {"Controls\\DontAddMarkerOnMarker", "i4", "0", "1", "1"},
+        {"Controls\\ShowMessageAfterSavingScreenshot", "i4", "1", "0", "0"},
+        {"Controls\\AutoBackupProjects1", "i4", "1", "0", "0"},
+        {"Controls\\IgnoreTrimErrors", "i4", "0", "1", nullptr},
+        {"Controls\\UseKeyFramesOnSlider", "i4", "0", "1", "1"},
+        {"Controls\\UseKeyFramesOnMarkers", "i4", "0", "1", "1"},
+        {"Controls\\VolumeMute", "i4", "0", "1", "1"},
+        {"Controls\\ShowKFrameDlg", "i4", "0", "1", "1"},
+        {"Controls\\SwitchMarkersType", "i4", "0", "1", "1"},
+        {"Controls\\SyncMedialibraryAndTimeline", "i4", "1", "0", "0"},
+        {"Controls\\ConfirmDeleteFileFromTimeline", "i4", "1", "0", "0"},
+        {"Subtitles\\OverrideSubsPlacement", "i4", "0", "5", "1"},
+        {"Subtitles\\SubsX", "i4", "50", "40", "40"},
+        {"Subtitles\\SubsY", "i4", "90", "80", "80"},
+        {"Subtitles\\OverrideSubsFont", "i4", "0", "7", "1"},
+        {"Subtitles\\SubsColor", "i4", "16777215", "255", "255"},
+        {"Subtitles\\SubsFont", "bin.base64",
+         "8v///wAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAEEAcgBpAGEAbAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=",
+         "7P///wAAAAAAAAAAAAAAALwCAAABAAAAAAAAAEQAZQBqAGEAVgB1ACAAUwBhAG4AcwAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=",
+         "7P///wAAAAAAAAAAAAAAALwCAAABAAAAAAAAAEQAZQBqAGEAVgB1ACAAUwBhAG4AcwAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="},
+        {"Gif\\GifDelay", "i4", "100", "50", "50"},
+        {"Gif\\GifFps", "i4", "10", "25", "25"},
+        {"Gif\\GifMaxFrames", "i4", "200", "300", "300"},
+        {"Gif\\GifExportMode", "i4", "2", "1", "1"},
+        {"PlayBack\\VideoRenderer", "i4", "0", "2", "2"},
+        {"PlayBack\\RestoreFramesWithErrorAVC", "i4", "0", "1", "1"},
+        {"PlayBack\\PlayIntervalsMarkedAsCutOut", "i4", "0", "1", "0"},
+        {"PlayBack\\AviDemuxer", "i4", "1", "0", "0"},
+        {"SmartTrimming\\DefaultTrimmAccuracyMode", "i4", "1", "0", "0"},
+        {"Tools\\Log", "i4", "0", "1", "0"},
+        {"Tools\\JoinerBarState", "i4", "0", nullptr, "0"},
+        {"Tools\\BatchAutoFileNaming", "i4", "0", "1", "1"},
+        {"Tools\\ScreenshotFilePath", "string", "user_pictures_dir", "/home/me/shots/", "/home/me/shots/"},
+        {"Tools\\ScreenshotsFileNameMask", "string", "[time]", "[name]_[time]", "[name]_[time]"},
+        // clang-format on
+    };
+    const auto expected = [&rows](const char *Row::*column) {
+        QStringList values;
+        for (const Row &row : rows)
+            if (const char *value = row.*column)
+                values.append(q(row.key) + u' ' + q(row.type) + u' ' + q(value));
+        return values;
+    };
+
+    m_frame.setGeometry(0, 0, 640, 480);
+    m_view->LoadSettings(globalSettingsStore(), false);
+    CSettingsStore firstStart;
+    ASSERT_TRUE(firstStart.Open(emptyPreferences(path("first.xml"))));
+    m_view->SaveSettings(firstStart);
+    EXPECT_EQ(storedValues(path("first.xml")).join(u'\n').toStdString(),
+              expected(&Row::firstStart).join(u'\n').toStdString());
+
+    CSettingsStore &stored = globalSettingsStore();
+    for (const auto &row : rows) {
+        if (!row.stored)
+            continue;
+        const QString path = q("HKEY_CURRENT_USER\\Software\\Clipwright\\") + q(row.key);
+        if (q(row.type) == q("i4"))
+            stored.SetDWORD(path, q(row.stored).toUInt());
+        else if (q(row.type) == q("string"))
+            stored.SetString(path, q(row.stored));
+        else {
+            const QByteArray bytes = QByteArray::fromBase64(row.stored);
+            stored.SetBinary(path, bytes.constData(), static_cast<std::uint32_t>(bytes.size()));
+        }
+    }
+    platform::ui::FrameWindow frame;
+    auto loaded = makeView(frame);
+    loaded->LoadSettings(stored, false);
+    CSettingsStore saved;
+    ASSERT_TRUE(saved.Open(emptyPreferences(path("saved.xml"))));
+    loaded->SaveSettings(saved);
+    EXPECT_EQ(storedValues(path("saved.xml")).join(u'\n').toStdString(),
+              expected(&Row::saved).join(u'\n').toStdString());
 }
 
 } // namespace
