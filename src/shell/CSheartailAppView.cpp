@@ -12,15 +12,6 @@
 
 #include <QWidget>
 
-namespace {
-
-QString q(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-} // namespace
-
 const std::array<int, 71> CSheartailAppView::kBoundControlIds = {
     139,  140,  141,  200,  201,  202,  1001, 1005, 1006, 1007, 1008, 1009, 1015, 1016, 1017, 1018, 1023, 1024,
     1025, 1026, 1027, 1028, 1029, 1030, 1173, 1174, 1175, 1176, 1177, 1178, 1186, 1195, 1215, 1217, 1218, 1228,
@@ -70,148 +61,20 @@ CSheartailAppView::~CSheartailAppView()
 
 void CSheartailAppView::SetDefaults()
 {
-    m_ShowMenu = 1;
-    m_ShowInputOutputPanel1 = 0;
-    m_DisplayExtendedPlaylist1 = 1;
-    m_CollapseCutOutIntervals = 1;
-    m_CompareFilesMode = 0;
-    m_ShowSplash = 1;
-    m_ShowInfoItemSystemMenu = 1;
-    m_ShowLogoOnVideoWindowBackGround = 1;
-    m_MapEnabled = 1;
-    m_SensorsEnabled = 1;
-    m_MapTypeIndex = 0;
-    m_ExtraCamShow = 1;
-    m_ShowKFrameDlg = 0;
-    m_ShowTutorial1 = 0;
-    m_ShowMediaLibrary = 1;
-    m_DefaultTrimmAccuracyMode = 1;
-    m_CloseAppAfterTrim = 0;
-    m_AskTrimmDestFileName = 1;
-    m_NavigateToInterlacedFields = 1;
-    m_DisableVideoFrameAlignment = 0;
-    m_PaddingOnMpegTS = 0;
-    m_HintRTPOption1 = 0;
-    m_IndexMPA = 1;
-    m_IndexMPEG = 1;
-    m_ApplyProjectSettingsOnOpenedFiles = 0;
-    m_ShowWarnOnApplyProjectSettingsOnOpenedFiles = 1;
-    m_DontSaveRecentFileList = 0;
-    m_DontAddMarkerOnMarker = 0;
-    m_ShowMessageAfterSavingScreenshot = 1;
-    m_AutoBackupProjects1 = 1;
-    m_VideoRenderer = 0;
-    m_AviDemuxer = 0;
-    m_KeepMPEGTSInfo = 0;
-    m_ConfirmDeleteFileFromTimeline = 1;
-    m_KeepMPEGClosedCaptions = 0;
-    m_SingleThreadModeMPEG2Encoder = 0;
-    m_SyncMedialibraryAndTimeline = 1;
-    m_RestoreFramesWithErrorAVC = 0;
-    m_PlayIntervalsMarkedAsCutOut = 0;
-    m_OverrideSubsPlacement = 0;
-    m_SubsX = 50;
-    m_SubsY = 90;
-    m_OverrideSubsFont = 0;
+    ResetOptions();
+    // The options stored as bytes.
     m_SubsFont = LOGFONTW{};
     m_SubsFont.lfHeight = -14;
     m_SubsFont.lfFaceName = QStringLiteral("Arial");
-    m_SubsColor = 0xFFFFFF;
-    m_GifExportMode = 2;
-    m_GifFps = 10;
-    m_GifDelay = 100;
-    m_GifMaxFrames = 200;
-    m_MapExtentionBarWidth1 = 462;
-    m_EditPanelVisibleButtonIndex = 1;
-    m_DeselectVisibleButtonIndex = 0;
-    m_SpeedDimensions = 1;
-    m_SwitchMarkersType = 0;
-    m_CurSensorsWindowHeight1 = 102;
-    m_MediaLibraryHeight = 300;
     m_ExtraCamPos = QPoint(-1, -1);
     m_ExtraCamSize = QSize(185, 155);
-    m_ScreenshotFilePath = q("user_pictures_dir");
-    m_ScreenshotsFileNameMask = q("[time]");
-    m_MainFrameWindowTitle.clear();
     m_clrSettings = {RGB(0xE6, 0xE6, 0xE6), 0x32A4FB, RGB(0x7E, 0x7E, 0x7E)};
 
-    m_timeMode = 1;
     m_sliderHeight = 209;
     m_mediaLibraryWidth = 400;
     m_editingPlayback = 0;
     m_fullScreen = 0;
     m_outputCounter = 1;
-}
-
-std::int32_t CSheartailAppView::GetOption(const QString &name) const
-{
-    static constexpr struct
-    {
-        const char *name;
-        std::int32_t CSheartailAppView::*member;
-    } kOptions[] = {
-        {"ShowMenu", &CSheartailAppView::m_ShowMenu},
-        {"ShowInputOutputPanel1", &CSheartailAppView::m_ShowInputOutputPanel1},
-        {"DisplayExtendedPlaylist1", &CSheartailAppView::m_DisplayExtendedPlaylist1},
-        {"CollapseCutOutIntervals", &CSheartailAppView::m_CollapseCutOutIntervals},
-        {"CompareFilesMode", &CSheartailAppView::m_CompareFilesMode},
-        {"ShowSplash", &CSheartailAppView::m_ShowSplash},
-        {"ShowInfoItemSystemMenu", &CSheartailAppView::m_ShowInfoItemSystemMenu},
-        {"ShowLogoOnVideoWindowBackGround", &CSheartailAppView::m_ShowLogoOnVideoWindowBackGround},
-        {"MapEnabled", &CSheartailAppView::m_MapEnabled},
-        {"SensorsEnabled", &CSheartailAppView::m_SensorsEnabled},
-        {"MapTypeIndex", &CSheartailAppView::m_MapTypeIndex},
-        {"ExtraCamShow", &CSheartailAppView::m_ExtraCamShow},
-        {"ShowKFrameDlg", &CSheartailAppView::m_ShowKFrameDlg},
-        {"ShowTutorial1", &CSheartailAppView::m_ShowTutorial1},
-        {"ShowMediaLibrary", &CSheartailAppView::m_ShowMediaLibrary},
-        {"DefaultTrimmAccuracyMode", &CSheartailAppView::m_DefaultTrimmAccuracyMode},
-        {"CloseAppAfterTrim", &CSheartailAppView::m_CloseAppAfterTrim},
-        {"AskTrimmDestFileName", &CSheartailAppView::m_AskTrimmDestFileName},
-        {"NavigateToInterlacedFields", &CSheartailAppView::m_NavigateToInterlacedFields},
-        {"DisableVideoFrameAlignment", &CSheartailAppView::m_DisableVideoFrameAlignment},
-        {"PaddingOnMpegTS", &CSheartailAppView::m_PaddingOnMpegTS},
-        {"HintRTPOption1", &CSheartailAppView::m_HintRTPOption1},
-        {"IndexMPA", &CSheartailAppView::m_IndexMPA},
-        {"IndexMPEG", &CSheartailAppView::m_IndexMPEG},
-        {"ApplyProjectSettingsOnOpenedFiles", &CSheartailAppView::m_ApplyProjectSettingsOnOpenedFiles},
-        {"ShowWarnOnApplyProjectSettingsOnOpenedFiles", &CSheartailAppView::m_ShowWarnOnApplyProjectSettingsOnOpenedFiles},
-        {"DontSaveRecentFileList", &CSheartailAppView::m_DontSaveRecentFileList},
-        {"DontAddMarkerOnMarker", &CSheartailAppView::m_DontAddMarkerOnMarker},
-        {"ShowMessageAfterSavingScreenshot", &CSheartailAppView::m_ShowMessageAfterSavingScreenshot},
-        {"AutoBackupProjects1", &CSheartailAppView::m_AutoBackupProjects1},
-        {"VideoRenderer", &CSheartailAppView::m_VideoRenderer},
-        {"AviDemuxer", &CSheartailAppView::m_AviDemuxer},
-        {"KeepMPEGTSInfo", &CSheartailAppView::m_KeepMPEGTSInfo},
-        {"ConfirmDeleteFileFromTimeline", &CSheartailAppView::m_ConfirmDeleteFileFromTimeline},
-        {"KeepMPEGClosedCaptions", &CSheartailAppView::m_KeepMPEGClosedCaptions},
-        {"SingleThreadModeMPEG2Encoder", &CSheartailAppView::m_SingleThreadModeMPEG2Encoder},
-        {"SyncMedialibraryAndTimeline", &CSheartailAppView::m_SyncMedialibraryAndTimeline},
-        {"RestoreFramesWithErrorAVC", &CSheartailAppView::m_RestoreFramesWithErrorAVC},
-        {"PlayIntervalsMarkedAsCutOut", &CSheartailAppView::m_PlayIntervalsMarkedAsCutOut},
-        {"SubsX", &CSheartailAppView::m_SubsX},
-        {"SubsY", &CSheartailAppView::m_SubsY},
-        {"SubsColor", &CSheartailAppView::m_SubsColor},
-        {"GifExportMode", &CSheartailAppView::m_GifExportMode},
-        {"GifFps", &CSheartailAppView::m_GifFps},
-        {"GifDelay", &CSheartailAppView::m_GifDelay},
-        {"GifMaxFrames", &CSheartailAppView::m_GifMaxFrames},
-        {"MapExtentionBarWidth1", &CSheartailAppView::m_MapExtentionBarWidth1},
-        {"EditPanelVisibleButtonIndex", &CSheartailAppView::m_EditPanelVisibleButtonIndex},
-        {"DeselectVisibleButtonIndex", &CSheartailAppView::m_DeselectVisibleButtonIndex},
-        {"SpeedDimensions", &CSheartailAppView::m_SpeedDimensions},
-        {"SwitchMarkersType", &CSheartailAppView::m_SwitchMarkersType},
-        {"CurSensorsWindowHeight1", &CSheartailAppView::m_CurSensorsWindowHeight1},
-        {"MediaLibraryHeight", &CSheartailAppView::m_MediaLibraryHeight},
-    };
-    for (const auto &option : kOptions)
-        if (name == QLatin1String(option.name))
-            return this->*option.member;
-    if (name == q("OverrideSubsPlacement"))
-        return m_OverrideSubsPlacement;
-    if (name == q("OverrideSubsFont"))
-        return m_OverrideSubsFont;
-    return -1;
 }
 
 bool CSheartailAppView::CreateView(QWidget *frame)
@@ -386,13 +249,7 @@ COLORREF CSheartailAppView::GetTextColor(int index) const
 
 bool CSheartailAppView::IsKeyFrameSnapOn(int which) const
 {
-    platform::ui::Menu *menu = frameMenu();
-    if (!menu)
-        return true;
-    const UINT state = menu->GetMenuState(which == 0 ? 32902 : 32903, MF_BYCOMMAND);
-    if (state == kMenuStateMissing)
-        return true;
-    return (state & MF_CHECKED) != 0;
+    return (which == 0 ? m_UseKeyFramesOnSlider : m_UseKeyFramesOnMarkers) != 0;
 }
 
 bool CSheartailAppView::IsMediaLibraryMaximized() const

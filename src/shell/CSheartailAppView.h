@@ -82,6 +82,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -92,6 +93,8 @@ struct MediaLibIndexationRecord;
 struct FrameAccuracyCheckResult;
 namespace shell {
 struct SaveChangesQuestion;
+template <class Owner, class Pending>
+struct Setting;
 }
 
 // The one view of the main window: a child form on template 101 inside the main frame that holds
@@ -225,6 +228,12 @@ public:
     void OnRelayedCommand(UINT id, LPARAM lParam);
 
     // ---- settings (CSheartailAppView_Settings.cpp) ----
+    // What a load applies once the store is closed.
+    struct SettingsPending;
+    // Every stored option, one row each, in the order a save writes them.
+    static std::span<const shell::Setting<CSheartailAppView, SettingsPending>> SettingsTable();
+    // Every option at its value at construction.
+    void ResetOptions();
     // Reads every stored option and applies it; keepPlacement leaves the frame where it is (import).
     void LoadSettings(CSettingsStore &store, bool keepPlacement);
     // Writes every option; 0.
@@ -1323,6 +1332,10 @@ private:
         m_PlayIntervalsMarkedAsCutOut, m_SubsX, m_SubsY, m_SubsColor, m_GifExportMode, m_GifFps, m_GifDelay,
         m_GifMaxFrames, m_MapExtentionBarWidth1, m_EditPanelVisibleButtonIndex, m_DeselectVisibleButtonIndex,
         m_SpeedDimensions, m_SwitchMarkersType, m_CurSensorsWindowHeight1, m_MediaLibraryHeight;
+    // Shown by check marks of the frame's menu (ShowThumbNails and ShowAudioCurve also by the
+    // timeline's strips); JoinerBarState as last read.
+    std::int32_t m_IgnoreTrimErrors = 0, m_UseKeyFramesOnSlider = 0, m_UseKeyFramesOnMarkers = 0,
+                 m_ShowTimeSwitchWarnings1 = 0, m_ShowThumbNails = 0, m_ShowAudioCurve = 0, m_JoinerBarState = 0;
     std::uint8_t m_OverrideSubsPlacement = 0, m_OverrideSubsFont = 0;
     LOGFONTW m_SubsFont{};
     QPoint m_ExtraCamPos{-1, -1};

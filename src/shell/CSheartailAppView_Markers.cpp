@@ -70,6 +70,10 @@ public:
     }
     void SetMenuItemChecked(unsigned command, bool checked) override
     {
+        if (command == CURActionKeyFrameCheckBox::kSliderKeyFramePositioning)
+            v.m_UseKeyFramesOnSlider = checked ? 1 : 0;
+        if (command == CURActionKeyFrameCheckBox::kMarkersKeyFramePositioning)
+            v.m_UseKeyFramesOnMarkers = checked ? 1 : 0;
         if (platform::ui::Menu *menu = v.frameMenu())
             menu->CheckMenuItem(command, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
     }

@@ -210,11 +210,6 @@ void CSheartailAppView::UpdateDurationInfo()
 
 void CSheartailAppView::ToggleTimelineStrip(UINT id)
 {
-    const auto menuChecked = [this](UINT item) {
-        platform::ui::Menu *menu = frameMenu();
-        const UINT state = menu ? menu->GetMenuState(item, MF_BYCOMMAND) : kMenuStateMissing;
-        return state != kMenuStateMissing && (state & MF_CHECKED) != 0;
-    };
     switch (id) {
     case 1404:
     case 1405:
@@ -225,10 +220,10 @@ void CSheartailAppView::ToggleTimelineStrip(UINT id)
         ShowFrameThumbnails(id == 1407);
         break;
     case 33164:
-        ShowAudioWaveform(menuChecked(33164));
+        ShowAudioWaveform(m_ShowAudioCurve == 0);
         break;
     case 33146:
-        ShowFrameThumbnails(menuChecked(33146));
+        ShowFrameThumbnails(m_ShowThumbNails == 0);
         break;
     default:
         return;

@@ -179,14 +179,15 @@ HRESULT CSheartailAppView::ReadProjectFile(const QString &path, KVN_TimeLine &ti
         return E_FAIL;
     }
     if (reader.UsesTime10msFormat()) {
-        platform::ui::Menu *viewMenu = frameSubMenu(2);
-        const UINT state = viewMenu ? viewMenu->GetMenuState(33148, MF_BYCOMMAND) : kMenuStateMissing;
-        if (state != kMenuStateMissing && (state & MF_CHECKED) != 0) {
+        if (m_ShowTimeSwitchWarnings1 != 0) {
             CDialogTimeModeSwitchInfo notice(GetWidget());
             notice.SetTimeFormats(2, m_timeMode, 0);
             notice.DoModal();
-            if (notice.GetDontShowAgain())
-                viewMenu->CheckMenuItem(33148, MF_BYCOMMAND | MF_UNCHECKED);
+            if (notice.GetDontShowAgain()) {
+                m_ShowTimeSwitchWarnings1 = 0;
+                if (platform::ui::Menu *viewMenu = frameSubMenu(2))
+                    viewMenu->CheckMenuItem(33148, MF_BYCOMMAND | MF_UNCHECKED);
+            }
         }
     }
     KVN_TimeLineGroup group;

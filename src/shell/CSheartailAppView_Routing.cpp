@@ -329,7 +329,8 @@ void CSheartailAppView::OnRelayedCommand(UINT id, LPARAM lParam)
         ToggleTimelineStrip(id);
         break;
     case 33148:
-        toggle(id);
+        m_ShowTimeSwitchWarnings1 = m_ShowTimeSwitchWarnings1 != 0 ? 0 : 1;
+        menu->CheckMenuItem(id, MF_BYCOMMAND | (m_ShowTimeSwitchWarnings1 != 0 ? MF_CHECKED : MF_UNCHECKED));
         SaveSettings();
         break;
     case 33170:
@@ -352,12 +353,10 @@ void CSheartailAppView::OnRelayedCommand(UINT id, LPARAM lParam)
 void CSheartailAppView::OnIgnoreTrimmingErrors()
 {
     platform::ui::Menu *menu = frameMenu();
-    const UINT state = menu->GetMenuState(32904, MF_BYCOMMAND);
-    const bool checked = state != kMenuStateMissing && (state & MF_CHECKED) != 0;
-    if (checked) {
-        menu->CheckMenuItem(32904, MF_BYCOMMAND | MF_UNCHECKED);
-    } else {
-        menu->CheckMenuItem(32904, MF_BYCOMMAND | MF_CHECKED);
+    m_IgnoreTrimErrors = m_IgnoreTrimErrors != 0 ? 0 : 1;
+    if (menu)
+        menu->CheckMenuItem(32904, MF_BYCOMMAND | (m_IgnoreTrimErrors != 0 ? MF_CHECKED : MF_UNCHECKED));
+    if (m_IgnoreTrimErrors != 0) {
         const QString question =
             GetLocalizedString(QStringLiteral("spl_question_value_in_new_program"),
                                QStringLiteral("Would you like the value to be set in new program starts ?\n"

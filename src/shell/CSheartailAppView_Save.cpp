@@ -171,11 +171,7 @@ bool CSheartailAppView::CheckStreamsSelected()
 
 bool CSheartailAppView::IsBatchAutoFileNaming() const
 {
-    platform::ui::Menu *menu = frameMenu();
-    if (!menu)
-        return m_BatchAutoFileNaming != 0;
-    const UINT state = menu->GetMenuState(33141, MF_BYCOMMAND);
-    return state != kMenuStateMissing && (state & MF_CHECKED) != 0;
+    return m_BatchAutoFileNaming != 0;
 }
 
 bool CSheartailAppView::IsFrameAccuracyModeOn() const
@@ -287,8 +283,8 @@ std::uint32_t CSheartailAppView::GetTrackFlagsFromOptions() const
             return state != kMenuStateMissing && (state & MF_CHECKED) != 0;
         };
         options.obeySampleTimes = checked(32774);
-        options.ignoreTrimmingErrors = checked(32904);
     }
+    options.ignoreTrimmingErrors = m_IgnoreTrimErrors != 0;
     options.disableVideoFrameAlignment = m_DisableVideoFrameAlignment != 0;
     options.navigateToInterlacedFields = m_NavigateToInterlacedFields != 0;
     options.keepMpegClosedCaptions = m_KeepMPEGClosedCaptions != 0;

@@ -1,6 +1,7 @@
 #include "shell/CSheartailAppView.h"
 
 #include "shell/CMainFrame.h"
+#include "shell/ViewSettingsTable.h"
 
 #include "core/CSettingsStore.h"
 #include "core/Globals.h"
@@ -13,81 +14,15 @@
 #include <QWidget>
 
 #include <cstring>
-#include <vector>
 
 // The view's options in the settings store: reading them at start and on import, writing them after
-// every change and on export.
+// every change and on export. One table lists them.
 
 namespace {
 
-const QString kRoot = QStringLiteral("HKEY_CURRENT_USER\\Software\\Clipwright\\");
 constexpr std::uint32_t kPlacementSize = 44;
 constexpr std::uint32_t kFontSize = 92;
 constexpr int kShowMaximized = 3;
-
-QString valuePath(const char *section, const char *name)
-{
-    return kRoot + QLatin1String(section) + u'\\' + QLatin1String(name);
-}
-
-// One section of the store, read or written value by value.
-class Section
-{
-public:
-    Section(CSettingsStore &store, const char *name) : m_store(store), m_name(name) {}
-
-    // A missing value leaves the option alone.
-    bool read(const char *name, std::int32_t &option)
-    {
-        std::uint32_t value = 0;
-        if (!m_store.GetDWORD(valuePath(m_name, name), &value))
-            return false;
-        option = static_cast<std::int32_t>(value);
-        return true;
-    }
-    // A value of another size than the option's is ignored.
-    bool readBinary(const char *name, void *buffer, std::uint32_t size)
-    {
-        const QString path = valuePath(m_name, name);
-        std::uint32_t stored = 0;
-        if (!m_store.GetBinary(path, nullptr, &stored) || stored != size)
-            return false;
-        std::vector<std::uint8_t> bytes(size);
-        std::uint32_t count = size;
-        if (!m_store.GetBinary(path, bytes.data(), &count) || count != size)
-            return false;
-        std::memcpy(buffer, bytes.data(), size);
-        return true;
-    }
-    // Length first, then the text; an empty value leaves the option alone.
-    void readString(const char *name, QString &option)
-    {
-        const QString path = valuePath(m_name, name);
-        std::uint32_t count = 0;
-        if (!m_store.GetString(path, nullptr, &count) || count <= 1)
-            return;
-        std::vector<char16_t> text(count);
-        if (!m_store.GetString(path, text.data(), &count))
-            return;
-        const QString value = QString::fromUtf16(text.data()).left(static_cast<qsizetype>(text.size()));
-        if (!value.isEmpty())
-            option = value;
-    }
-
-    void write(const char *name, std::int32_t value)
-    {
-        m_store.SetDWORD(valuePath(m_name, name), static_cast<std::uint32_t>(value));
-    }
-    void writeBinary(const char *name, const void *bytes, std::uint32_t size)
-    {
-        m_store.SetBinary(valuePath(m_name, name), bytes, size);
-    }
-    void writeString(const char *name, const QString &text) { m_store.SetString(valuePath(m_name, name), text); }
-
-private:
-    CSettingsStore &m_store;
-    const char *m_name;
-};
 
 void putInt(std::uint8_t *bytes, std::size_t offset, std::int32_t value)
 {
@@ -101,31 +36,48 @@ std::int32_t getInt(const std::uint8_t *bytes, std::size_t offset)
     return value;
 }
 
-// The subtitle font in its stored 92-byte form: five 32-bit fields, eight bytes, 32 UTF-16 units.
-std::array<std::uint8_t, kFontSize> packFont(const LOGFONTW &font)
+const std::uint8_t *data(const QByteArray &bytes)
 {
-    std::array<std::uint8_t, kFontSize> bytes{};
-    putInt(bytes.data(), 0, font.lfHeight);
-    putInt(bytes.data(), 4, font.lfWidth);
-    putInt(bytes.data(), 8, font.lfEscapement);
-    putInt(bytes.data(), 12, font.lfOrientation);
-    putInt(bytes.data(), 16, font.lfWeight);
-    const std::uint8_t flags[8] = {font.lfItalic,     font.lfUnderline,     font.lfStrikeOut, font.lfCharSet,
-                                   font.lfOutPrecision, font.lfClipPrecision, font.lfQuality,   font.lfPitchAndFamily};
-    std::memcpy(bytes.data() + 20, flags, 8);
-    const QString face = font.lfFaceName.left(31);
-    std::memcpy(bytes.data() + 28, face.utf16(), static_cast<std::size_t>(face.size()) * 2);
+    return reinterpret_cast<const std::uint8_t *>(bytes.constData());
+}
+
+QByteArray ints(std::initializer_list<std::int32_t> values)
+{
+    QByteArray bytes(static_cast<qsizetype>(values.size() * 4), '\0');
+    std::size_t offset = 0;
+    for (const std::int32_t value : values) {
+        putInt(reinterpret_cast<std::uint8_t *>(bytes.data()), offset, value);
+        offset += 4;
+    }
     return bytes;
 }
 
-LOGFONTW unpackFont(const std::array<std::uint8_t, kFontSize> &bytes)
+// The subtitle font in its stored 92-byte form: five 32-bit fields, eight bytes, 32 UTF-16 units.
+QByteArray packFont(const LOGFONTW &font)
+{
+    QByteArray stored(kFontSize, '\0');
+    auto *bytes = reinterpret_cast<std::uint8_t *>(stored.data());
+    putInt(bytes, 0, font.lfHeight);
+    putInt(bytes, 4, font.lfWidth);
+    putInt(bytes, 8, font.lfEscapement);
+    putInt(bytes, 12, font.lfOrientation);
+    putInt(bytes, 16, font.lfWeight);
+    const std::uint8_t flags[8] = {font.lfItalic,     font.lfUnderline,     font.lfStrikeOut, font.lfCharSet,
+                                   font.lfOutPrecision, font.lfClipPrecision, font.lfQuality,   font.lfPitchAndFamily};
+    std::memcpy(bytes + 20, flags, 8);
+    const QString face = font.lfFaceName.left(31);
+    std::memcpy(bytes + 28, face.utf16(), static_cast<std::size_t>(face.size()) * 2);
+    return stored;
+}
+
+LOGFONTW unpackFont(const std::uint8_t *bytes)
 {
     LOGFONTW font;
-    font.lfHeight = getInt(bytes.data(), 0);
-    font.lfWidth = getInt(bytes.data(), 4);
-    font.lfEscapement = getInt(bytes.data(), 8);
-    font.lfOrientation = getInt(bytes.data(), 12);
-    font.lfWeight = getInt(bytes.data(), 16);
+    font.lfHeight = getInt(bytes, 0);
+    font.lfWidth = getInt(bytes, 4);
+    font.lfEscapement = getInt(bytes, 8);
+    font.lfOrientation = getInt(bytes, 12);
+    font.lfWeight = getInt(bytes, 16);
     font.lfItalic = bytes[20];
     font.lfUnderline = bytes[21];
     font.lfStrikeOut = bytes[22];
@@ -135,45 +87,34 @@ LOGFONTW unpackFont(const std::array<std::uint8_t, kFontSize> &bytes)
     font.lfQuality = bytes[26];
     font.lfPitchAndFamily = bytes[27];
     char16_t face[33] = {};
-    std::memcpy(face, bytes.data() + 28, 64);
+    std::memcpy(face, bytes + 28, 64);
     font.lfFaceName = QString::fromUtf16(face);
     return font;
 }
 
 // The frame's placement in its stored 44-byte form: length, flags, show command, the minimised
 // and maximised positions, the normal rectangle (left, top, right, bottom).
-std::array<std::uint8_t, kPlacementSize> packPlacement(const QWidget &frame, int mapWidth)
+QByteArray packPlacement(const QWidget &frame, int mapWidth)
 {
-    std::array<std::uint8_t, kPlacementSize> bytes{};
     const QRect normal = frame.normalGeometry().isValid() ? frame.normalGeometry() : frame.geometry();
     int showCommand = 1;
     if (frame.isMinimized())
         showCommand = 2;
     else if (frame.isMaximized())
         showCommand = kShowMaximized;
-    putInt(bytes.data(), 0, kPlacementSize);
-    putInt(bytes.data(), 4, 0);
-    putInt(bytes.data(), 8, showCommand);
-    putInt(bytes.data(), 12, -1);
-    putInt(bytes.data(), 16, -1);
-    putInt(bytes.data(), 20, -1);
-    putInt(bytes.data(), 24, -1);
-    putInt(bytes.data(), 28, normal.left());
-    putInt(bytes.data(), 32, normal.top());
-    putInt(bytes.data(), 36, normal.left() + normal.width() - mapWidth);
-    putInt(bytes.data(), 40, normal.top() + normal.height());
-    return bytes;
+    return ints({kPlacementSize, 0, showCommand, -1, -1, -1, -1, normal.left(), normal.top(),
+                 normal.left() + normal.width() - mapWidth, normal.top() + normal.height()});
 }
 
 // Puts the frame at the stored normal rectangle, maximised when the stored show command says so.
 // A compositor may ignore the position; the state still applies.
-void applyPlacement(QWidget &frame, const std::array<std::uint8_t, kPlacementSize> &bytes)
+void applyPlacement(QWidget &frame, const std::uint8_t *bytes)
 {
-    const int left = getInt(bytes.data(), 28);
-    const int top = getInt(bytes.data(), 32);
-    const int right = getInt(bytes.data(), 36);
-    const int bottom = getInt(bytes.data(), 40);
-    const bool maximized = getInt(bytes.data(), 8) == kShowMaximized;
+    const int left = getInt(bytes, 28);
+    const int top = getInt(bytes, 32);
+    const int right = getInt(bytes, 36);
+    const int bottom = getInt(bytes, 40);
+    const bool maximized = getInt(bytes, 8) == kShowMaximized;
     frame.setWindowState(frame.windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
     if (right > left && bottom > top)
         frame.setGeometry(left, top, right - left, bottom - top);
@@ -182,6 +123,252 @@ void applyPlacement(QWidget &frame, const std::array<std::uint8_t, kPlacementSiz
 }
 
 } // namespace
+
+struct CSheartailAppView::SettingsPending
+{
+    std::optional<QByteArray> placement;
+    QString language;
+};
+
+std::span<const shell::Setting<CSheartailAppView, CSheartailAppView::SettingsPending>>
+CSheartailAppView::SettingsTable()
+{
+    using V = CSheartailAppView;
+    using Row = shell::Setting<V, SettingsPending>;
+    using shell::SettingKind;
+    using shell::StoredSetting;
+    const auto number = [](const char *section, const char *name, std::int32_t V::*member, std::int32_t value,
+                           unsigned flags = shell::kSettingPlain, std::int32_t whenMissing = 0) {
+        Row row{section, name, SettingKind::Number};
+        row.number = member;
+        row.defaultNumber = value;
+        row.flags = flags;
+        row.whenMissing = whenMissing;
+        return row;
+    };
+    const auto text = [](const char *section, const char *name, QString V::*member, const char *value) {
+        Row row{section, name, SettingKind::Text};
+        row.text = member;
+        row.defaultText = value;
+        return row;
+    };
+    const auto bytes = [](const char *section, const char *name, std::uint32_t size,
+                          void (*read)(V &, SettingsPending &, const StoredSetting &),
+                          bool (*write)(const V &, StoredSetting &)) {
+        Row row{section, name, SettingKind::Bytes};
+        row.size = size;
+        row.read = read;
+        row.write = write;
+        return row;
+    };
+    const auto with = [](Row row, void (*read)(V &, SettingsPending &, const StoredSetting &),
+                         bool (*write)(const V &, StoredSetting &)) {
+        row.read = read;
+        row.write = write;
+        return row;
+    };
+    // The menu's check marks show these: a value other than 1 reads as off, a missing one as whenMissing.
+    constexpr unsigned kChecked = shell::kSettingOnlyOneIsOne | shell::kSettingResetWhenMissing;
+    static const Row kTable[] = {
+        number("View", "ShowMenu", &V::m_ShowMenu, 1),
+        number("View", "ShowInputOutputPanel1", &V::m_ShowInputOutputPanel1, 0),
+        number("View", "CompareFilesMode", &V::m_CompareFilesMode, 0),
+        number("View", "ShowSplash", &V::m_ShowSplash, 1),
+        number("View", "ShowInfoItemSystemMenu", &V::m_ShowInfoItemSystemMenu, 1),
+        number("View", "ShowLogoOnVideoWindowBackGround", &V::m_ShowLogoOnVideoWindowBackGround, 1),
+        text("View", "MainFrameWindowTitle", &V::m_MainFrameWindowTitle, ""),
+        number("View", "MapExtentionBarWidth1", &V::m_MapExtentionBarWidth1, 462),
+        number("View", "CurSensorsWindowHeight1", &V::m_CurSensorsWindowHeight1, 102),
+        number("View", "MapEnabled", &V::m_MapEnabled, 1),
+        // Corrected on every reading, stored or not, to a map page that is present.
+        with(number("View", "MapTypeIndex", &V::m_MapTypeIndex, 0, shell::kSettingResetWhenMissing, 0),
+             [](V &v, SettingsPending &, const StoredSetting &value) {
+                 v.m_MapTypeIndex = CorrectMapTypeIndex(value.number, QCoreApplication::applicationDirPath());
+             },
+             nullptr),
+        number("View", "SensorsEnabled", &V::m_SensorsEnabled, 1),
+        number("View", "EditPanelVisibleButtonIndex", &V::m_EditPanelVisibleButtonIndex, 1),
+        number("View", "DeselectVisibleButtonIndex", &V::m_DeselectVisibleButtonIndex, 0),
+        // Written as the timeline's strips show them while the timeline exists (a project or a source
+        // without the stream switches them).
+        with(number("View", "ShowThumbNails", &V::m_ShowThumbNails, 0, kChecked, 1), nullptr,
+             [](const V &v, StoredSetting &value) {
+                 const ISliderControl *slider = v.m_slider.Control();
+                 value.number = (slider ? slider->GetFrameStripShown() : v.m_ShowThumbNails != 0) ? 1 : 0;
+                 return true;
+             }),
+        with(number("View", "ShowAudioCurve", &V::m_ShowAudioCurve, 0, kChecked, 1), nullptr,
+             [](const V &v, StoredSetting &value) {
+                 const ISliderControl *slider = v.m_slider.Control();
+                 value.number = (slider ? slider->GetWaveformShown() : v.m_ShowAudioCurve != 0) ? 1 : 0;
+                 return true;
+             }),
+        number("View", "ShowTimeSwitchWarnings1", &V::m_ShowTimeSwitchWarnings1, 0, kChecked, 0),
+        number("View", "SavedTimeMode", &V::m_timeMode, 1),
+        number("View", "MediaLibraryHeight", &V::m_MediaLibraryHeight, 300),
+        number("View", "SpeedDimensions", &V::m_SpeedDimensions, 1),
+        // Applied to the frame once the store is closed; not written in full screen, where the
+        // frame's place is not the user's. The map panel's width is left out of the stored width.
+        bytes(
+            "View", "MainWindowPlacement", kPlacementSize,
+            [](V &, SettingsPending &pending, const StoredSetting &value) { pending.placement = value.bytes; },
+            [](const V &v, StoredSetting &value) {
+                const QWidget *frame = v.m_fullScreen == 0 && v.GetWidget() ? v.GetWidget()->window() : nullptr;
+                if (!frame)
+                    return false;
+                value.bytes = packPlacement(*frame, v.IsMapPanelVisible() ? v.m_MapExtentionBarWidth1 : 0);
+                return true;
+            }),
+        number("View", "ExtraCamShow", &V::m_ExtraCamShow, 1),
+        bytes(
+            "View", "ExtraCamSize", 8,
+            [](V &v, SettingsPending &, const StoredSetting &value) {
+                v.m_ExtraCamSize = QSize(getInt(data(value.bytes), 0), getInt(data(value.bytes), 4));
+            },
+            [](const V &v, StoredSetting &value) {
+                value.bytes = ints({v.m_ExtraCamSize.width(), v.m_ExtraCamSize.height()});
+                return true;
+            }),
+        bytes(
+            "View", "ExtraCamPos", 8,
+            [](V &v, SettingsPending &, const StoredSetting &value) {
+                v.m_ExtraCamPos = QPoint(getInt(data(value.bytes), 0), getInt(data(value.bytes), 4));
+            },
+            [](const V &v, StoredSetting &value) {
+                value.bytes = ints({v.m_ExtraCamPos.x(), v.m_ExtraCamPos.y()});
+                return true;
+            }),
+        number("View", "ShowTutorial1", &V::m_ShowTutorial1, 0),
+        number("View", "ShowMediaLibrary", &V::m_ShowMediaLibrary, 1),
+        bytes(
+            "View", "clrSettings", 12,
+            [](V &v, SettingsPending &, const StoredSetting &value) {
+                static_assert(sizeof(v.m_clrSettings) == 12);
+                std::memcpy(v.m_clrSettings.data(), value.bytes.constData(), 12);
+            },
+            [](const V &v, StoredSetting &value) {
+                value.bytes = QByteArray(reinterpret_cast<const char *>(v.m_clrSettings.data()), 12);
+                return true;
+            }),
+        number("View", "DisplayExtendedPlaylist1", &V::m_DisplayExtendedPlaylist1, 1),
+        number("View", "CollapseCutOutIntervals", &V::m_CollapseCutOutIntervals, 1),
+        // The interface language's file name: switched to once the store is closed; written while
+        // a language file is in use.
+        with(Row{"View", "LNG", SettingKind::Text},
+             [](V &, SettingsPending &pending, const StoredSetting &value) { pending.language = value.text; },
+             [](const V &v, StoredSetting &value) {
+                 const QString language = v.m_app.GetLanguageFilePath();
+                 value.text = QFileInfo(language).fileName();
+                 return !language.isEmpty();
+             }),
+
+        number("Controls", "CloseAppAfterTrim", &V::m_CloseAppAfterTrim, 0),
+        number("Controls", "AskTrimmDestFileName", &V::m_AskTrimmDestFileName, 1),
+        number("Controls", "NavigateToInterlacedFields", &V::m_NavigateToInterlacedFields, 1),
+        number("Controls", "DisableVideoFrameAlignment", &V::m_DisableVideoFrameAlignment, 0),
+        number("Controls", "PaddingOnMpegTS", &V::m_PaddingOnMpegTS, 0),
+        number("Controls", "KeepMPEGTSInfo", &V::m_KeepMPEGTSInfo, 0),
+        number("Controls", "KeepMPEGClosedCaptions", &V::m_KeepMPEGClosedCaptions, 0),
+        number("Controls", "SingleThreadModeMPEG2Encoder", &V::m_SingleThreadModeMPEG2Encoder, 0),
+        number("Controls", "HintRTPOption1", &V::m_HintRTPOption1, 0),
+        number("Controls", "IndexMPA", &V::m_IndexMPA, 1),
+        number("Controls", "IndexMPEG", &V::m_IndexMPEG, 1),
+        number("Controls", "ApplyProjectSettingsOnOpenedFiles", &V::m_ApplyProjectSettingsOnOpenedFiles, 0),
+        number("Controls", "ShowWarnOnApplyProjectSettingsOnOpenedFiles",
+               &V::m_ShowWarnOnApplyProjectSettingsOnOpenedFiles, 1),
+        number("Controls", "DontSaveRecentFileList", &V::m_DontSaveRecentFileList, 0),
+        number("Controls", "DontAddMarkerOnMarker", &V::m_DontAddMarkerOnMarker, 0),
+        number("Controls", "ShowMessageAfterSavingScreenshot", &V::m_ShowMessageAfterSavingScreenshot, 1),
+        number("Controls", "AutoBackupProjects1", &V::m_AutoBackupProjects1, 1),
+        // Switching it on lasts beyond the run only when the user asked for it; switching it off always.
+        with(number("Controls", "IgnoreTrimErrors", &V::m_IgnoreTrimErrors, 0, kChecked, 0), nullptr,
+             [](const V &v, StoredSetting &value) {
+                 value.number = v.m_IgnoreTrimErrors;
+                 return v.m_persistIgnoreTrimmingErrors || v.m_IgnoreTrimErrors == 0;
+             }),
+        number("Controls", "UseKeyFramesOnSlider", &V::m_UseKeyFramesOnSlider, 0, kChecked, 0),
+        number("Controls", "UseKeyFramesOnMarkers", &V::m_UseKeyFramesOnMarkers, 0, kChecked, 0),
+        number("Controls", "VolumeMute", &V::m_volume, 0),
+        number("Controls", "ShowKFrameDlg", &V::m_ShowKFrameDlg, 0),
+        number("Controls", "SwitchMarkersType", &V::m_SwitchMarkersType, 0),
+        number("Controls", "SyncMedialibraryAndTimeline", &V::m_SyncMedialibraryAndTimeline, 1),
+        number("Controls", "ConfirmDeleteFileFromTimeline", &V::m_ConfirmDeleteFileFromTimeline, 1),
+
+        // Any stored value but 0 switches the override on.
+        with(number("Subtitles", "OverrideSubsPlacement", nullptr, 0, shell::kSettingNonZeroIsOne),
+             [](V &v, SettingsPending &, const StoredSetting &value) {
+                 v.m_OverrideSubsPlacement = static_cast<std::uint8_t>(value.number);
+             },
+             [](const V &v, StoredSetting &value) {
+                 value.number = v.m_OverrideSubsPlacement;
+                 return true;
+             }),
+        number("Subtitles", "SubsX", &V::m_SubsX, 50),
+        number("Subtitles", "SubsY", &V::m_SubsY, 90),
+        with(number("Subtitles", "OverrideSubsFont", nullptr, 0, shell::kSettingNonZeroIsOne),
+             [](V &v, SettingsPending &, const StoredSetting &value) {
+                 v.m_OverrideSubsFont = static_cast<std::uint8_t>(value.number);
+             },
+             [](const V &v, StoredSetting &value) {
+                 value.number = v.m_OverrideSubsFont;
+                 return true;
+             }),
+        number("Subtitles", "SubsColor", &V::m_SubsColor, 0xFFFFFF),
+        bytes(
+            "Subtitles", "SubsFont", kFontSize,
+            [](V &v, SettingsPending &, const StoredSetting &value) { v.m_SubsFont = unpackFont(data(value.bytes)); },
+            [](const V &v, StoredSetting &value) {
+                value.bytes = packFont(v.m_SubsFont);
+                return true;
+            }),
+
+        number("Gif", "GifDelay", &V::m_GifDelay, 100),
+        number("Gif", "GifFps", &V::m_GifFps, 10),
+        number("Gif", "GifMaxFrames", &V::m_GifMaxFrames, 200),
+        number("Gif", "GifExportMode", &V::m_GifExportMode, 2),
+
+        // A missing value puts these back to the renderer, the repair and the demuxer of a recent
+        // system (the platform counts as one); playing the cut-out intervals starts off on every start.
+        number("PlayBack", "VideoRenderer", &V::m_VideoRenderer, 0, shell::kSettingResetWhenMissing, 0),
+        number("PlayBack", "RestoreFramesWithErrorAVC", &V::m_RestoreFramesWithErrorAVC, 0,
+               shell::kSettingResetWhenMissing, 0),
+        number("PlayBack", "PlayIntervalsMarkedAsCutOut", &V::m_PlayIntervalsMarkedAsCutOut, 0,
+               shell::kSettingNotRead | shell::kSettingResetWhenMissing, 0),
+        number("PlayBack", "AviDemuxer", &V::m_AviDemuxer, 0, shell::kSettingResetWhenMissing, 1),
+
+        number("SmartTrimming", "DefaultTrimmAccuracyMode", &V::m_DefaultTrimmAccuracyMode, 1),
+
+        // The logger's state, for the components; the program starts with logging as the command line says.
+        with(Row{"Tools", "Log", SettingKind::Number, nullptr, nullptr, 0, "", shell::kSettingNotRead}, nullptr,
+             [](const V &, StoredSetting &value) {
+                 value.number = g_Logger.m_logging != 0 ? 1 : 0;
+                 return true;
+             }),
+        // The join bar's state is written while it exists; it comes with the join manager, so it is
+        // written as closed.
+        with(number("Tools", "JoinerBarState", &V::m_JoinerBarState, 0, shell::kSettingResetWhenMissing, 0),
+             nullptr,
+             [](const V &, StoredSetting &value) {
+                 value.number = 0;
+                 return true;
+             }),
+        number("Tools", "BatchAutoFileNaming", &V::m_BatchAutoFileNaming, 0, kChecked, 0),
+        text("Tools", "ScreenshotFilePath", &V::m_ScreenshotFilePath, "user_pictures_dir"),
+        text("Tools", "ScreenshotsFileNameMask", &V::m_ScreenshotsFileNameMask, "[time]"),
+    };
+    return kTable;
+}
+
+void CSheartailAppView::ResetOptions()
+{
+    SettingsPending unused;
+    shell::resetSettings(SettingsTable(), *this, unused);
+}
+
+std::int32_t CSheartailAppView::GetOption(const QString &name) const
+{
+    return shell::findSetting(SettingsTable(), *this, name, -1);
+}
 
 void CSheartailAppView::LoadSettings()
 {
@@ -197,154 +384,41 @@ void CSheartailAppView::LoadSettings(CSettingsStore &store, bool keepPlacement)
 {
     g_Logger << u"\r\nCSheartailAppView::LoadSettings()-IN\r\n{\r\n";
     store.SetCloseAfterAccess(0);
-
-    std::int32_t showThumbNails = 1, showAudioCurve = 1, showTimeSwitchWarnings = 0, savedTimeMode = m_timeMode;
-    std::int32_t ignoreTrimErrors = 0, useKeyFramesOnSlider = 0, useKeyFramesOnMarkers = 0;
-    std::int32_t joinerBarState = 0, batchAutoFileNaming = 0;
-    std::array<std::uint8_t, kPlacementSize> placement{};
-    bool placementRead = false;
-    QString language;
-
-    Section view(store, "View");
-    view.read("MediaLibraryHeight", m_MediaLibraryHeight);
-    view.read("ShowMenu", m_ShowMenu);
-    view.read("ShowInputOutputPanel1", m_ShowInputOutputPanel1);
-    view.read("CompareFilesMode", m_CompareFilesMode);
-    view.read("ShowSplash", m_ShowSplash);
-    view.read("ShowInfoItemSystemMenu", m_ShowInfoItemSystemMenu);
-    view.read("ShowLogoOnVideoWindowBackGround", m_ShowLogoOnVideoWindowBackGround);
-    view.read("ShowThumbNails", showThumbNails);
-    view.read("ShowAudioCurve", showAudioCurve);
-    view.read("ShowTimeSwitchWarnings1", showTimeSwitchWarnings);
-    view.read("SavedTimeMode", savedTimeMode);
-    view.read("MapExtentionBarWidth1", m_MapExtentionBarWidth1);
-    view.read("CurSensorsWindowHeight1", m_CurSensorsWindowHeight1);
-    view.read("SpeedDimensions", m_SpeedDimensions);
-    view.read("MapEnabled", m_MapEnabled);
-    std::int32_t mapType = 0;
-    view.read("MapTypeIndex", mapType);
-    m_MapTypeIndex = CorrectMapTypeIndex(mapType, QCoreApplication::applicationDirPath());
-    view.read("SensorsEnabled", m_SensorsEnabled);
-    view.read("EditPanelVisibleButtonIndex", m_EditPanelVisibleButtonIndex);
-    view.read("DeselectVisibleButtonIndex", m_DeselectVisibleButtonIndex);
-    placementRead = view.readBinary("MainWindowPlacement", placement.data(), kPlacementSize);
-    std::int32_t camera[2];
-    if (view.readBinary("ExtraCamSize", camera, 8))
-        m_ExtraCamSize = QSize(camera[0], camera[1]);
-    if (view.readBinary("ExtraCamPos", camera, 8))
-        m_ExtraCamPos = QPoint(camera[0], camera[1]);
-    view.read("ExtraCamShow", m_ExtraCamShow);
-    view.read("ShowTutorial1", m_ShowTutorial1);
-    view.read("ShowMediaLibrary", m_ShowMediaLibrary);
-    std::array<COLORREF, 3> colours{};
-    static_assert(sizeof(colours) == 12);
-    if (view.readBinary("clrSettings", colours.data(), 12))
-        m_clrSettings = colours;
-    view.read("DisplayExtendedPlaylist1", m_DisplayExtendedPlaylist1);
-    view.read("CollapseCutOutIntervals", m_CollapseCutOutIntervals);
-    view.readString("LNG", language);
-    view.readString("MainFrameWindowTitle", m_MainFrameWindowTitle);
-
-    Section controls(store, "Controls");
-    controls.read("CloseAppAfterTrim", m_CloseAppAfterTrim);
-    controls.read("AskTrimmDestFileName", m_AskTrimmDestFileName);
-    controls.read("NavigateToInterlacedFields", m_NavigateToInterlacedFields);
-    controls.read("DisableVideoFrameAlignment", m_DisableVideoFrameAlignment);
-    controls.read("PaddingOnMpegTS", m_PaddingOnMpegTS);
-    controls.read("KeepMPEGTSInfo", m_KeepMPEGTSInfo);
-    controls.read("KeepMPEGClosedCaptions", m_KeepMPEGClosedCaptions);
-    controls.read("SingleThreadModeMPEG2Encoder", m_SingleThreadModeMPEG2Encoder);
-    controls.read("HintRTPOption1", m_HintRTPOption1);
-    controls.read("IndexMPA", m_IndexMPA);
-    controls.read("IndexMPEG", m_IndexMPEG);
-    controls.read("ApplyProjectSettingsOnOpenedFiles", m_ApplyProjectSettingsOnOpenedFiles);
-    controls.read("ShowWarnOnApplyProjectSettingsOnOpenedFiles", m_ShowWarnOnApplyProjectSettingsOnOpenedFiles);
-    controls.read("DontSaveRecentFileList", m_DontSaveRecentFileList);
-    controls.read("DontAddMarkerOnMarker", m_DontAddMarkerOnMarker);
-    controls.read("ShowMessageAfterSavingScreenshot", m_ShowMessageAfterSavingScreenshot);
-    controls.read("AutoBackupProjects1", m_AutoBackupProjects1);
-    controls.read("IgnoreTrimErrors", ignoreTrimErrors);
-    controls.read("UseKeyFramesOnSlider", useKeyFramesOnSlider);
-    controls.read("UseKeyFramesOnMarkers", useKeyFramesOnMarkers);
-    controls.read("VolumeMute", m_volume);
-    controls.read("ShowKFrameDlg", m_ShowKFrameDlg);
-    controls.read("SwitchMarkersType", m_SwitchMarkersType);
-    controls.read("SyncMedialibraryAndTimeline", m_SyncMedialibraryAndTimeline);
-    controls.read("ConfirmDeleteFileFromTimeline", m_ConfirmDeleteFileFromTimeline);
-
-    Section subtitles(store, "Subtitles");
-    std::int32_t flag = m_OverrideSubsPlacement;
-    if (subtitles.read("OverrideSubsPlacement", flag))
-        m_OverrideSubsPlacement = flag != 0 ? 1 : 0;
-    subtitles.read("SubsX", m_SubsX);
-    subtitles.read("SubsY", m_SubsY);
-    flag = m_OverrideSubsFont;
-    if (subtitles.read("OverrideSubsFont", flag))
-        m_OverrideSubsFont = flag != 0 ? 1 : 0;
-    subtitles.read("SubsColor", m_SubsColor);
-    std::array<std::uint8_t, kFontSize> font{};
-    if (subtitles.readBinary("SubsFont", font.data(), kFontSize))
-        m_SubsFont = unpackFont(font);
-
-    Section gif(store, "Gif");
-    gif.read("GifDelay", m_GifDelay);
-    gif.read("GifFps", m_GifFps);
-    gif.read("GifMaxFrames", m_GifMaxFrames);
-    gif.read("GifExportMode", m_GifExportMode);
-
-    Section playBack(store, "PlayBack");
-    if (!playBack.read("VideoRenderer", m_VideoRenderer))
-        m_VideoRenderer = 0;
-    if (!playBack.read("AviDemuxer", m_AviDemuxer))
-        m_AviDemuxer = 1; // the platform counts as a recent system
-    if (!playBack.read("RestoreFramesWithErrorAVC", m_RestoreFramesWithErrorAVC))
-        m_RestoreFramesWithErrorAVC = 0;
-    m_PlayIntervalsMarkedAsCutOut = 0;
-
-    Section smartTrimming(store, "SmartTrimming");
-    smartTrimming.read("DefaultTrimmAccuracyMode", m_DefaultTrimmAccuracyMode);
+    SettingsPending pending;
+    shell::loadSettings(store, SettingsTable(), *this, pending);
     m_currentAccuracyMode = m_DefaultTrimmAccuracyMode;
-
-    Section tools(store, "Tools");
-    tools.read("JoinerBarState", joinerBarState);
-    tools.read("BatchAutoFileNaming", batchAutoFileNaming);
-    tools.readString("ScreenshotFilePath", m_ScreenshotFilePath);
-    tools.readString("ScreenshotsFileNameMask", m_ScreenshotsFileNameMask);
-
     store.SetCloseAfterAccess(1);
 
     // Apply.
     m_app.ShowMenuIcons(m_ShowMenu != 0);
-    m_timeMode = savedTimeMode;
-    if (placementRead && !keepPlacement) {
+    if (pending.placement && !keepPlacement) {
         if (QWidget *frame = GetWidget() ? GetWidget()->window() : nullptr)
-            applyPlacement(*frame, placement);
+            applyPlacement(*frame, data(*pending.placement));
     }
     if (platform::ui::Menu *menu = frameMenu()) {
         const auto check = [menu](UINT id, bool on) {
             menu->CheckMenuItem(id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
         };
         check(33117, g_Logger.m_logging != 0);
-        check(32904, ignoreTrimErrors == 1);
-        check(32902, useKeyFramesOnSlider == 1);
-        check(32903, useKeyFramesOnMarkers == 1);
-        check(33148, showTimeSwitchWarnings == 1);
-        check(33146, showThumbNails == 1);
-        check(33164, showAudioCurve == 1);
-        check(33141, batchAutoFileNaming == 1);
+        check(32904, m_IgnoreTrimErrors != 0);
+        check(32902, m_UseKeyFramesOnSlider != 0);
+        check(32903, m_UseKeyFramesOnMarkers != 0);
+        check(33148, m_ShowTimeSwitchWarnings1 != 0);
+        check(33146, m_ShowThumbNails != 0);
+        check(33164, m_ShowAudioCurve != 0);
+        check(33141, m_BatchAutoFileNaming != 0);
     }
     if (ISliderControl *slider = m_slider.Control()) {
-        slider->SetFrameStripShown(showThumbNails == 1);
-        slider->SetWaveformShown(showAudioCurve == 1);
+        slider->SetFrameStripShown(m_ShowThumbNails != 0);
+        slider->SetWaveformShown(m_ShowAudioCurve != 0);
     }
-    m_BatchAutoFileNaming = batchAutoFileNaming == 1 ? 1 : 0;
-    g_Logger << u"\tLoadSettings: BarState=" << joinerBarState << u"\r\n";
-    if (joinerBarState != 0)
+    g_Logger << u"\tLoadSettings: BarState=" << m_JoinerBarState << u"\r\n";
+    if (m_JoinerBarState != 0)
         OnJoinerBarCmd();
 
     const QString current = m_app.GetLanguageFilePath();
-    if (!language.isEmpty() && !current.isEmpty() && QFileInfo(current).fileName() != language) {
-        const QString next = QFileInfo(current).dir().filePath(language);
+    if (!pending.language.isEmpty() && !current.isEmpty() && QFileInfo(current).fileName() != pending.language) {
+        const QString next = QFileInfo(current).dir().filePath(pending.language);
         if (QFileInfo::exists(next))
             m_app.ChangeLanguage(next);
     }
@@ -356,127 +430,8 @@ void CSheartailAppView::LoadSettings(CSettingsStore &store, bool keepPlacement)
 
 int CSheartailAppView::SaveSettings(CSettingsStore &store)
 {
-    platform::ui::Menu *menu = frameMenu();
-    const auto checked = [menu](UINT id) {
-        const UINT state = menu ? menu->GetMenuState(id, MF_BYCOMMAND) : kMenuStateMissing;
-        return state != kMenuStateMissing && (state & MF_CHECKED) != 0;
-    };
-    const bool ignoreTrimErrors = checked(32904);
-    const bool useKeyFramesOnSlider = checked(32902);
-    const bool useKeyFramesOnMarkers = checked(32903);
-    ISliderControl *slider = m_slider.Control();
-    const bool showThumbNails = slider ? slider->GetFrameStripShown() : checked(33146);
-    const bool showAudioCurve = slider ? slider->GetWaveformShown() : checked(33164);
-    // The item comes with the batch manager's menu; until then the value read is kept.
-    const bool batchAutoFileNaming = menu && menu->GetMenuState(33141, MF_BYCOMMAND) != kMenuStateMissing
-                                         ? checked(33141)
-                                         : m_BatchAutoFileNaming != 0;
-    const bool showTimeSwitchWarnings = checked(33148);
-
     store.SetCloseAfterAccess(0);
-
-    Section view(store, "View");
-    view.write("ShowMenu", m_ShowMenu);
-    view.write("ShowInputOutputPanel1", m_ShowInputOutputPanel1);
-    view.write("CompareFilesMode", m_CompareFilesMode);
-    view.write("ShowSplash", m_ShowSplash);
-    view.write("ShowInfoItemSystemMenu", m_ShowInfoItemSystemMenu);
-    view.write("ShowLogoOnVideoWindowBackGround", m_ShowLogoOnVideoWindowBackGround);
-    view.writeString("MainFrameWindowTitle", m_MainFrameWindowTitle);
-    view.write("MapExtentionBarWidth1", m_MapExtentionBarWidth1);
-    view.write("CurSensorsWindowHeight1", m_CurSensorsWindowHeight1);
-    view.write("MapEnabled", m_MapEnabled);
-    view.write("MapTypeIndex", m_MapTypeIndex);
-    view.write("SensorsEnabled", m_SensorsEnabled);
-    view.write("EditPanelVisibleButtonIndex", m_EditPanelVisibleButtonIndex);
-    view.write("DeselectVisibleButtonIndex", m_DeselectVisibleButtonIndex);
-    view.write("ShowThumbNails", showThumbNails ? 1 : 0);
-    view.write("ShowAudioCurve", showAudioCurve ? 1 : 0);
-    view.write("ShowTimeSwitchWarnings1", showTimeSwitchWarnings ? 1 : 0);
-    view.write("SavedTimeMode", m_timeMode);
-    view.write("MediaLibraryHeight", m_MediaLibraryHeight);
-    view.write("SpeedDimensions", m_SpeedDimensions);
-    if (m_fullScreen == 0) {
-        if (QWidget *frame = GetWidget() ? GetWidget()->window() : nullptr) {
-            const auto placement = packPlacement(*frame, IsMapPanelVisible() ? m_MapExtentionBarWidth1 : 0);
-            view.writeBinary("MainWindowPlacement", placement.data(), kPlacementSize);
-        }
-    }
-    view.write("ExtraCamShow", m_ExtraCamShow);
-    const std::int32_t size[2] = {m_ExtraCamSize.width(), m_ExtraCamSize.height()};
-    view.writeBinary("ExtraCamSize", size, 8);
-    const std::int32_t position[2] = {m_ExtraCamPos.x(), m_ExtraCamPos.y()};
-    view.writeBinary("ExtraCamPos", position, 8);
-    view.write("ShowTutorial1", m_ShowTutorial1);
-    view.write("ShowMediaLibrary", m_ShowMediaLibrary);
-    view.writeBinary("clrSettings", m_clrSettings.data(), 12);
-    view.write("DisplayExtendedPlaylist1", m_DisplayExtendedPlaylist1);
-    view.write("CollapseCutOutIntervals", m_CollapseCutOutIntervals);
-    // The join bar's state and place are written while it exists; it comes with the join manager.
-    const QString language = m_app.GetLanguageFilePath();
-    if (!language.isEmpty())
-        view.writeString("LNG", QFileInfo(language).fileName());
-
-    Section controls(store, "Controls");
-    controls.write("CloseAppAfterTrim", m_CloseAppAfterTrim);
-    controls.write("AskTrimmDestFileName", m_AskTrimmDestFileName);
-    controls.write("NavigateToInterlacedFields", m_NavigateToInterlacedFields);
-    controls.write("DisableVideoFrameAlignment", m_DisableVideoFrameAlignment);
-    controls.write("PaddingOnMpegTS", m_PaddingOnMpegTS);
-    controls.write("KeepMPEGTSInfo", m_KeepMPEGTSInfo);
-    controls.write("KeepMPEGClosedCaptions", m_KeepMPEGClosedCaptions);
-    controls.write("SingleThreadModeMPEG2Encoder", m_SingleThreadModeMPEG2Encoder);
-    controls.write("HintRTPOption1", m_HintRTPOption1);
-    controls.write("IndexMPA", m_IndexMPA);
-    controls.write("IndexMPEG", m_IndexMPEG);
-    controls.write("ApplyProjectSettingsOnOpenedFiles", m_ApplyProjectSettingsOnOpenedFiles);
-    controls.write("ShowWarnOnApplyProjectSettingsOnOpenedFiles", m_ShowWarnOnApplyProjectSettingsOnOpenedFiles);
-    controls.write("DontSaveRecentFileList", m_DontSaveRecentFileList);
-    controls.write("DontAddMarkerOnMarker", m_DontAddMarkerOnMarker);
-    controls.write("ShowMessageAfterSavingScreenshot", m_ShowMessageAfterSavingScreenshot);
-    controls.write("AutoBackupProjects1", m_AutoBackupProjects1);
-    // Switching it on lasts beyond the run only when the user asked for it; switching it off always.
-    if (m_persistIgnoreTrimmingErrors || !ignoreTrimErrors)
-        controls.write("IgnoreTrimErrors", ignoreTrimErrors ? 1 : 0);
-    controls.write("UseKeyFramesOnSlider", useKeyFramesOnSlider ? 1 : 0);
-    controls.write("UseKeyFramesOnMarkers", useKeyFramesOnMarkers ? 1 : 0);
-    controls.write("VolumeMute", m_volume);
-    controls.write("ShowKFrameDlg", m_ShowKFrameDlg);
-    controls.write("SwitchMarkersType", m_SwitchMarkersType);
-    controls.write("SyncMedialibraryAndTimeline", m_SyncMedialibraryAndTimeline);
-    controls.write("ConfirmDeleteFileFromTimeline", m_ConfirmDeleteFileFromTimeline);
-
-    Section subtitles(store, "Subtitles");
-    subtitles.write("OverrideSubsPlacement", m_OverrideSubsPlacement);
-    subtitles.write("SubsX", m_SubsX);
-    subtitles.write("SubsY", m_SubsY);
-    subtitles.write("OverrideSubsFont", m_OverrideSubsFont);
-    subtitles.write("SubsColor", m_SubsColor);
-    const auto font = packFont(m_SubsFont);
-    subtitles.writeBinary("SubsFont", font.data(), kFontSize);
-
-    Section gif(store, "Gif");
-    gif.write("GifDelay", m_GifDelay);
-    gif.write("GifFps", m_GifFps);
-    gif.write("GifMaxFrames", m_GifMaxFrames);
-    gif.write("GifExportMode", m_GifExportMode);
-
-    Section playBack(store, "PlayBack");
-    playBack.write("VideoRenderer", m_VideoRenderer);
-    playBack.write("RestoreFramesWithErrorAVC", m_RestoreFramesWithErrorAVC);
-    playBack.write("PlayIntervalsMarkedAsCutOut", m_PlayIntervalsMarkedAsCutOut);
-    playBack.write("AviDemuxer", m_AviDemuxer);
-
-    Section smartTrimming(store, "SmartTrimming");
-    smartTrimming.write("DefaultTrimmAccuracyMode", m_DefaultTrimmAccuracyMode);
-
-    Section tools(store, "Tools");
-    tools.write("Log", g_Logger.m_logging != 0 ? 1 : 0);
-    tools.write("JoinerBarState", 0);
-    tools.write("BatchAutoFileNaming", batchAutoFileNaming ? 1 : 0);
-    tools.writeString("ScreenshotFilePath", m_ScreenshotFilePath);
-    tools.writeString("ScreenshotsFileNameMask", m_ScreenshotsFileNameMask);
-
+    shell::saveSettings(store, SettingsTable(), *this);
     store.SetCloseAfterAccess(1);
     m_persistIgnoreTrimmingErrors = false;
     return 0;

@@ -176,6 +176,7 @@ void CSheartailAppView::mapTimelineCommands()
 
 void CSheartailAppView::ShowAudioWaveform(bool on)
 {
+    m_ShowAudioCurve = on ? 1 : 0;
     if (ISliderControl *control = TimelineControl())
         control->SetWaveformShown(on);
     if (m_btnWaveformOn.get())
@@ -186,6 +187,7 @@ void CSheartailAppView::ShowAudioWaveform(bool on)
 
 void CSheartailAppView::ShowFrameThumbnails(bool on)
 {
+    m_ShowThumbNails = on ? 1 : 0;
     if (ISliderControl *control = TimelineControl())
         control->SetFrameStripShown(on);
     if (m_btnFramesOn.get())
@@ -220,12 +222,11 @@ void CSheartailAppView::OnSliderLayoutChanged()
         RecalcLayout();
         RepaintEditingPlayer();
     }
-    ISliderControl *control = TimelineControl();
     platform::ui::Menu *view = frameSubMenu(2);
-    if (!control || !view)
+    if (!view)
         return;
-    view->CheckMenuItem(33146, MF_BYCOMMAND | (control->GetFrameStripShown() ? MF_CHECKED : MF_UNCHECKED));
-    view->CheckMenuItem(33164, MF_BYCOMMAND | (control->GetWaveformShown() ? MF_CHECKED : MF_UNCHECKED));
+    view->CheckMenuItem(33146, MF_BYCOMMAND | (m_ShowThumbNails != 0 ? MF_CHECKED : MF_UNCHECKED));
+    view->CheckMenuItem(33164, MF_BYCOMMAND | (m_ShowAudioCurve != 0 ? MF_CHECKED : MF_UNCHECKED));
 }
 
 void CSheartailAppView::LocaliseTimelineContextMenu()
@@ -628,9 +629,7 @@ void CSheartailAppView::OnMenuInit()
 void CSheartailAppView::OnTimeModeSwitch(std::uint32_t mode, bool ask, bool &accepted)
 {
     platform::ui::Menu *view = frameSubMenu(2);
-    const bool warn = view && (view->GetMenuState(33148, MF_BYCOMMAND) & MF_CHECKED) != 0 &&
-                      view->GetMenuState(33148, MF_BYCOMMAND) != kMenuStateMissing;
-    if (ask && warn) {
+    if (ask && m_ShowTimeSwitchWarnings1 != 0) {
         m_timeFormatWarningOpen = true;
         if (m_scaleSlider.get())
             m_scaleSlider->EndTracking();
@@ -638,8 +637,11 @@ void CSheartailAppView::OnTimeModeSwitch(std::uint32_t mode, bool ask, bool &acc
         box.SetTimeFormats(m_timeMode, static_cast<int>(mode), 4);
         const int answer = box.DoModal();
         m_timeFormatWarningOpen = false;
-        if (box.GetDontShowAgain())
-            view->CheckMenuItem(33148, MF_BYCOMMAND | MF_UNCHECKED);
+        if (box.GetDontShowAgain()) {
+            m_ShowTimeSwitchWarnings1 = 0;
+            if (view)
+                view->CheckMenuItem(33148, MF_BYCOMMAND | MF_UNCHECKED);
+        }
         if (answer == IDNO) {
             if (ISliderControl *control = TimelineControl(); control && m_scaleSlider.get())
                 m_scaleSlider->SetTickIndex(control->GetZoomStep());

@@ -71,6 +71,17 @@ public:
     void setPlayCutOut(int on) { v.m_PlayIntervalsMarkedAsCutOut = on; }
     void setFullScreen(bool on) { v.m_fullScreen = on ? 1 : 0; }
     void setPersistIgnoreTrimErrors(bool on) { v.m_persistIgnoreTrimmingErrors = on; }
+    void setIgnoreTrimErrors(bool on) { v.m_IgnoreTrimErrors = on ? 1 : 0; }
+    // The settings the menu's check marks show.
+    void setChecked(bool keyFramesOnSlider, bool keyFramesOnMarkers, bool timeSwitchWarnings, bool thumbNails,
+                    bool audioCurve)
+    {
+        v.m_UseKeyFramesOnSlider = keyFramesOnSlider ? 1 : 0;
+        v.m_UseKeyFramesOnMarkers = keyFramesOnMarkers ? 1 : 0;
+        v.m_ShowTimeSwitchWarnings1 = timeSwitchWarnings ? 1 : 0;
+        v.m_ShowThumbNails = thumbNails ? 1 : 0;
+        v.m_ShowAudioCurve = audioCurve ? 1 : 0;
+    }
     int timeMode() const { return v.m_timeMode; }
     void setSource(const QString &path) { v.m_sourcePath = path; }
     void setSyncOff() { v.m_SyncMedialibraryAndTimeline = 0; }
@@ -246,10 +257,7 @@ TEST_F(ViewSettingsTest, SaveThenLoadRoundTripsEveryOption)
 {
     m_frame.setGeometry(100, 80, 1100, 700);
     ViewTestAccess(*m_view).changeEveryOption();
-    for (UINT id : {32902u, 32903u, 33148u})
-        check(m_frame, id, true);
-    check(m_frame, 33146, false);
-    check(m_frame, 33164, false);
+    ViewTestAccess(*m_view).setChecked(true, true, true, false, false);
     m_view->SaveSettings(globalSettingsStore());
     const QByteArray written = settings_test::readFile(m_user);
 
@@ -275,6 +283,38 @@ TEST_F(ViewSettingsTest, SaveThenLoadRoundTripsEveryOption)
     EXPECT_EQ(loaded->GetCurrentAccuracyMode(), loaded->GetOption(q("DefaultTrimmAccuracyMode")));
 }
 
+// The menu's check marks show the settings: a command switches the setting and its mark together,
+// and a mark changed behind the view's back is not what is saved.
+TEST_F(ViewSettingsTest, CheckMarksShowTheSettings)
+{
+    const struct
+    {
+        UINT id;
+        const char *section, *name;
+        bool command;
+    } rows[] = {
+        {33148, "View", "ShowTimeSwitchWarnings1", true}, {33146, "View", "ShowThumbNails", true},
+        {33164, "View", "ShowAudioCurve", true},          {32902, "Controls", "UseKeyFramesOnSlider", false},
+        {32903, "Controls", "UseKeyFramesOnMarkers", false}, {32904, "Controls", "IgnoreTrimErrors", false},
+    };
+    for (const auto &row : rows)
+        globalSettingsStore().SetDWORD(key(row.section, row.name), 1);
+    m_view->LoadSettings(globalSettingsStore(), false);
+    for (const auto &row : rows) {
+        ASSERT_TRUE(checked(m_frame, row.id)) << row.id;
+        if (row.command) {
+            m_view->SendMessage(0xA042, row.id, 0); // relayed by the frame
+            EXPECT_FALSE(checked(m_frame, row.id)) << row.id;
+        }
+        check(m_frame, row.id, row.command);
+        ViewTestAccess(*m_view).setPersistIgnoreTrimErrors(true);
+        m_view->SaveSettings(globalSettingsStore());
+        EXPECT_EQ(dword(row.section, row.name), row.command ? 0u : 1u) << row.id;
+    }
+    EXPECT_TRUE(m_view->IsKeyFrameSnapOn(0));
+    EXPECT_TRUE(m_view->IsKeyFrameSnapOn(1));
+}
+
 TEST_F(ViewSettingsTest, PlayingCutOutIntervalsIsResetOnEveryStart)
 {
     globalSettingsStore().SetDWORD(key("PlayBack", "PlayIntervalsMarkedAsCutOut"), 1);
@@ -297,7 +337,7 @@ TEST_F(ViewSettingsTest, IgnoreTrimErrorsIsWrittenByTheQuestionsAnswer)
     };
     for (const auto &row : rows) {
         globalSettingsStore().SetDWORD(key("Controls", "IgnoreTrimErrors"), 7);
-        check(m_frame, 32904, row.checked);
+        ViewTestAccess(*m_view).setIgnoreTrimErrors(row.checked);
         ViewTestAccess(*m_view).setPersistIgnoreTrimErrors(row.persist);
         m_view->SaveSettings(globalSettingsStore());
         EXPECT_EQ(dword("Controls", "IgnoreTrimErrors"), row.expected) << row.checked << row.persist;

@@ -1,0 +1,151 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <span>
+
+class CSettingsStore;
+
+namespace shell {
+
+enum class SettingKind { Number, Text, Bytes };
+
+// What makes a stored value special; a plain value is read if present and written as it is.
+enum SettingFlag : unsigned {
+    kSettingPlain = 0,
+    // Written but never read back: reading treats it as missing.
+    kSettingNotRead = 1u << 0,
+    // A missing value sets the option to the row's whenMissing instead of leaving it alone.
+    kSettingResetWhenMissing = 1u << 1,
+    // Corrected on reading: any value but 0 reads as 1.
+    kSettingNonZeroIsOne = 1u << 2,
+    // Corrected on reading: 1 reads as 1, any other value as 0.
+    kSettingOnlyOneIsOne = 1u << 3,
+};
+
+// A value as stored: a number, a text (empty: missing) or bytes (of the row's size).
+struct StoredSetting
+{
+    std::int32_t number = 0;
+    QString text;
+    QByteArray bytes;
+};
+
+// One stored option of Owner: where it is stored, what it holds, its value at construction and how
+// it is special. A plain number or text is one member of Owner; any other value reads itself through
+// `read` (Pending keeps what is applied once the store is closed) and writes itself through `write`
+// (false: not written this time).
+template <class Owner, class Pending>
+struct Setting
+{
+    const char *section;
+    const char *name;
+    SettingKind kind;
+    std::int32_t Owner::*number = nullptr;
+    QString Owner::*text = nullptr;
+    std::int32_t defaultNumber = 0;
+    const char *defaultText = "";
+    unsigned flags = kSettingPlain;
+    std::int32_t whenMissing = 0;
+    // Bytes: a stored value of another size is ignored.
+    std::uint32_t size = 0;
+    void (*read)(Owner &, Pending &, const StoredSetting &) = nullptr;
+    bool (*write)(const Owner &, StoredSetting &) = nullptr;
+};
+
+// The values under "HKEY_CURRENT_USER\Software\Clipwright\<section>\<name>" of one store.
+class SettingsValues
+{
+public:
+    explicit SettingsValues(CSettingsStore &store) : m_store(store) {}
+
+    // False when the value is missing, of another type or (bytes) of another size than size;
+    // an empty text counts as missing.
+    bool read(const char *section, const char *name, SettingKind kind, std::uint32_t size, StoredSetting &value);
+    void write(const char *section, const char *name, SettingKind kind, const StoredSetting &value);
+
+private:
+    CSettingsStore &m_store;
+};
+
+// Reads the rows in table order and takes each value as its flags say.
+template <class Owner, class Pending>
+void loadSettings(CSettingsStore &store, std::span<const Setting<Owner, Pending>> table, Owner &owner,
+                  Pending &pending)
+{
+    SettingsValues values(store);
+    for (const auto &row : table) {
+        StoredSetting value;
+        const bool present =
+            (row.flags & kSettingNotRead) == 0 && values.read(row.section, row.name, row.kind, row.size, value);
+        if (!present) {
+            if ((row.flags & kSettingResetWhenMissing) == 0)
+                continue;
+            value.number = row.whenMissing;
+        }
+        if (row.flags & kSettingNonZeroIsOne)
+            value.number = value.number != 0 ? 1 : 0;
+        if (row.flags & kSettingOnlyOneIsOne)
+            value.number = value.number == 1 ? 1 : 0;
+        if (row.read)
+            row.read(owner, pending, value);
+        else if (row.number)
+            owner.*row.number = value.number;
+        else if (row.text)
+            owner.*row.text = value.text;
+    }
+}
+
+// Writes every row in table order.
+template <class Owner, class Pending>
+void saveSettings(CSettingsStore &store, std::span<const Setting<Owner, Pending>> table, const Owner &owner)
+{
+    SettingsValues values(store);
+    for (const auto &row : table) {
+        StoredSetting value;
+        if (row.write) {
+            if (!row.write(owner, value))
+                continue;
+        } else if (row.number) {
+            value.number = owner.*row.number;
+        } else if (row.text) {
+            value.text = owner.*row.text;
+        }
+        values.write(row.section, row.name, row.kind, value);
+    }
+}
+
+// Puts every option that is a member, or a number read through its row, at its value at
+// construction.
+template <class Owner, class Pending>
+void resetSettings(std::span<const Setting<Owner, Pending>> table, Owner &owner, Pending &pending)
+{
+    for (const auto &row : table) {
+        if (row.number)
+            owner.*row.number = row.defaultNumber;
+        else if (row.text)
+            owner.*row.text = QString::fromUtf8(row.defaultText);
+        else if (row.kind == SettingKind::Number && row.read)
+            row.read(owner, pending, StoredSetting{row.defaultNumber, {}, {}});
+    }
+}
+
+// The number option stored under name (the value a save would write), or fallback.
+template <class Owner, class Pending>
+std::int32_t findSetting(std::span<const Setting<Owner, Pending>> table, const Owner &owner, const QString &name,
+                         std::int32_t fallback)
+{
+    for (const auto &row : table) {
+        if (row.kind != SettingKind::Number || name != QLatin1String(row.name))
+            continue;
+        if (row.number)
+            return owner.*row.number;
+        StoredSetting value;
+        return row.write && row.write(owner, value) ? value.number : fallback;
+    }
+    return fallback;
+}
+
+} // namespace shell
