@@ -55,7 +55,7 @@ void CSkinButton::EnsureDefaultFont(int heightBefore)
 {
     if (m_font)
         return;
-    // 11: the default top and bottom caption margins (5 + 6).
+    // The default top and bottom caption margins (5 + 6).
     LOGFONTW lf;
     lf.lfHeight = std::min(14, heightBefore - 11);
     lf.lfQuality = PROOF_QUALITY;

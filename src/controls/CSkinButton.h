@@ -106,7 +106,7 @@ protected:
     bool FrameInSlot(int slot) const { return !m_frames[static_cast<std::size_t>(slot)].isNull(); }
     const QImage &FrameAt(int slot) const { return m_frames[static_cast<std::size_t>(slot)]; }
     void SetFrame(int slot, QImage frame) { m_frames[static_cast<std::size_t>(slot)] = std::move(frame); }
-    // Step 8 of a load: the default font from the window height before the resize.
+    // During a load: the default font from the window height before the resize.
     void EnsureDefaultFont(int heightBefore);
     QRect WindowRectInParent() const;
     QRect CaptionRect() const;

@@ -2,6 +2,7 @@
 
 #include "controls/EditText.h"
 #include "controls/TimeFieldText.h"
+#include "platform/base/Time.h"
 #include "platform/ui/Keyboard.h"
 
 #include <QRegularExpression>
@@ -14,7 +15,7 @@ using namespace platform::ui; // key codes
 
 namespace {
 
-constexpr std::int64_t kUnitsPerSecond = 10'000'000;
+using platform::kUnitsPerSecond;
 
 QString two(std::int64_t v)
 {

@@ -2,6 +2,8 @@
 
 #include "controls/IFrameInSecCB.h"
 
+#include "platform/base/Time.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -10,7 +12,7 @@ namespace controls {
 namespace {
 
 constexpr std::int64_t kUnitsPerMs = 10'000;
-constexpr std::int64_t kUnitsPerSecond = 10'000'000;
+using platform::kUnitsPerSecond;
 
 QString two(std::int64_t v)
 {

@@ -3,6 +3,8 @@
 #include "timeline/CURActionKeyFrameCheckBox.h"
 #include "timeline/CURActionMarkerMove.h"
 
+#include "platform/base/Time.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -11,7 +13,7 @@ namespace editing {
 namespace {
 
 constexpr std::int64_t kFrameStep = 250'000;     // 25 ms without video
-constexpr std::int64_t kKeyFrameStep = 10'000'000; // one second without video
+constexpr std::int64_t kKeyFrameStep = platform::kUnitsPerSecond; // one second without video
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "player/RenderRules.h"
 
+#include "platform/base/Time.h"
 #include "platform/graph/MediaGuids.h"
 
 #include <algorithm>
@@ -14,7 +15,7 @@ namespace {
 
 constexpr std::uint32_t kNtscDefault = 333333;
 constexpr std::uint32_t kPalDefault = 400000;
-constexpr std::uint64_t kRenderUnitsPerSecond = 10'000'000;
+constexpr auto kRenderUnitsPerSecond = static_cast<std::uint64_t>(platform::kUnitsPerSecond);
 // AvgTimePerFrame follows the two rectangles and the two rates in every video format block.
 constexpr std::size_t kAvgTimePerFrameOffset = 40;
 constexpr std::int32_t kFileAvi = 1;

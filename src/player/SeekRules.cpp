@@ -1,5 +1,7 @@
 #include "SeekRules.h"
 
+#include "platform/base/Time.h"
+
 #include <algorithm>
 
 namespace player {
@@ -7,7 +9,7 @@ namespace player {
 namespace {
 
 constexpr std::int64_t kOneMillisecond = 10'000;
-constexpr std::int64_t kUnitsPerSecond = 10'000'000;
+using platform::kUnitsPerSecond;
 
 using Wide = __int128;
 

@@ -83,29 +83,29 @@ void CMainFrame::SetView(platform::ui::Window *viewWindow, IMainFrameView *view)
 
 int CMainFrame::OnCreate(const QStringList &arguments, const QRect &desktop)
 {
-    // 1: the place on the desktop.
+    // The place on the desktop.
     g_Logger << u"\t\tOnCreate\r\n";
     g_Logger << u"\t\t  GetRect Succeeded\r\n";
     setGeometry(InitialFrameRect(desktop));
     update();
     g_Logger << u"\t\t  MoveWin Succeeded\r\n";
 
-    // 2: the frame's own creation: its menu.
+    // The frame's own creation: its menu.
     std::shared_ptr<platform::ui::Menu> menu = platform::ui::MenuResources::LoadMenu(kMenuId);
     if (!menu)
         return -1;
     SetBarMenu(menu);
 
-    // 3: the system menu, the kit's drawing and the menu icons.
+    // The system menu, the kit's drawing and the menu icons.
     attachSystemMenu();
     EnableMenuDrawing(true);
     g_Logger << u"\t\t  BCCreate Succeeded\r\n";
 
-    // 4: the menus translated. The splash is the application's own (shown before the frame).
+    // The menus translated. The splash is the application's own (shown before the frame).
     LocalizeMenuBar();
     g_Logger << u"\t\t  SplashShow Succeeded\r\n";
 
-    // 5: "Info..." and the Languages entries.
+    // "Info..." and the Languages entries.
     platform::ui::Menu *systemMenu = GetSystemMenu();
     g_Logger << u"\t\t  GetSMenu Succeeded: " << static_cast<long long>(reinterpret_cast<std::intptr_t>(systemMenu))
              << u"\r\n";
@@ -116,12 +116,12 @@ int CMainFrame::OnCreate(const QStringList &arguments, const QRect &desktop)
         BuildLanguagesMenu();
     }
 
-    // 6: the menu icons of the bar.
+    // The menu icons of the bar.
     g_Logger << u"\t\t  MenuAppend Succeeded\r\n";
     EnableMenuDrawing(true);
     g_Logger << u"\t\t  LoadTB Succeeded\r\n";
 
-    // 7: the command line's arguments, without telling the view.
+    // The command line's arguments, without telling the view.
     for (int i = 1; i < arguments.size(); ++i)
         AddDroppedFile(arguments.at(i));
     g_Logger << u"\t\t~OnCreate\r\n";
@@ -210,7 +210,7 @@ void CMainFrame::postToRelay(UINT message, WPARAM wParam, LPARAM lParam) const
 
 bool CMainFrame::PreTranslateMessage(platform::ui::Msg &msg)
 {
-    // 1: a language item switches the language and goes no further.
+    // A language item switches the language and goes no further.
     if ((msg.message == WM_COMMAND || msg.message == WM_SYSCOMMAND) && msg.wParam >= kFirstLanguageCommand &&
         msg.wParam <= kLastLanguageCommand) {
         const int index = static_cast<int>(msg.wParam - kFirstLanguageCommand);
@@ -225,12 +225,12 @@ bool CMainFrame::PreTranslateMessage(platform::ui::Msg &msg)
         }
         return true;
     }
-    // 2: "Info...".
+    // "Info...".
     if (msg.message == WM_SYSCOMMAND && msg.wParam == kInfoCommand) {
         ShowComponentInfo();
         return true;
     }
-    // 3: every other command also reaches the view as a copy.
+    // Every other command also reaches the view as a copy.
     if (msg.message == WM_COMMAND)
         postToRelay(WM_APPVIEW_COMMAND, msg.wParam, msg.lParam);
     // The system menu: Alt+Space, or a right click on the menu bar.
@@ -245,7 +245,7 @@ bool CMainFrame::PreTranslateMessage(platform::ui::Msg &msg)
         trackSystemMenu(bar->mapToGlobal(QPoint(GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam))));
         return true;
     }
-    // 4: a busy frame drops keys and mouse buttons, except on its menu bar.
+    // A busy frame drops keys and mouse buttons, except on its menu bar.
     if (m_busy && isBusyInput(msg.message) && !onBar)
         return true;
     return CNewFrameExWnd::PreTranslateMessage(msg);

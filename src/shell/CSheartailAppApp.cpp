@@ -167,7 +167,7 @@ bool CSheartailAppApp::InitInstance()
     if (!m_commandLine.settingsFile.isEmpty())
         ImportSettingsFile(m_commandLine.settingsFile);
 
-    // 5: the log, when the Log value of the Tools section asks for it.
+    // The log, when the Log value of the Tools section asks for it.
     g_Logger.m_logging = 0;
     std::uint32_t logValue = 0;
     if (!globalSettingsStore().GetDWORD(QStringLiteral("HKEY_CURRENT_USER\\Software\\Clipwright\\Tools\\Log"),
@@ -193,11 +193,11 @@ bool CSheartailAppApp::InitInstance()
 
     InstallMediaComponents();
 
-    // 12: the program's recent-files list.
+    // The program's recent-files list.
     m_recentFiles = std::make_unique<CRecentFileListAdv>();
     m_recentFiles->ReadList();
 
-    // 13, 14: the main frame and view; the view's first update runs once the frame shows.
+    // The main frame and view; the view's first update runs once the frame shows.
     g_Logger << u"\tCreate Template\r\n";
     g_Logger << u"\tres: " << static_cast<long long>(reinterpret_cast<std::intptr_t>(&m_mainWindowFactory)) << u"\r\n";
     g_Logger << u"\tAddTemplate\r\n";
@@ -223,7 +223,7 @@ bool CSheartailAppApp::InitInstance()
     if (m_view->IsAutoBackupEnabled())
         m_view->StartAutoBackupTimer();
 
-    // 19: the actions asked for on the command line.
+    // The actions asked for on the command line.
     for (const auto &entry : kStartupCommands) {
         if (m_commandLine.actionFlags & entry.flag)
             m_view->GetMainViewWindow()->PostMessage(WM_COMMAND, entry.command, 0);

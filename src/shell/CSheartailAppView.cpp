@@ -21,25 +21,25 @@ const std::array<int, 71> CSheartailAppView::kBoundControlIds = {
 CSheartailAppView::CSheartailAppView(CSheartailAppApp &app) : Dialog(kTemplateId), m_app(app)
 {
     RegisterMainViewResources();
-    // 1: the media library's item menu with its icons.
+    // The media library's item menu with its icons.
     m_mediaLibraryMenu = platform::ui::MenuResources::LoadMenu(548);
     if (m_mediaLibraryMenu)
         controls::ApplyMenuIcons(*m_mediaLibraryMenu);
-    // 2: the system's version is fixed here.
+    // The system's version is fixed here.
     g_Logger << u"ReadOSVersion " << 10 << u"." << 0 << u"\r\n";
-    // 3: the shared dialogs reach the view from now on.
+    // The shared dialogs reach the view from now on.
     g_pMainView = this;
-    // 4: option defaults and initial values.
+    // Option defaults and initial values.
     SetDefaults();
-    // 7: the time-code fields convert frames through the view.
+    // The time-code fields convert frames through the view.
     for (controls::CSkinEditFramesEx *field : {m_editEnd.get(), m_editBegin.get(), m_editPosition.get()})
         field->SetFrameInSecCB(this);
-    // 9: the eight bitmaps the view draws with.
+    // The eight bitmaps the view draws with.
     for (const int id : {154, 483, 484, 394, 436, 159, 272, 402})
         m_bitmaps[id] = platform::ui::Resources::LoadBitmap(id);
-    // 10: the second camera's placement is not set yet (SetDefaults).
+    // The second camera's placement is not set yet (SetDefaults).
     g_Logger << u"CSheartailAppView::CSheartailAppView\r\n";
-    // 12: the drop-down menus with their icons.
+    // The drop-down menus with their icons.
     m_saveMenu = platform::ui::MenuResources::LoadMenu(485);
     m_cutMenu = platform::ui::MenuResources::LoadMenu(535);
     m_markerKindMenu = platform::ui::MenuResources::LoadMenu(556);
@@ -47,7 +47,7 @@ CSheartailAppView::CSheartailAppView(CSheartailAppApp &app) : Dialog(kTemplateId
         if (menu)
             controls::ApplyMenuIcons(*menu);
     }
-    // 14: the resources of the normal mode.
+    // The resources of the normal mode.
     platform::ui::Resources::SetMode(platform::ui::SkinMode::Normal);
     mapCommands();
 }

@@ -13,11 +13,10 @@
 
 bool CSheartailAppView::PrepareClose()
 {
-    // 1.
     g_Logger << u"Profiler:\r\n"
              << QString::fromLocal8Bit(QByteArray::fromStdString(g_TimingProfiler.Report())) << u"\r\n";
 
-    // 2: the first Cancel keeps the program open.
+    // The first Cancel keeps the program open.
     if (!AskSaveProjectChanges() || !AskSaveBatchListChanges() || !AskSaveJoinListChanges())
         return false;
 
@@ -25,21 +24,17 @@ bool CSheartailAppView::PrepareClose()
     // temporary file behind.
     StopRunForClose();
 
-    // 3.
     CloseMediaLibraryIndexing();
-    // 4.
     if (m_cameraExtraView) {
         m_cameraExtraView->DestroyWindow();
         m_cameraExtraView.reset();
     }
-    // 5, 6.
     SaveSettings();
     if (m_DontSaveRecentFileList == 0)
         m_app.SaveRecentFileList();
-    // 7.
     if (ISliderControl *control = TimelineControl())
         control->MakeActive(false);
-    // 8: a playing editing player is stopped before it goes, and nothing seeks it any more.
+    // A playing editing player is stopped before it goes, and nothing seeks it any more.
     if (m_pMpegPlayerAdv) {
         StopPositioning();
         if (IsEditingPlayerPlaying())
@@ -49,7 +44,6 @@ bool CSheartailAppView::PrepareClose()
     // 9 to 12: the join bar, the join and batch managers and the split dialog are not part of this
     // build. 13.
     CloseStreamSelection();
-    // 14.
     delete m_sliderHint.data();
     delete m_sliderAddFiles.data();
     return true;
@@ -79,7 +73,7 @@ void CSheartailAppView::OnDestroy()
 
 void CSheartailAppView::ReleaseOnDestruction()
 {
-    // 1: the players, and the preview's temporary project with them.
+    // The players, and the preview's temporary project with them.
     DestroyEditingPlayer();
     if (m_previewPlayer) {
         m_previewPlayerExists = false;
@@ -89,14 +83,13 @@ void CSheartailAppView::ReleaseOnDestruction()
         QFile::remove(m_previewProjectPath);
         m_previewProjectPath.clear();
     }
-    // 3: the progress window lets the engine go.
+    // The progress window lets the engine go.
     if (m_progress)
         m_progress->ReleaseEditEngineControl();
-    // 5: the run detaches its callback from the engine; then the configuration and the engine go.
+    // The run detaches its callback from the engine; then the configuration and the engine go.
     m_run.reset();
     m_pIModuleConfig = nullptr;
     m_pIEditEngineControl = nullptr;
-    // 7.
     m_outputFileName.clear();
     ClearMediaFiles();
     // The companion windows of the timeline control.

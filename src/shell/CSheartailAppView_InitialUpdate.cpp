@@ -95,11 +95,11 @@ QStringList blankedComponentNames()
 
 void CSheartailAppView::OnInitialUpdate()
 {
-    // 1: the form's own update binds the template's controls.
+    // The form's own update binds the template's controls.
     g_Logger << u"\r\nCSheartailAppView::OnInitialUpdate()-IN\r\n{\r\n";
     DoDataExchange();
 
-    // 2: tablet mode and the resources of the mode.
+    // Tablet mode and the resources of the mode.
     m_tablet = DetectTabletMode();
     SwitchResourcesByMode();
     const int scale = m_tablet ? 2 : 1;
@@ -108,16 +108,16 @@ void CSheartailAppView::OnInitialUpdate()
         SendMessage(WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(u"UserInteractionMode"));
     });
 
-    // 3: the drop target comes with the media library; the step buttons stop repeating while the
+    // The drop target comes with the media library; the step buttons stop repeating while the
     // window is built.
-    // 4, 5: relays reach the view from now on; Undo and Redo start greyed.
+    // Relays reach the view from now on; Undo and Redo start greyed.
     frameSetRelayWindow();
     if (platform::ui::Menu *edit = frameSubMenu(1)) {
         edit->EnableMenuItem(57643, MF_BYCOMMAND | MF_GRAYED);
         edit->EnableMenuItem(57644, MF_BYCOMMAND | MF_GRAYED);
     }
 
-    // 6: the map page browser comes with the map panel.
+    // The map page browser comes with the map panel.
     // 7 to 9: the timeline control, its log folder and its colours.
     CreateTimelineControl();
     ApplyLoggingToComponents();
@@ -130,17 +130,17 @@ void CSheartailAppView::OnInitialUpdate()
     CreateSidePanelWindows();
     ApplyControlColours();
 
-    // 25: the history list (the preferences window comes with its own part).
+    // The history list (the preferences window comes with its own part).
     CreateToolWindows();
 
-    // 26: the view's settings and the frame-accuracy item.
+    // The view's settings and the frame-accuracy item.
     LoadSettings();
     if (platform::ui::Menu *menu = frameMenu()) {
         menu->EnableMenuItem(33108, MF_BYCOMMAND | MF_ENABLED);
         menu->CheckMenuItem(33108, MF_BYCOMMAND | (m_DefaultTrimmAccuracyMode ? MF_CHECKED : MF_UNCHECKED));
     }
 
-    // 27: the widths the panel toggles go back to.
+    // The widths the panel toggles go back to.
     m_rememberedMapBarWidth = 462;
     m_rememberedMediaLibraryWidth = 312 * scale;
     UpdateMediaLibraryPanel();
@@ -148,7 +148,7 @@ void CSheartailAppView::OnInitialUpdate()
     m_btnMaximizeMediaLibrary->setVisible(!maximized);
     m_btnRestoreEditingArea->setVisible(maximized);
 
-    // 28: the map pages beside the program, the options that follow the settings, no source.
+    // The map pages beside the program, the options that follow the settings, no source.
     const QDir programFolder(QCoreApplication::applicationDirPath());
     if (QFileInfo::exists(programFolder.filePath(q("googlemap.html"))))
         m_mapTabs->AddTab(444, QString(), -1, -1);
@@ -162,7 +162,7 @@ void CSheartailAppView::OnInitialUpdate()
     UpdateMediaLibraryPanel();
     EraseAllSettings();
 
-    // 29: the layout, then the controls it shows.
+    // The layout, then the controls it shows.
     m_layout->ready = true;
     // The video zoom's hint shows only while the video is zoomed.
     m_lblZoomHint->hide();
@@ -176,7 +176,7 @@ void CSheartailAppView::OnInitialUpdate()
     m_scaleSlider->show();
     SetVolumeControls();
 
-    // 30: the maker's components.
+    // The maker's components.
     const HRESULT hr = LoadComps();
     g_Logger << u"\tInitialUpdate: LoadComps hr =" << static_cast<long>(hr) << u"\r\n";
     if (FAILED(hr)) {
@@ -187,7 +187,7 @@ void CSheartailAppView::OnInitialUpdate()
         return;
     }
 
-    // 31: the engine's callback object.
+    // The engine's callback object.
     g_Logger << u"\tInitialUpdate: IMC =" << static_cast<long long>(reinterpret_cast<std::intptr_t>(m_pIModuleConfig.get()))
              << u"\r\n";
     {
@@ -197,7 +197,7 @@ void CSheartailAppView::OnInitialUpdate()
             g_Logger << u"\tInitialUpdate: Set CB hr=" << static_cast<long>(set) << u"\r\n";
     }
 
-    // 32, 33: the components location and the component profile.
+    // The components location and the component profile.
     const QString componentsKey = GetComponentsKey(g_ApplicationId, false);
     if (!componentsKey.isEmpty()) {
         const platform::Variant location(componentsKey);
@@ -209,11 +209,11 @@ void CSheartailAppView::OnInitialUpdate()
         (void)m_pIModuleConfig->SetValue(&editengine::Param::ComponentProfile, &profile);
     }
 
-    // 34, 35: the engine's component list into the frame's table.
+    // The engine's component list into the frame's table.
     ReadComponentList();
 
-    // 36: the batch and join managers come with their own parts.
-    // 37: the preview area, the labels, the play button and the panel checks.
+    // The batch and join managers come with their own parts.
+    // The preview area, the labels, the play button and the panel checks.
     UpdatePreviewArea();
     UpdateInformationLabels();
     UpdatePlayPauseButton();
@@ -223,19 +223,17 @@ void CSheartailAppView::OnInitialUpdate()
         menu->CheckMenuItem(33172, MF_BYCOMMAND | (m_SensorsEnabled ? MF_CHECKED : MF_UNCHECKED));
     }
 
-    // 38: the check for newer versions.
+    // The check for newer versions.
     CheckForUpdates();
 
-    // 39: the command line's file, before the window shows.
+    // The command line's file, before the window shows.
     const QString fileToOpen = m_app.GetCommandLineOptions().fileToOpen;
     if (!fileToOpen.isEmpty())
         LoadFile(fileToOpen, true, true);
 
-    // 40, 41.
     frameShow();
     ShowMissingComponents();
 
-    // 42.
     FinishInitialUpdate();
 }
 
@@ -271,26 +269,26 @@ void CSheartailAppView::ApplyLoggingToComponents()
 void CSheartailAppView::CreateSidePanelWindows()
 {
     QWidget *view = GetWidget();
-    // 10: the sensor gauges come with the sensor panel; the add-to-batch button starts hidden.
+    // The sensor gauges come with the sensor panel; the add-to-batch button starts hidden.
     m_btnAddToBatch->hide();
 
-    // 14: the volume slider.
+    // The volume slider.
     m_volumeSlider->setParent(view);
     m_volumeSlider->Create(QRect(10, 10, 150, 40), 0xFFFF);
     m_volumeSlider->show();
-    // 15: the media library player's slider, a pop-up of the view.
+    // The media library player's slider, a pop-up of the view.
     m_mediaLibraryPlayerSlider->Create(QRect(10, 10, 150, 40), 0xFFFF);
     makePopupOverVideo(m_mediaLibraryPlayerSlider.get(), view);
     m_mediaLibraryPlayerSlider->setWindowOpacity(150 / 255.0);
     m_mediaLibraryPlayerSlider->SetOwnerWindow(this);
-    // 16: the timeline scale slider with its seven ticks.
+    // The timeline scale slider with its seven ticks.
     m_scaleSlider->setParent(view);
     m_scaleSlider->Create(QRect(0, 0, 150, 40), 0xFFFF);
     m_scaleSlider->SetTicks(ScaleTickNames());
     m_scaleSlider->SetTickIndex(0);
     m_scaleSlider->show();
 
-    // 19: four windows over the video.
+    // Four windows over the video.
     m_cameraSwitch->Create(QRect(0, 0, 10, 10), 1248);
     m_cameraSwitch->AddTab(457, QString(), -1, -1);
     m_cameraSwitch->AddTab(458, QString(), -1, -1);
@@ -309,7 +307,7 @@ void CSheartailAppView::CreateSidePanelWindows()
 
 void CSheartailAppView::ApplyControlColours()
 {
-    // 11: buttons.
+    // Buttons.
     setButtonTextColor(*m_btnSave, kButtonTextColor);
     setButtonTextColor(*m_btnMarkerKind, kButtonTextColor);
     ApplyMarkersType();
@@ -324,7 +322,7 @@ void CSheartailAppView::ApplyControlColours()
     m_btnOutput->SetTextAlign(TA_LEFT);
     m_btnOutput->SetWindowText(localized("spl_output", "Output"));
 
-    // 12: twelve labels on the label colour; the volume level.
+    // Twelve labels on the label colour; the volume level.
     for (controls::CSkinStatic *label :
          {static_cast<controls::CSkinStatic *>(m_lblInputFile.get()), m_lblDuration.get(), m_lblMovieInfo3.get(),
           m_lblMovieInfo2.get(), m_lblMovieInfo1.get(), static_cast<controls::CSkinStatic *>(m_lblOutputFile.get()),
@@ -334,11 +332,11 @@ void CSheartailAppView::ApplyControlColours()
         label->SetBkColor(kLabelColor, true);
     m_volume = 80;
 
-    // 13: no screenshot before a source.
+    // No screenshot before a source.
     m_btnScreenshot->Enable(false);
     m_btnBrowseScreenshot->Enable(false);
 
-    // 17: the second duration label, the search box and the position field.
+    // The second duration label, the search box and the position field.
     m_lblDuration2->SetBkColor(kLabelColor, true);
     m_lblDuration2->SetTextColor(RGB(0x7E, 0x7E, 0x7E));
     m_searchBox->SetTextColors(RGB(0xF0, 0xF0, 0xF0), RGB(0x7A, 0x7A, 0x7A));
@@ -349,7 +347,7 @@ void CSheartailAppView::ApplyControlColours()
     m_editPosition->SetBkColors(kPanelColor, kPanelColor);
     m_editPosition->SetTimeMode(1);
 
-    // 18: the project tabs' font; shown while the player tab or an editing tab may exist.
+    // The project tabs' font; shown while the player tab or an editing tab may exist.
     const int scale = m_tablet ? 2 : 1;
     LOGFONTW tabFont;
     tabFont.lfHeight = -12 * scale;
@@ -360,7 +358,7 @@ void CSheartailAppView::ApplyControlColours()
     m_projectTabs->SetTabFont(tabFont);
     m_projectTabs->setVisible(m_playerTabId != 0 || !m_tabTimelines.empty());
 
-    // 20: the zoom hint, the camera labels and the fragment fields.
+    // The zoom hint, the camera labels and the fragment fields.
     m_lblZoomHint->SetTextColor(kWhite);
     m_lblZoomHint->SetSingleLine(true);
     m_lblCamera1File->SetTextColor(kWhite);
@@ -371,22 +369,22 @@ void CSheartailAppView::ApplyControlColours()
         field->SetBkColors(kPanelColor, kPanelColor);
     }
 
-    // 21: the input name label's menu.
+    // The input name label's menu.
     m_lblInputName->SetContextMenu(controls::IDR_LABEL_MENU);
     m_lblInputName->SetCopyTooltipText(true);
 
-    // 22: menu bitmaps, tooltips and the texts of the mode.
+    // Menu bitmaps, tooltips and the texts of the mode.
     SetMenuBitmaps();
     UpdateTooltips();
     LocalizeControlTexts();
 
-    // 23: video windows black and hidden until a source is loaded.
+    // Video windows black and hidden until a source is loaded.
     for (CSkinStaticVideoWindow *video : {m_videoWindow.get(), m_videoWindow2.get()}) {
         video->SetBkColor(RGB(0, 0, 0), true);
         video->hide();
     }
 
-    // 24: the media library's button, caption and pane.
+    // The media library's button, caption and pane.
     setButtonTextColor(*m_btnAddMediaFiles, kWhite);
     m_btnAddMediaFiles->SetTextAlign(6);
     m_lblMediaLibrary->SetTextColor(kWhite);
@@ -426,21 +424,19 @@ HRESULT CSheartailAppView::createComponent(const CLSID &classId, const IID &iid,
 
 HRESULT CSheartailAppView::LoadComps()
 {
-    // 1: the key-frame manager; only its presence matters.
+    // The key-frame manager; only its presence matters.
     {
         platform::ComPtr<platform::IUnknown> filter;
         (void)createComponent(CLSID_KeyFrameManager, platform::graph::IID_IBaseFilter,
                               q("Korvane Key Frame Manager Filter"), filter.putVoid());
     }
-    // 2, 3: the engine.
+    // The engine.
     m_pIEditEngineControl.reset();
     (void)createComponent(CLSID_EditEngineControl, IID_IEditEngineControl, q("Korvane Video Editing Engine"),
                           m_pIEditEngineControl.putVoid());
-    // 4, 5.
     m_pIModuleConfig.reset();
     if (!m_pIEditEngineControl)
         return E_FAIL;
-    // 6.
     if (FAILED(m_pIEditEngineControl->QueryInterface(IID_IModuleConfig, m_pIModuleConfig.putVoid())) ||
         !m_pIModuleConfig) {
         m_pIModuleConfig.reset();
@@ -451,7 +447,7 @@ HRESULT CSheartailAppView::LoadComps()
                                  q("Clipwright"), MB_OK | MB_ICONINFORMATION);
         return E_FAIL;
     }
-    // 7: the language file, the log folder and the progress window's engine.
+    // The language file, the log folder and the progress window's engine.
     const platform::Variant language(m_app.GetLanguageFilePath());
     (void)m_pIModuleConfig->SetValue(&editengine::Param::LanguageFile, &language);
     (void)SetComponentLogPath(m_pIModuleConfig.get(), g_Logger.m_logging != 0);

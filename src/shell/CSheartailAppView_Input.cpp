@@ -139,13 +139,11 @@ bool CSheartailAppView::TranslateViewHotkeys(Msg &msg)
         return false;
     }
     m_input.keysHeldBack = false;
-    // 1.
     if (IsMediaLibraryFocused()) {
         if (CMediaLibraryCtrlThumbnails *library = m_mediaLibraryCtrl.get();
             library && library->SendMessage(msg.message, msg.wParam, msg.lParam) != 0)
             return true;
     }
-    // 2.
     const auto vk = static_cast<UINT>(msg.wParam);
     const WPARAM held = HeldKeyModifiers();
     const bool ctrl = (held & MK_CONTROL) != 0;
@@ -167,7 +165,6 @@ bool CSheartailAppView::TranslateViewHotkeys(Msg &msg)
         m_input.keysHeldBack = true;
         return false;
     }
-    // 3.
     return LookUpHotKey(msg) == 1;
 }
 
@@ -213,7 +210,7 @@ LRESULT CSheartailAppView::OnHotKey(UINT action, UINT virtualKey)
 {
     QWidget *view = GetWidget();
     const bool timeField = IsTimeFieldFocused();
-    // 1: keys of other windows go back to them.
+    // Keys of other windows go back to them.
     if (!timeField && !IsSearchBoxFocused() && !IsMediaLibraryFocused() && view) {
         if (QWidget *focus = QApplication::focusWidget()) {
             if (isEditField(focus))
@@ -223,7 +220,6 @@ LRESULT CSheartailAppView::OnHotKey(UINT action, UINT virtualKey)
                 return 1;
         }
     }
-    // 2.
     switch (action) {
     case 33234:
     case 33235:
@@ -239,7 +235,6 @@ LRESULT CSheartailAppView::OnHotKey(UINT action, UINT virtualKey)
     default:
         break;
     }
-    // 3.
     const auto run = [this, view](UINT id) {
         // The view's command map, then the frame's routing (frame, application).
         if (SendMessage(WM_COMMAND, id) == 0)

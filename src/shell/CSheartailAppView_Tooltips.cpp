@@ -56,11 +56,9 @@ void CSheartailAppView::UpdateTooltips()
         return QStringLiteral(" (%1 + %2)").arg(first, second);
     };
 
-    // 1.
     if (m_sliderAddFiles)
         m_sliderAddFiles->SetText(text("drag_files_here", "Open or drag files for editing"));
 
-    // 2.
     setTip(m_btnPrevKeyFrame.get(), text("spl_previous_k_frame", "Previous K Frame") + hint(left));
     setTip(m_btnPlay.get(), text("spl_play", "Play") + hint(space));
     setTip(m_btnStop.get(), text("spl_stop", "Stop"));
@@ -109,10 +107,8 @@ void CSheartailAppView::UpdateTooltips()
     setTip(m_btnScreenshot.get(), text("spl_make_screenshot", "Get screenshot"));
     setTip(m_btnBrowseScreenshot.get(), text("spl_browse_screenshot", "Browse screenshot"));
 
-    // 3.
     LocalizeControlTexts();
 
-    // 4.
     if (m_editPosition)
         m_editPosition->SetTooltipText(text("spl_current_position", "Current Position"));
     for (controls::CSkinEditFramesEx *field : {m_editPosition.get(), m_editBegin.get(), m_editEnd.get()}) {
@@ -122,14 +118,13 @@ void CSheartailAppView::UpdateTooltips()
         field->SetDecrementTooltip(text("spl_decrement_value", "Decrement Value"));
     }
 
-    // 5: a label that shows a size keeps its tooltip.
+    // A label that shows a size keeps its tooltip.
     if (m_lblOutputSize) {
         const QString size = m_lblOutputSize->GetWindowText();
         if (size.isEmpty() || size == QStringLiteral("-/-"))
             m_lblOutputSize->SetTooltipText(text("spl_click_size_button", "Click Size button"));
     }
 
-    // 6.
     if (m_mapTabs) {
         m_mapTabs->SetTooltipByBitmapId(444, text("spl_google_maps", "Google maps"));
         m_mapTabs->SetTooltipByBitmapId(445, text("spl_yandex_maps", "Yandex maps"));
@@ -139,13 +134,11 @@ void CSheartailAppView::UpdateTooltips()
         m_cameraSwitch->SetTabTooltip(1, text("spl_rear_camera", "Rear camera"));
     }
 
-    // 7, 8.
     if (ISliderControl *control = TimelineControl())
         control->ReloadTexts();
     if (!m_outputFileName.isEmpty() && m_lblOutputFile)
         m_lblOutputFile->SetWindowText(m_outputFileName);
 
-    // 9.
     LayoutInfoLabels();
 }
 

@@ -2,6 +2,8 @@
 
 #include "AudioPeaks.h"
 
+#include "platform/base/Time.h"
+
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
@@ -30,14 +32,15 @@ const QColor kCursorColour(0xF2, 0xF2, 0xF2);
 const QColor kSlot(0x1A, 0x1A, 0x1A);
 const QColor kWave(0x8F, 0xC8, 0xE8);
 
-constexpr std::int64_t kSecond = 10'000'000;
+using platform::kUnitsPerSecond;
 
 // Ruler steps in 100-ns units: labels at least this far apart.
 constexpr std::array<std::int64_t, 19> kSteps{
-    400'000,        1'000'000,      2'000'000,      5'000'000,       kSecond,          2 * kSecond,
-    5 * kSecond,    10 * kSecond,   15 * kSecond,   30 * kSecond,    60 * kSecond,     120 * kSecond,
-    300 * kSecond,  600 * kSecond,  900 * kSecond,  1800 * kSecond,  3600 * kSecond,   7200 * kSecond,
-    18000 * kSecond};
+    400'000,                1'000'000,              2'000'000,              5'000'000,
+    kUnitsPerSecond,        2 * kUnitsPerSecond,    5 * kUnitsPerSecond,    10 * kUnitsPerSecond,
+    15 * kUnitsPerSecond,   30 * kUnitsPerSecond,   60 * kUnitsPerSecond,   120 * kUnitsPerSecond,
+    300 * kUnitsPerSecond,  600 * kUnitsPerSecond,  900 * kUnitsPerSecond,  1800 * kUnitsPerSecond,
+    3600 * kUnitsPerSecond, 7200 * kUnitsPerSecond, 18000 * kUnitsPerSecond};
 
 QFont smallFont()
 {
@@ -57,9 +60,10 @@ QString SliderWidget::timeText(std::int64_t time, std::int64_t step) const
     QString text = h > 0 ? QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, QChar(u'0')).arg(s, 2, 10, QChar(u'0'))
                          : QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, QChar(u'0'));
     if (m_timeMode == 1) {
-        const auto frame = static_cast<std::int64_t>(std::floor(static_cast<double>(time % kSecond) / m_frameDuration));
+        const auto frame =
+            static_cast<std::int64_t>(std::floor(static_cast<double>(time % kUnitsPerSecond) / m_frameDuration));
         text += QStringLiteral(";%1").arg(frame, 2, 10, QChar(u'0'));
-    } else if (step < kSecond) {
+    } else if (step < kUnitsPerSecond) {
         text += QStringLiteral(".%1").arg(totalMs % 1000, 3, 10, QChar(u'0'));
     }
     return text;
