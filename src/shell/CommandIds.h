@@ -82,13 +82,14 @@ inline constexpr UINT kCmdAddBeginMarker = 33234;
 inline constexpr UINT kCmdAddEndMarker = 33235;
 inline constexpr UINT kCmdCutOutPreviousFragment = 33237;
 inline constexpr UINT kCmdClose = 57602;
+inline constexpr UINT kCmdRecentFile = 57616;
 inline constexpr UINT kCmdUndo = 57643;
 inline constexpr UINT kCmdRedo = 57644;
 inline constexpr UINT kCmdAbout = 57664;
 inline constexpr UINT kCmdExit = 57665;
 inline constexpr UINT kCmdUserGuide = 57666;
 
-// Keyed commands the menu bar does not hold: other windows' menus, relayed commands and the
+// Commands the menu bar does not hold: other windows' menus, relayed commands, buttons and the
 // command line.
 inline constexpr UINT kCmdShowBatchManager = 32841;
 inline constexpr UINT kCmdUpdateTask = 32874;
@@ -106,7 +107,6 @@ inline constexpr UINT kCmdPanelSensors = 33172;
 inline constexpr UINT kCmdGoogleMaps = 33174;
 inline constexpr UINT kCmdYandexMaps = 33175;
 inline constexpr UINT kCmdLinkSecondCameraFile = 33262;
-inline constexpr UINT kCmdRecentFile = 57616;
 
 // The timeline's context menu.
 inline constexpr UINT kCmdContextRemoveMarkers = 32783;
