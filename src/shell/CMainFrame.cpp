@@ -1,6 +1,7 @@
 #include "shell/CMainFrame.h"
 
 #include "shell/CSheartailAppApp.h"
+#include "shell/CommandIds.h"
 
 #include "core/CLogger.h"
 #include "core/Globals.h"
@@ -269,7 +270,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             if (platform::ui::MessageBox(this, question, QStringLiteral("Clipwright"), MB_YESNO | MB_ICONEXCLAMATION) !=
                 IDYES) {
                 if (!m_view->IsJoinManagerVisible())
-                    postToRelay(WM_COMMAND, 33073, 0);
+                    postToRelay(WM_COMMAND, shell::kCmdShowJoinManager, 0);
                 return 0;
             }
         }

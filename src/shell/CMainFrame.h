@@ -64,7 +64,7 @@ public:
     // Remembers the flag; when set, the menu icons are loaded and the bar is drawn by the kit.
     void EnableMenuDrawing(bool on);
     bool IsMenuDrawingEnabled() const { return m_menuDrawing; }
-    // Checks "Time and frames" (33144) for mode 1 or "Time" (33149) for mode 0 in the View menu;
+    // Checks "Time and frames" for mode 1 or "Time" for mode 0 in the View menu;
     // other modes leave both unchecked.
     void CheckTimeFormatMenu(int mode);
     // The Languages popup (empty until built; null never).
@@ -146,5 +146,5 @@ private:
 void RegisterMainFrameMenus();
 
 // The tray icon's menu (232) with its three texts localised: "Show Program", "Show Progress"
-// and "Exit Program" (32869, 32871, 32872).
+// and "Exit Program".
 std::shared_ptr<platform::ui::Menu> LoadTrayMenu();

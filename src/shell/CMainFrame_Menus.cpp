@@ -1,5 +1,8 @@
 #include "shell/CMainFrame.h"
 
+#include "shell/CommandIds.h"
+#include "shell/CommandTable.h"
+
 #include "core/CLogger.h"
 #include "core/CSettingsStore.h"
 #include "core/Globals.h"
@@ -7,8 +10,6 @@
 
 #include "controls/CommonMenu.h"
 #include "controls/MenuIcons.h"
-
-#include <QHash>
 
 namespace {
 
@@ -27,255 +28,145 @@ constexpr struct
 {
     UINT heldCommand;
     const char16_t *key;
-} kNestedPopupKeys[] = {{33176, u"spl_recent_file"},
-                        {33081, u"spl_join_manager"},
-                        {32919, u"spl_explore_folder"},
-                        {33117, u"spl_logging"}};
+} kNestedPopupKeys[] = {{shell::kCmdClearHistory, u"spl_recent_file"},
+                        {shell::kCmdLoadJoinList, u"spl_join_manager"},
+                        {shell::kCmdExploreInputFolder, u"spl_explore_folder"},
+                        {shell::kCmdEnableLogs, u"spl_logging"}};
 constexpr int kViewMenu = 2;
 constexpr int kLanguagesPosition = 2;
 
-const QHash<UINT, QString> &itemKeys()
-{
-    static const QHash<UINT, QString> keys = [] {
-        static constexpr struct
-        {
-            UINT id;
-            const char16_t *key;
-        } rows[] = {
-            {1019, u"spl_move_zoom_in"},
-            {1020, u"spl_move_zoom_out"},
-            {32772, u"spl_save_file_as"},
-            {32773, u"spl_clear_all_markers"},
-            {32774, u"spl_obey_sample_times"},
-            {32793, u"spl_stop"},
-            {32794, u"spl_play"},
-            {32795, u"spl_pause"},
-            {32797, u"spl_keep_fragment"},
-            {32799, u"spl_invert_time_line_fragments"},
-            {32800, u"spl_start_trimming"},
-            {32832, u"spl_jump_to_1_20th_forward"},
-            {32833, u"spl_jump_to_1_20th_backward"},
-            {32841, u"spl_show_batch_manager"},
-            {32843, u"spl_start_batch_processing"},
-            {32844, u"spl_add_task_to_batch_queue"},
-            {32845, u"spl_load_batch_list"},
-            {32846, u"spl_save_batch_list_as"},
-            {32874, u"spl_update_task"},
-            {32901, u"spl_time_calculator"},
-            {32902, u"spl_slider_k_frame_positioning"},
-            {32903, u"spl_markers_k_frame_positioning"},
-            {32904, u"spl_ignore_trimming_errors"},
-            {32909, u"spl_keyboard_shortcuts"},
-            {32919, u"spl_input_folder"},
-            {32920, u"spl_output_folder"},
-            {32948, u"spl_next_frame"},
-            {32950, u"spl_jump_to_2_min_forward"},
-            {32951, u"spl_jump_to_2_min_backward"},
-            {32954, u"spl_move_scaled_area_right"},
-            {32955, u"spl_move_scaled_area_left"},
-            {32968, u"spl_reset_zoom"},
-            {32969, u"spl_maximize_zoom"},
-            {32972, u"spl_jump_to_movie_end"},
-            {32973, u"spl_jump_to_movie_start"},
-            {32976, u"spl_select_next_marker"},
-            {32977, u"spl_select_previous_marker"},
-            {32981, u"spl_select_slider_cursor"},
-            {32984, u"spl_show_preview_filters"},
-            {33011, u"spl_cut_out_fragment"},
-            {33018, u"spl_delete_marker"},
-            {33034, u"spl_load_project"},
-            {33041, u"spl_save_project_as"},
-            {33042, u"spl_preferences"},
-            {33045, u"spl_next_k_frame"},
-            {33046, u"spl_previous_frame"},
-            {33047, u"spl_previous_k_frame"},
-            {33057, u"spl_history_list"},
-            {33073, u"spl_show_join_manager"},
-            {33081, u"spl_load_join_list"},
-            {33082, u"spl_save_join_list_as"},
-            {33086, u"spl_save_all_fragments_as"},
-            {33087, u"spl_join_manager_toolbar"},
-            {33105, u"spl_index_mpeg_files_from_playlist"},
-            {33108, u"spl_frame_accuracy_smart_mode"},
-            {33117, u"spl_enable_logs"},
-            {33118, u"spl_browse_logs"},
-            {33119, u"spl_clear_logs"},
-            {33122, u"spl_add_media_file"},
-            {33125, u"spl_check_for_updates"},
-            {33129, u"spl_index_mpeg_files_in_a_folder"},
-            {33130, u"spl_ask_for_support"},
-            {33131, u"spl_online_forum"},
-            {33132, u"spl_online_howto"},
-            {33133, u"spl_products_comparision"},
-            {33141, u"spl_automatically_set_output_file_name"},
-            {33144, u"spl_time_and_frames"},
-            {33146, u"spl_show_frames"},
-            {33148, u"spl_show_format_switch_warnings"},
-            {33149, u"spl_time_mode"},
-            {33164, u"spl_show_audiocurve"},
-            {33166, u"spl_act_set_audio_silence"},
-            {33170, u"spl_panel_input_output_information"},
-            {33171, u"spl_panel_navigation"},
-            {33172, u"spl_panel_navigation_sensors"},
-            {33174, u"spl_google_maps"},
-            {33175, u"spl_yandex_maps"},
-            {33182, u"spl_slicing"},
-            {33193, u"spl_slicing"},
-            {33207, u"spl_save_selected_fragment_as"},
-            {33208, u"spl_save_project"},
-            {33209, u"spl_save_batch_list"},
-            {33214, u"spl_save_join_list"},
-            {33227, u"spl_streamselection"},
-            {33234, u"spl_act_add_marker_begin"},
-            {33235, u"spl_add_marker_end"},
-            {33237, u"spl_cut_out_prev_fragment"},
-            {33120, u"spl_repair_windows_media_file"},
-            {57602, u"spl_close"},
-            {57643, u"spl_undo"},
-            {57644, u"spl_redo"},
-            {57664, u"spl_about"},
-            {57665, u"spl_exit"},
-            {57666, u"spl_help_topics"},
-        };
-        QHash<UINT, QString> t;
-        for (const auto &row : rows)
-            t.insert(row.id, QString::fromUtf16(row.key));
-        return t;
-    }();
-    return keys;
-}
-
 std::shared_ptr<Menu> buildFrameMenu()
 {
+    using namespace shell;
     auto popup = [] { return std::make_shared<Menu>(); };
-    auto item = [](Menu &menu, UINT id, const char16_t *text, UINT flags = MF_STRING) {
-        menu.AppendMenu(flags, id, QString::fromUtf16(text));
+    auto item = [](Menu &menu, UINT id, UINT flags = MF_STRING) {
+        menu.AppendMenu(flags, id, QString::fromUtf16(shell::CommandText(id)));
     };
     auto separator = [](Menu &menu) { menu.AppendMenu(MF_SEPARATOR); };
 
     auto recent = popup();
-    item(*recent, 57616, u"Recent File");
+    item(*recent, kCmdRecentFile);
     separator(*recent);
-    item(*recent, 33176, u"Clear History");
+    item(*recent, kCmdClearHistory);
     auto file = popup();
-    item(*file, 33122, u"Open Media File...");
+    item(*file, kCmdOpenMediaFile);
     file->AppendPopup(QStringLiteral("Recent Files"), recent);
-    item(*file, 32772, u"Save Media File As...");
-    item(*file, 33207, u"Save Selected Fragment As...");
-    item(*file, 33086, u"Save All Fragments As...");
-    item(*file, 57602, u"Close");
+    item(*file, kCmdSaveMediaFileAs);
+    item(*file, kCmdSaveSelectedFragmentAs);
+    item(*file, kCmdSaveAllFragmentsAs);
+    item(*file, kCmdClose);
     separator(*file);
-    item(*file, 33034, u"Load Project...");
-    item(*file, 33208, u"Save Project");
-    item(*file, 33041, u"Save Project As...");
+    item(*file, kCmdLoadProject);
+    item(*file, kCmdSaveProject);
+    item(*file, kCmdSaveProjectAs);
     separator(*file);
-    item(*file, 57665, u"Exit");
+    item(*file, kCmdExit);
 
     auto edit = popup();
-    item(*edit, 57643, u"Undo");
-    item(*edit, 57644, u"Redo");
+    item(*edit, kCmdUndo);
+    item(*edit, kCmdRedo);
     separator(*edit);
-    item(*edit, 32793, u"Stop");
-    item(*edit, 32794, u"Play\tSpace");
-    item(*edit, 32795, u"Pause\tSpace");
+    item(*edit, kCmdStop);
+    item(*edit, kCmdPlay);
+    item(*edit, kCmdPause);
     separator(*edit);
-    item(*edit, 33234, u"Add Begin Marker\tN");
-    item(*edit, 33235, u"Add End Marker\tM");
-    item(*edit, 33018, u"Remove Marker(s)\tDelete");
-    item(*edit, 32797, u"Keep Selected Fragment\tS");
-    item(*edit, 33011, u"Cut Out Selected Fragment\tD");
-    item(*edit, 33237, u"Cut Out Previous Fragment\tCtrl + D");
-    item(*edit, 32773, u"Clear All Markers\tCtrl + C");
-    item(*edit, 32799, u"Invert Time Line Fragments\tI");
-    item(*edit, 33166, u"Set Audio Silence");
+    item(*edit, kCmdAddBeginMarker);
+    item(*edit, kCmdAddEndMarker);
+    item(*edit, kCmdRemoveMarkers);
+    item(*edit, kCmdKeepSelectedFragment);
+    item(*edit, kCmdCutOutSelectedFragment);
+    item(*edit, kCmdCutOutPreviousFragment);
+    item(*edit, kCmdClearAllMarkers);
+    item(*edit, kCmdInvertTimeLineFragments);
+    item(*edit, kCmdSetAudioSilence);
     separator(*edit);
-    item(*edit, 33182, u"Slicing...");
+    item(*edit, kCmdSlicing);
     separator(*edit);
-    item(*edit, 32800, u"Save...\tCtrl + T");
+    item(*edit, kCmdSave);
 
     auto zoom = popup();
-    item(*zoom, 32954, u"Move Scaled Area Right\tAlt + Right Arrow");
-    item(*zoom, 32955, u"Move Scaled Area Left\tAlt + Left Arrow");
+    item(*zoom, kCmdMoveScaledAreaRight);
+    item(*zoom, kCmdMoveScaledAreaLeft);
     separator(*zoom);
-    item(*zoom, 1019, u"Zoom In\tNumPad +");
-    item(*zoom, 1020, u"Zoom Out\tNumPad -");
-    item(*zoom, 32969, u"Maximize Zoom\tNumPad *");
-    item(*zoom, 32968, u"Reset Zoom\tNumPad /");
+    item(*zoom, kCmdZoomIn);
+    item(*zoom, kCmdZoomOut);
+    item(*zoom, kCmdMaximizeZoom);
+    item(*zoom, kCmdResetZoom);
     auto timeFormat = popup();
-    item(*timeFormat, 33144, u"Time and frames");
-    item(*timeFormat, 33149, u"Time");
+    item(*timeFormat, kCmdTimeAndFrames);
+    item(*timeFormat, kCmdTimeOnly);
     auto view = popup();
     view->AppendPopup(QStringLiteral("Zoom"), zoom);
     view->AppendPopup(QStringLiteral("Time format"), timeFormat);
-    item(*view, 33148, u"Show time format switching warning");
-    item(*view, 33146, u"Frames thumbnails");
-    item(*view, 33164, u"Audio Waveform");
+    item(*view, kCmdShowTimeFormatWarning);
+    item(*view, kCmdFramesThumbnails);
+    item(*view, kCmdAudioWaveform);
 
     // Home jumps to the start and End to the end, as the keys do.
     auto navigation = popup();
-    item(*navigation, 33045, u"Next K Frame\tRight Arrow");
-    item(*navigation, 33047, u"Previous K Frame\tLeft Arrow");
+    item(*navigation, kCmdNextKFrame);
+    item(*navigation, kCmdPreviousKFrame);
     separator(*navigation);
-    item(*navigation, 32948, u"Next Frame\tCtrl + Right Arrow");
-    item(*navigation, 33046, u"Previous Frame\tCtrl + Left Arrow");
+    item(*navigation, kCmdNextFrame);
+    item(*navigation, kCmdPreviousFrame);
     separator(*navigation);
-    item(*navigation, 32950, u"Jump to 2 min Forward\tShift + Right Arrow");
-    item(*navigation, 32951, u"Jump to 2 min Backward\tShift + Left Arrow");
+    item(*navigation, kCmdJumpTwoMinForward);
+    item(*navigation, kCmdJumpTwoMinBackward);
     separator(*navigation);
-    item(*navigation, 32832, u"Jump to 1/20th Forward\tPage Up");
-    item(*navigation, 32833, u"Jump to 1/20th Backward\tPage Down");
+    item(*navigation, kCmdJumpTwentiethForward);
+    item(*navigation, kCmdJumpTwentiethBackward);
     separator(*navigation);
-    item(*navigation, 32972, u"Jump to Movie End\tEnd");
-    item(*navigation, 32973, u"Jump to Movie Start\tHome");
+    item(*navigation, kCmdJumpToMovieEnd);
+    item(*navigation, kCmdJumpToMovieStart);
     separator(*navigation);
-    item(*navigation, 32976, u"Select Next Marker\tTab");
-    item(*navigation, 32977, u"Select Previous Marker\tShift + Tab");
-    item(*navigation, 32981, u"Select Slider Cursor\tCtrl + Tab");
+    item(*navigation, kCmdSelectNextMarker);
+    item(*navigation, kCmdSelectPreviousMarker);
+    item(*navigation, kCmdSelectSliderCursor);
 
     auto control = popup();
-    item(*control, 33108, u"Frame Accuracy (Smart Mode)");
+    item(*control, kCmdFrameAccuracySmartMode);
     separator(*control);
-    item(*control, 32774, u"Obey Sample Times");
-    item(*control, 32904, u"Ignore Trimming Errors");
+    item(*control, kCmdObeySampleTimes);
+    item(*control, kCmdIgnoreTrimmingErrors);
     separator(*control);
-    item(*control, 32902, u"Slider K-Frame Positioning");
-    item(*control, 32903, u"Markers K-Frame Positioning");
+    item(*control, kCmdSliderKFramePositioning);
+    item(*control, kCmdMarkersKFramePositioning);
     separator(*control);
-    item(*control, 33227, u"Stream Selection...", MF_STRING | MF_GRAYED);
+    item(*control, kCmdStreamSelection, MF_STRING | MF_GRAYED);
 
     auto join = popup();
-    item(*join, 33081, u"Load Join List...");
-    item(*join, 33214, u"Save Join List");
-    item(*join, 33082, u"Save Join List As...");
+    item(*join, kCmdLoadJoinList);
+    item(*join, kCmdSaveJoinList);
+    item(*join, kCmdSaveJoinListAs);
     separator(*join);
-    item(*join, 33073, u"Show Join Manager");
-    item(*join, 33087, u"Join Manager Toolbar");
+    item(*join, kCmdShowJoinManager);
+    item(*join, kCmdJoinManagerToolbar);
     auto explore = popup();
-    item(*explore, 32919, u"Input");
-    item(*explore, 32920, u"Output");
+    item(*explore, kCmdExploreInputFolder);
+    item(*explore, kCmdExploreOutputFolder);
     auto logging = popup();
-    item(*logging, 33117, u"Enable Logs");
-    item(*logging, 33118, u"Browse Logs");
-    item(*logging, 33119, u"Clear Logs");
+    item(*logging, kCmdEnableLogs);
+    item(*logging, kCmdBrowseLogs);
+    item(*logging, kCmdClearLogs);
     auto tools = popup();
     tools->AppendPopup(QStringLiteral("Join Manager"), join);
-    item(*tools, 33193, u"Slicing...");
+    item(*tools, kCmdToolsSlicing);
     separator(*tools);
-    item(*tools, 32901, u"Time Calculator");
-    item(*tools, 33057, u"History List");
-    item(*tools, 33120, u"Repair Windows Media File", MF_STRING | MF_GRAYED);
+    item(*tools, kCmdTimeCalculator);
+    item(*tools, kCmdHistoryList);
+    item(*tools, kCmdRepairWindowsMediaFile, MF_STRING | MF_GRAYED);
     separator(*tools);
     tools->AppendPopup(QStringLiteral("Explore Folder"), explore);
     separator(*tools);
     tools->AppendPopup(QStringLiteral("Logging"), logging);
-    item(*tools, 32984, u"Show Preview Filters");
-    item(*tools, 33042, u"Preferences...");
+    item(*tools, kCmdShowPreviewFilters);
+    item(*tools, kCmdPreferences);
 
     auto help = popup();
-    item(*help, 57666, u"User Guide\tF1");
+    item(*help, kCmdUserGuide);
     separator(*help);
-    item(*help, 33125, u"Check for updates...");
-    item(*help, 57664, u"About");
+    item(*help, kCmdCheckForUpdates);
+    item(*help, kCmdAbout);
 
     auto menu = std::make_shared<Menu>();
     menu->AppendPopup(QStringLiteral("File"), file);
@@ -355,7 +246,9 @@ std::shared_ptr<Menu> LoadTrayMenu()
     {
         UINT id;
         const char16_t *key;
-    } rows[] = {{32869, u"spl_show_program"}, {32871, u"spl_show_progress"}, {32872, u"spl_exit_program"}};
+    } rows[] = {{shell::kCmdShowProgram, u"spl_show_program"},
+                {shell::kCmdShowProgress, u"spl_show_progress"},
+                {shell::kCmdExitProgram, u"spl_exit_program"}};
     for (const auto &row : rows)
         localizeItem(*popup, row.id, MF_BYCOMMAND, row.key);
     return menu;
@@ -371,13 +264,12 @@ void CMainFrame::LocalizeMenuItems(Menu &menu)
                 localizeItem(menu, static_cast<UINT>(pos), MF_BYPOSITION, key);
             continue;
         }
-        const UINT id = menu.GetMenuItemID(pos);
-        const auto key = itemKeys().constFind(id);
-        if (key == itemKeys().constEnd())
+        const shell::CommandRow *row = shell::FindCommand(menu.GetMenuItemID(pos));
+        if (!row || !row->key)
             continue;
         const auto position = static_cast<UINT>(pos);
         const QString current = menu.GetMenuString(position, MF_BYPOSITION);
-        QString text = GetLocalizedString(*key, current);
+        QString text = GetLocalizedString(QString::fromUtf16(row->key), current);
         // A translation without a key name keeps the item's own.
         const qsizetype tab = current.indexOf(u'\t');
         if (tab >= 0 && !text.contains(u'\t'))
@@ -491,10 +383,10 @@ void CMainFrame::CheckTimeFormatMenu(int mode)
     Menu *view = menu ? menu->GetSubMenu(kViewMenu) : nullptr;
     if (!view)
         return;
-    view->CheckMenuItem(33144, MF_BYCOMMAND | MF_UNCHECKED);
-    view->CheckMenuItem(33149, MF_BYCOMMAND | MF_UNCHECKED);
+    view->CheckMenuItem(shell::kCmdTimeAndFrames, MF_BYCOMMAND | MF_UNCHECKED);
+    view->CheckMenuItem(shell::kCmdTimeOnly, MF_BYCOMMAND | MF_UNCHECKED);
     if (mode == 1)
-        view->CheckMenuItem(33144, MF_BYCOMMAND | MF_CHECKED);
+        view->CheckMenuItem(shell::kCmdTimeAndFrames, MF_BYCOMMAND | MF_CHECKED);
     else if (mode == 0)
-        view->CheckMenuItem(33149, MF_BYCOMMAND | MF_CHECKED);
+        view->CheckMenuItem(shell::kCmdTimeOnly, MF_BYCOMMAND | MF_CHECKED);
 }

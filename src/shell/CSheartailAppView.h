@@ -226,6 +226,11 @@ public:
     bool PreTranslateMessage(platform::ui::Msg &msg) override;
     void OnTimer(UINT id);
     void OnRelayedCommand(UINT id, LPARAM lParam);
+    // Handlers of relayed commands, by the command table.
+    void OnIgnoreTrimmingErrors();
+    void OnTimeFormatCommand(UINT id);
+    // Turns the item's check mark over and applies it.
+    void OnToggleCheckCommand(UINT id);
 
     // ---- settings (CSheartailAppView_Settings.cpp) ----
     // What a load applies once the store is closed.
@@ -1254,7 +1259,12 @@ private:
     // ---- routing (CSheartailAppView_Routing.cpp) ----
     void OnMediaLibraryIndexationFinished(WPARAM wParam, LPARAM lParam);
     void OnSmartTrimmingCmd();
-    void OnIgnoreTrimmingErrors();
+
+    // ---- command state (CSheartailAppView_CommandState.cpp) ----
+    // Every menu item's enabled and checked state from the view's state, by the command table; called
+    // as a source is loaded (UpdateMenuItems) and when it goes (EraseAllSettings), before m_sourceLoaded
+    // says so.
+    void updateCommandStates(bool sourceLoaded);
 
     CSheartailAppApp &m_app;
     CMainFrame *m_pMainFrame = nullptr;

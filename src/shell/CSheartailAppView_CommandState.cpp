@@ -1,31 +1,22 @@
 #include "shell/CSheartailAppView.h"
 
+#include "shell/CommandIds.h"
+#include "shell/CommandTable.h"
+
 #include "core/CLogger.h"
 #include "core/Globals.h"
 #include "core/InterfaceLanguage.h"
 
 #include <QWidget>
 
-#include <algorithm>
 #include <initializer_list>
+#include <optional>
 
 // The state of the frame's menus, the editing panel's buttons and the time fields: nothing loaded
 // after EraseAllSettings, a source loaded after EnableEditingControls and UpdateMenuItems. Every
 // state is set here explicitly; nothing is updated on demand.
 
 namespace {
-
-// Popups of the frame's menu by position.
-constexpr int kFileMenu = 0;
-
-constexpr UINT kZoomItems[] = {32954, 32955, 1019, 1020, 32969, 32968};
-// The Edit items this state switches; Undo and Redo follow the history.
-constexpr UINT kEditItems[] = {33234, 33235, 33018, 32797, 33011, 33237, 32773,
-                               32799, 33166, 33182, 32800, 32793, 32794, 32795};
-constexpr UINT kNavigationItems[] = {33045, 33047, 32948, 33046, 32950, 32951, 32832,
-                                     32833, 32972, 32973, 32976, 32977, 32981};
-// The File items that stay usable with nothing loaded and an empty library.
-constexpr UINT kFileItemsWithoutSource[] = {33122, 32845, 57665, 33034, 33081};
 
 QString text(const char *key, const char *defaultText)
 {
@@ -126,36 +117,11 @@ void CSheartailAppView::EraseAllSettings()
     UpdateZoomMenuItems(0, 0);
 
     // 9: the menus.
-    platform::ui::Menu *menu = frameMenu();
-    if (menu) {
-        menu->EnableMenuItem(32919, MF_BYCOMMAND | MF_GRAYED);
-        menu->EnableMenuItem(32920, MF_BYCOMMAND | MF_GRAYED);
-        enableItem(menu, 32984, false);
-        for (const UINT id : kZoomItems)
-            enableItem(menu, id, false);
-        for (const UINT id : kEditItems)
-            enableItem(menu, id, false);
-        for (const UINT id : kNavigationItems)
-            enableItem(menu, id, false);
-        // Save Media File As... has nothing to save, whatever the library holds.
-        enableItem(menu, 32772, false);
-    }
+    updateCommandStates(false);
     enableControl(m_btnBrowseOutput.get(), false);
     NotifyBatchSourceLoaded();
     EnableKFrameAccuracyItems(false);
     EnableIndexMPEG2Item(false);
-
-    // 10: with an empty library only opening, loading and leaving stay in the File menu.
-    if (m_mediaLibraryItems.empty())
-        if (platform::ui::Menu *file = frameSubMenu(kFileMenu))
-            for (int i = 0; i < file->GetMenuItemCount(); ++i) {
-                const UINT id = file->GetMenuItemID(i);
-                if (id == kMenuStateMissing || std::find(std::begin(kFileItemsWithoutSource),
-                                                         std::end(kFileItemsWithoutSource),
-                                                         id) != std::end(kFileItemsWithoutSource))
-                    continue;
-                file->EnableMenuItem(static_cast<UINT>(i), MF_BYPOSITION | MF_GRAYED | MF_DISABLED);
-            }
 
     // 11: the information labels.
     for (controls::CSkinStatic *label :
@@ -210,16 +176,16 @@ void CSheartailAppView::EnableEditingControls(bool enable)
 void CSheartailAppView::EnableViewMenu(bool enable)
 {
     platform::ui::Menu *menu = frameMenu();
-    enableItem(menu, 33144, enable);
-    enableItem(menu, 33149, enable);
+    enableItem(menu, shell::kCmdTimeAndFrames, enable);
+    enableItem(menu, shell::kCmdTimeOnly, enable);
 }
 
 void CSheartailAppView::UpdateZoomMenuItems(int canZoomIn, int canZoomOut)
 {
     platform::ui::Menu *menu = frameMenu();
-    for (const UINT id : {1019u, 32969u})
+    for (const UINT id : {shell::kCmdZoomIn, shell::kCmdMaximizeZoom})
         enableItem(menu, id, canZoomIn == 1);
-    for (const UINT id : {1020u, 32968u})
+    for (const UINT id : {shell::kCmdZoomOut, shell::kCmdResetZoom})
         enableItem(menu, id, canZoomOut == 1);
 }
 
@@ -238,11 +204,13 @@ void CSheartailAppView::UpdateStepMenuTexts(bool timeSteps)
         const char *frameKey, *frameText, *timeKey, *timeText;
         QString hotkey;
     } rows[] = {
-        {32948, "spl_next_frame", "Next Frame", "spl_25ms_forward", "25 Milliseconds Forward", ctrl + join + right},
-        {33046, "spl_previous_frame", "Previous Frame", "spl_25ms_backward", "25 Milliseconds Backward",
-         ctrl + join + left},
-        {33045, "spl_next_k_frame", "Next K Frame", "spl_1s_forward", "1 Second Forward", right},
-        {33047, "spl_previous_k_frame", "Previous K Frame", "spl_1s_backward", "1 Second Backward", left},
+        {shell::kCmdNextFrame, "spl_next_frame", "Next Frame", "spl_25ms_forward", "25 Milliseconds Forward",
+         ctrl + join + right},
+        {shell::kCmdPreviousFrame, "spl_previous_frame", "Previous Frame", "spl_25ms_backward",
+         "25 Milliseconds Backward", ctrl + join + left},
+        {shell::kCmdNextKFrame, "spl_next_k_frame", "Next K Frame", "spl_1s_forward", "1 Second Forward", right},
+        {shell::kCmdPreviousKFrame, "spl_previous_k_frame", "Previous K Frame", "spl_1s_backward", "1 Second Backward",
+         left},
     };
     for (const auto &row : rows) {
         const QString name = timeSteps ? text(row.timeKey, row.timeText) : text(row.frameKey, row.frameText);
@@ -252,38 +220,40 @@ void CSheartailAppView::UpdateStepMenuTexts(bool timeSteps)
 
 void CSheartailAppView::UpdateMenuItems()
 {
+    if (!frameMenu())
+        return;
+    updateCommandStates(true);
+    enableControl(m_btnAudioSilence.get(), EditingPlayerHasAudio());
+    if (!EditingPlayerHasVideo())
+        UpdateStepMenuTexts(true);
+}
+
+void CSheartailAppView::updateCommandStates(bool sourceLoaded)
+{
     platform::ui::Menu *menu = frameMenu();
     if (!menu)
         return;
-    // 1.
-    for (const UINT id : kZoomItems)
-        enableItem(menu, id, true);
-    for (const UINT id : kEditItems)
-        if (id != 33018 && id != 33166)
-            enableItem(menu, id, true);
-    const bool silence = EditingPlayerHasAudio();
-    enableItem(menu, 33166, silence);
-    enableControl(m_btnAudioSilence.get(), silence);
-
-    // 2: key-frame steps where key frames can be found, or by time for sound alone.
-    const bool hasVideo = EditingPlayerHasVideo();
+    shell::CommandContext context;
+    context.sourceLoaded = sourceLoaded;
+    context.hasVideo = EditingPlayerHasVideo();
+    context.hasAudio = EditingPlayerHasAudio();
+    // Key-frame steps where key frames can be found, or by time for sound alone.
     const std::int32_t type = m_sourceProbe.GetFileType();
-    bool keyFrames = m_sliderConfig != nullptr || !hasVideo || type == 4 || type == 5 || type == 6;
-    if (!keyFrames)
-        keyFrames = type == 7 || type == 8 || type == 10 || type == 11 || type == 12;
-    enableItem(menu, 33045, keyFrames);
-    enableItem(menu, 33047, keyFrames);
+    context.keyFrameSteps = m_sliderConfig != nullptr || !context.hasVideo || type == 4 || type == 5 || type == 6 ||
+                            type == 7 || type == 8 || type == 10 || type == 11 || type == 12;
+    context.keyFrameInterface = m_sliderConfig != nullptr;
+    context.libraryEmpty = m_mediaLibraryItems.empty();
+    context.logging = g_Logger.m_logging != 0;
+    context.panelInputOutput = m_ShowInputOutputPanel1 != 0;
+    context.panelMap = m_MapEnabled != 0;
+    context.panelSensors = m_SensorsEnabled != 0;
 
-    // 3.
-    const bool accuracy = m_sliderConfig != nullptr;
-    enableItem(menu, 32902, accuracy);
-    enableItem(menu, 32903, accuracy);
-    for (const UINT id : kNavigationItems)
-        if (id != 33045 && id != 33047)
-            enableItem(menu, id, true);
-    if (!hasVideo)
-        UpdateStepMenuTexts(true);
-    enableItem(menu, 32984, true);
+    for (const shell::CommandRow &row : shell::CommandTable()) {
+        if (const std::optional<bool> on = row.enabledWhen ? row.enabledWhen(context) : std::nullopt)
+            enableItem(menu, row.id, *on);
+        if (const std::optional<bool> on = row.checkedWhen ? row.checkedWhen(context) : std::nullopt)
+            menu->CheckMenuItem(row.id, MF_BYCOMMAND | (*on ? MF_CHECKED : MF_UNCHECKED));
+    }
 }
 
 bool CSheartailAppView::IsFileSizeCalculable() const
@@ -299,6 +269,6 @@ bool CSheartailAppView::IsAutoOutputNameChecked() const
     platform::ui::Menu *menu = frameMenu();
     if (!menu)
         return false;
-    const UINT state = menu->GetMenuState(33141, MF_BYCOMMAND);
+    const UINT state = menu->GetMenuState(shell::kCmdAutomaticallySetOutputFileName, MF_BYCOMMAND);
     return state != kMenuStateMissing && (state & MF_CHECKED) != 0;
 }

@@ -1,5 +1,6 @@
 #include "shell/CSheartailAppView.h"
 
+#include "shell/CommandIds.h"
 #include "shell/UserInteractionMode.h"
 
 #include "contracts/SmartComponentsApi.h"
@@ -113,8 +114,8 @@ void CSheartailAppView::OnInitialUpdate()
     // Relays reach the view from now on; Undo and Redo start greyed.
     frameSetRelayWindow();
     if (platform::ui::Menu *edit = frameSubMenu(1)) {
-        edit->EnableMenuItem(57643, MF_BYCOMMAND | MF_GRAYED);
-        edit->EnableMenuItem(57644, MF_BYCOMMAND | MF_GRAYED);
+        edit->EnableMenuItem(shell::kCmdUndo, MF_BYCOMMAND | MF_GRAYED);
+        edit->EnableMenuItem(shell::kCmdRedo, MF_BYCOMMAND | MF_GRAYED);
     }
 
     // The map page browser comes with the map panel.
@@ -136,8 +137,9 @@ void CSheartailAppView::OnInitialUpdate()
     // The view's settings and the frame-accuracy item.
     LoadSettings();
     if (platform::ui::Menu *menu = frameMenu()) {
-        menu->EnableMenuItem(33108, MF_BYCOMMAND | MF_ENABLED);
-        menu->CheckMenuItem(33108, MF_BYCOMMAND | (m_DefaultTrimmAccuracyMode ? MF_CHECKED : MF_UNCHECKED));
+        menu->EnableMenuItem(shell::kCmdFrameAccuracySmartMode, MF_BYCOMMAND | MF_ENABLED);
+        menu->CheckMenuItem(shell::kCmdFrameAccuracySmartMode,
+                            MF_BYCOMMAND | (m_DefaultTrimmAccuracyMode ? MF_CHECKED : MF_UNCHECKED));
     }
 
     // The widths the panel toggles go back to.
@@ -217,11 +219,7 @@ void CSheartailAppView::OnInitialUpdate()
     UpdatePreviewArea();
     UpdateInformationLabels();
     UpdatePlayPauseButton();
-    if (platform::ui::Menu *menu = frameMenu()) {
-        menu->CheckMenuItem(33170, MF_BYCOMMAND | (m_ShowInputOutputPanel1 ? MF_CHECKED : MF_UNCHECKED));
-        menu->CheckMenuItem(33171, MF_BYCOMMAND | (m_MapEnabled ? MF_CHECKED : MF_UNCHECKED));
-        menu->CheckMenuItem(33172, MF_BYCOMMAND | (m_SensorsEnabled ? MF_CHECKED : MF_UNCHECKED));
-    }
+    updateCommandStates(false);
 
     // The check for newer versions.
     CheckForUpdates();

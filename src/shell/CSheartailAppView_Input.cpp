@@ -1,5 +1,7 @@
 #include "shell/CSheartailAppView.h"
 
+#include "shell/CommandIds.h"
+
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 
 #include "core/InterfaceLanguage.h"
@@ -61,24 +63,24 @@ bool nearLine(int value, int line)
 const std::map<UINT, const char *> &menuKeys()
 {
     static const std::map<UINT, const char *> keys = {
-        {33188, "spl_hk_calc_dest_file_size"},
-        {33189, "spl_save_selected_fragment_as"},
-        {33190, "spl_save_all_fragments_as"},
-        {33191, "spl_add_task_to_batch_queue"},
-        {33192, "spl_slicing"},
-        {33232, "spl_cut_out_fragment"},
-        {33233, "spl_cut_out_prev_fragment"},
-        {33255, "spl_marker_cut"},
-        {33256, "spl_marker_keep"},
-        {33224, "spl_zoom_video_in"},
-        {33225, "spl_zoom_video_out"},
-        {33226, "spl_zoom_video_reset"},
-        {33243, "spl_streamselection"},
-        {33244, "spl_stop"},
-        {33245, "spl_play"},
-        {33246, "spl_pause"},
-        {33247, "spl_add_media_file"},
-        {33248, "spl_exit"},
+        {shell::kCmdSaveMenuCalcFileSize, "spl_hk_calc_dest_file_size"},
+        {shell::kCmdSaveMenuSelectedFragmentAs, "spl_save_selected_fragment_as"},
+        {shell::kCmdSaveMenuAllFragmentsAs, "spl_save_all_fragments_as"},
+        {shell::kCmdSaveMenuAddTaskToBatchQueue, "spl_add_task_to_batch_queue"},
+        {shell::kCmdSaveMenuSlicing, "spl_slicing"},
+        {shell::kCmdCutMenuSelectedFragment, "spl_cut_out_fragment"},
+        {shell::kCmdCutMenuPreviousFragment, "spl_cut_out_prev_fragment"},
+        {shell::kCmdMarkerKindCut, "spl_marker_cut"},
+        {shell::kCmdMarkerKindKeep, "spl_marker_keep"},
+        {shell::kCmdVideoZoomIn, "spl_zoom_video_in"},
+        {shell::kCmdVideoZoomOut, "spl_zoom_video_out"},
+        {shell::kCmdVideoResetZoom, "spl_zoom_video_reset"},
+        {shell::kCmdVideoSelectStreams, "spl_streamselection"},
+        {shell::kCmdVideoStop, "spl_stop"},
+        {shell::kCmdVideoPlay, "spl_play"},
+        {shell::kCmdVideoPause, "spl_pause"},
+        {shell::kCmdVideoOpenMediaFile, "spl_add_media_file"},
+        {shell::kCmdVideoExit, "spl_exit"},
     };
     return keys;
 }
@@ -183,7 +185,8 @@ bool CSheartailAppView::OnViewKeyDown(Msg &msg)
     if (vk == 'A' && !m_input.keysHeldBack) {
         // A missing item counts as grayed.
         platform::ui::Menu *tools = frameSubMenu(5);
-        const UINT state = tools ? tools->GetMenuState(32844, MF_BYCOMMAND) : kMenuStateMissing;
+        const UINT state =
+            tools ? tools->GetMenuState(shell::kCmdAddTaskToBatchQueue, MF_BYCOMMAND) : kMenuStateMissing;
         if (state != kMenuStateMissing && (state & (MF_GRAYED | MF_DISABLED)) == 0) {
             AddTaskToBatchList();
             SetFocus();
@@ -196,11 +199,11 @@ bool CSheartailAppView::OnViewKeyDown(Msg &msg)
     if (aimedAtField || m_input.keysHeldBack)
         return false;
     if (vk == VK_ADD || vk == VK_UP) {
-        SendMessage(WM_COMMAND, 1019);
+        SendMessage(WM_COMMAND, shell::kCmdZoomIn);
         return true;
     }
     if (vk == VK_SUBTRACT || vk == VK_DOWN) {
-        SendMessage(WM_COMMAND, 1020);
+        SendMessage(WM_COMMAND, shell::kCmdZoomOut);
         return true;
     }
     return false;
@@ -221,14 +224,14 @@ LRESULT CSheartailAppView::OnHotKey(UINT action, UINT virtualKey)
         }
     }
     switch (action) {
-    case 33234:
-    case 33235:
-    case 33018:
-    case 32797:
-    case 33011:
-    case 33237:
-    case 32773:
-    case 32799:
+    case shell::kCmdAddBeginMarker:
+    case shell::kCmdAddEndMarker:
+    case shell::kCmdRemoveMarkers:
+    case shell::kCmdKeepSelectedFragment:
+    case shell::kCmdCutOutSelectedFragment:
+    case shell::kCmdCutOutPreviousFragment:
+    case shell::kCmdClearAllMarkers:
+    case shell::kCmdInvertTimeLineFragments:
         if (!AreEditingControlsShown())
             return 0;
         break;
@@ -252,42 +255,42 @@ LRESULT CSheartailAppView::OnHotKey(UINT action, UINT virtualKey)
     switch (action) {
     case 1019:
     case 1020:
-    case 32972:
-    case 32973:
+    case shell::kCmdJumpToMovieEnd:
+    case shell::kCmdJumpToMovieStart:
         if (!timeField)
             run(action);
         break;
-    case 32773:
-    case 32797:
-    case 32799:
-    case 33011:
-    case 33234:
-    case 33235:
-    case 33237:
-    case 32800:
-    case 33182:
+    case shell::kCmdClearAllMarkers:
+    case shell::kCmdKeepSelectedFragment:
+    case shell::kCmdInvertTimeLineFragments:
+    case shell::kCmdCutOutSelectedFragment:
+    case shell::kCmdAddBeginMarker:
+    case shell::kCmdAddEndMarker:
+    case shell::kCmdCutOutPreviousFragment:
+    case shell::kCmdSave:
+    case shell::kCmdSlicing:
         if (editItemEnabled(action))
             run(action);
         break;
-    case 33018:
+    case shell::kCmdRemoveMarkers:
         if (editItemEnabled(action) && !timeField)
             run(action);
         break;
-    case 32794: {
+    case shell::kCmdPlay: {
         const bool playerTab = m_playerTabId != -1 && m_projectTabs && m_projectTabs->GetCurSelId() == m_playerTabId;
         if (!playerTab && !m_sourceLoaded) {
             const bool libraryEmpty =
                 m_mediaLibraryCtrl ? m_mediaLibraryCtrl->GetItemCount() == 0 : m_mediaLibraryItems.size() == 0;
             if (libraryEmpty)
-                run(33122);
+                run(shell::kCmdOpenMediaFile);
             break;
         }
         const std::int32_t state = QueryCurrentPlayerState();
-        run(state == 2 || state == 32 ? 32795 : 32794);
+        run(state == 2 || state == 32 ? shell::kCmdPause : shell::kCmdPlay);
         break;
     }
-    case 33045:
-    case 33047:
+    case shell::kCmdNextKFrame:
+    case shell::kCmdPreviousKFrame:
         if (timeField) {
             if (Window *focus = Window::FromWidget(QApplication::focusWidget()))
                 focus->SendMessage(WM_KEYDOWN, virtualKey, 0);
@@ -295,32 +298,32 @@ LRESULT CSheartailAppView::OnHotKey(UINT action, UINT virtualKey)
             run(action);
         }
         break;
-    case 32772:
-    case 32832:
-    case 32833:
-    case 32844:
-    case 32845:
-    case 32846:
-    case 33209:
-    case 32948:
-    case 33046:
-    case 32950:
-    case 32951:
-    case 32954:
-    case 32955:
-    case 32968:
-    case 32969:
-    case 32976:
-    case 32977:
-    case 32981:
-    case 33034:
-    case 33041:
-    case 33208:
-    case 33042:
-    case 33122:
-    case 57602:
-    case 57643:
-    case 57644:
+    case shell::kCmdSaveMediaFileAs:
+    case shell::kCmdJumpTwentiethForward:
+    case shell::kCmdJumpTwentiethBackward:
+    case shell::kCmdAddTaskToBatchQueue:
+    case shell::kCmdLoadBatchList:
+    case shell::kCmdSaveBatchListAs:
+    case shell::kCmdSaveBatchList:
+    case shell::kCmdNextFrame:
+    case shell::kCmdPreviousFrame:
+    case shell::kCmdJumpTwoMinForward:
+    case shell::kCmdJumpTwoMinBackward:
+    case shell::kCmdMoveScaledAreaRight:
+    case shell::kCmdMoveScaledAreaLeft:
+    case shell::kCmdResetZoom:
+    case shell::kCmdMaximizeZoom:
+    case shell::kCmdSelectNextMarker:
+    case shell::kCmdSelectPreviousMarker:
+    case shell::kCmdSelectSliderCursor:
+    case shell::kCmdLoadProject:
+    case shell::kCmdSaveProjectAs:
+    case shell::kCmdSaveProject:
+    case shell::kCmdPreferences:
+    case shell::kCmdOpenMediaFile:
+    case shell::kCmdClose:
+    case shell::kCmdUndo:
+    case shell::kCmdRedo:
         run(action);
         break;
     default:
@@ -656,7 +659,8 @@ void CSheartailAppView::OnMouseWheel(WPARAM wParam, QPoint screen)
         if (delta == 0 || (m_SwitchMarkersType != 0 && m_SwitchMarkersType != 1))
             return;
         const bool frames = !IsKeyFrameSnapOn(0) && EditingPlayerHasVideo();
-        const UINT id = delta > 0 ? (frames ? 32948 : 33045) : (frames ? 33046 : 33047);
+        const UINT id = delta > 0 ? (frames ? shell::kCmdNextFrame : shell::kCmdNextKFrame)
+                                  : (frames ? shell::kCmdPreviousFrame : shell::kCmdPreviousKFrame);
         SendMessage(WM_COMMAND, id);
         return;
     }
@@ -711,11 +715,11 @@ std::shared_ptr<platform::ui::Menu> CSheartailAppView::BuildVideoWindowMenu(bool
     for (int i = 0; i < 4; ++i)
         popup->RemoveMenu(0, MF_BYPOSITION);
     if (!windowVisible) {
-        for (const UINT id : {33244u, 33245u, 33246u})
+        for (const UINT id : {shell::kCmdVideoStop, shell::kCmdVideoPlay, shell::kCmdVideoPause})
             popup->RemoveMenu(id, MF_BYCOMMAND);
         if (popup->GetMenuItemID(0) == 0)
             popup->RemoveMenu(0, MF_BYPOSITION);
-        popup->RemoveMenu(33243, MF_BYCOMMAND);
+        popup->RemoveMenu(shell::kCmdVideoSelectStreams, MF_BYCOMMAND);
     }
     return menu;
 }
@@ -728,19 +732,19 @@ void CSheartailAppView::ShowVideoWindowMenu(CSkinStaticVideoWindow &window, QPoi
     const UINT command = TrackPopupMenu(*menu->GetSubMenu(0), screen, GetSafeHwnd(), true);
     Window *mainWindow = GetWidget() ? Window::FromWidget(GetWidget()->window()) : nullptr;
     switch (command) {
-    case 33243:
+    case shell::kCmdVideoSelectStreams:
         OnStreamSelection();
         break;
-    case 33244:
-    case 33245:
-    case 33246:
+    case shell::kCmdVideoStop:
+    case shell::kCmdVideoPlay:
+    case shell::kCmdVideoPause:
         if (mainWindow)
-            mainWindow->PostMessage(WM_COMMAND, 32793 + (command - 33244));
+            mainWindow->PostMessage(WM_COMMAND, shell::kCmdStop + (command - shell::kCmdVideoStop));
         break;
-    case 33247:
+    case shell::kCmdVideoOpenMediaFile:
         OpenFilesIntoMediaLibrary();
         break;
-    case 33248:
+    case shell::kCmdVideoExit:
         // Exit: the File menu's command, which closes the program as the window's close box does.
         if (mainWindow)
             mainWindow->PostMessage(WM_COMMAND, CSheartailAppApp::kExitCommand);
@@ -761,8 +765,10 @@ void CSheartailAppView::ShowDropDownMenu(UINT buttonId)
     TranslateMenuKeepingHotkeys(*popup);
     if (buttonId == 1357) {
         // The current kind of new markers is the checked one.
-        popup->CheckMenuItem(33255, MF_BYCOMMAND | (m_SwitchMarkersType == 0 ? MF_CHECKED : MF_UNCHECKED));
-        popup->CheckMenuItem(33256, MF_BYCOMMAND | (m_SwitchMarkersType != 0 ? MF_CHECKED : MF_UNCHECKED));
+        popup->CheckMenuItem(shell::kCmdMarkerKindCut,
+                             MF_BYCOMMAND | (m_SwitchMarkersType == 0 ? MF_CHECKED : MF_UNCHECKED));
+        popup->CheckMenuItem(shell::kCmdMarkerKindKeep,
+                             MF_BYCOMMAND | (m_SwitchMarkersType != 0 ? MF_CHECKED : MF_UNCHECKED));
     }
     // Right- and bottom-aligned at the button's top-right corner, 3 pixels below its top edge.
     const QPoint corner = button->mapToGlobal(QPoint(button->width(), 3));

@@ -1,5 +1,7 @@
 #include "shell/CSheartailAppView.h"
 
+#include "shell/CommandIds.h"
+
 #include "core/CLogger.h"
 #include "core/Globals.h"
 #include "player/StreamInfo.h"
@@ -568,7 +570,7 @@ void CSheartailAppView::UpdateRemoveMarkersState()
     if (controls::CSkinButton *button = m_btnRemoveMarkers.get())
         button->EnableWindow(enabled);
     if (platform::ui::Menu *edit = frameSubMenu(1))
-        edit->EnableMenuItem(33018, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+        edit->EnableMenuItem(shell::kCmdRemoveMarkers, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
 }
 
 void CSheartailAppView::SetCursorPosition(std::int64_t time, bool quiet)

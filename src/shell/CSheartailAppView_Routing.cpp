@@ -1,5 +1,7 @@
 #include "shell/CSheartailAppView.h"
 
+#include "shell/CommandIds.h"
+#include "shell/CommandTable.h"
 #include "shell/MediaLibIndexationRecord.h"
 
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
@@ -64,7 +66,7 @@ LRESULT CSheartailAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
         OnUserGuide();
         return 0;
     case WM_COMMAND:
-        if (wParam == 32902 || wParam == 32903)
+        if (wParam == shell::kCmdSliderKFramePositioning || wParam == shell::kCmdMarkersKFramePositioning)
             OnRelayedCommand(static_cast<UINT>(wParam), lParam);
         break;
     case kLabelCommand:
@@ -297,57 +299,38 @@ void CSheartailAppView::OnRelayedCommand(UINT id, LPARAM lParam)
     platform::ui::Menu *menu = frameMenu();
     if (!menu)
         return;
-    const auto isChecked = [menu](UINT item) {
-        const UINT state = menu->GetMenuState(item, MF_BYCOMMAND);
-        return state != kMenuStateMissing && (state & MF_CHECKED) != 0;
-    };
-    const auto toggle = [menu, &isChecked](UINT item) {
-        menu->CheckMenuItem(item, MF_BYCOMMAND | (isChecked(item) ? MF_UNCHECKED : MF_CHECKED));
-    };
-    if (id == 32902 || id == 32903) {
-        PushKeyFrameCheckAction(id, isChecked(id));
+    if (id == shell::kCmdSliderKFramePositioning || id == shell::kCmdMarkersKFramePositioning) {
+        const UINT state = menu->GetMenuState(id, MF_BYCOMMAND);
+        PushKeyFrameCheckAction(id, state != kMenuStateMissing && (state & MF_CHECKED) != 0);
         SaveSettings();
     }
-    switch (id) {
-    case 32904:
-        OnIgnoreTrimmingErrors();
-        break;
-    case 33105:
-        OnMediaLibraryIndexCommand();
-        break;
-    case 33144:
-    case 33149: {
-        const int mode = id == 33144 ? 1 : 0;
-        SwitchTimeFormat(mode);
-        m_timeMode = mode;
-        SaveSettings();
-        break;
-    }
-    case 33146:
-    case 33164:
-        toggle(id);
-        ToggleTimelineStrip(id);
-        break;
-    case 33148:
+    if (const shell::CommandRow *row = shell::FindCommand(id); row && row->relayed)
+        row->relayed(*this, id);
+}
+
+void CSheartailAppView::OnTimeFormatCommand(UINT id)
+{
+    const int mode = id == shell::kCmdTimeAndFrames ? 1 : 0;
+    SwitchTimeFormat(mode);
+    m_timeMode = mode;
+    SaveSettings();
+}
+
+void CSheartailAppView::OnToggleCheckCommand(UINT id)
+{
+    platform::ui::Menu *menu = frameMenu();
+    if (!menu)
+        return;
+    if (id == shell::kCmdShowTimeFormatWarning) {
         m_ShowTimeSwitchWarnings1 = m_ShowTimeSwitchWarnings1 != 0 ? 0 : 1;
         menu->CheckMenuItem(id, MF_BYCOMMAND | (m_ShowTimeSwitchWarnings1 != 0 ? MF_CHECKED : MF_UNCHECKED));
         SaveSettings();
-        break;
-    case 33170:
-    case 33171:
-    case 33172:
-        TogglePanel(id);
-        break;
-    case 33174:
-    case 33175:
-        SetMapProvider(id == 33174 ? 444 : 445);
-        break;
-    case 33227:
-        OnStreamSelection();
-        break;
-    default:
-        break;
+        return;
     }
+    const UINT state = menu->GetMenuState(id, MF_BYCOMMAND);
+    const bool checked = state != kMenuStateMissing && (state & MF_CHECKED) != 0;
+    menu->CheckMenuItem(id, MF_BYCOMMAND | (checked ? MF_UNCHECKED : MF_CHECKED));
+    ToggleTimelineStrip(id);
 }
 
 void CSheartailAppView::OnIgnoreTrimmingErrors()
@@ -355,7 +338,7 @@ void CSheartailAppView::OnIgnoreTrimmingErrors()
     platform::ui::Menu *menu = frameMenu();
     m_IgnoreTrimErrors = m_IgnoreTrimErrors != 0 ? 0 : 1;
     if (menu)
-        menu->CheckMenuItem(32904, MF_BYCOMMAND | (m_IgnoreTrimErrors != 0 ? MF_CHECKED : MF_UNCHECKED));
+        menu->CheckMenuItem(shell::kCmdIgnoreTrimmingErrors, MF_BYCOMMAND | (m_IgnoreTrimErrors != 0 ? MF_CHECKED : MF_UNCHECKED));
     if (m_IgnoreTrimErrors != 0) {
         const QString question =
             GetLocalizedString(QStringLiteral("spl_question_value_in_new_program"),

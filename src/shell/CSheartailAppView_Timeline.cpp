@@ -1,5 +1,7 @@
 #include "shell/CSheartailAppView.h"
 
+#include "shell/CommandIds.h"
+
 #include "core/CLogger.h"
 #include "core/Globals.h"
 #include "core/InterfaceLanguage.h"
@@ -30,23 +32,23 @@ struct ContextItem
 };
 
 constexpr ContextItem kContextItems[] = {
-    {33048, "spl_act_add_marker_begin", "Add Begin Marker"},
-    {33239, "spl_add_marker_end", "Add End Marker"},
-    {32783, "spl_delete_marker", "Remove Marker(s)"},
+    {shell::kCmdContextAddBeginMarker, "spl_act_add_marker_begin", "Add Begin Marker"},
+    {shell::kCmdContextAddEndMarker, "spl_add_marker_end", "Add End Marker"},
+    {shell::kCmdContextRemoveMarkers, "spl_delete_marker", "Remove Marker(s)"},
     {0, nullptr, nullptr},
-    {33012, "spl_act_keep_fragment", "Keep Selected Fragment"},
-    {33010, "spl_act_cut_out_fragment", "Cut Out Selected Fragment"},
-    {33241, "spl_cut_out_prev_fragment", "Cut Out Previous Fragment"},
-    {32784, "spl_act_invert_time_line_fragments", "Invert Time Line Fragments"},
-    {33168, "spl_act_set_audio_silence", "Set Audio Silence"},
-    {32790, "spl_clear_all_markers", "Clear All Markers"},
+    {shell::kCmdContextKeepSelectedFragment, "spl_act_keep_fragment", "Keep Selected Fragment"},
+    {shell::kCmdContextCutOutSelectedFragment, "spl_act_cut_out_fragment", "Cut Out Selected Fragment"},
+    {shell::kCmdContextCutOutPreviousFragment, "spl_cut_out_prev_fragment", "Cut Out Previous Fragment"},
+    {shell::kCmdContextInvertFragments, "spl_act_invert_time_line_fragments", "Invert Time Line Fragments"},
+    {shell::kCmdContextSetAudioSilence, "spl_act_set_audio_silence", "Set Audio Silence"},
+    {shell::kCmdContextClearAllMarkers, "spl_clear_all_markers", "Clear All Markers"},
     {0, nullptr, nullptr},
-    {32907, "spl_save_selected_fragment_as", "Save Selected Fragment As..."},
-    {33085, "spl_save_all_fragments_as", "Save All Fragments As..."},
-    {33084, "spl_add_task_to_batch_queue", "Add Task to Batch Queue"},
+    {shell::kCmdContextSaveSelectedFragmentAs, "spl_save_selected_fragment_as", "Save Selected Fragment As..."},
+    {shell::kCmdContextSaveAllFragmentsAs, "spl_save_all_fragments_as", "Save All Fragments As..."},
+    {shell::kCmdContextAddTaskToBatchQueue, "spl_add_task_to_batch_queue", "Add Task to Batch Queue"},
     {0, nullptr, nullptr},
-    {33260, "spl_delete_file_from_timeline", "Delete Current Video"},
-    {33265, "spl_delete_all_files_from_timeline", "Delete All Files from Timeline"},
+    {shell::kCmdContextDeleteCurrentVideo, "spl_delete_file_from_timeline", "Delete Current Video"},
+    {shell::kCmdContextDeleteAllFiles, "spl_delete_all_files_from_timeline", "Delete All Files from Timeline"},
 };
 
 void registerContextMenu()
@@ -81,18 +83,18 @@ void CSheartailAppView::mapTimelineCommands()
     };
     editing::MarkerEditor &editor = GetMarkerEditor();
     // Menu commands check for a source; buttons call the handlers directly.
-    MapCommand(33234, whenLoaded(&CSheartailAppView::AddBeginMarker));
-    MapCommand(33235, whenLoaded(&CSheartailAppView::AddEndMarker));
-    MapCommand(32797, whenLoaded(&CSheartailAppView::OnKeepSelectedFragment));
-    MapCommand(33011, whenLoaded(&CSheartailAppView::OnCutOutSelectedFragment));
-    MapCommand(33237, whenLoaded(&CSheartailAppView::OnCutOutPreviousFragment));
-    MapCommand(33018, whenLoaded(&CSheartailAppView::OnRemoveMarkers));
-    MapCommand(32799, whenLoaded(&CSheartailAppView::OnInvertFragments));
-    MapCommand(33166, whenLoaded(&CSheartailAppView::OnSetAudioSilence));
-    MapCommand(32773, whenLoaded(&CSheartailAppView::OnClearAllMarkers));
+    MapCommand(shell::kCmdAddBeginMarker, whenLoaded(&CSheartailAppView::AddBeginMarker));
+    MapCommand(shell::kCmdAddEndMarker, whenLoaded(&CSheartailAppView::AddEndMarker));
+    MapCommand(shell::kCmdKeepSelectedFragment, whenLoaded(&CSheartailAppView::OnKeepSelectedFragment));
+    MapCommand(shell::kCmdCutOutSelectedFragment, whenLoaded(&CSheartailAppView::OnCutOutSelectedFragment));
+    MapCommand(shell::kCmdCutOutPreviousFragment, whenLoaded(&CSheartailAppView::OnCutOutPreviousFragment));
+    MapCommand(shell::kCmdRemoveMarkers, whenLoaded(&CSheartailAppView::OnRemoveMarkers));
+    MapCommand(shell::kCmdInvertTimeLineFragments, whenLoaded(&CSheartailAppView::OnInvertFragments));
+    MapCommand(shell::kCmdSetAudioSilence, whenLoaded(&CSheartailAppView::OnSetAudioSilence));
+    MapCommand(shell::kCmdClearAllMarkers, whenLoaded(&CSheartailAppView::OnClearAllMarkers));
     // Undo and Redo go by their items' states: the first step of a history brings its file back.
-    MapCommand(57643, [this] { OnEditUndo(); });
-    MapCommand(57644, [this] { OnEditRedo(); });
+    MapCommand(shell::kCmdUndo, [this] { OnEditUndo(); });
+    MapCommand(shell::kCmdRedo, [this] { OnEditRedo(); });
     MapCommand(1005, [this] { AddBeginMarker(); });
     MapCommand(1326, [this] { AddEndMarker(); });
     MapCommand(1006, [this] { OnKeepSelectedFragment(); });
@@ -101,34 +103,34 @@ void CSheartailAppView::mapTimelineCommands()
     MapCommand(1007, [this] { OnRemoveMarkers(); });
     MapCommand(1008, [this] { OnInvertFragments(); });
     MapCommand(1195, [this] { OnSetAudioSilence(); });
-    MapCommand(33232, [this] { OnCutOutSelectedFragment(); });
-    MapCommand(33233, [this] { OnCutOutPreviousFragment(); });
-    MapCommand(33255, [this] { SetMarkerKind(0); });
-    MapCommand(33256, [this] { SetMarkerKind(1); });
+    MapCommand(shell::kCmdCutMenuSelectedFragment, [this] { OnCutOutSelectedFragment(); });
+    MapCommand(shell::kCmdCutMenuPreviousFragment, [this] { OnCutOutPreviousFragment(); });
+    MapCommand(shell::kCmdMarkerKindCut, [this] { SetMarkerKind(0); });
+    MapCommand(shell::kCmdMarkerKindKeep, [this] { SetMarkerKind(1); });
     // Navigation.
-    MapCommand(32973, [&editor] { editor.JumpToStart(); });
-    MapCommand(32972, [&editor] { editor.JumpToEnd(); });
-    MapCommand(32950, [&editor] { editor.JumpBy(1'200'000'000, true); });
-    MapCommand(32951, [&editor] { editor.JumpBy(1'200'000'000, false); });
-    MapCommand(32832, [&editor] { editor.JumpBy(0, true); });
-    MapCommand(32833, [&editor] { editor.JumpBy(0, false); });
-    MapCommand(32948, [&editor] { editor.StepForward(false); });
+    MapCommand(shell::kCmdJumpToMovieStart, [&editor] { editor.JumpToStart(); });
+    MapCommand(shell::kCmdJumpToMovieEnd, [&editor] { editor.JumpToEnd(); });
+    MapCommand(shell::kCmdJumpTwoMinForward, [&editor] { editor.JumpBy(1'200'000'000, true); });
+    MapCommand(shell::kCmdJumpTwoMinBackward, [&editor] { editor.JumpBy(1'200'000'000, false); });
+    MapCommand(shell::kCmdJumpTwentiethForward, [&editor] { editor.JumpBy(0, true); });
+    MapCommand(shell::kCmdJumpTwentiethBackward, [&editor] { editor.JumpBy(0, false); });
+    MapCommand(shell::kCmdNextFrame, [&editor] { editor.StepForward(false); });
     MapCommand(1174, [&editor] { editor.StepForward(false); });
-    MapCommand(33046, [&editor] { editor.StepBackward(false); });
+    MapCommand(shell::kCmdPreviousFrame, [&editor] { editor.StepBackward(false); });
     MapCommand(1173, [&editor] { editor.StepBackward(false); });
-    MapCommand(33045, [&editor] { editor.StepForward(true); });
+    MapCommand(shell::kCmdNextKFrame, [&editor] { editor.StepForward(true); });
     MapCommand(139, [&editor] { editor.StepForward(true); });
-    MapCommand(33047, [&editor] { editor.StepBackward(true); });
+    MapCommand(shell::kCmdPreviousKFrame, [&editor] { editor.StepBackward(true); });
     MapCommand(200, [&editor] { editor.StepBackward(true); });
-    MapCommand(32976, [&editor] { editor.SelectMarker(true); });
-    MapCommand(32977, [&editor] { editor.SelectMarker(false); });
-    MapCommand(32981, [this] {
+    MapCommand(shell::kCmdSelectNextMarker, [&editor] { editor.SelectMarker(true); });
+    MapCommand(shell::kCmdSelectPreviousMarker, [&editor] { editor.SelectMarker(false); });
+    MapCommand(shell::kCmdSelectSliderCursor, [this] {
         if (ISliderControl *control = TimelineControl(); control && !m_sourcePath.isEmpty()) {
             control->SetPosition(control->GetPosition());
             SeekEditingPlayer(control->GetPosition());
         }
     });
-    MapCommand(1019, [this] {
+    MapCommand(shell::kCmdZoomIn, [this] {
         if (ISliderControl *control = TimelineControl(); control && !m_sourcePath.isEmpty()) {
             control->Zoom(true);
             // The control zooms by steps: the last step may stay below the maximum zoom.
@@ -137,19 +139,19 @@ void CSheartailAppView::mapTimelineCommands()
                               true);
         }
     });
-    MapCommand(1020, [this] {
+    MapCommand(shell::kCmdZoomOut, [this] {
         if (ISliderControl *control = TimelineControl(); control && !m_sourcePath.isEmpty()) {
             control->Zoom(false);
             SetZoomItemStates(true, control->GetZoom() > 1.0);
         }
     });
-    MapCommand(32968, [this] {
+    MapCommand(shell::kCmdResetZoom, [this] {
         if (ISliderControl *control = TimelineControl(); control && !m_sourcePath.isEmpty()) {
             control->ResetZoom(true);
             SetZoomItemStates(true, false);
         }
     });
-    MapCommand(32969, [this] {
+    MapCommand(shell::kCmdMaximizeZoom, [this] {
         if (ISliderControl *control = TimelineControl(); control && !m_sourcePath.isEmpty()) {
             control->ResetZoom(false);
             SetZoomItemStates(false, true);
@@ -162,11 +164,11 @@ void CSheartailAppView::mapTimelineCommands()
             control->SetAnchorPoint(corner.x(), corner.y());
         }
     });
-    MapCommand(32954, [this] {
+    MapCommand(shell::kCmdMoveScaledAreaRight, [this] {
         if (ISliderControl *control = TimelineControl())
             control->ScrollView(true);
     });
-    MapCommand(32955, [this] {
+    MapCommand(shell::kCmdMoveScaledAreaLeft, [this] {
         if (ISliderControl *control = TimelineControl())
             control->ScrollView(false);
     });
@@ -225,8 +227,8 @@ void CSheartailAppView::OnSliderLayoutChanged()
     platform::ui::Menu *view = frameSubMenu(2);
     if (!view)
         return;
-    view->CheckMenuItem(33146, MF_BYCOMMAND | (m_ShowThumbNails != 0 ? MF_CHECKED : MF_UNCHECKED));
-    view->CheckMenuItem(33164, MF_BYCOMMAND | (m_ShowAudioCurve != 0 ? MF_CHECKED : MF_UNCHECKED));
+    view->CheckMenuItem(shell::kCmdFramesThumbnails, MF_BYCOMMAND | (m_ShowThumbNails != 0 ? MF_CHECKED : MF_UNCHECKED));
+    view->CheckMenuItem(shell::kCmdAudioWaveform, MF_BYCOMMAND | (m_ShowAudioCurve != 0 ? MF_CHECKED : MF_UNCHECKED));
 }
 
 void CSheartailAppView::LocaliseTimelineContextMenu()
@@ -556,44 +558,44 @@ void CSheartailAppView::OnTextRequest(QString &text)
 void CSheartailAppView::OnMenuCommand(std::int32_t command)
 {
     switch (command) {
-    case 33048:
+    case shell::kCmdContextAddBeginMarker:
         AddBeginMarker();
         break;
-    case 33239:
+    case shell::kCmdContextAddEndMarker:
         AddEndMarker();
         break;
-    case 32783:
+    case shell::kCmdContextRemoveMarkers:
         OnRemoveMarkers();
         break;
-    case 33012:
+    case shell::kCmdContextKeepSelectedFragment:
         OnKeepSelectedFragment();
         break;
-    case 33010:
+    case shell::kCmdContextCutOutSelectedFragment:
         OnCutOutSelectedFragment();
         break;
-    case 33241:
+    case shell::kCmdContextCutOutPreviousFragment:
         OnCutOutPreviousFragment();
         break;
-    case 32784:
+    case shell::kCmdContextInvertFragments:
         OnInvertFragments();
         break;
-    case 33168:
+    case shell::kCmdContextSetAudioSilence:
         OnSetAudioSilence();
         break;
-    case 32790:
+    case shell::kCmdContextClearAllMarkers:
         OnClearAllMarkers();
         break;
-    case 32907:
+    case shell::kCmdContextSaveSelectedFragmentAs:
         OnSaveSelectedFragmentAs();
         break;
-    case 33085:
+    case shell::kCmdContextSaveAllFragmentsAs:
         OnSaveAllFragmentsAs();
         break;
-    case 33084:
+    case shell::kCmdContextAddTaskToBatchQueue:
         AddTaskToBatchList();
         break;
-    case 33260:
-    case 33265:
+    case shell::kCmdContextDeleteCurrentVideo:
+    case shell::kCmdContextDeleteAllFiles:
         // Removing files from the timeline comes with switching the edited source.
         break;
     default:
@@ -614,16 +616,18 @@ void CSheartailAppView::OnMenuInit()
     const auto enable = [popup](UINT id, bool on) {
         popup->EnableMenuItem(id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
     };
-    enable(32790, count != 2);
-    enable(32783, count != 2);
-    for (const UINT id : {33048u, 33239u, 32784u})
+    enable(shell::kCmdContextClearAllMarkers, count != 2);
+    enable(shell::kCmdContextRemoveMarkers, count != 2);
+    for (const UINT id :
+         {shell::kCmdContextAddBeginMarker, shell::kCmdContextAddEndMarker, shell::kCmdContextInvertFragments})
         enable(id, true);
-    for (const UINT id : {33012u, 33010u, 33241u, 32907u})
+    for (const UINT id : {shell::kCmdContextKeepSelectedFragment, shell::kCmdContextCutOutSelectedFragment,
+                          shell::kCmdContextCutOutPreviousFragment, shell::kCmdContextSaveSelectedFragmentAs})
         enable(id, state == slider::SelectionInterval);
-    enable(33032, state != slider::SelectionInterval);
-    enable(33260, m_SyncMedialibraryAndTimeline == 0);
-    enable(33265, m_SyncMedialibraryAndTimeline == 0);
-    enable(33168, EditingPlayerHasAudio());
+    enable(shell::kCmdContextNoInterval, state != slider::SelectionInterval);
+    enable(shell::kCmdContextDeleteCurrentVideo, m_SyncMedialibraryAndTimeline == 0);
+    enable(shell::kCmdContextDeleteAllFiles, m_SyncMedialibraryAndTimeline == 0);
+    enable(shell::kCmdContextSetAudioSilence, EditingPlayerHasAudio());
 }
 
 void CSheartailAppView::OnTimeModeSwitch(std::uint32_t mode, bool ask, bool &accepted)
@@ -640,7 +644,7 @@ void CSheartailAppView::OnTimeModeSwitch(std::uint32_t mode, bool ask, bool &acc
         if (box.GetDontShowAgain()) {
             m_ShowTimeSwitchWarnings1 = 0;
             if (view)
-                view->CheckMenuItem(33148, MF_BYCOMMAND | MF_UNCHECKED);
+                view->CheckMenuItem(shell::kCmdShowTimeFormatWarning, MF_BYCOMMAND | MF_UNCHECKED);
         }
         if (answer == IDNO) {
             if (ISliderControl *control = TimelineControl(); control && m_scaleSlider.get())

@@ -1,6 +1,7 @@
 #include "shell/CSheartailAppView.h"
 
 #include "shell/CMainFrame.h"
+#include "shell/CommandIds.h"
 
 #include "core/CLogger.h"
 #include "core/Globals.h"
@@ -18,9 +19,9 @@ void CSheartailAppView::OnJoinerCmd(WPARAM flags, LPARAM operation)
             platform::ui::Menu *menu = frameSubMenu(position);
             if (!menu)
                 continue;
-            menu->EnableMenuItem(33081, MF_BYCOMMAND | ((flags & 1) ? MF_ENABLED : MF_GRAYED));
-            menu->EnableMenuItem(33082, MF_BYCOMMAND | ((flags & 2) ? MF_ENABLED : MF_GRAYED));
-            menu->EnableMenuItem(33214, MF_BYCOMMAND | ((flags & 2) ? MF_ENABLED : MF_GRAYED));
+            menu->EnableMenuItem(shell::kCmdLoadJoinList, MF_BYCOMMAND | ((flags & 1) ? MF_ENABLED : MF_GRAYED));
+            menu->EnableMenuItem(shell::kCmdSaveJoinListAs, MF_BYCOMMAND | ((flags & 2) ? MF_ENABLED : MF_GRAYED));
+            menu->EnableMenuItem(shell::kCmdSaveJoinList, MF_BYCOMMAND | ((flags & 2) ? MF_ENABLED : MF_GRAYED));
         }
     }
     // Operation 2 goes on to the join bar, which comes with the join manager; others do nothing.
@@ -73,7 +74,7 @@ void CSheartailAppView::EnableIndexMPEG2Item(bool enable)
 {
     g_Logger << u"\r\nCSheartailAppView::EnableIndexMPEG2Item-IN\r\n{\r\n";
     if (platform::ui::Menu *tools = frameSubMenu(5))
-        tools->EnableMenuItem(33105, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
+        tools->EnableMenuItem(shell::kCmdIndexMpegFilesFromPlaylist, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
     g_Logger << u"}\r\nCSheartailAppView::EnableIndexMPEG2Item-OUT\r\n\r\n";
 }
 
@@ -81,8 +82,8 @@ void CSheartailAppView::EnableKFrameAccuracyItems(bool enable)
 {
     g_Logger << u"\r\nCSheartailAppView::EnableKFrameAccuracyItems-IN\r\n{\r\n";
     if (platform::ui::Menu *control = frameSubMenu(4)) {
-        control->EnableMenuItem(32903, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
-        control->EnableMenuItem(32902, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
+        control->EnableMenuItem(shell::kCmdMarkersKFramePositioning, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
+        control->EnableMenuItem(shell::kCmdSliderKFramePositioning, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
     }
     g_Logger << u"}\r\nCSheartailAppView::EnableKFrameAccuracyItems-OUT\r\n\r\n";
 }

@@ -72,6 +72,9 @@ protected:
     void SaveSettings() override { note("SaveSettings"); }
     void TogglePanel(UINT id) override { calls.append(q("TogglePanel %1").arg(id)); }
     void SwitchTimeFormat(int mode) override { calls.append(q("SwitchTimeFormat %1").arg(mode)); }
+    void ToggleTimelineStrip(UINT id) override { calls.append(q("ToggleTimelineStrip %1").arg(id)); }
+    void SetMapProvider(int bitmapId) override { calls.append(q("SetMapProvider %1").arg(bitmapId)); }
+    void OnMediaLibraryIndexCommand() override { note("OnMediaLibraryIndexCommand"); }
     void ApplyProjectTimeline(const KVN_TimeLine &) override { note("ApplyProjectTimeline"); }
     void StopMediaLibraryIndexation() override { note("StopMediaLibraryIndexation"); }
 
@@ -176,6 +179,11 @@ TEST_F(ViewTest, MessagesReachTheirHandlers)
         {0x8D2, 0, 0, {q("MinimizeToTray")}, 0},
         {0xA042, 33171, 0, {q("TogglePanel 33171")}, 0},
         {0xA042, 33149, 0, {q("SwitchTimeFormat 0"), q("SaveSettings")}, 0},
+        {0xA042, 33144, 0, {q("SwitchTimeFormat 1"), q("SaveSettings")}, 0},
+        {0xA042, 33146, 0, {q("ToggleTimelineStrip 33146")}, 0},
+        {0xA042, 33148, 0, {q("SaveSettings")}, 0},
+        {0xA042, 33175, 0, {q("SetMapProvider 445")}, 0},
+        {0xA042, 33105, 0, {q("OnMediaLibraryIndexCommand")}, 0},
         {0xA042, 33073, 0, {}, 0},
         // Also a command for the map, where nothing answers it.
         {WM_COMMAND, 32902, 0, {q("PushKeyFrameCheckAction 32902"), q("SaveSettings")}, 1},

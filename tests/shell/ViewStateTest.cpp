@@ -29,6 +29,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
+#include <set>
+#include <string>
 #include <thread>
 
 // Command state, questions, closing and playback of the view over the real probe, players,
@@ -383,6 +386,138 @@ TEST_F(ViewStateTest, StepTextsOfSoundAlone)
     load("mp4_h264_aac.mp4");
     EXPECT_EQ(menu()->GetMenuString(32948, MF_BYCOMMAND), q("Next Frame\tCtrl + Right"));
     EXPECT_EQ(menu()->GetMenuString(33047, MF_BYCOMMAND), q("Previous K Frame\tLeft"));
+}
+
+// "e" enabled or "g" greyed, then "c" when checked: every command item of the menu and its popups.
+void collectItemStates(const platform::ui::Menu &menu, std::map<UINT, std::string> &states)
+{
+    for (int pos = 0; pos < menu.GetMenuItemCount(); ++pos) {
+        if (const platform::ui::Menu *popup = menu.GetSubMenu(pos)) {
+            collectItemStates(*popup, states);
+            continue;
+        }
+        const UINT id = menu.GetMenuItemID(pos);
+        if (id == 0)
+            continue;
+        const UINT state = menu.GetMenuState(static_cast<UINT>(pos), MF_BYPOSITION);
+        states[id] = std::string((state & MF_GRAYED) != 0 ? "g" : "e") + ((state & MF_CHECKED) != 0 ? "c" : "");
+    }
+}
+
+// Every item of the menu bar through the view's states: as made; a video with sound loaded; the
+// same with the timeline's key-frame interface; sound alone; closed with an empty library; closed
+// with an item in the library.
+TEST_F(ViewStateTest, EveryMenuItemsStateThroughLoadAndClose)
+{
+    constexpr int kStates = 6;
+    std::map<UINT, std::string> seen[kStates];
+    const auto record = [this](std::map<UINT, std::string> &states) { collectItemStates(*menu(), states); };
+    record(seen[0]);
+    load("mp4_h264_aac.mp4");
+    record(seen[1]);
+    m_view->SetSliderConfig(platform::ComPtr<platform::graph::IModuleConfig>(m_view->GetEngineConfig()));
+    m_view->UpdateMenuItems();
+    record(seen[2]);
+    m_view->SetSliderConfig(platform::ComPtr<platform::graph::IModuleConfig>());
+    load("audio_pcm.wav");
+    record(seen[3]);
+    m_view->CloseCurrentSource();
+    record(seen[4]);
+    ViewStateAccess(*m_view).addItem(TestEnv::fixture(q("mp4_h264_aac.mp4")));
+    load("mp4_h264_aac.mp4");
+    m_view->CloseCurrentSource();
+    record(seen[5]);
+
+    const struct
+    {
+        UINT id;
+        const char *states[kStates];
+    } rows[] = {
+        {1019, {"e", "e", "e", "e", "g", "g"}},
+        {1020, {"e", "g", "e", "g", "g", "g"}},
+        {32772, {"e", "e", "e", "e", "g", "g"}},
+        {32773, {"e", "e", "e", "e", "g", "g"}},
+        {32774, {"e", "e", "e", "e", "e", "e"}},
+        {32793, {"e", "e", "e", "e", "g", "g"}},
+        {32794, {"e", "e", "e", "e", "g", "g"}},
+        {32795, {"e", "e", "e", "e", "g", "g"}},
+        {32797, {"e", "e", "e", "e", "g", "g"}},
+        {32799, {"e", "e", "e", "e", "g", "g"}},
+        {32800, {"e", "e", "e", "e", "g", "g"}},
+        {32832, {"e", "e", "e", "e", "g", "g"}},
+        {32833, {"e", "e", "e", "e", "g", "g"}},
+        {32901, {"e", "e", "e", "e", "e", "e"}},
+        {32902, {"e", "e", "e", "g", "g", "g"}},
+        {32903, {"e", "e", "e", "g", "g", "g"}},
+        {32904, {"e", "e", "e", "e", "e", "e"}},
+        {32919, {"e", "e", "e", "e", "g", "g"}},
+        {32920, {"e", "g", "g", "g", "g", "g"}},
+        {32948, {"e", "e", "e", "e", "g", "g"}},
+        {32950, {"e", "e", "e", "e", "g", "g"}},
+        {32951, {"e", "e", "e", "e", "g", "g"}},
+        {32954, {"e", "e", "e", "e", "g", "g"}},
+        {32955, {"e", "e", "e", "e", "g", "g"}},
+        {32968, {"e", "g", "e", "g", "g", "g"}},
+        {32969, {"e", "e", "e", "e", "g", "g"}},
+        {32972, {"e", "e", "e", "e", "g", "g"}},
+        {32973, {"e", "e", "e", "e", "g", "g"}},
+        {32976, {"e", "e", "e", "e", "g", "g"}},
+        {32977, {"e", "e", "e", "e", "g", "g"}},
+        {32981, {"e", "e", "e", "e", "g", "g"}},
+        {32984, {"e", "e", "e", "e", "g", "g"}},
+        {33011, {"e", "e", "e", "e", "g", "g"}},
+        {33018, {"e", "g", "g", "g", "g", "g"}},
+        {33034, {"e", "e", "e", "e", "e", "e"}},
+        {33041, {"e", "e", "e", "e", "g", "e"}},
+        {33042, {"e", "e", "e", "e", "e", "e"}},
+        {33045, {"e", "e", "e", "e", "g", "g"}},
+        {33046, {"e", "e", "e", "e", "g", "g"}},
+        {33047, {"e", "e", "e", "e", "g", "g"}},
+        {33057, {"e", "e", "e", "e", "e", "e"}},
+        {33073, {"e", "e", "e", "e", "e", "e"}},
+        {33081, {"e", "e", "e", "e", "e", "e"}},
+        {33082, {"e", "e", "e", "e", "e", "e"}},
+        {33086, {"e", "e", "e", "e", "g", "e"}},
+        {33087, {"e", "e", "e", "e", "e", "e"}},
+        {33108, {"e", "g", "g", "g", "g", "g"}},
+        {33117, {"e", "e", "e", "e", "e", "e"}},
+        {33118, {"e", "e", "e", "e", "e", "e"}},
+        {33119, {"e", "e", "e", "e", "e", "e"}},
+        {33120, {"g", "g", "g", "g", "g", "g"}},
+        {33122, {"e", "e", "e", "e", "e", "e"}},
+        {33125, {"e", "e", "e", "e", "e", "e"}},
+        {33144, {"e", "e", "e", "e", "e", "e"}},
+        {33146, {"e", "e", "e", "e", "e", "e"}},
+        {33148, {"e", "e", "e", "e", "e", "e"}},
+        {33149, {"e", "e", "e", "e", "e", "e"}},
+        {33164, {"e", "e", "e", "e", "e", "e"}},
+        {33166, {"e", "e", "e", "e", "g", "g"}},
+        {33176, {"e", "e", "e", "e", "e", "e"}},
+        {33182, {"e", "e", "e", "e", "g", "g"}},
+        {33193, {"e", "e", "e", "e", "e", "e"}},
+        {33207, {"e", "e", "e", "e", "g", "e"}},
+        {33208, {"e", "e", "e", "e", "g", "e"}},
+        {33214, {"e", "e", "e", "e", "e", "e"}},
+        {33227, {"g", "g", "g", "g", "g", "g"}},
+        {33234, {"e", "e", "e", "e", "g", "g"}},
+        {33235, {"e", "e", "e", "e", "g", "g"}},
+        {33237, {"e", "e", "e", "e", "g", "g"}},
+        {57602, {"e", "e", "e", "e", "g", "e"}},
+        {57616, {"e", "e", "e", "e", "e", "e"}},
+        {57643, {"e", "e", "e", "e", "e", "e"}},
+        {57644, {"e", "e", "e", "e", "e", "e"}},
+        {57664, {"e", "e", "e", "e", "e", "e"}},
+        {57665, {"e", "e", "e", "e", "e", "e"}},
+        {57666, {"e", "e", "e", "e", "e", "e"}},
+    };
+    std::set<UINT> listed;
+    for (const auto &row : rows) {
+        listed.insert(row.id);
+        for (int state = 0; state < kStates; ++state)
+            EXPECT_EQ(seen[state][row.id], row.states[state]) << row.id << " in state " << state;
+    }
+    for (const auto &[id, state] : seen[0])
+        EXPECT_TRUE(listed.count(id)) << id << " is in the menu bar but not in the table";
 }
 
 // ---- questions ----

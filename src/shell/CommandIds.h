@@ -1,0 +1,168 @@
+#pragma once
+
+#include "platform/ui/Messages.h"
+
+// The command ids of the shell's menus, buttons and relayed commands; the numbers are kept, as
+// settings, command lines and other windows' messages carry them. Any thread may read them.
+namespace shell {
+
+// The frame's menu bar.
+inline constexpr UINT kCmdZoomIn = 1019;
+inline constexpr UINT kCmdZoomOut = 1020;
+inline constexpr UINT kCmdSaveMediaFileAs = 32772;
+inline constexpr UINT kCmdClearAllMarkers = 32773;
+inline constexpr UINT kCmdObeySampleTimes = 32774;
+inline constexpr UINT kCmdStop = 32793;
+inline constexpr UINT kCmdPlay = 32794;
+inline constexpr UINT kCmdPause = 32795;
+inline constexpr UINT kCmdKeepSelectedFragment = 32797;
+inline constexpr UINT kCmdInvertTimeLineFragments = 32799;
+inline constexpr UINT kCmdSave = 32800;
+inline constexpr UINT kCmdJumpTwentiethForward = 32832;
+inline constexpr UINT kCmdJumpTwentiethBackward = 32833;
+inline constexpr UINT kCmdStartBatchProcessing = 32843;
+inline constexpr UINT kCmdAddTaskToBatchQueue = 32844;
+inline constexpr UINT kCmdLoadBatchList = 32845;
+inline constexpr UINT kCmdSaveBatchListAs = 32846;
+inline constexpr UINT kCmdTimeCalculator = 32901;
+inline constexpr UINT kCmdSliderKFramePositioning = 32902;
+inline constexpr UINT kCmdMarkersKFramePositioning = 32903;
+inline constexpr UINT kCmdIgnoreTrimmingErrors = 32904;
+inline constexpr UINT kCmdExploreInputFolder = 32919;
+inline constexpr UINT kCmdExploreOutputFolder = 32920;
+inline constexpr UINT kCmdNextFrame = 32948;
+inline constexpr UINT kCmdJumpTwoMinForward = 32950;
+inline constexpr UINT kCmdJumpTwoMinBackward = 32951;
+inline constexpr UINT kCmdMoveScaledAreaRight = 32954;
+inline constexpr UINT kCmdMoveScaledAreaLeft = 32955;
+inline constexpr UINT kCmdResetZoom = 32968;
+inline constexpr UINT kCmdMaximizeZoom = 32969;
+inline constexpr UINT kCmdJumpToMovieEnd = 32972;
+inline constexpr UINT kCmdJumpToMovieStart = 32973;
+inline constexpr UINT kCmdSelectNextMarker = 32976;
+inline constexpr UINT kCmdSelectPreviousMarker = 32977;
+inline constexpr UINT kCmdSelectSliderCursor = 32981;
+inline constexpr UINT kCmdShowPreviewFilters = 32984;
+inline constexpr UINT kCmdCutOutSelectedFragment = 33011;
+inline constexpr UINT kCmdRemoveMarkers = 33018;
+inline constexpr UINT kCmdLoadProject = 33034;
+inline constexpr UINT kCmdSaveProjectAs = 33041;
+inline constexpr UINT kCmdPreferences = 33042;
+inline constexpr UINT kCmdNextKFrame = 33045;
+inline constexpr UINT kCmdPreviousFrame = 33046;
+inline constexpr UINT kCmdPreviousKFrame = 33047;
+inline constexpr UINT kCmdHistoryList = 33057;
+inline constexpr UINT kCmdShowJoinManager = 33073;
+inline constexpr UINT kCmdLoadJoinList = 33081;
+inline constexpr UINT kCmdSaveJoinListAs = 33082;
+inline constexpr UINT kCmdSaveAllFragmentsAs = 33086;
+inline constexpr UINT kCmdJoinManagerToolbar = 33087;
+inline constexpr UINT kCmdFrameAccuracySmartMode = 33108;
+inline constexpr UINT kCmdEnableLogs = 33117;
+inline constexpr UINT kCmdBrowseLogs = 33118;
+inline constexpr UINT kCmdClearLogs = 33119;
+inline constexpr UINT kCmdRepairWindowsMediaFile = 33120;
+inline constexpr UINT kCmdOpenMediaFile = 33122;
+inline constexpr UINT kCmdCheckForUpdates = 33125;
+inline constexpr UINT kCmdTimeAndFrames = 33144;
+inline constexpr UINT kCmdFramesThumbnails = 33146;
+inline constexpr UINT kCmdShowTimeFormatWarning = 33148;
+inline constexpr UINT kCmdTimeOnly = 33149;
+inline constexpr UINT kCmdAudioWaveform = 33164;
+inline constexpr UINT kCmdSetAudioSilence = 33166;
+inline constexpr UINT kCmdClearHistory = 33176;
+inline constexpr UINT kCmdSlicing = 33182;
+inline constexpr UINT kCmdToolsSlicing = 33193;
+inline constexpr UINT kCmdSaveSelectedFragmentAs = 33207;
+inline constexpr UINT kCmdSaveProject = 33208;
+inline constexpr UINT kCmdSaveBatchList = 33209;
+inline constexpr UINT kCmdSaveJoinList = 33214;
+inline constexpr UINT kCmdStreamSelection = 33227;
+inline constexpr UINT kCmdAddBeginMarker = 33234;
+inline constexpr UINT kCmdAddEndMarker = 33235;
+inline constexpr UINT kCmdCutOutPreviousFragment = 33237;
+inline constexpr UINT kCmdClose = 57602;
+inline constexpr UINT kCmdRecentFile = 57616;
+inline constexpr UINT kCmdUndo = 57643;
+inline constexpr UINT kCmdRedo = 57644;
+inline constexpr UINT kCmdAbout = 57664;
+inline constexpr UINT kCmdExit = 57665;
+inline constexpr UINT kCmdUserGuide = 57666;
+
+// Commands the menu bar does not hold: other windows' menus, relayed commands, buttons and the
+// command line.
+inline constexpr UINT kCmdShowBatchManager = 32841;
+inline constexpr UINT kCmdUpdateTask = 32874;
+inline constexpr UINT kCmdKeyboardShortcuts = 32909;
+inline constexpr UINT kCmdIndexMpegFilesFromPlaylist = 33105;
+inline constexpr UINT kCmdIndexMpegFilesInFolder = 33129;
+inline constexpr UINT kCmdAskForSupport = 33130;
+inline constexpr UINT kCmdOnlineForum = 33131;
+inline constexpr UINT kCmdOnlineHowTo = 33132;
+inline constexpr UINT kCmdProductsComparison = 33133;
+inline constexpr UINT kCmdAutomaticallySetOutputFileName = 33141;
+inline constexpr UINT kCmdPanelInputOutput = 33170;
+inline constexpr UINT kCmdPanelNavigation = 33171;
+inline constexpr UINT kCmdPanelSensors = 33172;
+inline constexpr UINT kCmdGoogleMaps = 33174;
+inline constexpr UINT kCmdYandexMaps = 33175;
+inline constexpr UINT kCmdLinkSecondCameraFile = 33262;
+
+// The timeline's context menu.
+inline constexpr UINT kCmdContextRemoveMarkers = 32783;
+inline constexpr UINT kCmdContextInvertFragments = 32784;
+inline constexpr UINT kCmdContextClearAllMarkers = 32790;
+inline constexpr UINT kCmdContextSaveSelectedFragmentAs = 32907;
+inline constexpr UINT kCmdContextCutOutSelectedFragment = 33010;
+inline constexpr UINT kCmdContextKeepSelectedFragment = 33012;
+inline constexpr UINT kCmdContextNoInterval = 33032;
+inline constexpr UINT kCmdContextAddBeginMarker = 33048;
+inline constexpr UINT kCmdContextAddTaskToBatchQueue = 33084;
+inline constexpr UINT kCmdContextSaveAllFragmentsAs = 33085;
+inline constexpr UINT kCmdContextSetAudioSilence = 33168;
+inline constexpr UINT kCmdContextAddEndMarker = 33239;
+inline constexpr UINT kCmdContextCutOutPreviousFragment = 33241;
+inline constexpr UINT kCmdContextDeleteCurrentVideo = 33260;
+inline constexpr UINT kCmdContextDeleteAllFiles = 33265;
+
+// The Save button's drop-down menu.
+inline constexpr UINT kCmdSaveMenuCalcFileSize = 33188;
+inline constexpr UINT kCmdSaveMenuSelectedFragmentAs = 33189;
+inline constexpr UINT kCmdSaveMenuAllFragmentsAs = 33190;
+inline constexpr UINT kCmdSaveMenuAddTaskToBatchQueue = 33191;
+inline constexpr UINT kCmdSaveMenuSlicing = 33192;
+
+// The Cut button's drop-down menu.
+inline constexpr UINT kCmdCutMenuSelectedFragment = 33232;
+inline constexpr UINT kCmdCutMenuPreviousFragment = 33233;
+
+// The marker-kind button's menu.
+inline constexpr UINT kCmdMarkerKindCut = 33255;
+inline constexpr UINT kCmdMarkerKindKeep = 33256;
+
+// The video windows' context menu.
+inline constexpr UINT kCmdVideoZoomIn = 33224;
+inline constexpr UINT kCmdVideoZoomOut = 33225;
+inline constexpr UINT kCmdVideoResetZoom = 33226;
+inline constexpr UINT kCmdVideoSelectStreams = 33243;
+inline constexpr UINT kCmdVideoStop = 33244;
+inline constexpr UINT kCmdVideoPlay = 33245;
+inline constexpr UINT kCmdVideoPause = 33246;
+inline constexpr UINT kCmdVideoOpenMediaFile = 33247;
+inline constexpr UINT kCmdVideoExit = 33248;
+
+// The media library's context menu.
+inline constexpr UINT kCmdLibraryOpenMediaFile = 33251;
+inline constexpr UINT kCmdLibraryRemove = 33252;
+inline constexpr UINT kCmdLibraryClose = 33253;
+inline constexpr UINT kCmdLibrarySelectAll = 33254;
+inline constexpr UINT kCmdLibraryBrowseFile = 33257;
+inline constexpr UINT kCmdLibraryIndex = 33258;
+inline constexpr UINT kCmdLibraryCopyToClipboard = 33261;
+
+// The tray icon's menu.
+inline constexpr UINT kCmdShowProgram = 32869;
+inline constexpr UINT kCmdShowProgress = 32871;
+inline constexpr UINT kCmdExitProgram = 32872;
+
+} // namespace shell

@@ -1,0 +1,223 @@
+#include "shell/CommandTable.h"
+
+#include "shell/CSheartailAppView.h"
+#include "shell/CommandIds.h"
+
+#include <algorithm>
+
+namespace shell {
+namespace {
+
+using State = std::optional<bool>;
+
+// The editing items: usable with a source, greyed without.
+State whenLoaded(const CommandContext &c)
+{
+    return c.sourceLoaded;
+}
+// Greyed when the source goes; while one is loaded the item follows its own events.
+State greyWithoutSource(const CommandContext &c)
+{
+    return c.sourceLoaded ? State() : State(false);
+}
+// The File items that need a source or an item in the library.
+State greyWithoutSourceOrLibrary(const CommandContext &c)
+{
+    return !c.sourceLoaded && c.libraryEmpty ? State(false) : State();
+}
+State withAudio(const CommandContext &c)
+{
+    return c.sourceLoaded && c.hasAudio;
+}
+State withKeyFrameSteps(const CommandContext &c)
+{
+    return c.sourceLoaded && c.keyFrameSteps;
+}
+// Greyed without a source by the key-frame items' own update.
+State withKeyFrameInterface(const CommandContext &c)
+{
+    return c.sourceLoaded ? State(c.keyFrameInterface) : State();
+}
+
+State loggingOn(const CommandContext &c)
+{
+    return c.logging;
+}
+State panelInputOutputShown(const CommandContext &c)
+{
+    return c.panelInputOutput;
+}
+State panelMapShown(const CommandContext &c)
+{
+    return c.panelMap;
+}
+State panelSensorsShown(const CommandContext &c)
+{
+    return c.panelSensors;
+}
+
+void ignoreTrimmingErrors(CSheartailAppView &view, UINT)
+{
+    view.OnIgnoreTrimmingErrors();
+}
+// The handler the view maps for the id.
+void runMapped(CSheartailAppView &view, UINT id)
+{
+    view.OnCmdMsg(id, 0);
+}
+void timeFormat(CSheartailAppView &view, UINT id)
+{
+    view.OnTimeFormatCommand(id);
+}
+void toggleCheck(CSheartailAppView &view, UINT id)
+{
+    view.OnToggleCheckCommand(id);
+}
+void togglePanel(CSheartailAppView &view, UINT id)
+{
+    view.TogglePanel(id);
+}
+void mapProvider(CSheartailAppView &view, UINT id)
+{
+    view.SetMapProvider(id == kCmdGoogleMaps ? 444 : 445);
+}
+void streamSelection(CSheartailAppView &view, UINT)
+{
+    view.OnStreamSelection();
+}
+
+// Sorted by id.
+constexpr CommandRow kCommands[] = {
+    {kCmdZoomIn, u"spl_move_zoom_in", u"Zoom In\tNumPad +", whenLoaded},
+    {kCmdZoomOut, u"spl_move_zoom_out", u"Zoom Out\tNumPad -", whenLoaded},
+    {kCmdSaveMediaFileAs, u"spl_save_file_as", u"Save Media File As...", greyWithoutSource},
+    {kCmdClearAllMarkers, u"spl_clear_all_markers", u"Clear All Markers\tCtrl + C", whenLoaded},
+    {kCmdObeySampleTimes, u"spl_obey_sample_times", u"Obey Sample Times"},
+    {kCmdStop, u"spl_stop", u"Stop", whenLoaded},
+    {kCmdPlay, u"spl_play", u"Play\tSpace", whenLoaded},
+    {kCmdPause, u"spl_pause", u"Pause\tSpace", whenLoaded},
+    {kCmdKeepSelectedFragment, u"spl_keep_fragment", u"Keep Selected Fragment\tS", whenLoaded},
+    {kCmdInvertTimeLineFragments, u"spl_invert_time_line_fragments", u"Invert Time Line Fragments\tI", whenLoaded},
+    {kCmdSave, u"spl_start_trimming", u"Save...\tCtrl + T", whenLoaded},
+    {kCmdJumpTwentiethForward, u"spl_jump_to_1_20th_forward", u"Jump to 1/20th Forward\tPage Up", whenLoaded},
+    {kCmdJumpTwentiethBackward, u"spl_jump_to_1_20th_backward", u"Jump to 1/20th Backward\tPage Down", whenLoaded},
+    {kCmdShowBatchManager, u"spl_show_batch_manager", nullptr},
+    {kCmdStartBatchProcessing, u"spl_start_batch_processing", nullptr},
+    {kCmdAddTaskToBatchQueue, u"spl_add_task_to_batch_queue", nullptr},
+    {kCmdLoadBatchList, u"spl_load_batch_list", nullptr},
+    {kCmdSaveBatchListAs, u"spl_save_batch_list_as", nullptr},
+    {kCmdUpdateTask, u"spl_update_task", nullptr},
+    {kCmdTimeCalculator, u"spl_time_calculator", u"Time Calculator"},
+    {kCmdSliderKFramePositioning, u"spl_slider_k_frame_positioning", u"Slider K-Frame Positioning",
+     withKeyFrameInterface},
+    {kCmdMarkersKFramePositioning, u"spl_markers_k_frame_positioning", u"Markers K-Frame Positioning",
+     withKeyFrameInterface},
+    {kCmdIgnoreTrimmingErrors, u"spl_ignore_trimming_errors", u"Ignore Trimming Errors", nullptr, nullptr,
+     ignoreTrimmingErrors},
+    {kCmdKeyboardShortcuts, u"spl_keyboard_shortcuts", nullptr},
+    {kCmdExploreInputFolder, u"spl_input_folder", u"Input", greyWithoutSource},
+    {kCmdExploreOutputFolder, u"spl_output_folder", u"Output", greyWithoutSource},
+    {kCmdNextFrame, u"spl_next_frame", u"Next Frame\tCtrl + Right Arrow", whenLoaded},
+    {kCmdJumpTwoMinForward, u"spl_jump_to_2_min_forward", u"Jump to 2 min Forward\tShift + Right Arrow", whenLoaded},
+    {kCmdJumpTwoMinBackward, u"spl_jump_to_2_min_backward", u"Jump to 2 min Backward\tShift + Left Arrow", whenLoaded},
+    {kCmdMoveScaledAreaRight, u"spl_move_scaled_area_right", u"Move Scaled Area Right\tAlt + Right Arrow", whenLoaded},
+    {kCmdMoveScaledAreaLeft, u"spl_move_scaled_area_left", u"Move Scaled Area Left\tAlt + Left Arrow", whenLoaded},
+    {kCmdResetZoom, u"spl_reset_zoom", u"Reset Zoom\tNumPad /", whenLoaded},
+    {kCmdMaximizeZoom, u"spl_maximize_zoom", u"Maximize Zoom\tNumPad *", whenLoaded},
+    {kCmdJumpToMovieEnd, u"spl_jump_to_movie_end", u"Jump to Movie End\tEnd", whenLoaded},
+    {kCmdJumpToMovieStart, u"spl_jump_to_movie_start", u"Jump to Movie Start\tHome", whenLoaded},
+    {kCmdSelectNextMarker, u"spl_select_next_marker", u"Select Next Marker\tTab", whenLoaded},
+    {kCmdSelectPreviousMarker, u"spl_select_previous_marker", u"Select Previous Marker\tShift + Tab", whenLoaded},
+    {kCmdSelectSliderCursor, u"spl_select_slider_cursor", u"Select Slider Cursor\tCtrl + Tab", whenLoaded},
+    {kCmdShowPreviewFilters, u"spl_show_preview_filters", u"Show Preview Filters", whenLoaded},
+    {kCmdCutOutSelectedFragment, u"spl_cut_out_fragment", u"Cut Out Selected Fragment\tD", whenLoaded},
+    {kCmdRemoveMarkers, u"spl_delete_marker", u"Remove Marker(s)\tDelete", greyWithoutSource},
+    {kCmdLoadProject, u"spl_load_project", u"Load Project..."},
+    {kCmdSaveProjectAs, u"spl_save_project_as", u"Save Project As...", greyWithoutSourceOrLibrary},
+    {kCmdPreferences, u"spl_preferences", u"Preferences..."},
+    {kCmdNextKFrame, u"spl_next_k_frame", u"Next K Frame\tRight Arrow", withKeyFrameSteps},
+    {kCmdPreviousFrame, u"spl_previous_frame", u"Previous Frame\tCtrl + Left Arrow", whenLoaded},
+    {kCmdPreviousKFrame, u"spl_previous_k_frame", u"Previous K Frame\tLeft Arrow", withKeyFrameSteps},
+    {kCmdHistoryList, u"spl_history_list", u"History List"},
+    {kCmdShowJoinManager, u"spl_show_join_manager", u"Show Join Manager"},
+    {kCmdLoadJoinList, u"spl_load_join_list", u"Load Join List..."},
+    {kCmdSaveJoinListAs, u"spl_save_join_list_as", u"Save Join List As..."},
+    {kCmdSaveAllFragmentsAs, u"spl_save_all_fragments_as", u"Save All Fragments As...", greyWithoutSourceOrLibrary},
+    {kCmdJoinManagerToolbar, u"spl_join_manager_toolbar", u"Join Manager Toolbar"},
+    {kCmdIndexMpegFilesFromPlaylist, u"spl_index_mpeg_files_from_playlist", nullptr, nullptr, nullptr, runMapped},
+    {kCmdFrameAccuracySmartMode, u"spl_frame_accuracy_smart_mode", u"Frame Accuracy (Smart Mode)"},
+    {kCmdEnableLogs, u"spl_enable_logs", u"Enable Logs", nullptr, loggingOn},
+    {kCmdBrowseLogs, u"spl_browse_logs", u"Browse Logs"},
+    {kCmdClearLogs, u"spl_clear_logs", u"Clear Logs"},
+    {kCmdRepairWindowsMediaFile, u"spl_repair_windows_media_file", u"Repair Windows Media File"},
+    {kCmdOpenMediaFile, u"spl_add_media_file", u"Open Media File..."},
+    {kCmdCheckForUpdates, u"spl_check_for_updates", u"Check for updates..."},
+    {kCmdIndexMpegFilesInFolder, u"spl_index_mpeg_files_in_a_folder", nullptr},
+    {kCmdAskForSupport, u"spl_ask_for_support", nullptr},
+    {kCmdOnlineForum, u"spl_online_forum", nullptr},
+    {kCmdOnlineHowTo, u"spl_online_howto", nullptr},
+    {kCmdProductsComparison, u"spl_products_comparision", nullptr},
+    {kCmdAutomaticallySetOutputFileName, u"spl_automatically_set_output_file_name", nullptr},
+    {kCmdTimeAndFrames, u"spl_time_and_frames", u"Time and frames", nullptr, nullptr, timeFormat},
+    {kCmdFramesThumbnails, u"spl_show_frames", u"Frames thumbnails", nullptr, nullptr, toggleCheck},
+    {kCmdShowTimeFormatWarning, u"spl_show_format_switch_warnings", u"Show time format switching warning", nullptr,
+     nullptr, toggleCheck},
+    {kCmdTimeOnly, u"spl_time_mode", u"Time", nullptr, nullptr, timeFormat},
+    {kCmdAudioWaveform, u"spl_show_audiocurve", u"Audio Waveform", nullptr, nullptr, toggleCheck},
+    {kCmdSetAudioSilence, u"spl_act_set_audio_silence", u"Set Audio Silence", withAudio},
+    {kCmdPanelInputOutput, u"spl_panel_input_output_information", nullptr, nullptr, panelInputOutputShown, togglePanel},
+    {kCmdPanelNavigation, u"spl_panel_navigation", nullptr, nullptr, panelMapShown, togglePanel},
+    {kCmdPanelSensors, u"spl_panel_navigation_sensors", nullptr, nullptr, panelSensorsShown, togglePanel},
+    {kCmdGoogleMaps, u"spl_google_maps", nullptr, nullptr, nullptr, mapProvider},
+    {kCmdYandexMaps, u"spl_yandex_maps", nullptr, nullptr, nullptr, mapProvider},
+    {kCmdClearHistory, nullptr, u"Clear History"},
+    {kCmdSlicing, u"spl_slicing", u"Slicing...", whenLoaded},
+    {kCmdToolsSlicing, u"spl_slicing", u"Slicing..."},
+    {kCmdSaveSelectedFragmentAs, u"spl_save_selected_fragment_as", u"Save Selected Fragment As...",
+     greyWithoutSourceOrLibrary},
+    {kCmdSaveProject, u"spl_save_project", u"Save Project", greyWithoutSourceOrLibrary},
+    {kCmdSaveBatchList, u"spl_save_batch_list", nullptr},
+    {kCmdSaveJoinList, u"spl_save_join_list", u"Save Join List"},
+    {kCmdStreamSelection, u"spl_streamselection", u"Stream Selection...", nullptr, nullptr, streamSelection},
+    {kCmdAddBeginMarker, u"spl_act_add_marker_begin", u"Add Begin Marker\tN", whenLoaded},
+    {kCmdAddEndMarker, u"spl_add_marker_end", u"Add End Marker\tM", whenLoaded},
+    {kCmdCutOutPreviousFragment, u"spl_cut_out_prev_fragment", u"Cut Out Previous Fragment\tCtrl + D", whenLoaded},
+    {kCmdClose, u"spl_close", u"Close", greyWithoutSourceOrLibrary},
+    {kCmdRecentFile, nullptr, u"Recent File"},
+    {kCmdUndo, u"spl_undo", u"Undo"},
+    {kCmdRedo, u"spl_redo", u"Redo"},
+    {kCmdAbout, u"spl_about", u"About"},
+    {kCmdExit, u"spl_exit", u"Exit"},
+    {kCmdUserGuide, u"spl_help_topics", u"User Guide\tF1"},
+};
+
+constexpr bool sortedById()
+{
+    for (std::size_t i = 1; i < std::size(kCommands); ++i)
+        if (kCommands[i - 1].id >= kCommands[i].id)
+            return false;
+    return true;
+}
+static_assert(sortedById(), "the command table is looked up by binary search");
+
+} // namespace
+
+std::span<const CommandRow> CommandTable()
+{
+    return kCommands;
+}
+
+const CommandRow *FindCommand(UINT id)
+{
+    const auto *row = std::lower_bound(std::begin(kCommands), std::end(kCommands), id,
+                                       [](const CommandRow &r, UINT value) { return r.id < value; });
+    return row != std::end(kCommands) && row->id == id ? row : nullptr;
+}
+
+const char16_t *CommandText(UINT id)
+{
+    const CommandRow *row = FindCommand(id);
+    return row && row->text ? row->text : u"";
+}
+
+} // namespace shell
