@@ -1,6 +1,8 @@
 #include "shell/CSheartailAppView.h"
 
 #include "shell/ViewResources.h"
+#include "shell/panels/SavePanel.h"
+#include "shell/panels/TimeFieldsPanel.h"
 
 #include "controls/MenuIcons.h"
 #include "core/CLogger.h"
@@ -20,6 +22,8 @@ const std::array<int, 71> CSheartailAppView::kBoundControlIds = {
 
 CSheartailAppView::CSheartailAppView(CSheartailAppApp &app) : Dialog(kTemplateId), m_app(app)
 {
+    m_timeFields = std::make_unique<shell::TimeFieldsPanel>(m_timeFieldsHost);
+    m_save = std::make_unique<shell::SavePanel>(m_saveHost);
     RegisterMainViewResources();
     // The media library's item menu with its icons.
     m_mediaLibraryMenu = platform::ui::MenuResources::LoadMenu(548);

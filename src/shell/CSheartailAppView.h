@@ -14,6 +14,8 @@
 #include "shell/ViewRecords.h"
 #include "shell/ViewSourceSwitch.h"
 #include "shell/ViewTools.h"
+#include "shell/panels/ISavePanelHost.h"
+#include "shell/panels/ITimeFieldsPanelHost.h"
 
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 #include "medialib/IMediaLibraryHost.h"
@@ -47,7 +49,6 @@
 #include "editing/EditingRun.h"
 #include "editing/JobBuilder.h"
 #include "editing/OutputFormats.h"
-#include "editing/OutputNaming.h"
 #include "editing/PreviewProject.h"
 #include "editing/StreamEntries.h"
 #include "media/CMediaTypeChecker.h"
@@ -95,6 +96,8 @@ namespace shell {
 struct SaveChangesQuestion;
 template <class Owner, class Pending>
 struct Setting;
+class SavePanel;
+class TimeFieldsPanel;
 }
 
 // The one view of the main window: a child form on template 101 inside the main frame that holds
@@ -281,10 +284,9 @@ public:
     // The marker's glyph: joined 573/574; kind 0 (cut) and 1 (keep), edge or inner, selected or not.
     int GetMarkerBitmapId(std::int32_t index, bool selected) const;
     static int MarkerBitmapId(int kind, bool edge, bool selected);
-    static constexpr std::size_t kFrameCountCacheSize = 1000;
-    std::size_t GetFrameCountCacheSize() const { return m_frameCountCache.size(); }
+    std::size_t GetFrameCountCacheSize() const;
 
-    // ---- the output-name step (CSheartailAppView_OutputName.cpp) ----
+    // ---- the output-name step (the saving panel) ----
     // Asks for the output name with the save dialog; false when cancelled (nothing changes).
     // With number: the name is kept whole, the caption shown, and number gets the defer check.
     bool GetOutputFileNameFromUser(QString &name, int *number, const QString &caption);
@@ -292,10 +294,10 @@ public:
     QString GetOutputFolder(const QString &sourcePath) const;
     QString BuildOutputBaseName(bool noMask) const;
     QString GetSourceTitle() const;
-    void SetOutputFilesPreferences(const OutputFilesPreferences &page) { m_outputFiles = page; }
-    const editing::OutputFilterTable &GetFilterTable() const { return m_filterTable; }
+    void SetOutputFilesPreferences(const OutputFilesPreferences &page);
+    const editing::OutputFilterTable &GetFilterTable() const;
     std::int32_t GetOutputStreamMode() const { return m_outputStreamMode; }
-    std::int32_t GetOutputFormat() const { return m_outputFormat; }
+    std::int32_t GetOutputFormat() const;
     virtual int GetAudioStreamCount() { return 0; }
 
     // ---- media files and tabs (CSheartailAppView_MediaFiles.cpp) ----
@@ -326,7 +328,7 @@ public:
     QString GetTabTimelineText(int tabId) const;
     CUndoRedoManager *GetTabUndoManager(int tabId) const;
 
-    // ---- tasks and timelines from the current edit (CSheartailAppView_Tasks.cpp) ----
+    // ---- tasks and timelines from the current edit (the saving panel) ----
     // The timeline the control holds: one timeline, one group, one track, a fresh view record.
     void ReadTimelineFromSlider(KVN_TimeLines &root);
     bool BuildTimelinesFromEditor(KVN_TimeLines &root);
@@ -351,7 +353,7 @@ public:
     int GetTrimModeForTask() const;
     void ApplyTrimModeToTask(KVN_TimeLineGroup &group) const;
     void SetOutputStreamMode(std::int32_t mode) { m_outputStreamMode = mode; }
-    void SetOutputFormat(std::int32_t format) { m_outputFormat = format; }
+    void SetOutputFormat(std::int32_t format);
     void SetOutputFileNameText(const QString &name) { m_outputFileName = name; }
     const QString &GetOutputFileNameText() const { return m_outputFileName; }
     // The stream selection, kind 0 video, 1 audio, 2 subtitles: the kept 0-based indexes (streams
@@ -684,7 +686,8 @@ public:
     editing::IBatchManager *GetBatchManager() const { return m_batchManager; }
     editing::EditingRun &Run();
     bool IsBatchAutoFileNaming() const;
-    const QString &GetOutputFolderShown() const { return m_shownOutputFolder; }
+    const QString &GetOutputFolderShown() const;
+    void SetSaveToBatch(bool on) { m_saveToBatch = on; }
     bool GetSaveAllKeep() const { return m_saveAllKeep; }
     bool GetSaveAllCut() const { return m_saveAllCut; }
     platform::ui::TrayIcon *GetTrayIcon() const { return m_trayIcon.get(); }
@@ -1187,8 +1190,6 @@ private:
     friend class ViewMediaFilesAccess;
     friend class ViewTasksAccess;
     friend class ViewWindowsAccess;
-    friend class ViewFieldsAccess;
-    friend class ViewSaveAccess;
     friend class ViewOpenAccess;
     friend class ViewInputAccess;
     friend class ViewProjectsAccess;
@@ -1227,14 +1228,36 @@ private:
     // ---- lookups (CSheartailAppView_TimeFields.cpp) ----
     std::int64_t PositionToTime(std::int64_t position) const;
     std::int64_t TimeToPosition(std::int64_t time) const;
-    bool QueryFrameTimes(std::int64_t start, std::int64_t end, std::vector<std::int64_t> &times) const;
-    std::int64_t KeyFramePosition(const GUID &parameter, std::int64_t position) const;
-    std::int64_t ConfigTime(const GUID &parameter) const;
-    // Where a typed position lands: the nearest key frame, or the end when typed past it.
-    std::int64_t TypedTarget(std::int64_t typed) const;
-    // An undo action for a marker moved through a time field, on the active tab's manager.
-    void PushMarkerMove(std::int32_t marker, std::int64_t from, std::int64_t to);
     QString FormatDefaultName(int counter) const;
+    class TimeFieldsHost final : public shell::ITimeFieldsPanelHost
+    {
+    public:
+        explicit TimeFieldsHost(CSheartailAppView &view) : m_view(view) {}
+        ISliderControl *TimelineControl() const override;
+        platform::graph::IModuleConfig *SliderConfig() const override;
+        bool HasSourcePath() const override;
+        std::int64_t SourceLength() const override;
+        int SnapToEditingPlayerGrid(std::int64_t &time) override;
+        bool EditingPlayerHasMedia() const override;
+        void SeekEditingPlayer(std::int64_t time) override;
+        bool IsKeyFrameSnapOn(int which) const override;
+        void SetTimelineKeyFrameSnap(std::int32_t value) override;
+        controls::CSkinEditFramesEx *PositionField() const override;
+        controls::CSkinEditFramesEx *BeginField() const override;
+        controls::CSkinEditFramesEx *EndField() const override;
+        std::pair<std::int32_t, std::int32_t> CurrentMarkerPair() override;
+        void SetCurrentMarkerPair(std::int32_t begin, std::int32_t end) override;
+        void SetMovedMarker(std::int32_t marker) override;
+        void ResetMarkerSelection() override;
+        void UpdateSelectionLabel() override;
+        platform::ui::Window *EditingWindow() override;
+        void PushUndoAction(std::unique_ptr<IActionBase> action) override;
+
+    private:
+        CSheartailAppView &m_view;
+    };
+    TimeFieldsHost m_timeFieldsHost{*this};
+    std::unique_ptr<shell::TimeFieldsPanel> m_timeFields;
 
     // ---- the frame (CSheartailAppView_Frame.cpp) ----
     platform::ui::Menu *frameMenu() const;
@@ -1406,16 +1429,12 @@ private:
     std::int32_t m_BatchAutoFileNaming = 0;
     // The edited source's path; empty while no file is loaded.
     QString m_sourcePath;
-    // The source's length (set when it loads) and the time fields' frame counts by time.
+    // The source's length (set when it loads) and the timeline control's configuration interface.
     std::int64_t m_movieLength = 0;
     platform::ComPtr<platform::graph::IModuleConfig> m_sliderConfig;
-    std::map<std::int64_t, int> m_frameCountCache;
-    // Output naming: the title of numbered outputs, the output type chosen, the Output Files values.
+    // Output naming: the title of numbered outputs and the streams an output takes.
     QString m_outputTitle;
-    editing::OutputFilterTable m_filterTable;
     std::int32_t m_outputStreamMode = 0;
-    std::int32_t m_outputFormat = 0;
-    std::optional<OutputFilesPreferences> m_outputFiles;
     // The default-name counter (-1 until first used) and each editing tab's default project name.
     int m_defaultNameCounter = -1;
     std::map<int, QString> m_tabProjectNames;
@@ -1504,16 +1523,63 @@ private:
     private:
         CSheartailAppView &m_view;
     };
-    class JobHost final : public editing::IJobHost
+    // What the saving panel needs of the view.
+    class SaveHost final : public shell::ISavePanelHost
     {
     public:
-        explicit JobHost(CSheartailAppView &view) : m_view(view) {}
-        bool CopyStreamSelection(KVN_TimeLineTrack &track) override { return m_view.FillTaskStreamSelection(track); }
-        bool CheckStreamsSelected() override { return m_view.CheckStreamsSelected(); }
-        void ApplyTrimMode(KVN_TimeLineGroup &group) override { m_view.ApplyTrimModeToTask(group); }
-        editing::EditingStreams GetEditingStreams() override { return m_view.editingStreams(); }
-        bool FindMediaFile(const QString &path, editing::TimelineFile &file) override;
-        bool HasTwoCameraItem() override { return m_view.HasTwoCameraItem(); }
+        explicit SaveHost(CSheartailAppView &view) : m_view(view) {}
+        QWidget *Widget() const override;
+        platform::ui::Menu *FrameMenu() const override;
+        ISliderControl *TimelineControl() const override;
+        const QString &SourcePath() const override;
+        const CMediaTypeChecker &SourceProbe() const override;
+        bool IsSourceLoaded() const override;
+        bool IsFileLoaded() const override;
+        QString MediaSourcePath() const override;
+        QString MediaSourceFolder() const override;
+        shell::SaveOptions Options() const override;
+        void SetBatchAutoFileNaming(bool on) override;
+        QString &OutputFileName() override;
+        int &OutputCounter() override;
+        QString &OutputTitle() override;
+        std::int32_t &OutputStreamMode() override;
+        bool &SaveToBatch() override;
+        bool &SaveAllKeep() override;
+        bool &SaveAllCut() override;
+        QString OutputMask() const override;
+        QString MakeMaskedOutputName() const override;
+        controls::CSkinStaticDragSource *OutputFileLabel() const override;
+        controls::CSkinButton *BrowseOutputButton() const override;
+        controls::CSkinStatic *OutputSizeLabel() const override;
+        controls::CSkinEditFramesEx *BeginField() const override;
+        controls::CSkinEditFramesEx *EndField() const override;
+        platform::graph::IModuleConfig *EngineConfig() const override;
+        editing::EditingRun &Run() override;
+        editing::IBatchManager *BatchManager() const override;
+        CDialogProgress *ProgressWindow() const override;
+        void SaveBackups() override;
+        const medialib::MediaFileList &MediaLibraryItems() const override;
+        const MediaLibraryItemInfo *FindMediaFileByPath(const QString &path) override;
+        bool HasTwoCameraItem() override;
+        bool GetTimelineGpsMediaType(const KVN_TimeLine &timeline, platform::graph::MediaType &type) override;
+        bool HasEditingStreamSelection() const override;
+        std::vector<std::int32_t> GetEditingStreams(int kind) const override;
+        std::int32_t GetPreviewStreamIndex(int kind) const override;
+        bool IsSideFileStream(int kind, int index) const override;
+        int GetVideoStreamCount() override;
+        int GetAudioStreamCount() override;
+        bool PauseBeforeRun() override;
+        bool IsFrameAccuracyModeOn() const override;
+        QString BuildSaveFilterString(editing::OutputFilterTable &table, int flag) override;
+        bool SetOutputFileName(QString &name) override;
+        std::uint32_t GetTrackFlagsFromOptions() const override;
+        void GetTimelineClips(std::vector<editing::TimelineFile> &files) override;
+        void ExpandClipsOfTasks(KVN_TimeLines &root, const std::vector<editing::TimelineFile> &files) override;
+        void AddCompanionOutputs(KVN_TimeLine &timeline) override;
+        void ShowSlicingDialog() override;
+        void ShowNoTimeIntervalWarning() override;
+        bool IsMpegItem(const MediaLibraryItemInfo &item) const override;
+        QString SaveProjectFile(const QString &path, bool ask, bool &saved, CXmlTextBuffer *memory) override;
 
     private:
         CSheartailAppView &m_view;
@@ -1524,25 +1590,6 @@ private:
     // Its folder, where the save and project dialogs open while they remember none; empty
     // without a source.
     QString mediaSourceFolder() const;
-    // The Output Files page's values the naming reads; none without the page.
-    std::optional<editing::OutputFilesPage> outputFilesPage() const;
-    editing::EditingStreams editingStreams() const;
-    editing::OutputNamingState namingState() const;
-    void takeNamingState(const editing::OutputNamingState &state);
-    // The fragment task of one interval, named by the fragment rule from the chosen name.
-    KVN_TimeLine makeFragmentTask(std::int64_t start, std::int64_t stop, bool silence, const QString &chosenName,
-                                  bool trimMode);
-    // The project's groups expand a task, with the second camera's copy named from `name`.
-    void expandProjectTask(KVN_TimeLines &root, const QString &name);
-    // The record of the media type of the first GPS data stream of the root's sources; empty
-    // without one.
-    QByteArray dataStreamMediaType(const KVN_TimeLines &root);
-    // The engine's data-stream parameter and the tracks' text streams for the root's GPS stream.
-    void setDataStreamParams(KVN_TimeLines &root);
-    // One task per fragment (a project's clips expanded), the data stream set, then all run as one
-    // job or added to the batch list.
-    void saveFragments(const std::vector<SliderIntervalInfo> &fragments, const QString &name, bool toBatch);
-    platform::graph::MediaType m_dataStreamMediaType;
     void mapSaveCommands();
 
     // Keys and mouse: the drags and the key filter's state.
@@ -1550,15 +1597,14 @@ private:
     shell::ViewInputState m_input;
 
     RunHost m_runHost{*this};
-    JobHost m_jobHost{*this};
+    SaveHost m_saveHost{*this};
+    std::unique_ptr<shell::SavePanel> m_save;
     std::unique_ptr<editing::EditingRun> m_run;
     IEditEngineControl *m_runEngine = nullptr;
     editing::IBatchManager *m_batchManager = nullptr;
     std::unique_ptr<platform::ui::TrayIcon> m_trayIcon;
     bool m_saveAllKeep = false;
     bool m_saveAllCut = false;
-    QString m_shownOutputFolder;
-    std::int64_t m_lastOutputSize = 0;
 
     // ---- preview players and the stream selection ----
     // The players' callback object.

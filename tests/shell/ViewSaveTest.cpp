@@ -24,12 +24,6 @@
 #include <atomic>
 #include <thread>
 
-class ViewSaveAccess
-{
-public:
-    static void saveToBatch(CSheartailAppView &view, bool on) { view.m_saveToBatch = on; }
-};
-
 namespace {
 
 constexpr std::int64_t kSecond = 10'000'000;
@@ -424,7 +418,7 @@ TEST_F(ViewSaveTest, SaveToBatchRenamesOnConflict)
     loadSource(kTwoKept);
     FakeBatch batch;
     m_view->SetBatchManager(&batch);
-    ViewSaveAccess::saveToBatch(*m_view, true);
+    m_view->SetSaveToBatch(true);
     m_view->SetOutputFileNameText(m_dir + q("a.mp4"));
     batch.answers = {0, 1};
     platform::ui::ModalScript script;

@@ -2,8 +2,11 @@
 
 #include "shell/CMainFrame.h"
 #include "shell/CSheartailAppApp.h"
+#include "shell/panels/ITimeFieldsPanelHost.h"
+#include "shell/panels/TimeFieldsPanel.h"
 
 #include "components/slider/SliderWidget.h"
+#include "controls/CSkinEditFramesEx.h"
 #include "core/CSettingsStore.h"
 #include "core/SettingsTestSupport.h"
 #include "timeline/CTimelinesXml.h"
@@ -16,24 +19,6 @@
 #include "ViewTimelineSupport.h"
 
 #include <gtest/gtest.h>
-
-class ViewFieldsAccess
-{
-public:
-    static controls::CSkinEditFramesEx &position(CSheartailAppView &view) { return *view.m_editPosition; }
-    static controls::CSkinEditFramesEx &begin(CSheartailAppView &view) { return *view.m_editBegin; }
-    static controls::CSkinEditFramesEx &end(CSheartailAppView &view) { return *view.m_editEnd; }
-    static void select(CSheartailAppView &view, std::int32_t begin, std::int32_t end)
-    {
-        view.GetMarkerEditor().SetCurrentPair(begin, end);
-    }
-    static std::pair<std::int32_t, std::int32_t> selected(CSheartailAppView &view)
-    {
-        const editing::MarkerEditor &editor = view.GetMarkerEditor();
-        return {editor.m_pair[0], editor.m_pair[1]};
-    }
-    static void setActiveTab(CSheartailAppView &view, int tab) { view.m_activeEditingTabId = tab; }
-};
 
 namespace {
 
@@ -205,7 +190,7 @@ TEST_F(ViewTimeFieldsTest, FrameCountCacheIsBoundedAndClearedOnSourceChange)
 
     for (int i = 0; i < 1200; ++i)
         ASSERT_EQ(m_view->GetFrameInSecond(i * 1000, &frame), S_OK);
-    EXPECT_EQ(m_view->GetFrameCountCacheSize(), CSheartailAppView::kFrameCountCacheSize);
+    EXPECT_EQ(m_view->GetFrameCountCacheSize(), shell::TimeFieldsPanel::kFrameCountCacheSize);
 
     // The 30 fps clip loads: its own frame numbers at once.
     m_view->SetSliderConfig(platform::ComPtr<platform::graph::IModuleConfig>(&m_clip30));
@@ -249,7 +234,6 @@ protected:
         ASSERT_EQ(m_control.Model().LoadTimelineXml(sourceText(markers), false), S_OK);
         openSource(fixture);
         m_view->hasPlayer = true;
-        ViewFieldsAccess::setActiveTab(*m_view, 3);
     }
     void openSource(const char *fixture)
     {
@@ -271,7 +255,9 @@ protected:
 TEST_F(ViewTypedTimesTest, PositionLandsOnAKeyFrameOrTheEnd)
 {
     load({{0, 0x2}, {2 * kSecond, 0}});
-    controls::CSkinEditFramesEx &field = ViewFieldsAccess::position(*m_view);
+    auto *position = dynamic_cast<controls::CSkinEditFramesEx *>(m_view->GetDlgItem(1011));
+    ASSERT_NE(position, nullptr);
+    controls::CSkinEditFramesEx &field = *position;
     const std::int64_t length = m_view->GetMovieDurationPosition();
     EXPECT_NEAR(static_cast<double>(length), 2.0 * kSecond, kFrame);
     const struct
@@ -302,89 +288,6 @@ TEST_F(ViewTypedTimesTest, PositionLandsOnAKeyFrameOrTheEnd)
     EXPECT_EQ(field.GetTime(), 27 * kFrame);
 }
 
-// Typed begin and end move their markers to key frames, each move one undo action of the tab.
-TEST_F(ViewTypedTimesTest, BeginAndEndMoveTheirMarkers)
-{
-    load({{0, 0x2}, {10 * kFrame, 0}, {30 * kFrame, 0x2}, {2 * kSecond, 0}});
-    controls::CSkinEditFramesEx &begin = ViewFieldsAccess::begin(*m_view);
-    controls::CSkinEditFramesEx &end = ViewFieldsAccess::end(*m_view);
-
-    // One marker selected on the control: no end marker.
-    const std::int32_t on = 1, off = 0;
-    ASSERT_EQ(m_control.SetMarkerFields(1, nullptr, nullptr, &on, nullptr, nullptr), S_OK);
-    ViewFieldsAccess::select(*m_view, 1, -1);
-    begin.SetTime(15 * kFrame, true);
-    m_view->ApplyBeginField(1);
-    SliderMarkerInfo marker;
-    ASSERT_EQ(m_control.GetMarker(1, marker), S_OK);
-    EXPECT_EQ(marker.timelineTime, 12 * kFrame);
-    EXPECT_EQ(begin.GetTime(), 12 * kFrame);
-    EXPECT_TRUE(end.IsReadOnly()) << "no end marker selected";
-    EXPECT_EQ(end.GetTime(), 12 * kFrame);
-
-    // The end marker alone selected: it stays the end, the begin becomes none and shows the end.
-    end.SetReadOnly(false);
-    ASSERT_EQ(m_control.SetMarkerFields(1, nullptr, nullptr, &off, nullptr, nullptr), S_OK);
-    ASSERT_EQ(m_control.SetMarkerFields(2, nullptr, nullptr, &on, nullptr, nullptr), S_OK);
-    ViewFieldsAccess::select(*m_view, 1, 2);
-    end.SetTime(26 * kFrame, true);
-    m_view->ApplyEndField(1);
-    ASSERT_EQ(m_control.GetMarker(2, marker), S_OK);
-    EXPECT_EQ(marker.timelineTime, 24 * kFrame);
-    EXPECT_EQ(end.GetTime(), 24 * kFrame);
-    EXPECT_EQ(ViewFieldsAccess::selected(*m_view), std::make_pair(-1, 2));
-    EXPECT_EQ(m_view->GetMarkerEditor().m_movedMarker, 2) << "the marker steps move the marker just typed";
-    EXPECT_TRUE(begin.IsReadOnly());
-    EXPECT_EQ(begin.GetTime(), 24 * kFrame);
-
-    CUndoRedoManager *undo = m_view->GetTabUndoManager(3);
-    ASSERT_NE(undo, nullptr);
-    ASSERT_EQ(undo->GetCount(), 2);
-    const auto *move = dynamic_cast<const CURActionMarkerMove *>(undo->GetAction(1));
-    ASSERT_NE(move, nullptr);
-    EXPECT_EQ((std::array{move->m_markerId, move->m_oldTime, move->m_newTime}),
-              (std::array<std::int64_t, 3>{30 * kFrame, 30 * kFrame, 24 * kFrame}))
-        << "looked up at the marker's time before the move";
-
-    // A typed time already on its key frame moves nothing and adds no action.
-    begin.SetReadOnly(false);
-    ViewFieldsAccess::select(*m_view, 1, -1);
-    begin.SetTime(12 * kFrame, true);
-    m_view->ApplyBeginField(1);
-    EXPECT_EQ(undo->GetCount(), 2);
-}
-
-// An end marker that starts a collapsed interval shows the marker after it and moves nothing;
-// without a marker after it nothing happens.
-TEST_F(ViewTypedTimesTest, CollapsedIntervalsKeepTheirMarkers)
-{
-    load({{0, 0x2}, {10 * kFrame, 0x10}, {30 * kFrame, 0}, {2 * kSecond, 0x10}});
-    controls::CSkinEditFramesEx &begin = ViewFieldsAccess::begin(*m_view);
-    controls::CSkinEditFramesEx &end = ViewFieldsAccess::end(*m_view);
-    const struct
-    {
-        std::int32_t endMarker;
-        std::int64_t shown;
-    } rows[] = {{1, 30 * kFrame}, {3, 7 * kFrame}};
-    for (const auto &row : rows) {
-        ViewFieldsAccess::select(*m_view, -1, row.endMarker);
-        end.SetTime(7 * kFrame, true);
-        m_view->ApplyEndField(1);
-        EXPECT_EQ(end.GetTime(), row.shown) << row.endMarker;
-    }
-    SliderMarkerInfo marker;
-    ASSERT_EQ(m_control.GetMarker(1, marker), S_OK);
-    EXPECT_EQ(marker.timelineTime, 10 * kFrame);
-    EXPECT_EQ(m_view->GetTabUndoManager(3), nullptr);
-
-    // A begin after a collapsed interval shows the marker that closes it.
-    m_view->hasPlayer = false;
-    ViewFieldsAccess::select(*m_view, 2, -1);
-    begin.SetTime(40 * kFrame, true);
-    m_view->ApplyBeginField(1);
-    EXPECT_EQ(begin.GetTime(), 10 * kFrame);
-}
-
 // The time fields' frame numbers follow the source at once: 13 frames of 25 fps before 0.5 s,
 // then 15 of the 30 fps clip.
 TEST_F(ViewTypedTimesTest, FrameNumbersFollowTheLoadedClip)
@@ -399,6 +302,159 @@ TEST_F(ViewTypedTimesTest, FrameNumbersFollowTheLoadedClip)
     std::int64_t time = 0;
     ASSERT_EQ(m_view->GetFrameTime(0, 29, &time), S_OK);
     EXPECT_NEAR(static_cast<double>(time), 29.0 * kSecond / 30, 1.0);
+}
+
+// The time-fields panel alone on a real timeline control reading the fixture's frames (2 s at
+// 25 fps, a key frame every 12 frames); its host records seeks, the marker pair and undo pushes.
+class FieldsHost final : public shell::ITimeFieldsPanelHost
+{
+public:
+    FieldsHost()
+    {
+        const std::pair<controls::CSkinEditFramesEx *, int> fields[] = {
+            {&position, 1011}, {&end, 1014}, {&begin, 1013}};
+        for (const auto &[field, id] : fields) {
+            field->setParent(&parent);
+            field->Create(QRect(0, 0, 100, 26), id);
+        }
+    }
+
+    ISliderControl *TimelineControl() const override { return control; }
+    platform::graph::IModuleConfig *SliderConfig() const override { return config.get(); }
+    bool HasSourcePath() const override { return true; }
+    std::int64_t SourceLength() const override { return 0; }
+    int SnapToEditingPlayerGrid(std::int64_t &) override { return hasPlayer ? 0 : -1; }
+    bool EditingPlayerHasMedia() const override { return hasPlayer; }
+    void SeekEditingPlayer(std::int64_t time) override { seeks.push_back(time); }
+    bool IsKeyFrameSnapOn(int) const override { return true; }
+    void SetTimelineKeyFrameSnap(std::int32_t value) override
+    {
+        const platform::Variant snap(value);
+        (void)control->GetConfig()->SetValue(&slider::Config::KeyFrameSnapping, &snap);
+    }
+    controls::CSkinEditFramesEx *PositionField() const override { return &position; }
+    controls::CSkinEditFramesEx *BeginField() const override { return &begin; }
+    controls::CSkinEditFramesEx *EndField() const override { return &end; }
+    std::pair<std::int32_t, std::int32_t> CurrentMarkerPair() override { return pair; }
+    void SetCurrentMarkerPair(std::int32_t first, std::int32_t second) override { pair = {first, second}; }
+    void SetMovedMarker(std::int32_t marker) override { movedMarker = marker; }
+    void ResetMarkerSelection() override {}
+    void UpdateSelectionLabel() override {}
+    platform::ui::Window *EditingWindow() override { return nullptr; }
+    void PushUndoAction(std::unique_ptr<IActionBase> action) override { pushed.push_back(std::move(action)); }
+
+    QWidget parent;
+    mutable controls::CSkinEditFramesEx position, begin, end;
+    slider::SliderWidget *control = nullptr;
+    platform::ComPtr<platform::graph::IModuleConfig> config;
+    bool hasPlayer = true;
+    std::pair<std::int32_t, std::int32_t> pair{-1, -1};
+    std::int32_t movedMarker = -1;
+    std::vector<std::int64_t> seeks;
+    std::vector<std::unique_ptr<IActionBase>> pushed;
+};
+
+class TimeFieldsPanelTest : public ::testing::Test
+{
+protected:
+    static constexpr std::int64_t kFrame = 400'000;
+
+    void load(const MarkerList &markers)
+    {
+        ASSERT_EQ(m_control.Model().LoadTimelineXml(sourceText(markers), false), S_OK);
+        SliderSourceDescription source;
+        source.sourcePath = clipwright::test::TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4"));
+        source.fileType = 12;
+        ASSERT_EQ(m_control.SetSourceDescription(&source), S_OK);
+        m_host.config = m_control.GetConfig();
+        ASSERT_TRUE(m_host.config);
+        m_host.control = &m_control;
+    }
+
+    slider::SliderWidget m_control;
+    FieldsHost m_host;
+    shell::TimeFieldsPanel m_panel{m_host};
+};
+
+// Typed begin and end move their markers to key frames, each move one undo action of the tab.
+TEST_F(TimeFieldsPanelTest, BeginAndEndMoveTheirMarkers)
+{
+    load({{0, 0x2}, {10 * kFrame, 0}, {30 * kFrame, 0x2}, {2 * kSecond, 0}});
+    controls::CSkinEditFramesEx &begin = m_host.begin;
+    controls::CSkinEditFramesEx &end = m_host.end;
+
+    // One marker selected on the control: no end marker.
+    const std::int32_t on = 1, off = 0;
+    ASSERT_EQ(m_control.SetMarkerFields(1, nullptr, nullptr, &on, nullptr, nullptr), S_OK);
+    m_host.pair = {1, -1};
+    begin.SetTime(15 * kFrame, true);
+    m_panel.ApplyBeginField(1);
+    SliderMarkerInfo marker;
+    ASSERT_EQ(m_control.GetMarker(1, marker), S_OK);
+    EXPECT_EQ(marker.timelineTime, 12 * kFrame);
+    EXPECT_EQ(begin.GetTime(), 12 * kFrame);
+    EXPECT_TRUE(end.IsReadOnly()) << "no end marker selected";
+    EXPECT_EQ(end.GetTime(), 12 * kFrame);
+
+    // The end marker alone selected: it stays the end, the begin becomes none and shows the end.
+    end.SetReadOnly(false);
+    ASSERT_EQ(m_control.SetMarkerFields(1, nullptr, nullptr, &off, nullptr, nullptr), S_OK);
+    ASSERT_EQ(m_control.SetMarkerFields(2, nullptr, nullptr, &on, nullptr, nullptr), S_OK);
+    m_host.pair = {1, 2};
+    end.SetTime(26 * kFrame, true);
+    m_panel.ApplyEndField(1);
+    ASSERT_EQ(m_control.GetMarker(2, marker), S_OK);
+    EXPECT_EQ(marker.timelineTime, 24 * kFrame);
+    EXPECT_EQ(end.GetTime(), 24 * kFrame);
+    EXPECT_EQ(m_host.pair, std::make_pair(-1, 2));
+    EXPECT_EQ(m_host.movedMarker, 2) << "the marker steps move the marker just typed";
+    EXPECT_TRUE(begin.IsReadOnly());
+    EXPECT_EQ(begin.GetTime(), 24 * kFrame);
+
+    ASSERT_EQ(m_host.pushed.size(), 2u);
+    const auto *move = dynamic_cast<const CURActionMarkerMove *>(m_host.pushed[1].get());
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ((std::array{move->m_markerId, move->m_oldTime, move->m_newTime}),
+              (std::array<std::int64_t, 3>{30 * kFrame, 30 * kFrame, 24 * kFrame}))
+        << "looked up at the marker's time before the move";
+
+    // A typed time already on its key frame moves nothing and adds no action.
+    begin.SetReadOnly(false);
+    m_host.pair = {1, -1};
+    begin.SetTime(12 * kFrame, true);
+    m_panel.ApplyBeginField(1);
+    EXPECT_EQ(m_host.pushed.size(), 2u);
+}
+
+// An end marker that starts a collapsed interval shows the marker after it and moves nothing;
+// without a marker after it nothing happens.
+TEST_F(TimeFieldsPanelTest, CollapsedIntervalsKeepTheirMarkers)
+{
+    load({{0, 0x2}, {10 * kFrame, 0x10}, {30 * kFrame, 0}, {2 * kSecond, 0x10}});
+    controls::CSkinEditFramesEx &begin = m_host.begin;
+    controls::CSkinEditFramesEx &end = m_host.end;
+    const struct
+    {
+        std::int32_t endMarker;
+        std::int64_t shown;
+    } rows[] = {{1, 30 * kFrame}, {3, 7 * kFrame}};
+    for (const auto &row : rows) {
+        m_host.pair = {-1, row.endMarker};
+        end.SetTime(7 * kFrame, true);
+        m_panel.ApplyEndField(1);
+        EXPECT_EQ(end.GetTime(), row.shown) << row.endMarker;
+    }
+    SliderMarkerInfo marker;
+    ASSERT_EQ(m_control.GetMarker(1, marker), S_OK);
+    EXPECT_EQ(marker.timelineTime, 10 * kFrame);
+    EXPECT_TRUE(m_host.pushed.empty());
+
+    // A begin after a collapsed interval shows the marker that closes it.
+    m_host.hasPlayer = false;
+    m_host.pair = {2, -1};
+    begin.SetTime(40 * kFrame, true);
+    m_panel.ApplyBeginField(1);
+    EXPECT_EQ(begin.GetTime(), 10 * kFrame);
 }
 
 TEST(ViewMarkerGlyphs, KindEdgeAndSelectionPickTheBitmap)

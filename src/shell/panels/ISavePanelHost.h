@@ -1,0 +1,130 @@
+#pragma once
+
+#include "editing/EditingRun.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class CMediaTypeChecker;
+class CDialogProgress;
+class CXmlTextBuffer;
+class ISliderControl;
+struct KVN_TimeLine;
+struct KVN_TimeLines;
+struct KVN_TimeLineTrack;
+class MediaLibraryItemInfo;
+class QWidget;
+namespace controls {
+class CSkinButton;
+class CSkinEditFramesEx;
+class CSkinStatic;
+class CSkinStaticDragSource;
+} // namespace controls
+namespace editing {
+class IBatchManager;
+struct OutputFilterTable;
+struct TimelineFile;
+} // namespace editing
+namespace medialib {
+class MediaFileList;
+}
+namespace platform::graph {
+class IModuleConfig;
+struct MediaType;
+} // namespace platform::graph
+namespace platform::ui {
+class Menu;
+}
+
+namespace shell {
+
+// The stored options the saves read, as the view holds them.
+struct SaveOptions
+{
+    editing::CommonEngineOptions engine;
+    bool disableVideoFrameAlignment = false;
+    bool navigateToInterlacedFields = false;
+    bool askTrimDestFileName = false;
+    bool switchMarkersType = false;
+    bool batchAutoFileNaming = false;
+    bool ignoreTrimErrors = false;
+};
+
+// What the saving panel asks of the main view: the edited source, the output-name state the view
+// keeps with the source, the run and the batch manager, and the view's overridable steps. GUI thread.
+class ISavePanelHost
+{
+public:
+    // ---- the view and the edited source ----
+    virtual QWidget *Widget() const = 0;
+    virtual platform::ui::Menu *FrameMenu() const = 0;
+    virtual ISliderControl *TimelineControl() const = 0;
+    virtual const QString &SourcePath() const = 0;
+    virtual const CMediaTypeChecker &SourceProbe() const = 0;
+    virtual bool IsSourceLoaded() const = 0;
+    // A source is loaded or named; the source path, or the media file under a timeline source,
+    // and its folder.
+    virtual bool IsFileLoaded() const = 0;
+    virtual QString MediaSourcePath() const = 0;
+    virtual QString MediaSourceFolder() const = 0;
+    virtual SaveOptions Options() const = 0;
+    virtual void SetBatchAutoFileNaming(bool on) = 0;
+
+    // ---- the output-name state, reset when a source loads ----
+    virtual QString &OutputFileName() = 0;
+    virtual int &OutputCounter() = 0;
+    virtual QString &OutputTitle() = 0;
+    virtual std::int32_t &OutputStreamMode() = 0;
+    virtual bool &SaveToBatch() = 0;
+    virtual bool &SaveAllKeep() = 0;
+    virtual bool &SaveAllCut() = 0;
+    virtual QString OutputMask() const = 0;
+    virtual QString MakeMaskedOutputName() const = 0;
+
+    // ---- the controls that show the output ----
+    virtual controls::CSkinStaticDragSource *OutputFileLabel() const = 0;
+    virtual controls::CSkinButton *BrowseOutputButton() const = 0;
+    virtual controls::CSkinStatic *OutputSizeLabel() const = 0;
+    virtual controls::CSkinEditFramesEx *BeginField() const = 0;
+    virtual controls::CSkinEditFramesEx *EndField() const = 0;
+
+    // ---- the engine, the run and the batch manager ----
+    virtual platform::graph::IModuleConfig *EngineConfig() const = 0;
+    virtual editing::EditingRun &Run() = 0;
+    virtual editing::IBatchManager *BatchManager() const = 0;
+    virtual CDialogProgress *ProgressWindow() const = 0;
+    virtual void SaveBackups() = 0;
+
+    // ---- the media library and the streams ----
+    virtual const medialib::MediaFileList &MediaLibraryItems() const = 0;
+    virtual const MediaLibraryItemInfo *FindMediaFileByPath(const QString &path) = 0;
+    virtual bool HasTwoCameraItem() = 0;
+    virtual bool GetTimelineGpsMediaType(const KVN_TimeLine &timeline, platform::graph::MediaType &type) = 0;
+    virtual bool HasEditingStreamSelection() const = 0;
+    virtual std::vector<std::int32_t> GetEditingStreams(int kind) const = 0;
+    virtual std::int32_t GetPreviewStreamIndex(int kind) const = 0;
+    virtual bool IsSideFileStream(int kind, int index) const = 0;
+    virtual int GetVideoStreamCount() = 0;
+    virtual int GetAudioStreamCount() = 0;
+
+    // ---- the view's steps, which its subclasses may replace ----
+    virtual bool PauseBeforeRun() = 0;
+    virtual bool IsFrameAccuracyModeOn() const = 0;
+    virtual QString BuildSaveFilterString(editing::OutputFilterTable &table, int flag) = 0;
+    virtual bool SetOutputFileName(QString &name) = 0;
+    virtual std::uint32_t GetTrackFlagsFromOptions() const = 0;
+    virtual void GetTimelineClips(std::vector<editing::TimelineFile> &files) = 0;
+    virtual void ExpandClipsOfTasks(KVN_TimeLines &root, const std::vector<editing::TimelineFile> &files) = 0;
+    virtual void AddCompanionOutputs(KVN_TimeLine &timeline) = 0;
+    virtual void ShowSlicingDialog() = 0;
+    virtual void ShowNoTimeIntervalWarning() = 0;
+    virtual bool IsMpegItem(const MediaLibraryItemInfo &item) const = 0;
+    virtual QString SaveProjectFile(const QString &path, bool ask, bool &saved, CXmlTextBuffer *memory) = 0;
+
+protected:
+    ~ISavePanelHost() = default;
+};
+
+} // namespace shell

@@ -1,0 +1,1115 @@
+#include "shell/panels/SavePanel.h"
+
+#include "shell/panels/ISavePanelHost.h"
+
+#include "components/slider/SliderApi.h"
+#include "controls/CSkinButton.h"
+#include "controls/CSkinEditFramesEx.h"
+#include "controls/CSkinStatic.h"
+#include "controls/CSkinStaticDragSource.h"
+#include "core/CLogger.h"
+#include "core/CSettingsStore.h"
+#include "core/FileNameUtils.h"
+#include "core/Globals.h"
+#include "core/InterfaceLanguage.h"
+#include "dialogs/CDialogAskBeforeTrim.h"
+#include "dialogs/CDialogProgress.h"
+#include "dialogs/CDialogSaveFile.h"
+#include "dialogs/CDlgSmallWnd.h"
+#include "media/CMediaTypeChecker.h"
+#include "media/MediaSubtypes.h"
+#include "medialib/MediaFileList.h"
+#include "timeline/CTimelinesXml.h"
+#include "timeline/CXmlTextBuffer.h"
+
+#include "platform/ui/Menu.h"
+#include "platform/ui/MessageBox.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <array>
+
+namespace shell {
+
+namespace {
+
+constexpr std::int32_t kTimelineSourceType = 20;
+
+QString text(const char *key, const char *english)
+{
+    return GetLocalizedString(QString::fromLatin1(key), QString::fromUtf8(english));
+}
+
+void informationBox(QWidget *owner, const QString &message)
+{
+    platform::ui::MessageBox(owner, message, QStringLiteral("Clipwright"), MB_ICONINFORMATION);
+}
+
+void sourceNotSet(QWidget *owner)
+{
+    informationBox(owner, text("spl_wr_src_file_not_set", "Source file has not been set"));
+}
+
+QString folderOf(const QString &path)
+{
+    return path.left(path.lastIndexOf(u'/') + 1);
+}
+
+// A side file's type, probed as every probe of the view is.
+std::int32_t sideFileType(const QString &path)
+{
+    HRESULT hr = E_FAIL;
+    const CMediaTypeChecker side(path, 0, &hr, g_ComponentProfile, QString(), 0, kProbeStreams);
+    return side.GetFileType();
+}
+
+QString withTrailingSlash(QString folder)
+{
+    if (!folder.isEmpty() && !folder.endsWith(u'/'))
+        folder += u'/';
+    return folder;
+}
+
+// The extension with its dot; empty without one.
+QString dottedSuffix(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QString() : name.mid(dot);
+}
+
+} // namespace
+
+SavePanel::SavePanel(ISavePanelHost &host) : m_host(host) {}
+
+bool SavePanel::JobHost::HasTwoCameraItem()
+{
+    return m_panel.m_host.HasTwoCameraItem();
+}
+
+HRESULT SavePanel::CheckIntervalsSelected()
+{
+    ISliderControl *slider = m_host.TimelineControl();
+    if (!slider)
+        return S_OK;
+    const auto sourceTimeOf = [slider](std::int32_t marker) {
+        SliderMarkerInfo info;
+        return SUCCEEDED(slider->GetMarker(marker, info)) ? info.sourceTime : -1;
+    };
+    std::int32_t count = slider->GetMarkerCount();
+    if (count == 2 && sourceTimeOf(0) == sourceTimeOf(1)) {
+        platform::ui::MessageBox(
+            m_host.Widget(),
+            text("spl_err_no_intervals_selected1",
+                 "No intervals selected.\r\n\r\nBoth Start and Stop markers are at the same position."),
+            QStringLiteral("Clipwright"), MB_ICONERROR);
+        return E_FAIL;
+    }
+    for (std::int32_t i = 1; i < count && count >= 2;) {
+        if (sourceTimeOf(i - 1) == sourceTimeOf(i)) {
+            SliderMarkerInfo previous;
+            if (FAILED(slider->GetMarker(i - 1, previous)) || FAILED(slider->RemoveMarker(previous.timelineTime)))
+                ++i; // a marker the control keeps is stepped over, never looped on
+            count = slider->GetMarkerCount();
+        } else {
+            ++i;
+        }
+    }
+    return S_OK;
+}
+
+bool SavePanel::AskSaveCutFragments()
+{
+    const ISliderControl *slider = m_host.TimelineControl();
+    if (!slider)
+        return false;
+    bool hasCut = false;
+    const std::int32_t count = slider->GetIntervalCount();
+    for (std::int32_t i = 0; i < count && !hasCut; ++i) {
+        SliderIntervalInfo interval;
+        hasCut = SUCCEEDED(slider->GetInterval(i, interval)) && interval.kept == 0;
+    }
+    if (!hasCut)
+        return false;
+    CDlgYesNo box(m_host.Widget());
+    box.m_strMessage = text("spl_question_save_fragments_marked_as_cut_off",
+                            "You are going to save all fragments. Some fragments are marked as 'Cut off'.\r\n\r\n"
+                            "Would you like to save them too?");
+    return box.DoModal() == IDYES;
+}
+
+bool SavePanel::CheckStreamsSelected()
+{
+    if (!m_host.HasEditingStreamSelection())
+        return true;
+    const editing::EditingStreams streams = editingStreams();
+    if (m_host.GetEditingStreams(0).empty() && m_host.GetEditingStreams(1).empty() &&
+        m_host.GetEditingStreams(2).empty() && streams.sideFiles.empty()) {
+        informationBox(m_host.Widget(), text("spl_err_no_stream", "Please select at least one stream"));
+        return true;
+    }
+    return false;
+}
+
+bool SavePanel::IsBatchAutoFileNaming() const
+{
+    return m_host.Options().batchAutoFileNaming;
+}
+
+bool SavePanel::IsFrameAccuracyModeOn() const
+{
+    platform::ui::Menu *menu = m_host.FrameMenu();
+    if (!menu)
+        return false;
+    const UINT state = menu->GetMenuState(33108, MF_BYCOMMAND);
+    return state != kMenuStateMissing && (state & MF_CHECKED) != 0;
+}
+
+std::optional<editing::OutputFilesPage> SavePanel::outputFilesPage() const
+{
+    if (!m_outputFiles)
+        return std::nullopt;
+    // The page's browse-output choice comes with the page itself.
+    return editing::OutputFilesPage{m_outputFiles->useMask != 0, m_host.OutputMask(), false};
+}
+
+editing::OutputNamingState SavePanel::namingState() const
+{
+    editing::OutputNamingState state;
+    state.outputCounter = m_host.OutputCounter();
+    state.lastOutputFileName = m_host.OutputFileName();
+    state.outputFormat = m_outputFormat;
+    state.outputStreamMode = m_host.OutputStreamMode();
+    state.saveAllKeep = m_host.SaveAllKeep();
+    state.saveAllCut = m_host.SaveAllCut();
+    return state;
+}
+
+void SavePanel::takeNamingState(const editing::OutputNamingState &state)
+{
+    m_host.OutputCounter() = state.outputCounter;
+    m_outputFormat = state.outputFormat;
+    m_host.OutputStreamMode() = state.outputStreamMode;
+    m_host.SaveAllKeep() = state.saveAllKeep;
+    m_host.SaveAllCut() = state.saveAllCut;
+}
+
+bool SavePanel::SetOutputFileName(QString &name, bool offerKeptCutChoice, int *dontStartNow, const QString &caption,
+                                  int showDestination)
+{
+    editing::OutputNameSource source;
+    source.sourcePath = m_host.SourcePath();
+    source.probe = &m_host.SourceProbe();
+    const QString mediaPath = m_host.MediaSourcePath();
+    source.outputFolder = GetOutputFolder(mediaPath);
+    source.sourceFolder = m_host.MediaSourceFolder();
+    const std::optional<editing::OutputFilesPage> page = outputFilesPage();
+    source.page = page ? &*page : nullptr;
+    source.sideFileType = sideFileType;
+    source.parent = m_host.Widget();
+    editing::OutputNamingState state = namingState();
+    const bool accepted =
+        editing::RunOutputNameStep(source, state, m_filterTable, name, offerKeptCutChoice, dontStartNow, caption);
+    takeNamingState(state);
+    if (accepted && showDestination == 1)
+        ShowOutputDestination(name);
+    return accepted;
+}
+
+void SavePanel::ShowOutputDestination(const QString &path)
+{
+    if (m_host.OutputFileLabel()) {
+        m_host.OutputFileLabel()->SetWindowText(QFileInfo(path).fileName());
+        m_host.OutputFileLabel()->SetTooltipText(path);
+    }
+    m_shownOutputFolder = folderOf(path);
+    if (platform::ui::Menu *menu = m_host.FrameMenu())
+        menu->EnableMenuItem(32920, MF_BYCOMMAND | MF_ENABLED);
+    if (m_host.BrowseOutputButton())
+        m_host.BrowseOutputButton()->EnableWindow(true);
+}
+
+QString SavePanel::BuildSaveFilterString(editing::OutputFilterTable &table, int)
+{
+    const QString mediaPath = m_host.MediaSourcePath();
+    return editing::BuildSaveFilterString(m_host.SourceProbe(), QFileInfo(mediaPath).suffix(), table, false,
+                                          sideFileType);
+}
+
+std::uint32_t SavePanel::GetTrackFlagsFromOptions() const
+{
+    editing::TrackFlagOptions options;
+    if (platform::ui::Menu *menu = m_host.FrameMenu()) {
+        const auto checked = [menu](UINT item) {
+            const UINT state = menu->GetMenuState(item, MF_BYCOMMAND);
+            return state != kMenuStateMissing && (state & MF_CHECKED) != 0;
+        };
+        options.obeySampleTimes = checked(32774);
+    }
+    const SaveOptions stored = m_host.Options();
+    options.ignoreTrimmingErrors = stored.ignoreTrimErrors;
+    options.disableVideoFrameAlignment = stored.disableVideoFrameAlignment;
+    options.navigateToInterlacedFields = stored.navigateToInterlacedFields;
+    options.keepMpegClosedCaptions = stored.engine.keepMpegClosedCaptions;
+    options.singleThreadModeMpeg2Encoder = stored.engine.singleThreadModeMpeg2Encoder;
+    options.paddingOnMpegTs = stored.engine.paddingOnMpegTs;
+    options.hintRtpOption1 = stored.engine.hintRtpOption1;
+    options.keepMpegTsInfo = stored.engine.keepMpegTsInfo;
+    bool h264 = false;
+    platform::graph::MediaType type;
+    if (m_host.SourceProbe().GetStreamCount(0) > 0 && SUCCEEDED(m_host.SourceProbe().GetStreamMediaType(0, 0, &type)))
+        h264 = IsH264Subtype(type.subtype);
+    return editing::GetTrackFlagsFromOptions(options, m_host.SourceProbe().GetFileType(), h264);
+}
+
+editing::EditingStreams SavePanel::editingStreams() const
+{
+    editing::EditingStreams streams;
+    streams.exists = m_host.HasEditingStreamSelection();
+    for (const std::int32_t index : m_host.GetEditingStreams(2)) {
+        if (m_host.IsSideFileStream(2, index))
+            streams.sideFiles.push_back(index);
+        else
+            streams.subtitles.push_back(index);
+    }
+    return streams;
+}
+
+bool SavePanel::JobHost::FindMediaFile(const QString &path, editing::TimelineFile &file)
+{
+    const MediaLibraryItemInfo *item = m_panel.m_host.FindMediaFileByPath(path);
+    if (!item)
+        return false;
+    file.path = item->m_path;
+    file.indexPath = item->GetIndexPath();
+    file.duration = item->m_probe.GetDuration();
+    return true;
+}
+
+void SavePanel::GetTimelineClips(std::vector<editing::TimelineFile> &files)
+{
+    files.clear();
+    ISliderControl *slider = m_host.TimelineControl();
+    if (!slider)
+        return;
+    CTimelinesXml reader;
+    KVN_TimeLine timeline;
+    if (reader.LoadString(slider->GetTimelineXml()) != S_OK || FAILED(reader.ReadTimeline(timeline)) ||
+        timeline.groups.empty())
+        return;
+    files = editing::GetGroupClips(timeline.groups[0], [this](const QString &path, editing::TimelineFile &file) {
+        return m_jobHost.FindMediaFile(path, file);
+    });
+}
+
+void SavePanel::ExpandClipsOfTasks(KVN_TimeLines &root, const std::vector<editing::TimelineFile> &files)
+{
+    // No known file under the timeline (its files are not in the media-file list): the clips stay
+    // as the control gave them rather than vanish.
+    if (!files.empty())
+        editing::ExpandClipsOfTasks(root, files);
+}
+
+void SavePanel::AddCompanionOutputs(KVN_TimeLine &timeline)
+{
+    editing::AddCompanionOutputs(timeline, m_host.SourceProbe(), editingStreams());
+}
+
+QString SavePanel::BuildJobText(KVN_TimeLines &root)
+{
+    editing::JobSettings settings;
+    settings.outputFileName = m_host.OutputFileName();
+    settings.outputFormat = m_outputFormat;
+    settings.trackFlags = m_host.GetTrackFlagsFromOptions();
+    settings.accuracy = m_host.IsFrameAccuracyModeOn() ? timeline::Accuracy::Frame : timeline::Accuracy::Gop;
+    settings.probe = &m_host.SourceProbe();
+    settings.engine = m_host.EngineConfig();
+    settings.gpsMediaType = dataStreamMediaType(root);
+    QString error;
+    const QString job = editing::BuildJobText(root, settings, m_jobHost, &error);
+    if (job.isEmpty() && !error.isEmpty())
+        platform::ui::MessageBox(m_host.Widget(), error, QStringLiteral("Clipwright"), MB_ICONERROR);
+    return job;
+}
+
+QByteArray SavePanel::dataStreamMediaType(const KVN_TimeLines &root)
+{
+    // The engine takes the record as it stands; its format block stays with the view until the next
+    // save asks again.
+    m_dataStreamMediaType = platform::graph::MediaType();
+    for (const KVN_TimeLine &timeline : root.timelines)
+        if (m_host.GetTimelineGpsMediaType(timeline, m_dataStreamMediaType))
+            return QByteArray(
+                reinterpret_cast<const char *>(static_cast<const AM_MEDIA_TYPE *>(&m_dataStreamMediaType)),
+                sizeof(AM_MEDIA_TYPE));
+    return QByteArray();
+}
+
+void SavePanel::setDataStreamParams(KVN_TimeLines &root)
+{
+    const QByteArray type = dataStreamMediaType(root);
+    const editing::EditingStreams streams = editingStreams();
+    // Without a carried GPS stream the tracks keep their text streams (setting them all to 0 would
+    // drop the ticked subtitles and empty the subtitle outputs); the engine is told there is none.
+    KVN_TimeLines none;
+    const bool carried = !type.isEmpty() && !streams.subtitles.empty();
+    (void)editing::SetDataStreamParams(carried ? root : none, type, streams, m_host.EngineConfig());
+}
+
+KVN_TimeLine SavePanel::makeFragmentTask(std::int64_t start, std::int64_t stop, bool silence, const QString &chosenName,
+                                         bool trimMode)
+{
+    const std::optional<editing::OutputFilesPage> page = outputFilesPage();
+    std::int32_t counter = m_host.OutputCounter();
+    editing::FragmentSpec spec;
+    spec.start = start;
+    spec.stop = stop;
+    spec.audioSilence = silence;
+    spec.sourcePath = m_host.SourcePath();
+    spec.outputName =
+        editing::MakeFragmentOutputName(m_host.MediaSourcePath(), chosenName, counter, page ? &*page : nullptr);
+    spec.outputFormat = m_outputFormat;
+    spec.trackFlags = m_host.GetTrackFlagsFromOptions();
+    spec.accuracy = m_host.IsFrameAccuracyModeOn() ? timeline::Accuracy::Frame : timeline::Accuracy::Gop;
+    KVN_TimeLine task = editing::MakeFragmentTask(spec);
+    m_host.Run().m_outputFiles << spec.outputName;
+    KVN_TimeLineGroup &group = task.groups[0];
+    FillTaskStreamSelection(group.tracks[0]);
+    if (trimMode && m_outputFormat == 0)
+        ApplyTrimModeToTask(group);
+    m_host.AddCompanionOutputs(task);
+    m_host.OutputCounter() = counter + 1;
+    return task;
+}
+
+void SavePanel::expandProjectTask(KVN_TimeLines &root, const QString &name)
+{
+    // The fragment's timeline is the root's last; a second camera's copy follows it.
+    const std::size_t index = root.timelines.size() - 1;
+    std::vector<editing::TimelineFile> files;
+    m_host.GetTimelineClips(files);
+    const editing::FindMediaFile find = [this](const QString &path, editing::TimelineFile &file) {
+        return m_jobHost.FindMediaFile(path, file);
+    };
+    CTimelinesXml reader;
+    KVN_TimeLine project;
+    if (reader.LoadFile(m_host.SourcePath()) == S_OK && reader.ReadTimeline(project) == S_OK &&
+        project.groupCount() >= 2 && m_host.HasTwoCameraItem()) {
+        KVN_TimeLine second;
+        second.AddGroup(root.timelines[index].groups[0]);
+        second.groups[0].output = editing::SwapCameraTag(name);
+        root.timelines.push_back(std::move(second));
+        for (std::size_t j = 0; j < 2 && j < project.groups.size(); ++j)
+            editing::ExpandGroupClips(root.timelines[index + j].groups[0],
+                                      editing::GetGroupClips(project.groups[j], find));
+        return;
+    }
+    editing::ExpandTimelineClips(root.timelines[index], files);
+}
+
+void SavePanel::OnSaveMediaFileAs()
+{
+    if (!m_host.IsFileLoaded())
+        return;
+    QString name = m_host.OutputFileName();
+    int saveMode = m_host.SaveToBatch() ? 1 : 0;
+    if (!SetOutputFileName(name, true, &saveMode, QString(), 0))
+        return;
+    m_host.SaveToBatch() = saveMode != 0;
+    m_host.OutputFileName() = name;
+    if (m_host.SaveToBatch())
+        AddTaskToBatchList();
+    else
+        StartTrimProcess(false);
+}
+
+void SavePanel::OnEditStartTrimming()
+{
+    g_Logger << u"CSheartailAppView::OnEditStartTrimming\r\n";
+    if (m_host.SourcePath().isEmpty())
+        return;
+    if (m_host.BatchManager() && m_host.BatchManager()->GetTaskCount() > 0) {
+        CDialogAskBeforeTrim ask(m_host.Widget());
+        ask.SetBatchTaskCount(m_host.BatchManager()->GetTaskCount());
+        if (ask.DoModal() == 0)
+            return;
+        if (ask.GetChoice() == 1)
+            StartTrimProcessAsking();
+        else if (ask.GetChoice() == 2)
+            StartBatchProcessing(0);
+        return;
+    }
+    StartTrimProcessAsking();
+}
+
+void SavePanel::StartTrimProcessAsking()
+{
+    StartTrimProcess(m_host.Options().askTrimDestFileName || m_host.OutputFileName().isEmpty());
+}
+
+void SavePanel::OnSaveAllFragmentsAs()
+{
+    if (!m_host.IsFileLoaded() || FAILED(CheckIntervalsSelected()))
+        return;
+    m_host.PauseBeforeRun();
+    ISliderControl *slider = m_host.TimelineControl();
+    if (!slider || slider->GetMarkerCount() < 2)
+        return;
+    if (m_host.SourcePath().isEmpty()) {
+        sourceNotSet(m_host.Widget());
+        return;
+    }
+    const bool takeCut = AskSaveCutFragments();
+    std::vector<SliderIntervalInfo> fragments;
+    GetOutputFragments(fragments, true, takeCut);
+
+    QString name = BuildOutputBaseName(false);
+    if (CheckStreamsSelected())
+        return;
+    int dontStartNow = 0;
+    if (!GetOutputFileNameFromUser(name, &dontStartNow,
+                                   text("spl_save_all_fragmets_dlg_capt", "Save files as; Files would be numbered...")))
+        return;
+    if (m_outputFiles && m_outputFiles->useMask == 0)
+        m_host.OutputTitle() = QFileInfo(name).completeBaseName();
+
+    saveFragments(fragments, name, dontStartNow != 0);
+}
+
+void SavePanel::saveFragments(const std::vector<SliderIntervalInfo> &fragments, const QString &name, bool toBatch)
+{
+    KVN_TimeLines root;
+    const bool project = m_host.SourceProbe().GetFileType() == kTimelineSourceType;
+    m_host.Run().m_outputFiles.clear();
+    for (const SliderIntervalInfo &fragment : fragments) {
+        root.timelines.push_back(makeFragmentTask(fragment.start, fragment.end,
+                                                  (fragment.flags & slider::IntervalBit::Silence) != 0, name, true));
+        if (project)
+            expandProjectTask(root, root.timelines.back().groups[0].output);
+    }
+    if (root.timelines.empty())
+        return;
+    setDataStreamParams(root);
+    if (!toBatch) {
+        StartTrimJob(root);
+        return;
+    }
+    if (!m_host.BatchManager())
+        return;
+    for (const KVN_TimeLine &task : root.timelines)
+        editing::AddTaskToBatchWithRename(*m_host.BatchManager(), &task, nullptr,
+                                          [this](QString &newName) { return m_host.SetOutputFileName(newName); });
+    m_host.BatchManager()->SelectTask(-1);
+}
+
+void SavePanel::OnSaveSelectedFragmentAs()
+{
+    if (!m_host.IsFileLoaded())
+        return;
+    const auto editable = [](const controls::CSkinEditFramesEx *field) {
+        return field && field->IsWindowEnabled() && !field->IsReadOnly();
+    };
+    if (!editable(m_host.BeginField()) || !editable(m_host.EndField()))
+        return;
+    m_host.PauseBeforeRun();
+    ISliderControl *slider = m_host.TimelineControl();
+    if (!slider)
+        return;
+    std::int32_t selected = -1, state = 0;
+    slider->GetSelection(selected, state);
+    SliderMarkerInfo first, second;
+    if (selected < 1 || FAILED(slider->GetMarker(selected - 1, first)) || FAILED(slider->GetMarker(selected, second)))
+        return;
+    if (m_host.SourcePath().isEmpty()) {
+        sourceNotSet(m_host.Widget());
+        return;
+    }
+    QString name = m_host.OutputFileName();
+    int saveMode = m_host.SaveToBatch() ? 1 : 0;
+    if (!SetOutputFileName(name, false, &saveMode, text("spl_save_current_fragment_as", "Save current fragment as"), 1))
+        return;
+    m_host.SaveToBatch() = saveMode != 0;
+    m_host.OutputFileName() = name;
+
+    editing::FragmentSpec spec;
+    spec.start = first.sourceTime;
+    spec.stop = second.sourceTime;
+    spec.audioSilence = (first.flags & 0x1) != 0;
+    spec.sourcePath = m_host.SourcePath();
+    // The engine writes the chosen name itself, so the run's list names that file.
+    spec.outputName = name;
+    spec.outputFormat = m_outputFormat;
+    spec.trackFlags = m_host.GetTrackFlagsFromOptions();
+    spec.accuracy = m_host.IsFrameAccuracyModeOn() ? timeline::Accuracy::Frame : timeline::Accuracy::Gop;
+    KVN_TimeLines root;
+    root.timelines.push_back(editing::MakeFragmentTask(spec));
+    KVN_TimeLine &task = root.timelines[0];
+    task.groups[0].out_type = m_outputFormat;
+    m_host.Run().m_outputFiles = QStringList{name};
+    if (CheckStreamsSelected())
+        return;
+    FillTaskStreamSelection(task.groups[0].tracks[0]);
+    m_host.AddCompanionOutputs(task);
+    if (m_host.SourceProbe().GetFileType() == kTimelineSourceType) {
+        expandProjectTask(root, name);
+    } else {
+        std::vector<editing::TimelineFile> files;
+        m_host.GetTimelineClips(files);
+        if (!files.empty())
+            m_host.ExpandClipsOfTasks(root, files);
+    }
+    if (m_host.SaveToBatch()) {
+        if (m_host.BatchManager()) {
+            editing::AddTaskToBatchWithRename(*m_host.BatchManager(), &root.timelines[0], nullptr,
+                                              [this](QString &newName) { return m_host.SetOutputFileName(newName); });
+            m_host.BatchManager()->SelectTask(-1);
+        }
+        return;
+    }
+    setDataStreamParams(root);
+    StartTrimJob(root);
+}
+
+bool SavePanel::AddTaskToBatchList()
+{
+    if (!m_host.BatchManager())
+        return false;
+    for (;;) {
+        QString name;
+        if (IsBatchAutoFileNaming()) {
+            std::int32_t counter = m_host.OutputCounter();
+            if (const std::optional<editing::OutputFilesPage> page = outputFilesPage(); page && page->maskEnabled) {
+                name =
+                    editing::MakeMaskedOutputName(m_host.MediaSourcePath(), m_host.OutputFileName(), counter, &*page);
+            } else {
+                name = editing::MakeDefaultOutputName(m_host.MediaSourcePath(), m_host.OutputFileName(), counter);
+            }
+            m_host.OutputCounter() = counter + 1;
+            m_host.OutputFileName() = name;
+            if (m_host.OutputFileLabel()) {
+                m_host.OutputFileLabel()->SetWindowText(folderOf(name));
+                m_host.OutputFileLabel()->SetTooltipText(name);
+            }
+            if (platform::ui::Menu *menu = m_host.FrameMenu())
+                menu->EnableMenuItem(32920, MF_BYCOMMAND | MF_ENABLED);
+        } else {
+            name = m_host.OutputFileName();
+            if (!SetOutputFileName(name, false, nullptr, QString(), 1))
+                return false;
+            m_host.OutputFileName() = name;
+        }
+        auto task = std::make_unique<KVN_TimeLine>();
+        if (!BuildBatchTask(*task, false, true))
+            return false;
+        task->groups[0].output = name;
+        const int answer = m_host.BatchManager()->AddTask(task);
+        if (answer == 1)
+            return true;
+        if (answer == -1)
+            return false;
+    }
+}
+
+void SavePanel::OnToggleBatchAutoFileNaming()
+{
+    const bool checked = !IsBatchAutoFileNaming();
+    if (platform::ui::Menu *menu = m_host.FrameMenu())
+        menu->CheckMenuItem(33141, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+    m_host.SetBatchAutoFileNaming(checked);
+    globalSettingsStore().SetDWORD(QStringLiteral("HKEY_CURRENT_USER\\Software\\Clipwright\\BatchAutoFileNaming"),
+                                   checked ? 1u : 0u);
+}
+
+int SavePanel::UpdateSelectedBatchTask()
+{
+    if (!m_host.BatchManager())
+        return -1;
+    const int index = m_host.BatchManager()->GetCurrentTaskIndex();
+    if (index < 0)
+        return -1;
+    const auto update = [this, index] {
+        auto task = std::make_unique<KVN_TimeLine>();
+        if (!BuildBatchTask(*task, m_host.OutputFileName().isEmpty(), true))
+            return -1;
+        return m_host.BatchManager()->UpdateTask(index, task, true);
+    };
+    int answer = update();
+    while (answer != 1 && answer != -1) {
+        QString name;
+        if (!SetOutputFileName(name, false, nullptr, QString(), 0))
+            return 0;
+        m_host.OutputFileName() = name;
+        answer = update();
+    }
+    return answer;
+}
+
+void SavePanel::OnSaveMenuCommand(UINT id)
+{
+    switch (id) {
+    case 33189:
+        OnSaveSelectedFragmentAs();
+        break;
+    case 33190:
+        OnSaveAllFragmentsAs();
+        break;
+    case 33191:
+        AddTaskToBatchList();
+        break;
+    case 33192:
+        m_host.ShowSlicingDialog();
+        break;
+    default:
+        break;
+    }
+}
+
+editing::CommonEngineOptions SavePanel::GetCommonEngineOptions() const
+{
+    return m_host.Options().engine;
+}
+
+bool SavePanel::SetCommonEditEngineFlags()
+{
+    return editing::SetCommonEditEngineFlags(m_host.EngineConfig(), GetCommonEngineOptions());
+}
+
+void SavePanel::StartTrimProcess(bool askName)
+{
+    g_Logger << u"CSheartailAppView::StartTrimProcess\r\n";
+    if (FAILED(CheckIntervalsSelected()))
+        return;
+    m_host.PauseBeforeRun();
+    if (m_host.SourcePath().isEmpty()) {
+        sourceNotSet(m_host.Widget());
+        return;
+    }
+    QString name = m_host.OutputFileName();
+    if (askName) {
+        int saveMode = m_host.SaveToBatch() ? 1 : 0;
+        if (!SetOutputFileName(name, true, &saveMode, QString(), 1))
+            return;
+        m_host.SaveToBatch() = saveMode != 0;
+        if (!m_host.SaveAllKeep() && !m_host.SaveAllCut())
+            m_host.OutputFileName() = name;
+    }
+    g_Logger << u"CSheartailAppView::StartTrimProcess SetOutputFileName complete\r\n";
+    if (!m_host.SaveAllCut()) {
+        KVN_TimeLines kept;
+        ReadTimelineFromSlider(kept);
+        if (editing::CheckIntervalKept(kept, m_host.Widget()))
+            return;
+    }
+
+    if (!m_host.SaveAllKeep() && !m_host.SaveAllCut()) {
+        if (m_host.SaveToBatch()) {
+            auto task = std::make_unique<KVN_TimeLine>();
+            if (!BuildBatchTask(*task, false, true))
+                return;
+            task->groups[0].output = name;
+            if (m_host.BatchManager())
+                editing::AddTaskToBatchWithRename(
+                    *m_host.BatchManager(), task.get(), nullptr,
+                    [this](QString &newName) { return m_host.SetOutputFileName(newName); });
+            return;
+        }
+        KVN_TimeLines root;
+        ReadTimelineFromSlider(root);
+        setDataStreamParams(root);
+        const QString job = BuildJobText(root);
+        if (job.isEmpty())
+            return;
+        editing::EditingRun &run = m_host.Run();
+        run.m_outputFileName = m_host.OutputFileName();
+        run.m_outputFiles = QStringList{m_host.OutputFileName()};
+        if (run.StartSingleOutput(job, GetCommonEngineOptions(), m_host.IsFrameAccuracyModeOn(), QString(), QString()))
+            g_Logger << u"CSheartailAppView::StartTrimProcess Complete\r\n";
+        return;
+    }
+
+    std::vector<SliderIntervalInfo> fragments;
+    GetOutputFragments(fragments, m_host.SaveAllKeep(), m_host.SaveAllCut());
+    saveFragments(fragments, name, m_host.SaveToBatch());
+    g_Logger << u"CSheartailAppView::StartTrimProcess Complete\r\n";
+}
+
+void SavePanel::StartTrimJob(const KVN_TimeLines &root)
+{
+    m_host.SaveBackups();
+    (void)m_host.Run().StartTrimJob(root, GetCommonEngineOptions());
+}
+
+void SavePanel::StartBatchProcessing(std::int32_t selection)
+{
+    if (!m_host.BatchManager())
+        return;
+    m_host.SaveBackups();
+    (void)m_host.Run().StartBatchProcessing(*m_host.BatchManager(), selection, GetCommonEngineOptions());
+}
+
+void SavePanel::UpdateOutputSize()
+{
+    if (const CDialogProgress *progress = m_host.ProgressWindow(); progress && progress->IsCancelled())
+        return;
+    platform::Variant size;
+    platform::graph::IModuleConfig *config = m_host.EngineConfig();
+    if (!config || FAILED(config->GetValue(&editengine::Param::OutputSize, &size)))
+        return;
+    m_lastOutputSize = size.toInt64();
+    if (m_host.OutputSizeLabel()) {
+        m_host.OutputSizeLabel()->SetWindowText(FormatSize(m_lastOutputSize));
+        m_host.OutputSizeLabel()->SetTooltipText(FormatSizeInUnit(m_lastOutputSize, 4));
+    }
+}
+
+QString SavePanel::GetOutputFolder(const QString &sourcePath) const
+{
+    if (!m_outputFiles)
+        return QString();
+    QString folder;
+    switch (m_outputFiles->folderMode) {
+    case 0:
+        folder = QFileInfo(sourcePath).path();
+        if (sourcePath.isEmpty() || !sourcePath.contains(u'/'))
+            folder.clear();
+        break;
+    case 1:
+        folder = CDialogSaveFile(QString(), QString(), 0, QString(), m_host.Widget()).GetStoredFolder();
+        break;
+    case 2:
+        folder = m_outputFiles->folder;
+        break;
+    default:
+        break;
+    }
+    return withTrailingSlash(folder);
+}
+
+QString SavePanel::GetSourceTitle() const
+{
+    // The media file's: a tab's source is the temporary project it loads through.
+    const QString source = m_host.MediaSourcePath();
+    const QString name = source.mid(source.lastIndexOf(u'/') + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? name : name.left(dot);
+}
+
+QString SavePanel::BuildOutputBaseName(bool noMask) const
+{
+    QString base = !m_host.OutputTitle().isEmpty() ? m_host.OutputTitle() : GetSourceTitle() + u'_';
+    base += dottedSuffix(!m_host.OutputFileName().isEmpty() ? m_host.OutputFileName() : m_host.MediaSourcePath());
+    if (!noMask && m_outputFiles && m_outputFiles->useMask)
+        return m_host.MakeMaskedOutputName();
+    return base;
+}
+
+bool SavePanel::GetOutputFileNameFromUser(QString &name, int *number, const QString &caption)
+{
+    g_Logger << u"CSheartailAppView::SetOutputFileName\r\n";
+    const QString extension = QFileInfo(name).suffix();
+
+    const QString filter = m_host.BuildSaveFilterString(m_filterTable, 0);
+    const int preselected = editing::FindFilterIndexByExtension(filter, extension);
+
+    const QString defaultFile = GetOutputFolder(m_host.MediaSourcePath()) +
+                                (number ? QFileInfo(name).fileName() : QFileInfo(name).completeBaseName());
+    CDialogSaveFile dialog(extension, defaultFile, 0x881006, filter, m_host.Widget());
+    if (!defaultFile.contains(u'/'))
+        dialog.SetFolderWhenNoneRemembered(m_host.MediaSourceFolder());
+
+    SaveDialogParams params;
+    params.extendedOptions = m_host.GetVideoStreamCount() + m_host.GetAudioStreamCount() > 1 ? 1 : 0;
+    params.useMask = m_outputFiles ? m_outputFiles->useMask : 0;
+    params.defaultName = BuildOutputBaseName(true);
+    params.sourceTitle = GetSourceTitle();
+    params.fileTypeIndex = preselected;
+    if (number) {
+        params.title = caption;
+        params.dontStartNow = *number;
+    }
+    dialog.SetOptions(params);
+    if (dialog.DoModal() != IDOK)
+        return false;
+
+    name = dialog.GetPathName();
+    m_filterTable.selectedIndex = dialog.GetFilterIndex();
+    if (number)
+        *number = dialog.GetDontStartNow();
+    m_host.OutputStreamMode() = m_filterTable.GetSelectedStreamMode();
+    m_outputFormat = m_filterTable.GetSelectedFormatFlag();
+    return true;
+}
+
+void SavePanel::ReadTimelineFromSlider(KVN_TimeLines &root)
+{
+    root.SetCount(1);
+    KVN_TimeLine &timeline = root.timelines[0];
+    timeline.SetGroupCount(1);
+    timeline.groups[0].SetTrackCount(1);
+    timeline.ResetView();
+    if (const ISliderControl *slider = m_host.TimelineControl()) {
+        // The control sizes the arrays on the first call and fills them on the second.
+        (void)slider->FillTimeline(timeline);
+        (void)slider->FillTimeline(timeline);
+    }
+}
+
+bool SavePanel::BuildTimelinesFromEditor(KVN_TimeLines &root)
+{
+    if (!m_host.SourcePath().isEmpty()) {
+        ReadTimelineFromSlider(root);
+    } else {
+        root.SetCount(1);
+        root.timelines[0].ResetView();
+    }
+    KVN_TimeLine &timeline = root.timelines[0];
+    if (!timeline.view)
+        timeline.ResetView();
+    KVN_TimeLineView &view = *timeline.view;
+
+    view.mediaLibrary = std::make_unique<KVN_TimeLineFileList>();
+    for (const MediaLibraryItemInfo &item : m_host.MediaLibraryItems())
+        view.mediaLibrary->entries.push_back({item.m_path, item.GetIndexPath()});
+
+    if (m_host.HasEditingStreamSelection()) {
+        view.previewStreams = std::make_unique<KVN_TimeLinePreviewStreams>();
+        view.previewStreams->video = m_host.GetPreviewStreamIndex(0);
+        view.previewStreams->audio = m_host.GetPreviewStreamIndex(1);
+        view.previewStreams->text = m_host.GetPreviewStreamIndex(2);
+    }
+
+    if (!timeline.groups.empty()) {
+        KVN_TimeLineGroup &group = timeline.groups[0];
+        if (m_outputFormat != 0)
+            group.out_type = m_outputFormat;
+        group.output = m_host.OutputFileName();
+        if (group.tracks.empty())
+            group.SetTrackCount(1);
+        KVN_TimeLineTrack &track = group.tracks[0];
+        FillTaskStreamSelection(track);
+        track.flags = m_host.GetTrackFlagsFromOptions();
+        track.accuracy = m_host.IsFrameAccuracyModeOn() ? timeline::Accuracy::Frame : timeline::Accuracy::Gop;
+        ApplyTrimModeToTask(group);
+        if (m_host.SourceProbe().GetFileType() != kTimelineSourceType)
+            m_host.AddCompanionOutputs(timeline);
+    }
+
+    view.timelineFiles = std::make_unique<KVN_TimeLineFileList>();
+    if (ISliderControl *slider = m_host.TimelineControl()) {
+        CTimelinesXml reader;
+        KVN_TimeLine parsed;
+        if (reader.LoadString(slider->GetTimelineXml()) == S_OK && SUCCEEDED(reader.ReadTimeline(parsed)) &&
+            !parsed.groups.empty() && !parsed.groups[0].tracks.empty()) {
+            for (const KVN_TimeLineClip &clip : parsed.groups[0].tracks[0].clips)
+                view.timelineFiles->entries.push_back({clip.src, clip.index});
+        }
+    }
+
+    view.presentation.mode =
+        m_host.Options().switchMarkersType ? timeline::PresentationMode::Keep : timeline::PresentationMode::Cut;
+    return true;
+}
+
+bool SavePanel::BuildBatchTask(KVN_TimeLine &task, bool askName, bool showMessages)
+{
+    KVN_TimeLines root;
+    BuildTimelinesFromEditor(root);
+    std::vector<editing::TimelineFile> files;
+    m_host.GetTimelineClips(files);
+    m_host.ExpandClipsOfTasks(root, files);
+    task.Assign(root.timelines[0]);
+
+    if (m_host.SourcePath().isEmpty())
+        return false;
+
+    if (m_host.OutputFileName().isEmpty() && askName) {
+        QString name;
+        if (!m_host.SetOutputFileName(name))
+            return false;
+        m_host.OutputFileName() = name;
+    }
+
+    if (task.groups.empty())
+        task.SetGroupCount(1);
+    KVN_TimeLineGroup &group = task.groups[0];
+    if (m_outputFormat != 0)
+        group.out_type = m_outputFormat;
+    group.output = m_host.OutputFileName();
+    if (m_outputFormat == 0)
+        ApplyTrimModeToTask(group);
+
+    if (!group.tracks.empty() && !group.tracks[0].clips.empty())
+        return true;
+    if (showMessages)
+        m_host.ShowNoTimeIntervalWarning();
+    return false;
+}
+
+bool SavePanel::FillTaskStreamSelection(KVN_TimeLineTrack &track)
+{
+    if (!m_host.HasEditingStreamSelection())
+        return false;
+    const std::int32_t mode = m_host.OutputStreamMode();
+    const auto fill = [](const std::vector<std::int32_t> &selected, std::int32_t &first,
+                         std::vector<std::int32_t> &more, bool takeFurther) {
+        if (selected.empty())
+            return;
+        first = selected[0] + 1;
+        if (takeFurther)
+            for (std::size_t i = 1; i < selected.size(); ++i)
+                more.push_back(selected[i] + 1);
+    };
+    track.video = track.audio = track.text = 0;
+    track.extraVideo.clear();
+    track.extraAudio.clear();
+    track.extraText.clear();
+    if (mode == 0 || mode == 2)
+        fill(m_host.GetEditingStreams(0), track.video, track.extraVideo, mode == 0);
+    if (mode == 0 || mode == 1)
+        fill(m_host.GetEditingStreams(1), track.audio, track.extraAudio, mode == 0);
+    if (mode == 0 || mode == 3)
+        fill(m_host.GetEditingStreams(2), track.text, track.extraText, mode == 0);
+    return true;
+}
+
+void SavePanel::GetOutputFragments(std::vector<SliderIntervalInfo> &out, bool takeKept, bool takeCut)
+{
+    const ISliderControl *slider = m_host.TimelineControl();
+    if (!slider)
+        return;
+    const std::int32_t count = slider->GetIntervalCount();
+    for (std::int32_t i = 0; i < count; ++i) {
+        SliderIntervalInfo fragment;
+        if (FAILED(slider->GetInterval(i, fragment)))
+            continue;
+        if ((takeKept && fragment.kept != 0) || (takeCut && fragment.kept == 0))
+            out.push_back(fragment);
+    }
+}
+
+bool SavePanel::TimelineHasAllIndexes(const KVN_TimeLine &timeline)
+{
+    if (timeline.groups.empty() || timeline.groups[0].tracks.empty() || timeline.groups[0].tracks[0].clips.empty())
+        return false;
+    for (const KVN_TimeLineClip &clip : timeline.groups[0].tracks[0].clips) {
+        const MediaLibraryItemInfo *item = m_host.FindMediaFileByPath(clip.src);
+        if (item && m_host.IsMpegItem(*item) && item->m_indexWanted != 0 && clip.index.isEmpty())
+            return false;
+    }
+    return true;
+}
+
+int SavePanel::GetTrimModeForTask() const
+{
+    return m_host.IsSourceLoaded() && m_host.SourceProbe().IsXblbVideo() ? 2 : 0;
+}
+
+void SavePanel::ApplyTrimModeToTask(KVN_TimeLineGroup &group) const
+{
+    if (group.tracks.empty() || m_outputFormat != 0)
+        return;
+    group.compatibility = GetTrimModeForTask();
+    group.tracks[0].compatibility = group.compatibility;
+}
+
+bool SavePanel::IsMpegItem(const MediaLibraryItemInfo &item) const
+{
+    return item.m_probe.IsMpegWithVideo() || item.m_probe.IsMpegAudio();
+}
+
+std::int64_t SavePanel::GetKeptDuration()
+{
+    KVN_TimeLines root;
+    ReadTimelineFromSlider(root);
+    std::int64_t total = 0;
+    bool anyClip = false;
+    if (root.timelineCount() > 0 && !root.timelines[0].groups.empty() && !root.timelines[0].groups[0].tracks.empty()) {
+        for (const KVN_TimeLineClip &clip : root.timelines[0].groups[0].tracks[0].clips) {
+            total += clip.stop - clip.start;
+            anyClip = true;
+        }
+    }
+    if (!anyClip) {
+        m_host.ShowNoTimeIntervalWarning();
+        return 0;
+    }
+    return total;
+}
+
+bool SavePanel::AreFilesInMediaLibrary(std::vector<KVN_TimeLineClip> &clips,
+                                       const std::vector<std::pair<QString, QString>> &files)
+{
+    for (const auto &[path, indexPath] : files) {
+        const MediaLibraryItemInfo *item = m_host.FindMediaFileByPath(path);
+        if (!item)
+            return false;
+        KVN_TimeLineClip clip;
+        clip.start = 0;
+        clip.stop = item->m_probe.GetDuration();
+        clip.flags = 0;
+        clip.src = path;
+        clip.index = indexPath;
+        clips.push_back(std::move(clip));
+    }
+    return true;
+}
+
+bool SavePanel::FillTimelineStreamSelection(KVN_TimeLines &root)
+{
+    if (!m_host.HasEditingStreamSelection() || root.timelineCount() < 1)
+        return false;
+    // The first track of each of the two timelines (the second may be missing).
+    std::array<KVN_TimeLineTrack *, 2> tracks{};
+    for (std::size_t i = 0; i < tracks.size() && i < static_cast<std::size_t>(root.timelineCount()); ++i) {
+        KVN_TimeLine &timeline = root.timelines[i];
+        if (!timeline.groups.empty() && !timeline.groups[0].tracks.empty())
+            tracks[i] = &timeline.groups[0].tracks[0];
+    }
+    const std::int32_t mode = m_host.OutputStreamMode();
+    const auto selects = [](const std::vector<std::int32_t> &selected, std::int32_t camera) {
+        return std::find(selected.begin(), selected.end(), camera) != selected.end();
+    };
+    const std::vector<std::int32_t> video = m_host.GetEditingStreams(0);
+    if (!video.empty() && (mode == 0 || mode == 2)) {
+        if (tracks[0] && selects(video, 0))
+            tracks[0]->video = 1;
+        if (tracks[1] && selects(video, 1))
+            tracks[1]->video = 1;
+    }
+    const auto bothFromFirst = [&](int kind, std::int32_t KVN_TimeLineTrack::*field) {
+        if (!selects(m_host.GetEditingStreams(kind), 0))
+            return;
+        for (KVN_TimeLineTrack *track : tracks)
+            if (track)
+                track->*field = 1;
+    };
+    if (mode == 0 || mode == 1)
+        bothFromFirst(1, &KVN_TimeLineTrack::audio);
+    if (mode == 0 || mode == 3)
+        bothFromFirst(2, &KVN_TimeLineTrack::text);
+    for (KVN_TimeLineTrack *track : tracks) {
+        if (!track)
+            continue;
+        track->extraVideo.clear();
+        track->extraAudio.clear();
+        track->extraText.clear();
+    }
+    return true;
+}
+
+QString SavePanel::GetProjectText()
+{
+    CXmlTextBuffer buffer;
+    bool saved = false;
+    (void)m_host.SaveProjectFile(QString(), false, saved, &buffer);
+    if (buffer.GetLength() == 0)
+        return QString();
+    QString text = buffer.GetText();
+    const auto *bytes = reinterpret_cast<const unsigned char *>(buffer.GetData());
+    if (buffer.GetLength() > 2 && bytes[0] == 0xFF && bytes[1] == 0xFE)
+        text.remove(0, 1);
+    return text;
+}
+
+} // namespace shell

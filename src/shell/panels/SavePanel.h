@@ -1,0 +1,146 @@
+#pragma once
+
+#include "shell/OutputFilterTable.h"
+
+#include "components/slider/SliderApi.h"
+#include "editing/EditingRun.h"
+#include "editing/JobBuilder.h"
+#include "editing/OutputFormats.h"
+#include "editing/OutputNaming.h"
+#include "timeline/TimelineRecords.h"
+
+#include "platform/base/HResult.h"
+#include "platform/graph/MediaType.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class MediaLibraryItemInfo;
+
+namespace shell {
+
+class ISavePanelHost;
+
+// Saving: the save commands and the output-name step, the jobs and batch tasks they build from the
+// current edit, and the runs they start.
+class SavePanel
+{
+public:
+    explicit SavePanel(ISavePanelHost &host);
+
+    // ---- the save commands ----
+    void OnSaveMediaFileAs();
+    void OnEditStartTrimming();
+    void OnSaveAllFragmentsAs();
+    void OnSaveSelectedFragmentAs();
+    bool AddTaskToBatchList();
+    void OnToggleBatchAutoFileNaming();
+    int UpdateSelectedBatchTask();
+    void OnSaveMenuCommand(unsigned id);
+    void StartTrimProcessAsking();
+    void StartTrimProcess(bool askName);
+    void StartTrimJob(const KVN_TimeLines &root);
+    void StartBatchProcessing(std::int32_t selection);
+
+    // ---- checks and questions ----
+    HRESULT CheckIntervalsSelected();
+    bool AskSaveCutFragments();
+    bool CheckStreamsSelected();
+    bool IsBatchAutoFileNaming() const;
+    bool IsFrameAccuracyModeOn() const;
+
+    // ---- output names ----
+    bool SetOutputFileName(QString &name, bool offerKeptCutChoice, int *dontStartNow, const QString &caption,
+                           int showDestination);
+    void ShowOutputDestination(const QString &path);
+    QString BuildSaveFilterString(editing::OutputFilterTable &table, int flag);
+    bool GetOutputFileNameFromUser(QString &name, int *number, const QString &caption);
+    QString GetOutputFolder(const QString &sourcePath) const;
+    QString BuildOutputBaseName(bool noMask) const;
+    QString GetSourceTitle() const;
+    void SetOutputFilesPreferences(const OutputFilesPreferences &page) { m_outputFiles = page; }
+    const editing::OutputFilterTable &GetFilterTable() const { return m_filterTable; }
+    std::int32_t GetOutputFormat() const { return m_outputFormat; }
+    void SetOutputFormat(std::int32_t format) { m_outputFormat = format; }
+    const QString &GetOutputFolderShown() const { return m_shownOutputFolder; }
+
+    // ---- jobs and engine options ----
+    std::uint32_t GetTrackFlagsFromOptions() const;
+    void GetTimelineClips(std::vector<editing::TimelineFile> &files);
+    void ExpandClipsOfTasks(KVN_TimeLines &root, const std::vector<editing::TimelineFile> &files);
+    void AddCompanionOutputs(KVN_TimeLine &timeline);
+    QString BuildJobText(KVN_TimeLines &root);
+    editing::CommonEngineOptions GetCommonEngineOptions() const;
+    bool SetCommonEditEngineFlags();
+    void UpdateOutputSize();
+
+    // ---- tasks and timelines from the current edit ----
+    void ReadTimelineFromSlider(KVN_TimeLines &root);
+    bool BuildTimelinesFromEditor(KVN_TimeLines &root);
+    bool BuildBatchTask(KVN_TimeLine &task, bool askName, bool showMessages);
+    bool FillTaskStreamSelection(KVN_TimeLineTrack &track);
+    void GetOutputFragments(std::vector<SliderIntervalInfo> &out, bool takeKept, bool takeCut);
+    bool TimelineHasAllIndexes(const KVN_TimeLine &timeline);
+    std::int64_t GetKeptDuration();
+    bool AreFilesInMediaLibrary(std::vector<KVN_TimeLineClip> &clips,
+                                const std::vector<std::pair<QString, QString>> &files);
+    bool FillTimelineStreamSelection(KVN_TimeLines &root);
+    QString GetProjectText();
+    int GetTrimModeForTask() const;
+    void ApplyTrimModeToTask(KVN_TimeLineGroup &group) const;
+    bool IsMpegItem(const MediaLibraryItemInfo &item) const;
+
+private:
+    // What a job needs of the current edit.
+    class JobHost final : public editing::IJobHost
+    {
+    public:
+        explicit JobHost(SavePanel &panel) : m_panel(panel) {}
+        bool CopyStreamSelection(KVN_TimeLineTrack &track) override { return m_panel.FillTaskStreamSelection(track); }
+        bool CheckStreamsSelected() override { return m_panel.CheckStreamsSelected(); }
+        void ApplyTrimMode(KVN_TimeLineGroup &group) override { m_panel.ApplyTrimModeToTask(group); }
+        editing::EditingStreams GetEditingStreams() override { return m_panel.editingStreams(); }
+        bool FindMediaFile(const QString &path, editing::TimelineFile &file) override;
+        bool HasTwoCameraItem() override;
+
+    private:
+        SavePanel &m_panel;
+    };
+
+    // The Output Files page's values the naming reads; none without the page.
+    std::optional<editing::OutputFilesPage> outputFilesPage() const;
+    editing::EditingStreams editingStreams() const;
+    editing::OutputNamingState namingState() const;
+    void takeNamingState(const editing::OutputNamingState &state);
+    // The fragment task of one interval, named by the fragment rule from the chosen name.
+    KVN_TimeLine makeFragmentTask(std::int64_t start, std::int64_t stop, bool silence, const QString &chosenName,
+                                  bool trimMode);
+    // The project's groups expand a task, with the second camera's copy named from `name`.
+    void expandProjectTask(KVN_TimeLines &root, const QString &name);
+    // The record of the media type of the first GPS data stream of the root's sources; empty
+    // without one.
+    QByteArray dataStreamMediaType(const KVN_TimeLines &root);
+    // The engine's data-stream parameter and the tracks' text streams for the root's GPS stream.
+    void setDataStreamParams(KVN_TimeLines &root);
+    // One task per fragment (a project's clips expanded), the data stream set, then all run as one
+    // job or added to the batch list.
+    void saveFragments(const std::vector<SliderIntervalInfo> &fragments, const QString &name, bool toBatch);
+
+    ISavePanelHost &m_host;
+    // GUI thread: the job host, the output type chosen and its table, the Output Files values, the
+    // folder the output label shows, the last output size and the GPS stream's media type.
+    JobHost m_jobHost{*this};
+    editing::OutputFilterTable m_filterTable;
+    std::int32_t m_outputFormat = 0;
+    std::optional<OutputFilesPreferences> m_outputFiles;
+    QString m_shownOutputFolder;
+    std::int64_t m_lastOutputSize = 0;
+    platform::graph::MediaType m_dataStreamMediaType;
+};
+
+} // namespace shell
