@@ -98,7 +98,6 @@ HRESULT setParam(IModuleConfig *config, const GUID &parameter, const platform::V
 void CSheartailAppView::LoadFile(const QString &path, bool askAboutUnsavedChanges, bool addToRecentFiles)
 {
     m_sourceLoader->SetKeepSettings(CaptureSettingsForNextFile());
-    const bool keepSettings = m_sourceLoader->GetKeepSettings();
     g_Logger << u"CSheartailAppView::LoadFile\r\n";
 
     // The edited work gives way only to a file or project that was accepted; Cancel, and a refused
@@ -129,7 +128,7 @@ void CSheartailAppView::LoadFile(const QString &path, bool askAboutUnsavedChange
         OpenJoinListInJoinManager(path);
         break;
     case editing::OpenKind::Media: {
-        if (keepSettings && m_ShowWarnOnApplyProjectSettingsOnOpenedFiles != 0) {
+        if (m_sourceLoader->GetKeepSettings() && m_ShowWarnOnApplyProjectSettingsOnOpenedFiles != 0) {
             CDialogApplyProjSettingsWarn warning(GetWidget());
             warning.DoModal();
             const std::int32_t show = warning.GetDontShowAgain() ? 0 : 1;
@@ -165,7 +164,7 @@ void CSheartailAppView::LoadFile(const QString &path, bool askAboutUnsavedChange
                     SwitchEditingTab(holder);
             }
         }
-        if (keepSettings && m_sourceLoaded) {
+        if (m_sourceLoader->GetKeepSettings() && m_sourceLoaded) {
             if (ISliderControl *slider = TimelineControl()) {
                 (void)slider->SetMarkerList(m_sourceLoader->GetCapturedSettings().view);
                 slider->GetCurrentMarkers(m_markerPair[0], m_markerPair[1]);

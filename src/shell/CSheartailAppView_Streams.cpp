@@ -14,8 +14,7 @@ constexpr UINT kCmdStreamSelection = 33227;
 void CSheartailAppView::StreamSelectionPanelHost::EnableStreamSelectionCommand(bool enabled)
 {
     if (platform::ui::Menu *menu = m_view.frameMenu())
-        menu->EnableMenuItem(kCmdStreamSelection,
-                             MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED | MF_DISABLED));
+        menu->EnableMenuItem(kCmdStreamSelection, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED | MF_DISABLED));
 }
 
 // ---- the choices ----
@@ -124,8 +123,8 @@ void CSheartailAppView::OnStreamSelection()
 {
     if (!m_streamSelection)
         return;
-    m_streamSelectionPanel->ShowForCommand(GetLocalizedString("spl_stream_selection_please_select",
-                                                              "Please select streams for preview & trimming..."));
+    m_streamSelectionPanel->ShowForCommand(
+        GetLocalizedString("spl_stream_selection_please_select", "Please select streams for preview & trimming..."));
 }
 
 void CSheartailAppView::OnStreamsChanged(int kind, int oldIndex, int newIndex)

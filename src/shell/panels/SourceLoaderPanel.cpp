@@ -38,8 +38,7 @@ void volumeStep()
 
 SourceLoaderPanel::SourceLoaderPanel(ISourceLoaderPanelHost &host, IPlayerView *playerView)
     : m_host(host), m_playerView(playerView), m_positioningThread(playerView)
-{
-}
+{}
 
 SourceLoaderPanel::~SourceLoaderPanel() = default;
 
@@ -189,7 +188,8 @@ bool SourceLoaderPanel::RefuseWhileSourceChanges(const char *operation) const
 {
     if (!m_sourceSwitch->changingSource)
         return false;
-    g_Logger << u"CSheartailAppView::" << QString::fromLatin1(operation) << u" refused: the source is being changed\r\n";
+    g_Logger << u"CSheartailAppView::" << QString::fromLatin1(operation)
+             << u" refused: the source is being changed\r\n";
     return true;
 }
 

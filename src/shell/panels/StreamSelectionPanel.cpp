@@ -13,8 +13,7 @@ namespace shell {
 
 StreamSelectionPanel::StreamSelectionPanel(IStreamSelectionPanelHost &host, IStreamSelectionHost *dialogHost)
     : m_host(host), m_dialogHost(dialogHost)
-{
-}
+{}
 
 StreamSelectionPanel::~StreamSelectionPanel() = default;
 
