@@ -3,6 +3,8 @@
 #include "shell/ViewResources.h"
 #include "shell/panels/SavePanel.h"
 #include "shell/panels/TimeFieldsPanel.h"
+#include "shell/panels/SourceLoaderPanel.h"
+#include "shell/panels/StreamSelectionPanel.h"
 
 #include "controls/MenuIcons.h"
 #include "core/CLogger.h"
@@ -20,7 +22,12 @@ const std::array<int, 71> CSheartailAppView::kBoundControlIds = {
     1229, 1230, 1266, 1267, 1302, 1311, 1312, 1313, 1314, 1315, 1316, 1317, 1326, 1328, 1329, 1352, 1353, 1354,
     1357, 1358, 1361, 1362, 1373, 1394, 1395, 1397, 1398, 1399, 1400, 1401, 1402, 1404, 1405, 1406, 1407};
 
-CSheartailAppView::CSheartailAppView(CSheartailAppApp &app) : Dialog(kTemplateId), m_app(app)
+CSheartailAppView::CSheartailAppView(CSheartailAppApp &app)
+    : Dialog(kTemplateId), m_app(app),
+      m_streamSelectionPanel(std::make_unique<shell::StreamSelectionPanel>(m_streamSelectionPanelHost, this)),
+      m_streamSelection(m_streamSelectionPanel->DialogOwner()),
+      m_sourceLoader(std::make_unique<shell::SourceLoaderPanel>(m_sourceLoaderHost, this)),
+      m_pMpegPlayerAdv(m_sourceLoader->EditingPlayerOwner()), m_sourceSwitch(m_sourceLoader->SourceSwitchOwner())
 {
     m_timeFields = std::make_unique<shell::TimeFieldsPanel>(m_timeFieldsHost);
     m_save = std::make_unique<shell::SavePanel>(m_saveHost);

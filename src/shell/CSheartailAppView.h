@@ -16,6 +16,8 @@
 #include "shell/ViewTools.h"
 #include "shell/panels/ISavePanelHost.h"
 #include "shell/panels/ITimeFieldsPanelHost.h"
+#include "shell/panels/ISourceLoaderPanelHost.h"
+#include "shell/panels/IStreamSelectionPanelHost.h"
 
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 #include "medialib/IMediaLibraryHost.h"
@@ -53,7 +55,6 @@
 #include "editing/StreamEntries.h"
 #include "media/CMediaTypeChecker.h"
 #include "player/CMpegPlayerAdv.h"
-#include "player/CPositioningThread.h"
 #include "player/IMpegPlayerAdvCB.h"
 #include "player/IPlayerView.h"
 #include "timeline/CUndoRedoManager.h"
@@ -98,6 +99,8 @@ template <class Owner, class Pending>
 struct Setting;
 class SavePanel;
 class TimeFieldsPanel;
+class SourceLoaderPanel;
+class StreamSelectionPanel;
 }
 
 // The one view of the main window: a child form on template 101 inside the main frame that holds
@@ -516,7 +519,7 @@ public:
     // Earlier choices the next stream selection starts from (captured from the previous file, or
     // the timelines being applied); its edit and preview defaults are then not applied. Empty
     // sources leave the defaults.
-    void SetStreamChoicesToRestore(const editing::StreamMarkSources &marks) { m_streamMarks = marks; }
+    void SetStreamChoicesToRestore(const editing::StreamMarkSources &marks);
     // The full-screen buttons for the player that plays: shown only when it has video.
     void UpdateVideoPanelButtons();
     // The stream selection's notice (IStreamSelectionHost).
@@ -729,9 +732,12 @@ public:
     bool IsContentProtected(const QString &path) const;
     CMpegPlayerAdv *GetEditingPlayerAdv() const { return m_pMpegPlayerAdv.get(); }
     bool IsSourceLoaded() const { return m_sourceLoaded; }
-    int GetLoadedSlot() const { return m_loadedSlot; }
-    const QString &GetInputFolder() const { return m_inputFolder; }
-    const QString &GetSourceIndexPath() const { return m_indexFilePath; }
+    int GetLoadedSlot() const;
+    const QString &GetInputFolder() const;
+    const QString &GetSourceIndexPath() const;
+    // The source loader and the stream selection, for what their own interfaces offer.
+    shell::SourceLoaderPanel &GetSourceLoader() { return *m_sourceLoader; }
+    shell::StreamSelectionPanel &GetStreamSelectionPanel() { return *m_streamSelectionPanel; }
     const CMediaTypeChecker &GetSourceProbe() const { return m_sourceProbe; }
     std::int64_t GetSourceLength() const { return m_movieLength; }
     // ---- editing tabs and the player tab (CSheartailAppView_Tabs.cpp) ----
@@ -1621,28 +1627,26 @@ private:
     void attachPreviewVideo();
     void updatePreviewStreamCache();
     XPlayerCallback m_playerCallback{*this};
-    // Declared after the dialog: the player goes first.
-    std::unique_ptr<CDialogStreamSelection> m_streamSelection;
-    // While the dialog's handler or modal loop is on the stack, a closed dialog waits here and goes
-    // from the event loop once nothing uses it.
-    class StreamSelectionInUse
+    class StreamSelectionPanelHost final : public shell::IStreamSelectionPanelHost
     {
     public:
-        explicit StreamSelectionInUse(CSheartailAppView &view);
-        ~StreamSelectionInUse();
-        StreamSelectionInUse(const StreamSelectionInUse &) = delete;
-        StreamSelectionInUse &operator=(const StreamSelectionInUse &) = delete;
+        explicit StreamSelectionPanelHost(CSheartailAppView &view) : m_view(view) {}
+        QWidget *GetViewWidget() const override { return m_view.GetWidget(); }
+        void OnPreviewStreamsChosen() override { m_view.updatePreviewStreamCache(); }
+        void EnableStreamSelectionCommand(bool enabled) override;
 
     private:
         CSheartailAppView &m_view;
     };
-    int m_streamSelectionInUse = 0;
-    std::vector<std::unique_ptr<CDialogStreamSelection>> m_retiredStreamSelections;
+    StreamSelectionPanelHost m_streamSelectionPanelHost{*this};
+    // Declared after the dialog's panel: the preview player goes first.
+    std::unique_ptr<shell::StreamSelectionPanel> m_streamSelectionPanel;
+    // The panel's dialog under the name the view's slices read it by.
+    const std::unique_ptr<CDialogStreamSelection> &m_streamSelection;
     std::unique_ptr<CMpegPlayerAdv> m_previewPlayer;
     // Counts the preview players replaced or destroyed, for waits that outlive one.
     friend class ViewPreviewAccess;
     std::uint32_t m_previewPlayerGeneration = 0;
-    editing::StreamMarkSources m_streamMarks;
     std::vector<int> m_silenceCapable;
     bool m_silenceChecked = false;
     // The time mode shown before frame alignment was turned off (-1 none).
@@ -1805,25 +1809,22 @@ private:
     void EnsurePlayerTab();
     int AddItemsToNewTab(const std::vector<std::int32_t> &ids);
     void SaveActiveTabState();
-    // The file type and path the players ask for, readable from their threads (declared before the
-    // editing player, which goes first).
-    mutable std::mutex m_probeAnswerLock;
-    std::int32_t m_probeAnswerType = 0;
-    QString m_probeAnswerPath;
-    // The editing player, the index path of the source, the camera slots and the single-file guard.
-    std::unique_ptr<CMpegPlayerAdv> m_pMpegPlayerAdv;
-    // Counts the editing players created, so that a caller can tell a new player from the old one.
-    std::uint32_t m_editingPlayerGeneration = 0;
-    QString m_indexFilePath;
-    int m_loadedSlot = -1;
-    int m_openingSlot = -1;
-    bool m_singleFileGuard = false;
-    QString m_inputFolder, m_outputFolder;
-    // Settings captured from the previous file for the next.
-    bool m_keepSettings = false;
-    KVN_TimeLineView m_capturedView;
-    std::array<std::int32_t, 3> m_capturedPreviewStreams{-1, -1, -1};
-    std::array<std::vector<std::int32_t>, 3> m_capturedEditingStreams;
+    class SourceLoaderPanelHost final : public shell::ISourceLoaderPanelHost
+    {
+    public:
+        explicit SourceLoaderPanelHost(CSheartailAppView &view) : m_view(view) {}
+        bool AnyMediaFileHasPartner() const override;
+        bool IsEditingPlayerStopped(CMpegPlayerAdv &player) override { return m_view.IsEditingPlayerStopped(player); }
+
+    private:
+        CSheartailAppView &m_view;
+    };
+    SourceLoaderPanelHost m_sourceLoaderHost{*this};
+    // The editing player, its positioning thread and the probe answer the players read: declared
+    // after the media library, the stream selection and the preview player, so it goes first.
+    std::unique_ptr<shell::SourceLoaderPanel> m_sourceLoader;
+    // The panel's editing player under the name the view's slices read it by.
+    const std::unique_ptr<CMpegPlayerAdv> &m_pMpegPlayerAdv;
     std::int32_t m_markerPair[2] = {0, 1};
     std::int32_t m_selectedVideoStream = -1, m_selectedAudioStream = -1;
     std::int64_t m_fileSize = 0;
@@ -1831,16 +1832,11 @@ private:
     bool m_previewProjectLoaded = false;
     bool m_audioOnlyVideoArea = false;
     QString m_smartModeInfo;
-    int m_openFilterIndex = 1;
     // The undo manager of a tab, made on first use. The temporary project all tabs load through.
     CUndoRedoManager &TabUndoManager(int tab);
     QString m_tempProjectPath;
-    // The positioning thread of drags; declared after the
-    // editing player, so it ends first.
-    friend class ViewEditingPlayerAccess;
     friend class ViewPlaybackFramesAccess;
     friend class ViewWindowSizesAccess;
-    CPositioningThread m_positioningThread{this};
 
     // ---- switching the edited source and two cameras ----
     friend class ViewSourceSwitchAccess;
@@ -1848,11 +1844,11 @@ private:
     void linkSecondCameraFileTo(std::int32_t itemId);
     bool refuseWhileSourceChanges(const char *operation) const;
     void reloadEditingSource(const QString &path, std::int64_t offset, bool reloadExtras);
-    void rampEditingVolume(bool up);
     void applyAddFileSnapshot(CURActionAddFileToSlider &action);
     void swapPreviewCameraWindows(int camera);
     void switchEditingCamera(int camera);
-    std::unique_ptr<ViewSourceSwitch> m_sourceSwitch = std::make_unique<ViewSourceSwitch>();
+    // The source loader's state of rebuilding the source in place.
+    const std::unique_ptr<ViewSourceSwitch> &m_sourceSwitch;
     // ---- tools ----
     void mapToolCommands();
     QString nextScreenshotPath();

@@ -1,78 +1,74 @@
 #include "shell/CSheartailAppView.h"
 
+#include "shell/panels/SourceLoaderPanel.h"
+
 #include "core/CLogger.h"
 #include "core/Globals.h"
 #include "dialogs/CDialogCantRender.h"
 
 #include "platform/ui/MessageLoop.h"
 
-// The editing player's commands the timeline and the playback commands use: its run state, the
-// seeks of drags through the positioning thread and the synchronous seek that ends them, and the
-// repaint of its video.
-
-namespace {
-
-// How long the run-state question waits for a graph in transition.
-constexpr std::uint32_t kStateWaitMs = 100;
-
-} // namespace
+// The editing player's commands the timeline and the playback commands use; the source loader
+// owns the player and does them.
 
 bool CSheartailAppView::IsEditingPlayerPlaying() const
 {
-    CMpegPlayerAdv *player = m_pMpegPlayerAdv.get();
-    return player && player->GetState(kStateWaitMs) == DSUtils::CDSPlayer::kStateRunning;
+    return m_sourceLoader->IsEditingPlayerPlaying();
 }
 
 void CSheartailAppView::PauseEditingPlayer()
 {
-    if (CMpegPlayerAdv *player = m_pMpegPlayerAdv.get())
-        (void)player->Pause();
+    m_sourceLoader->PauseEditingPlayer();
 }
 
 void CSheartailAppView::RunEditingPlayer()
 {
-    if (CMpegPlayerAdv *player = m_pMpegPlayerAdv.get())
-        (void)player->Run();
+    m_sourceLoader->RunEditingPlayer();
 }
 
 void CSheartailAppView::PositionEditingPlayer(std::int64_t sourceTime)
 {
-    CMpegPlayerAdv *player = m_pMpegPlayerAdv.get();
-    if (!player)
-        return;
-    if (!m_positioningThread.IsRunning())
-        m_positioningThread.Start(player);
-    m_positioningThread.SetPosition(sourceTime);
+    m_sourceLoader->PositionEditingPlayer(sourceTime);
 }
 
 void CSheartailAppView::StopPositioning()
 {
-    m_positioningThread.Stop();
+    m_sourceLoader->StopPositioning();
 }
 
 void CSheartailAppView::DestroyEditingPlayer()
 {
-    // The positioning thread seeks the player it was started on: it ends first.
-    m_positioningThread.Stop();
-    m_pMpegPlayerAdv.reset();
+    m_sourceLoader->DestroyEditingPlayer();
 }
 
 void CSheartailAppView::SeekEditingPlayerNow(std::int64_t sourceTime)
 {
-    CMpegPlayerAdv *player = m_pMpegPlayerAdv.get();
-    if (!player)
-        return;
-    // Forced: the thread may have dropped its last target when it was stopped, and seeks of other
-    // routes leave the player's remembered target behind.
-    (void)player->SetPositionDirect(sourceTime, 1);
-    (void)player->WaitForOperationCompleted();
-    (void)player->CheckGraphState();
+    m_sourceLoader->SeekEditingPlayerNow(sourceTime);
 }
 
 void CSheartailAppView::RepaintEditingPlayer()
 {
-    if (CMpegPlayerAdv *player = m_pMpegPlayerAdv.get())
-        player->RepaintVideo();
+    m_sourceLoader->RepaintEditingPlayer();
+}
+
+bool CSheartailAppView::EditingPlayerHasMedia() const
+{
+    return m_sourceLoader->EditingPlayerHasMedia();
+}
+
+bool CSheartailAppView::EditingPlayerHasVideo() const
+{
+    return m_sourceLoader->EditingPlayerHasVideo();
+}
+
+bool CSheartailAppView::EditingPlayerHasAudio() const
+{
+    return m_sourceLoader->EditingPlayerHasAudio();
+}
+
+void CSheartailAppView::SeekEditingPlayer(std::int64_t time)
+{
+    m_sourceLoader->SeekEditingPlayer(time);
 }
 
 void CSheartailAppView::ShowCantRenderDialog(const QString &firstLine, const QString &secondLine,

@@ -1,6 +1,7 @@
 #include "shell/CSheartailAppView.h"
 
 #include "shell/FrameAccuracyCheck.h"
+#include "shell/panels/SourceLoaderPanel.h"
 
 #include "core/CLogger.h"
 #include "core/ComponentLoader.h"
@@ -56,12 +57,6 @@ QString errorCaption()
     return localized("spl_err_error", "Error");
 }
 
-// Classes of filters the editing player's graph must never use.
-constexpr const char *kBlockedFilters[] = {
-    "{B86F6BEE-E7C0-4D03-8D52-5B4430CF6C88}", "{0B390488-D80F-4A68-8408-48DC199F0E97}",
-    "{69079050-F519-47A1-A4E4-7FA3623EE83A}", "{DBF9000E-F08C-4858-B769-C914A0FBB1D7}",
-    "{9852A670-F845-491B-9BE6-EBD841B8A613}", "{272D77A0-A852-4851-ADA4-9091FEAD4C86}"};
-
 bool isMpegFamily(std::int32_t type)
 {
     return (type >= 4 && type <= 8) || type == 10;
@@ -102,7 +97,7 @@ HRESULT setParam(IModuleConfig *config, const GUID &parameter, const platform::V
 
 void CSheartailAppView::LoadFile(const QString &path, bool askAboutUnsavedChanges, bool addToRecentFiles)
 {
-    m_keepSettings = CaptureSettingsForNextFile();
+    m_sourceLoader->SetKeepSettings(CaptureSettingsForNextFile());
     g_Logger << u"CSheartailAppView::LoadFile\r\n";
 
     // The edited work gives way only to a file or project that was accepted; Cancel, and a refused
@@ -133,7 +128,7 @@ void CSheartailAppView::LoadFile(const QString &path, bool askAboutUnsavedChange
         OpenJoinListInJoinManager(path);
         break;
     case editing::OpenKind::Media: {
-        if (m_keepSettings && m_ShowWarnOnApplyProjectSettingsOnOpenedFiles != 0) {
+        if (m_sourceLoader->GetKeepSettings() && m_ShowWarnOnApplyProjectSettingsOnOpenedFiles != 0) {
             CDialogApplyProjSettingsWarn warning(GetWidget());
             warning.DoModal();
             const std::int32_t show = warning.GetDontShowAgain() ? 0 : 1;
@@ -169,9 +164,9 @@ void CSheartailAppView::LoadFile(const QString &path, bool askAboutUnsavedChange
                     SwitchEditingTab(holder);
             }
         }
-        if (m_keepSettings && m_sourceLoaded) {
+        if (m_sourceLoader->GetKeepSettings() && m_sourceLoaded) {
             if (ISliderControl *slider = TimelineControl()) {
-                (void)slider->SetMarkerList(m_capturedView);
+                (void)slider->SetMarkerList(m_sourceLoader->GetCapturedSettings().view);
                 slider->GetCurrentMarkers(m_markerPair[0], m_markerPair[1]);
             }
         }
@@ -179,8 +174,8 @@ void CSheartailAppView::LoadFile(const QString &path, bool askAboutUnsavedChange
     }
     }
 
-    if (m_sourceLoaded && m_loadedSlot == -1)
-        m_loadedSlot = 0;
+    if (m_sourceLoaded && m_sourceLoader->GetLoadedSlot() == -1)
+        m_sourceLoader->SetLoadedSlot(0);
     if (m_app.GetCommandLineOptions().actionFlags & CommandLineOptions::kNoHistory)
         m_app.SetCommandLineFlag(CommandLineOptions::kNoHistory, false);
     else if (addToRecentFiles)
@@ -200,16 +195,17 @@ bool CSheartailAppView::CaptureSettingsForNextFile()
     ISliderControl *slider = TimelineControl();
     if (m_ApplyProjectSettingsOnOpenedFiles == 0 || !m_sourceLoaded || !slider)
         return false;
-    m_capturedView = KVN_TimeLineView();
-    (void)slider->GetMarkerList(m_capturedView);
+    shell::SourceLoaderPanel::CapturedSettings &captured = m_sourceLoader->GetCapturedSettings();
+    captured.view = KVN_TimeLineView();
+    (void)slider->GetMarkerList(captured.view);
     // A last marker at the source's end stays at the end of the next file.
-    if (m_capturedView.markers.size() >= 2 && m_capturedView.markers.back().time == m_movieLength) {
-        m_capturedView.markers.back().time = 0;
-        m_capturedView.markers.back().position = static_cast<std::int32_t>(timeline::Position::End);
+    if (captured.view.markers.size() >= 2 && captured.view.markers.back().time == m_movieLength) {
+        captured.view.markers.back().time = 0;
+        captured.view.markers.back().position = static_cast<std::int32_t>(timeline::Position::End);
     }
     for (int kind = 0; kind < 3; ++kind) {
-        m_capturedPreviewStreams[static_cast<std::size_t>(kind)] = GetPreviewStreamIndex(kind);
-        m_capturedEditingStreams[static_cast<std::size_t>(kind)] = GetEditingStreams(kind);
+        captured.previewStreams[static_cast<std::size_t>(kind)] = GetPreviewStreamIndex(kind);
+        captured.editingStreams[static_cast<std::size_t>(kind)] = GetEditingStreams(kind);
     }
     return true;
 }
@@ -234,38 +230,38 @@ void CSheartailAppView::OpenSourceFileDialog(int slot)
                                     platform::ui::OFN_ENABLESIZING | platform::ui::OFN_FILEMUSTEXIST |
                                         platform::ui::OFN_HIDEREADONLY,
                                     filter, GetWidget());
-    dialog.SetFilterIndex(m_openFilterIndex);
+    dialog.SetFilterIndex(m_sourceLoader->GetOpenFilterIndex());
     if (dialog.DoModal() != IDOK) {
         g_Logger << u"}\r\nCSheartailAppView::OnFileInput - OUT#1\r\n";
         return;
     }
     const QString path = dialog.GetPathName();
     g_Logger << u"source_file_name=" << path << u"\r\n";
-    m_openFilterIndex = dialog.GetFilterIndex();
+    m_sourceLoader->SetOpenFilterIndex(dialog.GetFilterIndex());
     OpenSingleMediaFile(path, slot);
     g_Logger << u"}\r\n";
 }
 
 void CSheartailAppView::OpenSingleMediaFile(const QString &path, int slot)
 {
-    if (m_singleFileGuard)
+    shell::SourceLoaderPanel &loader = *m_sourceLoader;
+    if (!loader.BeginSingleFileOpening())
         return;
-    m_singleFileGuard = true;
-    m_openingSlot = slot;
-    if (m_loadedSlot == -1) {
-        m_loadedSlot = slot;
+    loader.SetOpeningSlot(slot);
+    if (loader.GetLoadedSlot() == -1) {
+        loader.SetLoadedSlot(slot);
         ClearMediaFiles();
         (void)AppendFilesToMediaLibrary({{path, QString(), 2, false}}, false);
         if (const MediaLibraryItemInfo *item = FindMediaFileByPath(path); !item) {
-            m_loadedSlot = -1;
+            loader.SetLoadedSlot(-1);
         } else {
             // The item's tile comes with the media library pane.
             BuildStreamSelection(*item, false);
             (void)LoadMediaFile(path, QString());
             if (!m_sourceLoaded)
-                m_loadedSlot = -1;
+                loader.SetLoadedSlot(-1);
         }
-    } else if (m_loadedSlot == slot) {
+    } else if (loader.GetLoadedSlot() == slot) {
         QString secondFile;
         if (m_pMpegPlayerAdv && m_pMpegPlayerAdv->GetTwinPlayer() && m_pMpegPlayerAdv->GetTwinPlayer()->IsInitialized())
             secondFile = m_pMpegPlayerAdv->GetTwinPlayer()->GetSourceFileName();
@@ -275,7 +271,7 @@ void CSheartailAppView::OpenSingleMediaFile(const QString &path, int slot)
     } else {
         LoadSecondFileToGraph(path);
     }
-    m_singleFileGuard = false;
+    loader.EndSingleFileOpening();
 }
 
 void CSheartailAppView::LoadSecondFileToGraph(const QString &path)
@@ -284,7 +280,8 @@ void CSheartailAppView::LoadSecondFileToGraph(const QString &path)
     if (!m_pMpegPlayerAdv || !QFileInfo(path).isFile())
         return;
     m_app.AddToRecentFileList(path);
-    const int camera = (m_loadedSlot == 0 || m_loadedSlot == -1) ? 0 : 1;
+    const int slot = m_sourceLoader->GetLoadedSlot();
+    const int camera = (slot == 0 || slot == -1) ? 0 : 1;
     const HRESULT hr = m_pMpegPlayerAdv->LoadSecondFile(path, GetCameraVideoWindow(camera));
     g_Logger << u"LoadSecondFileToGraph END hr=" << QString::number(hr) << u"\r\n";
 }
@@ -315,8 +312,7 @@ int CSheartailAppView::LoadMediaFile(const QString &path, const QString &indexPa
 void CSheartailAppView::InitPath(const QString &path, int kind)
 {
     g_Logger << u"CSheartailAppView::InitPath - IN\r\n{\r\n";
-    QString &target = kind == 1 ? m_outputFolder : m_inputFolder;
-    target = editing::FolderOfPath(path);
+    const QString &target = m_sourceLoader->SetFolder(path, kind);
     if (platform::ui::Menu *menu = frameMenu())
         menu->EnableMenuItem(kind == 1 ? 32920 : 32919, MF_BYCOMMAND | (target.isEmpty() ? MF_GRAYED : MF_ENABLED));
     g_Logger << u"}\r\nCSheartailAppView::InitPath - OUT\r\n";
@@ -325,10 +321,7 @@ void CSheartailAppView::InitPath(const QString &path, int kind)
 void CSheartailAppView::InitFileName(QString &path, int kind) const
 {
     g_Logger << u"CSheartailAppView::InitFileName - IN\r\n";
-    QString folder = m_inputFolder;
-    if (kind == 1 && !m_outputFolder.isEmpty())
-        folder = m_outputFolder;
-    path = editing::CompleteFileName(path, folder);
+    path = m_sourceLoader->CompleteFileName(path, kind);
     g_Logger << u"CSheartailAppView::InitFileName - OUT\r\n";
 }
 
@@ -384,7 +377,8 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
                                  clipwrightCaption(), MB_OK | MB_ICONERROR);
         return false;
     }
-    m_indexFilePath = indexPath;
+    m_sourceLoader->SetIndexPath(indexPath);
+    const QString &indexFilePath = m_sourceLoader->GetIndexPath();
 
     m_sourceProbe.SetProfile(g_ComponentProfile);
     m_sourceProbe.SetComponentsLocation(GetComponentsRegistryPath());
@@ -399,16 +393,16 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
                 probes.push_back(&item.m_probe);
             (void)m_sourceProbe.ProbeTimelineFile(path, probes, kProbeStreams);
         } else {
-            m_sourceProbe.ProbeFile(path, m_indexFilePath.isEmpty() ? nullptr : &m_indexFilePath, type, &hr,
+            m_sourceProbe.ProbeFile(path, indexFilePath.isEmpty() ? nullptr : &indexFilePath, type, &hr,
                                     kProbeStreams);
         }
     }
     const std::int32_t type = m_sourceProbe.GetFileType();
-    if (isMpegFamily(type) && !m_indexFilePath.isEmpty()) {
+    if (isMpegFamily(type) && !indexFilePath.isEmpty()) {
         HRESULT hr = S_OK;
         MPEG2Helper helper(GetComponentsRegistryPath(), g_ComponentProfile, &hr);
-        if (!helper.IsIndexCurrent(path, m_indexFilePath, 0))
-            m_indexFilePath.clear();
+        if (!helper.IsIndexCurrent(path, indexFilePath, 0))
+            m_sourceLoader->ClearIndexPath();
     } else if (type == 2) {
         bool again = false;
         do {
@@ -427,11 +421,7 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
         Timing timing("ReloadFile_mtc_DestroyGraph");
         m_sourceProbe.ReleaseGraph();
     }
-    {
-        std::lock_guard lock(m_probeAnswerLock);
-        m_probeAnswerType = m_sourceProbe.GetFileType();
-        m_probeAnswerPath = path;
-    }
+    m_sourceLoader->SetProbeAnswer(m_sourceProbe.GetFileType(), path);
 
     // The editing set-up.
     {
@@ -495,7 +485,7 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
         InitFACapability();
     }
     m_sourceLoaded = true;
-    m_openingSlot = -1;
+    m_sourceLoader->SetOpeningSlot(-1);
     m_outputTitle.clear();
 
     platform::graph::MediaType video;
@@ -858,10 +848,7 @@ bool CSheartailAppView::InitVideoWindow()
     DestroyEditingPlayer();
     g_Logger << u"InitVideoWindow: Del Success\r\n";
     try {
-        m_pMpegPlayerAdv = std::make_unique<CMpegPlayerAdv>(this);
-        ++m_editingPlayerGeneration;
-        for (const char *blocked : kBlockedFilters)
-            m_pMpegPlayerAdv->AddToBlackList(QString::fromLatin1(blocked));
+        (void)m_sourceLoader->CreateEditingPlayer();
         g_Logger << u"InitVideoWindow: new Success\r\n";
 
         std::vector<CMediaTypeChecker *> probes;
@@ -875,7 +862,7 @@ bool CSheartailAppView::InitVideoWindow()
                         probes.push_back(&item->m_probe);
             }
         }
-        m_pMpegPlayerAdv->SetPath(m_sourcePath, m_indexFilePath, probes.empty() ? nullptr : &probes);
+        m_pMpegPlayerAdv->SetPath(m_sourcePath, m_sourceLoader->GetIndexPath(), probes.empty() ? nullptr : &probes);
         g_Logger << u"InitVideoWindow: Input set\r\nInitVideoWindow: Before Init\r\n";
         HRESULT hr = S_OK;
         {
@@ -1013,8 +1000,8 @@ HRESULT CSheartailAppView::SetEngineIndexFile()
                        platform::Variant(CMPAIndexer::GetIndexFileName(m_sourcePath)));
         return S_OK;
     }
-    if (isMpegFamily(type) && !m_indexFilePath.isEmpty()) {
-        (void)setParam(m_pIModuleConfig.get(), editengine::Param::IndexFile, platform::Variant(m_indexFilePath));
+    if (const QString &indexPath = m_sourceLoader->GetIndexPath(); isMpegFamily(type) && !indexPath.isEmpty()) {
+        (void)setParam(m_pIModuleConfig.get(), editengine::Param::IndexFile, platform::Variant(indexPath));
         return S_OK;
     }
     (void)setParam(m_pIModuleConfig.get(), editengine::Param::NoIndex, platform::Variant(QString()));
@@ -1095,35 +1082,25 @@ void CSheartailAppView::InitGPSParser(const QString &)
 
 std::int32_t CSheartailAppView::GetProbeFileType()
 {
-    std::lock_guard lock(m_probeAnswerLock);
-    return m_probeAnswerType;
+    return m_sourceLoader->GetProbeFileType();
 }
 
 QString CSheartailAppView::GetProbeFilePath()
 {
-    std::lock_guard lock(m_probeAnswerLock);
-    return m_probeAnswerPath;
+    return m_sourceLoader->GetProbeFilePath();
 }
 
-bool CSheartailAppView::EditingPlayerHasMedia() const
+int CSheartailAppView::GetLoadedSlot() const
 {
-    return m_pMpegPlayerAdv && (m_pMpegPlayerAdv->HasVideo() || m_pMpegPlayerAdv->HasAudio());
+    return m_sourceLoader->GetLoadedSlot();
 }
 
-bool CSheartailAppView::EditingPlayerHasVideo() const
+const QString &CSheartailAppView::GetInputFolder() const
 {
-    return m_pMpegPlayerAdv && m_pMpegPlayerAdv->HasVideo();
+    return m_sourceLoader->GetInputFolder();
 }
 
-bool CSheartailAppView::EditingPlayerHasAudio() const
+const QString &CSheartailAppView::GetSourceIndexPath() const
 {
-    return m_pMpegPlayerAdv && m_pMpegPlayerAdv->HasAudio();
-}
-
-void CSheartailAppView::SeekEditingPlayer(std::int64_t time)
-{
-    // Stop 0 keeps the play end: a stop at the length would pin every later seek to the last frame
-    // once the player stands there. A time at the length still shows the last frame.
-    if (m_pMpegPlayerAdv)
-        (void)m_pMpegPlayerAdv->SetPosition(time, 0);
+    return m_sourceLoader->GetIndexPath();
 }

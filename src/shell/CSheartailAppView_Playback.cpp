@@ -1,5 +1,7 @@
 #include "shell/CSheartailAppView.h"
 
+#include "shell/panels/SourceLoaderPanel.h"
+
 #include "shell/FrameAccuracyCheck.h"
 
 #include "core/CLogger.h"
@@ -323,11 +325,7 @@ void CSheartailAppView::OpenTimelineInEditingPlayer(const QString &file, std::in
     }
     probe.ReleaseGraph();
     m_sourceProbe = probe;
-    {
-        std::lock_guard lock(m_probeAnswerLock);
-        m_probeAnswerType = m_sourceProbe.GetFileType();
-        m_probeAnswerPath = file;
-    }
+    m_sourceLoader->SetProbeAnswer(m_sourceProbe.GetFileType(), file);
     SetSourcePath(file);
     // The player is made anew: nothing may seek the one that goes.
     StopPositioning();

@@ -1,5 +1,7 @@
 #include "shell/CSheartailAppView.h"
 
+#include "shell/panels/SourceLoaderPanel.h"
+
 #include "core/CLogger.h"
 #include "core/Globals.h"
 #include "core/FileSystemUtils.h"
@@ -10,25 +12,13 @@
 #include "timeline/CXmlTextBuffer.h"
 
 #include "platform/graph/MediaType.h"
-#include "platform/ui/MessageLoop.h"
 
-#include <QCoreApplication>
-#include <QThread>
 #include <QWidget>
-
-#include <chrono>
-#include <thread>
 
 // Rebuilding the edited source in place: reloading a changed project into a new editing player,
 // changing a stream of the edit, and removing files from the edited timeline.
 
 namespace {
-
-void volumeStep()
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    (void)platform::ui::MessageLoop::PumpOne({});
-}
 
 // Reads the first timeline of a project file into a root of format value 2 holding it alone.
 bool readFirstTimeline(const QString &path, KVN_TimeLines &root)
@@ -43,17 +33,22 @@ bool readFirstTimeline(const QString &path, KVN_TimeLines &root)
 
 } // namespace
 
+bool CSheartailAppView::SourceLoaderPanelHost::AnyMediaFileHasPartner() const
+{
+    bool found = false;
+    for (const MediaLibraryItemInfo &item : m_view.m_mediaLibraryItems)
+        found = found || item.m_partner != nullptr;
+    return found;
+}
+
 bool CSheartailAppView::IsSourceChangeRunning() const
 {
-    return m_sourceSwitch->changingSource;
+    return m_sourceLoader->IsSourceChangeRunning();
 }
 
 bool CSheartailAppView::refuseWhileSourceChanges(const char *operation) const
 {
-    if (!m_sourceSwitch->changingSource)
-        return false;
-    g_Logger << u"CSheartailAppView::" << QString::fromLatin1(operation) << u" refused: the source is being changed\r\n";
-    return true;
+    return m_sourceLoader->RefuseWhileSourceChanges(operation);
 }
 
 bool CSheartailAppView::IsXblbSource(const CMediaTypeChecker &probe)
@@ -69,14 +64,7 @@ bool CSheartailAppView::IsXblbSource(const CMediaTypeChecker &probe)
 
 bool CSheartailAppView::HasTwoCameraItem()
 {
-    // The players ask from their threads: they get the value the GUI thread last found.
-    if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread())
-        return m_sourceSwitch->hasTwoCameraItem.load();
-    bool found = false;
-    for (const MediaLibraryItemInfo &item : m_mediaLibraryItems)
-        found = found || item.m_partner != nullptr;
-    m_sourceSwitch->hasTwoCameraItem = found;
-    return found;
+    return m_sourceLoader->HasTwoCameraItem();
 }
 
 // ---- reloading ----
@@ -103,15 +91,12 @@ void CSheartailAppView::reloadEditingSource(const QString &path, std::int64_t of
             probes.push_back(&item.m_probe);
         (void)m_sourceProbe.ProbeTimelineFile(path, probes, kProbeStreams);
     } else {
-        m_sourceProbe.ProbeFile(path, m_indexFilePath.isEmpty() ? nullptr : &m_indexFilePath,
-                                m_sourceProbe.GetFileType(), &hr, kProbeStreams);
+        const QString &indexPath = m_sourceLoader->GetIndexPath();
+        m_sourceProbe.ProbeFile(path, indexPath.isEmpty() ? nullptr : &indexPath, m_sourceProbe.GetFileType(), &hr,
+                                kProbeStreams);
     }
     m_sourceProbe.ReleaseGraph();
-    {
-        std::lock_guard lock(m_probeAnswerLock);
-        m_probeAnswerType = m_sourceProbe.GetFileType();
-        m_probeAnswerPath = path;
-    }
+    m_sourceLoader->SetProbeAnswer(m_sourceProbe.GetFileType(), path);
     SetSourcePath(path);
 
     if (!InitVideoWindow()) {
@@ -142,14 +127,6 @@ void CSheartailAppView::RefreshSliderConfigInterface()
 }
 
 // ---- changing a stream ----
-
-void CSheartailAppView::rampEditingVolume(bool up)
-{
-    for (int step = 0; step <= m_volume && m_pMpegPlayerAdv; ++step) {
-        (void)m_pMpegPlayerAdv->SetVolume(up ? step : m_volume - step);
-        volumeStep();
-    }
-}
 
 bool CSheartailAppView::TimelineHasAudioSilence() const
 {
@@ -191,19 +168,14 @@ void CSheartailAppView::ChangeEditingStream(int kind, int oldIndex, int newIndex
     const std::int64_t position = player->GetCurrentPosition();
     const bool playing = player->GetState(0) == DSUtils::CDSPlayer::kStateRunning;
     if (playing && player->HasAudio())
-        rampEditingVolume(false);
+        m_sourceLoader->RampEditingVolume(false, m_volume);
     if (m_pMpegPlayerAdv.get() != player)
         return;
     if (!player->IsInitialized()) {
         RestoreVolume(playing);
         return;
     }
-    (void)player->Stop();
-    const bool stopped = platform::ui::MessageLoop::WaitPumping(
-        [&] {
-            return m_pMpegPlayerAdv.get() != player || IsEditingPlayerStopped(*player);
-        },
-        m_sourceSwitch->stopWaitMs);
+    const bool stopped = m_sourceLoader->StopEditingPlayerWaiting(*player);
     if (m_pMpegPlayerAdv.get() != player)
         return;
     const QString projectPath = m_tempProjectPath;

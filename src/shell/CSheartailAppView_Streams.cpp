@@ -1,14 +1,9 @@
 #include "shell/CSheartailAppView.h"
 
 #include "shell/CMainFrame.h"
+#include "shell/panels/StreamSelectionPanel.h"
 
 #include "core/InterfaceLanguage.h"
-#include "editing/OutputFormats.h"
-#include "editing/StreamEntries.h"
-
-#include <QTimer>
-
-#include <algorithm>
 
 namespace {
 
@@ -16,17 +11,20 @@ constexpr UINT kCmdStreamSelection = 33227;
 
 } // namespace
 
+void CSheartailAppView::StreamSelectionPanelHost::EnableStreamSelectionCommand(bool enabled)
+{
+    if (platform::ui::Menu *menu = m_view.frameMenu())
+        menu->EnableMenuItem(kCmdStreamSelection, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED | MF_DISABLED));
+}
+
 // ---- the choices ----
 
 std::vector<std::int32_t> CSheartailAppView::GetEditingStreams(int kind) const
 {
     if (kind < 0 || kind > 2 || !HasEditingStreamSelection())
         return {};
-    if (m_streamSelection && m_streamSelection->HasData()) {
-        std::vector<int> list;
-        m_streamSelection->GetEditingStreams(kind, list, false);
-        return {list.begin(), list.end()};
-    }
+    if (auto chosen = m_streamSelectionPanel->GetChosenEditingStreams(kind))
+        return std::move(*chosen);
     if (m_streamChoices)
         return (*m_streamChoices)[static_cast<std::size_t>(kind)];
     if (m_sourceProbe.GetStreamCount(kind) > 0)
@@ -36,159 +34,76 @@ std::vector<std::int32_t> CSheartailAppView::GetEditingStreams(int kind) const
 
 std::int32_t CSheartailAppView::GetPreviewStreamIndex(int kind) const
 {
-    if (m_streamSelection && m_streamSelection->HasData())
-        return m_streamSelection->GetPreviewStreamIndex(kind);
+    if (const auto chosen = m_streamSelectionPanel->GetChosenPreviewStream(kind))
+        return *chosen;
     const std::vector<std::int32_t> selected = GetEditingStreams(kind);
     return selected.empty() ? -1 : selected.front();
 }
 
 QString CSheartailAppView::GetStreamFilePath(int kind, int index) const
 {
-    QString path;
-    if (m_streamSelection)
-        m_streamSelection->GetStreamFilePath(kind, index, path);
-    return path;
+    return m_streamSelectionPanel->GetStreamFilePath(kind, index);
 }
 
 bool CSheartailAppView::IsSideFileStream(int kind, int index) const
 {
-    return m_streamSelection && m_streamSelection->IsSideFileStream(kind, index);
+    return m_streamSelectionPanel->IsSideFileStream(kind, index);
 }
 
 void CSheartailAppView::updatePreviewStreamCache()
 {
-    const bool chosen = m_streamSelection && m_streamSelection->HasData();
     for (int kind = 0; kind < 3; ++kind)
         m_previewStreamCache[static_cast<std::size_t>(kind)] =
-            chosen ? m_streamSelection->GetPreviewStreamIndex(kind) : (kind == 2 ? -1 : 0);
+            m_streamSelectionPanel->GetChosenPreviewStream(kind).value_or(kind == 2 ? -1 : 0);
 }
 
 // ---- the save dialog's calls ----
 
 bool CSheartailAppView::HasStreamSelection() const
 {
-    return m_streamSelection && m_streamSelection->HasData();
+    return m_streamSelectionPanel->HasData();
 }
 
 void CSheartailAppView::SetItemId(int fileTypeIndex)
 {
-    if (m_streamSelection)
-        m_streamSelection->SetItemId(fileTypeIndex);
+    m_streamSelectionPanel->SetItemId(fileTypeIndex);
 }
 
-// streamChoice is the save dialog's output format (an editing::OutputFormatEntry) or null for one
-// of mode 0 without usable streams; flag forces it on the current key.
 void CSheartailAppView::ShowStreamsOfItem(const void *streamChoice, int flag)
 {
-    if (!m_streamSelection)
-        return;
-    StreamOutputFormat format;
-    if (const auto *entry = static_cast<const editing::OutputFormatEntry *>(streamChoice)) {
-        format.mode = entry->streamMode;
-        format.usable = entry->streams;
-    }
-    m_streamSelection->ShowStreamsOfItem(m_streamSelection->GetItemId(), format, flag != 0);
+    m_streamSelectionPanel->ShowStreamsOfItem(streamChoice, flag);
 }
 
 void CSheartailAppView::SetAllStreamsSelected(bool selected)
 {
-    if (m_streamSelection)
-        m_streamSelection->SetAllStreamsSelected(selected);
+    m_streamSelectionPanel->SetAllStreamsSelected(selected);
 }
 
 bool CSheartailAppView::OnlySideFileSubtitlesEdited() const
 {
-    return m_streamSelection && m_streamSelection->OnlySideFileSubtitlesEdited();
+    return m_streamSelectionPanel->OnlySideFileSubtitlesEdited();
 }
 
 void CSheartailAppView::ShowStreamSelectionDialog(QWidget *owner, const QString &caption)
 {
-    if (!m_streamSelection || !m_streamSelection->HasData())
-        return;
-    const StreamSelectionInUse inUse(*this);
-    CDialogStreamSelection &dialog = *m_streamSelection;
-    QWidget *ownerWidget = owner ? owner : GetWidget();
-    dialog.SetOwnerWindow(ownerWidget);
-    if (!caption.isEmpty())
-        dialog.SetTitle(caption);
-    if (dialog.GetWidget())
-        dialog.CenterWindow(ownerWidget);
-    QWidget *frame = GetWidget() ? GetWidget()->window() : nullptr;
-    const bool frameEnabled = frame && frame->isEnabled();
-    (void)dialog.DoModal();
-    // Back under the view: an owner that goes (the save dialog) must not take the window with it.
-    dialog.SetOwnerWindow(GetWidget());
-    if (frame)
-        frame->setEnabled(frameEnabled);
-    updatePreviewStreamCache();
+    m_streamSelectionPanel->ShowDialog(owner, caption);
 }
 
 // ---- the view's side ----
 
 void CSheartailAppView::BuildStreamSelection(const MediaLibraryItemInfo &item, bool show)
 {
-    CloseStreamSelection();
-    m_streamSelection = std::make_unique<CDialogStreamSelection>(this, GetWidget());
-    const CMediaTypeChecker &probe = item.m_probe;
-    if (probe.GetFileType() == 0)
-        return;
-    const MediaLibraryItemInfo *partner = probe.HasSecondCameraFile() ? item.m_partner : nullptr;
-    StreamSelectionItem record;
-    record.entries = editing::BuildStreamEntries(probe, partner ? &partner->m_probe : nullptr, m_streamMarks);
-    const bool restoring = m_streamMarks.captured || m_streamMarks.timelines[0] || m_streamMarks.timelines[1];
-    record.editPreset = restoring;
-    record.previewPreset = restoring;
-    record.path = item.m_path;
-    record.indexPath = item.GetIndexPath();
-    record.fileType = probe.GetFileType();
-    record.duration = probe.GetDuration();
-    record.twoCameraVideo = (probe.IsXblbVideo() && probe.GetVideoStreamCount() == 2) || partner != nullptr;
-    record.severalVideosEditable = probe.IsXblbVideo() || partner != nullptr;
-    m_streamSelection->SetData(record);
-    m_streamSelection->SetThumbnailSource(true, QString(), probe.GetProfile());
-    if (!m_streamSelection->Create(CDialogStreamSelection::kTemplate, GetWidget()))
-        return;
-    m_streamSelection->EnableEditChecks(m_activeEditingTabId != -1);
-    updatePreviewStreamCache();
-    if (show && m_streamSelection->HasSeveralStreamsOfAKind() && !partner)
-        ShowStreamSelectionDialog(GetWidget(), QString());
-    if (platform::ui::Menu *menu = frameMenu())
-        menu->EnableMenuItem(kCmdStreamSelection, MF_BYCOMMAND | MF_ENABLED);
+    m_streamSelectionPanel->Build(item, show, m_activeEditingTabId != -1);
 }
 
-CSheartailAppView::StreamSelectionInUse::StreamSelectionInUse(CSheartailAppView &view) : m_view(view)
+void CSheartailAppView::SetStreamChoicesToRestore(const editing::StreamMarkSources &marks)
 {
-    ++m_view.m_streamSelectionInUse;
-}
-
-CSheartailAppView::StreamSelectionInUse::~StreamSelectionInUse()
-{
-    if (--m_view.m_streamSelectionInUse > 0 || m_view.m_retiredStreamSelections.empty())
-        return;
-    // The dialog's own handler may still be running above the view's code: the retired dialogs go
-    // from the event loop, unless the selection is in use again by then.
-    CSheartailAppView *view = &m_view;
-    if (QWidget *widget = m_view.GetWidget())
-        QTimer::singleShot(0, widget, [view] {
-            if (view->m_streamSelectionInUse == 0)
-                view->m_retiredStreamSelections.clear();
-        });
+    m_streamSelectionPanel->SetStreamChoicesToRestore(marks);
 }
 
 void CSheartailAppView::CloseStreamSelection()
 {
-    if (m_streamSelection && m_streamSelectionInUse > 0) {
-        // Its handler or modal loop is on the stack: it is ended and hidden now, deleted later.
-        if (m_streamSelection->IsModalRunning())
-            m_streamSelection->EndDialog(IDCANCEL);
-        else if (QWidget *widget = m_streamSelection->GetWidget())
-            widget->hide();
-        m_retiredStreamSelections.push_back(std::move(m_streamSelection));
-    }
-    m_streamSelection.reset();
-    updatePreviewStreamCache();
-    if (platform::ui::Menu *menu = frameMenu())
-        menu->EnableMenuItem(kCmdStreamSelection, MF_BYCOMMAND | MF_GRAYED | MF_DISABLED);
+    m_streamSelectionPanel->Close();
 }
 
 void CSheartailAppView::RefreshStreamSelection()
@@ -208,14 +123,13 @@ void CSheartailAppView::OnStreamSelection()
 {
     if (!m_streamSelection)
         return;
-    m_streamSelection->ShowStreamsOfItem(1, StreamOutputFormat{}, false);
-    ShowStreamSelectionDialog(GetWidget(), GetLocalizedString("spl_stream_selection_please_select",
-                                                              "Please select streams for preview & trimming..."));
+    m_streamSelectionPanel->ShowForCommand(
+        GetLocalizedString("spl_stream_selection_please_select", "Please select streams for preview & trimming..."));
 }
 
 void CSheartailAppView::OnStreamsChanged(int kind, int oldIndex, int newIndex)
 {
-    const StreamSelectionInUse inUse(*this);
+    const shell::StreamSelectionPanel::InUse inUse(*m_streamSelectionPanel);
     updatePreviewStreamCache();
     ChangeEditingStream(kind, oldIndex, newIndex);
     ChangePreviewStream(kind, oldIndex, newIndex);

@@ -2,6 +2,7 @@
 
 #include "shell/CMainFrame.h"
 #include "shell/CSheartailAppApp.h"
+#include "shell/panels/SourceLoaderPanel.h"
 
 #include "common/MediaDecode.h"
 #include "common/PictureLuma.h"
@@ -28,18 +29,6 @@
 // The editing player under the timeline's drags, steps and the silence warning: the real player,
 // filters and timeline control on the fixtures.
 
-class ViewEditingPlayerAccess
-{
-public:
-    static void setPlayback(CSheartailAppView &view, bool on) { view.m_editingPlayback = on ? 1 : 0; }
-    static bool positioning(const CSheartailAppView &view) { return view.m_positioningThread.IsRunning(); }
-    static void refuseSilence(CSheartailAppView &view)
-    {
-        view.m_silenceChecked = true;
-        view.m_silenceCapable.clear();
-    }
-};
-
 namespace {
 
 using clipwright::test::kWaitBound;
@@ -56,10 +45,23 @@ public:
     using CSheartailAppView::CSheartailAppView;
     using CSheartailAppView::SeekEditingPlayer;
     slider::SliderWidget control;
+    // The silence query answers that no audio stream can take silence.
+    bool refuseSilence = false;
+
+    EditedAudioStream GetEditedAudioStream() override
+    {
+        EditedAudioStream stream = CSheartailAppView::GetEditedAudioStream();
+        if (refuseSilence)
+            stream.silenceCapable = false;
+        return stream;
+    }
+    bool positioning() { return GetSourceLoader().IsPositioning(); }
 
 protected:
     ISliderControl *TimelineControl() const override { return const_cast<slider::SliderWidget *>(&control); }
     void SwitchTimeFormat(int) override {}
+    // The playback state is the view's; the cursor's following it is left out of these drags.
+    void OnTimerEditingPlayback() override {}
 };
 
 void mouse(QWidget *w, QEvent::Type type, QPoint p)
@@ -136,7 +138,7 @@ TEST_F(ViewEditingPlayerTest, CursorDragSeeksThroughTheThreadAndTheReleaseLandsE
 {
     QWidget &w = m_view->control;
     mouse(&w, QEvent::MouseButtonPress, QPoint(x(4 * kFrame), rulerY()));
-    EXPECT_TRUE(ViewEditingPlayerAccess::positioning(*m_view));
+    EXPECT_TRUE(m_view->positioning());
     for (const std::int64_t frame : {10, 17, 23}) {
         SCOPED_TRACE(frame);
         mouse(&w, QEvent::MouseMove, QPoint(x(frame * kFrame), rulerY()));
@@ -147,7 +149,7 @@ TEST_F(ViewEditingPlayerTest, CursorDragSeeksThroughTheThreadAndTheReleaseLandsE
     }
     mouse(&w, QEvent::MouseMove, QPoint(x(31 * kFrame), rulerY()));
     mouse(&w, QEvent::MouseButtonRelease, QPoint(x(31 * kFrame), rulerY()));
-    EXPECT_FALSE(ViewEditingPlayerAccess::positioning(*m_view));
+    EXPECT_FALSE(m_view->positioning());
     // Synchronous: no waiting for the player here.
     EXPECT_EQ(m_player->GetPosition(), m_view->control.GetPosition());
     EXPECT_NEAR(static_cast<double>(m_view->control.GetPosition()), 31.0 * kFrame, 12.0 * kFrame);
@@ -163,7 +165,7 @@ TEST_F(ViewEditingPlayerTest, PlaybackPausesForADragAndRunsAgainOnRelease)
         return waitFor([&] { return m_view->IsEditingPlayerPlaying(); }, kWaitBound, "the editing player running");
     };
     ASSERT_TRUE(running());
-    ViewEditingPlayerAccess::setPlayback(*m_view, true);
+    m_view->SetPlaybackState(true);
 
     // A press and release without a move leave it running.
     mouse(&w, QEvent::MouseButtonPress, QPoint(x(5 * kFrame), rulerY()));
@@ -178,7 +180,7 @@ TEST_F(ViewEditingPlayerTest, PlaybackPausesForADragAndRunsAgainOnRelease)
     mouse(&w, QEvent::MouseButtonRelease, QPoint(x(20 * kFrame), rulerY()));
     EXPECT_TRUE(running());
 
-    ViewEditingPlayerAccess::setPlayback(*m_view, false);
+    m_view->SetPlaybackState(false);
     m_view->PauseEditingPlayer();
     EXPECT_EQ(m_player->GetState(1000), CDSPlayer::kStatePaused);
     EXPECT_FALSE(m_view->IsEditingPlayerPlaying());
@@ -204,7 +206,7 @@ TEST_F(ViewEditingPlayerTest, NextKeyFrameFromTheStartShowsFrameTwelve)
 
 TEST_F(ViewEditingPlayerTest, SilenceWarningNamesTheStreamsFormat)
 {
-    ViewEditingPlayerAccess::refuseSilence(*m_view);
+    m_view->refuseSilence = true;
     m_view->control.Model().SelectInterval(0);
     const std::vector<SliderMarkerInfo> before = m_view->GetMarkers(false);
     platform::ui::ModalScript script;

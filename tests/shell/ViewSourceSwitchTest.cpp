@@ -2,6 +2,7 @@
 
 #include "shell/CMainFrame.h"
 #include "shell/CSheartailAppApp.h"
+#include "shell/panels/SourceLoaderPanel.h"
 
 #include "common/TestEnv.h"
 #include "common/Wait.h"
@@ -94,7 +95,6 @@ public:
     void setOutputFile(const QString &path) { v.m_outputFileName = path; }
     dialogs::CDialogCalc *calculator() const { return v.m_calculator.get(); }
     editing::EditingRun &run() { return v.Run(); }
-    std::uint32_t editingPlayerGeneration() const { return v.m_editingPlayerGeneration; }
 
 private:
     CSheartailAppView &v;
@@ -220,11 +220,11 @@ TEST_F(ViewSourceSwitchTest, VideoChangeKeepsMarkersZoomAndPositionButTheEndMark
     end.time = length;
     withEnd.markers.push_back(end);
     ASSERT_TRUE(SUCCEEDED(control.SetMarkerList(withEnd)));
-    const std::uint32_t generation = ViewSourceSwitchAccess(*m_view).editingPlayerGeneration();
+    const std::uint32_t generation = m_view->GetSourceLoader().GetEditingPlayerGeneration();
 
     m_view->ChangeEditingStream(0, 0, 0);
 
-    EXPECT_NE(ViewSourceSwitchAccess(*m_view).editingPlayerGeneration(), generation)
+    EXPECT_NE(m_view->GetSourceLoader().GetEditingPlayerGeneration(), generation)
         << "a new editing player plays the rewritten project";
     EXPECT_EQ(markerTimes(control), before) << "the marker at the end is the only one dropped";
     EXPECT_DOUBLE_EQ(control.GetZoom(), zoom);
@@ -282,7 +282,7 @@ TEST_F(ViewSourceSwitchTest, APlayerThatDoesNotStopAbandonsTheChange)
     const QString project = ViewSourceSwitchAccess(*m_view).projectPath();
     ASSERT_EQ(readTrack(project).audio, 1);
     ASSERT_TRUE(SUCCEEDED(m_view->GetEditingPlayerAdv()->SetPosition(5'000'000, 0)));
-    const std::uint32_t generation = ViewSourceSwitchAccess(*m_view).editingPlayerGeneration();
+    const std::uint32_t generation = m_view->GetSourceLoader().GetEditingPlayerGeneration();
     m_view->playerNeverStops = true;
     m_view->GetSourceSwitchState().stopWaitMs = 50;
 
@@ -291,7 +291,7 @@ TEST_F(ViewSourceSwitchTest, APlayerThatDoesNotStopAbandonsTheChange)
     EXPECT_EQ(readTrack(project).audio, 1) << "the old streams stay";
     CMpegPlayerAdv *now = m_view->GetEditingPlayerAdv();
     ASSERT_NE(now, nullptr);
-    EXPECT_NE(ViewSourceSwitchAccess(*m_view).editingPlayerGeneration(), generation)
+    EXPECT_NE(m_view->GetSourceLoader().GetEditingPlayerGeneration(), generation)
         << "the old streams are reloaded into a new player";
     EXPECT_TRUE(now->IsInitialized());
     EXPECT_NEAR(static_cast<double>(now->GetCurrentPosition()), 5'000'000.0, 1'000'000.0);
@@ -308,7 +308,7 @@ TEST_F(ViewSourceSwitchTest, CommandsThatChangeTheSourceAreRefusedWhileAChangeRu
         QFile file(project);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
-    const std::uint32_t generation = ViewSourceSwitchAccess(*m_view).editingPlayerGeneration();
+    const std::uint32_t generation = m_view->GetSourceLoader().GetEditingPlayerGeneration();
     m_view->GetSourceSwitchState().changingSource = true;
 
     EXPECT_EQ(m_view->LoadMediaFile(TestEnv::fixture(q("avi_mpeg4_mp3.avi")), QString()), 0);
@@ -320,7 +320,7 @@ TEST_F(ViewSourceSwitchTest, CommandsThatChangeTheSourceAreRefusedWhileAChangeRu
 
     m_view->GetSourceSwitchState().changingSource = false;
     EXPECT_EQ(m_view->GetActiveTabId(), tab);
-    EXPECT_EQ(ViewSourceSwitchAccess(*m_view).editingPlayerGeneration(), generation) << "the player is kept";
+    EXPECT_EQ(m_view->GetSourceLoader().GetEditingPlayerGeneration(), generation) << "the player is kept";
     EXPECT_TRUE(m_view->IsSourceLoaded());
     QFile file(project);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

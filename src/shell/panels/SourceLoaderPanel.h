@@ -1,0 +1,143 @@
+#pragma once
+
+#include "shell/ViewSourceSwitch.h"
+
+#include "player/CPositioningThread.h"
+#include "timeline/TimelineRecords.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class CMpegPlayerAdv;
+class IMpegPlayerAdvCB;
+class IPlayerView;
+
+namespace shell {
+
+class ISourceLoaderPanelHost;
+
+// The edited source's loader: the editing player and the positioning thread of drags, the file
+// type and path the players ask for, the state of rebuilding the source in place, the folders and
+// slots of opening, and the settings captured from one file for the next.
+class SourceLoaderPanel
+{
+public:
+    // playerView is what the editing player and the positioning thread call back.
+    SourceLoaderPanel(ISourceLoaderPanelHost &host, IPlayerView *playerView);
+    ~SourceLoaderPanel();
+    SourceLoaderPanel(const SourceLoaderPanel &) = delete;
+    SourceLoaderPanel &operator=(const SourceLoaderPanel &) = delete;
+
+    // ---- the editing player ----
+    CMpegPlayerAdv *GetEditingPlayer() const { return m_editingPlayer.get(); }
+    // The owner itself, for reading only; null while no source is loaded.
+    const std::unique_ptr<CMpegPlayerAdv> &EditingPlayerOwner() const { return m_editingPlayer; }
+    // A new editing player in place of the old one (which goes first), with the filters its graph
+    // must never use blocked and the callback set later by the caller.
+    CMpegPlayerAdv &CreateEditingPlayer();
+    // Ends the positioning thread, then frees the editing player.
+    void DestroyEditingPlayer();
+    // Counts the editing players created, so that a caller can tell a new player from the old one.
+    std::uint32_t GetEditingPlayerGeneration() const { return m_editingPlayerGeneration; }
+    bool IsEditingPlayerPlaying() const;
+    void PauseEditingPlayer();
+    void RunEditingPlayer();
+    // A seek handed to the positioning thread, which performs only the newest; the thread starts
+    // on the current editing player with the first one.
+    void PositionEditingPlayer(std::int64_t sourceTime);
+    void StopPositioning();
+    bool IsPositioning() const { return m_positioningThread.IsRunning(); }
+    // The synchronous seek that ends a drag: returns once the graph has taken the position.
+    void SeekEditingPlayerNow(std::int64_t sourceTime);
+    // A seek that keeps the play end.
+    void SeekEditingPlayer(std::int64_t time);
+    void RepaintEditingPlayer();
+    bool EditingPlayerHasVideo() const;
+    bool EditingPlayerHasAudio() const;
+    bool EditingPlayerHasMedia() const;
+    // The volume brought up from 0 to volume, or down to 0, a step at a time.
+    void RampEditingVolume(bool up, int volume);
+    // Stops the player and waits, serving the event loop, until it reports the stopped state or
+    // is replaced; false when the bound ran out.
+    bool StopEditingPlayerWaiting(CMpegPlayerAdv &player);
+
+    // ---- what the players' threads ask ----
+    void SetProbeAnswer(std::int32_t fileType, const QString &path);
+    std::int32_t GetProbeFileType() const;
+    QString GetProbeFilePath() const;
+    // Whether some media file has a partner camera file: found on the GUI thread, the value last
+    // found on others.
+    bool HasTwoCameraItem();
+
+    // ---- rebuilding the source in place ----
+    ViewSourceSwitch &GetSourceSwitchState() { return *m_sourceSwitch; }
+    const std::unique_ptr<ViewSourceSwitch> &SourceSwitchOwner() const { return m_sourceSwitch; }
+    bool IsSourceChangeRunning() const { return m_sourceSwitch->changingSource; }
+    // True, after the log line, while the source is being changed.
+    bool RefuseWhileSourceChanges(const char *operation) const;
+
+    // ---- opening ----
+    // The folder of path becomes the input folder (kind 0) or the output folder (kind 1).
+    const QString &SetFolder(const QString &path, int kind);
+    const QString &GetInputFolder() const { return m_inputFolder; }
+    // A bare name completed with the input folder, or for kind 1 the output folder when set.
+    QString CompleteFileName(const QString &path, int kind) const;
+    const QString &GetIndexPath() const { return m_indexFilePath; }
+    void SetIndexPath(const QString &path) { m_indexFilePath = path; }
+    void ClearIndexPath() { m_indexFilePath.clear(); }
+    int GetLoadedSlot() const { return m_loadedSlot; }
+    void SetLoadedSlot(int slot) { m_loadedSlot = slot; }
+    void SetOpeningSlot(int slot) { m_openingSlot = slot; }
+    // The single-file opening runs once at a time: false while one runs, else it is marked running.
+    bool BeginSingleFileOpening();
+    void EndSingleFileOpening() { m_singleFileGuard = false; }
+    int GetOpenFilterIndex() const { return m_openFilterIndex; }
+    void SetOpenFilterIndex(int index) { m_openFilterIndex = index; }
+
+    // ---- settings captured from the previous file for the next ----
+    struct CapturedSettings
+    {
+        KVN_TimeLineView view;
+        std::array<std::int32_t, 3> previewStreams{-1, -1, -1};
+        std::array<std::vector<std::int32_t>, 3> editingStreams;
+    };
+    void SetKeepSettings(bool keep) { m_keepSettings = keep; }
+    bool GetKeepSettings() const { return m_keepSettings; }
+    CapturedSettings &GetCapturedSettings() { return m_captured; }
+
+private:
+    ISourceLoaderPanelHost &m_host;
+    IPlayerView *const m_playerView;
+
+    // Declaration order is destruction order, reversed: the players' threads read the probe
+    // answer, so it is declared before the editing player; the positioning thread seeks the
+    // editing player, so it is declared after it and ends first.
+    // The probe answer: written on the GUI thread, read by the players' threads under the lock.
+    mutable std::mutex m_probeAnswerLock;
+    std::int32_t m_probeAnswerType = 0;
+    QString m_probeAnswerPath;
+    // GUI thread.
+    std::unique_ptr<CMpegPlayerAdv> m_editingPlayer;
+    std::uint32_t m_editingPlayerGeneration = 0;
+    CPositioningThread m_positioningThread;
+
+    // GUI thread, except the two-camera flag the players read.
+    std::unique_ptr<ViewSourceSwitch> m_sourceSwitch = std::make_unique<ViewSourceSwitch>();
+
+    // GUI thread.
+    QString m_indexFilePath;
+    int m_loadedSlot = -1;
+    int m_openingSlot = -1;
+    bool m_singleFileGuard = false;
+    QString m_inputFolder, m_outputFolder;
+    int m_openFilterIndex = 1;
+    bool m_keepSettings = false;
+    CapturedSettings m_captured;
+};
+
+} // namespace shell

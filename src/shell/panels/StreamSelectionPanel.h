@@ -1,0 +1,90 @@
+#pragma once
+
+#include "editing/StreamEntries.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class CDialogStreamSelection;
+class IStreamSelectionHost;
+class MediaLibraryItemInfo;
+class QWidget;
+
+namespace shell {
+
+class IStreamSelectionPanelHost;
+
+// The stream selection of the edited item: its dialog, made per item and closed with the source,
+// and the choices it answers, kind 0 video, 1 audio, 2 subtitles. GUI thread.
+class StreamSelectionPanel
+{
+public:
+    // dialogHost is told of the dialog's stream changes.
+    StreamSelectionPanel(IStreamSelectionPanelHost &host, IStreamSelectionHost *dialogHost);
+    ~StreamSelectionPanel();
+    StreamSelectionPanel(const StreamSelectionPanel &) = delete;
+    StreamSelectionPanel &operator=(const StreamSelectionPanel &) = delete;
+
+    CDialogStreamSelection *GetDialog() const { return m_dialog.get(); }
+    // The owner itself, for reading only; null while no selection exists.
+    const std::unique_ptr<CDialogStreamSelection> &DialogOwner() const { return m_dialog; }
+    // A selection exists and holds an item's streams.
+    bool HasData() const;
+    // The kept 0-based indexes of the kind; none without data.
+    std::optional<std::vector<std::int32_t>> GetChosenEditingStreams(int kind) const;
+    // The preview stream of the kind (-1 none); none without data.
+    std::optional<std::int32_t> GetChosenPreviewStream(int kind) const;
+    QString GetStreamFilePath(int kind, int index) const;
+    bool IsSideFileStream(int kind, int index) const;
+
+    // The save dialog's calls.
+    void SetItemId(int fileTypeIndex);
+    // streamChoice is the save dialog's output format (an editing::OutputFormatEntry) or null for
+    // one of mode 0 without usable streams; flag forces it on the current key.
+    void ShowStreamsOfItem(const void *streamChoice, int flag);
+    void SetAllStreamsSelected(bool selected);
+    bool OnlySideFileSubtitlesEdited() const;
+    // Modal over owner (the view without one); nothing without data.
+    void ShowDialog(QWidget *owner, const QString &caption);
+    // The command: every stream of the item shown, then the dialog.
+    void ShowForCommand(const QString &caption);
+
+    // A new selection of the item (none without a detected file type); editChecks enables the
+    // edit column; show asks when the item has several streams of a kind and no partner.
+    void Build(const MediaLibraryItemInfo &item, bool show, bool editChecks);
+    void Close();
+    // Earlier choices the next selection starts from; its edit and preview defaults are then not
+    // applied. Empty sources leave the defaults.
+    void SetStreamChoicesToRestore(const editing::StreamMarkSources &marks) { m_streamMarks = marks; }
+
+    // Held while the dialog's handler or modal loop is on the stack: a dialog closed meanwhile is
+    // only retired, and goes from the event loop once nothing uses it.
+    class InUse
+    {
+    public:
+        explicit InUse(StreamSelectionPanel &panel);
+        ~InUse();
+        InUse(const InUse &) = delete;
+        InUse &operator=(const InUse &) = delete;
+
+    private:
+        StreamSelectionPanel &m_panel;
+    };
+
+private:
+    IStreamSelectionPanelHost &m_host;
+    IStreamSelectionHost *const m_dialogHost;
+    std::unique_ptr<CDialogStreamSelection> m_dialog;
+    int m_inUse = 0;
+    std::vector<std::unique_ptr<CDialogStreamSelection>> m_retired;
+    editing::StreamMarkSources m_streamMarks;
+    // The context of the retired dialogs' deletion: it goes with the panel.
+    QObject m_retireContext;
+};
+
+} // namespace shell
