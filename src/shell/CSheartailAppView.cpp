@@ -1,6 +1,12 @@
 #include "shell/CSheartailAppView.h"
 
+#include "shell/CSheartailAppView_PlaybackHost.h"
+#include "shell/CSheartailAppView_PreviewHost.h"
+#include "shell/CSheartailAppView_ToolsHost.h"
 #include "shell/ViewResources.h"
+#include "shell/panels/PlaybackPanel.h"
+#include "shell/panels/PreviewPanel.h"
+#include "shell/panels/ToolsPanel.h"
 
 #include "controls/MenuIcons.h"
 #include "core/CLogger.h"
@@ -29,6 +35,14 @@ const std::array<int, 71> CSheartailAppView::kBoundControlIds = {
 
 CSheartailAppView::CSheartailAppView(CSheartailAppApp &app) : Dialog(kTemplateId), m_app(app)
 {
+    // The panels first: the steps below may reach them.
+    m_playbackHost = std::make_unique<PlaybackHost>(*this);
+    m_playbackPanel = std::make_unique<shell::PlaybackPanel>(*m_playbackHost);
+    m_previewHost = std::make_unique<PreviewHost>(*this);
+    m_preview = std::make_unique<shell::PreviewPanel>(*m_previewHost);
+    m_toolsHost = std::make_unique<ToolsHost>(*this);
+    m_toolsPanel = std::make_unique<shell::ToolsPanel>(*m_toolsHost);
+    m_tools = &m_toolsPanel->state();
     RegisterMainViewResources();
     // 1: the media library's item menu with its icons.
     m_mediaLibraryMenu = platform::ui::MenuResources::LoadMenu(548);
