@@ -1,10 +1,16 @@
 #include "shell/CSheartailAppView.h"
 
+#include "shell/CSheartailAppView_PlaybackHost.h"
+#include "shell/CSheartailAppView_PreviewHost.h"
+#include "shell/CSheartailAppView_ToolsHost.h"
 #include "shell/ViewResources.h"
 #include "shell/panels/SavePanel.h"
 #include "shell/panels/TimeFieldsPanel.h"
 #include "shell/panels/SourceLoaderPanel.h"
 #include "shell/panels/StreamSelectionPanel.h"
+#include "shell/panels/PlaybackPanel.h"
+#include "shell/panels/PreviewPanel.h"
+#include "shell/panels/ToolsPanel.h"
 
 #include "controls/MenuIcons.h"
 #include "core/CLogger.h"
@@ -31,6 +37,14 @@ CSheartailAppView::CSheartailAppView(CSheartailAppApp &app)
 {
     m_timeFields = std::make_unique<shell::TimeFieldsPanel>(m_timeFieldsHost);
     m_save = std::make_unique<shell::SavePanel>(m_saveHost);
+    // The panels first: the steps below may reach them.
+    m_playbackHost = std::make_unique<PlaybackHost>(*this);
+    m_playbackPanel = std::make_unique<shell::PlaybackPanel>(*m_playbackHost);
+    m_previewHost = std::make_unique<PreviewHost>(*this);
+    m_preview = std::make_unique<shell::PreviewPanel>(*m_previewHost);
+    m_toolsHost = std::make_unique<ToolsHost>(*this);
+    m_toolsPanel = std::make_unique<shell::ToolsPanel>(*m_toolsHost);
+    m_tools = &m_toolsPanel->state();
     RegisterMainViewResources();
     // The media library's item menu with its icons.
     m_mediaLibraryMenu = platform::ui::MenuResources::LoadMenu(548);

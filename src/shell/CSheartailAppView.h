@@ -9,7 +9,6 @@
 #include "shell/PreferenceRecords.h"
 #include "shell/ViewInputState.h"
 #include "shell/ViewLayout.h"
-#include "shell/ViewPlayback.h"
 #include "shell/ViewProjects.h"
 #include "shell/ViewRecords.h"
 #include "shell/ViewSourceSwitch.h"
@@ -101,6 +100,9 @@ class SavePanel;
 class TimeFieldsPanel;
 class SourceLoaderPanel;
 class StreamSelectionPanel;
+class PlaybackPanel;
+class PreviewPanel;
+class ToolsPanel;
 }
 
 // The one view of the main window: a child form on template 101 inside the main frame that holds
@@ -500,6 +502,7 @@ public:
     // Leaving the Player tab: the preview's position and streams are kept for its next showing.
     void SavePreviewTabState();
     CMpegPlayerAdv *GetPreviewMpegPlayer() const { return m_previewPlayer.get(); }
+    const shell::PreviewPanel &GetPreviewPanel() const { return *m_preview; }
     std::int32_t GetPreviewItemId() const { return m_previewItemId; }
     const QString &GetPreviewProjectPath() const { return m_previewProjectPath; }
     controls::CSimpleSliderMediaLibraryPlayer *GetMediaLibraryPlayerSlider() const
@@ -524,8 +527,6 @@ public:
     void UpdateVideoPanelButtons();
     // The stream selection's notice (IStreamSelectionHost).
     void OnStreamsChanged(int kind, int oldIndex, int newIndex) override;
-    // How long a preview rebuild waits for the stopped player.
-    static constexpr std::uint32_t kPreviewStopWaitMs = 5000;
 
     // ---- source helpers (CSheartailAppView_SourceHelpers.cpp) ----
     // The 0-based audio streams of the source that can be cut as silence; asked once per source.
@@ -919,9 +920,7 @@ public:
     // Whether the edited video can be re-encoded for frame-accurate cuts; E_FAIL without an
     // editing player or a video type. The answer is set only when the check succeeded.
     HRESULT CheckEditingFormatEncoder(FrameAccuracyCheckResult &result);
-    bool IsMuted() const { return m_playback.muted; }
-    // A preview-slider move seeks only beyond this many units (10 ms).
-    static constexpr std::int64_t kPreviewSeekThreshold = 99'999;
+    bool IsMuted() const;
     // How long closing waits for a stopped run to end.
     static constexpr std::uint32_t kCloseRunStopWaitMs = 10'000;
 
@@ -940,14 +939,13 @@ protected:
 private:
     friend class ViewStateAccess;
     void mapPlaybackCommands();
-    CMpegPlayerAdv *activePlaybackPlayer() const;
-    void startEditingPlayback();
     bool writeTempProject(const QString &timelineText);
-    void showMuted(bool muted);
-    void refreshRateAndZoomButtons();
     void StopRunForClose();
     void ReleaseOnDestruction();
-    shell::ViewPlayback m_playback;
+    // The playback panel's road into the view (CSheartailAppView_PlaybackHost.h).
+    class PlaybackHost;
+    std::unique_ptr<PlaybackHost> m_playbackHost;
+    std::unique_ptr<shell::PlaybackPanel> m_playbackPanel;
 
 public:
 
@@ -1623,8 +1621,6 @@ private:
     private:
         CSheartailAppView &m_view;
     };
-    void rebuildPreview();
-    void attachPreviewVideo();
     void updatePreviewStreamCache();
     XPlayerCallback m_playerCallback{*this};
     class StreamSelectionPanelHost final : public shell::IStreamSelectionPanelHost
@@ -1644,9 +1640,6 @@ private:
     // The panel's dialog under the name the view's slices read it by.
     const std::unique_ptr<CDialogStreamSelection> &m_streamSelection;
     std::unique_ptr<CMpegPlayerAdv> m_previewPlayer;
-    // Counts the preview players replaced or destroyed, for waits that outlive one.
-    friend class ViewPreviewAccess;
-    std::uint32_t m_previewPlayerGeneration = 0;
     std::vector<int> m_silenceCapable;
     bool m_silenceChecked = false;
     // The time mode shown before frame alignment was turned off (-1 none).
@@ -1656,16 +1649,14 @@ private:
     // The temporary project the preview plays; kept until the player goes, then deleted.
     QString m_previewProjectPath;
     std::int32_t m_previewItemId = -1;
-    std::int64_t m_savedPreviewPosition = 0;
     PreviewStreamIndexes m_savedPreviewStreams{-1, -1, -1};
-    std::int64_t m_previewTimelinePosition = 0;
-    std::vector<std::int32_t> m_playerTabItems;
     bool m_previewPlaying = false;
-    // The previewed item is a two-camera recording whose partner is linked.
-    bool m_previewTwoCameras = false;
-    editing::PreviewChangeQueue m_previewChanges;
     // The preview streams for the players' threads, kept in step with the dialog.
     std::array<std::atomic<int>, 3> m_previewStreamCache{0, 0, -1};
+    // The preview panel's road into the view (CSheartailAppView_PreviewHost.h).
+    class PreviewHost;
+    std::unique_ptr<PreviewHost> m_previewHost;
+    std::unique_ptr<shell::PreviewPanel> m_preview;
 
     // ---- the media library (CSheartailAppView_MediaLibrary.cpp) ----
 public:
@@ -1849,12 +1840,14 @@ private:
     void switchEditingCamera(int camera);
     // The source loader's state of rebuilding the source in place.
     const std::unique_ptr<ViewSourceSwitch> &m_sourceSwitch;
-    // ---- tools ----
+    // ---- tools (CSheartailAppView_Tools.cpp) ----
     void mapToolCommands();
-    QString nextScreenshotPath();
-    bool startSecondInstance(const QString &file);
-    void setLogging(bool on);
-    std::unique_ptr<ViewTools> m_tools = std::make_unique<ViewTools>();
+    // The tools panel's road into the view (CSheartailAppView_ToolsHost.h).
+    class ToolsHost;
+    std::unique_ptr<ToolsHost> m_toolsHost;
+    std::unique_ptr<shell::ToolsPanel> m_toolsPanel;
+    // The panel's state, for the opening road, which clears the last screenshot.
+    ViewTools *m_tools = nullptr;
     // Projects, the lists and their backups.
     shell::ViewProjectState m_projectState;
     void applyProjectView(const KVN_TimeLineView &view);

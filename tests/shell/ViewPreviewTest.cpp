@@ -1,6 +1,7 @@
 #include "shell/CSheartailAppView.h"
 
 #include "shell/CSheartailAppApp.h"
+#include "shell/panels/PreviewPanel.h"
 
 #include "common/TestEnv.h"
 #include "common/Wait.h"
@@ -31,16 +32,6 @@
 using clipwright::test::kWaitBound;
 using clipwright::test::TestEnv;
 using clipwright::test::waitFor;
-
-class ViewPreviewAccess
-{
-public:
-    explicit ViewPreviewAccess(const CSheartailAppView &view) : v(view) {}
-    std::uint32_t previewPlayerGeneration() const { return v.m_previewPlayerGeneration; }
-
-private:
-    const CSheartailAppView &v;
-};
 
 namespace {
 
@@ -174,9 +165,9 @@ TEST_F(ViewPreviewTest, AudioChangeWhilePlayingRebuildsInPlace)
                         "the preview past half a second"));
 
     const std::int64_t before = player->GetCurrentPosition();
-    const std::uint32_t generation = ViewPreviewAccess(*m_view).previewPlayerGeneration();
+    const std::uint32_t generation = m_view->GetPreviewPanel().playerGeneration();
     streams->TogglePreviewCheck(2, true); // the second sound stream
-    EXPECT_EQ(ViewPreviewAccess(*m_view).previewPlayerGeneration(), generation) << "the same player object is rebuilt";
+    EXPECT_EQ(m_view->GetPreviewPanel().playerGeneration(), generation) << "the same player object is rebuilt";
     EXPECT_TRUE(player->IsInitialized());
     EXPECT_EQ(readProject().groups.at(0).tracks.at(0).audio, 2);
     EXPECT_EQ(m_view->GetPreviewAudioStreamIndex(), 1);

@@ -49,7 +49,6 @@ public:
     controls::CSkinButton *button(int id) const { return dynamic_cast<controls::CSkinButton *>(v.GetDlgItem(id)); }
     controls::CSkinButton *mute() const { return v.m_btnMute.get(); }
     controls::CSimpleSlider *volumeSlider() const { return v.m_volumeSlider.get(); }
-    controls::CSimpleSliderMediaLibraryPlayer *previewSlider() const { return v.m_mediaLibraryPlayerSlider.get(); }
     controls::CSkinEditFramesEx *positionField() const { return v.m_editPosition.get(); }
     controls::CSkinEditFramesEx *beginField() const { return v.m_editBegin.get(); }
     QWidget *widget(int id) const { return v.GetDlgItem(id); }
@@ -67,7 +66,6 @@ public:
         v.m_mediaLibraryItems.push_back(info);
         return info.GetItemId();
     }
-    CMpegPlayerAdv *previewPlayer() const { return v.m_previewPlayer.get(); }
     const QString &tempProject() const { return v.m_tempProjectPath; }
 
 private:
@@ -841,7 +839,7 @@ TEST_F(ViewStateTest, PreviewSliderThreshold)
     const std::int32_t id = access.addItem(TestEnv::fixture(q("mp4_h264_aac.mp4")));
     platform::ui::ModalScript script;
     m_view->CreatePreviewPlayer({m_view->FindMediaFileById(id)});
-    ASSERT_NE(access.previewPlayer(), nullptr);
+    ASSERT_NE(m_view->GetPreviewMpegPlayer(), nullptr);
     const struct
     {
         std::int64_t position;
@@ -850,9 +848,9 @@ TEST_F(ViewStateTest, PreviewSliderThreshold)
     for (const auto &row : rows) {
         SCOPED_TRACE(row.position);
         access.positionField()->SetTime(12'340'000, true);
-        access.previewSlider()->SetPos(row.position);
+        m_view->GetMediaLibraryPlayerSlider()->SetPos(row.position);
         m_view->SendMessage(WM_HSCROLL, MAKEWPARAM(5, 0),
-                            static_cast<LPARAM>(access.previewSlider()->GetSafeHwnd().value()));
+                            static_cast<LPARAM>(m_view->GetMediaLibraryPlayerSlider()->GetSafeHwnd().value()));
         EXPECT_EQ(access.positionField()->GetTime(), row.seeks ? row.position : 12'340'000);
     }
     m_view->DestroyPreviewPlayer();
@@ -875,7 +873,7 @@ TEST_F(ViewStateTest, PreviewPlayPauseStop)
     const std::int32_t id = access.addItem(TestEnv::fixture(q("mp4_h264_aac.mp4")));
     platform::ui::ModalScript script;
     m_view->CreatePreviewPlayer({m_view->FindMediaFileById(id)});
-    CMpegPlayerAdv *player = access.previewPlayer();
+    CMpegPlayerAdv *player = m_view->GetPreviewMpegPlayer();
     ASSERT_NE(player, nullptr);
     m_view->SendMessage(WM_COMMAND, 32794);
     EXPECT_TRUE(m_view->IsPreviewPlaybackRunning());

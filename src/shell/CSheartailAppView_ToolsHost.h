@@ -1,0 +1,48 @@
+#pragma once
+
+#include "shell/CSheartailAppView.h"
+#include "shell/panels/IToolsPanelHost.h"
+
+// The tools panel's road into the view.
+class CSheartailAppView::ToolsHost final : public shell::IToolsPanelHost
+{
+public:
+    explicit ToolsHost(CSheartailAppView &view) : m_view(view) {}
+    QWidget *widget() const override { return m_view.GetWidget(); }
+    platform::ui::Menu *frameMenu() const override { return m_view.frameMenu(); }
+    QString screenshotFilePath() const override { return m_view.m_ScreenshotFilePath; }
+    QString screenshotsFileNameMask() const override { return m_view.m_ScreenshotsFileNameMask; }
+    bool showMessageAfterSavingScreenshot() const override { return m_view.m_ShowMessageAfterSavingScreenshot != 0; }
+    void stopScreenshotMessages() override;
+    bool navigateToInterlacedFields() const override { return m_view.m_NavigateToInterlacedFields != 0; }
+    QString outputFileName() const override { return m_view.m_outputFileName; }
+    QString mediaSourcePath() const override { return m_view.mediaSourcePath(); }
+    std::int32_t sourceFileType() const override { return m_view.m_sourceProbe.GetFileType(); }
+    CPlayerAdvBase *editingPlayer() const override { return m_view.GetEditingPlayer(); }
+    CPlayerAdvBase *previewPlayer() const override { return m_view.GetPreviewPlayer(); }
+    CMpegPlayerAdv *editingPlayerAdv() const override { return m_view.m_pMpegPlayerAdv.get(); }
+    ISliderControl *timelineControl() const override { return m_view.TimelineControl(); }
+    bool hasStreamSelection() const override { return m_view.m_streamSelection != nullptr; }
+    int screenshotVideoStream() override;
+    void writeProjectBackup() override { m_view.WriteProjectBackup(); }
+    void enableScreenshotBrowsing() override;
+    void finishOperation() override { m_view.OnFinishOperation(m_view.GetWidget(), true); }
+    bool buildTimelinesFromEditor(KVN_TimeLines &root) override { return m_view.BuildTimelinesFromEditor(root); }
+    void getTimelineClips(std::vector<editing::TimelineFile> &files) override { m_view.GetTimelineClips(files); }
+    void expandClipsOfTasks(KVN_TimeLines &root, const std::vector<editing::TimelineFile> &files) override
+    {
+        m_view.ExpandClipsOfTasks(root, files);
+    }
+    void applyLoggingToComponents() override { m_view.ApplyLoggingToComponents(); }
+    dialogs::CDialogCalc *calculator(bool create) override;
+    dialogs::CDialogHistoryList *historyList() const override { return m_view.m_historyList.get(); }
+    CUndoRedoManager *activeUndoManager() override { return m_view.GetUndoManager(m_view.m_activeEditingTabId); }
+    void addBatchLogLine(const QString &line) override;
+    void stopRunningJob(std::uint32_t waitMs) override;
+    void leaveTray(const QString &caption, const QString &balloon) override;
+    std::uintptr_t inputLabelHandle() const override;
+    std::uintptr_t outputLabelHandle() const override;
+
+private:
+    CSheartailAppView &m_view;
+};

@@ -1,0 +1,435 @@
+#include "shell/panels/PlaybackPanel.h"
+
+#include "shell/panels/IPlaybackPanelHost.h"
+
+#include "components/slider/SliderApi.h"
+#include "controls/CSimpleSlider.h"
+#include "controls/CSkinButton.h"
+#include "controls/CSkinEditFramesEx.h"
+#include "core/InterfaceLanguage.h"
+#include "player/CMpegPlayerAdv.h"
+
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/Window.h"
+
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace shell {
+
+namespace {
+
+QString text(const char *key, const char *defaultText)
+{
+    return GetLocalizedString(QString::fromLatin1(key), QString::fromUtf8(defaultText));
+}
+
+// Mute button art: sound on, sound off.
+constexpr int kSoundOnBitmap = 360;
+constexpr int kSoundOffBitmap = 359;
+
+} // namespace
+
+CMpegPlayerAdv *PlaybackPanel::activePlayer() const
+{
+    CMpegPlayerAdv *preview = m_host.previewPlayer();
+    return preview ? preview : m_host.editingPlayer();
+}
+
+// ---- the playback state ----
+
+void PlaybackPanel::setPlaybackState(bool playing)
+{
+    if (m_host.previewPlayer()) {
+        if (playing)
+            m_host.setTimer(6, 200);
+        else
+            m_host.killTimer(6);
+        m_host.setPreviewPlaying(playing);
+    } else if (m_host.isFileLoaded()) {
+        if (playing) {
+            m_host.setTimer(4, 200);
+        } else {
+            m_host.killTimer(4);
+            followEditingPlayback(true);
+        }
+        m_host.setEditingPlayback(playing);
+    } else {
+        // Nothing plays: the buttons keep showing Play.
+        return;
+    }
+    if (ISliderControl *control = m_host.timelineControl())
+        control->SetPlaying(playing);
+    for (controls::CSkinEditFramesEx *field : {m_host.positionField(), m_host.beginField(), m_host.endField()})
+        if (field)
+            field->SetReadOnly(playing);
+    if (QWidget *silence = m_host.audioSilenceButton())
+        silence->setEnabled(!playing && m_host.editingPlayerHasAudio());
+    if (QWidget *kind = m_host.markerKindButton())
+        kind->setEnabled(!playing);
+    showPlayPauseButton(playing);
+}
+
+void PlaybackPanel::showPlayPauseButton(bool playing)
+{
+    if (QWidget *pauseButton = m_host.pauseButton())
+        pauseButton->setVisible(playing);
+    if (QWidget *playButton = m_host.playButton())
+        playButton->setVisible(!playing);
+}
+
+void PlaybackPanel::updatePlayPauseButton()
+{
+    showPlayPauseButton(m_host.previewPlayer() ? m_host.previewPlaying() : m_host.editingPlayback());
+}
+
+// ---- the commands ----
+
+void PlaybackPanel::play()
+{
+    setPlaybackState(true);
+    if (m_host.previewPlayer()) {
+        m_host.selectPreviewedItem();
+        runPreview();
+        return;
+    }
+    ISliderControl *control = m_host.timelineControl();
+    if (!m_host.isFileLoaded() || !m_host.editingPlayer() || !control)
+        return;
+    bool silence = false;
+    for (std::int32_t i = 0; i < control->GetIntervalCount() && !silence; ++i) {
+        SliderIntervalInfo interval;
+        silence = SUCCEEDED(control->GetInterval(i, interval)) && (interval.flags & slider::IntervalBit::Silence);
+    }
+    if ((m_host.playIntervalsMarkedAsCutOut() || !m_host.isTimelineRemapped()) && !silence) {
+        startEditingPlayback();
+        return;
+    }
+    // Cut-out fragments and silenced sound play through the control's playback timeline.
+    const QString playback = control->GetPlaybackTimelineXml();
+    if (playback.isEmpty() || !m_host.openTimelineText(playback, control->ToSourceTime(control->GetPosition()))) {
+        setPlaybackState(false);
+        return;
+    }
+    startEditingPlayback();
+}
+
+void PlaybackPanel::startEditingPlayback()
+{
+    m_host.forgetMovedMarker();
+    ISliderControl *control = m_host.timelineControl();
+    // From the very end playback starts again at the beginning.
+    if (control && (control->GetPosition() >= m_host.sourceLength() || control->GetPosition() >= m_host.movieLength())) {
+        m_host.seekEditingPlayer(0);
+        control->SetPosition(0);
+    }
+    m_host.resetMarkerSelection();
+    m_host.runEditingPlayer();
+}
+
+void PlaybackPanel::pause()
+{
+    if (m_host.previewPlayer() || !m_host.isFileLoaded() || !m_host.editingPlayer()) {
+        setPlaybackState(false);
+        if (m_host.previewPlayer())
+            pausePreview();
+        return;
+    }
+    // The player stops first, so that the cursor and the position field take the frame it stopped
+    // in; then it is put on that very frame. A running clock read before the pause, or the still the
+    // renderer happened to hold, would leave the picture a frame away from the field.
+    m_host.pauseEditingPlayer();
+    setPlaybackState(false);
+    if (!m_host.playIntervalsMarkedAsCutOut())
+        reloadFullTimelineIntoPlayer();
+    if (const ISliderControl *control = m_host.timelineControl())
+        m_host.seekEditingPlayerNow(control->ToSourceTime(control->GetPosition()));
+}
+
+void PlaybackPanel::stop()
+{
+    CMpegPlayerAdv *preview = m_host.previewPlayer();
+    if (!preview) {
+        stopEditingPlayback();
+        return;
+    }
+    m_host.killTimer(6);
+    (void)preview->Pause();
+    (void)preview->SetPosition(0, 0);
+    if (controls::CSimpleSliderMediaLibraryPlayer *slider = m_host.previewSlider())
+        slider->SetPos(0);
+    m_state.lastPreviewSliderPos = 0;
+    if (controls::CSkinEditFramesEx *position = m_host.positionField())
+        position->SetTime(0, true);
+    m_host.requestGpsPanelUpdate(0);
+    showPlayPauseButton(false);
+    m_host.setPreviewPlaying(false);
+}
+
+void PlaybackPanel::stopEditingPlayback()
+{
+    if (!m_host.isFileLoaded() || !m_host.editingPlayer())
+        return;
+    m_host.forgetMovedMarker();
+    const bool wasPlaying = m_host.editingPlayback();
+    m_host.pauseEditingPlayer();
+    m_host.seekEditingPlayer(0);
+    setPlaybackState(false);
+    if (ISliderControl *control = m_host.timelineControl())
+        control->SetPosition(0);
+    if (controls::CSkinEditFramesEx *position = m_host.positionField())
+        position->SetTime(0, true);
+    if (wasPlaying && !m_host.playIntervalsMarkedAsCutOut())
+        reloadFullTimelineIntoPlayer();
+}
+
+void PlaybackPanel::runPreview()
+{
+    CMpegPlayerAdv *preview = m_host.previewPlayer();
+    if (!preview)
+        return;
+    (void)preview->Run();
+    showPlayPauseButton(true);
+    m_host.setPreviewPlaying(true);
+    m_host.setTimer(6, 200);
+}
+
+void PlaybackPanel::pausePreview()
+{
+    m_host.killTimer(6);
+    if (CMpegPlayerAdv *preview = m_host.previewPlayer())
+        (void)preview->Pause();
+    m_host.setPreviewPlaying(false);
+    showPlayPauseButton(false);
+}
+
+// ---- following the players ----
+
+void PlaybackPanel::followEditingPlayback(bool stopping)
+{
+    ISliderControl *control = m_host.timelineControl();
+    CMpegPlayerAdv *player = m_host.editingPlayer();
+    if (m_host.sliderPressed() || !control || !player)
+        return;
+    m_host.resetMarkerSelection();
+    std::int64_t time = player->GetPosition();
+    m_host.correctTime(time);
+    time = std::clamp<std::int64_t>(time, 0, std::max<std::int64_t>(m_host.sourceLength(), 0));
+    if (stopping) {
+        const std::int64_t movie = m_host.movieLength();
+        time = std::min(control->ToTimelineTime(time), movie);
+        if (m_state.endOfPlayback)
+            time = movie;
+    } else if (!m_host.playIntervalsMarkedAsCutOut()) {
+        time = control->ToTimelineTime(time);
+    }
+    control->SetPosition(time);
+    if (controls::CSkinEditFramesEx *position = m_host.positionField())
+        position->SetTime(time);
+    m_host.requestGpsPanelUpdate(time);
+    if (stopping) {
+        const auto before = m_host.markerPair();
+        m_host.updateCurrentPairFromPosition();
+        if (before != m_host.markerPair()) {
+            m_host.updateSelectionFields();
+            for (controls::CSkinEditFramesEx *field : {m_host.beginField(), m_host.endField()})
+                if (field)
+                    field->update();
+        }
+    }
+}
+
+void PlaybackPanel::onTimerEditingPlayback()
+{
+    followEditingPlayback(false);
+    if (!m_host.takeEditingStopRequest())
+        return;
+    // The player reached the end: the cursor goes to the end of the movie.
+    m_state.endOfPlayback = true;
+    setPlaybackState(false);
+    if (m_host.isEditingPlayerPlaying())
+        m_host.pauseEditingPlayer();
+    if (!m_host.playIntervalsMarkedAsCutOut())
+        reloadFullTimelineIntoPlayer();
+    m_state.endOfPlayback = false;
+}
+
+void PlaybackPanel::onTimerPreviewPlayback()
+{
+    CMpegPlayerAdv *preview = m_host.previewPlayer();
+    if (!preview) {
+        (void)m_host.takeAutoSwitchRequest();
+        m_host.killTimer(6);
+        return;
+    }
+    const std::int64_t position = preview->GetCurrentPosition();
+    if (controls::CSimpleSliderMediaLibraryPlayer *slider = m_host.previewSlider())
+        slider->SetPos(position);
+    m_host.requestGpsPanelUpdate(position);
+    if (controls::CSkinEditFramesEx *field = m_host.positionField())
+        field->SetTime(position);
+    if (m_host.takeAutoSwitchRequest()) {
+        // The preview reached its end: playing on with the next item comes with the media
+        // library's playlist; until then the preview ends.
+        m_host.killTimer(6);
+        stop();
+    }
+}
+
+void PlaybackPanel::reloadFullTimelineIntoPlayer()
+{
+    ISliderControl *control = m_host.timelineControl();
+    if (!control || !m_host.isTimelineRemapped())
+        return;
+    const QString full = control->GetTimelineXml();
+    if (full.isEmpty())
+        return;
+    (void)m_host.openTimelineText(full, control->GetPosition());
+}
+
+// ---- volume and mute ----
+
+void PlaybackPanel::showMuted(bool muted)
+{
+    controls::CSkinButton *mute = m_host.muteButton();
+    if (!mute)
+        return;
+    (void)mute->SetBitmap(muted ? kSoundOffBitmap : kSoundOnBitmap, true);
+    mute->SetTooltipText(muted ? text("spl_unmute", "Unmute") : text("spl_mute", "Mute"));
+    mute->update();
+}
+
+void PlaybackPanel::setVolumeControls()
+{
+    const int volume = m_host.volume();
+    if (controls::CSimpleSlider *slider = m_host.volumeSlider())
+        slider->SetPos(volume);
+    m_state.muted = volume == 0;
+    if (volume > 0)
+        m_state.savedVolume = volume;
+    showMuted(m_state.muted);
+}
+
+void PlaybackPanel::toggleMute()
+{
+    m_state.muted = !m_state.muted;
+    m_host.setVolume(m_state.muted ? 0 : m_state.savedVolume);
+    showMuted(m_state.muted);
+    if (controls::CSimpleSlider *slider = m_host.volumeSlider())
+        slider->SetPos(m_host.volume());
+    if (CMpegPlayerAdv *player = activePlayer())
+        (void)player->SetVolume(m_host.volume());
+}
+
+void PlaybackPanel::onVolumeSliderMoved(int position)
+{
+    // Silence is not remembered as the volume to give back on unmuting.
+    if (position > 0)
+        m_state.savedVolume = position;
+    if (m_state.muted && position > 0) {
+        m_state.muted = false;
+        showMuted(false);
+    } else if (position == 0) {
+        m_state.muted = true;
+        showMuted(true);
+    }
+    m_host.setVolume(position);
+    if (CMpegPlayerAdv *player = activePlayer())
+        (void)player->SetVolume(position);
+}
+
+void PlaybackPanel::restoreVolume(bool ramp)
+{
+    CMpegPlayerAdv *player = activePlayer();
+    if (!player || !player->HasAudio())
+        return;
+    controls::CSimpleSlider *slider = m_host.volumeSlider();
+    const int target = m_state.muted || !slider ? 0 : slider->GetPos();
+    if (!ramp || m_state.muted) {
+        (void)player->SetVolume(target);
+        return;
+    }
+    for (int volume = 0; volume <= target; ++volume) {
+        (void)player->SetVolume(volume);
+        (void)platform::ui::MessageLoop::WaitPumping([] { return false; }, 1);
+    }
+}
+
+bool PlaybackPanel::onHScroll(std::intptr_t slider)
+{
+    const auto from = [slider](QWidget *control) {
+        auto *window = dynamic_cast<platform::ui::Window *>(control);
+        return window && static_cast<std::intptr_t>(window->GetSafeHwnd().value()) == slider;
+    };
+    if (controls::CSimpleSlider *volume = m_host.volumeSlider(); from(volume)) {
+        onVolumeSliderMoved(volume->GetPos());
+        return true;
+    }
+    if (controls::CFixedTicksSlider *scale = m_host.scaleSlider(); from(scale)) {
+        ISliderControl *control = m_host.timelineControl();
+        const int tick = scale->GetTickIndex();
+        if (control && tick != control->GetZoomStep())
+            control->SetZoomStep(tick);
+        return true;
+    }
+    CMpegPlayerAdv *preview = m_host.previewPlayer();
+    if (controls::CSimpleSliderMediaLibraryPlayer *thumb = m_host.previewSlider(); preview && from(thumb)) {
+        const std::int64_t position = thumb->GetPos();
+        // Moves under 10 ms only follow the thumb.
+        if (std::abs(position - m_state.lastPreviewSliderPos) > kPreviewSeekThreshold) {
+            (void)preview->SetPosition(position, 0);
+            if (controls::CSkinEditFramesEx *field = m_host.positionField())
+                field->SetTime(position);
+            m_host.requestGpsPanelUpdate(position);
+            if (QWidget *video = m_host.cameraVideoWindow(0))
+                video->update();
+        }
+        m_state.lastPreviewSliderPos = position;
+        return true;
+    }
+    return false;
+}
+
+// ---- video zoom, rate and repaint ----
+
+void PlaybackPanel::zoomVideoAt(bool in, QPoint point)
+{
+    CMpegPlayerAdv *player = m_host.editingPlayer();
+    if (!player)
+        return;
+    const double zoom = player->GetZoom();
+    (void)player->SetZoom(in ? zoom * 2.0 : zoom / 2.0, point.x(), point.y());
+    refreshRateAndZoomButtons();
+}
+
+void PlaybackPanel::zoomVideoAtCentre(bool in)
+{
+    QWidget *window = m_host.cameraVideoWindow(0);
+    zoomVideoAt(in, window ? window->rect().center() : QPoint());
+}
+
+void PlaybackPanel::resetPlaybackRate()
+{
+    if (CMpegPlayerAdv *player = m_host.editingPlayer())
+        (void)player->SetRate(1.0);
+    refreshRateAndZoomButtons();
+}
+
+void PlaybackPanel::refreshRateAndZoomButtons()
+{
+    for (QWidget *button : {m_host.zoomInButton(), m_host.zoomOutButton()})
+        if (button)
+            button->update();
+}
+
+void PlaybackPanel::repaintPlayers()
+{
+    if (m_host.editingPlayer())
+        m_host.repaintEditingPlayer();
+    if (CMpegPlayerAdv *preview = m_host.previewPlayer())
+        preview->RepaintVideo();
+}
+
+} // namespace shell

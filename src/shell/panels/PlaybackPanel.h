@@ -1,0 +1,66 @@
+#pragma once
+
+#include "shell/ViewPlayback.h"
+
+#include <QPoint>
+
+#include <cstdint>
+
+class CMpegPlayerAdv;
+
+namespace shell {
+
+class IPlaybackPanelHost;
+
+// Playback: play, pause and stop of the editing player and the Player tab's preview, the state
+// timers 4 and 6 follow, volume and mute, and the video zoom. GUI thread.
+class PlaybackPanel
+{
+public:
+    explicit PlaybackPanel(IPlaybackPanelHost &host) : m_host(host) {}
+    PlaybackPanel(const PlaybackPanel &) = delete;
+    PlaybackPanel &operator=(const PlaybackPanel &) = delete;
+
+    // A preview-slider move seeks only beyond this many units (10 ms).
+    static constexpr std::int64_t kPreviewSeekThreshold = 99'999;
+
+    void play();
+    void pause();
+    void stop();
+    void setPlaybackState(bool playing);
+    void showPlayPauseButton(bool playing);
+    void updatePlayPauseButton();
+    void stopEditingPlayback();
+    void followEditingPlayback(bool stopping);
+    void runPreview();
+    void pausePreview();
+    void reloadFullTimelineIntoPlayer();
+    void onTimerEditingPlayback();
+    void onTimerPreviewPlayback();
+    void setVolumeControls();
+    void toggleMute();
+    void onVolumeSliderMoved(int position);
+    void restoreVolume(bool ramp);
+    // WM_HSCROLL from the volume, zoom and preview sliders (lParam the slider's handle); false for
+    // any other.
+    bool onHScroll(std::intptr_t slider);
+    void zoomVideoAt(bool in, QPoint point);
+    void zoomVideoAtCentre(bool in);
+    void resetPlaybackRate();
+    void repaintPlayers();
+    bool isMuted() const { return m_state.muted; }
+    // The preview slider was put at a position by the program.
+    void rememberPreviewSliderPosition(std::int64_t position) { m_state.lastPreviewSliderPos = position; }
+
+private:
+    CMpegPlayerAdv *activePlayer() const;
+    void startEditingPlayback();
+    void showMuted(bool muted);
+    void refreshRateAndZoomButtons();
+
+    IPlaybackPanelHost &m_host;
+    // GUI thread.
+    ViewPlayback m_state;
+};
+
+} // namespace shell

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "editing/PreviewProject.h"
+
+#include <cstdint>
+#include <vector>
+
+class MediaLibraryItemInfo;
+
+namespace shell {
+
+class IPreviewPanelHost;
+
+// The Player tab's preview: library items played back to back from a temporary project, the
+// stream changes that rebuild it, the two cameras it shows and the position kept between its
+// showings. GUI thread.
+class PreviewPanel
+{
+public:
+    explicit PreviewPanel(IPreviewPanelHost &host) : m_host(host) {}
+    PreviewPanel(const PreviewPanel &) = delete;
+    PreviewPanel &operator=(const PreviewPanel &) = delete;
+
+    // How long a rebuild waits for the stopped player.
+    static constexpr std::uint32_t kStopWaitMs = 5000;
+
+    // Failures go to the log; the player then stays without a graph.
+    void create(const std::vector<const MediaLibraryItemInfo *> &items);
+    void destroy();
+    // A preview stream changed: the preview is rebuilt at the same position. A change arriving
+    // while one is applied (its waits serve the event loop) is applied after it.
+    void changeStream(int kind, int oldIndex, int newIndex);
+    // Leaving the Player tab: the position and streams are kept for its next showing.
+    void saveTabState();
+    // The full-screen buttons: shown only when the preview has video.
+    void updateVideoPanelButtons();
+    // Counts the players replaced or destroyed, for waits that outlive one.
+    std::uint32_t playerGeneration() const { return m_generation; }
+
+private:
+    void rebuild();
+    void attachVideo();
+
+    IPreviewPanelHost &m_host;
+    // GUI thread.
+    std::uint32_t m_generation = 0;
+    std::int64_t m_savedPosition = 0;
+    std::int64_t m_timelinePosition = 0;
+    std::vector<std::int32_t> m_tabItems;
+    // The previewed item is a two-camera recording whose partner is linked.
+    bool m_twoCameras = false;
+    editing::PreviewChangeQueue m_changes;
+};
+
+} // namespace shell
