@@ -93,6 +93,7 @@ class CSettingsStore;
 struct MediaLibIndexationRecord;
 struct FrameAccuracyCheckResult;
 namespace shell {
+class LayoutPanel;
 struct SaveChangesQuestion;
 template <class Owner, class Pending>
 struct Setting;
@@ -542,7 +543,7 @@ public:
     void DisableChildWindowsForIndexing();
     void UpdatePanelsLayout();
 
-    // ---- video windows and the source (CSheartailAppView_VideoWindows.cpp) ----
+    // ---- video windows and the source (CSheartailAppView_VideoWindows.cpp, the layout panel) ----
     // The second video window for camera 1 (any value but 0 and -1), else the main one.
     controls::CSkinStatic *GetCameraVideoWindow(int camera) const;
     // The camera switch's selection, 0 when none.
@@ -952,8 +953,7 @@ public:
     // The three interface colours (clrSettings).
     std::array<COLORREF, 3> m_clrSettings{RGB(0xE6, 0xE6, 0xE6), 0x32A4FB, RGB(0x7E, 0x7E, 0x7E)};
 
-    // ---- layout, skins and tablet mode, full screen (CSheartailAppView_Layout.cpp,
-    // CSheartailAppView_Skins.cpp, CSheartailAppView_FullScreen.cpp) ----
+    // ---- layout, skins and tablet mode, full screen (the layout panel; CSheartailAppView_Skins.cpp) ----
 public:
     // Lays every control out for the client rectangle, and the layout refresh (the client
     // rectangle of the moment).
@@ -994,6 +994,7 @@ public:
     // Timer 3: an idle cursor off the strip is hidden with the strip.
     void OnIdleCursorTimer();
     CFullscreenWnd *GetFullScreenWindow() const;
+    shell::LayoutPanel &GetLayoutPanel() const { return *m_layoutPanel; }
 
 protected:
     // The media library column's width in the layout (0 while a preview project is loaded, the
@@ -1005,12 +1006,21 @@ protected:
     virtual void PlaceDragFilesWindow();
 
 private:
-    friend class ViewLayoutAccess;
-    // Visibility of a control, or its record while full screen keeps the hidden windows.
-    void setShownOrRecorded(QWidget *control, bool shown);
-    void placeVideoPopups(const QRect &video);
-    void layoutFullScreen(const QRect &client);
-    std::unique_ptr<shell::ViewLayoutState> m_layout = std::make_unique<shell::ViewLayoutState>();
+    // The layout panel and the view's side of it (a nested LayoutHost), made and deleted in
+    // CSheartailAppView_Layout.cpp so that this header needs only their names.
+    class LayoutHost;
+    struct LayoutDeleter
+    {
+        void operator()(LayoutHost *host) const;
+        void operator()(shell::LayoutPanel *panel) const;
+    };
+    std::unique_ptr<LayoutHost, LayoutDeleter> makeLayoutHost();
+    std::unique_ptr<shell::LayoutPanel, LayoutDeleter> makeLayoutPanel();
+    shell::ViewLayoutState *layoutState();
+    std::unique_ptr<LayoutHost, LayoutDeleter> m_layoutHost = makeLayoutHost();
+    std::unique_ptr<shell::LayoutPanel, LayoutDeleter> m_layoutPanel = makeLayoutPanel();
+    // The panel's state, which the first update and the splitter drags set.
+    shell::ViewLayoutState *m_layout = layoutState();
 
 protected:
     bool OnInitDialog() override;
@@ -1193,7 +1203,6 @@ private:
     friend class ViewTestAccess;
     friend class ViewMediaFilesAccess;
     friend class ViewTasksAccess;
-    friend class ViewWindowsAccess;
     friend class ViewOpenAccess;
     friend class ViewInputAccess;
     friend class ViewProjectsAccess;
@@ -1447,12 +1456,10 @@ private:
     int m_activeEditingTabId = -1;
     // Stream choices a test or the stream selection set, by kind; unset takes the first of each kind.
     std::optional<std::array<std::vector<std::int32_t>, 3>> m_streamChoices;
-    // The second camera's window, the second file's camera (-1 none), the source-loaded flag and
-    // the child windows hidden for full screen with their visibility.
+    // The second camera's window, the second file's camera (-1 none) and the source-loaded flag.
     std::unique_ptr<CDialogCameraExtraView> m_cameraExtraView;
     int m_secondFileCamera = -1;
     bool m_sourceLoaded = false;
-    std::vector<std::pair<QPointer<QWidget>, bool>> m_hiddenChildren;
     bool m_hiddenCursor = false;
     QPoint m_idleCursorPos;
     // Timeline editing: the marker editor and its host, the context menu and the event handlers'
@@ -1827,7 +1834,6 @@ private:
     CUndoRedoManager &TabUndoManager(int tab);
     QString m_tempProjectPath;
     friend class ViewPlaybackFramesAccess;
-    friend class ViewWindowSizesAccess;
 
     // ---- switching the edited source and two cameras ----
     friend class ViewSourceSwitchAccess;

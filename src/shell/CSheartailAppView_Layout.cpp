@@ -1,669 +1,427 @@
 #include "shell/CSheartailAppView.h"
 
-#include "shell/CFullscreenWnd.h"
-#include "shell/CMainFrame.h"
+#include "shell/panels/LayoutPanel.h"
 
-#include "core/CLogger.h"
-#include "core/Globals.h"
-#include "core/InterfaceLanguage.h"
+#include "dialogs/CDialogCameraExtraView.h"
+#include "dialogs/CDialogProgress.h"
 
-#include "platform/ui/Fonts.h"
-#include "platform/ui/Painting.h"
-
-#include <QFontMetrics>
 #include <QWidget>
 
-#include <algorithm>
+// The layout, the panel toggles and full screen: forwarders to the layout panel, and the panel's
+// host.
 
-namespace {
-
-// The search box's narrowest useful width (normal units).
-constexpr int kSearchMinWidth = 100;
-
-// A skinned button is as large as its art's frame; without art, as its window.
-QSize buttonSize(const controls::CSkinButton *button)
+// The layout panel's road into the view.
+class CSheartailAppView::LayoutHost final : public shell::ILayoutPanelHost
 {
-    if (!button)
-        return QSize();
-    if (button->GetBitmapId() != 0)
-        return QSize(button->FrameWidth(), button->FrameHeight());
-    return button->size();
+public:
+    explicit LayoutHost(CSheartailAppView &view) : m_view(view) {}
+    QWidget *ViewWidget() const override { return m_view.GetWidget(); }
+    platform::ui::Window &OwnerWindow() override { return m_view; }
+    CMainFrame *MainFrame() const override { return m_view.m_pMainFrame; }
+    shell::LayoutControls Controls() const override;
+    ISliderControl *TimelineControl() const override { return m_view.TimelineControl(); }
+    QWidget *ShownProgressWindow() const override;
+    QWidget *CameraExtraWindow() const override
+    {
+        return m_view.m_cameraExtraView ? m_view.m_cameraExtraView->GetWidget() : nullptr;
+    }
+    QWidget *CameraExtraVideoArea() const override
+    {
+        return m_view.m_cameraExtraView ? m_view.m_cameraExtraView->GetVideoArea() : nullptr;
+    }
+    QImage Bitmap(int id) const override
+    {
+        const auto found = m_view.m_bitmaps.find(id);
+        return found == m_view.m_bitmaps.end() ? QImage() : found->second;
+    }
+    int ShowMediaLibrary() const override { return m_view.m_ShowMediaLibrary; }
+    void SetShowMediaLibrary(int show) override { m_view.m_ShowMediaLibrary = show; }
+    int MediaLibraryHeight() const override { return m_view.m_MediaLibraryHeight; }
+    void SetMediaLibraryHeight(int height) override { m_view.m_MediaLibraryHeight = height; }
+    int ShowInputOutputPanel() const override { return m_view.m_ShowInputOutputPanel1; }
+    int ShowMenu() const override { return m_view.m_ShowMenu; }
+    int MapEnabled() const override { return m_view.m_MapEnabled; }
+    int SensorsEnabled() const override { return m_view.m_SensorsEnabled; }
+    int MapBarWidth() const override { return m_view.m_MapExtentionBarWidth1; }
+    int SensorsWindowHeight() const override { return m_view.m_CurSensorsWindowHeight1; }
+    void StoreEditPanelVisibleButtonIndex(int index) override { m_view.m_EditPanelVisibleButtonIndex = index; }
+    void StoreDeselectVisibleButtonIndex(int index) override { m_view.m_DeselectVisibleButtonIndex = index; }
+    int MediaLibraryWidth() const override { return m_view.m_mediaLibraryWidth; }
+    void SetMediaLibraryWidth(int width) override { m_view.m_mediaLibraryWidth = width; }
+    int RememberedMediaLibraryWidth() const override { return m_view.m_rememberedMediaLibraryWidth; }
+    void SetRememberedMediaLibraryWidth(int width) override { m_view.m_rememberedMediaLibraryWidth = width; }
+    int TimelineHeight() const override { return m_view.m_sliderHeight; }
+    bool IsTabletMode() const override { return m_view.m_tablet; }
+    bool IsFullScreen() const override { return m_view.m_fullScreen != 0; }
+    void SetFullScreen(bool on) override { m_view.m_fullScreen = on ? 1 : 0; }
+    bool IsCursorHidden() const override { return m_view.m_hiddenCursor; }
+    void SetCursorHidden(bool hidden) override { m_view.m_hiddenCursor = hidden; }
+    QPoint IdleCursorPos() const override { return m_view.m_idleCursorPos; }
+    void SetIdleCursorPos(QPoint position) override { m_view.m_idleCursorPos = position; }
+    bool IsPreviewProjectLoaded() const override { return m_view.m_previewProjectLoaded; }
+    bool IsPreviewPlaying() const override { return m_view.m_previewPlaying; }
+    bool IsEditingPlaybackRunning() const override { return m_view.m_editingPlayback != 0; }
+    bool HasGpsData() const override { return m_view.m_hasGpsData; }
+    CPlayerAdvBase *EditingPlayer() const override { return m_view.GetEditingPlayer(); }
+    CPlayerAdvBase *PreviewPlayer() const override { return m_view.GetPreviewPlayer(); }
+    int CameraTabIndex() const override { return std::as_const(m_view).GetCameraTabIndex(); }
+    bool IsFirstCameraSelected() const override { return m_view.IsFirstCameraSelected(); }
+    bool HasTwoCameraItem() override { return m_view.HasTwoCameraItem(); }
+    int SourceVideoStreamCount() const override { return m_view.m_sourceProbe.GetVideoStreamCount(); }
+    int PreviewVideoStreamIndex() override { return std::as_const(m_view).GetPreviewStreamIndex(0); }
+    void RecalcLayout() override { m_view.RecalcLayout(); }
+    int LayoutMediaLibraryWidth() const override { return m_view.GetLayoutMediaLibraryWidth(); }
+    void PlaceDragFilesWindow() override { m_view.PlaceDragFilesWindow(); }
+    QWidget *FullScreenVideoWindow() const override { return m_view.GetFullScreenVideoWindow(); }
+    bool IsFullScreenSuspended() const override { return m_view.IsFullScreenSuspended(); }
+    void AttachVideoWindows() override { m_view.AttachVideoWindows(); }
+    void LeaveFullScreen() override { m_view.LeaveFullScreen(); }
+    void EnableMenuDrawing(bool on) override { m_view.EnableMenuDrawing(on); }
+    void UpdateMediaLibraryPanel() override { m_view.UpdateMediaLibraryPanel(); }
+    void UpdateVideoPanelButtons() override { m_view.UpdateVideoPanelButtons(); }
+    void KeepSecondCameraWindowInPlace() override { m_view.KeepSecondCameraWindowInPlace(); }
+    void SetIdleCursorTimer(bool on) override
+    {
+        if (on)
+            m_view.SetTimer(3, 2000);
+        else
+            m_view.KillTimer(3);
+    }
+
+private:
+    CSheartailAppView &m_view;
+};
+
+std::unique_ptr<CSheartailAppView::LayoutHost, CSheartailAppView::LayoutDeleter> CSheartailAppView::makeLayoutHost()
+{
+    return std::unique_ptr<LayoutHost, LayoutDeleter>(new LayoutHost(*this));
 }
 
-// A thin button's thickness: its art's, else 8 units.
-int thinThickness(const controls::CSkinThinButton *button, int s)
+std::unique_ptr<shell::LayoutPanel, CSheartailAppView::LayoutDeleter> CSheartailAppView::makeLayoutPanel()
 {
-    return button && button->ThumbThickness() > 0 ? button->ThumbThickness() : 8 * s;
+    return std::unique_ptr<shell::LayoutPanel, LayoutDeleter>(new shell::LayoutPanel(*m_layoutHost));
 }
 
-// Places a child; sizes below 0 become 0.
-void place(QWidget *control, int x, int y, int width, int height)
+shell::ViewLayoutState *CSheartailAppView::layoutState()
 {
-    if (control)
-        control->setGeometry(x, y, std::max(width, 0), std::max(height, 0));
+    return &m_layoutPanel->State();
 }
 
-void place(QWidget *control, QPoint at, QSize size)
+void CSheartailAppView::LayoutDeleter::operator()(LayoutHost *host) const
 {
-    place(control, at.x(), at.y(), size.width(), size.height());
+    delete host;
 }
 
-} // namespace
+void CSheartailAppView::LayoutDeleter::operator()(shell::LayoutPanel *panel) const
+{
+    delete panel;
+}
+
+// ---- the layout ----
 
 void CSheartailAppView::RecalcLayout()
 {
-    if (QWidget *view = GetWidget()) {
-        UpdateMediaLibraryWidth();
-        RecalcControlLayout(view->rect());
-    }
-    // The frame's least size follows the column and the panels, as the window system would ask it
-    // at every sizing. A frame it grows lays the view out again from inside this call: that pass
-    // leaves the size alone.
-    static bool applyingMinimum = false; // GUI thread
-    if (m_pMainFrame && m_layout->ready && !applyingMinimum) {
-        applyingMinimum = true;
-        m_pMainFrame->ApplyMinTrackSize();
-        applyingMinimum = false;
-    }
+    m_layoutPanel->RecalcLayout();
 }
 
 int CSheartailAppView::GetLayoutMediaLibraryWidth() const
 {
-    if (m_previewProjectLoaded)
-        return 0;
-    if (m_ShowMediaLibrary == 0)
-        return m_btnHideMediaLibrary ? m_btnHideMediaLibrary->width() : 0;
-    const int scale = GetLayoutUnit();
-    const int width = m_mediaLibraryWidth * scale;
-    const int minimum = scale * (m_btnHideMediaLibrary ? m_btnHideMediaLibrary->ThumbThickness() : 0);
-    const QWidget *view = GetWidget();
-    if (!view || width <= minimum)
-        return width;
-    // A window narrower than the column and the reserve beside it narrows the column for as long as
-    // it stays so; the chosen width comes back with the room.
-    const int reserve = 700 * scale + (IsMapPanelVisible() ? m_MapExtentionBarWidth1 : 0);
-    return std::min(width, std::max(view->width() - reserve, 0));
+    return m_layoutPanel->DefaultLayoutMediaLibraryWidth();
 }
 
 bool CSheartailAppView::IsEditingAreaShown() const
 {
-    return m_layout->editingAreaShown != 0;
+    return m_layoutPanel->IsEditingAreaShown();
 }
 
 void CSheartailAppView::RecalcControlLayout(const QRect &client)
 {
-    QWidget *view = GetWidget();
-    if (!view)
-        return;
-    // 1.
-    if (m_fullScreen != 0 && GetActivePlayer()) {
-        layoutFullScreen(client);
-        return;
-    }
-    if (!m_layout->ready)
-        return;
-    const int s = GetLayoutUnit();
-    const int W = client.width();
-    const int H = client.height();
-    const bool fullScreen = m_fullScreen != 0;
-    const bool editingShown = m_layout->editingAreaShown != 0;
-    const int thinH = thinThickness(m_btnMaximizeMediaLibrary.get(), s);
-    const QSize addSize = buttonSize(m_btnAddMediaFiles.get());
-    const int headerH = addSize.height();
-    const int libraryHeight = fullScreen ? 0 : std::max(m_MediaLibraryHeight, 0);
-    const int upperBottom = headerH + libraryHeight;
-
-    // 2: the timeline band.
-    const int timelineTop = thinH + headerH + libraryHeight + 1 + (editingShown ? 1 : 0);
-    int timelineBottom = timelineTop;
-    if (editingShown)
-        timelineBottom = H - (m_layout->editingControlsShown ? 48 * s : 0);
-    place(m_slider.GetWidget(), 0, timelineTop, W, timelineBottom - timelineTop);
-
-    // 3: the media library column and its header, filled from the right.
-    const int libraryWidth = GetLayoutMediaLibraryWidth();
-    const bool ioPanel = m_ShowInputOutputPanel1 != 0 && !fullScreen;
-    const int ioWidth = ioPanel ? buttonSize(m_btnInput.get()).width() : 0;
-    const int column = libraryWidth + ioWidth;
-    const int thinW = thinThickness(m_btnHideMediaLibrary.get(), s);
-    int x = column - thinW;
-    place(m_btnHideMediaLibrary.get(), x, 0, thinW, headerH);
-    place(m_btnShowMediaLibrary.get(), x, 0, thinW, upperBottom);
-    const bool headerActive = m_ShowMediaLibrary != 0 && !m_previewProjectLoaded && !fullScreen;
-    const QSize extSize = buttonSize(m_btnExtendedView.get());
-    const QSize simpleSize = buttonSize(m_btnSimpleView.get());
-    const int searchMin = kSearchMinWidth * s;
-    const bool checksFit = column >= searchMin + extSize.width() + simpleSize.width() + addSize.width() + thinW + 6;
-    const bool addFits = column >= addSize.width() + thinW + 3;
-    if (checksFit) {
-        x -= simpleSize.width() + 1;
-        place(m_btnSimpleView.get(), QPoint(x, (headerH - simpleSize.height()) / 2), simpleSize);
-        x -= extSize.width() + 1;
-        place(m_btnExtendedView.get(), QPoint(x, (headerH - extSize.height()) / 2), extSize);
-    }
-    // The search box takes what is left beside the add-media-files button.
-    const int searchSpace = x - 2 - (addFits ? addSize.width() + 2 : 0);
-    const int searchWidth = std::min(184 * s, searchSpace);
-    // The search box goes before the add-media-files button does.
-    const bool searchFits = addFits && searchWidth >= searchMin - 1;
-    if (searchFits) {
-        x -= searchWidth + 2;
-        place(m_searchBox.get(), x, std::max((headerH - 38 * s) / 2, 0), searchWidth, std::min(38 * s, headerH));
-    }
-    int captionRight = x - 2;
-    if (addFits) {
-        x -= addSize.width() + 2;
-        place(m_btnAddMediaFiles.get(), QPoint(std::max(x, 0), 0), addSize);
-        captionRight = x - 2;
-    }
-    const QString caption = m_lblMediaLibrary->GetText();
-    const QFont captionFont = platform::ui::FontFromLogFont(shell::MakeViewFonts(s).e);
-    const int captionWidth = QFontMetrics(captionFont).horizontalAdvance(caption) + 8;
-    const bool captionFits = captionRight - 2 >= captionWidth;
-    place(m_lblMediaLibrary.get(), 2, 0, captionRight - 2, headerH);
-    if (!m_previewProjectLoaded && !fullScreen) {
-        m_btnHideMediaLibrary->setVisible(m_ShowMediaLibrary != 0);
-        m_btnShowMediaLibrary->setVisible(m_ShowMediaLibrary == 0);
-    }
-    if (headerActive) {
-        m_btnExtendedView->setVisible(checksFit);
-        m_btnSimpleView->setVisible(checksFit);
-        m_searchBox->setVisible(searchFits);
-        m_btnAddMediaFiles->setVisible(addFits);
-        m_lblMediaLibrary->setVisible(captionFits);
-    }
-    if (CMediaLibraryCtrlThumbnails *library = GetMediaLibraryControl())
-        if (library->parentWidget() == view)
-            place(library, 0, headerH, libraryWidth - (m_ShowMediaLibrary ? 0 : thinW), upperBottom - headerH);
-
-    // 4: the input/output panel beside the library.
-    if (ioPanel) {
-        const int px = libraryWidth;
-        const QSize inSize = buttonSize(m_btnInput.get());
-        place(m_btnInput.get(), QPoint(px, headerH + 4), inSize);
-        const int inBottom = headerH + 4 + inSize.height();
-        const InterfaceLanguage *language = GetApplicationLanguage();
-        const bool chinese = language && language->GetInterfaceLanguageName().contains(QStringLiteral("CHINESE"));
-        // Tall enough for the labels' font.
-        const int labelHeight = chinese ? 16 : 14;
-        place(m_lblInputFile.get(), px + 10, inBottom + 17, 130, labelHeight);
-        place(m_lblDuration.get(), px + 10, inBottom + 45, 130, labelHeight);
-        place(m_lblMovieInfo1.get(), px + 10, inBottom + 73, 130, labelHeight);
-        place(m_lblMovieInfo2.get(), px + 10, inBottom + 101, 130, labelHeight);
-        place(m_lblMovieInfo3.get(), px + 10, inBottom + 129, 130, labelHeight);
-        const QSize outSize = buttonSize(m_btnOutput.get());
-        const int outTop = inBottom + 160;
-        place(m_btnOutput.get(), QPoint(px, outTop), outSize);
-        const int outBottom = outTop + outSize.height();
-        place(m_lblOutputFile.get(), px + 10, outBottom + 18, 130, labelHeight);
-        place(m_lblOutputSize.get(), px + 10, outBottom + 46, 130, labelHeight);
-        place(m_lblSelectedFragment.get(), px + 10, outBottom + 73, 130, 35);
-        for (controls::CSkinStatic *label :
-             {static_cast<controls::CSkinStatic *>(m_lblInputFile.get()), m_lblDuration.get(), m_lblMovieInfo1.get(),
-              m_lblMovieInfo2.get(), m_lblMovieInfo3.get(), static_cast<controls::CSkinStatic *>(m_lblOutputFile.get()),
-              m_lblOutputSize.get(), m_lblSelectedFragment.get()}) {
-            label->SetFontHeight(chinese ? 14 : 12);
-            if (m_labelMenu)
-                label->SetContextMenuHandle(m_labelMenu);
-        }
-    }
-
-    // 5: the side bar on the right.
-    const bool sideBar = IsMapPanelVisible() && !fullScreen;
-    const int barWidth = sideBar ? std::max(m_MapExtentionBarWidth1, 0) : 0;
-    const int barLeft = W - barWidth;
-    if (sideBar) {
-        const int collapseW = thinThickness(m_btnMapBarCollapse.get(), s);
-        const int tabsH = m_mapTabs->height();
-        place(m_btnMapBarCollapse.get(), barLeft + 1, 0, collapseW, tabsH);
-        place(m_btnMapBarExpand.get(), barLeft + 1, 0, collapseW, upperBottom);
-        const int tabsW = m_mapTabs->width();
-        m_editCoords->SetCompact(false);
-        const int levelW = m_editLevel->GetSize().width();
-        if (collapseW + levelW + m_editCoords->GetSize().width() + tabsW + 4 >= barWidth)
-            m_editCoords->SetCompact(true);
-        const QSize coords = m_editCoords->GetSize();
-        place(m_editCoords.get(), QPoint(barLeft + 1 + collapseW, 2), coords);
-        place(m_editLevel.get(), QPoint(barLeft + 1 + collapseW + coords.width() + 2, 2), m_editLevel->GetSize());
-        m_editLevel->setVisible(collapseW + levelW + coords.width() + tabsW + 4 < barWidth);
-        m_mapTabs->move(W - 2 - tabsW, 2);
-        m_mapTabs->setVisible(collapseW + coords.width() + tabsW + 2 < barWidth);
-        const int mapTop = 2 + tabsH + 4;
-        const int sensorsTop = upperBottom - (m_CurSensorsWindowHeight1 - 1);
-        const int sensorsH = thinThickness(m_btnSensorsSmall.get(), s);
-        place(m_btnSensorsSmall.get(), barLeft + 1, sensorsTop, barWidth - 1, sensorsH);
-        place(m_btnSensorsLarge.get(), barLeft + 1, sensorsTop, barWidth - 1, sensorsH);
-        const int mapBottom = m_SensorsEnabled ? sensorsTop - 1 : upperBottom;
-        place(m_mapPlaceholder.get(), barLeft + 1, mapTop, barWidth - 1, mapBottom - mapTop);
-    }
-
-    // 6: the video area.
-    const QImage margin = m_bitmaps.count(394) ? m_bitmaps.at(394) : QImage();
-    const int marginW = margin.isNull() ? 6 : platform::ui::LogicalSize(margin).width();
-    const int marginH = margin.isNull() ? 1 : platform::ui::LogicalSize(margin).height();
-    const QSize playSize = buttonSize(m_btnPlay.get());
-    const int rowH = std::max({34 * s + 4, 38 * s, playSize.height() + 4});
-    const int videoLeft = column + marginW;
-    const int videoRight = sideBar ? barLeft : W - marginW;
-    const int videoTop = headerH;
-    const int transportTop = upperBottom - rowH;
-    const QRect video(videoLeft, videoTop, std::max(videoRight - videoLeft, 0), std::max(transportTop - videoTop, 0));
-    place(m_projectTabs.get(), column, 0, (sideBar ? barLeft : W) - column, headerH);
-    place(m_videoWindow.get(), video.topLeft(), video.size());
-    place(m_videoWindow2.get(), video.left() + video.width() / 2, video.top(), video.width() / 2, video.height());
-    place(m_lblZoomHint.get(), video.left(), video.bottom() - 20 * s, video.width(), 20 * s);
-    placeVideoPopups(video);
-
-    // 7: the transport row under the video.
-    const int fieldMode = m_editPosition->GetTimeMode();
-    const QSize fieldSize = (fieldMode == 0 || fieldMode == 1) ? QSize(150 * s, 34 * s) : QSize(0, 0);
-    const int rowY = video.bottom() + 1 + 2;
-    place(m_editPosition.get(), QPoint(videoLeft + marginW + 2, rowY), fieldSize);
-    const ISliderControl *control = TimelineControl();
-    const int durationW = (control && control->GetTimeMode() == 1 ? 82 : 89) * s;
-    const int durationX = videoLeft + marginW + 2 + fieldSize.width() + 7;
-    place(m_lblDuration2.get(), durationX, rowY + (34 * s - 14 * s) / 2, durationW, 14 * s);
-    const std::initializer_list<controls::CSkinButton *> transport = {m_btnPrevKeyFrame.get(), m_btnPrevFrame.get(),
-                                                                      m_btnPlay.get(),         m_btnStop.get(),
-                                                                      m_btnNextFrame.get(),    m_btnNextKeyFrame.get()};
-    int transportWidth = 0;
-    for (const controls::CSkinButton *button : transport)
-        transportWidth += buttonSize(button).width();
-    x = std::max(videoLeft + (video.width() - transportWidth) / 2, durationX + durationW + 1);
-    for (controls::CSkinButton *button : transport) {
-        const QSize size = buttonSize(button);
-        place(button, QPoint(x, rowY), size);
-        if (button == m_btnPlay.get())
-            place(m_btnPause.get(), QPoint(x, rowY), buttonSize(m_btnPause.get()));
-        x += size.width();
-    }
-    const QSize shotSize = buttonSize(m_btnScreenshot.get());
-    const QSize browseSize = buttonSize(m_btnBrowseScreenshot.get());
-    const int shotX = videoRight - 2 - shotSize.width();
-    place(m_btnScreenshot.get(), QPoint(shotX, rowY), shotSize);
-    place(m_btnBrowseScreenshot.get(), QPoint(shotX - 2 - browseSize.width(), rowY), browseSize);
-    const int volumeX = shotX - (browseSize.width() + 100 * s + marginW + 17);
-    place(m_volumeSlider.get(), volumeX, rowY, 108 * s, 38 * s);
-    const QSize muteSize = buttonSize(m_btnMute.get());
-    place(m_btnMute.get(), QPoint(volumeX - muteSize.width(), rowY), muteSize);
-    place(m_btnMaximizeMediaLibrary.get(), 0, upperBottom + marginH, W - 1, thinH);
-    place(m_btnRestoreEditingArea.get(), 0, upperBottom + marginH, W - 1, thinH);
-
-    // 8.
-    LayoutEditingPanel(client);
-    PlaceDragFilesWindow();
+    m_layoutPanel->RecalcControlLayout(client);
 }
 
 void CSheartailAppView::LayoutEditingPanel(const QRect &client)
 {
-    const int s = GetLayoutUnit();
-    const int W = client.width();
-    const int H = client.height();
-    const bool fullScreen = m_fullScreen != 0;
-    const int headerH = buttonSize(m_btnAddMediaFiles.get()).height();
-    const int upperBottom = headerH + (fullScreen ? 0 : std::max(m_MediaLibraryHeight, 0));
-    const int thinH = thinThickness(m_btnRestoreEditingArea.get(), s);
-    const QSize fieldSize(184 * s, 36 * s);
-    const std::initializer_list<controls::CSkinButton *> sized = {m_btnMarkerKind.get(),   m_btnAddBeginMarker.get(),
-                                                                  m_btnAddEndMarker.get(), m_btnAudioSilence.get(),
-                                                                  m_btnSave.get(),         m_btnBrowseOutput.get()};
-    int sum = 0;
-    for (const controls::CSkinButton *button : sized)
-        sum += buttonSize(button).width();
-    // The row's start stays on the view in a narrow window.
-    const int rowStart = std::max((W + (m_tablet ? 0 : 440) - sum - 886) / 2 - 30, 0);
-    int x = rowStart;
-    const int bottom = H - 6;
-    const int highest = upperBottom + thinH + 7;
-    const auto top = [bottom, highest](int height) { return std::max(bottom - height, highest); };
-    const auto put = [&](QWidget *control, QSize size, int gapAfter) {
-        place(control, QPoint(x, top(size.height())), size);
-        x += size.width() + gapAfter;
-    };
-    put(m_btnMarkerKind.get(), buttonSize(m_btnMarkerKind.get()), 18 * s);
-    put(m_btnAddBeginMarker.get(), buttonSize(m_btnAddBeginMarker.get()), 18 * s);
-    put(m_btnAddEndMarker.get(), buttonSize(m_btnAddEndMarker.get()), 18 * s);
-    put(m_btnAudioSilence.get(), buttonSize(m_btnAudioSilence.get()), 18 * s);
-    put(m_editBegin.get(), fieldSize, 2);
-    put(m_editEnd.get(), fieldSize, 18 * s);
-    put(m_btnSave.get(), buttonSize(m_btnSave.get()), 2);
-    put(m_btnBrowseOutput.get(), buttonSize(m_btnBrowseOutput.get()), 18 * s);
-    const int rowEnd = x - 18 * s;
-    // The buttons the editing controls keep hidden outside full screen follow in the same row:
-    // fragments, the save panel's button and the drop-downs.
-    for (controls::CSkinButton *button :
-         {m_btnRemoveMarkers.get(), m_btnKeepFragment.get(), m_btnCutFragment.get(), m_btnCutDropDown.get(),
-          m_btnInvert.get(), m_btnSaveDropDown.get(), m_btnStartPreview.get()}) {
-        if (button == m_btnCutFragment.get()) {
-            place(m_btnCutPrevFragment.get(), QPoint(x, top(buttonSize(button).height())),
-                  buttonSize(m_btnCutPrevFragment.get()));
-        }
-        put(button, buttonSize(button), button == m_btnCutFragment.get() ? 0 : 2);
-    }
-    for (controls::CSkinButton *button : {m_btnCalcFileSize.get(), m_btnSaveSelectedFragment.get(),
-                                          m_btnSaveAllFragments.get(), m_btnAddToBatch.get(), m_btnSlicing.get()})
-        place(button, QPoint(x, top(buttonSize(button).height())), buttonSize(button));
-
-    // The timeline's strip toggles before the row, else after it; the zoom button and the scale
-    // slider at the right end, the slider narrowed to the room left. What finds no room at all is
-    // folded away (the View menu holds the same commands).
-    int togglesWidth = 0;
-    for (const controls::CSkinButton *toggle : {m_btnWaveformOn.get(), m_btnFramesOn.get()})
-        togglesWidth += buttonSize(toggle).width() + 2;
-    int freeLeft = rowEnd + 18 * s;
-    int left = -1;
-    if (rowStart >= 4 + togglesWidth + 18 * s) {
-        left = 4;
-    } else if (freeLeft + togglesWidth <= W - 4) {
-        left = freeLeft;
-        freeLeft += togglesWidth + 18 * s;
-    }
-    for (controls::CSkinButton *toggle : {m_btnWaveformOn.get(), m_btnFramesOn.get()}) {
-        controls::CSkinButton *twin = toggle == m_btnWaveformOn.get() ? m_btnWaveformOff.get() : m_btnFramesOff.get();
-        const QSize size = left < 0 ? QSize(0, 0) : buttonSize(toggle);
-        place(toggle, QPoint(std::max(left, 0), top(size.height())), size);
-        place(twin, QPoint(std::max(left, 0), top(size.height())), left < 0 ? QSize(0, 0) : buttonSize(twin));
-        if (left >= 0)
-            left += size.width() + 2;
-    }
-    const QSize zoomSize = buttonSize(m_btnZoom.get());
-    if (fullScreen) {
-        // The strip shows the zoom button without the scale slider: the button takes the right end.
-        const bool fits = W - 4 - zoomSize.width() >= freeLeft;
-        place(m_btnZoom.get(), QPoint(fits ? W - 4 - zoomSize.width() : W - 4, top(zoomSize.height())),
-              fits ? zoomSize : QSize(0, 0));
-        return;
-    }
-    const int room = W - 4 - freeLeft - zoomSize.width() - 2;
-    const int scaleWidth = std::min(150 * s, room);
-    if (scaleWidth >= 60 * s) {
-        const QSize scaleSize(scaleWidth, 38 * s);
-        place(m_scaleSlider.get(), QPoint(W - 4 - scaleWidth, top(scaleSize.height())), scaleSize);
-        place(m_btnZoom.get(), QPoint(W - 6 - scaleWidth - zoomSize.width(), top(zoomSize.height())), zoomSize);
-    } else {
-        place(m_scaleSlider.get(), W - 4, top(0), 0, 0);
-        place(m_btnZoom.get(), W - 4, top(0), 0, 0);
-    }
-}
-
-void CSheartailAppView::placeVideoPopups(const QRect &video)
-{
-    QWidget *view = GetWidget();
-    if (!view)
-        return;
-    const QPoint origin = view->mapToGlobal(video.topLeft());
-    const int sliderH = std::max(m_mediaLibraryPlayerSlider->GetBitmapHeight(), 12 * GetLayoutUnit());
-    m_mediaLibraryPlayerSlider->setGeometry(origin.x(), origin.y() + video.height() - sliderH, video.width(), sliderH);
-    m_cameraSwitch->move(origin);
-    m_cameraTabs->move(origin.x() + m_cameraSwitch->width() + 2, origin.y());
-    const QSize full = buttonSize(m_btnFullScreen.get());
-    m_btnFullScreen->setGeometry(origin.x() + video.width() - full.width(), origin.y(), full.width(), full.height());
-    const QSize leave = buttonSize(m_btnLeaveFullScreen.get());
-    m_btnLeaveFullScreen->setGeometry(origin.x() + video.width() - leave.width(), origin.y(), leave.width(),
-                                      leave.height());
-}
-
-void CSheartailAppView::layoutFullScreen(const QRect &client)
-{
-    // 9: the strip along the bottom of the screen.
-    const int s = GetLayoutUnit();
-    const int W = client.width();
-    const int H = client.height();
-    const QSize playSize = buttonSize(m_btnPlay.get());
-    const int rowH = std::max({34 * s + 4, 38 * s, playSize.height() + 4});
-    const int rowY = H - rowH + 2;
-    place(m_editPosition.get(), 5, rowY, 150 * s, 34 * s);
-    const ISliderControl *control = TimelineControl();
-    const int durationW = (control && control->GetTimeMode() == 1 ? 82 : 89) * s;
-    const int durationX = 5 + 150 * s + 12;
-    place(m_lblDuration2.get(), durationX, rowY + 10 * s, durationW, 14 * s);
-    const std::initializer_list<controls::CSkinButton *> transport = {m_btnPrevKeyFrame.get(), m_btnPrevFrame.get(),
-                                                                      m_btnPlay.get(),         m_btnStop.get(),
-                                                                      m_btnNextFrame.get(),    m_btnNextKeyFrame.get()};
-    int width = 0;
-    for (const controls::CSkinButton *button : transport)
-        width += buttonSize(button).width();
-    int x = std::max((W - width) / 2, durationX + durationW + 1);
-    for (controls::CSkinButton *button : transport) {
-        place(button, QPoint(x, rowY), buttonSize(button));
-        if (button == m_btnPlay.get())
-            place(m_btnPause.get(), QPoint(x, rowY), buttonSize(m_btnPause.get()));
-        x += buttonSize(button).width();
-    }
-    const QSize shotSize = buttonSize(m_btnScreenshot.get());
-    const QSize browseSize = buttonSize(m_btnBrowseScreenshot.get());
-    const int shotX = W - 2 - shotSize.width();
-    place(m_btnScreenshot.get(), QPoint(shotX, rowY), shotSize);
-    place(m_btnBrowseScreenshot.get(), QPoint(shotX - 2 - browseSize.width(), rowY), browseSize);
-    const int volumeX = shotX - (browseSize.width() + 100 * s + 6 + 17);
-    // Centred on the buttons, so that the slider, higher than they are, ends at the screen's edge.
-    place(m_volumeSlider.get(), volumeX, rowY + (34 * s - 38 * s) / 2, 108 * s, 38 * s);
-    const QSize muteSize = buttonSize(m_btnMute.get());
-    place(m_btnMute.get(), QPoint(volumeX - muteSize.width(), rowY), muteSize);
-
-    // With the editing player the timeline and the editing panel sit above the row. The rows of
-    // the windowed layout above the timeline are hidden here, so the timeline starts at the top.
-    if (GetPreviewPlayer() == nullptr) {
-        const QRect above(0, 0, W, H - rowH);
-        const int timelineTop = 0;
-        LayoutEditingPanel(above);
-        const int panelTop = m_btnSave->geometry().top();
-        place(m_slider.GetWidget(), 0, timelineTop, W, panelTop - 4 - timelineTop);
-    }
-
-    // The corners of the full-screen window.
-    if (CFullscreenWnd *window = GetFullScreenWindow()) {
-        const QRect screen = window->geometry();
-        m_cameraSwitch->move(screen.topLeft());
-        m_cameraTabs->move(screen.left() + m_cameraSwitch->width() + 2, screen.top());
-        const QSize full = buttonSize(m_btnFullScreen.get());
-        m_btnFullScreen->setGeometry(screen.right() + 1 - full.width(), screen.top(), full.width(), full.height());
-        const QSize leave = buttonSize(m_btnLeaveFullScreen.get());
-        m_btnLeaveFullScreen->setGeometry(screen.right() + 1 - leave.width(), screen.top(), leave.width(),
-                                          leave.height());
-    }
-}
-
-// ---- which buttons show ----
-
-void CSheartailAppView::setShownOrRecorded(QWidget *control, bool shown)
-{
-    if (!control)
-        return;
-    if (m_fullScreen != 0) {
-        for (auto &[window, visible] : m_hiddenChildren) {
-            if (window == control) {
-                visible = shown;
-                return;
-            }
-        }
-    }
-    control->setVisible(shown);
+    m_layoutPanel->LayoutEditingPanel(client);
 }
 
 void CSheartailAppView::SetEditPanelVisibleButtonIndex(std::int32_t index)
 {
-    controls::CSkinButton *chosen = m_btnSaveAllFragments.get();
-    if (index == 0)
-        chosen = m_btnSaveSelectedFragment.get();
-    else if (index == 3)
-        chosen = m_btnSlicing.get();
-    for (controls::CSkinButton *button : {m_btnCalcFileSize.get(), m_btnSaveSelectedFragment.get(),
-                                          m_btnSaveAllFragments.get(), m_btnAddToBatch.get(), m_btnSlicing.get()})
-        setShownOrRecorded(button, button == chosen);
-    m_EditPanelVisibleButtonIndex = index == 2 ? 1 : index;
+    m_layoutPanel->SetEditPanelVisibleButtonIndex(index);
 }
 
 void CSheartailAppView::SetDeselectVisibleButtonIndex(std::int32_t index)
 {
-    setShownOrRecorded(m_btnCutFragment.get(), index == 0);
-    setShownOrRecorded(m_btnCutPrevFragment.get(), index == 1);
-    m_DeselectVisibleButtonIndex = index;
+    m_layoutPanel->SetDeselectVisibleButtonIndex(index);
 }
-
-// ---- panel toggles and sizes ----
 
 void CSheartailAppView::HideMediaLibrary(bool rememberWidth)
 {
-    m_ShowMediaLibrary = 0;
-    if (rememberWidth)
-        m_rememberedMediaLibraryWidth = m_mediaLibraryWidth * GetLayoutUnit();
-    UpdateMediaLibraryPanel();
-    RecalcLayout();
-    if (QWidget *view = GetWidget())
-        view->update();
+    m_layoutPanel->HideMediaLibrary(rememberWidth);
 }
 
 void CSheartailAppView::ShowMediaLibraryColumn()
 {
-    m_ShowMediaLibrary = 1;
-    const int remembered = m_rememberedMediaLibraryWidth;
-    if (remembered > 0)
-        m_mediaLibraryWidth = remembered / GetLayoutUnit();
-    UpdateMediaLibraryPanel();
-    RecalcLayout();
-    if (QWidget *view = GetWidget())
-        view->update();
+    m_layoutPanel->ShowMediaLibraryColumn();
 }
 
 void CSheartailAppView::MaximizeMediaLibrary()
 {
-    QWidget *view = GetWidget();
-    if (!view)
-        return;
-    const int s = GetLayoutUnit();
-    m_layout->editingAreaShown = 0;
-    ShowEditingControls(false);
-    if (QWidget *timeline = m_slider.GetWidget())
-        timeline->hide();
-    m_btnZoom->hide();
-    m_scaleSlider->hide();
-    if (m_sliderAddFiles)
-        m_sliderAddFiles->hide();
-    m_btnMaximizeMediaLibrary->hide();
-    m_btnRestoreEditingArea->show();
-    const ISliderControl *control = TimelineControl();
-    m_layout->rememberedTimelineHeight =
-        control ? control->GetControlHeight() : (m_slider.GetWidget() ? m_slider.GetWidget()->height() : 0);
-    const int thinH = thinThickness(m_btnMaximizeMediaLibrary.get(), s);
-    const int headerH = buttonSize(m_btnAddMediaFiles.get()).height();
-    m_MediaLibraryHeight = std::max(view->height() - thinH - headerH - 1, 0);
-    RecalcLayout();
-    view->update();
+    m_layoutPanel->MaximizeMediaLibrary();
 }
 
 void CSheartailAppView::RestoreEditingArea()
 {
-    QWidget *view = GetWidget();
-    if (!view)
-        return;
-    const int s = GetLayoutUnit();
-    m_layout->editingAreaShown = 1;
-    ShowEditingControls(true);
-    if (QWidget *timeline = m_slider.GetWidget())
-        timeline->show();
-    m_btnZoom->show();
-    m_scaleSlider->show();
-    m_btnMaximizeMediaLibrary->show();
-    m_btnRestoreEditingArea->hide();
-    const int thinH = thinThickness(m_btnMaximizeMediaLibrary.get(), s);
-    const int headerH = buttonSize(m_btnAddMediaFiles.get()).height();
-    m_MediaLibraryHeight =
-        std::max(view->height() - m_layout->rememberedTimelineHeight - thinH - headerH - 97 + (m_tablet ? 0 : 48), 0);
-    RecalcLayout();
-    view->update();
+    m_layoutPanel->RestoreEditingArea();
 }
 
 void CSheartailAppView::OnViewSize()
 {
-    QWidget *view = GetWidget();
-    if (!view || !m_btnAddMediaFiles || !m_layout->ready)
-        return;
-    const int s = GetLayoutUnit();
-    if (m_fullScreen == 0) {
-        const int H = view->height();
-        const int thinH = thinThickness(m_btnMaximizeMediaLibrary.get(), s);
-        const int headerH = buttonSize(m_btnAddMediaFiles.get()).height();
-        if (m_layout->editingAreaShown != 0) {
-            // The timeline keeps its remembered height, never less than its rows need; the space
-            // below it is the layout's reserve. Its present height is not used: a window too low for
-            // it squeezes it, and growing again gives it back.
-            const ISliderControl *control = TimelineControl();
-            const int timelineH = std::max(m_sliderHeight, control ? control->GetControlHeight() : 0);
-            m_MediaLibraryHeight = std::max(H - thinH - headerH - timelineH - (48 * s + 2), 0);
-        } else {
-            m_MediaLibraryHeight = std::max(H - thinH - headerH - 2, 0);
-        }
-    }
-    RecalcLayout();
-    view->update();
+    m_layoutPanel->OnViewSize();
 }
 
 void CSheartailAppView::OnFrameMaximized()
 {
-    m_layout->frameMaximized = true;
-    if (m_layout->editingAreaShown == 0 && GetWidget()) {
-        const int s = GetLayoutUnit();
-        m_MediaLibraryHeight = std::max(GetWidget()->height() - thinThickness(m_btnMaximizeMediaLibrary.get(), s) -
-                                            buttonSize(m_btnAddMediaFiles.get()).height() - 1,
-                                        0);
-    }
-    RecalcLayout();
+    m_layoutPanel->OnFrameMaximized();
 }
 
 void CSheartailAppView::OnFrameRestored()
 {
-    if (m_layout->frameMaximized) {
-        m_layout->frameMaximized = false;
-        if (m_layout->editingAreaShown == 0 && GetWidget()) {
-            const int s = GetLayoutUnit();
-            m_MediaLibraryHeight = std::max(GetWidget()->height() - thinThickness(m_btnMaximizeMediaLibrary.get(), s) -
-                                                buttonSize(m_btnAddMediaFiles.get()).height() - 1,
-                                            0);
-        }
-    }
-    RecalcLayout();
+    m_layoutPanel->OnFrameRestored();
 }
 
 void CSheartailAppView::OnCompositionChanged(bool compositionEnabled)
 {
-    // The five pop-ups over the video are see-through only while the desktop composes.
-    m_mediaLibraryPlayerSlider->setWindowOpacity(compositionEnabled ? 150 / 255.0 : 1.0);
-    for (QWidget *popup : std::initializer_list<QWidget *>{m_cameraSwitch.get(), m_cameraTabs.get(),
-                                                           m_btnFullScreen.get(), m_btnLeaveFullScreen.get()})
-        popup->setWindowOpacity(compositionEnabled ? 200 / 255.0 : 1.0);
+    m_layoutPanel->OnCompositionChanged(compositionEnabled);
 }
 
 void CSheartailAppView::OnFrameMoved(int x, int y)
 {
     (void)x, (void)y;
-    if (m_progress && m_progress->IsWindow() && m_progress->IsWindowVisible() && m_pMainFrame) {
-        // The progress window keeps its place beside the frame.
-        const QPoint delta = m_pMainFrame->pos() - m_layout->lastFramePos;
-        if (!m_layout->lastFramePos.isNull() && !delta.isNull())
-            if (QWidget *progress = m_progress->GetWidget())
-                progress->move(progress->pos() + delta);
-    }
-    if (m_pMainFrame)
-        m_layout->lastFramePos = m_pMainFrame->pos();
-    if (m_fullScreen == 0 && m_videoWindow)
-        placeVideoPopups(m_videoWindow->geometry());
-    KeepSecondCameraWindowInPlace();
-    PlaceDragFilesWindow();
+    m_layoutPanel->OnFrameMoved();
 }
 
 void CSheartailAppView::PlaceDragFilesWindow()
 {
-    if (!m_sliderAddFiles || !m_sliderAddFiles->isVisible())
-        return;
-    const ISliderControl *control = TimelineControl();
-    QWidget *view = GetWidget();
-    if (!control || !view)
-        return;
-    RECT rect{};
-    control->GetScreenRect(rect);
-    const QPoint topLeft = view->mapFromGlobal(QPoint(rect.left, rect.top));
-    m_sliderAddFiles->setGeometry(topLeft.x(), topLeft.y(), std::max(static_cast<int>(rect.right - rect.left), 0),
-                                  std::max(static_cast<int>(rect.bottom - rect.top), 0));
-    m_sliderAddFiles->update();
+    m_layoutPanel->PlaceDragFilesWindow();
+}
+
+void CSheartailAppView::UpdateMediaLibraryWidth()
+{
+    m_layoutPanel->UpdateMediaLibraryWidth();
+}
+
+void CSheartailAppView::UpdateEditingAreaVisibility()
+{
+    m_layoutPanel->UpdateEditingAreaVisibility(IsMediaLibraryMaximized());
+}
+
+void CSheartailAppView::ShowDragFilesWindow(bool show)
+{
+    m_layoutPanel->ShowDragFilesWindow(show);
+}
+
+int CSheartailAppView::GetLayoutUnit() const
+{
+    return m_layoutPanel->LayoutUnit();
+}
+
+int CSheartailAppView::GetMinimumViewHeight() const
+{
+    return m_layoutPanel->MinimumViewHeight();
+}
+
+bool CSheartailAppView::IsMapPanelVisible() const
+{
+    return m_layoutPanel->IsMapPanelVisible();
+}
+
+// ---- full screen ----
+
+CFullscreenWnd *CSheartailAppView::GetFullScreenWindow() const
+{
+    return m_layoutPanel->FullScreenWindow();
+}
+
+QWidget *CSheartailAppView::GetFullScreenVideoWindow() const
+{
+    return m_layoutPanel->DefaultFullScreenVideoWindow();
+}
+
+void CSheartailAppView::EnterFullScreen()
+{
+    m_layoutPanel->EnterFullScreen();
+}
+
+void CSheartailAppView::LeaveFullScreen()
+{
+    m_layoutPanel->LeaveFullScreen();
+}
+
+void CSheartailAppView::ShowFullScreenControls(bool show)
+{
+    m_layoutPanel->ShowFullScreenControls(show);
+}
+
+bool CSheartailAppView::IsCursorOverFullScreenControls(QPoint screenPoint) const
+{
+    return m_layoutPanel->IsCursorOverFullScreenControls(screenPoint);
+}
+
+void CSheartailAppView::OnIdleCursorTimer()
+{
+    m_layoutPanel->OnIdleCursorTimer();
+}
+
+void CSheartailAppView::OnFullScreenMouseMove()
+{
+    m_layoutPanel->OnFullScreenMouseMove();
+}
+
+void CSheartailAppView::OnExitFullScreenButton()
+{
+    LeaveFullScreen();
+}
+
+bool CSheartailAppView::AreEditingControlsShown() const
+{
+    return m_layoutPanel->AreEditingControlsShown();
+}
+
+void CSheartailAppView::ShowEditingControls(bool show)
+{
+    m_layoutPanel->ShowEditingControls(show);
+}
+
+void CSheartailAppView::HideOtherChildWindows(QWidget *kept)
+{
+    m_layoutPanel->HideOtherChildWindows(kept);
+}
+
+void CSheartailAppView::ShowHiddenChildWindows()
+{
+    m_layoutPanel->ShowHiddenChildWindows();
+}
+
+// ---- the players' windows ----
+
+controls::CSkinStatic *CSheartailAppView::GetCameraVideoWindow(int camera) const
+{
+    return m_layoutPanel->CameraVideoWindow(camera);
+}
+
+int CSheartailAppView::AttachVideoWindow(CPlayerAdvBase *player, int camera)
+{
+    return m_layoutPanel->AttachVideoWindow(player, camera);
+}
+
+void CSheartailAppView::AttachVideoWindows()
+{
+    m_layoutPanel->AttachVideoWindows();
+}
+
+int CSheartailAppView::GetPlayingPlayer() const
+{
+    return m_layoutPanel->PlayingPlayer();
+}
+
+CPlayerAdvBase *CSheartailAppView::GetActivePlayer() const
+{
+    return m_layoutPanel->ActivePlayer();
+}
+
+// ---- the panel's host ----
+
+shell::LayoutControls CSheartailAppView::LayoutHost::Controls() const
+{
+    const CSheartailAppView &v = m_view;
+    shell::LayoutControls c;
+    c.timeline = v.m_slider.GetWidget();
+    c.sliderAddFiles = v.m_sliderAddFiles.data();
+    c.mediaLibrary = v.GetMediaLibraryControl();
+    c.addMediaFiles = v.m_btnAddMediaFiles.get();
+    c.extendedView = v.m_btnExtendedView.get();
+    c.simpleView = v.m_btnSimpleView.get();
+    c.searchBox = v.m_searchBox.get();
+    c.mediaLibraryCaption = v.m_lblMediaLibrary.get();
+    c.hideMediaLibrary = v.m_btnHideMediaLibrary.get();
+    c.showMediaLibrary = v.m_btnShowMediaLibrary.get();
+    c.maximizeMediaLibrary = v.m_btnMaximizeMediaLibrary.get();
+    c.restoreEditingArea = v.m_btnRestoreEditingArea.get();
+    c.input = v.m_btnInput.get();
+    c.output = v.m_btnOutput.get();
+    c.inputFile = v.m_lblInputFile.get();
+    c.outputFile = v.m_lblOutputFile.get();
+    c.duration = v.m_lblDuration.get();
+    c.movieInfo1 = v.m_lblMovieInfo1.get();
+    c.movieInfo2 = v.m_lblMovieInfo2.get();
+    c.movieInfo3 = v.m_lblMovieInfo3.get();
+    c.outputSize = v.m_lblOutputSize.get();
+    c.selectedFragment = v.m_lblSelectedFragment.get();
+    c.labelMenu = v.m_labelMenu;
+    c.mapBarCollapse = v.m_btnMapBarCollapse.get();
+    c.mapBarExpand = v.m_btnMapBarExpand.get();
+    c.sensorsSmall = v.m_btnSensorsSmall.get();
+    c.sensorsLarge = v.m_btnSensorsLarge.get();
+    c.mapTabs = v.m_mapTabs.get();
+    c.coords = v.m_editCoords.get();
+    c.level = v.m_editLevel.get();
+    c.mapPlaceholder = v.m_mapPlaceholder.get();
+    c.projectTabs = v.m_projectTabs.get();
+    c.videoWindow = v.m_videoWindow.get();
+    c.videoWindow2 = v.m_videoWindow2.get();
+    c.zoomHint = v.m_lblZoomHint.get();
+    c.previewSlider = v.m_mediaLibraryPlayerSlider.get();
+    c.cameraSwitch = v.m_cameraSwitch.get();
+    c.cameraTabs = v.m_cameraTabs.get();
+    c.fullScreen = v.m_btnFullScreen.get();
+    c.leaveFullScreen = v.m_btnLeaveFullScreen.get();
+    c.position = v.m_editPosition.get();
+    c.duration2 = v.m_lblDuration2.get();
+    c.prevKeyFrame = v.m_btnPrevKeyFrame.get();
+    c.prevFrame = v.m_btnPrevFrame.get();
+    c.play = v.m_btnPlay.get();
+    c.pause = v.m_btnPause.get();
+    c.stop = v.m_btnStop.get();
+    c.nextFrame = v.m_btnNextFrame.get();
+    c.nextKeyFrame = v.m_btnNextKeyFrame.get();
+    c.screenshot = v.m_btnScreenshot.get();
+    c.browseScreenshot = v.m_btnBrowseScreenshot.get();
+    c.mute = v.m_btnMute.get();
+    c.volume = v.m_volumeSlider.get();
+    c.markerKind = v.m_btnMarkerKind.get();
+    c.addBeginMarker = v.m_btnAddBeginMarker.get();
+    c.addEndMarker = v.m_btnAddEndMarker.get();
+    c.audioSilence = v.m_btnAudioSilence.get();
+    c.save = v.m_btnSave.get();
+    c.browseOutput = v.m_btnBrowseOutput.get();
+    c.removeMarkers = v.m_btnRemoveMarkers.get();
+    c.keepFragment = v.m_btnKeepFragment.get();
+    c.cutFragment = v.m_btnCutFragment.get();
+    c.cutPrevFragment = v.m_btnCutPrevFragment.get();
+    c.cutDropDown = v.m_btnCutDropDown.get();
+    c.invert = v.m_btnInvert.get();
+    c.saveDropDown = v.m_btnSaveDropDown.get();
+    c.startPreview = v.m_btnStartPreview.get();
+    c.calcFileSize = v.m_btnCalcFileSize.get();
+    c.saveSelectedFragment = v.m_btnSaveSelectedFragment.get();
+    c.saveAllFragments = v.m_btnSaveAllFragments.get();
+    c.addToBatch = v.m_btnAddToBatch.get();
+    c.slicing = v.m_btnSlicing.get();
+    c.waveformOn = v.m_btnWaveformOn.get();
+    c.waveformOff = v.m_btnWaveformOff.get();
+    c.framesOn = v.m_btnFramesOn.get();
+    c.framesOff = v.m_btnFramesOff.get();
+    c.zoom = v.m_btnZoom.get();
+    c.begin = v.m_editBegin.get();
+    c.end = v.m_editEnd.get();
+    c.scale = v.m_scaleSlider.get();
+    return c;
+}
+
+QWidget *CSheartailAppView::LayoutHost::ShownProgressWindow() const
+{
+    const CDialogProgress *progress = m_view.m_progress.get();
+    if (!progress || !progress->IsWindow() || !progress->IsWindowVisible())
+        return nullptr;
+    return progress->GetWidget();
 }

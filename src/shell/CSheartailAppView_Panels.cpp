@@ -21,18 +21,6 @@ void setShown(QWidget *widget, bool shown)
         widget->setVisible(shown);
 }
 
-// The drag-files window over the rectangle the timeline control reports (screen coordinates).
-void placeOverTimeline(QWidget &window, ISliderControl *control)
-{
-    if (!control)
-        return;
-    RECT rect{};
-    control->GetScreenRect(rect);
-    const QRect screen(QPoint(rect.left, rect.top), QPoint(rect.right - 1, rect.bottom - 1));
-    const QWidget *parent = window.isWindow() ? nullptr : window.parentWidget();
-    window.setGeometry(parent ? QRect(parent->mapFromGlobal(screen.topLeft()), screen.size()) : screen);
-}
-
 } // namespace
 
 void CSheartailAppView::mapInputAndPanelCommands()
@@ -96,38 +84,6 @@ void CSheartailAppView::UpdateMediaLibraryPanel()
     setShown(m_btnShowMediaLibrary.get(), false);
 }
 
-void CSheartailAppView::UpdateMediaLibraryWidth()
-{
-    // The stored width is in normal-mode units.
-    const int scale = GetLayoutUnit();
-    // While a preview project is loaded the layout gives the column no width; the stored width
-    // stays for afterwards.
-    if (m_previewProjectLoaded)
-        return;
-    if (m_ShowMediaLibrary == 0) {
-        m_mediaLibraryWidth = m_btnHideMediaLibrary ? m_btnHideMediaLibrary->width() / scale : 0;
-        return;
-    }
-    const int current = m_mediaLibraryWidth * scale;
-    const int minimum = scale * (m_btnHideMediaLibrary ? m_btnHideMediaLibrary->ThumbThickness() : 0);
-    if (current <= minimum)
-        m_mediaLibraryWidth = minimum / scale;
-    // A window narrower than the column and its reserve narrows only the laid-out column
-    // (GetLayoutMediaLibraryWidth): the stored width stays, so growing the window brings it back.
-}
-
-void CSheartailAppView::UpdateEditingAreaVisibility()
-{
-    const bool maximized = IsMediaLibraryMaximized();
-    m_layout->editingAreaShown = maximized ? 0 : 1;
-    setShown(m_btnMaximizeMediaLibrary.get(), !maximized);
-    setShown(m_btnRestoreEditingArea.get(), maximized);
-    ShowEditingControls(!maximized);
-    setShown(m_slider.GetWidget(), !maximized);
-    setShown(m_btnZoom.get(), !maximized);
-    setShown(m_scaleSlider.get(), !maximized);
-}
-
 void CSheartailAppView::UpdateInputOutputPanel()
 {
     for (QWidget *widget : std::initializer_list<QWidget *>{m_btnOpenCamera2.get(), m_btnOpenCamera1.get(),
@@ -154,27 +110,6 @@ void CSheartailAppView::CheckPanelMenuItems()
 void CSheartailAppView::UpdateProjectTabsVisibility()
 {
     setShown(m_projectTabs.get(), m_playerTabId != 0 || !m_tabTimelines.empty());
-}
-
-void CSheartailAppView::ShowDragFilesWindow(bool show)
-{
-    controls::CSliderAddFilesWindow *window = m_sliderAddFiles.data();
-    if (!window)
-        return;
-    if (!show) {
-        if (window->isVisible())
-            window->hide();
-        return;
-    }
-    if (window->isVisible())
-        return;
-    if (m_layout->editingAreaShown == 0) {
-        window->hide();
-        return;
-    }
-    placeOverTimeline(*window, TimelineControl());
-    window->show();
-    window->update();
 }
 
 void CSheartailAppView::SwitchTimeFormat(int mode)

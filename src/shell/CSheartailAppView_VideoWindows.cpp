@@ -11,15 +11,8 @@
 #include <algorithm>
 #include <cstring>
 
-// The video windows, the second camera's window, closing the edited source, the child windows
-// around full screen, and the layout values.
-
-controls::CSkinStatic *CSheartailAppView::GetCameraVideoWindow(int camera) const
-{
-    if (camera != 0 && camera != -1)
-        return m_videoWindow2.get();
-    return m_videoWindow.get();
-}
+// The second camera's window, closing the edited source, refitting a video window, and the
+// picture helpers.
 
 int CSheartailAppView::GetCameraTabIndex() const
 {
@@ -91,32 +84,6 @@ void CSheartailAppView::CloseCurrentSource()
     UpdateCameraSwitchButtons();
 }
 
-void CSheartailAppView::HideOtherChildWindows(QWidget *kept)
-{
-    m_hiddenChildren.clear();
-    const auto hide = [this](QWidget *child) {
-        m_hiddenChildren.emplace_back(child, child->isVisible());
-        child->hide();
-    };
-    for (QObject *object : GetWidget()->children()) {
-        auto *child = qobject_cast<QWidget *>(object);
-        if (child && child != kept && !child->isWindow())
-            hide(child);
-    }
-    if (m_sliderAddFiles && m_sliderAddFiles.data() != kept && m_sliderAddFiles->isWindow())
-        hide(m_sliderAddFiles.data());
-    if (m_cameraExtraView)
-        hide(m_cameraExtraView->GetWidget());
-}
-
-void CSheartailAppView::ShowHiddenChildWindows()
-{
-    for (const auto &[child, visible] : m_hiddenChildren)
-        if (child)
-            child->setVisible(visible);
-    m_hiddenChildren.clear();
-}
-
 void CSheartailAppView::ClampMediaLibraryHeight()
 {
     if (m_ShowMediaLibrary != 0 && m_MediaLibraryHeight <= 300)
@@ -124,20 +91,6 @@ void CSheartailAppView::ClampMediaLibraryHeight()
 }
 
 // ---- the players and their windows ----
-
-int CSheartailAppView::AttachVideoWindow(CPlayerAdvBase *player, int camera)
-{
-    if (!player)
-        return 0;
-    const std::int32_t stream = std::max(GetPreviewStreamIndex(0), 0);
-    QWidget *window = nullptr;
-    if (m_fullScreen != 0 && !IsFullScreenSuspended())
-        window = GetFullScreenVideoWindow();
-    if (!window)
-        window = GetCameraVideoWindow(camera);
-    player->SetVideoWindow(window, stream);
-    return 1;
-}
 
 void CSheartailAppView::RefitVideoWindow(QWidget *window)
 {
@@ -158,42 +111,6 @@ void CSheartailAppView::RefitVideoWindow(QWidget *window)
     }
 }
 
-void CSheartailAppView::AttachVideoWindows()
-{
-    CPlayerAdvBase *player = GetEditingPlayer();
-    if (!player)
-        return;
-    if (!HasTwoCameraItem() || m_sourceProbe.GetVideoStreamCount() != 2) {
-        (void)AttachVideoWindow(player, GetCameraTabIndex());
-        return;
-    }
-    // Both cameras: the selected one in the main (or full-screen) window, the other in its own.
-    QWidget *first = m_fullScreen != 0 ? GetFullScreenVideoWindow() : nullptr;
-    if (!first)
-        first = m_videoWindow.get();
-    player->SetVideoWindow(first, GetCameraTabIndex());
-    if (m_cameraExtraView)
-        player->SetVideoWindow(m_cameraExtraView->GetVideoArea(), IsFirstCameraSelected() ? 1 : 0);
-}
-
-int CSheartailAppView::GetPlayingPlayer() const
-{
-    const CPlayerAdvBase *preview = GetPreviewPlayer();
-    if (preview && preview->IsInitialized())
-        return 0;
-    const CPlayerAdvBase *editing = GetEditingPlayer();
-    if (editing && editing->IsInitialized())
-        return 1;
-    return 2;
-}
-
-CPlayerAdvBase *CSheartailAppView::GetActivePlayer() const
-{
-    if (CPlayerAdvBase *preview = GetPreviewPlayer())
-        return preview;
-    return GetEditingPlayer();
-}
-
 int CSheartailAppView::GetDragOverHalf() const
 {
     return GetDragOverHalfAt(QCursor::pos());
@@ -208,28 +125,6 @@ int CSheartailAppView::GetDragOverHalfAt(QPoint globalPoint) const
     if (!rect.contains(globalPoint))
         return -1;
     return globalPoint.x() < rect.left() + rect.width() / 2 ? 0 : 1;
-}
-
-bool CSheartailAppView::IsMapPanelVisible() const
-{
-    if (m_MapEnabled == 0)
-        return false;
-    // The GPS track store, whose data would also show the panel, comes with the map.
-    return m_hasGpsData && GetPlayingPlayer() != 2;
-}
-
-// ---- layout values ----
-
-int CSheartailAppView::GetLayoutUnit() const
-{
-    return m_tablet ? 2 : 1;
-}
-
-int CSheartailAppView::GetMinimumViewHeight() const
-{
-    const int rows = (m_btnMaximizeMediaLibrary ? m_btnMaximizeMediaLibrary->height() : 0) +
-                     (m_btnAddMediaFiles ? m_btnAddMediaFiles->height() : 0);
-    return rows + (m_tablet ? 606 : 558);
 }
 
 QImage CSheartailAppView::ExtractBitmapStripItem(const QImage &strip, int x, int width)

@@ -3,6 +3,7 @@
 #include "shell/CSheartailAppApp.h"
 #include "shell/CSheartailAppView.h"
 #include "shell/UserInteractionMode.h"
+#include "shell/panels/LayoutPanel.h"
 
 #include "common/TestEnv.h"
 #include "core/SettingsTestSupport.h"
@@ -23,25 +24,30 @@
 
 using clipwright::test::TestEnv;
 
-class ViewLayoutAccess
+namespace {
+
+// The layout panel of the running view, and what the tests read and set through it.
+class LayoutReach
 {
 public:
-    explicit ViewLayoutAccess(CSheartailAppView &view) : v(view) {}
-    std::int32_t &libraryHeight() { return v.m_MediaLibraryHeight; }
-    int &libraryWidth() { return v.m_mediaLibraryWidth; }
-    bool tablet() const { return v.m_tablet; }
+    explicit LayoutReach(CSheartailAppView &view) : v(view), panel(view.GetLayoutPanel()) {}
+    int libraryHeight() const { return panel.MediaLibraryHeight(); }
+    void setLibraryHeight(int height) { panel.SetMediaLibraryHeight(height); }
+    int libraryWidth() const { return panel.MediaLibraryWidth(); }
+    void setLibraryWidth(int width) { panel.SetMediaLibraryWidth(width); }
+    bool tablet() const { return v.IsTabletMode(); }
     controls::CSkinButton &button(int id) { return *dynamic_cast<controls::CSkinButton *>(v.GetDlgItem(id)); }
     QWidget &control(int id)
     {
         if (id == 1408)
-            return *v.m_btnFullScreen;
+            return *panel.Controls().fullScreen;
         return *v.GetDlgItem(id);
     }
-    QWidget &timeline() { return *v.m_slider.GetWidget(); }
-    int controlHeight() { return v.m_slider.Control()->GetControlHeight(); }
-    QWidget &searchBox() { return *v.m_searchBox; }
-    controls::CSkinThinButton &maximize() { return *v.m_btnMaximizeMediaLibrary; }
-    bool hiddenCursor() const { return v.m_hiddenCursor; }
+    QWidget &timeline() { return *v.GetSlider().GetWidget(); }
+    int controlHeight() { return v.GetSlider().Control()->GetControlHeight(); }
+    QWidget &searchBox() { return *panel.Controls().searchBox; }
+    controls::CSkinThinButton &maximize() { return *panel.Controls().maximizeMediaLibrary; }
+    bool hiddenCursor() const { return panel.IsCursorHidden(); }
     void idleTick() { v.OnIdleCursorTimer(); }
     void mouseMoved() { v.OnFullScreenMouseMove(); }
     void setLibraryItem(const QString &path)
@@ -59,10 +65,9 @@ public:
 
 private:
     CSheartailAppView &v;
+    shell::LayoutPanel &panel;
     std::unique_ptr<MediaLibraryItemInfo> m_item;
 };
-
-namespace {
 
 QString q(const char *text)
 {
@@ -174,7 +179,7 @@ protected:
 TEST_F(ViewLayoutTest, GeometryAtClientSizes)
 {
     start();
-    ViewLayoutAccess access(*m_view);
+    LayoutReach access(*m_view);
     const struct
     {
         bool tablet;
@@ -192,7 +197,7 @@ TEST_F(ViewLayoutTest, GeometryAtClientSizes)
         m_answer = {0, row.tablet ? 1 : 0};
         settingChange(u"UserInteractionMode");
         ASSERT_EQ(m_view->IsTabletMode(), row.tablet);
-        access.libraryHeight() = 300;
+        access.setLibraryHeight(300);
         m_view->RecalcControlLayout(QRect(0, 0, row.width, row.height));
         EXPECT_EQ(access.timeline().geometry().top(), row.timelineTop);
         EXPECT_EQ(access.timeline().height(), row.timelineHeight);
@@ -218,7 +223,7 @@ TEST_F(ViewLayoutTest, GeometryAtClientSizes)
 TEST_F(ViewLayoutTest, HeaderDropsInOrderAsTheColumnNarrows)
 {
     start();
-    ViewLayoutAccess access(*m_view);
+    LayoutReach access(*m_view);
     const struct
     {
         int width;
@@ -227,7 +232,7 @@ TEST_F(ViewLayoutTest, HeaderDropsInOrderAsTheColumnNarrows)
         {400, true, true, true}, {300, false, true, true}, {240, false, false, true}, {150, false, false, false}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.width);
-        access.libraryWidth() = row.width;
+        access.setLibraryWidth(row.width);
         m_view->RecalcControlLayout(QRect(0, 0, 1280, 800));
         EXPECT_EQ(access.control(1361).isVisible(), row.checks);
         EXPECT_EQ(access.control(1362).isVisible(), row.checks);
@@ -245,7 +250,7 @@ TEST_F(ViewLayoutTest, HeaderDropsInOrderAsTheColumnNarrows)
 TEST_F(ViewLayoutTest, SavePanelAndCutOutIndexes)
 {
     start();
-    ViewLayoutAccess access(*m_view);
+    LayoutReach access(*m_view);
     const int saveButtons[] = {1015, 1175, 1176, 1177, 1267};
     const struct
     {
@@ -278,7 +283,7 @@ TEST_F(ViewLayoutTest, SavePanelAndCutOutIndexes)
 TEST_F(ViewLayoutTest, HeightsOnSizeChangeAndTheEditingAreaToggles)
 {
     start();
-    ViewLayoutAccess access(*m_view);
+    LayoutReach access(*m_view);
     for (const bool tablet : {false, true}) {
         SCOPED_TRACE(tablet);
         m_answer = {0, tablet ? 1 : 0};
@@ -315,12 +320,12 @@ TEST_F(ViewLayoutTest, HeightsOnSizeChangeAndTheEditingAreaToggles)
     EXPECT_EQ(access.timeline().height(), controlHeight - 1);
 
     // Hide and show the library: its width is remembered.
-    access.libraryWidth() = 350;
+    access.setLibraryWidth(350);
     m_view->SendMessage(WM_COMMAND, 1397, 0);
     EXPECT_EQ(m_view->GetOption(q("ShowMediaLibrary")), 0);
     EXPECT_TRUE(access.control(1398).isVisible());
     EXPECT_FALSE(access.control(1397).isVisible());
-    access.libraryWidth() = 10;
+    access.setLibraryWidth(10);
     m_view->SendMessage(WM_COMMAND, 1398, 0);
     EXPECT_EQ(m_view->GetOption(q("ShowMediaLibrary")), 1);
     EXPECT_EQ(access.libraryWidth(), 350);
@@ -341,7 +346,7 @@ TEST_F(ViewLayoutTest, HeightsOnSizeChangeAndTheEditingAreaToggles)
 TEST_F(ViewLayoutTest, TabletModeFollowsOnlyTheInteractionModeSettings)
 {
     start({0, 1});
-    ViewLayoutAccess access(*m_view);
+    LayoutReach access(*m_view);
     EXPECT_TRUE(m_view->IsTabletMode());
     EXPECT_EQ(access.button(141).size(), QSize(68, 68));
     m_answer = {0, 0};
@@ -397,7 +402,7 @@ TEST_F(ViewLayoutTest, ThePictureIsNormalWhenTheQueryFailsAtStart)
     auto *frame = dynamic_cast<CMainFrame *>(m_frame);
     ASSERT_NE(frame, nullptr);
     QWidget *slider = m_view->GetMediaLibraryPlayerSlider();
-    QWidget &fullScreenButton = ViewLayoutAccess(*m_view).control(1408);
+    QWidget &fullScreenButton = LayoutReach(*m_view).control(1408);
     frame->SendMessage(WM_DWMCOMPOSITIONCHANGED, 0, 0);
     EXPECT_DOUBLE_EQ(slider->windowOpacity(), 1.0);
     frame->SendMessage(WM_DWMCOMPOSITIONCHANGED, 1, 0);
@@ -411,11 +416,11 @@ TEST_F(ViewLayoutTest, MissingArtKeepsTheSizes)
     platform::ui::Resources::SetRoot(TestEnv::makeTempDir(q("no-skin")));
     platform::ui::Resources::ClearCache();
     start();
-    ViewLayoutAccess access(*m_view);
+    LayoutReach access(*m_view);
     EXPECT_EQ(access.button(141).size(), QSize(34, 34));
     EXPECT_EQ(access.button(1009).size(), QSize(110, 36));
     EXPECT_EQ(access.button(1352).size(), QSize(140, 34));
-    access.libraryHeight() = 300;
+    access.setLibraryHeight(300);
     m_view->RecalcControlLayout(QRect(0, 0, 1280, 800));
     EXPECT_EQ(access.timeline().geometry().top(), 344);
     EXPECT_EQ(access.control(1357).geometry().topLeft(), QPoint(210, 758));
@@ -427,7 +432,7 @@ TEST_F(ViewLayoutTest, MissingArtKeepsTheSizes)
 TEST_F(ViewLayoutTest, FullScreenWithTheEditingPlayer)
 {
     start();
-    ViewLayoutAccess access(*m_view);
+    LayoutReach access(*m_view);
     // Without a player nothing happens.
     m_view->SendMessage(WM_COMMAND, 1408, 0);
     EXPECT_FALSE(m_view->IsFullScreen());
@@ -508,7 +513,7 @@ TEST_F(ViewLayoutTest, FullScreenWithTheEditingPlayer)
 TEST_F(ViewLayoutTest, TabletChangesInFullScreen)
 {
     start();
-    ViewLayoutAccess access(*m_view);
+    LayoutReach access(*m_view);
     access.setLibraryItem(TestEnv::fixture(q("mp4_h264_aac.mp4")));
     ASSERT_NE(m_view->GetPreviewMpegPlayer(), nullptr);
     m_view->EnterFullScreen();
@@ -523,8 +528,8 @@ TEST_F(ViewLayoutTest, TabletChangesInFullScreen)
     QCoreApplication::processEvents();
     // The column as narrow as the panels' width rule leaves it beside the tablet's reserve, and a
     // timeline of 250 pixels.
-    access.libraryWidth() = 200;
-    access.libraryHeight() = m_view->GetWidget()->height() - 16 - 68 - 2 - 96 - 250;
+    access.setLibraryWidth(200);
+    access.setLibraryHeight(m_view->GetWidget()->height() - 16 - 68 - 2 - 96 - 250);
     m_view->RecalcLayout();
     EXPECT_EQ(access.timeline().height(), 250);
     shot(m_frame, "shell_layout_tablet.png");

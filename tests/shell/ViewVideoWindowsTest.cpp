@@ -1,10 +1,14 @@
 #include "shell/CSheartailAppView.h"
 
 #include "shell/CSheartailAppApp.h"
+#include "shell/CSkinStaticVideoWindow.h"
+#include "shell/panels/LayoutPanel.h"
 
 #include "core/CSettingsStore.h"
 #include "core/SettingsTestSupport.h"
 
+#include "controls/CSkinButton.h"
+#include "controls/CSkinThinButton.h"
 #include "platform/ui/FrameWindow.h"
 #include "player/CPlayerAdvBase.h"
 
@@ -14,19 +18,6 @@
 #include <gtest/gtest.h>
 
 #include "ViewProbeSupport.h"
-
-class ViewWindowsAccess
-{
-public:
-    static void setFullScreen(CSheartailAppView &view, bool on) { view.m_fullScreen = on ? 1 : 0; }
-    static void setTablet(CSheartailAppView &view, bool on) { view.m_tablet = on; }
-    static CMediaTypeChecker &probe(CSheartailAppView &view) { return view.m_sourceProbe; }
-    static void setMap(CSheartailAppView &view, bool enabled, bool gps)
-    {
-        view.m_MapEnabled = enabled ? 1 : 0;
-        view.m_hasGpsData = gps;
-    }
-};
 
 namespace {
 
@@ -83,6 +74,101 @@ protected:
     CSheartailAppApp m_app;
     platform::ui::FrameWindow m_frame;
     std::unique_ptr<VideoView> m_view;
+};
+
+// The view as the layout panel sees it: the two video windows, the rows above the video, and the
+// state the players' windows follow.
+class FakeLayoutHost final : public shell::ILayoutPanelHost
+{
+public:
+    FakeLayoutHost()
+    {
+        maximize.resize(100, 8);
+        add.resize(140, 34);
+    }
+    QWidget *ViewWidget() const override { return nullptr; }
+    platform::ui::Window &OwnerWindow() override { return owner; }
+    CMainFrame *MainFrame() const override { return nullptr; }
+    shell::LayoutControls Controls() const override
+    {
+        shell::LayoutControls c;
+        c.videoWindow = &main;
+        c.videoWindow2 = &second;
+        c.maximizeMediaLibrary = &maximize;
+        c.addMediaFiles = &add;
+        return c;
+    }
+    ISliderControl *TimelineControl() const override { return nullptr; }
+    QWidget *ShownProgressWindow() const override { return nullptr; }
+    QWidget *CameraExtraWindow() const override { return cameraArea; }
+    QWidget *CameraExtraVideoArea() const override { return cameraArea; }
+    QImage Bitmap(int) const override { return QImage(); }
+    int ShowMediaLibrary() const override { return 1; }
+    void SetShowMediaLibrary(int) override {}
+    int MediaLibraryHeight() const override { return 300; }
+    void SetMediaLibraryHeight(int) override {}
+    int ShowInputOutputPanel() const override { return 0; }
+    int ShowMenu() const override { return 1; }
+    int MapEnabled() const override { return mapEnabled ? 1 : 0; }
+    int SensorsEnabled() const override { return 0; }
+    int MapBarWidth() const override { return 0; }
+    int SensorsWindowHeight() const override { return 0; }
+    void StoreEditPanelVisibleButtonIndex(int) override {}
+    void StoreDeselectVisibleButtonIndex(int) override {}
+    int MediaLibraryWidth() const override { return 400; }
+    void SetMediaLibraryWidth(int) override {}
+    int RememberedMediaLibraryWidth() const override { return 0; }
+    void SetRememberedMediaLibraryWidth(int) override {}
+    int TimelineHeight() const override { return 209; }
+    bool IsTabletMode() const override { return tablet; }
+    bool IsFullScreen() const override { return fullScreen; }
+    void SetFullScreen(bool on) override { fullScreen = on; }
+    bool IsCursorHidden() const override { return false; }
+    void SetCursorHidden(bool) override {}
+    QPoint IdleCursorPos() const override { return QPoint(); }
+    void SetIdleCursorPos(QPoint) override {}
+    bool IsPreviewProjectLoaded() const override { return false; }
+    bool IsPreviewPlaying() const override { return false; }
+    bool IsEditingPlaybackRunning() const override { return false; }
+    bool HasGpsData() const override { return gps; }
+    CPlayerAdvBase *EditingPlayer() const override { return editing; }
+    CPlayerAdvBase *PreviewPlayer() const override { return nullptr; }
+    int CameraTabIndex() const override { return 0; }
+    bool IsFirstCameraSelected() const override { return true; }
+    bool HasTwoCameraItem() override { return twoCameraItem; }
+    int SourceVideoStreamCount() const override { return videoStreams; }
+    int PreviewVideoStreamIndex() override { return 1; }
+    void RecalcLayout() override {}
+    int LayoutMediaLibraryWidth() const override { return 400; }
+    void PlaceDragFilesWindow() override {}
+    QWidget *FullScreenVideoWindow() const override { return fullScreenWindow; }
+    bool IsFullScreenSuspended() const override { return suspended; }
+    void AttachVideoWindows() override {}
+    void LeaveFullScreen() override {}
+    void EnableMenuDrawing(bool) override {}
+    void UpdateMediaLibraryPanel() override {}
+    void UpdateVideoPanelButtons() override {}
+    void KeepSecondCameraWindowInPlace() override {}
+    void SetIdleCursorTimer(bool) override {}
+
+    platform::ui::Window owner;
+    // The panel is handed them as the view hands its own.
+    mutable CSkinStaticVideoWindow main{0}, second{1};
+    mutable controls::CSkinThinButton maximize;
+    mutable controls::CSkinButton add;
+    QWidget *fullScreenWindow = nullptr;
+    QWidget *cameraArea = nullptr;
+    FakePlayer *editing = nullptr;
+    bool fullScreen = false, suspended = false, tablet = false, mapEnabled = false, gps = false;
+    bool twoCameraItem = false;
+    int videoStreams = 0;
+};
+
+class LayoutPanelWindowsTest : public settings_test::HiveFixture
+{
+protected:
+    FakeLayoutHost m_host;
+    shell::LayoutPanel m_panel{m_host};
 };
 
 TEST_F(ViewVideoWindowsTest, CameraPicksItsVideoWindow)
@@ -183,12 +269,9 @@ TEST_F(ViewVideoWindowsTest, PlayingAndActivePlayers)
     }
 }
 
-// The preview video stream goes to the camera's window, or to the full-screen window unless full
-// screen is suspended.
+// The preview video stream, chosen in the view's stream selection, goes to the camera's window.
 TEST_F(ViewVideoWindowsTest, PlayersRenderIntoTheChosenWindow)
 {
-    QWidget fullScreen;
-    m_view->fullScreenWindow = &fullScreen;
     m_view->SetSourcePath(QStringLiteral("/media/two_streams.mkv"));
     m_view->SetEditingStreamChoices({std::vector<std::int32_t>{1}, {}, {}});
     QWidget *main = m_view->GetCameraVideoWindow(0);
@@ -198,22 +281,15 @@ TEST_F(ViewVideoWindowsTest, PlayersRenderIntoTheChosenWindow)
     const struct
     {
         int camera;
-        bool fullScreen, suspended;
         QWidget *expected;
-    } rows[] = {
-        {0, false, false, main},      {-1, false, false, main},      {1, false, false, second},
-        {0, true, false, &fullScreen}, {1, true, true, second},
-    };
+    } rows[] = {{0, main}, {-1, main}, {1, second}};
     for (const auto &row : rows) {
         FakePlayer player;
-        ViewWindowsAccess::setFullScreen(*m_view, row.fullScreen);
-        m_view->suspended = row.suspended;
         EXPECT_EQ(m_view->AttachVideoWindow(&player, row.camera), 1);
         ASSERT_EQ(player.bound.size(), 1u);
-        EXPECT_EQ(player.bound[0].first, row.expected) << row.camera << row.fullScreen << row.suspended;
+        EXPECT_EQ(player.bound[0].first, row.expected) << row.camera;
         EXPECT_EQ(player.bound[0].second, 1);
     }
-    ViewWindowsAccess::setFullScreen(*m_view, false);
 
     // The editing player's output: nothing without it, the selected camera's window with it.
     m_view->AttachVideoWindows();
@@ -224,35 +300,7 @@ TEST_F(ViewVideoWindowsTest, PlayersRenderIntoTheChosenWindow)
     EXPECT_EQ(editing.bound[0].first, main);
 }
 
-// A two-camera item whose probe finds two video streams: the selected camera in the main (or
-// full-screen) window, the other in the second camera's window.
-TEST_F(ViewVideoWindowsTest, BothCamerasGetTheirWindows)
-{
-    CMediaTypeChecker &probe = ViewWindowsAccess::probe(*m_view);
-    ASSERT_EQ(probeFixture(probe, "mkv_2video.mkv", m_user, m_machine), S_OK);
-    ASSERT_EQ(probe.GetVideoStreamCount(), 2);
-
-    QWidget fullScreen;
-    m_view->fullScreenWindow = &fullScreen;
-    m_view->twoCameraItem = true;
-    m_view->CreateCameraExtraView(nullptr);
-    ASSERT_NE(m_view->GetCameraExtraView(), nullptr);
-    QWidget *cameraArea = m_view->GetCameraExtraView()->GetVideoArea();
-    for (const bool full : {false, true}) {
-        FakePlayer editing;
-        m_view->editing = &editing;
-        ViewWindowsAccess::setFullScreen(*m_view, full);
-        m_view->AttachVideoWindows();
-        const std::vector<std::pair<QWidget *, int>> expected = {
-            {full ? &fullScreen : m_view->GetCameraVideoWindow(0), 0}, {cameraArea, 1}};
-        EXPECT_EQ(editing.bound, expected) << full;
-    }
-    ViewWindowsAccess::setFullScreen(*m_view, false);
-    m_view->editing = nullptr;
-    m_view->CloseCurrentSource();
-}
-
-TEST_F(ViewVideoWindowsTest, DragHalfLayoutAndMapPanel)
+TEST_F(ViewVideoWindowsTest, DragHalfAndMinimumHeight)
 {
     QWidget *view = m_view->GetWidget();
     const QPoint origin = view->mapToGlobal(QPoint(0, 0));
@@ -266,10 +314,73 @@ TEST_F(ViewVideoWindowsTest, DragHalfLayoutAndMapPanel)
     EXPECT_GE(normal, 558);
     EXPECT_EQ(m_view->GetLayoutUnit(), 1);
     EXPECT_EQ(m_view->GetRequiredClientHeight(), normal);
-    ViewWindowsAccess::setTablet(*m_view, true);
-    EXPECT_EQ(m_view->GetLayoutUnit(), 2);
-    EXPECT_EQ(m_view->GetMinimumViewHeight(), normal + 48);
-    ViewWindowsAccess::setTablet(*m_view, false);
+}
+
+// The preview video stream goes to the camera's window, or to the full-screen window unless full
+// screen is suspended.
+TEST_F(LayoutPanelWindowsTest, PlayersRenderIntoTheChosenWindow)
+{
+    QWidget fullScreen;
+    m_host.fullScreenWindow = &fullScreen;
+    QWidget *main = &m_host.main;
+    QWidget *second = &m_host.second;
+    EXPECT_EQ(m_panel.CameraVideoWindow(7), second);
+
+    EXPECT_EQ(m_panel.AttachVideoWindow(nullptr, 0), 0);
+    const struct
+    {
+        int camera;
+        bool fullScreen, suspended;
+        QWidget *expected;
+    } rows[] = {
+        {0, false, false, main},      {-1, false, false, main},      {1, false, false, second},
+        {0, true, false, &fullScreen}, {1, true, true, second},
+    };
+    for (const auto &row : rows) {
+        FakePlayer player;
+        m_host.fullScreen = row.fullScreen;
+        m_host.suspended = row.suspended;
+        EXPECT_EQ(m_panel.AttachVideoWindow(&player, row.camera), 1);
+        ASSERT_EQ(player.bound.size(), 1u);
+        EXPECT_EQ(player.bound[0].first, row.expected) << row.camera << row.fullScreen << row.suspended;
+        EXPECT_EQ(player.bound[0].second, 1);
+    }
+}
+
+// A two-camera item whose probe finds two video streams: the selected camera in the main (or
+// full-screen) window, the other in the second camera's window.
+TEST_F(LayoutPanelWindowsTest, BothCamerasGetTheirWindows)
+{
+    CMediaTypeChecker probe;
+    ASSERT_EQ(probeFixture(probe, "mkv_2video.mkv", m_user, m_machine), S_OK);
+    ASSERT_EQ(probe.GetVideoStreamCount(), 2);
+    m_host.videoStreams = probe.GetVideoStreamCount();
+
+    QWidget fullScreen, cameraArea;
+    m_host.fullScreenWindow = &fullScreen;
+    m_host.cameraArea = &cameraArea;
+    m_host.twoCameraItem = true;
+    for (const bool full : {false, true}) {
+        FakePlayer editing;
+        m_host.editing = &editing;
+        m_host.fullScreen = full;
+        m_panel.AttachVideoWindows();
+        const std::vector<std::pair<QWidget *, int>> expected = {
+            {full ? &fullScreen : static_cast<QWidget *>(&m_host.main), 0}, {&cameraArea, 1}};
+        EXPECT_EQ(editing.bound, expected) << full;
+    }
+    m_host.editing = nullptr;
+}
+
+TEST_F(LayoutPanelWindowsTest, TabletUnitAndMapPanel)
+{
+    const int normal = m_panel.MinimumViewHeight();
+    EXPECT_EQ(normal, m_host.maximize.height() + m_host.add.height() + 558);
+    EXPECT_EQ(m_panel.LayoutUnit(), 1);
+    m_host.tablet = true;
+    EXPECT_EQ(m_panel.LayoutUnit(), 2);
+    EXPECT_EQ(m_panel.MinimumViewHeight(), normal + 48);
+    m_host.tablet = false;
 
     FakePlayer editing;
     editing.initialized = 1;
@@ -280,10 +391,12 @@ TEST_F(ViewVideoWindowsTest, DragHalfLayoutAndMapPanel)
         {true, true, true, true}, {false, true, true, false}, {true, false, true, false}, {true, true, false, false},
     };
     for (const auto &row : rows) {
-        ViewWindowsAccess::setMap(*m_view, row.enabled, row.gps);
-        m_view->editing = row.playing ? &editing : nullptr;
-        EXPECT_EQ(m_view->IsMapPanelVisible(), row.expected) << row.enabled << row.gps << row.playing;
+        m_host.mapEnabled = row.enabled;
+        m_host.gps = row.gps;
+        m_host.editing = row.playing ? &editing : nullptr;
+        EXPECT_EQ(m_panel.IsMapPanelVisible(), row.expected) << row.enabled << row.gps << row.playing;
     }
+    m_host.editing = nullptr;
 }
 
 // A strip item is the source's columns; columns the source lacks stay transparent.

@@ -2,6 +2,7 @@
 #include "shell/CSheartailAppApp.h"
 #include "shell/CSheartailAppView.h"
 #include "shell/UserInteractionMode.h"
+#include "shell/panels/LayoutPanel.h"
 
 #include "common/TestEnv.h"
 #include "common/Wait.h"
@@ -21,20 +22,19 @@
 // at a size is the one a fresh window opened at that size gets, whatever sizes came before. The
 // program started from its folder with its modules, a file loaded for editing.
 
-class ViewWindowSizesAccess
-{
-public:
-    static QWidget &timeline(CSheartailAppView &view) { return *view.m_slider.GetWidget(); }
-    static int timelineRowsHeight(CSheartailAppView &view) { return view.m_slider.Control()->GetControlHeight(); }
-    static QWidget &positionField(CSheartailAppView &view) { return *view.m_editPosition; }
-};
-
 namespace {
+
+// The controls the checks read, through the view's timeline and its layout panel.
+struct ViewParts
+{
+    static QWidget &timeline(CSheartailAppView &view) { return *view.GetSlider().GetWidget(); }
+    static int timelineRowsHeight(CSheartailAppView &view) { return view.GetSlider().Control()->GetControlHeight(); }
+    static QWidget &positionField(CSheartailAppView &view) { return *view.GetLayoutPanel().Controls().position; }
+};
 
 using clipwright::test::kWaitBound;
 using clipwright::test::TestEnv;
 using clipwright::test::waitFor;
-using Access = ViewWindowSizesAccess;
 
 QString q(const char *text)
 {
@@ -160,7 +160,7 @@ TEST_F(ViewWindowSizesTest, ThePictureFollowsTheVideoArea)
         resize(size);
         ASSERT_NE(picture(), nullptr);
         EXPECT_EQ(picture()->geometry(), video->rect());
-        EXPECT_LT(video->geometry().bottom(), Access::positionField(*m_view).geometry().top());
+        EXPECT_LT(video->geometry().bottom(), ViewParts::positionField(*m_view).geometry().top());
     }
 
     // Zoom in twice on the zoom-in button, then change the size: the factor stays 4.
@@ -193,8 +193,8 @@ TEST_F(ViewWindowSizesTest, TheLayoutAtASizeIsAFreshWindowsLayout)
         resize(size);
         reached.push_back(m_frame->size());
         travelled.push_back(layout());
-        EXPECT_GE(Access::timeline(*m_view).height(), Access::timelineRowsHeight(*m_view));
-        EXPECT_TRUE(Access::timeline(*m_view).isVisibleTo(m_view->GetWidget()));
+        EXPECT_GE(ViewParts::timeline(*m_view).height(), ViewParts::timelineRowsHeight(*m_view));
+        EXPECT_TRUE(ViewParts::timeline(*m_view).isVisibleTo(m_view->GetWidget()));
         shot(m_frame, q("shell_window_%1x%2.png").arg(m_frame->width()).arg(m_frame->height()));
     }
     // The least size: the library column and the reserve beside it, the rows the layout needs.

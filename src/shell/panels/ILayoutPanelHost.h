@@ -1,0 +1,176 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+
+#include <memory>
+
+class CMainFrame;
+class CPlayerAdvBase;
+class CSkinStaticVideoWindow;
+class ISliderControl;
+class QWidget;
+
+namespace controls {
+class CFixedTicksSlider;
+class CSimpleSlider;
+class CSimpleSliderMediaLibraryPlayer;
+class CSkinButton;
+class CSkinCameraAddTab;
+class CSkinCheckButton;
+class CSkinEditCoords;
+class CSkinEditFramesEx;
+class CSkinEditLevel;
+class CSkinMapTab;
+class CSkinProjectTab;
+class CSkinSearchCtrl;
+class CSkinStatic;
+class CSkinStaticDragSource;
+class CSkinThinButton;
+class CSliderAddFilesWindow;
+} // namespace controls
+
+namespace platform::ui {
+class Menu;
+class Window;
+} // namespace platform::ui
+
+namespace shell {
+
+// The view's controls the layout places and shows; null where one is gone.
+struct LayoutControls
+{
+    // The timeline band and the add-files overlay over it.
+    QWidget *timeline = nullptr;
+    controls::CSliderAddFilesWindow *sliderAddFiles = nullptr;
+    // The media library column's header, pane and toggles.
+    QWidget *mediaLibrary = nullptr;
+    controls::CSkinButton *addMediaFiles = nullptr;
+    controls::CSkinCheckButton *extendedView = nullptr, *simpleView = nullptr;
+    controls::CSkinSearchCtrl *searchBox = nullptr;
+    controls::CSkinStatic *mediaLibraryCaption = nullptr;
+    controls::CSkinThinButton *hideMediaLibrary = nullptr, *showMediaLibrary = nullptr,
+                              *maximizeMediaLibrary = nullptr, *restoreEditingArea = nullptr;
+    // The input/output panel and its labels' context menu.
+    controls::CSkinButton *input = nullptr, *output = nullptr;
+    controls::CSkinStaticDragSource *inputFile = nullptr, *outputFile = nullptr;
+    controls::CSkinStatic *duration = nullptr, *movieInfo1 = nullptr, *movieInfo2 = nullptr, *movieInfo3 = nullptr,
+                          *outputSize = nullptr, *selectedFragment = nullptr;
+    std::shared_ptr<platform::ui::Menu> labelMenu;
+    // The side bar on the right.
+    controls::CSkinThinButton *mapBarCollapse = nullptr, *mapBarExpand = nullptr, *sensorsSmall = nullptr,
+                              *sensorsLarge = nullptr;
+    controls::CSkinMapTab *mapTabs = nullptr;
+    controls::CSkinEditCoords *coords = nullptr;
+    controls::CSkinEditLevel *level = nullptr;
+    controls::CSkinStatic *mapPlaceholder = nullptr;
+    // The video area, its pop-ups and the project tabs above it.
+    controls::CSkinProjectTab *projectTabs = nullptr;
+    CSkinStaticVideoWindow *videoWindow = nullptr, *videoWindow2 = nullptr;
+    controls::CSkinStatic *zoomHint = nullptr;
+    controls::CSimpleSliderMediaLibraryPlayer *previewSlider = nullptr;
+    controls::CSkinMapTab *cameraSwitch = nullptr;
+    controls::CSkinCameraAddTab *cameraTabs = nullptr;
+    controls::CSkinButton *fullScreen = nullptr, *leaveFullScreen = nullptr;
+    // The transport row.
+    controls::CSkinEditFramesEx *position = nullptr;
+    controls::CSkinStatic *duration2 = nullptr;
+    controls::CSkinButton *prevKeyFrame = nullptr, *prevFrame = nullptr, *play = nullptr, *pause = nullptr,
+                          *stop = nullptr, *nextFrame = nullptr, *nextKeyFrame = nullptr, *screenshot = nullptr,
+                          *browseScreenshot = nullptr, *mute = nullptr;
+    controls::CSimpleSlider *volume = nullptr;
+    // The editing panel under the timeline.
+    controls::CSkinButton *markerKind = nullptr, *addBeginMarker = nullptr, *addEndMarker = nullptr,
+                          *audioSilence = nullptr, *save = nullptr, *browseOutput = nullptr, *removeMarkers = nullptr,
+                          *keepFragment = nullptr, *cutFragment = nullptr, *cutPrevFragment = nullptr,
+                          *cutDropDown = nullptr, *invert = nullptr, *saveDropDown = nullptr, *startPreview = nullptr,
+                          *calcFileSize = nullptr, *saveSelectedFragment = nullptr, *saveAllFragments = nullptr,
+                          *addToBatch = nullptr, *slicing = nullptr, *waveformOn = nullptr, *waveformOff = nullptr,
+                          *framesOn = nullptr, *framesOff = nullptr, *zoom = nullptr;
+    controls::CSkinEditFramesEx *begin = nullptr, *end = nullptr;
+    controls::CFixedTicksSlider *scale = nullptr;
+};
+
+// What the layout panel asks of the view: its window and controls, the options and state it
+// reads and sets, and the view's own steps it takes part in. GUI thread.
+class ILayoutPanelHost
+{
+public:
+    virtual ~ILayoutPanelHost() = default;
+
+    // The view's window, the window the full-screen window reports to, and the frame (null
+    // before it is set).
+    virtual QWidget *ViewWidget() const = 0;
+    virtual platform::ui::Window &OwnerWindow() = 0;
+    virtual CMainFrame *MainFrame() const = 0;
+    virtual LayoutControls Controls() const = 0;
+    virtual ISliderControl *TimelineControl() const = 0;
+    // The progress window while it is shown; null otherwise.
+    virtual QWidget *ShownProgressWindow() const = 0;
+    // The second camera's window and its video area; null without one.
+    virtual QWidget *CameraExtraWindow() const = 0;
+    virtual QWidget *CameraExtraVideoArea() const = 0;
+    // A loaded skin bitmap; null when not loaded.
+    virtual QImage Bitmap(int id) const = 0;
+
+    // The options the layout reads and sets.
+    virtual int ShowMediaLibrary() const = 0;
+    virtual void SetShowMediaLibrary(int show) = 0;
+    virtual int MediaLibraryHeight() const = 0;
+    virtual void SetMediaLibraryHeight(int height) = 0;
+    virtual int ShowInputOutputPanel() const = 0;
+    virtual int ShowMenu() const = 0;
+    virtual int MapEnabled() const = 0;
+    virtual int SensorsEnabled() const = 0;
+    virtual int MapBarWidth() const = 0;
+    virtual int SensorsWindowHeight() const = 0;
+    virtual void StoreEditPanelVisibleButtonIndex(int index) = 0;
+    virtual void StoreDeselectVisibleButtonIndex(int index) = 0;
+
+    // The media library column's width (normal units), the width a hidden column comes back with,
+    // and the timeline's remembered height.
+    virtual int MediaLibraryWidth() const = 0;
+    virtual void SetMediaLibraryWidth(int width) = 0;
+    virtual int RememberedMediaLibraryWidth() const = 0;
+    virtual void SetRememberedMediaLibraryWidth(int width) = 0;
+    virtual int TimelineHeight() const = 0;
+
+    // The view's state the layout follows.
+    virtual bool IsTabletMode() const = 0;
+    virtual bool IsFullScreen() const = 0;
+    virtual void SetFullScreen(bool on) = 0;
+    virtual bool IsCursorHidden() const = 0;
+    virtual void SetCursorHidden(bool hidden) = 0;
+    virtual QPoint IdleCursorPos() const = 0;
+    virtual void SetIdleCursorPos(QPoint position) = 0;
+    virtual bool IsPreviewProjectLoaded() const = 0;
+    virtual bool IsPreviewPlaying() const = 0;
+    virtual bool IsEditingPlaybackRunning() const = 0;
+    virtual bool HasGpsData() const = 0;
+
+    // The players, the camera shown, and the preview video stream.
+    virtual CPlayerAdvBase *EditingPlayer() const = 0;
+    virtual CPlayerAdvBase *PreviewPlayer() const = 0;
+    virtual int CameraTabIndex() const = 0;
+    virtual bool IsFirstCameraSelected() const = 0;
+    virtual bool HasTwoCameraItem() = 0;
+    virtual int SourceVideoStreamCount() const = 0;
+    virtual int PreviewVideoStreamIndex() = 0;
+
+    // The view's steps (its overridable ones included).
+    virtual void RecalcLayout() = 0;
+    virtual int LayoutMediaLibraryWidth() const = 0;
+    virtual void PlaceDragFilesWindow() = 0;
+    virtual QWidget *FullScreenVideoWindow() const = 0;
+    virtual bool IsFullScreenSuspended() const = 0;
+    virtual void AttachVideoWindows() = 0;
+    virtual void LeaveFullScreen() = 0;
+    virtual void EnableMenuDrawing(bool on) = 0;
+    virtual void UpdateMediaLibraryPanel() = 0;
+    virtual void UpdateVideoPanelButtons() = 0;
+    virtual void KeepSecondCameraWindowInPlace() = 0;
+    // Timer 3, the idle cursor's.
+    virtual void SetIdleCursorTimer(bool on) = 0;
+};
+
+} // namespace shell

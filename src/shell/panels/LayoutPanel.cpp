@@ -1,0 +1,1147 @@
+#include "shell/panels/LayoutPanel.h"
+
+#include "shell/CFullscreenWnd.h"
+#include "shell/CMainFrame.h"
+#include "shell/CSkinStaticVideoWindow.h"
+
+#include "components/slider/SliderApi.h"
+#include "controls/CSimpleSlider.h"
+#include "controls/CSkinButton.h"
+#include "controls/CSkinCheckButton.h"
+#include "controls/CSkinEditBG.h"
+#include "controls/CSkinEditFramesEx.h"
+#include "controls/CSkinMapTab.h"
+#include "controls/CSkinProjectTab.h"
+#include "controls/CSkinSearchCtrl.h"
+#include "controls/CSkinStatic.h"
+#include "controls/CSkinStaticDragSource.h"
+#include "controls/CSkinThinButton.h"
+#include "controls/CSliderAddFilesWindow.h"
+#include "core/CLogger.h"
+#include "core/Globals.h"
+#include "core/InterfaceLanguage.h"
+#include "player/CMpegPlayerAdv.h"
+#include "player/CPlayerAdvBase.h"
+
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Painting.h"
+#include "platform/ui/Screen.h"
+
+#include <QCursor>
+#include <QFontMetrics>
+#include <QMenuBar>
+#include <QWidget>
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace shell {
+
+namespace {
+
+// The search box's narrowest useful width (normal units).
+constexpr int kSearchMinWidth = 100;
+
+// Heights of the full-screen control strip: the preview's transport row, or the editing panel
+// with the timeline.
+constexpr int kPreviewStripHeight = 38;
+constexpr int kEditingStripHeight = 323;
+
+// A skinned button is as large as its art's frame; without art, as its window.
+QSize buttonSize(const controls::CSkinButton *button)
+{
+    if (!button)
+        return QSize();
+    if (button->GetBitmapId() != 0)
+        return QSize(button->FrameWidth(), button->FrameHeight());
+    return button->size();
+}
+
+// A thin button's thickness: its art's, else 8 units.
+int thinThickness(const controls::CSkinThinButton *button, int s)
+{
+    return button && button->ThumbThickness() > 0 ? button->ThumbThickness() : 8 * s;
+}
+
+// Places a child; sizes below 0 become 0.
+void place(QWidget *control, int x, int y, int width, int height)
+{
+    if (control)
+        control->setGeometry(x, y, std::max(width, 0), std::max(height, 0));
+}
+
+void place(QWidget *control, QPoint at, QSize size)
+{
+    place(control, at.x(), at.y(), size.width(), size.height());
+}
+
+void setShown(QWidget *widget, bool shown)
+{
+    if (widget)
+        widget->setVisible(shown);
+}
+
+void showWithoutActivating(QWidget *window)
+{
+    const bool before = window->testAttribute(Qt::WA_ShowWithoutActivating);
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    window->show();
+    window->setAttribute(Qt::WA_ShowWithoutActivating, before);
+}
+
+// The drag-files window over the rectangle the timeline control reports (screen coordinates).
+void placeOverTimeline(QWidget &window, ISliderControl *control)
+{
+    if (!control)
+        return;
+    RECT rect{};
+    control->GetScreenRect(rect);
+    const QRect screen(QPoint(rect.left, rect.top), QPoint(rect.right - 1, rect.bottom - 1));
+    const QWidget *parent = window.isWindow() ? nullptr : window.parentWidget();
+    window.setGeometry(parent ? QRect(parent->mapFromGlobal(screen.topLeft()), screen.size()) : screen);
+}
+
+} // namespace
+
+LayoutPanel::LayoutPanel(ILayoutPanelHost &host) : m_host(host) {}
+
+LayoutPanel::~LayoutPanel() = default;
+
+void LayoutPanel::RecalcLayout()
+{
+    if (QWidget *view = m_host.ViewWidget()) {
+        UpdateMediaLibraryWidth();
+        RecalcControlLayout(view->rect());
+    }
+    // The frame's least size follows the column and the panels, as the window system would ask it
+    // at every sizing. A frame it grows lays the view out again from inside this call: that pass
+    // leaves the size alone.
+    static bool applyingMinimum = false; // GUI thread
+    CMainFrame *frame = m_host.MainFrame();
+    if (frame && m_state.ready && !applyingMinimum) {
+        applyingMinimum = true;
+        frame->ApplyMinTrackSize();
+        applyingMinimum = false;
+    }
+}
+
+int LayoutPanel::DefaultLayoutMediaLibraryWidth() const
+{
+    if (m_host.IsPreviewProjectLoaded())
+        return 0;
+    const LayoutControls c = m_host.Controls();
+    if (m_host.ShowMediaLibrary() == 0)
+        return c.hideMediaLibrary ? c.hideMediaLibrary->width() : 0;
+    const int scale = LayoutUnit();
+    const int width = m_host.MediaLibraryWidth() * scale;
+    const int minimum = scale * (c.hideMediaLibrary ? c.hideMediaLibrary->ThumbThickness() : 0);
+    const QWidget *view = m_host.ViewWidget();
+    if (!view || width <= minimum)
+        return width;
+    // A window narrower than the column and the reserve beside it narrows the column for as long as
+    // it stays so; the chosen width comes back with the room.
+    const int reserve = 700 * scale + (IsMapPanelVisible() ? m_host.MapBarWidth() : 0);
+    return std::min(width, std::max(view->width() - reserve, 0));
+}
+
+void LayoutPanel::UpdateMediaLibraryWidth()
+{
+    // The stored width is in normal-mode units.
+    const int scale = LayoutUnit();
+    // While a preview project is loaded the layout gives the column no width; the stored width
+    // stays for afterwards.
+    if (m_host.IsPreviewProjectLoaded())
+        return;
+    const LayoutControls c = m_host.Controls();
+    if (m_host.ShowMediaLibrary() == 0) {
+        m_host.SetMediaLibraryWidth(c.hideMediaLibrary ? c.hideMediaLibrary->width() / scale : 0);
+        return;
+    }
+    const int current = m_host.MediaLibraryWidth() * scale;
+    const int minimum = scale * (c.hideMediaLibrary ? c.hideMediaLibrary->ThumbThickness() : 0);
+    if (current <= minimum)
+        m_host.SetMediaLibraryWidth(minimum / scale);
+    // A window narrower than the column and its reserve narrows only the laid-out column: the
+    // stored width stays, so growing the window brings it back.
+}
+
+void LayoutPanel::RecalcControlLayout(const QRect &client)
+{
+    QWidget *view = m_host.ViewWidget();
+    if (!view)
+        return;
+    const LayoutControls c = m_host.Controls();
+    if (m_host.IsFullScreen() && ActivePlayer()) {
+        layoutFullScreen(c, client);
+        return;
+    }
+    if (!m_state.ready)
+        return;
+    const int s = LayoutUnit();
+    const int W = client.width();
+    const int H = client.height();
+    const bool fullScreen = m_host.IsFullScreen();
+    const bool editingShown = m_state.editingAreaShown != 0;
+    const bool previewProject = m_host.IsPreviewProjectLoaded();
+    const int showLibrary = m_host.ShowMediaLibrary();
+    const int thinH = thinThickness(c.maximizeMediaLibrary, s);
+    const QSize addSize = buttonSize(c.addMediaFiles);
+    const int headerH = addSize.height();
+    const int libraryHeight = fullScreen ? 0 : std::max(m_host.MediaLibraryHeight(), 0);
+    const int upperBottom = headerH + libraryHeight;
+
+    // The timeline band.
+    const int timelineTop = thinH + headerH + libraryHeight + 1 + (editingShown ? 1 : 0);
+    int timelineBottom = timelineTop;
+    if (editingShown)
+        timelineBottom = H - (m_state.editingControlsShown ? 48 * s : 0);
+    place(c.timeline, 0, timelineTop, W, timelineBottom - timelineTop);
+
+    // The media library column and its header, filled from the right.
+    const int libraryWidth = m_host.LayoutMediaLibraryWidth();
+    const bool ioPanel = m_host.ShowInputOutputPanel() != 0 && !fullScreen;
+    const int ioWidth = ioPanel ? buttonSize(c.input).width() : 0;
+    const int column = libraryWidth + ioWidth;
+    const int thinW = thinThickness(c.hideMediaLibrary, s);
+    int x = column - thinW;
+    place(c.hideMediaLibrary, x, 0, thinW, headerH);
+    place(c.showMediaLibrary, x, 0, thinW, upperBottom);
+    const bool headerActive = showLibrary != 0 && !previewProject && !fullScreen;
+    const QSize extSize = buttonSize(c.extendedView);
+    const QSize simpleSize = buttonSize(c.simpleView);
+    const int searchMin = kSearchMinWidth * s;
+    const bool checksFit = column >= searchMin + extSize.width() + simpleSize.width() + addSize.width() + thinW + 6;
+    const bool addFits = column >= addSize.width() + thinW + 3;
+    if (checksFit) {
+        x -= simpleSize.width() + 1;
+        place(c.simpleView, QPoint(x, (headerH - simpleSize.height()) / 2), simpleSize);
+        x -= extSize.width() + 1;
+        place(c.extendedView, QPoint(x, (headerH - extSize.height()) / 2), extSize);
+    }
+    // The search box takes what is left beside the add-media-files button.
+    const int searchSpace = x - 2 - (addFits ? addSize.width() + 2 : 0);
+    const int searchWidth = std::min(184 * s, searchSpace);
+    // The search box goes before the add-media-files button does.
+    const bool searchFits = addFits && searchWidth >= searchMin - 1;
+    if (searchFits) {
+        x -= searchWidth + 2;
+        place(c.searchBox, x, std::max((headerH - 38 * s) / 2, 0), searchWidth, std::min(38 * s, headerH));
+    }
+    int captionRight = x - 2;
+    if (addFits) {
+        x -= addSize.width() + 2;
+        place(c.addMediaFiles, QPoint(std::max(x, 0), 0), addSize);
+        captionRight = x - 2;
+    }
+    const QString caption = c.mediaLibraryCaption->GetText();
+    const QFont captionFont = platform::ui::FontFromLogFont(MakeViewFonts(s).e);
+    const int captionWidth = QFontMetrics(captionFont).horizontalAdvance(caption) + 8;
+    const bool captionFits = captionRight - 2 >= captionWidth;
+    place(c.mediaLibraryCaption, 2, 0, captionRight - 2, headerH);
+    if (!previewProject && !fullScreen) {
+        c.hideMediaLibrary->setVisible(showLibrary != 0);
+        c.showMediaLibrary->setVisible(showLibrary == 0);
+    }
+    if (headerActive) {
+        c.extendedView->setVisible(checksFit);
+        c.simpleView->setVisible(checksFit);
+        c.searchBox->setVisible(searchFits);
+        c.addMediaFiles->setVisible(addFits);
+        c.mediaLibraryCaption->setVisible(captionFits);
+    }
+    if (QWidget *library = c.mediaLibrary)
+        if (library->parentWidget() == view)
+            place(library, 0, headerH, libraryWidth - (showLibrary ? 0 : thinW), upperBottom - headerH);
+
+    // The input/output panel beside the library.
+    if (ioPanel) {
+        const int px = libraryWidth;
+        const QSize inSize = buttonSize(c.input);
+        place(c.input, QPoint(px, headerH + 4), inSize);
+        const int inBottom = headerH + 4 + inSize.height();
+        const InterfaceLanguage *language = GetApplicationLanguage();
+        const bool chinese = language && language->GetInterfaceLanguageName().contains(QStringLiteral("CHINESE"));
+        // Tall enough for the labels' font.
+        const int labelHeight = chinese ? 16 : 14;
+        place(c.inputFile, px + 10, inBottom + 17, 130, labelHeight);
+        place(c.duration, px + 10, inBottom + 45, 130, labelHeight);
+        place(c.movieInfo1, px + 10, inBottom + 73, 130, labelHeight);
+        place(c.movieInfo2, px + 10, inBottom + 101, 130, labelHeight);
+        place(c.movieInfo3, px + 10, inBottom + 129, 130, labelHeight);
+        const QSize outSize = buttonSize(c.output);
+        const int outTop = inBottom + 160;
+        place(c.output, QPoint(px, outTop), outSize);
+        const int outBottom = outTop + outSize.height();
+        place(c.outputFile, px + 10, outBottom + 18, 130, labelHeight);
+        place(c.outputSize, px + 10, outBottom + 46, 130, labelHeight);
+        place(c.selectedFragment, px + 10, outBottom + 73, 130, 35);
+        for (controls::CSkinStatic *label :
+             {static_cast<controls::CSkinStatic *>(c.inputFile), c.duration, c.movieInfo1, c.movieInfo2, c.movieInfo3,
+              static_cast<controls::CSkinStatic *>(c.outputFile), c.outputSize, c.selectedFragment}) {
+            label->SetFontHeight(chinese ? 14 : 12);
+            if (c.labelMenu)
+                label->SetContextMenuHandle(c.labelMenu);
+        }
+    }
+
+    // The side bar on the right.
+    const bool sideBar = IsMapPanelVisible() && !fullScreen;
+    const int barWidth = sideBar ? std::max(m_host.MapBarWidth(), 0) : 0;
+    const int barLeft = W - barWidth;
+    if (sideBar) {
+        const int collapseW = thinThickness(c.mapBarCollapse, s);
+        const int tabsH = c.mapTabs->height();
+        place(c.mapBarCollapse, barLeft + 1, 0, collapseW, tabsH);
+        place(c.mapBarExpand, barLeft + 1, 0, collapseW, upperBottom);
+        const int tabsW = c.mapTabs->width();
+        c.coords->SetCompact(false);
+        const int levelW = c.level->GetSize().width();
+        if (collapseW + levelW + c.coords->GetSize().width() + tabsW + 4 >= barWidth)
+            c.coords->SetCompact(true);
+        const QSize coords = c.coords->GetSize();
+        place(c.coords, QPoint(barLeft + 1 + collapseW, 2), coords);
+        place(c.level, QPoint(barLeft + 1 + collapseW + coords.width() + 2, 2), c.level->GetSize());
+        c.level->setVisible(collapseW + levelW + coords.width() + tabsW + 4 < barWidth);
+        c.mapTabs->move(W - 2 - tabsW, 2);
+        c.mapTabs->setVisible(collapseW + coords.width() + tabsW + 2 < barWidth);
+        const int mapTop = 2 + tabsH + 4;
+        const int sensorsTop = upperBottom - (m_host.SensorsWindowHeight() - 1);
+        const int sensorsH = thinThickness(c.sensorsSmall, s);
+        place(c.sensorsSmall, barLeft + 1, sensorsTop, barWidth - 1, sensorsH);
+        place(c.sensorsLarge, barLeft + 1, sensorsTop, barWidth - 1, sensorsH);
+        const int mapBottom = m_host.SensorsEnabled() ? sensorsTop - 1 : upperBottom;
+        place(c.mapPlaceholder, barLeft + 1, mapTop, barWidth - 1, mapBottom - mapTop);
+    }
+
+    // The video area.
+    const QImage margin = m_host.Bitmap(394);
+    const int marginW = margin.isNull() ? 6 : platform::ui::LogicalSize(margin).width();
+    const int marginH = margin.isNull() ? 1 : platform::ui::LogicalSize(margin).height();
+    const QSize playSize = buttonSize(c.play);
+    const int rowH = std::max({34 * s + 4, 38 * s, playSize.height() + 4});
+    const int videoLeft = column + marginW;
+    const int videoRight = sideBar ? barLeft : W - marginW;
+    const int videoTop = headerH;
+    const int transportTop = upperBottom - rowH;
+    const QRect video(videoLeft, videoTop, std::max(videoRight - videoLeft, 0), std::max(transportTop - videoTop, 0));
+    place(c.projectTabs, column, 0, (sideBar ? barLeft : W) - column, headerH);
+    place(c.videoWindow, video.topLeft(), video.size());
+    place(c.videoWindow2, video.left() + video.width() / 2, video.top(), video.width() / 2, video.height());
+    place(c.zoomHint, video.left(), video.bottom() - 20 * s, video.width(), 20 * s);
+    placeVideoPopups(c, video);
+
+    // The transport row under the video.
+    const int fieldMode = c.position->GetTimeMode();
+    const QSize fieldSize = (fieldMode == 0 || fieldMode == 1) ? QSize(150 * s, 34 * s) : QSize(0, 0);
+    const int rowY = video.bottom() + 1 + 2;
+    place(c.position, QPoint(videoLeft + marginW + 2, rowY), fieldSize);
+    const ISliderControl *control = m_host.TimelineControl();
+    const int durationW = (control && control->GetTimeMode() == 1 ? 82 : 89) * s;
+    const int durationX = videoLeft + marginW + 2 + fieldSize.width() + 7;
+    place(c.duration2, durationX, rowY + (34 * s - 14 * s) / 2, durationW, 14 * s);
+    const std::initializer_list<controls::CSkinButton *> transport = {c.prevKeyFrame, c.prevFrame, c.play,
+                                                                      c.stop,         c.nextFrame, c.nextKeyFrame};
+    int transportWidth = 0;
+    for (const controls::CSkinButton *button : transport)
+        transportWidth += buttonSize(button).width();
+    x = std::max(videoLeft + (video.width() - transportWidth) / 2, durationX + durationW + 1);
+    for (controls::CSkinButton *button : transport) {
+        const QSize size = buttonSize(button);
+        place(button, QPoint(x, rowY), size);
+        if (button == c.play)
+            place(c.pause, QPoint(x, rowY), buttonSize(c.pause));
+        x += size.width();
+    }
+    const QSize shotSize = buttonSize(c.screenshot);
+    const QSize browseSize = buttonSize(c.browseScreenshot);
+    const int shotX = videoRight - 2 - shotSize.width();
+    place(c.screenshot, QPoint(shotX, rowY), shotSize);
+    place(c.browseScreenshot, QPoint(shotX - 2 - browseSize.width(), rowY), browseSize);
+    const int volumeX = shotX - (browseSize.width() + 100 * s + marginW + 17);
+    place(c.volume, volumeX, rowY, 108 * s, 38 * s);
+    const QSize muteSize = buttonSize(c.mute);
+    place(c.mute, QPoint(volumeX - muteSize.width(), rowY), muteSize);
+    place(c.maximizeMediaLibrary, 0, upperBottom + marginH, W - 1, thinH);
+    place(c.restoreEditingArea, 0, upperBottom + marginH, W - 1, thinH);
+
+    LayoutEditingPanel(client);
+    m_host.PlaceDragFilesWindow();
+}
+
+void LayoutPanel::LayoutEditingPanel(const QRect &client)
+{
+    const LayoutControls c = m_host.Controls();
+    const int s = LayoutUnit();
+    const int W = client.width();
+    const int H = client.height();
+    const bool fullScreen = m_host.IsFullScreen();
+    const int headerH = buttonSize(c.addMediaFiles).height();
+    const int upperBottom = headerH + (fullScreen ? 0 : std::max(m_host.MediaLibraryHeight(), 0));
+    const int thinH = thinThickness(c.restoreEditingArea, s);
+    const QSize fieldSize(184 * s, 36 * s);
+    const std::initializer_list<controls::CSkinButton *> sized = {c.markerKind,   c.addBeginMarker, c.addEndMarker,
+                                                                  c.audioSilence, c.save,           c.browseOutput};
+    int sum = 0;
+    for (const controls::CSkinButton *button : sized)
+        sum += buttonSize(button).width();
+    // The row's start stays on the view in a narrow window.
+    const int rowStart = std::max((W + (m_host.IsTabletMode() ? 0 : 440) - sum - 886) / 2 - 30, 0);
+    int x = rowStart;
+    const int bottom = H - 6;
+    const int highest = upperBottom + thinH + 7;
+    const auto top = [bottom, highest](int height) { return std::max(bottom - height, highest); };
+    const auto put = [&](QWidget *control, QSize size, int gapAfter) {
+        place(control, QPoint(x, top(size.height())), size);
+        x += size.width() + gapAfter;
+    };
+    put(c.markerKind, buttonSize(c.markerKind), 18 * s);
+    put(c.addBeginMarker, buttonSize(c.addBeginMarker), 18 * s);
+    put(c.addEndMarker, buttonSize(c.addEndMarker), 18 * s);
+    put(c.audioSilence, buttonSize(c.audioSilence), 18 * s);
+    put(c.begin, fieldSize, 2);
+    put(c.end, fieldSize, 18 * s);
+    put(c.save, buttonSize(c.save), 2);
+    put(c.browseOutput, buttonSize(c.browseOutput), 18 * s);
+    const int rowEnd = x - 18 * s;
+    // The buttons the editing controls keep hidden outside full screen follow in the same row:
+    // fragments, the save panel's button and the drop-downs.
+    for (controls::CSkinButton *button :
+         {c.removeMarkers, c.keepFragment, c.cutFragment, c.cutDropDown, c.invert, c.saveDropDown, c.startPreview}) {
+        if (button == c.cutFragment)
+            place(c.cutPrevFragment, QPoint(x, top(buttonSize(button).height())), buttonSize(c.cutPrevFragment));
+        put(button, buttonSize(button), button == c.cutFragment ? 0 : 2);
+    }
+    for (controls::CSkinButton *button :
+         {c.calcFileSize, c.saveSelectedFragment, c.saveAllFragments, c.addToBatch, c.slicing})
+        place(button, QPoint(x, top(buttonSize(button).height())), buttonSize(button));
+
+    // The timeline's strip toggles before the row, else after it; the zoom button and the scale
+    // slider at the right end, the slider narrowed to the room left. What finds no room at all is
+    // folded away (the View menu holds the same commands).
+    int togglesWidth = 0;
+    for (const controls::CSkinButton *toggle : {c.waveformOn, c.framesOn})
+        togglesWidth += buttonSize(toggle).width() + 2;
+    int freeLeft = rowEnd + 18 * s;
+    int left = -1;
+    if (rowStart >= 4 + togglesWidth + 18 * s) {
+        left = 4;
+    } else if (freeLeft + togglesWidth <= W - 4) {
+        left = freeLeft;
+        freeLeft += togglesWidth + 18 * s;
+    }
+    for (controls::CSkinButton *toggle : {c.waveformOn, c.framesOn}) {
+        controls::CSkinButton *twin = toggle == c.waveformOn ? c.waveformOff : c.framesOff;
+        const QSize size = left < 0 ? QSize(0, 0) : buttonSize(toggle);
+        place(toggle, QPoint(std::max(left, 0), top(size.height())), size);
+        place(twin, QPoint(std::max(left, 0), top(size.height())), left < 0 ? QSize(0, 0) : buttonSize(twin));
+        if (left >= 0)
+            left += size.width() + 2;
+    }
+    const QSize zoomSize = buttonSize(c.zoom);
+    if (fullScreen) {
+        // The strip shows the zoom button without the scale slider: the button takes the right end.
+        const bool fits = W - 4 - zoomSize.width() >= freeLeft;
+        place(c.zoom, QPoint(fits ? W - 4 - zoomSize.width() : W - 4, top(zoomSize.height())),
+              fits ? zoomSize : QSize(0, 0));
+        return;
+    }
+    const int room = W - 4 - freeLeft - zoomSize.width() - 2;
+    const int scaleWidth = std::min(150 * s, room);
+    if (scaleWidth >= 60 * s) {
+        const QSize scaleSize(scaleWidth, 38 * s);
+        place(c.scale, QPoint(W - 4 - scaleWidth, top(scaleSize.height())), scaleSize);
+        place(c.zoom, QPoint(W - 6 - scaleWidth - zoomSize.width(), top(zoomSize.height())), zoomSize);
+    } else {
+        place(c.scale, W - 4, top(0), 0, 0);
+        place(c.zoom, W - 4, top(0), 0, 0);
+    }
+}
+
+void LayoutPanel::placeVideoPopups(const LayoutControls &c, const QRect &video)
+{
+    QWidget *view = m_host.ViewWidget();
+    if (!view)
+        return;
+    const QPoint origin = view->mapToGlobal(video.topLeft());
+    const int sliderH = std::max(c.previewSlider->GetBitmapHeight(), 12 * LayoutUnit());
+    c.previewSlider->setGeometry(origin.x(), origin.y() + video.height() - sliderH, video.width(), sliderH);
+    c.cameraSwitch->move(origin);
+    c.cameraTabs->move(origin.x() + c.cameraSwitch->width() + 2, origin.y());
+    const QSize full = buttonSize(c.fullScreen);
+    c.fullScreen->setGeometry(origin.x() + video.width() - full.width(), origin.y(), full.width(), full.height());
+    const QSize leave = buttonSize(c.leaveFullScreen);
+    c.leaveFullScreen->setGeometry(origin.x() + video.width() - leave.width(), origin.y(), leave.width(),
+                                   leave.height());
+}
+
+void LayoutPanel::layoutFullScreen(const LayoutControls &c, const QRect &client)
+{
+    // The strip along the bottom of the screen.
+    const int s = LayoutUnit();
+    const int W = client.width();
+    const int H = client.height();
+    const QSize playSize = buttonSize(c.play);
+    const int rowH = std::max({34 * s + 4, 38 * s, playSize.height() + 4});
+    const int rowY = H - rowH + 2;
+    place(c.position, 5, rowY, 150 * s, 34 * s);
+    const ISliderControl *control = m_host.TimelineControl();
+    const int durationW = (control && control->GetTimeMode() == 1 ? 82 : 89) * s;
+    const int durationX = 5 + 150 * s + 12;
+    place(c.duration2, durationX, rowY + 10 * s, durationW, 14 * s);
+    const std::initializer_list<controls::CSkinButton *> transport = {c.prevKeyFrame, c.prevFrame, c.play,
+                                                                      c.stop,         c.nextFrame, c.nextKeyFrame};
+    int width = 0;
+    for (const controls::CSkinButton *button : transport)
+        width += buttonSize(button).width();
+    int x = std::max((W - width) / 2, durationX + durationW + 1);
+    for (controls::CSkinButton *button : transport) {
+        place(button, QPoint(x, rowY), buttonSize(button));
+        if (button == c.play)
+            place(c.pause, QPoint(x, rowY), buttonSize(c.pause));
+        x += buttonSize(button).width();
+    }
+    const QSize shotSize = buttonSize(c.screenshot);
+    const QSize browseSize = buttonSize(c.browseScreenshot);
+    const int shotX = W - 2 - shotSize.width();
+    place(c.screenshot, QPoint(shotX, rowY), shotSize);
+    place(c.browseScreenshot, QPoint(shotX - 2 - browseSize.width(), rowY), browseSize);
+    const int volumeX = shotX - (browseSize.width() + 100 * s + 6 + 17);
+    // Centred on the buttons, so that the slider, higher than they are, ends at the screen's edge.
+    place(c.volume, volumeX, rowY + (34 * s - 38 * s) / 2, 108 * s, 38 * s);
+    const QSize muteSize = buttonSize(c.mute);
+    place(c.mute, QPoint(volumeX - muteSize.width(), rowY), muteSize);
+
+    // With the editing player the timeline and the editing panel sit above the row. The rows of
+    // the windowed layout above the timeline are hidden here, so the timeline starts at the top.
+    if (m_host.PreviewPlayer() == nullptr) {
+        const QRect above(0, 0, W, H - rowH);
+        const int timelineTop = 0;
+        LayoutEditingPanel(above);
+        const int panelTop = c.save->geometry().top();
+        place(c.timeline, 0, timelineTop, W, panelTop - 4 - timelineTop);
+    }
+
+    // The corners of the full-screen window.
+    if (CFullscreenWnd *window = FullScreenWindow()) {
+        const QRect screen = window->geometry();
+        c.cameraSwitch->move(screen.topLeft());
+        c.cameraTabs->move(screen.left() + c.cameraSwitch->width() + 2, screen.top());
+        const QSize full = buttonSize(c.fullScreen);
+        c.fullScreen->setGeometry(screen.right() + 1 - full.width(), screen.top(), full.width(), full.height());
+        const QSize leave = buttonSize(c.leaveFullScreen);
+        c.leaveFullScreen->setGeometry(screen.right() + 1 - leave.width(), screen.top(), leave.width(),
+                                       leave.height());
+    }
+}
+
+// ---- which buttons show ----
+
+void LayoutPanel::setShownOrRecorded(QWidget *control, bool shown)
+{
+    if (!control)
+        return;
+    if (m_host.IsFullScreen()) {
+        for (auto &[window, visible] : m_hiddenChildren) {
+            if (window == control) {
+                visible = shown;
+                return;
+            }
+        }
+    }
+    control->setVisible(shown);
+}
+
+void LayoutPanel::SetEditPanelVisibleButtonIndex(int index)
+{
+    const LayoutControls c = m_host.Controls();
+    controls::CSkinButton *chosen = c.saveAllFragments;
+    if (index == 0)
+        chosen = c.saveSelectedFragment;
+    else if (index == 3)
+        chosen = c.slicing;
+    for (controls::CSkinButton *button :
+         {c.calcFileSize, c.saveSelectedFragment, c.saveAllFragments, c.addToBatch, c.slicing})
+        setShownOrRecorded(button, button == chosen);
+    m_host.StoreEditPanelVisibleButtonIndex(index == 2 ? 1 : index);
+}
+
+void LayoutPanel::SetDeselectVisibleButtonIndex(int index)
+{
+    const LayoutControls c = m_host.Controls();
+    setShownOrRecorded(c.cutFragment, index == 0);
+    setShownOrRecorded(c.cutPrevFragment, index == 1);
+    m_host.StoreDeselectVisibleButtonIndex(index);
+}
+
+void LayoutPanel::UpdateEditingAreaVisibility(bool libraryMaximized)
+{
+    const LayoutControls c = m_host.Controls();
+    m_state.editingAreaShown = libraryMaximized ? 0 : 1;
+    setShown(c.maximizeMediaLibrary, !libraryMaximized);
+    setShown(c.restoreEditingArea, libraryMaximized);
+    ShowEditingControls(!libraryMaximized);
+    setShown(c.timeline, !libraryMaximized);
+    setShown(c.zoom, !libraryMaximized);
+    setShown(c.scale, !libraryMaximized);
+}
+
+// ---- panel toggles and sizes ----
+
+void LayoutPanel::HideMediaLibrary(bool rememberWidth)
+{
+    m_host.SetShowMediaLibrary(0);
+    if (rememberWidth)
+        m_host.SetRememberedMediaLibraryWidth(m_host.MediaLibraryWidth() * LayoutUnit());
+    m_host.UpdateMediaLibraryPanel();
+    m_host.RecalcLayout();
+    if (QWidget *view = m_host.ViewWidget())
+        view->update();
+}
+
+void LayoutPanel::ShowMediaLibraryColumn()
+{
+    m_host.SetShowMediaLibrary(1);
+    const int remembered = m_host.RememberedMediaLibraryWidth();
+    if (remembered > 0)
+        m_host.SetMediaLibraryWidth(remembered / LayoutUnit());
+    m_host.UpdateMediaLibraryPanel();
+    m_host.RecalcLayout();
+    if (QWidget *view = m_host.ViewWidget())
+        view->update();
+}
+
+int LayoutPanel::fullLibraryHeight(const LayoutControls &c) const
+{
+    const QWidget *view = m_host.ViewWidget();
+    return std::max(view->height() - thinThickness(c.maximizeMediaLibrary, LayoutUnit()) -
+                        buttonSize(c.addMediaFiles).height() - 1,
+                    0);
+}
+
+void LayoutPanel::MaximizeMediaLibrary()
+{
+    QWidget *view = m_host.ViewWidget();
+    if (!view)
+        return;
+    const LayoutControls c = m_host.Controls();
+    m_state.editingAreaShown = 0;
+    ShowEditingControls(false);
+    if (c.timeline)
+        c.timeline->hide();
+    c.zoom->hide();
+    c.scale->hide();
+    if (c.sliderAddFiles)
+        c.sliderAddFiles->hide();
+    c.maximizeMediaLibrary->hide();
+    c.restoreEditingArea->show();
+    const ISliderControl *control = m_host.TimelineControl();
+    m_state.rememberedTimelineHeight = control ? control->GetControlHeight() : (c.timeline ? c.timeline->height() : 0);
+    m_host.SetMediaLibraryHeight(fullLibraryHeight(c));
+    m_host.RecalcLayout();
+    view->update();
+}
+
+void LayoutPanel::RestoreEditingArea()
+{
+    QWidget *view = m_host.ViewWidget();
+    if (!view)
+        return;
+    const LayoutControls c = m_host.Controls();
+    const int s = LayoutUnit();
+    m_state.editingAreaShown = 1;
+    ShowEditingControls(true);
+    if (c.timeline)
+        c.timeline->show();
+    c.zoom->show();
+    c.scale->show();
+    c.maximizeMediaLibrary->show();
+    c.restoreEditingArea->hide();
+    const int thinH = thinThickness(c.maximizeMediaLibrary, s);
+    const int headerH = buttonSize(c.addMediaFiles).height();
+    m_host.SetMediaLibraryHeight(std::max(view->height() - m_state.rememberedTimelineHeight - thinH - headerH - 97 +
+                                              (m_host.IsTabletMode() ? 0 : 48),
+                                          0));
+    m_host.RecalcLayout();
+    view->update();
+}
+
+void LayoutPanel::OnViewSize()
+{
+    QWidget *view = m_host.ViewWidget();
+    const LayoutControls c = m_host.Controls();
+    if (!view || !c.addMediaFiles || !m_state.ready)
+        return;
+    const int s = LayoutUnit();
+    if (!m_host.IsFullScreen()) {
+        const int H = view->height();
+        const int thinH = thinThickness(c.maximizeMediaLibrary, s);
+        const int headerH = buttonSize(c.addMediaFiles).height();
+        if (m_state.editingAreaShown != 0) {
+            // The timeline keeps its remembered height, never less than its rows need; the space
+            // below it is the layout's reserve. Its present height is not used: a window too low for
+            // it squeezes it, and growing again gives it back.
+            const ISliderControl *control = m_host.TimelineControl();
+            const int timelineH = std::max(m_host.TimelineHeight(), control ? control->GetControlHeight() : 0);
+            m_host.SetMediaLibraryHeight(std::max(H - thinH - headerH - timelineH - (48 * s + 2), 0));
+        } else {
+            m_host.SetMediaLibraryHeight(std::max(H - thinH - headerH - 2, 0));
+        }
+    }
+    m_host.RecalcLayout();
+    view->update();
+}
+
+void LayoutPanel::OnFrameMaximized()
+{
+    m_state.frameMaximized = true;
+    if (m_state.editingAreaShown == 0 && m_host.ViewWidget())
+        m_host.SetMediaLibraryHeight(fullLibraryHeight(m_host.Controls()));
+    m_host.RecalcLayout();
+}
+
+void LayoutPanel::OnFrameRestored()
+{
+    if (m_state.frameMaximized) {
+        m_state.frameMaximized = false;
+        if (m_state.editingAreaShown == 0 && m_host.ViewWidget())
+            m_host.SetMediaLibraryHeight(fullLibraryHeight(m_host.Controls()));
+    }
+    m_host.RecalcLayout();
+}
+
+void LayoutPanel::OnCompositionChanged(bool compositionEnabled)
+{
+    // The five pop-ups over the video are see-through only while the desktop composes.
+    const LayoutControls c = m_host.Controls();
+    c.previewSlider->setWindowOpacity(compositionEnabled ? 150 / 255.0 : 1.0);
+    for (QWidget *popup : std::initializer_list<QWidget *>{c.cameraSwitch, c.cameraTabs, c.fullScreen,
+                                                           c.leaveFullScreen})
+        popup->setWindowOpacity(compositionEnabled ? 200 / 255.0 : 1.0);
+}
+
+void LayoutPanel::OnFrameMoved()
+{
+    CMainFrame *frame = m_host.MainFrame();
+    if (QWidget *progress = m_host.ShownProgressWindow(); progress && frame) {
+        // The progress window keeps its place beside the frame.
+        const QPoint delta = frame->pos() - m_state.lastFramePos;
+        if (!m_state.lastFramePos.isNull() && !delta.isNull())
+            progress->move(progress->pos() + delta);
+    }
+    if (frame)
+        m_state.lastFramePos = frame->pos();
+    const LayoutControls c = m_host.Controls();
+    if (!m_host.IsFullScreen() && c.videoWindow)
+        placeVideoPopups(c, c.videoWindow->geometry());
+    m_host.KeepSecondCameraWindowInPlace();
+    m_host.PlaceDragFilesWindow();
+}
+
+void LayoutPanel::PlaceDragFilesWindow()
+{
+    controls::CSliderAddFilesWindow *window = m_host.Controls().sliderAddFiles;
+    if (!window || !window->isVisible())
+        return;
+    const ISliderControl *control = m_host.TimelineControl();
+    QWidget *view = m_host.ViewWidget();
+    if (!control || !view)
+        return;
+    RECT rect{};
+    control->GetScreenRect(rect);
+    const QPoint topLeft = view->mapFromGlobal(QPoint(rect.left, rect.top));
+    window->setGeometry(topLeft.x(), topLeft.y(), std::max(static_cast<int>(rect.right - rect.left), 0),
+                        std::max(static_cast<int>(rect.bottom - rect.top), 0));
+    window->update();
+}
+
+void LayoutPanel::ShowDragFilesWindow(bool show)
+{
+    controls::CSliderAddFilesWindow *window = m_host.Controls().sliderAddFiles;
+    if (!window)
+        return;
+    if (!show) {
+        if (window->isVisible())
+            window->hide();
+        return;
+    }
+    if (window->isVisible())
+        return;
+    if (m_state.editingAreaShown == 0) {
+        window->hide();
+        return;
+    }
+    placeOverTimeline(*window, m_host.TimelineControl());
+    window->show();
+    window->update();
+}
+
+int LayoutPanel::LayoutUnit() const
+{
+    return m_host.IsTabletMode() ? 2 : 1;
+}
+
+int LayoutPanel::MinimumViewHeight() const
+{
+    const LayoutControls c = m_host.Controls();
+    const int rows =
+        (c.maximizeMediaLibrary ? c.maximizeMediaLibrary->height() : 0) + (c.addMediaFiles ? c.addMediaFiles->height() : 0);
+    return rows + (m_host.IsTabletMode() ? 606 : 558);
+}
+
+bool LayoutPanel::IsMapPanelVisible() const
+{
+    if (m_host.MapEnabled() == 0)
+        return false;
+    // The GPS track store, whose data would also show the panel, comes with the map.
+    return m_host.HasGpsData() && PlayingPlayer() != 2;
+}
+
+// ---- full screen ----
+
+QWidget *LayoutPanel::DefaultFullScreenVideoWindow() const
+{
+    return m_state.fullScreenWindow && m_state.fullScreenWindow->IsCreated() ? m_state.fullScreenWindow.get()
+                                                                             : nullptr;
+}
+
+void LayoutPanel::EnterFullScreen()
+{
+    CPlayerAdvBase *player = ActivePlayer();
+    if (!player || m_host.IsFullScreen())
+        return;
+    QWidget *view = m_host.ViewWidget();
+    if (!view)
+        return;
+    QWidget *frame = view->window();
+    const bool previewing = m_host.PreviewPlayer() != nullptr;
+    const LayoutControls c = m_host.Controls();
+    g_Logger << u"CSheartailAppView::EnterFullScreen\r\n";
+
+    m_state.wasMaximized = frame && frame->isMaximized();
+    m_host.SetFullScreen(true);
+    const QRect screen = platform::ui::PrimaryScreenRect();
+
+    if (!m_state.fullScreenWindow)
+        m_state.fullScreenWindow = std::make_unique<CFullscreenWnd>(m_host.OwnerWindow());
+    CFullscreenWnd *window = m_state.fullScreenWindow.get();
+    if (!window->IsCreated())
+        window->Create(screen);
+    window->setGeometry(screen);
+    window->show();
+    window->activateWindow();
+
+    if (previewing)
+        (void)AttachVideoWindow(player, m_host.CameraTabIndex());
+    else
+        m_host.AttachVideoWindows();
+    HideOtherChildWindows(c.videoWindow);
+
+    // The controls of the strip.
+    const auto showAll = [](std::initializer_list<QWidget *> controls) {
+        for (QWidget *control : controls)
+            if (control)
+                control->show();
+    };
+    if (previewing) {
+        showAll({c.position, c.duration2, c.volume, c.mute, c.prevKeyFrame, c.prevFrame,
+                 m_host.IsPreviewPlaying() ? c.pause : c.play, c.stop, c.nextFrame, c.nextKeyFrame,
+                 c.browseScreenshot, c.screenshot});
+        window->update();
+        c.previewSlider->SetAutoHide(false);
+        const int sliderH = std::max(c.previewSlider->GetBitmapHeight(), 12 * LayoutUnit());
+        c.previewSlider->setGeometry(screen.left(), screen.bottom() + 1 - kPreviewStripHeight - sliderH,
+                                     screen.width(), sliderH);
+    } else {
+        // The input button stays hidden: the strip's layout leaves the input/output panel out, so
+        // the button would keep a place of the windowed layout, over the strip's own controls.
+        showAll({c.timeline, c.position, c.duration2, c.removeMarkers, c.keepFragment, c.invert, c.audioSilence,
+                 c.begin, c.end, c.save, c.browseOutput, c.startPreview, c.zoom, c.saveDropDown, c.cutDropDown});
+        ShowEditingControls(true);
+        showAll({c.volume, c.mute, c.prevKeyFrame, c.prevFrame, m_host.IsEditingPlaybackRunning() ? c.pause : c.play,
+                 c.stop, c.nextFrame, c.nextKeyFrame, c.browseScreenshot, c.screenshot});
+    }
+
+    // The player draws into the full-screen window; the view's own video window, empty now,
+    // would cover the strip's middle. Leaving shows it again as it was.
+    if (c.videoWindow) {
+        m_hiddenChildren.emplace_back(c.videoWindow, c.videoWindow->isVisible());
+        c.videoWindow->hide();
+    }
+
+    // The frame becomes a frameless strip that stays on top, without its menu.
+    m_state.savedLibraryHeight = m_host.MediaLibraryHeight();
+    if (frame) {
+        // The placement is taken with the maximised state, so that leaving brings both back.
+        m_state.savedPlacement = frame->saveGeometry();
+        frame->hide();
+        if (m_state.wasMaximized)
+            frame->showNormal();
+        frame->hide();
+        m_state.savedFlags = static_cast<int>(frame->windowFlags());
+        frame->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    }
+    CMainFrame *mainFrame = m_host.MainFrame();
+    if (mainFrame)
+        mainFrame->ApplyMinTrackSize();
+    m_host.EnableMenuDrawing(false);
+    if (mainFrame && mainFrame->menuBar())
+        mainFrame->menuBar()->hide();
+
+    // Hidden until the mouse moves.
+    const int h = previewing ? kPreviewStripHeight : kEditingStripHeight;
+    if (frame)
+        frame->setGeometry(screen.left(), screen.bottom() + 1 - h, screen.width(), h);
+    m_state.stripShown = false;
+    m_host.RecalcLayout();
+
+    m_host.UpdateVideoPanelButtons();
+    m_host.SetIdleCursorTimer(true);
+    m_host.SetIdleCursorPos(QCursor::pos());
+}
+
+void LayoutPanel::LeaveFullScreen()
+{
+    if (!m_host.IsFullScreen())
+        return;
+    QWidget *view = m_host.ViewWidget();
+    QWidget *frame = view ? view->window() : nullptr;
+    const LayoutControls c = m_host.Controls();
+    g_Logger << u"CSheartailAppView::LeaveFullScreen\r\n";
+
+    c.previewSlider->SetAutoHide(true);
+    m_host.SetMediaLibraryHeight(m_state.savedLibraryHeight);
+    m_host.SetIdleCursorTimer(false);
+    m_host.SetFullScreen(false);
+    m_host.EnableMenuDrawing(m_host.ShowMenu() != 0);
+    CMainFrame *mainFrame = m_host.MainFrame();
+    if (mainFrame && mainFrame->menuBar())
+        mainFrame->menuBar()->show();
+    // The cursor shows again over the view.
+    m_host.SetCursorHidden(false);
+    if (view)
+        view->unsetCursor();
+    if (c.videoWindow)
+        c.videoWindow->unsetCursor();
+    if (m_state.fullScreenWindow)
+        m_state.fullScreenWindow->SetCursorVisible(true);
+
+    // The player draws into the view's video window again.
+    if (CPlayerAdvBase *preview = m_host.PreviewPlayer())
+        (void)AttachVideoWindow(preview, m_host.CameraTabIndex());
+    else
+        m_host.AttachVideoWindows();
+
+    if (frame) {
+        frame->setWindowFlags(static_cast<Qt::WindowFlags>(m_state.savedFlags));
+        frame->restoreGeometry(m_state.savedPlacement);
+        showWithoutActivating(frame);
+    }
+    if (mainFrame)
+        mainFrame->ApplyMinTrackSize();
+    m_host.RecalcLayout();
+    if (frame && m_state.wasMaximized)
+        frame->showMaximized();
+    m_host.UpdateVideoPanelButtons();
+    ShowHiddenChildWindows();
+
+    // The placement as saved.
+    if (frame && frame->saveGeometry() != m_state.savedPlacement)
+        frame->restoreGeometry(m_state.savedPlacement);
+
+    if (view)
+        view->repaint();
+    if (m_state.fullScreenWindow)
+        m_state.fullScreenWindow->hide();
+    if (frame)
+        frame->activateWindow();
+    m_state.stripShown = false;
+}
+
+void LayoutPanel::ShowFullScreenControls(bool show)
+{
+    if (!m_host.IsFullScreen())
+        return;
+    if (const auto *player = dynamic_cast<const CMpegPlayerAdv *>(ActivePlayer()))
+        if (player->IsTemporarilyDestroyed())
+            return;
+    if (show == m_state.stripShown)
+        return;
+    QWidget *view = m_host.ViewWidget();
+    QWidget *frame = view ? view->window() : nullptr;
+    const bool previewing = m_host.PreviewPlayer() != nullptr;
+    QWidget *previewSlider = m_host.Controls().previewSlider;
+    if (show) {
+        m_host.SetIdleCursorTimer(false);
+        if (frame)
+            showWithoutActivating(frame);
+        if (previewing)
+            showWithoutActivating(previewSlider);
+    } else {
+        if (m_state.fullScreenWindow)
+            m_state.fullScreenWindow->activateWindow();
+        if (previewing)
+            previewSlider->hide();
+        if (frame)
+            frame->hide();
+    }
+    m_state.stripShown = show;
+    m_host.UpdateVideoPanelButtons();
+}
+
+bool LayoutPanel::IsCursorOverFullScreenControls(QPoint screenPoint) const
+{
+    if (!m_host.IsFullScreen())
+        return false;
+    const LayoutControls c = m_host.Controls();
+    const QWidget *edge = m_host.PreviewPlayer() ? static_cast<const QWidget *>(c.previewSlider)
+                                                 : static_cast<const QWidget *>(c.play);
+    if (!edge)
+        return false;
+    const int top = edge->isWindow() ? edge->geometry().top() : edge->mapToGlobal(QPoint(0, 0)).y();
+    return screenPoint.y() > top;
+}
+
+void LayoutPanel::OnIdleCursorTimer()
+{
+    const QPoint position = QCursor::pos();
+    if (position != m_host.IdleCursorPos() || IsCursorOverFullScreenControls(position)) {
+        m_host.SetIdleCursorPos(position);
+        return;
+    }
+    m_host.SetIdleCursorTimer(false);
+    m_host.SetCursorHidden(true);
+    if (m_state.fullScreenWindow)
+        m_state.fullScreenWindow->SetCursorVisible(false);
+    if (QWidget *view = m_host.ViewWidget())
+        view->setCursor(Qt::BlankCursor);
+    if (QWidget *video = m_host.Controls().videoWindow)
+        video->setCursor(Qt::BlankCursor);
+    ShowFullScreenControls(false);
+}
+
+void LayoutPanel::OnFullScreenMouseMove()
+{
+    if (!m_host.IsFullScreen())
+        return;
+    if (m_host.IsCursorHidden()) {
+        m_host.SetCursorHidden(false);
+        if (m_state.fullScreenWindow)
+            m_state.fullScreenWindow->SetCursorVisible(true);
+        if (QWidget *view = m_host.ViewWidget())
+            view->unsetCursor();
+        if (QWidget *video = m_host.Controls().videoWindow)
+            video->unsetCursor();
+    }
+    ShowFullScreenControls(true);
+    m_host.SetIdleCursorTimer(true);
+    m_host.SetIdleCursorPos(QCursor::pos());
+}
+
+void LayoutPanel::ShowEditingControls(bool show)
+{
+    const LayoutControls c = m_host.Controls();
+    m_state.editingControlsShown = show;
+    for (QWidget *control : std::initializer_list<QWidget *>{c.markerKind, c.addBeginMarker, c.addEndMarker, c.save,
+                                                             c.browseOutput, c.begin, c.end, c.audioSilence})
+        control->setVisible(show);
+    for (QWidget *control : std::initializer_list<QWidget *>{
+             c.keepFragment, c.cutFragment, c.cutPrevFragment, c.cutDropDown, c.invert, c.startPreview, c.saveDropDown,
+             c.calcFileSize, c.removeMarkers, c.saveSelectedFragment, c.saveAllFragments, c.addToBatch, c.slicing})
+        control->hide();
+    const ISliderControl *control = m_host.TimelineControl();
+    const bool waveform = control && control->GetWaveformShown();
+    const bool frames = control && control->GetFrameStripShown();
+    c.waveformOn->setVisible(show && waveform);
+    c.waveformOff->setVisible(show && !waveform);
+    c.framesOn->setVisible(show && frames);
+    c.framesOff->setVisible(show && !frames);
+}
+
+void LayoutPanel::HideOtherChildWindows(QWidget *kept)
+{
+    m_hiddenChildren.clear();
+    const auto hide = [this](QWidget *child) {
+        m_hiddenChildren.emplace_back(child, child->isVisible());
+        child->hide();
+    };
+    for (QObject *object : m_host.ViewWidget()->children()) {
+        auto *child = qobject_cast<QWidget *>(object);
+        if (child && child != kept && !child->isWindow())
+            hide(child);
+    }
+    QWidget *addFiles = m_host.Controls().sliderAddFiles;
+    if (addFiles && addFiles != kept && addFiles->isWindow())
+        hide(addFiles);
+    if (QWidget *camera = m_host.CameraExtraWindow())
+        hide(camera);
+}
+
+void LayoutPanel::ShowHiddenChildWindows()
+{
+    for (const auto &[child, visible] : m_hiddenChildren)
+        if (child)
+            child->setVisible(visible);
+    m_hiddenChildren.clear();
+}
+
+// ---- the players' windows ----
+
+controls::CSkinStatic *LayoutPanel::CameraVideoWindow(int camera) const
+{
+    const LayoutControls c = m_host.Controls();
+    if (camera != 0 && camera != -1)
+        return c.videoWindow2;
+    return c.videoWindow;
+}
+
+int LayoutPanel::AttachVideoWindow(CPlayerAdvBase *player, int camera)
+{
+    if (!player)
+        return 0;
+    const std::int32_t stream = std::max(m_host.PreviewVideoStreamIndex(), 0);
+    QWidget *window = nullptr;
+    if (m_host.IsFullScreen() && !m_host.IsFullScreenSuspended())
+        window = m_host.FullScreenVideoWindow();
+    if (!window)
+        window = CameraVideoWindow(camera);
+    player->SetVideoWindow(window, stream);
+    return 1;
+}
+
+void LayoutPanel::AttachVideoWindows()
+{
+    CPlayerAdvBase *player = m_host.EditingPlayer();
+    if (!player)
+        return;
+    if (!m_host.HasTwoCameraItem() || m_host.SourceVideoStreamCount() != 2) {
+        (void)AttachVideoWindow(player, m_host.CameraTabIndex());
+        return;
+    }
+    // Both cameras: the selected one in the main (or full-screen) window, the other in its own.
+    QWidget *first = m_host.IsFullScreen() ? m_host.FullScreenVideoWindow() : nullptr;
+    if (!first)
+        first = m_host.Controls().videoWindow;
+    player->SetVideoWindow(first, m_host.CameraTabIndex());
+    if (QWidget *area = m_host.CameraExtraVideoArea())
+        player->SetVideoWindow(area, m_host.IsFirstCameraSelected() ? 1 : 0);
+}
+
+int LayoutPanel::PlayingPlayer() const
+{
+    const CPlayerAdvBase *preview = m_host.PreviewPlayer();
+    if (preview && preview->IsInitialized())
+        return 0;
+    const CPlayerAdvBase *editing = m_host.EditingPlayer();
+    if (editing && editing->IsInitialized())
+        return 1;
+    return 2;
+}
+
+CPlayerAdvBase *LayoutPanel::ActivePlayer() const
+{
+    if (CPlayerAdvBase *preview = m_host.PreviewPlayer())
+        return preview;
+    return m_host.EditingPlayer();
+}
+
+} // namespace shell

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "shell/ViewLayout.h"
+#include "shell/panels/ILayoutPanelHost.h"
+
+#include <QPointer>
+#include <QRect>
+
+#include <utility>
+#include <vector>
+
+class CFullscreenWnd;
+class CPlayerAdvBase;
+class QWidget;
+
+namespace controls {
+class CSkinStatic;
+}
+
+namespace shell {
+
+// The main view's layout: where every control goes for a client rectangle, the media library's
+// column and the editing area below it, which save and cut-out buttons show, full screen with its
+// control strip and idle cursor, and which window each player draws into. The controls stay the
+// view's; the panel reaches them, the options and the view's own steps through its host.
+class LayoutPanel
+{
+public:
+    explicit LayoutPanel(ILayoutPanelHost &host);
+    ~LayoutPanel();
+    LayoutPanel(const LayoutPanel &) = delete;
+    LayoutPanel &operator=(const LayoutPanel &) = delete;
+
+    // The state the view's first update and splitter drags still set.
+    ViewLayoutState &State() { return m_state; }
+
+    // ---- the layout ----
+    // The column's width rule, then every control for the view's client rectangle; the frame's
+    // least size follows.
+    void RecalcLayout();
+    void RecalcControlLayout(const QRect &client);
+    void LayoutEditingPanel(const QRect &client);
+    // The column's width in the layout (0 while a preview project is loaded, the hide button's
+    // width while the library is hidden); a window too narrow for it narrows it.
+    int DefaultLayoutMediaLibraryWidth() const;
+    void UpdateMediaLibraryWidth();
+    bool IsEditingAreaShown() const { return m_state.editingAreaShown != 0; }
+    void UpdateEditingAreaVisibility(bool libraryMaximized);
+    void SetEditPanelVisibleButtonIndex(int index);
+    void SetDeselectVisibleButtonIndex(int index);
+    void HideMediaLibrary(bool rememberWidth);
+    void ShowMediaLibraryColumn();
+    void MaximizeMediaLibrary();
+    void RestoreEditingArea();
+    void OnViewSize();
+    void OnFrameMaximized();
+    void OnFrameRestored();
+    void OnCompositionChanged(bool compositionEnabled);
+    void OnFrameMoved();
+    void PlaceDragFilesWindow();
+    void ShowDragFilesWindow(bool show);
+    // The media library's height and the column's width (normal units), as a splitter drag sets
+    // them; the next layout applies them.
+    int MediaLibraryHeight() const { return m_host.MediaLibraryHeight(); }
+    void SetMediaLibraryHeight(int height) { m_host.SetMediaLibraryHeight(height); }
+    int MediaLibraryWidth() const { return m_host.MediaLibraryWidth(); }
+    void SetMediaLibraryWidth(int width) { m_host.SetMediaLibraryWidth(width); }
+    // The controls the layout places.
+    LayoutControls Controls() const { return m_host.Controls(); }
+    // The layout's scale: 1, doubled in tablet mode.
+    int LayoutUnit() const;
+    int MinimumViewHeight() const;
+    bool IsMapPanelVisible() const;
+
+    // ---- full screen ----
+    CFullscreenWnd *FullScreenWindow() const { return m_state.fullScreenWindow.get(); }
+    // The full-screen window once made; null before.
+    QWidget *DefaultFullScreenVideoWindow() const;
+    void EnterFullScreen();
+    void LeaveFullScreen();
+    void ShowFullScreenControls(bool show);
+    bool IsCursorOverFullScreenControls(QPoint screenPoint) const;
+    void OnIdleCursorTimer();
+    void OnFullScreenMouseMove();
+    // Whether the idle cursor is hidden over the full-screen video.
+    bool IsCursorHidden() const { return m_host.IsCursorHidden(); }
+    void ShowEditingControls(bool show);
+    bool AreEditingControlsShown() const { return m_state.editingControlsShown; }
+    // Before full screen: hides every child window but kept, remembering which were shown.
+    void HideOtherChildWindows(QWidget *kept);
+    void ShowHiddenChildWindows();
+
+    // ---- the players' windows ----
+    controls::CSkinStatic *CameraVideoWindow(int camera) const;
+    int AttachVideoWindow(CPlayerAdvBase *player, int camera);
+    void AttachVideoWindows();
+    // 0 the preview player, 1 the editing player (each once initialised), 2 none.
+    int PlayingPlayer() const;
+    CPlayerAdvBase *ActivePlayer() const;
+
+private:
+    // Visibility of a control, or its record while full screen keeps the hidden windows.
+    void setShownOrRecorded(QWidget *control, bool shown);
+    void placeVideoPopups(const LayoutControls &c, const QRect &video);
+    void layoutFullScreen(const LayoutControls &c, const QRect &client);
+    // The media library's height that fills the view when the editing area is hidden.
+    int fullLibraryHeight(const LayoutControls &c) const;
+
+    ILayoutPanelHost &m_host;
+    // GUI thread: the layout's state, and the child windows hidden for full screen with their
+    // visibility before.
+    ViewLayoutState m_state;
+    std::vector<std::pair<QPointer<QWidget>, bool>> m_hiddenChildren;
+};
+
+} // namespace shell
