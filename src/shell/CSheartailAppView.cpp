@@ -1,6 +1,7 @@
 #include "shell/CSheartailAppView.h"
 
 #include "shell/ViewResources.h"
+#include "shell/panels/MediaLibraryPanel.h"
 
 #include "controls/MenuIcons.h"
 #include "core/CLogger.h"
