@@ -11,6 +11,7 @@
 #include "shell/panels/PlaybackPanel.h"
 #include "shell/panels/PreviewPanel.h"
 #include "shell/panels/ToolsPanel.h"
+#include "shell/panels/MediaLibraryPanel.h"
 
 #include "controls/MenuIcons.h"
 #include "core/CLogger.h"

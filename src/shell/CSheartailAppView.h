@@ -19,7 +19,6 @@
 #include "shell/panels/IStreamSelectionPanelHost.h"
 
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
-#include "medialib/IMediaLibraryHost.h"
 #include "medialib/MediaFileEntry.h"
 #include "medialib/MediaFileList.h"
 #include "medialib/TimelineDrop.h"
@@ -91,6 +90,7 @@
 class CMainFrame;
 class CSettingsStore;
 struct MediaLibIndexationRecord;
+struct MediaLibIndexationWaiter;
 struct FrameAccuracyCheckResult;
 namespace shell {
 class LayoutPanel;
@@ -104,6 +104,8 @@ class StreamSelectionPanel;
 class PlaybackPanel;
 class PreviewPanel;
 class ToolsPanel;
+class IMediaLibraryPanelHost;
+class MediaLibraryPanel;
 }
 
 // The one view of the main window: a child form on template 101 inside the main frame that holds
@@ -333,6 +335,8 @@ public:
     // A tab's stored timelines text and undo manager (null when the tab has none).
     QString GetTabTimelineText(int tabId) const;
     CUndoRedoManager *GetTabUndoManager(int tabId) const;
+    // The editing tabs' strip, read-only.
+    const controls::CSkinProjectTab *GetProjectTabs() const { return m_projectTabs.get(); }
 
     // ---- tasks and timelines from the current edit (the saving panel) ----
     // The timeline the control holds: one timeline, one group, one track, a fresh view record.
@@ -1201,7 +1205,6 @@ public:
 
 private:
     friend class ViewTestAccess;
-    friend class ViewMediaFilesAccess;
     friend class ViewTasksAccess;
     friend class ViewOpenAccess;
     friend class ViewInputAccess;
@@ -1356,7 +1359,6 @@ private:
     // 13. The map page's place.
     shell::OwnedWidget<controls::CSkinStatic> m_mapPlaceholder;
     // 14. Media library state.
-    medialib::MediaFileList m_mediaLibraryItems;
     std::shared_ptr<platform::ui::Menu> m_mediaLibraryMenu;
     shell::OwnedWidget<controls::CSkinButton> m_btnAddMediaFiles;
     shell::OwnedWidget<controls::CSkinCheckButton> m_btnExtendedView, m_btnSimpleView;
@@ -1665,23 +1667,15 @@ private:
     std::unique_ptr<PreviewHost> m_previewHost;
     std::unique_ptr<shell::PreviewPanel> m_preview;
 
-    // ---- the media library (CSheartailAppView_MediaLibrary.cpp) ----
+    // ---- the media library (shell::MediaLibraryPanel; the view's side in
+    // CSheartailAppView_MediaLibrary.cpp, drops onto the tabs' timelines in CSheartailAppView_Drops.cpp) ----
 public:
+    shell::MediaLibraryPanel &GetMediaLibraryPanel() { return *m_mediaLibrary; }
     // Adds the first of the entries (probed on a worker while this thread pumps messages) and
     // gives it a tile; the ids of the items that got one. One adding at a time.
     std::vector<std::int32_t> AppendFilesToMediaLibrary(const MediaFileEntries &entries, bool addToRecentFiles);
     // The open dialog's filter of media files, localised.
     QString GetMediaFilesFilter() const;
-    // The per-file step, on the adding worker.
-    // One file probed and checked on the adding worker; the view's lists are changed afterwards,
-    // on this thread, from what it answers.
-    struct PreparedLibraryFile
-    {
-        enum Outcome { kAdded, kUnmatched, kLeftOut, kCancelled } outcome = kCancelled;
-        MediaLibraryItemInfo item; // kAdded: everything but the id
-    };
-    PreparedLibraryFile PrepareLibraryFile(const MediaFileEntry &entry, const CMediaTypeChecker *libraryFirst,
-                                           int indexMpa);
     static bool FileMatchesLibraryContent(const CMediaTypeChecker &probe, const CMediaTypeChecker *libraryFirst);
     static bool CompareStreamLayout(const CMediaTypeChecker &added, const CMediaTypeChecker &library);
     void ShowIgnoredFilesMessage();
@@ -1722,8 +1716,8 @@ public:
     CMediaLibraryCtrlThumbnails *GetMediaLibraryControl() const;
     // Closing: the waiting thread only cancels the indexing and ends; then the panel stops.
     void CloseMediaLibraryIndexing();
-    bool IsMediaLibraryIndexing() const { return m_indexationWaiter.thread.joinable(); }
-    bool IsMediaLibraryActionEnabled() const { return m_mediaLibraryActionEnabled; }
+    bool IsMediaLibraryIndexing() const;
+    bool IsMediaLibraryActionEnabled() const;
 
 protected:
     // Steps of the editing road the library calls.
@@ -1745,63 +1739,34 @@ protected:
     virtual void AddLibraryFileToRecentFiles(const QString &path);
 
 private:
-    friend class ViewMediaLibraryAccess;
-    class MediaLibraryHost final : public IMediaLibraryHost
-    {
-    public:
-        explicit MediaLibraryHost(CSheartailAppView &view) : m_view(view) {}
-        bool IsTabletMode() const override;
-        int GetPlayingPlayer() override;
-        std::int32_t GetPreviewItemId() const override;
-        void OnMediaLibraryAddFiles() override;
-
-    private:
-        CSheartailAppView &m_view;
-    };
-    // The indexing waiter; it lets the control go only after the thread ended.
-    struct IndexationWaiter
-    {
-        std::thread thread;
-        std::atomic<bool> closing{false};
-        QPointer<CMediaLibraryCtrlThumbnails> control;
-        ~IndexationWaiter()
-        {
-            if (control)
-                control->SetDestroyHook({});
-            closing = true;
-            if (thread.joinable())
-                thread.join();
-        }
-    };
-    void ShowMediaLibraryMenu();
+    // What the panel asks of the view (CSheartailAppView_MediaLibrary.cpp).
+    class MediaLibraryPanelHost;
     void highlightActiveTabItems();
     // Writes a rewritten timeline to the view's project file (made on first use); false on failure.
     bool writeViewProject(const QString &text);
-    void blockUiForIndexing();
-    // Indexing follow-ups: a record of the request's kind and data, the waiter that posts it when
-    // the control's indexing ended, and its run.
-    std::unique_ptr<MediaLibIndexationRecord> makeIndexationRecord(const std::vector<int> &indices, int mode,
-                                                                   std::shared_ptr<void> payload);
+    // The indexing follow-ups (CSheartailAppView_Routing.cpp): a new waiter for a record, and its run.
     void startIndexationWaiter(std::unique_ptr<MediaLibIndexationRecord> record);
     void RunIndexationFollowUp(MediaLibIndexationRecord &record);
-
-    MediaLibraryHost m_mediaLibraryHost{*this};
-    std::set<std::int32_t> m_idsToSelect;
-    QStringList m_ignoredPaths;
     // "/ " and the edited timeline's length beside the position field, and the length label.
     void UpdateDurationInfo();
-    QString m_unsupportedFile; // the first file the user named that the library left out
     // "Source File is not supported or damaged", naming the file.
     void ShowUnsupportedFileMessage(const QString &path);
-    bool m_addingFiles = false;
     QString m_previewPath;
-    bool m_mediaLibraryActionEnabled = false;
-    MediaLibIndexationRecord *m_pendingIndexation = nullptr; // owned by the waiter, then the handler
-    // Follow-ups asked while a waiter ran; run by its handler once all the indexing ended.
-    std::vector<std::shared_ptr<MediaLibIndexationRecord>> m_queuedIndexationFollowUps;
-    // Destroyed in reverse order: the waiter ends before the control goes.
-    shell::OwnedWidget<CMediaLibraryCtrlThumbnails> m_mediaLibraryCtrl{nullptr};
-    IndexationWaiter m_indexationWaiter;
+    // The panel and its host; the panel's list, control and indexing state are also reachable
+    // under the names the view's other slices use.
+    // Made for the two pointers below, which own them (the header sees neither class).
+    shell::IMediaLibraryPanelHost *makeMediaLibraryPanelHost();
+    shell::MediaLibraryPanel *makeMediaLibraryPanel();
+    std::unique_ptr<shell::IMediaLibraryPanelHost> m_mediaLibraryPanelHost{makeMediaLibraryPanelHost()};
+    std::unique_ptr<shell::MediaLibraryPanel> m_mediaLibrary{makeMediaLibraryPanel()};
+    medialib::MediaFileList &mediaLibraryItems();
+    const shell::OwnedWidget<CMediaLibraryCtrlThumbnails> &mediaLibraryControlWidget();
+    MediaLibIndexationWaiter &indexationWaiter();
+    std::vector<std::shared_ptr<MediaLibIndexationRecord>> &queuedIndexationFollowUps();
+    medialib::MediaFileList &m_mediaLibraryItems = mediaLibraryItems();
+    const shell::OwnedWidget<CMediaLibraryCtrlThumbnails> &m_mediaLibraryCtrl = mediaLibraryControlWidget();
+    MediaLibIndexationWaiter &m_indexationWaiter = indexationWaiter();
+    std::vector<std::shared_ptr<MediaLibIndexationRecord>> &m_queuedIndexationFollowUps = queuedIndexationFollowUps();
 
     // ---- opening and tabs ----
     void EnsurePlayerTab();

@@ -1,51 +1,30 @@
 #include "shell/CSheartailAppView.h"
 
 #include "shell/CMainFrame.h"
-#include "shell/MediaLibIndexationRecord.h"
+#include "shell/panels/MediaLibraryPanel.h"
 
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
-#include "medialib/MLCThumbnailsItem.h"
-#include "medialib/MediaLibSupport.h"
 #include "medialib/TimelineDrop.h"
 
 #include "core/CLogger.h"
-#include "core/ComponentLoader.h"
-#include "core/FileNameUtils.h"
 #include "core/FileSystemUtils.h"
 #include "core/Globals.h"
-#include "core/InterfaceLanguage.h"
-#include "core/RegisteredMessages.h"
-#include "dialogs/CDialogOpenSourceFile.h"
-#include "dialogs/CDlgSmallWnd.h"
 #include "timeline/CXmlTextBuffer.h"
-#include "media/MPEG2Helper.h"
 #include "media/MediaSubtypes.h"
 #include "timeline/CTimelinesXml.h"
 #include "timeline/CURActionAddFileToSlider.h"
 #include "timeline/CUndoRedoManager.h"
 #include "timeline/TimelineState.h"
 
-#include "platform/graph/MediaGuids.h"
 #include "platform/ui/DragDrop.h"
-#include "platform/ui/FileDialog.h"
-#include "platform/ui/MessageBox.h"
-#include "platform/ui/MessageLoop.h"
 
-#include <QApplication>
 #include <QCursor>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QMimeData>
 #include <QScopeGuard>
 
 #include <algorithm>
-#include <chrono>
 #include <limits>
-#include <optional>
-#include <set>
-#include <thread>
 
 // Media-library items and files dropped onto the editing tabs' timelines: the edited one, another
 // tab's stored timeline or new tabs, and the timelines kept in step with the library.
@@ -86,11 +65,11 @@ bool writeTimelineText(const KVN_TimeLines &root, QString &text)
 
 void CSheartailAppView::DropAllMediaLibraryItemsToTimeline()
 {
-    CMediaLibraryCtrlThumbnails *control = m_mediaLibraryCtrl.get();
+    CMediaLibraryCtrlThumbnails *control = m_mediaLibrary->GetControl();
     if (!control || control->GetItemCount() == 0)
         return;
     std::vector<std::int32_t> ids;
-    for (const MediaLibraryItemInfo &item : m_mediaLibraryItems)
+    for (const MediaLibraryItemInfo &item : m_mediaLibrary->Items())
         if (std::find(ids.begin(), ids.end(), item.GetItemId()) == ids.end())
             ids.push_back(item.GetItemId());
     StartEmptyTimelineForCurrentTab();
@@ -314,7 +293,7 @@ bool CSheartailAppView::DropItemsToCurrentTimeline(const medialib::DropRecord &r
         (void)undo->Push(std::move(action));
     }
 
-    if (CMediaLibraryCtrlThumbnails *control = m_mediaLibraryCtrl.get()) {
+    if (CMediaLibraryCtrlThumbnails *control = m_mediaLibrary->GetControl()) {
         std::vector<std::int32_t> &tabIds = m_tabItemIds[m_activeEditingTabId];
         for (const std::int32_t id : record.ids)
             if (FindMediaFileById(id) && std::find(tabIds.begin(), tabIds.end(), id) == tabIds.end())
@@ -323,19 +302,6 @@ bool CSheartailAppView::DropItemsToCurrentTimeline(const medialib::DropRecord &r
         control->update();
     }
     return true;
-}
-
-void CSheartailAppView::ShowUnsupportedFileMessage(const QString &path)
-{
-    // A file that is not there is said so, rather than called damaged.
-    const QString reason = QFileInfo::exists(path) ? GetLocalizedString(QStringLiteral("spl_err_is_not_supported"),
-                                                                        QStringLiteral("is not supported or damaged"))
-                                                   : GetLocalizedString(QStringLiteral("spl_err_is_not_found"),
-                                                                        QStringLiteral("is not found"));
-    platform::ui::MessageBox(GetWidget(),
-                             GetLocalizedString(QStringLiteral("spl_source_file"), QStringLiteral("Source File")) +
-                                 QStringLiteral(" ") + reason + QStringLiteral("\n\n") + QDir::toNativeSeparators(path),
-                             QStringLiteral("Clipwright"), MB_OK | MB_ICONINFORMATION);
 }
 
 bool CSheartailAppView::writeViewProject(const QString &text)
@@ -432,19 +398,7 @@ void CSheartailAppView::RemoveItemsFromTimelines(const QStringList &paths)
 
 bool CSheartailAppView::GetTimelineGpsMediaType(const KVN_TimeLine &timeline, platform::graph::MediaType &type)
 {
-    for (const KVN_TimeLineGroup &group : timeline.groups)
-        for (const KVN_TimeLineTrack &track : group.tracks)
-            for (const KVN_TimeLineClip &clip : track.clips) {
-                const MediaLibraryItemInfo *item = FindMediaFileByPath(clip.src);
-                if (!item)
-                    continue;
-                for (const platform::graph::MediaType &data : item->m_probe.GetStreamMediaTypes(kStreamData))
-                    if (IsGpsDataSubtype(data.subtype)) {
-                        type = data;
-                        return true;
-                    }
-            }
-    return false;
+    return m_mediaLibrary->GetTimelineGpsMediaType(timeline, type);
 }
 
 // ---- drags over the timeline ----
@@ -480,7 +434,7 @@ std::uint32_t CSheartailAppView::OnTimelineDrop(const QMimeData &data, QPoint po
     if (added.empty())
         return platform::ui::DROPEFFECT_NONE;
     std::vector<int> required;
-    m_mediaLibraryCtrl->GetRequiredIndexationItems(required);
+    m_mediaLibrary->GetControl()->GetRequiredIndexationItems(required);
     if (m_SyncMedialibraryAndTimeline) {
         IndexMediaLibraryItems(required, 1, nullptr);
     } else if (required.empty()) {
@@ -504,15 +458,7 @@ void CSheartailAppView::OnFrameFilesDropped()
 
 bool CSheartailAppView::IsSkippedDroppedFile(const QString &path)
 {
-    const QFileInfo info(path);
-    if (info.isDir())
-        return true;
-    static const QStringList skipped = {QStringLiteral("ifo"),  QStringLiteral("bup"),  QStringLiteral("mlmix"),
-                                        QStringLiteral("txt"),  QStringLiteral("pdf"),  QStringLiteral("cwp"),
-                                        QStringLiteral("inx"),  QStringLiteral("xtl"),  QStringLiteral("jxtl"),
-                                        QStringLiteral("grf"),  QStringLiteral("jpg"),  QStringLiteral("zip"),
-                                        QStringLiteral("mpaidx")};
-    return skipped.contains(info.suffix().toLower());
+    return shell::MediaLibraryPanel::IsSkippedDroppedFile(path);
 }
 
 void CSheartailAppView::OpenDroppedFiles()
@@ -535,7 +481,7 @@ void CSheartailAppView::OpenDroppedFiles()
     const std::vector<std::int32_t> added = AppendFilesToMediaLibrary({{path, QString(), 2, false}}, true);
     if (!added.empty()) {
         std::vector<int> required;
-        m_mediaLibraryCtrl->GetRequiredIndexationItems(required);
+        m_mediaLibrary->GetControl()->GetRequiredIndexationItems(required);
         QPoint point;
         bool overTimeline = false;
         if (QWidget *sliderWidget = m_slider.GetWidget()) {

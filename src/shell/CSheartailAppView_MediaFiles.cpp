@@ -1,6 +1,6 @@
 #include "shell/CSheartailAppView.h"
 
-#include "medialib/CMediaLibraryCtrlThumbnails.h"
+#include "shell/panels/MediaLibraryPanel.h"
 
 #include "core/CLogger.h"
 #include "core/Globals.h"
@@ -11,36 +11,22 @@
 
 #include <QFileInfo>
 
-#include <set>
-
-// Lookups over the view's media-file list, the default names of tabs and projects, and the two
-// files of a two-camera recording.
+// The media-file list's lookups (the library panel's list), the default names of tabs and
+// projects, and the timelines of media files in their tabs.
 
 MediaLibraryItemInfo *CSheartailAppView::FindMediaFileByPath(const QString &path)
 {
-    for (MediaLibraryItemInfo &item : m_mediaLibraryItems)
-        if (item.m_path.compare(path, Qt::CaseInsensitive) == 0)
-            return &item;
-    return nullptr;
+    return m_mediaLibrary->FindByPath(path);
 }
 
 MediaLibraryItemInfo *CSheartailAppView::FindMediaFileById(std::int32_t id)
 {
-    for (MediaLibraryItemInfo &item : m_mediaLibraryItems)
-        if (item.GetItemId() == id)
-            return &item;
-    return nullptr;
+    return m_mediaLibrary->FindById(id);
 }
 
 std::int32_t CSheartailAppView::GetFreeMediaFileId() const
 {
-    std::set<std::int32_t> used;
-    for (const MediaLibraryItemInfo &item : m_mediaLibraryItems)
-        used.insert(item.GetItemId());
-    std::int32_t id = 0;
-    while (used.count(id))
-        ++id;
-    return id;
+    return m_mediaLibrary->GetFreeId();
 }
 
 QString CSheartailAppView::FormatDefaultName(int counter) const
@@ -72,31 +58,12 @@ QString CSheartailAppView::GetDefaultProjectFileName() const
 
 const MediaLibraryItemInfo *CSheartailAppView::PickCameraItem(const MediaLibraryItemInfo &item, int which)
 {
-    // Only the file name counts: a folder named CAM1 says nothing about the camera.
-    const auto cameraOf = [](const MediaLibraryItemInfo &candidate) {
-        const QString name = QFileInfo(candidate.m_path).fileName();
-        return name.contains(QLatin1String("CAM1")) ? 1 : name.contains(QLatin1String("CAM2")) ? 2 : 0;
-    };
-    const MediaLibraryItemInfo *found = nullptr;
-    for (const MediaLibraryItemInfo *candidate : {&item, static_cast<const MediaLibraryItemInfo *>(item.m_partner)}) {
-        if (candidate && cameraOf(*candidate) != 0) {
-            found = candidate;
-            break;
-        }
-    }
-    if (!found)
-        return nullptr;
-    if (cameraOf(*found) == which)
-        return found;
-    // The other camera is the found item's partner (the first item's when the partner was found).
-    return found == &item ? item.m_partner : &item;
+    return shell::MediaLibraryPanel::PickCameraItem(item, which);
 }
 
 const MediaLibraryItemInfo *CSheartailAppView::FindCameraPairItem(const MediaLibraryItemInfo &item, int which) const
 {
-    if (!item.m_probe.IsTwoCameraFileName() && !item.m_probe.HasSecondCameraFile())
-        return nullptr;
-    return PickCameraItem(item, which);
+    return m_mediaLibrary->FindCameraPairItem(item, which);
 }
 
 MediaLibraryItemInfo *CSheartailAppView::FindTimelineFileByPath(const QString &path)
@@ -126,17 +93,7 @@ int CSheartailAppView::FindTabWithSingleFile() const
 
 void CSheartailAppView::ClearMediaFiles()
 {
-    // The library's tiles, their watchers, the thumbnail worker and the index jobs point into the
-    // list: they end first.
-    CloseMediaLibraryIndexing();
-    if (CMediaLibraryCtrlThumbnails *control = m_mediaLibraryCtrl.get()) {
-        control->CancelIndexing();
-        control->RemoveAllItems(false);
-    }
-    // Partners point into the list: unlink before the items go.
-    for (MediaLibraryItemInfo &item : m_mediaLibraryItems)
-        item.m_partner = nullptr;
-    m_mediaLibraryItems.clear();
+    m_mediaLibrary->Clear();
 }
 
 // ---- timelines of media files and their tabs ----

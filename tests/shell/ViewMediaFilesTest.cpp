@@ -1,6 +1,7 @@
 #include "shell/CSheartailAppView.h"
 
 #include "shell/CSheartailAppApp.h"
+#include "shell/panels/MediaLibraryPanel.h"
 
 #include "core/CSettingsStore.h"
 #include "core/SettingsTestSupport.h"
@@ -13,21 +14,23 @@
 
 #include "ViewProbeSupport.h"
 
-class ViewMediaFilesAccess
-{
-public:
-    static auto &items(CSheartailAppView &view) { return view.m_mediaLibraryItems; }
-    static std::map<int, std::vector<std::int32_t>> &tabItems(CSheartailAppView &view) { return view.m_tabItemIds; }
-    static void setActiveTab(CSheartailAppView &view, int tab) { view.m_activeEditingTabId = tab; }
-    static controls::CSkinProjectTab &tabs(CSheartailAppView &view) { return *view.m_projectTabs; }
-};
-
 namespace {
 
 QString q(const char *text)
 {
     return QString::fromUtf8(text);
 }
+
+// A view whose tab activation only records the active tab: the tabs hold no real files.
+class TabsView final : public CSheartailAppView
+{
+public:
+    using CSheartailAppView::CSheartailAppView;
+    using CSheartailAppView::StartEmptyTimelineForCurrentTab;
+
+protected:
+    void ActivateEditingTab(int) override {}
+};
 
 class ViewMediaFilesTest : public settings_test::HiveFixture
 {
@@ -36,13 +39,21 @@ protected:
     {
         HiveFixture::SetUp();
         ASSERT_TRUE(globalSettingsStore().Open());
-        m_view = std::make_unique<CSheartailAppView>(m_app);
+        m_view = std::make_unique<TabsView>(m_app);
         ASSERT_TRUE(m_view->CreateView(&m_frame));
+    }
+
+    medialib::MediaFileList &items() { return m_view->GetMediaLibraryPanel().Items(); }
+    // The tab's items go, as a drop of every library item starts it.
+    void emptyTab(int tab)
+    {
+        m_view->SwitchEditingTab(tab);
+        m_view->StartEmptyTimelineForCurrentTab();
     }
 
     CSheartailAppApp m_app;
     platform::ui::FrameWindow m_frame;
-    std::unique_ptr<CSheartailAppView> m_view;
+    std::unique_ptr<TabsView> m_view;
 };
 
 TEST_F(ViewMediaFilesTest, DefaultNamesCountOnlyForTabs)
@@ -56,7 +67,7 @@ TEST_F(ViewMediaFilesTest, DefaultNamesCountOnlyForTabs)
 
 TEST_F(ViewMediaFilesTest, LookupsByPathAndIdAndTheFreeId)
 {
-    auto &items = ViewMediaFilesAccess::items(*m_view);
+    medialib::MediaFileList &items = this->items();
     for (int id : {0, 1, 3}) {
         MediaLibraryItemInfo item;
         item.m_path = q("/media/Clip%1.mp4").arg(id);
@@ -74,7 +85,7 @@ TEST_F(ViewMediaFilesTest, LookupsByPathAndIdAndTheFreeId)
 
 TEST_F(ViewMediaFilesTest, TimelineFilesTabsAndClearing)
 {
-    auto &items = ViewMediaFilesAccess::items(*m_view);
+    medialib::MediaFileList &items = this->items();
     items.reserve(4); // partners point into the list
     for (const char *path : {"/rec/rec_CAM1_0001.mp4", "/rec/rec_CAM2_0001.mp4", "/media/a.mp4", "/media/b.mp4"}) {
         MediaLibraryItemInfo item;
@@ -85,15 +96,16 @@ TEST_F(ViewMediaFilesTest, TimelineFilesTabsAndClearing)
     items[0].m_partner = &items[1];
     items[1].m_partner = &items[0];
 
-    auto &tabs = ViewMediaFilesAccess::tabItems(*m_view);
     EXPECT_EQ(m_view->FindTabWithSingleFile(), -1) << "no tab";
-    tabs[4] = {0, 2};
-    tabs[7] = {};
-    tabs[9] = {};
-    EXPECT_EQ(m_view->FindTabWithSingleFile(), 7);
-
+    const std::vector<int> tabs = m_view->AddItemsToTimelineTabs({{0, 2}, {1}, {3}});
+    ASSERT_EQ(tabs.size(), 3u);
+    EXPECT_EQ(m_view->FindTabWithSingleFile(), -1) << "every tab holds items";
     EXPECT_EQ(m_view->FindTimelineFileByPath(q("/media/a.mp4")), nullptr) << "no active tab";
-    ViewMediaFilesAccess::setActiveTab(*m_view, 4);
+    emptyTab(tabs[2]);
+    emptyTab(tabs[1]);
+    EXPECT_EQ(m_view->FindTabWithSingleFile(), std::min(tabs[1], tabs[2])) << "the first empty tab by id";
+
+    m_view->SwitchEditingTab(tabs[0]);
     const struct
     {
         const char *path;
@@ -116,7 +128,7 @@ TEST_F(ViewMediaFilesTest, TimelineFilesTabsAndClearing)
 // A timeline of the items the ids name, in their order; read back with the timelines reader.
 TEST_F(ViewMediaFilesTest, TimelineTextOfItems)
 {
-    auto &items = ViewMediaFilesAccess::items(*m_view);
+    medialib::MediaFileList &items = this->items();
     for (int id : {0, 1, 3}) {
         MediaLibraryItemInfo item;
         item.m_path = q("/media/clip%1.mp4").arg(id);
@@ -157,7 +169,7 @@ TEST_F(ViewMediaFilesTest, TimelineStreamsFollowTheFirstItemsProbe)
         {"mkv_vp8_vorbis_srt.mkv", {1, 1, 1}},
         {"mkv_srt_only.mkv", {0, 0, 1}},
     };
-    auto &items = ViewMediaFilesAccess::items(*m_view);
+    medialib::MediaFileList &items = this->items();
     for (const auto &row : rows) {
         items.clear();
         MediaLibraryItemInfo item;
@@ -184,14 +196,14 @@ TEST_F(ViewMediaFilesTest, TimelineStreamsFollowTheFirstItemsProbe)
 // its text and one undo action holding it.
 TEST_F(ViewMediaFilesTest, GroupsOfItemsFillTabs)
 {
-    auto &items = ViewMediaFilesAccess::items(*m_view);
+    medialib::MediaFileList &items = this->items();
     for (int id : {0, 1}) {
         MediaLibraryItemInfo item;
         item.m_path = q("/media/clip%1.mp4").arg(id);
         item.SetItemId(id);
         items.push_back(item);
     }
-    controls::CSkinProjectTab &tabs = ViewMediaFilesAccess::tabs(*m_view);
+    const controls::CSkinProjectTab &tabs = *m_view->GetProjectTabs();
     const int before = tabs.GetTabCount();
     const std::vector<int> created = m_view->AddItemsToTimelineTabs({{0}, {1, 0}});
     ASSERT_EQ(created.size(), 2u);
@@ -210,7 +222,7 @@ TEST_F(ViewMediaFilesTest, GroupsOfItemsFillTabs)
     }
 
     // An empty tab is filled first.
-    ViewMediaFilesAccess::tabItems(*m_view)[created[0]].clear();
+    emptyTab(created[0]);
     EXPECT_EQ(m_view->AddItemsToTimelineTabs({{1}}), std::vector<int>{created[0]});
     EXPECT_EQ(tabs.GetTabCount(), before + 2);
     EXPECT_EQ(m_view->GetTabUndoManager(created[0])->GetCount(), 2);

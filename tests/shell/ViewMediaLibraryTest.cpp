@@ -2,6 +2,8 @@
 
 #include "shell/CMainFrame.h"
 #include "shell/CSheartailAppApp.h"
+#include "shell/panels/IMediaLibraryPanelHost.h"
+#include "shell/panels/MediaLibraryPanel.h"
 
 #include "common/TestEnv.h"
 #include "common/Wait.h"
@@ -38,33 +40,6 @@ using clipwright::test::kWaitBound;
 using clipwright::test::TestEnv;
 using clipwright::test::waitFor;
 
-class ViewMediaLibraryAccess
-{
-public:
-    static auto &items(CSheartailAppView &view) { return view.m_mediaLibraryItems; }
-    static void setIndexMpa(CSheartailAppView &view, bool on) { view.m_IndexMPA = on ? 1 : 0; }
-    static void setSync(CSheartailAppView &view, bool on) { view.m_SyncMedialibraryAndTimeline = on ? 1 : 0; }
-    static void setPlaying(CSheartailAppView &view, bool on) { view.m_editingPlayback = on ? 1 : 0; }
-    static CUndoRedoManager &undo(CSheartailAppView &view, int tab)
-    {
-        auto &manager = view.m_tabUndoManagers[tab];
-        if (!manager)
-            manager = std::make_unique<CUndoRedoManager>();
-        return *manager;
-    }
-    static void dropAll(CSheartailAppView &view) { view.DropAllMediaLibraryItemsToTimeline(); }
-    static void createPane(CSheartailAppView &view)
-    {
-        // The template's controls (the tab strip among them) bound as the first update does.
-        view.DoDataExchange();
-        view.CreateMediaLibraryPane();
-        // The camera switch as the first update makes it.
-        view.m_cameraSwitch->Create(QRect(0, 0, 10, 10), 1248);
-        view.m_cameraSwitch->AddTab(457, QString(), -1, -1);
-        view.m_cameraSwitch->AddTab(458, QString(), -1, -1);
-    }
-};
-
 namespace {
 
 QString fixture(const char *name)
@@ -72,17 +47,65 @@ QString fixture(const char *name)
     return TestEnv::fixture(QString::fromLatin1(name));
 }
 
-// A view on a real timeline control.
+// A view on a real timeline control, whose editing player plays while `playing` says so.
 class LibraryView final : public CSheartailAppView
 {
 public:
+    using CSheartailAppView::CreateMediaLibraryPane;
     using CSheartailAppView::CSheartailAppView;
+    using CSheartailAppView::DropAllMediaLibraryItemsToTimeline;
     slider::SliderWidget control;
     QStringList recent;
+    bool playing = false;
+
+    bool IsEditingPlaybackRunning() override { return playing; }
 
 protected:
     ISliderControl *TimelineControl() const override { return const_cast<slider::SliderWidget *>(&control); }
     void AddLibraryFileToRecentFiles(const QString &path) override { recent.append(path); }
+};
+
+// What the panel asks of its host, answered as a view without a source answers.
+class RecordingHost final : public shell::IMediaLibraryPanelHost
+{
+public:
+    QWidget window;
+    std::vector<int> cameraTabs; // the camera switch's selections, in order
+
+    QWidget *GetWidget() const override { return const_cast<QWidget *>(&window); }
+    platform::ui::WindowHandle GetWindowHandle() const override { return platform::ui::WindowHandle::of(&window); }
+    bool IsTabletMode() const override { return false; }
+    int GetPlayingPlayer() const override { return 2; }
+    std::int32_t GetPreviewItemId() const override { return -1; }
+    QString GetLocalizedString(const QString &, const QString &defaultText) override { return defaultText; }
+    bool IsIndexMpegOn() const override { return false; }
+    bool IsIndexMpaOn() const override { return false; }
+    bool IsSyncWithTimelineOn() const override { return false; }
+    bool IsExtendedListOn() const override { return true; }
+    platform::ui::Menu *GetLibraryMenu() const override { return nullptr; }
+    QString GetSourcePath() const override { return {}; }
+    bool IsSourceLoaded() const override { return false; }
+    bool AskSaveBeforeReplacing() override { return true; }
+    void ForgetReplacingAnswer() override {}
+    void DiscardReplacedProject() override {}
+    bool IsHistoryOn() const override { return false; }
+    void CloseFileBeforeAdding() override {}
+    bool PrepareAsfForLibrary(QString &, bool &changed) override
+    {
+        changed = false;
+        return true;
+    }
+    void CreateLibraryPreviewPlayer(MediaLibraryItemInfo &) override {}
+    void PausePreviewForSelection() override {}
+    void ShowPreviewTab(const QString &) override {}
+    void AddLibraryFileToRecentFiles(const QString &) override {}
+    void RefreshStreamSelectionAfterIndexing() override {}
+    int GetCameraTabIndex() const override { return cameraTabs.empty() ? 0 : cameraTabs.back(); }
+    void SelectCameraTab(int index) override { cameraTabs.push_back(index); }
+    std::set<std::int32_t> GetActiveTabItemIds() const override { return {}; }
+    void EnableIndexMpegItem(bool) override {}
+    void BlockUiForIndexing() override {}
+    void UpdateMediaLibraryPanel() override {}
 };
 
 class ViewMediaLibraryTest : public ::testing::Test
@@ -105,11 +128,11 @@ protected:
         m_frame.SetMenu(platform::ui::MenuResources::LoadMenu(CMainFrame::kMenuId));
         m_view = std::make_unique<LibraryView>(m_app);
         ASSERT_TRUE(m_view->CreateView(&m_frame));
-        ViewMediaLibraryAccess::createPane(*m_view);
+        m_view->CreateMediaLibraryPane();
         // Drops load the rewritten timeline as the edited source.
         ASSERT_EQ(m_view->LoadComps(), S_OK);
         m_view->control.resize(600, 120);
-        ViewMediaLibraryAccess::setSync(*m_view, false);
+        setOption(&ControlPreferences::SyncMedialibraryAndTimeline, false);
     }
 
     void TearDown() override
@@ -119,6 +142,15 @@ protected:
             m_view->CloseCurrentSource();
         }
         m_view.reset();
+    }
+
+    medialib::MediaFileList &items() { return m_view->GetMediaLibraryPanel().Items(); }
+    // An option of the Control page, set as the preferences set it.
+    void setOption(std::int32_t ControlPreferences::*option, bool on)
+    {
+        ControlPreferences page = m_view->GetControlPreferences();
+        page.*option = on ? 1 : 0;
+        m_view->SetControlPreferences(page);
     }
 
     // The clips' files of the first track of a timelines text, in order.
@@ -188,17 +220,16 @@ TEST_F(ViewMediaLibraryTest, AddingAdmitsTheLibrarysTypesAndSaysWhenAFileIsLeftO
         int tiles;            // tiles after the adding
         int notSupported;     // "is not supported or damaged" boxes
         int ignored;          // ignored-files boxes
-        int cameraTab;        // -1: not looked at
     };
     const Row rows[] = {
-        {{}, {"mp4_h264_aac.mp4"}, 1, 0, 0, 0},
-        {{}, {"mpeg2_ps.vob"}, 0, 1, 0, -1},
-        {{}, {"h264_es.h264"}, 0, 1, 0, -1},
-        {{"mp4_h264_aac.mp4"}, {"avi_mpeg4_mp3.avi"}, 1, 0, 1, -1},
-        {{"rec_CAM1_0001.mp4"}, {"rec_CAM2_0001.mp4"}, 2, 0, 0, -1},
-        {{}, {"mp4_h264_aac.mp4", "mkv_h264_aac.mkv", "avi_mpeg4_mp3.avi"}, 1, 0, 0, -1},
-        {{}, {"rec_CAM2_0001.mp4"}, 1, 0, 0, 1},
-        {{}, {"wmv_wmv2_wmav2.wmv"}, 1, 0, 0, -1}, // through the ASF preparation, which asks nothing here
+        {{}, {"mp4_h264_aac.mp4"}, 1, 0, 0},
+        {{}, {"mpeg2_ps.vob"}, 0, 1, 0},
+        {{}, {"h264_es.h264"}, 0, 1, 0},
+        {{"mp4_h264_aac.mp4"}, {"avi_mpeg4_mp3.avi"}, 1, 0, 1},
+        {{"rec_CAM1_0001.mp4"}, {"rec_CAM2_0001.mp4"}, 2, 0, 0},
+        {{}, {"mp4_h264_aac.mp4", "mkv_h264_aac.mkv", "avi_mpeg4_mp3.avi"}, 1, 0, 0},
+        {{}, {"rec_CAM2_0001.mp4"}, 1, 0, 0},
+        {{}, {"wmv_wmv2_wmav2.wmv"}, 1, 0, 0}, // through the ASF preparation, which asks nothing here
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.chosen.front());
@@ -218,12 +249,9 @@ TEST_F(ViewMediaLibraryTest, AddingAdmitsTheLibrarysTypesAndSaysWhenAFileIsLeftO
             }
         }
         EXPECT_EQ(dialogsOf(script, 449), row.ignored);
-        if (row.cameraTab >= 0) {
-            EXPECT_EQ(m_view->GetCameraTabIndex(), row.cameraTab);
-        }
         if (row.chosen.size() > 1) {
-            ASSERT_EQ(ViewMediaLibraryAccess::items(*m_view).size(), 1u) << "only the first is probed";
-            EXPECT_EQ(ViewMediaLibraryAccess::items(*m_view)[0].m_path, chosen.front());
+            ASSERT_EQ(items().size(), 1u) << "only the first is probed";
+            EXPECT_EQ(items()[0].m_path, chosen.front());
         }
         // The new tile is selected.
         if (!added.empty()) {
@@ -236,13 +264,35 @@ TEST_F(ViewMediaLibraryTest, AddingAdmitsTheLibrarysTypesAndSaysWhenAFileIsLeftO
     }
 }
 
+TEST_F(ViewMediaLibraryTest, TheFirstFileOfAnEmptyLibrarySelectsTheCameraItsNameGives)
+{
+    const struct
+    {
+        std::vector<const char *> files; // added one at a time
+        std::vector<int> cameraTabs;
+    } rows[] = {
+        {{"mp4_h264_aac.mp4"}, {0}},
+        {{"rec_CAM2_0001.mp4"}, {1}},
+        {{"rec_CAM1_0001.mp4", "rec_CAM2_0001.mp4"}, {0}}, // the second finds the library filled
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.files.back());
+        RecordingHost host;
+        shell::MediaLibraryPanel panel(host);
+        panel.CreatePane();
+        for (const char *name : row.files)
+            ASSERT_EQ(panel.AppendFiles({{fixture(name), QString(), 2, false}}, false).size(), 1u) << name;
+        EXPECT_EQ(host.cameraTabs, row.cameraTabs);
+    }
+}
+
 TEST_F(ViewMediaLibraryTest, MpegAudioIsMarkedForIndexingOnlyWhileTheOptionIsOn)
 {
     for (const bool on : {true, false}) {
         SetUp();
-        ViewMediaLibraryAccess::setIndexMpa(*m_view, on);
+        setOption(&ControlPreferences::IndexMPA, on);
         ASSERT_EQ(add({fixture("audio_noid3.mp3")}).size(), 1u);
-        EXPECT_EQ(ViewMediaLibraryAccess::items(*m_view)[0].m_indexWanted, on ? 1 : 0);
+        EXPECT_EQ(items()[0].m_indexWanted, on ? 1 : 0);
         std::vector<int> required;
         m_view->GetMediaLibraryControl()->GetRequiredIndexationItems(required);
         EXPECT_EQ(required.size(), on ? 1u : 0u);
@@ -256,15 +306,15 @@ TEST_F(ViewMediaLibraryTest, AnMp3IndexedInModeOneEndsWithItsIndexAndOnTheTimeli
     const QString dir = TestEnv::makeTempDir(QStringLiteral("mp3"));
     const QString path = dir + QStringLiteral("/song.mp3");
     ASSERT_TRUE(QFile::copy(fixture("audio_noid3.mp3"), path));
-    ViewMediaLibraryAccess::setIndexMpa(*m_view, true);
-    ViewMediaLibraryAccess::setSync(*m_view, true);
+    setOption(&ControlPreferences::IndexMPA, true);
+    setOption(&ControlPreferences::SyncMedialibraryAndTimeline, true);
     ASSERT_EQ(add({path}).size(), 1u);
     std::vector<int> required;
     m_view->GetMediaLibraryControl()->GetRequiredIndexationItems(required);
     ASSERT_EQ(required, std::vector<int>{0});
     EXPECT_TRUE(m_view->IndexMediaLibraryItems(required, 1, nullptr));
     ASSERT_TRUE(waitFor([&] { return !m_view->IsMediaLibraryIndexing(); }, kWaitBound, "the indexing to end"));
-    const QString index = ViewMediaLibraryAccess::items(*m_view)[0].GetIndexPath();
+    const QString index = items()[0].GetIndexPath();
     EXPECT_FALSE(index.isEmpty());
     EXPECT_TRUE(QFileInfo(index).isFile());
     EXPECT_FALSE(m_view->GetMediaLibraryControl()->IsIndexationThreadRunning());
@@ -286,7 +336,7 @@ TEST_F(ViewMediaLibraryTest, ClosingWhileAJobRunsCancelsAndPostsNothing)
         for (int i = 0; i < 1000; ++i)
             ASSERT_EQ(out.write(frames), frames.size());
     }
-    ViewMediaLibraryAccess::setIndexMpa(*m_view, true);
+    setOption(&ControlPreferences::IndexMPA, true);
     ASSERT_EQ(add({path}).size(), 1u);
     int finished = 0;
     const int watcher = platform::ui::MessageLoop::AddPreTranslator([&finished](platform::ui::Msg &msg) {
@@ -312,17 +362,17 @@ TEST_F(ViewMediaLibraryTest, AFileIndexedWhileAnotherIndexingRunsStillLandsOnThe
         paths.push_back(dir + QLatin1Char('/') + QLatin1String(name));
         ASSERT_TRUE(QFile::copy(fixture("audio_noid3.mp3"), paths.back()));
     }
-    ViewMediaLibraryAccess::setIndexMpa(*m_view, true);
+    setOption(&ControlPreferences::IndexMPA, true);
     for (const QString &path : paths)
         ASSERT_EQ(add({path}).size(), 1u);
     EXPECT_TRUE(m_view->IndexMediaLibraryItems({0}, 0, nullptr));
     ASSERT_TRUE(m_view->IsMediaLibraryIndexing());
     // The second file is dropped on the timeline while the first one's indexing runs.
     auto drop = std::make_shared<medialib::DropRecord>();
-    drop->ids = {ViewMediaLibraryAccess::items(*m_view)[1].GetItemId()};
+    drop->ids = {items()[1].GetItemId()};
     EXPECT_TRUE(m_view->IndexMediaLibraryItems({1}, 4, drop));
     ASSERT_TRUE(waitFor([&] { return !m_view->IsMediaLibraryIndexing(); }, kWaitBound, "the indexing to end"));
-    EXPECT_FALSE(ViewMediaLibraryAccess::items(*m_view)[1].GetIndexPath().isEmpty());
+    EXPECT_FALSE(items()[1].GetIndexPath().isEmpty());
     const QString timeline = m_view->control.Model().GetTimelineXml();
     EXPECT_TRUE(timeline.contains(QStringLiteral("second.mp3"))) << qPrintable(timeline.left(400));
     EXPECT_FALSE(timeline.contains(QStringLiteral("first.mp3")));
@@ -333,11 +383,11 @@ TEST_F(ViewMediaLibraryTest, ClearingTheFilesEndsTheIndexingAndRemovesTheTiles)
     const QString dir = TestEnv::makeTempDir(QStringLiteral("mp3clear"));
     const QString path = dir + QStringLiteral("/song.mp3");
     ASSERT_TRUE(QFile::copy(fixture("audio_noid3.mp3"), path));
-    ViewMediaLibraryAccess::setIndexMpa(*m_view, true);
+    setOption(&ControlPreferences::IndexMPA, true);
     ASSERT_EQ(add({path}).size(), 1u);
     EXPECT_TRUE(m_view->IndexMediaLibraryItems({0}, 0, nullptr));
     m_view->ClearMediaFiles();
-    EXPECT_TRUE(ViewMediaLibraryAccess::items(*m_view).empty());
+    EXPECT_TRUE(items().empty());
     EXPECT_EQ(m_view->GetMediaLibraryControl()->GetItemCount(), 0);
     EXPECT_FALSE(m_view->IsMediaLibraryIndexing());
     EXPECT_TRUE(m_view->GetMediaLibraryControl()->IsIndexationDone());
@@ -366,10 +416,10 @@ TEST_F(ViewMediaLibraryTest, LibraryItemsDraggedOntoTheTimelineLandThereUnlessTh
     QMimeData data;
     platform::ui::SetInProgramData(data, QLatin1String(medialib::kMediaLibElementFormat),
                                    medialib::SerializeItemIds({added.front(), 99}));
-    ViewMediaLibraryAccess::setPlaying(*m_view, true);
+    m_view->playing = true;
     EXPECT_EQ(m_view->OnTimelineDragOver(data, QPoint(5, 5)), platform::ui::DROPEFFECT_NONE);
     EXPECT_EQ(m_view->OnTimelineDrop(data, QPoint(5, 5)), platform::ui::DROPEFFECT_NONE);
-    ViewMediaLibraryAccess::setPlaying(*m_view, false);
+    m_view->playing = false;
     EXPECT_EQ(m_view->OnTimelineDragOver(data, QPoint(5, 5)), platform::ui::DROPEFFECT_COPY);
     EXPECT_EQ(m_view->OnTimelineDrop(data, QPoint(0, 0)), platform::ui::DROPEFFECT_COPY);
     const QString timeline = m_view->control.Model().GetTimelineXml();
@@ -402,7 +452,7 @@ TEST_F(ViewMediaLibraryTest, FilesDroppedOnTheMainWindowSkipProjectsPicturesFold
         for (const QString &file : row.files)
             frame.AddDroppedFile(file);
         m_view->OpenDroppedFiles();
-        EXPECT_EQ(ViewMediaLibraryAccess::items(*m_view).size(), row.items);
+        EXPECT_EQ(items().size(), row.items);
     }
     m_view->SetMainFrame(nullptr);
 }
@@ -416,13 +466,13 @@ TEST_F(ViewMediaLibraryTest, RemovedFilesCutTheUndoHistoriesThatWouldBringThemBa
         action->m_textAfter = textAfter;
         ASSERT_TRUE(manager.Push(std::move(action)));
     };
-    CUndoRedoManager &first = ViewMediaLibraryAccess::undo(*m_view, 1);
+    CUndoRedoManager &first = *m_view->GetUndoManager(1);
     addAction(first, {QStringLiteral("/m/keep.mp4")}, QString());
     addAction(first, {QStringLiteral("/m/keep.mp4"), QStringLiteral("/M/GONE.mp4")}, QString());
     addAction(first, {QStringLiteral("/m/keep.mp4")}, QString());
-    CUndoRedoManager &second = ViewMediaLibraryAccess::undo(*m_view, 2);
+    CUndoRedoManager &second = *m_view->GetUndoManager(2);
     addAction(second, {}, QStringLiteral("<clip src=\"/m/gone.mp4\"/>"));
-    CUndoRedoManager &third = ViewMediaLibraryAccess::undo(*m_view, 3);
+    CUndoRedoManager &third = *m_view->GetUndoManager(3);
     addAction(third, {QStringLiteral("/m/keep.mp4")}, QString());
 
     m_view->RemoveItemsFromTimelines({QStringLiteral("/m/gone.mp4")});
@@ -443,7 +493,7 @@ TEST_F(ViewMediaLibraryTest, AddedFilesEnterTheRecentListUnlessTheCommandLineSay
 
 TEST_F(ViewMediaLibraryTest, AnIndexNamedByAProjectIsKeptOnlyWhenItBelongsToTheFile)
 {
-    ViewMediaLibraryAccess::setIndexMpa(*m_view, true);
+    setOption(&ControlPreferences::IndexMPA, true);
     const QString foreign = TestEnv::makeTempDir(QStringLiteral("foreign")) + QStringLiteral("/notes.txt");
     QFile file(foreign);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -451,7 +501,7 @@ TEST_F(ViewMediaLibraryTest, AnIndexNamedByAProjectIsKeptOnlyWhenItBelongsToTheF
     file.close();
     MediaFileEntries entries{{fixture("audio_noid3.mp3"), foreign, 0, true}};
     ASSERT_EQ(m_view->AppendFilesToMediaLibrary(entries, false).size(), 1u);
-    EXPECT_TRUE(ViewMediaLibraryAccess::items(*m_view)[0].GetIndexPath().isEmpty());
+    EXPECT_TRUE(items()[0].GetIndexPath().isEmpty());
 }
 
 TEST_F(ViewMediaLibraryTest, TimelinesWithoutAGpsStreamGiveNoGpsType)
@@ -503,7 +553,7 @@ TEST_F(ViewMediaLibraryTest, DropsGoToTheTabOfTheirFormatAndLoadTheRewrittenTime
     EXPECT_EQ(m_view->GetActiveTabId(), tab);
     EXPECT_EQ(m_view->GetSourceProbe().GetFileType(), 20);
     EXPECT_EQ(editedClips(), (QStringList{QStringLiteral("a.mp4"), QStringLiteral("b.mp4"), QStringLiteral("a.mp4")}));
-    const std::int64_t added = ViewMediaLibraryAccess::items(*m_view)[1].m_probe.GetDuration();
+    const std::int64_t added = items()[1].m_probe.GetDuration();
     EXPECT_NEAR(static_cast<double>(m_view->control.GetLength()), static_cast<double>(2 * length + added), 1e5);
     EXPECT_GE(m_view->control.FindMarker(dropTime), 0) << "cut-out markers are back after the load";
     EXPECT_GE(m_view->control.FindMarker(length + added + dropTime), 0);
@@ -540,7 +590,7 @@ TEST_F(ViewMediaLibraryTest, AddingWhileATabIsEditedKeepsItsTimelineAndTheLibrar
     const std::int32_t b = add({mp4[1]}).at(0);
     EXPECT_FALSE(m_view->IsSourceLoaded());
     EXPECT_EQ(m_view->GetActiveTabId(), tab);
-    EXPECT_EQ(ViewMediaLibraryAccess::items(*m_view).size(), 2u);
+    EXPECT_EQ(items().size(), 2u);
     // (The editor writes the clip cut at its marker.)
     const QStringList kept = clipsOf(m_view->GetTabTimelineText(tab));
     ASSERT_FALSE(kept.isEmpty());
@@ -557,16 +607,16 @@ TEST_F(ViewMediaLibraryTest, AddingWhileATabIsEditedKeepsItsTimelineAndTheLibrar
 TEST_F(ViewMediaLibraryTest, InStepWithTheLibraryTheEditedTabHoldsEveryItemOnce)
 {
     platform::ui::ModalScript script;
-    ViewMediaLibraryAccess::setSync(*m_view, true);
+    setOption(&ControlPreferences::SyncMedialibraryAndTimeline, true);
     const std::vector<QString> mp4 = copies("mp4_h264_aac.mp4", {"a.mp4", "b.mp4"});
     ASSERT_EQ(add({mp4[0]}).size(), 1u);
-    ViewMediaLibraryAccess::dropAll(*m_view);
+    m_view->DropAllMediaLibraryItemsToTimeline();
     const int tab = m_view->GetActiveTabId();
     ASSERT_NE(tab, m_view->GetPlayerTabId());
     EXPECT_EQ(editedClips(), QStringList{QStringLiteral("a.mp4")});
 
     ASSERT_EQ(add({mp4[1]}).size(), 1u);
-    ViewMediaLibraryAccess::dropAll(*m_view);
+    m_view->DropAllMediaLibraryItemsToTimeline();
     EXPECT_EQ(m_view->GetActiveTabId(), tab) << "the edited tab is rebuilt, no tab is added";
     ASSERT_TRUE(m_view->IsSourceLoaded());
     EXPECT_EQ(editedClips(), (QStringList{QStringLiteral("a.mp4"), QStringLiteral("b.mp4")}));

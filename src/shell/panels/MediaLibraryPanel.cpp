@@ -1,0 +1,869 @@
+#include "shell/panels/MediaLibraryPanel.h"
+
+#include "shell/panels/IMediaLibraryPanelHost.h"
+
+#include "medialib/MLCThumbnailsItem.h"
+#include "medialib/MediaLibSupport.h"
+
+#include "core/CLogger.h"
+#include "core/ComponentLoader.h"
+#include "core/FileNameUtils.h"
+#include "core/Globals.h"
+#include "core/InterfaceLanguage.h"
+#include "core/RegisteredMessages.h"
+#include "dialogs/CDialogOpenSourceFile.h"
+#include "dialogs/CDlgSmallWnd.h"
+#include "media/CMediaTypeChecker.h"
+#include "media/MPEG2Helper.h"
+#include "media/MediaSubtypes.h"
+#include "timeline/CTimelinesXml.h"
+#include "timeline/TimelineRecords.h"
+
+#include "platform/graph/MediaGuids.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/MessageLoop.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <thread>
+
+MediaLibIndexationWaiter::~MediaLibIndexationWaiter()
+{
+    if (control)
+        control->SetDestroyHook({});
+    closing = true;
+    if (thread.joinable())
+        thread.join();
+}
+
+namespace shell {
+
+namespace {
+
+constexpr UINT kFilesDropped = 0xA040;
+
+// Media file types the library admits: AVI, ASF, MPEG audio, WAV, MKV/WebM, MP4, FLV.
+bool isAdmittedType(int type)
+{
+    switch (type) {
+    case 1:
+    case 2:
+    case 3:
+    case 9:
+    case 11:
+    case 12:
+    case 14:
+        return true;
+    default:
+        return false;
+    }
+}
+
+using medialib::ProfiledStep;
+
+std::vector<std::int32_t> *idsOf(void *data)
+{
+    return static_cast<std::vector<std::int32_t> *>(data);
+}
+
+// Whether the projects and lists can hold the entry's paths, which every file on the timeline
+// passes through; when not, the user is told which file and why (only logged for a silent entry).
+bool documentsCanHold(const MediaFileEntry &entry, QWidget *owner)
+{
+    CTimelinesXml document;
+    HRESULT hr = document.CheckValue(entry.path);
+    if (SUCCEEDED(hr))
+        hr = document.CheckValue(entry.indexPath);
+    if (SUCCEEDED(hr))
+        return true;
+    g_Logger << u"AppendFilesToMediaLibrary: " << entry.path << u" refused: " << document.GetErrorText() << u"\r\n";
+    if (entry.silent)
+        return false;
+    const QString reason = hr == E_INVALIDARG
+                               ? QStringLiteral("Its name holds a double quote, which a project cannot store.")
+                               : QStringLiteral("Its path is longer than %1 characters, which a project cannot store.")
+                                     .arg(timeline::kMaxPathLength);
+    platform::ui::MessageBox(owner,
+                             QStringLiteral("The file cannot be opened for editing:\n\n") +
+                                 QDir::toNativeSeparators(entry.path) + QStringLiteral("\n\n") + reason +
+                                 QStringLiteral(" Rename it and open it again."),
+                             QStringLiteral("Clipwright"), MB_OK | MB_ICONERROR);
+    return false;
+}
+
+} // namespace
+
+MediaLibraryPanel::MediaLibraryPanel(IMediaLibraryPanelHost &host) : m_host(host) {}
+
+MediaLibraryPanel::~MediaLibraryPanel() = default;
+
+MediaLibraryItemInfo *MediaLibraryPanel::FindByPath(const QString &path)
+{
+    for (MediaLibraryItemInfo &item : m_items)
+        if (item.m_path.compare(path, Qt::CaseInsensitive) == 0)
+            return &item;
+    return nullptr;
+}
+
+MediaLibraryItemInfo *MediaLibraryPanel::FindById(std::int32_t id)
+{
+    for (MediaLibraryItemInfo &item : m_items)
+        if (item.GetItemId() == id)
+            return &item;
+    return nullptr;
+}
+
+std::int32_t MediaLibraryPanel::GetFreeId() const
+{
+    std::set<std::int32_t> used;
+    for (const MediaLibraryItemInfo &item : m_items)
+        used.insert(item.GetItemId());
+    std::int32_t id = 0;
+    while (used.count(id))
+        ++id;
+    return id;
+}
+const MediaLibraryItemInfo *MediaLibraryPanel::PickCameraItem(const MediaLibraryItemInfo &item, int which)
+{
+    // Only the file name counts: a folder named CAM1 says nothing about the camera.
+    const auto cameraOf = [](const MediaLibraryItemInfo &candidate) {
+        const QString name = QFileInfo(candidate.m_path).fileName();
+        return name.contains(QLatin1String("CAM1")) ? 1 : name.contains(QLatin1String("CAM2")) ? 2 : 0;
+    };
+    const MediaLibraryItemInfo *found = nullptr;
+    for (const MediaLibraryItemInfo *candidate : {&item, static_cast<const MediaLibraryItemInfo *>(item.m_partner)}) {
+        if (candidate && cameraOf(*candidate) != 0) {
+            found = candidate;
+            break;
+        }
+    }
+    if (!found)
+        return nullptr;
+    if (cameraOf(*found) == which)
+        return found;
+    // The other camera is the found item's partner (the first item's when the partner was found).
+    return found == &item ? item.m_partner : &item;
+}
+
+const MediaLibraryItemInfo *MediaLibraryPanel::FindCameraPairItem(const MediaLibraryItemInfo &item, int which) const
+{
+    if (!item.m_probe.IsTwoCameraFileName() && !item.m_probe.HasSecondCameraFile())
+        return nullptr;
+    return PickCameraItem(item, which);
+}
+
+void MediaLibraryPanel::Clear()
+{
+    // The library's tiles, their watchers, the thumbnail worker and the index jobs point into the
+    // list: they end first.
+    CloseIndexing();
+    if (CMediaLibraryCtrlThumbnails *control = m_control.get()) {
+        control->CancelIndexing();
+        control->RemoveAllItems(false);
+    }
+    // Partners point into the list: unlink before the items go.
+    for (MediaLibraryItemInfo &item : m_items)
+        item.m_partner = nullptr;
+    m_items.clear();
+}
+
+bool MediaLibraryPanel::GetTimelineGpsMediaType(const KVN_TimeLine &timeline, platform::graph::MediaType &type)
+{
+    for (const KVN_TimeLineGroup &group : timeline.groups)
+        for (const KVN_TimeLineTrack &track : group.tracks)
+            for (const KVN_TimeLineClip &clip : track.clips) {
+                const MediaLibraryItemInfo *item = FindByPath(clip.src);
+                if (!item)
+                    continue;
+                for (const platform::graph::MediaType &data : item->m_probe.GetStreamMediaTypes(kStreamData))
+                    if (IsGpsDataSubtype(data.subtype)) {
+                        type = data;
+                        return true;
+                    }
+            }
+    return false;
+}
+
+bool MediaLibraryPanel::IsSkippedDroppedFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return true;
+    static const QStringList skipped = {QStringLiteral("ifo"),   QStringLiteral("bup"), QStringLiteral("mlmix"),
+                                        QStringLiteral("txt"),   QStringLiteral("pdf"), QStringLiteral("cwp"),
+                                        QStringLiteral("inx"),   QStringLiteral("xtl"), QStringLiteral("jxtl"),
+                                        QStringLiteral("grf"),   QStringLiteral("jpg"), QStringLiteral("zip"),
+                                        QStringLiteral("mpaidx")};
+    return skipped.contains(info.suffix().toLower());
+}
+
+// ---- the control ----
+
+bool MediaLibraryPanel::IsTabletMode() const
+{
+    return m_host.IsTabletMode();
+}
+
+int MediaLibraryPanel::GetPlayingPlayer()
+{
+    return m_host.GetPlayingPlayer();
+}
+
+std::int32_t MediaLibraryPanel::GetPreviewItemId() const
+{
+    return m_host.GetPreviewItemId();
+}
+
+void MediaLibraryPanel::CreatePane()
+{
+    CMediaLibraryCtrlThumbnails *control = m_control.get();
+    QWidget *view = m_host.GetWidget();
+    if (!control || !view)
+        return;
+    control->setParent(view);
+    control->SetOwnerWindow(m_host.GetWindowHandle());
+    control->SetHostView(this);
+    control->SetListMode(!m_host.IsExtendedListOn());
+    control->show();
+    // The control's end waits for the indexing waiter, which asks it whether indexing is done.
+    control->SetDestroyHook([this] { CloseIndexing(); });
+    m_waiter.control = control;
+}
+
+void MediaLibraryPanel::OnControlMessage(int notification)
+{
+    switch (notification) {
+    case 0:
+        showMenu();
+        break;
+    case 1:
+        OnSelChanged();
+        break;
+    case 3:
+        m_host.UpdateMediaLibraryPanel();
+        OnSelChanged();
+        break;
+    default:
+        break;
+    }
+}
+
+void MediaLibraryPanel::showMenu()
+{
+    CMediaLibraryCtrlThumbnails *control = m_control.get();
+    platform::ui::Menu *menu = m_host.GetLibraryMenu();
+    platform::ui::Menu *popup = menu ? menu->GetSubMenu(0) : nullptr;
+    if (!control || !popup)
+        return;
+    const bool selected = control->GetFirstSelectedIndex() >= 0;
+    const bool any = control->GetItemCount() > 0;
+    const auto enable = [popup](UINT id, bool on) {
+        popup->EnableMenuItem(id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+    };
+    enable(33251, true);
+    enable(33252, selected);
+    enable(33253, any);
+    enable(33254, any);
+    enable(33257, selected);
+    const MediaLibraryItemInfo *first = control->GetItemInfo(control->GetFirstSelectedIndex());
+    enable(33258, first && ((first->m_probe.IsMpegWithVideo() && m_host.IsIndexMpegOn()) ||
+                            (first->m_probe.IsMpegAudio() && m_host.IsIndexMpaOn())));
+    platform::ui::TrackPopupMenu(*popup, QCursor::pos(), m_host.GetWindowHandle(), false);
+}
+
+// ---- selection and preview ----
+
+void MediaLibraryPanel::OnSelChanged()
+{
+    QWidget *focused = QApplication::focusWidget();
+    CMediaLibraryCtrlThumbnails *control = m_control.get();
+    if (control && m_host.GetPlayingPlayer() == 0) {
+        const MediaLibraryItemInfo *first = control->GetItemInfo(control->GetFirstSelectedIndex());
+        if (first && first->GetItemId() != m_host.GetPreviewItemId())
+            m_host.PausePreviewForSelection();
+    }
+    UpdateButtons();
+    if (focused)
+        focused->setFocus();
+}
+
+void MediaLibraryPanel::PreviewSelected()
+{
+    CMediaLibraryCtrlThumbnails *control = m_control.get();
+    if (!control)
+        return;
+    const int first = control->GetFirstSelectedIndex();
+    MediaLibraryItemInfo *item = control->GetItemInfo(first);
+    if (!item)
+        return;
+    {
+        ProfiledStep step("OnMediaLibrarySelChanged_CreatePreviewPlayer");
+        m_host.CreateLibraryPreviewPlayer(*item);
+    }
+    m_host.ShowPreviewTab(item->m_path);
+}
+
+void MediaLibraryPanel::UpdateButtons()
+{
+    CMediaLibraryCtrlThumbnails *control = m_control.get();
+    if (!control)
+        return;
+    std::vector<int> selected;
+    control->GetSelectedIndices(selected);
+    m_actionEnabled = m_host.GetPlayingPlayer() != 2 && selected.size() == 1;
+}
+
+void MediaLibraryPanel::RebuildTiles()
+{
+    CMediaLibraryCtrlThumbnails *control = m_control.get();
+    if (!control)
+        return;
+    control->RemoveAllItems(true);
+    for (MediaLibraryItemInfo &item : m_items) {
+        if (!item.m_flag)
+            continue;
+        MLCThumbnailsItem *tile = control->AddItem(item.m_path, false);
+        control->AttachItemInfo(tile, &item);
+        control->RequestThumbnails(tile);
+    }
+    control->update();
+}
+
+void MediaLibraryPanel::ApplyCameraFilter()
+{
+    const int camera = m_host.GetCameraTabIndex() + 1;
+    for (MediaLibraryItemInfo &item : m_items)
+        item.m_flag = (item.m_path.contains(QStringLiteral("CAM%1").arg(camera)) || !item.m_partner) ? 1 : 0;
+}
+
+void MediaLibraryPanel::HighlightActiveTabItems()
+{
+    CMediaLibraryCtrlThumbnails *control = m_control.get();
+    if (!control)
+        return;
+    control->SetHighlightedItems(m_host.GetActiveTabItemIds());
+}
+
+// ---- adding files ----
+
+void MediaLibraryPanel::OnAddFiles()
+{
+    if (m_addingFiles)
+        return;
+    g_Logger << u"CSheartailAppView::OnMediaLibraryAddFiles - IN\r\n{\r\n";
+    const QString sourcePath = m_host.GetSourcePath();
+    QString start = m_items.empty() ? sourcePath : m_items.back().m_path;
+    if (!start.isEmpty() && !start.contains(QLatin1Char('/')) && !sourcePath.isEmpty())
+        start = QFileInfo(sourcePath).absolutePath() + QLatin1Char('/') + start;
+    CDialogOpenSourceFile dialog(true, QString(), start, 0x801204, GetMediaFilesFilter(), m_host.GetWidget());
+    if (dialog.DoModal() != IDOK) {
+        g_Logger << u"CSheartailAppView::OnFileInput - OUT#1\r\n";
+        return;
+    }
+    // The edited file gives way to the chosen one: its unsaved changes are asked about first.
+    if (m_host.IsSourceLoaded() && !m_host.AskSaveBeforeReplacing()) {
+        g_Logger << u"CSheartailAppView::OnFileInput - OUT#2\r\n";
+        return;
+    }
+    const auto forgetAnswer = qScopeGuard([this] { m_host.ForgetReplacingAnswer(); });
+    MediaFileEntries entries;
+    for (const QString &path : dialog.GetPathNames())
+        entries.push_back({path, QString(), 2, false});
+    const std::vector<std::int32_t> added = AppendFiles(entries, true);
+    if (!added.empty()) {
+        std::vector<int> required;
+        {
+            ProfiledStep step("OnMediaLibraryAddFiles_GetRequiredIndexationItems");
+            m_control->GetRequiredIndexationItems(required);
+        }
+        ProfiledStep step("OnMediaLibraryAddFiles_IndexMediaLibraryItems");
+        IndexItems(required, m_host.IsSyncWithTimelineOn() ? 1 : 0, nullptr);
+    }
+    {
+        ProfiledStep step("OnMediaLibraryAddFiles_OnMediaLibrarySelChanged");
+        OnSelChanged();
+    }
+    g_Logger << u"Profiler:\r\n" << QString::fromStdString(g_TimingProfiler.Report()) << u"\r\n";
+    if (QWidget *top = m_host.GetWidget() ? m_host.GetWidget()->window() : nullptr)
+        top->activateWindow();
+}
+
+void MediaLibraryPanel::OpenFiles()
+{
+    if (m_addingFiles)
+        return;
+    CDialogOpenSourceFile dialog(true, QString(), m_host.GetSourcePath(), 0x801204, GetMediaFilesFilter(),
+                                 m_host.GetWidget());
+    if (dialog.DoModal() != IDOK)
+        return;
+    if (m_host.IsSourceLoaded() && !m_host.AskSaveBeforeReplacing())
+        return;
+    const auto forgetAnswer = qScopeGuard([this] { m_host.ForgetReplacingAnswer(); });
+    MediaFileEntries entries;
+    for (const QString &path : dialog.GetPathNames())
+        entries.push_back({path, QString(), 2, false});
+    if (!AppendFiles(entries, true).empty()) {
+        std::vector<int> required;
+        m_control->GetRequiredIndexationItems(required);
+        IndexItems(required, m_host.IsSyncWithTimelineOn() ? 1 : 0, nullptr);
+    }
+    OnSelChanged();
+}
+
+QString MediaLibraryPanel::GetMediaFilesFilter()
+{
+    // The blank before "*.wm" belongs to the text the language files translate.
+    QString filter = QStringLiteral(
+        "Media files (*.avi;*.asf;*.wmv; "
+        "*.wm;*.mp4;*.mov;*.m4v;*.mp4v;*.3gp;*.mkv;*.flv;*.mp3;*.mpa;*.mp1;*.wma;*.wav)|"
+        "*.avi;*.asf;*.wmv; *.wm;*.mp4;*.mov;*.m4v;*.mp4v;*.3gp;*.mkv;*.flv;*.mp3;*.mpa;*.mp1;*.wma;*.wav|"
+        "Video files (*.avi;*.asf;*.wmv; *.wm;*.mp4;*.mov;*.m4v;*.mp4v;*.3gp;*.mkv;*.flv)|"
+        "*.avi;*.asf;*.wmv; *.wm;*.mp4;*.mov;*.m4v;*.mp4v;*.3gp;*.mkv;*.flv|"
+        "Audio files (*.mp3;*.mpa;*.mp1;*.wma;*.wav)|*.mp3;*.mpa;*.mp1;*.wma;*.wav|"
+        "Windows Media files (*.asf;*.wmv;*.wma;*.wm)|*.asf;*.wmv;*.wma;*.wm|"
+        "AVI files (*.avi)|*.avi|"
+        "MP4 files (*.mp4;*.mov;*.m4v;*.mp4v;*.3gp)|*.mp4;*.mov;*.m4v;*.mp4v;*.3gp|"
+        "Matroska files (*.mkv)|*.mkv|"
+        "FLV files (*.flv)|*.flv|"
+        "Waveform Audio (*.wav)|*.wav|"
+        "All files (*.*)|*.*||");
+    LocalizeFilterString(filter);
+    return filter;
+}
+
+std::vector<std::int32_t> MediaLibraryPanel::AppendFiles(const MediaFileEntries &given, bool addToRecentFiles)
+{
+    std::vector<std::int32_t> result;
+    CMediaLibraryCtrlThumbnails *control = m_control.get();
+    // One adding at a time: the pump below keeps commands flowing, and none may start another.
+    if (given.empty() || m_addingFiles || !control)
+        return result;
+    if (!documentsCanHold(given.front(), m_host.GetWidget()))
+        return result;
+    ProfiledStep timed("AppendFilesToMediaLibrary");
+    // Of several files only the first is added.
+    const MediaFileEntries entries(given.begin(), given.begin() + 1);
+    const std::size_t countBefore = m_items.size();
+    const bool libraryWasEmpty = control->GetItemCount() == 0;
+
+    m_addingFiles = true;
+    std::atomic<bool> done{false};
+    // Files dropped or passed meanwhile (0xA040) are dropped, so no second adding starts.
+    const int dropper = platform::ui::MessageLoop::AddPreTranslator(
+        [](platform::ui::Msg &msg) { return msg.message == kFilesDropped; });
+    // The worker reads nothing the pumped commands may change: the library's first file and the
+    // index option are copied for it, and what it prepares is taken into the lists after it ends.
+    const std::optional<CMediaTypeChecker> libraryFirst =
+        m_items.empty() ? std::nullopt : std::optional<CMediaTypeChecker>(m_items[0].m_probe);
+    const int indexMpa = m_host.IsIndexMpaOn() ? 1 : 0;
+    std::vector<std::pair<MediaFileEntry, PreparedFile>> prepared;
+    std::thread worker([this, &entries, &done, &libraryFirst, indexMpa, &prepared] {
+        // CAM1 files first; a file whose other camera's file is already listed is left to it.
+        MediaFileEntries ordered;
+        for (const MediaFileEntry &entry : entries)
+            if (entry.path.contains(QLatin1String("CAM1")))
+                ordered.push_back(entry);
+        for (const MediaFileEntry &entry : entries) {
+            if (entry.path.contains(QLatin1String("CAM1")))
+                continue;
+            QString other;
+            GetOtherCameraFileName(entry.path, other);
+            const bool paired =
+                !other.isEmpty() && std::any_of(ordered.begin(), ordered.end(), [&](const MediaFileEntry &e) {
+                    return e.path.compare(other, Qt::CaseInsensitive) == 0;
+                });
+            if (!paired)
+                ordered.push_back(entry);
+        }
+        for (const MediaFileEntry &entry : ordered)
+            prepared.emplace_back(entry, prepareFile(entry, libraryFirst ? &*libraryFirst : nullptr, indexMpa));
+        done = true;
+    });
+    while (!done)
+        (void)platform::ui::WaitPumping([&done] { return done.load(); }, 1);
+    worker.join();
+    // The edited file closes only for a file the library takes: a refused one leaves the edit,
+    // its tab and the player as they were.
+    const bool accepted = std::any_of(prepared.begin(), prepared.end(),
+                                      [](const auto &file) { return file.second.outcome == PreparedFile::kAdded; });
+    if (accepted && m_host.IsSourceLoaded()) {
+        m_host.DiscardReplacedProject();
+        m_host.CloseFileBeforeAdding();
+    }
+    for (auto &[entry, file] : prepared) {
+        switch (file.outcome) {
+        case PreparedFile::kAdded: {
+            file.item.SetItemId(GetFreeId());
+            m_idsToSelect.insert(file.item.GetItemId());
+            m_items.push_back(std::move(file.item));
+            break;
+        }
+        case PreparedFile::kUnmatched:
+            m_ignoredPaths.append(file.item.m_path);
+            break;
+        case PreparedFile::kLeftOut:
+            if (!entry.silent && m_unsupportedFile.isEmpty())
+                m_unsupportedFile = entry.path;
+            break;
+        case PreparedFile::kCancelled:
+            break;
+        }
+    }
+    platform::ui::MessageLoop::RemovePreTranslator(dropper);
+    m_addingFiles = false;
+
+    if (libraryWasEmpty && !entries.empty()) {
+        m_host.SelectCameraTab(QFileInfo(entries.front().path).fileName().contains(QLatin1String("CAM2")) ? 1 : 0);
+        ApplyCameraFilter();
+    }
+    if (!m_ignoredPaths.isEmpty()) {
+        ShowIgnoredFilesMessage();
+        m_ignoredPaths.clear();
+    }
+    // A file the user named that the library left out is said once, with its path, so the open is not
+    // a dead command.
+    if (!m_unsupportedFile.isEmpty()) {
+        ShowUnsupportedFileMessage(m_unsupportedFile);
+        m_unsupportedFile.clear();
+    }
+    const bool history = m_host.IsHistoryOn();
+    for (std::size_t i = countBefore; i < m_items.size(); ++i) {
+        MediaLibraryItemInfo &item = m_items[i];
+        if (!item.m_flag)
+            continue;
+        result.push_back(item.GetItemId());
+        MLCThumbnailsItem *tile = control->AddItem(item.m_path, true);
+        control->AttachItemInfo(tile, &item);
+        {
+            ProfiledStep step("AppendToMediaLibrary_TN_PushThumbTaskForItem");
+            control->RequestThumbnails(tile);
+        }
+        if (addToRecentFiles && history)
+            m_host.AddLibraryFileToRecentFiles(item.m_path);
+    }
+    {
+        ProfiledStep step("SelectItem");
+        if (control->GetItemCount() > 0 && !m_idsToSelect.empty())
+            control->SelectItemsById({*m_idsToSelect.begin()});
+        m_idsToSelect.clear();
+    }
+    const bool mpeg = !m_items.empty() && (m_items[0].m_probe.IsMpegWithVideo() || m_items[0].m_probe.IsMpegAudio());
+    m_host.EnableIndexMpegItem(mpeg);
+    HighlightActiveTabItems();
+    return result;
+}
+
+MediaLibraryPanel::PreparedFile MediaLibraryPanel::prepareFile(const MediaFileEntry &entry,
+                                                               const CMediaTypeChecker *libraryFirst, int indexMpa)
+{
+    PreparedFile result;
+    QString path = entry.path;
+    CMediaTypeChecker probe;
+    probe.SetProfile(g_ComponentProfile);
+    probe.SetComponentsLocation(GetComponentsKey(g_ApplicationId, false));
+    HRESULT hr = E_FAIL;
+    {
+        ProfiledStep step("AppendToMediaLibrary_mtc_Process");
+        probe.ProbeFile(path, nullptr, 0, &hr, kProbeStreams | kProbeMp4DataBlock);
+    }
+    const auto leaveOut = [&entry, &result](const char *why) {
+        g_Logger << u"AppendToMediaLibrary: " << entry.path << u" left out (" << QString::fromLatin1(why) << u")\r\n";
+        result.outcome = PreparedFile::kLeftOut;
+        return result;
+    };
+    if (FAILED(hr))
+        return leaveOut("cannot be probed");
+    {
+        ProfiledStep step("AppendToMediaLibrary_fileMatchToContentOfAlreadyAdded");
+        if (!FileMatchesLibraryContent(probe, libraryFirst)) {
+            result.outcome = PreparedFile::kUnmatched;
+            result.item.m_path = path;
+            return result;
+        }
+    }
+    if (!isAdmittedType(probe.GetFileType()) || probe.IsMkvFlagSet())
+        return leaveOut("type");
+    int type = 0;
+    {
+        ProfiledStep step("AppendToMediaLibrary_mt_GetFileType");
+        type = probe.GetFileType();
+    }
+    QString indexPath;
+    bool indexWanted = false;
+    if (type == 2) {
+        for (;;) {
+            bool changed = false;
+            // Its questions are the GUI thread's: served from the adding's wait.
+            LRESULT prepared = 0;
+            if (!platform::ui::MessageLoop::CallOnGuiThread(
+                    [this, &path, &changed] {
+                        return static_cast<LRESULT>(m_host.PrepareAsfForLibrary(path, changed));
+                    },
+                    platform::ui::MessageLoop::kSendTimeoutMs, &prepared) ||
+                !prepared)
+                return result; // cancelled
+            if (!changed)
+                break;
+            probe.ProbeFile(path, nullptr, 0, &hr, kProbeStreams | kProbeMp4DataBlock);
+            if (FAILED(hr))
+                return leaveOut("cannot be probed");
+        }
+    } else if (type == 3) {
+        HRESULT made = S_OK;
+        MPEG2Helper helper(GetComponentsKey(g_ApplicationId, false), g_ComponentProfile, &made);
+        // An index named from outside (a project) is read only when it is one of this file's own
+        // index names or an index made for this very file; otherwise the usual places are searched.
+        if (!entry.indexPath.isEmpty() && (medialib::IsOwnIndexName(path, entry.indexPath) ||
+                                           (SUCCEEDED(made) && helper.IsIndexCurrent(path, entry.indexPath, 0)))) {
+            indexPath = entry.indexPath;
+        } else {
+            if (!entry.indexPath.isEmpty())
+                g_Logger << u"AppendToMediaLibrary: index " << entry.indexPath << u" does not belong to " << path
+                         << u"\r\n";
+            QString found;
+            if (SUCCEEDED(made) && SUCCEEDED(helper.FindIndexFile(path, &found, 1)) && !found.isEmpty() &&
+                helper.IsIndexCurrent(path, found, 1))
+                indexPath = found;
+        }
+        indexWanted = entry.indexPolicy == 0 || (entry.indexPolicy == 2 && indexMpa != 0);
+        if (indexWanted && !indexPath.isEmpty())
+            probe.ProbeFile(path, &indexPath, type, &hr, kProbeStreams | kProbeMp4DataBlock);
+    }
+    {
+        ProfiledStep step("AppendToMediaLibrary_mtc_DestroyGraph");
+        probe.ReleaseGraph();
+    }
+    ProfiledStep step("AppendToMediaLibrary_insert_Input_Files");
+    result.outcome = PreparedFile::kAdded;
+    MediaLibraryItemInfo &item = result.item;
+    item.m_path = path;
+    item.SetIndexPath(indexPath);
+    item.m_probe = probe;
+    item.m_fileSize = QFileInfo(path).size();
+    item.m_indexWanted = indexWanted ? 1 : 0;
+    item.m_flag = 1;
+    return result;
+}
+
+bool MediaLibraryPanel::FileMatchesLibraryContent(const CMediaTypeChecker &probe, const CMediaTypeChecker *libraryFirst)
+{
+    if (!libraryFirst)
+        return true;
+    const CMediaTypeChecker &first = *libraryFirst;
+    if (first.IsTwoCameraFileName() && probe.IsTwoCameraFileName())
+        return true;
+    return CompareStreamLayout(probe, first);
+}
+
+bool MediaLibraryPanel::CompareStreamLayout(const CMediaTypeChecker &a, const CMediaTypeChecker &b)
+{
+    if (a.GetFileType() != b.GetFileType() || a.GetVideoStreamCount() != b.GetVideoStreamCount() ||
+        a.GetAudioStreamCount() != b.GetAudioStreamCount())
+        return false;
+    if (!a.IsMpegType4or5()) {
+        const std::vector<platform::graph::MediaType> &da = a.GetStreamMediaTypes(kStreamData);
+        const std::vector<platform::graph::MediaType> &db = b.GetStreamMediaTypes(kStreamData);
+        if (da.size() == db.size()) {
+            for (std::size_t i = 0; i < da.size(); ++i)
+                if (da[i].subtype != db[i].subtype)
+                    return false;
+        } else {
+            const platform::graph::MediaType &firstData = !da.empty() ? da.front() : db.front();
+            if (!IsGpsDataSubtype(firstData.subtype))
+                return false;
+        }
+    }
+    if (a.GetVideoWidth() != b.GetVideoWidth() || a.GetVideoHeight() != b.GetVideoHeight() ||
+        a.GetVideoFourCC() != b.GetVideoFourCC() || a.GetVideoFrameTime() != b.GetVideoFrameTime())
+        return false;
+    const std::vector<platform::graph::MediaType> &aa = a.GetStreamMediaTypes(kStreamAudio);
+    const std::vector<platform::graph::MediaType> &ab = b.GetStreamMediaTypes(kStreamAudio);
+    for (std::size_t i = 0; i < aa.size() && i < ab.size(); ++i) {
+        if (aa[i].formattype != FORMAT_WaveFormatEx || aa[i].formattype != ab[i].formattype)
+            continue;
+        WAVEFORMATEX wa{}, wb{};
+        if (!platform::graph::readFormat(aa[i], wa) || !platform::graph::readFormat(ab[i], wb))
+            return false;
+        if (wa.wFormatTag != wb.wFormatTag || wa.nChannels != wb.nChannels || wa.nSamplesPerSec != wb.nSamplesPerSec ||
+            wa.nAvgBytesPerSec != wb.nAvgBytesPerSec || wa.wBitsPerSample != wb.wBitsPerSample)
+            return false;
+    }
+    const std::uint32_t fourCC = a.GetVideoFourCC();
+    const auto is = [fourCC](const char *text) {
+        return fourCC == (static_cast<std::uint32_t>(text[0]) | static_cast<std::uint32_t>(text[1]) << 8 |
+                          static_cast<std::uint32_t>(text[2]) << 16 | static_cast<std::uint32_t>(text[3]) << 24);
+    };
+    if (is("MPG2"))
+        return static_cast<int>(a.GetFrameRate()) == static_cast<int>(b.GetFrameRate());
+    if (is("WMV1") || is("WMV2") || is("WMV3")) {
+        std::int32_t lengthA = 0, lengthB = 0;
+        (void)a.GetCodecPrivateData(nullptr, &lengthA);
+        (void)b.GetCodecPrivateData(nullptr, &lengthB);
+        std::vector<std::uint8_t> pa(static_cast<std::size_t>(lengthA)), pb(static_cast<std::size_t>(lengthB));
+        (void)a.GetCodecPrivateData(pa.data(), &lengthA);
+        (void)b.GetCodecPrivateData(pb.data(), &lengthB);
+        if (!pa.empty()) {
+            if (pb.empty())
+                return false;
+            const std::size_t n = std::min(pa.size(), pb.size());
+            return std::equal(pa.begin(), pa.begin() + static_cast<std::ptrdiff_t>(n), pb.begin());
+        }
+    }
+    return true;
+}
+
+void MediaLibraryPanel::ShowIgnoredFilesMessage()
+{
+    CDlgOK box(m_host.GetWidget());
+    box.m_bCenterText = true;
+    box.m_strMessage = m_host.GetLocalizedString(
+        QStringLiteral("spl_unmatch_list_content_information"),
+        QStringLiteral("Some files were ignored\nbecause of unmatched content with existing in the list"));
+    // The files named, so that the user knows which one the library's first file turned away.
+    QStringList names;
+    for (const QString &path : m_ignoredPaths)
+        names.append(QDir::toNativeSeparators(path));
+    if (!names.isEmpty())
+        box.m_strMessage += QStringLiteral("\n\n") + names.join(u'\n');
+    box.DoModal();
+}
+
+void MediaLibraryPanel::ShowUnsupportedFileMessage(const QString &path)
+{
+    // A file that is not there is said so, rather than called damaged.
+    const QString reason =
+        QFileInfo::exists(path)
+            ? m_host.GetLocalizedString(QStringLiteral("spl_err_is_not_supported"),
+                                        QStringLiteral("is not supported or damaged"))
+            : m_host.GetLocalizedString(QStringLiteral("spl_err_is_not_found"), QStringLiteral("is not found"));
+    platform::ui::MessageBox(
+        m_host.GetWidget(),
+        m_host.GetLocalizedString(QStringLiteral("spl_source_file"), QStringLiteral("Source File")) +
+            QStringLiteral(" ") + reason + QStringLiteral("\n\n") + QDir::toNativeSeparators(path),
+        QStringLiteral("Clipwright"), MB_OK | MB_ICONINFORMATION);
+}
+
+// ---- indexing ----
+
+bool MediaLibraryPanel::IndexItems(const std::vector<int> &indices, int mode, std::shared_ptr<void> payload)
+{
+    CMediaLibraryCtrlThumbnails *control = m_control.get();
+    if (!control)
+        return false;
+    if (m_waiter.thread.joinable()) {
+        std::vector<int> kept;
+        control->GetItemsWithoutIndexingTask(indices, kept);
+        const bool matched = m_pendingIndexation && m_pendingIndexation->kind == 3 && m_pendingIndexation->data;
+        if (!kept.empty()) {
+            if (matched)
+                for (const int index : kept)
+                    if (const MediaLibraryItemInfo *item = control->GetLibraryItemInfo(index))
+                        idsOf(m_pendingIndexation->data.get())->push_back(item->GetItemId());
+            control->IndexItems(kept);
+        }
+        // The follow-up runs once the indexing under way, this one's included, has ended.
+        if (mode == 0 || (mode == 3 && matched))
+            return !kept.empty();
+        m_queuedFollowUps.push_back(makeIndexationRecord(indices, mode, std::move(payload)));
+        return true;
+    }
+    const bool queued = control->IndexItems(indices);
+    if (!queued && mode == 0)
+        return false;
+    StartIndexationWaiter(makeIndexationRecord(indices, mode, std::move(payload)));
+    // Mode 0 has no follow-up: nothing waits for this indexing, and nothing would give the greyed
+    // interface back.
+    if (m_host.IsSyncWithTimelineOn() && mode != 0)
+        m_host.BlockUiForIndexing();
+    return true;
+}
+
+std::unique_ptr<MediaLibIndexationRecord>
+MediaLibraryPanel::makeIndexationRecord(const std::vector<int> &indices, int mode, std::shared_ptr<void> payload)
+{
+    CMediaLibraryCtrlThumbnails *control = m_control.get();
+    auto record = std::make_unique<MediaLibIndexationRecord>();
+    record->mediaLibraryControl = control;
+    record->kind = mode;
+    if (mode == 2) {
+        record->data = std::move(payload);
+    } else if (mode == 3) {
+        auto ids = std::make_shared<std::vector<std::int32_t>>();
+        for (const int index : indices)
+            if (const MediaLibraryItemInfo *item = control->GetLibraryItemInfo(index))
+                ids->push_back(item->GetItemId());
+        record->data = ids;
+    } else if (mode == 4) {
+        m_host.BlockUiForIndexing();
+        record->data = std::move(payload);
+    }
+    return record;
+}
+
+void MediaLibraryPanel::StartIndexationWaiter(std::unique_ptr<MediaLibIndexationRecord> record)
+{
+    CMediaLibraryCtrlThumbnails *control = m_control.get();
+    m_pendingIndexation = record.get();
+    m_waiter.closing = false;
+    const platform::ui::WindowHandle view = m_host.GetWindowHandle();
+    m_waiter.thread = std::thread([this, control, view, owned = record.release()] {
+        std::unique_ptr<MediaLibIndexationRecord> rec(owned);
+        while (!control->IsIndexationDone()) {
+            if (m_waiter.closing) {
+                // Closing: only cancel and end; the GUI thread does the rest after the join.
+                control->CancelIndexing();
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (!platform::ui::PostMessage(view, WM_MEDIALIB_INDEXATION_FINISHED, reinterpret_cast<WPARAM>(rec.get()), 1))
+            return;
+        (void)rec.release(); // the view's handler owns it now
+    });
+}
+
+void MediaLibraryPanel::IndexAll()
+{
+    if (m_items.empty())
+        return;
+    const CMediaTypeChecker &first = m_items[0].m_probe;
+    if (!first.IsMpegWithVideo() && !first.IsMpegAudio())
+        return;
+    std::vector<int> all;
+    for (int i = 0; i < static_cast<int>(m_items.size()); ++i)
+        all.push_back(i);
+    IndexItems(all, 3, nullptr);
+}
+
+void MediaLibraryPanel::StopIndexation()
+{
+    if (m_waiter.thread.joinable())
+        m_waiter.thread.join();
+    m_pendingIndexation = nullptr;
+    if (CMediaLibraryCtrlThumbnails *control = m_control.get())
+        control->StopIndexation();
+}
+
+void MediaLibraryPanel::CloseIndexing()
+{
+    if (m_waiter.thread.joinable()) {
+        m_waiter.closing = true;
+        m_waiter.thread.join();
+        // The waiter ended without posting: its record went with it, and the follow-ups wait no more.
+        m_pendingIndexation = nullptr;
+        m_queuedFollowUps.clear();
+        m_host.RefreshStreamSelectionAfterIndexing();
+    }
+    if (CMediaLibraryCtrlThumbnails *control = m_control.get())
+        control->StopIndexation();
+}
+
+} // namespace shell

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "shell/MediaLibIndexationRecord.h"
+#include "shell/MediaLibraryItemInfo.h"
+#include "shell/OwnedWidget.h"
+#include "shell/panels/IMediaLibraryPanelHost.h"
+
+#include "medialib/CMediaLibraryCtrlThumbnails.h"
+#include "medialib/IMediaLibraryHost.h"
+#include "medialib/MediaFileEntry.h"
+#include "medialib/MediaFileList.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <vector>
+
+class CMediaTypeChecker;
+struct KVN_TimeLine;
+namespace platform::graph {
+struct MediaType;
+}
+
+namespace shell {
+
+// The media library pane: the media-file list the tiles show, adding files (probed on a worker),
+// background indexing with its waiter and follow-ups, the selection and the pane's menu.
+class MediaLibraryPanel final : private IMediaLibraryHost
+{
+public:
+    explicit MediaLibraryPanel(IMediaLibraryPanelHost &host);
+    ~MediaLibraryPanel();
+    MediaLibraryPanel(const MediaLibraryPanel &) = delete;
+    MediaLibraryPanel &operator=(const MediaLibraryPanel &) = delete;
+
+    // ---- the list ----
+    medialib::MediaFileList &Items() { return m_items; }
+    const medialib::MediaFileList &Items() const { return m_items; }
+    MediaLibraryItemInfo *FindByPath(const QString &path);
+    MediaLibraryItemInfo *FindById(std::int32_t id);
+    // The smallest id from 0 that no item uses.
+    std::int32_t GetFreeId() const;
+    // Stops the library's work and deletes every item.
+    void Clear();
+    // The first (1) or second (2) camera's file of a two-camera item; null when it is none.
+    const MediaLibraryItemInfo *FindCameraPairItem(const MediaLibraryItemInfo &item, int which) const;
+    // The pairing by file names alone, for an item known to be a two-camera one.
+    static const MediaLibraryItemInfo *PickCameraItem(const MediaLibraryItemInfo &item, int which);
+    // The media type of the first GPS data stream of a listed file the timeline's clips use.
+    bool GetTimelineGpsMediaType(const KVN_TimeLine &timeline, platform::graph::MediaType &type);
+
+    // ---- the control ----
+    CMediaLibraryCtrlThumbnails *GetControl() const { return m_control.get(); }
+    const OwnedWidget<CMediaLibraryCtrlThumbnails> &ControlWidget() const { return m_control; }
+    // Puts the control into the view's window and makes it talk to this panel.
+    void CreatePane();
+    // The control's notifications: 0 its menu, 1 the selection changed, 3 its items changed.
+    void OnControlMessage(int notification);
+    void OnSelChanged();
+    void PreviewSelected();
+    void UpdateButtons();
+    void RebuildTiles();
+    // Items of the camera switch's camera, and those without a partner, are shown.
+    void ApplyCameraFilter();
+    void HighlightActiveTabItems();
+    bool IsActionEnabled() const { return m_actionEnabled; }
+
+    // ---- adding files ----
+    // Adds the first of the entries (probed on a worker while this thread pumps messages) and
+    // gives it a tile; the ids of the items that got one. One adding at a time.
+    std::vector<std::int32_t> AppendFiles(const MediaFileEntries &entries, bool addToRecentFiles);
+    // The Add Media Files command, and the add-files overlay's open.
+    void OnAddFiles();
+    void OpenFiles();
+    // The open dialog's filter of media files, localised.
+    static QString GetMediaFilesFilter();
+    static bool FileMatchesLibraryContent(const CMediaTypeChecker &probe, const CMediaTypeChecker *libraryFirst);
+    static bool CompareStreamLayout(const CMediaTypeChecker &added, const CMediaTypeChecker &library);
+    void ShowIgnoredFilesMessage();
+    // "Source File is not supported or damaged" (or "is not found"), naming the file.
+    void ShowUnsupportedFileMessage(const QString &path);
+    // Files dropped on the view that the library does not take.
+    static bool IsSkippedDroppedFile(const QString &path);
+
+    // ---- indexing ----
+    // Queues the items (library indices) and arranges the follow-up of the mode (0 to 4); true when
+    // a waiting thread was started or joined.
+    bool IndexItems(const std::vector<int> &indices, int mode, std::shared_ptr<void> payload);
+    void IndexAll();
+    // A new waiter that posts the record once the control's indexing ended.
+    void StartIndexationWaiter(std::unique_ptr<MediaLibIndexationRecord> record);
+    // After the follow-up: the waiter joined, the control's indexing stopped.
+    void StopIndexation();
+    // Closing: the waiting thread only cancels the indexing and ends; then the control stops.
+    void CloseIndexing();
+    bool IsIndexing() const { return m_waiter.thread.joinable(); }
+    MediaLibIndexationWaiter &Waiter() { return m_waiter; }
+    // Follow-ups asked while a waiter ran; run by its handler once all the indexing ended.
+    std::vector<std::shared_ptr<MediaLibIndexationRecord>> &QueuedFollowUps() { return m_queuedFollowUps; }
+
+private:
+    // One file probed and checked on the adding worker; the lists are changed afterwards, on the
+    // GUI thread, from what it answers.
+    struct PreparedFile
+    {
+        enum Outcome { kAdded, kUnmatched, kLeftOut, kCancelled } outcome = kCancelled;
+        MediaLibraryItemInfo item; // kAdded: everything but the id
+    };
+    PreparedFile prepareFile(const MediaFileEntry &entry, const CMediaTypeChecker *libraryFirst, int indexMpa);
+    void openChosenFiles(bool profiled);
+    void showMenu();
+    std::unique_ptr<MediaLibIndexationRecord> makeIndexationRecord(const std::vector<int> &indices, int mode,
+                                                                   std::shared_ptr<void> payload);
+
+    // IMediaLibraryHost: what the control asks.
+    bool IsTabletMode() const override;
+    int GetPlayingPlayer() override;
+    std::int32_t GetPreviewItemId() const override;
+    void OnMediaLibraryAddFiles() override { OnAddFiles(); }
+
+    IMediaLibraryPanelHost &m_host;
+    // GUI thread (the adding worker only reads the first item's probe through a copy).
+    medialib::MediaFileList m_items;
+    std::set<std::int32_t> m_idsToSelect;
+    QStringList m_ignoredPaths;
+    QString m_unsupportedFile; // the first file the user named that the library left out
+    bool m_addingFiles = false;
+    bool m_actionEnabled = false;
+    MediaLibIndexationRecord *m_pendingIndexation = nullptr; // owned by the waiter, then the handler
+    std::vector<std::shared_ptr<MediaLibIndexationRecord>> m_queuedFollowUps;
+    // Destroyed in reverse order: the waiter (whose thread reads the control) ends before the
+    // control goes, and the control before the items its tiles point at.
+    OwnedWidget<CMediaLibraryCtrlThumbnails> m_control{nullptr};
+    MediaLibIndexationWaiter m_waiter;
+};
+
+} // namespace shell
