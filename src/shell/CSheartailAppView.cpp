@@ -1,5 +1,6 @@
 #include "shell/CSheartailAppView.h"
 
+#include "shell/ViewProjectsHost.h"
 #include "shell/ViewResources.h"
 
 #include "controls/MenuIcons.h"
@@ -58,6 +59,7 @@ CSheartailAppView::CSheartailAppView(CSheartailAppApp &app) : Dialog(kTemplateId
     }
     // 14: the resources of the normal mode.
     platform::ui::Resources::SetMode(platform::ui::SkinMode::Normal);
+    createProjectsPanel();
     mapCommands();
 }
 
