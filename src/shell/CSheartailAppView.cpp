@@ -3,6 +3,7 @@
 #include "shell/CSheartailAppView_PlaybackHost.h"
 #include "shell/CSheartailAppView_PreviewHost.h"
 #include "shell/CSheartailAppView_ToolsHost.h"
+#include "shell/ViewProjectsHost.h"
 #include "shell/ViewResources.h"
 #include "shell/panels/SavePanel.h"
 #include "shell/panels/TimeFieldsPanel.h"
@@ -75,6 +76,7 @@ CSheartailAppView::CSheartailAppView(CSheartailAppApp &app)
     }
     // The resources of the normal mode.
     platform::ui::Resources::SetMode(platform::ui::SkinMode::Normal);
+    createProjectsPanel();
     mapCommands();
 }
 

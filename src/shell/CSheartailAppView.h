@@ -9,7 +9,6 @@
 #include "shell/PreferenceRecords.h"
 #include "shell/ViewInputState.h"
 #include "shell/ViewLayout.h"
-#include "shell/ViewProjects.h"
 #include "shell/ViewRecords.h"
 #include "shell/ViewSourceSwitch.h"
 #include "shell/ViewTools.h"
@@ -43,7 +42,6 @@
 #include "dialogs/CDialogCalc.h"
 #include "dialogs/CDialogCameraExtraView.h"
 #include "dialogs/CDialogProgress.h"
-#include "dialogs/CDialogProjectFilesRecovery.h"
 #include "dialogs/CDialogStreamSelection.h"
 #include "dialogs/IMainView.h"
 #include "editing/EditingRun.h"
@@ -92,6 +90,12 @@ class CSettingsStore;
 struct MediaLibIndexationRecord;
 struct MediaLibIndexationWaiter;
 struct FrameAccuracyCheckResult;
+namespace dialogs {
+class CDialogProjectFilesRecovery;
+}
+namespace editing {
+class IJoinManager;
+}
 namespace shell {
 class LayoutPanel;
 struct SaveChangesQuestion;
@@ -106,6 +110,8 @@ class PreviewPanel;
 class ToolsPanel;
 class IMediaLibraryPanelHost;
 class MediaLibraryPanel;
+class ProjectBackups;
+class ProjectsPanel;
 }
 
 // The one view of the main window: a child form on template 101 inside the main frame that holds
@@ -620,9 +626,9 @@ public:
     bool IsNoGpsFile() const { return !m_hasGpsData; }
     bool IsPaddingOnMpegTS() const { return m_PaddingOnMpegTS != 0; }
     bool IsKeyFrameSnapOn(int which) const;
-    void SetProjectRecoveryShown(bool shown) { m_projectRecoveryShown = shown; }
+    void SetProjectRecoveryShown(bool shown);
     // The recovery window of the start-up's offer; null until something was offered.
-    dialogs::CDialogProjectFilesRecovery *GetRecoveryWindow() const { return m_recoveryWindow.get(); }
+    dialogs::CDialogProjectFilesRecovery *GetRecoveryWindow() const;
     bool IsMediaLibraryMaximized() const;
 
     // ---- what the tests and the frame read ----
@@ -640,7 +646,7 @@ public:
     std::int32_t GetOption(const QString &name) const;
     // The join manager, split dialog, full-screen window, preferences window and the other tool
     // windows of later parts: absent in this build; the batch manager once handed in.
-    bool HasJoinManager() const { return m_projectState.joinManager != nullptr; }
+    bool HasJoinManager() const;
     bool HasJoinBar() const { return false; }
     bool HasBatchManager() const { return m_batchManager != nullptr; }
 
@@ -759,6 +765,8 @@ public:
     void NotifyBatchSourceLoaded();
     int GetActiveTabId() const { return m_activeEditingTabId; }
     int GetPlayerTabId() const { return m_playerTabId; }
+    // The editing tabs' strip, for reading its captions and selection.
+    const controls::CSkinProjectTab *GetProjectTabStrip() const { return m_projectTabs.get(); }
 
     // ---- switching the edited source, two cameras, tools (CSheartailAppView_SourceSwitch.cpp,
     // CSheartailAppView_Cameras.cpp, CSheartailAppView_Tools.cpp) ----
@@ -810,8 +818,8 @@ public:
     void OnShowPreviewFilters();
     void OnExitProgram();
     ViewTools &GetToolsState() { return *m_tools; }
-    // ---- projects, task and join lists, backups and missing sources (CSheartailAppView_Projects.cpp,
-    // CSheartailAppView_TaskLists.cpp, CSheartailAppView_Backups.cpp) ----
+    // ---- projects, task and join lists, backups and missing sources (shell::ProjectsPanel; the view's
+    // side in CSheartailAppView_Projects.cpp) ----
     // Opens a project into one new tab after the Player tab, its library rebuilt; the failure (after
     // its box) leaves everything as it was.
     HRESULT OpenProjectFile(const QString &path);
@@ -844,8 +852,8 @@ public:
     QString SaveTaskListFile(const QString &path, bool ask, bool &saved, CXmlTextBuffer *memory);
     void OnSaveTaskList();
     void OnSaveTaskListAs();
-    void SetTaskListModified(bool modified) { m_projectState.taskListModified = modified; }
-    bool IsTaskListModified() const { return m_projectState.taskListModified; }
+    void SetTaskListModified(bool modified);
+    bool IsTaskListModified() const;
     void OpenTaskListInBatchManager(const QString &path);
     void OpenJoinListInJoinManager(const QString &path);
     void EditTask(int index);
@@ -854,7 +862,7 @@ public:
     void AddFilesToTaskList();
     static bool IsTaskListFile(const QString &path);
     bool IsCurrentTaskUnchanged();
-    void SetJoinManager(editing::IJoinManager *join) { m_projectState.joinManager = join; }
+    void SetJoinManager(editing::IJoinManager *join);
     // Backups: written only when their bytes changed, moved when their name changes.
     QString GetBackupFolder() const;
     static void FilterBackupsOfRunningInstances(QStringList &files);
@@ -864,7 +872,7 @@ public:
     void DeleteProjectBackups();
     void DeleteTaskListBackup();
     virtual void OnTimerAutoBackup();
-    const shell::ProjectBackups &GetBackups() const { return m_projectState.backups; }
+    const shell::ProjectBackups &GetBackups() const;
     // Asks for each missing file and the output folder; false only without a timeline or owner.
     bool ResolveMissingSources(KVN_TimeLine *timeline, QWidget *owner);
 
@@ -1208,7 +1216,6 @@ private:
     friend class ViewTasksAccess;
     friend class ViewOpenAccess;
     friend class ViewInputAccess;
-    friend class ViewProjectsAccess;
 
     // The add-files overlay's road into the view: opening files into the media library, and drags
     // of library items and files over the timeline.
@@ -1437,7 +1444,6 @@ private:
     bool m_mapBarExpanded = true;
     int m_collapsedSensorsHeight = 0;
     bool m_hasGpsData = false;
-    bool m_projectRecoveryShown = false;
     bool m_timeFormatWarningOpen = false;
     bool m_persistIgnoreTrimmingErrors = false;
     std::int32_t m_currentAccuracyMode = 1;
@@ -1489,22 +1495,6 @@ private:
     // Each tab's undo manager.
     std::map<int, std::unique_ptr<CUndoRedoManager>> m_tabUndoManagers;
 
-    // ---- backup recovery (CSheartailAppView_Backups.cpp) ----
-    // What the recovery window needs of the view.
-    class RecoveryHost final : public dialogs::IProjectRecoveryView
-    {
-    public:
-        explicit RecoveryHost(CSheartailAppView &view) : m_view(view) {}
-        bool LoadFile(const QString &path) override;
-        void SetRecoveryFlag(bool on) override { m_view.SetProjectRecoveryShown(on); }
-        QString GetOutputFolder() const override;
-        COLORREF GetMessageTextColor() const override { return m_view.GetTextColor(0); }
-
-    private:
-        CSheartailAppView &m_view;
-    };
-    RecoveryHost m_recoveryHost{*this};
-    std::unique_ptr<dialogs::CDialogProjectFilesRecovery> m_recoveryWindow;
 
     // ---- saving and engine runs (CSheartailAppView_Save.cpp) ----
     // What a run and a job need of the view.
@@ -1819,12 +1809,10 @@ private:
     std::unique_ptr<shell::ToolsPanel> m_toolsPanel;
     // The panel's state, for the opening road, which clears the last screenshot.
     ViewTools *m_tools = nullptr;
-    // Projects, the lists and their backups.
-    shell::ViewProjectState m_projectState;
-    void applyProjectView(const KVN_TimeLineView &view);
-    // The tab Save Project writes: the active one, or from the Player tab the first editing tab
-    // with a project path (-1 none); its text and its path go together.
-    int projectTabForSave() const;
-    int saveProject(bool alwaysAsk);
+    // Projects, the lists and their backups: the panel and the view as its host (ViewProjectsHost.h).
+    class ProjectsHost;
+    void createProjectsPanel();
     void mapProjectCommands();
+    std::unique_ptr<ProjectsHost> m_projectsHost;
+    std::unique_ptr<shell::ProjectsPanel> m_projects;
 };

@@ -2,12 +2,15 @@
 
 #include "shell/CMainFrame.h"
 #include "shell/CSheartailAppApp.h"
+#include "shell/panels/ProjectsPanel.h"
 
 #include "common/TestEnv.h"
 #include "RealViewSupport.h"
 #include "components/slider/SliderWidget.h"
+#include "controls/CSkinProjectTab.h"
 #include "core/CSettingsStore.h"
 #include "core/Globals.h"
+#include "editing/IJoinManager.h"
 #include "editing/TaskListFiles.h"
 #include "timeline/CTimelinesXml.h"
 #include "timeline/TimelineCodes.h"
@@ -29,36 +32,10 @@
 // Projects, task and join lists and backups over the real view, probe, player, timeline control
 // and engine; the batch and join managers are fakes.
 
-class ViewProjectsAccess
-{
-public:
-    explicit ViewProjectsAccess(CSheartailAppView &view) : v(view) {}
-    HRESULT attachRun() { return v.Run().Attach(); }
-    void setAutoBackup(bool on) { v.m_AutoBackupProjects1 = on ? 1 : 0; }
-    void setTabs(const std::map<int, QString> &texts, const std::map<int, QString> &names, int active)
-    {
-        v.m_tabTimelines = texts;
-        v.m_tabProjectNames = names;
-        v.m_activeEditingTabId = active;
-    }
-    void setProjectName(int tab, const QString &name) { v.m_tabProjectNames[tab] = name; }
-    QString projectName(int tab) const
-    {
-        const auto it = v.m_tabProjectNames.find(tab);
-        return it == v.m_tabProjectNames.end() ? QString() : it->second;
-    }
-    std::size_t libraryCount() const { return v.m_mediaLibraryItems.size(); }
-    const QString &tempProject() const { return v.m_tempProjectPath; }
-    controls::CSkinProjectTab *tabs() const { return v.m_projectTabs.get(); }
-    bool measure(const QString &path, double &seconds) { return v.CSheartailAppView::MeasureDroppedMediaFile(path, seconds); }
-
-private:
-    CSheartailAppView &v;
-};
-
 namespace {
 
 using clipwright::test::TestEnv;
+
 
 QString q(const char *text)
 {
@@ -195,7 +172,7 @@ protected:
         // Narrow enough for the two-second fixture to zoom in.
         m_view->control.resize(100, 60);
         ASSERT_EQ(m_view->LoadComps(), S_OK);
-        ASSERT_EQ(ViewProjectsAccess(*m_view).attachRun(), S_OK);
+        ASSERT_EQ(m_view->Run().Attach(), S_OK);
         m_dir = TestEnv::makeTempDir(q("project-case"));
     }
     void TearDown() override
@@ -214,6 +191,20 @@ protected:
             if (request.kind == platform::ui::ModalRequest::Kind::MessageBox)
                 texts.append(request.text);
         return texts;
+    }
+    // The library's items: their ids are the smallest free ones, all below 64 here.
+    std::size_t libraryCount() const
+    {
+        std::size_t count = 0;
+        for (std::int32_t id = 0; id < 64; ++id)
+            count += m_view->FindMediaFileById(id) != nullptr ? 1 : 0;
+        return count;
+    }
+    void setAutoBackup(bool on)
+    {
+        ControlPreferences page = m_view->GetControlPreferences();
+        page.AutoBackupProjects1 = on ? 1 : 0;
+        m_view->SetControlPreferences(page);
     }
     // Opens the fixture for editing in a tab of its own.
     void openMedia()
@@ -257,7 +248,7 @@ TEST_F(ViewProjectsTest, ASavedProjectReopensWithItsEdit)
     EXPECT_EQ(m_view->OnSaveProjectAs(), 1);
     ASSERT_TRUE(QFile::exists(path));
     EXPECT_FALSE(m_view->IsProjectModified());
-    EXPECT_EQ(ViewProjectsAccess(*m_view).projectName(m_view->GetActiveTabId()), path);
+    EXPECT_EQ(m_view->GetDefaultProjectFileName(), path) << "the active tab's project path";
 
     ASSERT_TRUE(m_view->OnFileClose());
     m_view->SetMarkerKind(0);
@@ -266,13 +257,13 @@ TEST_F(ViewProjectsTest, ASavedProjectReopensWithItsEdit)
     ASSERT_TRUE(m_view->IsSourceLoaded());
     EXPECT_TRUE(boxTexts(script).isEmpty()) << boxTexts(script).join(u'|').toStdString();
 
-    ViewProjectsAccess access(*m_view);
-    controls::CSkinProjectTab *tabs = access.tabs();
+    const controls::CSkinProjectTab *tabs = m_view->GetProjectTabStrip();
     ASSERT_NE(tabs, nullptr);
     EXPECT_EQ(tabs->GetTabCount(), 2) << "the Player tab and the project's";
     EXPECT_EQ(tabs->GetTabText(tabs->FindTabById(m_view->GetActiveTabId())).toLower(), q("edit.cwp"));
-    EXPECT_EQ(access.projectName(m_view->GetActiveTabId()), path);
-    EXPECT_EQ(access.libraryCount(), 1u);
+    EXPECT_EQ(tabs->GetCurSelId(), m_view->GetActiveTabId());
+    EXPECT_EQ(m_view->GetDefaultProjectFileName(), path);
+    EXPECT_EQ(libraryCount(), 1u);
 
     KVN_TimeLineView after;
     ASSERT_EQ(m_view->control.GetMarkerList(after), S_OK);
@@ -364,7 +355,7 @@ TEST_F(ViewProjectsTest, UnreadableProjectsShowTheirBoxesAndChangeNothing)
             EXPECT_EQ(request.style & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
         }
         EXPECT_EQ(m_view->GetActiveTabId(), tab);
-        EXPECT_EQ(ViewProjectsAccess(*m_view).libraryCount(), 1u);
+        EXPECT_EQ(libraryCount(), 1u);
         EXPECT_TRUE(m_view->IsSourceLoaded());
     }
 }
@@ -378,7 +369,8 @@ TEST_F(ViewProjectsTest, SaveProjectAsksForANameOnceThenWritesWithoutAsking)
     EXPECT_EQ(m_view->OnSaveProject(), 1);
     EXPECT_EQ(script.asked().size(), 1u) << "a default name without a folder asks";
     const int tab = m_view->GetActiveTabId();
-    controls::CSkinProjectTab *tabs = ViewProjectsAccess(*m_view).tabs();
+    const controls::CSkinProjectTab *tabs = m_view->GetProjectTabStrip();
+    ASSERT_NE(tabs, nullptr);
     EXPECT_EQ(tabs->GetTabText(tabs->FindTabById(tab)).toLower(), q("named.cwp"));
     ASSERT_TRUE(QFile::remove(path));
     EXPECT_EQ(m_view->OnSaveProject(), 1);
@@ -388,24 +380,6 @@ TEST_F(ViewProjectsTest, SaveProjectAsksForANameOnceThenWritesWithoutAsking)
     // A cancelled name writes nothing.
     script.answerFileDialogCancel();
     EXPECT_EQ(m_view->OnSaveProjectAs(), 0);
-}
-
-TEST_F(ViewProjectsTest, PlayerTabSavesTheTextOfTheTabWhosePathItUses)
-{
-    platform::ui::ModalScript script;
-    openMedia(); // the library must hold an item
-    const int player = m_view->GetPlayerTabId();
-    const QString first = q("<timelines version=\"2\">\r\n</timelines>\r\n");
-    const QString second = q("<timelines version=\"2\">\r\n<timeline/>\r\n</timelines>\r\n");
-    m_view->CloseCurrentSource();
-    // Tab 7 has no project path; tab 9's path is the one written to, so tab 9's text is written.
-    ViewProjectsAccess(*m_view).setTabs({{7, first}, {9, second}}, {{7, QString()}, {9, m_dir + q("/nine.cwp")}},
-                                        player);
-    bool saved = false;
-    const QString path = m_dir + q("/player.cwp");
-    EXPECT_EQ(m_view->SaveProjectFile(path, false, saved, nullptr), path);
-    EXPECT_TRUE(saved);
-    EXPECT_EQ(readAll(path), platform::toUtf16Le(second, true)) << "byte for byte";
 }
 
 TEST_F(ViewProjectsTest, PreviewProjectsAreNeverWrittenAndNeedEveryFirstClip)
@@ -440,52 +414,12 @@ TEST_F(ViewProjectsTest, PreviewProjectsAreNeverWrittenAndNeedEveryFirstClip)
     writeBytes(good, goodBytes);
     EXPECT_EQ(m_view->LoadPreviewProjectFile(good), S_OK);
     ASSERT_TRUE(m_view->IsSourceLoaded());
-    EXPECT_NE(ViewProjectsAccess(*m_view).tempProject(), good) << "the user's file is not the working file";
+    EXPECT_FALSE(m_view->GetProbeFilePath().isEmpty());
+    EXPECT_NE(m_view->GetProbeFilePath(), good) << "the user's file is not the working file";
     m_view->control.SetPosition(kSecond / 2);
     m_view->AddBeginMarker();
     m_view->SaveBackups();
     EXPECT_EQ(readAll(good), goodBytes);
-}
-
-TEST_F(ViewProjectsTest, FilesLeavingTheLibraryLeaveTheStoredTimelines)
-{
-    // Tab 3 holds only the removed file, tab 4 another file as well.
-    const auto textOf = [](const QStringList &files) {
-        KVN_TimeLines root;
-        root.SetCount(1);
-        KVN_TimeLine &timeline = root.timelines[0];
-        timeline.SetGroupCount(1);
-        KVN_TimeLineTrack &track = timeline.groups[0].tracks.emplace_back();
-        timeline.ResetView();
-        timeline.view->timelineFiles = std::make_unique<KVN_TimeLineFileList>();
-        for (const QString &file : files) {
-            track.clips.emplace_back().src = file;
-            timeline.view->timelineFiles->entries.push_back({file, QString()});
-        }
-        CTimelinesXml writer;
-        CXmlTextBuffer buffer;
-        EXPECT_EQ(writer.Save(QString(), root, &buffer, false), S_OK);
-        return buffer.GetText();
-    };
-    const QString gone = q("/media/gone.mp4");
-    const QString kept = q("/media/kept.mp4");
-    ViewProjectsAccess(*m_view).setTabs({{3, textOf({gone})}, {4, textOf({gone, kept, gone})}}, {}, 3);
-    m_view->RemoveFilesFromTabTimelines({gone});
-
-    const auto read = [this](int tab) {
-        CTimelinesXml reader;
-        KVN_TimeLine timeline;
-        EXPECT_EQ(reader.LoadString(m_view->GetTabTimelineText(tab)), S_OK);
-        EXPECT_EQ(reader.ReadTimeline(timeline), S_OK);
-        return timeline;
-    };
-    EXPECT_EQ(read(3).groupCount(), 0) << "the only file gone: the timeline is empty";
-    const KVN_TimeLine rest = read(4);
-    ASSERT_EQ(rest.groupCount(), 1);
-    ASSERT_EQ(rest.groups[0].tracks.at(0).clipCount(), 1);
-    EXPECT_EQ(rest.groups[0].tracks[0].clips[0].src, kept);
-    ASSERT_TRUE(rest.view && rest.view->timelineFiles);
-    EXPECT_EQ(rest.view->timelineFiles->entryCount(), 1);
 }
 
 // ---- task and join lists ----
@@ -629,12 +563,12 @@ TEST_F(ViewProjectsTest, DroppedMediaIsMeasuredByAnEngineOfItsOwn)
     platform::Variant before;
     const HRESULT hadSource = m_view->GetEngineConfig()->GetValue(&editengine::Param::Source, &before);
     double seconds = 0.0;
-    EXPECT_TRUE(ViewProjectsAccess(*m_view).measure(TestEnv::fixture(q("mp4_h264_aac.mp4")), seconds));
+    EXPECT_TRUE(shell::ProjectsPanel::MeasureMediaFile(TestEnv::fixture(q("mp4_h264_aac.mp4")), seconds));
     EXPECT_NEAR(seconds, 2.0, 0.1);
     platform::Variant after;
     EXPECT_EQ(m_view->GetEngineConfig()->GetValue(&editengine::Param::Source, &after), hadSource);
     EXPECT_EQ(after.toText(), before.toText());
-    EXPECT_FALSE(ViewProjectsAccess(*m_view).measure(m_dir + q("/missing.mp4"), seconds));
+    EXPECT_FALSE(shell::ProjectsPanel::MeasureMediaFile(m_dir + q("/missing.mp4"), seconds));
 }
 
 TEST_F(ViewProjectsTest, EditingATaskOpensItAtItsFirstClip)
@@ -686,18 +620,18 @@ TEST_F(ViewProjectsTest, ProjectBackupsFollowTheActiveTab)
 {
     platform::ui::ModalScript script;
     openMedia();
-    ViewProjectsAccess access(*m_view);
-    const int tab = m_view->GetActiveTabId();
-    access.setProjectName(tab, q("Movie.cwp"));
+    // The tab's project is saved as Movie.cwp first: its backup carries that name.
+    script.answerFileDialog({m_dir + q("/Movie.cwp")});
+    ASSERT_EQ(m_view->OnSaveProjectAs(), 1);
     const QString backup = m_view->GetBackupFolder() + q("/Movie_") +
                            QString::number(QCoreApplication::applicationPid()) + q(".cwp");
     QFile::remove(backup);
 
-    access.setAutoBackup(false);
+    setAutoBackup(false);
     m_view->WriteProjectBackup();
     EXPECT_FALSE(QFile::exists(backup)) << "backups off";
 
-    access.setAutoBackup(true);
+    setAutoBackup(true);
     m_view->control.SetPosition(kSecond);
     m_view->AddBeginMarker(); // an edit writes the backup
     ASSERT_TRUE(QFile::exists(backup));
@@ -705,8 +639,9 @@ TEST_F(ViewProjectsTest, ProjectBackupsFollowTheActiveTab)
     EXPECT_EQ(reader.LoadFile(backup), S_OK);
 
     // Saving the project removes it.
-    script.answerFileDialog({m_dir + q("/Movie.cwp")});
+    const std::size_t asked = script.asked().size();
     ASSERT_EQ(m_view->OnSaveProject(), 1);
+    EXPECT_EQ(script.asked().size(), asked);
     EXPECT_FALSE(QFile::exists(backup));
 }
 

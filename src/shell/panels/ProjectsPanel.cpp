@@ -1,0 +1,1020 @@
+#include "shell/panels/ProjectsPanel.h"
+
+#include "shell/ProjectFileDialogs.h"
+#include "shell/StartupChecks.h"
+#include "shell/panels/IProjectsPanelHost.h"
+
+#include "components/slider/SliderApi.h"
+#include "contracts/EditEngineApi.h"
+#include "core/CLogger.h"
+#include "core/ComponentLoader.h"
+#include "core/FileNameUtils.h"
+#include "core/FileSystemUtils.h"
+#include "core/Globals.h"
+#include "core/InterfaceLanguage.h"
+#include "dialogs/CDialogTimeModeSwitchInfo.h"
+#include "editing/EditingRun.h"
+#include "editing/IJoinManager.h"
+#include "editing/MissingSources.h"
+#include "editing/TaskListFiles.h"
+#include "timeline/CLegacyTimelineXml.h"
+#include "timeline/CTimelinesXml.h"
+#include "timeline/CXmlTextBuffer.h"
+#include "timeline/FileWrite.h"
+#include "timeline/TimelineCodes.h"
+
+#include "platform/base/Text.h"
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/MessageBox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace shell {
+
+namespace {
+
+QString localized(const char *key, const char *defaultText)
+{
+    return GetLocalizedString(QString::fromLatin1(key), QString::fromUtf8(defaultText));
+}
+
+void projectBox(QWidget *owner, const QString &text)
+{
+    (void)platform::ui::MessageBox(owner, text, QStringLiteral("Clipwright"), MB_OK | MB_ICONERROR);
+}
+
+void projectBox(QWidget *owner, const char *key, const char *defaultText)
+{
+    projectBox(owner, localized(key, defaultText));
+}
+
+// Names the file the user chose.
+void cantOpenBox(QWidget *owner, const QString &path)
+{
+    projectBox(owner, localized("spl_err_open_project_file", "Can't open project file") + QStringLiteral("\n\n") +
+                          QDir::toNativeSeparators(path));
+}
+
+void cantWriteBox(QWidget *owner)
+{
+    projectBox(owner, "spl_err_write_project_file", "Can't write project file");
+}
+
+QString projectFilter()
+{
+    QString filter = QStringLiteral("Clipwright Project Files (*.cwp)|*.cwp|All files (*.*)|*.*||");
+    LocalizeFilterString(filter);
+    return filter;
+}
+
+constexpr UINT kFileDialogFlags = 0x801006;
+constexpr double kZoomTolerance = 0.001;
+// Marker flags of a kept interval that the next marker closes.
+constexpr std::uint32_t kKeptIntervalFlags = 2;
+
+// The text of a timelines document as a tab keeps it: UTF-16LE after its mark, else 8-bit text.
+QString readDocumentText(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray bytes = file.readAll();
+    return platform::hasUtf16LeMark(bytes) ? platform::fromUtf16Le(bytes) : platform::fromWindows1252(bytes);
+}
+
+// The eight menu entries of the batch manager's state: submenu position, command, bit.
+struct BatchMenuEntry
+{
+    int submenu;
+    UINT command;
+    WPARAM bit;
+};
+constexpr BatchMenuEntry kBatchMenuEntries[] = {
+    {5, 32845, 0x4}, {5, 33209, 0x8}, {5, 32846, 0x8}, {0, 33209, 0x8},
+    {0, 32846, 0x8}, {5, 32844, 0x1}, {5, 32874, 0x2}, {5, 32843, 0x10},
+};
+
+// The File menu's Save Task List is greyed while there is nothing to save.
+bool batchSaveGreyed(platform::ui::Menu *file)
+{
+    return !file || (file->GetMenuState(33209, MF_BYCOMMAND) & MF_GRAYED) != 0;
+}
+
+// The view's boxes and dialogs for missing files.
+class MissingSourceAsker final : public editing::IMissingSourceAsker
+{
+public:
+    MissingSourceAsker(QWidget *boxOwner, QWidget *dialogOwner) : m_boxOwner(boxOwner), m_dialogOwner(dialogOwner) {}
+
+    QString AskReplacement(const QString &missingPath) override
+    {
+        const QString text = localized("spl_wr_no_src_file", "Unable to find source media file") +
+                             QStringLiteral(":\r\n") + GetFileNamePart(missingPath, false) +
+                             QStringLiteral("\r\n\r\n") +
+                             localized("spl_question_choose_manually", "Would you like to choose it manually?");
+        if (platform::ui::MessageBox(m_boxOwner, text, QStringLiteral("Clipwright"), MB_YESNO | MB_ICONWARNING) !=
+            IDYES)
+            return QString();
+        const QString extension = GetFileExtension(missingPath);
+        QString filter = QStringLiteral("Media files (*.") + extension + QStringLiteral(")|*.") + extension +
+                         QStringLiteral("|All files (*.*)|*.*||");
+        LocalizeFilterString(filter);
+        platform::ui::FileDialog dialog(true, extension, missingPath, 0x801004, filter, m_dialogOwner);
+        if (dialog.DoModal() != IDOK)
+            return QString();
+        return dialog.GetPathName();
+    }
+
+    bool AskCreateFolder(const QString &folder) override
+    {
+        const QString text =
+            localized("spl_wr_unable_to_find_folder_specified_in_project",
+                      "Unable to find the folder specified in current project.") +
+            QStringLiteral("\r\n") + folder + QStringLiteral("\r\n") +
+            localized("spl_wr_do_you_want_to_create_it", "Do you want to create it?");
+        return platform::ui::MessageBox(m_boxOwner, text, QStringLiteral("Clipwright"), MB_YESNO | MB_ICONWARNING) ==
+               IDYES;
+    }
+
+    void ShowFolderNotCreated(const QString &folder) override
+    {
+        (void)platform::ui::MessageBox(m_boxOwner,
+                                       localized("spl_err_cant_create_directory", "Unable to create directory") +
+                                           QStringLiteral("\r\n") + folder,
+                                       QStringLiteral("Clipwright"), MB_OK | MB_ICONWARNING);
+    }
+
+private:
+    QWidget *m_boxOwner;
+    QWidget *m_dialogOwner;
+};
+
+} // namespace
+
+ProjectsPanel::ProjectsPanel(IProjectsPanelHost &host) : m_host(host), m_backups([] { return GetBackupFolder(); }) {}
+
+ProjectsPanel::~ProjectsPanel() = default;
+
+// ---- opening ----
+
+HRESULT ProjectsPanel::OpenProjectFile(const QString &path)
+{
+    KVN_TimeLine timeline;
+    QString text;
+    HRESULT hr = E_FAIL;
+    {
+        CTimelinesXml reader;
+        if (reader.LoadFile(path) != S_OK) {
+            hr = ReadProjectFile(path, timeline);
+        } else {
+            hr = reader.ReadTimeline(timeline);
+            text = readDocumentText(path);
+        }
+    }
+    if (FAILED(hr)) {
+        cantOpenBox(m_host.GetWidget(), path);
+        return hr;
+    }
+    if (!ResolveMissingSources(&timeline, m_host.GetWidget()))
+        return E_FAIL;
+    (void)m_host.GetTempProjectPath();
+
+    // Read and accepted: only now the edited work gives way.
+    m_host.DiscardReplacedProject();
+    m_host.ResetForNextFile();
+    if (m_host.IsSourceLoaded())
+        m_host.CloseCurrentSource();
+
+    // The library and the tabs are rebuilt from the project.
+    const MediaFileEntries files =
+        timeline.view ? BuildMediaFileListFromView(*timeline.view) : MediaFileEntries();
+    m_host.ClearMediaFiles();
+    if (!files.empty())
+        (void)m_host.AppendFilesToMediaLibrary(files, false);
+    m_host.ResetProjectTabs();
+
+    // A recovered backup opens under its document's own name, without a folder and changed, so that
+    // saving asks for a name and never writes over the backup.
+    const bool recovered = m_projectRecoveryShown;
+    const QString projectName = recovered ? dialogs::CDialogProjectFilesRecovery::DisplayNameOf(path) : path;
+    m_host.AddProjectTab(projectName, text, timeline);
+    if (recovered)
+        m_host.SetProjectModified(true);
+
+    const std::vector<int> required = m_host.GetRequiredIndexationItems();
+    if (!required.empty()) {
+        auto pending = std::make_shared<KVN_TimeLine>();
+        pending->Assign(timeline);
+        if (m_host.IndexMediaLibraryItems(required, 2, pending))
+            return hr;
+    }
+    m_host.ApplyProjectTimeline(timeline);
+    return hr;
+}
+
+HRESULT ProjectsPanel::ReadProjectFile(const QString &path, KVN_TimeLine &timeline)
+{
+    CLegacyTimelineXml reader;
+    // A file that is no project at all gets the caller's one box, naming it.
+    const HRESULT loaded = reader.LoadFile(path);
+    if (FAILED(loaded))
+        return loaded;
+    // A parse failure comes as a success code; it fails the group count below.
+    KVN_TimeLineView view;
+    const bool hasView = SUCCEEDED(reader.ReadView(view));
+    std::int32_t groups = 0;
+    if (loaded != S_OK || FAILED(reader.GetGroupCount(&groups)))
+        return E_FAIL;
+    if (groups < 1) {
+        projectBox(m_host.GetWidget(), "spl_err_empty_project_file", "Project file is empty");
+        return E_FAIL;
+    }
+    LegacyTimelineGroup legacy;
+    if (FAILED(reader.ReadGroup(0, legacy))) {
+        projectBox(m_host.GetWidget(), "spl_err_read_project_file", "Project file read error");
+        return E_FAIL;
+    }
+    if (reader.UsesTime10msFormat()) {
+        if (m_host.ShowsTimeSwitchWarnings()) {
+            CDialogTimeModeSwitchInfo notice(m_host.GetWidget());
+            notice.SetTimeFormats(2, m_host.GetTimeMode(), 0);
+            notice.DoModal();
+            if (notice.GetDontShowAgain()) {
+                m_host.StopTimeSwitchWarnings();
+                if (platform::ui::Menu *viewMenu = m_host.GetFrameSubMenu(2))
+                    viewMenu->CheckMenuItem(33148, MF_BYCOMMAND | MF_UNCHECKED);
+            }
+        }
+    }
+    KVN_TimeLineGroup group;
+    ConvertLegacyGroup(group, legacy);
+    timeline.SetGroupCount(0);
+    timeline.AddGroup(group);
+    if (hasView) {
+        timeline.ResetView();
+        timeline.view->Assign(view);
+    }
+    return S_OK;
+}
+
+// ---- applying a project's timeline ----
+
+void ProjectsPanel::ApplyProjectTimeline(const KVN_TimeLine &timeline)
+{
+    if (timeline.groups.empty() || timeline.groups[0].tracks.empty())
+        return;
+    KVN_TimeLines root;
+    root.version = 2;
+    root.SetCount(1);
+    KVN_TimeLine &copy = root.timelines[0];
+    copy.Assign(timeline);
+    copy.groups[0].tracks[0].clips.clear();
+
+    bool opened = false;
+    const KVN_TimeLineFileList *files = timeline.view ? timeline.view->timelineFiles.get() : nullptr;
+    if (files && !files->entries.empty()) {
+        std::vector<std::pair<QString, QString>> pairs;
+        for (const KVN_TimeLineFileEntry &entry : files->entries)
+            pairs.emplace_back(entry.src, entry.index);
+        for (KVN_TimeLineGroup &group : copy.groups) {
+            if (group.tracks.empty())
+                continue;
+            std::vector<KVN_TimeLineClip> &clips = group.tracks[0].clips;
+            clips.clear();
+            (void)m_host.AreFilesInMediaLibrary(clips, pairs);
+            for (KVN_TimeLineClip &clip : clips)
+                if (!clip.index.isEmpty() && !CanOpenFileForReading(clip.index))
+                    clip.index.clear();
+        }
+        const QString tempProject = m_host.GetTempProjectPath();
+        CTimelinesXml writer;
+        if (!tempProject.isEmpty() && SUCCEEDED(writer.Save(tempProject, root, nullptr, true)))
+            opened = m_host.LoadProjectSource(tempProject) != 0;
+    }
+    if (opened && timeline.view)
+        applyProjectView(*timeline.view);
+}
+
+void ProjectsPanel::applyProjectView(const KVN_TimeLineView &view)
+{
+    ISliderControl *control = m_host.TimelineControl();
+    if (!control)
+        return;
+    // A change of kind inverts the fragments on the control, so with stored markers the kind goes
+    // first: the markers restored afterwards stay as they were saved.
+    const auto applyKind = [this, &view] {
+        if (view.presentation.mode == timeline::PresentationMode::None)
+            return;
+        const std::int32_t kind = view.presentation.mode == timeline::PresentationMode::Cut ? 0 : 1;
+        if (kind != m_host.GetMarkerKind())
+            m_host.SetMarkerKind(kind);
+    };
+    if (!view.markers.empty()) {
+        applyKind();
+        control->RemoveAllMarkers();
+        m_host.RestoreProjectMarkers(view.markers);
+        control->Refresh();
+    }
+    // A record that never stored a zoom holds 0.
+    if (view.presentation.scale > 0 && std::abs(view.presentation.scale - control->GetZoom()) > kZoomTolerance)
+        control->SetZoom(view.presentation.scale);
+    m_host.SetCurrentPosition(view.sliderTime);
+    if (view.presentation.scroll > 0) {
+        // The control stores the start of the visible range (100-ns units), not a pixel offset: it
+        // goes back the same way, the visible span kept.
+        SliderViewState state;
+        control->GetViewState(state);
+        const double span = state.visibleEnd - state.visibleStart;
+        state.visibleStart = static_cast<double>(view.presentation.scroll);
+        state.visibleEnd = state.visibleStart + span;
+        control->SetViewState(state);
+    }
+    if ((view.presentation.thumbnails != 0) != control->GetFrameStripShown())
+        m_host.ShowFrameThumbnails(view.presentation.thumbnails != 0);
+    if ((view.presentation.audio_waveform != 0) != control->GetWaveformShown())
+        m_host.ShowAudioWaveform(view.presentation.audio_waveform != 0);
+    if (view.markers.empty())
+        applyKind();
+}
+
+// ---- preview projects ----
+
+HRESULT ProjectsPanel::LoadPreviewProjectFile(const QString &path)
+{
+    m_host.SetPreviewProjectLoaded();
+    m_host.UpdateMediaLibraryPanel();
+    if (ISliderControl *control = m_host.TimelineControl())
+        control->EnableEditing(false);
+
+    CTimelinesXml reader;
+    HRESULT hr = reader.LoadFile(path);
+    if (hr != S_OK) {
+        g_Logger << u"ERRROR  parser.LoadXTLFile CSheartailAppView::LoadPreviewProjectFile\r\n";
+        return FAILED(hr) ? hr : E_FAIL;
+    }
+    KVN_TimeLine timeline;
+    hr = reader.ReadTimeline(timeline);
+    if (FAILED(hr)) {
+        cantOpenBox(m_host.GetWidget(), path);
+        return hr;
+    }
+    if (!ResolveMissingSources(&timeline, m_host.GetWidget()))
+        return E_FAIL;
+    for (const KVN_TimeLineGroup &group : timeline.groups)
+        if (!group.tracks.empty() && (group.tracks[0].clips.empty() || group.tracks[0].clips[0].src.isEmpty()))
+            return E_FAIL;
+
+    // The user's file is never written: the (repaired) timeline goes into the view's own temporary
+    // project, which is what the editor plays and later writes.
+    const QString tempProject = m_host.GetTempProjectPath();
+    KVN_TimeLines root;
+    root.SetCount(1);
+    root.timelines[0].Assign(timeline);
+    CTimelinesXml writer;
+    if (tempProject.isEmpty() || FAILED(writer.Save(tempProject, root, nullptr, true)))
+        return E_FAIL;
+    OpenPreviewTimeline(tempProject, timeline);
+    if (ISliderControl *control = m_host.TimelineControl())
+        m_host.SetCurrentPosition(control->GetClipStartTime(0));
+    return hr;
+}
+
+void ProjectsPanel::OpenPreviewTimeline(const QString &path, const KVN_TimeLine &timeline)
+{
+    if (timeline.groups.empty() || timeline.groups[0].tracks.empty() || timeline.groups[0].tracks[0].clips.empty())
+        return;
+    (void)m_host.LoadProjectSource(path);
+    if (!m_host.IsSourceLoaded())
+        return;
+    const std::vector<KVN_TimeLineClip> &clips = timeline.groups[0].tracks[0].clips;
+    KVN_TimeLineView view;
+    std::int64_t end = 0;
+    view.markers.push_back({0, kKeptIntervalFlags, 0});
+    for (const KVN_TimeLineClip &clip : clips) {
+        end += clip.stop - clip.start;
+        view.markers.push_back({end, kKeptIntervalFlags, 0});
+    }
+    view.markers.back().flags = 0;
+    if (ISliderControl *control = m_host.TimelineControl())
+        (void)control->SetMarkerList(view);
+
+    if (platform::ui::Menu *menu = m_host.GetFrameMenu()) {
+        const UINT state = menu->GetMenuState(33108, MF_BYCOMMAND);
+        if (state != kMenuStateMissing && (state & (MF_GRAYED | MF_DISABLED)) == 0)
+            menu->CheckMenuItem(33108,
+                                MF_BYCOMMAND | (m_host.IsFrameAccuracyModeOn() ? MF_CHECKED : MF_UNCHECKED));
+    }
+    const QString output = timeline.groups[0].output;
+    m_host.SetOutputFileNameText(output);
+    if (!output.isEmpty()) {
+        if (platform::ui::Menu *menu = m_host.GetFrameMenu())
+            menu->EnableMenuItem(32920, MF_BYCOMMAND | MF_ENABLED);
+        m_host.ShowOutputDestination(output);
+    }
+}
+
+// ---- writing ----
+
+QString ProjectsPanel::SaveProjectFile(const QString &path, bool ask, bool &saved, CXmlTextBuffer *memory)
+{
+    saved = false;
+    QString target = path;
+    if (ask) {
+        const QString initial = path.isEmpty() ? m_host.GetSourceTitle() + QStringLiteral(".cwp") : path;
+        CDialogSaveProject dialog(QStringLiteral(".cwp"), initial, kFileDialogFlags, projectFilter(),
+                                  m_host.GetWidget());
+        dialog.SetFolderWhenNoneRemembered(m_host.GetMediaSourceFolder());
+        if (dialog.DoModal() != IDOK)
+            return path;
+        target = dialog.GetPathName();
+        if (target.isEmpty()) {
+            cantWriteBox(m_host.GetWidget());
+            return QString();
+        }
+    }
+
+    const int textTab = projectTabForSave();
+    if (m_host.GetActiveTabId() == m_host.GetPlayerTabId() && textTab != -1) {
+        // The Player tab shows no edit: the project is the stored text of the tab whose path is used.
+        const QString text = m_host.GetTabTimelineText(textTab);
+        // A tab whose project never loaded has no text: the user's file is left as it is.
+        if (text.isEmpty()) {
+            if (!memory)
+                cantWriteBox(m_host.GetWidget());
+            return target;
+        }
+        const QByteArray bytes = platform::toUtf16Le(text, true);
+        if (memory) {
+            saved = memory->Append(bytes.constData(), static_cast<std::uint32_t>(bytes.size()));
+        } else if (FAILED(timeline::writeFileReplacing(target, bytes))) {
+            cantWriteBox(m_host.GetWidget());
+            return target;
+        } else {
+            saved = true;
+        }
+        return target;
+    }
+
+    KVN_TimeLines root;
+    (void)m_host.BuildTimelinesFromEditor(root);
+    std::vector<editing::TimelineFile> files;
+    m_host.GetTimelineClips(files);
+    m_host.ExpandClipsOfTasks(root, files);
+    CTimelinesXml writer;
+    if (FAILED(writer.Save(target, root, memory, true))) {
+        if (!memory)
+            cantWriteBox(m_host.GetWidget());
+        return target;
+    }
+    saved = true;
+    return target;
+}
+
+int ProjectsPanel::projectTabForSave() const
+{
+    const int active = m_host.GetActiveTabId();
+    const int player = m_host.GetPlayerTabId();
+    if (active != player)
+        return active;
+    for (const auto &[tab, name] : m_host.GetTabProjectNames())
+        if (tab != player && !name.isEmpty())
+            return tab;
+    return -1;
+}
+
+int ProjectsPanel::saveProject(bool alwaysAsk)
+{
+    if (m_host.IsMediaLibraryEmpty())
+        return 0;
+    const int tab = projectTabForSave();
+    const QString path = m_host.GetDefaultProjectFileName();
+    const bool ask = alwaysAsk || !path.contains(u'/');
+    bool saved = false;
+    const QString written = m_host.SaveProjectFile(path, ask, saved, nullptr);
+    if (!saved)
+        return 0;
+    m_host.AddToRecentFileList(written);
+    DeleteProjectBackups();
+    m_host.SetProjectModified(false);
+    if (written != path && tab != -1)
+        m_host.RenameProjectTab(tab, written);
+    return 1;
+}
+
+int ProjectsPanel::OnSaveProject()
+{
+    return saveProject(false);
+}
+
+int ProjectsPanel::OnSaveProjectAs()
+{
+    return saveProject(true);
+}
+
+void ProjectsPanel::OnOpenProject()
+{
+    CDialogOpenProject dialog(QString(), QString(), kFileDialogFlags, projectFilter(), m_host.GetWidget());
+    dialog.SetFolderWhenNoneRemembered(m_host.GetMediaSourceFolder());
+    if (dialog.DoModal() != IDOK)
+        return;
+    m_host.LoadFile(dialog.GetPathName(), true, true);
+}
+
+MediaFileEntries ProjectsPanel::BuildMediaFileListFromView(const KVN_TimeLineView &view)
+{
+    MediaFileEntries entries;
+    if (!view.mediaLibrary)
+        return entries;
+    const bool anyWithoutIndex = std::any_of(view.mediaLibrary->entries.begin(), view.mediaLibrary->entries.end(),
+                                             [](const KVN_TimeLineFileEntry &entry) { return entry.index.isEmpty(); });
+    // Entries that all bring their index files are not indexed again.
+    for (const KVN_TimeLineFileEntry &entry : view.mediaLibrary->entries)
+        entries.push_back({entry.src, entry.index, anyWithoutIndex ? 2 : 1, true});
+    return entries;
+}
+
+void ProjectsPanel::RemoveFilesFromTabTimelines(const QStringList &paths)
+{
+    const int player = m_host.GetPlayerTabId();
+    for (const auto &[tab, stored] : m_host.GetTabTimelineTexts()) {
+        if (tab == player || stored.isEmpty())
+            continue;
+        CTimelinesXml reader;
+        KVN_TimeLine timeline;
+        if (reader.LoadString(stored) != S_OK || FAILED(reader.ReadTimeline(timeline)))
+            continue;
+        QStringList removed;
+        bool emptied = false;
+        for (KVN_TimeLineGroup &group : timeline.groups) {
+            if (group.tracks.empty())
+                continue;
+            std::erase_if(group.tracks[0].clips, [&](const KVN_TimeLineClip &clip) {
+                if (!paths.contains(clip.src))
+                    return false;
+                removed.append(clip.src);
+                return true;
+            });
+            emptied = emptied || group.tracks[0].clips.empty();
+        }
+        m_host.ForgetTabFiles(tab, removed);
+        if (emptied)
+            timeline.groups.clear();
+        if (timeline.view && timeline.view->timelineFiles)
+            std::erase_if(timeline.view->timelineFiles->entries,
+                          [&paths](const KVN_TimeLineFileEntry &entry) { return paths.contains(entry.src); });
+        KVN_TimeLines root;
+        root.SetCount(1);
+        root.timelines[0] = std::move(timeline);
+        CTimelinesXml writer;
+        CXmlTextBuffer buffer;
+        if (FAILED(writer.Save(QString(), root, &buffer, false)))
+            continue;
+        m_host.SetTabTimelineText(tab, buffer.GetText());
+    }
+}
+
+// ---- join lists ----
+
+void ProjectsPanel::OnLoadJoinList()
+{
+    if (!m_joinManager)
+        return;
+    const QString path = m_joinManager->AskJoinListFileName();
+    if (!path.isEmpty())
+        m_host.LoadFile(path, true, true);
+}
+
+void ProjectsPanel::OnSaveJoinList()
+{
+    if (m_joinManager)
+        m_joinManager->OnSaveJoinList();
+}
+
+void ProjectsPanel::OnSaveJoinListAs()
+{
+    if (m_joinManager)
+        m_joinManager->OnSaveJoinListAs();
+}
+
+void ProjectsPanel::OpenJoinListInJoinManager(const QString &path)
+{
+    editing::IJoinManager *join = m_joinManager;
+    if (!join)
+        return;
+    join->LoadJoinList(path);
+    if (m_projectRecoveryShown) {
+        join->SetJoinListFileName(QString());
+        join->SetModified(true);
+    }
+}
+
+// ---- task lists ----
+
+void ProjectsPanel::OnTaskListCmd(WPARAM argument, LPARAM operation)
+{
+    switch (operation) {
+    case 0:
+        m_host.StartBatchProcessing(static_cast<std::int32_t>(argument));
+        break;
+    case 1:
+        (void)m_host.AddTaskToBatchList();
+        break;
+    case 2:
+        OnLoadTaskList();
+        break;
+    case 3:
+        OnSaveTaskList();
+        break;
+    case 4:
+        OnSaveTaskListAs();
+        break;
+    case 5:
+        EditTask(static_cast<int>(argument));
+        break;
+    case 6:
+        for (const BatchMenuEntry &entry : kBatchMenuEntries)
+            if (platform::ui::Menu *menu = m_host.GetFrameSubMenu(entry.submenu))
+                menu->EnableMenuItem(entry.command,
+                                     MF_BYCOMMAND | ((argument & entry.bit) ? MF_ENABLED : MF_GRAYED));
+        break;
+    case 7:
+        OpenSelectedTask(static_cast<int>(argument));
+        break;
+    case 8:
+        (void)m_host.UpdateSelectedBatchTask();
+        break;
+    case 9:
+        AddFilesToTaskList();
+        break;
+    default:
+        break;
+    }
+}
+
+void ProjectsPanel::OnLoadTaskList()
+{
+    QString filter =
+        QStringLiteral("Task List Files (*.xtl)|*.xtl;*.cue|CUE Files (*.cue)|*.cue|All files (*.*)|*.*||");
+    LocalizeFilterString(filter);
+    CDialogOpenTaskList dialog(QString(), QString(), kFileDialogFlags, filter, m_host.GetWidget());
+    if (dialog.DoModal() != IDOK)
+        return;
+    m_host.LoadFile(dialog.GetPathName(), true, true);
+}
+
+QString ProjectsPanel::SaveTaskListFile(const QString &path, bool ask, bool &saved, CXmlTextBuffer *memory)
+{
+    saved = false;
+    editing::IBatchManager *batch = m_host.GetBatchManager();
+    if (!batch)
+        return path;
+    QString target = path;
+    if (ask) {
+        QString filter = QStringLiteral("Task List Files (*.xtl)|*.xtl|All files (*.*)|*.*||");
+        LocalizeFilterString(filter);
+        QString initial = batch->GetTaskListFileName();
+        if (initial.isEmpty())
+            initial = localized("spl_tl_noname", "Noname");
+        CDialogSaveTaskList dialog(QStringLiteral("xtl"), initial, kFileDialogFlags, filter, m_host.GetWidget());
+        if (dialog.DoModal() != IDOK)
+            return path;
+        target = dialog.GetPathName();
+    }
+    saved = batch->WriteTaskList(target, memory);
+    return target;
+}
+
+void ProjectsPanel::OnSaveTaskList()
+{
+    editing::IBatchManager *batch = m_host.GetBatchManager();
+    if (!batch || batchSaveGreyed(m_host.GetFrameSubMenu(0)))
+        return;
+    bool saved = false;
+    QString written;
+    const QString name = batch->GetTaskListFileName();
+    if (!name.isEmpty()) {
+        written = SaveTaskListFile(name, false, saved, nullptr);
+    } else {
+        written = SaveTaskListFile(QString(), true, saved, nullptr);
+        batch->SetTaskListFileName(written);
+    }
+    if (!saved)
+        return;
+    m_host.AddToRecentFileList(written);
+    DeleteTaskListBackup();
+    SetTaskListModified(false);
+}
+
+void ProjectsPanel::OnSaveTaskListAs()
+{
+    editing::IBatchManager *batch = m_host.GetBatchManager();
+    if (!batch || batchSaveGreyed(m_host.GetFrameSubMenu(0)))
+        return;
+    bool saved = false;
+    const QString written = SaveTaskListFile(batch->GetTaskListFileName(), true, saved, nullptr);
+    batch->SetTaskListFileName(written);
+    if (!saved)
+        return;
+    m_host.AddToRecentFileList(written);
+    DeleteTaskListBackup();
+    SetTaskListModified(false);
+}
+
+void ProjectsPanel::OpenTaskListInBatchManager(const QString &path)
+{
+    editing::IBatchManager *batch = m_host.GetBatchManager();
+    if (!batch)
+        return;
+    if (batch->LoadTaskList(path) == S_OK && m_projectRecoveryShown) {
+        // A recovered backup is not the user's file: it must be saved under a name of their own.
+        batch->SetTaskListFileName(QString());
+        SetTaskListModified(true);
+    }
+}
+
+// ---- batch tasks in the editor ----
+
+void ProjectsPanel::EditTask(int index)
+{
+    editing::IBatchManager *batch = m_host.GetBatchManager();
+    if (!batch)
+        return;
+    KVN_TimeLine task;
+    if (!batch->GetTask(index, task))
+        return;
+    if (!task.groups.empty() && !task.groups[0].tasks.empty() &&
+        task.groups[0].tasks[0].type == timeline::TaskType::Autosplit)
+        return;
+    if (task.groups.empty() || task.groups[0].tracks.empty() || task.groups[0].tracks[0].clips.empty()) {
+        batch->AddLogLine(localized("spl_clips_list_is_empty", "Clips list is empty"), 4);
+        return;
+    }
+    if (!OpenTaskForEditing(task))
+        return;
+    batch->SelectTask(index);
+    batch->UpdateMenuState();
+    OpenSelectedTask(0);
+}
+
+bool ProjectsPanel::OpenTaskForEditing(const KVN_TimeLine &task)
+{
+    if (task.groups.empty() || task.groups[0].tracks.empty())
+        return false;
+    const KVN_TimeLineTrack &firstTrack = task.groups[0].tracks[0];
+    const KVN_TimeLineClip *first = firstTrack.clips.empty() ? nullptr : &firstTrack.clips[0];
+    const QString source = first ? first->src : QString();
+    const QString index = first ? first->index : QString();
+
+    if (first)
+        m_host.SetCurrentAccuracyMode(first->accuracy);
+
+    std::vector<std::int32_t> added;
+    if (task.view) {
+        const MediaFileEntries files = BuildMediaFileListFromView(*task.view);
+        m_host.ClearMediaFiles();
+        added = m_host.AppendFilesToMediaLibrary(files, false);
+    } else {
+        added = m_host.AppendFilesToMediaLibrary({{source, index, 2, true}}, false);
+    }
+    std::vector<int> required;
+    if (!added.empty())
+        required = m_host.GetRequiredIndexationItems();
+    (void)m_host.GetTempProjectPath();
+
+    bool indexing = false;
+    if (!required.empty()) {
+        auto copy = std::make_shared<KVN_TimeLine>();
+        copy->Assign(task);
+        indexing = m_host.IndexMediaLibraryItems(required, 2, copy);
+    }
+    if (!indexing)
+        m_host.ApplyProjectTimeline(task);
+
+    // While indexing runs the task is applied when it ends; the loaded source is still the old one.
+    bool loaded = false;
+    if (!indexing && m_host.IsSourceLoaded()) {
+        if (editing::IBatchManager *batch = m_host.GetBatchManager())
+            batch->SelectTask(-1);
+        if (first && (first->flags & 0x2) != 0)
+            if (platform::ui::Menu *control = m_host.GetFrameSubMenu(4))
+                control->CheckMenuItem(32774, MF_BYCOMMAND | MF_CHECKED);
+        const QString output = task.groups[0].output;
+        m_host.SetOutputFileNameText(output);
+        m_host.ShowOutputFileLabel(output);
+        if (!output.isEmpty())
+            if (platform::ui::Menu *menu = m_host.GetFrameMenu())
+                menu->EnableMenuItem(32920, MF_BYCOMMAND | MF_ENABLED);
+        loaded = true;
+    }
+    return loaded;
+}
+
+void ProjectsPanel::OpenSelectedTask(int clipIndex)
+{
+    editing::IBatchManager *batch = m_host.GetBatchManager();
+    if (!batch)
+        return;
+    if (!m_host.IsSourceLoaded()) {
+        EditTask(batch->GetCurrentTaskIndex());
+        return;
+    }
+    KVN_TimeLine task;
+    if (!batch->GetTask(batch->GetCurrentTaskIndex(), task) || task.groups.empty() || task.groups[0].tracks.empty())
+        return;
+    const std::vector<KVN_TimeLineClip> &clips = task.groups[0].tracks[0].clips;
+    // Another index names no clip of the task: the cursor stays.
+    if (clipIndex < 0 || clipIndex >= static_cast<int>(clips.size()))
+        return;
+    m_host.SetCurrentPosition(clips[static_cast<std::size_t>(clipIndex)].start);
+}
+
+// ---- files dropped on the batch manager ----
+
+bool ProjectsPanel::IsTaskListFile(const QString &path)
+{
+    return editing::IsTaskListFile(path);
+}
+
+bool ProjectsPanel::MeasureMediaFile(const QString &path, double &seconds)
+{
+    // An engine of its own: the view's engine may be running a job whose source must not change.
+    platform::ComPtr<IEditEngineControl> engine;
+    ComponentLoadResult result(engine.putVoid());
+    if (FAILED(CreateComponentInstance(ComponentRequest(g_ApplicationId, CLSID_EditEngineControl,
+                                                        IID_IEditEngineControl),
+                                       result)) ||
+        !engine)
+        return false;
+    platform::ComPtr<platform::graph::IModuleConfig> config;
+    if (FAILED(engine->QueryInterface(IID_IModuleConfig, config.putVoid())) || !config)
+        return false;
+    const platform::Variant source(path);
+    if (FAILED(config->SetValue(&editengine::Param::Source, &source)))
+        return false;
+    platform::Variant length;
+    if (FAILED(config->GetValue(&editengine::Param::SourceLength, &length)))
+        return false;
+    seconds = length.toDouble();
+    return true;
+}
+
+void ProjectsPanel::AddFilesToTaskList()
+{
+    QWidget *mainWindow = m_host.GetMainFrameWindow();
+    if (!mainWindow && m_host.GetWidget())
+        mainWindow = m_host.GetWidget()->window();
+    editing::IBatchManager *batch = m_host.GetBatchManager();
+    if (!batch || !mainWindow)
+        return;
+    std::vector<KVN_TimeLine> tasks;
+    const int count = batch->GetDroppedFileCount();
+    for (int i = 0; i < count; ++i) {
+        const QString path = batch->GetDroppedFileName(i);
+        if (QFileInfo(path).isDir())
+            continue;
+        if (IsTaskListFile(path)) {
+            (void)editing::ReadDroppedTaskList(path, tasks);
+            continue;
+        }
+        double seconds = 0.0;
+        if (!m_host.MeasureDroppedMediaFile(path, seconds)) {
+            (void)platform::ui::MessageBox(
+                m_host.GetWidget(),
+                path + u' ' + localized("spl_err_is_not_supported", "is not supported or damaged"),
+                QStringLiteral("Clipwright"), MB_OK | MB_ICONINFORMATION);
+            continue;
+        }
+        KVN_TimeLine task;
+        editing::MakeMediaFileTask(path, seconds, task);
+        tasks.push_back(std::move(task));
+    }
+    const int current = batch->GetCurrentTaskIndex();
+    for (KVN_TimeLine &task : tasks) {
+        auto offered = std::make_unique<KVN_TimeLine>(std::move(task));
+        (void)batch->AddTask(offered);
+    }
+    batch->SelectTask(current);
+}
+
+bool ProjectsPanel::IsCurrentTaskUnchanged()
+{
+    editing::IBatchManager *batch = m_host.GetBatchManager();
+    if (!m_host.IsSourceLoaded() || !batch)
+        return false;
+    KVN_TimeLine built;
+    if (!m_host.BuildBatchTask(built, false, false))
+        return false;
+    KVN_TimeLine current;
+    if (!batch->GetTask(batch->GetCurrentTaskIndex(), current))
+        return false;
+    return current.IsEqual(built);
+}
+
+// ---- backups and recovery ----
+
+void ProjectsPanel::RecoverProjects()
+{
+    // Start-up offers once; nothing is looked at while backups are off.
+    if (!m_host.IsAutoBackupEnabled() || (m_recoveryWindow && m_recoveryWindow->IsWindow()))
+        return;
+    QStringList backups = FindBackupsToRecover(true, GetBackupFolder());
+    // One that cannot be read is named in the log and left out.
+    backups.removeIf([](const QString &path) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            return false;
+        g_Logger << u"Backup not readable, not offered: " << path << u"\r\n";
+        return true;
+    });
+    if (backups.isEmpty())
+        return;
+    m_recoveryWindow = std::make_unique<dialogs::CDialogProjectFilesRecovery>(
+        static_cast<dialogs::IProjectRecoveryView *>(this), m_host.GetWidget());
+    m_recoveryWindow->SetFiles(backups);
+    if (!m_recoveryWindow->Create()) {
+        m_recoveryWindow.reset();
+        return;
+    }
+    QWidget *mainWindow = m_host.GetWidget() ? m_host.GetWidget()->window() : nullptr;
+    m_recoveryWindow->CenterWindow(mainWindow);
+    m_recoveryWindow->ShowWindow(true);
+}
+
+bool ProjectsPanel::LoadFile(const QString &path)
+{
+    m_host.LoadFile(path, false, false);
+    return true;
+}
+
+QString ProjectsPanel::GetOutputFolder() const
+{
+    return m_host.GetRecoveryOutputFolder();
+}
+
+COLORREF ProjectsPanel::GetMessageTextColor() const
+{
+    return m_host.GetTextColor(0);
+}
+
+void ProjectsPanel::WriteProjectBackup()
+{
+    const int active = m_host.GetActiveTabId();
+    if (!m_host.IsAutoBackupEnabled() || active == m_host.GetPlayerTabId() || active < 0)
+        return;
+    const std::map<int, QString> &names = m_host.GetTabProjectNames();
+    const auto name = names.find(active);
+    const QString projectName = name == names.end() ? QString() : GetFileNamePart(name->second, false);
+    m_backups.WriteProject(active, projectName, [this] {
+        CXmlTextBuffer buffer;
+        bool saved = false;
+        (void)m_host.SaveProjectFile(QString(), false, saved, &buffer);
+        return saved ? buffer : CXmlTextBuffer();
+    });
+}
+
+void ProjectsPanel::SaveTaskListBackup()
+{
+    editing::IBatchManager *batch = m_host.GetBatchManager();
+    if (!batch || !m_host.IsAutoBackupEnabled())
+        return;
+    platform::ui::Menu *file = m_host.GetFrameSubMenu(0);
+    if (!file || (file->GetMenuState(33209, MF_BYCOMMAND) & MF_GRAYED) != 0)
+        return;
+    QString name = GetFileNamePart(batch->GetTaskListFileName(), false);
+    if (name.isEmpty())
+        name = localized("spl_pfr_last_project", "Last_Project") + QStringLiteral(".xtl");
+    m_backups.WriteTaskList(name, [this] {
+        CXmlTextBuffer buffer;
+        bool saved = false;
+        (void)SaveTaskListFile(QString(), false, saved, &buffer);
+        return saved ? buffer : CXmlTextBuffer();
+    });
+}
+
+void ProjectsPanel::SaveBackups()
+{
+    m_host.WriteProjectBackup();
+    SaveTaskListBackup();
+    if (m_joinManager)
+        m_joinManager->BackupJoinList();
+}
+
+bool ProjectsPanel::ResolveMissingSources(KVN_TimeLine *timeline, QWidget *owner)
+{
+    if (!timeline || !owner)
+        return false;
+    // The questions belong to the main window; the file dialog to the view.
+    QWidget *mainWindow = m_host.GetMainFrameWindow() ? m_host.GetMainFrameWindow() : owner;
+    MissingSourceAsker asker(mainWindow, m_host.GetWidget() ? m_host.GetWidget() : owner);
+    editing::ResolveMissingSources(*timeline, asker);
+    return true;
+}
+
+} // namespace shell

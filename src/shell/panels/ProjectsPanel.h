@@ -1,0 +1,130 @@
+#pragma once
+
+#include "shell/ProjectBackups.h"
+
+#include "dialogs/CDialogProjectFilesRecovery.h"
+#include "medialib/MediaFileEntry.h"
+#include "timeline/TimelineRecords.h"
+
+#include "platform/base/HResult.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/Painting.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class CXmlTextBuffer;
+namespace editing {
+class IJoinManager;
+}
+
+namespace shell {
+
+class IProjectsPanelHost;
+
+// Projects, task and join lists and their backups: opening current, older-format and preview
+// projects, applying a project's timeline to the editor, writing projects, the batch manager's
+// commands, the join manager's lists, the backups and the recovery window, and asking for missing
+// source files. Talks to the view through its host.
+class ProjectsPanel final : private dialogs::IProjectRecoveryView
+{
+public:
+    explicit ProjectsPanel(IProjectsPanelHost &host);
+    ~ProjectsPanel() override;
+    ProjectsPanel(const ProjectsPanel &) = delete;
+    ProjectsPanel &operator=(const ProjectsPanel &) = delete;
+
+    // ---- projects ----
+    // Opens a project into one new tab after the Player tab, its library rebuilt; the failure (after
+    // its box) leaves everything as it was.
+    HRESULT OpenProjectFile(const QString &path);
+    // An older-format project; a failure shows its box and is below 0.
+    HRESULT ReadProjectFile(const QString &path, KVN_TimeLine &timeline);
+    // Loads the timeline's files as the edited source and restores what its view record stores that
+    // differs from the control.
+    void ApplyProjectTimeline(const KVN_TimeLine &timeline);
+    // A preview project: copied into the view's own temporary project, which is played.
+    HRESULT LoadPreviewProjectFile(const QString &path);
+    void OpenPreviewTimeline(const QString &path, const KVN_TimeLine &timeline);
+    // The project writer: the path written to (the unchanged path after a cancel, empty after an
+    // empty choice); saved tells whether anything was written.
+    QString SaveProjectFile(const QString &path, bool ask, bool &saved, CXmlTextBuffer *memory);
+    void OnOpenProject();
+    // 1 when written, else 0.
+    int OnSaveProject();
+    int OnSaveProjectAs();
+    // The library entries a view record names, silent, indexed unless every entry has an index.
+    static MediaFileEntries BuildMediaFileListFromView(const KVN_TimeLineView &view);
+    // Takes the files out of every editing tab's stored timeline.
+    void RemoveFilesFromTabTimelines(const QStringList &paths);
+
+    // ---- task and join lists ----
+    // The batch manager's commands: operation the command, argument its argument.
+    void OnTaskListCmd(WPARAM argument, LPARAM operation);
+    void OnLoadTaskList();
+    QString SaveTaskListFile(const QString &path, bool ask, bool &saved, CXmlTextBuffer *memory);
+    void OnSaveTaskList();
+    void OnSaveTaskListAs();
+    void SetTaskListModified(bool modified) { m_taskListModified = modified; }
+    bool IsTaskListModified() const { return m_taskListModified; }
+    void OpenTaskListInBatchManager(const QString &path);
+    void OpenJoinListInJoinManager(const QString &path);
+    void EditTask(int index);
+    void OpenSelectedTask(int clipIndex);
+    bool OpenTaskForEditing(const KVN_TimeLine &task);
+    void AddFilesToTaskList();
+    static bool IsTaskListFile(const QString &path);
+    // The length in seconds of a media file, measured by an engine of its own; false when it cannot
+    // be opened or measured.
+    static bool MeasureMediaFile(const QString &path, double &seconds);
+    bool IsCurrentTaskUnchanged();
+    void OnLoadJoinList();
+    void OnSaveJoinList();
+    void OnSaveJoinListAs();
+    void SetJoinManager(editing::IJoinManager *join) { m_joinManager = join; }
+    bool HasJoinManager() const { return m_joinManager != nullptr; }
+
+    // ---- backups and recovery ----
+    // Offers the backups left by earlier runs in the recovery window, once.
+    void RecoverProjects();
+    // Backups: written only when their bytes changed, moved when their name changes.
+    void WriteProjectBackup();
+    void SaveTaskListBackup();
+    void SaveBackups();
+    void DeleteProjectBackups() { m_backups.DeleteProjects(); }
+    void DeleteTaskListBackup() { m_backups.DeleteTaskList(); }
+    const ProjectBackups &GetBackups() const { return m_backups; }
+    // While set, what opens (project, task list or join list) stays unnamed and changed.
+    void SetProjectRecoveryShown(bool shown) { m_projectRecoveryShown = shown; }
+    bool IsProjectRecoveryShown() const { return m_projectRecoveryShown; }
+    dialogs::CDialogProjectFilesRecovery *GetRecoveryWindow() const { return m_recoveryWindow.get(); }
+    // Asks for each missing file and the output folder; false only without a timeline or owner.
+    bool ResolveMissingSources(KVN_TimeLine *timeline, QWidget *owner);
+
+private:
+    // The recovery window's calls.
+    bool LoadFile(const QString &path) override;
+    void SetRecoveryFlag(bool on) override { m_projectRecoveryShown = on; }
+    QString GetOutputFolder() const override;
+    COLORREF GetMessageTextColor() const override;
+
+    void applyProjectView(const KVN_TimeLineView &view);
+    // The tab Save Project writes: the active one, or from the Player tab the first editing tab
+    // with a project path (-1 none); its text and its path go together.
+    int projectTabForSave() const;
+    int saveProject(bool alwaysAsk);
+
+    IProjectsPanelHost &m_host;
+    // GUI thread.
+    // The join manager, none until it exists.
+    editing::IJoinManager *m_joinManager = nullptr;
+    // Set by the batch manager on every change of its list; cleared by saving it.
+    bool m_taskListModified = false;
+    bool m_projectRecoveryShown = false;
+    ProjectBackups m_backups;
+    std::unique_ptr<dialogs::CDialogProjectFilesRecovery> m_recoveryWindow;
+};
+
+} // namespace shell

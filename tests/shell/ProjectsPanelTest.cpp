@@ -1,0 +1,182 @@
+#include "shell/panels/IProjectsPanelHost.h"
+#include "shell/panels/ProjectsPanel.h"
+
+#include "common/TestEnv.h"
+#include "timeline/CTimelinesXml.h"
+#include "timeline/CXmlTextBuffer.h"
+
+#include "platform/base/Text.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+// The projects panel alone, on a host that holds the editing tabs' texts and project paths.
+
+namespace {
+
+using clipwright::test::TestEnv;
+
+QString q(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+// The tabs as the view keeps them; every other call answers nothing.
+class TabsHost final : public shell::IProjectsPanelHost
+{
+public:
+    int activeTab = -1;
+    int playerTab = 0;
+    std::map<int, QString> names;
+    std::map<int, QString> texts;
+    std::map<int, QStringList> forgotten;
+
+    QWidget *GetWidget() const override { return nullptr; }
+    QWidget *GetMainFrameWindow() const override { return nullptr; }
+    platform::ui::Menu *GetFrameMenu() const override { return nullptr; }
+    platform::ui::Menu *GetFrameSubMenu(int) const override { return nullptr; }
+    void LoadFile(const QString &, bool, bool) override {}
+    void AddToRecentFileList(const QString &) override {}
+    bool IsAutoBackupEnabled() override { return false; }
+    COLORREF GetTextColor(int) const override { return 0; }
+    bool IsSourceLoaded() const override { return false; }
+    void CloseCurrentSource() override {}
+    void DiscardReplacedProject() override {}
+    void ResetForNextFile() override {}
+    void SetProjectModified(bool) override {}
+    int GetTimeMode() const override { return 1; }
+    void SetCurrentAccuracyMode(std::int32_t) override {}
+    bool IsFrameAccuracyModeOn() const override { return false; }
+    int LoadProjectSource(const QString &) override { return 0; }
+    QString GetTempProjectPath() override { return QString(); }
+    void SetPreviewProjectLoaded() override {}
+    void UpdateMediaLibraryPanel() override {}
+    QString GetSourceTitle() const override { return QString(); }
+    QString GetMediaSourceFolder() const override { return QString(); }
+    QString GetRecoveryOutputFolder() const override { return QString(); }
+    void SetOutputFileNameText(const QString &) override {}
+    void ShowOutputDestination(const QString &) override {}
+    void ShowOutputFileLabel(const QString &) override {}
+    ISliderControl *TimelineControl() const override { return nullptr; }
+    std::int32_t GetMarkerKind() override { return 0; }
+    void SetMarkerKind(std::int32_t) override {}
+    void RestoreProjectMarkers(const std::vector<KVN_TimeLineMarker> &) override {}
+    void SetCurrentPosition(std::int64_t) override {}
+    void ShowFrameThumbnails(bool) override {}
+    void ShowAudioWaveform(bool) override {}
+    bool BuildTimelinesFromEditor(KVN_TimeLines &) override { return false; }
+    void GetTimelineClips(std::vector<editing::TimelineFile> &) override {}
+    void ExpandClipsOfTasks(KVN_TimeLines &, const std::vector<editing::TimelineFile> &) override {}
+    bool BuildBatchTask(KVN_TimeLine &, bool, bool) override { return false; }
+    bool IsMediaLibraryEmpty() const override { return true; }
+    void ClearMediaFiles() override {}
+    std::vector<std::int32_t> AppendFilesToMediaLibrary(const MediaFileEntries &, bool) override { return {}; }
+    std::vector<int> GetRequiredIndexationItems() override { return {}; }
+    bool IndexMediaLibraryItems(const std::vector<int> &, int, std::shared_ptr<void>) override { return false; }
+    bool AreFilesInMediaLibrary(std::vector<KVN_TimeLineClip> &,
+                                const std::vector<std::pair<QString, QString>> &) override
+    {
+        return false;
+    }
+    int GetActiveTabId() const override { return activeTab; }
+    int GetPlayerTabId() const override { return playerTab; }
+    const std::map<int, QString> &GetTabProjectNames() const override { return names; }
+    QString GetDefaultProjectFileName() const override { return QString(); }
+    QString GetTabTimelineText(int tab) const override
+    {
+        const auto it = texts.find(tab);
+        return it == texts.end() ? QString() : it->second;
+    }
+    std::map<int, QString> GetTabTimelineTexts() const override { return texts; }
+    void SetTabTimelineText(int tab, const QString &text) override { texts[tab] = text; }
+    void ForgetTabFiles(int tab, const QStringList &paths) override { forgotten[tab] += paths; }
+    void ResetProjectTabs() override {}
+    void AddProjectTab(const QString &, const QString &, const KVN_TimeLine &) override {}
+    void RenameProjectTab(int, const QString &) override {}
+    editing::IBatchManager *GetBatchManager() const override { return nullptr; }
+    void StartBatchProcessing(std::int32_t) override {}
+    bool AddTaskToBatchList() override { return false; }
+    int UpdateSelectedBatchTask() override { return 0; }
+    void ApplyProjectTimeline(const KVN_TimeLine &) override {}
+    QString SaveProjectFile(const QString &path, bool, bool &saved, CXmlTextBuffer *) override
+    {
+        saved = false;
+        return path;
+    }
+    void WriteProjectBackup() override {}
+    bool MeasureDroppedMediaFile(const QString &, double &) override { return false; }
+};
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(ProjectsPanelTest, PlayerTabSavesTheTextOfTheTabWhosePathItUses)
+{
+    TabsHost host;
+    shell::ProjectsPanel panel(host);
+    const QString dir = TestEnv::makeTempDir(q("projects-panel"));
+    const QString first = q("<timelines version=\"2\">\r\n</timelines>\r\n");
+    const QString second = q("<timelines version=\"2\">\r\n<timeline/>\r\n</timelines>\r\n");
+    // Tab 7 has no project path; tab 9's path is the one written to, so tab 9's text is written.
+    host.activeTab = host.playerTab;
+    host.texts = {{7, first}, {9, second}};
+    host.names = {{7, QString()}, {9, dir + q("/nine.cwp")}};
+    bool saved = false;
+    const QString path = dir + q("/player.cwp");
+    EXPECT_EQ(panel.SaveProjectFile(path, false, saved, nullptr), path);
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(readAll(path), platform::toUtf16Le(second, true)) << "byte for byte";
+}
+
+TEST(ProjectsPanelTest, FilesLeavingTheLibraryLeaveTheStoredTimelines)
+{
+    // Tab 3 holds only the removed file, tab 4 another file as well.
+    const auto textOf = [](const QStringList &files) {
+        KVN_TimeLines root;
+        root.SetCount(1);
+        KVN_TimeLine &timeline = root.timelines[0];
+        timeline.SetGroupCount(1);
+        KVN_TimeLineTrack &track = timeline.groups[0].tracks.emplace_back();
+        timeline.ResetView();
+        timeline.view->timelineFiles = std::make_unique<KVN_TimeLineFileList>();
+        for (const QString &file : files) {
+            track.clips.emplace_back().src = file;
+            timeline.view->timelineFiles->entries.push_back({file, QString()});
+        }
+        CTimelinesXml writer;
+        CXmlTextBuffer buffer;
+        EXPECT_EQ(writer.Save(QString(), root, &buffer, false), S_OK);
+        return buffer.GetText();
+    };
+    const QString gone = q("/media/gone.mp4");
+    const QString kept = q("/media/kept.mp4");
+    TabsHost host;
+    shell::ProjectsPanel panel(host);
+    host.activeTab = 3;
+    host.texts = {{3, textOf({gone})}, {4, textOf({gone, kept, gone})}};
+    panel.RemoveFilesFromTabTimelines({gone});
+
+    const auto read = [&host](int tab) {
+        CTimelinesXml reader;
+        KVN_TimeLine timeline;
+        EXPECT_EQ(reader.LoadString(host.GetTabTimelineText(tab)), S_OK);
+        EXPECT_EQ(reader.ReadTimeline(timeline), S_OK);
+        return timeline;
+    };
+    EXPECT_EQ(read(3).groupCount(), 0) << "the only file gone: the timeline is empty";
+    const KVN_TimeLine rest = read(4);
+    ASSERT_EQ(rest.groupCount(), 1);
+    ASSERT_EQ(rest.groups[0].tracks.at(0).clipCount(), 1);
+    EXPECT_EQ(rest.groups[0].tracks[0].clips[0].src, kept);
+    ASSERT_TRUE(rest.view && rest.view->timelineFiles);
+    EXPECT_EQ(rest.view->timelineFiles->entryCount(), 1);
+    // Each tab lets go of the library items of the clips it lost.
+    EXPECT_EQ(host.forgotten[3], QStringList{gone});
+    EXPECT_EQ(host.forgotten[4], (QStringList{gone, gone}));
+}
