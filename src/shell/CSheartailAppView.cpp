@@ -277,7 +277,13 @@ COLORREF CSheartailAppView::GetTextColor(int index) const
 
 bool CSheartailAppView::IsKeyFrameSnapOn(int which) const
 {
-    return (which == 0 ? m_UseKeyFramesOnSlider : m_UseKeyFramesOnMarkers) != 0;
+    platform::ui::Menu *menu = frameMenu();
+    if (!menu)
+        return true;
+    const UINT state = menu->GetMenuState(which == 0 ? 32902 : 32903, MF_BYCOMMAND);
+    if (state == kMenuStateMissing)
+        return true;
+    return (state & MF_CHECKED) != 0;
 }
 
 bool CSheartailAppView::IsMediaLibraryMaximized() const

@@ -633,7 +633,9 @@ void CSheartailAppView::OnMenuInit()
 void CSheartailAppView::OnTimeModeSwitch(std::uint32_t mode, bool ask, bool &accepted)
 {
     platform::ui::Menu *view = frameSubMenu(2);
-    if (ask && m_ShowTimeSwitchWarnings1 != 0) {
+    const bool warn = view && (view->GetMenuState(33148, MF_BYCOMMAND) & MF_CHECKED) != 0 &&
+                      view->GetMenuState(33148, MF_BYCOMMAND) != kMenuStateMissing;
+    if (ask && warn) {
         m_timeFormatWarningOpen = true;
         if (m_scaleSlider.get())
             m_scaleSlider->EndTracking();

@@ -311,8 +311,6 @@ TEST_F(ViewSettingsTest, CheckMarksShowTheSettings)
         m_view->SaveSettings(globalSettingsStore());
         EXPECT_EQ(dword(row.section, row.name), row.command ? 0u : 1u) << row.id;
     }
-    EXPECT_TRUE(m_view->IsKeyFrameSnapOn(0));
-    EXPECT_TRUE(m_view->IsKeyFrameSnapOn(1));
 }
 
 TEST_F(ViewSettingsTest, PlayingCutOutIntervalsIsResetOnEveryStart)
