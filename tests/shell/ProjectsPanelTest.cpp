@@ -46,6 +46,8 @@ public:
     void ResetForNextFile() override {}
     void SetProjectModified(bool) override {}
     int GetTimeMode() const override { return 1; }
+    bool ShowsTimeSwitchWarnings() const override { return true; }
+    void StopTimeSwitchWarnings() override {}
     void SetCurrentAccuracyMode(std::int32_t) override {}
     bool IsFrameAccuracyModeOn() const override { return false; }
     int LoadProjectSource(const QString &) override { return 0; }
