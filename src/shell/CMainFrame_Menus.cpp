@@ -301,7 +301,7 @@ void CMainFrame::LocalizeMenuBar()
 
 void CMainFrame::BuildLanguagesMenu()
 {
-    // 1: a new Languages popup, the language in use checked.
+    // A new Languages popup, the language in use checked.
     const std::shared_ptr<Menu> previous = m_languagesPopup;
     m_languagesPopup = std::make_shared<Menu>();
     InterfaceLanguage *language = GetApplicationLanguage();
@@ -315,7 +315,7 @@ void CMainFrame::BuildLanguagesMenu()
     }
     const QString title = GetLocalizedString(QStringLiteral("spl_languages"), QStringLiteral("Languages"));
 
-    // 2: the system menu's own entries, made afresh.
+    // The system menu's own entries, made afresh.
     Menu *systemMenu = GetSystemMenu();
     for (int pos = m_systemMenuBase + 3; pos >= m_systemMenuBase; --pos)
         systemMenu->RemoveMenu(static_cast<UINT>(pos), MF_BYPOSITION);
@@ -324,7 +324,7 @@ void CMainFrame::BuildLanguagesMenu()
         systemMenu->AppendMenu(MF_STRING, kInfoCommand,
                                GetLocalizedString(QStringLiteral("spl_info"), QStringLiteral("Info...")));
 
-    // 3: the Languages popup in the system menu and in the View menu.
+    // The Languages popup in the system menu and in the View menu.
     Menu *menu = GetMenu();
     Menu *view = menu ? menu->GetSubMenu(kViewMenu) : nullptr;
     const Menu::Item *held = view ? view->FindItem(kLanguagesPosition, MF_BYPOSITION) : nullptr;

@@ -3,6 +3,7 @@
 #include "shell/CMainFrame.h"
 #include "shell/CSheartailAppView.h"
 #include "shell/CSplashWnd.h"
+#include "shell/CommandIds.h"
 
 #include "contracts/EditEngineApi.h"
 #include "mediaindex/MediaIndexApi.h"
@@ -69,9 +70,9 @@ CSheartailAppApp::CSheartailAppApp(const QString &programFolder)
 {
     g_app = this;
     std::set_terminate(FatalErrorHandler);
-    MapCommand(57664, [this] { OnAppAbout(); });
+    MapCommand(shell::kCmdAbout, [this] { OnAppAbout(); });
     MapCommand(kExitCommand, [this] { OnAppExit(); });
-    MapCommand(33125, [this] { OnCheckForUpdates(); });
+    MapCommand(shell::kCmdCheckForUpdates, [this] { OnCheckForUpdates(); });
     MapCommand(CRecentFileListAdv::kClearHistoryCommand, [this] { OnClearHistory(); });
     MapCommandRange(CRecentFileListAdv::kFirstFileCommand, CRecentFileListAdv::kFirstFileCommand + 15,
                     [this](UINT command) { OnOpenRecentFile(command); });

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/CommandLineOptions.h"
+
+#include "shell/CommandIds.h"
 #include "core/InterfaceLanguage.h"
 
 #include "timeline/CRecentFileListAdv.h"
@@ -63,14 +65,14 @@ public:
         std::uint32_t flag;
         std::uint32_t command;
     } kStartupCommands[] = {
-        {CommandLineOptions::kOpenJoinWindow, 33073},
-        {CommandLineOptions::kIndexMpegFolder, 33129},
-        {CommandLineOptions::kSaveProjectAs, 33041},
-        {CommandLineOptions::kLoadJoinList, 33081},
+        {CommandLineOptions::kOpenJoinWindow, shell::kCmdShowJoinManager},
+        {CommandLineOptions::kIndexMpegFolder, shell::kCmdIndexMpegFilesInFolder},
+        {CommandLineOptions::kSaveProjectAs, shell::kCmdSaveProjectAs},
+        {CommandLineOptions::kLoadJoinList, shell::kCmdLoadJoinList},
     };
 
     // File > Exit, also sent by the video window's menu.
-    static constexpr unsigned kExitCommand = 57665;
+    static constexpr unsigned kExitCommand = shell::kCmdExit;
 
     // programFolder: the folder holding Lang_Clipwright; empty for the program's folder.
     explicit CSheartailAppApp(const QString &programFolder = QString());

@@ -3,6 +3,7 @@
 #include "shell/CSheartailAppView_PlaybackHost.h"
 #include "shell/CSheartailAppView_PreviewHost.h"
 #include "shell/CSheartailAppView_ToolsHost.h"
+#include "shell/CommandIds.h"
 #include "shell/ViewProjectsHost.h"
 #include "shell/ViewResources.h"
 #include "shell/panels/SavePanel.h"
@@ -238,11 +239,11 @@ void CSheartailAppView::DoDataExchange()
 void CSheartailAppView::mapCommands()
 {
     mapInputAndPanelCommands();
-    MapCommand(33073, [this] { OnShowJoinManager(); });
-    MapCommand(33087, [this] { OnJoinerBarCmd(); });
-    MapCommand(33129, [this] { OnIndexMpegFilesInFolder(); });
+    MapCommand(shell::kCmdShowJoinManager, [this] { OnShowJoinManager(); });
+    MapCommand(shell::kCmdJoinManagerToolbar, [this] { OnJoinerBarCmd(); });
+    MapCommand(shell::kCmdIndexMpegFilesInFolder, [this] { OnIndexMpegFilesInFolder(); });
     mapProjectCommands();
-    MapCommand(33105, [this] { OnMediaLibraryIndexCommand(); });
+    MapCommand(shell::kCmdIndexMpegFilesFromPlaylist, [this] { OnMediaLibraryIndexCommand(); });
     MapCommand(1408, [this] { EnterFullScreen(); });
     MapCommand(1409, [this] { OnExitFullScreenButton(); });
     MapCommand(1397, [this] { HideMediaLibrary(true); });
@@ -260,8 +261,8 @@ void CSheartailAppView::mapCommands()
     // Opening, closing and the editing tabs.
     MapCommand(1313, [this] { OpenSourceFileDialog(0); });
     MapCommand(1311, [this] { OpenSourceFileDialog(1); });
-    MapCommand(57602, [this] { (void)OnFileClose(); });
-    MapCommand(33253, [this] { (void)OnFileClose(); });
+    MapCommand(shell::kCmdClose, [this] { (void)OnFileClose(); });
+    MapCommand(shell::kCmdLibraryClose, [this] { (void)OnFileClose(); });
     MapCommand(1395, [this] {
         if (m_projectTabs && m_projectTabs->GetCurSelId() != m_activeEditingTabId)
             SwitchEditingTab(m_projectTabs->GetCurSelId());
@@ -280,7 +281,8 @@ bool CSheartailAppView::IsKeyFrameSnapOn(int which) const
     platform::ui::Menu *menu = frameMenu();
     if (!menu)
         return true;
-    const UINT state = menu->GetMenuState(which == 0 ? 32902 : 32903, MF_BYCOMMAND);
+    const UINT state = menu->GetMenuState(
+        which == 0 ? shell::kCmdSliderKFramePositioning : shell::kCmdMarkersKFramePositioning, MF_BYCOMMAND);
     if (state == kMenuStateMissing)
         return true;
     return (state & MF_CHECKED) != 0;

@@ -528,7 +528,7 @@ public:
     void RefreshStreamSelection();
     virtual void CloseStreamSelection();
     CDialogStreamSelection *GetStreamSelection() const { return m_streamSelection.get(); }
-    // Command 33227 "Stream Selection...".
+    // Command "Stream Selection..." (shell::kCmdStreamSelection).
     void OnStreamSelection();
     // Earlier choices the next stream selection starts from (captured from the previous file, or
     // the timelines being applied); its edit and preview defaults are then not applied. Empty
@@ -1200,7 +1200,7 @@ public:
     void ShowDragFilesWindow(bool show);
     virtual void SwitchTimeFormat(int mode);
     virtual void ToggleTimelineStrip(UINT id);
-    // The panel commands 33170 to 33172: their options are their state.
+    // The panel commands (shell::kCmdPanelInputOutput to shell::kCmdPanelSensors): their options are their state.
     virtual void TogglePanel(UINT id);
     virtual void SetMapProvider(int bitmapId);
     // Loads the chosen map page; the map panel stays hidden in this build.
@@ -1319,53 +1319,53 @@ private:
     SliderAddFilesView m_sliderAddFilesView{*this};
     int m_componentRowCount = 0;
 
-    // 1. Timeline toggle buttons.
+    // Timeline toggle buttons.
     shell::OwnedWidget<controls::CSkinButton> m_btnWaveformOn, m_btnWaveformOff, m_btnFramesOn, m_btnFramesOff;
-    // 2. Transport and editing buttons.
+    // Transport and editing buttons.
     shell::OwnedWidget<controls::CSkinButton> m_btnPrevKeyFrame, m_btnPlay, m_btnStop, m_btnNextKeyFrame, m_btnPause,
         m_btnAddBeginMarker, m_btnAddEndMarker, m_btnKeepFragment, m_btnCutFragment, m_btnCutPrevFragment,
         m_btnCutDropDown, m_btnRemoveMarkers, m_btnInvert, m_btnAudioSilence, m_btnSave, m_btnBrowseOutput,
         m_btnCalcFileSize, m_btnSaveDropDown, m_btnMarkerKind, m_btnNextFrame, m_btnPrevFrame,
         m_btnSaveSelectedFragment, m_btnSaveAllFragments, m_btnStartPreview, m_btnAddToBatch, m_btnSlicing,
         m_btnScreenshot, m_btnBrowseScreenshot, m_btnLinkCamera;
-    // 3. Side panel controls.
+    // Side panel controls.
     shell::OwnedWidget<controls::CSkinThinButton> m_btnSensorsSmall, m_btnSensorsLarge;
     shell::OwnedWidget<controls::CSkinMapTab> m_mapTabs, m_cameraSwitch;
     shell::OwnedWidget<controls::CSkinButton> m_btnFullScreen, m_btnLeaveFullScreen;
     shell::OwnedWidget<controls::CSkinCameraAddTab> m_cameraTabs;
     shell::OwnedWidget<controls::CSkinProjectTab> m_projectTabs;
-    // 4. Information labels.
+    // Information labels.
     shell::OwnedWidget<controls::CSkinStatic> m_lblSelectedFragment, m_lblMovieInfo1, m_lblMovieInfo2, m_lblMovieInfo3,
         m_lblDuration, m_lblDuration2;
     shell::OwnedWidget<controls::CSkinStaticDragSource> m_lblInputFile, m_lblOutputFile;
     shell::OwnedWidget<controls::CSkinStatic> m_lblOutputSize;
-    // 5. Video windows.
+    // Video windows.
     shell::OwnedWidget<CSkinStaticVideoWindow> m_videoWindow{0}, m_videoWindow2{1};
     std::int64_t m_videoValue1 = 0, m_videoValue2 = 0;
-    // 6. More labels.
+    // More labels.
     shell::OwnedWidget<controls::CSkinStaticDragSource> m_lblInputName, m_lblCamera1File, m_lblCamera2File;
     shell::OwnedWidget<controls::CSkinStatic> m_lblZoomHint;
-    // 7. The labels' context menu.
+    // The labels' context menu.
     std::shared_ptr<platform::ui::Menu> m_labelMenu;
-    // 8. Time-code fields.
+    // Time-code fields.
     shell::OwnedWidget<controls::CSkinEditFramesEx> m_editEnd, m_editBegin, m_editPosition;
-    // 9. GPS fields.
+    // GPS fields.
     shell::OwnedWidget<controls::CSkinEditCoords> m_editCoords;
     shell::OwnedWidget<controls::CSkinEditLevel> m_editLevel;
-    // 10. The timeline control and its two companion windows (made by the first update).
+    // The timeline control and its two companion windows (made by the first update).
     CKVNSliderCtrlWrap m_slider;
     QPointer<controls::CTimelineSliderHintWindow> m_sliderHint;
     QPointer<controls::CSliderAddFilesWindow> m_sliderAddFiles;
-    // 11. Side panel objects.
+    // Side panel objects.
     shell::OwnedWidget<controls::CSimpleSlider> m_volumeSlider;
     shell::OwnedWidget<controls::CSimpleSliderMediaLibraryPlayer> m_mediaLibraryPlayerSlider;
     shell::OwnedWidget<controls::CFixedTicksSlider> m_scaleSlider;
-    // 12. File buttons.
+    // File buttons.
     shell::OwnedWidget<controls::CSkinButton> m_btnInput, m_btnOpenCamera1, m_btnOpenCamera2, m_btnZoomIn, m_btnZoomOut,
         m_btnOutput;
-    // 13. The map page's place.
+    // The map page's place.
     shell::OwnedWidget<controls::CSkinStatic> m_mapPlaceholder;
-    // 14. Media library state.
+    // Media library state.
     std::shared_ptr<platform::ui::Menu> m_mediaLibraryMenu;
     shell::OwnedWidget<controls::CSkinButton> m_btnAddMediaFiles;
     shell::OwnedWidget<controls::CSkinCheckButton> m_btnExtendedView, m_btnSimpleView;
@@ -1374,7 +1374,7 @@ private:
     shell::OwnedWidget<controls::CSkinStatic> m_lblMediaLibrary;
     shell::OwnedWidget<controls::CSkinSearchCtrl> m_searchBox;
 
-    // 15. Options (registry value names) and settings.
+    // Options (registry value names) and settings.
     std::int32_t m_ShowMenu, m_ShowInputOutputPanel1, m_DisplayExtendedPlaylist1, m_CollapseCutOutIntervals,
         m_CompareFilesMode, m_ShowSplash, m_ShowInfoItemSystemMenu, m_ShowLogoOnVideoWindowBackGround, m_MapEnabled,
         m_SensorsEnabled, m_MapTypeIndex, m_ExtraCamShow, m_ShowKFrameDlg, m_ShowTutorial1, m_ShowMediaLibrary,
@@ -1398,7 +1398,7 @@ private:
     QString m_ScreenshotFilePath, m_ScreenshotsFileNameMask, m_MainFrameWindowTitle;
     QString m_mainFrameTitle;
 
-    // 16. Run state.
+    // Run state.
     bool m_saveToBatch = false;
     QString m_outputFileName;
     std::array<std::uint8_t, 24> m_runBlock1{}, m_runBlock2{};
@@ -1407,16 +1407,16 @@ private:
     platform::ComPtr<IEditEngineControl> m_pIEditEngineControl;
     platform::ComPtr<platform::graph::IModuleConfig> m_pIModuleConfig;
 
-    // 17. Tool windows that exist in this build.
+    // Tool windows that exist in this build.
     std::unique_ptr<dialogs::CDialogCalc> m_calculator;
     std::unique_ptr<dialogs::CDialogHistoryList> m_historyList;
     std::unique_ptr<CDialogProgress> m_progress;
 
-    // 18. Mute and zoom buttons and the loaded bitmaps.
+    // Mute and zoom buttons and the loaded bitmaps.
     shell::OwnedWidget<controls::CSkinButton> m_btnMute, m_btnZoom;
     std::map<int, QImage> m_bitmaps;
 
-    // 19. Editing-tab state.
+    // Editing-tab state.
     int m_playerTabId = -1;
     std::map<int, QString> m_tabTimelines;
     int m_rememberedMapBarWidth = 0;
@@ -1426,7 +1426,7 @@ private:
     TimelineListsRecord m_timelineLists;
     PreviewStreamsRecord m_previewStreams;
 
-    // 20. Drop-down menus and the rest.
+    // Drop-down menus and the rest.
     std::shared_ptr<platform::ui::Menu> m_saveMenu, m_cutMenu, m_markerKindMenu;
     SliderMarkerInfo m_markerRecord;
     CXmlTextBuffer m_xmlBuffer;

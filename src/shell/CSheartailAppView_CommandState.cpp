@@ -39,7 +39,7 @@ void enableControl(QWidget *control, bool enable)
 
 void CSheartailAppView::EraseAllSettings()
 {
-    // 1: the followed playback ends.
+    // The followed playback ends.
     if (m_editingPlayback != 0) {
         m_editingPlayback = 0;
         KillTimer(4);
@@ -53,7 +53,7 @@ void CSheartailAppView::EraseAllSettings()
     g_Logger << u"\r\nCSheartailAppView::EraseAllSettings - IN \r\n{\r\n";
     EnableTimeEditSpinRepeat(false);
 
-    // 3: the per-file values.
+    // The per-file values.
     m_lastKeyFrameTime = 0;
     GetMarkerEditor().m_movedMarker = -1;
     m_selectedVideoStream = -1;
@@ -63,7 +63,7 @@ void CSheartailAppView::EraseAllSettings()
     if (control)
         control->SetPosition(0);
 
-    // 4: the buttons that need a source.
+    // The buttons that need a source.
     for (QWidget *button : std::initializer_list<QWidget *>{m_btnPlay.get(), m_btnStop.get(), m_btnNextKeyFrame.get(),
                                                             m_btnPrevKeyFrame.get(), m_btnNextFrame.get(),
                                                             m_btnPrevFrame.get(), m_btnAudioSilence.get()})
@@ -74,7 +74,7 @@ void CSheartailAppView::EraseAllSettings()
                                                             m_btnRemoveMarkers.get(), m_btnOutput.get()})
         enableControl(button, false);
 
-    // 5: the time fields at 0.
+    // The time fields at 0.
     if (m_editPosition) {
         m_editPosition->Enable(false);
         m_editPosition->setEnabled(false);
@@ -90,7 +90,7 @@ void CSheartailAppView::EraseAllSettings()
             field->SetTime(0, true);
         }
 
-    // 6: no source; the video windows give way to the timeline.
+    // No source; the video windows give way to the timeline.
     SetSourcePath(QString());
     m_outputFileName.clear();
     m_audioOnlyVideoArea = false;
@@ -109,21 +109,21 @@ void CSheartailAppView::EraseAllSettings()
     m_selectionTo.clear();
     m_selectionState.clear();
 
-    // 8: the timeline emptied and shown whole.
+    // The timeline emptied and shown whole.
     if (control) {
         control->RemoveAllMarkers();
         control->ResetZoom(true);
     }
     UpdateZoomMenuItems(0, 0);
 
-    // 9: the menus.
+    // The menus.
     updateCommandStates(false);
     enableControl(m_btnBrowseOutput.get(), false);
     NotifyBatchSourceLoaded();
     EnableKFrameAccuracyItems(false);
     EnableIndexMPEG2Item(false);
 
-    // 11: the information labels.
+    // The information labels.
     for (controls::CSkinStatic *label :
          std::initializer_list<controls::CSkinStatic *>{m_lblOutputFile.get(), m_lblInputFile.get(),
                                                         m_lblDuration.get(), m_lblMovieInfo3.get(),

@@ -1,5 +1,6 @@
 #include "shell/CSheartailAppView.h"
 
+#include "shell/CommandIds.h"
 #include "shell/MediaLibIndexationRecord.h"
 #include "shell/panels/MediaLibraryPanel.h"
 
@@ -119,7 +120,7 @@ void CSheartailAppView::CreateMediaLibraryPane()
         return;
     m_mediaLibrary->CreatePane();
     // The library's own commands and Open Media File, which runs the library's adding.
-    for (const UINT id : {1352u, 33251u, 33122u, 201u})
+    for (const UINT id : {1352u, shell::kCmdLibraryOpenMediaFile, shell::kCmdOpenMediaFile, 201u})
         MapCommand(id, [this] { OnMediaLibraryAddFiles(); });
     UpdateMediaLibraryPanel();
 }

@@ -1,5 +1,6 @@
 #include "shell/CSheartailAppView.h"
 
+#include "shell/CommandIds.h"
 #include "shell/FrameAccuracyCheck.h"
 #include "shell/panels/SourceLoaderPanel.h"
 
@@ -314,7 +315,8 @@ void CSheartailAppView::InitPath(const QString &path, int kind)
     g_Logger << u"CSheartailAppView::InitPath - IN\r\n{\r\n";
     const QString &target = m_sourceLoader->SetFolder(path, kind);
     if (platform::ui::Menu *menu = frameMenu())
-        menu->EnableMenuItem(kind == 1 ? 32920 : 32919, MF_BYCOMMAND | (target.isEmpty() ? MF_GRAYED : MF_ENABLED));
+        menu->EnableMenuItem(kind == 1 ? shell::kCmdExploreOutputFolder : shell::kCmdExploreInputFolder,
+                             MF_BYCOMMAND | (target.isEmpty() ? MF_GRAYED : MF_ENABLED));
     g_Logger << u"}\r\nCSheartailAppView::InitPath - OUT\r\n";
 }
 
@@ -453,13 +455,14 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
     }
     if (platform::ui::Menu *menu = frameMenu()) {
         // The repair of ASF files is not part of this build: its item stays greyed.
-        menu->EnableMenuItem(33120, MF_BYCOMMAND | MF_GRAYED);
-        menu->EnableMenuItem(32919, MF_BYCOMMAND | MF_ENABLED);
+        menu->EnableMenuItem(shell::kCmdRepairWindowsMediaFile, MF_BYCOMMAND | MF_GRAYED);
+        menu->EnableMenuItem(shell::kCmdExploreInputFolder, MF_BYCOMMAND | MF_ENABLED);
     }
     if (platform::ui::Menu *file = frameSubMenu(0)) {
         for (int i = 0; i < file->GetMenuItemCount(); ++i) {
             const UINT id = file->GetMenuItemID(i);
-            if (id != 32846 && id != 33082 && id != 33209 && id != 33214)
+            if (id != shell::kCmdSaveBatchListAs && id != shell::kCmdSaveJoinListAs && id != shell::kCmdSaveBatchList &&
+                id != shell::kCmdSaveJoinList)
                 file->EnableMenuItem(static_cast<UINT>(i), MF_BYPOSITION | MF_ENABLED);
         }
     }
@@ -1025,8 +1028,8 @@ void CSheartailAppView::InitFACapability()
     const auto setItem = [menu](bool enabled, bool checked) {
         if (!menu)
             return;
-        menu->EnableMenuItem(33108, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
-        menu->CheckMenuItem(33108, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+        menu->EnableMenuItem(shell::kCmdFrameAccuracySmartMode, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+        menu->CheckMenuItem(shell::kCmdFrameAccuracySmartMode, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
     };
     platform::graph::MediaType type;
     bool haveType = false;

@@ -1,6 +1,7 @@
 #include "shell/CSheartailAppView.h"
 
 #include "shell/CSheartailAppApp.h"
+#include "shell/CommandIds.h"
 #include "shell/FrameAccuracyCheck.h"
 
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
@@ -25,8 +26,8 @@ void setShown(QWidget *widget, bool shown)
 
 void CSheartailAppView::mapInputAndPanelCommands()
 {
-    MapCommand(33108, [this] { OnFrameAccuracy(); });
-    MapCommand(32774, [this] { OnObeySampleTimes(); });
+    MapCommand(shell::kCmdFrameAccuracySmartMode, [this] { OnFrameAccuracy(); });
+    MapCommand(shell::kCmdObeySampleTimes, [this] { OnObeySampleTimes(); });
     for (const UINT id : {1266u, 1329u, 1357u})
         MapCommand(id, [this, id] { ShowDropDownMenu(id); });
 }
@@ -67,7 +68,7 @@ void CSheartailAppView::UpdateMediaLibraryPanel()
         control->SetListMode(m_DisplayExtendedPlaylist1 == 0);
     const bool hasItems = control ? control->GetItemCount() > 0 : m_mediaLibraryItems.size() > 0;
     if (platform::ui::Menu *menu = frameMenu()) {
-        for (const UINT id : {33208u, 33041u, 57602u})
+        for (const UINT id : {shell::kCmdSaveProject, shell::kCmdSaveProjectAs, shell::kCmdClose})
             menu->EnableMenuItem(id, MF_BYCOMMAND | (hasItems ? MF_ENABLED : MF_GRAYED));
     }
     if (m_searchBox)
@@ -102,9 +103,9 @@ void CSheartailAppView::CheckPanelMenuItems()
     const auto check = [menu](UINT id, bool on) {
         menu->CheckMenuItem(id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
     };
-    check(33170, m_ShowInputOutputPanel1 != 0);
-    check(33171, m_MapEnabled != 0);
-    check(33172, m_SensorsEnabled != 0);
+    check(shell::kCmdPanelInputOutput, m_ShowInputOutputPanel1 != 0);
+    check(shell::kCmdPanelNavigation, m_MapEnabled != 0);
+    check(shell::kCmdPanelSensors, m_SensorsEnabled != 0);
 }
 
 void CSheartailAppView::UpdateProjectTabsVisibility()
@@ -154,10 +155,10 @@ void CSheartailAppView::ToggleTimelineStrip(UINT id)
     case 1407:
         ShowFrameThumbnails(id == 1407);
         break;
-    case 33164:
+    case shell::kCmdAudioWaveform:
         ShowAudioWaveform(m_ShowAudioCurve == 0);
         break;
-    case 33146:
+    case shell::kCmdFramesThumbnails:
         ShowFrameThumbnails(m_ShowThumbNails == 0);
         break;
     default:
@@ -175,17 +176,17 @@ void CSheartailAppView::TogglePanel(UINT id)
             menu->CheckMenuItem(item, MF_BYCOMMAND | (option ? MF_CHECKED : MF_UNCHECKED));
     };
     switch (id) {
-    case 33170:
+    case shell::kCmdPanelInputOutput:
         toggle(id, m_ShowInputOutputPanel1);
         UpdateInputOutputPanel();
         RecalcLayout();
         Invalidate();
         break;
-    case 33171:
+    case shell::kCmdPanelNavigation:
         toggle(id, m_MapEnabled);
         UpdatePanelsLayout();
         break;
-    case 33172:
+    case shell::kCmdPanelSensors:
         // The sensor window comes with the map; its buttons follow the layout.
         toggle(id, m_SensorsEnabled);
         RecalcLayout();
@@ -203,8 +204,8 @@ void CSheartailAppView::SetMapProvider(int bitmapId)
         m_mapTabs->SelectTabByBitmapId(bitmapId);
     m_MapTypeIndex = bitmapId;
     if (platform::ui::Menu *menu = frameMenu()) {
-        menu->CheckMenuItem(33174, MF_BYCOMMAND | (bitmapId == 444 ? MF_CHECKED : MF_UNCHECKED));
-        menu->CheckMenuItem(33175, MF_BYCOMMAND | (bitmapId == 445 ? MF_CHECKED : MF_UNCHECKED));
+        menu->CheckMenuItem(shell::kCmdGoogleMaps, MF_BYCOMMAND | (bitmapId == 444 ? MF_CHECKED : MF_UNCHECKED));
+        menu->CheckMenuItem(shell::kCmdYandexMaps, MF_BYCOMMAND | (bitmapId == 445 ? MF_CHECKED : MF_UNCHECKED));
     }
     InitMap();
     SaveSettings();
@@ -213,19 +214,20 @@ void CSheartailAppView::SetMapProvider(int bitmapId)
 void CSheartailAppView::OnFrameAccuracy()
 {
     platform::ui::Menu *control = frameSubMenu(4);
-    const UINT state = control ? control->GetMenuState(33108, MF_BYCOMMAND) : kMenuStateMissing;
+    const UINT state =
+        control ? control->GetMenuState(shell::kCmdFrameAccuracySmartMode, MF_BYCOMMAND) : kMenuStateMissing;
     const bool wasChecked = state != kMenuStateMissing && (state & MF_CHECKED) != 0;
     m_currentAccuracyMode = wasChecked ? 0 : 1;
     if (!control)
         return;
     if (wasChecked) {
-        control->CheckMenuItem(33108, MF_BYCOMMAND | MF_UNCHECKED);
+        control->CheckMenuItem(shell::kCmdFrameAccuracySmartMode, MF_BYCOMMAND | MF_UNCHECKED);
         return;
     }
     bool possible = true;
     if (SUCCEEDED(AskFrameAccuracyEncoder(possible)) && !possible)
         return; // the mode stays 1: the next source applies it
-    control->CheckMenuItem(33108, MF_BYCOMMAND | MF_CHECKED);
+    control->CheckMenuItem(shell::kCmdFrameAccuracySmartMode, MF_BYCOMMAND | MF_CHECKED);
 }
 
 HRESULT CSheartailAppView::AskFrameAccuracyEncoder(bool &possible)
@@ -242,10 +244,11 @@ void CSheartailAppView::OnObeySampleTimes()
     platform::ui::Menu *control = frameSubMenu(4);
     if (!control)
         return;
-    const UINT state = control->GetMenuState(32774, MF_BYCOMMAND);
+    const UINT state = control->GetMenuState(shell::kCmdObeySampleTimes, MF_BYCOMMAND);
     if (state == kMenuStateMissing)
         return;
-    control->CheckMenuItem(32774, MF_BYCOMMAND | ((state & MF_CHECKED) ? MF_UNCHECKED : MF_CHECKED));
+    control->CheckMenuItem(shell::kCmdObeySampleTimes,
+                           MF_BYCOMMAND | ((state & MF_CHECKED) ? MF_UNCHECKED : MF_CHECKED));
 }
 
 void CSheartailAppView::KeepSecondCameraWindowInPlace()

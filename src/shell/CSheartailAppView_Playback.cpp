@@ -1,6 +1,7 @@
 #include "shell/CSheartailAppView.h"
 
 #include "shell/CSheartailAppView_PlaybackHost.h"
+#include "shell/CommandIds.h"
 #include "shell/FrameAccuracyCheck.h"
 #include "shell/panels/PlaybackPanel.h"
 #include "shell/panels/SourceLoaderPanel.h"
@@ -17,11 +18,11 @@
 
 void CSheartailAppView::mapPlaybackCommands()
 {
-    for (const UINT id : {32794u, 141u})
+    for (const UINT id : {shell::kCmdPlay, 141u})
         MapCommand(id, [this] { Play(); });
-    for (const UINT id : {32795u, 1001u})
+    for (const UINT id : {shell::kCmdPause, 1001u})
         MapCommand(id, [this] { Pause(); });
-    for (const UINT id : {32793u, 140u})
+    for (const UINT id : {shell::kCmdStop, 140u})
         MapCommand(id, [this] { Stop(); });
     MapCommand(1018, [this] { ToggleMute(); });
     MapCommand(1302, [this] { ZoomVideoAtCentre(true); });

@@ -1,6 +1,7 @@
 #include "shell/ViewProjectsHost.h"
 
 #include "shell/CMainFrame.h"
+#include "shell/CommandIds.h"
 #include "shell/StartupChecks.h"
 
 #include "core/FileNameUtils.h"
@@ -123,15 +124,15 @@ void CSheartailAppView::OnTimerAutoBackup()
 
 void CSheartailAppView::mapProjectCommands()
 {
-    MapCommand(33034, [this] { OnOpenProject(); });
-    MapCommand(33208, [this] { (void)OnSaveProject(); });
-    MapCommand(33041, [this] { (void)OnSaveProjectAs(); });
-    MapCommand(33081, [this] { OnLoadJoinList(); });
-    MapCommand(33214, [this] { OnSaveJoinList(); });
-    MapCommand(33082, [this] { OnSaveJoinListAs(); });
-    MapCommand(32845, [this] { OnLoadTaskList(); });
-    MapCommand(33209, [this] { OnSaveTaskList(); });
-    MapCommand(32846, [this] { OnSaveTaskListAs(); });
+    MapCommand(shell::kCmdLoadProject, [this] { OnOpenProject(); });
+    MapCommand(shell::kCmdSaveProject, [this] { (void)OnSaveProject(); });
+    MapCommand(shell::kCmdSaveProjectAs, [this] { (void)OnSaveProjectAs(); });
+    MapCommand(shell::kCmdLoadJoinList, [this] { OnLoadJoinList(); });
+    MapCommand(shell::kCmdSaveJoinList, [this] { OnSaveJoinList(); });
+    MapCommand(shell::kCmdSaveJoinListAs, [this] { OnSaveJoinListAs(); });
+    MapCommand(shell::kCmdLoadBatchList, [this] { OnLoadTaskList(); });
+    MapCommand(shell::kCmdSaveBatchList, [this] { OnSaveTaskList(); });
+    MapCommand(shell::kCmdSaveBatchListAs, [this] { OnSaveTaskListAs(); });
 }
 
 void CSheartailAppView::SetCurrentPosition(std::int64_t time)

@@ -116,7 +116,7 @@ LRESULT CSheartailAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
         break;
     }
 
-    // 4: registered messages.
+    // Registered messages.
     if (message == WM_TASKLIST_CMD)
         OnTaskListCmd(wParam, lParam);
     else if (message == WM_CALCULATOR_CMD)
@@ -130,7 +130,7 @@ LRESULT CSheartailAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
     if (message == WM_SMART_TRIMMING_CMD)
         OnSmartTrimmingCmd();
 
-    // 5: the message map, then the form's default.
+    // The message map, then the form's default.
     if (LRESULT result = 0; OnViewInputMessage(message, wParam, lParam, result))
         return result;
     switch (message) {
@@ -160,7 +160,7 @@ LRESULT CSheartailAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
 
 bool CSheartailAppView::PreTranslateMessage(platform::ui::Msg &msg)
 {
-    // 1: the hotkeys come with the preferences; nothing is claimed here yet.
+    // The hotkeys come with the preferences; nothing is claimed here yet.
     if (TranslateViewHotkeys(msg))
         return true;
     // 2.

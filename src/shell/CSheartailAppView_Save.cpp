@@ -1,5 +1,6 @@
 #include "shell/CSheartailAppView.h"
 
+#include "shell/CommandIds.h"
 #include "shell/panels/SavePanel.h"
 
 #include "core/CLogger.h"
@@ -35,25 +36,26 @@ QString folderOf(const QString &path)
 
 void CSheartailAppView::mapSaveCommands()
 {
-    for (const UINT id : {32772u, 202u})
+    for (const UINT id : {shell::kCmdSaveMediaFileAs, 202u})
         MapCommand(id, [this] { OnSaveMediaFileAs(); });
-    for (const UINT id : {32800u, 1009u})
+    for (const UINT id : {shell::kCmdSave, 1009u})
         MapCommand(id, [this] { OnEditStartTrimming(); });
-    for (const UINT id : {33086u, 1176u})
+    for (const UINT id : {shell::kCmdSaveAllFragmentsAs, 1176u})
         MapCommand(id, [this] { OnSaveAllFragmentsAs(); });
-    for (const UINT id : {33207u, 1175u})
+    for (const UINT id : {shell::kCmdSaveSelectedFragmentAs, 1175u})
         MapCommand(id, [this] { OnSaveSelectedFragmentAs(); });
-    for (const UINT id : {32844u, 32875u, 1177u})
+    for (const UINT id : {shell::kCmdAddTaskToBatchQueue, 32875u, 1177u})
         MapCommand(id, [this] { AddTaskToBatchList(); });
-    MapCommand(33141, [this] { OnToggleBatchAutoFileNaming(); });
-    for (const UINT id : {32873u, 32874u})
+    MapCommand(shell::kCmdAutomaticallySetOutputFileName, [this] { OnToggleBatchAutoFileNaming(); });
+    for (const UINT id : {32873u, shell::kCmdUpdateTask})
         MapCommand(id, [this] { OnUpdateTask(); });
-    MapCommand(32843, [this] { OnStartBatch(); });
-    MapCommandRange(33188, 33192, [this](UINT id) { OnSaveMenuCommand(id); });
-    for (const UINT id : {33182u, 33193u, 1267u})
+    MapCommand(shell::kCmdStartBatchProcessing, [this] { OnStartBatch(); });
+    MapCommandRange(shell::kCmdSaveMenuCalcFileSize, shell::kCmdSaveMenuSlicing,
+                    [this](UINT id) { OnSaveMenuCommand(id); });
+    for (const UINT id : {shell::kCmdSlicing, shell::kCmdToolsSlicing, 1267u})
         MapCommand(id, [this] { OnSlicing(); });
-    MapCommand(32869, [this] { OnShowProgram(); });
-    MapCommand(32871, [this] { OnShowProgress(); });
+    MapCommand(shell::kCmdShowProgram, [this] { OnShowProgram(); });
+    MapCommand(shell::kCmdShowProgress, [this] { OnShowProgress(); });
 }
 
 // ---- the engine and its run ----

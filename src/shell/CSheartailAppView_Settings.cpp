@@ -1,6 +1,7 @@
 #include "shell/CSheartailAppView.h"
 
 #include "shell/CMainFrame.h"
+#include "shell/CommandIds.h"
 #include "shell/ViewSettingsTable.h"
 
 #include "core/CSettingsStore.h"
@@ -399,14 +400,14 @@ void CSheartailAppView::LoadSettings(CSettingsStore &store, bool keepPlacement)
         const auto check = [menu](UINT id, bool on) {
             menu->CheckMenuItem(id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
         };
-        check(33117, g_Logger.m_logging != 0);
-        check(32904, m_IgnoreTrimErrors != 0);
-        check(32902, m_UseKeyFramesOnSlider != 0);
-        check(32903, m_UseKeyFramesOnMarkers != 0);
-        check(33148, m_ShowTimeSwitchWarnings1 != 0);
-        check(33146, m_ShowThumbNails != 0);
-        check(33164, m_ShowAudioCurve != 0);
-        check(33141, m_BatchAutoFileNaming != 0);
+        check(shell::kCmdEnableLogs, g_Logger.m_logging != 0);
+        check(shell::kCmdIgnoreTrimmingErrors, m_IgnoreTrimErrors != 0);
+        check(shell::kCmdSliderKFramePositioning, m_UseKeyFramesOnSlider != 0);
+        check(shell::kCmdMarkersKFramePositioning, m_UseKeyFramesOnMarkers != 0);
+        check(shell::kCmdShowTimeFormatWarning, m_ShowTimeSwitchWarnings1 != 0);
+        check(shell::kCmdFramesThumbnails, m_ShowThumbNails != 0);
+        check(shell::kCmdAudioWaveform, m_ShowAudioCurve != 0);
+        check(shell::kCmdAutomaticallySetOutputFileName, m_BatchAutoFileNaming != 0);
     }
     if (ISliderControl *slider = m_slider.Control()) {
         slider->SetFrameStripShown(m_ShowThumbNails != 0);

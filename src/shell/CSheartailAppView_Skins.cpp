@@ -1,6 +1,7 @@
 #include "shell/CSheartailAppView.h"
 
 #include "shell/CMainFrame.h"
+#include "shell/CommandIds.h"
 #include "shell/UserInteractionMode.h"
 
 #include "core/CLogger.h"
@@ -41,9 +42,14 @@ constexpr struct
 {
     UINT id;
     int x;
-} kMenuBitmapOffsets[] = {{32907, 651},  {33085, 546}, {33048, 0},    {33239, 1176}, {32783, 21},
-                          {33012, 42},   {33010, 294}, {33241, 1155}, {32784, 588},  {33168, 1029},
-                          {32790, 1239}, {33084, 609}, {33260, 1260}, {33265, 1260}};
+} kMenuBitmapOffsets[] = {
+    {shell::kCmdContextSaveSelectedFragmentAs, 651}, {shell::kCmdContextSaveAllFragmentsAs, 546},
+    {shell::kCmdContextAddBeginMarker, 0},           {shell::kCmdContextAddEndMarker, 1176},
+    {shell::kCmdContextRemoveMarkers, 21},           {shell::kCmdContextKeepSelectedFragment, 42},
+    {shell::kCmdContextCutOutSelectedFragment, 294}, {shell::kCmdContextCutOutPreviousFragment, 1155},
+    {shell::kCmdContextInvertFragments, 588},        {shell::kCmdContextSetAudioSilence, 1029},
+    {shell::kCmdContextClearAllMarkers, 1239},       {shell::kCmdContextAddTaskToBatchQueue, 609},
+    {shell::kCmdContextDeleteCurrentVideo, 1260},    {shell::kCmdContextDeleteAllFiles, 1260}};
 
 } // namespace
 

@@ -1,12 +1,14 @@
 #include "shell/CSheartailAppView.h"
 
+#include "shell/CommandIds.h"
+
 #include "editing/SourceHelpers.h"
 
 #include "platform/base/Variant.h"
 
 namespace {
 
-constexpr UINT kCmdSmartMode = 33108;
+constexpr UINT kCmdSmartMode = shell::kCmdFrameAccuracySmartMode;
 
 } // namespace
 

@@ -1,13 +1,14 @@
 #include "shell/CSheartailAppView.h"
 
 #include "shell/CMainFrame.h"
+#include "shell/CommandIds.h"
 #include "shell/panels/StreamSelectionPanel.h"
 
 #include "core/InterfaceLanguage.h"
 
 namespace {
 
-constexpr UINT kCmdStreamSelection = 33227;
+constexpr UINT kCmdStreamSelection = shell::kCmdStreamSelection;
 
 } // namespace
 

@@ -633,8 +633,8 @@ void CSheartailAppView::OnMenuInit()
 void CSheartailAppView::OnTimeModeSwitch(std::uint32_t mode, bool ask, bool &accepted)
 {
     platform::ui::Menu *view = frameSubMenu(2);
-    const bool warn = view && (view->GetMenuState(33148, MF_BYCOMMAND) & MF_CHECKED) != 0 &&
-                      view->GetMenuState(33148, MF_BYCOMMAND) != kMenuStateMissing;
+    const bool warn = view && (view->GetMenuState(shell::kCmdShowTimeFormatWarning, MF_BYCOMMAND) & MF_CHECKED) != 0 &&
+                      view->GetMenuState(shell::kCmdShowTimeFormatWarning, MF_BYCOMMAND) != kMenuStateMissing;
     if (ask && warn) {
         m_timeFormatWarningOpen = true;
         if (m_scaleSlider.get())

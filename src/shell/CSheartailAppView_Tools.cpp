@@ -1,6 +1,7 @@
 #include "shell/CSheartailAppView.h"
 
 #include "shell/CSheartailAppView_ToolsHost.h"
+#include "shell/CommandIds.h"
 #include "shell/panels/ToolsPanel.h"
 
 #include "controls/CSkinStatic.h"
@@ -16,26 +17,27 @@ void CSheartailAppView::mapToolCommands()
 {
     MapCommand(1229, [this] { OnScreenshot(); });
     MapCommand(1230, [this] { ShowLastScreenshot(); });
-    MapCommand(32920, [this] { ShowOutputFile(); });
+    MapCommand(shell::kCmdExploreOutputFolder, [this] { ShowOutputFile(); });
     MapCommand(1373, [this] { ShowOutputFile(); });
-    MapCommand(32919, [this] { ShowInputFile(); });
+    MapCommand(shell::kCmdExploreInputFolder, [this] { ShowInputFile(); });
     MapCommand(1354, [this] { OpenInNewInstance(); });
-    MapCommand(33117, [this] { OnEnableLogs(); });
-    MapCommand(33118, [this] { OnBrowseLogs(); });
-    MapCommand(33119, [this] { OnClearLogs(); });
-    MapCommand(32901, [this] { OnTimeCalculator(); });
-    MapCommand(33057, [this] { OnHistoryList(); });
-    MapCommand(32984, [this] { OnShowPreviewFilters(); });
-    MapCommand(57666, [this] { OnUserGuide(); });
-    MapCommand(32909, [this] { OnUserGuide(); });
-    MapCommand(32872, [this] { OnExitProgram(); });
+    MapCommand(shell::kCmdEnableLogs, [this] { OnEnableLogs(); });
+    MapCommand(shell::kCmdBrowseLogs, [this] { OnBrowseLogs(); });
+    MapCommand(shell::kCmdClearLogs, [this] { OnClearLogs(); });
+    MapCommand(shell::kCmdTimeCalculator, [this] { OnTimeCalculator(); });
+    MapCommand(shell::kCmdHistoryList, [this] { OnHistoryList(); });
+    MapCommand(shell::kCmdShowPreviewFilters, [this] { OnShowPreviewFilters(); });
+    MapCommand(shell::kCmdUserGuide, [this] { OnUserGuide(); });
+    MapCommand(shell::kCmdKeyboardShortcuts, [this] { OnUserGuide(); });
+    MapCommand(shell::kCmdExitProgram, [this] { OnExitProgram(); });
     // The product page and the web commands have no address in this build: they open nothing.
-    for (const UINT id : {1140u, 33130u, 33131u, 33132u, 33133u})
+    for (const UINT id : {1140u, shell::kCmdAskForSupport, shell::kCmdOnlineForum, shell::kCmdOnlineHowTo,
+                          shell::kCmdProductsComparison})
         MapCommand(id, [] {});
     // Two cameras.
     MapCommand(1403, [this] { LinkSecondCameraFile(); });
     MapCommand(1394, [this] { LinkSecondCameraFile(); });
-    MapCommand(33262, [this] { LinkSecondCameraFile(); });
+    MapCommand(shell::kCmdLinkSecondCameraFile, [this] { LinkSecondCameraFile(); });
     MapCommand(1248, [this] { SwitchCamera(GetCameraTabIndex()); });
 }
 

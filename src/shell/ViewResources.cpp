@@ -1,6 +1,7 @@
 #include "shell/ViewResources.h"
 
 #include "shell/CSheartailAppView.h"
+#include "shell/CommandIds.h"
 
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/Menu.h"
@@ -55,35 +56,38 @@ void RegisterMainViewResources()
     });
 
     platform::ui::MenuResources::Register(548, [] {
-        return onePopup("Input File List", {{33251, "Open Media File..."},
-                                            {33252, "Remove"},
-                                            {33253, "Close"},
-                                            {33254, "Select All"},
+        return onePopup("Input File List", {{shell::kCmdLibraryOpenMediaFile, "Open Media File..."},
+                                            {shell::kCmdLibraryRemove, "Remove"},
+                                            {shell::kCmdLibraryClose, "Close"},
+                                            {shell::kCmdLibrarySelectAll, "Select All"},
                                             {0, nullptr},
-                                            {33257, "Browse File"},
-                                            {33258, "Index"},
-                                            {33261, "Copy to Clipboard"}});
+                                            {shell::kCmdLibraryBrowseFile, "Browse File"},
+                                            {shell::kCmdLibraryIndex, "Index"},
+                                            {shell::kCmdLibraryCopyToClipboard, "Copy to Clipboard"}});
     });
     platform::ui::MenuResources::Register(485, [] {
-        return onePopup("Save", {{33189, "Save Selected Fragment As..."},
-                                 {33190, "Save All Fragments As..."},
-                                 {33192, "Slicing..."}});
+        return onePopup("Save", {{shell::kCmdSaveMenuSelectedFragmentAs, "Save Selected Fragment As..."},
+                                 {shell::kCmdSaveMenuAllFragmentsAs, "Save All Fragments As..."},
+                                 {shell::kCmdSaveMenuSlicing, "Slicing..."}});
     });
     platform::ui::MenuResources::Register(535, [] {
-        return onePopup("Cut", {{33232, "Cut Out Selected Fragment "}, {33233, "Cut Out Previous Fragment"}});
+        return onePopup("Cut", {{shell::kCmdCutMenuSelectedFragment, "Cut Out Selected Fragment "},
+                                {shell::kCmdCutMenuPreviousFragment, "Cut Out Previous Fragment"}});
     });
-    platform::ui::MenuResources::Register(556, [] { return onePopup("Markers", {{33255, "Cut"}, {33256, "Keep"}}); });
+    platform::ui::MenuResources::Register(556, [] {
+        return onePopup("Markers", {{shell::kCmdMarkerKindCut, "Cut"}, {shell::kCmdMarkerKindKeep, "Keep"}});
+    });
     platform::ui::MenuResources::Register(509, [] {
-        return onePopup("Video", {{33224, "Zoom In Video"},
-                                  {33225, "Zoom Out Video"},
-                                  {33226, "Reset Zoom"},
+        return onePopup("Video", {{shell::kCmdVideoZoomIn, "Zoom In Video"},
+                                  {shell::kCmdVideoZoomOut, "Zoom Out Video"},
+                                  {shell::kCmdVideoResetZoom, "Reset Zoom"},
                                   {0, nullptr},
-                                  {33244, "Stop"},
-                                  {33245, "Play"},
-                                  {33246, "Pause"},
+                                  {shell::kCmdVideoStop, "Stop"},
+                                  {shell::kCmdVideoPlay, "Play"},
+                                  {shell::kCmdVideoPause, "Pause"},
                                   {0, nullptr},
-                                  {33243, "Select Streams..."},
-                                  {33247, "Open Media File..."},
-                                  {33248, "Exit"}});
+                                  {shell::kCmdVideoSelectStreams, "Select Streams..."},
+                                  {shell::kCmdVideoOpenMediaFile, "Open Media File..."},
+                                  {shell::kCmdVideoExit, "Exit"}});
     });
 }

@@ -1,5 +1,6 @@
 #include "shell/panels/MediaLibraryPanel.h"
 
+#include "shell/CommandIds.h"
 #include "shell/panels/IMediaLibraryPanelHost.h"
 
 #include "medialib/MLCThumbnailsItem.h"
@@ -268,14 +269,14 @@ void MediaLibraryPanel::showMenu()
     const auto enable = [popup](UINT id, bool on) {
         popup->EnableMenuItem(id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
     };
-    enable(33251, true);
-    enable(33252, selected);
-    enable(33253, any);
-    enable(33254, any);
-    enable(33257, selected);
+    enable(shell::kCmdLibraryOpenMediaFile, true);
+    enable(shell::kCmdLibraryRemove, selected);
+    enable(shell::kCmdLibraryClose, any);
+    enable(shell::kCmdLibrarySelectAll, any);
+    enable(shell::kCmdLibraryBrowseFile, selected);
     const MediaLibraryItemInfo *first = control->GetItemInfo(control->GetFirstSelectedIndex());
-    enable(33258, first && ((first->m_probe.IsMpegWithVideo() && m_host.IsIndexMpegOn()) ||
-                            (first->m_probe.IsMpegAudio() && m_host.IsIndexMpaOn())));
+    enable(shell::kCmdLibraryIndex, first && ((first->m_probe.IsMpegWithVideo() && m_host.IsIndexMpegOn()) ||
+                                              (first->m_probe.IsMpegAudio() && m_host.IsIndexMpaOn())));
     platform::ui::TrackPopupMenu(*popup, QCursor::pos(), m_host.GetWindowHandle(), false);
 }
 

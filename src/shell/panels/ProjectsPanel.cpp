@@ -1,5 +1,6 @@
 #include "shell/panels/ProjectsPanel.h"
 
+#include "shell/CommandIds.h"
 #include "shell/ProjectFileDialogs.h"
 #include "shell/StartupChecks.h"
 #include "shell/panels/IProjectsPanelHost.h"
@@ -97,14 +98,16 @@ struct BatchMenuEntry
     WPARAM bit;
 };
 constexpr BatchMenuEntry kBatchMenuEntries[] = {
-    {5, 32845, 0x4}, {5, 33209, 0x8}, {5, 32846, 0x8}, {0, 33209, 0x8},
-    {0, 32846, 0x8}, {5, 32844, 0x1}, {5, 32874, 0x2}, {5, 32843, 0x10},
+    {5, shell::kCmdLoadBatchList, 0x4},   {5, shell::kCmdSaveBatchList, 0x8},
+    {5, shell::kCmdSaveBatchListAs, 0x8}, {0, shell::kCmdSaveBatchList, 0x8},
+    {0, shell::kCmdSaveBatchListAs, 0x8}, {5, shell::kCmdAddTaskToBatchQueue, 0x1},
+    {5, shell::kCmdUpdateTask, 0x2},      {5, shell::kCmdStartBatchProcessing, 0x10},
 };
 
 // The File menu's Save Task List is greyed while there is nothing to save.
 bool batchSaveGreyed(platform::ui::Menu *file)
 {
-    return !file || (file->GetMenuState(33209, MF_BYCOMMAND) & MF_GRAYED) != 0;
+    return !file || (file->GetMenuState(shell::kCmdSaveBatchList, MF_BYCOMMAND) & MF_GRAYED) != 0;
 }
 
 // The view's boxes and dialogs for missing files.
@@ -249,7 +252,7 @@ HRESULT ProjectsPanel::ReadProjectFile(const QString &path, KVN_TimeLine &timeli
             if (notice.GetDontShowAgain()) {
                 m_host.StopTimeSwitchWarnings();
                 if (platform::ui::Menu *viewMenu = m_host.GetFrameSubMenu(2))
-                    viewMenu->CheckMenuItem(33148, MF_BYCOMMAND | MF_UNCHECKED);
+                    viewMenu->CheckMenuItem(shell::kCmdShowTimeFormatWarning, MF_BYCOMMAND | MF_UNCHECKED);
             }
         }
     }
@@ -406,16 +409,16 @@ void ProjectsPanel::OpenPreviewTimeline(const QString &path, const KVN_TimeLine 
         (void)control->SetMarkerList(view);
 
     if (platform::ui::Menu *menu = m_host.GetFrameMenu()) {
-        const UINT state = menu->GetMenuState(33108, MF_BYCOMMAND);
+        const UINT state = menu->GetMenuState(shell::kCmdFrameAccuracySmartMode, MF_BYCOMMAND);
         if (state != kMenuStateMissing && (state & (MF_GRAYED | MF_DISABLED)) == 0)
-            menu->CheckMenuItem(33108,
+            menu->CheckMenuItem(shell::kCmdFrameAccuracySmartMode,
                                 MF_BYCOMMAND | (m_host.IsFrameAccuracyModeOn() ? MF_CHECKED : MF_UNCHECKED));
     }
     const QString output = timeline.groups[0].output;
     m_host.SetOutputFileNameText(output);
     if (!output.isEmpty()) {
         if (platform::ui::Menu *menu = m_host.GetFrameMenu())
-            menu->EnableMenuItem(32920, MF_BYCOMMAND | MF_ENABLED);
+            menu->EnableMenuItem(shell::kCmdExploreOutputFolder, MF_BYCOMMAND | MF_ENABLED);
         m_host.ShowOutputDestination(output);
     }
 }
@@ -804,13 +807,13 @@ bool ProjectsPanel::OpenTaskForEditing(const KVN_TimeLine &task)
             batch->SelectTask(-1);
         if (first && (first->flags & 0x2) != 0)
             if (platform::ui::Menu *control = m_host.GetFrameSubMenu(4))
-                control->CheckMenuItem(32774, MF_BYCOMMAND | MF_CHECKED);
+                control->CheckMenuItem(shell::kCmdObeySampleTimes, MF_BYCOMMAND | MF_CHECKED);
         const QString output = task.groups[0].output;
         m_host.SetOutputFileNameText(output);
         m_host.ShowOutputFileLabel(output);
         if (!output.isEmpty())
             if (platform::ui::Menu *menu = m_host.GetFrameMenu())
-                menu->EnableMenuItem(32920, MF_BYCOMMAND | MF_ENABLED);
+                menu->EnableMenuItem(shell::kCmdExploreOutputFolder, MF_BYCOMMAND | MF_ENABLED);
         loaded = true;
     }
     return loaded;
@@ -985,7 +988,7 @@ void ProjectsPanel::SaveTaskListBackup()
     if (!batch || !m_host.IsAutoBackupEnabled())
         return;
     platform::ui::Menu *file = m_host.GetFrameSubMenu(0);
-    if (!file || (file->GetMenuState(33209, MF_BYCOMMAND) & MF_GRAYED) != 0)
+    if (!file || (file->GetMenuState(shell::kCmdSaveBatchList, MF_BYCOMMAND) & MF_GRAYED) != 0)
         return;
     QString name = GetFileNamePart(batch->GetTaskListFileName(), false);
     if (name.isEmpty())

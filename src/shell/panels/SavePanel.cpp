@@ -1,5 +1,6 @@
 #include "shell/panels/SavePanel.h"
 
+#include "shell/CommandIds.h"
 #include "shell/panels/ISavePanelHost.h"
 
 #include "components/slider/SliderApi.h"
@@ -162,7 +163,7 @@ bool SavePanel::IsFrameAccuracyModeOn() const
     platform::ui::Menu *menu = m_host.FrameMenu();
     if (!menu)
         return false;
-    const UINT state = menu->GetMenuState(33108, MF_BYCOMMAND);
+    const UINT state = menu->GetMenuState(shell::kCmdFrameAccuracySmartMode, MF_BYCOMMAND);
     return state != kMenuStateMissing && (state & MF_CHECKED) != 0;
 }
 
@@ -225,7 +226,7 @@ void SavePanel::ShowOutputDestination(const QString &path)
     }
     m_shownOutputFolder = folderOf(path);
     if (platform::ui::Menu *menu = m_host.FrameMenu())
-        menu->EnableMenuItem(32920, MF_BYCOMMAND | MF_ENABLED);
+        menu->EnableMenuItem(shell::kCmdExploreOutputFolder, MF_BYCOMMAND | MF_ENABLED);
     if (m_host.BrowseOutputButton())
         m_host.BrowseOutputButton()->EnableWindow(true);
 }
@@ -245,7 +246,7 @@ std::uint32_t SavePanel::GetTrackFlagsFromOptions() const
             const UINT state = menu->GetMenuState(item, MF_BYCOMMAND);
             return state != kMenuStateMissing && (state & MF_CHECKED) != 0;
         };
-        options.obeySampleTimes = checked(32774);
+        options.obeySampleTimes = checked(shell::kCmdObeySampleTimes);
     }
     const SaveOptions stored = m_host.Options();
     options.ignoreTrimmingErrors = stored.ignoreTrimErrors;
@@ -592,7 +593,7 @@ bool SavePanel::AddTaskToBatchList()
                 m_host.OutputFileLabel()->SetTooltipText(name);
             }
             if (platform::ui::Menu *menu = m_host.FrameMenu())
-                menu->EnableMenuItem(32920, MF_BYCOMMAND | MF_ENABLED);
+                menu->EnableMenuItem(shell::kCmdExploreOutputFolder, MF_BYCOMMAND | MF_ENABLED);
         } else {
             name = m_host.OutputFileName();
             if (!SetOutputFileName(name, false, nullptr, QString(), 1))
@@ -615,7 +616,8 @@ void SavePanel::OnToggleBatchAutoFileNaming()
 {
     const bool checked = !IsBatchAutoFileNaming();
     if (platform::ui::Menu *menu = m_host.FrameMenu())
-        menu->CheckMenuItem(33141, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+        menu->CheckMenuItem(shell::kCmdAutomaticallySetOutputFileName,
+                            MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
     m_host.SetBatchAutoFileNaming(checked);
     globalSettingsStore().SetDWORD(QStringLiteral("HKEY_CURRENT_USER\\Software\\Clipwright\\BatchAutoFileNaming"),
                                    checked ? 1u : 0u);
@@ -648,16 +650,16 @@ int SavePanel::UpdateSelectedBatchTask()
 void SavePanel::OnSaveMenuCommand(UINT id)
 {
     switch (id) {
-    case 33189:
+    case shell::kCmdSaveMenuSelectedFragmentAs:
         OnSaveSelectedFragmentAs();
         break;
-    case 33190:
+    case shell::kCmdSaveMenuAllFragmentsAs:
         OnSaveAllFragmentsAs();
         break;
-    case 33191:
+    case shell::kCmdSaveMenuAddTaskToBatchQueue:
         AddTaskToBatchList();
         break;
-    case 33192:
+    case shell::kCmdSaveMenuSlicing:
         m_host.ShowSlicingDialog();
         break;
     default:

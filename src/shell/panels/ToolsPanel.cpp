@@ -1,5 +1,6 @@
 #include "shell/panels/ToolsPanel.h"
 
+#include "shell/CommandIds.h"
 #include "shell/panels/IToolsPanelHost.h"
 
 #include "shell/CSheartailAppApp.h"
@@ -257,7 +258,8 @@ void ToolsPanel::setLogging(bool on)
             g_Logger << u"Installation Version: " << GetInstalledVersion() << u"\r\n";
     }
     if (platform::ui::Menu *menu = m_host.frameMenu())
-        menu->CheckMenuItem(33117, MF_BYCOMMAND | (g_Logger.m_logging != 0 ? MF_CHECKED : MF_UNCHECKED));
+        menu->CheckMenuItem(shell::kCmdEnableLogs,
+                            MF_BYCOMMAND | (g_Logger.m_logging != 0 ? MF_CHECKED : MF_UNCHECKED));
     m_host.applyLoggingToComponents();
 }
 
@@ -296,14 +298,14 @@ void ToolsPanel::timeCalculator()
     dialogs::CDialogCalc *calculator = m_host.calculator(true);
     if (!calculator)
         return;
-    const bool checked = menu && (menu->GetMenuState(32901, MF_BYCOMMAND) & MF_CHECKED) != 0;
+    const bool checked = menu && (menu->GetMenuState(shell::kCmdTimeCalculator, MF_BYCOMMAND) & MF_CHECKED) != 0;
     if (checked) {
-        menu->CheckMenuItem(32901, MF_BYCOMMAND | MF_UNCHECKED);
+        menu->CheckMenuItem(shell::kCmdTimeCalculator, MF_BYCOMMAND | MF_UNCHECKED);
         calculator->GetWidget()->hide();
         return;
     }
     if (menu)
-        menu->CheckMenuItem(32901, MF_BYCOMMAND | MF_CHECKED);
+        menu->CheckMenuItem(shell::kCmdTimeCalculator, MF_BYCOMMAND | MF_CHECKED);
     std::int64_t first = 0, second = 0;
     if (ISliderControl *control = m_host.timelineControl()) {
         std::int32_t a = -1, b = -1;
@@ -330,7 +332,7 @@ void ToolsPanel::timeCalculator()
 void ToolsPanel::closeCalculator()
 {
     if (platform::ui::Menu *menu = m_host.frameMenu())
-        menu->CheckMenuItem(32901, MF_BYCOMMAND | MF_UNCHECKED);
+        menu->CheckMenuItem(shell::kCmdTimeCalculator, MF_BYCOMMAND | MF_UNCHECKED);
     dialogs::CDialogCalc *calculator = m_host.calculator(false);
     if (calculator && calculator->GetWidget())
         calculator->GetWidget()->hide();
