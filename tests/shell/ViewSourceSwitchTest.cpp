@@ -30,6 +30,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -264,13 +265,20 @@ TEST_F(ViewSourceSwitchTest, AudioChangeWhilePlayingResumesAtTheSamePosition)
     ASSERT_TRUE(platform::ui::WaitPumping(
         [player] { return player->GetState(0) == DSUtils::CDSPlayer::kStateRunning; }, 5000));
     const std::int64_t before = player->GetCurrentPosition();
+    QElapsedTimer playing;
+    playing.start();
 
     m_view->ChangeEditingStream(1, 0, 1);
 
     CMpegPlayerAdv *now = m_view->GetEditingPlayerAdv();
     ASSERT_NE(now, nullptr);
     EXPECT_EQ(now->GetState(5000), DSUtils::CDSPlayer::kStateRunning);
-    EXPECT_NEAR(static_cast<double>(now->GetCurrentPosition()), static_cast<double>(before), 5'000'000.0);
+    // Playback goes on while the change runs, at most in real time: the new player resumes where the
+    // old one was, give or take half a second, plus what was played since.
+    const std::int64_t after = now->GetCurrentPosition();
+    const std::int64_t played = playing.elapsed() * 10'000;
+    EXPECT_GE(after, before - 5'000'000);
+    EXPECT_LE(after, before + played + 5'000'000) << "played for " << playing.elapsed() << " ms";
     EXPECT_EQ(readTrack(ViewSourceSwitchAccess(*m_view).projectPath()).audio, 2);
     (void)now->Pause();
 }
