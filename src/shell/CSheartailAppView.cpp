@@ -2,6 +2,8 @@
 
 #include "shell/CSheartailAppView_PlaybackHost.h"
 #include "shell/CSheartailAppView_PreviewHost.h"
+#include "shell/CSheartailAppView_SaveHost.h"
+#include "shell/CSheartailAppView_TimeFieldsHost.h"
 #include "shell/CSheartailAppView_ToolsHost.h"
 #include "shell/CommandIds.h"
 #include "shell/ViewProjectsHost.h"
@@ -38,8 +40,11 @@ CSheartailAppView::CSheartailAppView(CSheartailAppApp &app)
       m_sourceLoader(std::make_unique<shell::SourceLoaderPanel>(m_sourceLoaderHost, this)),
       m_pMpegPlayerAdv(m_sourceLoader->EditingPlayerOwner()), m_sourceSwitch(m_sourceLoader->SourceSwitchOwner())
 {
-    m_timeFields = std::make_unique<shell::TimeFieldsPanel>(m_timeFieldsHost);
-    m_save = std::make_unique<shell::SavePanel>(m_saveHost);
+    m_timeFieldsHost = std::make_unique<TimeFieldsHost>(*this);
+    m_timeFields = std::make_unique<shell::TimeFieldsPanel>(*m_timeFieldsHost);
+    m_runHost = std::make_unique<RunHost>(*this);
+    m_saveHost = std::make_unique<SaveHost>(*this);
+    m_save = std::make_unique<shell::SavePanel>(*m_saveHost);
     // The panels first: the steps below may reach them.
     m_playbackHost = std::make_unique<PlaybackHost>(*this);
     m_playbackPanel = std::make_unique<shell::PlaybackPanel>(*m_playbackHost);

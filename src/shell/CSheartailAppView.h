@@ -12,8 +12,6 @@
 #include "shell/ViewRecords.h"
 #include "shell/ViewSourceSwitch.h"
 #include "shell/ViewTools.h"
-#include "shell/panels/ISavePanelHost.h"
-#include "shell/panels/ITimeFieldsPanelHost.h"
 #include "shell/panels/ISourceLoaderPanelHost.h"
 #include "shell/panels/IStreamSelectionPanelHost.h"
 
@@ -1252,34 +1250,9 @@ private:
     std::int64_t PositionToTime(std::int64_t position) const;
     std::int64_t TimeToPosition(std::int64_t time) const;
     QString FormatDefaultName(int counter) const;
-    class TimeFieldsHost final : public shell::ITimeFieldsPanelHost
-    {
-    public:
-        explicit TimeFieldsHost(CSheartailAppView &view) : m_view(view) {}
-        ISliderControl *TimelineControl() const override;
-        platform::graph::IModuleConfig *SliderConfig() const override;
-        bool HasSourcePath() const override;
-        std::int64_t SourceLength() const override;
-        int SnapToEditingPlayerGrid(std::int64_t &time) override;
-        bool EditingPlayerHasMedia() const override;
-        void SeekEditingPlayer(std::int64_t time) override;
-        bool IsKeyFrameSnapOn(int which) const override;
-        void SetTimelineKeyFrameSnap(std::int32_t value) override;
-        controls::CSkinEditFramesEx *PositionField() const override;
-        controls::CSkinEditFramesEx *BeginField() const override;
-        controls::CSkinEditFramesEx *EndField() const override;
-        std::pair<std::int32_t, std::int32_t> CurrentMarkerPair() override;
-        void SetCurrentMarkerPair(std::int32_t begin, std::int32_t end) override;
-        void SetMovedMarker(std::int32_t marker) override;
-        void ResetMarkerSelection() override;
-        void UpdateSelectionLabel() override;
-        platform::ui::Window *EditingWindow() override;
-        void PushUndoAction(std::unique_ptr<IActionBase> action) override;
-
-    private:
-        CSheartailAppView &m_view;
-    };
-    TimeFieldsHost m_timeFieldsHost{*this};
+    // The time fields panel's road into the view (CSheartailAppView_TimeFieldsHost.h).
+    class TimeFieldsHost;
+    std::unique_ptr<TimeFieldsHost> m_timeFieldsHost;
     std::unique_ptr<shell::TimeFieldsPanel> m_timeFields;
 
     // ---- the frame (CSheartailAppView_Frame.cpp) ----
@@ -1497,96 +1470,6 @@ private:
 
 
     // ---- saving and engine runs (CSheartailAppView_Save.cpp) ----
-    // What a run and a job need of the view.
-    class RunHost final : public editing::IRunHost
-    {
-    public:
-        explicit RunHost(CSheartailAppView &view) : m_view(view) {}
-        QWidget *GetWidget() override { return m_view.GetWidget(); }
-        CDialogProgress *GetProgressWindow() override;
-        void StartRunTimer() override { m_view.SetTimer(2, 100); }
-        void KillRunTimer() override { m_view.KillTimer(2); }
-        void PauseBeforeRun() override { m_view.PauseBeforeRun(); }
-        void TemporaryDestroyGraphs() override { m_view.TemporaryDestroyGraphs(); }
-        HRESULT RestoreGraphsAfterRun() override;
-        void UpdateOutputSize() override { m_view.UpdateOutputSize(); }
-        // Out of the notification area, when the run went there.
-        void LeaveTray() override
-        {
-            if (m_view.m_trayIcon)
-                m_view.OnTrayIconNotify(0, WM_LBUTTONDBLCLK);
-        }
-        bool BrowseOutputOnComplete() override { return false; }
-        void ShowFilesInExplorer(const QStringList &paths) override;
-        void ShowFileInExplorer(const QString &path) override;
-        bool CloseAppAfterTrim() override { return m_view.m_CloseAppAfterTrim != 0; }
-        void PostCloseApplication() override;
-        editing::IBatchManager *GetBatchManager() override { return m_view.m_batchManager; }
-
-    private:
-        CSheartailAppView &m_view;
-    };
-    // What the saving panel needs of the view.
-    class SaveHost final : public shell::ISavePanelHost
-    {
-    public:
-        explicit SaveHost(CSheartailAppView &view) : m_view(view) {}
-        QWidget *Widget() const override;
-        platform::ui::Menu *FrameMenu() const override;
-        ISliderControl *TimelineControl() const override;
-        const QString &SourcePath() const override;
-        const CMediaTypeChecker &SourceProbe() const override;
-        bool IsSourceLoaded() const override;
-        bool IsFileLoaded() const override;
-        QString MediaSourcePath() const override;
-        QString MediaSourceFolder() const override;
-        shell::SaveOptions Options() const override;
-        void SetBatchAutoFileNaming(bool on) override;
-        QString &OutputFileName() override;
-        int &OutputCounter() override;
-        QString &OutputTitle() override;
-        std::int32_t &OutputStreamMode() override;
-        bool &SaveToBatch() override;
-        bool &SaveAllKeep() override;
-        bool &SaveAllCut() override;
-        QString OutputMask() const override;
-        QString MakeMaskedOutputName() const override;
-        controls::CSkinStaticDragSource *OutputFileLabel() const override;
-        controls::CSkinButton *BrowseOutputButton() const override;
-        controls::CSkinStatic *OutputSizeLabel() const override;
-        controls::CSkinEditFramesEx *BeginField() const override;
-        controls::CSkinEditFramesEx *EndField() const override;
-        platform::graph::IModuleConfig *EngineConfig() const override;
-        editing::EditingRun &Run() override;
-        editing::IBatchManager *BatchManager() const override;
-        CDialogProgress *ProgressWindow() const override;
-        void SaveBackups() override;
-        const medialib::MediaFileList &MediaLibraryItems() const override;
-        const MediaLibraryItemInfo *FindMediaFileByPath(const QString &path) override;
-        bool HasTwoCameraItem() override;
-        bool GetTimelineGpsMediaType(const KVN_TimeLine &timeline, platform::graph::MediaType &type) override;
-        bool HasEditingStreamSelection() const override;
-        std::vector<std::int32_t> GetEditingStreams(int kind) const override;
-        std::int32_t GetPreviewStreamIndex(int kind) const override;
-        bool IsSideFileStream(int kind, int index) const override;
-        int GetVideoStreamCount() override;
-        int GetAudioStreamCount() override;
-        bool PauseBeforeRun() override;
-        bool IsFrameAccuracyModeOn() const override;
-        QString BuildSaveFilterString(editing::OutputFilterTable &table, int flag) override;
-        bool SetOutputFileName(QString &name) override;
-        std::uint32_t GetTrackFlagsFromOptions() const override;
-        void GetTimelineClips(std::vector<editing::TimelineFile> &files) override;
-        void ExpandClipsOfTasks(KVN_TimeLines &root, const std::vector<editing::TimelineFile> &files) override;
-        void AddCompanionOutputs(KVN_TimeLine &timeline) override;
-        void ShowSlicingDialog() override;
-        void ShowNoTimeIntervalWarning() override;
-        bool IsMpegItem(const MediaLibraryItemInfo &item) const override;
-        QString SaveProjectFile(const QString &path, bool ask, bool &saved, CXmlTextBuffer *memory) override;
-
-    private:
-        CSheartailAppView &m_view;
-    };
     bool isFileLoaded() const;
     // The source path, or the media file under a timeline source.
     QString mediaSourcePath() const;
@@ -1599,8 +1482,11 @@ private:
     void mapInputAndPanelCommands();
     shell::ViewInputState m_input;
 
-    RunHost m_runHost{*this};
-    SaveHost m_saveHost{*this};
+    // What a run and the saving panel need of the view (CSheartailAppView_SaveHost.h).
+    class RunHost;
+    class SaveHost;
+    std::unique_ptr<RunHost> m_runHost;
+    std::unique_ptr<SaveHost> m_saveHost;
     std::unique_ptr<shell::SavePanel> m_save;
     std::unique_ptr<editing::EditingRun> m_run;
     IEditEngineControl *m_runEngine = nullptr;

@@ -214,17 +214,7 @@ bool CSheartailAppView::CaptureSettingsForNextFile()
 void CSheartailAppView::OpenSourceFileDialog(int slot)
 {
     g_Logger << u"CSheartailAppView::OnFileInput - IN\r\n{\r\n";
-    QString filter = QStringLiteral(
-        "Media files (*.avi;*.asf;*.wmv; "
-        "*.wm;*.mp4;*.mov;*.m4v;*.mp4v;*.3gp;*.mkv;*.flv;*.mp3;*.mpa;*.mp1;*.wma;*.wav)|"
-        "*.avi;*.asf;*.wmv; *.wm;*.mp4;*.mov;*.m4v;*.mp4v;*.3gp;*.mkv;*.flv;*.mp3;*.mpa;*.mp1;*.wma;*.wav|"
-        "Video files (*.avi;*.asf;*.wmv; *.wm;*.mp4;*.mov;*.m4v;*.mp4v;*.3gp;*.mkv;*.flv)|"
-        "*.avi;*.asf;*.wmv; *.wm;*.mp4;*.mov;*.m4v;*.mp4v;*.3gp;*.mkv;*.flv|"
-        "Audio files (*.mp3;*.mpa;*.mp1;*.wma;*.wav)|*.mp3;*.mpa;*.mp1;*.wma;*.wav|"
-        "Windows Media files (*.asf;*.wmv;*.wma;*.wm)|*.asf;*.wmv;*.wma;*.wm|AVI files (*.avi)|*.avi|"
-        "MP4 files (*.mp4;*.mov;*.m4v;*.mp4v;*.3gp)|*.mp4;*.mov;*.m4v;*.mp4v;*.3gp|Matroska files (*.mkv)|*.mkv|"
-        "FLV files (*.flv)|*.flv|Waveform Audio (*.wav)|*.wav|All files (*.*)|*.*||");
-    LocalizeFilterString(filter);
+    const QString filter = GetMediaFilesFilter();
     QString initial = m_sourcePath;
     InitFileName(initial, 0);
     platform::ui::FileDialog dialog(true, QString(), initial,

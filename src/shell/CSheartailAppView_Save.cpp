@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/CSheartailAppView_SaveHost.h"
 
 #include "shell/CommandIds.h"
 #include "shell/panels/SavePanel.h"
@@ -74,7 +75,7 @@ editing::EditingRun &CSheartailAppView::Run()
     // A new engine gets a new run; the old one detaches (never while it runs).
     if (!m_run || (m_runEngine != m_pIEditEngineControl.get() && !m_run->IsRunning())) {
         m_run.reset();
-        m_run = std::make_unique<editing::EditingRun>(m_runHost, m_pIEditEngineControl.get(), m_pIModuleConfig.get());
+        m_run = std::make_unique<editing::EditingRun>(*m_runHost, m_pIEditEngineControl.get(), m_pIModuleConfig.get());
         m_runEngine = m_pIEditEngineControl.get();
     }
     return *m_run;

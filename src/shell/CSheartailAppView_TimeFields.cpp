@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/CSheartailAppView_TimeFieldsHost.h"
 
 #include "shell/panels/TimeFieldsPanel.h"
 

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "shell/CSheartailAppView.h"
+#include "shell/panels/ISavePanelHost.h"
+
+#include "editing/EditingRun.h"
+
+// What a run and a job need of the view.
+class CSheartailAppView::RunHost final : public editing::IRunHost
+{
+public:
+    explicit RunHost(CSheartailAppView &view) : m_view(view) {}
+    QWidget *GetWidget() override { return m_view.GetWidget(); }
+    CDialogProgress *GetProgressWindow() override;
+    void StartRunTimer() override { m_view.SetTimer(2, 100); }
+    void KillRunTimer() override { m_view.KillTimer(2); }
+    void PauseBeforeRun() override { m_view.PauseBeforeRun(); }
+    void TemporaryDestroyGraphs() override { m_view.TemporaryDestroyGraphs(); }
+    HRESULT RestoreGraphsAfterRun() override;
+    void UpdateOutputSize() override { m_view.UpdateOutputSize(); }
+    // Out of the notification area, when the run went there.
+    void LeaveTray() override
+    {
+        if (m_view.m_trayIcon)
+            m_view.OnTrayIconNotify(0, WM_LBUTTONDBLCLK);
+    }
+    bool BrowseOutputOnComplete() override { return false; }
+    void ShowFilesInExplorer(const QStringList &paths) override;
+    void ShowFileInExplorer(const QString &path) override;
+    bool CloseAppAfterTrim() override { return m_view.m_CloseAppAfterTrim != 0; }
+    void PostCloseApplication() override;
+    editing::IBatchManager *GetBatchManager() override { return m_view.m_batchManager; }
+
+private:
+    CSheartailAppView &m_view;
+};
+
+// What the saving panel needs of the view.
+class CSheartailAppView::SaveHost final : public shell::ISavePanelHost
+{
+public:
+    explicit SaveHost(CSheartailAppView &view) : m_view(view) {}
+    QWidget *Widget() const override;
+    platform::ui::Menu *FrameMenu() const override;
+    ISliderControl *TimelineControl() const override;
+    const QString &SourcePath() const override;
+    const CMediaTypeChecker &SourceProbe() const override;
+    bool IsSourceLoaded() const override;
+    bool IsFileLoaded() const override;
+    QString MediaSourcePath() const override;
+    QString MediaSourceFolder() const override;
+    shell::SaveOptions Options() const override;
+    void SetBatchAutoFileNaming(bool on) override;
+    QString &OutputFileName() override;
+    int &OutputCounter() override;
+    QString &OutputTitle() override;
+    std::int32_t &OutputStreamMode() override;
+    bool &SaveToBatch() override;
+    bool &SaveAllKeep() override;
+    bool &SaveAllCut() override;
+    QString OutputMask() const override;
+    QString MakeMaskedOutputName() const override;
+    controls::CSkinStaticDragSource *OutputFileLabel() const override;
+    controls::CSkinButton *BrowseOutputButton() const override;
+    controls::CSkinStatic *OutputSizeLabel() const override;
+    controls::CSkinEditFramesEx *BeginField() const override;
+    controls::CSkinEditFramesEx *EndField() const override;
+    platform::graph::IModuleConfig *EngineConfig() const override;
+    editing::EditingRun &Run() override;
+    editing::IBatchManager *BatchManager() const override;
+    CDialogProgress *ProgressWindow() const override;
+    void SaveBackups() override;
+    const medialib::MediaFileList &MediaLibraryItems() const override;
+    const MediaLibraryItemInfo *FindMediaFileByPath(const QString &path) override;
+    bool HasTwoCameraItem() override;
+    bool GetTimelineGpsMediaType(const KVN_TimeLine &timeline, platform::graph::MediaType &type) override;
+    bool HasEditingStreamSelection() const override;
+    std::vector<std::int32_t> GetEditingStreams(int kind) const override;
+    std::int32_t GetPreviewStreamIndex(int kind) const override;
+    bool IsSideFileStream(int kind, int index) const override;
+    int GetVideoStreamCount() override;
+    int GetAudioStreamCount() override;
+    bool PauseBeforeRun() override;
+    bool IsFrameAccuracyModeOn() const override;
+    QString BuildSaveFilterString(editing::OutputFilterTable &table, int flag) override;
+    bool SetOutputFileName(QString &name) override;
+    std::uint32_t GetTrackFlagsFromOptions() const override;
+    void GetTimelineClips(std::vector<editing::TimelineFile> &files) override;
+    void ExpandClipsOfTasks(KVN_TimeLines &root, const std::vector<editing::TimelineFile> &files) override;
+    void AddCompanionOutputs(KVN_TimeLine &timeline) override;
+    void ShowSlicingDialog() override;
+    void ShowNoTimeIntervalWarning() override;
+    bool IsMpegItem(const MediaLibraryItemInfo &item) const override;
+    QString SaveProjectFile(const QString &path, bool ask, bool &saved, CXmlTextBuffer *memory) override;
+
+private:
+    CSheartailAppView &m_view;
+};
