@@ -36,9 +36,7 @@ const std::array<int, 71> CSheartailAppView::kBoundControlIds = {
 CSheartailAppView::CSheartailAppView(CSheartailAppApp &app)
     : Dialog(kTemplateId), m_app(app),
       m_streamSelectionPanel(std::make_unique<shell::StreamSelectionPanel>(m_streamSelectionPanelHost, this)),
-      m_streamSelection(m_streamSelectionPanel->DialogOwner()),
-      m_sourceLoader(std::make_unique<shell::SourceLoaderPanel>(m_sourceLoaderHost, this)),
-      m_pMpegPlayerAdv(m_sourceLoader->EditingPlayerOwner()), m_sourceSwitch(m_sourceLoader->SourceSwitchOwner())
+      m_sourceLoader(std::make_unique<shell::SourceLoaderPanel>(m_sourceLoaderHost, this))
 {
     m_timeFieldsHost = std::make_unique<TimeFieldsHost>(*this);
     m_timeFields = std::make_unique<shell::TimeFieldsPanel>(*m_timeFieldsHost);
@@ -52,12 +50,11 @@ CSheartailAppView::CSheartailAppView(CSheartailAppApp &app)
     m_preview = std::make_unique<shell::PreviewPanel>(*m_previewHost);
     m_toolsHost = std::make_unique<ToolsHost>(*this);
     m_toolsPanel = std::make_unique<shell::ToolsPanel>(*m_toolsHost);
-    m_tools = &m_toolsPanel->state();
     RegisterMainViewResources();
     // The media library's item menu with its icons.
-    m_mediaLibraryMenu = platform::ui::MenuResources::LoadMenu(548);
-    if (m_mediaLibraryMenu)
-        controls::ApplyMenuIcons(*m_mediaLibraryMenu);
+    m_controls.m_mediaLibraryMenu = platform::ui::MenuResources::LoadMenu(548);
+    if (m_controls.m_mediaLibraryMenu)
+        controls::ApplyMenuIcons(*m_controls.m_mediaLibraryMenu);
     // The system's version is fixed here.
     g_Logger << u"ReadOSVersion " << 10 << u"." << 0 << u"\r\n";
     // The shared dialogs reach the view from now on.
@@ -65,7 +62,8 @@ CSheartailAppView::CSheartailAppView(CSheartailAppApp &app)
     // Option defaults and initial values.
     SetDefaults();
     // The time-code fields convert frames through the view.
-    for (controls::CSkinEditFramesEx *field : {m_editEnd.get(), m_editBegin.get(), m_editPosition.get()})
+    for (controls::CSkinEditFramesEx *field :
+         {m_controls.m_editEnd.get(), m_controls.m_editBegin.get(), m_controls.m_editPosition.get()})
         field->SetFrameInSecCB(this);
     // The eight bitmaps the view draws with.
     for (const int id : {154, 483, 484, 394, 436, 159, 272, 402})
@@ -73,10 +71,10 @@ CSheartailAppView::CSheartailAppView(CSheartailAppApp &app)
     // The second camera's placement is not set yet (SetDefaults).
     g_Logger << u"CSheartailAppView::CSheartailAppView\r\n";
     // The drop-down menus with their icons.
-    m_saveMenu = platform::ui::MenuResources::LoadMenu(485);
-    m_cutMenu = platform::ui::MenuResources::LoadMenu(535);
-    m_markerKindMenu = platform::ui::MenuResources::LoadMenu(556);
-    for (const auto &menu : {m_saveMenu, m_cutMenu, m_markerKindMenu}) {
+    m_controls.m_saveMenu = platform::ui::MenuResources::LoadMenu(485);
+    m_controls.m_cutMenu = platform::ui::MenuResources::LoadMenu(535);
+    m_controls.m_markerKindMenu = platform::ui::MenuResources::LoadMenu(556);
+    for (const auto &menu : {m_controls.m_saveMenu, m_controls.m_cutMenu, m_controls.m_markerKindMenu}) {
         if (menu)
             controls::ApplyMenuIcons(*menu);
     }
@@ -97,17 +95,17 @@ void CSheartailAppView::SetDefaults()
 {
     ResetOptions();
     // The options stored as bytes.
-    m_SubsFont = LOGFONTW{};
-    m_SubsFont.lfHeight = -14;
-    m_SubsFont.lfFaceName = QStringLiteral("Arial");
-    m_ExtraCamPos = QPoint(-1, -1);
-    m_ExtraCamSize = QSize(185, 155);
-    m_clrSettings = {RGB(0xE6, 0xE6, 0xE6), 0x32A4FB, RGB(0x7E, 0x7E, 0x7E)};
+    m_options.m_SubsFont = LOGFONTW{};
+    m_options.m_SubsFont.lfHeight = -14;
+    m_options.m_SubsFont.lfFaceName = QStringLiteral("Arial");
+    m_options.m_ExtraCamPos = QPoint(-1, -1);
+    m_options.m_ExtraCamSize = QSize(185, 155);
+    m_options.m_clrSettings = {RGB(0xE6, 0xE6, 0xE6), 0x32A4FB, RGB(0x7E, 0x7E, 0x7E)};
 
-    m_sliderHeight = 209;
-    m_mediaLibraryWidth = 400;
+    layoutState()->timelineHeight = 209;
+    layoutState()->mediaLibraryWidth = 400;
     m_editingPlayback = 0;
-    m_fullScreen = 0;
+    layoutState()->fullScreen = 0;
     m_outputCounter = 1;
 }
 
@@ -137,24 +135,25 @@ int CSheartailAppView::OnCreate()
     // Moves without a button pressed too: the splitters' cursors and the full-screen cursor.
     view->setMouseTracking(true);
     // GPS fields: hidden until a track is loaded.
-    m_editCoords->setParent(view);
-    m_editCoords->Create(QRect(0, 0, 100, 34), 1225);
-    m_editCoords->hide();
-    m_editLevel->setParent(view);
-    m_editLevel->Create(QRect(0, 0, 100, 34), 1226);
-    m_editLevel->hide();
+    m_controls.m_editCoords->setParent(view);
+    m_controls.m_editCoords->Create(QRect(0, 0, 100, 34), 1225);
+    m_controls.m_editCoords->hide();
+    m_controls.m_editLevel->setParent(view);
+    m_controls.m_editLevel->Create(QRect(0, 0, 100, 34), 1226);
+    m_controls.m_editLevel->hide();
     // Time-code fields, visible; the layout places them.
-    const std::pair<controls::CSkinEditFramesEx *, int> fields[] = {
-        {m_editPosition.get(), 1011}, {m_editEnd.get(), 1014}, {m_editBegin.get(), 1013}};
+    const std::pair<controls::CSkinEditFramesEx *, int> fields[] = {{m_controls.m_editPosition.get(), 1011},
+                                                                    {m_controls.m_editEnd.get(), 1014},
+                                                                    {m_controls.m_editBegin.get(), 1013}};
     for (const auto &[field, id] : fields) {
         field->SetAlignment(20);
         field->setParent(view);
         field->Create(QRect(0, 0, 100, 26), id);
         field->show();
     }
-    m_searchBox->setParent(view);
-    m_searchBox->Create(QRect(0, 0, 100, 26), 1368);
-    m_searchBox->show();
+    m_controls.m_searchBox->setParent(view);
+    m_controls.m_searchBox->Create(QRect(0, 0, 100, 26), 1368);
+    m_controls.m_searchBox->show();
     return 0;
 }
 
@@ -162,77 +161,77 @@ void CSheartailAppView::DoDataExchange()
 {
     // Each id of template 101 to the member of the same id.
     const std::pair<int, QWidget *> bindings[] = {
-        {139, m_btnNextKeyFrame.get()},
-        {140, m_btnStop.get()},
-        {141, m_btnPlay.get()},
-        {200, m_btnPrevKeyFrame.get()},
-        {201, m_btnInput.get()},
-        {202, m_btnOutput.get()},
-        {1001, m_btnPause.get()},
-        {1005, m_btnAddBeginMarker.get()},
-        {1006, m_btnKeepFragment.get()},
-        {1007, m_btnRemoveMarkers.get()},
-        {1008, m_btnInvert.get()},
-        {1009, m_btnSave.get()},
-        {1015, m_btnCalcFileSize.get()},
-        {1016, m_videoWindow.get()},
-        {1017, m_btnCutFragment.get()},
-        {1018, m_btnMute.get()},
-        {1023, m_lblOutputFile.get()},
-        {1024, m_lblInputFile.get()},
-        {1025, m_lblDuration.get()},
-        {1026, m_lblMovieInfo3.get()},
-        {1027, m_lblMovieInfo2.get()},
-        {1028, m_lblMovieInfo1.get()},
-        {1029, m_lblSelectedFragment.get()},
-        {1030, m_lblOutputSize.get()},
-        {1173, m_btnPrevFrame.get()},
-        {1174, m_btnNextFrame.get()},
-        {1175, m_btnSaveSelectedFragment.get()},
-        {1176, m_btnSaveAllFragments.get()},
-        {1177, m_btnAddToBatch.get()},
-        {1178, m_lblDuration2.get()},
-        {1186, m_lblInputName.get()},
-        {1195, m_btnAudioSilence.get()},
-        {1215, m_mapPlaceholder.get()},
-        {1217, m_btnSensorsSmall.get()},
-        {1218, m_btnSensorsLarge.get()},
-        {1228, m_mapTabs.get()},
-        {1229, m_btnScreenshot.get()},
-        {1230, m_btnBrowseScreenshot.get()},
-        {1266, m_btnSaveDropDown.get()},
-        {1267, m_btnSlicing.get()},
-        {1302, m_btnZoomIn.get()},
-        {1311, m_btnOpenCamera2.get()},
-        {1312, m_videoWindow2.get()},
-        {1313, m_btnOpenCamera1.get()},
-        {1314, m_btnZoomOut.get()},
-        {1315, m_lblZoomHint.get()},
-        {1316, m_lblCamera1File.get()},
-        {1317, m_lblCamera2File.get()},
-        {1326, m_btnAddEndMarker.get()},
-        {1328, m_btnCutPrevFragment.get()},
-        {1329, m_btnCutDropDown.get()},
-        {1352, m_btnAddMediaFiles.get()},
-        {1353, m_lblMediaLibrary.get()},
-        {1354, m_btnStartPreview.get()},
-        {1357, m_btnMarkerKind.get()},
-        {1358, m_btnZoom.get()},
-        {1361, m_btnExtendedView.get()},
-        {1362, m_btnSimpleView.get()},
-        {1373, m_btnBrowseOutput.get()},
-        {1394, m_btnLinkCamera.get()},
-        {1395, m_projectTabs.get()},
-        {1397, m_btnHideMediaLibrary.get()},
-        {1398, m_btnShowMediaLibrary.get()},
-        {1399, m_btnMaximizeMediaLibrary.get()},
-        {1400, m_btnRestoreEditingArea.get()},
-        {1401, m_btnMapBarExpand.get()},
-        {1402, m_btnMapBarCollapse.get()},
-        {1404, m_btnWaveformOn.get()},
-        {1405, m_btnWaveformOff.get()},
-        {1406, m_btnFramesOn.get()},
-        {1407, m_btnFramesOff.get()},
+        {139, m_controls.m_btnNextKeyFrame.get()},
+        {140, m_controls.m_btnStop.get()},
+        {141, m_controls.m_btnPlay.get()},
+        {200, m_controls.m_btnPrevKeyFrame.get()},
+        {201, m_controls.m_btnInput.get()},
+        {202, m_controls.m_btnOutput.get()},
+        {1001, m_controls.m_btnPause.get()},
+        {1005, m_controls.m_btnAddBeginMarker.get()},
+        {1006, m_controls.m_btnKeepFragment.get()},
+        {1007, m_controls.m_btnRemoveMarkers.get()},
+        {1008, m_controls.m_btnInvert.get()},
+        {1009, m_controls.m_btnSave.get()},
+        {1015, m_controls.m_btnCalcFileSize.get()},
+        {1016, m_controls.m_videoWindow.get()},
+        {1017, m_controls.m_btnCutFragment.get()},
+        {1018, m_controls.m_btnMute.get()},
+        {1023, m_controls.m_lblOutputFile.get()},
+        {1024, m_controls.m_lblInputFile.get()},
+        {1025, m_controls.m_lblDuration.get()},
+        {1026, m_controls.m_lblMovieInfo3.get()},
+        {1027, m_controls.m_lblMovieInfo2.get()},
+        {1028, m_controls.m_lblMovieInfo1.get()},
+        {1029, m_controls.m_lblSelectedFragment.get()},
+        {1030, m_controls.m_lblOutputSize.get()},
+        {1173, m_controls.m_btnPrevFrame.get()},
+        {1174, m_controls.m_btnNextFrame.get()},
+        {1175, m_controls.m_btnSaveSelectedFragment.get()},
+        {1176, m_controls.m_btnSaveAllFragments.get()},
+        {1177, m_controls.m_btnAddToBatch.get()},
+        {1178, m_controls.m_lblDuration2.get()},
+        {1186, m_controls.m_lblInputName.get()},
+        {1195, m_controls.m_btnAudioSilence.get()},
+        {1215, m_controls.m_mapPlaceholder.get()},
+        {1217, m_controls.m_btnSensorsSmall.get()},
+        {1218, m_controls.m_btnSensorsLarge.get()},
+        {1228, m_controls.m_mapTabs.get()},
+        {1229, m_controls.m_btnScreenshot.get()},
+        {1230, m_controls.m_btnBrowseScreenshot.get()},
+        {1266, m_controls.m_btnSaveDropDown.get()},
+        {1267, m_controls.m_btnSlicing.get()},
+        {1302, m_controls.m_btnZoomIn.get()},
+        {1311, m_controls.m_btnOpenCamera2.get()},
+        {1312, m_controls.m_videoWindow2.get()},
+        {1313, m_controls.m_btnOpenCamera1.get()},
+        {1314, m_controls.m_btnZoomOut.get()},
+        {1315, m_controls.m_lblZoomHint.get()},
+        {1316, m_controls.m_lblCamera1File.get()},
+        {1317, m_controls.m_lblCamera2File.get()},
+        {1326, m_controls.m_btnAddEndMarker.get()},
+        {1328, m_controls.m_btnCutPrevFragment.get()},
+        {1329, m_controls.m_btnCutDropDown.get()},
+        {1352, m_controls.m_btnAddMediaFiles.get()},
+        {1353, m_controls.m_lblMediaLibrary.get()},
+        {1354, m_controls.m_btnStartPreview.get()},
+        {1357, m_controls.m_btnMarkerKind.get()},
+        {1358, m_controls.m_btnZoom.get()},
+        {1361, m_controls.m_btnExtendedView.get()},
+        {1362, m_controls.m_btnSimpleView.get()},
+        {1373, m_controls.m_btnBrowseOutput.get()},
+        {1394, m_controls.m_btnLinkCamera.get()},
+        {1395, m_controls.m_projectTabs.get()},
+        {1397, m_controls.m_btnHideMediaLibrary.get()},
+        {1398, m_controls.m_btnShowMediaLibrary.get()},
+        {1399, m_controls.m_btnMaximizeMediaLibrary.get()},
+        {1400, m_controls.m_btnRestoreEditingArea.get()},
+        {1401, m_controls.m_btnMapBarExpand.get()},
+        {1402, m_controls.m_btnMapBarCollapse.get()},
+        {1404, m_controls.m_btnWaveformOn.get()},
+        {1405, m_controls.m_btnWaveformOff.get()},
+        {1406, m_controls.m_btnFramesOn.get()},
+        {1407, m_controls.m_btnFramesOff.get()},
     };
     static_assert(std::size(bindings) == kBoundControlIds.size());
     for (const auto &[id, control] : bindings) {
@@ -269,16 +268,16 @@ void CSheartailAppView::mapCommands()
     MapCommand(shell::kCmdClose, [this] { (void)OnFileClose(); });
     MapCommand(shell::kCmdLibraryClose, [this] { (void)OnFileClose(); });
     MapCommand(1395, [this] {
-        if (m_projectTabs && m_projectTabs->GetCurSelId() != m_activeEditingTabId)
-            SwitchEditingTab(m_projectTabs->GetCurSelId());
+        if (m_controls.m_projectTabs && m_controls.m_projectTabs->GetCurSelId() != m_tabs.ActiveTabId())
+            SwitchEditingTab(m_controls.m_projectTabs->GetCurSelId());
     });
 }
 
 COLORREF CSheartailAppView::GetTextColor(int index) const
 {
     if (index < 0 || index > 2)
-        return m_clrSettings[2];
-    return m_clrSettings[static_cast<std::size_t>(index)];
+        return m_options.m_clrSettings[2];
+    return m_options.m_clrSettings[static_cast<std::size_t>(index)];
 }
 
 bool CSheartailAppView::IsKeyFrameSnapOn(int which) const
@@ -299,11 +298,11 @@ bool CSheartailAppView::IsMediaLibraryMaximized() const
     if (!view)
         return false;
     // Maximised while the space below the library is no more than the maximise button's bitmap.
-    const QWidget *library = m_mediaLibraryCtrl.get();
+    const QWidget *library = mediaLibraryControlWidget().get();
     if (!library || library->parentWidget() != view)
         return false;
     const int below = view->height() - (library->geometry().y() + library->height()) - 1;
-    return below <= (m_btnMaximizeMediaLibrary ? m_btnMaximizeMediaLibrary->ThumbThickness() : 0);
+    return below <= (m_controls.m_btnMaximizeMediaLibrary ? m_controls.m_btnMaximizeMediaLibrary->ThumbThickness() : 0);
 }
 
 QString CSheartailAppView::GetComponentsRegistryPath()

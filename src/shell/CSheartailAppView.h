@@ -2,14 +2,16 @@
 
 #include "shell/CSheartailAppApp.h"
 #include "shell/CSkinStaticVideoWindow.h"
+#include "shell/EditingTabs.h"
 #include "shell/IMainFrameView.h"
 #include "shell/MediaLibraryItemInfo.h"
 #include "shell/OutputFilterTable.h"
 #include "shell/OwnedWidget.h"
+#include "shell/ViewControls.h"
 #include "shell/PreferenceRecords.h"
 #include "shell/ViewInputState.h"
 #include "shell/ViewLayout.h"
-#include "shell/ViewRecords.h"
+#include "shell/ViewOptions.h"
 #include "shell/ViewSourceSwitch.h"
 #include "shell/ViewTools.h"
 #include "shell/panels/ISourceLoaderPanelHost.h"
@@ -149,7 +151,7 @@ public:
     void OnInitialUpdate() override;
     void ShowTutorialWizard() override;
     void RecoverProjects() override;
-    bool IsAutoBackupEnabled() override { return m_AutoBackupProjects1 != 0; }
+    bool IsAutoBackupEnabled() override { return m_options.m_AutoBackupProjects1 != 0; }
     void StartAutoBackupTimer() override;
     // Asks before the program closes; false keeps it open.
     bool PrepareClose() override;
@@ -170,8 +172,8 @@ public:
     // ---- IMainView of the shared dialogs ----
     QWidget *GetViewWindow() const override { return GetWidget(); }
     COLORREF GetTextColor(int index) const override;
-    bool IsFullScreen() const override { return m_fullScreen != 0; }
-    bool IsTabletMode() const override { return m_tablet; }
+    bool IsFullScreen() const override { return layoutState()->fullScreen != 0; }
+    bool IsTabletMode() const override { return layoutState()->tablet; }
     void SetUseOutputMask(bool use) override;
     void SetBrowseOutputAfterSave(bool browse) override;
     QString GetOutputMask() const override;
@@ -191,17 +193,17 @@ public:
     int GetPreviewStreamIndex() override { return m_previewStreamCache[0].load(); }
     bool HasTwoCameraItem() override;
     int GetVideoStreamCount() override { return 0; }
-    bool GetDisableVideoFrameAlignment() override { return m_DisableVideoFrameAlignment != 0; }
+    bool GetDisableVideoFrameAlignment() override { return m_options.m_DisableVideoFrameAlignment != 0; }
     bool IsEditingPlaybackRunning() override { return m_editingPlayback != 0; }
     void RequestGpsPanelUpdate(REFERENCE_TIME position) override;
     void ForwardTimelinePosition(REFERENCE_TIME position) override;
     platform::ui::WindowHandle GetViewWindow() override { return m_viewHandle; }
     QObject *GetGuiContext() override { return &m_guiContext; }
     int GetPreviewAudioStreamIndex() override { return m_previewStreamCache[1].load(); }
-    bool IsIndexMPEGEnabled() override { return m_IndexMPEG != 0; }
-    bool IsIndexMPAEnabled() override { return m_IndexMPA != 0; }
-    bool IsNavigateToInterlacedFields() override { return m_NavigateToInterlacedFields != 0; }
-    bool IsRestoreFramesWithErrorAVC() override { return m_RestoreFramesWithErrorAVC != 0; }
+    bool IsIndexMPEGEnabled() override { return m_options.m_IndexMPEG != 0; }
+    bool IsIndexMPAEnabled() override { return m_options.m_IndexMPA != 0; }
+    bool IsNavigateToInterlacedFields() override { return m_options.m_NavigateToInterlacedFields != 0; }
+    bool IsRestoreFramesWithErrorAVC() override { return m_options.m_RestoreFramesWithErrorAVC != 0; }
     std::int32_t GetProbeFileType() override;
     QString GetProbeFilePath() override;
     QString GetComponentsRegistryPath() override;
@@ -248,10 +250,10 @@ public:
     void OnToggleCheckCommand(UINT id);
 
     // ---- settings (CSheartailAppView_Settings.cpp) ----
-    // What a load applies once the store is closed.
-    struct SettingsPending;
+    // What the rows read beyond the options (the view; what a load applies once the store is closed).
+    struct SettingsContext;
     // Every stored option, one row each, in the order a save writes them.
-    static std::span<const shell::Setting<CSheartailAppView, SettingsPending>> SettingsTable();
+    static std::span<const shell::Setting<shell::ViewOptions, SettingsContext>> SettingsTable();
     // Every option at its value at construction.
     void ResetOptions();
     // Reads every stored option and applies it; keepPlacement leaves the frame where it is (import).
@@ -340,7 +342,7 @@ public:
     QString GetTabTimelineText(int tabId) const;
     CUndoRedoManager *GetTabUndoManager(int tabId) const;
     // The editing tabs' strip, read-only.
-    const controls::CSkinProjectTab *GetProjectTabs() const { return m_projectTabs.get(); }
+    const controls::CSkinProjectTab *GetProjectTabs() const { return m_controls.m_projectTabs.get(); }
 
     // ---- tasks and timelines from the current edit (the saving panel) ----
     // The timeline the control holds: one timeline, one group, one track, a fresh view record.
@@ -433,7 +435,7 @@ public:
     void OnSliderLayoutChanged();
     void LocaliseTimelineContextMenu();
     void SetSliderContextMenu();
-    platform::ui::Menu *GetTimelineContextMenu() const { return m_timelineMenu.get(); }
+    platform::ui::Menu *GetTimelineContextMenu() const { return m_controls.m_timelineMenu.get(); }
     // The auto-repeat of the three time fields' step buttons, off while the timeline is dragged.
     void EnableTimeEditSpinRepeat(bool on);
     // Lengths, time ranges and the rewrite of a timeline without some of its clips.
@@ -447,7 +449,7 @@ public:
     void RemoveClipsFromTimeline(const std::vector<int> &clips, const KVN_TimeLines &document);
     editing::MarkerEditor &GetMarkerEditor();
     bool IsProjectModified() const { return m_projectModified; }
-    int GetElementUnderPointer() const { return m_elementUnderPointer; }
+    int GetElementUnderPointer() const { return m_input.elementUnderPointer; }
     // Seams of the editing player, the tabs' histories and the source checks; the parts that
     // bring the editing player, the tabs and the streams replace them.
     virtual CUndoRedoManager *GetUndoManager(int tab);
@@ -512,11 +514,11 @@ public:
     void SavePreviewTabState();
     CMpegPlayerAdv *GetPreviewMpegPlayer() const { return m_previewPlayer.get(); }
     const shell::PreviewPanel &GetPreviewPanel() const { return *m_preview; }
-    std::int32_t GetPreviewItemId() const { return m_previewItemId; }
-    const QString &GetPreviewProjectPath() const { return m_previewProjectPath; }
+    std::int32_t GetPreviewItemId() const;
+    const QString &GetPreviewProjectPath() const;
     controls::CSimpleSliderMediaLibraryPlayer *GetMediaLibraryPlayerSlider() const
     {
-        return m_mediaLibraryPlayerSlider.get();
+        return m_controls.m_mediaLibraryPlayerSlider.get();
     }
     bool IsAutoSwitchRequested() const { return m_autoSwitchRequest.load(); }
     bool IsEditingStopRequested() const { return m_editingStopRequest.load(); }
@@ -525,7 +527,7 @@ public:
     void BuildStreamSelection(const MediaLibraryItemInfo &item, bool show);
     void RefreshStreamSelection();
     virtual void CloseStreamSelection();
-    CDialogStreamSelection *GetStreamSelection() const { return m_streamSelection.get(); }
+    CDialogStreamSelection *GetStreamSelection() const;
     // Command "Stream Selection..." (shell::kCmdStreamSelection).
     void OnStreamSelection();
     // Earlier choices the next stream selection starts from (captured from the previous file, or
@@ -618,11 +620,14 @@ public:
 
     // ---- state queries ----
     bool IsEditingPlaybackRunning() const { return m_editingPlayback != 0; }
-    bool IsPreviewPlaybackRunning() const { return m_previewPlaying; }
-    bool IsMapBarCollapsed() const { return !m_mapBarExpanded; }
-    bool IsSensorsWindowCollapsed() const { return m_CurSensorsWindowHeight1 == m_collapsedSensorsHeight + 1; }
+    bool IsPreviewPlaybackRunning() const;
+    bool IsMapBarCollapsed() const { return !layoutState()->mapBarExpanded; }
+    bool IsSensorsWindowCollapsed() const
+    {
+        return m_options.m_CurSensorsWindowHeight1 == layoutState()->collapsedSensorsHeight + 1;
+    }
     bool IsNoGpsFile() const { return !m_hasGpsData; }
-    bool IsPaddingOnMpegTS() const { return m_PaddingOnMpegTS != 0; }
+    bool IsPaddingOnMpegTS() const { return m_options.m_PaddingOnMpegTS != 0; }
     bool IsKeyFrameSnapOn(int which) const;
     void SetProjectRecoveryShown(bool shown);
     // The recovery window of the start-up's offer; null until something was offered.
@@ -638,8 +643,8 @@ public:
     CKVNSliderCtrlWrap &GetSlider() { return m_slider; }
     CDialogProgress *GetProgressWindow() const { return m_progress.get(); }
     int GetOutputCounter() const { return m_outputCounter; }
-    int GetTimeMode() const { return m_timeMode; }
-    int GetVolume() const { return m_volume; }
+    int GetTimeMode() const { return m_options.m_timeMode; }
+    int GetVolume() const { return m_options.m_volume; }
     // The option values by their registry names (the defaults until the settings are read).
     std::int32_t GetOption(const QString &name) const;
     // The join manager, split dialog, full-screen window, preferences window and the other tool
@@ -740,7 +745,7 @@ public:
     void InitFiltersList();
     void InitGPSParser(const QString &path);
     bool IsContentProtected(const QString &path) const;
-    CMpegPlayerAdv *GetEditingPlayerAdv() const { return m_pMpegPlayerAdv.get(); }
+    CMpegPlayerAdv *GetEditingPlayerAdv() const { return editingPlayerOwner().get(); }
     bool IsSourceLoaded() const { return m_sourceLoaded; }
     int GetLoadedSlot() const;
     const QString &GetInputFolder() const;
@@ -761,10 +766,10 @@ public:
     void PrepareTabStreamSelection(int tab, const KVN_TimeLine &timeline);
     void ResetTimeline();
     void NotifyBatchSourceLoaded();
-    int GetActiveTabId() const { return m_activeEditingTabId; }
-    int GetPlayerTabId() const { return m_playerTabId; }
+    int GetActiveTabId() const { return m_tabs.ActiveTabId(); }
+    int GetPlayerTabId() const { return m_tabs.PlayerTabId(); }
     // The editing tabs' strip, for reading its captions and selection.
-    const controls::CSkinProjectTab *GetProjectTabStrip() const { return m_projectTabs.get(); }
+    const controls::CSkinProjectTab *GetProjectTabStrip() const { return m_controls.m_projectTabs.get(); }
 
     // ---- switching the edited source, two cameras, tools (CSheartailAppView_SourceSwitch.cpp,
     // CSheartailAppView_Cameras.cpp, CSheartailAppView_Tools.cpp) ----
@@ -785,7 +790,8 @@ public:
     static bool IsXblbSource(const CMediaTypeChecker &probe);
     // The active tab's first file has a partner camera file.
     bool IsTwoCameraEdit() const;
-    ViewSourceSwitch &GetSourceSwitchState() { return *m_sourceSwitch; }
+    ViewSourceSwitch &GetSourceSwitchState();
+    const ViewSourceSwitch &GetSourceSwitchState() const;
     // Whether the editing player reports the stopped state; a test can keep it from stopping.
     virtual bool IsEditingPlayerStopped(CMpegPlayerAdv &player);
     // Two cameras.
@@ -796,7 +802,7 @@ public:
     void RefreshCameraState();
     void ShowCameraVideoWindow(int camera, bool show);
     void ShowCameraExtraView(bool show);
-    bool IsCameraSwitchVisible() const { return m_sourceSwitch->cameraSwitchVisible != 0; }
+    bool IsCameraSwitchVisible() const { return GetSourceSwitchState().cameraSwitchVisible != 0; }
     // Tools and help.
     void OnScreenshot();
     // "user_pictures_dir", "use_output_dir" or a folder; with a trailing "/".
@@ -815,7 +821,8 @@ public:
     void OnHistoryList();
     void OnShowPreviewFilters();
     void OnExitProgram();
-    ViewTools &GetToolsState() { return *m_tools; }
+    ViewTools &GetToolsState();
+    const ViewTools &GetToolsState() const;
     // ---- projects, task and join lists, backups and missing sources (shell::ProjectsPanel; the view's
     // side in CSheartailAppView_Projects.cpp) ----
     // Opens a project into one new tab after the Player tab, its library rebuilt; the failure (after
@@ -958,11 +965,6 @@ private:
     std::unique_ptr<PlaybackHost> m_playbackHost;
     std::unique_ptr<shell::PlaybackPanel> m_playbackPanel;
 
-public:
-
-    // The three interface colours (clrSettings).
-    std::array<COLORREF, 3> m_clrSettings{RGB(0xE6, 0xE6, 0xE6), 0x32A4FB, RGB(0x7E, 0x7E, 0x7E)};
-
     // ---- layout, skins and tablet mode, full screen (the layout panel; CSheartailAppView_Skins.cpp) ----
 public:
     // Lays every control out for the client rectangle, and the layout refresh (the client
@@ -1026,11 +1028,10 @@ private:
     };
     std::unique_ptr<LayoutHost, LayoutDeleter> makeLayoutHost();
     std::unique_ptr<shell::LayoutPanel, LayoutDeleter> makeLayoutPanel();
-    shell::ViewLayoutState *layoutState();
+    // The panel's state, which the first update and the splitter drags set.
+    shell::ViewLayoutState *layoutState() const;
     std::unique_ptr<LayoutHost, LayoutDeleter> m_layoutHost = makeLayoutHost();
     std::unique_ptr<shell::LayoutPanel, LayoutDeleter> m_layoutPanel = makeLayoutPanel();
-    // The panel's state, which the first update and the splitter drags set.
-    shell::ViewLayoutState *m_layout = layoutState();
 
 protected:
     bool OnInitDialog() override;
@@ -1065,7 +1066,7 @@ protected:
     virtual int SnapToEditingPlayerGrid(std::int64_t &time);
     // The editing player (null while no source is loaded), whether it holds video or audio, and a
     // seek of it; the preview player.
-    virtual CPlayerAdvBase *GetEditingPlayer() const { return m_pMpegPlayerAdv.get(); }
+    virtual CPlayerAdvBase *GetEditingPlayer() const { return editingPlayerOwner().get(); }
     virtual CPlayerAdvBase *GetPreviewPlayer() const { return m_previewPlayer.get(); }
     virtual bool EditingPlayerHasMedia() const;
     virtual void SeekEditingPlayer(std::int64_t time);
@@ -1292,90 +1293,19 @@ private:
     SliderAddFilesView m_sliderAddFilesView{*this};
     int m_componentRowCount = 0;
 
-    // Timeline toggle buttons.
-    shell::OwnedWidget<controls::CSkinButton> m_btnWaveformOn, m_btnWaveformOff, m_btnFramesOn, m_btnFramesOff;
-    // Transport and editing buttons.
-    shell::OwnedWidget<controls::CSkinButton> m_btnPrevKeyFrame, m_btnPlay, m_btnStop, m_btnNextKeyFrame, m_btnPause,
-        m_btnAddBeginMarker, m_btnAddEndMarker, m_btnKeepFragment, m_btnCutFragment, m_btnCutPrevFragment,
-        m_btnCutDropDown, m_btnRemoveMarkers, m_btnInvert, m_btnAudioSilence, m_btnSave, m_btnBrowseOutput,
-        m_btnCalcFileSize, m_btnSaveDropDown, m_btnMarkerKind, m_btnNextFrame, m_btnPrevFrame,
-        m_btnSaveSelectedFragment, m_btnSaveAllFragments, m_btnStartPreview, m_btnAddToBatch, m_btnSlicing,
-        m_btnScreenshot, m_btnBrowseScreenshot, m_btnLinkCamera;
-    // Side panel controls.
-    shell::OwnedWidget<controls::CSkinThinButton> m_btnSensorsSmall, m_btnSensorsLarge;
-    shell::OwnedWidget<controls::CSkinMapTab> m_mapTabs, m_cameraSwitch;
-    shell::OwnedWidget<controls::CSkinButton> m_btnFullScreen, m_btnLeaveFullScreen;
-    shell::OwnedWidget<controls::CSkinCameraAddTab> m_cameraTabs;
-    shell::OwnedWidget<controls::CSkinProjectTab> m_projectTabs;
-    // Information labels.
-    shell::OwnedWidget<controls::CSkinStatic> m_lblSelectedFragment, m_lblMovieInfo1, m_lblMovieInfo2, m_lblMovieInfo3,
-        m_lblDuration, m_lblDuration2;
-    shell::OwnedWidget<controls::CSkinStaticDragSource> m_lblInputFile, m_lblOutputFile;
-    shell::OwnedWidget<controls::CSkinStatic> m_lblOutputSize;
-    // Video windows.
-    shell::OwnedWidget<CSkinStaticVideoWindow> m_videoWindow{0}, m_videoWindow2{1};
-    std::int64_t m_videoValue1 = 0, m_videoValue2 = 0;
-    // More labels.
-    shell::OwnedWidget<controls::CSkinStaticDragSource> m_lblInputName, m_lblCamera1File, m_lblCamera2File;
-    shell::OwnedWidget<controls::CSkinStatic> m_lblZoomHint;
-    // The labels' context menu.
-    std::shared_ptr<platform::ui::Menu> m_labelMenu;
-    // Time-code fields.
-    shell::OwnedWidget<controls::CSkinEditFramesEx> m_editEnd, m_editBegin, m_editPosition;
-    // GPS fields.
-    shell::OwnedWidget<controls::CSkinEditCoords> m_editCoords;
-    shell::OwnedWidget<controls::CSkinEditLevel> m_editLevel;
+    // The controls, by area of the window (ViewControls.h).
+    shell::ViewControls m_controls;
     // The timeline control and its two companion windows (made by the first update).
     CKVNSliderCtrlWrap m_slider;
     QPointer<controls::CTimelineSliderHintWindow> m_sliderHint;
     QPointer<controls::CSliderAddFilesWindow> m_sliderAddFiles;
-    // Side panel objects.
-    shell::OwnedWidget<controls::CSimpleSlider> m_volumeSlider;
-    shell::OwnedWidget<controls::CSimpleSliderMediaLibraryPlayer> m_mediaLibraryPlayerSlider;
-    shell::OwnedWidget<controls::CFixedTicksSlider> m_scaleSlider;
-    // File buttons.
-    shell::OwnedWidget<controls::CSkinButton> m_btnInput, m_btnOpenCamera1, m_btnOpenCamera2, m_btnZoomIn, m_btnZoomOut,
-        m_btnOutput;
-    // The map page's place.
-    shell::OwnedWidget<controls::CSkinStatic> m_mapPlaceholder;
-    // Media library state.
-    std::shared_ptr<platform::ui::Menu> m_mediaLibraryMenu;
-    shell::OwnedWidget<controls::CSkinButton> m_btnAddMediaFiles;
-    shell::OwnedWidget<controls::CSkinCheckButton> m_btnExtendedView, m_btnSimpleView;
-    shell::OwnedWidget<controls::CSkinThinButton> m_btnHideMediaLibrary, m_btnShowMediaLibrary,
-        m_btnMaximizeMediaLibrary, m_btnRestoreEditingArea, m_btnMapBarExpand, m_btnMapBarCollapse;
-    shell::OwnedWidget<controls::CSkinStatic> m_lblMediaLibrary;
-    shell::OwnedWidget<controls::CSkinSearchCtrl> m_searchBox;
 
-    // Options (registry value names) and settings.
-    std::int32_t m_ShowMenu, m_ShowInputOutputPanel1, m_DisplayExtendedPlaylist1, m_CollapseCutOutIntervals,
-        m_CompareFilesMode, m_ShowSplash, m_ShowInfoItemSystemMenu, m_ShowLogoOnVideoWindowBackGround, m_MapEnabled,
-        m_SensorsEnabled, m_MapTypeIndex, m_ExtraCamShow, m_ShowKFrameDlg, m_ShowTutorial1, m_ShowMediaLibrary,
-        m_DefaultTrimmAccuracyMode, m_CloseAppAfterTrim, m_AskTrimmDestFileName, m_NavigateToInterlacedFields,
-        m_DisableVideoFrameAlignment, m_PaddingOnMpegTS, m_HintRTPOption1, m_IndexMPA, m_IndexMPEG,
-        m_ApplyProjectSettingsOnOpenedFiles, m_ShowWarnOnApplyProjectSettingsOnOpenedFiles, m_DontSaveRecentFileList,
-        m_DontAddMarkerOnMarker, m_ShowMessageAfterSavingScreenshot, m_AutoBackupProjects1, m_VideoRenderer,
-        m_AviDemuxer, m_KeepMPEGTSInfo, m_ConfirmDeleteFileFromTimeline, m_KeepMPEGClosedCaptions,
-        m_SingleThreadModeMPEG2Encoder, m_SyncMedialibraryAndTimeline, m_RestoreFramesWithErrorAVC,
-        m_PlayIntervalsMarkedAsCutOut, m_SubsX, m_SubsY, m_SubsColor, m_GifExportMode, m_GifFps, m_GifDelay,
-        m_GifMaxFrames, m_MapExtentionBarWidth1, m_EditPanelVisibleButtonIndex, m_DeselectVisibleButtonIndex,
-        m_SpeedDimensions, m_SwitchMarkersType, m_CurSensorsWindowHeight1, m_MediaLibraryHeight;
-    // Shown by check marks of the frame's menu (ShowThumbNails and ShowAudioCurve also by the
-    // timeline's strips); JoinerBarState as last read.
-    std::int32_t m_IgnoreTrimErrors = 0, m_UseKeyFramesOnSlider = 0, m_UseKeyFramesOnMarkers = 0,
-                 m_ShowTimeSwitchWarnings1 = 0, m_ShowThumbNails = 0, m_ShowAudioCurve = 0, m_JoinerBarState = 0;
-    std::uint8_t m_OverrideSubsPlacement = 0, m_OverrideSubsFont = 0;
-    LOGFONTW m_SubsFont{};
-    QPoint m_ExtraCamPos{-1, -1};
-    QSize m_ExtraCamSize{185, 155};
-    QString m_ScreenshotFilePath, m_ScreenshotsFileNameMask, m_MainFrameWindowTitle;
-    QString m_mainFrameTitle;
+    // The stored options (ViewOptions.h).
+    shell::ViewOptions m_options{};
 
     // Run state.
     bool m_saveToBatch = false;
     QString m_outputFileName;
-    std::array<std::uint8_t, 24> m_runBlock1{}, m_runBlock2{};
-    FiltersInfoRecord m_filterName;
     int m_outputCounter = 1;
     platform::ComPtr<IEditEngineControl> m_pIEditEngineControl;
     platform::ComPtr<platform::graph::IModuleConfig> m_pIModuleConfig;
@@ -1386,41 +1316,18 @@ private:
     std::unique_ptr<CDialogProgress> m_progress;
 
     // Mute and zoom buttons and the loaded bitmaps.
-    shell::OwnedWidget<controls::CSkinButton> m_btnMute, m_btnZoom;
     std::map<int, QImage> m_bitmaps;
 
-    // Editing-tab state.
-    int m_playerTabId = -1;
-    std::map<int, QString> m_tabTimelines;
-    int m_rememberedMapBarWidth = 0;
-    int m_rememberedMediaLibraryWidth = 0;
+    // The editing tabs' state (EditingTabs.h).
+    shell::EditingTabs m_tabs;
     CMediaTypeChecker m_sourceProbe;
-    CurrentTimelineViewRecord m_timelineView;
-    TimelineListsRecord m_timelineLists;
-    PreviewStreamsRecord m_previewStreams;
-
-    // Drop-down menus and the rest.
-    std::shared_ptr<platform::ui::Menu> m_saveMenu, m_cutMenu, m_markerKindMenu;
-    SliderMarkerInfo m_markerRecord;
-    CXmlTextBuffer m_xmlBuffer;
-    bool m_tablet = false;
 
     // Other initial values.
-    int m_timeMode = 1;
-    int m_volume = 0;
-    // The timeline's remembered height: a size change of the window keeps it (a drag of the
-    // library's lower edge sets it).
-    int m_sliderHeight = 209;
-    int m_mediaLibraryWidth = 400;
     int m_editingPlayback = 0;
-    int m_fullScreen = 0;
-    bool m_mapBarExpanded = true;
-    int m_collapsedSensorsHeight = 0;
     bool m_hasGpsData = false;
     bool m_timeFormatWarningOpen = false;
     bool m_persistIgnoreTrimmingErrors = false;
     std::int32_t m_currentAccuracyMode = 1;
-    std::int32_t m_BatchAutoFileNaming = 0;
     // The edited source's path; empty while no file is loaded.
     QString m_sourcePath;
     // The source's length (set when it loads) and the timeline control's configuration interface.
@@ -1429,31 +1336,18 @@ private:
     // Output naming: the title of numbered outputs and the streams an output takes.
     QString m_outputTitle;
     std::int32_t m_outputStreamMode = 0;
-    // The default-name counter (-1 until first used) and each editing tab's default project name.
-    int m_defaultNameCounter = -1;
-    std::map<int, QString> m_tabProjectNames;
-    // The item ids of each editing tab, and the tab being edited (-1 none).
-    std::map<int, std::vector<std::int32_t>> m_tabItemIds;
-    int m_activeEditingTabId = -1;
     // Stream choices a test or the stream selection set, by kind; unset takes the first of each kind.
     std::optional<std::array<std::vector<std::int32_t>, 3>> m_streamChoices;
     // The second camera's window, the second file's camera (-1 none) and the source-loaded flag.
     std::unique_ptr<CDialogCameraExtraView> m_cameraExtraView;
     int m_secondFileCamera = -1;
     bool m_sourceLoaded = false;
-    bool m_hiddenCursor = false;
-    QPoint m_idleCursorPos;
     // Timeline editing: the marker editor and its host, the context menu and the event handlers'
     // state.
     friend class ViewTimelineAccess;
     class MarkerEditorHost;
     std::unique_ptr<editing::IMarkerEditorHost> m_markerEditorHost;
     std::unique_ptr<editing::MarkerEditor> m_markerEditor;
-    std::shared_ptr<platform::ui::Menu> m_timelineMenu;
-    bool m_sliderPressed = false;
-    bool m_wasPlaying = false;
-    bool m_dragStarted = false;
-    int m_elementUnderPointer = 0;
     bool m_projectModified = false; // set by every edit; the project commands clear it
     bool m_discardOnReplace = false; // the changes go once the work is replaced
     QString m_selectionFrom, m_selectionTo, m_selectionState;
@@ -1465,9 +1359,6 @@ private:
     std::atomic<bool> m_editingStopRequest{false};
     // Windows disabled while a blocking indexing runs, with the state to give back.
     std::vector<std::pair<QPointer<QWidget>, bool>> m_windowsBlockedByIndexing;
-    // Each tab's undo manager.
-    std::map<int, std::unique_ptr<CUndoRedoManager>> m_tabUndoManagers;
-
 
     // ---- saving and engine runs (CSheartailAppView_Save.cpp) ----
     bool isFileLoaded() const;
@@ -1523,7 +1414,6 @@ private:
     // Declared after the dialog's panel: the preview player goes first.
     std::unique_ptr<shell::StreamSelectionPanel> m_streamSelectionPanel;
     // The panel's dialog under the name the view's slices read it by.
-    const std::unique_ptr<CDialogStreamSelection> &m_streamSelection;
     std::unique_ptr<CMpegPlayerAdv> m_previewPlayer;
     std::vector<int> m_silenceCapable;
     bool m_silenceChecked = false;
@@ -1532,10 +1422,6 @@ private:
     // Whether m_previewPlayer is set, for the players' threads.
     std::atomic<bool> m_previewPlayerExists{false};
     // The temporary project the preview plays; kept until the player goes, then deleted.
-    QString m_previewProjectPath;
-    std::int32_t m_previewItemId = -1;
-    PreviewStreamIndexes m_savedPreviewStreams{-1, -1, -1};
-    bool m_previewPlaying = false;
     // The preview streams for the players' threads, kept in step with the dialog.
     std::array<std::atomic<int>, 3> m_previewStreamCache{0, 0, -1};
     // The preview panel's road into the view (CSheartailAppView_PreviewHost.h).
@@ -1628,21 +1514,17 @@ private:
     // "Source File is not supported or damaged", naming the file.
     void ShowUnsupportedFileMessage(const QString &path);
     QString m_previewPath;
-    // The panel and its host; the panel's list, control and indexing state are also reachable
-    // under the names the view's other slices use.
+    // The panel and its host; the panel's list, control and indexing state, for the view's other
+    // slices.
     // Made for the two pointers below, which own them (the header sees neither class).
     shell::IMediaLibraryPanelHost *makeMediaLibraryPanelHost();
     shell::MediaLibraryPanel *makeMediaLibraryPanel();
     std::unique_ptr<shell::IMediaLibraryPanelHost> m_mediaLibraryPanelHost{makeMediaLibraryPanelHost()};
     std::unique_ptr<shell::MediaLibraryPanel> m_mediaLibrary{makeMediaLibraryPanel()};
-    medialib::MediaFileList &mediaLibraryItems();
-    const shell::OwnedWidget<CMediaLibraryCtrlThumbnails> &mediaLibraryControlWidget();
-    MediaLibIndexationWaiter &indexationWaiter();
-    std::vector<std::shared_ptr<MediaLibIndexationRecord>> &queuedIndexationFollowUps();
-    medialib::MediaFileList &m_mediaLibraryItems = mediaLibraryItems();
-    const shell::OwnedWidget<CMediaLibraryCtrlThumbnails> &m_mediaLibraryCtrl = mediaLibraryControlWidget();
-    MediaLibIndexationWaiter &m_indexationWaiter = indexationWaiter();
-    std::vector<std::shared_ptr<MediaLibIndexationRecord>> &m_queuedIndexationFollowUps = queuedIndexationFollowUps();
+    medialib::MediaFileList &mediaLibraryItems() const;
+    const shell::OwnedWidget<CMediaLibraryCtrlThumbnails> &mediaLibraryControlWidget() const;
+    MediaLibIndexationWaiter &indexationWaiter() const;
+    std::vector<std::shared_ptr<MediaLibIndexationRecord>> &queuedIndexationFollowUps() const;
 
     // ---- opening and tabs ----
     void EnsurePlayerTab();
@@ -1662,8 +1544,8 @@ private:
     // The editing player, its positioning thread and the probe answer the players read: declared
     // after the media library, the stream selection and the preview player, so it goes first.
     std::unique_ptr<shell::SourceLoaderPanel> m_sourceLoader;
-    // The panel's editing player under the name the view's slices read it by.
-    const std::unique_ptr<CMpegPlayerAdv> &m_pMpegPlayerAdv;
+    // The panel's editing player, for the view's slices.
+    const std::unique_ptr<CMpegPlayerAdv> &editingPlayerOwner() const;
     std::int32_t m_markerPair[2] = {0, 1};
     std::int32_t m_selectedVideoStream = -1, m_selectedAudioStream = -1;
     std::int64_t m_fileSize = 0;
@@ -1685,16 +1567,12 @@ private:
     void applyAddFileSnapshot(CURActionAddFileToSlider &action);
     void swapPreviewCameraWindows(int camera);
     void switchEditingCamera(int camera);
-    // The source loader's state of rebuilding the source in place.
-    const std::unique_ptr<ViewSourceSwitch> &m_sourceSwitch;
     // ---- tools (CSheartailAppView_Tools.cpp) ----
     void mapToolCommands();
     // The tools panel's road into the view (CSheartailAppView_ToolsHost.h).
     class ToolsHost;
     std::unique_ptr<ToolsHost> m_toolsHost;
     std::unique_ptr<shell::ToolsPanel> m_toolsPanel;
-    // The panel's state, for the opening road, which clears the last screenshot.
-    ViewTools *m_tools = nullptr;
     // Projects, the lists and their backups: the panel and the view as its host (ViewProjectsHost.h).
     class ProjectsHost;
     void createProjectsPanel();

@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/PreviewPanel.h"
 
 #include "core/CLogger.h"
 #include "core/FileNameUtils.h"
@@ -22,12 +23,13 @@
 void CSheartailAppView::UpdateCameraSwitchButtons()
 {
     bool showStrip = false;
-    std::int32_t &visible = m_sourceSwitch->cameraSwitchVisible;
+    std::int32_t &visible = GetSourceSwitchState().cameraSwitchVisible;
     switch (GetPlayingPlayer()) {
     case 0: {
-        const MediaLibraryItemInfo *item = FindMediaFileById(m_previewItemId);
+        const MediaLibraryItemInfo *item = FindMediaFileById(m_preview->ItemId());
         visible = item && item->m_partner ? 1 : 0;
-        if (item && !item->m_partner && item->m_probe.IsTwoCameraFileName() && m_activeEditingTabId == m_playerTabId) {
+        if (item && !item->m_partner && item->m_probe.IsTwoCameraFileName() &&
+            m_tabs.ActiveTabId() == m_tabs.PlayerTabId()) {
             SetCameraAddTabs(item->m_path);
             showStrip = true;
         }
@@ -44,10 +46,10 @@ void CSheartailAppView::UpdateCameraSwitchButtons()
     }
     default: visible = 0; break;
     }
-    if (m_cameraSwitch)
-        m_cameraSwitch->setVisible(visible != 0);
-    if (m_cameraTabs)
-        m_cameraTabs->setVisible(showStrip);
+    if (m_controls.m_cameraSwitch)
+        m_controls.m_cameraSwitch->setVisible(visible != 0);
+    if (m_controls.m_cameraTabs)
+        m_controls.m_cameraTabs->setVisible(showStrip);
     UpdateMediaLibraryButtons();
     Invalidate();
 }
@@ -74,12 +76,12 @@ void CSheartailAppView::ShowCameraExtraView(bool show)
 {
     if (!m_cameraExtraView || !m_cameraExtraView->GetWidget())
         return;
-    m_cameraExtraView->GetWidget()->setVisible(show && m_ExtraCamShow == 1);
+    m_cameraExtraView->GetWidget()->setVisible(show && m_options.m_ExtraCamShow == 1);
 }
 
 void CSheartailAppView::LinkSecondCameraFile()
 {
-    if (m_activeEditingTabId != m_playerTabId)
+    if (m_tabs.ActiveTabId() != m_tabs.PlayerTabId())
         return;
     CMediaLibraryCtrlThumbnails *library = GetMediaLibraryControl();
     const MediaLibraryItemInfo *selected = library ? library->GetItemInfo(library->GetFirstSelectedIndex()) : nullptr;
@@ -93,8 +95,8 @@ void CSheartailAppView::linkSecondCameraFileTo(std::int32_t itemId)
     if (!selected)
         return;
     // A file an editing tab uses keeps its single camera.
-    for (const auto &[tab, ids] : m_tabItemIds) {
-        if (tab != m_playerTabId && std::find(ids.begin(), ids.end(), itemId) != ids.end()) {
+    for (const auto &[tab, ids] : m_tabs.AllItemIds()) {
+        if (tab != m_tabs.PlayerTabId() && std::find(ids.begin(), ids.end(), itemId) != ids.end()) {
             CDlgOK box(GetWidget());
             box.m_strMessage = GetLocalizedString(
                 QStringLiteral("spl_unable_to_link_second_camera"),
@@ -128,9 +130,9 @@ void CSheartailAppView::linkSecondCameraFileTo(std::int32_t itemId)
         MediaLibraryItemInfo partner;
         partner.SetItemId(GetFreeMediaFileId());
         partner.m_indexWanted = 0;
-        const auto at = std::find_if(m_mediaLibraryItems.begin(), m_mediaLibraryItems.end(),
+        const auto at = std::find_if(mediaLibraryItems().begin(), mediaLibraryItems().end(),
                                      [item](const MediaLibraryItemInfo &other) { return &other == item; });
-        MediaLibraryItemInfo &added = *m_mediaLibraryItems.insert(at, partner);
+        MediaLibraryItemInfo &added = *mediaLibraryItems().insert(at, partner);
         item->m_partner = &added;
         added.m_partner = item;
     }
@@ -139,7 +141,7 @@ void CSheartailAppView::linkSecondCameraFileTo(std::int32_t itemId)
     partner->m_path = chosen;
     partner->m_probe = probe;
     partner->m_fileSize = QFileInfo(chosen).size();
-    m_sourceSwitch->hasTwoCameraItem = true;
+    GetSourceSwitchState().hasTwoCameraItem = true;
     if (CMediaLibraryCtrlThumbnails *library = GetMediaLibraryControl())
         library->UpdateCameraBadges(item->GetItemId());
     PreviewSelectedMediaLibraryItem();
@@ -149,18 +151,18 @@ void CSheartailAppView::SwitchCamera(int camera)
 {
     if (refuseWhileSourceChanges("SwitchCamera"))
         return;
-    if (m_cameraSwitch)
-        m_cameraSwitch->SetCurSel(camera);
+    if (m_controls.m_cameraSwitch)
+        m_controls.m_cameraSwitch->SetCurSel(camera);
     if (MediaLibraryItemInfo *previewed = FindMediaFileById(GetPreviewItemId());
         previewed && !editing::PathNamesCamera(previewed->m_path, camera) && previewed->m_partner) {
-        m_previewItemId = previewed->m_partner->GetItemId();
-        if (m_projectTabs) {
-            const int index = m_projectTabs->FindTabById(m_playerTabId);
+        m_preview->SetItemId(previewed->m_partner->GetItemId());
+        if (m_controls.m_projectTabs) {
+            const int index = m_controls.m_projectTabs->FindTabById(m_tabs.PlayerTabId());
             if (index >= 0)
-                m_projectTabs->SetTabText(index, QFileInfo(previewed->m_partner->m_path).fileName());
+                m_controls.m_projectTabs->SetTabText(index, QFileInfo(previewed->m_partner->m_path).fileName());
         }
     }
-    m_sourceSwitch->cameraSwitchInProgress = true;
+    GetSourceSwitchState().cameraSwitchInProgress = true;
     if (m_previewPlayer) {
         swapPreviewCameraWindows(camera);
         RefreshCameraState();
@@ -171,7 +173,7 @@ void CSheartailAppView::SwitchCamera(int camera)
         // A two-stream file.
         ChangeEditingStream(0, m_selectedVideoStream, camera);
     }
-    m_sourceSwitch->cameraSwitchInProgress = false;
+    GetSourceSwitchState().cameraSwitchInProgress = false;
     if (m_cameraExtraView && m_cameraExtraView->GetWidget())
         m_cameraExtraView->GetWidget()->update();
 }
@@ -183,7 +185,7 @@ void CSheartailAppView::swapPreviewCameraWindows(int camera)
         return;
     (void)player->GetState(CMpegPlayerAdv::kStopWaitMs);
     m_selectedVideoStream = camera;
-    QWidget *main = m_fullScreen != 0 ? GetFullScreenVideoWindow() : nullptr;
+    QWidget *main = layoutState()->fullScreen != 0 ? GetFullScreenVideoWindow() : nullptr;
     if (!main)
         main = GetCameraVideoWindow(0);
     player->SetVideoWindow(main, GetCameraTabIndex());
@@ -193,7 +195,7 @@ void CSheartailAppView::swapPreviewCameraWindows(int camera)
 
 void CSheartailAppView::switchEditingCamera(int camera)
 {
-    CMpegPlayerAdv *player = m_pMpegPlayerAdv.get();
+    CMpegPlayerAdv *player = editingPlayerOwner().get();
     if (!player || !m_sourceLoaded)
         return;
     const bool playing = player->GetState(CMpegPlayerAdv::kStopWaitMs) == DSUtils::CDSPlayer::kStateRunning;

@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/PreviewPanel.h"
 
 #include "core/CLogger.h"
 #include "core/Globals.h"
@@ -30,15 +31,15 @@ bool CSheartailAppView::PrepareClose()
         m_cameraExtraView.reset();
     }
     SaveSettings();
-    if (m_DontSaveRecentFileList == 0)
+    if (m_options.m_DontSaveRecentFileList == 0)
         m_app.SaveRecentFileList();
     if (ISliderControl *control = TimelineControl())
         control->MakeActive(false);
     // A playing editing player is stopped before it goes, and nothing seeks it any more.
-    if (m_pMpegPlayerAdv) {
+    if (editingPlayerOwner()) {
         StopPositioning();
         if (IsEditingPlayerPlaying())
-            (void)m_pMpegPlayerAdv->Stop();
+            (void)editingPlayerOwner()->Stop();
         DestroyEditingPlayer();
     }
     // 9 to 12: the join bar, the join and batch managers and the split dialog are not part of this
@@ -79,9 +80,9 @@ void CSheartailAppView::ReleaseOnDestruction()
         m_previewPlayerExists = false;
         m_previewPlayer.reset();
     }
-    if (!m_previewProjectPath.isEmpty()) {
-        QFile::remove(m_previewProjectPath);
-        m_previewProjectPath.clear();
+    if (!m_preview->ProjectPath().isEmpty()) {
+        QFile::remove(m_preview->ProjectPath());
+        m_preview->SetProjectPath(QString());
     }
     // The progress window lets the engine go.
     if (m_progress)

@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/PreviewPanel.h"
 
 #include "shell/CommandIds.h"
 #include "shell/CommandTable.h"
@@ -45,8 +46,8 @@ void CSheartailAppView::EraseAllSettings()
         KillTimer(4);
         ShowPlayPauseButton(false);
     }
-    if (m_previewPlaying) {
-        m_previewPlaying = false;
+    if (m_preview->IsPlaying()) {
+        m_preview->SetPlaying(false);
         KillTimer(6);
         ShowPlayPauseButton(false);
     }
@@ -64,26 +65,27 @@ void CSheartailAppView::EraseAllSettings()
         control->SetPosition(0);
 
     // The buttons that need a source.
-    for (QWidget *button : std::initializer_list<QWidget *>{m_btnPlay.get(), m_btnStop.get(), m_btnNextKeyFrame.get(),
-                                                            m_btnPrevKeyFrame.get(), m_btnNextFrame.get(),
-                                                            m_btnPrevFrame.get(), m_btnAudioSilence.get()})
+    for (QWidget *button : std::initializer_list<QWidget *>{
+             m_controls.m_btnPlay.get(), m_controls.m_btnStop.get(), m_controls.m_btnNextKeyFrame.get(),
+             m_controls.m_btnPrevKeyFrame.get(), m_controls.m_btnNextFrame.get(), m_controls.m_btnPrevFrame.get(),
+             m_controls.m_btnAudioSilence.get()})
         enableControl(button, false);
     EnableEditingControls(false);
-    for (QWidget *button : std::initializer_list<QWidget *>{m_btnSaveSelectedFragment.get(),
-                                                            m_btnSaveAllFragments.get(), m_btnSlicing.get(),
-                                                            m_btnRemoveMarkers.get(), m_btnOutput.get()})
+    for (QWidget *button : std::initializer_list<QWidget *>{
+             m_controls.m_btnSaveSelectedFragment.get(), m_controls.m_btnSaveAllFragments.get(),
+             m_controls.m_btnSlicing.get(), m_controls.m_btnRemoveMarkers.get(), m_controls.m_btnOutput.get()})
         enableControl(button, false);
 
     // The time fields at 0.
-    if (m_editPosition) {
-        m_editPosition->Enable(false);
-        m_editPosition->setEnabled(false);
-        m_editPosition->SetTime(0, true);
-        if (m_lblDuration2)
-            m_lblDuration2->SetText(QStringLiteral("/ ") +
-                                    m_editPosition->FormatTime(0, m_editPosition->GetTimeMode()));
+    if (m_controls.m_editPosition) {
+        m_controls.m_editPosition->Enable(false);
+        m_controls.m_editPosition->setEnabled(false);
+        m_controls.m_editPosition->SetTime(0, true);
+        if (m_controls.m_lblDuration2)
+            m_controls.m_lblDuration2->SetText(QStringLiteral("/ ") + m_controls.m_editPosition->FormatTime(
+                                                                          0, m_controls.m_editPosition->GetTimeMode()));
     }
-    for (controls::CSkinEditFramesEx *field : {m_editBegin.get(), m_editEnd.get()})
+    for (controls::CSkinEditFramesEx *field : {m_controls.m_editBegin.get(), m_controls.m_editEnd.get()})
         if (field) {
             field->Enable(false);
             field->setEnabled(false);
@@ -95,7 +97,8 @@ void CSheartailAppView::EraseAllSettings()
     m_outputFileName.clear();
     m_audioOnlyVideoArea = false;
     m_sourceLoaded = false;
-    for (QWidget *window : std::initializer_list<QWidget *>{m_videoWindow.get(), m_videoWindow2.get()})
+    for (QWidget *window :
+         std::initializer_list<QWidget *>{m_controls.m_videoWindow.get(), m_controls.m_videoWindow2.get()})
         if (window)
             window->hide();
     if (QWidget *timeline = m_slider.GetWidget())
@@ -118,25 +121,24 @@ void CSheartailAppView::EraseAllSettings()
 
     // The menus.
     updateCommandStates(false);
-    enableControl(m_btnBrowseOutput.get(), false);
+    enableControl(m_controls.m_btnBrowseOutput.get(), false);
     NotifyBatchSourceLoaded();
     EnableKFrameAccuracyItems(false);
     EnableIndexMPEG2Item(false);
 
     // The information labels.
-    for (controls::CSkinStatic *label :
-         std::initializer_list<controls::CSkinStatic *>{m_lblOutputFile.get(), m_lblInputFile.get(),
-                                                        m_lblDuration.get(), m_lblMovieInfo3.get(),
-                                                        m_lblMovieInfo2.get(), m_lblMovieInfo1.get(),
-                                                        m_lblOutputSize.get()})
+    for (controls::CSkinStatic *label : std::initializer_list<controls::CSkinStatic *>{
+             m_controls.m_lblOutputFile.get(), m_controls.m_lblInputFile.get(), m_controls.m_lblDuration.get(),
+             m_controls.m_lblMovieInfo3.get(), m_controls.m_lblMovieInfo2.get(), m_controls.m_lblMovieInfo1.get(),
+             m_controls.m_lblOutputSize.get()})
         if (label) {
             label->SetText(QString());
             label->SetTooltipText(QString());
         }
-    if (m_lblSelectedFragment) {
-        m_lblSelectedFragment->SetText(QStringLiteral("\r\n\r\n                 "));
-        m_lblSelectedFragment->SetTooltipText(QString());
-        m_lblSelectedFragment->update();
+    if (m_controls.m_lblSelectedFragment) {
+        m_controls.m_lblSelectedFragment->SetText(QStringLiteral("\r\n\r\n                 "));
+        m_controls.m_lblSelectedFragment->SetTooltipText(QString());
+        m_controls.m_lblSelectedFragment->update();
     }
 
     // 12, 13.
@@ -148,8 +150,8 @@ void CSheartailAppView::EraseAllSettings()
 void CSheartailAppView::EnableEditingControls(bool enable)
 {
     enableControl(m_slider.GetWidget(), enable);
-    enableControl(m_scaleSlider.get(), enable);
-    enableControl(m_btnZoom.get(), enable);
+    enableControl(m_controls.m_scaleSlider.get(), enable);
+    enableControl(m_controls.m_btnZoom.get(), enable);
 
     // The story board and the waveform: off, then on by what the source holds.
     const bool video = enable && EditingPlayerHasVideo();
@@ -160,13 +162,16 @@ void CSheartailAppView::EnableEditingControls(bool enable)
         EnableViewMenu(true);
 
     for (QWidget *button : std::initializer_list<QWidget *>{
-             m_btnAddBeginMarker.get(), m_btnAddEndMarker.get(), m_btnKeepFragment.get(), m_btnCutFragment.get(),
-             m_btnCutPrevFragment.get(), m_btnCutDropDown.get(), m_btnInvert.get(), m_btnSave.get(),
-             m_btnStartPreview.get(), m_btnSaveDropDown.get(), m_btnCalcFileSize.get()})
+             m_controls.m_btnAddBeginMarker.get(), m_controls.m_btnAddEndMarker.get(),
+             m_controls.m_btnKeepFragment.get(), m_controls.m_btnCutFragment.get(),
+             m_controls.m_btnCutPrevFragment.get(), m_controls.m_btnCutDropDown.get(), m_controls.m_btnInvert.get(),
+             m_controls.m_btnSave.get(), m_controls.m_btnStartPreview.get(), m_controls.m_btnSaveDropDown.get(),
+             m_controls.m_btnCalcFileSize.get()})
         enableControl(button, enable);
-    enableControl(m_btnMarkerKind.get(), true);
+    enableControl(m_controls.m_btnMarkerKind.get(), true);
     // The position field goes with the other two: nothing else enables it again after a close.
-    for (controls::CSkinEditFramesEx *field : {m_editBegin.get(), m_editEnd.get(), m_editPosition.get()})
+    for (controls::CSkinEditFramesEx *field :
+         {m_controls.m_editBegin.get(), m_controls.m_editEnd.get(), m_controls.m_editPosition.get()})
         if (field) {
             field->Enable(enable);
             field->setEnabled(enable);
@@ -223,7 +228,7 @@ void CSheartailAppView::UpdateMenuItems()
     if (!frameMenu())
         return;
     updateCommandStates(true);
-    enableControl(m_btnAudioSilence.get(), EditingPlayerHasAudio());
+    enableControl(m_controls.m_btnAudioSilence.get(), EditingPlayerHasAudio());
     if (!EditingPlayerHasVideo())
         UpdateStepMenuTexts(true);
 }
@@ -242,11 +247,11 @@ void CSheartailAppView::updateCommandStates(bool sourceLoaded)
     context.keyFrameSteps = m_sliderConfig != nullptr || !context.hasVideo || type == 4 || type == 5 || type == 6 ||
                             type == 7 || type == 8 || type == 10 || type == 11 || type == 12;
     context.keyFrameInterface = m_sliderConfig != nullptr;
-    context.libraryEmpty = m_mediaLibraryItems.empty();
+    context.libraryEmpty = mediaLibraryItems().empty();
     context.logging = g_Logger.m_logging != 0;
-    context.panelInputOutput = m_ShowInputOutputPanel1 != 0;
-    context.panelMap = m_MapEnabled != 0;
-    context.panelSensors = m_SensorsEnabled != 0;
+    context.panelInputOutput = m_options.m_ShowInputOutputPanel1 != 0;
+    context.panelMap = m_options.m_MapEnabled != 0;
+    context.panelSensors = m_options.m_SensorsEnabled != 0;
 
     for (const shell::CommandRow &row : shell::CommandTable()) {
         if (const std::optional<bool> on = row.enabledWhen ? row.enabledWhen(context) : std::nullopt)
@@ -258,7 +263,7 @@ void CSheartailAppView::updateCommandStates(bool sourceLoaded)
 
 bool CSheartailAppView::IsFileSizeCalculable() const
 {
-    if (!m_pMpegPlayerAdv)
+    if (!editingPlayerOwner())
         return false;
     const std::int32_t type = m_sourceProbe.GetFileType();
     return (type >= 1 && type <= 12) || type == 14;

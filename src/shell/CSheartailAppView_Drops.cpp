@@ -96,10 +96,10 @@ void CSheartailAppView::DropIndexedItemsToTimeline(void *data)
 
 void CSheartailAppView::StartEmptyTimelineForCurrentTab()
 {
-    if (m_activeEditingTabId == -1 || m_activeEditingTabId == m_playerTabId)
+    if (m_tabs.ActiveTabId() == -1 || m_tabs.ActiveTabId() == m_tabs.PlayerTabId())
         return;
-    m_tabItemIds[m_activeEditingTabId].clear();
-    m_tabTimelines.erase(m_activeEditingTabId);
+    m_tabs.ItemIds(m_tabs.ActiveTabId()).clear();
+    m_tabs.EraseTimelineText(m_tabs.ActiveTabId());
     if (m_sourceLoaded)
         CloseCurrentSource();
     ResetTimeline();
@@ -114,14 +114,14 @@ bool CSheartailAppView::DropFilesToTimeline(const std::vector<std::int32_t> &ids
     if (known.empty())
         return false;
     EnsurePlayerTab();
-    const int tabsWidth = m_projectTabs ? m_projectTabs->GetTotalWidth() : 0;
+    const int tabsWidth = m_controls.m_projectTabs ? m_controls.m_projectTabs->GetTotalWidth() : 0;
     std::map<int, std::vector<std::int32_t>> toTabs;
     std::vector<std::vector<std::int32_t>> newGroups;
     GroupItemsByTab(known, toTabs, newGroups);
     bool dropped = false;
     int target = -1;
     for (const auto &[tab, group] : toTabs) {
-        if (tab == m_activeEditingTabId && tab != m_playerTabId && m_sourceLoaded) {
+        if (tab == m_tabs.ActiveTabId() && tab != m_tabs.PlayerTabId() && m_sourceLoaded) {
             medialib::DropRecord record;
             record.ids = group;
             record.point = point;
@@ -144,9 +144,9 @@ bool CSheartailAppView::DropFilesToTimeline(const std::vector<std::int32_t> &ids
                 target = tabs.front();
         }
     }
-    if (target != -1 && (target != m_activeEditingTabId || !m_sourceLoaded))
+    if (target != -1 && (target != m_tabs.ActiveTabId() || !m_sourceLoaded))
         SwitchEditingTab(target);
-    if (m_projectTabs && m_projectTabs->GetTotalWidth() != tabsWidth)
+    if (m_controls.m_projectTabs && m_controls.m_projectTabs->GetTotalWidth() != tabsWidth)
         RecalcLayout();
     highlightActiveTabItems();
     if (QWidget *top = GetWidget() ? GetWidget()->window() : nullptr)
@@ -158,8 +158,8 @@ bool CSheartailAppView::DropFilesToTimeline(const std::vector<std::int32_t> &ids
 
 bool CSheartailAppView::DropItemsToInactiveTimeline(int tabId, const std::vector<std::int32_t> &ids)
 {
-    const auto stored = m_tabTimelines.find(tabId);
-    if (stored == m_tabTimelines.end())
+    QString *stored = m_tabs.FindTimelineText(tabId);
+    if (!stored)
         return false;
     std::vector<medialib::DroppedItem> items, companions;
     std::vector<std::int32_t> taken;
@@ -174,17 +174,17 @@ bool CSheartailAppView::DropItemsToInactiveTimeline(int tabId, const std::vector
                                      : medialib::DroppedItem{});
         taken.push_back(id);
     }
-    QString text = stored->second;
+    QString text = *stored;
     if (items.empty() || !medialib::AppendItemsToTimelineText(text, items, companions))
         return false;
     if (CUndoRedoManager *undo = GetUndoManager(tabId)) {
         auto action = std::make_unique<CURActionAddFileToSlider>(dynamic_cast<IEditingView *>(this), 0);
-        action->m_textBefore = stored->second;
+        action->m_textBefore = *stored;
         action->m_textAfter = text;
         (void)undo->Push(std::move(action));
     }
-    stored->second = std::move(text);
-    std::vector<std::int32_t> &tabIds = m_tabItemIds[tabId];
+    *stored = std::move(text);
+    std::vector<std::int32_t> &tabIds = m_tabs.ItemIds(tabId);
     for (const std::int32_t id : taken)
         if (std::find(tabIds.begin(), tabIds.end(), id) == tabIds.end())
             tabIds.push_back(id);
@@ -272,7 +272,7 @@ bool CSheartailAppView::DropItemsToCurrentTimeline(const medialib::DropRecord &r
     for (const KVN_TimeLineMarker &marker : plan.markers)
         timeline.view->markers.push_back(marker);
     for (KVN_TimeLineMarker marker : plan.newMarkers) {
-        if ((marker.flags & timeline::MarkerFlag::SelectInterval) == 0 && m_CollapseCutOutIntervals)
+        if ((marker.flags & timeline::MarkerFlag::SelectInterval) == 0 && m_options.m_CollapseCutOutIntervals)
             marker.flags |= timeline::MarkerFlag::CollapseInterval;
         timeline.view->markers.push_back(marker);
     }
@@ -286,7 +286,7 @@ bool CSheartailAppView::DropItemsToCurrentTimeline(const medialib::DropRecord &r
         (void)writeViewProject(textBefore);
         return false;
     }
-    if (CUndoRedoManager *undo = GetUndoManager(m_activeEditingTabId)) {
+    if (CUndoRedoManager *undo = GetUndoManager(m_tabs.ActiveTabId())) {
         auto action = std::make_unique<CURActionAddFileToSlider>(dynamic_cast<IEditingView *>(this), 0);
         action->m_textBefore = textBefore;
         action->m_textAfter = text;
@@ -294,7 +294,7 @@ bool CSheartailAppView::DropItemsToCurrentTimeline(const medialib::DropRecord &r
     }
 
     if (CMediaLibraryCtrlThumbnails *control = m_mediaLibrary->GetControl()) {
-        std::vector<std::int32_t> &tabIds = m_tabItemIds[m_activeEditingTabId];
+        std::vector<std::int32_t> &tabIds = m_tabs.ItemIds(m_tabs.ActiveTabId());
         for (const std::int32_t id : record.ids)
             if (FindMediaFileById(id) && std::find(tabIds.begin(), tabIds.end(), id) == tabIds.end())
                 tabIds.push_back(id);
@@ -377,11 +377,9 @@ void CSheartailAppView::RemoveItemsFromTimelines(const QStringList &paths)
         return std::any_of(removed.begin(), removed.end(),
                            [&text](const QString &path) { return text.contains(path, Qt::CaseInsensitive); });
     };
-    for (auto &[tabId, manager] : m_tabUndoManagers) {
-        if (!manager)
-            continue;
-        for (std::int32_t position = 0; position < manager->GetCount(); ++position) {
-            const auto *action = dynamic_cast<const CURActionAddFileToSlider *>(manager->GetAction(position));
+    m_tabs.ForEachUndoManager([&](CUndoRedoManager &manager) {
+        for (std::int32_t position = 0; position < manager.GetCount(); ++position) {
+            const auto *action = dynamic_cast<const CURActionAddFileToSlider *>(manager.GetAction(position));
             if (!action)
                 continue;
             bool uses = textUses(action->m_textBefore) || textUses(action->m_textAfter);
@@ -389,11 +387,11 @@ void CSheartailAppView::RemoveItemsFromTimelines(const QStringList &paths)
                 if (state)
                     uses = uses || std::any_of(state->clips.begin(), state->clips.end(), names);
             if (uses) {
-                manager->TruncateFrom(static_cast<std::uint32_t>(position));
+                manager.TruncateFrom(static_cast<std::uint32_t>(position));
                 break;
             }
         }
-    }
+    });
 }
 
 bool CSheartailAppView::GetTimelineGpsMediaType(const KVN_TimeLine &timeline, platform::graph::MediaType &type)
@@ -435,7 +433,7 @@ std::uint32_t CSheartailAppView::OnTimelineDrop(const QMimeData &data, QPoint po
         return platform::ui::DROPEFFECT_NONE;
     std::vector<int> required;
     m_mediaLibrary->GetControl()->GetRequiredIndexationItems(required);
-    if (m_SyncMedialibraryAndTimeline) {
+    if (m_options.m_SyncMedialibraryAndTimeline) {
         IndexMediaLibraryItems(required, 1, nullptr);
     } else if (required.empty()) {
         (void)DropFilesToTimeline(added, point);
@@ -489,9 +487,9 @@ void CSheartailAppView::OpenDroppedFiles()
             overTimeline = sliderWidget->rect().contains(inSlider);
             point = inSlider;
         }
-        if (m_SyncMedialibraryAndTimeline || required.empty()) {
-            IndexMediaLibraryItems(required, m_SyncMedialibraryAndTimeline ? 1 : 0, nullptr);
-            if (!m_SyncMedialibraryAndTimeline && overTimeline)
+        if (m_options.m_SyncMedialibraryAndTimeline || required.empty()) {
+            IndexMediaLibraryItems(required, m_options.m_SyncMedialibraryAndTimeline ? 1 : 0, nullptr);
+            if (!m_options.m_SyncMedialibraryAndTimeline && overTimeline)
                 (void)DropFilesToTimeline(added, point);
         } else if (overTimeline) {
             auto record = std::make_shared<medialib::DropRecord>();

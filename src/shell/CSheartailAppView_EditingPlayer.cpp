@@ -86,3 +86,18 @@ void CSheartailAppView::ShowCantRenderDialog(const QString &firstLine, const QSt
     if (!shown)
         g_Logger << u"CSheartailAppView::ShowCantRenderDialog not shown: " << firstLine << u"\r\n";
 }
+
+const std::unique_ptr<CMpegPlayerAdv> &CSheartailAppView::editingPlayerOwner() const
+{
+    return m_sourceLoader->EditingPlayerOwner();
+}
+
+ViewSourceSwitch &CSheartailAppView::GetSourceSwitchState()
+{
+    return m_sourceLoader->GetSourceSwitchState();
+}
+
+const ViewSourceSwitch &CSheartailAppView::GetSourceSwitchState() const
+{
+    return m_sourceLoader->GetSourceSwitchState();
+}

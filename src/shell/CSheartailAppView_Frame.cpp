@@ -88,12 +88,12 @@ void CSheartailAppView::BuildLanguagesMenu()
 
 int CSheartailAppView::GetMediaLibraryPaneWidth() const
 {
-    return m_ShowMediaLibrary ? m_mediaLibraryWidth : 0;
+    return m_options.m_ShowMediaLibrary ? layoutState()->mediaLibraryWidth : 0;
 }
 
 int CSheartailAppView::GetMapPanelWidth() const
 {
-    return m_MapExtentionBarWidth1;
+    return m_options.m_MapExtentionBarWidth1;
 }
 
 int CSheartailAppView::GetRequiredClientHeight() const

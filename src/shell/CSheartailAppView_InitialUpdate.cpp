@@ -101,13 +101,12 @@ void CSheartailAppView::OnInitialUpdate()
     DoDataExchange();
 
     // Tablet mode and the resources of the mode.
-    m_tablet = DetectTabletMode();
+    layoutState()->tablet = DetectTabletMode();
     SwitchResourcesByMode();
-    const int scale = m_tablet ? 2 : 1;
+    const int scale = layoutState()->tablet ? 2 : 1;
     // The desktop's tablet-mode changes arrive as the interaction mode's setting change.
-    m_layout->modeWatcher = std::make_unique<shell::UserInteractionModeWatcher>([this] {
-        SendMessage(WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(u"UserInteractionMode"));
-    });
+    layoutState()->modeWatcher = std::make_unique<shell::UserInteractionModeWatcher>(
+        [this] { SendMessage(WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(u"UserInteractionMode")); });
 
     // The drop target comes with the media library; the step buttons stop repeating while the
     // window is built.
@@ -139,43 +138,44 @@ void CSheartailAppView::OnInitialUpdate()
     if (platform::ui::Menu *menu = frameMenu()) {
         menu->EnableMenuItem(shell::kCmdFrameAccuracySmartMode, MF_BYCOMMAND | MF_ENABLED);
         menu->CheckMenuItem(shell::kCmdFrameAccuracySmartMode,
-                            MF_BYCOMMAND | (m_DefaultTrimmAccuracyMode ? MF_CHECKED : MF_UNCHECKED));
+                            MF_BYCOMMAND | (m_options.m_DefaultTrimmAccuracyMode ? MF_CHECKED : MF_UNCHECKED));
     }
 
     // The widths the panel toggles go back to.
-    m_rememberedMapBarWidth = 462;
-    m_rememberedMediaLibraryWidth = 312 * scale;
+    layoutState()->rememberedMapBarWidth = 462;
+    layoutState()->rememberedMediaLibraryWidth = 312 * scale;
     UpdateMediaLibraryPanel();
     const bool maximized = IsMediaLibraryMaximized();
-    m_btnMaximizeMediaLibrary->setVisible(!maximized);
-    m_btnRestoreEditingArea->setVisible(maximized);
+    m_controls.m_btnMaximizeMediaLibrary->setVisible(!maximized);
+    m_controls.m_btnRestoreEditingArea->setVisible(maximized);
 
     // The map pages beside the program, the options that follow the settings, no source.
     const QDir programFolder(QCoreApplication::applicationDirPath());
     if (QFileInfo::exists(programFolder.filePath(q("googlemap.html"))))
-        m_mapTabs->AddTab(444, QString(), -1, -1);
+        m_controls.m_mapTabs->AddTab(444, QString(), -1, -1);
     if (QFileInfo::exists(programFolder.filePath(q("yandexmap.html"))))
-        m_mapTabs->AddTab(445, QString(), -1, -1);
-    m_mapTabs->SelectTabByBitmapId(m_MapTypeIndex == 1 ? 445 : 444);
+        m_controls.m_mapTabs->AddTab(445, QString(), -1, -1);
+    m_controls.m_mapTabs->SelectTabByBitmapId(m_options.m_MapTypeIndex == 1 ? 445 : 444);
     ApplyMarkersType();
-    for (controls::CSkinStatic *label : {m_lblMovieInfo1.get(), m_lblMovieInfo2.get(), m_lblMovieInfo3.get(),
-                                         m_lblDuration.get(), m_lblOutputSize.get(), m_lblSelectedFragment.get()})
-        label->SetTextColor(m_clrSettings[2]);
+    for (controls::CSkinStatic *label :
+         {m_controls.m_lblMovieInfo1.get(), m_controls.m_lblMovieInfo2.get(), m_controls.m_lblMovieInfo3.get(),
+          m_controls.m_lblDuration.get(), m_controls.m_lblOutputSize.get(), m_controls.m_lblSelectedFragment.get()})
+        label->SetTextColor(m_options.m_clrSettings[2]);
     UpdateMediaLibraryPanel();
     EraseAllSettings();
 
     // The layout, then the controls it shows.
-    m_layout->ready = true;
+    layoutState()->ready = true;
     // The video zoom's hint shows only while the video is zoomed.
-    m_lblZoomHint->hide();
-    SetEditPanelVisibleButtonIndex(m_EditPanelVisibleButtonIndex);
-    SetDeselectVisibleButtonIndex(m_DeselectVisibleButtonIndex);
-    ShowEditingControls(m_layout->editingAreaShown != 0);
+    m_controls.m_lblZoomHint->hide();
+    SetEditPanelVisibleButtonIndex(m_options.m_EditPanelVisibleButtonIndex);
+    SetDeselectVisibleButtonIndex(m_options.m_DeselectVisibleButtonIndex);
+    ShowEditingControls(layoutState()->editingAreaShown != 0);
     RecalcLayout();
-    m_btnScreenshot->show();
-    m_btnBrowseScreenshot->show();
-    m_btnZoom->show();
-    m_scaleSlider->show();
+    m_controls.m_btnScreenshot->show();
+    m_controls.m_btnBrowseScreenshot->show();
+    m_controls.m_btnZoom->show();
+    m_controls.m_scaleSlider->show();
     SetVolumeControls();
 
     // The maker's components.
@@ -268,36 +268,37 @@ void CSheartailAppView::CreateSidePanelWindows()
 {
     QWidget *view = GetWidget();
     // The sensor gauges come with the sensor panel; the add-to-batch button starts hidden.
-    m_btnAddToBatch->hide();
+    m_controls.m_btnAddToBatch->hide();
 
     // The volume slider.
-    m_volumeSlider->setParent(view);
-    m_volumeSlider->Create(QRect(10, 10, 150, 40), 0xFFFF);
-    m_volumeSlider->show();
+    m_controls.m_volumeSlider->setParent(view);
+    m_controls.m_volumeSlider->Create(QRect(10, 10, 150, 40), 0xFFFF);
+    m_controls.m_volumeSlider->show();
     // The media library player's slider, a pop-up of the view.
-    m_mediaLibraryPlayerSlider->Create(QRect(10, 10, 150, 40), 0xFFFF);
-    makePopupOverVideo(m_mediaLibraryPlayerSlider.get(), view);
-    m_mediaLibraryPlayerSlider->setWindowOpacity(150 / 255.0);
-    m_mediaLibraryPlayerSlider->SetOwnerWindow(this);
+    m_controls.m_mediaLibraryPlayerSlider->Create(QRect(10, 10, 150, 40), 0xFFFF);
+    makePopupOverVideo(m_controls.m_mediaLibraryPlayerSlider.get(), view);
+    m_controls.m_mediaLibraryPlayerSlider->setWindowOpacity(150 / 255.0);
+    m_controls.m_mediaLibraryPlayerSlider->SetOwnerWindow(this);
     // The timeline scale slider with its seven ticks.
-    m_scaleSlider->setParent(view);
-    m_scaleSlider->Create(QRect(0, 0, 150, 40), 0xFFFF);
-    m_scaleSlider->SetTicks(ScaleTickNames());
-    m_scaleSlider->SetTickIndex(0);
-    m_scaleSlider->show();
+    m_controls.m_scaleSlider->setParent(view);
+    m_controls.m_scaleSlider->Create(QRect(0, 0, 150, 40), 0xFFFF);
+    m_controls.m_scaleSlider->SetTicks(ScaleTickNames());
+    m_controls.m_scaleSlider->SetTickIndex(0);
+    m_controls.m_scaleSlider->show();
 
     // Four windows over the video.
-    m_cameraSwitch->Create(QRect(0, 0, 10, 10), 1248);
-    m_cameraSwitch->AddTab(457, QString(), -1, -1);
-    m_cameraSwitch->AddTab(458, QString(), -1, -1);
-    m_cameraTabs->Create(QRect(0, 0, 10, 10), 1403);
-    m_btnFullScreen->Create(QString(), QRect(0, 0, 10, 10), 1408, false);
+    m_controls.m_cameraSwitch->Create(QRect(0, 0, 10, 10), 1248);
+    m_controls.m_cameraSwitch->AddTab(457, QString(), -1, -1);
+    m_controls.m_cameraSwitch->AddTab(458, QString(), -1, -1);
+    m_controls.m_cameraTabs->Create(QRect(0, 0, 10, 10), 1403);
+    m_controls.m_btnFullScreen->Create(QString(), QRect(0, 0, 10, 10), 1408, false);
     // The two buttons' art comes with the layout's skins.
-    m_btnFullScreen->SetCommandOnMouseUp(1408);
-    m_btnLeaveFullScreen->Create(QString(), QRect(0, 0, 10, 10), 1409, false);
-    m_btnLeaveFullScreen->SetCommandOnMouseUp(1409);
-    for (QWidget *popup : std::initializer_list<QWidget *>{m_cameraSwitch.get(), m_cameraTabs.get(),
-                                                           m_btnFullScreen.get(), m_btnLeaveFullScreen.get()}) {
+    m_controls.m_btnFullScreen->SetCommandOnMouseUp(1408);
+    m_controls.m_btnLeaveFullScreen->Create(QString(), QRect(0, 0, 10, 10), 1409, false);
+    m_controls.m_btnLeaveFullScreen->SetCommandOnMouseUp(1409);
+    for (QWidget *popup :
+         std::initializer_list<QWidget *>{m_controls.m_cameraSwitch.get(), m_controls.m_cameraTabs.get(),
+                                          m_controls.m_btnFullScreen.get(), m_controls.m_btnLeaveFullScreen.get()}) {
         makePopupOverVideo(popup, view);
         popup->setWindowOpacity(200 / 255.0);
     }
@@ -306,70 +307,71 @@ void CSheartailAppView::CreateSidePanelWindows()
 void CSheartailAppView::ApplyControlColours()
 {
     // Buttons.
-    setButtonTextColor(*m_btnSave, kButtonTextColor);
-    setButtonTextColor(*m_btnMarkerKind, kButtonTextColor);
+    setButtonTextColor(*m_controls.m_btnSave, kButtonTextColor);
+    setButtonTextColor(*m_controls.m_btnMarkerKind, kButtonTextColor);
     ApplyMarkersType();
-    setButtonTextColor(*m_btnInput, kWhite);
-    m_btnInput->SetTextAlign(TA_LEFT);
-    m_btnInput->SetWindowText(localized("spl_input", "Input"));
-    for (controls::CSkinButton *open : {m_btnOpenCamera2.get(), m_btnOpenCamera1.get()}) {
+    setButtonTextColor(*m_controls.m_btnInput, kWhite);
+    m_controls.m_btnInput->SetTextAlign(TA_LEFT);
+    m_controls.m_btnInput->SetWindowText(localized("spl_input", "Input"));
+    for (controls::CSkinButton *open : {m_controls.m_btnOpenCamera2.get(), m_controls.m_btnOpenCamera1.get()}) {
         setButtonTextColor(*open, RGB(0xEB, 0xEB, 0xEB));
         open->SetTextAlign(TA_LEFT);
     }
-    setButtonTextColor(*m_btnOutput, kWhite);
-    m_btnOutput->SetTextAlign(TA_LEFT);
-    m_btnOutput->SetWindowText(localized("spl_output", "Output"));
+    setButtonTextColor(*m_controls.m_btnOutput, kWhite);
+    m_controls.m_btnOutput->SetTextAlign(TA_LEFT);
+    m_controls.m_btnOutput->SetWindowText(localized("spl_output", "Output"));
 
     // Twelve labels on the label colour; the volume level.
     for (controls::CSkinStatic *label :
-         {static_cast<controls::CSkinStatic *>(m_lblInputFile.get()), m_lblDuration.get(), m_lblMovieInfo3.get(),
-          m_lblMovieInfo2.get(), m_lblMovieInfo1.get(), static_cast<controls::CSkinStatic *>(m_lblOutputFile.get()),
-          m_lblOutputSize.get(), m_lblSelectedFragment.get(), static_cast<controls::CSkinStatic *>(m_lblInputName.get()),
-          m_lblZoomHint.get(), static_cast<controls::CSkinStatic *>(m_lblCamera1File.get()),
-          static_cast<controls::CSkinStatic *>(m_lblCamera2File.get())})
+         {static_cast<controls::CSkinStatic *>(m_controls.m_lblInputFile.get()), m_controls.m_lblDuration.get(),
+          m_controls.m_lblMovieInfo3.get(), m_controls.m_lblMovieInfo2.get(), m_controls.m_lblMovieInfo1.get(),
+          static_cast<controls::CSkinStatic *>(m_controls.m_lblOutputFile.get()), m_controls.m_lblOutputSize.get(),
+          m_controls.m_lblSelectedFragment.get(), static_cast<controls::CSkinStatic *>(m_controls.m_lblInputName.get()),
+          m_controls.m_lblZoomHint.get(), static_cast<controls::CSkinStatic *>(m_controls.m_lblCamera1File.get()),
+          static_cast<controls::CSkinStatic *>(m_controls.m_lblCamera2File.get())})
         label->SetBkColor(kLabelColor, true);
-    m_volume = 80;
+    m_options.m_volume = 80;
 
     // No screenshot before a source.
-    m_btnScreenshot->Enable(false);
-    m_btnBrowseScreenshot->Enable(false);
+    m_controls.m_btnScreenshot->Enable(false);
+    m_controls.m_btnBrowseScreenshot->Enable(false);
 
     // The second duration label, the search box and the position field.
-    m_lblDuration2->SetBkColor(kLabelColor, true);
-    m_lblDuration2->SetTextColor(RGB(0x7E, 0x7E, 0x7E));
-    m_searchBox->SetTextColors(RGB(0xF0, 0xF0, 0xF0), RGB(0x7A, 0x7A, 0x7A));
-    m_searchBox->SetBkColor(kPanelColor);
-    m_searchBox->EnableWindow(false);
-    m_searchBox->SetCallback(this);
-    m_editPosition->SetTextColors(RGB(0xF0, 0xF0, 0xF0), RGB(0x7A, 0x7A, 0x7A));
-    m_editPosition->SetBkColors(kPanelColor, kPanelColor);
-    m_editPosition->SetTimeMode(1);
+    m_controls.m_lblDuration2->SetBkColor(kLabelColor, true);
+    m_controls.m_lblDuration2->SetTextColor(RGB(0x7E, 0x7E, 0x7E));
+    m_controls.m_searchBox->SetTextColors(RGB(0xF0, 0xF0, 0xF0), RGB(0x7A, 0x7A, 0x7A));
+    m_controls.m_searchBox->SetBkColor(kPanelColor);
+    m_controls.m_searchBox->EnableWindow(false);
+    m_controls.m_searchBox->SetCallback(this);
+    m_controls.m_editPosition->SetTextColors(RGB(0xF0, 0xF0, 0xF0), RGB(0x7A, 0x7A, 0x7A));
+    m_controls.m_editPosition->SetBkColors(kPanelColor, kPanelColor);
+    m_controls.m_editPosition->SetTimeMode(1);
 
     // The project tabs' font; shown while the player tab or an editing tab may exist.
-    const int scale = m_tablet ? 2 : 1;
+    const int scale = layoutState()->tablet ? 2 : 1;
     LOGFONTW tabFont;
     tabFont.lfHeight = -12 * scale;
     tabFont.lfWeight = 900;
     tabFont.lfQuality = 5;
     tabFont.lfPitchAndFamily = 0x12;
     tabFont.lfFaceName = q("Arial");
-    m_projectTabs->SetTabFont(tabFont);
-    m_projectTabs->setVisible(m_playerTabId != 0 || !m_tabTimelines.empty());
+    m_controls.m_projectTabs->SetTabFont(tabFont);
+    m_controls.m_projectTabs->setVisible(m_tabs.PlayerTabId() != 0 || !m_tabs.TimelineTexts().empty());
 
     // The zoom hint, the camera labels and the fragment fields.
-    m_lblZoomHint->SetTextColor(kWhite);
-    m_lblZoomHint->SetSingleLine(true);
-    m_lblCamera1File->SetTextColor(kWhite);
-    m_lblCamera2File->SetTextColor(kWhite);
-    for (controls::CSkinEditFramesEx *field : {m_editEnd.get(), m_editBegin.get()}) {
+    m_controls.m_lblZoomHint->SetTextColor(kWhite);
+    m_controls.m_lblZoomHint->SetSingleLine(true);
+    m_controls.m_lblCamera1File->SetTextColor(kWhite);
+    m_controls.m_lblCamera2File->SetTextColor(kWhite);
+    for (controls::CSkinEditFramesEx *field : {m_controls.m_editEnd.get(), m_controls.m_editBegin.get()}) {
         field->SetTimeMode(1);
         field->SetTextColors(RGB(0xC8, 0xC8, 0xC8), RGB(0x7A, 0x7A, 0x7A));
         field->SetBkColors(kPanelColor, kPanelColor);
     }
 
     // The input name label's menu.
-    m_lblInputName->SetContextMenu(controls::IDR_LABEL_MENU);
-    m_lblInputName->SetCopyTooltipText(true);
+    m_controls.m_lblInputName->SetContextMenu(controls::IDR_LABEL_MENU);
+    m_controls.m_lblInputName->SetCopyTooltipText(true);
 
     // Menu bitmaps, tooltips and the texts of the mode.
     SetMenuBitmaps();
@@ -377,18 +379,18 @@ void CSheartailAppView::ApplyControlColours()
     LocalizeControlTexts();
 
     // Video windows black and hidden until a source is loaded.
-    for (CSkinStaticVideoWindow *video : {m_videoWindow.get(), m_videoWindow2.get()}) {
+    for (CSkinStaticVideoWindow *video : {m_controls.m_videoWindow.get(), m_controls.m_videoWindow2.get()}) {
         video->SetBkColor(RGB(0, 0, 0), true);
         video->hide();
     }
 
     // The media library's button, caption and pane.
-    setButtonTextColor(*m_btnAddMediaFiles, kWhite);
-    m_btnAddMediaFiles->SetTextAlign(6);
-    m_lblMediaLibrary->SetTextColor(kWhite);
-    m_lblMediaLibrary->SetSingleLine(true);
-    m_lblMediaLibrary->SetBkColor(kLabelColor, true);
-    m_lblMediaLibrary->SetText(localized("spl_medialibrary", "MEDIA"));
+    setButtonTextColor(*m_controls.m_btnAddMediaFiles, kWhite);
+    m_controls.m_btnAddMediaFiles->SetTextAlign(6);
+    m_controls.m_lblMediaLibrary->SetTextColor(kWhite);
+    m_controls.m_lblMediaLibrary->SetSingleLine(true);
+    m_controls.m_lblMediaLibrary->SetBkColor(kLabelColor, true);
+    m_controls.m_lblMediaLibrary->SetText(localized("spl_medialibrary", "MEDIA"));
     CreateMediaLibraryPane();
 }
 
@@ -529,7 +531,7 @@ void CSheartailAppView::CheckForUpdates()
 void CSheartailAppView::FinishInitialUpdate()
 {
     QWidget *view = GetWidget();
-    m_lblInputName->hide();
+    m_controls.m_lblInputName->hide();
     m_sliderHint = new controls::CTimelineSliderHintWindow(view);
     m_sliderHint->resize(10, 10);
     m_sliderHint->hide();

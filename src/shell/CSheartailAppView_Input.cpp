@@ -92,24 +92,25 @@ const std::map<UINT, const char *> &menuKeys()
 bool CSheartailAppView::IsTimeFieldFocused() const
 {
     const QWidget *focus = QApplication::focusWidget();
-    return isInside(m_editPosition.get(), focus) || isInside(m_editBegin.get(), focus) ||
-           isInside(m_editEnd.get(), focus);
+    return isInside(m_controls.m_editPosition.get(), focus) || isInside(m_controls.m_editBegin.get(), focus) ||
+           isInside(m_controls.m_editEnd.get(), focus);
 }
 
 bool CSheartailAppView::IsSearchBoxFocused() const
 {
-    return isInside(m_searchBox.get(), QApplication::focusWidget());
+    return isInside(m_controls.m_searchBox.get(), QApplication::focusWidget());
 }
 
 bool CSheartailAppView::IsMediaLibraryFocused() const
 {
-    return isInside(m_mediaLibraryCtrl.get(), QApplication::focusWidget());
+    return isInside(mediaLibraryControlWidget().get(), QApplication::focusWidget());
 }
 
 std::int32_t CSheartailAppView::QueryCurrentPlayerState()
 {
-    const bool playerTab = m_playerTabId != -1 && m_projectTabs && m_projectTabs->GetCurSelId() == m_playerTabId;
-    CMpegPlayerAdv *player = playerTab ? m_previewPlayer.get() : m_pMpegPlayerAdv.get();
+    const bool playerTab = m_tabs.PlayerTabId() != -1 && m_controls.m_projectTabs &&
+                           m_controls.m_projectTabs->GetCurSelId() == m_tabs.PlayerTabId();
+    CMpegPlayerAdv *player = playerTab ? m_previewPlayer.get() : editingPlayerOwner().get();
     return player ? player->GetState(0) : 0;
 }
 
@@ -142,7 +143,7 @@ bool CSheartailAppView::TranslateViewHotkeys(Msg &msg)
     }
     m_input.keysHeldBack = false;
     if (IsMediaLibraryFocused()) {
-        if (CMediaLibraryCtrlThumbnails *library = m_mediaLibraryCtrl.get();
+        if (CMediaLibraryCtrlThumbnails *library = mediaLibraryControlWidget().get();
             library && library->SendMessage(msg.message, msg.wParam, msg.lParam) != 0)
             return true;
     }
@@ -173,7 +174,7 @@ bool CSheartailAppView::TranslateViewHotkeys(Msg &msg)
 bool CSheartailAppView::OnViewKeyDown(Msg &msg)
 {
     const auto vk = static_cast<UINT>(msg.wParam);
-    if (vk == VK_ESCAPE && m_fullScreen != 0) {
+    if (vk == VK_ESCAPE && layoutState()->fullScreen != 0) {
         ShowFullScreenControls(false);
         LeaveFullScreen();
         return true;
@@ -194,8 +195,9 @@ bool CSheartailAppView::OnViewKeyDown(Msg &msg)
         return true;
     }
     const QWidget *target = msg.hwnd.widget();
-    const bool aimedAtField = isInside(m_editPosition.get(), target) || isInside(m_editBegin.get(), target) ||
-                              isInside(m_editEnd.get(), target);
+    const bool aimedAtField = isInside(m_controls.m_editPosition.get(), target) ||
+                              isInside(m_controls.m_editBegin.get(), target) ||
+                              isInside(m_controls.m_editEnd.get(), target);
     if (aimedAtField || m_input.keysHeldBack)
         return false;
     if (vk == VK_ADD || vk == VK_UP) {
@@ -277,10 +279,11 @@ LRESULT CSheartailAppView::OnHotKey(UINT action, UINT virtualKey)
             run(action);
         break;
     case shell::kCmdPlay: {
-        const bool playerTab = m_playerTabId != -1 && m_projectTabs && m_projectTabs->GetCurSelId() == m_playerTabId;
+        const bool playerTab = m_tabs.PlayerTabId() != -1 && m_controls.m_projectTabs &&
+                               m_controls.m_projectTabs->GetCurSelId() == m_tabs.PlayerTabId();
         if (!playerTab && !m_sourceLoaded) {
-            const bool libraryEmpty =
-                m_mediaLibraryCtrl ? m_mediaLibraryCtrl->GetItemCount() == 0 : m_mediaLibraryItems.size() == 0;
+            const bool libraryEmpty = mediaLibraryControlWidget() ? mediaLibraryControlWidget()->GetItemCount() == 0
+                                                                  : mediaLibraryItems().size() == 0;
             if (libraryEmpty)
                 run(shell::kCmdOpenMediaFile);
             break;
@@ -342,8 +345,9 @@ bool CSheartailAppView::OnViewMouseRouting(Msg &msg)
         if ((IsTimeFieldFocused() || IsSearchBoxFocused()) && m_slider.GetWidget()) {
             m_slider.GetWidget()->setFocus(Qt::MouseFocusReason);
             QWidget *pressed = msg.hwnd.widget();
-            const bool field = isInside(m_editPosition.get(), pressed) || isInside(m_editBegin.get(), pressed) ||
-                               isInside(m_editEnd.get(), pressed) || isInside(m_searchBox.get(), pressed);
+            const bool field =
+                isInside(m_controls.m_editPosition.get(), pressed) || isInside(m_controls.m_editBegin.get(), pressed) ||
+                isInside(m_controls.m_editEnd.get(), pressed) || isInside(m_controls.m_searchBox.get(), pressed);
             if (field && isEditField(pressed) && pressed->isEnabled() && (pressed->focusPolicy() & Qt::ClickFocus))
                 pressed->setFocus(Qt::MouseFocusReason);
         }
@@ -397,19 +401,19 @@ bool CSheartailAppView::OnViewInputMessage(UINT message, WPARAM wParam, LPARAM l
 
 bool CSheartailAppView::HitTestMediaLibraryWidthSplitter(QPoint point) const
 {
-    const QWidget *library = m_mediaLibraryCtrl.get();
+    const QWidget *library = mediaLibraryControlWidget().get();
     int line = -1;
-    if (m_ShowMediaLibrary != 0 && library && !library->isHidden() && library->parentWidget() == GetWidget())
+    if (m_options.m_ShowMediaLibrary != 0 && library && !library->isHidden() && library->parentWidget() == GetWidget())
         line = library->geometry().x() + library->width();
-    else if (m_btnShowMediaLibrary && !m_btnShowMediaLibrary->isHidden())
-        line = m_btnShowMediaLibrary->geometry().x() + m_btnShowMediaLibrary->width();
+    else if (m_controls.m_btnShowMediaLibrary && !m_controls.m_btnShowMediaLibrary->isHidden())
+        line = m_controls.m_btnShowMediaLibrary->geometry().x() + m_controls.m_btnShowMediaLibrary->width();
     return line >= 0 && nearLine(point.x(), line);
 }
 
 bool CSheartailAppView::HitTestMediaLibraryHeightSplitter(QPoint point) const
 {
-    const QWidget *library = m_mediaLibraryCtrl.get();
-    if (m_ShowMediaLibrary == 0 || !library || library->isHidden() || library->parentWidget() != GetWidget())
+    const QWidget *library = mediaLibraryControlWidget().get();
+    if (m_options.m_ShowMediaLibrary == 0 || !library || library->isHidden() || library->parentWidget() != GetWidget())
         return false;
     const QRect area = library->geometry();
     return point.x() >= area.x() && point.x() < area.x() + area.width() &&
@@ -420,16 +424,16 @@ bool CSheartailAppView::HitTestMapPanelSplitter(QPoint point) const
 {
     if (!IsMapPanelVisible() || !GetWidget())
         return false;
-    const int line = GetWidget()->width() - m_MapExtentionBarWidth1;
+    const int line = GetWidget()->width() - m_options.m_MapExtentionBarWidth1;
     return nearLine(point.x(), line);
 }
 
 bool CSheartailAppView::HitTestPanelSplitter(QPoint point)
 {
-    if (!IsMapPanelVisible() || m_SensorsEnabled == 0 || !m_btnSensorsSmall || !GetWidget())
+    if (!IsMapPanelVisible() || m_options.m_SensorsEnabled == 0 || !m_controls.m_btnSensorsSmall || !GetWidget())
         return false;
-    const QRect buttons = m_btnSensorsSmall->geometry();
-    const int barLeft = GetWidget()->width() - m_MapExtentionBarWidth1;
+    const QRect buttons = m_controls.m_btnSensorsSmall->geometry();
+    const int barLeft = GetWidget()->width() - m_options.m_MapExtentionBarWidth1;
     return point.x() >= barLeft && nearLine(point.y(), buttons.y() + buttons.height() / 2);
 }
 
@@ -442,7 +446,7 @@ void CSheartailAppView::OnLButtonDown(QPoint point)
         return;
     if (!GetCapture())
         SetCapture(view);
-    if (m_fullScreen != 0) {
+    if (layoutState()->fullScreen != 0) {
         if (!IsCursorOverFullScreenControls(QCursor::pos()))
             ShowFullScreenControls(false);
         return;
@@ -451,21 +455,21 @@ void CSheartailAppView::OnLButtonDown(QPoint point)
     m_input.drag = State::kNoDrag;
     if (HitTestMapPanelSplitter(point)) {
         m_input.drag = State::kMapWidthDrag;
-        m_input.startSize = m_MapExtentionBarWidth1;
+        m_input.startSize = m_options.m_MapExtentionBarWidth1;
         view->setCursor(Qt::SizeHorCursor);
     } else if (HitTestPanelSplitter(point)) {
         m_input.drag = State::kSensorsHeightDrag;
-        m_input.startSize = m_CurSensorsWindowHeight1;
+        m_input.startSize = m_options.m_CurSensorsWindowHeight1;
         view->setCursor(Qt::SizeVerCursor);
     } else if (HitTestMediaLibraryWidthSplitter(point)) {
         m_input.drag = State::kMediaLibraryWidthDrag;
-        m_input.startSize = m_ShowMediaLibrary != 0 ? GetLayoutMediaLibraryWidth() : 0;
+        m_input.startSize = m_options.m_ShowMediaLibrary != 0 ? GetLayoutMediaLibraryWidth() : 0;
         view->setCursor(Qt::SizeHorCursor);
     } else if (HitTestMediaLibraryHeightSplitter(point)) {
         m_input.drag = State::kMediaLibraryHeightDrag;
-        m_input.startSize = m_MediaLibraryHeight;
+        m_input.startSize = m_options.m_MediaLibraryHeight;
         view->setCursor(Qt::SizeVerCursor);
-    } else if (!m_tablet) {
+    } else if (!layoutState()->tablet) {
         m_input.drag = State::kFrameDrag;
     }
     m_input.start = point;
@@ -487,7 +491,7 @@ void CSheartailAppView::OnMouseMove(QPoint point)
         return;
     const QPoint screen = view->mapToGlobal(point);
     // In full screen the routing brings the cursor and the strip back on a real move.
-    if (m_fullScreen != 0)
+    if (layoutState()->fullScreen != 0)
         return;
 
     using State = shell::ViewInputState;
@@ -495,18 +499,18 @@ void CSheartailAppView::OnMouseMove(QPoint point)
     switch (m_input.drag) {
     case State::kMapWidthDrag: {
         const int width = m_input.startSize + m_input.start.x() - point.x();
-        const int minimum = m_btnMapBarExpand ? m_btnMapBarExpand->ThumbLength() : 0;
-        if (m_mapBarExpanded) {
+        const int minimum = m_controls.m_btnMapBarExpand ? m_controls.m_btnMapBarExpand->ThumbLength() : 0;
+        if (layoutState()->mapBarExpanded) {
             if (width <= minimum) {
-                m_rememberedMapBarWidth = m_MapExtentionBarWidth1;
-                m_mapBarExpanded = false;
+                layoutState()->rememberedMapBarWidth = m_options.m_MapExtentionBarWidth1;
+                layoutState()->mapBarExpanded = false;
             } else {
-                const int limit = view->width() - m_mediaLibraryWidth * scale - 700;
-                m_MapExtentionBarWidth1 = std::max(std::min(width, limit), 0);
+                const int limit = view->width() - layoutState()->mediaLibraryWidth * scale - 700;
+                m_options.m_MapExtentionBarWidth1 = std::max(std::min(width, limit), 0);
             }
         } else if (width > minimum) {
-            m_mapBarExpanded = true;
-            m_MapExtentionBarWidth1 = m_rememberedMapBarWidth;
+            layoutState()->mapBarExpanded = true;
+            m_options.m_MapExtentionBarWidth1 = layoutState()->rememberedMapBarWidth;
         }
         RecalcLayout();
         Invalidate();
@@ -514,43 +518,43 @@ void CSheartailAppView::OnMouseMove(QPoint point)
     }
     case State::kSensorsHeightDrag: {
         const int height = m_input.startSize + m_input.start.y() - point.y();
-        if (height <= 0 || height == m_CurSensorsWindowHeight1)
+        if (height <= 0 || height == m_options.m_CurSensorsWindowHeight1)
             return;
-        m_CurSensorsWindowHeight1 = std::min(std::max(height, m_collapsedSensorsHeight), 102);
+        m_options.m_CurSensorsWindowHeight1 = std::min(std::max(height, layoutState()->collapsedSensorsHeight), 102);
         RecalcLayout();
         Invalidate();
         return;
     }
     case State::kMediaLibraryHeightDrag: {
         // The timeline area keeps its height below the library, and no height goes below 0.
-        const int rows = (m_btnMaximizeMediaLibrary ? m_btnMaximizeMediaLibrary->height() : 0) +
-                         (m_btnAddMediaFiles ? m_btnAddMediaFiles->height() : 0);
+        const int rows = (m_controls.m_btnMaximizeMediaLibrary ? m_controls.m_btnMaximizeMediaLibrary->height() : 0) +
+                         (m_controls.m_btnAddMediaFiles ? m_controls.m_btnAddMediaFiles->height() : 0);
         ISliderControl *control = TimelineControl();
-        const int timeline = m_layout->editingAreaShown != 0 ? (control ? control->GetControlHeight() : 0) : 0;
+        const int timeline = layoutState()->editingAreaShown != 0 ? (control ? control->GetControlHeight() : 0) : 0;
         const int limit = std::max(view->height() - rows - timeline - 1, 0);
         const int height = std::clamp(m_input.startSize + point.y() - m_input.start.y(), 0, limit);
-        if (height == m_MediaLibraryHeight)
+        if (height == m_options.m_MediaLibraryHeight)
             return;
-        m_MediaLibraryHeight = height;
+        m_options.m_MediaLibraryHeight = height;
         RecalcLayout();
         // The timeline's height the user chose is the one later sizes of the window keep.
-        if (const QWidget *band = m_slider.GetWidget(); band && m_layout->editingAreaShown != 0)
-            m_sliderHeight = band->height();
+        if (const QWidget *band = m_slider.GetWidget(); band && layoutState()->editingAreaShown != 0)
+            layoutState()->timelineHeight = band->height();
         UpdateEditingAreaVisibility();
         Invalidate();
         return;
     }
     case State::kMediaLibraryWidthDrag: {
         const int width = m_input.startSize + point.x() - m_input.start.x();
-        const int threshold = m_btnHideMediaLibrary ? m_btnHideMediaLibrary->ThumbThickness() : 0;
-        if (m_ShowMediaLibrary != 0) {
+        const int threshold = m_controls.m_btnHideMediaLibrary ? m_controls.m_btnHideMediaLibrary->ThumbThickness() : 0;
+        if (m_options.m_ShowMediaLibrary != 0) {
             if (width > threshold) {
-                m_mediaLibraryWidth = width / scale;
+                layoutState()->mediaLibraryWidth = width / scale;
             } else {
                 HideMediaLibrary(false);
             }
         } else if (width > threshold) {
-            m_ShowMediaLibrary = 1;
+            m_options.m_ShowMediaLibrary = 1;
             UpdateMediaLibraryPanel();
         }
         RecalcLayout();
@@ -577,8 +581,8 @@ void CSheartailAppView::OnMouseMove(QPoint point)
         }
         m_input.last = screen;
         RepaintEditingPlayer();
-        if (m_mediaLibraryCtrl)
-            m_mediaLibraryCtrl->PlaceIndexationPanel();
+        if (mediaLibraryControlWidget())
+            mediaLibraryControlWidget()->PlaceIndexationPanel();
         return;
     }
     default:
@@ -586,11 +590,12 @@ void CSheartailAppView::OnMouseMove(QPoint point)
     }
 
     // Over the preview's video the player's hidden slider shows along its bottom for a while.
-    const bool playerTab = m_playerTabId != -1 && m_projectTabs && m_projectTabs->GetCurSelId() == m_playerTabId;
-    controls::CSimpleSliderMediaLibraryPlayer *slider = m_mediaLibraryPlayerSlider.get();
-    if (playerTab && slider && slider->isHidden() && m_videoWindow && m_videoWindow->isVisible() &&
-        m_videoWindow->geometry().contains(point)) {
-        const QRect video(m_videoWindow->mapToGlobal(QPoint(0, 0)), m_videoWindow->size());
+    const bool playerTab = m_tabs.PlayerTabId() != -1 && m_controls.m_projectTabs &&
+                           m_controls.m_projectTabs->GetCurSelId() == m_tabs.PlayerTabId();
+    controls::CSimpleSliderMediaLibraryPlayer *slider = m_controls.m_mediaLibraryPlayerSlider.get();
+    if (playerTab && slider && slider->isHidden() && m_controls.m_videoWindow &&
+        m_controls.m_videoWindow->isVisible() && m_controls.m_videoWindow->geometry().contains(point)) {
+        const QRect video(m_controls.m_videoWindow->mapToGlobal(QPoint(0, 0)), m_controls.m_videoWindow->size());
         const int height = std::min(slider->height(), video.height());
         slider->setGeometry(video.x(), video.y() + video.height() - height, video.width(), height);
         slider->show();
@@ -610,14 +615,15 @@ void CSheartailAppView::OnLButtonDblClk(QPoint point)
     QWidget *view = GetWidget();
     if (!view)
         return;
-    const QWidget *library = m_mediaLibraryCtrl.get();
-    if (m_ShowMediaLibrary != 0 && library && library->isVisible() && m_mediaLibraryCtrl->GetItemCount() == 0 &&
-        library->geometry().contains(point))
+    const QWidget *library = mediaLibraryControlWidget().get();
+    if (m_options.m_ShowMediaLibrary != 0 && library && library->isVisible() &&
+        mediaLibraryControlWidget()->GetItemCount() == 0 && library->geometry().contains(point))
         return;
     const int video = ActivePlayerVideoState();
-    const bool overVideo = m_videoWindow && m_videoWindow->isVisible() && m_videoWindow->geometry().contains(point);
-    if (video >= 0 && (m_fullScreen != 0 || (video == 1 && !m_tablet && overVideo))) {
-        if (m_fullScreen != 0)
+    const bool overVideo = m_controls.m_videoWindow && m_controls.m_videoWindow->isVisible() &&
+                           m_controls.m_videoWindow->geometry().contains(point);
+    if (video >= 0 && (layoutState()->fullScreen != 0 || (video == 1 && !layoutState()->tablet && overVideo))) {
+        if (layoutState()->fullScreen != 0)
             LeaveFullScreen();
         else
             EnterFullScreen();
@@ -650,13 +656,14 @@ void CSheartailAppView::OnMouseWheel(WPARAM wParam, QPoint screen)
         m_input.forwardingWheel = forwarding;
         return true;
     };
-    if (m_mediaLibraryCtrl && m_mediaLibraryCtrl->GetItemCount() > 0 && hand(m_mediaLibraryCtrl.get()))
+    if (mediaLibraryControlWidget() && mediaLibraryControlWidget()->GetItemCount() > 0 &&
+        hand(mediaLibraryControlWidget().get()))
         return;
     if (!GetEditingPlayer())
         return;
     const auto delta = static_cast<std::int16_t>(HIWORD(wParam));
     if ((LOWORD(wParam) & MK_CONTROL) != 0) {
-        if (delta == 0 || (m_SwitchMarkersType != 0 && m_SwitchMarkersType != 1))
+        if (delta == 0 || (m_options.m_SwitchMarkersType != 0 && m_options.m_SwitchMarkersType != 1))
             return;
         const bool frames = !IsKeyFrameSnapOn(0) && EditingPlayerHasVideo();
         const UINT id = delta > 0 ? (frames ? shell::kCmdNextFrame : shell::kCmdNextKFrame)
@@ -664,8 +671,8 @@ void CSheartailAppView::OnMouseWheel(WPARAM wParam, QPoint screen)
         SendMessage(WM_COMMAND, id);
         return;
     }
-    if (!hand(m_slider.GetWidget()) && !hand(m_videoWindow.get()))
-        hand(m_videoWindow2.get());
+    if (!hand(m_slider.GetWidget()) && !hand(m_controls.m_videoWindow.get()))
+        hand(m_controls.m_videoWindow2.get());
 }
 
 // ---- context and drop-down menus ----
@@ -676,7 +683,7 @@ void CSheartailAppView::OnContextMenu(QPoint screen)
     if (!view)
         return;
     const QPoint point = view->mapFromGlobal(screen);
-    for (CSkinStaticVideoWindow *window : {m_videoWindow.get(), m_videoWindow2.get()}) {
+    for (CSkinStaticVideoWindow *window : {m_controls.m_videoWindow.get(), m_controls.m_videoWindow2.get()}) {
         if (window && window->geometry().contains(point)) {
             window->PostMessage(WM_CONTEXTMENU, GetSafeHwnd().value(), MAKEPOINTLPARAM(screen.x(), screen.y()));
             return;
@@ -757,7 +764,8 @@ void CSheartailAppView::ShowVideoWindowMenu(CSkinStaticVideoWindow &window, QPoi
 void CSheartailAppView::ShowDropDownMenu(UINT buttonId)
 {
     const std::shared_ptr<platform::ui::Menu> &menu =
-        buttonId == 1266 ? m_saveMenu : (buttonId == 1329 ? m_cutMenu : m_markerKindMenu);
+        buttonId == 1266 ? m_controls.m_saveMenu
+                         : (buttonId == 1329 ? m_controls.m_cutMenu : m_controls.m_markerKindMenu);
     QWidget *button = GetDlgItem(static_cast<int>(buttonId));
     platform::ui::Menu *popup = menu ? menu->GetSubMenu(0) : nullptr;
     if (!popup || !button)
@@ -766,9 +774,9 @@ void CSheartailAppView::ShowDropDownMenu(UINT buttonId)
     if (buttonId == 1357) {
         // The current kind of new markers is the checked one.
         popup->CheckMenuItem(shell::kCmdMarkerKindCut,
-                             MF_BYCOMMAND | (m_SwitchMarkersType == 0 ? MF_CHECKED : MF_UNCHECKED));
+                             MF_BYCOMMAND | (m_options.m_SwitchMarkersType == 0 ? MF_CHECKED : MF_UNCHECKED));
         popup->CheckMenuItem(shell::kCmdMarkerKindKeep,
-                             MF_BYCOMMAND | (m_SwitchMarkersType != 0 ? MF_CHECKED : MF_UNCHECKED));
+                             MF_BYCOMMAND | (m_options.m_SwitchMarkersType != 0 ? MF_CHECKED : MF_UNCHECKED));
     }
     // Right- and bottom-aligned at the button's top-right corner, 3 pixels below its top edge.
     const QPoint corner = button->mapToGlobal(QPoint(button->width(), 3));
@@ -777,7 +785,7 @@ void CSheartailAppView::ShowDropDownMenu(UINT buttonId)
 
 bool CSheartailAppView::PanZoomedVideo(QPoint delta)
 {
-    CMpegPlayerAdv *player = GetPlayingPlayer() == 0 ? m_previewPlayer.get() : m_pMpegPlayerAdv.get();
+    CMpegPlayerAdv *player = GetPlayingPlayer() == 0 ? m_previewPlayer.get() : editingPlayerOwner().get();
     if (!player || player->GetZoom() - 1.0 < 0.01)
         return false;
     player->Pan(delta.x(), delta.y());

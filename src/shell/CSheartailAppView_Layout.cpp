@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/PreviewPanel.h"
 
 #include "shell/panels/LayoutPanel.h"
 
@@ -34,32 +35,23 @@ public:
         const auto found = m_view.m_bitmaps.find(id);
         return found == m_view.m_bitmaps.end() ? QImage() : found->second;
     }
-    int ShowMediaLibrary() const override { return m_view.m_ShowMediaLibrary; }
-    void SetShowMediaLibrary(int show) override { m_view.m_ShowMediaLibrary = show; }
-    int MediaLibraryHeight() const override { return m_view.m_MediaLibraryHeight; }
-    void SetMediaLibraryHeight(int height) override { m_view.m_MediaLibraryHeight = height; }
-    int ShowInputOutputPanel() const override { return m_view.m_ShowInputOutputPanel1; }
-    int ShowMenu() const override { return m_view.m_ShowMenu; }
-    int MapEnabled() const override { return m_view.m_MapEnabled; }
-    int SensorsEnabled() const override { return m_view.m_SensorsEnabled; }
-    int MapBarWidth() const override { return m_view.m_MapExtentionBarWidth1; }
-    int SensorsWindowHeight() const override { return m_view.m_CurSensorsWindowHeight1; }
-    void StoreEditPanelVisibleButtonIndex(int index) override { m_view.m_EditPanelVisibleButtonIndex = index; }
-    void StoreDeselectVisibleButtonIndex(int index) override { m_view.m_DeselectVisibleButtonIndex = index; }
-    int MediaLibraryWidth() const override { return m_view.m_mediaLibraryWidth; }
-    void SetMediaLibraryWidth(int width) override { m_view.m_mediaLibraryWidth = width; }
-    int RememberedMediaLibraryWidth() const override { return m_view.m_rememberedMediaLibraryWidth; }
-    void SetRememberedMediaLibraryWidth(int width) override { m_view.m_rememberedMediaLibraryWidth = width; }
-    int TimelineHeight() const override { return m_view.m_sliderHeight; }
-    bool IsTabletMode() const override { return m_view.m_tablet; }
-    bool IsFullScreen() const override { return m_view.m_fullScreen != 0; }
-    void SetFullScreen(bool on) override { m_view.m_fullScreen = on ? 1 : 0; }
-    bool IsCursorHidden() const override { return m_view.m_hiddenCursor; }
-    void SetCursorHidden(bool hidden) override { m_view.m_hiddenCursor = hidden; }
-    QPoint IdleCursorPos() const override { return m_view.m_idleCursorPos; }
-    void SetIdleCursorPos(QPoint position) override { m_view.m_idleCursorPos = position; }
+    int ShowMediaLibrary() const override { return m_view.m_options.m_ShowMediaLibrary; }
+    void SetShowMediaLibrary(int show) override { m_view.m_options.m_ShowMediaLibrary = show; }
+    int MediaLibraryHeight() const override { return m_view.m_options.m_MediaLibraryHeight; }
+    void SetMediaLibraryHeight(int height) override { m_view.m_options.m_MediaLibraryHeight = height; }
+    int ShowInputOutputPanel() const override { return m_view.m_options.m_ShowInputOutputPanel1; }
+    int ShowMenu() const override { return m_view.m_options.m_ShowMenu; }
+    int MapEnabled() const override { return m_view.m_options.m_MapEnabled; }
+    int SensorsEnabled() const override { return m_view.m_options.m_SensorsEnabled; }
+    int MapBarWidth() const override { return m_view.m_options.m_MapExtentionBarWidth1; }
+    int SensorsWindowHeight() const override { return m_view.m_options.m_CurSensorsWindowHeight1; }
+    void StoreEditPanelVisibleButtonIndex(int index) override
+    {
+        m_view.m_options.m_EditPanelVisibleButtonIndex = index;
+    }
+    void StoreDeselectVisibleButtonIndex(int index) override { m_view.m_options.m_DeselectVisibleButtonIndex = index; }
     bool IsPreviewProjectLoaded() const override { return m_view.m_previewProjectLoaded; }
-    bool IsPreviewPlaying() const override { return m_view.m_previewPlaying; }
+    bool IsPreviewPlaying() const override { return m_view.m_preview->IsPlaying(); }
     bool IsEditingPlaybackRunning() const override { return m_view.m_editingPlayback != 0; }
     bool HasGpsData() const override { return m_view.m_hasGpsData; }
     CPlayerAdvBase *EditingPlayer() const override { return m_view.GetEditingPlayer(); }
@@ -102,7 +94,7 @@ std::unique_ptr<shell::LayoutPanel, CSheartailAppView::LayoutDeleter> CSheartail
     return std::unique_ptr<shell::LayoutPanel, LayoutDeleter>(new shell::LayoutPanel(*m_layoutHost));
 }
 
-shell::ViewLayoutState *CSheartailAppView::layoutState()
+shell::ViewLayoutState *CSheartailAppView::layoutState() const
 {
     return &m_layoutPanel->State();
 }
@@ -338,83 +330,83 @@ shell::LayoutControls CSheartailAppView::LayoutHost::Controls() const
     c.timeline = v.m_slider.GetWidget();
     c.sliderAddFiles = v.m_sliderAddFiles.data();
     c.mediaLibrary = v.GetMediaLibraryControl();
-    c.addMediaFiles = v.m_btnAddMediaFiles.get();
-    c.extendedView = v.m_btnExtendedView.get();
-    c.simpleView = v.m_btnSimpleView.get();
-    c.searchBox = v.m_searchBox.get();
-    c.mediaLibraryCaption = v.m_lblMediaLibrary.get();
-    c.hideMediaLibrary = v.m_btnHideMediaLibrary.get();
-    c.showMediaLibrary = v.m_btnShowMediaLibrary.get();
-    c.maximizeMediaLibrary = v.m_btnMaximizeMediaLibrary.get();
-    c.restoreEditingArea = v.m_btnRestoreEditingArea.get();
-    c.input = v.m_btnInput.get();
-    c.output = v.m_btnOutput.get();
-    c.inputFile = v.m_lblInputFile.get();
-    c.outputFile = v.m_lblOutputFile.get();
-    c.duration = v.m_lblDuration.get();
-    c.movieInfo1 = v.m_lblMovieInfo1.get();
-    c.movieInfo2 = v.m_lblMovieInfo2.get();
-    c.movieInfo3 = v.m_lblMovieInfo3.get();
-    c.outputSize = v.m_lblOutputSize.get();
-    c.selectedFragment = v.m_lblSelectedFragment.get();
-    c.labelMenu = v.m_labelMenu;
-    c.mapBarCollapse = v.m_btnMapBarCollapse.get();
-    c.mapBarExpand = v.m_btnMapBarExpand.get();
-    c.sensorsSmall = v.m_btnSensorsSmall.get();
-    c.sensorsLarge = v.m_btnSensorsLarge.get();
-    c.mapTabs = v.m_mapTabs.get();
-    c.coords = v.m_editCoords.get();
-    c.level = v.m_editLevel.get();
-    c.mapPlaceholder = v.m_mapPlaceholder.get();
-    c.projectTabs = v.m_projectTabs.get();
-    c.videoWindow = v.m_videoWindow.get();
-    c.videoWindow2 = v.m_videoWindow2.get();
-    c.zoomHint = v.m_lblZoomHint.get();
-    c.previewSlider = v.m_mediaLibraryPlayerSlider.get();
-    c.cameraSwitch = v.m_cameraSwitch.get();
-    c.cameraTabs = v.m_cameraTabs.get();
-    c.fullScreen = v.m_btnFullScreen.get();
-    c.leaveFullScreen = v.m_btnLeaveFullScreen.get();
-    c.position = v.m_editPosition.get();
-    c.duration2 = v.m_lblDuration2.get();
-    c.prevKeyFrame = v.m_btnPrevKeyFrame.get();
-    c.prevFrame = v.m_btnPrevFrame.get();
-    c.play = v.m_btnPlay.get();
-    c.pause = v.m_btnPause.get();
-    c.stop = v.m_btnStop.get();
-    c.nextFrame = v.m_btnNextFrame.get();
-    c.nextKeyFrame = v.m_btnNextKeyFrame.get();
-    c.screenshot = v.m_btnScreenshot.get();
-    c.browseScreenshot = v.m_btnBrowseScreenshot.get();
-    c.mute = v.m_btnMute.get();
-    c.volume = v.m_volumeSlider.get();
-    c.markerKind = v.m_btnMarkerKind.get();
-    c.addBeginMarker = v.m_btnAddBeginMarker.get();
-    c.addEndMarker = v.m_btnAddEndMarker.get();
-    c.audioSilence = v.m_btnAudioSilence.get();
-    c.save = v.m_btnSave.get();
-    c.browseOutput = v.m_btnBrowseOutput.get();
-    c.removeMarkers = v.m_btnRemoveMarkers.get();
-    c.keepFragment = v.m_btnKeepFragment.get();
-    c.cutFragment = v.m_btnCutFragment.get();
-    c.cutPrevFragment = v.m_btnCutPrevFragment.get();
-    c.cutDropDown = v.m_btnCutDropDown.get();
-    c.invert = v.m_btnInvert.get();
-    c.saveDropDown = v.m_btnSaveDropDown.get();
-    c.startPreview = v.m_btnStartPreview.get();
-    c.calcFileSize = v.m_btnCalcFileSize.get();
-    c.saveSelectedFragment = v.m_btnSaveSelectedFragment.get();
-    c.saveAllFragments = v.m_btnSaveAllFragments.get();
-    c.addToBatch = v.m_btnAddToBatch.get();
-    c.slicing = v.m_btnSlicing.get();
-    c.waveformOn = v.m_btnWaveformOn.get();
-    c.waveformOff = v.m_btnWaveformOff.get();
-    c.framesOn = v.m_btnFramesOn.get();
-    c.framesOff = v.m_btnFramesOff.get();
-    c.zoom = v.m_btnZoom.get();
-    c.begin = v.m_editBegin.get();
-    c.end = v.m_editEnd.get();
-    c.scale = v.m_scaleSlider.get();
+    c.addMediaFiles = v.m_controls.m_btnAddMediaFiles.get();
+    c.extendedView = v.m_controls.m_btnExtendedView.get();
+    c.simpleView = v.m_controls.m_btnSimpleView.get();
+    c.searchBox = v.m_controls.m_searchBox.get();
+    c.mediaLibraryCaption = v.m_controls.m_lblMediaLibrary.get();
+    c.hideMediaLibrary = v.m_controls.m_btnHideMediaLibrary.get();
+    c.showMediaLibrary = v.m_controls.m_btnShowMediaLibrary.get();
+    c.maximizeMediaLibrary = v.m_controls.m_btnMaximizeMediaLibrary.get();
+    c.restoreEditingArea = v.m_controls.m_btnRestoreEditingArea.get();
+    c.input = v.m_controls.m_btnInput.get();
+    c.output = v.m_controls.m_btnOutput.get();
+    c.inputFile = v.m_controls.m_lblInputFile.get();
+    c.outputFile = v.m_controls.m_lblOutputFile.get();
+    c.duration = v.m_controls.m_lblDuration.get();
+    c.movieInfo1 = v.m_controls.m_lblMovieInfo1.get();
+    c.movieInfo2 = v.m_controls.m_lblMovieInfo2.get();
+    c.movieInfo3 = v.m_controls.m_lblMovieInfo3.get();
+    c.outputSize = v.m_controls.m_lblOutputSize.get();
+    c.selectedFragment = v.m_controls.m_lblSelectedFragment.get();
+    c.labelMenu = v.m_controls.m_labelMenu;
+    c.mapBarCollapse = v.m_controls.m_btnMapBarCollapse.get();
+    c.mapBarExpand = v.m_controls.m_btnMapBarExpand.get();
+    c.sensorsSmall = v.m_controls.m_btnSensorsSmall.get();
+    c.sensorsLarge = v.m_controls.m_btnSensorsLarge.get();
+    c.mapTabs = v.m_controls.m_mapTabs.get();
+    c.coords = v.m_controls.m_editCoords.get();
+    c.level = v.m_controls.m_editLevel.get();
+    c.mapPlaceholder = v.m_controls.m_mapPlaceholder.get();
+    c.projectTabs = v.m_controls.m_projectTabs.get();
+    c.videoWindow = v.m_controls.m_videoWindow.get();
+    c.videoWindow2 = v.m_controls.m_videoWindow2.get();
+    c.zoomHint = v.m_controls.m_lblZoomHint.get();
+    c.previewSlider = v.m_controls.m_mediaLibraryPlayerSlider.get();
+    c.cameraSwitch = v.m_controls.m_cameraSwitch.get();
+    c.cameraTabs = v.m_controls.m_cameraTabs.get();
+    c.fullScreen = v.m_controls.m_btnFullScreen.get();
+    c.leaveFullScreen = v.m_controls.m_btnLeaveFullScreen.get();
+    c.position = v.m_controls.m_editPosition.get();
+    c.duration2 = v.m_controls.m_lblDuration2.get();
+    c.prevKeyFrame = v.m_controls.m_btnPrevKeyFrame.get();
+    c.prevFrame = v.m_controls.m_btnPrevFrame.get();
+    c.play = v.m_controls.m_btnPlay.get();
+    c.pause = v.m_controls.m_btnPause.get();
+    c.stop = v.m_controls.m_btnStop.get();
+    c.nextFrame = v.m_controls.m_btnNextFrame.get();
+    c.nextKeyFrame = v.m_controls.m_btnNextKeyFrame.get();
+    c.screenshot = v.m_controls.m_btnScreenshot.get();
+    c.browseScreenshot = v.m_controls.m_btnBrowseScreenshot.get();
+    c.mute = v.m_controls.m_btnMute.get();
+    c.volume = v.m_controls.m_volumeSlider.get();
+    c.markerKind = v.m_controls.m_btnMarkerKind.get();
+    c.addBeginMarker = v.m_controls.m_btnAddBeginMarker.get();
+    c.addEndMarker = v.m_controls.m_btnAddEndMarker.get();
+    c.audioSilence = v.m_controls.m_btnAudioSilence.get();
+    c.save = v.m_controls.m_btnSave.get();
+    c.browseOutput = v.m_controls.m_btnBrowseOutput.get();
+    c.removeMarkers = v.m_controls.m_btnRemoveMarkers.get();
+    c.keepFragment = v.m_controls.m_btnKeepFragment.get();
+    c.cutFragment = v.m_controls.m_btnCutFragment.get();
+    c.cutPrevFragment = v.m_controls.m_btnCutPrevFragment.get();
+    c.cutDropDown = v.m_controls.m_btnCutDropDown.get();
+    c.invert = v.m_controls.m_btnInvert.get();
+    c.saveDropDown = v.m_controls.m_btnSaveDropDown.get();
+    c.startPreview = v.m_controls.m_btnStartPreview.get();
+    c.calcFileSize = v.m_controls.m_btnCalcFileSize.get();
+    c.saveSelectedFragment = v.m_controls.m_btnSaveSelectedFragment.get();
+    c.saveAllFragments = v.m_controls.m_btnSaveAllFragments.get();
+    c.addToBatch = v.m_controls.m_btnAddToBatch.get();
+    c.slicing = v.m_controls.m_btnSlicing.get();
+    c.waveformOn = v.m_controls.m_btnWaveformOn.get();
+    c.waveformOff = v.m_controls.m_btnWaveformOff.get();
+    c.framesOn = v.m_controls.m_btnFramesOn.get();
+    c.framesOff = v.m_controls.m_btnFramesOff.get();
+    c.zoom = v.m_controls.m_btnZoom.get();
+    c.begin = v.m_controls.m_editBegin.get();
+    c.end = v.m_controls.m_editEnd.get();
+    c.scale = v.m_controls.m_scaleSlider.get();
     return c;
 }
 

@@ -59,8 +59,8 @@ public:
         }
     }
     QStringList TimelineClipPaths() const override { return v.GetTimelineClipPaths(); }
-    bool IsCollapseCutOutIntervals() const override { return v.m_CollapseCutOutIntervals != 0; }
-    void SetCollapseCutOutIntervals(bool on) override { v.m_CollapseCutOutIntervals = on ? 1 : 0; }
+    bool IsCollapseCutOutIntervals() const override { return v.m_options.m_CollapseCutOutIntervals != 0; }
+    void SetCollapseCutOutIntervals(bool on) override { v.m_options.m_CollapseCutOutIntervals = on ? 1 : 0; }
     bool IsMenuItemChecked(unsigned command) const override
     {
         if (command == CURActionKeyFrameCheckBox::kSliderKeyFramePositioning)
@@ -73,9 +73,9 @@ public:
     void SetMenuItemChecked(unsigned command, bool checked) override
     {
         if (command == CURActionKeyFrameCheckBox::kSliderKeyFramePositioning)
-            v.m_UseKeyFramesOnSlider = checked ? 1 : 0;
+            v.m_options.m_UseKeyFramesOnSlider = checked ? 1 : 0;
         if (command == CURActionKeyFrameCheckBox::kMarkersKeyFramePositioning)
-            v.m_UseKeyFramesOnMarkers = checked ? 1 : 0;
+            v.m_options.m_UseKeyFramesOnMarkers = checked ? 1 : 0;
         if (platform::ui::Menu *menu = v.frameMenu())
             menu->CheckMenuItem(command, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
     }
@@ -100,7 +100,7 @@ public:
     }
     void ShowMarkerField(bool begin, std::int64_t time, int readOnly) override
     {
-        controls::CSkinEditFramesEx *field = begin ? v.m_editBegin.get() : v.m_editEnd.get();
+        controls::CSkinEditFramesEx *field = begin ? v.m_controls.m_editBegin.get() : v.m_controls.m_editEnd.get();
         if (!field)
             return;
         if (readOnly >= 0)
@@ -112,7 +112,7 @@ public:
     }
     void ShowMarkerKind(std::int32_t kind) override
     {
-        v.m_SwitchMarkersType = kind;
+        v.m_options.m_SwitchMarkersType = kind;
         v.ShowMarkerKindText();
     }
 
@@ -123,8 +123,8 @@ private:
 void CSheartailAppView::ShowMarkerKindText()
 {
     const QString text =
-        m_SwitchMarkersType ? localised("spl_marker_keep", "Keep") : localised("spl_marker_cut", "Cut");
-    if (controls::CSkinButton *button = m_btnMarkerKind.get()) {
+        m_options.m_SwitchMarkersType ? localised("spl_marker_keep", "Keep") : localised("spl_marker_cut", "Cut");
+    if (controls::CSkinButton *button = m_controls.m_btnMarkerKind.get()) {
         button->SetWindowText(text);
         button->SetTooltipText(text);
     }
@@ -143,13 +143,10 @@ editing::MarkerEditor &CSheartailAppView::GetMarkerEditor()
 
 CUndoRedoManager *CSheartailAppView::GetUndoManager(int tab)
 {
-    const int id = tab < 0 ? m_activeEditingTabId : tab;
-    std::unique_ptr<CUndoRedoManager> &manager = m_tabUndoManagers[id];
-    if (!manager)
-        manager = std::make_unique<CUndoRedoManager>();
+    CUndoRedoManager &manager = m_tabs.UndoManager(tab);
     // The frame rebuilds its menus on a language change: the Edit menu is looked up each time.
-    manager->SetMenu(frameSubMenu(1));
-    return manager.get();
+    manager.SetMenu(frameSubMenu(1));
+    return &manager;
 }
 
 CSheartailAppView::EditedAudioStream CSheartailAppView::GetEditedAudioStream()
@@ -159,7 +156,7 @@ CSheartailAppView::EditedAudioStream CSheartailAppView::GetEditedAudioStream()
     const int index = chosen.empty() ? -1 : chosen.front();
     const std::vector<int> &capable = QuerySilenceCapableStreams();
     stream.silenceCapable = std::find(capable.begin(), capable.end(), index) != capable.end();
-    const CMpegPlayerAdv *player = m_pMpegPlayerAdv.get();
+    const CMpegPlayerAdv *player = editingPlayerOwner().get();
     if (!player)
         return stream;
     const QVector<tagVIDEOAUDIOINFO> &streams = player->GetAudioStreamsInfo();
@@ -196,11 +193,11 @@ bool CSheartailAppView::IsAudioSilenceSupported()
 QStringList CSheartailAppView::GetTimelineClipPaths() const
 {
     QStringList paths;
-    const auto tab = m_tabItemIds.find(m_activeEditingTabId);
-    if (tab == m_tabItemIds.end())
+    const std::vector<std::int32_t> *ids = m_tabs.FindItemIds(m_tabs.ActiveTabId());
+    if (!ids)
         return paths;
-    for (const std::int32_t id : tab->second) {
-        for (const MediaLibraryItemInfo &item : m_mediaLibraryItems) {
+    for (const std::int32_t id : *ids) {
+        for (const MediaLibraryItemInfo &item : mediaLibraryItems()) {
             if (item.GetItemId() == id)
                 paths.push_back(item.m_path);
         }
@@ -223,7 +220,7 @@ void CSheartailAppView::LoadTimelineIntoSlider(const QString &text, bool keepSpa
         state.visibleEnd += static_cast<double>(control->GetLength() - before);
     control->SetViewState(state);
     control->Refresh();
-    if (controls::CFixedTicksSlider *zoom = m_scaleSlider.get()) {
+    if (controls::CFixedTicksSlider *zoom = m_controls.m_scaleSlider.get()) {
         QStringList ticks;
         for (int i = 0; i < control->GetZoomStepCount(); ++i)
             ticks.push_back(QString::number(i + 1));
@@ -255,8 +252,8 @@ void CSheartailAppView::ApplyAddFileToSlider(CURActionAddFileToSlider &action)
         RemoveFilesFromTimeline(true, false);
         return;
     }
-    m_tabTimelines[m_activeEditingTabId] = text;
-    ActivateEditingTab(m_activeEditingTabId);
+    m_tabs.SetTimelineText(m_tabs.ActiveTabId(), text);
+    ActivateEditingTab(m_tabs.ActiveTabId());
 }
 
 void CSheartailAppView::ApplyClearAllMarkers(CURActionClearAllMarkers &action)
@@ -346,7 +343,8 @@ void CSheartailAppView::OnSetAudioSilence()
 void CSheartailAppView::OnClearAllMarkers()
 {
     // Ctrl+C in a time field copies its text instead.
-    for (controls::CSkinEditFramesEx *field : {m_editBegin.get(), m_editEnd.get(), m_editPosition.get()}) {
+    for (controls::CSkinEditFramesEx *field :
+         {m_controls.m_editBegin.get(), m_controls.m_editEnd.get(), m_controls.m_editPosition.get()}) {
         if (field && hasFocus(field)) {
             field->CopyToClipboard();
             return;
@@ -373,7 +371,7 @@ void CSheartailAppView::SetMarkerKind(std::int32_t kind)
 void CSheartailAppView::ApplyMarkersType()
 {
     // The stored kind at start-up; without a source nothing is inverted.
-    GetMarkerEditor().SetMarkerKind(m_SwitchMarkersType);
+    GetMarkerEditor().SetMarkerKind(m_options.m_SwitchMarkersType);
 }
 
 void CSheartailAppView::PushKeyFrameCheckAction(UINT id, bool)
@@ -395,33 +393,33 @@ void CSheartailAppView::ExecuteAction(IActionBase *action)
 
 void CSheartailAppView::SetPositionTimeField(std::int64_t time, bool force)
 {
-    if (controls::CSkinEditFramesEx *field = m_editPosition.get())
+    if (controls::CSkinEditFramesEx *field = m_controls.m_editPosition.get())
         field->SetTime(PositionToTime(time), force);
 }
 
 void CSheartailAppView::SetBeginTimeField(std::int64_t time, bool force)
 {
-    if (controls::CSkinEditFramesEx *field = m_editBegin.get())
+    if (controls::CSkinEditFramesEx *field = m_controls.m_editBegin.get())
         field->SetTime(PositionToTime(time), force);
 }
 
 void CSheartailAppView::SetEndTimeField(std::int64_t time, bool force)
 {
-    if (controls::CSkinEditFramesEx *field = m_editEnd.get())
+    if (controls::CSkinEditFramesEx *field = m_controls.m_editEnd.get())
         field->SetTime(PositionToTime(time), force);
 }
 
 void CSheartailAppView::SetPositionFieldWithFrame(std::int64_t time, int frame)
 {
-    if (controls::CSkinEditFramesEx *field = m_editPosition.get())
+    if (controls::CSkinEditFramesEx *field = m_controls.m_editPosition.get())
         field->SetTimeWithFrame(PositionToTime(time), frame);
 }
 
 void CSheartailAppView::UpdateSelectionFields(bool pairChanged)
 {
     ISliderControl *control = TimelineControl();
-    controls::CSkinEditFramesEx *begin = m_editBegin.get();
-    controls::CSkinEditFramesEx *end = m_editEnd.get();
+    controls::CSkinEditFramesEx *begin = m_controls.m_editBegin.get();
+    controls::CSkinEditFramesEx *end = m_controls.m_editEnd.get();
     if (!control || !begin || !end)
         return;
     SliderIntervalInfo s;
@@ -449,7 +447,7 @@ void CSheartailAppView::UpdateSelectionFields(bool pairChanged)
         m_selectionFrom.clear();
         m_selectionTo.clear();
         m_selectionState.clear();
-        if (controls::CSkinStatic *label = m_lblSelectedFragment.get()) {
+        if (controls::CSkinStatic *label = m_controls.m_lblSelectedFragment.get()) {
             label->SetText(QString());
             label->SetTooltipText(QString());
         }
@@ -473,7 +471,7 @@ void CSheartailAppView::UpdateSelectionFields(bool pairChanged)
 void CSheartailAppView::UpdateSelectionLabel()
 {
     ISliderControl *control = TimelineControl();
-    controls::CSkinStatic *label = m_lblSelectedFragment.get();
+    controls::CSkinStatic *label = m_controls.m_lblSelectedFragment.get();
     if (!control || !label)
         return;
     std::int32_t first = -1;
@@ -489,8 +487,8 @@ void CSheartailAppView::UpdateSelectionLabel()
     const auto fieldText = [](controls::CSkinEditFramesEx *field) {
         return field ? field->FormatTime(field->GetTime(), field->GetTimeMode()) : QString();
     };
-    m_selectionFrom = localised("spl_from", "from") + u'\t' + fieldText(m_editBegin.get());
-    m_selectionTo = localised("spl_to", "to") + u'\t' + fieldText(m_editEnd.get());
+    m_selectionFrom = localised("spl_from", "from") + u'\t' + fieldText(m_controls.m_editBegin.get());
+    m_selectionTo = localised("spl_to", "to") + u'\t' + fieldText(m_controls.m_editEnd.get());
     m_selectionState = s.kept ? localised("spl_keep", "keep") : localised("spl_cut_out", "cut out");
     label->SetText(m_selectionFrom + QStringLiteral("\r\n") + m_selectionTo + QStringLiteral("\r\n") + m_selectionState);
     QString tip = m_selectionFrom + u' ' + m_selectionTo + u' ' + m_selectionState;
@@ -508,9 +506,9 @@ void CSheartailAppView::UpdateMarkerTimeFields()
     const std::int32_t count = control->GetMarkerCount();
     if (first < -1 || second < -1 || first >= count || second >= count)
         return;
-    controls::CSkinEditFramesEx *begin = m_editBegin.get();
-    controls::CSkinEditFramesEx *end = m_editEnd.get();
-    const bool changeStates = !m_editPosition.get() || !m_editPosition->IsReadOnly();
+    controls::CSkinEditFramesEx *begin = m_controls.m_editBegin.get();
+    controls::CSkinEditFramesEx *end = m_controls.m_editEnd.get();
+    const bool changeStates = !m_controls.m_editPosition.get() || !m_controls.m_editPosition->IsReadOnly();
     SliderMarkerInfo a;
     SliderMarkerInfo b;
     if (first >= 0 && second >= 0) {
@@ -567,7 +565,7 @@ void CSheartailAppView::UpdateRemoveMarkersState()
 {
     QWidget *widget = m_slider.GetWidget();
     const bool enabled = (!widget || widget->isEnabled()) && GetMarkerEditor().CanRemoveMarkers();
-    if (controls::CSkinButton *button = m_btnRemoveMarkers.get())
+    if (controls::CSkinButton *button = m_controls.m_btnRemoveMarkers.get())
         button->EnableWindow(enabled);
     if (platform::ui::Menu *edit = frameSubMenu(1))
         edit->EnableMenuItem(shell::kCmdRemoveMarkers, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
@@ -706,7 +704,7 @@ void CSheartailAppView::RemoveClipsFromTimeline(const std::vector<int> &clips, c
     // The editing player moves to the rewritten project, at the same place.
     if (GetPlayingPlayer() == 1 && !m_tempProjectPath.isEmpty()) {
         CTimelinesXml file;
-        if (SUCCEEDED(file.Save(m_tempProjectPath, root, nullptr, true)) && m_pMpegPlayerAdv) {
+        if (SUCCEEDED(file.Save(m_tempProjectPath, root, nullptr, true)) && editingPlayerOwner()) {
             reloadEditingSource(m_tempProjectPath, 0, true);
             SeekEditingPlayer(control ? control->ToSourceTime(position) : 0);
         }

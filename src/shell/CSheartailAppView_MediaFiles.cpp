@@ -38,20 +38,18 @@ QString CSheartailAppView::FormatDefaultName(int counter) const
 
 QString CSheartailAppView::GetDefaultTabName()
 {
-    if (m_defaultNameCounter == -1)
-        m_defaultNameCounter = 1;
-    return FormatDefaultName(m_defaultNameCounter++);
+    return FormatDefaultName(m_tabs.TakeDefaultNameNumber());
 }
 
 QString CSheartailAppView::GetDefaultProjectFileName() const
 {
-    QString name = FormatDefaultName(m_defaultNameCounter);
-    const int selected = m_projectTabs ? m_projectTabs->GetCurSelId() : -1;
-    if (selected >= 0 && selected != m_playerTabId) {
-        if (const auto it = m_tabProjectNames.find(selected); it != m_tabProjectNames.end())
+    QString name = FormatDefaultName(m_tabs.DefaultNameNumber());
+    const int selected = m_controls.m_projectTabs ? m_controls.m_projectTabs->GetCurSelId() : -1;
+    if (selected >= 0 && selected != m_tabs.PlayerTabId()) {
+        if (const auto it = m_tabs.ProjectNames().find(selected); it != m_tabs.ProjectNames().end())
             name = it->second;
-    } else if (selected == m_playerTabId && !m_tabProjectNames.empty()) {
-        name = m_tabProjectNames.begin()->second;
+    } else if (selected == m_tabs.PlayerTabId() && !m_tabs.ProjectNames().empty()) {
+        name = m_tabs.ProjectNames().begin()->second;
     }
     return name;
 }
@@ -68,10 +66,10 @@ const MediaLibraryItemInfo *CSheartailAppView::FindCameraPairItem(const MediaLib
 
 MediaLibraryItemInfo *CSheartailAppView::FindTimelineFileByPath(const QString &path)
 {
-    const auto tab = m_tabItemIds.find(m_activeEditingTabId);
-    if (tab == m_tabItemIds.end())
+    const std::vector<std::int32_t> *ids = m_tabs.FindItemIds(m_tabs.ActiveTabId());
+    if (!ids)
         return nullptr;
-    for (const std::int32_t id : tab->second) {
+    for (const std::int32_t id : *ids) {
         MediaLibraryItemInfo *item = FindMediaFileById(id);
         if (!item)
             continue;
@@ -85,7 +83,7 @@ MediaLibraryItemInfo *CSheartailAppView::FindTimelineFileByPath(const QString &p
 
 int CSheartailAppView::FindTabWithSingleFile() const
 {
-    for (const auto &[tabId, ids] : m_tabItemIds)
+    for (const auto &[tabId, ids] : m_tabs.AllItemIds())
         if (ids.empty())
             return tabId;
     return -1;
@@ -147,23 +145,23 @@ std::vector<int> CSheartailAppView::AddItemsToTimelineTabs(const std::vector<std
     for (const std::vector<std::int32_t> &group : groups) {
         int tabId = FindTabWithSingleFile();
         if (tabId < 0) {
-            if (!m_projectTabs)
+            if (!m_controls.m_projectTabs)
                 continue;
             const QString name = GetDefaultTabName();
-            tabId = m_projectTabs->AddTab(609, 612, name, -1, -1);
-            m_tabProjectNames[tabId] = name;
+            tabId = m_controls.m_projectTabs->AddTab(609, 612, name, -1, -1);
+            m_tabs.SetProjectName(tabId, name);
         }
         CUndoRedoManager *undo = GetUndoManager(tabId);
-        m_tabItemIds[tabId] = group;
+        m_tabs.ItemIds(tabId) = group;
         const QString text = BuildTimelineXmlForItems(group);
-        m_tabTimelines[tabId] = text;
-        if (tabId != m_playerTabId) {
+        m_tabs.SetTimelineText(tabId, text);
+        if (tabId != m_tabs.PlayerTabId()) {
             auto action = std::make_unique<CURActionAddFileToSlider>(dynamic_cast<IEditingView *>(this), 0);
             action->m_textAfter = text;
             (void)undo->Push(std::move(action));
         }
         tabIds.push_back(tabId);
-        if (tabId == m_activeEditingTabId)
+        if (tabId == m_tabs.ActiveTabId())
             ActivateEditingTab(tabId);
     }
     return tabIds;
@@ -171,13 +169,12 @@ std::vector<int> CSheartailAppView::AddItemsToTimelineTabs(const std::vector<std
 
 QString CSheartailAppView::GetTabTimelineText(int tabId) const
 {
-    const auto it = m_tabTimelines.find(tabId);
-    return it == m_tabTimelines.end() ? QString() : it->second;
+    const QString *text = m_tabs.FindTimelineText(tabId);
+    return text ? *text : QString();
 }
 
 CUndoRedoManager *CSheartailAppView::GetTabUndoManager(int tabId) const
 {
-    const auto it = m_tabUndoManagers.find(tabId);
-    return it == m_tabUndoManagers.end() ? nullptr : it->second.get();
+    return m_tabs.FindUndoManager(tabId);
 }
 

@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/PreviewPanel.h"
 
 #include "shell/CommandIds.h"
 #include "shell/MediaLibIndexationRecord.h"
@@ -19,18 +20,18 @@ public:
     explicit MediaLibraryPanelHost(CSheartailAppView &view) : m_view(view) {}
     QWidget *GetWidget() const override { return m_view.GetWidget(); }
     platform::ui::WindowHandle GetWindowHandle() const override { return m_view.GetSafeHwnd(); }
-    bool IsTabletMode() const override { return m_view.m_tablet; }
+    bool IsTabletMode() const override { return m_view.layoutState()->tablet; }
     int GetPlayingPlayer() const override { return m_view.GetPlayingPlayer(); }
-    std::int32_t GetPreviewItemId() const override { return m_view.m_previewItemId; }
+    std::int32_t GetPreviewItemId() const override { return m_view.m_preview->ItemId(); }
     QString GetLocalizedString(const QString &key, const QString &defaultText) override
     {
         return m_view.GetLocalizedString(key, defaultText);
     }
-    bool IsIndexMpegOn() const override { return m_view.m_IndexMPEG != 0; }
-    bool IsIndexMpaOn() const override { return m_view.m_IndexMPA != 0; }
-    bool IsSyncWithTimelineOn() const override { return m_view.m_SyncMedialibraryAndTimeline != 0; }
-    bool IsExtendedListOn() const override { return m_view.m_DisplayExtendedPlaylist1 != 0; }
-    platform::ui::Menu *GetLibraryMenu() const override { return m_view.m_mediaLibraryMenu.get(); }
+    bool IsIndexMpegOn() const override { return m_view.m_options.m_IndexMPEG != 0; }
+    bool IsIndexMpaOn() const override { return m_view.m_options.m_IndexMPA != 0; }
+    bool IsSyncWithTimelineOn() const override { return m_view.m_options.m_SyncMedialibraryAndTimeline != 0; }
+    bool IsExtendedListOn() const override { return m_view.m_options.m_DisplayExtendedPlaylist1 != 0; }
+    platform::ui::Menu *GetLibraryMenu() const override { return m_view.m_controls.m_mediaLibraryMenu.get(); }
     QString GetSourcePath() const override { return m_view.m_sourcePath; }
     bool IsSourceLoaded() const override { return m_view.m_sourceLoaded; }
     bool AskSaveBeforeReplacing() override { return m_view.AskSaveBeforeReplacing(); }
@@ -54,14 +55,14 @@ public:
     int GetCameraTabIndex() const override { return m_view.GetCameraTabIndex(); }
     void SelectCameraTab(int index) override
     {
-        if (m_view.m_cameraSwitch)
-            m_view.m_cameraSwitch->SetCurSel(index);
+        if (m_view.m_controls.m_cameraSwitch)
+            m_view.m_controls.m_cameraSwitch->SetCurSel(index);
     }
     std::set<std::int32_t> GetActiveTabItemIds() const override
     {
         std::set<std::int32_t> ids;
-        if (const auto tab = m_view.m_tabItemIds.find(m_view.m_activeEditingTabId); tab != m_view.m_tabItemIds.end())
-            ids.insert(tab->second.begin(), tab->second.end());
+        if (const std::vector<std::int32_t> *tab = m_view.m_tabs.FindItemIds(m_view.m_tabs.ActiveTabId()))
+            ids.insert(tab->begin(), tab->end());
         return ids;
     }
     void EnableIndexMpegItem(bool enable) override { m_view.EnableIndexMPEG2Item(enable); }
@@ -87,22 +88,22 @@ shell::MediaLibraryPanel *CSheartailAppView::makeMediaLibraryPanel()
     return new shell::MediaLibraryPanel(*m_mediaLibraryPanelHost);
 }
 
-medialib::MediaFileList &CSheartailAppView::mediaLibraryItems()
+medialib::MediaFileList &CSheartailAppView::mediaLibraryItems() const
 {
     return m_mediaLibrary->Items();
 }
 
-const shell::OwnedWidget<CMediaLibraryCtrlThumbnails> &CSheartailAppView::mediaLibraryControlWidget()
+const shell::OwnedWidget<CMediaLibraryCtrlThumbnails> &CSheartailAppView::mediaLibraryControlWidget() const
 {
     return m_mediaLibrary->ControlWidget();
 }
 
-MediaLibIndexationWaiter &CSheartailAppView::indexationWaiter()
+MediaLibIndexationWaiter &CSheartailAppView::indexationWaiter() const
 {
     return m_mediaLibrary->Waiter();
 }
 
-std::vector<std::shared_ptr<MediaLibIndexationRecord>> &CSheartailAppView::queuedIndexationFollowUps()
+std::vector<std::shared_ptr<MediaLibIndexationRecord>> &CSheartailAppView::queuedIndexationFollowUps() const
 {
     return m_mediaLibrary->QueuedFollowUps();
 }
@@ -143,17 +144,17 @@ void CSheartailAppView::PreviewSelectedMediaLibraryItem()
 void CSheartailAppView::ShowPreviewTab(const QString &path)
 {
     m_previewPath = path;
-    if (!m_projectTabs)
+    if (!m_controls.m_projectTabs)
         return;
     const QString name = QFileInfo(path).fileName();
-    const int widthBefore = m_projectTabs->width();
-    const int totalBefore = m_projectTabs->GetTotalWidth();
-    if (m_playerTabId < 0 || m_projectTabs->FindTabById(m_playerTabId) < 0)
-        m_playerTabId = m_projectTabs->AddTab(613, 612, name, -1, -1);
+    const int widthBefore = m_controls.m_projectTabs->width();
+    const int totalBefore = m_controls.m_projectTabs->GetTotalWidth();
+    if (m_tabs.PlayerTabId() < 0 || m_controls.m_projectTabs->FindTabById(m_tabs.PlayerTabId()) < 0)
+        m_tabs.SetPlayerTabId(m_controls.m_projectTabs->AddTab(613, 612, name, -1, -1));
     else
-        m_projectTabs->SetTabText(m_projectTabs->FindTabById(m_playerTabId), name);
-    m_projectTabs->SelectTabById(m_playerTabId);
-    if (m_projectTabs->GetTotalWidth() != totalBefore || m_projectTabs->width() != widthBefore)
+        m_controls.m_projectTabs->SetTabText(m_controls.m_projectTabs->FindTabById(m_tabs.PlayerTabId()), name);
+    m_controls.m_projectTabs->SelectTabById(m_tabs.PlayerTabId());
+    if (m_controls.m_projectTabs->GetTotalWidth() != totalBefore || m_controls.m_projectTabs->width() != widthBefore)
         RecalcLayout();
 }
 
@@ -278,7 +279,7 @@ void CSheartailAppView::CloseFileBeforeAdding()
 {
     // The edited tab's timeline is kept as its text (the player tab keeps its place), so the
     // adding loses no edit; the library and the tabs stay, as what is added joins them.
-    if (m_activeEditingTabId != -1)
+    if (m_tabs.ActiveTabId() != -1)
         SaveActiveTabState();
     DestroyPreviewPlayer();
     CloseCurrentSource();

@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/PreviewPanel.h"
 
 #include "shell/CommandIds.h"
 #include "shell/FrameAccuracyCheck.h"
@@ -129,12 +130,12 @@ void CSheartailAppView::LoadFile(const QString &path, bool askAboutUnsavedChange
         OpenJoinListInJoinManager(path);
         break;
     case editing::OpenKind::Media: {
-        if (m_sourceLoader->GetKeepSettings() && m_ShowWarnOnApplyProjectSettingsOnOpenedFiles != 0) {
+        if (m_sourceLoader->GetKeepSettings() && m_options.m_ShowWarnOnApplyProjectSettingsOnOpenedFiles != 0) {
             CDialogApplyProjSettingsWarn warning(GetWidget());
             warning.DoModal();
             const std::int32_t show = warning.GetDontShowAgain() ? 0 : 1;
-            if (show != m_ShowWarnOnApplyProjectSettingsOnOpenedFiles) {
-                m_ShowWarnOnApplyProjectSettingsOnOpenedFiles = show;
+            if (show != m_options.m_ShowWarnOnApplyProjectSettingsOnOpenedFiles) {
+                m_options.m_ShowWarnOnApplyProjectSettingsOnOpenedFiles = show;
                 SaveSettings();
             }
         }
@@ -151,17 +152,14 @@ void CSheartailAppView::LoadFile(const QString &path, bool askAboutUnsavedChange
             control->GetRequiredIndexationItems(required);
             (void)IndexMediaLibraryItems(required, 0, nullptr);
         }
-        if (m_SyncMedialibraryAndTimeline != 0) {
+        if (m_options.m_SyncMedialibraryAndTimeline != 0) {
             if (!added.empty()) {
                 AddItemsToNewTab(added);
             } else if (const MediaLibraryItemInfo *item = FindMediaFileByPath(path)) {
-                int holder = -1;
-                for (const auto &[tab, ids] : m_tabItemIds)
-                    if (holder == -1 && std::find(ids.begin(), ids.end(), item->GetItemId()) != ids.end())
-                        holder = tab;
+                const int holder = m_tabs.FindTabHoldingItem(item->GetItemId());
                 if (holder == -1)
                     AddItemsToNewTab({item->GetItemId()});
-                else if (holder != m_activeEditingTabId || !m_sourceLoaded)
+                else if (holder != m_tabs.ActiveTabId() || !m_sourceLoaded)
                     SwitchEditingTab(holder);
             }
         }
@@ -194,7 +192,7 @@ void CSheartailAppView::ResetForNextFile()
 bool CSheartailAppView::CaptureSettingsForNextFile()
 {
     ISliderControl *slider = TimelineControl();
-    if (m_ApplyProjectSettingsOnOpenedFiles == 0 || !m_sourceLoaded || !slider)
+    if (m_options.m_ApplyProjectSettingsOnOpenedFiles == 0 || !m_sourceLoaded || !slider)
         return false;
     shell::SourceLoaderPanel::CapturedSettings &captured = m_sourceLoader->GetCapturedSettings();
     captured.view = KVN_TimeLineView();
@@ -254,8 +252,9 @@ void CSheartailAppView::OpenSingleMediaFile(const QString &path, int slot)
         }
     } else if (loader.GetLoadedSlot() == slot) {
         QString secondFile;
-        if (m_pMpegPlayerAdv && m_pMpegPlayerAdv->GetTwinPlayer() && m_pMpegPlayerAdv->GetTwinPlayer()->IsInitialized())
-            secondFile = m_pMpegPlayerAdv->GetTwinPlayer()->GetSourceFileName();
+        if (editingPlayerOwner() && editingPlayerOwner()->GetTwinPlayer() &&
+            editingPlayerOwner()->GetTwinPlayer()->IsInitialized())
+            secondFile = editingPlayerOwner()->GetTwinPlayer()->GetSourceFileName();
         (void)LoadMediaFile(path, QString());
         if (!secondFile.isEmpty())
             LoadSecondFileToGraph(secondFile);
@@ -268,12 +267,12 @@ void CSheartailAppView::OpenSingleMediaFile(const QString &path, int slot)
 void CSheartailAppView::LoadSecondFileToGraph(const QString &path)
 {
     g_Logger << u"LoadSecondFileToGraph BEGIN\r\n";
-    if (!m_pMpegPlayerAdv || !QFileInfo(path).isFile())
+    if (!editingPlayerOwner() || !QFileInfo(path).isFile())
         return;
     m_app.AddToRecentFileList(path);
     const int slot = m_sourceLoader->GetLoadedSlot();
     const int camera = (slot == 0 || slot == -1) ? 0 : 1;
-    const HRESULT hr = m_pMpegPlayerAdv->LoadSecondFile(path, GetCameraVideoWindow(camera));
+    const HRESULT hr = editingPlayerOwner()->LoadSecondFile(path, GetCameraVideoWindow(camera));
     g_Logger << u"LoadSecondFileToGraph END hr=" << QString::number(hr) << u"\r\n";
 }
 
@@ -281,12 +280,13 @@ int CSheartailAppView::LoadMediaFile(const QString &path, const QString &indexPa
 {
     if (refuseWhileSourceChanges("LoadMediaFile"))
         return 0;
-    if (m_AutoBackupProjects1 != 0)
+    if (m_options.m_AutoBackupProjects1 != 0)
         KillTimer(5);
     g_Logger << u"CSheartailAppView::LoadMediaFile\r\n";
     BusyCursor busy;
     InitPath(path, 0);
-    for (controls::CSkinEditFramesEx *field : {m_editBegin.get(), m_editEnd.get(), m_editPosition.get()})
+    for (controls::CSkinEditFramesEx *field :
+         {m_controls.m_editBegin.get(), m_controls.m_editEnd.get(), m_controls.m_editPosition.get()})
         if (field)
             field->SetReadOnly(false);
     g_Logger << u"File Name: " << path << u"\r\n";
@@ -295,7 +295,7 @@ int CSheartailAppView::LoadMediaFile(const QString &path, const QString &indexPa
     UpdateDurationInfo();
     EnableViewWindow(true);
     g_Logger << u"CSheartailAppView::LoadMediaFile - OUT#regular\r\n\r\n";
-    if (m_AutoBackupProjects1 != 0)
+    if (m_options.m_AutoBackupProjects1 != 0)
         SetTimer(5, 10000);
     return loaded ? 1 : 0;
 }
@@ -330,7 +330,7 @@ bool CSheartailAppView::OnFileClose()
     CloseStreamSelection();
     m_saveToBatch = false;
     m_saveAllKeep = m_saveAllCut = false;
-    m_savedPreviewStreams = {-1, -1, -1};
+    m_preview->SetSavedStreams({-1, -1, -1});
     m_app.UpdateMainWindowTitle(QString());
     ResetProjectTabs();
     RecalcLayout();
@@ -352,7 +352,7 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
         const bool &loaded;
         ~CloseUnlessLoaded()
         {
-            if (loaded || (!view.m_pMpegPlayerAdv && view.m_sourcePath.isEmpty()))
+            if (loaded || (!view.editingPlayerOwner() && view.m_sourcePath.isEmpty()))
                 return;
             view.CloseCurrentSource();
             view.DestroyEditingPlayer();
@@ -381,7 +381,7 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
         const std::int32_t type = m_sourceProbe.GetFileType();
         if (type == 20) {
             std::vector<const CMediaTypeChecker *> probes;
-            for (const MediaLibraryItemInfo &item : m_mediaLibraryItems)
+            for (const MediaLibraryItemInfo &item : mediaLibraryItems())
                 probes.push_back(&item.m_probe);
             (void)m_sourceProbe.ProbeTimelineFile(path, probes, kProbeStreams);
         } else {
@@ -406,7 +406,7 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
             if (abort)
                 return false;
         } while (again);
-    } else if (type == 3 && m_IndexMPA != 0) {
+    } else if (type == 3 && m_options.m_IndexMPA != 0) {
         IndexMpegAudioFile(path);
     }
     {
@@ -423,13 +423,13 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
             return false;
         }
     }
-    if (!m_pMpegPlayerAdv) {
+    if (!editingPlayerOwner()) {
         g_Logger << u"CSheartailAppView::ReLoadFile - OUT#2\r\n";
         return false;
     }
     NotifyBatchSourceLoaded();
-    if (m_editPosition)
-        m_editPosition->SetTime(0);
+    if (m_controls.m_editPosition)
+        m_controls.m_editPosition->SetTime(0);
     RestoreVolume(false);
     m_editingPlayback = 0;
     ShowPlayPauseButton(false);
@@ -437,10 +437,10 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
         Timing timing("ReloadFile_InitGPSParser");
         InitGPSParser(path);
     }
-    if (m_pMpegPlayerAdv->HasVideo() || m_pMpegPlayerAdv->HasAudio()) {
-        (void)m_pMpegPlayerAdv->Pause();
+    if (editingPlayerOwner()->HasVideo() || editingPlayerOwner()->HasAudio()) {
+        (void)editingPlayerOwner()->Pause();
         Timing timing("ReloadFile_PlayerAdv_SetPosition");
-        (void)m_pMpegPlayerAdv->SetPosition(0, m_movieLength > 0 ? m_movieLength : 0);
+        (void)editingPlayerOwner()->SetPosition(0, m_movieLength > 0 ? m_movieLength : 0);
         Invalidate();
     }
     if (platform::ui::Menu *menu = frameMenu()) {
@@ -456,19 +456,19 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
                 file->EnableMenuItem(static_cast<UINT>(i), MF_BYPOSITION | MF_ENABLED);
         }
     }
-    if (m_btnCalcFileSize)
-        m_btnCalcFileSize->setEnabled(IsFileSizeCalculable());
+    if (m_controls.m_btnCalcFileSize)
+        m_controls.m_btnCalcFileSize->setEnabled(IsFileSizeCalculable());
     UpdateZoomMenuItems(1, 0);
     SetInitialTimeFormat();
-    const bool hasVideo = m_pMpegPlayerAdv->HasVideo() != 0;
+    const bool hasVideo = editingPlayerOwner()->HasVideo() != 0;
     if (QWidget *shot = GetDlgItem(1229))
         shot->setEnabled(hasVideo);
     if (QWidget *browse = GetDlgItem(1230))
         browse->setEnabled(false);
-    m_tools->lastScreenshotPath.clear();
+    GetToolsState().lastScreenshotPath.clear();
     RecalcLayout();
-    if (!m_mediaLibraryItems.empty())
-        EnableIndexMPEG2Item(IsMpegItem(m_mediaLibraryItems.front()));
+    if (!mediaLibraryItems().empty())
+        EnableIndexMPEG2Item(IsMpegItem(mediaLibraryItems().front()));
     SetFocus();
     g_Logger << u"ReLoadFile: SetFocus\r\nReLoadFile: ReloadHistory\r\n";
     m_smartModeInfo.clear();
@@ -519,7 +519,8 @@ void CSheartailAppView::PreprocessASF(QString &path, bool &again, bool &abort)
         again = true;
         break;
     default:
-        for (controls::CSkinEditFramesEx *field : {m_editBegin.get(), m_editEnd.get(), m_editPosition.get()})
+        for (controls::CSkinEditFramesEx *field :
+             {m_controls.m_editBegin.get(), m_controls.m_editEnd.get(), m_controls.m_editPosition.get()})
             if (field)
                 field->update();
         SetFocus();
@@ -606,8 +607,8 @@ bool CSheartailAppView::IsContentProtected(const QString &) const
 
 bool CSheartailAppView::RemuxSourceFile(const QString &sourcePath, QString &folder)
 {
-    if (m_pMpegPlayerAdv && m_editingPlayback != 0)
-        (void)m_pMpegPlayerAdv->Pause();
+    if (editingPlayerOwner() && m_editingPlayback != 0)
+        (void)editingPlayerOwner()->Pause();
     IModuleConfig *config = m_pIModuleConfig.get();
     if (!config || !m_pIEditEngineControl)
         return false;
@@ -704,7 +705,7 @@ void CSheartailAppView::IndexMpegAudioFile(const QString &path)
 
 void CSheartailAppView::ApplyAviDemuxerChoice()
 {
-    if (!editing::ApplyAviDemuxerChoice(g_ComponentProfile, m_AviDemuxer))
+    if (!editing::ApplyAviDemuxerChoice(g_ComponentProfile, m_options.m_AviDemuxer))
         return;
     if (m_pIModuleConfig) {
         (void)setParam(m_pIModuleConfig.get(), editengine::Param::ComponentProfile,
@@ -716,18 +717,18 @@ void CSheartailAppView::ApplyAviDemuxerChoice()
 void CSheartailAppView::ApplyAviDemuxerSetting()
 {
     ApplyAviDemuxerChoice();
-    if (!m_sourceLoaded || !m_pMpegPlayerAdv)
+    if (!m_sourceLoaded || !editingPlayerOwner())
         return;
-    const bool running = m_pMpegPlayerAdv->GetState(100) == 2;
+    const bool running = editingPlayerOwner()->GetState(100) == 2;
     ISliderControl *slider = TimelineControl();
     const std::int64_t position = slider ? slider->GetPosition() : 0;
-    (void)m_pMpegPlayerAdv->Stop();
-    m_pMpegPlayerAdv->Reset();
-    (void)m_pMpegPlayerAdv->Init();
+    (void)editingPlayerOwner()->Stop();
+    editingPlayerOwner()->Reset();
+    (void)editingPlayerOwner()->Init();
     AttachVideoWindows();
-    (void)m_pMpegPlayerAdv->SetPosition(slider ? slider->ToSourceTime(position) : position, m_movieLength);
+    (void)editingPlayerOwner()->SetPosition(slider ? slider->ToSourceTime(position) : position, m_movieLength);
     if (running)
-        (void)m_pMpegPlayerAdv->Run();
+        (void)editingPlayerOwner()->Run();
 }
 
 // ---- the editing set-up ----
@@ -781,7 +782,7 @@ bool CSheartailAppView::InitClipwright(const QString &path)
         built = InitVideoWindow();
     }
     if (!built) {
-        if (m_pMpegPlayerAdv && m_sourceProbe.GetFileType() == 2 && IsContentProtected(path))
+        if (editingPlayerOwner() && m_sourceProbe.GetFileType() == 2 && IsContentProtected(path))
             platform::ui::MessageBox(GetWidget(),
                                      localized("spl_err_drm_protection", "Windows Media File is DRM-protected and is "
                                                                          "not supported by the current version"),
@@ -800,8 +801,8 @@ bool CSheartailAppView::InitClipwright(const QString &path)
     g_Logger << u"InitClipwright - 6\r\n";
     EnableEditingControls(true);
     // The video window the nothing-loaded state hid.
-    if (m_videoWindow && EditingPlayerHasVideo())
-        m_videoWindow->show();
+    if (m_controls.m_videoWindow && EditingPlayerHasVideo())
+        m_controls.m_videoWindow->show();
     ISliderControl *slider = TimelineControl();
     {
         Timing timing("InitClipwright_InitTimeLine");
@@ -819,7 +820,7 @@ bool CSheartailAppView::InitClipwright(const QString &path)
             button->setEnabled(true);
 
     InitSourceLength();
-    m_pMpegPlayerAdv->ClampStopPosition(m_movieLength);
+    editingPlayerOwner()->ClampStopPosition(m_movieLength);
     if (slider) {
         slider->SetLength(m_movieLength > 0 ? m_movieLength : 1);
         if (slider->GetPosition() > slider->GetLength())
@@ -828,7 +829,8 @@ bool CSheartailAppView::InitClipwright(const QString &path)
     for (const int id : {202, 1175, 1176, 1267})
         if (QWidget *control = GetDlgItem(id))
             control->setEnabled(true);
-    for (controls::CSkinEditFramesEx *field : {m_editBegin.get(), m_editEnd.get(), m_editPosition.get()})
+    for (controls::CSkinEditFramesEx *field :
+         {m_controls.m_editBegin.get(), m_controls.m_editEnd.get(), m_controls.m_editPosition.get()})
         if (field)
             field->setEnabled(true);
     g_Logger << u"}\r\nCSheartailAppView::InitClipwright - OUT\r\n";
@@ -855,29 +857,29 @@ bool CSheartailAppView::InitVideoWindow()
                         probes.push_back(&item->m_probe);
             }
         }
-        m_pMpegPlayerAdv->SetPath(m_sourcePath, m_sourceLoader->GetIndexPath(), probes.empty() ? nullptr : &probes);
+        editingPlayerOwner()->SetPath(m_sourcePath, m_sourceLoader->GetIndexPath(), probes.empty() ? nullptr : &probes);
         g_Logger << u"InitVideoWindow: Input set\r\nInitVideoWindow: Before Init\r\n";
         HRESULT hr = S_OK;
         {
             Timing timing("InitVideoWindow_MpegPlayerAdv->Init");
-            hr = m_pMpegPlayerAdv->Init();
+            hr = editingPlayerOwner()->Init();
         }
         if (FAILED(hr)) {
             g_Logger << u"InitVideoWindow: Init res = " << QString::number(hr) << u"\r\n";
             return false;
         }
         g_Logger << u"InitVideoWindow: 0\r\n";
-        (void)m_pMpegPlayerAdv->SetCallback(&m_playerCallback);
+        (void)editingPlayerOwner()->SetCallback(&m_playerCallback);
         for (const int id : {141, 140})
             if (QWidget *button = GetDlgItem(id))
                 button->setEnabled(true);
         g_Logger << u"InitVideoWindow: 1\r\n";
         m_audioOnlyVideoArea = false;
-        if (m_pMpegPlayerAdv->HasVideo()) {
+        if (editingPlayerOwner()->HasVideo()) {
             AttachVideoWindows();
             if (QWidget *view = GetWidget())
                 view->update();
-        } else if (m_pMpegPlayerAdv->HasAudio()) {
+        } else if (editingPlayerOwner()->HasAudio()) {
             m_audioOnlyVideoArea = true;
             Invalidate();
         }
@@ -895,13 +897,13 @@ bool CSheartailAppView::InitVideoWindow()
 void CSheartailAppView::InitTimeLine()
 {
     ISliderControl *slider = TimelineControl();
-    if (!slider || !m_pMpegPlayerAdv)
+    if (!slider || !editingPlayerOwner())
         return;
     SliderSourceDescription source;
-    source.sourcePath = m_pMpegPlayerAdv->GetSourceFileName();
+    source.sourcePath = editingPlayerOwner()->GetSourceFileName();
     source.fileType = m_sourceProbe.GetFileType();
     source.componentProfile = g_ComponentProfile;
-    source.indexPath = m_pMpegPlayerAdv->GetIndexFileName();
+    source.indexPath = editingPlayerOwner()->GetIndexFileName();
     source.componentsKey = GetComponentsRegistryPath();
     source.previewVideoStream = GetPreviewStreamIndex(0);
     source.previewAudioStream = GetPreviewStreamIndex(1);
@@ -942,14 +944,14 @@ void CSheartailAppView::InitTimeLine()
         (void)slider->LoadTimelineXml(projectText, false);
     if (m_sliderAddFiles)
         m_sliderAddFiles->hide();
-    if (m_scaleSlider)
-        m_scaleSlider->SetTickIndex(slider->GetZoomStep());
+    if (m_controls.m_scaleSlider)
+        m_controls.m_scaleSlider->SetTickIndex(slider->GetZoomStep());
 }
 
 void CSheartailAppView::InitSourceLength()
 {
     m_lastKeyFrameTime = 0;
-    if (m_sliderConfig && m_pMpegPlayerAdv && !m_pMpegPlayerAdv->IsScreenCaptureAsf()) {
+    if (m_sliderConfig && editingPlayerOwner() && !editingPlayerOwner()->IsScreenCaptureAsf()) {
         g_Logger << u"ReLoadFile: GetLastKFrame\r\n";
         std::int64_t last = GetLastKeyFramePosition();
         (void)CorrectTime(last, false);
@@ -983,12 +985,12 @@ void CSheartailAppView::InitSourceLength()
 
 HRESULT CSheartailAppView::SetEngineIndexFile()
 {
-    if (!m_pMpegPlayerAdv)
+    if (!editingPlayerOwner())
         return E_FAIL;
     if (!m_pIModuleConfig)
         return S_OK;
     const std::int32_t type = m_sourceProbe.GetFileType();
-    if (type == 3 && m_IndexMPA != 0 && CMPAIndexer::IsIndexed(m_sourcePath)) {
+    if (type == 3 && m_options.m_IndexMPA != 0 && CMPAIndexer::IsIndexed(m_sourcePath)) {
         (void)setParam(m_pIModuleConfig.get(), editengine::Param::IndexFile,
                        platform::Variant(CMPAIndexer::GetIndexFileName(m_sourcePath)));
         return S_OK;
@@ -1003,12 +1005,13 @@ HRESULT CSheartailAppView::SetEngineIndexFile()
 
 void CSheartailAppView::SetInitialTimeFormat()
 {
-    const bool hasVideo = m_pMpegPlayerAdv && m_pMpegPlayerAdv->HasVideo();
+    const bool hasVideo = editingPlayerOwner() && editingPlayerOwner()->HasVideo();
     GUID subtype = GUID_NULL;
     if (hasVideo)
-        if (const auto type = m_pMpegPlayerAdv->GetVideoMediaType())
+        if (const auto type = editingPlayerOwner()->GetVideoMediaType())
             subtype = type->subtype;
-    SwitchTimeFormat(editing::InitialTimeMode(hasVideo, m_timeMode, m_movieLength, subtype, m_sliderConfig != nullptr));
+    SwitchTimeFormat(
+        editing::InitialTimeMode(hasVideo, m_options.m_timeMode, m_movieLength, subtype, m_sliderConfig != nullptr));
 }
 
 void CSheartailAppView::InitFACapability()
@@ -1047,9 +1050,9 @@ void CSheartailAppView::InitFACapability()
     setItem(true, true);
     FrameAccuracyCheckRequest request;
     request.formatSupported = true;
-    request.sourcePath = m_sourceProbe.GetFileType() == 20 && !m_mediaLibraryItems.empty()
-                             ? m_mediaLibraryItems.front().m_path
-                             : (m_pMpegPlayerAdv ? m_pMpegPlayerAdv->GetSourceFileName() : m_sourcePath);
+    request.sourcePath = m_sourceProbe.GetFileType() == 20 && !mediaLibraryItems().empty()
+                             ? mediaLibraryItems().front().m_path
+                             : (editingPlayerOwner() ? editingPlayerOwner()->GetSourceFileName() : m_sourcePath);
     request.videoType = &type;
     request.componentsKey = GetComponentsRegistryPath();
     request.componentProfile = g_ComponentProfile;

@@ -34,63 +34,70 @@ void CSheartailAppView::mapInputAndPanelCommands()
 
 void CSheartailAppView::UpdatePlaylistViewButtons()
 {
-    if (m_btnExtendedView)
-        m_btnExtendedView->SendMessage(BM_SETCHECK, m_DisplayExtendedPlaylist1 != 0 ? BST_CHECKED : BST_UNCHECKED);
-    if (m_btnSimpleView)
-        m_btnSimpleView->SendMessage(BM_SETCHECK, m_DisplayExtendedPlaylist1 != 0 ? BST_UNCHECKED : BST_CHECKED);
+    if (m_controls.m_btnExtendedView)
+        m_controls.m_btnExtendedView->SendMessage(
+            BM_SETCHECK, m_options.m_DisplayExtendedPlaylist1 != 0 ? BST_CHECKED : BST_UNCHECKED);
+    if (m_controls.m_btnSimpleView)
+        m_controls.m_btnSimpleView->SendMessage(BM_SETCHECK, m_options.m_DisplayExtendedPlaylist1 != 0 ? BST_UNCHECKED
+                                                                                                       : BST_CHECKED);
     Invalidate();
 }
 
 void CSheartailAppView::UpdateMediaLibraryPanel()
 {
     UpdatePlaylistViewButtons();
-    CMediaLibraryCtrlThumbnails *control = m_mediaLibraryCtrl.get();
+    CMediaLibraryCtrlThumbnails *control = mediaLibraryControlWidget().get();
     QWidget *pane = control && control->parentWidget() == GetWidget() ? control : nullptr;
 
     if (m_previewProjectLoaded) {
-        for (QWidget *widget : std::initializer_list<QWidget *>{
-                 pane, m_btnAddMediaFiles.get(), m_lblMediaLibrary.get(), m_btnExtendedView.get(),
-                 m_btnSimpleView.get(), m_btnHideMediaLibrary.get(), m_btnShowMediaLibrary.get(), m_searchBox.get()})
+        for (QWidget *widget :
+             std::initializer_list<QWidget *>{pane, m_controls.m_btnAddMediaFiles.get(),
+                                              m_controls.m_lblMediaLibrary.get(), m_controls.m_btnExtendedView.get(),
+                                              m_controls.m_btnSimpleView.get(), m_controls.m_btnHideMediaLibrary.get(),
+                                              m_controls.m_btnShowMediaLibrary.get(), m_controls.m_searchBox.get()})
             setShown(widget, false);
         // The layout gives the column no width meanwhile; the stored width stays for afterwards.
         return;
     }
-    if (m_ShowMediaLibrary == 0) {
-        for (QWidget *widget : std::initializer_list<QWidget *>{pane, m_btnAddMediaFiles.get(), m_lblMediaLibrary.get(),
-                                                                m_btnHideMediaLibrary.get(), m_btnExtendedView.get(),
-                                                                m_btnSimpleView.get()})
+    if (m_options.m_ShowMediaLibrary == 0) {
+        for (QWidget *widget : std::initializer_list<QWidget *>{
+                 pane, m_controls.m_btnAddMediaFiles.get(), m_controls.m_lblMediaLibrary.get(),
+                 m_controls.m_btnHideMediaLibrary.get(), m_controls.m_btnExtendedView.get(),
+                 m_controls.m_btnSimpleView.get()})
             setShown(widget, false);
-        setShown(m_btnShowMediaLibrary.get(), true);
+        setShown(m_controls.m_btnShowMediaLibrary.get(), true);
         return;
     }
 
     if (control)
-        control->SetListMode(m_DisplayExtendedPlaylist1 == 0);
-    const bool hasItems = control ? control->GetItemCount() > 0 : m_mediaLibraryItems.size() > 0;
+        control->SetListMode(m_options.m_DisplayExtendedPlaylist1 == 0);
+    const bool hasItems = control ? control->GetItemCount() > 0 : mediaLibraryItems().size() > 0;
     if (platform::ui::Menu *menu = frameMenu()) {
         for (const UINT id : {shell::kCmdSaveProject, shell::kCmdSaveProjectAs, shell::kCmdClose})
             menu->EnableMenuItem(id, MF_BYCOMMAND | (hasItems ? MF_ENABLED : MF_GRAYED));
     }
-    if (m_searchBox)
-        m_searchBox->Enable(hasItems);
+    if (m_controls.m_searchBox)
+        m_controls.m_searchBox->Enable(hasItems);
     if (!hasItems)
         m_app.UpdateMainWindowTitle(QString());
 
-    if (m_fullScreen != 0)
+    if (layoutState()->fullScreen != 0)
         return;
     for (QWidget *widget :
-         std::initializer_list<QWidget *>{m_btnAddMediaFiles.get(), m_btnExtendedView.get(),
-                                          m_btnHideMediaLibrary.get(), m_btnSimpleView.get(), m_searchBox.get(), pane})
+         std::initializer_list<QWidget *>{m_controls.m_btnAddMediaFiles.get(), m_controls.m_btnExtendedView.get(),
+                                          m_controls.m_btnHideMediaLibrary.get(), m_controls.m_btnSimpleView.get(),
+                                          m_controls.m_searchBox.get(), pane})
         setShown(widget, true);
-    setShown(m_btnShowMediaLibrary.get(), false);
+    setShown(m_controls.m_btnShowMediaLibrary.get(), false);
 }
 
 void CSheartailAppView::UpdateInputOutputPanel()
 {
-    for (QWidget *widget : std::initializer_list<QWidget *>{m_btnOpenCamera2.get(), m_btnOpenCamera1.get(),
-                                                            m_btnZoomIn.get(), m_btnZoomOut.get(), m_lblZoomHint.get()})
+    for (QWidget *widget : std::initializer_list<QWidget *>{
+             m_controls.m_btnOpenCamera2.get(), m_controls.m_btnOpenCamera1.get(), m_controls.m_btnZoomIn.get(),
+             m_controls.m_btnZoomOut.get(), m_controls.m_lblZoomHint.get()})
         setShown(widget, false);
-    const bool shown = m_ShowInputOutputPanel1 != 0;
+    const bool shown = m_options.m_ShowInputOutputPanel1 != 0;
     for (const int id : {201, 202, 1023, 1024, 1025, 1026, 1027, 1028, 1029, 1030})
         setShown(GetDlgItem(id), shown);
 }
@@ -103,14 +110,14 @@ void CSheartailAppView::CheckPanelMenuItems()
     const auto check = [menu](UINT id, bool on) {
         menu->CheckMenuItem(id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
     };
-    check(shell::kCmdPanelInputOutput, m_ShowInputOutputPanel1 != 0);
-    check(shell::kCmdPanelNavigation, m_MapEnabled != 0);
-    check(shell::kCmdPanelSensors, m_SensorsEnabled != 0);
+    check(shell::kCmdPanelInputOutput, m_options.m_ShowInputOutputPanel1 != 0);
+    check(shell::kCmdPanelNavigation, m_options.m_MapEnabled != 0);
+    check(shell::kCmdPanelSensors, m_options.m_SensorsEnabled != 0);
 }
 
 void CSheartailAppView::UpdateProjectTabsVisibility()
 {
-    setShown(m_projectTabs.get(), m_playerTabId != 0 || !m_tabTimelines.empty());
+    setShown(m_controls.m_projectTabs.get(), m_tabs.PlayerTabId() != 0 || !m_tabs.TimelineTexts().empty());
 }
 
 void CSheartailAppView::SwitchTimeFormat(int mode)
@@ -118,7 +125,8 @@ void CSheartailAppView::SwitchTimeFormat(int mode)
     CheckTimeFormatMenu(mode);
     if (ISliderControl *control = TimelineControl(); control && control->GetTimeMode() != mode)
         control->SetTimeMode(mode);
-    for (controls::CSkinEditFramesEx *field : {m_editPosition.get(), m_editBegin.get(), m_editEnd.get()}) {
+    for (controls::CSkinEditFramesEx *field :
+         {m_controls.m_editPosition.get(), m_controls.m_editBegin.get(), m_controls.m_editEnd.get()}) {
         if (field)
             field->SetTimeMode(mode);
     }
@@ -131,16 +139,16 @@ void CSheartailAppView::SwitchTimeFormat(int mode)
 void CSheartailAppView::UpdateDurationInfo()
 {
     // The Player tab's preview keeps the labels it was given; otherwise the edited timeline's length.
-    if (m_previewPlayer || !m_editPosition)
+    if (m_previewPlayer || !m_controls.m_editPosition)
         return;
     const ISliderControl *control = TimelineControl();
     const std::int64_t length = control ? control->GetLength() : 0;
-    const QString text = m_editPosition->FormatTime(length, m_editPosition->GetTimeMode());
-    if (m_lblDuration2)
-        m_lblDuration2->SetText(QStringLiteral("/ ") + text);
-    if (m_lblDuration) {
-        m_lblDuration->SetText(text);
-        m_lblDuration->SetTooltipText(text);
+    const QString text = m_controls.m_editPosition->FormatTime(length, m_controls.m_editPosition->GetTimeMode());
+    if (m_controls.m_lblDuration2)
+        m_controls.m_lblDuration2->SetText(QStringLiteral("/ ") + text);
+    if (m_controls.m_lblDuration) {
+        m_controls.m_lblDuration->SetText(text);
+        m_controls.m_lblDuration->SetTooltipText(text);
     }
 }
 
@@ -156,10 +164,10 @@ void CSheartailAppView::ToggleTimelineStrip(UINT id)
         ShowFrameThumbnails(id == 1407);
         break;
     case shell::kCmdAudioWaveform:
-        ShowAudioWaveform(m_ShowAudioCurve == 0);
+        ShowAudioWaveform(m_options.m_ShowAudioCurve == 0);
         break;
     case shell::kCmdFramesThumbnails:
-        ShowFrameThumbnails(m_ShowThumbNails == 0);
+        ShowFrameThumbnails(m_options.m_ShowThumbNails == 0);
         break;
     default:
         return;
@@ -177,18 +185,18 @@ void CSheartailAppView::TogglePanel(UINT id)
     };
     switch (id) {
     case shell::kCmdPanelInputOutput:
-        toggle(id, m_ShowInputOutputPanel1);
+        toggle(id, m_options.m_ShowInputOutputPanel1);
         UpdateInputOutputPanel();
         RecalcLayout();
         Invalidate();
         break;
     case shell::kCmdPanelNavigation:
-        toggle(id, m_MapEnabled);
+        toggle(id, m_options.m_MapEnabled);
         UpdatePanelsLayout();
         break;
     case shell::kCmdPanelSensors:
         // The sensor window comes with the map; its buttons follow the layout.
-        toggle(id, m_SensorsEnabled);
+        toggle(id, m_options.m_SensorsEnabled);
         RecalcLayout();
         Invalidate();
         break;
@@ -200,9 +208,9 @@ void CSheartailAppView::TogglePanel(UINT id)
 
 void CSheartailAppView::SetMapProvider(int bitmapId)
 {
-    if (m_mapTabs)
-        m_mapTabs->SelectTabByBitmapId(bitmapId);
-    m_MapTypeIndex = bitmapId;
+    if (m_controls.m_mapTabs)
+        m_controls.m_mapTabs->SelectTabByBitmapId(bitmapId);
+    m_options.m_MapTypeIndex = bitmapId;
     if (platform::ui::Menu *menu = frameMenu()) {
         menu->CheckMenuItem(shell::kCmdGoogleMaps, MF_BYCOMMAND | (bitmapId == 444 ? MF_CHECKED : MF_UNCHECKED));
         menu->CheckMenuItem(shell::kCmdYandexMaps, MF_BYCOMMAND | (bitmapId == 445 ? MF_CHECKED : MF_UNCHECKED));
@@ -276,8 +284,8 @@ QString CSheartailAppView::GetProgressText() const
 
 void CSheartailAppView::OnSearchTextChanged(controls::CSkinSearchCtrl *control, QString text)
 {
-    CMediaLibraryCtrlThumbnails *library = m_mediaLibraryCtrl.get();
-    if (!control || control != m_searchBox.get() || !library)
+    CMediaLibraryCtrlThumbnails *library = mediaLibraryControlWidget().get();
+    if (!control || control != m_controls.m_searchBox.get() || !library)
         return;
     library->SetFilterText(text);
     library->ApplyFilter();

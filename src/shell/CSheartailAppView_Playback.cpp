@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/PreviewPanel.h"
 
 #include "shell/CSheartailAppView_PlaybackHost.h"
 #include "shell/CommandIds.h"
@@ -149,7 +150,7 @@ bool CSheartailAppView::IsMuted() const
 void CSheartailAppView::PlaybackHost::selectPreviewedItem()
 {
     if (CMediaLibraryCtrlThumbnails *library = m_view.GetMediaLibraryControl()) {
-        library->SelectItemsById({m_view.m_previewItemId});
+        library->SelectItemsById({m_view.m_preview->ItemId()});
         library->update();
     }
 }
@@ -184,7 +185,7 @@ void CSheartailAppView::OpenTimelineInEditingPlayer(const QString &file, std::in
     CMediaTypeChecker probe(file, 0, &hr, g_ComponentProfile, GetComponentsRegistryPath(), 0, kProbeStreams);
     if (probe.GetFileType() == 20) {
         std::vector<const CMediaTypeChecker *> sources;
-        for (const MediaLibraryItemInfo &item : m_mediaLibraryItems)
+        for (const MediaLibraryItemInfo &item : mediaLibraryItems())
             sources.push_back(&item.m_probe);
         (void)probe.ProbeTimelineFile(file, sources, kProbeStreams);
     }
@@ -194,47 +195,47 @@ void CSheartailAppView::OpenTimelineInEditingPlayer(const QString &file, std::in
     SetSourcePath(file);
     // The player is made anew: nothing may seek the one that goes.
     StopPositioning();
-    if (!InitVideoWindow() || !m_pMpegPlayerAdv) {
+    if (!InitVideoWindow() || !editingPlayerOwner()) {
         g_Logger << u"CSheartailAppView::OpenTimelineInEditingPlayer failed " << file << u"\r\n";
         return;
     }
     InitSourceLength();
     RestoreVolume(false);
-    m_pMpegPlayerAdv->ClampStopPosition(m_movieLength);
-    (void)m_pMpegPlayerAdv->SetPosition(position, m_movieLength > 0 ? m_movieLength : position);
-    (void)m_pMpegPlayerAdv->Pause();
+    editingPlayerOwner()->ClampStopPosition(m_movieLength);
+    (void)editingPlayerOwner()->SetPosition(position, m_movieLength > 0 ? m_movieLength : position);
+    (void)editingPlayerOwner()->Pause();
 }
 
 // ---- the renderer ----
 
 CLSID CSheartailAppView::GetVideoRendererClsid()
 {
-    return player::VideoRendererClsidForOption(m_VideoRenderer);
+    return player::VideoRendererClsidForOption(m_options.m_VideoRenderer);
 }
 
 // ---- the edited video's encoder ----
 
 HRESULT CSheartailAppView::CheckEditingFormatEncoder(FrameAccuracyCheckResult &result)
 {
-    if (!m_pMpegPlayerAdv)
+    if (!editingPlayerOwner())
         return E_FAIL;
     platform::graph::MediaType type;
     QString source;
     if (m_sourceProbe.GetFileType() == 20) {
         // A project's video is that of its first media file, in the stream chosen for editing.
-        if (m_mediaLibraryItems.empty())
+        if (mediaLibraryItems().empty())
             return E_FAIL;
-        const MediaLibraryItemInfo &first = m_mediaLibraryItems.front();
+        const MediaLibraryItemInfo &first = mediaLibraryItems().front();
         const std::vector<std::int32_t> streams = GetEditingStreams(0);
         if (FAILED(first.m_probe.GetStreamMediaType(kStreamVideo, streams.empty() ? 0 : streams.front(), &type)))
             return E_FAIL;
         source = first.m_path;
     } else {
-        const std::unique_ptr<platform::graph::MediaType> video = m_pMpegPlayerAdv->GetVideoMediaType();
+        const std::unique_ptr<platform::graph::MediaType> video = editingPlayerOwner()->GetVideoMediaType();
         if (!video)
             return E_FAIL;
         type = *video;
-        source = m_pMpegPlayerAdv->GetSourceFileName();
+        source = editingPlayerOwner()->GetSourceFileName();
     }
     FrameAccuracyCheckRequest request;
     request.formatSupported = true;

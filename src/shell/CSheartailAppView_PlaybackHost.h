@@ -2,6 +2,7 @@
 
 #include "shell/CSheartailAppView.h"
 #include "shell/panels/IPlaybackPanelHost.h"
+#include "shell/panels/PreviewPanel.h"
 
 // The playback panel's road into the view.
 class CSheartailAppView::PlaybackHost final : public shell::IPlaybackPanelHost
@@ -9,38 +10,38 @@ class CSheartailAppView::PlaybackHost final : public shell::IPlaybackPanelHost
 public:
     explicit PlaybackHost(CSheartailAppView &view) : m_view(view) {}
     CMpegPlayerAdv *previewPlayer() const override { return m_view.m_previewPlayer.get(); }
-    CMpegPlayerAdv *editingPlayer() const override { return m_view.m_pMpegPlayerAdv.get(); }
+    CMpegPlayerAdv *editingPlayer() const override { return m_view.editingPlayerOwner().get(); }
     bool isFileLoaded() const override { return m_view.isFileLoaded(); }
     void setTimer(unsigned id, unsigned milliseconds) override { m_view.SetTimer(id, milliseconds); }
     void killTimer(unsigned id) override { m_view.KillTimer(id); }
-    bool previewPlaying() const override { return m_view.m_previewPlaying; }
-    void setPreviewPlaying(bool playing) override { m_view.m_previewPlaying = playing; }
+    bool previewPlaying() const override { return m_view.m_preview->IsPlaying(); }
+    void setPreviewPlaying(bool playing) override { m_view.m_preview->SetPlaying(playing); }
     bool editingPlayback() const override { return m_view.m_editingPlayback != 0; }
     void setEditingPlayback(bool playing) override { m_view.m_editingPlayback = playing ? 1 : 0; }
-    int volume() const override { return m_view.m_volume; }
-    void setVolume(int volume) override { m_view.m_volume = volume; }
+    int volume() const override { return m_view.m_options.m_volume; }
+    void setVolume(int volume) override { m_view.m_options.m_volume = volume; }
     std::int64_t sourceLength() const override { return m_view.m_movieLength; }
     std::int64_t movieLength() override { return m_view.GetMovieLength(); }
-    bool sliderPressed() const override { return m_view.m_sliderPressed; }
-    bool playIntervalsMarkedAsCutOut() const override { return m_view.m_PlayIntervalsMarkedAsCutOut != 0; }
+    bool sliderPressed() const override { return m_view.m_input.timelinePressed; }
+    bool playIntervalsMarkedAsCutOut() const override { return m_view.m_options.m_PlayIntervalsMarkedAsCutOut != 0; }
     bool takeEditingStopRequest() override { return m_view.m_editingStopRequest.exchange(false); }
     bool takeAutoSwitchRequest() override { return m_view.m_autoSwitchRequest.exchange(false); }
-    controls::CSkinEditFramesEx *positionField() const override { return m_view.m_editPosition.get(); }
-    controls::CSkinEditFramesEx *beginField() const override { return m_view.m_editBegin.get(); }
-    controls::CSkinEditFramesEx *endField() const override { return m_view.m_editEnd.get(); }
-    QWidget *audioSilenceButton() const override { return m_view.m_btnAudioSilence.get(); }
-    QWidget *markerKindButton() const override { return m_view.m_btnMarkerKind.get(); }
-    QWidget *playButton() const override { return m_view.m_btnPlay.get(); }
-    QWidget *pauseButton() const override { return m_view.m_btnPause.get(); }
-    controls::CSkinButton *muteButton() const override { return m_view.m_btnMute.get(); }
-    controls::CSimpleSlider *volumeSlider() const override { return m_view.m_volumeSlider.get(); }
-    controls::CFixedTicksSlider *scaleSlider() const override { return m_view.m_scaleSlider.get(); }
+    controls::CSkinEditFramesEx *positionField() const override { return m_view.m_controls.m_editPosition.get(); }
+    controls::CSkinEditFramesEx *beginField() const override { return m_view.m_controls.m_editBegin.get(); }
+    controls::CSkinEditFramesEx *endField() const override { return m_view.m_controls.m_editEnd.get(); }
+    QWidget *audioSilenceButton() const override { return m_view.m_controls.m_btnAudioSilence.get(); }
+    QWidget *markerKindButton() const override { return m_view.m_controls.m_btnMarkerKind.get(); }
+    QWidget *playButton() const override { return m_view.m_controls.m_btnPlay.get(); }
+    QWidget *pauseButton() const override { return m_view.m_controls.m_btnPause.get(); }
+    controls::CSkinButton *muteButton() const override { return m_view.m_controls.m_btnMute.get(); }
+    controls::CSimpleSlider *volumeSlider() const override { return m_view.m_controls.m_volumeSlider.get(); }
+    controls::CFixedTicksSlider *scaleSlider() const override { return m_view.m_controls.m_scaleSlider.get(); }
     controls::CSimpleSliderMediaLibraryPlayer *previewSlider() const override
     {
-        return m_view.m_mediaLibraryPlayerSlider.get();
+        return m_view.m_controls.m_mediaLibraryPlayerSlider.get();
     }
-    QWidget *zoomInButton() const override { return m_view.m_btnZoomIn.get(); }
-    QWidget *zoomOutButton() const override { return m_view.m_btnZoomOut.get(); }
+    QWidget *zoomInButton() const override { return m_view.m_controls.m_btnZoomIn.get(); }
+    QWidget *zoomOutButton() const override { return m_view.m_controls.m_btnZoomOut.get(); }
     QWidget *cameraVideoWindow(int camera) const override { return m_view.GetCameraVideoWindow(camera); }
     void selectPreviewedItem() override;
     ISliderControl *timelineControl() const override { return m_view.TimelineControl(); }

@@ -36,6 +36,21 @@ void CSheartailAppView::ChangePreviewStream(int kind, int oldIndex, int newIndex
     m_preview->changeStream(kind, oldIndex, newIndex);
 }
 
+std::int32_t CSheartailAppView::GetPreviewItemId() const
+{
+    return m_preview->ItemId();
+}
+
+const QString &CSheartailAppView::GetPreviewProjectPath() const
+{
+    return m_preview->ProjectPath();
+}
+
+bool CSheartailAppView::IsPreviewPlaybackRunning() const
+{
+    return m_preview->IsPlaying();
+}
+
 // ---- the panel's host ----
 
 CMpegPlayerAdv &CSheartailAppView::PreviewHost::makePreviewPlayer()
@@ -50,11 +65,6 @@ void CSheartailAppView::PreviewHost::releasePreviewPlayer()
 {
     m_view.m_previewPlayerExists = false;
     m_view.m_previewPlayer.reset();
-}
-
-void CSheartailAppView::PreviewHost::setSavedPreviewStreams(const PreviewStreamIndexes &streams)
-{
-    m_view.m_savedPreviewStreams = streams;
 }
 
 int CSheartailAppView::PreviewHost::previewStream(int kind) const
@@ -79,7 +89,7 @@ void CSheartailAppView::PreviewHost::rememberPreviewSliderPosition(std::int64_t 
 
 controls::CSimpleSliderMediaLibraryPlayer *CSheartailAppView::PreviewHost::previewSlider() const
 {
-    return m_view.m_mediaLibraryPlayerSlider.get();
+    return m_view.m_controls.m_mediaLibraryPlayerSlider.get();
 }
 
 QWidget *CSheartailAppView::PreviewHost::cameraVideoWindow(int camera) const
@@ -89,23 +99,24 @@ QWidget *CSheartailAppView::PreviewHost::cameraVideoWindow(int camera) const
 
 void CSheartailAppView::PreviewHost::enablePreviewTransport()
 {
-    for (controls::CSkinButton *button : {m_view.m_btnPlay.get(), m_view.m_btnStop.get()})
+    for (controls::CSkinButton *button : {m_view.m_controls.m_btnPlay.get(), m_view.m_controls.m_btnStop.get()})
         if (button)
             button->EnableWindow(true);
-    for (controls::CSkinButton *button : {m_view.m_btnPrevKeyFrame.get(), m_view.m_btnNextKeyFrame.get(),
-                                          m_view.m_btnNextFrame.get(), m_view.m_btnPrevFrame.get()})
+    for (controls::CSkinButton *button :
+         {m_view.m_controls.m_btnPrevKeyFrame.get(), m_view.m_controls.m_btnNextKeyFrame.get(),
+          m_view.m_controls.m_btnNextFrame.get(), m_view.m_controls.m_btnPrevFrame.get()})
         if (button)
             button->EnableWindow(false);
 }
 
 QWidget *CSheartailAppView::PreviewHost::fullScreenButton() const
 {
-    return m_view.m_btnFullScreen.get();
+    return m_view.m_controls.m_btnFullScreen.get();
 }
 
 QWidget *CSheartailAppView::PreviewHost::leaveFullScreenButton() const
 {
-    return m_view.m_btnLeaveFullScreen.get();
+    return m_view.m_controls.m_btnLeaveFullScreen.get();
 }
 
 // ---- the view's own ----

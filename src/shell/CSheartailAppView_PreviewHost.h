@@ -11,17 +11,10 @@ public:
     CMpegPlayerAdv *previewPlayer() const override { return m_view.m_previewPlayer.get(); }
     CMpegPlayerAdv &makePreviewPlayer() override;
     void releasePreviewPlayer() override;
-    QString previewProjectPath() const override { return m_view.m_previewProjectPath; }
-    void setPreviewProjectPath(const QString &path) override { m_view.m_previewProjectPath = path; }
-    std::int32_t previewItemId() const override { return m_view.m_previewItemId; }
-    void setPreviewItemId(std::int32_t id) override { m_view.m_previewItemId = id; }
-    PreviewStreamIndexes savedPreviewStreams() const override { return m_view.m_savedPreviewStreams; }
-    void setSavedPreviewStreams(const PreviewStreamIndexes &streams) override;
-    void setPreviewPlaying(bool playing) override { m_view.m_previewPlaying = playing; }
     int previewStream(int kind) const override;
     void attachPlayerCallback(CMpegPlayerAdv &player) override;
     void buildStreamSelection(const MediaLibraryItemInfo &item) override;
-    CDialogStreamSelection *streamSelection() const override { return m_view.m_streamSelection.get(); }
+    CDialogStreamSelection *streamSelection() const override { return m_view.GetStreamSelection(); }
     void updatePreviewStreamCache() override { m_view.updatePreviewStreamCache(); }
     const MediaLibraryItemInfo *findMediaFile(std::int32_t id) override { return m_view.FindMediaFileById(id); }
     void updatePlayPauseButton() override { m_view.UpdatePlayPauseButton(); }
@@ -29,7 +22,7 @@ public:
     void recalcLayout() override { m_view.RecalcLayout(); }
     void restoreVolume() override { m_view.RestoreVolume(false); }
     ISliderControl *timelineControl() const override { return m_view.TimelineControl(); }
-    int volume() const override { return m_view.m_volume; }
+    int volume() const override { return m_view.m_options.m_volume; }
     void rememberPreviewSliderPosition(std::int64_t position) override;
     controls::CSimpleSliderMediaLibraryPlayer *previewSlider() const override;
     QWidget *cameraVideoWindow(int camera) const override;
@@ -38,14 +31,14 @@ public:
     void createCameraExtraView(CPlayerAdvBase &player) override { m_view.CreateCameraExtraView(&player); }
     CDialogCameraExtraView *cameraExtraView() const override { return m_view.m_cameraExtraView.get(); }
     void closeCameraExtraView() override { m_view.m_cameraExtraView.reset(); }
-    controls::CSkinMapTab *cameraSwitch() const override { return m_view.m_cameraSwitch.get(); }
-    controls::CSkinCameraAddTab *cameraAddTabs() const override { return m_view.m_cameraTabs.get(); }
+    controls::CSkinMapTab *cameraSwitch() const override { return m_view.m_controls.m_cameraSwitch.get(); }
+    controls::CSkinCameraAddTab *cameraAddTabs() const override { return m_view.m_controls.m_cameraTabs.get(); }
     void setCameraAddTabs(const QString &path) override { m_view.SetCameraAddTabs(path); }
     void enablePreviewTransport() override;
     QWidget *fullScreenButton() const override;
     QWidget *leaveFullScreenButton() const override;
-    bool isFullScreen() const override { return m_view.m_fullScreen != 0; }
-    bool isCursorHidden() const override { return m_view.m_hiddenCursor; }
+    bool isFullScreen() const override { return m_view.layoutState()->fullScreen != 0; }
+    bool isCursorHidden() const override { return m_view.layoutState()->cursorHidden; }
 
 private:
     CSheartailAppView &m_view;

@@ -165,9 +165,9 @@ QString CSheartailAppView::ProjectsHost::GetTempProjectPath()
 
 void CSheartailAppView::ProjectsHost::ShowOutputFileLabel(const QString &path)
 {
-    if (m_view.m_lblOutputFile) {
-        m_view.m_lblOutputFile->SetWindowText(path.mid(path.lastIndexOf(u'/') + 1));
-        m_view.m_lblOutputFile->SetTooltipText(path);
+    if (m_view.m_controls.m_lblOutputFile) {
+        m_view.m_controls.m_lblOutputFile->SetWindowText(path.mid(path.lastIndexOf(u'/') + 1));
+        m_view.m_controls.m_lblOutputFile->SetTooltipText(path);
     }
 }
 
@@ -186,7 +186,7 @@ std::vector<int> CSheartailAppView::ProjectsHost::GetRequiredIndexationItems()
 
 void CSheartailAppView::ProjectsHost::ForgetTabFiles(int tab, const QStringList &paths)
 {
-    std::vector<std::int32_t> &ids = m_view.m_tabItemIds[tab];
+    std::vector<std::int32_t> &ids = m_view.m_tabs.ItemIds(tab);
     for (const QString &path : paths)
         if (const MediaLibraryItemInfo *item = m_view.FindMediaFileByPath(path))
             std::erase(ids, item->GetItemId());
@@ -195,26 +195,27 @@ void CSheartailAppView::ProjectsHost::ForgetTabFiles(int tab, const QStringList 
 void CSheartailAppView::ProjectsHost::AddProjectTab(const QString &projectName, const QString &text,
                                                     const KVN_TimeLine &timeline)
 {
-    if (!m_view.m_projectTabs)
+    if (!m_view.m_controls.m_projectTabs)
         return;
-    const int tab = m_view.m_projectTabs->AddTab(kEditingTabBitmap, kEditingTabCloseBitmap,
-                                                 GetFileNamePart(projectName, false), -1, -1);
+    const int tab = m_view.m_controls.m_projectTabs->AddTab(kEditingTabBitmap, kEditingTabCloseBitmap,
+                                                            GetFileNamePart(projectName, false), -1, -1);
     std::vector<std::int32_t> ids;
-    for (const MediaLibraryItemInfo &item : m_view.m_mediaLibraryItems)
+    for (const MediaLibraryItemInfo &item : m_view.mediaLibraryItems())
         ids.push_back(item.GetItemId());
-    m_view.m_tabItemIds[tab] = ids;
-    m_view.m_tabTimelines[tab] = text;
-    m_view.m_tabProjectNames[tab] = projectName;
+    m_view.m_tabs.ItemIds(tab) = ids;
+    m_view.m_tabs.SetTimelineText(tab, text);
+    m_view.m_tabs.SetProjectName(tab, projectName);
     (void)m_view.GetUndoManager(tab);
-    m_view.m_projectTabs->SelectTabById(tab);
-    m_view.m_activeEditingTabId = tab;
+    m_view.m_controls.m_projectTabs->SelectTabById(tab);
+    m_view.m_tabs.SetActiveTabId(tab);
     m_view.highlightActiveTabItems();
     m_view.PrepareTabStreamSelection(tab, timeline);
 }
 
 void CSheartailAppView::ProjectsHost::RenameProjectTab(int tab, const QString &path)
 {
-    if (m_view.m_projectTabs)
-        m_view.m_projectTabs->SetTabText(m_view.m_projectTabs->FindTabById(tab), GetFileNamePart(path, false));
-    m_view.m_tabProjectNames[tab] = path;
+    if (m_view.m_controls.m_projectTabs)
+        m_view.m_controls.m_projectTabs->SetTabText(m_view.m_controls.m_projectTabs->FindTabById(tab),
+                                                    GetFileNamePart(path, false));
+    m_view.m_tabs.SetProjectName(tab, path);
 }

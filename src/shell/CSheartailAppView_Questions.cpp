@@ -56,7 +56,7 @@ bool CSheartailAppView::AskSaveProjectChanges()
     shell::SaveChangesQuestion question = projectQuestion();
     question.clearChanged = [this] { m_projectModified = false; };
     question.deleteBackups = [this] { DeleteProjectBackups(); };
-    question.autoBackup = m_AutoBackupProjects1 != 0;
+    question.autoBackup = m_options.m_AutoBackupProjects1 != 0;
     return shell::AskSaveChanges(question);
 }
 
@@ -74,7 +74,7 @@ void CSheartailAppView::DiscardReplacedProject()
         return;
     m_discardOnReplace = false;
     m_projectModified = false;
-    if (m_AutoBackupProjects1 != 0)
+    if (m_options.m_AutoBackupProjects1 != 0)
         DeleteProjectBackups();
 }
 
@@ -94,7 +94,7 @@ bool CSheartailAppView::AskSaveBatchListChanges()
     question.save = [this] { return SaveTaskListForQuestion(); };
     question.clearChanged = [this] { SetTaskListModified(false); };
     question.deleteBackups = [this] { DeleteTaskListBackup(); };
-    question.autoBackup = m_AutoBackupProjects1 != 0;
+    question.autoBackup = m_options.m_AutoBackupProjects1 != 0;
     return shell::AskSaveChanges(question);
 }
 

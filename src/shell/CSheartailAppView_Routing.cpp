@@ -53,13 +53,13 @@ LRESULT CSheartailAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
         OnFrameMoved(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         break;
     case WM_SETCURSOR:
-        if (m_hiddenCursor)
+        if (layoutState()->cursorHidden)
             return 1;
         break;
     case WM_MOUSEMOVE:
         // A real move in full screen (the full-screen window posts its moves here) brings the
         // cursor and the strip back.
-        if (m_fullScreen != 0 && QCursor::pos() != m_idleCursorPos)
+        if (layoutState()->fullScreen != 0 && QCursor::pos() != layoutState()->idleCursorPos)
             OnFullScreenMouseMove();
         break;
     case WM_HELP:
@@ -74,9 +74,9 @@ LRESULT CSheartailAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
         break;
     case kFieldApply: {
         const std::pair<controls::CSkinEditFramesEx *, void (CSheartailAppView::*)(int)> fields[] = {
-            {m_editPosition.get(), &CSheartailAppView::ApplyPositionField},
-            {m_editBegin.get(), &CSheartailAppView::ApplyBeginField},
-            {m_editEnd.get(), &CSheartailAppView::ApplyEndField}};
+            {m_controls.m_editPosition.get(), &CSheartailAppView::ApplyPositionField},
+            {m_controls.m_editBegin.get(), &CSheartailAppView::ApplyBeginField},
+            {m_controls.m_editEnd.get(), &CSheartailAppView::ApplyEndField}};
         const int ids[] = {1011, 1013, 1014};
         for (int i = 0; i < 3; ++i) {
             controls::CSkinEditFramesEx *field = fields[i].first;
@@ -190,8 +190,8 @@ void CSheartailAppView::OnMediaLibraryIndexationFinished(WPARAM wParam, LPARAM l
     CMediaLibraryCtrlThumbnails *control = GetMediaLibraryControl();
     if (lParam == 1 && control && !control->IsIndexationDone()) {
         // Jobs were added after the waiter saw the end: a new waiter carries the record on.
-        if (m_indexationWaiter.thread.joinable())
-            m_indexationWaiter.thread.join();
+        if (indexationWaiter().thread.joinable())
+            indexationWaiter().thread.join();
         startIndexationWaiter(std::move(record));
         return;
     }
@@ -200,8 +200,8 @@ void CSheartailAppView::OnMediaLibraryIndexationFinished(WPARAM wParam, LPARAM l
     StopMediaLibraryIndexation();
     record->data.reset();
     // The follow-ups asked while it ran; their indexing ended with it.
-    std::vector<std::shared_ptr<MediaLibIndexationRecord>> followUps = std::move(m_queuedIndexationFollowUps);
-    m_queuedIndexationFollowUps.clear();
+    std::vector<std::shared_ptr<MediaLibIndexationRecord>> followUps = std::move(queuedIndexationFollowUps());
+    queuedIndexationFollowUps().clear();
     for (const std::shared_ptr<MediaLibIndexationRecord> &followUp : followUps)
         if (lParam == 1)
             RunIndexationFollowUp(*followUp);
@@ -312,7 +312,7 @@ void CSheartailAppView::OnTimeFormatCommand(UINT id)
 {
     const int mode = id == shell::kCmdTimeAndFrames ? 1 : 0;
     SwitchTimeFormat(mode);
-    m_timeMode = mode;
+    m_options.m_timeMode = mode;
     SaveSettings();
 }
 
@@ -322,8 +322,8 @@ void CSheartailAppView::OnToggleCheckCommand(UINT id)
     if (!menu)
         return;
     if (id == shell::kCmdShowTimeFormatWarning) {
-        m_ShowTimeSwitchWarnings1 = m_ShowTimeSwitchWarnings1 != 0 ? 0 : 1;
-        menu->CheckMenuItem(id, MF_BYCOMMAND | (m_ShowTimeSwitchWarnings1 != 0 ? MF_CHECKED : MF_UNCHECKED));
+        m_options.m_ShowTimeSwitchWarnings1 = m_options.m_ShowTimeSwitchWarnings1 != 0 ? 0 : 1;
+        menu->CheckMenuItem(id, MF_BYCOMMAND | (m_options.m_ShowTimeSwitchWarnings1 != 0 ? MF_CHECKED : MF_UNCHECKED));
         SaveSettings();
         return;
     }
@@ -336,10 +336,11 @@ void CSheartailAppView::OnToggleCheckCommand(UINT id)
 void CSheartailAppView::OnIgnoreTrimmingErrors()
 {
     platform::ui::Menu *menu = frameMenu();
-    m_IgnoreTrimErrors = m_IgnoreTrimErrors != 0 ? 0 : 1;
+    m_options.m_IgnoreTrimErrors = m_options.m_IgnoreTrimErrors != 0 ? 0 : 1;
     if (menu)
-        menu->CheckMenuItem(shell::kCmdIgnoreTrimmingErrors, MF_BYCOMMAND | (m_IgnoreTrimErrors != 0 ? MF_CHECKED : MF_UNCHECKED));
-    if (m_IgnoreTrimErrors != 0) {
+        menu->CheckMenuItem(shell::kCmdIgnoreTrimmingErrors,
+                            MF_BYCOMMAND | (m_options.m_IgnoreTrimErrors != 0 ? MF_CHECKED : MF_UNCHECKED));
+    if (m_options.m_IgnoreTrimErrors != 0) {
         const QString question =
             GetLocalizedString(QStringLiteral("spl_question_value_in_new_program"),
                                QStringLiteral("Would you like the value to be set in new program starts ?\n"

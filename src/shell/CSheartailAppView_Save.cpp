@@ -119,8 +119,8 @@ void CSheartailAppView::TemporaryDestroyGraphs()
     if (!m_sourcePath.isEmpty() && view) {
         view->repaint();
         view->setEnabled(false);
-        if (m_pMpegPlayerAdv)
-            (void)m_pMpegPlayerAdv->TemporaryDestroy();
+        if (editingPlayerOwner())
+            (void)editingPlayerOwner()->TemporaryDestroy();
         g_Logger << u"CSheartailAppView::TemporaryDestroyGraphs m_Slider.MakeActive\r\n";
         if (ISliderControl *slider = TimelineControl())
             slider->MakeActive(false);
@@ -136,12 +136,12 @@ HRESULT CSheartailAppView::RestoreGraphsAfterRun()
 {
     HRESULT hr = S_OK;
     if (!m_sourcePath.isEmpty()) {
-        if (m_pMpegPlayerAdv) {
-            hr = m_pMpegPlayerAdv->RestoreGraph();
+        if (editingPlayerOwner()) {
+            hr = editingPlayerOwner()->RestoreGraph();
             if (FAILED(hr))
                 return hr;
-            (void)m_pMpegPlayerAdv->SetCallback(&m_playerCallback);
-            (void)m_pMpegPlayerAdv->SetVolume(m_volume);
+            (void)editingPlayerOwner()->SetCallback(&m_playerCallback);
+            (void)editingPlayerOwner()->SetVolume(m_options.m_volume);
         }
         if (ISliderControl *slider = TimelineControl())
             slider->MakeActive(true);
@@ -605,27 +605,27 @@ QString CSheartailAppView::SaveHost::MakeMaskedOutputName() const
 
 controls::CSkinStaticDragSource *CSheartailAppView::SaveHost::OutputFileLabel() const
 {
-    return m_view.m_lblOutputFile.get();
+    return m_view.m_controls.m_lblOutputFile.get();
 }
 
 controls::CSkinButton *CSheartailAppView::SaveHost::BrowseOutputButton() const
 {
-    return m_view.m_btnBrowseOutput.get();
+    return m_view.m_controls.m_btnBrowseOutput.get();
 }
 
 controls::CSkinStatic *CSheartailAppView::SaveHost::OutputSizeLabel() const
 {
-    return m_view.m_lblOutputSize.get();
+    return m_view.m_controls.m_lblOutputSize.get();
 }
 
 controls::CSkinEditFramesEx *CSheartailAppView::SaveHost::BeginField() const
 {
-    return m_view.m_editBegin.get();
+    return m_view.m_controls.m_editBegin.get();
 }
 
 controls::CSkinEditFramesEx *CSheartailAppView::SaveHost::EndField() const
 {
-    return m_view.m_editEnd.get();
+    return m_view.m_controls.m_editEnd.get();
 }
 
 platform::graph::IModuleConfig *CSheartailAppView::SaveHost::EngineConfig() const
@@ -655,7 +655,7 @@ void CSheartailAppView::SaveHost::SaveBackups()
 
 const medialib::MediaFileList &CSheartailAppView::SaveHost::MediaLibraryItems() const
 {
-    return m_view.m_mediaLibraryItems;
+    return m_view.mediaLibraryItems();
 }
 
 const MediaLibraryItemInfo *CSheartailAppView::SaveHost::FindMediaFileByPath(const QString &path)
@@ -768,25 +768,25 @@ QString CSheartailAppView::SaveHost::SaveProjectFile(const QString &path, bool a
 shell::SaveOptions CSheartailAppView::SaveHost::Options() const
 {
     shell::SaveOptions options;
-    options.engine.paddingOnMpegTs = m_view.m_PaddingOnMpegTS != 0;
-    options.engine.hintRtpOption1 = m_view.m_HintRTPOption1;
-    options.engine.keepMpegTsInfo = m_view.m_KeepMPEGTSInfo != 0;
-    options.engine.keepMpegClosedCaptions = m_view.m_KeepMPEGClosedCaptions != 0;
-    options.engine.singleThreadModeMpeg2Encoder = m_view.m_SingleThreadModeMPEG2Encoder != 0;
-    options.engine.gif.exportMode = m_view.m_GifExportMode;
-    options.engine.gif.fps = m_view.m_GifFps;
-    options.engine.gif.maxFrames = m_view.m_GifMaxFrames;
-    options.engine.gif.delay = m_view.m_GifDelay;
-    options.disableVideoFrameAlignment = m_view.m_DisableVideoFrameAlignment != 0;
-    options.navigateToInterlacedFields = m_view.m_NavigateToInterlacedFields != 0;
-    options.askTrimDestFileName = m_view.m_AskTrimmDestFileName != 0;
-    options.switchMarkersType = m_view.m_SwitchMarkersType != 0;
-    options.batchAutoFileNaming = m_view.m_BatchAutoFileNaming != 0;
-    options.ignoreTrimErrors = m_view.m_IgnoreTrimErrors != 0;
+    options.engine.paddingOnMpegTs = m_view.m_options.m_PaddingOnMpegTS != 0;
+    options.engine.hintRtpOption1 = m_view.m_options.m_HintRTPOption1;
+    options.engine.keepMpegTsInfo = m_view.m_options.m_KeepMPEGTSInfo != 0;
+    options.engine.keepMpegClosedCaptions = m_view.m_options.m_KeepMPEGClosedCaptions != 0;
+    options.engine.singleThreadModeMpeg2Encoder = m_view.m_options.m_SingleThreadModeMPEG2Encoder != 0;
+    options.engine.gif.exportMode = m_view.m_options.m_GifExportMode;
+    options.engine.gif.fps = m_view.m_options.m_GifFps;
+    options.engine.gif.maxFrames = m_view.m_options.m_GifMaxFrames;
+    options.engine.gif.delay = m_view.m_options.m_GifDelay;
+    options.disableVideoFrameAlignment = m_view.m_options.m_DisableVideoFrameAlignment != 0;
+    options.navigateToInterlacedFields = m_view.m_options.m_NavigateToInterlacedFields != 0;
+    options.askTrimDestFileName = m_view.m_options.m_AskTrimmDestFileName != 0;
+    options.switchMarkersType = m_view.m_options.m_SwitchMarkersType != 0;
+    options.batchAutoFileNaming = m_view.m_options.m_BatchAutoFileNaming != 0;
+    options.ignoreTrimErrors = m_view.m_options.m_IgnoreTrimErrors != 0;
     return options;
 }
 
 void CSheartailAppView::SaveHost::SetBatchAutoFileNaming(bool on)
 {
-    m_view.m_BatchAutoFileNaming = on ? 1 : 0;
+    m_view.m_options.m_BatchAutoFileNaming = on ? 1 : 0;
 }

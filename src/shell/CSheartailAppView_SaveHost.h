@@ -27,7 +27,7 @@ public:
     bool BrowseOutputOnComplete() override { return false; }
     void ShowFilesInExplorer(const QStringList &paths) override;
     void ShowFileInExplorer(const QString &path) override;
-    bool CloseAppAfterTrim() override { return m_view.m_CloseAppAfterTrim != 0; }
+    bool CloseAppAfterTrim() override { return m_view.m_options.m_CloseAppAfterTrim != 0; }
     void PostCloseApplication() override;
     editing::IBatchManager *GetBatchManager() override { return m_view.m_batchManager; }
 

@@ -125,20 +125,24 @@ void applyPlacement(QWidget &frame, const std::uint8_t *bytes)
 
 } // namespace
 
-struct CSheartailAppView::SettingsPending
+// What the table's rows read beyond the options: the view, and what a load applies once the store
+// is closed.
+struct CSheartailAppView::SettingsContext
 {
+    const CSheartailAppView &view;
     std::optional<QByteArray> placement;
     QString language;
 };
 
-std::span<const shell::Setting<CSheartailAppView, CSheartailAppView::SettingsPending>>
+std::span<const shell::Setting<shell::ViewOptions, CSheartailAppView::SettingsContext>>
 CSheartailAppView::SettingsTable()
 {
-    using V = CSheartailAppView;
-    using Row = shell::Setting<V, SettingsPending>;
+    using O = shell::ViewOptions;
+    using C = SettingsContext;
+    using Row = shell::Setting<O, C>;
     using shell::SettingKind;
     using shell::StoredSetting;
-    const auto number = [](const char *section, const char *name, std::int32_t V::*member, std::int32_t value,
+    const auto number = [](const char *section, const char *name, std::int32_t O::*member, std::int32_t value,
                            unsigned flags = shell::kSettingPlain, std::int32_t whenMissing = 0) {
         Row row{section, name, SettingKind::Number};
         row.number = member;
@@ -147,23 +151,30 @@ CSheartailAppView::SettingsTable()
         row.whenMissing = whenMissing;
         return row;
     };
-    const auto text = [](const char *section, const char *name, QString V::*member, const char *value) {
+    // A one-byte option, stored as a number of which any value but 0 reads as 1; 0 at construction.
+    const auto flag = [](const char *section, const char *name, std::uint8_t O::*member) {
+        Row row{section, name, SettingKind::Number};
+        row.byte = member;
+        row.flags = shell::kSettingNonZeroIsOne;
+        return row;
+    };
+    const auto text = [](const char *section, const char *name, QString O::*member, const char *value) {
         Row row{section, name, SettingKind::Text};
         row.text = member;
         row.defaultText = value;
         return row;
     };
     const auto bytes = [](const char *section, const char *name, std::uint32_t size,
-                          void (*read)(V &, SettingsPending &, const StoredSetting &),
-                          bool (*write)(const V &, StoredSetting &)) {
+                          void (*read)(O &, C &, const StoredSetting &),
+                          bool (*write)(const O &, const C &, StoredSetting &)) {
         Row row{section, name, SettingKind::Bytes};
         row.size = size;
         row.read = read;
         row.write = write;
         return row;
     };
-    const auto with = [](Row row, void (*read)(V &, SettingsPending &, const StoredSetting &),
-                         bool (*write)(const V &, StoredSetting &)) {
+    const auto with = [](Row row, void (*read)(O &, C &, const StoredSetting &),
+                         bool (*write)(const O &, const C &, StoredSetting &)) {
         row.read = read;
         row.write = write;
         return row;
@@ -171,204 +182,192 @@ CSheartailAppView::SettingsTable()
     // The menu's check marks show these: a value other than 1 reads as off, a missing one as whenMissing.
     constexpr unsigned kChecked = shell::kSettingOnlyOneIsOne | shell::kSettingResetWhenMissing;
     static const Row kTable[] = {
-        number("View", "ShowMenu", &V::m_ShowMenu, 1),
-        number("View", "ShowInputOutputPanel1", &V::m_ShowInputOutputPanel1, 0),
-        number("View", "CompareFilesMode", &V::m_CompareFilesMode, 0),
-        number("View", "ShowSplash", &V::m_ShowSplash, 1),
-        number("View", "ShowInfoItemSystemMenu", &V::m_ShowInfoItemSystemMenu, 1),
-        number("View", "ShowLogoOnVideoWindowBackGround", &V::m_ShowLogoOnVideoWindowBackGround, 1),
-        text("View", "MainFrameWindowTitle", &V::m_MainFrameWindowTitle, ""),
-        number("View", "MapExtentionBarWidth1", &V::m_MapExtentionBarWidth1, 462),
-        number("View", "CurSensorsWindowHeight1", &V::m_CurSensorsWindowHeight1, 102),
-        number("View", "MapEnabled", &V::m_MapEnabled, 1),
+        number("View", "ShowMenu", &O::m_ShowMenu, 1),
+        number("View", "ShowInputOutputPanel1", &O::m_ShowInputOutputPanel1, 0),
+        number("View", "CompareFilesMode", &O::m_CompareFilesMode, 0),
+        number("View", "ShowSplash", &O::m_ShowSplash, 1),
+        number("View", "ShowInfoItemSystemMenu", &O::m_ShowInfoItemSystemMenu, 1),
+        number("View", "ShowLogoOnVideoWindowBackGround", &O::m_ShowLogoOnVideoWindowBackGround, 1),
+        text("View", "MainFrameWindowTitle", &O::m_MainFrameWindowTitle, ""),
+        number("View", "MapExtentionBarWidth1", &O::m_MapExtentionBarWidth1, 462),
+        number("View", "CurSensorsWindowHeight1", &O::m_CurSensorsWindowHeight1, 102),
+        number("View", "MapEnabled", &O::m_MapEnabled, 1),
         // Corrected on every reading, stored or not, to a map page that is present.
-        with(number("View", "MapTypeIndex", &V::m_MapTypeIndex, 0, shell::kSettingResetWhenMissing, 0),
-             [](V &v, SettingsPending &, const StoredSetting &value) {
-                 v.m_MapTypeIndex = CorrectMapTypeIndex(value.number, QCoreApplication::applicationDirPath());
-             },
-             nullptr),
-        number("View", "SensorsEnabled", &V::m_SensorsEnabled, 1),
-        number("View", "EditPanelVisibleButtonIndex", &V::m_EditPanelVisibleButtonIndex, 1),
-        number("View", "DeselectVisibleButtonIndex", &V::m_DeselectVisibleButtonIndex, 0),
+        with(
+            number("View", "MapTypeIndex", &O::m_MapTypeIndex, 0, shell::kSettingResetWhenMissing, 0),
+            [](O &o, C &, const StoredSetting &value) {
+                o.m_MapTypeIndex = CorrectMapTypeIndex(value.number, QCoreApplication::applicationDirPath());
+            },
+            nullptr),
+        number("View", "SensorsEnabled", &O::m_SensorsEnabled, 1),
+        number("View", "EditPanelVisibleButtonIndex", &O::m_EditPanelVisibleButtonIndex, 1),
+        number("View", "DeselectVisibleButtonIndex", &O::m_DeselectVisibleButtonIndex, 0),
         // Written as the timeline's strips show them while the timeline exists (a project or a source
         // without the stream switches them).
-        with(number("View", "ShowThumbNails", &V::m_ShowThumbNails, 0, kChecked, 1), nullptr,
-             [](const V &v, StoredSetting &value) {
-                 const ISliderControl *slider = v.m_slider.Control();
-                 value.number = (slider ? slider->GetFrameStripShown() : v.m_ShowThumbNails != 0) ? 1 : 0;
+        with(number("View", "ShowThumbNails", &O::m_ShowThumbNails, 0, kChecked, 1), nullptr,
+             [](const O &o, const C &c, StoredSetting &value) {
+                 const ISliderControl *slider = c.view.m_slider.Control();
+                 value.number = (slider ? slider->GetFrameStripShown() : o.m_ShowThumbNails != 0) ? 1 : 0;
                  return true;
              }),
-        with(number("View", "ShowAudioCurve", &V::m_ShowAudioCurve, 0, kChecked, 1), nullptr,
-             [](const V &v, StoredSetting &value) {
-                 const ISliderControl *slider = v.m_slider.Control();
-                 value.number = (slider ? slider->GetWaveformShown() : v.m_ShowAudioCurve != 0) ? 1 : 0;
+        with(number("View", "ShowAudioCurve", &O::m_ShowAudioCurve, 0, kChecked, 1), nullptr,
+             [](const O &o, const C &c, StoredSetting &value) {
+                 const ISliderControl *slider = c.view.m_slider.Control();
+                 value.number = (slider ? slider->GetWaveformShown() : o.m_ShowAudioCurve != 0) ? 1 : 0;
                  return true;
              }),
-        number("View", "ShowTimeSwitchWarnings1", &V::m_ShowTimeSwitchWarnings1, 0, kChecked, 0),
-        number("View", "SavedTimeMode", &V::m_timeMode, 1),
-        number("View", "MediaLibraryHeight", &V::m_MediaLibraryHeight, 300),
-        number("View", "SpeedDimensions", &V::m_SpeedDimensions, 1),
+        number("View", "ShowTimeSwitchWarnings1", &O::m_ShowTimeSwitchWarnings1, 0, kChecked, 0),
+        number("View", "SavedTimeMode", &O::m_timeMode, 1),
+        number("View", "MediaLibraryHeight", &O::m_MediaLibraryHeight, 300),
+        number("View", "SpeedDimensions", &O::m_SpeedDimensions, 1),
         // Applied to the frame once the store is closed; not written in full screen, where the
         // frame's place is not the user's. The map panel's width is left out of the stored width.
         bytes(
             "View", "MainWindowPlacement", kPlacementSize,
-            [](V &, SettingsPending &pending, const StoredSetting &value) { pending.placement = value.bytes; },
-            [](const V &v, StoredSetting &value) {
-                const QWidget *frame = v.m_fullScreen == 0 && v.GetWidget() ? v.GetWidget()->window() : nullptr;
+            [](O &, C &c, const StoredSetting &value) { c.placement = value.bytes; },
+            [](const O &o, const C &c, StoredSetting &value) {
+                const QWidget *frame = c.view.layoutState()->fullScreen == 0 && c.view.GetWidget()
+                                           ? c.view.GetWidget()->window()
+                                           : nullptr;
                 if (!frame)
                     return false;
-                value.bytes = packPlacement(*frame, v.IsMapPanelVisible() ? v.m_MapExtentionBarWidth1 : 0);
+                value.bytes = packPlacement(*frame, c.view.IsMapPanelVisible() ? o.m_MapExtentionBarWidth1 : 0);
                 return true;
             }),
-        number("View", "ExtraCamShow", &V::m_ExtraCamShow, 1),
+        number("View", "ExtraCamShow", &O::m_ExtraCamShow, 1),
         bytes(
             "View", "ExtraCamSize", 8,
-            [](V &v, SettingsPending &, const StoredSetting &value) {
-                v.m_ExtraCamSize = QSize(getInt(data(value.bytes), 0), getInt(data(value.bytes), 4));
+            [](O &o, C &, const StoredSetting &value) {
+                o.m_ExtraCamSize = QSize(getInt(data(value.bytes), 0), getInt(data(value.bytes), 4));
             },
-            [](const V &v, StoredSetting &value) {
-                value.bytes = ints({v.m_ExtraCamSize.width(), v.m_ExtraCamSize.height()});
+            [](const O &o, const C &, StoredSetting &value) {
+                value.bytes = ints({o.m_ExtraCamSize.width(), o.m_ExtraCamSize.height()});
                 return true;
             }),
         bytes(
             "View", "ExtraCamPos", 8,
-            [](V &v, SettingsPending &, const StoredSetting &value) {
-                v.m_ExtraCamPos = QPoint(getInt(data(value.bytes), 0), getInt(data(value.bytes), 4));
+            [](O &o, C &, const StoredSetting &value) {
+                o.m_ExtraCamPos = QPoint(getInt(data(value.bytes), 0), getInt(data(value.bytes), 4));
             },
-            [](const V &v, StoredSetting &value) {
-                value.bytes = ints({v.m_ExtraCamPos.x(), v.m_ExtraCamPos.y()});
+            [](const O &o, const C &, StoredSetting &value) {
+                value.bytes = ints({o.m_ExtraCamPos.x(), o.m_ExtraCamPos.y()});
                 return true;
             }),
-        number("View", "ShowTutorial1", &V::m_ShowTutorial1, 0),
-        number("View", "ShowMediaLibrary", &V::m_ShowMediaLibrary, 1),
+        number("View", "ShowTutorial1", &O::m_ShowTutorial1, 0),
+        number("View", "ShowMediaLibrary", &O::m_ShowMediaLibrary, 1),
         bytes(
             "View", "clrSettings", 12,
-            [](V &v, SettingsPending &, const StoredSetting &value) {
-                static_assert(sizeof(v.m_clrSettings) == 12);
-                std::memcpy(v.m_clrSettings.data(), value.bytes.constData(), 12);
+            [](O &o, C &, const StoredSetting &value) {
+                static_assert(sizeof(o.m_clrSettings) == 12);
+                std::memcpy(o.m_clrSettings.data(), value.bytes.constData(), 12);
             },
-            [](const V &v, StoredSetting &value) {
-                value.bytes = QByteArray(reinterpret_cast<const char *>(v.m_clrSettings.data()), 12);
+            [](const O &o, const C &, StoredSetting &value) {
+                value.bytes = QByteArray(reinterpret_cast<const char *>(o.m_clrSettings.data()), 12);
                 return true;
             }),
-        number("View", "DisplayExtendedPlaylist1", &V::m_DisplayExtendedPlaylist1, 1),
-        number("View", "CollapseCutOutIntervals", &V::m_CollapseCutOutIntervals, 1),
+        number("View", "DisplayExtendedPlaylist1", &O::m_DisplayExtendedPlaylist1, 1),
+        number("View", "CollapseCutOutIntervals", &O::m_CollapseCutOutIntervals, 1),
         // The interface language's file name: switched to once the store is closed; written while
         // a language file is in use.
-        with(Row{"View", "LNG", SettingKind::Text},
-             [](V &, SettingsPending &pending, const StoredSetting &value) { pending.language = value.text; },
-             [](const V &v, StoredSetting &value) {
-                 const QString language = v.m_app.GetLanguageFilePath();
-                 value.text = QFileInfo(language).fileName();
-                 return !language.isEmpty();
-             }),
+        with(
+            Row{"View", "LNG", SettingKind::Text},
+            [](O &, C &c, const StoredSetting &value) { c.language = value.text; },
+            [](const O &, const C &c, StoredSetting &value) {
+                const QString language = c.view.m_app.GetLanguageFilePath();
+                value.text = QFileInfo(language).fileName();
+                return !language.isEmpty();
+            }),
 
-        number("Controls", "CloseAppAfterTrim", &V::m_CloseAppAfterTrim, 0),
-        number("Controls", "AskTrimmDestFileName", &V::m_AskTrimmDestFileName, 1),
-        number("Controls", "NavigateToInterlacedFields", &V::m_NavigateToInterlacedFields, 1),
-        number("Controls", "DisableVideoFrameAlignment", &V::m_DisableVideoFrameAlignment, 0),
-        number("Controls", "PaddingOnMpegTS", &V::m_PaddingOnMpegTS, 0),
-        number("Controls", "KeepMPEGTSInfo", &V::m_KeepMPEGTSInfo, 0),
-        number("Controls", "KeepMPEGClosedCaptions", &V::m_KeepMPEGClosedCaptions, 0),
-        number("Controls", "SingleThreadModeMPEG2Encoder", &V::m_SingleThreadModeMPEG2Encoder, 0),
-        number("Controls", "HintRTPOption1", &V::m_HintRTPOption1, 0),
-        number("Controls", "IndexMPA", &V::m_IndexMPA, 1),
-        number("Controls", "IndexMPEG", &V::m_IndexMPEG, 1),
-        number("Controls", "ApplyProjectSettingsOnOpenedFiles", &V::m_ApplyProjectSettingsOnOpenedFiles, 0),
+        number("Controls", "CloseAppAfterTrim", &O::m_CloseAppAfterTrim, 0),
+        number("Controls", "AskTrimmDestFileName", &O::m_AskTrimmDestFileName, 1),
+        number("Controls", "NavigateToInterlacedFields", &O::m_NavigateToInterlacedFields, 1),
+        number("Controls", "DisableVideoFrameAlignment", &O::m_DisableVideoFrameAlignment, 0),
+        number("Controls", "PaddingOnMpegTS", &O::m_PaddingOnMpegTS, 0),
+        number("Controls", "KeepMPEGTSInfo", &O::m_KeepMPEGTSInfo, 0),
+        number("Controls", "KeepMPEGClosedCaptions", &O::m_KeepMPEGClosedCaptions, 0),
+        number("Controls", "SingleThreadModeMPEG2Encoder", &O::m_SingleThreadModeMPEG2Encoder, 0),
+        number("Controls", "HintRTPOption1", &O::m_HintRTPOption1, 0),
+        number("Controls", "IndexMPA", &O::m_IndexMPA, 1),
+        number("Controls", "IndexMPEG", &O::m_IndexMPEG, 1),
+        number("Controls", "ApplyProjectSettingsOnOpenedFiles", &O::m_ApplyProjectSettingsOnOpenedFiles, 0),
         number("Controls", "ShowWarnOnApplyProjectSettingsOnOpenedFiles",
-               &V::m_ShowWarnOnApplyProjectSettingsOnOpenedFiles, 1),
-        number("Controls", "DontSaveRecentFileList", &V::m_DontSaveRecentFileList, 0),
-        number("Controls", "DontAddMarkerOnMarker", &V::m_DontAddMarkerOnMarker, 0),
-        number("Controls", "ShowMessageAfterSavingScreenshot", &V::m_ShowMessageAfterSavingScreenshot, 1),
-        number("Controls", "AutoBackupProjects1", &V::m_AutoBackupProjects1, 1),
+               &O::m_ShowWarnOnApplyProjectSettingsOnOpenedFiles, 1),
+        number("Controls", "DontSaveRecentFileList", &O::m_DontSaveRecentFileList, 0),
+        number("Controls", "DontAddMarkerOnMarker", &O::m_DontAddMarkerOnMarker, 0),
+        number("Controls", "ShowMessageAfterSavingScreenshot", &O::m_ShowMessageAfterSavingScreenshot, 1),
+        number("Controls", "AutoBackupProjects1", &O::m_AutoBackupProjects1, 1),
         // Switching it on lasts beyond the run only when the user asked for it; switching it off always.
-        with(number("Controls", "IgnoreTrimErrors", &V::m_IgnoreTrimErrors, 0, kChecked, 0), nullptr,
-             [](const V &v, StoredSetting &value) {
-                 value.number = v.m_IgnoreTrimErrors;
-                 return v.m_persistIgnoreTrimmingErrors || v.m_IgnoreTrimErrors == 0;
+        with(number("Controls", "IgnoreTrimErrors", &O::m_IgnoreTrimErrors, 0, kChecked, 0), nullptr,
+             [](const O &o, const C &c, StoredSetting &value) {
+                 value.number = o.m_IgnoreTrimErrors;
+                 return c.view.m_persistIgnoreTrimmingErrors || o.m_IgnoreTrimErrors == 0;
              }),
-        number("Controls", "UseKeyFramesOnSlider", &V::m_UseKeyFramesOnSlider, 0, kChecked, 0),
-        number("Controls", "UseKeyFramesOnMarkers", &V::m_UseKeyFramesOnMarkers, 0, kChecked, 0),
-        number("Controls", "VolumeMute", &V::m_volume, 0),
-        number("Controls", "ShowKFrameDlg", &V::m_ShowKFrameDlg, 0),
-        number("Controls", "SwitchMarkersType", &V::m_SwitchMarkersType, 0),
-        number("Controls", "SyncMedialibraryAndTimeline", &V::m_SyncMedialibraryAndTimeline, 1),
-        number("Controls", "ConfirmDeleteFileFromTimeline", &V::m_ConfirmDeleteFileFromTimeline, 1),
+        number("Controls", "UseKeyFramesOnSlider", &O::m_UseKeyFramesOnSlider, 0, kChecked, 0),
+        number("Controls", "UseKeyFramesOnMarkers", &O::m_UseKeyFramesOnMarkers, 0, kChecked, 0),
+        number("Controls", "VolumeMute", &O::m_volume, 0),
+        number("Controls", "ShowKFrameDlg", &O::m_ShowKFrameDlg, 0),
+        number("Controls", "SwitchMarkersType", &O::m_SwitchMarkersType, 0),
+        number("Controls", "SyncMedialibraryAndTimeline", &O::m_SyncMedialibraryAndTimeline, 1),
+        number("Controls", "ConfirmDeleteFileFromTimeline", &O::m_ConfirmDeleteFileFromTimeline, 1),
 
-        // Any stored value but 0 switches the override on.
-        with(number("Subtitles", "OverrideSubsPlacement", nullptr, 0, shell::kSettingNonZeroIsOne),
-             [](V &v, SettingsPending &, const StoredSetting &value) {
-                 v.m_OverrideSubsPlacement = static_cast<std::uint8_t>(value.number);
-             },
-             [](const V &v, StoredSetting &value) {
-                 value.number = v.m_OverrideSubsPlacement;
-                 return true;
-             }),
-        number("Subtitles", "SubsX", &V::m_SubsX, 50),
-        number("Subtitles", "SubsY", &V::m_SubsY, 90),
-        with(number("Subtitles", "OverrideSubsFont", nullptr, 0, shell::kSettingNonZeroIsOne),
-             [](V &v, SettingsPending &, const StoredSetting &value) {
-                 v.m_OverrideSubsFont = static_cast<std::uint8_t>(value.number);
-             },
-             [](const V &v, StoredSetting &value) {
-                 value.number = v.m_OverrideSubsFont;
-                 return true;
-             }),
-        number("Subtitles", "SubsColor", &V::m_SubsColor, 0xFFFFFF),
+        flag("Subtitles", "OverrideSubsPlacement", &O::m_OverrideSubsPlacement),
+        number("Subtitles", "SubsX", &O::m_SubsX, 50),
+        number("Subtitles", "SubsY", &O::m_SubsY, 90),
+        flag("Subtitles", "OverrideSubsFont", &O::m_OverrideSubsFont),
+        number("Subtitles", "SubsColor", &O::m_SubsColor, 0xFFFFFF),
         bytes(
             "Subtitles", "SubsFont", kFontSize,
-            [](V &v, SettingsPending &, const StoredSetting &value) { v.m_SubsFont = unpackFont(data(value.bytes)); },
-            [](const V &v, StoredSetting &value) {
-                value.bytes = packFont(v.m_SubsFont);
+            [](O &o, C &, const StoredSetting &value) { o.m_SubsFont = unpackFont(data(value.bytes)); },
+            [](const O &o, const C &, StoredSetting &value) {
+                value.bytes = packFont(o.m_SubsFont);
                 return true;
             }),
 
-        number("Gif", "GifDelay", &V::m_GifDelay, 100),
-        number("Gif", "GifFps", &V::m_GifFps, 10),
-        number("Gif", "GifMaxFrames", &V::m_GifMaxFrames, 200),
-        number("Gif", "GifExportMode", &V::m_GifExportMode, 2),
+        number("Gif", "GifDelay", &O::m_GifDelay, 100),
+        number("Gif", "GifFps", &O::m_GifFps, 10),
+        number("Gif", "GifMaxFrames", &O::m_GifMaxFrames, 200),
+        number("Gif", "GifExportMode", &O::m_GifExportMode, 2),
 
         // A missing value puts these back to the renderer, the repair and the demuxer of a recent
         // system (the platform counts as one); playing the cut-out intervals starts off on every start.
-        number("PlayBack", "VideoRenderer", &V::m_VideoRenderer, 0, shell::kSettingResetWhenMissing, 0),
-        number("PlayBack", "RestoreFramesWithErrorAVC", &V::m_RestoreFramesWithErrorAVC, 0,
+        number("PlayBack", "VideoRenderer", &O::m_VideoRenderer, 0, shell::kSettingResetWhenMissing, 0),
+        number("PlayBack", "RestoreFramesWithErrorAVC", &O::m_RestoreFramesWithErrorAVC, 0,
                shell::kSettingResetWhenMissing, 0),
-        number("PlayBack", "PlayIntervalsMarkedAsCutOut", &V::m_PlayIntervalsMarkedAsCutOut, 0,
+        number("PlayBack", "PlayIntervalsMarkedAsCutOut", &O::m_PlayIntervalsMarkedAsCutOut, 0,
                shell::kSettingNotRead | shell::kSettingResetWhenMissing, 0),
-        number("PlayBack", "AviDemuxer", &V::m_AviDemuxer, 0, shell::kSettingResetWhenMissing, 1),
+        number("PlayBack", "AviDemuxer", &O::m_AviDemuxer, 0, shell::kSettingResetWhenMissing, 1),
 
-        number("SmartTrimming", "DefaultTrimmAccuracyMode", &V::m_DefaultTrimmAccuracyMode, 1),
+        number("SmartTrimming", "DefaultTrimmAccuracyMode", &O::m_DefaultTrimmAccuracyMode, 1),
 
         // The logger's state, for the components; the program starts with logging as the command line says.
-        with(Row{"Tools", "Log", SettingKind::Number, nullptr, nullptr, 0, "", shell::kSettingNotRead}, nullptr,
-             [](const V &, StoredSetting &value) {
+        with(Row{.section = "Tools", .name = "Log", .kind = SettingKind::Number, .flags = shell::kSettingNotRead}, nullptr,
+             [](const O &, const C &, StoredSetting &value) {
                  value.number = g_Logger.m_logging != 0 ? 1 : 0;
                  return true;
              }),
         // The join bar's state is written while it exists; it comes with the join manager, so it is
         // written as closed.
-        with(number("Tools", "JoinerBarState", &V::m_JoinerBarState, 0, shell::kSettingResetWhenMissing, 0),
-             nullptr,
-             [](const V &, StoredSetting &value) {
+        with(number("Tools", "JoinerBarState", &O::m_JoinerBarState, 0, shell::kSettingResetWhenMissing, 0), nullptr,
+             [](const O &, const C &, StoredSetting &value) {
                  value.number = 0;
                  return true;
              }),
-        number("Tools", "BatchAutoFileNaming", &V::m_BatchAutoFileNaming, 0, kChecked, 0),
-        text("Tools", "ScreenshotFilePath", &V::m_ScreenshotFilePath, "user_pictures_dir"),
-        text("Tools", "ScreenshotsFileNameMask", &V::m_ScreenshotsFileNameMask, "[time]"),
+        number("Tools", "BatchAutoFileNaming", &O::m_BatchAutoFileNaming, 0, kChecked, 0),
+        text("Tools", "ScreenshotFilePath", &O::m_ScreenshotFilePath, "user_pictures_dir"),
+        text("Tools", "ScreenshotsFileNameMask", &O::m_ScreenshotsFileNameMask, "[time]"),
     };
     return kTable;
 }
 
 void CSheartailAppView::ResetOptions()
 {
-    SettingsPending unused;
-    shell::resetSettings(SettingsTable(), *this, unused);
+    SettingsContext context{*this, {}, {}};
+    shell::resetSettings(SettingsTable(), m_options, context);
 }
 
 std::int32_t CSheartailAppView::GetOption(const QString &name) const
 {
-    return shell::findSetting(SettingsTable(), *this, name, -1);
+    return shell::findSetting(SettingsTable(), m_options, SettingsContext{*this, {}, {}}, name, -1);
 }
 
 void CSheartailAppView::LoadSettings()
@@ -385,13 +384,13 @@ void CSheartailAppView::LoadSettings(CSettingsStore &store, bool keepPlacement)
 {
     g_Logger << u"\r\nCSheartailAppView::LoadSettings()-IN\r\n{\r\n";
     store.SetCloseAfterAccess(0);
-    SettingsPending pending;
-    shell::loadSettings(store, SettingsTable(), *this, pending);
-    m_currentAccuracyMode = m_DefaultTrimmAccuracyMode;
+    SettingsContext pending{*this, {}, {}};
+    shell::loadSettings(store, SettingsTable(), m_options, pending);
+    m_currentAccuracyMode = m_options.m_DefaultTrimmAccuracyMode;
     store.SetCloseAfterAccess(1);
 
     // Apply.
-    m_app.ShowMenuIcons(m_ShowMenu != 0);
+    m_app.ShowMenuIcons(m_options.m_ShowMenu != 0);
     if (pending.placement && !keepPlacement) {
         if (QWidget *frame = GetWidget() ? GetWidget()->window() : nullptr)
             applyPlacement(*frame, data(*pending.placement));
@@ -401,20 +400,20 @@ void CSheartailAppView::LoadSettings(CSettingsStore &store, bool keepPlacement)
             menu->CheckMenuItem(id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
         };
         check(shell::kCmdEnableLogs, g_Logger.m_logging != 0);
-        check(shell::kCmdIgnoreTrimmingErrors, m_IgnoreTrimErrors != 0);
-        check(shell::kCmdSliderKFramePositioning, m_UseKeyFramesOnSlider != 0);
-        check(shell::kCmdMarkersKFramePositioning, m_UseKeyFramesOnMarkers != 0);
-        check(shell::kCmdShowTimeFormatWarning, m_ShowTimeSwitchWarnings1 != 0);
-        check(shell::kCmdFramesThumbnails, m_ShowThumbNails != 0);
-        check(shell::kCmdAudioWaveform, m_ShowAudioCurve != 0);
-        check(shell::kCmdAutomaticallySetOutputFileName, m_BatchAutoFileNaming != 0);
+        check(shell::kCmdIgnoreTrimmingErrors, m_options.m_IgnoreTrimErrors != 0);
+        check(shell::kCmdSliderKFramePositioning, m_options.m_UseKeyFramesOnSlider != 0);
+        check(shell::kCmdMarkersKFramePositioning, m_options.m_UseKeyFramesOnMarkers != 0);
+        check(shell::kCmdShowTimeFormatWarning, m_options.m_ShowTimeSwitchWarnings1 != 0);
+        check(shell::kCmdFramesThumbnails, m_options.m_ShowThumbNails != 0);
+        check(shell::kCmdAudioWaveform, m_options.m_ShowAudioCurve != 0);
+        check(shell::kCmdAutomaticallySetOutputFileName, m_options.m_BatchAutoFileNaming != 0);
     }
     if (ISliderControl *slider = m_slider.Control()) {
-        slider->SetFrameStripShown(m_ShowThumbNails != 0);
-        slider->SetWaveformShown(m_ShowAudioCurve != 0);
+        slider->SetFrameStripShown(m_options.m_ShowThumbNails != 0);
+        slider->SetWaveformShown(m_options.m_ShowAudioCurve != 0);
     }
-    g_Logger << u"\tLoadSettings: BarState=" << m_JoinerBarState << u"\r\n";
-    if (m_JoinerBarState != 0)
+    g_Logger << u"\tLoadSettings: BarState=" << m_options.m_JoinerBarState << u"\r\n";
+    if (m_options.m_JoinerBarState != 0)
         OnJoinerBarCmd();
 
     const QString current = m_app.GetLanguageFilePath();
@@ -432,7 +431,7 @@ void CSheartailAppView::LoadSettings(CSettingsStore &store, bool keepPlacement)
 int CSheartailAppView::SaveSettings(CSettingsStore &store)
 {
     store.SetCloseAfterAccess(0);
-    shell::saveSettings(store, SettingsTable(), *this);
+    shell::saveSettings(store, SettingsTable(), m_options, SettingsContext{*this, {}, {}});
     store.SetCloseAfterAccess(1);
     m_persistIgnoreTrimmingErrors = false;
     return 0;
@@ -455,69 +454,70 @@ std::int32_t CSheartailAppView::CorrectMapTypeIndex(std::int32_t stored, const Q
 ControlPreferences CSheartailAppView::GetControlPreferences() const
 {
     ControlPreferences page;
-    page.CloseAppAfterTrim = m_CloseAppAfterTrim;
-    page.AskTrimmDestFileName = m_AskTrimmDestFileName;
-    page.NavigateToInterlacedFields = m_NavigateToInterlacedFields;
-    page.DisableVideoFrameAlignment = m_DisableVideoFrameAlignment;
-    page.PaddingOnMpegTS = m_PaddingOnMpegTS;
-    page.KeepMPEGTSInfo = m_KeepMPEGTSInfo;
-    page.KeepMPEGClosedCaptions = m_KeepMPEGClosedCaptions;
-    page.SingleThreadModeMPEG2Encoder = m_SingleThreadModeMPEG2Encoder;
-    page.IndexMPA = m_IndexMPA;
-    page.IndexMPEG = m_IndexMPEG;
-    page.ApplyProjectSettingsOnOpenedFiles = m_ApplyProjectSettingsOnOpenedFiles;
-    page.ShowWarnOnApplyProjectSettingsOnOpenedFiles = m_ShowWarnOnApplyProjectSettingsOnOpenedFiles;
-    page.DontSaveRecentFileList = m_DontSaveRecentFileList;
-    page.DontAddMarkerOnMarker = m_DontAddMarkerOnMarker;
-    page.ShowMessageAfterSavingScreenshot = m_ShowMessageAfterSavingScreenshot;
-    page.AutoBackupProjects1 = m_AutoBackupProjects1;
-    page.SyncMedialibraryAndTimeline = m_SyncMedialibraryAndTimeline;
-    page.ConfirmDeleteFileFromTimeline = m_ConfirmDeleteFileFromTimeline;
+    page.CloseAppAfterTrim = m_options.m_CloseAppAfterTrim;
+    page.AskTrimmDestFileName = m_options.m_AskTrimmDestFileName;
+    page.NavigateToInterlacedFields = m_options.m_NavigateToInterlacedFields;
+    page.DisableVideoFrameAlignment = m_options.m_DisableVideoFrameAlignment;
+    page.PaddingOnMpegTS = m_options.m_PaddingOnMpegTS;
+    page.KeepMPEGTSInfo = m_options.m_KeepMPEGTSInfo;
+    page.KeepMPEGClosedCaptions = m_options.m_KeepMPEGClosedCaptions;
+    page.SingleThreadModeMPEG2Encoder = m_options.m_SingleThreadModeMPEG2Encoder;
+    page.IndexMPA = m_options.m_IndexMPA;
+    page.IndexMPEG = m_options.m_IndexMPEG;
+    page.ApplyProjectSettingsOnOpenedFiles = m_options.m_ApplyProjectSettingsOnOpenedFiles;
+    page.ShowWarnOnApplyProjectSettingsOnOpenedFiles = m_options.m_ShowWarnOnApplyProjectSettingsOnOpenedFiles;
+    page.DontSaveRecentFileList = m_options.m_DontSaveRecentFileList;
+    page.DontAddMarkerOnMarker = m_options.m_DontAddMarkerOnMarker;
+    page.ShowMessageAfterSavingScreenshot = m_options.m_ShowMessageAfterSavingScreenshot;
+    page.AutoBackupProjects1 = m_options.m_AutoBackupProjects1;
+    page.SyncMedialibraryAndTimeline = m_options.m_SyncMedialibraryAndTimeline;
+    page.ConfirmDeleteFileFromTimeline = m_options.m_ConfirmDeleteFileFromTimeline;
     return page;
 }
 
 GifExportPreferences CSheartailAppView::GetGifExportPreferences() const
 {
-    return {m_GifDelay, m_GifFps, m_GifMaxFrames, m_GifExportMode};
+    return {m_options.m_GifDelay, m_options.m_GifFps, m_options.m_GifMaxFrames, m_options.m_GifExportMode};
 }
 
 PlaybackPreferences CSheartailAppView::GetPlaybackPreferences() const
 {
-    return {m_VideoRenderer, m_RestoreFramesWithErrorAVC, m_PlayIntervalsMarkedAsCutOut, m_AviDemuxer};
+    return {m_options.m_VideoRenderer, m_options.m_RestoreFramesWithErrorAVC, m_options.m_PlayIntervalsMarkedAsCutOut,
+            m_options.m_AviDemuxer};
 }
 
 SmartTrimmingPreferences CSheartailAppView::GetSmartTrimmingPreferences() const
 {
-    return {m_DefaultTrimmAccuracyMode};
+    return {m_options.m_DefaultTrimmAccuracyMode};
 }
 
 ViewPreferences CSheartailAppView::GetViewPreferences() const
 {
     ViewPreferences page;
-    page.colours = m_clrSettings;
-    page.ShowInputOutputPanel1 = m_ShowInputOutputPanel1;
-    page.ShowSplash = m_ShowSplash;
-    page.ShowInfoItemSystemMenu = m_ShowInfoItemSystemMenu;
-    page.ShowLogoOnVideoWindowBackGround = m_ShowLogoOnVideoWindowBackGround;
-    page.MapEnabled = m_MapEnabled;
-    page.SensorsEnabled = m_SensorsEnabled;
-    page.ExtraCamShow = m_ExtraCamShow;
-    page.DisplayExtendedPlaylist1 = m_DisplayExtendedPlaylist1;
-    page.CollapseCutOutIntervals = m_CollapseCutOutIntervals;
-    page.ShowTutorial1 = m_ShowTutorial1;
-    page.ShowMediaLibrary = m_ShowMediaLibrary;
+    page.colours = m_options.m_clrSettings;
+    page.ShowInputOutputPanel1 = m_options.m_ShowInputOutputPanel1;
+    page.ShowSplash = m_options.m_ShowSplash;
+    page.ShowInfoItemSystemMenu = m_options.m_ShowInfoItemSystemMenu;
+    page.ShowLogoOnVideoWindowBackGround = m_options.m_ShowLogoOnVideoWindowBackGround;
+    page.MapEnabled = m_options.m_MapEnabled;
+    page.SensorsEnabled = m_options.m_SensorsEnabled;
+    page.ExtraCamShow = m_options.m_ExtraCamShow;
+    page.DisplayExtendedPlaylist1 = m_options.m_DisplayExtendedPlaylist1;
+    page.CollapseCutOutIntervals = m_options.m_CollapseCutOutIntervals;
+    page.ShowTutorial1 = m_options.m_ShowTutorial1;
+    page.ShowMediaLibrary = m_options.m_ShowMediaLibrary;
     return page;
 }
 
 SubtitlesPreferences CSheartailAppView::GetSubtitlesPreferences() const
 {
     SubtitlesPreferences page;
-    page.OverrideSubsPlacement = m_OverrideSubsPlacement;
-    page.SubsX = m_SubsX;
-    page.SubsY = m_SubsY;
-    page.OverrideSubsFont = m_OverrideSubsFont;
-    page.SubsFont = m_SubsFont;
-    page.SubsColor = m_SubsColor;
+    page.OverrideSubsPlacement = m_options.m_OverrideSubsPlacement;
+    page.SubsX = m_options.m_SubsX;
+    page.SubsY = m_options.m_SubsY;
+    page.OverrideSubsFont = m_options.m_OverrideSubsFont;
+    page.SubsFont = m_options.m_SubsFont;
+    page.SubsColor = m_options.m_SubsColor;
     return page;
 }
 
@@ -525,61 +525,64 @@ SubtitlesPreferences CSheartailAppView::GetSubtitlesPreferences() const
 
 void CSheartailAppView::SetControlPreferences(const ControlPreferences &page)
 {
-    const std::int32_t oldBackup = m_AutoBackupProjects1, oldInterlaced = m_NavigateToInterlacedFields,
-                       oldAlignment = m_DisableVideoFrameAlignment, oldSync = m_SyncMedialibraryAndTimeline;
-    m_CloseAppAfterTrim = page.CloseAppAfterTrim;
-    m_AskTrimmDestFileName = page.AskTrimmDestFileName;
-    m_PaddingOnMpegTS = page.PaddingOnMpegTS;
-    m_KeepMPEGTSInfo = page.KeepMPEGTSInfo;
-    m_KeepMPEGClosedCaptions = page.KeepMPEGClosedCaptions;
-    m_SingleThreadModeMPEG2Encoder = page.SingleThreadModeMPEG2Encoder;
-    m_HintRTPOption1 = 0;
-    m_IndexMPA = page.IndexMPA;
-    m_IndexMPEG = page.IndexMPEG;
-    m_ApplyProjectSettingsOnOpenedFiles = page.ApplyProjectSettingsOnOpenedFiles;
-    m_ShowWarnOnApplyProjectSettingsOnOpenedFiles = page.ShowWarnOnApplyProjectSettingsOnOpenedFiles;
-    m_DontSaveRecentFileList = page.DontSaveRecentFileList;
-    m_DontAddMarkerOnMarker = page.DontAddMarkerOnMarker;
-    m_ShowMessageAfterSavingScreenshot = page.ShowMessageAfterSavingScreenshot;
-    m_ShowKFrameDlg = 0;
-    m_AutoBackupProjects1 = page.AutoBackupProjects1;
-    if (m_AutoBackupProjects1 != oldBackup) {
-        if (m_AutoBackupProjects1 != 0)
+    const std::int32_t oldBackup = m_options.m_AutoBackupProjects1,
+                       oldInterlaced = m_options.m_NavigateToInterlacedFields,
+                       oldAlignment = m_options.m_DisableVideoFrameAlignment,
+                       oldSync = m_options.m_SyncMedialibraryAndTimeline;
+    m_options.m_CloseAppAfterTrim = page.CloseAppAfterTrim;
+    m_options.m_AskTrimmDestFileName = page.AskTrimmDestFileName;
+    m_options.m_PaddingOnMpegTS = page.PaddingOnMpegTS;
+    m_options.m_KeepMPEGTSInfo = page.KeepMPEGTSInfo;
+    m_options.m_KeepMPEGClosedCaptions = page.KeepMPEGClosedCaptions;
+    m_options.m_SingleThreadModeMPEG2Encoder = page.SingleThreadModeMPEG2Encoder;
+    m_options.m_HintRTPOption1 = 0;
+    m_options.m_IndexMPA = page.IndexMPA;
+    m_options.m_IndexMPEG = page.IndexMPEG;
+    m_options.m_ApplyProjectSettingsOnOpenedFiles = page.ApplyProjectSettingsOnOpenedFiles;
+    m_options.m_ShowWarnOnApplyProjectSettingsOnOpenedFiles = page.ShowWarnOnApplyProjectSettingsOnOpenedFiles;
+    m_options.m_DontSaveRecentFileList = page.DontSaveRecentFileList;
+    m_options.m_DontAddMarkerOnMarker = page.DontAddMarkerOnMarker;
+    m_options.m_ShowMessageAfterSavingScreenshot = page.ShowMessageAfterSavingScreenshot;
+    m_options.m_ShowKFrameDlg = 0;
+    m_options.m_AutoBackupProjects1 = page.AutoBackupProjects1;
+    if (m_options.m_AutoBackupProjects1 != oldBackup) {
+        if (m_options.m_AutoBackupProjects1 != 0)
             SetTimer(5, 10000);
         else
             KillTimer(5);
     }
-    m_NavigateToInterlacedFields = page.NavigateToInterlacedFields;
-    if (m_NavigateToInterlacedFields != oldInterlaced && !m_sourcePath.isEmpty() &&
+    m_options.m_NavigateToInterlacedFields = page.NavigateToInterlacedFields;
+    if (m_options.m_NavigateToInterlacedFields != oldInterlaced && !m_sourcePath.isEmpty() &&
         m_sourcePath.endsWith(QStringLiteral(".mp4"), Qt::CaseInsensitive))
         RebuildEditingGraph();
-    m_DisableVideoFrameAlignment = page.DisableVideoFrameAlignment;
-    if (m_DisableVideoFrameAlignment != oldAlignment)
+    m_options.m_DisableVideoFrameAlignment = page.DisableVideoFrameAlignment;
+    if (m_options.m_DisableVideoFrameAlignment != oldAlignment)
         ApplyTimeDisplaySetting();
-    m_SyncMedialibraryAndTimeline = page.SyncMedialibraryAndTimeline;
-    if (oldSync == 0 && m_SyncMedialibraryAndTimeline == 1)
+    m_options.m_SyncMedialibraryAndTimeline = page.SyncMedialibraryAndTimeline;
+    if (oldSync == 0 && m_options.m_SyncMedialibraryAndTimeline == 1)
         DropAllMediaLibraryItemsToTimeline();
-    m_ConfirmDeleteFileFromTimeline = page.ConfirmDeleteFileFromTimeline;
+    m_options.m_ConfirmDeleteFileFromTimeline = page.ConfirmDeleteFileFromTimeline;
     SaveSettings();
 }
 
 void CSheartailAppView::SetGifExportPreferences(const GifExportPreferences &page)
 {
-    m_GifDelay = page.GifDelay;
-    m_GifFps = page.GifFps;
-    m_GifMaxFrames = page.GifMaxFrames;
-    m_GifExportMode = page.GifExportMode;
+    m_options.m_GifDelay = page.GifDelay;
+    m_options.m_GifFps = page.GifFps;
+    m_options.m_GifMaxFrames = page.GifMaxFrames;
+    m_options.m_GifExportMode = page.GifExportMode;
     SaveSettings();
 }
 
 void CSheartailAppView::SetPlaybackPreferences(const PlaybackPreferences &page)
 {
-    const bool rebuild = page.VideoRenderer != m_VideoRenderer || page.RestoreFramesWithErrorAVC != m_RestoreFramesWithErrorAVC;
-    const bool demuxer = page.AviDemuxer != m_AviDemuxer;
-    m_VideoRenderer = page.VideoRenderer;
-    m_RestoreFramesWithErrorAVC = page.RestoreFramesWithErrorAVC;
-    m_PlayIntervalsMarkedAsCutOut = page.PlayIntervalsMarkedAsCutOut;
-    m_AviDemuxer = page.AviDemuxer;
+    const bool rebuild = page.VideoRenderer != m_options.m_VideoRenderer ||
+                         page.RestoreFramesWithErrorAVC != m_options.m_RestoreFramesWithErrorAVC;
+    const bool demuxer = page.AviDemuxer != m_options.m_AviDemuxer;
+    m_options.m_VideoRenderer = page.VideoRenderer;
+    m_options.m_RestoreFramesWithErrorAVC = page.RestoreFramesWithErrorAVC;
+    m_options.m_PlayIntervalsMarkedAsCutOut = page.PlayIntervalsMarkedAsCutOut;
+    m_options.m_AviDemuxer = page.AviDemuxer;
     if (rebuild && !m_sourcePath.isEmpty())
         RebuildEditingGraph();
     if (demuxer)
@@ -589,8 +592,8 @@ void CSheartailAppView::SetPlaybackPreferences(const PlaybackPreferences &page)
 
 void CSheartailAppView::SetSmartTrimmingPreferences(const SmartTrimmingPreferences &page)
 {
-    const bool changed = page.DefaultTrimmAccuracyMode != m_DefaultTrimmAccuracyMode;
-    m_DefaultTrimmAccuracyMode = page.DefaultTrimmAccuracyMode;
+    const bool changed = page.DefaultTrimmAccuracyMode != m_options.m_DefaultTrimmAccuracyMode;
+    m_options.m_DefaultTrimmAccuracyMode = page.DefaultTrimmAccuracyMode;
     if (changed)
         ApplyAccuracyMode();
     SaveSettings();
@@ -598,20 +601,20 @@ void CSheartailAppView::SetSmartTrimmingPreferences(const SmartTrimmingPreferenc
 
 void CSheartailAppView::SetViewPreferences(const ViewPreferences &page)
 {
-    m_clrSettings = page.colours;
-    m_ShowInputOutputPanel1 = page.ShowInputOutputPanel1;
-    m_ShowSplash = page.ShowSplash;
-    m_ShowInfoItemSystemMenu = page.ShowInfoItemSystemMenu;
-    m_ShowLogoOnVideoWindowBackGround = page.ShowLogoOnVideoWindowBackGround;
-    m_MapEnabled = page.MapEnabled;
-    m_SensorsEnabled = page.SensorsEnabled;
-    m_ExtraCamShow = page.ExtraCamShow;
-    m_DisplayExtendedPlaylist1 = page.DisplayExtendedPlaylist1;
-    m_CollapseCutOutIntervals = page.CollapseCutOutIntervals;
-    m_ShowTutorial1 = page.ShowTutorial1;
-    m_ShowMediaLibrary = page.ShowMediaLibrary;
-    const bool compareChanged = m_CompareFilesMode != 0;
-    m_CompareFilesMode = 0;
+    m_options.m_clrSettings = page.colours;
+    m_options.m_ShowInputOutputPanel1 = page.ShowInputOutputPanel1;
+    m_options.m_ShowSplash = page.ShowSplash;
+    m_options.m_ShowInfoItemSystemMenu = page.ShowInfoItemSystemMenu;
+    m_options.m_ShowLogoOnVideoWindowBackGround = page.ShowLogoOnVideoWindowBackGround;
+    m_options.m_MapEnabled = page.MapEnabled;
+    m_options.m_SensorsEnabled = page.SensorsEnabled;
+    m_options.m_ExtraCamShow = page.ExtraCamShow;
+    m_options.m_DisplayExtendedPlaylist1 = page.DisplayExtendedPlaylist1;
+    m_options.m_CollapseCutOutIntervals = page.CollapseCutOutIntervals;
+    m_options.m_ShowTutorial1 = page.ShowTutorial1;
+    m_options.m_ShowMediaLibrary = page.ShowMediaLibrary;
+    const bool compareChanged = m_options.m_CompareFilesMode != 0;
+    m_options.m_CompareFilesMode = 0;
     // The editing player and the second camera's window come with the editing parts.
     RecalcLayout();
     UpdateMediaLibraryPanel();

@@ -57,92 +57,93 @@ void CSheartailAppView::SetFonts()
 {
     const shell::ViewFonts fonts = shell::MakeViewFonts(GetLayoutUnit());
     for (controls::CSkinButton *button :
-         {m_btnSave.get(), m_btnMarkerKind.get(), m_btnInput.get(), m_btnOutput.get(), m_btnAddMediaFiles.get()})
+         {m_controls.m_btnSave.get(), m_controls.m_btnMarkerKind.get(), m_controls.m_btnInput.get(),
+          m_controls.m_btnOutput.get(), m_controls.m_btnAddMediaFiles.get()})
         button->SetFont(&fonts.a);
     FitSaveCaptionRoom();
-    m_lblDuration2->SetFont(&fonts.b);
-    m_searchBox->SetFont(fonts.b);
-    m_editPosition->SetFont(fonts.b);
-    m_editCoords->SetEditFont(fonts.b);
-    m_editLevel->SetEditFont(fonts.b);
-    m_lblInputName->SetFont(&fonts.bPrime);
-    m_lblZoomHint->SetFont(&fonts.c);
-    m_btnOpenCamera1->SetFont(&fonts.c);
-    m_btnOpenCamera2->SetFont(&fonts.c);
-    m_lblCamera1File->SetFont(&fonts.c);
-    m_lblCamera2File->SetFont(&fonts.c);
-    m_editEnd->SetFont(fonts.d);
-    m_editBegin->SetFont(fonts.d);
-    m_lblMediaLibrary->SetFont(&fonts.e);
-    m_projectTabs->SetTabFont(fonts.e);
+    m_controls.m_lblDuration2->SetFont(&fonts.b);
+    m_controls.m_searchBox->SetFont(fonts.b);
+    m_controls.m_editPosition->SetFont(fonts.b);
+    m_controls.m_editCoords->SetEditFont(fonts.b);
+    m_controls.m_editLevel->SetEditFont(fonts.b);
+    m_controls.m_lblInputName->SetFont(&fonts.bPrime);
+    m_controls.m_lblZoomHint->SetFont(&fonts.c);
+    m_controls.m_btnOpenCamera1->SetFont(&fonts.c);
+    m_controls.m_btnOpenCamera2->SetFont(&fonts.c);
+    m_controls.m_lblCamera1File->SetFont(&fonts.c);
+    m_controls.m_lblCamera2File->SetFont(&fonts.c);
+    m_controls.m_editEnd->SetFont(fonts.d);
+    m_controls.m_editBegin->SetFont(fonts.d);
+    m_controls.m_lblMediaLibrary->SetFont(&fonts.e);
+    m_controls.m_projectTabs->SetTabFont(fonts.e);
 }
 
 void CSheartailAppView::LoadSkinBitmaps()
 {
     const int s = GetLayoutUnit();
     const std::pair<controls::CSkinButton *, ButtonArt> buttons[] = {
-        {m_btnWaveformOn.get(), {623, 34, 30}},
-        {m_btnWaveformOff.get(), {624, 34, 30}},
-        {m_btnFramesOn.get(), {625, 34, 30}},
-        {m_btnFramesOff.get(), {626, 34, 30}},
-        {m_btnPrevKeyFrame.get(), {386, 34, 34}},
-        {m_btnPlay.get(), {141, 34, 34}},
-        {m_btnStop.get(), {140, 34, 34}},
-        {m_btnNextKeyFrame.get(), {385, 34, 34}},
-        {m_btnPause.get(), {164, 34, 34}},
-        {m_btnNextFrame.get(), {139, 34, 34}},
-        {m_btnPrevFrame.get(), {134, 34, 34}},
-        {m_btnAddBeginMarker.get(), {147, 36, 36}},
-        {m_btnAddEndMarker.get(), {532, 36, 36}},
-        {m_btnRemoveMarkers.get(), {148, 36, 36}},
-        {m_btnKeepFragment.get(), {149, 36, 36}},
-        {m_btnCutFragment.get(), {260, 36, 36}},
-        {m_btnCutPrevFragment.get(), {531, 36, 36}},
-        {m_btnCutDropDown.get(), {530, 16, 36}},
-        {m_btnInvert.get(), {150, 36, 36}},
-        {m_btnAudioSilence.get(), {405, 36, 36}},
-        {m_btnSaveSelectedFragment.get(), {481, 36, 36}},
-        {m_btnSaveAllFragments.get(), {480, 36, 36}},
-        {m_btnAddToBatch.get(), {477, 36, 36}},
-        {m_btnSlicing.get(), {479, 36, 36}},
-        {m_btnStartPreview.get(), {549, 36, 36}},
-        {m_btnSave.get(), {151, 110, 36}},
-        {m_btnBrowseOutput.get(), {447, 36, 36}},
-        {m_btnMarkerKind.get(), {557, 100, 36}},
-        {m_btnSaveDropDown.get(), {478, 16, 36}},
-        {m_btnCalcFileSize.get(), {482, 36, 36}},
-        {m_btnInput.get(), {224, 150, 26}},
-        {m_btnOutput.get(), {223, 150, 26}},
-        {m_btnOpenCamera1.get(), {511, 200, 34}},
-        {m_btnOpenCamera2.get(), {511, 200, 34}},
-        {m_btnZoomIn.get(), {512, 28, 28}},
-        {m_btnZoomOut.get(), {513, 28, 28}},
-        {m_btnZoom.get(), {558, 34, 34}},
-        {m_btnScreenshot.get(), {446, 34, 34}},
-        {m_btnBrowseScreenshot.get(), {447, 36, 36}},
-        {m_btnLinkCamera.get(), {608, 34, 34}},
-        {m_btnAddMediaFiles.get(), {547, 140, 34}},
-        {m_btnExtendedView.get(), {564, 32, 32}},
-        {m_btnSimpleView.get(), {565, 32, 32}},
+        {m_controls.m_btnWaveformOn.get(), {623, 34, 30}},
+        {m_controls.m_btnWaveformOff.get(), {624, 34, 30}},
+        {m_controls.m_btnFramesOn.get(), {625, 34, 30}},
+        {m_controls.m_btnFramesOff.get(), {626, 34, 30}},
+        {m_controls.m_btnPrevKeyFrame.get(), {386, 34, 34}},
+        {m_controls.m_btnPlay.get(), {141, 34, 34}},
+        {m_controls.m_btnStop.get(), {140, 34, 34}},
+        {m_controls.m_btnNextKeyFrame.get(), {385, 34, 34}},
+        {m_controls.m_btnPause.get(), {164, 34, 34}},
+        {m_controls.m_btnNextFrame.get(), {139, 34, 34}},
+        {m_controls.m_btnPrevFrame.get(), {134, 34, 34}},
+        {m_controls.m_btnAddBeginMarker.get(), {147, 36, 36}},
+        {m_controls.m_btnAddEndMarker.get(), {532, 36, 36}},
+        {m_controls.m_btnRemoveMarkers.get(), {148, 36, 36}},
+        {m_controls.m_btnKeepFragment.get(), {149, 36, 36}},
+        {m_controls.m_btnCutFragment.get(), {260, 36, 36}},
+        {m_controls.m_btnCutPrevFragment.get(), {531, 36, 36}},
+        {m_controls.m_btnCutDropDown.get(), {530, 16, 36}},
+        {m_controls.m_btnInvert.get(), {150, 36, 36}},
+        {m_controls.m_btnAudioSilence.get(), {405, 36, 36}},
+        {m_controls.m_btnSaveSelectedFragment.get(), {481, 36, 36}},
+        {m_controls.m_btnSaveAllFragments.get(), {480, 36, 36}},
+        {m_controls.m_btnAddToBatch.get(), {477, 36, 36}},
+        {m_controls.m_btnSlicing.get(), {479, 36, 36}},
+        {m_controls.m_btnStartPreview.get(), {549, 36, 36}},
+        {m_controls.m_btnSave.get(), {151, 110, 36}},
+        {m_controls.m_btnBrowseOutput.get(), {447, 36, 36}},
+        {m_controls.m_btnMarkerKind.get(), {557, 100, 36}},
+        {m_controls.m_btnSaveDropDown.get(), {478, 16, 36}},
+        {m_controls.m_btnCalcFileSize.get(), {482, 36, 36}},
+        {m_controls.m_btnInput.get(), {224, 150, 26}},
+        {m_controls.m_btnOutput.get(), {223, 150, 26}},
+        {m_controls.m_btnOpenCamera1.get(), {511, 200, 34}},
+        {m_controls.m_btnOpenCamera2.get(), {511, 200, 34}},
+        {m_controls.m_btnZoomIn.get(), {512, 28, 28}},
+        {m_controls.m_btnZoomOut.get(), {513, 28, 28}},
+        {m_controls.m_btnZoom.get(), {558, 34, 34}},
+        {m_controls.m_btnScreenshot.get(), {446, 34, 34}},
+        {m_controls.m_btnBrowseScreenshot.get(), {447, 36, 36}},
+        {m_controls.m_btnLinkCamera.get(), {608, 34, 34}},
+        {m_controls.m_btnAddMediaFiles.get(), {547, 140, 34}},
+        {m_controls.m_btnExtendedView.get(), {564, 32, 32}},
+        {m_controls.m_btnSimpleView.get(), {565, 32, 32}},
         // A muted button keeps its muted look.
-        {m_btnMute.get(), {m_btnMute->GetBitmapId() == 359 ? 359 : 360, 34, 34}},
+        {m_controls.m_btnMute.get(), {m_controls.m_btnMute->GetBitmapId() == 359 ? 359 : 360, 34, 34}},
     };
     for (const auto &[button, art] : buttons)
         setButtonArt(*button, art, s);
-    for (controls::CSkinButton *text : {m_btnInput.get(), m_btnOutput.get()})
+    for (controls::CSkinButton *text : {m_controls.m_btnInput.get(), m_controls.m_btnOutput.get()})
         text->SetTextMargins(10 * s, -1, -1, -1);
-    for (controls::CSkinButton *open : {m_btnOpenCamera1.get(), m_btnOpenCamera2.get()})
+    for (controls::CSkinButton *open : {m_controls.m_btnOpenCamera1.get(), m_controls.m_btnOpenCamera2.get()})
         open->SetTextMargins(50 * s, -1, 10 * s, -1);
 
     // Thin buttons: the same two pictures along and across.
-    m_btnHideMediaLibrary->SetBitmap(614, false);
-    m_btnShowMediaLibrary->SetBitmap(615, false);
-    m_btnRestoreEditingArea->SetBitmap(614, true);
-    m_btnMaximizeMediaLibrary->SetBitmap(615, true);
-    m_btnMapBarCollapse->SetBitmap(615, false);
-    m_btnMapBarExpand->SetBitmap(614, false);
-    m_btnSensorsSmall->SetBitmap(628, true);
-    m_btnSensorsLarge->SetBitmap(629, true);
+    m_controls.m_btnHideMediaLibrary->SetBitmap(614, false);
+    m_controls.m_btnShowMediaLibrary->SetBitmap(615, false);
+    m_controls.m_btnRestoreEditingArea->SetBitmap(614, true);
+    m_controls.m_btnMaximizeMediaLibrary->SetBitmap(615, true);
+    m_controls.m_btnMapBarCollapse->SetBitmap(615, false);
+    m_controls.m_btnMapBarExpand->SetBitmap(614, false);
+    m_controls.m_btnSensorsSmall->SetBitmap(628, true);
+    m_controls.m_btnSensorsLarge->SetBitmap(629, true);
 
     // Sliders: tracks cut into four slices, and their thumbs.
     const auto track = [s](controls::CSliderBase &slider, int trackId, int thumbId) {
@@ -153,41 +154,41 @@ void CSheartailAppView::LoadSkinBitmaps()
         if (!thumb.isNull())
             slider.SetThumbBitmap(thumb);
     };
-    track(*m_volumeSlider, 354, 355);
-    track(*m_mediaLibraryPlayerSlider, 604, 605);
-    track(*m_scaleSlider, 559, 560);
+    track(*m_controls.m_volumeSlider, 354, 355);
+    track(*m_controls.m_mediaLibraryPlayerSlider, 604, 605);
+    track(*m_controls.m_scaleSlider, 559, 560);
 
     // Fields.
-    m_searchBox->SetBackgroundBitmap(568, 12 * s, s, 12 * s, 567, 569);
-    m_editPosition->SetBackgroundBitmap(375, 35 * s, s, 35 * s);
-    m_editPosition->SetButtonBitmaps(382, 381);
-    m_editEnd->SetBackgroundBitmap(578, 32 * s, s, 68 * s);
-    m_editBegin->SetBackgroundBitmap(575, 68 * s, s, 32 * s);
-    for (controls::CSkinEditFramesEx *field : {m_editEnd.get(), m_editBegin.get()})
+    m_controls.m_searchBox->SetBackgroundBitmap(568, 12 * s, s, 12 * s, 567, 569);
+    m_controls.m_editPosition->SetBackgroundBitmap(375, 35 * s, s, 35 * s);
+    m_controls.m_editPosition->SetButtonBitmaps(382, 381);
+    m_controls.m_editEnd->SetBackgroundBitmap(578, 32 * s, s, 68 * s);
+    m_controls.m_editBegin->SetBackgroundBitmap(575, 68 * s, s, 32 * s);
+    for (controls::CSkinEditFramesEx *field : {m_controls.m_editEnd.get(), m_controls.m_editBegin.get()})
         field->SetButtonBitmaps(281, 282);
-    m_editLevel->SetBackgroundBitmap(439, 34 * s, s, 34 * s, 10 * s, 4 * s);
+    m_controls.m_editLevel->SetBackgroundBitmap(439, 34 * s, s, 34 * s, 10 * s, 4 * s);
 
     // The media library pane's owner, and the frame's menu bar height.
     if (CMediaLibraryCtrlThumbnails *library = GetMediaLibraryControl())
         library->SetOwnerWindow(GetSafeHwnd());
     if (m_pMainFrame && m_pMainFrame->menuBar())
-        m_pMainFrame->menuBar()->setFixedHeight(m_tablet ? 44 : 29);
+        m_pMainFrame->menuBar()->setFixedHeight(layoutState()->tablet ? 44 : 29);
     m_bitmaps[394] = platform::ui::LoadBitmap(394);
 }
 
 void CSheartailAppView::SetMenuBitmaps()
 {
-    if (!m_timelineMenu)
+    if (!m_controls.m_timelineMenu)
         LocaliseTimelineContextMenu();
-    platform::ui::Menu *popup = m_timelineMenu ? m_timelineMenu->GetSubMenu(0) : nullptr;
-    m_layout->menuBitmaps.clear();
+    platform::ui::Menu *popup = m_controls.m_timelineMenu ? m_controls.m_timelineMenu->GetSubMenu(0) : nullptr;
+    layoutState()->menuBitmaps.clear();
     if (!popup)
         return;
     const QImage strip = platform::ui::LoadBitmap(252);
     for (const auto &[id, x] : kMenuBitmapOffsets) {
         popup->EnableMenuItem(id, MF_BYCOMMAND | MF_ENABLED);
         const QImage slice = ExtractBitmapStripItem(strip, x, 20);
-        m_layout->menuBitmaps.push_back(slice);
+        layoutState()->menuBitmaps.push_back(slice);
         if (!slice.isNull())
             popup->SetMenuItemIcon(id, MF_BYCOMMAND, QIcon(QPixmap::fromImage(slice)));
     }
@@ -196,7 +197,7 @@ void CSheartailAppView::SetMenuBitmaps()
 
 const std::vector<QImage> &CSheartailAppView::GetMenuBitmaps() const
 {
-    return m_layout->menuBitmaps;
+    return layoutState()->menuBitmaps;
 }
 
 bool CSheartailAppView::DetectTabletMode()
@@ -204,18 +205,19 @@ bool CSheartailAppView::DetectTabletMode()
     // The system's version is the fixed 10.0: the interaction mode answers.
     std::int32_t mode = -1;
     if (shell::UIMGetUserInteractionMode(m_viewHandle, mode) != 0)
-        return m_tablet;
+        return layoutState()->tablet;
     if (mode == shell::kUserInteractionMouse)
         return false;
     if (mode == shell::kUserInteractionTouch)
         return true;
-    return m_tablet;
+    return layoutState()->tablet;
 }
 
 void CSheartailAppView::SwitchResourcesByMode()
 {
     g_Logger << u"CSheartailAppView::SwitchResourcesByMode start";
-    platform::ui::Resources::SetMode(m_tablet ? platform::ui::SkinMode::Tablet : platform::ui::SkinMode::Normal);
+    platform::ui::Resources::SetMode(layoutState()->tablet ? platform::ui::SkinMode::Tablet
+                                                           : platform::ui::SkinMode::Normal);
     g_Logger << u"SwitchResourcesByMode SetLocale = " << 1;
     LoadSkinBitmaps();
     SetFonts();
@@ -231,11 +233,11 @@ void CSheartailAppView::OnSettingChange(UINT flags, const char16_t *section)
     if (name != u"ConvertibleSlateMode" && name != u"UserInteractionMode")
         return;
     const bool tablet = DetectTabletMode();
-    if (tablet == m_tablet)
+    if (tablet == layoutState()->tablet)
         return;
-    if (tablet && m_fullScreen != 0)
+    if (tablet && layoutState()->fullScreen != 0)
         LeaveFullScreen();
-    m_tablet = tablet;
+    layoutState()->tablet = tablet;
     SwitchResourcesByMode();
     RecalcLayout();
     if (QWidget *view = GetWidget())

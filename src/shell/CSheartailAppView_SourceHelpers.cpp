@@ -29,13 +29,13 @@ const std::vector<int> &CSheartailAppView::QuerySilenceCapableStreams()
 
 void CSheartailAppView::SetCameraAddTabs(const QString &path)
 {
-    if (!m_cameraTabs)
+    if (!m_controls.m_cameraTabs)
         return;
-    m_cameraTabs->RemoveAllTabs();
+    m_controls.m_cameraTabs->RemoveAllTabs();
     const editing::CameraAddTabs tabs = editing::CameraAddTabsFor(path);
     for (int bitmap : tabs.bitmaps)
-        m_cameraTabs->AddTab(bitmap, QString(), -1, -1);
-    m_cameraTabs->SelectTabByBitmapId(tabs.selected);
+        m_controls.m_cameraTabs->AddTab(bitmap, QString(), -1, -1);
+    m_controls.m_cameraTabs->SelectTabByBitmapId(tabs.selected);
 }
 
 void CSheartailAppView::ApplyTimelineControlOption()
@@ -44,21 +44,21 @@ void CSheartailAppView::ApplyTimelineControlOption()
     const platform::ComPtr<platform::graph::IModuleConfig> config = control ? control->GetConfig() : nullptr;
     if (!config)
         return;
-    const platform::Variant on(m_NavigateToInterlacedFields != 0);
+    const platform::Variant on(m_options.m_NavigateToInterlacedFields != 0);
     (void)config->SetValue(&slider::Config::InterlacedFieldSteps, &on);
 }
 
 void CSheartailAppView::ApplySubtitleSettingsToPlayer(bool reseek)
 {
-    CMpegPlayerAdv *player = m_pMpegPlayerAdv.get();
+    CMpegPlayerAdv *player = editingPlayerOwner().get();
     if (!player)
         return;
     editing::SubtitleLook look;
-    look.overridePlacement = m_OverrideSubsPlacement != 0;
-    look.placement = QPoint(m_SubsX, m_SubsY);
-    look.overrideFont = m_OverrideSubsFont != 0;
-    look.color = static_cast<std::uint32_t>(m_SubsColor);
-    look.font = m_SubsFont;
+    look.overridePlacement = m_options.m_OverrideSubsPlacement != 0;
+    look.placement = QPoint(m_options.m_SubsX, m_options.m_SubsY);
+    look.overrideFont = m_options.m_OverrideSubsFont != 0;
+    look.color = static_cast<std::uint32_t>(m_options.m_SubsColor);
+    look.font = m_options.m_SubsFont;
     (void)editing::ApplySubtitleLook(player->get(), look);
     const ISliderControl *control = TimelineControl();
     if (reseek && control && m_sourceLoaded && m_sourceProbe.HasSubtitles())
@@ -126,28 +126,28 @@ void CSheartailAppView::ApplyAccuracyMode()
     if (m_sourcePath.isEmpty()) {
         if (menu->GetMenuState(kCmdSmartMode, MF_BYCOMMAND) != kMenuStateMissing)
             menu->CheckMenuItem(kCmdSmartMode,
-                                MF_BYCOMMAND | (m_DefaultTrimmAccuracyMode == 1 ? MF_CHECKED : MF_UNCHECKED));
+                                MF_BYCOMMAND | (m_options.m_DefaultTrimmAccuracyMode == 1 ? MF_CHECKED : MF_UNCHECKED));
         return;
     }
     // With a source, mode 1 asks the capability check of the edit's set-up again; mode 0 turns
     // smart mode off.
-    if (m_DefaultTrimmAccuracyMode == 0)
+    if (m_options.m_DefaultTrimmAccuracyMode == 0)
         menu->CheckMenuItem(kCmdSmartMode, MF_BYCOMMAND | MF_UNCHECKED);
 }
 
 void CSheartailAppView::ApplyTimeDisplaySetting()
 {
-    if (m_DisableVideoFrameAlignment != 0) {
-        if (m_timeMode != 0) {
-            m_timeModeBeforeNoAlignment = m_timeMode;
+    if (m_options.m_DisableVideoFrameAlignment != 0) {
+        if (m_options.m_timeMode != 0) {
+            m_timeModeBeforeNoAlignment = m_options.m_timeMode;
             SwitchTimeFormat(0);
-            m_timeMode = 0;
+            m_options.m_timeMode = 0;
         }
         return;
     }
     const int remembered = m_timeModeBeforeNoAlignment;
-    if (remembered >= 0 && remembered != 3 && remembered != m_timeMode) {
+    if (remembered >= 0 && remembered != 3 && remembered != m_options.m_timeMode) {
         SwitchTimeFormat(remembered);
-        m_timeMode = remembered;
+        m_options.m_timeMode = remembered;
     }
 }

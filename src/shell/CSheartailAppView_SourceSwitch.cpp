@@ -36,7 +36,7 @@ bool readFirstTimeline(const QString &path, KVN_TimeLines &root)
 bool CSheartailAppView::SourceLoaderPanelHost::AnyMediaFileHasPartner() const
 {
     bool found = false;
-    for (const MediaLibraryItemInfo &item : m_view.m_mediaLibraryItems)
+    for (const MediaLibraryItemInfo &item : m_view.mediaLibraryItems())
         found = found || item.m_partner != nullptr;
     return found;
 }
@@ -78,16 +78,16 @@ void CSheartailAppView::SwitchSourceFile(const QString &path, std::int64_t offse
 
 void CSheartailAppView::reloadEditingSource(const QString &path, std::int64_t offset, bool reloadExtras)
 {
-    if (!m_pMpegPlayerAdv)
+    if (!editingPlayerOwner())
         return;
     g_Logger << u"CSheartailAppView::SwitchSourceFile " << path << u"\r\n";
-    const std::int64_t target = std::max<std::int64_t>(0, m_pMpegPlayerAdv->GetCurrentPosition() + offset);
+    const std::int64_t target = std::max<std::int64_t>(0, editingPlayerOwner()->GetCurrentPosition() + offset);
 
     HRESULT hr = S_OK;
     m_sourceProbe.ProbeFile(path, nullptr, 0, &hr, 0);
     if (m_sourceProbe.GetFileType() == 20) {
         std::vector<const CMediaTypeChecker *> probes;
-        for (const MediaLibraryItemInfo &item : m_mediaLibraryItems)
+        for (const MediaLibraryItemInfo &item : mediaLibraryItems())
             probes.push_back(&item.m_probe);
         (void)m_sourceProbe.ProbeTimelineFile(path, probes, kProbeStreams);
     } else {
@@ -104,9 +104,9 @@ void CSheartailAppView::reloadEditingSource(const QString &path, std::int64_t of
         return;
     }
     InitSourceLength();
-    m_pMpegPlayerAdv->ClampStopPosition(m_movieLength);
-    (void)m_pMpegPlayerAdv->SetPositionDirect(target, 0);
-    (void)m_pMpegPlayerAdv->Pause();
+    editingPlayerOwner()->ClampStopPosition(m_movieLength);
+    (void)editingPlayerOwner()->SetPositionDirect(target, 0);
+    (void)editingPlayerOwner()->Pause();
 
     if (offset != 0) {
         if (ISliderControl *control = TimelineControl()) {
@@ -114,7 +114,7 @@ void CSheartailAppView::reloadEditingSource(const QString &path, std::int64_t of
             SetPositionTimeField(control->GetPosition(), true);
         }
     }
-    if (reloadExtras && !m_sourceSwitch->cameraSwitchInProgress)
+    if (reloadExtras && !GetSourceSwitchState().cameraSwitchInProgress)
         InitGPSParser(path);
 }
 
@@ -143,10 +143,10 @@ bool CSheartailAppView::TimelineHasAudioSilence() const
 
 bool CSheartailAppView::IsTwoCameraEdit() const
 {
-    const auto tab = m_tabItemIds.find(m_activeEditingTabId);
-    if (tab == m_tabItemIds.end() || tab->second.empty())
+    const std::vector<std::int32_t> *ids = m_tabs.FindItemIds(m_tabs.ActiveTabId());
+    if (!ids || ids->empty())
         return false;
-    const MediaLibraryItemInfo *first = const_cast<CSheartailAppView *>(this)->FindMediaFileById(tab->second.front());
+    const MediaLibraryItemInfo *first = const_cast<CSheartailAppView *>(this)->FindMediaFileById(ids->front());
     return first && first->m_partner != nullptr;
 }
 
@@ -158,33 +158,33 @@ bool CSheartailAppView::IsEditingPlayerStopped(CMpegPlayerAdv &player)
 void CSheartailAppView::ChangeEditingStream(int kind, int oldIndex, int newIndex)
 {
     (void)oldIndex;
-    CMpegPlayerAdv *player = m_pMpegPlayerAdv.get();
+    CMpegPlayerAdv *player = editingPlayerOwner().get();
     if (!player || !m_sourceLoaded || refuseWhileSourceChanges("ChangeEditingStream"))
         return;
-    const SourceChangeScope changing(*m_sourceSwitch);
+    const SourceChangeScope changing(GetSourceSwitchState());
     g_Logger << u"CSheartailAppView::ChangeEditingStream kind " << QString::number(kind) << u" new "
              << QString::number(newIndex) << u"\r\n";
 
     const std::int64_t position = player->GetCurrentPosition();
     const bool playing = player->GetState(0) == DSUtils::CDSPlayer::kStateRunning;
     if (playing && player->HasAudio())
-        m_sourceLoader->RampEditingVolume(false, m_volume);
-    if (m_pMpegPlayerAdv.get() != player)
+        m_sourceLoader->RampEditingVolume(false, m_options.m_volume);
+    if (editingPlayerOwner().get() != player)
         return;
     if (!player->IsInitialized()) {
         RestoreVolume(playing);
         return;
     }
     const bool stopped = m_sourceLoader->StopEditingPlayerWaiting(*player);
-    if (m_pMpegPlayerAdv.get() != player)
+    if (editingPlayerOwner().get() != player)
         return;
     const QString projectPath = m_tempProjectPath;
     const auto resume = [&] {
-        if (!m_pMpegPlayerAdv)
+        if (!editingPlayerOwner())
             return;
-        (void)m_pMpegPlayerAdv->SetPosition(position, 0);
+        (void)editingPlayerOwner()->SetPosition(position, 0);
         if (playing)
-            (void)m_pMpegPlayerAdv->Run();
+            (void)editingPlayerOwner()->Run();
         RestoreVolume(playing);
     };
     if (!stopped) {
@@ -201,7 +201,7 @@ void CSheartailAppView::ChangeEditingStream(int kind, int oldIndex, int newIndex
     change.kind = kind;
     change.newIndex = newIndex;
     change.preview = {GetPreviewStreamIndex(0), GetPreviewStreamIndex(1), GetPreviewStreamIndex(2)};
-    change.xblbSource = !m_mediaLibraryItems.empty() && IsXblbSource(m_mediaLibraryItems.front().m_probe);
+    change.xblbSource = !mediaLibraryItems().empty() && IsXblbSource(mediaLibraryItems().front().m_probe);
     const bool twoCameraEdit = IsTwoCameraEdit();
     change.twoCameraEdit = twoCameraEdit;
     if (!readFirstTimeline(projectPath, root) || !editing::RewriteEditedStreams(root.timelines[0], change)) {
@@ -248,27 +248,28 @@ void CSheartailAppView::ChangeEditingStream(int kind, int oldIndex, int newIndex
             shot->setEnabled(hasStream);
         EnableFrameThumbnails(hasStream);
         ShowCameraVideoWindow(0, hasStream);
-        if (twoCameraEdit && hasStream && m_pMpegPlayerAdv) {
-            CreateCameraExtraView(m_pMpegPlayerAdv.get());
-            if (m_cameraSwitch)
-                m_cameraSwitch->show();
-            if (m_cameraTabs)
-                m_cameraTabs->hide();
-            m_sourceSwitch->cameraSwitchVisible = 1;
+        if (twoCameraEdit && hasStream && editingPlayerOwner()) {
+            CreateCameraExtraView(editingPlayerOwner().get());
+            if (m_controls.m_cameraSwitch)
+                m_controls.m_cameraSwitch->show();
+            if (m_controls.m_cameraTabs)
+                m_controls.m_cameraTabs->hide();
+            GetSourceSwitchState().cameraSwitchVisible = 1;
             if (m_cameraExtraView) {
                 m_cameraExtraView->GetVideoArea()->show();
-                if (!m_sourceSwitch->cameraSwitchInProgress)
+                if (!GetSourceSwitchState().cameraSwitchInProgress)
                     ShowCameraExtraView(true);
-                m_pMpegPlayerAdv->SetVideoWindow(m_cameraExtraView->GetVideoArea(), IsFirstCameraSelected() ? 1 : 0);
+                editingPlayerOwner()->SetVideoWindow(m_cameraExtraView->GetVideoArea(),
+                                                     IsFirstCameraSelected() ? 1 : 0);
             }
         } else {
             if (m_cameraExtraView) {
                 m_cameraExtraView->DestroyWindow();
                 m_cameraExtraView.reset();
             }
-            if (m_cameraSwitch)
-                m_cameraSwitch->hide();
-            m_sourceSwitch->cameraSwitchVisible = 0;
+            if (m_controls.m_cameraSwitch)
+                m_controls.m_cameraSwitch->hide();
+            GetSourceSwitchState().cameraSwitchVisible = 0;
         }
         UpdateMediaLibraryButtons();
         ShowFrameThumbnails(hasStream);
@@ -325,9 +326,9 @@ void CSheartailAppView::RemoveFilesFromTimeline(bool allFiles, bool withUndo)
     RemoveClipsFromTimeline(numbers, root);
     // The tab's files lose the removed ones before the after-state is taken, so that a redo
     // removes them again.
-    if (const auto tab = m_tabItemIds.find(m_activeEditingTabId); tab != m_tabItemIds.end()) {
+    if (std::vector<std::int32_t> *tab = m_tabs.FindItemIds(m_tabs.ActiveTabId())) {
         for (const editing::TimelineClipRef &clip : clips) {
-            std::vector<std::int32_t> &ids = tab->second;
+            std::vector<std::int32_t> &ids = *tab;
             const auto it = std::find_if(ids.begin(), ids.end(), [this, &clip](std::int32_t id) {
                 const MediaLibraryItemInfo *item = FindMediaFileById(id);
                 return item && item->m_path == clip.path;
@@ -376,7 +377,7 @@ void CSheartailAppView::applyAddFileSnapshot(CURActionAddFileToSlider &action)
     std::vector<std::int32_t> ids;
     for (const QString &path : snapshot->clips) {
         const MediaLibraryItemInfo *found = nullptr;
-        for (const MediaLibraryItemInfo &item : m_mediaLibraryItems)
+        for (const MediaLibraryItemInfo &item : mediaLibraryItems())
             if (!found && item.m_path.compare(path, Qt::CaseInsensitive) == 0)
                 found = &item;
         if (!found)
@@ -389,8 +390,8 @@ void CSheartailAppView::applyAddFileSnapshot(CURActionAddFileToSlider &action)
         clip.index = found->GetIndexPath();
         track.clips.push_back(clip);
     }
-    if (m_activeEditingTabId != m_playerTabId)
-        m_tabItemIds[m_activeEditingTabId] = ids;
+    if (m_tabs.ActiveTabId() != m_tabs.PlayerTabId())
+        m_tabs.ItemIds(m_tabs.ActiveTabId()) = ids;
     if (!TimelineHasAllIndexes(timeline))
         ClearClipIndexPaths(root);
     CTimelinesXml writer;
@@ -403,7 +404,7 @@ void CSheartailAppView::applyAddFileSnapshot(CURActionAddFileToSlider &action)
         g_Logger << u"CSheartailAppView::ApplyAddFileToSlider Save FAILED\r\n";
         return;
     }
-    if (m_sourceLoaded && m_pMpegPlayerAdv) {
+    if (m_sourceLoaded && editingPlayerOwner()) {
         LoadTimelineIntoSlider(text, false, true);
         reloadEditingSource(m_tempProjectPath, 0, true);
     } else {
@@ -427,7 +428,7 @@ void CSheartailAppView::applyAddFileSnapshot(CURActionAddFileToSlider &action)
 
 bool CSheartailAppView::IsMp4vVideo()
 {
-    if (!m_pMpegPlayerAdv)
+    if (!editingPlayerOwner())
         return false;
     std::optional<platform::graph::MediaType> video;
     std::int32_t fileType = 0;
@@ -438,7 +439,7 @@ bool CSheartailAppView::IsMp4vVideo()
             video = type;
         fileType = m_sourceProbe.GetTimelineSourceFileType();
     } else {
-        if (const auto type = m_pMpegPlayerAdv->GetVideoMediaType())
+        if (const auto type = editingPlayerOwner()->GetVideoMediaType())
             video = *type;
         fileType = m_sourceProbe.GetFileType();
     }

@@ -94,7 +94,7 @@ void CSheartailAppView::ShowStreamSelectionDialog(QWidget *owner, const QString 
 
 void CSheartailAppView::BuildStreamSelection(const MediaLibraryItemInfo &item, bool show)
 {
-    m_streamSelectionPanel->Build(item, show, m_activeEditingTabId != -1);
+    m_streamSelectionPanel->Build(item, show, m_tabs.ActiveTabId() != -1);
 }
 
 void CSheartailAppView::SetStreamChoicesToRestore(const editing::StreamMarkSources &marks)
@@ -110,19 +110,20 @@ void CSheartailAppView::CloseStreamSelection()
 void CSheartailAppView::RefreshStreamSelection()
 {
     const MediaLibraryItemInfo *richest = nullptr;
-    for (const MediaLibraryItemInfo &item : m_mediaLibraryItems)
+    for (const MediaLibraryItemInfo &item : mediaLibraryItems())
         if (!richest || item.m_probe.GetTotalStreamCount() > richest->m_probe.GetTotalStreamCount())
             richest = &item;
-    if (m_streamSelection && (!richest || m_streamSelection->GetEntryCount() != richest->m_probe.GetTotalStreamCount()))
+    if (GetStreamSelection() &&
+        (!richest || GetStreamSelection()->GetEntryCount() != richest->m_probe.GetTotalStreamCount()))
         CloseStreamSelection();
-    if (m_streamSelection || !richest)
+    if (GetStreamSelection() || !richest)
         return;
     BuildStreamSelection(*richest, true);
 }
 
 void CSheartailAppView::OnStreamSelection()
 {
-    if (!m_streamSelection)
+    if (!GetStreamSelection())
         return;
     m_streamSelectionPanel->ShowForCommand(
         GetLocalizedString("spl_stream_selection_please_select", "Please select streams for preview & trimming..."));
@@ -136,4 +137,9 @@ void CSheartailAppView::OnStreamsChanged(int kind, int oldIndex, int newIndex)
     ChangePreviewStream(kind, oldIndex, newIndex);
     UpdateGpsForSubtitleStream(kind, oldIndex, newIndex);
     RecalcLayout();
+}
+
+CDialogStreamSelection *CSheartailAppView::GetStreamSelection() const
+{
+    return m_streamSelectionPanel->DialogOwner().get();
 }

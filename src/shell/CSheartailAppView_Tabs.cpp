@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/PreviewPanel.h"
 
 #include "core/CLogger.h"
 #include "core/Globals.h"
@@ -27,11 +28,11 @@ constexpr int kTabBitmap = 609;
 
 void CSheartailAppView::EnsurePlayerTab()
 {
-    if (m_playerTabId != -1 || !m_projectTabs)
+    if (m_tabs.PlayerTabId() != -1 || !m_controls.m_projectTabs)
         return;
-    m_playerTabId = m_projectTabs->AddTab(kTabBitmap, 0, playerCaption(), -1, -1);
-    if (m_activeEditingTabId == -1)
-        m_activeEditingTabId = m_playerTabId;
+    m_tabs.SetPlayerTabId(m_controls.m_projectTabs->AddTab(kTabBitmap, 0, playerCaption(), -1, -1));
+    if (m_tabs.ActiveTabId() == -1)
+        m_tabs.SetActiveTabId(m_tabs.PlayerTabId());
 }
 
 CUndoRedoManager &CSheartailAppView::TabUndoManager(int tab)
@@ -41,7 +42,7 @@ CUndoRedoManager &CSheartailAppView::TabUndoManager(int tab)
 
 void CSheartailAppView::SaveActiveTabState()
 {
-    if (m_activeEditingTabId == m_playerTabId) {
+    if (m_tabs.ActiveTabId() == m_tabs.PlayerTabId()) {
         SavePreviewTabState();
         return;
     }
@@ -58,7 +59,7 @@ void CSheartailAppView::SaveActiveTabState()
     QString text = buffer.GetText();
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
-    m_tabTimelines[m_activeEditingTabId] = text;
+    m_tabs.SetTimelineText(m_tabs.ActiveTabId(), text);
 }
 
 void CSheartailAppView::SwitchEditingTab(int tab)
@@ -67,14 +68,14 @@ void CSheartailAppView::SwitchEditingTab(int tab)
         return;
     SaveActiveTabState();
     CloseStreamSelection();
-    m_activeEditingTabId = tab;
+    m_tabs.SetActiveTabId(tab);
     ActivateEditingTab(tab);
     // Highlighting the tab's items comes with the media library pane.
 }
 
 void CSheartailAppView::ActivateEditingTab(int tab)
 {
-    if (tab == m_playerTabId) {
+    if (tab == m_tabs.PlayerTabId()) {
         CloseCurrentSource();
         ActivatePlayerTab();
         RecalcLayout();
@@ -94,8 +95,8 @@ void CSheartailAppView::ActivateEditingTab(int tab)
         fail();
         return;
     }
-    if (m_projectTabs)
-        m_projectTabs->SelectTabById(tab);
+    if (m_controls.m_projectTabs)
+        m_controls.m_projectTabs->SelectTabById(tab);
     if (m_tempProjectPath.isEmpty())
         m_tempProjectPath = MakeTempFileName(QStringLiteral(".cwp"));
     CTimelinesXml writer;
@@ -118,7 +119,7 @@ void CSheartailAppView::ActivateEditingTab(int tab)
             track.video = GetPreviewStreamIndex(0) + 1;
             track.audio = GetPreviewStreamIndex(1) + 1;
             track.text = GetPreviewStreamIndex(2) + 1;
-            if (!m_mediaLibraryItems.empty() && m_mediaLibraryItems.front().m_probe.IsXblbVideo() &&
+            if (!mediaLibraryItems().empty() && mediaLibraryItems().front().m_probe.IsXblbVideo() &&
                 track.extraVideo.empty())
                 track.extraVideo = {track.video == 1 ? 2 : 1};
         }
@@ -139,16 +140,17 @@ void CSheartailAppView::ActivatePlayerTab()
 {
     ResetTimeline();
     // The picked item (the media library pane, with its selection, comes later).
-    if (const MediaLibraryItemInfo *item = FindMediaFileById(m_previewItemId))
+    if (const MediaLibraryItemInfo *item = FindMediaFileById(m_preview->ItemId()))
         CreatePreviewPlayer({item});
     EnsurePlayerTab();
-    if (m_projectTabs)
-        m_projectTabs->SelectTabById(m_playerTabId);
+    if (m_controls.m_projectTabs)
+        m_controls.m_projectTabs->SelectTabById(m_tabs.PlayerTabId());
 }
 
 void CSheartailAppView::ResetPlayerTab()
 {
-    if (m_projectTabs && m_projectTabs->GetCurSelId() == m_playerTabId && m_playerTabId != -1) {
+    if (m_controls.m_projectTabs && m_controls.m_projectTabs->GetCurSelId() == m_tabs.PlayerTabId() &&
+        m_tabs.PlayerTabId() != -1) {
         DestroyPreviewPlayer();
         EraseAllSettings();
         if (m_cameraExtraView) {
@@ -158,24 +160,22 @@ void CSheartailAppView::ResetPlayerTab()
         m_sourceLoaded = false;
         RecalcLayout();
     }
-    if (m_projectTabs && m_playerTabId != -1)
-        m_projectTabs->SetTabText(m_projectTabs->FindTabById(m_playerTabId), playerCaption());
+    if (m_controls.m_projectTabs && m_tabs.PlayerTabId() != -1)
+        m_controls.m_projectTabs->SetTabText(m_controls.m_projectTabs->FindTabById(m_tabs.PlayerTabId()),
+                                             playerCaption());
     UpdateCameraSwitchButtons();
 }
 
 void CSheartailAppView::ResetProjectTabs()
 {
-    m_tabItemIds.clear();
-    m_tabTimelines.clear();
-    m_tabProjectNames.clear();
-    for (auto it = m_tabUndoManagers.begin(); it != m_tabUndoManagers.end();)
-        it = it->first == m_playerTabId ? std::next(it) : m_tabUndoManagers.erase(it);
+    m_tabs.ResetToPlayerTab();
     EnsurePlayerTab();
-    if (m_projectTabs && m_playerTabId != -1) {
-        m_projectTabs->RemoveAllTabsExcept(m_playerTabId);
-        m_projectTabs->SetTabText(m_projectTabs->FindTabById(m_playerTabId), playerCaption());
+    if (m_controls.m_projectTabs && m_tabs.PlayerTabId() != -1) {
+        m_controls.m_projectTabs->RemoveAllTabsExcept(m_tabs.PlayerTabId());
+        m_controls.m_projectTabs->SetTabText(m_controls.m_projectTabs->FindTabById(m_tabs.PlayerTabId()),
+                                             playerCaption());
     }
-    m_activeEditingTabId = m_playerTabId;
+    m_tabs.SetActiveTabId(m_tabs.PlayerTabId());
 }
 
 bool CSheartailAppView::ItemsHaveSameFormat(const MediaLibraryItemInfo &a, const MediaLibraryItemInfo &b) const
@@ -196,7 +196,7 @@ void CSheartailAppView::GroupItemsByTab(const std::vector<std::int32_t> &items,
                                         std::vector<std::vector<std::int32_t>> &newGroups)
 {
     const editing::TabAssignment assignment =
-        editing::GroupItemsByTab(items, m_tabItemIds, [this](std::int32_t a, std::int32_t b) {
+        editing::GroupItemsByTab(items, m_tabs.AllItemIds(), [this](std::int32_t a, std::int32_t b) {
             const MediaLibraryItemInfo *itemA = FindMediaFileById(a);
             const MediaLibraryItemInfo *itemB = FindMediaFileById(b);
             return itemA && itemB && ItemsHaveSameFormat(*itemA, *itemB);
@@ -207,9 +207,8 @@ void CSheartailAppView::GroupItemsByTab(const std::vector<std::int32_t> &items,
 
 void CSheartailAppView::PrepareTabStreamSelection(int tab, const KVN_TimeLine &timeline)
 {
-    const auto ids = m_tabItemIds.find(tab);
-    const MediaLibraryItemInfo *first =
-        ids == m_tabItemIds.end() || ids->second.empty() ? nullptr : FindMediaFileById(ids->second.front());
+    const std::vector<std::int32_t> *ids = m_tabs.FindItemIds(tab);
+    const MediaLibraryItemInfo *first = !ids || ids->empty() ? nullptr : FindMediaFileById(ids->front());
     m_streamChoices.reset();
     if (!first) {
         CloseStreamSelection();
@@ -217,9 +216,9 @@ void CSheartailAppView::PrepareTabStreamSelection(int tab, const KVN_TimeLine &t
     }
     // The selection follows the tab's first file; its remembered preview streams lead.
     BuildStreamSelection(*first, false);
-    if (m_streamSelection && timeline.view && timeline.view->previewStreams) {
+    if (GetStreamSelection() && timeline.view && timeline.view->previewStreams) {
         const KVN_TimeLinePreviewStreams &preview = *timeline.view->previewStreams;
-        m_streamSelection->RestorePreviewStreams({preview.video, preview.audio, preview.text});
+        GetStreamSelection()->RestorePreviewStreams({preview.video, preview.audio, preview.text});
         updatePreviewStreamCache();
     }
 }

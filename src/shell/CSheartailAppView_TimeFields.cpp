@@ -161,17 +161,17 @@ void CSheartailAppView::TimeFieldsHost::SetTimelineKeyFrameSnap(std::int32_t val
 
 controls::CSkinEditFramesEx *CSheartailAppView::TimeFieldsHost::PositionField() const
 {
-    return m_view.m_editPosition.get();
+    return m_view.m_controls.m_editPosition.get();
 }
 
 controls::CSkinEditFramesEx *CSheartailAppView::TimeFieldsHost::BeginField() const
 {
-    return m_view.m_editBegin.get();
+    return m_view.m_controls.m_editBegin.get();
 }
 
 controls::CSkinEditFramesEx *CSheartailAppView::TimeFieldsHost::EndField() const
 {
-    return m_view.m_editEnd.get();
+    return m_view.m_controls.m_editEnd.get();
 }
 
 std::pair<std::int32_t, std::int32_t> CSheartailAppView::TimeFieldsHost::CurrentMarkerPair()

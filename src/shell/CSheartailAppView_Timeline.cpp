@@ -159,8 +159,8 @@ void CSheartailAppView::mapTimelineCommands()
     });
     MapCommand(1358, [this] {
         ISliderControl *control = TimelineControl();
-        if (control && m_btnZoom.get()) {
-            const QPoint corner = m_btnZoom->mapToGlobal(QPoint(0, 0));
+        if (control && m_controls.m_btnZoom.get()) {
+            const QPoint corner = m_controls.m_btnZoom->mapToGlobal(QPoint(0, 0));
             control->SetAnchorPoint(corner.x(), corner.y());
         }
     });
@@ -178,31 +178,31 @@ void CSheartailAppView::mapTimelineCommands()
 
 void CSheartailAppView::ShowAudioWaveform(bool on)
 {
-    m_ShowAudioCurve = on ? 1 : 0;
+    m_options.m_ShowAudioCurve = on ? 1 : 0;
     if (ISliderControl *control = TimelineControl())
         control->SetWaveformShown(on);
-    if (m_btnWaveformOn.get())
-        m_btnWaveformOn->ShowWindow(on);
-    if (m_btnWaveformOff.get())
-        m_btnWaveformOff->ShowWindow(!on);
+    if (m_controls.m_btnWaveformOn.get())
+        m_controls.m_btnWaveformOn->ShowWindow(on);
+    if (m_controls.m_btnWaveformOff.get())
+        m_controls.m_btnWaveformOff->ShowWindow(!on);
 }
 
 void CSheartailAppView::ShowFrameThumbnails(bool on)
 {
-    m_ShowThumbNails = on ? 1 : 0;
+    m_options.m_ShowThumbNails = on ? 1 : 0;
     if (ISliderControl *control = TimelineControl())
         control->SetFrameStripShown(on);
-    if (m_btnFramesOn.get())
-        m_btnFramesOn->ShowWindow(on);
-    if (m_btnFramesOff.get())
-        m_btnFramesOff->ShowWindow(!on);
+    if (m_controls.m_btnFramesOn.get())
+        m_controls.m_btnFramesOn->ShowWindow(on);
+    if (m_controls.m_btnFramesOff.get())
+        m_controls.m_btnFramesOff->ShowWindow(!on);
 }
 
 void CSheartailAppView::EnableAudioWaveform(bool on)
 {
     if (ISliderControl *control = TimelineControl())
         control->SetWaveformEnabled(on);
-    for (controls::CSkinButton *button : {m_btnWaveformOn.get(), m_btnWaveformOff.get()}) {
+    for (controls::CSkinButton *button : {m_controls.m_btnWaveformOn.get(), m_controls.m_btnWaveformOff.get()}) {
         if (button)
             button->EnableWindow(on);
     }
@@ -212,7 +212,7 @@ void CSheartailAppView::EnableFrameThumbnails(bool on)
 {
     if (ISliderControl *control = TimelineControl())
         control->SetFrameStripEnabled(on);
-    for (controls::CSkinButton *button : {m_btnFramesOn.get(), m_btnFramesOff.get()}) {
+    for (controls::CSkinButton *button : {m_controls.m_btnFramesOn.get(), m_controls.m_btnFramesOff.get()}) {
         if (button)
             button->EnableWindow(on);
     }
@@ -220,23 +220,25 @@ void CSheartailAppView::EnableFrameThumbnails(bool on)
 
 void CSheartailAppView::OnSliderLayoutChanged()
 {
-    if (m_fullScreen) {
+    if (layoutState()->fullScreen) {
         RecalcLayout();
         RepaintEditingPlayer();
     }
     platform::ui::Menu *view = frameSubMenu(2);
     if (!view)
         return;
-    view->CheckMenuItem(shell::kCmdFramesThumbnails, MF_BYCOMMAND | (m_ShowThumbNails != 0 ? MF_CHECKED : MF_UNCHECKED));
-    view->CheckMenuItem(shell::kCmdAudioWaveform, MF_BYCOMMAND | (m_ShowAudioCurve != 0 ? MF_CHECKED : MF_UNCHECKED));
+    view->CheckMenuItem(shell::kCmdFramesThumbnails,
+                        MF_BYCOMMAND | (m_options.m_ShowThumbNails != 0 ? MF_CHECKED : MF_UNCHECKED));
+    view->CheckMenuItem(shell::kCmdAudioWaveform,
+                        MF_BYCOMMAND | (m_options.m_ShowAudioCurve != 0 ? MF_CHECKED : MF_UNCHECKED));
 }
 
 void CSheartailAppView::LocaliseTimelineContextMenu()
 {
     registerContextMenu();
-    if (!m_timelineMenu)
-        m_timelineMenu = platform::ui::MenuResources::LoadMenu(kContextMenuId);
-    platform::ui::Menu *popup = m_timelineMenu ? m_timelineMenu->GetSubMenu(0) : nullptr;
+    if (!m_controls.m_timelineMenu)
+        m_controls.m_timelineMenu = platform::ui::MenuResources::LoadMenu(kContextMenuId);
+    platform::ui::Menu *popup = m_controls.m_timelineMenu ? m_controls.m_timelineMenu->GetSubMenu(0) : nullptr;
     if (!popup)
         return;
     for (const ContextItem &item : kContextItems) {
@@ -254,7 +256,8 @@ void CSheartailAppView::LocaliseTimelineContextMenu()
 
 void CSheartailAppView::EnableTimeEditSpinRepeat(bool on)
 {
-    for (controls::CSkinEditFramesEx *field : {m_editBegin.get(), m_editEnd.get(), m_editPosition.get()}) {
+    for (controls::CSkinEditFramesEx *field :
+         {m_controls.m_editBegin.get(), m_controls.m_editEnd.get(), m_controls.m_editPosition.get()}) {
         if (field) {
             field->IncrementButton().EnableAutoRepeat(on);
             field->DecrementButton().EnableAutoRepeat(on);
@@ -265,7 +268,7 @@ void CSheartailAppView::EnableTimeEditSpinRepeat(bool on)
 void CSheartailAppView::SetSliderContextMenu()
 {
     if (ISliderControl *control = TimelineControl())
-        control->SetContextMenu(m_timelineMenu.get());
+        control->SetContextMenu(m_controls.m_timelineMenu.get());
 }
 
 // ---- the control's events ----
@@ -278,13 +281,13 @@ void CSheartailAppView::OnCursorPressed()
         editing::MarkerEditor &editor = GetMarkerEditor();
         if (CMediaLibraryCtrlThumbnails *library = GetMediaLibraryControl())
             library->ClearSelection(true);
-        m_sliderPressed = true;
+        m_input.timelinePressed = true;
         ResetMarkerSelection();
         EnableTimeEditSpinRepeat(false);
-        m_wasPlaying = m_editingPlayback != 0;
+        m_input.playingAtPress = m_editingPlayback != 0;
         const std::int64_t p = control->GetPosition();
         editor.m_currentPosition = p;
-        PositionEditingPlayer(m_wasPlaying ? control->ToSourceTime(p) : p);
+        PositionEditingPlayer(m_input.playingAtPress ? control->ToSourceTime(p) : p);
         SetPositionTimeField(p, false);
         editor.TakeCurrentPair();
         UpdateSelectionFields(false);
@@ -299,16 +302,16 @@ void CSheartailAppView::OnCursorMoving()
     ISliderControl *control = TimelineControl();
     if (control && !m_sourcePath.isEmpty()) {
         editing::MarkerEditor &editor = GetMarkerEditor();
-        if (!m_dragStarted) {
-            m_dragStarted = true;
-            if (m_wasPlaying)
+        if (!m_input.timelineDragStarted) {
+            m_input.timelineDragStarted = true;
+            if (m_input.playingAtPress)
                 PauseEditingPlayer();
         }
         ResetMarkerSelection();
         const std::int64_t p = std::min(control->GetPosition(), GetMovieLength());
         if (p != editor.m_currentPosition) {
             editor.m_currentPosition = p;
-            if (controls::CSkinEditFramesEx *field = m_editPosition.get()) {
+            if (controls::CSkinEditFramesEx *field = m_controls.m_editPosition.get()) {
                 field->EnableFrameNumbers(false);
                 SetPositionTimeField(p, false);
                 field->EnableFrameNumbers(true);
@@ -339,11 +342,11 @@ void CSheartailAppView::OnCursorReleased()
             editor.m_currentPosition = p;
             control->SetPosition(p);
             seek(p);
-        } else if (m_dragStarted) {
+        } else if (m_input.timelineDragStarted) {
             // Stopping the thread drops a target it had not taken yet: the drag's last one lands here.
             seek(p);
         }
-        const bool fieldShowsFrames = m_editPosition.get() && m_editPosition->GetTimeMode() == 1;
+        const bool fieldShowsFrames = m_controls.m_editPosition.get() && m_controls.m_editPosition->GetTimeMode() == 1;
         int frame = 0;
         if (p >= length) {
             SetPositionTimeField(p, false);
@@ -354,7 +357,7 @@ void CSheartailAppView::OnCursorReleased()
             control->SetPosition(p);
             seek(p);
             SetPositionTimeField(p, false);
-        } else if (!fieldShowsFrames || m_wasPlaying) {
+        } else if (!fieldShowsFrames || m_input.playingAtPress) {
             SetPositionTimeField(p, false);
         } else if (SUCCEEDED(GetFrameInSecond(p, frame))) {
             editor.m_currentPosition = p;
@@ -370,13 +373,13 @@ void CSheartailAppView::OnCursorReleased()
             UpdateSelectionFields(true);
         }
         editor.m_movedMarker = -1;
-        if (m_dragStarted) {
-            m_dragStarted = false;
-            if (m_wasPlaying)
+        if (m_input.timelineDragStarted) {
+            m_input.timelineDragStarted = false;
+            if (m_input.playingAtPress)
                 RunEditingPlayer();
         }
         RepaintEditingPlayer();
-        m_sliderPressed = false;
+        m_input.timelinePressed = false;
         if (m_editingPlayback)
             EnableTimeEditSpinRepeat(true);
         UpdateRemoveMarkersState();
@@ -407,8 +410,8 @@ void CSheartailAppView::OnMarkerDragging(std::int32_t marker)
     PositionEditingPlayer(t);
     if (t == editor.m_currentPosition)
         return;
-    controls::CSkinEditFramesEx *begin = m_editBegin.get();
-    controls::CSkinEditFramesEx *end = m_editEnd.get();
+    controls::CSkinEditFramesEx *begin = m_controls.m_editBegin.get();
+    controls::CSkinEditFramesEx *end = m_controls.m_editEnd.get();
     if (editor.m_pair[0] < 0 || editor.m_pair[1] < 0) {
         if (end && !end->IsReadOnly())
             end->SetReadOnly(true);
@@ -450,7 +453,7 @@ void CSheartailAppView::onMarkerDrop(std::int32_t marker)
     if (m_editingPlayback)
         EnableTimeEditSpinRepeat(false);
     const std::int64_t oldTime = info.previousTime;
-    const bool fieldShowsFrames = m_editPosition.get() && m_editPosition->GetTimeMode() == 1;
+    const bool fieldShowsFrames = m_controls.m_editPosition.get() && m_controls.m_editPosition->GetTimeMode() == 1;
     if (fieldShowsFrames && editor.m_currentPosition < m_movieLength) {
         (void)SetTimelineKeyFrameSnap(IsKeyFrameSnapOn(1) ? 1 : 0);
         editor.m_currentPosition = GetPrevKeyFramePosition(GetNextKeyFramePosition(editor.m_currentPosition));
@@ -470,8 +473,8 @@ void CSheartailAppView::onMarkerDrop(std::int32_t marker)
     else
         SetEndTimeField(position, false);
     editor.SetCurrentPair(first < 0 ? second : first, first < 0 ? -1 : second);
-    controls::CSkinEditFramesEx *begin = m_editBegin.get();
-    controls::CSkinEditFramesEx *end = m_editEnd.get();
+    controls::CSkinEditFramesEx *begin = m_controls.m_editBegin.get();
+    controls::CSkinEditFramesEx *end = m_controls.m_editEnd.get();
     const bool collapsed = (info.flags & slider::MarkerBit::Collapsed) != 0;
     if (begin && end) {
         if (second == -1) {
@@ -508,13 +511,13 @@ void CSheartailAppView::OnMarkerDoubleClicked(std::int32_t marker)
 
 void CSheartailAppView::OnElementUnderPointer(std::int32_t element)
 {
-    m_elementUnderPointer = element;
+    m_input.elementUnderPointer = element;
 }
 
 void CSheartailAppView::OnZoomChanged(double)
 {
     ISliderControl *control = TimelineControl();
-    controls::CFixedTicksSlider *zoom = m_scaleSlider.get();
+    controls::CFixedTicksSlider *zoom = m_controls.m_scaleSlider.get();
     if (!control || !zoom)
         return;
     zoom->SetTickIndex(control->GetMaxZoom() == 1.0 ? 0 : control->GetZoomStep());
@@ -525,7 +528,7 @@ void CSheartailAppView::OnZoomStepsChanged()
     ISliderControl *control = TimelineControl();
     if (!control)
         return;
-    if (controls::CFixedTicksSlider *zoom = m_scaleSlider.get()) {
+    if (controls::CFixedTicksSlider *zoom = m_controls.m_scaleSlider.get()) {
         QStringList ticks;
         for (int i = 0; i < control->GetZoomStepCount(); ++i)
             ticks.push_back(QString::number(i + 1));
@@ -606,7 +609,7 @@ void CSheartailAppView::OnMenuCommand(std::int32_t command)
 void CSheartailAppView::OnMenuInit()
 {
     ISliderControl *control = TimelineControl();
-    platform::ui::Menu *popup = m_timelineMenu ? m_timelineMenu->GetSubMenu(0) : nullptr;
+    platform::ui::Menu *popup = m_controls.m_timelineMenu ? m_controls.m_timelineMenu->GetSubMenu(0) : nullptr;
     if (!control || !popup)
         return;
     const std::int32_t count = control->GetMarkerCount();
@@ -625,8 +628,8 @@ void CSheartailAppView::OnMenuInit()
                           shell::kCmdContextCutOutPreviousFragment, shell::kCmdContextSaveSelectedFragmentAs})
         enable(id, state == slider::SelectionInterval);
     enable(shell::kCmdContextNoInterval, state != slider::SelectionInterval);
-    enable(shell::kCmdContextDeleteCurrentVideo, m_SyncMedialibraryAndTimeline == 0);
-    enable(shell::kCmdContextDeleteAllFiles, m_SyncMedialibraryAndTimeline == 0);
+    enable(shell::kCmdContextDeleteCurrentVideo, m_options.m_SyncMedialibraryAndTimeline == 0);
+    enable(shell::kCmdContextDeleteAllFiles, m_options.m_SyncMedialibraryAndTimeline == 0);
     enable(shell::kCmdContextSetAudioSilence, EditingPlayerHasAudio());
 }
 
@@ -637,20 +640,20 @@ void CSheartailAppView::OnTimeModeSwitch(std::uint32_t mode, bool ask, bool &acc
                       view->GetMenuState(shell::kCmdShowTimeFormatWarning, MF_BYCOMMAND) != kMenuStateMissing;
     if (ask && warn) {
         m_timeFormatWarningOpen = true;
-        if (m_scaleSlider.get())
-            m_scaleSlider->EndTracking();
+        if (m_controls.m_scaleSlider.get())
+            m_controls.m_scaleSlider->EndTracking();
         CDialogTimeModeSwitchInfo box(GetWidget());
-        box.SetTimeFormats(m_timeMode, static_cast<int>(mode), 4);
+        box.SetTimeFormats(m_options.m_timeMode, static_cast<int>(mode), 4);
         const int answer = box.DoModal();
         m_timeFormatWarningOpen = false;
         if (box.GetDontShowAgain()) {
-            m_ShowTimeSwitchWarnings1 = 0;
+            m_options.m_ShowTimeSwitchWarnings1 = 0;
             if (view)
                 view->CheckMenuItem(shell::kCmdShowTimeFormatWarning, MF_BYCOMMAND | MF_UNCHECKED);
         }
         if (answer == IDNO) {
-            if (ISliderControl *control = TimelineControl(); control && m_scaleSlider.get())
-                m_scaleSlider->SetTickIndex(control->GetZoomStep());
+            if (ISliderControl *control = TimelineControl(); control && m_controls.m_scaleSlider.get())
+                m_controls.m_scaleSlider->SetTickIndex(control->GetZoomStep());
             accepted = false;
             return;
         }

@@ -53,7 +53,7 @@ QString CSheartailAppView::GetScreenshotFolder() const
 
 const QString &CSheartailAppView::GetLastScreenshotPath() const
 {
-    return m_tools->lastScreenshotPath;
+    return GetToolsState().lastScreenshotPath;
 }
 
 void CSheartailAppView::ShowLastScreenshot()
@@ -135,7 +135,7 @@ void CSheartailAppView::OnFieldPathCommand(WPARAM window, LPARAM command)
 
 void CSheartailAppView::ToolsHost::stopScreenshotMessages()
 {
-    m_view.m_ShowMessageAfterSavingScreenshot = 0;
+    m_view.m_options.m_ShowMessageAfterSavingScreenshot = 0;
     m_view.SaveSettings();
 }
 
@@ -197,10 +197,20 @@ std::uintptr_t handleOf(const QWidget *label)
 
 std::uintptr_t CSheartailAppView::ToolsHost::inputLabelHandle() const
 {
-    return handleOf(m_view.m_lblInputFile.get());
+    return handleOf(m_view.m_controls.m_lblInputFile.get());
 }
 
 std::uintptr_t CSheartailAppView::ToolsHost::outputLabelHandle() const
 {
-    return handleOf(m_view.m_lblOutputFile.get());
+    return handleOf(m_view.m_controls.m_lblOutputFile.get());
+}
+
+ViewTools &CSheartailAppView::GetToolsState()
+{
+    return m_toolsPanel->state();
+}
+
+const ViewTools &CSheartailAppView::GetToolsState() const
+{
+    return m_toolsPanel->state();
 }

@@ -10,19 +10,22 @@ public:
     explicit ToolsHost(CSheartailAppView &view) : m_view(view) {}
     QWidget *widget() const override { return m_view.GetWidget(); }
     platform::ui::Menu *frameMenu() const override { return m_view.frameMenu(); }
-    QString screenshotFilePath() const override { return m_view.m_ScreenshotFilePath; }
-    QString screenshotsFileNameMask() const override { return m_view.m_ScreenshotsFileNameMask; }
-    bool showMessageAfterSavingScreenshot() const override { return m_view.m_ShowMessageAfterSavingScreenshot != 0; }
+    QString screenshotFilePath() const override { return m_view.m_options.m_ScreenshotFilePath; }
+    QString screenshotsFileNameMask() const override { return m_view.m_options.m_ScreenshotsFileNameMask; }
+    bool showMessageAfterSavingScreenshot() const override
+    {
+        return m_view.m_options.m_ShowMessageAfterSavingScreenshot != 0;
+    }
     void stopScreenshotMessages() override;
-    bool navigateToInterlacedFields() const override { return m_view.m_NavigateToInterlacedFields != 0; }
+    bool navigateToInterlacedFields() const override { return m_view.m_options.m_NavigateToInterlacedFields != 0; }
     QString outputFileName() const override { return m_view.m_outputFileName; }
     QString mediaSourcePath() const override { return m_view.mediaSourcePath(); }
     std::int32_t sourceFileType() const override { return m_view.m_sourceProbe.GetFileType(); }
     CPlayerAdvBase *editingPlayer() const override { return m_view.GetEditingPlayer(); }
     CPlayerAdvBase *previewPlayer() const override { return m_view.GetPreviewPlayer(); }
-    CMpegPlayerAdv *editingPlayerAdv() const override { return m_view.m_pMpegPlayerAdv.get(); }
+    CMpegPlayerAdv *editingPlayerAdv() const override { return m_view.editingPlayerOwner().get(); }
     ISliderControl *timelineControl() const override { return m_view.TimelineControl(); }
-    bool hasStreamSelection() const override { return m_view.m_streamSelection != nullptr; }
+    bool hasStreamSelection() const override { return m_view.GetStreamSelection() != nullptr; }
     int screenshotVideoStream() override;
     void writeProjectBackup() override { m_view.WriteProjectBackup(); }
     void enableScreenshotBrowsing() override;
@@ -36,7 +39,7 @@ public:
     void applyLoggingToComponents() override { m_view.ApplyLoggingToComponents(); }
     dialogs::CDialogCalc *calculator(bool create) override;
     dialogs::CDialogHistoryList *historyList() const override { return m_view.m_historyList.get(); }
-    CUndoRedoManager *activeUndoManager() override { return m_view.GetUndoManager(m_view.m_activeEditingTabId); }
+    CUndoRedoManager *activeUndoManager() override { return m_view.GetUndoManager(m_view.m_tabs.ActiveTabId()); }
     void addBatchLogLine(const QString &line) override;
     void stopRunningJob(std::uint32_t waitMs) override;
     void leaveTray(const QString &caption, const QString &balloon) override;

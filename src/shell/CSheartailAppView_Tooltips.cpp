@@ -59,59 +59,67 @@ void CSheartailAppView::UpdateTooltips()
     if (m_sliderAddFiles)
         m_sliderAddFiles->SetText(text("drag_files_here", "Open or drag files for editing"));
 
-    setTip(m_btnPrevKeyFrame.get(), text("spl_previous_k_frame", "Previous K Frame") + hint(left));
-    setTip(m_btnPlay.get(), text("spl_play", "Play") + hint(space));
-    setTip(m_btnStop.get(), text("spl_stop", "Stop"));
-    setTip(m_btnNextKeyFrame.get(), text("spl_next_k_frame", "Next K Frame") + hint(right));
-    setTip(m_btnPause.get(), text("spl_pause", "Pause") + hint(space));
-    setTip(m_btnAddBeginMarker.get(), text("spl_add_marker_begin", "Add Begin Marker") + QStringLiteral(" (N)"));
-    setTip(m_btnAddEndMarker.get(), text("spl_add_marker_end", "Add End Marker") + QStringLiteral(" (M)"));
-    setTip(m_btnAddMediaFiles.get(), text("spl_add_media_file", "Add Media Files..."));
-    setTip(m_btnExtendedView.get(), text("spl_medialib_extended_view", "Extended view"));
-    setTip(m_btnSimpleView.get(), text("spl_medialib_simple_view", "Simple view"));
-    setTip(m_btnKeepFragment.get(), text("spl_keep_fragment", "Keep Selected Fragment") + QStringLiteral(" (S)"));
-    setTip(m_btnCutFragment.get(), text("spl_cut_out_fragment", "Cut Out Selected Fragment") + QStringLiteral(" (D)"));
-    setTip(m_btnCutPrevFragment.get(),
+    setTip(m_controls.m_btnPrevKeyFrame.get(), text("spl_previous_k_frame", "Previous K Frame") + hint(left));
+    setTip(m_controls.m_btnPlay.get(), text("spl_play", "Play") + hint(space));
+    setTip(m_controls.m_btnStop.get(), text("spl_stop", "Stop"));
+    setTip(m_controls.m_btnNextKeyFrame.get(), text("spl_next_k_frame", "Next K Frame") + hint(right));
+    setTip(m_controls.m_btnPause.get(), text("spl_pause", "Pause") + hint(space));
+    setTip(m_controls.m_btnAddBeginMarker.get(),
+           text("spl_add_marker_begin", "Add Begin Marker") + QStringLiteral(" (N)"));
+    setTip(m_controls.m_btnAddEndMarker.get(), text("spl_add_marker_end", "Add End Marker") + QStringLiteral(" (M)"));
+    setTip(m_controls.m_btnAddMediaFiles.get(), text("spl_add_media_file", "Add Media Files..."));
+    setTip(m_controls.m_btnExtendedView.get(), text("spl_medialib_extended_view", "Extended view"));
+    setTip(m_controls.m_btnSimpleView.get(), text("spl_medialib_simple_view", "Simple view"));
+    setTip(m_controls.m_btnKeepFragment.get(),
+           text("spl_keep_fragment", "Keep Selected Fragment") + QStringLiteral(" (S)"));
+    setTip(m_controls.m_btnCutFragment.get(),
+           text("spl_cut_out_fragment", "Cut Out Selected Fragment") + QStringLiteral(" (D)"));
+    setTip(m_controls.m_btnCutPrevFragment.get(),
            text("spl_cut_out_prev_fragment", "Cut Out Previous Fragment") + QStringLiteral(" (F)"));
-    setTip(m_btnRemoveMarkers.get(),
+    setTip(m_controls.m_btnRemoveMarkers.get(),
            text("spl_delete_marker_or_markers", "Remove a marker or markers of selected fragment") + hint(del));
-    setTip(m_btnInvert.get(),
+    setTip(m_controls.m_btnInvert.get(),
            text("spl_invert_time_line_fragments", "Invert Time Line Fragments") + QStringLiteral(" (I)"));
-    setTip(m_btnAudioSilence.get(), text("spl_act_set_audio_silence", "Set audio silence"));
-    setTip(m_btnSave.get(), text("spl_save", "Save") + QStringLiteral(" (") + ctrl + QStringLiteral(" + T)"));
-    setTip(m_btnBrowseOutput.get(), text("spl_browse_output", "Browse output file(s)"));
-    setTip(m_btnStartPreview.get(), text("spl_start_preview", "Start Preview"));
-    setTip(m_btnCalcFileSize.get(), text("spl_calc_destination_file_size", "Calculate File size") +
-                                        QStringLiteral(" (") + ctrl + QStringLiteral(" + F)"));
-    setTip(m_btnSlicing.get(), text("spl_slicing", "Slicing..."));
-    for (controls::CSkinButton *open : {m_btnInput.get(), m_btnOpenCamera1.get(), m_btnOpenCamera2.get()})
+    setTip(m_controls.m_btnAudioSilence.get(), text("spl_act_set_audio_silence", "Set audio silence"));
+    setTip(m_controls.m_btnSave.get(),
+           text("spl_save", "Save") + QStringLiteral(" (") + ctrl + QStringLiteral(" + T)"));
+    setTip(m_controls.m_btnBrowseOutput.get(), text("spl_browse_output", "Browse output file(s)"));
+    setTip(m_controls.m_btnStartPreview.get(), text("spl_start_preview", "Start Preview"));
+    setTip(m_controls.m_btnCalcFileSize.get(), text("spl_calc_destination_file_size", "Calculate File size") +
+                                                   QStringLiteral(" (") + ctrl + QStringLiteral(" + F)"));
+    setTip(m_controls.m_btnSlicing.get(), text("spl_slicing", "Slicing..."));
+    for (controls::CSkinButton *open :
+         {m_controls.m_btnInput.get(), m_controls.m_btnOpenCamera1.get(), m_controls.m_btnOpenCamera2.get()})
         setTip(open, text("spl_open_file", "Open Media File..."));
-    setTip(m_btnOutput.get(), text("spl_save_file_as", "Save Media File As..."));
-    setTip(m_btnZoomIn.get(), text("spl_zoom_video_in", "Zoom In Video"));
-    setTip(m_btnZoomOut.get(), text("spl_zoom_video_out", "Zoom Out Video"));
-    setTip(m_btnZoom.get(), text("spl_zoom", "Zoom"));
-    if (m_btnMute)
-        setTip(m_btnMute.get(),
-               m_btnMute->GetBitmapId() == 360 ? text("spl_mute", "Mute") : text("spl_unmute", "Unmute"));
-    setTip(m_btnNextFrame.get(), text("spl_next_frame", "Next Frame") + pair(ctrl, right));
-    setTip(m_btnPrevFrame.get(), text("spl_previous_frame", "Previous Frame") + pair(ctrl, left));
-    setTip(m_btnSaveSelectedFragment.get(), text("spl_save_current_fragment_as", "Save current fragment as"));
-    setTip(m_btnSaveAllFragments.get(), text("spl_save_all_fragments_as", "Save All Fragments As..."));
-    setTip(m_btnFullScreen.get(), text("spl_enter_fullscreen", "View full screen"));
-    setTip(m_btnLeaveFullScreen.get(), text("spl_leave_fullscreen", "Exit full-screen mode"));
-    setTip(m_btnLinkCamera.get(), text("spl_link_video_file_as_second_camera", "Link Video File as Second Camera"));
-    setTip(m_btnWaveformOn.get(), text("audio_curve_on", "Audio Waveform On"));
-    setTip(m_btnWaveformOff.get(), text("audio_curve_off", "Audio Waveform Off"));
-    setTip(m_btnFramesOn.get(), text("story_board_on", "Story Board On"));
-    setTip(m_btnFramesOff.get(), text("story_board_off", "Story Board Off"));
-    setTip(m_btnScreenshot.get(), text("spl_make_screenshot", "Get screenshot"));
-    setTip(m_btnBrowseScreenshot.get(), text("spl_browse_screenshot", "Browse screenshot"));
+    setTip(m_controls.m_btnOutput.get(), text("spl_save_file_as", "Save Media File As..."));
+    setTip(m_controls.m_btnZoomIn.get(), text("spl_zoom_video_in", "Zoom In Video"));
+    setTip(m_controls.m_btnZoomOut.get(), text("spl_zoom_video_out", "Zoom Out Video"));
+    setTip(m_controls.m_btnZoom.get(), text("spl_zoom", "Zoom"));
+    if (m_controls.m_btnMute)
+        setTip(m_controls.m_btnMute.get(),
+               m_controls.m_btnMute->GetBitmapId() == 360 ? text("spl_mute", "Mute") : text("spl_unmute", "Unmute"));
+    setTip(m_controls.m_btnNextFrame.get(), text("spl_next_frame", "Next Frame") + pair(ctrl, right));
+    setTip(m_controls.m_btnPrevFrame.get(), text("spl_previous_frame", "Previous Frame") + pair(ctrl, left));
+    setTip(m_controls.m_btnSaveSelectedFragment.get(),
+           text("spl_save_current_fragment_as", "Save current fragment as"));
+    setTip(m_controls.m_btnSaveAllFragments.get(), text("spl_save_all_fragments_as", "Save All Fragments As..."));
+    setTip(m_controls.m_btnFullScreen.get(), text("spl_enter_fullscreen", "View full screen"));
+    setTip(m_controls.m_btnLeaveFullScreen.get(), text("spl_leave_fullscreen", "Exit full-screen mode"));
+    setTip(m_controls.m_btnLinkCamera.get(),
+           text("spl_link_video_file_as_second_camera", "Link Video File as Second Camera"));
+    setTip(m_controls.m_btnWaveformOn.get(), text("audio_curve_on", "Audio Waveform On"));
+    setTip(m_controls.m_btnWaveformOff.get(), text("audio_curve_off", "Audio Waveform Off"));
+    setTip(m_controls.m_btnFramesOn.get(), text("story_board_on", "Story Board On"));
+    setTip(m_controls.m_btnFramesOff.get(), text("story_board_off", "Story Board Off"));
+    setTip(m_controls.m_btnScreenshot.get(), text("spl_make_screenshot", "Get screenshot"));
+    setTip(m_controls.m_btnBrowseScreenshot.get(), text("spl_browse_screenshot", "Browse screenshot"));
 
     LocalizeControlTexts();
 
-    if (m_editPosition)
-        m_editPosition->SetTooltipText(text("spl_current_position", "Current Position"));
-    for (controls::CSkinEditFramesEx *field : {m_editPosition.get(), m_editBegin.get(), m_editEnd.get()}) {
+    if (m_controls.m_editPosition)
+        m_controls.m_editPosition->SetTooltipText(text("spl_current_position", "Current Position"));
+    for (controls::CSkinEditFramesEx *field :
+         {m_controls.m_editPosition.get(), m_controls.m_editBegin.get(), m_controls.m_editEnd.get()}) {
         if (!field)
             continue;
         field->SetIncrementTooltip(text("spl_increment_value", "Increment Value"));
@@ -119,25 +127,25 @@ void CSheartailAppView::UpdateTooltips()
     }
 
     // A label that shows a size keeps its tooltip.
-    if (m_lblOutputSize) {
-        const QString size = m_lblOutputSize->GetWindowText();
+    if (m_controls.m_lblOutputSize) {
+        const QString size = m_controls.m_lblOutputSize->GetWindowText();
         if (size.isEmpty() || size == QStringLiteral("-/-"))
-            m_lblOutputSize->SetTooltipText(text("spl_click_size_button", "Click Size button"));
+            m_controls.m_lblOutputSize->SetTooltipText(text("spl_click_size_button", "Click Size button"));
     }
 
-    if (m_mapTabs) {
-        m_mapTabs->SetTooltipByBitmapId(444, text("spl_google_maps", "Google maps"));
-        m_mapTabs->SetTooltipByBitmapId(445, text("spl_yandex_maps", "Yandex maps"));
+    if (m_controls.m_mapTabs) {
+        m_controls.m_mapTabs->SetTooltipByBitmapId(444, text("spl_google_maps", "Google maps"));
+        m_controls.m_mapTabs->SetTooltipByBitmapId(445, text("spl_yandex_maps", "Yandex maps"));
     }
-    if (m_cameraSwitch) {
-        m_cameraSwitch->SetTabTooltip(0, text("spl_front_camera", "Front camera"));
-        m_cameraSwitch->SetTabTooltip(1, text("spl_rear_camera", "Rear camera"));
+    if (m_controls.m_cameraSwitch) {
+        m_controls.m_cameraSwitch->SetTabTooltip(0, text("spl_front_camera", "Front camera"));
+        m_controls.m_cameraSwitch->SetTabTooltip(1, text("spl_rear_camera", "Rear camera"));
     }
 
     if (ISliderControl *control = TimelineControl())
         control->ReloadTexts();
-    if (!m_outputFileName.isEmpty() && m_lblOutputFile)
-        m_lblOutputFile->SetWindowText(m_outputFileName);
+    if (!m_outputFileName.isEmpty() && m_controls.m_lblOutputFile)
+        m_controls.m_lblOutputFile->SetWindowText(m_outputFileName);
 
     LayoutInfoLabels();
 }
@@ -157,23 +165,23 @@ void CSheartailAppView::RetranslateTexts()
 {
     UpdateTooltips();
     // The scale slider's named ticks, until a source's zoom steps number them.
-    const QStringList ticks = m_scaleSlider ? m_scaleSlider->GetTicks() : QStringList();
+    const QStringList ticks = m_controls.m_scaleSlider ? m_controls.m_scaleSlider->GetTicks() : QStringList();
     if (ticks.size() == 7 && !ticks.constFirst().isEmpty() && !ticks.constFirst().at(0).isDigit()) {
-        m_scaleSlider->SetTicks(ScaleTickNames());
-        m_scaleSlider->SetTickIndex(m_scaleSlider->GetTickIndex());
+        m_controls.m_scaleSlider->SetTicks(ScaleTickNames());
+        m_controls.m_scaleSlider->SetTickIndex(m_controls.m_scaleSlider->GetTickIndex());
     }
-    if (m_lblMediaLibrary)
-        m_lblMediaLibrary->SetText(text("spl_medialibrary", "MEDIA"));
+    if (m_controls.m_lblMediaLibrary)
+        m_controls.m_lblMediaLibrary->SetText(text("spl_medialibrary", "MEDIA"));
     ShowMarkerKindText();
     // The Player tab shows "Player" until a file is previewed in it, then the file's name.
-    if (m_projectTabs && m_playerTabId != -1) {
-        const int index = m_projectTabs->FindTabById(m_playerTabId);
+    if (m_controls.m_projectTabs && m_tabs.PlayerTabId() != -1) {
+        const int index = m_controls.m_projectTabs->FindTabById(m_tabs.PlayerTabId());
         if (index >= 0 && (m_previewPath.isEmpty() ||
-                           m_projectTabs->GetTabText(index) != QFileInfo(m_previewPath).fileName()))
-            m_projectTabs->SetTabText(index, text("spl_player", "Player"));
+                           m_controls.m_projectTabs->GetTabText(index) != QFileInfo(m_previewPath).fileName()))
+            m_controls.m_projectTabs->SetTabText(index, text("spl_player", "Player"));
     }
-    if (m_searchBox)
-        m_searchBox->RetranslateTexts();
+    if (m_controls.m_searchBox)
+        m_controls.m_searchBox->RetranslateTexts();
     if (m_calculator)
         m_calculator->RetranslateTexts();
     if (m_historyList)
@@ -185,32 +193,32 @@ void CSheartailAppView::RetranslateTexts()
 
 void CSheartailAppView::FitSaveCaptionRoom()
 {
-    if (!m_btnSave)
+    if (!m_controls.m_btnSave)
         return;
-    const QFontMetrics metrics(platform::ui::FontFromLogFont(m_btnSave->GetLogFont()));
-    m_btnSave->SetTextMargins(std::max(1, kSaveIconRight * GetLayoutUnit() - metrics.horizontalAdvance(kSaveBlanks)),
-                              -1, -1, -1);
-    m_btnSave->update();
+    const QFontMetrics metrics(platform::ui::FontFromLogFont(m_controls.m_btnSave->GetLogFont()));
+    m_controls.m_btnSave->SetTextMargins(
+        std::max(1, kSaveIconRight * GetLayoutUnit() - metrics.horizontalAdvance(kSaveBlanks)), -1, -1, -1);
+    m_controls.m_btnSave->update();
 }
 
 void CSheartailAppView::LocalizeControlTexts()
 {
-    if (m_btnOutput)
-        m_btnOutput->SetWindowText(text("spl_output", "Output"));
-    if (m_btnInput)
-        m_btnInput->SetWindowText(text("spl_input", "Input"));
+    if (m_controls.m_btnOutput)
+        m_controls.m_btnOutput->SetWindowText(text("spl_output", "Output"));
+    if (m_controls.m_btnInput)
+        m_controls.m_btnInput->SetWindowText(text("spl_input", "Input"));
     // Room for the save button's icon: the blanks, and a margin so that neither a centred nor a
     // shortened caption starts over the icon in the caption's font.
-    if (m_btnSave) {
-        m_btnSave->SetWindowText(kSaveBlanks + text("spl_save", "Save"));
+    if (m_controls.m_btnSave) {
+        m_controls.m_btnSave->SetWindowText(kSaveBlanks + text("spl_save", "Save"));
         FitSaveCaptionRoom();
     }
-    for (controls::CSkinButton *open : {m_btnOpenCamera1.get(), m_btnOpenCamera2.get()}) {
+    for (controls::CSkinButton *open : {m_controls.m_btnOpenCamera1.get(), m_controls.m_btnOpenCamera2.get()}) {
         if (open)
             open->SetWindowText(text("spl_open_media_file", "Open media file"));
     }
-    if (m_lblZoomHint)
-        m_lblZoomHint->SetWindowText(text("spl_click_region_to_zoom", "Click on video's region to zoom in"));
+    if (m_controls.m_lblZoomHint)
+        m_controls.m_lblZoomHint->SetWindowText(text("spl_click_region_to_zoom", "Click on video's region to zoom in"));
 }
 
 void CSheartailAppView::LayoutInfoLabels()
@@ -218,27 +226,27 @@ void CSheartailAppView::LayoutInfoLabels()
     // The menu is reloaded so that its texts follow the language.
     if (std::shared_ptr<platform::ui::Menu> menu = platform::ui::MenuResources::LoadMenu(233)) {
         TranslateMenuKeepingHotkeys(*menu);
-        m_labelMenu = std::move(menu);
+        m_controls.m_labelMenu = std::move(menu);
     }
     const InterfaceLanguage *language = GetApplicationLanguage();
     const bool chinese =
         language && language->GetInterfaceLanguageName().contains(QStringLiteral("CHINESE"), Qt::CaseInsensitive);
     const std::initializer_list<controls::CSkinStatic *> labels = {
-        m_lblInputFile.get(),  m_lblDuration.get(),         m_lblMovieInfo1.get(),
-        m_lblMovieInfo2.get(), m_lblMovieInfo3.get(),       m_lblOutputFile.get(),
-        m_lblOutputSize.get(), m_lblSelectedFragment.get(), m_lblInputName.get()};
+        m_controls.m_lblInputFile.get(),  m_controls.m_lblDuration.get(),         m_controls.m_lblMovieInfo1.get(),
+        m_controls.m_lblMovieInfo2.get(), m_controls.m_lblMovieInfo3.get(),       m_controls.m_lblOutputFile.get(),
+        m_controls.m_lblOutputSize.get(), m_controls.m_lblSelectedFragment.get(), m_controls.m_lblInputName.get()};
     for (controls::CSkinStatic *label : labels) {
         if (!label)
             continue;
         label->SetFontHeight(chinese ? 14 : 12);
-        if (m_labelMenu)
-            label->SetContextMenuHandle(m_labelMenu);
+        if (m_controls.m_labelMenu)
+            label->SetContextMenuHandle(m_controls.m_labelMenu);
     }
-    if (m_labelMenu) {
-        for (controls::CSkinEditDisplay *gps :
-             std::initializer_list<controls::CSkinEditDisplay *>{m_editCoords.get(), m_editLevel.get()}) {
+    if (m_controls.m_labelMenu) {
+        for (controls::CSkinEditDisplay *gps : std::initializer_list<controls::CSkinEditDisplay *>{
+                 m_controls.m_editCoords.get(), m_controls.m_editLevel.get()}) {
             if (gps)
-                gps->SetEditContextMenu(m_labelMenu);
+                gps->SetEditContextMenu(m_controls.m_labelMenu);
         }
     }
 }

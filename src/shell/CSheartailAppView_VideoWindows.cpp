@@ -16,7 +16,7 @@
 
 int CSheartailAppView::GetCameraTabIndex() const
 {
-    const int index = m_cameraSwitch ? m_cameraSwitch->GetCurSel() : -1;
+    const int index = m_controls.m_cameraSwitch ? m_controls.m_cameraSwitch->GetCurSel() : -1;
     return index < 0 ? 0 : index;
 }
 
@@ -27,8 +27,8 @@ bool CSheartailAppView::IsFirstCameraSelected() const
 
 void CSheartailAppView::StoreExtraCamPlacement(QPoint offset, QSize size)
 {
-    m_ExtraCamPos = offset;
-    m_ExtraCamSize = size;
+    m_options.m_ExtraCamPos = offset;
+    m_options.m_ExtraCamSize = size;
 }
 
 void CSheartailAppView::CreateCameraExtraView(CPlayerAdvBase *player)
@@ -44,20 +44,20 @@ void CSheartailAppView::CreateCameraExtraView(CPlayerAdvBase *player)
         return;
     }
     QWidget *window = m_cameraExtraView->GetWidget();
-    window->resize(m_ExtraCamSize);
+    window->resize(m_options.m_ExtraCamSize);
     QPoint position;
-    if (m_ExtraCamPos == QPoint(-1, -1)) {
+    if (m_options.m_ExtraCamPos == QPoint(-1, -1)) {
         // Its bottom-right corner on the main video window's.
-        const QWidget *video = m_videoWindow.get();
+        const QWidget *video = m_controls.m_videoWindow.get();
         const QPoint bottomRight = video->mapToGlobal(QPoint(video->width(), video->height()));
-        position = bottomRight - QPoint(m_ExtraCamSize.width(), m_ExtraCamSize.height());
+        position = bottomRight - QPoint(m_options.m_ExtraCamSize.width(), m_options.m_ExtraCamSize.height());
     } else {
         const QWidget *parent = GetWidget()->parentWidget() ? GetWidget()->parentWidget() : GetWidget();
-        position = parent->mapToGlobal(QPoint(0, 0)) + m_ExtraCamPos;
+        position = parent->mapToGlobal(QPoint(0, 0)) + m_options.m_ExtraCamPos;
     }
     int x = position.x(), y = position.y();
     m_cameraExtraView->ClampToScreen(x, y);
-    m_cameraExtraView->MoveWindow(QRect(QPoint(x, y), m_ExtraCamSize), true);
+    m_cameraExtraView->MoveWindow(QRect(QPoint(x, y), m_options.m_ExtraCamSize), true);
 }
 
 void CSheartailAppView::CloseCurrentSource()
@@ -86,15 +86,15 @@ void CSheartailAppView::CloseCurrentSource()
 
 void CSheartailAppView::ClampMediaLibraryHeight()
 {
-    if (m_ShowMediaLibrary != 0 && m_MediaLibraryHeight <= 300)
-        m_MediaLibraryHeight = 300;
+    if (m_options.m_ShowMediaLibrary != 0 && m_options.m_MediaLibraryHeight <= 300)
+        m_options.m_MediaLibraryHeight = 300;
 }
 
 // ---- the players and their windows ----
 
 void CSheartailAppView::RefitVideoWindow(QWidget *window)
 {
-    for (CMpegPlayerAdv *player : {m_previewPlayer.get(), m_pMpegPlayerAdv.get()}) {
+    for (CMpegPlayerAdv *player : {m_previewPlayer.get(), editingPlayerOwner().get()}) {
         if (!window || !player || !player->IsInitialized())
             continue;
         bool shown = false;

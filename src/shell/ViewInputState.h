@@ -30,6 +30,13 @@ struct ViewInputState
     bool keysHeldBack = false;
     // A wheel message being handed on to a child: the pre-translation lets it through.
     bool forwardingWheel = false;
+
+    // The timeline's cursor: pressed, dragged since the press, and whether the editing player was
+    // playing at the press; the timeline element under the pointer.
+    bool timelinePressed = false;
+    bool timelineDragStarted = false;
+    bool playingAtPress = false;
+    int elementUnderPointer = 0;
 };
 
 } // namespace shell

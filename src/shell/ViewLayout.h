@@ -38,6 +38,19 @@ struct ViewLayoutState
 
     // Set once the first update made the controls; the layout runs only from then on.
     bool ready = false;
+    // Tablet mode doubles the layout's unit.
+    bool tablet = false;
+    // The timeline's remembered height: a size change of the window keeps it (a drag of the
+    // library's lower edge sets it).
+    int timelineHeight = 209;
+    // The media library column's width (normal units), and the widths a hidden column and map bar
+    // come back with.
+    int mediaLibraryWidth = 400;
+    int rememberedMediaLibraryWidth = 0;
+    int rememberedMapBarWidth = 0;
+    bool mapBarExpanded = true;
+    // The sensors window's height when collapsed.
+    int collapsedSensorsHeight = 0;
     // The editing area below the media library (0 while the library is maximised).
     int editingAreaShown = 1;
     // Whether the editing controls show (the hotkeys read it).
@@ -55,6 +68,10 @@ struct ViewLayoutState
 
     // ---- full screen ----
     std::unique_ptr<CFullscreenWnd> fullScreenWindow;
+    // 1 while full screen; the idle cursor over its video hidden, and where it last rested.
+    int fullScreen = 0;
+    bool cursorHidden = false;
+    QPoint idleCursorPos;
     bool wasMaximized = false;
     int savedLibraryHeight = 0;
     // The frame's placement (geometry and window state) and its window flags before.

@@ -25,9 +25,9 @@ public:
     void DiscardReplacedProject() override { m_view.DiscardReplacedProject(); }
     void ResetForNextFile() override { m_view.ResetForNextFile(); }
     void SetProjectModified(bool modified) override { m_view.m_projectModified = modified; }
-    int GetTimeMode() const override { return m_view.m_timeMode; }
-    bool ShowsTimeSwitchWarnings() const override { return m_view.m_ShowTimeSwitchWarnings1 != 0; }
-    void StopTimeSwitchWarnings() override { m_view.m_ShowTimeSwitchWarnings1 = 0; }
+    int GetTimeMode() const override { return m_view.m_options.m_timeMode; }
+    bool ShowsTimeSwitchWarnings() const override { return m_view.m_options.m_ShowTimeSwitchWarnings1 != 0; }
+    void StopTimeSwitchWarnings() override { m_view.m_options.m_ShowTimeSwitchWarnings1 = 0; }
     void SetCurrentAccuracyMode(std::int32_t mode) override { m_view.m_currentAccuracyMode = mode; }
     bool IsFrameAccuracyModeOn() const override { return m_view.IsFrameAccuracyModeOn(); }
     int LoadProjectSource(const QString &path) override { return m_view.LoadProjectSource(path); }
@@ -62,7 +62,7 @@ public:
         return m_view.BuildBatchTask(task, askName, showMessages);
     }
 
-    bool IsMediaLibraryEmpty() const override { return m_view.m_mediaLibraryItems.empty(); }
+    bool IsMediaLibraryEmpty() const override { return m_view.mediaLibraryItems().empty(); }
     void ClearMediaFiles() override { m_view.ClearMediaFiles(); }
     std::vector<std::int32_t> AppendFilesToMediaLibrary(const MediaFileEntries &entries, bool recent) override
     {
@@ -79,13 +79,13 @@ public:
         return m_view.AreFilesInMediaLibrary(clips, files);
     }
 
-    int GetActiveTabId() const override { return m_view.m_activeEditingTabId; }
-    int GetPlayerTabId() const override { return m_view.m_playerTabId; }
-    const std::map<int, QString> &GetTabProjectNames() const override { return m_view.m_tabProjectNames; }
+    int GetActiveTabId() const override { return m_view.m_tabs.ActiveTabId(); }
+    int GetPlayerTabId() const override { return m_view.m_tabs.PlayerTabId(); }
+    const std::map<int, QString> &GetTabProjectNames() const override { return m_view.m_tabs.ProjectNames(); }
     QString GetDefaultProjectFileName() const override { return m_view.GetDefaultProjectFileName(); }
     QString GetTabTimelineText(int tab) const override { return m_view.GetTabTimelineText(tab); }
-    std::map<int, QString> GetTabTimelineTexts() const override { return m_view.m_tabTimelines; }
-    void SetTabTimelineText(int tab, const QString &text) override { m_view.m_tabTimelines[tab] = text; }
+    std::map<int, QString> GetTabTimelineTexts() const override { return m_view.m_tabs.TimelineTexts(); }
+    void SetTabTimelineText(int tab, const QString &text) override { m_view.m_tabs.SetTimelineText(tab, text); }
     void ForgetTabFiles(int tab, const QStringList &paths) override;
     void ResetProjectTabs() override { m_view.ResetProjectTabs(); }
     void AddProjectTab(const QString &projectName, const QString &text, const KVN_TimeLine &timeline) override;

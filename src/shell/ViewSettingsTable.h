@@ -33,26 +33,28 @@ struct StoredSetting
     QByteArray bytes;
 };
 
-// One stored option of Owner: where it is stored, what it holds, its value at construction and how
-// it is special. A plain number or text is one member of Owner; any other value reads itself through
-// `read` (Pending keeps what is applied once the store is closed) and writes itself through `write`
-// (false: not written this time).
-template <class Owner, class Pending>
+// One stored option of Options: where it is stored, what it holds, its value at construction and
+// how it is special. A plain number (stored in 32 bits, held in 32 or 8), or a text, is one member of
+// Options; any other value reads itself
+// through `read` and writes itself through `write` (false: not written this time), with Context for
+// what lies outside the options (what is applied once the store is closed, the window's state).
+template <class Options, class Context>
 struct Setting
 {
     const char *section;
     const char *name;
     SettingKind kind;
-    std::int32_t Owner::*number = nullptr;
-    QString Owner::*text = nullptr;
+    std::int32_t Options::*number = nullptr;
+    std::uint8_t Options::*byte = nullptr;
+    QString Options::*text = nullptr;
     std::int32_t defaultNumber = 0;
     const char *defaultText = "";
     unsigned flags = kSettingPlain;
     std::int32_t whenMissing = 0;
     // Bytes: a stored value of another size is ignored.
     std::uint32_t size = 0;
-    void (*read)(Owner &, Pending &, const StoredSetting &) = nullptr;
-    bool (*write)(const Owner &, StoredSetting &) = nullptr;
+    void (*read)(Options &, Context &, const StoredSetting &) = nullptr;
+    bool (*write)(const Options &, const Context &, StoredSetting &) = nullptr;
 };
 
 // The values under "HKEY_CURRENT_USER\Software\Clipwright\<section>\<name>" of one store.
@@ -71,9 +73,9 @@ private:
 };
 
 // Reads the rows in table order and takes each value as its flags say.
-template <class Owner, class Pending>
-void loadSettings(CSettingsStore &store, std::span<const Setting<Owner, Pending>> table, Owner &owner,
-                  Pending &pending)
+template <class Options, class Context>
+void loadSettings(CSettingsStore &store, std::span<const Setting<Options, Context>> table, Options &options,
+                  Context &context)
 {
     SettingsValues values(store);
     for (const auto &row : table) {
@@ -90,28 +92,33 @@ void loadSettings(CSettingsStore &store, std::span<const Setting<Owner, Pending>
         if (row.flags & kSettingOnlyOneIsOne)
             value.number = value.number == 1 ? 1 : 0;
         if (row.read)
-            row.read(owner, pending, value);
+            row.read(options, context, value);
         else if (row.number)
-            owner.*row.number = value.number;
+            options.*row.number = value.number;
+        else if (row.byte)
+            options.*row.byte = static_cast<std::uint8_t>(value.number);
         else if (row.text)
-            owner.*row.text = value.text;
+            options.*row.text = value.text;
     }
 }
 
 // Writes every row in table order.
-template <class Owner, class Pending>
-void saveSettings(CSettingsStore &store, std::span<const Setting<Owner, Pending>> table, const Owner &owner)
+template <class Options, class Context>
+void saveSettings(CSettingsStore &store, std::span<const Setting<Options, Context>> table, const Options &options,
+                  const Context &context)
 {
     SettingsValues values(store);
     for (const auto &row : table) {
         StoredSetting value;
         if (row.write) {
-            if (!row.write(owner, value))
+            if (!row.write(options, context, value))
                 continue;
         } else if (row.number) {
-            value.number = owner.*row.number;
+            value.number = options.*row.number;
+        } else if (row.byte) {
+            value.number = options.*row.byte;
         } else if (row.text) {
-            value.text = owner.*row.text;
+            value.text = options.*row.text;
         }
         values.write(row.section, row.name, row.kind, value);
     }
@@ -119,31 +126,35 @@ void saveSettings(CSettingsStore &store, std::span<const Setting<Owner, Pending>
 
 // Puts every option that is a member, or a number read through its row, at its value at
 // construction.
-template <class Owner, class Pending>
-void resetSettings(std::span<const Setting<Owner, Pending>> table, Owner &owner, Pending &pending)
+template <class Options, class Context>
+void resetSettings(std::span<const Setting<Options, Context>> table, Options &options, Context &context)
 {
     for (const auto &row : table) {
         if (row.number)
-            owner.*row.number = row.defaultNumber;
+            options.*row.number = row.defaultNumber;
+        else if (row.byte)
+            options.*row.byte = static_cast<std::uint8_t>(row.defaultNumber);
         else if (row.text)
-            owner.*row.text = QString::fromUtf8(row.defaultText);
+            options.*row.text = QString::fromUtf8(row.defaultText);
         else if (row.kind == SettingKind::Number && row.read)
-            row.read(owner, pending, StoredSetting{row.defaultNumber, {}, {}});
+            row.read(options, context, StoredSetting{row.defaultNumber, {}, {}});
     }
 }
 
 // The number option stored under name (the value a save would write), or fallback.
-template <class Owner, class Pending>
-std::int32_t findSetting(std::span<const Setting<Owner, Pending>> table, const Owner &owner, const QString &name,
-                         std::int32_t fallback)
+template <class Options, class Context>
+std::int32_t findSetting(std::span<const Setting<Options, Context>> table, const Options &options,
+                         const Context &context, const QString &name, std::int32_t fallback)
 {
     for (const auto &row : table) {
         if (row.kind != SettingKind::Number || name != QLatin1String(row.name))
             continue;
         if (row.number)
-            return owner.*row.number;
+            return options.*row.number;
+        if (row.byte)
+            return options.*row.byte;
         StoredSetting value;
-        return row.write && row.write(owner, value) ? value.number : fallback;
+        return row.write && row.write(options, context, value) ? value.number : fallback;
     }
     return fallback;
 }

@@ -32,8 +32,8 @@
 class ViewPlaybackFramesAccess
 {
 public:
-    static controls::CSkinEditFramesEx &position(CSheartailAppView &view) { return *view.m_editPosition; }
-    static controls::CSkinMapTab &cameraSwitch(CSheartailAppView &view) { return *view.m_cameraSwitch; }
+    static controls::CSkinEditFramesEx &position(CSheartailAppView &view) { return *view.m_controls.m_editPosition; }
+    static controls::CSkinMapTab &cameraSwitch(CSheartailAppView &view) { return *view.m_controls.m_cameraSwitch; }
     static void refuseSilence(CSheartailAppView &view)
     {
         view.m_silenceChecked = true;
@@ -46,8 +46,8 @@ public:
     // The subtitle look of the preferences.
     static void overrideSubtitleColour(CSheartailAppView &view, std::int32_t colour)
     {
-        view.m_OverrideSubsFont = 1;
-        view.m_SubsColor = colour;
+        view.m_options.m_OverrideSubsFont = 1;
+        view.m_options.m_SubsColor = colour;
     }
 };
 

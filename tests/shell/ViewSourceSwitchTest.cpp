@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/PreviewPanel.h"
 
 #include "shell/CMainFrame.h"
 #include "shell/CSheartailAppApp.h"
@@ -61,37 +62,39 @@ public:
         info.m_path = path;
         info.m_probe = probe;
         info.SetItemId(v.GetFreeMediaFileId());
-        v.m_mediaLibraryItems.push_back(info);
+        v.mediaLibraryItems().push_back(info);
         return info.GetItemId();
     }
     int addItemsToNewTab(const std::vector<std::int32_t> &ids) { return v.AddItemsToNewTab(ids); }
     std::vector<std::int32_t> tabItems() const
     {
-        const auto tab = v.m_tabItemIds.find(v.m_activeEditingTabId);
-        return tab == v.m_tabItemIds.end() ? std::vector<std::int32_t>{} : tab->second;
+        const std::vector<std::int32_t> *ids = v.m_tabs.FindItemIds(v.m_tabs.ActiveTabId());
+        return ids ? *ids : std::vector<std::int32_t>{};
     }
     const QString &projectPath() const { return v.m_tempProjectPath; }
     void linkSecondCameraFileTo(std::int32_t id) { v.linkSecondCameraFileTo(id); }
-    std::size_t itemCount() const { return v.m_mediaLibraryItems.size(); }
+    std::size_t itemCount() const { return v.mediaLibraryItems().size(); }
     void bindControls() { v.DoDataExchange(); }
     void ensurePlayerTab() { v.EnsurePlayerTab(); }
     // The camera switch with its front and rear tabs, as the first update makes it.
     void makeCameraSwitch()
     {
-        v.m_cameraSwitch->Create(QRect(0, 0, 10, 10), 1248);
-        v.m_cameraSwitch->AddTab(457, QString(), -1, -1);
-        v.m_cameraSwitch->AddTab(458, QString(), -1, -1);
+        v.m_controls.m_cameraSwitch->Create(QRect(0, 0, 10, 10), 1248);
+        v.m_controls.m_cameraSwitch->AddTab(457, QString(), -1, -1);
+        v.m_controls.m_cameraSwitch->AddTab(458, QString(), -1, -1);
     }
     QString playerTabText() const
     {
-        return v.m_projectTabs ? v.m_projectTabs->GetTabText(v.m_projectTabs->FindTabById(v.m_playerTabId)) : QString();
+        return v.m_controls.m_projectTabs ? v.m_controls.m_projectTabs->GetTabText(
+                                                v.m_controls.m_projectTabs->FindTabById(v.m_tabs.PlayerTabId()))
+                                          : QString();
     }
-    void setPreviewItem(std::int32_t id) { v.m_previewItemId = id; }
+    void setPreviewItem(std::int32_t id) { v.m_preview->SetItemId(id); }
     void setScreenshotOptions(const QString &folder, const QString &mask, bool showMessage)
     {
-        v.m_ScreenshotFilePath = folder;
-        v.m_ScreenshotsFileNameMask = mask;
-        v.m_ShowMessageAfterSavingScreenshot = showMessage ? 1 : 0;
+        v.m_options.m_ScreenshotFilePath = folder;
+        v.m_options.m_ScreenshotsFileNameMask = mask;
+        v.m_options.m_ShowMessageAfterSavingScreenshot = showMessage ? 1 : 0;
     }
     void setOutputFile(const QString &path) { v.m_outputFileName = path; }
     dialogs::CDialogCalc *calculator() const { return v.m_calculator.get(); }

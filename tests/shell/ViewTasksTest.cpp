@@ -17,7 +17,7 @@
 class ViewTasksAccess
 {
 public:
-    static auto &items(CSheartailAppView &view) { return view.m_mediaLibraryItems; }
+    static auto &items(CSheartailAppView &view) { return view.mediaLibraryItems(); }
 };
 
 namespace {

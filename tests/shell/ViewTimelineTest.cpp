@@ -26,11 +26,21 @@ class ViewTimelineAccess
 public:
     static void setMovieLength(CSheartailAppView &view, std::int64_t length) { view.m_movieLength = length; }
     static void setPlayback(CSheartailAppView &view, bool on) { view.m_editingPlayback = on ? 1 : 0; }
-    static void setSync(CSheartailAppView &view, bool on) { view.m_SyncMedialibraryAndTimeline = on ? 1 : 0; }
-    static void setActiveTab(CSheartailAppView &view, int tab) { view.m_activeEditingTabId = tab; }
-    static QString tabText(CSheartailAppView &view, int tab) { return view.m_tabTimelines[tab]; }
-    static controls::CSkinEditFramesEx *positionField(CSheartailAppView &view) { return view.m_editPosition.get(); }
-    static controls::CFixedTicksSlider *zoomSlider(CSheartailAppView &view) { return view.m_scaleSlider.get(); }
+    static void setSync(CSheartailAppView &view, bool on) { view.m_options.m_SyncMedialibraryAndTimeline = on ? 1 : 0; }
+    static void setActiveTab(CSheartailAppView &view, int tab) { view.m_tabs.SetActiveTabId(tab); }
+    static QString tabText(CSheartailAppView &view, int tab)
+    {
+        const QString *text = view.m_tabs.FindTimelineText(tab);
+        return text ? *text : QString();
+    }
+    static controls::CSkinEditFramesEx *positionField(CSheartailAppView &view)
+    {
+        return view.m_controls.m_editPosition.get();
+    }
+    static controls::CFixedTicksSlider *zoomSlider(CSheartailAppView &view)
+    {
+        return view.m_controls.m_scaleSlider.get();
+    }
 };
 
 namespace {

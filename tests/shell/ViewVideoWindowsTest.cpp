@@ -115,18 +115,6 @@ public:
     int SensorsWindowHeight() const override { return 0; }
     void StoreEditPanelVisibleButtonIndex(int) override {}
     void StoreDeselectVisibleButtonIndex(int) override {}
-    int MediaLibraryWidth() const override { return 400; }
-    void SetMediaLibraryWidth(int) override {}
-    int RememberedMediaLibraryWidth() const override { return 0; }
-    void SetRememberedMediaLibraryWidth(int) override {}
-    int TimelineHeight() const override { return 209; }
-    bool IsTabletMode() const override { return tablet; }
-    bool IsFullScreen() const override { return fullScreen; }
-    void SetFullScreen(bool on) override { fullScreen = on; }
-    bool IsCursorHidden() const override { return false; }
-    void SetCursorHidden(bool) override {}
-    QPoint IdleCursorPos() const override { return QPoint(); }
-    void SetIdleCursorPos(QPoint) override {}
     bool IsPreviewProjectLoaded() const override { return false; }
     bool IsPreviewPlaying() const override { return false; }
     bool IsEditingPlaybackRunning() const override { return false; }
@@ -159,7 +147,7 @@ public:
     QWidget *fullScreenWindow = nullptr;
     QWidget *cameraArea = nullptr;
     FakePlayer *editing = nullptr;
-    bool fullScreen = false, suspended = false, tablet = false, mapEnabled = false, gps = false;
+    bool suspended = false, mapEnabled = false, gps = false;
     bool twoCameraItem = false;
     int videoStreams = 0;
 };
@@ -338,7 +326,7 @@ TEST_F(LayoutPanelWindowsTest, PlayersRenderIntoTheChosenWindow)
     };
     for (const auto &row : rows) {
         FakePlayer player;
-        m_host.fullScreen = row.fullScreen;
+        m_panel.State().fullScreen = row.fullScreen ? 1 : 0;
         m_host.suspended = row.suspended;
         EXPECT_EQ(m_panel.AttachVideoWindow(&player, row.camera), 1);
         ASSERT_EQ(player.bound.size(), 1u);
@@ -363,7 +351,7 @@ TEST_F(LayoutPanelWindowsTest, BothCamerasGetTheirWindows)
     for (const bool full : {false, true}) {
         FakePlayer editing;
         m_host.editing = &editing;
-        m_host.fullScreen = full;
+        m_panel.State().fullScreen = full ? 1 : 0;
         m_panel.AttachVideoWindows();
         const std::vector<std::pair<QWidget *, int>> expected = {
             {full ? &fullScreen : static_cast<QWidget *>(&m_host.main), 0}, {&cameraArea, 1}};
@@ -377,10 +365,10 @@ TEST_F(LayoutPanelWindowsTest, TabletUnitAndMapPanel)
     const int normal = m_panel.MinimumViewHeight();
     EXPECT_EQ(normal, m_host.maximize.height() + m_host.add.height() + 558);
     EXPECT_EQ(m_panel.LayoutUnit(), 1);
-    m_host.tablet = true;
+    m_panel.State().tablet = true;
     EXPECT_EQ(m_panel.LayoutUnit(), 2);
     EXPECT_EQ(m_panel.MinimumViewHeight(), normal + 48);
-    m_host.tablet = false;
+    m_panel.State().tablet = false;
 
     FakePlayer editing;
     editing.initialized = 1;

@@ -37,13 +37,13 @@ class Window;
 
 namespace shell {
 
-// The view's controls the layout places and shows; null where one is gone.
-struct LayoutControls
+// The controls the layout places, by area of the window (null where a control is missing).
+
+// The timeline band and the add-files overlay over it; the media library column.
+struct LayoutLibraryColumn
 {
-    // The timeline band and the add-files overlay over it.
     QWidget *timeline = nullptr;
     controls::CSliderAddFilesWindow *sliderAddFiles = nullptr;
-    // The media library column's header, pane and toggles.
     QWidget *mediaLibrary = nullptr;
     controls::CSkinButton *addMediaFiles = nullptr;
     controls::CSkinCheckButton *extendedView = nullptr, *simpleView = nullptr;
@@ -51,20 +51,32 @@ struct LayoutControls
     controls::CSkinStatic *mediaLibraryCaption = nullptr;
     controls::CSkinThinButton *hideMediaLibrary = nullptr, *showMediaLibrary = nullptr,
                               *maximizeMediaLibrary = nullptr, *restoreEditingArea = nullptr;
-    // The input/output panel and its labels' context menu.
+};
+
+// The input/output panel and its labels' context menu.
+struct LayoutInfoPanel
+{
     controls::CSkinButton *input = nullptr, *output = nullptr;
     controls::CSkinStaticDragSource *inputFile = nullptr, *outputFile = nullptr;
     controls::CSkinStatic *duration = nullptr, *movieInfo1 = nullptr, *movieInfo2 = nullptr, *movieInfo3 = nullptr,
                           *outputSize = nullptr, *selectedFragment = nullptr;
     std::shared_ptr<platform::ui::Menu> labelMenu;
-    // The side bar on the right.
+};
+
+// The side bar on the right.
+struct LayoutSideBar
+{
     controls::CSkinThinButton *mapBarCollapse = nullptr, *mapBarExpand = nullptr, *sensorsSmall = nullptr,
                               *sensorsLarge = nullptr;
     controls::CSkinMapTab *mapTabs = nullptr;
     controls::CSkinEditCoords *coords = nullptr;
     controls::CSkinEditLevel *level = nullptr;
     controls::CSkinStatic *mapPlaceholder = nullptr;
-    // The video area, its pop-ups and the project tabs above it.
+};
+
+// The video area, its pop-ups and the project tabs above it.
+struct LayoutVideoArea
+{
     controls::CSkinProjectTab *projectTabs = nullptr;
     CSkinStaticVideoWindow *videoWindow = nullptr, *videoWindow2 = nullptr;
     controls::CSkinStatic *zoomHint = nullptr;
@@ -72,14 +84,22 @@ struct LayoutControls
     controls::CSkinMapTab *cameraSwitch = nullptr;
     controls::CSkinCameraAddTab *cameraTabs = nullptr;
     controls::CSkinButton *fullScreen = nullptr, *leaveFullScreen = nullptr;
-    // The transport row.
+};
+
+// The transport row.
+struct LayoutTransportRow
+{
     controls::CSkinEditFramesEx *position = nullptr;
     controls::CSkinStatic *duration2 = nullptr;
     controls::CSkinButton *prevKeyFrame = nullptr, *prevFrame = nullptr, *play = nullptr, *pause = nullptr,
                           *stop = nullptr, *nextFrame = nullptr, *nextKeyFrame = nullptr, *screenshot = nullptr,
                           *browseScreenshot = nullptr, *mute = nullptr;
     controls::CSimpleSlider *volume = nullptr;
-    // The editing panel under the timeline.
+};
+
+// The editing panel under the timeline.
+struct LayoutEditingPanel
+{
     controls::CSkinButton *markerKind = nullptr, *addBeginMarker = nullptr, *addEndMarker = nullptr,
                           *audioSilence = nullptr, *save = nullptr, *browseOutput = nullptr, *removeMarkers = nullptr,
                           *keepFragment = nullptr, *cutFragment = nullptr, *cutPrevFragment = nullptr,
@@ -90,6 +110,14 @@ struct LayoutControls
     controls::CSkinEditFramesEx *begin = nullptr, *end = nullptr;
     controls::CFixedTicksSlider *scale = nullptr;
 };
+
+struct LayoutControls : LayoutLibraryColumn,
+                        LayoutInfoPanel,
+                        LayoutSideBar,
+                        LayoutVideoArea,
+                        LayoutTransportRow,
+                        LayoutEditingPanel
+{};
 
 // What the layout panel asks of the view: its window and controls, the options and state it
 // reads and sets, and the view's own steps it takes part in. GUI thread.
@@ -127,22 +155,7 @@ public:
     virtual void StoreEditPanelVisibleButtonIndex(int index) = 0;
     virtual void StoreDeselectVisibleButtonIndex(int index) = 0;
 
-    // The media library column's width (normal units), the width a hidden column comes back with,
-    // and the timeline's remembered height.
-    virtual int MediaLibraryWidth() const = 0;
-    virtual void SetMediaLibraryWidth(int width) = 0;
-    virtual int RememberedMediaLibraryWidth() const = 0;
-    virtual void SetRememberedMediaLibraryWidth(int width) = 0;
-    virtual int TimelineHeight() const = 0;
-
     // The view's state the layout follows.
-    virtual bool IsTabletMode() const = 0;
-    virtual bool IsFullScreen() const = 0;
-    virtual void SetFullScreen(bool on) = 0;
-    virtual bool IsCursorHidden() const = 0;
-    virtual void SetCursorHidden(bool hidden) = 0;
-    virtual QPoint IdleCursorPos() const = 0;
-    virtual void SetIdleCursorPos(QPoint position) = 0;
     virtual bool IsPreviewProjectLoaded() const = 0;
     virtual bool IsPreviewPlaying() const = 0;
     virtual bool IsEditingPlaybackRunning() const = 0;

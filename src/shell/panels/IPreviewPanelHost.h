@@ -33,13 +33,6 @@ public:
     virtual CMpegPlayerAdv &makePreviewPlayer() = 0;
     // Destroys the preview player; the players' threads see none before it goes.
     virtual void releasePreviewPlayer() = 0;
-    virtual QString previewProjectPath() const = 0;
-    virtual void setPreviewProjectPath(const QString &path) = 0;
-    virtual std::int32_t previewItemId() const = 0;
-    virtual void setPreviewItemId(std::int32_t id) = 0;
-    virtual PreviewStreamIndexes savedPreviewStreams() const = 0;
-    virtual void setSavedPreviewStreams(const PreviewStreamIndexes &streams) = 0;
-    virtual void setPreviewPlaying(bool playing) = 0;
     // The preview stream of a kind as the players' threads read it.
     virtual int previewStream(int kind) const = 0;
     // The players' callback object.

@@ -133,7 +133,7 @@ int LayoutPanel::DefaultLayoutMediaLibraryWidth() const
     if (m_host.ShowMediaLibrary() == 0)
         return c.hideMediaLibrary ? c.hideMediaLibrary->width() : 0;
     const int scale = LayoutUnit();
-    const int width = m_host.MediaLibraryWidth() * scale;
+    const int width = m_state.mediaLibraryWidth * scale;
     const int minimum = scale * (c.hideMediaLibrary ? c.hideMediaLibrary->ThumbThickness() : 0);
     const QWidget *view = m_host.ViewWidget();
     if (!view || width <= minimum)
@@ -154,13 +154,13 @@ void LayoutPanel::UpdateMediaLibraryWidth()
         return;
     const LayoutControls c = m_host.Controls();
     if (m_host.ShowMediaLibrary() == 0) {
-        m_host.SetMediaLibraryWidth(c.hideMediaLibrary ? c.hideMediaLibrary->width() / scale : 0);
+        m_state.mediaLibraryWidth = c.hideMediaLibrary ? c.hideMediaLibrary->width() / scale : 0;
         return;
     }
-    const int current = m_host.MediaLibraryWidth() * scale;
+    const int current = m_state.mediaLibraryWidth * scale;
     const int minimum = scale * (c.hideMediaLibrary ? c.hideMediaLibrary->ThumbThickness() : 0);
     if (current <= minimum)
-        m_host.SetMediaLibraryWidth(minimum / scale);
+        m_state.mediaLibraryWidth = minimum / scale;
     // A window narrower than the column and its reserve narrows only the laid-out column: the
     // stored width stays, so growing the window brings it back.
 }
@@ -171,7 +171,7 @@ void LayoutPanel::RecalcControlLayout(const QRect &client)
     if (!view)
         return;
     const LayoutControls c = m_host.Controls();
-    if (m_host.IsFullScreen() && ActivePlayer()) {
+    if (m_state.fullScreen != 0 && ActivePlayer()) {
         layoutFullScreen(c, client);
         return;
     }
@@ -180,7 +180,7 @@ void LayoutPanel::RecalcControlLayout(const QRect &client)
     const int s = LayoutUnit();
     const int W = client.width();
     const int H = client.height();
-    const bool fullScreen = m_host.IsFullScreen();
+    const bool fullScreen = m_state.fullScreen != 0;
     const bool editingShown = m_state.editingAreaShown != 0;
     const bool previewProject = m_host.IsPreviewProjectLoaded();
     const int showLibrary = m_host.ShowMediaLibrary();
@@ -374,7 +374,7 @@ void LayoutPanel::LayoutEditingPanel(const QRect &client)
     const int s = LayoutUnit();
     const int W = client.width();
     const int H = client.height();
-    const bool fullScreen = m_host.IsFullScreen();
+    const bool fullScreen = m_state.fullScreen != 0;
     const int headerH = buttonSize(c.addMediaFiles).height();
     const int upperBottom = headerH + (fullScreen ? 0 : std::max(m_host.MediaLibraryHeight(), 0));
     const int thinH = thinThickness(c.restoreEditingArea, s);
@@ -385,7 +385,7 @@ void LayoutPanel::LayoutEditingPanel(const QRect &client)
     for (const controls::CSkinButton *button : sized)
         sum += buttonSize(button).width();
     // The row's start stays on the view in a narrow window.
-    const int rowStart = std::max((W + (m_host.IsTabletMode() ? 0 : 440) - sum - 886) / 2 - 30, 0);
+    const int rowStart = std::max((W + (m_state.tablet ? 0 : 440) - sum - 886) / 2 - 30, 0);
     int x = rowStart;
     const int bottom = H - 6;
     const int highest = upperBottom + thinH + 7;
@@ -540,7 +540,7 @@ void LayoutPanel::setShownOrRecorded(QWidget *control, bool shown)
 {
     if (!control)
         return;
-    if (m_host.IsFullScreen()) {
+    if (m_state.fullScreen != 0) {
         for (auto &[window, visible] : m_hiddenChildren) {
             if (window == control) {
                 visible = shown;
@@ -591,7 +591,7 @@ void LayoutPanel::HideMediaLibrary(bool rememberWidth)
 {
     m_host.SetShowMediaLibrary(0);
     if (rememberWidth)
-        m_host.SetRememberedMediaLibraryWidth(m_host.MediaLibraryWidth() * LayoutUnit());
+        m_state.rememberedMediaLibraryWidth = m_state.mediaLibraryWidth * LayoutUnit();
     m_host.UpdateMediaLibraryPanel();
     m_host.RecalcLayout();
     if (QWidget *view = m_host.ViewWidget())
@@ -601,9 +601,9 @@ void LayoutPanel::HideMediaLibrary(bool rememberWidth)
 void LayoutPanel::ShowMediaLibraryColumn()
 {
     m_host.SetShowMediaLibrary(1);
-    const int remembered = m_host.RememberedMediaLibraryWidth();
+    const int remembered = m_state.rememberedMediaLibraryWidth;
     if (remembered > 0)
-        m_host.SetMediaLibraryWidth(remembered / LayoutUnit());
+        m_state.mediaLibraryWidth = remembered / LayoutUnit();
     m_host.UpdateMediaLibraryPanel();
     m_host.RecalcLayout();
     if (QWidget *view = m_host.ViewWidget())
@@ -658,9 +658,8 @@ void LayoutPanel::RestoreEditingArea()
     c.restoreEditingArea->hide();
     const int thinH = thinThickness(c.maximizeMediaLibrary, s);
     const int headerH = buttonSize(c.addMediaFiles).height();
-    m_host.SetMediaLibraryHeight(std::max(view->height() - m_state.rememberedTimelineHeight - thinH - headerH - 97 +
-                                              (m_host.IsTabletMode() ? 0 : 48),
-                                          0));
+    m_host.SetMediaLibraryHeight(std::max(
+        view->height() - m_state.rememberedTimelineHeight - thinH - headerH - 97 + (m_state.tablet ? 0 : 48), 0));
     m_host.RecalcLayout();
     view->update();
 }
@@ -672,7 +671,7 @@ void LayoutPanel::OnViewSize()
     if (!view || !c.addMediaFiles || !m_state.ready)
         return;
     const int s = LayoutUnit();
-    if (!m_host.IsFullScreen()) {
+    if (m_state.fullScreen == 0) {
         const int H = view->height();
         const int thinH = thinThickness(c.maximizeMediaLibrary, s);
         const int headerH = buttonSize(c.addMediaFiles).height();
@@ -681,7 +680,7 @@ void LayoutPanel::OnViewSize()
             // below it is the layout's reserve. Its present height is not used: a window too low for
             // it squeezes it, and growing again gives it back.
             const ISliderControl *control = m_host.TimelineControl();
-            const int timelineH = std::max(m_host.TimelineHeight(), control ? control->GetControlHeight() : 0);
+            const int timelineH = std::max(m_state.timelineHeight, control ? control->GetControlHeight() : 0);
             m_host.SetMediaLibraryHeight(std::max(H - thinH - headerH - timelineH - (48 * s + 2), 0));
         } else {
             m_host.SetMediaLibraryHeight(std::max(H - thinH - headerH - 2, 0));
@@ -731,7 +730,7 @@ void LayoutPanel::OnFrameMoved()
     if (frame)
         m_state.lastFramePos = frame->pos();
     const LayoutControls c = m_host.Controls();
-    if (!m_host.IsFullScreen() && c.videoWindow)
+    if (m_state.fullScreen == 0 && c.videoWindow)
         placeVideoPopups(c, c.videoWindow->geometry());
     m_host.KeepSecondCameraWindowInPlace();
     m_host.PlaceDragFilesWindow();
@@ -777,7 +776,7 @@ void LayoutPanel::ShowDragFilesWindow(bool show)
 
 int LayoutPanel::LayoutUnit() const
 {
-    return m_host.IsTabletMode() ? 2 : 1;
+    return m_state.tablet ? 2 : 1;
 }
 
 int LayoutPanel::MinimumViewHeight() const
@@ -785,7 +784,7 @@ int LayoutPanel::MinimumViewHeight() const
     const LayoutControls c = m_host.Controls();
     const int rows =
         (c.maximizeMediaLibrary ? c.maximizeMediaLibrary->height() : 0) + (c.addMediaFiles ? c.addMediaFiles->height() : 0);
-    return rows + (m_host.IsTabletMode() ? 606 : 558);
+    return rows + (m_state.tablet ? 606 : 558);
 }
 
 bool LayoutPanel::IsMapPanelVisible() const
@@ -807,7 +806,7 @@ QWidget *LayoutPanel::DefaultFullScreenVideoWindow() const
 void LayoutPanel::EnterFullScreen()
 {
     CPlayerAdvBase *player = ActivePlayer();
-    if (!player || m_host.IsFullScreen())
+    if (!player || m_state.fullScreen != 0)
         return;
     QWidget *view = m_host.ViewWidget();
     if (!view)
@@ -818,7 +817,7 @@ void LayoutPanel::EnterFullScreen()
     g_Logger << u"CSheartailAppView::EnterFullScreen\r\n";
 
     m_state.wasMaximized = frame && frame->isMaximized();
-    m_host.SetFullScreen(true);
+    m_state.fullScreen = 1;
     const QRect screen = platform::ui::PrimaryScreenRect();
 
     if (!m_state.fullScreenWindow)
@@ -896,12 +895,12 @@ void LayoutPanel::EnterFullScreen()
 
     m_host.UpdateVideoPanelButtons();
     m_host.SetIdleCursorTimer(true);
-    m_host.SetIdleCursorPos(QCursor::pos());
+    m_state.idleCursorPos = QCursor::pos();
 }
 
 void LayoutPanel::LeaveFullScreen()
 {
-    if (!m_host.IsFullScreen())
+    if (m_state.fullScreen == 0)
         return;
     QWidget *view = m_host.ViewWidget();
     QWidget *frame = view ? view->window() : nullptr;
@@ -911,13 +910,13 @@ void LayoutPanel::LeaveFullScreen()
     c.previewSlider->SetAutoHide(true);
     m_host.SetMediaLibraryHeight(m_state.savedLibraryHeight);
     m_host.SetIdleCursorTimer(false);
-    m_host.SetFullScreen(false);
+    m_state.fullScreen = 0;
     m_host.EnableMenuDrawing(m_host.ShowMenu() != 0);
     CMainFrame *mainFrame = m_host.MainFrame();
     if (mainFrame && mainFrame->menuBar())
         mainFrame->menuBar()->show();
     // The cursor shows again over the view.
-    m_host.SetCursorHidden(false);
+    m_state.cursorHidden = false;
     if (view)
         view->unsetCursor();
     if (c.videoWindow)
@@ -959,7 +958,7 @@ void LayoutPanel::LeaveFullScreen()
 
 void LayoutPanel::ShowFullScreenControls(bool show)
 {
-    if (!m_host.IsFullScreen())
+    if (m_state.fullScreen == 0)
         return;
     if (const auto *player = dynamic_cast<const CMpegPlayerAdv *>(ActivePlayer()))
         if (player->IsTemporarilyDestroyed())
@@ -990,7 +989,7 @@ void LayoutPanel::ShowFullScreenControls(bool show)
 
 bool LayoutPanel::IsCursorOverFullScreenControls(QPoint screenPoint) const
 {
-    if (!m_host.IsFullScreen())
+    if (m_state.fullScreen == 0)
         return false;
     const LayoutControls c = m_host.Controls();
     const QWidget *edge = m_host.PreviewPlayer() ? static_cast<const QWidget *>(c.previewSlider)
@@ -1004,12 +1003,12 @@ bool LayoutPanel::IsCursorOverFullScreenControls(QPoint screenPoint) const
 void LayoutPanel::OnIdleCursorTimer()
 {
     const QPoint position = QCursor::pos();
-    if (position != m_host.IdleCursorPos() || IsCursorOverFullScreenControls(position)) {
-        m_host.SetIdleCursorPos(position);
+    if (position != m_state.idleCursorPos || IsCursorOverFullScreenControls(position)) {
+        m_state.idleCursorPos = position;
         return;
     }
     m_host.SetIdleCursorTimer(false);
-    m_host.SetCursorHidden(true);
+    m_state.cursorHidden = true;
     if (m_state.fullScreenWindow)
         m_state.fullScreenWindow->SetCursorVisible(false);
     if (QWidget *view = m_host.ViewWidget())
@@ -1021,10 +1020,10 @@ void LayoutPanel::OnIdleCursorTimer()
 
 void LayoutPanel::OnFullScreenMouseMove()
 {
-    if (!m_host.IsFullScreen())
+    if (m_state.fullScreen == 0)
         return;
-    if (m_host.IsCursorHidden()) {
-        m_host.SetCursorHidden(false);
+    if (m_state.cursorHidden) {
+        m_state.cursorHidden = false;
         if (m_state.fullScreenWindow)
             m_state.fullScreenWindow->SetCursorVisible(true);
         if (QWidget *view = m_host.ViewWidget())
@@ -1034,7 +1033,7 @@ void LayoutPanel::OnFullScreenMouseMove()
     }
     ShowFullScreenControls(true);
     m_host.SetIdleCursorTimer(true);
-    m_host.SetIdleCursorPos(QCursor::pos());
+    m_state.idleCursorPos = QCursor::pos();
 }
 
 void LayoutPanel::ShowEditingControls(bool show)
@@ -1100,7 +1099,7 @@ int LayoutPanel::AttachVideoWindow(CPlayerAdvBase *player, int camera)
         return 0;
     const std::int32_t stream = std::max(m_host.PreviewVideoStreamIndex(), 0);
     QWidget *window = nullptr;
-    if (m_host.IsFullScreen() && !m_host.IsFullScreenSuspended())
+    if (m_state.fullScreen != 0 && !m_host.IsFullScreenSuspended())
         window = m_host.FullScreenVideoWindow();
     if (!window)
         window = CameraVideoWindow(camera);
@@ -1118,7 +1117,7 @@ void LayoutPanel::AttachVideoWindows()
         return;
     }
     // Both cameras: the selected one in the main (or full-screen) window, the other in its own.
-    QWidget *first = m_host.IsFullScreen() ? m_host.FullScreenVideoWindow() : nullptr;
+    QWidget *first = m_state.fullScreen != 0 ? m_host.FullScreenVideoWindow() : nullptr;
     if (!first)
         first = m_host.Controls().videoWindow;
     player->SetVideoWindow(first, m_host.CameraTabIndex());

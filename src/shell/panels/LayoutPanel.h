@@ -63,8 +63,8 @@ public:
     // them; the next layout applies them.
     int MediaLibraryHeight() const { return m_host.MediaLibraryHeight(); }
     void SetMediaLibraryHeight(int height) { m_host.SetMediaLibraryHeight(height); }
-    int MediaLibraryWidth() const { return m_host.MediaLibraryWidth(); }
-    void SetMediaLibraryWidth(int width) { m_host.SetMediaLibraryWidth(width); }
+    int MediaLibraryWidth() const { return m_state.mediaLibraryWidth; }
+    void SetMediaLibraryWidth(int width) { m_state.mediaLibraryWidth = width; }
     // The controls the layout places.
     LayoutControls Controls() const { return m_host.Controls(); }
     // The layout's scale: 1, doubled in tablet mode.
@@ -83,7 +83,7 @@ public:
     void OnIdleCursorTimer();
     void OnFullScreenMouseMove();
     // Whether the idle cursor is hidden over the full-screen video.
-    bool IsCursorHidden() const { return m_host.IsCursorHidden(); }
+    bool IsCursorHidden() const { return m_state.cursorHidden; }
     void ShowEditingControls(bool show);
     bool AreEditingControlsShown() const { return m_state.editingControlsShown; }
     // Before full screen: hides every child window but kept, remembering which were shown.

@@ -47,22 +47,22 @@ void PreviewPanel::create(const std::vector<const MediaLibraryItemInfo *> &items
     if (first) {
         m_host.buildStreamSelection(*first);
         if (CDialogStreamSelection *selection = m_host.streamSelection())
-            selection->RestorePreviewStreams(m_host.savedPreviewStreams());
+            selection->RestorePreviewStreams(m_savedStreams);
         m_host.updatePreviewStreamCache();
     }
-    const std::int32_t previous = m_host.previewItemId();
+    const std::int32_t previous = m_itemId;
     if (!first)
         return;
 
-    m_host.setPreviewPlaying(false);
+    m_playing = false;
     m_host.updatePlayPauseButton();
     // The editing player's graph and source are released while the preview plays.
     m_host.temporaryDestroyGraphs();
     ++m_generation;
     CMpegPlayerAdv &player = m_host.makePreviewPlayer();
-    if (m_host.previewProjectPath().isEmpty())
-        m_host.setPreviewProjectPath(MakeTempFileName(QStringLiteral(".cwp")));
-    const QString projectPath = m_host.previewProjectPath();
+    if (m_projectPath.isEmpty())
+        m_projectPath = MakeTempFileName(QStringLiteral(".cwp"));
+    const QString projectPath = m_projectPath;
 
     std::vector<editing::PreviewClipSource> sources;
     m_tabItems.clear();
@@ -75,7 +75,7 @@ void PreviewPanel::create(const std::vector<const MediaLibraryItemInfo *> &items
                                                                            : PreviewStreamIndexes{0, 0, -1};
     KVN_TimeLines project;
     editing::BuildPreviewProject(sources, streams, project);
-    m_host.setPreviewItemId(first->GetItemId());
+    m_itemId = first->GetItemId();
     const std::int64_t total = editing::PreviewProjectLength(sources);
     controls::CSimpleSliderMediaLibraryPlayer *slider = m_host.previewSlider();
     if (slider)
@@ -127,7 +127,7 @@ void PreviewPanel::create(const std::vector<const MediaLibraryItemInfo *> &items
     m_host.attachPlayerCallback(player);
     (void)player.Pause();
     std::int64_t start = 0;
-    if (previous == m_host.previewItemId()) {
+    if (previous == m_itemId) {
         start = std::max<std::int64_t>(0, m_savedPosition);
         m_savedPosition = 0;
     }
@@ -173,12 +173,12 @@ void PreviewPanel::destroy()
         m_host.releasePreviewPlayer();
         ++m_generation;
     }
-    if (const QString path = m_host.previewProjectPath(); !path.isEmpty()) {
+    if (const QString path = m_projectPath; !path.isEmpty()) {
         QFile::remove(path);
-        m_host.setPreviewProjectPath(QString());
+        m_projectPath.clear();
     }
     m_tabItems.clear();
-    m_host.setPreviewPlaying(false);
+    m_playing = false;
     m_host.updatePlayPauseButton();
     updateVideoPanelButtons();
 }
@@ -190,7 +190,7 @@ void PreviewPanel::updateVideoPanelButtons()
     bool video = false;
     CMpegPlayerAdv *player = m_host.previewPlayer();
     if (player && player->IsInitialized()) {
-        const MediaLibraryItemInfo *item = m_host.findMediaFile(m_host.previewItemId());
+        const MediaLibraryItemInfo *item = m_host.findMediaFile(m_itemId);
         video = item ? item->m_probe.GetVideoStreamCount() > 0 : player->HasVideo() != 0;
     }
     QWidget *enter = m_host.fullScreenButton();
@@ -215,7 +215,7 @@ void PreviewPanel::saveTabState()
     if (player && player->IsInitialized())
         m_savedPosition = player->GetCurrentPosition();
     if (CDialogStreamSelection *selection = m_host.streamSelection())
-        m_host.setSavedPreviewStreams(selection->GetPreviewStreamIndexes());
+        m_savedStreams = selection->GetPreviewStreamIndexes();
 }
 
 void PreviewPanel::changeStream(int kind, int oldIndex, int newIndex)
@@ -255,7 +255,7 @@ void PreviewPanel::rebuild()
         logFailure("ChangePreviewStream", E_ABORT);
         return;
     }
-    const QString projectPath = m_host.previewProjectPath();
+    const QString projectPath = m_projectPath;
     HRESULT hr = editing::RewritePreviewProjectStreams(
         projectPath, {m_host.previewStream(0), m_host.previewStream(1), m_host.previewStream(2)});
     if (SUCCEEDED(hr)) {

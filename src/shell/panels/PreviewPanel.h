@@ -1,6 +1,9 @@
 #pragma once
 
+#include "dialogs/StreamSelectionTypes.h"
 #include "editing/PreviewProject.h"
+
+#include <QString>
 
 #include <cstdint>
 #include <vector>
@@ -37,6 +40,19 @@ public:
     // Counts the players replaced or destroyed, for waits that outlive one.
     std::uint32_t playerGeneration() const { return m_generation; }
 
+    // The previewed library item; -1 before the first preview.
+    std::int32_t ItemId() const { return m_itemId; }
+    void SetItemId(std::int32_t id) { m_itemId = id; }
+    // The temporary project the preview plays; empty while there is none.
+    const QString &ProjectPath() const { return m_projectPath; }
+    void SetProjectPath(const QString &path) { m_projectPath = path; }
+    // The streams kept for the Player tab's next showing (-1: the first of each kind).
+    const PreviewStreamIndexes &SavedStreams() const { return m_savedStreams; }
+    void SetSavedStreams(const PreviewStreamIndexes &streams) { m_savedStreams = streams; }
+    // Whether the preview plays (the transport's state).
+    bool IsPlaying() const { return m_playing; }
+    void SetPlaying(bool playing) { m_playing = playing; }
+
 private:
     void rebuild();
     void attachVideo();
@@ -47,6 +63,10 @@ private:
     std::int64_t m_savedPosition = 0;
     std::int64_t m_timelinePosition = 0;
     std::vector<std::int32_t> m_tabItems;
+    std::int32_t m_itemId = -1;
+    QString m_projectPath;
+    PreviewStreamIndexes m_savedStreams{-1, -1, -1};
+    bool m_playing = false;
     // The previewed item is a two-camera recording whose partner is linked.
     bool m_twoCameras = false;
     editing::PreviewChangeQueue m_changes;
