@@ -1212,7 +1212,6 @@ public:
 
 private:
     friend class ViewTestAccess;
-    friend class ViewTasksAccess;
     friend class ViewOpenAccess;
     friend class ViewInputAccess;
 

@@ -1,6 +1,7 @@
 #include "shell/CSheartailAppView.h"
 
 #include "shell/CSheartailAppApp.h"
+#include "shell/panels/MediaLibraryPanel.h"
 
 #include "components/slider/SliderWidget.h"
 #include "core/CSettingsStore.h"
@@ -13,12 +14,6 @@
 #include "ViewTimelineSupport.h"
 
 #include <gtest/gtest.h>
-
-class ViewTasksAccess
-{
-public:
-    static auto &items(CSheartailAppView &view) { return view.mediaLibraryItems(); }
-};
 
 namespace {
 
@@ -150,7 +145,7 @@ TEST_F(ViewTasksTest, OutputFragmentsTakeKeptCutOrNeither)
 
 TEST_F(ViewTasksTest, TimelinesFromTheEditHoldKeptClipsListsStreamsAndOutput)
 {
-    auto &items = ViewTasksAccess::items(*m_view);
+    auto &items = m_view->GetMediaLibraryPanel().Items();
     for (const char *path : {"/media/mp4_h264_aac.mp4", "/media/other.mp4"}) {
         MediaLibraryItemInfo item;
         item.m_path = q(path);
@@ -225,7 +220,7 @@ TEST_F(ViewTasksTest, BatchTaskNeedsASourceANameAndAFragment)
 
 TEST_F(ViewTasksTest, IndexCheckWantsIndexesOfIndexedMpegFilesOnly)
 {
-    auto &items = ViewTasksAccess::items(*m_view);
+    auto &items = m_view->GetMediaLibraryPanel().Items();
     const struct
     {
         const char *path;
@@ -278,7 +273,7 @@ TEST_F(ViewTasksTest, KeptDurationSumsTheKeptClips)
 
 TEST_F(ViewTasksTest, WholeFileClipsOnlyForFilesOfTheLibrary)
 {
-    auto &items = ViewTasksAccess::items(*m_view);
+    auto &items = m_view->GetMediaLibraryPanel().Items();
     for (const char *path : {"/media/a.mp4", "/media/b.mkv"}) {
         MediaLibraryItemInfo item;
         item.m_path = q(path);
