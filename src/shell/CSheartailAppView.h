@@ -1314,14 +1314,15 @@ private:
     std::unique_ptr<dialogs::CDialogHistoryList> m_historyList;
     std::unique_ptr<CDialogProgress> m_progress;
 
-    // Mute and zoom buttons and the loaded bitmaps.
+    // The loaded skin bitmaps, by resource id.
     std::map<int, QImage> m_bitmaps;
 
     // The editing tabs' state (EditingTabs.h).
     shell::EditingTabs m_tabs;
     CMediaTypeChecker m_sourceProbe;
 
-    // Other initial values.
+    // Editing playback, GPS data, the open time-format warning, whether Ignore Trimming Errors is
+    // kept beyond the run, and the accuracy mode.
     int m_editingPlayback = 0;
     bool m_hasGpsData = false;
     bool m_timeFormatWarningOpen = false;
@@ -1341,15 +1342,13 @@ private:
     std::unique_ptr<CDialogCameraExtraView> m_cameraExtraView;
     int m_secondFileCamera = -1;
     bool m_sourceLoaded = false;
-    // Timeline editing: the marker editor and its host, the context menu and the event handlers'
-    // state.
+    // Timeline editing: the marker editor and its host.
     friend class ViewTimelineAccess;
     class MarkerEditorHost;
     std::unique_ptr<editing::IMarkerEditorHost> m_markerEditorHost;
     std::unique_ptr<editing::MarkerEditor> m_markerEditor;
     bool m_projectModified = false; // set by every edit; the project commands clear it
     bool m_discardOnReplace = false; // the changes go once the work is replaced
-    QString m_selectionFrom, m_selectionTo, m_selectionState;
     void mapTimelineCommands();
     void onMarkerDrop(std::int32_t marker);
 

@@ -104,13 +104,10 @@ void CSheartailAppView::EraseAllSettings()
     if (QWidget *timeline = m_slider.GetWidget())
         timeline->show();
 
-    // 7.
+    // The output numbering, the length and the marker selection start over.
     m_outputCounter = 1;
     m_movieLength = 0;
     ResetMarkerSelection();
-    m_selectionFrom.clear();
-    m_selectionTo.clear();
-    m_selectionState.clear();
 
     // The timeline emptied and shown whole.
     if (control) {

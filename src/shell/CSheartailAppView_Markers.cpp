@@ -444,9 +444,6 @@ void CSheartailAppView::UpdateSelectionFields(bool pairChanged)
             SetBeginTimeField(0, false);
             SetEndTimeField(0, false);
         }
-        m_selectionFrom.clear();
-        m_selectionTo.clear();
-        m_selectionState.clear();
         if (controls::CSkinStatic *label = m_controls.m_lblSelectedFragment.get()) {
             label->SetText(QString());
             label->SetTooltipText(QString());
@@ -487,11 +484,11 @@ void CSheartailAppView::UpdateSelectionLabel()
     const auto fieldText = [](controls::CSkinEditFramesEx *field) {
         return field ? field->FormatTime(field->GetTime(), field->GetTimeMode()) : QString();
     };
-    m_selectionFrom = localised("spl_from", "from") + u'\t' + fieldText(m_controls.m_editBegin.get());
-    m_selectionTo = localised("spl_to", "to") + u'\t' + fieldText(m_controls.m_editEnd.get());
-    m_selectionState = s.kept ? localised("spl_keep", "keep") : localised("spl_cut_out", "cut out");
-    label->SetText(m_selectionFrom + QStringLiteral("\r\n") + m_selectionTo + QStringLiteral("\r\n") + m_selectionState);
-    QString tip = m_selectionFrom + u' ' + m_selectionTo + u' ' + m_selectionState;
+    const QString from = localised("spl_from", "from") + u'\t' + fieldText(m_controls.m_editBegin.get());
+    const QString to = localised("spl_to", "to") + u'\t' + fieldText(m_controls.m_editEnd.get());
+    const QString state = s.kept ? localised("spl_keep", "keep") : localised("spl_cut_out", "cut out");
+    label->SetText(from + QStringLiteral("\r\n") + to + QStringLiteral("\r\n") + state);
+    QString tip = from + u' ' + to + u' ' + state;
     tip.replace(u'\t', u' ');
     label->SetTooltipText(tip);
 }

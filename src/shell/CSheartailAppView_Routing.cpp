@@ -45,7 +45,7 @@ LRESULT CSheartailAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
         return 1;
     }
 
-    // 3.
+    // The messages the view handles itself.
     switch (message) {
     case WM_MOVE:
     case WM_MOVING:
@@ -163,17 +163,17 @@ bool CSheartailAppView::PreTranslateMessage(platform::ui::Msg &msg)
     // The hotkeys come with the preferences; nothing is claimed here yet.
     if (TranslateViewHotkeys(msg))
         return true;
-    // 2.
+    // A finished indexing of the media library.
     if (msg.message == WM_MEDIALIB_INDEXATION_FINISHED) {
         OnMediaLibraryIndexationFinished(msg.wParam, msg.lParam);
         return true;
     }
-    // 3, 4: the view's own keys and mouse routing.
+    // The view's own keys and mouse routing.
     if (msg.message == WM_KEYDOWN && OnViewKeyDown(msg))
         return true;
     if ((msg.message == WM_LBUTTONDOWN || msg.message == WM_MOUSEWHEEL) && OnViewMouseRouting(msg))
         return true;
-    // 5.
+    // Files dropped on the frame.
     if (msg.message == kFilesDropped) {
         OnFrameFilesDropped();
         return true;
