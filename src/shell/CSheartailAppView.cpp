@@ -3,9 +3,12 @@
 #include "shell/CSheartailAppView_PlaybackHost.h"
 #include "shell/CSheartailAppView_PreviewHost.h"
 #include "shell/CSheartailAppView_SaveHost.h"
+#include "shell/CSheartailAppView_SourceLoaderHost.h"
+#include "shell/CSheartailAppView_StreamSelectionHost.h"
 #include "shell/CSheartailAppView_TimeFieldsHost.h"
 #include "shell/CSheartailAppView_ToolsHost.h"
 #include "shell/CommandIds.h"
+#include "shell/CommandTable.h"
 #include "shell/ViewProjectsHost.h"
 #include "shell/ViewResources.h"
 #include "shell/panels/SavePanel.h"
@@ -34,9 +37,10 @@ const std::array<int, 71> CSheartailAppView::kBoundControlIds = {
     1357, 1358, 1361, 1362, 1373, 1394, 1395, 1397, 1398, 1399, 1400, 1401, 1402, 1404, 1405, 1406, 1407};
 
 CSheartailAppView::CSheartailAppView(CSheartailAppApp &app)
-    : Dialog(kTemplateId), m_app(app),
-      m_streamSelectionPanel(std::make_unique<shell::StreamSelectionPanel>(m_streamSelectionPanelHost, this)),
-      m_sourceLoader(std::make_unique<shell::SourceLoaderPanel>(m_sourceLoaderHost, this))
+    : Dialog(kTemplateId), m_app(app), m_streamSelectionPanelHost(std::make_unique<StreamSelectionPanelHost>(*this)),
+      m_streamSelectionPanel(std::make_unique<shell::StreamSelectionPanel>(*m_streamSelectionPanelHost, this)),
+      m_sourceLoaderHost(std::make_unique<SourceLoaderPanelHost>(*this)),
+      m_sourceLoader(std::make_unique<shell::SourceLoaderPanel>(*m_sourceLoaderHost, this))
 {
     m_timeFieldsHost = std::make_unique<TimeFieldsHost>(*this);
     m_timeFields = std::make_unique<shell::TimeFieldsPanel>(*m_timeFieldsHost);
@@ -242,12 +246,12 @@ void CSheartailAppView::DoDataExchange()
 
 void CSheartailAppView::mapCommands()
 {
+    // The menus' commands from the command table; the buttons' routes below.
+    for (const shell::CommandRow &row : shell::CommandTable()) {
+        if (row.handler)
+            MapCommand(row.id, [this, handler = row.handler, id = row.id] { handler(*this, id); });
+    }
     mapInputAndPanelCommands();
-    MapCommand(shell::kCmdShowJoinManager, [this] { OnShowJoinManager(); });
-    MapCommand(shell::kCmdJoinManagerToolbar, [this] { OnJoinerBarCmd(); });
-    MapCommand(shell::kCmdIndexMpegFilesInFolder, [this] { OnIndexMpegFilesInFolder(); });
-    mapProjectCommands();
-    MapCommand(shell::kCmdIndexMpegFilesFromPlaylist, [this] { OnMediaLibraryIndexCommand(); });
     MapCommand(1408, [this] { EnterFullScreen(); });
     MapCommand(1409, [this] { OnExitFullScreenButton(); });
     MapCommand(1397, [this] { HideMediaLibrary(true); });
@@ -262,11 +266,9 @@ void CSheartailAppView::mapCommands()
     mapSaveCommands();
     mapPlaybackCommands();
     mapToolCommands();
-    // Opening, closing and the editing tabs.
+    // Opening and the editing tabs.
     MapCommand(1313, [this] { OpenSourceFileDialog(0); });
     MapCommand(1311, [this] { OpenSourceFileDialog(1); });
-    MapCommand(shell::kCmdClose, [this] { (void)OnFileClose(); });
-    MapCommand(shell::kCmdLibraryClose, [this] { (void)OnFileClose(); });
     MapCommand(1395, [this] {
         if (m_controls.m_projectTabs && m_controls.m_projectTabs->GetCurSelId() != m_tabs.ActiveTabId())
             SwitchEditingTab(m_controls.m_projectTabs->GetCurSelId());

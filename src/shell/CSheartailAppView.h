@@ -14,8 +14,6 @@
 #include "shell/ViewOptions.h"
 #include "shell/ViewSourceSwitch.h"
 #include "shell/ViewTools.h"
-#include "shell/panels/ISourceLoaderPanelHost.h"
-#include "shell/panels/IStreamSelectionPanelHost.h"
 
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 #include "medialib/MediaFileEntry.h"
@@ -410,6 +408,17 @@ public:
     void OnClearAllMarkers();
     void OnEditUndo();
     void OnEditRedo();
+    // The timeline's zoom items (Zoom In and Out, Reset and Maximize Zoom) and its scaled area's
+    // moves, while a source is open.
+    void OnZoomCommand(UINT id);
+    void OnMoveScaledArea(UINT id);
+    // The timeline's cursor selected again, and the editing player at it.
+    void OnSelectSliderCursor();
+    bool HasSourcePath() const { return !m_sourcePath.isEmpty(); }
+    // Virtual so that a test can see the routing reach them.
+    virtual void OnUserGuide();
+    virtual void OnMediaLibraryIndexCommand();
+    virtual void OnIndexMpegFilesInFolder();
     // Kind of new markers: 0 Cut, 1 Keep.
     void SetMarkerKind(std::int32_t kind);
     // Pushes on the tab's history (-1 the active tab); null when refused (the action is deleted).
@@ -1045,7 +1054,6 @@ protected:
     virtual void ApplyMarkersType();
     virtual void UpdatePreviewArea();
     virtual void UpdateInformationLabels();
-    virtual void OnUserGuide();
     // The options on the global settings store (CSheartailAppView_Settings.cpp).
     virtual void LoadSettings();
     virtual void SaveSettings();
@@ -1111,9 +1119,7 @@ protected:
     // The media library.
     virtual void CreateMediaLibraryPane();
     virtual void OnMediaLibraryCtrlMessage(WPARAM wParam, LPARAM lParam);
-    virtual void OnMediaLibraryIndexCommand();
     virtual void OnFrameFilesDropped();
-    virtual void OnIndexMpegFilesInFolder();
     virtual void DropAllMediaLibraryItemsToTimeline();
     virtual void MatchTimelineFilesWithMediaLibrary(void *files);
     virtual void DropIndexedItemsToTimeline(void *request);
@@ -1397,18 +1403,9 @@ private:
     };
     void updatePreviewStreamCache();
     XPlayerCallback m_playerCallback{*this};
-    class StreamSelectionPanelHost final : public shell::IStreamSelectionPanelHost
-    {
-    public:
-        explicit StreamSelectionPanelHost(CSheartailAppView &view) : m_view(view) {}
-        QWidget *GetViewWidget() const override { return m_view.GetWidget(); }
-        void OnPreviewStreamsChosen() override { m_view.updatePreviewStreamCache(); }
-        void EnableStreamSelectionCommand(bool enabled) override;
-
-    private:
-        CSheartailAppView &m_view;
-    };
-    StreamSelectionPanelHost m_streamSelectionPanelHost{*this};
+    // The stream selection panel's road into the view (CSheartailAppView_StreamSelectionHost.h).
+    class StreamSelectionPanelHost;
+    std::unique_ptr<StreamSelectionPanelHost> m_streamSelectionPanelHost;
     // Declared after the dialog's panel: the preview player goes first.
     std::unique_ptr<shell::StreamSelectionPanel> m_streamSelectionPanel;
     // The panel's dialog under the name the view's slices read it by.
@@ -1528,17 +1525,9 @@ private:
     void EnsurePlayerTab();
     int AddItemsToNewTab(const std::vector<std::int32_t> &ids);
     void SaveActiveTabState();
-    class SourceLoaderPanelHost final : public shell::ISourceLoaderPanelHost
-    {
-    public:
-        explicit SourceLoaderPanelHost(CSheartailAppView &view) : m_view(view) {}
-        bool AnyMediaFileHasPartner() const override;
-        bool IsEditingPlayerStopped(CMpegPlayerAdv &player) override { return m_view.IsEditingPlayerStopped(player); }
-
-    private:
-        CSheartailAppView &m_view;
-    };
-    SourceLoaderPanelHost m_sourceLoaderHost{*this};
+    // The source loader's road into the view (CSheartailAppView_SourceLoaderHost.h).
+    class SourceLoaderPanelHost;
+    std::unique_ptr<SourceLoaderPanelHost> m_sourceLoaderHost;
     // The editing player, its positioning thread and the probe answer the players read: declared
     // after the media library, the stream selection and the preview player, so it goes first.
     std::unique_ptr<shell::SourceLoaderPanel> m_sourceLoader;
@@ -1574,7 +1563,6 @@ private:
     // Projects, the lists and their backups: the panel and the view as its host (ViewProjectsHost.h).
     class ProjectsHost;
     void createProjectsPanel();
-    void mapProjectCommands();
     std::unique_ptr<ProjectsHost> m_projectsHost;
     std::unique_ptr<shell::ProjectsPanel> m_projects;
 };

@@ -28,8 +28,7 @@ void CSheartailAppView::UpdateCameraSwitchButtons()
     case 0: {
         const MediaLibraryItemInfo *item = FindMediaFileById(m_preview->ItemId());
         visible = item && item->m_partner ? 1 : 0;
-        if (item && !item->m_partner && item->m_probe.IsTwoCameraFileName() &&
-            m_tabs.ActiveTabId() == m_tabs.PlayerTabId()) {
+        if (item && !item->m_partner && item->m_probe.IsTwoCameraFileName() && m_tabs.IsPlayerTabActive()) {
             SetCameraAddTabs(item->m_path);
             showStrip = true;
         }

@@ -96,7 +96,7 @@ void CSheartailAppView::DropIndexedItemsToTimeline(void *data)
 
 void CSheartailAppView::StartEmptyTimelineForCurrentTab()
 {
-    if (m_tabs.ActiveTabId() == -1 || m_tabs.ActiveTabId() == m_tabs.PlayerTabId())
+    if (m_tabs.ActiveTabId() == -1 || m_tabs.IsPlayerTabActive())
         return;
     m_tabs.ItemIds(m_tabs.ActiveTabId()).clear();
     m_tabs.EraseTimelineText(m_tabs.ActiveTabId());

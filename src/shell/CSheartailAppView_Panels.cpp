@@ -26,8 +26,6 @@ void setShown(QWidget *widget, bool shown)
 
 void CSheartailAppView::mapInputAndPanelCommands()
 {
-    MapCommand(shell::kCmdFrameAccuracySmartMode, [this] { OnFrameAccuracy(); });
-    MapCommand(shell::kCmdObeySampleTimes, [this] { OnObeySampleTimes(); });
     for (const UINT id : {1266u, 1329u, 1357u})
         MapCommand(id, [this, id] { ShowDropDownMenu(id); });
 }

@@ -19,12 +19,9 @@
 
 void CSheartailAppView::mapPlaybackCommands()
 {
-    for (const UINT id : {shell::kCmdPlay, 141u})
-        MapCommand(id, [this] { Play(); });
-    for (const UINT id : {shell::kCmdPause, 1001u})
-        MapCommand(id, [this] { Pause(); });
-    for (const UINT id : {shell::kCmdStop, 140u})
-        MapCommand(id, [this] { Stop(); });
+    MapCommand(141, [this] { Play(); });
+    MapCommand(1001, [this] { Pause(); });
+    MapCommand(140, [this] { Stop(); });
     MapCommand(1018, [this] { ToggleMute(); });
     MapCommand(1302, [this] { ZoomVideoAtCentre(true); });
     MapCommand(1314, [this] { ZoomVideoAtCentre(false); });

@@ -122,19 +122,6 @@ void CSheartailAppView::OnTimerAutoBackup()
     SaveBackups();
 }
 
-void CSheartailAppView::mapProjectCommands()
-{
-    MapCommand(shell::kCmdLoadProject, [this] { OnOpenProject(); });
-    MapCommand(shell::kCmdSaveProject, [this] { (void)OnSaveProject(); });
-    MapCommand(shell::kCmdSaveProjectAs, [this] { (void)OnSaveProjectAs(); });
-    MapCommand(shell::kCmdLoadJoinList, [this] { OnLoadJoinList(); });
-    MapCommand(shell::kCmdSaveJoinList, [this] { OnSaveJoinList(); });
-    MapCommand(shell::kCmdSaveJoinListAs, [this] { OnSaveJoinListAs(); });
-    MapCommand(shell::kCmdLoadBatchList, [this] { OnLoadTaskList(); });
-    MapCommand(shell::kCmdSaveBatchList, [this] { OnSaveTaskList(); });
-    MapCommand(shell::kCmdSaveBatchListAs, [this] { OnSaveTaskListAs(); });
-}
-
 void CSheartailAppView::SetCurrentPosition(std::int64_t time)
 {
     ISliderControl *control = TimelineControl();

@@ -37,7 +37,8 @@ constexpr UINT kMinimizeToTray = 0x8D2;
 
 LRESULT CSheartailAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    // 1, 2.
+    // A scroll while the time-format warning is open goes nowhere; the media library control's
+    // messages go to it.
     if (message == WM_HSCROLL && m_timeFormatWarningOpen)
         return 1;
     if (message == WM_MEDIA_LIBRARY_CTRL) {

@@ -37,26 +37,12 @@ QString folderOf(const QString &path)
 
 void CSheartailAppView::mapSaveCommands()
 {
-    for (const UINT id : {shell::kCmdSaveMediaFileAs, 202u})
-        MapCommand(id, [this] { OnSaveMediaFileAs(); });
-    for (const UINT id : {shell::kCmdSave, 1009u})
-        MapCommand(id, [this] { OnEditStartTrimming(); });
-    for (const UINT id : {shell::kCmdSaveAllFragmentsAs, 1176u})
-        MapCommand(id, [this] { OnSaveAllFragmentsAs(); });
-    for (const UINT id : {shell::kCmdSaveSelectedFragmentAs, 1175u})
-        MapCommand(id, [this] { OnSaveSelectedFragmentAs(); });
-    for (const UINT id : {shell::kCmdAddTaskToBatchQueue, 32875u, 1177u})
-        MapCommand(id, [this] { AddTaskToBatchList(); });
-    MapCommand(shell::kCmdAutomaticallySetOutputFileName, [this] { OnToggleBatchAutoFileNaming(); });
-    for (const UINT id : {32873u, shell::kCmdUpdateTask})
-        MapCommand(id, [this] { OnUpdateTask(); });
-    MapCommand(shell::kCmdStartBatchProcessing, [this] { OnStartBatch(); });
-    MapCommandRange(shell::kCmdSaveMenuCalcFileSize, shell::kCmdSaveMenuSlicing,
-                    [this](UINT id) { OnSaveMenuCommand(id); });
-    for (const UINT id : {shell::kCmdSlicing, shell::kCmdToolsSlicing, 1267u})
-        MapCommand(id, [this] { OnSlicing(); });
-    MapCommand(shell::kCmdShowProgram, [this] { OnShowProgram(); });
-    MapCommand(shell::kCmdShowProgress, [this] { OnShowProgress(); });
+    MapCommand(202, [this] { OnSaveMediaFileAs(); });
+    MapCommand(1009, [this] { OnEditStartTrimming(); });
+    MapCommand(1176, [this] { OnSaveAllFragmentsAs(); });
+    MapCommand(1175, [this] { OnSaveSelectedFragmentAs(); });
+    MapCommand(1177, [this] { AddTaskToBatchList(); });
+    MapCommand(1267, [this] { OnSlicing(); });
 }
 
 // ---- the engine and its run ----

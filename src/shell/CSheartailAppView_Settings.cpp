@@ -129,6 +129,8 @@ void applyPlacement(QWidget &frame, const std::uint8_t *bytes)
 // is closed.
 struct CSheartailAppView::SettingsContext
 {
+    explicit SettingsContext(const CSheartailAppView &owner) : view(owner) {}
+
     const CSheartailAppView &view;
     std::optional<QByteArray> placement;
     QString language;
@@ -361,13 +363,13 @@ CSheartailAppView::SettingsTable()
 
 void CSheartailAppView::ResetOptions()
 {
-    SettingsContext context{*this, {}, {}};
+    SettingsContext context{*this};
     shell::resetSettings(SettingsTable(), m_options, context);
 }
 
 std::int32_t CSheartailAppView::GetOption(const QString &name) const
 {
-    return shell::findSetting(SettingsTable(), m_options, SettingsContext{*this, {}, {}}, name, -1);
+    return shell::findSetting(SettingsTable(), m_options, SettingsContext{*this}, name, -1);
 }
 
 void CSheartailAppView::LoadSettings()
@@ -384,7 +386,7 @@ void CSheartailAppView::LoadSettings(CSettingsStore &store, bool keepPlacement)
 {
     g_Logger << u"\r\nCSheartailAppView::LoadSettings()-IN\r\n{\r\n";
     store.SetCloseAfterAccess(0);
-    SettingsContext pending{*this, {}, {}};
+    SettingsContext pending{*this};
     shell::loadSettings(store, SettingsTable(), m_options, pending);
     m_currentAccuracyMode = m_options.m_DefaultTrimmAccuracyMode;
     store.SetCloseAfterAccess(1);
@@ -431,7 +433,7 @@ void CSheartailAppView::LoadSettings(CSettingsStore &store, bool keepPlacement)
 int CSheartailAppView::SaveSettings(CSettingsStore &store)
 {
     store.SetCloseAfterAccess(0);
-    shell::saveSettings(store, SettingsTable(), m_options, SettingsContext{*this, {}, {}});
+    shell::saveSettings(store, SettingsTable(), m_options, SettingsContext{*this});
     store.SetCloseAfterAccess(1);
     m_persistIgnoreTrimmingErrors = false;
     return 0;

@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/CSheartailAppView_SourceLoaderHost.h"
 
 #include "shell/panels/SourceLoaderPanel.h"
 

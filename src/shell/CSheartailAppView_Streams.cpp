@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/CSheartailAppView_StreamSelectionHost.h"
 
 #include "shell/CMainFrame.h"
 #include "shell/CommandIds.h"

@@ -42,7 +42,7 @@ CUndoRedoManager &CSheartailAppView::TabUndoManager(int tab)
 
 void CSheartailAppView::SaveActiveTabState()
 {
-    if (m_tabs.ActiveTabId() == m_tabs.PlayerTabId()) {
+    if (m_tabs.IsPlayerTabActive()) {
         SavePreviewTabState();
         return;
     }

@@ -75,26 +75,7 @@ void registerContextMenu()
 
 void CSheartailAppView::mapTimelineCommands()
 {
-    const auto whenLoaded = [this](void (CSheartailAppView::*handler)()) {
-        return [this, handler] {
-            if (!m_sourcePath.isEmpty())
-                (this->*handler)();
-        };
-    };
-    editing::MarkerEditor &editor = GetMarkerEditor();
-    // Menu commands check for a source; buttons call the handlers directly.
-    MapCommand(shell::kCmdAddBeginMarker, whenLoaded(&CSheartailAppView::AddBeginMarker));
-    MapCommand(shell::kCmdAddEndMarker, whenLoaded(&CSheartailAppView::AddEndMarker));
-    MapCommand(shell::kCmdKeepSelectedFragment, whenLoaded(&CSheartailAppView::OnKeepSelectedFragment));
-    MapCommand(shell::kCmdCutOutSelectedFragment, whenLoaded(&CSheartailAppView::OnCutOutSelectedFragment));
-    MapCommand(shell::kCmdCutOutPreviousFragment, whenLoaded(&CSheartailAppView::OnCutOutPreviousFragment));
-    MapCommand(shell::kCmdRemoveMarkers, whenLoaded(&CSheartailAppView::OnRemoveMarkers));
-    MapCommand(shell::kCmdInvertTimeLineFragments, whenLoaded(&CSheartailAppView::OnInvertFragments));
-    MapCommand(shell::kCmdSetAudioSilence, whenLoaded(&CSheartailAppView::OnSetAudioSilence));
-    MapCommand(shell::kCmdClearAllMarkers, whenLoaded(&CSheartailAppView::OnClearAllMarkers));
-    // Undo and Redo go by their items' states: the first step of a history brings its file back.
-    MapCommand(shell::kCmdUndo, [this] { OnEditUndo(); });
-    MapCommand(shell::kCmdRedo, [this] { OnEditRedo(); });
+    // The buttons call the handlers directly; their menu commands check for a source.
     MapCommand(1005, [this] { AddBeginMarker(); });
     MapCommand(1326, [this] { AddEndMarker(); });
     MapCommand(1006, [this] { OnKeepSelectedFragment(); });
@@ -103,60 +84,11 @@ void CSheartailAppView::mapTimelineCommands()
     MapCommand(1007, [this] { OnRemoveMarkers(); });
     MapCommand(1008, [this] { OnInvertFragments(); });
     MapCommand(1195, [this] { OnSetAudioSilence(); });
-    MapCommand(shell::kCmdCutMenuSelectedFragment, [this] { OnCutOutSelectedFragment(); });
-    MapCommand(shell::kCmdCutMenuPreviousFragment, [this] { OnCutOutPreviousFragment(); });
-    MapCommand(shell::kCmdMarkerKindCut, [this] { SetMarkerKind(0); });
-    MapCommand(shell::kCmdMarkerKindKeep, [this] { SetMarkerKind(1); });
     // Navigation.
-    MapCommand(shell::kCmdJumpToMovieStart, [&editor] { editor.JumpToStart(); });
-    MapCommand(shell::kCmdJumpToMovieEnd, [&editor] { editor.JumpToEnd(); });
-    MapCommand(shell::kCmdJumpTwoMinForward, [&editor] { editor.JumpBy(1'200'000'000, true); });
-    MapCommand(shell::kCmdJumpTwoMinBackward, [&editor] { editor.JumpBy(1'200'000'000, false); });
-    MapCommand(shell::kCmdJumpTwentiethForward, [&editor] { editor.JumpBy(0, true); });
-    MapCommand(shell::kCmdJumpTwentiethBackward, [&editor] { editor.JumpBy(0, false); });
-    MapCommand(shell::kCmdNextFrame, [&editor] { editor.StepForward(false); });
-    MapCommand(1174, [&editor] { editor.StepForward(false); });
-    MapCommand(shell::kCmdPreviousFrame, [&editor] { editor.StepBackward(false); });
-    MapCommand(1173, [&editor] { editor.StepBackward(false); });
-    MapCommand(shell::kCmdNextKFrame, [&editor] { editor.StepForward(true); });
-    MapCommand(139, [&editor] { editor.StepForward(true); });
-    MapCommand(shell::kCmdPreviousKFrame, [&editor] { editor.StepBackward(true); });
-    MapCommand(200, [&editor] { editor.StepBackward(true); });
-    MapCommand(shell::kCmdSelectNextMarker, [&editor] { editor.SelectMarker(true); });
-    MapCommand(shell::kCmdSelectPreviousMarker, [&editor] { editor.SelectMarker(false); });
-    MapCommand(shell::kCmdSelectSliderCursor, [this] {
-        if (ISliderControl *control = TimelineControl(); control && !m_sourcePath.isEmpty()) {
-            control->SetPosition(control->GetPosition());
-            SeekEditingPlayer(control->GetPosition());
-        }
-    });
-    MapCommand(shell::kCmdZoomIn, [this] {
-        if (ISliderControl *control = TimelineControl(); control && !m_sourcePath.isEmpty()) {
-            control->Zoom(true);
-            // The control zooms by steps: the last step may stay below the maximum zoom.
-            SetZoomItemStates(control->GetZoom() < control->GetMaxZoom() &&
-                                  control->GetZoomStep() + 1 < control->GetZoomStepCount(),
-                              true);
-        }
-    });
-    MapCommand(shell::kCmdZoomOut, [this] {
-        if (ISliderControl *control = TimelineControl(); control && !m_sourcePath.isEmpty()) {
-            control->Zoom(false);
-            SetZoomItemStates(true, control->GetZoom() > 1.0);
-        }
-    });
-    MapCommand(shell::kCmdResetZoom, [this] {
-        if (ISliderControl *control = TimelineControl(); control && !m_sourcePath.isEmpty()) {
-            control->ResetZoom(true);
-            SetZoomItemStates(true, false);
-        }
-    });
-    MapCommand(shell::kCmdMaximizeZoom, [this] {
-        if (ISliderControl *control = TimelineControl(); control && !m_sourcePath.isEmpty()) {
-            control->ResetZoom(false);
-            SetZoomItemStates(false, true);
-        }
-    });
+    MapCommand(1174, [this] { GetMarkerEditor().StepForward(false); });
+    MapCommand(1173, [this] { GetMarkerEditor().StepBackward(false); });
+    MapCommand(139, [this] { GetMarkerEditor().StepForward(true); });
+    MapCommand(200, [this] { GetMarkerEditor().StepBackward(true); });
     MapCommand(1358, [this] {
         ISliderControl *control = TimelineControl();
         if (control && m_controls.m_btnZoom.get()) {
@@ -164,14 +96,50 @@ void CSheartailAppView::mapTimelineCommands()
             control->SetAnchorPoint(corner.x(), corner.y());
         }
     });
-    MapCommand(shell::kCmdMoveScaledAreaRight, [this] {
-        if (ISliderControl *control = TimelineControl())
-            control->ScrollView(true);
-    });
-    MapCommand(shell::kCmdMoveScaledAreaLeft, [this] {
-        if (ISliderControl *control = TimelineControl())
-            control->ScrollView(false);
-    });
+}
+
+void CSheartailAppView::OnSelectSliderCursor()
+{
+    if (ISliderControl *control = TimelineControl(); control && !m_sourcePath.isEmpty()) {
+        control->SetPosition(control->GetPosition());
+        SeekEditingPlayer(control->GetPosition());
+    }
+}
+
+void CSheartailAppView::OnZoomCommand(UINT id)
+{
+    ISliderControl *control = TimelineControl();
+    if (!control || m_sourcePath.isEmpty())
+        return;
+    switch (id) {
+    case shell::kCmdZoomIn:
+        control->Zoom(true);
+        // The control zooms by steps: the last step may stay below the maximum zoom.
+        SetZoomItemStates(control->GetZoom() < control->GetMaxZoom() &&
+                              control->GetZoomStep() + 1 < control->GetZoomStepCount(),
+                          true);
+        break;
+    case shell::kCmdZoomOut:
+        control->Zoom(false);
+        SetZoomItemStates(true, control->GetZoom() > 1.0);
+        break;
+    case shell::kCmdResetZoom:
+        control->ResetZoom(true);
+        SetZoomItemStates(true, false);
+        break;
+    case shell::kCmdMaximizeZoom:
+        control->ResetZoom(false);
+        SetZoomItemStates(false, true);
+        break;
+    default:
+        break;
+    }
+}
+
+void CSheartailAppView::OnMoveScaledArea(UINT id)
+{
+    if (ISliderControl *control = TimelineControl())
+        control->ScrollView(id == shell::kCmdMoveScaledAreaRight);
 }
 
 // ---- the strips and the context menu ----

@@ -1,7 +1,6 @@
 #include "shell/CSheartailAppView.h"
 
 #include "shell/CSheartailAppView_ToolsHost.h"
-#include "shell/CommandIds.h"
 #include "shell/panels/ToolsPanel.h"
 
 #include "controls/CSkinStatic.h"
@@ -17,27 +16,13 @@ void CSheartailAppView::mapToolCommands()
 {
     MapCommand(1229, [this] { OnScreenshot(); });
     MapCommand(1230, [this] { ShowLastScreenshot(); });
-    MapCommand(shell::kCmdExploreOutputFolder, [this] { ShowOutputFile(); });
     MapCommand(1373, [this] { ShowOutputFile(); });
-    MapCommand(shell::kCmdExploreInputFolder, [this] { ShowInputFile(); });
     MapCommand(1354, [this] { OpenInNewInstance(); });
-    MapCommand(shell::kCmdEnableLogs, [this] { OnEnableLogs(); });
-    MapCommand(shell::kCmdBrowseLogs, [this] { OnBrowseLogs(); });
-    MapCommand(shell::kCmdClearLogs, [this] { OnClearLogs(); });
-    MapCommand(shell::kCmdTimeCalculator, [this] { OnTimeCalculator(); });
-    MapCommand(shell::kCmdHistoryList, [this] { OnHistoryList(); });
-    MapCommand(shell::kCmdShowPreviewFilters, [this] { OnShowPreviewFilters(); });
-    MapCommand(shell::kCmdUserGuide, [this] { OnUserGuide(); });
-    MapCommand(shell::kCmdKeyboardShortcuts, [this] { OnUserGuide(); });
-    MapCommand(shell::kCmdExitProgram, [this] { OnExitProgram(); });
-    // The product page and the web commands have no address in this build: they open nothing.
-    for (const UINT id : {1140u, shell::kCmdAskForSupport, shell::kCmdOnlineForum, shell::kCmdOnlineHowTo,
-                          shell::kCmdProductsComparison})
-        MapCommand(id, [] {});
+    // The product page has no address in this build: it opens nothing.
+    MapCommand(1140, [] {});
     // Two cameras.
     MapCommand(1403, [this] { LinkSecondCameraFile(); });
     MapCommand(1394, [this] { LinkSecondCameraFile(); });
-    MapCommand(shell::kCmdLinkSecondCameraFile, [this] { LinkSecondCameraFile(); });
     MapCommand(1248, [this] { SwitchCamera(GetCameraTabIndex()); });
 }
 

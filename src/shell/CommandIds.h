@@ -92,7 +92,9 @@ inline constexpr UINT kCmdUserGuide = 57666;
 // Commands the menu bar does not hold: other windows' menus, relayed commands, buttons and the
 // command line.
 inline constexpr UINT kCmdShowBatchManager = 32841;
+inline constexpr UINT kCmdRequestUpdateTask = 32873; // the batch manager's Update Task
 inline constexpr UINT kCmdUpdateTask = 32874;
+inline constexpr UINT kCmdAddToBatch = 32875;
 inline constexpr UINT kCmdKeyboardShortcuts = 32909;
 inline constexpr UINT kCmdIndexMpegFilesFromPlaylist = 33105;
 inline constexpr UINT kCmdIndexMpegFilesInFolder = 33129;

@@ -86,109 +86,229 @@ void streamSelection(CSheartailAppView &view, UINT)
     view.OnStreamSelection();
 }
 
+using View = CSheartailAppView;
+
+// The handlers: a view method, the same given the id, or only while a source is open (the buttons
+// that run the same methods do not check).
+template <auto method>
+void run(View &view, UINT)
+{
+    (void)(view.*method)();
+}
+template <auto method>
+void withId(View &view, UINT id)
+{
+    (view.*method)(id);
+}
+template <auto method>
+void withSource(View &view, UINT)
+{
+    if (view.HasSourcePath())
+        (view.*method)();
+}
+// The product page and the web commands have no address in this build: they open nothing.
+void nothing(View &, UINT) {}
+
+void jumpToStart(View &view, UINT)
+{
+    view.GetMarkerEditor().JumpToStart();
+}
+void jumpToEnd(View &view, UINT)
+{
+    view.GetMarkerEditor().JumpToEnd();
+}
+void jumpTwoMinForward(View &view, UINT)
+{
+    view.GetMarkerEditor().JumpBy(1'200'000'000, true);
+}
+void jumpTwoMinBackward(View &view, UINT)
+{
+    view.GetMarkerEditor().JumpBy(1'200'000'000, false);
+}
+void jumpTwentiethForward(View &view, UINT)
+{
+    view.GetMarkerEditor().JumpBy(0, true);
+}
+void jumpTwentiethBackward(View &view, UINT)
+{
+    view.GetMarkerEditor().JumpBy(0, false);
+}
+void nextFrame(View &view, UINT)
+{
+    view.GetMarkerEditor().StepForward(false);
+}
+void previousFrame(View &view, UINT)
+{
+    view.GetMarkerEditor().StepBackward(false);
+}
+void nextKeyFrame(View &view, UINT)
+{
+    view.GetMarkerEditor().StepForward(true);
+}
+void previousKeyFrame(View &view, UINT)
+{
+    view.GetMarkerEditor().StepBackward(true);
+}
+void selectNextMarker(View &view, UINT)
+{
+    view.GetMarkerEditor().SelectMarker(true);
+}
+void selectPreviousMarker(View &view, UINT)
+{
+    view.GetMarkerEditor().SelectMarker(false);
+}
+void markerKindCut(View &view, UINT)
+{
+    view.SetMarkerKind(0);
+}
+void markerKindKeep(View &view, UINT)
+{
+    view.SetMarkerKind(1);
+}
+
 // Sorted by id.
 constexpr CommandRow kCommands[] = {
-    {kCmdZoomIn, u"spl_move_zoom_in", u"Zoom In\tNumPad +", whenLoaded},
-    {kCmdZoomOut, u"spl_move_zoom_out", u"Zoom Out\tNumPad -", whenLoaded},
-    {kCmdSaveMediaFileAs, u"spl_save_file_as", u"Save Media File As...", greyWithoutSource},
-    {kCmdClearAllMarkers, u"spl_clear_all_markers", u"Clear All Markers\tCtrl + C", whenLoaded},
-    {kCmdObeySampleTimes, u"spl_obey_sample_times", u"Obey Sample Times"},
-    {kCmdStop, u"spl_stop", u"Stop", whenLoaded},
-    {kCmdPlay, u"spl_play", u"Play\tSpace", whenLoaded},
-    {kCmdPause, u"spl_pause", u"Pause\tSpace", whenLoaded},
-    {kCmdKeepSelectedFragment, u"spl_keep_fragment", u"Keep Selected Fragment\tS", whenLoaded},
-    {kCmdInvertTimeLineFragments, u"spl_invert_time_line_fragments", u"Invert Time Line Fragments\tI", whenLoaded},
-    {kCmdSave, u"spl_start_trimming", u"Save...\tCtrl + T", whenLoaded},
-    {kCmdJumpTwentiethForward, u"spl_jump_to_1_20th_forward", u"Jump to 1/20th Forward\tPage Up", whenLoaded},
-    {kCmdJumpTwentiethBackward, u"spl_jump_to_1_20th_backward", u"Jump to 1/20th Backward\tPage Down", whenLoaded},
+    {kCmdZoomIn, u"spl_move_zoom_in", u"Zoom In\tNumPad +", withId<&View::OnZoomCommand>, whenLoaded},
+    {kCmdZoomOut, u"spl_move_zoom_out", u"Zoom Out\tNumPad -", withId<&View::OnZoomCommand>, whenLoaded},
+    {kCmdSaveMediaFileAs, u"spl_save_file_as", u"Save Media File As...", run<&View::OnSaveMediaFileAs>,
+     greyWithoutSource},
+    {kCmdClearAllMarkers, u"spl_clear_all_markers", u"Clear All Markers\tCtrl + C",
+     withSource<&View::OnClearAllMarkers>, whenLoaded},
+    {kCmdObeySampleTimes, u"spl_obey_sample_times", u"Obey Sample Times", run<&View::OnObeySampleTimes>},
+    {kCmdStop, u"spl_stop", u"Stop", run<&View::Stop>, whenLoaded},
+    {kCmdPlay, u"spl_play", u"Play\tSpace", run<&View::Play>, whenLoaded},
+    {kCmdPause, u"spl_pause", u"Pause\tSpace", run<&View::Pause>, whenLoaded},
+    {kCmdKeepSelectedFragment, u"spl_keep_fragment", u"Keep Selected Fragment\tS",
+     withSource<&View::OnKeepSelectedFragment>, whenLoaded},
+    {kCmdInvertTimeLineFragments, u"spl_invert_time_line_fragments", u"Invert Time Line Fragments\tI",
+     withSource<&View::OnInvertFragments>, whenLoaded},
+    {kCmdSave, u"spl_start_trimming", u"Save...\tCtrl + T", run<&View::OnEditStartTrimming>, whenLoaded},
+    {kCmdJumpTwentiethForward, u"spl_jump_to_1_20th_forward", u"Jump to 1/20th Forward\tPage Up", jumpTwentiethForward,
+     whenLoaded},
+    {kCmdJumpTwentiethBackward, u"spl_jump_to_1_20th_backward", u"Jump to 1/20th Backward\tPage Down",
+     jumpTwentiethBackward, whenLoaded},
     {kCmdShowBatchManager, u"spl_show_batch_manager", nullptr},
-    {kCmdStartBatchProcessing, u"spl_start_batch_processing", nullptr},
-    {kCmdAddTaskToBatchQueue, u"spl_add_task_to_batch_queue", nullptr},
-    {kCmdLoadBatchList, u"spl_load_batch_list", nullptr},
-    {kCmdSaveBatchListAs, u"spl_save_batch_list_as", nullptr},
-    {kCmdUpdateTask, u"spl_update_task", nullptr},
-    {kCmdTimeCalculator, u"spl_time_calculator", u"Time Calculator"},
-    {kCmdSliderKFramePositioning, u"spl_slider_k_frame_positioning", u"Slider K-Frame Positioning",
+    {kCmdStartBatchProcessing, u"spl_start_batch_processing", nullptr, run<&View::OnStartBatch>},
+    {kCmdAddTaskToBatchQueue, u"spl_add_task_to_batch_queue", nullptr, run<&View::AddTaskToBatchList>},
+    {kCmdLoadBatchList, u"spl_load_batch_list", nullptr, run<&View::OnLoadTaskList>},
+    {kCmdSaveBatchListAs, u"spl_save_batch_list_as", nullptr, run<&View::OnSaveTaskListAs>},
+    {kCmdShowProgram, nullptr, nullptr, run<&View::OnShowProgram>},
+    {kCmdShowProgress, nullptr, nullptr, run<&View::OnShowProgress>},
+    {kCmdExitProgram, nullptr, nullptr, run<&View::OnExitProgram>},
+    {kCmdRequestUpdateTask, nullptr, nullptr, run<&View::OnUpdateTask>},
+    {kCmdUpdateTask, u"spl_update_task", nullptr, run<&View::OnUpdateTask>},
+    {kCmdAddToBatch, nullptr, nullptr, run<&View::AddTaskToBatchList>},
+    {kCmdTimeCalculator, u"spl_time_calculator", u"Time Calculator", run<&View::OnTimeCalculator>},
+    {kCmdSliderKFramePositioning, u"spl_slider_k_frame_positioning", u"Slider K-Frame Positioning", nullptr,
      withKeyFrameInterface},
-    {kCmdMarkersKFramePositioning, u"spl_markers_k_frame_positioning", u"Markers K-Frame Positioning",
+    {kCmdMarkersKFramePositioning, u"spl_markers_k_frame_positioning", u"Markers K-Frame Positioning", nullptr,
      withKeyFrameInterface},
-    {kCmdIgnoreTrimmingErrors, u"spl_ignore_trimming_errors", u"Ignore Trimming Errors", nullptr, nullptr,
+    {kCmdIgnoreTrimmingErrors, u"spl_ignore_trimming_errors", u"Ignore Trimming Errors", nullptr, nullptr, nullptr,
      ignoreTrimmingErrors},
-    {kCmdKeyboardShortcuts, u"spl_keyboard_shortcuts", nullptr},
-    {kCmdExploreInputFolder, u"spl_input_folder", u"Input", greyWithoutSource},
-    {kCmdExploreOutputFolder, u"spl_output_folder", u"Output", greyWithoutSource},
-    {kCmdNextFrame, u"spl_next_frame", u"Next Frame\tCtrl + Right Arrow", whenLoaded},
-    {kCmdJumpTwoMinForward, u"spl_jump_to_2_min_forward", u"Jump to 2 min Forward\tShift + Right Arrow", whenLoaded},
-    {kCmdJumpTwoMinBackward, u"spl_jump_to_2_min_backward", u"Jump to 2 min Backward\tShift + Left Arrow", whenLoaded},
-    {kCmdMoveScaledAreaRight, u"spl_move_scaled_area_right", u"Move Scaled Area Right\tAlt + Right Arrow", whenLoaded},
-    {kCmdMoveScaledAreaLeft, u"spl_move_scaled_area_left", u"Move Scaled Area Left\tAlt + Left Arrow", whenLoaded},
-    {kCmdResetZoom, u"spl_reset_zoom", u"Reset Zoom\tNumPad /", whenLoaded},
-    {kCmdMaximizeZoom, u"spl_maximize_zoom", u"Maximize Zoom\tNumPad *", whenLoaded},
-    {kCmdJumpToMovieEnd, u"spl_jump_to_movie_end", u"Jump to Movie End\tEnd", whenLoaded},
-    {kCmdJumpToMovieStart, u"spl_jump_to_movie_start", u"Jump to Movie Start\tHome", whenLoaded},
-    {kCmdSelectNextMarker, u"spl_select_next_marker", u"Select Next Marker\tTab", whenLoaded},
-    {kCmdSelectPreviousMarker, u"spl_select_previous_marker", u"Select Previous Marker\tShift + Tab", whenLoaded},
-    {kCmdSelectSliderCursor, u"spl_select_slider_cursor", u"Select Slider Cursor\tCtrl + Tab", whenLoaded},
-    {kCmdShowPreviewFilters, u"spl_show_preview_filters", u"Show Preview Filters", whenLoaded},
-    {kCmdCutOutSelectedFragment, u"spl_cut_out_fragment", u"Cut Out Selected Fragment\tD", whenLoaded},
-    {kCmdRemoveMarkers, u"spl_delete_marker", u"Remove Marker(s)\tDelete", greyWithoutSource},
-    {kCmdLoadProject, u"spl_load_project", u"Load Project..."},
-    {kCmdSaveProjectAs, u"spl_save_project_as", u"Save Project As...", greyWithoutSourceOrLibrary},
+    {kCmdKeyboardShortcuts, u"spl_keyboard_shortcuts", nullptr, run<&View::OnUserGuide>},
+    {kCmdExploreInputFolder, u"spl_input_folder", u"Input", run<&View::ShowInputFile>, greyWithoutSource},
+    {kCmdExploreOutputFolder, u"spl_output_folder", u"Output", run<&View::ShowOutputFile>, greyWithoutSource},
+    {kCmdNextFrame, u"spl_next_frame", u"Next Frame\tCtrl + Right Arrow", nextFrame, whenLoaded},
+    {kCmdJumpTwoMinForward, u"spl_jump_to_2_min_forward", u"Jump to 2 min Forward\tShift + Right Arrow",
+     jumpTwoMinForward, whenLoaded},
+    {kCmdJumpTwoMinBackward, u"spl_jump_to_2_min_backward", u"Jump to 2 min Backward\tShift + Left Arrow",
+     jumpTwoMinBackward, whenLoaded},
+    {kCmdMoveScaledAreaRight, u"spl_move_scaled_area_right", u"Move Scaled Area Right\tAlt + Right Arrow",
+     withId<&View::OnMoveScaledArea>, whenLoaded},
+    {kCmdMoveScaledAreaLeft, u"spl_move_scaled_area_left", u"Move Scaled Area Left\tAlt + Left Arrow",
+     withId<&View::OnMoveScaledArea>, whenLoaded},
+    {kCmdResetZoom, u"spl_reset_zoom", u"Reset Zoom\tNumPad /", withId<&View::OnZoomCommand>, whenLoaded},
+    {kCmdMaximizeZoom, u"spl_maximize_zoom", u"Maximize Zoom\tNumPad *", withId<&View::OnZoomCommand>, whenLoaded},
+    {kCmdJumpToMovieEnd, u"spl_jump_to_movie_end", u"Jump to Movie End\tEnd", jumpToEnd, whenLoaded},
+    {kCmdJumpToMovieStart, u"spl_jump_to_movie_start", u"Jump to Movie Start\tHome", jumpToStart, whenLoaded},
+    {kCmdSelectNextMarker, u"spl_select_next_marker", u"Select Next Marker\tTab", selectNextMarker, whenLoaded},
+    {kCmdSelectPreviousMarker, u"spl_select_previous_marker", u"Select Previous Marker\tShift + Tab",
+     selectPreviousMarker, whenLoaded},
+    {kCmdSelectSliderCursor, u"spl_select_slider_cursor", u"Select Slider Cursor\tCtrl + Tab",
+     run<&View::OnSelectSliderCursor>, whenLoaded},
+    {kCmdShowPreviewFilters, u"spl_show_preview_filters", u"Show Preview Filters", run<&View::OnShowPreviewFilters>,
+     whenLoaded},
+    {kCmdCutOutSelectedFragment, u"spl_cut_out_fragment", u"Cut Out Selected Fragment\tD",
+     withSource<&View::OnCutOutSelectedFragment>, whenLoaded},
+    {kCmdRemoveMarkers, u"spl_delete_marker", u"Remove Marker(s)\tDelete", withSource<&View::OnRemoveMarkers>,
+     greyWithoutSource},
+    {kCmdLoadProject, u"spl_load_project", u"Load Project...", run<&View::OnOpenProject>},
+    {kCmdSaveProjectAs, u"spl_save_project_as", u"Save Project As...", run<&View::OnSaveProjectAs>,
+     greyWithoutSourceOrLibrary},
     {kCmdPreferences, u"spl_preferences", u"Preferences..."},
-    {kCmdNextKFrame, u"spl_next_k_frame", u"Next K Frame\tRight Arrow", withKeyFrameSteps},
-    {kCmdPreviousFrame, u"spl_previous_frame", u"Previous Frame\tCtrl + Left Arrow", whenLoaded},
-    {kCmdPreviousKFrame, u"spl_previous_k_frame", u"Previous K Frame\tLeft Arrow", withKeyFrameSteps},
-    {kCmdHistoryList, u"spl_history_list", u"History List"},
-    {kCmdShowJoinManager, u"spl_show_join_manager", u"Show Join Manager"},
-    {kCmdLoadJoinList, u"spl_load_join_list", u"Load Join List..."},
-    {kCmdSaveJoinListAs, u"spl_save_join_list_as", u"Save Join List As..."},
-    {kCmdSaveAllFragmentsAs, u"spl_save_all_fragments_as", u"Save All Fragments As...", greyWithoutSourceOrLibrary},
-    {kCmdJoinManagerToolbar, u"spl_join_manager_toolbar", u"Join Manager Toolbar"},
-    {kCmdIndexMpegFilesFromPlaylist, u"spl_index_mpeg_files_from_playlist", nullptr, nullptr, nullptr, runMapped},
-    {kCmdFrameAccuracySmartMode, u"spl_frame_accuracy_smart_mode", u"Frame Accuracy (Smart Mode)"},
-    {kCmdEnableLogs, u"spl_enable_logs", u"Enable Logs", nullptr, loggingOn},
-    {kCmdBrowseLogs, u"spl_browse_logs", u"Browse Logs"},
-    {kCmdClearLogs, u"spl_clear_logs", u"Clear Logs"},
+    {kCmdNextKFrame, u"spl_next_k_frame", u"Next K Frame\tRight Arrow", nextKeyFrame, withKeyFrameSteps},
+    {kCmdPreviousFrame, u"spl_previous_frame", u"Previous Frame\tCtrl + Left Arrow", previousFrame, whenLoaded},
+    {kCmdPreviousKFrame, u"spl_previous_k_frame", u"Previous K Frame\tLeft Arrow", previousKeyFrame, withKeyFrameSteps},
+    {kCmdHistoryList, u"spl_history_list", u"History List", run<&View::OnHistoryList>},
+    {kCmdShowJoinManager, u"spl_show_join_manager", u"Show Join Manager", run<&View::OnShowJoinManager>},
+    {kCmdLoadJoinList, u"spl_load_join_list", u"Load Join List...", run<&View::OnLoadJoinList>},
+    {kCmdSaveJoinListAs, u"spl_save_join_list_as", u"Save Join List As...", run<&View::OnSaveJoinListAs>},
+    {kCmdSaveAllFragmentsAs, u"spl_save_all_fragments_as", u"Save All Fragments As...",
+     run<&View::OnSaveAllFragmentsAs>, greyWithoutSourceOrLibrary},
+    {kCmdJoinManagerToolbar, u"spl_join_manager_toolbar", u"Join Manager Toolbar", run<&View::OnJoinerBarCmd>},
+    {kCmdIndexMpegFilesFromPlaylist, u"spl_index_mpeg_files_from_playlist", nullptr,
+     run<&View::OnMediaLibraryIndexCommand>, nullptr, nullptr, runMapped},
+    {kCmdFrameAccuracySmartMode, u"spl_frame_accuracy_smart_mode", u"Frame Accuracy (Smart Mode)",
+     run<&View::OnFrameAccuracy>},
+    {kCmdEnableLogs, u"spl_enable_logs", u"Enable Logs", run<&View::OnEnableLogs>, nullptr, loggingOn},
+    {kCmdBrowseLogs, u"spl_browse_logs", u"Browse Logs", run<&View::OnBrowseLogs>},
+    {kCmdClearLogs, u"spl_clear_logs", u"Clear Logs", run<&View::OnClearLogs>},
     {kCmdRepairWindowsMediaFile, u"spl_repair_windows_media_file", u"Repair Windows Media File"},
     {kCmdOpenMediaFile, u"spl_add_media_file", u"Open Media File..."},
     {kCmdCheckForUpdates, u"spl_check_for_updates", u"Check for updates..."},
-    {kCmdIndexMpegFilesInFolder, u"spl_index_mpeg_files_in_a_folder", nullptr},
-    {kCmdAskForSupport, u"spl_ask_for_support", nullptr},
-    {kCmdOnlineForum, u"spl_online_forum", nullptr},
-    {kCmdOnlineHowTo, u"spl_online_howto", nullptr},
-    {kCmdProductsComparison, u"spl_products_comparision", nullptr},
-    {kCmdAutomaticallySetOutputFileName, u"spl_automatically_set_output_file_name", nullptr},
-    {kCmdTimeAndFrames, u"spl_time_and_frames", u"Time and frames", nullptr, nullptr, timeFormat},
-    {kCmdFramesThumbnails, u"spl_show_frames", u"Frames thumbnails", nullptr, nullptr, toggleCheck},
+    {kCmdIndexMpegFilesInFolder, u"spl_index_mpeg_files_in_a_folder", nullptr, run<&View::OnIndexMpegFilesInFolder>},
+    {kCmdAskForSupport, u"spl_ask_for_support", nullptr, nothing},
+    {kCmdOnlineForum, u"spl_online_forum", nullptr, nothing},
+    {kCmdOnlineHowTo, u"spl_online_howto", nullptr, nothing},
+    {kCmdProductsComparison, u"spl_products_comparision", nullptr, nothing},
+    {kCmdAutomaticallySetOutputFileName, u"spl_automatically_set_output_file_name", nullptr,
+     run<&View::OnToggleBatchAutoFileNaming>},
+    {kCmdTimeAndFrames, u"spl_time_and_frames", u"Time and frames", nullptr, nullptr, nullptr, timeFormat},
+    {kCmdFramesThumbnails, u"spl_show_frames", u"Frames thumbnails", nullptr, nullptr, nullptr, toggleCheck},
     {kCmdShowTimeFormatWarning, u"spl_show_format_switch_warnings", u"Show time format switching warning", nullptr,
-     nullptr, toggleCheck},
-    {kCmdTimeOnly, u"spl_time_mode", u"Time", nullptr, nullptr, timeFormat},
-    {kCmdAudioWaveform, u"spl_show_audiocurve", u"Audio Waveform", nullptr, nullptr, toggleCheck},
-    {kCmdSetAudioSilence, u"spl_act_set_audio_silence", u"Set Audio Silence", withAudio},
-    {kCmdPanelInputOutput, u"spl_panel_input_output_information", nullptr, nullptr, panelInputOutputShown, togglePanel},
-    {kCmdPanelNavigation, u"spl_panel_navigation", nullptr, nullptr, panelMapShown, togglePanel},
-    {kCmdPanelSensors, u"spl_panel_navigation_sensors", nullptr, nullptr, panelSensorsShown, togglePanel},
-    {kCmdGoogleMaps, u"spl_google_maps", nullptr, nullptr, nullptr, mapProvider},
-    {kCmdYandexMaps, u"spl_yandex_maps", nullptr, nullptr, nullptr, mapProvider},
+     nullptr, nullptr, toggleCheck},
+    {kCmdTimeOnly, u"spl_time_mode", u"Time", nullptr, nullptr, nullptr, timeFormat},
+    {kCmdAudioWaveform, u"spl_show_audiocurve", u"Audio Waveform", nullptr, nullptr, nullptr, toggleCheck},
+    {kCmdSetAudioSilence, u"spl_act_set_audio_silence", u"Set Audio Silence", withSource<&View::OnSetAudioSilence>,
+     withAudio},
+    {kCmdPanelInputOutput, u"spl_panel_input_output_information", nullptr, nullptr, nullptr, panelInputOutputShown,
+     togglePanel},
+    {kCmdPanelNavigation, u"spl_panel_navigation", nullptr, nullptr, nullptr, panelMapShown, togglePanel},
+    {kCmdPanelSensors, u"spl_panel_navigation_sensors", nullptr, nullptr, nullptr, panelSensorsShown, togglePanel},
+    {kCmdGoogleMaps, u"spl_google_maps", nullptr, nullptr, nullptr, nullptr, mapProvider},
+    {kCmdYandexMaps, u"spl_yandex_maps", nullptr, nullptr, nullptr, nullptr, mapProvider},
     {kCmdClearHistory, nullptr, u"Clear History"},
-    {kCmdSlicing, u"spl_slicing", u"Slicing...", whenLoaded},
-    {kCmdToolsSlicing, u"spl_slicing", u"Slicing..."},
+    {kCmdSlicing, u"spl_slicing", u"Slicing...", run<&View::OnSlicing>, whenLoaded},
+    {kCmdSaveMenuCalcFileSize, nullptr, nullptr, withId<&View::OnSaveMenuCommand>},
+    {kCmdSaveMenuSelectedFragmentAs, nullptr, nullptr, withId<&View::OnSaveMenuCommand>},
+    {kCmdSaveMenuAllFragmentsAs, nullptr, nullptr, withId<&View::OnSaveMenuCommand>},
+    {kCmdSaveMenuAddTaskToBatchQueue, nullptr, nullptr, withId<&View::OnSaveMenuCommand>},
+    {kCmdSaveMenuSlicing, nullptr, nullptr, withId<&View::OnSaveMenuCommand>},
+    {kCmdToolsSlicing, u"spl_slicing", u"Slicing...", run<&View::OnSlicing>},
     {kCmdSaveSelectedFragmentAs, u"spl_save_selected_fragment_as", u"Save Selected Fragment As...",
-     greyWithoutSourceOrLibrary},
-    {kCmdSaveProject, u"spl_save_project", u"Save Project", greyWithoutSourceOrLibrary},
-    {kCmdSaveBatchList, u"spl_save_batch_list", nullptr},
-    {kCmdSaveJoinList, u"spl_save_join_list", u"Save Join List"},
-    {kCmdStreamSelection, u"spl_streamselection", u"Stream Selection...", nullptr, nullptr, streamSelection},
-    {kCmdAddBeginMarker, u"spl_act_add_marker_begin", u"Add Begin Marker\tN", whenLoaded},
-    {kCmdAddEndMarker, u"spl_add_marker_end", u"Add End Marker\tM", whenLoaded},
-    {kCmdCutOutPreviousFragment, u"spl_cut_out_prev_fragment", u"Cut Out Previous Fragment\tCtrl + D", whenLoaded},
-    {kCmdClose, u"spl_close", u"Close", greyWithoutSourceOrLibrary},
+     run<&View::OnSaveSelectedFragmentAs>, greyWithoutSourceOrLibrary},
+    {kCmdSaveProject, u"spl_save_project", u"Save Project", run<&View::OnSaveProject>, greyWithoutSourceOrLibrary},
+    {kCmdSaveBatchList, u"spl_save_batch_list", nullptr, run<&View::OnSaveTaskList>},
+    {kCmdSaveJoinList, u"spl_save_join_list", u"Save Join List", run<&View::OnSaveJoinList>},
+    {kCmdStreamSelection, u"spl_streamselection", u"Stream Selection...", nullptr, nullptr, nullptr, streamSelection},
+    {kCmdCutMenuSelectedFragment, nullptr, nullptr, run<&View::OnCutOutSelectedFragment>},
+    {kCmdCutMenuPreviousFragment, nullptr, nullptr, run<&View::OnCutOutPreviousFragment>},
+    {kCmdAddBeginMarker, u"spl_act_add_marker_begin", u"Add Begin Marker\tN", withSource<&View::AddBeginMarker>,
+     whenLoaded},
+    {kCmdAddEndMarker, u"spl_add_marker_end", u"Add End Marker\tM", withSource<&View::AddEndMarker>, whenLoaded},
+    {kCmdCutOutPreviousFragment, u"spl_cut_out_prev_fragment", u"Cut Out Previous Fragment\tCtrl + D",
+     withSource<&View::OnCutOutPreviousFragment>, whenLoaded},
+    {kCmdLibraryClose, nullptr, nullptr, run<&View::OnFileClose>},
+    {kCmdMarkerKindCut, nullptr, nullptr, markerKindCut},
+    {kCmdMarkerKindKeep, nullptr, nullptr, markerKindKeep},
+    {kCmdLinkSecondCameraFile, nullptr, nullptr, run<&View::LinkSecondCameraFile>},
+    {kCmdClose, u"spl_close", u"Close", run<&View::OnFileClose>, greyWithoutSourceOrLibrary},
     {kCmdRecentFile, nullptr, u"Recent File"},
-    {kCmdUndo, u"spl_undo", u"Undo"},
-    {kCmdRedo, u"spl_redo", u"Redo"},
+    {kCmdUndo, u"spl_undo", u"Undo", run<&View::OnEditUndo>},
+    {kCmdRedo, u"spl_redo", u"Redo", run<&View::OnEditRedo>},
     {kCmdAbout, u"spl_about", u"About"},
     {kCmdExit, u"spl_exit", u"Exit"},
-    {kCmdUserGuide, u"spl_help_topics", u"User Guide\tF1"},
+    {kCmdUserGuide, u"spl_help_topics", u"User Guide\tF1", run<&View::OnUserGuide>},
 };
 
 constexpr bool sortedById()

@@ -29,22 +29,25 @@ struct CommandContext
 // An item's enabled or checked state in a context; nothing when the update leaves the item as it
 // is (other parts of the view set it as things happen: a selection, the history, a list).
 using CommandRule = std::optional<bool> (*)(const CommandContext &);
-// A command relayed to the view by another window.
+// What a command does in the view.
 using CommandHandler = void (*)(CSheartailAppView &view, UINT id);
 
 // One command: its localisation key and default text (with the key name after a tab) for the menus
-// that show it, its state rules, and its handler when it arrives relayed.
+// that show it, the view's handler (mapped when the view is made), its state rules, and its
+// handler when another window relays it to the view.
 struct CommandRow
 {
     UINT id;
     const char16_t *key;  // null: the item keeps its text in every language
     const char16_t *text; // null: not an item of the frame's menu bar
+    CommandHandler handler = nullptr;
     CommandRule enabledWhen = nullptr;
     CommandRule checkedWhen = nullptr;
     CommandHandler relayed = nullptr;
 };
 
-// Every keyed command and every item of the frame's menu bar, by id. Immutable; any thread.
+// Every command of the view's menus, by id: the frame's menu bar, the keyed commands, the view's
+// drop-down menus and the commands other windows send. Immutable; any thread.
 std::span<const CommandRow> CommandTable();
 // The row of id, or null.
 const CommandRow *FindCommand(UINT id);
