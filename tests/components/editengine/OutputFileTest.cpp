@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -24,8 +23,11 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace editengine;
@@ -222,28 +224,49 @@ TEST(EditEngineOutput, StopEndsTheWaitForAStalledWriter)
 
 namespace {
 
-// The id of a process started and waited for, or of one that runs until the object goes.
+// The id of a process started and waited for, or of one that runs until the object goes. Started
+// with posix_spawn: the toolkit's launcher clones the process sharing its memory, and the thread
+// sanitizer then keeps the child's bookkeeping in the parent's own thread state, after which it no
+// longer sees that thread's locks.
 class ChildProcess
 {
 public:
     explicit ChildProcess(bool keepRunning)
     {
-        m_process.start(QStringLiteral("sleep"), {keepRunning ? QStringLiteral("600") : QStringLiteral("0")});
-        if (m_process.waitForStarted())
-            m_id = static_cast<std::uint32_t>(m_process.processId());
+        char program[] = "sleep";
+        char seconds[] = "600";
+        char none[] = "0";
+        char *const arguments[] = {program, keepRunning ? seconds : none, nullptr};
+        pid_t id = 0;
+        if (::posix_spawnp(&id, program, nullptr, nullptr, arguments, environ) != 0)
+            return;
+        m_id = static_cast<std::uint32_t>(id);
+        m_running = true;
         if (!keepRunning)
-            m_process.waitForFinished();
+            reap();
     }
     ~ChildProcess()
     {
-        m_process.kill();
-        m_process.waitForFinished();
+        if (m_running) {
+            ::kill(static_cast<pid_t>(m_id), SIGKILL);
+            reap();
+        }
     }
+    ChildProcess(const ChildProcess &) = delete;
+    ChildProcess &operator=(const ChildProcess &) = delete;
+
     std::uint32_t id() const { return m_id; }
 
 private:
-    QProcess m_process;
+    void reap()
+    {
+        while (::waitpid(static_cast<pid_t>(m_id), nullptr, 0) < 0 && errno == EINTR) {
+        }
+        m_running = false;
+    }
+
     std::uint32_t m_id = 0;
+    bool m_running = false;
 };
 
 void touch(const QString &path)
