@@ -647,6 +647,13 @@ public:
     bool IsTimeFormatWarningOpen() const { return m_timeFormatWarningOpen; }
     void SetTimeFormatWarningOpen(bool open) { m_timeFormatWarningOpen = open; }
     bool GetPersistIgnoreTrimmingErrors() const { return m_persistIgnoreTrimmingErrors; }
+    void SetPersistIgnoreTrimmingErrors(bool on) { m_persistIgnoreTrimmingErrors = on; }
+    // The stored options (what the preference pages edit), the controls by area of the window and
+    // the layout panel's state, which the first update and the splitter drags set.
+    shell::ViewOptions &Options() { return m_options; }
+    const shell::ViewOptions &Options() const { return m_options; }
+    const shell::ViewControls &Controls() const { return m_controls; }
+    shell::ViewLayoutState *layoutState() const;
     IEditEngineControl *GetEditEngine() const { return m_pIEditEngineControl.get(); }
     platform::graph::IModuleConfig *GetEngineConfig() const { return m_pIModuleConfig.get(); }
     CKVNSliderCtrlWrap &GetSlider() { return m_slider; }
@@ -1037,8 +1044,6 @@ private:
     };
     std::unique_ptr<LayoutHost, LayoutDeleter> makeLayoutHost();
     std::unique_ptr<shell::LayoutPanel, LayoutDeleter> makeLayoutPanel();
-    // The panel's state, which the first update and the splitter drags set.
-    shell::ViewLayoutState *layoutState() const;
     std::unique_ptr<LayoutHost, LayoutDeleter> m_layoutHost = makeLayoutHost();
     std::unique_ptr<shell::LayoutPanel, LayoutDeleter> m_layoutPanel = makeLayoutPanel();
 
@@ -1217,7 +1222,6 @@ public:
     QString GetProgressText() const;
 
 private:
-    friend class ViewTestAccess;
     friend class ViewOpenAccess;
     friend class ViewInputAccess;
 

@@ -27,101 +27,101 @@ public:
     void changeEveryOption()
     {
         std::int32_t next = 2;
-        for (std::int32_t *option : {&v.m_options.m_MediaLibraryHeight,
-                                     &v.m_options.m_ShowMenu,
-                                     &v.m_options.m_ShowInputOutputPanel1,
-                                     &v.m_options.m_CompareFilesMode,
-                                     &v.m_options.m_ShowSplash,
-                                     &v.m_options.m_ShowInfoItemSystemMenu,
-                                     &v.m_options.m_ShowLogoOnVideoWindowBackGround,
-                                     &v.m_options.m_MapExtentionBarWidth1,
-                                     &v.m_options.m_CurSensorsWindowHeight1,
-                                     &v.m_options.m_SpeedDimensions,
-                                     &v.m_options.m_MapEnabled,
-                                     &v.m_options.m_SensorsEnabled,
-                                     &v.m_options.m_EditPanelVisibleButtonIndex,
-                                     &v.m_options.m_DeselectVisibleButtonIndex,
-                                     &v.m_options.m_ExtraCamShow,
-                                     &v.m_options.m_ShowTutorial1,
-                                     &v.m_options.m_ShowMediaLibrary,
-                                     &v.m_options.m_DisplayExtendedPlaylist1,
-                                     &v.m_options.m_CollapseCutOutIntervals,
-                                     &v.m_options.m_CloseAppAfterTrim,
-                                     &v.m_options.m_AskTrimmDestFileName,
-                                     &v.m_options.m_NavigateToInterlacedFields,
-                                     &v.m_options.m_DisableVideoFrameAlignment,
-                                     &v.m_options.m_PaddingOnMpegTS,
-                                     &v.m_options.m_KeepMPEGTSInfo,
-                                     &v.m_options.m_KeepMPEGClosedCaptions,
-                                     &v.m_options.m_SingleThreadModeMPEG2Encoder,
-                                     &v.m_options.m_HintRTPOption1,
-                                     &v.m_options.m_IndexMPA,
-                                     &v.m_options.m_IndexMPEG,
-                                     &v.m_options.m_ApplyProjectSettingsOnOpenedFiles,
-                                     &v.m_options.m_ShowWarnOnApplyProjectSettingsOnOpenedFiles,
-                                     &v.m_options.m_DontSaveRecentFileList,
-                                     &v.m_options.m_DontAddMarkerOnMarker,
-                                     &v.m_options.m_ShowMessageAfterSavingScreenshot,
-                                     &v.m_options.m_AutoBackupProjects1,
-                                     &v.m_options.m_volume,
-                                     &v.m_options.m_ShowKFrameDlg,
-                                     &v.m_options.m_SwitchMarkersType,
-                                     &v.m_options.m_SyncMedialibraryAndTimeline,
-                                     &v.m_options.m_ConfirmDeleteFileFromTimeline,
-                                     &v.m_options.m_SubsX,
-                                     &v.m_options.m_SubsY,
-                                     &v.m_options.m_SubsColor,
-                                     &v.m_options.m_GifDelay,
-                                     &v.m_options.m_GifFps,
-                                     &v.m_options.m_GifMaxFrames,
-                                     &v.m_options.m_GifExportMode,
-                                     &v.m_options.m_VideoRenderer,
-                                     &v.m_options.m_RestoreFramesWithErrorAVC,
-                                     &v.m_options.m_AviDemuxer,
-                                     &v.m_options.m_DefaultTrimmAccuracyMode})
+        for (std::int32_t *option : {&v.Options().m_MediaLibraryHeight,
+                                     &v.Options().m_ShowMenu,
+                                     &v.Options().m_ShowInputOutputPanel1,
+                                     &v.Options().m_CompareFilesMode,
+                                     &v.Options().m_ShowSplash,
+                                     &v.Options().m_ShowInfoItemSystemMenu,
+                                     &v.Options().m_ShowLogoOnVideoWindowBackGround,
+                                     &v.Options().m_MapExtentionBarWidth1,
+                                     &v.Options().m_CurSensorsWindowHeight1,
+                                     &v.Options().m_SpeedDimensions,
+                                     &v.Options().m_MapEnabled,
+                                     &v.Options().m_SensorsEnabled,
+                                     &v.Options().m_EditPanelVisibleButtonIndex,
+                                     &v.Options().m_DeselectVisibleButtonIndex,
+                                     &v.Options().m_ExtraCamShow,
+                                     &v.Options().m_ShowTutorial1,
+                                     &v.Options().m_ShowMediaLibrary,
+                                     &v.Options().m_DisplayExtendedPlaylist1,
+                                     &v.Options().m_CollapseCutOutIntervals,
+                                     &v.Options().m_CloseAppAfterTrim,
+                                     &v.Options().m_AskTrimmDestFileName,
+                                     &v.Options().m_NavigateToInterlacedFields,
+                                     &v.Options().m_DisableVideoFrameAlignment,
+                                     &v.Options().m_PaddingOnMpegTS,
+                                     &v.Options().m_KeepMPEGTSInfo,
+                                     &v.Options().m_KeepMPEGClosedCaptions,
+                                     &v.Options().m_SingleThreadModeMPEG2Encoder,
+                                     &v.Options().m_HintRTPOption1,
+                                     &v.Options().m_IndexMPA,
+                                     &v.Options().m_IndexMPEG,
+                                     &v.Options().m_ApplyProjectSettingsOnOpenedFiles,
+                                     &v.Options().m_ShowWarnOnApplyProjectSettingsOnOpenedFiles,
+                                     &v.Options().m_DontSaveRecentFileList,
+                                     &v.Options().m_DontAddMarkerOnMarker,
+                                     &v.Options().m_ShowMessageAfterSavingScreenshot,
+                                     &v.Options().m_AutoBackupProjects1,
+                                     &v.Options().m_volume,
+                                     &v.Options().m_ShowKFrameDlg,
+                                     &v.Options().m_SwitchMarkersType,
+                                     &v.Options().m_SyncMedialibraryAndTimeline,
+                                     &v.Options().m_ConfirmDeleteFileFromTimeline,
+                                     &v.Options().m_SubsX,
+                                     &v.Options().m_SubsY,
+                                     &v.Options().m_SubsColor,
+                                     &v.Options().m_GifDelay,
+                                     &v.Options().m_GifFps,
+                                     &v.Options().m_GifMaxFrames,
+                                     &v.Options().m_GifExportMode,
+                                     &v.Options().m_VideoRenderer,
+                                     &v.Options().m_RestoreFramesWithErrorAVC,
+                                     &v.Options().m_AviDemuxer,
+                                     &v.Options().m_DefaultTrimmAccuracyMode})
             *option = 1000 + next++;
-        v.m_options.m_timeMode = 0;
-        v.m_options.m_BatchAutoFileNaming = 1;
-        v.m_options.m_OverrideSubsPlacement = 1;
-        v.m_options.m_OverrideSubsFont = 1;
-        v.m_options.m_SubsFont.lfHeight = -20;
-        v.m_options.m_SubsFont.lfWeight = 700;
-        v.m_options.m_SubsFont.lfItalic = 1;
-        v.m_options.m_SubsFont.lfFaceName = QStringLiteral("DejaVu Sans");
-        v.m_options.m_ExtraCamSize = QSize(320, 240);
-        v.m_options.m_ExtraCamPos = QPoint(-40, 25);
-        v.m_options.m_clrSettings = {0x010203, 0x040506, 0x070809};
-        v.m_options.m_MainFrameWindowTitle = QStringLiteral("My cuts");
-        v.m_options.m_ScreenshotFilePath = QStringLiteral("/home/me/shots/");
-        v.m_options.m_ScreenshotsFileNameMask = QStringLiteral("[name]_[time]");
+        v.Options().m_timeMode = 0;
+        v.Options().m_BatchAutoFileNaming = 1;
+        v.Options().m_OverrideSubsPlacement = 1;
+        v.Options().m_OverrideSubsFont = 1;
+        v.Options().m_SubsFont.lfHeight = -20;
+        v.Options().m_SubsFont.lfWeight = 700;
+        v.Options().m_SubsFont.lfItalic = 1;
+        v.Options().m_SubsFont.lfFaceName = QStringLiteral("DejaVu Sans");
+        v.Options().m_ExtraCamSize = QSize(320, 240);
+        v.Options().m_ExtraCamPos = QPoint(-40, 25);
+        v.Options().m_clrSettings = {0x010203, 0x040506, 0x070809};
+        v.Options().m_MainFrameWindowTitle = QStringLiteral("My cuts");
+        v.Options().m_ScreenshotFilePath = QStringLiteral("/home/me/shots/");
+        v.Options().m_ScreenshotsFileNameMask = QStringLiteral("[name]_[time]");
     }
 
     QString strings() const
     {
-        return v.m_options.m_MainFrameWindowTitle + u'|' + v.m_options.m_ScreenshotFilePath + u'|' +
-               v.m_options.m_ScreenshotsFileNameMask;
+        return v.Options().m_MainFrameWindowTitle + u'|' + v.Options().m_ScreenshotFilePath + u'|' +
+               v.Options().m_ScreenshotsFileNameMask;
     }
-    QSize cameraSize() const { return v.m_options.m_ExtraCamSize; }
-    QPoint cameraPos() const { return v.m_options.m_ExtraCamPos; }
-    std::array<COLORREF, 3> colours() const { return v.m_options.m_clrSettings; }
-    LOGFONTW font() const { return v.m_options.m_SubsFont; }
-    void setPlayCutOut(int on) { v.m_options.m_PlayIntervalsMarkedAsCutOut = on; }
+    QSize cameraSize() const { return v.Options().m_ExtraCamSize; }
+    QPoint cameraPos() const { return v.Options().m_ExtraCamPos; }
+    std::array<COLORREF, 3> colours() const { return v.Options().m_clrSettings; }
+    LOGFONTW font() const { return v.Options().m_SubsFont; }
+    void setPlayCutOut(int on) { v.Options().m_PlayIntervalsMarkedAsCutOut = on; }
     void setFullScreen(bool on) { v.layoutState()->fullScreen = on ? 1 : 0; }
-    void setPersistIgnoreTrimErrors(bool on) { v.m_persistIgnoreTrimmingErrors = on; }
-    void setIgnoreTrimErrors(bool on) { v.m_options.m_IgnoreTrimErrors = on ? 1 : 0; }
+    void setPersistIgnoreTrimErrors(bool on) { v.SetPersistIgnoreTrimmingErrors(on); }
+    void setIgnoreTrimErrors(bool on) { v.Options().m_IgnoreTrimErrors = on ? 1 : 0; }
     // The settings the menu's check marks show.
     void setChecked(bool keyFramesOnSlider, bool keyFramesOnMarkers, bool timeSwitchWarnings, bool thumbNails,
                     bool audioCurve)
     {
-        v.m_options.m_UseKeyFramesOnSlider = keyFramesOnSlider ? 1 : 0;
-        v.m_options.m_UseKeyFramesOnMarkers = keyFramesOnMarkers ? 1 : 0;
-        v.m_options.m_ShowTimeSwitchWarnings1 = timeSwitchWarnings ? 1 : 0;
-        v.m_options.m_ShowThumbNails = thumbNails ? 1 : 0;
-        v.m_options.m_ShowAudioCurve = audioCurve ? 1 : 0;
+        v.Options().m_UseKeyFramesOnSlider = keyFramesOnSlider ? 1 : 0;
+        v.Options().m_UseKeyFramesOnMarkers = keyFramesOnMarkers ? 1 : 0;
+        v.Options().m_ShowTimeSwitchWarnings1 = timeSwitchWarnings ? 1 : 0;
+        v.Options().m_ShowThumbNails = thumbNails ? 1 : 0;
+        v.Options().m_ShowAudioCurve = audioCurve ? 1 : 0;
     }
-    int timeMode() const { return v.m_options.m_timeMode; }
-    void setSource(const QString &path) { v.m_sourcePath = path; }
-    void setSyncOff() { v.m_options.m_SyncMedialibraryAndTimeline = 0; }
+    int timeMode() const { return v.Options().m_timeMode; }
+    void setSource(const QString &path) { v.SetSourcePath(path); }
+    void setSyncOff() { v.Options().m_SyncMedialibraryAndTimeline = 0; }
 
 private:
     CSheartailAppView &v;
