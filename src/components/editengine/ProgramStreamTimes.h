@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+extern "C" {
+#include <libavformat/avio.h>
+#include <libavutil/avutil.h>
+}
+
+namespace editengine {
+
+// Sits between the program stream muxer and the file, and gives every picture its time. The muxer
+// leaves the time out of a video PES packet whose last few bytes start a picture: with the time in
+// its header, the packet would not reach the picture's first byte, yet it writes that byte all the
+// same, and the picture goes untimed. Such a packet gets the picture's time, its room taken from the
+// zero bytes that end the picture before (each picture is written with at least kRoom of them), so
+// that every pack keeps its size. Handles one video stream; worker thread.
+class ProgramStreamTimes
+{
+public:
+    // The zero bytes each picture ends with: a time and its decode time, and a start code's zeros kept.
+    static constexpr int kRoom = 16;
+
+    ProgramStreamTimes() = default;
+    ~ProgramStreamTimes();
+    ProgramStreamTimes(const ProgramStreamTimes &) = delete;
+    ProgramStreamTimes &operator=(const ProgramStreamTimes &) = delete;
+
+    // Writes through `target`, which must outlive this; false when out of memory.
+    bool open(AVIOContext *target);
+    // Where the muxer writes.
+    AVIOContext *io() const { return m_io; }
+    // The next picture of the video stream as the muxer gets it: its bytes and its times (90 kHz;
+    // AV_NOPTS_VALUE when it has none).
+    void picture(int size, std::int64_t pts, std::int64_t dts);
+    // Hands everything written so far to the target.
+    void flush();
+
+private:
+    struct Picture
+    {
+        std::int64_t offset = 0; // of its first byte in the video stream
+        std::int64_t pts = 0;
+        std::int64_t dts = 0;
+    };
+    static int write(void *opaque, std::uint8_t *data, int size);
+    void take(const std::uint8_t *data, int size);
+    // The length of the complete unit (pack header, system header or packet) at `p`, 0 when more bytes
+    // are needed, -1 when the bytes are not a program stream.
+    static int unitLength(const std::uint8_t *p, std::size_t available);
+    void video(std::uint8_t *pes, int size);
+
+    AVIOContext *m_target = nullptr;
+    AVIOContext *m_io = nullptr;
+    std::vector<std::uint8_t> m_pending; // the start of a unit not yet complete
+    bool m_lost = false;                 // bytes the parser does not know: passed on as they are
+    std::deque<Picture> m_pictures;      // handed to the muxer, not yet seen in a packet
+    std::int64_t m_written = 0;          // video stream bytes given to the muxer
+    std::int64_t m_seen = 0;             // video stream bytes seen in its packets
+    std::int64_t m_shift = AV_NOPTS_VALUE; // the muxer's offset from a picture's time to its packet's
+};
+
+} // namespace editengine
