@@ -65,6 +65,8 @@ void ProgramStreamTimes::flush()
     if (!m_pending.empty())
         avio_write(m_target, m_pending.data(), static_cast<int>(m_pending.size()));
     m_pending.clear();
+    m_parsed = 0;
+    m_held = kNone;
 }
 
 int ProgramStreamTimes::write(void *opaque, std::uint8_t *data, int size)
@@ -98,7 +100,7 @@ void ProgramStreamTimes::take(const std::uint8_t *data, int size)
         return;
     }
     m_pending.insert(m_pending.end(), data, data + size);
-    std::size_t at = 0;
+    std::size_t at = m_parsed;
     while (at < m_pending.size()) {
         const int length = unitLength(m_pending.data() + at, m_pending.size() - at);
         if (length < 0) {
@@ -107,94 +109,160 @@ void ProgramStreamTimes::take(const std::uint8_t *data, int size)
         }
         if (length == 0 || static_cast<std::size_t>(length) > m_pending.size() - at)
             break;
-        std::uint8_t *unit = m_pending.data() + at;
-        if (unit[3] >= 0xe0 && unit[3] <= 0xef)
-            video(unit, length);
+        if (m_pending[at + 3] >= 0xe0 && m_pending[at + 3] <= 0xef) {
+            const Header next = headerOf(m_pending.data() + at, length);
+            if (m_held != kNone) {
+                completeStart(m_pending.data() + m_held, m_pending.data() + at, next);
+                m_held = kNone;
+            }
+            if (video(m_pending.data() + at, length, next))
+                m_held = at;
+        }
         at += static_cast<std::size_t>(length);
     }
-    if (m_lost)
-        at = m_pending.size();
-    if (at > 0)
-        avio_write(m_target, m_pending.data(), static_cast<int>(at));
-    m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(at));
+    m_parsed = at;
+    // A packet that waits for the next one keeps what follows it as well.
+    std::size_t done = m_lost ? m_pending.size() : std::min(at, m_held);
+    if (done > 0)
+        avio_write(m_target, m_pending.data(), static_cast<int>(done));
+    m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(done));
+    m_parsed -= std::min(m_parsed, done);
+    if (m_held != kNone)
+        m_held -= done;
 }
 
-void ProgramStreamTimes::video(std::uint8_t *pes, int size)
+ProgramStreamTimes::Header ProgramStreamTimes::headerOf(const std::uint8_t *pes, int size)
 {
-    // The header: MPEG-2's flags and length, or MPEG-1's stuffing, buffer size and times.
-    const bool mpeg2 = size > 9 && (pes[6] & 0xc0) == 0x80;
-    int payload = 0;
-    int timeAt = -1; // MPEG-1's byte that says the packet has no time
-    int timeFrom = 9; // the time, in a packet that has one
-    bool timed = false;
-    if (mpeg2) {
-        payload = 9 + pes[8];
-        timed = (pes[7] & 0x80) != 0;
-    } else {
-        int i = 6;
-        while (i < size && i < 6 + 16 && pes[i] == 0xff)
-            ++i;
-        if (i < size && (pes[i] & 0xc0) == 0x40)
-            i += 2;
-        if (i >= size)
-            return;
-        if ((pes[i] & 0xe0) == 0x20) {
-            timed = true;
-            timeFrom = i;
-            i += (pes[i] & 0x10) ? 10 : 5;
-        } else if (pes[i] == 0x0f) {
-            timeAt = i++;
-        } else {
-            return;
-        }
-        payload = i;
+    // MPEG-2's flags and length, or MPEG-1's stuffing, buffer size and times.
+    Header h;
+    h.mpeg2 = size > 9 && (pes[6] & 0xc0) == 0x80;
+    if (h.mpeg2) {
+        h.payload = 9 + pes[8];
+        h.timed = (pes[7] & 0x80) != 0;
+        return h.payload <= size ? h : Header{};
     }
-    if (payload > size)
-        return;
+    int i = 6;
+    while (i < size && i < 6 + 16 && pes[i] == 0xff)
+        ++i;
+    h.stuffing = i - 6;
+    if (i < size && (pes[i] & 0xc0) == 0x40)
+        i += 2;
+    if (i >= size)
+        return {};
+    if ((pes[i] & 0xe0) == 0x20) {
+        h.timed = true;
+        h.timeFrom = i;
+        i += (pes[i] & 0x10) ? 10 : 5;
+    } else if (pes[i] == 0x0f) {
+        h.timeAt = i++;
+    } else {
+        return {};
+    }
+    h.payload = i;
+    return h.payload <= size ? h : Header{};
+}
+
+bool ProgramStreamTimes::zerosBefore(const std::uint8_t *pes, int from, int at, int count)
+{
+    return at - count >= from && std::all_of(pes + at - count, pes + at, [](std::uint8_t b) { return b == 0; });
+}
+
+bool ProgramStreamTimes::video(std::uint8_t *pes, int size, const Header &h)
+{
+    if (h.payload == 0)
+        return false;
     const std::int64_t start = m_seen;
-    const std::int64_t end = start + (size - payload);
+    const std::int64_t end = start + (size - h.payload);
     m_seen = end;
     while (!m_pictures.empty() && m_pictures.front().offset < start)
         m_pictures.pop_front();
     // The muxer's offset from a picture's time to its packet's, from a packet that starts a picture.
-    if (timed && m_shift == AV_NOPTS_VALUE && !m_pictures.empty() && m_pictures.front().offset == start &&
+    if (h.timed && m_shift == AV_NOPTS_VALUE && !m_pictures.empty() && m_pictures.front().offset == start &&
         m_pictures.front().pts != AV_NOPTS_VALUE)
-        m_shift = readTime(pes + timeFrom) - m_pictures.front().pts;
-    auto starting = std::find_if(m_pictures.begin(), m_pictures.end(),
-                                 [&](const Picture &p) { return p.offset > start && p.offset < end; });
-    const bool mend = !timed && m_shift != AV_NOPTS_VALUE && starting != m_pictures.end() &&
-                      starting->pts != AV_NOPTS_VALUE && (mpeg2 || timeAt >= 0);
-    if (mend) {
-        const Picture &p = *starting;
+        m_shift = readTime(pes + h.timeFrom) - m_pictures.front().pts;
+    const auto starting = std::find_if(m_pictures.begin(), m_pictures.end(),
+                                       [&](const Picture &p) { return p.offset > start && p.offset < end; });
+    if (starting == m_pictures.end() || m_shift == AV_NOPTS_VALUE || starting->pts == AV_NOPTS_VALUE) {
+        while (!m_pictures.empty() && m_pictures.front().offset < end)
+            m_pictures.pop_front();
+        return false;
+    }
+    const Picture p = *starting;
+    while (!m_pictures.empty() && m_pictures.front().offset < end)
+        m_pictures.pop_front();
+    int first = h.payload + static_cast<int>(p.offset - start); // the picture's first byte
+    bool timed = h.timed;
+    if (!timed && (h.mpeg2 || h.timeAt >= 0)) {
         const bool both = p.dts != AV_NOPTS_VALUE && p.dts != p.pts;
         const int times = both ? 10 : 5;
-        const int grow = mpeg2 ? times : times - 1;
+        const int grow = h.mpeg2 ? times : times - 1;
         // The zero bytes that end the picture before, ahead of a sequence end code where there is one.
-        int zerosEnd = payload + static_cast<int>(p.offset - start);
+        int zerosEnd = first;
         static const std::uint8_t kSequenceEnd[] = {0x00, 0x00, 0x01, 0xb7};
-        if (zerosEnd - 4 >= payload && std::memcmp(pes + zerosEnd - 4, kSequenceEnd, 4) == 0)
+        if (zerosEnd - 4 >= h.payload && std::memcmp(pes + zerosEnd - 4, kSequenceEnd, 4) == 0)
             zerosEnd -= 4;
-        const int zerosFrom = zerosEnd - grow - 3; // three zeros stay for the start code
-        const bool room = zerosFrom >= payload &&
-                          std::all_of(pes + zerosFrom, pes + zerosEnd, [](std::uint8_t b) { return b == 0; });
-        if (room) {
+        if (zerosBefore(pes, h.payload, zerosEnd, grow + 3)) { // three zeros stay for the start code
             std::uint8_t stamp[10];
             putTime(stamp, both ? 3 : 2, p.pts + m_shift);
             if (both)
                 putTime(stamp + 5, 1, p.dts + m_shift);
-            const int at = mpeg2 ? 9 : timeAt;
-            const int removed = mpeg2 ? 0 : 1; // MPEG-1's no-time byte
+            const int at = h.mpeg2 ? 9 : h.timeAt;
+            const int removed = h.mpeg2 ? 0 : 1; // MPEG-1's no-time byte
             // The bytes before the zeros move on by `grow`; the time goes in at the front.
-            std::memmove(pes + at + times, pes + at + removed, static_cast<std::size_t>(zerosEnd - grow - at - removed));
+            std::memmove(pes + at + times, pes + at + removed,
+                         static_cast<std::size_t>(zerosEnd - grow - at - removed));
             std::memcpy(pes + at, stamp, static_cast<std::size_t>(times));
-            if (mpeg2) {
+            if (h.mpeg2) {
                 pes[7] = static_cast<std::uint8_t>(pes[7] | (both ? 0xc0 : 0x80));
                 pes[8] = static_cast<std::uint8_t>(pes[8] + times);
             }
+            timed = true;
         }
     }
-    while (!m_pictures.empty() && m_pictures.front().offset < end)
-        m_pictures.pop_front();
+    // A reader finds a picture by its start code: the timed packet must hold it whole, else the
+    // rest of it is taken from the next video packet.
+    if (!timed)
+        return false;
+    for (int i = first; i + 1 < size; ++i)
+        if (pes[i] == 1)
+            return false;
+    m_heldFirst = first;
+    m_heldSize = size;
+    return true;
+}
+
+void ProgramStreamTimes::completeStart(std::uint8_t *held, std::uint8_t *next, const Header &h)
+{
+    if (h.payload == 0)
+        return;
+    // The bytes up to the start code's first byte after its 0x01, from both packets.
+    const int inHeld = m_heldSize - m_heldFirst;
+    int need = -1;
+    for (int i = 0; i < inHeld + (static_cast<int>(next[4] << 8 | next[5]) + 6 - h.payload) && need < 0; ++i) {
+        const std::uint8_t b = i < inHeld ? held[m_heldFirst + i] : next[h.payload + i - inHeld];
+        if (b == 1)
+            need = i + 2;
+        else if (b != 0)
+            return;
+    }
+    const int taken = need - inHeld;
+    const int stuffing = h.mpeg2 ? next[8] - (h.timed ? ((next[7] & 0x40) ? 10 : 5) : 0) : h.stuffing;
+    const int stuffingLimit = h.mpeg2 ? 32 : 16;
+    if (need < 0 || taken <= 0 || stuffing + taken > stuffingLimit ||
+        !zerosBefore(held, 0, m_heldFirst, taken + 3))
+        return;
+    // The held packet: the picture's first bytes move back over zeros, and the rest of its start code
+    // comes after them.
+    std::memmove(held + m_heldFirst - taken, held + m_heldFirst, static_cast<std::size_t>(inHeld));
+    std::memcpy(held + m_heldSize - taken, next + h.payload, static_cast<std::size_t>(taken));
+    // The next packet: stuffing in its header where those bytes were.
+    if (h.mpeg2) {
+        std::memset(next + h.payload, 0xff, static_cast<std::size_t>(taken));
+        next[8] = static_cast<std::uint8_t>(next[8] + taken);
+    } else {
+        std::memmove(next + 6 + taken, next + 6, static_cast<std::size_t>(h.payload - 6));
+        std::memset(next + 6, 0xff, static_cast<std::size_t>(taken));
+    }
 }
 
 } // namespace editengine

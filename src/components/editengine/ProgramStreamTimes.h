@@ -20,8 +20,9 @@ namespace editengine {
 class ProgramStreamTimes
 {
 public:
-    // The zero bytes each picture ends with: a time and its decode time, and a start code's zeros kept.
-    static constexpr int kRoom = 16;
+    // The zero bytes each picture ends with: room for a time and its decode time, for the rest of a
+    // start code, and for a start code's own zeros.
+    static constexpr int kRoom = 24;
 
     ProgramStreamTimes() = default;
     ~ProgramStreamTimes();
@@ -45,16 +46,37 @@ private:
         std::int64_t pts = 0;
         std::int64_t dts = 0;
     };
+    struct Header
+    {
+        bool mpeg2 = false;
+        bool timed = false;
+        int payload = 0;   // where the payload starts; 0 for a header not understood
+        int timeFrom = 9;  // where the time is, in a packet that has one
+        int timeAt = -1;   // MPEG-1's byte that says the packet has no time
+        int stuffing = 0;  // MPEG-1's stuffing bytes
+    };
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     static int write(void *opaque, std::uint8_t *data, int size);
     void take(const std::uint8_t *data, int size);
     // The length of the complete unit (pack header, system header or packet) at `p`, 0 when more bytes
     // are needed, -1 when the bytes are not a program stream.
     static int unitLength(const std::uint8_t *p, std::size_t available);
-    void video(std::uint8_t *pes, int size);
+    static Header headerOf(const std::uint8_t *pes, int size);
+    // Whether the `count` bytes before `at`, not before `from`, are all zero.
+    static bool zerosBefore(const std::uint8_t *pes, int from, int at, int count);
+    // Counts a video packet's bytes and gives a picture that starts in it its time; true when the
+    // packet holds too little of the picture's start code, and must wait for the next video packet.
+    bool video(std::uint8_t *pes, int size, const Header &h);
+    // Moves the rest of the waiting packet's picture start code into it, from the next video packet.
+    void completeStart(std::uint8_t *held, std::uint8_t *next, const Header &h);
 
     AVIOContext *m_target = nullptr;
     AVIOContext *m_io = nullptr;
-    std::vector<std::uint8_t> m_pending; // the start of a unit not yet complete
+    std::vector<std::uint8_t> m_pending; // bytes not yet handed on: units parsed, then one not complete
+    std::size_t m_parsed = 0;            // the complete units in m_pending
+    std::size_t m_held = kNone;          // where the packet waiting for the next video packet is
+    int m_heldFirst = 0;                 // its picture's first byte
+    int m_heldSize = 0;
     bool m_lost = false;                 // bytes the parser does not know: passed on as they are
     std::deque<Picture> m_pictures;      // handed to the muxer, not yet seen in a packet
     std::int64_t m_written = 0;          // video stream bytes given to the muxer
