@@ -122,7 +122,7 @@ void ProgramStreamTimes::take(const std::uint8_t *data, int size)
     }
     m_parsed = at;
     // A packet that waits for the next one keeps what follows it as well.
-    std::size_t done = m_lost ? m_pending.size() : std::min(at, m_held);
+    const std::size_t done = m_lost ? m_pending.size() : std::min(at, m_held);
     if (done > 0)
         avio_write(m_target, m_pending.data(), static_cast<int>(done));
     m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(done));
@@ -180,8 +180,12 @@ bool ProgramStreamTimes::video(std::uint8_t *pes, int size, const Header &h)
     if (h.timed && m_shift == AV_NOPTS_VALUE && !m_pictures.empty() && m_pictures.front().offset == start &&
         m_pictures.front().pts != AV_NOPTS_VALUE)
         m_shift = readTime(pes + h.timeFrom) - m_pictures.front().pts;
-    const auto starting = std::find_if(m_pictures.begin(), m_pictures.end(),
-                                       [&](const Picture &p) { return p.offset > start && p.offset < end; });
+    // The pictures are in the order of their bytes: the first that starts past the packet's start.
+    auto starting = m_pictures.begin();
+    while (starting != m_pictures.end() && starting->offset <= start)
+        ++starting;
+    if (starting != m_pictures.end() && starting->offset >= end)
+        starting = m_pictures.end();
     if (starting == m_pictures.end() || m_shift == AV_NOPTS_VALUE || starting->pts == AV_NOPTS_VALUE) {
         while (!m_pictures.empty() && m_pictures.front().offset < end)
             m_pictures.pop_front();
@@ -190,7 +194,7 @@ bool ProgramStreamTimes::video(std::uint8_t *pes, int size, const Header &h)
     const Picture p = *starting;
     while (!m_pictures.empty() && m_pictures.front().offset < end)
         m_pictures.pop_front();
-    int first = h.payload + static_cast<int>(p.offset - start); // the picture's first byte
+    const int first = h.payload + static_cast<int>(p.offset - start); // the picture's first byte
     bool timed = h.timed;
     if (!timed && (h.mpeg2 || h.timeAt >= 0)) {
         const bool both = p.dts != AV_NOPTS_VALUE && p.dts != p.pts;

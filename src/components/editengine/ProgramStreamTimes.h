@@ -12,11 +12,14 @@ extern "C" {
 namespace editengine {
 
 // Sits between the program stream muxer and the file, and gives every picture its time. The muxer
-// leaves the time out of a video PES packet whose last few bytes start a picture: with the time in
-// its header, the packet would not reach the picture's first byte, yet it writes that byte all the
-// same, and the picture goes untimed. Such a packet gets the picture's time, its room taken from the
-// zero bytes that end the picture before (each picture is written with at least kRoom of them), so
-// that every pack keeps its size. Handles one video stream; worker thread.
+// times a video PES packet by the first picture whose bytes start in it, and errs twice where a
+// picture starts in a packet's last few bytes: it leaves the time out when the time would not leave
+// room for the picture's first byte, yet writes that byte all the same; and it times a packet that
+// holds only the first zeros of the picture's start code, which a reader finds in the next, untimed
+// packet. The first packet gets the picture's time, the second the rest of the start code from the
+// packet after it (which takes header stuffing in its place); the room comes from the zero bytes that
+// end the picture before (each picture is written with at least kRoom of them), so that every pack
+// keeps its size. Handles one video stream; worker thread.
 class ProgramStreamTimes
 {
 public:
