@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/editengine/ProgramStreamTimes.h"
 #include "platform/av/AvPointers.h"
 #include "platform/base/AvTime.h"
 #include "platform/base/HResult.h"
@@ -384,6 +385,10 @@ private:
     std::int64_t m_headerBytes = 0;
     std::int64_t m_payload = 0;
     std::int64_t m_packets = 0;
+    // A program stream's video pictures each carry their time: the stream (-1 for none) and the
+    // writer between the muxer and the file that sees to it.
+    int m_timedStream = -1;
+    std::unique_ptr<ProgramStreamTimes> m_pesTimes;
 };
 
 // Silent audio in the codec of an output stream, for fragments whose sound is muted. Its packets

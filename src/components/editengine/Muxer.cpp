@@ -72,11 +72,12 @@ int pictureBytesIn(const AVOutputFormat *format, AVCodecID codec)
     return isProgramStream(format) && stuffable ? kProgramStreamPack : 0;
 }
 
-// Stuffs a picture with zero bytes up to `size`: before a closing MPEG-1/2 sequence end code, where
-// the syntax places stuffing, else after its last unit (the trailing zeros of an Annex B stream).
+// Stuffs a picture with zero bytes up to `size`, and with the room the next picture's time may take
+// at least: before a closing MPEG-1/2 sequence end code, where the syntax places stuffing, else after
+// its last unit (the trailing zeros of an Annex B stream).
 int stuffPicture(AVPacket *packet, int size, AVCodecID codec)
 {
-    const int grow = size - packet->size;
+    const int grow = std::max(size - packet->size, ProgramStreamTimes::kRoom);
     if (grow <= 0)
         return 0;
     // The data may be the source's: it is copied before it is changed.
@@ -242,8 +243,24 @@ HRESULT Muxer::create(const AVOutputFormat *format, const QString &path, bool me
     // after its first chunk with an empty one.
     if (QByteArray(format->name) == "avi")
         m_ctx->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
-    if (isProgramStream(format))
+    if (isProgramStream(format)) {
         m_ctx->packet_size = kProgramStreamPack;
+        int stuffed = 0;
+        for (std::size_t i = 0; i < m_streams.size(); ++i) {
+            if (m_streams[i].pictureBytes > 0) {
+                m_timedStream = static_cast<int>(i);
+                ++stuffed;
+            }
+        }
+        if (stuffed == 1) {
+            m_pesTimes = std::make_unique<ProgramStreamTimes>();
+            if (!m_pesTimes->open(m_file.io()))
+                return E_OUTOFMEMORY;
+            m_ctx->pb = m_pesTimes->io();
+        } else {
+            m_timedStream = -1;
+        }
+    }
     m_ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
     AVDictionary *options = nullptr;
     if (QByteArray(format->name) == "wav")
@@ -354,6 +371,11 @@ HRESULT Muxer::writeFiltered(AVPacket *packet, Stream &stream, AVRational timeBa
         if (r < 0)
             return hresultFromAv(r);
     }
+    if (m_pesTimes && stream.stream->index == m_timedStream) {
+        constexpr AVRational k90kHz{1, 90000};
+        m_pesTimes->picture(packet->size, outPts == AV_NOPTS_VALUE ? outPts : av_rescale_q(outPts, outTb, k90kHz),
+                            outDts == AV_NOPTS_VALUE ? outDts : av_rescale_q(outDts, outTb, k90kHz));
+    }
     m_payload += packet->size;
     ++m_packets;
     // Takes over the packet's reference.
@@ -419,6 +441,8 @@ HRESULT Muxer::finish(QString &errorText, const OutputFile::BeforeRename &before
     }
     const int r = av_write_trailer(m_ctx.get());
     m_headerWritten = false;
+    if (m_pesTimes)
+        m_pesTimes->flush();
     if (r < 0 || m_file.error()) {
         // The writes may have failed while the trailer, written to memory, succeeded.
         errorText = m_file.error() ? m_file.failureText()
@@ -439,6 +463,8 @@ void Muxer::discard()
     m_streams.clear();
     m_scratch.reset();
     m_ctx.reset();
+    m_pesTimes.reset();
+    m_timedStream = -1;
     m_headerWritten = false;
 }
 

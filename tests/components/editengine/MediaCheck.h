@@ -62,7 +62,6 @@ using mediatest::AudioPackets;
 using mediatest::Decoded;
 using mediatest::DecodeOptions;
 using mediatest::decodeErrors;
-using mediatest::decodeFile;
 using mediatest::fileStartTime;
 using mediatest::Frame;
 using mediatest::keyFrameTimes;
@@ -70,6 +69,13 @@ using mediatest::readAudioPackets;
 
 // How a source fixture is decoded: ffmpeg wrote it, and may have left a picture untimed.
 inline constexpr DecodeOptions kFixture{.madeElsewhere = true};
+
+// What a file holds; a file the engine wrote must give every video packet its presentation time.
+inline Decoded decodeFile(const QString &path, DecodeOptions options = {})
+{
+    options.everyPacketTimed = options.everyPacketTimed || !options.madeElsewhere;
+    return mediatest::decodeFile(path, options);
+}
 
 // The end of a job run on a fresh engine: the callbacks in order ("ST" for one clean task), the
 // last error text, and the engine for reading results.

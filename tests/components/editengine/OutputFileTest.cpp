@@ -369,3 +369,118 @@ TEST(EditEnginePartialOutputs, SavingIntoAFolderRemovesWhatACrashedRunLeft)
     EXPECT_EQ(filesIn(dir), QStringList{QStringLiteral("out.bin")});
     EXPECT_EQ(QFileInfo(dir + QStringLiteral("/out.bin")).size(), 4);
 }
+
+namespace {
+
+// The video packets of a file without a presentation time, and the times of those with one.
+struct VideoTimes
+{
+    int untimed = 0;
+    std::vector<std::int64_t> times; // in file order, the stream's time base
+};
+
+VideoTimes videoTimesOf(const QString &path)
+{
+    VideoTimes out;
+    AVFormatContext *ctx = nullptr;
+    if (avformat_open_input(&ctx, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return out;
+    avformat_find_stream_info(ctx, nullptr);
+    const int video = av_find_best_stream(ctx, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    AVPacket *pkt = av_packet_alloc();
+    while (video >= 0 && av_read_frame(ctx, pkt) >= 0) {
+        if (pkt->stream_index == video) {
+            if (pkt->pts == AV_NOPTS_VALUE)
+                ++out.untimed;
+            else
+                out.times.push_back(pkt->pts);
+        }
+        av_packet_unref(pkt);
+    }
+    av_packet_free(&pkt);
+    avformat_close_input(&ctx);
+    return out;
+}
+
+} // namespace
+
+// A program stream muxer leaves the time out of a PES packet whose last few bytes start a picture.
+// Pictures of many sizes start at every place in a packet: each one's packet carries its time, both
+// for MPEG-2 and MPEG-1 packet headers.
+TEST(EditEngineOutput, EveryPictureOfAProgramStreamStartsInAPacketThatCarriesItsTime)
+{
+    AVFormatContext *in = nullptr;
+    ASSERT_GE(avformat_open_input(&in, QFile::encodeName(TestEnv::fixture(QStringLiteral("mpeg2_video.m2v"))).constData(),
+                                  nullptr, nullptr),
+              0);
+    avformat_find_stream_info(in, nullptr);
+    AVPacket *key = av_packet_alloc();
+    while (av_read_frame(in, key) >= 0 && !(key->flags & AV_PKT_FLAG_KEY))
+        av_packet_unref(key);
+    ASSERT_GT(key->size, 2048) << "a key picture larger than a pack";
+    // Key pictures only, each followed by its own count of zero bytes, to which the engine adds its own.
+    constexpr int kPictures = 600;
+    constexpr AVRational kFrame{1, 25};
+    auto pictureAt = [&](int k, int stuffing) {
+        AVPacket *p = av_packet_clone(key);
+        av_packet_make_writable(p);
+        const int grow = (k * 53) % 509 + stuffing;
+        const int size = p->size;
+        av_grow_packet(p, grow);
+        std::memset(p->data + size, 0, static_cast<std::size_t>(grow));
+        p->pts = p->dts = k;
+        p->duration = 1;
+        p->flags = AV_PKT_FLAG_KEY;
+        return p;
+    };
+    for (const char *name : {"vob", "mpeg"}) {
+        SCOPED_TRACE(name);
+        const AVOutputFormat *format = av_guess_format(name, nullptr, nullptr);
+        ASSERT_NE(format, nullptr);
+        const QString dir = TestEnv::makeTempDir();
+
+        // The same bytes through the plain muxer leave pictures untimed: the fault is met.
+        const QString plain = dir + QStringLiteral("/plain.mpg");
+        AVFormatContext *out = nullptr;
+        ASSERT_GE(avformat_alloc_output_context2(&out, format, nullptr, QFile::encodeName(plain).constData()), 0);
+        AVStream *st = avformat_new_stream(out, nullptr);
+        avcodec_parameters_copy(st->codecpar, in->streams[key->stream_index]->codecpar);
+        st->time_base = kFrame;
+        out->packet_size = 2048;
+        ASSERT_GE(avio_open(&out->pb, QFile::encodeName(plain).constData(), AVIO_FLAG_WRITE), 0);
+        ASSERT_GE(avformat_write_header(out, nullptr), 0);
+        for (int k = 0; k < kPictures; ++k) {
+            AVPacket *p = pictureAt(k, ProgramStreamTimes::kRoom);
+            av_packet_rescale_ts(p, kFrame, st->time_base);
+            ASSERT_GE(av_interleaved_write_frame(out, p), 0);
+            av_packet_free(&p);
+        }
+        av_write_trailer(out);
+        avio_closep(&out->pb);
+        avformat_free_context(out);
+        ASSERT_GT(videoTimesOf(plain).untimed, 0) << "no picture starts where the plain muxer drops its time";
+
+        const QString written = dir + QStringLiteral("/written.mpg");
+        QString errorText;
+        {
+            Muxer mux;
+            ASSERT_EQ(mux.create(format, written, false, {in->streams[key->stream_index]}, false, nullptr, errorText),
+                      S_OK)
+                << errorText.toStdString();
+            for (int k = 0; k < kPictures; ++k) {
+                AVPacket *p = pictureAt(k, 0);
+                ASSERT_EQ(mux.write(p, 0, kFrame, 0), S_OK);
+                av_packet_free(&p);
+            }
+            ASSERT_EQ(mux.finish(errorText), S_OK) << errorText.toStdString();
+        }
+        const VideoTimes times = videoTimesOf(written);
+        EXPECT_EQ(times.untimed, 0);
+        ASSERT_EQ(times.times.size(), static_cast<std::size_t>(kPictures));
+        for (int k = 1; k < kPictures; ++k)
+            EXPECT_EQ(times.times[k] - times.times[0], k * 3600) << "picture " << k;
+        EXPECT_EQ(QFileInfo(written).size(), QFileInfo(plain).size()) << "every pack keeps its size";
+    }
+    av_packet_free(&key);
+    avformat_close_input(&in);
+}
