@@ -653,6 +653,21 @@ public:
     shell::ViewOptions &Options() { return m_options; }
     const shell::ViewOptions &Options() const { return m_options; }
     const shell::ViewControls &Controls() const { return m_controls; }
+    shell::EditingTabs &Tabs() { return m_tabs; }
+    // The template's controls bound to the members of their ids, as the first update binds them.
+    void DoDataExchange();
+    virtual void CreateMediaLibraryPane();
+    void SetSourceLoaded(bool loaded) { m_sourceLoaded = loaded; }
+    void SetSourceLength(std::int64_t length) { m_movieLength = length; }
+    void SetPreviewProjectLoaded(bool loaded) { m_previewProjectLoaded = loaded; }
+    void SetEditingPlaybackRunning(bool running) { m_editingPlayback = running ? 1 : 0; }
+    // The edited streams' silence as checked, with the streams that take it.
+    void SetSilenceCapableStreams(std::vector<int> streams)
+    {
+        m_silenceCapable = std::move(streams);
+        m_silenceChecked = true;
+    }
+    std::pair<int, int> GetRenderStates() const { return {m_selectedVideoStream, m_selectedAudioStream}; }
     shell::ViewLayoutState *layoutState() const;
     IEditEngineControl *GetEditEngine() const { return m_pIEditEngineControl.get(); }
     platform::graph::IModuleConfig *GetEngineConfig() const { return m_pIModuleConfig.get(); }
@@ -1023,11 +1038,11 @@ public:
     void OnIdleCursorTimer();
     CFullscreenWnd *GetFullScreenWindow() const;
     shell::LayoutPanel &GetLayoutPanel() const { return *m_layoutPanel; }
-
-protected:
     // The media library column's width in the layout (0 while a preview project is loaded, the
     // hide button's width while the library is hidden); the panels' width rules may answer it.
     virtual int GetLayoutMediaLibraryWidth() const;
+
+protected:
     virtual QWidget *GetFullScreenVideoWindow() const;
     virtual bool IsFullScreenSuspended() const { return false; }
     virtual void OnFrameMoved(int x, int y);
@@ -1122,7 +1137,6 @@ protected:
     // Whether a library item is MPEG video or MPEG audio by its probe.
     virtual bool IsMpegItem(const MediaLibraryItemInfo &item) const;
     // The media library.
-    virtual void CreateMediaLibraryPane();
     virtual void OnMediaLibraryCtrlMessage(WPARAM wParam, LPARAM lParam);
     virtual void OnFrameFilesDropped();
     virtual void DropAllMediaLibraryItemsToTimeline();
@@ -1223,7 +1237,6 @@ public:
 
 private:
     friend class ViewOpenAccess;
-    friend class ViewInputAccess;
 
     // The add-files overlay's road into the view: opening files into the media library, and drags
     // of library items and files over the timeline.
@@ -1252,7 +1265,6 @@ private:
 
     // ---- construction (CSheartailAppView.cpp) ----
     void SetDefaults();
-    void DoDataExchange();
     int OnCreate();
     void mapCommands();
 
@@ -1353,7 +1365,6 @@ private:
     int m_secondFileCamera = -1;
     bool m_sourceLoaded = false;
     // Timeline editing: the marker editor and its host.
-    friend class ViewTimelineAccess;
     class MarkerEditorHost;
     std::unique_ptr<editing::IMarkerEditorHost> m_markerEditorHost;
     std::unique_ptr<editing::MarkerEditor> m_markerEditor;
@@ -1547,7 +1558,6 @@ private:
     // The undo manager of a tab, made on first use. The temporary project all tabs load through.
     CUndoRedoManager &TabUndoManager(int tab);
     QString m_tempProjectPath;
-    friend class ViewPlaybackFramesAccess;
 
     // ---- switching the edited source and two cameras ----
     friend class ViewSourceSwitchAccess;

@@ -32,22 +32,21 @@
 class ViewPlaybackFramesAccess
 {
 public:
-    static controls::CSkinEditFramesEx &position(CSheartailAppView &view) { return *view.m_controls.m_editPosition; }
-    static controls::CSkinMapTab &cameraSwitch(CSheartailAppView &view) { return *view.m_controls.m_cameraSwitch; }
+    static controls::CSkinEditFramesEx &position(CSheartailAppView &view) { return *view.Controls().m_editPosition; }
+    static controls::CSkinMapTab &cameraSwitch(CSheartailAppView &view) { return *view.Controls().m_cameraSwitch; }
     static void refuseSilence(CSheartailAppView &view)
     {
-        view.m_silenceChecked = true;
-        view.m_silenceCapable.clear();
+        view.SetSilenceCapableStreams({});
     }
     static std::pair<int, int> renderStates(const CSheartailAppView &view)
     {
-        return {view.m_selectedVideoStream, view.m_selectedAudioStream};
+        return view.GetRenderStates();
     }
     // The subtitle look of the preferences.
     static void overrideSubtitleColour(CSheartailAppView &view, std::int32_t colour)
     {
-        view.m_options.m_OverrideSubsFont = 1;
-        view.m_options.m_SubsColor = colour;
+        view.Options().m_OverrideSubsFont = 1;
+        view.Options().m_SubsColor = colour;
     }
 };
 

@@ -24,22 +24,22 @@
 class ViewTimelineAccess
 {
 public:
-    static void setMovieLength(CSheartailAppView &view, std::int64_t length) { view.m_movieLength = length; }
-    static void setPlayback(CSheartailAppView &view, bool on) { view.m_editingPlayback = on ? 1 : 0; }
-    static void setSync(CSheartailAppView &view, bool on) { view.m_options.m_SyncMedialibraryAndTimeline = on ? 1 : 0; }
-    static void setActiveTab(CSheartailAppView &view, int tab) { view.m_tabs.SetActiveTabId(tab); }
+    static void setMovieLength(CSheartailAppView &view, std::int64_t length) { view.SetSourceLength(length); }
+    static void setPlayback(CSheartailAppView &view, bool on) { view.SetEditingPlaybackRunning(on); }
+    static void setSync(CSheartailAppView &view, bool on) { view.Options().m_SyncMedialibraryAndTimeline = on ? 1 : 0; }
+    static void setActiveTab(CSheartailAppView &view, int tab) { view.Tabs().SetActiveTabId(tab); }
     static QString tabText(CSheartailAppView &view, int tab)
     {
-        const QString *text = view.m_tabs.FindTimelineText(tab);
+        const QString *text = view.Tabs().FindTimelineText(tab);
         return text ? *text : QString();
     }
     static controls::CSkinEditFramesEx *positionField(CSheartailAppView &view)
     {
-        return view.m_controls.m_editPosition.get();
+        return view.Controls().m_editPosition.get();
     }
     static controls::CFixedTicksSlider *zoomSlider(CSheartailAppView &view)
     {
-        return view.m_controls.m_scaleSlider.get();
+        return view.Controls().m_scaleSlider.get();
     }
 };
 
