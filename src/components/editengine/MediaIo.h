@@ -119,6 +119,8 @@ private:
         platform::av::AvCodecContextPtr codec;
         int agreed = 0;     // key frames the container flagged as the parser found them
         bool wrong = false; // the container flagged a picture otherwise than the parser
+        bool lengthPrefixed = false;    // H.264 in units with 4-byte lengths
+        std::vector<std::uint8_t> head; // what the parser reads of such a picture
     };
     void checkKey(AVPacket *packet);
 
