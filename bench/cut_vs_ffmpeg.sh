@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Times the editing engine cutting 10 s..110 s of a 2-minute 1080p H.264/AAC file at GOP accuracy
 # (MP4, MKV and TS versions) against `ffmpeg -ss 10 -to 110 -i in -c copy` and against `cp` of the
-# same file, and prints the ratios. Targets: no slower than ffmpeg's stream copy, and within 1.5x of
-# `cp` of the kept bytes. The engine's time runs from Start to its stop callback, as the program
-# sees it (the program loads the module once, when it starts); the others are whole commands.
+# same file, and prints the ratios, in wall-clock and in CPU seconds (user and system), best of N each.
+#   In process: the engine's time runs from Start to its stop callback, as the program sees it (the
+#   program loads the module once, when it starts), against `cp` of the kept bytes (the time of `cp`
+#   of the whole file times the share kept). Target: at most 1.2.
+#   Whole process: the driver run as a command, module load included, against ffmpeg's command.
+#   Target: at most 0.5.
 #   bench/cut_vs_ffmpeg.sh [BUILD_DIR]      (default: build/release, configured and built here)
 set -euo pipefail
 # shellcheck source=bench/driver.sh
@@ -20,31 +23,36 @@ for ext in mkv ts; do
   [ -s "$work/source.$ext" ] || ffmpeg -hide_banner -loglevel error -nostdin -y -i "$src" -c copy "$work/source.$ext"
 done
 
-# Best of N wall-clock seconds of a command, with the page cache warm.
-best() {
-  local best_time="" t0 t1 elapsed
-  for _ in $(seq "$runs"); do
-    clear_outputs
-    t0=$(date +%s.%N)
-    "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
-    t1=$(date +%s.%N)
-    elapsed=$(echo "$t1 - $t0" | bc -l)
-    if [ -z "$best_time" ] || (( $(echo "$elapsed < $best_time" | bc -l) )); then best_time=$elapsed; fi
-  done
-  echo "$best_time"
+ratio() {
+  printf '%.2f' "$(echo "$1 / $2" | bc -l)"
 }
 
+# One line of figures: FILE CLOCK ENGINE CP_WHOLE_FILE PROCESS FFMPEG.
+row() {
+  local cp_kept per_cp
+  cp_kept=$(echo "$4 * $kept" | bc -l)
+  # A copy too short for the clock's resolution reads 0.
+  if (( $(echo "$cp_kept > 0" | bc -l) )); then per_cp=$(ratio "$3" "$cp_kept"); else per_cp=-; fi
+  printf '%-5s %-5s %9.3f %9.3f %9.3f %9.3f %12s %14s\n' "$1" "$2" "$3" "$cp_kept" "$5" "$6" "$per_cp" \
+    "$(ratio "$5" "$6")"
+}
 
-printf '%-5s %10s %10s %10s %12s %14s\n' file engine_s ffmpeg_s cp_s engine/ffmpeg engine/cp_kept
+echo "$(machine), best of $runs"
+printf '%-5s %-5s %9s %9s %9s %9s %12s %14s\n' file clock engine cp_kept process ffmpeg engine/cp process/ffmpeg
 for ext in mp4 mkv ts; do
   in="$work/source.$ext"
   cat "$in" >/dev/null
-  engine=$(best_engine "$driver" "$module" "$in" "$work/engine_out.$ext" 10 110)
+  times=$(best_engine "$driver" "$module" "$in" "$work/engine_out.$ext" 10 110)
+  read -r engine_wall engine_cpu <<<"$times"
   kept=$(echo "$(stat -c %s "$work/engine_out.$ext") / $(stat -c %s "$in")" | bc -l)
-  ffm=$(best ffmpeg -hide_banner -loglevel error -nostdin -y -ss 10 -to 110 -i "$in" -c copy "$work/ffmpeg_out.$ext")
-  cpt=$(best cp "$in" "$work/cp_out.$ext")
-  cp_kept=$(echo "$cpt * $kept" | bc -l)
-  printf '%-5s %10.3f %10.3f %10.3f %12.2f %14.2f\n' "$ext" "$engine" "$ffm" "$cpt" \
-    "$(echo "$engine / $ffm" | bc -l)" "$(echo "$engine / $cp_kept" | bc -l)"
+  times=$(best_process "$driver" "$module" "$in" "$work/engine_out.$ext" 10 110)
+  read -r process_wall process_cpu <<<"$times"
+  times=$(best_process ffmpeg -hide_banner -loglevel error -nostdin -y -ss 10 -to 110 \
+    -i "$in" -c copy "$work/ffmpeg_out.$ext")
+  read -r ffmpeg_wall ffmpeg_cpu <<<"$times"
+  times=$(best_process cp "$in" "$work/cp_out.$ext")
+  read -r cp_wall cp_cpu <<<"$times"
+  row "$ext" wall "$engine_wall" "$cp_wall" "$process_wall" "$ffmpeg_wall"
+  row "$ext" cpu "$engine_cpu" "$cp_cpu" "$process_cpu" "$ffmpeg_cpu"
 done
 rm -f "$work"/engine_out.* "$work"/ffmpeg_out.* "$work"/cp_out.*

@@ -1,11 +1,11 @@
 # Shared by the engine benchmarks (sourced): configures a Release build unless one is given, builds
 # the engine module and the small driver (engine_cut.cpp, a target of the build), and times the
-# driver best of N.
+# driver and whole commands best of N, in wall-clock and in CPU seconds (user and system).
 # Sets: top, build, work, runs, module, driver.
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$top/build/release}"
 work="${BENCH_DIR:-$build/bench}"
-runs="${BENCH_RUNS:-3}"
+runs="${BENCH_RUNS:-7}"
 mkdir -p "$work"
 
 if [ ! -f "$build/build.ninja" ]; then
@@ -20,13 +20,39 @@ clear_outputs() {
   rm -f "$work"/*_out.*
 }
 
-# Best of N of the seconds the driver prints.
+# The smaller of two numbers.
+min_of() {
+  if [ -z "$1" ] || (( $(echo "$2 < $1" | bc -l) )); then echo "$2"; else echo "$1"; fi
+}
+
+# Best of N of the wall and CPU seconds the driver prints ("WALL CPU"), each its own best.
 best_engine() {
-  local best_time="" t
+  local best_wall="" best_cpu="" out wall cpu
   for _ in $(seq "$runs"); do
     clear_outputs
-    t=$("$@") || { echo "failed: $*" >&2; exit 1; }
-    if [ -z "$best_time" ] || (( $(echo "$t < $best_time" | bc -l) )); then best_time=$t; fi
+    out=$("$@") || { echo "failed: $*" >&2; exit 1; }
+    read -r wall cpu <<<"$out"
+    best_wall=$(min_of "$best_wall" "$wall")
+    best_cpu=$(min_of "$best_cpu" "$cpu")
   done
-  echo "$best_time"
+  echo "$best_wall $best_cpu"
+}
+
+# Best of N of the wall and CPU seconds of a whole command ("WALL CPU"), with the page cache warm.
+best_process() {
+  local best_wall="" best_cpu="" wall user sys timing="$work/time.txt" TIMEFORMAT='%3R %3U %3S'
+  for _ in $(seq "$runs"); do
+    clear_outputs
+    { time "$@" >/dev/null 2>&1; } 2>"$timing" || { echo "failed: $*" >&2; exit 1; }
+    read -r wall user sys < "$timing"
+    best_wall=$(min_of "$best_wall" "$wall")
+    best_cpu=$(min_of "$best_cpu" "$(echo "$user + $sys" | bc -l)")
+  done
+  rm -f "$timing"
+  echo "$best_wall $best_cpu"
+}
+
+# The machine the figures come from: its cores and load.
+machine() {
+  echo "cores: $(nproc), load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 }

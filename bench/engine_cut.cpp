@@ -1,7 +1,8 @@
 // Cuts one fragment of a file with the editing engine module, as the program would: loads the
 // module by path, sets the job text (written by the timelines writer, as the program writes it) and
 // waits for the stop. Prints the seconds from Start to the stop callback (the program loads the
-// module once, at its start). Used by cut_vs_ffmpeg.sh and smart_cut.sh.
+// module once, at its start) and the CPU seconds (user and system, every thread) the process spent
+// in that time. Used by cut_vs_ffmpeg.sh and smart_cut.sh.
 //   engine_cut MODULE SOURCE OUTPUT START_SECONDS STOP_SECONDS [gop|frame]
 #include "contracts/EditEngineApi.h"
 #include "timeline/CTimelinesXml.h"
@@ -17,6 +18,7 @@
 #include <mutex>
 
 #include <dlfcn.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -86,6 +88,15 @@ bool writeJob(const QString &source, const QString &output, long long start, lon
     return true;
 }
 
+// User and system seconds of every thread of the process so far.
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -114,13 +125,15 @@ int main(int argc, char **argv)
                   argc == 7 ? QString::fromLocal8Bit(argv[6]) : QStringLiteral("gop"), job))
         return 1;
     const platform::Variant text(job);
+    const double cpu0 = cpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     if (config->SetValue(&editengine::Param::JobText, &text) != S_OK || engine->Start() != S_OK) {
         std::fprintf(stderr, "the engine refused the job\n");
         return 1;
     }
     waiter->wait();
-    std::printf("%.6f\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    std::printf("%.6f %.6f\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
+                cpuSeconds() - cpu0);
     engine->SetCallback(nullptr);
     return waiter->failed ? 1 : 0;
 }

@@ -2,7 +2,7 @@
 # Times a frame-accurate cut of a 2-minute 720p MPEG-4 Part 2 AVI at points between key frames
 # against the key-frame (GOP) cut of the same range by the same engine, and prints the ratio.
 # Target: the frame-accurate cut within 1.3x of the GOP cut. The source has no B-frames. Times run
-# from Start to the engine's stop callback.
+# from Start to the engine's stop callback, in wall-clock and in CPU seconds (user and system).
 #   bench/smart_cut.sh [BUILD_DIR]      (default: build/release, configured and built here)
 set -euo pipefail
 # shellcheck source=bench/driver.sh
@@ -18,8 +18,12 @@ fi
 cat "$src" >/dev/null
 
 # 10.52 s and 110.36 s lie between key frames (every second).
-frame=$(best_engine "$driver" "$module" "$src" "$work/frame_out.avi" 10.52 110.36 frame)
-gop=$(best_engine "$driver" "$module" "$src" "$work/gop_out.avi" 10.52 110.36 gop)
-printf '%10s %10s %12s\n' frame_s gop_s frame/gop
-printf '%10.3f %10.3f %12.2f\n' "$frame" "$gop" "$(echo "$frame / $gop" | bc -l)"
+times=$(best_engine "$driver" "$module" "$src" "$work/frame_out.avi" 10.52 110.36 frame)
+read -r frame_wall frame_cpu <<<"$times"
+times=$(best_engine "$driver" "$module" "$src" "$work/gop_out.avi" 10.52 110.36 gop)
+read -r gop_wall gop_cpu <<<"$times"
+echo "$(machine), best of $runs"
+printf '%-5s %10s %10s %12s\n' clock frame_s gop_s frame/gop
+printf '%-5s %10.3f %10.3f %12.2f\n' wall "$frame_wall" "$gop_wall" "$(echo "$frame_wall / $gop_wall" | bc -l)"
+printf '%-5s %10.3f %10.3f %12.2f\n' cpu "$frame_cpu" "$gop_cpu" "$(echo "$frame_cpu / $gop_cpu" | bc -l)"
 rm -f "$work/frame_out.avi" "$work/gop_out.avi"

@@ -148,6 +148,37 @@ bool framesWhole(const AVFormatContext *ctx)
     return true;
 }
 
+// Where the first slice of a picture in H.264 units with 4-byte lengths begins and how much of it the
+// parser reads: it reads every unit before the first slice whole and that slice's header (from at
+// most its first 1000 bytes), and stops there. {0, 0} where there is no slice or a length overruns.
+struct SliceHead
+{
+    std::size_t unit = 0; // the slice's first byte, past its length
+    std::size_t kept = 0; // its bytes the parser is given
+};
+
+SliceHead firstSliceHead(const std::uint8_t *data, std::size_t size)
+{
+    constexpr std::size_t kLengthSize = 4;
+    // Past the 1000 bytes with room for the reads a header may make beyond them.
+    constexpr std::size_t kSliceKept = 4096;
+    constexpr int kSlice = 1;
+    constexpr int kIdrSlice = 5;
+    std::size_t at = 0;
+    while (size - at > kLengthSize) {
+        const std::size_t length = (std::size_t{data[at]} << 24) | (std::size_t{data[at + 1]} << 16) |
+                                   (std::size_t{data[at + 2]} << 8) | std::size_t{data[at + 3]};
+        const std::size_t unit = at + kLengthSize;
+        if (length == 0 || length > size - unit)
+            return {};
+        const int type = data[unit] & 0x1f;
+        if (type == kSlice || type == kIdrSlice)
+            return {unit, std::min(length, kSliceKept)};
+        at = unit + length;
+    }
+    return {};
+}
+
 } // namespace
 
 // --- InputFile ---
@@ -232,6 +263,9 @@ HRESULT InputFile::open(const QString &path, QString &errorText, InputMode mode,
             check->codec.reset(avcodec_alloc_context3(nullptr));
             if (!check->codec || avcodec_parameters_to_context(check->codec.get(), par) < 0)
                 return E_OUTOFMEMORY;
+            // A configuration record (version 1) with 4-byte unit lengths.
+            check->lengthPrefixed = par->codec_id == AV_CODEC_ID_H264 && par->extradata_size >= 7 &&
+                                    par->extradata[0] == 1 && (par->extradata[4] & 3) == 3;
             m_keyChecks[i] = std::move(check);
         }
     }
@@ -594,10 +628,25 @@ void InputFile::checkKey(AVPacket *packet)
     const bool flagged = packet->flags & AV_PKT_FLAG_KEY;
     if (!flagged && check.agreed >= kProved && !check.wrong)
         return;
+    const std::uint8_t *data = packet->data;
+    int size = packet->size;
+    // The parser clears a buffer as large as what it is given: a key picture is given only the part
+    // it reads, the slice's length cut to match.
+    const SliceHead slice =
+        check.lengthPrefixed ? firstSliceHead(packet->data, static_cast<std::size_t>(packet->size)) : SliceHead{};
+    if (slice.kept > 0 && slice.unit + slice.kept < static_cast<std::size_t>(packet->size)) {
+        const std::size_t end = slice.unit + slice.kept;
+        check.head.assign(packet->data, packet->data + end);
+        check.head.resize(end + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+        for (std::size_t i = 0; i < 4; ++i)
+            check.head[slice.unit - 1 - i] = static_cast<std::uint8_t>(slice.kept >> (8 * i));
+        data = check.head.data();
+        size = static_cast<int>(end);
+    }
     std::uint8_t *frame = nullptr;
     int frameSize = 0;
-    av_parser_parse2(check.parser.get(), check.codec.get(), &frame, &frameSize, packet->data, packet->size,
-                     AV_NOPTS_VALUE, AV_NOPTS_VALUE, -1);
+    av_parser_parse2(check.parser.get(), check.codec.get(), &frame, &frameSize, data, size, AV_NOPTS_VALUE,
+                     AV_NOPTS_VALUE, -1);
     // As the demuxer decides with its parser.
     const int known = check.parser->key_frame;
     const AVPictureType type = static_cast<AVPictureType>(check.parser->pict_type);

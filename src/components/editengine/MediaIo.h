@@ -120,6 +120,8 @@ private:
         platform::av::AvCodecContextPtr codec;
         int agreed = 0;     // key frames the container flagged as the parser found them
         bool wrong = false; // the container flagged a picture otherwise than the parser
+        bool lengthPrefixed = false;    // H.264 in units with 4-byte lengths
+        std::vector<std::uint8_t> head; // what the parser reads of such a picture
     };
     void checkKey(AVPacket *packet);
 
@@ -256,11 +258,17 @@ public:
     static std::int64_t seek(void *opaque, std::int64_t offset, int whence);
 
 private:
+    // Chunk memory is mapped with its pages already in place: touching them one by one as the
+    // bytes are copied in costs a fault per page.
+    struct ChunkUnmap
+    {
+        void operator()(std::uint8_t *data) const;
+    };
     struct Chunk
     {
         std::int64_t offset = 0;
         int size = 0;
-        std::unique_ptr<std::uint8_t[]> data; // kChunkSize bytes
+        std::unique_ptr<std::uint8_t[], ChunkUnmap> data; // kChunkSize bytes
     };
     // Adds bytes written through io() at the position to the open chunk.
     void gather(const std::uint8_t *data, int size);

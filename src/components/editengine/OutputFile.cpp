@@ -18,10 +18,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -180,7 +180,10 @@ void OutputFile::gather(const std::uint8_t *data, int size)
         return; // stopped while waiting for room
     while (size > 0) {
         if (!m_open.data) {
-            m_open.data.reset(new (std::nothrow) std::uint8_t[kChunkSize]);
+            void *memory = ::mmap(nullptr, kChunkSize, PROT_READ | PROT_WRITE,
+                                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+            if (memory != MAP_FAILED)
+                m_open.data.reset(static_cast<std::uint8_t *>(memory));
             if (!m_open.data) {
                 fail(ENOMEM, at);
                 return;
@@ -200,6 +203,11 @@ void OutputFile::gather(const std::uint8_t *data, int size)
                 return; // stopped while waiting for room
         }
     }
+}
+
+void OutputFile::ChunkUnmap::operator()(std::uint8_t *data) const
+{
+    ::munmap(data, kChunkSize);
 }
 
 void OutputFile::handOff()
