@@ -34,14 +34,8 @@ class ViewPlaybackFramesAccess
 public:
     static controls::CSkinEditFramesEx &position(CSheartailAppView &view) { return *view.Controls().m_editPosition; }
     static controls::CSkinMapTab &cameraSwitch(CSheartailAppView &view) { return *view.Controls().m_cameraSwitch; }
-    static void refuseSilence(CSheartailAppView &view)
-    {
-        view.SetSilenceCapableStreams({});
-    }
-    static std::pair<int, int> renderStates(const CSheartailAppView &view)
-    {
-        return view.GetRenderStates();
-    }
+    static void refuseSilence(CSheartailAppView &view) { view.SetSilenceCapableStreams({}); }
+    static std::pair<int, int> renderStates(const CSheartailAppView &view) { return view.GetRenderStates(); }
     // The subtitle look of the preferences.
     static void overrideSubtitleColour(CSheartailAppView &view, std::int32_t colour)
     {

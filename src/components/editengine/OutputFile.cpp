@@ -180,8 +180,8 @@ void OutputFile::gather(const std::uint8_t *data, int size)
         return; // stopped while waiting for room
     while (size > 0) {
         if (!m_open.data) {
-            void *memory = ::mmap(nullptr, kChunkSize, PROT_READ | PROT_WRITE,
-                                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+            void *memory =
+                ::mmap(nullptr, kChunkSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
             if (memory != MAP_FAILED)
                 m_open.data.reset(static_cast<std::uint8_t *>(memory));
             if (!m_open.data) {

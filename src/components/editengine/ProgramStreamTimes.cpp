@@ -252,8 +252,7 @@ void ProgramStreamTimes::completeStart(std::uint8_t *held, std::uint8_t *next, c
     const int taken = need - inHeld;
     const int stuffing = h.mpeg2 ? next[8] - (h.timed ? ((next[7] & 0x40) ? 10 : 5) : 0) : h.stuffing;
     const int stuffingLimit = h.mpeg2 ? 32 : 16;
-    if (need < 0 || taken <= 0 || stuffing + taken > stuffingLimit ||
-        !zerosBefore(held, 0, m_heldFirst, taken + 3))
+    if (need < 0 || taken <= 0 || stuffing + taken > stuffingLimit || !zerosBefore(held, 0, m_heldFirst, taken + 3))
         return;
     // The held packet: the picture's first bytes move back over zeros, and the rest of its start code
     // comes after them.

@@ -53,10 +53,10 @@ private:
     {
         bool mpeg2 = false;
         bool timed = false;
-        int payload = 0;   // where the payload starts; 0 for a header not understood
-        int timeFrom = 9;  // where the time is, in a packet that has one
-        int timeAt = -1;   // MPEG-1's byte that says the packet has no time
-        int stuffing = 0;  // MPEG-1's stuffing bytes
+        int payload = 0;  // where the payload starts; 0 for a header not understood
+        int timeFrom = 9; // where the time is, in a packet that has one
+        int timeAt = -1;  // MPEG-1's byte that says the packet has no time
+        int stuffing = 0; // MPEG-1's stuffing bytes
     };
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     static int write(void *opaque, std::uint8_t *data, int size);
@@ -80,10 +80,10 @@ private:
     std::size_t m_held = kNone;          // where the packet waiting for the next video packet is
     int m_heldFirst = 0;                 // its picture's first byte
     int m_heldSize = 0;
-    bool m_lost = false;                 // bytes the parser does not know: passed on as they are
-    std::deque<Picture> m_pictures;      // handed to the muxer, not yet seen in a packet
-    std::int64_t m_written = 0;          // video stream bytes given to the muxer
-    std::int64_t m_seen = 0;             // video stream bytes seen in its packets
+    bool m_lost = false;                   // bytes the parser does not know: passed on as they are
+    std::deque<Picture> m_pictures;        // handed to the muxer, not yet seen in a packet
+    std::int64_t m_written = 0;            // video stream bytes given to the muxer
+    std::int64_t m_seen = 0;               // video stream bytes seen in its packets
     std::int64_t m_shift = AV_NOPTS_VALUE; // the muxer's offset from a picture's time to its packet's
 };
 

@@ -60,8 +60,8 @@ private:
 
 using mediatest::AudioPackets;
 using mediatest::Decoded;
-using mediatest::DecodeOptions;
 using mediatest::decodeErrors;
+using mediatest::DecodeOptions;
 using mediatest::fileStartTime;
 using mediatest::Frame;
 using mediatest::keyFrameTimes;

@@ -410,7 +410,8 @@ VideoTimes videoTimesOf(const QString &path)
 TEST(EditEngineOutput, EveryPictureOfAProgramStreamStartsInAPacketThatCarriesItsTime)
 {
     AVFormatContext *in = nullptr;
-    ASSERT_GE(avformat_open_input(&in, QFile::encodeName(TestEnv::fixture(QStringLiteral("mpeg2_video.m2v"))).constData(),
+    ASSERT_GE(avformat_open_input(&in,
+                                  QFile::encodeName(TestEnv::fixture(QStringLiteral("mpeg2_video.m2v"))).constData(),
                                   nullptr, nullptr),
               0);
     avformat_find_stream_info(in, nullptr);
