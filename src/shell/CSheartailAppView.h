@@ -668,6 +668,16 @@ public:
         m_silenceChecked = true;
     }
     std::pair<int, int> GetRenderStates() const { return {m_selectedVideoStream, m_selectedAudioStream}; }
+    void SetProjectModified(bool modified) { m_projectModified = modified; }
+    // The temporary project every editing tab loads through.
+    const QString &GetTempProjectPath() const { return m_tempProjectPath; }
+    dialogs::CDialogCalc *GetCalculator() const { return m_calculator.get(); }
+    shell::PreviewPanel &GetPreviewPanel() { return *m_preview; }
+    // The Player tab, made when missing; a new editing tab holding the items, its id.
+    void EnsurePlayerTab();
+    int AddItemsToNewTab(const std::vector<std::int32_t> &ids);
+    // Links the partner file of the item (a new partner unless it has one) after the file dialog.
+    void linkSecondCameraFileTo(std::int32_t itemId);
     shell::ViewLayoutState *layoutState() const;
     IEditEngineControl *GetEditEngine() const { return m_pIEditEngineControl.get(); }
     platform::graph::IModuleConfig *GetEngineConfig() const { return m_pIModuleConfig.get(); }
@@ -986,7 +996,6 @@ protected:
     virtual QWidget *GetBatchManagerWindow() const { return nullptr; }
 
 private:
-    friend class ViewStateAccess;
     void mapPlaybackCommands();
     bool writeTempProject(const QString &timelineText);
     void StopRunForClose();
@@ -1236,7 +1245,6 @@ public:
     QString GetProgressText() const;
 
 private:
-    friend class ViewOpenAccess;
 
     // The add-files overlay's road into the view: opening files into the media library, and drags
     // of library items and files over the timeline.
@@ -1537,8 +1545,6 @@ private:
     std::vector<std::shared_ptr<MediaLibIndexationRecord>> &queuedIndexationFollowUps() const;
 
     // ---- opening and tabs ----
-    void EnsurePlayerTab();
-    int AddItemsToNewTab(const std::vector<std::int32_t> &ids);
     void SaveActiveTabState();
     // The source loader's road into the view (CSheartailAppView_SourceLoaderHost.h).
     class SourceLoaderPanelHost;
@@ -1560,9 +1566,6 @@ private:
     QString m_tempProjectPath;
 
     // ---- switching the edited source and two cameras ----
-    friend class ViewSourceSwitchAccess;
-    // Links the partner file of the item (a new partner unless it has one) after the file dialog.
-    void linkSecondCameraFileTo(std::int32_t itemId);
     bool refuseWhileSourceChanges(const char *operation) const;
     void reloadEditingSource(const QString &path, std::int64_t offset, bool reloadExtras);
     void applyAddFileSnapshot(CURActionAddFileToSlider &action);

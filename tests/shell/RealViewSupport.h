@@ -6,6 +6,9 @@
 
 #include "common/TestEnv.h"
 #include "core/CSettingsStore.h"
+#include "core/Globals.h"
+#include "media/CMediaTypeChecker.h"
+#include "shell/panels/MediaLibraryPanel.h"
 
 #include "platform/graph/FilterRegistry.h"
 #include "platform/registry/Registry.h"
@@ -79,6 +82,22 @@ void MakeMainWindows(CSheartailAppApp &app, View *&made)
         windows.frame = std::move(frame);
         return windows;
     });
+}
+
+// An item of the view's media-file list, probed at once (no tile); its id, -1 when not a media file.
+inline std::int32_t addProbedItem(CSheartailAppView &view, const QString &path)
+{
+    HRESULT hr = E_FAIL;
+    CMediaTypeChecker probe(path, 0, &hr, g_ComponentProfile, QString(), 0, kProbeStreams);
+    if (FAILED(hr) || probe.GetFileType() == 0)
+        return -1;
+    probe.ReleaseGraph();
+    MediaLibraryItemInfo info;
+    info.m_path = path;
+    info.m_probe = probe;
+    info.SetItemId(view.GetFreeMediaFileId());
+    view.GetMediaLibraryPanel().Items().push_back(info);
+    return info.GetItemId();
 }
 
 } // namespace realview

@@ -51,53 +51,40 @@ class ViewSourceSwitchAccess
 public:
     explicit ViewSourceSwitchAccess(CSheartailAppView &view) : v(view) {}
     // An item of the media-file list, probed at once (no tile); its id, -1 when not a media file.
-    std::int32_t addItem(const QString &path)
-    {
-        HRESULT hr = E_FAIL;
-        CMediaTypeChecker probe(path, 0, &hr, g_ComponentProfile, QString(), 0, kProbeStreams);
-        if (FAILED(hr) || probe.GetFileType() == 0)
-            return -1;
-        probe.ReleaseGraph();
-        MediaLibraryItemInfo info;
-        info.m_path = path;
-        info.m_probe = probe;
-        info.SetItemId(v.GetFreeMediaFileId());
-        v.mediaLibraryItems().push_back(info);
-        return info.GetItemId();
-    }
+    std::int32_t addItem(const QString &path) { return realview::addProbedItem(v, path); }
     int addItemsToNewTab(const std::vector<std::int32_t> &ids) { return v.AddItemsToNewTab(ids); }
     std::vector<std::int32_t> tabItems() const
     {
-        const std::vector<std::int32_t> *ids = v.m_tabs.FindItemIds(v.m_tabs.ActiveTabId());
+        const std::vector<std::int32_t> *ids = v.Tabs().FindItemIds(v.Tabs().ActiveTabId());
         return ids ? *ids : std::vector<std::int32_t>{};
     }
-    const QString &projectPath() const { return v.m_tempProjectPath; }
+    const QString &projectPath() const { return v.GetTempProjectPath(); }
     void linkSecondCameraFileTo(std::int32_t id) { v.linkSecondCameraFileTo(id); }
-    std::size_t itemCount() const { return v.mediaLibraryItems().size(); }
+    std::size_t itemCount() const { return v.GetMediaLibraryPanel().Items().size(); }
     void bindControls() { v.DoDataExchange(); }
     void ensurePlayerTab() { v.EnsurePlayerTab(); }
     // The camera switch with its front and rear tabs, as the first update makes it.
     void makeCameraSwitch()
     {
-        v.m_controls.m_cameraSwitch->Create(QRect(0, 0, 10, 10), 1248);
-        v.m_controls.m_cameraSwitch->AddTab(457, QString(), -1, -1);
-        v.m_controls.m_cameraSwitch->AddTab(458, QString(), -1, -1);
+        v.Controls().m_cameraSwitch->Create(QRect(0, 0, 10, 10), 1248);
+        v.Controls().m_cameraSwitch->AddTab(457, QString(), -1, -1);
+        v.Controls().m_cameraSwitch->AddTab(458, QString(), -1, -1);
     }
     QString playerTabText() const
     {
-        return v.m_controls.m_projectTabs ? v.m_controls.m_projectTabs->GetTabText(
-                                                v.m_controls.m_projectTabs->FindTabById(v.m_tabs.PlayerTabId()))
+        return v.Controls().m_projectTabs ? v.Controls().m_projectTabs->GetTabText(
+                                                v.Controls().m_projectTabs->FindTabById(v.Tabs().PlayerTabId()))
                                           : QString();
     }
-    void setPreviewItem(std::int32_t id) { v.m_preview->SetItemId(id); }
+    void setPreviewItem(std::int32_t id) { v.GetPreviewPanel().SetItemId(id); }
     void setScreenshotOptions(const QString &folder, const QString &mask, bool showMessage)
     {
-        v.m_options.m_ScreenshotFilePath = folder;
-        v.m_options.m_ScreenshotsFileNameMask = mask;
-        v.m_options.m_ShowMessageAfterSavingScreenshot = showMessage ? 1 : 0;
+        v.Options().m_ScreenshotFilePath = folder;
+        v.Options().m_ScreenshotsFileNameMask = mask;
+        v.Options().m_ShowMessageAfterSavingScreenshot = showMessage ? 1 : 0;
     }
-    void setOutputFile(const QString &path) { v.m_outputFileName = path; }
-    dialogs::CDialogCalc *calculator() const { return v.m_calculator.get(); }
+    void setOutputFile(const QString &path) { v.SetOutputFileNameText(path); }
+    dialogs::CDialogCalc *calculator() const { return v.GetCalculator(); }
     editing::EditingRun &run() { return v.Run(); }
 
 private:

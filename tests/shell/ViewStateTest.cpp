@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/MediaLibraryPanel.h"
 
 #include "shell/CMainFrame.h"
 #include "shell/CSheartailAppApp.h"
@@ -41,16 +42,16 @@ class ViewStateAccess
 {
 public:
     explicit ViewStateAccess(CSheartailAppView &view) : v(view) {}
-    void setProjectModified(bool on) { v.m_projectModified = on; }
-    void setAutoBackup(bool on) { v.m_options.m_AutoBackupProjects1 = on ? 1 : 0; }
-    void setRenderer(int value) { v.m_options.m_VideoRenderer = value; }
-    void setPlayCutOut(bool on) { v.m_options.m_PlayIntervalsMarkedAsCutOut = on ? 1 : 0; }
+    void setProjectModified(bool on) { v.SetProjectModified(on); }
+    void setAutoBackup(bool on) { v.Options().m_AutoBackupProjects1 = on ? 1 : 0; }
+    void setRenderer(int value) { v.Options().m_VideoRenderer = value; }
+    void setPlayCutOut(bool on) { v.Options().m_PlayIntervalsMarkedAsCutOut = on ? 1 : 0; }
     HRESULT attachRun() { return v.Run().Attach(); }
     controls::CSkinButton *button(int id) const { return dynamic_cast<controls::CSkinButton *>(v.GetDlgItem(id)); }
-    controls::CSkinButton *mute() const { return v.m_controls.m_btnMute.get(); }
-    controls::CSimpleSlider *volumeSlider() const { return v.m_controls.m_volumeSlider.get(); }
-    controls::CSkinEditFramesEx *positionField() const { return v.m_controls.m_editPosition.get(); }
-    controls::CSkinEditFramesEx *beginField() const { return v.m_controls.m_editBegin.get(); }
+    controls::CSkinButton *mute() const { return v.Controls().m_btnMute.get(); }
+    controls::CSimpleSlider *volumeSlider() const { return v.Controls().m_volumeSlider.get(); }
+    controls::CSkinEditFramesEx *positionField() const { return v.Controls().m_editPosition.get(); }
+    controls::CSkinEditFramesEx *beginField() const { return v.Controls().m_editBegin.get(); }
     QWidget *widget(int id) const { return v.GetDlgItem(id); }
     void bindControls() { v.DoDataExchange(); }
     // An item of the media-file list, probed at once; its id.
@@ -63,10 +64,10 @@ public:
         info.m_path = path;
         info.m_probe = probe;
         info.SetItemId(v.GetFreeMediaFileId());
-        v.mediaLibraryItems().push_back(info);
+        v.GetMediaLibraryPanel().Items().push_back(info);
         return info.GetItemId();
     }
-    const QString &tempProject() const { return v.m_tempProjectPath; }
+    const QString &tempProject() const { return v.GetTempProjectPath(); }
 
 private:
     CSheartailAppView &v;
