@@ -1245,7 +1245,6 @@ public:
     QString GetProgressText() const;
 
 private:
-
     // The add-files overlay's road into the view: opening files into the media library, and drags
     // of library items and files over the timeline.
     class SliderAddFilesView final : public controls::ISliderAddFilesView
