@@ -251,7 +251,7 @@ void CSheartailAppView::mapCommands()
         if (row.handler)
             MapCommand(row.id, [this, handler = row.handler, id = row.id] { handler(*this, id); });
     }
-    mapInputAndPanelCommands();
+    mapDropDownButtons();
     MapCommand(1408, [this] { EnterFullScreen(); });
     MapCommand(1409, [this] { OnExitFullScreenButton(); });
     MapCommand(1397, [this] { HideMediaLibrary(true); });

@@ -410,11 +410,11 @@ public:
     void OnEditRedo();
     // The timeline's zoom items (Zoom In and Out, Reset and Maximize Zoom) and its scaled area's
     // moves, while a source is open.
-    void OnZoomCommand(UINT id);
-    void OnMoveScaledArea(UINT id);
+    void onZoomCommand(UINT id);
+    void onMoveScaledArea(UINT id);
     // The timeline's cursor selected again, and the editing player at it.
-    void OnSelectSliderCursor();
-    bool HasSourcePath() const { return !m_sourcePath.isEmpty(); }
+    void onSelectSliderCursor();
+    bool hasSourcePath() const { return !m_sourcePath.isEmpty(); }
     // Virtual so that a test can see the routing reach them.
     virtual void OnUserGuide();
     virtual void OnMediaLibraryIndexCommand();
@@ -647,31 +647,31 @@ public:
     bool IsTimeFormatWarningOpen() const { return m_timeFormatWarningOpen; }
     void SetTimeFormatWarningOpen(bool open) { m_timeFormatWarningOpen = open; }
     bool GetPersistIgnoreTrimmingErrors() const { return m_persistIgnoreTrimmingErrors; }
-    void SetPersistIgnoreTrimmingErrors(bool on) { m_persistIgnoreTrimmingErrors = on; }
+    void setPersistIgnoreTrimmingErrors(bool on) { m_persistIgnoreTrimmingErrors = on; }
     // The stored options (what the preference pages edit), the controls by area of the window and
     // the layout panel's state, which the first update and the splitter drags set.
-    shell::ViewOptions &Options() { return m_options; }
-    const shell::ViewOptions &Options() const { return m_options; }
-    const shell::ViewControls &Controls() const { return m_controls; }
-    shell::EditingTabs &Tabs() { return m_tabs; }
+    shell::ViewOptions &options() { return m_options; }
+    const shell::ViewOptions &options() const { return m_options; }
+    const shell::ViewControls &viewControls() const { return m_controls; }
+    shell::EditingTabs &editingTabs() { return m_tabs; }
     // The template's controls bound to the members of their ids, as the first update binds them.
     void DoDataExchange();
     virtual void CreateMediaLibraryPane();
-    void SetSourceLoaded(bool loaded) { m_sourceLoaded = loaded; }
-    void SetSourceLength(std::int64_t length) { m_movieLength = length; }
-    void SetPreviewProjectLoaded(bool loaded) { m_previewProjectLoaded = loaded; }
-    void SetEditingPlaybackRunning(bool running) { m_editingPlayback = running ? 1 : 0; }
+    void setSourceLoadedFlag(bool loaded) { m_sourceLoaded = loaded; }
+    void setSourceLength(std::int64_t length) { m_movieLength = length; }
+    void setPreviewProjectLoaded(bool loaded) { m_previewProjectLoaded = loaded; }
+    void setEditingPlaybackRunning(bool running) { m_editingPlayback = running ? 1 : 0; }
     // The edited streams' silence as checked, with the streams that take it.
-    void SetSilenceCapableStreams(std::vector<int> streams)
+    void setSilenceCapableStreams(std::vector<int> streams)
     {
         m_silenceCapable = std::move(streams);
         m_silenceChecked = true;
     }
-    std::pair<int, int> GetRenderStates() const { return {m_selectedVideoStream, m_selectedAudioStream}; }
-    void SetProjectModified(bool modified) { m_projectModified = modified; }
+    std::pair<int, int> renderStates() const { return {m_selectedVideoStream, m_selectedAudioStream}; }
+    void setProjectModified(bool modified) { m_projectModified = modified; }
     // The temporary project every editing tab loads through.
-    const QString &GetTempProjectPath() const { return m_tempProjectPath; }
-    dialogs::CDialogCalc *GetCalculator() const { return m_calculator.get(); }
+    const QString &tempProjectPath() const { return m_tempProjectPath; }
+    dialogs::CDialogCalc *calculator() const { return m_calculator.get(); }
     shell::PreviewPanel &GetPreviewPanel() { return *m_preview; }
     // The Player tab, made when missing; a new editing tab holding the items, its id.
     void EnsurePlayerTab();
@@ -1396,7 +1396,7 @@ private:
     void mapSaveCommands();
 
     // Keys and mouse: the drags and the key filter's state.
-    void mapInputAndPanelCommands();
+    void mapDropDownButtons();
     shell::ViewInputState m_input;
 
     // What a run and the saving panel need of the view (CSheartailAppView_SaveHost.h).

@@ -24,7 +24,7 @@ void setShown(QWidget *widget, bool shown)
 
 } // namespace
 
-void CSheartailAppView::mapInputAndPanelCommands()
+void CSheartailAppView::mapDropDownButtons()
 {
     for (const UINT id : {1266u, 1329u, 1357u})
         MapCommand(id, [this, id] { ShowDropDownMenu(id); });

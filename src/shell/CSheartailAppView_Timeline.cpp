@@ -98,7 +98,7 @@ void CSheartailAppView::mapTimelineCommands()
     });
 }
 
-void CSheartailAppView::OnSelectSliderCursor()
+void CSheartailAppView::onSelectSliderCursor()
 {
     if (ISliderControl *control = TimelineControl(); control && !m_sourcePath.isEmpty()) {
         control->SetPosition(control->GetPosition());
@@ -106,7 +106,7 @@ void CSheartailAppView::OnSelectSliderCursor()
     }
 }
 
-void CSheartailAppView::OnZoomCommand(UINT id)
+void CSheartailAppView::onZoomCommand(UINT id)
 {
     ISliderControl *control = TimelineControl();
     if (!control || m_sourcePath.isEmpty())
@@ -136,7 +136,7 @@ void CSheartailAppView::OnZoomCommand(UINT id)
     }
 }
 
-void CSheartailAppView::OnMoveScaledArea(UINT id)
+void CSheartailAppView::onMoveScaledArea(UINT id)
 {
     if (ISliderControl *control = TimelineControl())
         control->ScrollView(id == shell::kCmdMoveScaledAreaRight);

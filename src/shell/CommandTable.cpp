@@ -103,7 +103,7 @@ void withId(View &view, UINT id)
 template <auto method>
 void withSource(View &view, UINT)
 {
-    if (view.HasSourcePath())
+    if (view.hasSourcePath())
         (view.*method)();
 }
 // The product page and the web commands have no address in this build: they open nothing.
@@ -168,8 +168,8 @@ void markerKindKeep(View &view, UINT)
 
 // Sorted by id.
 constexpr CommandRow kCommands[] = {
-    {kCmdZoomIn, u"spl_move_zoom_in", u"Zoom In\tNumPad +", withId<&View::OnZoomCommand>, whenLoaded},
-    {kCmdZoomOut, u"spl_move_zoom_out", u"Zoom Out\tNumPad -", withId<&View::OnZoomCommand>, whenLoaded},
+    {kCmdZoomIn, u"spl_move_zoom_in", u"Zoom In\tNumPad +", withId<&View::onZoomCommand>, whenLoaded},
+    {kCmdZoomOut, u"spl_move_zoom_out", u"Zoom Out\tNumPad -", withId<&View::onZoomCommand>, whenLoaded},
     {kCmdSaveMediaFileAs, u"spl_save_file_as", u"Save Media File As...", run<&View::OnSaveMediaFileAs>,
      greyWithoutSource},
     {kCmdClearAllMarkers, u"spl_clear_all_markers", u"Clear All Markers\tCtrl + C",
@@ -214,18 +214,18 @@ constexpr CommandRow kCommands[] = {
     {kCmdJumpTwoMinBackward, u"spl_jump_to_2_min_backward", u"Jump to 2 min Backward\tShift + Left Arrow",
      jumpTwoMinBackward, whenLoaded},
     {kCmdMoveScaledAreaRight, u"spl_move_scaled_area_right", u"Move Scaled Area Right\tAlt + Right Arrow",
-     withId<&View::OnMoveScaledArea>, whenLoaded},
+     withId<&View::onMoveScaledArea>, whenLoaded},
     {kCmdMoveScaledAreaLeft, u"spl_move_scaled_area_left", u"Move Scaled Area Left\tAlt + Left Arrow",
-     withId<&View::OnMoveScaledArea>, whenLoaded},
-    {kCmdResetZoom, u"spl_reset_zoom", u"Reset Zoom\tNumPad /", withId<&View::OnZoomCommand>, whenLoaded},
-    {kCmdMaximizeZoom, u"spl_maximize_zoom", u"Maximize Zoom\tNumPad *", withId<&View::OnZoomCommand>, whenLoaded},
+     withId<&View::onMoveScaledArea>, whenLoaded},
+    {kCmdResetZoom, u"spl_reset_zoom", u"Reset Zoom\tNumPad /", withId<&View::onZoomCommand>, whenLoaded},
+    {kCmdMaximizeZoom, u"spl_maximize_zoom", u"Maximize Zoom\tNumPad *", withId<&View::onZoomCommand>, whenLoaded},
     {kCmdJumpToMovieEnd, u"spl_jump_to_movie_end", u"Jump to Movie End\tEnd", jumpToEnd, whenLoaded},
     {kCmdJumpToMovieStart, u"spl_jump_to_movie_start", u"Jump to Movie Start\tHome", jumpToStart, whenLoaded},
     {kCmdSelectNextMarker, u"spl_select_next_marker", u"Select Next Marker\tTab", selectNextMarker, whenLoaded},
     {kCmdSelectPreviousMarker, u"spl_select_previous_marker", u"Select Previous Marker\tShift + Tab",
      selectPreviousMarker, whenLoaded},
     {kCmdSelectSliderCursor, u"spl_select_slider_cursor", u"Select Slider Cursor\tCtrl + Tab",
-     run<&View::OnSelectSliderCursor>, whenLoaded},
+     run<&View::onSelectSliderCursor>, whenLoaded},
     {kCmdShowPreviewFilters, u"spl_show_preview_filters", u"Show Preview Filters", run<&View::OnShowPreviewFilters>,
      whenLoaded},
     {kCmdCutOutSelectedFragment, u"spl_cut_out_fragment", u"Cut Out Selected Fragment\tD",

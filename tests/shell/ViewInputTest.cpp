@@ -36,50 +36,50 @@ public:
         view.CreateMediaLibraryPane();
     }
     static CMediaLibraryCtrlThumbnails &library(CSheartailAppView &view) { return *view.GetMediaLibraryControl(); }
-    static controls::CSkinButton &mute(CSheartailAppView &view) { return *view.Controls().m_btnMute; }
-    static controls::CSkinStatic &sizeLabel(CSheartailAppView &view) { return *view.Controls().m_lblOutputSize; }
+    static controls::CSkinButton &mute(CSheartailAppView &view) { return *view.viewControls().m_btnMute; }
+    static controls::CSkinStatic &sizeLabel(CSheartailAppView &view) { return *view.viewControls().m_lblOutputSize; }
     static controls::CSkinButton &button(CSheartailAppView &view, int id)
     {
         switch (id) {
         case 200:
-            return *view.Controls().m_btnPrevKeyFrame;
+            return *view.viewControls().m_btnPrevKeyFrame;
         case 1174:
-            return *view.Controls().m_btnNextFrame;
+            return *view.viewControls().m_btnNextFrame;
         case 1009:
-            return *view.Controls().m_btnSave;
+            return *view.viewControls().m_btnSave;
         case 1006:
-            return *view.Controls().m_btnKeepFragment;
+            return *view.viewControls().m_btnKeepFragment;
         default:
-            return *view.Controls().m_btnAddMediaFiles;
+            return *view.viewControls().m_btnAddMediaFiles;
         }
     }
-    static QWidget &maximizeButton(CSheartailAppView &view) { return *view.Controls().m_btnMaximizeMediaLibrary; }
-    static controls::CSkinEditFramesEx &begin(CSheartailAppView &view) { return *view.Controls().m_editBegin; }
-    static controls::CSkinEditFramesEx &position(CSheartailAppView &view) { return *view.Controls().m_editPosition; }
-    static CSkinStaticVideoWindow &video(CSheartailAppView &view) { return *view.Controls().m_videoWindow; }
-    static QWidget &searchBox(CSheartailAppView &view) { return *view.Controls().m_searchBox; }
-    static QWidget &coordinates(CSheartailAppView &view) { return *view.Controls().m_editCoords->GetEditWindow(); }
-    static QWidget &restoreButton(CSheartailAppView &view) { return *view.Controls().m_btnRestoreEditingArea; }
-    static QWidget &hideButton(CSheartailAppView &view) { return *view.Controls().m_btnHideMediaLibrary; }
-    static QWidget &showButton(CSheartailAppView &view) { return *view.Controls().m_btnShowMediaLibrary; }
+    static QWidget &maximizeButton(CSheartailAppView &view) { return *view.viewControls().m_btnMaximizeMediaLibrary; }
+    static controls::CSkinEditFramesEx &begin(CSheartailAppView &view) { return *view.viewControls().m_editBegin; }
+    static controls::CSkinEditFramesEx &position(CSheartailAppView &view) { return *view.viewControls().m_editPosition; }
+    static CSkinStaticVideoWindow &video(CSheartailAppView &view) { return *view.viewControls().m_videoWindow; }
+    static QWidget &searchBox(CSheartailAppView &view) { return *view.viewControls().m_searchBox; }
+    static QWidget &coordinates(CSheartailAppView &view) { return *view.viewControls().m_editCoords->GetEditWindow(); }
+    static QWidget &restoreButton(CSheartailAppView &view) { return *view.viewControls().m_btnRestoreEditingArea; }
+    static QWidget &hideButton(CSheartailAppView &view) { return *view.viewControls().m_btnHideMediaLibrary; }
+    static QWidget &showButton(CSheartailAppView &view) { return *view.viewControls().m_btnShowMediaLibrary; }
     static int &libraryWidth(CSheartailAppView &view) { return view.layoutState()->mediaLibraryWidth; }
     static int laidOutLibraryWidth(CSheartailAppView &view) { return view.GetLayoutMediaLibraryWidth(); }
     static std::int32_t &option(CSheartailAppView &view, const char *name)
     {
         const QString key = QString::fromLatin1(name);
         if (key == QStringLiteral("ShowMediaLibrary"))
-            return view.Options().m_ShowMediaLibrary;
+            return view.options().m_ShowMediaLibrary;
         if (key == QStringLiteral("ShowInputOutputPanel1"))
-            return view.Options().m_ShowInputOutputPanel1;
-        return view.Options().m_MediaLibraryHeight;
+            return view.options().m_ShowInputOutputPanel1;
+        return view.options().m_MediaLibraryHeight;
     }
-    static void setSourceLoaded(CSheartailAppView &view, bool loaded) { view.SetSourceLoaded(loaded); }
-    static void setPreviewProject(CSheartailAppView &view, bool loaded) { view.SetPreviewProjectLoaded(loaded); }
+    static void setSourceLoaded(CSheartailAppView &view, bool loaded) { view.setSourceLoadedFlag(loaded); }
+    static void setPreviewProject(CSheartailAppView &view, bool loaded) { view.setPreviewProjectLoaded(loaded); }
     static void setFullScreen(CSheartailAppView &view, bool on) { view.layoutState()->fullScreen = on ? 1 : 0; }
     static void setTablet(CSheartailAppView &view, bool on) { view.layoutState()->tablet = on; }
     static void setOutputSize(CSheartailAppView &view, const QString &text)
     {
-        view.Controls().m_lblOutputSize->SetWindowText(text);
+        view.viewControls().m_lblOutputSize->SetWindowText(text);
     }
 };
 

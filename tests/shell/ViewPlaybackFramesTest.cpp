@@ -32,15 +32,15 @@
 class ViewPlaybackFramesAccess
 {
 public:
-    static controls::CSkinEditFramesEx &position(CSheartailAppView &view) { return *view.Controls().m_editPosition; }
-    static controls::CSkinMapTab &cameraSwitch(CSheartailAppView &view) { return *view.Controls().m_cameraSwitch; }
-    static void refuseSilence(CSheartailAppView &view) { view.SetSilenceCapableStreams({}); }
-    static std::pair<int, int> renderStates(const CSheartailAppView &view) { return view.GetRenderStates(); }
+    static controls::CSkinEditFramesEx &position(CSheartailAppView &view) { return *view.viewControls().m_editPosition; }
+    static controls::CSkinMapTab &cameraSwitch(CSheartailAppView &view) { return *view.viewControls().m_cameraSwitch; }
+    static void refuseSilence(CSheartailAppView &view) { view.setSilenceCapableStreams({}); }
+    static std::pair<int, int> renderStates(const CSheartailAppView &view) { return view.renderStates(); }
     // The subtitle look of the preferences.
     static void overrideSubtitleColour(CSheartailAppView &view, std::int32_t colour)
     {
-        view.Options().m_OverrideSubsFont = 1;
-        view.Options().m_SubsColor = colour;
+        view.options().m_OverrideSubsFont = 1;
+        view.options().m_SubsColor = colour;
     }
 };
 

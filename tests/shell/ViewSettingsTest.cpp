@@ -27,101 +27,101 @@ public:
     void changeEveryOption()
     {
         std::int32_t next = 2;
-        for (std::int32_t *option : {&v.Options().m_MediaLibraryHeight,
-                                     &v.Options().m_ShowMenu,
-                                     &v.Options().m_ShowInputOutputPanel1,
-                                     &v.Options().m_CompareFilesMode,
-                                     &v.Options().m_ShowSplash,
-                                     &v.Options().m_ShowInfoItemSystemMenu,
-                                     &v.Options().m_ShowLogoOnVideoWindowBackGround,
-                                     &v.Options().m_MapExtentionBarWidth1,
-                                     &v.Options().m_CurSensorsWindowHeight1,
-                                     &v.Options().m_SpeedDimensions,
-                                     &v.Options().m_MapEnabled,
-                                     &v.Options().m_SensorsEnabled,
-                                     &v.Options().m_EditPanelVisibleButtonIndex,
-                                     &v.Options().m_DeselectVisibleButtonIndex,
-                                     &v.Options().m_ExtraCamShow,
-                                     &v.Options().m_ShowTutorial1,
-                                     &v.Options().m_ShowMediaLibrary,
-                                     &v.Options().m_DisplayExtendedPlaylist1,
-                                     &v.Options().m_CollapseCutOutIntervals,
-                                     &v.Options().m_CloseAppAfterTrim,
-                                     &v.Options().m_AskTrimmDestFileName,
-                                     &v.Options().m_NavigateToInterlacedFields,
-                                     &v.Options().m_DisableVideoFrameAlignment,
-                                     &v.Options().m_PaddingOnMpegTS,
-                                     &v.Options().m_KeepMPEGTSInfo,
-                                     &v.Options().m_KeepMPEGClosedCaptions,
-                                     &v.Options().m_SingleThreadModeMPEG2Encoder,
-                                     &v.Options().m_HintRTPOption1,
-                                     &v.Options().m_IndexMPA,
-                                     &v.Options().m_IndexMPEG,
-                                     &v.Options().m_ApplyProjectSettingsOnOpenedFiles,
-                                     &v.Options().m_ShowWarnOnApplyProjectSettingsOnOpenedFiles,
-                                     &v.Options().m_DontSaveRecentFileList,
-                                     &v.Options().m_DontAddMarkerOnMarker,
-                                     &v.Options().m_ShowMessageAfterSavingScreenshot,
-                                     &v.Options().m_AutoBackupProjects1,
-                                     &v.Options().m_volume,
-                                     &v.Options().m_ShowKFrameDlg,
-                                     &v.Options().m_SwitchMarkersType,
-                                     &v.Options().m_SyncMedialibraryAndTimeline,
-                                     &v.Options().m_ConfirmDeleteFileFromTimeline,
-                                     &v.Options().m_SubsX,
-                                     &v.Options().m_SubsY,
-                                     &v.Options().m_SubsColor,
-                                     &v.Options().m_GifDelay,
-                                     &v.Options().m_GifFps,
-                                     &v.Options().m_GifMaxFrames,
-                                     &v.Options().m_GifExportMode,
-                                     &v.Options().m_VideoRenderer,
-                                     &v.Options().m_RestoreFramesWithErrorAVC,
-                                     &v.Options().m_AviDemuxer,
-                                     &v.Options().m_DefaultTrimmAccuracyMode})
+        for (std::int32_t *option : {&v.options().m_MediaLibraryHeight,
+                                     &v.options().m_ShowMenu,
+                                     &v.options().m_ShowInputOutputPanel1,
+                                     &v.options().m_CompareFilesMode,
+                                     &v.options().m_ShowSplash,
+                                     &v.options().m_ShowInfoItemSystemMenu,
+                                     &v.options().m_ShowLogoOnVideoWindowBackGround,
+                                     &v.options().m_MapExtentionBarWidth1,
+                                     &v.options().m_CurSensorsWindowHeight1,
+                                     &v.options().m_SpeedDimensions,
+                                     &v.options().m_MapEnabled,
+                                     &v.options().m_SensorsEnabled,
+                                     &v.options().m_EditPanelVisibleButtonIndex,
+                                     &v.options().m_DeselectVisibleButtonIndex,
+                                     &v.options().m_ExtraCamShow,
+                                     &v.options().m_ShowTutorial1,
+                                     &v.options().m_ShowMediaLibrary,
+                                     &v.options().m_DisplayExtendedPlaylist1,
+                                     &v.options().m_CollapseCutOutIntervals,
+                                     &v.options().m_CloseAppAfterTrim,
+                                     &v.options().m_AskTrimmDestFileName,
+                                     &v.options().m_NavigateToInterlacedFields,
+                                     &v.options().m_DisableVideoFrameAlignment,
+                                     &v.options().m_PaddingOnMpegTS,
+                                     &v.options().m_KeepMPEGTSInfo,
+                                     &v.options().m_KeepMPEGClosedCaptions,
+                                     &v.options().m_SingleThreadModeMPEG2Encoder,
+                                     &v.options().m_HintRTPOption1,
+                                     &v.options().m_IndexMPA,
+                                     &v.options().m_IndexMPEG,
+                                     &v.options().m_ApplyProjectSettingsOnOpenedFiles,
+                                     &v.options().m_ShowWarnOnApplyProjectSettingsOnOpenedFiles,
+                                     &v.options().m_DontSaveRecentFileList,
+                                     &v.options().m_DontAddMarkerOnMarker,
+                                     &v.options().m_ShowMessageAfterSavingScreenshot,
+                                     &v.options().m_AutoBackupProjects1,
+                                     &v.options().m_volume,
+                                     &v.options().m_ShowKFrameDlg,
+                                     &v.options().m_SwitchMarkersType,
+                                     &v.options().m_SyncMedialibraryAndTimeline,
+                                     &v.options().m_ConfirmDeleteFileFromTimeline,
+                                     &v.options().m_SubsX,
+                                     &v.options().m_SubsY,
+                                     &v.options().m_SubsColor,
+                                     &v.options().m_GifDelay,
+                                     &v.options().m_GifFps,
+                                     &v.options().m_GifMaxFrames,
+                                     &v.options().m_GifExportMode,
+                                     &v.options().m_VideoRenderer,
+                                     &v.options().m_RestoreFramesWithErrorAVC,
+                                     &v.options().m_AviDemuxer,
+                                     &v.options().m_DefaultTrimmAccuracyMode})
             *option = 1000 + next++;
-        v.Options().m_timeMode = 0;
-        v.Options().m_BatchAutoFileNaming = 1;
-        v.Options().m_OverrideSubsPlacement = 1;
-        v.Options().m_OverrideSubsFont = 1;
-        v.Options().m_SubsFont.lfHeight = -20;
-        v.Options().m_SubsFont.lfWeight = 700;
-        v.Options().m_SubsFont.lfItalic = 1;
-        v.Options().m_SubsFont.lfFaceName = QStringLiteral("DejaVu Sans");
-        v.Options().m_ExtraCamSize = QSize(320, 240);
-        v.Options().m_ExtraCamPos = QPoint(-40, 25);
-        v.Options().m_clrSettings = {0x010203, 0x040506, 0x070809};
-        v.Options().m_MainFrameWindowTitle = QStringLiteral("My cuts");
-        v.Options().m_ScreenshotFilePath = QStringLiteral("/home/me/shots/");
-        v.Options().m_ScreenshotsFileNameMask = QStringLiteral("[name]_[time]");
+        v.options().m_timeMode = 0;
+        v.options().m_BatchAutoFileNaming = 1;
+        v.options().m_OverrideSubsPlacement = 1;
+        v.options().m_OverrideSubsFont = 1;
+        v.options().m_SubsFont.lfHeight = -20;
+        v.options().m_SubsFont.lfWeight = 700;
+        v.options().m_SubsFont.lfItalic = 1;
+        v.options().m_SubsFont.lfFaceName = QStringLiteral("DejaVu Sans");
+        v.options().m_ExtraCamSize = QSize(320, 240);
+        v.options().m_ExtraCamPos = QPoint(-40, 25);
+        v.options().m_clrSettings = {0x010203, 0x040506, 0x070809};
+        v.options().m_MainFrameWindowTitle = QStringLiteral("My cuts");
+        v.options().m_ScreenshotFilePath = QStringLiteral("/home/me/shots/");
+        v.options().m_ScreenshotsFileNameMask = QStringLiteral("[name]_[time]");
     }
 
     QString strings() const
     {
-        return v.Options().m_MainFrameWindowTitle + u'|' + v.Options().m_ScreenshotFilePath + u'|' +
-               v.Options().m_ScreenshotsFileNameMask;
+        return v.options().m_MainFrameWindowTitle + u'|' + v.options().m_ScreenshotFilePath + u'|' +
+               v.options().m_ScreenshotsFileNameMask;
     }
-    QSize cameraSize() const { return v.Options().m_ExtraCamSize; }
-    QPoint cameraPos() const { return v.Options().m_ExtraCamPos; }
-    std::array<COLORREF, 3> colours() const { return v.Options().m_clrSettings; }
-    LOGFONTW font() const { return v.Options().m_SubsFont; }
-    void setPlayCutOut(int on) { v.Options().m_PlayIntervalsMarkedAsCutOut = on; }
+    QSize cameraSize() const { return v.options().m_ExtraCamSize; }
+    QPoint cameraPos() const { return v.options().m_ExtraCamPos; }
+    std::array<COLORREF, 3> colours() const { return v.options().m_clrSettings; }
+    LOGFONTW font() const { return v.options().m_SubsFont; }
+    void setPlayCutOut(int on) { v.options().m_PlayIntervalsMarkedAsCutOut = on; }
     void setFullScreen(bool on) { v.layoutState()->fullScreen = on ? 1 : 0; }
-    void setPersistIgnoreTrimErrors(bool on) { v.SetPersistIgnoreTrimmingErrors(on); }
-    void setIgnoreTrimErrors(bool on) { v.Options().m_IgnoreTrimErrors = on ? 1 : 0; }
+    void setPersistIgnoreTrimErrors(bool on) { v.setPersistIgnoreTrimmingErrors(on); }
+    void setIgnoreTrimErrors(bool on) { v.options().m_IgnoreTrimErrors = on ? 1 : 0; }
     // The settings the menu's check marks show.
     void setChecked(bool keyFramesOnSlider, bool keyFramesOnMarkers, bool timeSwitchWarnings, bool thumbNails,
                     bool audioCurve)
     {
-        v.Options().m_UseKeyFramesOnSlider = keyFramesOnSlider ? 1 : 0;
-        v.Options().m_UseKeyFramesOnMarkers = keyFramesOnMarkers ? 1 : 0;
-        v.Options().m_ShowTimeSwitchWarnings1 = timeSwitchWarnings ? 1 : 0;
-        v.Options().m_ShowThumbNails = thumbNails ? 1 : 0;
-        v.Options().m_ShowAudioCurve = audioCurve ? 1 : 0;
+        v.options().m_UseKeyFramesOnSlider = keyFramesOnSlider ? 1 : 0;
+        v.options().m_UseKeyFramesOnMarkers = keyFramesOnMarkers ? 1 : 0;
+        v.options().m_ShowTimeSwitchWarnings1 = timeSwitchWarnings ? 1 : 0;
+        v.options().m_ShowThumbNails = thumbNails ? 1 : 0;
+        v.options().m_ShowAudioCurve = audioCurve ? 1 : 0;
     }
-    int timeMode() const { return v.Options().m_timeMode; }
+    int timeMode() const { return v.options().m_timeMode; }
     void setSource(const QString &path) { v.SetSourcePath(path); }
-    void setSyncOff() { v.Options().m_SyncMedialibraryAndTimeline = 0; }
+    void setSyncOff() { v.options().m_SyncMedialibraryAndTimeline = 0; }
 
 private:
     CSheartailAppView &v;

@@ -55,10 +55,10 @@ public:
     int addItemsToNewTab(const std::vector<std::int32_t> &ids) { return v.AddItemsToNewTab(ids); }
     std::vector<std::int32_t> tabItems() const
     {
-        const std::vector<std::int32_t> *ids = v.Tabs().FindItemIds(v.Tabs().ActiveTabId());
+        const std::vector<std::int32_t> *ids = v.editingTabs().FindItemIds(v.editingTabs().ActiveTabId());
         return ids ? *ids : std::vector<std::int32_t>{};
     }
-    const QString &projectPath() const { return v.GetTempProjectPath(); }
+    const QString &projectPath() const { return v.tempProjectPath(); }
     void linkSecondCameraFileTo(std::int32_t id) { v.linkSecondCameraFileTo(id); }
     std::size_t itemCount() const { return v.GetMediaLibraryPanel().Items().size(); }
     void bindControls() { v.DoDataExchange(); }
@@ -66,25 +66,25 @@ public:
     // The camera switch with its front and rear tabs, as the first update makes it.
     void makeCameraSwitch()
     {
-        v.Controls().m_cameraSwitch->Create(QRect(0, 0, 10, 10), 1248);
-        v.Controls().m_cameraSwitch->AddTab(457, QString(), -1, -1);
-        v.Controls().m_cameraSwitch->AddTab(458, QString(), -1, -1);
+        v.viewControls().m_cameraSwitch->Create(QRect(0, 0, 10, 10), 1248);
+        v.viewControls().m_cameraSwitch->AddTab(457, QString(), -1, -1);
+        v.viewControls().m_cameraSwitch->AddTab(458, QString(), -1, -1);
     }
     QString playerTabText() const
     {
-        return v.Controls().m_projectTabs ? v.Controls().m_projectTabs->GetTabText(
-                                                v.Controls().m_projectTabs->FindTabById(v.Tabs().PlayerTabId()))
+        return v.viewControls().m_projectTabs ? v.viewControls().m_projectTabs->GetTabText(
+                                                v.viewControls().m_projectTabs->FindTabById(v.editingTabs().PlayerTabId()))
                                           : QString();
     }
     void setPreviewItem(std::int32_t id) { v.GetPreviewPanel().SetItemId(id); }
     void setScreenshotOptions(const QString &folder, const QString &mask, bool showMessage)
     {
-        v.Options().m_ScreenshotFilePath = folder;
-        v.Options().m_ScreenshotsFileNameMask = mask;
-        v.Options().m_ShowMessageAfterSavingScreenshot = showMessage ? 1 : 0;
+        v.options().m_ScreenshotFilePath = folder;
+        v.options().m_ScreenshotsFileNameMask = mask;
+        v.options().m_ShowMessageAfterSavingScreenshot = showMessage ? 1 : 0;
     }
     void setOutputFile(const QString &path) { v.SetOutputFileNameText(path); }
-    dialogs::CDialogCalc *calculator() const { return v.GetCalculator(); }
+    dialogs::CDialogCalc *calculator() const { return v.calculator(); }
     editing::EditingRun &run() { return v.Run(); }
 
 private:

@@ -42,32 +42,20 @@ class ViewStateAccess
 {
 public:
     explicit ViewStateAccess(CSheartailAppView &view) : v(view) {}
-    void setProjectModified(bool on) { v.SetProjectModified(on); }
-    void setAutoBackup(bool on) { v.Options().m_AutoBackupProjects1 = on ? 1 : 0; }
-    void setRenderer(int value) { v.Options().m_VideoRenderer = value; }
-    void setPlayCutOut(bool on) { v.Options().m_PlayIntervalsMarkedAsCutOut = on ? 1 : 0; }
+    void setProjectModified(bool on) { v.setProjectModified(on); }
+    void setAutoBackup(bool on) { v.options().m_AutoBackupProjects1 = on ? 1 : 0; }
+    void setRenderer(int value) { v.options().m_VideoRenderer = value; }
+    void setPlayCutOut(bool on) { v.options().m_PlayIntervalsMarkedAsCutOut = on ? 1 : 0; }
     HRESULT attachRun() { return v.Run().Attach(); }
     controls::CSkinButton *button(int id) const { return dynamic_cast<controls::CSkinButton *>(v.GetDlgItem(id)); }
-    controls::CSkinButton *mute() const { return v.Controls().m_btnMute.get(); }
-    controls::CSimpleSlider *volumeSlider() const { return v.Controls().m_volumeSlider.get(); }
-    controls::CSkinEditFramesEx *positionField() const { return v.Controls().m_editPosition.get(); }
-    controls::CSkinEditFramesEx *beginField() const { return v.Controls().m_editBegin.get(); }
+    controls::CSkinButton *mute() const { return v.viewControls().m_btnMute.get(); }
+    controls::CSimpleSlider *volumeSlider() const { return v.viewControls().m_volumeSlider.get(); }
+    controls::CSkinEditFramesEx *positionField() const { return v.viewControls().m_editPosition.get(); }
+    controls::CSkinEditFramesEx *beginField() const { return v.viewControls().m_editBegin.get(); }
     QWidget *widget(int id) const { return v.GetDlgItem(id); }
     void bindControls() { v.DoDataExchange(); }
-    // An item of the media-file list, probed at once; its id.
-    std::int32_t addItem(const QString &path)
-    {
-        HRESULT hr = E_FAIL;
-        CMediaTypeChecker probe(path, 0, &hr, g_ComponentProfile, QString(), 0, kProbeStreams);
-        probe.ReleaseGraph();
-        MediaLibraryItemInfo info;
-        info.m_path = path;
-        info.m_probe = probe;
-        info.SetItemId(v.GetFreeMediaFileId());
-        v.GetMediaLibraryPanel().Items().push_back(info);
-        return info.GetItemId();
-    }
-    const QString &tempProject() const { return v.GetTempProjectPath(); }
+    std::int32_t addItem(const QString &path) { return realview::addProbedItem(v, path); }
+    const QString &tempProject() const { return v.tempProjectPath(); }
 
 private:
     CSheartailAppView &v;

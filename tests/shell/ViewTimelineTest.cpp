@@ -24,22 +24,22 @@
 class ViewTimelineAccess
 {
 public:
-    static void setMovieLength(CSheartailAppView &view, std::int64_t length) { view.SetSourceLength(length); }
-    static void setPlayback(CSheartailAppView &view, bool on) { view.SetEditingPlaybackRunning(on); }
-    static void setSync(CSheartailAppView &view, bool on) { view.Options().m_SyncMedialibraryAndTimeline = on ? 1 : 0; }
-    static void setActiveTab(CSheartailAppView &view, int tab) { view.Tabs().SetActiveTabId(tab); }
+    static void setMovieLength(CSheartailAppView &view, std::int64_t length) { view.setSourceLength(length); }
+    static void setPlayback(CSheartailAppView &view, bool on) { view.setEditingPlaybackRunning(on); }
+    static void setSync(CSheartailAppView &view, bool on) { view.options().m_SyncMedialibraryAndTimeline = on ? 1 : 0; }
+    static void setActiveTab(CSheartailAppView &view, int tab) { view.editingTabs().SetActiveTabId(tab); }
     static QString tabText(CSheartailAppView &view, int tab)
     {
-        const QString *text = view.Tabs().FindTimelineText(tab);
+        const QString *text = view.editingTabs().FindTimelineText(tab);
         return text ? *text : QString();
     }
     static controls::CSkinEditFramesEx *positionField(CSheartailAppView &view)
     {
-        return view.Controls().m_editPosition.get();
+        return view.viewControls().m_editPosition.get();
     }
     static controls::CFixedTicksSlider *zoomSlider(CSheartailAppView &view)
     {
-        return view.Controls().m_scaleSlider.get();
+        return view.viewControls().m_scaleSlider.get();
     }
 };
 

@@ -630,8 +630,8 @@ void InputFile::checkKey(AVPacket *packet)
         return;
     const std::uint8_t *data = packet->data;
     int size = packet->size;
-    // The parser clears a buffer as large as what it is given: a key picture is given only the part
-    // it reads, the slice's length cut to match.
+    // The parser clears a buffer as large as what it is given: a picture is given only the part it
+    // reads, the slice's length cut to match.
     const SliceHead slice =
         check.lengthPrefixed ? firstSliceHead(packet->data, static_cast<std::size_t>(packet->size)) : SliceHead{};
     if (slice.kept > 0 && slice.unit + slice.kept < static_cast<std::size_t>(packet->size)) {

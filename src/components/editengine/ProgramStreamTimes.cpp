@@ -55,6 +55,8 @@ bool ProgramStreamTimes::open(AVIOContext *target)
 
 void ProgramStreamTimes::picture(int size, std::int64_t pts, std::int64_t dts)
 {
+    if (m_lost)
+        return;
     m_pictures.push_back({m_written, pts, dts});
     m_written += size;
 }
@@ -105,17 +107,21 @@ void ProgramStreamTimes::take(const std::uint8_t *data, int size)
         const int length = unitLength(m_pending.data() + at, m_pending.size() - at);
         if (length < 0) {
             m_lost = true;
+            m_held = kNone;
+            m_pictures.clear();
             break;
         }
         if (length == 0 || static_cast<std::size_t>(length) > m_pending.size() - at)
             break;
         if (m_pending[at + 3] >= 0xe0 && m_pending[at + 3] <= 0xef) {
             const Header next = headerOf(m_pending.data() + at, length);
+            // A packet that gave bytes to the one before has its header moved: it is only counted.
+            bool moved = false;
             if (m_held != kNone) {
-                completeStart(m_pending.data() + m_held, m_pending.data() + at, next);
+                moved = completeStart(m_pending.data() + m_held, m_pending.data() + at, next);
                 m_held = kNone;
             }
-            if (video(m_pending.data() + at, length, next))
+            if (video(m_pending.data() + at, length, next, !moved))
                 m_held = at;
         }
         at += static_cast<std::size_t>(length);
@@ -167,7 +173,7 @@ bool ProgramStreamTimes::zerosBefore(const std::uint8_t *pes, int from, int at, 
     return at - count >= from && std::all_of(pes + at - count, pes + at, [](std::uint8_t b) { return b == 0; });
 }
 
-bool ProgramStreamTimes::video(std::uint8_t *pes, int size, const Header &h)
+bool ProgramStreamTimes::video(std::uint8_t *pes, int size, const Header &h, bool writable)
 {
     if (h.payload == 0)
         return false;
@@ -195,6 +201,8 @@ bool ProgramStreamTimes::video(std::uint8_t *pes, int size, const Header &h)
     while (!m_pictures.empty() && m_pictures.front().offset < end)
         m_pictures.pop_front();
     const int first = h.payload + static_cast<int>(p.offset - start); // the picture's first byte
+    if (!writable)
+        return false;
     bool timed = h.timed;
     if (!timed && (h.mpeg2 || h.timeAt >= 0)) {
         const bool both = p.dts != AV_NOPTS_VALUE && p.dts != p.pts;
@@ -231,29 +239,32 @@ bool ProgramStreamTimes::video(std::uint8_t *pes, int size, const Header &h)
         if (pes[i] == 1)
             return false;
     m_heldFirst = first;
+    m_heldPayload = h.payload;
     m_heldSize = size;
     return true;
 }
 
-void ProgramStreamTimes::completeStart(std::uint8_t *held, std::uint8_t *next, const Header &h)
+bool ProgramStreamTimes::completeStart(std::uint8_t *held, std::uint8_t *next, const Header &h)
 {
     if (h.payload == 0)
-        return;
+        return false;
     // The bytes up to the start code's first byte after its 0x01, from both packets.
     const int inHeld = m_heldSize - m_heldFirst;
+    const int inNext = static_cast<int>(next[4] << 8 | next[5]) + 6 - h.payload;
     int need = -1;
-    for (int i = 0; i < inHeld + (static_cast<int>(next[4] << 8 | next[5]) + 6 - h.payload) && need < 0; ++i) {
+    for (int i = 0; i < inHeld + inNext && need < 0; ++i) {
         const std::uint8_t b = i < inHeld ? held[m_heldFirst + i] : next[h.payload + i - inHeld];
         if (b == 1)
             need = i + 2;
         else if (b != 0)
-            return;
+            return false;
     }
     const int taken = need - inHeld;
     const int stuffing = h.mpeg2 ? next[8] - (h.timed ? ((next[7] & 0x40) ? 10 : 5) : 0) : h.stuffing;
     const int stuffingLimit = h.mpeg2 ? 32 : 16;
-    if (need < 0 || taken <= 0 || stuffing + taken > stuffingLimit || !zerosBefore(held, 0, m_heldFirst, taken + 3))
-        return;
+    if (need < 0 || taken <= 0 || taken > inNext || stuffing + taken > stuffingLimit ||
+        !zerosBefore(held, m_heldPayload, m_heldFirst, taken + 3))
+        return false;
     // The held packet: the picture's first bytes move back over zeros, and the rest of its start code
     // comes after them.
     std::memmove(held + m_heldFirst - taken, held + m_heldFirst, static_cast<std::size_t>(inHeld));
@@ -266,6 +277,7 @@ void ProgramStreamTimes::completeStart(std::uint8_t *held, std::uint8_t *next, c
         std::memmove(next + 6 + taken, next + 6, static_cast<std::size_t>(h.payload - 6));
         std::memset(next + 6, 0xff, static_cast<std::size_t>(taken));
     }
+    return true;
 }
 
 } // namespace editengine

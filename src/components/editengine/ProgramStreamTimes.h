@@ -67,11 +67,13 @@ private:
     static Header headerOf(const std::uint8_t *pes, int size);
     // Whether the `count` bytes before `at`, not before `from`, are all zero.
     static bool zerosBefore(const std::uint8_t *pes, int from, int at, int count);
-    // Counts a video packet's bytes and gives a picture that starts in it its time; true when the
-    // packet holds too little of the picture's start code, and must wait for the next video packet.
-    bool video(std::uint8_t *pes, int size, const Header &h);
-    // Moves the rest of the waiting packet's picture start code into it, from the next video packet.
-    void completeStart(std::uint8_t *held, std::uint8_t *next, const Header &h);
+    // Counts a video packet's bytes and, when writable, gives a picture that starts in it its time;
+    // true when the packet holds too little of the picture's start code, and must wait for the next
+    // video packet.
+    bool video(std::uint8_t *pes, int size, const Header &h, bool writable);
+    // Moves the rest of the waiting packet's picture start code into it, from the next video packet;
+    // true when it did (the next packet's header then stands elsewhere than `h` says).
+    bool completeStart(std::uint8_t *held, std::uint8_t *next, const Header &h);
 
     AVIOContext *m_target = nullptr;
     AVIOContext *m_io = nullptr;
@@ -79,6 +81,7 @@ private:
     std::size_t m_parsed = 0;            // the complete units in m_pending
     std::size_t m_held = kNone;          // where the packet waiting for the next video packet is
     int m_heldFirst = 0;                 // its picture's first byte
+    int m_heldPayload = 0;               // its payload's first byte
     int m_heldSize = 0;
     bool m_lost = false;                   // bytes the parser does not know: passed on as they are
     std::deque<Picture> m_pictures;        // handed to the muxer, not yet seen in a packet
