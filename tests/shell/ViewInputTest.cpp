@@ -55,7 +55,10 @@ public:
     }
     static QWidget &maximizeButton(CSheartailAppView &view) { return *view.viewControls().m_btnMaximizeMediaLibrary; }
     static controls::CSkinEditFramesEx &begin(CSheartailAppView &view) { return *view.viewControls().m_editBegin; }
-    static controls::CSkinEditFramesEx &position(CSheartailAppView &view) { return *view.viewControls().m_editPosition; }
+    static controls::CSkinEditFramesEx &position(CSheartailAppView &view)
+    {
+        return *view.viewControls().m_editPosition;
+    }
     static CSkinStaticVideoWindow &video(CSheartailAppView &view) { return *view.viewControls().m_videoWindow; }
     static QWidget &searchBox(CSheartailAppView &view) { return *view.viewControls().m_searchBox; }
     static QWidget &coordinates(CSheartailAppView &view) { return *view.viewControls().m_editCoords->GetEditWindow(); }

@@ -32,7 +32,10 @@
 class ViewPlaybackFramesAccess
 {
 public:
-    static controls::CSkinEditFramesEx &position(CSheartailAppView &view) { return *view.viewControls().m_editPosition; }
+    static controls::CSkinEditFramesEx &position(CSheartailAppView &view)
+    {
+        return *view.viewControls().m_editPosition;
+    }
     static controls::CSkinMapTab &cameraSwitch(CSheartailAppView &view) { return *view.viewControls().m_cameraSwitch; }
     static void refuseSilence(CSheartailAppView &view) { view.setSilenceCapableStreams({}); }
     static std::pair<int, int> renderStates(const CSheartailAppView &view) { return view.renderStates(); }

@@ -72,9 +72,10 @@ public:
     }
     QString playerTabText() const
     {
-        return v.viewControls().m_projectTabs ? v.viewControls().m_projectTabs->GetTabText(
-                                                v.viewControls().m_projectTabs->FindTabById(v.editingTabs().PlayerTabId()))
-                                          : QString();
+        return v.viewControls().m_projectTabs
+                   ? v.viewControls().m_projectTabs->GetTabText(
+                         v.viewControls().m_projectTabs->FindTabById(v.editingTabs().PlayerTabId()))
+                   : QString();
     }
     void setPreviewItem(std::int32_t id) { v.GetPreviewPanel().SetItemId(id); }
     void setScreenshotOptions(const QString &folder, const QString &mask, bool showMessage)
