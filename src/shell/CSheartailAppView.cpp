@@ -1,5 +1,6 @@
 #include "shell/CSheartailAppView.h"
 
+#include "shell/CSheartailAppView_Callbacks.h"
 #include "shell/CSheartailAppView_PlaybackHost.h"
 #include "shell/CSheartailAppView_PreviewHost.h"
 #include "shell/CSheartailAppView_SaveHost.h"
@@ -37,7 +38,9 @@ const std::array<int, 71> CSheartailAppView::kBoundControlIds = {
     1357, 1358, 1361, 1362, 1373, 1394, 1395, 1397, 1398, 1399, 1400, 1401, 1402, 1404, 1405, 1406, 1407};
 
 CSheartailAppView::CSheartailAppView(CSheartailAppApp &app)
-    : Dialog(kTemplateId), m_app(app), m_streamSelectionPanelHost(std::make_unique<StreamSelectionPanelHost>(*this)),
+    : Dialog(kTemplateId), m_app(app), m_sliderAddFilesView(std::make_unique<SliderAddFilesView>(*this)),
+      m_playerCallback(std::make_unique<XPlayerCallback>(*this)),
+      m_streamSelectionPanelHost(std::make_unique<StreamSelectionPanelHost>(*this)),
       m_streamSelectionPanel(std::make_unique<shell::StreamSelectionPanel>(*m_streamSelectionPanelHost, this)),
       m_sourceLoaderHost(std::make_unique<SourceLoaderPanelHost>(*this)),
       m_sourceLoader(std::make_unique<shell::SourceLoaderPanel>(*m_sourceLoaderHost, this))

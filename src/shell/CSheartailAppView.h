@@ -49,7 +49,6 @@
 #include "editing/StreamEntries.h"
 #include "media/CMediaTypeChecker.h"
 #include "player/CMpegPlayerAdv.h"
-#include "player/IMpegPlayerAdvCB.h"
 #include "player/IPlayerView.h"
 #include "timeline/CUndoRedoManager.h"
 #include "timeline/CXmlTextBuffer.h"
@@ -1245,31 +1244,6 @@ public:
     QString GetProgressText() const;
 
 private:
-    // The add-files overlay's road into the view: opening files into the media library, and drags
-    // of library items and files over the timeline.
-    class SliderAddFilesView final : public controls::ISliderAddFilesView
-    {
-    public:
-        explicit SliderAddFilesView(CSheartailAppView &view) : m_view(view) {}
-        QWidget *GetViewWidget() override { return m_view.GetWidget(); }
-        void OpenFilesIntoMediaLibrary() override { m_view.OpenFilesIntoMediaLibrary(); }
-        std::uint32_t OnDragEnter(const QMimeData &data, std::uint32_t, QPoint point) override
-        {
-            return m_view.OnTimelineDragOver(data, point);
-        }
-        std::uint32_t OnDragOver(const QMimeData &data, std::uint32_t, QPoint point) override
-        {
-            return m_view.OnTimelineDragOver(data, point);
-        }
-        std::uint32_t OnDrop(const QMimeData &data, std::uint32_t, QPoint point) override
-        {
-            return m_view.OnTimelineDrop(data, point);
-        }
-
-    private:
-        CSheartailAppView &m_view;
-    };
-
     // ---- construction (CSheartailAppView.cpp) ----
     void SetDefaults();
     int OnCreate();
@@ -1318,7 +1292,9 @@ private:
     CMainFrame *m_pMainFrame = nullptr;
     platform::ui::WindowHandle m_viewHandle;
     QObject m_guiContext;
-    SliderAddFilesView m_sliderAddFilesView{*this};
+    // The add-files overlay's road into the view (CSheartailAppView_Callbacks.h).
+    class SliderAddFilesView;
+    std::unique_ptr<SliderAddFilesView> m_sliderAddFilesView;
     int m_componentRowCount = 0;
 
     // The controls, by area of the window (ViewControls.h).
@@ -1413,18 +1389,10 @@ private:
     bool m_saveAllCut = false;
 
     // ---- preview players and the stream selection ----
-    // The players' callback object.
-    class XPlayerCallback final : public IMpegPlayerAdvCB
-    {
-    public:
-        explicit XPlayerCallback(CSheartailAppView &view) : m_view(view) {}
-        HRESULT OnEvent(std::int32_t event) override { return m_view.OnPlayerEvent(event); }
-
-    private:
-        CSheartailAppView &m_view;
-    };
+    // The players' callback object (CSheartailAppView_Callbacks.h).
+    class XPlayerCallback;
     void updatePreviewStreamCache();
-    XPlayerCallback m_playerCallback{*this};
+    std::unique_ptr<XPlayerCallback> m_playerCallback;
     // The stream selection panel's road into the view (CSheartailAppView_StreamSelectionHost.h).
     class StreamSelectionPanelHost;
     std::unique_ptr<StreamSelectionPanelHost> m_streamSelectionPanelHost;

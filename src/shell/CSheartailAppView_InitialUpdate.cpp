@@ -1,5 +1,6 @@
 #include "shell/CSheartailAppView.h"
 
+#include "shell/CSheartailAppView_Callbacks.h"
 #include "shell/CommandIds.h"
 #include "shell/UserInteractionMode.h"
 
@@ -535,7 +536,7 @@ void CSheartailAppView::FinishInitialUpdate()
     m_sliderHint = new controls::CTimelineSliderHintWindow(view);
     m_sliderHint->resize(10, 10);
     m_sliderHint->hide();
-    m_sliderAddFiles = new controls::CSliderAddFilesWindow(view, &m_sliderAddFilesView);
+    m_sliderAddFiles = new controls::CSliderAddFilesWindow(view, m_sliderAddFilesView.get());
     m_sliderAddFiles->resize(10, 10);
     m_sliderAddFiles->SetText(localized("drag_files_here", "Open or drag files for editing"));
     m_sliderAddFiles->hide();

@@ -1,6 +1,7 @@
 #include "shell/CSheartailAppView.h"
 #include "shell/panels/PreviewPanel.h"
 
+#include "shell/CSheartailAppView_Callbacks.h"
 #include "shell/CommandIds.h"
 #include "shell/FrameAccuracyCheck.h"
 #include "shell/panels/SourceLoaderPanel.h"
@@ -869,7 +870,7 @@ bool CSheartailAppView::InitVideoWindow()
             return false;
         }
         g_Logger << u"InitVideoWindow: 0\r\n";
-        (void)editingPlayerOwner()->SetCallback(&m_playerCallback);
+        (void)editingPlayerOwner()->SetCallback(m_playerCallback.get());
         for (const int id : {141, 140})
             if (QWidget *button = GetDlgItem(id))
                 button->setEnabled(true);

@@ -1,5 +1,6 @@
 #include "shell/CSheartailAppView.h"
 
+#include "shell/CSheartailAppView_Callbacks.h"
 #include "shell/CSheartailAppView_PreviewHost.h"
 #include "shell/panels/PlaybackPanel.h"
 #include "shell/panels/PreviewPanel.h"
@@ -74,7 +75,7 @@ int CSheartailAppView::PreviewHost::previewStream(int kind) const
 
 void CSheartailAppView::PreviewHost::attachPlayerCallback(CMpegPlayerAdv &player)
 {
-    (void)player.SetCallback(&m_view.m_playerCallback);
+    (void)player.SetCallback(m_view.m_playerCallback.get());
 }
 
 void CSheartailAppView::PreviewHost::buildStreamSelection(const MediaLibraryItemInfo &item)

@@ -1,6 +1,7 @@
 #include "shell/CSheartailAppView.h"
 #include "shell/CSheartailAppView_SaveHost.h"
 
+#include "shell/CSheartailAppView_Callbacks.h"
 #include "shell/CommandIds.h"
 #include "shell/panels/SavePanel.h"
 
@@ -126,7 +127,7 @@ HRESULT CSheartailAppView::RestoreGraphsAfterRun()
             hr = editingPlayerOwner()->RestoreGraph();
             if (FAILED(hr))
                 return hr;
-            (void)editingPlayerOwner()->SetCallback(&m_playerCallback);
+            (void)editingPlayerOwner()->SetCallback(m_playerCallback.get());
             (void)editingPlayerOwner()->SetVolume(m_options.m_volume);
         }
         if (ISliderControl *slider = TimelineControl())

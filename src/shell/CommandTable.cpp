@@ -2,8 +2,10 @@
 
 #include "shell/CSheartailAppView.h"
 #include "shell/CommandIds.h"
+#include "editing/MarkerEditor.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace shell {
 namespace {
@@ -90,10 +92,10 @@ using View = CSheartailAppView;
 
 // The handlers: a view method, the same given the id, or only while a source is open (the buttons
 // that run the same methods do not check).
-template <auto method>
+template <auto method, auto... args>
 void run(View &view, UINT)
 {
-    (void)(view.*method)();
+    (void)(view.*method)(args...);
 }
 template <auto method>
 void withId(View &view, UINT id)
@@ -109,62 +111,15 @@ void withSource(View &view, UINT)
 // The product page and the web commands have no address in this build: they open nothing.
 void nothing(View &, UINT) {}
 
-void jumpToStart(View &view, UINT)
+// Timeline steps: a marker editor method with its fixed arguments. A jump of 0 moves 1/20th of
+// the timeline.
+template <auto method, auto... args>
+void onEditor(View &view, UINT)
 {
-    view.GetMarkerEditor().JumpToStart();
+    (view.GetMarkerEditor().*method)(args...);
 }
-void jumpToEnd(View &view, UINT)
-{
-    view.GetMarkerEditor().JumpToEnd();
-}
-void jumpTwoMinForward(View &view, UINT)
-{
-    view.GetMarkerEditor().JumpBy(1'200'000'000, true);
-}
-void jumpTwoMinBackward(View &view, UINT)
-{
-    view.GetMarkerEditor().JumpBy(1'200'000'000, false);
-}
-void jumpTwentiethForward(View &view, UINT)
-{
-    view.GetMarkerEditor().JumpBy(0, true);
-}
-void jumpTwentiethBackward(View &view, UINT)
-{
-    view.GetMarkerEditor().JumpBy(0, false);
-}
-void nextFrame(View &view, UINT)
-{
-    view.GetMarkerEditor().StepForward(false);
-}
-void previousFrame(View &view, UINT)
-{
-    view.GetMarkerEditor().StepBackward(false);
-}
-void nextKeyFrame(View &view, UINT)
-{
-    view.GetMarkerEditor().StepForward(true);
-}
-void previousKeyFrame(View &view, UINT)
-{
-    view.GetMarkerEditor().StepBackward(true);
-}
-void selectNextMarker(View &view, UINT)
-{
-    view.GetMarkerEditor().SelectMarker(true);
-}
-void selectPreviousMarker(View &view, UINT)
-{
-    view.GetMarkerEditor().SelectMarker(false);
-}
-void markerKindCut(View &view, UINT)
-{
-    view.SetMarkerKind(0);
-}
-void markerKindKeep(View &view, UINT)
-{
-    view.SetMarkerKind(1);
-}
+constexpr std::int64_t kTwoMinutes = 1'200'000'000;
+using Editor = editing::MarkerEditor;
 
 // Sorted by id.
 constexpr CommandRow kCommands[] = {
@@ -183,10 +138,10 @@ constexpr CommandRow kCommands[] = {
     {kCmdInvertTimeLineFragments, u"spl_invert_time_line_fragments", u"Invert Time Line Fragments\tI",
      withSource<&View::OnInvertFragments>, whenLoaded},
     {kCmdSave, u"spl_start_trimming", u"Save...\tCtrl + T", run<&View::OnEditStartTrimming>, whenLoaded},
-    {kCmdJumpTwentiethForward, u"spl_jump_to_1_20th_forward", u"Jump to 1/20th Forward\tPage Up", jumpTwentiethForward,
+    {kCmdJumpTwentiethForward, u"spl_jump_to_1_20th_forward", u"Jump to 1/20th Forward\tPage Up", onEditor<&Editor::JumpBy, std::int64_t{0}, true>,
      whenLoaded},
     {kCmdJumpTwentiethBackward, u"spl_jump_to_1_20th_backward", u"Jump to 1/20th Backward\tPage Down",
-     jumpTwentiethBackward, whenLoaded},
+     onEditor<&Editor::JumpBy, std::int64_t{0}, false>, whenLoaded},
     {kCmdShowBatchManager, u"spl_show_batch_manager", nullptr},
     {kCmdStartBatchProcessing, u"spl_start_batch_processing", nullptr, run<&View::OnStartBatch>},
     {kCmdAddTaskToBatchQueue, u"spl_add_task_to_batch_queue", nullptr, run<&View::AddTaskToBatchList>},
@@ -208,22 +163,22 @@ constexpr CommandRow kCommands[] = {
     {kCmdKeyboardShortcuts, u"spl_keyboard_shortcuts", nullptr, run<&View::OnUserGuide>},
     {kCmdExploreInputFolder, u"spl_input_folder", u"Input", run<&View::ShowInputFile>, greyWithoutSource},
     {kCmdExploreOutputFolder, u"spl_output_folder", u"Output", run<&View::ShowOutputFile>, greyWithoutSource},
-    {kCmdNextFrame, u"spl_next_frame", u"Next Frame\tCtrl + Right Arrow", nextFrame, whenLoaded},
+    {kCmdNextFrame, u"spl_next_frame", u"Next Frame\tCtrl + Right Arrow", onEditor<&Editor::StepForward, false>, whenLoaded},
     {kCmdJumpTwoMinForward, u"spl_jump_to_2_min_forward", u"Jump to 2 min Forward\tShift + Right Arrow",
-     jumpTwoMinForward, whenLoaded},
+     onEditor<&Editor::JumpBy, kTwoMinutes, true>, whenLoaded},
     {kCmdJumpTwoMinBackward, u"spl_jump_to_2_min_backward", u"Jump to 2 min Backward\tShift + Left Arrow",
-     jumpTwoMinBackward, whenLoaded},
+     onEditor<&Editor::JumpBy, kTwoMinutes, false>, whenLoaded},
     {kCmdMoveScaledAreaRight, u"spl_move_scaled_area_right", u"Move Scaled Area Right\tAlt + Right Arrow",
      withId<&View::onMoveScaledArea>, whenLoaded},
     {kCmdMoveScaledAreaLeft, u"spl_move_scaled_area_left", u"Move Scaled Area Left\tAlt + Left Arrow",
      withId<&View::onMoveScaledArea>, whenLoaded},
     {kCmdResetZoom, u"spl_reset_zoom", u"Reset Zoom\tNumPad /", withId<&View::onZoomCommand>, whenLoaded},
     {kCmdMaximizeZoom, u"spl_maximize_zoom", u"Maximize Zoom\tNumPad *", withId<&View::onZoomCommand>, whenLoaded},
-    {kCmdJumpToMovieEnd, u"spl_jump_to_movie_end", u"Jump to Movie End\tEnd", jumpToEnd, whenLoaded},
-    {kCmdJumpToMovieStart, u"spl_jump_to_movie_start", u"Jump to Movie Start\tHome", jumpToStart, whenLoaded},
-    {kCmdSelectNextMarker, u"spl_select_next_marker", u"Select Next Marker\tTab", selectNextMarker, whenLoaded},
+    {kCmdJumpToMovieEnd, u"spl_jump_to_movie_end", u"Jump to Movie End\tEnd", onEditor<&Editor::JumpToEnd>, whenLoaded},
+    {kCmdJumpToMovieStart, u"spl_jump_to_movie_start", u"Jump to Movie Start\tHome", onEditor<&Editor::JumpToStart>, whenLoaded},
+    {kCmdSelectNextMarker, u"spl_select_next_marker", u"Select Next Marker\tTab", onEditor<&Editor::SelectMarker, true>, whenLoaded},
     {kCmdSelectPreviousMarker, u"spl_select_previous_marker", u"Select Previous Marker\tShift + Tab",
-     selectPreviousMarker, whenLoaded},
+     onEditor<&Editor::SelectMarker, false>, whenLoaded},
     {kCmdSelectSliderCursor, u"spl_select_slider_cursor", u"Select Slider Cursor\tCtrl + Tab",
      run<&View::onSelectSliderCursor>, whenLoaded},
     {kCmdShowPreviewFilters, u"spl_show_preview_filters", u"Show Preview Filters", run<&View::OnShowPreviewFilters>,
@@ -236,9 +191,9 @@ constexpr CommandRow kCommands[] = {
     {kCmdSaveProjectAs, u"spl_save_project_as", u"Save Project As...", run<&View::OnSaveProjectAs>,
      greyWithoutSourceOrLibrary},
     {kCmdPreferences, u"spl_preferences", u"Preferences..."},
-    {kCmdNextKFrame, u"spl_next_k_frame", u"Next K Frame\tRight Arrow", nextKeyFrame, withKeyFrameSteps},
-    {kCmdPreviousFrame, u"spl_previous_frame", u"Previous Frame\tCtrl + Left Arrow", previousFrame, whenLoaded},
-    {kCmdPreviousKFrame, u"spl_previous_k_frame", u"Previous K Frame\tLeft Arrow", previousKeyFrame, withKeyFrameSteps},
+    {kCmdNextKFrame, u"spl_next_k_frame", u"Next K Frame\tRight Arrow", onEditor<&Editor::StepForward, true>, withKeyFrameSteps},
+    {kCmdPreviousFrame, u"spl_previous_frame", u"Previous Frame\tCtrl + Left Arrow", onEditor<&Editor::StepBackward, false>, whenLoaded},
+    {kCmdPreviousKFrame, u"spl_previous_k_frame", u"Previous K Frame\tLeft Arrow", onEditor<&Editor::StepBackward, true>, withKeyFrameSteps},
     {kCmdHistoryList, u"spl_history_list", u"History List", run<&View::OnHistoryList>},
     {kCmdShowJoinManager, u"spl_show_join_manager", u"Show Join Manager", run<&View::OnShowJoinManager>},
     {kCmdLoadJoinList, u"spl_load_join_list", u"Load Join List...", run<&View::OnLoadJoinList>},
@@ -299,8 +254,8 @@ constexpr CommandRow kCommands[] = {
     {kCmdCutOutPreviousFragment, u"spl_cut_out_prev_fragment", u"Cut Out Previous Fragment\tCtrl + D",
      withSource<&View::OnCutOutPreviousFragment>, whenLoaded},
     {kCmdLibraryClose, nullptr, nullptr, run<&View::OnFileClose>},
-    {kCmdMarkerKindCut, nullptr, nullptr, markerKindCut},
-    {kCmdMarkerKindKeep, nullptr, nullptr, markerKindKeep},
+    {kCmdMarkerKindCut, nullptr, nullptr, run<&View::SetMarkerKind, 0>},
+    {kCmdMarkerKindKeep, nullptr, nullptr, run<&View::SetMarkerKind, 1>},
     {kCmdLinkSecondCameraFile, nullptr, nullptr, run<&View::LinkSecondCameraFile>},
     {kCmdClose, u"spl_close", u"Close", run<&View::OnFileClose>, greyWithoutSourceOrLibrary},
     {kCmdRecentFile, nullptr, u"Recent File"},

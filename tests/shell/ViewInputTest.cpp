@@ -26,7 +26,7 @@
 using clipwright::test::TestEnv;
 using namespace platform::ui;
 
-class ViewInputAccess
+class ViewInputDriver
 {
 public:
     // The controls bound to the template's places, as the first update binds them, and the pane.
@@ -165,7 +165,7 @@ protected:
         m_frame.SetMenu(MenuResources::LoadMenu(CMainFrame::kMenuId));
         m_view = std::make_unique<InputView>(m_app);
         ASSERT_TRUE(m_view->CreateView(&m_frame));
-        ViewInputAccess::bind(*m_view);
+        ViewInputDriver::bind(*m_view);
         m_frame.setCentralWidget(m_view->GetWidget());
         m_frame.resize(1400, 900);
         m_frame.show();
@@ -206,13 +206,13 @@ TEST_F(ViewInputTest, TooltipsNameTheirKeysAndFollowTheMuteButtonAndTheSizeLabel
     const QString right = KeyName(VK_RIGHT);
     const QString ctrl = KeyName(VK_CONTROL);
     ASSERT_FALSE(left.isEmpty());
-    EXPECT_EQ(ViewInputAccess::button(*m_view, 200).GetTooltipText(),
+    EXPECT_EQ(ViewInputDriver::button(*m_view, 200).GetTooltipText(),
               QStringLiteral("Previous K Frame (%1)").arg(left));
-    EXPECT_EQ(ViewInputAccess::button(*m_view, 1174).GetTooltipText(),
+    EXPECT_EQ(ViewInputDriver::button(*m_view, 1174).GetTooltipText(),
               QStringLiteral("Next Frame (%1 + %2)").arg(ctrl, right));
-    EXPECT_EQ(ViewInputAccess::button(*m_view, 1009).GetTooltipText(), QStringLiteral("Save (%1 + T)").arg(ctrl));
-    EXPECT_EQ(ViewInputAccess::button(*m_view, 1009).GetWindowText(), QStringLiteral("       Save"));
-    EXPECT_EQ(ViewInputAccess::button(*m_view, 1006).GetTooltipText(), QStringLiteral("Keep Selected Fragment (S)"));
+    EXPECT_EQ(ViewInputDriver::button(*m_view, 1009).GetTooltipText(), QStringLiteral("Save (%1 + T)").arg(ctrl));
+    EXPECT_EQ(ViewInputDriver::button(*m_view, 1009).GetWindowText(), QStringLiteral("       Save"));
+    EXPECT_EQ(ViewInputDriver::button(*m_view, 1006).GetTooltipText(), QStringLiteral("Keep Selected Fragment (S)"));
 
     // The mute button's tooltip follows the bitmap it shows.
     const QString root = Resources::Root();
@@ -225,7 +225,7 @@ TEST_F(ViewInputTest, TooltipsNameTheirKeysAndFollowTheMuteButtonAndTheSizeLabel
     }
     Resources::SetRoot(art);
     Resources::ClearCache();
-    controls::CSkinButton &mute = ViewInputAccess::mute(*m_view);
+    controls::CSkinButton &mute = ViewInputDriver::mute(*m_view);
     ASSERT_TRUE(mute.SetBitmap(360, true));
     m_view->UpdateTooltips();
     EXPECT_EQ(mute.GetTooltipText(), QStringLiteral("Mute"));
@@ -236,12 +236,12 @@ TEST_F(ViewInputTest, TooltipsNameTheirKeysAndFollowTheMuteButtonAndTheSizeLabel
     Resources::ClearCache();
 
     // A label that shows a size keeps the tooltip it has.
-    controls::CSkinStatic &size = ViewInputAccess::sizeLabel(*m_view);
+    controls::CSkinStatic &size = ViewInputDriver::sizeLabel(*m_view);
     size.SetTooltipText(QString());
-    ViewInputAccess::setOutputSize(*m_view, QStringLiteral("12.5 MB"));
+    ViewInputDriver::setOutputSize(*m_view, QStringLiteral("12.5 MB"));
     m_view->UpdateTooltips();
     EXPECT_TRUE(size.GetTooltipText().isEmpty());
-    ViewInputAccess::setOutputSize(*m_view, QStringLiteral("-/-"));
+    ViewInputDriver::setOutputSize(*m_view, QStringLiteral("-/-"));
     m_view->UpdateTooltips();
     EXPECT_EQ(size.GetTooltipText(), QStringLiteral("Click Size button"));
 }
@@ -250,7 +250,7 @@ TEST_F(ViewInputTest, TooltipsNameTheirKeysAndFollowTheMuteButtonAndTheSizeLabel
 
 TEST_F(ViewInputTest, TheBeginFieldKeepsItsEditingKeysAndLetsTheOthersReachTheLookup)
 {
-    QWidget &edit = ViewInputAccess::begin(*m_view).Edit();
+    QWidget &edit = ViewInputDriver::begin(*m_view).Edit();
     edit.setFocus();
     QCoreApplication::processEvents();
     ASSERT_TRUE(m_view->IsTimeFieldFocused());
@@ -305,7 +305,7 @@ TEST_F(ViewInputTest, EditingHotkeysActOnlyWhileTheEditingControlsShow)
     m_view->OnHotKey(32797, 0);
     EXPECT_TRUE(m_view->commands.empty());
     // Another edit field keeps its keys: the lookup gives them back to it.
-    QWidget &coordinates = ViewInputAccess::coordinates(*m_view);
+    QWidget &coordinates = ViewInputDriver::coordinates(*m_view);
     coordinates.parentWidget()->show();
     coordinates.setFocus();
     QCoreApplication::processEvents();
@@ -316,16 +316,16 @@ TEST_F(ViewInputTest, EditingHotkeysActOnlyWhileTheEditingControlsShow)
 
 TEST_F(ViewInputTest, AMaximisedLibraryHidesTheEditingArea)
 {
-    QWidget &library = ViewInputAccess::library(*m_view);
+    QWidget &library = ViewInputDriver::library(*m_view);
     const int height = view()->height();
     for (const bool maximized : {true, false}) {
         // The space below the library decides.
         library.setGeometry(0, 40, library.width(), maximized ? height - 41 : height / 2);
         m_view->UpdateEditingAreaVisibility();
         EXPECT_EQ(m_view->IsEditingAreaShown(), !maximized);
-        EXPECT_EQ(!ViewInputAccess::restoreButton(*m_view).isHidden(), maximized);
-        EXPECT_EQ(!ViewInputAccess::maximizeButton(*m_view).isHidden(), !maximized);
-        EXPECT_EQ(!ViewInputAccess::button(*m_view, 1009).isHidden(), !maximized);
+        EXPECT_EQ(!ViewInputDriver::restoreButton(*m_view).isHidden(), maximized);
+        EXPECT_EQ(!ViewInputDriver::maximizeButton(*m_view).isHidden(), !maximized);
+        EXPECT_EQ(!ViewInputDriver::button(*m_view, 1009).isHidden(), !maximized);
     }
 }
 
@@ -336,11 +336,11 @@ TEST_F(ViewInputTest, ThePlayHotkeyOpensFilesOrPlaysAndPausesByThePlayersState)
     m_view->OnHotKey(32794, VK_SPACE);
     EXPECT_EQ(m_view->commands, std::vector<UINT>{33122});
     m_view->commands.clear();
-    ViewInputAccess::library(*m_view).AddItem(TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4")), false);
+    ViewInputDriver::library(*m_view).AddItem(TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4")), false);
     m_view->OnHotKey(32794, VK_SPACE);
     EXPECT_TRUE(m_view->commands.empty());
 
-    ViewInputAccess::setSourceLoaded(*m_view, true);
+    ViewInputDriver::setSourceLoaded(*m_view, true);
     const struct
     {
         std::int32_t state;
@@ -376,29 +376,29 @@ TEST_F(ViewInputTest, TheViewsOwnKeysZoomTheTimelineAndLeaveFullScreen)
         SCOPED_TRACE(row.vk);
         m_view->commands.clear();
         m_view->calls.clear();
-        ViewInputAccess::setFullScreen(*m_view, row.fullScreen);
+        ViewInputDriver::setFullScreen(*m_view, row.fullScreen);
         Msg msg{WindowHandle::of(view()), WM_KEYDOWN, row.vk, KeyLParam(row.vk, false, false, false, false)};
         EXPECT_EQ(m_view->PreTranslateMessage(msg), row.consumed);
         EXPECT_EQ(m_view->commands, row.commands);
         EXPECT_EQ(m_view->calls, row.calls);
     }
-    ViewInputAccess::setFullScreen(*m_view, false);
+    ViewInputDriver::setFullScreen(*m_view, false);
 }
 
 // ---- mouse ----
 
 TEST_F(ViewInputTest, TheLibrarySplittersStopAtTheirLimitsAndTheReleaseEndsTheDrag)
 {
-    QWidget &library = ViewInputAccess::library(*m_view);
+    QWidget &library = ViewInputDriver::library(*m_view);
     ASSERT_TRUE(library.isVisible());
     const QRect area = library.geometry();
     const int rows =
-        ViewInputAccess::button(*m_view, 1352).height() + ViewInputAccess::maximizeButton(*m_view).height();
+        ViewInputDriver::button(*m_view, 1352).height() + ViewInputDriver::maximizeButton(*m_view).height();
     for (const int height : {900, 150}) {
         SCOPED_TRACE(height);
         m_frame.resize(1400, height);
         QCoreApplication::processEvents();
-        ViewInputAccess::option(*m_view, "MediaLibraryHeight") = 100;
+        ViewInputDriver::option(*m_view, "MediaLibraryHeight") = 100;
         const QPoint edge(area.x() + area.width() / 2, library.geometry().bottom() + 1);
         ASSERT_TRUE(m_view->HitTestMediaLibraryHeightSplitter(edge));
         m_view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, clientPoint(edge));
@@ -425,10 +425,10 @@ TEST_F(ViewInputTest, TheLibrarySplittersStopAtTheirLimitsAndTheReleaseEndsTheDr
 
 TEST_F(ViewInputTest, ADoubleClickOnTheVideoEntersFullScreenExceptInTabletMode)
 {
-    CSkinStaticVideoWindow &video = ViewInputAccess::video(*m_view);
+    CSkinStaticVideoWindow &video = ViewInputDriver::video(*m_view);
     video.show();
     // The library column beside the video, as the layout places them.
-    ViewInputAccess::library(*m_view).setGeometry(0, 40, 250, 300);
+    ViewInputDriver::library(*m_view).setGeometry(0, 40, 250, 300);
     video.setGeometry(300, 40, 400, 300);
     const QPoint centre = video.geometry().center();
     m_view->videoState = 1;
@@ -443,7 +443,7 @@ TEST_F(ViewInputTest, ADoubleClickOnTheVideoEntersFullScreenExceptInTabletMode)
     };
     for (const auto &row : rows) {
         m_view->calls.clear();
-        ViewInputAccess::setTablet(*m_view, row.tablet);
+        ViewInputDriver::setTablet(*m_view, row.tablet);
         m_view->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, clientPoint(centre));
         EXPECT_EQ(m_view->calls, row.calls);
         EXPECT_EQ(m_frame.isMaximized(), row.maximized);
@@ -451,12 +451,12 @@ TEST_F(ViewInputTest, ADoubleClickOnTheVideoEntersFullScreenExceptInTabletMode)
     // Again: back to normal.
     m_view->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, clientPoint(centre));
     EXPECT_FALSE(m_frame.isMaximized());
-    ViewInputAccess::setTablet(*m_view, false);
+    ViewInputDriver::setTablet(*m_view, false);
 }
 
 TEST_F(ViewInputTest, DraggingTheUnzoomedVideoMovesTheWindowUntilTheRelease)
 {
-    CSkinStaticVideoWindow &video = ViewInputAccess::video(*m_view);
+    CSkinStaticVideoWindow &video = ViewInputDriver::video(*m_view);
     video.show();
     m_frame.move(20, 20);
     QCoreApplication::processEvents();
@@ -513,7 +513,7 @@ TEST_F(ViewInputTest, TheVideoMenuOverAHiddenVideoOffersOnlyOpeningAndExit)
     EXPECT_EQ(itemIds(*hidden->GetSubMenu(0)).join(u' '), QStringLiteral("33247 33248"));
 
     // A right click on the view over the video window shows the window's menu.
-    CSkinStaticVideoWindow &video = ViewInputAccess::video(*m_view);
+    CSkinStaticVideoWindow &video = ViewInputDriver::video(*m_view);
     ModalScript script;
     script.answerPopupMenu(0);
     video.hide();
@@ -541,8 +541,8 @@ TEST_F(ViewInputTest, DropDownMenusKeepTheHotkeyTextOfTheirItems)
 
 TEST_F(ViewInputTest, TheLibraryPaneFollowsPreviewProjectsTheOptionItsItemsAndFullScreen)
 {
-    QWidget &library = ViewInputAccess::library(*m_view);
-    QWidget &search = ViewInputAccess::searchBox(*m_view);
+    QWidget &library = ViewInputDriver::library(*m_view);
+    QWidget &search = ViewInputDriver::searchBox(*m_view);
     const struct
     {
         const char *name;
@@ -564,33 +564,33 @@ TEST_F(ViewInputTest, TheLibraryPaneFollowsPreviewProjectsTheOptionItsItemsAndFu
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         // From a hidden pane, its header shown and File items enabled.
-        ViewInputAccess::setPreviewProject(*m_view, false);
-        ViewInputAccess::setFullScreen(*m_view, false);
-        ViewInputAccess::library(*m_view).RemoveAllItems(false);
+        ViewInputDriver::setPreviewProject(*m_view, false);
+        ViewInputDriver::setFullScreen(*m_view, false);
+        ViewInputDriver::library(*m_view).RemoveAllItems(false);
         for (const int show : {1, 0}) {
-            ViewInputAccess::option(*m_view, "ShowMediaLibrary") = show;
+            ViewInputDriver::option(*m_view, "ShowMediaLibrary") = show;
             m_view->UpdateMediaLibraryPanel();
         }
         menu().EnableMenuItem(33208, MF_BYCOMMAND | MF_ENABLED);
         if (row.items)
-            ViewInputAccess::library(*m_view).AddItem(TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4")), false);
-        ViewInputAccess::setPreviewProject(*m_view, row.previewProject);
-        ViewInputAccess::setFullScreen(*m_view, row.fullScreen);
-        ViewInputAccess::option(*m_view, "ShowMediaLibrary") = row.show;
+            ViewInputDriver::library(*m_view).AddItem(TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4")), false);
+        ViewInputDriver::setPreviewProject(*m_view, row.previewProject);
+        ViewInputDriver::setFullScreen(*m_view, row.fullScreen);
+        ViewInputDriver::option(*m_view, "ShowMediaLibrary") = row.show;
         m_view->UpdateMediaLibraryPanel();
         EXPECT_EQ(!library.isHidden(), row.paneShown);
-        EXPECT_EQ(!ViewInputAccess::showButton(*m_view).isHidden(), row.showButtonShown);
+        EXPECT_EQ(!ViewInputDriver::showButton(*m_view).isHidden(), row.showButtonShown);
         EXPECT_EQ(!search.isHidden(), row.searchShown);
         EXPECT_EQ((menu().GetMenuState(33208, MF_BYCOMMAND) & MF_GRAYED) == 0, row.fileItemsEnabled);
         // A preview project leaves the stored column width for afterwards.
-        EXPECT_EQ(ViewInputAccess::libraryWidth(*m_view), 400);
+        EXPECT_EQ(ViewInputDriver::libraryWidth(*m_view), 400);
     }
-    ViewInputAccess::setFullScreen(*m_view, false);
+    ViewInputDriver::setFullScreen(*m_view, false);
 }
 
 TEST_F(ViewInputTest, TheLibraryColumnWidthKeepsTheReserveAndNeverGoesBelowZero)
 {
-    const int hideWidth = ViewInputAccess::hideButton(*m_view).width();
+    const int hideWidth = ViewInputDriver::hideButton(*m_view).width();
     // A narrow window narrows the laid-out column only; the stored width comes back with the room.
     const struct
     {
@@ -607,12 +607,12 @@ TEST_F(ViewInputTest, TheLibraryColumnWidthKeepsTheReserveAndNeverGoesBelowZero)
         SCOPED_TRACE(row.frameWidth);
         m_frame.resize(row.frameWidth, 900);
         QCoreApplication::processEvents();
-        ViewInputAccess::option(*m_view, "ShowMediaLibrary") = row.show;
-        ViewInputAccess::libraryWidth(*m_view) = row.stored;
+        ViewInputDriver::option(*m_view, "ShowMediaLibrary") = row.show;
+        ViewInputDriver::libraryWidth(*m_view) = row.stored;
         m_view->UpdateMediaLibraryWidth();
-        EXPECT_EQ(ViewInputAccess::libraryWidth(*m_view), row.kept);
+        EXPECT_EQ(ViewInputDriver::libraryWidth(*m_view), row.kept);
         const int laidOut = row.laidOut == -1 ? view()->width() - 700 : row.laidOut;
-        EXPECT_EQ(ViewInputAccess::laidOutLibraryWidth(*m_view), laidOut);
+        EXPECT_EQ(ViewInputDriver::laidOutLibraryWidth(*m_view), laidOut);
     }
 }
 
@@ -646,12 +646,12 @@ TEST_F(ViewInputTest, TimeFormatAndPanelTogglesFollowTheirState)
     for (const int mode : {0, 1}) {
         m_view->SwitchTimeFormat(mode);
         EXPECT_EQ(m_view->control.GetTimeMode(), mode);
-        EXPECT_EQ(ViewInputAccess::position(*m_view).GetTimeMode(), mode);
-        EXPECT_EQ(ViewInputAccess::begin(*m_view).GetTimeMode(), mode);
+        EXPECT_EQ(ViewInputDriver::position(*m_view).GetTimeMode(), mode);
+        EXPECT_EQ(ViewInputDriver::begin(*m_view).GetTimeMode(), mode);
     }
     // The input/output panel's option is its own state; each toggle saves.
     for (const int expected : {0, 1}) {
-        ViewInputAccess::option(*m_view, "ShowInputOutputPanel1") = 1 - expected;
+        ViewInputDriver::option(*m_view, "ShowInputOutputPanel1") = 1 - expected;
         m_view->calls.clear();
         m_view->TogglePanel(33170);
         EXPECT_EQ(m_view->GetOption(QStringLiteral("ShowInputOutputPanel1")), expected);

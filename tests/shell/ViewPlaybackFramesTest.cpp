@@ -29,7 +29,7 @@
 // ask of the view through their interface. The real player, filters and timeline control on the
 // fixtures.
 
-class ViewPlaybackFramesAccess
+class ViewPlaybackFramesDriver
 {
 public:
     static controls::CSkinEditFramesEx &position(CSheartailAppView &view)
@@ -53,7 +53,7 @@ using clipwright::test::kWaitBound;
 using clipwright::test::TestEnv;
 using mediatest::luma;
 using clipwright::test::waitFor;
-using Access = ViewPlaybackFramesAccess;
+using Access = ViewPlaybackFramesDriver;
 
 constexpr std::int64_t kFrame = 400'000; // 25 fps
 constexpr UINT kPlay = 32794, kPause = 32795, kNextFrame = 32948, kTimeAndFrames = 33144;

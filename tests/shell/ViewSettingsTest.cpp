@@ -17,11 +17,11 @@
 
 #include <gtest/gtest.h>
 
-// Reaches the options that have no public accessor.
-class ViewTestAccess
+// Sets and reads the stored options through the view's options record.
+class ViewOptionsDriver
 {
 public:
-    explicit ViewTestAccess(CSheartailAppView &view) : v(view) {}
+    explicit ViewOptionsDriver(CSheartailAppView &view) : v(view) {}
 
     // Every written option away from its default.
     void changeEveryOption()
@@ -129,7 +129,7 @@ private:
 
 inline void ViewTestAccessSource(CSheartailAppView &view, const QString &path)
 {
-    ViewTestAccess(view).setSource(path);
+    ViewOptionsDriver(view).setSource(path);
 }
 
 namespace {
@@ -252,7 +252,7 @@ TEST_F(ViewSettingsTest, EmptyStoreGivesTheDefaults)
     };
     for (const auto &row : rows)
         EXPECT_EQ(m_view->GetOption(q(row.name)), row.expected) << row.name;
-    ViewTestAccess access(*m_view);
+    ViewOptionsDriver access(*m_view);
     EXPECT_EQ(access.strings(), q("|user_pictures_dir|[time]"));
     EXPECT_EQ(access.cameraSize(), QSize(185, 155));
     EXPECT_EQ(access.cameraPos(), QPoint(-1, -1));
@@ -293,8 +293,8 @@ TEST(ViewSettingsMapType, StoredChoiceFollowsThePagesPresent)
 TEST_F(ViewSettingsTest, SaveThenLoadRoundTripsEveryOption)
 {
     m_frame.setGeometry(100, 80, 1100, 700);
-    ViewTestAccess(*m_view).changeEveryOption();
-    ViewTestAccess(*m_view).setChecked(true, true, true, false, false);
+    ViewOptionsDriver(*m_view).changeEveryOption();
+    ViewOptionsDriver(*m_view).setChecked(true, true, true, false, false);
     m_view->SaveSettings(globalSettingsStore());
     const QByteArray written = settings_test::readFile(m_user);
 
@@ -314,7 +314,7 @@ TEST_F(ViewSettingsTest, SaveThenLoadRoundTripsEveryOption)
     frame.setGeometry(100, 80, 1100, 700);
     loaded->SaveSettings(globalSettingsStore());
     EXPECT_EQ(settings_test::readFile(m_user), written);
-    const LOGFONTW font = ViewTestAccess(*loaded).font();
+    const LOGFONTW font = ViewOptionsDriver(*loaded).font();
     EXPECT_EQ(font.lfFaceName, q("DejaVu Sans"));
     EXPECT_EQ(font.lfWeight, 700);
     EXPECT_EQ(loaded->GetCurrentAccuracyMode(), loaded->GetOption(q("DefaultTrimmAccuracyMode")));
@@ -344,7 +344,7 @@ TEST_F(ViewSettingsTest, CheckMarksShowTheSettings)
             EXPECT_FALSE(checked(m_frame, row.id)) << row.id;
         }
         check(m_frame, row.id, row.command);
-        ViewTestAccess(*m_view).setPersistIgnoreTrimErrors(true);
+        ViewOptionsDriver(*m_view).setPersistIgnoreTrimErrors(true);
         m_view->SaveSettings(globalSettingsStore());
         EXPECT_EQ(dword(row.section, row.name), row.command ? 0u : 1u) << row.id;
     }
@@ -353,7 +353,7 @@ TEST_F(ViewSettingsTest, CheckMarksShowTheSettings)
 TEST_F(ViewSettingsTest, PlayingCutOutIntervalsIsResetOnEveryStart)
 {
     globalSettingsStore().SetDWORD(key("PlayBack", "PlayIntervalsMarkedAsCutOut"), 1);
-    ViewTestAccess(*m_view).setPlayCutOut(1);
+    ViewOptionsDriver(*m_view).setPlayCutOut(1);
     m_view->LoadSettings(globalSettingsStore(), false);
     EXPECT_EQ(m_view->GetOption(q("PlayIntervalsMarkedAsCutOut")), 0);
 }
@@ -372,8 +372,8 @@ TEST_F(ViewSettingsTest, IgnoreTrimErrorsIsWrittenByTheQuestionsAnswer)
     };
     for (const auto &row : rows) {
         globalSettingsStore().SetDWORD(key("Controls", "IgnoreTrimErrors"), 7);
-        ViewTestAccess(*m_view).setIgnoreTrimErrors(row.checked);
-        ViewTestAccess(*m_view).setPersistIgnoreTrimErrors(row.persist);
+        ViewOptionsDriver(*m_view).setIgnoreTrimErrors(row.checked);
+        ViewOptionsDriver(*m_view).setPersistIgnoreTrimErrors(row.persist);
         m_view->SaveSettings(globalSettingsStore());
         EXPECT_EQ(dword("Controls", "IgnoreTrimErrors"), row.expected) << row.checked << row.persist;
         EXPECT_FALSE(m_view->GetPersistIgnoreTrimmingErrors());
@@ -385,11 +385,11 @@ TEST_F(ViewSettingsTest, PlacementIsKeptInFullScreenAndLeavesOutTheMapPanel)
     m_frame.setGeometry(50, 60, 1000, 600);
     const QByteArray stored = placement(1, 2, 3, 4);
     globalSettingsStore().SetBinary(key("View", "MainWindowPlacement"), stored.constData(), 44);
-    ViewTestAccess(*m_view).setFullScreen(true);
+    ViewOptionsDriver(*m_view).setFullScreen(true);
     m_view->SaveSettings(globalSettingsStore());
     EXPECT_EQ(binary("MainWindowPlacement"), stored);
 
-    ViewTestAccess(*m_view).setFullScreen(false);
+    ViewOptionsDriver(*m_view).setFullScreen(false);
     m_view->mapPanelShown = true;
     m_view->SaveSettings(globalSettingsStore());
     const QByteArray written = binary("MainWindowPlacement");
@@ -428,7 +428,7 @@ TEST_F(ViewSettingsTest, ImportFromSettingsFileKeepsThePlacement)
     m_frame.setGeometry(10, 20, 500, 400);
     m_view->LoadSettings(store, true);
     EXPECT_EQ(m_view->GetOption(q("GifFps")), 25);
-    EXPECT_EQ(ViewTestAccess(*m_view).strings(), q("|user_pictures_dir|[name]"));
+    EXPECT_EQ(ViewOptionsDriver(*m_view).strings(), q("|user_pictures_dir|[name]"));
     EXPECT_EQ(m_frame.geometry(), QRect(10, 20, 500, 400));
 }
 
@@ -446,7 +446,7 @@ TEST_F(ViewSettingsTest, WrongSizeBinariesAreIgnored)
         globalSettingsStore().SetBinary(key("View", row.name), bytes.constData(), row.size);
     globalSettingsStore().SetBinary(key("Subtitles", "SubsFont"), bytes.constData(), 91);
     m_view->LoadSettings(globalSettingsStore(), false);
-    ViewTestAccess access(*m_view);
+    ViewOptionsDriver access(*m_view);
     EXPECT_EQ(m_frame.geometry(), QRect(10, 20, 500, 400));
     EXPECT_EQ(access.cameraSize(), QSize(185, 155));
     EXPECT_EQ(access.cameraPos(), QPoint(-1, -1));
@@ -502,7 +502,7 @@ TEST_F(ViewSettingsTest, PreferencePagesApplyWhatChangedAndSave)
     EXPECT_EQ(dword("Controls", "DisableVideoFrameAlignment"), 1u);
 
     m_view->calls.clear();
-    ViewTestAccess(*m_view).setSyncOff();
+    ViewOptionsDriver(*m_view).setSyncOff();
     control.AutoBackupProjects1 = 1;
     m_view->SetControlPreferences(control);
     EXPECT_TRUE(m_view->KillTimer(5));

@@ -46,10 +46,10 @@
 // Rebuilding the edited source in place, the two cameras and the tool commands, over the real
 // probe, players, timeline control, engine and thumbnail library.
 
-class ViewSourceSwitchAccess
+class ViewSourceSwitchDriver
 {
 public:
-    explicit ViewSourceSwitchAccess(CSheartailAppView &view) : v(view) {}
+    explicit ViewSourceSwitchDriver(CSheartailAppView &view) : v(view) {}
     // An item of the media-file list, probed at once (no tile); its id, -1 when not a media file.
     std::int32_t addItem(const QString &path) { return realview::addProbedItem(v, path); }
     int addItemsToNewTab(const std::vector<std::int32_t> &ids) { return v.AddItemsToNewTab(ids); }
@@ -174,7 +174,7 @@ protected:
     // Opens the fixtures as one editing tab; the tab's id.
     int openTab(std::initializer_list<QString> paths)
     {
-        ViewSourceSwitchAccess access(*m_view);
+        ViewSourceSwitchDriver access(*m_view);
         std::vector<std::int32_t> ids;
         for (const QString &path : paths) {
             ids.push_back(access.addItem(path));
@@ -221,7 +221,7 @@ TEST_F(ViewSourceSwitchTest, VideoChangeKeepsMarkersZoomAndPositionButTheEndMark
     EXPECT_EQ(markerTimes(control), before) << "the marker at the end is the only one dropped";
     EXPECT_DOUBLE_EQ(control.GetZoom(), zoom);
     EXPECT_EQ(control.GetPosition(), 8'000'000);
-    const TrackStreams track = readTrack(ViewSourceSwitchAccess(*m_view).projectPath());
+    const TrackStreams track = readTrack(ViewSourceSwitchDriver(*m_view).projectPath());
     EXPECT_EQ(track.video, 1);
     EXPECT_EQ(track.audio, 1);
     EXPECT_TRUE(m_view->IsSourceLoaded());
@@ -230,7 +230,7 @@ TEST_F(ViewSourceSwitchTest, VideoChangeKeepsMarkersZoomAndPositionButTheEndMark
 TEST_F(ViewSourceSwitchTest, NoVideoHidesTheVideoWindowAndGreysTheScreenshot)
 {
     platform::ui::ModalScript script;
-    ViewSourceSwitchAccess(*m_view).bindControls();
+    ViewSourceSwitchDriver(*m_view).bindControls();
     openTab({TestEnv::fixture(q("mp4_h264_aac.mp4"))});
     ASSERT_NE(m_view->GetDlgItem(1229), nullptr);
     m_view->GetDlgItem(1229)->setEnabled(true);
@@ -242,7 +242,7 @@ TEST_F(ViewSourceSwitchTest, NoVideoHidesTheVideoWindowAndGreysTheScreenshot)
     EXPECT_FALSE(m_view->GetDlgItem(1229)->isEnabled());
     ASSERT_FALSE(m_view->timeModes.empty());
     EXPECT_EQ(m_view->timeModes.back(), 0) << "time only";
-    EXPECT_EQ(readTrack(ViewSourceSwitchAccess(*m_view).projectPath()).video, 0);
+    EXPECT_EQ(readTrack(ViewSourceSwitchDriver(*m_view).projectPath()).video, 0);
 }
 
 TEST_F(ViewSourceSwitchTest, AudioChangeWhilePlayingResumesAtTheSamePosition)
@@ -270,7 +270,7 @@ TEST_F(ViewSourceSwitchTest, AudioChangeWhilePlayingResumesAtTheSamePosition)
     const std::int64_t played = playing.elapsed() * 10'000;
     EXPECT_GE(after, before - 5'000'000);
     EXPECT_LE(after, before + played + 5'000'000) << "played for " << playing.elapsed() << " ms";
-    EXPECT_EQ(readTrack(ViewSourceSwitchAccess(*m_view).projectPath()).audio, 2);
+    EXPECT_EQ(readTrack(ViewSourceSwitchDriver(*m_view).projectPath()).audio, 2);
     (void)now->Pause();
 }
 
@@ -278,7 +278,7 @@ TEST_F(ViewSourceSwitchTest, APlayerThatDoesNotStopAbandonsTheChange)
 {
     platform::ui::ModalScript script;
     openTab({TestEnv::fixture(q("mpeg2_ts_2audio.ts"))});
-    const QString project = ViewSourceSwitchAccess(*m_view).projectPath();
+    const QString project = ViewSourceSwitchDriver(*m_view).projectPath();
     ASSERT_EQ(readTrack(project).audio, 1);
     ASSERT_TRUE(SUCCEEDED(m_view->GetEditingPlayerAdv()->SetPosition(5'000'000, 0)));
     const std::uint32_t generation = m_view->GetSourceLoader().GetEditingPlayerGeneration();
@@ -302,7 +302,7 @@ TEST_F(ViewSourceSwitchTest, CommandsThatChangeTheSourceAreRefusedWhileAChangeRu
 {
     platform::ui::ModalScript script;
     const int tab = openTab({TestEnv::fixture(q("mp4_h264_aac.mp4"))});
-    const QString project = ViewSourceSwitchAccess(*m_view).projectPath();
+    const QString project = ViewSourceSwitchDriver(*m_view).projectPath();
     const QByteArray text = [&] {
         QFile file(project);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -334,7 +334,7 @@ TEST_F(ViewSourceSwitchTest, RemovingTheCurrentFileTakesTheClipUnderTheCursorAnd
     const QString second = m_dir + q("/second.mp4");
     ASSERT_TRUE(QFile::copy(TestEnv::fixture(q("mp4_h264_aac.mp4")), second));
     openTab({TestEnv::fixture(q("mp4_h264_aac.mp4")), second});
-    ViewSourceSwitchAccess access(*m_view);
+    ViewSourceSwitchDriver access(*m_view);
     ASSERT_EQ(readTrack(access.projectPath()).clips, 2);
     const std::vector<std::int32_t> items = access.tabItems();
     ASSERT_EQ(items.size(), 2u);
@@ -367,7 +367,7 @@ TEST_F(ViewSourceSwitchTest, RemovingTheCurrentFileTakesTheClipUnderTheCursorAnd
 TEST_F(ViewSourceSwitchTest, LinkingASecondCameraFileMakesOrReplacesThePartner)
 {
     platform::ui::ModalScript script;
-    ViewSourceSwitchAccess access(*m_view);
+    ViewSourceSwitchDriver access(*m_view);
     const QString front = TestEnv::fixture(q("rec_CAM1_0001.mp4"));
     const QString rear = m_dir + q("/rec_CAM2_0001.mp4");
     const QString other = m_dir + q("/rec_CAM2_0002.mp4");
@@ -418,7 +418,7 @@ TEST_F(ViewSourceSwitchTest, LinkingASecondCameraFileMakesOrReplacesThePartner)
 TEST_F(ViewSourceSwitchTest, SwitchingToTheRearCameraPreviewsThePartnerAndMarksActiveFiles)
 {
     platform::ui::ModalScript script;
-    ViewSourceSwitchAccess access(*m_view);
+    ViewSourceSwitchDriver access(*m_view);
     access.bindControls();
     access.ensurePlayerTab();
     access.makeCameraSwitch();
@@ -450,7 +450,7 @@ TEST_F(ViewSourceSwitchTest, SwitchingToTheRearCameraPreviewsThePartnerAndMarksA
 TEST_F(ViewSourceSwitchTest, TheCameraSwitchShowsForAnEditedProjectOfTwoGroups)
 {
     platform::ui::ModalScript script;
-    ViewSourceSwitchAccess access(*m_view);
+    ViewSourceSwitchDriver access(*m_view);
     access.bindControls();
     access.makeCameraSwitch();
     openTab({TestEnv::fixture(q("rec_CAM1_0001.mp4"))});
@@ -498,7 +498,7 @@ TEST_F(ViewSourceSwitchTest, AnXblbRecordingIsKnownByItsTwoTaggedVideoStreams)
 TEST_F(ViewSourceSwitchTest, ScreenshotsAreNamedNumberedAndWrittenWhole)
 {
     platform::ui::ModalScript script;
-    ViewSourceSwitchAccess access(*m_view);
+    ViewSourceSwitchDriver access(*m_view);
     access.bindControls();
     openTab({TestEnv::fixture(q("mp4_h264_aac.mp4"))});
     m_view->control.SetPosition(10'000'000);
@@ -622,7 +622,7 @@ TEST_F(ViewSourceSwitchTest, TheCannotRenderDialogShowsOnTheGuiThread)
 
 TEST_F(ViewSourceSwitchTest, ScreenshotFolderTokens)
 {
-    ViewSourceSwitchAccess access(*m_view);
+    ViewSourceSwitchDriver access(*m_view);
     access.setScreenshotOptions(q("user_pictures_dir"), q("x"), false);
     const QString pictures = m_view->GetScreenshotFolder();
     EXPECT_TRUE(pictures.endsWith(q("/Brindlecove/Clipwright/")));
@@ -672,7 +672,7 @@ TEST_F(ViewSourceSwitchTest, ASecondInstanceGetsTheFileAsItsOnlyArgument)
     };
     platform::ui::SetShellHooks(hooks);
     const QString output = m_dir + q("/cut \"one\"; rm -rf.mp4");
-    ViewSourceSwitchAccess(*m_view).setOutputFile(output);
+    ViewSourceSwitchDriver(*m_view).setOutputFile(output);
     m_view->OpenFileInNewInstance(0);
     openTab({TestEnv::fixture(q("mp4_h264_aac.mp4"))});
     m_view->OpenFileInNewInstance(1);
@@ -705,7 +705,7 @@ TEST_F(ViewSourceSwitchTest, ExitProgramAsksAndEndsWithCodeOne)
     script.answerMessageBox(IDOK).persistent();
 
     // A job is running: the program ends only once the engine stopped, with no partial output left.
-    ViewSourceSwitchAccess access(*m_view);
+    ViewSourceSwitchDriver access(*m_view);
     ASSERT_EQ(access.run().Attach(), S_OK);
     editing::FragmentSpec spec;
     spec.start = 3'000'000;
@@ -754,7 +754,7 @@ TEST_F(ViewSourceSwitchTest, TheCalculatorStartsFromTheMarkersAroundTheCursor)
     m_view->OnTimeCalculator();
     const UINT checked = m_frame.GetMenu()->GetMenuState(32901, MF_BYCOMMAND);
     EXPECT_NE(checked & MF_CHECKED, 0u);
-    dialogs::CDialogCalc *calc = ViewSourceSwitchAccess(*m_view).calculator();
+    dialogs::CDialogCalc *calc = ViewSourceSwitchDriver(*m_view).calculator();
     ASSERT_NE(calc, nullptr);
     EXPECT_EQ(calc->Second().GetWindowText(), FormatTimeCode(first.sourceTime)) << "field 1020";
     EXPECT_EQ(calc->First().GetWindowText(), FormatTimeCode(second.sourceTime)) << "field 1018";

@@ -38,10 +38,10 @@
 // Command state, questions, closing and playback of the view over the real probe, players,
 // timeline control and engine.
 
-class ViewStateAccess
+class ViewStateDriver
 {
 public:
-    explicit ViewStateAccess(CSheartailAppView &view) : v(view) {}
+    explicit ViewStateDriver(CSheartailAppView &view) : v(view) {}
     void setProjectModified(bool on) { v.setProjectModified(on); }
     void setAutoBackup(bool on) { v.options().m_AutoBackupProjects1 = on ? 1 : 0; }
     void setRenderer(int value) { v.options().m_VideoRenderer = value; }
@@ -209,9 +209,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(realview::PrepareFrame(m_frame));
         m_view = std::make_unique<StateView>(m_app);
         ASSERT_NO_FATAL_FAILURE(realview::PlaceView(*m_view, m_frame));
-        ViewStateAccess(*m_view).bindControls();
+        ViewStateDriver(*m_view).bindControls();
         ASSERT_EQ(m_view->LoadComps(), S_OK);
-        ASSERT_EQ(ViewStateAccess(*m_view).attachRun(), S_OK);
+        ASSERT_EQ(ViewStateDriver(*m_view).attachRun(), S_OK);
         m_dir = TestEnv::makeTempDir(q("state-case"));
     }
     void TearDown() override
@@ -230,7 +230,7 @@ protected:
     }
     bool buttonEnabled(int id) const
     {
-        QWidget *button = ViewStateAccess(*m_view).widget(id);
+        QWidget *button = ViewStateDriver(*m_view).widget(id);
         EXPECT_NE(button, nullptr) << id;
         return button && button->isEnabled();
     }
@@ -258,7 +258,7 @@ TEST_F(ViewStateTest, EraseAllSettingsGreysTheFileMenuOnlyWithAnEmptyLibrary)
     for (const bool library : {false, true}) {
         SCOPED_TRACE(library ? "items in the library" : "empty library");
         if (library)
-            ViewStateAccess(*m_view).addItem(TestEnv::fixture(q("mp4_h264_aac.mp4")));
+            ViewStateDriver(*m_view).addItem(TestEnv::fixture(q("mp4_h264_aac.mp4")));
         load("mp4_h264_aac.mp4");
         ASSERT_TRUE(enabled(32772));
         m_view->EraseAllSettings();
@@ -273,8 +273,8 @@ TEST_F(ViewStateTest, EraseAllSettingsGreysTheFileMenuOnlyWithAnEmptyLibrary)
         for (const int id : {141, 140, 139, 1005, 1009, 1195, 202})
             EXPECT_FALSE(buttonEnabled(id)) << id;
         EXPECT_TRUE(buttonEnabled(1357));
-        EXPECT_FALSE(ViewStateAccess(*m_view).positionField()->isEnabled());
-        EXPECT_EQ(ViewStateAccess(*m_view).positionField()->GetTime(), 0);
+        EXPECT_FALSE(ViewStateDriver(*m_view).positionField()->isEnabled());
+        EXPECT_EQ(ViewStateDriver(*m_view).positionField()->GetTime(), 0);
         EXPECT_FALSE(m_view->IsSourceLoaded());
     }
 }
@@ -306,12 +306,12 @@ TEST_F(ViewStateTest, EditingControlsFollowTheStreams)
         for (const UINT id : {32794u, 32797u, 33234u, 32948u, 32972u, 32984u})
             EXPECT_TRUE(enabled(id)) << id;
         EXPECT_TRUE(buttonEnabled(1005));
-        EXPECT_TRUE(ViewStateAccess(*m_view).beginField()->isEnabled());
-        EXPECT_TRUE(ViewStateAccess(*m_view).positionField()->isEnabled()) << "a time can be typed";
-        const auto *duration = dynamic_cast<controls::CSkinStatic *>(ViewStateAccess(*m_view).widget(1178));
+        EXPECT_TRUE(ViewStateDriver(*m_view).beginField()->isEnabled());
+        EXPECT_TRUE(ViewStateDriver(*m_view).positionField()->isEnabled()) << "a time can be typed";
+        const auto *duration = dynamic_cast<controls::CSkinStatic *>(ViewStateDriver(*m_view).widget(1178));
         ASSERT_NE(duration, nullptr);
-        EXPECT_NE(duration->GetText(), QStringLiteral("/ ") + ViewStateAccess(*m_view).positionField()->FormatTime(
-                                           0, ViewStateAccess(*m_view).positionField()->GetTimeMode()))
+        EXPECT_NE(duration->GetText(), QStringLiteral("/ ") + ViewStateDriver(*m_view).positionField()->FormatTime(
+                                           0, ViewStateDriver(*m_view).positionField()->GetTimeMode()))
             << "the source's length beside the position";
         EXPECT_TRUE(buttonEnabled(1015));
         // Zoom in, not out, after a load.
@@ -410,7 +410,7 @@ TEST_F(ViewStateTest, EveryMenuItemsStateThroughLoadAndClose)
     record(seen[3]);
     m_view->CloseCurrentSource();
     record(seen[4]);
-    ViewStateAccess(*m_view).addItem(TestEnv::fixture(q("mp4_h264_aac.mp4")));
+    ViewStateDriver(*m_view).addItem(TestEnv::fixture(q("mp4_h264_aac.mp4")));
     load("mp4_h264_aac.mp4");
     m_view->CloseCurrentSource();
     record(seen[5]);
@@ -531,8 +531,8 @@ TEST_F(ViewStateTest, ProjectQuestion)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        ViewStateAccess(*m_view).setProjectModified(row.changed);
-        ViewStateAccess(*m_view).setAutoBackup(row.autoBackup);
+        ViewStateDriver(*m_view).setProjectModified(row.changed);
+        ViewStateDriver(*m_view).setAutoBackup(row.autoBackup);
         m_view->saveWrites = row.writes;
         QString shown;
         int defaultAnswer = 0;
@@ -597,7 +597,7 @@ TEST_F(ViewStateTest, CancelInTheSecondQuestionKeepsTheProgramOpen)
 {
     FakeBatch batch;
     m_view->SetBatchManager(&batch);
-    ViewStateAccess(*m_view).setProjectModified(true);
+    ViewStateDriver(*m_view).setProjectModified(true);
     m_view->SetTaskListModified(true);
     platform::ui::ModalScript script;
     script.answerDialog(dialogs::kYesNoCancelTemplate, IDYES);
@@ -659,7 +659,7 @@ TEST_F(ViewStateTest, PrepareCloseOrderAndASecondCall)
     load("mp4_h264_aac.mp4");
     m_view->SendMessage(WM_COMMAND, 32794);
     ASSERT_TRUE(m_view->playing);
-    ViewStateAccess(*m_view).setProjectModified(true);
+    ViewStateDriver(*m_view).setProjectModified(true);
     m_view->steps.clear();
     {
         platform::ui::ModalScript script;
@@ -723,14 +723,14 @@ TEST_F(ViewStateTest, PlayAtTheEndStartsAtZero)
     EXPECT_TRUE(m_view->playing);
     EXPECT_EQ(m_view->control.GetPosition(), 0);
     EXPECT_TRUE(m_view->IsEditingPlaybackRunning());
-    EXPECT_TRUE(ViewStateAccess(*m_view).button(141)->isHidden());
-    EXPECT_FALSE(ViewStateAccess(*m_view).button(1001)->isHidden());
-    EXPECT_TRUE(ViewStateAccess(*m_view).positionField()->IsReadOnly());
+    EXPECT_TRUE(ViewStateDriver(*m_view).button(141)->isHidden());
+    EXPECT_FALSE(ViewStateDriver(*m_view).button(1001)->isHidden());
+    EXPECT_TRUE(ViewStateDriver(*m_view).positionField()->IsReadOnly());
     m_view->Stop();
     EXPECT_FALSE(m_view->playing);
     EXPECT_FALSE(m_view->IsEditingPlaybackRunning());
-    EXPECT_FALSE(ViewStateAccess(*m_view).positionField()->IsReadOnly());
-    EXPECT_TRUE(ViewStateAccess(*m_view).button(1001)->isHidden());
+    EXPECT_FALSE(ViewStateDriver(*m_view).positionField()->IsReadOnly());
+    EXPECT_TRUE(ViewStateDriver(*m_view).button(1001)->isHidden());
 }
 
 // The player's end of playback stops the following with the cursor at the end; Play goes on
@@ -746,7 +746,7 @@ TEST_F(ViewStateTest, EndOfPlaybackLeavesTheCursorAtTheEnd)
     EXPECT_FALSE(m_view->playing);
     EXPECT_FALSE(m_view->IsEditingStopRequested());
     EXPECT_EQ(m_view->control.GetPosition(), m_view->GetSourceLength());
-    EXPECT_FALSE(ViewStateAccess(*m_view).button(141)->isHidden());
+    EXPECT_FALSE(ViewStateDriver(*m_view).button(141)->isHidden());
     m_view->Play();
     EXPECT_EQ(m_view->control.GetPosition(), 0);
     m_view->Pause();
@@ -779,7 +779,7 @@ TEST_F(ViewStateTest, PauseOnARemappedTimelineReopensTheFullTimeline)
     EXPECT_NE(m_view->GetEditingPlayerAdv(), nullptr);
 
     // Playing the cut-out fragments too opens nothing.
-    ViewStateAccess(*m_view).setPlayCutOut(true);
+    ViewStateDriver(*m_view).setPlayCutOut(true);
     m_view->Play();
     m_view->Pause();
     EXPECT_EQ(m_view->opened.size(), 2u);
@@ -788,7 +788,7 @@ TEST_F(ViewStateTest, PauseOnARemappedTimelineReopensTheFullTimeline)
 // Mute and the volume slider: the look, the flag and the volume given back.
 TEST_F(ViewStateTest, MuteAndVolume)
 {
-    ViewStateAccess access(*m_view);
+    ViewStateDriver access(*m_view);
     access.volumeSlider()->SetPos(80);
     m_view->SendMessage(WM_HSCROLL, MAKEWPARAM(5, 80), static_cast<LPARAM>(access.volumeSlider()->GetSafeHwnd().value()));
     const struct
@@ -824,7 +824,7 @@ TEST_F(ViewStateTest, MuteAndVolume)
 // A preview-slider move seeks from 100,000 units (10 ms) on.
 TEST_F(ViewStateTest, PreviewSliderThreshold)
 {
-    ViewStateAccess access(*m_view);
+    ViewStateDriver access(*m_view);
     const std::int32_t id = access.addItem(TestEnv::fixture(q("mp4_h264_aac.mp4")));
     platform::ui::ModalScript script;
     m_view->CreatePreviewPlayer({m_view->FindMediaFileById(id)});
@@ -858,7 +858,7 @@ TEST_F(ViewStateTest, EncoderCheckWithoutAnEditingPlayer)
 // Stop takes it back to the start.
 TEST_F(ViewStateTest, PreviewPlayPauseStop)
 {
-    ViewStateAccess access(*m_view);
+    ViewStateDriver access(*m_view);
     const std::int32_t id = access.addItem(TestEnv::fixture(q("mp4_h264_aac.mp4")));
     platform::ui::ModalScript script;
     m_view->CreatePreviewPlayer({m_view->FindMediaFileById(id)});
@@ -894,7 +894,7 @@ TEST_F(ViewStateTest, RendererChoice)
                 {3, player::CLSID_EnhancedVideoRenderer},
                 {4, CLSID()}};
     for (const auto &row : rows) {
-        ViewStateAccess(*m_view).setRenderer(row.option);
+        ViewStateDriver(*m_view).setRenderer(row.option);
         EXPECT_EQ(m_view->GetVideoRendererClsid(), row.expected) << row.option;
     }
 }

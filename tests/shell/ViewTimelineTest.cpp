@@ -21,7 +21,7 @@
 
 #include <cmath>
 
-class ViewTimelineAccess
+class ViewTimelineDriver
 {
 public:
     static void setMovieLength(CSheartailAppView &view, std::int64_t length) { view.setSourceLength(length); }
@@ -103,7 +103,7 @@ protected:
         c.MakeActive(true);
         c.SetEvents(m_view.get());
         m_view->SetSourcePath(QStringLiteral("/media/none.mp4"));
-        ViewTimelineAccess::setMovieLength(*m_view, kLength);
+        ViewTimelineDriver::setMovieLength(*m_view, kLength);
     }
     int x(std::int64_t time) const { return static_cast<int>(std::lround(m_view->control.Axis().toX(time))); }
     int rulerY() const { return m_view->control.RulerRect().center().y() + 4; }
@@ -118,7 +118,7 @@ protected:
 TEST_F(ViewTimelineTest, CursorDragsPauseAndResumeOnlyWhenTheCursorMoved)
 {
     QWidget &w = m_view->control;
-    ViewTimelineAccess::setPlayback(*m_view, true);
+    ViewTimelineDriver::setPlayback(*m_view, true);
     // A press on the timeline also drops the media library's selection.
     CMediaLibraryCtrlThumbnails *library = m_view->GetMediaLibraryControl();
     static MediaLibraryItemInfo item; // outlives the view's tiles
@@ -145,12 +145,12 @@ TEST_F(ViewTimelineTest, CursorDragsPauseAndResumeOnlyWhenTheCursorMoved)
 TEST_F(ViewTimelineTest, ReleaseBeyondTheMovieEndShowsTheEndUnsnapped)
 {
     // The source is shorter than the control's timeline; key-frame positioning is on (no menu).
-    ViewTimelineAccess::setMovieLength(*m_view, 50 * kSecond);
+    ViewTimelineDriver::setMovieLength(*m_view, 50 * kSecond);
     QWidget &w = m_view->control;
     mouse(&w, QEvent::MouseButtonPress, QPoint(x(70 * kSecond), rulerY()));
     mouse(&w, QEvent::MouseButtonRelease, QPoint(x(70 * kSecond), rulerY()));
     EXPECT_EQ(m_view->control.GetPosition(), 50 * kSecond);
-    EXPECT_EQ(ViewTimelineAccess::positionField(*m_view)->GetTime(), 50 * kSecond);
+    EXPECT_EQ(ViewTimelineDriver::positionField(*m_view)->GetTime(), 50 * kSecond);
 }
 
 TEST_F(ViewTimelineTest, MarkerDropPushesAMoveOnlyWhenTheTimeChanged)
@@ -199,7 +199,7 @@ TEST_F(ViewTimelineTest, TextRequestsAndContextMenuStates)
     for (const auto &row : rows) {
         if (row.twoMarkers)
             m_view->control.RemoveAllMarkers();
-        ViewTimelineAccess::setSync(*m_view, row.sync);
+        ViewTimelineDriver::setSync(*m_view, row.sync);
         m_view->audio = row.audio;
         m_view->control.Model().SelectInterval(0);
         m_view->OnMenuInit();
@@ -224,7 +224,7 @@ TEST_F(ViewTimelineTest, TimeModeWarningAnsweredNoKeepsTheMode)
     m_frame.SetMenu(bar);
 
     // A drag of the zoom slider under way ends before the box opens.
-    controls::CFixedTicksSlider *zoom = ViewTimelineAccess::zoomSlider(*m_view);
+    controls::CFixedTicksSlider *zoom = ViewTimelineDriver::zoomSlider(*m_view);
     zoom->SendMessage(WM_LBUTTONDOWN, 0, MAKEPOINTLPARAM(20, 5));
     ASSERT_TRUE(zoom->IsDragging());
     bool accepted = true;
@@ -248,23 +248,23 @@ TEST_F(ViewTimelineTest, TimeModeWarningAnsweredNoKeepsTheMode)
 
 TEST_F(ViewTimelineTest, CommandsEditTheTimelineAndUndoStaysWithItsTab)
 {
-    ViewTimelineAccess::setActiveTab(*m_view, 1);
+    ViewTimelineDriver::setActiveTab(*m_view, 1);
     m_view->control.SetPosition(30 * kSecond);
     EXPECT_FALSE(m_view->IsProjectModified());
     m_view->OnMenuCommand(33048); // Add Begin Marker from the context menu
     EXPECT_EQ(m_view->control.GetMarkerCount(), 6);
     EXPECT_TRUE(m_view->IsProjectModified());
-    ViewTimelineAccess::setActiveTab(*m_view, 2);
+    ViewTimelineDriver::setActiveTab(*m_view, 2);
     m_view->OnEditUndo();
     EXPECT_EQ(m_view->control.GetMarkerCount(), 6) << "tab 2 has no history";
-    ViewTimelineAccess::setActiveTab(*m_view, 1);
+    ViewTimelineDriver::setActiveTab(*m_view, 1);
     m_view->OnEditUndo();
     EXPECT_EQ(m_view->control.GetMarkerCount(), 5);
 
     // Clear All Markers with the focus in a time field copies the field's text instead.
     m_frame.GetWidget()->show();
     m_frame.GetWidget()->activateWindow();
-    controls::CSkinEditFramesEx *field = ViewTimelineAccess::positionField(*m_view);
+    controls::CSkinEditFramesEx *field = ViewTimelineDriver::positionField(*m_view);
     field->Edit().setFocus();
     QApplication::processEvents();
     ASSERT_TRUE(field->isAncestorOf(QApplication::focusWidget()));
@@ -280,14 +280,14 @@ TEST_F(ViewTimelineTest, CommandsEditTheTimelineAndUndoStaysWithItsTab)
 
 TEST_F(ViewTimelineTest, FilesAddedToAnotherTabSwapItsTimelineText)
 {
-    ViewTimelineAccess::setActiveTab(*m_view, 3);
+    ViewTimelineDriver::setActiveTab(*m_view, 3);
     auto action = std::make_unique<CURActionAddFileToSlider>(m_view.get(), 0);
     action->m_textBefore = QStringLiteral("before");
     action->m_textAfter = QStringLiteral("after");
     m_view->ExecuteAction(m_view->PushUndoAction(std::move(action)));
-    EXPECT_EQ(ViewTimelineAccess::tabText(*m_view, 3), QStringLiteral("after"));
+    EXPECT_EQ(ViewTimelineDriver::tabText(*m_view, 3), QStringLiteral("after"));
     m_view->OnEditUndo();
-    EXPECT_EQ(ViewTimelineAccess::tabText(*m_view, 3), QStringLiteral("before"));
+    EXPECT_EQ(ViewTimelineDriver::tabText(*m_view, 3), QStringLiteral("before"));
     EXPECT_EQ(m_view->activated, (std::vector<int>{3, 3}));
 }
 
