@@ -113,7 +113,7 @@ void CSheartailAppView::SetDefaults()
     layoutState()->mediaLibraryWidth = 400;
     m_editingPlayback = 0;
     layoutState()->fullScreen = 0;
-    m_outputCounter = 1;
+    m_output.counter = 1;
 }
 
 bool CSheartailAppView::CreateView(QWidget *frame)

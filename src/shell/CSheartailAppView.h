@@ -4,8 +4,10 @@
 #include "shell/CSkinStaticVideoWindow.h"
 #include "shell/EditingTabs.h"
 #include "shell/IMainFrameView.h"
+#include "shell/LoadedSource.h"
 #include "shell/MediaLibraryItemInfo.h"
 #include "shell/OutputFilterTable.h"
+#include "shell/OutputNaming.h"
 #include "shell/OwnedWidget.h"
 #include "shell/ViewControls.h"
 #include "shell/PreferenceRecords.h"
@@ -307,7 +309,7 @@ public:
     QString GetSourceTitle() const;
     void SetOutputFilesPreferences(const OutputFilesPreferences &page);
     const editing::OutputFilterTable &GetFilterTable() const;
-    std::int32_t GetOutputStreamMode() const { return m_outputStreamMode; }
+    std::int32_t GetOutputStreamMode() const { return m_output.streamMode; }
     std::int32_t GetOutputFormat() const;
     virtual int GetAudioStreamCount() { return 0; }
 
@@ -365,14 +367,14 @@ public:
     QString GetProjectText();
     int GetTrimModeForTask() const;
     void ApplyTrimModeToTask(KVN_TimeLineGroup &group) const;
-    void SetOutputStreamMode(std::int32_t mode) { m_outputStreamMode = mode; }
+    void SetOutputStreamMode(std::int32_t mode) { m_output.streamMode = mode; }
     void SetOutputFormat(std::int32_t format);
-    void SetOutputFileNameText(const QString &name) { m_outputFileName = name; }
-    const QString &GetOutputFileNameText() const { return m_outputFileName; }
+    void SetOutputFileNameText(const QString &name) { m_output.fileName = name; }
+    const QString &GetOutputFileNameText() const { return m_output.fileName; }
     // The stream selection, kind 0 video, 1 audio, 2 subtitles: the kept 0-based indexes (streams
     // inside the source) and the preview stream (-1 none), from the stream selection dialog. While a
     // source is loaded without one, the choices a caller set, else the first stream of each kind.
-    bool HasEditingStreamSelection() const { return !m_sourcePath.isEmpty(); }
+    bool HasEditingStreamSelection() const { return !m_source.path.isEmpty(); }
     std::vector<std::int32_t> GetEditingStreams(int kind) const;
     std::int32_t GetPreviewStreamIndex(int kind) const;
     QString GetStreamFilePath(int kind, int index) const;
@@ -413,7 +415,7 @@ public:
     void onMoveScaledArea(UINT id);
     // The timeline's cursor selected again, and the editing player at it.
     void onSelectSliderCursor();
-    bool hasSourcePath() const { return !m_sourcePath.isEmpty(); }
+    bool hasSourcePath() const { return !m_source.path.isEmpty(); }
     // Virtual so that a test can see the routing reach them.
     virtual void OnUserGuide();
     virtual void OnMediaLibraryIndexCommand();
@@ -511,8 +513,8 @@ public:
         return std::as_const(*this).GetStreamFilePath(kind, index);
     }
     // The video and audio streams a player rendered; -1 before a file is loaded or after it closed.
-    void SetVideoRenderState(int index) override { m_selectedVideoStream = index; }
-    void SetAudioRenderState(int index) override { m_selectedAudioStream = index; }
+    void SetVideoRenderState(int index) override { m_source.videoStream = index; }
+    void SetAudioRenderState(int index) override { m_source.audioStream = index; }
     // The view's subtitle look onto the editing player's overlay; with reseek, the player seeks to
     // the timeline's position so that it shows at once.
     void ApplySubtitleSettingsToPlayer(bool reseek) override;
@@ -550,7 +552,7 @@ public:
     // ---- source helpers (CSheartailAppView_SourceHelpers.cpp) ----
     // The 0-based audio streams of the source that can be cut as silence; asked once per source.
     const std::vector<int> &QuerySilenceCapableStreams();
-    void ForgetSilenceCapableStreams() { m_silenceChecked = false; }
+    void ForgetSilenceCapableStreams() { m_source.silenceChecked = false; }
     // The add-camera strip for a recording's path.
     void SetCameraAddTabs(const QString &path);
     // NavigateToInterlacedFields to the timeline control.
@@ -634,7 +636,7 @@ public:
     {
         return m_options.m_CurSensorsWindowHeight1 == layoutState()->collapsedSensorsHeight + 1;
     }
-    bool IsNoGpsFile() const { return !m_hasGpsData; }
+    bool IsNoGpsFile() const { return !m_source.hasGpsData; }
     bool IsPaddingOnMpegTS() const { return m_options.m_PaddingOnMpegTS != 0; }
     bool IsKeyFrameSnapOn(int which) const;
     void SetProjectRecoveryShown(bool shown);
@@ -656,17 +658,17 @@ public:
     // The template's controls bound to the members of their ids, as the first update binds them.
     void DoDataExchange();
     virtual void CreateMediaLibraryPane();
-    void setSourceLoadedFlag(bool loaded) { m_sourceLoaded = loaded; }
-    void setSourceLength(std::int64_t length) { m_movieLength = length; }
+    void setSourceLoadedFlag(bool loaded) { m_source.loaded = loaded; }
+    void setSourceLength(std::int64_t length) { m_source.length = length; }
     void setPreviewProjectLoaded(bool loaded) { m_previewProjectLoaded = loaded; }
     void setEditingPlaybackRunning(bool running) { m_editingPlayback = running ? 1 : 0; }
     // The edited streams' silence as checked, with the streams that take it.
     void setSilenceCapableStreams(std::vector<int> streams)
     {
-        m_silenceCapable = std::move(streams);
-        m_silenceChecked = true;
+        m_source.silenceCapable = std::move(streams);
+        m_source.silenceChecked = true;
     }
-    std::pair<int, int> renderStates() const { return {m_selectedVideoStream, m_selectedAudioStream}; }
+    std::pair<int, int> renderStates() const { return {m_source.videoStream, m_source.audioStream}; }
     void setProjectModified(bool modified) { m_projectModified = modified; }
     // The temporary project every editing tab loads through.
     const QString &tempProjectPath() const { return m_tempProjectPath; }
@@ -682,7 +684,7 @@ public:
     platform::graph::IModuleConfig *GetEngineConfig() const { return m_pIModuleConfig.get(); }
     CKVNSliderCtrlWrap &GetSlider() { return m_slider; }
     CDialogProgress *GetProgressWindow() const { return m_progress.get(); }
-    int GetOutputCounter() const { return m_outputCounter; }
+    int GetOutputCounter() const { return m_output.counter; }
     int GetTimeMode() const { return m_options.m_timeMode; }
     int GetVolume() const { return m_options.m_volume; }
     // The option values by their registry names (the defaults until the settings are read).
@@ -745,9 +747,9 @@ public:
     editing::EditingRun &Run();
     bool IsBatchAutoFileNaming() const;
     const QString &GetOutputFolderShown() const;
-    void SetSaveToBatch(bool on) { m_saveToBatch = on; }
-    bool GetSaveAllKeep() const { return m_saveAllKeep; }
-    bool GetSaveAllCut() const { return m_saveAllCut; }
+    void SetSaveToBatch(bool on) { m_output.toBatch = on; }
+    bool GetSaveAllKeep() const { return m_output.saveAllKeep; }
+    bool GetSaveAllCut() const { return m_output.saveAllCut; }
     platform::ui::TrayIcon *GetTrayIcon() const { return m_trayIcon.get(); }
 
     // ---- opening files, preparing and setting up a source (CSheartailAppView_Open.cpp) ----
@@ -786,15 +788,15 @@ public:
     void InitGPSParser(const QString &path);
     bool IsContentProtected(const QString &path) const;
     CMpegPlayerAdv *GetEditingPlayerAdv() const { return editingPlayerOwner().get(); }
-    bool IsSourceLoaded() const { return m_sourceLoaded; }
+    bool IsSourceLoaded() const { return m_source.loaded; }
     int GetLoadedSlot() const;
     const QString &GetInputFolder() const;
     const QString &GetSourceIndexPath() const;
     // The source loader and the stream selection, for what their own interfaces offer.
     shell::SourceLoaderPanel &GetSourceLoader() { return *m_sourceLoader; }
     shell::StreamSelectionPanel &GetStreamSelectionPanel() { return *m_streamSelectionPanel; }
-    const CMediaTypeChecker &GetSourceProbe() const { return m_sourceProbe; }
-    std::int64_t GetSourceLength() const { return m_movieLength; }
+    const CMediaTypeChecker &GetSourceProbe() const { return m_source.probe; }
+    std::int64_t GetSourceLength() const { return m_source.length; }
     // ---- editing tabs and the player tab (CSheartailAppView_Tabs.cpp) ----
     void SwitchEditingTab(int tab);
     void ActivatePlayerTab();
@@ -1284,7 +1286,7 @@ private:
 
     // ---- command state (CSheartailAppView_CommandState.cpp) ----
     // Every menu item's enabled and checked state from the view's state, by the command table; called
-    // as a source is loaded (UpdateMenuItems) and when it goes (EraseAllSettings), before m_sourceLoaded
+    // as a source is loaded (UpdateMenuItems) and when it goes (EraseAllSettings), before m_source.loaded
     // says so.
     void updateCommandStates(bool sourceLoaded);
 
@@ -1307,10 +1309,7 @@ private:
     // The stored options (ViewOptions.h).
     shell::ViewOptions m_options{};
 
-    // Run state.
-    bool m_saveToBatch = false;
-    QString m_outputFileName;
-    int m_outputCounter = 1;
+    // The engine's control and the module configuration.
     platform::ComPtr<IEditEngineControl> m_pIEditEngineControl;
     platform::ComPtr<platform::graph::IModuleConfig> m_pIModuleConfig;
 
@@ -1324,29 +1323,23 @@ private:
 
     // The editing tabs' state (EditingTabs.h).
     shell::EditingTabs m_tabs;
-    CMediaTypeChecker m_sourceProbe;
+    // The edited source (LoadedSource.h) and how outputs are named (OutputNaming.h).
+    shell::LoadedSource m_source;
+    shell::OutputNaming m_output;
 
-    // Editing playback, GPS data, the open time-format warning, whether Ignore Trimming Errors is
-    // kept beyond the run, and the accuracy mode.
+    // Editing playback, the open time-format warning, whether Ignore Trimming Errors is kept beyond
+    // the run, and the accuracy mode.
     int m_editingPlayback = 0;
-    bool m_hasGpsData = false;
     bool m_timeFormatWarningOpen = false;
     bool m_persistIgnoreTrimmingErrors = false;
     std::int32_t m_currentAccuracyMode = 1;
-    // The edited source's path; empty while no file is loaded.
-    QString m_sourcePath;
-    // The source's length (set when it loads) and the timeline control's configuration interface.
-    std::int64_t m_movieLength = 0;
+    // The timeline control's configuration interface.
     platform::ComPtr<platform::graph::IModuleConfig> m_sliderConfig;
-    // Output naming: the title of numbered outputs and the streams an output takes.
-    QString m_outputTitle;
-    std::int32_t m_outputStreamMode = 0;
     // Stream choices a test or the stream selection set, by kind; unset takes the first of each kind.
     std::optional<std::array<std::vector<std::int32_t>, 3>> m_streamChoices;
-    // The second camera's window, the second file's camera (-1 none) and the source-loaded flag.
+    // The second camera's window and the second file's camera (-1 none).
     std::unique_ptr<CDialogCameraExtraView> m_cameraExtraView;
     int m_secondFileCamera = -1;
-    bool m_sourceLoaded = false;
     // Timeline editing: the marker editor and its host.
     class MarkerEditorHost;
     std::unique_ptr<editing::IMarkerEditorHost> m_markerEditorHost;
@@ -1385,8 +1378,6 @@ private:
     IEditEngineControl *m_runEngine = nullptr;
     editing::IBatchManager *m_batchManager = nullptr;
     std::unique_ptr<platform::ui::TrayIcon> m_trayIcon;
-    bool m_saveAllKeep = false;
-    bool m_saveAllCut = false;
 
     // ---- preview players and the stream selection ----
     // The players' callback object (CSheartailAppView_Callbacks.h).
@@ -1400,13 +1391,10 @@ private:
     std::unique_ptr<shell::StreamSelectionPanel> m_streamSelectionPanel;
     // The panel's dialog under the name the view's slices read it by.
     std::unique_ptr<CMpegPlayerAdv> m_previewPlayer;
-    std::vector<int> m_silenceCapable;
-    bool m_silenceChecked = false;
     // The time mode shown before frame alignment was turned off (-1 none).
     int m_timeModeBeforeNoAlignment = -1;
     // Whether m_previewPlayer is set, for the players' threads.
     std::atomic<bool> m_previewPlayerExists{false};
-    // The temporary project the preview plays; kept until the player goes, then deleted.
     // The preview streams for the players' threads, kept in step with the dialog.
     std::array<std::atomic<int>, 3> m_previewStreamCache{0, 0, -1};
     // The preview panel's road into the view (CSheartailAppView_PreviewHost.h).
@@ -1498,6 +1486,7 @@ private:
     void UpdateDurationInfo();
     // "Source File is not supported or damaged", naming the file.
     void ShowUnsupportedFileMessage(const QString &path);
+    // The file the preview tab was last shown for.
     QString m_previewPath;
     // The panel and its host; the panel's list, control and indexing state, for the view's other
     // slices.
@@ -1521,13 +1510,7 @@ private:
     std::unique_ptr<shell::SourceLoaderPanel> m_sourceLoader;
     // The panel's editing player, for the view's slices.
     const std::unique_ptr<CMpegPlayerAdv> &editingPlayerOwner() const;
-    std::int32_t m_markerPair[2] = {0, 1};
-    std::int32_t m_selectedVideoStream = -1, m_selectedAudioStream = -1;
-    std::int64_t m_fileSize = 0;
-    std::int64_t m_lastKeyFrameTime = 0;
     bool m_previewProjectLoaded = false;
-    bool m_audioOnlyVideoArea = false;
-    QString m_smartModeInfo;
     // The undo manager of a tab, made on first use. The temporary project all tabs load through.
     CUndoRedoManager &TabUndoManager(int tab);
     QString m_tempProjectPath;

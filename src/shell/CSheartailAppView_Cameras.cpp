@@ -37,7 +37,7 @@ void CSheartailAppView::UpdateCameraSwitchButtons()
     case 1: {
         CTimelinesXml reader;
         KVN_TimeLine timeline;
-        visible = reader.LoadFile(m_sourcePath) == S_OK && SUCCEEDED(reader.ReadTimeline(timeline)) &&
+        visible = reader.LoadFile(m_source.path) == S_OK && SUCCEEDED(reader.ReadTimeline(timeline)) &&
                           timeline.groupCount() > 1
                       ? 1
                       : 0;
@@ -170,7 +170,7 @@ void CSheartailAppView::SwitchCamera(int camera)
         RefreshCameraState();
     } else {
         // A two-stream file.
-        ChangeEditingStream(0, m_selectedVideoStream, camera);
+        ChangeEditingStream(0, m_source.videoStream, camera);
     }
     GetSourceSwitchState().cameraSwitchInProgress = false;
     if (m_cameraExtraView && m_cameraExtraView->GetWidget())
@@ -183,7 +183,7 @@ void CSheartailAppView::swapPreviewCameraWindows(int camera)
     if (!player)
         return;
     (void)player->GetState(CMpegPlayerAdv::kStopWaitMs);
-    m_selectedVideoStream = camera;
+    m_source.videoStream = camera;
     QWidget *main = layoutState()->fullScreen != 0 ? GetFullScreenVideoWindow() : nullptr;
     if (!main)
         main = GetCameraVideoWindow(0);
@@ -195,10 +195,10 @@ void CSheartailAppView::swapPreviewCameraWindows(int camera)
 void CSheartailAppView::switchEditingCamera(int camera)
 {
     CMpegPlayerAdv *player = editingPlayerOwner().get();
-    if (!player || !m_sourceLoaded)
+    if (!player || !m_source.loaded)
         return;
     const bool playing = player->GetState(CMpegPlayerAdv::kStopWaitMs) == DSUtils::CDSPlayer::kStateRunning;
-    m_selectedVideoStream = camera;
+    m_source.videoStream = camera;
     AttachVideoWindows();
     SetSliderConfig(nullptr);
     if (ISliderControl *control = TimelineControl()) {
@@ -213,7 +213,7 @@ void CSheartailAppView::switchEditingCamera(int camera)
     RefreshSliderConfigInterface();
     ApplyTimelineControlOption();
     InitSourceLength();
-    player->ClampStopPosition(m_movieLength);
+    player->ClampStopPosition(m_source.length);
     const bool hasCamera = camera != -1;
     if (hasCamera)
         SetInitialTimeFormat();

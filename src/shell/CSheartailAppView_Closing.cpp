@@ -91,7 +91,7 @@ void CSheartailAppView::ReleaseOnDestruction()
     m_run.reset();
     m_pIModuleConfig = nullptr;
     m_pIEditEngineControl = nullptr;
-    m_outputFileName.clear();
+    m_output.fileName.clear();
     ClearMediaFiles();
     // The companion windows of the timeline control.
     delete m_sliderHint.data();

@@ -55,11 +55,11 @@ void CSheartailAppView::EraseAllSettings()
     EnableTimeEditSpinRepeat(false);
 
     // The per-file values.
-    m_lastKeyFrameTime = 0;
+    m_source.lastKeyFrameTime = 0;
     GetMarkerEditor().m_movedMarker = -1;
-    m_selectedVideoStream = -1;
-    m_selectedAudioStream = -1;
-    m_fileSize = 0;
+    m_source.videoStream = -1;
+    m_source.audioStream = -1;
+    m_source.fileSize = 0;
     ISliderControl *control = TimelineControl();
     if (control)
         control->SetPosition(0);
@@ -94,9 +94,9 @@ void CSheartailAppView::EraseAllSettings()
 
     // No source; the video windows give way to the timeline.
     SetSourcePath(QString());
-    m_outputFileName.clear();
-    m_audioOnlyVideoArea = false;
-    m_sourceLoaded = false;
+    m_output.fileName.clear();
+    m_source.audioOnlyVideoArea = false;
+    m_source.loaded = false;
     for (QWidget *window :
          std::initializer_list<QWidget *>{m_controls.m_videoWindow.get(), m_controls.m_videoWindow2.get()})
         if (window)
@@ -105,8 +105,8 @@ void CSheartailAppView::EraseAllSettings()
         timeline->show();
 
     // The output numbering, the length and the marker selection start over.
-    m_outputCounter = 1;
-    m_movieLength = 0;
+    m_output.counter = 1;
+    m_source.length = 0;
     ResetMarkerSelection();
 
     // The timeline emptied and shown whole.
@@ -240,7 +240,7 @@ void CSheartailAppView::updateCommandStates(bool sourceLoaded)
     context.hasVideo = EditingPlayerHasVideo();
     context.hasAudio = EditingPlayerHasAudio();
     // Key-frame steps where key frames can be found, or by time for sound alone.
-    const std::int32_t type = m_sourceProbe.GetFileType();
+    const std::int32_t type = m_source.probe.GetFileType();
     context.keyFrameSteps = m_sliderConfig != nullptr || !context.hasVideo || type == 4 || type == 5 || type == 6 ||
                             type == 7 || type == 8 || type == 10 || type == 11 || type == 12;
     context.keyFrameInterface = m_sliderConfig != nullptr;
@@ -262,7 +262,7 @@ bool CSheartailAppView::IsFileSizeCalculable() const
 {
     if (!editingPlayerOwner())
         return false;
-    const std::int32_t type = m_sourceProbe.GetFileType();
+    const std::int32_t type = m_source.probe.GetFileType();
     return (type >= 1 && type <= 12) || type == 14;
 }
 

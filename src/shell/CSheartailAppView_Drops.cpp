@@ -100,7 +100,7 @@ void CSheartailAppView::StartEmptyTimelineForCurrentTab()
         return;
     m_tabs.ItemIds(m_tabs.ActiveTabId()).clear();
     m_tabs.EraseTimelineText(m_tabs.ActiveTabId());
-    if (m_sourceLoaded)
+    if (m_source.loaded)
         CloseCurrentSource();
     ResetTimeline();
 }
@@ -121,7 +121,7 @@ bool CSheartailAppView::DropFilesToTimeline(const std::vector<std::int32_t> &ids
     bool dropped = false;
     int target = -1;
     for (const auto &[tab, group] : toTabs) {
-        if (tab == m_tabs.ActiveTabId() && tab != m_tabs.PlayerTabId() && m_sourceLoaded) {
+        if (tab == m_tabs.ActiveTabId() && tab != m_tabs.PlayerTabId() && m_source.loaded) {
             medialib::DropRecord record;
             record.ids = group;
             record.point = point;
@@ -144,7 +144,7 @@ bool CSheartailAppView::DropFilesToTimeline(const std::vector<std::int32_t> &ids
                 target = tabs.front();
         }
     }
-    if (target != -1 && (target != m_tabs.ActiveTabId() || !m_sourceLoaded))
+    if (target != -1 && (target != m_tabs.ActiveTabId() || !m_source.loaded))
         SwitchEditingTab(target);
     if (m_controls.m_projectTabs && m_controls.m_projectTabs->GetTotalWidth() != tabsWidth)
         RecalcLayout();
@@ -425,7 +425,7 @@ std::uint32_t CSheartailAppView::OnTimelineDrop(const QMimeData &data, QPoint po
     const QStringList files = platform::ui::LocalFilesOf(data);
     if (files.isEmpty() || IsSkippedDroppedFile(files.front()))
         return platform::ui::DROPEFFECT_NONE;
-    if (m_sourceLoaded && !AskSaveBeforeReplacing())
+    if (m_source.loaded && !AskSaveBeforeReplacing())
         return platform::ui::DROPEFFECT_NONE;
     const auto forgetAnswer = qScopeGuard([this] { ForgetReplacingAnswer(); });
     const std::vector<std::int32_t> added = AppendFilesToMediaLibrary({{files.front(), QString(), 2, false}}, true);
@@ -473,7 +473,7 @@ void CSheartailAppView::OpenDroppedFiles()
     }
     if (IsSkippedDroppedFile(path))
         return;
-    if (m_sourceLoaded && !AskSaveBeforeReplacing())
+    if (m_source.loaded && !AskSaveBeforeReplacing())
         return;
     const auto forgetAnswer = qScopeGuard([this] { ForgetReplacingAnswer(); });
     const std::vector<std::int32_t> added = AppendFilesToMediaLibrary({{path, QString(), 2, false}}, true);

@@ -281,7 +281,7 @@ LRESULT CSheartailAppView::OnHotKey(UINT action, UINT virtualKey)
     case shell::kCmdPlay: {
         const bool playerTab = m_tabs.PlayerTabId() != -1 && m_controls.m_projectTabs &&
                                m_controls.m_projectTabs->GetCurSelId() == m_tabs.PlayerTabId();
-        if (!playerTab && !m_sourceLoaded) {
+        if (!playerTab && !m_source.loaded) {
             const bool libraryEmpty = mediaLibraryControlWidget() ? mediaLibraryControlWidget()->GetItemCount() == 0
                                                                   : mediaLibraryItems().size() == 0;
             if (libraryEmpty)

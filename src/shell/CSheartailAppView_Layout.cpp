@@ -53,13 +53,13 @@ public:
     bool IsPreviewProjectLoaded() const override { return m_view.m_previewProjectLoaded; }
     bool IsPreviewPlaying() const override { return m_view.m_preview->IsPlaying(); }
     bool IsEditingPlaybackRunning() const override { return m_view.m_editingPlayback != 0; }
-    bool HasGpsData() const override { return m_view.m_hasGpsData; }
+    bool HasGpsData() const override { return m_view.m_source.hasGpsData; }
     CPlayerAdvBase *EditingPlayer() const override { return m_view.GetEditingPlayer(); }
     CPlayerAdvBase *PreviewPlayer() const override { return m_view.GetPreviewPlayer(); }
     int CameraTabIndex() const override { return std::as_const(m_view).GetCameraTabIndex(); }
     bool IsFirstCameraSelected() const override { return m_view.IsFirstCameraSelected(); }
     bool HasTwoCameraItem() override { return m_view.HasTwoCameraItem(); }
-    int SourceVideoStreamCount() const override { return m_view.m_sourceProbe.GetVideoStreamCount(); }
+    int SourceVideoStreamCount() const override { return m_view.m_source.probe.GetVideoStreamCount(); }
     int PreviewVideoStreamIndex() override { return std::as_const(m_view).GetPreviewStreamIndex(0); }
     void RecalcLayout() override { m_view.RecalcLayout(); }
     int LayoutMediaLibraryWidth() const override { return m_view.GetLayoutMediaLibraryWidth(); }

@@ -41,7 +41,7 @@ public:
     explicit MarkerEditorHost(CSheartailAppView &view) : v(view) {}
 
     ISliderControl *Slider() const override { return v.TimelineControl(); }
-    bool HasSource() const override { return !v.m_sourcePath.isEmpty(); }
+    bool HasSource() const override { return !v.m_source.path.isEmpty(); }
     CUndoRedoManager *UndoManager(int tab) override { return v.GetUndoManager(tab); }
     IEditingView *EditingView() override { return &v; }
     platform::ui::Window *EditingWindow() override { return &v; }
@@ -87,7 +87,7 @@ public:
     bool IsEditingPlaybackRunning() const override { return v.m_editingPlayback != 0; }
     int CorrectTime(std::int64_t &time, bool roundTo10ms) override { return v.CorrectTime(time, roundTo10ms); }
     platform::graph::IModuleConfig *SliderConfig() const override { return v.m_sliderConfig.get(); }
-    std::int64_t SourceLength() const override { return v.m_movieLength; }
+    std::int64_t SourceLength() const override { return v.m_source.length; }
     void UpdateSelectionFields(bool pairChanged) override { v.UpdateSelectionFields(pairChanged); }
     void UpdateSelectionLabel() override { v.UpdateSelectionLabel(); }
     void UpdateMarkerTimeFields() override { v.UpdateMarkerTimeFields(); }
@@ -165,9 +165,9 @@ CSheartailAppView::EditedAudioStream CSheartailAppView::GetEditedAudioStream()
         return stream;
     stream.formatName = streams[index].codecName;
     // A timeline's pins carry decoded sound: the probe of the edited file names the stream's format.
-    const CMediaTypeChecker *probe = &m_sourceProbe;
-    if (m_sourceProbe.GetFileType() == 20) {
-        const MediaLibraryItemInfo *item = FindMediaFileByPath(m_sourceProbe.GetTimelineSourcePath());
+    const CMediaTypeChecker *probe = &m_source.probe;
+    if (m_source.probe.GetFileType() == 20) {
+        const MediaLibraryItemInfo *item = FindMediaFileByPath(m_source.probe.GetTimelineSourcePath());
         probe = item ? &item->m_probe : nullptr;
     }
     const std::vector<platform::graph::MediaType> *types = probe ? &probe->GetStreamMediaTypes(kStreamAudio) : nullptr;
@@ -335,7 +335,7 @@ void CSheartailAppView::OnInvertFragments()
 
 void CSheartailAppView::OnSetAudioSilence()
 {
-    if (m_sourcePath.isEmpty() || !IsAudioSilenceSupported())
+    if (m_source.path.isEmpty() || !IsAudioSilenceSupported())
         return;
     GetMarkerEditor().SetAudioSilence();
 }
@@ -496,7 +496,7 @@ void CSheartailAppView::UpdateSelectionLabel()
 void CSheartailAppView::UpdateMarkerTimeFields()
 {
     ISliderControl *control = TimelineControl();
-    if (m_sourcePath.isEmpty() || !control)
+    if (m_source.path.isEmpty() || !control)
         return;
     const std::int32_t first = GetMarkerEditor().m_pair[0];
     const std::int32_t second = GetMarkerEditor().m_pair[1];
@@ -598,7 +598,7 @@ QString CSheartailAppView::GetTimeModeCaption(int mode, bool withMask)
 
 void CSheartailAppView::SetTimelineLength()
 {
-    GetMarkerEditor().SetTimelineLength(m_movieLength);
+    GetMarkerEditor().SetTimelineLength(m_source.length);
     UpdateDurationInfo();
 }
 
@@ -667,7 +667,7 @@ void CSheartailAppView::RemoveClipsFromTimeline(const std::vector<int> &clips, c
     }
     if (remaining == 0) {
         CloseCurrentSource();
-        m_sourceLoaded = false;
+        m_source.loaded = false;
         RecalcLayout();
         return;
     }

@@ -32,8 +32,8 @@ public:
     bool IsSyncWithTimelineOn() const override { return m_view.m_options.m_SyncMedialibraryAndTimeline != 0; }
     bool IsExtendedListOn() const override { return m_view.m_options.m_DisplayExtendedPlaylist1 != 0; }
     platform::ui::Menu *GetLibraryMenu() const override { return m_view.m_controls.m_mediaLibraryMenu.get(); }
-    QString GetSourcePath() const override { return m_view.m_sourcePath; }
-    bool IsSourceLoaded() const override { return m_view.m_sourceLoaded; }
+    QString GetSourcePath() const override { return m_view.m_source.path; }
+    bool IsSourceLoaded() const override { return m_view.m_source.loaded; }
     bool AskSaveBeforeReplacing() override { return m_view.AskSaveBeforeReplacing(); }
     void ForgetReplacingAnswer() override { m_view.ForgetReplacingAnswer(); }
     void DiscardReplacedProject() override { m_view.DiscardReplacedProject(); }
@@ -284,8 +284,8 @@ void CSheartailAppView::CloseFileBeforeAdding()
     DestroyPreviewPlayer();
     CloseCurrentSource();
     CloseStreamSelection();
-    m_saveToBatch = false;
-    m_saveAllKeep = m_saveAllCut = false;
+    m_output.toBatch = false;
+    m_output.saveAllKeep = m_output.saveAllCut = false;
     m_app.UpdateMainWindowTitle(QString());
 }
 

@@ -116,17 +116,17 @@ void CSheartailAppView::LoadFile(const QString &path, bool askAboutUnsavedChange
             return;
         break;
     case editing::OpenKind::PreviewProject:
-        if (m_sourceLoaded)
+        if (m_source.loaded)
             CloseCurrentSource();
         (void)LoadPreviewProjectFile(path);
         break;
     case editing::OpenKind::TaskList:
-        if (m_sourceLoaded)
+        if (m_source.loaded)
             CloseCurrentSource();
         OpenTaskListInBatchManager(path);
         break;
     case editing::OpenKind::JoinList:
-        if (m_sourceLoaded)
+        if (m_source.loaded)
             CloseCurrentSource();
         OpenJoinListInJoinManager(path);
         break;
@@ -160,21 +160,21 @@ void CSheartailAppView::LoadFile(const QString &path, bool askAboutUnsavedChange
                 const int holder = m_tabs.FindTabHoldingItem(item->GetItemId());
                 if (holder == -1)
                     AddItemsToNewTab({item->GetItemId()});
-                else if (holder != m_tabs.ActiveTabId() || !m_sourceLoaded)
+                else if (holder != m_tabs.ActiveTabId() || !m_source.loaded)
                     SwitchEditingTab(holder);
             }
         }
-        if (m_sourceLoader->GetKeepSettings() && m_sourceLoaded) {
+        if (m_sourceLoader->GetKeepSettings() && m_source.loaded) {
             if (ISliderControl *slider = TimelineControl()) {
                 (void)slider->SetMarkerList(m_sourceLoader->GetCapturedSettings().view);
-                slider->GetCurrentMarkers(m_markerPair[0], m_markerPair[1]);
+                slider->GetCurrentMarkers(m_source.markerPair[0], m_source.markerPair[1]);
             }
         }
         break;
     }
     }
 
-    if (m_sourceLoaded && m_sourceLoader->GetLoadedSlot() == -1)
+    if (m_source.loaded && m_sourceLoader->GetLoadedSlot() == -1)
         m_sourceLoader->SetLoadedSlot(0);
     if (m_app.GetCommandLineOptions().actionFlags & CommandLineOptions::kNoHistory)
         m_app.SetCommandLineFlag(CommandLineOptions::kNoHistory, false);
@@ -185,21 +185,21 @@ void CSheartailAppView::LoadFile(const QString &path, bool askAboutUnsavedChange
 void CSheartailAppView::ResetForNextFile()
 {
     InitFiltersList();
-    m_markerPair[0] = 0;
-    m_markerPair[1] = 1;
-    m_selectedVideoStream = m_selectedAudioStream = -1;
+    m_source.markerPair[0] = 0;
+    m_source.markerPair[1] = 1;
+    m_source.videoStream = m_source.audioStream = -1;
 }
 
 bool CSheartailAppView::CaptureSettingsForNextFile()
 {
     ISliderControl *slider = TimelineControl();
-    if (m_options.m_ApplyProjectSettingsOnOpenedFiles == 0 || !m_sourceLoaded || !slider)
+    if (m_options.m_ApplyProjectSettingsOnOpenedFiles == 0 || !m_source.loaded || !slider)
         return false;
     shell::SourceLoaderPanel::CapturedSettings &captured = m_sourceLoader->GetCapturedSettings();
     captured.view = KVN_TimeLineView();
     (void)slider->GetMarkerList(captured.view);
     // A last marker at the source's end stays at the end of the next file.
-    if (captured.view.markers.size() >= 2 && captured.view.markers.back().time == m_movieLength) {
+    if (captured.view.markers.size() >= 2 && captured.view.markers.back().time == m_source.length) {
         captured.view.markers.back().time = 0;
         captured.view.markers.back().position = static_cast<std::int32_t>(timeline::Position::End);
     }
@@ -214,7 +214,7 @@ void CSheartailAppView::OpenSourceFileDialog(int slot)
 {
     g_Logger << u"CSheartailAppView::OnFileInput - IN\r\n{\r\n";
     const QString filter = GetMediaFilesFilter();
-    QString initial = m_sourcePath;
+    QString initial = m_source.path;
     InitFileName(initial, 0);
     platform::ui::FileDialog dialog(true, QString(), initial,
                                     platform::ui::OFN_ENABLESIZING | platform::ui::OFN_FILEMUSTEXIST |
@@ -248,7 +248,7 @@ void CSheartailAppView::OpenSingleMediaFile(const QString &path, int slot)
             // The item's tile comes with the media library pane.
             BuildStreamSelection(*item, false);
             (void)LoadMediaFile(path, QString());
-            if (!m_sourceLoaded)
+            if (!m_source.loaded)
                 loader.SetLoadedSlot(-1);
         }
     } else if (loader.GetLoadedSlot() == slot) {
@@ -329,8 +329,8 @@ bool CSheartailAppView::OnFileClose()
     ClearMediaFiles();
     CloseCurrentSource();
     CloseStreamSelection();
-    m_saveToBatch = false;
-    m_saveAllKeep = m_saveAllCut = false;
+    m_output.toBatch = false;
+    m_output.saveAllKeep = m_output.saveAllCut = false;
     m_preview->SetSavedStreams({-1, -1, -1});
     m_app.UpdateMainWindowTitle(QString());
     ResetProjectTabs();
@@ -353,16 +353,16 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
         const bool &loaded;
         ~CloseUnlessLoaded()
         {
-            if (loaded || (!view.editingPlayerOwner() && view.m_sourcePath.isEmpty()))
+            if (loaded || (!view.editingPlayerOwner() && view.m_source.path.isEmpty()))
                 return;
             view.CloseCurrentSource();
             view.DestroyEditingPlayer();
         }
     } closeUnlessLoaded{*this, loaded};
 
-    m_sourceLoaded = false;
-    m_silenceChecked = false;
-    m_outputStreamMode = 0;
+    m_source.loaded = false;
+    m_source.silenceChecked = false;
+    m_output.streamMode = 0;
 
     if (editing::IsMpeg2IndexPath(path)) {
         platform::ui::MessageBox(GetWidget(),
@@ -373,24 +373,24 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
     m_sourceLoader->SetIndexPath(indexPath);
     const QString &indexFilePath = m_sourceLoader->GetIndexPath();
 
-    m_sourceProbe.SetProfile(g_ComponentProfile);
-    m_sourceProbe.SetComponentsLocation(GetComponentsRegistryPath());
+    m_source.probe.SetProfile(g_ComponentProfile);
+    m_source.probe.SetComponentsLocation(GetComponentsRegistryPath());
     {
         Timing timing("ReloadFile_mtc_Process");
         HRESULT hr = S_OK;
-        m_sourceProbe.ProbeFile(path, nullptr, 0, &hr, 0);
-        const std::int32_t type = m_sourceProbe.GetFileType();
+        m_source.probe.ProbeFile(path, nullptr, 0, &hr, 0);
+        const std::int32_t type = m_source.probe.GetFileType();
         if (type == 20) {
             std::vector<const CMediaTypeChecker *> probes;
             for (const MediaLibraryItemInfo &item : mediaLibraryItems())
                 probes.push_back(&item.m_probe);
-            (void)m_sourceProbe.ProbeTimelineFile(path, probes, kProbeStreams);
+            (void)m_source.probe.ProbeTimelineFile(path, probes, kProbeStreams);
         } else {
-            m_sourceProbe.ProbeFile(path, indexFilePath.isEmpty() ? nullptr : &indexFilePath, type, &hr,
-                                    kProbeStreams);
+            m_source.probe.ProbeFile(path, indexFilePath.isEmpty() ? nullptr : &indexFilePath, type, &hr,
+                                     kProbeStreams);
         }
     }
-    const std::int32_t type = m_sourceProbe.GetFileType();
+    const std::int32_t type = m_source.probe.GetFileType();
     if (isMpegFamily(type) && !indexFilePath.isEmpty()) {
         HRESULT hr = S_OK;
         MPEG2Helper helper(GetComponentsRegistryPath(), g_ComponentProfile, &hr);
@@ -412,9 +412,9 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
     }
     {
         Timing timing("ReloadFile_mtc_DestroyGraph");
-        m_sourceProbe.ReleaseGraph();
+        m_source.probe.ReleaseGraph();
     }
-    m_sourceLoader->SetProbeAnswer(m_sourceProbe.GetFileType(), path);
+    m_sourceLoader->SetProbeAnswer(m_source.probe.GetFileType(), path);
 
     // The editing set-up.
     {
@@ -441,7 +441,7 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
     if (editingPlayerOwner()->HasVideo() || editingPlayerOwner()->HasAudio()) {
         (void)editingPlayerOwner()->Pause();
         Timing timing("ReloadFile_PlayerAdv_SetPosition");
-        (void)editingPlayerOwner()->SetPosition(0, m_movieLength > 0 ? m_movieLength : 0);
+        (void)editingPlayerOwner()->SetPosition(0, m_source.length > 0 ? m_source.length : 0);
         Invalidate();
     }
     if (platform::ui::Menu *menu = frameMenu()) {
@@ -472,20 +472,20 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
         EnableIndexMPEG2Item(IsMpegItem(mediaLibraryItems().front()));
     SetFocus();
     g_Logger << u"ReLoadFile: SetFocus\r\nReLoadFile: ReloadHistory\r\n";
-    m_smartModeInfo.clear();
+    m_source.smartModeInfo.clear();
     g_Logger << u"ReLoadFile: Empty\r\n";
     {
         Timing timing("ReloadFile_InitFACapability");
         InitFACapability();
     }
-    m_sourceLoaded = true;
+    m_source.loaded = true;
     m_sourceLoader->SetOpeningSlot(-1);
-    m_outputTitle.clear();
+    m_output.title.clear();
 
     platform::graph::MediaType video;
-    if (m_sourceProbe.GetVideoStreamCount() > 0 &&
-        SUCCEEDED(m_sourceProbe.GetStreamMediaType(kStreamVideo, 0, &video)) && video.subtype != GUID_NULL &&
-        editing::IsSingleFrameDuration(m_sourceProbe.GetDuration(), m_sourceProbe.GetVideoFrameTime())) {
+    if (m_source.probe.GetVideoStreamCount() > 0 &&
+        SUCCEEDED(m_source.probe.GetStreamMediaType(kStreamVideo, 0, &video)) && video.subtype != GUID_NULL &&
+        editing::IsSingleFrameDuration(m_source.probe.GetDuration(), m_source.probe.GetVideoFrameTime())) {
         CDlgOK box(GetWidget());
         box.m_strMessage = localized("spl_exclamation_warning", "Warning!") + u'\n' +
                            localized("spl_media_consist_of_one_frame", "Video consist of one single frame") + u'\n' +
@@ -718,7 +718,7 @@ void CSheartailAppView::ApplyAviDemuxerChoice()
 void CSheartailAppView::ApplyAviDemuxerSetting()
 {
     ApplyAviDemuxerChoice();
-    if (!m_sourceLoaded || !editingPlayerOwner())
+    if (!m_source.loaded || !editingPlayerOwner())
         return;
     const bool running = editingPlayerOwner()->GetState(100) == 2;
     ISliderControl *slider = TimelineControl();
@@ -727,7 +727,7 @@ void CSheartailAppView::ApplyAviDemuxerSetting()
     editingPlayerOwner()->Reset();
     (void)editingPlayerOwner()->Init();
     AttachVideoWindows();
-    (void)editingPlayerOwner()->SetPosition(slider ? slider->ToSourceTime(position) : position, m_movieLength);
+    (void)editingPlayerOwner()->SetPosition(slider ? slider->ToSourceTime(position) : position, m_source.length);
     if (running)
         (void)editingPlayerOwner()->Run();
 }
@@ -757,8 +757,8 @@ bool CSheartailAppView::InitClipwright(const QString &path)
     }
     g_Logger << u"InitClipwright - try\r\n";
     // A project's files are media files: the engine opens the first of them.
-    const QString engineSource = m_sourceProbe.GetFileType() == 20 && !m_sourceProbe.GetTimelineSourcePath().isEmpty()
-                                     ? m_sourceProbe.GetTimelineSourcePath()
+    const QString engineSource = m_source.probe.GetFileType() == 20 && !m_source.probe.GetTimelineSourcePath().isEmpty()
+                                     ? m_source.probe.GetTimelineSourcePath()
                                      : path;
     if (FAILED(setParam(m_pIModuleConfig.get(), editengine::Param::Source, platform::Variant(engineSource)))) {
         EraseAllSettings();
@@ -769,7 +769,7 @@ bool CSheartailAppView::InitClipwright(const QString &path)
     }
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
-        m_fileSize = file.size();
+        m_source.fileSize = file.size();
         file.close();
     } else {
         platform::ui::MessageBox(GetWidget(), localized("spl_err_cant_get_file_size", "Can't get the file size"),
@@ -783,7 +783,7 @@ bool CSheartailAppView::InitClipwright(const QString &path)
         built = InitVideoWindow();
     }
     if (!built) {
-        if (editingPlayerOwner() && m_sourceProbe.GetFileType() == 2 && IsContentProtected(path))
+        if (editingPlayerOwner() && m_source.probe.GetFileType() == 2 && IsContentProtected(path))
             platform::ui::MessageBox(GetWidget(),
                                      localized("spl_err_drm_protection", "Windows Media File is DRM-protected and is "
                                                                          "not supported by the current version"),
@@ -821,9 +821,9 @@ bool CSheartailAppView::InitClipwright(const QString &path)
             button->setEnabled(true);
 
     InitSourceLength();
-    editingPlayerOwner()->ClampStopPosition(m_movieLength);
+    editingPlayerOwner()->ClampStopPosition(m_source.length);
     if (slider) {
-        slider->SetLength(m_movieLength > 0 ? m_movieLength : 1);
+        slider->SetLength(m_source.length > 0 ? m_source.length : 1);
         if (slider->GetPosition() > slider->GetLength())
             slider->SetPosition(0);
     }
@@ -848,17 +848,18 @@ bool CSheartailAppView::InitVideoWindow()
         g_Logger << u"InitVideoWindow: new Success\r\n";
 
         std::vector<CMediaTypeChecker *> probes;
-        if (m_sourceProbe.GetFileType() == 20) {
+        if (m_source.probe.GetFileType() == 20) {
             CTimelinesXml reader;
             KVN_TimeLine timeline;
-            if (reader.LoadFile(m_sourcePath) == S_OK && SUCCEEDED(reader.ReadTimeline(timeline)) &&
+            if (reader.LoadFile(m_source.path) == S_OK && SUCCEEDED(reader.ReadTimeline(timeline)) &&
                 !timeline.groups.empty() && !timeline.groups[0].tracks.empty()) {
                 for (const KVN_TimeLineClip &clip : timeline.groups[0].tracks[0].clips)
                     if (MediaLibraryItemInfo *item = FindMediaFileByPath(clip.src))
                         probes.push_back(&item->m_probe);
             }
         }
-        editingPlayerOwner()->SetPath(m_sourcePath, m_sourceLoader->GetIndexPath(), probes.empty() ? nullptr : &probes);
+        editingPlayerOwner()->SetPath(m_source.path, m_sourceLoader->GetIndexPath(),
+                                      probes.empty() ? nullptr : &probes);
         g_Logger << u"InitVideoWindow: Input set\r\nInitVideoWindow: Before Init\r\n";
         HRESULT hr = S_OK;
         {
@@ -875,13 +876,13 @@ bool CSheartailAppView::InitVideoWindow()
             if (QWidget *button = GetDlgItem(id))
                 button->setEnabled(true);
         g_Logger << u"InitVideoWindow: 1\r\n";
-        m_audioOnlyVideoArea = false;
+        m_source.audioOnlyVideoArea = false;
         if (editingPlayerOwner()->HasVideo()) {
             AttachVideoWindows();
             if (QWidget *view = GetWidget())
                 view->update();
         } else if (editingPlayerOwner()->HasAudio()) {
-            m_audioOnlyVideoArea = true;
+            m_source.audioOnlyVideoArea = true;
             Invalidate();
         }
         g_Logger << u"InitVideoWindow: 5\r\n";
@@ -902,7 +903,7 @@ void CSheartailAppView::InitTimeLine()
         return;
     SliderSourceDescription source;
     source.sourcePath = editingPlayerOwner()->GetSourceFileName();
-    source.fileType = m_sourceProbe.GetFileType();
+    source.fileType = m_source.probe.GetFileType();
     source.componentProfile = g_ComponentProfile;
     source.indexPath = editingPlayerOwner()->GetIndexFileName();
     source.componentsKey = GetComponentsRegistryPath();
@@ -912,12 +913,12 @@ void CSheartailAppView::InitTimeLine()
     std::vector<tagMEDIAFILEINFO> infos;
     QString projectText;
     if (source.fileType == 20) {
-        source.mediaType = m_sourceProbe.GetTimelineSourceFileType();
+        source.mediaType = m_source.probe.GetTimelineSourceFileType();
         CTimelinesXml reader;
         KVN_TimeLines root;
         root.SetCount(1);
         KVN_TimeLine &timeline = root.timelines[0];
-        if (reader.LoadFile(m_sourcePath) == S_OK && SUCCEEDED(reader.ReadTimeline(timeline)) &&
+        if (reader.LoadFile(m_source.path) == S_OK && SUCCEEDED(reader.ReadTimeline(timeline)) &&
             !timeline.groups.empty() && !timeline.groups[0].tracks.empty()) {
             CTimelinesXml writer;
             CXmlTextBuffer buffer;
@@ -951,21 +952,21 @@ void CSheartailAppView::InitTimeLine()
 
 void CSheartailAppView::InitSourceLength()
 {
-    m_lastKeyFrameTime = 0;
+    m_source.lastKeyFrameTime = 0;
     if (m_sliderConfig && editingPlayerOwner() && !editingPlayerOwner()->IsScreenCaptureAsf()) {
         g_Logger << u"ReLoadFile: GetLastKFrame\r\n";
         std::int64_t last = GetLastKeyFramePosition();
         (void)CorrectTime(last, false);
-        m_lastKeyFrameTime = last;
-        m_movieLength = GetMovieDurationPosition();
-        if (m_movieLength > 0)
+        m_source.lastKeyFrameTime = last;
+        m_source.length = GetMovieDurationPosition();
+        if (m_source.length > 0)
             return;
     }
     if (!m_pIModuleConfig)
         return;
-    const QString engineSource = m_sourceProbe.GetFileType() == 20 && !m_sourceProbe.GetTimelineSourcePath().isEmpty()
-                                     ? m_sourceProbe.GetTimelineSourcePath()
-                                     : m_sourcePath;
+    const QString engineSource = m_source.probe.GetFileType() == 20 && !m_source.probe.GetTimelineSourcePath().isEmpty()
+                                     ? m_source.probe.GetTimelineSourcePath()
+                                     : m_source.path;
     if (FAILED(setParam(m_pIModuleConfig.get(), editengine::Param::Source, platform::Variant(engineSource)))) {
         EraseAllSettings();
         platform::ui::MessageBox(GetWidget(), localized("spl_wr_src_file_not_set", "Source file has not been set"),
@@ -981,7 +982,7 @@ void CSheartailAppView::InitSourceLength()
         platform::ui::MessageBox(GetWidget(),
                                  localized("spl_err_cant_get_source_file_length", "Can't get source file length"),
                                  clipwrightCaption(), MB_OK | MB_ICONWARNING);
-    m_movieLength = m_lastKeyFrameTime = static_cast<std::int64_t>(seconds * 10'000'000.0);
+    m_source.length = m_source.lastKeyFrameTime = static_cast<std::int64_t>(seconds * 10'000'000.0);
 }
 
 HRESULT CSheartailAppView::SetEngineIndexFile()
@@ -990,10 +991,10 @@ HRESULT CSheartailAppView::SetEngineIndexFile()
         return E_FAIL;
     if (!m_pIModuleConfig)
         return S_OK;
-    const std::int32_t type = m_sourceProbe.GetFileType();
-    if (type == 3 && m_options.m_IndexMPA != 0 && CMPAIndexer::IsIndexed(m_sourcePath)) {
+    const std::int32_t type = m_source.probe.GetFileType();
+    if (type == 3 && m_options.m_IndexMPA != 0 && CMPAIndexer::IsIndexed(m_source.path)) {
         (void)setParam(m_pIModuleConfig.get(), editengine::Param::IndexFile,
-                       platform::Variant(CMPAIndexer::GetIndexFileName(m_sourcePath)));
+                       platform::Variant(CMPAIndexer::GetIndexFileName(m_source.path)));
         return S_OK;
     }
     if (const QString &indexPath = m_sourceLoader->GetIndexPath(); isMpegFamily(type) && !indexPath.isEmpty()) {
@@ -1012,7 +1013,7 @@ void CSheartailAppView::SetInitialTimeFormat()
         if (const auto type = editingPlayerOwner()->GetVideoMediaType())
             subtype = type->subtype;
     SwitchTimeFormat(
-        editing::InitialTimeMode(hasVideo, m_options.m_timeMode, m_movieLength, subtype, m_sliderConfig != nullptr));
+        editing::InitialTimeMode(hasVideo, m_options.m_timeMode, m_source.length, subtype, m_sliderConfig != nullptr));
 }
 
 void CSheartailAppView::InitFACapability()
@@ -1030,13 +1031,13 @@ void CSheartailAppView::InitFACapability()
     if (HasEditingStreamSelection()) {
         const std::vector<std::int32_t> streams = GetEditingStreams(0);
         haveType =
-            !streams.empty() && SUCCEEDED(m_sourceProbe.GetStreamMediaType(kStreamVideo, streams.front(), &type));
+            !streams.empty() && SUCCEEDED(m_source.probe.GetStreamMediaType(kStreamVideo, streams.front(), &type));
     }
     bool capable = false;
     if (haveType) {
         editing::NormalizeDiv3(type);
-        const std::int32_t fileType =
-            m_sourceProbe.GetFileType() == 20 ? m_sourceProbe.GetTimelineSourceFileType() : m_sourceProbe.GetFileType();
+        const std::int32_t fileType = m_source.probe.GetFileType() == 20 ? m_source.probe.GetTimelineSourceFileType()
+                                                                         : m_source.probe.GetFileType();
         capable = editing::IsFrameAccuracyCapable(fileType, type.subtype);
     }
     if (!capable || m_previewProjectLoaded) {
@@ -1051,9 +1052,9 @@ void CSheartailAppView::InitFACapability()
     setItem(true, true);
     FrameAccuracyCheckRequest request;
     request.formatSupported = true;
-    request.sourcePath = m_sourceProbe.GetFileType() == 20 && !mediaLibraryItems().empty()
+    request.sourcePath = m_source.probe.GetFileType() == 20 && !mediaLibraryItems().empty()
                              ? mediaLibraryItems().front().m_path
-                             : (editingPlayerOwner() ? editingPlayerOwner()->GetSourceFileName() : m_sourcePath);
+                             : (editingPlayerOwner() ? editingPlayerOwner()->GetSourceFileName() : m_source.path);
     request.videoType = &type;
     request.componentsKey = GetComponentsRegistryPath();
     request.componentProfile = g_ComponentProfile;

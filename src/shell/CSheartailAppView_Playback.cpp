@@ -187,8 +187,8 @@ void CSheartailAppView::OpenTimelineInEditingPlayer(const QString &file, std::in
         (void)probe.ProbeTimelineFile(file, sources, kProbeStreams);
     }
     probe.ReleaseGraph();
-    m_sourceProbe = probe;
-    m_sourceLoader->SetProbeAnswer(m_sourceProbe.GetFileType(), file);
+    m_source.probe = probe;
+    m_sourceLoader->SetProbeAnswer(m_source.probe.GetFileType(), file);
     SetSourcePath(file);
     // The player is made anew: nothing may seek the one that goes.
     StopPositioning();
@@ -198,8 +198,8 @@ void CSheartailAppView::OpenTimelineInEditingPlayer(const QString &file, std::in
     }
     InitSourceLength();
     RestoreVolume(false);
-    editingPlayerOwner()->ClampStopPosition(m_movieLength);
-    (void)editingPlayerOwner()->SetPosition(position, m_movieLength > 0 ? m_movieLength : position);
+    editingPlayerOwner()->ClampStopPosition(m_source.length);
+    (void)editingPlayerOwner()->SetPosition(position, m_source.length > 0 ? m_source.length : position);
     (void)editingPlayerOwner()->Pause();
 }
 
@@ -218,7 +218,7 @@ HRESULT CSheartailAppView::CheckEditingFormatEncoder(FrameAccuracyCheckResult &r
         return E_FAIL;
     platform::graph::MediaType type;
     QString source;
-    if (m_sourceProbe.GetFileType() == 20) {
+    if (m_source.probe.GetFileType() == 20) {
         // A project's video is that of its first media file, in the stream chosen for editing.
         if (mediaLibraryItems().empty())
             return E_FAIL;

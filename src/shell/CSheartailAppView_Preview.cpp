@@ -129,9 +129,9 @@ void CSheartailAppView::UpdateGpsForSubtitleStream(int kind, int oldIndex, int n
     const bool was = IsGpsDataStream(2, oldIndex);
     const bool is = IsGpsDataStream(2, newIndex);
     if (was)
-        m_hasGpsData = false;
+        m_source.hasGpsData = false;
     if (is)
-        m_hasGpsData = true;
+        m_source.hasGpsData = true;
     if (was || is)
         RecalcLayout();
 }
@@ -141,12 +141,12 @@ bool CSheartailAppView::IsGpsDataStream(int kind, int index)
     if (kind != 2 || index == -1)
         return false;
     AM_MEDIA_TYPE type{};
-    if (SUCCEEDED(m_sourceProbe.GetStreamMediaType(2, index, &type))) {
+    if (SUCCEEDED(m_source.probe.GetStreamMediaType(2, index, &type))) {
         const bool gps = IsGpsDataSubtype(type.subtype);
         FreeMediaType(type);
         return gps;
     }
-    const QString path = m_sourceProbe.GetSideFilePath(index - m_sourceProbe.GetSubtitleStreamCount());
+    const QString path = m_source.probe.GetSideFilePath(index - m_source.probe.GetSubtitleStreamCount());
     return !path.isEmpty() && IsNmeaGpsTextFile(path);
 }
 

@@ -78,12 +78,12 @@ bool CSheartailAppView::PauseBeforeRun()
 
 bool CSheartailAppView::isFileLoaded() const
 {
-    return m_sourceLoaded || !m_sourcePath.isEmpty();
+    return m_source.loaded || !m_source.path.isEmpty();
 }
 
 QString CSheartailAppView::mediaSourcePath() const
 {
-    return m_sourceProbe.GetFileType() == kTimelineSourceType ? m_sourceProbe.GetTimelineSourcePath() : m_sourcePath;
+    return m_source.probe.GetFileType() == kTimelineSourceType ? m_source.probe.GetTimelineSourcePath() : m_source.path;
 }
 
 QString CSheartailAppView::mediaSourceFolder() const
@@ -103,7 +103,7 @@ void CSheartailAppView::TemporaryDestroyGraphs()
 {
     g_Logger << u"CSheartailAppView::TemporaryDestroyGraphs\r\n";
     QWidget *view = GetWidget();
-    if (!m_sourcePath.isEmpty() && view) {
+    if (!m_source.path.isEmpty() && view) {
         view->repaint();
         view->setEnabled(false);
         if (editingPlayerOwner())
@@ -122,7 +122,7 @@ void CSheartailAppView::TemporaryDestroyGraphs()
 HRESULT CSheartailAppView::RestoreGraphsAfterRun()
 {
     HRESULT hr = S_OK;
-    if (!m_sourcePath.isEmpty()) {
+    if (!m_source.path.isEmpty()) {
         if (editingPlayerOwner()) {
             hr = editingPlayerOwner()->RestoreGraph();
             if (FAILED(hr))
@@ -517,17 +517,17 @@ ISliderControl *CSheartailAppView::SaveHost::TimelineControl() const
 
 const QString &CSheartailAppView::SaveHost::SourcePath() const
 {
-    return m_view.m_sourcePath;
+    return m_view.m_source.path;
 }
 
 const CMediaTypeChecker &CSheartailAppView::SaveHost::SourceProbe() const
 {
-    return m_view.m_sourceProbe;
+    return m_view.m_source.probe;
 }
 
 bool CSheartailAppView::SaveHost::IsSourceLoaded() const
 {
-    return m_view.m_sourceLoaded;
+    return m_view.m_source.loaded;
 }
 
 bool CSheartailAppView::SaveHost::IsFileLoaded() const
@@ -547,37 +547,37 @@ QString CSheartailAppView::SaveHost::MediaSourceFolder() const
 
 QString &CSheartailAppView::SaveHost::OutputFileName()
 {
-    return m_view.m_outputFileName;
+    return m_view.m_output.fileName;
 }
 
 int &CSheartailAppView::SaveHost::OutputCounter()
 {
-    return m_view.m_outputCounter;
+    return m_view.m_output.counter;
 }
 
 QString &CSheartailAppView::SaveHost::OutputTitle()
 {
-    return m_view.m_outputTitle;
+    return m_view.m_output.title;
 }
 
 std::int32_t &CSheartailAppView::SaveHost::OutputStreamMode()
 {
-    return m_view.m_outputStreamMode;
+    return m_view.m_output.streamMode;
 }
 
 bool &CSheartailAppView::SaveHost::SaveToBatch()
 {
-    return m_view.m_saveToBatch;
+    return m_view.m_output.toBatch;
 }
 
 bool &CSheartailAppView::SaveHost::SaveAllKeep()
 {
-    return m_view.m_saveAllKeep;
+    return m_view.m_output.saveAllKeep;
 }
 
 bool &CSheartailAppView::SaveHost::SaveAllCut()
 {
-    return m_view.m_saveAllCut;
+    return m_view.m_output.saveAllCut;
 }
 
 QString CSheartailAppView::SaveHost::OutputMask() const

@@ -554,8 +554,8 @@ void CSheartailAppView::SetControlPreferences(const ControlPreferences &page)
             KillTimer(5);
     }
     m_options.m_NavigateToInterlacedFields = page.NavigateToInterlacedFields;
-    if (m_options.m_NavigateToInterlacedFields != oldInterlaced && !m_sourcePath.isEmpty() &&
-        m_sourcePath.endsWith(QStringLiteral(".mp4"), Qt::CaseInsensitive))
+    if (m_options.m_NavigateToInterlacedFields != oldInterlaced && !m_source.path.isEmpty() &&
+        m_source.path.endsWith(QStringLiteral(".mp4"), Qt::CaseInsensitive))
         RebuildEditingGraph();
     m_options.m_DisableVideoFrameAlignment = page.DisableVideoFrameAlignment;
     if (m_options.m_DisableVideoFrameAlignment != oldAlignment)
@@ -585,7 +585,7 @@ void CSheartailAppView::SetPlaybackPreferences(const PlaybackPreferences &page)
     m_options.m_RestoreFramesWithErrorAVC = page.RestoreFramesWithErrorAVC;
     m_options.m_PlayIntervalsMarkedAsCutOut = page.PlayIntervalsMarkedAsCutOut;
     m_options.m_AviDemuxer = page.AviDemuxer;
-    if (rebuild && !m_sourcePath.isEmpty())
+    if (rebuild && !m_source.path.isEmpty())
         RebuildEditingGraph();
     if (demuxer)
         ApplyAviDemuxerSetting();

@@ -14,17 +14,17 @@ constexpr UINT kCmdSmartMode = shell::kCmdFrameAccuracySmartMode;
 
 const std::vector<int> &CSheartailAppView::QuerySilenceCapableStreams()
 {
-    if (m_silenceChecked)
-        return m_silenceCapable;
-    m_silenceChecked = true;
+    if (m_source.silenceChecked)
+        return m_source.silenceCapable;
+    m_source.silenceChecked = true;
     editing::SilenceQuery query;
-    query.sourcePath = m_sourcePath;
-    query.fileType = m_sourceProbe.GetFileType();
-    query.audioStreams = m_sourceProbe.GetAudioStreamCount();
-    query.profile = m_sourceProbe.GetProfile();
+    query.sourcePath = m_source.path;
+    query.fileType = m_source.probe.GetFileType();
+    query.audioStreams = m_source.probe.GetAudioStreamCount();
+    query.profile = m_source.probe.GetProfile();
     query.componentsKey = GetComponentsRegistryPath();
-    m_silenceCapable = editing::QuerySilenceCapableStreams(query);
-    return m_silenceCapable;
+    m_source.silenceCapable = editing::QuerySilenceCapableStreams(query);
+    return m_source.silenceCapable;
 }
 
 void CSheartailAppView::SetCameraAddTabs(const QString &path)
@@ -61,7 +61,7 @@ void CSheartailAppView::ApplySubtitleSettingsToPlayer(bool reseek)
     look.font = m_options.m_SubsFont;
     (void)editing::ApplySubtitleLook(player->get(), look);
     const ISliderControl *control = TimelineControl();
-    if (reseek && control && m_sourceLoaded && m_sourceProbe.HasSubtitles())
+    if (reseek && control && m_source.loaded && m_source.probe.HasSubtitles())
         SeekEditingPlayer(control->ToSourceTime(control->GetPosition()));
 }
 
@@ -123,7 +123,7 @@ void CSheartailAppView::ApplyAccuracyMode()
     platform::ui::Menu *menu = frameMenu();
     if (!menu)
         return;
-    if (m_sourcePath.isEmpty()) {
+    if (m_source.path.isEmpty()) {
         if (menu->GetMenuState(kCmdSmartMode, MF_BYCOMMAND) != kMenuStateMissing)
             menu->CheckMenuItem(kCmdSmartMode,
                                 MF_BYCOMMAND | (m_options.m_DefaultTrimmAccuracyMode == 1 ? MF_CHECKED : MF_UNCHECKED));

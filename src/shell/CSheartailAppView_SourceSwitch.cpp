@@ -85,19 +85,19 @@ void CSheartailAppView::reloadEditingSource(const QString &path, std::int64_t of
     const std::int64_t target = std::max<std::int64_t>(0, editingPlayerOwner()->GetCurrentPosition() + offset);
 
     HRESULT hr = S_OK;
-    m_sourceProbe.ProbeFile(path, nullptr, 0, &hr, 0);
-    if (m_sourceProbe.GetFileType() == 20) {
+    m_source.probe.ProbeFile(path, nullptr, 0, &hr, 0);
+    if (m_source.probe.GetFileType() == 20) {
         std::vector<const CMediaTypeChecker *> probes;
         for (const MediaLibraryItemInfo &item : mediaLibraryItems())
             probes.push_back(&item.m_probe);
-        (void)m_sourceProbe.ProbeTimelineFile(path, probes, kProbeStreams);
+        (void)m_source.probe.ProbeTimelineFile(path, probes, kProbeStreams);
     } else {
         const QString &indexPath = m_sourceLoader->GetIndexPath();
-        m_sourceProbe.ProbeFile(path, indexPath.isEmpty() ? nullptr : &indexPath, m_sourceProbe.GetFileType(), &hr,
-                                kProbeStreams);
+        m_source.probe.ProbeFile(path, indexPath.isEmpty() ? nullptr : &indexPath, m_source.probe.GetFileType(), &hr,
+                                 kProbeStreams);
     }
-    m_sourceProbe.ReleaseGraph();
-    m_sourceLoader->SetProbeAnswer(m_sourceProbe.GetFileType(), path);
+    m_source.probe.ReleaseGraph();
+    m_sourceLoader->SetProbeAnswer(m_source.probe.GetFileType(), path);
     SetSourcePath(path);
 
     if (!InitVideoWindow()) {
@@ -105,7 +105,7 @@ void CSheartailAppView::reloadEditingSource(const QString &path, std::int64_t of
         return;
     }
     InitSourceLength();
-    editingPlayerOwner()->ClampStopPosition(m_movieLength);
+    editingPlayerOwner()->ClampStopPosition(m_source.length);
     (void)editingPlayerOwner()->SetPositionDirect(target, 0);
     (void)editingPlayerOwner()->Pause();
 
@@ -160,7 +160,7 @@ void CSheartailAppView::ChangeEditingStream(int kind, int oldIndex, int newIndex
 {
     (void)oldIndex;
     CMpegPlayerAdv *player = editingPlayerOwner().get();
-    if (!player || !m_sourceLoaded || refuseWhileSourceChanges("ChangeEditingStream"))
+    if (!player || !m_source.loaded || refuseWhileSourceChanges("ChangeEditingStream"))
         return;
     const SourceChangeScope changing(GetSourceSwitchState());
     g_Logger << u"CSheartailAppView::ChangeEditingStream kind " << QString::number(kind) << u" new "
@@ -220,7 +220,7 @@ void CSheartailAppView::ChangeEditingStream(int kind, int oldIndex, int newIndex
     ISliderControl *control = TimelineControl();
 
     if (kind == 0) {
-        m_selectedVideoStream = newIndex;
+        m_source.videoStream = newIndex;
         const std::int64_t timelinePosition = control ? control->GetPosition() : 0;
         SliderViewState viewState;
         KVN_TimeLineView markers;
@@ -228,11 +228,11 @@ void CSheartailAppView::ChangeEditingStream(int kind, int oldIndex, int newIndex
             control->GetViewState(viewState);
             (void)control->GetMarkerList(markers);
         }
-        editing::DropMarkersAt(markers, m_movieLength);
+        editing::DropMarkersAt(markers, m_source.length);
         SetSliderConfig(nullptr);
         if (control) {
             control->MakeActive(false);
-            (void)control->SetVideoStream(m_selectedVideoStream);
+            (void)control->SetVideoStream(m_source.videoStream);
             control->MakeActive(true);
         }
         RefreshSliderConfigInterface();
@@ -283,12 +283,12 @@ void CSheartailAppView::ChangeEditingStream(int kind, int oldIndex, int newIndex
         }
         InitFACapability();
     } else if (kind == 1) {
-        m_selectedAudioStream = newIndex;
+        m_source.audioStream = newIndex;
         reloadChanged();
         const bool hasStream = newIndex != -1;
         EnableAudioWaveform(hasStream);
         if (control)
-            (void)control->SetAudioStream(m_selectedAudioStream);
+            (void)control->SetAudioStream(m_source.audioStream);
         ShowAudioWaveform(hasStream);
         // Shows the audio-silence warning when the new stream cannot take the timeline's silence.
         if (TimelineHasAudioSilence())
@@ -405,7 +405,7 @@ void CSheartailAppView::applyAddFileSnapshot(CURActionAddFileToSlider &action)
         g_Logger << u"CSheartailAppView::ApplyAddFileToSlider Save FAILED\r\n";
         return;
     }
-    if (m_sourceLoaded && editingPlayerOwner()) {
+    if (m_source.loaded && editingPlayerOwner()) {
         LoadTimelineIntoSlider(text, false, true);
         reloadEditingSource(m_tempProjectPath, 0, true);
     } else {
@@ -433,16 +433,16 @@ bool CSheartailAppView::IsMp4vVideo()
         return false;
     std::optional<platform::graph::MediaType> video;
     std::int32_t fileType = 0;
-    if (m_sourceProbe.GetFileType() == 20) {
+    if (m_source.probe.GetFileType() == 20) {
         const std::vector<std::int32_t> streams = GetEditingStreams(0);
         platform::graph::MediaType type;
-        if (!streams.empty() && SUCCEEDED(m_sourceProbe.GetStreamMediaType(kStreamVideo, streams.front(), &type)))
+        if (!streams.empty() && SUCCEEDED(m_source.probe.GetStreamMediaType(kStreamVideo, streams.front(), &type)))
             video = type;
-        fileType = m_sourceProbe.GetTimelineSourceFileType();
+        fileType = m_source.probe.GetTimelineSourceFileType();
     } else {
         if (const auto type = editingPlayerOwner()->GetVideoMediaType())
             video = *type;
-        fileType = m_sourceProbe.GetFileType();
+        fileType = m_source.probe.GetFileType();
     }
     if (!video)
         return false;

@@ -47,7 +47,7 @@ void CSheartailAppView::SaveActiveTabState()
         return;
     }
     // A tab whose activation failed holds no source: it keeps the text it had.
-    if (!m_sourceLoaded)
+    if (!m_source.loaded)
         return;
     KVN_TimeLines root;
     if (!BuildTimelinesFromEditor(root))
@@ -86,7 +86,7 @@ void CSheartailAppView::ActivateEditingTab(int tab)
     DestroyPreviewPlayer();
     // The activation fails whole: the previous tab's source does not stay in the control.
     const auto fail = [this] {
-        if (m_sourceLoaded || !m_sourcePath.isEmpty())
+        if (m_source.loaded || !m_source.path.isEmpty())
             CloseCurrentSource();
         ResetTimeline();
     };
@@ -157,7 +157,7 @@ void CSheartailAppView::ResetPlayerTab()
             m_cameraExtraView->DestroyWindow();
             m_cameraExtraView.reset();
         }
-        m_sourceLoaded = false;
+        m_source.loaded = false;
         RecalcLayout();
     }
     if (m_controls.m_projectTabs && m_tabs.PlayerTabId() != -1)

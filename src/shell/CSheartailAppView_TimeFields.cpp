@@ -13,7 +13,7 @@ void CSheartailAppView::SetSliderConfig(platform::ComPtr<platform::graph::IModul
 
 void CSheartailAppView::SetSourcePath(const QString &path)
 {
-    m_sourcePath = path;
+    m_source.path = path;
     m_timeFields->ForgetFrameCounts();
 }
 
@@ -126,12 +126,12 @@ platform::graph::IModuleConfig *CSheartailAppView::TimeFieldsHost::SliderConfig(
 
 bool CSheartailAppView::TimeFieldsHost::HasSourcePath() const
 {
-    return !m_view.m_sourcePath.isEmpty();
+    return !m_view.m_source.path.isEmpty();
 }
 
 std::int64_t CSheartailAppView::TimeFieldsHost::SourceLength() const
 {
-    return m_view.m_movieLength;
+    return m_view.m_source.length;
 }
 
 int CSheartailAppView::TimeFieldsHost::SnapToEditingPlayerGrid(std::int64_t &time)

@@ -100,7 +100,7 @@ void CSheartailAppView::mapTimelineCommands()
 
 void CSheartailAppView::onSelectSliderCursor()
 {
-    if (ISliderControl *control = TimelineControl(); control && !m_sourcePath.isEmpty()) {
+    if (ISliderControl *control = TimelineControl(); control && !m_source.path.isEmpty()) {
         control->SetPosition(control->GetPosition());
         SeekEditingPlayer(control->GetPosition());
     }
@@ -109,7 +109,7 @@ void CSheartailAppView::onSelectSliderCursor()
 void CSheartailAppView::onZoomCommand(UINT id)
 {
     ISliderControl *control = TimelineControl();
-    if (!control || m_sourcePath.isEmpty())
+    if (!control || m_source.path.isEmpty())
         return;
     switch (id) {
     case shell::kCmdZoomIn:
@@ -245,7 +245,7 @@ void CSheartailAppView::OnCursorPressed()
 {
     g_Logger << u"CSheartailAppView::SliderDownKvnsliderctrl begin\r\n";
     ISliderControl *control = TimelineControl();
-    if (control && !m_sourcePath.isEmpty()) {
+    if (control && !m_source.path.isEmpty()) {
         editing::MarkerEditor &editor = GetMarkerEditor();
         if (CMediaLibraryCtrlThumbnails *library = GetMediaLibraryControl())
             library->ClearSelection(true);
@@ -268,7 +268,7 @@ void CSheartailAppView::OnCursorMoving()
 {
     g_Logger << u"CSheartailAppView::SliderMovingKvnsliderctrl begin\r\n";
     ISliderControl *control = TimelineControl();
-    if (control && !m_sourcePath.isEmpty()) {
+    if (control && !m_source.path.isEmpty()) {
         editing::MarkerEditor &editor = GetMarkerEditor();
         if (!m_input.timelineDragStarted) {
             m_input.timelineDragStarted = true;
@@ -295,7 +295,7 @@ void CSheartailAppView::OnCursorReleased()
 {
     g_Logger << u"CSheartailAppView::SliderMovedKvnsliderctrl begin\r\n";
     ISliderControl *control = TimelineControl();
-    if (control && !m_sourcePath.isEmpty()) {
+    if (control && !m_source.path.isEmpty()) {
         editing::MarkerEditor &editor = GetMarkerEditor();
         ResetMarkerSelection();
         const std::int64_t length = GetMovieLength();
@@ -359,7 +359,7 @@ void CSheartailAppView::OnMarkerClicked(std::int32_t marker)
 {
     ISliderControl *control = TimelineControl();
     SliderMarkerInfo info;
-    if (!control || m_sourcePath.isEmpty() || FAILED(control->GetMarker(marker, info)))
+    if (!control || m_source.path.isEmpty() || FAILED(control->GetMarker(marker, info)))
         return;
     editing::MarkerEditor &editor = GetMarkerEditor();
     editor.m_currentPosition = info.sourceTime;
@@ -371,10 +371,10 @@ void CSheartailAppView::OnMarkerDragging(std::int32_t marker)
 {
     ISliderControl *control = TimelineControl();
     SliderMarkerInfo info;
-    if (!control || m_sourcePath.isEmpty() || FAILED(control->GetMarker(marker, info)))
+    if (!control || m_source.path.isEmpty() || FAILED(control->GetMarker(marker, info)))
         return;
     editing::MarkerEditor &editor = GetMarkerEditor();
-    const std::int64_t t = std::min(info.sourceTime, m_movieLength);
+    const std::int64_t t = std::min(info.sourceTime, m_source.length);
     PositionEditingPlayer(t);
     if (t == editor.m_currentPosition)
         return;
@@ -408,7 +408,7 @@ void CSheartailAppView::OnMarkerMoved(std::int32_t marker)
 void CSheartailAppView::onMarkerDrop(std::int32_t marker)
 {
     ISliderControl *control = TimelineControl();
-    if (!control || m_sourcePath.isEmpty())
+    if (!control || m_source.path.isEmpty())
         return;
     editing::MarkerEditor &editor = GetMarkerEditor();
     StopPositioning();
@@ -422,7 +422,7 @@ void CSheartailAppView::onMarkerDrop(std::int32_t marker)
         EnableTimeEditSpinRepeat(false);
     const std::int64_t oldTime = info.previousTime;
     const bool fieldShowsFrames = m_controls.m_editPosition.get() && m_controls.m_editPosition->GetTimeMode() == 1;
-    if (fieldShowsFrames && editor.m_currentPosition < m_movieLength) {
+    if (fieldShowsFrames && editor.m_currentPosition < m_source.length) {
         (void)SetTimelineKeyFrameSnap(IsKeyFrameSnapOn(1) ? 1 : 0);
         editor.m_currentPosition = GetPrevKeyFramePosition(GetNextKeyFramePosition(editor.m_currentPosition));
     }
@@ -467,7 +467,7 @@ void CSheartailAppView::OnMarkerDoubleClicked(std::int32_t marker)
 {
     ISliderControl *control = TimelineControl();
     SliderMarkerInfo info;
-    if (!control || m_sourcePath.isEmpty() || FAILED(control->GetMarker(marker, info)))
+    if (!control || m_source.path.isEmpty() || FAILED(control->GetMarker(marker, info)))
         return;
     control->SetPosition(info.sourceTime);
     SeekEditingPlayer(info.sourceTime);

@@ -18,9 +18,9 @@ public:
     }
     void stopScreenshotMessages() override;
     bool navigateToInterlacedFields() const override { return m_view.m_options.m_NavigateToInterlacedFields != 0; }
-    QString outputFileName() const override { return m_view.m_outputFileName; }
+    QString outputFileName() const override { return m_view.m_output.fileName; }
     QString mediaSourcePath() const override { return m_view.mediaSourcePath(); }
-    std::int32_t sourceFileType() const override { return m_view.m_sourceProbe.GetFileType(); }
+    std::int32_t sourceFileType() const override { return m_view.m_source.probe.GetFileType(); }
     CPlayerAdvBase *editingPlayer() const override { return m_view.GetEditingPlayer(); }
     CPlayerAdvBase *previewPlayer() const override { return m_view.GetPreviewPlayer(); }
     CMpegPlayerAdv *editingPlayerAdv() const override { return m_view.editingPlayerOwner().get(); }

@@ -144,8 +144,8 @@ void CSheartailAppView::UpdateTooltips()
 
     if (ISliderControl *control = TimelineControl())
         control->ReloadTexts();
-    if (!m_outputFileName.isEmpty() && m_controls.m_lblOutputFile)
-        m_controls.m_lblOutputFile->SetWindowText(m_outputFileName);
+    if (!m_output.fileName.isEmpty() && m_controls.m_lblOutputFile)
+        m_controls.m_lblOutputFile->SetWindowText(m_output.fileName);
 
     LayoutInfoLabels();
 }

@@ -78,9 +78,9 @@ void CSheartailAppView::CloseCurrentSource()
         slider->MakeActive(false);
     m_secondFileCamera = -1;
     CloseStreamSelection();
-    if (!m_sourcePath.isEmpty())
+    if (!m_source.path.isEmpty())
         SetSourcePath(QString());
-    m_sourceLoaded = false;
+    m_source.loaded = false;
     UpdateCameraSwitchButtons();
 }
 

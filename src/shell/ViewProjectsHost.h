@@ -20,7 +20,7 @@ public:
     bool IsAutoBackupEnabled() override { return m_view.IsAutoBackupEnabled(); }
     COLORREF GetTextColor(int index) const override { return m_view.GetTextColor(index); }
 
-    bool IsSourceLoaded() const override { return m_view.m_sourceLoaded; }
+    bool IsSourceLoaded() const override { return m_view.m_source.loaded; }
     void CloseCurrentSource() override { m_view.CloseCurrentSource(); }
     void DiscardReplacedProject() override { m_view.DiscardReplacedProject(); }
     void ResetForNextFile() override { m_view.ResetForNextFile(); }
@@ -37,7 +37,7 @@ public:
     QString GetSourceTitle() const override { return m_view.GetSourceTitle(); }
     QString GetMediaSourceFolder() const override { return m_view.mediaSourceFolder(); }
     QString GetRecoveryOutputFolder() const override { return m_view.GetOutputFolder(m_view.mediaSourcePath()); }
-    void SetOutputFileNameText(const QString &name) override { m_view.m_outputFileName = name; }
+    void SetOutputFileNameText(const QString &name) override { m_view.m_output.fileName = name; }
     void ShowOutputDestination(const QString &path) override { m_view.ShowOutputDestination(path); }
     void ShowOutputFileLabel(const QString &path) override;
 

@@ -310,8 +310,9 @@ TEST_F(ViewStateTest, EditingControlsFollowTheStreams)
         EXPECT_TRUE(ViewStateDriver(*m_view).positionField()->isEnabled()) << "a time can be typed";
         const auto *duration = dynamic_cast<controls::CSkinStatic *>(ViewStateDriver(*m_view).widget(1178));
         ASSERT_NE(duration, nullptr);
-        EXPECT_NE(duration->GetText(), QStringLiteral("/ ") + ViewStateDriver(*m_view).positionField()->FormatTime(
-                                           0, ViewStateDriver(*m_view).positionField()->GetTimeMode()))
+        EXPECT_NE(duration->GetText(),
+                  QStringLiteral("/ ") + ViewStateDriver(*m_view).positionField()->FormatTime(
+                                             0, ViewStateDriver(*m_view).positionField()->GetTimeMode()))
             << "the source's length beside the position";
         EXPECT_TRUE(buttonEnabled(1015));
         // Zoom in, not out, after a load.
