@@ -20,14 +20,9 @@ namespace {
 constexpr UINT kHelpButton = 0x4000;
 constexpr int kProgressTemplate = 169;
 
-QString text(const char *key, const char *english)
-{
-    return GetLocalizedString(QString::fromLatin1(key), QString::fromUtf8(english));
-}
-
 QString engineErrorCaption()
 {
-    return QStringLiteral("Korvane Video Editing Engine ") + text("spl_err__error", "error");
+    return QStringLiteral("Korvane Video Editing Engine ") + GetLocalizedString("spl_err__error", "error");
 }
 
 // The code's text, or "Unknown Error." when the table has none, then the code.
@@ -35,7 +30,7 @@ QString describe(HRESULT hr)
 {
     QString known = platform::hresultText(hr);
     if (known.startsWith(QStringLiteral("Unknown error 0x")))
-        known = text("spl_err_unknown_error", "Unknown Error.");
+        known = GetLocalizedString("spl_err_unknown_error", "Unknown Error.");
     return known + QStringLiteral(" HRESULT: 0x%1").arg(static_cast<std::uint32_t>(hr), 2, 16, QLatin1Char('0'));
 }
 
@@ -100,8 +95,8 @@ bool CheckIntervalKept(const KVN_TimeLines &timeline, QWidget *owner)
         return false;
     platform::ui::MessageBox(
         owner,
-        text("spl_err_no_interval",
-             "Please select at least one interval to be kept.\nFor more information see help file."),
+        GetLocalizedString("spl_err_no_interval",
+                           "Please select at least one interval to be kept.\nFor more information see help file."),
         QStringLiteral("Clipwright"), MB_ICONINFORMATION | kHelpButton);
     return true;
 }
@@ -234,8 +229,9 @@ bool EditingRun::StartSingleOutput(const QString &jobText, const CommonEngineOpt
     QWidget *owner = m_host.GetWidget();
     const platform::Variant job(jobText);
     if (!m_config || FAILED(m_config->SetValue(&editengine::Param::JobText, &job))) {
-        platform::ui::MessageBox(owner, text("spl_err_cant_set_trimming_parameters", "Can`t set trimming parameters"),
-                                 QStringLiteral("Clipwright"), MB_ICONINFORMATION);
+        platform::ui::MessageBox(
+            owner, GetLocalizedString("spl_err_cant_set_trimming_parameters", "Can`t set trimming parameters"),
+            QStringLiteral("Clipwright"), MB_ICONINFORMATION);
         return false;
     }
     if (FAILED(SetSmartModeCodecParams(frameAccuracyOn, codecMode1, codecMode0, m_config.get())))
@@ -272,8 +268,9 @@ bool EditingRun::StartTrimJob(const KVN_TimeLines &root, const CommonEngineOptio
     if (!m_config || m_config->SetValue(&editengine::Param::JobFile, &path) != S_OK ||
         m_config->CommitChanges(nullptr) != 0) {
         dropTempJob();
-        platform::ui::MessageBox(owner, text("spl_err_cant_set_trimming_parameters", "Can`t set trimming parameters"),
-                                 QStringLiteral("Clipwright"), MB_ICONINFORMATION);
+        platform::ui::MessageBox(
+            owner, GetLocalizedString("spl_err_cant_set_trimming_parameters", "Can`t set trimming parameters"),
+            QStringLiteral("Clipwright"), MB_ICONINFORMATION);
         return false;
     }
     SetCommonEditEngineFlags(m_config.get(), options);
@@ -297,13 +294,13 @@ bool EditingRun::StartBatchProcessing(IBatchManager &batch, std::int32_t selecti
     if (selection != 0 && selection != 1)
         return false;
     m_host.PauseBeforeRun();
-    batch.AddLogLine(text("spl_starting_trim_process", "Starting trim process..."), 0);
+    batch.AddLogLine(GetLocalizedString("spl_starting_trim_process", "Starting trim process..."), 0);
     m_batchRun = true;
-    batch.AddLogLine(text("spl_dropping_temporary_file", "Dropping temporary file..."), 0);
+    batch.AddLogLine(GetLocalizedString("spl_dropping_temporary_file", "Dropping temporary file..."), 0);
     m_tempJobPath = GetTempJobFileName();
     if (m_tempJobPath.isEmpty() || !batch.SaveTaskList(m_tempJobPath, selection)) {
-        batch.AddLogLine(text("spl_write_failed", "Write failed."), 1);
-        batch.AddLogLine(text("spl_trim_process_stopped", "Trim process stopped."), 0);
+        batch.AddLogLine(GetLocalizedString("spl_write_failed", "Write failed."), 1);
+        batch.AddLogLine(GetLocalizedString("spl_trim_process_stopped", "Trim process stopped."), 0);
         dropTempJob();
         m_batchRun = false;
         return false;
@@ -311,14 +308,14 @@ bool EditingRun::StartBatchProcessing(IBatchManager &batch, std::int32_t selecti
     const platform::Variant path(m_tempJobPath);
     if (!m_config || m_config->SetValue(&editengine::Param::JobFile, &path) != S_OK ||
         m_config->CommitChanges(nullptr) != 0) {
-        batch.AddLogLine(text("spl_err_parsing_src_file", "Error due to parsing source file!"), 1);
+        batch.AddLogLine(GetLocalizedString("spl_err_parsing_src_file", "Error due to parsing source file!"), 1);
         dropTempJob();
         m_batchRun = false;
         return false;
     }
     SetCommonEditEngineFlags(m_config.get(), options);
     m_host.TemporaryDestroyGraphs();
-    batch.AddLogLine(text("spl_trimming", "Trimming..."), 2);
+    batch.AddLogLine(GetLocalizedString("spl_trimming", "Trimming..."), 2);
     if (!startEngine()) {
         dropTempJob();
         return false;
@@ -356,8 +353,8 @@ void EditingRun::logStartedTask(IBatchManager &batch, int position)
     QStringList outputs;
     for (const KVN_TimeLineGroup &group : task.groups)
         outputs << group.output;
-    batch.AddLogLine(text("spl_started_task", "Started task") + QStringLiteral(" #%1 (").arg(row + 1) +
-                         text("spl_result_file_name", "Result file name :") + u' ' +
+    batch.AddLogLine(GetLocalizedString("spl_started_task", "Started task") + QStringLiteral(" #%1 (").arg(row + 1) +
+                         GetLocalizedString("spl_result_file_name", "Result file name :") + u' ' +
                          outputs.join(QStringLiteral(", ")) + u')',
                      2);
 }
@@ -379,8 +376,8 @@ bool EditingRun::startEngine()
     m_batchRun = false;
     SetRunFinished(true);
     platform::ui::MessageBox(m_host.GetWidget(),
-                             text("spl_err_cant_start_trim", "Can't start trim process") + QStringLiteral(" ( ") +
-                                 describe(hr) + QStringLiteral(" )."),
+                             GetLocalizedString("spl_err_cant_start_trim", "Can't start trim process") +
+                                 QStringLiteral(" ( ") + describe(hr) + QStringLiteral(" )."),
                              QStringLiteral("Clipwright"), MB_ICONINFORMATION);
     m_host.RestoreGraphsAfterRun();
     return false;
@@ -566,7 +563,8 @@ void EditingRun::OnProcessingStop()
             progress->Finish(0);
             CDlgOK box(owner);
             box.m_bCenterText = true;
-            box.m_strMessage = text("spl_indexing_process_has_been_finished", "Indexing process has been finished");
+            box.m_strMessage =
+                GetLocalizedString("spl_indexing_process_has_been_finished", "Indexing process has been finished");
             box.DoModal();
         }
         dropTempJob();
@@ -582,7 +580,7 @@ void EditingRun::OnProcessingStop()
     } else if (operation == 4 && !over) {
         IBatchManager *batch = m_host.GetBatchManager();
         if (batch)
-            batch->AddLogLine(text("spl_trim_finished", "Trim finished."), 3);
+            batch->AddLogLine(GetLocalizedString("spl_trim_finished", "Trim finished."), 3);
         platform::Variant task;
         const int current =
             m_engine && m_config && SUCCEEDED(m_config->GetValue(&editengine::Param::CurrentTask, &task))
@@ -597,7 +595,7 @@ void EditingRun::OnProcessingStop()
     } else {
         if (m_batchRun && operation != 14)
             if (IBatchManager *batch = m_host.GetBatchManager())
-                batch->AddLogLine(text("spl_trim_finished", "Trim finished."), 3);
+                batch->AddLogLine(GetLocalizedString("spl_trim_finished", "Trim finished."), 3);
         // A disk-full end leaves tasks unrun: the engine stops them.
         if (diskFull && progress && !progress->IsRunFinished() && m_engine)
             m_engine->Stop();
@@ -623,16 +621,16 @@ void EditingRun::endOfRun(CDialogProgress *progress, int operation)
 
     QString result;
     if (operation == 14 && !cancelled && GetErrorCode() == 0)
-        result = text("spl_trimming_process_has_been_finished", "Trimming process has been finished.");
+        result = GetLocalizedString("spl_trimming_process_has_been_finished", "Trimming process has been finished.");
     else if (operation == 4)
-        result = text("spl_batch_process_has_been_finished", "Batch processing has been finished.");
+        result = GetLocalizedString("spl_batch_process_has_been_finished", "Batch processing has been finished.");
     if (operation == 4) {
         if (IBatchManager *batch = m_host.GetBatchManager()) {
             if (cancelled) {
-                batch->AddLogLine(text("spl_canceled_by_user", "Canceled by user."), 4);
-                batch->AddLogLine(text("spl_trim_finished", "Trim finished."), 3);
+                batch->AddLogLine(GetLocalizedString("spl_canceled_by_user", "Canceled by user."), 4);
+                batch->AddLogLine(GetLocalizedString("spl_trim_finished", "Trim finished."), 3);
             }
-            batch->AddLogLine(text("spl_trim_process_finished", "Trim process finished."), 3);
+            batch->AddLogLine(GetLocalizedString("spl_trim_process_finished", "Trim process finished."), 3);
             batch->SetProcessing(false);
         }
     }
@@ -644,12 +642,13 @@ void EditingRun::endOfRun(CDialogProgress *progress, int operation)
         const std::uint32_t seconds = progress ? progress->GetElapsedTime() / 1000 : 0;
         CDlgOK box(owner);
         box.m_bCenterText = true;
-        box.m_strMessage = result + u'\n' + text("spl_total_proc_time", "Total processing time") +
+        box.m_strMessage = result + u'\n' + GetLocalizedString("spl_total_proc_time", "Total processing time") +
                            QStringLiteral(": %1:%2")
                                .arg(seconds / 60, 2, 10, QLatin1Char('0'))
                                .arg(seconds % 60, 2, 10, QLatin1Char('0'));
         if (operation == 14)
-            box.m_strTitle = text("spl_trimming_process_has_been_finished", "Trimming process has been finished");
+            box.m_strTitle =
+                GetLocalizedString("spl_trimming_process_has_been_finished", "Trimming process has been finished");
         box.DoModal();
     }
     if (m_host.BrowseOutputOnComplete() && !cancelled && GetErrorCode() == 0) {
@@ -684,14 +683,15 @@ void EditingRun::OnEngineErrorMessage(QWidget *owner)
     if (code == 0)
         return;
     if (code == kDiskFull)
-        platform::ui::MessageBox(owner, text("spl_err_no_disk_space", "There is not enough space on the disk!"),
-                                 text("spl_err_video_edit_engine", "Korvane Video Editing Engine error"), MB_ICONERROR);
+        platform::ui::MessageBox(
+            owner, GetLocalizedString("spl_err_no_disk_space", "There is not enough space on the disk!"),
+            GetLocalizedString("spl_err_video_edit_engine", "Korvane Video Editing Engine error"), MB_ICONERROR);
     m_errorReported = true;
     const QString engineText = GetErrorText();
     if (m_batchRun) {
         if (IBatchManager *batch = m_host.GetBatchManager())
-            batch->AddLogLine(QStringLiteral("Korvane Video Editing Engine ") + text("spl_err__error", "error") +
-                                  QStringLiteral(": ") + engineText,
+            batch->AddLogLine(QStringLiteral("Korvane Video Editing Engine ") +
+                                  GetLocalizedString("spl_err__error", "error") + QStringLiteral(": ") + engineText,
                               1);
         return;
     }
@@ -706,7 +706,7 @@ void EditingRun::OnFinishOperation(QWidget *owner, bool noClose)
         return;
     g_Logger << u"CSheartailAppView::OnFinishOperation 2\r\n";
     CDialogCloseAfter countdown(owner);
-    countdown.SetMessage(text("spl_operation_completed", "Operation was completed successfully"));
+    countdown.SetMessage(GetLocalizedString("spl_operation_completed", "Operation was completed successfully"));
     if (countdown.DoModal() != 0)
         m_host.PostCloseApplication();
 }

@@ -19,11 +19,6 @@
 
 namespace {
 
-QString text(const char *key, const char *defaultText)
-{
-    return GetLocalizedString(QString::fromLatin1(key), QString::fromUtf8(defaultText));
-}
-
 void enableItem(platform::ui::Menu *menu, UINT id, bool enable)
 {
     if (menu)
@@ -196,9 +191,9 @@ void CSheartailAppView::UpdateStepMenuTexts(bool timeSteps)
     platform::ui::Menu *menu = frameMenu();
     if (!menu)
         return;
-    const QString ctrl = text("spl_ctrl", "Ctrl");
-    const QString right = text("spl_right", "Right");
-    const QString left = text("spl_left", "Left");
+    const QString ctrl = ::GetLocalizedString("spl_ctrl", "Ctrl");
+    const QString right = ::GetLocalizedString("spl_right", "Right");
+    const QString left = ::GetLocalizedString("spl_left", "Left");
     const QString join = QStringLiteral(" + ");
     const struct
     {
@@ -215,7 +210,8 @@ void CSheartailAppView::UpdateStepMenuTexts(bool timeSteps)
          left},
     };
     for (const auto &row : rows) {
-        const QString name = timeSteps ? text(row.timeKey, row.timeText) : text(row.frameKey, row.frameText);
+        const QString name = timeSteps ? ::GetLocalizedString(row.timeKey, row.timeText)
+                                       : ::GetLocalizedString(row.frameKey, row.frameText);
         menu->SetMenuItemText(row.id, MF_BYCOMMAND, name + u'\t' + row.hotkey);
     }
 }

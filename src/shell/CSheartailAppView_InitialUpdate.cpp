@@ -37,11 +37,6 @@ QString q(const char *text)
     return QString::fromUtf8(text);
 }
 
-QString localized(const char *key, const char *defaultText)
-{
-    return GetLocalizedString(QString::fromLatin1(key), QString::fromUtf8(defaultText));
-}
-
 // Text colours of a button in all four states.
 void setButtonTextColor(controls::CSkinButton &button, COLORREF color)
 {
@@ -313,14 +308,14 @@ void CSheartailAppView::ApplyControlColours()
     ApplyMarkersType();
     setButtonTextColor(*m_controls.m_btnInput, kWhite);
     m_controls.m_btnInput->SetTextAlign(TA_LEFT);
-    m_controls.m_btnInput->SetWindowText(localized("spl_input", "Input"));
+    m_controls.m_btnInput->SetWindowText(::GetLocalizedString("spl_input", "Input"));
     for (controls::CSkinButton *open : {m_controls.m_btnOpenCamera2.get(), m_controls.m_btnOpenCamera1.get()}) {
         setButtonTextColor(*open, RGB(0xEB, 0xEB, 0xEB));
         open->SetTextAlign(TA_LEFT);
     }
     setButtonTextColor(*m_controls.m_btnOutput, kWhite);
     m_controls.m_btnOutput->SetTextAlign(TA_LEFT);
-    m_controls.m_btnOutput->SetWindowText(localized("spl_output", "Output"));
+    m_controls.m_btnOutput->SetWindowText(::GetLocalizedString("spl_output", "Output"));
 
     // Twelve labels on the label colour; the volume level.
     for (controls::CSkinStatic *label :
@@ -391,7 +386,7 @@ void CSheartailAppView::ApplyControlColours()
     m_controls.m_lblMediaLibrary->SetTextColor(kWhite);
     m_controls.m_lblMediaLibrary->SetSingleLine(true);
     m_controls.m_lblMediaLibrary->SetBkColor(kLabelColor, true);
-    m_controls.m_lblMediaLibrary->SetText(localized("spl_medialibrary", "MEDIA"));
+    m_controls.m_lblMediaLibrary->SetText(::GetLocalizedString("spl_medialibrary", "MEDIA"));
     CreateMediaLibraryPane();
 }
 
@@ -442,9 +437,9 @@ HRESULT CSheartailAppView::LoadComps()
         !m_pIModuleConfig) {
         m_pIModuleConfig.reset();
         platform::ui::MessageBox(GetWidget(),
-                                 localized("spl_wr_video_editing_engine_version",
-                                           "The Korvane Video Editing Engine doesn't support IModuleConfig "
-                                           "interface. \nThe version 1.2.3.13 or later is needed."),
+                                 ::GetLocalizedString("spl_wr_video_editing_engine_version",
+                                                      "The Korvane Video Editing Engine doesn't support IModuleConfig "
+                                                      "interface. \nThe version 1.2.3.13 or later is needed."),
                                  q("Clipwright"), MB_OK | MB_ICONINFORMATION);
         return E_FAIL;
     }
@@ -538,7 +533,7 @@ void CSheartailAppView::FinishInitialUpdate()
     m_sliderHint->hide();
     m_sliderAddFiles = new controls::CSliderAddFilesWindow(view, m_sliderAddFilesView.get());
     m_sliderAddFiles->resize(10, 10);
-    m_sliderAddFiles->SetText(localized("drag_files_here", "Open or drag files for editing"));
+    m_sliderAddFiles->SetText(::GetLocalizedString("drag_files_here", "Open or drag files for editing"));
     m_sliderAddFiles->hide();
     PlaceDragFilesWindow();
     if (!m_progress)

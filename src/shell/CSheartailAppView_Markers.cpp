@@ -21,11 +21,6 @@
 
 namespace {
 
-QString localised(const char *key, const char *text)
-{
-    return GetLocalizedString(QString::fromLatin1(key), QString::fromUtf8(text));
-}
-
 bool hasFocus(QWidget *widget)
 {
     QWidget *focus = QApplication::focusWidget();
@@ -122,8 +117,8 @@ private:
 
 void CSheartailAppView::ShowMarkerKindText()
 {
-    const QString text =
-        m_options.m_SwitchMarkersType ? localised("spl_marker_keep", "Keep") : localised("spl_marker_cut", "Cut");
+    const QString text = m_options.m_SwitchMarkersType ? ::GetLocalizedString("spl_marker_keep", "Keep")
+                                                       : ::GetLocalizedString("spl_marker_cut", "Cut");
     if (controls::CSkinButton *button = m_controls.m_btnMarkerKind.get()) {
         button->SetWindowText(text);
         button->SetTooltipText(text);
@@ -182,9 +177,10 @@ bool CSheartailAppView::IsAudioSilenceSupported()
     if (stream.silenceCapable)
         return true;
     if (stream.exists) {
-        const QString text = localised("spl_warn_audio_silence_is_not_supported",
-                                       "Audio silence feature is not supported for current audio format!") +
-                             u'\n' + localised("spl_warn_audio_format", "Audio format:") + u' ' + stream.formatName;
+        const QString text = ::GetLocalizedString("spl_warn_audio_silence_is_not_supported",
+                                                  "Audio silence feature is not supported for current audio format!") +
+                             u'\n' + ::GetLocalizedString("spl_warn_audio_format", "Audio format:") + u' ' +
+                             stream.formatName;
         platform::ui::MessageBox(GetWidget(), text, QStringLiteral("Clipwright"), MB_OK | MB_ICONEXCLAMATION);
     }
     return false;
@@ -484,9 +480,10 @@ void CSheartailAppView::UpdateSelectionLabel()
     const auto fieldText = [](controls::CSkinEditFramesEx *field) {
         return field ? field->FormatTime(field->GetTime(), field->GetTimeMode()) : QString();
     };
-    const QString from = localised("spl_from", "from") + u'\t' + fieldText(m_controls.m_editBegin.get());
-    const QString to = localised("spl_to", "to") + u'\t' + fieldText(m_controls.m_editEnd.get());
-    const QString state = s.kept ? localised("spl_keep", "keep") : localised("spl_cut_out", "cut out");
+    const QString from = ::GetLocalizedString("spl_from", "from") + u'\t' + fieldText(m_controls.m_editBegin.get());
+    const QString to = ::GetLocalizedString("spl_to", "to") + u'\t' + fieldText(m_controls.m_editEnd.get());
+    const QString state =
+        s.kept ? ::GetLocalizedString("spl_keep", "keep") : ::GetLocalizedString("spl_cut_out", "cut out");
     label->SetText(from + QStringLiteral("\r\n") + to + QStringLiteral("\r\n") + state);
     QString tip = from + u' ' + to + u' ' + state;
     tip.replace(u'\t', u' ');
@@ -582,13 +579,14 @@ QString CSheartailAppView::GetTimeModeCaption(int mode, bool withMask)
 {
     switch (mode) {
     case 1:
-        return withMask ? localised("spl_time_mode_timeframes_mask", "(h:min:s;frame)")
-                        : localised("spl_time_mode_timeframes", "Time and frames");
+        return withMask ? ::GetLocalizedString("spl_time_mode_timeframes_mask", "(h:min:s;frame)")
+                        : ::GetLocalizedString("spl_time_mode_timeframes", "Time and frames");
     case 2:
-        return withMask ? localised("spl_time_mode_time10ms_mask", "(h:min:s:10ms)")
-                        : localised("spl_time_mode_time10ms", "Time in tens of ms");
+        return withMask ? ::GetLocalizedString("spl_time_mode_time10ms_mask", "(h:min:s:10ms)")
+                        : ::GetLocalizedString("spl_time_mode_time10ms", "Time in tens of ms");
     case 0:
-        return withMask ? localised("spl_time_mode_time_mask", "(h:min:s,ms)") : localised("spl_time_mode_time", "Time");
+        return withMask ? ::GetLocalizedString("spl_time_mode_time_mask", "(h:min:s,ms)")
+                        : ::GetLocalizedString("spl_time_mode_time", "Time");
     default:
         return QString();
     }

@@ -45,11 +45,6 @@
 
 namespace {
 
-QString localized(const char *key, const char *defaultText)
-{
-    return GetLocalizedString(QString::fromLatin1(key), QString::fromUtf8(defaultText));
-}
-
 QString clipwrightCaption()
 {
     return QStringLiteral("Clipwright");
@@ -57,7 +52,7 @@ QString clipwrightCaption()
 
 QString errorCaption()
 {
-    return localized("spl_err_error", "Error");
+    return ::GetLocalizedString("spl_err_error", "Error");
 }
 
 bool isMpegFamily(std::int32_t type)
@@ -365,9 +360,9 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
     m_output.streamMode = 0;
 
     if (editing::IsMpeg2IndexPath(path)) {
-        platform::ui::MessageBox(GetWidget(),
-                                 localized("spl_err_cant_open_mpeg2_index_file", "Can't open MPEG2 index file"),
-                                 clipwrightCaption(), MB_OK | MB_ICONERROR);
+        platform::ui::MessageBox(
+            GetWidget(), ::GetLocalizedString("spl_err_cant_open_mpeg2_index_file", "Can't open MPEG2 index file"),
+            clipwrightCaption(), MB_OK | MB_ICONERROR);
         return false;
     }
     m_sourceLoader->SetIndexPath(indexPath);
@@ -487,9 +482,9 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
         SUCCEEDED(m_source.probe.GetStreamMediaType(kStreamVideo, 0, &video)) && video.subtype != GUID_NULL &&
         editing::IsSingleFrameDuration(m_source.probe.GetDuration(), m_source.probe.GetVideoFrameTime())) {
         CDlgOK box(GetWidget());
-        box.m_strMessage = localized("spl_exclamation_warning", "Warning!") + u'\n' +
-                           localized("spl_media_consist_of_one_frame", "Video consist of one single frame") + u'\n' +
-                           localized("spl_trimming_impossible", "Trimming is impossible");
+        box.m_strMessage = ::GetLocalizedString("spl_exclamation_warning", "Warning!") + u'\n' +
+                           ::GetLocalizedString("spl_media_consist_of_one_frame", "Video consist of one single frame") +
+                           u'\n' + ::GetLocalizedString("spl_trimming_impossible", "Trimming is impossible");
         box.m_bCenterText = true;
         box.m_nHeight = 155;
         box.DoModal();
@@ -577,9 +572,9 @@ int CSheartailAppView::AskIndexOrRemux(QString &path, const QString &)
     // Cancel.
     const int answer = platform::ui::MessageBox(
         GetWidget(),
-        localized("spl_file_not_indexed", "File is not indexed. Do you want to index it?") + u'\n' +
-            localized("spl_index_initial_file", "Index initial file") + QStringLiteral(": Yes\n") +
-            localized("spl_index_by_remuxing", "Index by remuxing") + QStringLiteral(": No"),
+        ::GetLocalizedString("spl_file_not_indexed", "File is not indexed. Do you want to index it?") + u'\n' +
+            ::GetLocalizedString("spl_index_initial_file", "Index initial file") + QStringLiteral(": Yes\n") +
+            ::GetLocalizedString("spl_index_by_remuxing", "Index by remuxing") + QStringLiteral(": No"),
         clipwrightCaption(), MB_YESNOCANCEL | MB_ICONQUESTION);
     if (answer == IDYES)
         return 0;
@@ -587,7 +582,7 @@ int CSheartailAppView::AskIndexOrRemux(QString &path, const QString &)
         return 2;
     platform::ui::FileDialog folder(platform::ui::FileDialog::Mode::Folder, QString(), QString(), 0, QString(),
                                     GetWidget());
-    folder.SetTitle(localized("spl_select_remux_folder", "Please, select folder for save re-muxed file."));
+    folder.SetTitle(::GetLocalizedString("spl_select_remux_folder", "Please, select folder for save re-muxed file."));
     folder.SetInitialFolder(editing::FolderOfPath(path));
     if (folder.DoModal() != IDOK)
         return 2;
@@ -613,7 +608,7 @@ bool CSheartailAppView::RemuxSourceFile(const QString &sourcePath, QString &fold
     IModuleConfig *config = m_pIModuleConfig.get();
     if (!config || !m_pIEditEngineControl)
         return false;
-    const QString configureFailed = localized("spl_err_configure_failed", "Remux failed: Configure failed");
+    const QString configureFailed = ::GetLocalizedString("spl_err_configure_failed", "Remux failed: Configure failed");
     if (FAILED(setParam(config, editengine::Param::Source, platform::Variant(sourcePath)))) {
         platform::ui::MessageBox(GetWidget(), configureFailed, clipwrightCaption(), MB_OK | MB_ICONINFORMATION);
         return false;
@@ -677,9 +672,10 @@ bool CSheartailAppView::RemuxSourceFile(const QString &sourcePath, QString &fold
         window->hide();
     // A run that failed, or wrote nothing, leaves no usable file behind.
     if (run.GetErrorCode() != 0 || (!cancelled && QFileInfo(target).size() <= 0)) {
-        platform::ui::MessageBox(GetWidget(),
-                                 localized("spl_err_remuxing_failed", "Remux failed because media file is corrupted"),
-                                 clipwrightCaption(), MB_OK | MB_ICONERROR);
+        platform::ui::MessageBox(
+            GetWidget(),
+            ::GetLocalizedString("spl_err_remuxing_failed", "Remux failed because media file is corrupted"),
+            clipwrightCaption(), MB_OK | MB_ICONERROR);
         return false;
     }
     return !cancelled;
@@ -762,7 +758,8 @@ bool CSheartailAppView::InitClipwright(const QString &path)
                                      : path;
     if (FAILED(setParam(m_pIModuleConfig.get(), editengine::Param::Source, platform::Variant(engineSource)))) {
         EraseAllSettings();
-        platform::ui::MessageBox(GetWidget(), localized("spl_wr_src_file_not_set", "Source file has not been set"),
+        platform::ui::MessageBox(GetWidget(),
+                                 ::GetLocalizedString("spl_wr_src_file_not_set", "Source file has not been set"),
                                  clipwrightCaption(), MB_OK | MB_ICONERROR);
         g_Logger << u"}\r\n";
         return false;
@@ -772,7 +769,8 @@ bool CSheartailAppView::InitClipwright(const QString &path)
         m_source.fileSize = file.size();
         file.close();
     } else {
-        platform::ui::MessageBox(GetWidget(), localized("spl_err_cant_get_file_size", "Can't get the file size"),
+        platform::ui::MessageBox(GetWidget(),
+                                 ::GetLocalizedString("spl_err_cant_get_file_size", "Can't get the file size"),
                                  clipwrightCaption(), MB_OK | MB_ICONERROR);
     }
     g_Logger << u"InitClipwright - 5\r\n";
@@ -785,14 +783,16 @@ bool CSheartailAppView::InitClipwright(const QString &path)
     if (!built) {
         if (editingPlayerOwner() && m_source.probe.GetFileType() == 2 && IsContentProtected(path))
             platform::ui::MessageBox(GetWidget(),
-                                     localized("spl_err_drm_protection", "Windows Media File is DRM-protected and is "
-                                                                         "not supported by the current version"),
+                                     ::GetLocalizedString("spl_err_drm_protection",
+                                                          "Windows Media File is DRM-protected and is "
+                                                          "not supported by the current version"),
                                      errorCaption(), MB_OK | MB_ICONINFORMATION);
         else
-            platform::ui::MessageBox(GetWidget(),
-                                     localized("spl_source_file", "Source File") + u' ' +
-                                         localized("spl_err_is_not_supported", "is not supported or damaged"),
-                                     clipwrightCaption(), MB_OK | MB_ICONINFORMATION);
+            platform::ui::MessageBox(
+                GetWidget(),
+                ::GetLocalizedString("spl_source_file", "Source File") + u' ' +
+                    ::GetLocalizedString("spl_err_is_not_supported", "is not supported or damaged"),
+                clipwrightCaption(), MB_OK | MB_ICONINFORMATION);
         g_Logger << u"InitVideoWindow FAILED\r\n";
         EraseAllSettings();
         DestroyEditingPlayer();
@@ -890,7 +890,8 @@ bool CSheartailAppView::InitVideoWindow()
         g_Logger << u"CSheartailAppView::InitVideoWindow - OUT\r\n";
         return true;
     } catch (...) {
-        platform::ui::MessageBox(GetWidget(), localized("spl_err_unknown_exception", "Unknown exception detected"),
+        platform::ui::MessageBox(GetWidget(),
+                                 ::GetLocalizedString("spl_err_unknown_exception", "Unknown exception detected"),
                                  errorCaption(), MB_OK | MB_ICONERROR);
         return false;
     }
@@ -969,7 +970,8 @@ void CSheartailAppView::InitSourceLength()
                                      : m_source.path;
     if (FAILED(setParam(m_pIModuleConfig.get(), editengine::Param::Source, platform::Variant(engineSource)))) {
         EraseAllSettings();
-        platform::ui::MessageBox(GetWidget(), localized("spl_wr_src_file_not_set", "Source file has not been set"),
+        platform::ui::MessageBox(GetWidget(),
+                                 ::GetLocalizedString("spl_wr_src_file_not_set", "Source file has not been set"),
                                  clipwrightCaption(), MB_OK | MB_ICONERROR);
         return;
     }
@@ -979,9 +981,9 @@ void CSheartailAppView::InitSourceLength()
     if (SUCCEEDED(m_pIModuleConfig->GetValue(&editengine::Param::SourceLength, &value)))
         seconds = value.toDouble();
     if (!(seconds > 0.0))
-        platform::ui::MessageBox(GetWidget(),
-                                 localized("spl_err_cant_get_source_file_length", "Can't get source file length"),
-                                 clipwrightCaption(), MB_OK | MB_ICONWARNING);
+        platform::ui::MessageBox(
+            GetWidget(), ::GetLocalizedString("spl_err_cant_get_source_file_length", "Can't get source file length"),
+            clipwrightCaption(), MB_OK | MB_ICONWARNING);
     m_source.length = m_source.lastKeyFrameTime = static_cast<std::int64_t>(seconds * 10'000'000.0);
 }
 

@@ -22,11 +22,6 @@
 
 namespace {
 
-QString text(const char *key, const char *defaultText)
-{
-    return GetLocalizedString(QString::fromLatin1(key), QString::fromUtf8(defaultText));
-}
-
 // The longest full path handed to the file manager.
 constexpr int kMaxExplorerPath = 1000;
 
@@ -132,16 +127,16 @@ bool CSheartailAppView::CheckFileIsSupported(const QString &path)
     const std::int32_t type = FAILED(hr) ? 0 : probe.GetFileType();
     if (type == 0) {
         platform::ui::MessageBox(GetWidget(),
-                                 text("spl_source_file", "Source File") + u' ' +
-                                     text("spl_err_is_not_supported", "is not supported or damaged"),
+                                 ::GetLocalizedString("spl_source_file", "Source File") + u' ' +
+                                     ::GetLocalizedString("spl_err_is_not_supported", "is not supported or damaged"),
                                  QStringLiteral("Clipwright"), MB_OK | MB_ICONINFORMATION);
         return false;
     }
     const GUID &video = probe.GetVideoSubtype();
     if (type == 3 || type == 9 || video == GUID_NULL) {
         CDlgOK box(GetWidget());
-        box.m_strMessage = text("spl_compare_mode_media_file_has_no_video",
-                                "Media file has no video track and could be loaded in this mode!");
+        box.m_strMessage = ::GetLocalizedString("spl_compare_mode_media_file_has_no_video",
+                                                "Media file has no video track and could be loaded in this mode!");
         box.DoModal();
         return false;
     }

@@ -1,6 +1,7 @@
 #include "shell/CSheartailAppView.h"
 
 #include "shell/CommandIds.h"
+#include "shell/ViewMessages.h"
 #include "shell/CommandTable.h"
 #include "shell/MediaLibIndexationRecord.h"
 
@@ -25,10 +26,10 @@ namespace {
 constexpr UINT kFilesDropped = 0xA040;
 constexpr UINT kFrameMoved = 0xA041;
 constexpr UINT kRelayedCommand = 0xA042;
-constexpr UINT kGpsPosition = 0xA145;
-constexpr UINT kRunFinished = 0xA146;
-constexpr UINT kCloseApp = 0xA147;
-constexpr UINT kEngineError = 0xA148;
+using shell::kCloseApp;
+using shell::kEngineError;
+using shell::kGpsPosition;
+using shell::kRunFinished;
 constexpr UINT kLabelCommand = 0x466;
 constexpr UINT kFieldApply = 0x467;
 constexpr UINT kMinimizeToTray = 0x8D2;

@@ -3,6 +3,7 @@
 
 #include "shell/CSheartailAppView_Callbacks.h"
 #include "shell/CommandIds.h"
+#include "shell/ViewMessages.h"
 #include "shell/panels/SavePanel.h"
 
 #include "core/CLogger.h"
@@ -22,12 +23,7 @@
 namespace {
 
 constexpr std::int32_t kTimelineSourceType = 20;
-constexpr UINT kCloseApp = 0xA147;
-
-QString text(const char *key, const char *english)
-{
-    return GetLocalizedString(QString::fromLatin1(key), QString::fromUtf8(english));
-}
+using shell::kCloseApp;
 
 QString folderOf(const QString &path)
 {
@@ -205,7 +201,8 @@ void CSheartailAppView::MinimizeToTray()
         m_trayIcon = std::make_unique<platform::ui::TrayIcon>(m_viewHandle, WM_TRAYICON_NOTIFY,
                                                               static_cast<UINT>(QCoreApplication::applicationPid()));
     m_trayIcon->Show(QGuiApplication::windowIcon(), QStringLiteral("Clipwright"));
-    m_trayIcon->ShowBalloon(QStringLiteral("Clipwright"), text("spl_processing_here", "Processing here...").left(256));
+    m_trayIcon->ShowBalloon(QStringLiteral("Clipwright"),
+                            ::GetLocalizedString("spl_processing_here", "Processing here...").left(256));
     // Without a notification area there is no way back to a hidden window: it stays shown.
     if (!platform::ui::TrayIcon::IsAvailable())
         return;

@@ -20,11 +20,6 @@ namespace {
 constexpr int kSaveIconRight = 30;
 const QString kSaveBlanks = QStringLiteral("       ");
 
-QString text(const char *key, const char *defaultText)
-{
-    return GetLocalizedString(key, defaultText);
-}
-
 void setTip(controls::CSkinButton *button, const QString &tip)
 {
     if (button)
@@ -57,89 +52,99 @@ void CSheartailAppView::UpdateTooltips()
     };
 
     if (m_sliderAddFiles)
-        m_sliderAddFiles->SetText(text("drag_files_here", "Open or drag files for editing"));
+        m_sliderAddFiles->SetText(::GetLocalizedString("drag_files_here", "Open or drag files for editing"));
 
-    setTip(m_controls.m_btnPrevKeyFrame.get(), text("spl_previous_k_frame", "Previous K Frame") + hint(left));
-    setTip(m_controls.m_btnPlay.get(), text("spl_play", "Play") + hint(space));
-    setTip(m_controls.m_btnStop.get(), text("spl_stop", "Stop"));
-    setTip(m_controls.m_btnNextKeyFrame.get(), text("spl_next_k_frame", "Next K Frame") + hint(right));
-    setTip(m_controls.m_btnPause.get(), text("spl_pause", "Pause") + hint(space));
+    setTip(m_controls.m_btnPrevKeyFrame.get(),
+           ::GetLocalizedString("spl_previous_k_frame", "Previous K Frame") + hint(left));
+    setTip(m_controls.m_btnPlay.get(), ::GetLocalizedString("spl_play", "Play") + hint(space));
+    setTip(m_controls.m_btnStop.get(), ::GetLocalizedString("spl_stop", "Stop"));
+    setTip(m_controls.m_btnNextKeyFrame.get(), ::GetLocalizedString("spl_next_k_frame", "Next K Frame") + hint(right));
+    setTip(m_controls.m_btnPause.get(), ::GetLocalizedString("spl_pause", "Pause") + hint(space));
     setTip(m_controls.m_btnAddBeginMarker.get(),
-           text("spl_add_marker_begin", "Add Begin Marker") + QStringLiteral(" (N)"));
-    setTip(m_controls.m_btnAddEndMarker.get(), text("spl_add_marker_end", "Add End Marker") + QStringLiteral(" (M)"));
-    setTip(m_controls.m_btnAddMediaFiles.get(), text("spl_add_media_file", "Add Media Files..."));
-    setTip(m_controls.m_btnExtendedView.get(), text("spl_medialib_extended_view", "Extended view"));
-    setTip(m_controls.m_btnSimpleView.get(), text("spl_medialib_simple_view", "Simple view"));
+           ::GetLocalizedString("spl_add_marker_begin", "Add Begin Marker") + QStringLiteral(" (N)"));
+    setTip(m_controls.m_btnAddEndMarker.get(),
+           ::GetLocalizedString("spl_add_marker_end", "Add End Marker") + QStringLiteral(" (M)"));
+    setTip(m_controls.m_btnAddMediaFiles.get(), ::GetLocalizedString("spl_add_media_file", "Add Media Files..."));
+    setTip(m_controls.m_btnExtendedView.get(), ::GetLocalizedString("spl_medialib_extended_view", "Extended view"));
+    setTip(m_controls.m_btnSimpleView.get(), ::GetLocalizedString("spl_medialib_simple_view", "Simple view"));
     setTip(m_controls.m_btnKeepFragment.get(),
-           text("spl_keep_fragment", "Keep Selected Fragment") + QStringLiteral(" (S)"));
+           ::GetLocalizedString("spl_keep_fragment", "Keep Selected Fragment") + QStringLiteral(" (S)"));
     setTip(m_controls.m_btnCutFragment.get(),
-           text("spl_cut_out_fragment", "Cut Out Selected Fragment") + QStringLiteral(" (D)"));
+           ::GetLocalizedString("spl_cut_out_fragment", "Cut Out Selected Fragment") + QStringLiteral(" (D)"));
     setTip(m_controls.m_btnCutPrevFragment.get(),
-           text("spl_cut_out_prev_fragment", "Cut Out Previous Fragment") + QStringLiteral(" (F)"));
+           ::GetLocalizedString("spl_cut_out_prev_fragment", "Cut Out Previous Fragment") + QStringLiteral(" (F)"));
     setTip(m_controls.m_btnRemoveMarkers.get(),
-           text("spl_delete_marker_or_markers", "Remove a marker or markers of selected fragment") + hint(del));
+           ::GetLocalizedString("spl_delete_marker_or_markers", "Remove a marker or markers of selected fragment") +
+               hint(del));
     setTip(m_controls.m_btnInvert.get(),
-           text("spl_invert_time_line_fragments", "Invert Time Line Fragments") + QStringLiteral(" (I)"));
-    setTip(m_controls.m_btnAudioSilence.get(), text("spl_act_set_audio_silence", "Set audio silence"));
+           ::GetLocalizedString("spl_invert_time_line_fragments", "Invert Time Line Fragments") +
+               QStringLiteral(" (I)"));
+    setTip(m_controls.m_btnAudioSilence.get(), ::GetLocalizedString("spl_act_set_audio_silence", "Set audio silence"));
     setTip(m_controls.m_btnSave.get(),
-           text("spl_save", "Save") + QStringLiteral(" (") + ctrl + QStringLiteral(" + T)"));
-    setTip(m_controls.m_btnBrowseOutput.get(), text("spl_browse_output", "Browse output file(s)"));
-    setTip(m_controls.m_btnStartPreview.get(), text("spl_start_preview", "Start Preview"));
-    setTip(m_controls.m_btnCalcFileSize.get(), text("spl_calc_destination_file_size", "Calculate File size") +
-                                                   QStringLiteral(" (") + ctrl + QStringLiteral(" + F)"));
-    setTip(m_controls.m_btnSlicing.get(), text("spl_slicing", "Slicing..."));
+           ::GetLocalizedString("spl_save", "Save") + QStringLiteral(" (") + ctrl + QStringLiteral(" + T)"));
+    setTip(m_controls.m_btnBrowseOutput.get(), ::GetLocalizedString("spl_browse_output", "Browse output file(s)"));
+    setTip(m_controls.m_btnStartPreview.get(), ::GetLocalizedString("spl_start_preview", "Start Preview"));
+    setTip(m_controls.m_btnCalcFileSize.get(),
+           ::GetLocalizedString("spl_calc_destination_file_size", "Calculate File size") + QStringLiteral(" (") + ctrl +
+               QStringLiteral(" + F)"));
+    setTip(m_controls.m_btnSlicing.get(), ::GetLocalizedString("spl_slicing", "Slicing..."));
     for (controls::CSkinButton *open :
          {m_controls.m_btnInput.get(), m_controls.m_btnOpenCamera1.get(), m_controls.m_btnOpenCamera2.get()})
-        setTip(open, text("spl_open_file", "Open Media File..."));
-    setTip(m_controls.m_btnOutput.get(), text("spl_save_file_as", "Save Media File As..."));
-    setTip(m_controls.m_btnZoomIn.get(), text("spl_zoom_video_in", "Zoom In Video"));
-    setTip(m_controls.m_btnZoomOut.get(), text("spl_zoom_video_out", "Zoom Out Video"));
-    setTip(m_controls.m_btnZoom.get(), text("spl_zoom", "Zoom"));
+        setTip(open, ::GetLocalizedString("spl_open_file", "Open Media File..."));
+    setTip(m_controls.m_btnOutput.get(), ::GetLocalizedString("spl_save_file_as", "Save Media File As..."));
+    setTip(m_controls.m_btnZoomIn.get(), ::GetLocalizedString("spl_zoom_video_in", "Zoom In Video"));
+    setTip(m_controls.m_btnZoomOut.get(), ::GetLocalizedString("spl_zoom_video_out", "Zoom Out Video"));
+    setTip(m_controls.m_btnZoom.get(), ::GetLocalizedString("spl_zoom", "Zoom"));
     if (m_controls.m_btnMute)
-        setTip(m_controls.m_btnMute.get(),
-               m_controls.m_btnMute->GetBitmapId() == 360 ? text("spl_mute", "Mute") : text("spl_unmute", "Unmute"));
-    setTip(m_controls.m_btnNextFrame.get(), text("spl_next_frame", "Next Frame") + pair(ctrl, right));
-    setTip(m_controls.m_btnPrevFrame.get(), text("spl_previous_frame", "Previous Frame") + pair(ctrl, left));
+        setTip(m_controls.m_btnMute.get(), m_controls.m_btnMute->GetBitmapId() == 360
+                                               ? ::GetLocalizedString("spl_mute", "Mute")
+                                               : ::GetLocalizedString("spl_unmute", "Unmute"));
+    setTip(m_controls.m_btnNextFrame.get(), ::GetLocalizedString("spl_next_frame", "Next Frame") + pair(ctrl, right));
+    setTip(m_controls.m_btnPrevFrame.get(),
+           ::GetLocalizedString("spl_previous_frame", "Previous Frame") + pair(ctrl, left));
     setTip(m_controls.m_btnSaveSelectedFragment.get(),
-           text("spl_save_current_fragment_as", "Save current fragment as"));
-    setTip(m_controls.m_btnSaveAllFragments.get(), text("spl_save_all_fragments_as", "Save All Fragments As..."));
-    setTip(m_controls.m_btnFullScreen.get(), text("spl_enter_fullscreen", "View full screen"));
-    setTip(m_controls.m_btnLeaveFullScreen.get(), text("spl_leave_fullscreen", "Exit full-screen mode"));
+           ::GetLocalizedString("spl_save_current_fragment_as", "Save current fragment as"));
+    setTip(m_controls.m_btnSaveAllFragments.get(),
+           ::GetLocalizedString("spl_save_all_fragments_as", "Save All Fragments As..."));
+    setTip(m_controls.m_btnFullScreen.get(), ::GetLocalizedString("spl_enter_fullscreen", "View full screen"));
+    setTip(m_controls.m_btnLeaveFullScreen.get(),
+           ::GetLocalizedString("spl_leave_fullscreen", "Exit full-screen mode"));
     setTip(m_controls.m_btnLinkCamera.get(),
-           text("spl_link_video_file_as_second_camera", "Link Video File as Second Camera"));
-    setTip(m_controls.m_btnWaveformOn.get(), text("audio_curve_on", "Audio Waveform On"));
-    setTip(m_controls.m_btnWaveformOff.get(), text("audio_curve_off", "Audio Waveform Off"));
-    setTip(m_controls.m_btnFramesOn.get(), text("story_board_on", "Story Board On"));
-    setTip(m_controls.m_btnFramesOff.get(), text("story_board_off", "Story Board Off"));
-    setTip(m_controls.m_btnScreenshot.get(), text("spl_make_screenshot", "Get screenshot"));
-    setTip(m_controls.m_btnBrowseScreenshot.get(), text("spl_browse_screenshot", "Browse screenshot"));
+           ::GetLocalizedString("spl_link_video_file_as_second_camera", "Link Video File as Second Camera"));
+    setTip(m_controls.m_btnWaveformOn.get(), ::GetLocalizedString("audio_curve_on", "Audio Waveform On"));
+    setTip(m_controls.m_btnWaveformOff.get(), ::GetLocalizedString("audio_curve_off", "Audio Waveform Off"));
+    setTip(m_controls.m_btnFramesOn.get(), ::GetLocalizedString("story_board_on", "Story Board On"));
+    setTip(m_controls.m_btnFramesOff.get(), ::GetLocalizedString("story_board_off", "Story Board Off"));
+    setTip(m_controls.m_btnScreenshot.get(), ::GetLocalizedString("spl_make_screenshot", "Get screenshot"));
+    setTip(m_controls.m_btnBrowseScreenshot.get(), ::GetLocalizedString("spl_browse_screenshot", "Browse screenshot"));
 
     LocalizeControlTexts();
 
     if (m_controls.m_editPosition)
-        m_controls.m_editPosition->SetTooltipText(text("spl_current_position", "Current Position"));
+        m_controls.m_editPosition->SetTooltipText(::GetLocalizedString("spl_current_position", "Current Position"));
     for (controls::CSkinEditFramesEx *field :
          {m_controls.m_editPosition.get(), m_controls.m_editBegin.get(), m_controls.m_editEnd.get()}) {
         if (!field)
             continue;
-        field->SetIncrementTooltip(text("spl_increment_value", "Increment Value"));
-        field->SetDecrementTooltip(text("spl_decrement_value", "Decrement Value"));
+        field->SetIncrementTooltip(::GetLocalizedString("spl_increment_value", "Increment Value"));
+        field->SetDecrementTooltip(::GetLocalizedString("spl_decrement_value", "Decrement Value"));
     }
 
     // A label that shows a size keeps its tooltip.
     if (m_controls.m_lblOutputSize) {
         const QString size = m_controls.m_lblOutputSize->GetWindowText();
         if (size.isEmpty() || size == QStringLiteral("-/-"))
-            m_controls.m_lblOutputSize->SetTooltipText(text("spl_click_size_button", "Click Size button"));
+            m_controls.m_lblOutputSize->SetTooltipText(
+                ::GetLocalizedString("spl_click_size_button", "Click Size button"));
     }
 
     if (m_controls.m_mapTabs) {
-        m_controls.m_mapTabs->SetTooltipByBitmapId(444, text("spl_google_maps", "Google maps"));
-        m_controls.m_mapTabs->SetTooltipByBitmapId(445, text("spl_yandex_maps", "Yandex maps"));
+        m_controls.m_mapTabs->SetTooltipByBitmapId(444, ::GetLocalizedString("spl_google_maps", "Google maps"));
+        m_controls.m_mapTabs->SetTooltipByBitmapId(445, ::GetLocalizedString("spl_yandex_maps", "Yandex maps"));
     }
     if (m_controls.m_cameraSwitch) {
-        m_controls.m_cameraSwitch->SetTabTooltip(0, text("spl_front_camera", "Front camera"));
-        m_controls.m_cameraSwitch->SetTabTooltip(1, text("spl_rear_camera", "Rear camera"));
+        m_controls.m_cameraSwitch->SetTabTooltip(0, ::GetLocalizedString("spl_front_camera", "Front camera"));
+        m_controls.m_cameraSwitch->SetTabTooltip(1, ::GetLocalizedString("spl_rear_camera", "Rear camera"));
     }
 
     if (ISliderControl *control = TimelineControl())
@@ -152,13 +157,13 @@ void CSheartailAppView::UpdateTooltips()
 
 QStringList CSheartailAppView::ScaleTickNames()
 {
-    return {text("spl_reset_zoom", "Reset Zoom"),
-            text("spl_scale_5_seconds", "5 seconds"),
-            text("spl_scale_1_second", "1 second"),
-            text("spl_scale_frame_mode", "Frame Mode"),
-            text("spl_scale_50_milliseconds", "50 milliseconds"),
-            text("spl_scale_10_milliseconds", "10 milliseconds"),
-            text("spl_scale_1_millisecond", "1 millisecond")};
+    return {::GetLocalizedString("spl_reset_zoom", "Reset Zoom"),
+            ::GetLocalizedString("spl_scale_5_seconds", "5 seconds"),
+            ::GetLocalizedString("spl_scale_1_second", "1 second"),
+            ::GetLocalizedString("spl_scale_frame_mode", "Frame Mode"),
+            ::GetLocalizedString("spl_scale_50_milliseconds", "50 milliseconds"),
+            ::GetLocalizedString("spl_scale_10_milliseconds", "10 milliseconds"),
+            ::GetLocalizedString("spl_scale_1_millisecond", "1 millisecond")};
 }
 
 void CSheartailAppView::RetranslateTexts()
@@ -171,14 +176,14 @@ void CSheartailAppView::RetranslateTexts()
         m_controls.m_scaleSlider->SetTickIndex(m_controls.m_scaleSlider->GetTickIndex());
     }
     if (m_controls.m_lblMediaLibrary)
-        m_controls.m_lblMediaLibrary->SetText(text("spl_medialibrary", "MEDIA"));
+        m_controls.m_lblMediaLibrary->SetText(::GetLocalizedString("spl_medialibrary", "MEDIA"));
     ShowMarkerKindText();
     // The Player tab shows "Player" until a file is previewed in it, then the file's name.
     if (m_controls.m_projectTabs && m_tabs.PlayerTabId() != -1) {
         const int index = m_controls.m_projectTabs->FindTabById(m_tabs.PlayerTabId());
         if (index >= 0 && (m_previewPath.isEmpty() ||
                            m_controls.m_projectTabs->GetTabText(index) != QFileInfo(m_previewPath).fileName()))
-            m_controls.m_projectTabs->SetTabText(index, text("spl_player", "Player"));
+            m_controls.m_projectTabs->SetTabText(index, ::GetLocalizedString("spl_player", "Player"));
     }
     if (m_controls.m_searchBox)
         m_controls.m_searchBox->RetranslateTexts();
@@ -204,21 +209,22 @@ void CSheartailAppView::FitSaveCaptionRoom()
 void CSheartailAppView::LocalizeControlTexts()
 {
     if (m_controls.m_btnOutput)
-        m_controls.m_btnOutput->SetWindowText(text("spl_output", "Output"));
+        m_controls.m_btnOutput->SetWindowText(::GetLocalizedString("spl_output", "Output"));
     if (m_controls.m_btnInput)
-        m_controls.m_btnInput->SetWindowText(text("spl_input", "Input"));
+        m_controls.m_btnInput->SetWindowText(::GetLocalizedString("spl_input", "Input"));
     // Room for the save button's icon: the blanks, and a margin so that neither a centred nor a
     // shortened caption starts over the icon in the caption's font.
     if (m_controls.m_btnSave) {
-        m_controls.m_btnSave->SetWindowText(kSaveBlanks + text("spl_save", "Save"));
+        m_controls.m_btnSave->SetWindowText(kSaveBlanks + ::GetLocalizedString("spl_save", "Save"));
         FitSaveCaptionRoom();
     }
     for (controls::CSkinButton *open : {m_controls.m_btnOpenCamera1.get(), m_controls.m_btnOpenCamera2.get()}) {
         if (open)
-            open->SetWindowText(text("spl_open_media_file", "Open media file"));
+            open->SetWindowText(::GetLocalizedString("spl_open_media_file", "Open media file"));
     }
     if (m_controls.m_lblZoomHint)
-        m_controls.m_lblZoomHint->SetWindowText(text("spl_click_region_to_zoom", "Click on video's region to zoom in"));
+        m_controls.m_lblZoomHint->SetWindowText(
+            ::GetLocalizedString("spl_click_region_to_zoom", "Click on video's region to zoom in"));
 }
 
 void CSheartailAppView::LayoutInfoLabels()

@@ -21,11 +21,6 @@ namespace shell {
 
 namespace {
 
-QString text(const char *key, const char *defaultText)
-{
-    return GetLocalizedString(QString::fromLatin1(key), QString::fromUtf8(defaultText));
-}
-
 // Mute button art: sound on, sound off.
 constexpr int kSoundOnBitmap = 360;
 constexpr int kSoundOffBitmap = 359;
@@ -297,7 +292,7 @@ void PlaybackPanel::showMuted(bool muted)
     if (!mute)
         return;
     (void)mute->SetBitmap(muted ? kSoundOffBitmap : kSoundOnBitmap, true);
-    mute->SetTooltipText(muted ? text("spl_unmute", "Unmute") : text("spl_mute", "Mute"));
+    mute->SetTooltipText(muted ? GetLocalizedString("spl_unmute", "Unmute") : GetLocalizedString("spl_mute", "Mute"));
     mute->update();
 }
 

@@ -41,11 +41,6 @@ namespace shell {
 
 namespace {
 
-QString localized(const char *key, const char *defaultText)
-{
-    return GetLocalizedString(QString::fromLatin1(key), QString::fromUtf8(defaultText));
-}
-
 void projectBox(QWidget *owner, const QString &text)
 {
     (void)platform::ui::MessageBox(owner, text, QStringLiteral("Clipwright"), MB_OK | MB_ICONERROR);
@@ -53,14 +48,14 @@ void projectBox(QWidget *owner, const QString &text)
 
 void projectBox(QWidget *owner, const char *key, const char *defaultText)
 {
-    projectBox(owner, localized(key, defaultText));
+    projectBox(owner, GetLocalizedString(key, defaultText));
 }
 
 // Names the file the user chose.
 void cantOpenBox(QWidget *owner, const QString &path)
 {
-    projectBox(owner, localized("spl_err_open_project_file", "Can't open project file") + QStringLiteral("\n\n") +
-                          QDir::toNativeSeparators(path));
+    projectBox(owner, GetLocalizedString("spl_err_open_project_file", "Can't open project file") +
+                          QStringLiteral("\n\n") + QDir::toNativeSeparators(path));
 }
 
 void cantWriteBox(QWidget *owner)
@@ -118,10 +113,10 @@ public:
 
     QString AskReplacement(const QString &missingPath) override
     {
-        const QString text = localized("spl_wr_no_src_file", "Unable to find source media file") +
-                             QStringLiteral(":\r\n") + GetFileNamePart(missingPath, false) +
-                             QStringLiteral("\r\n\r\n") +
-                             localized("spl_question_choose_manually", "Would you like to choose it manually?");
+        const QString text =
+            GetLocalizedString("spl_wr_no_src_file", "Unable to find source media file") + QStringLiteral(":\r\n") +
+            GetFileNamePart(missingPath, false) + QStringLiteral("\r\n\r\n") +
+            GetLocalizedString("spl_question_choose_manually", "Would you like to choose it manually?");
         if (platform::ui::MessageBox(m_boxOwner, text, QStringLiteral("Clipwright"), MB_YESNO | MB_ICONWARNING) !=
             IDYES)
             return QString();
@@ -137,21 +132,21 @@ public:
 
     bool AskCreateFolder(const QString &folder) override
     {
-        const QString text =
-            localized("spl_wr_unable_to_find_folder_specified_in_project",
-                      "Unable to find the folder specified in current project.") +
-            QStringLiteral("\r\n") + folder + QStringLiteral("\r\n") +
-            localized("spl_wr_do_you_want_to_create_it", "Do you want to create it?");
+        const QString text = GetLocalizedString("spl_wr_unable_to_find_folder_specified_in_project",
+                                                "Unable to find the folder specified in current project.") +
+                             QStringLiteral("\r\n") + folder + QStringLiteral("\r\n") +
+                             GetLocalizedString("spl_wr_do_you_want_to_create_it", "Do you want to create it?");
         return platform::ui::MessageBox(m_boxOwner, text, QStringLiteral("Clipwright"), MB_YESNO | MB_ICONWARNING) ==
                IDYES;
     }
 
     void ShowFolderNotCreated(const QString &folder) override
     {
-        (void)platform::ui::MessageBox(m_boxOwner,
-                                       localized("spl_err_cant_create_directory", "Unable to create directory") +
-                                           QStringLiteral("\r\n") + folder,
-                                       QStringLiteral("Clipwright"), MB_OK | MB_ICONWARNING);
+        (void)platform::ui::MessageBox(
+            m_boxOwner,
+            GetLocalizedString("spl_err_cant_create_directory", "Unable to create directory") + QStringLiteral("\r\n") +
+                folder,
+            QStringLiteral("Clipwright"), MB_OK | MB_ICONWARNING);
     }
 
 private:
@@ -684,7 +679,7 @@ QString ProjectsPanel::SaveTaskListFile(const QString &path, bool ask, bool &sav
         LocalizeFilterString(filter);
         QString initial = batch->GetTaskListFileName();
         if (initial.isEmpty())
-            initial = localized("spl_tl_noname", "Noname");
+            initial = GetLocalizedString("spl_tl_noname", "Noname");
         CDialogSaveTaskList dialog(QStringLiteral("xtl"), initial, kFileDialogFlags, filter, m_host.GetWidget());
         if (dialog.DoModal() != IDOK)
             return path;
@@ -756,7 +751,7 @@ void ProjectsPanel::EditTask(int index)
         task.groups[0].tasks[0].type == timeline::TaskType::Autosplit)
         return;
     if (task.groups.empty() || task.groups[0].tracks.empty() || task.groups[0].tracks[0].clips.empty()) {
-        batch->AddLogLine(localized("spl_clips_list_is_empty", "Clips list is empty"), 4);
+        batch->AddLogLine(GetLocalizedString("spl_clips_list_is_empty", "Clips list is empty"), 4);
         return;
     }
     if (!OpenTaskForEditing(task))
@@ -890,7 +885,7 @@ void ProjectsPanel::AddFilesToTaskList()
         if (!m_host.MeasureDroppedMediaFile(path, seconds)) {
             (void)platform::ui::MessageBox(
                 m_host.GetWidget(),
-                path + u' ' + localized("spl_err_is_not_supported", "is not supported or damaged"),
+                path + u' ' + GetLocalizedString("spl_err_is_not_supported", "is not supported or damaged"),
                 QStringLiteral("Clipwright"), MB_OK | MB_ICONINFORMATION);
             continue;
         }
@@ -992,7 +987,7 @@ void ProjectsPanel::SaveTaskListBackup()
         return;
     QString name = GetFileNamePart(batch->GetTaskListFileName(), false);
     if (name.isEmpty())
-        name = localized("spl_pfr_last_project", "Last_Project") + QStringLiteral(".xtl");
+        name = GetLocalizedString("spl_pfr_last_project", "Last_Project") + QStringLiteral(".xtl");
     m_backups.WriteTaskList(name, [this] {
         CXmlTextBuffer buffer;
         bool saved = false;

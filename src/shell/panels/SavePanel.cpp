@@ -37,11 +37,6 @@ namespace {
 
 constexpr std::int32_t kTimelineSourceType = 20;
 
-QString text(const char *key, const char *english)
-{
-    return GetLocalizedString(QString::fromLatin1(key), QString::fromUtf8(english));
-}
-
 void informationBox(QWidget *owner, const QString &message)
 {
     platform::ui::MessageBox(owner, message, QStringLiteral("Clipwright"), MB_ICONINFORMATION);
@@ -49,7 +44,7 @@ void informationBox(QWidget *owner, const QString &message)
 
 void sourceNotSet(QWidget *owner)
 {
-    informationBox(owner, text("spl_wr_src_file_not_set", "Source file has not been set"));
+    informationBox(owner, GetLocalizedString("spl_wr_src_file_not_set", "Source file has not been set"));
 }
 
 QString folderOf(const QString &path)
@@ -102,8 +97,8 @@ HRESULT SavePanel::CheckIntervalsSelected()
     if (count == 2 && sourceTimeOf(0) == sourceTimeOf(1)) {
         platform::ui::MessageBox(
             m_host.Widget(),
-            text("spl_err_no_intervals_selected1",
-                 "No intervals selected.\r\n\r\nBoth Start and Stop markers are at the same position."),
+            GetLocalizedString("spl_err_no_intervals_selected1",
+                               "No intervals selected.\r\n\r\nBoth Start and Stop markers are at the same position."),
             QStringLiteral("Clipwright"), MB_ICONERROR);
         return E_FAIL;
     }
@@ -134,9 +129,10 @@ bool SavePanel::AskSaveCutFragments()
     if (!hasCut)
         return false;
     CDlgYesNo box(m_host.Widget());
-    box.m_strMessage = text("spl_question_save_fragments_marked_as_cut_off",
-                            "You are going to save all fragments. Some fragments are marked as 'Cut off'.\r\n\r\n"
-                            "Would you like to save them too?");
+    box.m_strMessage =
+        GetLocalizedString("spl_question_save_fragments_marked_as_cut_off",
+                           "You are going to save all fragments. Some fragments are marked as 'Cut off'.\r\n\r\n"
+                           "Would you like to save them too?");
     return box.DoModal() == IDYES;
 }
 
@@ -147,7 +143,7 @@ bool SavePanel::CheckStreamsSelected()
     const editing::EditingStreams streams = editingStreams();
     if (m_host.GetEditingStreams(0).empty() && m_host.GetEditingStreams(1).empty() &&
         m_host.GetEditingStreams(2).empty() && streams.sideFiles.empty()) {
-        informationBox(m_host.Widget(), text("spl_err_no_stream", "Please select at least one stream"));
+        informationBox(m_host.Widget(), GetLocalizedString("spl_err_no_stream", "Please select at least one stream"));
         return true;
     }
     return false;
@@ -469,8 +465,9 @@ void SavePanel::OnSaveAllFragmentsAs()
     if (CheckStreamsSelected())
         return;
     int dontStartNow = 0;
-    if (!GetOutputFileNameFromUser(name, &dontStartNow,
-                                   text("spl_save_all_fragmets_dlg_capt", "Save files as; Files would be numbered...")))
+    if (!GetOutputFileNameFromUser(
+            name, &dontStartNow,
+            GetLocalizedString("spl_save_all_fragmets_dlg_capt", "Save files as; Files would be numbered...")))
         return;
     if (m_outputFiles && m_outputFiles->useMask == 0)
         m_host.OutputTitle() = QFileInfo(name).completeBaseName();
@@ -528,7 +525,8 @@ void SavePanel::OnSaveSelectedFragmentAs()
     }
     QString name = m_host.OutputFileName();
     int saveMode = m_host.SaveToBatch() ? 1 : 0;
-    if (!SetOutputFileName(name, false, &saveMode, text("spl_save_current_fragment_as", "Save current fragment as"), 1))
+    if (!SetOutputFileName(name, false, &saveMode,
+                           GetLocalizedString("spl_save_current_fragment_as", "Save current fragment as"), 1))
         return;
     m_host.SaveToBatch() = saveMode != 0;
     m_host.OutputFileName() = name;

@@ -28,7 +28,7 @@ constexpr const char *kBlockedFilters[] = {
     "{69079050-F519-47A1-A4E4-7FA3623EE83A}", "{DBF9000E-F08C-4858-B769-C914A0FBB1D7}",
     "{9852A670-F845-491B-9BE6-EBD841B8A613}", "{272D77A0-A852-4851-ADA4-9091FEAD4C86}"};
 
-void volumeStep()
+void fadeStep()
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     (void)platform::ui::MessageLoop::PumpOne({});
@@ -139,7 +139,7 @@ void SourceLoaderPanel::RampEditingVolume(bool up, int volume)
 {
     for (int step = 0; step <= volume && m_editingPlayer; ++step) {
         (void)m_editingPlayer->SetVolume(up ? step : volume - step);
-        volumeStep();
+        fadeStep();
     }
 }
 
