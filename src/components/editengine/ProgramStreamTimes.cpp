@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-extern "C" {
-#include <libavutil/mem.h>
-}
-
 namespace editengine {
 
 namespace {
@@ -32,25 +28,11 @@ void putTime(std::uint8_t *p, int prefix, std::int64_t time)
 
 } // namespace
 
-ProgramStreamTimes::~ProgramStreamTimes()
-{
-    if (m_io)
-        av_freep(&m_io->buffer);
-    avio_context_free(&m_io);
-}
-
 bool ProgramStreamTimes::open(AVIOContext *target)
 {
     m_target = target;
-    auto *buffer = static_cast<unsigned char *>(av_malloc(kBuffer));
-    if (!buffer)
-        return false;
-    m_io = avio_alloc_context(buffer, kBuffer, 1, this, nullptr, &ProgramStreamTimes::write, nullptr);
-    if (!m_io) {
-        av_free(buffer);
-        return false;
-    }
-    return true;
+    m_io = platform::av::makeIoContext(kBuffer, true, this, nullptr, &ProgramStreamTimes::write, nullptr);
+    return m_io != nullptr;
 }
 
 void ProgramStreamTimes::picture(int size, std::int64_t pts, std::int64_t dts)
@@ -63,7 +45,7 @@ void ProgramStreamTimes::picture(int size, std::int64_t pts, std::int64_t dts)
 
 void ProgramStreamTimes::flush()
 {
-    avio_flush(m_io);
+    avio_flush(m_io.get());
     if (!m_pending.empty())
         avio_write(m_target, m_pending.data(), static_cast<int>(m_pending.size()));
     m_pending.clear();

@@ -1,13 +1,10 @@
 #pragma once
 
+#include "platform/av/AvPointers.h"
+
 #include <cstdint>
 #include <deque>
 #include <vector>
-
-extern "C" {
-#include <libavformat/avio.h>
-#include <libavutil/avutil.h>
-}
 
 namespace editengine {
 
@@ -28,14 +25,13 @@ public:
     static constexpr int kRoom = 24;
 
     ProgramStreamTimes() = default;
-    ~ProgramStreamTimes();
     ProgramStreamTimes(const ProgramStreamTimes &) = delete;
     ProgramStreamTimes &operator=(const ProgramStreamTimes &) = delete;
 
     // Writes through `target`, which must outlive this; false when out of memory.
     bool open(AVIOContext *target);
     // Where the muxer writes.
-    AVIOContext *io() const { return m_io; }
+    AVIOContext *io() const { return m_io.get(); }
     // The next picture of the video stream as the muxer gets it: its bytes and its times (90 kHz;
     // AV_NOPTS_VALUE when it has none).
     void picture(int size, std::int64_t pts, std::int64_t dts);
@@ -76,7 +72,7 @@ private:
     bool completeStart(std::uint8_t *held, std::uint8_t *next, const Header &h);
 
     AVIOContext *m_target = nullptr;
-    AVIOContext *m_io = nullptr;
+    platform::av::AvIoContextPtr m_io;
     std::vector<std::uint8_t> m_pending; // bytes not yet handed on: units parsed, then one not complete
     std::size_t m_parsed = 0;            // the complete units in m_pending
     std::size_t m_held = kNone;          // where the packet waiting for the next video packet is
