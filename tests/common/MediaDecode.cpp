@@ -1,5 +1,7 @@
 #include "MediaDecode.h"
 
+#include "platform/av/AvPointers.h"
+
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -253,6 +255,30 @@ AudioPackets readAudioPackets(const QString &path)
     }
     av_packet_free(&pkt);
     avformat_close_input(&ctx);
+    return out;
+}
+
+std::vector<VideoPacket> readVideoPackets(const QString &path)
+{
+    std::vector<VideoPacket> out;
+    AVFormatContext *opened = nullptr;
+    if (avformat_open_input(&opened, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) {
+        ADD_FAILURE() << "\"" << path.toStdString() << "\" can't be opened";
+        return out;
+    }
+    const platform::av::AvFormatInputPtr ctx(opened);
+    avformat_find_stream_info(ctx.get(), nullptr);
+    const int video = av_find_best_stream(ctx.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (video < 0)
+        return out;
+    const AVRational tb = ctx->streams[video]->time_base;
+    auto time = [&](std::int64_t t) { return t == AV_NOPTS_VALUE ? kNoTime : av_rescale_q(t, tb, k100ns); };
+    const platform::av::AvPacketPtr pkt(av_packet_alloc());
+    while (pkt && av_read_frame(ctx.get(), pkt.get()) >= 0) {
+        if (pkt->stream_index == video)
+            out.push_back({time(pkt->pts), time(pkt->dts), pkt->pos, (pkt->flags & AV_PKT_FLAG_KEY) != 0});
+        av_packet_unref(pkt.get());
+    }
     return out;
 }
 

@@ -73,6 +73,17 @@ struct AudioPackets
     int adts = 0;                    // packets that begin with an ADTS header
 };
 AudioPackets readAudioPackets(const QString &path);
+// The packets of a file's first video stream, in file order, with their times as the container
+// gives them (100-ns; kNoTime where it gives none): for tests of what a container times.
+inline constexpr std::int64_t kNoTime = INT64_MIN;
+struct VideoPacket
+{
+    std::int64_t pts = kNoTime;
+    std::int64_t dts = kNoTime;
+    std::int64_t pos = -1; // its byte in the file, -1 when unknown
+    bool key = false;
+};
+std::vector<VideoPacket> readVideoPackets(const QString &path);
 // The packets of the first video and audio streams that their decoders refuse.
 int decodeErrors(const QString &path);
 

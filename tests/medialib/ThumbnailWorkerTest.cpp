@@ -5,6 +5,7 @@
 #include "medialib/MediaLibraryItemInfo.h"
 #include "medialib/ThumbnailWorker.h"
 
+#include "common/Spawn.h"
 #include "common/TestEnv.h"
 
 #include "platform/ui/Resources.h"
@@ -16,20 +17,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace medialib;
 using namespace medialib::test;
@@ -297,49 +290,13 @@ double psnr(const QImage &a, const QImage &b)
     return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
-// What the program writes to its output; empty when it cannot be started or fails. Started with
-// posix_spawn: the toolkit's launcher clones the process sharing its memory, after which the thread
-// sanitizer no longer sees this thread's locks, the worker's stop and join among them.
+// What the program writes to its output; empty, with a failure, when it cannot be started or fails.
 QByteArray programOutput(const char *program, const QStringList &arguments)
 {
-    std::vector<QByteArray> texts{program};
-    for (const QString &argument : arguments)
-        texts.push_back(QFile::encodeName(argument));
-    std::vector<char *> argv;
-    for (QByteArray &text : texts)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
-        return {};
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    pid_t id = 0;
-    const int spawned = ::posix_spawnp(&id, program, &actions, nullptr, argv.data(), environ);
-    ::posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
-    QByteArray output;
-    bool ended = spawned != 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!ended && std::chrono::steady_clock::now() < deadline) {
-        pollfd ready{pipeFds[0], POLLIN, 0};
-        if (::poll(&ready, 1, 100) <= 0)
-            continue;
-        char buffer[65536];
-        const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
-        if (n > 0)
-            output.append(buffer, n);
-        else
-            ended = n == 0 || errno != EINTR;
-    }
-    ::close(pipeFds[0]);
-    if (!ended)
-        ::kill(id, SIGKILL);
-    int status = 0;
-    if (spawned != 0 || ::waitpid(id, &status, 0) != id || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return {}; // failed, or killed at the bound
-    return output;
+    clipwright::test::Spawn run(program, arguments, clipwright::test::Spawn::Output::Capture);
+    const ::testing::AssertionResult ran = run.finish(std::chrono::seconds(30), "the reference picture");
+    EXPECT_TRUE(ran);
+    return ran ? run.output() : QByteArray();
 }
 
 // The ffmpeg program's picture at a time, scaled into 110 x 80 keeping the aspect.

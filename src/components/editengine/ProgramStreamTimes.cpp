@@ -3,16 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
-extern "C" {
-#include <libavutil/mem.h>
-}
-
 namespace editengine {
 
 namespace {
 
 constexpr int kBuffer = 32768;
 constexpr std::int64_t kTimeMask = (std::int64_t{1} << 33) - 1;
+
+const std::uint8_t kSequenceEnd[] = {0x00, 0x00, 0x01, 0xb7};
+const std::uint8_t kPictureStart[] = {0x00, 0x00, 0x01, 0x00};
 
 std::int64_t readTime(const std::uint8_t *p)
 {
@@ -32,25 +31,11 @@ void putTime(std::uint8_t *p, int prefix, std::int64_t time)
 
 } // namespace
 
-ProgramStreamTimes::~ProgramStreamTimes()
-{
-    if (m_io)
-        av_freep(&m_io->buffer);
-    avio_context_free(&m_io);
-}
-
 bool ProgramStreamTimes::open(AVIOContext *target)
 {
     m_target = target;
-    auto *buffer = static_cast<unsigned char *>(av_malloc(kBuffer));
-    if (!buffer)
-        return false;
-    m_io = avio_alloc_context(buffer, kBuffer, 1, this, nullptr, &ProgramStreamTimes::write, nullptr);
-    if (!m_io) {
-        av_free(buffer);
-        return false;
-    }
-    return true;
+    m_io = platform::av::makeIoContext(kBuffer, true, this, nullptr, &ProgramStreamTimes::write, nullptr);
+    return m_io != nullptr;
 }
 
 void ProgramStreamTimes::picture(int size, std::int64_t pts, std::int64_t dts)
@@ -63,7 +48,7 @@ void ProgramStreamTimes::picture(int size, std::int64_t pts, std::int64_t dts)
 
 void ProgramStreamTimes::flush()
 {
-    avio_flush(m_io);
+    avio_flush(m_io.get());
     if (!m_pending.empty())
         avio_write(m_target, m_pending.data(), static_cast<int>(m_pending.size()));
     m_pending.clear();
@@ -208,11 +193,7 @@ bool ProgramStreamTimes::video(std::uint8_t *pes, int size, const Header &h, boo
         const bool both = p.dts != AV_NOPTS_VALUE && p.dts != p.pts;
         const int times = both ? 10 : 5;
         const int grow = h.mpeg2 ? times : times - 1;
-        // The zero bytes that end the picture before, ahead of a sequence end code where there is one.
-        int zerosEnd = first;
-        static const std::uint8_t kSequenceEnd[] = {0x00, 0x00, 0x01, 0xb7};
-        if (zerosEnd - 4 >= h.payload && std::memcmp(pes + zerosEnd - 4, kSequenceEnd, 4) == 0)
-            zerosEnd -= 4;
+        const int zerosEnd = zerosEndBefore(pes, h.payload, first);
         if (zerosBefore(pes, h.payload, zerosEnd, grow + 3)) { // three zeros stay for the start code
             std::uint8_t stamp[10];
             putTime(stamp, both ? 3 : 2, p.pts + m_shift);
@@ -232,42 +213,68 @@ bool ProgramStreamTimes::video(std::uint8_t *pes, int size, const Header &h, boo
         }
     }
     // A reader finds a picture by its start code: the timed packet must hold it whole, else the
-    // rest of it is taken from the next video packet.
+    // rest of it is taken from the next video packet. An MPEG-1/2 picture that starts with a sequence
+    // or group header the reader times by its picture start code instead, when that code is the next
+    // packet's first byte: then the code's first byte is taken.
     if (!timed)
         return false;
-    for (int i = first; i + 1 < size; ++i)
+    int code = -1; // the byte after the first start code's 0x01
+    for (int i = first; i + 1 < size && code < 0; ++i)
         if (pes[i] == 1)
-            return false;
+            code = i + 1;
+    if (code >= 0 && pes[code] != 0xb3 && pes[code] != 0xb8)
+        return false;
+    if (code >= 0 &&
+        std::search(pes + code, pes + size, std::begin(kPictureStart), std::end(kPictureStart)) != pes + size)
+        return false;
+    m_heldWhole = code >= 0;
     m_heldFirst = first;
     m_heldPayload = h.payload;
     m_heldSize = size;
     return true;
 }
 
+int ProgramStreamTimes::zerosEndBefore(const std::uint8_t *pes, int from, int first)
+{
+    return first - 4 >= from && std::memcmp(pes + first - 4, kSequenceEnd, 4) == 0 ? first - 4 : first;
+}
+
 bool ProgramStreamTimes::completeStart(std::uint8_t *held, std::uint8_t *next, const Header &h)
 {
     if (h.payload == 0)
         return false;
-    // The bytes up to the start code's first byte after its 0x01, from both packets.
     const int inHeld = m_heldSize - m_heldFirst;
     const int inNext = static_cast<int>(next[4] << 8 | next[5]) + 6 - h.payload;
-    int need = -1;
-    for (int i = 0; i < inHeld + inNext && need < 0; ++i) {
-        const std::uint8_t b = i < inHeld ? held[m_heldFirst + i] : next[h.payload + i - inHeld];
-        if (b == 1)
-            need = i + 2;
-        else if (b != 0)
+    int taken = 0;
+    if (m_heldWhole) {
+        // Its picture start code must not be the next packet's first byte.
+        if (inNext < 4 || std::memcmp(next + h.payload, kPictureStart, 4) != 0)
             return false;
+        taken = 1;
+    } else {
+        // The bytes up to the start code's first byte after its 0x01, from both packets.
+        int need = -1;
+        for (int i = 0; i < inHeld + inNext && need < 0; ++i) {
+            const std::uint8_t b = i < inHeld ? held[m_heldFirst + i] : next[h.payload + i - inHeld];
+            if (b == 1)
+                need = i + 2;
+            else if (b != 0)
+                return false;
+        }
+        if (need < 0)
+            return false;
+        taken = need - inHeld;
     }
-    const int taken = need - inHeld;
+    // The bytes that move back: the picture's, and a sequence end code ahead of it.
+    const int from = zerosEndBefore(held, m_heldPayload, m_heldFirst);
     const int stuffing = h.mpeg2 ? next[8] - (h.timed ? ((next[7] & 0x40) ? 10 : 5) : 0) : h.stuffing;
     const int stuffingLimit = h.mpeg2 ? 32 : 16;
-    if (need < 0 || taken <= 0 || taken > inNext || stuffing + taken > stuffingLimit ||
-        !zerosBefore(held, m_heldPayload, m_heldFirst, taken + 3))
+    if (taken <= 0 || taken > inNext || stuffing + taken > stuffingLimit ||
+        !zerosBefore(held, m_heldPayload, from, taken + 3))
         return false;
     // The held packet: the picture's first bytes move back over zeros, and the rest of its start code
     // comes after them.
-    std::memmove(held + m_heldFirst - taken, held + m_heldFirst, static_cast<std::size_t>(inHeld));
+    std::memmove(held + from - taken, held + from, static_cast<std::size_t>(m_heldSize - from));
     std::memcpy(held + m_heldSize - taken, next + h.payload, static_cast<std::size_t>(taken));
     // The next packet: stuffing in its header where those bytes were.
     if (h.mpeg2) {

@@ -1,13 +1,10 @@
 #pragma once
 
+#include "platform/av/AvPointers.h"
+
 #include <cstdint>
 #include <deque>
 #include <vector>
-
-extern "C" {
-#include <libavformat/avio.h>
-#include <libavutil/avutil.h>
-}
 
 namespace editengine {
 
@@ -28,14 +25,13 @@ public:
     static constexpr int kRoom = 24;
 
     ProgramStreamTimes() = default;
-    ~ProgramStreamTimes();
     ProgramStreamTimes(const ProgramStreamTimes &) = delete;
     ProgramStreamTimes &operator=(const ProgramStreamTimes &) = delete;
 
     // Writes through `target`, which must outlive this; false when out of memory.
     bool open(AVIOContext *target);
     // Where the muxer writes.
-    AVIOContext *io() const { return m_io; }
+    AVIOContext *io() const { return m_io.get(); }
     // The next picture of the video stream as the muxer gets it: its bytes and its times (90 kHz;
     // AV_NOPTS_VALUE when it has none).
     void picture(int size, std::int64_t pts, std::int64_t dts);
@@ -65,22 +61,27 @@ private:
     // are needed, -1 when the bytes are not a program stream.
     static int unitLength(const std::uint8_t *p, std::size_t available);
     static Header headerOf(const std::uint8_t *pes, int size);
+    // Where the zero bytes that end the picture before the one at `first` end: ahead of a sequence end
+    // code, where one closes it, not before `from`.
+    static int zerosEndBefore(const std::uint8_t *pes, int from, int first);
     // Whether the `count` bytes before `at`, not before `from`, are all zero.
     static bool zerosBefore(const std::uint8_t *pes, int from, int at, int count);
     // Counts a video packet's bytes and, when writable, gives a picture that starts in it its time;
-    // true when the packet holds too little of the picture's start code, and must wait for the next
-    // video packet.
+    // true when the packet holds too little of the picture's start code, or may need the first byte
+    // of its picture start code, and must wait for the next video packet.
     bool video(std::uint8_t *pes, int size, const Header &h, bool writable);
-    // Moves the rest of the waiting packet's picture start code into it, from the next video packet;
-    // true when it did (the next packet's header then stands elsewhere than `h` says).
+    // Moves the rest of the waiting packet's picture start code into it, or the first byte of a picture
+    // start code that begins the next video packet, from that packet; true when it did (the next
+    // packet's header then stands elsewhere than `h` says).
     bool completeStart(std::uint8_t *held, std::uint8_t *next, const Header &h);
 
     AVIOContext *m_target = nullptr;
-    AVIOContext *m_io = nullptr;
+    platform::av::AvIoContextPtr m_io;
     std::vector<std::uint8_t> m_pending; // bytes not yet handed on: units parsed, then one not complete
     std::size_t m_parsed = 0;            // the complete units in m_pending
     std::size_t m_held = kNone;          // where the packet waiting for the next video packet is
     int m_heldFirst = 0;                 // its picture's first byte
+    bool m_heldWhole = false;            // it holds the picture's first start code whole
     int m_heldPayload = 0;               // its payload's first byte
     int m_heldSize = 0;
     bool m_lost = false;                   // bytes the parser does not know: passed on as they are

@@ -4,6 +4,7 @@
 #include "components/editengine/PartialOutputs.h"
 #include "components/editengine/StreamCopy.h"
 
+#include "common/Spawn.h"
 #include "common/TestEnv.h"
 #include "common/Wait.h"
 
@@ -13,25 +14,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <sched.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace editengine;
 using clipwright::test::kWaitBound;
+using clipwright::test::Spawn;
 using clipwright::test::TestEnv;
 using clipwright::test::waitFor;
 
@@ -224,50 +225,13 @@ TEST(EditEngineOutput, StopEndsTheWaitForAStalledWriter)
 
 namespace {
 
-// The id of a process started and waited for, or of one that runs until the object goes. Started
-// with posix_spawn: the toolkit's launcher clones the process sharing its memory, and the thread
-// sanitizer then keeps the child's bookkeeping in the parent's own thread state, after which it no
-// longer sees that thread's locks.
-class ChildProcess
+// The id of a program that was started and has ended.
+std::uint32_t endedProcess()
 {
-public:
-    explicit ChildProcess(bool keepRunning)
-    {
-        char program[] = "sleep";
-        char seconds[] = "600";
-        char none[] = "0";
-        char *const arguments[] = {program, keepRunning ? seconds : none, nullptr};
-        pid_t id = 0;
-        if (::posix_spawnp(&id, program, nullptr, nullptr, arguments, environ) != 0)
-            return;
-        m_id = static_cast<std::uint32_t>(id);
-        m_running = true;
-        if (!keepRunning)
-            reap();
-    }
-    ~ChildProcess()
-    {
-        if (m_running) {
-            ::kill(static_cast<pid_t>(m_id), SIGKILL);
-            reap();
-        }
-    }
-    ChildProcess(const ChildProcess &) = delete;
-    ChildProcess &operator=(const ChildProcess &) = delete;
-
-    std::uint32_t id() const { return m_id; }
-
-private:
-    void reap()
-    {
-        while (::waitpid(static_cast<pid_t>(m_id), nullptr, 0) < 0 && errno == EINTR) {
-        }
-        m_running = false;
-    }
-
-    std::uint32_t m_id = 0;
-    bool m_running = false;
-};
+    Spawn ended("sleep", {QStringLiteral("0")});
+    EXPECT_TRUE(ended.finish(kWaitBound, "a program that ends at once"));
+    return static_cast<std::uint32_t>(ended.id());
+}
 
 void touch(const QString &path)
 {
@@ -305,21 +269,21 @@ TEST(EditEnginePartialOutputs, TheNameTellsTheProcessThatWritesIt)
 // file below the folder or any other file.
 TEST(EditEnginePartialOutputs, OnlyFilesOfEndedRunsThatNobodyHoldsAreRemoved)
 {
-    const ChildProcess ended(false);
-    const ChildProcess running(true);
-    ASSERT_NE(ended.id(), 0u);
-    ASSERT_NE(running.id(), 0u);
+    const std::uint32_t ended = endedProcess();
+    const Spawn running("sleep", {QStringLiteral("600")}); // killed at the end
+    ASSERT_NE(ended, 0u);
+    ASSERT_NE(running.id(), 0);
     const QString dir = TestEnv::makeTempDir();
     const auto self = static_cast<std::uint32_t>(::getpid());
-    const QString crashed = partialOutputPath(dir, ended.id(), 1);
-    const QString held = partialOutputPath(dir, ended.id(), 2);
-    const QString link = partialOutputPath(dir, ended.id(), 3);
+    const QString crashed = partialOutputPath(dir, ended, 1);
+    const QString held = partialOutputPath(dir, ended, 2);
+    const QString link = partialOutputPath(dir, ended, 3);
     const QString ours = partialOutputPath(dir, self, 4);
-    const QString other = partialOutputPath(dir, running.id(), 5);
+    const QString other = partialOutputPath(dir, static_cast<std::uint32_t>(running.id()), 5);
     const QString older = dir + QStringLiteral("/.clipwright-0000abcd.part");
     const QString output = dir + QStringLiteral("/clip.mp4");
     ASSERT_TRUE(QDir(dir).mkdir(QStringLiteral("sub")));
-    const QString below = partialOutputPath(dir + QStringLiteral("/sub"), ended.id(), 6);
+    const QString below = partialOutputPath(dir + QStringLiteral("/sub"), ended, 6);
     for (const QString &path : {crashed, held, ours, other, older, output, below})
         touch(path);
     ASSERT_TRUE(QFile::link(output, link));
@@ -345,10 +309,10 @@ TEST(EditEnginePartialOutputs, OnlyFilesOfEndedRunsThatNobodyHoldsAreRemoved)
 // output is left.
 TEST(EditEnginePartialOutputs, SavingIntoAFolderRemovesWhatACrashedRunLeft)
 {
-    const ChildProcess ended(false);
-    ASSERT_NE(ended.id(), 0u);
+    const std::uint32_t ended = endedProcess();
+    ASSERT_NE(ended, 0u);
     const QString dir = TestEnv::makeTempDir();
-    const QString crashed = partialOutputPath(dir, ended.id(), 0x1234);
+    const QString crashed = partialOutputPath(dir, ended, 0x1234);
     touch(crashed);
 
     OutputFile file;
@@ -372,94 +336,106 @@ TEST(EditEnginePartialOutputs, SavingIntoAFolderRemovesWhatACrashedRunLeft)
 
 namespace {
 
-// The video packets of a file without a presentation time, and the times of those with one.
-struct VideoTimes
-{
-    int untimed = 0;
-    std::vector<std::int64_t> times; // in file order, the stream's time base
+// How the pictures of a program stream row are laid out.
+enum class Pictures {
+    Plain,     // shown in the order they are stored
+    Seam,      // every other one closed by a sequence end code, as where a join puts two sources
+    Reordered, // stored ahead of those shown before them: decode times differ from the times shown
 };
 
-VideoTimes videoTimesOf(const QString &path)
+// The time at which the k-th picture stored is shown, and its decode time, in frames.
+std::int64_t shownAt(int k, Pictures pictures)
 {
-    VideoTimes out;
-    AVFormatContext *ctx = nullptr;
-    if (avformat_open_input(&ctx, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
-        return out;
-    avformat_find_stream_info(ctx, nullptr);
-    const int video = av_find_best_stream(ctx, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    AVPacket *pkt = av_packet_alloc();
-    while (video >= 0 && av_read_frame(ctx, pkt) >= 0) {
-        if (pkt->stream_index == video) {
-            if (pkt->pts == AV_NOPTS_VALUE)
-                ++out.untimed;
-            else
-                out.times.push_back(pkt->pts);
-        }
-        av_packet_unref(pkt);
-    }
-    av_packet_free(&pkt);
-    avformat_close_input(&ctx);
-    return out;
+    if (pictures != Pictures::Reordered)
+        return k;
+    return k == 0 ? 1 : k % 3 == 1 ? k + 3 : k; // I P B B P B B ...: 1 4 2 3 7 5 6 ...
 }
 
 } // namespace
 
 // A program stream muxer leaves the time out of a PES packet whose last few bytes start a picture.
-// Pictures of many sizes start at every place in a packet: each one's packet carries its time, both
-// for MPEG-2 and MPEG-1 packet headers.
+// Pictures of many sizes start at every place in a packet: each one's packet carries its time and,
+// where it differs, its decode time, for MPEG-2 and MPEG-1 packet headers, after a sequence end code
+// as well.
 TEST(EditEngineOutput, EveryPictureOfAProgramStreamStartsInAPacketThatCarriesItsTime)
 {
-    AVFormatContext *in = nullptr;
-    ASSERT_GE(avformat_open_input(&in,
+    AVFormatContext *opened = nullptr;
+    ASSERT_GE(avformat_open_input(&opened,
                                   QFile::encodeName(TestEnv::fixture(QStringLiteral("mpeg2_video.m2v"))).constData(),
                                   nullptr, nullptr),
               0);
-    avformat_find_stream_info(in, nullptr);
-    AVPacket *key = av_packet_alloc();
-    while (av_read_frame(in, key) >= 0 && !(key->flags & AV_PKT_FLAG_KEY))
-        av_packet_unref(key);
+    const platform::av::AvFormatInputPtr in(opened);
+    avformat_find_stream_info(in.get(), nullptr);
+    const platform::av::AvPacketPtr key(av_packet_alloc());
+    while (av_read_frame(in.get(), key.get()) >= 0 && !(key->flags & AV_PKT_FLAG_KEY))
+        av_packet_unref(key.get());
     ASSERT_GT(key->size, 2048) << "a key picture larger than a pack";
+    const AVStream *source = in->streams[key->stream_index];
     // Key pictures only, each followed by its own count of zero bytes, to which the engine adds its own.
     constexpr int kPictures = 600;
     constexpr AVRational kFrame{1, 25};
-    auto pictureAt = [&](int k, int stuffing) {
-        AVPacket *p = av_packet_clone(key);
-        av_packet_make_writable(p);
-        const int grow = (k * 53) % 509 + stuffing;
+    constexpr std::int64_t kFrame100ns = 400'000;
+    auto pictureAt = [&](int k, int stuffing, Pictures pictures, int step) {
+        platform::av::AvPacketPtr p = platform::av::clonePacket(key.get());
+        av_packet_make_writable(p.get());
+        static const std::uint8_t kSequenceEnd[] = {0x00, 0x00, 0x01, 0xb7};
+        const int grow = (k * step) % 509 + stuffing;
+        const int end = pictures == Pictures::Seam && k % 2 == 1 ? 4 : 0;
         const int size = p->size;
-        av_grow_packet(p, grow);
+        av_grow_packet(p.get(), grow + end);
         std::memset(p->data + size, 0, static_cast<std::size_t>(grow));
-        p->pts = p->dts = k;
+        std::memcpy(p->data + size + grow, kSequenceEnd, static_cast<std::size_t>(end));
+        p->pts = shownAt(k, pictures);
+        p->dts = k;
         p->duration = 1;
         p->flags = AV_PKT_FLAG_KEY;
         return p;
     };
-    for (const char *name : {"vob", "mpeg"}) {
-        SCOPED_TRACE(name);
-        const AVOutputFormat *format = av_guess_format(name, nullptr, nullptr);
+    // Each row's sizes start some pictures where the muxer errs.
+    const struct
+    {
+        const char *format;
+        Pictures pictures;
+        int step; // of the pictures' own zero bytes, modulo 509
+    } rows[] = {
+        {"vob", Pictures::Plain, 53}, {"mpeg", Pictures::Plain, 53},    {"vob", Pictures::Seam, 29},
+        {"mpeg", Pictures::Seam, 29}, {"vob", Pictures::Reordered, 71}, {"mpeg", Pictures::Reordered, 71},
+    };
+    for (std::size_t r = 0; r < std::size(rows); ++r) {
+        const auto &row = rows[r];
+        SCOPED_TRACE(testing::Message() << "row " << r << ": " << row.format);
+        const AVOutputFormat *format = av_guess_format(row.format, nullptr, nullptr);
         ASSERT_NE(format, nullptr);
         const QString dir = TestEnv::makeTempDir();
 
         // The same bytes through the plain muxer leave pictures untimed: the fault is met.
         const QString plain = dir + QStringLiteral("/plain.mpg");
-        AVFormatContext *out = nullptr;
-        ASSERT_GE(avformat_alloc_output_context2(&out, format, nullptr, QFile::encodeName(plain).constData()), 0);
-        AVStream *st = avformat_new_stream(out, nullptr);
-        avcodec_parameters_copy(st->codecpar, in->streams[key->stream_index]->codecpar);
-        st->time_base = kFrame;
-        out->packet_size = 2048;
-        ASSERT_GE(avio_open(&out->pb, QFile::encodeName(plain).constData(), AVIO_FLAG_WRITE), 0);
-        ASSERT_GE(avformat_write_header(out, nullptr), 0);
-        for (int k = 0; k < kPictures; ++k) {
-            AVPacket *p = pictureAt(k, ProgramStreamTimes::kRoom);
-            av_packet_rescale_ts(p, kFrame, st->time_base);
-            ASSERT_GE(av_interleaved_write_frame(out, p), 0);
-            av_packet_free(&p);
+        {
+            AVFormatContext *allocated = nullptr;
+            ASSERT_GE(avformat_alloc_output_context2(&allocated, format, nullptr, QFile::encodeName(plain).constData()),
+                      0);
+            const platform::av::AvFormatOutputPtr out(allocated);
+            AVStream *st = avformat_new_stream(out.get(), nullptr);
+            avcodec_parameters_copy(st->codecpar, source->codecpar);
+            st->time_base = kFrame;
+            out->packet_size = 2048;
+            AVIOContext *file = nullptr;
+            ASSERT_GE(avio_open(&file, QFile::encodeName(plain).constData(), AVIO_FLAG_WRITE), 0);
+            const platform::av::AvIoPtr io(file);
+            out->pb = io.get();
+            ASSERT_GE(avformat_write_header(out.get(), nullptr), 0);
+            for (int k = 0; k < kPictures; ++k) {
+                const platform::av::AvPacketPtr p = pictureAt(k, ProgramStreamTimes::kRoom, row.pictures, row.step);
+                av_packet_rescale_ts(p.get(), kFrame, st->time_base);
+                ASSERT_GE(av_interleaved_write_frame(out.get(), p.get()), 0);
+            }
+            ASSERT_GE(av_write_trailer(out.get()), 0);
         }
-        av_write_trailer(out);
-        avio_closep(&out->pb);
-        avformat_free_context(out);
-        ASSERT_GT(videoTimesOf(plain).untimed, 0) << "no picture starts where the plain muxer drops its time";
+        const std::vector<mediatest::VideoPacket> untimed = mediatest::readVideoPackets(plain);
+        ASSERT_EQ(untimed.size(), static_cast<std::size_t>(kPictures));
+        ASSERT_TRUE(std::any_of(untimed.begin(), untimed.end(), [](const mediatest::VideoPacket &v) {
+            return v.pts == mediatest::kNoTime;
+        })) << "no picture starts where the plain muxer drops its time";
 
         const QString written = dir + QStringLiteral("/written.mpg");
         QString errorText;
@@ -468,20 +444,27 @@ TEST(EditEngineOutput, EveryPictureOfAProgramStreamStartsInAPacketThatCarriesIts
             ASSERT_EQ(mux.create(format, written, false, {in->streams[key->stream_index]}, false, nullptr, errorText),
                       S_OK)
                 << errorText.toStdString();
-            for (int k = 0; k < kPictures; ++k) {
-                AVPacket *p = pictureAt(k, 0);
-                ASSERT_EQ(mux.write(p, 0, kFrame, 0), S_OK);
-                av_packet_free(&p);
-            }
+            for (int k = 0; k < kPictures; ++k)
+                ASSERT_EQ(mux.write(pictureAt(k, 0, row.pictures, row.step).get(), 0, kFrame, 0), S_OK);
             ASSERT_EQ(mux.finish(errorText), S_OK) << errorText.toStdString();
         }
-        const VideoTimes times = videoTimesOf(written);
-        EXPECT_EQ(times.untimed, 0);
-        ASSERT_EQ(times.times.size(), static_cast<std::size_t>(kPictures));
-        for (int k = 1; k < kPictures; ++k)
-            EXPECT_EQ(times.times[k] - times.times[0], k * 3600) << "picture " << k;
+        const std::vector<mediatest::VideoPacket> packets = mediatest::readVideoPackets(written);
+        ASSERT_EQ(packets.size(), static_cast<std::size_t>(kPictures));
+        int wrong = 0;
+        for (int k = 0; k < kPictures && wrong < 5; ++k) {
+            const mediatest::VideoPacket &v = packets[k];
+            // The decode time where the header carries one (a reader infers the others from the picture's type).
+            const bool both = shownAt(k, row.pictures) != k;
+            const bool right =
+                v.pts != mediatest::kNoTime &&
+                v.pts - packets[0].pts == (shownAt(k, row.pictures) - shownAt(0, row.pictures)) * kFrame100ns &&
+                (!both || v.dts - packets[0].dts == k * kFrame100ns);
+            if (!right) {
+                ++wrong;
+                ADD_FAILURE() << "picture " << k << " at byte " << v.pos << ": time " << v.pts << ", decode time "
+                              << v.dts;
+            }
+        }
         EXPECT_EQ(QFileInfo(written).size(), QFileInfo(plain).size()) << "every pack keeps its size";
     }
-    av_packet_free(&key);
-    avformat_close_input(&in);
 }
