@@ -90,8 +90,8 @@ void streamSelection(CSheartailAppView &view, UINT)
 
 using View = CSheartailAppView;
 
-// The handlers: a view method, the same given the id, or only while a source is open (the buttons
-// that run the same methods do not check).
+// The handlers: a view method with fixed arguments, the same given the id, or only while a source is
+// open (the buttons that run the same methods do not check).
 template <auto method, auto... args>
 void run(View &view, UINT)
 {
