@@ -22,10 +22,7 @@
 
 namespace {
 
-// The view's private messages.
-constexpr UINT kFilesDropped = 0xA040;
-constexpr UINT kFrameMoved = 0xA041;
-constexpr UINT kRelayedCommand = 0xA042;
+// The view's private messages; the frame's to the view are in IMainFrameView.h.
 using shell::kCloseApp;
 using shell::kEngineError;
 using shell::kGpsPosition;
@@ -51,7 +48,7 @@ LRESULT CSheartailAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
     switch (message) {
     case WM_MOVE:
     case WM_MOVING:
-    case kFrameMoved:
+    case WM_APPVIEW_FRAME_MOVED:
         OnFrameMoved(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         break;
     case WM_SETCURSOR:
@@ -90,7 +87,7 @@ LRESULT CSheartailAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
     case kMinimizeToTray:
         MinimizeToTray();
         break;
-    case kRelayedCommand:
+    case WM_APPVIEW_COMMAND:
         OnRelayedCommand(static_cast<UINT>(wParam), lParam);
         break;
     case kGpsPosition: {
@@ -176,7 +173,7 @@ bool CSheartailAppView::PreTranslateMessage(platform::ui::Msg &msg)
     if ((msg.message == WM_LBUTTONDOWN || msg.message == WM_MOUSEWHEEL) && OnViewMouseRouting(msg))
         return true;
     // Files dropped on the frame.
-    if (msg.message == kFilesDropped) {
+    if (msg.message == WM_APPVIEW_FILES_DROPPED) {
         OnFrameFilesDropped();
         return true;
     }

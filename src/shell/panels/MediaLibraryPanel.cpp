@@ -1,6 +1,7 @@
 #include "shell/panels/MediaLibraryPanel.h"
 
 #include "shell/CommandIds.h"
+#include "shell/IMainFrameView.h"
 #include "shell/panels/IMediaLibraryPanelHost.h"
 
 #include "medialib/MLCThumbnailsItem.h"
@@ -48,8 +49,6 @@ MediaLibIndexationWaiter::~MediaLibIndexationWaiter()
 namespace shell {
 
 namespace {
-
-constexpr UINT kFilesDropped = 0xA040;
 
 // Media file types the library admits: AVI, ASF, MPEG audio, WAV, MKV/WebM, MP4, FLV.
 bool isAdmittedType(int type)
@@ -459,7 +458,7 @@ std::vector<std::int32_t> MediaLibraryPanel::AppendFiles(const MediaFileEntries 
     std::atomic<bool> done{false};
     // Files dropped or passed meanwhile (0xA040) are dropped, so no second adding starts.
     const int dropper = platform::ui::MessageLoop::AddPreTranslator(
-        [](platform::ui::Msg &msg) { return msg.message == kFilesDropped; });
+        [](platform::ui::Msg &msg) { return msg.message == WM_APPVIEW_FILES_DROPPED; });
     // The worker reads nothing the pumped commands may change: the library's first file and the
     // index option are copied for it, and what it prepares is taken into the lists after it ends.
     const std::optional<CMediaTypeChecker> libraryFirst =
