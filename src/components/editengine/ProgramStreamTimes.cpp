@@ -247,7 +247,7 @@ bool ProgramStreamTimes::completeStart(std::uint8_t *held, std::uint8_t *next, c
     const int inNext = static_cast<int>(next[4] << 8 | next[5]) + 6 - h.payload;
     int taken = 0;
     if (m_heldWhole) {
-        // Its picture start code must not be the next packet's first byte.
+        // Only when its picture start code begins the next packet.
         if (inNext < 4 || std::memcmp(next + h.payload, kPictureStart, 4) != 0)
             return false;
         taken = 1;
