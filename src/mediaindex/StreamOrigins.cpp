@@ -1,7 +1,5 @@
 #include "mediaindex/StreamOrigins.h"
 
-#include "platform/base/Time.h"
-
 #include <algorithm>
 #include <climits>
 
@@ -9,8 +7,6 @@ namespace mediaindex {
 
 std::vector<std::int64_t> farOriginShifts(const std::vector<std::int64_t> &first)
 {
-    // Streams closer than this start as stamped.
-    constexpr std::int64_t kFarOrigin = 3600 * platform::kUnitsPerSecond;
     std::int64_t base = INT64_MAX;
     for (std::int64_t t : first)
         if (t != INT64_MIN)

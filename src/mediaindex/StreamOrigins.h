@@ -11,6 +11,8 @@ namespace mediaindex {
 // The first packet of every stream is looked for within this many packets and bytes of the start.
 inline constexpr int kOriginScanPackets = 4096;
 inline constexpr std::int64_t kOriginScanBytes = std::int64_t{64} << 20;
+// Streams whose first times lie closer than this (100-ns units, an hour) start as stamped.
+inline constexpr std::int64_t kFarOrigin = std::int64_t{3600} * 10'000'000;
 
 // Per stream, how far (100-ns) its times move back, from each stream's first time (100-ns,
 // INT64_MIN when none was found): a stream more than an hour from the earliest starts with it.

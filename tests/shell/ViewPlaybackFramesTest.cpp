@@ -223,37 +223,40 @@ TEST_F(ViewPlaybackFramesTest, PauseShowsTheFrameTheFieldNames)
     }
 }
 
-// A Windows Media file whose header gives the start of its last object as its length (as another
-// muxer wrote it): the length shown is the probe's, that of its 250 pictures, in the position
-// field's frames and on the library tile, and the preview shows its first and its last picture.
+// Windows Media files as other muxers write them: one whose header gives the start of its last
+// object as its length, and one whose video is stamped 1000 hours after its sound. The length shown
+// is the probe's, that of the 250 pictures, in the position field's frames and on the library tile,
+// and the preview shows the first and the last picture.
 TEST_F(ViewPlaybackFramesTest, WindowsMediaFileShowsItsPicturesAndItsWholeLength)
 {
-    const char *name = "wmv_wmv2_wmav2_header_short.wmv";
-    load(name);
-    const QString path = TestEnv::fixture(QString::fromLatin1(name));
-    const MediaLibraryItemInfo *item = m_view->FindMediaFileByPath(path);
-    ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->m_probe.GetDuration(), 250 * kFrame);
-    EXPECT_EQ(MLCThumbnailsItem::FormatDurationMs(item->m_probe.GetDuration()), QStringLiteral("0:10"));
-    slider::SliderWidget &control = m_view->control;
-    controls::CSkinEditFramesEx &field = Access::position(*m_view);
-    EXPECT_EQ(control.GetLength(), 250 * kFrame);
-    m_view->SendMessage(WM_COMMAND, kTimeAndFrames);
-    EXPECT_EQ(field.FormatTime(control.GetLength(), 1), QStringLiteral("00:00:10;00"));
+    for (const char *name : {"wmv_wmv2_wmav2_header_short.wmv", "wmv_far_video.wmv"}) {
+        SCOPED_TRACE(name);
+        load(name);
+        const QString path = TestEnv::fixture(QString::fromLatin1(name));
+        const MediaLibraryItemInfo *item = m_view->FindMediaFileByPath(path);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->m_probe.GetDuration(), 250 * kFrame);
+        EXPECT_EQ(MLCThumbnailsItem::FormatDurationMs(item->m_probe.GetDuration()), QStringLiteral("0:10"));
+        slider::SliderWidget &control = m_view->control;
+        controls::CSkinEditFramesEx &field = Access::position(*m_view);
+        EXPECT_EQ(control.GetLength(), 250 * kFrame);
+        m_view->SendMessage(WM_COMMAND, kTimeAndFrames);
+        EXPECT_EQ(field.FormatTime(control.GetLength(), 1), QStringLiteral("00:00:10;00"));
 
-    const mediatest::Decoded decoded = mediatest::decodeFile(path, {.keepPictures = true});
-    ASSERT_EQ(decoded.frames.size(), 250u);
-    const auto similarity = [&](std::size_t frame) {
-        const QImage picture = shown();
-        return picture.isNull() ? 0.0 : mediatest::lumaPsnr(luma(picture), decoded.frames[frame].luma);
-    };
-    EXPECT_TRUE(waitFor([&] { return similarity(0) > 30.0; }, kWaitBound, "the first picture")) << similarity(0);
-    control.SetPosition(248 * kFrame);
-    m_view->SendMessage(WM_COMMAND, kNextFrame);
-    EXPECT_EQ(field.GetTime(), 249 * kFrame);
-    EXPECT_TRUE(waitFor([&] { return similarity(249) > 30.0; }, kWaitBound, "the last picture"))
-        << similarity(248) << " " << similarity(249);
-    EXPECT_GT(similarity(249), similarity(248));
+        const mediatest::Decoded decoded = mediatest::decodeFile(path, {.keepPictures = true});
+        ASSERT_EQ(decoded.frames.size(), 250u);
+        const auto similarity = [&](std::size_t frame) {
+            const QImage picture = shown();
+            return picture.isNull() ? 0.0 : mediatest::lumaPsnr(luma(picture), decoded.frames[frame].luma);
+        };
+        EXPECT_TRUE(waitFor([&] { return similarity(0) > 30.0; }, kWaitBound, "the first picture")) << similarity(0);
+        control.SetPosition(248 * kFrame);
+        m_view->SendMessage(WM_COMMAND, kNextFrame);
+        EXPECT_EQ(field.GetTime(), 249 * kFrame);
+        EXPECT_TRUE(waitFor([&] { return similarity(249) > 30.0; }, kWaitBound, "the last picture"))
+            << similarity(248) << " " << similarity(249);
+        EXPECT_GT(similarity(249), similarity(248));
+    }
 }
 
 // The silence warning of a file opened as the user opens it (its timeline's pins carry decoded

@@ -2,10 +2,12 @@
 
 #include "FfmpegError.h"
 
+#include "mediaindex/StreamOrigins.h"
 #include "platform/base/AvTime.h"
 
 #include <QStringList>
 
+#include <cstdlib>
 #include <mutex>
 
 namespace filters {
@@ -103,6 +105,7 @@ std::unique_ptr<ClipStreamReader> ClipStreamReader::open(const QString &path, AV
         if (static_cast<int>(i) != reader->m_stream)
             reader->m_format->streams[i]->discard = AVDISCARD_ALL;
     }
+    reader->findOrigin();
     const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
     if (kind == AVMEDIA_TYPE_VIDEO && rate.num > 0 && rate.den > 0)
         reader->m_frameTime = av_rescale(platform::kUnitsPerSecond, rate.den, rate.num);
@@ -114,12 +117,32 @@ const AVCodecParameters &ClipStreamReader::parameters() const
     return *m_format->streams[m_stream]->codecpar;
 }
 
+void ClipStreamReader::findOrigin()
+{
+    // Some muxers stamp one stream hours after the others while the header says each starts at 0:
+    // that stream counts from its first packet, as the demultiplexer and the engine read it.
+    const AVStream *stream = m_format->streams[m_stream];
+    m_origin = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    for (int n = 0; n < mediaindex::kOriginScanPackets; ++n) {
+        if (av_read_frame(m_format.get(), m_packet.get()) < 0)
+            return;
+        const std::int64_t first = m_packet->pts != AV_NOPTS_VALUE ? m_packet->pts : m_packet->dts;
+        if (m_packet->stream_index == m_stream && first != AV_NOPTS_VALUE) {
+            if (std::llabs(platform::avToUnits(first - m_origin, stream->time_base)) >= mediaindex::kFarOrigin)
+                m_origin = first;
+            m_packetPending = true;
+            return;
+        }
+        av_packet_unref(m_packet.get());
+    }
+}
+
 void ClipStreamReader::seek(REFERENCE_TIME mediaTime)
 {
-    const AVStream *stream = m_format->streams[m_stream];
-    std::int64_t target = platform::unitsToAv(mediaTime, stream->time_base);
-    if (stream->start_time != AV_NOPTS_VALUE)
-        target += stream->start_time;
+    const std::int64_t target = platform::unitsToAv(mediaTime, m_format->streams[m_stream]->time_base) + m_origin;
+    if (m_packetPending)
+        av_packet_unref(m_packet.get());
+    m_packetPending = false;
     av_seek_frame(m_format.get(), m_stream, target, AVSEEK_FLAG_BACKWARD);
     avcodec_flush_buffers(m_codec.get());
     m_draining = false;
@@ -129,14 +152,13 @@ void ClipStreamReader::seek(REFERENCE_TIME mediaTime)
 ClipStreamReader::Result ClipStreamReader::next(AVFrame *frame, REFERENCE_TIME *start, REFERENCE_TIME *duration)
 {
     const AVStream *stream = m_format->streams[m_stream];
-    const std::int64_t origin = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
     for (;;) {
         const int got = avcodec_receive_frame(m_codec.get(), frame);
         if (got == 0) {
             std::int64_t t = frame->best_effort_timestamp;
             REFERENCE_TIME at = 0;
             if (t != AV_NOPTS_VALUE)
-                at = platform::avToUnits(t - origin, stream->time_base);
+                at = platform::avToUnits(t - m_origin, stream->time_base);
             else if (m_next != AV_NOPTS_VALUE)
                 at = m_next;
             REFERENCE_TIME length = 0;
@@ -159,7 +181,8 @@ ClipStreamReader::Result ClipStreamReader::next(AVFrame *frame, REFERENCE_TIME *
         }
         if (m_draining)
             return Result::End;
-        const int read = av_read_frame(m_format.get(), m_packet.get());
+        const int read = m_packetPending ? 0 : av_read_frame(m_format.get(), m_packet.get());
+        m_packetPending = false;
         if (read < 0) {
             m_draining = true;
             avcodec_send_packet(m_codec.get(), nullptr);

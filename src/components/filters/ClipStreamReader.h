@@ -40,12 +40,19 @@ public:
 
 private:
     ClipStreamReader() = default;
+    // Reads the stream's first timed packet, kept for the first decode, and takes its time as the
+    // origin when the header's start lies an hour or more away from it.
+    void findOrigin();
 
     AvFormatInputPtr m_format;
     AvCodecContextPtr m_codec;
     AvPacketPtr m_packet;
     int m_stream = -1;
     bool m_draining = false;
+    // The first packet, read at the open and not yet decoded.
+    bool m_packetPending = false;
+    // The stream time that is media time 0.
+    std::int64_t m_origin = 0;
     platform::graph::REFERENCE_TIME m_frameTime = 400'000;
     platform::graph::REFERENCE_TIME m_next = AV_NOPTS_VALUE;
 };
