@@ -56,7 +56,8 @@ using clipwright::test::waitFor;
 using Access = ViewPlaybackFramesDriver;
 
 constexpr std::int64_t kFrame = 400'000; // 25 fps
-constexpr UINT kPlay = 32794, kPause = 32795, kNextFrame = 32948, kTimeAndFrames = 33144;
+constexpr UINT kPlay = 32794, kPause = 32795, kNextFrame = 32948, kTimeAndFrames = 33144, kJumpToEnd = 32972,
+               kJumpToStart = 32973;
 
 class FramesView final : public CSheartailAppView
 {
@@ -101,6 +102,13 @@ protected:
     {
         m_view->CloseCurrentSource();
         m_view.reset();
+    }
+
+    // A new view, for a table's row: the library takes only files of the format it holds.
+    void openFreshView()
+    {
+        TearDown();
+        SetUp();
     }
 
     // Opens the file as the Open command does.
@@ -223,6 +231,35 @@ TEST_F(ViewPlaybackFramesTest, PauseShowsTheFrameTheFieldNames)
     }
 }
 
+// Jump to Movie End shows the last picture (nothing follows it), Jump to Movie Start the first,
+// in a file with B-pictures and in one without.
+TEST_F(ViewPlaybackFramesTest, JumpsToTheEndsShowTheirPictures)
+{
+    for (const char *name : {"mp4_h264_aac.mp4", "wmv_wmv2_wmav2_header_short.wmv"}) {
+        SCOPED_TRACE(name);
+        openFreshView();
+        load(name);
+        const mediatest::Decoded decoded =
+            mediatest::decodeFile(TestEnv::fixture(QString::fromLatin1(name)), {.keepPictures = true});
+        ASSERT_GT(decoded.frames.size(), 2u);
+        const auto similarity = [&](std::size_t frame) {
+            const QImage picture = shown();
+            return picture.isNull() ? 0.0 : mediatest::lumaPsnr(luma(picture), decoded.frames[frame].luma);
+        };
+        const std::size_t last = decoded.frames.size() - 1;
+        m_view->SendMessage(WM_COMMAND, kJumpToEnd);
+        EXPECT_EQ(m_view->control.GetPosition(), m_view->control.GetLength());
+        EXPECT_TRUE(waitFor([&] { return similarity(last) > 30.0 && similarity(last) > similarity(last - 1); },
+                            kWaitBound, "the last picture"))
+            << similarity(last - 1) << " " << similarity(last);
+        m_view->SendMessage(WM_COMMAND, kJumpToStart);
+        EXPECT_EQ(m_view->control.GetPosition(), 0);
+        EXPECT_TRUE(waitFor([&] { return similarity(0) > 30.0 && similarity(0) > similarity(1); }, kWaitBound,
+                            "the first picture"))
+            << similarity(0) << " " << similarity(1);
+    }
+}
+
 // Windows Media files as other muxers write them: one whose header gives the start of its last
 // object as its length, and one whose video is stamped 1000 hours after its sound. The length shown
 // is the probe's, that of the 250 pictures, in the position field's frames and on the library tile,
@@ -231,6 +268,7 @@ TEST_F(ViewPlaybackFramesTest, WindowsMediaFileShowsItsPicturesAndItsWholeLength
 {
     for (const char *name : {"wmv_wmv2_wmav2_header_short.wmv", "wmv_far_video.wmv"}) {
         SCOPED_TRACE(name);
+        openFreshView();
         load(name);
         const QString path = TestEnv::fixture(QString::fromLatin1(name));
         const MediaLibraryItemInfo *item = m_view->FindMediaFileByPath(path);

@@ -228,6 +228,36 @@ public:
 
     HRESULT read(ComPtr<IMediaSample> &sample) override
     {
+        if (!m_holdLast)
+            return readNext(sample);
+        // A seek to the end: the pictures of the last stretch are read, and the last one is shown.
+        m_holdLast = false;
+        ComPtr<IMediaSample> last;
+        HRESULT hr = S_OK;
+        while ((hr = readNext(sample)) == S_OK)
+            last = std::move(sample);
+        if (FAILED(hr))
+            return hr;
+        if (!last)
+            return S_FALSE;
+        sample = std::move(last);
+        return S_OK;
+    }
+
+    void seek(REFERENCE_TIME position) override
+    {
+        const REFERENCE_TIME end = m_segments.empty() ? 0 : segmentEnd(m_segments.back());
+        m_holdLast = end > 0 && position >= end;
+        Track::seek(m_holdLast ? std::max<REFERENCE_TIME>(0, end - kLastStretch) : position);
+        m_ended = false;
+    }
+
+private:
+    // How far before the timeline's end a seek to the end starts reading, for its last picture.
+    static constexpr REFERENCE_TIME kLastStretch = 10'000'000;
+
+    HRESULT readNext(ComPtr<IMediaSample> &sample)
+    {
         for (;;) {
             if (atEnd())
                 return S_FALSE;
@@ -268,13 +298,6 @@ public:
         }
     }
 
-    void seek(REFERENCE_TIME position) override
-    {
-        Track::seek(position);
-        m_ended = false;
-    }
-
-private:
     // The frame scaled into the pin's size with its aspect kept, black around it; all black
     // without a frame.
     ComPtr<IMediaSample> picture(const AVFrame *frame, REFERENCE_TIME start, REFERENCE_TIME stop)
@@ -322,6 +345,8 @@ private:
     int m_height = 0;
     REFERENCE_TIME m_frameTime = 400'000;
     bool m_ended = false;
+    // The next read shows the timeline's last picture.
+    bool m_holdLast = false;
     SwsContextPtr m_scaler;
 };
 
