@@ -21,10 +21,13 @@ namespace {
 using namespace platform::graph;
 using platform::ComPtr;
 
-// The runs of the probe graph: the stream grabs and the ASF end wait this long at most, the first
-// video bytes (a whole 30-second run when the stream is short of 1 MiB) a little longer.
+// The runs of the probe graph: the stream grabs wait this long at most, the first video bytes (a
+// whole 30-second run when the stream is short of 1 MiB) and the ASF end a little longer. The run
+// over an ASF file's last five seconds ends within a tenth of a second on an idle machine; cut off
+// on a busy one, it would measure a shorter file.
 constexpr std::int32_t kGrabWaitMs = 1000;
 constexpr std::int32_t kFirstBytesWaitMs = 10'000;
+constexpr std::int32_t kAsfEndWaitMs = 10'000;
 constexpr std::int64_t kGrabSpan = 300'000'000;   // 30 s in 100-ns units
 constexpr std::int64_t kAsfEndSpan = 50'000'000;  // 5 s
 constexpr std::size_t kGrabBlockSize = 1'048'576; // 1 MiB
@@ -259,7 +262,7 @@ void CMediaTypeChecker::CalcLastSampleStartTimeForAllStreams(std::int64_t *all, 
     REFERENCE_TIME start = std::max<REFERENCE_TIME>(duration - kAsfEndSpan, 0);
     REFERENCE_TIME stop = duration;
     (void)controls.seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, &stop, AM_SEEKING_NoPositioning);
-    controls.runFor(kGrabWaitMs);
+    controls.runFor(kAsfEndWaitMs);
 
     for (Grab &grab : grabs) {
         const ComPtr<IPin> grabberOut = pinOf(grab.grabber.get(), PINDIR_OUTPUT);
