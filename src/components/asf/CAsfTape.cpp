@@ -35,6 +35,12 @@ std::uint32_t objectNumberMask(std::uint8_t propertyFlags)
     }
 }
 
+int objectNumberBytes(std::uint8_t propertyFlags)
+{
+    static constexpr int kBytes[4] = {0, 1, 2, 4};
+    return kBytes[(propertyFlags >> 4) & 3];
+}
+
 bool sameFile(const QString &a, const QString &b)
 {
     struct stat sa {};
@@ -59,9 +65,11 @@ struct CAsfTape::Plan
         bool broken = false;    // a fragment in its middle was lost
         bool gapBefore = false; // its number does not follow the stream's previous object
         bool keep = false;
+        std::uint32_t number = 0; // renumbered: each stream's kept objects follow one another
         std::uint32_t timeMs = 0;
         std::uint32_t firstPacket = 0;
         std::uint32_t lastPacket = 0;
+        std::uint32_t count = 1; // objects of a compressed payload
     };
     std::vector<Object> objects;
     std::vector<std::vector<std::int32_t>> payloadObjects;
@@ -175,6 +183,7 @@ std::uint32_t CAsfTape::plan(Plan &plan)
                     object.firstPacket = object.lastPacket = n;
                     object.gapBefore = state.started && ((payload.objectNumber - state.next) & mask) != 0;
                     object.complete = payload.compressed;
+                    object.count = payload.objectCount;
                     state.started = true;
                     state.next = (payload.objectNumber + payload.objectCount) & mask;
                     const auto id = static_cast<std::int32_t>(plan.objects.size());
@@ -206,6 +215,7 @@ std::uint32_t CAsfTape::plan(Plan &plan)
     const std::uint32_t preroll = m_reader->Preroll();
     std::map<int, bool> needKey;
     std::map<int, bool> lastComplete;
+    std::map<int, std::uint32_t> nextNumber;
     bool any = false;
     for (auto &object : plan.objects) {
         bool &waiting = needKey.try_emplace(object.stream, object.video).first->second;
@@ -221,6 +231,11 @@ std::uint32_t CAsfTape::plan(Plan &plan)
             waiting = true;
         previous = object.complete;
         any = any || object.keep;
+        if (object.keep) {
+            std::uint32_t &number = nextNumber[object.stream];
+            object.number = number;
+            number += object.count;
+        }
     }
     return any ? kAsfOk : kAsfNothingReadable;
 }
@@ -261,9 +276,10 @@ std::uint32_t CAsfTape::write(const QString &target, const Plan &plan, bool &cre
             return kAsfReadFailed;
         for (std::uint64_t i = 0; i < count; ++i) {
             const auto n = static_cast<std::size_t>(first + i);
-            const std::uint8_t *data = chunk.data() + i * packetSize;
+            std::uint8_t *data = chunk.data() + i * packetSize;
             if (plan.badPackets[n] || !parseAsfPacket(data, packetSize, packet))
                 continue;
+            const int numberBytes = objectNumberBytes(packet.propertyFlags);
             const auto &owners = plan.payloadObjects[n];
             keep.assign(owners.size(), false);
             std::size_t kept = 0;
@@ -273,6 +289,9 @@ std::uint32_t CAsfTape::write(const QString &target, const Plan &plan, bool &cre
                     continue;
                 keep[p] = true;
                 ++kept;
+                // Lost objects leave no gap in the numbers: the check finds the result whole.
+                storeLe(data + packet.payloads[p].begin + 1, plan.objects[static_cast<std::size_t>(owners[p])].number,
+                        numberBytes);
                 timeMs = std::max(timeMs, packet.payloads[p].presentationMs);
             }
             if (kept == 0)

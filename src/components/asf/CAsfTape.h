@@ -11,7 +11,8 @@
 class CAsfReader;
 
 // Writes a new ASF file from the readable packets of another: whole media objects only, every video
-// stream starting at a key frame and going on after a loss only from the next one, the header's sizes,
+// stream starting at a key frame and going on after a loss only from the next one, each stream's objects
+// numbered on without gaps, the header's sizes,
 // packet count and durations set to what was written, and an index object. One thread at a time;
 // hooked handlers run on the thread of SaveAs.
 class CAsfTape

@@ -75,6 +75,7 @@ Layout layoutOf(const QString &path)
     return layout;
 }
 
+// The video's presentation times; its object numbers must run on from 0 without a gap.
 std::vector<std::uint32_t> videoTimes(const QString &path)
 {
     ReaderPtr reader(CreateAsfReaderW(path), &DeleteAsfReader);
@@ -82,8 +83,10 @@ std::vector<std::uint32_t> videoTimes(const QString &path)
     if (!reader || reader->IndexRange(0, 0xFFFFFFFFu, 0) != kAsfOk)
         return times;
     const CStreamIndex *index = reader->GetStreamIndex(1);
-    for (int i = 0; index && i < index->GetCount(); ++i)
+    for (int i = 0; index && i < index->GetCount(); ++i) {
+        EXPECT_EQ(index->GetMediaObjNum(i), static_cast<std::uint32_t>(i) & 0xFF);
         times.push_back(index->GetTime(i));
+    }
     return times;
 }
 
