@@ -214,3 +214,32 @@ TEST(CAsfReader, WalkProgressStopAndBadPackets)
         EXPECT_EQ(reader->GetStreamIndex(1)->GetCount(), 5);
     }
 }
+
+// Payloads of every kind: several in one packet, an object split over two packets, and a compressed
+// payload of two whole objects.
+TEST(CAsfReader, MultipleSplitAndCompressedPayloads)
+{
+    auto reader = openReader(TestEnv::sourceDir() +
+                             QStringLiteral("/tests/components/asf/fuzz/corpus/fuzz_asf_reader/"
+                                            "two-streams-compressed-markers.wmv"));
+    ASSERT_NE(reader, nullptr);
+    ASSERT_EQ(reader->IndexRange(0, 0xFFFFFFFFu, 0), kAsfOk);
+    EXPECT_EQ(reader->GetHeaderSubObj(CAsfReader::kScriptCommandKind, 0)->times,
+              (std::vector<std::uint64_t>{500, 1500}));
+    EXPECT_EQ(reader->GetHeaderSubObj(CAsfReader::kMarkerKind, 0)->times, (std::vector<std::uint64_t>{15'000'000}));
+    const CStreamIndex *video = reader->GetStreamIndex(1);
+    const CStreamIndex *audio = reader->GetStreamIndex(2);
+    ASSERT_TRUE(video && audio);
+    ASSERT_EQ(video->GetCount(), 2);
+    EXPECT_TRUE(video->IsKeyFrame(0));
+    EXPECT_EQ(video->GetPacketCount(0), 2u);
+    EXPECT_EQ(video->GetTime(1), 1040u);
+    EXPECT_FALSE(video->IsKeyFrame(1));
+    ASSERT_EQ(audio->GetCount(), 3);
+    const std::uint32_t numbers[] = {0, 2, 3};
+    const std::uint32_t times[] = {1000, 1023, 1046};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(audio->GetMediaObjNum(i), numbers[i]) << i;
+        EXPECT_EQ(audio->GetTime(i), times[i]) << i;
+    }
+}
