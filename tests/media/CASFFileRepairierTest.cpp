@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 using clipwright::test::TestEnv;
@@ -252,4 +253,37 @@ TEST(CASFFileRepairier, RepairRefusalsAndFailures)
         }
     }
     EXPECT_FALSE(asf::AsfCodeText(asf::kAsfDiskFull).isEmpty());
+}
+
+// A header that gives no play duration (a recording never finished): the repair keeps every readable
+// picture and reports no progress.
+TEST(CASFFileRepairier, ZeroPlayDurationRepairsWithoutProgress)
+{
+    const QString source = TestEnv::makeTempDir() + QStringLiteral("/no-duration.wmv");
+    ASSERT_TRUE(QFile::copy(TestEnv::fixture(QStringLiteral("wmv_wmv2_wmav2_holed.wmv")), source));
+    std::uint64_t at = 0;
+    {
+        std::unique_ptr<CAsfReader, decltype(&DeleteAsfReader)> reader(CreateAsfReaderW(source), &DeleteAsfReader);
+        ASSERT_NE(reader, nullptr);
+        at = reader->FilePropertiesOffset() + 24 + 40;
+    }
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(static_cast<qint64>(at)));
+    ASSERT_EQ(file.write(QByteArray(8, '\0')), 8);
+    file.close();
+
+    const QString target = TestEnv::makeTempDir() + QStringLiteral("/repaired.wmv");
+    CASFFileRepairier repairier;
+    ProgressLog progress;
+    ASSERT_TRUE(repairier.Open(source, &progress));
+    EXPECT_EQ(repairier.GetPlayDuration(), 0u);
+    ASSERT_TRUE(repairier.Repair(target, false)) << repairier.GetRepairResult();
+    EXPECT_TRUE(progress.seen().empty());
+    const QString reference = TestEnv::makeTempDir() + QStringLiteral("/reference.wmv");
+    CASFFileRepairier normal;
+    ProgressLog normalProgress;
+    ASSERT_TRUE(normal.Open(TestEnv::fixture(QStringLiteral("wmv_wmv2_wmav2_holed.wmv")), &normalProgress));
+    ASSERT_TRUE(normal.Repair(reference, false));
+    EXPECT_EQ(mediatest::decodeFile(target).frames.size(), mediatest::decodeFile(reference).frames.size());
 }

@@ -70,7 +70,8 @@ std::vector<KeyObject> keyObjects(const CAsfReader &reader, std::uint32_t &endMs
     if (stream == 0)
         stream = reader.GetStreamNum(0);
     std::vector<KeyObject> keys;
-    endMs = static_cast<std::uint32_t>(std::min<std::uint64_t>(reader.PlayDuration100ns() / kUnitsPerMs, 0xFFFFFFFFu));
+    // The index reaches the last object found, not the header's duration, which the file may overstate.
+    endMs = 0;
     const CStreamIndex *index = reader.GetStreamIndex(stream);
     for (int i = 0; index && i < index->GetCount(); ++i) {
         endMs = std::max(endMs, index->GetTime(i));

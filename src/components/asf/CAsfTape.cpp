@@ -93,7 +93,9 @@ std::uint32_t CAsfTape::Range(std::uint32_t startMs, std::uint32_t endMs)
     if (startMs > endMs)
         return kAsfBadRange;
     m_startMs = startMs;
-    m_endMs = endMs;
+    // The header's duration may fall short of the data (0 in a recording that was never finished): a
+    // range to that duration runs to the end of the data.
+    m_endMs = endMs >= GetDuration() ? 0xFFFFFFFFu : endMs;
     return kAsfOk;
 }
 

@@ -25,7 +25,8 @@ public:
 
     // Opens the source; the packet range is kept for the interface and every packet is read.
     std::uint32_t Open(const QString &path, std::uint32_t firstPacket, std::uint32_t lastPacket);
-    // The times to keep, ms from the start of play (GetDuration's scale).
+    // The times to keep, ms from the start of play (GetDuration's scale); an end at GetDuration or past
+    // it keeps everything to the end of the data.
     std::uint32_t Range(std::uint32_t startMs, std::uint32_t endMs);
     std::uint32_t GetDuration() const;
     // 0, a handler's stopping answer or the library's code; a target left unfinished is removed.
