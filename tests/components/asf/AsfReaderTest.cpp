@@ -99,11 +99,11 @@ TEST(CAsfReader, FixtureFilesAndTheirDamagedCopies)
 // Header sub-objects and every bounded size: a malformed header refuses the file.
 TEST(CAsfReader, HeaderSubObjectsAndMalformedHeaders)
 {
-    asfsynth::Spec spec;
-    spec.frames = asfsynth::frames(12);
-    spec.scriptTimesMs = {500, 2000};
-    spec.markerTimes = {9'990'000, 30'000'000};
-    const std::string good = asfsynth::file(spec);
+    asfsynth::Recipe recipe;
+    recipe.frames = asfsynth::frames(12);
+    recipe.scriptTimesMs = {500, 2000};
+    recipe.markerTimes = {9'990'000, 30'000'000};
+    const std::string good = asfsynth::file(recipe);
     {
         auto reader = openReader(writeTemp(good));
         ASSERT_NE(reader, nullptr);
@@ -158,9 +158,9 @@ TEST(CAsfReader, HeaderSubObjectsAndMalformedHeaders)
 // can stop the walk.
 TEST(CAsfReader, WalkProgressStopAndBadPackets)
 {
-    asfsynth::Spec spec;
-    spec.frames = asfsynth::frames(20);
-    const std::string good = asfsynth::file(spec);
+    asfsynth::Recipe recipe;
+    recipe.frames = asfsynth::frames(20);
+    const std::string good = asfsynth::file(recipe);
     const std::size_t data = good.size() - 20 * 64;
     struct Seen
     {

@@ -32,7 +32,7 @@ struct Frame
     std::uint32_t size = 8;   // bytes of the object, all in this packet
 };
 
-struct Spec
+struct Recipe
 {
     std::uint32_t packetSize = 64;
     std::uint32_t prerollMs = 1000;
@@ -43,39 +43,39 @@ struct Spec
     bool audio = false; // the stream is audio instead of video
 };
 
-inline std::string packet(const Spec &spec, const Frame &f)
+inline std::string packet(const Recipe &recipe, const Frame &f)
 {
     // Error correction, length types (a byte of padding), property flags, padding, send time, duration.
     const std::size_t head = 3 + 2 + 1 + 4 + 2;
     const std::size_t payloadHead = 1 + 1 + 4 + 1 + 8;
-    const std::size_t padding = spec.packetSize - head - payloadHead - f.size;
+    const std::size_t padding = recipe.packetSize - head - payloadHead - f.size;
     std::string p = std::string("\x82\x00\x00", 3) + "\x08\x5D" + le(padding, 1) + le(f.timeMs, 4) + le(40, 2);
     p += le(1 | (f.key ? 0x80 : 0), 1) + le(f.number, 1) + le(0, 4) + le(8, 1) + le(f.size, 4) + le(f.timeMs, 4);
     p += std::string(f.size, '\x33') + std::string(padding, '\0');
     return p;
 }
 
-inline std::string file(const Spec &spec)
+inline std::string file(const Recipe &recipe)
 {
     const std::string fileId(16, '\x11');
-    std::string props = fileId + le(0, 8) + le(0, 8) + le(spec.frames.size(), 8) +
-                        le((std::uint64_t{spec.prerollMs} + (spec.playMs ? spec.playMs : 40 * spec.frames.size())) * 10'000, 8) + le(0, 8) +
-                        le(spec.prerollMs, 8) + le(2, 4) + le(spec.packetSize, 4) + le(spec.packetSize, 4) + le(0, 4);
+    std::string props = fileId + le(0, 8) + le(0, 8) + le(recipe.frames.size(), 8) +
+                        le((std::uint64_t{recipe.prerollMs} + (recipe.playMs ? recipe.playMs : 40 * recipe.frames.size())) * 10'000, 8) + le(0, 8) +
+                        le(recipe.prerollMs, 8) + le(2, 4) + le(recipe.packetSize, 4) + le(recipe.packetSize, 4) + le(0, 4);
     std::string objects = object(asf::kFilePropertiesObjectId, props);
-    std::string stream = guid(spec.audio ? asf::kAudioMediaId : asf::kVideoMediaId) + std::string(16, '\0') + le(0, 8) +
+    std::string stream = guid(recipe.audio ? asf::kAudioMediaId : asf::kVideoMediaId) + std::string(16, '\0') + le(0, 8) +
                          le(0, 4) + le(0, 4) + le(1, 2) + le(0, 4);
     objects += object(asf::kStreamPropertiesObjectId, stream);
     int count = 2;
-    if (!spec.scriptTimesMs.empty()) {
-        std::string body = std::string(16, '\0') + le(spec.scriptTimesMs.size(), 2) + le(1, 2) + le(1, 2) + le('U', 2);
-        for (const auto t : spec.scriptTimesMs)
+    if (!recipe.scriptTimesMs.empty()) {
+        std::string body = std::string(16, '\0') + le(recipe.scriptTimesMs.size(), 2) + le(1, 2) + le(1, 2) + le('U', 2);
+        for (const auto t : recipe.scriptTimesMs)
             body += le(t, 4) + le(0, 2) + le(0, 2);
         objects += object(asf::kScriptCommandObjectId, body);
         ++count;
     }
-    if (!spec.markerTimes.empty()) {
-        std::string body = std::string(16, '\0') + le(spec.markerTimes.size(), 4) + le(0, 2) + le(0, 2);
-        for (const auto t : spec.markerTimes)
+    if (!recipe.markerTimes.empty()) {
+        std::string body = std::string(16, '\0') + le(recipe.markerTimes.size(), 4) + le(0, 2) + le(0, 2);
+        for (const auto t : recipe.markerTimes)
             body += le(0, 8) + le(t, 8) + le(12, 2) + le(0, 4) + le(0, 4) + le(0, 4);
         objects += object(asf::kMarkerObjectId, body);
         ++count;
@@ -83,10 +83,10 @@ inline std::string file(const Spec &spec)
     std::string out = guid(asf::kHeaderObjectId) + le(asf::kHeaderObjectSize + objects.size(), 8) + le(count, 4) +
                       "\x01\x02" + objects;
     std::string data;
-    for (const auto &f : spec.frames)
-        data += packet(spec, f);
+    for (const auto &f : recipe.frames)
+        data += packet(recipe, f);
     out += guid(asf::kDataObjectId) + le(asf::kDataObjectHeaderSize + data.size(), 8) + fileId +
-           le(spec.frames.size(), 8) + "\x01\x01" + data;
+           le(recipe.frames.size(), 8) + "\x01\x01" + data;
     return out;
 }
 

@@ -96,11 +96,11 @@ std::vector<std::uint32_t> videoTimes(const QString &path)
 // only from the next one; the header and the index tell what was written.
 TEST(CAsfTape, VideoFromKeyFramesAcrossALossWithIndex)
 {
-    asfsynth::Spec spec;
-    spec.frames = asfsynth::frames(30, 250, 3, 10); // keys at 3, 13, 23; numbers wrap past 255
-    spec.frames.erase(spec.frames.begin() + 16, spec.frames.begin() + 19);
-    spec.playMs = 30 * 40;
-    const QString source = tapeTemp(asfsynth::file(spec));
+    asfsynth::Recipe recipe;
+    recipe.frames = asfsynth::frames(30, 250, 3, 10); // keys at 3, 13, 23; numbers wrap past 255
+    recipe.frames.erase(recipe.frames.begin() + 16, recipe.frames.begin() + 19);
+    recipe.playMs = 30 * 40;
+    const QString source = tapeTemp(asfsynth::file(recipe));
     const QString target = TestEnv::makeTempDir() + QStringLiteral("/out.wmv");
     TapePtr tape(CreateAsfTape(), &DeleteAsfTape);
     ASSERT_EQ(tape->Open(source, 0, 0xFFFFFFFFu), kAsfOk);
@@ -130,14 +130,14 @@ TEST(CAsfTape, VideoFromKeyFramesAcrossALossWithIndex)
 // Every way SaveAs refuses or fails leaves the source as it was and no target behind.
 TEST(CAsfTape, RefusalsFailuresAndCancel)
 {
-    asfsynth::Spec spec;
-    spec.frames = asfsynth::frames(40);
-    const QString source = tapeTemp(asfsynth::file(spec));
+    asfsynth::Recipe recipe;
+    recipe.frames = asfsynth::frames(40);
+    const QString source = tapeTemp(asfsynth::file(recipe));
     const QByteArray before = fileHash(source);
     const QString folder = TestEnv::makeTempDir();
     const QString link = folder + QStringLiteral("/link.wmv");
     ASSERT_TRUE(QFile::link(source, link));
-    asfsynth::Spec keyless;
+    asfsynth::Recipe keyless;
     keyless.frames = asfsynth::frames(5, 0, 99);
     const QString noKeys = tapeTemp(asfsynth::file(keyless));
 
