@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
 #include <mutex>
+#include <sys/resource.h>
 
 using namespace asf;
 using clipwright::test::TestEnv;
@@ -252,6 +254,24 @@ TEST(CAsfIndexer, IndexesInPlaceOrLeavesTheFileAsItWas)
     StatusLog quiet;
     EXPECT_EQ(CAsfIndexer::IndexFile(unindexed, &quiet, noCancel), kAsfOk);
     EXPECT_EQ(fileHash(unindexed), once);
+
+    // No room for the index: writes past the file's length fail as on a full disk.
+    {
+        const QString path = copyFixture(QStringLiteral("wmv_wmv2_wmav2_unindexed.wmv"));
+        const QByteArray before = fileHash(path);
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit tight = saved;
+        // Part of the index fits: what was written must be cut off again.
+        tight.rlim_cur = static_cast<rlim_t>(QFile(path).size() + 20);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+        const std::uint32_t code = CAsfIndexer::IndexFile(path, &quiet, noCancel);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+        EXPECT_EQ(code, kAsfDiskFull);
+        EXPECT_EQ(fileHash(path), before);
+    }
 
     const struct
     {
