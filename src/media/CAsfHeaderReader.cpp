@@ -1,6 +1,7 @@
 #include "CAsfHeaderReader.h"
 
-#include "media/ByteOrder.h"
+#include "components/asf/AsfFormat.h"
+#include "platform/base/ByteOrder.h"
 
 #include <QFile>
 
@@ -12,17 +13,14 @@
 
 namespace {
 
-constexpr std::uint64_t kHeaderObjectSize = 30;
-constexpr std::uint64_t kObjectHeaderSize = 24; // GUID and 64-bit size
+using asf::kHeaderObjectSize;
 // The File Properties Object has 104 bytes in valid files; anything beyond this bound is refused.
 constexpr std::uint64_t kMaxFilePropertiesSize = 64 * 1024;
 
 } // namespace
 
-const platform::Guid CAsfHeaderReader::kHeaderObjectId =
-    platform::Guid::fromString("{75B22630-668E-11CF-A6D9-00AA0062CE6C}");
-const platform::Guid CAsfHeaderReader::kFilePropertiesObjectId =
-    platform::Guid::fromString("{8CABDCA1-A947-11CF-8EE4-00C00C205365}");
+const platform::Guid CAsfHeaderReader::kHeaderObjectId = asf::kHeaderObjectId;
+const platform::Guid CAsfHeaderReader::kFilePropertiesObjectId = asf::kFilePropertiesObjectId;
 
 CAsfHeaderReader::CAsfHeaderReader(const QString &path, HRESULT &hr)
 {
@@ -87,28 +85,20 @@ CAsfHeaderReader::Walk CAsfHeaderReader::walk(const platform::Guid &objectId, st
     AsfHeaderObject header;
     if (FAILED(ReadHeaderObject(&header)))
         return Walk::NotFound;
-    if (header.objectSize < kHeaderObjectSize)
+    bool found = false;
+    const auto result = asf::walkHeaderObjects(
+        [this](std::uint64_t at, void *data, std::size_t length) { return readAt(at, data, length); },
+        header.objectSize, header.headerObjectCount, [&](const asf::ObjectRef &object) {
+            if (object.id != objectId)
+                return true;
+            offset = object.offset;
+            size = object.size;
+            found = true;
+            return false;
+        });
+    if (result == asf::HeaderWalk::Malformed)
         return Walk::Malformed;
-    // Every object has at least its 24-byte header, so the walk ends at the end of the header object
-    // whatever count the file claims.
-    std::uint64_t at = kHeaderObjectSize;
-    for (std::uint32_t i = 0; i < header.headerObjectCount; ++i) {
-        if (header.objectSize - at < kObjectHeaderSize)
-            return Walk::NotFound;
-        std::uint8_t raw[kObjectHeaderSize];
-        if (!readAt(at, raw, sizeof raw))
-            return Walk::NotFound;
-        const std::uint64_t objectSize = readLe(raw + 16, 8);
-        if (objectSize < kObjectHeaderSize || objectSize > header.objectSize - at)
-            return Walk::Malformed;
-        if (platform::Guid::fromBytes(raw) == objectId) {
-            offset = at;
-            size = objectSize;
-            return Walk::Found;
-        }
-        at += objectSize;
-    }
-    return Walk::NotFound;
+    return found ? Walk::Found : Walk::NotFound;
 }
 
 std::int64_t CAsfHeaderReader::FindHeaderObject(const platform::Guid &objectId, std::uint32_t &size)

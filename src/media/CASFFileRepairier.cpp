@@ -1,0 +1,200 @@
+#include "CASFFileRepairier.h"
+
+#include "AsfCheck.h"
+#include "IProgressCB.h"
+#include "components/asf/AsfCodes.h"
+#include "components/asf/CAsfReader.h"
+#include "components/asf/CAsfTape.h"
+#include "platform/base/ByteOrder.h"
+
+#include <QFileInfo>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+CASFFileRepairier::~CASFFileRepairier()
+{
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+bool CASFFileRepairier::Open(const QString &source, IProgressCB *sink)
+{
+    if (m_worker.joinable())
+        m_worker.join();
+    {
+        std::lock_guard lock(m_lock);
+        m_done = false;
+    }
+    m_needsRepair = false;
+    m_sink = sink;
+    m_source = source;
+    std::unique_ptr<CAsfReader, decltype(&DeleteAsf)> asf(CreateAsfW(source), &DeleteAsf);
+    if (!asf->Open(CAsfReader::kModeRead))
+        return false;
+    if (!asf->ReadHeader())
+        return false;
+    m_playDuration = asf->GetPlayDuration();
+    asf->Close();
+    return true;
+}
+
+void CASFFileRepairier::startWorker(void (CASFFileRepairier::*work)())
+{
+    if (m_worker.joinable())
+        m_worker.join();
+    m_worker = std::thread(work, this);
+}
+
+void CASFFileRepairier::waitDone()
+{
+    std::unique_lock lock(m_lock);
+    m_doneChanged.wait(lock, [this] { return m_done; });
+}
+
+bool CASFFileRepairier::Check(bool returnAtOnce)
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_done = false;
+    }
+    startWorker(&CASFFileRepairier::checkWork);
+    if (returnAtOnce)
+        return true;
+    waitDone();
+    return NeedsRepair();
+}
+
+bool CASFFileRepairier::Repair(const QString &target, bool returnAtOnce)
+{
+    if (m_worker.joinable())
+        m_worker.join();
+    {
+        std::lock_guard lock(m_lock);
+        m_done = false;
+        m_repairResult = 0;
+    }
+    m_target = target;
+    startWorker(&CASFFileRepairier::repairWork);
+    if (returnAtOnce)
+        return true;
+    waitDone();
+    return IsRepairOk();
+}
+
+bool CASFFileRepairier::IsDone()
+{
+    std::lock_guard lock(m_lock);
+    return m_done;
+}
+
+bool CASFFileRepairier::IsRepairOk()
+{
+    std::lock_guard lock(m_lock);
+    return m_repairResult == 0;
+}
+
+std::uint32_t CASFFileRepairier::GetCheckCode()
+{
+    std::lock_guard lock(m_lock);
+    return m_checkCode;
+}
+
+std::uint32_t CASFFileRepairier::GetRepairResult()
+{
+    std::lock_guard lock(m_lock);
+    return m_repairResult;
+}
+
+void CASFFileRepairier::finish(std::uint32_t code, bool isCheck)
+{
+    if (isCheck)
+        m_needsRepair = asfCheckNeedsRepair(code);
+    {
+        std::lock_guard lock(m_lock);
+        if (isCheck) {
+            m_checkCode = code;
+            m_repairResult = 0;
+        } else {
+            m_repairResult = code;
+        }
+        m_done = true;
+    }
+    m_doneChanged.notify_all();
+}
+
+std::uint32_t CASFFileRepairier::onCheckProgress(void *context, const std::uint8_t *data, std::size_t size)
+{
+    auto *self = static_cast<CASFFileRepairier *>(context);
+    if (size < asf::kIndexProgressPositionAt + 8)
+        return 0;
+    const std::uint64_t position = readLe(data + asf::kIndexProgressPositionAt, 8);
+    // A file whose size reads 0 stays at 0 %.
+    const int percent = self->m_fileSize == 0 ? 0 : static_cast<int>(position * 100 / self->m_fileSize);
+    if (percent == self->m_lastPercent)
+        return 0;
+    self->m_lastPercent = percent;
+    return self->m_sink && self->m_sink->Progress(percent) != 0 ? asf::kAsfCancelled : 0;
+}
+
+void CASFFileRepairier::checkWork()
+{
+    m_fileSize = static_cast<std::uint64_t>(std::max<qint64>(QFileInfo(m_source).size(), 0));
+    m_lastPercent = 0;
+    std::unique_ptr<CAsfReader, decltype(&DeleteAsfReader)> reader(CreateAsfReaderW(m_source), &DeleteAsfReader);
+    if (!reader) {
+        finish(kAsfCheckCannotOpen, true);
+        return;
+    }
+    reader->HookEventHandler(asf::kAsfEventIndexProgress, &onCheckProgress, this);
+    std::uint32_t code = reader->IndexRange(0, 0xFFFFFFFFu, 0);
+    if (code == 0) {
+        std::vector<AsfCheckStream> streams;
+        for (int i = 0; i < reader->GetStreamNumCount(); ++i) {
+            const int number = reader->GetStreamNum(i);
+            streams.push_back({!reader->IsAudioStream(number) && reader->IsVideoStream(number),
+                               reader->GetStreamIndex(number)});
+        }
+        code = checkAsfStreams(streams, reader->GetHeaderSubObj(CAsfReader::kMarkerKind, 0),
+                               reader->GetHeaderSubObj(CAsfReader::kScriptCommandKind, 0), reader->GetBufferWindow(0));
+    }
+    reader->UnhookAllHandlers();
+    reader.reset();
+    finish(code, true);
+}
+
+std::uint32_t CASFFileRepairier::onRepairProgress(void *context, const std::uint8_t *data, std::size_t size)
+{
+    auto *self = static_cast<CASFFileRepairier *>(context);
+    if (self->m_playDuration == 0 || size < asf::kTapeProgressTimeAt + 4)
+        return 0;
+    const std::uint64_t position = readLe32(data + asf::kTapeProgressTimeAt);
+    const int percent = static_cast<int>(position * 100 / self->m_playDuration);
+    if (percent == self->m_lastPercent)
+        return 0;
+    int cancel = 0;
+    if (self->m_sink) {
+        cancel = self->m_sink->Progress(percent);
+    } else {
+        std::fputs(".", stdout);
+        std::fflush(stdout);
+    }
+    self->m_lastPercent = percent;
+    return cancel != 0 ? asf::kAsfCancelled : 0;
+}
+
+void CASFFileRepairier::repairWork()
+{
+    m_lastPercent = 0;
+    std::unique_ptr<CAsfTape, decltype(&DeleteAsfTape)> tape(CreateAsfTape(), &DeleteAsfTape);
+    tape->HookEventHandler(asf::kAsfEventTapeProgress, &onRepairProgress, this);
+    std::uint32_t code = tape->Open(m_source, 0, 0xFFFFFFFFu);
+    if (code == 0)
+        code = tape->Range(0, tape->GetDuration());
+    if (code == 0)
+        code = tape->SaveAs(m_target);
+    tape->UnhookAllHandlers();
+    tape.reset();
+    finish(code, false);
+}
