@@ -17,11 +17,6 @@ namespace apptest {
 
 using clipwright::test::waitFor;
 
-QString q(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
 QStringList commandLine(Opening opening, const QString &source)
 {
     QStringList arguments{q("clipwright")};

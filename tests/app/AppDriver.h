@@ -9,6 +9,8 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/ModalHook.h"
 
+#include "common/Text.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -30,7 +32,7 @@ inline constexpr std::chrono::milliseconds kWait{60'000};
 
 using Intervals = std::vector<std::pair<std::int64_t, std::int64_t>>;
 
-QString q(const char *text);
+using clipwright::test::q;
 
 // How a file is opened: named on the command line, or through File > Open.
 enum class Opening { Argument, FileMenu };

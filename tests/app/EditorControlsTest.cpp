@@ -7,6 +7,7 @@
 #include "common/MediaDecode.h"
 #include "common/PictureLuma.h"
 #include "common/TestEnv.h"
+#include "common/TimeUnits.h"
 #include "common/Wait.h"
 #include "components/slider/SliderApi.h"
 #include "controls/CSkinButton.h"
@@ -51,8 +52,8 @@ using clipwright::test::waitFor;
 using apptest::kWait;
 using apptest::q;
 
-constexpr std::int64_t kFrame = 400'000; // 25 fps
-constexpr std::int64_t kSecond = 10'000'000;
+using clipwright::test::kFrame;
+using clipwright::test::kSecond;
 
 // Input as the window system delivers it: spontaneous events, through the application.
 class User

@@ -169,12 +169,12 @@ TEST(EndToEndRecovery, NothingIsOfferedWhileBackupsAreOff)
     QFile::remove(left);
 }
 
-enum class Road { SaveAsAllKept, SaveAllFragments };
+enum class SaveCommand { SaveAsAllKept, SaveAllFragments };
 
 struct FragmentsRow
 {
     const char *name;
-    Road road;
+    SaveCommand road;
     const char *proposed;    // the name the save dialog shows
     const char *expected[2]; // the outputs, beside the source
 };
@@ -217,7 +217,7 @@ TEST_P(EndToEndFragments, OutputsAreNamedAfterTheSourceInItsFolder)
     // The save dialog: in the source's folder; "Save all keep fragments" ticked on the Save As road.
     QString proposed;
     script.answerFileDialog([&](platform::ui::FileDialog &dialog) {
-        if (row.road == Road::SaveAsAllKept) {
+        if (row.road == SaveCommand::SaveAsAllKept) {
             QCheckBox *keep = nullptr;
             for (QCheckBox *box : dialog.GetExtraWidget()->findChildren<QCheckBox *>())
                 if (platform::ui::Window::ControlIdOf(box) == 1378)
@@ -230,11 +230,11 @@ TEST_P(EndToEndFragments, OutputsAreNamedAfterTheSourceInItsFolder)
         return IDOK;
     });
     // The cut-out parts between the kept ones are not saved.
-    if (row.road == Road::SaveAllFragments)
+    if (row.road == SaveCommand::SaveAllFragments)
         script.answerDialog(dialogs::kYesNoTemplate, IDNO);
     CSheartailAppView *view = program.view();
     const std::size_t before = script.asked().size();
-    program.command(row.road == Road::SaveAsAllKept ? 32772 : 33086);
+    program.command(row.road == SaveCommand::SaveAsAllKept ? 32772 : 33086);
     ASSERT_GT(script.asked().size(), before) << askedText(script);
     const platform::ui::ModalRequest &asked = script.asked().back();
     EXPECT_EQ(asked.kind, platform::ui::ModalRequest::Kind::FileDialog) << askedText(script);
@@ -258,8 +258,8 @@ TEST_P(EndToEndFragments, OutputsAreNamedAfterTheSourceInItsFolder)
 
 const FragmentsRow kFragmentRows[] = {
     // The accepted dialog counts as the first numbered output.
-    {"SaveAsAllKept", Road::SaveAsAllKept, "trip_", {"trip_0002.mkv", "trip_0003.mkv"}},
-    {"SaveAllFragments", Road::SaveAllFragments, "trip_.mkv", {"trip_0001.mkv", "trip_0002.mkv"}},
+    {"SaveAsAllKept", SaveCommand::SaveAsAllKept, "trip_", {"trip_0002.mkv", "trip_0003.mkv"}},
+    {"SaveAllFragments", SaveCommand::SaveAllFragments, "trip_.mkv", {"trip_0001.mkv", "trip_0002.mkv"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Roads, EndToEndFragments, ::testing::ValuesIn(kFragmentRows),

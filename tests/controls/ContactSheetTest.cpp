@@ -55,13 +55,6 @@ const QColor kBody(0x31, 0x31, 0x31);
 const QColor kBand(0x46, 0x46, 0x46);
 const QColor kLabel(0xE6, 0xE6, 0xE6);
 
-QString reviewPath(const QString &name)
-{
-    const QString dir = clipwright::test::TestEnv::binDir() + QStringLiteral("/../review");
-    QDir().mkpath(dir);
-    return QDir(dir).absoluteFilePath(QStringLiteral("%1@%2x.png").arg(name).arg(Resources::PixelRatio()));
-}
-
 // A sheet that grows downwards: rows of labelled pieces, each drawn on body and on band colour.
 class Sheet
 {
@@ -273,7 +266,7 @@ TEST(ContactSheet, SkinArtAsCut)
             EXPECT_FALSE(art.isNull() || art.width() < 1 || art.height() < 1) << set.toStdString() << " " << id;
             addArt(sheet, id, art);
         }
-        const QString path = reviewPath(QStringLiteral("skin-") + set);
+        const QString path = reviewPathAtRatio(QStringLiteral("skin-") + set);
         const QImage image = sheet.render();
         EXPECT_EQ(image.width(), 1400 * Resources::PixelRatio());
         EXPECT_TRUE(image.save(path)) << path.toStdString();
@@ -527,7 +520,7 @@ TEST(ContactSheet, ControlsInEveryState)
         Resources::SetRoot(programSkin());
     }
 
-    const QString path = reviewPath(QStringLiteral("controls-a"));
+    const QString path = reviewPathAtRatio(QStringLiteral("controls-a"));
     EXPECT_TRUE(sheet.render().save(path)) << path.toStdString();
 }
 
@@ -888,7 +881,7 @@ TEST(ContactSheet, ControlsPartBInEveryState)
         sheet.row(std::move(pieces));
     }
 
-    const QString path = reviewPath(QStringLiteral("controls-b"));
+    const QString path = reviewPathAtRatio(QStringLiteral("controls-b"));
     EXPECT_TRUE(sheet.render().save(path)) << path.toStdString();
 }
 
@@ -1071,6 +1064,6 @@ TEST(ContactSheet, ControlsPartCInEveryState)
         sheet.row(std::move(pieces));
     }
 
-    const QString path = reviewPath(QStringLiteral("controls-c"));
+    const QString path = reviewPathAtRatio(QStringLiteral("controls-c"));
     EXPECT_TRUE(sheet.render().save(path)) << path.toStdString();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/TestEnv.h"
+#include "common/TestFiles.h"
 #include "common/Wait.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Resources.h"
@@ -97,12 +98,12 @@ inline void leave(QWidget *w)
     QApplication::sendEvent(w, &e);
 }
 
-inline void writeFile(const QString &path, const QByteArray &data)
+using clipwright::test::writeFile;
+
+// Where a test saves a picture for review by eye, named with the screen's pixel ratio.
+inline QString reviewPathAtRatio(const QString &name)
 {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
+    return clipwright::test::reviewPath(QStringLiteral("%1@%2x").arg(name).arg(platform::ui::Resources::PixelRatio()));
 }
 
 inline QByteArray solidSvg(int w, int h, const char *fill = "#464646")

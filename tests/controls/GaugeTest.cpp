@@ -13,13 +13,6 @@ using namespace controls::test;
 
 namespace {
 
-QString reviewPath(const QString &name)
-{
-    const QString dir = clipwright::test::TestEnv::binDir() + QStringLiteral("/../review");
-    QDir().mkpath(dir);
-    return QDir(dir).absoluteFilePath(QStringLiteral("%1@%2x.png").arg(name).arg(platform::ui::Resources::PixelRatio()));
-}
-
 struct Gauges
 {
     Gauges()
@@ -173,7 +166,7 @@ TEST(Gauges, MissingArtIsDrawnWithoutItAndAllAreSavedForReview)
     g.panel.show();
     const QImage shot = g.panel.grab().toImage();
     ASSERT_EQ(shot.size(), g.panel.size() * static_cast<int>(shot.devicePixelRatio()));
-    EXPECT_TRUE(shot.save(reviewPath(QStringLiteral("controls_gauges"))));
+    EXPECT_TRUE(shot.save(reviewPathAtRatio(QStringLiteral("controls_gauges"))));
     // The acceleration's red end lies to the lower right of the centre, the compass at 45 degrees
     // points its accent half to the upper right, and the speed shows as white digits.
     const QRect accelerometer = g.accelerometer.geometry();

@@ -64,13 +64,6 @@ void hoverAndClick(CHyperlink &link)
     release(&link, inside);
 }
 
-QString reviewPath(const QString &name)
-{
-    const QString dir = clipwright::test::TestEnv::binDir() + QStringLiteral("/../review");
-    QDir().mkpath(dir);
-    return QDir(dir).absoluteFilePath(QStringLiteral("%1@%2x.png").arg(name).arg(platform::ui::Resources::PixelRatio()));
-}
-
 } // namespace
 
 TEST(Hyperlink, ClickOpensTheAddressOrTheTextAndRefusesTheRest)
@@ -199,7 +192,7 @@ TEST(Hyperlink, SavedForReviewNormalAndHovered)
     }
     move(&hovered, hovered.GetTextRect().center());
     const QImage shot = panel.grab().toImage();
-    EXPECT_TRUE(shot.save(reviewPath(QStringLiteral("controls_hyperlink"))));
+    EXPECT_TRUE(shot.save(reviewPathAtRatio(QStringLiteral("controls_hyperlink"))));
     move(&hovered, QPoint(0, 0));
     // The upper link's text is in the link colour, the hovered one's in the hover colour.
     const QColor linkColour(251, 164, 50), hoverColour(66, 99, 152);

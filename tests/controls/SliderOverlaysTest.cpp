@@ -3,6 +3,8 @@
 
 #include "ControlsTestSupport.h"
 
+#include "common/TestFiles.h"
+
 #include <QMimeData>
 
 using controls::CSliderAddFilesWindow;
@@ -28,12 +30,7 @@ public:
     }
 };
 
-QString reviewPath(const QString &name)
-{
-    const QString dir = clipwright::test::TestEnv::binDir() + QStringLiteral("/../review");
-    QDir().mkpath(dir);
-    return QDir(dir).absoluteFilePath(name + QStringLiteral(".png"));
-}
+using clipwright::test::reviewPath;
 
 // The columns that hold anything but the base fill on the middle row.
 std::pair<int, int> inkColumns(const QImage &image, QColor base)

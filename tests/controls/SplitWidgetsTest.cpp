@@ -6,6 +6,8 @@
 #include "ControlsTestSupport.h"
 #include "platform/ui/Keyboard.h"
 
+#include "common/TimeUnits.h"
+
 #include <QKeyEvent>
 
 #include <limits>
@@ -15,7 +17,7 @@ using namespace controls::test;
 using namespace platform::ui;
 
 namespace {
-constexpr std::int64_t kSecond = 10'000'000;
+using clipwright::test::kSecond;
 } // namespace
 
 TEST(SplitDuration, FormatsAndParses)

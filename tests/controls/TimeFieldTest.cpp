@@ -12,6 +12,8 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/ModalHook.h"
 
+#include "common/TimeUnits.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 
@@ -21,8 +23,8 @@ using namespace platform::ui;
 
 namespace {
 
-constexpr std::int64_t kSecond = 10'000'000;
-constexpr std::int64_t kMs = 10'000;
+using clipwright::test::kMs;
+using clipwright::test::kSecond;
 
 // Whether the button's delay or repeat timer runs, stopping it if so: with neither running, no
 // step can follow.

@@ -11,7 +11,8 @@ namespace {
 
 using clipwright::test::TestEnv;
 
-QString writeFile(const QString &name, const QByteArray &content)
+// Writes `content` to the file `name` in a new folder of its own; returns the file's path.
+QString writeInNewFolder(const QString &name, const QByteArray &content)
 {
     const QString path = QDir(TestEnv::makeTempDir(QStringLiteral("tags"))).filePath(name);
     QFile file(path);
@@ -34,7 +35,8 @@ protected:
     HRESULT parse(const QByteArray &xml, const XmlTagSchema *withSchema)
     {
         CXmlTagParser parser(withSchema);
-        const HRESULT hr = parser.ParseFile(writeFile(QStringLiteral("t.xml"), xml), &root, QStringLiteral("Group"));
+        const HRESULT hr =
+            parser.ParseFile(writeInNewFolder(QStringLiteral("t.xml"), xml), &root, QStringLiteral("Group"));
         error = parser.GetErrorText();
         return hr;
     }
@@ -138,8 +140,8 @@ TEST_F(TagParser, WithoutSchemaEveryAttributeIsKeptInNameOrder)
 
 TEST_F(TagParser, LoadRootNodeBindsOnlyTheFirstRoot)
 {
-    const QString path = writeFile(QStringLiteral("r.xml"),
-                                   R"(<doc><Group id="one"><Item id="i" kind="k"/></Group><Group id="two"/></doc>)");
+    const QString path = writeInNewFolder(
+        QStringLiteral("r.xml"), R"(<doc><Group id="one"><Item id="i" kind="k"/></Group><Group id="two"/></doc>)");
     CXmlTagParser parser(&schema);
     std::unique_ptr<XmlTagNode> node;
     EXPECT_EQ(parser.LoadRootNode(path, node, QStringLiteral("Group")), S_OK);

@@ -6,6 +6,8 @@
 
 #include "platform/graph/FilterGraph.h"
 
+#include "common/Text.h"
+
 #include <QCoreApplication>
 #include <QRect>
 
@@ -19,10 +21,7 @@ const CLSID kBeside = platform::Guid::fromString("{FFA6C9A9-CD75-4403-A140-3DEAE
 const CLSID kNotBeside = platform::Guid::fromString("{C55CD88E-F1F1-4529-AC7D-55235F59E5CD}"); // KVN_FrameStepper
 const CLSID kSlider = platform::Guid::fromString("{A086E273-774B-4C18-91DE-80ABA50F446E}");
 
-QString q(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using clipwright::test::q;
 
 QString registeredModule()
 {

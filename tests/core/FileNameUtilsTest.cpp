@@ -1,5 +1,7 @@
 #include "core/FileNameUtils.h"
 
+#include "common/Text.h"
+
 #include <QFont>
 #include <QFontMetrics>
 #include <QRegularExpression>
@@ -10,10 +12,7 @@
 
 namespace {
 
-QString q(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using clipwright::test::q;
 
 TEST(FileNameUtils, PathParts)
 {

@@ -1,6 +1,8 @@
 #include "core/FileSystemUtils.h"
 
 #include "common/TestEnv.h"
+#include "common/TestFiles.h"
+#include "common/Text.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,18 +17,8 @@ using clipwright::test::TestEnv;
 
 namespace {
 
-QString q(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-void writeFile(const QString &path, const QByteArray &content = "x")
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
+using clipwright::test::q;
+using clipwright::test::writeFile;
 
 QStringList sorted(QStringList list)
 {
@@ -40,12 +32,12 @@ protected:
     void SetUp() override
     {
         root = TestEnv::makeTempDir(q("find"));
-        writeFile(root + q("/clip.mp4"));
-        writeFile(root + q("/CLIP2.Mp4"));
-        writeFile(root + q("/notes.txt"));
-        writeFile(root + q("/.hidden.mp4"));
-        writeFile(root + q("/sub/deep.mp4"));
-        writeFile(root + q("/sub/.secret/inner.mp4"));
+        writeFile(root + q("/clip.mp4"), "x");
+        writeFile(root + q("/CLIP2.Mp4"), "x");
+        writeFile(root + q("/notes.txt"), "x");
+        writeFile(root + q("/.hidden.mp4"), "x");
+        writeFile(root + q("/sub/deep.mp4"), "x");
+        writeFile(root + q("/sub/.secret/inner.mp4"), "x");
         // A link back to the top makes a cycle.
         ASSERT_EQ(::symlink(QFile::encodeName(root).constData(), QFile::encodeName(root + q("/sub/loop")).constData()),
                   0);
@@ -95,7 +87,7 @@ TEST(FileSystemUtils, CreateFolderPathAndFolderTests)
     EXPECT_TRUE(FolderExists(root + q("/a/b/c/")));
     EXPECT_FALSE(CreateFolderPath(root + q("/a/b/c/"))); // exists already
     EXPECT_TRUE(CreateFolderPath(root + q("/a/x/")));
-    writeFile(root + q("/file"));
+    writeFile(root + q("/file"), "x");
     EXPECT_FALSE(FolderExists(root + q("/file")));
     EXPECT_FALSE(FolderExists(QString()));
     EXPECT_TRUE(FolderHasEntries(root + q("/a/b/c")));
@@ -108,10 +100,10 @@ TEST(FileSystemUtils, DeleteFilesInFolderKeepsFoldersAndLinkTargets)
         SCOPED_TRACE(suffix);
         const QString root = TestEnv::makeTempDir(q("delete"));
         const QString outside = TestEnv::makeTempDir(q("outside")) + q("/target.txt");
-        writeFile(outside);
-        writeFile(root + q("/a.log"));
-        writeFile(root + q("/.b"));
-        writeFile(root + q("/sub/kept.log"));
+        writeFile(outside, "x");
+        writeFile(root + q("/a.log"), "x");
+        writeFile(root + q("/.b"), "x");
+        writeFile(root + q("/sub/kept.log"), "x");
         ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(root + q("/link")).constData()),
                   0);
         EXPECT_TRUE(DeleteFilesInFolder(root + q(suffix)));

@@ -1,6 +1,7 @@
 #include "core/FilterModuleInfo.h"
 
 #include "common/TestEnv.h"
+#include "common/Text.h"
 #include "core/ComponentLoader.h"
 #include "core/SettingsTestSupport.h"
 #include "core/VersionTexts.h"
@@ -15,10 +16,7 @@ using clipwright::test::TestEnv;
 
 namespace {
 
-QString q(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using clipwright::test::q;
 
 QString testModule()
 {

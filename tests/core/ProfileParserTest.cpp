@@ -1,15 +1,14 @@
 #include "core/ProfileParser.h"
 
+#include "common/Text.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
 using P = ProfileParser;
 
-QString q(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using clipwright::test::q;
 
 QString clsidOf(P &parser, int role, int kind, int value)
 {

@@ -6,6 +6,8 @@
 
 #include "SettingsTestSupport.h"
 
+#include "common/Text.h"
+
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -15,10 +17,7 @@ namespace {
 using settings_test::readFile;
 using settings_test::writeFile;
 
-QString q(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using clipwright::test::q;
 
 const char kSettingsFile[] = R"(<?xml version="1.0"?>
 <preferences version="1.0.0.0">

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/TestEnv.h"
+#include "common/TestFiles.h"
 
 #include "platform/registry/Registry.h"
 
@@ -12,18 +13,8 @@
 
 namespace settings_test {
 
-inline QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-inline void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+using clipwright::test::readFile;
+using clipwright::test::writeFile;
 
 // A private pair of hive files for each test.
 class HiveFixture : public ::testing::Test

@@ -1,13 +1,15 @@
 #include "core/TimeCodeText.h"
 
+#include "common/TimeUnits.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
 
 namespace {
 
-constexpr std::int64_t kSecond = 10'000'000;
-constexpr std::int64_t kMs = 10'000;
+using clipwright::test::kMs;
+using clipwright::test::kSecond;
 
 TEST(ParseTimeCode, Table)
 {

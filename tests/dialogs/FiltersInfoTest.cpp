@@ -10,6 +10,8 @@
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Menu.h"
 
+#include "common/TestFiles.h"
+
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -40,11 +42,7 @@ protected:
     }
 };
 
-QByteArray bytesOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using clipwright::test::readFile;
 
 QByteArray utf16le(const QString &text)
 {
@@ -145,7 +143,7 @@ TEST_F(FiltersFixture, CopyAllAndSaveAll)
         EXPECT_EQ(script.asked()[0].text, QStringLiteral("Filters"));
         EXPECT_TRUE(script.unanswered().empty());
     }
-    EXPECT_EQ(bytesOf(path), utf16le(row));
+    EXPECT_EQ(readFile(path), utf16le(row));
 
     // A folder that does not exist: the error, and nothing written.
     {

@@ -65,7 +65,7 @@ public:
     }
 };
 
-struct Recorder : HelperClasses::CObserver
+struct CodeRecorder : HelperClasses::CObserver
 {
     std::vector<int> codes;
     void HandleEvent(const HelperClasses::ObserverEvent *event) override { codes.push_back(event->code); }
@@ -237,7 +237,7 @@ TEST(Progress, CancelByOperation)
         Fixture f;
         auto *engine = new FakeEngine;
         f.dialog.SetEditEngineControl(engine);
-        Recorder observer;
+        CodeRecorder observer;
         f.dialog.Attach(&observer);
         f.dialog.SetOperation(17);
         click(f.dialog, kCancel);
@@ -256,7 +256,7 @@ TEST(Progress, CancelByOperation)
         auto *indexer = new FakeIndexer;
         f.dialog.SetEditEngineControl(engine);
         f.dialog.SetWMIndexer(indexer);
-        Recorder observer;
+        CodeRecorder observer;
         f.dialog.Attach(&observer);
         f.dialog.SetOperation(1);
         EXPECT_EQ(f.dialog.OnButtonCancel(), S_OK);

@@ -6,6 +6,8 @@
 #include "dialogs/CDialogProjectFilesRecovery.h"
 #include "dialogs/CDlgSmallWnd.h"
 
+#include "common/TestFiles.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -30,11 +32,7 @@ public:
     COLORREF GetMessageTextColor() const override { return RGB(230, 230, 230); }
 };
 
-QByteArray bytesOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using clipwright::test::readFile;
 
 struct RecoveryFixture : ::testing::Test
 {
@@ -119,7 +117,7 @@ TEST_F(RecoveryFixture, SaveAsNeverCopiesABackupOntoItself)
 {
     open({QStringLiteral("clip_1.cwp")});
     const QString backup = backups[0];
-    const QByteArray content = bytesOf(backup);
+    const QByteArray content = readFile(backup);
     ASSERT_TRUE(QFile::link(backup, dir.filePath(QStringLiteral("link.cwp"))));
     QDir().mkpath(dir.filePath(QStringLiteral("out")));
     const QString copy = dir.filePath(QStringLiteral("out/kept.cwp"));
@@ -152,9 +150,9 @@ TEST_F(RecoveryFixture, SaveAsNeverCopiesABackupOntoItself)
         EXPECT_TRUE(ask.filters.join(u'|').contains(QStringLiteral("Project Files (*.cwp)"))) << ask.filters.join(u'|').toStdString();
         EXPECT_TRUE(ask.text.endsWith(QStringLiteral("clip.cwp"))) << ask.text.toStdString();
         EXPECT_EQ(script.asked().size(), c.failure ? 2u : 1u);
-        EXPECT_EQ(bytesOf(backup), content);
+        EXPECT_EQ(readFile(backup), content);
         if (c.copied) {
-            EXPECT_EQ(bytesOf(c.target), content);
+            EXPECT_EQ(readFile(c.target), content);
         }
     }
 }

@@ -73,7 +73,7 @@ std::string editEnabled(const CDialogStreamSelection &d)
     return s;
 }
 
-struct Step
+struct SelectionStep
 {
     std::function<void(CDialogStreamSelection &)> act;
     std::string checks;
@@ -88,7 +88,7 @@ struct Row
     std::int32_t fileType;
     bool twoCameras;
     std::string initial;
-    std::vector<Step> steps;
+    std::vector<SelectionStep> steps;
 };
 
 const StreamOutputFormat kAudioOnly{1, {{1, {0, 1}}}};
@@ -196,7 +196,7 @@ TEST(StreamSelection, ChecksFollowTheRulesAndNotifyOnlyUserPreviewChanges)
         EXPECT_TRUE(host.notices.empty()) << "defaults never notify";
         for (std::size_t i = 0; i < row.steps.size(); ++i) {
             SCOPED_TRACE(i);
-            const Step &step = row.steps[i];
+            const SelectionStep &step = row.steps[i];
             host.notices.clear();
             step.act(dialog);
             EXPECT_EQ(checks(dialog), step.checks);

@@ -7,6 +7,8 @@
 #include "core/FileSystemUtils.h"
 #include "timeline/CTimelinesXml.h"
 
+#include "common/TimeUnits.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,7 +21,7 @@ using clipwright::test::TestEnv;
 
 namespace {
 
-constexpr std::int64_t kSecond = 10'000'000;
+using clipwright::test::kSecond;
 
 TEST(JobBuilderTest, TrackFlags)
 {

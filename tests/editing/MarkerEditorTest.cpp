@@ -17,6 +17,8 @@
 
 #include "../common/TestEnv.h"
 
+#include "common/TimeUnits.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -27,8 +29,8 @@ using editing::TimeRange;
 
 namespace {
 
-constexpr std::int64_t kSecond = 10'000'000;
-constexpr std::int64_t kFrame = 400'000; // 25 fps
+using clipwright::test::kFrame;
+using clipwright::test::kSecond;
 constexpr std::int64_t kLength = 10 * kSecond;
 
 // A 25 fps source with a key frame every 12 frames, answered as the control's configuration.

@@ -38,7 +38,8 @@ public:
     void ShowFolderNotCreated(const QString &folder) override { failures.append(folder); }
 };
 
-QString touch(const QString &path)
+// Creates an empty file; returns its path.
+QString createEmptyFile(const QString &path)
 {
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
@@ -85,8 +86,8 @@ QStringList sources(const KVN_TimeLineFileList &list)
 TEST(MissingSources, AProjectAsksOnceForAFileUsedEverywhere)
 {
     const QString dir = TestEnv::makeTempDir();
-    const QString kept = touch(dir + QStringLiteral("/kept.mp4"));
-    const QString found = touch(dir + QStringLiteral("/found.mp4"));
+    const QString kept = createEmptyFile(dir + QStringLiteral("/kept.mp4"));
+    const QString found = createEmptyFile(dir + QStringLiteral("/found.mp4"));
     const QString lost = dir + QStringLiteral("/lost.mp4");
     const QString gone = dir + QStringLiteral("/gone.mp4");
 
@@ -124,8 +125,8 @@ TEST(MissingSources, TaskListsAskPerTrackAndTakeIndexesBesideTheChosenFile)
 {
     const QString dir = TestEnv::makeTempDir();
     QDir().mkpath(dir + QStringLiteral("/new"));
-    const QString found = touch(dir + QStringLiteral("/new/found.mp4"));
-    const QString foundIndex = touch(dir + QStringLiteral("/new/lost.idx"));
+    const QString found = createEmptyFile(dir + QStringLiteral("/new/found.mp4"));
+    const QString foundIndex = createEmptyFile(dir + QStringLiteral("/new/lost.idx"));
     const QString lost = dir + QStringLiteral("/lost.mp4");
     const QString lostIndex = dir + QStringLiteral("/lost.idx");
 
@@ -156,7 +157,7 @@ TEST(MissingSources, TaskListsAskPerTrackAndTakeIndexesBesideTheChosenFile)
 TEST(MissingSources, AMissingOutputFolderIsCreatedOrTheOutputEmptied)
 {
     const QString dir = TestEnv::makeTempDir();
-    const QString blocker = touch(dir + QStringLiteral("/file"));
+    const QString blocker = createEmptyFile(dir + QStringLiteral("/file"));
     const struct
     {
         const char *name;

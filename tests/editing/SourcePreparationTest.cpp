@@ -9,16 +9,15 @@
 #include "platform/graph/MediaGuids.h"
 #include "platform/graph/MediaType.h"
 
+#include "common/Text.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace editing;
 
-QString q(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using clipwright::test::q;
 
 GUID subtypeOf(const char *code)
 {

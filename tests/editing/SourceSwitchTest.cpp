@@ -4,7 +4,8 @@
 
 namespace {
 
-KVN_TimeLine timelineOf(int groups, std::vector<std::int64_t> clipStops)
+// A timeline of `groups` groups, each of one track whose clips stop at `clipStops`.
+KVN_TimeLine timelineOfGroups(int groups, std::vector<std::int64_t> clipStops)
 {
     KVN_TimeLine timeline;
     timeline.SetGroupCount(groups);
@@ -42,7 +43,7 @@ TEST(SourceSwitchTest, StreamChangesRewriteTheFirstTrackAndTheOtherCamera)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
-        KVN_TimeLine timeline = timelineOf(row.change.twoCameraEdit ? 2 : 1, {10, 20});
+        KVN_TimeLine timeline = timelineOfGroups(row.change.twoCameraEdit ? 2 : 1, {10, 20});
         timeline.groups[0].tracks[0].extraVideo = row.extraBefore;
         if (row.change.twoCameraEdit)
             timeline.groups[1].tracks[0].video = -2;
@@ -63,10 +64,10 @@ TEST(SourceSwitchTest, TimelinesWithoutAClipAreLeftAlone)
     const editing::EditedStreamChange change{1, 1, {0, 0, -1}, false, false};
     KVN_TimeLine none;
     EXPECT_FALSE(editing::RewriteEditedStreams(none, change));
-    KVN_TimeLine noTrack = timelineOf(1, {});
+    KVN_TimeLine noTrack = timelineOfGroups(1, {});
     noTrack.groups[0].tracks.clear();
     EXPECT_FALSE(editing::RewriteEditedStreams(noTrack, change));
-    KVN_TimeLine noClip = timelineOf(1, {});
+    KVN_TimeLine noClip = timelineOfGroups(1, {});
     noClip.groups[0].tracks[0].audio = 7;
     EXPECT_FALSE(editing::RewriteEditedStreams(noClip, change));
     EXPECT_EQ(noClip.groups[0].tracks[0].audio, 7);
@@ -89,7 +90,7 @@ TEST(SourceSwitchTest, OnlyMarkersAtTheEndAreDropped)
 
 TEST(SourceSwitchTest, TheClipUnderThePositionIsTheOneRemoved)
 {
-    const KVN_TimeLine timeline = timelineOf(1, {10, 20, 30});
+    const KVN_TimeLine timeline = timelineOfGroups(1, {10, 20, 30});
     const struct
     {
         std::int64_t position;

@@ -3,6 +3,7 @@
 #include "FakeIndexEngine.h"
 
 #include "common/TestEnv.h"
+#include "common/TestFiles.h"
 #include "common/Wait.h"
 
 #include <QDir>
@@ -24,12 +25,7 @@ using clipwright::test::waitFor;
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
+using clipwright::test::writeFile;
 
 // Rewrites a file with other content of the same size, keeping its last-write time to the
 // nanosecond: only the content hash can tell the difference.

@@ -106,7 +106,7 @@ public:
     QString lastFilter;
 };
 
-const QString kVideo = QString::fromUtf16(mediaindex::kVideoIndexType);
+const QString kVideoType = QString::fromUtf16(mediaindex::kVideoIndexType);
 
 void writeText(const QString &path, const QString &text)
 {
@@ -139,7 +139,7 @@ protected:
     // A valid index for the media, naming it by file name only.
     void writeIndex(const QString &path, const QString &stored = QStringLiteral("movie.mpg"))
     {
-        writeText(path, stored + QLatin1Char('\n') + kVideo + QLatin1Char('\n'));
+        writeText(path, stored + QLatin1Char('\n') + kVideoType + QLatin1Char('\n'));
     }
 
     FakeUi ui;
@@ -263,7 +263,7 @@ TEST_F(MPEG2IndexTest, IndexIsCurrentOnlyWithTheMediasTimeAndName)
 TEST_F(MPEG2IndexTest, StreamIndexesAreCountedFromTheLastVideoOne)
 {
     const QString indexPath = dir + QStringLiteral("/movie.mpg.mlmix");
-    writeText(indexPath, QStringLiteral("movie.mpg\n%1\naudio\n%2\n").arg(kVideo, kVideo.toLower()));
+    writeText(indexPath, QStringLiteral("movie.mpg\n%1\naudio\n%2\n").arg(kVideoType, kVideoType.toLower()));
     HRESULT hr = E_FAIL;
     CIndexEx idx(QString(), indexPath, &hr);
     ASSERT_EQ(hr, S_OK);
@@ -273,7 +273,7 @@ TEST_F(MPEG2IndexTest, StreamIndexesAreCountedFromTheLastVideoOne)
     EXPECT_FALSE(idx.GetStreamIndex(2));
     QString type;
     idx.GetStreamIndex(0)->GetType(&type);
-    EXPECT_EQ(type, kVideo.toLower());
+    EXPECT_EQ(type, kVideoType.toLower());
 
     media::SetIndexReaderFactory(nullptr);
     CIndexEx none(QString(), &hr);

@@ -5,6 +5,7 @@
 #include "medialib/MLCThumbnailsItem.h"
 
 #include "common/TestEnv.h"
+#include "common/TestFiles.h"
 
 #include "platform/ui/Resources.h"
 
@@ -28,12 +29,7 @@ std::uint32_t testClock()
     return g_now;
 }
 
-QString reviewPath(const QString &name)
-{
-    const QString dir = clipwright::test::TestEnv::binDir() + QStringLiteral("/../review");
-    QDir().mkpath(dir);
-    return QDir(dir).absoluteFilePath(name + QStringLiteral(".png"));
-}
+using clipwright::test::reviewPath;
 
 int countColour(const QImage &image, const QColor &colour)
 {

@@ -1,6 +1,7 @@
 #include "shell/CMainFrame.h"
 
 #include "common/TestEnv.h"
+#include "common/Text.h"
 #include "core/CSettingsStore.h"
 #include "core/InterfaceLanguage.h"
 #include "core/SettingsTestSupport.h"
@@ -32,10 +33,7 @@ namespace {
 using platform::ui::Menu;
 using settings_test::writeFile;
 
-QString q(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using clipwright::test::q;
 
 void pump()
 {

@@ -8,6 +8,8 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/ModalHook.h"
 
+#include "common/Text.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -20,10 +22,7 @@ namespace {
 using settings_test::readFile;
 using settings_test::writeFile;
 
-QString q(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using clipwright::test::q;
 
 // The main view's stand-in: records the start-up calls and the commands posted to it.
 class FakeView : public platform::ui::Window

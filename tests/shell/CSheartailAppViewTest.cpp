@@ -14,6 +14,8 @@
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/ModalHook.h"
 
+#include "common/Text.h"
+
 #include <QApplication>
 #include <QWidget>
 
@@ -21,10 +23,7 @@
 
 namespace {
 
-QString q(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using clipwright::test::q;
 
 // The view with its later parts' stand-ins recording that the routing reached them.
 class RecordingView final : public CSheartailAppView

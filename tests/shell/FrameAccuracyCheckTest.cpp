@@ -1,6 +1,7 @@
 #include "shell/FrameAccuracyCheck.h"
 
 #include "common/TestEnv.h"
+#include "common/Text.h"
 
 #include "contracts/SmartComponentsApi.h"
 #include "core/ComponentLoader.h"
@@ -17,10 +18,7 @@ using platform::graph::IModuleConfig;
 
 const GUID kSetLog = GUID::fromString("{0B7C4F39-2E5D-4A61-9F80-7D6E5C4B3A29}");
 
-QString q(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using clipwright::test::q;
 
 // Checks through the test checker module, keeping the checker to read what it was told.
 class FrameAccuracyCheckTest : public ::testing::Test

@@ -2,6 +2,8 @@
 #include "shell/panels/ProjectsPanel.h"
 
 #include "common/TestEnv.h"
+#include "common/TestFiles.h"
+#include "common/Text.h"
 #include "timeline/CTimelinesXml.h"
 #include "timeline/CXmlTextBuffer.h"
 
@@ -17,10 +19,7 @@ namespace {
 
 using clipwright::test::TestEnv;
 
-QString q(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using clipwright::test::q;
 
 // The tabs as the view keeps them; every other call answers nothing.
 class TabsHost final : public shell::IProjectsPanelHost
@@ -110,11 +109,7 @@ public:
     bool MeasureDroppedMediaFile(const QString &, double &) override { return false; }
 };
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using clipwright::test::readFile;
 
 } // namespace
 
@@ -133,7 +128,7 @@ TEST(ProjectsPanelTest, PlayerTabSavesTheTextOfTheTabWhosePathItUses)
     const QString path = dir + q("/player.cwp");
     EXPECT_EQ(panel.SaveProjectFile(path, false, saved, nullptr), path);
     EXPECT_TRUE(saved);
-    EXPECT_EQ(readAll(path), platform::toUtf16Le(second, true)) << "byte for byte";
+    EXPECT_EQ(readFile(path), platform::toUtf16Le(second, true)) << "byte for byte";
 }
 
 TEST(ProjectsPanelTest, FilesLeavingTheLibraryLeaveTheStoredTimelines)

@@ -1,6 +1,8 @@
 #include "shell/panels/ISourceLoaderPanelHost.h"
 #include "shell/panels/SourceLoaderPanel.h"
 
+#include "common/Text.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -25,10 +27,7 @@ public:
     mutable std::atomic<int> asked{0};
 };
 
-QString q(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using clipwright::test::q;
 
 TEST(SourceLoaderPanelTest, PlayerThreadsReadTheTwoCameraAnswerWithoutAskingTheHost)
 {

@@ -1,6 +1,7 @@
 #include "shell/StartupChecks.h"
 
 #include "common/TestEnv.h"
+#include "common/Text.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,10 +18,7 @@
 
 namespace {
 
-QString q(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using clipwright::test::q;
 
 void touch(const QString &path)
 {

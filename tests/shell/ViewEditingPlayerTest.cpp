@@ -7,6 +7,7 @@
 #include "common/MediaDecode.h"
 #include "common/PictureLuma.h"
 #include "common/TestEnv.h"
+#include "common/TimeUnits.h"
 #include "common/Wait.h"
 #include "components/filters/AudioRenderer.h"
 #include "components/filters/VideoRenderer.h"
@@ -37,7 +38,7 @@ using mediatest::luma;
 using clipwright::test::waitFor;
 using DSUtils::CDSPlayer;
 
-constexpr std::int64_t kFrame = 400'000; // 25 fps
+using clipwright::test::kFrame;
 
 class PlayerView final : public CSheartailAppView
 {

@@ -3,6 +3,7 @@
 #include "shell/CSheartailAppView.h"
 
 #include "common/TestEnv.h"
+#include "common/Text.h"
 #include "common/Wait.h"
 #include "core/SettingsTestSupport.h"
 #include "RealViewSupport.h"
@@ -27,10 +28,7 @@ using clipwright::test::TestEnv;
 
 namespace {
 
-QString q(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using clipwright::test::q;
 
 // The mark that every text of the marked language starts with.
 const QString kMark = QStringLiteral("\u00BB");

@@ -6,6 +6,7 @@
 #include "shell/panels/LayoutPanel.h"
 
 #include "common/TestEnv.h"
+#include "common/Text.h"
 #include "core/SettingsTestSupport.h"
 #include "RealViewSupport.h"
 
@@ -69,10 +70,7 @@ private:
     std::unique_ptr<MediaLibraryItemInfo> m_item;
 };
 
-QString q(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using clipwright::test::q;
 
 // The real view, counting its layout passes and the messages that reach its key handling.
 class LayoutView final : public CSheartailAppView

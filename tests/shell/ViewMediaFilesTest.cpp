@@ -14,12 +14,11 @@
 
 #include "ViewProbeSupport.h"
 
+#include "common/Text.h"
+
 namespace {
 
-QString q(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using clipwright::test::q;
 
 // A view whose tab activation only records the active tab: the tabs hold no real files.
 class TabsView final : public CSheartailAppView

@@ -9,16 +9,15 @@
 #include "platform/ui/FrameWindow.h"
 #include "platform/ui/ModalHook.h"
 
+#include "common/Text.h"
+
 #include <QDir>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-QString q(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using clipwright::test::q;
 
 const QString kFilter = q("MP4 (*.mp4)|*.mp4|Audio (*.m4a)|*.m4a|Video (*.mkv;*.mp4)|*.mkv;*.mp4|Matroska|*.mkv||");
 

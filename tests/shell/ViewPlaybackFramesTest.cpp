@@ -6,6 +6,7 @@
 #include "common/MediaDecode.h"
 #include "common/PictureLuma.h"
 #include "common/TestEnv.h"
+#include "common/TimeUnits.h"
 #include "common/Wait.h"
 #include "components/filters/AudioRenderer.h"
 #include "components/filters/SubtitleOverlay.h"
@@ -55,7 +56,7 @@ using mediatest::luma;
 using clipwright::test::waitFor;
 using Access = ViewPlaybackFramesDriver;
 
-constexpr std::int64_t kFrame = 400'000; // 25 fps
+using clipwright::test::kFrame;
 constexpr UINT kPlay = 32794, kPause = 32795, kNextFrame = 32948, kTimeAndFrames = 33144, kJumpToEnd = 32972,
                kJumpToStart = 32973;
 

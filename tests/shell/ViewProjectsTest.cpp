@@ -5,6 +5,8 @@
 #include "shell/panels/ProjectsPanel.h"
 
 #include "common/TestEnv.h"
+#include "common/TestFiles.h"
+#include "common/Text.h"
 #include "RealViewSupport.h"
 #include "components/slider/SliderWidget.h"
 #include "controls/CSkinProjectTab.h"
@@ -36,17 +38,9 @@ namespace {
 
 using clipwright::test::TestEnv;
 
+using clipwright::test::q;
 
-QString q(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using clipwright::test::readFile;
 
 void writeBytes(const QString &path, const QByteArray &bytes)
 {
@@ -407,7 +401,7 @@ TEST_F(ViewProjectsTest, PreviewProjectsAreNeverWrittenAndNeedEveryFirstClip)
     writeBytes(bad, badBytes);
     EXPECT_EQ(m_view->LoadPreviewProjectFile(bad), E_FAIL);
     EXPECT_FALSE(m_view->IsSourceLoaded());
-    EXPECT_EQ(readAll(bad), badBytes);
+    EXPECT_EQ(readFile(bad), badBytes);
 
     const QString good = m_dir + q("/good.pp");
     const QByteArray goodBytes = previewBytes(false);
@@ -419,7 +413,7 @@ TEST_F(ViewProjectsTest, PreviewProjectsAreNeverWrittenAndNeedEveryFirstClip)
     m_view->control.SetPosition(kSecond / 2);
     m_view->AddBeginMarker();
     m_view->SaveBackups();
-    EXPECT_EQ(readAll(good), goodBytes);
+    EXPECT_EQ(readFile(good), goodBytes);
 }
 
 // ---- task and join lists ----

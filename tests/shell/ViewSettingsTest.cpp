@@ -4,6 +4,7 @@
 #include "shell/CSheartailAppApp.h"
 
 #include "common/TestEnv.h"
+#include "common/Text.h"
 #include "core/CSettingsStore.h"
 #include "core/SettingsTestSupport.h"
 
@@ -134,10 +135,7 @@ inline void ViewTestAccessSource(CSheartailAppView &view, const QString &path)
 
 namespace {
 
-QString q(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using clipwright::test::q;
 
 QString key(const char *section, const char *name)
 {

@@ -6,6 +6,7 @@
 #include "shell/panels/SourceLoaderPanel.h"
 
 #include "common/TestEnv.h"
+#include "common/Text.h"
 #include "common/Wait.h"
 #include "RealViewSupport.h"
 #include "components/slider/SliderWidget.h"
@@ -96,10 +97,7 @@ namespace {
 
 using clipwright::test::TestEnv;
 
-QString q(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using clipwright::test::q;
 
 class SwitchView final : public CSheartailAppView
 {

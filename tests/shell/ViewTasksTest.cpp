@@ -13,16 +13,16 @@
 
 #include "ViewTimelineSupport.h"
 
+#include "common/Text.h"
+#include "common/TimeUnits.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
-constexpr std::int64_t kSecond = 10'000'000;
+using clipwright::test::kSecond;
 
-QString q(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using clipwright::test::q;
 
 // A view on a real timeline control, with the output-name step and the MPEG probe answered here.
 class TaskView final : public CSheartailAppView
@@ -55,7 +55,7 @@ protected:
     }
 };
 
-QString sourceText(const MarkerList &markers)
+QString tenSecondSourceText(const MarkerList &markers)
 {
     return markedSourceText(QStringLiteral("/media/mp4_h264_aac.mp4"), 10 * kSecond, markers,
                             QStringLiteral("/media/mp4_h264_aac.mlmix"));
@@ -76,7 +76,7 @@ protected:
     // The fixture loaded for editing with the given markers.
     void loadSource(const MarkerList &markers)
     {
-        ASSERT_EQ(m_view->control.Model().LoadTimelineXml(sourceText(markers), false), S_OK);
+        ASSERT_EQ(m_view->control.Model().LoadTimelineXml(tenSecondSourceText(markers), false), S_OK);
         m_view->SetSourcePath(q("/media/mp4_h264_aac.mp4"));
     }
 

@@ -14,6 +14,7 @@
 #include "timeline/CXmlTextBuffer.h"
 
 #include "common/TestEnv.h"
+#include "common/TimeUnits.h"
 #include "platform/ui/FrameWindow.h"
 
 #include "ViewTimelineSupport.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-constexpr std::int64_t kSecond = 10'000'000;
+using clipwright::test::kSecond;
 
 // A source's frame index as the timeline control's configuration answers it: evenly spaced frames
 // with a key frame every keyInterval frames.

@@ -14,6 +14,8 @@
 #include "platform/ui/FrameWindow.h"
 #include "platform/ui/ModalHook.h"
 
+#include "common/TimeUnits.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 
@@ -45,7 +47,7 @@ public:
 
 namespace {
 
-constexpr std::int64_t kSecond = 10'000'000;
+using clipwright::test::kSecond;
 constexpr std::int64_t kLength = 100 * kSecond;
 
 // A view on a real timeline control of 800 pixels, with the editing player's calls counted.

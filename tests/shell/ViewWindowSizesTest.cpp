@@ -5,6 +5,7 @@
 #include "shell/panels/LayoutPanel.h"
 
 #include "common/TestEnv.h"
+#include "common/Text.h"
 #include "common/Wait.h"
 #include "core/SettingsTestSupport.h"
 #include "RealViewSupport.h"
@@ -36,10 +37,7 @@ using clipwright::test::kWaitBound;
 using clipwright::test::TestEnv;
 using clipwright::test::waitFor;
 
-QString q(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using clipwright::test::q;
 
 // What the user sees of one child window of the view.
 struct Placed

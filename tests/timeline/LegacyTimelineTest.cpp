@@ -1,6 +1,7 @@
 #include "timeline/CLegacyTimelineXml.h"
 
 #include "common/TestEnv.h"
+#include "common/TestFiles.h"
 #include "platform/base/Text.h"
 
 #include <QDir>
@@ -15,21 +16,19 @@ void PrintTo(const QString &text, std::ostream *os);
 
 namespace {
 
-QString writeFile(const QString &folder, const QString &name, const QByteArray &bytes)
+// Writes `bytes` to the file `name` in `folder`; returns the file's path.
+QString writeFileIn(const QString &folder, const QString &name, const QByteArray &bytes)
 {
     const QString path = folder + QLatin1Char('/') + name;
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
+    clipwright::test::writeFile(path, bytes);
     return path;
 }
 
 // A legacy file as UTF-16LE with its mark.
 QString writeLegacy(const QString &body, const QString &name = QStringLiteral("old.xml"))
 {
-    return writeFile(TestEnv::makeTempDir(), name,
-                     platform::toUtf16Le(QStringLiteral("<timeline>") + body + QStringLiteral("</timeline>"), true));
+    return writeFileIn(TestEnv::makeTempDir(), name,
+                       platform::toUtf16Le(QStringLiteral("<timeline>") + body + QStringLiteral("</timeline>"), true));
 }
 
 // Loads a file and reads group 0 of it.
@@ -63,7 +62,7 @@ TEST(LegacyTimeline, OnlyFilesBeginningWithTheBareRootLoad)
     int n = 0;
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.what);
-        const QString path = writeFile(folder, QStringLiteral("f%1.xml").arg(n++), c.bytes);
+        const QString path = writeFileIn(folder, QStringLiteral("f%1.xml").arg(n++), c.bytes);
         CLegacyTimelineXml reader;
         EXPECT_EQ(reader.LoadFile(path), c.load);
         std::int32_t count = -1;

@@ -3,6 +3,7 @@
 #include "timeline/TimelinesText.h"
 
 #include "common/TestEnv.h"
+#include "common/TestFiles.h"
 #include "platform/base/Text.h"
 
 #include <QDir>
@@ -24,12 +25,7 @@ void PrintTo(const QString &text, std::ostream *os)
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
+using clipwright::test::writeFile;
 
 QByteArray utf16(const QString &text)
 {

@@ -2,6 +2,7 @@
 #include "timeline/CXmlTextBuffer.h"
 
 #include "common/TestEnv.h"
+#include "common/TestFiles.h"
 #include "platform/base/Text.h"
 
 #include <QDir>
@@ -28,12 +29,7 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
+using clipwright::test::writeFile;
 
 // The root with one timeline holding what `fill` puts there.
 KVN_TimeLines oneTimeline(const std::function<void(KVN_TimeLine &)> &fill)

@@ -3,6 +3,7 @@
 #include "components/editengine/CEditEngineControl.h"
 
 #include "common/TestEnv.h"
+#include "common/TimeUnits.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,8 +23,8 @@ using platform::Variant;
 
 namespace {
 
-constexpr std::int64_t kFrame = 400'000; // the fixtures run at 25 frames per second
-constexpr std::int64_t kMs = 10'000;
+using clipwright::test::kFrame;
+using clipwright::test::kMs;
 constexpr std::int64_t kHour = 3600 * 1000 * kMs;
 
 // Source frame index of each output frame, by picture; -1 for a picture the source never shows.

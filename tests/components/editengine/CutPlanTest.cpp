@@ -4,6 +4,8 @@
 #include "components/editengine/StreamCopy.h"
 
 #include "common/TestEnv.h"
+#include "common/TestFiles.h"
+#include "common/TimeUnits.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +22,7 @@ using clipwright::test::TestEnv;
 
 namespace {
 
-constexpr std::int64_t kMs = 10'000;
+using clipwright::test::kMs;
 
 struct Source
 {
@@ -38,10 +40,7 @@ const Source kSources[] = {
     {"wmv_wmv2_wmav2.wmv", true}, {"audio_id3.mp3", false},      {"audio_pcm.wav", false},
 };
 
-QStringList filesIn(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::Files | QDir::Hidden);
-}
+using clipwright::test::filesIn;
 
 enginetest::JobRun cut(const QString &source, const QString &output, std::int64_t start, std::int64_t stop,
                        bool frameAccurate)

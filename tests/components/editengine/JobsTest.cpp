@@ -1,6 +1,7 @@
 #include "MediaCheck.h"
 
 #include "components/editengine/CEditEngineControl.h"
+#include "components/editengine/CutPoints.h"
 #include "components/editengine/StreamCopy.h"
 
 #include "common/TestEnv.h"
@@ -27,8 +28,6 @@ using platform::ComPtr;
 using platform::Variant;
 
 namespace {
-
-constexpr std::int64_t kSecond = 10'000'000;
 
 QString expectedSequence(int tasks)
 {

@@ -4,6 +4,7 @@
 #include "components/editengine/StreamCopy.h"
 
 #include "common/TestEnv.h"
+#include "common/TimeUnits.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,8 +29,8 @@ using enginetest::Decoded;
 
 namespace {
 
-constexpr std::int64_t kMs = 10'000;
-constexpr std::int64_t kFrame = 400'000; // the fixtures run at 25 frames per second
+using clipwright::test::kFrame;
+using clipwright::test::kMs;
 
 // The container's duration and whether a seek to `at` (100-ns) lands on a key frame at or before it, within
 // a group of the fixtures' (at most 5 s).

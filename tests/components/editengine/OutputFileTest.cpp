@@ -6,6 +6,8 @@
 
 #include "common/Spawn.h"
 #include "common/TestEnv.h"
+#include "common/TestFiles.h"
+#include "common/TimeUnits.h"
 #include "common/Wait.h"
 
 #include <QDir>
@@ -38,12 +40,9 @@ using clipwright::test::waitFor;
 
 namespace {
 
-constexpr std::int64_t kMs = 10'000;
+using clipwright::test::kMs;
 
-QStringList filesIn(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::Files | QDir::Hidden);
-}
+using clipwright::test::filesIn;
 
 // A folder on a tmpfs of a few pages, mounted in a mount namespace of the test's own thread (the
 // threads it starts inherit it; nothing outside the process sees the mount). Empty when the test

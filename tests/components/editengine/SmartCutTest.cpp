@@ -7,6 +7,7 @@
 #include "components/editengine/StreamCopy.h"
 
 #include "common/TestEnv.h"
+#include "common/TimeUnits.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,7 +32,7 @@ using platform::Variant;
 
 namespace {
 
-constexpr std::int64_t kFrame = 400'000; // 25 frames per second
+using clipwright::test::kFrame;
 
 struct Picture
 {
@@ -463,7 +464,7 @@ TEST(SmartCutTest, JoinsFragmentsOfTwoFiles)
 
 // Runs frame-accurate cuts directly: stops at an input percent when asked, and keeps the task
 // percents reported with the input they were reported for.
-class Context : public RunContext
+class InterruptingContext : public RunContext
 {
 public:
     bool stopRequested() const override { return stop; }
@@ -506,25 +507,25 @@ TEST(SmartCutTest, EndsCleanlyAnywhereAndMeasuresWithoutWriting)
         root.timelines.push_back(
             enginetest::trimTask(source, output, original.pictures[13].time, original.pictures[45].time));
         root.timelines[0].groups[0].tracks[0].accuracy = timeline::Accuracy::Frame;
-        const auto run = [&](Context &context) {
+        const auto run = [&](InterruptingContext &context) {
             JobState job;
             QString errorText;
             return runSmartCutTask(root.timelines[0], 0, 0, job, context, errorText);
         };
-        Context real;
+        InterruptingContext real;
         ASSERT_EQ(run(real), S_OK) << fixture;
         const std::int64_t written = QFileInfo(output).size();
         ASSERT_TRUE(QFile::remove(output));
-        Context measuring;
+        InterruptingContext measuring;
         measuring.measure = true;
         EXPECT_EQ(run(measuring), S_OK) << fixture;
         EXPECT_EQ(measuring.size, written) << fixture;
         for (const int stopAt : {0, 10, 40, 70, 95}) {
             SCOPED_TRACE(stopAt);
-            Context stopped;
+            InterruptingContext stopped;
             stopped.stopAt = stopAt;
             EXPECT_EQ(run(stopped), E_ABORT) << fixture;
-            Context full;
+            InterruptingContext full;
             full.fullAt = stopAt;
             EXPECT_EQ(run(full), E_DISK_FULL) << fixture;
             setWriteFailureForTesting(0);
@@ -552,7 +553,7 @@ TEST(SmartCutTest, ReportsProgressAcrossClipsAndOutputs)
             track.clips[k].stop = original.pictures[15 + 20 * k].time;
         }
     }
-    Context context;
+    InterruptingContext context;
     JobState job;
     QString errorText;
     ASSERT_EQ(runSmartCutTask(task, 0, 0, job, context, errorText), S_OK) << errorText.toStdString();
@@ -676,7 +677,7 @@ TEST(SmartCutTest, ReadAndWriteFailuresEndTheTask)
                 setReadFailureForTesting(EIO, QFileInfo(source).size() / 2);
             else
                 setWriteFailureForTesting(EIO);
-            Context context;
+            InterruptingContext context;
             JobState job;
             QString errorText;
             const HRESULT hr = runEngineTask(task, 0, 0, job, context, errorText);

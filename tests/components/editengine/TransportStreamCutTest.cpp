@@ -6,6 +6,7 @@
 #include "components/editengine/TransportStreamCut.h"
 
 #include "common/TestEnv.h"
+#include "common/TimeUnits.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,8 +26,8 @@ using enginetest::Decoded;
 
 namespace {
 
-constexpr std::int64_t kFrame = 400'000; // the fixtures run at 25 frames per second
-constexpr std::int64_t kMs = 10'000;
+using clipwright::test::kFrame;
+using clipwright::test::kMs;
 constexpr int kPacket = 188;
 
 // The PIDs of a transport stream's packets, in file order.

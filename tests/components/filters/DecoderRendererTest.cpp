@@ -12,6 +12,8 @@
 #include "platform/graph/FilterRegistry.h"
 #include "platform/ui/WindowHandle.h"
 
+#include "common/TimeUnits.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -31,7 +33,7 @@ using platform::Variant;
 
 namespace {
 
-constexpr REFERENCE_TIME kFrame = 400'000; // the fixtures' 25 pictures a second
+using clipwright::test::kFrame;
 
 class DecoderGraphTest : public ::testing::Test
 {

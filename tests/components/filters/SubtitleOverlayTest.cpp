@@ -9,6 +9,8 @@
 
 #include "platform/graph/FilterRegistry.h"
 
+#include "common/TimeUnits.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -26,7 +28,7 @@ using platform::Variant;
 
 namespace {
 
-constexpr REFERENCE_TIME kFrame = 400'000;
+using clipwright::test::kFrame;
 
 // Where two pictures differ: the rows of the first and last differing pixel, and how many differ.
 struct Difference

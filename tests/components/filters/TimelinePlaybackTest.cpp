@@ -11,6 +11,8 @@
 #include "platform/graph/FilterRegistry.h"
 #include "timeline/CTimelinesXml.h"
 
+#include "common/TimeUnits.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -24,8 +26,8 @@ using platform::Variant;
 
 namespace {
 
-constexpr REFERENCE_TIME kSecond = 10'000'000;
-constexpr REFERENCE_TIME kFrame = 400'000;
+using clipwright::test::kFrame;
+using clipwright::test::kSecond;
 
 struct Clip
 {

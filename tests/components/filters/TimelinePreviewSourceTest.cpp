@@ -18,7 +18,7 @@ using platform::Variant;
 namespace {
 
 // A project whose one clip takes the first second of the media file.
-QString writeProject(const QString &mediaPath)
+QString writeOneSecondProject(const QString &mediaPath)
 {
     KVN_TimeLines root;
     root.timelines.emplace_back();
@@ -60,7 +60,7 @@ TEST(TimelinePreviewSourceTest, AnswersTheMediaOfTheFirstClip)
         const Variant off{false};
         EXPECT_EQ(config->SetValue(&kTimelineSourceSetup, &off), S_OK);
         auto load = source.as<IFileSourceFilter>(IID_IFileSourceFilter);
-        const std::u16string project = writeProject(media).toStdU16String();
+        const std::u16string project = writeOneSecondProject(media).toStdU16String();
         ASSERT_EQ(load->Load(project.c_str(), nullptr), S_OK);
 
         Variant type;
@@ -99,7 +99,8 @@ TEST(TimelinePreviewSourceTest, RefusesWhatIsNotAPlayableProject)
     // A media file is no project; a project whose media is gone fails to load it.
     const std::u16string media = TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4")).toStdU16String();
     EXPECT_TRUE(FAILED(load->Load(media.c_str(), nullptr)));
-    const std::u16string orphan = writeProject(TestEnv::makeTempDir() + QStringLiteral("/gone.mp4")).toStdU16String();
+    const std::u16string orphan =
+        writeOneSecondProject(TestEnv::makeTempDir() + QStringLiteral("/gone.mp4")).toStdU16String();
     EXPECT_EQ(load->Load(orphan.c_str(), nullptr), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
     auto config = source.as<IModuleConfig>(IID_IModuleConfig);
     Variant value;

@@ -7,6 +7,7 @@
 #include "timeline/CXmlTextBuffer.h"
 
 #include "../../common/TestEnv.h"
+#include "common/TimeUnits.h"
 
 #include <QFile>
 #include <QProcess>
@@ -23,8 +24,8 @@ namespace Config = slider::Config;
 
 namespace {
 
-constexpr std::int64_t kSecond = 10'000'000;
-constexpr std::int64_t kFrame = kSecond / 25;
+using clipwright::test::kFrame;
+using clipwright::test::kSecond;
 
 platform::ComPtr<platform::graph::IModuleConfig> configFor(SliderModel &model, const QString &path, int type)
 {

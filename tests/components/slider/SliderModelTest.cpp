@@ -1,5 +1,7 @@
 #include "components/slider/SliderModel.h"
 
+#include "common/TimeUnits.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -8,7 +10,7 @@ using slider::SliderModel;
 
 namespace {
 
-constexpr std::int64_t kSecond = 10'000'000;
+using clipwright::test::kSecond;
 
 std::vector<std::int64_t> markerTimes(const SliderModel &model)
 {

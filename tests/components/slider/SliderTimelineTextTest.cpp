@@ -4,6 +4,8 @@
 #include "timeline/CXmlTextBuffer.h"
 #include "timeline/TimelineCodes.h"
 
+#include "common/TimeUnits.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -12,7 +14,7 @@ using slider::SliderModel;
 
 namespace {
 
-constexpr std::int64_t kSecond = 10'000'000;
+using clipwright::test::kSecond;
 
 struct ClipRow
 {

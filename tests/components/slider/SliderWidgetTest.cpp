@@ -2,6 +2,8 @@
 #include "components/slider/SliderWidget.h"
 
 #include "common/TestEnv.h"
+#include "common/TestFiles.h"
+#include "common/TimeUnits.h"
 #include "core/ComponentLoader.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/ModalHook.h"
@@ -28,7 +30,7 @@ using slider::SliderWidget;
 
 namespace {
 
-constexpr std::int64_t kSecond = 10'000'000;
+using clipwright::test::kSecond;
 
 // Records every event as text: "n" or "n:argument".
 class Events : public ISliderEvents
@@ -478,12 +480,7 @@ TEST(SliderWidgetLook, ModeSwitchCaptionFromTheHost)
 
 namespace {
 
-QString reviewPath(const QString &name)
-{
-    const QString dir = TestEnv::binDir() + QStringLiteral("/../review");
-    QDir().mkpath(dir);
-    return QDir(dir).absoluteFilePath(name + QStringLiteral(".png"));
-}
+using clipwright::test::reviewPath;
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "timeline/CTimelinesXml.h"
 
 #include "../../common/TestEnv.h"
+#include "common/TimeUnits.h"
 
 #include <QFile>
 
@@ -26,8 +27,8 @@ using clipwright::test::TestEnv;
 
 namespace {
 
-constexpr std::int64_t kSecond = 10'000'000;
-constexpr std::int64_t kFrame = kSecond / 25;
+using clipwright::test::kFrame;
+using clipwright::test::kSecond;
 
 struct Shot
 {

@@ -1,6 +1,7 @@
 #include "platform/registry/Registry.h"
 
 #include "common/TestEnv.h"
+#include "common/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,12 +21,7 @@ QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+using clipwright::test::writeFile;
 
 class RegistryTest : public ::testing::Test
 {

@@ -4,6 +4,7 @@
 #include "platform/ui/Painting.h"
 
 #include "common/TestEnv.h"
+#include "common/TestFiles.h"
 #include "common/Wait.h"
 
 #include <QCoreApplication>
@@ -20,13 +21,7 @@ using namespace platform::ui;
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
+using clipwright::test::writeFile;
 
 QByteArray svg(int w, int h, const char *fill, const char *opacity = "1")
 {
