@@ -490,6 +490,7 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
         box.DoModal();
     }
     UpdateCameraSwitchButtons();
+    UpdateVideoPanelButtons();
     loaded = true;
     return true;
 }

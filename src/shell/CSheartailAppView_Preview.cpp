@@ -6,6 +6,7 @@
 #include "shell/panels/PreviewPanel.h"
 
 #include "media/GpsSideFile.h"
+#include "timeline/CTimelinesXml.h"
 #include "media/MediaSubtypes.h"
 #include "platform/graph/MediaType.h"
 
@@ -108,6 +109,20 @@ void CSheartailAppView::PreviewHost::enablePreviewTransport()
           m_view.m_controls.m_btnNextFrame.get(), m_view.m_controls.m_btnPrevFrame.get()})
         if (button)
             button->EnableWindow(false);
+}
+
+bool CSheartailAppView::PreviewHost::editedSourceHasVideo()
+{
+    CTimelinesXml reader;
+    KVN_TimeLine timeline;
+    const bool read = reader.LoadFile(m_view.m_source.path) == S_OK && SUCCEEDED(reader.ReadTimeline(timeline));
+    m_view.GetSourceSwitchState().cameraSwitchVisible = read && timeline.groupCount() > 1 ? 1 : 0;
+    if (!read || timeline.groups.empty() || timeline.groups.front().tracks.empty() ||
+        timeline.groups.front().tracks.front().clips.empty())
+        return false;
+    const MediaLibraryItemInfo *file =
+        m_view.FindTimelineFileByPath(timeline.groups.front().tracks.front().clips.front().src);
+    return file && file->m_probe.GetVideoStreamCount() > 0;
 }
 
 QWidget *CSheartailAppView::PreviewHost::fullScreenButton() const

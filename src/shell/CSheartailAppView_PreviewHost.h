@@ -35,6 +35,8 @@ public:
     controls::CSkinCameraAddTab *cameraAddTabs() const override { return m_view.m_controls.m_cameraTabs.get(); }
     void setCameraAddTabs(const QString &path) override { m_view.SetCameraAddTabs(path); }
     void enablePreviewTransport() override;
+    int playingPlayer() const override { return m_view.GetPlayingPlayer(); }
+    bool editedSourceHasVideo() override;
     QWidget *fullScreenButton() const override;
     QWidget *leaveFullScreenButton() const override;
     bool isFullScreen() const override { return m_view.layoutState()->fullScreen != 0; }

@@ -164,6 +164,7 @@ void CSheartailAppView::ResetPlayerTab()
         m_controls.m_projectTabs->SetTabText(m_controls.m_projectTabs->FindTabById(m_tabs.PlayerTabId()),
                                              playerCaption());
     UpdateCameraSwitchButtons();
+    UpdateVideoPanelButtons();
 }
 
 void CSheartailAppView::ResetProjectTabs()

@@ -82,6 +82,7 @@ void CSheartailAppView::CloseCurrentSource()
         SetSourcePath(QString());
     m_source.loaded = false;
     UpdateCameraSwitchButtons();
+    UpdateVideoPanelButtons();
 }
 
 void CSheartailAppView::ClampMediaLibraryHeight()

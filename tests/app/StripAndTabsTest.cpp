@@ -136,6 +136,12 @@ TEST(FullScreenStrip, EveryControlOfItsRowsShowsWholeAndUncovered)
     ASSERT_TRUE(waitFor([&] { return frame->isVisible(); }, kWait, "the strip shown by a mouse move"));
     const QRect screen = platform::ui::PrimaryScreenRect();
     ASSERT_EQ(frame->height(), 323);
+    // With the strip, the leave button shows at the picture's top right corner; the enter button not.
+    QWidget *leave = view.GetDlgItem(1409);
+    ASSERT_NE(leave, nullptr);
+    EXPECT_TRUE(leave->isVisible());
+    EXPECT_EQ(leave->geometry().topRight(), window->geometry().topRight());
+    EXPECT_FALSE(view.GetDlgItem(1408) && view.GetDlgItem(1408)->isVisible());
 
     const int rowIds[] = {
         1011, 1178, 200, 1173, 140, 1174, 139, 1018, 1230, 1229, // transport row
@@ -182,10 +188,11 @@ TEST(FullScreenStrip, EveryControlOfItsRowsShowsWholeAndUncovered)
         }
 
         // Nothing that shows covers another, and every row of pixels across the strip belongs to a
-        // control or to a gap of a few pixels between two of them.
+        // control or to a gap of a few pixels between two of them. The pop-ups over the video (the
+        // leave button among them) are windows of their own, placed on the screen.
         std::vector<QWidget *> shown;
         for (QWidget *child : strip->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-            if (child->isVisible() && !child->geometry().isEmpty())
+            if (child->isVisible() && !child->isWindow() && !child->geometry().isEmpty())
                 shown.push_back(child);
         for (std::size_t i = 0; i < shown.size(); ++i)
             for (std::size_t j = i + 1; j < shown.size(); ++j)

@@ -42,6 +42,8 @@ public:
     {
         if (id == 1408)
             return *panel.Controls().fullScreen;
+        if (id == 1409)
+            return *panel.Controls().leaveFullScreen;
         return *v.GetDlgItem(id);
     }
     QWidget &timeline() { return *v.GetSlider().GetWidget(); }
@@ -439,6 +441,9 @@ TEST_F(ViewLayoutTest, FullScreenWithTheEditingPlayer)
     m_frame->resize(1280, 800);
     QCoreApplication::processEvents();
     shot(m_frame, "shell_layout_loaded.png");
+    // The buttons follow the editing player's video: enter shown, leave hidden.
+    EXPECT_FALSE(access.control(1408).isHidden());
+    EXPECT_TRUE(access.control(1409).isHidden());
     m_frame->showMaximized();
     QCoreApplication::processEvents();
     ASSERT_TRUE(m_frame->isMaximized());
@@ -466,6 +471,8 @@ TEST_F(ViewLayoutTest, FullScreenWithTheEditingPlayer)
     platform::ui::MessageLoop::WaitPumping([this] { return m_frame->isVisible(); }, 2000);
     EXPECT_TRUE(m_frame->isVisible());
     EXPECT_TRUE(window->IsCursorVisible());
+    EXPECT_TRUE(access.control(1408).isHidden());
+    EXPECT_FALSE(access.control(1409).isHidden());
     // The picture as on a screen 1280 pixels wide (the test screen is narrower).
     const QRect strip = m_frame->geometry();
     m_frame->resize(1280, 323);
@@ -504,6 +511,12 @@ TEST_F(ViewLayoutTest, FullScreenWithTheEditingPlayer)
     EXPECT_EQ(m_frame->geometry(), placement);
     EXPECT_TRUE(access.control(1175).isVisible());
     EXPECT_FALSE(access.control(1176).isVisible());
+    EXPECT_FALSE(access.control(1408).isHidden());
+    EXPECT_TRUE(access.control(1409).isHidden());
+    // Closed, the source leaves no button.
+    m_view->CloseCurrentSource();
+    EXPECT_TRUE(access.control(1408).isHidden());
+    EXPECT_TRUE(access.control(1409).isHidden());
 }
 
 // The media library's preview makes the 38-pixel strip; a switch to tablet mode leaves full

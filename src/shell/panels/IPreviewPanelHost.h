@@ -67,6 +67,11 @@ public:
     virtual void setCameraAddTabs(const QString &path) = 0;
     // Play and Stop on, the frame and key-frame steps off: what a preview can do.
     virtual void enablePreviewTransport() = 0;
+    // Which player plays: 0 the preview player, 1 the editing player (each once it has a graph), 2 none.
+    virtual int playingPlayer() const = 0;
+    // Whether the edited source's first clip has video. Reads the source's project back and sets the
+    // camera switch's visible flag by it (two groups are a two-camera edit).
+    virtual bool editedSourceHasVideo() = 0;
     // The full-screen buttons, whether full screen is on and whether its cursor is hidden.
     virtual QWidget *fullScreenButton() const = 0;
     virtual QWidget *leaveFullScreenButton() const = 0;

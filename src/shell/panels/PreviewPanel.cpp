@@ -185,13 +185,19 @@ void PreviewPanel::destroy()
 
 void PreviewPanel::updateVideoPanelButtons()
 {
-    // The preview is the playing player while it has a graph; the editing player's own check
-    // comes with the edited source.
     bool video = false;
-    CMpegPlayerAdv *player = m_host.previewPlayer();
-    if (player && player->IsInitialized()) {
+    switch (m_host.playingPlayer()) {
+    case 0: {
         const MediaLibraryItemInfo *item = m_host.findMediaFile(m_itemId);
-        video = item ? item->m_probe.GetVideoStreamCount() > 0 : player->HasVideo() != 0;
+        CMpegPlayerAdv *player = m_host.previewPlayer();
+        video = item ? item->m_probe.GetVideoStreamCount() > 0 : player && player->HasVideo() != 0;
+        break;
+    }
+    case 1:
+        video = m_host.editedSourceHasVideo();
+        break;
+    default:
+        break;
     }
     QWidget *enter = m_host.fullScreenButton();
     QWidget *leave = m_host.leaveFullScreenButton();
