@@ -72,9 +72,15 @@ HRESULT CSheartailAppView::GetFrameTime(std::int64_t time, int frame, std::int64
     return m_timeFields->FrameTime(time, frame, result);
 }
 
-int CSheartailAppView::SnapToEditingPlayerGrid(std::int64_t &)
+int CSheartailAppView::SnapToEditingPlayerGrid(std::int64_t &time)
 {
-    return -1; // no editing player until the editing parts make one
+    CMpegPlayerAdv *player = GetEditingPlayerAdv();
+    if (!player)
+        return -1;
+    REFERENCE_TIME aligned = time;
+    const int moved = player->AlignTimeToAviFrame(&aligned);
+    time = aligned;
+    return moved;
 }
 
 int CSheartailAppView::CorrectTime(std::int64_t &time, bool roundTo10ms)

@@ -232,6 +232,32 @@ TEST_F(ViewPlaybackFramesTest, PauseShowsTheFrameTheFieldNames)
     }
 }
 
+// The editor's time correction asks the editing player for its frame grid, then rounds up to
+// hundredths: nothing without a player or at the movie's length. The editing player plays the
+// source's project, which keeps the times it is given.
+TEST_F(ViewPlaybackFramesTest, CorrectTimeAsksTheEditingPlayer)
+{
+    std::int64_t time = 10 * kFrame + 123;
+    EXPECT_EQ(m_view->CorrectTime(time, true), 0);
+    EXPECT_EQ(time, 10 * kFrame + 123);
+    load("avi_xvid_mp3.avi");
+    const struct
+    {
+        std::int64_t time, corrected;
+        int answer;
+    } rows[] = {
+        {10 * kFrame + 123, 4'100'000, 1},
+        {10 * kFrame, 10 * kFrame, 0},
+        {m_view->control.GetLength(), m_view->control.GetLength(), 0},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.time);
+        time = row.time;
+        EXPECT_EQ(m_view->CorrectTime(time, true), row.answer);
+        EXPECT_EQ(time, row.corrected);
+    }
+}
+
 // Jump to Movie End shows the last picture (nothing follows it), Jump to Movie Start the first,
 // in a file with B-pictures and in one without.
 TEST_F(ViewPlaybackFramesTest, JumpsToTheEndsShowTheirPictures)
