@@ -23,8 +23,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <ostream>
+#include <string>
 #include <vector>
 
 // One cut made through the main window as a user makes it: the program started as main() starts
@@ -231,7 +234,24 @@ const CutRow kRows[] = {
     {"mp4_h264_aac.mp4", Opening::FileMenu, Accuracy::Frame, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rows, EndToEndCutTest, ::testing::ValuesIn(kRows));
+void PrintTo(const CutRow &row, std::ostream *os)
+{
+    *os << row.fixture << (row.opening == Opening::Argument ? " argument" : " file menu")
+        << (row.wanted == Accuracy::Gop ? " gop" : " frame");
+}
+
+// Each row is named by its file, its opening and its accuracy, the same in every build.
+std::string cutRowName(const ::testing::TestParamInfo<CutRow> &info)
+{
+    std::string name = info.param.fixture;
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    name += info.param.opening == Opening::Argument ? "_Argument" : "_FileMenu";
+    name += info.param.wanted == Accuracy::Gop ? "_Gop" : "_Frame";
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, EndToEndCutTest, ::testing::ValuesIn(kRows), cutRowName);
 
 // A file the library does not take: no tile, no tab, one message naming it.
 TEST(EndToEndFailures, AnUnsupportedFileIsRefusedWithOneMessage)
