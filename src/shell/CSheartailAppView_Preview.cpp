@@ -6,9 +6,9 @@
 #include "shell/panels/PreviewPanel.h"
 
 #include "media/GpsSideFile.h"
-#include "timeline/CTimelinesXml.h"
 #include "media/MediaSubtypes.h"
 #include "platform/graph/MediaType.h"
+#include "timeline/CTimelinesXml.h"
 
 // The view's side of the preview: the panel's forwarders and host, the players' callback and the
 // GPS panel's subtitle stream.
