@@ -2,6 +2,7 @@
 
 #include "common/MediaDecode.h"
 #include "common/TestEnv.h"
+#include "common/TestFiles.h"
 #include "common/Wait.h"
 #include "components/asf/AsfCodes.h"
 #include "components/asf/CAsfReader.h"
@@ -108,11 +109,7 @@ TEST(AsfCheck, RulesOnStreamIndexes)
 TEST(CASFFileRepairier, CheckRowsOverFiles)
 {
     const QString text = TestEnv::makeTempDir() + QStringLiteral("/notes.txt");
-    {
-        QFile file(text);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("plain words\n");
-    }
+    clipwright::test::writeFile(text, "plain words\n");
     const struct
     {
         QString path;

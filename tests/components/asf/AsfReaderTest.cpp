@@ -1,10 +1,10 @@
 #include "AsfSynth.h"
 #include "common/MediaDecode.h"
 #include "common/TestEnv.h"
+#include "common/TestFiles.h"
 #include "components/asf/AsfCodes.h"
 #include "components/asf/CAsfReader.h"
 
-#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -25,9 +25,7 @@ ReaderPtr openReader(const QString &path)
 QString writeTemp(const std::string &bytes, const QString &name = QStringLiteral("synth.wmv"))
 {
     const QString path = TestEnv::makeTempDir() + QLatin1Char('/') + name;
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    clipwright::test::writeFile(path, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
     return path;
 }
 
