@@ -1,8 +1,8 @@
 #include "CAviTextSubtitle.h"
 
-#include "media/ByteOrder.h"
 #include "media/CRenderedTextSubtitle.h"
 
+#include "platform/base/ByteOrder.h"
 #include "platform/graph/MediaType.h"
 
 #include <algorithm>

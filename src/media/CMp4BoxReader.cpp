@@ -1,8 +1,8 @@
 #include "CMp4BoxReader.h"
 
-#include "media/ByteOrder.h"
 #include "media/DSException.h"
 
+#include "platform/base/ByteOrder.h"
 #include "platform/base/Guid.h"
 
 #include <QFile>
