@@ -178,8 +178,10 @@ QSize CMainFrame::GetMinTrackSize() const
     int width = (m_view ? m_view->GetMediaLibraryPaneWidth() : 312) + 700 + 2 * border;
     if (m_view && m_view->IsMapPanelVisible())
         width += m_view->GetMapPanelWidth();
-    // The menu bar is part of the non-client area of such a frame.
-    const int nonClient = (frameGeometry().height() - geometry().height()) + (menuWidget() ? menuWidget()->sizeHint().height() : 0);
+    // The menu bar is part of the non-client area of such a frame; the skin fixes its height.
+    const QWidget *bar = menuWidget();
+    const int barHeight = bar && !bar->isHidden() ? qMax(bar->sizeHint().height(), bar->minimumHeight()) : 0;
+    const int nonClient = (frameGeometry().height() - geometry().height()) + barHeight;
     const int height = nonClient + (m_view ? m_view->GetRequiredClientHeight() : 630);
     return QSize(width, height);
 }

@@ -119,6 +119,8 @@ void CSheartailAppView::LoadSkinBitmaps()
         {m_controls.m_btnZoomIn.get(), {512, 28, 28}},
         {m_controls.m_btnZoomOut.get(), {513, 28, 28}},
         {m_controls.m_btnZoom.get(), {558, 34, 34}},
+        {m_controls.m_btnFullScreen.get(), {630, 34, 34}},
+        {m_controls.m_btnLeaveFullScreen.get(), {631, 34, 34}},
         {m_controls.m_btnScreenshot.get(), {446, 34, 34}},
         {m_controls.m_btnBrowseScreenshot.get(), {447, 36, 36}},
         {m_controls.m_btnLinkCamera.get(), {608, 34, 34}},

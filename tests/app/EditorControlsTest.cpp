@@ -262,7 +262,7 @@ protected:
 // A click on a group of each time field gives its edit the keyboard with the caret in that group;
 // typed digits and Enter move the cursor or the marker there, and the step buttons step the group
 // under the caret; the field, the timeline and the picture agree after every step. The rows: the
-// position field, and the begin field of a fragment.
+// position field, and the begin and end fields of a fragment.
 TEST_P(EditorFieldsTest, AClickedFieldTakesTheKeyboardAndTheStepsFollowItsCaret)
 {
     const int id = GetParam();
@@ -276,6 +276,9 @@ TEST_P(EditorFieldsTest, AClickedFieldTakesTheKeyboardAndTheStepsFollowItsCaret)
         for (int i = 0; i < 17; ++i)
             p.command(33045);
         p.command(33235);
+        // The marker before the cursor selected: the end field shows the fragment that it ends.
+        if (id == 1014)
+            p.command(32977);
         ASSERT_FALSE(p.field(id).IsReadOnly());
         ASSERT_GT(p.field(id).GetTime(), 18 * kSecond);
         ASSERT_LT(p.field(id).GetTime(), 20 * kSecond);
@@ -327,7 +330,7 @@ TEST_P(EditorFieldsTest, AClickedFieldTakesTheKeyboardAndTheStepsFollowItsCaret)
     EXPECT_NE(QApplication::focusWidget(), &edit);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fields, EditorFieldsTest, ::testing::Values(1011, 1013));
+INSTANTIATE_TEST_SUITE_P(Fields, EditorFieldsTest, ::testing::Values(1011, 1013, 1014));
 
 // The caption a button had at each of its paints.
 class PaintWatch : public QObject

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QPixmap>
+#include <QSet>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -397,6 +398,22 @@ TEST_F(ViewLayoutTest, ThePictureIsNormalWhenTheQueryFailsAtStart)
     for (const QImage &slice : m_view->GetMenuBitmaps())
         EXPECT_EQ(slice.width(), 20);
     shot(m_frame, "shell_layout_empty.png");
+
+    // The full-screen pair over the video carries its art: the frame, the face and the glyph.
+    for (const auto &[id, art] : {std::pair{1408, 630}, std::pair{1409, 631}}) {
+        SCOPED_TRACE(id);
+        auto *button = dynamic_cast<controls::CSkinButton *>(&LayoutReach(*m_view).control(id));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->GetBitmapId(), art);
+        EXPECT_EQ(QSize(button->FrameWidth(), button->FrameHeight()), QSize(34, 34));
+        button->resize(34, 34);
+        const QImage face = button->grab().toImage();
+        QSet<QRgb> colours;
+        for (int y = 0; y < face.height(); ++y)
+            for (int x = 0; x < face.width(); ++x)
+                colours.insert(face.pixel(x, y));
+        EXPECT_GE(colours.size(), 3) << "a face without its picture";
+    }
 
     // Composition turned off and on: the pop-ups over the video lose and regain their transparency.
     auto *frame = dynamic_cast<CMainFrame *>(m_frame);

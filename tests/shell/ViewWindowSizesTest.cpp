@@ -185,11 +185,13 @@ TEST_F(ViewWindowSizesTest, TheLayoutAtASizeIsAFreshWindowsLayout)
     const QSize sizes[] = {{1600, 1000}, {300, 200}, {1600, 1000}, {1280, 800}};
     std::vector<std::vector<Placed>> travelled;
     std::vector<QSize> reached;
+    std::vector<int> viewHeights;
     start();
     for (const QSize size : sizes) {
         SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
         resize(size);
         reached.push_back(m_frame->size());
+        viewHeights.push_back(m_view->GetWidget()->height());
         travelled.push_back(layout());
         EXPECT_GE(ViewParts::timeline(*m_view).height(), ViewParts::timelineRowsHeight(*m_view));
         EXPECT_TRUE(ViewParts::timeline(*m_view).isVisibleTo(m_view->GetWidget()));
@@ -198,6 +200,7 @@ TEST_F(ViewWindowSizesTest, TheLayoutAtASizeIsAFreshWindowsLayout)
     // The least size: the library column and the reserve beside it, the rows the layout needs.
     EXPECT_EQ(m_frame->minimumSize().width(), m_view->GetMediaLibraryPaneWidth() + 700);
     EXPECT_EQ(reached[1], m_frame->minimumSize());
+    EXPECT_EQ(viewHeights[1], m_view->GetRequiredClientHeight()) << "the view at the least size";
     EXPECT_EQ(m_view->GetMediaLibraryPaneWidth(), 400);
     EXPECT_EQ(travelled[2], travelled[0]) << "grown back to the first size";
     stop();

@@ -21,6 +21,35 @@ constexpr int kReorderMargin = 16;
 // Packets a window reads at most (a damaged file ends the window there).
 constexpr int kMaxWindowPackets = 200000;
 
+// How far before a Windows Media file's stated end its last pictures are looked for.
+constexpr std::int64_t kAsfEndWindow = std::int64_t{5} * 10'000'000;
+
+// Where the last picture of a Windows Media stream ends: its start plus one frame. Some muxers
+// state the start of the last object as the file's length, which would leave that picture out.
+std::int64_t measuredAsfEnd(const QString &path, std::int32_t fileType, int stream, std::int64_t statedLength)
+{
+    filters::MediaDemuxer demuxer;
+    if (FAILED(thumbnails::openMedia(path, fileType, QString(), demuxer)) ||
+        FAILED(demuxer.seek(std::max<std::int64_t>(statedLength - kAsfEndWindow, 0))))
+        return 0;
+    std::vector<std::int64_t> starts;
+    filters::DemuxPacket packet;
+    for (int read = 0; read < kMaxWindowPackets && demuxer.readPacket(packet) == S_OK; ++read) {
+        if (packet.stream == stream && packet.hasTime)
+            starts.push_back(packet.start);
+    }
+    if (starts.size() < 2)
+        return 0;
+    std::sort(starts.begin(), starts.end());
+    std::int64_t frame = 0;
+    for (std::size_t i = 1; i < starts.size(); ++i) {
+        const std::int64_t step = starts[i] - starts[i - 1];
+        if (step > 0 && (frame == 0 || step < frame))
+            frame = step;
+    }
+    return starts.back() + frame;
+}
+
 } // namespace
 
 FileFrames::~FileFrames()
@@ -42,6 +71,8 @@ HRESULT FileFrames::open(const QString &path, std::int32_t fileType, const QStri
     if (m_stream < 0)
         return S_FALSE;
     m_duration = m_demuxer.duration();
+    if (m_demuxer.kind() == filters::ContainerKind::Asf)
+        m_duration = std::max(m_duration, measuredAsfEnd(path, fileType, m_stream, m_duration));
     const platform::av::AvCodecParametersPtr parameters(avcodec_parameters_alloc());
     if (parameters && m_demuxer.copyCodecParameters(m_stream, parameters.get()))
         m_fieldCoded = parameters->codec_id == AV_CODEC_ID_H264 &&

@@ -313,3 +313,19 @@ TEST(SliderConfig, NoConfigurationWithoutSourceOrVideo)
     ASSERT_EQ(model.SetSourceDescription(nullptr), S_OK);
     EXPECT_FALSE(model.GetConfig());
 }
+
+// Windows Media files as other muxers write them: one whose header states the start of its last
+// object as its length, and one whose video is stamped 1000 hours after its sound. Opened as the
+// edited file, the timeline reaches the end of the last of their 250 pictures.
+TEST(SliderConfig, WindowsMediaLengthCoversTheLastPicture)
+{
+    for (const char *name : {"wmv_wmv2_wmav2_header_short.wmv", "wmv_far_video.wmv"}) {
+        SCOPED_TRACE(name);
+        SliderModel model;
+        const auto config = configFor(model, TestEnv::fixture(QString::fromLatin1(name)), 2);
+        ASSERT_TRUE(config);
+        std::int64_t length = 0;
+        ASSERT_TRUE(ask(config.get(), Config::Duration, 0, length));
+        EXPECT_EQ(length, 250 * kFrame);
+    }
+}
