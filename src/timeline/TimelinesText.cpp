@@ -87,6 +87,8 @@ QString prepare(QStringView text, bool narrow)
 
 bool IsTimelinesFile(const QString &path)
 {
+    if (path.isEmpty()) // no source loaded
+        return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;

@@ -23,6 +23,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 #include <QtTest/qtestspontaneevent.h>
 
@@ -32,6 +33,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -422,6 +424,33 @@ TEST(EditorHistory, NothingLoadedGreysTheCommandsThatNeedAFile)
     EXPECT_FALSE(p.enabled(57644));
 }
 
+// The toolkit's warnings while an instance lives (from any thread).
+class ToolkitWarnings
+{
+public:
+    ToolkitWarnings() { s_previous = qInstallMessageHandler(&record); }
+    ~ToolkitWarnings() { qInstallMessageHandler(s_previous); }
+    static QStringList seen()
+    {
+        const std::lock_guard<std::mutex> lock(s_lock);
+        return s_seen;
+    }
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (type == QtWarningMsg) {
+            const std::lock_guard<std::mutex> lock(s_lock);
+            s_seen.append(text);
+        }
+        if (s_previous)
+            s_previous(type, context, text);
+    }
+    static inline std::mutex s_lock;
+    static inline QStringList s_seen;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
 // Undo and Redo through the whole history of a file opened from the File menu: every step the menu
 // offers changes something; where the editor is left empty the commands that need a file are greyed;
 // Redo to the end brings the file back with its timeline and its marker.
@@ -451,6 +480,7 @@ TEST(EditorHistory, UndoToTheStartAndRedoToTheEndBringTheFileBack)
         EXPECT_TRUE(waitFor([&] { return !p.view()->IsMediaLibraryIndexing(); }, kWait, "an idle view"));
         Program::served();
     };
+    const ToolkitWarnings warnings;
     int undone = 0;
     for (; undone < 10 && p.enabled(57643); ++undone) {
         const auto before = state();
@@ -478,6 +508,9 @@ TEST(EditorHistory, UndoToTheStartAndRedoToTheEndBringTheFileBack)
     EXPECT_EQ(timeline.GetMarkerCount(), markers);
     EXPECT_TRUE(p.enabled(57643));
     EXPECT_TRUE(script.unanswered().empty());
+    // The empty editor reads no file under an empty name.
+    for (const QString &warning : ToolkitWarnings::seen())
+        EXPECT_FALSE(warning.contains(q("No file name specified"))) << warning.toStdString();
 }
 
 // Each undo step is named after the command that made it, also where a marker command keeps or cuts
