@@ -160,6 +160,13 @@ void ThumbStrip::run()
         Shot shot;
         {
             std::unique_lock lock(m_lock);
+            if (m_pending.empty() && !m_quit && m_instance) {
+                // The work is done: the decoder, its full-size pictures and the file are let go
+                // until the next request, which opens them again.
+                lock.unlock();
+                closeInstance();
+                continue;
+            }
             m_working = false;
             m_wake.wait(lock, [this] { return m_quit || !m_pending.empty(); });
             if (m_quit)
