@@ -7,11 +7,15 @@
 #include "platform/ui/WindowHandle.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QThread>
 #include <QWidget>
 
 #include <cstring>
+
+// Off unless asked for (QT_LOGGING_RULES): a script waits for the first picture of a window.
+Q_LOGGING_CATEGORY(lcRenderer, "clipwright.filters.renderer", QtInfoMsg)
 
 namespace filters {
 
@@ -162,8 +166,10 @@ void VideoRenderer::present(IMediaSample *sample)
     sample->GetTime(&start, &stop);
     QPointer<VideoWidget> widget;
     bool notify = false;
+    bool first = false;
     {
         std::lock_guard lock(m_slot->mutex);
+        first = !m_slot->haveFrame;
         m_slot->image = std::move(image);
         m_slot->start = start;
         m_slot->haveFrame = true;
@@ -173,6 +179,8 @@ void VideoRenderer::present(IMediaSample *sample)
         if (notify)
             m_slot->updateQueued = true;
     }
+    if (first && widget)
+        qCDebug(lcRenderer, "first picture shown: %dx%d", format.width, format.height);
     if (notify && QCoreApplication::instance()) {
         platform::PostToGuiThread(QCoreApplication::instance(), [widget] {
             if (widget)

@@ -3,8 +3,13 @@
 #include "components/thumbnails/ThumbNailModule.h"
 #include "platform/base/PostCall.h"
 
+#include <QLoggingCategory>
+
 #include <chrono>
 #include <cstring>
+
+// Off unless asked for (QT_LOGGING_RULES): a script waits for the strip to have its pictures.
+Q_LOGGING_CATEGORY(lcThumbStrip, "clipwright.slider.thumbs", QtInfoMsg)
 
 namespace slider {
 
@@ -155,6 +160,13 @@ void ThumbStrip::run()
         Shot shot;
         {
             std::unique_lock lock(m_lock);
+            if (m_pending.empty() && !m_quit && m_instance) {
+                // The work is done: the decoder, its full-size pictures and the file are let go
+                // until the next request, which opens them again.
+                lock.unlock();
+                closeInstance();
+                continue;
+            }
             m_working = false;
             m_wake.wait(lock, [this] { return m_quit || !m_pending.empty(); });
             if (m_quit)
@@ -167,13 +179,17 @@ void ThumbStrip::run()
         }
         QImage image = shoot(shot);
         ++m_shots;
+        bool idle = false;
         {
             std::lock_guard lock(m_lock);
             if (m_cache.size() >= kCacheLimit)
                 m_cache.erase(m_cache.begin());
             // A picture that failed is kept as a null image so that it is not asked again.
             m_cache[keyOf(shot)] = image;
+            idle = m_pending.empty();
         }
+        if (idle)
+            qCDebug(lcThumbStrip, "thumbnails ready: %d shot", m_shots.load());
         if (m_context)
             platform::PostToGuiThread(m_context.data(), [ready = m_onReady] {
                 if (ready)

@@ -22,8 +22,8 @@ namespace slider {
 // The control's thumbnail worker: one thread with one instance of the thumbnail library shoots
 // the pictures the strip asks for, newest request list first, and keeps them by file, stream and
 // frame. A new request list replaces the pending one (slots scrolled or zoomed away are dropped).
-// Stopping cancels, joins and releases the instance, so that no file stays open. Calls from the
-// GUI thread; picture() from any.
+// Once the list is done, and on stopping, the instance is released, so that no decoder or file stays
+// open while nothing is asked. Calls from the GUI thread; picture() from any.
 class ThumbStrip
 {
 public:
@@ -52,6 +52,7 @@ public:
     // The cached picture of a shot, null while unknown.
     QImage picture(const Shot &shot) const;
     int shotCount() const { return m_shots.load(); }
+    // Waits until every request is shot and the instance released.
     bool waitIdle(int timeoutMs);
 
 private:

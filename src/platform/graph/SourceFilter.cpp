@@ -17,8 +17,11 @@ REFERENCE_TIME scaled(REFERENCE_TIME t, double rate)
     return rate == 1.0 ? t : static_cast<REFERENCE_TIME>(static_cast<double>(t) / rate);
 }
 
-// Samples a pin may hold back before the reader waits for it.
-constexpr std::size_t kQueueCapacity = 100;
+// The memory a sample holds: its buffer, whatever part of it is filled.
+std::size_t bytesOf(IMediaSample *sample)
+{
+    return sample ? static_cast<std::size_t>(std::max(sample->GetSize(), sample->GetActualDataLength())) : 0;
+}
 
 } // namespace
 
@@ -33,13 +36,15 @@ public:
     // Waits while the queue is full; S_OK, or the receiver's refusal, or S_FALSE when stopping.
     HRESULT push(ComPtr<IMediaSample> sample, const std::atomic<bool> &stopRequested)
     {
+        const std::size_t bytes = bytesOf(sample.get());
         std::unique_lock lock(m_mutex);
-        while (m_items.size() >= kQueueCapacity && !m_stopping && !stopRequested)
+        while (!OutputQueueBound::hasRoom(m_items.size(), m_bytes, bytes) && !m_stopping && !stopRequested)
             m_changed.wait_for(lock, std::chrono::milliseconds(20));
         if (m_stopping || stopRequested)
             return S_FALSE;
         if (m_result != S_OK)
             return m_result;
+        m_bytes += bytes;
         m_items.push_back(std::move(sample));
         m_pin.noteQueued();
         m_changed.notify_all();
@@ -59,7 +64,7 @@ public:
             std::lock_guard lock(m_mutex);
             m_stopping = true;
             m_pin.noteDone(m_items.size());
-            m_items.clear();
+            clearItems();
             m_changed.notify_all();
         }
         if (m_thread.joinable())
@@ -81,6 +86,7 @@ private:
             }
             ComPtr<IMediaSample> sample = std::move(m_items.front());
             m_items.pop_front();
+            m_bytes -= bytesOf(sample.get());
             m_changed.notify_all();
             lock.unlock();
             const HRESULT hr = m_pin.deliver(sample.get());
@@ -89,7 +95,7 @@ private:
             if (hr != S_OK && m_result == S_OK) {
                 m_result = hr;
                 m_pin.noteDone(m_items.size());
-                m_items.clear();
+                clearItems();
                 if (FAILED(hr) && hr != VFW_E_WRONG_STATE && !m_stopping) {
                     lock.unlock();
                     m_filter.notifyEvent(EC_ERRORABORT, hr, 0);
@@ -97,9 +103,15 @@ private:
                 }
             } else if (m_result != S_OK) {
                 m_pin.noteDone(m_items.size());
-                m_items.clear();
+                clearItems();
             }
         }
+    }
+
+    void clearItems()
+    {
+        m_items.clear();
+        m_bytes = 0;
     }
 
     SourceFilter &m_filter;
@@ -107,6 +119,7 @@ private:
     std::mutex m_mutex; // guards everything below; m_changed signals every change
     std::condition_variable m_changed;
     std::deque<ComPtr<IMediaSample>> m_items;
+    std::size_t m_bytes = 0; // bytesOf of every item
     bool m_endOfStream = false;
     bool m_stopping = false;
     HRESULT m_result = S_OK;

@@ -3,6 +3,7 @@
 #include "BasePin.h"
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,6 +15,23 @@ namespace platform::graph {
 
 class SourceFilter;
 class OutputQueue;
+
+// What one output pin of a source may hold back before its reader waits: a few samples always, up
+// to a byte budget or a number of samples, whichever is reached first. Compressed packets are held
+// by the hundred, decoded pictures by the few (a reader that decodes ahead of the screen holds
+// whole pictures, and a paused renderer lets the queue fill up).
+struct OutputQueueBound
+{
+    static constexpr std::size_t kMaxSamples = 100;
+    static constexpr std::size_t kMaxBytes = std::size_t(48) << 20;
+    static constexpr std::size_t kMinSamples = 3;
+
+    // Whether a sample of `nextBytes` may join `samples` samples of `bytes` bytes.
+    static constexpr bool hasRoom(std::size_t samples, std::size_t bytes, std::size_t nextBytes)
+    {
+        return samples < kMinSamples || (samples < kMaxSamples && bytes + nextBytes <= kMaxBytes);
+    }
+};
 
 // An output pin of a SourceFilter; answers IMediaSeeking with its filter's.
 class SourceOutputPin final : public FixedTypeOutputPin

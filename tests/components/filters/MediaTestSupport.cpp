@@ -160,7 +160,7 @@ double psnr(const QImage &a, const QImage &b)
     return mse == 0.0 ? 100.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
-CaptureRenderer::CaptureRenderer() : BaseRenderer(kCaptureClsid) {}
+CaptureRenderer::CaptureRenderer(bool keepPictures) : BaseRenderer(kCaptureClsid), m_keepPictures(keepPictures) {}
 
 HRESULT CaptureRenderer::checkMediaType(const AM_MEDIA_TYPE &type)
 {
@@ -178,6 +178,8 @@ HRESULT CaptureRenderer::renderSample(IMediaSample *sample)
     std::lock_guard lock(m_mutex);
     m_spans.emplace_back(start, stop);
     if (type.subtype == MEDIASUBTYPE_RGB32) {
+        if (!m_keepPictures)
+            return S_OK;
         BITMAPINFOHEADER bih;
         readBitmapInfoHeader(type, bih);
         const int height = std::abs(bih.biHeight);

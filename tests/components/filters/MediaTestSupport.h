@@ -41,11 +41,12 @@ std::vector<QImage> decodeVideo(const QString &path);
 // Peak signal-to-noise ratio of two pictures of one size, in dB; 100 when equal, 0 on a size mismatch.
 double psnr(const QImage &a, const QImage &b);
 
-// A renderer that keeps every RGB32 picture or every PCM sample with their times. Streaming thread.
+// A renderer that keeps every RGB32 picture (unless told to keep only their times) or every PCM
+// sample with their times. Streaming thread.
 class CaptureRenderer final : public platform::graph::BaseRenderer
 {
 public:
-    CaptureRenderer();
+    explicit CaptureRenderer(bool keepPictures = true);
 
     std::vector<QImage> pictures();
     std::vector<platform::graph::REFERENCE_TIME> starts();
@@ -57,6 +58,7 @@ protected:
     HRESULT renderSample(platform::graph::IMediaSample *sample) override;
 
 private:
+    const bool m_keepPictures;
     std::mutex m_mutex; // guards the lists
     std::vector<QImage> m_pictures;
     std::vector<std::int16_t> m_sound;

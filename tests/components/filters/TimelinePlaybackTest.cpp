@@ -7,6 +7,9 @@
 
 #include "../../common/TestEnv.h"
 
+#include "common/Spawn.h"
+#include "common/Wait.h"
+
 #include "media/MediaFileInfo.h"
 #include "platform/graph/FilterRegistry.h"
 #include "timeline/CTimelinesXml.h"
@@ -70,6 +73,7 @@ struct Played
     ComPtr<IBaseFilter> source;
     std::vector<ComPtr<CaptureRenderer>> captures;
     std::vector<QString> pinNames;
+    bool keepPictures = true;
 
     HRESULT load(const QString &project)
     {
@@ -83,7 +87,7 @@ struct Played
             return hr;
         int n = 0;
         for (const auto &pin : pinsOf(source.get(), PINDIR_OUTPUT)) {
-            auto capture = platform::makeCom<CaptureRenderer>();
+            auto capture = platform::makeCom<CaptureRenderer>(keepPictures);
             const std::u16string name = QStringLiteral("Capture%1").arg(n++).toStdU16String();
             graph->AddFilter(capture.get(), name.c_str());
             EXPECT_EQ(graph->ConnectDirect(pin.get(), pinsOf(capture.get(), PINDIR_INPUT).at(0).get(), nullptr), S_OK);
@@ -192,6 +196,39 @@ TEST_F(TimelinePlaybackTest, PlaysTheClipsInOrder)
         expectContinuousSound(*played.captures[audioPin], 0, length, static_cast<int>(wfx.nSamplesPerSec),
                               wfx.nChannels);
     }
+}
+
+// Decoded 1080p pictures are large enough for the source's memory bound to hold its reader back,
+// while the renderer holds the paused picture and while it plays: no picture is lost or repeated.
+TEST_F(TimelinePlaybackTest, PlaysEveryPictureOfA1080pClip)
+{
+    const QByteArray clip = (TestEnv::makeTempDir() + QStringLiteral("/hd.mp4")).toUtf8();
+    QStringList arguments =
+        QStringLiteral("-v error -nostdin -f lavfi -i testsrc2=size=1920x1080:rate=25:duration=2 -f lavfi "
+                       "-i sine=frequency=440:duration=2 -c:v libx264 -preset ultrafast -g 25 -pix_fmt yuv420p "
+                       "-c:a aac")
+            .split(QLatin1Char(' '));
+    arguments << QString::fromUtf8(clip);
+    clipwright::test::Spawn ffmpeg("ffmpeg", arguments);
+    ASSERT_TRUE(ffmpeg.finish(clipwright::test::kWaitBound, "ffmpeg making a 1080p clip"));
+    Played played;
+    played.keepPictures = false;
+    ASSERT_EQ(played.load(writeProject({{{clip.constData(), 0, 2 * kSecond}}})), S_OK);
+    ASSERT_EQ(played.pinNames.size(), 2u);
+    auto control = query<IMediaControl>(played.graph.get(), IID_IMediaControl);
+    ASSERT_EQ(query<IMediaFilter>(played.graph.get(), IID_IMediaFilter)->SetSyncSource(nullptr), S_OK);
+    control->Pause();
+    OAFilterState state = -1;
+    ASSERT_EQ(control->GetState(20000, &state), S_OK);
+    ASSERT_EQ(state, State_Paused);
+    runToCompletion(played.graph.get(), 60000);
+    const auto starts = played.captures[0]->starts();
+    ASSERT_EQ(starts.size(), 50u);
+    for (std::size_t i = 0; i < starts.size(); ++i)
+        ASSERT_NEAR(double(starts[i]), double(REFERENCE_TIME(i) * kFrame), 10000.0) << i;
+    WAVEFORMATEX wfx;
+    ASSERT_TRUE(readFormat(played.captures[1]->inputPin().connectionType(), wfx));
+    expectContinuousSound(*played.captures[1], 0, 2 * kSecond, static_cast<int>(wfx.nSamplesPerSec), wfx.nChannels);
 }
 
 // A seek lands inside a clip and playback crosses into the next one from there.

@@ -14,6 +14,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QToolTip>
@@ -553,6 +555,49 @@ TEST(SliderWidgetLook, ReviewPictures)
     EXPECT_TRUE(f.widget->Render().save(reviewPath(QStringLiteral("slider-timeline-zoomed"))));
     f.widget->setEnabled(false);
     EXPECT_TRUE(f.widget->Render().save(reviewPath(QStringLiteral("slider-timeline-disabled"))));
+}
+
+// Descriptors of this process open on `path`.
+int openDescriptorsOf(const QString &path)
+{
+    int count = 0;
+    const QString wanted = QFileInfo(path).canonicalFilePath();
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::Files | QDir::System)) {
+        if (QFile::symLinkTarget(fds.filePath(fd)) == wanted)
+            ++count;
+    }
+    return count;
+}
+
+// The strip's decoder holds full-size pictures and the file: once the asked pictures are shot it
+// lets both go, and opens them again for the next request.
+TEST(SliderWidgetStrip, TheDecoderClosesOnceTheShotsAreDone)
+{
+    const QString media = TestEnv::makeTempDir() + QStringLiteral("/strip.mkv");
+    ASSERT_TRUE(QFile::copy(TestEnv::fixture(QStringLiteral("mkv_h264_aac_long.mkv")), media));
+    QObject context;
+    slider::ThumbStrip strip(&context, {}, TestEnv::binDir() + QStringLiteral("/"));
+    ASSERT_TRUE(strip.IsAvailable());
+    auto shotsAt = [&](std::initializer_list<int> seconds) {
+        std::vector<slider::ThumbStrip::Shot> shots;
+        for (const int second : seconds) {
+            slider::ThumbStrip::Shot shot;
+            shot.path = media;
+            shot.time = second * kSecond;
+            shot.frame = second * 25;
+            shots.push_back(shot);
+        }
+        return shots;
+    };
+    for (const auto &round : {shotsAt({0, 10}), shotsAt({20, 30, 40})}) {
+        SCOPED_TRACE(round.size());
+        strip.request(round);
+        ASSERT_TRUE(strip.waitIdle(60000));
+        for (const auto &shot : round)
+            EXPECT_FALSE(strip.picture(shot).isNull()) << shot.time;
+        EXPECT_EQ(openDescriptorsOf(media), 0);
+    }
 }
 
 TEST(SliderWidgetStrip, OnlyVisibleSlotsAreShotAndInactiveStopsIt)

@@ -30,13 +30,14 @@ inline MediaType videoOf(const GUID &subtype)
 }
 
 // Emits one sample every frameTime until duration, on each of `pins` pins in turn. A closed gate
-// holds the streaming thread before the first sample.
+// holds the streaming thread before the first sample. Samples are `sampleBytes` long; their first
+// byte is the frame number.
 class FakeSource : public SourceFilter
 {
 public:
     explicit FakeSource(int pins = 1, REFERENCE_TIME duration = 2 * platform::kUnitsPerSecond,
-                        const GUID &subtype = kRawSubtype)
-        : SourceFilter(kSourceClsid), m_duration(duration)
+                        const GUID &subtype = kRawSubtype, std::size_t sampleBytes = 1)
+        : SourceFilter(kSourceClsid), m_duration(duration), m_sampleBytes(sampleBytes)
     {
         for (int i = 0; i < pins; ++i)
             addOutputPin(QStringLiteral("Out%1").arg(i), {videoOf(subtype)});
@@ -71,8 +72,11 @@ protected:
         }
         if (m_next >= m_duration)
             return S_FALSE;
-        const std::uint8_t byte = static_cast<std::uint8_t>(m_next / kFrameTime);
-        auto s = MediaSample::fromBytes(std::span(&byte, 1));
+        auto s = MediaSample::create(m_sampleBytes);
+        std::uint8_t *data = nullptr;
+        s->GetPointer(&data);
+        data[0] = static_cast<std::uint8_t>(m_next / kFrameTime);
+        s->SetActualDataLength(static_cast<std::int32_t>(m_sampleBytes));
         REFERENCE_TIME start = m_next, stop = m_next + kFrameTime;
         s->SetTime(&start, &stop);
         s->SetSyncPoint(true);
@@ -88,6 +92,7 @@ protected:
 
 private:
     const REFERENCE_TIME m_duration;
+    const std::size_t m_sampleBytes;
     REFERENCE_TIME m_next = 0;
     int m_pin = 0;
     std::mutex m_gateMutex;

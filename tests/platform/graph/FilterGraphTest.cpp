@@ -389,3 +389,55 @@ TEST_F(GraphTest, EndOfStreamDuringRunIsReportedOnce)
         ASSERT_EQ(sink->Stop(), S_OK);
     }
 }
+
+// How many samples of one size a source's pin holds back: packets by the hundred, decoded pictures
+// by the few, and always a few whatever their size.
+TEST(SourceQueueBoundTest, HoldsPacketsByTheHundredAndPicturesByTheFew)
+{
+    const struct
+    {
+        const char *name;
+        std::size_t sampleBytes;
+        std::size_t held;
+    } rows[] = {
+        {"empty samples", 0, 100},
+        {"packets", 1500, 100},
+        {"1080p RGB32 pictures", std::size_t(1920) * 1080 * 4, 6},
+        {"2160p RGB32 pictures", std::size_t(3840) * 2160 * 4, 3},
+        {"a sample over the whole budget", OutputQueueBound::kMaxBytes + 1, 3},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::size_t samples = 0;
+        while (samples <= 1000 && OutputQueueBound::hasRoom(samples, samples * row.sampleBytes, row.sampleBytes))
+            ++samples;
+        EXPECT_EQ(samples, row.held);
+    }
+}
+
+// Samples large enough for the byte budget to hold the reader back, while the renderer holds its
+// paused picture and then while it runs: every one arrives, in order.
+TEST_F(GraphTest, LargeSamplesHeldBackByTheBudgetAllArrive)
+{
+    const std::size_t sampleBytes = OutputQueueBound::kMaxBytes / 5;
+    auto source = platform::makeCom<FakeSource>(1, platform::kUnitsPerSecond, kRawSubtype, sampleBytes);
+    auto sink = platform::makeCom<FakeSink>(kRawSubtype);
+    graph->AddFilter(source.get(), u"Source");
+    graph->AddFilter(sink.get(), u"Sink");
+    ASSERT_EQ(graph->ConnectDirect(pinOf(source.get(), 0).get(), pinOf(sink.get(), 0).get(), nullptr), S_OK);
+    ASSERT_EQ(query<IMediaFilter>(graph, IID_IMediaFilter)->SetSyncSource(nullptr), S_OK);
+    auto control = query<IMediaControl>(graph, IID_IMediaControl);
+    control->Pause();
+    OAFilterState state = -1;
+    ASSERT_EQ(control->GetState(5000, &state), S_OK);
+    ASSERT_EQ(state, State_Paused);
+    ASSERT_EQ(control->Run(), S_OK);
+    std::int32_t code = 0;
+    ASSERT_EQ(query<IMediaEventEx>(graph, IID_IMediaEventEx)->WaitForCompletion(20000, &code), S_OK);
+    EXPECT_EQ(code, EC_COMPLETE);
+    EXPECT_EQ(control->Stop(), S_OK);
+    std::vector<REFERENCE_TIME> expected;
+    for (int i = 0; i < 25; ++i)
+        expected.push_back(i * FakeSource::kFrameTime);
+    EXPECT_EQ(sink->times(), expected);
+}
