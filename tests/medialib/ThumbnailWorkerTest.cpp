@@ -282,7 +282,7 @@ double psnr(const QImage &a, const QImage &b)
         for (int col = 0; col < x.width(); ++col) {
             const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
             for (const int shift : {0, 8, 16}) {
-                const double d = ((p >> shift) & 0xFF) - ((q >> shift) & 0xFF);
+                const double d = static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF);
                 sum += d * d;
             }
         }
@@ -314,33 +314,46 @@ QImage ffmpegPicture(const QString &path, std::int64_t time)
 
 } // namespace
 
+// The tile's pictures are those the ffmpeg program shows, a phone video's upright.
 TEST(ThumbnailPicturesTest, NinePicturesMatchTheFfmpegProgramsScaledDecode)
 {
     MediaLibraryServices services;
     services.makeThumbnailLibrary = [] {
         return MakeThumbnailLibrary(clipwright::test::TestEnv::binDir() + QStringLiteral("/"));
     };
-    std::unique_ptr<MediaLibraryItemInfo> item = probedItem(QStringLiteral("mp4_h264_aac.mp4"));
-    ASSERT_FALSE(item->m_probe.GetVideoSubtype().isNull());
-    auto control = std::make_unique<CMediaLibraryCtrlThumbnails>(nullptr, services);
-    control->resize(990, 300);
-    control->SetListMode(false);
-    MLCThumbnailsItem *tile = control->AddItem(item->m_path, false);
-    control->AttachItemInfo(tile, item.get());
-    std::vector<std::int64_t> times;
-    tile->GetThumbnailTimes(times);
-    control->RequestThumbnails(tile);
-    ASSERT_TRUE(waitFor(
-        [&] { return std::all_of(times.begin(), times.end(), [&](std::int64_t t) { return tile->HasThumbnail(t); }); },
-        std::chrono::seconds(30), "every picture of the tile"));
-    std::map<std::int64_t, QImage> pictures;
-    ASSERT_TRUE(control->GetThumbnailCache().FindThumbnailCache(tile->GetCacheKey(), &pictures));
-    for (const std::int64_t time : times) {
-        const QImage ours = pictures[time];
-        const QImage reference = ffmpegPicture(item->m_path, time);
-        ASSERT_EQ(ours.size(), QSize(110, 80));
-        ASSERT_EQ(reference.size(), QSize(110, 80)) << time;
-        EXPECT_GT(psnr(ours, reference), 25.0) << time;
+    // The ffmpeg program turns a rotated picture before it scales it, the library after: the two
+    // scalings differ in detail, a wrong turn by far more (about 2 dB).
+    const struct
+    {
+        const char *file;
+        double leastPsnr;
+    } rows[] = {{"mp4_h264_aac.mp4", 25.0}, {"mp4_rotated90.mp4", 20.0}};
+    for (const auto &[file, leastPsnr] : rows) {
+        SCOPED_TRACE(file);
+        std::unique_ptr<MediaLibraryItemInfo> item = probedItem(QString::fromLatin1(file));
+        ASSERT_FALSE(item->m_probe.GetVideoSubtype().isNull());
+        auto control = std::make_unique<CMediaLibraryCtrlThumbnails>(nullptr, services);
+        control->resize(990, 300);
+        control->SetListMode(false);
+        MLCThumbnailsItem *tile = control->AddItem(item->m_path, false);
+        control->AttachItemInfo(tile, item.get());
+        std::vector<std::int64_t> times;
+        tile->GetThumbnailTimes(times);
+        control->RequestThumbnails(tile);
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return std::all_of(times.begin(), times.end(), [&](std::int64_t t) { return tile->HasThumbnail(t); });
+            },
+            std::chrono::seconds(30), "every picture of the tile"));
+        std::map<std::int64_t, QImage> pictures;
+        ASSERT_TRUE(control->GetThumbnailCache().FindThumbnailCache(tile->GetCacheKey(), &pictures));
+        for (const std::int64_t time : times) {
+            const QImage ours = pictures[time];
+            const QImage reference = ffmpegPicture(item->m_path, time);
+            ASSERT_EQ(ours.size(), QSize(110, 80));
+            ASSERT_EQ(reference.size(), QSize(110, 80)) << time;
+            EXPECT_GT(psnr(ours, reference), leastPsnr) << time;
+        }
+        control.reset();
     }
-    control.reset();
 }

@@ -3,6 +3,7 @@
 #include "FfmpegError.h"
 
 #include "mediaindex/StreamOrigins.h"
+#include "platform/av/PictureTurn.h"
 #include "platform/base/AvTime.h"
 
 #include <QStringList>
@@ -115,6 +116,11 @@ std::unique_ptr<ClipStreamReader> ClipStreamReader::open(const QString &path, AV
 const AVCodecParameters &ClipStreamReader::parameters() const
 {
     return *m_format->streams[m_stream]->codecpar;
+}
+
+int ClipStreamReader::quarterTurns() const
+{
+    return platform::av::quarterTurnsOf(*m_format->streams[m_stream]);
 }
 
 void ClipStreamReader::findOrigin()

@@ -35,6 +35,8 @@ public:
     Result next(AVFrame *frame, platform::graph::REFERENCE_TIME *start, platform::graph::REFERENCE_TIME *duration);
 
     const AVCodecParameters &parameters() const;
+    // Clockwise quarter turns that show the stream's pictures upright.
+    int quarterTurns() const;
     // The duration of one picture by the stream's frame rate.
     platform::graph::REFERENCE_TIME frameTime() const { return m_frameTime; }
 

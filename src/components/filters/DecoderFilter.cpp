@@ -3,6 +3,7 @@
 #include "FfmpegError.h"
 
 #include "platform/av/AvPointers.h"
+#include "platform/av/PictureTurn.h"
 #include "platform/base/AvTime.h"
 #include "platform/graph/MediaSample.h"
 
@@ -107,6 +108,9 @@ public:
         if (m_frameTime <= 0)
             m_frameTime = kDefaultFrameTime;
     }
+
+    // Pictures are turned by the input's display turn; the output's size is already the upright one.
+    void setQuarterTurns(int turns) { m_turns = turns; }
 
     ~Codec() { av_channel_layout_uninit(&m_inLayout); }
 
@@ -227,18 +231,29 @@ private:
         // Pictures that end before the segment start are the preroll of a seek.
         if (stop <= 0 || m_width <= 0 || m_height <= 0)
             return S_OK;
+        // The picture as stored: the output's sides swapped when a quarter turn makes it upright.
+        const bool swapped = platform::av::swapsSides(m_turns);
+        const int width = swapped ? m_height : m_width;
+        const int height = swapped ? m_width : m_height;
         m_scaler.reset(sws_getCachedContext(m_scaler.release(), m_frame->width, m_frame->height,
-                                            static_cast<AVPixelFormat>(m_frame->format), m_width, m_height,
-                                            AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
+                                            static_cast<AVPixelFormat>(m_frame->format), width, height, AV_PIX_FMT_BGRA,
+                                            SWS_BILINEAR, nullptr, nullptr, nullptr));
         if (!m_scaler)
             return S_OK;
         const std::size_t stride = static_cast<std::size_t>(m_width) * 4;
         ComPtr<MediaSample> out = MediaSample::create(stride * static_cast<std::size_t>(m_height));
         std::uint8_t *target = nullptr;
         out->GetPointer(&target);
-        std::uint8_t *planes[4] = {target, nullptr, nullptr, nullptr};
-        const int strides[4] = {static_cast<int>(stride), 0, 0, 0};
+        const std::size_t scaledStride = static_cast<std::size_t>(width) * 4;
+        if (m_turns != 0)
+            m_turnBuffer.resize(scaledStride * static_cast<std::size_t>(height));
+        std::uint8_t *planes[4] = {m_turns != 0 ? m_turnBuffer.data() : target, nullptr, nullptr, nullptr};
+        const int strides[4] = {static_cast<int>(scaledStride), 0, 0, 0};
         sws_scale(m_scaler.get(), m_frame->data, m_frame->linesize, 0, m_frame->height, planes, strides);
+        if (m_turns != 0) {
+            platform::av::turnPicture32(m_turnBuffer.data(), static_cast<std::ptrdiff_t>(scaledStride), width, height,
+                                        m_turns, target, static_cast<std::ptrdiff_t>(stride));
+        }
         out->SetActualDataLength(static_cast<std::int32_t>(stride * static_cast<std::size_t>(m_height)));
         out->SetTime(&start, &stop);
         out->SetSyncPoint(true);
@@ -305,6 +320,8 @@ private:
     AvPacketPtr m_packet;
     AvFramePtr m_frame;
     SwsContextPtr m_scaler;
+    int m_turns = 0;                        // clockwise quarter turns applied to every picture
+    std::vector<std::uint8_t> m_turnBuffer; // a turned picture before its turn
     SwrContextPtr m_resampler;
     int m_inRate = 0;
     int m_inFormat = -1;
@@ -353,19 +370,24 @@ HRESULT DecoderFilter::outputTypeAt(const AM_MEDIA_TYPE &input, int index, Media
     if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
         if (index > 1 || par->width <= 0 || par->height <= 0)
             return VFW_S_NO_MORE_ITEMS;
-        const std::uint32_t imageSize =
-            static_cast<std::uint32_t>(par->width) * static_cast<std::uint32_t>(par->height) * 4;
+        // Pictures leave upright: a quarter turn swaps the sides and the aspect.
+        const bool swapped = platform::av::swapsSides(quarterTurnsOf(input));
+        const int width = swapped ? par->height : par->width;
+        const int height = swapped ? par->width : par->height;
+        const std::uint32_t imageSize = static_cast<std::uint32_t>(width) * static_cast<std::uint32_t>(height) * 4;
         RECT rect;
-        rect.right = par->width;
-        rect.bottom = par->height;
+        rect.right = width;
+        rect.bottom = height;
         // Top-down rows: a negative height.
-        const BITMAPINFOHEADER bih = makeBitmapInfoHeader(par->width, -par->height, BI_RGB, 32);
+        const BITMAPINFOHEADER bih = makeBitmapInfoHeader(width, -height, BI_RGB, 32);
         if (index == 0) {
             VIDEOINFOHEADER2 vih;
             vih.rcSource = rect;
             vih.rcTarget = rect;
             vih.AvgTimePerFrame = averageTimePerFrame(input);
             pictureAspect(input, par->width, par->height, vih.dwPictAspectRatioX, vih.dwPictAspectRatioY);
+            if (swapped)
+                std::swap(vih.dwPictAspectRatioX, vih.dwPictAspectRatioY);
             vih.bmiHeader = bih;
             vih.bmiHeader.biSizeImage = imageSize;
             type = makeVideoInfo2(MEDIASUBTYPE_RGB32, vih);
@@ -434,6 +456,7 @@ HRESULT DecoderFilter::inputConnected(const AM_MEDIA_TYPE &type)
     auto codec = std::make_unique<Codec>(*this, std::move(context), output);
     if (!codec->ready())
         return E_OUTOFMEMORY;
+    codec->setQuarterTurns(quarterTurnsOf(type));
     std::lock_guard lock(m_codecMutex);
     m_codec = std::move(codec);
     m_damaged = 0;

@@ -4,6 +4,7 @@
 
 #include "mediaindex/MediaIndex.h"
 #include "platform/av/AvPointers.h"
+#include "platform/av/PictureTurn.h"
 #include "mediaindex/StreamOrigins.h"
 
 #include "platform/base/AvTime.h"
@@ -425,6 +426,10 @@ void MediaDemuxer::Impl::buildStreams(const std::vector<PacketPtr> &lookahead)
         if (!mediaTypeFromCodec(*st->codecpar, hints, stream.mediaType))
             continue;
         stream.kind = streamKindOf(stream.mediaType);
+        if (stream.kind == StreamKind::Video) {
+            stream.quarterTurns = platform::av::quarterTurnsOf(*st);
+            setQuarterTurns(stream.mediaType, stream.quarterTurns);
+        }
         stream.language = hints.language;
         stream.programNumber = programOf[i];
         stream.interlaced =

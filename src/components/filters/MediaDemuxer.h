@@ -33,6 +33,7 @@ struct DemuxStream
     int programNumber = -1; // -1 outside programs
     platform::RefTime duration = 0;
     bool interlaced = false;
+    int quarterTurns = 0; // clockwise turns that show the pictures upright (the media type carries them too)
 };
 
 // One compressed sample of a stream, times relative to the start of the file (100-ns units).

@@ -483,6 +483,53 @@ MediaType subtitleType(const AVCodecParameters &par, const StreamTypeHints &hint
 
 } // namespace
 
+namespace {
+
+inline const IID kIidPictureTurn = GUID::fromString("{5C3E0B7A-9D41-4F2E-8B6A-2E7D1C94A3F0}");
+
+// The turn a video type carries in its pUnk.
+class IPictureTurn : public platform::IUnknown
+{
+public:
+    virtual int quarterTurns() const = 0;
+};
+
+class PictureTurn final : public platform::RefCounted<IPictureTurn>
+{
+public:
+    explicit PictureTurn(int quarterTurns) : m_quarterTurns(quarterTurns) {}
+
+    HRESULT QueryInterface(const IID &iid, void **object) override
+    {
+        return platform::queryInterfaceTable(this, iid, object, {{kIidPictureTurn, static_cast<IPictureTurn *>(this)}});
+    }
+    int quarterTurns() const override { return m_quarterTurns; }
+
+private:
+    const int m_quarterTurns;
+};
+
+} // namespace
+
+int quarterTurnsOf(const AM_MEDIA_TYPE &mt)
+{
+    platform::ComPtr<IPictureTurn> turn;
+    if (!mt.pUnk || mt.pUnk->QueryInterface(kIidPictureTurn, turn.putVoid()) != S_OK || !turn)
+        return 0;
+    return turn->quarterTurns();
+}
+
+void setQuarterTurns(MediaType &mt, int quarterTurns)
+{
+    if (mt.pUnk) {
+        mt.pUnk->Release();
+        mt.pUnk = nullptr;
+    }
+    const int turns = ((quarterTurns % 4) + 4) % 4;
+    if (turns != 0)
+        mt.pUnk = platform::makeCom<PictureTurn>(turns).detach();
+}
+
 bool mediaTypeFromCodec(const AVCodecParameters &par, const StreamTypeHints &hints, MediaType &out)
 {
     MediaType mt;

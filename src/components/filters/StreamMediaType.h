@@ -34,6 +34,12 @@ bool mediaTypeFromCodec(const AVCodecParameters &par, const StreamTypeHints &hin
 // False for a type no FFmpeg decoder takes (uncompressed pictures, unknown subtypes).
 bool codecFromMediaType(const AM_MEDIA_TYPE &mt, AVCodecParameters &par);
 
+// The clockwise quarter turns (0 to 3) that show a video type's pictures upright. The turn travels
+// with the type (held in its pUnk, so copies keep it) from the demultiplexer to the decoder; a type
+// without one reads as 0. Any thread.
+int quarterTurnsOf(const AM_MEDIA_TYPE &mt);
+void setQuarterTurns(platform::graph::MediaType &mt, int quarterTurns);
+
 // The stream kind of a media type's major type: the kind of its output pin.
 StreamKind streamKindOf(const AM_MEDIA_TYPE &mt);
 

@@ -5,6 +5,7 @@
 #include "StreamMediaType.h"
 
 #include "platform/av/AvPointers.h"
+#include "platform/av/PictureTurn.h"
 #include "timeline/TimelineRecords.h"
 
 #include "platform/base/Time.h"
@@ -74,7 +75,7 @@ MediaType soundType(int channels, int rate)
     return mt;
 }
 
-// The picture format of a file's video stream: size, display aspect and frame time.
+// The picture format of a file's video stream, upright: size, display aspect and frame time.
 MediaType videoPinType(const AVFormatContext &format, int index)
 {
     const AVStream *s = format.streams[index];
@@ -88,6 +89,9 @@ MediaType videoPinType(const AVFormatContext &format, int index)
     const AVRational rate = s->avg_frame_rate.num > 0 ? s->avg_frame_rate : s->r_frame_rate;
     const REFERENCE_TIME frameTime =
         rate.num > 0 && rate.den > 0 ? av_rescale(kOneSecond, rate.den, rate.num) : 400'000;
+    if (platform::av::swapsSides(platform::av::quarterTurnsOf(*s)))
+        return pictureType(par->height, par->width, static_cast<std::uint32_t>(y), static_cast<std::uint32_t>(x),
+                           frameTime);
     return pictureType(par->width, par->height, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
                        frameTime);
 }
@@ -267,7 +271,7 @@ private:
             if (!r || m_ended) {
                 // A clip without this stream shows black for its length.
                 const REFERENCE_TIME stop = std::min(m_next + m_frameTime, end);
-                sample = picture(nullptr, m_next, stop);
+                sample = picture(nullptr, 0, m_next, stop);
                 m_next = stop;
                 return sample ? S_OK : E_OUTOFMEMORY;
             }
@@ -291,16 +295,16 @@ private:
             }
             const REFERENCE_TIME start = std::max(t, m_next);
             const REFERENCE_TIME stop = std::min(tEnd, end);
-            sample = picture(m_frame.get(), start, stop);
+            sample = picture(m_frame.get(), r->quarterTurns(), start, stop);
             av_frame_unref(m_frame.get());
             m_next = stop;
             return sample ? S_OK : E_OUTOFMEMORY;
         }
     }
 
-    // The frame scaled into the pin's size with its aspect kept, black around it; all black
-    // without a frame.
-    ComPtr<IMediaSample> picture(const AVFrame *frame, REFERENCE_TIME start, REFERENCE_TIME stop)
+    // The frame turned upright by `quarterTurns` and scaled into the pin's size with its aspect
+    // kept, black around it; all black without a frame.
+    ComPtr<IMediaSample> picture(const AVFrame *frame, int quarterTurns, REFERENCE_TIME start, REFERENCE_TIME stop)
     {
         const std::size_t stride = static_cast<std::size_t>(m_width) * 4;
         ComPtr<MediaSample> out = MediaSample::create(stride * static_cast<std::size_t>(m_height));
@@ -316,7 +320,10 @@ private:
             AVRational sar = frame->sample_aspect_ratio;
             if (sar.num <= 0 || sar.den <= 0)
                 sar = {1, 1};
-            const double aspect = double(frame->width) * sar.num / (double(frame->height) * sar.den);
+            const bool swapped = platform::av::swapsSides(quarterTurns);
+            double aspect = double(frame->width) * sar.num / (double(frame->height) * sar.den);
+            if (swapped)
+                aspect = 1.0 / aspect;
             int w = m_width, h = m_height;
             if (double(m_width) / m_height > aspect)
                 w = std::max(2, static_cast<int>(m_height * aspect + 0.5));
@@ -324,15 +331,24 @@ private:
                 h = std::max(2, static_cast<int>(m_width / aspect + 0.5));
             w = std::min(w, m_width);
             h = std::min(h, m_height);
+            // The picture as stored is scaled first, then turned into place.
+            const int sw = swapped ? h : w, sh = swapped ? w : h;
             m_scaler.reset(sws_getCachedContext(m_scaler.release(), frame->width, frame->height,
-                                                static_cast<AVPixelFormat>(frame->format), w, h, AV_PIX_FMT_BGRA,
+                                                static_cast<AVPixelFormat>(frame->format), sw, sh, AV_PIX_FMT_BGRA,
                                                 SWS_BILINEAR, nullptr, nullptr, nullptr));
             if (m_scaler) {
                 const int x0 = (m_width - w) / 2, y0 = (m_height - h) / 2;
-                std::uint8_t *planes[4] = {target + stride * static_cast<std::size_t>(y0) + std::size_t(x0) * 4, nullptr,
-                                           nullptr, nullptr};
-                const int strides[4] = {static_cast<int>(stride), 0, 0, 0};
+                std::uint8_t *placed = target + stride * static_cast<std::size_t>(y0) + std::size_t(x0) * 4;
+                const std::size_t scaledStride = quarterTurns != 0 ? static_cast<std::size_t>(sw) * 4 : stride;
+                if (quarterTurns != 0)
+                    m_turnBuffer.resize(scaledStride * static_cast<std::size_t>(sh));
+                std::uint8_t *planes[4] = {quarterTurns != 0 ? m_turnBuffer.data() : placed, nullptr, nullptr, nullptr};
+                const int strides[4] = {static_cast<int>(scaledStride), 0, 0, 0};
                 sws_scale(m_scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
+                if (quarterTurns != 0) {
+                    platform::av::turnPicture32(m_turnBuffer.data(), static_cast<std::ptrdiff_t>(scaledStride), sw, sh,
+                                                quarterTurns, placed, static_cast<std::ptrdiff_t>(stride));
+                }
             }
         }
         out->SetActualDataLength(static_cast<std::int32_t>(stride * static_cast<std::size_t>(m_height)));
@@ -348,6 +364,7 @@ private:
     // The next read shows the timeline's last picture.
     bool m_holdLast = false;
     SwsContextPtr m_scaler;
+    std::vector<std::uint8_t> m_turnBuffer; // a turned picture before its turn
 };
 
 class AudioTrack final : public TimelinePlayback::Track

@@ -3,6 +3,7 @@
 #include "MediaOpening.h"
 
 #include "platform/av/AvPointers.h"
+#include "platform/av/PictureTurn.h"
 #include "timeline/CTimelinesXml.h"
 #include "timeline/TimelineCodes.h"
 
@@ -297,6 +298,11 @@ std::uint8_t *ThumbNailInstance::render(const AVFrame &frame, BITMAPINFOHEADER &
     std::int32_t shownWidth = 0;
     std::int32_t shownHeight = 0;
     displaySize(frame, shownWidth, shownHeight);
+    // The picture is shown upright: the sizes below are the turned ones.
+    const int turns = m_reader.quarterTurns();
+    const bool swapped = platform::av::swapsSides(turns);
+    if (swapped)
+        std::swap(shownWidth, shownHeight);
     std::int32_t width = shownWidth;
     std::int32_t height = shownHeight;
     std::int32_t scaledWidth = shownWidth;
@@ -324,16 +330,26 @@ std::uint8_t *ThumbNailInstance::render(const AVFrame &frame, BITMAPINFOHEADER &
     std::vector<std::uint8_t> pixels(stride * static_cast<std::size_t>(height));
     for (std::size_t i = 3; i < pixels.size(); i += 4)
         pixels[i] = 255;
-    SwsContextPtr sws(sws_getContext(frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), scaledWidth,
-                              scaledHeight, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    // A turned picture is scaled as stored into a buffer of its own, then turned into place.
+    const std::int32_t storedWidth = swapped ? scaledHeight : scaledWidth;
+    const std::int32_t storedHeight = swapped ? scaledWidth : scaledHeight;
+    SwsContextPtr sws(sws_getContext(frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), storedWidth,
+                                     storedHeight, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr));
     if (!sws)
         return nullptr;
     const std::size_t left = static_cast<std::size_t>((width - scaledWidth) / 2);
     const std::size_t top = static_cast<std::size_t>((height - scaledHeight) / 2);
-    std::uint8_t *dst[4] = {pixels.data() + top * stride + left * 4, nullptr, nullptr, nullptr};
-    const int dstStride[4] = {static_cast<int>(stride), 0, 0, 0};
+    std::uint8_t *placed = pixels.data() + top * stride + left * 4;
+    std::vector<std::uint8_t> stored;
+    if (turns != 0)
+        stored.resize(static_cast<std::size_t>(storedWidth) * 4 * static_cast<std::size_t>(storedHeight));
+    std::uint8_t *dst[4] = {turns != 0 ? stored.data() : placed, nullptr, nullptr, nullptr};
+    const int dstStride[4] = {turns != 0 ? storedWidth * 4 : static_cast<int>(stride), 0, 0, 0};
     if (sws_scale(sws.get(), frame.data, frame.linesize, 0, frame.height, dst, dstStride) <= 0)
         return nullptr;
+    if (turns != 0)
+        platform::av::turnPicture32(stored.data(), storedWidth * 4, storedWidth, storedHeight, turns, placed,
+                                    static_cast<std::ptrdiff_t>(stride));
     for (std::size_t i = 3; i < pixels.size(); i += 4)
         pixels[i] = 255;
 

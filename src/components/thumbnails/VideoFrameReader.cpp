@@ -67,6 +67,14 @@ VideoFrameReader::VideoFrameReader() : d(std::make_unique<Impl>()) {}
 
 VideoFrameReader::~VideoFrameReader() = default;
 
+int VideoFrameReader::quarterTurns() const
+{
+    const auto &streams = d->demuxer.streams();
+    return d->stream >= 0 && static_cast<std::size_t>(d->stream) < streams.size()
+               ? streams[static_cast<std::size_t>(d->stream)].quarterTurns
+               : 0;
+}
+
 HRESULT VideoFrameReader::open(const QString &path, std::int32_t fileType, const QString &indexPath, int videoNumber)
 {
     close();

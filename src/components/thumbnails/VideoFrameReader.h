@@ -38,6 +38,8 @@ public:
     // end): S_OK with `frame` pointing at a picture the reader keeps until its next call; S_FALSE
     // without video or picture.
     [[nodiscard]] HRESULT frameAt(platform::RefTime time, const AVFrame *&frame);
+    // Clockwise quarter turns that show the stream's pictures upright.
+    int quarterTurns() const;
     // Pictures decoded since the open: what an answer cost.
     std::int64_t picturesDecoded() const;
 

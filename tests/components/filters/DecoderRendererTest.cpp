@@ -8,6 +8,7 @@
 #include "MediaTestSupport.h"
 
 #include "../../common/TestEnv.h"
+#include "common/UprightPicture.h"
 
 #include "platform/graph/FilterRegistry.h"
 #include "platform/ui/WindowHandle.h"
@@ -131,6 +132,52 @@ TEST_F(DecoderGraphTest, VideoDecodersMatchAnIndependentDecode)
             EXPECT_GE(starts[i] - starts[i - 1], kFrame - 10'000) << i;
             EXPECT_LE(starts[i] - starts[i - 1], 2 * kFrame + 10'000) << i;
         }
+    }
+}
+
+// A video with a display rotation leaves the decoder upright: the output's size and aspect are the
+// turned ones (so a portrait video shows as portrait) and its pictures are those the ffmpeg program
+// shows. A file without rotation is unchanged.
+TEST_F(DecoderGraphTest, RotatedVideoLeavesTheDecoderUpright)
+{
+    const QString folder = TestEnv::makeTempDir();
+    const QString plain = TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4"));
+    const struct
+    {
+        const char *name;
+        QString path;
+        QSize size; // the upright picture's
+    } rows[] = {
+        {"90 degrees", TestEnv::fixture(QStringLiteral("mp4_rotated90.mp4")), {120, 160}},
+        {"180 degrees", clipwright::test::rotatedCopy(plain, 180, folder), {160, 120}},
+        {"270 degrees", clipwright::test::rotatedCopy(plain, 270, folder), {120, 160}},
+        {"no rotation", plain, {160, 120}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_FALSE(row.path.isEmpty());
+        SetUp();
+        const ComPtr<IPin> pin = streamPin(row.path.toUtf8().constData(), CLSID_KvnMp4Demuxer, MEDIATYPE_Video);
+        ASSERT_TRUE(pin);
+        const auto decoder = add(CLSID_ElecardAvcDecoderSd, u"Decoder");
+        auto capture = platform::makeCom<CaptureRenderer>();
+        graph->AddFilter(capture.get(), u"Capture");
+        ASSERT_EQ(connect(pin.get(), decoder.get()), S_OK);
+        ASSERT_EQ(connect(pinsOf(decoder.get(), PINDIR_OUTPUT).at(0).get(), capture.get()), S_OK);
+        VIDEOINFOHEADER2 vih;
+        ASSERT_TRUE(readFormat(capture->inputPin().connectionType(), vih));
+        EXPECT_EQ(vih.bmiHeader.biWidth, row.size.width());
+        EXPECT_EQ(-vih.bmiHeader.biHeight, row.size.height());
+        EXPECT_EQ(vih.dwPictAspectRatioX * static_cast<std::uint32_t>(row.size.height()),
+                  vih.dwPictAspectRatioY * static_cast<std::uint32_t>(row.size.width()));
+        runWithoutClock(graph.get());
+
+        const QImage reference = clipwright::test::uprightFirstPicture(row.path);
+        const auto frames = capture->pictures();
+        ASSERT_FALSE(frames.empty());
+        ASSERT_EQ(frames.front().size(), row.size);
+        ASSERT_EQ(reference.size(), row.size);
+        EXPECT_GT(psnr(frames.front(), reference), 30.0);
     }
 }
 

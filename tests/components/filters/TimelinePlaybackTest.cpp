@@ -6,6 +6,7 @@
 #include "MediaTestSupport.h"
 
 #include "../../common/TestEnv.h"
+#include "common/UprightPicture.h"
 
 #include "common/Spawn.h"
 #include "common/Wait.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 using namespace filters;
@@ -229,6 +231,59 @@ TEST_F(TimelinePlaybackTest, PlaysEveryPictureOfA1080pClip)
     WAVEFORMATEX wfx;
     ASSERT_TRUE(readFormat(played.captures[1]->inputPin().connectionType(), wfx));
     expectContinuousSound(*played.captures[1], 0, 2 * kSecond, static_cast<int>(wfx.nSamplesPerSec), wfx.nChannels);
+}
+
+// A rotated phone video plays upright on the timeline: the video pin takes the turned size of the
+// first clip, and each clip's pictures are turned by their own rotation, shown as the ffmpeg
+// program shows them (a clip of another shape fitted inside with black around it).
+TEST_F(TimelinePlaybackTest, RotatedClipsPlayUpright)
+{
+    const QString rotated = TestEnv::fixture(QStringLiteral("mp4_rotated90.mp4"));
+    const QString plain = TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4"));
+    const QString turned = clipwright::test::rotatedCopy(plain, 270, TestEnv::makeTempDir());
+    ASSERT_FALSE(turned.isEmpty());
+    const QByteArray rotatedPath = rotated.toUtf8(), turnedPath = turned.toUtf8();
+    const struct
+    {
+        const char *name;
+        std::vector<Clip> clips;
+        QSize pin;
+        // The clip shown from each second, fitted into the pin at this place.
+        std::vector<std::pair<QString, QRect>> shown;
+    } rows[] = {
+        {"one rotated clip", {{rotatedPath.constData(), 0, kSecond}}, {120, 160}, {{rotated, {0, 0, 120, 160}}}},
+        {"rotated clips of both ways",
+         {{rotatedPath.constData(), 0, kSecond}, {turnedPath.constData(), 0, kSecond}},
+         {120, 160},
+         {{rotated, {0, 0, 120, 160}}, {turned, {0, 0, 120, 160}}}},
+        {"a plain clip first",
+         {{"mp4_h264_aac.mp4", 0, kSecond}, {rotatedPath.constData(), 0, kSecond}},
+         {160, 120},
+         {{plain, {0, 0, 160, 120}}, {rotated, {35, 0, 90, 120}}}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Played played;
+        ASSERT_EQ(played.load(writeProject({row.clips})), S_OK);
+        VIDEOINFOHEADER2 vih;
+        ASSERT_TRUE(readFormat(played.captures[0]->inputPin().connectionType(), vih));
+        EXPECT_EQ(vih.bmiHeader.biWidth, row.pin.width());
+        EXPECT_EQ(std::abs(vih.bmiHeader.biHeight), row.pin.height());
+        EXPECT_EQ(vih.dwPictAspectRatioX * static_cast<std::uint32_t>(row.pin.height()),
+                  vih.dwPictAspectRatioY * static_cast<std::uint32_t>(row.pin.width()));
+        runWithoutClock(played.graph.get());
+        for (std::size_t i = 0; i < row.shown.size(); ++i) {
+            SCOPED_TRACE(i);
+            const auto &[path, place] = row.shown[i];
+            const QImage picture = played.pictureAt(0, static_cast<REFERENCE_TIME>(i) * kSecond);
+            ASSERT_EQ(picture.size(), row.pin);
+            // Both at half the place's size, so the two scalers' detail does not count.
+            const auto half = [&place](const QImage &image) {
+                return image.scaled(place.size() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            };
+            EXPECT_GT(psnr(half(picture.copy(place)), half(clipwright::test::uprightFirstPicture(path))), 28.0);
+        }
+    }
 }
 
 // A seek lands inside a clip and playback crosses into the next one from there.

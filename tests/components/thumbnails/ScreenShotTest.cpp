@@ -8,9 +8,11 @@
 #include "timeline/CTimelinesXml.h"
 
 #include "../../common/TestEnv.h"
+#include "common/UprightPicture.h"
 #include "common/TimeUnits.h"
 
 #include <QFile>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +138,67 @@ TEST(ThumbNailScreenShot, ShowsThePictureOfTheTimeInEveryContainer)
             SCOPED_TRACE(time);
             expectPicture(instance.shoot(time), pictureAt(reference, time));
         }
+    }
+}
+
+// Shots of a video with a display rotation are upright, at their display size and fitted into a
+// box, as the ffmpeg program shows the picture.
+TEST(ThumbNailScreenShot, RotatedVideoIsShotUpright)
+{
+    const QString folder = TestEnv::makeTempDir();
+    const QString plain = TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4"));
+    const struct
+    {
+        const char *name;
+        QString path;
+        QSize size;     // the upright picture's
+        QRect inSquare; // where it lies in a 100 x 100 box that keeps its shape
+    } rows[] = {
+        {"90 degrees", TestEnv::fixture(QStringLiteral("mp4_rotated90.mp4")), {120, 160}, {12, 0, 75, 100}},
+        {"180 degrees", clipwright::test::rotatedCopy(plain, 180, folder), {160, 120}, {0, 12, 100, 75}},
+        {"270 degrees", clipwright::test::rotatedCopy(plain, 270, folder), {120, 160}, {12, 0, 75, 100}},
+    };
+    const auto imageOf = [](const Shot &shot) {
+        return QImage(shot.bytes.data(), shot.header.biWidth, shot.header.biHeight, shot.header.biWidth * 4,
+                      QImage::Format_RGB32)
+            .copy();
+    };
+    const auto psnrOf = [](const QImage &a, const QImage &b) {
+        const auto bytes = [](const QImage &image) {
+            const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+            std::vector<std::uint8_t> out;
+            for (int y = 0; y < rgb.height(); ++y)
+                out.insert(out.end(), rgb.constScanLine(y), rgb.constScanLine(y) + rgb.width() * 4);
+            return out;
+        };
+        return a.size() == b.size() ? psnr(bytes(a), bytes(b)) : 0.0;
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_FALSE(row.path.isEmpty());
+        const QImage reference = clipwright::test::uprightFirstPicture(row.path);
+        ASSERT_EQ(reference.size(), row.size);
+        Instance instance;
+        instance.open(row.path, 12);
+        const Shot shown = instance.shoot(0);
+        ASSERT_TRUE(shown.ok);
+        ASSERT_EQ(QSize(shown.header.biWidth, shown.header.biHeight), row.size);
+        EXPECT_GT(psnrOf(imageOf(shown), reference), 30.0);
+
+        ASSERT_EQ(thumbnails::useInternalResize(instance.handle(), 1, 100, 100, 1), S_OK);
+        const Shot boxed = instance.shoot(0);
+        ASSERT_TRUE(boxed.ok);
+        const QImage box = imageOf(boxed);
+        ASSERT_EQ(box.size(), QSize(100, 100));
+        EXPECT_GT(psnrOf(box.copy(row.inSquare),
+                         reference.scaled(row.inSquare.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)),
+                  25.0);
+        // The bars beside (or above and below) the picture stay black.
+        const QRect bar =
+            row.inSquare.x() > 0 ? QRect(0, 0, row.inSquare.x(), 100) : QRect(0, 0, 100, row.inSquare.y());
+        for (int y = bar.top(); y <= bar.bottom(); ++y)
+            for (int x = bar.left(); x <= bar.right(); ++x)
+                ASSERT_LT(qGray(box.pixel(x, y)), 20) << x << "," << y;
     }
 }
 
