@@ -1,6 +1,7 @@
 #include "shell/CSheartailAppView.h"
 
 #include "shell/CSheartailAppView_Callbacks.h"
+#include "shell/CSheartailAppView_CamerasHost.h"
 #include "shell/CSheartailAppView_PlaybackHost.h"
 #include "shell/CSheartailAppView_PreviewHost.h"
 #include "shell/CSheartailAppView_SaveHost.h"
@@ -18,6 +19,7 @@
 #include "shell/panels/StreamSelectionPanel.h"
 #include "shell/panels/PlaybackPanel.h"
 #include "shell/panels/PreviewPanel.h"
+#include "shell/panels/CamerasPanel.h"
 #include "shell/panels/ToolsPanel.h"
 #include "shell/panels/MediaLibraryPanel.h"
 
@@ -55,6 +57,8 @@ CSheartailAppView::CSheartailAppView(CSheartailAppApp &app)
     m_playbackPanel = std::make_unique<shell::PlaybackPanel>(*m_playbackHost);
     m_previewHost = std::make_unique<PreviewHost>(*this);
     m_preview = std::make_unique<shell::PreviewPanel>(*m_previewHost);
+    m_camerasHost = std::make_unique<CamerasHost>(*this);
+    m_cameras = std::make_unique<shell::CamerasPanel>(*m_camerasHost);
     m_toolsHost = std::make_unique<ToolsHost>(*this);
     m_toolsPanel = std::make_unique<shell::ToolsPanel>(*m_toolsHost);
     RegisterMainViewResources();

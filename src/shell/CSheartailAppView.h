@@ -106,6 +106,7 @@ class SourceLoaderPanel;
 class StreamSelectionPanel;
 class PlaybackPanel;
 class PreviewPanel;
+class CamerasPanel;
 class ToolsPanel;
 class IMediaLibraryPanelHost;
 class MediaLibraryPanel;
@@ -677,8 +678,7 @@ public:
     // The Player tab, made when missing; a new editing tab holding the items, its id.
     void EnsurePlayerTab();
     int AddItemsToNewTab(const std::vector<std::int32_t> &ids);
-    // Links the partner file of the item (a new partner unless it has one) after the file dialog.
-    void linkSecondCameraFileTo(std::int32_t itemId);
+    shell::CamerasPanel &camerasPanel() { return *m_cameras; }
     shell::ViewLayoutState *layoutState() const;
     IEditEngineControl *GetEditEngine() const { return m_pIEditEngineControl.get(); }
     platform::graph::IModuleConfig *GetEngineConfig() const { return m_pIModuleConfig.get(); }
@@ -1519,8 +1519,10 @@ private:
     bool refuseWhileSourceChanges(const char *operation) const;
     void reloadEditingSource(const QString &path, std::int64_t offset, bool reloadExtras);
     void applyAddFileSnapshot(CURActionAddFileToSlider &action);
-    void swapPreviewCameraWindows(int camera);
-    void switchEditingCamera(int camera);
+    // The cameras panel's road into the view (CSheartailAppView_CamerasHost.h).
+    class CamerasHost;
+    std::unique_ptr<CamerasHost> m_camerasHost;
+    std::unique_ptr<shell::CamerasPanel> m_cameras;
     // ---- tools (CSheartailAppView_Tools.cpp) ----
     void mapToolCommands();
     // The tools panel's road into the view (CSheartailAppView_ToolsHost.h).
