@@ -7,6 +7,7 @@
 #include "shell/CSheartailAppView_SaveHost.h"
 #include "shell/CSheartailAppView_SourceLoaderHost.h"
 #include "shell/CSheartailAppView_StreamSelectionHost.h"
+#include "shell/CSheartailAppView_TabsHost.h"
 #include "shell/CSheartailAppView_TimeFieldsHost.h"
 #include "shell/CSheartailAppView_ToolsHost.h"
 #include "shell/CommandIds.h"
@@ -20,6 +21,7 @@
 #include "shell/panels/PlaybackPanel.h"
 #include "shell/panels/PreviewPanel.h"
 #include "shell/panels/CamerasPanel.h"
+#include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/ToolsPanel.h"
 #include "shell/panels/MediaLibraryPanel.h"
 
@@ -41,11 +43,14 @@ const std::array<int, 71> CSheartailAppView::kBoundControlIds = {
 
 CSheartailAppView::CSheartailAppView(CSheartailAppApp &app)
     : Dialog(kTemplateId), m_app(app), m_sliderAddFilesView(std::make_unique<SliderAddFilesView>(*this)),
+      m_tabsHost(std::make_unique<TabsHost>(*this)),
+      m_tabsPanel(std::make_unique<shell::EditingTabsPanel>(*m_tabsHost)), m_tabs(m_tabsPanel->tabs()),
       m_playerCallback(std::make_unique<XPlayerCallback>(*this)),
       m_streamSelectionPanelHost(std::make_unique<StreamSelectionPanelHost>(*this)),
       m_streamSelectionPanel(std::make_unique<shell::StreamSelectionPanel>(*m_streamSelectionPanelHost, this)),
       m_sourceLoaderHost(std::make_unique<SourceLoaderPanelHost>(*this)),
-      m_sourceLoader(std::make_unique<shell::SourceLoaderPanel>(*m_sourceLoaderHost, this))
+      m_sourceLoader(std::make_unique<shell::SourceLoaderPanel>(*m_sourceLoaderHost, this)),
+      m_tempProjectPath(m_tabsPanel->tempProjectPath())
 {
     m_timeFieldsHost = std::make_unique<TimeFieldsHost>(*this);
     m_timeFields = std::make_unique<shell::TimeFieldsPanel>(*m_timeFieldsHost);

@@ -107,6 +107,7 @@ class StreamSelectionPanel;
 class PlaybackPanel;
 class PreviewPanel;
 class CamerasPanel;
+class EditingTabsPanel;
 class ToolsPanel;
 class IMediaLibraryPanelHost;
 class MediaLibraryPanel;
@@ -675,10 +676,10 @@ public:
     const QString &tempProjectPath() const { return m_tempProjectPath; }
     dialogs::CDialogCalc *calculator() const { return m_calculator.get(); }
     shell::PreviewPanel &GetPreviewPanel() { return *m_preview; }
-    // The Player tab, made when missing; a new editing tab holding the items, its id.
-    void EnsurePlayerTab();
+    // A new editing tab holding the items (the Player tab made first when missing), its id.
     int AddItemsToNewTab(const std::vector<std::int32_t> &ids);
     shell::CamerasPanel &camerasPanel() { return *m_cameras; }
+    shell::EditingTabsPanel &editingTabsPanel() { return *m_tabsPanel; }
     shell::ViewLayoutState *layoutState() const;
     IEditEngineControl *GetEditEngine() const { return m_pIEditEngineControl.get(); }
     platform::graph::IModuleConfig *GetEngineConfig() const { return m_pIModuleConfig.get(); }
@@ -800,12 +801,10 @@ public:
     // ---- editing tabs and the player tab (CSheartailAppView_Tabs.cpp) ----
     void SwitchEditingTab(int tab);
     void ActivatePlayerTab();
-    void ResetPlayerTab();
     void ResetProjectTabs();
     void GroupItemsByTab(const std::vector<std::int32_t> &items, std::map<int, std::vector<std::int32_t>> &toTabs,
                          std::vector<std::vector<std::int32_t>> &newGroups);
     bool ItemsHaveSameFormat(const MediaLibraryItemInfo &a, const MediaLibraryItemInfo &b) const;
-    void PrepareTabStreamSelection(int tab, const KVN_TimeLine &timeline);
     void ResetTimeline();
     void NotifyBatchSourceLoaded();
     int GetActiveTabId() const { return m_tabs.ActiveTabId(); }
@@ -998,7 +997,6 @@ protected:
 
 private:
     void mapPlaybackCommands();
-    bool writeTempProject(const QString &timelineText);
     void StopRunForClose();
     void ReleaseOnDestruction();
     // The playback panel's road into the view (CSheartailAppView_PlaybackHost.h).
@@ -1321,8 +1319,12 @@ private:
     // The loaded skin bitmaps, by resource id.
     std::map<int, QImage> m_bitmaps;
 
-    // The editing tabs' state (EditingTabs.h).
-    shell::EditingTabs m_tabs;
+    // The editing tabs panel (its road into the view: CSheartailAppView_TabsHost.h) owns the tabs'
+    // state and the temporary project; m_tabs and m_tempProjectPath are the slices' names for them.
+    class TabsHost;
+    std::unique_ptr<TabsHost> m_tabsHost;
+    std::unique_ptr<shell::EditingTabsPanel> m_tabsPanel;
+    shell::EditingTabs &m_tabs;
     // The edited source (LoadedSource.h) and how outputs are named (OutputNaming.h).
     shell::LoadedSource m_source;
     shell::OutputNaming m_output;
@@ -1511,9 +1513,8 @@ private:
     // The panel's editing player, for the view's slices.
     const std::unique_ptr<CMpegPlayerAdv> &editingPlayerOwner() const;
     bool m_previewProjectLoaded = false;
-    // The undo manager of a tab, made on first use. The temporary project all tabs load through.
-    CUndoRedoManager &TabUndoManager(int tab);
-    QString m_tempProjectPath;
+    // The temporary project all tabs load through (the editing tabs panel's).
+    QString &m_tempProjectPath;
 
     // ---- switching the edited source and two cameras ----
     bool refuseWhileSourceChanges(const char *operation) const;

@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/EditingTabsPanel.h"
 
 #include "shell/CMainFrame.h"
 #include "shell/panels/MediaLibraryPanel.h"
@@ -113,7 +114,7 @@ bool CSheartailAppView::DropFilesToTimeline(const std::vector<std::int32_t> &ids
             known.push_back(id);
     if (known.empty())
         return false;
-    EnsurePlayerTab();
+    m_tabsPanel->ensurePlayerTab();
     const int tabsWidth = m_controls.m_projectTabs ? m_controls.m_projectTabs->GetTotalWidth() : 0;
     std::map<int, std::vector<std::int32_t>> toTabs;
     std::vector<std::vector<std::int32_t>> newGroups;
@@ -306,10 +307,7 @@ bool CSheartailAppView::DropItemsToCurrentTimeline(const medialib::DropRecord &r
 
 bool CSheartailAppView::writeViewProject(const QString &text)
 {
-    if (m_tempProjectPath.isEmpty())
-        m_tempProjectPath = MakeTempFileName(QStringLiteral(".cwp"));
-    CTimelinesXml writer;
-    if (m_tempProjectPath.isEmpty() || FAILED(writer.SaveText(m_tempProjectPath, text, true))) {
+    if (!m_tabsPanel->writeTempProject(text)) {
         g_Logger << u"DropFilesToTimeline: the project file cannot be written\r\n";
         return false;
     }
