@@ -8,6 +8,7 @@
 #include "shell/CSheartailAppView_SourceLoaderHost.h"
 #include "shell/CSheartailAppView_StreamSelectionHost.h"
 #include "shell/CSheartailAppView_TabsHost.h"
+#include "shell/CSheartailAppView_TimelineHost.h"
 #include "shell/CSheartailAppView_TimeFieldsHost.h"
 #include "shell/CSheartailAppView_ToolsHost.h"
 #include "shell/CommandIds.h"
@@ -22,6 +23,7 @@
 #include "shell/panels/PreviewPanel.h"
 #include "shell/panels/CamerasPanel.h"
 #include "shell/panels/EditingTabsPanel.h"
+#include "shell/panels/TimelinePanel.h"
 #include "shell/panels/ToolsPanel.h"
 #include "shell/panels/MediaLibraryPanel.h"
 
@@ -62,6 +64,8 @@ CSheartailAppView::CSheartailAppView(CSheartailAppApp &app)
     m_playbackPanel = std::make_unique<shell::PlaybackPanel>(*m_playbackHost);
     m_previewHost = std::make_unique<PreviewHost>(*this);
     m_preview = std::make_unique<shell::PreviewPanel>(*m_previewHost);
+    m_timelineHost = std::make_unique<TimelineHost>(*this);
+    m_timeline = std::make_unique<shell::TimelinePanel>(*m_timelineHost);
     m_camerasHost = std::make_unique<CamerasHost>(*this);
     m_cameras = std::make_unique<shell::CamerasPanel>(*m_camerasHost);
     m_toolsHost = std::make_unique<ToolsHost>(*this);

@@ -108,6 +108,7 @@ class PlaybackPanel;
 class PreviewPanel;
 class CamerasPanel;
 class EditingTabsPanel;
+class TimelinePanel;
 class ToolsPanel;
 class IMediaLibraryPanelHost;
 class MediaLibraryPanel;
@@ -125,7 +126,6 @@ class CSheartailAppView : public platform::ui::Dialog,
                           public IMainFrameView,
                           public ::IMainView,
                           public IPlayerView,
-                          public ISliderEvents,
                           public IEditingView,
                           public controls::IFrameInSecCB,
                           public controls::ISkinSearchCtrlCB,
@@ -213,24 +213,6 @@ public:
                               const QString &linkSuffix) override;
     void LeaveFullScreen() override;
     void AttachVideoWindows() override;
-
-    // ---- ISliderEvents (the editing parts answer them) ----
-    void OnMarkerClicked(std::int32_t marker) override;
-    void OnCursorPressed() override;
-    void OnMarkerDragging(std::int32_t marker) override;
-    void OnCursorMoving() override;
-    void OnMarkerMoved(std::int32_t marker) override;
-    void OnCursorReleased() override;
-    void OnElementUnderPointer(std::int32_t element) override;
-    void OnZoomChanged(double zoom) override;
-    void OnVisibleRangeChanged(std::int64_t start, std::int64_t end) override;
-    void OnLayoutChanged() override;
-    void OnTextRequest(QString &text) override;
-    void OnMenuCommand(std::int32_t command) override;
-    void OnMenuInit() override;
-    void OnTimeModeSwitch(std::uint32_t mode, bool ask, bool &accepted) override;
-    void OnMarkerDoubleClicked(std::int32_t marker) override;
-    void OnZoomStepsChanged() override;
 
     // ---- IFrameInSecCB ----
     HRESULT GetFrameInSecond(std::int64_t time, int *frame) override;
@@ -445,11 +427,7 @@ public:
     void EnableAudioWaveform(bool on);
     void EnableFrameThumbnails(bool on);
     void OnSliderLayoutChanged();
-    void LocaliseTimelineContextMenu();
-    void SetSliderContextMenu();
     platform::ui::Menu *GetTimelineContextMenu() const { return m_controls.m_timelineMenu.get(); }
-    // The auto-repeat of the three time fields' step buttons, off while the timeline is dragged.
-    void EnableTimeEditSpinRepeat(bool on);
     // Lengths, time ranges and the rewrite of a timeline without some of its clips.
     void SetTimelineLength();
     std::int64_t GetMovieLength();
@@ -680,6 +658,8 @@ public:
     int AddItemsToNewTab(const std::vector<std::int32_t> &ids);
     shell::CamerasPanel &camerasPanel() { return *m_cameras; }
     shell::EditingTabsPanel &editingTabsPanel() { return *m_tabsPanel; }
+    // The timeline control's events go to it.
+    shell::TimelinePanel &timelinePanel() { return *m_timeline; }
     shell::ViewLayoutState *layoutState() const;
     IEditEngineControl *GetEditEngine() const { return m_pIEditEngineControl.get(); }
     platform::graph::IModuleConfig *GetEngineConfig() const { return m_pIModuleConfig.get(); }
@@ -1349,7 +1329,6 @@ private:
     bool m_projectModified = false; // set by every edit; the project commands clear it
     bool m_discardOnReplace = false; // the changes go once the work is replaced
     void mapTimelineCommands();
-    void onMarkerDrop(std::int32_t marker);
 
     // Set by the players' callback on their threads, read and cleared by timers 4 and 6.
     std::atomic<bool> m_autoSwitchRequest{false};
@@ -1520,6 +1499,10 @@ private:
     bool refuseWhileSourceChanges(const char *operation) const;
     void reloadEditingSource(const QString &path, std::int64_t offset, bool reloadExtras);
     void applyAddFileSnapshot(CURActionAddFileToSlider &action);
+    // The timeline panel's road into the view (CSheartailAppView_TimelineHost.h).
+    class TimelineHost;
+    std::unique_ptr<TimelineHost> m_timelineHost;
+    std::unique_ptr<shell::TimelinePanel> m_timeline;
     // The cameras panel's road into the view (CSheartailAppView_CamerasHost.h).
     class CamerasHost;
     std::unique_ptr<CamerasHost> m_camerasHost;
