@@ -2,6 +2,7 @@
 #include "shell/panels/EditingTabsPanel.h"
 
 #include "shell/CMainFrame.h"
+#include "shell/ViewHelpers.h"
 #include "shell/panels/MediaLibraryPanel.h"
 
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
@@ -30,12 +31,9 @@
 // Media-library items and files dropped onto the editing tabs' timelines: the edited one, another
 // tab's stored timeline or new tabs, and the timelines kept in step with the library.
 
-namespace {
+using shell::idsOf;
 
-std::vector<std::int32_t> *idsOf(void *data)
-{
-    return static_cast<std::vector<std::int32_t> *>(data);
-}
+namespace {
 
 // The edited timeline as the control holds it; false when its text cannot be read.
 bool readSliderTimeline(ISliderControl &slider, KVN_TimeLines &root)
