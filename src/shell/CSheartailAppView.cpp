@@ -2,6 +2,7 @@
 
 #include "shell/CSheartailAppView_Callbacks.h"
 #include "shell/CSheartailAppView_CamerasHost.h"
+#include "shell/CSheartailAppView_KeysHost.h"
 #include "shell/CSheartailAppView_PlaybackHost.h"
 #include "shell/CSheartailAppView_PreviewHost.h"
 #include "shell/CSheartailAppView_SaveHost.h"
@@ -23,6 +24,7 @@
 #include "shell/panels/PreviewPanel.h"
 #include "shell/panels/CamerasPanel.h"
 #include "shell/panels/EditingTabsPanel.h"
+#include "shell/panels/KeysPanel.h"
 #include "shell/panels/TimelinePanel.h"
 #include "shell/panels/ToolsPanel.h"
 #include "shell/panels/MediaLibraryPanel.h"
@@ -64,6 +66,8 @@ CSheartailAppView::CSheartailAppView(CSheartailAppApp &app)
     m_playbackPanel = std::make_unique<shell::PlaybackPanel>(*m_playbackHost);
     m_previewHost = std::make_unique<PreviewHost>(*this);
     m_preview = std::make_unique<shell::PreviewPanel>(*m_previewHost);
+    m_keysHost = std::make_unique<KeysHost>(*this);
+    m_keys = std::make_unique<shell::KeysPanel>(*m_keysHost);
     m_timelineHost = std::make_unique<TimelineHost>(*this);
     m_timeline = std::make_unique<shell::TimelinePanel>(*m_timelineHost);
     m_camerasHost = std::make_unique<CamerasHost>(*this);

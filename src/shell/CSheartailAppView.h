@@ -109,6 +109,7 @@ class PreviewPanel;
 class CamerasPanel;
 class EditingTabsPanel;
 class TimelinePanel;
+class KeysPanel;
 class ToolsPanel;
 class IMediaLibraryPanelHost;
 class MediaLibraryPanel;
@@ -658,6 +659,7 @@ public:
     int AddItemsToNewTab(const std::vector<std::int32_t> &ids);
     shell::CamerasPanel &camerasPanel() { return *m_cameras; }
     shell::EditingTabsPanel &editingTabsPanel() { return *m_tabsPanel; }
+    shell::KeysPanel &keysPanel() { return *m_keys; }
     // The timeline control's events go to it.
     shell::TimelinePanel &timelinePanel() { return *m_timeline; }
     shell::ViewLayoutState *layoutState() const;
@@ -1160,15 +1162,11 @@ public:
     // ---- keys, mouse and context menus (CSheartailAppView_Input.cpp) ----
     // Pre-translation: the key filter with the hotkey lookup, the view's own keys, focus and wheel.
     virtual bool TranslateViewHotkeys(platform::ui::Msg &msg);
-    virtual bool OnViewKeyDown(platform::ui::Msg &msg);
-    virtual bool OnViewMouseRouting(platform::ui::Msg &msg);
     // The preferences' hotkey lookup: 1 when a key is a hotkey (it has then sent 0x401), else 0.
     // The preferences come later: until then no key is one.
     virtual int LookUpHotKey(const platform::ui::Msg &msg);
     // Ctrl and Shift as held now (MK_CONTROL, MK_SHIFT).
     virtual WPARAM HeldKeyModifiers() const;
-    // 0x401: runs a hotkey's action; 1 when the key belongs to another window.
-    LRESULT OnHotKey(UINT action, UINT virtualKey);
     // The view's mouse messages (0x401 too); true with result set when handled completely.
     bool OnViewInputMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT &result);
     // Splitter strips (view client coordinates).
@@ -1192,9 +1190,6 @@ public:
     virtual bool PanZoomedVideo(QPoint delta);
     // Each item with a key gets its translated label, keeping the hotkey text after its tab.
     static void TranslateMenuKeepingHotkeys(platform::ui::Menu &menu);
-    bool IsTimeFieldFocused() const;
-    bool IsSearchBoxFocused() const;
-    bool IsMediaLibraryFocused() const;
     // The current player's state without waiting (2 running, 32 in transition); 0 without one.
     virtual std::int32_t QueryCurrentPlayerState();
     // -1 without a player, else whether the player that plays has video.
@@ -1499,6 +1494,10 @@ private:
     bool refuseWhileSourceChanges(const char *operation) const;
     void reloadEditingSource(const QString &path, std::int64_t offset, bool reloadExtras);
     void applyAddFileSnapshot(CURActionAddFileToSlider &action);
+    // The keys panel's road into the view (CSheartailAppView_KeysHost.h).
+    class KeysHost;
+    std::unique_ptr<KeysHost> m_keysHost;
+    std::unique_ptr<shell::KeysPanel> m_keys;
     // The timeline panel's road into the view (CSheartailAppView_TimelineHost.h).
     class TimelineHost;
     std::unique_ptr<TimelineHost> m_timelineHost;
