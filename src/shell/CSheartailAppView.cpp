@@ -1,11 +1,15 @@
 #include "shell/CSheartailAppView.h"
 
 #include "shell/CSheartailAppView_Callbacks.h"
+#include "shell/CSheartailAppView_CamerasHost.h"
+#include "shell/CSheartailAppView_KeysHost.h"
 #include "shell/CSheartailAppView_PlaybackHost.h"
 #include "shell/CSheartailAppView_PreviewHost.h"
 #include "shell/CSheartailAppView_SaveHost.h"
 #include "shell/CSheartailAppView_SourceLoaderHost.h"
 #include "shell/CSheartailAppView_StreamSelectionHost.h"
+#include "shell/CSheartailAppView_TabsHost.h"
+#include "shell/CSheartailAppView_TimelineHost.h"
 #include "shell/CSheartailAppView_TimeFieldsHost.h"
 #include "shell/CSheartailAppView_ToolsHost.h"
 #include "shell/CommandIds.h"
@@ -18,6 +22,10 @@
 #include "shell/panels/StreamSelectionPanel.h"
 #include "shell/panels/PlaybackPanel.h"
 #include "shell/panels/PreviewPanel.h"
+#include "shell/panels/CamerasPanel.h"
+#include "shell/panels/EditingTabsPanel.h"
+#include "shell/panels/KeysPanel.h"
+#include "shell/panels/TimelinePanel.h"
 #include "shell/panels/ToolsPanel.h"
 #include "shell/panels/MediaLibraryPanel.h"
 
@@ -39,11 +47,14 @@ const std::array<int, 71> CSheartailAppView::kBoundControlIds = {
 
 CSheartailAppView::CSheartailAppView(CSheartailAppApp &app)
     : Dialog(kTemplateId), m_app(app), m_sliderAddFilesView(std::make_unique<SliderAddFilesView>(*this)),
+      m_tabsHost(std::make_unique<TabsHost>(*this)),
+      m_tabsPanel(std::make_unique<shell::EditingTabsPanel>(*m_tabsHost)), m_tabs(m_tabsPanel->tabs()),
       m_playerCallback(std::make_unique<XPlayerCallback>(*this)),
       m_streamSelectionPanelHost(std::make_unique<StreamSelectionPanelHost>(*this)),
       m_streamSelectionPanel(std::make_unique<shell::StreamSelectionPanel>(*m_streamSelectionPanelHost, this)),
       m_sourceLoaderHost(std::make_unique<SourceLoaderPanelHost>(*this)),
-      m_sourceLoader(std::make_unique<shell::SourceLoaderPanel>(*m_sourceLoaderHost, this))
+      m_sourceLoader(std::make_unique<shell::SourceLoaderPanel>(*m_sourceLoaderHost, this)),
+      m_tempProjectPath(m_tabsPanel->tempProjectPath())
 {
     m_timeFieldsHost = std::make_unique<TimeFieldsHost>(*this);
     m_timeFields = std::make_unique<shell::TimeFieldsPanel>(*m_timeFieldsHost);
@@ -55,6 +66,12 @@ CSheartailAppView::CSheartailAppView(CSheartailAppApp &app)
     m_playbackPanel = std::make_unique<shell::PlaybackPanel>(*m_playbackHost);
     m_previewHost = std::make_unique<PreviewHost>(*this);
     m_preview = std::make_unique<shell::PreviewPanel>(*m_previewHost);
+    m_keysHost = std::make_unique<KeysHost>(*this);
+    m_keys = std::make_unique<shell::KeysPanel>(*m_keysHost);
+    m_timelineHost = std::make_unique<TimelineHost>(*this);
+    m_timeline = std::make_unique<shell::TimelinePanel>(*m_timelineHost);
+    m_camerasHost = std::make_unique<CamerasHost>(*this);
+    m_cameras = std::make_unique<shell::CamerasPanel>(*m_camerasHost);
     m_toolsHost = std::make_unique<ToolsHost>(*this);
     m_toolsPanel = std::make_unique<shell::ToolsPanel>(*m_toolsHost);
     RegisterMainViewResources();

@@ -106,6 +106,10 @@ class SourceLoaderPanel;
 class StreamSelectionPanel;
 class PlaybackPanel;
 class PreviewPanel;
+class CamerasPanel;
+class EditingTabsPanel;
+class TimelinePanel;
+class KeysPanel;
 class ToolsPanel;
 class IMediaLibraryPanelHost;
 class MediaLibraryPanel;
@@ -123,7 +127,6 @@ class CSheartailAppView : public platform::ui::Dialog,
                           public IMainFrameView,
                           public ::IMainView,
                           public IPlayerView,
-                          public ISliderEvents,
                           public IEditingView,
                           public controls::IFrameInSecCB,
                           public controls::ISkinSearchCtrlCB,
@@ -211,24 +214,6 @@ public:
                               const QString &linkSuffix) override;
     void LeaveFullScreen() override;
     void AttachVideoWindows() override;
-
-    // ---- ISliderEvents (the editing parts answer them) ----
-    void OnMarkerClicked(std::int32_t marker) override;
-    void OnCursorPressed() override;
-    void OnMarkerDragging(std::int32_t marker) override;
-    void OnCursorMoving() override;
-    void OnMarkerMoved(std::int32_t marker) override;
-    void OnCursorReleased() override;
-    void OnElementUnderPointer(std::int32_t element) override;
-    void OnZoomChanged(double zoom) override;
-    void OnVisibleRangeChanged(std::int64_t start, std::int64_t end) override;
-    void OnLayoutChanged() override;
-    void OnTextRequest(QString &text) override;
-    void OnMenuCommand(std::int32_t command) override;
-    void OnMenuInit() override;
-    void OnTimeModeSwitch(std::uint32_t mode, bool ask, bool &accepted) override;
-    void OnMarkerDoubleClicked(std::int32_t marker) override;
-    void OnZoomStepsChanged() override;
 
     // ---- IFrameInSecCB ----
     HRESULT GetFrameInSecond(std::int64_t time, int *frame) override;
@@ -443,11 +428,7 @@ public:
     void EnableAudioWaveform(bool on);
     void EnableFrameThumbnails(bool on);
     void OnSliderLayoutChanged();
-    void LocaliseTimelineContextMenu();
-    void SetSliderContextMenu();
     platform::ui::Menu *GetTimelineContextMenu() const { return m_controls.m_timelineMenu.get(); }
-    // The auto-repeat of the three time fields' step buttons, off while the timeline is dragged.
-    void EnableTimeEditSpinRepeat(bool on);
     // Lengths, time ranges and the rewrite of a timeline without some of its clips.
     void SetTimelineLength();
     std::int64_t GetMovieLength();
@@ -674,11 +655,13 @@ public:
     const QString &tempProjectPath() const { return m_tempProjectPath; }
     dialogs::CDialogCalc *calculator() const { return m_calculator.get(); }
     shell::PreviewPanel &GetPreviewPanel() { return *m_preview; }
-    // The Player tab, made when missing; a new editing tab holding the items, its id.
-    void EnsurePlayerTab();
+    // A new editing tab holding the items (the Player tab made first when missing), its id.
     int AddItemsToNewTab(const std::vector<std::int32_t> &ids);
-    // Links the partner file of the item (a new partner unless it has one) after the file dialog.
-    void linkSecondCameraFileTo(std::int32_t itemId);
+    shell::CamerasPanel &camerasPanel() { return *m_cameras; }
+    shell::EditingTabsPanel &editingTabsPanel() { return *m_tabsPanel; }
+    shell::KeysPanel &keysPanel() { return *m_keys; }
+    // The timeline control's events go to it.
+    shell::TimelinePanel &timelinePanel() { return *m_timeline; }
     shell::ViewLayoutState *layoutState() const;
     IEditEngineControl *GetEditEngine() const { return m_pIEditEngineControl.get(); }
     platform::graph::IModuleConfig *GetEngineConfig() const { return m_pIModuleConfig.get(); }
@@ -800,12 +783,10 @@ public:
     // ---- editing tabs and the player tab (CSheartailAppView_Tabs.cpp) ----
     void SwitchEditingTab(int tab);
     void ActivatePlayerTab();
-    void ResetPlayerTab();
     void ResetProjectTabs();
     void GroupItemsByTab(const std::vector<std::int32_t> &items, std::map<int, std::vector<std::int32_t>> &toTabs,
                          std::vector<std::vector<std::int32_t>> &newGroups);
     bool ItemsHaveSameFormat(const MediaLibraryItemInfo &a, const MediaLibraryItemInfo &b) const;
-    void PrepareTabStreamSelection(int tab, const KVN_TimeLine &timeline);
     void ResetTimeline();
     void NotifyBatchSourceLoaded();
     int GetActiveTabId() const { return m_tabs.ActiveTabId(); }
@@ -998,7 +979,6 @@ protected:
 
 private:
     void mapPlaybackCommands();
-    bool writeTempProject(const QString &timelineText);
     void StopRunForClose();
     void ReleaseOnDestruction();
     // The playback panel's road into the view (CSheartailAppView_PlaybackHost.h).
@@ -1182,15 +1162,11 @@ public:
     // ---- keys, mouse and context menus (CSheartailAppView_Input.cpp) ----
     // Pre-translation: the key filter with the hotkey lookup, the view's own keys, focus and wheel.
     virtual bool TranslateViewHotkeys(platform::ui::Msg &msg);
-    virtual bool OnViewKeyDown(platform::ui::Msg &msg);
-    virtual bool OnViewMouseRouting(platform::ui::Msg &msg);
     // The preferences' hotkey lookup: 1 when a key is a hotkey (it has then sent 0x401), else 0.
     // The preferences come later: until then no key is one.
     virtual int LookUpHotKey(const platform::ui::Msg &msg);
     // Ctrl and Shift as held now (MK_CONTROL, MK_SHIFT).
     virtual WPARAM HeldKeyModifiers() const;
-    // 0x401: runs a hotkey's action; 1 when the key belongs to another window.
-    LRESULT OnHotKey(UINT action, UINT virtualKey);
     // The view's mouse messages (0x401 too); true with result set when handled completely.
     bool OnViewInputMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT &result);
     // Splitter strips (view client coordinates).
@@ -1214,9 +1190,6 @@ public:
     virtual bool PanZoomedVideo(QPoint delta);
     // Each item with a key gets its translated label, keeping the hotkey text after its tab.
     static void TranslateMenuKeepingHotkeys(platform::ui::Menu &menu);
-    bool IsTimeFieldFocused() const;
-    bool IsSearchBoxFocused() const;
-    bool IsMediaLibraryFocused() const;
     // The current player's state without waiting (2 running, 32 in transition); 0 without one.
     virtual std::int32_t QueryCurrentPlayerState();
     // -1 without a player, else whether the player that plays has video.
@@ -1321,8 +1294,12 @@ private:
     // The loaded skin bitmaps, by resource id.
     std::map<int, QImage> m_bitmaps;
 
-    // The editing tabs' state (EditingTabs.h).
-    shell::EditingTabs m_tabs;
+    // The editing tabs panel (its road into the view: CSheartailAppView_TabsHost.h) owns the tabs'
+    // state and the temporary project; m_tabs and m_tempProjectPath are the slices' names for them.
+    class TabsHost;
+    std::unique_ptr<TabsHost> m_tabsHost;
+    std::unique_ptr<shell::EditingTabsPanel> m_tabsPanel;
+    shell::EditingTabs &m_tabs;
     // The edited source (LoadedSource.h) and how outputs are named (OutputNaming.h).
     shell::LoadedSource m_source;
     shell::OutputNaming m_output;
@@ -1347,7 +1324,6 @@ private:
     bool m_projectModified = false; // set by every edit; the project commands clear it
     bool m_discardOnReplace = false; // the changes go once the work is replaced
     void mapTimelineCommands();
-    void onMarkerDrop(std::int32_t marker);
 
     // Set by the players' callback on their threads, read and cleared by timers 4 and 6.
     std::atomic<bool> m_autoSwitchRequest{false};
@@ -1511,16 +1487,25 @@ private:
     // The panel's editing player, for the view's slices.
     const std::unique_ptr<CMpegPlayerAdv> &editingPlayerOwner() const;
     bool m_previewProjectLoaded = false;
-    // The undo manager of a tab, made on first use. The temporary project all tabs load through.
-    CUndoRedoManager &TabUndoManager(int tab);
-    QString m_tempProjectPath;
+    // The temporary project all tabs load through (the editing tabs panel's).
+    QString &m_tempProjectPath;
 
     // ---- switching the edited source and two cameras ----
     bool refuseWhileSourceChanges(const char *operation) const;
     void reloadEditingSource(const QString &path, std::int64_t offset, bool reloadExtras);
     void applyAddFileSnapshot(CURActionAddFileToSlider &action);
-    void swapPreviewCameraWindows(int camera);
-    void switchEditingCamera(int camera);
+    // The keys panel's road into the view (CSheartailAppView_KeysHost.h).
+    class KeysHost;
+    std::unique_ptr<KeysHost> m_keysHost;
+    std::unique_ptr<shell::KeysPanel> m_keys;
+    // The timeline panel's road into the view (CSheartailAppView_TimelineHost.h).
+    class TimelineHost;
+    std::unique_ptr<TimelineHost> m_timelineHost;
+    std::unique_ptr<shell::TimelinePanel> m_timeline;
+    // The cameras panel's road into the view (CSheartailAppView_CamerasHost.h).
+    class CamerasHost;
+    std::unique_ptr<CamerasHost> m_camerasHost;
+    std::unique_ptr<shell::CamerasPanel> m_cameras;
     // ---- tools (CSheartailAppView_Tools.cpp) ----
     void mapToolCommands();
     // The tools panel's road into the view (CSheartailAppView_ToolsHost.h).

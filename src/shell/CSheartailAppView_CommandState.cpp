@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/TimelinePanel.h"
 #include "shell/panels/PreviewPanel.h"
 
 #include "shell/CommandIds.h"
@@ -47,7 +48,7 @@ void CSheartailAppView::EraseAllSettings()
         ShowPlayPauseButton(false);
     }
     g_Logger << u"\r\nCSheartailAppView::EraseAllSettings - IN \r\n{\r\n";
-    EnableTimeEditSpinRepeat(false);
+    m_timeline->enableTimeEditSpinRepeat(false);
 
     // The per-file values.
     m_source.lastKeyFrameTime = 0;
@@ -135,7 +136,7 @@ void CSheartailAppView::EraseAllSettings()
 
     // 12, 13.
     UpdateStepMenuTexts(false);
-    EnableTimeEditSpinRepeat(true);
+    m_timeline->enableTimeEditSpinRepeat(true);
     g_Logger << u"}\r\nCSheartailAppView::EraseAllSettings - OUT \r\n\r\n";
 }
 

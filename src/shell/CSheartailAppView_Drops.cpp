@@ -1,6 +1,8 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/EditingTabsPanel.h"
 
 #include "shell/CMainFrame.h"
+#include "shell/ViewHelpers.h"
 #include "shell/panels/MediaLibraryPanel.h"
 
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
@@ -29,12 +31,9 @@
 // Media-library items and files dropped onto the editing tabs' timelines: the edited one, another
 // tab's stored timeline or new tabs, and the timelines kept in step with the library.
 
-namespace {
+using shell::idsOf;
 
-std::vector<std::int32_t> *idsOf(void *data)
-{
-    return static_cast<std::vector<std::int32_t> *>(data);
-}
+namespace {
 
 // The edited timeline as the control holds it; false when its text cannot be read.
 bool readSliderTimeline(ISliderControl &slider, KVN_TimeLines &root)
@@ -113,7 +112,7 @@ bool CSheartailAppView::DropFilesToTimeline(const std::vector<std::int32_t> &ids
             known.push_back(id);
     if (known.empty())
         return false;
-    EnsurePlayerTab();
+    m_tabsPanel->ensurePlayerTab();
     const int tabsWidth = m_controls.m_projectTabs ? m_controls.m_projectTabs->GetTotalWidth() : 0;
     std::map<int, std::vector<std::int32_t>> toTabs;
     std::vector<std::vector<std::int32_t>> newGroups;
@@ -306,10 +305,7 @@ bool CSheartailAppView::DropItemsToCurrentTimeline(const medialib::DropRecord &r
 
 bool CSheartailAppView::writeViewProject(const QString &text)
 {
-    if (m_tempProjectPath.isEmpty())
-        m_tempProjectPath = MakeTempFileName(QStringLiteral(".cwp"));
-    CTimelinesXml writer;
-    if (m_tempProjectPath.isEmpty() || FAILED(writer.SaveText(m_tempProjectPath, text, true))) {
+    if (!m_tabsPanel->writeTempProject(text)) {
         g_Logger << u"DropFilesToTimeline: the project file cannot be written\r\n";
         return false;
     }

@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/TimelinePanel.h"
 
 #include "shell/CSheartailAppView_Callbacks.h"
 #include "shell/CommandIds.h"
@@ -241,8 +242,8 @@ void CSheartailAppView::CreateTimelineControl()
         g_Logger << u"\r\n";
         return;
     }
-    m_slider.SetEvents(this);
-    LocaliseTimelineContextMenu();
+    m_slider.SetEvents(m_timeline.get());
+    m_timeline->localiseContextMenu();
     if (QWidget *widget = m_slider.GetWidget())
         widget->show();
 }

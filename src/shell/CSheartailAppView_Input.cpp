@@ -1,6 +1,8 @@
 #include "shell/CSheartailAppView.h"
 
+#include "shell/CSheartailAppView_KeysHost.h"
 #include "shell/CommandIds.h"
+#include "shell/panels/KeysPanel.h"
 
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 
@@ -10,15 +12,10 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Menu.h"
 
-#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
-#include <QLineEdit>
-#include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QScreen>
-#include <QTextEdit>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -26,26 +23,15 @@
 #include <cmath>
 #include <map>
 
-// How keys and the mouse reach the view: the key filter before the hotkey lookup, the hotkeys'
-// actions, the keys the view handles itself, the splitter and frame drags, double clicks, the
-// wheel, and the context and drop-down menus.
+// How the mouse reaches the view: the splitter and frame drags, double clicks, the wheel, and the
+// context and drop-down menus; the players' state the keys decide by, and the keys panel's road
+// into the view (the panel takes the keys).
 
 namespace {
 
 using namespace platform::ui;
 
 constexpr UINT kHotKeyMessage = 0x401;
-
-bool isInside(const QWidget *container, const QWidget *widget)
-{
-    return container && widget && (widget == container || container->isAncestorOf(widget));
-}
-
-bool isEditField(const QWidget *widget)
-{
-    return qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QTextEdit *>(widget) ||
-           qobject_cast<const QPlainTextEdit *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget);
-}
 
 // Half the width of a splitter strip: 3 pixels at 96 dots per inch.
 int splitterReach()
@@ -87,25 +73,6 @@ const std::map<UINT, const char *> &menuKeys()
 
 } // namespace
 
-// ---- focus ----
-
-bool CSheartailAppView::IsTimeFieldFocused() const
-{
-    const QWidget *focus = QApplication::focusWidget();
-    return isInside(m_controls.m_editPosition.get(), focus) || isInside(m_controls.m_editBegin.get(), focus) ||
-           isInside(m_controls.m_editEnd.get(), focus);
-}
-
-bool CSheartailAppView::IsSearchBoxFocused() const
-{
-    return isInside(m_controls.m_searchBox.get(), QApplication::focusWidget());
-}
-
-bool CSheartailAppView::IsMediaLibraryFocused() const
-{
-    return isInside(mediaLibraryControlWidget().get(), QApplication::focusWidget());
-}
-
 std::int32_t CSheartailAppView::QueryCurrentPlayerState()
 {
     const bool playerTab = m_tabs.PlayerTabId() != -1 && m_controls.m_projectTabs &&
@@ -137,236 +104,17 @@ int CSheartailAppView::LookUpHotKey(const Msg &)
 
 bool CSheartailAppView::TranslateViewHotkeys(Msg &msg)
 {
-    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) {
-        (void)LookUpHotKey(msg);
-        return false;
-    }
-    m_input.keysHeldBack = false;
-    if (IsMediaLibraryFocused()) {
-        if (CMediaLibraryCtrlThumbnails *library = mediaLibraryControlWidget().get();
-            library && library->SendMessage(msg.message, msg.wParam, msg.lParam) != 0)
-            return true;
-    }
-    const auto vk = static_cast<UINT>(msg.wParam);
-    const WPARAM held = HeldKeyModifiers();
-    const bool ctrl = (held & MK_CONTROL) != 0;
-    const bool alt = (msg.lParam & (LPARAM{1} << 29)) != 0;
-    bool menuActive = QApplication::activePopupWidget() != nullptr;
-    if (!menuActive && GetWidget()) {
-        for (const QMenuBar *bar : GetWidget()->window()->findChildren<QMenuBar *>())
-            menuActive = menuActive || bar->activeAction() != nullptr;
-    }
-    bool heldBack = IsSearchBoxFocused() || menuActive;
-    if (!heldBack && IsTimeFieldFocused()) {
-        const bool copyPaste = ctrl && !alt && (vk == 'C' || vk == 'V');
-        const bool fieldKey = vk == VK_RIGHT || vk == VK_LEFT || vk == VK_UP || vk == VK_DOWN || vk == VK_RETURN ||
-                              vk == VK_DELETE || vk == VK_BACK || vk == VK_HOME || vk == VK_END ||
-                              (vk >= '0' && vk <= '9') || (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9);
-        heldBack = copyPaste || (fieldKey && !ctrl && !alt);
-    }
-    if (heldBack) {
-        m_input.keysHeldBack = true;
-        return false;
-    }
-    return LookUpHotKey(msg) == 1;
-}
-
-bool CSheartailAppView::OnViewKeyDown(Msg &msg)
-{
-    const auto vk = static_cast<UINT>(msg.wParam);
-    if (vk == VK_ESCAPE && layoutState()->fullScreen != 0) {
-        ShowFullScreenControls(false);
-        LeaveFullScreen();
-        return true;
-    }
-    if (vk == VK_F1) {
-        OnUserGuide();
-        return true;
-    }
-    if (vk == 'A' && !m_input.keysHeldBack) {
-        // A missing item counts as grayed.
-        platform::ui::Menu *tools = frameSubMenu(5);
-        const UINT state =
-            tools ? tools->GetMenuState(shell::kCmdAddTaskToBatchQueue, MF_BYCOMMAND) : kMenuStateMissing;
-        if (state != kMenuStateMissing && (state & (MF_GRAYED | MF_DISABLED)) == 0) {
-            AddTaskToBatchList();
-            SetFocus();
-        }
-        return true;
-    }
-    const QWidget *target = msg.hwnd.widget();
-    const bool aimedAtField = isInside(m_controls.m_editPosition.get(), target) ||
-                              isInside(m_controls.m_editBegin.get(), target) ||
-                              isInside(m_controls.m_editEnd.get(), target);
-    if (aimedAtField || m_input.keysHeldBack)
-        return false;
-    if (vk == VK_ADD || vk == VK_UP) {
-        SendMessage(WM_COMMAND, shell::kCmdZoomIn);
-        return true;
-    }
-    if (vk == VK_SUBTRACT || vk == VK_DOWN) {
-        SendMessage(WM_COMMAND, shell::kCmdZoomOut);
-        return true;
-    }
-    return false;
-}
-
-LRESULT CSheartailAppView::OnHotKey(UINT action, UINT virtualKey)
-{
-    QWidget *view = GetWidget();
-    const bool timeField = IsTimeFieldFocused();
-    // Keys of other windows go back to them.
-    if (!timeField && !IsSearchBoxFocused() && !IsMediaLibraryFocused() && view) {
-        if (QWidget *focus = QApplication::focusWidget()) {
-            if (isEditField(focus))
-                return 1;
-            const QWidget *parent = focus->parentWidget();
-            if (parent && parent != view && parent != view->window() && parent->parentWidget() != view)
-                return 1;
-        }
-    }
-    switch (action) {
-    case shell::kCmdAddBeginMarker:
-    case shell::kCmdAddEndMarker:
-    case shell::kCmdRemoveMarkers:
-    case shell::kCmdKeepSelectedFragment:
-    case shell::kCmdCutOutSelectedFragment:
-    case shell::kCmdCutOutPreviousFragment:
-    case shell::kCmdClearAllMarkers:
-    case shell::kCmdInvertTimeLineFragments:
-        if (!AreEditingControlsShown())
-            return 0;
-        break;
-    default:
-        break;
-    }
-    const auto run = [this, view](UINT id) {
-        // The view's command map, then the frame's routing (frame, application).
-        if (SendMessage(WM_COMMAND, id) == 0)
-            return;
-        if (Window *frame = view ? Window::FromWidget(view->window()) : nullptr; frame && frame != this)
-            frame->SendMessage(WM_COMMAND, id);
-    };
-    const auto editItemEnabled = [this](UINT id) {
-        platform::ui::Menu *edit = frameSubMenu(1);
-        if (!edit)
-            return true;
-        const UINT state = edit->GetMenuState(id, MF_BYCOMMAND);
-        return state != kMenuStateMissing && (state & (MF_GRAYED | MF_DISABLED)) == 0;
-    };
-    switch (action) {
-    case 1019:
-    case 1020:
-    case shell::kCmdJumpToMovieEnd:
-    case shell::kCmdJumpToMovieStart:
-        if (!timeField)
-            run(action);
-        break;
-    case shell::kCmdClearAllMarkers:
-    case shell::kCmdKeepSelectedFragment:
-    case shell::kCmdInvertTimeLineFragments:
-    case shell::kCmdCutOutSelectedFragment:
-    case shell::kCmdAddBeginMarker:
-    case shell::kCmdAddEndMarker:
-    case shell::kCmdCutOutPreviousFragment:
-    case shell::kCmdSave:
-    case shell::kCmdSlicing:
-        if (editItemEnabled(action))
-            run(action);
-        break;
-    case shell::kCmdRemoveMarkers:
-        if (editItemEnabled(action) && !timeField)
-            run(action);
-        break;
-    case shell::kCmdPlay: {
-        const bool playerTab = m_tabs.PlayerTabId() != -1 && m_controls.m_projectTabs &&
-                               m_controls.m_projectTabs->GetCurSelId() == m_tabs.PlayerTabId();
-        if (!playerTab && !m_source.loaded) {
-            const bool libraryEmpty = mediaLibraryControlWidget() ? mediaLibraryControlWidget()->GetItemCount() == 0
-                                                                  : mediaLibraryItems().size() == 0;
-            if (libraryEmpty)
-                run(shell::kCmdOpenMediaFile);
-            break;
-        }
-        const std::int32_t state = QueryCurrentPlayerState();
-        run(state == 2 || state == 32 ? shell::kCmdPause : shell::kCmdPlay);
-        break;
-    }
-    case shell::kCmdNextKFrame:
-    case shell::kCmdPreviousKFrame:
-        if (timeField) {
-            if (Window *focus = Window::FromWidget(QApplication::focusWidget()))
-                focus->SendMessage(WM_KEYDOWN, virtualKey, 0);
-        } else {
-            run(action);
-        }
-        break;
-    case shell::kCmdSaveMediaFileAs:
-    case shell::kCmdJumpTwentiethForward:
-    case shell::kCmdJumpTwentiethBackward:
-    case shell::kCmdAddTaskToBatchQueue:
-    case shell::kCmdLoadBatchList:
-    case shell::kCmdSaveBatchListAs:
-    case shell::kCmdSaveBatchList:
-    case shell::kCmdNextFrame:
-    case shell::kCmdPreviousFrame:
-    case shell::kCmdJumpTwoMinForward:
-    case shell::kCmdJumpTwoMinBackward:
-    case shell::kCmdMoveScaledAreaRight:
-    case shell::kCmdMoveScaledAreaLeft:
-    case shell::kCmdResetZoom:
-    case shell::kCmdMaximizeZoom:
-    case shell::kCmdSelectNextMarker:
-    case shell::kCmdSelectPreviousMarker:
-    case shell::kCmdSelectSliderCursor:
-    case shell::kCmdLoadProject:
-    case shell::kCmdSaveProjectAs:
-    case shell::kCmdSaveProject:
-    case shell::kCmdPreferences:
-    case shell::kCmdOpenMediaFile:
-    case shell::kCmdClose:
-    case shell::kCmdUndo:
-    case shell::kCmdRedo:
-        run(action);
-        break;
-    default:
-        break;
-    }
-    return 0;
+    return m_keys->translateHotkeys(msg);
 }
 
 // ---- mouse routing in the pre-translation ----
-
-bool CSheartailAppView::OnViewMouseRouting(Msg &msg)
-{
-    if (msg.message == WM_LBUTTONDOWN) {
-        // Leaving a field commits it. The toolkit has already given the focus to a pressed edit:
-        // it takes it back after the commit, as its own press handling gives it.
-        if ((IsTimeFieldFocused() || IsSearchBoxFocused()) && m_slider.GetWidget()) {
-            m_slider.GetWidget()->setFocus(Qt::MouseFocusReason);
-            QWidget *pressed = msg.hwnd.widget();
-            const bool field =
-                isInside(m_controls.m_editPosition.get(), pressed) || isInside(m_controls.m_editBegin.get(), pressed) ||
-                isInside(m_controls.m_editEnd.get(), pressed) || isInside(m_controls.m_searchBox.get(), pressed);
-            if (field && isEditField(pressed) && pressed->isEnabled() && (pressed->focusPolicy() & Qt::ClickFocus))
-                pressed->setFocus(Qt::MouseFocusReason);
-        }
-        return false;
-    }
-    if (msg.message != WM_MOUSEWHEEL || m_input.forwardingWheel || IsTimeFieldFocused() || IsSearchBoxFocused())
-        return false;
-    if (msg.hwnd.widget() == GetWidget())
-        return false; // the view's own procedure takes it
-    SendMessage(WM_MOUSEWHEEL, msg.wParam, msg.lParam);
-    return true;
-}
 
 bool CSheartailAppView::OnViewInputMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT &result)
 {
     const QPoint point(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
     switch (message) {
     case kHotKeyMessage:
-        result = OnHotKey(static_cast<UINT>(wParam), static_cast<UINT>(lParam));
+        result = m_keys->hotKey(static_cast<UINT>(wParam), static_cast<UINT>(lParam));
         return true;
     case WM_LBUTTONDOWN:
         OnLButtonDown(point);
@@ -384,7 +132,7 @@ bool CSheartailAppView::OnViewInputMessage(UINT message, WPARAM wParam, LPARAM l
         OnMouseWheel(wParam, point);
         break;
     case WM_NCLBUTTONDOWN:
-        if ((IsTimeFieldFocused() || IsSearchBoxFocused()) && m_slider.GetWidget())
+        if ((m_keys->isTimeFieldFocused() || m_keys->isSearchBoxFocused()) && m_slider.GetWidget())
             m_slider.GetWidget()->setFocus(Qt::MouseFocusReason);
         break;
     case WM_CONTEXTMENU:
@@ -790,4 +538,28 @@ bool CSheartailAppView::PanZoomedVideo(QPoint delta)
         return false;
     player->Pan(delta.x(), delta.y());
     return true;
+}
+
+// ---- the keys panel's road ----
+
+std::size_t CSheartailAppView::KeysHost::mediaFileCount() const
+{
+    return m_view.mediaLibraryItems().size();
+}
+
+bool CSheartailAppView::KeysHost::isFullScreen() const
+{
+    return m_view.layoutState()->fullScreen != 0;
+}
+
+void CSheartailAppView::KeysHost::leaveFullScreen()
+{
+    m_view.ShowFullScreenControls(false);
+    m_view.LeaveFullScreen();
+}
+
+void CSheartailAppView::KeysHost::addTaskToBatchList()
+{
+    m_view.AddTaskToBatchList();
+    m_view.SetFocus();
 }

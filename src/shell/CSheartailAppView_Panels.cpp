@@ -3,6 +3,7 @@
 #include "shell/CSheartailAppApp.h"
 #include "shell/CommandIds.h"
 #include "shell/FrameAccuracyCheck.h"
+#include "shell/ViewHelpers.h"
 
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 
@@ -14,15 +15,7 @@
 // panel, the drag-files window, the time display format, the View- and Control-menu toggles the
 // view keeps itself, and the progress text of the notification-area icon.
 
-namespace {
-
-void setShown(QWidget *widget, bool shown)
-{
-    if (widget)
-        widget->setVisible(shown);
-}
-
-} // namespace
+using shell::setShown;
 
 void CSheartailAppView::mapDropDownButtons()
 {

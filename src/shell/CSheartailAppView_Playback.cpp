@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/PreviewPanel.h"
 
 #include "shell/CSheartailAppView_PlaybackHost.h"
@@ -154,7 +155,7 @@ void CSheartailAppView::PlaybackHost::selectPreviewedItem()
 
 bool CSheartailAppView::PlaybackHost::openTimelineText(const QString &text, std::int64_t position)
 {
-    if (!m_view.writeTempProject(text))
+    if (!m_view.m_tabsPanel->writeTempProject(text))
         return false;
     m_view.OpenTimelineInEditingPlayer(m_view.m_tempProjectPath, position);
     return true;
@@ -167,14 +168,6 @@ std::pair<std::int32_t, std::int32_t> CSheartailAppView::PlaybackHost::markerPai
 }
 
 // ---- the view's own ----
-
-bool CSheartailAppView::writeTempProject(const QString &timelineText)
-{
-    if (m_tempProjectPath.isEmpty())
-        m_tempProjectPath = MakeTempFileName(QStringLiteral(".cwp"));
-    CTimelinesXml writer;
-    return !m_tempProjectPath.isEmpty() && SUCCEEDED(writer.SaveText(m_tempProjectPath, timelineText, true));
-}
 
 void CSheartailAppView::OpenTimelineInEditingPlayer(const QString &file, std::int64_t position)
 {

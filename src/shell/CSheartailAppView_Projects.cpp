@@ -1,4 +1,5 @@
 #include "shell/ViewProjectsHost.h"
+#include "shell/panels/EditingTabsPanel.h"
 
 #include "shell/CMainFrame.h"
 #include "shell/CommandIds.h"
@@ -145,9 +146,7 @@ QWidget *CSheartailAppView::ProjectsHost::GetMainFrameWindow() const
 
 QString CSheartailAppView::ProjectsHost::GetTempProjectPath()
 {
-    if (m_view.m_tempProjectPath.isEmpty())
-        m_view.m_tempProjectPath = MakeTempFileName(QStringLiteral(".cwp"));
-    return m_view.m_tempProjectPath;
+    return m_view.m_tabsPanel->ensureTempProjectPath();
 }
 
 void CSheartailAppView::ProjectsHost::ShowOutputFileLabel(const QString &path)
@@ -196,7 +195,7 @@ void CSheartailAppView::ProjectsHost::AddProjectTab(const QString &projectName, 
     m_view.m_controls.m_projectTabs->SelectTabById(tab);
     m_view.m_tabs.SetActiveTabId(tab);
     m_view.highlightActiveTabItems();
-    m_view.PrepareTabStreamSelection(tab, timeline);
+    m_view.m_tabsPanel->prepareStreamSelection(tab, timeline);
 }
 
 void CSheartailAppView::ProjectsHost::RenameProjectTab(int tab, const QString &path)

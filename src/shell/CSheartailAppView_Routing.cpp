@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/KeysPanel.h"
 
 #include "shell/CommandIds.h"
 #include "shell/ViewMessages.h"
@@ -168,9 +169,9 @@ bool CSheartailAppView::PreTranslateMessage(platform::ui::Msg &msg)
         return true;
     }
     // The view's own keys and mouse routing.
-    if (msg.message == WM_KEYDOWN && OnViewKeyDown(msg))
+    if (msg.message == WM_KEYDOWN && m_keys->keyDown(msg))
         return true;
-    if ((msg.message == WM_LBUTTONDOWN || msg.message == WM_MOUSEWHEEL) && OnViewMouseRouting(msg))
+    if ((msg.message == WM_LBUTTONDOWN || msg.message == WM_MOUSEWHEEL) && m_keys->routeMouse(msg))
         return true;
     // Files dropped on the frame.
     if (msg.message == WM_APPVIEW_FILES_DROPPED) {

@@ -3,6 +3,7 @@
 
 #include "shell/CSheartailAppView_Callbacks.h"
 #include "shell/CommandIds.h"
+#include "shell/ViewHelpers.h"
 #include "shell/ViewMessages.h"
 #include "shell/panels/SavePanel.h"
 
@@ -20,17 +21,9 @@
 // The save commands' routing, the engine and its run with the run's follow-up and the tray icon;
 // the saving panel does the saves, names and tasks, and the view forwards to it.
 
-namespace {
-
-constexpr std::int32_t kTimelineSourceType = 20;
+using shell::folderOf;
 using shell::kCloseApp;
-
-QString folderOf(const QString &path)
-{
-    return path.left(path.lastIndexOf(u'/') + 1);
-}
-
-} // namespace
+using shell::kTimelineSourceType;
 
 void CSheartailAppView::mapSaveCommands()
 {

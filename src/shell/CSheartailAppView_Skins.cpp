@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/TimelinePanel.h"
 
 #include "shell/CMainFrame.h"
 #include "shell/CommandIds.h"
@@ -181,7 +182,7 @@ void CSheartailAppView::LoadSkinBitmaps()
 void CSheartailAppView::SetMenuBitmaps()
 {
     if (!m_controls.m_timelineMenu)
-        LocaliseTimelineContextMenu();
+        m_timeline->localiseContextMenu();
     platform::ui::Menu *popup = m_controls.m_timelineMenu ? m_controls.m_timelineMenu->GetSubMenu(0) : nullptr;
     layoutState()->menuBitmaps.clear();
     if (!popup)
@@ -194,7 +195,7 @@ void CSheartailAppView::SetMenuBitmaps()
         if (!slice.isNull())
             popup->SetMenuItemIcon(id, MF_BYCOMMAND, QIcon(QPixmap::fromImage(slice)));
     }
-    SetSliderContextMenu();
+    m_timeline->setContextMenu();
 }
 
 const std::vector<QImage> &CSheartailAppView::GetMenuBitmaps() const

@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/TimelinePanel.h"
 
 #include "shell/CMainFrame.h"
 #include "shell/CSheartailAppApp.h"
@@ -103,7 +104,7 @@ protected:
         ASSERT_NE(m_player, nullptr);
         slider::SliderWidget &c = m_view->control;
         c.resize(800, 209);
-        c.SetEvents(m_view.get());
+        c.SetEvents(&m_view->timelinePanel());
     }
     void TearDown() override
     {

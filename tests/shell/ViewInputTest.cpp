@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/KeysPanel.h"
 
 #include "shell/CMainFrame.h"
 #include "shell/CSheartailAppApp.h"
@@ -253,7 +254,7 @@ TEST_F(ViewInputTest, TheBeginFieldKeepsItsEditingKeysAndLetsTheOthersReachTheLo
     QWidget &edit = ViewInputDriver::begin(*m_view).Edit();
     edit.setFocus();
     QCoreApplication::processEvents();
-    ASSERT_TRUE(m_view->IsTimeFieldFocused());
+    ASSERT_TRUE(m_view->keysPanel().isTimeFieldFocused());
     const struct
     {
         UINT vk;
@@ -296,13 +297,13 @@ TEST_F(ViewInputTest, EditingHotkeysActOnlyWhileTheEditingControlsShow)
         m_view->commands.clear();
         m_view->ShowEditingControls(row.editingShown);
         for (const UINT id : {33234u, 32797u, 33018u, 32948u})
-            EXPECT_EQ(m_view->OnHotKey(id, 0), 0);
+            EXPECT_EQ(m_view->keysPanel().hotKey(id, 0), 0);
         EXPECT_EQ(m_view->commands, row.run);
     }
     // A grayed Edit item is not run.
     m_view->commands.clear();
     menu().EnableMenuItem(32797, MF_BYCOMMAND | MF_GRAYED);
-    m_view->OnHotKey(32797, 0);
+    m_view->keysPanel().hotKey(32797, 0);
     EXPECT_TRUE(m_view->commands.empty());
     // Another edit field keeps its keys: the lookup gives them back to it.
     QWidget &coordinates = ViewInputDriver::coordinates(*m_view);
@@ -310,7 +311,7 @@ TEST_F(ViewInputTest, EditingHotkeysActOnlyWhileTheEditingControlsShow)
     coordinates.setFocus();
     QCoreApplication::processEvents();
     ASSERT_EQ(QApplication::focusWidget(), &coordinates);
-    EXPECT_EQ(m_view->OnHotKey(32948, VK_RIGHT), 1);
+    EXPECT_EQ(m_view->keysPanel().hotKey(32948, VK_RIGHT), 1);
     EXPECT_TRUE(m_view->commands.empty());
 }
 
@@ -333,11 +334,11 @@ TEST_F(ViewInputTest, ThePlayHotkeyOpensFilesOrPlaysAndPausesByThePlayersState)
 {
     m_view->record({33122, 32794, 32795});
     // No file: the open command with an empty library, nothing with library items.
-    m_view->OnHotKey(32794, VK_SPACE);
+    m_view->keysPanel().hotKey(32794, VK_SPACE);
     EXPECT_EQ(m_view->commands, std::vector<UINT>{33122});
     m_view->commands.clear();
     ViewInputDriver::library(*m_view).AddItem(TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4")), false);
-    m_view->OnHotKey(32794, VK_SPACE);
+    m_view->keysPanel().hotKey(32794, VK_SPACE);
     EXPECT_TRUE(m_view->commands.empty());
 
     ViewInputDriver::setSourceLoaded(*m_view, true);
@@ -349,7 +350,7 @@ TEST_F(ViewInputTest, ThePlayHotkeyOpensFilesOrPlaysAndPausesByThePlayersState)
     for (const auto &row : rows) {
         m_view->commands.clear();
         m_view->playerState = row.state;
-        m_view->OnHotKey(32794, VK_SPACE);
+        m_view->keysPanel().hotKey(32794, VK_SPACE);
         EXPECT_EQ(m_view->commands, std::vector<UINT>{row.command}) << row.state;
     }
 }

@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/TimelinePanel.h"
 
 #include "shell/CMainFrame.h"
 #include "shell/CSheartailAppApp.h"
@@ -97,7 +98,7 @@ protected:
         ASSERT_EQ(m_view->LoadComps(), S_OK);
         slider::SliderWidget &c = m_view->control;
         c.resize(800, 209);
-        c.SetEvents(m_view.get());
+        c.SetEvents(&m_view->timelinePanel());
     }
     void TearDown() override
     {

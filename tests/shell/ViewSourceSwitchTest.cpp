@@ -1,4 +1,6 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/CamerasPanel.h"
+#include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/PreviewPanel.h"
 
 #include "shell/CMainFrame.h"
@@ -60,10 +62,10 @@ public:
         return ids ? *ids : std::vector<std::int32_t>{};
     }
     const QString &projectPath() const { return v.tempProjectPath(); }
-    void linkSecondCameraFileTo(std::int32_t id) { v.linkSecondCameraFileTo(id); }
+    void linkSecondCameraFileTo(std::int32_t id) { v.camerasPanel().linkSecondCameraFileTo(id); }
     std::size_t itemCount() const { return v.GetMediaLibraryPanel().Items().size(); }
     void bindControls() { v.DoDataExchange(); }
-    void ensurePlayerTab() { v.EnsurePlayerTab(); }
+    void ensurePlayerTab() { v.editingTabsPanel().ensurePlayerTab(); }
     // The camera switch with its front and rear tabs, as the first update makes it.
     void makeCameraSwitch()
     {

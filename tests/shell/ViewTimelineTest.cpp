@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/TimelinePanel.h"
 
 #include "shell/CSheartailAppApp.h"
 
@@ -103,7 +104,7 @@ protected:
         for (const std::int64_t t : {20, 40, 60})
             c.AddMarkerAt(t * kSecond);
         c.MakeActive(true);
-        c.SetEvents(m_view.get());
+        c.SetEvents(&m_view->timelinePanel());
         m_view->SetSourcePath(QStringLiteral("/media/none.mp4"));
         ViewTimelineDriver::setMovieLength(*m_view, kLength);
     }
@@ -181,16 +182,16 @@ TEST_F(ViewTimelineTest, MarkerDropPushesAMoveOnlyWhenTheTimeChanged)
 TEST_F(ViewTimelineTest, TextRequestsAndContextMenuStates)
 {
     QString text = QStringLiteral("drag_files_here");
-    m_view->OnTextRequest(text);
+    m_view->timelinePanel().OnTextRequest(text);
     EXPECT_EQ(text, QStringLiteral("Drag file here to start"));
     text = QStringLiteral("frames");
-    m_view->OnTextRequest(text);
+    m_view->timelinePanel().OnTextRequest(text);
     EXPECT_EQ(text, QStringLiteral("frames"));
     text = QStringLiteral("other");
-    m_view->OnTextRequest(text);
+    m_view->timelinePanel().OnTextRequest(text);
     EXPECT_TRUE(text.isEmpty());
 
-    m_view->LocaliseTimelineContextMenu();
+    m_view->timelinePanel().localiseContextMenu();
     platform::ui::Menu *menu = m_view->GetTimelineContextMenu()->GetSubMenu(0);
     ASSERT_NE(menu, nullptr);
     const auto greyed = [menu](UINT id) { return (menu->GetMenuState(id, MF_BYCOMMAND) & MF_GRAYED) != 0; };
@@ -204,7 +205,7 @@ TEST_F(ViewTimelineTest, TextRequestsAndContextMenuStates)
         ViewTimelineDriver::setSync(*m_view, row.sync);
         m_view->audio = row.audio;
         m_view->control.Model().SelectInterval(0);
-        m_view->OnMenuInit();
+        m_view->timelinePanel().OnMenuInit();
         EXPECT_EQ(greyed(32790), row.twoMarkers);
         EXPECT_EQ(greyed(32783), row.twoMarkers);
         EXPECT_EQ(greyed(33260), row.sync);
@@ -233,7 +234,7 @@ TEST_F(ViewTimelineTest, TimeModeWarningAnsweredNoKeepsTheMode)
     {
         platform::ui::ModalScript script;
         script.answerDialog(396, IDNO);
-        m_view->OnTimeModeSwitch(0, true, accepted);
+        m_view->timelinePanel().OnTimeModeSwitch(0, true, accepted);
     }
     EXPECT_FALSE(zoom->IsDragging());
     EXPECT_FALSE(accepted);
@@ -242,7 +243,7 @@ TEST_F(ViewTimelineTest, TimeModeWarningAnsweredNoKeepsTheMode)
     {
         platform::ui::ModalScript script;
         script.answerDialog(396, IDYES);
-        m_view->OnTimeModeSwitch(0, true, accepted);
+        m_view->timelinePanel().OnTimeModeSwitch(0, true, accepted);
     }
     EXPECT_TRUE(accepted);
     EXPECT_EQ(m_view->timeFormats, std::vector<int>{0});
@@ -253,7 +254,7 @@ TEST_F(ViewTimelineTest, CommandsEditTheTimelineAndUndoStaysWithItsTab)
     ViewTimelineDriver::setActiveTab(*m_view, 1);
     m_view->control.SetPosition(30 * kSecond);
     EXPECT_FALSE(m_view->IsProjectModified());
-    m_view->OnMenuCommand(33048); // Add Begin Marker from the context menu
+    m_view->timelinePanel().OnMenuCommand(33048); // Add Begin Marker from the context menu
     EXPECT_EQ(m_view->control.GetMarkerCount(), 6);
     EXPECT_TRUE(m_view->IsProjectModified());
     ViewTimelineDriver::setActiveTab(*m_view, 2);

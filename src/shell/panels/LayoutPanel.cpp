@@ -3,6 +3,7 @@
 #include "shell/CFullscreenWnd.h"
 #include "shell/CMainFrame.h"
 #include "shell/CSkinStaticVideoWindow.h"
+#include "shell/ViewHelpers.h"
 
 #include "components/slider/SliderApi.h"
 #include "controls/CSimpleSlider.h"
@@ -73,12 +74,6 @@ void place(QWidget *control, int x, int y, int width, int height)
 void place(QWidget *control, QPoint at, QSize size)
 {
     place(control, at.x(), at.y(), size.width(), size.height());
-}
-
-void setShown(QWidget *widget, bool shown)
-{
-    if (widget)
-        widget->setVisible(shown);
 }
 
 void showWithoutActivating(QWidget *window)

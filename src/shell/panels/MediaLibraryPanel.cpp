@@ -2,6 +2,7 @@
 
 #include "shell/CommandIds.h"
 #include "shell/IMainFrameView.h"
+#include "shell/ViewHelpers.h"
 #include "shell/panels/IMediaLibraryPanelHost.h"
 
 #include "medialib/MLCThumbnailsItem.h"
@@ -68,11 +69,6 @@ bool isAdmittedType(int type)
 }
 
 using medialib::ProfiledStep;
-
-std::vector<std::int32_t> *idsOf(void *data)
-{
-    return static_cast<std::vector<std::int32_t> *>(data);
-}
 
 // Whether the projects and lists can hold the entry's paths, which every file on the timeline
 // passes through; when not, the user is told which file and why (only logged for a silent entry).

@@ -1,6 +1,7 @@
 #include "shell/panels/SavePanel.h"
 
 #include "shell/CommandIds.h"
+#include "shell/ViewHelpers.h"
 #include "shell/panels/ISavePanelHost.h"
 
 #include "components/slider/SliderApi.h"
@@ -35,8 +36,6 @@ namespace shell {
 
 namespace {
 
-constexpr std::int32_t kTimelineSourceType = 20;
-
 void informationBox(QWidget *owner, const QString &message)
 {
     platform::ui::MessageBox(owner, message, QStringLiteral("Clipwright"), MB_ICONINFORMATION);
@@ -45,11 +44,6 @@ void informationBox(QWidget *owner, const QString &message)
 void sourceNotSet(QWidget *owner)
 {
     informationBox(owner, GetLocalizedString("spl_wr_src_file_not_set", "Source file has not been set"));
-}
-
-QString folderOf(const QString &path)
-{
-    return path.left(path.lastIndexOf(u'/') + 1);
 }
 
 // A side file's type, probed as every probe of the view is.

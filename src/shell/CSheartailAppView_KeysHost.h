@@ -1,0 +1,35 @@
+#pragma once
+
+#include "shell/CSheartailAppView.h"
+#include "shell/panels/IKeysPanelHost.h"
+
+// The keys panel's road into the view.
+class CSheartailAppView::KeysHost final : public shell::IKeysPanelHost
+{
+public:
+    explicit KeysHost(CSheartailAppView &view) : m_view(view) {}
+    QWidget *widget() const override { return m_view.GetWidget(); }
+    platform::ui::Window &window() override { return m_view; }
+    shell::ViewControls &controls() override { return m_view.m_controls; }
+    shell::ViewInputState &input() override { return m_view.m_input; }
+    const shell::EditingTabs &tabs() const override { return m_view.m_tabs; }
+    bool sourceLoaded() const override { return m_view.m_source.loaded; }
+    CMediaLibraryCtrlThumbnails *mediaLibraryControl() const override
+    {
+        return m_view.mediaLibraryControlWidget().get();
+    }
+    std::size_t mediaFileCount() const override;
+    QWidget *timelineWidget() const override { return m_view.m_slider.GetWidget(); }
+    platform::ui::Menu *frameSubMenu(int position) const override { return m_view.frameSubMenu(position); }
+    int lookUpHotKey(const platform::ui::Msg &msg) override { return m_view.LookUpHotKey(msg); }
+    WPARAM heldKeyModifiers() const override { return m_view.HeldKeyModifiers(); }
+    std::int32_t queryCurrentPlayerState() override { return m_view.QueryCurrentPlayerState(); }
+    bool areEditingControlsShown() const override { return m_view.AreEditingControlsShown(); }
+    bool isFullScreen() const override;
+    void leaveFullScreen() override;
+    void userGuide() override { m_view.OnUserGuide(); }
+    void addTaskToBatchList() override;
+
+private:
+    CSheartailAppView &m_view;
+};

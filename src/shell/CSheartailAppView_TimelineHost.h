@@ -1,0 +1,64 @@
+#pragma once
+
+#include "shell/CSheartailAppView.h"
+#include "shell/panels/ITimelinePanelHost.h"
+
+// The timeline panel's road into the view.
+class CSheartailAppView::TimelineHost final : public shell::ITimelinePanelHost
+{
+public:
+    explicit TimelineHost(CSheartailAppView &view) : m_view(view) {}
+    QWidget *widget() const override { return m_view.GetWidget(); }
+    ISliderControl *timelineControl() const override { return m_view.TimelineControl(); }
+    shell::ViewControls &controls() override { return m_view.m_controls; }
+    shell::ViewOptions &options() override { return m_view.m_options; }
+    const shell::LoadedSource &source() const override { return m_view.m_source; }
+    shell::ViewInputState &input() override { return m_view.m_input; }
+    editing::MarkerEditor &markerEditor() override { return m_view.GetMarkerEditor(); }
+    CMediaLibraryCtrlThumbnails *mediaLibraryControl() const override { return m_view.GetMediaLibraryControl(); }
+    platform::ui::Menu *viewMenu() const override { return m_view.frameSubMenu(2); }
+    std::int64_t movieLength() override { return m_view.GetMovieLength(); }
+    bool isEditingPlayback() const override { return m_view.m_editingPlayback != 0; }
+    bool editingPlayerHasAudio() const override { return m_view.EditingPlayerHasAudio(); }
+    void positionEditingPlayer(std::int64_t sourceTime) override { m_view.PositionEditingPlayer(sourceTime); }
+    void seekEditingPlayer(std::int64_t time) override { m_view.SeekEditingPlayer(time); }
+    void seekEditingPlayerNow(std::int64_t sourceTime) override { m_view.SeekEditingPlayerNow(sourceTime); }
+    void stopPositioning() override { m_view.StopPositioning(); }
+    void pauseEditingPlayer() override { m_view.PauseEditingPlayer(); }
+    void runEditingPlayer() override { m_view.RunEditingPlayer(); }
+    void repaintEditingPlayer() override { m_view.RepaintEditingPlayer(); }
+    void setPositionTimeField(std::int64_t time) override { m_view.SetPositionTimeField(time, false); }
+    void setPositionFieldWithFrame(std::int64_t time, int frame) override
+    {
+        m_view.SetPositionFieldWithFrame(time, frame);
+    }
+    void setBeginTimeField(std::int64_t time) override { m_view.SetBeginTimeField(time, false); }
+    void setEndTimeField(std::int64_t time) override { m_view.SetEndTimeField(time, false); }
+    void updateSelectionFields(bool pairChanged) override { m_view.UpdateSelectionFields(pairChanged); }
+    void updateSelectionLabel() override { m_view.UpdateSelectionLabel(); }
+    void updateMarkerTimeFields() override { m_view.UpdateMarkerTimeFields(); }
+    void updateRemoveMarkersState() override { m_view.UpdateRemoveMarkersState(); }
+    void resetMarkerSelection() override { m_view.ResetMarkerSelection(); }
+    int markerBitmapId(std::int32_t marker, bool selected) const override
+    {
+        return m_view.GetMarkerBitmapId(marker, selected);
+    }
+    void pushMarkerMove(std::int64_t lookupTime, std::int64_t oldTime, std::int64_t newTime) override;
+    bool isKeyFrameSnapOn(int which) const override { return m_view.IsKeyFrameSnapOn(which); }
+    void setKeyFrameSnap(std::int32_t value) override { (void)m_view.SetTimelineKeyFrameSnap(value); }
+    std::int64_t snapToKeyFrame(std::int64_t position) const override
+    {
+        return m_view.GetPrevKeyFramePosition(m_view.GetNextKeyFramePosition(position));
+    }
+    bool frameInSecond(std::int64_t &position, int &frame) const override
+    {
+        return SUCCEEDED(m_view.GetFrameInSecond(position, frame));
+    }
+    void sliderLayoutChanged() override { m_view.OnSliderLayoutChanged(); }
+    void contextMenuCommand(std::int32_t command) override;
+    void switchTimeFormat(int mode) override { m_view.SwitchTimeFormat(mode); }
+    void setTimeFormatWarningOpen(bool open) override { m_view.m_timeFormatWarningOpen = open; }
+
+private:
+    CSheartailAppView &m_view;
+};

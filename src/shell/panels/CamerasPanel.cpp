@@ -1,0 +1,220 @@
+#include "shell/panels/CamerasPanel.h"
+
+#include "shell/panels/ICamerasPanelHost.h"
+#include "shell/panels/PreviewPanel.h"
+#include "shell/EditingTabs.h"
+#include "shell/LoadedSource.h"
+#include "shell/ViewControls.h"
+#include "shell/ViewSourceSwitch.h"
+
+#include "components/slider/SliderApi.h"
+#include "core/CLogger.h"
+#include "core/Globals.h"
+#include "dialogs/CDialogCameraExtraView.h"
+#include "dialogs/CDialogOpenSourceFile.h"
+#include "dialogs/CDlgSmallWnd.h"
+#include "editing/SourceSwitch.h"
+#include "medialib/CMediaLibraryCtrlThumbnails.h"
+#include "medialib/MediaFileList.h"
+#include "medialib/MediaLibraryItemInfo.h"
+#include "player/CMpegPlayerAdv.h"
+#include "timeline/CTimelinesXml.h"
+#include "timeline/TimelineRecords.h"
+
+#include <QFileInfo>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace shell {
+
+void CamerasPanel::updateSwitchButtons()
+{
+    bool showStrip = false;
+    std::int32_t &visible = m_host.switchState().cameraSwitchVisible;
+    switch (m_host.playingPlayer()) {
+    case 0: {
+        const MediaLibraryItemInfo *item = m_host.findMediaFile(m_host.preview().ItemId());
+        visible = item && item->m_partner ? 1 : 0;
+        if (item && !item->m_partner && item->m_probe.IsTwoCameraFileName() && m_host.tabs().IsPlayerTabActive()) {
+            m_host.setCameraAddTabs(item->m_path);
+            showStrip = true;
+        }
+        break;
+    }
+    case 1: {
+        CTimelinesXml reader;
+        KVN_TimeLine timeline;
+        visible = reader.LoadFile(m_host.source().path) == S_OK && SUCCEEDED(reader.ReadTimeline(timeline)) &&
+                          timeline.groupCount() > 1
+                      ? 1
+                      : 0;
+        break;
+    }
+    default:
+        visible = 0;
+        break;
+    }
+    ViewControls &controls = m_host.controls();
+    if (controls.m_cameraSwitch)
+        controls.m_cameraSwitch->setVisible(visible != 0);
+    if (controls.m_cameraTabs)
+        controls.m_cameraTabs->setVisible(showStrip);
+    m_host.updateMediaLibraryButtons();
+    m_host.invalidate();
+}
+
+void CamerasPanel::showExtraView(bool show)
+{
+    CDialogCameraExtraView *extraView = m_host.cameraExtraView();
+    if (!extraView || !extraView->GetWidget())
+        return;
+    extraView->GetWidget()->setVisible(show && m_host.extraCameraViewWanted());
+}
+
+void CamerasPanel::linkSecondCameraFile()
+{
+    if (m_host.tabs().ActiveTabId() != m_host.tabs().PlayerTabId())
+        return;
+    CMediaLibraryCtrlThumbnails *library = m_host.mediaLibraryControl();
+    const MediaLibraryItemInfo *selected = library ? library->GetItemInfo(library->GetFirstSelectedIndex()) : nullptr;
+    if (selected)
+        linkSecondCameraFileTo(selected->GetItemId());
+}
+
+void CamerasPanel::linkSecondCameraFileTo(std::int32_t itemId)
+{
+    const MediaLibraryItemInfo *selected = m_host.findMediaFile(itemId);
+    if (!selected)
+        return;
+    // A file an editing tab uses keeps its single camera.
+    const EditingTabs &tabs = m_host.tabs();
+    for (const auto &[tab, ids] : tabs.AllItemIds()) {
+        if (tab != tabs.PlayerTabId() && std::find(ids.begin(), ids.end(), itemId) != ids.end()) {
+            CDlgOK box(m_host.widget());
+            box.m_strMessage = m_host.localizedString(
+                QStringLiteral("spl_unable_to_link_second_camera"),
+                QStringLiteral("\n\nUnable to link second camera file,\nbecause current file referenced in editing "
+                               "project!\nPlease remove the file from the project!"));
+            box.DoModal();
+            return;
+        }
+    }
+    const QString ext = QFileInfo(selected->m_path).suffix();
+    const QString filter = QStringLiteral("Second File (*.%1)|*.%1|All files (*.*)|*.*||").arg(ext);
+    CDialogOpenSourceFile dialog(true, QString(), selected->m_probe.GetSecondCameraFile(), 0x801204, filter,
+                                 m_host.widget());
+    if (dialog.DoModal() != IDOK || dialog.GetPathName().isEmpty())
+        return;
+    const QString chosen = dialog.GetPathName();
+    // The dialog's loop may have changed the list: the item is looked up again by its id.
+    MediaLibraryItemInfo *item = m_host.findMediaFile(itemId);
+    if (!item)
+        return;
+    HRESULT hr = S_OK;
+    CMediaTypeChecker probe(chosen, item->m_probe.GetFileType(), &hr, g_ComponentProfile,
+                            m_host.componentsRegistryPath(), 0, 3);
+    probe.ReleaseGraph();
+    if (FAILED(hr) || probe.GetFileType() == 0) {
+        g_Logger << u"LinkSecondCameraFile: " << chosen << u" cannot be read\r\n";
+        m_host.showUnsupportedFileMessage(chosen);
+        return;
+    }
+    if (!item->m_partner) {
+        MediaLibraryItemInfo partner;
+        partner.SetItemId(m_host.freeMediaFileId());
+        partner.m_indexWanted = 0;
+        medialib::MediaFileList &files = m_host.mediaFiles();
+        const auto at = std::find_if(files.begin(), files.end(),
+                                     [item](const MediaLibraryItemInfo &other) { return &other == item; });
+        MediaLibraryItemInfo &added = *files.insert(at, partner);
+        item->m_partner = &added;
+        added.m_partner = item;
+    }
+    MediaLibraryItemInfo *partner = item->m_partner;
+    partner->m_flag = 0;
+    partner->m_path = chosen;
+    partner->m_probe = probe;
+    partner->m_fileSize = QFileInfo(chosen).size();
+    m_host.switchState().hasTwoCameraItem = true;
+    if (CMediaLibraryCtrlThumbnails *library = m_host.mediaLibraryControl())
+        library->UpdateCameraBadges(item->GetItemId());
+    m_host.previewSelectedMediaFile();
+}
+
+void CamerasPanel::switchCamera(int camera)
+{
+    if (m_host.refuseWhileSourceChanges("SwitchCamera"))
+        return;
+    ViewControls &controls = m_host.controls();
+    if (controls.m_cameraSwitch)
+        controls.m_cameraSwitch->SetCurSel(camera);
+    if (MediaLibraryItemInfo *previewed = m_host.findMediaFile(m_host.preview().ItemId());
+        previewed && !editing::PathNamesCamera(previewed->m_path, camera) && previewed->m_partner) {
+        m_host.preview().SetItemId(previewed->m_partner->GetItemId());
+        if (controls.m_projectTabs) {
+            const int index = controls.m_projectTabs->FindTabById(m_host.tabs().PlayerTabId());
+            if (index >= 0)
+                controls.m_projectTabs->SetTabText(index, QFileInfo(previewed->m_partner->m_path).fileName());
+        }
+    }
+    m_host.switchState().cameraSwitchInProgress = true;
+    if (m_host.previewPlayer()) {
+        swapPreviewWindows(camera);
+        m_host.refreshCameraState();
+    } else if (m_host.hasTwoCameraItem()) {
+        switchEditingCamera(camera);
+        m_host.refreshCameraState();
+    } else {
+        // A two-stream file.
+        m_host.changeEditingStream(0, m_host.source().videoStream, camera);
+    }
+    m_host.switchState().cameraSwitchInProgress = false;
+    if (CDialogCameraExtraView *extraView = m_host.cameraExtraView(); extraView && extraView->GetWidget())
+        extraView->GetWidget()->update();
+}
+
+void CamerasPanel::swapPreviewWindows(int camera)
+{
+    CMpegPlayerAdv *player = m_host.previewPlayer();
+    if (!player)
+        return;
+    (void)player->GetState(CMpegPlayerAdv::kStopWaitMs);
+    m_host.source().videoStream = camera;
+    QWidget *main = m_host.fullScreenVideoWindow();
+    if (!main)
+        main = m_host.cameraVideoWindow(0);
+    player->SetVideoWindow(main, m_host.cameraTabIndex());
+    if (CDialogCameraExtraView *extraView = m_host.cameraExtraView())
+        player->SetVideoWindow(extraView->GetVideoArea(), m_host.isFirstCameraSelected() ? 1 : 0);
+}
+
+void CamerasPanel::switchEditingCamera(int camera)
+{
+    CMpegPlayerAdv *player = m_host.editingPlayer();
+    if (!player || !m_host.source().loaded)
+        return;
+    const bool playing = player->GetState(CMpegPlayerAdv::kStopWaitMs) == DSUtils::CDSPlayer::kStateRunning;
+    m_host.source().videoStream = camera;
+    m_host.attachVideoWindows();
+    m_host.clearSliderConfig();
+    if (ISliderControl *control = m_host.timelineControl()) {
+        if (playing)
+            control->SetPlaying(false);
+        control->MakeActive(false);
+        (void)control->SetVideoStream(camera);
+        control->MakeActive(true);
+        if (playing)
+            control->SetPlaying(true);
+    }
+    m_host.reloadSliderConfig();
+    player->ClampStopPosition(m_host.source().length);
+    const bool hasCamera = camera != -1;
+    if (hasCamera)
+        m_host.setInitialTimeFormat();
+    else
+        m_host.switchTimeFormat(0);
+    m_host.enableCameraTools(hasCamera);
+}
+
+} // namespace shell

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+
+namespace shell {
+
+class ICamerasPanelHost;
+
+// The two cameras of a recording: the camera switch and the add-camera strip, linking a second
+// camera file, switching cameras in the preview, in an edited pair and in a two-stream file. GUI
+// thread.
+class CamerasPanel
+{
+public:
+    explicit CamerasPanel(ICamerasPanelHost &host) : m_host(host) {}
+    CamerasPanel(const CamerasPanel &) = delete;
+    CamerasPanel &operator=(const CamerasPanel &) = delete;
+
+    // Shows the camera switch when the playing source has two cameras, and the add-camera strip
+    // when a previewed two-camera recording has no partner yet.
+    void updateSwitchButtons();
+    void showExtraView(bool show);
+    // The Player tab's selected library item gets its partner file.
+    void linkSecondCameraFile();
+    // Links the partner file of the item (a new partner unless it has one) after the file dialog.
+    void linkSecondCameraFileTo(std::int32_t itemId);
+    void switchCamera(int camera);
+
+private:
+    void swapPreviewWindows(int camera);
+    void switchEditingCamera(int camera);
+
+    // GUI thread; the panel holds no state of its own, the records it changes are the view's.
+    ICamerasPanelHost &m_host;
+};
+
+} // namespace shell

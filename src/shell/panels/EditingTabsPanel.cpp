@@ -1,0 +1,210 @@
+#include "shell/panels/EditingTabsPanel.h"
+
+#include "shell/panels/IEditingTabsPanelHost.h"
+#include "shell/LoadedSource.h"
+
+#include "controls/CSkinProjectTab.h"
+#include "core/CLogger.h"
+#include "core/FileSystemUtils.h"
+#include "core/InterfaceLanguage.h"
+#include "dialogs/CDialogStreamSelection.h"
+#include "medialib/MediaFileList.h"
+#include "medialib/MediaLibraryItemInfo.h"
+#include "timeline/CTimelinesXml.h"
+#include "timeline/CUndoRedoManager.h"
+#include "timeline/CXmlTextBuffer.h"
+#include "timeline/TimelineRecords.h"
+
+namespace shell {
+
+namespace {
+
+QString playerCaption()
+{
+    return GetLocalizedString(QStringLiteral("spl_player"), QStringLiteral("Player"));
+}
+
+constexpr int kTabBitmap = 609;
+
+} // namespace
+
+const QString &EditingTabsPanel::ensureTempProjectPath()
+{
+    if (m_tempProjectPath.isEmpty())
+        m_tempProjectPath = MakeTempFileName(QStringLiteral(".cwp"));
+    return m_tempProjectPath;
+}
+
+bool EditingTabsPanel::writeTempProject(const QString &timelineText)
+{
+    ensureTempProjectPath();
+    CTimelinesXml writer;
+    return !m_tempProjectPath.isEmpty() && SUCCEEDED(writer.SaveText(m_tempProjectPath, timelineText, true));
+}
+
+CUndoRedoManager &EditingTabsPanel::undoManager(int tab)
+{
+    return *m_host.undoManager(tab);
+}
+
+void EditingTabsPanel::ensurePlayerTab()
+{
+    controls::CSkinProjectTab *strip = m_host.projectTabs();
+    if (m_tabs.PlayerTabId() != -1 || !strip)
+        return;
+    m_tabs.SetPlayerTabId(strip->AddTab(kTabBitmap, 0, playerCaption(), -1, -1));
+    if (m_tabs.ActiveTabId() == -1)
+        m_tabs.SetActiveTabId(m_tabs.PlayerTabId());
+}
+
+void EditingTabsPanel::saveActiveTabState()
+{
+    if (m_tabs.IsPlayerTabActive()) {
+        m_host.savePreviewTabState();
+        return;
+    }
+    // A tab whose activation failed holds no source: it keeps the text it had.
+    if (!m_host.source().loaded)
+        return;
+    KVN_TimeLines root;
+    if (!m_host.buildTimelinesFromEditor(root))
+        return;
+    CTimelinesXml writer;
+    CXmlTextBuffer buffer;
+    if (FAILED(writer.Save(QString(), root, &buffer, false)))
+        return;
+    QString text = buffer.GetText();
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    m_tabs.SetTimelineText(m_tabs.ActiveTabId(), text);
+}
+
+void EditingTabsPanel::switchTab(int tab)
+{
+    if (m_host.refuseWhileSourceChanges("SwitchEditingTab"))
+        return;
+    saveActiveTabState();
+    m_host.closeStreamSelection();
+    m_tabs.SetActiveTabId(tab);
+    m_host.activateEditingTab(tab);
+    // Highlighting the tab's items comes with the media library pane.
+}
+
+void EditingTabsPanel::activateTab(int tab)
+{
+    if (tab == m_tabs.PlayerTabId()) {
+        m_host.closeCurrentSource();
+        activatePlayerTab();
+        m_host.recalcLayout();
+        undoManager(tab).Clear();
+        m_host.invalidate();
+        return;
+    }
+    m_host.destroyPreviewPlayer();
+    // The activation fails whole: the previous tab's source does not stay in the control.
+    const auto fail = [this] {
+        if (m_host.source().loaded || !m_host.source().path.isEmpty())
+            m_host.closeCurrentSource();
+        m_host.resetTimeline();
+    };
+    const QString text = m_host.tabTimelineText(tab);
+    if (text.isEmpty()) {
+        fail();
+        return;
+    }
+    if (controls::CSkinProjectTab *strip = m_host.projectTabs())
+        strip->SelectTabById(tab);
+    if (!writeTempProject(text)) {
+        fail();
+        return;
+    }
+    CTimelinesXml reader;
+    KVN_TimeLine timeline;
+    if (reader.LoadString(text) != S_OK || FAILED(reader.ReadTimeline(timeline))) {
+        fail();
+        return;
+    }
+    prepareStreamSelection(tab, timeline);
+    if (timeline.groups.empty()) {
+        m_host.closeCurrentSource();
+    } else {
+        if (!timeline.groups[0].tracks.empty()) {
+            KVN_TimeLineTrack &track = timeline.groups[0].tracks[0];
+            track.video = m_host.previewStreamIndex(0) + 1;
+            track.audio = m_host.previewStreamIndex(1) + 1;
+            track.text = m_host.previewStreamIndex(2) + 1;
+            medialib::MediaFileList &files = m_host.mediaFiles();
+            if (!files.empty() && files.front().m_probe.IsXblbVideo() && track.extraVideo.empty())
+                track.extraVideo = {track.video == 1 ? 2 : 1};
+        }
+        // A timeline with a view record is applied as a project timeline by the project commands;
+        // until they come, it loads like any other.
+        if (!m_host.loadMediaFile(m_tempProjectPath)) {
+            g_Logger << u"ActivateEditingTab LoadMediaFile FAILED \r\n";
+        } else {
+            const std::vector<KVN_TimeLineTrack> &tracks = timeline.groups[0].tracks;
+            const QString source = tracks.empty() || tracks[0].clips.empty() ? QString() : tracks[0].clips[0].src;
+            g_Logger << u"Editing tab ready: " << source << u"\r\n";
+        }
+    }
+    undoManager(tab).UpdateMenuTexts();
+}
+
+void EditingTabsPanel::activatePlayerTab()
+{
+    m_host.resetTimeline();
+    // The picked item (the media library pane, with its selection, comes later).
+    if (const MediaLibraryItemInfo *item = m_host.findMediaFile(m_host.previewItemId()))
+        m_host.createPreviewPlayer({item});
+    ensurePlayerTab();
+    if (controls::CSkinProjectTab *strip = m_host.projectTabs())
+        strip->SelectTabById(m_tabs.PlayerTabId());
+}
+
+void EditingTabsPanel::resetPlayerTab()
+{
+    controls::CSkinProjectTab *strip = m_host.projectTabs();
+    if (strip && strip->GetCurSelId() == m_tabs.PlayerTabId() && m_tabs.PlayerTabId() != -1) {
+        m_host.destroyPreviewPlayer();
+        m_host.eraseAllSettings();
+        m_host.destroyCameraExtraView();
+        m_host.source().loaded = false;
+        m_host.recalcLayout();
+    }
+    if (strip && m_tabs.PlayerTabId() != -1)
+        strip->SetTabText(strip->FindTabById(m_tabs.PlayerTabId()), playerCaption());
+    m_host.updateCameraSwitchButtons();
+    m_host.updateVideoPanelButtons();
+}
+
+void EditingTabsPanel::resetProjectTabs()
+{
+    m_tabs.ResetToPlayerTab();
+    ensurePlayerTab();
+    controls::CSkinProjectTab *strip = m_host.projectTabs();
+    if (strip && m_tabs.PlayerTabId() != -1) {
+        strip->RemoveAllTabsExcept(m_tabs.PlayerTabId());
+        strip->SetTabText(strip->FindTabById(m_tabs.PlayerTabId()), playerCaption());
+    }
+    m_tabs.SetActiveTabId(m_tabs.PlayerTabId());
+}
+
+void EditingTabsPanel::prepareStreamSelection(int tab, const KVN_TimeLine &timeline)
+{
+    const std::vector<std::int32_t> *ids = m_tabs.FindItemIds(tab);
+    const MediaLibraryItemInfo *first = !ids || ids->empty() ? nullptr : m_host.findMediaFile(ids->front());
+    m_host.forgetStreamChoices();
+    if (!first) {
+        m_host.closeStreamSelection();
+        return;
+    }
+    m_host.buildStreamSelection(*first);
+    CDialogStreamSelection *selection = m_host.streamSelection();
+    if (selection && timeline.view && timeline.view->previewStreams) {
+        const KVN_TimeLinePreviewStreams &preview = *timeline.view->previewStreams;
+        selection->RestorePreviewStreams({preview.video, preview.audio, preview.text});
+        m_host.updatePreviewStreamCache();
+    }
+}
+
+} // namespace shell

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "shell/EditingTabs.h"
+
+#include <QString>
+
+class CUndoRedoManager;
+struct KVN_TimeLine;
+
+namespace shell {
+
+class IEditingTabsPanelHost;
+
+// The editing tabs over the timeline and the player tab: what a switch saves and loads, each
+// tab's undo history and the temporary project every tab loads through. GUI thread.
+class EditingTabsPanel
+{
+public:
+    explicit EditingTabsPanel(IEditingTabsPanelHost &host) : m_host(host) {}
+    EditingTabsPanel(const EditingTabsPanel &) = delete;
+    EditingTabsPanel &operator=(const EditingTabsPanel &) = delete;
+
+    EditingTabs &tabs() { return m_tabs; }
+    const EditingTabs &tabs() const { return m_tabs; }
+    // The temporary project; empty until a tab first needs it.
+    QString &tempProjectPath() { return m_tempProjectPath; }
+    // Names the temporary project when it has no name yet; stays empty when no name can be made.
+    const QString &ensureTempProjectPath();
+    // Writes a timeline text to the temporary project; false when it has no name or the write failed.
+    bool writeTempProject(const QString &timelineText);
+
+    // The Player tab, made when missing (and then the active tab when none is).
+    void ensurePlayerTab();
+    // Keeps the active tab's timeline text (the preview's state on the Player tab).
+    void saveActiveTabState();
+    void switchTab(int tab);
+    // Loads the tab's timeline into the editing player, or the preview on the Player tab; a
+    // failure leaves no source.
+    void activateTab(int tab);
+    void activatePlayerTab();
+    // The Player tab shown again as new: its preview, options and extra camera view go.
+    void resetPlayerTab();
+    // Only the Player tab stays, active, under its caption.
+    void resetProjectTabs();
+    // The stream selection follows the tab's first file; the timeline's remembered preview streams
+    // lead.
+    void prepareStreamSelection(int tab, const KVN_TimeLine &timeline);
+
+private:
+    CUndoRedoManager &undoManager(int tab);
+
+    IEditingTabsPanelHost &m_host;
+    // GUI thread.
+    EditingTabs m_tabs;
+    QString m_tempProjectPath;
+};
+
+} // namespace shell

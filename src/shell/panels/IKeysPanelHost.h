@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/ui/Messages.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class CMediaLibraryCtrlThumbnails;
+class QWidget;
+namespace platform::ui {
+class Menu;
+class Window;
+struct Msg;
+} // namespace platform::ui
+
+namespace shell {
+
+class EditingTabs;
+struct ViewControls;
+struct ViewInputState;
+
+// What the keys panel asks of the main view: its window and controls, the hotkey lookup and the
+// players' state it decides by, and the few actions its own keys take. GUI thread.
+class IKeysPanelHost
+{
+public:
+    virtual QWidget *widget() const = 0;
+    // The view as a window: the commands a key runs are sent to it.
+    virtual platform::ui::Window &window() = 0;
+    virtual ViewControls &controls() = 0;
+    virtual ViewInputState &input() = 0;
+    virtual const EditingTabs &tabs() const = 0;
+    virtual bool sourceLoaded() const = 0;
+    // The library's control; null before the library pane is made.
+    virtual CMediaLibraryCtrlThumbnails *mediaLibraryControl() const = 0;
+    virtual std::size_t mediaFileCount() const = 0;
+    // The timeline control's window, which takes the focus from a field being left.
+    virtual QWidget *timelineWidget() const = 0;
+    // A submenu of the frame's menu bar by position; null while there is none.
+    virtual platform::ui::Menu *frameSubMenu(int position) const = 0;
+
+    // The view's seams (virtual there, so that tests see them).
+    virtual int lookUpHotKey(const platform::ui::Msg &msg) = 0;
+    virtual WPARAM heldKeyModifiers() const = 0;
+    virtual std::int32_t queryCurrentPlayerState() = 0;
+    virtual bool areEditingControlsShown() const = 0;
+
+    // The actions of the view's own keys.
+    virtual bool isFullScreen() const = 0;
+    virtual void leaveFullScreen() = 0;
+    virtual void userGuide() = 0;
+    // Adds the task and gives the view the focus back.
+    virtual void addTaskToBatchList() = 0;
+
+protected:
+    ~IKeysPanelHost() = default;
+};
+
+} // namespace shell

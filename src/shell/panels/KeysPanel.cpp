@@ -1,0 +1,281 @@
+#include "shell/panels/KeysPanel.h"
+
+#include "shell/panels/IKeysPanelHost.h"
+#include "shell/CommandIds.h"
+#include "shell/EditingTabs.h"
+#include "shell/ViewControls.h"
+#include "shell/ViewInputState.h"
+
+#include "medialib/CMediaLibraryCtrlThumbnails.h"
+
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/Window.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QWidget>
+
+namespace shell {
+
+namespace {
+
+using namespace platform::ui;
+
+bool isInside(const QWidget *container, const QWidget *widget)
+{
+    return container && widget && (widget == container || container->isAncestorOf(widget));
+}
+
+bool isEditField(const QWidget *widget)
+{
+    return qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QTextEdit *>(widget) ||
+           qobject_cast<const QPlainTextEdit *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget);
+}
+
+} // namespace
+
+bool KeysPanel::isTimeFieldFocused() const
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return isInside(m_host.controls().m_editPosition.get(), focus) ||
+           isInside(m_host.controls().m_editBegin.get(), focus) || isInside(m_host.controls().m_editEnd.get(), focus);
+}
+
+bool KeysPanel::isSearchBoxFocused() const
+{
+    return isInside(m_host.controls().m_searchBox.get(), QApplication::focusWidget());
+}
+
+bool KeysPanel::isMediaLibraryFocused() const
+{
+    return isInside(m_host.mediaLibraryControl(), QApplication::focusWidget());
+}
+
+bool KeysPanel::translateHotkeys(Msg &msg)
+{
+    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) {
+        (void)m_host.lookUpHotKey(msg);
+        return false;
+    }
+    m_host.input().keysHeldBack = false;
+    if (isMediaLibraryFocused()) {
+        if (CMediaLibraryCtrlThumbnails *library = m_host.mediaLibraryControl();
+            library && library->SendMessage(msg.message, msg.wParam, msg.lParam) != 0)
+            return true;
+    }
+    const auto vk = static_cast<UINT>(msg.wParam);
+    const WPARAM held = m_host.heldKeyModifiers();
+    const bool ctrl = (held & MK_CONTROL) != 0;
+    const bool alt = (msg.lParam & (LPARAM{1} << 29)) != 0;
+    bool menuActive = QApplication::activePopupWidget() != nullptr;
+    if (!menuActive && m_host.widget()) {
+        for (const QMenuBar *bar : m_host.widget()->window()->findChildren<QMenuBar *>())
+            menuActive = menuActive || bar->activeAction() != nullptr;
+    }
+    bool heldBack = isSearchBoxFocused() || menuActive;
+    if (!heldBack && isTimeFieldFocused()) {
+        const bool copyPaste = ctrl && !alt && (vk == 'C' || vk == 'V');
+        const bool fieldKey = vk == VK_RIGHT || vk == VK_LEFT || vk == VK_UP || vk == VK_DOWN || vk == VK_RETURN ||
+                              vk == VK_DELETE || vk == VK_BACK || vk == VK_HOME || vk == VK_END ||
+                              (vk >= '0' && vk <= '9') || (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9);
+        heldBack = copyPaste || (fieldKey && !ctrl && !alt);
+    }
+    if (heldBack) {
+        m_host.input().keysHeldBack = true;
+        return false;
+    }
+    return m_host.lookUpHotKey(msg) == 1;
+}
+
+bool KeysPanel::keyDown(Msg &msg)
+{
+    const auto vk = static_cast<UINT>(msg.wParam);
+    if (vk == VK_ESCAPE && m_host.isFullScreen()) {
+        m_host.leaveFullScreen();
+        return true;
+    }
+    if (vk == VK_F1) {
+        m_host.userGuide();
+        return true;
+    }
+    if (vk == 'A' && !m_host.input().keysHeldBack) {
+        // A missing item counts as grayed.
+        platform::ui::Menu *tools = m_host.frameSubMenu(5);
+        const UINT state = tools ? tools->GetMenuState(kCmdAddTaskToBatchQueue, MF_BYCOMMAND) : kMenuStateMissing;
+        if (state != kMenuStateMissing && (state & (MF_GRAYED | MF_DISABLED)) == 0)
+            m_host.addTaskToBatchList();
+        return true;
+    }
+    const QWidget *target = msg.hwnd.widget();
+    const bool aimedAtField = isInside(m_host.controls().m_editPosition.get(), target) ||
+                              isInside(m_host.controls().m_editBegin.get(), target) ||
+                              isInside(m_host.controls().m_editEnd.get(), target);
+    if (aimedAtField || m_host.input().keysHeldBack)
+        return false;
+    if (vk == VK_ADD || vk == VK_UP) {
+        m_host.window().SendMessage(WM_COMMAND, kCmdZoomIn);
+        return true;
+    }
+    if (vk == VK_SUBTRACT || vk == VK_DOWN) {
+        m_host.window().SendMessage(WM_COMMAND, kCmdZoomOut);
+        return true;
+    }
+    return false;
+}
+
+LRESULT KeysPanel::hotKey(UINT action, UINT virtualKey)
+{
+    QWidget *view = m_host.widget();
+    const bool timeField = isTimeFieldFocused();
+    // Keys of other windows go back to them.
+    if (!timeField && !isSearchBoxFocused() && !isMediaLibraryFocused() && view) {
+        if (QWidget *focus = QApplication::focusWidget()) {
+            if (isEditField(focus))
+                return 1;
+            const QWidget *parent = focus->parentWidget();
+            if (parent && parent != view && parent != view->window() && parent->parentWidget() != view)
+                return 1;
+        }
+    }
+    switch (action) {
+    case kCmdAddBeginMarker:
+    case kCmdAddEndMarker:
+    case kCmdRemoveMarkers:
+    case kCmdKeepSelectedFragment:
+    case kCmdCutOutSelectedFragment:
+    case kCmdCutOutPreviousFragment:
+    case kCmdClearAllMarkers:
+    case kCmdInvertTimeLineFragments:
+        if (!m_host.areEditingControlsShown())
+            return 0;
+        break;
+    default:
+        break;
+    }
+    Window &self = m_host.window();
+    const auto run = [&self, view](UINT id) {
+        // The view's command map, then the frame's routing (frame, application).
+        if (self.SendMessage(WM_COMMAND, id) == 0)
+            return;
+        if (Window *frame = view ? Window::FromWidget(view->window()) : nullptr; frame && frame != &self)
+            frame->SendMessage(WM_COMMAND, id);
+    };
+    const auto editItemEnabled = [this](UINT id) {
+        platform::ui::Menu *edit = m_host.frameSubMenu(1);
+        if (!edit)
+            return true;
+        const UINT state = edit->GetMenuState(id, MF_BYCOMMAND);
+        return state != kMenuStateMissing && (state & (MF_GRAYED | MF_DISABLED)) == 0;
+    };
+    switch (action) {
+    case 1019:
+    case 1020:
+    case kCmdJumpToMovieEnd:
+    case kCmdJumpToMovieStart:
+        if (!timeField)
+            run(action);
+        break;
+    case kCmdClearAllMarkers:
+    case kCmdKeepSelectedFragment:
+    case kCmdInvertTimeLineFragments:
+    case kCmdCutOutSelectedFragment:
+    case kCmdAddBeginMarker:
+    case kCmdAddEndMarker:
+    case kCmdCutOutPreviousFragment:
+    case kCmdSave:
+    case kCmdSlicing:
+        if (editItemEnabled(action))
+            run(action);
+        break;
+    case kCmdRemoveMarkers:
+        if (editItemEnabled(action) && !timeField)
+            run(action);
+        break;
+    case kCmdPlay: {
+        const bool playerTab = m_host.tabs().PlayerTabId() != -1 && m_host.controls().m_projectTabs &&
+                               m_host.controls().m_projectTabs->GetCurSelId() == m_host.tabs().PlayerTabId();
+        if (!playerTab && !m_host.sourceLoaded()) {
+            const bool libraryEmpty = m_host.mediaLibraryControl() ? m_host.mediaLibraryControl()->GetItemCount() == 0
+                                                                   : m_host.mediaFileCount() == 0;
+            if (libraryEmpty)
+                run(kCmdOpenMediaFile);
+            break;
+        }
+        const std::int32_t state = m_host.queryCurrentPlayerState();
+        run(state == 2 || state == 32 ? kCmdPause : kCmdPlay);
+        break;
+    }
+    case kCmdNextKFrame:
+    case kCmdPreviousKFrame:
+        if (timeField) {
+            if (Window *focus = Window::FromWidget(QApplication::focusWidget()))
+                focus->SendMessage(WM_KEYDOWN, virtualKey, 0);
+        } else {
+            run(action);
+        }
+        break;
+    case kCmdSaveMediaFileAs:
+    case kCmdJumpTwentiethForward:
+    case kCmdJumpTwentiethBackward:
+    case kCmdAddTaskToBatchQueue:
+    case kCmdLoadBatchList:
+    case kCmdSaveBatchListAs:
+    case kCmdSaveBatchList:
+    case kCmdNextFrame:
+    case kCmdPreviousFrame:
+    case kCmdJumpTwoMinForward:
+    case kCmdJumpTwoMinBackward:
+    case kCmdMoveScaledAreaRight:
+    case kCmdMoveScaledAreaLeft:
+    case kCmdResetZoom:
+    case kCmdMaximizeZoom:
+    case kCmdSelectNextMarker:
+    case kCmdSelectPreviousMarker:
+    case kCmdSelectSliderCursor:
+    case kCmdLoadProject:
+    case kCmdSaveProjectAs:
+    case kCmdSaveProject:
+    case kCmdPreferences:
+    case kCmdOpenMediaFile:
+    case kCmdClose:
+    case kCmdUndo:
+    case kCmdRedo:
+        run(action);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+bool KeysPanel::routeMouse(Msg &msg)
+{
+    if (msg.message == WM_LBUTTONDOWN) {
+        // Leaving a field commits it. The toolkit has already given the focus to a pressed edit:
+        // it takes it back after the commit, as its own press handling gives it.
+        if ((isTimeFieldFocused() || isSearchBoxFocused()) && m_host.timelineWidget()) {
+            m_host.timelineWidget()->setFocus(Qt::MouseFocusReason);
+            QWidget *pressed = msg.hwnd.widget();
+            const bool field = isInside(m_host.controls().m_editPosition.get(), pressed) ||
+                               isInside(m_host.controls().m_editBegin.get(), pressed) ||
+                               isInside(m_host.controls().m_editEnd.get(), pressed) ||
+                               isInside(m_host.controls().m_searchBox.get(), pressed);
+            if (field && isEditField(pressed) && pressed->isEnabled() && (pressed->focusPolicy() & Qt::ClickFocus))
+                pressed->setFocus(Qt::MouseFocusReason);
+        }
+        return false;
+    }
+    if (msg.message != WM_MOUSEWHEEL || m_host.input().forwardingWheel || isTimeFieldFocused() || isSearchBoxFocused())
+        return false;
+    if (msg.hwnd.widget() == m_host.widget())
+        return false; // the view's own procedure takes it
+    m_host.window().SendMessage(WM_MOUSEWHEEL, msg.wParam, msg.lParam);
+    return true;
+}
+
+} // namespace shell

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/ui/Messages.h"
+
+namespace platform::ui {
+struct Msg;
+} // namespace platform::ui
+
+namespace shell {
+
+class IKeysPanelHost;
+
+// How keys reach the view: the key filter before the hotkey lookup, the hotkeys' actions, the keys
+// the view handles itself, and the focus and wheel routing of the mouse in the pre-translation.
+// GUI thread.
+class KeysPanel
+{
+public:
+    explicit KeysPanel(IKeysPanelHost &host) : m_host(host) {}
+    KeysPanel(const KeysPanel &) = delete;
+    KeysPanel &operator=(const KeysPanel &) = delete;
+
+    bool isTimeFieldFocused() const;
+    bool isSearchBoxFocused() const;
+    bool isMediaLibraryFocused() const;
+    // The key filter: true when the key was a hotkey (the lookup has then sent 0x401).
+    bool translateHotkeys(platform::ui::Msg &msg);
+    // The view's own keys; true when taken.
+    bool keyDown(platform::ui::Msg &msg);
+    // Leaving a field by a click commits it; the wheel goes to the view. True when taken.
+    bool routeMouse(platform::ui::Msg &msg);
+    // 0x401: runs a hotkey's action; 1 when the key belongs to another window.
+    LRESULT hotKey(UINT action, UINT virtualKey);
+
+private:
+    // GUI thread; the records the keys change are the view's.
+    IKeysPanelHost &m_host;
+};
+
+} // namespace shell

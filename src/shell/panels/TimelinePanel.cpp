@@ -1,0 +1,476 @@
+#include "shell/panels/TimelinePanel.h"
+
+#include "shell/panels/ITimelinePanelHost.h"
+#include "shell/CommandIds.h"
+#include "shell/LoadedSource.h"
+#include "shell/ViewControls.h"
+#include "shell/ViewInputState.h"
+#include "shell/ViewOptions.h"
+
+#include "controls/CSimpleSlider.h"
+#include "core/CLogger.h"
+#include "core/InterfaceLanguage.h"
+#include "dialogs/CDialogTimeModeSwitchInfo.h"
+#include "editing/MarkerEditor.h"
+#include "medialib/CMediaLibraryCtrlThumbnails.h"
+#include "timeline/SliderMarkerInfo.h"
+
+#include "platform/ui/Menu.h"
+#include "platform/ui/Messages.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace shell {
+
+namespace {
+
+constexpr int kContextMenuId = 173;
+
+QString localised(const char *key, const QString &text)
+{
+    return GetLocalizedString(QString::fromLatin1(key), text);
+}
+
+// The items of the context menu and their localisation keys.
+struct ContextItem
+{
+    UINT id;
+    const char *key;
+    const char *text;
+};
+
+constexpr ContextItem kContextItems[] = {
+    {kCmdContextAddBeginMarker, "spl_act_add_marker_begin", "Add Begin Marker"},
+    {kCmdContextAddEndMarker, "spl_add_marker_end", "Add End Marker"},
+    {kCmdContextRemoveMarkers, "spl_delete_marker", "Remove Marker(s)"},
+    {0, nullptr, nullptr},
+    {kCmdContextKeepSelectedFragment, "spl_act_keep_fragment", "Keep Selected Fragment"},
+    {kCmdContextCutOutSelectedFragment, "spl_act_cut_out_fragment", "Cut Out Selected Fragment"},
+    {kCmdContextCutOutPreviousFragment, "spl_cut_out_prev_fragment", "Cut Out Previous Fragment"},
+    {kCmdContextInvertFragments, "spl_act_invert_time_line_fragments", "Invert Time Line Fragments"},
+    {kCmdContextSetAudioSilence, "spl_act_set_audio_silence", "Set Audio Silence"},
+    {kCmdContextClearAllMarkers, "spl_clear_all_markers", "Clear All Markers"},
+    {0, nullptr, nullptr},
+    {kCmdContextSaveSelectedFragmentAs, "spl_save_selected_fragment_as", "Save Selected Fragment As..."},
+    {kCmdContextSaveAllFragmentsAs, "spl_save_all_fragments_as", "Save All Fragments As..."},
+    {kCmdContextAddTaskToBatchQueue, "spl_add_task_to_batch_queue", "Add Task to Batch Queue"},
+    {0, nullptr, nullptr},
+    {kCmdContextDeleteCurrentVideo, "spl_delete_file_from_timeline", "Delete Current Video"},
+    {kCmdContextDeleteAllFiles, "spl_delete_all_files_from_timeline", "Delete All Files from Timeline"},
+};
+
+void registerContextMenu()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    platform::ui::MenuResources::Register(kContextMenuId, [] {
+        auto popup = std::make_shared<platform::ui::Menu>();
+        for (const ContextItem &item : kContextItems) {
+            if (item.id == 0)
+                popup->AppendMenu(MF_SEPARATOR);
+            else
+                popup->AppendMenu(MF_STRING, item.id, QString::fromUtf8(item.text));
+        }
+        auto menu = std::make_shared<platform::ui::Menu>();
+        menu->AppendPopup(QStringLiteral("Timeline"), popup);
+        return menu;
+    });
+}
+
+} // namespace
+
+void TimelinePanel::localiseContextMenu()
+{
+    registerContextMenu();
+    ViewControls &viewControls = m_host.controls();
+    if (!viewControls.m_timelineMenu)
+        viewControls.m_timelineMenu = platform::ui::MenuResources::LoadMenu(kContextMenuId);
+    platform::ui::Menu *popup = viewControls.m_timelineMenu ? viewControls.m_timelineMenu->GetSubMenu(0) : nullptr;
+    if (!popup)
+        return;
+    for (const ContextItem &item : kContextItems) {
+        if (item.id == 0)
+            continue;
+        const QString present = popup->GetMenuString(item.id, MF_BYCOMMAND);
+        if (present.isNull())
+            continue;
+        const qsizetype tab = present.indexOf(u'\t');
+        const QString label = localised(item.key, tab < 0 ? present : present.left(tab));
+        popup->SetMenuItemText(item.id, MF_BYCOMMAND, tab < 0 ? label + u'\t' : label + present.mid(tab));
+    }
+    setContextMenu();
+}
+
+void TimelinePanel::enableTimeEditSpinRepeat(bool on)
+{
+    ViewControls &viewControls = m_host.controls();
+    for (controls::CSkinEditFramesEx *field :
+         {viewControls.m_editBegin.get(), viewControls.m_editEnd.get(), viewControls.m_editPosition.get()}) {
+        if (field) {
+            field->IncrementButton().EnableAutoRepeat(on);
+            field->DecrementButton().EnableAutoRepeat(on);
+        }
+    }
+}
+
+void TimelinePanel::setContextMenu()
+{
+    if (ISliderControl *control = m_host.timelineControl())
+        control->SetContextMenu(m_host.controls().m_timelineMenu.get());
+}
+
+void TimelinePanel::OnCursorPressed()
+{
+    g_Logger << u"CSheartailAppView::SliderDownKvnsliderctrl begin\r\n";
+    ISliderControl *control = m_host.timelineControl();
+    if (control && !m_host.source().path.isEmpty()) {
+        editing::MarkerEditor &editor = m_host.markerEditor();
+        if (CMediaLibraryCtrlThumbnails *library = m_host.mediaLibraryControl())
+            library->ClearSelection(true);
+        m_host.input().timelinePressed = true;
+        m_host.resetMarkerSelection();
+        enableTimeEditSpinRepeat(false);
+        m_host.input().playingAtPress = m_host.isEditingPlayback();
+        const std::int64_t p = control->GetPosition();
+        editor.m_currentPosition = p;
+        m_host.positionEditingPlayer(m_host.input().playingAtPress ? control->ToSourceTime(p) : p);
+        m_host.setPositionTimeField(p);
+        editor.TakeCurrentPair();
+        m_host.updateSelectionFields(false);
+        enableTimeEditSpinRepeat(true);
+    }
+    g_Logger << u"CSheartailAppView::SliderDownKvnsliderctrl end\r\n";
+}
+
+void TimelinePanel::OnCursorMoving()
+{
+    g_Logger << u"CSheartailAppView::SliderMovingKvnsliderctrl begin\r\n";
+    ISliderControl *control = m_host.timelineControl();
+    if (control && !m_host.source().path.isEmpty()) {
+        editing::MarkerEditor &editor = m_host.markerEditor();
+        if (!m_host.input().timelineDragStarted) {
+            m_host.input().timelineDragStarted = true;
+            if (m_host.input().playingAtPress)
+                m_host.pauseEditingPlayer();
+        }
+        m_host.resetMarkerSelection();
+        const std::int64_t p = std::min(control->GetPosition(), m_host.movieLength());
+        if (p != editor.m_currentPosition) {
+            editor.m_currentPosition = p;
+            if (controls::CSkinEditFramesEx *field = m_host.controls().m_editPosition.get()) {
+                field->EnableFrameNumbers(false);
+                m_host.setPositionTimeField(p);
+                field->EnableFrameNumbers(true);
+            }
+            m_host.positionEditingPlayer(m_host.isEditingPlayback() ? control->ToSourceTime(p) : p);
+            m_host.updateSelectionFields(false);
+        }
+    }
+    g_Logger << u"CSheartailAppView::SliderMovingKvnsliderctrl end\r\n";
+}
+
+void TimelinePanel::OnCursorReleased()
+{
+    g_Logger << u"CSheartailAppView::SliderMovedKvnsliderctrl begin\r\n";
+    ISliderControl *control = m_host.timelineControl();
+    if (control && !m_host.source().path.isEmpty()) {
+        editing::MarkerEditor &editor = m_host.markerEditor();
+        m_host.resetMarkerSelection();
+        const std::int64_t length = m_host.movieLength();
+        std::int64_t p = std::min(control->GetPosition(), length);
+        m_host.stopPositioning();
+        if (m_host.isEditingPlayback())
+            enableTimeEditSpinRepeat(false);
+        const auto seek = [&](std::int64_t time) {
+            m_host.seekEditingPlayerNow(m_host.isEditingPlayback() ? control->ToSourceTime(time) : time);
+        };
+        if (p != editor.m_currentPosition) {
+            editor.m_currentPosition = p;
+            control->SetPosition(p);
+            seek(p);
+        } else if (m_host.input().timelineDragStarted) {
+            // Stopping the thread drops a target it had not taken yet: the drag's last one lands here.
+            seek(p);
+        }
+        const bool fieldShowsFrames =
+            m_host.controls().m_editPosition.get() && m_host.controls().m_editPosition->GetTimeMode() == 1;
+        int frame = 0;
+        if (p >= length) {
+            m_host.setPositionTimeField(p);
+        } else if (m_host.isKeyFrameSnapOn(0)) {
+            m_host.setKeyFrameSnap(1);
+            p = m_host.snapToKeyFrame(p);
+            editor.m_currentPosition = p;
+            control->SetPosition(p);
+            seek(p);
+            m_host.setPositionTimeField(p);
+        } else if (!fieldShowsFrames || m_host.input().playingAtPress) {
+            m_host.setPositionTimeField(p);
+        } else if (m_host.frameInSecond(p, frame)) {
+            editor.m_currentPosition = p;
+            control->SetPosition(p);
+            m_host.setPositionFieldWithFrame(p, frame);
+        } else {
+            m_host.setPositionTimeField(p);
+        }
+        editor.TakeCurrentPair();
+        if (editor.m_pair[0] != editor.m_previousPair[0] || editor.m_pair[1] != editor.m_previousPair[1]) {
+            editor.m_previousPair[0] = editor.m_pair[0];
+            editor.m_previousPair[1] = editor.m_pair[1];
+            m_host.updateSelectionFields(true);
+        }
+        editor.m_movedMarker = -1;
+        if (m_host.input().timelineDragStarted) {
+            m_host.input().timelineDragStarted = false;
+            if (m_host.input().playingAtPress)
+                m_host.runEditingPlayer();
+        }
+        m_host.repaintEditingPlayer();
+        m_host.input().timelinePressed = false;
+        if (m_host.isEditingPlayback())
+            enableTimeEditSpinRepeat(true);
+        m_host.updateRemoveMarkersState();
+    }
+    g_Logger << u"CSheartailAppView::SliderMovedKvnsliderctrl end\r\n";
+}
+
+void TimelinePanel::OnMarkerClicked(std::int32_t marker)
+{
+    ISliderControl *control = m_host.timelineControl();
+    SliderMarkerInfo info;
+    if (!control || m_host.source().path.isEmpty() || FAILED(control->GetMarker(marker, info)))
+        return;
+    editing::MarkerEditor &editor = m_host.markerEditor();
+    editor.m_currentPosition = info.sourceTime;
+    m_host.positionEditingPlayer(info.sourceTime);
+    editor.m_beginMarker = marker != editor.m_pair[1];
+}
+
+void TimelinePanel::OnMarkerDragging(std::int32_t marker)
+{
+    ISliderControl *control = m_host.timelineControl();
+    SliderMarkerInfo info;
+    if (!control || m_host.source().path.isEmpty() || FAILED(control->GetMarker(marker, info)))
+        return;
+    editing::MarkerEditor &editor = m_host.markerEditor();
+    const std::int64_t t = std::min(info.sourceTime, m_host.source().length);
+    m_host.positionEditingPlayer(t);
+    if (t == editor.m_currentPosition)
+        return;
+    controls::CSkinEditFramesEx *begin = m_host.controls().m_editBegin.get();
+    controls::CSkinEditFramesEx *end = m_host.controls().m_editEnd.get();
+    if (editor.m_pair[0] < 0 || editor.m_pair[1] < 0) {
+        if (end && !end->IsReadOnly())
+            end->SetReadOnly(true);
+        if (begin)
+            begin->SetReadOnly(false);
+        if (begin)
+            begin->ChangeBackgroundBitmap(m_host.markerBitmapId(marker, true));
+        if (end)
+            end->ChangeBackgroundBitmap(m_host.markerBitmapId(marker, false));
+        m_host.setBeginTimeField(t);
+        m_host.setEndTimeField(t);
+    } else if (editor.m_beginMarker) {
+        m_host.setBeginTimeField(t);
+    } else {
+        m_host.setEndTimeField(t);
+    }
+    m_host.updateSelectionLabel();
+    editor.m_currentPosition = t;
+}
+
+void TimelinePanel::OnMarkerMoved(std::int32_t marker)
+{
+    dropMarker(marker);
+}
+
+void TimelinePanel::dropMarker(std::int32_t marker)
+{
+    ISliderControl *control = m_host.timelineControl();
+    if (!control || m_host.source().path.isEmpty())
+        return;
+    editing::MarkerEditor &editor = m_host.markerEditor();
+    m_host.stopPositioning();
+    std::int32_t first = -1;
+    std::int32_t second = -1;
+    control->GetCurrentMarkers(first, second);
+    SliderMarkerInfo info;
+    if (FAILED(control->GetMarker(marker, info)))
+        return;
+    if (m_host.isEditingPlayback())
+        enableTimeEditSpinRepeat(false);
+    const std::int64_t oldTime = info.previousTime;
+    const bool fieldShowsFrames =
+        m_host.controls().m_editPosition.get() && m_host.controls().m_editPosition->GetTimeMode() == 1;
+    if (fieldShowsFrames && editor.m_currentPosition < m_host.source().length) {
+        m_host.setKeyFrameSnap(m_host.isKeyFrameSnapOn(1) ? 1 : 0);
+        editor.m_currentPosition = m_host.snapToKeyFrame(editor.m_currentPosition);
+    }
+    const std::int64_t position = editor.m_currentPosition;
+    m_host.seekEditingPlayerNow(position);
+    std::int32_t n = marker;
+    (void)control->MoveMarker(n, position);
+    editor.m_movedMarker = n;
+    if (position != oldTime) {
+        SliderMarkerInfo moved;
+        const std::int64_t lookup = SUCCEEDED(control->GetMarker(n, moved)) ? moved.timelineTime : position;
+        m_host.pushMarkerMove(lookup, oldTime, position);
+    }
+    if (editor.m_beginMarker)
+        m_host.setBeginTimeField(position);
+    else
+        m_host.setEndTimeField(position);
+    editor.SetCurrentPair(first < 0 ? second : first, first < 0 ? -1 : second);
+    controls::CSkinEditFramesEx *begin = m_host.controls().m_editBegin.get();
+    controls::CSkinEditFramesEx *end = m_host.controls().m_editEnd.get();
+    const bool collapsed = (info.flags & slider::MarkerBit::Collapsed) != 0;
+    if (begin && end) {
+        if (second == -1) {
+            end->SetReadOnly(true);
+            begin->SetReadOnly(collapsed);
+            m_host.setBeginTimeField(position);
+            m_host.setEndTimeField(position);
+            begin->ChangeBackgroundBitmap(m_host.markerBitmapId(n, true));
+            end->ChangeBackgroundBitmap(m_host.markerBitmapId(n, false));
+        } else {
+            begin->SetReadOnly(collapsed);
+            end->SetReadOnly(collapsed);
+        }
+    }
+    m_host.updateSelectionLabel();
+    m_host.updateRemoveMarkersState();
+    if (m_host.isEditingPlayback())
+        enableTimeEditSpinRepeat(true);
+}
+
+void TimelinePanel::OnMarkerDoubleClicked(std::int32_t marker)
+{
+    ISliderControl *control = m_host.timelineControl();
+    SliderMarkerInfo info;
+    if (!control || m_host.source().path.isEmpty() || FAILED(control->GetMarker(marker, info)))
+        return;
+    control->SetPosition(info.sourceTime);
+    m_host.seekEditingPlayer(info.sourceTime);
+    m_host.setPositionTimeField(info.sourceTime);
+    m_host.updateSelectionFields(false);
+    m_host.markerEditor().TakeCurrentPair();
+    m_host.updateMarkerTimeFields();
+}
+
+void TimelinePanel::OnElementUnderPointer(std::int32_t element)
+{
+    m_host.input().elementUnderPointer = element;
+}
+
+void TimelinePanel::OnZoomChanged(double)
+{
+    ISliderControl *control = m_host.timelineControl();
+    controls::CFixedTicksSlider *zoom = m_host.controls().m_scaleSlider.get();
+    if (!control || !zoom)
+        return;
+    zoom->SetTickIndex(control->GetMaxZoom() == 1.0 ? 0 : control->GetZoomStep());
+}
+
+void TimelinePanel::OnZoomStepsChanged()
+{
+    ISliderControl *control = m_host.timelineControl();
+    if (!control)
+        return;
+    if (controls::CFixedTicksSlider *zoom = m_host.controls().m_scaleSlider.get()) {
+        QStringList ticks;
+        for (int i = 0; i < control->GetZoomStepCount(); ++i)
+            ticks.push_back(QString::number(i + 1));
+        zoom->SetTicks(ticks);
+        zoom->SetTickIndex(control->GetZoomStep());
+    }
+    m_host.setPositionTimeField(control->GetPosition());
+    m_host.updateSelectionFields(false);
+}
+
+void TimelinePanel::OnVisibleRangeChanged(std::int64_t, std::int64_t) {}
+
+void TimelinePanel::OnLayoutChanged()
+{
+    m_host.sliderLayoutChanged();
+}
+
+void TimelinePanel::OnTextRequest(QString &text)
+{
+    if (text == QStringLiteral("drag_files_here"))
+        text = GetLocalizedString(QStringLiteral("spl_drag_file_here_to_start"),
+                                  QStringLiteral("Drag file here to start"));
+    else if (text == QStringLiteral("frames"))
+        text = GetLocalizedString(QStringLiteral("spl_timeline_frames"), QStringLiteral("frames"));
+    else if (text == QStringLiteral("time"))
+        text = GetLocalizedString(QStringLiteral("spl_timeline_time"), QStringLiteral("time"));
+    else
+        text.clear();
+}
+
+void TimelinePanel::OnMenuCommand(std::int32_t command)
+{
+    m_host.contextMenuCommand(command);
+}
+
+void TimelinePanel::OnMenuInit()
+{
+    ISliderControl *control = m_host.timelineControl();
+    platform::ui::Menu *popup =
+        m_host.controls().m_timelineMenu ? m_host.controls().m_timelineMenu->GetSubMenu(0) : nullptr;
+    if (!control || !popup)
+        return;
+    const std::int32_t count = control->GetMarkerCount();
+    std::int32_t marker = -1;
+    std::int32_t state = 0;
+    control->GetSelection(marker, state);
+    const auto enable = [popup](UINT id, bool on) {
+        popup->EnableMenuItem(id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+    };
+    enable(shell::kCmdContextClearAllMarkers, count != 2);
+    enable(shell::kCmdContextRemoveMarkers, count != 2);
+    for (const UINT id : {kCmdContextAddBeginMarker, shell::kCmdContextAddEndMarker, shell::kCmdContextInvertFragments})
+        enable(id, true);
+    for (const UINT id : {kCmdContextKeepSelectedFragment, shell::kCmdContextCutOutSelectedFragment,
+                          shell::kCmdContextCutOutPreviousFragment, shell::kCmdContextSaveSelectedFragmentAs})
+        enable(id, state == slider::SelectionInterval);
+    enable(shell::kCmdContextNoInterval, state != slider::SelectionInterval);
+    enable(shell::kCmdContextDeleteCurrentVideo, m_host.options().m_SyncMedialibraryAndTimeline == 0);
+    enable(shell::kCmdContextDeleteAllFiles, m_host.options().m_SyncMedialibraryAndTimeline == 0);
+    enable(shell::kCmdContextSetAudioSilence, m_host.editingPlayerHasAudio());
+}
+
+void TimelinePanel::OnTimeModeSwitch(std::uint32_t mode, bool ask, bool &accepted)
+{
+    platform::ui::Menu *view = m_host.viewMenu();
+    const bool warn = view && (view->GetMenuState(shell::kCmdShowTimeFormatWarning, MF_BYCOMMAND) & MF_CHECKED) != 0 &&
+                      view->GetMenuState(shell::kCmdShowTimeFormatWarning, MF_BYCOMMAND) != kMenuStateMissing;
+    if (ask && warn) {
+        m_host.setTimeFormatWarningOpen(true);
+        if (m_host.controls().m_scaleSlider.get())
+            m_host.controls().m_scaleSlider->EndTracking();
+        CDialogTimeModeSwitchInfo box(m_host.widget());
+        box.SetTimeFormats(m_host.options().m_timeMode, static_cast<int>(mode), 4);
+        const int answer = box.DoModal();
+        m_host.setTimeFormatWarningOpen(false);
+        if (box.GetDontShowAgain()) {
+            m_host.options().m_ShowTimeSwitchWarnings1 = 0;
+            if (view)
+                view->CheckMenuItem(shell::kCmdShowTimeFormatWarning, MF_BYCOMMAND | MF_UNCHECKED);
+        }
+        if (answer == IDNO) {
+            if (ISliderControl *control = m_host.timelineControl(); control && m_host.controls().m_scaleSlider.get())
+                m_host.controls().m_scaleSlider->SetTickIndex(control->GetZoomStep());
+            accepted = false;
+            return;
+        }
+    }
+    if (ask)
+        accepted = true;
+    m_host.switchTimeFormat(static_cast<int>(mode));
+}
+
+} // namespace shell

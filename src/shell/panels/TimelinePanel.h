@@ -1,0 +1,53 @@
+#pragma once
+
+#include "components/slider/SliderApi.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace shell {
+
+class ITimelinePanelHost;
+
+// The timeline control's events: the cursor and marker drags that move the editing player and the
+// time fields, the zoom strip, the texts it asks for, its context menu and the time-format switch.
+// GUI thread (the control raises its events there).
+class TimelinePanel final : public ISliderEvents
+{
+public:
+    explicit TimelinePanel(ITimelinePanelHost &host) : m_host(host) {}
+    TimelinePanel(const TimelinePanel &) = delete;
+    TimelinePanel &operator=(const TimelinePanel &) = delete;
+
+    // The context menu in the interface language, handed to the control.
+    void localiseContextMenu();
+    void setContextMenu();
+    // The time fields' spin buttons repeat while held, except while the cursor is dragged.
+    void enableTimeEditSpinRepeat(bool on);
+
+    void OnMarkerClicked(std::int32_t marker) override;
+    void OnCursorPressed() override;
+    void OnMarkerDragging(std::int32_t marker) override;
+    void OnCursorMoving() override;
+    void OnMarkerMoved(std::int32_t marker) override;
+    void OnCursorReleased() override;
+    void OnElementUnderPointer(std::int32_t element) override;
+    void OnZoomChanged(double zoom) override;
+    void OnVisibleRangeChanged(std::int64_t start, std::int64_t end) override;
+    void OnLayoutChanged() override;
+    void OnTextRequest(QString &text) override;
+    void OnMenuCommand(std::int32_t command) override;
+    void OnMenuInit() override;
+    void OnTimeModeSwitch(std::uint32_t mode, bool ask, bool &accepted) override;
+    void OnMarkerDoubleClicked(std::int32_t marker) override;
+    void OnZoomStepsChanged() override;
+
+private:
+    void dropMarker(std::int32_t marker);
+
+    // GUI thread; the records the events change are the view's.
+    ITimelinePanelHost &m_host;
+};
+
+} // namespace shell
