@@ -101,8 +101,8 @@ measure_reference_ms() {
 }
 
 printf '%-6s %12s %12s %7s %14s %14s %7s\n' file 'peak MiB' 'ffmpeg MiB' ratio 'first pic ms' 'reference ms' ratio
-for spec in "2160p open_2160p.mp4 3840x2160 20" "1080p open_1080p.mp4 1920x1080 120"; do
-  read -r label name size seconds <<<"$spec"
+for media in "2160p open_2160p.mp4 3840x2160 20" "1080p open_1080p.mp4 1920x1080 120"; do
+  read -r label name size seconds <<<"$media"
   file=$(media "$name" "$size" "$seconds")
   read -r peak first <<<"$(measure_program "$file")"
   ffm=$(measure_ffmpeg "$file")
