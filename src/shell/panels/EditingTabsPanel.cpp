@@ -5,6 +5,7 @@
 
 #include "controls/CSkinProjectTab.h"
 #include "core/CLogger.h"
+#include "core/Globals.h"
 #include "core/FileSystemUtils.h"
 #include "core/InterfaceLanguage.h"
 #include "dialogs/CDialogStreamSelection.h"

@@ -9,6 +9,7 @@
 
 #include "controls/CSimpleSlider.h"
 #include "core/CLogger.h"
+#include "core/Globals.h"
 #include "core/InterfaceLanguage.h"
 #include "dialogs/CDialogTimeModeSwitchInfo.h"
 #include "editing/MarkerEditor.h"
