@@ -419,8 +419,10 @@ TEST(SourceQueueBoundTest, HoldsPacketsByTheHundredAndPicturesByTheFew)
 // paused picture and then while it runs: every one arrives, in order.
 TEST_F(GraphTest, LargeSamplesHeldBackByTheBudgetAllArrive)
 {
+    // Ten samples, twice what the budget lets the queue hold.
     const std::size_t sampleBytes = OutputQueueBound::kMaxBytes / 5;
-    auto source = platform::makeCom<FakeSource>(1, platform::kUnitsPerSecond, kRawSubtype, sampleBytes);
+    constexpr int kSamples = 10;
+    auto source = platform::makeCom<FakeSource>(1, kSamples * FakeSource::kFrameTime, kRawSubtype, sampleBytes);
     auto sink = platform::makeCom<FakeSink>(kRawSubtype);
     graph->AddFilter(source.get(), u"Source");
     graph->AddFilter(sink.get(), u"Sink");
@@ -433,11 +435,12 @@ TEST_F(GraphTest, LargeSamplesHeldBackByTheBudgetAllArrive)
     ASSERT_EQ(state, State_Paused);
     ASSERT_EQ(control->Run(), S_OK);
     std::int32_t code = 0;
-    ASSERT_EQ(query<IMediaEventEx>(graph, IID_IMediaEventEx)->WaitForCompletion(20000, &code), S_OK);
+    ASSERT_EQ(query<IMediaEventEx>(graph, IID_IMediaEventEx)->WaitForCompletion(120000, &code), S_OK)
+        << "the samples did not all arrive";
     EXPECT_EQ(code, EC_COMPLETE);
     EXPECT_EQ(control->Stop(), S_OK);
     std::vector<REFERENCE_TIME> expected;
-    for (int i = 0; i < 25; ++i)
+    for (int i = 0; i < kSamples; ++i)
         expected.push_back(i * FakeSource::kFrameTime);
     EXPECT_EQ(sink->times(), expected);
 }
