@@ -4,15 +4,10 @@
 # and prints both ratios (targets: check at most 1.0, repair at most 1.5).
 #   bench/asf_check.sh [BUILD_DIR]      (default: build/release, configured and built here)
 set -euo pipefail
-top="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$top/build/release}"
-work="${BENCH_DIR:-$build/bench}"
+# shellcheck source=bench/common.sh
+source "$(dirname "$0")/common.sh"
 runs="${BENCH_RUNS:-3}"
-mkdir -p "$work"
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCLIPWRIGHT_TESTS=OFF >/dev/null
-fi
-cmake --build "$build" --target asf_check_bench >/dev/null
+bench_build asf_check_bench
 
 src="$work/asf20min.wmv"
 [ -s "$src" ] || ffmpeg -hide_banner -loglevel error -nostdin -y \

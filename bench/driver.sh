@@ -2,16 +2,9 @@
 # the engine module and the small driver (engine_cut.cpp, a target of the build), and times the
 # driver and whole commands best of N, in wall-clock and in CPU seconds (user and system).
 # Sets: top, build, work, runs, module, driver.
-top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${1:-$top/build/release}"
-work="${BENCH_DIR:-$build/bench}"
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 runs="${BENCH_RUNS:-7}"
-mkdir -p "$work"
-
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCLIPWRIGHT_TESTS=OFF >/dev/null
-fi
-cmake --build "$build" --target KVN_EditEngine engine_cut >/dev/null
+bench_build KVN_EditEngine engine_cut
 module="$build/bin/KVN_EditEngine.so"
 driver="$build/bin/engine_cut"
 

@@ -5,15 +5,10 @@
 # that each read one group of pictures with the demultiplexer alone (target: at most 2).
 #   bench/frame_index.sh [BUILD_DIR]      (default: build/release, configured and built here)
 set -euo pipefail
-top="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$top/build/release}"
-work="${BENCH_DIR:-$build/bench}"
+# shellcheck source=bench/common.sh
+source "$(dirname "$0")/common.sh"
 runs="${BENCH_RUNS:-3}"
-mkdir -p "$work"
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCLIPWRIGHT_TESTS=OFF >/dev/null
-fi
-cmake --build "$build" --target frame_index_bench >/dev/null
+bench_build frame_index_bench
 driver="$build/bin/frame_index_bench"
 
 src="$work/source.mp4"

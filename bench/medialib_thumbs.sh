@@ -5,14 +5,9 @@
 # tiles, which opens no file.
 #   bench/medialib_thumbs.sh [BUILD_DIR]      (default: build/release, configured and built here)
 set -euo pipefail
-top="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$top/build/release}"
-work="${BENCH_DIR:-$build/bench}"
-mkdir -p "$work"
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCLIPWRIGHT_TESTS=OFF >/dev/null
-fi
-cmake --build "$build" --target medialib_thumbs_bench >/dev/null
+# shellcheck source=bench/common.sh
+source "$(dirname "$0")/common.sh"
+bench_build medialib_thumbs_bench
 # The module is loaded by its full path: relative folders would be read from the program's folder.
 build="$(cd "$build" && pwd)"
 work="$(cd "$work" && pwd)"

@@ -4,13 +4,10 @@
 # `ffmpeg -frames:v 1 -f null -` of the same file; best of N of each, and their ratio (target: within 3).
 #   bench/open_for_editing.sh [BUILD_DIR]      (default: build/release, configured and built here)
 set -euo pipefail
-top="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$top/build/release}"
+# shellcheck source=bench/common.sh
+source "$(dirname "$0")/common.sh"
 runs="${BENCH_RUNS:-5}"
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCLIPWRIGHT_TESTS=OFF >/dev/null
-fi
-cmake --build "$build" --target open_bench >/dev/null
+bench_build open_bench
 driver="$build/bin/open_bench"
 
 scratch="$(mktemp -d)"

@@ -9,16 +9,11 @@
 # BENCH_WINDOW: seconds from the start over which the peak is taken (default 30), BENCH_BOUND: seconds
 # allowed for both signals (default 120).
 set -euo pipefail
-top="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$top/build/release}"
-work="${BENCH_DIR:-$build/bench}"
+# shellcheck source=bench/common.sh
+source "$(dirname "$0")/common.sh"
 window="${BENCH_WINDOW:-30}"
 bound="${BENCH_BOUND:-120}"
-mkdir -p "$work"
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCLIPWRIGHT_TESTS=OFF >/dev/null
-fi
-cmake --build "$build" --target clipwright >/dev/null
+bench_build clipwright
 program="$build/bin/clipwright"
 
 # name size seconds

@@ -3,15 +3,10 @@
 # and prints the ratio (target: at most 1.2). Also runs the timeline control's paint benchmark.
 #   bench/peaks_vs_ffmpeg.sh [BUILD_DIR]      (default: build/release, configured and built here)
 set -euo pipefail
-top="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$top/build/release}"
-work="${BENCH_DIR:-$build/bench}"
+# shellcheck source=bench/common.sh
+source "$(dirname "$0")/common.sh"
 runs="${BENCH_RUNS:-3}"
-mkdir -p "$work"
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCLIPWRIGHT_TESTS=OFF >/dev/null
-fi
-cmake --build "$build" --target peaks_bench slider_paint KVN_ThumbNail >/dev/null
+bench_build peaks_bench slider_paint KVN_ThumbNail
 
 src="$work/audio10min.m4a"
 [ -s "$src" ] || ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=600" \

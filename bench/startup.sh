@@ -4,13 +4,10 @@
 # median of each and their ratio (target: at most 1.5).
 #   bench/startup.sh [BUILD_DIR]      (default: build/release, configured and built here)
 set -euo pipefail
-top="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$top/build/release}"
+# shellcheck source=bench/common.sh
+source "$(dirname "$0")/common.sh"
 runs="${BENCH_RUNS:-10}"
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCLIPWRIGHT_TESTS=OFF >/dev/null
-fi
-cmake --build "$build" --target startup_bench >/dev/null
+bench_build startup_bench
 driver="$build/bin/startup_bench"
 
 # The program's settings, log and data go to a scratch home, not the user's.
