@@ -26,11 +26,10 @@ constexpr std::int64_t kAsfEndWindow = std::int64_t{5} * 10'000'000;
 
 // Where the last picture of a Windows Media stream ends: its start plus one frame. Some muxers
 // state the start of the last object as the file's length, which would leave that picture out.
-std::int64_t measuredAsfEnd(const QString &path, std::int32_t fileType, int stream, std::int64_t statedLength)
+// Leaves the demuxer near the end: every window read seeks or reopens first.
+std::int64_t measuredAsfEnd(filters::MediaDemuxer &demuxer, int stream, std::int64_t statedLength)
 {
-    filters::MediaDemuxer demuxer;
-    if (FAILED(thumbnails::openMedia(path, fileType, QString(), demuxer)) ||
-        FAILED(demuxer.seek(std::max<std::int64_t>(statedLength - kAsfEndWindow, 0))))
+    if (FAILED(demuxer.seek(std::max<std::int64_t>(statedLength - kAsfEndWindow, 0))))
         return 0;
     std::vector<std::int64_t> starts;
     filters::DemuxPacket packet;
@@ -72,7 +71,7 @@ HRESULT FileFrames::open(const QString &path, std::int32_t fileType, const QStri
         return S_FALSE;
     m_duration = m_demuxer.duration();
     if (m_demuxer.kind() == filters::ContainerKind::Asf)
-        m_duration = std::max(m_duration, measuredAsfEnd(path, fileType, m_stream, m_duration));
+        m_duration = std::max(m_duration, measuredAsfEnd(m_demuxer, m_stream, m_duration));
     const platform::av::AvCodecParametersPtr parameters(avcodec_parameters_alloc());
     if (parameters && m_demuxer.copyCodecParameters(m_stream, parameters.get()))
         m_fieldCoded = parameters->codec_id == AV_CODEC_ID_H264 &&
