@@ -2,6 +2,7 @@
 
 #include "AsyncFileSource.h"
 #include "FilterIds.h"
+#include "StreamMediaType.h"
 
 #include "mediaindex/MediaIndex.h"
 
@@ -183,7 +184,8 @@ bool outputsMatch(SourceFilter &filter, const std::vector<DemuxStream> &streams)
         auto *pin = static_cast<SourceOutputPin *>(filter.SourceFilter::pin(i));
         const DemuxStream &stream = streams[static_cast<std::size_t>(i)];
         if (pin->name() != stream.pinName || pin->types().size() != 1 ||
-            !sameMediaType(pin->types().front(), stream.mediaType))
+            !sameMediaType(pin->types().front(), stream.mediaType) ||
+            quarterTurnsOf(pin->types().front()) != quarterTurnsOf(stream.mediaType))
             return false;
     }
     return true;

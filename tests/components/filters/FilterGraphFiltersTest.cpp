@@ -9,6 +9,7 @@
 #include "platform/graph/SampleGrabber.h"
 
 #include "../../common/TestEnv.h"
+#include "../../common/UprightPicture.h"
 
 #include "platform/graph/FilterRegistry.h"
 
@@ -201,6 +202,27 @@ TEST_F(FiltersGraphTest, OutputPinsOutliveTheInputConnection)
     EXPECT_EQ(pinsOf(demux.get(), PINDIR_OUTPUT).size(), 2u);
     graph.reset(); // the graph goes first; the pins held here stay valid
     EXPECT_EQ(pinName(video.get()), QStringLiteral("Video 1"));
+}
+
+// The pins' types carry the pictures' turn: the same streams turned otherwise are another file,
+// or the decoders behind the pins would keep showing the first file's turn.
+TEST_F(FiltersGraphTest, AFileTurnedOtherwiseCannotReplaceThePins)
+{
+    ASSERT_EQ(openWith("mp4_h264_aac.mp4", CLSID_KvnMp4Demuxer), S_OK);
+    const ComPtr<IPin> input = pinsOf(demux.get(), PINDIR_INPUT).at(0);
+    const ComPtr<IPin> sourceOut = pinsOf(source.get(), PINDIR_OUTPUT).at(0);
+    ASSERT_EQ(graph->Disconnect(sourceOut.get()), S_OK);
+    ASSERT_EQ(graph->Disconnect(input.get()), S_OK);
+
+    const QString turned =
+        clipwright::test::rotatedCopy(TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4")), 90, TestEnv::makeTempDir());
+    ASSERT_FALSE(turned.isEmpty());
+    auto other = create(CLSID_AsyncReader);
+    ASSERT_EQ(
+        query<IFileSourceFilter>(other.get(), IID_IFileSourceFilter)->Load(turned.toStdU16String().c_str(), nullptr),
+        S_OK);
+    graph->AddFilter(other.get(), u"Turned");
+    EXPECT_TRUE(FAILED(graph->ConnectDirect(pinsOf(other.get(), PINDIR_OUTPUT).at(0).get(), input.get(), nullptr)));
 }
 
 TEST_F(FiltersGraphTest, ModuleConfigAnswersFollowTheFile)
