@@ -354,8 +354,9 @@ TEST_F(DecoderGraphTest, PlaybackFollowsTheAudioClock)
     mediaFilter->GetSyncSource(clock.put());
     audio->QueryInterface(IID_IReferenceClock, audioClock.putVoid());
     EXPECT_TRUE(clock && clock == audioClock);
-    // The two seconds of the clip end no sooner than two seconds of real time; a start held back
-    // by a busy machine may make them end later, but never as late as a clock at half speed would.
+    // The two seconds of the clip end no sooner than two seconds of real time after Run, and, counted
+    // from the first picture shown (a busy machine may hold the start back), never as late as a clock
+    // at half speed would make them.
     const auto countCompletions = [&](std::int32_t waitMs) {
         int completions = 0;
         std::int32_t code = 0;
@@ -367,16 +368,23 @@ TEST_F(DecoderGraphTest, PlaybackFollowsTheAudioClock)
         }
         return completions;
     };
+    const auto *renderer = static_cast<VideoRenderer *>(video.get());
     int completions = 0;
-    while (completions == 0 && timer.elapsed() < 10'000)
-        completions = countCompletions(50);
+    qint64 firstPictureAt = -1;
+    while (completions == 0 && timer.elapsed() < 10'000) {
+        completions = countCompletions(20);
+        if (firstPictureAt < 0 && renderer->renderedCount() > 0)
+            firstPictureAt = timer.elapsed();
+    }
     const qint64 completedAt = timer.elapsed();
     control->Stop();
     completions += countCompletions(0);
-    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(completions, 1) << "no end within 10 s";
+    ASSERT_GE(firstPictureAt, 0) << "no picture shown";
     EXPECT_GE(completedAt, 1800);
-    EXPECT_LT(completedAt, 3500);
-    EXPECT_GT(static_cast<VideoRenderer *>(video.get())->renderedCount(), 40);
+    EXPECT_LT(completedAt - firstPictureAt, 3500)
+        << "from the first picture, shown " << firstPictureAt << " ms after Run";
+    EXPECT_GT(renderer->renderedCount(), 40);
 }
 
 // Volume in hundredths of a decibel scales the samples the sink plays.
