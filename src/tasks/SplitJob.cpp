@@ -129,4 +129,17 @@ SplitJob BuildFileTasks(const std::vector<SplitFileItem> &items, const SplitOutp
     return job;
 }
 
+int AddJobToBatch(const KVN_TimeLines &job, const AddBatchTask &add)
+{
+    int taken = 0;
+    for (const KVN_TimeLine &timeline : job.timelines) {
+        auto task = std::make_unique<KVN_TimeLine>();
+        task->Assign(timeline);
+        if (add && add(task) == 1)
+            ++taken;
+        // A refused copy goes with `task` here.
+    }
+    return taken;
+}
+
 } // namespace tasks

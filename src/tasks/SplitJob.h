@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 // Building the split job: the output name offered first and one timeline per listed file.
@@ -40,5 +41,12 @@ struct SplitJob
 // when the user typed a name of their own.
 SplitJob BuildFileTasks(const std::vector<SplitFileItem> &items, const SplitOutputParams &params,
                         const SplitSettings &settings, const FillTrackStreams &fillStreams);
+
+// Offers one task to the batch manager: 1 taken (it takes the record from the pointer), -1 refused,
+// 0 the user chose another output name for a conflicting one.
+using AddBatchTask = std::function<int(std::unique_ptr<KVN_TimeLine> &)>;
+// Hands each timeline of the job to the batch manager as a task of its own, in order; a task it
+// refuses is dropped. Returns how many it took.
+int AddJobToBatch(const KVN_TimeLines &job, const AddBatchTask &add);
 
 } // namespace tasks

@@ -220,3 +220,28 @@ TEST(SplitJob, EachTimelineHoldsOneSplitTaskOfTheTypeAndOneWholeFileClip)
         EXPECT_EQ(track.clips[0].stop, timeline::Position::End);
     }
 }
+
+TEST(SplitJob, AddToBatchOffersEveryTimelineInOrderAndDropsTheRefused)
+{
+    const tasks::SplitJob job = BuildFileTasks({item("/v/a.mp4"), item("/v/b.mp4"), item("/v/c.mp4")},
+                                               chosen("/out/cut.mp4"), SplitSettings{}, {});
+    QStringList offered;
+    std::vector<std::unique_ptr<KVN_TimeLine>> kept;
+    const int taken = tasks::AddJobToBatch(job.timelines, [&](std::unique_ptr<KVN_TimeLine> &task) {
+        offered << task->groups.at(0).tracks.at(0).clips.at(0).src;
+        if (offered.size() == 2)
+            return -1;
+        kept.push_back(std::move(task));
+        return 1;
+    });
+    EXPECT_EQ(taken, 2);
+    EXPECT_EQ(offered,
+              QStringList({QStringLiteral("/v/a.mp4"), QStringLiteral("/v/b.mp4"), QStringLiteral("/v/c.mp4")}));
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0]->groups[0].outmask, QStringLiteral("cut[n:4,n_start=1]"));
+    EXPECT_EQ(kept[1]->groups[0].outmask, QStringLiteral("cut[n:4,n_start=prev_increment]"));
+    EXPECT_EQ(kept[1]->groups[0].tasks[0].type, timeline::TaskType::Autosplit);
+    // The job itself stays whole for the caller.
+    EXPECT_EQ(job.timelines.timelines.size(), 3u);
+    EXPECT_EQ(job.timelines.timelines[1].groups[0].tracks[0].clips[0].src, QStringLiteral("/v/b.mp4"));
+}

@@ -68,7 +68,8 @@ public:
     {
         ++stops;
         joinWorker();
-        m_worker = std::thread([this] { callback()->OnStopped(); });
+        // The stop arrives before Stop returns, from another thread.
+        std::thread([this] { callback()->OnStopped(); }).join();
         return S_OK;
     }
     HRESULT GetProgress(std::int32_t *percent) override
@@ -136,13 +137,20 @@ public:
     std::vector<int> finishFlags;
 };
 
-KVN_TimeLines oneFileJob()
+KVN_TimeLines jobOf(int files)
 {
     KVN_TimeLines job;
-    job.timelines.resize(1);
-    job.timelines[0].SetGroupCount(1);
-    job.timelines[0].groups[0].outdir = QStringLiteral("/out/");
+    job.timelines.resize(static_cast<std::size_t>(files));
+    for (KVN_TimeLine &timeline : job.timelines) {
+        timeline.SetGroupCount(1);
+        timeline.groups[0].outdir = QStringLiteral("/out/");
+    }
     return job;
+}
+
+KVN_TimeLines oneFileJob()
+{
+    return jobOf(1);
 }
 
 bool askedDialog(const platform::ui::ModalScript &script, int id)
@@ -202,7 +210,9 @@ TEST(SplitRunEndings, CancelFromTheProgressWindowShowsNoFinishBoxAndSkipsTheFini
 {
     platform::ui::ModalScript script;
     FakeRun f(FakeEngine::Mode::StopsWhenAsked);
-    ASSERT_TRUE(f.run.Start(oneFileJob(), QStringLiteral("/out/")));
+    // Cancelled in the first of three files: the one stop that Stop causes ends the run, whether it
+    // comes before or after the progress window counts itself cancelled.
+    ASSERT_TRUE(f.run.Start(jobOf(3), QStringLiteral("/out/")));
     ASSERT_NE(f.run.GetProgress(), nullptr);
     EXPECT_EQ(f.run.GetProgress()->OnButtonCancel(), S_OK);
     ASSERT_TRUE(waitFor([&] { return f.finished; }, kWaitBound, "the cancelled run ends"));
