@@ -1,4 +1,5 @@
 #include "tasks/SplitFileAdder.h"
+#include "tasks/SplitFileProbe.h"
 
 #include "dialogs/CDialogProgress.h"
 
@@ -130,4 +131,43 @@ TEST(SplitFileAdder, ACancelledAddingKeepsTheRowsAddedSoFar)
     EXPECT_EQ(rows, paths.mid(0, 5));
     EXPECT_EQ(probes.load(), 6);
     EXPECT_TRUE(progress.IsCancelled());
+}
+
+TEST(SplitFileAdder, TheMediaProbeTypesMediaFilesAndRefusesOthers)
+{
+    const tasks::ProbeSplitFile probe = tasks::MakeSplitFileProbe(true);
+    // Files typed by their signature; a WAV file is typed by the filter graph, whose modules this
+    // program does not load.
+    for (const char *name : {"mp4_h264_aac.mp4", "split_h264_aac_gop2s.mkv", "split_audio.mp3"}) {
+        SCOPED_TRACE(name);
+        SplitFileItem item;
+        EXPECT_TRUE(probe(TestEnv::fixture(QString::fromLatin1(name)), item));
+        EXPECT_NE(item.fileType, 0);
+        EXPECT_TRUE(item.indexPath.isEmpty()) << "no index is made by listing";
+    }
+    SplitFileItem mp3;
+    ASSERT_TRUE(probe(TestEnv::fixture(QStringLiteral("split_audio.mp3")), mp3));
+    EXPECT_EQ(mp3.fileType, 3);
+
+    const QString dir = TestEnv::makeTempDir(QStringLiteral("probe"));
+    QFile fake(dir + QStringLiteral("/notes.mp4"));
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write("plain text, not a movie\n");
+    fake.close();
+    SplitFileItem item;
+    EXPECT_FALSE(probe(fake.fileName(), item));
+    EXPECT_FALSE(probe(dir + QStringLiteral("/missing.mp4"), item));
+}
+
+TEST(SplitFileAdder, AFolderOfExcludedFilesAddsNothing)
+{
+    const QString dir = TestEnv::makeTempDir(QStringLiteral("excluded"));
+    for (const char *name : {"a.txt", "b.JPG", "c.mpaidx", "d.xtl"})
+        touch(dir + u'/' + QLatin1String(name));
+    int rows = 0;
+    tasks::SplitFileAdder adder(tasks::MakeSplitFileProbe(false), [&](const SplitFileItem &) { ++rows; });
+    QWidget owner;
+    CDialogProgress progress;
+    EXPECT_EQ(adder.Run(tasks::CollectSplitPaths({dir}), progress, &owner), 0);
+    EXPECT_EQ(rows, 0);
 }
