@@ -1,0 +1,12 @@
+#pragma once
+
+#include "tasks/SplitFileAdder.h"
+
+namespace tasks {
+
+// The split list's probe: the media type from the file itself (no graph is built), refusing what
+// is not a media file; an MPEG audio file gets its index path when `indexMpegAudio` is on and its
+// index is current. Any thread, one call at a time per returned function.
+ProbeSplitFile MakeSplitFileProbe(bool indexMpegAudio);
+
+} // namespace tasks

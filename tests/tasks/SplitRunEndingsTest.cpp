@@ -1,0 +1,264 @@
+#include "tasks/SplitRun.h"
+
+#include "dialogs/CDialogProgress.h"
+
+#include "platform/ui/ModalHook.h"
+
+#include "common/TestEnv.h"
+#include "common/Wait.h"
+
+#include <QFile>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+
+using clipwright::test::kWaitBound;
+using clipwright::test::TestEnv;
+using clipwright::test::waitFor;
+using platform::ComPtr;
+using platform::Variant;
+
+namespace {
+
+constexpr int kFinishBoxTemplate = 276;
+constexpr std::int32_t kDiskFull = static_cast<std::int32_t>(0x80070070);
+
+// An engine that stops on its own schedule: on Stop, at once inside Start (from another thread,
+// before Start returns), or after an error.
+class FakeEngine final : public platform::RefCounted<IEditEngineControl, IModuleConfig>
+{
+public:
+    enum class Mode { StopsWhenAsked, StopsBeforeStartReturns, FailsThenStops };
+    explicit FakeEngine(Mode mode) : m_mode(mode) {}
+    ~FakeEngine() override { joinWorker(); }
+
+    HRESULT QueryInterface(const IID &iid, void **object) override
+    {
+        if (iid == platform::IID_IUnknown || iid == IID_IEditEngineControl) {
+            *object = static_cast<IEditEngineControl *>(this);
+        } else if (iid == IID_IModuleConfig) {
+            *object = static_cast<IModuleConfig *>(this);
+        } else {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+
+    HRESULT Start() override
+    {
+        ++starts;
+        if (m_mode == Mode::StopsBeforeStartReturns) {
+            std::thread([this] { callback()->OnStopped(); }).join();
+        } else if (m_mode == Mode::FailsThenStops) {
+            m_worker = std::thread([this] {
+                ComPtr<IEditEngineControlCB> cb = callback();
+                cb->OnStarted();
+                cb->OnError(kDiskFull, u"disk full");
+                cb->OnStopped();
+            });
+        }
+        return S_OK;
+    }
+    HRESULT Stop() override
+    {
+        ++stops;
+        joinWorker();
+        // The stop arrives before Stop returns, from another thread.
+        std::thread([this] { callback()->OnStopped(); }).join();
+        return S_OK;
+    }
+    HRESULT GetProgress(std::int32_t *percent) override
+    {
+        *percent = 50;
+        return S_OK;
+    }
+    HRESULT SetCallback(IEditEngineControlCB *cb) override
+    {
+        if (!cb)
+            joinWorker(); // no call arrives once a detach returns
+        std::lock_guard lock(m_lock);
+        m_callback = ComPtr<IEditEngineControlCB>(cb);
+        return S_OK;
+    }
+    HRESULT SetValue(const GUID *parameter, const Variant *value) override
+    {
+        if (*parameter == editengine::Param::JobFile)
+            jobFile = value->toText();
+        return S_OK;
+    }
+    HRESULT GetValue(const GUID *, Variant *) override { return E_NOTIMPL; }
+    HRESULT CommitChanges(Variant *) override { return S_OK; }
+
+    std::atomic<int> starts{0};
+    std::atomic<int> stops{0};
+    QString jobFile;
+
+private:
+    ComPtr<IEditEngineControlCB> callback()
+    {
+        std::lock_guard lock(m_lock);
+        return m_callback;
+    }
+    void joinWorker()
+    {
+        if (m_worker.joinable())
+            m_worker.join();
+    }
+
+    Mode m_mode;
+    std::mutex m_lock;
+    ComPtr<IEditEngineControlCB> m_callback; // guarded by m_lock
+    std::thread m_worker;
+};
+
+class EndingsHost : public tasks::ISplitRunHost
+{
+public:
+    void ClearEngineError() override { error = 0; }
+    void StoreEngineError(std::int32_t code, const QString &) override { error = code; }
+    std::int32_t GetLastEngineError() override { return error; }
+    void ReportEngineError(QWidget *) override { reportedErrors.push_back(error); }
+    void TemporaryDestroyGraphs() override { ++graphsDestroyed; }
+    void RestorePreviewGraphs() override { ++graphsRestored; }
+    void RestoreFromTray() override {}
+    void OnFinishOperation(QWidget *, int flags) override { finishFlags.push_back(flags); }
+    QString GetTempJobFileName() override { return jobFile; }
+
+    QString jobFile = TestEnv::makeTempDir(QStringLiteral("splitjob")) + QStringLiteral("/job.xtl");
+    std::atomic<std::int32_t> error{0};
+    std::vector<std::int32_t> reportedErrors;
+    int graphsDestroyed = 0;
+    int graphsRestored = 0;
+    std::vector<int> finishFlags;
+};
+
+KVN_TimeLines jobOf(int files)
+{
+    KVN_TimeLines job;
+    job.timelines.resize(static_cast<std::size_t>(files));
+    for (KVN_TimeLine &timeline : job.timelines) {
+        timeline.SetGroupCount(1);
+        timeline.groups[0].outdir = QStringLiteral("/out/");
+    }
+    return job;
+}
+
+KVN_TimeLines oneFileJob()
+{
+    return jobOf(1);
+}
+
+bool askedDialog(const platform::ui::ModalScript &script, int id)
+{
+    for (const platform::ui::ModalRequest &request : script.asked())
+        if (request.kind == platform::ui::ModalRequest::Kind::Dialog && request.dialogId == id)
+            return true;
+    return false;
+}
+
+QString messageBoxText(const platform::ui::ModalScript &script)
+{
+    for (const platform::ui::ModalRequest &request : script.asked())
+        if (request.kind == platform::ui::ModalRequest::Kind::MessageBox)
+            return request.text;
+    return QString();
+}
+
+// A run over the fake engine, followed to its end.
+struct FakeRun
+{
+    explicit FakeRun(FakeEngine::Mode mode)
+        : engine(ComPtr<FakeEngine>::attach(new FakeEngine(mode))),
+          run(host, &owner, [this](ComPtr<IEditEngineControl> &made) {
+              made = ComPtr<IEditEngineControl>(engine.get());
+              return S_OK;
+          })
+    {
+        QObject::connect(&run, &tasks::SplitRun::finished, [this] { finished = true; });
+    }
+
+    EndingsHost host;
+    QWidget owner;
+    ComPtr<FakeEngine> engine;
+    tasks::SplitRun run;
+    bool finished = false;
+};
+
+} // namespace
+
+TEST(SplitRunEndings, AStopBeforeStartReturnsFindsTheProgressWindowAndEndsTheRunInTheTimer)
+{
+    platform::ui::ModalScript script;
+    FakeRun f(FakeEngine::Mode::StopsBeforeStartReturns);
+    ASSERT_TRUE(f.run.Start(oneFileJob(), QStringLiteral("/out/")));
+    ASSERT_NE(f.run.GetProgress(), nullptr) << "the run ends in the timer, not in the callback";
+    EXPECT_TRUE(f.run.GetProgress()->IsWindowVisible());
+    EXPECT_TRUE(QFile::exists(f.engine->jobFile));
+    ASSERT_TRUE(waitFor([&] { return f.finished; }, kWaitBound, "the run ends"));
+    EXPECT_EQ(f.host.finishFlags, std::vector<int>{3});
+    EXPECT_EQ(f.host.graphsRestored, 1);
+    EXPECT_FALSE(askedDialog(script, kFinishBoxTemplate)) << "no parts, no finish box";
+    EXPECT_FALSE(QFile::exists(f.engine->jobFile));
+}
+
+TEST(SplitRunEndings, CancelFromTheProgressWindowShowsNoFinishBoxAndSkipsTheFinishStep)
+{
+    platform::ui::ModalScript script;
+    FakeRun f(FakeEngine::Mode::StopsWhenAsked);
+    // Cancelled in the first of three files: the one stop that Stop causes ends the run, whether it
+    // comes before or after the progress window counts itself cancelled.
+    ASSERT_TRUE(f.run.Start(jobOf(3), QStringLiteral("/out/")));
+    ASSERT_NE(f.run.GetProgress(), nullptr);
+    EXPECT_EQ(f.run.GetProgress()->OnButtonCancel(), S_OK);
+    ASSERT_TRUE(waitFor([&] { return f.finished; }, kWaitBound, "the cancelled run ends"));
+    EXPECT_EQ(f.engine->stops.load(), 1);
+    EXPECT_TRUE(f.host.finishFlags.empty());
+    EXPECT_TRUE(f.host.reportedErrors.empty());
+    EXPECT_EQ(f.host.graphsRestored, 1);
+    EXPECT_FALSE(askedDialog(script, kFinishBoxTemplate));
+    EXPECT_EQ(f.run.GetProgress(), nullptr);
+}
+
+TEST(SplitRunEndings, AnEngineErrorIsReportedByTheViewAndNoFinishBoxFollows)
+{
+    platform::ui::ModalScript script;
+    FakeRun f(FakeEngine::Mode::FailsThenStops);
+    ASSERT_TRUE(f.run.Start(oneFileJob(), QStringLiteral("/out/")));
+    ASSERT_TRUE(waitFor([&] { return f.finished; }, kWaitBound, "the failed run ends"));
+    EXPECT_EQ(f.host.reportedErrors, std::vector<std::int32_t>{kDiskFull});
+    EXPECT_FALSE(askedDialog(script, kFinishBoxTemplate));
+    EXPECT_EQ(f.host.finishFlags, std::vector<int>{3});
+}
+
+TEST(SplitRunEndings, NothingStartsWithoutAnEngineOrAJobFile)
+{
+    {
+        SCOPED_TRACE("no engine");
+        platform::ui::ModalScript script;
+        EndingsHost host;
+        QWidget owner;
+        tasks::SplitRun run(host, &owner, [](ComPtr<IEditEngineControl> &) { return REGDB_E_CLASSNOTREG; });
+        EXPECT_FALSE(run.Start(oneFileJob(), QStringLiteral("/out/")));
+        EXPECT_TRUE(messageBoxText(script).contains(QStringLiteral("HRESULT: 0x80040154")))
+            << messageBoxText(script).toStdString();
+        EXPECT_EQ(host.graphsRestored, 1);
+        EXPECT_EQ(host.graphsDestroyed, 0);
+        EXPECT_FALSE(run.IsRunning());
+    }
+    {
+        SCOPED_TRACE("job file not writable");
+        platform::ui::ModalScript script;
+        FakeRun f(FakeEngine::Mode::StopsWhenAsked);
+        f.host.jobFile = TestEnv::makeTempDir(QStringLiteral("splitjob")) + QStringLiteral("/missing/job.xtl");
+        EXPECT_FALSE(f.run.Start(oneFileJob(), QStringLiteral("/out/")));
+        EXPECT_TRUE(messageBoxText(script).contains(QStringLiteral("cannot create file")));
+        EXPECT_EQ(f.engine->starts.load(), 0);
+        EXPECT_EQ(f.host.graphsDestroyed, 0);
+        EXPECT_FALSE(f.run.IsRunning());
+    }
+}
