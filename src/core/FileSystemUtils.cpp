@@ -214,6 +214,18 @@ bool IsFullFilePath(const QString &path)
     return !GetFolderPart(path).isEmpty() && dot > 0;
 }
 
+bool IsSameFile(const QString &a, const QString &b)
+{
+    struct stat sa
+    {};
+    struct stat sb
+    {};
+    if (a.isEmpty() || b.isEmpty() || ::stat(native(a).constData(), &sa) != 0 ||
+        ::stat(native(b).constData(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 QString GetUserTempFolder()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");

@@ -37,6 +37,8 @@ bool CanOpenFileForReading(const QString &path);
 bool CanCreateFile(const QString &path);
 // True when the path is absolute and has a folder, a title and an extension.
 bool IsFullFilePath(const QString &path);
+// True when both paths name one existing file, through links (symbolic or hard) or not.
+bool IsSameFile(const QString &a, const QString &b);
 
 // The user's own temporary folder: $XDG_RUNTIME_DIR, else /tmp/clipwright-<uid> (created with mode
 // 0700 and refused when another user owns it or it is not a plain folder). Empty when neither serves.

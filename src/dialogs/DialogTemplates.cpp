@@ -18,9 +18,17 @@ void RegisterDialogTemplates()
         return;
     registered = true;
     const std::initializer_list<std::pair<int, QSize>> sizes = {
-        {kOkBoxTemplate, {463, 183}}, {kYesNoTemplate, {463, 183}}, {kYesNoCancelTemplate, {463, 183}},
-        {248, {509, 170}},            {451, {463, 183}},            {566, {509, 155}},
-        {396, {463, 250}},            {421, {463, 183}},            {169, {463, 174}},
+        {kOkBoxTemplate, {463, 183}},
+        {kYesNoTemplate, {463, 183}},
+        {kYesNoCancelTemplate, {463, 183}},
+        {248, {509, 170}},
+        {451, {463, 183}},
+        {566, {509, 155}},
+        {396, {463, 250}},
+        {421, {463, 183}},
+        {169, {463, 174}},
+        {207, {463, 183}},
+        {352, {463, 183}},
     };
     for (const auto &[id, size] : sizes) {
         const QSize s = size;

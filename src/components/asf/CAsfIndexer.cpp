@@ -6,8 +6,6 @@
 #include "CAsfReader.h"
 #include "platform/base/ByteOrder.h"
 
-#include <QFile>
-
 #include <algorithm>
 #include <memory>
 
@@ -37,28 +35,6 @@ std::uint32_t onWalk(void *context, const std::uint8_t *data, std::size_t size)
         progress->sink->OnStatus(CAsfIndexer::kStatusIndexProgress, S_OK, percent);
     }
     return 0;
-}
-
-// Whether the objects after the data run to the end of the file; `indexed` when one is a simple index.
-bool objectsAfterData(CAsfReader &reader, std::uint64_t from, bool &indexed)
-{
-    QFile file(reader.Path());
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const std::uint64_t end = static_cast<std::uint64_t>(file.size());
-    indexed = false;
-    while (from < end) {
-        std::uint8_t raw[kObjectHeaderSize];
-        if (end - from < sizeof raw || !file.seek(static_cast<qint64>(from)) ||
-            file.read(reinterpret_cast<char *>(raw), sizeof raw) != static_cast<qint64>(sizeof raw))
-            return false;
-        const std::uint64_t size = readLe(raw + 16, 8);
-        if (size < kObjectHeaderSize || size > end - from)
-            return false;
-        indexed = indexed || platform::Guid::fromBytes(raw) == kSimpleIndexObjectId;
-        from += size;
-    }
-    return true;
 }
 
 std::vector<KeyObject> keyObjects(const CAsfReader &reader, std::uint32_t &endMs)
@@ -108,7 +84,12 @@ std::uint32_t CAsfIndexer::IndexFile(const QString &path, IAsfIndexStatus *sink,
     bool indexed = false;
     if (reader->DeclaredDataEnd() > length)
         return kAsfDataCut;
-    if (!objectsAfterData(*reader, reader->DeclaredDataEnd(), indexed))
+    // The index goes at the end of the file: what is there already must be whole objects.
+    const bool appendable = reader->WalkTrailingObjects([&indexed](const ObjectRef &object) {
+        indexed = indexed || object.id == kSimpleIndexObjectId;
+        return true;
+    });
+    if (!appendable)
         return kAsfNotAppendable;
     if (indexed)
         return kAsfOk;

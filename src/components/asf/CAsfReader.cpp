@@ -17,6 +17,11 @@ constexpr std::uint64_t kMaxHeaderSize = 16ull << 20;
 constexpr std::uint32_t kMinPacketSize = 16;
 constexpr std::uint32_t kMaxPacketSize = 1u << 16;
 constexpr std::size_t kIndexEventSize = kIndexProgressPositionAt + 8;
+// A simple index object: object header, file id (16), entry interval (8), maximum packet count (4),
+// entry count (4), then 6-byte entries.
+constexpr std::uint64_t kSimpleIndexCountAt = kObjectHeaderSize + 28;
+constexpr std::uint64_t kSimpleIndexHeaderSize = kSimpleIndexCountAt + 4;
+constexpr std::uint64_t kSimpleIndexEntrySize = 6;
 
 } // namespace
 
@@ -321,6 +326,45 @@ std::uint32_t CAsfReader::IndexRange(std::uint32_t firstPacket, std::uint32_t la
     if (m_declaredDataEnd > m_fileSize && end == readable && static_cast<std::uint64_t>(lastPacket) >= readable)
         return kAsfDataCut;
     return kAsfOk;
+}
+
+bool CAsfReader::WalkTrailingObjects(const std::function<bool(const ObjectRef &)> &visit)
+{
+    if (!m_file || m_declaredDataEnd > m_fileSize)
+        return false;
+    std::uint64_t at = m_declaredDataEnd;
+    while (at < m_fileSize) {
+        std::uint8_t raw[kObjectHeaderSize];
+        if (!readAt(at, raw, sizeof raw))
+            return false;
+        const std::uint64_t size = readLe(raw + 16, 8);
+        if (size < kObjectHeaderSize || size > m_fileSize - at)
+            return false;
+        if (!visit({platform::Guid::fromBytes(raw), at, size}))
+            return true;
+        at += size;
+    }
+    return true;
+}
+
+bool CAsfReader::HasVideoIndex()
+{
+    const bool hasVideo = std::any_of(m_streams.begin(), m_streams.end(), [](const StreamInfo &s) { return s.video; });
+    bool indexed = false;
+    if (!hasVideo)
+        return false;
+    // Whatever follows a readable index (even bytes that are no object) leaves it usable.
+    (void)WalkTrailingObjects([&](const ObjectRef &object) {
+        if (object.id != kSimpleIndexObjectId || object.size < kSimpleIndexHeaderSize)
+            return true;
+        std::uint8_t count[4];
+        if (!readAt(object.offset + kSimpleIndexCountAt, count, sizeof count))
+            return true;
+        const std::uint64_t entries = readLe32(count);
+        indexed = entries > 0 && entries <= (object.size - kSimpleIndexHeaderSize) / kSimpleIndexEntrySize;
+        return !indexed;
+    });
+    return indexed;
 }
 
 const CStreamIndex *CAsfReader::GetStreamIndex(int streamNumber) const

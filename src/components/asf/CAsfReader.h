@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -81,6 +82,14 @@ public:
     // Reads `count` whole packets from `first` into `out`; false on a short read.
     bool ReadPackets(std::uint64_t first, std::uint64_t count, std::vector<std::uint8_t> &out);
     const QString &Path() const { return m_path; }
+
+    // Hands `visit` each object from the end of the declared data to the end of the file until it
+    // answers false. True when it stopped there or the objects run whole to the end of the file; false
+    // when the data reaches past the end or a size does not fit.
+    bool WalkTrailingObjects(const std::function<bool(const asf::ObjectRef &)> &visit);
+    // Whether a video stream can be found by time: the file has one and, after its data, a simple index
+    // object with entries.
+    bool HasVideoIndex();
 
 private:
     struct StreamInfo

@@ -4,6 +4,7 @@
 #include "FilterIds.h"
 #include "StreamMediaType.h"
 
+#include "components/asf/CAsfReader.h"
 #include "mediaindex/MediaIndex.h"
 
 #include "platform/graph/MediaSample.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 
 #include <cstring>
+#include <memory>
 
 namespace filters {
 
@@ -27,6 +29,23 @@ constexpr std::size_t kMpaRecordSize = 96;
 bool namesIndex(const QString &path)
 {
     return !path.isEmpty() && path != QLatin1String(":");
+}
+
+// Seeking to an absolute position, forwards and backwards: what a Windows Media file without an index
+// of its video cannot promise.
+constexpr std::uint32_t kSeekByIndexCapabilities = 0x1 | 0x2 | 0x4;
+
+// Whether the file is one the ASF library reads, with video and no index object for it. Files that
+// library does not read (MPEG audio opened by the same reader) keep every capability.
+bool asfVideoUnindexed(const QString &path)
+{
+    const std::unique_ptr<CAsfReader, decltype(&DeleteAsfReader)> reader(CreateAsfReaderW(path), &DeleteAsfReader);
+    if (!reader)
+        return false;
+    bool hasVideo = false;
+    for (int i = 0; i < reader->GetStreamNumCount(); ++i)
+        hasVideo = hasVideo || reader->IsVideoStream(reader->GetStreamNum(i));
+    return hasVideo && !reader->HasVideoIndex();
 }
 
 template <class T>
@@ -232,8 +251,18 @@ HRESULT DemuxFilter::Load(const char16_t *file, const AM_MEDIA_TYPE *)
     if (!bytes)
         return hr;
     hr = openBytes(std::move(bytes));
-    if (SUCCEEDED(hr))
+    if (SUCCEEDED(hr)) {
         m_path = path;
+        m_videoUnindexed = m_kind == ContainerKind::Asf && asfVideoUnindexed(path);
+    }
+    return hr;
+}
+
+HRESULT DemuxFilter::GetCapabilities(std::uint32_t *capabilities)
+{
+    const HRESULT hr = SourceFilter::GetCapabilities(capabilities);
+    if (SUCCEEDED(hr) && m_videoUnindexed.load())
+        *capabilities &= ~kSeekByIndexCapabilities;
     return hr;
 }
 

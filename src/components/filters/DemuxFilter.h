@@ -67,6 +67,10 @@ public:
 
     ContainerKind kind() const { return m_kind; }
 
+    // A Windows Media file whose video has no index object reports no absolute, forward or backward
+    // seeking, so that its loader can offer to index it; seeking itself works as for any file.
+    HRESULT GetCapabilities(std::uint32_t *capabilities) override;
+
 protected:
     HRESULT queryFilterInterface(const IID &iid, void **object) override;
     HRESULT queryOutputPinInterface(platform::graph::SourceOutputPin &pin, const IID &iid, void **object) override;
@@ -88,6 +92,7 @@ private:
     std::mutex m_demuxMutex;                // guards m_demuxer: graph thread and streaming thread
     MediaDemuxer m_demuxer;
     std::atomic<platform::graph::REFERENCE_TIME> m_duration{0};
+    std::atomic<bool> m_videoUnindexed{false}; // set by Load
     // Filter lock: what was found at open and the options set.
     QString m_path;
     MpegStreamType m_mpegType = MpegStreamType::None;

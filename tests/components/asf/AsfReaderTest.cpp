@@ -94,6 +94,53 @@ TEST(CAsfReader, FixtureFilesAndTheirDamagedCopies)
     }
 }
 
+// A video index is a simple index object with entries after the data: other objects may stand
+// before it and anything may follow it, but an empty or overstated one is none, and neither is one in
+// a file without video.
+TEST(CAsfReader, VideoIndexAfterTheData)
+{
+    using namespace asfsynth;
+    const auto simpleIndex = [](std::uint32_t count, std::uint32_t written) {
+        std::string body = std::string(16, '\x11') + le(10'000'000, 8) + le(1, 4) + le(count, 4);
+        for (std::uint32_t i = 0; i < written; ++i)
+            body += le(i, 4) + le(1, 2);
+        return object(kSimpleIndexObjectId, body);
+    };
+    const std::string other = object(platform::Guid::fromString("{D6E229D3-35DA-11D1-9034-00A0C90349BE}"), "xxxx");
+    const struct
+    {
+        const char *name;
+        bool audio;
+        std::string trailer;
+        bool indexed;
+    } rows[] = {
+        {"no trailer", false, "", false},
+        {"index", false, simpleIndex(3, 3), true},
+        {"other object, then index", false, other + simpleIndex(2, 2), true},
+        {"index, then bytes that are no object", false, simpleIndex(2, 2) + "garbage", true},
+        {"empty index", false, simpleIndex(0, 0), false},
+        {"more entries than the object holds", false, simpleIndex(1000, 2), false},
+        {"bytes that are no object, then an index", false, "garbage" + simpleIndex(2, 2), false},
+        {"audio only", true, simpleIndex(3, 3), false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Recipe recipe;
+        recipe.frames = frames(20);
+        recipe.audio = row.audio;
+        auto reader = openReader(writeTemp(file(recipe) + row.trailer));
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(reader->HasVideoIndex(), row.indexed);
+    }
+    for (const auto &[name, indexed] :
+         {std::pair{"wmv_wmv2_wmav2.wmv", true}, std::pair{"wmv_wmv2_wmav2_unindexed.wmv", false}}) {
+        SCOPED_TRACE(name);
+        auto reader = openReader(TestEnv::fixture(QString::fromLatin1(name)));
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(reader->HasVideoIndex(), indexed);
+    }
+}
+
 // Header sub-objects and every bounded size: a malformed header refuses the file.
 TEST(CAsfReader, HeaderSubObjectsAndMalformedHeaders)
 {

@@ -552,4 +552,56 @@ TEST_F(FiltersGraphTest, AsfReaderLoadsWindowsMediaAndMpegAudio)
     EXPECT_EQ(load->Load(mkv.c_str(), nullptr), VFW_E_UNSUPPORTED_STREAM);
 }
 
+// The reader promises seeking by time (absolute, forwards, backwards) only for a Windows Media file
+// that indexes its video; the loader asks to index the others. Seeking itself works for every file.
+TEST_F(FiltersGraphTest, AsfReaderSeekingCapabilitiesFollowTheVideoIndex)
+{
+    constexpr std::uint32_t kByTime = 0x7;
+    const struct
+    {
+        const char *file;
+        std::uint32_t byTime;
+    } rows[] = {
+        {"wmv_wmv2_wmav2.wmv", kByTime},
+        {"wmv_wmv2_wmav2_unindexed.wmv", 0},
+        {"audio_wmav2.wma", kByTime}, // no video to index
+        {"audio_noid3.mp3", kByTime}, // not a Windows Media file
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.file);
+        SetUp();
+        auto reader = create(CLSID_WMAsfReader);
+        auto load = query<IFileSourceFilter>(reader.get(), IID_IFileSourceFilter);
+        const std::u16string path = TestEnv::fixture(QString::fromLatin1(row.file)).toStdU16String();
+        ASSERT_EQ(load->Load(path.c_str(), nullptr), S_OK);
+        const auto outputs = pinsOf(reader.get(), PINDIR_OUTPUT);
+        ASSERT_FALSE(outputs.empty());
+        for (const auto &pin : outputs) {
+            SCOPED_TRACE(pinName(pin.get()).toStdString());
+            auto seeking = query<IMediaSeeking>(pin.get(), IID_IMediaSeeking);
+            ASSERT_TRUE(seeking);
+            std::uint32_t capabilities = 0;
+            ASSERT_EQ(seeking->GetCapabilities(&capabilities), S_OK);
+            EXPECT_EQ(capabilities & kByTime, row.byTime);
+            EXPECT_NE(capabilities & ~kByTime, 0u) << "the other capabilities stay";
+        }
+
+        // The graph still seeks the file and plays it from there.
+        graph->AddFilter(reader.get(), u"Source Filter");
+        demux = reader;
+        renderFreePins();
+        auto graphSeeking = query<IMediaSeeking>(graph.get(), IID_IMediaSeeking);
+        REFERENCE_TIME middle = 0;
+        ASSERT_EQ(graphSeeking->GetDuration(&middle), S_OK);
+        middle /= 2;
+        ASSERT_EQ(
+            graphSeeking->SetPositions(&middle, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning),
+            S_OK);
+        REFERENCE_TIME current = -1;
+        EXPECT_EQ(graphSeeking->GetCurrentPosition(&current), S_OK);
+        EXPECT_EQ(current, middle);
+        runToCompletion();
+    }
+}
+
 } // namespace

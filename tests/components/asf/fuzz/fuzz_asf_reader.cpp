@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         for (int i = 0; i < reader->GetStreamNumCount(); ++i)
             (void)reader->IsVideoStream(reader->GetStreamNum(i));
         (void)reader->GetHeaderSubObj(CAsfReader::kMarkerKind, 0);
+        (void)reader->HasVideoIndex();
         if (reader->IndexRange(0, 0xFFFFFFFFu, 0) == 0)
             for (int i = 0; i < reader->GetStreamNumCount(); ++i)
                 if (const CStreamIndex *index = reader->GetStreamIndex(reader->GetStreamNum(i)))
