@@ -18,12 +18,6 @@ using clipwright::test::q;
 
 namespace {
 
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The options element of a document text.
 struct Options
 {
@@ -81,7 +75,7 @@ TEST(HotKeyProfilesTest, SavesTwoProfilesIntoAMissingFileByteExact)
     const std::string expected = "<preferences version=\"1.2.3.4\">\n"
                                  "<options type=\"ALL_HOTKEYS_BATCHMANAGER\" cur_profile=\"A\">\n" +
                                  profile("A", "0") + profile("b", "83") + "</options>\n</preferences>";
-    EXPECT_EQ(ReadAll(path).toStdString(), expected);
+    EXPECT_EQ(prefs::test::ReadAll(path).toStdString(), expected);
 }
 
 TEST(HotKeyProfilesTest, SaveKeepsOtherElementsAndOneOptionsElement)
