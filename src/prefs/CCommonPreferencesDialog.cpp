@@ -193,6 +193,9 @@ void CCommonPreferencesDialog::AddPageEntry(int kind, int templateId)
     if (!m_current && added->page) {
         m_current = added;
         m_pageList->SetCurSel(0);
+    } else if (added->page) {
+        // Only the selected page is shown.
+        added->page->GetWidget()->hide();
     }
 }
 
@@ -475,8 +478,9 @@ void CCommonPreferencesDialog::ShowSelectedPage()
     for (const auto &entry : m_pages) {
         if (!entry->page)
             continue;
-        if (index++ == selected && entry->page->GetWidget())
-            entry->page->GetWidget()->show();
+        if (QWidget *pageWindow = entry->page->GetWidget())
+            pageWindow->setVisible(index == selected);
+        ++index;
     }
 }
 

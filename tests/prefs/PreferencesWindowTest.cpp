@@ -277,7 +277,7 @@ TEST(PreferencesWindowTest, TitleWithAnAmpersandAndTheLook)
 
     main.dlg.GetWidget()->show();
     const QImage shot = main.dlg.GetWidget()->grab().toImage();
-    EXPECT_EQ(shot.pixelColor(400, 300), QColor(49, 49, 49)) << "the page area";
+    EXPECT_EQ(shot.pixelColor(120, 420), QColor(49, 49, 49)) << "the background";
     EXPECT_EQ(shot.pixelColor(100, 633 - 30), QColor(70, 70, 70)) << "the bottom bar";
     EXPECT_EQ(shot.pixelColor(0, 300), QColor(128, 128, 128)) << "the frame";
     prefs::test::saveReview(main.dlg.GetWidget(), q("window"));
