@@ -213,7 +213,11 @@ TEST(SkinArt, EveryFileRendersInThePaletteWithoutKeyColours)
                           {472, {109, 30}}, {219, {109, 30}}, {440, {69, 34}},  {627, {3, 34}},   {252, {61 * 21, 20}},
                           // time fields cut 35|1|35, 68|1|32 and 32|1|68; slider tracks cut 6|1|1|6
                           {375, {71, 34}},  {575, {101, 34}}, {578, {101, 34}}, {354, {14, 16}},  {604, {14, 14}},
-                          {559, {14, 16}}};
+                          {559, {14, 16}},
+                          // the preferences windows: page button, Import/Export, clear button, check and
+                          // radio boxes, profile selector
+                          {581, {912, 34}}, {407, {896, 32}}, {412, {80, 20}},  {414, {64, 32}},  {489, {64, 32}},
+                          {582, {992, 30}}};
     Resources::SetMode(SkinMode::Normal);
     for (const Size &s : sizes) {
         SCOPED_TRACE(s.id);
@@ -228,7 +232,7 @@ TEST(SkinArt, EveryFileRendersInThePaletteWithoutKeyColours)
     // sliders, the search box, the panel logos, the media library's camera badges and the main
     // view's buttons, thin buttons, GPS level field and video margin, each twice its normal size,
     // and the splash, the gauges, the media library's no-video picture, Cancel button and
-    // empty-pane pictures, which keep their size.
+    // empty-pane pictures and the preferences windows' art, which keep their size.
     QStringList twins;
     for (const QString &path : artFiles(QStringLiteral("tablet"))) {
         twins << QFileInfo(path).baseName();
@@ -236,7 +240,9 @@ TEST(SkinArt, EveryFileRendersInThePaletteWithoutKeyColours)
         const bool sameSize = QStringList{QStringLiteral("176"), QStringLiteral("391"), QStringLiteral("430"),
                                           QStringLiteral("431"), QStringLiteral("432"), QStringLiteral("433"),
                                           QStringLiteral("442"), QStringLiteral("443"), QStringLiteral("563"),
-                                          QStringLiteral("572"), QStringLiteral("616"), QStringLiteral("617")}
+                                          QStringLiteral("572"), QStringLiteral("616"), QStringLiteral("617"),
+                                          QStringLiteral("407"), QStringLiteral("412"), QStringLiteral("414"),
+                                          QStringLiteral("489"), QStringLiteral("581"), QStringLiteral("582")}
                                   .contains(id);
         const int scale = sameSize ? 1 : 2;
         EXPECT_EQ(QSvgRenderer(path).defaultSize(),
@@ -246,9 +252,10 @@ TEST(SkinArt, EveryFileRendersInThePaletteWithoutKeyColours)
     twins.sort();
     EXPECT_EQ(twins, QStringLiteral(
                          "134 139 140 141 147 148 149 150 151 159 164 176 223 224 260 272 281 282 354 355 359 360 375 "
-                         "381 382 385 386 391 394 405 430 431 432 433 439 442 443 446 447 457 458 477 478 479 480 "
-                         "481 482 511 512 513 530 531 532 547 549 557 558 559 560 563 564 565 567 568 569 572 575 "
-                         "578 604 605 606 608 609 610 611 612 613 614 615 616 617 621 623 624 625 626 628 629 630 631")
+                         "381 382 385 386 391 394 405 407 412 414 430 431 432 433 439 442 443 446 447 457 458 477 "
+                         "478 479 480 481 482 489 511 512 513 530 531 532 547 549 557 558 559 560 563 564 565 567 "
+                         "568 569 572 575 578 581 582 604 605 606 608 609 610 611 612 613 614 615 616 617 621 623 "
+                         "624 625 626 628 629 630 631")
                          .split(QLatin1Char(' ')));
 }
 

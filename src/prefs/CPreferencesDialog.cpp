@@ -1,0 +1,84 @@
+#include "prefs/CPreferencesDialog.h"
+
+#include "prefs/CHotKeyDialog.h"
+
+#include "core/CXmlConfigFile.h"
+#include "core/InterfaceLanguage.h"
+#include "core/ResourceStrings.h"
+
+namespace {
+
+struct PageRow
+{
+    int kind;
+    int templateId;
+};
+
+// The pages in list order.
+constexpr PageRow kPages[] = {{1, 284}, {2, 320}, {3, 464}, {4, 404}, {5, 416}, {6, 423}, {7, 424}, {10, 508}};
+
+} // namespace
+
+namespace prefs {
+
+void WriteBarePageElement(CXmlConfigFile &file, const QString &pageKey)
+{
+    file.FindNodeByAttribute(QStringLiteral("preferences/options"), QStringLiteral("type"), pageKey, true);
+}
+
+} // namespace prefs
+
+CPreferencesDialog::CPreferencesDialog(IPreferencesHost *host, QWidget *owner) : CCommonPreferencesDialog(host, owner)
+{}
+
+bool CPreferencesDialog::OnInitDialog()
+{
+    CCommonPreferencesDialog::OnInitDialog();
+    for (const PageRow &row : kPages)
+        AddPageEntry(row.kind, row.templateId);
+    return true;
+}
+
+std::unique_ptr<CDialogBGColor> CPreferencesDialog::CreatePage(int kind, int templateId)
+{
+    if (kind == 1)
+        return std::make_unique<CAllHotKeysDialog>(host());
+    return CCommonPreferencesDialog::CreatePage(kind, templateId);
+}
+
+void CPreferencesDialog::SavePagesToXML(CXmlConfigFile &file, int kind, CDialogBGColor &page)
+{
+    switch (kind) {
+    case 6:
+        prefs::WriteBarePageElement(file, QStringLiteral("VIEW_PREFERENCES"));
+        break;
+    case 7:
+        prefs::WriteBarePageElement(file, QStringLiteral("CONTROL_PREFERENCES"));
+        break;
+    default:
+        CCommonPreferencesDialog::SavePagesToXML(file, kind, page);
+        break;
+    }
+}
+
+QString CPreferencesDialog::PageTitle(int kind) const
+{
+    switch (kind) {
+    case 2:
+        return GetLocalizedString("spl_smart_mode_settings", "Smart Mode Settings");
+    case 3:
+        return GetLocalizedString("spl_playback_settings", "Playback Settings");
+    case 4:
+        return GetLocalizedString("spl_audio_curve", "Audio Waveform");
+    case 5:
+        return GetLocalizedString("spl_ouput_files_settings", "Output Files Settings");
+    case 6:
+        return GetLocalizedString("spl_view", "View");
+    case 7:
+        return GetLocalizedString("spl_control", "Control");
+    case 10:
+        return GetLocalizedString("spl_gif_export_settings", "GIF Export Settings");
+    default:
+        return CCommonPreferencesDialog::PageTitle(kind);
+    }
+}
