@@ -48,13 +48,12 @@ const std::array<int, 71> CSheartailAppView::kBoundControlIds = {
 CSheartailAppView::CSheartailAppView(CSheartailAppApp &app)
     : Dialog(kTemplateId), m_app(app), m_sliderAddFilesView(std::make_unique<SliderAddFilesView>(*this)),
       m_tabsHost(std::make_unique<TabsHost>(*this)),
-      m_tabsPanel(std::make_unique<shell::EditingTabsPanel>(*m_tabsHost)), m_tabs(m_tabsPanel->tabs()),
+      m_tabsPanel(std::make_unique<shell::EditingTabsPanel>(*m_tabsHost)),
       m_playerCallback(std::make_unique<XPlayerCallback>(*this)),
       m_streamSelectionPanelHost(std::make_unique<StreamSelectionPanelHost>(*this)),
       m_streamSelectionPanel(std::make_unique<shell::StreamSelectionPanel>(*m_streamSelectionPanelHost, this)),
       m_sourceLoaderHost(std::make_unique<SourceLoaderPanelHost>(*this)),
-      m_sourceLoader(std::make_unique<shell::SourceLoaderPanel>(*m_sourceLoaderHost, this)),
-      m_tempProjectPath(m_tabsPanel->tempProjectPath())
+      m_sourceLoader(std::make_unique<shell::SourceLoaderPanel>(*m_sourceLoaderHost, this))
 {
     m_timeFieldsHost = std::make_unique<TimeFieldsHost>(*this);
     m_timeFields = std::make_unique<shell::TimeFieldsPanel>(*m_timeFieldsHost);
@@ -290,7 +289,7 @@ void CSheartailAppView::mapCommands()
     MapCommand(1313, [this] { OpenSourceFileDialog(0); });
     MapCommand(1311, [this] { OpenSourceFileDialog(1); });
     MapCommand(1395, [this] {
-        if (m_controls.m_projectTabs && m_controls.m_projectTabs->GetCurSelId() != m_tabs.ActiveTabId())
+        if (m_controls.m_projectTabs && m_controls.m_projectTabs->GetCurSelId() != m_tabsPanel->tabs().ActiveTabId())
             SwitchEditingTab(m_controls.m_projectTabs->GetCurSelId());
     });
 }

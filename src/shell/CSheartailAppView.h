@@ -635,7 +635,6 @@ public:
     shell::ViewOptions &options() { return m_options; }
     const shell::ViewOptions &options() const { return m_options; }
     const shell::ViewControls &viewControls() const { return m_controls; }
-    shell::EditingTabs &editingTabs() { return m_tabs; }
     // The template's controls bound to the members of their ids, as the first update binds them.
     void DoDataExchange();
     virtual void CreateMediaLibraryPane();
@@ -651,12 +650,8 @@ public:
     }
     std::pair<int, int> renderStates() const { return {m_source.videoStream, m_source.audioStream}; }
     void setProjectModified(bool modified) { m_projectModified = modified; }
-    // The temporary project every editing tab loads through.
-    const QString &tempProjectPath() const { return m_tempProjectPath; }
     dialogs::CDialogCalc *calculator() const { return m_calculator.get(); }
     shell::PreviewPanel &GetPreviewPanel() { return *m_preview; }
-    // A new editing tab holding the items (the Player tab made first when missing), its id.
-    int AddItemsToNewTab(const std::vector<std::int32_t> &ids);
     shell::CamerasPanel &camerasPanel() { return *m_cameras; }
     shell::EditingTabsPanel &editingTabsPanel() { return *m_tabsPanel; }
     shell::KeysPanel &keysPanel() { return *m_keys; }
@@ -788,9 +783,8 @@ public:
                          std::vector<std::vector<std::int32_t>> &newGroups);
     bool ItemsHaveSameFormat(const MediaLibraryItemInfo &a, const MediaLibraryItemInfo &b) const;
     void ResetTimeline();
-    void NotifyBatchSourceLoaded();
-    int GetActiveTabId() const { return m_tabs.ActiveTabId(); }
-    int GetPlayerTabId() const { return m_tabs.PlayerTabId(); }
+    int GetActiveTabId() const;
+    int GetPlayerTabId() const;
     // The editing tabs' strip, for reading its captions and selection.
     const controls::CSkinProjectTab *GetProjectTabStrip() const { return m_controls.m_projectTabs.get(); }
 
@@ -823,7 +817,6 @@ public:
     void UpdateCameraSwitchButtons();
     void MarkActiveCameraFiles();
     void RefreshCameraState();
-    void ShowCameraVideoWindow(int camera, bool show);
     void ShowCameraExtraView(bool show);
     bool IsCameraSwitchVisible() const { return GetSourceSwitchState().cameraSwitchVisible != 0; }
     // Tools and help.
@@ -1295,11 +1288,10 @@ private:
     std::map<int, QImage> m_bitmaps;
 
     // The editing tabs panel (its road into the view: CSheartailAppView_TabsHost.h) owns the tabs'
-    // state and the temporary project; m_tabs and m_tempProjectPath are the slices' names for them.
+    // state and the temporary project.
     class TabsHost;
     std::unique_ptr<TabsHost> m_tabsHost;
     std::unique_ptr<shell::EditingTabsPanel> m_tabsPanel;
-    shell::EditingTabs &m_tabs;
     // The edited source (LoadedSource.h) and how outputs are named (OutputNaming.h).
     shell::LoadedSource m_source;
     shell::OutputNaming m_output;
@@ -1487,8 +1479,6 @@ private:
     // The panel's editing player, for the view's slices.
     const std::unique_ptr<CMpegPlayerAdv> &editingPlayerOwner() const;
     bool m_previewProjectLoaded = false;
-    // The temporary project all tabs load through (the editing tabs panel's).
-    QString &m_tempProjectPath;
 
     // ---- switching the edited source and two cameras ----
     bool refuseWhileSourceChanges(const char *operation) const;

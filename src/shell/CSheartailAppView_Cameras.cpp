@@ -26,12 +26,6 @@ void CSheartailAppView::RefreshCameraState()
     highlightActiveTabItems();
 }
 
-void CSheartailAppView::ShowCameraVideoWindow(int camera, bool show)
-{
-    if (QWidget *window = GetCameraVideoWindow(camera))
-        window->setVisible(show);
-}
-
 void CSheartailAppView::ShowCameraExtraView(bool show)
 {
     m_cameras->showExtraView(show);

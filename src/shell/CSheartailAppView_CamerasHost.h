@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/ICamerasPanelHost.h"
 
 // The cameras panel's road into the view.
@@ -10,7 +11,7 @@ public:
     explicit CamerasHost(CSheartailAppView &view) : m_view(view) {}
     QWidget *widget() const override { return m_view.GetWidget(); }
     shell::ViewControls &controls() override { return m_view.m_controls; }
-    shell::EditingTabs &tabs() override { return m_view.m_tabs; }
+    shell::EditingTabs &tabs() override { return m_view.m_tabsPanel->tabs(); }
     shell::LoadedSource &source() override { return m_view.m_source; }
     ViewSourceSwitch &switchState() override { return m_view.GetSourceSwitchState(); }
     shell::PreviewPanel &preview() override { return *m_view.m_preview; }

@@ -115,7 +115,6 @@ void CSheartailAppView::EraseAllSettings()
     // The menus.
     updateCommandStates(false);
     enableControl(m_controls.m_btnBrowseOutput.get(), false);
-    NotifyBatchSourceLoaded();
     EnableKFrameAccuracyItems(false);
     EnableIndexMPEG2Item(false);
 

@@ -95,10 +95,10 @@ void CSheartailAppView::DropIndexedItemsToTimeline(void *data)
 
 void CSheartailAppView::StartEmptyTimelineForCurrentTab()
 {
-    if (m_tabs.ActiveTabId() == -1 || m_tabs.IsPlayerTabActive())
+    if (m_tabsPanel->tabs().ActiveTabId() == -1 || m_tabsPanel->tabs().IsPlayerTabActive())
         return;
-    m_tabs.ItemIds(m_tabs.ActiveTabId()).clear();
-    m_tabs.EraseTimelineText(m_tabs.ActiveTabId());
+    m_tabsPanel->tabs().ItemIds(m_tabsPanel->tabs().ActiveTabId()).clear();
+    m_tabsPanel->tabs().EraseTimelineText(m_tabsPanel->tabs().ActiveTabId());
     if (m_source.loaded)
         CloseCurrentSource();
     ResetTimeline();
@@ -120,7 +120,7 @@ bool CSheartailAppView::DropFilesToTimeline(const std::vector<std::int32_t> &ids
     bool dropped = false;
     int target = -1;
     for (const auto &[tab, group] : toTabs) {
-        if (tab == m_tabs.ActiveTabId() && tab != m_tabs.PlayerTabId() && m_source.loaded) {
+        if (tab == m_tabsPanel->tabs().ActiveTabId() && tab != m_tabsPanel->tabs().PlayerTabId() && m_source.loaded) {
             medialib::DropRecord record;
             record.ids = group;
             record.point = point;
@@ -143,7 +143,7 @@ bool CSheartailAppView::DropFilesToTimeline(const std::vector<std::int32_t> &ids
                 target = tabs.front();
         }
     }
-    if (target != -1 && (target != m_tabs.ActiveTabId() || !m_source.loaded))
+    if (target != -1 && (target != m_tabsPanel->tabs().ActiveTabId() || !m_source.loaded))
         SwitchEditingTab(target);
     if (m_controls.m_projectTabs && m_controls.m_projectTabs->GetTotalWidth() != tabsWidth)
         RecalcLayout();
@@ -157,7 +157,7 @@ bool CSheartailAppView::DropFilesToTimeline(const std::vector<std::int32_t> &ids
 
 bool CSheartailAppView::DropItemsToInactiveTimeline(int tabId, const std::vector<std::int32_t> &ids)
 {
-    QString *stored = m_tabs.FindTimelineText(tabId);
+    QString *stored = m_tabsPanel->tabs().FindTimelineText(tabId);
     if (!stored)
         return false;
     std::vector<medialib::DroppedItem> items, companions;
@@ -183,7 +183,7 @@ bool CSheartailAppView::DropItemsToInactiveTimeline(int tabId, const std::vector
         (void)undo->Push(std::move(action));
     }
     *stored = std::move(text);
-    std::vector<std::int32_t> &tabIds = m_tabs.ItemIds(tabId);
+    std::vector<std::int32_t> &tabIds = m_tabsPanel->tabs().ItemIds(tabId);
     for (const std::int32_t id : taken)
         if (std::find(tabIds.begin(), tabIds.end(), id) == tabIds.end())
             tabIds.push_back(id);
@@ -280,12 +280,13 @@ bool CSheartailAppView::DropItemsToCurrentTimeline(const medialib::DropRecord &r
     if (!writeTimelineText(root, text) || !writeViewProject(text))
         return false;
     const std::int64_t position = slider->GetPosition();
-    if (!LoadDroppedProject(m_tempProjectPath, *timeline.view, position > 0 && position < length ? position : 0)) {
+    if (!LoadDroppedProject(m_tabsPanel->tempProjectPath(), *timeline.view,
+                            position > 0 && position < length ? position : 0)) {
         // The project file keeps what the edited timeline holds.
         (void)writeViewProject(textBefore);
         return false;
     }
-    if (CUndoRedoManager *undo = GetUndoManager(m_tabs.ActiveTabId())) {
+    if (CUndoRedoManager *undo = GetUndoManager(m_tabsPanel->tabs().ActiveTabId())) {
         auto action = std::make_unique<CURActionAddFileToSlider>(dynamic_cast<IEditingView *>(this), 0);
         action->m_textBefore = textBefore;
         action->m_textAfter = text;
@@ -293,7 +294,7 @@ bool CSheartailAppView::DropItemsToCurrentTimeline(const medialib::DropRecord &r
     }
 
     if (CMediaLibraryCtrlThumbnails *control = m_mediaLibrary->GetControl()) {
-        std::vector<std::int32_t> &tabIds = m_tabs.ItemIds(m_tabs.ActiveTabId());
+        std::vector<std::int32_t> &tabIds = m_tabsPanel->tabs().ItemIds(m_tabsPanel->tabs().ActiveTabId());
         for (const std::int32_t id : record.ids)
             if (FindMediaFileById(id) && std::find(tabIds.begin(), tabIds.end(), id) == tabIds.end())
                 tabIds.push_back(id);
@@ -359,7 +360,7 @@ void CSheartailAppView::MatchTimelineIndexes(const std::vector<std::int32_t> &id
         timeline.ResetView();
     if (!writeTimelineText(root, text) || !writeViewProject(text))
         return;
-    (void)LoadDroppedProject(m_tempProjectPath, *timeline.view, 0);
+    (void)LoadDroppedProject(m_tabsPanel->tempProjectPath(), *timeline.view, 0);
 }
 
 void CSheartailAppView::RemoveItemsFromTimelines(const QStringList &paths)
@@ -373,7 +374,7 @@ void CSheartailAppView::RemoveItemsFromTimelines(const QStringList &paths)
         return std::any_of(removed.begin(), removed.end(),
                            [&text](const QString &path) { return text.contains(path, Qt::CaseInsensitive); });
     };
-    m_tabs.ForEachUndoManager([&](CUndoRedoManager &manager) {
+    m_tabsPanel->tabs().ForEachUndoManager([&](CUndoRedoManager &manager) {
         for (std::int32_t position = 0; position < manager.GetCount(); ++position) {
             const auto *action = dynamic_cast<const CURActionAddFileToSlider *>(manager.GetAction(position));
             if (!action)

@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/TimelinePanel.h"
 
 #include "shell/CSheartailAppView_Callbacks.h"
@@ -353,7 +354,8 @@ void CSheartailAppView::ApplyControlColours()
     tabFont.lfPitchAndFamily = 0x12;
     tabFont.lfFaceName = q("Arial");
     m_controls.m_projectTabs->SetTabFont(tabFont);
-    m_controls.m_projectTabs->setVisible(m_tabs.PlayerTabId() != 0 || !m_tabs.TimelineTexts().empty());
+    m_controls.m_projectTabs->setVisible(m_tabsPanel->tabs().PlayerTabId() != 0 ||
+                                         !m_tabsPanel->tabs().TimelineTexts().empty());
 
     // The zoom hint, the camera labels and the fragment fields.
     m_controls.m_lblZoomHint->SetTextColor(kWhite);

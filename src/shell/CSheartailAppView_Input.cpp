@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/EditingTabsPanel.h"
 
 #include "shell/CSheartailAppView_KeysHost.h"
 #include "shell/CommandIds.h"
@@ -75,8 +76,8 @@ const std::map<UINT, const char *> &menuKeys()
 
 std::int32_t CSheartailAppView::QueryCurrentPlayerState()
 {
-    const bool playerTab = m_tabs.PlayerTabId() != -1 && m_controls.m_projectTabs &&
-                           m_controls.m_projectTabs->GetCurSelId() == m_tabs.PlayerTabId();
+    const bool playerTab = m_tabsPanel->tabs().PlayerTabId() != -1 && m_controls.m_projectTabs &&
+                           m_controls.m_projectTabs->GetCurSelId() == m_tabsPanel->tabs().PlayerTabId();
     CMpegPlayerAdv *player = playerTab ? m_previewPlayer.get() : editingPlayerOwner().get();
     return player ? player->GetState(0) : 0;
 }
@@ -338,8 +339,8 @@ void CSheartailAppView::OnMouseMove(QPoint point)
     }
 
     // Over the preview's video the player's hidden slider shows along its bottom for a while.
-    const bool playerTab = m_tabs.PlayerTabId() != -1 && m_controls.m_projectTabs &&
-                           m_controls.m_projectTabs->GetCurSelId() == m_tabs.PlayerTabId();
+    const bool playerTab = m_tabsPanel->tabs().PlayerTabId() != -1 && m_controls.m_projectTabs &&
+                           m_controls.m_projectTabs->GetCurSelId() == m_tabsPanel->tabs().PlayerTabId();
     controls::CSimpleSliderMediaLibraryPlayer *slider = m_controls.m_mediaLibraryPlayerSlider.get();
     if (playerTab && slider && slider->isHidden() && m_controls.m_videoWindow &&
         m_controls.m_videoWindow->isVisible() && m_controls.m_videoWindow->geometry().contains(point)) {

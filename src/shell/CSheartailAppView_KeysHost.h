@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/IKeysPanelHost.h"
 
 // The keys panel's road into the view.
@@ -12,7 +13,7 @@ public:
     platform::ui::Window &window() override { return m_view; }
     shell::ViewControls &controls() override { return m_view.m_controls; }
     shell::ViewInputState &input() override { return m_view.m_input; }
-    const shell::EditingTabs &tabs() const override { return m_view.m_tabs; }
+    const shell::EditingTabs &tabs() const override { return m_view.m_tabsPanel->tabs(); }
     bool sourceLoaded() const override { return m_view.m_source.loaded; }
     CMediaLibraryCtrlThumbnails *mediaLibraryControl() const override
     {

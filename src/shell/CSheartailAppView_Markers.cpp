@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/EditingTabsPanel.h"
 
 #include "shell/CommandIds.h"
 
@@ -138,7 +139,7 @@ editing::MarkerEditor &CSheartailAppView::GetMarkerEditor()
 
 CUndoRedoManager *CSheartailAppView::GetUndoManager(int tab)
 {
-    CUndoRedoManager &manager = m_tabs.UndoManager(tab);
+    CUndoRedoManager &manager = m_tabsPanel->tabs().UndoManager(tab);
     // The frame rebuilds its menus on a language change: the Edit menu is looked up each time.
     manager.SetMenu(frameSubMenu(1));
     return &manager;
@@ -189,7 +190,7 @@ bool CSheartailAppView::IsAudioSilenceSupported()
 QStringList CSheartailAppView::GetTimelineClipPaths() const
 {
     QStringList paths;
-    const std::vector<std::int32_t> *ids = m_tabs.FindItemIds(m_tabs.ActiveTabId());
+    const std::vector<std::int32_t> *ids = m_tabsPanel->tabs().FindItemIds(m_tabsPanel->tabs().ActiveTabId());
     if (!ids)
         return paths;
     for (const std::int32_t id : *ids) {
@@ -248,8 +249,8 @@ void CSheartailAppView::ApplyAddFileToSlider(CURActionAddFileToSlider &action)
         RemoveFilesFromTimeline(true, false);
         return;
     }
-    m_tabs.SetTimelineText(m_tabs.ActiveTabId(), text);
-    ActivateEditingTab(m_tabs.ActiveTabId());
+    m_tabsPanel->tabs().SetTimelineText(m_tabsPanel->tabs().ActiveTabId(), text);
+    ActivateEditingTab(m_tabsPanel->tabs().ActiveTabId());
 }
 
 void CSheartailAppView::ApplyClearAllMarkers(CURActionClearAllMarkers &action)
@@ -697,10 +698,10 @@ void CSheartailAppView::RemoveClipsFromTimeline(const std::vector<int> &clips, c
     if (control)
         control->SetPosition(position);
     // The editing player moves to the rewritten project, at the same place.
-    if (GetPlayingPlayer() == 1 && !m_tempProjectPath.isEmpty()) {
+    if (GetPlayingPlayer() == 1 && !m_tabsPanel->tempProjectPath().isEmpty()) {
         CTimelinesXml file;
-        if (SUCCEEDED(file.Save(m_tempProjectPath, root, nullptr, true)) && editingPlayerOwner()) {
-            reloadEditingSource(m_tempProjectPath, 0, true);
+        if (SUCCEEDED(file.Save(m_tabsPanel->tempProjectPath(), root, nullptr, true)) && editingPlayerOwner()) {
+            reloadEditingSource(m_tabsPanel->tempProjectPath(), 0, true);
             SeekEditingPlayer(control ? control->ToSourceTime(position) : 0);
         }
     }

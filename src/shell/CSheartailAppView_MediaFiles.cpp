@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/EditingTabsPanel.h"
 
 #include "shell/panels/MediaLibraryPanel.h"
 
@@ -38,18 +39,19 @@ QString CSheartailAppView::FormatDefaultName(int counter) const
 
 QString CSheartailAppView::GetDefaultTabName()
 {
-    return FormatDefaultName(m_tabs.TakeDefaultNameNumber());
+    return FormatDefaultName(m_tabsPanel->tabs().TakeDefaultNameNumber());
 }
 
 QString CSheartailAppView::GetDefaultProjectFileName() const
 {
-    QString name = FormatDefaultName(m_tabs.DefaultNameNumber());
+    QString name = FormatDefaultName(m_tabsPanel->tabs().DefaultNameNumber());
     const int selected = m_controls.m_projectTabs ? m_controls.m_projectTabs->GetCurSelId() : -1;
-    if (selected >= 0 && selected != m_tabs.PlayerTabId()) {
-        if (const auto it = m_tabs.ProjectNames().find(selected); it != m_tabs.ProjectNames().end())
+    if (selected >= 0 && selected != m_tabsPanel->tabs().PlayerTabId()) {
+        if (const auto it = m_tabsPanel->tabs().ProjectNames().find(selected);
+            it != m_tabsPanel->tabs().ProjectNames().end())
             name = it->second;
-    } else if (selected == m_tabs.PlayerTabId() && !m_tabs.ProjectNames().empty()) {
-        name = m_tabs.ProjectNames().begin()->second;
+    } else if (selected == m_tabsPanel->tabs().PlayerTabId() && !m_tabsPanel->tabs().ProjectNames().empty()) {
+        name = m_tabsPanel->tabs().ProjectNames().begin()->second;
     }
     return name;
 }
@@ -66,7 +68,7 @@ const MediaLibraryItemInfo *CSheartailAppView::FindCameraPairItem(const MediaLib
 
 MediaLibraryItemInfo *CSheartailAppView::FindTimelineFileByPath(const QString &path)
 {
-    const std::vector<std::int32_t> *ids = m_tabs.FindItemIds(m_tabs.ActiveTabId());
+    const std::vector<std::int32_t> *ids = m_tabsPanel->tabs().FindItemIds(m_tabsPanel->tabs().ActiveTabId());
     if (!ids)
         return nullptr;
     for (const std::int32_t id : *ids) {
@@ -83,7 +85,7 @@ MediaLibraryItemInfo *CSheartailAppView::FindTimelineFileByPath(const QString &p
 
 int CSheartailAppView::FindTabWithSingleFile() const
 {
-    for (const auto &[tabId, ids] : m_tabs.AllItemIds())
+    for (const auto &[tabId, ids] : m_tabsPanel->tabs().AllItemIds())
         if (ids.empty())
             return tabId;
     return -1;
@@ -149,19 +151,19 @@ std::vector<int> CSheartailAppView::AddItemsToTimelineTabs(const std::vector<std
                 continue;
             const QString name = GetDefaultTabName();
             tabId = m_controls.m_projectTabs->AddTab(609, 612, name, -1, -1);
-            m_tabs.SetProjectName(tabId, name);
+            m_tabsPanel->tabs().SetProjectName(tabId, name);
         }
         CUndoRedoManager *undo = GetUndoManager(tabId);
-        m_tabs.ItemIds(tabId) = group;
+        m_tabsPanel->tabs().ItemIds(tabId) = group;
         const QString text = BuildTimelineXmlForItems(group);
-        m_tabs.SetTimelineText(tabId, text);
-        if (tabId != m_tabs.PlayerTabId()) {
+        m_tabsPanel->tabs().SetTimelineText(tabId, text);
+        if (tabId != m_tabsPanel->tabs().PlayerTabId()) {
             auto action = std::make_unique<CURActionAddFileToSlider>(dynamic_cast<IEditingView *>(this), 0);
             action->m_textAfter = text;
             (void)undo->Push(std::move(action));
         }
         tabIds.push_back(tabId);
-        if (tabId == m_tabs.ActiveTabId())
+        if (tabId == m_tabsPanel->tabs().ActiveTabId())
             ActivateEditingTab(tabId);
     }
     return tabIds;
@@ -169,12 +171,12 @@ std::vector<int> CSheartailAppView::AddItemsToTimelineTabs(const std::vector<std
 
 QString CSheartailAppView::GetTabTimelineText(int tabId) const
 {
-    const QString *text = m_tabs.FindTimelineText(tabId);
+    const QString *text = m_tabsPanel->tabs().FindTimelineText(tabId);
     return text ? *text : QString();
 }
 
 CUndoRedoManager *CSheartailAppView::GetTabUndoManager(int tabId) const
 {
-    return m_tabs.FindUndoManager(tabId);
+    return m_tabsPanel->tabs().FindUndoManager(tabId);
 }
 

@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/PreviewPanel.h"
 
 #include "shell/CommandIds.h"
@@ -61,7 +62,8 @@ public:
     std::set<std::int32_t> GetActiveTabItemIds() const override
     {
         std::set<std::int32_t> ids;
-        if (const std::vector<std::int32_t> *tab = m_view.m_tabs.FindItemIds(m_view.m_tabs.ActiveTabId()))
+        if (const std::vector<std::int32_t> *tab =
+                m_view.m_tabsPanel->tabs().FindItemIds(m_view.m_tabsPanel->tabs().ActiveTabId()))
             ids.insert(tab->begin(), tab->end());
         return ids;
     }
@@ -149,11 +151,13 @@ void CSheartailAppView::ShowPreviewTab(const QString &path)
     const QString name = QFileInfo(path).fileName();
     const int widthBefore = m_controls.m_projectTabs->width();
     const int totalBefore = m_controls.m_projectTabs->GetTotalWidth();
-    if (m_tabs.PlayerTabId() < 0 || m_controls.m_projectTabs->FindTabById(m_tabs.PlayerTabId()) < 0)
-        m_tabs.SetPlayerTabId(m_controls.m_projectTabs->AddTab(613, 612, name, -1, -1));
+    if (m_tabsPanel->tabs().PlayerTabId() < 0 ||
+        m_controls.m_projectTabs->FindTabById(m_tabsPanel->tabs().PlayerTabId()) < 0)
+        m_tabsPanel->tabs().SetPlayerTabId(m_controls.m_projectTabs->AddTab(613, 612, name, -1, -1));
     else
-        m_controls.m_projectTabs->SetTabText(m_controls.m_projectTabs->FindTabById(m_tabs.PlayerTabId()), name);
-    m_controls.m_projectTabs->SelectTabById(m_tabs.PlayerTabId());
+        m_controls.m_projectTabs->SetTabText(m_controls.m_projectTabs->FindTabById(m_tabsPanel->tabs().PlayerTabId()),
+                                             name);
+    m_controls.m_projectTabs->SelectTabById(m_tabsPanel->tabs().PlayerTabId());
     if (m_controls.m_projectTabs->GetTotalWidth() != totalBefore || m_controls.m_projectTabs->width() != widthBefore)
         RecalcLayout();
 }
@@ -279,7 +283,7 @@ void CSheartailAppView::CloseFileBeforeAdding()
 {
     // The edited tab's timeline is kept as its text (the player tab keeps its place), so the
     // adding loses no edit; the library and the tabs stay, as what is added joins them.
-    if (m_tabs.ActiveTabId() != -1)
+    if (m_tabsPanel->tabs().ActiveTabId() != -1)
         SaveActiveTabState();
     DestroyPreviewPlayer();
     CloseCurrentSource();

@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/PreviewPanel.h"
 
 #include "shell/CSheartailAppView_Callbacks.h"
@@ -150,12 +151,12 @@ void CSheartailAppView::LoadFile(const QString &path, bool askAboutUnsavedChange
         }
         if (m_options.m_SyncMedialibraryAndTimeline != 0) {
             if (!added.empty()) {
-                AddItemsToNewTab(added);
+                m_tabsPanel->addItemsToNewTab(added);
             } else if (const MediaLibraryItemInfo *item = FindMediaFileByPath(path)) {
-                const int holder = m_tabs.FindTabHoldingItem(item->GetItemId());
+                const int holder = m_tabsPanel->tabs().FindTabHoldingItem(item->GetItemId());
                 if (holder == -1)
-                    AddItemsToNewTab({item->GetItemId()});
-                else if (holder != m_tabs.ActiveTabId() || !m_source.loaded)
+                    m_tabsPanel->addItemsToNewTab({item->GetItemId()});
+                else if (holder != m_tabsPanel->tabs().ActiveTabId() || !m_source.loaded)
                     SwitchEditingTab(holder);
             }
         }
@@ -423,7 +424,7 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
         g_Logger << u"CSheartailAppView::ReLoadFile - OUT#2\r\n";
         return false;
     }
-    NotifyBatchSourceLoaded();
+    // The batch manager, once it exists, hears of the loaded source here.
     if (m_controls.m_editPosition)
         m_controls.m_editPosition->SetTime(0);
     RestoreVolume(false);

@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/EditingTabsPanel.h"
 
 #include "shell/CSheartailAppApp.h"
 #include "shell/CommandIds.h"
@@ -108,7 +109,8 @@ void CSheartailAppView::CheckPanelMenuItems()
 
 void CSheartailAppView::UpdateProjectTabsVisibility()
 {
-    setShown(m_controls.m_projectTabs.get(), m_tabs.PlayerTabId() != 0 || !m_tabs.TimelineTexts().empty());
+    setShown(m_controls.m_projectTabs.get(),
+             m_tabsPanel->tabs().PlayerTabId() != 0 || !m_tabsPanel->tabs().TimelineTexts().empty());
 }
 
 void CSheartailAppView::SwitchTimeFormat(int mode)

@@ -157,7 +157,7 @@ bool CSheartailAppView::PlaybackHost::openTimelineText(const QString &text, std:
 {
     if (!m_view.m_tabsPanel->writeTempProject(text))
         return false;
-    m_view.OpenTimelineInEditingPlayer(m_view.m_tempProjectPath, position);
+    m_view.OpenTimelineInEditingPlayer(m_view.m_tabsPanel->tempProjectPath(), position);
     return true;
 }
 

@@ -172,7 +172,7 @@ std::vector<int> CSheartailAppView::ProjectsHost::GetRequiredIndexationItems()
 
 void CSheartailAppView::ProjectsHost::ForgetTabFiles(int tab, const QStringList &paths)
 {
-    std::vector<std::int32_t> &ids = m_view.m_tabs.ItemIds(tab);
+    std::vector<std::int32_t> &ids = m_view.m_tabsPanel->tabs().ItemIds(tab);
     for (const QString &path : paths)
         if (const MediaLibraryItemInfo *item = m_view.FindMediaFileByPath(path))
             std::erase(ids, item->GetItemId());
@@ -188,12 +188,12 @@ void CSheartailAppView::ProjectsHost::AddProjectTab(const QString &projectName, 
     std::vector<std::int32_t> ids;
     for (const MediaLibraryItemInfo &item : m_view.mediaLibraryItems())
         ids.push_back(item.GetItemId());
-    m_view.m_tabs.ItemIds(tab) = ids;
-    m_view.m_tabs.SetTimelineText(tab, text);
-    m_view.m_tabs.SetProjectName(tab, projectName);
+    m_view.m_tabsPanel->tabs().ItemIds(tab) = ids;
+    m_view.m_tabsPanel->tabs().SetTimelineText(tab, text);
+    m_view.m_tabsPanel->tabs().SetProjectName(tab, projectName);
     (void)m_view.GetUndoManager(tab);
     m_view.m_controls.m_projectTabs->SelectTabById(tab);
-    m_view.m_tabs.SetActiveTabId(tab);
+    m_view.m_tabsPanel->tabs().SetActiveTabId(tab);
     m_view.highlightActiveTabItems();
     m_view.m_tabsPanel->prepareStreamSelection(tab, timeline);
 }
@@ -203,5 +203,5 @@ void CSheartailAppView::ProjectsHost::RenameProjectTab(int tab, const QString &p
     if (m_view.m_controls.m_projectTabs)
         m_view.m_controls.m_projectTabs->SetTabText(m_view.m_controls.m_projectTabs->FindTabById(tab),
                                                     GetFileNamePart(path, false));
-    m_view.m_tabs.SetProjectName(tab, path);
+    m_view.m_tabsPanel->tabs().SetProjectName(tab, path);
 }

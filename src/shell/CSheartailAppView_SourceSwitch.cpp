@@ -1,6 +1,8 @@
 #include "shell/CSheartailAppView.h"
 #include "shell/CSheartailAppView_SourceLoaderHost.h"
 
+#include "shell/panels/CamerasPanel.h"
+#include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/SourceLoaderPanel.h"
 
 #include "core/CLogger.h"
@@ -144,7 +146,7 @@ bool CSheartailAppView::TimelineHasAudioSilence() const
 
 bool CSheartailAppView::IsTwoCameraEdit() const
 {
-    const std::vector<std::int32_t> *ids = m_tabs.FindItemIds(m_tabs.ActiveTabId());
+    const std::vector<std::int32_t> *ids = m_tabsPanel->tabs().FindItemIds(m_tabsPanel->tabs().ActiveTabId());
     if (!ids || ids->empty())
         return false;
     const MediaLibraryItemInfo *first = const_cast<CSheartailAppView *>(this)->FindMediaFileById(ids->front());
@@ -179,7 +181,7 @@ void CSheartailAppView::ChangeEditingStream(int kind, int oldIndex, int newIndex
     const bool stopped = m_sourceLoader->StopEditingPlayerWaiting(*player);
     if (editingPlayerOwner().get() != player)
         return;
-    const QString projectPath = m_tempProjectPath;
+    const QString projectPath = m_tabsPanel->tempProjectPath();
     const auto resume = [&] {
         if (!editingPlayerOwner())
             return;
@@ -248,7 +250,7 @@ void CSheartailAppView::ChangeEditingStream(int kind, int oldIndex, int newIndex
         if (QWidget *shot = GetDlgItem(1229))
             shot->setEnabled(hasStream);
         EnableFrameThumbnails(hasStream);
-        ShowCameraVideoWindow(0, hasStream);
+        m_cameras->showVideoWindow(0, hasStream);
         if (twoCameraEdit && hasStream && editingPlayerOwner()) {
             CreateCameraExtraView(editingPlayerOwner().get());
             if (m_controls.m_cameraSwitch)
@@ -307,7 +309,7 @@ void CSheartailAppView::RemoveFilesFromTimeline(bool allFiles, bool withUndo)
     if (refuseWhileSourceChanges("RemoveFilesFromTimeline"))
         return;
     KVN_TimeLines root;
-    if (!readFirstTimeline(m_tempProjectPath, root))
+    if (!readFirstTimeline(m_tabsPanel->tempProjectPath(), root))
         return;
     ISliderControl *control = TimelineControl();
     const std::int64_t position = control ? control->GetPosition() : 0;
@@ -327,7 +329,7 @@ void CSheartailAppView::RemoveFilesFromTimeline(bool allFiles, bool withUndo)
     RemoveClipsFromTimeline(numbers, root);
     // The tab's files lose the removed ones before the after-state is taken, so that a redo
     // removes them again.
-    if (std::vector<std::int32_t> *tab = m_tabs.FindItemIds(m_tabs.ActiveTabId())) {
+    if (std::vector<std::int32_t> *tab = m_tabsPanel->tabs().FindItemIds(m_tabsPanel->tabs().ActiveTabId())) {
         for (const editing::TimelineClipRef &clip : clips) {
             std::vector<std::int32_t> &ids = *tab;
             const auto it = std::find_if(ids.begin(), ids.end(), [this, &clip](std::int32_t id) {
@@ -358,8 +360,7 @@ void CSheartailAppView::applyAddFileSnapshot(CURActionAddFileToSlider &action)
     }
     if (refuseWhileSourceChanges("ApplyAddFileToSlider"))
         return;
-    if (m_tempProjectPath.isEmpty())
-        m_tempProjectPath = MakeTempFileName(QStringLiteral(".cwp"));
+    const QString &projectPath = m_tabsPanel->ensureTempProjectPath();
     KVN_TimeLines root;
     root.version = 2;
     root.SetCount(1);
@@ -391,8 +392,8 @@ void CSheartailAppView::applyAddFileSnapshot(CURActionAddFileToSlider &action)
         clip.index = found->GetIndexPath();
         track.clips.push_back(clip);
     }
-    if (m_tabs.ActiveTabId() != m_tabs.PlayerTabId())
-        m_tabs.ItemIds(m_tabs.ActiveTabId()) = ids;
+    if (m_tabsPanel->tabs().ActiveTabId() != m_tabsPanel->tabs().PlayerTabId())
+        m_tabsPanel->tabs().ItemIds(m_tabsPanel->tabs().ActiveTabId()) = ids;
     if (!TimelineHasAllIndexes(timeline))
         ClearClipIndexPaths(root);
     CTimelinesXml writer;
@@ -400,16 +401,15 @@ void CSheartailAppView::applyAddFileSnapshot(CURActionAddFileToSlider &action)
     QString text;
     if (SUCCEEDED(writer.Save(QString(), root, &buffer, false)))
         text = buffer.GetText();
-    CTimelinesXml file;
-    if (text.isEmpty() || m_tempProjectPath.isEmpty() || FAILED(file.SaveText(m_tempProjectPath, text, true))) {
+    if (text.isEmpty() || !m_tabsPanel->writeTempProject(text)) {
         g_Logger << u"CSheartailAppView::ApplyAddFileToSlider Save FAILED\r\n";
         return;
     }
     if (m_source.loaded && editingPlayerOwner()) {
         LoadTimelineIntoSlider(text, false, true);
-        reloadEditingSource(m_tempProjectPath, 0, true);
+        reloadEditingSource(projectPath, 0, true);
     } else {
-        (void)LoadMediaFile(m_tempProjectPath, QString());
+        (void)LoadMediaFile(projectPath, QString());
     }
     ISliderControl *control = TimelineControl();
     if (!control)

@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/EditingTabsPanel.h"
 #include "shell/CSheartailAppView_StreamSelectionHost.h"
 
 #include "shell/CMainFrame.h"
@@ -95,7 +96,7 @@ void CSheartailAppView::ShowStreamSelectionDialog(QWidget *owner, const QString 
 
 void CSheartailAppView::BuildStreamSelection(const MediaLibraryItemInfo &item, bool show)
 {
-    m_streamSelectionPanel->Build(item, show, m_tabs.ActiveTabId() != -1);
+    m_streamSelectionPanel->Build(item, show, m_tabsPanel->tabs().ActiveTabId() != -1);
 }
 
 void CSheartailAppView::SetStreamChoicesToRestore(const editing::StreamMarkSources &marks)

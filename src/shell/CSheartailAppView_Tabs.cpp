@@ -12,6 +12,16 @@
 // The editing tabs (shell::EditingTabsPanel), which item formats share a tab, and resetting the
 // timeline when the source goes.
 
+int CSheartailAppView::GetActiveTabId() const
+{
+    return m_tabsPanel->tabs().ActiveTabId();
+}
+
+int CSheartailAppView::GetPlayerTabId() const
+{
+    return m_tabsPanel->tabs().PlayerTabId();
+}
+
 void CSheartailAppView::SaveActiveTabState()
 {
     m_tabsPanel->saveActiveTabState();
@@ -55,7 +65,7 @@ void CSheartailAppView::GroupItemsByTab(const std::vector<std::int32_t> &items,
                                         std::vector<std::vector<std::int32_t>> &newGroups)
 {
     const editing::TabAssignment assignment =
-        editing::GroupItemsByTab(items, m_tabs.AllItemIds(), [this](std::int32_t a, std::int32_t b) {
+        editing::GroupItemsByTab(items, m_tabsPanel->tabs().AllItemIds(), [this](std::int32_t a, std::int32_t b) {
             const MediaLibraryItemInfo *itemA = FindMediaFileById(a);
             const MediaLibraryItemInfo *itemB = FindMediaFileById(b);
             return itemA && itemB && ItemsHaveSameFormat(*itemA, *itemB);
@@ -80,23 +90,6 @@ void CSheartailAppView::ResetTimeline()
     }
     EnableEditingControls(false);
     UpdateZoomMenuItems(0, 0);
-}
-
-void CSheartailAppView::NotifyBatchSourceLoaded()
-{
-    // The batch manager is told once it exists.
-}
-
-// ---- opening items in a tab of their own (the drop dispatcher's road until the media library comes) ----
-
-int CSheartailAppView::AddItemsToNewTab(const std::vector<std::int32_t> &ids)
-{
-    m_tabsPanel->ensurePlayerTab();
-    const std::vector<int> tabs = AddItemsToTimelineTabs({ids});
-    if (tabs.empty())
-        return -1;
-    SwitchEditingTab(tabs.front());
-    return tabs.front();
 }
 
 std::int32_t CSheartailAppView::TabsHost::previewItemId() const

@@ -23,6 +23,10 @@ public:
     void closeCurrentSource() override { m_view.CloseCurrentSource(); }
     void resetTimeline() override { m_view.ResetTimeline(); }
     int loadMediaFile(const QString &path) override { return m_view.LoadMediaFile(path, QString()); }
+    std::vector<int> addItemsToTimelineTabs(const std::vector<std::vector<std::int32_t>> &groups) override
+    {
+        return m_view.AddItemsToTimelineTabs(groups);
+    }
     void invalidate() override { m_view.Invalidate(); }
     std::int32_t previewItemId() const override;
     void createPreviewPlayer(const std::vector<const MediaLibraryItemInfo *> &items) override

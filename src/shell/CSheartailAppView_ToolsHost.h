@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/IToolsPanelHost.h"
 
 // The tools panel's road into the view.
@@ -39,7 +40,10 @@ public:
     void applyLoggingToComponents() override { m_view.ApplyLoggingToComponents(); }
     dialogs::CDialogCalc *calculator(bool create) override;
     dialogs::CDialogHistoryList *historyList() const override { return m_view.m_historyList.get(); }
-    CUndoRedoManager *activeUndoManager() override { return m_view.GetUndoManager(m_view.m_tabs.ActiveTabId()); }
+    CUndoRedoManager *activeUndoManager() override
+    {
+        return m_view.GetUndoManager(m_view.m_tabsPanel->tabs().ActiveTabId());
+    }
     void addBatchLogLine(const QString &line) override;
     void stopRunningJob(std::uint32_t waitMs) override;
     void leaveTray(const QString &caption, const QString &balloon) override;

@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/EditingTabsPanel.h"
 
 #include "core/InterfaceLanguage.h"
 
@@ -179,8 +180,8 @@ void CSheartailAppView::RetranslateTexts()
         m_controls.m_lblMediaLibrary->SetText(::GetLocalizedString("spl_medialibrary", "MEDIA"));
     ShowMarkerKindText();
     // The Player tab shows "Player" until a file is previewed in it, then the file's name.
-    if (m_controls.m_projectTabs && m_tabs.PlayerTabId() != -1) {
-        const int index = m_controls.m_projectTabs->FindTabById(m_tabs.PlayerTabId());
+    if (m_controls.m_projectTabs && m_tabsPanel->tabs().PlayerTabId() != -1) {
+        const int index = m_controls.m_projectTabs->FindTabById(m_tabsPanel->tabs().PlayerTabId());
         if (index >= 0 && (m_previewPath.isEmpty() ||
                            m_controls.m_projectTabs->GetTabText(index) != QFileInfo(m_previewPath).fileName()))
             m_controls.m_projectTabs->SetTabText(index, ::GetLocalizedString("spl_player", "Player"));

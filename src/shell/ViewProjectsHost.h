@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/IProjectsPanelHost.h"
 #include "shell/panels/ProjectsPanel.h"
 
@@ -79,13 +80,19 @@ public:
         return m_view.AreFilesInMediaLibrary(clips, files);
     }
 
-    int GetActiveTabId() const override { return m_view.m_tabs.ActiveTabId(); }
-    int GetPlayerTabId() const override { return m_view.m_tabs.PlayerTabId(); }
-    const std::map<int, QString> &GetTabProjectNames() const override { return m_view.m_tabs.ProjectNames(); }
+    int GetActiveTabId() const override { return m_view.m_tabsPanel->tabs().ActiveTabId(); }
+    int GetPlayerTabId() const override { return m_view.m_tabsPanel->tabs().PlayerTabId(); }
+    const std::map<int, QString> &GetTabProjectNames() const override
+    {
+        return m_view.m_tabsPanel->tabs().ProjectNames();
+    }
     QString GetDefaultProjectFileName() const override { return m_view.GetDefaultProjectFileName(); }
     QString GetTabTimelineText(int tab) const override { return m_view.GetTabTimelineText(tab); }
-    std::map<int, QString> GetTabTimelineTexts() const override { return m_view.m_tabs.TimelineTexts(); }
-    void SetTabTimelineText(int tab, const QString &text) override { m_view.m_tabs.SetTimelineText(tab, text); }
+    std::map<int, QString> GetTabTimelineTexts() const override { return m_view.m_tabsPanel->tabs().TimelineTexts(); }
+    void SetTabTimelineText(int tab, const QString &text) override
+    {
+        m_view.m_tabsPanel->tabs().SetTimelineText(tab, text);
+    }
     void ForgetTabFiles(int tab, const QStringList &paths) override;
     void ResetProjectTabs() override { m_view.ResetProjectTabs(); }
     void AddProjectTab(const QString &projectName, const QString &text, const KVN_TimeLine &timeline) override;

@@ -55,13 +55,14 @@ public:
     explicit ViewSourceSwitchDriver(CSheartailAppView &view) : v(view) {}
     // An item of the media-file list, probed at once (no tile); its id, -1 when not a media file.
     std::int32_t addItem(const QString &path) { return realview::addProbedItem(v, path); }
-    int addItemsToNewTab(const std::vector<std::int32_t> &ids) { return v.AddItemsToNewTab(ids); }
+    int addItemsToNewTab(const std::vector<std::int32_t> &ids) { return v.editingTabsPanel().addItemsToNewTab(ids); }
     std::vector<std::int32_t> tabItems() const
     {
-        const std::vector<std::int32_t> *ids = v.editingTabs().FindItemIds(v.editingTabs().ActiveTabId());
+        const std::vector<std::int32_t> *ids =
+            v.editingTabsPanel().tabs().FindItemIds(v.editingTabsPanel().tabs().ActiveTabId());
         return ids ? *ids : std::vector<std::int32_t>{};
     }
-    const QString &projectPath() const { return v.tempProjectPath(); }
+    const QString &projectPath() const { return v.editingTabsPanel().tempProjectPath(); }
     void linkSecondCameraFileTo(std::int32_t id) { v.camerasPanel().linkSecondCameraFileTo(id); }
     std::size_t itemCount() const { return v.GetMediaLibraryPanel().Items().size(); }
     void bindControls() { v.DoDataExchange(); }
@@ -77,7 +78,7 @@ public:
     {
         return v.viewControls().m_projectTabs
                    ? v.viewControls().m_projectTabs->GetTabText(
-                         v.viewControls().m_projectTabs->FindTabById(v.editingTabs().PlayerTabId()))
+                         v.viewControls().m_projectTabs->FindTabById(v.editingTabsPanel().tabs().PlayerTabId()))
                    : QString();
     }
     void setPreviewItem(std::int32_t id) { v.GetPreviewPanel().SetItemId(id); }

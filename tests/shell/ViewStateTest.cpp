@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/MediaLibraryPanel.h"
 
 #include "shell/CMainFrame.h"
@@ -55,7 +56,7 @@ public:
     QWidget *widget(int id) const { return v.GetDlgItem(id); }
     void bindControls() { v.DoDataExchange(); }
     std::int32_t addItem(const QString &path) { return realview::addProbedItem(v, path); }
-    const QString &tempProject() const { return v.tempProjectPath(); }
+    const QString &tempProject() const { return v.editingTabsPanel().tempProjectPath(); }
 
 private:
     CSheartailAppView &v;

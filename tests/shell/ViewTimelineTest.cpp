@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/TimelinePanel.h"
 
 #include "shell/CSheartailAppApp.h"
@@ -30,10 +31,10 @@ public:
     static void setMovieLength(CSheartailAppView &view, std::int64_t length) { view.setSourceLength(length); }
     static void setPlayback(CSheartailAppView &view, bool on) { view.setEditingPlaybackRunning(on); }
     static void setSync(CSheartailAppView &view, bool on) { view.options().m_SyncMedialibraryAndTimeline = on ? 1 : 0; }
-    static void setActiveTab(CSheartailAppView &view, int tab) { view.editingTabs().SetActiveTabId(tab); }
+    static void setActiveTab(CSheartailAppView &view, int tab) { view.editingTabsPanel().tabs().SetActiveTabId(tab); }
     static QString tabText(CSheartailAppView &view, int tab)
     {
-        const QString *text = view.editingTabs().FindTimelineText(tab);
+        const QString *text = view.editingTabsPanel().tabs().FindTimelineText(tab);
         return text ? *text : QString();
     }
     static controls::CSkinEditFramesEx *positionField(CSheartailAppView &view)

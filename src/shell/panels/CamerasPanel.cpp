@@ -72,6 +72,12 @@ void CamerasPanel::showExtraView(bool show)
     extraView->GetWidget()->setVisible(show && m_host.extraCameraViewWanted());
 }
 
+void CamerasPanel::showVideoWindow(int camera, bool show)
+{
+    if (QWidget *window = m_host.cameraVideoWindow(camera))
+        window->setVisible(show);
+}
+
 void CamerasPanel::linkSecondCameraFile()
 {
     if (m_host.tabs().ActiveTabId() != m_host.tabs().PlayerTabId())

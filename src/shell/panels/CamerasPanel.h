@@ -20,6 +20,8 @@ public:
     // when a previewed two-camera recording has no partner yet.
     void updateSwitchButtons();
     void showExtraView(bool show);
+    // The camera's video window (the main one for camera 0) shown or hidden.
+    void showVideoWindow(int camera, bool show);
     // The Player tab's selected library item gets its partner file.
     void linkSecondCameraFile();
     // Links the partner file of the item (a new partner unless it has one) after the file dialog.

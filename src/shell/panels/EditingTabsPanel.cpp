@@ -178,6 +178,16 @@ void EditingTabsPanel::resetPlayerTab()
     m_host.updateVideoPanelButtons();
 }
 
+int EditingTabsPanel::addItemsToNewTab(const std::vector<std::int32_t> &ids)
+{
+    ensurePlayerTab();
+    const std::vector<int> made = m_host.addItemsToTimelineTabs({ids});
+    if (made.empty())
+        return -1;
+    switchTab(made.front());
+    return made.front();
+}
+
 void EditingTabsPanel::resetProjectTabs()
 {
     m_tabs.ResetToPlayerTab();

@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <vector>
+
 class CUndoRedoManager;
 struct KVN_TimeLine;
 
@@ -40,6 +43,9 @@ public:
     void activatePlayerTab();
     // The Player tab shown again as new: its preview, options and extra camera view go.
     void resetPlayerTab();
+    // A new editing tab holding the items (the Player tab made first when missing), switched to;
+    // its id, -1 when none was made.
+    int addItemsToNewTab(const std::vector<std::int32_t> &ids);
     // Only the Player tab stays, active, under its caption.
     void resetProjectTabs();
     // The stream selection follows the tab's first file; the timeline's remembered preview streams
