@@ -11,6 +11,8 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/Resources.h"
+#include "platform/ui/Shell.h"
+#include "core/RegisteredMessages.h"
 
 #include "common/TestEnv.h"
 
@@ -19,6 +21,9 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QPixmap>
+#include <QUrl>
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -294,4 +299,128 @@ TEST_F(SplitDialog, PicturesForReview)
         EXPECT_EQ(option->GetState(), controls::CSkinASButtonBase::kSelected);
         saveReview(dialog->GetWidget(), QString::fromLatin1(name));
     }
+}
+
+TEST_F(SplitDialog, TheListMenuIsEnabledByTheSelectionAndItsFileCommandsPassThePathWhole)
+{
+    open();
+    // A name a shell would split or expand.
+    const QStringList paths = listFiles({QStringLiteral("a.mp4"), QStringLiteral("b \"c\" $(d) 'e';f.mp4")});
+    select({1});
+
+    platform::ui::ModalScript script;
+    script.answerPopupMenu(0);
+    dialog->SendMessage(WM_SKIN_LIST_CTRL_CMD, 0, 0);
+    ASSERT_EQ(script.asked().size(), 1u);
+    std::map<UINT, bool> enabled;
+    for (const auto &entry : script.asked().front().menuItems)
+        enabled[entry.id] = !(entry.flags & MF_GRAYED);
+    const std::map<UINT, bool> expected{
+        {kCmdAddFile, true},    {kCmdDeleteSelected, true}, {kCmdClearList, true},
+        {kCmdSelectAll, true},  {kCmdMoveUp, true},         {kCmdMoveDown, false},
+        {kCmdOpenSource, true}, {kCmdExploreFolder, true},  {kCmdStartProcessing, true}};
+    for (const auto &[id, on] : expected) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(enabled.count(id));
+        EXPECT_EQ(enabled[id], on);
+    }
+
+    std::vector<QStringList> started;
+    std::vector<QStringList> explored;
+    platform::ui::ShellHooks hooks;
+    hooks.startDetached = [&](const QString &program, const QStringList &args, const QString &folder) {
+        started.push_back(QStringList{program, folder} + args);
+        return true;
+    };
+    hooks.showItems = [&](const QStringList &uris) {
+        explored.push_back(uris);
+        return true;
+    };
+    platform::ui::SetShellHooks(hooks);
+    // From the list's menu and from the file-name label's menu.
+    dialog->SendMessage(WM_COMMAND, kCmdOpenSource, 0);
+    dialog->SendMessage(controls::WM_SKINSTATIC_COMMAND, 0, controls::ID_OPEN_IN_PROGRAM);
+    dialog->SendMessage(WM_COMMAND, kCmdExploreFolder, 0);
+    dialog->SendMessage(controls::WM_SKINSTATIC_COMMAND, 0, controls::ID_BROWSE_FILE);
+    platform::ui::SetShellHooks({});
+    const QStringList start{QCoreApplication::applicationFilePath(), QCoreApplication::applicationDirPath(), paths[1]};
+    EXPECT_EQ(started, (std::vector<QStringList>{start, start}));
+    const QStringList show{QUrl::fromLocalFile(paths[1]).toString()};
+    EXPECT_EQ(explored, (std::vector<QStringList>{show, show}));
+
+    // Clear List from the menu.
+    script.answerPopupMenu(kCmdClearList);
+    dialog->SendMessage(WM_SKIN_LIST_CTRL_CMD, 0, 0);
+    EXPECT_EQ(list().GetItemCount(), 0);
+    EXPECT_TRUE(shown(kDropHint));
+}
+
+namespace {
+
+class NoOutputHost : public tasks::ISplitOutputHost
+{
+public:
+    void BuildStreamSelection(const QString &, int) override {}
+    std::optional<QString> GetEnabledOutputMask() override { return std::nullopt; }
+    QString BuildSaveFilterString(const QString &, int) override { return QStringLiteral("MP4 (*.mp4)|*.mp4||"); }
+    int FindFilterIndexByExtension(const QString &) override { return 1; }
+    QString GetOutputFolder(const QString &) override { return QStringLiteral("/out/"); }
+    int GetSelectedFormatFlag(int) override { return 0; }
+    int GetSelectedStreamMode(int) override { return 0; }
+};
+
+class IdleRunHost : public tasks::ISplitRunHost
+{
+public:
+    void ClearEngineError() override {}
+    void StoreEngineError(std::int32_t, const QString &) override {}
+    std::int32_t GetLastEngineError() override { return 0; }
+    void ReportEngineError(QWidget *) override {}
+    void TemporaryDestroyGraphs() override {}
+    void RestorePreviewGraphs() override {}
+    void RestoreFromTray() override {}
+    void OnFinishOperation(QWidget *, int) override {}
+    QString GetTempJobFileName() override { return QString(); }
+};
+
+} // namespace
+
+TEST_F(SplitDialog, StartAsksForAFileThenChecksTheValueThenAsksForTheOutput)
+{
+    NoOutputHost output;
+    IdleRunHost runHost;
+    int backups = 0;
+    tasks::SplitDialogServices services;
+    services.probe = acceptListedByName;
+    services.outputHost = &output;
+    services.runHost = &runHost;
+    services.saveBackups = [&] { ++backups; };
+    dialog = std::make_unique<CDialogSplitByTimeSizeParts>(services);
+    ASSERT_TRUE(dialog->Create());
+    const QString settings = GetSettingsFilePath(QStringLiteral("config.xml"));
+    QFile::remove(settings);
+
+    platform::ui::ModalScript script;
+    dialog->SendMessage(WM_COMMAND, kStart, 0);
+    ASSERT_EQ(script.asked().size(), 1u);
+    EXPECT_TRUE(script.asked()[0].text.contains(QStringLiteral("Please set at least one file for operation")));
+
+    listFiles({QStringLiteral("a.mp4")});
+    auto *duration = dynamic_cast<controls::CSkinASButtonDuration *>(item(kByDuration));
+    ASSERT_TRUE(duration);
+    duration->SetDuration(0);
+    dialog->SendMessage(WM_COMMAND, kStart, 0);
+    ASSERT_EQ(script.asked().size(), 2u);
+    EXPECT_EQ(script.asked()[1].kind, platform::ui::ModalRequest::Kind::Dialog) << "the OK box";
+
+    // A valid value: the settings are saved and the save dialog asks for the output; cancelled,
+    // nothing runs.
+    duration->SetDuration(30 * 10'000'000LL);
+    script.answerFileDialogCancel();
+    dialog->SendMessage(WM_COMMAND, kCmdStartProcessing, 0);
+    ASSERT_EQ(script.asked().size(), 3u);
+    EXPECT_EQ(script.asked()[2].kind, platform::ui::ModalRequest::Kind::FileDialog);
+    EXPECT_TRUE(QFile::exists(settings));
+    EXPECT_EQ(backups, 0);
+    EXPECT_FALSE(dialog->Run() && dialog->Run()->IsRunning());
 }
