@@ -221,8 +221,6 @@ CDialogSplitByTimeSizeParts::CDialogSplitByTimeSizeParts(SplitDialogServices ser
 CDialogSplitByTimeSizeParts::~CDialogSplitByTimeSizeParts()
 {
     releaseRunState();
-    if (m_list)
-        m_list->removeEventFilter(m_keyWatch.get());
 }
 
 void CDialogSplitByTimeSizeParts::SetSourceInfo(const QString &path, std::int64_t projectDuration,
@@ -885,6 +883,19 @@ void CDialogSplitByTimeSizeParts::closeWindow()
     DestroyWindow();
 }
 
+void CDialogSplitByTimeSizeParts::forgetControls()
+{
+    // The window's children go with it; the next window makes its own.
+    m_list = nullptr;
+    m_filesLabel = m_dropHint = m_fileName = m_duration = m_size = m_slicing = nullptr;
+    m_start = m_cancel = m_addFileLarge = m_addFolderLarge = m_addFile = m_addFolder = nullptr;
+    m_remove = m_moveUp = m_moveDown = nullptr;
+    m_byDuration = nullptr;
+    m_bySize = nullptr;
+    m_intoParts = nullptr;
+    m_addProgress.reset();
+}
+
 void CDialogSplitByTimeSizeParts::releaseRunState()
 {
     if (m_run)
@@ -985,6 +996,7 @@ LRESULT CDialogSplitByTimeSizeParts::WindowProc(UINT message, WPARAM wParam, LPA
         break;
     case WM_DESTROY:
         releaseRunState();
+        forgetControls();
         break;
     default:
         break;

@@ -164,6 +164,7 @@ private:
     ProbeSplitFile probe() const;
     void closeWindow();
     void releaseRunState();
+    void forgetControls();
 
     SplitDialogServices m_services;
     SplitSettings m_settings;

@@ -424,3 +424,32 @@ TEST_F(SplitDialog, StartAsksForAFileThenChecksTheValueThenAsksForTheOutput)
     EXPECT_EQ(backups, 0);
     EXPECT_FALSE(dialog->Run() && dialog->Run()->IsRunning());
 }
+
+TEST_F(SplitDialog, CancelClosesTheWindowAndSavesTheSettingsAndTheObjectMakesANewWindow)
+{
+    open();
+    const QString settings = GetSettingsFilePath(QStringLiteral("config.xml"));
+    QFile::remove(settings);
+    const QString folder = TestEnv::makeTempDir(QStringLiteral("split-reopen"));
+    touchListed(folder + QStringLiteral("/a.mp4"));
+    touchListed(folder + QStringLiteral("/b.mp4"));
+    dialog->AddDroppedFiles({folder}); // two files: the threaded adding
+    ASSERT_EQ(list().GetItemCount(), 2);
+    dialog->SendMessage(WM_COMMAND, kIntoParts, 0);
+    dialog->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(dialog->GetWidget(), nullptr);
+    EXPECT_EQ(dialog->List(), nullptr);
+    QFile file(settings);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("cur_type=\"2\""));
+
+    // The view keeps the object and makes the window again: the type comes back from the file.
+    ASSERT_TRUE(dialog->Create());
+    dialog->GetWidget()->show();
+    EXPECT_EQ(list().GetItemCount(), 0);
+    EXPECT_TRUE(shown(kDropHint));
+    EXPECT_EQ(dialog->Settings().type, tasks::SplitSettings::IntoParts);
+    dialog->AddDroppedFiles({folder + QStringLiteral("/a.mp4")});
+    EXPECT_EQ(list().GetItemCount(), 1);
+    dialog.reset();
+}
