@@ -144,6 +144,13 @@ TEST_F(SplitDialog, TheSameFileTwiceIsListedTwiceAndAFolderOfLeftOutKindsAddsNot
     EXPECT_TRUE(shown(kDropHint));
     EXPECT_TRUE(shown(kAddFileLarge));
     EXPECT_FALSE(shown(kFileName));
+
+    // A path longer than a record holds is refused whole, with a message, never cut.
+    platform::ui::ModalScript script;
+    dialog->AddDroppedFiles({u'/' + QString(tasks::kMaxSplitPathLength, u'a') + QStringLiteral(".mp3")});
+    EXPECT_EQ(list().GetItemCount(), 0);
+    ASSERT_EQ(script.asked().size(), 1u);
+    EXPECT_TRUE(script.asked()[0].text.contains(QStringLiteral("too long")));
 }
 
 TEST_F(SplitDialog, CtrlASelectsAllOnlyAfterACtrlKeyDownOnTheList)
