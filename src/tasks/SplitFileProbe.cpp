@@ -5,6 +5,8 @@
 #include "media/CMediaTypeChecker.h"
 #include "media/IndexFiles.h"
 
+#include <algorithm>
+
 namespace tasks {
 
 namespace {
@@ -26,6 +28,14 @@ ProbeSplitFile MakeSplitFileProbe(bool indexMpegAudio)
             item.indexPath = CMPAIndexer::GetIndexFileName(path);
         return true;
     };
+}
+
+std::int64_t MeasureSplitFileDuration(const SplitFileItem &item)
+{
+    HRESULT hr = E_FAIL;
+    const CMediaTypeChecker probe(item.path, item.fileType, &hr, g_ComponentProfile, media::GetComponentsLocation(), 0,
+                                  kProbeStreams);
+    return FAILED(hr) ? 0 : std::max<std::int64_t>(probe.GetDuration(), 0);
 }
 
 } // namespace tasks

@@ -9,4 +9,8 @@ namespace tasks {
 // index is current. Any thread, one call at a time per returned function.
 ProbeSplitFile MakeSplitFileProbe(bool indexMpegAudio);
 
+// The item's duration in 100-ns units from a full probe with its known type; 0 when it cannot be
+// read. Any thread.
+std::int64_t MeasureSplitFileDuration(const SplitFileItem &item);
+
 } // namespace tasks
