@@ -232,18 +232,20 @@ TEST(SkinArt, EveryFileRendersInThePaletteWithoutKeyColours)
     // sliders, the search box, the panel logos, the media library's camera badges and the main
     // view's buttons, thin buttons, GPS level field and video margin, each twice its normal size,
     // and the splash, the gauges, the media library's no-video picture, Cancel button and
-    // empty-pane pictures and the preferences windows' art, which keep their size.
+    // empty-pane pictures, the preferences windows' and the split window's art, which keep their
+    // size.
     QStringList twins;
     for (const QString &path : artFiles(QStringLiteral("tablet"))) {
         twins << QFileInfo(path).baseName();
         const QString id = QFileInfo(path).baseName();
-        const bool sameSize = QStringList{QStringLiteral("176"), QStringLiteral("391"), QStringLiteral("430"),
-                                          QStringLiteral("431"), QStringLiteral("432"), QStringLiteral("433"),
-                                          QStringLiteral("442"), QStringLiteral("443"), QStringLiteral("563"),
-                                          QStringLiteral("572"), QStringLiteral("616"), QStringLiteral("617"),
-                                          QStringLiteral("407"), QStringLiteral("412"), QStringLiteral("414"),
-                                          QStringLiteral("489"), QStringLiteral("581"), QStringLiteral("582")}
-                                  .contains(id);
+        const bool sameSize =
+            QStringList{QStringLiteral("176"), QStringLiteral("391"), QStringLiteral("430"), QStringLiteral("431"),
+                        QStringLiteral("432"), QStringLiteral("433"), QStringLiteral("442"), QStringLiteral("443"),
+                        QStringLiteral("563"), QStringLiteral("572"), QStringLiteral("616"), QStringLiteral("617"),
+                        QStringLiteral("407"), QStringLiteral("412"), QStringLiteral("414"), QStringLiteral("489"),
+                        QStringLiteral("490"), QStringLiteral("491"), QStringLiteral("492"), QStringLiteral("493"),
+                        QStringLiteral("494"), QStringLiteral("495"), QStringLiteral("581"), QStringLiteral("582")}
+                .contains(id);
         const int scale = sameSize ? 1 : 2;
         EXPECT_EQ(QSvgRenderer(path).defaultSize(),
                   QSvgRenderer(programSkin() + QStringLiteral("/normal/") + QFileInfo(path).fileName()).defaultSize() *
@@ -253,7 +255,8 @@ TEST(SkinArt, EveryFileRendersInThePaletteWithoutKeyColours)
     EXPECT_EQ(twins, QStringLiteral(
                          "134 139 140 141 147 148 149 150 151 159 164 176 223 224 260 272 281 282 354 355 359 360 375 "
                          "381 382 385 386 391 394 405 407 412 414 430 431 432 433 439 442 443 446 447 457 458 477 "
-                         "478 479 480 481 482 489 511 512 513 530 531 532 547 549 557 558 559 560 563 564 565 567 "
+                         "478 479 480 481 482 489 490 491 492 493 494 495 511 512 513 530 531 532 547 549 557 558 559 "
+                         "560 563 564 565 567 "
                          "568 569 572 575 578 581 582 604 605 606 608 609 610 611 612 613 614 615 616 617 621 623 "
                          "624 625 626 628 629 630 631")
                          .split(QLatin1Char(' ')));
