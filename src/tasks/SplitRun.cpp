@@ -307,6 +307,13 @@ void SplitRun::OnTimer()
     const int input = std::min(m_stoppedTasks.load(), m_inputCount - 1);
     if (input > m_progress->GetCurrentInput())
         m_progress->SetCurrentInput(input);
+    // An error or a full disk ends the engine's whole job with one stop: an engine that no longer
+    // runs has ended the run, whatever stops have come (its results are set before its last stop).
+    if (!m_stopped && SUCCEEDED(hr) && percent == -1) {
+        if (!m_cancelled)
+            readResults();
+        m_stopped = true;
+    }
     if (m_stopped)
         endRun();
 }

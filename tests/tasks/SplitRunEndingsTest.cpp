@@ -27,7 +27,8 @@ constexpr int kFinishBoxTemplate = 276;
 constexpr std::int32_t kDiskFull = static_cast<std::int32_t>(0x80070070);
 
 // An engine that stops on its own schedule: on Stop, at once inside Start (from another thread,
-// before Start returns), or after an error.
+// before Start returns), or after an error, which ends the whole job with one stop. As the real
+// engine does, it reports no progress (-1) once it is no longer running, before its last stop.
 class FakeEngine final : public platform::RefCounted<IEditEngineControl, IModuleConfig>
 {
 public:
@@ -52,6 +53,7 @@ public:
     HRESULT Start() override
     {
         ++starts;
+        running = m_mode != Mode::StopsBeforeStartReturns;
         if (m_mode == Mode::StopsBeforeStartReturns) {
             std::thread([this] { callback()->OnStopped(); }).join();
         } else if (m_mode == Mode::FailsThenStops) {
@@ -59,6 +61,7 @@ public:
                 ComPtr<IEditEngineControlCB> cb = callback();
                 cb->OnStarted();
                 cb->OnError(kDiskFull, u"disk full");
+                running = false;
                 cb->OnStopped();
             });
         }
@@ -68,13 +71,14 @@ public:
     {
         ++stops;
         joinWorker();
+        running = false;
         // The stop arrives before Stop returns, from another thread.
         std::thread([this] { callback()->OnStopped(); }).join();
         return S_OK;
     }
     HRESULT GetProgress(std::int32_t *percent) override
     {
-        *percent = 50;
+        *percent = running ? 50 : -1;
         return S_OK;
     }
     HRESULT SetCallback(IEditEngineControlCB *cb) override
@@ -96,6 +100,7 @@ public:
 
     std::atomic<int> starts{0};
     std::atomic<int> stops{0};
+    std::atomic<bool> running{false};
     QString jobFile;
 
 private:
@@ -224,15 +229,22 @@ TEST(SplitRunEndings, CancelFromTheProgressWindowShowsNoFinishBoxAndSkipsTheFini
     EXPECT_EQ(f.run.GetProgress(), nullptr);
 }
 
+// An error ends the engine's whole job with one stop, whatever the number of files: the run ends
+// when the engine no longer runs, not only after one stop per file.
 TEST(SplitRunEndings, AnEngineErrorIsReportedByTheViewAndNoFinishBoxFollows)
 {
-    platform::ui::ModalScript script;
-    FakeRun f(FakeEngine::Mode::FailsThenStops);
-    ASSERT_TRUE(f.run.Start(oneFileJob(), QStringLiteral("/out/")));
-    ASSERT_TRUE(waitFor([&] { return f.finished; }, kWaitBound, "the failed run ends"));
-    EXPECT_EQ(f.host.reportedErrors, std::vector<std::int32_t>{kDiskFull});
-    EXPECT_FALSE(askedDialog(script, kFinishBoxTemplate));
-    EXPECT_EQ(f.host.finishFlags, std::vector<int>{3});
+    for (const int files : {1, 3}) {
+        SCOPED_TRACE(files);
+        platform::ui::ModalScript script;
+        FakeRun f(FakeEngine::Mode::FailsThenStops);
+        ASSERT_TRUE(f.run.Start(jobOf(files), QStringLiteral("/out/")));
+        ASSERT_TRUE(waitFor([&] { return f.finished; }, kWaitBound, "the failed run ends"));
+        EXPECT_EQ(f.host.reportedErrors, std::vector<std::int32_t>{kDiskFull});
+        EXPECT_FALSE(askedDialog(script, kFinishBoxTemplate));
+        EXPECT_EQ(f.host.finishFlags, std::vector<int>{3});
+        EXPECT_EQ(f.host.graphsRestored, 1);
+        EXPECT_FALSE(QFile::exists(f.engine->jobFile));
+    }
 }
 
 TEST(SplitRunEndings, NothingStartsWithoutAnEngineOrAJobFile)
