@@ -22,18 +22,13 @@ QString &initialFolder()
     return folder;
 }
 
-QString localized(const char *key, const char *text)
-{
-    return GetLocalizedString(QString::fromLatin1(key), QString::fromLatin1(text));
-}
-
 } // namespace
 
 CIndexerWindow::CIndexerWindow(QWidget *parent) : CDlgSmallWnd(kIndexerTemplate, parent)
 {
-    m_strMessage = localized("spl_question_indexer", "File is not indexed. Do you want to index it?");
-    m_strOK = localized("spl_ok", "OK");
-    m_strCancel = localized("spl_cancel", "Cancel");
+    m_strMessage = GetLocalizedString("spl_question_indexer", "File is not indexed. Do you want to index it?");
+    m_strOK = GetLocalizedString("spl_ok", "OK");
+    m_strCancel = GetLocalizedString("spl_cancel", "Cancel");
     m_buttonFont = MakeLogFont(QStringLiteral("Arial"), -12, FW_NORMAL);
 }
 
@@ -65,7 +60,7 @@ bool CIndexerWindow::OnInitDialog()
 
     const auto makeRadio = [&](int id, int y, const char *key, const char *text) {
         controls::CSkinRadioButton *radio =
-            look::MakeRadio(w, id, font, QRect(140, y, client.width() - 160, 17), localized(key, text));
+            look::MakeRadio(w, id, font, QRect(140, y, client.width() - 160, 17), GetLocalizedString(key, text));
         radio->SetTextColor(textColor);
         radio->SetHoverTextColor(textColor);
         radio->SetPressedTextColor(textColor);
@@ -106,7 +101,7 @@ void CIndexerWindow::OnOK()
     }
     BrowseFolderParams params;
     params.initialFolder = initialFolder();
-    params.title = localized("spl_wr_indexer_output_file", "Please, select folder for save re-muxed file.");
+    params.title = GetLocalizedString("spl_wr_indexer_output_file", "Please, select folder for save re-muxed file.");
     params.owner = GetWidget();
     QString folder;
     // A cancelled chooser leaves the question open as it was.
