@@ -115,15 +115,15 @@ struct MenuKey
     const char *key;
 };
 constexpr MenuKey kListMenuKeys[] = {
-    {33196, "spl_add_file"},
-    {33197, "spl_delete_selected_items"},
-    {33198, "spl_clear_list"},
-    {33201, "spl_select_all"},
-    {33204, "spl_move_up"},
-    {33205, "spl_move_down"},
-    {33202, "spl_open_in_clipwright"},
-    {33203, "spl_explore_file_folder"},
-    {33206, "spl_start_processing"},
+    {kCmdAddFile, "spl_add_file"},
+    {kCmdDeleteSelected, "spl_delete_selected_items"},
+    {kCmdClearList, "spl_clear_list"},
+    {kCmdSelectAll, "spl_select_all"},
+    {kCmdMoveUp, "spl_move_up"},
+    {kCmdMoveDown, "spl_move_down"},
+    {kCmdOpenSource, "spl_open_in_clipwright"},
+    {kCmdExploreFolder, "spl_explore_file_folder"},
+    {kCmdStartProcessing, "spl_start_processing"},
 };
 constexpr MenuKey kLabelMenuKeys[] = {
     {controls::ID_COPY_TO_CLIPBOARD, "spl_copy_to_clipboard"},
