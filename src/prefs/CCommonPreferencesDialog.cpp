@@ -370,7 +370,15 @@ void CCommonPreferencesDialog::OnExportSettings()
     QString path = dlg.GetPathName();
     if (!path.contains(QStringLiteral(".xml")))
         path += QStringLiteral(".xml");
-    SaveToFile(path);
+    // An export that wrote nothing is said, so that nobody counts on a file that is not there.
+    if (!SaveToFile(path)) {
+        platform::ui::MessageBox(
+            GetWidget(),
+            GetLocalizedString("spl_cantcreatefile", "Korvane Clipwright cannot create file:") + u'\n' + path + u'\n' +
+                GetLocalizedString("spl_diskfull", "May be the disk is full, write-protected, or damaged."),
+            QString::fromUtf16(kProductName), MB_ICONINFORMATION);
+        return;
+    }
     CSettingsStore store;
     if (m_host && store.Open(path))
         m_host->SaveSettings(store);

@@ -35,6 +35,7 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QPainter>
@@ -220,7 +221,9 @@ CDialogSplitByTimeSizeParts::CDialogSplitByTimeSizeParts(SplitDialogServices ser
 
 CDialogSplitByTimeSizeParts::~CDialogSplitByTimeSizeParts()
 {
-    releaseRunState();
+    // The view may be going too: the run is only stopped, the view is not called.
+    if (m_run)
+        m_run->ReleaseEngine();
 }
 
 void CDialogSplitByTimeSizeParts::SetSourceInfo(const QString &path, std::int64_t projectDuration,
@@ -546,6 +549,13 @@ SplitFileItem *CDialogSplitByTimeSizeParts::itemOfRow(int row) const
     return m_list ? reinterpret_cast<SplitFileItem *>(m_list->GetItemData(row)) : nullptr;
 }
 
+void CDialogSplitByTimeSizeParts::dropRecord(std::uintptr_t data)
+{
+    std::erase_if(m_records, [data](const std::unique_ptr<SplitFileItem> &record) {
+        return reinterpret_cast<std::uintptr_t>(record.get()) == data;
+    });
+}
+
 std::vector<SplitFileItem> CDialogSplitByTimeSizeParts::ListedItems() const
 {
     std::vector<SplitFileItem> items;
@@ -656,8 +666,15 @@ void CDialogSplitByTimeSizeParts::AddFilesThreaded(const QStringList &paths)
     if (!m_addProgress)
         m_addProgress = std::make_unique<CDialogProgress>(GetWidget());
     SplitFileAdder adder(probe(), [this](const SplitFileItem &item) { appendRow(item, false); });
+    m_adding = true;
     (void)adder.Run(paths, *m_addProgress, GetWidget());
-    if (m_list && m_list->GetItemCount() > 0)
+    m_adding = false;
+    if (!m_list) {
+        // The window went while the files were read: its progress window goes now.
+        m_addProgress.reset();
+        return;
+    }
+    if (m_list->GetItemCount() > 0)
         m_list->SelectItem(m_list->GetItemCount() - 1, 1, true);
     refreshButtons();
     refreshFileInfo();
@@ -668,8 +685,11 @@ void CDialogSplitByTimeSizeParts::RemoveSelected()
     const std::vector<int> rows = SelectedRows();
     if (rows.empty())
         return;
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        const std::uintptr_t data = m_list->GetItemData(*it);
         m_list->DeleteItem(*it);
+        dropRecord(data);
+    }
     if (m_list->GetItemCount() > 0)
         m_list->SelectItem(std::min(RowAfterRemove(rows.front()), m_list->GetItemCount() - 1), 1, true);
     refreshButtons();
@@ -680,6 +700,7 @@ void CDialogSplitByTimeSizeParts::ClearList()
 {
     if (m_list)
         m_list->RemoveAllItems();
+    m_records.clear();
     refreshButtons();
     refreshFileInfo();
 }
@@ -731,7 +752,9 @@ void CDialogSplitByTimeSizeParts::OpenSourceFile()
     if (!item)
         return;
     // A second instance of the program with the file as its one argument; no shell reads it.
-    (void)StartProgram(QCoreApplication::applicationFilePath(), {item->path}, QCoreApplication::applicationDirPath());
+    // Absolute, so that no name starting with "-" reads as an option.
+    (void)StartProgram(QCoreApplication::applicationFilePath(), {QFileInfo(item->path).absoluteFilePath()},
+                       QCoreApplication::applicationDirPath());
 }
 
 void CDialogSplitByTimeSizeParts::showDropHint(bool show)
@@ -893,13 +916,17 @@ void CDialogSplitByTimeSizeParts::forgetControls()
     m_byDuration = nullptr;
     m_bySize = nullptr;
     m_intoParts = nullptr;
-    m_addProgress.reset();
+    m_records.clear();
+    if (!m_adding)
+        m_addProgress.reset();
+    else
+        (void)m_addProgress->OnButtonCancel(); // the adding ends, then lets go of it
 }
 
 void CDialogSplitByTimeSizeParts::releaseRunState()
 {
     if (m_run)
-        m_run->ReleaseEngine();
+        m_run->Abandon();
     m_memory.lastChoice.reset();
 }
 

@@ -161,6 +161,8 @@ private:
     void runContextMenu();
     void appendRow(const SplitFileItem &item, bool select);
     SplitFileItem *itemOfRow(int row) const;
+    // Frees the record a removed row pointed to.
+    void dropRecord(std::uintptr_t data);
     ProbeSplitFile probe() const;
     void closeWindow();
     void releaseRunState();
@@ -180,6 +182,7 @@ private:
 
     // Records of the rows, kept until the dialog goes (a removed row's record stays).
     std::vector<std::unique_ptr<SplitFileItem>> m_records;
+    bool m_adding = false; // a threaded adding waits in its progress window
     std::shared_ptr<platform::ui::Menu> m_menu;
     std::unique_ptr<CDialogProgress> m_addProgress;
     std::unique_ptr<SplitRun> m_run;

@@ -160,8 +160,13 @@ HRESULT SplitRun::CreateEngine()
 void SplitRun::ReleaseEngine()
 {
     m_timer.stop();
-    if (m_engine)
+    if (m_engine) {
         (void)m_engine->SetCallback(nullptr);
+        // An engine dropped while it runs would go on writing parts nobody follows.
+        if (m_engineStarted && !m_stopped)
+            (void)m_engine->Stop();
+    }
+    m_engineStarted = false;
     m_config = nullptr;
     m_engine = nullptr;
     m_callback = nullptr;
@@ -173,6 +178,7 @@ void SplitRun::ReleaseEngine()
     m_stopped = false;
     m_stoppedTasks = 0;
     m_cancelled = false;
+    m_endedOnItsOwn = false;
     if (!m_jobFile.isEmpty()) {
         QFile::remove(m_jobFile);
         m_jobFile.clear();
@@ -226,11 +232,21 @@ bool SplitRun::Start(const KVN_TimeLines &job, const QString &outputFolder)
         showStartFailure(hr);
         return false;
     }
+    m_engineStarted = true;
     Variant outputs;
     m_progress->SetOutputCount(
         SUCCEEDED(m_config->GetValue(&editengine::Param::OutputCount, &outputs)) ? outputs.toInt32() : -1);
     m_timer.start();
     return true;
+}
+
+void SplitRun::Abandon()
+{
+    if (!m_engine)
+        return;
+    m_cancelled = true;
+    ReleaseEngine();
+    m_host.RestorePreviewGraphs();
 }
 
 void SplitRun::showStartFailure(HRESULT hr)
@@ -261,8 +277,10 @@ void SplitRun::onStopped()
     const bool cancelled = m_cancelled;
     if (!cancelled && ++m_stoppedTasks < m_inputCount)
         return;
-    if (!cancelled)
+    if (!cancelled) {
         readResults();
+        m_endedOnItsOwn = true;
+    }
     m_stopped = true;
 }
 
@@ -310,8 +328,10 @@ void SplitRun::OnTimer()
     // An error or a full disk ends the engine's whole job with one stop: an engine that no longer
     // runs has ended the run, whatever stops have come (its results are set before its last stop).
     if (!m_stopped && SUCCEEDED(hr) && percent == -1) {
-        if (!m_cancelled)
+        if (!m_cancelled) {
             readResults();
+            m_endedOnItsOwn = true;
+        }
         m_stopped = true;
     }
     if (m_stopped)
@@ -322,7 +342,8 @@ void SplitRun::endRun()
 {
     m_host.RestoreFromTray();
     m_elapsedMs = m_progress->GetElapsedTime();
-    const bool cancelled = m_cancelled || m_progress->IsCancelled();
+    // A Cancel pressed after the engine had ended the job comes too late to cancel anything.
+    const bool cancelled = !m_endedOnItsOwn && (m_cancelled || m_progress->IsCancelled());
     const bool wanted = !cancelled && m_host.GetLastEngineError() == 0;
     if (!cancelled) {
         m_progress->Finish(1);

@@ -41,9 +41,12 @@ public:
     bool Start(const KVN_TimeLines &job, const QString &outputFolder);
     // Creates the engine, attaches the callback and sets its profile texts; the failure's HRESULT.
     HRESULT CreateEngine();
-    // Stops following the run: detaches the callback, drops the engine and the progress window and
-    // deletes the job file.
+    // Stops following the run: detaches the callback, stops an engine still running, drops it and
+    // the progress window and deletes the job file.
     void ReleaseEngine();
+    // Gives up a run whose window goes: the engine is stopped and the view gets its preview back.
+    // Nothing when no run is held.
+    void Abandon();
 
     bool IsRunning() const { return m_engine != nullptr; }
     CDialogProgress *GetProgress() const { return m_progress.get(); }
@@ -82,11 +85,13 @@ private:
     QString m_jobFile;
     QString m_outputFolder;
     int m_inputCount = 0;
+    bool m_engineStarted = false;
     std::uint32_t m_elapsedMs = 0;
 
     // Written by the callbacks, read by the timer.
     std::atomic<bool> m_stopped{false};
     std::atomic<bool> m_cancelled{false}; // set before the engine is asked to stop
+    std::atomic<bool> m_endedOnItsOwn{false}; // the engine ended the job before any Cancel took hold
     std::atomic<int> m_stoppedTasks{0};
     mutable std::mutex m_resultsLock;
     QStringList m_results; // guarded by m_resultsLock

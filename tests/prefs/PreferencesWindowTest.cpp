@@ -221,6 +221,21 @@ TEST(PreferencesWindowTest, ImportAndExportGoThroughTheHost)
     EXPECT_TRUE(QFile::exists(folder + q("/out.xml.bak")));
     EXPECT_TRUE(QFile::exists(folder + q("/plain.xml")));
     EXPECT_FALSE(QFile::exists(folder + q("/plain")));
+
+    // A file that cannot be written is said, and the view writes nothing into it.
+    main.host.events.clear();
+    {
+        ModalScript script;
+        script.answerFileDialog({folder + q("/missing/out.xml")});
+        main.dlg.SendMessage(WM_COMMAND, MAKEWPARAM(1145, BN_CLICKED), 0);
+        bool told = false;
+        for (const platform::ui::ModalRequest &request : script.asked())
+            told = told || (request.kind == platform::ui::ModalRequest::Kind::MessageBox &&
+                            request.text.contains(q("cannot create file")));
+        EXPECT_TRUE(told);
+    }
+    EXPECT_TRUE(main.host.events.empty());
+    EXPECT_FALSE(QFile::exists(folder + q("/missing/out.xml")));
 }
 
 TEST(PreferencesWindowTest, HotKeysReachTheOwnerMenusAndTooltips)

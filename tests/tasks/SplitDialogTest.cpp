@@ -23,7 +23,10 @@
 #include <QPixmap>
 #include <QUrl>
 
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -459,4 +462,39 @@ TEST_F(SplitDialog, CancelClosesTheWindowAndSavesTheSettingsAndTheObjectMakesANe
     dialog->AddDroppedFiles({folder + QStringLiteral("/a.mp4")});
     EXPECT_EQ(list().GetItemCount(), 1);
     dialog.reset();
+}
+
+// The window closed while its files are read on the worker: the reading stops, the progress window
+// it waits in stays alive until it has, and the object makes a new window as before.
+TEST_F(SplitDialog, ClosingTheWindowWhileFilesAreReadStopsTheReading)
+{
+    std::atomic<int> probed{0};
+    std::atomic<bool> closed{false};
+    open(false, [&](const QString &path, SplitFileItem &item) {
+        if (probed++ == 0) {
+            QMetaObject::invokeMethod(
+                qApp,
+                [&] {
+                    dialog->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                    closed = true;
+                },
+                Qt::QueuedConnection);
+            for (int i = 0; i < 6000 && !closed; ++i) // bounded: 60 s
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return acceptListedByName(path, item);
+    });
+    const QString folder = TestEnv::makeTempDir(QStringLiteral("split-close-adding"));
+    for (int i = 0; i < 20; ++i)
+        touchListed(folder + QStringLiteral("/f%1.mp4").arg(i, 2, 10, QLatin1Char('0')));
+    dialog->AddDroppedFiles({folder});
+    ASSERT_TRUE(closed) << "the window was closed during the reading";
+    EXPECT_EQ(dialog->GetWidget(), nullptr);
+    EXPECT_LT(probed.load(), 20) << "the reading stopped when the window went";
+
+    ASSERT_TRUE(dialog->Create());
+    dialog->GetWidget()->show();
+    EXPECT_EQ(list().GetItemCount(), 0);
+    dialog->AddDroppedFiles({folder + QStringLiteral("/f00.mp4")});
+    EXPECT_EQ(list().GetItemCount(), 1);
 }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -72,9 +73,18 @@ public:
         ++stops;
         joinWorker();
         running = false;
-        // The stop arrives before Stop returns, from another thread.
-        std::thread([this] { callback()->OnStopped(); }).join();
+        // The stop arrives before Stop returns, from another thread, when a callback is attached.
+        std::thread([this] {
+            if (ComPtr<IEditEngineControlCB> cb = callback())
+                cb->OnStopped();
+        }).join();
         return S_OK;
+    }
+    // The job's last file is written: the engine ends on its own.
+    void finishJob()
+    {
+        running = false;
+        std::thread([this] { callback()->OnStopped(); }).join();
     }
     HRESULT GetProgress(std::int32_t *percent) override
     {
@@ -272,5 +282,47 @@ TEST(SplitRunEndings, NothingStartsWithoutAnEngineOrAJobFile)
         EXPECT_EQ(f.engine->starts.load(), 0);
         EXPECT_EQ(f.host.graphsDestroyed, 0);
         EXPECT_FALSE(f.run.IsRunning());
+    }
+}
+
+// A Cancel pressed between the engine's own end of the job and the timer that takes it up cancels
+// nothing: the run ends as a finished one.
+TEST(SplitRunEndings, ACancelAfterTheEngineEndedTheJobComesTooLate)
+{
+    platform::ui::ModalScript script;
+    FakeRun f(FakeEngine::Mode::StopsWhenAsked);
+    ASSERT_TRUE(f.run.Start(oneFileJob(), QStringLiteral("/out/")));
+    f.engine->finishJob();
+    ASSERT_NE(f.run.GetProgress(), nullptr) << "the timer has not run yet";
+    (void)f.run.GetProgress()->OnButtonCancel();
+    ASSERT_TRUE(waitFor([&] { return f.finished; }, kWaitBound, "the finished run ends"));
+    EXPECT_EQ(f.host.finishFlags, std::vector<int>{3});
+    EXPECT_EQ(f.host.reportedErrors, std::vector<std::int32_t>{0});
+    EXPECT_EQ(f.host.graphsRestored, 1);
+}
+
+// A run whose window goes (or whose object goes with the program) stops the engine instead of
+// leaving it writing parts; a window that goes gives the view its preview back.
+TEST(SplitRunEndings, ARunGivenUpStopsTheEngine)
+{
+    for (const bool abandoned : {true, false}) {
+        SCOPED_TRACE(abandoned ? "window closed" : "object destroyed");
+        platform::ui::ModalScript script;
+        auto f = std::make_unique<FakeRun>(FakeEngine::Mode::StopsWhenAsked);
+        ComPtr<FakeEngine> engine = f->engine;
+        ASSERT_TRUE(f->run.Start(jobOf(3), QStringLiteral("/out/")));
+        const QString jobFile = engine->jobFile;
+        if (abandoned) {
+            f->run.Abandon();
+            EXPECT_FALSE(f->run.IsRunning());
+            EXPECT_EQ(f->run.GetProgress(), nullptr);
+            EXPECT_EQ(f->host.graphsRestored, 1);
+            EXPECT_TRUE(f->host.finishFlags.empty());
+            f->run.Abandon(); // nothing left to give up
+            EXPECT_EQ(f->host.graphsRestored, 1);
+        }
+        f.reset();
+        EXPECT_EQ(engine->stops.load(), 1);
+        EXPECT_FALSE(QFile::exists(jobFile));
     }
 }

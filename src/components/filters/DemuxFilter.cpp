@@ -33,7 +33,8 @@ bool namesIndex(const QString &path)
 
 // Seeking to an absolute position, forwards and backwards: what a Windows Media file without an index
 // of its video cannot promise.
-constexpr std::uint32_t kSeekByIndexCapabilities = 0x1 | 0x2 | 0x4;
+constexpr std::uint32_t kSeekByIndexCapabilities =
+    AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanSeekForwards | AM_SEEKING_CanSeekBackwards;
 
 // Whether the file is one the ASF library reads, with video and no index object for it. Files that
 // library does not read (MPEG audio opened by the same reader) keep every capability.

@@ -103,6 +103,14 @@ constexpr std::uint32_t AM_SEEKING_AbsolutePositioning = 0x1;
 constexpr std::uint32_t AM_SEEKING_RelativePositioning = 0x2;
 constexpr std::uint32_t AM_SEEKING_PositioningBitsMask = 0x3;
 
+// Bits of IMediaSeeking::GetCapabilities.
+constexpr std::uint32_t AM_SEEKING_CanSeekAbsolute = 0x1;
+constexpr std::uint32_t AM_SEEKING_CanSeekForwards = 0x2;
+constexpr std::uint32_t AM_SEEKING_CanSeekBackwards = 0x4;
+constexpr std::uint32_t AM_SEEKING_CanGetCurrentPos = 0x8;
+constexpr std::uint32_t AM_SEEKING_CanGetStopPos = 0x10;
+constexpr std::uint32_t AM_SEEKING_CanGetDuration = 0x20;
+
 constexpr std::int32_t OATRUE = -1;
 constexpr std::int32_t OAFALSE = 0;
 

@@ -10,7 +10,9 @@ namespace platform::graph {
 
 namespace {
 
-constexpr std::uint32_t kSeekingCapabilities = 0x1 | 0x2 | 0x4 | 0x8 | 0x10 | 0x20;
+constexpr std::uint32_t kSeekingCapabilities = AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanSeekForwards |
+                                               AM_SEEKING_CanSeekBackwards | AM_SEEKING_CanGetCurrentPos |
+                                               AM_SEEKING_CanGetStopPos | AM_SEEKING_CanGetDuration;
 
 REFERENCE_TIME scaled(REFERENCE_TIME t, double rate)
 {
