@@ -182,6 +182,13 @@ TEST(TaskListWindow, LogPaneMakesTheWindowTaller)
     EXPECT_EQ(log.bottom() + 1, w->height() - tasks::kStatusBarHeight);
     EXPECT_EQ(f.dialog.GetGrid()->geometry().bottom() + 1, log.top());
 
+    // The pane reports its log file starting (1, 0) and stopping (0, 0) for the menu's check.
+    f.dialog.SendMessage(WM_LOGWINDOW_CMD, 1, 0);
+    EXPECT_NE(f.dialog.GetMenu()->GetMenuState(cmd::WriteLogFile, MF_BYCOMMAND) & MF_CHECKED, 0u);
+    f.dialog.SendMessage(WM_LOGWINDOW_CMD, 0, 0);
+    EXPECT_EQ(f.dialog.GetMenu()->GetMenuState(cmd::WriteLogFile, MF_BYCOMMAND) & MF_CHECKED, 0u);
+    EXPECT_TRUE(f.dialog.IsLogShown());
+
     // The pane's own "Hide Log" comes back as WM_LOGWINDOW_CMD (0, 1).
     f.dialog.SendMessage(WM_LOGWINDOW_CMD, 0, 1);
     EXPECT_FALSE(f.dialog.IsLogShown());
