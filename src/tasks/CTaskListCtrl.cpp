@@ -3,6 +3,7 @@
 #include "tasks/CSkinComboBoxTaskList.h"
 #include "tasks/TaskListIds.h"
 
+#include "controls/MenuIcons.h"
 #include "core/FileNameUtils.h"
 #include "core/InterfaceLanguage.h"
 #include "core/RegisteredMessages.h"
@@ -129,8 +130,10 @@ CTaskListCtrl::CTaskListCtrl(QWidget *parent) : controls::CMultilineList(parent)
     RegisterGridResources();
     SetDlgCtrlID(kTaskGridId);
     m_inPlace = new CSkinComboBoxTaskList(this);
-    if (auto menu = MenuResources::LoadMenu(kTaskListContextMenu))
+    if (auto menu = MenuResources::LoadMenu(kTaskListContextMenu)) {
+        controls::ApplyMenuIcons(*menu);
         m_menu = menu;
+    }
 }
 
 CTaskListCtrl::~CTaskListCtrl() = default;

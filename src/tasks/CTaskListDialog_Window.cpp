@@ -4,6 +4,7 @@
 #include "tasks/TaskListIds.h"
 
 #include "controls/CSkinLogView.h"
+#include "controls/MenuIcons.h"
 #include "core/Globals.h"
 #include "core/InterfaceLanguage.h"
 #include "core/RegisteredMessages.h"
@@ -135,6 +136,7 @@ bool CTaskListDialog::OnInitDialog()
     w->setWindowTitle(kBatchTitle);
 
     m_menu = platform::ui::MenuResources::LoadMenu(kTaskListMenuBar);
+    controls::ApplyMenuIcons(*m_menu);
     m_menuBar = new QMenuBar(w);
     m_menuBar->setNativeMenuBar(false);
     m_menu->BindMenuBar(m_menuBar, GetSafeHwnd());
