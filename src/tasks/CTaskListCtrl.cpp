@@ -3,6 +3,7 @@
 #include "tasks/CSkinComboBoxTaskList.h"
 #include "tasks/TaskListIds.h"
 
+#include "controls/CommonMenu.h"
 #include "controls/MenuIcons.h"
 #include "core/FileNameUtils.h"
 #include "core/InterfaceLanguage.h"
@@ -65,32 +66,27 @@ constexpr GridMenuKey kGridMenuKeys[] = {
     {cmd::GridDisableVideo, "spl_video_selected_tasks"},
 };
 
-void RegisterGridResources()
+// The position of the grid's menu in the shared menu resource.
+constexpr int kTaskListSubMenu = 2;
+
+// Fills the shared resource's placeholder for the grid's menu.
+void FillTaskListMenu(Menu &popup)
 {
-    static bool registered = false;
-    if (registered)
-        return;
-    registered = true;
-    MenuResources::Register(kTaskListContextMenu, [] {
-        auto popup = std::make_shared<Menu>();
-        popup->AppendMenu(MF_STRING, cmd::GridEditTask, QStringLiteral("Edit Task with Clipwright\tEnter"));
-        popup->AppendMenu(MF_SEPARATOR);
-        popup->AppendMenu(MF_STRING, cmd::GridLoad, QStringLiteral("Load Task List...\tCtrl + O"));
-        popup->AppendMenu(MF_STRING, cmd::GridSaveAs, QStringLiteral("Save Task List As...\tCtrl + S"));
-        popup->AppendMenu(MF_SEPARATOR);
-        popup->AppendMenu(MF_STRING, cmd::GridSelectAll, QStringLiteral("Select All\tCtrl + A"));
-        popup->AppendMenu(MF_STRING, cmd::GridDelete, QStringLiteral("Delete Selected Task(s)\tDel"));
-        popup->AppendMenu(MF_STRING, cmd::GridChangeOutFolder, QStringLiteral("Change Selected Task(s) Out Folder"));
-        popup->AppendMenu(MF_STRING, cmd::GridDisableAudio, QStringLiteral("Disable Audio on Selected Task(s)"));
-        popup->AppendMenu(MF_STRING, cmd::GridDisableVideo, QStringLiteral("Disable Video on Selected Task(s)"));
-        popup->AppendMenu(MF_SEPARATOR);
-        popup->AppendMenu(MF_STRING, cmd::GridStartAll, QStringLiteral("Start Batch Processing\tCtrl + T"));
-        popup->AppendMenu(MF_STRING, cmd::GridStartSelected,
-                          QStringLiteral("Start Batch Processing For Selected Task(s)\tShift + T"));
-        auto menu = std::make_shared<Menu>();
-        menu->AppendPopup(QStringLiteral("Task List Menu"), popup);
-        return menu;
-    });
+    popup.RemoveAll();
+    popup.AppendMenu(MF_STRING, cmd::GridEditTask, QStringLiteral("Edit Task with Clipwright\tEnter"));
+    popup.AppendMenu(MF_SEPARATOR);
+    popup.AppendMenu(MF_STRING, cmd::GridLoad, QStringLiteral("Load Task List...\tCtrl + O"));
+    popup.AppendMenu(MF_STRING, cmd::GridSaveAs, QStringLiteral("Save Task List As...\tCtrl + S"));
+    popup.AppendMenu(MF_SEPARATOR);
+    popup.AppendMenu(MF_STRING, cmd::GridSelectAll, QStringLiteral("Select All\tCtrl + A"));
+    popup.AppendMenu(MF_STRING, cmd::GridDelete, QStringLiteral("Delete Selected Task(s)\tDel"));
+    popup.AppendMenu(MF_STRING, cmd::GridChangeOutFolder, QStringLiteral("Change Selected Task(s) Out Folder"));
+    popup.AppendMenu(MF_STRING, cmd::GridDisableAudio, QStringLiteral("Disable Audio on Selected Task(s)"));
+    popup.AppendMenu(MF_STRING, cmd::GridDisableVideo, QStringLiteral("Disable Video on Selected Task(s)"));
+    popup.AppendMenu(MF_SEPARATOR);
+    popup.AppendMenu(MF_STRING, cmd::GridStartAll, QStringLiteral("Start Batch Processing\tCtrl + T"));
+    popup.AppendMenu(MF_STRING, cmd::GridStartSelected,
+                     QStringLiteral("Start Batch Processing For Selected Task(s)\tShift + T"));
 }
 
 QString GridText(const char *key, const char *text)
@@ -127,12 +123,16 @@ QString TaskStreamText(const KVN_TimeLineTrack &track, std::int32_t stream, std:
 
 CTaskListCtrl::CTaskListCtrl(QWidget *parent) : controls::CMultilineList(parent)
 {
-    RegisterGridResources();
     SetDlgCtrlID(kTaskGridId);
     m_inPlace = new CSkinComboBoxTaskList(this);
-    if (auto menu = MenuResources::LoadMenu(kTaskListContextMenu)) {
-        controls::ApplyMenuIcons(*menu);
-        m_menu = menu;
+    controls::RegisterCommonMenu();
+    m_menu = MenuResources::LoadMenu(controls::IDR_COMMON_MENU);
+    if (m_menu && m_menu->GetSubMenu(kTaskListSubMenu)) {
+        m_menu->SetMenuItemText(kTaskListSubMenu, MF_BYPOSITION, QStringLiteral("Task List Menu"));
+        FillTaskListMenu(*m_menu->GetSubMenu(kTaskListSubMenu));
+        controls::ApplyMenuIcons(*m_menu);
+    } else {
+        m_menu.reset();
     }
 }
 
@@ -140,7 +140,7 @@ CTaskListCtrl::~CTaskListCtrl() = default;
 
 Menu *CTaskListCtrl::GetContextMenu() const
 {
-    return m_menu ? m_menu->GetSubMenu(0) : nullptr;
+    return m_menu ? m_menu->GetSubMenu(kTaskListSubMenu) : nullptr;
 }
 
 void CTaskListCtrl::InitColumns()
@@ -523,11 +523,6 @@ void CTaskListCtrl::OnLeftClick()
     m_clickedColumn = columnClicked;
     if (again)
         BeginCellEdit();
-}
-
-bool CTaskListCtrl::PreTranslateMessage(platform::ui::Msg &msg)
-{
-    return controls::CMultilineList::PreTranslateMessage(msg);
 }
 
 LRESULT CTaskListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -60,7 +60,6 @@ public:
     void CopyCellToClipboard();
     platform::ui::Menu *GetContextMenu() const;
 
-    bool PreTranslateMessage(platform::ui::Msg &msg) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:

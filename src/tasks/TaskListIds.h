@@ -9,7 +9,6 @@ namespace tasks {
 
 inline constexpr int kTaskListTemplate = 227;
 inline constexpr int kTaskListMenuBar = 228;
-inline constexpr int kTaskListContextMenu = 232;
 inline constexpr int kTaskListIcon = 270;
 inline constexpr int kTaskGridId = 1086;
 inline constexpr int kLogPaneId = 1066;

@@ -276,6 +276,8 @@ TEST(TaskGrid, ContextMenuOffersFileItemsOnlyForOneTrimmingRow)
         QStringList texts;
         for (const auto &item : items)
             texts << item.text;
+        ASSERT_FALSE(texts.isEmpty());
+        EXPECT_EQ(texts.front(), QStringLiteral("Edit Task with Clipwright\tEnter"));
         const bool hasChange = std::any_of(items.begin(), items.end(),
                                            [](const auto &item) { return item.id == tasks::cmd::GridChangeFileName; });
         EXPECT_EQ(hasChange, !c.extra.isEmpty()) << texts.join(u'|').toStdString();

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QPixmap>
 
 #include <gtest/gtest.h>
@@ -306,5 +307,21 @@ TEST(TaskListWindow, ReviewPictures)
     ASSERT_FALSE(f.dialog.GetGrid()->GetInPlaceList()->isHidden());
     savePicture(w, QStringLiteral("batch_manager_in_place_list.png"));
     f.dialog.GetGrid()->EndCellEdit();
+
+    // The context menu as the "Dest file" cell of a trimming task opens it.
+    clickCell(*f.dialog.GetGrid(), tasks::column::Dest, 2);
+    {
+        platform::ui::ModalScript script;
+        script.answerPopupMenu(0);
+        f.dialog.GetGrid()->SendMessage(WM_CONTEXTMENU, 0, MAKELPARAM(100, 100));
+    }
+    // The grid's own menu, beside the log pane's use of the shared menu resource.
+    ASSERT_GE(f.dialog.GetGrid()->GetContextMenu()->GetMenuItemCount(), 1);
+    EXPECT_EQ(f.dialog.GetGrid()->GetContextMenu()->GetMenuItemID(0), cmd::GridEditTask);
+    QMenu *menu = f.dialog.GetGrid()->GetContextMenu()->CreateQMenu(w, f.dialog.GetGrid()->GetSafeHwnd());
+    ASSERT_NE(menu, nullptr);
+    menu->adjustSize();
+    savePicture(menu, QStringLiteral("batch_manager_context_menu.png"));
+    delete menu;
     f.dialog.Hide();
 }
