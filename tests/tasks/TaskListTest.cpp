@@ -500,3 +500,42 @@ TEST(TaskList, EditingAskTheViewOrTheSplitWindow)
     EXPECT_EQ(f.host.splitAsked, 1);
     EXPECT_TRUE(f.owner.drain().empty()) << "a slicing task is not sent to the editor";
 }
+
+TEST(TaskList, SlicingTaskIsEditedInTheSplitWindow)
+{
+    struct Case
+    {
+        int answer;
+        bool replaced;
+    };
+    const Case cases[] = {{IDOK, true}, {IDCANCEL, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answer);
+        BatchFixture f;
+        f.host.offerSplitWindow = true;
+        makeRoomy(f.dialog);
+        auto slicing = makeTask(QStringLiteral("/media/s.mp4"), QStringLiteral("/out/s.mp4"));
+        slicing->groups[0].SetTaskCount(1);
+        slicing->groups[0].tasks[0].type = timeline::TaskType::Autosplit;
+        slicing->groups[0].tasks[0].time = 123;
+        ASSERT_EQ(f.dialog.AddTask(slicing), 1);
+        clickCell(*f.dialog.GetGrid(), tasks::column::Type, 0);
+        const std::string before = documentOf(*f.dialog.GetTask(0));
+        const int backups = f.host.backups;
+
+        platform::ui::ModalScript script;
+        script.answerDialog(0, c.answer);
+        f.dialog.EditCurrentTask();
+        ASSERT_EQ(script.asked().size(), 1u);
+        EXPECT_EQ(script.asked()[0].kind, platform::ui::ModalRequest::Kind::Dialog);
+        EXPECT_EQ(f.dialog.GetTaskCount(), 1);
+        const KVN_TimeLine &after = *f.dialog.GetTask(0);
+        ASSERT_FALSE(after.groups.empty());
+        ASSERT_FALSE(after.groups[0].tasks.empty());
+        EXPECT_EQ(after.groups[0].tasks[0].type, timeline::TaskType::Autosplit);
+        EXPECT_EQ(f.host.backups, backups + (c.replaced ? 1 : 0));
+        if (!c.replaced) {
+            EXPECT_EQ(documentOf(after), before);
+        }
+    }
+}

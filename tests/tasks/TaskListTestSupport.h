@@ -100,8 +100,9 @@ public:
     bool GetSplitDialogServices(tasks::SplitDialogServices &) override
     {
         ++splitAsked;
-        return false;
+        return offerSplitWindow;
     }
+    bool offerSplitWindow = false;
     std::vector<bool> modifiedCalls;
     int backups = 0;
     QStringList resolved;
