@@ -107,7 +107,7 @@ TEST(TaskList, OutputNameMatchesThatAsk)
     {
         const char *what;
         int updateRow; // -1: add
-        std::vector<ClipSpec> clips;
+        std::vector<ClipShape> clips;
         const char *output;
         const char *row; // the row named in the question; null: no question
     };
@@ -132,8 +132,8 @@ TEST(TaskList, OutputNameMatchesThatAsk)
 
         platform::ui::ModalScript script;
         script.answerMessageBox(IDYES);
-        std::vector<ClipSpec> clips;
-        for (const ClipSpec &clip : c.clips)
+        std::vector<ClipShape> clips;
+        for (const ClipShape &clip : c.clips)
             clips.push_back(clip);
         auto task = makeTask(clips, QString::fromUtf8(c.output));
         const int result = c.updateRow < 0 ? f.dialog.AddTask(task) : f.dialog.UpdateTask(c.updateRow, task, true);

@@ -21,15 +21,15 @@
 
 namespace tasklist_test {
 
-struct ClipSpec
+struct ClipShape
 {
     QString src;
     std::int64_t start = 0;
     std::int64_t stop = 10'000'000;
 };
 
-// A trimming task of one group and one track: one clip per spec, the given output.
-inline std::unique_ptr<KVN_TimeLine> makeTask(const std::vector<ClipSpec> &clips, const QString &output)
+// A trimming task of one group and one track: one clip per entry, the given output.
+inline std::unique_ptr<KVN_TimeLine> makeTask(const std::vector<ClipShape> &clips, const QString &output)
 {
     auto task = std::make_unique<KVN_TimeLine>();
     task->SetGroupCount(1);
@@ -52,7 +52,7 @@ inline std::unique_ptr<KVN_TimeLine> makeTask(const std::vector<ClipSpec> &clips
 
 inline std::unique_ptr<KVN_TimeLine> makeTask(const QString &source, const QString &output)
 {
-    return makeTask(std::vector<ClipSpec>{{source}}, output);
+    return makeTask(std::vector<ClipShape>{{source}}, output);
 }
 
 // The owner window: records every WM_TASKLIST_CMD (wParam, operation) it receives.
