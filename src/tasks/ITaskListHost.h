@@ -1,0 +1,28 @@
+#pragma once
+
+#include "tasks/CDialogSplitByTimeSizeParts.h"
+#include "timeline/TimelineRecords.h"
+
+class QWidget;
+
+namespace tasks {
+
+// What the batch manager needs of the main view beyond its messages: the list's modified state and
+// backup, the repair of a loaded task's missing files, and what an edited slicing task's split
+// window needs. The view implements it; tests use a recording fake. GUI thread.
+class ITaskListHost
+{
+public:
+    virtual ~ITaskListHost() = default;
+    // The list changed (true) or was written (false).
+    virtual void SetTaskListModified(bool modified) = 0;
+    // Rewrites the task list's backup while automatic backups are on.
+    virtual void SaveTaskListBackup() = 0;
+    // Lets the user locate the missing files of a loaded task and create its output folder.
+    virtual bool ResolveMissingSources(KVN_TimeLine *task, QWidget *owner) = 0;
+    // The services of the split window that edits a slicing task; false when it cannot be shown
+    // (nothing opens then).
+    virtual bool GetSplitDialogServices(SplitDialogServices &services) = 0;
+};
+
+} // namespace tasks

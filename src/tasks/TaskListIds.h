@@ -1,0 +1,122 @@
+#pragma once
+
+#include <cstdint>
+
+// The numbers of the batch manager and its grid: resources, controls, command ids, and the codes
+// of its two message protocols (the owner's WM_TASKLIST_CMD operations and the grid's
+// WM_TASKLISTCTRL_CMD codes), values kept as the files and peers know them.
+namespace tasks {
+
+inline constexpr int kTaskListTemplate = 227;
+inline constexpr int kTaskListMenuBar = 228;
+inline constexpr int kTaskListIcon = 270;
+inline constexpr int kTaskGridId = 1086;
+inline constexpr int kLogPaneId = 1066;
+inline constexpr int kStatusBarId = 59393;
+inline constexpr int kInPlaceListId = 1;
+
+// Layout of the window, in pixels.
+inline constexpr int kLogPaneHeight = 150;
+inline constexpr int kStatusBarHeight = 17;
+inline constexpr int kMinWidth = 600;
+inline constexpr int kMinHeight = 300;
+inline constexpr int kMinHeightWithLog = 450;
+
+// Sent by the preferences window when one of its hotkeys is pressed; wParam the command id.
+inline constexpr std::uint32_t kHotKeyCommand = 0x401;
+
+// Menu bar commands.
+namespace cmd {
+inline constexpr std::uint32_t LoadTaskList = 32848;
+inline constexpr std::uint32_t SaveTaskList = 33054;
+inline constexpr std::uint32_t SaveTaskListAs = 33213;
+inline constexpr std::uint32_t OpenInNotepad = 32905;
+inline constexpr std::uint32_t Hide = 32850;
+inline constexpr std::uint32_t AddTask = 32859;
+inline constexpr std::uint32_t UpdateTask = 32873;
+inline constexpr std::uint32_t EditTask = 32922;
+inline constexpr std::uint32_t DeleteSelected = 32857;
+inline constexpr std::uint32_t ChangeOutFolder = 32926;
+inline constexpr std::uint32_t DisableAudio = 33162;
+inline constexpr std::uint32_t DisableVideo = 33163;
+inline constexpr std::uint32_t StartAll = 32854;
+inline constexpr std::uint32_t StartSelected = 33000;
+inline constexpr std::uint32_t Preferences = 33052;
+inline constexpr std::uint32_t ShowLog = 32867;
+inline constexpr std::uint32_t WriteLogFile = 32868;
+inline constexpr std::uint32_t SaveLogAs = 32866;
+inline constexpr std::uint32_t ClearLog = 32865;
+
+// The grid's context menu.
+inline constexpr std::uint32_t GridSaveAs = 32888;
+inline constexpr std::uint32_t GridLoad = 32889;
+inline constexpr std::uint32_t GridDelete = 32891;
+inline constexpr std::uint32_t GridChangeFileName = 32896;
+inline constexpr std::uint32_t GridStartAll = 32897;
+inline constexpr std::uint32_t GridCopyFileName = 32916;
+inline constexpr std::uint32_t GridSelectAll = 32921;
+inline constexpr std::uint32_t GridChangeOutFolder = 32928;
+inline constexpr std::uint32_t GridEditTask = 32942;
+inline constexpr std::uint32_t GridStartSelected = 33000;
+inline constexpr std::uint32_t GridDisableAudio = 33160;
+inline constexpr std::uint32_t GridDisableVideo = 33161;
+} // namespace cmd
+
+// WM_TASKLIST_CMD operations (lParam) to the owner.
+namespace op {
+inline constexpr std::intptr_t Start = 0; // wParam 0 all, 1 the selected tasks
+inline constexpr std::intptr_t AddTask = 1;
+inline constexpr std::intptr_t LoadList = 2;
+inline constexpr std::intptr_t SaveList = 3;
+inline constexpr std::intptr_t SaveListAs = 4;
+inline constexpr std::intptr_t EditTask = 5;  // wParam the row
+inline constexpr std::intptr_t MenuState = 6; // wParam the enable bits; sent
+inline constexpr std::intptr_t UpdateTask = 8;
+inline constexpr std::intptr_t DroppedFiles = 9;
+} // namespace op
+
+// The enable bits of operation 6.
+namespace enable {
+inline constexpr std::uintptr_t Add = 0x1;
+inline constexpr std::uintptr_t Update = 0x2;
+inline constexpr std::uintptr_t Load = 0x4;
+inline constexpr std::uintptr_t Save = 0x8;
+inline constexpr std::uintptr_t Start = 0x10;
+} // namespace enable
+
+// WM_TASKLISTCTRL_CMD codes (lParam) from the grid.
+namespace code {
+inline constexpr std::intptr_t DoubleClick = 0;
+inline constexpr std::intptr_t RowSelected = 1;
+inline constexpr std::intptr_t Save = 2;
+inline constexpr std::intptr_t Load = 3;
+inline constexpr std::intptr_t Delete = 4;
+inline constexpr std::intptr_t ChangeFileName = 6; // wParam 1 source, 0 output
+inline constexpr std::intptr_t EditTask = 7;
+inline constexpr std::intptr_t Start = 8; // wParam 0 all, 1 the selected tasks
+inline constexpr std::intptr_t AudioStream = 9;
+inline constexpr std::intptr_t VideoStream = 10;
+inline constexpr std::intptr_t ObeySamples = 11;
+inline constexpr std::intptr_t ChangeOutFolder = 13;
+inline constexpr std::intptr_t DisableAudio = 14;
+inline constexpr std::intptr_t DisableVideo = 15;
+} // namespace code
+
+// The grid's columns.
+namespace column {
+inline constexpr int Number = 0;
+inline constexpr int Type = 1;
+inline constexpr int Source = 2;
+inline constexpr int Intervals = 3;
+inline constexpr int Dest = 4;
+inline constexpr int Fragments = 5;
+inline constexpr int FullTime = 6;
+inline constexpr int Audio = 7;
+inline constexpr int Video = 8;
+inline constexpr int ObeySamples = 9;
+inline constexpr int FullParsing = 10;
+inline constexpr int Accuracy = 11;
+inline constexpr int Count = 12;
+} // namespace column
+
+} // namespace tasks
