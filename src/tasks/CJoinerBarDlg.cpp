@@ -33,6 +33,12 @@ CJoinerBarDlg::CJoinerBarDlg(CJointDialog &joinManager, QWidget *parent)
 {
     m_toolBar = new QToolBar(this);
     m_toolBar->setIconSize(QSize(21, 20));
+    // The art is drawn for the dark body colour.
+    QPalette dark = palette();
+    dark.setColor(QPalette::Window, QColor(49, 49, 49));
+    dark.setColor(QPalette::Button, QColor(49, 49, 49));
+    setPalette(dark);
+    setAutoFillBackground(true);
     const unsigned commands[] = {joiner_bar_ids::kCmdStartJoining, joiner_bar_ids::kCmdShowJoinManager,
                                  joiner_bar_ids::kCmdAddMediaFiles, joiner_bar_ids::kCmdLoadList};
     for (int i = 0; i < 4; ++i) {
@@ -43,6 +49,9 @@ CJoinerBarDlg::CJoinerBarDlg(CJointDialog &joinManager, QWidget *parent)
         m_buttons[i] = button;
     }
     m_buttons[1]->setCheckable(true);
+    m_buttons[1]->setIcon(JoinToolbarIcon(7));
+    m_buttons[2]->setIcon(JoinToolbarIcon(3));
+    m_buttons[3]->setIcon(JoinToolbarIcon(2));
     connect(m_buttons[0], &QToolButton::clicked, this, [this] { RunCommand(m_firstCommand); });
     connect(m_buttons[1], &QToolButton::clicked, this, [this] { RunCommand(joiner_bar_ids::kCmdShowJoinManager); });
     connect(m_buttons[2], &QToolButton::clicked, this, [this] { RunCommand(joiner_bar_ids::kCmdAddMediaFiles); });
@@ -85,7 +94,7 @@ void CJoinerBarDlg::UpdateButtons()
     m_firstCommand = idle ? joiner_bar_ids::kCmdStartJoining : joiner_bar_ids::kCmdCancel;
     m_buttons[0]->setProperty("command", m_firstCommand);
     m_buttons[0]->setToolTip(tipText(idle ? 2 : 1));
-    m_buttons[0]->setText(tipText(idle ? 2 : 1));
+    m_buttons[0]->setIcon(JoinToolbarIcon(idle ? 0 : 8));
     m_buttons[0]->setEnabled(!idle || m_joinManager->List()->GetItemCount() > 0);
     m_buttons[1]->setChecked(visible);
     m_buttons[1]->setToolTip(tipText(visible ? 0 : 3));

@@ -11,6 +11,7 @@
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/MessageLoop.h"
+#include "platform/ui/Resources.h"
 #include "platform/ui/Shell.h"
 
 #include <QAction>
@@ -122,23 +123,37 @@ constexpr JointMenuItem kJointEditMenu[] = {
 struct JointToolButton
 {
     unsigned id; // 0: separator
+    int image;
     const char *key;
     const char *tip;
 };
 
 constexpr JointToolButton kJointToolButtons[] = {
-    {joint_ids::kCmdSaveListAs, "spl_save_join_list_as", "Save Join List"},
-    {joint_ids::kCmdLoadList, "spl_load_join_list", "Load Join List"},
-    {0, nullptr, nullptr},
-    {joint_ids::kCmdAddMediaFiles, "spl_add_media_files", "Add Media File(s)"},
-    {joint_ids::kCmdDeleteSelected, "spl_delete_selected", "Delete Selected"},
-    {joint_ids::kCmdMoveUp, "spl_move_selected_up", "Move Selected Up"},
-    {joint_ids::kCmdMoveDown, "spl_move_selected_down", "Move Selected Down"},
-    {0, nullptr, nullptr},
-    {joint_ids::kCmdStartJoining, "spl_start_joining", "Start Joining"},
+    {joint_ids::kCmdSaveListAs, 1, "spl_save_join_list_as", "Save Join List"},
+    {joint_ids::kCmdLoadList, 2, "spl_load_join_list", "Load Join List"},
+    {0, 0, nullptr, nullptr},
+    {joint_ids::kCmdAddMediaFiles, 3, "spl_add_media_files", "Add Media File(s)"},
+    {joint_ids::kCmdDeleteSelected, 4, "spl_delete_selected", "Delete Selected"},
+    {joint_ids::kCmdMoveUp, 5, "spl_move_selected_up", "Move Selected Up"},
+    {joint_ids::kCmdMoveDown, 6, "spl_move_selected_down", "Move Selected Down"},
+    {0, 0, nullptr, nullptr},
+    {joint_ids::kCmdStartJoining, 0, "spl_start_joining", "Start Joining"},
 };
 
 } // namespace
+
+QIcon JoinToolbarIcon(int index)
+{
+    const QRect cell(index * 21, 0, 21, 20);
+    QIcon icon;
+    const QImage normal = platform::ui::LoadBitmap(308);
+    const QImage hot = platform::ui::LoadBitmap(311);
+    if (!normal.isNull())
+        icon.addPixmap(QPixmap::fromImage(normal.copy(cell)), QIcon::Normal);
+    if (!hot.isNull())
+        icon.addPixmap(QPixmap::fromImage(hot.copy(cell)), QIcon::Active);
+    return icon;
+}
 
 CJointDialog::CJointDialog(IJoinManagerHost &host, QWidget *parent, JoinRun::EngineFactory factory)
     : QWidget(parent, Qt::Window), m_host(host)
@@ -160,6 +175,7 @@ CJointDialog::CJointDialog(IJoinManagerHost &host, QWidget *parent, JoinRun::Eng
     m_status->setAutoFillBackground(true);
     m_status->setMinimumWidth(200);
     setWindowTitle(jointCaption());
+    setWindowIcon(platform::ui::Resources::LoadIcon(317));
     layoutControls();
     UpdateMenuState();
 }
@@ -213,6 +229,12 @@ void CJointDialog::createToolBar()
 {
     m_toolBar = new QToolBar(this);
     m_toolBar->setIconSize(QSize(21, 20));
+    // The art is drawn for the dark body colour.
+    QPalette dark = m_toolBar->palette();
+    dark.setColor(QPalette::Window, QColor(49, 49, 49));
+    dark.setColor(QPalette::Button, QColor(49, 49, 49));
+    m_toolBar->setPalette(dark);
+    m_toolBar->setAutoFillBackground(true);
     for (const JointToolButton &b : kJointToolButtons) {
         if (b.id == 0) {
             m_toolBar->addSeparator();
@@ -222,7 +244,9 @@ void CJointDialog::createToolBar()
         if (!action)
             continue;
         auto *button = new QToolButton(m_toolBar);
+        action->setIcon(JoinToolbarIcon(b.image));
         button->setDefaultAction(action);
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
         button->setFixedSize(28, 27);
         button->setToolTip(jointText(b.key, b.tip));
         button->setProperty("command", b.id);

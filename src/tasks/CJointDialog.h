@@ -14,6 +14,7 @@
 
 class CDialogProgress;
 class QAction;
+class QIcon;
 class QLabel;
 class QMenuBar;
 class QToolBar;
@@ -40,6 +41,9 @@ enum : unsigned {
     kCmdOutputFolder = 33100,
 };
 } // namespace joint_ids
+
+// The image `index` of the join toolbars' strips (art 308, hot art 311), 21 x 20.
+QIcon JoinToolbarIcon(int index);
 
 // The join manager window: the join list, the compatibility of its files, the joined file's name,
 // the join run, and the join-list files with their backup. The view makes it once and hides it

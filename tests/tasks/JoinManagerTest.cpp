@@ -452,4 +452,14 @@ TEST_F(JoinManager, ReviewPictures)
     QApplication::processEvents();
     EXPECT_TRUE(w.grab().save(clipwright::test::reviewPath(QStringLiteral("join_manager_window"))));
     EXPECT_TRUE(bar.grab().save(clipwright::test::reviewPath(QStringLiteral("join_toolbar_idle"))));
+
+    // The toolbar while several files are being added.
+    bool grabbed = false;
+    QObject::connect(&w, &CJointDialog::stateChanged, &bar, [&] {
+        if (!w.IsStopped() && !grabbed)
+            grabbed = bar.grab().save(clipwright::test::reviewPath(QStringLiteral("join_toolbar_busy")));
+    });
+    const QString again = copyFixture(f.dir, "mp4_h264_aac.mp4", QStringLiteral("again.mp4"));
+    w.AddFiles({again, movie});
+    EXPECT_TRUE(grabbed);
 }
