@@ -128,6 +128,51 @@ TEST_F(JoinManager, AddingSortsByCodeUnitsSelectsASingleFileAndWarnsOfRefusedOne
     EXPECT_EQ(countBoxes(script, kAppendWarning), 1) << "the program stream is refused with the warning";
 }
 
+TEST_F(JoinManager, AddMediaFilesReopensItsDialogAndMarksTheListModifiedAtTheEnd)
+{
+    Fixture f;
+    const QString one = copyFixture(f.dir, "mp4_h264_aac.mp4", QStringLiteral("one.mp4"));
+    const QString two = copyFixture(f.dir, "mp4_h264_aac.mp4", QStringLiteral("two.mp4"));
+    CJointDialog w(f.host);
+    ModalScript script;
+    script.answerFileDialog({one});
+    script.answerFileDialog({two});
+    w.OnAddMediaFiles();
+    EXPECT_EQ(sources(w), (QStringList{one, two}));
+    int dialogs = 0;
+    for (const ModalRequest &r : script.asked())
+        dialogs += r.kind == ModalRequest::Kind::FileDialog ? 1 : 0;
+    EXPECT_EQ(dialogs, 3) << "opened again after each OK until cancelled";
+
+    CJointDialog empty(f.host);
+    empty.OnAddMediaFiles();
+    EXPECT_TRUE(empty.IsModified()) << "even when nothing was added";
+}
+
+TEST_F(JoinManager, DeletingTheLastRowClearsTheOutputNameAndGraysTheListCommands)
+{
+    Fixture f;
+    const QString one = copyFixture(f.dir, "mp4_h264_aac.mp4", QStringLiteral("one.mp4"));
+    CJointDialog w(f.host);
+    ModalScript script;
+    w.AddFiles({one});
+    script.answerFileDialog({f.dir + QStringLiteral("/out/j.mp4")});
+    ASSERT_EQ(w.SetOutputFileName(), 1);
+    EXPECT_EQ(w.List()->GetItemText(0, 2), f.dir + QStringLiteral("/out/j.mp4"));
+    EXPECT_TRUE(w.Action(tasks::joint_ids::kCmdOutputFolder)->isEnabled());
+    w.List()->SelectRow(0, true);
+    w.RunCommand(tasks::joint_ids::kCmdDeleteSelected);
+    QApplication::processEvents();
+    EXPECT_TRUE(w.GetOutputName().isEmpty());
+    for (unsigned id : {tasks::joint_ids::kCmdSaveList, tasks::joint_ids::kCmdSaveListAs,
+                        tasks::joint_ids::kCmdStartJoining, tasks::joint_ids::kCmdOutputFolder})
+        EXPECT_FALSE(w.Action(id)->isEnabled()) << id;
+    EXPECT_TRUE(w.Action(tasks::joint_ids::kCmdLoadList)->isEnabled());
+    ASSERT_FALSE(f.host.joinerCmds.empty());
+    EXPECT_EQ(f.host.joinerCmds.back(), (std::pair<int, int>{0, 2}));
+    EXPECT_EQ(f.host.joinerCmds[f.host.joinerCmds.size() - 2], (std::pair<int, int>{1, 1})) << "an empty list";
+}
+
 TEST_F(JoinManager, FoldersAddTheirFilesAndDropsGoIntoSubFolders)
 {
     Fixture f;
@@ -397,6 +442,14 @@ TEST_F(JoinManager, StartRefusesIncompatibleFilesAndAnOutputThatIsASource)
         EXPECT_TRUE(proposed) << "the default name";
         EXPECT_EQ(w.GetOutputName(), movie);
         EXPECT_EQ(countBoxes(script, QStringLiteral("cannot be one of the files to join")), 1);
+        EXPECT_FALSE(w.IsJoinRunning());
+
+        // An existing output answered with No opens the name dialog; cancelling it starts nothing.
+        const std::size_t before = script.asked().size();
+        w.OnStartJoining();
+        ASSERT_GE(script.asked().size(), before + 2);
+        EXPECT_TRUE(script.asked()[before].text.contains(QStringLiteral("already exists")));
+        EXPECT_EQ(script.asked()[before + 1].kind, ModalRequest::Kind::FileDialog);
         EXPECT_FALSE(w.IsJoinRunning());
     }
 }

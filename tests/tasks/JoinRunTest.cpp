@@ -4,6 +4,7 @@
 #include "JoinTestHost.h"
 
 #include "dialogs/CDialogProgress.h"
+#include "core/FileNameUtils.h"
 #include "dialogs/CDlgSmallWnd.h"
 #include "media/CMediaTypeChecker.h"
 
@@ -232,6 +233,44 @@ TEST_F(JoinRun, RealEngineJoinsTwoFilesPictureAfterPictureWithTheirSound)
     const std::int64_t pictureSpan = joined.frames.back().time + frame - joined.frames.front().time;
     EXPECT_LE(std::abs(joined.audioDuration - pictureSpan), 2 * std::max(frame, joined.audioFrame))
         << "sound as long as the picture within a frame a file";
+}
+
+TEST_F(JoinRun, RealEngineJoinsTheSubtitleSideFilesBesideTheOutput)
+{
+    const QString dir = TestEnv::makeTempDir(QStringLiteral("joinsrt"));
+    std::vector<std::unique_ptr<CMediaTypeChecker>> probes;
+    std::vector<tasks::JoinFileFacts> facts;
+    for (const char *title : {"a", "b"}) {
+        const QString base = dir + u'/' + QLatin1String(title);
+        ASSERT_TRUE(QFile::copy(TestEnv::fixture(QStringLiteral("clip.mp4")), base + QStringLiteral(".mp4")));
+        ASSERT_TRUE(QFile::copy(TestEnv::fixture(QStringLiteral("clip.srt")), base + QStringLiteral(".srt")));
+        probes.push_back(tasks::ProbeJoinFile(base + QStringLiteral(".mp4")));
+        ASSERT_TRUE(probes.back()) << title;
+        facts.push_back(tasks::ReadJoinFileFacts(*probes.back()));
+    }
+    ASSERT_EQ(facts[0].sideFiles.size(), 1);
+    const QString output = dir + QStringLiteral("/joined.mp4");
+    KVN_TimeLine timeline;
+    tasks::BuildJoinTimeline({&facts[0], &facts[1]}, output, {}, {}, timeline);
+    ASSERT_EQ(timeline.groupCount(), 2);
+    const QString subtitles = timeline.groups[1].output;
+    EXPECT_EQ(subtitles, DeriveCompanionFileName(facts[0].path, facts[0].sideFiles[0], output));
+    EXPECT_EQ(subtitles, dir + QStringLiteral("/joined.srt"));
+
+    JoinHost host;
+    QWidget owner;
+    tasks::JoinRun run(host, &owner);
+    platform::ui::ModalScript script;
+    script.answerDialog(kJoinFinishBox, IDNO);
+    bool finished = false;
+    QObject::connect(&run, &tasks::JoinRun::finished, [&finished] { finished = true; });
+    ASSERT_TRUE(run.Start(timeline, {}));
+    ASSERT_TRUE(waitFor([&] { return finished; }, kWaitBound, "the join ends"));
+    EXPECT_EQ(host.reported, (std::vector<std::int32_t>{0}));
+    const QString text = QString::fromUtf8(clipwright::test::readFile(subtitles));
+    EXPECT_EQ(text.count(QStringLiteral("First line")), 2) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("Second line")), 2) << text.toStdString();
+    EXPECT_TRUE(mediatest::decodeFile(output).ok);
 }
 
 TEST_F(JoinRun, FailedStartShowsTheEngineErrorAndReleasesTheEngine)
