@@ -4,6 +4,7 @@
 
 #include "JoinTestHost.h"
 
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/ModalHook.h"
 
@@ -12,6 +13,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QColor>
+#include <QMouseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -280,6 +283,11 @@ TEST_F(JoinManager, ContextMenuOffersCopyAndOpenByColumn)
         }
         EXPECT_TRUE(texts.contains(QString::fromLatin1(c.open))) << c.column << texts.join(u'|').toStdString();
     }
+
+    // Copy Source File Name puts the cell's text on the clipboard.
+    script.answerPopupMenu(33092);
+    list.ShowContextMenu(list.visualRect(list.model()->index(0, 1)).center());
+    EXPECT_EQ(platform::ui::GetClipboardText(), one);
 }
 
 TEST_F(JoinManager, ReorderingSetsTheModifiedFlagAndSavesTheOrderJoined)
@@ -336,6 +344,43 @@ TEST_F(JoinManager, ReorderingSetsTheModifiedFlagAndSavesTheOrderJoined)
         again.LoadJoinList(listPath);
         EXPECT_EQ(sources(again), expected) << c.what << ": the saved order is the order loaded";
     }
+}
+
+TEST_F(JoinManager, DraggingARowWithTheMouseMovesItAndOddRowsAreStriped)
+{
+    Fixture f;
+    QStringList paths;
+    for (const char *name : {"1.mp4", "2.mp4", "3.mp4", "4.mp4"})
+        paths << copyFixture(f.dir, "mp4_h264_aac.mp4", QString::fromLatin1(name));
+    CJointDialog w(f.host);
+    w.resize(900, 400);
+    ModalScript script;
+    w.AddFiles(paths);
+    w.SetModified(false);
+    tasks::CJoinListCtrl &list = *w.List();
+    const auto centre = [&list](int row) { return list.visualRect(list.model()->index(row, 3)).center(); };
+    const auto send = [&list](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(at), QPointF(list.viewport()->mapToGlobal(at)),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(list.viewport(), &event);
+    };
+    send(QEvent::MouseButtonPress, centre(3), Qt::LeftButton);
+    send(QEvent::MouseMove, centre(2), Qt::LeftButton);
+    send(QEvent::MouseMove, centre(0), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, centre(0), Qt::NoButton);
+    EXPECT_EQ(sources(w), (QStringList{paths[3], paths[0], paths[1], paths[2]}));
+    EXPECT_EQ(list.SelectedRows(), (std::vector<int>{0}));
+    EXPECT_EQ(list.GetItemText(0, 0), u"1") << "renumbered";
+    EXPECT_TRUE(w.IsModified());
+
+    // A release outside the rows moves nothing.
+    send(QEvent::MouseButtonPress, centre(1), Qt::LeftButton);
+    send(QEvent::MouseMove, centre(3), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, QPoint(centre(3).x(), list.viewport()->height() - 2), Qt::NoButton);
+    EXPECT_EQ(sources(w), (QStringList{paths[3], paths[0], paths[1], paths[2]}));
+
+    EXPECT_FALSE(list.model()->index(0, 1).data(Qt::BackgroundRole).isValid());
+    EXPECT_EQ(list.model()->index(1, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(231, 239, 254));
 }
 
 TEST_F(JoinManager, SavingAndBackups)
