@@ -1,0 +1,50 @@
+#pragma once
+
+#include "tasks/JoinJob.h"
+
+#include <QString>
+
+#include <cstdint>
+
+class QWidget;
+struct KVN_TimeLine;
+
+namespace tasks {
+
+// What the join manager needs of the main view. GUI thread, except the two error-store calls,
+// which the engine's callbacks make from any thread (the view guards its stored error itself).
+class IJoinManagerHost
+{
+public:
+    virtual ~IJoinManagerHost() = default;
+
+    // Any thread.
+    virtual void ClearEngineError() = 0;
+    virtual void StoreEngineError(std::int32_t code, const QString &text) = 0;
+
+    // GUI thread.
+    virtual std::int32_t GetLastEngineError() = 0;
+    // Shows the stored engine error, if any, over `owner`.
+    virtual void ReportEngineError(QWidget *owner) = 0;
+    // The run finished (not cancelled); flag 3 keeps the program open after it.
+    virtual void OnFinishOperation(QWidget *owner, int flags) = 0;
+    // Writes the project, task-list and join-list backups.
+    virtual void SaveBackups() = 0;
+    // Lets the user replace missing sources of the timeline; false ends the command.
+    virtual bool ResolveMissingSources(KVN_TimeLine &timeline, QWidget *owner) = 0;
+    // The folder the view writes the outputs of a source to, with its trailing "/".
+    virtual QString GetOutputFolder(const QString &sourcePath) = 0;
+    virtual JoinRunOptions GetJoinOptions() = 0;
+    // The interface-language file handed to the engine.
+    virtual QString GetLanguageFilePath() = 0;
+    virtual bool IsAutoBackupEnabled() = 0;
+    virtual QString GetBackupFolder() = 0;
+    virtual void AddToRecentFileList(const QString &path) = 0;
+    // Opens a file in the main window as if it had been dropped there.
+    virtual void OpenInEditor(const QString &path) = 0;
+    // The join manager's state for the view's menus and the join toolbar: (1 empty list or 3, 1)
+    // after every menu update, then (0, 2).
+    virtual void OnJoinerCmd(int wParam, int lParam) = 0;
+};
+
+} // namespace tasks

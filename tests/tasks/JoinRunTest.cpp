@@ -1,0 +1,354 @@
+#include "tasks/JoinJob.h"
+#include "tasks/JoinRun.h"
+
+#include "JoinTestHost.h"
+
+#include "dialogs/CDialogProgress.h"
+#include "core/FileNameUtils.h"
+#include "dialogs/CDlgSmallWnd.h"
+#include "media/CMediaTypeChecker.h"
+
+#include "platform/ui/ModalHook.h"
+#include "platform/ui/Shell.h"
+
+#include "common/MediaDecode.h"
+#include "common/TestEnv.h"
+#include "common/TestFiles.h"
+#include "common/Wait.h"
+
+#include <QDir>
+#include <QFile>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+
+using clipwright::test::kWaitBound;
+using clipwright::test::TestEnv;
+using clipwright::test::waitFor;
+using platform::ComPtr;
+using platform::Variant;
+
+using jointest::JoinHost;
+
+namespace {
+
+constexpr int kJoinFinishBox = 276;
+constexpr std::int32_t kDiskFull = static_cast<std::int32_t>(0x80070070);
+
+// An engine that fails its Start, stops when asked (from another thread, after a while), or reports
+// an error and stops on its own. It writes a scrap of output when it starts.
+class FakeJoinEngine final : public platform::RefCounted<IEditEngineControl, IModuleConfig>
+{
+public:
+    enum class Mode { StartFails, StopsWhenAsked, FailsThenStops };
+    FakeJoinEngine(Mode mode, QString output) : m_mode(mode), m_output(std::move(output)) {}
+    ~FakeJoinEngine() override { joinWorker(); }
+
+    HRESULT QueryInterface(const IID &iid, void **object) override
+    {
+        if (iid == platform::IID_IUnknown || iid == IID_IEditEngineControl) {
+            *object = static_cast<IEditEngineControl *>(this);
+        } else if (iid == IID_IModuleConfig) {
+            *object = static_cast<IModuleConfig *>(this);
+        } else {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    HRESULT Start() override
+    {
+        if (m_mode == Mode::StartFails)
+            return E_ACCESSDENIED;
+        clipwright::test::writeFile(m_output, "partial");
+        running = true;
+        if (m_mode == Mode::FailsThenStops) {
+            m_worker = std::thread([this] {
+                ComPtr<IEditEngineControlCB> cb = callback();
+                cb->OnStarted();
+                cb->OnError(kDiskFull, u"disk full");
+                running = false;
+                cb->OnStopped();
+            });
+        }
+        return S_OK;
+    }
+    HRESULT Stop() override
+    {
+        ++stops;
+        joinWorker();
+        // The stop arrives later, from another thread.
+        m_worker = std::thread([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            running = false;
+            if (ComPtr<IEditEngineControlCB> cb = callback())
+                cb->OnStopped();
+        });
+        return S_OK;
+    }
+    HRESULT GetProgress(std::int32_t *percent) override
+    {
+        *percent = running ? 50 : -1;
+        return S_OK;
+    }
+    HRESULT SetCallback(IEditEngineControlCB *cb) override
+    {
+        if (!cb)
+            joinWorker();
+        std::lock_guard lock(m_lock);
+        m_callback = ComPtr<IEditEngineControlCB>(cb);
+        return S_OK;
+    }
+    HRESULT SetValue(const GUID *parameter, const Variant *value) override
+    {
+        std::lock_guard lock(m_lock);
+        if (*parameter == editengine::Param::JobText)
+            jobText = value->toText();
+        else if (*parameter == editengine::Param::FlagsSet)
+            flagsSet.push_back(value->toUInt32());
+        else if (*parameter == editengine::Param::FlagsClear)
+            flagsCleared.push_back(value->toUInt32());
+        return S_OK;
+    }
+    HRESULT GetValue(const GUID *, Variant *) override { return E_NOTIMPL; }
+    HRESULT CommitChanges(Variant *) override { return S_OK; }
+
+    std::atomic<int> stops{0};
+    std::atomic<bool> running{false};
+    QString jobText;
+    std::vector<std::uint32_t> flagsSet;
+    std::vector<std::uint32_t> flagsCleared;
+
+private:
+    ComPtr<IEditEngineControlCB> callback()
+    {
+        std::lock_guard lock(m_lock);
+        return m_callback;
+    }
+    void joinWorker()
+    {
+        if (m_worker.joinable())
+            m_worker.join();
+    }
+
+    Mode m_mode;
+    QString m_output;
+    std::mutex m_lock;
+    ComPtr<IEditEngineControlCB> m_callback; // guarded by m_lock
+    std::thread m_worker;
+};
+
+tasks::JoinRun::EngineFactory factoryOf(const ComPtr<FakeJoinEngine> &engine)
+{
+    return [engine](ComPtr<IEditEngineControl> &out) {
+        out = ComPtr<IEditEngineControl>(static_cast<IEditEngineControl *>(engine.get()));
+        return S_OK;
+    };
+}
+
+KVN_TimeLine twoFileJob(const QString &dir, const QString &output)
+{
+    tasks::JoinFileFacts a, b;
+    a.path = dir + QStringLiteral("/a.mp4");
+    b.path = dir + QStringLiteral("/b.mp4");
+    KVN_TimeLine timeline;
+    tasks::BuildJoinTimeline({&a, &b}, output, {}, {}, timeline);
+    return timeline;
+}
+
+bool hasDialog(const platform::ui::ModalScript &script, int id)
+{
+    for (const platform::ui::ModalRequest &r : script.asked()) {
+        if (r.kind == platform::ui::ModalRequest::Kind::Dialog && r.dialogId == id)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class JoinRun : public jointest::ProbeSuite
+{};
+
+TEST_F(JoinRun, RealEngineJoinsTwoFilesPictureAfterPictureWithTheirSound)
+{
+    const QString dir = TestEnv::makeTempDir(QStringLiteral("join"));
+    const QString source = TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4"));
+    ASSERT_TRUE(QFile::copy(source, dir + QStringLiteral("/a.mp4")));
+    ASSERT_TRUE(QFile::copy(source, dir + QStringLiteral("/b.mp4")));
+    std::vector<std::unique_ptr<CMediaTypeChecker>> probes;
+    std::vector<tasks::JoinFileFacts> facts;
+    for (const char *name : {"a.mp4", "b.mp4"}) {
+        probes.push_back(tasks::ProbeJoinFile(dir + u'/' + QLatin1String(name)));
+        ASSERT_TRUE(probes.back()) << name;
+        facts.push_back(tasks::ReadJoinFileFacts(*probes.back()));
+    }
+    ASSERT_EQ(tasks::CheckJoinCompatibility({&facts[0], &facts[1]}), 0);
+    const QString output = dir + QStringLiteral("/out/") + tasks::DefaultJoinTitle(facts[0].path);
+    ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("/out")));
+    EXPECT_TRUE(output.endsWith(QStringLiteral("/a_Joined.mp4")));
+    KVN_TimeLine timeline;
+    tasks::BuildJoinTimeline({&facts[0], &facts[1]}, output, {}, {}, timeline);
+
+    JoinHost host;
+    QWidget owner;
+    tasks::JoinRun run(host, &owner);
+    platform::ui::ModalScript script;
+    QString finishText;
+    script.answerDialog(kJoinFinishBox, [&finishText](platform::ui::Dialog &d) {
+        if (auto *box = dynamic_cast<CDlgSmallWnd *>(&d))
+            finishText = box->m_strMessage;
+        return IDNO;
+    });
+    bool finished = false;
+    QObject::connect(&run, &tasks::JoinRun::finished, [&finished] { finished = true; });
+    ASSERT_TRUE(run.Start(timeline, {}));
+    ASSERT_TRUE(waitFor([&] { return finished; }, kWaitBound, "the join ends"));
+    EXPECT_FALSE(run.IsRunning());
+    EXPECT_EQ(host.reported, (std::vector<std::int32_t>{0}));
+    EXPECT_EQ(host.finishFlags, (std::vector<int>{3}));
+    EXPECT_TRUE(finishText.contains(QStringLiteral("Joining process has been finished.")));
+    EXPECT_TRUE(run.GetResultPath().isEmpty());
+
+    const mediatest::Decoded joined = mediatest::decodeFile(output);
+    const mediatest::Decoded one = mediatest::decodeFile(source);
+    ASSERT_TRUE(joined.ok);
+    ASSERT_FALSE(one.frames.empty());
+    std::vector<std::uint64_t> expected;
+    for (int copy = 0; copy < 2; ++copy) {
+        for (const mediatest::Frame &f : one.frames)
+            expected.push_back(f.hash);
+    }
+    std::vector<std::uint64_t> pictures;
+    for (const mediatest::Frame &f : joined.frames)
+        pictures.push_back(f.hash);
+    EXPECT_EQ(pictures, expected) << "the first file's pictures, then the second's";
+    // Both files' sound, none lost or doubled, and each seam off the picture by no more than a frame.
+    const std::int64_t frame = joined.frames.size() > 1 ? joined.frames[1].time - joined.frames[0].time : 0;
+    EXPECT_LE(std::abs(joined.audioDuration - 2 * one.audioDuration), joined.audioFrame);
+    const std::int64_t pictureSpan = joined.frames.back().time + frame - joined.frames.front().time;
+    EXPECT_LE(std::abs(joined.audioDuration - pictureSpan), 2 * std::max(frame, joined.audioFrame))
+        << "sound as long as the picture within a frame a file";
+}
+
+TEST_F(JoinRun, RealEngineJoinsTheSubtitleSideFilesBesideTheOutput)
+{
+    const QString dir = TestEnv::makeTempDir(QStringLiteral("joinsrt"));
+    std::vector<std::unique_ptr<CMediaTypeChecker>> probes;
+    std::vector<tasks::JoinFileFacts> facts;
+    for (const char *title : {"a", "b"}) {
+        const QString base = dir + u'/' + QLatin1String(title);
+        ASSERT_TRUE(QFile::copy(TestEnv::fixture(QStringLiteral("clip.mp4")), base + QStringLiteral(".mp4")));
+        ASSERT_TRUE(QFile::copy(TestEnv::fixture(QStringLiteral("clip.srt")), base + QStringLiteral(".srt")));
+        probes.push_back(tasks::ProbeJoinFile(base + QStringLiteral(".mp4")));
+        ASSERT_TRUE(probes.back()) << title;
+        facts.push_back(tasks::ReadJoinFileFacts(*probes.back()));
+    }
+    ASSERT_EQ(facts[0].sideFiles.size(), 1);
+    const QString output = dir + QStringLiteral("/joined.mp4");
+    KVN_TimeLine timeline;
+    tasks::BuildJoinTimeline({&facts[0], &facts[1]}, output, {}, {}, timeline);
+    ASSERT_EQ(timeline.groupCount(), 2);
+    const QString subtitles = timeline.groups[1].output;
+    EXPECT_EQ(subtitles, DeriveCompanionFileName(facts[0].path, facts[0].sideFiles[0], output));
+    EXPECT_EQ(subtitles, dir + QStringLiteral("/joined.srt"));
+
+    JoinHost host;
+    QWidget owner;
+    tasks::JoinRun run(host, &owner);
+    platform::ui::ModalScript script;
+    script.answerDialog(kJoinFinishBox, IDNO);
+    bool finished = false;
+    QObject::connect(&run, &tasks::JoinRun::finished, [&finished] { finished = true; });
+    ASSERT_TRUE(run.Start(timeline, {}));
+    ASSERT_TRUE(waitFor([&] { return finished; }, kWaitBound, "the join ends"));
+    EXPECT_EQ(host.reported, (std::vector<std::int32_t>{0}));
+    const QString text = QString::fromUtf8(clipwright::test::readFile(subtitles));
+    EXPECT_EQ(text.count(QStringLiteral("First line")), 2) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("Second line")), 2) << text.toStdString();
+    EXPECT_TRUE(mediatest::decodeFile(output).ok);
+}
+
+TEST_F(JoinRun, FailedStartShowsTheEngineErrorAndReleasesTheEngine)
+{
+    const QString dir = TestEnv::makeTempDir(QStringLiteral("join"));
+    const QString output = dir + QStringLiteral("/j.mp4");
+    auto engine = ComPtr<FakeJoinEngine>::attach(new FakeJoinEngine(FakeJoinEngine::Mode::StartFails, output));
+    JoinHost host;
+    QWidget owner;
+    tasks::JoinRun run(host, &owner, factoryOf(engine));
+    platform::ui::ModalScript script;
+    EXPECT_FALSE(run.Start(twoFileJob(dir, output), {true, 1, false, true}));
+    EXPECT_FALSE(run.IsRunning());
+    EXPECT_EQ(run.GetProgress(), nullptr);
+    ASSERT_EQ(script.asked().size(), 1u);
+    EXPECT_TRUE(script.asked()[0].text.contains(QStringLiteral("HRESULT: 0x80070005")))
+        << script.asked()[0].text.toStdString();
+    EXPECT_TRUE(host.finishFlags.empty());
+    // The options reached the engine as set and cleared bits, and the job as text.
+    EXPECT_EQ(engine->flagsSet, (std::vector<std::uint32_t>{0x8000u, 0x80000u, 0x2000u}));
+    EXPECT_EQ(engine->flagsCleared, (std::vector<std::uint32_t>{0x100000u, 0x200000u}));
+    EXPECT_TRUE(engine->jobText.contains(QStringLiteral("a.mp4")));
+    EXPECT_TRUE(engine->jobText.contains(QStringLiteral("b.mp4")));
+}
+
+TEST_F(JoinRun, EngineErrorReachesTheViewAndNoFinishBoxFollows)
+{
+    const QString dir = TestEnv::makeTempDir(QStringLiteral("join"));
+    const QString output = dir + QStringLiteral("/j.mp4");
+    auto engine = ComPtr<FakeJoinEngine>::attach(new FakeJoinEngine(FakeJoinEngine::Mode::FailsThenStops, output));
+    JoinHost host;
+    QWidget owner;
+    tasks::JoinRun run(host, &owner, factoryOf(engine));
+    platform::ui::ModalScript script;
+    bool finished = false;
+    QObject::connect(&run, &tasks::JoinRun::finished, [&finished] { finished = true; });
+    ASSERT_TRUE(run.Start(twoFileJob(dir, output), {}));
+    ASSERT_TRUE(waitFor([&] { return finished; }, kWaitBound, "the failed join ends"));
+    EXPECT_EQ(host.reported, (std::vector<std::int32_t>{kDiskFull}));
+    EXPECT_FALSE(hasDialog(script, kJoinFinishBox));
+    EXPECT_FALSE(run.IsRunning());
+}
+
+TEST_F(JoinRun, StopRunWaitsForTheStopAndLeavesNoPartialOutput)
+{
+    const QString dir = TestEnv::makeTempDir(QStringLiteral("join"));
+    const QString output = dir + QStringLiteral("/j.mp4");
+    auto engine = ComPtr<FakeJoinEngine>::attach(new FakeJoinEngine(FakeJoinEngine::Mode::StopsWhenAsked, output));
+    JoinHost host;
+    QWidget owner;
+    tasks::JoinRun run(host, &owner, factoryOf(engine));
+    platform::ui::ModalScript script;
+    ASSERT_TRUE(run.Start(twoFileJob(dir, output), {}));
+    ASSERT_TRUE(QFile::exists(output));
+    EXPECT_TRUE(run.StopRun(kWaitBound));
+    EXPECT_EQ(engine->stops.load(), 1);
+    EXPECT_FALSE(run.IsRunning());
+    EXPECT_FALSE(QFile::exists(output)) << "no partial output";
+    EXPECT_FALSE(hasDialog(script, kJoinFinishBox));
+    EXPECT_TRUE(host.finishFlags.empty()) << "a stopped run is not a finished one";
+}
+
+TEST_F(JoinRun, CancelInTheProgressWindowEndsWithoutTheFinishBox)
+{
+    const QString dir = TestEnv::makeTempDir(QStringLiteral("join"));
+    const QString output = dir + QStringLiteral("/j.mp4");
+    auto engine = ComPtr<FakeJoinEngine>::attach(new FakeJoinEngine(FakeJoinEngine::Mode::StopsWhenAsked, output));
+    JoinHost host;
+    QWidget owner;
+    tasks::JoinRun run(host, &owner, factoryOf(engine));
+    platform::ui::ModalScript script;
+    bool finished = false;
+    QObject::connect(&run, &tasks::JoinRun::finished, [&finished] { finished = true; });
+    ASSERT_TRUE(run.Start(twoFileJob(dir, output), {}));
+    ASSERT_NE(run.GetProgress(), nullptr);
+    (void)run.GetProgress()->OnButtonCancel();
+    ASSERT_TRUE(waitFor([&] { return finished; }, kWaitBound, "the cancelled join ends"));
+    EXPECT_FALSE(hasDialog(script, kJoinFinishBox));
+    EXPECT_TRUE(host.finishFlags.empty());
+    EXPECT_FALSE(run.IsRunning());
+}
