@@ -6,6 +6,7 @@
 #include "prefs/CHotKeyDialog.h"
 #include "prefs/COutputFilesMaskDlg.h"
 #include "prefs/CPlaybackSettingsDialog.h"
+#include "prefs/CViewPreferencesDlg.h"
 
 #include "core/CXmlConfigFile.h"
 #include "core/InterfaceLanguage.h"
@@ -54,6 +55,8 @@ std::unique_ptr<CDialogBGColor> CPreferencesDialog::CreatePage(int kind, int tem
         return std::make_unique<CAudioCurveSettingsDlg>(host());
     if (kind == COutputFilesMaskDlg::kKind)
         return std::make_unique<COutputFilesMaskDlg>(host());
+    if (kind == CViewPreferencesDlg::kKind)
+        return std::make_unique<CViewPreferencesDlg>(host());
     if (kind == CControlPreferencesDlg::kKind)
         return std::make_unique<CControlPreferencesDlg>(host());
     if (kind == CGifExportSettingsDlg::kKind)

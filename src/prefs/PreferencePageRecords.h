@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/ui/Painting.h"
+
+#include <array>
 #include <cstdint>
 
 namespace prefs {
@@ -32,6 +35,17 @@ struct ControlPreferences
                  AutoBackupProjects1 = 1, NavigateToInterlacedFields = 1, DisableVideoFrameAlignment = 0,
                  SyncMedialibraryAndTimeline = 1, ConfirmDeleteFileFromTimeline = 1;
     friend bool operator==(const ControlPreferences &, const ControlPreferences &) = default;
+};
+
+// Section View: which panels and windows the interface shows, and its three text colours (main,
+// highlighted, information panel).
+struct ViewPreferences
+{
+    std::array<COLORREF, 3> colours{0xE6E6E6, 0x32A4FB, 0x7E7E7E};
+    std::int32_t ShowInputOutputPanel1 = 0, ShowSplash = 1, ShowInfoItemSystemMenu = 1,
+                 ShowLogoOnVideoWindowBackGround = 1, MapEnabled = 1, SensorsEnabled = 1, ExtraCamShow = 1,
+                 DisplayExtendedPlaylist1 = 1, CollapseCutOutIntervals = 1, ShowTutorial1 = 0, ShowMediaLibrary = 1;
+    friend bool operator==(const ViewPreferences &, const ViewPreferences &) = default;
 };
 
 } // namespace prefs

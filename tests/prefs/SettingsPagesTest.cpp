@@ -3,6 +3,7 @@
 #include "prefs/CControlPreferencesDlg.h"
 #include "prefs/CGifExportSettingsDlg.h"
 #include "prefs/CPlaybackSettingsDialog.h"
+#include "prefs/CViewPreferencesDlg.h"
 #include "prefs/CPreferencesDialog.h"
 
 #include "PrefsWindowSupport.h"
@@ -10,10 +11,14 @@
 #include "common/Text.h"
 #include "controls/CSkinCheckButton.h"
 #include "controls/CSkinEditBG.h"
+#include "platform/ui/ColorDialog.h"
+#include "platform/ui/ModalHook.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QColorDialog>
 #include <QLineEdit>
+#include <QMouseEvent>
 
 #include <ostream>
 #include <utility>
@@ -40,6 +45,8 @@ public:
             playback->Fill(playbackValues);
         if (auto *control = dynamic_cast<CControlPreferencesDlg *>(&page))
             control->Fill(controlValues);
+        if (auto *view = dynamic_cast<CViewPreferencesDlg *>(&page))
+            view->Fill(viewValues);
     }
     void ApplyPreferencesPage(int kind, CDialogBGColor &page) override
     {
@@ -50,11 +57,14 @@ public:
             playbackValues = playback->Read();
         if (auto *control = dynamic_cast<CControlPreferencesDlg *>(&page))
             controlValues = control->Read();
+        if (auto *view = dynamic_cast<CViewPreferencesDlg *>(&page))
+            viewValues = view->Read();
     }
 
     prefs::GifExportPreferences gifValues;
     prefs::PlaybackPreferences playbackValues;
     prefs::ControlPreferences controlValues;
+    prefs::ViewPreferences viewValues;
 };
 
 // The main preferences window, shown, with the hotkey page selected.
@@ -158,6 +168,15 @@ inline void PrintTo(const PlaybackPreferences &v, std::ostream *os)
 {
     *os << "renderer " << v.VideoRenderer << " restore " << v.RestoreFramesWithErrorAVC << " cut out "
         << v.PlayIntervalsMarkedAsCutOut << " demuxer " << v.AviDemuxer;
+}
+
+inline void PrintTo(const ViewPreferences &v, std::ostream *os)
+{
+    *os << std::hex << "colours " << v.colours[0] << " " << v.colours[1] << " " << v.colours[2] << std::dec << " panel "
+        << v.ShowInputOutputPanel1 << " splash " << v.ShowSplash << " sysmenu " << v.ShowInfoItemSystemMenu << " logo "
+        << v.ShowLogoOnVideoWindowBackGround << " map " << v.MapEnabled << " sensors " << v.SensorsEnabled << " extra "
+        << v.ExtraCamShow << " playlist " << v.DisplayExtendedPlaylist1 << " collapse " << v.CollapseCutOutIntervals
+        << " tutorial " << v.ShowTutorial1 << " library " << v.ShowMediaLibrary;
 }
 
 } // namespace prefs
@@ -412,4 +431,135 @@ TEST(ControlPageTest, ReviewControlPage)
     PagesWindow w;
     w.show<CControlPreferencesDlg>();
     prefs::test::saveReview(w.dlg.GetWidget(), q("window_control"));
+}
+
+namespace {
+
+// Every flag of the View record the other way round from the defaults, and other colours.
+prefs::ViewPreferences InvertedView()
+{
+    prefs::ViewPreferences v;
+    for (std::int32_t *value :
+         {&v.ShowInputOutputPanel1, &v.ShowSplash, &v.ShowInfoItemSystemMenu, &v.ShowLogoOnVideoWindowBackGround,
+          &v.MapEnabled, &v.SensorsEnabled, &v.ExtraCamShow, &v.DisplayExtendedPlaylist1, &v.CollapseCutOutIntervals,
+          &v.ShowTutorial1, &v.ShowMediaLibrary})
+        *value = *value ? 0 : 1;
+    v.colours = {RGB(1, 2, 3), RGB(4, 5, 6), RGB(7, 8, 9)};
+    return v;
+}
+
+void ClickSwatch(CDialogBGColor &page, int id)
+{
+    QWidget *swatch = page.GetDlgItem(id);
+    ASSERT_NE(swatch, nullptr);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), swatch->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(swatch, &release);
+}
+
+} // namespace
+
+TEST(ViewPageTest, CarriesEveryValueAndHandsBackWhatWasChanged)
+{
+    using Page = CViewPreferencesDlg;
+    PagesWindow w;
+    const prefs::ViewPreferences inverted = InvertedView();
+    w.host.viewValues = inverted;
+    Page &page = w.show<Page>();
+    EXPECT_EQ(page.Read(), inverted);
+    int shown = 0;
+    for (QWidget *widget : page.GetWidget()->findChildren<QWidget *>())
+        if (auto *box = dynamic_cast<controls::CSkinCheckButton *>(widget))
+            shown += box->isVisible() ? 1 : 0;
+    EXPECT_EQ(shown, 2);
+    EXPECT_TRUE(page.GetDlgItem(Page::kCollapseCutOutIntervalsId)->isVisible());
+    EXPECT_TRUE(page.GetDlgItem(Page::kShowMediaLibraryId)->isVisible());
+
+    ClickPageBox(page, Page::kCollapseCutOutIntervalsId);
+    page.SetShowTutorial(false);
+    w.hidePage();
+    prefs::ViewPreferences expected = inverted;
+    expected.CollapseCutOutIntervals = 1;
+    expected.ShowTutorial1 = 0;
+    EXPECT_EQ(w.host.viewValues, expected);
+    EXPECT_EQ(w.host.events.back(), (std::pair<char, int>{'A', 6}));
+
+    // The extra camera window shows on only for exactly 1; anything else comes back as 0.
+    for (const auto &[stored, applied] : {std::pair{1, 1}, {0, 0}, {2, 0}, {-1, 0}}) {
+        SCOPED_TRACE(stored);
+        w.host.viewValues.ExtraCamShow = stored;
+        Page &again = w.show<Page>();
+        EXPECT_EQ(again.GetOption(1251), stored == 1);
+        w.hidePage();
+        EXPECT_EQ(w.host.viewValues.ExtraCamShow, applied);
+    }
+}
+
+TEST(ViewPageTest, ResetKeepsTheMediaLibraryOptionAndWaitsForTheHide)
+{
+    using Page = CViewPreferencesDlg;
+    PagesWindow w;
+    for (const std::int32_t library : {0, 1}) {
+        SCOPED_TRACE(library);
+        prefs::ViewPreferences stored = InvertedView();
+        stored.ShowMediaLibrary = library;
+        w.host.viewValues = stored;
+        Page &page = w.show<Page>();
+        ClickPage(page, Page::kResetId);
+        EXPECT_EQ(w.host.viewValues, stored);
+        w.hidePage();
+        prefs::ViewPreferences expected;
+        expected.ShowMediaLibrary = library;
+        EXPECT_EQ(w.host.viewValues, expected);
+        EXPECT_EQ(w.host.viewValues.ShowSplash, 1);
+        EXPECT_EQ(w.host.viewValues.ShowTutorial1, 0);
+        EXPECT_EQ(w.host.viewValues.colours,
+                  (std::array<COLORREF, 3>{RGB(230, 230, 230), RGB(251, 164, 50), RGB(126, 126, 126)}));
+    }
+}
+
+TEST(ViewPageTest, ASwatchTakesTheColourChosenInTheColourDialog)
+{
+    using Page = CViewPreferencesDlg;
+    PagesWindow w;
+    w.host.viewValues.colours = {RGB(10, 20, 30), RGB(40, 50, 60), RGB(70, 80, 90)};
+    Page &page = w.show<Page>();
+    EXPECT_EQ(page.GetDlgItem(Page::kSwatchIds[1])->cursor().shape(), Qt::PointingHandCursor);
+    {
+        // Cancel keeps the colour.
+        ModalScript script;
+        script.answerDialog(ColorDialog::kTemplateId, IDCANCEL);
+        ClickSwatch(page, Page::kSwatchIds[1]);
+        ASSERT_EQ(script.asked().size(), 1u);
+        EXPECT_EQ(page.GetTextColors()[1], RGB(40, 50, 60));
+    }
+    {
+        ModalScript script;
+        COLORREF preselected = 0;
+        script.answerDialog(ColorDialog::kTemplateId, [&](Dialog &d) {
+            auto &chooser = dynamic_cast<ColorDialog &>(d);
+            preselected = chooser.GetColor();
+            chooser.SetColor(RGB(200, 100, 50));
+            return IDOK;
+        });
+        ClickSwatch(page, Page::kSwatchIds[1]);
+        ASSERT_EQ(script.asked().size(), 1u);
+        EXPECT_EQ(preselected, RGB(40, 50, 60));
+        // The custom colours: the swatch's colour, then white.
+        EXPECT_EQ(QColorDialog::customColor(0), QColor(40, 50, 60));
+        for (int i = 1; i < 16; ++i)
+            EXPECT_EQ(QColorDialog::customColor(i), QColor(Qt::white)) << i;
+    }
+    EXPECT_EQ(page.GetTextColors(), (std::array<COLORREF, 3>{RGB(10, 20, 30), RGB(200, 100, 50), RGB(70, 80, 90)}));
+    EXPECT_EQ(w.host.viewValues.colours[1], RGB(40, 50, 60));
+    w.hidePage();
+    EXPECT_EQ(w.host.viewValues.colours,
+              (std::array<COLORREF, 3>{RGB(10, 20, 30), RGB(200, 100, 50), RGB(70, 80, 90)}));
+}
+
+TEST(ViewPageTest, ReviewViewPage)
+{
+    PagesWindow w;
+    w.show<CViewPreferencesDlg>();
+    prefs::test::saveReview(w.dlg.GetWidget(), q("window_view"));
 }
