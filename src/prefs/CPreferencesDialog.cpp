@@ -6,6 +6,7 @@
 #include "prefs/CHotKeyDialog.h"
 #include "prefs/COutputFilesMaskDlg.h"
 #include "prefs/CPlaybackSettingsDialog.h"
+#include "prefs/CSmartTrimmingDlg.h"
 #include "prefs/CViewPreferencesDlg.h"
 
 #include "core/CXmlConfigFile.h"
@@ -49,6 +50,8 @@ std::unique_ptr<CDialogBGColor> CPreferencesDialog::CreatePage(int kind, int tem
 {
     if (kind == 1)
         return std::make_unique<CAllHotKeysDialog>(host());
+    if (kind == CSmartTrimmingDlg::kKind)
+        return std::make_unique<CSmartTrimmingDlg>(host());
     if (kind == CPlaybackSettingsDialog::kKind)
         return std::make_unique<CPlaybackSettingsDialog>(host());
     if (kind == CAudioCurveSettingsDlg::kKind)

@@ -2,13 +2,17 @@
 // controls against the owner's values, Reset, and values outside a page's range.
 #include "prefs/CControlPreferencesDlg.h"
 #include "prefs/CGifExportSettingsDlg.h"
+#include "prefs/COutputFilesMaskDlg.h"
 #include "prefs/CPlaybackSettingsDialog.h"
 #include "prefs/CViewPreferencesDlg.h"
 #include "prefs/CPreferencesDialog.h"
 
+#include "PrefsTestSupport.h"
 #include "PrefsWindowSupport.h"
 
+#include "common/TestEnv.h"
 #include "common/Text.h"
+#include "core/InterfaceLanguage.h"
 #include "controls/CSkinCheckButton.h"
 #include "controls/CSkinEditBG.h"
 #include "platform/ui/ColorDialog.h"
@@ -562,4 +566,38 @@ TEST(ViewPageTest, ReviewViewPage)
     PagesWindow w;
     w.show<CViewPreferencesDlg>();
     prefs::test::saveReview(w.dlg.GetWidget(), q("window_view"));
+}
+
+TEST(SettingsPagesTest, EveryPageFollowsAChangeOfLanguageHiddenBoxesIncluded)
+{
+    const QString folder = clipwright::test::TestEnv::makeTempDir(q("pages_lang"));
+    prefs::test::WriteAll(
+        folder + q("/deu.xml"),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<XMLLang id=\"0\" language=\"German\" version=\"1.0\">\n"
+        "<Text id=\"spl_mask_sample_file_name\" text=\"Dateiname\"/>\n"
+        "<Text id=\"spl_reset_to_defaults\" text=\"Standard\"/>\n"
+        "<Text id=\"spl_close_app_after_trimm\" text=\"Nach dem Schneiden beenden\"/>\n"
+        "<Text id=\"spl_show_splash\" text=\"Startbild zeigen\"/>\n</XMLLang>\n");
+    InterfaceLanguage language(folder);
+    ASSERT_TRUE(language.LoadLanguageFile(folder + q("/deu.xml")));
+    PagesWindow w;
+    const auto caption = [&](int templateId, int id) {
+        QWidget *control = w.dlg.GetPage(templateId)->GetDlgItem(id);
+        auto *button = dynamic_cast<controls::CSkinButton *>(control);
+        return button ? button->GetWindowText() : QString();
+    };
+    auto *output = dynamic_cast<COutputFilesMaskDlg *>(w.dlg.GetPage(COutputFilesMaskDlg::kTemplateId));
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(output->GetSampleText(), q("File name_0001.avi"));
+    EXPECT_EQ(caption(CGifExportSettingsDlg::kTemplateId, 1125), q("RESET TO DEFAULTS"));
+
+    SetApplicationLanguage(&language);
+    w.dlg.UpdatePageTitles();
+    SetApplicationLanguage(nullptr);
+    EXPECT_EQ(output->GetSampleText(), q("Dateiname_0001.avi"));
+    for (const int templateId : {CGifExportSettingsDlg::kTemplateId, CPlaybackSettingsDialog::kTemplateId,
+                                 CControlPreferencesDlg::kTemplateId, CViewPreferencesDlg::kTemplateId})
+        EXPECT_EQ(caption(templateId, 1125), q("STANDARD")) << templateId;
+    EXPECT_EQ(caption(CControlPreferencesDlg::kTemplateId, 1190), q("Nach dem Schneiden beenden"));
+    EXPECT_EQ(caption(CViewPreferencesDlg::kTemplateId, 1209), q("Startbild zeigen"));
 }

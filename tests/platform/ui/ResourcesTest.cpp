@@ -269,7 +269,7 @@ TEST(SkinArt, EveryFileRendersInThePaletteWithoutKeyColours)
                         QStringLiteral("407"), QStringLiteral("412"), QStringLiteral("414"), QStringLiteral("489"),
                         QStringLiteral("490"), QStringLiteral("491"), QStringLiteral("492"), QStringLiteral("493"),
                         QStringLiteral("494"), QStringLiteral("495"), QStringLiteral("581"), QStringLiteral("582"),
-                        QStringLiteral("411"), QStringLiteral("417"), QStringLiteral("587")}
+                        QStringLiteral("411"), QStringLiteral("417"), QStringLiteral("587"), QStringLiteral("583")}
                 .contains(id);
         const int scale = sameSize ? 1 : 2;
         EXPECT_EQ(QSvgRenderer(path).defaultSize(),
@@ -283,7 +283,7 @@ TEST(SkinArt, EveryFileRendersInThePaletteWithoutKeyColours)
                   "381 382 385 386 391 394 405 407 411 412 414 417 430 431 432 433 439 442 443 446 447 457 458 477 "
                   "478 479 480 481 482 489 490 491 492 493 494 495 511 512 513 530 531 532 547 549 557 558 559 "
                   "560 563 564 565 567 "
-                  "568 569 572 575 578 581 582 587 604 605 606 608 609 610 611 612 613 614 615 616 617 621 623 "
+                  "568 569 572 575 578 581 582 583 587 604 605 606 608 609 610 611 612 613 614 615 616 617 621 623 "
                   "624 625 626 628 629 630 631")
                   .split(QLatin1Char(' ')));
 }
