@@ -1,6 +1,13 @@
 #include "prefs/CPreferencesDialog.h"
 
+#include "prefs/CAudioCurveSettingsDlg.h"
+#include "prefs/CControlPreferencesDlg.h"
+#include "prefs/CGifExportSettingsDlg.h"
 #include "prefs/CHotKeyDialog.h"
+#include "prefs/COutputFilesMaskDlg.h"
+#include "prefs/CPlaybackSettingsDialog.h"
+#include "prefs/CSmartTrimmingDlg.h"
+#include "prefs/CViewPreferencesDlg.h"
 
 #include "core/CXmlConfigFile.h"
 #include "core/InterfaceLanguage.h"
@@ -43,6 +50,20 @@ std::unique_ptr<CDialogBGColor> CPreferencesDialog::CreatePage(int kind, int tem
 {
     if (kind == 1)
         return std::make_unique<CAllHotKeysDialog>(host());
+    if (kind == CSmartTrimmingDlg::kKind)
+        return std::make_unique<CSmartTrimmingDlg>(host());
+    if (kind == CPlaybackSettingsDialog::kKind)
+        return std::make_unique<CPlaybackSettingsDialog>(host());
+    if (kind == CAudioCurveSettingsDlg::kKind)
+        return std::make_unique<CAudioCurveSettingsDlg>(host());
+    if (kind == COutputFilesMaskDlg::kKind)
+        return std::make_unique<COutputFilesMaskDlg>(host());
+    if (kind == CViewPreferencesDlg::kKind)
+        return std::make_unique<CViewPreferencesDlg>(host());
+    if (kind == CControlPreferencesDlg::kKind)
+        return std::make_unique<CControlPreferencesDlg>(host());
+    if (kind == CGifExportSettingsDlg::kKind)
+        return std::make_unique<CGifExportSettingsDlg>(host());
     return CCommonPreferencesDialog::CreatePage(kind, templateId);
 }
 
@@ -55,10 +76,37 @@ void CPreferencesDialog::SavePagesToXML(CXmlConfigFile &file, int kind, CDialogB
     case 7:
         prefs::WriteBarePageElement(file, QStringLiteral("CONTROL_PREFERENCES"));
         break;
+    case COutputFilesMaskDlg::kKind:
+        if (auto *outputFiles = dynamic_cast<COutputFilesMaskDlg *>(&page))
+            outputFiles->SaveToXML(file);
+        break;
     default:
         CCommonPreferencesDialog::SavePagesToXML(file, kind, page);
         break;
     }
+}
+
+void CPreferencesDialog::LoadPagesFromXML(int kind, CDialogBGColor &page, const QList<platform::xml::Node> *nodes)
+{
+    auto *outputFiles = kind == COutputFilesMaskDlg::kKind ? dynamic_cast<COutputFilesMaskDlg *>(&page) : nullptr;
+    if (!outputFiles) {
+        CCommonPreferencesDialog::LoadPagesFromXML(kind, page, nodes);
+        return;
+    }
+    // Without its element the page keeps its values.
+    if (!nodes)
+        return;
+    for (const platform::xml::Node &node : *nodes) {
+        if (node.isElement() && node.attribute(QStringLiteral("type")) == COutputFilesMaskDlg::PageKey()) {
+            outputFiles->LoadFromXML(node);
+            return;
+        }
+    }
+}
+
+COutputFilesMaskDlg *CPreferencesDialog::GetOutputFilesPage() const
+{
+    return dynamic_cast<COutputFilesMaskDlg *>(GetPage(COutputFilesMaskDlg::kTemplateId));
 }
 
 QString CPreferencesDialog::PageTitle(int kind) const

@@ -2,16 +2,22 @@
 
 #include "prefs/CCommonPreferencesDialog.h"
 
+class COutputFilesMaskDlg;
+
 // The main view's preferences window: eight pages, settings file "config.xml". GUI thread only.
 class CPreferencesDialog : public CCommonPreferencesDialog
 {
 public:
     CPreferencesDialog(IPreferencesHost *host, QWidget *owner);
 
+    // The Output Files page, or null before the window is made.
+    COutputFilesMaskDlg *GetOutputFilesPage() const;
+
 protected:
     bool OnInitDialog() override;
     std::unique_ptr<CDialogBGColor> CreatePage(int kind, int templateId) override;
     void SavePagesToXML(CXmlConfigFile &file, int kind, CDialogBGColor &page) override;
+    void LoadPagesFromXML(int kind, CDialogBGColor &page, const QList<platform::xml::Node> *nodes) override;
     QString PageTitle(int kind) const override;
 };
 

@@ -25,6 +25,9 @@ public:
     virtual void SetButtonHotKey(int buttonId, const QString &keyName) = 0;
     // Key names were written into the registered menus (the owner hands its context menu on again).
     virtual void OnHotKeyNamesPushed() = 0;
+    // The Smart Mode page's preferred codecs changed: the owner checks the open file's smart-mode
+    // capability again (it posts itself WM_SMART_TRIMMING_CMD).
+    virtual void OnPreferredCodecsChanged() = 0;
 
 protected:
     ~IPreferencesHost() = default;

@@ -156,8 +156,11 @@ TEST(PreferencesWindowTest, FirstSaveIntoAMissingFileAndTheLoadOfBadFiles)
     EXPECT_TRUE(lines[0].startsWith("<preferences version=\""));
     EXPECT_EQ(lines[1], "<options type=\"ALL_HOTKEYS\" cur_profile=\"p\">");
     EXPECT_EQ(lines[2], "<profile name=\"p\">");
-    EXPECT_TRUE(text.endsWith("</profile>\n</options>\n<options type=\"VIEW_PREFERENCES\"/>\n"
-                              "<options type=\"CONTROL_PREFERENCES\"/>\n</preferences>"));
+    EXPECT_TRUE(text.endsWith("</profile>\n</options>\n<options type=\"OUTPUT_MASK\" cur_mask=\"[source]_[n:4]\" "
+                              "enabled=\"0\" browseoutput=\"0\" of_location=\"1\" of_path=\"\">\n"
+                              "<recent mask=\"[source]_[n:4]\"/>\n</options>\n<options type=\"VIEW_PREFERENCES\"/>\n"
+                              "<options type=\"CONTROL_PREFERENCES\"/>\n</preferences>"))
+        << text.toStdString();
     EXPECT_EQ(text.count("<action "), 34);
 
     // A file that is not XML: built-in keys, and the file is not written over at close.

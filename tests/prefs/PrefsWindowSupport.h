@@ -45,6 +45,7 @@ public:
     void SaveSettings(CSettingsStore &) override { events.push_back({'S', 0}); }
     void SetButtonHotKey(int buttonId, const QString &keyName) override { buttonKeys.push_back({buttonId, keyName}); }
     void OnHotKeyNamesPushed() override { ++pushes; }
+    void OnPreferredCodecsChanged() override { events.push_back({'P', 0}); }
 
     SkinRoot skin;
     QWidget owner;

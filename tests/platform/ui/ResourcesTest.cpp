@@ -208,16 +208,40 @@ TEST(SkinArt, EveryFileRendersInThePaletteWithoutKeyColours)
         int id;
         QSize size;
     };
-    const Size sizes[] = {{580, {480, 34}}, {579, {480, 34}}, {392, {456, 34}}, {498, {600, 34}}, {499, {600, 34}},
-                          {393, {64, 32}},  {401, {64, 32}},  {179, {10, 5}},   {555, {144, 48}}, {471, {109, 30}},
-                          {472, {109, 30}}, {219, {109, 30}}, {440, {69, 34}},  {627, {3, 34}},   {252, {61 * 21, 20}},
+    const Size sizes[] = {{580, {480, 34}},
+                          {579, {480, 34}},
+                          {392, {456, 34}},
+                          {498, {600, 34}},
+                          {499, {600, 34}},
+                          {393, {64, 32}},
+                          {401, {64, 32}},
+                          {179, {10, 5}},
+                          {555, {144, 48}},
+                          {471, {109, 30}},
+                          {472, {109, 30}},
+                          {219, {109, 30}},
+                          {440, {69, 34}},
+                          {627, {3, 34}},
+                          {252, {61 * 21, 20}},
                           // time fields cut 35|1|35, 68|1|32 and 32|1|68; slider tracks cut 6|1|1|6
-                          {375, {71, 34}},  {575, {101, 34}}, {578, {101, 34}}, {354, {14, 16}},  {604, {14, 14}},
+                          {375, {71, 34}},
+                          {575, {101, 34}},
+                          {578, {101, 34}},
+                          {354, {14, 16}},
+                          {604, {14, 14}},
                           {559, {14, 16}},
                           // the preferences windows: page button, Import/Export, clear button, check and
                           // radio boxes, profile selector
-                          {581, {912, 34}}, {407, {896, 32}}, {412, {80, 20}},  {414, {64, 32}},  {489, {64, 32}},
-                          {582, {992, 30}}};
+                          {581, {912, 34}},
+                          {407, {896, 32}},
+                          {412, {80, 20}},
+                          {414, {64, 32}},
+                          {489, {64, 32}},
+                          {582, {992, 30}},
+                          // the Output Files page: folder button, mask token buttons, mask selector
+                          {411, {400, 26}},
+                          {417, {1320, 30}},
+                          {587, {1288, 30}}};
     Resources::SetMode(SkinMode::Normal);
     for (const Size &s : sizes) {
         SCOPED_TRACE(s.id);
@@ -244,7 +268,8 @@ TEST(SkinArt, EveryFileRendersInThePaletteWithoutKeyColours)
                         QStringLiteral("563"), QStringLiteral("572"), QStringLiteral("616"), QStringLiteral("617"),
                         QStringLiteral("407"), QStringLiteral("412"), QStringLiteral("414"), QStringLiteral("489"),
                         QStringLiteral("490"), QStringLiteral("491"), QStringLiteral("492"), QStringLiteral("493"),
-                        QStringLiteral("494"), QStringLiteral("495"), QStringLiteral("581"), QStringLiteral("582")}
+                        QStringLiteral("494"), QStringLiteral("495"), QStringLiteral("581"), QStringLiteral("582"),
+                        QStringLiteral("411"), QStringLiteral("417"), QStringLiteral("587"), QStringLiteral("583")}
                 .contains(id);
         const int scale = sameSize ? 1 : 2;
         EXPECT_EQ(QSvgRenderer(path).defaultSize(),
@@ -252,14 +277,15 @@ TEST(SkinArt, EveryFileRendersInThePaletteWithoutKeyColours)
                       scale);
     }
     twins.sort();
-    EXPECT_EQ(twins, QStringLiteral(
-                         "134 139 140 141 147 148 149 150 151 159 164 176 223 224 260 272 281 282 354 355 359 360 375 "
-                         "381 382 385 386 391 394 405 407 412 414 430 431 432 433 439 442 443 446 447 457 458 477 "
-                         "478 479 480 481 482 489 490 491 492 493 494 495 511 512 513 530 531 532 547 549 557 558 559 "
-                         "560 563 564 565 567 "
-                         "568 569 572 575 578 581 582 604 605 606 608 609 610 611 612 613 614 615 616 617 621 623 "
-                         "624 625 626 628 629 630 631")
-                         .split(QLatin1Char(' ')));
+    EXPECT_EQ(twins,
+              QStringLiteral(
+                  "134 139 140 141 147 148 149 150 151 159 164 176 223 224 260 272 281 282 354 355 359 360 375 "
+                  "381 382 385 386 391 394 405 407 411 412 414 417 430 431 432 433 439 442 443 446 447 457 458 477 "
+                  "478 479 480 481 482 489 490 491 492 493 494 495 511 512 513 530 531 532 547 549 557 558 559 "
+                  "560 563 564 565 567 "
+                  "568 569 572 575 578 581 582 583 587 604 605 606 608 609 610 611 612 613 614 615 616 617 621 623 "
+                  "624 625 626 628 629 630 631")
+                  .split(QLatin1Char(' ')));
 }
 
 // Run again under QT_SCALE_FACTOR=2: the art is rendered with twice the pixels and keeps its

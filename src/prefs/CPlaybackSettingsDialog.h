@@ -1,0 +1,77 @@
+#pragma once
+
+#include "prefs/CDialogBGColor.h"
+#include "prefs/PreferencePageRecords.h"
+
+namespace controls {
+class CSkinButton;
+class CSkinCheckButton;
+class CSkinRadioButton;
+class CSkinStatic;
+} // namespace controls
+
+// The Playback page: the preview's video renderer and the AVI demultiplexer, and two playback
+// options it carries without showing them. Its owner fills it when it is shown and takes the values
+// back when it is hidden. GUI thread only.
+class CPlaybackSettingsDialog : public CDialogBGColor
+{
+public:
+    static constexpr int kTemplateId = 464;
+    static constexpr int kKind = 3;
+
+    // Control ids.
+    static constexpr int kRendererLabelId = 1252;
+    static constexpr int kDefaultRendererId = 1253;
+    static constexpr int kVmr7Id = 1254;
+    static constexpr int kVmr9Id = 1255;
+    static constexpr int kEvrId = 1256;
+    static constexpr int kDemuxerLabelId = 1335;
+    static constexpr int kSystemSplitterId = 1336;
+    static constexpr int kMakerSplitterId = 1337;
+    static constexpr int kResetId = 1125;
+    static constexpr int kRestoreFramesId = 1298;
+    static constexpr int kPlayCutOutId = 1370;
+
+    static QString PageKey() { return QStringLiteral("PLAYBACK_PREFERENCES"); }
+    // The demultiplexer taken when none is stored and by Reset: the maker's on the systems this
+    // program runs on.
+    static constexpr int kDefaultAviDemuxer = 1;
+
+    explicit CPlaybackSettingsDialog(IPreferencesHost *host, QWidget *parent = nullptr);
+
+    // 1, 2 or 3 for VMR-7, VMR-9 or EVR, else 0. Any value but 1, 2 and 3 selects "Default".
+    int GetVideoRenderer() const { return m_renderer; }
+    void SetVideoRenderer(int value);
+    // 1 the maker's splitter, else 0; any value but 1 selects the system's.
+    int GetAviDemuxer() const { return m_demuxer; }
+    void SetAviDemuxer(int value);
+    bool GetRestoreFramesWithErrorAVC() const;
+    void SetRestoreFramesWithErrorAVC(bool on);
+    bool GetPlayIntervalsMarkedAsCutOut() const;
+    void SetPlayIntervalsMarkedAsCutOut(bool on);
+
+    // What the owner's fill and apply operations hand over.
+    void Fill(const prefs::PlaybackPreferences &values);
+    prefs::PlaybackPreferences Read() const;
+
+    void OnLanguageChanged() override { SetTexts(); }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    bool OnInitDialog() override;
+
+private:
+    void SetTexts();
+    void OnReset();
+
+    int m_renderer = 0;
+    int m_demuxer = kDefaultAviDemuxer;
+    controls::CSkinStatic *m_rendererLabel = nullptr;
+    controls::CSkinStatic *m_demuxerLabel = nullptr;
+    controls::CSkinRadioButton *m_renderers[4] = {};
+    controls::CSkinRadioButton *m_makerSplitter = nullptr;
+    controls::CSkinRadioButton *m_systemSplitter = nullptr;
+    controls::CSkinCheckButton *m_restoreFrames = nullptr;
+    controls::CSkinCheckButton *m_playCutOut = nullptr;
+    controls::CSkinButton *m_reset = nullptr;
+};
