@@ -128,6 +128,8 @@ bool CTutorialWizardPage::OnInitDialog()
         if (!image.isNull())
             m_images.emplace_back(picture, image);
     }
+    if (m_content.animationId != 0 && m_animation.LoadResource(m_content.animationId))
+        m_animationFrame = m_animation.Frame(0);
     RecalcLayout(w->width(), w->height());
     return true;
 }
@@ -193,11 +195,28 @@ void CTutorialWizardPage::OnSetActive()
     tutorial->GetPageRect(rect);
     if (QWidget *w = GetWidget())
         w->setGeometry(rect);
+    if (m_animation.IsLoaded()) {
+        if (!m_animationStarted) {
+            m_animationStarted = true;
+            m_animation.Start([this](const QImage &frame, int) {
+                m_animationFrame = frame;
+                if (QWidget *page = GetWidget())
+                    page->update();
+            });
+        }
+        m_animation.SetPaused(false);
+    }
     const bool last = tutorial->GetPageIndex(this) == tutorial->GetPageCount() - 1;
     tutorial->ShowBackButton(true);
     tutorial->ShowSkipButton(true);
     tutorial->ShowNextButton(!last);
     tutorial->ShowFinishButton(last);
+}
+
+bool CTutorialWizardPage::OnKillActive()
+{
+    m_animation.SetPaused(true);
+    return true;
 }
 
 void CTutorialWizardPage::OnPaint(QPainter &painter)
@@ -208,6 +227,11 @@ void CTutorialWizardPage::OnPaint(QPainter &painter)
         const QSize size = image.deviceIndependentSize().toSize();
         const int top = picture.top >= 0 ? picture.top : client.height() - size.height();
         painter.drawImage(QRect(QPoint((client.width() - size.width()) / 2, top), size), image);
+    }
+    if (!m_animationFrame.isNull()) {
+        const QSize size = m_animationFrame.deviceIndependentSize().toSize();
+        painter.drawImage(QRect(QPoint((client.width() - size.width()) / 2, client.height() - size.height()), size),
+                          m_animationFrame);
     }
 }
 
@@ -245,7 +269,8 @@ CTutorialWizardMedialibPage::CTutorialWizardMedialibPage()
                                 nullptr,
                                 nullptr,
                                 true,
-                                {{595, 67}}})
+                                {{595, 67}},
+                                601})
 {}
 
 CTutorialWizardModesPage::CTutorialWizardModesPage()
@@ -259,7 +284,8 @@ CTutorialWizardModesPage::CTutorialWizardModesPage()
                                 "spl_wizard_cut_check",
                                 "Use \"Cut\" mode by default",
                                 true,
-                                {{595, 67}, {598, 166}}})
+                                {{595, 67}, {598, 166}},
+                                602})
 {}
 
 CTutorialWizardCollapsedIntPage::CTutorialWizardCollapsedIntPage()
@@ -273,7 +299,8 @@ CTutorialWizardCollapsedIntPage::CTutorialWizardCollapsedIntPage()
                                 "spl_wizard_collapse_check",
                                 "Collapse intervals marked as cut out",
                                 true,
-                                {{595, 67}, {598, 166}, {600, -1}}})
+                                {{595, 67}, {598, 166}, {600, -1}},
+                                0})
 {}
 
 CTutorialWizardSyncPage::CTutorialWizardSyncPage()
@@ -287,7 +314,8 @@ CTutorialWizardSyncPage::CTutorialWizardSyncPage()
                                 "spl_wizard_sync_check",
                                 "Synchronize \"Media\" list with files on timeline",
                                 false,
-                                {{596, 67}, {598, 166}, {599, -1}}})
+                                {{596, 67}, {598, 166}, {599, -1}},
+                                0})
 {}
 
 CTutorialWizardDlg::CTutorialWizardDlg(ITutorialHost *host, QWidget *parent)

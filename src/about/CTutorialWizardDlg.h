@@ -3,6 +3,7 @@
 #include "about/CWizDialog.h"
 
 #include "platform/ui/Painting.h"
+#include "platform/ui/Resources.h"
 
 #include <QImage>
 #include <QRect>
@@ -42,6 +43,7 @@ public:
         const char *checkDefault;
         bool pageNumber;
         std::vector<Picture> pictures;
+        int animationId; // 0: none; shown centred on the page's lower edge, playing while visible
     };
 
     static constexpr int kTitleId = 1386;
@@ -57,12 +59,14 @@ public:
     controls::CSkinCheckButton *GetCheckBox() const { return m_check; }
     controls::CSkinStatic *GetPageNumber() const { return m_pageNumber; }
     controls::CSkinStatic *GetTitle() const { return m_title; }
+    const platform::ui::AnimatedImage &GetAnimation() const { return m_animation; }
     virtual void RecalcLayout(int width, int height);
 
 protected:
     bool OnInitDialog() override;
     bool OnCreatePage() override;
     void OnSetActive() override;
+    bool OnKillActive() override;
     void OnPaint(QPainter &painter) override;
     bool RouteCommand(UINT id, std::uint16_t code) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -79,6 +83,9 @@ private:
     controls::CSkinStatic *m_pageNumber = nullptr;
     controls::CSkinCheckButton *m_check = nullptr;
     std::vector<std::pair<Picture, QImage>> m_images;
+    platform::ui::AnimatedImage m_animation;
+    QImage m_animationFrame;
+    bool m_animationStarted = false;
 };
 
 class CTutorialWizardMedialibPage : public CTutorialWizardPage

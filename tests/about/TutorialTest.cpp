@@ -198,3 +198,33 @@ TEST(Tutorial, CheckBoxesActAtOnce)
         EXPECT_TRUE(view.calls.isEmpty()) << "closing stores nothing more";
     }
 }
+
+// The first two pages' animations play while their page is shown and pause while it is hidden.
+TEST(Tutorial, AnimationsPlayOnlyWhileTheirPageIsShown)
+{
+    about_test::SkinRoot skin;
+    FakeView view;
+    CTutorialWizardDlg wizard(&view);
+    ModalScript script;
+    script.answerDialog(CTutorialWizardDlg::kTemplateId, [&](Dialog &) {
+        const platform::ui::AnimatedImage &first = wizard.GetPage(0)->GetAnimation();
+        EXPECT_TRUE(first.IsLoaded());
+        EXPECT_GT(first.FrameCount(), 1);
+        EXPECT_FALSE(first.IsPaused());
+        EXPECT_TRUE(clipwright::test::waitFor([&] { return first.CurrentFrame() > 0; }, clipwright::test::kWaitBound,
+                                              "the first page's animation to step"));
+        press(wizard, CWizDialog::kNextId);
+        const platform::ui::AnimatedImage &second = wizard.GetPage(1)->GetAnimation();
+        EXPECT_TRUE(first.IsPaused());
+        EXPECT_TRUE(second.IsLoaded());
+        EXPECT_FALSE(second.IsPaused());
+        press(wizard, CWizDialog::kBackId);
+        EXPECT_FALSE(first.IsPaused());
+        EXPECT_TRUE(second.IsPaused());
+        press(wizard, CWizDialog::kNextId);
+        press(wizard, CWizDialog::kNextId);
+        EXPECT_FALSE(wizard.GetPage(2)->GetAnimation().IsLoaded());
+        return IDCANCEL;
+    });
+    EXPECT_EQ(wizard.DoModal(), IDCANCEL);
+}
