@@ -128,19 +128,21 @@ CheckUpdate &CheckUpdate::GetInstance(const QString &url)
     return instance;
 }
 
-void CheckUpdate::Check(const std::atomic<bool> *stop)
+void CheckUpdate::Check(const std::atomic<bool> *stop, const std::function<void()> &after)
 {
-    auto lock = Lock();
     g_Logger << u"CheckUpdate::Check\r\n";
-    m_error = S_OK;
     g_Logger << u"CheckUpdate::Check Load\r\n";
     QByteArray body;
-    if (!HttpDownload(m_requestUrl, body, stop)) {
+    const bool downloaded = HttpDownload(m_requestUrl, body, stop);
+    auto lock = Lock();
+    if (downloaded) {
+        ReadAnswer(body);
+    } else {
         g_Logger << u"CheckUpdate::Check failed Load(requestURL, xml)\r\n";
         m_error = E_FAIL;
-        return;
     }
-    ReadAnswer(body);
+    if (after)
+        after();
 }
 
 void CheckUpdate::ReadAnswer(const QByteArray &body)

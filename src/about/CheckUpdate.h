@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 // The request URL of the version query: the machine value UpdateURL with the interface language's
@@ -42,8 +43,10 @@ public:
     // The shared checker, made by the first call with that call's URL.
     static CheckUpdate &GetInstance(const QString &url);
 
-    // Downloads the request URL and reads the answer; the outcome is GetError().
-    void Check(const std::atomic<bool> *stop = nullptr);
+    // Downloads the request URL and reads the answer; the outcome is GetError(). The download runs
+    // without the lock, so readers never wait for the network; reading the answer and then, when
+    // given, `after` run under it, so `after` sees the result of this very check.
+    void Check(const std::atomic<bool> *stop = nullptr, const std::function<void()> &after = {});
     // Reads a downloaded answer (the download's part of Check done).
     void ReadAnswer(const QByteArray &body);
 

@@ -94,14 +94,12 @@ int DialogUpdates::VerifyLatestVersion(const QString &installedVersion, const QD
     g_Logger << u"DialogUpdates::VerifyLatestVersion Begin\r\n";
     CheckUpdate &checker = CheckUpdate::GetInstance(GetUpdateUrl());
     int result = -1;
-    {
-        auto lock = checker.Lock();
-        checker.Check(stop);
+    checker.Check(stop, [&] {
         if (checker.GetError() == 0) {
             SaveLastCheckDate(today);
             result = checker.IsNewVersionAvail(installedVersion) ? 1 : 0;
         }
-    }
+    });
     g_Logger << u"DialogUpdates::VerifyLatestVersion End \r\n";
     return result;
 }

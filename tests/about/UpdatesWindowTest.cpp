@@ -10,6 +10,7 @@
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/Shell.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 
 using about_test::answerXml;
@@ -342,4 +343,35 @@ TEST_F(UpdatesWindow, StopAbandonsAWaitingCheck)
     }
     sharedServer().release();
     EXPECT_EQ(shown, 0);
+}
+
+// The window reads the last result at once, also while another check waits for its answer.
+TEST_F(UpdatesWindow, OpensWhileACheckWaitsForItsAnswer)
+{
+    answer("1.6", "https://e.invalid/get", 1);
+    ASSERT_TRUE(DialogUpdates::SetReminderInterval(0));
+    LocalHttpServer::Answer held = LocalHttpServer::ok(answerXml("3.0", "https://e.invalid/late"));
+    held.hold = true;
+    sharedServer().enqueue(held);
+    const auto before = sharedServer().requests().size();
+    AutomaticUpdateCheck check([] {});
+    check.Start();
+    ASSERT_TRUE(waitFor([&] { return sharedServer().requests().size() > before; }, kWaitBound, "the request"));
+
+    QElapsedTimer clock;
+    clock.start();
+    ModalScript script;
+    QString shown;
+    script.answerDialog(DialogUpdates::kTemplateId, [&](Dialog &dialog) {
+        shown = static_cast<DialogUpdates &>(dialog).GetBrowser()->toPlainText();
+        return IDCANCEL;
+    });
+    DialogUpdates dialog;
+    dialog.DoModal();
+    EXPECT_LT(clock.elapsed(), 10'000);
+    EXPECT_TRUE(shown.contains(QStringLiteral("Version 1.6 has been released."))) << shown.toStdString();
+    EXPECT_EQ(dialog.GetDownloadUrl(), QStringLiteral("https://e.invalid/get"));
+    EXPECT_FALSE(check.IsFinished());
+    check.Stop();
+    sharedServer().release();
 }
