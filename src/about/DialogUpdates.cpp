@@ -308,7 +308,7 @@ LRESULT DialogUpdates::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             const QPoint cursor = QCursor::pos();
             const QRect area = w->screen() ? w->screen()->availableGeometry() : QRect();
             if (area.isNull() || cursor.y() < area.bottom())
-                w->move(cursor - m_grab);
+                w->move(w->pos() + QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)) - m_grab);
         }
         break;
     default:

@@ -11,6 +11,8 @@
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/Shell.h"
 
+#include <QCursor>
+#include <QScreen>
 #include <QTimer>
 
 using about_test::answerXml;
@@ -151,4 +153,39 @@ TEST_F(AboutBox, CheckUpdateDisabledWhileChecking)
     EXPECT_TRUE(enabledAfter);
     ASSERT_EQ(script.asked().size(), 2u);
     EXPECT_EQ(script.asked().back().dialogId, DialogUpdates::kTemplateId);
+}
+
+// Both self-moved windows follow a drag by their body and stay put while the cursor is below the
+// bottom of the work area.
+TEST_F(AboutBox, DraggingByTheBody)
+{
+    writeMachine(QStringLiteral("1.2.3"), sharedServer().url(QStringLiteral("/version")));
+    auto drag = [](Dialog &dialog) {
+        QWidget *w = dialog.GetWidget();
+        const QPoint start = w->pos();
+        dialog.SendMessage(WM_LBUTTONDOWN, 1, MAKEPOINTLPARAM(50, 60));
+        QCursor::setPos(w->mapToGlobal(QPoint(80, 80)));
+        dialog.SendMessage(WM_MOUSEMOVE, 1, MAKEPOINTLPARAM(80, 80));
+        EXPECT_EQ(w->pos(), start + QPoint(30, 20));
+        const QRect area = w->screen()->availableGeometry();
+        QCursor::setPos(QPoint(area.center().x(), area.bottom() + 5));
+        EXPECT_GT(QCursor::pos().y(), area.bottom()) << "the cursor could not be placed below the work area";
+        if (QCursor::pos().y() > area.bottom()) {
+            dialog.SendMessage(WM_MOUSEMOVE, 1, MAKEPOINTLPARAM(90, 95));
+            EXPECT_EQ(w->pos(), start + QPoint(30, 20)) << "moved below the work area";
+        }
+        dialog.SendMessage(WM_LBUTTONUP, 0, MAKEPOINTLPARAM(80, 80));
+        QCursor::setPos(w->mapToGlobal(QPoint(100, 100)));
+        dialog.SendMessage(WM_MOUSEMOVE, 0, MAKEPOINTLPARAM(100, 100));
+        EXPECT_EQ(w->pos(), start + QPoint(30, 20)) << "moved after the release";
+        return IDCANCEL;
+    };
+    ModalScript script;
+    script.answerDialog(CAboutDlg::kTemplateId, drag);
+    script.answerDialog(DialogUpdates::kTemplateId, drag);
+    CAboutDlg about;
+    about.DoModal();
+    DialogUpdates updates;
+    updates.DoModal();
+    EXPECT_EQ(script.asked().size(), 2u);
 }
