@@ -241,7 +241,14 @@ TEST(SkinArt, EveryFileRendersInThePaletteWithoutKeyColours)
                           // the Output Files page: folder button, mask token buttons, mask selector
                           {411, {400, 26}},
                           {417, {1320, 30}},
-                          {587, {1288, 30}}};
+                          {587, {1288, 30}},
+                          // the About box's logo and buttons, the updates window's reminder selector, the
+                          // tutorial's background
+                          {374, {128, 128}},
+                          {585, {480, 34}},
+                          {586, {600, 34}},
+                          {588, {600, 30}},
+                          {603, {700, 500}}};
     Resources::SetMode(SkinMode::Normal);
     for (const Size &s : sizes) {
         SCOPED_TRACE(s.id);
@@ -269,7 +276,10 @@ TEST(SkinArt, EveryFileRendersInThePaletteWithoutKeyColours)
                         QStringLiteral("407"), QStringLiteral("412"), QStringLiteral("414"), QStringLiteral("489"),
                         QStringLiteral("490"), QStringLiteral("491"), QStringLiteral("492"), QStringLiteral("493"),
                         QStringLiteral("494"), QStringLiteral("495"), QStringLiteral("581"), QStringLiteral("582"),
-                        QStringLiteral("411"), QStringLiteral("417"), QStringLiteral("587"), QStringLiteral("583")}
+                        QStringLiteral("411"), QStringLiteral("417"), QStringLiteral("587"), QStringLiteral("583"),
+                        QStringLiteral("374"), QStringLiteral("585"), QStringLiteral("586"), QStringLiteral("588"),
+                        QStringLiteral("595"), QStringLiteral("596"), QStringLiteral("598"), QStringLiteral("599"),
+                        QStringLiteral("600"), QStringLiteral("603")}
                 .contains(id);
         const int scale = sameSize ? 1 : 2;
         EXPECT_EQ(QSvgRenderer(path).defaultSize(),
@@ -279,12 +289,11 @@ TEST(SkinArt, EveryFileRendersInThePaletteWithoutKeyColours)
     twins.sort();
     EXPECT_EQ(twins,
               QStringLiteral(
-                  "134 139 140 141 147 148 149 150 151 159 164 176 223 224 260 272 281 282 354 355 359 360 375 "
+                  "134 139 140 141 147 148 149 150 151 159 164 176 223 224 260 272 281 282 354 355 359 360 374 375 "
                   "381 382 385 386 391 394 405 407 411 412 414 417 430 431 432 433 439 442 443 446 447 457 458 477 "
-                  "478 479 480 481 482 489 490 491 492 493 494 495 511 512 513 530 531 532 547 549 557 558 559 "
-                  "560 563 564 565 567 "
-                  "568 569 572 575 578 581 582 583 587 604 605 606 608 609 610 611 612 613 614 615 616 617 621 623 "
-                  "624 625 626 628 629 630 631")
+                  "478 479 480 481 482 489 490 491 492 493 494 495 511 512 513 530 531 532 547 549 557 558 559 560 "
+                  "563 564 565 567 568 569 572 575 578 581 582 583 585 586 587 588 595 596 598 599 600 603 604 605 "
+                  "606 608 609 610 611 612 613 614 615 616 617 621 623 624 625 626 628 629 630 631")
                   .split(QLatin1Char(' ')));
 }
 
