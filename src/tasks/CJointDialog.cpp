@@ -38,6 +38,11 @@ namespace tasks {
 
 namespace {
 
+using platform::ui::OFN_ALLOWMULTISELECT;
+using platform::ui::OFN_EXPLORER;
+using platform::ui::OFN_HIDEREADONLY;
+using platform::ui::OFN_OVERWRITEPROMPT;
+
 constexpr int kJointAddingTemplate = 169;
 constexpr int kJointAddingOperation = 15;
 constexpr std::uint32_t kJointWaitSliceMs = 20;
