@@ -4,6 +4,8 @@
 
 #include "shell/panels/TimeFieldsPanel.h"
 
+#include "timeline/IActionBase.h"
+
 // The time fields' forwarders and the host the time-fields panel calls back through.
 
 void CSheartailAppView::SetSliderConfig(platform::ComPtr<platform::graph::IModuleConfig> config)
