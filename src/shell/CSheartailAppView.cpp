@@ -2,6 +2,8 @@
 
 #include "shell/CSheartailAppView_Callbacks.h"
 #include "shell/CSheartailAppView_CamerasHost.h"
+#include "shell/CSheartailAppView_ControlTextsHost.h"
+#include "shell/CSheartailAppView_InputHost.h"
 #include "shell/CSheartailAppView_KeysHost.h"
 #include "shell/CSheartailAppView_PlaybackHost.h"
 #include "shell/CSheartailAppView_PreviewHost.h"
@@ -25,6 +27,8 @@
 #include "shell/panels/CamerasPanel.h"
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/KeysPanel.h"
+#include "shell/panels/InputPanel.h"
+#include "shell/panels/ControlTextsPanel.h"
 #include "shell/panels/TimelinePanel.h"
 #include "shell/panels/ToolsPanel.h"
 #include "shell/panels/MediaLibraryPanel.h"
@@ -36,6 +40,8 @@
 #include "core/InterfaceLanguage.h"
 
 #include "platform/ui/Resources.h"
+#include "platform/ui/Shell.h"
+#include "shell/EditingTabs.h"
 
 #include <QWidget>
 
@@ -67,6 +73,8 @@ CSheartailAppView::CSheartailAppView(CSheartailAppApp &app)
     m_preview = std::make_unique<shell::PreviewPanel>(*m_previewHost);
     m_keysHost = std::make_unique<KeysHost>(*this);
     m_keys = std::make_unique<shell::KeysPanel>(*m_keysHost);
+    m_inputHost = std::make_unique<InputHost>(*this);
+    m_controlTextsHost = std::make_unique<ControlTextsHost>(*this);
     m_timelineHost = std::make_unique<TimelineHost>(*this);
     m_timeline = std::make_unique<shell::TimelinePanel>(*m_timelineHost);
     m_camerasHost = std::make_unique<CamerasHost>(*this);
@@ -105,6 +113,16 @@ CSheartailAppView::CSheartailAppView(CSheartailAppApp &app)
     platform::ui::Resources::SetMode(platform::ui::SkinMode::Normal);
     createProjectsPanel();
     mapCommands();
+}
+
+shell::InputPanel &CSheartailAppView::inputPanel()
+{
+    return m_inputHost->panel;
+}
+
+shell::ControlTextsPanel &CSheartailAppView::controlTextsPanel()
+{
+    return m_controlTextsHost->panel;
 }
 
 CSheartailAppView::~CSheartailAppView()

@@ -2,7 +2,6 @@
 
 #include "shell/CSheartailAppApp.h"
 #include "shell/CSkinStaticVideoWindow.h"
-#include "shell/EditingTabs.h"
 #include "shell/IMainFrameView.h"
 #include "shell/LoadedSource.h"
 #include "shell/MediaLibraryItemInfo.h"
@@ -45,14 +44,11 @@
 #include "dialogs/CDialogStreamSelection.h"
 #include "dialogs/IMainView.h"
 #include "editing/EditingRun.h"
-#include "editing/JobBuilder.h"
 #include "editing/OutputFormats.h"
 #include "editing/PreviewProject.h"
-#include "editing/StreamEntries.h"
 #include "media/CMediaTypeChecker.h"
 #include "player/CMpegPlayerAdv.h"
 #include "player/IPlayerView.h"
-#include "timeline/CUndoRedoManager.h"
 #include "timeline/CXmlTextBuffer.h"
 #include "timeline/IEditingView.h"
 #include "timeline/SliderMarkerInfo.h"
@@ -61,7 +57,6 @@
 #include "platform/base/Unknown.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Menu.h"
-#include "platform/ui/Shell.h"
 
 #include <QImage>
 #include <QPointer>
@@ -78,14 +73,13 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <span>
-#include <thread>
 #include <utility>
 #include <vector>
 
 class CMainFrame;
 class CSettingsStore;
+class CUndoRedoManager;
 struct MediaLibIndexationRecord;
 struct MediaLibIndexationWaiter;
 struct FrameAccuracyCheckResult;
@@ -94,6 +88,11 @@ class CDialogProjectFilesRecovery;
 }
 namespace editing {
 class IJoinManager;
+struct StreamMarkSources;
+struct TimelineFile;
+} // namespace editing
+namespace platform::ui {
+class TrayIcon;
 }
 namespace shell {
 class LayoutPanel;
@@ -110,6 +109,8 @@ class CamerasPanel;
 class EditingTabsPanel;
 class TimelinePanel;
 class KeysPanel;
+class InputPanel;
+class ControlTextsPanel;
 class ToolsPanel;
 class IMediaLibraryPanelHost;
 class MediaLibraryPanel;
@@ -438,12 +439,8 @@ public:
     static std::int64_t MapTimeThroughRanges(std::int64_t time, const std::vector<editing::TimeRange> &ranges);
     bool IsMarkerStateSetAt(std::int64_t time) const;
     void RemoveClipsFromTimeline(const std::vector<int> &clips, const KVN_TimeLines &document);
-    editing::MarkerEditor &GetMarkerEditor();
     bool IsProjectModified() const { return m_projectModified; }
     int GetElementUnderPointer() const { return m_input.elementUnderPointer; }
-    // Seams of the editing player, the tabs' histories and the source checks; the parts that
-    // bring the editing player, the tabs and the streams replace them.
-    virtual CUndoRedoManager *GetUndoManager(int tab);
     // ---- the editing player's commands (CSheartailAppView_EditingPlayer.cpp) ----
     // Whether the editing player's graph runs; pause and run it (nothing without a player).
     virtual bool IsEditingPlayerPlaying() const;
@@ -473,7 +470,6 @@ public:
     virtual EditedAudioStream GetEditedAudioStream();
     // Whether silence is possible for the edited audio stream; shows the warning when not.
     bool IsAudioSilenceSupported();
-    virtual QStringList GetTimelineClipPaths() const;
     virtual void LoadTimelineIntoSlider(const QString &text, bool keepSpan, bool load);
     // The zoom items allowed in each direction.
     void SetZoomItemStates(bool zoomIn, bool zoomOut) { UpdateZoomMenuItems(zoomIn ? 1 : 0, zoomOut ? 1 : 0); }
@@ -1054,7 +1050,6 @@ protected:
     // Each does nothing (or the least stated) and is replaced by the part that owns it; virtual so
     // that a test can see the routing reach it.
     // Closing, play state.
-    virtual void ApplyMarkersType();
     virtual void UpdatePreviewArea();
     virtual void UpdateInformationLabels();
     // The options on the global settings store (CSheartailAppView_Settings.cpp).
@@ -1127,30 +1122,20 @@ protected:
     virtual void DropIndexedItemsToTimeline(void *request);
     virtual void StopMediaLibraryIndexation();
 
-    // Steps 34 and 35 of the first update: the engine's component list into the frame's table.
+    // The engine's component list into the frame's table, during the first update.
     void ReadComponentList();
     // The engine's configuration interface the first update works with (LoadComps sets it).
     void SetEngineConfig(platform::ComPtr<platform::graph::IModuleConfig> config) { m_pIModuleConfig = std::move(config); }
 
 public:
     // ---- tooltips and control texts (CSheartailAppView_Tooltips.cpp) ----
-    // The tooltips and the captions that are not drawn from bitmaps, in the current language; run
-    // at start and again after a language change.
-    virtual void UpdateTooltips();
-    virtual void LocalizeControlTexts();
     // After a language switch: the tooltips and captions, the texts the view's controls, panes and
     // tool windows show, the marker kind and the Player tab's caption, then the layout for the new widths.
     void RetranslateTexts() override;
-    // The scale slider's tick names before a source numbers its zoom steps.
-    static QStringList ScaleTickNames();
-    // The save caption's left margin: with its leading blanks it starts right of the icon.
-    void FitSaveCaptionRoom();
-    // The marker-kind button's caption and tooltip for the current kind.
-    void ShowMarkerKindText();
     // The labels' context menu (233) reloaded and localised, and the labels' font size by language.
     void LayoutInfoLabels();
-    // A key's name in hints: the text of key, whose default is the keyboard layout's name of vk.
-    static QString HintKeyName(const QString &key, UINT vk);
+    // The tooltips and the captions that are not drawn from bitmaps.
+    shell::ControlTextsPanel &controlTextsPanel();
 
     // ---- keys, mouse and context menus (CSheartailAppView_Input.cpp) ----
     // Pre-translation: the key filter with the hotkey lookup, the view's own keys, focus and wheel.
@@ -1160,8 +1145,6 @@ public:
     virtual int LookUpHotKey(const platform::ui::Msg &msg);
     // Ctrl and Shift as held now (MK_CONTROL, MK_SHIFT).
     virtual WPARAM HeldKeyModifiers() const;
-    // The view's mouse messages (0x401 too); true with result set when handled completely.
-    bool OnViewInputMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT &result);
     // Splitter strips (view client coordinates).
     bool HitTestPanelSplitter(QPoint point) override;
     bool HitTestMediaLibraryWidthSplitter(QPoint point) const;
@@ -1173,16 +1156,8 @@ public:
     void OnMouseMove(QPoint point);
     void OnMouseWheel(WPARAM wParam, QPoint screen);
     void OnContextMenu(QPoint screen);
-    // The video window's context menu (509) at a screen point, and the drop-down buttons' menus.
-    void ShowVideoWindowMenu(CSkinStaticVideoWindow &window, QPoint screen);
-    void ShowDropDownMenu(UINT buttonId);
-    // Menu 509 translated, without its zoom items, and without the playback items and Select Streams
-    // when the video window is hidden.
-    static std::shared_ptr<platform::ui::Menu> BuildVideoWindowMenu(bool windowVisible);
-    // Pans the current player's zoomed video; false when it is not zoomed.
-    virtual bool PanZoomedVideo(QPoint delta);
-    // Each item with a key gets its translated label, keeping the hotkey text after its tab.
-    static void TranslateMenuKeepingHotkeys(platform::ui::Menu &menu);
+    // The mouse's dispatch, the video window's and drop-down buttons' menus, panning a zoomed video.
+    shell::InputPanel &inputPanel();
     // The current player's state without waiting (2 running, 32 in transition); 0 without one.
     virtual std::int32_t QueryCurrentPlayerState();
     // -1 without a player, else whether the player that plays has video.
@@ -1309,10 +1284,9 @@ private:
     // The second camera's window and the second file's camera (-1 none).
     std::unique_ptr<CDialogCameraExtraView> m_cameraExtraView;
     int m_secondFileCamera = -1;
-    // Timeline editing: the marker editor and its host.
+    // The marker editor's road into the view (CSheartailAppView_Markers.cpp); the timeline panel
+    // owns the editor.
     class MarkerEditorHost;
-    std::unique_ptr<editing::IMarkerEditorHost> m_markerEditorHost;
-    std::unique_ptr<editing::MarkerEditor> m_markerEditor;
     bool m_projectModified = false; // set by every edit; the project commands clear it
     bool m_discardOnReplace = false; // the changes go once the work is replaced
     void mapTimelineCommands();
@@ -1488,6 +1462,12 @@ private:
     class KeysHost;
     std::unique_ptr<KeysHost> m_keysHost;
     std::unique_ptr<shell::KeysPanel> m_keys;
+    // The input and control-texts panels, each held by its road into the view
+    // (CSheartailAppView_InputHost.h, CSheartailAppView_ControlTextsHost.h).
+    class InputHost;
+    std::unique_ptr<InputHost> m_inputHost;
+    class ControlTextsHost;
+    std::unique_ptr<ControlTextsHost> m_controlTextsHost;
     // The timeline panel's road into the view (CSheartailAppView_TimelineHost.h).
     class TimelineHost;
     std::unique_ptr<TimelineHost> m_timelineHost;

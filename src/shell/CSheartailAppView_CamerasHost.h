@@ -3,6 +3,7 @@
 #include "shell/CSheartailAppView.h"
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/ICamerasPanelHost.h"
+#include "shell/EditingTabs.h"
 
 // The cameras panel's road into the view.
 class CSheartailAppView::CamerasHost final : public shell::ICamerasPanelHost

@@ -52,7 +52,7 @@ void CSheartailAppView::EraseAllSettings()
 
     // The per-file values.
     m_source.lastKeyFrameTime = 0;
-    GetMarkerEditor().m_movedMarker = -1;
+    m_timeline->markerEditor().m_movedMarker = -1;
     m_source.videoStream = -1;
     m_source.audioStream = -1;
     m_source.fileSize = 0;

@@ -19,6 +19,7 @@
 #include "timeline/TimelineState.h"
 
 #include "platform/ui/DragDrop.h"
+#include "shell/EditingTabs.h"
 
 #include <QCursor>
 #include <QFileInfo>
@@ -176,11 +177,11 @@ bool CSheartailAppView::DropItemsToInactiveTimeline(int tabId, const std::vector
     QString text = *stored;
     if (items.empty() || !medialib::AppendItemsToTimelineText(text, items, companions))
         return false;
-    if (CUndoRedoManager *undo = GetUndoManager(tabId)) {
+    {
         auto action = std::make_unique<CURActionAddFileToSlider>(dynamic_cast<IEditingView *>(this), 0);
         action->m_textBefore = *stored;
         action->m_textAfter = text;
-        (void)undo->Push(std::move(action));
+        (void)m_tabsPanel->undoManager(tabId).Push(std::move(action));
     }
     *stored = std::move(text);
     std::vector<std::int32_t> &tabIds = m_tabsPanel->tabs().ItemIds(tabId);
@@ -286,11 +287,11 @@ bool CSheartailAppView::DropItemsToCurrentTimeline(const medialib::DropRecord &r
         (void)writeViewProject(textBefore);
         return false;
     }
-    if (CUndoRedoManager *undo = GetUndoManager(m_tabsPanel->tabs().ActiveTabId())) {
+    {
         auto action = std::make_unique<CURActionAddFileToSlider>(dynamic_cast<IEditingView *>(this), 0);
         action->m_textBefore = textBefore;
         action->m_textAfter = text;
-        (void)undo->Push(std::move(action));
+        (void)m_tabsPanel->undoManager(m_tabsPanel->tabs().ActiveTabId()).Push(std::move(action));
     }
 
     if (CMediaLibraryCtrlThumbnails *control = m_mediaLibrary->GetControl()) {

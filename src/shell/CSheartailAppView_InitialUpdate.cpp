@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/ControlTextsPanel.h"
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/TimelinePanel.h"
 
@@ -18,6 +19,7 @@
 #include "platform/graph/Interfaces.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Resources.h"
+#include "shell/EditingTabs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -154,7 +156,8 @@ void CSheartailAppView::OnInitialUpdate()
     if (QFileInfo::exists(programFolder.filePath(q("yandexmap.html"))))
         m_controls.m_mapTabs->AddTab(445, QString(), -1, -1);
     m_controls.m_mapTabs->SelectTabByBitmapId(m_options.m_MapTypeIndex == 1 ? 445 : 444);
-    ApplyMarkersType();
+    // The stored kind at start-up; without a source nothing is inverted.
+    m_timeline->markerEditor().SetMarkerKind(m_options.m_SwitchMarkersType);
     for (controls::CSkinStatic *label :
          {m_controls.m_lblMovieInfo1.get(), m_controls.m_lblMovieInfo2.get(), m_controls.m_lblMovieInfo3.get(),
           m_controls.m_lblDuration.get(), m_controls.m_lblOutputSize.get(), m_controls.m_lblSelectedFragment.get()})
@@ -280,7 +283,7 @@ void CSheartailAppView::CreateSidePanelWindows()
     // The timeline scale slider with its seven ticks.
     m_controls.m_scaleSlider->setParent(view);
     m_controls.m_scaleSlider->Create(QRect(0, 0, 150, 40), 0xFFFF);
-    m_controls.m_scaleSlider->SetTicks(ScaleTickNames());
+    m_controls.m_scaleSlider->SetTicks(shell::ControlTextsPanel::scaleTickNames());
     m_controls.m_scaleSlider->SetTickIndex(0);
     m_controls.m_scaleSlider->show();
 
@@ -307,7 +310,8 @@ void CSheartailAppView::ApplyControlColours()
     // Buttons.
     setButtonTextColor(*m_controls.m_btnSave, kButtonTextColor);
     setButtonTextColor(*m_controls.m_btnMarkerKind, kButtonTextColor);
-    ApplyMarkersType();
+    // The stored kind at start-up; without a source nothing is inverted.
+    m_timeline->markerEditor().SetMarkerKind(m_options.m_SwitchMarkersType);
     setButtonTextColor(*m_controls.m_btnInput, kWhite);
     m_controls.m_btnInput->SetTextAlign(TA_LEFT);
     m_controls.m_btnInput->SetWindowText(::GetLocalizedString("spl_input", "Input"));
@@ -374,8 +378,8 @@ void CSheartailAppView::ApplyControlColours()
 
     // Menu bitmaps, tooltips and the texts of the mode.
     SetMenuBitmaps();
-    UpdateTooltips();
-    LocalizeControlTexts();
+    controlTextsPanel().updateTooltips();
+    controlTextsPanel().localizeControlTexts();
 
     // Video windows black and hidden until a source is loaded.
     for (CSkinStaticVideoWindow *video : {m_controls.m_videoWindow.get(), m_controls.m_videoWindow2.get()}) {

@@ -7,11 +7,10 @@
 
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 
-#include "core/InterfaceLanguage.h"
-
 #include "platform/ui/InputTranslator.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Menu.h"
+#include "shell/EditingTabs.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -22,17 +21,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
-// How the mouse reaches the view: the splitter and frame drags, double clicks, the wheel, and the
-// context and drop-down menus; the players' state the keys decide by, and the keys panel's road
-// into the view (the panel takes the keys).
+// The view's mouse handlers: the splitter and frame drags, double clicks, the wheel and the context
+// menu; the players' state the keys decide by, and the keys panel's road into the view (the keys
+// panel takes the keys, the input panel dispatches the mouse and shows the menus).
 
 namespace {
 
 using namespace platform::ui;
-
-constexpr UINT kHotKeyMessage = 0x401;
 
 // Half the width of a splitter strip: 3 pixels at 96 dots per inch.
 int splitterReach()
@@ -44,32 +40,6 @@ bool nearLine(int value, int line)
 {
     const int reach = splitterReach();
     return value >= line - reach && value < line + reach;
-}
-
-// The menus' keys by command id; the item's label is its default.
-const std::map<UINT, const char *> &menuKeys()
-{
-    static const std::map<UINT, const char *> keys = {
-        {shell::kCmdSaveMenuCalcFileSize, "spl_hk_calc_dest_file_size"},
-        {shell::kCmdSaveMenuSelectedFragmentAs, "spl_save_selected_fragment_as"},
-        {shell::kCmdSaveMenuAllFragmentsAs, "spl_save_all_fragments_as"},
-        {shell::kCmdSaveMenuAddTaskToBatchQueue, "spl_add_task_to_batch_queue"},
-        {shell::kCmdSaveMenuSlicing, "spl_slicing"},
-        {shell::kCmdCutMenuSelectedFragment, "spl_cut_out_fragment"},
-        {shell::kCmdCutMenuPreviousFragment, "spl_cut_out_prev_fragment"},
-        {shell::kCmdMarkerKindCut, "spl_marker_cut"},
-        {shell::kCmdMarkerKindKeep, "spl_marker_keep"},
-        {shell::kCmdVideoZoomIn, "spl_zoom_video_in"},
-        {shell::kCmdVideoZoomOut, "spl_zoom_video_out"},
-        {shell::kCmdVideoResetZoom, "spl_zoom_video_reset"},
-        {shell::kCmdVideoSelectStreams, "spl_streamselection"},
-        {shell::kCmdVideoStop, "spl_stop"},
-        {shell::kCmdVideoPlay, "spl_play"},
-        {shell::kCmdVideoPause, "spl_pause"},
-        {shell::kCmdVideoOpenMediaFile, "spl_add_media_file"},
-        {shell::kCmdVideoExit, "spl_exit"},
-    };
-    return keys;
 }
 
 } // namespace
@@ -106,44 +76,6 @@ int CSheartailAppView::LookUpHotKey(const Msg &)
 bool CSheartailAppView::TranslateViewHotkeys(Msg &msg)
 {
     return m_keys->translateHotkeys(msg);
-}
-
-// ---- mouse routing in the pre-translation ----
-
-bool CSheartailAppView::OnViewInputMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT &result)
-{
-    const QPoint point(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-    switch (message) {
-    case kHotKeyMessage:
-        result = m_keys->hotKey(static_cast<UINT>(wParam), static_cast<UINT>(lParam));
-        return true;
-    case WM_LBUTTONDOWN:
-        OnLButtonDown(point);
-        break;
-    case WM_LBUTTONUP:
-        OnLButtonUp();
-        break;
-    case WM_LBUTTONDBLCLK:
-        OnLButtonDblClk(point);
-        break;
-    case WM_MOUSEMOVE:
-        OnMouseMove(point);
-        break;
-    case WM_MOUSEWHEEL:
-        OnMouseWheel(wParam, point);
-        break;
-    case WM_NCLBUTTONDOWN:
-        if ((m_keys->isTimeFieldFocused() || m_keys->isSearchBoxFocused()) && m_slider.GetWidget())
-            m_slider.GetWidget()->setFocus(Qt::MouseFocusReason);
-        break;
-    case WM_CONTEXTMENU:
-        OnContextMenu(point);
-        result = 0;
-        return true;
-    default:
-        break;
-    }
-    return false;
 }
 
 // ---- splitters ----
@@ -438,107 +370,6 @@ void CSheartailAppView::OnContextMenu(QPoint screen)
             return;
         }
     }
-}
-
-void CSheartailAppView::TranslateMenuKeepingHotkeys(platform::ui::Menu &menu)
-{
-    for (int pos = 0; pos < menu.GetMenuItemCount(); ++pos) {
-        if (platform::ui::Menu *sub = menu.GetSubMenu(pos)) {
-            TranslateMenuKeepingHotkeys(*sub);
-            continue;
-        }
-        const UINT id = menu.GetMenuItemID(pos);
-        const auto key = menuKeys().find(id);
-        if (key == menuKeys().end())
-            continue;
-        const QString current = menu.GetMenuString(static_cast<UINT>(pos), MF_BYPOSITION);
-        const qsizetype tab = current.indexOf(QLatin1Char('\t'));
-        QString label = ::GetLocalizedString(QString::fromLatin1(key->second), tab >= 0 ? current.left(tab) : current);
-        if (tab >= 0)
-            label += QLatin1Char('\t') + current.mid(tab + 1);
-        menu.SetMenuItemText(static_cast<UINT>(pos), MF_BYPOSITION, label);
-    }
-}
-
-std::shared_ptr<platform::ui::Menu> CSheartailAppView::BuildVideoWindowMenu(bool windowVisible)
-{
-    std::shared_ptr<platform::ui::Menu> menu = MenuResources::LoadMenu(509);
-    platform::ui::Menu *popup = menu ? menu->GetSubMenu(0) : nullptr;
-    if (!popup)
-        return nullptr;
-    TranslateMenuKeepingHotkeys(*popup);
-    // The zoom items and their separator.
-    for (int i = 0; i < 4; ++i)
-        popup->RemoveMenu(0, MF_BYPOSITION);
-    if (!windowVisible) {
-        for (const UINT id : {shell::kCmdVideoStop, shell::kCmdVideoPlay, shell::kCmdVideoPause})
-            popup->RemoveMenu(id, MF_BYCOMMAND);
-        if (popup->GetMenuItemID(0) == 0)
-            popup->RemoveMenu(0, MF_BYPOSITION);
-        popup->RemoveMenu(shell::kCmdVideoSelectStreams, MF_BYCOMMAND);
-    }
-    return menu;
-}
-
-void CSheartailAppView::ShowVideoWindowMenu(CSkinStaticVideoWindow &window, QPoint screen)
-{
-    std::shared_ptr<platform::ui::Menu> menu = BuildVideoWindowMenu(window.isVisible());
-    if (!menu)
-        return;
-    const UINT command = TrackPopupMenu(*menu->GetSubMenu(0), screen, GetSafeHwnd(), true);
-    Window *mainWindow = GetWidget() ? Window::FromWidget(GetWidget()->window()) : nullptr;
-    switch (command) {
-    case shell::kCmdVideoSelectStreams:
-        OnStreamSelection();
-        break;
-    case shell::kCmdVideoStop:
-    case shell::kCmdVideoPlay:
-    case shell::kCmdVideoPause:
-        if (mainWindow)
-            mainWindow->PostMessage(WM_COMMAND, shell::kCmdStop + (command - shell::kCmdVideoStop));
-        break;
-    case shell::kCmdVideoOpenMediaFile:
-        OpenFilesIntoMediaLibrary();
-        break;
-    case shell::kCmdVideoExit:
-        // Exit: the File menu's command, which closes the program as the window's close box does.
-        if (mainWindow)
-            mainWindow->PostMessage(WM_COMMAND, CSheartailAppApp::kExitCommand);
-        break;
-    default:
-        break;
-    }
-}
-
-void CSheartailAppView::ShowDropDownMenu(UINT buttonId)
-{
-    const std::shared_ptr<platform::ui::Menu> &menu =
-        buttonId == 1266 ? m_controls.m_saveMenu
-                         : (buttonId == 1329 ? m_controls.m_cutMenu : m_controls.m_markerKindMenu);
-    QWidget *button = GetDlgItem(static_cast<int>(buttonId));
-    platform::ui::Menu *popup = menu ? menu->GetSubMenu(0) : nullptr;
-    if (!popup || !button)
-        return;
-    TranslateMenuKeepingHotkeys(*popup);
-    if (buttonId == 1357) {
-        // The current kind of new markers is the checked one.
-        popup->CheckMenuItem(shell::kCmdMarkerKindCut,
-                             MF_BYCOMMAND | (m_options.m_SwitchMarkersType == 0 ? MF_CHECKED : MF_UNCHECKED));
-        popup->CheckMenuItem(shell::kCmdMarkerKindKeep,
-                             MF_BYCOMMAND | (m_options.m_SwitchMarkersType != 0 ? MF_CHECKED : MF_UNCHECKED));
-    }
-    // Right- and bottom-aligned at the button's top-right corner, 3 pixels below its top edge.
-    const QPoint corner = button->mapToGlobal(QPoint(button->width(), 3));
-    TrackPopupMenu(*popup, corner, GetSafeHwnd(), false);
-}
-
-bool CSheartailAppView::PanZoomedVideo(QPoint delta)
-{
-    CMpegPlayerAdv *player = GetPlayingPlayer() == 0 ? m_previewPlayer.get() : editingPlayerOwner().get();
-    if (!player || player->GetZoom() - 1.0 < 0.01)
-        return false;
-    player->Pan(delta.x(), delta.y());
-    return true;
 }
 
 // ---- the keys panel's road ----

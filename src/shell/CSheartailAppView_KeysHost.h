@@ -3,6 +3,7 @@
 #include "shell/CSheartailAppView.h"
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/IKeysPanelHost.h"
+#include "shell/EditingTabs.h"
 
 // The keys panel's road into the view.
 class CSheartailAppView::KeysHost final : public shell::IKeysPanelHost

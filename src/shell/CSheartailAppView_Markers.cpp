@@ -1,4 +1,7 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/CSheartailAppView_TimelineHost.h"
+#include "shell/panels/TimelinePanel.h"
+#include "shell/panels/ControlTextsPanel.h"
 #include "shell/panels/EditingTabsPanel.h"
 
 #include "shell/CommandIds.h"
@@ -12,6 +15,7 @@
 #include "timeline/CUndoRedoManager.h"
 
 #include "platform/ui/MessageBox.h"
+#include "shell/EditingTabs.h"
 
 #include <QApplication>
 
@@ -38,7 +42,7 @@ public:
 
     ISliderControl *Slider() const override { return v.TimelineControl(); }
     bool HasSource() const override { return !v.m_source.path.isEmpty(); }
-    CUndoRedoManager *UndoManager(int tab) override { return v.GetUndoManager(tab); }
+    CUndoRedoManager *UndoManager(int tab) override { return &v.m_tabsPanel->undoManager(tab); }
     IEditingView *EditingView() override { return &v; }
     platform::ui::Window *EditingWindow() override { return &v; }
     void OnProjectChanged() override
@@ -54,7 +58,7 @@ public:
             edit->EnableMenuItem(CUndoRedoManager::kRedoCommand, MF_BYCOMMAND | (redo ? MF_ENABLED : MF_GRAYED));
         }
     }
-    QStringList TimelineClipPaths() const override { return v.GetTimelineClipPaths(); }
+    QStringList TimelineClipPaths() const override;
     bool IsCollapseCutOutIntervals() const override { return v.m_options.m_CollapseCutOutIntervals != 0; }
     void SetCollapseCutOutIntervals(bool on) override { v.m_options.m_CollapseCutOutIntervals = on ? 1 : 0; }
     bool IsMenuItemChecked(unsigned command) const override
@@ -109,41 +113,37 @@ public:
     void ShowMarkerKind(std::int32_t kind) override
     {
         v.m_options.m_SwitchMarkersType = kind;
-        v.ShowMarkerKindText();
+        v.controlTextsPanel().showMarkerKindText();
     }
 
 private:
     CSheartailAppView &v;
 };
 
-void CSheartailAppView::ShowMarkerKindText()
+editing::IMarkerEditorHost &CSheartailAppView::TimelineHost::markerEditorHost()
 {
-    const QString text = m_options.m_SwitchMarkersType ? ::GetLocalizedString("spl_marker_keep", "Keep")
-                                                       : ::GetLocalizedString("spl_marker_cut", "Cut");
-    if (controls::CSkinButton *button = m_controls.m_btnMarkerKind.get()) {
-        button->SetWindowText(text);
-        button->SetTooltipText(text);
-    }
+    if (!m_markerEditorHost)
+        m_markerEditorHost = std::make_unique<MarkerEditorHost>(m_view);
+    return *m_markerEditorHost;
 }
 
-editing::MarkerEditor &CSheartailAppView::GetMarkerEditor()
+// The paths of the active tab's clips, in the tab's order.
+QStringList CSheartailAppView::MarkerEditorHost::TimelineClipPaths() const
 {
-    if (!m_markerEditor) {
-        m_markerEditorHost = std::make_unique<MarkerEditorHost>(*this);
-        m_markerEditor = std::make_unique<editing::MarkerEditor>(*m_markerEditorHost);
+    QStringList paths;
+    const std::vector<std::int32_t> *ids = v.m_tabsPanel->tabs().FindItemIds(v.m_tabsPanel->tabs().ActiveTabId());
+    if (!ids)
+        return paths;
+    for (const std::int32_t id : *ids) {
+        for (const MediaLibraryItemInfo &item : v.mediaLibraryItems()) {
+            if (item.GetItemId() == id)
+                paths.push_back(item.m_path);
+        }
     }
-    return *m_markerEditor;
+    return paths;
 }
 
 // ---- seams until the tabs, the editing player and the streams come ----
-
-CUndoRedoManager *CSheartailAppView::GetUndoManager(int tab)
-{
-    CUndoRedoManager &manager = m_tabsPanel->tabs().UndoManager(tab);
-    // The frame rebuilds its menus on a language change: the Edit menu is looked up each time.
-    manager.SetMenu(frameSubMenu(1));
-    return &manager;
-}
 
 CSheartailAppView::EditedAudioStream CSheartailAppView::GetEditedAudioStream()
 {
@@ -187,21 +187,6 @@ bool CSheartailAppView::IsAudioSilenceSupported()
     return false;
 }
 
-QStringList CSheartailAppView::GetTimelineClipPaths() const
-{
-    QStringList paths;
-    const std::vector<std::int32_t> *ids = m_tabsPanel->tabs().FindItemIds(m_tabsPanel->tabs().ActiveTabId());
-    if (!ids)
-        return paths;
-    for (const std::int32_t id : *ids) {
-        for (const MediaLibraryItemInfo &item : mediaLibraryItems()) {
-            if (item.GetItemId() == id)
-                paths.push_back(item.m_path);
-        }
-    }
-    return paths;
-}
-
 void CSheartailAppView::LoadTimelineIntoSlider(const QString &text, bool keepSpan, bool load)
 {
     ISliderControl *control = TimelineControl();
@@ -232,7 +217,7 @@ void CSheartailAppView::LoadTimelineIntoSlider(const QString &text, bool keepSpa
 
 void CSheartailAppView::SaveTimelineState(TimelineState *state)
 {
-    GetMarkerEditor().SaveTimelineState(state);
+    m_timeline->markerEditor().SaveTimelineState(state);
 }
 
 void CSheartailAppView::ApplyAddFileToSlider(CURActionAddFileToSlider &action)
@@ -255,86 +240,86 @@ void CSheartailAppView::ApplyAddFileToSlider(CURActionAddFileToSlider &action)
 
 void CSheartailAppView::ApplyClearAllMarkers(CURActionClearAllMarkers &action)
 {
-    GetMarkerEditor().ApplyClearAllMarkers(action);
+    m_timeline->markerEditor().ApplyClearAllMarkers(action);
 }
 
 void CSheartailAppView::ApplyIntervalAudioSilence(CURActionIntervalAudioSilence &action)
 {
-    GetMarkerEditor().ApplyIntervalAudioSilence(action);
+    m_timeline->markerEditor().ApplyIntervalAudioSilence(action);
 }
 
 void CSheartailAppView::ApplyIntervalKeepCut(CURActionIntervalKeepCut &action)
 {
-    GetMarkerEditor().ApplyIntervalKeepCut(action);
+    m_timeline->markerEditor().ApplyIntervalKeepCut(action);
 }
 
 void CSheartailAppView::ApplyIntervalsInvert(CURActionIntervalsInvert &action)
 {
-    GetMarkerEditor().ApplyIntervalsInvert(action);
+    m_timeline->markerEditor().ApplyIntervalsInvert(action);
 }
 
 void CSheartailAppView::ApplyKeyFrameCheckBox(CURActionKeyFrameCheckBox &action)
 {
-    GetMarkerEditor().ApplyKeyFrameCheckBox(action);
+    m_timeline->markerEditor().ApplyKeyFrameCheckBox(action);
 }
 
 void CSheartailAppView::ApplyMarkerAdd(CURActionMarkerAdd &action)
 {
-    GetMarkerEditor().ApplyMarkerAdd(action);
+    m_timeline->markerEditor().ApplyMarkerAdd(action);
 }
 
 void CSheartailAppView::ApplyMarkerMove(CURActionMarkerMove &action)
 {
-    GetMarkerEditor().ApplyMarkerMove(action);
+    m_timeline->markerEditor().ApplyMarkerMove(action);
 }
 
 void CSheartailAppView::ApplyMarkersRemove(CURActionMarkersRemove &action)
 {
-    GetMarkerEditor().ApplyMarkersRemove(action);
+    m_timeline->markerEditor().ApplyMarkersRemove(action);
 }
 
 // ---- commands ----
 
 void CSheartailAppView::AddBeginMarker()
 {
-    GetMarkerEditor().AddBeginMarker();
+    m_timeline->markerEditor().AddBeginMarker();
 }
 
 void CSheartailAppView::AddEndMarker()
 {
-    GetMarkerEditor().AddEndMarker();
+    m_timeline->markerEditor().AddEndMarker();
 }
 
 void CSheartailAppView::OnKeepSelectedFragment()
 {
-    GetMarkerEditor().KeepSelectedFragment();
+    m_timeline->markerEditor().KeepSelectedFragment();
 }
 
 void CSheartailAppView::OnCutOutSelectedFragment()
 {
-    GetMarkerEditor().CutOutSelectedFragment();
+    m_timeline->markerEditor().CutOutSelectedFragment();
 }
 
 void CSheartailAppView::OnCutOutPreviousFragment()
 {
-    GetMarkerEditor().CutOutPreviousFragment();
+    m_timeline->markerEditor().CutOutPreviousFragment();
 }
 
 void CSheartailAppView::OnRemoveMarkers()
 {
-    GetMarkerEditor().RemoveMarkers();
+    m_timeline->markerEditor().RemoveMarkers();
 }
 
 void CSheartailAppView::OnInvertFragments()
 {
-    GetMarkerEditor().InvertFragments();
+    m_timeline->markerEditor().InvertFragments();
 }
 
 void CSheartailAppView::OnSetAudioSilence()
 {
     if (m_source.path.isEmpty() || !IsAudioSilenceSupported())
         return;
-    GetMarkerEditor().SetAudioSilence();
+    m_timeline->markerEditor().SetAudioSilence();
 }
 
 void CSheartailAppView::OnClearAllMarkers()
@@ -347,43 +332,37 @@ void CSheartailAppView::OnClearAllMarkers()
             return;
         }
     }
-    GetMarkerEditor().ClearAllMarkers();
+    m_timeline->markerEditor().ClearAllMarkers();
 }
 
 void CSheartailAppView::OnEditUndo()
 {
-    GetMarkerEditor().Undo();
+    m_timeline->markerEditor().Undo();
 }
 
 void CSheartailAppView::OnEditRedo()
 {
-    GetMarkerEditor().Redo();
+    m_timeline->markerEditor().Redo();
 }
 
 void CSheartailAppView::SetMarkerKind(std::int32_t kind)
 {
-    GetMarkerEditor().SetMarkerKind(kind);
-}
-
-void CSheartailAppView::ApplyMarkersType()
-{
-    // The stored kind at start-up; without a source nothing is inverted.
-    GetMarkerEditor().SetMarkerKind(m_options.m_SwitchMarkersType);
+    m_timeline->markerEditor().SetMarkerKind(kind);
 }
 
 void CSheartailAppView::PushKeyFrameCheckAction(UINT id, bool)
 {
-    GetMarkerEditor().SwitchKeyFramePositioning(id);
+    m_timeline->markerEditor().SwitchKeyFramePositioning(id);
 }
 
 IActionBase *CSheartailAppView::PushUndoAction(std::unique_ptr<IActionBase> action, int tab)
 {
-    return GetMarkerEditor().PushUndoAction(std::move(action), tab);
+    return m_timeline->markerEditor().PushUndoAction(std::move(action), tab);
 }
 
 void CSheartailAppView::ExecuteAction(IActionBase *action)
 {
-    GetMarkerEditor().ExecuteAction(action);
+    m_timeline->markerEditor().ExecuteAction(action);
 }
 
 // ---- time fields and the selection ----
@@ -496,8 +475,8 @@ void CSheartailAppView::UpdateMarkerTimeFields()
     ISliderControl *control = TimelineControl();
     if (m_source.path.isEmpty() || !control)
         return;
-    const std::int32_t first = GetMarkerEditor().m_pair[0];
-    const std::int32_t second = GetMarkerEditor().m_pair[1];
+    const std::int32_t first = m_timeline->markerEditor().m_pair[0];
+    const std::int32_t second = m_timeline->markerEditor().m_pair[1];
     const std::int32_t count = control->GetMarkerCount();
     if (first < -1 || second < -1 || first >= count || second >= count)
         return;
@@ -548,18 +527,18 @@ void CSheartailAppView::UpdateMarkerTimeFields()
 
 void CSheartailAppView::ResetMarkerSelection()
 {
-    GetMarkerEditor().ResetMarkerSelection();
+    m_timeline->markerEditor().ResetMarkerSelection();
 }
 
 void CSheartailAppView::UpdateCurrentPairFromPosition()
 {
-    GetMarkerEditor().UpdateCurrentPairFromPosition();
+    m_timeline->markerEditor().UpdateCurrentPairFromPosition();
 }
 
 void CSheartailAppView::UpdateRemoveMarkersState()
 {
     QWidget *widget = m_slider.GetWidget();
-    const bool enabled = (!widget || widget->isEnabled()) && GetMarkerEditor().CanRemoveMarkers();
+    const bool enabled = (!widget || widget->isEnabled()) && m_timeline->markerEditor().CanRemoveMarkers();
     if (controls::CSkinButton *button = m_controls.m_btnRemoveMarkers.get())
         button->EnableWindow(enabled);
     if (platform::ui::Menu *edit = frameSubMenu(1))
@@ -568,12 +547,12 @@ void CSheartailAppView::UpdateRemoveMarkersState()
 
 void CSheartailAppView::SetCursorPosition(std::int64_t time, bool quiet)
 {
-    GetMarkerEditor().SetCursorPosition(time, quiet);
+    m_timeline->markerEditor().SetCursorPosition(time, quiet);
 }
 
 void CSheartailAppView::MoveMarkerTo(std::int32_t marker, std::int64_t time)
 {
-    GetMarkerEditor().MoveMarkerTo(marker, time);
+    m_timeline->markerEditor().MoveMarkerTo(marker, time);
 }
 
 QString CSheartailAppView::GetTimeModeCaption(int mode, bool withMask)
@@ -597,13 +576,13 @@ QString CSheartailAppView::GetTimeModeCaption(int mode, bool withMask)
 
 void CSheartailAppView::SetTimelineLength()
 {
-    GetMarkerEditor().SetTimelineLength(m_source.length);
+    m_timeline->markerEditor().SetTimelineLength(m_source.length);
     UpdateDurationInfo();
 }
 
 std::int64_t CSheartailAppView::GetMovieLength()
 {
-    return GetMarkerEditor().GetMovieLength();
+    return m_timeline->markerEditor().GetMovieLength();
 }
 
 bool CSheartailAppView::IsTimelineRemapped() const
@@ -625,7 +604,7 @@ void CSheartailAppView::ClearClipIndexPaths(KVN_TimeLines &root)
 
 void CSheartailAppView::RemoveTimeRanges(const std::vector<editing::TimeRange> &ranges)
 {
-    GetMarkerEditor().RemoveTimeRanges(ranges);
+    m_timeline->markerEditor().RemoveTimeRanges(ranges);
 }
 
 std::int64_t CSheartailAppView::MapTimeThroughRanges(std::int64_t time, const std::vector<editing::TimeRange> &ranges)
@@ -635,7 +614,7 @@ std::int64_t CSheartailAppView::MapTimeThroughRanges(std::int64_t time, const st
 
 bool CSheartailAppView::IsMarkerStateSetAt(std::int64_t time) const
 {
-    return const_cast<CSheartailAppView *>(this)->GetMarkerEditor().IsMarkerStateSetAt(time);
+    return m_timeline->markerEditor().IsMarkerStateSetAt(time);
 }
 
 void CSheartailAppView::RemoveClipsFromTimeline(const std::vector<int> &clips, const KVN_TimeLines &document)

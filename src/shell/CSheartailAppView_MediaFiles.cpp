@@ -9,6 +9,8 @@
 #include "timeline/CTimelinesXml.h"
 #include "timeline/CURActionAddFileToSlider.h"
 #include "timeline/IEditingView.h"
+#include "timeline/CUndoRedoManager.h"
+#include "shell/EditingTabs.h"
 
 #include <QFileInfo>
 
@@ -153,14 +155,14 @@ std::vector<int> CSheartailAppView::AddItemsToTimelineTabs(const std::vector<std
             tabId = m_controls.m_projectTabs->AddTab(609, 612, name, -1, -1);
             m_tabsPanel->tabs().SetProjectName(tabId, name);
         }
-        CUndoRedoManager *undo = GetUndoManager(tabId);
+        CUndoRedoManager &undo = m_tabsPanel->undoManager(tabId);
         m_tabsPanel->tabs().ItemIds(tabId) = group;
         const QString text = BuildTimelineXmlForItems(group);
         m_tabsPanel->tabs().SetTimelineText(tabId, text);
         if (tabId != m_tabsPanel->tabs().PlayerTabId()) {
             auto action = std::make_unique<CURActionAddFileToSlider>(dynamic_cast<IEditingView *>(this), 0);
             action->m_textAfter = text;
-            (void)undo->Push(std::move(action));
+            (void)undo.Push(std::move(action));
         }
         tabIds.push_back(tabId);
         if (tabId == m_tabsPanel->tabs().ActiveTabId())

@@ -5,6 +5,7 @@
 #include "shell/CommandIds.h"
 #include "shell/MediaLibIndexationRecord.h"
 #include "shell/panels/MediaLibraryPanel.h"
+#include "shell/EditingTabs.h"
 
 #include <QFileInfo>
 

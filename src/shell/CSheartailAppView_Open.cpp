@@ -29,6 +29,7 @@
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/MessageLoop.h"
+#include "shell/EditingTabs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/InputPanel.h"
 #include "shell/panels/EditingTabsPanel.h"
 
 #include "shell/CSheartailAppApp.h"
@@ -7,6 +8,7 @@
 #include "shell/ViewHelpers.h"
 
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
+#include "shell/EditingTabs.h"
 
 #include <QWidget>
 
@@ -21,7 +23,7 @@ using shell::setShown;
 void CSheartailAppView::mapDropDownButtons()
 {
     for (const UINT id : {1266u, 1329u, 1357u})
-        MapCommand(id, [this, id] { ShowDropDownMenu(id); });
+        MapCommand(id, [this, id] { inputPanel().showDropDownMenu(id); });
 }
 
 void CSheartailAppView::UpdatePlaylistViewButtons()

@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/TimelinePanel.h"
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/PreviewPanel.h"
 
@@ -163,7 +164,7 @@ bool CSheartailAppView::PlaybackHost::openTimelineText(const QString &text, std:
 
 std::pair<std::int32_t, std::int32_t> CSheartailAppView::PlaybackHost::markerPair()
 {
-    const editing::MarkerEditor &editor = m_view.GetMarkerEditor();
+    const editing::MarkerEditor &editor = m_view.m_timeline->markerEditor();
     return {editor.m_pair[0], editor.m_pair[1]};
 }
 

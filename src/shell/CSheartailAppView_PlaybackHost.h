@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/TimelinePanel.h"
 #include "shell/panels/IPlaybackPanelHost.h"
 #include "shell/panels/PreviewPanel.h"
 
@@ -48,7 +49,7 @@ public:
     bool editingPlayerHasAudio() const override { return m_view.EditingPlayerHasAudio(); }
     bool isTimelineRemapped() const override { return m_view.IsTimelineRemapped(); }
     bool openTimelineText(const QString &text, std::int64_t position) override;
-    void forgetMovedMarker() override { m_view.GetMarkerEditor().m_movedMarker = -1; }
+    void forgetMovedMarker() override { m_view.m_timeline->markerEditor().m_movedMarker = -1; }
     std::pair<std::int32_t, std::int32_t> markerPair() override;
     void seekEditingPlayer(std::int64_t time) override { m_view.SeekEditingPlayer(time); }
     void seekEditingPlayerNow(std::int64_t time) override { m_view.SeekEditingPlayerNow(time); }

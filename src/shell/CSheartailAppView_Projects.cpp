@@ -1,5 +1,6 @@
 #include "shell/ViewProjectsHost.h"
 #include "shell/panels/EditingTabsPanel.h"
+#include "shell/panels/TimelinePanel.h"
 
 #include "shell/CMainFrame.h"
 #include "shell/CommandIds.h"
@@ -7,6 +8,8 @@
 
 #include "core/FileNameUtils.h"
 #include "core/FileSystemUtils.h"
+#include "timeline/CUndoRedoManager.h"
+#include "shell/EditingTabs.h"
 
 #include <QWidget>
 
@@ -159,7 +162,7 @@ void CSheartailAppView::ProjectsHost::ShowOutputFileLabel(const QString &path)
 
 std::int32_t CSheartailAppView::ProjectsHost::GetMarkerKind()
 {
-    return m_view.GetMarkerEditor().GetMarkerKind();
+    return m_view.m_timeline->markerEditor().GetMarkerKind();
 }
 
 std::vector<int> CSheartailAppView::ProjectsHost::GetRequiredIndexationItems()
@@ -191,7 +194,7 @@ void CSheartailAppView::ProjectsHost::AddProjectTab(const QString &projectName, 
     m_view.m_tabsPanel->tabs().ItemIds(tab) = ids;
     m_view.m_tabsPanel->tabs().SetTimelineText(tab, text);
     m_view.m_tabsPanel->tabs().SetProjectName(tab, projectName);
-    (void)m_view.GetUndoManager(tab);
+    (void)m_view.m_tabsPanel->undoManager(tab);
     m_view.m_controls.m_projectTabs->SelectTabById(tab);
     m_view.m_tabsPanel->tabs().SetActiveTabId(tab);
     m_view.highlightActiveTabItems();

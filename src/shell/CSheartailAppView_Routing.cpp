@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/InputPanel.h"
 #include "shell/panels/KeysPanel.h"
 
 #include "shell/CommandIds.h"
@@ -131,7 +132,7 @@ LRESULT CSheartailAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
         OnSmartTrimmingCmd();
 
     // The message map, then the form's default.
-    if (LRESULT result = 0; OnViewInputMessage(message, wParam, lParam, result))
+    if (LRESULT result = 0; inputPanel().routeMessage(message, wParam, lParam, result))
         return result;
     switch (message) {
     case WM_TIMER:

@@ -13,6 +13,8 @@
 #include "core/RegisteredMessages.h"
 
 #include "platform/ui/Menu.h"
+#include "platform/ui/Shell.h"
+#include "editing/JobBuilder.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

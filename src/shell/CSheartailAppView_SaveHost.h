@@ -4,6 +4,7 @@
 #include "shell/panels/ISavePanelHost.h"
 
 #include "editing/EditingRun.h"
+#include "editing/JobBuilder.h"
 
 // What a run and a job need of the view.
 class CSheartailAppView::RunHost final : public editing::IRunHost

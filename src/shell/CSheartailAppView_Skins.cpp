@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/ControlTextsPanel.h"
 #include "shell/panels/TimelinePanel.h"
 
 #include "shell/CMainFrame.h"
@@ -61,7 +62,7 @@ void CSheartailAppView::SetFonts()
          {m_controls.m_btnSave.get(), m_controls.m_btnMarkerKind.get(), m_controls.m_btnInput.get(),
           m_controls.m_btnOutput.get(), m_controls.m_btnAddMediaFiles.get()})
         button->SetFont(&fonts.a);
-    FitSaveCaptionRoom();
+    controlTextsPanel().fitSaveCaptionRoom();
     m_controls.m_lblDuration2->SetFont(&fonts.b);
     m_controls.m_searchBox->SetFont(fonts.b);
     m_controls.m_editPosition->SetFont(fonts.b);

@@ -15,6 +15,7 @@
 #include "timeline/CXmlTextBuffer.h"
 
 #include "platform/graph/MediaType.h"
+#include "shell/EditingTabs.h"
 
 #include <QWidget>
 

@@ -7,6 +7,8 @@
 #include "shell/panels/StreamSelectionPanel.h"
 
 #include "core/InterfaceLanguage.h"
+#include "editing/StreamEntries.h"
+#include "shell/EditingTabs.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "dialogs/CDialogCameraExtraView.h"
 #include "editing/SourcePreparation.h"
+#include "shell/EditingTabs.h"
 
 #include <QWidget>
 

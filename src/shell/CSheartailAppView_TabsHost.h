@@ -17,7 +17,7 @@ public:
     void activateEditingTab(int tab) override { m_view.ActivateEditingTab(tab); }
     void closeStreamSelection() override { m_view.CloseStreamSelection(); }
     void recalcLayout() override { m_view.RecalcLayout(); }
-    CUndoRedoManager *undoManager(int tab) override { return m_view.GetUndoManager(tab); }
+    platform::ui::Menu *editMenu() const override { return m_view.frameSubMenu(1); }
     bool buildTimelinesFromEditor(KVN_TimeLines &root) override { return m_view.BuildTimelinesFromEditor(root); }
     QString tabTimelineText(int tab) const override { return m_view.GetTabTimelineText(tab); }
     void closeCurrentSource() override { m_view.CloseCurrentSource(); }

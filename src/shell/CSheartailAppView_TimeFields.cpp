@@ -1,7 +1,10 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/TimelinePanel.h"
 #include "shell/CSheartailAppView_TimeFieldsHost.h"
 
 #include "shell/panels/TimeFieldsPanel.h"
+
+#include "timeline/IActionBase.h"
 
 // The time fields' forwarders and the host the time-fields panel calls back through.
 
@@ -182,18 +185,18 @@ controls::CSkinEditFramesEx *CSheartailAppView::TimeFieldsHost::EndField() const
 
 std::pair<std::int32_t, std::int32_t> CSheartailAppView::TimeFieldsHost::CurrentMarkerPair()
 {
-    const editing::MarkerEditor &editor = m_view.GetMarkerEditor();
+    const editing::MarkerEditor &editor = m_view.m_timeline->markerEditor();
     return {editor.m_pair[0], editor.m_pair[1]};
 }
 
 void CSheartailAppView::TimeFieldsHost::SetCurrentMarkerPair(std::int32_t begin, std::int32_t end)
 {
-    m_view.GetMarkerEditor().SetCurrentPair(begin, end);
+    m_view.m_timeline->markerEditor().SetCurrentPair(begin, end);
 }
 
 void CSheartailAppView::TimeFieldsHost::SetMovedMarker(std::int32_t marker)
 {
-    m_view.GetMarkerEditor().m_movedMarker = marker;
+    m_view.m_timeline->markerEditor().m_movedMarker = marker;
 }
 
 void CSheartailAppView::TimeFieldsHost::ResetMarkerSelection()

@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/TimelinePanel.h"
 
 #include "shell/CSheartailAppView_TimelineHost.h"
 #include "shell/CommandIds.h"
@@ -27,10 +28,10 @@ void CSheartailAppView::mapTimelineCommands()
     MapCommand(1008, [this] { OnInvertFragments(); });
     MapCommand(1195, [this] { OnSetAudioSilence(); });
     // Navigation.
-    MapCommand(1174, [this] { GetMarkerEditor().StepForward(false); });
-    MapCommand(1173, [this] { GetMarkerEditor().StepBackward(false); });
-    MapCommand(139, [this] { GetMarkerEditor().StepForward(true); });
-    MapCommand(200, [this] { GetMarkerEditor().StepBackward(true); });
+    MapCommand(1174, [this] { m_timeline->markerEditor().StepForward(false); });
+    MapCommand(1173, [this] { m_timeline->markerEditor().StepBackward(false); });
+    MapCommand(139, [this] { m_timeline->markerEditor().StepForward(true); });
+    MapCommand(200, [this] { m_timeline->markerEditor().StepBackward(true); });
     MapCommand(1358, [this] {
         ISliderControl *control = TimelineControl();
         if (control && m_controls.m_btnZoom.get()) {

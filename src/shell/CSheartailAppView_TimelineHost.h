@@ -14,7 +14,7 @@ public:
     shell::ViewOptions &options() override { return m_view.m_options; }
     const shell::LoadedSource &source() const override { return m_view.m_source; }
     shell::ViewInputState &input() override { return m_view.m_input; }
-    editing::MarkerEditor &markerEditor() override { return m_view.GetMarkerEditor(); }
+    editing::IMarkerEditorHost &markerEditorHost() override;
     CMediaLibraryCtrlThumbnails *mediaLibraryControl() const override { return m_view.GetMediaLibraryControl(); }
     platform::ui::Menu *viewMenu() const override { return m_view.frameSubMenu(2); }
     std::int64_t movieLength() override { return m_view.GetMovieLength(); }
@@ -61,4 +61,6 @@ public:
 
 private:
     CSheartailAppView &m_view;
+    // Made with the marker editor; the editor's calls into the view go through it.
+    std::unique_ptr<editing::IMarkerEditorHost> m_markerEditorHost;
 };

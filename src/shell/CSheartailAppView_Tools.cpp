@@ -7,6 +7,7 @@
 #include "dialogs/CDialogCalc.h"
 
 #include "platform/ui/MessageLoop.h"
+#include "platform/ui/Shell.h"
 
 #include <QWidget>
 

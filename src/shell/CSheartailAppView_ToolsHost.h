@@ -3,6 +3,9 @@
 #include "shell/CSheartailAppView.h"
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/IToolsPanelHost.h"
+#include "timeline/CUndoRedoManager.h"
+#include "editing/JobBuilder.h"
+#include "shell/EditingTabs.h"
 
 // The tools panel's road into the view.
 class CSheartailAppView::ToolsHost final : public shell::IToolsPanelHost
@@ -42,7 +45,7 @@ public:
     dialogs::CDialogHistoryList *historyList() const override { return m_view.m_historyList.get(); }
     CUndoRedoManager *activeUndoManager() override
     {
-        return m_view.GetUndoManager(m_view.m_tabsPanel->tabs().ActiveTabId());
+        return &m_view.m_tabsPanel->undoManager(m_view.m_tabsPanel->tabs().ActiveTabId());
     }
     void addBatchLogLine(const QString &line) override;
     void stopRunningJob(std::uint32_t waitMs) override;

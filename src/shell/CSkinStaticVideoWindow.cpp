@@ -1,6 +1,7 @@
 #include "shell/CSkinStaticVideoWindow.h"
 
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/InputPanel.h"
 
 #include "platform/ui/InputTranslator.h"
 
@@ -51,7 +52,7 @@ LRESULT CSkinStaticVideoWindow::WindowProc(UINT message, WPARAM wParam, LPARAM l
         }
         const QPoint screen = mapToGlobal(point);
         CSheartailAppView *target = view();
-        if (target && target->PanZoomedVideo(screen - m_dragLast))
+        if (target && target->inputPanel().panZoomedVideo(screen - m_dragLast))
             m_panned = true;
         else
             passToView(message, wParam, point);
@@ -78,7 +79,7 @@ LRESULT CSkinStaticVideoWindow::WindowProc(UINT message, WPARAM wParam, LPARAM l
         break;
     case WM_CONTEXTMENU:
         if (CSheartailAppView *target = view()) {
-            target->ShowVideoWindowMenu(*this, QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+            target->inputPanel().showVideoWindowMenu(*this, QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
             return 0;
         }
         break;

@@ -1,6 +1,7 @@
 #include "shell/CommandTable.h"
 
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/TimelinePanel.h"
 #include "shell/CommandIds.h"
 #include "editing/MarkerEditor.h"
 
@@ -116,7 +117,7 @@ void nothing(View &, UINT) {}
 template <auto method, auto... args>
 void onEditor(View &view, UINT)
 {
-    (view.GetMarkerEditor().*method)(args...);
+    (view.timelinePanel().markerEditor().*method)(args...);
 }
 constexpr std::int64_t kTwoMinutes = 1'200'000'000;
 using Editor = editing::MarkerEditor;

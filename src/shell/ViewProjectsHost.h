@@ -4,6 +4,8 @@
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/IProjectsPanelHost.h"
 #include "shell/panels/ProjectsPanel.h"
+#include "editing/JobBuilder.h"
+#include "shell/EditingTabs.h"
 
 // The view as the projects panel's host: each call goes to the view, its overridable steps through
 // their virtual methods.

@@ -1,5 +1,6 @@
 #include "shell/CSheartailAppView.h"
 #include "shell/panels/TimelinePanel.h"
+#include "shell/panels/EditingTabsPanel.h"
 
 #include "shell/CMainFrame.h"
 #include "shell/CSheartailAppApp.h"
@@ -20,6 +21,7 @@
 #include "platform/ui/FrameWindow.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/ModalHook.h"
+#include "timeline/CUndoRedoManager.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -197,7 +199,7 @@ TEST_F(ViewEditingPlayerTest, NextKeyFrameFromTheStartShowsFrameTwelve)
         return mediatest::lumaPsnr(luma(shown()), decoded.frames[frame].luma);
     };
     m_view->control.SetPosition(0);
-    m_view->GetMarkerEditor().StepForward(true);
+    m_view->timelinePanel().markerEditor().StepForward(true);
     EXPECT_EQ(m_view->control.GetPosition(), 12 * kFrame);
     // The still of the paused player is frame 12, told apart from its neighbours.
     EXPECT_TRUE(waitFor([&] { return similarity(12) > 30.0; }, kWaitBound, "the picture of frame 12"))
@@ -217,7 +219,7 @@ TEST_F(ViewEditingPlayerTest, SilenceWarningNamesTheStreamsFormat)
     EXPECT_TRUE(script.asked()[0].text.endsWith(QStringLiteral("!\nAudio format: AAC")))
         << script.asked()[0].text.toStdString();
     EXPECT_EQ(m_view->GetMarkers(false), before);
-    EXPECT_EQ(m_view->GetUndoManager(-1)->GetCount(), 0);
+    EXPECT_EQ(m_view->editingTabsPanel().undoManager(-1).GetCount(), 0);
 }
 
 TEST_F(ViewEditingPlayerTest, JumpsLeaveTheEndAgain)

@@ -1,4 +1,6 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/ControlTextsPanel.h"
+#include "shell/panels/InputPanel.h"
 #include "shell/panels/KeysPanel.h"
 
 #include "shell/CMainFrame.h"
@@ -202,7 +204,7 @@ QStringList itemIds(const Menu &menu)
 TEST_F(ViewInputTest, TooltipsNameTheirKeysAndFollowTheMuteButtonAndTheSizeLabel)
 {
     // No language file: every key name is the keyboard's own.
-    m_view->UpdateTooltips();
+    m_view->controlTextsPanel().updateTooltips();
     const QString left = KeyName(VK_LEFT);
     const QString right = KeyName(VK_RIGHT);
     const QString ctrl = KeyName(VK_CONTROL);
@@ -228,10 +230,10 @@ TEST_F(ViewInputTest, TooltipsNameTheirKeysAndFollowTheMuteButtonAndTheSizeLabel
     Resources::ClearCache();
     controls::CSkinButton &mute = ViewInputDriver::mute(*m_view);
     ASSERT_TRUE(mute.SetBitmap(360, true));
-    m_view->UpdateTooltips();
+    m_view->controlTextsPanel().updateTooltips();
     EXPECT_EQ(mute.GetTooltipText(), QStringLiteral("Mute"));
     ASSERT_TRUE(mute.SetBitmap(359, true));
-    m_view->UpdateTooltips();
+    m_view->controlTextsPanel().updateTooltips();
     EXPECT_EQ(mute.GetTooltipText(), QStringLiteral("Unmute"));
     Resources::SetRoot(root);
     Resources::ClearCache();
@@ -240,10 +242,10 @@ TEST_F(ViewInputTest, TooltipsNameTheirKeysAndFollowTheMuteButtonAndTheSizeLabel
     controls::CSkinStatic &size = ViewInputDriver::sizeLabel(*m_view);
     size.SetTooltipText(QString());
     ViewInputDriver::setOutputSize(*m_view, QStringLiteral("12.5 MB"));
-    m_view->UpdateTooltips();
+    m_view->controlTextsPanel().updateTooltips();
     EXPECT_TRUE(size.GetTooltipText().isEmpty());
     ViewInputDriver::setOutputSize(*m_view, QStringLiteral("-/-"));
-    m_view->UpdateTooltips();
+    m_view->controlTextsPanel().updateTooltips();
     EXPECT_EQ(size.GetTooltipText(), QStringLiteral("Click Size button"));
 }
 
@@ -507,8 +509,8 @@ TEST_F(ViewInputTest, CtrlAndTheWheelStepByKeyFramesOrFrames)
 
 TEST_F(ViewInputTest, TheVideoMenuOverAHiddenVideoOffersOnlyOpeningAndExit)
 {
-    const std::shared_ptr<Menu> shown = CSheartailAppView::BuildVideoWindowMenu(true);
-    const std::shared_ptr<Menu> hidden = CSheartailAppView::BuildVideoWindowMenu(false);
+    const std::shared_ptr<Menu> shown = shell::InputPanel::buildVideoWindowMenu(true);
+    const std::shared_ptr<Menu> hidden = shell::InputPanel::buildVideoWindowMenu(false);
     ASSERT_TRUE(shown && hidden);
     EXPECT_EQ(itemIds(*shown->GetSubMenu(0)).join(u' '), QStringLiteral("33244 33245 33246 0 33243 33247 33248"));
     EXPECT_EQ(itemIds(*hidden->GetSubMenu(0)).join(u' '), QStringLiteral("33247 33248"));
@@ -532,7 +534,7 @@ TEST_F(ViewInputTest, DropDownMenusKeepTheHotkeyTextOfTheirItems)
     menu.AppendMenu(MF_STRING, 33232, QStringLiteral("Cut Out Selected Fragment\tD"));
     menu.AppendMenu(MF_STRING, 33233, QStringLiteral("Cut Out Previous Fragment"));
     menu.AppendMenu(MF_STRING, 40000, QStringLiteral("Other\tX"));
-    CSheartailAppView::TranslateMenuKeepingHotkeys(menu);
+    shell::InputPanel::translateMenuKeepingHotkeys(menu);
     EXPECT_EQ(menu.GetMenuString(33232, MF_BYCOMMAND), QStringLiteral("Cut Out Selected Fragment\tD"));
     EXPECT_EQ(menu.GetMenuString(33233, MF_BYCOMMAND), QStringLiteral("Cut Out Previous Fragment"));
     EXPECT_EQ(menu.GetMenuString(40000, MF_BYCOMMAND), QStringLiteral("Other\tX"));

@@ -15,6 +15,7 @@
 #include "ViewProbeSupport.h"
 
 #include "common/Text.h"
+#include "timeline/CUndoRedoManager.h"
 
 namespace {
 

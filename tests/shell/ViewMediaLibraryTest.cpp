@@ -2,6 +2,7 @@
 
 #include "shell/CMainFrame.h"
 #include "shell/CSheartailAppApp.h"
+#include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/IMediaLibraryPanelHost.h"
 #include "shell/panels/MediaLibraryPanel.h"
 
@@ -466,13 +467,13 @@ TEST_F(ViewMediaLibraryTest, RemovedFilesCutTheUndoHistoriesThatWouldBringThemBa
         action->m_textAfter = textAfter;
         ASSERT_TRUE(manager.Push(std::move(action)));
     };
-    CUndoRedoManager &first = *m_view->GetUndoManager(1);
+    CUndoRedoManager &first = m_view->editingTabsPanel().undoManager(1);
     addAction(first, {QStringLiteral("/m/keep.mp4")}, QString());
     addAction(first, {QStringLiteral("/m/keep.mp4"), QStringLiteral("/M/GONE.mp4")}, QString());
     addAction(first, {QStringLiteral("/m/keep.mp4")}, QString());
-    CUndoRedoManager &second = *m_view->GetUndoManager(2);
+    CUndoRedoManager &second = m_view->editingTabsPanel().undoManager(2);
     addAction(second, {}, QStringLiteral("<clip src=\"/m/gone.mp4\"/>"));
-    CUndoRedoManager &third = *m_view->GetUndoManager(3);
+    CUndoRedoManager &third = m_view->editingTabsPanel().undoManager(3);
     addAction(third, {QStringLiteral("/m/keep.mp4")}, QString());
 
     m_view->RemoveItemsFromTimelines({QStringLiteral("/m/gone.mp4")});

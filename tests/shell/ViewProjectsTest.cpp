@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/TimelinePanel.h"
 
 #include "shell/CMainFrame.h"
 #include "shell/CSheartailAppApp.h"
@@ -275,7 +276,7 @@ TEST_F(ViewProjectsTest, ASavedProjectReopensWithItsEdit)
     m_view->control.GetViewState(restored);
     EXPECT_NEAR(restored.visibleStart, shown.visibleStart, 1.0);
     EXPECT_EQ(m_view->control.GetPosition(), 8 * kSecond / 10);
-    EXPECT_EQ(m_view->GetMarkerEditor().GetMarkerKind(), 1);
+    EXPECT_EQ(m_view->timelinePanel().markerEditor().GetMarkerKind(), 1);
 }
 
 TEST_F(ViewProjectsTest, AppliedProjectsChangeOnlyWhatDiffers)
@@ -301,7 +302,7 @@ TEST_F(ViewProjectsTest, AppliedProjectsChangeOnlyWhatDiffers)
     timeline.view->presentation.mode = timeline::PresentationMode::None;
     m_view->ApplyProjectTimeline(timeline);
     EXPECT_EQ(m_view->control.GetZoom(), loadedZoom);
-    EXPECT_EQ(m_view->GetMarkerEditor().GetMarkerKind(), 1);
+    EXPECT_EQ(m_view->timelinePanel().markerEditor().GetMarkerKind(), 1);
 
     const double zoom = std::min(loadedZoom * 2, m_view->control.GetMaxZoom());
     ASSERT_GT(zoom, loadedZoom + 0.001);
@@ -313,7 +314,7 @@ TEST_F(ViewProjectsTest, AppliedProjectsChangeOnlyWhatDiffers)
     SliderViewState state;
     m_view->control.GetViewState(state);
     EXPECT_NEAR(state.visibleStart, kSecond / 2, 1.0);
-    EXPECT_EQ(m_view->GetMarkerEditor().GetMarkerKind(), 0);
+    EXPECT_EQ(m_view->timelinePanel().markerEditor().GetMarkerKind(), 0);
 }
 
 // Each box is an error box with the program's caption; the last one names the file, and a file that

@@ -18,6 +18,7 @@
 #include <QFile>
 
 #include "ViewTimelineSupport.h"
+#include "platform/ui/Shell.h"
 
 #include <gtest/gtest.h>
 

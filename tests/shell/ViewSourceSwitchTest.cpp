@@ -31,6 +31,8 @@
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/Shell.h"
+#include "timeline/CUndoRedoManager.h"
+#include "shell/EditingTabs.h"
 
 #include <QCoreApplication>
 #include <QDir>

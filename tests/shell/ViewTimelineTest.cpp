@@ -17,6 +17,7 @@
 #include "platform/ui/ModalHook.h"
 
 #include "common/TimeUnits.h"
+#include "shell/EditingTabs.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -112,7 +113,7 @@ protected:
     int x(std::int64_t time) const { return static_cast<int>(std::lround(m_view->control.Axis().toX(time))); }
     int rulerY() const { return m_view->control.RulerRect().center().y() + 4; }
     int bandY() const { return m_view->control.BandRect().center().y(); }
-    CUndoRedoManager &history() { return *m_view->GetUndoManager(-1); }
+    CUndoRedoManager &history() { return m_view->editingTabsPanel().undoManager(-1); }
 
     CSheartailAppApp m_app;
     platform::ui::FrameWindow m_frame;

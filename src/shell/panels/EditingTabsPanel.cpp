@@ -45,7 +45,10 @@ bool EditingTabsPanel::writeTempProject(const QString &timelineText)
 
 CUndoRedoManager &EditingTabsPanel::undoManager(int tab)
 {
-    return *m_host.undoManager(tab);
+    CUndoRedoManager &manager = m_tabs.UndoManager(tab);
+    // The frame rebuilds its menus on a language change: the Edit menu is looked up each time.
+    manager.SetMenu(m_host.editMenu());
+    return manager;
 }
 
 void EditingTabsPanel::ensurePlayerTab()

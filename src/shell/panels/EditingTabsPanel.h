@@ -52,9 +52,10 @@ public:
     // lead.
     void prepareStreamSelection(int tab, const KVN_TimeLine &timeline);
 
-private:
+    // A tab's history (-1: the active tab's), bound to the frame's Edit menu.
     CUndoRedoManager &undoManager(int tab);
 
+private:
     IEditingTabsPanelHost &m_host;
     // GUI thread.
     EditingTabs m_tabs;

@@ -15,6 +15,9 @@ class CSkinProjectTab;
 namespace medialib {
 class MediaFileList;
 } // namespace medialib
+namespace platform::ui {
+class Menu;
+} // namespace platform::ui
 
 namespace shell {
 
@@ -35,7 +38,8 @@ public:
     virtual void activateEditingTab(int tab) = 0;
     virtual void closeStreamSelection() = 0;
     virtual void recalcLayout() = 0;
-    virtual CUndoRedoManager *undoManager(int tab) = 0;
+    // The frame's Edit menu, whose undo and redo items a tab's history drives; null while there is none.
+    virtual platform::ui::Menu *editMenu() const = 0;
 
     // The edited source and the timeline.
     virtual bool buildTimelinesFromEditor(KVN_TimeLines &root) = 0;

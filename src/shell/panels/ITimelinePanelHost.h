@@ -8,7 +8,7 @@ class CMediaLibraryCtrlThumbnails;
 class ISliderControl;
 class QWidget;
 namespace editing {
-class MarkerEditor;
+class IMarkerEditorHost;
 } // namespace editing
 namespace platform::ui {
 class Menu;
@@ -34,7 +34,8 @@ public:
     virtual ViewOptions &options() = 0;
     virtual const LoadedSource &source() const = 0;
     virtual ViewInputState &input() = 0;
-    virtual editing::MarkerEditor &markerEditor() = 0;
+    // The view's side of the marker editor the panel owns.
+    virtual editing::IMarkerEditorHost &markerEditorHost() = 0;
     virtual CMediaLibraryCtrlThumbnails *mediaLibraryControl() const = 0;
     // The frame's View menu; null while there is none.
     virtual platform::ui::Menu *viewMenu() const = 0;

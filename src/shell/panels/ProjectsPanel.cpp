@@ -28,6 +28,7 @@
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageBox.h"
+#include "editing/JobBuilder.h"
 
 #include <QDir>
 #include <QFile>

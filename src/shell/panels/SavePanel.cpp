@@ -26,6 +26,7 @@
 
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageBox.h"
+#include "editing/JobBuilder.h"
 
 #include <QFileInfo>
 

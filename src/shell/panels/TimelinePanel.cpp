@@ -84,6 +84,15 @@ void registerContextMenu()
 
 } // namespace
 
+TimelinePanel::~TimelinePanel() = default;
+
+editing::MarkerEditor &TimelinePanel::markerEditor()
+{
+    if (!m_markerEditor)
+        m_markerEditor = std::make_unique<editing::MarkerEditor>(m_host.markerEditorHost());
+    return *m_markerEditor;
+}
+
 void TimelinePanel::localiseContextMenu()
 {
     registerContextMenu();
@@ -129,7 +138,7 @@ void TimelinePanel::OnCursorPressed()
     g_Logger << u"CSheartailAppView::SliderDownKvnsliderctrl begin\r\n";
     ISliderControl *control = m_host.timelineControl();
     if (control && !m_host.source().path.isEmpty()) {
-        editing::MarkerEditor &editor = m_host.markerEditor();
+        editing::MarkerEditor &editor = markerEditor();
         if (CMediaLibraryCtrlThumbnails *library = m_host.mediaLibraryControl())
             library->ClearSelection(true);
         m_host.input().timelinePressed = true;
@@ -152,7 +161,7 @@ void TimelinePanel::OnCursorMoving()
     g_Logger << u"CSheartailAppView::SliderMovingKvnsliderctrl begin\r\n";
     ISliderControl *control = m_host.timelineControl();
     if (control && !m_host.source().path.isEmpty()) {
-        editing::MarkerEditor &editor = m_host.markerEditor();
+        editing::MarkerEditor &editor = markerEditor();
         if (!m_host.input().timelineDragStarted) {
             m_host.input().timelineDragStarted = true;
             if (m_host.input().playingAtPress)
@@ -179,7 +188,7 @@ void TimelinePanel::OnCursorReleased()
     g_Logger << u"CSheartailAppView::SliderMovedKvnsliderctrl begin\r\n";
     ISliderControl *control = m_host.timelineControl();
     if (control && !m_host.source().path.isEmpty()) {
-        editing::MarkerEditor &editor = m_host.markerEditor();
+        editing::MarkerEditor &editor = markerEditor();
         m_host.resetMarkerSelection();
         const std::int64_t length = m_host.movieLength();
         std::int64_t p = std::min(control->GetPosition(), length);
@@ -245,7 +254,7 @@ void TimelinePanel::OnMarkerClicked(std::int32_t marker)
     SliderMarkerInfo info;
     if (!control || m_host.source().path.isEmpty() || FAILED(control->GetMarker(marker, info)))
         return;
-    editing::MarkerEditor &editor = m_host.markerEditor();
+    editing::MarkerEditor &editor = markerEditor();
     editor.m_currentPosition = info.sourceTime;
     m_host.positionEditingPlayer(info.sourceTime);
     editor.m_beginMarker = marker != editor.m_pair[1];
@@ -257,7 +266,7 @@ void TimelinePanel::OnMarkerDragging(std::int32_t marker)
     SliderMarkerInfo info;
     if (!control || m_host.source().path.isEmpty() || FAILED(control->GetMarker(marker, info)))
         return;
-    editing::MarkerEditor &editor = m_host.markerEditor();
+    editing::MarkerEditor &editor = markerEditor();
     const std::int64_t t = std::min(info.sourceTime, m_host.source().length);
     m_host.positionEditingPlayer(t);
     if (t == editor.m_currentPosition)
@@ -294,7 +303,7 @@ void TimelinePanel::dropMarker(std::int32_t marker)
     ISliderControl *control = m_host.timelineControl();
     if (!control || m_host.source().path.isEmpty())
         return;
-    editing::MarkerEditor &editor = m_host.markerEditor();
+    editing::MarkerEditor &editor = markerEditor();
     m_host.stopPositioning();
     std::int32_t first = -1;
     std::int32_t second = -1;
@@ -358,7 +367,7 @@ void TimelinePanel::OnMarkerDoubleClicked(std::int32_t marker)
     m_host.seekEditingPlayer(info.sourceTime);
     m_host.setPositionTimeField(info.sourceTime);
     m_host.updateSelectionFields(false);
-    m_host.markerEditor().TakeCurrentPair();
+    markerEditor().TakeCurrentPair();
     m_host.updateMarkerTimeFields();
 }
 

@@ -5,6 +5,11 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
+
+namespace editing {
+class MarkerEditor;
+} // namespace editing
 
 namespace shell {
 
@@ -19,6 +24,10 @@ public:
     explicit TimelinePanel(ITimelinePanelHost &host) : m_host(host) {}
     TimelinePanel(const TimelinePanel &) = delete;
     TimelinePanel &operator=(const TimelinePanel &) = delete;
+    ~TimelinePanel() override;
+
+    // The markers, intervals and their history on the timeline; made on first use.
+    editing::MarkerEditor &markerEditor();
 
     // The context menu in the interface language, handed to the control.
     void localiseContextMenu();
@@ -48,6 +57,7 @@ private:
 
     // GUI thread; the records the events change are the view's.
     ITimelinePanelHost &m_host;
+    std::unique_ptr<editing::MarkerEditor> m_markerEditor;
 };
 
 } // namespace shell

@@ -28,6 +28,7 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Shell.h"
+#include "timeline/CUndoRedoManager.h"
 
 #include <QCoreApplication>
 #include <QDir>

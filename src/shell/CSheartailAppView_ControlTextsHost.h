@@ -1,0 +1,25 @@
+#pragma once
+
+#include "shell/CSheartailAppView.h"
+#include "shell/panels/ControlTextsPanel.h"
+#include "shell/panels/IControlTextsPanelHost.h"
+
+// The control-texts panel's road into the view.
+class CSheartailAppView::ControlTextsHost final : public shell::IControlTextsPanelHost
+{
+public:
+    explicit ControlTextsHost(CSheartailAppView &view) : m_view(view) {}
+    shell::ViewControls &controls() override { return m_view.m_controls; }
+    controls::CSliderAddFilesWindow *sliderAddFiles() const override { return m_view.m_sliderAddFiles.data(); }
+    ISliderControl *timelineControl() const override { return m_view.TimelineControl(); }
+    QString outputFileName() const override { return m_view.m_output.fileName; }
+    int markersType() const override { return m_view.m_options.m_SwitchMarkersType; }
+    int layoutUnit() const override { return m_view.GetLayoutUnit(); }
+    void layoutInfoLabels() override { m_view.LayoutInfoLabels(); }
+
+    // GUI thread; made with the host, which it talks back through.
+    shell::ControlTextsPanel panel{*this};
+
+private:
+    CSheartailAppView &m_view;
+};

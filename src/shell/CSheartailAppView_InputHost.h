@@ -1,0 +1,36 @@
+#pragma once
+
+#include "shell/CSheartailAppView.h"
+#include "shell/panels/IInputPanelHost.h"
+#include "shell/panels/InputPanel.h"
+
+// The input panel's road into the view.
+class CSheartailAppView::InputHost final : public shell::IInputPanelHost
+{
+public:
+    explicit InputHost(CSheartailAppView &view) : m_view(view) {}
+    QWidget *widget() const override { return m_view.GetWidget(); }
+    platform::ui::Dialog &form() override { return m_view; }
+    shell::ViewControls &controls() override { return m_view.m_controls; }
+    shell::KeysPanel &keys() override { return *m_view.m_keys; }
+    QWidget *timelineWidget() const override { return m_view.m_slider.GetWidget(); }
+    int markersType() const override { return m_view.m_options.m_SwitchMarkersType; }
+    CMpegPlayerAdv *currentPlayer() const override
+    {
+        return m_view.GetPlayingPlayer() == 0 ? m_view.m_previewPlayer.get() : m_view.editingPlayerOwner().get();
+    }
+    void leftButtonDown(QPoint point) override { m_view.OnLButtonDown(point); }
+    void leftButtonUp() override { m_view.OnLButtonUp(); }
+    void leftButtonDoubleClick(QPoint point) override { m_view.OnLButtonDblClk(point); }
+    void mouseMove(QPoint point) override { m_view.OnMouseMove(point); }
+    void mouseWheel(WPARAM wParam, QPoint screen) override { m_view.OnMouseWheel(wParam, screen); }
+    void contextMenu(QPoint screen) override { m_view.OnContextMenu(screen); }
+    void selectStreams() override { m_view.OnStreamSelection(); }
+    void openFilesIntoMediaLibrary() override { m_view.OpenFilesIntoMediaLibrary(); }
+
+    // GUI thread; made with the host, which it talks back through.
+    shell::InputPanel panel{*this};
+
+private:
+    CSheartailAppView &m_view;
+};
