@@ -6,10 +6,10 @@
 #include "core/Globals.h"
 #include "core/InterfaceLanguage.h"
 #include "core/VersionTexts.h"
+#include "platform/base/PostCall.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/MessageLoop.h"
 
-#include <QMetaObject>
 
 namespace {
 
@@ -72,18 +72,15 @@ void AutomaticUpdateCheck::Run()
     if (DialogUpdates::IsReminderDue()) {
         if (DialogUpdates::VerifyLatestVersion(installed, &m_stop) == 1) {
             g_Logger << u"DialogUpdates::VerifyLatestVersion TRUE \r\n";
-            QMetaObject::invokeMethod(
-                m_receiver.get(),
-                [this] {
-                    if (m_show) {
-                        m_show();
-                    } else {
-                        m_dialog = std::make_unique<DialogUpdates>();
-                        m_dialog->Create();
-                        m_dialog->ShowWindow(true);
-                    }
-                },
-                Qt::QueuedConnection);
+            platform::PostToGuiThread(m_receiver.get(), [this] {
+                if (m_show) {
+                    m_show();
+                } else {
+                    m_dialog = std::make_unique<DialogUpdates>();
+                    m_dialog->Create();
+                    m_dialog->ShowWindow(true);
+                }
+            });
         } else {
             g_Logger << u"DialogUpdates::VerifyLatestVersion FALSE \r\n";
         }
