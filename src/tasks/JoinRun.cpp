@@ -80,41 +80,6 @@ private:
     JoinRun &m_run;
 };
 
-// What the progress window's Cancel holds instead of the engine: it marks the run cancelled before
-// the engine's Stop, so the stop that follows is known for what it is.
-class JoinRun::CancelWatch final : public platform::RefCounted<IEditEngineControl>
-{
-public:
-    CancelWatch(IEditEngineControl *engine, std::atomic<bool> &cancelled) : m_engine(engine), m_cancelled(cancelled) {}
-
-    HRESULT QueryInterface(const IID &iid, void **object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (iid == platform::IID_IUnknown || iid == IID_IEditEngineControl) {
-            *object = static_cast<IEditEngineControl *>(this);
-            AddRef();
-            return S_OK;
-        }
-        return m_engine->QueryInterface(iid, object);
-    }
-    HRESULT Start() override { return m_engine->Start(); }
-    HRESULT Stop() override
-    {
-        m_cancelled = true;
-        const HRESULT hr = m_engine->Stop();
-        if (FAILED(hr))
-            m_cancelled = false;
-        return hr;
-    }
-    HRESULT GetProgress(std::int32_t *percent) override { return m_engine->GetProgress(percent); }
-    HRESULT SetCallback(IEditEngineControlCB *callback) override { return m_engine->SetCallback(callback); }
-
-private:
-    platform::ComPtr<IEditEngineControl> m_engine;
-    std::atomic<bool> &m_cancelled;
-};
-
 JoinRun::JoinRun(IJoinManagerHost &host, QWidget *owner, EngineFactory factory)
     : m_host(host), m_owner(owner), m_factory(std::move(factory))
 {
@@ -132,22 +97,8 @@ JoinRun::~JoinRun()
 HRESULT JoinRun::createEngine(const JoinRunOptions &options)
 {
     releaseEngine();
-    platform::ComPtr<IEditEngineControl> engine;
-    HRESULT hr = E_FAIL;
-    if (m_factory) {
-        hr = m_factory(engine);
-    } else {
-        ComponentLoadResult result(engine.putVoid());
-        hr = CreateComponentInstance(ComponentRequest(g_ApplicationId, CLSID_EditEngineControl, IID_IEditEngineControl),
-                                     result);
-    }
-    if (FAILED(hr) || !engine)
-        return FAILED(hr) ? hr : E_NOINTERFACE;
-    platform::ComPtr<IModuleConfig> config;
-    if (FAILED(engine->QueryInterface(IID_IModuleConfig, config.putVoid())) || !config)
-        return E_NOINTERFACE;
-    m_engine = engine;
-    m_config = config;
+    if (const HRESULT hr = CreateEditEngine(m_factory, m_engine, m_config); FAILED(hr))
+        return hr;
     const Variant language(m_host.GetLanguageFilePath());
     (void)m_config->SetValue(&editengine::Param::LanguageFile, &language);
     setJoinFlagBit(m_config.get(), options.paddingOnMpegTs, 0x8000);
@@ -224,7 +175,7 @@ bool JoinRun::Start(const KVN_TimeLine &timeline, const JoinRunOptions &options)
     m_progress = std::make_unique<CDialogProgress>();
     m_cancelled = false;
     m_progress->SetEditEngineControl(
-        platform::ComPtr<IEditEngineControl>::attach(new CancelWatch(m_engine.get(), m_cancelled)).get());
+        platform::ComPtr<IEditEngineControl>::attach(new EngineCancelWatch(m_engine.get(), m_cancelled)).get());
     m_progress->Create(kJoinProgressTemplate, m_owner);
     m_progress->SetOperation(kJoinOperation);
     m_progress->BeginRun();

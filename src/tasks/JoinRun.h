@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tasks/IJoinManagerHost.h"
+#include "tasks/EngineRunParts.h"
 
 #include "contracts/EditEngineApi.h"
 #include "timeline/TimelineRecords.h"
@@ -28,7 +29,7 @@ class JoinRun : public QObject
     Q_OBJECT
 
 public:
-    using EngineFactory = std::function<HRESULT(platform::ComPtr<IEditEngineControl> &)>;
+    using EngineFactory = EditEngineFactory;
 
     // `owner` parents the progress window and the boxes; `factory` makes the engine (the component
     // loader's when empty).
@@ -57,7 +58,6 @@ signals:
 
 private:
     class Callback;
-    class CancelWatch;
     HRESULT createEngine(const JoinRunOptions &options);
     void releaseEngine();
     void endRun();

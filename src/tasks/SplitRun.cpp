@@ -73,43 +73,6 @@ private:
     SplitRun &m_run;
 };
 
-// What the progress window's Cancel holds instead of the engine: it marks the run cancelled before
-// the engine's Stop, so that the one stop callback Stop causes is known for what it is whenever
-// it comes (the progress window marks itself cancelled only after Stop returns).
-class SplitRun::CancelWatch final : public platform::RefCounted<IEditEngineControl>
-{
-public:
-    CancelWatch(IEditEngineControl *engine, std::atomic<bool> &cancelled) : m_engine(engine), m_cancelled(cancelled) {}
-
-    HRESULT QueryInterface(const IID &iid, void **object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (iid == platform::IID_IUnknown || iid == IID_IEditEngineControl) {
-            *object = static_cast<IEditEngineControl *>(this);
-            AddRef();
-            return S_OK;
-        }
-        return m_engine->QueryInterface(iid, object);
-    }
-    HRESULT Start() override { return m_engine->Start(); }
-    HRESULT Stop() override
-    {
-        m_cancelled = true;
-        const HRESULT hr = m_engine->Stop();
-        // The run goes on: the callbacks must not take it as cancelled.
-        if (FAILED(hr))
-            m_cancelled = false;
-        return hr;
-    }
-    HRESULT GetProgress(std::int32_t *percent) override { return m_engine->GetProgress(percent); }
-    HRESULT SetCallback(IEditEngineControlCB *callback) override { return m_engine->SetCallback(callback); }
-
-private:
-    platform::ComPtr<IEditEngineControl> m_engine;
-    std::atomic<bool> &m_cancelled; // the run's; outlives this object's use by the progress window
-};
-
 SplitRun::SplitRun(ISplitRunHost &host, QWidget *owner, EngineFactory factory)
     : m_host(host), m_owner(owner), m_factory(std::move(factory))
 {
@@ -131,22 +94,8 @@ QStringList SplitRun::GetResults() const
 HRESULT SplitRun::CreateEngine()
 {
     ReleaseEngine();
-    platform::ComPtr<IEditEngineControl> engine;
-    HRESULT hr = E_FAIL;
-    if (m_factory) {
-        hr = m_factory(engine);
-    } else {
-        ComponentLoadResult result(engine.putVoid());
-        hr = CreateComponentInstance(ComponentRequest(g_ApplicationId, CLSID_EditEngineControl, IID_IEditEngineControl),
-                                     result);
-    }
-    if (FAILED(hr) || !engine)
-        return FAILED(hr) ? hr : E_NOINTERFACE;
-    platform::ComPtr<IModuleConfig> config;
-    if (FAILED(engine->QueryInterface(IID_IModuleConfig, config.putVoid())) || !config)
-        return E_NOINTERFACE;
-    m_engine = engine;
-    m_config = config;
+    if (const HRESULT hr = CreateEditEngine(m_factory, m_engine, m_config); FAILED(hr))
+        return hr;
     m_callback = platform::ComPtr<Callback>::attach(new Callback(*this));
     (void)m_engine->SetCallback(m_callback.get());
     const Variant profile(g_ComponentProfile);
@@ -220,7 +169,7 @@ bool SplitRun::Start(const KVN_TimeLines &job, const QString &outputFolder)
     m_progress = std::make_unique<CDialogProgress>();
     m_cancelled = false;
     m_progress->SetEditEngineControl(
-        platform::ComPtr<IEditEngineControl>::attach(new CancelWatch(m_engine.get(), m_cancelled)).get());
+        platform::ComPtr<IEditEngineControl>::attach(new EngineCancelWatch(m_engine.get(), m_cancelled)).get());
     m_progress->SetInputCount(m_inputCount);
     m_progress->Create(kProgressTemplate, m_owner);
     m_progress->SetOperation(kSplitOperation);

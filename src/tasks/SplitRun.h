@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tasks/ISplitRunHost.h"
+#include "tasks/EngineRunParts.h"
 
 #include "contracts/EditEngineApi.h"
 #include "timeline/TimelineRecords.h"
@@ -27,7 +28,7 @@ class SplitRun : public QObject
     Q_OBJECT
 
 public:
-    using EngineFactory = std::function<HRESULT(platform::ComPtr<IEditEngineControl> &)>;
+    using EngineFactory = EditEngineFactory;
 
     // `owner` parents the progress window and the boxes; `factory` makes the engine (the component
     // loader's when empty).
@@ -63,7 +64,6 @@ signals:
 
 private:
     class Callback;
-    class CancelWatch;
     void onStarted();
     void onStopped();
     void onError(std::int32_t code, const QString &text);
