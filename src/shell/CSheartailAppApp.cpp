@@ -5,6 +5,8 @@
 #include "shell/CSplashWnd.h"
 #include "shell/CommandIds.h"
 
+#include "about/CAboutDlg.h"
+#include "about/UpdateCheckRun.h"
 #include "contracts/EditEngineApi.h"
 #include "mediaindex/MediaIndexApi.h"
 #include "contracts/SmartComponentsApi.h"
@@ -377,8 +379,10 @@ void CSheartailAppApp::RebuildMainMenu()
 
 void CSheartailAppApp::OnAppAbout()
 {
-    // The About box comes with the program's about subsystem.
     g_Logger << u"CSheartailAppApp::OnAppAbout\r\n";
+    platform::ui::FrameWindow *frame = GetMainWnd();
+    CAboutDlg about(frame ? frame->GetWidget() : nullptr);
+    (void)about.DoModal();
 }
 
 void CSheartailAppApp::OnAppExit()
@@ -393,8 +397,10 @@ void CSheartailAppApp::OnAppExit()
 
 void CSheartailAppApp::OnCheckForUpdates()
 {
-    // The update check comes with the program's update subsystem.
-    g_Logger << u"CSheartailAppApp::OnCheckForUpdates " << GetInstalledVersion() << u"\r\n";
+    const QString installed = GetInstalledVersion();
+    g_Logger << u"CSheartailAppApp::OnCheckForUpdates " << installed << u"\r\n";
+    platform::ui::FrameWindow *frame = GetMainWnd();
+    (void)CheckForUpdatesAndShow(installed, frame ? frame->GetWidget() : nullptr);
 }
 
 QString GetAppLogFolder()

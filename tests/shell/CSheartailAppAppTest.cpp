@@ -201,6 +201,27 @@ TEST_F(StartupTest, RecentFilesCommands)
     app.ExitInstance();
 }
 
+// Help's About runs the About box modally; Check for updates runs the manual check, which without an
+// update address ends in its error box.
+TEST_F(StartupTest, HelpCommandsRunTheAboutBoxAndTheUpdateCheck)
+{
+    CSheartailAppApp app;
+    ASSERT_TRUE(start(app, {}));
+    {
+        platform::ui::ModalScript script;
+        script.answerDialog(100, IDOK);
+        EXPECT_TRUE(app.OnCmdMsg(57664, 0));
+        EXPECT_TRUE(script.unanswered().empty());
+    }
+    {
+        platform::ui::ModalScript script;
+        script.answerMessageBox(IDOK, q("checking updates"));
+        EXPECT_TRUE(app.OnCmdMsg(33125, 0));
+        EXPECT_TRUE(script.unanswered().empty());
+    }
+    app.ExitInstance();
+}
+
 // The update of the first recent-file item rebuilds its submenu from the list, and the update
 // goes on after the items it made.
 TEST_F(StartupTest, RecentFilesMenuIsBuiltByItsUpdate)
