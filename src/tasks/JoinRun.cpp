@@ -64,6 +64,8 @@ public:
     HRESULT OnStopped() override
     {
         g_Logger.Write(u"CJointDialog::OnStopProcessing begin \r\n");
+        if (!m_run.m_cancelled)
+            m_run.m_endedOnItsOwn = true;
         m_run.m_stopped = true;
         return S_OK;
     }
@@ -132,6 +134,7 @@ void JoinRun::releaseEngine()
     }
     m_stopped = false;
     m_cancelled = false;
+    m_endedOnItsOwn = false;
     m_inputShown.clear();
     g_Logger.Write(u"CJointDialog::ResetEditEngineObject end \r\n");
 }
@@ -238,7 +241,8 @@ void JoinRun::endRun()
     g_Logger.Write(u"CJointDialog::OnTimer m_bJointStopped == TRUE\r\n");
     m_timer.stop();
     const std::uint32_t elapsed = m_progress ? m_progress->GetElapsedTime() : 0;
-    const bool cancelled = m_cancelled || (m_progress && m_progress->IsCancelled());
+    // A Cancel pressed after the engine had ended the job comes too late to cancel anything.
+    const bool cancelled = !m_endedOnItsOwn && (m_cancelled || (m_progress && m_progress->IsCancelled()));
     if (m_progress)
         m_progress->ShowWindow(false);
     m_host.ReportEngineError(m_owner);

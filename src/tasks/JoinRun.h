@@ -82,6 +82,7 @@ private:
     // Written by the callbacks, read by the timer.
     std::atomic<bool> m_stopped{false};
     std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_endedOnItsOwn{false}; // the engine ended the job before any Cancel took hold
 };
 
 } // namespace tasks

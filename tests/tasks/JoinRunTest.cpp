@@ -117,6 +117,13 @@ public:
     HRESULT GetValue(const GUID *, Variant *) override { return E_NOTIMPL; }
     HRESULT CommitChanges(Variant *) override { return S_OK; }
 
+    // The job is written: the engine ends on its own.
+    void finishJob()
+    {
+        running = false;
+        std::thread([this] { callback()->OnStopped(); }).join();
+    }
+
     std::atomic<int> stops{0};
     std::atomic<bool> running{false};
     QString jobText;
@@ -351,4 +358,26 @@ TEST_F(JoinRun, CancelInTheProgressWindowEndsWithoutTheFinishBox)
     EXPECT_FALSE(hasDialog(script, kJoinFinishBox));
     EXPECT_TRUE(host.finishFlags.empty());
     EXPECT_FALSE(run.IsRunning());
+}
+
+// A Cancel pressed between the engine's own end of the join and the timer that takes it up cancels
+// nothing: the join ends as a finished one.
+TEST_F(JoinRun, ACancelAfterTheEngineEndedTheJoinComesTooLate)
+{
+    const QString dir = TestEnv::makeTempDir(QStringLiteral("join"));
+    const QString output = dir + QStringLiteral("/j.mp4");
+    auto engine = ComPtr<FakeJoinEngine>::attach(new FakeJoinEngine(FakeJoinEngine::Mode::StopsWhenAsked, output));
+    JoinHost host;
+    QWidget owner;
+    tasks::JoinRun run(host, &owner, factoryOf(engine));
+    platform::ui::ModalScript script;
+    bool finished = false;
+    QObject::connect(&run, &tasks::JoinRun::finished, [&finished] { finished = true; });
+    ASSERT_TRUE(run.Start(twoFileJob(dir, output), {}));
+    engine->finishJob();
+    ASSERT_NE(run.GetProgress(), nullptr) << "the timer has not run yet";
+    (void)run.GetProgress()->OnButtonCancel();
+    ASSERT_TRUE(waitFor([&] { return finished; }, kWaitBound, "the finished join ends"));
+    EXPECT_TRUE(hasDialog(script, kJoinFinishBox));
+    EXPECT_FALSE(host.finishFlags.empty());
 }
