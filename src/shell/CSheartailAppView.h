@@ -77,6 +77,7 @@
 #include <utility>
 #include <vector>
 
+class AutomaticUpdateCheck;
 class CMainFrame;
 class CSettingsStore;
 class CUndoRedoManager;
@@ -1487,4 +1488,19 @@ private:
     void createProjectsPanel();
     std::unique_ptr<ProjectsHost> m_projectsHost;
     std::unique_ptr<shell::ProjectsPanel> m_projects;
+
+public:
+    // The run's automatic update check: null before the first update and after closing.
+    const AutomaticUpdateCheck *GetUpdateCheck() const { return m_updateCheck.get(); }
+
+private:
+    // The automatic update check (CSheartailAppView_UpdateCheck.cpp) and the tutorial's road into
+    // the view (CSheartailAppView_TutorialHost.h).
+    struct UpdateCheckDeleter
+    {
+        void operator()(AutomaticUpdateCheck *check) const;
+    };
+    std::unique_ptr<AutomaticUpdateCheck, UpdateCheckDeleter> m_updateCheck;
+    void stopUpdateCheck();
+    class TutorialHost;
 };

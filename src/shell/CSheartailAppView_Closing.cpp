@@ -24,6 +24,7 @@ bool CSheartailAppView::PrepareClose()
     // A run still going is stopped before anything it uses goes, so that it leaves no output or
     // temporary file behind.
     StopRunForClose();
+    stopUpdateCheck();
 
     CloseMediaLibraryIndexing();
     if (m_cameraExtraView) {

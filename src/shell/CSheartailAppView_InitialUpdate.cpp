@@ -524,13 +524,6 @@ void CSheartailAppView::ShowMissingComponents()
     frameShowComponentInfo();
 }
 
-void CSheartailAppView::CheckForUpdates()
-{
-    g_Logger << u"\r\nCSheartailAppView::CheckForUpdates-IN\r\n{\r\n";
-    // The update check's worker comes with the update subsystem.
-    g_Logger << u"}\r\nCSheartailAppView::CheckForUpdates-OUT\r\n\r\n";
-}
-
 void CSheartailAppView::FinishInitialUpdate()
 {
     QWidget *view = GetWidget();

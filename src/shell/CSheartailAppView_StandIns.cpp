@@ -13,9 +13,6 @@ void CSheartailAppView::ApplyCompareMode() {}
 void CSheartailAppView::OnGpsPositionUpdate(const std::int64_t *, int) {}
 void CSheartailAppView::OnIndexMpegFilesInFolder() {}
 
-// ---- start-up steps of later parts ----
-void CSheartailAppView::ShowTutorialWizard() {}
-
 // ---- the shared dialogs' questions: the preferences come later ----
 void CSheartailAppView::SetUseOutputMask(bool) {}
 void CSheartailAppView::SetBrowseOutputAfterSave(bool) {}
