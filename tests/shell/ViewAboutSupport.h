@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // The program started from its folder with a private pair of hive files whose update address is a
 // local server, for the view's update check and tutorial.
@@ -68,8 +69,8 @@ protected:
         QByteArray machine = clipwright::test::readFile(TestEnv::binDir() + QStringLiteral("/machine.reg"));
         const QByteArray key = "[HKEY_LOCAL_MACHINE\\Software\\Clipwright]\n";
         ASSERT_TRUE(machine.contains(key));
-        machine.replace(key, key + "\"UpdateURL\"=\"" + updateServer().url(QStringLiteral("/version")).toUtf8() +
-                                 "\"\n");
+        machine.replace(key,
+                        key + "\"UpdateURL\"=\"" + updateServer().url(QStringLiteral("/version")).toUtf8() + "\"\n");
         clipwright::test::writeFile(m_machine, machine);
         platform::registry::setHiveFiles(m_user, m_machine);
     }
@@ -106,9 +107,8 @@ protected:
     static std::optional<std::uint32_t> storedDword(const char *sectionAndName)
     {
         std::uint32_t value = 0;
-        if (!globalSettingsStore().GetDWORD(QStringLiteral("HKEY_CURRENT_USER\\Software\\Clipwright\\") +
-                                                QLatin1String(sectionAndName),
-                                            &value))
+        if (!globalSettingsStore().GetDWORD(
+                QStringLiteral("HKEY_CURRENT_USER\\Software\\Clipwright\\") + QLatin1String(sectionAndName), &value))
             return std::nullopt;
         return value;
     }

@@ -32,8 +32,9 @@ QByteArray answer(const QByteArray &version)
 // The reminder values as the updates window stores them.
 QByteArray interval(std::int32_t days)
 {
-    const auto b = [days](int shift) { return QByteArray::number((static_cast<std::uint32_t>(days) >> shift) & 0xff, 16)
-                                                  .rightJustified(2, '0'); };
+    const auto b = [days](int shift) {
+        return QByteArray::number((static_cast<std::uint32_t>(days) >> shift) & 0xff, 16).rightJustified(2, '0');
+    };
     return "\"URemainderInterval\"=hex:" + b(0) + ',' + b(8) + ',' + b(16) + ',' + b(24) + '\n';
 }
 
@@ -41,8 +42,7 @@ QByteArray checkedToday()
 {
     const QDate today = QDate::currentDate();
     const auto b = [](int v) { return QByteArray::number(v, 16).rightJustified(2, '0'); };
-    return "\"URemainderLast\"=hex:" + b(today.year() - 2010) + ',' + b(today.month()) + ',' + b(today.day()) +
-           ",00\n";
+    return "\"URemainderLast\"=hex:" + b(today.year() - 2010) + ',' + b(today.month()) + ',' + b(today.day()) + ",00\n";
 }
 
 class ViewUpdateCheck : public aboutview::ProgramTest
