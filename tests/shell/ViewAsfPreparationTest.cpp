@@ -160,6 +160,7 @@ TEST_F(ViewAsfPreparationTest, LoadingRoadAnswers)
         std::function<void(ViewAsfPreparationTest &, ModalScript &)> answer;
         QStringList asked;
         Loaded loaded;
+        QByteArray appended = {}; // after the file's data
     } rows[] = {
         {"healthy: no question", "wmv_wmv2_wmav2.wmv", [](auto &, ModalScript &) {}, {}, Copy},
         {"damaged, No: loads as it is",
@@ -216,6 +217,22 @@ TEST_F(ViewAsfPreparationTest, LoadingRoadAnswers)
          },
          {kIndexQuestion, q("file"), q("file")},
          Remuxed},
+        {"unindexed with bytes after its data, index: fails with its message, asked again, Cancel",
+         "wmv_wmv2_wmav2_unindexed.wmv",
+         [](auto &, ModalScript &s) {
+             s.answerDialog(dialogs::kIndexerTemplate, [](Dialog &d) {
+                 click(d, dialogs::kIndexerOkId);
+                 return IDCANCEL;
+             });
+             s.answerMessageBox(IDOK, q("Indexing failed"));
+             s.answerDialog(dialogs::kIndexerTemplate, [](Dialog &d) {
+                 click(d, dialogs::kIndexerCancelId);
+                 return IDCANCEL;
+             });
+         },
+         {kIndexQuestion, q("box:Indexing failed because media file is corrupted!"), kIndexQuestion},
+         Nothing,
+         QByteArray(64, 'x')},
         {"unindexed, Cancel: nothing loads",
          "wmv_wmv2_wmav2_unindexed.wmv",
          [](auto &, ModalScript &s) {
@@ -234,6 +251,11 @@ TEST_F(ViewAsfPreparationTest, LoadingRoadAnswers)
         ASSERT_TRUE(QDir().mkpath(m_dir + q("/out")));
         m_yesNoTexts.clear();
         const QString copy = copyFixture(row.fixture);
+        if (!row.appended.isEmpty()) {
+            QFile file(copy);
+            ASSERT_TRUE(file.open(QIODevice::Append));
+            file.write(row.appended);
+        }
         const qint64 sizeBefore = QFileInfo(copy).size();
         ModalScript script;
         row.answer(*this, script);
