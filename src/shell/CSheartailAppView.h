@@ -78,6 +78,7 @@
 #include <vector>
 
 class AutomaticUpdateCheck;
+class CAsfIndexer;
 class CMainFrame;
 class CSettingsStore;
 class CUndoRedoManager;
@@ -750,6 +751,14 @@ public:
     HRESULT IndexAsfFile(const QString &path);
     // folder in, the remux target out.
     bool RemuxSourceFile(const QString &sourcePath, QString &folder);
+    // The ASF check, repair and in-place indexing (CSheartailAppView_AsfPreparation.cpp).
+    bool RepairAsfFile(const QString &sourcePath, const QString &targetPath);
+    void OnRepairWindowsMediaFile();
+    class CWMStatusCallback;
+    CDialogProgress &asfProgressWindow(int operation);
+    std::shared_ptr<CAsfIndexer> m_asfIndexer;
+    // The file repaired in the current load: found damaged again, it loads as it is.
+    QString m_asfRepairedPath;
     void IndexMpegAudioFile(const QString &path);
     void ApplyAviDemuxerChoice();
     bool InitClipwright(const QString &path);

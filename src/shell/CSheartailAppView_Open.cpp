@@ -394,6 +394,7 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
         if (!helper.IsIndexCurrent(path, indexFilePath, 0))
             m_sourceLoader->ClearIndexPath();
     } else if (type == 2) {
+        m_asfRepairedPath.clear();
         bool again = false;
         do {
             bool abort = false;
@@ -442,8 +443,8 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
         Invalidate();
     }
     if (platform::ui::Menu *menu = frameMenu()) {
-        // The repair of ASF files is not part of this build: its item stays greyed.
-        menu->EnableMenuItem(shell::kCmdRepairWindowsMediaFile, MF_BYCOMMAND | MF_GRAYED);
+        menu->EnableMenuItem(shell::kCmdRepairWindowsMediaFile,
+                             MF_BYCOMMAND | (m_source.probe.GetFileType() == 2 ? MF_ENABLED : MF_GRAYED));
         menu->EnableMenuItem(shell::kCmdExploreInputFolder, MF_BYCOMMAND | MF_ENABLED);
     }
     if (platform::ui::Menu *file = frameSubMenu(0)) {
@@ -497,44 +498,6 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
     return true;
 }
 
-void CSheartailAppView::PreprocessASF(QString &path, bool &again, bool &abort)
-{
-    bool damaged = false;
-    if (FAILED(CheckAsfDamage(path, damaged)))
-        return;
-    // A damaged file is offered its repair once the repair exists; the check never finds one yet.
-    bool seekable = true;
-    if (FAILED(CheckIndexNeeded(path, seekable)) || seekable)
-        return;
-    QString chosen = path;
-    switch (AskIndexOrRemux(chosen, QString())) {
-    case 0:
-        (void)IndexAsfFile(path);
-        again = true;
-        break;
-    case 1:
-        if (RemuxSourceFile(path, chosen))
-            path = chosen;
-        again = true;
-        break;
-    default:
-        for (controls::CSkinEditFramesEx *field :
-             {m_controls.m_editBegin.get(), m_controls.m_editEnd.get(), m_controls.m_editPosition.get()})
-            if (field)
-                field->update();
-        SetFocus();
-        abort = true;
-        break;
-    }
-}
-
-HRESULT CSheartailAppView::CheckAsfDamage(const QString &, bool &damaged)
-{
-    // The damage check and repair of ASF files are not part of this build: the file loads as it is.
-    damaged = false;
-    return E_FAIL;
-}
-
 HRESULT CSheartailAppView::CheckIndexNeeded(const QString &path, bool &seekable)
 {
     // The ASF reader's video pin tells whether the file seeks without an index.
@@ -567,36 +530,6 @@ HRESULT CSheartailAppView::CheckIndexNeeded(const QString &path, bool &seekable)
     seekable = SUCCEEDED(seeking->GetCapabilities(&capabilities)) && (capabilities & 7u) != 0;
     (void)graph->RemoveFilter(source.get());
     return S_OK;
-}
-
-int CSheartailAppView::AskIndexOrRemux(QString &path, const QString &)
-{
-    // The question: index the file itself (Yes), index by remuxing into a chosen folder (No), or
-    // Cancel.
-    const int answer = platform::ui::MessageBox(
-        GetWidget(),
-        ::GetLocalizedString("spl_file_not_indexed", "File is not indexed. Do you want to index it?") + u'\n' +
-            ::GetLocalizedString("spl_index_initial_file", "Index initial file") + QStringLiteral(": Yes\n") +
-            ::GetLocalizedString("spl_index_by_remuxing", "Index by remuxing") + QStringLiteral(": No"),
-        clipwrightCaption(), MB_YESNOCANCEL | MB_ICONQUESTION);
-    if (answer == IDYES)
-        return 0;
-    if (answer != IDNO)
-        return 2;
-    platform::ui::FileDialog folder(platform::ui::FileDialog::Mode::Folder, QString(), QString(), 0, QString(),
-                                    GetWidget());
-    folder.SetTitle(::GetLocalizedString("spl_select_remux_folder", "Please, select folder for save re-muxed file."));
-    folder.SetInitialFolder(editing::FolderOfPath(path));
-    if (folder.DoModal() != IDOK)
-        return 2;
-    path = folder.GetPathName();
-    return 1;
-}
-
-HRESULT CSheartailAppView::IndexAsfFile(const QString &)
-{
-    // There is no Windows Media indexer here: as when it cannot be created.
-    return E_FAIL;
 }
 
 bool CSheartailAppView::IsContentProtected(const QString &) const

@@ -2,9 +2,9 @@
 
 #include "shell/SaveChangesQuestion.h"
 
-#include "core/CLogger.h"
 #include "core/Globals.h"
 #include "core/InterfaceLanguage.h"
+#include "dialogs/CBrowseRepairDlg.h"
 #include "dialogs/CDlgSmallWnd.h"
 #include "media/CMediaTypeChecker.h"
 
@@ -29,10 +29,18 @@ constexpr int kMaxExplorerPath = 1000;
 
 int CSheartailAppView::AskRepairCorruptedFile(const QString &sourcePath, QString &repairedPath)
 {
-    // No repair exists in this build: the file is never repaired, so the offer is not made.
-    g_Logger << u"CSheartailAppView::AskRepairCorruptedFile " << sourcePath << u" not repaired\r\n";
     repairedPath.clear();
-    return IDNO;
+    CDlgYesNo offer(GetWidget());
+    offer.m_strMessage = QStringLiteral("\nLoaded File is corrupted!\n Would you like to repair it?");
+    if (offer.DoModal() != IDYES)
+        return IDNO;
+    CBrowseRepairDlg target(GetWidget(),
+                            ::GetLocalizedString("spl_select_output_file", "Please, select repaired file name."),
+                            sourcePath);
+    if (target.DoModal() != IDOK)
+        return IDNO;
+    repairedPath = target.GetOutputPath();
+    return IDYES;
 }
 
 shell::SaveChangesQuestion CSheartailAppView::projectQuestion()

@@ -14,6 +14,7 @@
 #include "components/filters/VideoRenderer.h"
 #include "components/slider/SliderWidget.h"
 #include "core/CSettingsStore.h"
+#include "dialogs/CIndexerWindow.h"
 #include "medialib/MLCThumbnailsItem.h"
 
 #include "platform/graph/FilterRegistry.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/ModalHook.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -118,6 +120,20 @@ protected:
     {
         platform::ui::ModalScript script;
         m_view->LoadFile(TestEnv::fixture(QString::fromLatin1(fixture)), false, false);
+        ASSERT_TRUE(m_view->IsSourceLoaded());
+        ASSERT_NE(m_view->GetEditingPlayerAdv(), nullptr);
+    }
+
+    // Opens a Windows Media file as the Open command does; one without an index of its video is
+    // indexed in place when asked.
+    void loadIndexing(const QString &path)
+    {
+        platform::ui::ModalScript script;
+        script.answerDialog(dialogs::kIndexerTemplate, [](platform::ui::Dialog &d) {
+            d.SendMessage(WM_COMMAND, MAKEWPARAM(dialogs::kIndexerOkId, BN_CLICKED), 0);
+            return IDCANCEL;
+        });
+        m_view->LoadFile(path, false, false);
         ASSERT_TRUE(m_view->IsSourceLoaded());
         ASSERT_NE(m_view->GetEditingPlayerAdv(), nullptr);
     }
@@ -297,8 +313,10 @@ TEST_F(ViewPlaybackFramesTest, WindowsMediaFileShowsItsPicturesAndItsWholeLength
     for (const char *name : {"wmv_wmv2_wmav2_header_short.wmv", "wmv_far_video.wmv"}) {
         SCOPED_TRACE(name);
         openFreshView();
-        load(name);
-        const QString path = TestEnv::fixture(QString::fromLatin1(name));
+        const QString path = TestEnv::makeTempDir(QStringLiteral("wmv-frames")) + u'/' + QString::fromLatin1(name);
+        ASSERT_TRUE(QFile::copy(TestEnv::fixture(QString::fromLatin1(name)), path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        loadIndexing(path);
         const MediaLibraryItemInfo *item = m_view->FindMediaFileByPath(path);
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(item->m_probe.GetDuration(), 250 * kFrame);
