@@ -666,7 +666,7 @@ public:
     int GetVolume() const { return m_options.m_volume; }
     // The option values by their registry names (the defaults until the settings are read).
     std::int32_t GetOption(const QString &name) const;
-    // The join manager, split dialog, full-screen window, preferences window and the other tool
+    // The join manager, full-screen window, preferences window and the other tool
     // windows of later parts: absent in this build; the batch manager once handed in.
     bool HasJoinManager() const;
     bool HasJoinBar() const { return false; }

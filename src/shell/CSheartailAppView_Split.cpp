@@ -10,6 +10,7 @@
 #include "editing/JobBuilder.h"
 #include "media/IndexFiles.h"
 #include "tasks/CDialogSplitByTimeSizeParts.h"
+#include "tasks/SplitFileProbe.h"
 
 #include "platform/ui/Messages.h"
 
@@ -44,12 +45,16 @@ void CSheartailAppView::ShowSlicingDialog()
             return m_batchManager ? m_batchManager->AddTask(task) : -1;
         };
         services.fillStreams = [this](KVN_TimeLineTrack &track) { (void)FillTaskStreamSelection(track); };
-        services.indexMpegAudio = IsIndexMPAEnabled();
+        // The view's MPEG audio index option as it is when the files are read.
+        services.probe = [host = m_splitHost.get()](const QString &path, SplitFileItem &item) {
+            return tasks::MakeSplitFileProbe(host->IndexMpegAudio())(path, item);
+        };
         services.engineFactory = m_splitEngineFactory;
         m_splitDialog = std::make_unique<tasks::CDialogSplitByTimeSizeParts>(std::move(services), GetWidget());
     }
     if (m_splitDialog->IsWindow())
         return;
+    m_splitHost->SetIndexMpegAudio(IsIndexMPAEnabled());
     if (isFileLoaded())
         m_splitDialog->SetSourceInfo(mediaSourcePath(), GetKeptDuration(), m_save->GetLastOutputSize(),
                                      m_source.length, m_source.fileSize);
@@ -160,13 +165,15 @@ const CMediaTypeChecker &CSheartailAppView::SplitHost::probeOf(const QString &so
 void CSheartailAppView::SplitHost::BuildStreamSelection(const QString &source, int fileType)
 {
     const CMediaTypeChecker &probe = probeOf(source, fileType);
-    if (m_detached || (m_view.GetStreamSelection() && source == m_streamsBuiltFor))
+    // A selection that describes the file already keeps its choices (the edited file's, or those of
+    // the last split of it).
+    const CDialogStreamSelection *current = m_view.GetStreamSelection();
+    if (m_detached || (current && current->GetItem().path == source))
         return;
     MediaLibraryItemInfo item;
     item.m_path = source;
     item.m_probe = probe;
     m_view.BuildStreamSelection(item, false);
-    m_streamsBuiltFor = source;
 }
 
 std::optional<QString> CSheartailAppView::SplitHost::GetEnabledOutputMask()

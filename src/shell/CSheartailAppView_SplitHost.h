@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -43,6 +44,9 @@ public:
 
     // The view is going: nothing more reaches it.
     void Detach() { m_detached = true; }
+    // The view's MPEG audio index option for the list's probes, which run on the adding's worker.
+    void SetIndexMpegAudio(bool on) { m_indexMpegAudio = on; }
+    bool IndexMpegAudio() const { return m_indexMpegAudio; }
 
 private:
     // The first listed file probed in full, once per path.
@@ -50,13 +54,12 @@ private:
 
     CSheartailAppView &m_view;
     bool m_detached = false;
+    std::atomic<bool> m_indexMpegAudio{false};
     std::mutex m_errorLock;
     std::int32_t m_errorCode = 0; // guarded by m_errorLock
     QString m_errorText;          // guarded by m_errorLock
     QString m_probedPath;
     CMediaTypeChecker m_probe;
-    // The path the view's stream selection was last built for here.
-    QString m_streamsBuiltFor;
     // The last filter list's formats.
     QString m_filter;
     editing::OutputFilterTable m_filterTable;

@@ -16,7 +16,9 @@
 #include "platform/ui/FrameWindow.h"
 #include "platform/ui/ModalHook.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QPixmap>
@@ -254,40 +256,60 @@ TEST_F(ViewSplitTest, TheCommandsOpenTheOneDialogWithTheLoadedFile)
     }
 }
 
-// A run into three parts: the view lends its preview for the run and has it back, the parts are
-// written, the finish box follows and the view's finish step runs with the dialog as owner.
+// A run into three parts, with a file loaded in the view and without: the view lends its preview
+// for the run and has it back, the parts are written, the finish box follows and the view's finish
+// step runs with the dialog as owner.
 TEST_F(ViewSplitTest, ARunIntoThreePartsEndsWithTheFinishBoxAndTheFinishStep)
 {
-    ASSERT_NO_FATAL_FAILURE(load("mp4_h264_aac.mp4"));
-    CDialogSplitByTimeSizeParts *dialog = open(33182, {"split_h264_aac_gop2s.mkv"});
-    ASSERT_NE(dialog, nullptr);
-    ASSERT_NO_FATAL_FAILURE(chooseParts(*dialog, 3));
+    const struct
+    {
+        UINT command;
+        const char *loaded; // null: nothing loaded
+    } rows[] = {{33182, "mp4_h264_aac.mp4"}, {33193, nullptr}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.command);
+        if (row.loaded) {
+            ASSERT_NO_FATAL_FAILURE(load(row.loaded));
+        } else {
+            m_view->CloseCurrentSource();
+        }
+        m_view->finishes.clear();
+        CDialogSplitByTimeSizeParts *dialog = open(row.command, {"split_h264_aac_gop2s.mkv"});
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_NO_FATAL_FAILURE(chooseParts(*dialog, 3));
+        const QString folder = TestEnv::makeTempDir(q("split-parts"));
 
-    platform::ui::ModalScript script;
-    script.answerFileDialog({m_dir + q("/parts.mkv")});
-    QString finishText;
-    script.answerDialog(dialogs::kYesNoTemplate, [&finishText](platform::ui::Dialog &d) {
-        if (auto *box = dynamic_cast<CDlgSmallWnd *>(&d))
-            finishText = box->m_strMessage;
-        return IDNO;
-    });
-    dialog->SendMessage(WM_COMMAND, ids::kStart);
-    ASSERT_TRUE(dialog->Run() && dialog->Run()->IsRunning()) << "the run started";
-    EXPECT_FALSE(playerResting()) << "the preview's graph goes for the run";
-    ASSERT_TRUE(waitFor([&] { return !dialog->Run()->IsRunning(); }, kWaitBound, "the split run ends"));
+        platform::ui::ModalScript script;
+        script.answerFileDialog({folder + q("/parts.mkv")});
+        QString finishText;
+        script.answerDialog(dialogs::kYesNoTemplate, [&finishText](platform::ui::Dialog &d) {
+            if (auto *box = dynamic_cast<CDlgSmallWnd *>(&d))
+                finishText = box->m_strMessage;
+            return IDNO;
+        });
+        dialog->SendMessage(WM_COMMAND, ids::kStart);
+        ASSERT_TRUE(dialog->Run() && dialog->Run()->IsRunning()) << "the run started";
+        if (row.loaded) {
+            EXPECT_FALSE(playerResting()) << "the preview's graph goes for the run";
+        }
+        ASSERT_TRUE(waitFor([&] { return !dialog->Run()->IsRunning(); }, kWaitBound, "the split run ends"));
 
-    const QStringList parts = dialog->Run()->GetResults();
-    ASSERT_EQ(parts.size(), 3);
-    for (const QString &part : parts) {
-        EXPECT_TRUE(QFileInfo(part).absolutePath() == m_dir && QFile::exists(part)) << part.toStdString();
+        const QStringList parts = dialog->Run()->GetResults();
+        ASSERT_EQ(parts.size(), 3);
+        for (const QString &part : parts) {
+            EXPECT_TRUE(QFileInfo(part).absolutePath() == folder && QFileInfo(part).size() > 0) << part.toStdString();
+        }
+        EXPECT_TRUE(finishText.startsWith(q("Slicing process has been finished."))) << finishText.toStdString();
+        ASSERT_EQ(m_view->finishes.size(), 1u);
+        EXPECT_TRUE(m_view->finishes[0].first == dialog->GetWidget()) << "the finish step is told over the dialog";
+        EXPECT_TRUE(m_view->finishes[0].second) << "a split never closes the program";
+        if (row.loaded) {
+            EXPECT_TRUE(playerResting()) << "the preview's graph is back";
+        }
+        EXPECT_EQ(m_view->Run().GetErrorCode(), 0);
+        EXPECT_TRUE(dialog->IsWindow()) << "the window stays open across runs";
+        dialog->SendMessage(WM_COMMAND, IDCANCEL);
     }
-    EXPECT_TRUE(finishText.startsWith(q("Slicing process has been finished."))) << finishText.toStdString();
-    ASSERT_EQ(m_view->finishes.size(), 1u);
-    EXPECT_TRUE(m_view->finishes[0].first == dialog->GetWidget()) << "the finish step is told over the dialog";
-    EXPECT_TRUE(m_view->finishes[0].second) << "a split never closes the program";
-    EXPECT_TRUE(playerResting()) << "the preview's graph is back";
-    EXPECT_EQ(m_view->Run().GetErrorCode(), 0);
-    EXPECT_TRUE(dialog->IsWindow()) << "the window stays open across runs";
 }
 
 // An engine error ends the run: the view tells it over the dialog, and no finish box follows.
@@ -345,6 +367,48 @@ TEST_F(ViewSplitTest, AddToBatchHandsTheTasksToTheViewsBatchManager)
         const std::vector<QString> expected{TestEnv::fixture(q("split_h264_aac.mp4")),
                                             TestEnv::fixture(q("split_audio.wav"))};
         EXPECT_EQ(sources, withBatch ? expected : std::vector<QString>());
+        m_view->SetBatchManager(nullptr);
+        dialog->SendMessage(WM_COMMAND, IDCANCEL);
+    }
+}
+
+// The start builds the view's stream selection for the first listed file unless the selection
+// describes that file already: splitting the edited file keeps the choices made for it.
+TEST_F(ViewSplitTest, TheStartBuildsTheViewsStreamSelectionOnlyForAnotherFile)
+{
+    const struct
+    {
+        const char *listed;
+        bool kept;
+    } rows[] = {{"mp4_h264_aac.mp4", true}, {"split_h264_aac.mp4", false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.listed);
+        ASSERT_NO_FATAL_FAILURE(load("mp4_h264_aac.mp4"));
+        // The edited file's selection, as opening it from the library builds it.
+        HRESULT hr = E_FAIL;
+        MediaLibraryItemInfo edited;
+        edited.m_path = TestEnv::fixture(q("mp4_h264_aac.mp4"));
+        edited.m_probe = CMediaTypeChecker(edited.m_path, 0, &hr, g_ComponentProfile, QString(), 0, kProbeStreams);
+        ASSERT_EQ(hr, S_OK);
+        m_view->BuildStreamSelection(edited, false);
+        ASSERT_NE(m_view->GetStreamSelection(), nullptr);
+        const QPointer<QWidget> before = m_view->GetStreamSelection()->GetWidget();
+        RecordingBatch batch;
+        m_view->SetBatchManager(&batch);
+        CDialogSplitByTimeSizeParts *dialog = open(33182, {row.listed});
+        ASSERT_NE(dialog, nullptr);
+        SplitOutputParams remembered;
+        remembered.addToBatch = true;
+        dialog->StartMemory().lastChoice = remembered;
+
+        platform::ui::ModalScript script;
+        script.answerFileDialog({m_dir + q("/cut.mp4")});
+        dialog->SendMessage(WM_COMMAND, ids::kStart);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(batch.tasks.size(), 1u);
+        ASSERT_NE(m_view->GetStreamSelection(), nullptr);
+        EXPECT_EQ(m_view->GetStreamSelection()->GetItem().path, TestEnv::fixture(q(row.listed)));
+        EXPECT_EQ(!before.isNull(), row.kept);
         m_view->SetBatchManager(nullptr);
         dialog->SendMessage(WM_COMMAND, IDCANCEL);
     }
