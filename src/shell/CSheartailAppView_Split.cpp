@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QWidget>
 
+#include <memory>
+#include <mutex>
 #include <utility>
 
 // The split-into-fragments dialog as the view owns it: one object for the view's life, its window
