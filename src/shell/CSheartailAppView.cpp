@@ -9,6 +9,7 @@
 #include "shell/CSheartailAppView_PreviewHost.h"
 #include "shell/CSheartailAppView_SaveHost.h"
 #include "shell/CSheartailAppView_SourceLoaderHost.h"
+#include "shell/CSheartailAppView_SplitHost.h"
 #include "shell/CSheartailAppView_StreamSelectionHost.h"
 #include "shell/CSheartailAppView_TabsHost.h"
 #include "shell/CSheartailAppView_TimelineHost.h"
@@ -38,6 +39,7 @@
 #include "core/ComponentLoader.h"
 #include "core/Globals.h"
 #include "core/InterfaceLanguage.h"
+#include "tasks/CDialogSplitByTimeSizeParts.h"
 
 #include "platform/ui/Resources.h"
 #include "platform/ui/Shell.h"
@@ -66,6 +68,7 @@ CSheartailAppView::CSheartailAppView(CSheartailAppApp &app)
     m_runHost = std::make_unique<RunHost>(*this);
     m_saveHost = std::make_unique<SaveHost>(*this);
     m_save = std::make_unique<shell::SavePanel>(*m_saveHost);
+    m_splitHost = std::make_unique<SplitHost>(*this);
     // The panels first: the steps below may reach them.
     m_playbackHost = std::make_unique<PlaybackHost>(*this);
     m_playbackPanel = std::make_unique<shell::PlaybackPanel>(*m_playbackHost);

@@ -96,6 +96,9 @@ struct TimelineFile;
 namespace platform::ui {
 class TrayIcon;
 }
+namespace tasks {
+class CDialogSplitByTimeSizeParts;
+}
 namespace shell {
 class LayoutPanel;
 struct SaveChangesQuestion;
@@ -665,7 +668,7 @@ public:
     int GetVolume() const { return m_options.m_volume; }
     // The option values by their registry names (the defaults until the settings are read).
     std::int32_t GetOption(const QString &name) const;
-    // The join manager, split dialog, full-screen window, preferences window and the other tool
+    // The join manager, full-screen window, preferences window and the other tool
     // windows of later parts: absent in this build; the batch manager once handed in.
     bool HasJoinManager() const;
     bool HasJoinBar() const { return false; }
@@ -713,7 +716,7 @@ public:
     // The engine's error and run-finished flag, shared with the split and join runs.
     void StoreEngineError(std::int32_t code, const QString &text) { Run().StoreEngineError(code, text); }
     void ReportEngineError() { Run().ReportEngineError(GetWidget()); }
-    void OnFinishOperation(QWidget *owner, bool noClose) { Run().OnFinishOperation(owner, noClose); }
+    virtual void OnFinishOperation(QWidget *owner, bool noClose) { Run().OnFinishOperation(owner, noClose); }
     void SetRunFinished(bool finished) { Run().SetRunFinished(finished); }
     // The engine the runs use and the batch manager (none until it exists); tests hand in doubles.
     void SetEditEngine(platform::ComPtr<IEditEngineControl> engine,
@@ -1111,8 +1114,8 @@ protected:
     virtual void AddCompanionOutputs(KVN_TimeLine &timeline);
     // Pauses playback before a run; true.
     virtual bool PauseBeforeRun();
-    // Opens the split dialog; nothing until it exists.
-    virtual void ShowSlicingDialog() {}
+    // Opens the split dialog's window modeless, unless it is open (CSheartailAppView_Split.cpp).
+    virtual void ShowSlicingDialog();
 
     virtual void ShowNoTimeIntervalWarning();
     // The length in seconds of a file dropped on the batch manager, measured by an engine of its own
@@ -1512,4 +1515,22 @@ private:
     std::unique_ptr<AutomaticUpdateCheck, UpdateCheckDeleter> m_updateCheck;
     void stopUpdateCheck();
     class TutorialHost;
+
+    // ---- the split dialog (CSheartailAppView_Split.cpp, its host CSheartailAppView_SplitHost.h) ----
+public:
+    // The one split dialog; null until first shown. Its window exists only while it is open.
+    tasks::CDialogSplitByTimeSizeParts *GetSlicingDialog() const { return m_splitDialog.get(); }
+    // The split runs' engine maker (tests); empty: the component loader's. Before the first show.
+    void SetSplitEngineFactory(std::function<HRESULT(platform::ComPtr<IEditEngineControl> &)> factory)
+    {
+        m_splitEngineFactory = std::move(factory);
+    }
+
+private:
+    class SplitHost;
+    // Drops the dialog with its window and any run it follows, without calling the view.
+    void releaseSlicingDialog();
+    std::unique_ptr<SplitHost> m_splitHost;
+    std::function<HRESULT(platform::ComPtr<IEditEngineControl> &)> m_splitEngineFactory;
+    std::unique_ptr<tasks::CDialogSplitByTimeSizeParts> m_splitDialog;
 };

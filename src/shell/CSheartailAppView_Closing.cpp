@@ -70,11 +70,13 @@ void CSheartailAppView::StopRunForClose()
 
 void CSheartailAppView::OnDestroy()
 {
+    releaseSlicingDialog();
     CloseStreamSelection();
 }
 
 void CSheartailAppView::ReleaseOnDestruction()
 {
+    releaseSlicingDialog();
     // The players, and the preview's temporary project with them.
     DestroyEditingPlayer();
     if (m_previewPlayer) {

@@ -879,7 +879,8 @@ void CDialogSplitByTimeSizeParts::OnStart()
     const std::vector<SplitFileItem> items = ListedItems();
     if (items.empty() || !m_services.runHost || !m_services.outputHost)
         return;
-    if (!m_run)
+    // A run follows the window it starts from: an idle one may belong to a window closed since.
+    if (!m_run || !m_run->IsRunning())
         m_run = std::make_unique<SplitRun>(*m_services.runHost, GetWidget(), m_services.engineFactory);
     SplitStartServices services{*m_services.outputHost,
                                 m_services.saveBackups,

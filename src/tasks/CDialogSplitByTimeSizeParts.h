@@ -103,6 +103,8 @@ public:
     void SetSourceInfo(const QString &path, std::int64_t projectDuration, std::int64_t projectSize,
                        std::int64_t fileDuration, std::int64_t fileSize);
     void ClearSourceInfo();
+    // The loaded file's path given by SetSourceInfo (kept only).
+    const QString &SourcePath() const { return m_sourcePath; }
     // Task mode; before the window is made.
     void SetProjectTask(const KVN_TimeLine &task);
     void FillProjectTask(KVN_TimeLine &out) const;
@@ -138,6 +140,8 @@ public:
     std::vector<int> SelectedRows() const;
     platform::ui::Menu *ListMenu() const;
     SplitRun *Run() const { return m_run.get(); }
+    // What the starts keep: the remembered output choice the save dialog starts from.
+    SplitStartMemory &StartMemory() { return m_memory; }
 
 protected:
     bool OnInitDialog() override;

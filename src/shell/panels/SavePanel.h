@@ -68,6 +68,8 @@ public:
     std::int32_t GetOutputFormat() const { return m_outputFormat; }
     void SetOutputFormat(std::int32_t format) { m_outputFormat = format; }
     const QString &GetOutputFolderShown() const { return m_shownOutputFolder; }
+    // The output size last estimated for the kept fragments (bytes).
+    std::int64_t GetLastOutputSize() const { return m_lastOutputSize; }
 
     // ---- jobs and engine options ----
     std::uint32_t GetTrackFlagsFromOptions() const;
