@@ -7,10 +7,10 @@
 #include "core/Globals.h"
 #include "dialogs/CDialogProgress.h"
 
+#include "platform/base/PostCall.h"
 #include "platform/ui/MessageLoop.h"
 
 #include <QFileInfo>
-#include <QMetaObject>
 #include <QPointer>
 
 #include <atomic>
@@ -87,13 +87,10 @@ int SplitFileAdder::Run(const QStringList &paths, CDialogProgress &progress, QWi
             if (!item)
                 continue;
             ++posted;
-            QMetaObject::invokeMethod(
-                this,
-                [this, &added, row = std::move(*item)] {
-                    m_addRow(row);
-                    ++added;
-                },
-                Qt::QueuedConnection);
+            platform::PostToGuiThread(this, [this, &added, row = std::move(*item)] {
+                m_addRow(row);
+                ++added;
+            });
         }
         if (!window->IsCancelled())
             window->SetStopped(1);
