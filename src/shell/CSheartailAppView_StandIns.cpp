@@ -16,27 +16,6 @@ void CSheartailAppView::OnIndexMpegFilesInFolder() {}
 // ---- start-up steps of later parts ----
 void CSheartailAppView::ShowTutorialWizard() {}
 
-// ---- the shared dialogs' questions: the preferences come later ----
-void CSheartailAppView::SetUseOutputMask(bool) {}
-void CSheartailAppView::SetBrowseOutputAfterSave(bool) {}
-QString CSheartailAppView::GetOutputMask() const
-{
-    return QString();
-}
-bool CSheartailAppView::IsOutputMaskEnabled() const
-{
-    return false;
-}
-bool CSheartailAppView::ConfirmOutputMask()
-{
-    return true;
-}
-void CSheartailAppView::ShowOutputMaskPage(QWidget *) {}
-QString CSheartailAppView::MakeMaskedOutputName() const
-{
-    return QString();
-}
-
 // ---- the player's questions ----
 void CSheartailAppView::RequestGpsPanelUpdate(REFERENCE_TIME) {}
 void CSheartailAppView::ForwardTimelinePosition(REFERENCE_TIME) {}
