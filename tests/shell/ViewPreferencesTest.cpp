@@ -214,6 +214,10 @@ TEST_F(ViewPreferencesTest, AKeyChangedOnThePageReachesTheMenusTheTooltipAndTheV
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->GetTooltipText(), q("Keep Selected Fragment (K)"));
     saveReview(q("hotkeys_changed"));
+    // The texts made again in the interface language keep the key chosen.
+    m_view->RetranslateTexts();
+    EXPECT_EQ(button->GetTooltipText(), q("Keep Selected Fragment (K)"));
+    EXPECT_EQ(editMenu().GetMenuString(kKeep, MF_BYCOMMAND), q("Keep Selected Fragment\tK"));
 
     // Closed, the window leaves the keys to the view again.
     window()->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
