@@ -26,6 +26,7 @@
 #include "prefs/CSmartTrimmingDlg.h"
 #include "prefs/CViewPreferencesDlg.h"
 
+#include "platform/ui/FileDialog.h"
 #include "platform/ui/FrameWindow.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Menu.h"
@@ -316,6 +317,18 @@ TEST_F(ViewPreferencesTest, TheOutputFilesPageNamesTheViewsOutputs)
     EXPECT_EQ(m_view->MakeMaskedOutputName(), q("/media/in/holiday_0001.mp4"));
     EXPECT_EQ(m_view->BuildOutputBaseName(false), q("/media/in/holiday_0001.mp4"));
     EXPECT_EQ(m_view->GetOutputFolder(q("/media/in/holiday.mp4")), q("/media/out/"));
+    {
+        // A save proposes the masked name in the specified folder.
+        ModalScript script;
+        QString initial;
+        script.answerFileDialog([&initial](FileDialog &dialog) {
+            initial = dialog.GetInitialFileName();
+            return IDCANCEL;
+        });
+        QString name;
+        EXPECT_FALSE(m_view->SetOutputFileName(name, false, nullptr, QString(), 0));
+        EXPECT_TRUE(initial.startsWith(q("/media/out/holiday_0001"))) << initial.toStdString();
+    }
 
     // The save dialog's boxes reach the page and the preferences file.
     const struct
