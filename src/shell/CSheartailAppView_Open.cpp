@@ -1071,9 +1071,8 @@ void CSheartailAppView::InitFACapability()
     request.preferenceText1 = GetPreferredCodecsText(true);
     request.preferenceText0 = GetPreferredCodecsText(false);
     FrameAccuracyCheckResult result;
-    const HRESULT checked = CheckFormatEncoderCapability(request, result, GetWidget(), [this] {
-        ShowPreferencesPage(CSmartTrimmingDlg::kTemplateId);
-    });
+    const HRESULT checked = CheckFormatEncoderCapability(
+        request, result, GetWidget(), [this] { ShowPreferencesPage(CSmartTrimmingDlg::kTemplateId); });
     if (!result.description.isEmpty())
         m_chosenCodecs = result.description;
     if (checked == E_FAIL) {

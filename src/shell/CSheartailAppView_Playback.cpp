@@ -238,9 +238,8 @@ HRESULT CSheartailAppView::CheckEditingFormatEncoder(FrameAccuracyCheckResult &r
     request.preferenceText1 = GetPreferredCodecsText(true);
     request.preferenceText0 = GetPreferredCodecsText(false);
     FrameAccuracyCheckResult answer;
-    const HRESULT hr = CheckFormatEncoderCapability(request, answer, GetWidget(), [this] {
-        ShowPreferencesPage(CSmartTrimmingDlg::kTemplateId);
-    });
+    const HRESULT hr = CheckFormatEncoderCapability(request, answer, GetWidget(),
+                                                    [this] { ShowPreferencesPage(CSmartTrimmingDlg::kTemplateId); });
     if (!answer.description.isEmpty())
         m_chosenCodecs = answer.description;
     if (SUCCEEDED(hr)) {

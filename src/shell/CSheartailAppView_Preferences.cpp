@@ -8,9 +8,6 @@
 #include "contracts/EditEngineApi.h"
 #include "contracts/SmartComponentsApi.h"
 #include "core/CLogger.h"
-#include "core/ComponentLogPath.h"
-#include "core/ComponentLoader.h"
-#include "core/FileNameUtils.h"
 #include "core/Globals.h"
 #include "core/RegisteredMessages.h"
 #include "editing/OutputNaming.h"
@@ -51,6 +48,11 @@ void finishCheck(IModuleConfig &checker)
     (void)checker.SetValue(&editengine::CapabilityParam::Command, &finish);
 }
 
+CSmartTrimmingDlg *smartModePageOf(const CPreferencesDialog *window)
+{
+    return window ? dynamic_cast<CSmartTrimmingDlg *>(window->GetPage(CSmartTrimmingDlg::kTemplateId)) : nullptr;
+}
+
 // The log folder the components are given: the log's own while logging is on, else none.
 QString componentLogFolder()
 {
@@ -74,7 +76,9 @@ void CSheartailAppView::CreatePreferencesWindow()
     }
     m_preferences = std::move(window);
     // The menus only lend themselves to the window: the frame and the view keep them alive.
-    const auto lent = [](platform::ui::Menu *menu) { return std::shared_ptr<platform::ui::Menu>(std::shared_ptr<void>(), menu); };
+    const auto lent = [](platform::ui::Menu *menu) {
+        return std::shared_ptr<platform::ui::Menu>(std::shared_ptr<void>(), menu);
+    };
     m_preferences->RegisterMenu(lent(frameMenu()));
     m_preferences->RegisterMenu(m_controls.m_timelineMenu);
     m_preferences->RegisterMenu(m_controls.m_cutMenu);
@@ -110,8 +114,7 @@ void CSheartailAppView::ShowPreferencesPage(int templateId)
 void CSheartailAppView::InitFiltersList()
 {
     g_Logger << u"CSheartailAppView::InitFiltersList\r\n";
-    auto *page = m_preferences ? dynamic_cast<CSmartTrimmingDlg *>(m_preferences->GetPage(CSmartTrimmingDlg::kTemplateId))
-                               : nullptr;
+    auto *page = smartModePageOf(m_preferences.get());
     if (!page || !page->IsCodecListEmpty(0))
         return;
     platform::ComPtr<IModuleConfig> checker;
@@ -134,8 +137,7 @@ void CSheartailAppView::InitFiltersList()
 
 void CSheartailAppView::UpdateSmartTrimmingPage(const std::vector<FrameAccuracyFilter> &filters)
 {
-    auto *page = m_preferences ? dynamic_cast<CSmartTrimmingDlg *>(m_preferences->GetPage(CSmartTrimmingDlg::kTemplateId))
-                               : nullptr;
+    auto *page = smartModePageOf(m_preferences.get());
     if (!page)
         return;
     page->ClearCodecList(1);
@@ -155,8 +157,7 @@ void CSheartailAppView::UpdateSmartTrimmingPage(const std::vector<FrameAccuracyF
 
 void CSheartailAppView::SetChosenCodecsText()
 {
-    auto *page = m_preferences ? dynamic_cast<CSmartTrimmingDlg *>(m_preferences->GetPage(CSmartTrimmingDlg::kTemplateId))
-                               : nullptr;
+    auto *page = smartModePageOf(m_preferences.get());
     if (!page)
         return;
     QString text = m_chosenCodecs;
@@ -167,9 +168,7 @@ void CSheartailAppView::SetChosenCodecsText()
 
 QString CSheartailAppView::GetPreferredCodecsText(bool selector) const
 {
-    const auto *page = m_preferences
-                           ? dynamic_cast<const CSmartTrimmingDlg *>(m_preferences->GetPage(CSmartTrimmingDlg::kTemplateId))
-                           : nullptr;
+    const CSmartTrimmingDlg *page = smartModePageOf(m_preferences.get());
     return page ? page->GetPreferredCodecs(selector) : QString();
 }
 

@@ -352,4 +352,3 @@ void CSheartailAppView::OnIgnoreTrimmingErrors()
     }
     SaveSettings();
 }
-

@@ -59,8 +59,9 @@ protected:
         COutputFilesMaskDlg *page = window ? window->GetOutputFilesPage() : nullptr;
         ASSERT_NE(page, nullptr);
         platform::xml::Document doc;
-        ASSERT_EQ(doc.loadXml(q("<options type=\"OUTPUT_MASK\" of_location=\"%1\" of_path=\"%2\"/>").arg(mode).arg(folder)),
-                  platform::xml::LoadResult::Loaded);
+        ASSERT_EQ(
+            doc.loadXml(q("<options type=\"OUTPUT_MASK\" of_location=\"%1\" of_path=\"%2\"/>").arg(mode).arg(folder)),
+            platform::xml::LoadResult::Loaded);
         ASSERT_TRUE(page->LoadFromXML(doc.selectSingleNode(q("options"))));
     }
 

@@ -224,9 +224,9 @@ TEST_F(ViewPreferencesTest, AKeyChangedOnThePageReachesTheMenusTheTooltipAndTheV
     window()->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     m_frame.activateWindow();
     m_view->GetWidget()->setFocus();
-    ASSERT_TRUE(clipwright::test::waitFor(
-        [this] { return !window()->GetWidget()->isAncestorOf(QApplication::focusWidget()); },
-        clipwright::test::kWaitBound, "the focus leaves the preferences window"));
+    ASSERT_TRUE(
+        clipwright::test::waitFor([this] { return !window()->GetWidget()->isAncestorOf(QApplication::focusWidget()); },
+                                  clipwright::test::kWaitBound, "the focus leaves the preferences window"));
     // The new key reaches the view as 0x401 and keeps the fragment; the old one is no hotkey now.
     m_view->record({kKeep});
     m_view->ShowEditingControls(true);
@@ -264,7 +264,9 @@ TEST_F(ViewPreferencesTest, EachSettingsPageFillsFromTheViewAndHandsItsValuesBac
         std::uint32_t after;
     } rows[] = {
         {"smart mode", CSmartTrimmingDlg::kTemplateId,
-         [](CDialogBGColor &p) { p.SendMessage(WM_COMMAND, MAKEWPARAM(CSmartTrimmingDlg::kGopAccuracyId, BN_CLICKED)); },
+         [](CDialogBGColor &p) {
+             p.SendMessage(WM_COMMAND, MAKEWPARAM(CSmartTrimmingDlg::kGopAccuracyId, BN_CLICKED));
+         },
          "SmartTrimming", "DefaultTrimmAccuracyMode", 1, 0},
         {"playback", CPlaybackSettingsDialog::kTemplateId,
          [](CDialogBGColor &p) { p.SendMessage(WM_COMMAND, MAKEWPARAM(CPlaybackSettingsDialog::kVmr9Id, BN_CLICKED)); },
@@ -278,8 +280,8 @@ TEST_F(ViewPreferencesTest, EachSettingsPageFillsFromTheViewAndHandsItsValuesBac
          },
          "Controls", "AutoBackupProjects1", 1, 0},
         {"gif export", CGifExportSettingsDlg::kTemplateId,
-         [](CDialogBGColor &p) { dynamic_cast<CGifExportSettingsDlg &>(p).SetMaxFrames(77); }, "Gif", "GifMaxFrames", 200,
-         77},
+         [](CDialogBGColor &p) { dynamic_cast<CGifExportSettingsDlg &>(p).SetMaxFrames(77); }, "Gif", "GifMaxFrames",
+         200, 77},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -337,7 +339,8 @@ TEST_F(ViewPreferencesTest, TheOutputFilesPageNamesTheViewsOutputs)
         bool browse;
         const char *enabled;
         const char *browseOutput;
-    } rows[] = {{false, true, "enabled=\"0\"", "browseoutput=\"1\""}, {true, false, "enabled=\"1\"", "browseoutput=\"0\""}};
+    } rows[] = {{false, true, "enabled=\"0\"", "browseoutput=\"1\""},
+                {true, false, "enabled=\"1\"", "browseoutput=\"0\""}};
     for (const auto &row : rows) {
         m_view->SetUseOutputMask(row.use);
         m_view->SetBrowseOutputAfterSave(row.browse);

@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include "components/slider/SliderApi.h"
 #include "editing/EditingRun.h"
 #include "editing/JobBuilder.h"
