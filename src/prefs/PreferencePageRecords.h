@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/Fonts.h"
 #include "platform/ui/Painting.h"
 
 #include <array>
@@ -46,6 +47,23 @@ struct ViewPreferences
                  ShowLogoOnVideoWindowBackGround = 1, MapEnabled = 1, SensorsEnabled = 1, ExtraCamShow = 1,
                  DisplayExtendedPlaylist1 = 1, CollapseCutOutIntervals = 1, ShowTutorial1 = 0, ShowMediaLibrary = 1;
     friend bool operator==(const ViewPreferences &, const ViewPreferences &) = default;
+};
+
+// Section SmartTrimming: 1 frame-accurate cutting, 0 by key frames (GOP).
+struct SmartTrimmingPreferences
+{
+    std::int32_t DefaultTrimmAccuracyMode = 1;
+    friend bool operator==(const SmartTrimmingPreferences &, const SmartTrimmingPreferences &) = default;
+};
+
+// Section Subtitles: where and in which font and colour the preview draws subtitles.
+struct SubtitlesPreferences
+{
+    std::uint8_t OverrideSubsPlacement = 0;
+    std::int32_t SubsX = 50, SubsY = 90;
+    std::uint8_t OverrideSubsFont = 0;
+    LOGFONTW SubsFont{};
+    std::int32_t SubsColor = 0xFFFFFF;
 };
 
 } // namespace prefs

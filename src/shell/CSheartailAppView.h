@@ -5,11 +5,9 @@
 #include "shell/IMainFrameView.h"
 #include "shell/LoadedSource.h"
 #include "shell/MediaLibraryItemInfo.h"
-#include "shell/OutputFilterTable.h"
 #include "shell/OutputNaming.h"
 #include "shell/OwnedWidget.h"
 #include "shell/ViewControls.h"
-#include "shell/PreferenceRecords.h"
 #include "shell/ViewInputState.h"
 #include "shell/ViewLayout.h"
 #include "shell/ViewOptions.h"
@@ -22,6 +20,7 @@
 #include "medialib/TimelineDrop.h"
 
 #include "contracts/EditEngineApi.h"
+#include "prefs/PreferencePageRecords.h"
 #include "editing/MarkerEditor.h"
 #include "components/slider/CKVNSliderCtrlWrap.h"
 #include "controls/CSimpleSlider.h"
@@ -85,6 +84,9 @@ class CUndoRedoManager;
 struct MediaLibIndexationRecord;
 struct MediaLibIndexationWaiter;
 struct FrameAccuracyCheckResult;
+struct FrameAccuracyFilter;
+struct AM_MEDIA_TYPE;
+class CPreferencesDialog;
 namespace dialogs {
 class CDialogProjectFilesRecovery;
 }
@@ -254,11 +256,11 @@ public:
     static std::int32_t CorrectMapTypeIndex(std::int32_t stored, const QString &programFolder);
     std::int32_t GetCurrentAccuracyMode() const { return m_currentAccuracyMode; }
     // The preference pages' hand-backs: take the page's values, apply what changed, save.
-    void SetControlPreferences(const ControlPreferences &page);
-    void SetGifExportPreferences(const GifExportPreferences &page);
-    void SetPlaybackPreferences(const PlaybackPreferences &page);
-    void SetSmartTrimmingPreferences(const SmartTrimmingPreferences &page);
-    void SetViewPreferences(const ViewPreferences &page);
+    void SetControlPreferences(const prefs::ControlPreferences &page);
+    void SetGifExportPreferences(const prefs::GifExportPreferences &page);
+    void SetPlaybackPreferences(const prefs::PlaybackPreferences &page);
+    void SetSmartTrimmingPreferences(const prefs::SmartTrimmingPreferences &page);
+    void SetViewPreferences(const prefs::ViewPreferences &page);
 
     // ---- time fields and frame lookups (CSheartailAppView_TimeFields.cpp) ----
     // The control's configuration interface while a source is loaded, and the source's path; both
@@ -298,7 +300,6 @@ public:
     QString GetOutputFolder(const QString &sourcePath) const;
     QString BuildOutputBaseName(bool noMask) const;
     QString GetSourceTitle() const;
-    void SetOutputFilesPreferences(const OutputFilesPreferences &page);
     const editing::OutputFilterTable &GetFilterTable() const;
     std::int32_t GetOutputStreamMode() const { return m_output.streamMode; }
     std::int32_t GetOutputFormat() const;
@@ -584,12 +585,12 @@ public:
     // The primary screen's horizontal logical dots per inch over 96.
     static float GetDpiScale();
     // The preference pages' values.
-    ControlPreferences GetControlPreferences() const;
-    GifExportPreferences GetGifExportPreferences() const;
-    PlaybackPreferences GetPlaybackPreferences() const;
-    SmartTrimmingPreferences GetSmartTrimmingPreferences() const;
-    ViewPreferences GetViewPreferences() const;
-    SubtitlesPreferences GetSubtitlesPreferences() const;
+    prefs::ControlPreferences GetControlPreferences() const;
+    prefs::GifExportPreferences GetGifExportPreferences() const;
+    prefs::PlaybackPreferences GetPlaybackPreferences() const;
+    prefs::SmartTrimmingPreferences GetSmartTrimmingPreferences() const;
+    prefs::ViewPreferences GetViewPreferences() const;
+    prefs::SubtitlesPreferences GetSubtitlesPreferences() const;
 
     // ---- initial update and components ----
     [[nodiscard]] HRESULT LoadComps();
@@ -1153,9 +1154,25 @@ public:
     // ---- keys, mouse and context menus (CSheartailAppView_Input.cpp) ----
     // Pre-translation: the key filter with the hotkey lookup, the view's own keys, focus and wheel.
     virtual bool TranslateViewHotkeys(platform::ui::Msg &msg);
-    // The preferences' hotkey lookup: 1 when a key is a hotkey (it has then sent 0x401), else 0.
-    // The preferences come later: until then no key is one.
-    virtual int LookUpHotKey(const platform::ui::Msg &msg);
+    // The preferences window's hotkey lookup: 1 when a key is a hotkey and the view took it (it was
+    // sent 0x401), else 0; 0 without the window.
+    virtual int TranslateHotKey(const platform::ui::Msg &msg);
+
+    // ---- the preferences window (CSheartailAppView_Preferences.cpp) ----
+    // Creates the window once, registers the menus that show key names and loads "config.xml".
+    void CreatePreferencesWindow();
+    CPreferencesDialog *GetPreferencesDialog() const { return m_preferences.get(); }
+    // 33042: the Smart Mode page brought up to date, then the window shown.
+    void OnPreferences();
+    // Shows the window on the page of the template.
+    void ShowPreferencesPage(int templateId);
+    // The Smart Mode page: the all-codecs list (once), the open format's codecs, the chosen pair
+    // and the preferred codecs of one role (empty without the page).
+    void UpdateSmartTrimmingPage(const std::vector<FrameAccuracyFilter> &filters);
+    void SetChosenCodecsText();
+    QString GetPreferredCodecsText(bool selector) const;
+    // WM_SMART_TRIMMING_CMD's re-check for the first video stream chosen for editing.
+    HRESULT CheckFACapabilityForMediaType(const AM_MEDIA_TYPE *videoType);
     // Ctrl and Shift as held now (MK_CONTROL, MK_SHIFT).
     virtual WPARAM HeldKeyModifiers() const;
     // Splitter strips (view client coordinates).
@@ -1533,4 +1550,12 @@ private:
     std::unique_ptr<SplitHost> m_splitHost;
     std::function<HRESULT(platform::ComPtr<IEditEngineControl> &)> m_splitEngineFactory;
     std::unique_ptr<tasks::CDialogSplitByTimeSizeParts> m_splitDialog;
+
+    // The preferences window and the view as its host (CSheartailAppView_PreferencesHost.h); the
+    // window is declared last, so it goes first, while the view's controls still exist.
+    class PreferencesHost;
+    std::unique_ptr<PreferencesHost> m_preferencesHost;
+    // The chosen decoder and encoder of the last capability check ("decoder|encoder").
+    QString m_chosenCodecs;
+    std::unique_ptr<CPreferencesDialog> m_preferences;
 };

@@ -130,8 +130,9 @@ void CSheartailAppView::OnInitialUpdate()
     CreateSidePanelWindows();
     ApplyControlColours();
 
-    // The history list (the preferences window comes with its own part).
+    // The history list and the preferences window.
     CreateToolWindows();
+    CreatePreferencesWindow();
 
     // The view's settings and the frame-accuracy item.
     LoadSettings();

@@ -66,11 +66,6 @@ WPARAM CSheartailAppView::HeldKeyModifiers() const
     return (GetKeyState(VK_CONTROL) < 0 ? MK_CONTROL : 0) | (GetKeyState(VK_SHIFT) < 0 ? MK_SHIFT : 0);
 }
 
-int CSheartailAppView::LookUpHotKey(const Msg &)
-{
-    return 0;
-}
-
 // ---- the key filter and the view's own keys ----
 
 bool CSheartailAppView::TranslateViewHotkeys(Msg &msg)

@@ -23,7 +23,7 @@ public:
     std::size_t mediaFileCount() const override;
     QWidget *timelineWidget() const override { return m_view.m_slider.GetWidget(); }
     platform::ui::Menu *frameSubMenu(int position) const override { return m_view.frameSubMenu(position); }
-    int lookUpHotKey(const platform::ui::Msg &msg) override { return m_view.LookUpHotKey(msg); }
+    int translateHotKey(const platform::ui::Msg &msg) override { return m_view.TranslateHotKey(msg); }
     WPARAM heldKeyModifiers() const override { return m_view.HeldKeyModifiers(); }
     std::int32_t queryCurrentPlayerState() override { return m_view.QueryCurrentPlayerState(); }
     bool areEditingControlsShown() const override { return m_view.AreEditingControlsShown(); }

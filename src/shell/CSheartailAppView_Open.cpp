@@ -4,6 +4,8 @@
 
 #include "shell/CSheartailAppView_Callbacks.h"
 #include "shell/CommandIds.h"
+#include "prefs/CAudioCurveSettingsDlg.h"
+#include "prefs/CSmartTrimmingDlg.h"
 #include "shell/FrameAccuracyCheck.h"
 #include "shell/panels/SourceLoaderPanel.h"
 
@@ -846,7 +848,8 @@ void CSheartailAppView::InitTimeLine()
     source.componentsKey = GetComponentsRegistryPath();
     source.previewVideoStream = GetPreviewStreamIndex(0);
     source.previewAudioStream = GetPreviewStreamIndex(1);
-    source.audioCurveDetached = 0;
+    source.audioPeaksFolder = GetAudioCurvePeaksFolder();
+    source.audioCurveDetached = GetAudioCurveFollowSlider() ? 0 : 1;
     std::vector<tagMEDIAFILEINFO> infos;
     QString projectText;
     if (source.fileType == 20) {
@@ -980,9 +983,11 @@ void CSheartailAppView::InitFACapability()
     }
     if (!capable || m_previewProjectLoaded) {
         setItem(false, false);
+        UpdateSmartTrimmingPage({});
         return;
     }
     if (m_currentAccuracyMode != 1) {
+        UpdateSmartTrimmingPage({});
         setItem(true, false);
         g_Logger << u"CSheartailAppView::InitFACapability END\r\n";
         return;
@@ -996,19 +1001,20 @@ void CSheartailAppView::InitFACapability()
     request.videoType = &type;
     request.componentsKey = GetComponentsRegistryPath();
     request.componentProfile = g_ComponentProfile;
+    request.preferenceText1 = GetPreferredCodecsText(true);
+    request.preferenceText0 = GetPreferredCodecsText(false);
     FrameAccuracyCheckResult result;
-    const HRESULT checked = CheckFormatEncoderCapability(request, result, GetWidget(), {});
-    if (checked == E_FAIL)
+    const HRESULT checked = CheckFormatEncoderCapability(
+        request, result, GetWidget(), [this] { ShowPreferencesPage(CSmartTrimmingDlg::kTemplateId); });
+    if (!result.description.isEmpty())
+        m_chosenCodecs = result.description;
+    if (checked == E_FAIL) {
         setItem(false, false); // without the capability checker the source is not capable
-    else if (SUCCEEDED(checked))
+    } else if (SUCCEEDED(checked)) {
         setItem(true, result.possible);
+        UpdateSmartTrimmingPage(result.filters);
+    }
     g_Logger << u"CSheartailAppView::InitFACapability END\r\n";
-}
-
-void CSheartailAppView::InitFiltersList()
-{
-    g_Logger << u"CSheartailAppView::InitFiltersList\r\n";
-    // The Smart Mode Settings page comes with the preferences: without it there is nothing to fill.
 }
 
 void CSheartailAppView::InitGPSParser(const QString &)

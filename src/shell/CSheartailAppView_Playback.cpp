@@ -4,6 +4,7 @@
 #include "shell/panels/PreviewPanel.h"
 
 #include "shell/CSheartailAppView_PlaybackHost.h"
+#include "prefs/CSmartTrimmingDlg.h"
 #include "shell/CommandIds.h"
 #include "shell/FrameAccuracyCheck.h"
 #include "shell/panels/PlaybackPanel.h"
@@ -234,9 +235,16 @@ HRESULT CSheartailAppView::CheckEditingFormatEncoder(FrameAccuracyCheckResult &r
     request.videoType = &type;
     request.componentsKey = GetComponentsRegistryPath();
     request.componentProfile = g_ComponentProfile;
+    request.preferenceText1 = GetPreferredCodecsText(true);
+    request.preferenceText0 = GetPreferredCodecsText(false);
     FrameAccuracyCheckResult answer;
-    const HRESULT hr = CheckFormatEncoderCapability(request, answer, GetWidget(), {});
-    if (SUCCEEDED(hr))
+    const HRESULT hr = CheckFormatEncoderCapability(request, answer, GetWidget(),
+                                                    [this] { ShowPreferencesPage(CSmartTrimmingDlg::kTemplateId); });
+    if (!answer.description.isEmpty())
+        m_chosenCodecs = answer.description;
+    if (SUCCEEDED(hr)) {
+        UpdateSmartTrimmingPage(answer.filters);
         result = std::move(answer);
+    }
     return hr;
 }

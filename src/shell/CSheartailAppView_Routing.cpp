@@ -352,10 +352,3 @@ void CSheartailAppView::OnIgnoreTrimmingErrors()
     }
     SaveSettings();
 }
-
-void CSheartailAppView::OnSmartTrimmingCmd()
-{
-    // The smart-mode refresh needs an edited MPEG-4 video, which comes with the editing parts.
-    if (!IsMp4vVideo())
-        return;
-}

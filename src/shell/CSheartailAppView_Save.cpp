@@ -404,11 +404,6 @@ QString CSheartailAppView::GetSourceTitle() const
     return m_save->GetSourceTitle();
 }
 
-void CSheartailAppView::SetOutputFilesPreferences(const OutputFilesPreferences &page)
-{
-    m_save->SetOutputFilesPreferences(page);
-}
-
 const editing::OutputFilterTable &CSheartailAppView::GetFilterTable() const
 {
     return m_save->GetFilterTable();
@@ -570,11 +565,6 @@ bool &CSheartailAppView::SaveHost::SaveAllKeep()
 bool &CSheartailAppView::SaveHost::SaveAllCut()
 {
     return m_view.m_output.saveAllCut;
-}
-
-QString CSheartailAppView::SaveHost::OutputMask() const
-{
-    return m_view.GetOutputMask();
 }
 
 QString CSheartailAppView::SaveHost::MakeMaskedOutputName() const

@@ -25,7 +25,7 @@ public:
         if (m_view.m_trayIcon)
             m_view.OnTrayIconNotify(0, WM_LBUTTONDBLCLK);
     }
-    bool BrowseOutputOnComplete() override { return false; }
+    bool BrowseOutputOnComplete() override;
     void ShowFilesInExplorer(const QStringList &paths) override;
     void ShowFileInExplorer(const QString &path) override;
     bool CloseAppAfterTrim() override { return m_view.m_options.m_CloseAppAfterTrim != 0; }
@@ -59,7 +59,7 @@ public:
     bool &SaveToBatch() override;
     bool &SaveAllKeep() override;
     bool &SaveAllCut() override;
-    QString OutputMask() const override;
+    const COutputFilesMaskDlg *OutputFilesPage() const override;
     QString MakeMaskedOutputName() const override;
     controls::CSkinStaticDragSource *OutputFileLabel() const override;
     controls::CSkinButton *BrowseOutputButton() const override;

@@ -453,9 +453,9 @@ std::int32_t CSheartailAppView::CorrectMapTypeIndex(std::int32_t stored, const Q
 
 // ---- the preference pages' values ----
 
-ControlPreferences CSheartailAppView::GetControlPreferences() const
+prefs::ControlPreferences CSheartailAppView::GetControlPreferences() const
 {
-    ControlPreferences page;
+    prefs::ControlPreferences page;
     page.CloseAppAfterTrim = m_options.m_CloseAppAfterTrim;
     page.AskTrimmDestFileName = m_options.m_AskTrimmDestFileName;
     page.NavigateToInterlacedFields = m_options.m_NavigateToInterlacedFields;
@@ -477,25 +477,25 @@ ControlPreferences CSheartailAppView::GetControlPreferences() const
     return page;
 }
 
-GifExportPreferences CSheartailAppView::GetGifExportPreferences() const
+prefs::GifExportPreferences CSheartailAppView::GetGifExportPreferences() const
 {
     return {m_options.m_GifDelay, m_options.m_GifFps, m_options.m_GifMaxFrames, m_options.m_GifExportMode};
 }
 
-PlaybackPreferences CSheartailAppView::GetPlaybackPreferences() const
+prefs::PlaybackPreferences CSheartailAppView::GetPlaybackPreferences() const
 {
     return {m_options.m_VideoRenderer, m_options.m_RestoreFramesWithErrorAVC, m_options.m_PlayIntervalsMarkedAsCutOut,
             m_options.m_AviDemuxer};
 }
 
-SmartTrimmingPreferences CSheartailAppView::GetSmartTrimmingPreferences() const
+prefs::SmartTrimmingPreferences CSheartailAppView::GetSmartTrimmingPreferences() const
 {
     return {m_options.m_DefaultTrimmAccuracyMode};
 }
 
-ViewPreferences CSheartailAppView::GetViewPreferences() const
+prefs::ViewPreferences CSheartailAppView::GetViewPreferences() const
 {
-    ViewPreferences page;
+    prefs::ViewPreferences page;
     page.colours = m_options.m_clrSettings;
     page.ShowInputOutputPanel1 = m_options.m_ShowInputOutputPanel1;
     page.ShowSplash = m_options.m_ShowSplash;
@@ -511,9 +511,9 @@ ViewPreferences CSheartailAppView::GetViewPreferences() const
     return page;
 }
 
-SubtitlesPreferences CSheartailAppView::GetSubtitlesPreferences() const
+prefs::SubtitlesPreferences CSheartailAppView::GetSubtitlesPreferences() const
 {
-    SubtitlesPreferences page;
+    prefs::SubtitlesPreferences page;
     page.OverrideSubsPlacement = m_options.m_OverrideSubsPlacement;
     page.SubsX = m_options.m_SubsX;
     page.SubsY = m_options.m_SubsY;
@@ -525,7 +525,7 @@ SubtitlesPreferences CSheartailAppView::GetSubtitlesPreferences() const
 
 // ---- the preference pages' hand-backs ----
 
-void CSheartailAppView::SetControlPreferences(const ControlPreferences &page)
+void CSheartailAppView::SetControlPreferences(const prefs::ControlPreferences &page)
 {
     const std::int32_t oldBackup = m_options.m_AutoBackupProjects1,
                        oldInterlaced = m_options.m_NavigateToInterlacedFields,
@@ -567,7 +567,7 @@ void CSheartailAppView::SetControlPreferences(const ControlPreferences &page)
     SaveSettings();
 }
 
-void CSheartailAppView::SetGifExportPreferences(const GifExportPreferences &page)
+void CSheartailAppView::SetGifExportPreferences(const prefs::GifExportPreferences &page)
 {
     m_options.m_GifDelay = page.GifDelay;
     m_options.m_GifFps = page.GifFps;
@@ -576,7 +576,7 @@ void CSheartailAppView::SetGifExportPreferences(const GifExportPreferences &page
     SaveSettings();
 }
 
-void CSheartailAppView::SetPlaybackPreferences(const PlaybackPreferences &page)
+void CSheartailAppView::SetPlaybackPreferences(const prefs::PlaybackPreferences &page)
 {
     const bool rebuild = page.VideoRenderer != m_options.m_VideoRenderer ||
                          page.RestoreFramesWithErrorAVC != m_options.m_RestoreFramesWithErrorAVC;
@@ -592,7 +592,7 @@ void CSheartailAppView::SetPlaybackPreferences(const PlaybackPreferences &page)
     SaveSettings();
 }
 
-void CSheartailAppView::SetSmartTrimmingPreferences(const SmartTrimmingPreferences &page)
+void CSheartailAppView::SetSmartTrimmingPreferences(const prefs::SmartTrimmingPreferences &page)
 {
     const bool changed = page.DefaultTrimmAccuracyMode != m_options.m_DefaultTrimmAccuracyMode;
     m_options.m_DefaultTrimmAccuracyMode = page.DefaultTrimmAccuracyMode;
@@ -601,7 +601,7 @@ void CSheartailAppView::SetSmartTrimmingPreferences(const SmartTrimmingPreferenc
     SaveSettings();
 }
 
-void CSheartailAppView::SetViewPreferences(const ViewPreferences &page)
+void CSheartailAppView::SetViewPreferences(const prefs::ViewPreferences &page)
 {
     m_options.m_clrSettings = page.colours;
     m_options.m_ShowInputOutputPanel1 = page.ShowInputOutputPanel1;

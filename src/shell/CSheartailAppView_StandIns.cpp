@@ -13,26 +13,6 @@ void CSheartailAppView::ApplyCompareMode() {}
 void CSheartailAppView::OnGpsPositionUpdate(const std::int64_t *, int) {}
 void CSheartailAppView::OnIndexMpegFilesInFolder() {}
 
-// ---- the shared dialogs' questions: the preferences come later ----
-void CSheartailAppView::SetUseOutputMask(bool) {}
-void CSheartailAppView::SetBrowseOutputAfterSave(bool) {}
-QString CSheartailAppView::GetOutputMask() const
-{
-    return QString();
-}
-bool CSheartailAppView::IsOutputMaskEnabled() const
-{
-    return false;
-}
-bool CSheartailAppView::ConfirmOutputMask()
-{
-    return true;
-}
-void CSheartailAppView::ShowOutputMaskPage(QWidget *) {}
-QString CSheartailAppView::MakeMaskedOutputName() const
-{
-    return QString();
-}
 
 // ---- the player's questions ----
 void CSheartailAppView::RequestGpsPanelUpdate(REFERENCE_TIME) {}

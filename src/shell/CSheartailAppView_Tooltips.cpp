@@ -4,6 +4,7 @@
 #include "shell/panels/EditingTabsPanel.h"
 
 #include "core/InterfaceLanguage.h"
+#include "prefs/CPreferencesDialog.h"
 
 #include "platform/ui/Menu.h"
 #include "shell/EditingTabs.h"
@@ -38,6 +39,9 @@ void CSheartailAppView::RetranslateTexts()
         m_calculator->RetranslateTexts();
     if (m_historyList)
         m_historyList->RetranslateTexts();
+    // After the tooltips: the pages' titles and the key names pushed again.
+    if (m_preferences)
+        m_preferences->UpdatePageTitles();
     RecalcLayout();
     if (QWidget *view = GetWidget())
         view->update();

@@ -23,7 +23,7 @@ public:
 
     bool SetShowTutorial(bool show) override
     {
-        ViewPreferences page = m_view.GetViewPreferences();
+        prefs::ViewPreferences page = m_view.GetViewPreferences();
         page.ShowTutorial1 = show ? 1 : 0;
         m_view.SetViewPreferences(page);
         return true;
@@ -34,7 +34,7 @@ public:
     }
     bool SetCollapseCutOutIntervals(bool collapse) override
     {
-        ViewPreferences page = m_view.GetViewPreferences();
+        prefs::ViewPreferences page = m_view.GetViewPreferences();
         page.CollapseCutOutIntervals = collapse ? 1 : 0;
         m_view.SetViewPreferences(page);
         return true;
@@ -45,7 +45,7 @@ public:
     }
     bool SetSyncMedialibraryAndTimeline(bool sync) override
     {
-        ControlPreferences page = m_view.GetControlPreferences();
+        prefs::ControlPreferences page = m_view.GetControlPreferences();
         page.SyncMedialibraryAndTimeline = sync ? 1 : 0;
         m_view.SetControlPreferences(page);
         return true;

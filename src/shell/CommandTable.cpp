@@ -194,7 +194,7 @@ constexpr CommandRow kCommands[] = {
     {kCmdLoadProject, u"spl_load_project", u"Load Project...", run<&View::OnOpenProject>},
     {kCmdSaveProjectAs, u"spl_save_project_as", u"Save Project As...", run<&View::OnSaveProjectAs>,
      greyWithoutSourceOrLibrary},
-    {kCmdPreferences, u"spl_preferences", u"Preferences..."},
+    {kCmdPreferences, u"spl_preferences", u"Preferences...", run<&View::OnPreferences>},
     {kCmdNextKFrame, u"spl_next_k_frame", u"Next K Frame\tRight Arrow", onEditor<&Editor::StepForward, true>,
      withKeyFrameSteps},
     {kCmdPreviousFrame, u"spl_previous_frame", u"Previous Frame\tCtrl + Left Arrow",

@@ -130,7 +130,7 @@ public:
             MapCommand(id, [this, id] { commands.push_back(id); });
     }
 
-    int LookUpHotKey(const Msg &msg) override
+    int TranslateHotKey(const Msg &msg) override
     {
         if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN)
             lookedUp.push_back(static_cast<UINT>(msg.wParam));

@@ -133,7 +133,7 @@ protected:
         // Drops load the rewritten timeline as the edited source.
         ASSERT_EQ(m_view->LoadComps(), S_OK);
         m_view->control.resize(600, 120);
-        setOption(&ControlPreferences::SyncMedialibraryAndTimeline, false);
+        setOption(&prefs::ControlPreferences::SyncMedialibraryAndTimeline, false);
     }
 
     void TearDown() override
@@ -147,9 +147,9 @@ protected:
 
     medialib::MediaFileList &items() { return m_view->GetMediaLibraryPanel().Items(); }
     // An option of the Control page, set as the preferences set it.
-    void setOption(std::int32_t ControlPreferences::*option, bool on)
+    void setOption(std::int32_t prefs::ControlPreferences::*option, bool on)
     {
-        ControlPreferences page = m_view->GetControlPreferences();
+        prefs::ControlPreferences page = m_view->GetControlPreferences();
         page.*option = on ? 1 : 0;
         m_view->SetControlPreferences(page);
     }
@@ -291,7 +291,7 @@ TEST_F(ViewMediaLibraryTest, MpegAudioIsMarkedForIndexingOnlyWhileTheOptionIsOn)
 {
     for (const bool on : {true, false}) {
         SetUp();
-        setOption(&ControlPreferences::IndexMPA, on);
+        setOption(&prefs::ControlPreferences::IndexMPA, on);
         ASSERT_EQ(add({fixture("audio_noid3.mp3")}).size(), 1u);
         EXPECT_EQ(items()[0].m_indexWanted, on ? 1 : 0);
         std::vector<int> required;
@@ -307,8 +307,8 @@ TEST_F(ViewMediaLibraryTest, AnMp3IndexedInModeOneEndsWithItsIndexAndOnTheTimeli
     const QString dir = TestEnv::makeTempDir(QStringLiteral("mp3"));
     const QString path = dir + QStringLiteral("/song.mp3");
     ASSERT_TRUE(QFile::copy(fixture("audio_noid3.mp3"), path));
-    setOption(&ControlPreferences::IndexMPA, true);
-    setOption(&ControlPreferences::SyncMedialibraryAndTimeline, true);
+    setOption(&prefs::ControlPreferences::IndexMPA, true);
+    setOption(&prefs::ControlPreferences::SyncMedialibraryAndTimeline, true);
     ASSERT_EQ(add({path}).size(), 1u);
     std::vector<int> required;
     m_view->GetMediaLibraryControl()->GetRequiredIndexationItems(required);
@@ -337,7 +337,7 @@ TEST_F(ViewMediaLibraryTest, ClosingWhileAJobRunsCancelsAndPostsNothing)
         for (int i = 0; i < 1000; ++i)
             ASSERT_EQ(out.write(frames), frames.size());
     }
-    setOption(&ControlPreferences::IndexMPA, true);
+    setOption(&prefs::ControlPreferences::IndexMPA, true);
     ASSERT_EQ(add({path}).size(), 1u);
     int finished = 0;
     const int watcher = platform::ui::MessageLoop::AddPreTranslator([&finished](platform::ui::Msg &msg) {
@@ -363,7 +363,7 @@ TEST_F(ViewMediaLibraryTest, AFileIndexedWhileAnotherIndexingRunsStillLandsOnThe
         paths.push_back(dir + QLatin1Char('/') + QLatin1String(name));
         ASSERT_TRUE(QFile::copy(fixture("audio_noid3.mp3"), paths.back()));
     }
-    setOption(&ControlPreferences::IndexMPA, true);
+    setOption(&prefs::ControlPreferences::IndexMPA, true);
     for (const QString &path : paths)
         ASSERT_EQ(add({path}).size(), 1u);
     EXPECT_TRUE(m_view->IndexMediaLibraryItems({0}, 0, nullptr));
@@ -384,7 +384,7 @@ TEST_F(ViewMediaLibraryTest, ClearingTheFilesEndsTheIndexingAndRemovesTheTiles)
     const QString dir = TestEnv::makeTempDir(QStringLiteral("mp3clear"));
     const QString path = dir + QStringLiteral("/song.mp3");
     ASSERT_TRUE(QFile::copy(fixture("audio_noid3.mp3"), path));
-    setOption(&ControlPreferences::IndexMPA, true);
+    setOption(&prefs::ControlPreferences::IndexMPA, true);
     ASSERT_EQ(add({path}).size(), 1u);
     EXPECT_TRUE(m_view->IndexMediaLibraryItems({0}, 0, nullptr));
     m_view->ClearMediaFiles();
@@ -494,7 +494,7 @@ TEST_F(ViewMediaLibraryTest, AddedFilesEnterTheRecentListUnlessTheCommandLineSay
 
 TEST_F(ViewMediaLibraryTest, AnIndexNamedByAProjectIsKeptOnlyWhenItBelongsToTheFile)
 {
-    setOption(&ControlPreferences::IndexMPA, true);
+    setOption(&prefs::ControlPreferences::IndexMPA, true);
     const QString foreign = TestEnv::makeTempDir(QStringLiteral("foreign")) + QStringLiteral("/notes.txt");
     QFile file(foreign);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -608,7 +608,7 @@ TEST_F(ViewMediaLibraryTest, AddingWhileATabIsEditedKeepsItsTimelineAndTheLibrar
 TEST_F(ViewMediaLibraryTest, InStepWithTheLibraryTheEditedTabHoldsEveryItemOnce)
 {
     platform::ui::ModalScript script;
-    setOption(&ControlPreferences::SyncMedialibraryAndTimeline, true);
+    setOption(&prefs::ControlPreferences::SyncMedialibraryAndTimeline, true);
     const std::vector<QString> mp4 = copies("mp4_h264_aac.mp4", {"a.mp4", "b.mp4"});
     ASSERT_EQ(add({mp4[0]}).size(), 1u);
     m_view->DropAllMediaLibraryItemsToTimeline();

@@ -8,6 +8,9 @@
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/FrameWindow.h"
 #include "platform/ui/ModalHook.h"
+#include "platform/xml/Document.h"
+#include "prefs/COutputFilesMaskDlg.h"
+#include "prefs/CPreferencesDialog.h"
 
 #include "common/Text.h"
 
@@ -45,6 +48,21 @@ protected:
         m_view = std::make_unique<OutputView>(m_app);
         ASSERT_TRUE(m_view->CreateView(&m_frame));
         m_view->SetSourcePath(q("/media/in/holiday.mp4"));
+    }
+
+    // The Output Files page's folder option and folder, as its element of the preferences file
+    // gives them.
+    void setOutputFolder(int mode, const QString &folder)
+    {
+        m_view->CreatePreferencesWindow();
+        CPreferencesDialog *window = m_view->GetPreferencesDialog();
+        COutputFilesMaskDlg *page = window ? window->GetOutputFilesPage() : nullptr;
+        ASSERT_NE(page, nullptr);
+        platform::xml::Document doc;
+        ASSERT_EQ(
+            doc.loadXml(q("<options type=\"OUTPUT_MASK\" of_location=\"%1\" of_path=\"%2\"/>").arg(mode).arg(folder)),
+            platform::xml::LoadResult::Loaded);
+        ASSERT_TRUE(page->LoadFromXML(doc.selectSingleNode(q("options"))));
     }
 
     CSheartailAppApp m_app;
@@ -90,14 +108,14 @@ TEST_F(ViewOutputNameTest, OutputFolderFollowsTheFolderMode)
     } rows[] = {{0, "", q("/media/in/")}, {1, "", last + u'/'}, {2, "/media/out", q("/media/out/")},
                 {2, "/media/out/", q("/media/out/")}, {2, "", QString()}};
     for (const auto &row : rows) {
-        m_view->SetOutputFilesPreferences({row.mode, q(row.folder), 0});
+        setOutputFolder(row.mode, q(row.folder));
         EXPECT_EQ(m_view->GetOutputFolder(q("/media/in/holiday.mp4")), row.expected) << row.mode << row.folder;
     }
 }
 
 TEST_F(ViewOutputNameTest, DialogCancelKeepsTheTypeAndOkSetsIt)
 {
-    m_view->SetOutputFilesPreferences({2, q("/media/out"), 0});
+    setOutputFolder(2, q("/media/out"));
     QString name = q("/elsewhere/holiday_cut.m4a");
     {
         platform::ui::ModalScript script;

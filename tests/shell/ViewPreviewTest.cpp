@@ -332,7 +332,7 @@ TEST_F(ViewPreviewTest, ProjectMarkersAreRestoredWithinTheLength)
 TEST_F(ViewPreviewTest, FrameAlignmentSwitchesTheTimeDisplay)
 {
     ASSERT_EQ(m_view->GetTimeMode(), 1);
-    ControlPreferences page = m_view->GetControlPreferences();
+    prefs::ControlPreferences page = m_view->GetControlPreferences();
     page.DisableVideoFrameAlignment = 1;
     m_view->SetControlPreferences(page);
     EXPECT_EQ(m_view->GetTimeMode(), 0);

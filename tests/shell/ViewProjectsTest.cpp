@@ -197,7 +197,7 @@ protected:
     }
     void setAutoBackup(bool on)
     {
-        ControlPreferences page = m_view->GetControlPreferences();
+        prefs::ControlPreferences page = m_view->GetControlPreferences();
         page.AutoBackupProjects1 = on ? 1 : 0;
         m_view->SetControlPreferences(page);
     }

@@ -488,7 +488,7 @@ TEST_F(ViewSettingsTest, StoredLanguageSwitchesOnlyToAnotherExistingFile)
 TEST_F(ViewSettingsTest, PreferencePagesApplyWhatChangedAndSave)
 {
     m_view->setSource(q("/media/clip.MP4"));
-    ControlPreferences control;
+    prefs::ControlPreferences control;
     control.AutoBackupProjects1 = 0;
     control.NavigateToInterlacedFields = 0;
     control.DisableVideoFrameAlignment = 1;
@@ -508,7 +508,7 @@ TEST_F(ViewSettingsTest, PreferencePagesApplyWhatChangedAndSave)
 
     const struct
     {
-        PlaybackPreferences page;
+        prefs::PlaybackPreferences page;
         QStringList calls;
     } rows[] = {
         {{0, 0, 1, 0}, {}},
@@ -531,7 +531,7 @@ TEST_F(ViewSettingsTest, PreferencePagesApplyWhatChangedAndSave)
     m_view->SetGifExportPreferences({50, 5, 20, 1});
     EXPECT_EQ(dword("Gif", "GifMaxFrames"), 20u);
 
-    ViewPreferences view;
+    prefs::ViewPreferences view;
     view.colours = {1, 2, 3};
     view.ShowMediaLibrary = 0;
     m_view->SetViewPreferences(view);

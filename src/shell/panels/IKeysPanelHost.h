@@ -40,7 +40,7 @@ public:
     virtual platform::ui::Menu *frameSubMenu(int position) const = 0;
 
     // The view's seams (virtual there, so that tests see them).
-    virtual int lookUpHotKey(const platform::ui::Msg &msg) = 0;
+    virtual int translateHotKey(const platform::ui::Msg &msg) = 0;
     virtual WPARAM heldKeyModifiers() const = 0;
     virtual std::int32_t queryCurrentPlayerState() = 0;
     virtual bool areEditingControlsShown() const = 0;

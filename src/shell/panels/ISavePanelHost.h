@@ -38,6 +38,8 @@ namespace platform::ui {
 class Menu;
 }
 
+class COutputFilesMaskDlg;
+
 namespace shell {
 
 // The stored options the saves read, as the view holds them.
@@ -80,7 +82,8 @@ public:
     virtual bool &SaveToBatch() = 0;
     virtual bool &SaveAllKeep() = 0;
     virtual bool &SaveAllCut() = 0;
-    virtual QString OutputMask() const = 0;
+    // The Output Files page of the preferences window; null before the window exists.
+    virtual const COutputFilesMaskDlg *OutputFilesPage() const = 0;
     virtual QString MakeMaskedOutputName() const = 0;
 
     // ---- the controls that show the output ----

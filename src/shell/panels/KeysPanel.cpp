@@ -59,7 +59,7 @@ bool KeysPanel::isMediaLibraryFocused() const
 bool KeysPanel::translateHotkeys(Msg &msg)
 {
     if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) {
-        (void)m_host.lookUpHotKey(msg);
+        (void)m_host.translateHotKey(msg);
         return false;
     }
     m_host.input().keysHeldBack = false;
@@ -89,7 +89,7 @@ bool KeysPanel::translateHotkeys(Msg &msg)
         m_host.input().keysHeldBack = true;
         return false;
     }
-    return m_host.lookUpHotKey(msg) == 1;
+    return m_host.translateHotKey(msg) == 1;
 }
 
 bool KeysPanel::keyDown(Msg &msg)

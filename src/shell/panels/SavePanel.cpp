@@ -20,6 +20,7 @@
 #include "dialogs/CDlgSmallWnd.h"
 #include "media/CMediaTypeChecker.h"
 #include "media/MediaSubtypes.h"
+#include "prefs/COutputFilesMaskDlg.h"
 #include "medialib/MediaFileList.h"
 #include "timeline/CTimelinesXml.h"
 #include "timeline/CXmlTextBuffer.h"
@@ -160,10 +161,10 @@ bool SavePanel::IsFrameAccuracyModeOn() const
 
 std::optional<editing::OutputFilesPage> SavePanel::outputFilesPage() const
 {
-    if (!m_outputFiles)
+    const COutputFilesMaskDlg *page = m_host.OutputFilesPage();
+    if (!page)
         return std::nullopt;
-    // The page's browse-output choice comes with the page itself.
-    return editing::OutputFilesPage{m_outputFiles->useMask != 0, m_host.OutputMask(), false};
+    return editing::OutputFilesPage{page->IsMaskEnabled(), page->GetMask(), page->IsBrowseOutputEnabled()};
 }
 
 editing::OutputNamingState SavePanel::namingState() const
@@ -464,7 +465,7 @@ void SavePanel::OnSaveAllFragmentsAs()
             name, &dontStartNow,
             GetLocalizedString("spl_save_all_fragmets_dlg_capt", "Save files as; Files would be numbered...")))
         return;
-    if (m_outputFiles && m_outputFiles->useMask == 0)
+    if (const std::optional<editing::OutputFilesPage> page = outputFilesPage(); page && !page->maskEnabled)
         m_host.OutputTitle() = QFileInfo(name).completeBaseName();
 
     saveFragments(fragments, name, dontStartNow != 0);
@@ -760,10 +761,11 @@ void SavePanel::UpdateOutputSize()
 
 QString SavePanel::GetOutputFolder(const QString &sourcePath) const
 {
-    if (!m_outputFiles)
+    const COutputFilesMaskDlg *page = m_host.OutputFilesPage();
+    if (!page)
         return QString();
     QString folder;
-    switch (m_outputFiles->folderMode) {
+    switch (page->GetOutputFolderMode()) {
     case 0:
         folder = QFileInfo(sourcePath).path();
         if (sourcePath.isEmpty() || !sourcePath.contains(u'/'))
@@ -773,7 +775,7 @@ QString SavePanel::GetOutputFolder(const QString &sourcePath) const
         folder = CDialogSaveFile(QString(), QString(), 0, QString(), m_host.Widget()).GetStoredFolder();
         break;
     case 2:
-        folder = m_outputFiles->folder;
+        folder = page->GetSpecifiedFolder();
         break;
     default:
         break;
@@ -794,7 +796,7 @@ QString SavePanel::BuildOutputBaseName(bool noMask) const
 {
     QString base = !m_host.OutputTitle().isEmpty() ? m_host.OutputTitle() : GetSourceTitle() + u'_';
     base += dottedSuffix(!m_host.OutputFileName().isEmpty() ? m_host.OutputFileName() : m_host.MediaSourcePath());
-    if (!noMask && m_outputFiles && m_outputFiles->useMask)
+    if (const std::optional<editing::OutputFilesPage> page = outputFilesPage(); !noMask && page && page->maskEnabled)
         return m_host.MakeMaskedOutputName();
     return base;
 }
@@ -815,7 +817,8 @@ bool SavePanel::GetOutputFileNameFromUser(QString &name, int *number, const QStr
 
     SaveDialogParams params;
     params.extendedOptions = m_host.GetVideoStreamCount() + m_host.GetAudioStreamCount() > 1 ? 1 : 0;
-    params.useMask = m_outputFiles ? m_outputFiles->useMask : 0;
+    const std::optional<editing::OutputFilesPage> page = outputFilesPage();
+    params.useMask = page && page->maskEnabled ? 1 : 0;
     params.defaultName = BuildOutputBaseName(true);
     params.sourceTitle = GetSourceTitle();
     params.fileTypeIndex = preselected;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "shell/OutputFilterTable.h"
-
 #include "components/slider/SliderApi.h"
 #include "editing/EditingRun.h"
 #include "editing/JobBuilder.h"
@@ -63,7 +61,6 @@ public:
     QString GetOutputFolder(const QString &sourcePath) const;
     QString BuildOutputBaseName(bool noMask) const;
     QString GetSourceTitle() const;
-    void SetOutputFilesPreferences(const OutputFilesPreferences &page) { m_outputFiles = page; }
     const editing::OutputFilterTable &GetFilterTable() const { return m_filterTable; }
     std::int32_t GetOutputFormat() const { return m_outputFormat; }
     void SetOutputFormat(std::int32_t format) { m_outputFormat = format; }
@@ -139,7 +136,6 @@ private:
     JobHost m_jobHost{*this};
     editing::OutputFilterTable m_filterTable;
     std::int32_t m_outputFormat = 0;
-    std::optional<OutputFilesPreferences> m_outputFiles;
     QString m_shownOutputFolder;
     std::int64_t m_lastOutputSize = 0;
     platform::graph::MediaType m_dataStreamMediaType;

@@ -1,0 +1,380 @@
+#include "shell/CSheartailAppView.h"
+#include "shell/CSheartailAppView_PreferencesHost.h"
+#include "shell/CSheartailAppView_SaveHost.h"
+#include "shell/panels/TimelinePanel.h"
+
+#include "shell/FrameAccuracyCheck.h"
+
+#include "contracts/EditEngineApi.h"
+#include "contracts/SmartComponentsApi.h"
+#include "core/CLogger.h"
+#include "core/Globals.h"
+#include "core/RegisteredMessages.h"
+#include "editing/OutputNaming.h"
+#include "prefs/CControlPreferencesDlg.h"
+#include "prefs/CGifExportSettingsDlg.h"
+#include "prefs/COutputFilesMaskDlg.h"
+#include "prefs/CPlaybackSettingsDialog.h"
+#include "prefs/CPreferencesDialog.h"
+#include "prefs/CSmartTrimmingDlg.h"
+#include "prefs/CViewPreferencesDlg.h"
+
+#include "platform/graph/Interfaces.h"
+#include "platform/graph/MediaType.h"
+#include "platform/ui/Menu.h"
+
+#include <QDialog>
+#include <QWidget>
+
+#include <vector>
+
+using platform::ByteRef;
+using platform::Variant;
+using platform::graph::IModuleConfig;
+
+namespace {
+
+constexpr const char16_t *kSettingsFileName = u"config.xml";
+
+HRESULT setCheckerText(IModuleConfig &checker, const GUID &parameter, const QString &text)
+{
+    const Variant value(text);
+    return checker.SetValue(&parameter, &value);
+}
+
+void finishCheck(IModuleConfig &checker)
+{
+    const Variant finish(editengine::CapabilityCommand::Finish);
+    (void)checker.SetValue(&editengine::CapabilityParam::Command, &finish);
+}
+
+CSmartTrimmingDlg *smartModePageOf(const CPreferencesDialog *window)
+{
+    return window ? dynamic_cast<CSmartTrimmingDlg *>(window->GetPage(CSmartTrimmingDlg::kTemplateId)) : nullptr;
+}
+
+// The log folder the components are given: the log's own while logging is on, else none.
+QString componentLogFolder()
+{
+    return g_Logger.m_logging != 0 ? g_Logger.GetLogFilePath() : QString();
+}
+
+} // namespace
+
+// ---- the window ----
+
+void CSheartailAppView::CreatePreferencesWindow()
+{
+    if (m_preferences)
+        return;
+    prefs::RegisterPreferencesTemplates();
+    m_preferencesHost = std::make_unique<PreferencesHost>(*this);
+    auto window = std::make_unique<CPreferencesDialog>(m_preferencesHost.get(), GetWidget());
+    if (!window->Create(CCommonPreferencesDialog::kTemplateId, GetWidget())) {
+        g_Logger << u"CSheartailAppView: the preferences window could not be created\r\n";
+        return;
+    }
+    m_preferences = std::move(window);
+    // The menus only lend themselves to the window: the frame and the view keep them alive.
+    const auto lent = [](platform::ui::Menu *menu) {
+        return std::shared_ptr<platform::ui::Menu>(std::shared_ptr<void>(), menu);
+    };
+    m_preferences->RegisterMenu(lent(frameMenu()));
+    m_preferences->RegisterMenu(m_controls.m_timelineMenu);
+    m_preferences->RegisterMenu(m_controls.m_cutMenu);
+    m_preferences->ShowWindow(false);
+    const QString settingsFile = QString::fromUtf16(kSettingsFileName);
+    m_preferences->LoadSettings(settingsFile);
+    m_preferences->SetSettingsFileName(settingsFile);
+}
+
+int CSheartailAppView::TranslateHotKey(const platform::ui::Msg &msg)
+{
+    return m_preferences ? m_preferences->TranslateHotKey(this, msg.message, msg.wParam, msg.lParam) : 0;
+}
+
+void CSheartailAppView::OnPreferences()
+{
+    InitFiltersList();
+    SetChosenCodecsText();
+    if (m_preferences)
+        m_preferences->ShowWindow(true);
+}
+
+void CSheartailAppView::ShowPreferencesPage(int templateId)
+{
+    if (!m_preferences)
+        return;
+    (void)m_preferences->SelectPage(templateId);
+    OnPreferences();
+}
+
+// ---- the Smart Mode page ----
+
+void CSheartailAppView::InitFiltersList()
+{
+    g_Logger << u"CSheartailAppView::InitFiltersList\r\n";
+    auto *page = smartModePageOf(m_preferences.get());
+    if (!page || !page->IsCodecListEmpty(0))
+        return;
+    platform::ComPtr<IModuleConfig> checker;
+    if (FAILED(CreateFrameAccuracyChecker(checker.put())) || !checker)
+        return;
+    (void)setCheckerText(*checker, editengine::Param::LogFolder, componentLogFolder());
+    if (const QString key = GetComponentsRegistryPath(); !key.isEmpty())
+        (void)setCheckerText(*checker, editengine::Param::ComponentsKey, key);
+    (void)setCheckerText(*checker, editengine::Param::ComponentProfile, g_ComponentProfile);
+    Variant count;
+    if (SUCCEEDED(checker->GetValue(&editengine::CapabilityParam::Codecs, &count)) && count.toInt32() > 0) {
+        std::vector<editengine::CodecDescriptorRecord> records(static_cast<std::size_t>(count.toInt32()));
+        Variant block(ByteRef{records.size() * sizeof(editengine::CodecDescriptorRecord), records.data()});
+        if (SUCCEEDED(checker->GetValue(&editengine::CapabilityParam::Codecs, &block)))
+            page->SetCodecList(records.data(), static_cast<int>(records.size()), true);
+    }
+    finishCheck(*checker);
+    g_Logger << u"CSheartailAppView::InitFiltersList End\r\n";
+}
+
+void CSheartailAppView::UpdateSmartTrimmingPage(const std::vector<FrameAccuracyFilter> &filters)
+{
+    auto *page = smartModePageOf(m_preferences.get());
+    if (!page)
+        return;
+    page->ClearCodecList(1);
+    if (filters.empty())
+        return;
+    std::vector<editengine::CodecDescriptorRecord> records(filters.size());
+    for (std::size_t i = 0; i < filters.size(); ++i) {
+        records[i].kind = filters[i].kind;
+        records[i].classId = filters[i].classId;
+        records[i].role = filters[i].role;
+        const QString name = filters[i].name.left(static_cast<qsizetype>(std::size(records[i].name)) - 1);
+        std::copy_n(name.utf16(), name.size(), records[i].name);
+    }
+    page->SetCodecList(records.data(), static_cast<int>(records.size()), false);
+    page->MergeFormatCodecs();
+}
+
+void CSheartailAppView::SetChosenCodecsText()
+{
+    auto *page = smartModePageOf(m_preferences.get());
+    if (!page)
+        return;
+    QString text = m_chosenCodecs;
+    if (const qsizetype bar = text.indexOf(u'|'); bar >= 0)
+        text.replace(bar, 1, QStringLiteral("\r\n"));
+    page->SetChosenCodecsText(text);
+}
+
+QString CSheartailAppView::GetPreferredCodecsText(bool selector) const
+{
+    const CSmartTrimmingDlg *page = smartModePageOf(m_preferences.get());
+    return page ? page->GetPreferredCodecs(selector) : QString();
+}
+
+HRESULT CSheartailAppView::CheckFACapabilityForMediaType(const AM_MEDIA_TYPE *videoType)
+{
+    if (!videoType)
+        return E_POINTER;
+    platform::ComPtr<IModuleConfig> checker;
+    if (FAILED(CreateFrameAccuracyChecker(checker.put())) || !checker)
+        return E_POINTER;
+    HRESULT hr = setCheckerText(*checker, editengine::Param::LogFolder, componentLogFolder());
+    if (const QString key = GetComponentsRegistryPath(); SUCCEEDED(hr) && !key.isEmpty())
+        hr = setCheckerText(*checker, editengine::Param::ComponentsKey, key);
+    if (SUCCEEDED(hr)) {
+        const Variant type(ByteRef{sizeof(AM_MEDIA_TYPE), videoType});
+        hr = checker->SetValue(&editengine::CapabilityParam::VideoType, &type);
+    }
+    if (const QString text = GetPreferredCodecsText(true); SUCCEEDED(hr) && !text.isEmpty())
+        hr = setCheckerText(*checker, editengine::Param::SmartCodecMode1, text);
+    if (const QString text = GetPreferredCodecsText(false); SUCCEEDED(hr) && !text.isEmpty())
+        hr = setCheckerText(*checker, editengine::Param::SmartCodecMode0, text);
+    if (SUCCEEDED(hr) && editingPlayerOwner())
+        hr = setCheckerText(*checker, editengine::CapabilityParam::Source, editingPlayerOwner()->GetSourceFileName());
+    if (FAILED(hr))
+        return hr;
+    const Variant check(editengine::CapabilityCommand::Check);
+    hr = checker->SetValue(&editengine::CapabilityParam::Command, &check);
+    if (SUCCEEDED(hr)) {
+        Variant description;
+        hr = checker->GetValue(&editengine::CapabilityParam::Description, &description);
+        if (SUCCEEDED(hr) && !description.toText().isEmpty())
+            m_chosenCodecs = description.toText();
+    }
+    finishCheck(*checker);
+    return hr;
+}
+
+void CSheartailAppView::OnSmartTrimmingCmd()
+{
+    if (!IsMp4vVideo())
+        return;
+    if (HasEditingStreamSelection()) {
+        const std::vector<std::int32_t> streams = GetEditingStreams(0);
+        platform::graph::MediaType type;
+        if (!streams.empty() && SUCCEEDED(m_source.probe.GetStreamMediaType(kStreamVideo, streams.front(), &type))) {
+            m_chosenCodecs.clear();
+            (void)CheckFACapabilityForMediaType(&type);
+        }
+    }
+    InitFiltersList();
+    SetChosenCodecsText();
+}
+
+// ---- the Output Files page ----
+
+namespace {
+
+COutputFilesMaskDlg *outputFilesPageOf(const CPreferencesDialog *window)
+{
+    return window ? window->GetOutputFilesPage() : nullptr;
+}
+
+} // namespace
+
+void CSheartailAppView::SetUseOutputMask(bool use)
+{
+    if (COutputFilesMaskDlg *page = outputFilesPageOf(m_preferences.get())) {
+        page->SetMaskEnabled(use);
+        m_preferences->SaveSettings(QString::fromUtf16(kSettingsFileName));
+    }
+}
+
+void CSheartailAppView::SetBrowseOutputAfterSave(bool browse)
+{
+    if (COutputFilesMaskDlg *page = outputFilesPageOf(m_preferences.get())) {
+        page->SetBrowseOutputEnabled(browse);
+        m_preferences->SaveSettings(QString::fromUtf16(kSettingsFileName));
+    }
+}
+
+QString CSheartailAppView::GetOutputMask() const
+{
+    const COutputFilesMaskDlg *page = outputFilesPageOf(m_preferences.get());
+    return page ? page->GetMask() : QString();
+}
+
+bool CSheartailAppView::IsOutputMaskEnabled() const
+{
+    const COutputFilesMaskDlg *page = outputFilesPageOf(m_preferences.get());
+    return page && page->IsMaskEnabled();
+}
+
+bool CSheartailAppView::ConfirmOutputMask()
+{
+    COutputFilesMaskDlg *page = outputFilesPageOf(m_preferences.get());
+    return !page || page->ConfirmMaskWithoutNumber();
+}
+
+void CSheartailAppView::ShowOutputMaskPage(QWidget *)
+{
+    if (!m_preferences || !outputFilesPageOf(m_preferences.get()))
+        return;
+    (void)m_preferences->SelectPage(COutputFilesMaskDlg::kTemplateId);
+    // Modal until the window closes (it hides itself); the main window waits meanwhile.
+    QWidget *main = GetWidget() ? GetWidget()->window() : nullptr;
+    if (main)
+        main->setEnabled(false);
+    if (QDialog *dialog = m_preferences->GetDialogWidget())
+        (void)dialog->exec();
+    if (main)
+        main->setEnabled(true);
+}
+
+QString CSheartailAppView::MakeMaskedOutputName() const
+{
+    const COutputFilesMaskDlg *page = outputFilesPageOf(m_preferences.get());
+    if (!page)
+        return QString();
+    const editing::OutputFilesPage values{page->IsMaskEnabled(), page->GetMask(), page->IsBrowseOutputEnabled()};
+    std::int32_t counter = m_output.counter;
+    return editing::MakeMaskedOutputName(mediaSourcePath(), m_output.fileName, counter, &values);
+}
+
+const COutputFilesMaskDlg *CSheartailAppView::SaveHost::OutputFilesPage() const
+{
+    return outputFilesPageOf(m_view.m_preferences.get());
+}
+
+bool CSheartailAppView::RunHost::BrowseOutputOnComplete()
+{
+    const COutputFilesMaskDlg *page = outputFilesPageOf(m_view.m_preferences.get());
+    return page && page->IsBrowseOutputEnabled();
+}
+
+// ---- the view as the window's host ----
+
+void CSheartailAppView::PreferencesHost::FillPreferencesPage(int kind, CDialogBGColor &page)
+{
+    switch (kind) {
+    case CSmartTrimmingDlg::kKind:
+        if (auto *smart = dynamic_cast<CSmartTrimmingDlg *>(&page))
+            smart->SetAccuracyMode(m_view.GetSmartTrimmingPreferences().DefaultTrimmAccuracyMode);
+        break;
+    case CPlaybackSettingsDialog::kKind:
+        if (auto *playback = dynamic_cast<CPlaybackSettingsDialog *>(&page))
+            playback->Fill(m_view.GetPlaybackPreferences());
+        break;
+    case CViewPreferencesDlg::kKind:
+        if (auto *view = dynamic_cast<CViewPreferencesDlg *>(&page))
+            view->Fill(m_view.GetViewPreferences());
+        break;
+    case CControlPreferencesDlg::kKind:
+        if (auto *control = dynamic_cast<CControlPreferencesDlg *>(&page))
+            control->Fill(m_view.GetControlPreferences());
+        break;
+    case CGifExportSettingsDlg::kKind:
+        if (auto *gif = dynamic_cast<CGifExportSettingsDlg *>(&page))
+            gif->Fill(m_view.GetGifExportPreferences());
+        break;
+    default:
+        break;
+    }
+}
+
+void CSheartailAppView::PreferencesHost::ApplyPreferencesPage(int kind, CDialogBGColor &page)
+{
+    switch (kind) {
+    case CSmartTrimmingDlg::kKind:
+        if (auto *smart = dynamic_cast<CSmartTrimmingDlg *>(&page); smart && smart->GetAccuracyMode() >= 0)
+            m_view.SetSmartTrimmingPreferences({smart->GetAccuracyMode()});
+        break;
+    case CPlaybackSettingsDialog::kKind:
+        if (auto *playback = dynamic_cast<CPlaybackSettingsDialog *>(&page))
+            m_view.SetPlaybackPreferences(playback->Read());
+        break;
+    case CViewPreferencesDlg::kKind:
+        if (auto *view = dynamic_cast<CViewPreferencesDlg *>(&page))
+            m_view.SetViewPreferences(view->Read());
+        break;
+    case CControlPreferencesDlg::kKind:
+        if (auto *control = dynamic_cast<CControlPreferencesDlg *>(&page))
+            m_view.SetControlPreferences(control->Read());
+        break;
+    case CGifExportSettingsDlg::kKind:
+        if (auto *gif = dynamic_cast<CGifExportSettingsDlg *>(&page))
+            m_view.SetGifExportPreferences(gif->Read());
+        break;
+    default:
+        break;
+    }
+}
+
+void CSheartailAppView::PreferencesHost::SetButtonHotKey(int buttonId, const QString &keyName)
+{
+    if (auto *button = dynamic_cast<controls::CSkinButton *>(m_view.GetDlgItem(buttonId)))
+        button->AddHotkeyToTooltip(keyName);
+}
+
+void CSheartailAppView::PreferencesHost::OnHotKeyNamesPushed()
+{
+    // The timeline control copies its context menu's texts when it is handed the menu.
+    if (m_view.m_timeline)
+        m_view.m_timeline->setContextMenu();
+}
+
+void CSheartailAppView::PreferencesHost::OnPreferredCodecsChanged()
+{
+    m_view.PostMessage(WM_SMART_TRIMMING_CMD);
+}
