@@ -3,6 +3,8 @@
 
 #include "core/CLogger.h"
 #include "core/Globals.h"
+#include "editing/IJoinManager.h"
+#include "shell/panels/ProjectsPanel.h"
 
 #include "platform/ui/MessageLoop.h"
 
@@ -24,6 +26,8 @@ bool CSheartailAppView::PrepareClose()
     // A run still going is stopped before anything it uses goes, so that it leaves no output or
     // temporary file behind.
     StopRunForClose();
+    if (editing::IJoinManager *join = m_projects->GetJoinManager())
+        join->StopRun();
 
     CloseMediaLibraryIndexing();
     if (m_cameraExtraView) {
@@ -42,8 +46,9 @@ bool CSheartailAppView::PrepareClose()
             (void)editingPlayerOwner()->Stop();
         DestroyEditingPlayer();
     }
-    // 9 to 12: the join bar, the join and batch managers and the split dialog are not part of this
-    // build. 13.
+    // 9 and 10: the join bar and the join manager. 11 and 12: the batch manager and the split
+    // dialog are not part of this build. 13.
+    destroyJoinManager();
     CloseStreamSelection();
     delete m_sliderHint.data();
     delete m_sliderAddFiles.data();
@@ -74,6 +79,8 @@ void CSheartailAppView::OnDestroy()
 
 void CSheartailAppView::ReleaseOnDestruction()
 {
+    // The join manager calls into the run and the options below.
+    destroyJoinManager();
     // The players, and the preview's temporary project with them.
     DestroyEditingPlayer();
     if (m_previewPlayer) {

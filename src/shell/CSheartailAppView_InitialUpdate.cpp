@@ -132,6 +132,7 @@ void CSheartailAppView::OnInitialUpdate()
 
     // The history list (the preferences window comes with its own part).
     CreateToolWindows();
+    CreateJoinManager();
 
     // The view's settings and the frame-accuracy item.
     LoadSettings();
