@@ -1512,6 +1512,8 @@ private:
     class JoinManagerHost;
     // Closing: stops a running join, then the bar and the window go.
     void destroyJoinManager();
+    // Adding files or joining: the list takes no other list meanwhile.
+    bool isJoinManagerBusy() const;
     void retranslateJoinManager();
     void placeJoinBar();
     std::unique_ptr<JoinManagerHost> m_joinHost;

@@ -67,6 +67,11 @@ bool CSheartailAppView::IsJoinManagerVisible() const
     return m_joinDialog && m_joinDialog->isVisible();
 }
 
+bool CSheartailAppView::isJoinManagerBusy() const
+{
+    return m_joinDialog && !m_joinDialog->IsStopped();
+}
+
 void CSheartailAppView::ClearJoinResultPath()
 {
     if (m_joinDialog)

@@ -333,6 +333,16 @@ TEST_F(ViewJoinManagerTest, SaveQuestionForTheJoinList)
         EXPECT_EQ(QFileInfo::exists(dir + q("/named.jxtl")), row.written);
         EXPECT_TRUE(join().isVisible()) << "the question is asked over the join manager";
     }
+    // Opening another list asks too; Cancel keeps this one.
+    {
+        join().SetModified(true);
+        platform::ui::ModalScript script;
+        script.answerDialog(dialogs::kYesNoCancelTemplate, IDCANCEL);
+        m_view->LoadFile(dir + q("/other.jxtl"), true, true);
+        EXPECT_EQ(script.asked().size(), 1u);
+        EXPECT_EQ(join().List()->GetItemCount(), 2);
+        EXPECT_TRUE(join().IsModified());
+    }
     // Nothing changed: nothing is asked.
     join().SetModified(false);
     platform::ui::ModalScript script;
@@ -354,6 +364,14 @@ TEST_F(ViewJoinManagerTest, ClosingTheProgramDuringAJoinAsksAndYesStopsItLeaving
     }
     ASSERT_TRUE(m_view->IsJoinRunning());
     ASSERT_TRUE(QFileInfo::exists(output));
+    // Busy: the view's Load Join List asks nothing and the list stays.
+    {
+        platform::ui::ModalScript script;
+        m_view->SendMessage(WM_COMMAND, shell::kCmdLoadJoinList, 0);
+        m_view->LoadFile(dir + q("/other.jxtl"), true, true);
+        EXPECT_TRUE(script.asked().empty());
+        EXPECT_EQ(join().List()->GetItemCount(), 2);
+    }
     QWidget *frame = m_app.GetMainWnd();
     ASSERT_NE(frame, nullptr);
 
