@@ -222,6 +222,17 @@ TEST_F(ViewJoinManagerTest, TheViewsCommandsShowTheWindowAndItsBarAndTwoFilesJoi
     ASSERT_TRUE(waitFor([&] { return bar->Button(1)->isChecked() && bar->Button(0)->isEnabled(); }, kWaitBound,
                         "the bar shows the window's state"));
     EXPECT_EQ(bar->Button(1)->toolTip(), q("Hide Join Manager"));
+    // The settings keep the bar open and its place.
+    m_view->SaveSettings(globalSettingsStore());
+    std::uint32_t barState = 0;
+    EXPECT_TRUE(globalSettingsStore().GetDWORD(q("HKEY_CURRENT_USER\\Software\\Clipwright\\Tools\\JoinerBarState"),
+                                               &barState));
+    EXPECT_EQ(barState, 1u);
+    std::int32_t place[2] = {};
+    std::uint32_t placeSize = sizeof(place);
+    EXPECT_TRUE(globalSettingsStore().GetBinary(q("HKEY_CURRENT_USER\\Software\\Clipwright\\View\\JoinerBarWndPos"),
+                                                place, &placeSize));
+    EXPECT_EQ(QPoint(place[0], place[1]), bar->pos());
     QCoreApplication::processEvents();
     EXPECT_TRUE(join().grab().save(QDir(reviewFolder()).absoluteFilePath(q("shell_join_manager_rows.png"))));
     EXPECT_TRUE(bar->grab().save(QDir(reviewFolder()).absoluteFilePath(q("shell_join_bar.png"))));
@@ -256,10 +267,22 @@ TEST_F(ViewJoinManagerTest, TheViewsCommandsShowTheWindowAndItsBarAndTwoFilesJoi
         pictures.push_back(f.hash);
     EXPECT_EQ(pictures, expected) << "the first file's pictures, then the second's";
 
-    // The bar's command again hides the bar.
+    // Closed from its own frame, the bar hides and the menu's check follows; the command shows it
+    // again and then hides it.
+    bar->close();
+    ASSERT_TRUE(waitFor([&] { return !(menu->GetMenuState(shell::kCmdJoinManagerToolbar, MF_BYCOMMAND) & MF_CHECKED); },
+                        kWaitBound, "the menu's check follows the closed bar"));
+    EXPECT_FALSE(bar->isVisible());
+    m_view->SendMessage(WM_COMMAND, shell::kCmdJoinManagerToolbar, 0);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(m_view->GetJoinBar(), bar) << "made once";
     m_view->SendMessage(WM_COMMAND, shell::kCmdJoinManagerToolbar, 0);
     EXPECT_FALSE(bar->isVisible());
     EXPECT_FALSE(menu->GetMenuState(shell::kCmdJoinManagerToolbar, MF_BYCOMMAND) & MF_CHECKED);
+    m_view->SaveSettings(globalSettingsStore());
+    EXPECT_TRUE(globalSettingsStore().GetDWORD(q("HKEY_CURRENT_USER\\Software\\Clipwright\\Tools\\JoinerBarState"),
+                                               &barState));
+    EXPECT_EQ(barState, 0u);
 }
 
 TEST_F(ViewJoinManagerTest, StartUpSwitchesShowTheWindowAndLoadTheListChosen)
