@@ -147,8 +147,7 @@ void CSheartailAppView::OnJoinerBarCmd()
         placeJoinBar();
     platform::ui::Menu *tools = frameSubMenu(5);
     const UINT state = tools ? tools->GetMenuState(shell::kCmdJoinManagerToolbar, MF_BYCOMMAND) : 0;
-    const bool shown = tools && state != kMenuStateMissing ? (state & MF_CHECKED) != 0
-                                                                           : m_joinBar->isVisible();
+    const bool shown = tools && state != kMenuStateMissing ? (state & MF_CHECKED) != 0 : m_joinBar->isVisible();
     if (shown)
         m_joinBar->hide();
     else

@@ -19,7 +19,10 @@ public:
     explicit JoinManagerHost(CSheartailAppView &view) : m_view(view) {}
 
     void ClearEngineError() override { m_view.Run().ClearEngineError(); }
-    void StoreEngineError(std::int32_t code, const QString &text) override { m_view.Run().StoreEngineError(code, text); }
+    void StoreEngineError(std::int32_t code, const QString &text) override
+    {
+        m_view.Run().StoreEngineError(code, text);
+    }
     std::int32_t GetLastEngineError() override { return m_view.Run().GetErrorCode(); }
     void ReportEngineError(QWidget *owner) override { m_view.Run().ReportEngineError(owner); }
     // A join never closes the program after it: the flag only asks for the log line.

@@ -58,11 +58,11 @@ QString q(const char *text)
 }
 
 // An engine that writes a scrap of output at its start and stops, from another thread and a little
-// later, only when asked.
+// later, only when asked; or that reports an error and stops on its own.
 class SlowJoinEngine final : public platform::RefCounted<IEditEngineControl, IModuleConfig>
 {
 public:
-    explicit SlowJoinEngine(QString output) : m_output(std::move(output)) {}
+    explicit SlowJoinEngine(QString output, bool fails = false) : m_output(std::move(output)), m_fails(fails) {}
     ~SlowJoinEngine() override { joinWorker(); }
     HRESULT QueryInterface(const IID &iid, void **object) override
     {
@@ -80,6 +80,14 @@ public:
     HRESULT Start() override
     {
         clipwright::test::writeFile(m_output, "partial");
+        if (m_fails) {
+            m_worker = std::thread([this] {
+                const ComPtr<IEditEngineControlCB> cb = callback();
+                cb->OnStarted();
+                cb->OnError(static_cast<std::int32_t>(E_FAIL), u"The muxer failed.");
+                cb->OnStopped();
+            });
+        }
         return S_OK;
     }
     HRESULT Stop() override
@@ -124,6 +132,7 @@ private:
             m_worker.join();
     }
     QString m_output;
+    bool m_fails;
     std::mutex m_lock;
     ComPtr<IEditEngineControlCB> m_callback; // guarded by m_lock
     std::thread m_worker;
@@ -173,7 +182,10 @@ protected:
         ASSERT_NE(m_view->GetJoinManagerWindow(), nullptr) << "made at the first update";
     }
     tasks::CJointDialog &join() const { return *m_view->GetJoinManagerWindow(); }
-    platform::ui::Menu *frameMenu() const { return m_app.GetMainWnd() ? dynamic_cast<CMainFrame *>(m_app.GetMainWnd())->GetMenu() : nullptr; }
+    platform::ui::Menu *frameMenu() const
+    {
+        return m_app.GetMainWnd() ? dynamic_cast<CMainFrame *>(m_app.GetMainWnd())->GetMenu() : nullptr;
+    }
 
     // Two copies of the fixture in a folder of their own.
     QStringList twoCopies(const QString &dir) const
@@ -225,8 +237,8 @@ TEST_F(ViewJoinManagerTest, TheViewsCommandsShowTheWindowAndItsBarAndTwoFilesJoi
     // The settings keep the bar open and its place.
     m_view->SaveSettings(globalSettingsStore());
     std::uint32_t barState = 0;
-    EXPECT_TRUE(globalSettingsStore().GetDWORD(q("HKEY_CURRENT_USER\\Software\\Clipwright\\Tools\\JoinerBarState"),
-                                               &barState));
+    EXPECT_TRUE(
+        globalSettingsStore().GetDWORD(q("HKEY_CURRENT_USER\\Software\\Clipwright\\Tools\\JoinerBarState"), &barState));
     EXPECT_EQ(barState, 1u);
     std::int32_t place[2] = {};
     std::uint32_t placeSize = sizeof(place);
@@ -250,9 +262,9 @@ TEST_F(ViewJoinManagerTest, TheViewsCommandsShowTheWindowAndItsBarAndTwoFilesJoi
     join().OnStartJoining();
     ASSERT_TRUE(waitFor([&] { return join().IsStopped() && join().isEnabled(); }, kWaitBound, "the join ends"));
     EXPECT_EQ(QFileInfo(offered).fileName(), q("a_Joined.mp4"));
-    ASSERT_TRUE(std::any_of(script.asked().begin(), script.asked().end(),
-                            [](const platform::ui::ModalRequest &r) { return r.dialogId == kJoinFinishBox; }))
-        << "the finished join offers to show its output";
+    ASSERT_TRUE(std::any_of(script.asked().begin(), script.asked().end(), [](const platform::ui::ModalRequest &r) {
+        return r.dialogId == kJoinFinishBox;
+    })) << "the finished join offers to show its output";
 
     const mediatest::Decoded joined = mediatest::decodeFile(output);
     const mediatest::Decoded one = mediatest::decodeFile(copies[0]);
@@ -280,8 +292,8 @@ TEST_F(ViewJoinManagerTest, TheViewsCommandsShowTheWindowAndItsBarAndTwoFilesJoi
     EXPECT_FALSE(bar->isVisible());
     EXPECT_FALSE(menu->GetMenuState(shell::kCmdJoinManagerToolbar, MF_BYCOMMAND) & MF_CHECKED);
     m_view->SaveSettings(globalSettingsStore());
-    EXPECT_TRUE(globalSettingsStore().GetDWORD(q("HKEY_CURRENT_USER\\Software\\Clipwright\\Tools\\JoinerBarState"),
-                                               &barState));
+    EXPECT_TRUE(
+        globalSettingsStore().GetDWORD(q("HKEY_CURRENT_USER\\Software\\Clipwright\\Tools\\JoinerBarState"), &barState));
     EXPECT_EQ(barState, 0u);
 }
 
@@ -420,6 +432,27 @@ TEST_F(ViewJoinManagerTest, ClosingTheProgramDuringAJoinAsksAndYesStopsItLeaving
     EXPECT_EQ(JoinView::engine->stops.load(), 1);
     EXPECT_FALSE(QFileInfo::exists(output)) << "no partial output";
     EXPECT_EQ(m_view->GetJoinManagerWindow(), nullptr) << "the join manager went with the close";
+}
+
+TEST_F(ViewJoinManagerTest, AnEngineErrorReachesTheUserThroughTheViewAndNoFinishBoxFollows)
+{
+    const QString dir = TestEnv::makeTempDir(q("viewjoinerror"));
+    const QString output = dir + q("/joined.mp4");
+    JoinView::engine = ComPtr<SlowJoinEngine>::attach(new SlowJoinEngine(output, true));
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_EQ(join().AddFiles(twoCopies(dir)), 2);
+    platform::ui::ModalScript script;
+    script.answerFileDialog({output});
+    script.answerMessageBox(IDOK, q("The muxer failed."));
+    join().OnStartJoining();
+    ASSERT_TRUE(waitFor([&] { return join().IsStopped() && join().isEnabled(); }, kWaitBound, "the join ends"));
+    EXPECT_TRUE(std::any_of(script.asked().begin(), script.asked().end(), [](const platform::ui::ModalRequest &r) {
+        return r.kind == platform::ui::ModalRequest::Kind::MessageBox && r.text == q("The muxer failed.");
+    })) << "the engine's error is shown";
+    EXPECT_FALSE(std::any_of(script.asked().begin(), script.asked().end(),
+                             [](const platform::ui::ModalRequest &r) { return r.dialogId == kJoinFinishBox; }))
+        << "no finish box after an error";
+    EXPECT_FALSE(m_view->IsJoinRunning());
 }
 
 } // namespace
