@@ -216,7 +216,7 @@ void CSheartailAppView::OnInitialUpdate()
     // The engine's component list into the frame's table.
     ReadComponentList();
 
-    // The batch and join managers come with their own parts.
+    // The batch manager comes with its own part.
     // The preview area, the labels, the play button and the panel checks.
     UpdatePreviewArea();
     UpdateInformationLabels();
