@@ -335,6 +335,19 @@ TEST_F(ViewLanguageTest, TheJoinManagerAndItsBarFollowTheSwitch)
     EXPECT_EQ(start->text(), kMark + q("Start Joining"));
     EXPECT_EQ(bar->windowTitle(), kMark + q("Join Manager Toolbar"));
     EXPECT_EQ(bar->Button(0)->toolTip(), kMark + q("Start Joining"));
+    // The window's toolbar keeps its own tips, shorter than its menu's texts.
+    QToolButton *deleteButton = nullptr;
+    for (QToolButton *button : join->findChildren<QToolButton *>()) {
+        if (button->property("command").toUInt() == tasks::joint_ids::kCmdDeleteSelected)
+            deleteButton = button;
+    }
+    ASSERT_NE(deleteButton, nullptr);
+    EXPECT_EQ(deleteButton->toolTip(), kMark + q("Delete Selected"));
+    // It keeps them when its commands are enabled or greyed.
+    QAction *deleteAction = join->Action(tasks::joint_ids::kCmdDeleteSelected);
+    deleteAction->setEnabled(!deleteAction->isEnabled());
+    deleteAction->setEnabled(!deleteAction->isEnabled());
+    EXPECT_EQ(deleteButton->toolTip(), kMark + q("Delete Selected"));
 
     pickLanguage(q("English"), "eng.xml");
     EXPECT_EQ(join->windowTitle(), q("Join Manager"));
