@@ -1515,8 +1515,12 @@ private:
     // Adding files or joining: the list takes no other list meanwhile.
     bool isJoinManagerBusy() const;
     void retranslateJoinManager();
+    // Going to the notification area hides an open join manager; coming back shows it again.
+    void hideJoinManagerForTray();
+    void showJoinManagerFromTray();
     void placeJoinBar();
     std::unique_ptr<JoinManagerHost> m_joinHost;
     std::unique_ptr<tasks::CJointDialog> m_joinDialog;
     QPointer<tasks::CJoinerBarDlg> m_joinBar; // owned by the join window, its parent
+    bool m_joinManagerShownBeforeTray = false;
 };

@@ -99,6 +99,20 @@ void CSheartailAppView::retranslateJoinManager()
         m_joinBar->RetranslateTexts();
 }
 
+void CSheartailAppView::hideJoinManagerForTray()
+{
+    m_joinManagerShownBeforeTray = m_joinDialog && m_joinDialog->isVisible();
+    if (m_joinManagerShownBeforeTray)
+        m_joinDialog->hide();
+}
+
+void CSheartailAppView::showJoinManagerFromTray()
+{
+    if (m_joinManagerShownBeforeTray && m_joinDialog)
+        m_joinDialog->show();
+    m_joinManagerShownBeforeTray = false;
+}
+
 void CSheartailAppView::placeJoinBar()
 {
     QWidget *view = GetWidget();

@@ -16,6 +16,7 @@ void CSheartailAppView::OnTrayIconNotify(WPARAM wParam, LPARAM lParam)
     (void)wParam;
     if (lParam == WM_LBUTTONDBLCLK) {
         RemoveTrayIcon();
+        showJoinManagerFromTray();
         if (m_progress && m_progress->IsWindow() && !m_progress->IsWindowVisible())
             m_progress->ShowWindow(true);
         if (QWidget *top = GetWidget() ? GetWidget()->window() : nullptr)
