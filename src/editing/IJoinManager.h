@@ -20,6 +20,17 @@ public:
     virtual void OnSaveJoinListAs() = 0;
     // Writes the join-list backup when backups are on.
     virtual void BackupJoinList() = 0;
+    virtual bool IsModified() const = 0;
+    // Deletes the backup file and forgets its path.
+    virtual void DeleteBackupFile() = 0;
+    // The list file's path only (the caption stays).
+    virtual void SetJoinListPath(const QString &path) = 0;
+    // Stops a running join, waiting for the engine with a bound; no partial output is left.
+    virtual void StopRun() = 0;
+    virtual void RetranslateTexts() = 0;
+    // Refreshes its menus and reports their state to the view.
+    virtual void UpdateMenuState() = 0;
+    virtual bool IsJoinRunning() const = 0;
 };
 
 } // namespace editing

@@ -3,6 +3,7 @@
 #include "shell/CSheartailAppView_Callbacks.h"
 #include "shell/CSheartailAppView_CamerasHost.h"
 #include "shell/CSheartailAppView_ControlTextsHost.h"
+#include "shell/CSheartailAppView_JoinManagerHost.h"
 #include "shell/CSheartailAppView_InputHost.h"
 #include "shell/CSheartailAppView_KeysHost.h"
 #include "shell/CSheartailAppView_PlaybackHost.h"

@@ -48,6 +48,7 @@
 #include "media/CMediaTypeChecker.h"
 #include "player/CMpegPlayerAdv.h"
 #include "player/IPlayerView.h"
+#include "tasks/EngineRunParts.h"
 #include "timeline/CXmlTextBuffer.h"
 #include "timeline/IEditingView.h"
 #include "timeline/SliderMarkerInfo.h"
@@ -100,7 +101,9 @@ class TrayIcon;
 }
 namespace tasks {
 class CDialogSplitByTimeSizeParts;
-}
+class CJointDialog;
+class CJoinerBarDlg;
+} // namespace tasks
 namespace shell {
 class LayoutPanel;
 struct SaveChangesQuestion;
@@ -669,10 +672,9 @@ public:
     int GetVolume() const { return m_options.m_volume; }
     // The option values by their registry names (the defaults until the settings are read).
     std::int32_t GetOption(const QString &name) const;
-    // The join manager, full-screen window, preferences window and the other tool
-    // windows of later parts: absent in this build; the batch manager once handed in.
+    // The tool windows: the batch manager once handed in, the join manager and its bar.
     bool HasJoinManager() const;
-    bool HasJoinBar() const { return false; }
+    bool HasJoinBar() const;
     bool HasBatchManager() const { return m_batchManager != nullptr; }
 
     // ---- saving and engine runs (CSheartailAppView_Save.cpp) ----
@@ -1551,6 +1553,38 @@ private:
     std::function<HRESULT(platform::ComPtr<IEditEngineControl> &)> m_splitEngineFactory;
     std::unique_ptr<tasks::CDialogSplitByTimeSizeParts> m_splitDialog;
 
+    // ---- the join manager and its bar (CSheartailAppView_JoinManager.cpp) ----
+public:
+    bool IsJoinRunning() const override;
+    bool IsJoinManagerVisible() const override;
+    void ClearJoinResultPath() override;
+    // Made once, at the first update, and handed to the projects panel.
+    void CreateJoinManager();
+    tasks::CJointDialog *GetJoinManagerWindow() const { return m_joinDialog.get(); }
+    tasks::CJoinerBarDlg *GetJoinBar() const;
+
+protected:
+    // What makes the engine of each join; empty: the component loader's.
+    virtual tasks::EditEngineFactory JoinEngineFactory() const { return {}; }
+
+private:
+    // The join manager's road into the view (CSheartailAppView_JoinManagerHost.h).
+    class JoinManagerHost;
+    // Closing: stops a running join, then the bar and the window go.
+    void destroyJoinManager();
+    // Adding files or joining: the list takes no other list meanwhile.
+    bool isJoinManagerBusy() const;
+    void retranslateJoinManager();
+    // Going to the notification area hides an open join manager; coming back shows it again.
+    void hideJoinManagerForTray();
+    void showJoinManagerFromTray();
+    void placeJoinBar();
+    std::unique_ptr<JoinManagerHost> m_joinHost;
+    std::unique_ptr<tasks::CJointDialog> m_joinDialog;
+    QPointer<tasks::CJoinerBarDlg> m_joinBar; // owned by the join window, its parent
+    bool m_joinManagerShownBeforeTray = false;
+
+private:
     // The preferences window and the view as its host (CSheartailAppView_PreferencesHost.h); the
     // window is declared last, so it goes first, while the view's controls still exist.
     class PreferencesHost;

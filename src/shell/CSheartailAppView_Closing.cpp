@@ -3,6 +3,8 @@
 
 #include "core/CLogger.h"
 #include "core/Globals.h"
+#include "editing/IJoinManager.h"
+#include "shell/panels/ProjectsPanel.h"
 
 #include "platform/ui/MessageLoop.h"
 
@@ -26,6 +28,9 @@ bool CSheartailAppView::PrepareClose()
     StopRunForClose();
     stopUpdateCheck();
 
+    if (editing::IJoinManager *join = m_projects->GetJoinManager())
+        join->StopRun();
+
     CloseMediaLibraryIndexing();
     if (m_cameraExtraView) {
         m_cameraExtraView->DestroyWindow();
@@ -43,8 +48,9 @@ bool CSheartailAppView::PrepareClose()
             (void)editingPlayerOwner()->Stop();
         DestroyEditingPlayer();
     }
-    // 9 to 12: the join bar, the join and batch managers and the split dialog are not part of this
-    // build. 13.
+    // 9 and 10: the join bar and the join manager. 11 and 12: the batch manager and the split
+    // dialog are not part of this build. 13.
+    destroyJoinManager();
     CloseStreamSelection();
     delete m_sliderHint.data();
     delete m_sliderAddFiles.data();
@@ -77,6 +83,9 @@ void CSheartailAppView::OnDestroy()
 void CSheartailAppView::ReleaseOnDestruction()
 {
     releaseSlicingDialog();
+
+    // The join manager calls into the run and the options below.
+    destroyJoinManager();
     // The players, and the preview's temporary project with them.
     DestroyEditingPlayer();
     if (m_previewPlayer) {

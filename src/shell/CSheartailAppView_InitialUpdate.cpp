@@ -134,6 +134,8 @@ void CSheartailAppView::OnInitialUpdate()
     CreateToolWindows();
     CreatePreferencesWindow();
 
+    CreateJoinManager();
+
     // The view's settings and the frame-accuracy item.
     LoadSettings();
     if (platform::ui::Menu *menu = frameMenu()) {
@@ -216,7 +218,7 @@ void CSheartailAppView::OnInitialUpdate()
     // The engine's component list into the frame's table.
     ReadComponentList();
 
-    // The batch and join managers come with their own parts.
+    // The batch manager comes with its own part.
     // The preview area, the labels, the play button and the panel checks.
     UpdatePreviewArea();
     UpdateInformationLabels();

@@ -125,6 +125,9 @@ void CSheartailAppView::LoadFile(const QString &path, bool askAboutUnsavedChange
         OpenTaskListInBatchManager(path);
         break;
     case editing::OpenKind::JoinList:
+        // A busy join manager takes no list; a changed list is asked about first.
+        if (isJoinManagerBusy() || (askAboutUnsavedChanges && !AskSaveJoinListChanges()))
+            return;
         if (m_source.loaded)
             CloseCurrentSource();
         OpenJoinListInJoinManager(path);

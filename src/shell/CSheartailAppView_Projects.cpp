@@ -52,7 +52,11 @@ QString CSheartailAppView::SaveProjectFile(const QString &path, bool ask, bool &
 void CSheartailAppView::OnOpenProject() { m_projects->OnOpenProject(); }
 int CSheartailAppView::OnSaveProject() { return m_projects->OnSaveProject(); }
 int CSheartailAppView::OnSaveProjectAs() { return m_projects->OnSaveProjectAs(); }
-void CSheartailAppView::OnLoadJoinList() { m_projects->OnLoadJoinList(); }
+void CSheartailAppView::OnLoadJoinList()
+{
+    if (!isJoinManagerBusy())
+        m_projects->OnLoadJoinList();
+}
 void CSheartailAppView::OnSaveJoinList() { m_projects->OnSaveJoinList(); }
 void CSheartailAppView::OnSaveJoinListAs() { m_projects->OnSaveJoinListAs(); }
 MediaFileEntries CSheartailAppView::BuildMediaFileListFromView(const KVN_TimeLineView &view)

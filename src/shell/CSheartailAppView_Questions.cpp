@@ -101,12 +101,6 @@ bool CSheartailAppView::AskSaveBatchListChanges()
     return shell::AskSaveChanges(question);
 }
 
-bool CSheartailAppView::AskSaveJoinListChanges()
-{
-    // The join manager of this build tells no changed flag of its list: there is nothing to ask.
-    return true;
-}
-
 bool CSheartailAppView::SaveProjectForQuestion()
 {
     return OnSaveProject() == 1;

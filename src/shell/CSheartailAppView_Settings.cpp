@@ -8,6 +8,7 @@
 #include "core/Globals.h"
 
 #include "platform/ui/Menu.h"
+#include "tasks/CJoinerBarDlg.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -255,6 +256,17 @@ CSheartailAppView::SettingsTable()
                 value.bytes = ints({o.m_ExtraCamPos.x(), o.m_ExtraCamPos.y()});
                 return true;
             }),
+        // The join bar's place while it exists; its command reads it.
+        with(Row{.section = "View", .name = "JoinerBarWndPos", .kind = SettingKind::Bytes, .flags = shell::kSettingNotRead,
+                 .size = 8},
+             nullptr,
+             [](const O &, const C &c, StoredSetting &value) {
+                 const QWidget *bar = c.view.GetJoinBar();
+                 if (!bar)
+                     return false;
+                 value.bytes = ints({bar->x(), bar->y()});
+                 return true;
+             }),
         number("View", "ShowTutorial1", &O::m_ShowTutorial1, 0),
         number("View", "ShowMediaLibrary", &O::m_ShowMediaLibrary, 1),
         bytes(
@@ -347,11 +359,12 @@ CSheartailAppView::SettingsTable()
                  value.number = g_Logger.m_logging != 0 ? 1 : 0;
                  return true;
              }),
-        // The join bar's state is written while it exists; it comes with the join manager, so it is
-        // written as closed.
+        // The join bar's state: the Tools menu's check while the bar exists, else closed.
         with(number("Tools", "JoinerBarState", &O::m_JoinerBarState, 0, shell::kSettingResetWhenMissing, 0), nullptr,
-             [](const O &, const C &, StoredSetting &value) {
-                 value.number = 0;
+             [](const O &, const C &c, StoredSetting &value) {
+                 const platform::ui::Menu *tools = c.view.HasJoinBar() ? c.view.frameSubMenu(5) : nullptr;
+                 const UINT state = tools ? tools->GetMenuState(shell::kCmdJoinManagerToolbar, MF_BYCOMMAND) : 0;
+                 value.number = state != kMenuStateMissing && (state & MF_CHECKED) ? 1 : 0;
                  return true;
              }),
         number("Tools", "BatchAutoFileNaming", &O::m_BatchAutoFileNaming, 0, kChecked, 0),

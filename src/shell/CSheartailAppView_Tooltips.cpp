@@ -42,6 +42,8 @@ void CSheartailAppView::RetranslateTexts()
     // After the tooltips: the pages' titles and the key names pushed again.
     if (m_preferences)
         m_preferences->UpdatePageTitles();
+
+    retranslateJoinManager();
     RecalcLayout();
     if (QWidget *view = GetWidget())
         view->update();

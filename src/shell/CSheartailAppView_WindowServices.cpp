@@ -11,41 +11,12 @@
 #include <QCursor>
 #include <QWidget>
 
-void CSheartailAppView::OnJoinerCmd(WPARAM flags, LPARAM operation)
-{
-    if (operation == 1) {
-        // Both the Tools menu's join popup and the File menu carry the join-list items.
-        for (const int position : {5, 0}) {
-            platform::ui::Menu *menu = frameSubMenu(position);
-            if (!menu)
-                continue;
-            menu->EnableMenuItem(shell::kCmdLoadJoinList, MF_BYCOMMAND | ((flags & 1) ? MF_ENABLED : MF_GRAYED));
-            menu->EnableMenuItem(shell::kCmdSaveJoinListAs, MF_BYCOMMAND | ((flags & 2) ? MF_ENABLED : MF_GRAYED));
-            menu->EnableMenuItem(shell::kCmdSaveJoinList, MF_BYCOMMAND | ((flags & 2) ? MF_ENABLED : MF_GRAYED));
-        }
-    }
-    // Operation 2 goes on to the join bar, which comes with the join manager; others do nothing.
-}
-
-void CSheartailAppView::OnShowJoinManager()
-{
-    // The join manager comes with its own part; without it there is nothing to show.
-    if (!HasJoinManager())
-        return;
-}
-
-void CSheartailAppView::OnJoinerBarCmd()
-{
-    // The bar belongs to the join manager and is made on its first command once that exists.
-    if (!HasJoinManager())
-        return;
-}
-
 void CSheartailAppView::OnTrayIconNotify(WPARAM wParam, LPARAM lParam)
 {
     (void)wParam;
     if (lParam == WM_LBUTTONDBLCLK) {
         RemoveTrayIcon();
+        showJoinManagerFromTray();
         if (m_progress && m_progress->IsWindow() && !m_progress->IsWindowVisible())
             m_progress->ShowWindow(true);
         if (QWidget *top = GetWidget() ? GetWidget()->window() : nullptr)

@@ -250,10 +250,11 @@ void CJointDialog::createToolBar()
             continue;
         auto *button = new QToolButton(m_toolBar);
         action->setIcon(JoinToolbarIcon(b.image));
+        // The button takes its tip from the action whenever the action changes.
+        action->setToolTip(jointText(b.key, b.tip));
         button->setDefaultAction(action);
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
         button->setFixedSize(28, 27);
-        button->setToolTip(jointText(b.key, b.tip));
         button->setProperty("command", b.id);
         if (b.id == joint_ids::kCmdAddMediaFiles) {
             auto *drop = new QMenu(button);
@@ -970,6 +971,10 @@ void CJointDialog::RetranslateTexts()
     };
     relabel(kJointFileMenu);
     relabel(kJointEditMenu);
+    for (const JointToolButton &b : kJointToolButtons) {
+        if (QAction *a = b.id != 0 ? Action(b.id) : nullptr)
+            a->setToolTip(jointText(b.key, b.tip));
+    }
     m_list->RetranslateTexts();
     setWindowTitle(jointCaption());
 }

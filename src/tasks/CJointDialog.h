@@ -65,7 +65,7 @@ public:
     int CompatibilityResult() const { return m_compatibility; }
     // Idle: neither adding several files nor joining.
     bool IsStopped() const { return !m_adding && !m_run->IsRunning(); }
-    bool IsJoinRunning() const { return m_run->IsRunning(); }
+    bool IsJoinRunning() const override { return m_run->IsRunning(); }
     JoinRun *Run() const { return m_run.get(); }
     CDialogProgress *AddingProgress() const { return m_addProgress.get(); }
     QString GetOutputName() const { return m_outputName; }
@@ -82,7 +82,7 @@ public:
 
     void UpdateCompatibilityStatus();
     void SetStatusText(int level, const QString &text);
-    void UpdateMenuState();
+    void UpdateMenuState() override;
     void RunCommand(unsigned id);
 
     // 1 a name was chosen, 2 cancelled or refused.
@@ -90,7 +90,7 @@ public:
     void OnStartJoining();
     bool PrepareJoinJob();
     // Stops a running join, waiting for the engine with a bound; no partial output is left.
-    void StopRun();
+    void StopRun() override;
     // The toolbar's Cancel while busy.
     void CancelBusy();
 
@@ -98,16 +98,18 @@ public:
     void LoadJoinList(const QString &path) override;
     void SetJoinListFileName(const QString &name) override;
     void SetModified(bool modified) override;
-    bool IsModified() const { return m_modified; }
+    bool IsModified() const override { return m_modified; }
     QString AskJoinListFileName() override { return AskJoinListFileName(nullptr); }
     QString AskJoinListFileName(QWidget *owner);
     void OnSaveJoinList() override;
     void OnSaveJoinListAs() override;
     void OnLoadJoinList(QWidget *owner = nullptr);
     void BackupJoinList() override;
-    void DeleteBackupFile();
-    void SetJoinListPath(const QString &path) { m_listPath = path; }
-    void RetranslateTexts();
+    void DeleteBackupFile() override;
+    void SetJoinListPath(const QString &path) override { m_listPath = path; }
+    // The finished join asks nothing more (the program is closing).
+    void ClearJoinResultPath() { m_run->ClearResultPath(); }
+    void RetranslateTexts() override;
 
 signals:
     // Busy or idle, rows or none: the toolbar refreshes.

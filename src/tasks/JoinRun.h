@@ -49,6 +49,7 @@ public:
     CDialogProgress *GetProgress() const { return m_progress.get(); }
     // The output of the job last handed to the engine; cleared by the finish box.
     QString GetResultPath() const { return m_resultPath; }
+    void ClearResultPath() { m_resultPath.clear(); }
     // One poll, as the timer does it.
     void OnTimer();
 

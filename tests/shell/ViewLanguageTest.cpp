@@ -6,6 +6,9 @@
 #include "common/Text.h"
 #include "common/Wait.h"
 #include "core/SettingsTestSupport.h"
+#include "shell/CommandIds.h"
+#include "tasks/CJoinerBarDlg.h"
+#include "tasks/CJointDialog.h"
 #include "RealViewSupport.h"
 
 #include "platform/ui/Fonts.h"
@@ -19,6 +22,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -312,6 +316,42 @@ TEST_F(ViewLanguageTest, SwitchChangesEveryShownTextAtOnce)
     std::copy_if(shown.begin(), shown.end(), std::back_inserter(left),
                  [](const Shown &s) { return s.text.contains(kMark); });
     EXPECT_TRUE(left.empty()) << "left in the marked language:\n" << listed(left).toStdString();
+}
+
+// The join manager and its bar follow the switch, there and back.
+TEST_F(ViewLanguageTest, TheJoinManagerAndItsBarFollowTheSwitch)
+{
+    start();
+    m_view->SendMessage(WM_COMMAND, shell::kCmdJoinManagerToolbar, 0);
+    tasks::CJointDialog *join = m_view->GetJoinManagerWindow();
+    ASSERT_NE(join, nullptr);
+    tasks::CJoinerBarDlg *bar = m_view->GetJoinBar();
+    ASSERT_NE(bar, nullptr);
+    QAction *start = join->Action(tasks::joint_ids::kCmdStartJoining);
+    ASSERT_NE(start, nullptr);
+
+    pickLanguage(q("Marked"), "marked.xml");
+    EXPECT_EQ(join->windowTitle(), kMark + q("Join Manager"));
+    EXPECT_EQ(start->text(), kMark + q("Start Joining"));
+    EXPECT_EQ(bar->windowTitle(), kMark + q("Join Manager Toolbar"));
+    EXPECT_EQ(bar->Button(0)->toolTip(), kMark + q("Start Joining"));
+    // The window's toolbar keeps its own tips, shorter than its menu's texts.
+    QToolButton *deleteButton = nullptr;
+    for (QToolButton *button : join->findChildren<QToolButton *>()) {
+        if (button->property("command").toUInt() == tasks::joint_ids::kCmdDeleteSelected)
+            deleteButton = button;
+    }
+    ASSERT_NE(deleteButton, nullptr);
+    EXPECT_EQ(deleteButton->toolTip(), kMark + q("Delete Selected"));
+    // It keeps them when its commands are enabled or greyed.
+    QAction *deleteAction = join->Action(tasks::joint_ids::kCmdDeleteSelected);
+    deleteAction->setEnabled(!deleteAction->isEnabled());
+    deleteAction->setEnabled(!deleteAction->isEnabled());
+    EXPECT_EQ(deleteButton->toolTip(), kMark + q("Delete Selected"));
+
+    pickLanguage(q("English"), "eng.xml");
+    EXPECT_EQ(join->windowTitle(), q("Join Manager"));
+    EXPECT_EQ(bar->windowTitle(), q("Join Manager Toolbar"));
 }
 
 // A file whose texts hang under another root id than "0" is never offered; chosen all the same (a

@@ -151,6 +151,13 @@ public:
     void OnSaveJoinList() override { calls.append(q("save")); }
     void OnSaveJoinListAs() override { calls.append(q("save as")); }
     void BackupJoinList() override { calls.append(q("backup")); }
+    bool IsModified() const override { return false; }
+    void DeleteBackupFile() override { calls.append(q("delete backup")); }
+    void SetJoinListPath(const QString &path) override { calls.append(q("path ") + path); }
+    void StopRun() override { calls.append(q("stop")); }
+    void RetranslateTexts() override {}
+    void UpdateMenuState() override { calls.append(q("menu state")); }
+    bool IsJoinRunning() const override { return false; }
 };
 
 class ViewProjectsTest : public ::testing::Test
@@ -504,7 +511,7 @@ TEST_F(ViewProjectsTest, ListsOpenedFromBackupsHaveNoNameAndCountAsChanged)
     EXPECT_TRUE(m_view->IsTaskListModified());
     join.calls.clear();
     m_view->OpenJoinListInJoinManager(joinList);
-    EXPECT_EQ(join.calls, (QStringList{q("load ") + joinList, q("name "), q("modified 1")}));
+    EXPECT_EQ(join.calls, (QStringList{q("load ") + joinList, q("path "), q("modified 1")}));
 
     // A list that does not load keeps its name and flag.
     m_view->SetTaskListModified(false);

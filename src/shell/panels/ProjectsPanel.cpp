@@ -609,7 +609,7 @@ void ProjectsPanel::OpenJoinListInJoinManager(const QString &path)
         return;
     join->LoadJoinList(path);
     if (m_projectRecoveryShown) {
-        join->SetJoinListFileName(QString());
+        join->SetJoinListPath(QString());
         join->SetModified(true);
     }
 }

@@ -85,6 +85,7 @@ public:
     void OnSaveJoinListAs();
     void SetJoinManager(editing::IJoinManager *join) { m_joinManager = join; }
     bool HasJoinManager() const { return m_joinManager != nullptr; }
+    editing::IJoinManager *GetJoinManager() const { return m_joinManager; }
 
     // ---- backups and recovery ----
     // Offers the backups left by earlier runs in the recovery window, once.
