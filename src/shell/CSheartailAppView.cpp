@@ -10,6 +10,7 @@
 #include "shell/CSheartailAppView_SaveHost.h"
 #include "shell/CSheartailAppView_SourceLoaderHost.h"
 #include "shell/CSheartailAppView_StreamSelectionHost.h"
+#include "shell/CSheartailAppView_TaskListHost.h"
 #include "shell/CSheartailAppView_TabsHost.h"
 #include "shell/CSheartailAppView_TimelineHost.h"
 #include "shell/CSheartailAppView_TimeFieldsHost.h"
@@ -32,6 +33,8 @@
 #include "shell/panels/TimelinePanel.h"
 #include "shell/panels/ToolsPanel.h"
 #include "shell/panels/MediaLibraryPanel.h"
+
+#include "tasks/CTaskListDialog.h"
 
 #include "controls/MenuIcons.h"
 #include "core/CLogger.h"
@@ -113,6 +116,7 @@ CSheartailAppView::CSheartailAppView(CSheartailAppApp &app)
     platform::ui::Resources::SetMode(platform::ui::SkinMode::Normal);
     createProjectsPanel();
     mapCommands();
+    CreateBatchManager();
 }
 
 shell::InputPanel &CSheartailAppView::inputPanel()

@@ -42,8 +42,9 @@ bool CSheartailAppView::PrepareClose()
             (void)editingPlayerOwner()->Stop();
         DestroyEditingPlayer();
     }
-    // 9 to 12: the join bar, the join and batch managers and the split dialog are not part of this
-    // build. 13.
+    // 9, 10 and 12: the join bar, the join manager and the split dialog are not part of this build.
+    // 11: the batch manager, window then object. 13.
+    DestroyBatchManager();
     CloseStreamSelection();
     delete m_sliderHint.data();
     delete m_sliderAddFiles.data();
@@ -74,6 +75,7 @@ void CSheartailAppView::OnDestroy()
 
 void CSheartailAppView::ReleaseOnDestruction()
 {
+    DestroyBatchManager();
     // The players, and the preview's temporary project with them.
     DestroyEditingPlayer();
     if (m_previewPlayer) {

@@ -215,7 +215,8 @@ void CSheartailAppView::OnInitialUpdate()
     // The engine's component list into the frame's table.
     ReadComponentList();
 
-    // The batch and join managers come with their own parts.
+    // The batch manager's requests come to the view's window; the join manager comes with its own part.
+    ConnectBatchManager();
     // The preview area, the labels, the play button and the panel checks.
     UpdatePreviewArea();
     UpdateInformationLabels();
