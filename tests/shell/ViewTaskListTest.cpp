@@ -17,6 +17,7 @@
 #include "timeline/TimelineRecords.h"
 
 #include "platform/ui/FrameWindow.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/MessageLoop.h"
@@ -194,6 +195,33 @@ TEST_F(ViewTaskListTest, ClosingTheSourceTellsTheBatchManager)
     EXPECT_EQ(batch->GetCurrentTaskIndex(), -1);
     for (const UINT id : {tasks::cmd::AddTask, tasks::cmd::UpdateTask})
         EXPECT_NE(batch->GetMenu()->GetMenuState(id, MF_BYCOMMAND) & MF_GRAYED, 0u) << id;
+}
+
+} // namespace
+
+namespace {
+
+// A key of the batch manager's own hotkey table (Ctrl+O, Load Task List) becomes its request to the
+// view, which asks for the list to open.
+TEST_F(ViewTaskListTest, TheManagersHotkeyReachesTheView)
+{
+    ASSERT_NO_FATAL_FAILURE(makeView());
+    tasks::CTaskListDialog *batch = m_view->GetTaskListDialog();
+    batch->SetOwnerWindow(m_view->GetSafeHwnd());
+    batch->GetPreferencesDialog()->SetKeyStateSource(
+        [](UINT vk) -> std::int16_t { return vk == platform::ui::VK_CONTROL ? std::int16_t(-32768) : std::int16_t(0); });
+    platform::ui::ModalScript script;
+    script.answerFileDialogCancel();
+    platform::ui::Msg key{batch->GetSafeHwnd(), WM_KEYDOWN, 'O', 1};
+    EXPECT_TRUE(platform::ui::MessageLoop::PreTranslate(key));
+    ASSERT_TRUE(clipwright::test::waitFor(
+        [&] {
+            return !script.asked().empty() &&
+                   script.asked().back().kind == platform::ui::ModalRequest::Kind::FileDialog &&
+                   script.asked().back().open;
+        },
+        std::chrono::seconds(30), "the view asking for the list to open"));
+    EXPECT_TRUE(script.unanswered().empty());
 }
 
 } // namespace
