@@ -1339,6 +1339,11 @@ private:
     // Tells the batch manager whether a source is loaded (it refreshes its menu state); no task is
     // current afterwards.
     void TellBatchManagerSource(bool loaded);
+    // Going to the notification area hides the batch manager; coming back shows it again when it
+    // was shown.
+    void HideBatchManagerForTray();
+    void RestoreBatchManagerFromTray();
+    bool m_batchManagerShownBeforeTray = false;
     std::unique_ptr<platform::ui::TrayIcon> m_trayIcon;
 
     // ---- preview players and the stream selection ----

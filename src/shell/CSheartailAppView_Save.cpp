@@ -201,6 +201,7 @@ void CSheartailAppView::MinimizeToTray()
     // Without a notification area there is no way back to a hidden window: it stays shown.
     if (!platform::ui::TrayIcon::IsAvailable())
         return;
+    HideBatchManagerForTray();
     if (m_progress && m_progress->IsWindow())
         m_progress->ShowWindow(false);
     if (QWidget *top = GetWidget() ? GetWidget()->window() : nullptr)

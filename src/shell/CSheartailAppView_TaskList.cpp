@@ -70,6 +70,22 @@ void CSheartailAppView::TellBatchManagerSource(bool loaded)
     m_batchManager->SetSourceLoaded(loaded);
 }
 
+void CSheartailAppView::HideBatchManagerForTray()
+{
+    QWidget *window = GetBatchManagerWindow();
+    m_batchManagerShownBeforeTray = window && window->isVisible();
+    if (m_batchManagerShownBeforeTray)
+        window->hide();
+}
+
+void CSheartailAppView::RestoreBatchManagerFromTray()
+{
+    QWidget *window = GetBatchManagerWindow();
+    if (window && m_batchManagerShownBeforeTray)
+        window->show();
+    m_batchManagerShownBeforeTray = false;
+}
+
 bool CSheartailAppView::TaskListHost::GetSplitDialogServices(tasks::SplitDialogServices &services)
 {
     // The split window edits a task without running it: only the probe's option is needed.

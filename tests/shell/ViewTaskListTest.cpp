@@ -20,6 +20,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/ModalHook.h"
+#include "platform/ui/Shell.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Window.h"
 
@@ -222,6 +223,24 @@ TEST_F(ViewTaskListTest, TheManagersHotkeyReachesTheView)
         },
         std::chrono::seconds(30), "the view asking for the list to open"));
     EXPECT_TRUE(script.unanswered().empty());
+}
+
+} // namespace
+
+namespace {
+
+// Going to the notification area takes a shown batch manager along and brings it back; without a
+// notification area nothing is hidden, since nothing could show it again.
+TEST_F(ViewTaskListTest, TheNotificationAreaTakesTheShownManagerAlong)
+{
+    ASSERT_NO_FATAL_FAILURE(makeView());
+    tasks::CTaskListDialog *batch = m_view->GetTaskListDialog();
+    m_view->SendMessage(WM_COMMAND, kCmdShowBatchManager);
+    ASSERT_TRUE(batch->IsWindowVisible());
+    m_view->SendMessage(0x8D2);
+    EXPECT_EQ(batch->IsWindowVisible(), !platform::ui::TrayIcon::IsAvailable());
+    m_view->SendMessage(WM_COMMAND, kCmdShowProgram);
+    EXPECT_TRUE(batch->IsWindowVisible());
 }
 
 } // namespace
