@@ -1341,6 +1341,7 @@ private:
     void TellBatchManagerSource(bool loaded);
     // Going to the notification area hides the batch manager; coming back shows it again when it
     // was shown.
+    void RetranslateBatchManager();
     void HideBatchManagerForTray();
     void RestoreBatchManagerFromTray();
     bool m_batchManagerShownBeforeTray = false;

@@ -6,6 +6,7 @@
 
 #include "core/CLogger.h"
 #include "core/Globals.h"
+#include "core/InterfaceLanguage.h"
 #include "editing/EditingRun.h"
 
 #include <QWidget>
@@ -68,6 +69,14 @@ void CSheartailAppView::TellBatchManagerSource(bool loaded)
         return;
     m_batchManager->SelectTask(-1);
     m_batchManager->SetSourceLoaded(loaded);
+}
+
+void CSheartailAppView::RetranslateBatchManager()
+{
+    if (!m_taskList)
+        return;
+    const InterfaceLanguage *language = GetApplicationLanguage();
+    m_taskList->RetranslateTexts(language ? language->GetInterfaceLanguageName() : QString());
 }
 
 void CSheartailAppView::HideBatchManagerForTray()

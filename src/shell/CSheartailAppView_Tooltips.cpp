@@ -38,6 +38,7 @@ void CSheartailAppView::RetranslateTexts()
         m_calculator->RetranslateTexts();
     if (m_historyList)
         m_historyList->RetranslateTexts();
+    RetranslateBatchManager();
     RecalcLayout();
     if (QWidget *view = GetWidget())
         view->update();
