@@ -10,7 +10,9 @@
 
 #include "platform/ui/MessageLoop.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QWidget>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -92,6 +94,14 @@ TEST(EndToEndBatch, TwoTasksSavedOpenedAgainAndRunFromTheManager)
     EXPECT_TRUE(log.contains(q("Started task #1 (Result file name : ") + outputs[0])) << log.toStdString();
     EXPECT_TRUE(log.contains(q("Started task #2 (Result file name : ") + outputs[1])) << log.toStdString();
     EXPECT_TRUE(script.unanswered().empty()) << askedText(script);
+
+    // The window after the run, its log shown, for review.
+    program.view()->OnShowBatchManager();
+    platform::ui::SendMessage(batch->GetSafeHwnd(), WM_COMMAND, tasks::cmd::ShowLog, 0);
+    ASSERT_TRUE(batch->IsLogShown());
+    const QString review = TestEnv::binDir() + q("/../review");
+    QDir().mkpath(review);
+    EXPECT_TRUE(batch->GetWidget()->grab().save(review + q("/batch_manager_after_run.png")));
 
     const std::vector<int> expected = keptFrames(original, mediatest::fileStartTime(source), meant, Accuracy::Gop);
     for (const QString &output : outputs) {
