@@ -1328,7 +1328,7 @@ private:
     IEditEngineControl *m_runEngine = nullptr;
     editing::IBatchManager *m_batchManager = nullptr;
     // The batch manager the view makes at its construction and its road into the view
-    // (CSheartailAppView_TaskListHost.h); lives until the view goes.
+    // (CSheartailAppView_TaskListHost.h); lives until the view closes.
     class TaskListHost;
     std::unique_ptr<TaskListHost> m_taskListHost;
     std::unique_ptr<tasks::CTaskListDialog> m_taskList;
@@ -1339,9 +1339,10 @@ private:
     // Tells the batch manager whether a source is loaded (it refreshes its menu state); no task is
     // current afterwards.
     void TellBatchManagerSource(bool loaded);
+    // Hands the interface language to the batch manager's texts.
+    void RetranslateBatchManager();
     // Going to the notification area hides the batch manager; coming back shows it again when it
     // was shown.
-    void RetranslateBatchManager();
     void HideBatchManagerForTray();
     void RestoreBatchManagerFromTray();
     bool m_batchManagerShownBeforeTray = false;
