@@ -93,12 +93,17 @@ bool CheckIntervalKept(const KVN_TimeLines &timeline, QWidget *owner)
                       !timeline.timelines[0].groups[0].tracks[0].clips.empty();
     if (kept)
         return false;
+    ShowNoIntervalWarning(owner);
+    return true;
+}
+
+void ShowNoIntervalWarning(QWidget *owner)
+{
     platform::ui::MessageBox(
         owner,
         GetLocalizedString("spl_err_no_interval",
                            "Please select at least one interval to be kept.\nFor more information see help file."),
         QStringLiteral("Clipwright"), MB_ICONINFORMATION | kHelpButton);
-    return true;
 }
 
 void ShowDirectShowError(QWidget *owner, const QString &prefix, HRESULT hr)
@@ -249,7 +254,7 @@ bool EditingRun::StartSingleOutput(const QString &jobText, const CommonEngineOpt
     if (CDialogProgress *progress = openProgress(3))
         progress->ShowWindow(true);
     if (IBatchManager *batch = m_host.GetBatchManager())
-        batch->SetProcessing(true);
+        batch->SetProcessingState(true);
     return true;
 }
 
@@ -329,7 +334,7 @@ bool EditingRun::StartBatchProcessing(IBatchManager &batch, std::int32_t selecti
         progress->SetInputCount(readCount(editengine::Param::InputCount));
         progress->SetOutputCount(readCount(editengine::Param::OutputCount));
     }
-    batch.SetProcessing(true);
+    batch.SetProcessingState(true);
     logStartedTask(batch, 0);
     return true;
 }
@@ -631,7 +636,7 @@ void EditingRun::endOfRun(CDialogProgress *progress, int operation)
                 batch->AddLogLine(GetLocalizedString("spl_trim_finished", "Trim finished."), 3);
             }
             batch->AddLogLine(GetLocalizedString("spl_trim_process_finished", "Trim process finished."), 3);
-            batch->SetProcessing(false);
+            batch->SetProcessingState(false);
         }
     }
     if (operation == 4 || operation == 14) {

@@ -27,7 +27,9 @@ public:
     // Levels: 0 plain, 1 error, 2 starting, 3 finished, 4 cancelled.
     virtual void AddLogLine(const QString &text, int level) = 0;
     // Locks the list and its commands while a batch runs.
-    virtual void SetProcessing(bool processing) = 0;
+    virtual void SetProcessingState(bool processing) = 0;
+    // Whether a source is loaded for editing (Add Task and Update Task need one).
+    virtual void SetSourceLoaded(bool loaded) = 0;
     // Offers a task: 1 added (the list takes it from `task`), -1 refused, 0 an output name conflicts
     // and the user chose to give it another.
     virtual int AddTask(std::unique_ptr<KVN_TimeLine> &task) = 0;
@@ -117,6 +119,8 @@ bool SetCommonEditEngineFlags(IModuleConfig *config, const CommonEngineOptions &
 // True (after the warning) when the timeline keeps no interval: the first track of its first
 // group has no clip.
 bool CheckIntervalKept(const KVN_TimeLines &timeline, QWidget *owner);
+// The box that tells the user no interval is kept, so nothing would be written.
+void ShowNoIntervalWarning(QWidget *owner);
 
 // One message box for a failed operation: prefix, line break, the code's text and the code.
 void ShowDirectShowError(QWidget *owner, const QString &prefix, HRESULT hr);

@@ -14,6 +14,8 @@
 #include "shell/CSheartailAppView_SplitHost.h"
 #include "shell/CSheartailAppView_StreamSelectionHost.h"
 #include "prefs/CPreferencesDialog.h"
+
+#include "shell/CSheartailAppView_TaskListHost.h"
 #include "shell/CSheartailAppView_TabsHost.h"
 #include "shell/CSheartailAppView_TimelineHost.h"
 #include "shell/CSheartailAppView_TimeFieldsHost.h"
@@ -36,6 +38,8 @@
 #include "shell/panels/TimelinePanel.h"
 #include "shell/panels/ToolsPanel.h"
 #include "shell/panels/MediaLibraryPanel.h"
+
+#include "tasks/CTaskListDialog.h"
 
 #include "controls/MenuIcons.h"
 #include "core/CLogger.h"
@@ -119,6 +123,7 @@ CSheartailAppView::CSheartailAppView(CSheartailAppApp &app)
     platform::ui::Resources::SetMode(platform::ui::SkinMode::Normal);
     createProjectsPanel();
     mapCommands();
+    CreateBatchManager();
 }
 
 shell::InputPanel &CSheartailAppView::inputPanel()

@@ -103,6 +103,7 @@ namespace tasks {
 class CDialogSplitByTimeSizeParts;
 class CJointDialog;
 class CJoinerBarDlg;
+class CTaskListDialog;
 } // namespace tasks
 namespace shell {
 class LayoutPanel;
@@ -677,6 +678,12 @@ public:
     bool HasJoinBar() const;
     bool HasBatchManager() const { return m_batchManager != nullptr; }
 
+    // ---- the batch manager (CSheartailAppView_TaskList.cpp) ----
+    // The batch manager window the view made, or null.
+    tasks::CTaskListDialog *GetTaskListDialog() const { return m_taskList.get(); }
+    // Shows the batch manager window normally and activates it.
+    void OnShowBatchManager();
+
     // ---- saving and engine runs (CSheartailAppView_Save.cpp) ----
     // The save commands.
     void OnSaveMediaFileAs();
@@ -979,8 +986,8 @@ protected:
     // Save of the questions: true when written.
     virtual bool SaveProjectForQuestion();
     virtual bool SaveTaskListForQuestion();
-    // The batch manager's window; none in this build.
-    virtual QWidget *GetBatchManagerWindow() const { return nullptr; }
+    // The batch manager's window while the view's own batch manager is the one in use.
+    virtual QWidget *GetBatchManagerWindow() const;
 
 private:
     void mapPlaybackCommands();
@@ -1351,6 +1358,25 @@ private:
     std::unique_ptr<editing::EditingRun> m_run;
     IEditEngineControl *m_runEngine = nullptr;
     editing::IBatchManager *m_batchManager = nullptr;
+    // The batch manager the view makes at its construction and its road into the view
+    // (CSheartailAppView_TaskListHost.h); lives until the view closes.
+    class TaskListHost;
+    std::unique_ptr<TaskListHost> m_taskListHost;
+    std::unique_ptr<tasks::CTaskListDialog> m_taskList;
+    void CreateBatchManager();
+    // Gives the batch manager the view's window for its requests and has it report its menu state.
+    void ConnectBatchManager();
+    void DestroyBatchManager();
+    // Tells the batch manager whether a source is loaded (it refreshes its menu state); no task is
+    // current afterwards.
+    void TellBatchManagerSource(bool loaded);
+    // Hands the interface language to the batch manager's texts.
+    void RetranslateBatchManager();
+    // Going to the notification area hides the batch manager; coming back shows it again when it
+    // was shown.
+    void HideBatchManagerForTray();
+    void RestoreBatchManagerFromTray();
+    bool m_batchManagerShownBeforeTray = false;
     std::unique_ptr<platform::ui::TrayIcon> m_trayIcon;
 
     // ---- preview players and the stream selection ----

@@ -48,9 +48,10 @@ bool CSheartailAppView::PrepareClose()
             (void)editingPlayerOwner()->Stop();
         DestroyEditingPlayer();
     }
-    // 9 and 10: the join bar and the join manager. 11 and 12: the batch manager and the split
-    // dialog are not part of this build. 13.
+    // 9 and 10: the join bar and the join manager. 11: the batch manager, window then object.
+    // 12: the split dialog goes at destruction. 13.
     destroyJoinManager();
+    DestroyBatchManager();
     CloseStreamSelection();
     delete m_sliderHint.data();
     delete m_sliderAddFiles.data();
@@ -86,6 +87,7 @@ void CSheartailAppView::ReleaseOnDestruction()
 
     // The join manager calls into the run and the options below.
     destroyJoinManager();
+    DestroyBatchManager();
     // The players, and the preview's temporary project with them.
     DestroyEditingPlayer();
     if (m_previewPlayer) {

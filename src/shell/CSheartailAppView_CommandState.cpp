@@ -133,7 +133,8 @@ void CSheartailAppView::EraseAllSettings()
         m_controls.m_lblSelectedFragment->update();
     }
 
-    // 12, 13.
+    // 12: no source for the batch manager and no current task. 13.
+    TellBatchManagerSource(false);
     UpdateStepMenuTexts(false);
     m_timeline->enableTimeEditSpinRepeat(true);
     g_Logger << u"}\r\nCSheartailAppView::EraseAllSettings - OUT \r\n\r\n";

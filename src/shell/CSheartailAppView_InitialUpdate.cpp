@@ -218,7 +218,8 @@ void CSheartailAppView::OnInitialUpdate()
     // The engine's component list into the frame's table.
     ReadComponentList();
 
-    // The batch manager comes with its own part.
+    // The batch manager's requests come to the view's window from now on.
+    ConnectBatchManager();
     // The preview area, the labels, the play button and the panel checks.
     UpdatePreviewArea();
     UpdateInformationLabels();

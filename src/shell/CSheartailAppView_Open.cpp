@@ -431,7 +431,7 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
         g_Logger << u"CSheartailAppView::ReLoadFile - OUT#2\r\n";
         return false;
     }
-    // The batch manager, once it exists, hears of the loaded source here.
+    TellBatchManagerSource(!path.isEmpty());
     if (m_controls.m_editPosition)
         m_controls.m_editPosition->SetTime(0);
     RestoreVolume(false);

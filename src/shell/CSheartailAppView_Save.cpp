@@ -202,6 +202,8 @@ void CSheartailAppView::MinimizeToTray()
     if (!platform::ui::TrayIcon::IsAvailable())
         return;
     hideJoinManagerForTray();
+
+    HideBatchManagerForTray();
     if (m_progress && m_progress->IsWindow())
         m_progress->ShowWindow(false);
     if (QWidget *top = GetWidget() ? GetWidget()->window() : nullptr)

@@ -17,8 +17,3 @@ void CSheartailAppView::OnIndexMpegFilesInFolder() {}
 // ---- the player's questions ----
 void CSheartailAppView::RequestGpsPanelUpdate(REFERENCE_TIME) {}
 void CSheartailAppView::ForwardTimelinePosition(REFERENCE_TIME) {}
-
-void CSheartailAppView::ShowNoTimeIntervalWarning()
-{
-    g_Logger << u"There is no time interval has been set\r\n";
-}

@@ -44,6 +44,8 @@ void CSheartailAppView::RetranslateTexts()
         m_preferences->UpdatePageTitles();
 
     retranslateJoinManager();
+
+    RetranslateBatchManager();
     RecalcLayout();
     if (QWidget *view = GetWidget())
         view->update();

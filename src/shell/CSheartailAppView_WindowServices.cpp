@@ -21,6 +21,7 @@ void CSheartailAppView::OnTrayIconNotify(WPARAM wParam, LPARAM lParam)
             m_progress->ShowWindow(true);
         if (QWidget *top = GetWidget() ? GetWidget()->window() : nullptr)
             top->show();
+        RestoreBatchManagerFromTray();
     } else if (lParam == WM_RBUTTONUP) {
         const std::shared_ptr<platform::ui::Menu> tray = LoadTrayMenu();
         if (platform::ui::Menu *popup = tray ? tray->GetSubMenu(0) : nullptr)

@@ -143,7 +143,7 @@ constexpr CommandRow kCommands[] = {
      onEditor<&Editor::JumpBy, std::int64_t{0}, true>, whenLoaded},
     {kCmdJumpTwentiethBackward, u"spl_jump_to_1_20th_backward", u"Jump to 1/20th Backward\tPage Down",
      onEditor<&Editor::JumpBy, std::int64_t{0}, false>, whenLoaded},
-    {kCmdShowBatchManager, u"spl_show_batch_manager", nullptr},
+    {kCmdShowBatchManager, u"spl_show_batch_manager", nullptr, run<&View::OnShowBatchManager>},
     {kCmdStartBatchProcessing, u"spl_start_batch_processing", nullptr, run<&View::OnStartBatch>},
     {kCmdAddTaskToBatchQueue, u"spl_add_task_to_batch_queue", nullptr, run<&View::AddTaskToBatchList>},
     {kCmdLoadBatchList, u"spl_load_batch_list", nullptr, run<&View::OnLoadTaskList>},

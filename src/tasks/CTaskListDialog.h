@@ -15,6 +15,7 @@
 
 class QMenuBar;
 class QStatusBar;
+class CPreferencesBatchManagerDialog;
 class CXmlTextBuffer;
 
 namespace controls {
@@ -61,7 +62,7 @@ public:
     int GetCurrentTaskIndex() override;
     int GetFocusedTaskIndex() { return GetCurrentTaskIndex(); }
     void SelectTask(int index) override;
-    void SetSourceLoaded(bool loaded);
+    void SetSourceLoaded(bool loaded) override;
     QString GetTaskListFileName() override { return m_fileName; }
     void SetTaskListFileName(const QString &name) override;
     void ClearTaskList();
@@ -83,8 +84,7 @@ public:
 
     // ---- the window ----
     void AddLogLine(const QString &text, int level) override;
-    void SetProcessing(bool processing) override { SetProcessingState(processing); }
-    void SetProcessingState(bool processing);
+    void SetProcessingState(bool processing) override;
     void UpdateMenuState() override;
     void RetranslateTexts(const QString &language);
     void RetranslateMenus();
@@ -95,6 +95,9 @@ public:
     void ToggleShowLog();
     void ToggleWriteLogFile();
     void OpenTaskListInNotepad();
+    // Shows the batch manager's own preferences window (its hotkeys).
+    void ShowPreferences();
+    CPreferencesBatchManagerDialog *GetPreferencesDialog() const { return m_preferences.get(); }
     void LayoutControls(int cx = -1, int cy = -1);
     void OnDropFiles(const QStringList &paths);
 
@@ -155,6 +158,8 @@ private:
     QMenuBar *m_menuBar = nullptr;
     std::shared_ptr<platform::ui::Menu> m_menu;
     bool m_logShown = false;
+    // Made once by the first OnInitDialog; saves itself to its settings file when closed.
+    std::unique_ptr<CPreferencesBatchManagerDialog> m_preferences;
 };
 
 } // namespace tasks

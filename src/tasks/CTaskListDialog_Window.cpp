@@ -3,6 +3,8 @@
 #include "tasks/CTaskListCtrl.h"
 #include "tasks/TaskListIds.h"
 
+#include "prefs/CPreferencesBatchManagerDialog.h"
+
 #include "controls/CSkinLogView.h"
 #include "controls/MenuIcons.h"
 #include "core/Globals.h"
@@ -30,6 +32,7 @@ namespace {
 
 const QString kBatchProduct = QString::fromUtf16(kProductName);
 const QString kBatchTitle = QStringLiteral("Batch Manager");
+const QString kBatchSettingsFile = QStringLiteral("config_batchManager.xml");
 
 struct BatchMenuKey
 {
@@ -172,6 +175,22 @@ bool CTaskListDialog::OnInitDialog()
     LayoutControls();
     g_Logger << u"\tResizeWindow Succeeded\r\n";
     platform::ui::DragAcceptFiles(w, true);
+    if (!m_preferences) {
+        // The batch manager has no settings pages of its own: the window needs no host.
+        m_preferences = std::make_unique<CPreferencesBatchManagerDialog>(nullptr, w);
+        if (m_preferences->Create(CCommonPreferencesDialog::kTemplateId, w)) {
+            g_Logger << u"\tOptionsDialog Created\r\n";
+            g_Logger << u"\tODOwner Set\r\n";
+            m_preferences->RegisterMenu(m_menu);
+            g_Logger << u"\tODMenu Set\r\n";
+            m_preferences->ShowWindow(false);
+            m_preferences->LoadSettings(kBatchSettingsFile);
+            m_preferences->SetSettingsFileName(kBatchSettingsFile);
+            g_Logger << u"\tOD Loaded fromXMLF\r\n";
+        } else {
+            m_preferences.reset();
+        }
+    }
     const InterfaceLanguage *language = GetApplicationLanguage();
     RetranslateTexts(language ? language->GetInterfaceLanguageName() : QString());
     g_Logger << u"\t_____________CTL Create END_________\r\n";
@@ -332,6 +351,14 @@ void CTaskListDialog::RetranslateTexts(const QString &language)
         m_grid->RetranslateColumns();
     if (m_log)
         m_log->InitMenu();
+    if (m_preferences)
+        m_preferences->UpdatePageTitles();
+}
+
+void CTaskListDialog::ShowPreferences()
+{
+    if (m_preferences)
+        m_preferences->ShowWindow(true);
 }
 
 void CTaskListDialog::RetranslateMenus()
@@ -495,6 +522,7 @@ bool CTaskListDialog::OnMenuCommand(UINT id)
         StartSelectedTasks();
         return true;
     case cmd::Preferences:
+        ShowPreferences();
         return true;
     case cmd::ShowLog:
         ToggleShowLog();
@@ -613,6 +641,8 @@ void CTaskListDialog::OnHotKeyCommand(UINT id)
 
 bool CTaskListDialog::PreTranslateMessage(platform::ui::Msg &msg)
 {
+    if (m_preferences && m_preferences->TranslateHotKey(this, msg.message, msg.wParam, msg.lParam) == 1)
+        return true;
     const bool handled = platform::ui::Dialog::PreTranslateMessage(msg);
     if (msg.message == WM_LBUTTONDOWN)
         UpdateMenuState();

@@ -1,5 +1,6 @@
 #include "AppDriver.h"
 
+#include "common/MediaDecode.h"
 #include "common/Wait.h"
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 
@@ -11,6 +12,7 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace apptest {
@@ -192,6 +194,59 @@ Intervals keepTwoFragments(Program &program, platform::ui::ModalScript &script)
 {
     constexpr Place kKeyFrameSteps[2][2] = {{{1, 0}, {1, 0}}, {{1, 0}, {1, 0}}};
     return markFragments(program, script, kKeyFrameSteps);
+}
+
+// Which source frame each output frame shows: by hash when copied, else by the best PSNR.
+std::vector<int> sourceFramesOf(const mediatest::Decoded &output, const mediatest::Decoded &source)
+{
+    std::vector<int> shown;
+    for (const mediatest::Frame &frame : output.frames) {
+        const auto same = std::find_if(source.frames.begin(), source.frames.end(),
+                                       [&](const mediatest::Frame &f) { return f.hash == frame.hash; });
+        const bool copied = same != source.frames.end();
+        int best = copied ? static_cast<int>(same - source.frames.begin()) : -1;
+        double bestPsnr = 0;
+        for (std::size_t i = 0; !copied && i < source.frames.size(); ++i) {
+            const double psnr = mediatest::lumaPsnr(frame.luma, source.frames[i].luma);
+            if (psnr > bestPsnr) {
+                bestPsnr = psnr;
+                best = static_cast<int>(i);
+            }
+        }
+        shown.push_back(best);
+    }
+    return shown;
+}
+
+// The source frames a cut keeps: those whose times from the file's start (origin) lie in the kept
+// intervals. A key-frame cut starts each fragment at the key frame at or before its start, and ends
+// it with the pictures decoded before its last one (a stream copy cannot leave out the picture its
+// last B-frames refer to).
+std::vector<int> keptFrames(const mediatest::Decoded &source, std::int64_t origin,
+                            const std::vector<std::pair<std::int64_t, std::int64_t>> &kept, Accuracy accuracy)
+{
+    std::vector<int> frames;
+    const int count = static_cast<int>(source.frames.size());
+    auto frame = [&](int i) -> const mediatest::Frame & { return source.frames[static_cast<std::size_t>(i)]; };
+    for (const auto &[start, end] : kept) {
+        int first = 0;
+        while (first < count && frame(first).time - origin < start)
+            ++first;
+        if (accuracy == Accuracy::Gop)
+            while (first > 0 && (first == count || !frame(first).key))
+                --first;
+        int next = first;
+        int lastDecoded = -1;
+        for (; next < count && frame(next).time - origin < end; ++next) {
+            frames.push_back(next);
+            lastDecoded = std::max(lastDecoded, frame(next).decodeOrder);
+        }
+        for (; accuracy == Accuracy::Gop && next < count && frame(next).decodeOrder >= 0 &&
+               frame(next).decodeOrder < lastDecoded;
+             ++next)
+            frames.push_back(next);
+    }
+    return frames;
 }
 
 } // namespace apptest

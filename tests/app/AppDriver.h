@@ -16,6 +16,10 @@
 
 #include <gtest/gtest.h>
 
+namespace mediatest {
+struct Decoded;
+}
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -109,5 +113,18 @@ Intervals markFragments(Program &program, platform::ui::ModalScript &script, con
 
 // Two fragments kept with the Keep kind, each side one key-frame step on; the fragments meant.
 Intervals keepTwoFragments(Program &program, platform::ui::ModalScript &script);
+
+// How a cut keeps frames: from key frames, or frame accurately.
+enum class Accuracy { Gop, Frame };
+
+// Which source frame each output frame shows: by hash when copied, else by the best PSNR.
+std::vector<int> sourceFramesOf(const mediatest::Decoded &output, const mediatest::Decoded &source);
+
+// The source frames a cut keeps: those whose times from the file's start (origin) lie in the kept
+// intervals. A key-frame cut starts each fragment at the key frame at or before its start, and ends
+// it with the pictures decoded before its last one (a stream copy cannot leave out the picture its
+// last B-frames refer to).
+std::vector<int> keptFrames(const mediatest::Decoded &source, std::int64_t origin, const Intervals &kept,
+                            Accuracy accuracy);
 
 } // namespace apptest

@@ -160,7 +160,8 @@ class FakeBatch : public editing::IBatchManager
 {
 public:
     void AddLogLine(const QString &text, int level) override { lines << QString::number(level) + u' ' + text; }
-    void SetProcessing(bool) override {}
+    void SetProcessingState(bool) override {}
+    void SetSourceLoaded(bool) override {}
     int AddTask(std::unique_ptr<KVN_TimeLine> &task) override
     {
         offered << task->groups[0].output;

@@ -10,6 +10,7 @@
 #include "tasks/CJoinerBarDlg.h"
 #include "tasks/CJointDialog.h"
 #include "RealViewSupport.h"
+#include "tasks/CTaskListDialog.h"
 
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Resources.h"
@@ -433,6 +434,25 @@ TEST_F(ViewLanguageTest, LongWordsFitTheirControlsOrAreElidedWithATooltip)
             EXPECT_TRUE(m_frame->grab().save(QDir(review).absoluteFilePath(q(size.shot))));
         }
     }
+}
+
+// The batch manager follows a switch: its caption (the plain title again, without a list's name)
+// and its menu bar.
+TEST_F(ViewLanguageTest, SwitchReachesTheBatchManager)
+{
+    start();
+    tasks::CTaskListDialog *batch = m_view->GetTaskListDialog();
+    ASSERT_NE(batch, nullptr);
+    batch->SetTaskListFileName(q("/lists/tasks.xtl"));
+    ASSERT_EQ(batch->GetWindowText(), q("Batch Manager - /lists/tasks.xtl"));
+
+    pickLanguage(q("Marked"), "marked.xml");
+    EXPECT_EQ(batch->GetWindowText(), kMark + q("Batch Manager"));
+    for (UINT position = 0; position < 3; ++position)
+        EXPECT_TRUE(batch->GetMenu()->GetMenuString(position, MF_BYPOSITION).startsWith(kMark)) << position;
+
+    pickLanguage(q("English"), "eng.xml");
+    EXPECT_EQ(batch->GetWindowText(), q("Batch Manager"));
 }
 
 } // namespace

@@ -86,7 +86,8 @@ public:
     QStringList written;
 
     void AddLogLine(const QString &text, int level) override { calls.append(q("log %1 %2").arg(level).arg(text)); }
-    void SetProcessing(bool) override {}
+    void SetProcessingState(bool) override {}
+    void SetSourceLoaded(bool) override {}
     int AddTask(std::unique_ptr<KVN_TimeLine> &task) override
     {
         tasks.push_back(std::move(*task));

@@ -115,7 +115,8 @@ class FakeBatch : public editing::IBatchManager
 {
 public:
     void AddLogLine(const QString &, int) override {}
-    void SetProcessing(bool) override {}
+    void SetProcessingState(bool) override {}
+    void SetSourceLoaded(bool) override {}
     int AddTask(std::unique_ptr<KVN_TimeLine> &task) override
     {
         offered << task->groups.at(0).output;

@@ -121,7 +121,8 @@ class FakeBatch : public editing::IBatchManager
 {
 public:
     void AddLogLine(const QString &, int) override {}
-    void SetProcessing(bool) override {}
+    void SetProcessingState(bool) override {}
+    void SetSourceLoaded(bool) override {}
     int AddTask(std::unique_ptr<KVN_TimeLine> &) override { return 1; }
     int UpdateTask(int, std::unique_ptr<KVN_TimeLine> &, bool) override { return 1; }
     int GetTaskCount() override { return 0; }

@@ -100,10 +100,14 @@ constexpr BatchMenuEntry kBatchMenuEntries[] = {
     {5, shell::kCmdUpdateTask, 0x2},      {5, shell::kCmdStartBatchProcessing, 0x10},
 };
 
-// The File menu's Save Task List is greyed while there is nothing to save.
-bool batchSaveGreyed(platform::ui::Menu *file)
+// The File menu's Save Task List is greyed while there is nothing to save. A menu without the item
+// leaves the answer to the list itself, so that the batch manager's own save requests still work.
+bool batchSaveGreyed(platform::ui::Menu *file, editing::IBatchManager &batch)
 {
-    return !file || (file->GetMenuState(shell::kCmdSaveBatchList, MF_BYCOMMAND) & MF_GRAYED) != 0;
+    const UINT state = file ? file->GetMenuState(shell::kCmdSaveBatchList, MF_BYCOMMAND) : kMenuStateMissing;
+    if (state == kMenuStateMissing)
+        return batch.GetTaskCount() == 0;
+    return (state & MF_GRAYED) != 0;
 }
 
 // The view's boxes and dialogs for missing files.
@@ -693,7 +697,7 @@ QString ProjectsPanel::SaveTaskListFile(const QString &path, bool ask, bool &sav
 void ProjectsPanel::OnSaveTaskList()
 {
     editing::IBatchManager *batch = m_host.GetBatchManager();
-    if (!batch || batchSaveGreyed(m_host.GetFrameSubMenu(0)))
+    if (!batch || batchSaveGreyed(m_host.GetFrameSubMenu(0), *batch))
         return;
     bool saved = false;
     QString written;
@@ -714,7 +718,7 @@ void ProjectsPanel::OnSaveTaskList()
 void ProjectsPanel::OnSaveTaskListAs()
 {
     editing::IBatchManager *batch = m_host.GetBatchManager();
-    if (!batch || batchSaveGreyed(m_host.GetFrameSubMenu(0)))
+    if (!batch || batchSaveGreyed(m_host.GetFrameSubMenu(0), *batch))
         return;
     bool saved = false;
     const QString written = SaveTaskListFile(batch->GetTaskListFileName(), true, saved, nullptr);
@@ -983,8 +987,7 @@ void ProjectsPanel::SaveTaskListBackup()
     editing::IBatchManager *batch = m_host.GetBatchManager();
     if (!batch || !m_host.IsAutoBackupEnabled())
         return;
-    platform::ui::Menu *file = m_host.GetFrameSubMenu(0);
-    if (!file || (file->GetMenuState(shell::kCmdSaveBatchList, MF_BYCOMMAND) & MF_GRAYED) != 0)
+    if (batchSaveGreyed(m_host.GetFrameSubMenu(0), *batch))
         return;
     QString name = GetFileNamePart(batch->GetTaskListFileName(), false);
     if (name.isEmpty())

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "shell/CSheartailAppView.h"
+
+#include "tasks/ITaskListHost.h"
+
+// The batch manager's road into the view beyond its WM_TASKLIST_CMD messages. GUI thread.
+class CSheartailAppView::TaskListHost final : public tasks::ITaskListHost
+{
+public:
+    explicit TaskListHost(CSheartailAppView &view) : m_view(view) {}
+    void SetTaskListModified(bool modified) override { m_view.SetTaskListModified(modified); }
+    void SaveTaskListBackup() override { m_view.SaveTaskListBackup(); }
+    bool ResolveMissingSources(KVN_TimeLine *task, QWidget *owner) override
+    {
+        return m_view.ResolveMissingSources(task, owner);
+    }
+    bool GetSplitDialogServices(tasks::SplitDialogServices &services) override;
+
+private:
+    CSheartailAppView &m_view;
+};
