@@ -75,7 +75,8 @@ class RecordingBatch final : public editing::IBatchManager
 {
 public:
     void AddLogLine(const QString &, int) override {}
-    void SetProcessing(bool) override {}
+    void SetProcessingState(bool) override {}
+    void SetSourceLoaded(bool) override {}
     int AddTask(std::unique_ptr<KVN_TimeLine> &task) override
     {
         tasks.push_back(std::move(task));
