@@ -1,5 +1,8 @@
 #pragma once
 
+#include "controls/CAccelerometrControl.h"
+#include "controls/CCompasControl.h"
+#include "controls/CSpeedometerControl.h"
 #include "platform/ui/Window.h"
 
 #include <QPointer>
@@ -8,12 +11,6 @@
 
 class CSheartailAppView;
 class QWidget;
-
-namespace controls {
-class CSpeedometerControl;
-class CCompasControl;
-class CAccelerometrControl;
-} // namespace controls
 
 namespace gps {
 

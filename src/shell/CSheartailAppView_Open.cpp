@@ -435,6 +435,10 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
         Timing timing("ReloadFile_InitGPSParser");
         InitGPSParser(path);
     }
+    {
+        Timing timing("ReloadFile_InitMap");
+        InitMap();
+    }
     if (editingPlayerOwner()->HasVideo() || editingPlayerOwner()->HasAudio()) {
         (void)editingPlayerOwner()->Pause();
         Timing timing("ReloadFile_PlayerAdv_SetPosition");
@@ -491,6 +495,7 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
         box.m_nHeight = 155;
         box.DoModal();
     }
+    UpdateMovieInformation();
     UpdateCameraSwitchButtons();
     UpdateVideoPanelButtons();
     loaded = true;
@@ -1076,11 +1081,6 @@ void CSheartailAppView::InitFiltersList()
 {
     g_Logger << u"CSheartailAppView::InitFiltersList\r\n";
     // The Smart Mode Settings page comes with the preferences: without it there is nothing to fill.
-}
-
-void CSheartailAppView::InitGPSParser(const QString &)
-{
-    // The GPS track store comes with the GPS panels; it holds nothing to clear yet.
 }
 
 std::int32_t CSheartailAppView::GetProbeFileType()

@@ -7,10 +7,8 @@
 // keeps the window usable, until that part replaces it.
 
 void CSheartailAppView::UpdatePreviewArea() {}
-void CSheartailAppView::UpdateInformationLabels() {}
 void CSheartailAppView::RebuildEditingGraph() {}
 void CSheartailAppView::ApplyCompareMode() {}
-void CSheartailAppView::OnGpsPositionUpdate(const std::int64_t *, int) {}
 void CSheartailAppView::OnIndexMpegFilesInFolder() {}
 
 // ---- start-up steps of later parts ----
@@ -38,7 +36,6 @@ QString CSheartailAppView::MakeMaskedOutputName() const
 }
 
 // ---- the player's questions ----
-void CSheartailAppView::RequestGpsPanelUpdate(REFERENCE_TIME) {}
 void CSheartailAppView::ForwardTimelinePosition(REFERENCE_TIME) {}
 
 void CSheartailAppView::ShowNoTimeIntervalWarning()
