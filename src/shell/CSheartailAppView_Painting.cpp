@@ -24,17 +24,19 @@ constexpr QRgb kSeparator = 0x313131;
 constexpr QRgb kFullScreenTopLine = 0x212121;
 constexpr QRgb kPanelBackground = 0x313131;
 
-// A child's rectangle in the view's client coordinates; empty for a missing or hidden child.
-QRect childRect(const QWidget *view, const QWidget *child)
+// A child's rectangle in the view's client coordinates; empty for a missing child or one held by
+// another window (the full-screen window takes the video window).
+QRect anyChildRect(const QWidget *view, const QWidget *child)
 {
-    if (!child || !child->isVisibleTo(view))
+    if (!child || !view->isAncestorOf(child))
         return QRect();
     return QRect(child->mapTo(view, QPoint(0, 0)), child->size());
 }
 
-QRect anyChildRect(const QWidget *view, const QWidget *child)
+// The same, empty for a hidden child too.
+QRect childRect(const QWidget *view, const QWidget *child)
 {
-    return child ? QRect(child->mapTo(view, QPoint(0, 0)), child->size()) : QRect();
+    return child && child->isVisibleTo(view) ? anyChildRect(view, child) : QRect();
 }
 
 void drawStrip(QPainter &painter, const QImage &strip, const QRect &target)

@@ -791,7 +791,7 @@ bool LayoutPanel::IsMapPanelVisible() const
 {
     if (m_host.MapEnabled() == 0)
         return false;
-    // The GPS track store, whose data would also show the panel, comes with the map.
+    // Only a track in the GPS track store shows the panel, and nothing reads one into it.
     return m_host.HasGpsData() && PlayingPlayer() != 2;
 }
 
