@@ -296,13 +296,19 @@ TEST_F(ViewInformationPanelTest, FullScreenPainting)
 {
     start();
     ASSERT_TRUE(load("mp4_h264_aac.mp4"));
-    m_view->EnterFullScreen();
-    ASSERT_TRUE(m_view->IsFullScreen());
-    const QImage image = painted();
-    EXPECT_EQ(image.pixel(image.width() / 2, 38), qRgb(0x21, 0x21, 0x21));
-    EXPECT_EQ(image.pixel(image.width() / 2, 20), qRgb(0x46, 0x46, 0x46));
-    shot(m_view->GetWidget()->window(), "info_panel_full_screen.png");
-    m_view->LeaveFullScreen();
+    for (const bool preview : {false, true}) {
+        SCOPED_TRACE(preview ? "preview player" : "editing player");
+        if (preview)
+            previewItem("mp4_h264_aac_10s_front.mp4");
+        m_view->EnterFullScreen();
+        ASSERT_TRUE(m_view->IsFullScreen());
+        const QImage image = painted();
+        EXPECT_EQ(image.pixel(image.width() / 2, 38), preview ? qRgb(0x46, 0x46, 0x46) : qRgb(0x21, 0x21, 0x21));
+        EXPECT_EQ(image.pixel(image.width() / 2, 20), qRgb(0x46, 0x46, 0x46));
+        if (!preview)
+            shot(m_view->GetWidget()->window(), "info_panel_full_screen.png");
+        m_view->LeaveFullScreen();
+    }
 }
 
 // The pictures of the view with the information panel on and off, in both modes, a file loaded.
