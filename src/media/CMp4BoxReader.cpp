@@ -1,9 +1,9 @@
 #include "CMp4BoxReader.h"
 
 #include "media/DSException.h"
+#include "media/FourCC.h"
 
 #include "platform/base/ByteOrder.h"
-#include "platform/base/Guid.h"
 
 #include <QFile>
 
@@ -12,15 +12,15 @@
 
 namespace {
 
-constexpr std::uint32_t kRiff = platform::makeFourCC('R', 'I', 'F', 'F');
-constexpr std::uint32_t kList = platform::makeFourCC('L', 'I', 'S', 'T');
-constexpr std::uint32_t kAvi = platform::makeFourCC('A', 'V', 'I', ' ');
-constexpr std::uint32_t kMovi = platform::makeFourCC('m', 'o', 'v', 'i');
-constexpr std::uint32_t kAvih = platform::makeFourCC('a', 'v', 'i', 'h');
-constexpr std::uint32_t kStrh = platform::makeFourCC('s', 't', 'r', 'h');
-constexpr std::uint32_t kVids = platform::makeFourCC('v', 'i', 'd', 's');
-constexpr std::uint32_t kIavs = platform::makeFourCC('i', 'a', 'v', 's');
-constexpr std::uint32_t kAuds = platform::makeFourCC('a', 'u', 'd', 's');
+constexpr std::uint32_t kRiff = FourCCFromString("RIFF");
+constexpr std::uint32_t kList = FourCCFromString("LIST");
+constexpr std::uint32_t kAvi = FourCCFromString("AVI ");
+constexpr std::uint32_t kMovi = FourCCFromString("movi");
+constexpr std::uint32_t kAvih = FourCCFromString("avih");
+constexpr std::uint32_t kStrh = FourCCFromString("strh");
+constexpr std::uint32_t kVids = FourCCFromString("vids");
+constexpr std::uint32_t kIavs = FourCCFromString("iavs");
+constexpr std::uint32_t kAuds = FourCCFromString("auds");
 constexpr std::uint32_t kHeaderBody = 56;
 
 AviStreamHeader streamHeaderOf(const std::uint8_t (&b)[56])

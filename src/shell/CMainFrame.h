@@ -3,6 +3,7 @@
 #include "shell/IMainFrameView.h"
 
 #include "controls/CNewFrameExWnd.h"
+#include "platform/ui/Fonts.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/WindowHandle.h"
 
@@ -13,6 +14,8 @@
 
 #include <array>
 #include <memory>
+#include <optional>
+#include <utility>
 
 // The program's one top-level window around the main view: the localised menu bar (menu 128)
 // with its icons, the system menu's "Info..." and Languages entries, the busy state that follows
@@ -100,6 +103,11 @@ public:
     ComponentInfo GetComponentInfo(int index) const;
     void ShowComponentInfo();
 
+    // The font description of the localised menus, when the language gives the frame one of its
+    // own; none otherwise.
+    const std::optional<LOGFONTW> &GetMenuFontDescription() const { return m_menuFont; }
+    void SetMenuFontDescription(std::optional<LOGFONTW> font) { m_menuFont = std::move(font); }
+
     // ---- size ----
     QSize GetMinTrackSize() const;
     // Puts the minimum size into force (the view calls it after its layout changed).
@@ -140,6 +148,7 @@ private:
     int m_systemMenuBase = 0;
     std::array<ComponentInfo, kMaxComponents> m_components;
     int m_highestComponent = -1;
+    std::optional<LOGFONTW> m_menuFont;
 };
 
 // Registers menu 128 (the frame's) and menu 232 (the tray icon's). Idempotent.

@@ -314,6 +314,7 @@ void CSheartailAppView::mapCommands()
     mapSaveCommands();
     mapPlaybackCommands();
     mapToolCommands();
+    mapInformationCommands();
     // Opening and the editing tabs.
     MapCommand(1313, [this] { OpenSourceFileDialog(0); });
     MapCommand(1311, [this] { OpenSourceFileDialog(1); });

@@ -45,6 +45,9 @@
 #include "editing/EditingRun.h"
 #include "editing/OutputFormats.h"
 #include "editing/PreviewProject.h"
+#include "gps/CGpsTrackStore.h"
+#include "gps/CMapBrowser.h"
+#include "gps/CSensorsWindow.h"
 #include "media/CMediaTypeChecker.h"
 #include "player/CMpegPlayerAdv.h"
 #include "player/IPlayerView.h"
@@ -1074,12 +1077,10 @@ protected:
     // that a test can see the routing reach it.
     // Closing, play state.
     virtual void UpdatePreviewArea();
-    virtual void UpdateInformationLabels();
     // The options on the global settings store (CSheartailAppView_Settings.cpp).
     virtual void LoadSettings();
     virtual void SaveSettings();
     // The editing parts.
-    virtual void OnGpsPositionUpdate(const std::int64_t *time, int flag);
     virtual void OnCalculatorCmd(WPARAM wParam, LPARAM lParam);
     virtual void PushKeyFrameCheckAction(UINT id, bool checked);
     virtual void OnFieldPathCommand(WPARAM window, LPARAM command);
@@ -1217,8 +1218,26 @@ public:
     // The panel commands (shell::kCmdPanelInputOutput to shell::kCmdPanelSensors): their options are their state.
     virtual void TogglePanel(UINT id);
     virtual void SetMapProvider(int bitmapId);
-    // Loads the chosen map page; the map panel stays hidden in this build.
-    virtual void InitMap() {}
+    // ---- the information panel, painting, the map and sensor panels
+    // (CSheartailAppView_Information.cpp, CSheartailAppView_Painting.cpp, CSheartailAppView_Map.cpp) ----
+    // The panel's values: duration, byte size, the previewed streams' descriptions, the output size.
+    virtual void UpdateMovieInformation();
+    // The duration labels 1025 and 1178: the Player tab's preview length, else the timeline's.
+    void UpdateDurationInfo();
+    void UpdateCameraFileLabels();
+    // The view's own painting into painter, which covers the client area.
+    void OnDraw(QPainter &painter);
+    // The map re-initialised: with no track in the store, every map and sensors control hidden.
+    virtual void InitMap();
+    void UpdateMapPanelVisibility();
+    void UpdateSensorsWindowVisibility();
+    void UpdateSensorsPanelButtons();
+    // A track position reached by a player; nothing while the store holds no track.
+    virtual void OnGpsPositionUpdate(const std::int64_t *time, int flag);
+    bool IsMapStarted() const { return m_mapStarted; }
+    const CGpsTrackStore &GetGpsTrackStore() const { return m_gpsTrackStore; }
+    const CMapBrowser &GetMapBrowser() const { return m_mapBrowser; }
+    const CSensorsWindow &GetSensorsWindow() const { return m_sensorsWindow; }
     void OnFrameAccuracy();
     void OnObeySampleTimes();
     // The encoder check of the edited stream: S_OK with possible set, or a failure.
@@ -1483,7 +1502,6 @@ private:
     void startIndexationWaiter(std::unique_ptr<MediaLibIndexationRecord> record);
     void RunIndexationFollowUp(MediaLibIndexationRecord &record);
     // "/ " and the edited timeline's length beside the position field, and the length label.
-    void UpdateDurationInfo();
     // "Source File is not supported or damaged", naming the file.
     void ShowUnsupportedFileMessage(const QString &path);
     // The file the preview tab was last shown for.
@@ -1545,6 +1563,20 @@ private:
     void createProjectsPanel();
     std::unique_ptr<ProjectsHost> m_projectsHost;
     std::unique_ptr<shell::ProjectsPanel> m_projects;
+
+    // ---- the information panel, painting, the map and sensor panels ----
+    void OnPaint(QPainter &painter) override;
+    void drawFullScreen(QPainter &painter, const QRect &client);
+    void drawInformationCaptions(QPainter &painter);
+    // The map browser in place of its placeholder and the hidden sensors window, at the first update.
+    void createMapAndSensorsWindows();
+    // The map provider tab and menu items for the stored provider, then the map.
+    void chooseStoredMapProvider();
+    void mapInformationCommands();
+    CGpsTrackStore m_gpsTrackStore;
+    CMapBrowser m_mapBrowser;
+    CSensorsWindow m_sensorsWindow;
+    bool m_mapStarted = false;
 
 public:
     // The run's automatic update check: null before the first update and after closing.

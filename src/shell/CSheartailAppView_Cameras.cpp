@@ -64,4 +64,5 @@ void CSheartailAppView::CamerasHost::enableCameraTools(bool hasCamera)
         shot->setEnabled(hasCamera);
     m_view.EnableFrameThumbnails(hasCamera);
     m_view.InitFACapability();
+    m_view.UpdateMovieInformation();
 }

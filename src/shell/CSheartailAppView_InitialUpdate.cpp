@@ -158,7 +158,7 @@ void CSheartailAppView::OnInitialUpdate()
         m_controls.m_mapTabs->AddTab(444, QString(), -1, -1);
     if (QFileInfo::exists(programFolder.filePath(q("yandexmap.html"))))
         m_controls.m_mapTabs->AddTab(445, QString(), -1, -1);
-    m_controls.m_mapTabs->SelectTabByBitmapId(m_options.m_MapTypeIndex == 1 ? 445 : 444);
+    chooseStoredMapProvider();
     // The stored kind at start-up; without a source nothing is inverted.
     m_timeline->markerEditor().SetMarkerKind(m_options.m_SwitchMarkersType);
     for (controls::CSkinStatic *label :
@@ -222,7 +222,7 @@ void CSheartailAppView::OnInitialUpdate()
     ConnectBatchManager();
     // The preview area, the labels, the play button and the panel checks.
     UpdatePreviewArea();
-    UpdateInformationLabels();
+    UpdateCameraFileLabels();
     UpdatePlayPauseButton();
     updateCommandStates(false);
 
@@ -272,7 +272,8 @@ void CSheartailAppView::ApplyLoggingToComponents()
 void CSheartailAppView::CreateSidePanelWindows()
 {
     QWidget *view = GetWidget();
-    // The sensor gauges come with the sensor panel; the add-to-batch button starts hidden.
+    // The map browser and the sensors window, hidden; the add-to-batch button starts hidden.
+    createMapAndSensorsWindows();
     m_controls.m_btnAddToBatch->hide();
 
     // The volume slider.

@@ -53,7 +53,7 @@ public:
     bool IsPreviewProjectLoaded() const override { return m_view.m_previewProjectLoaded; }
     bool IsPreviewPlaying() const override { return m_view.m_preview->IsPlaying(); }
     bool IsEditingPlaybackRunning() const override { return m_view.m_editingPlayback != 0; }
-    bool HasGpsData() const override { return m_view.m_source.hasGpsData; }
+    bool HasGpsData() const override { return m_view.m_gpsTrackStore.HasData(); }
     CPlayerAdvBase *EditingPlayer() const override { return m_view.GetEditingPlayer(); }
     CPlayerAdvBase *PreviewPlayer() const override { return m_view.GetPreviewPlayer(); }
     int CameraTabIndex() const override { return std::as_const(m_view).GetCameraTabIndex(); }
@@ -357,7 +357,7 @@ shell::LayoutControls CSheartailAppView::LayoutHost::Controls() const
     c.mapTabs = v.m_controls.m_mapTabs.get();
     c.coords = v.m_controls.m_editCoords.get();
     c.level = v.m_controls.m_editLevel.get();
-    c.mapPlaceholder = v.m_controls.m_mapPlaceholder.get();
+    c.mapWindow = v.m_mapBrowser.IsWindow() ? v.m_mapBrowser.GetWidget() : v.m_controls.m_mapPlaceholder.get();
     c.projectTabs = v.m_controls.m_projectTabs.get();
     c.videoWindow = v.m_controls.m_videoWindow.get();
     c.videoWindow2 = v.m_controls.m_videoWindow2.get();

@@ -441,6 +441,10 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
         Timing timing("ReloadFile_InitGPSParser");
         InitGPSParser(path);
     }
+    {
+        Timing timing("ReloadFile_InitMap");
+        InitMap();
+    }
     if (editingPlayerOwner()->HasVideo() || editingPlayerOwner()->HasAudio()) {
         (void)editingPlayerOwner()->Pause();
         Timing timing("ReloadFile_PlayerAdv_SetPosition");
@@ -497,6 +501,7 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
         box.m_nHeight = 155;
         box.DoModal();
     }
+    UpdateMovieInformation();
     UpdateCameraSwitchButtons();
     UpdateVideoPanelButtons();
     loaded = true;
@@ -1018,11 +1023,6 @@ void CSheartailAppView::InitFACapability()
         UpdateSmartTrimmingPage(result.filters);
     }
     g_Logger << u"CSheartailAppView::InitFACapability END\r\n";
-}
-
-void CSheartailAppView::InitGPSParser(const QString &)
-{
-    // The GPS track store comes with the GPS panels; it holds nothing to clear yet.
 }
 
 std::int32_t CSheartailAppView::GetProbeFileType()

@@ -125,26 +125,9 @@ void CSheartailAppView::SwitchTimeFormat(int mode)
         if (field)
             field->SetTimeMode(mode);
     }
-    UpdateInformationLabels();
     UpdateDurationInfo();
     UpdateSelectionFields(false);
     RecalcLayout();
-}
-
-void CSheartailAppView::UpdateDurationInfo()
-{
-    // The Player tab's preview keeps the labels it was given; otherwise the edited timeline's length.
-    if (m_previewPlayer || !m_controls.m_editPosition)
-        return;
-    const ISliderControl *control = TimelineControl();
-    const std::int64_t length = control ? control->GetLength() : 0;
-    const QString text = m_controls.m_editPosition->FormatTime(length, m_controls.m_editPosition->GetTimeMode());
-    if (m_controls.m_lblDuration2)
-        m_controls.m_lblDuration2->SetText(QStringLiteral("/ ") + text);
-    if (m_controls.m_lblDuration) {
-        m_controls.m_lblDuration->SetText(text);
-        m_controls.m_lblDuration->SetTooltipText(text);
-    }
 }
 
 void CSheartailAppView::ToggleTimelineStrip(UINT id)

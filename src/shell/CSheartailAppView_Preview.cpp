@@ -16,11 +16,17 @@
 void CSheartailAppView::CreatePreviewPlayer(const std::vector<const MediaLibraryItemInfo *> &items)
 {
     m_preview->create(items);
+    if (m_previewPlayer) {
+        InitGPSParser(GetPreviewProjectPath());
+        InitMap();
+    }
 }
 
 void CSheartailAppView::DestroyPreviewPlayer()
 {
     m_preview->destroy();
+    m_gpsTrackStore.Clear();
+    InitMap();
 }
 
 void CSheartailAppView::UpdateVideoPanelButtons()
@@ -36,6 +42,7 @@ void CSheartailAppView::SavePreviewTabState()
 void CSheartailAppView::ChangePreviewStream(int kind, int oldIndex, int newIndex)
 {
     m_preview->changeStream(kind, oldIndex, newIndex);
+    InitMap();
 }
 
 std::int32_t CSheartailAppView::GetPreviewItemId() const

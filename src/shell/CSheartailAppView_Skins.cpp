@@ -177,7 +177,8 @@ void CSheartailAppView::LoadSkinBitmaps()
         library->SetOwnerWindow(GetSafeHwnd());
     if (m_pMainFrame && m_pMainFrame->menuBar())
         m_pMainFrame->menuBar()->setFixedHeight(layoutState()->tablet ? 44 : 29);
-    m_bitmaps[394] = platform::ui::LoadBitmap(394);
+    for (const int id : {394, 154})
+        m_bitmaps[id] = platform::ui::LoadBitmap(id);
 }
 
 void CSheartailAppView::SetMenuBitmaps()

@@ -118,8 +118,13 @@ void CSheartailAppView::reloadEditingSource(const QString &path, std::int64_t of
             SetPositionTimeField(control->GetPosition(), true);
         }
     }
-    if (reloadExtras && !GetSourceSwitchState().cameraSwitchInProgress)
-        InitGPSParser(path);
+    if (reloadExtras) {
+        UpdateMovieInformation();
+        if (!GetSourceSwitchState().cameraSwitchInProgress) {
+            InitGPSParser(path);
+            InitMap();
+        }
+    }
 }
 
 void CSheartailAppView::RefreshSliderConfigInterface()
@@ -300,6 +305,7 @@ void CSheartailAppView::ChangeEditingStream(int kind, int oldIndex, int newIndex
         reloadChanged();
         AttachVideoWindows();
     }
+    UpdateMovieInformation();
     resume();
 }
 

@@ -7,13 +7,10 @@
 // keeps the window usable, until that part replaces it.
 
 void CSheartailAppView::UpdatePreviewArea() {}
-void CSheartailAppView::UpdateInformationLabels() {}
 void CSheartailAppView::RebuildEditingGraph() {}
 void CSheartailAppView::ApplyCompareMode() {}
-void CSheartailAppView::OnGpsPositionUpdate(const std::int64_t *, int) {}
 void CSheartailAppView::OnIndexMpegFilesInFolder() {}
 
 
 // ---- the player's questions ----
-void CSheartailAppView::RequestGpsPanelUpdate(REFERENCE_TIME) {}
 void CSheartailAppView::ForwardTimelinePosition(REFERENCE_TIME) {}

@@ -17,6 +17,7 @@
 void CSheartailAppView::RetranslateTexts()
 {
     controlTextsPanel().updateTooltips();
+    InitMap();
     // The scale slider's named ticks, until a source's zoom steps number them.
     const QStringList ticks = m_controls.m_scaleSlider ? m_controls.m_scaleSlider->GetTicks() : QStringList();
     if (ticks.size() == 7 && !ticks.constFirst().isEmpty() && !ticks.constFirst().at(0).isDigit()) {

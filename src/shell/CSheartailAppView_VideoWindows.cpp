@@ -72,7 +72,8 @@ void CSheartailAppView::CloseCurrentSource()
         m_cameraExtraView->DestroyWindow();
         m_cameraExtraView.reset();
     }
-    // The GPS store, the map page and the editing player come with their own parts.
+    m_gpsTrackStore.Clear();
+    InitMap();
     SetSliderConfig(nullptr);
     if (slider)
         slider->MakeActive(false);

@@ -51,6 +51,11 @@ struct ViewLayoutState
     bool mapBarExpanded = true;
     // The sensors window's height when collapsed.
     int collapsedSensorsHeight = 0;
+    // Where the last layout put the input/output panel: its left edge (-1 while hidden), the y the
+    // upper captions are painted from, and the right edge of the library column with the panel.
+    int panelLeft = -1;
+    int panelOrigin = 0;
+    int columnRight = 0;
     // The editing area below the media library (0 while the library is maximised).
     int editingAreaShown = 1;
     // Whether the editing controls show (the hotkeys read it).

@@ -1,5 +1,6 @@
 #include "media/CMp4BoxReader.h"
 #include "media/DSException.h"
+#include "media/FourCC.h"
 
 #include "platform/base/Guid.h"
 
@@ -188,4 +189,29 @@ TEST(CMp4BoxReader, GeneratedAviFiles)
     EXPECT_EQ(hr, E_FAIL);
     CMp4BoxReader missing(clipwright::test::TestEnv::makeTempDir() + QStringLiteral("/none.avi"), hr);
     EXPECT_EQ(hr, E_FAIL);
+}
+
+// Box types: four characters with the first in the lowest byte; any other length throws.
+TEST(CMp4BoxReader, FourCCFromString)
+{
+    const struct
+    {
+        const char *text;
+        std::uint32_t code;
+        bool throws;
+    } rows[] = {
+        {"moov", 0x766F6F6Du, false},
+        {"AVI ", 0x20495641u, false},
+        {"\xFF\x01\x02\x03", 0x030201FFu, false},
+        {"moo", 0, true},
+        {"moovs", 0, true},
+        {"", 0, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.text);
+        if (row.throws)
+            EXPECT_THROW((void)FourCCFromString(row.text), DShowUtils::DSException);
+        else
+            EXPECT_EQ(FourCCFromString(row.text), row.code);
+    }
 }

@@ -71,7 +71,8 @@ struct LayoutSideBar
     controls::CSkinMapTab *mapTabs = nullptr;
     controls::CSkinEditCoords *coords = nullptr;
     controls::CSkinEditLevel *level = nullptr;
-    controls::CSkinStatic *mapPlaceholder = nullptr;
+    // The map browser's window (the form's placeholder until the browser takes its place).
+    QWidget *mapWindow = nullptr;
 };
 
 // The video area, its pop-ups and the project tabs above it.

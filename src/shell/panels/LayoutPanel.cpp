@@ -197,6 +197,8 @@ void LayoutPanel::RecalcControlLayout(const QRect &client)
     const bool ioPanel = m_host.ShowInputOutputPanel() != 0 && !fullScreen;
     const int ioWidth = ioPanel ? buttonSize(c.input).width() : 0;
     const int column = libraryWidth + ioWidth;
+    m_state.columnRight = column;
+    m_state.panelLeft = ioPanel ? libraryWidth : -1;
     const int thinW = thinThickness(c.hideMediaLibrary, s);
     int x = column - thinW;
     place(c.hideMediaLibrary, x, 0, thinW, headerH);
@@ -254,15 +256,18 @@ void LayoutPanel::RecalcControlLayout(const QRect &client)
         const QSize inSize = buttonSize(c.input);
         place(c.input, QPoint(px, headerH + 4), inSize);
         const int inBottom = headerH + 4 + inSize.height();
+        // The captions painted above the values: "File:" 5 px below the input button.
+        m_state.panelOrigin = inBottom - 4;
         const InterfaceLanguage *language = GetApplicationLanguage();
         const bool chinese = language && language->GetInterfaceLanguageName().contains(QStringLiteral("CHINESE"));
         // Tall enough for the labels' font.
         const int labelHeight = chinese ? 16 : 14;
         place(c.inputFile, px + 10, inBottom + 17, 130, labelHeight);
         place(c.duration, px + 10, inBottom + 45, 130, labelHeight);
-        place(c.movieInfo1, px + 10, inBottom + 73, 130, labelHeight);
+        // Byte size (1026), video (1027) and audio (1028), under their captions.
+        place(c.movieInfo3, px + 10, inBottom + 73, 130, labelHeight);
         place(c.movieInfo2, px + 10, inBottom + 101, 130, labelHeight);
-        place(c.movieInfo3, px + 10, inBottom + 129, 130, labelHeight);
+        place(c.movieInfo1, px + 10, inBottom + 129, 130, labelHeight);
         const QSize outSize = buttonSize(c.output);
         const int outTop = inBottom + 160;
         place(c.output, QPoint(px, outTop), outSize);
@@ -305,7 +310,7 @@ void LayoutPanel::RecalcControlLayout(const QRect &client)
         place(c.sensorsSmall, barLeft + 1, sensorsTop, barWidth - 1, sensorsH);
         place(c.sensorsLarge, barLeft + 1, sensorsTop, barWidth - 1, sensorsH);
         const int mapBottom = m_host.SensorsEnabled() ? sensorsTop - 1 : upperBottom;
-        place(c.mapPlaceholder, barLeft + 1, mapTop, barWidth - 1, mapBottom - mapTop);
+        place(c.mapWindow, barLeft + 1, mapTop, barWidth - 1, mapBottom - mapTop);
     }
 
     // The video area.
@@ -786,7 +791,7 @@ bool LayoutPanel::IsMapPanelVisible() const
 {
     if (m_host.MapEnabled() == 0)
         return false;
-    // The GPS track store, whose data would also show the panel, comes with the map.
+    // Only a track in the GPS track store shows the panel, and nothing reads one into it.
     return m_host.HasGpsData() && PlayingPlayer() != 2;
 }
 
