@@ -65,12 +65,18 @@ CMediaLibraryCtrlThumbnails::CMediaLibraryCtrlThumbnails(QWidget *parent, medial
     m_panel = new CMediaLibraryIndexationProgressPanel(this, this);
     if (parent)
         m_owner = platform::ui::WindowHandle::of(parent);
+
+    m_toolTipTimer.setSingleShot(true);
+    connect(&m_toolTipTimer, &QTimer::timeout, this, [this] { showToolTip(); });
+    platform::ui::RegisterDropTarget(this, this);
 }
 
 CMediaLibraryCtrlThumbnails::~CMediaLibraryCtrlThumbnails()
 {
     if (std::function<void()> hook = std::exchange(m_destroyHook, {}))
         hook();
+    platform::ui::RevokeDropTarget(this);
+    destroyToolTip();
     StopIndexation();
     {
         std::lock_guard lock(m_indexingLock);
@@ -478,66 +484,6 @@ void CMediaLibraryCtrlThumbnails::resizeEvent(QResizeEvent *event)
     }
     PlaceIndexationPanel();
     update();
-}
-
-// ---- input ----
-
-MLCThumbnailsItem *CMediaLibraryCtrlThumbnails::GetTileAtPoint(const QPoint &contentPoint) const
-{
-    for (MLCThumbnailsItem *tile : shown())
-        for (const QRect &r : tile->GetRects())
-            if (r.adjusted(0, 0, 3, 0).contains(contentPoint))
-                return tile;
-    return nullptr;
-}
-
-void CMediaLibraryCtrlThumbnails::enterEvent(QEnterEvent *)
-{
-    m_mouseInside = true;
-    update();
-}
-
-void CMediaLibraryCtrlThumbnails::leaveEvent(QEvent *)
-{
-    m_mouseInside = false;
-    if (m_hotTile)
-        m_hotTile->SetHot(false);
-    m_hotTile = nullptr;
-    update();
-}
-
-void CMediaLibraryCtrlThumbnails::mousePressEvent(QMouseEvent *event)
-{
-    std::lock_guard lock(m_itemsLock);
-    if (m_library.empty()) {
-        m_clickedOnEmpty = event->button() == Qt::LeftButton;
-        return;
-    }
-    MLCThumbnailsItem *tile = GetTileAtPoint(event->position().toPoint() + QPoint(0, GetScrollPos()));
-    const std::vector<MLCThumbnailsItem *> before = m_selection;
-    if (event->button() == Qt::RightButton) {
-        if (tile && !tile->IsSelected())
-            SelectTile(tile);
-    } else if (event->button() == Qt::LeftButton) {
-        if (tile) {
-            SelectIndex(IndexOfTile(tile));
-        } else {
-            ClearSelection(false);
-        }
-    }
-    if (m_selection != before || (!tile && event->button() == Qt::LeftButton))
-        postToOwner(1, 0);
-    update();
-}
-
-void CMediaLibraryCtrlThumbnails::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (m_clickedOnEmpty && event->button() == Qt::LeftButton) {
-        m_clickedOnEmpty = false;
-        if (m_host)
-            m_host->OnMediaLibraryAddFiles();
-        update();
-    }
 }
 
 void CMediaLibraryCtrlThumbnails::contextMenuEvent(QContextMenuEvent *)

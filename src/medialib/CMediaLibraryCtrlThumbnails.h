@@ -7,11 +7,14 @@
 #include "medialib/ThumbnailLibrary.h"
 #include "medialib/ThumbnailWorker.h"
 
+#include "platform/ui/DragDrop.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowHandle.h"
 
 #include <QImage>
+#include <QPoint>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <atomic>
@@ -45,7 +48,8 @@ struct MediaLibraryServices
 // says otherwise. The items lock is taken before the indexing lock.
 class CMediaLibraryCtrlThumbnails : public QWidget,
                                     public platform::ui::Window,
-                                    public medialib::ThumbnailWorkerOwner
+                                    public medialib::ThumbnailWorkerOwner,
+                                    public platform::ui::DropTarget
 {
     Q_OBJECT
 
@@ -119,6 +123,35 @@ public:
     void SelectIndices(const std::vector<int> &indices);
     void SelectItemsById(const std::set<std::int32_t> &ids);
 
+    // ---- input ----
+    // A key message from the view's key filter while the library has the focus; 1 when used.
+    int HandleKeyDown(const platform::ui::Msg &msg);
+    // The same with the modifier states given.
+    int HandleKey(UINT vk, bool shift, bool ctrl);
+    // The arrow keys: moves or extends the selection and scrolls the target into view.
+    void MoveSelection(UINT vk, bool shift);
+    // The first shown tile one of whose rectangles, widened by 3 to the right, holds the point
+    // (content coordinates).
+    MLCThumbnailsItem *GetTileAtPoint(const QPoint &contentPoint) const;
+    // The tile under a client point becomes the hot tile.
+    void UpdateHotTile(const QPoint &clientPoint);
+    MLCThumbnailsItem *GetHotTile() const { return m_hotTile; }
+    // The path tooltip for the tile under a client point, or none.
+    void UpdateToolTip(const QPoint &clientPoint);
+    // The text of the tooltip the control holds; empty when it holds none.
+    const QString &GetToolTipText() const { return m_toolTipText; }
+    static constexpr int kToolTipInitialMs = 100;
+    static constexpr int kToolTipPopMs = 1000;
+    static constexpr int kToolTipReshowMs = 3000;
+
+    // ---- reordering drops of library items ----
+    // The shown index a drop at a client point lands on: the tile hit, each rectangle widened by
+    // 3 to the right and in thumbnails mode by 4 upwards; the last index when none is hit.
+    int GetDropIndex(const QPoint &clientPoint) const;
+    std::uint32_t OnDragEnter(const QMimeData &data, std::uint32_t keyState, QPoint point) override;
+    std::uint32_t OnDragOver(const QMimeData &data, std::uint32_t keyState, QPoint point) override;
+    std::uint32_t OnDrop(const QMimeData &data, std::uint32_t keyState, QPoint point) override;
+
     // ---- the thumbnail cache ----
     medialib::ThumbnailCache &GetThumbnailCache() { return m_cache; }
     medialib::ThumbnailWorker &GetWorker() { return *m_worker; }
@@ -142,6 +175,7 @@ protected:
     void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
 
@@ -149,9 +183,17 @@ private:
     void OnDraw(QPainter &dc);
     void postToOwner(WPARAM wParam, LPARAM lParam);
     void SetScrollSizes();
-    MLCThumbnailsItem *GetTileAtPoint(const QPoint &contentPoint) const;
     const std::vector<MLCThumbnailsItem *> &shown() const;
     void onScrolled(int value);
+    void leftButtonDown(const QPoint &point, Qt::KeyboardModifiers modifiers);
+    void leftButtonUp();
+    void rightButtonDown(const QPoint &point);
+    void mouseMove(const QPoint &point, WPARAM keys);
+    void destroyToolTip();
+    void relayToolTip();
+    void showToolTip();
+    bool forwardToSplitter(UINT message, WPARAM keys, const QPoint &point, bool onlyOnSplitter);
+    std::uint32_t dragEffect(const QMimeData &data, QPoint point) const;
 
     medialib::MediaLibraryServices m_services;
     IMediaLibraryHost *m_host = nullptr;
@@ -174,6 +216,13 @@ private:
     std::atomic<int> m_thumbnailStream{0};
     std::atomic<int> m_activeVideoStream{0};
     bool m_clickedOnEmpty = false;
+    QPoint m_buttonDown{-1, -1};
+    bool m_dragArmed = false;
+    bool m_reducePending = false;
+    QPoint m_lastMouse{-1, -1};
+    QString m_toolTipText; // the path the tooltip shows; empty while there is none
+    bool m_toolTipShown = false; // it has been shown since it was made
+    QTimer m_toolTipTimer;
     bool m_mouseInside = false;
     QImage m_placeholder;
     QScrollBar *m_scrollBar = nullptr;

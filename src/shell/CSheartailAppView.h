@@ -1445,6 +1445,13 @@ public:
     void ShowPreviewTab(const QString &path);
     void UpdateMediaLibraryButtons();
     void RebuildMediaLibraryTiles();
+    // The library control's input the view takes (CSheartailAppView_MediaLibraryInput.cpp): the
+    // reordering drop (before the target, after it when after is set), the mouse over the pane
+    // splitters (screen points) and the Delete key.
+    void MoveMediaLibraryItem(std::int32_t targetId, std::int32_t movedId, bool after);
+    bool IsOnMediaLibrarySplitter(QPoint globalPoint) const;
+    void ForwardLibraryMouse(UINT message, WPARAM keys, QPoint globalPoint);
+    void RemoveSelectedLibraryItemsByKey();
     // Files dropped on the main window (the frame's list of one file).
     void OpenDroppedFiles();
     static bool IsSkippedDroppedFile(const QString &path);

@@ -76,6 +76,16 @@ public:
             m_view.DisableChildWindowsForIndexing();
     }
     void UpdateMediaLibraryPanel() override { m_view.UpdateMediaLibraryPanel(); }
+    bool IsOnPaneSplitter(QPoint globalPoint) const override { return m_view.IsOnMediaLibrarySplitter(globalPoint); }
+    void ForwardMouseToView(UINT message, WPARAM keys, QPoint globalPoint) override
+    {
+        m_view.ForwardLibraryMouse(message, keys, globalPoint);
+    }
+    void RemoveMediaLibraryItems(const std::vector<int> &) override { m_view.RemoveSelectedLibraryItemsByKey(); }
+    void MoveMediaLibraryItem(std::int32_t targetId, std::int32_t movedId, bool after) override
+    {
+        m_view.MoveMediaLibraryItem(targetId, movedId, after);
+    }
 
 private:
     CSheartailAppView &m_view;

@@ -22,6 +22,7 @@
 #include <QColor>
 #include <QDir>
 #include <QImage>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -662,4 +663,34 @@ TEST_F(ViewInputTest, TimeFormatAndPanelTogglesFollowTheirState)
         EXPECT_EQ(m_view->calls, QStringList{QStringLiteral("SaveSettings")});
     }
     EXPECT_TRUE(m_view->GetProgressText().isEmpty());
+}
+
+TEST_F(ViewInputTest, TheLibrarysSplitterPressAndArrowKeysReachTheirTargets)
+{
+    CMediaLibraryCtrlThumbnails &library = ViewInputDriver::library(*m_view);
+    ASSERT_TRUE(library.isVisible());
+    // The control's last pixels lie on the view's width splitter: a press there starts the view's drag.
+    const QPoint local(library.width() - 1, library.height() / 2);
+    const QPoint inView = view()->mapFromGlobal(library.mapToGlobal(local));
+    ASSERT_TRUE(m_view->HitTestMediaLibraryWidthSplitter(inView));
+    QMouseEvent press(QEvent::MouseButtonPress, local, library.mapToGlobal(local), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&library, &press);
+    EXPECT_EQ(m_view->GetInputState().drag, shell::ViewInputState::kMediaLibraryWidthDrag);
+    m_view->SendMessage(WM_LBUTTONUP, 0, clientPoint(inView));
+
+    // With the library focused, the view's key filter hands it the arrow keys.
+    MediaLibraryItemInfo items[2];
+    for (int i = 0; i < 2; ++i) {
+        items[i].m_path = QStringLiteral("/media/%1.mp4").arg(i);
+        items[i].SetItemId(i);
+        library.AttachItemInfo(library.AddItem(items[i].m_path, false), &items[i]);
+    }
+    library.setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), &library);
+    Msg msg{WindowHandle::of(&library), WM_KEYDOWN, VK_DOWN, KeyLParam(VK_DOWN, false, false, false, false)};
+    EXPECT_TRUE(MessageLoop::PreTranslate(msg));
+    EXPECT_EQ(library.GetFirstSelectedIndex(), 0);
+    library.RemoveAllItems(false);
 }

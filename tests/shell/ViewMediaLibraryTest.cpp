@@ -646,3 +646,57 @@ TEST_F(ViewMediaLibraryTest, SelectingAnotherItemPausesThePreviewAndTheSameOneLe
     EXPECT_TRUE(waitFor([player] { return player->GetState(0) == DSUtils::CDSPlayer::kStatePaused; }, kWaitBound,
                         "the preview paused"));
 }
+
+TEST_F(ViewMediaLibraryTest, ReorderingDropsMoveTheItemAndWithSyncOnTheTimelineFollows)
+{
+    platform::ui::ModalScript script;
+    setOption(&prefs::ControlPreferences::SyncMedialibraryAndTimeline, true);
+    for (const QString &path : copies("mp4_h264_aac.mp4", {"a.mp4", "b.mp4", "c.mp4"}))
+        ASSERT_EQ(add({path}).size(), 1u);
+    m_view->DropAllMediaLibraryItemsToTimeline();
+    ASSERT_EQ(editedClips(), (QStringList{QStringLiteral("a.mp4"), QStringLiteral("b.mp4"), QStringLiteral("c.mp4")}));
+    CMediaLibraryCtrlThumbnails *control = m_view->GetMediaLibraryControl();
+    control->resize(300, 400);
+    control->SetListMode(true);
+
+    const auto libraryNames = [&] {
+        QStringList names;
+        for (const MediaLibraryItemInfo &item : items())
+            names.append(QFileInfo(item.m_path).fileName());
+        return names;
+    };
+    const auto tileNames = [&] {
+        QStringList names;
+        for (int i = 0; control->GetItemInfo(i); ++i)
+            names.append(QFileInfo(control->GetItemInfo(i)->m_path).fileName());
+        return names;
+    };
+    const struct
+    {
+        bool sync;
+        const char *dragged;
+        int at; // tile index, -1 below the last
+        QStringList order, timeline;
+    } rows[] = {
+        {true, "c.mp4", 0, {"c.mp4", "a.mp4", "b.mp4"}, {"c.mp4", "a.mp4", "b.mp4"}},
+        {true, "c.mp4", -1, {"a.mp4", "b.mp4", "c.mp4"}, {"a.mp4", "b.mp4", "c.mp4"}},
+        {false, "a.mp4", 1, {"b.mp4", "a.mp4", "c.mp4"}, {"a.mp4", "b.mp4", "c.mp4"}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.dragged);
+        setOption(&prefs::ControlPreferences::SyncMedialibraryAndTimeline, row.sync);
+        std::int32_t id = -1;
+        for (const MediaLibraryItemInfo &item : items())
+            if (QFileInfo(item.m_path).fileName() == QLatin1String(row.dragged))
+                id = item.GetItemId();
+        QMimeData data;
+        platform::ui::SetInProgramData(data, QLatin1String(medialib::kMediaLibElementFormat),
+                                       medialib::SerializeItemIds({id}));
+        const QPoint point = row.at < 0 ? QPoint(10, control->height() - 5)
+                                        : control->GetItem(row.at)->GetRects().front().center();
+        EXPECT_EQ(control->OnDrop(data, 0, point), platform::ui::DROPEFFECT_MOVE);
+        EXPECT_EQ(libraryNames(), row.order);
+        EXPECT_EQ(tileNames(), row.order) << "the tiles follow the view's list";
+        EXPECT_EQ(editedClips(), row.timeline);
+    }
+}

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "platform/ui/Messages.h"
 #include "platform/ui/WindowHandle.h"
 
+#include <QPoint>
 #include <QString>
 
 #include <cstdint>
 #include <set>
+#include <vector>
 
 class MediaLibraryItemInfo;
 class QWidget;
@@ -64,6 +67,12 @@ public:
     // Greys the interface while a blocking indexing runs (once: already greyed stays as it is).
     virtual void BlockUiForIndexing() = 0;
     virtual void UpdateMediaLibraryPanel() = 0;
+    // The control's input the view takes: its pane splitters' mouse (screen points), the Delete
+    // key's removal and the reordering drop.
+    virtual bool IsOnPaneSplitter(QPoint /*globalPoint*/) const { return false; }
+    virtual void ForwardMouseToView(UINT /*message*/, WPARAM /*keys*/, QPoint /*globalPoint*/) {}
+    virtual void RemoveMediaLibraryItems(const std::vector<int> & /*indices*/) {}
+    virtual void MoveMediaLibraryItem(std::int32_t /*targetId*/, std::int32_t /*movedId*/, bool /*after*/) {}
 
     virtual ~IMediaLibraryPanelHost() = default;
 };

@@ -65,7 +65,7 @@ bool KeysPanel::translateHotkeys(Msg &msg)
     m_host.input().keysHeldBack = false;
     if (isMediaLibraryFocused()) {
         if (CMediaLibraryCtrlThumbnails *library = m_host.mediaLibraryControl();
-            library && library->SendMessage(msg.message, msg.wParam, msg.lParam) != 0)
+            library && library->HandleKeyDown(msg) != 0)
             return true;
     }
     const auto vk = static_cast<UINT>(msg.wParam);

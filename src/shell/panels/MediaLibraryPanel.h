@@ -120,6 +120,16 @@ private:
     int GetPlayingPlayer() override;
     std::int32_t GetPreviewItemId() const override;
     void OnMediaLibraryAddFiles() override { OnAddFiles(); }
+    bool IsOnPaneSplitter(QPoint globalPoint) override { return m_host.IsOnPaneSplitter(globalPoint); }
+    void ForwardMouseToView(UINT message, WPARAM keys, QPoint globalPoint) override
+    {
+        m_host.ForwardMouseToView(message, keys, globalPoint);
+    }
+    void RemoveMediaLibraryItems(const std::vector<int> &indices) override { m_host.RemoveMediaLibraryItems(indices); }
+    void MoveMediaLibraryItem(std::int32_t targetId, std::int32_t movedId, bool after) override
+    {
+        m_host.MoveMediaLibraryItem(targetId, movedId, after);
+    }
 
     IMediaLibraryPanelHost &m_host;
     // GUI thread (the adding worker only reads the first item's probe through a copy).
