@@ -132,6 +132,12 @@ public:
         }
         appendLogLine(folder, line);
     }
+    void noteShortOutput(const QString &text) override
+    {
+        std::lock_guard lock(m_engine.m_lock);
+        if (!m_engine.m_shortOutputs.contains(text))
+            m_engine.m_shortOutputs.append(text);
+    }
 
 private:
     CEditEngineControl &m_engine;
@@ -243,9 +249,8 @@ HRESULT CEditEngineControl::setCallbackObject(ComPtr<IEditEngineControlCB> callb
         // may have timed out on one still running). One in progress on this thread is the caller.
         const auto calling = [&] {
             const std::thread::id self = std::this_thread::get_id();
-            return std::any_of(m_deliveries.begin(), m_deliveries.end(), [&](const Delivery &d) {
-                return d.callback != m_callback.get() && d.thread != self;
-            });
+            return std::any_of(m_deliveries.begin(), m_deliveries.end(),
+                               [&](const Delivery &d) { return d.callback != m_callback.get() && d.thread != self; });
         };
         ended = m_delivered.wait_for(lock, waitBound(), [&] { return !calling(); });
     }
@@ -459,6 +464,8 @@ HRESULT CEditEngineControl::GetValue(const GUID *parameter, Variant *value)
         *value = Variant(static_cast<std::int64_t>(m_outputSize));
     } else if (id == Param::JobFile) {
         *value = Variant(m_jobFile);
+    } else if (id == Param::ShortOutputs) {
+        *value = Variant(m_shortOutputs.join(u'\n'));
     } else if (isSetupText(id)) {
         const auto it = m_texts.find(id);
         if (it == m_texts.end())
@@ -620,8 +627,9 @@ void CEditEngineControl::deliver(Call call)
     call(callback.get());
     {
         std::lock_guard lock(m_lock);
-        const auto it = std::find_if(m_deliveries.begin(), m_deliveries.end(),
-                                     [&](const Delivery &d) { return d.thread == self && d.callback == callback.get(); });
+        const auto it = std::find_if(m_deliveries.begin(), m_deliveries.end(), [&](const Delivery &d) {
+            return d.thread == self && d.callback == callback.get();
+        });
         if (it != m_deliveries.end())
             m_deliveries.erase(it);
     }
@@ -654,6 +662,7 @@ void CEditEngineControl::runJob()
                 m_taskPercent = 0;
                 m_outputState = OutputState::Pending;
                 m_outputSize = 0;
+                m_shortOutputs.clear();
             }
             HRESULT hr = E_ABORT;
             QString errorText;

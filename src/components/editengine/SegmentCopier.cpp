@@ -252,8 +252,7 @@ void SegmentCopier::endFragment(std::int64_t wanted, std::int64_t askedStop)
         const Kind kind = kindOf(ctx->streams[i]);
         if (output < 0 || (kind != Kind::Video && kind != Kind::Audio) || (m_silent && kind == Kind::Audio))
             continue;
-        planned[output] =
-            m_in.coveredLength(static_cast<int>(i), from, static_cast<int>(i) == m_ref ? askedStop : to);
+        planned[output] = m_in.coveredLength(static_cast<int>(i), from, static_cast<int>(i) == m_ref ? askedStop : to);
     }
     for (const auto &silence : m_silence)
         planned[silence.first] = to == kEnd ? 0 : std::max<std::int64_t>(0, to - m_origin);
@@ -298,8 +297,8 @@ HRESULT SegmentCopier::run(const SegmentRequest &request, SegmentResult &result,
         return hr;
     if (m_ref < 0 && endsBefore(m_in, m_route.output, wanted))
         return fragmentPastEnd(m_in, m_route.output, wanted, m_stop, errorText);
-    if (!request.forced && !request.acceptShort &&
-        FAILED(hr = checkDataReaches(m_in, m_route.output, fileStart, wanted, askedStop, errorText)))
+    if (!request.forced && FAILED(hr = checkDataReaches(m_in, m_route.output, fileStart, wanted, askedStop,
+                                                        request.acceptShort, m_context, errorText)))
         return hr;
     if (FAILED(hr = finishStreams()))
         return hr;

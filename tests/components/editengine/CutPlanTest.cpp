@@ -178,10 +178,10 @@ TEST(EditEngineCutPlan, AnOutputThatHoldsLessThanPlannedIsNotKept)
         bool kept;
     };
     const Case cases[] = {
-        {"mp4_h264_aac.mp4", 10, 2000 * kMs, false},        // 0.4 s of 2 s
-        {"mp4_h264_aac.mp4", 50, 2000 * kMs, true},         // all of it
-        {"mp4_h264_aac.mp4", 40, 2000 * kMs, true},         // short by less than a group of 0.48 s
-        {"h264_es_long.h264", 50, 4000 * kMs, false},       // one group of 2 s, half the plan
+        {"mp4_h264_aac.mp4", 10, 2000 * kMs, false},  // 0.4 s of 2 s
+        {"mp4_h264_aac.mp4", 50, 2000 * kMs, true},   // all of it
+        {"mp4_h264_aac.mp4", 40, 2000 * kMs, true},   // short by less than a group of 0.48 s
+        {"h264_es_long.h264", 50, 4000 * kMs, false}, // one group of 2 s, half the plan
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.fixture) + " " + std::to_string(c.pictures));
@@ -374,5 +374,12 @@ TEST(EditEngineCutPlan, ASourceShorterThanItsHeaderFails)
         const enginetest::JobRun kept = enginetest::runJob(ignoring);
         EXPECT_EQ(kept.sequence, QStringLiteral("ST")) << kept.errorText.toStdString();
         EXPECT_TRUE(QFileInfo::exists(output));
+        // The engine tells its owner that the output is short, with the same text.
+        auto config = platform::ComPtr<IEditEngineControl>(kept.engine.get()).as<IModuleConfig>(IID_IModuleConfig);
+        platform::Variant shortOutputs;
+        ASSERT_EQ(config->GetValue(&editengine::Param::ShortOutputs, &shortOutputs), S_OK);
+        EXPECT_TRUE(shortOutputs.toText().contains(source)) << shortOutputs.toText().toStdString();
+        EXPECT_TRUE(shortOutputs.toText().contains(QString::fromLatin1(c.asked)))
+            << shortOutputs.toText().toStdString();
     }
 }
