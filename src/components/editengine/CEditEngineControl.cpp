@@ -249,8 +249,9 @@ HRESULT CEditEngineControl::setCallbackObject(ComPtr<IEditEngineControlCB> callb
         // may have timed out on one still running). One in progress on this thread is the caller.
         const auto calling = [&] {
             const std::thread::id self = std::this_thread::get_id();
-            return std::any_of(m_deliveries.begin(), m_deliveries.end(),
-                               [&](const Delivery &d) { return d.callback != m_callback.get() && d.thread != self; });
+            return std::any_of(m_deliveries.begin(), m_deliveries.end(), [&](const Delivery &d) {
+                return d.callback != m_callback.get() && d.thread != self;
+            });
         };
         ended = m_delivered.wait_for(lock, waitBound(), [&] { return !calling(); });
     }
@@ -627,9 +628,8 @@ void CEditEngineControl::deliver(Call call)
     call(callback.get());
     {
         std::lock_guard lock(m_lock);
-        const auto it = std::find_if(m_deliveries.begin(), m_deliveries.end(), [&](const Delivery &d) {
-            return d.thread == self && d.callback == callback.get();
-        });
+        const auto it = std::find_if(m_deliveries.begin(), m_deliveries.end(),
+                                     [&](const Delivery &d) { return d.thread == self && d.callback == callback.get(); });
         if (it != m_deliveries.end())
             m_deliveries.erase(it);
     }

@@ -252,7 +252,8 @@ void SegmentCopier::endFragment(std::int64_t wanted, std::int64_t askedStop)
         const Kind kind = kindOf(ctx->streams[i]);
         if (output < 0 || (kind != Kind::Video && kind != Kind::Audio) || (m_silent && kind == Kind::Audio))
             continue;
-        planned[output] = m_in.coveredLength(static_cast<int>(i), from, static_cast<int>(i) == m_ref ? askedStop : to);
+        planned[output] =
+            m_in.coveredLength(static_cast<int>(i), from, static_cast<int>(i) == m_ref ? askedStop : to);
     }
     for (const auto &silence : m_silence)
         planned[silence.first] = to == kEnd ? 0 : std::max<std::int64_t>(0, to - m_origin);

@@ -178,10 +178,10 @@ TEST(EditEngineCutPlan, AnOutputThatHoldsLessThanPlannedIsNotKept)
         bool kept;
     };
     const Case cases[] = {
-        {"mp4_h264_aac.mp4", 10, 2000 * kMs, false},  // 0.4 s of 2 s
-        {"mp4_h264_aac.mp4", 50, 2000 * kMs, true},   // all of it
-        {"mp4_h264_aac.mp4", 40, 2000 * kMs, true},   // short by less than a group of 0.48 s
-        {"h264_es_long.h264", 50, 4000 * kMs, false}, // one group of 2 s, half the plan
+        {"mp4_h264_aac.mp4", 10, 2000 * kMs, false},        // 0.4 s of 2 s
+        {"mp4_h264_aac.mp4", 50, 2000 * kMs, true},         // all of it
+        {"mp4_h264_aac.mp4", 40, 2000 * kMs, true},         // short by less than a group of 0.48 s
+        {"h264_es_long.h264", 50, 4000 * kMs, false},       // one group of 2 s, half the plan
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.fixture) + " " + std::to_string(c.pictures));
