@@ -98,6 +98,10 @@ inline const GUID CurrentTask = GUID::fromString("{7AF7B8FE-FA2F-44F2-915E-D668E
 // value, 1 once the size is final, which it is before OnStopped) and the size so far (Int64 bytes).
 inline const GUID OutputState = GUID::fromString("{17AC07CD-1EB2-48CF-8042-29C7AF699FE2}");
 inline const GUID OutputSize = GUID::fromString("{12258211-7D2F-4373-84C7-B755A8A40DD9}");
+// The outputs of the task last run that were written shorter than asked because a source's data
+// ends early (a job that ignores trimming errors): one line each (text), empty when none. Read
+// during the task's OnStopped; cleared when the next task starts.
+inline const GUID ShortOutputs = GUID::fromString("{6C1F3E52-8B7D-4A0E-9F25-3D84B1C7A960}");
 // Component list, two-phase GetValue: with an Empty Variant the answer is the entry count
 // (Int32); with a ByteRef to an EditEngineComponentList the caller's entries are filled.
 inline const GUID ComponentList = GUID::fromString("{DB90789E-8C00-4D40-B542-428C8DC20169}");

@@ -20,6 +20,13 @@ namespace {
 constexpr UINT kHelpButton = 0x4000;
 constexpr int kProgressTemplate = 169;
 
+// Heads the lines of the outputs written shorter than asked.
+QString shortOutputsPrefix()
+{
+    return GetLocalizedString("spl_output_shorter_than_asked",
+                              "The output is shorter than asked: a source's data ends early.");
+}
+
 QString engineErrorCaption()
 {
     return QStringLiteral("Korvane Video Editing Engine ") + GetLocalizedString("spl_err__error", "error");
@@ -368,12 +375,14 @@ void EditingRun::BeginOtherRun()
 {
     SetRunFinished(false);
     m_running = true;
+    m_shortOutputs.clear();
 }
 
 bool EditingRun::startEngine()
 {
     SetRunFinished(false);
     m_running = true;
+    m_shortOutputs.clear();
     const HRESULT hr = m_engine ? m_engine->Start() : E_POINTER;
     if (SUCCEEDED(hr))
         return true;
@@ -541,6 +550,8 @@ void EditingRun::OnProcessingStop()
         SetRunFinished(true);
         return;
     }
+    if (!(readFlags() & editengine::OptionFlag::TrackOutputSize))
+        takeShortOutputs();
     if (readFlags() & editengine::OptionFlag::TrackOutputSize) {
         for (int i = 0; i < 10; ++i) {
             platform::Variant state;
@@ -643,6 +654,9 @@ void EditingRun::endOfRun(CDialogProgress *progress, int operation)
         dropTempJob();
         m_batchRun = false;
     }
+    if (!cancelled && operation != 4 && !m_shortOutputs.isEmpty())
+        platform::ui::MessageBox(owner, shortOutputsPrefix() + u'\n' + m_shortOutputs.join(u'\n'),
+                                 QStringLiteral("Clipwright"), MB_ICONWARNING);
     if (!result.isEmpty()) {
         const std::uint32_t seconds = progress ? progress->GetElapsedTime() / 1000 : 0;
         CDlgOK box(owner);
@@ -669,6 +683,19 @@ void EditingRun::endOfRun(CDialogProgress *progress, int operation)
         if (!failed)
             OnFinishOperation(owner, false);
     }
+}
+
+void EditingRun::takeShortOutputs()
+{
+    platform::Variant value;
+    if (!m_config || FAILED(m_config->GetValue(&editengine::Param::ShortOutputs, &value)))
+        return;
+    const QStringList lines = value.toText().split(u'\n', Qt::SkipEmptyParts);
+    m_shortOutputs += lines;
+    IBatchManager *batch = m_batchRun ? m_host.GetBatchManager() : nullptr;
+    for (const QString &line : lines)
+        if (batch)
+            batch->AddLogLine(shortOutputsPrefix() + u' ' + line, 0);
 }
 
 void EditingRun::ReportEngineError(QWidget *owner)

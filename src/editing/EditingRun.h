@@ -212,6 +212,9 @@ public:
 
 private:
     void endOfRun(CDialogProgress *progress, int operation);
+    // The engine's lines about outputs of the stopped task written shorter than asked: kept for
+    // the end of the run, and logged by a batch run.
+    void takeShortOutputs();
     std::uint32_t readFlags();
     // A count the engine reports; -1 when the read fails.
     std::int32_t readCount(const GUID &parameter);
@@ -235,7 +238,8 @@ private:
 
     bool m_errorReported = false;
     bool m_batchRun = false;
-    bool m_running = false; // from a start to the end of its run
+    bool m_running = false;     // from a start to the end of its run
+    QStringList m_shortOutputs; // of the run so far
 };
 
 } // namespace editing

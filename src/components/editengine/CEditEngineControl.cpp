@@ -132,6 +132,12 @@ public:
         }
         appendLogLine(folder, line);
     }
+    void noteShortOutput(const QString &text) override
+    {
+        std::lock_guard lock(m_engine.m_lock);
+        if (!m_engine.m_shortOutputs.contains(text))
+            m_engine.m_shortOutputs.append(text);
+    }
 
 private:
     CEditEngineControl &m_engine;
@@ -459,6 +465,8 @@ HRESULT CEditEngineControl::GetValue(const GUID *parameter, Variant *value)
         *value = Variant(static_cast<std::int64_t>(m_outputSize));
     } else if (id == Param::JobFile) {
         *value = Variant(m_jobFile);
+    } else if (id == Param::ShortOutputs) {
+        *value = Variant(m_shortOutputs.join(u'\n'));
     } else if (isSetupText(id)) {
         const auto it = m_texts.find(id);
         if (it == m_texts.end())
@@ -654,6 +662,7 @@ void CEditEngineControl::runJob()
                 m_taskPercent = 0;
                 m_outputState = OutputState::Pending;
                 m_outputSize = 0;
+                m_shortOutputs.clear();
             }
             HRESULT hr = E_ABORT;
             QString errorText;

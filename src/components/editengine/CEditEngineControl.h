@@ -93,7 +93,7 @@ private:
 
     // Run state.
     std::thread m_worker;
-    bool m_running = false; // from Start until the last OnStopped began
+    bool m_running = false;     // from Start until the last OnStopped began
     bool m_taskRunning = false; // while the runner works on a task
     std::atomic<bool> m_stop{false};
     bool m_measureOnly = false;
@@ -113,4 +113,5 @@ private:
     std::int64_t m_outputSize = 0;
     std::int32_t m_outputState = editengine::OutputState::Pending;
     QStringList m_runSplitResults;
+    QStringList m_shortOutputs; // of the task running or last run
 };

@@ -114,6 +114,23 @@ HRESULT checkDataReaches(const InputFile &in, const std::vector<int> &copied, st
     return VFW_E_START_TIME_AFTER_END;
 }
 
+HRESULT checkDataReaches(const InputFile &in, const std::vector<int> &copied, std::int64_t fileStart,
+                         std::int64_t start, std::int64_t stop, bool acceptShort, RunContext &context,
+                         QString &errorText)
+{
+    QString text;
+    const HRESULT hr = checkDataReaches(in, copied, fileStart, start, stop, text);
+    if (SUCCEEDED(hr))
+        return hr;
+    if (!acceptShort) {
+        errorText = text;
+        return hr;
+    }
+    context.noteShortOutput(text);
+    context.log(text);
+    return S_OK;
+}
+
 bool endsBefore(const InputFile &in, const std::vector<int> &copied, std::int64_t start)
 {
     if (!in.endReached())

@@ -66,6 +66,11 @@ struct CleanStart
 // the file was not met.
 [[nodiscard]] HRESULT checkDataReaches(const InputFile &in, const std::vector<int> &copied, std::int64_t fileStart,
                                        std::int64_t start, std::int64_t stop, QString &errorText);
+// checkDataReaches, except that with `acceptShort` the shortfall is noted on `context` and the
+// fragment goes on with what there is.
+[[nodiscard]] HRESULT checkDataReaches(const InputFile &in, const std::vector<int> &copied, std::int64_t fileStart,
+                                       std::int64_t start, std::int64_t stop, bool acceptShort, RunContext &context,
+                                       QString &errorText);
 // Where a cut's plan begins (100-ns container time): at the clean key frame the copy starts from,
 // before the start or, when none lies there, after it; at the start itself when that key frame
 // lies past the stop, since the fragment then holds no picture that can be shown.

@@ -10,11 +10,16 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <type_traits>
+
+#include <dlfcn.h>
 
 extern "C" {
 #include <libavfilter/avfilter.h>
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
+#include <libavfilter/version.h>
+#include <libavutil/macros.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
@@ -35,7 +40,55 @@ using CodecPtr = AvCodecContextPtr;
 constexpr AVRational kGifTimeBase{1, 100};
 constexpr std::int64_t kUnitsPerTick = 100'000; // 100-ns units in 1/100 s
 
-using GraphPtr = platform::av::AvFilterGraphPtr;
+// libavfilter and the many libraries it needs are loaded when the first GIF is made, not with the
+// engine: every other task starts without them.
+struct GifFilterLibrary
+{
+    decltype(&avfilter_graph_alloc) graphAlloc = nullptr;
+    decltype(&avfilter_graph_free) graphFree = nullptr;
+    decltype(&avfilter_graph_parse2) graphParse = nullptr;
+    decltype(&avfilter_graph_create_filter) createFilter = nullptr;
+    decltype(&avfilter_graph_config) graphConfig = nullptr;
+    decltype(&avfilter_get_by_name) byName = nullptr;
+    decltype(&avfilter_link) link = nullptr;
+    decltype(&avfilter_inout_free) inOutFree = nullptr;
+    decltype(&av_buffersrc_add_frame_flags) addFrame = nullptr;
+    decltype(&av_buffersink_get_frame) getFrame = nullptr;
+};
+
+// The library's entry points; null when it cannot be loaded.
+const GifFilterLibrary *gifFilters()
+{
+    static const GifFilterLibrary *const loaded = []() -> const GifFilterLibrary * {
+        void *handle = dlopen("libavfilter.so." AV_STRINGIFY(LIBAVFILTER_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return nullptr;
+        static GifFilterLibrary lib;
+        const auto bind = [handle](auto &entry, const char *name) {
+            entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(dlsym(handle, name));
+            return entry != nullptr;
+        };
+        const bool all =
+            bind(lib.graphAlloc, "avfilter_graph_alloc") && bind(lib.graphFree, "avfilter_graph_free") &&
+            bind(lib.graphParse, "avfilter_graph_parse2") && bind(lib.createFilter, "avfilter_graph_create_filter") &&
+            bind(lib.graphConfig, "avfilter_graph_config") && bind(lib.byName, "avfilter_get_by_name") &&
+            bind(lib.link, "avfilter_link") && bind(lib.inOutFree, "avfilter_inout_free") &&
+            bind(lib.addFrame, "av_buffersrc_add_frame_flags") && bind(lib.getFrame, "av_buffersink_get_frame");
+        return all ? &lib : nullptr; // the library stays loaded for the process's life
+    }();
+    return loaded;
+}
+
+struct GifGraphDeleter
+{
+    void operator()(AVFilterGraph *g) const { gifFilters()->graphFree(&g); }
+};
+struct GifInOutDeleter
+{
+    void operator()(AVFilterInOut *io) const { gifFilters()->inOutFree(&io); }
+};
+using GraphPtr = std::unique_ptr<AVFilterGraph, GifGraphDeleter>;
+using InOutPtr = std::unique_ptr<AVFilterInOut, GifInOutDeleter>;
 
 // A filter graph fed by buffer sources named after its open inputs and read from one sink.
 class GifFilterChain
@@ -45,13 +98,19 @@ public:
     HRESULT build(const char *description, const std::vector<std::pair<const char *, const AVFrame *>> &inputs,
                   QString &errorText)
     {
-        m_graph.reset(avfilter_graph_alloc());
+        const GifFilterLibrary *f = gifFilters();
+        if (!f) {
+            errorText =
+                QStringLiteral("The GIF filters could not be loaded: %1").arg(QString::fromLocal8Bit(dlerror()));
+            return E_FAIL;
+        }
+        m_graph.reset(f->graphAlloc());
         if (!m_graph)
             return E_OUTOFMEMORY;
         AVFilterInOut *openIn = nullptr;
         AVFilterInOut *openOut = nullptr;
-        int r = avfilter_graph_parse2(m_graph.get(), description, &openIn, &openOut);
-        const platform::av::AvFilterInOutPtr ins(openIn), outs(openOut);
+        int r = f->graphParse(m_graph.get(), description, &openIn, &openOut);
+        const InOutPtr ins(openIn), outs(openOut);
         if (r < 0)
             return fail(r, errorText);
         for (AVFilterInOut *io = openIn; io; io = io->next) {
@@ -69,19 +128,17 @@ public:
                                         .arg(std::max(1, frame->sample_aspect_ratio.den))
                                         .toLatin1();
             AVFilterContext *src = nullptr;
-            r = avfilter_graph_create_filter(&src, avfilter_get_by_name("buffer"), io->name, args.constData(), nullptr,
-                                             m_graph.get());
-            if (r < 0 || (r = avfilter_link(src, 0, io->filter_ctx, io->pad_idx)) < 0)
+            r = f->createFilter(&src, f->byName("buffer"), io->name, args.constData(), nullptr, m_graph.get());
+            if (r < 0 || (r = f->link(src, 0, io->filter_ctx, io->pad_idx)) < 0)
                 return fail(r, errorText);
             m_sources.emplace_back(io->name, src);
         }
         if (!openOut || openOut->next)
             return fail(AVERROR(EINVAL), errorText);
-        r = avfilter_graph_create_filter(&m_sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr,
-                                         m_graph.get());
-        if (r < 0 || (r = avfilter_link(openOut->filter_ctx, openOut->pad_idx, m_sink, 0)) < 0)
+        r = f->createFilter(&m_sink, f->byName("buffersink"), "out", nullptr, nullptr, m_graph.get());
+        if (r < 0 || (r = f->link(openOut->filter_ctx, openOut->pad_idx, m_sink, 0)) < 0)
             return fail(r, errorText);
-        r = avfilter_graph_config(m_graph.get(), nullptr);
+        r = f->graphConfig(m_graph.get(), nullptr);
         return r < 0 ? fail(r, errorText) : S_OK;
     }
 
@@ -91,7 +148,7 @@ public:
         for (auto &[name, src] : m_sources) {
             if (name != label)
                 continue;
-            const int r = av_buffersrc_add_frame_flags(src, frame, AV_BUFFERSRC_FLAG_KEEP_REF);
+            const int r = gifFilters()->addFrame(src, frame, AV_BUFFERSRC_FLAG_KEEP_REF);
             return r < 0 ? fail(r, errorText) : S_OK;
         }
         return E_INVALIDARG;
@@ -100,7 +157,7 @@ public:
     // The next filtered frame: S_OK, S_FALSE when none is ready or at the end.
     HRESULT pull(AVFrame *frame, QString &errorText)
     {
-        const int r = av_buffersink_get_frame(m_sink, frame);
+        const int r = gifFilters()->getFrame(m_sink, frame);
         if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
             return S_FALSE;
         return r < 0 ? fail(r, errorText) : S_OK;

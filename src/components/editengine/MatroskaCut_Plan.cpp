@@ -19,7 +19,6 @@ extern "C" {
 
 namespace editengine {
 
-
 HRESULT MatroskaCutRun::readPacket(AVPacket *p, bool &eof)
 {
     eof = false;
@@ -401,12 +400,10 @@ HRESULT MatroskaCutRun::checkWritten()
     const std::int64_t origin = platform::avToUnits(m_origin, m_tb);
     const std::int64_t stop = m_request.stop == kEnd ? kEnd : m_request.stop + m_fileStart;
     const std::int64_t from = plannedStart(origin, m_wanted, stop);
-    if (!m_request.acceptShort) {
-        const HRESULT hr =
-            checkDataReaches(*m_in, std::vector<int>(ctx->nb_streams, 0), m_fileStart, m_wanted, stop, m_errorText);
-        if (FAILED(hr))
-            return hr;
-    }
+    if (const HRESULT hr = checkDataReaches(*m_in, std::vector<int>(ctx->nb_streams, 0), m_fileStart, m_wanted, stop,
+                                            m_request.acceptShort, m_context, m_errorText);
+        FAILED(hr))
+        return hr;
     int number[2] = {};
     for (unsigned i = 0; i < ctx->nb_streams; ++i) {
         const AVStream *st = ctx->streams[i];

@@ -298,8 +298,8 @@ HRESULT SegmentCopier::run(const SegmentRequest &request, SegmentResult &result,
         return hr;
     if (m_ref < 0 && endsBefore(m_in, m_route.output, wanted))
         return fragmentPastEnd(m_in, m_route.output, wanted, m_stop, errorText);
-    if (!request.forced && !request.acceptShort &&
-        FAILED(hr = checkDataReaches(m_in, m_route.output, fileStart, wanted, askedStop, errorText)))
+    if (!request.forced && FAILED(hr = checkDataReaches(m_in, m_route.output, fileStart, wanted, askedStop,
+                                                        request.acceptShort, m_context, errorText)))
         return hr;
     if (FAILED(hr = finishStreams()))
         return hr;

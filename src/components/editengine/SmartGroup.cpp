@@ -218,11 +218,12 @@ HRESULT SmartGroup::planFragment(const InputFile &in, const KVN_TimeLineClip &cl
     copied[video] = 0;
     if (endsBefore(in, copied, start))
         return fragmentPastEnd(in, copied, start, stop, m_errorText);
-    if (!(m_group.tracks.front().flags & timeline::TrackFlag::IgnoreTrimmingErrors)) {
+    {
         std::vector<int> chosen = copied;
         for (int a : audio)
             chosen[a] = 0;
-        const HRESULT hr = checkDataReaches(in, chosen, fileStart, start, stop, m_errorText);
+        const bool acceptShort = (m_group.tracks.front().flags & timeline::TrackFlag::IgnoreTrimmingErrors) != 0;
+        const HRESULT hr = checkDataReaches(in, chosen, fileStart, start, stop, acceptShort, m_context, m_errorText);
         if (FAILED(hr))
             return hr;
     }

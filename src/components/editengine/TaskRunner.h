@@ -41,6 +41,9 @@ public:
     virtual QString smartEncoderPreference() const { return {}; }
     // A line for the engine's log (kept only while a log folder is set).
     virtual void log(const QString &line) { (void)line; }
+    // An output written shorter than asked, its source's data ending early (a run told to ignore
+    // trimming errors): `text` names the file, where its data ends and the time asked.
+    virtual void noteShortOutput(const QString &text) { (void)text; }
 };
 
 // Job-wide state that tasks share: the running number of split names ("prev_increment").

@@ -28,7 +28,6 @@ using platform::av::AvPacketPtr;
 
 namespace {
 
-
 // The first packets of every stream are looked for this far into the file, as the demuxer's probe does.
 constexpr std::int64_t kStartSearch = 5'000'000;
 // A filtered head or tail larger than this is left to the packet copy.
@@ -1133,11 +1132,10 @@ HRESULT TransportStreamCutRun::checkOutput()
     // before the tail's read ended before the video's end: the source's end of data bounds its plan.
     const std::int64_t stop = m_request.stop == kEnd ? kEnd : m_request.stop + m_fileStart;
     const std::int64_t from = plannedStart(m_origin, m_wanted, stop);
-    if (!m_request.acceptShort) {
-        const HRESULT hr = checkDataReaches(m_in, m_request.copied, m_fileStart, m_wanted, stop, m_errorText);
-        if (FAILED(hr))
-            return hr;
-    }
+    if (const HRESULT hr = checkDataReaches(m_in, m_request.copied, m_fileStart, m_wanted, stop, m_request.acceptShort,
+                                            m_context, m_errorText);
+        FAILED(hr))
+        return hr;
     HRESULT hr = checkHeld(m_request.output, Kind::Video, 1, m_videoEnd - m_origin,
                            m_in.coveredLength(m_request.video, from, stop), 0, m_errorText);
     for (std::size_t n = 0; SUCCEEDED(hr) && n < m_audio.size() && n < m_audioPlans.size(); ++n) {

@@ -211,6 +211,7 @@ TEST(EditEngineCut, PicturesTheSourceLeavesUntimedAreTimedInEveryRoad)
         bool perFragment = false;
     };
     const Range early{1300 * kMs, 3500 * kMs}, late{6100 * kMs, 8300 * kMs}, whole{0, 0};
+    const Range across{3900 * kMs, 6300 * kMs};
     const Case cases[] = {
         {"mpeg2_lowrate.vob", 0, "vob", {early, late}},
         {"mpeg2_lowrate.ts", 0, "ts", {early, late}},
@@ -219,6 +220,10 @@ TEST(EditEngineCut, PicturesTheSourceLeavesUntimedAreTimedInEveryRoad)
         {"mpeg2_lowrate.ts", 0, "ts", {early, late}, true},
         {"mpeg2_lowrate.vob", 0, "vob", {whole, whole}}, // the file joined to itself
         {"mpeg2_lowrate.ts", 0, "ts", {whole, whole}},
+        // A sequence end code at 5 s, in the middle of the stream.
+        {"mpeg2_seqend.vob", 0, "vob", {early, across}},
+        {"mpeg2_seqend.vob", 0, "vob", {across, late}, true},
+        {"mpeg2_seqend.vob", 0, "vob", {whole, whole}},
     };
     const QString dir = TestEnv::makeTempDir();
     int made = 0;

@@ -374,5 +374,12 @@ TEST(EditEngineCutPlan, ASourceShorterThanItsHeaderFails)
         const enginetest::JobRun kept = enginetest::runJob(ignoring);
         EXPECT_EQ(kept.sequence, QStringLiteral("ST")) << kept.errorText.toStdString();
         EXPECT_TRUE(QFileInfo::exists(output));
+        // The engine tells its owner that the output is short, with the same text.
+        auto config = platform::ComPtr<IEditEngineControl>(kept.engine.get()).as<IModuleConfig>(IID_IModuleConfig);
+        platform::Variant shortOutputs;
+        ASSERT_EQ(config->GetValue(&editengine::Param::ShortOutputs, &shortOutputs), S_OK);
+        EXPECT_TRUE(shortOutputs.toText().contains(source)) << shortOutputs.toText().toStdString();
+        EXPECT_TRUE(shortOutputs.toText().contains(QString::fromLatin1(c.asked)))
+            << shortOutputs.toText().toStdString();
     }
 }
