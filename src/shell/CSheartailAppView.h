@@ -1472,6 +1472,22 @@ public:
     void CloseMediaLibraryIndexing();
     bool IsMediaLibraryIndexing() const;
     bool IsMediaLibraryActionEnabled() const;
+    // The item menu's commands (CSheartailAppView_LibraryCommands.cpp).
+    void OnRemoveMediaLibraryItems();
+    void OnSelectAllMediaLibraryItems();
+    void OnBrowseMediaLibraryFile();
+    void OnIndexSelectedMediaLibraryItems();
+    void OnCopyMediaLibraryPaths();
+    // Removes the items behind the shown indices; with the timelines in step with the library
+    // they are rebuilt (or the file closes), otherwise files used on a timeline are asked about.
+    // False when the user cancelled.
+    bool RemoveMediaLibraryItems(const std::vector<int> &indices);
+    // The item with the most streams, the first of equals; null for an empty library.
+    const MediaLibraryItemInfo *GetItemWithMostStreams() const;
+    // Takes the files' clips out of the edited timeline and loads what is left.
+    void RemoveFilesFromEditedTimeline(const QStringList &paths);
+    // Shows the file selected in the desktop's file manager.
+    virtual void ShowFileInExplorer(const QString &path);
 
 protected:
     // Steps of the editing road the library calls.
@@ -1496,6 +1512,8 @@ private:
     // What the panel asks of the view (CSheartailAppView_MediaLibrary.cpp).
     class MediaLibraryPanelHost;
     void highlightActiveTabItems();
+    // Removes the item's tile and the item; its camera partner and the tabs forget it.
+    void removeLibraryItemById(std::int32_t id, bool redraw);
     // Writes a rewritten timeline to the view's project file (made on first use); false on failure.
     bool writeViewProject(const QString &text);
     // The indexing follow-ups (CSheartailAppView_Routing.cpp): a new waiter for a record, and its run.

@@ -13,6 +13,8 @@
 #include "components/slider/SliderWidget.h"
 #include "core/CSettingsStore.h"
 #include "core/RegisteredMessages.h"
+#include "dialogs/CDialogMediaLibraryDeleteFiles.h"
+#include "shell/CommandIds.h"
 #include "medialib/MLCThumbnailsItem.h"
 #include "medialib/TimelineDrop.h"
 #include "timeline/CTimelinesXml.h"
@@ -22,11 +24,13 @@
 
 #include "platform/graph/FilterRegistry.h"
 #include "platform/registry/Registry.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/DragDrop.h"
 #include "platform/ui/FrameWindow.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/ModalHook.h"
+#include "platform/ui/Shell.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,6 +38,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QThread>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +60,7 @@ public:
     using CSheartailAppView::CreateMediaLibraryPane;
     using CSheartailAppView::CSheartailAppView;
     using CSheartailAppView::DropAllMediaLibraryItemsToTimeline;
+    using CSheartailAppView::OnMediaLibraryCtrlMessage;
     slider::SliderWidget control;
     QStringList recent;
     bool playing = false;
@@ -645,4 +651,172 @@ TEST_F(ViewMediaLibraryTest, SelectingAnotherItemPausesThePreviewAndTheSameOneLe
     m_view->OnMediaLibrarySelChanged();
     EXPECT_TRUE(waitFor([player] { return player->GetState(0) == DSUtils::CDSPlayer::kStatePaused; }, kWaitBound,
                         "the preview paused"));
+}
+
+// ---- the item menu's commands and removal ----
+
+namespace {
+
+QStringList libraryNames(const medialib::MediaFileList &list)
+{
+    QStringList names;
+    for (const MediaLibraryItemInfo &item : list)
+        names.append(QFileInfo(item.m_path).fileName());
+    return names;
+}
+
+// Answers the removal question as the user's button would.
+platform::ui::ModalScript::DialogAction removalAnswer(const char *button, bool untick = false)
+{
+    const QByteArray which(button);
+    return [which, untick](platform::ui::Dialog &dialog) {
+        auto &question = dynamic_cast<CDialogMediaLibraryDeleteFiles &>(dialog);
+        if (untick)
+            question.m_bConfirm = 0;
+        if (which == "yes to all" || which == "cancel")
+            question.m_bApplyToAll = 1;
+        return which == "yes" || which == "yes to all" ? 1 : 0;
+    };
+}
+
+} // namespace
+
+TEST_F(ViewMediaLibraryTest, InStepWithTheTimelineRemovalRebuildsItOrClosesTheFile)
+{
+    platform::ui::ModalScript script;
+    setOption(&prefs::ControlPreferences::SyncMedialibraryAndTimeline, true);
+    const std::vector<QString> mp4 = copies("mp4_h264_aac.mp4", {"a.mp4", "b.mp4", "c.mp4"});
+    for (const QString &path : mp4)
+        ASSERT_EQ(add({path}).size(), 1u);
+    m_view->DropAllMediaLibraryItemsToTimeline();
+    ASSERT_TRUE(m_view->IsSourceLoaded());
+
+    EXPECT_TRUE(m_view->RemoveMediaLibraryItems({0, 2}));
+    EXPECT_EQ(libraryNames(items()), QStringList{QStringLiteral("b.mp4")});
+    ASSERT_TRUE(m_view->IsSourceLoaded());
+    EXPECT_EQ(editedClips(), QStringList{QStringLiteral("b.mp4")});
+
+    EXPECT_TRUE(m_view->RemoveMediaLibraryItems({0}));
+    EXPECT_TRUE(items().empty());
+    EXPECT_EQ(m_view->GetMediaLibraryControl()->GetItemCount(), 0);
+    EXPECT_FALSE(m_view->IsSourceLoaded()) << "the last item gone closes the file";
+}
+
+TEST_F(ViewMediaLibraryTest, RemovingFilesUsedOnTheTimelineAsksForEach)
+{
+    const struct
+    {
+        const char *name;
+        std::vector<platform::ui::ModalScript::DialogAction> answers; // for a.mp4, then b.mp4
+        bool result;
+        QStringList left;
+        bool confirmAfter;
+    } rows[] = {
+        {"no then yes", {removalAnswer("no"), removalAnswer("yes")}, true, {QStringLiteral("a.mp4")}, true},
+        {"cancel first", {removalAnswer("cancel")}, false, {QStringLiteral("a.mp4"), QStringLiteral("b.mp4")}, true},
+        {"yes to all", {removalAnswer("yes to all")}, true, {}, true},
+        {"box cleared", {removalAnswer("yes", true)}, true, {}, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        setOption(&prefs::ControlPreferences::ConfirmDeleteFileFromTimeline, true);
+        m_view->ClearMediaFiles();
+        m_view->CloseCurrentSource();
+        const std::vector<QString> mp4 = copies("mp4_h264_aac.mp4", {"a.mp4", "b.mp4"});
+        for (const QString &path : mp4)
+            ASSERT_EQ(add({path}).size(), 1u);
+        m_view->DropAllMediaLibraryItemsToTimeline();
+        ASSERT_EQ(editedClips(), (QStringList{QStringLiteral("a.mp4"), QStringLiteral("b.mp4")}));
+
+        platform::ui::ModalScript script;
+        for (const auto &answer : row.answers)
+            script.answerDialog(566, answer);
+        EXPECT_EQ(m_view->RemoveMediaLibraryItems({0, 1}), row.result);
+        EXPECT_EQ(dialogsOf(script, 566), static_cast<int>(row.answers.size()));
+        EXPECT_EQ(libraryNames(items()), row.left);
+        EXPECT_EQ(m_view->GetControlPreferences().ConfirmDeleteFileFromTimeline != 0, row.confirmAfter);
+        if (!row.left.isEmpty() && m_view->IsSourceLoaded()) {
+            EXPECT_EQ(editedClips(), row.left) << "the timeline keeps only what the library keeps";
+        }
+    }
+    // The option off: the next removal asks nothing.
+    const std::vector<QString> more = copies("mp4_h264_aac.mp4", {"c.mp4"});
+    ASSERT_EQ(add({more[0]}).size(), 1u);
+    m_view->DropAllMediaLibraryItemsToTimeline();
+    platform::ui::ModalScript silent;
+    EXPECT_TRUE(m_view->RemoveMediaLibraryItems({0}));
+    EXPECT_EQ(dialogsOf(silent, 566), 0);
+    EXPECT_TRUE(items().empty());
+}
+
+TEST_F(ViewMediaLibraryTest, RemovalTakesTheSelectedItemsWhateverTheFilterShowsAndUnpairsCameras)
+{
+    platform::ui::ModalScript script;
+    const std::vector<QString> mp4 = copies("mp4_h264_aac.mp4", {"alpha.mp4", "beta.mp4", "gamma.mp4"});
+    for (const QString &path : mp4)
+        ASSERT_EQ(add({path}).size(), 1u);
+    CMediaLibraryCtrlThumbnails *library = m_view->GetMediaLibraryControl();
+    library->SetFilterText(QStringLiteral("gamma"));
+    library->SelectIndex(0);
+    m_view->OnRemoveMediaLibraryItems();
+    library->SetFilterText(QString());
+    EXPECT_EQ(libraryNames(items()), (QStringList{QStringLiteral("alpha.mp4"), QStringLiteral("beta.mp4")}));
+
+    items()[0].m_partner = &items()[1];
+    items()[1].m_partner = &items()[0];
+    EXPECT_TRUE(m_view->RemoveMediaLibraryItems({1}));
+    ASSERT_EQ(items().size(), 1u);
+    EXPECT_EQ(items()[0].m_partner, nullptr) << "no partner left pointing at a removed item";
+}
+
+TEST_F(ViewMediaLibraryTest, ItemMenuCommands)
+{
+    platform::ui::ModalScript script;
+    setOption(&prefs::ControlPreferences::IndexMPA, false);
+    const std::vector<QString> mp4 = copies("mp4_h264_aac.mp4", {"a.mp4", "b.mp4", "c.mp4"});
+    for (const QString &path : mp4)
+        ASSERT_EQ(add({path}).size(), 1u);
+    CMediaLibraryCtrlThumbnails *library = m_view->GetMediaLibraryControl();
+
+    // Copy: the selection's paths, one a line, no break after the last.
+    m_view->OnSelectAllMediaLibraryItems();
+    std::vector<int> selected;
+    library->GetSelectedIndices(selected);
+    EXPECT_EQ(selected, (std::vector<int>{0, 1, 2}));
+    m_view->OnCopyMediaLibraryPaths();
+    EXPECT_EQ(platform::ui::GetClipboardText(), mp4[0] + QStringLiteral("\r\n") + mp4[1] + QStringLiteral("\r\n") + mp4[2]);
+
+    // Browse: each selected file that still exists goes to the file manager.
+    QStringList shown;
+    platform::ui::ShellHooks hooks;
+    hooks.showItems = [&shown](const QStringList &uris) {
+        shown += uris;
+        return true;
+    };
+    platform::ui::SetShellHooks(hooks);
+    ASSERT_TRUE(QFile::remove(mp4[1]));
+    m_view->OnBrowseMediaLibraryFile();
+    platform::ui::SetShellHooks({});
+    EXPECT_EQ(shown, (QStringList{QUrl::fromLocalFile(mp4[0]).toString(), QUrl::fromLocalFile(mp4[2]).toString()}));
+
+    // The index item: grey for MP4, and for MPEG audio while its option is off.
+    const auto indexGrey = [this, library, &script](int index) {
+        library->SelectIndex(index);
+        m_view->OnMediaLibraryCtrlMessage(0, 0);
+        const platform::ui::ModalRequest &menu = script.asked().back();
+        EXPECT_EQ(menu.kind, platform::ui::ModalRequest::Kind::PopupMenu);
+        for (const platform::ui::ModalRequest::MenuItem &item : menu.menuItems)
+            if (item.id == shell::kCmdLibraryIndex)
+                return (item.flags & MF_GRAYED) != 0;
+        ADD_FAILURE() << "no index item";
+        return false;
+    };
+    EXPECT_TRUE(indexGrey(0)) << "MP4";
+    for (const bool mpa : {false, true}) {
+        SCOPED_TRACE(mpa ? "MP3, IndexMPA on" : "MP3, IndexMPA off");
+        m_view->ClearMediaFiles();
+        setOption(&prefs::ControlPreferences::IndexMPA, mpa);
+        ASSERT_EQ(add({fixture("audio_vbr.mp3")}).size(), 1u);
+        EXPECT_EQ(indexGrey(0), !mpa);
+    }
 }
