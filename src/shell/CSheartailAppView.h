@@ -1085,13 +1085,20 @@ protected:
     virtual void PushKeyFrameCheckAction(UINT id, bool checked);
     virtual void OnFieldPathCommand(WPARAM window, LPARAM command);
     virtual bool IsMp4vVideo();
-    // The editing player's graph rebuilt at the same position; the demuxer, accuracy, time-display
-    // and compare settings re-applied.
-    virtual void RebuildEditingGraph();
+    // The demuxer, accuracy and time-display settings re-applied.
     virtual void ApplyAviDemuxerSetting();
     virtual void ApplyAccuracyMode();
     virtual void ApplyTimeDisplaySetting();
-    virtual void ApplyCompareMode();
+    // Settings refresh (CSheartailAppView_SettingsRefresh.cpp). Compare mode on: the library's
+    // first two files open compared; off: the compared files go into the library.
+    virtual void ApplyCompareFilesMode();
+    // An MP4 source loaded again with its markers, intervals, zoom, position and playing state.
+    virtual void ReloadForInterlacedFields();
+    // The editing player rebuilt with the renderer settings at the same position and state.
+    virtual void ApplyRendererSettings(int flag);
+    // The library's tiles take their thumbnails from this video stream.
+    void SetLibraryThumbnailStream(int stream);
+    bool IsEditedSourceMp4() const;
     // The editing player's frame-grid snap of a time: non-zero when it moved it, -1 without a player.
     virtual int SnapToEditingPlayerGrid(std::int64_t &time);
     // The editing player (null while no source is loaded), whether it holds video or audio, and a

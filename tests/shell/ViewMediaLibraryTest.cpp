@@ -820,3 +820,56 @@ TEST_F(ViewMediaLibraryTest, ItemMenuCommands)
         EXPECT_EQ(indexGrey(0), !mpa);
     }
 }
+
+// ---- refreshing after settings changes ----
+
+TEST_F(ViewMediaLibraryTest, TheInterlacedFieldsSwitchReloadsAnMp4KeepingTheUsersPlace)
+{
+    platform::ui::ModalScript script;
+    ASSERT_EQ(add({fixture("mp4_h264_interlaced.mp4")}).size(), 1u);
+    m_view->DropAllMediaLibraryItemsToTimeline();
+    ASSERT_TRUE(m_view->IsSourceLoaded());
+    slider::SliderWidget &slider = m_view->control;
+    const std::int64_t length = m_view->GetSourceLength();
+    ASSERT_GT(length, 0);
+    ASSERT_GE(slider.AddMarkerAt(length / 4), 0);
+    ASSERT_GE(slider.AddMarkerAt(length / 2), 0);
+    slider.SetZoom(2.0);
+    slider.SetPosition(length / 3);
+    const std::int32_t markers = slider.GetMarkerCount();
+    const std::int32_t intervals = slider.GetIntervalCount();
+    const double zoom = slider.GetZoom();
+    const std::int64_t position = slider.GetPosition();
+
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        prefs::ControlPreferences page = m_view->GetControlPreferences();
+        page.NavigateToInterlacedFields = on ? 1 : 0;
+        m_view->SetControlPreferences(page);
+        ASSERT_TRUE(m_view->IsSourceLoaded());
+        EXPECT_EQ(slider.GetMarkerCount(), markers);
+        EXPECT_EQ(slider.GetIntervalCount(), intervals);
+        EXPECT_DOUBLE_EQ(slider.GetZoom(), zoom);
+        EXPECT_EQ(slider.GetPosition(), position);
+    }
+}
+
+TEST_F(ViewMediaLibraryTest, ARendererChangeWhilePlayingKeepsPlayingAtThePosition)
+{
+    platform::ui::ModalScript script;
+    ASSERT_EQ(add({fixture("mp4_h264_aac.mp4")}).size(), 1u);
+    m_view->DropAllMediaLibraryItemsToTimeline();
+    ASSERT_TRUE(m_view->IsSourceLoaded());
+    CMpegPlayerAdv *player = m_view->GetEditingPlayerAdv();
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(SUCCEEDED(player->Run()));
+    ASSERT_TRUE(waitFor([player] { return player->GetState(0) == DSUtils::CDSPlayer::kStateRunning; }, kWaitBound,
+                        "the editing player running"));
+    prefs::PlaybackPreferences page = m_view->GetPlaybackPreferences();
+    page.VideoRenderer = page.VideoRenderer == 0 ? 1 : 0;
+    m_view->SetPlaybackPreferences(page);
+    player = m_view->GetEditingPlayerAdv();
+    ASSERT_NE(player, nullptr);
+    EXPECT_TRUE(waitFor([player] { return player->GetState(0) == DSUtils::CDSPlayer::kStateRunning; }, kWaitBound,
+                        "the editing player running again"));
+}
