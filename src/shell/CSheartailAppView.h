@@ -1495,6 +1495,10 @@ public:
     void RemoveFilesFromEditedTimeline(const QStringList &paths);
     // Shows the file selected in the desktop's file manager.
     virtual void ShowFileInExplorer(const QString &path);
+    // Relabels the file-name edit menu's copy, browse and open items in both its popups.
+    static void LocalizeFileEditMenu(platform::ui::Menu &menu);
+    // Relabels the library item menu.
+    static void LocalizeMediaLibraryMenu(platform::ui::Menu &menu);
 
 protected:
     // Steps of the editing road the library calls.

@@ -11,7 +11,9 @@
 #include "components/filters/AudioRenderer.h"
 #include "components/filters/FiltersModule.h"
 #include "components/slider/SliderWidget.h"
+#include "controls/CSkinStatic.h"
 #include "core/CSettingsStore.h"
+#include "core/InterfaceLanguage.h"
 #include "core/RegisteredMessages.h"
 #include "dialogs/CDialogMediaLibraryDeleteFiles.h"
 #include "shell/CommandIds.h"
@@ -37,6 +39,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QThread>
 #include <QUrl>
 
@@ -872,4 +875,51 @@ TEST_F(ViewMediaLibraryTest, ARendererChangeWhilePlayingKeepsPlayingAtThePositio
     ASSERT_NE(player, nullptr);
     EXPECT_TRUE(waitFor([player] { return player->GetState(0) == DSUtils::CDSPlayer::kStateRunning; }, kWaitBound,
                         "the editing player running again"));
+}
+
+// ---- another interface language ----
+
+TEST_F(ViewMediaLibraryTest, AnotherLanguageRelabelsThePaneCaptionTheItemMenuAndTheFileNameMenu)
+{
+    const QString folder = TestEnv::makeTempDir(QStringLiteral("language"));
+    const QString path = folder + QStringLiteral("/deu.xml");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<XMLLang id=\"0\" language=\"Deutsch\" version=\"1.0\">"
+               "<Text id=\"spl_medialibrary\" text=\"MEDIATHEK\"/>"
+               "<Text id=\"spl_remove\" text=\"Entfernen\"/>"
+               "<Text id=\"spl_copy_to_clipboard\" text=\"Kopieren\"/>"
+               "<Text id=\"spl_browse_file\" text=\"Im Ordner zeigen\"/>"
+               "</XMLLang>\n");
+    file.close();
+    InterfaceLanguage language(folder);
+    ASSERT_TRUE(language.LoadLanguageFile(path));
+    SetApplicationLanguage(&language);
+    const auto restore = qScopeGuard([] { SetApplicationLanguage(nullptr); });
+    m_view->DoDataExchange();
+    m_view->LayoutInfoLabels();
+    m_view->RetranslateTexts();
+
+    auto *caption = dynamic_cast<controls::CSkinStatic *>(m_view->GetDlgItem(1353));
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->GetText(), QStringLiteral("MEDIATHEK"));
+
+    platform::ui::ModalScript script;
+    ASSERT_EQ(add({fixture("mp4_h264_aac.mp4")}).size(), 1u);
+    m_view->GetMediaLibraryControl()->SelectIndex(0);
+    m_view->OnMediaLibraryCtrlMessage(0, 0);
+    ASSERT_FALSE(script.asked().empty());
+    QStringList itemTexts;
+    for (const platform::ui::ModalRequest::MenuItem &item : script.asked().back().menuItems)
+        itemTexts.append(item.text);
+    EXPECT_TRUE(itemTexts.contains(QStringLiteral("Entfernen"))) << itemTexts.join(u'|').toStdString();
+    EXPECT_TRUE(itemTexts.contains(QStringLiteral("Kopieren"))) << itemTexts.join(u'|').toStdString();
+
+    auto *name = dynamic_cast<controls::CSkinStatic *>(m_view->GetDlgItem(1186));
+    ASSERT_NE(name, nullptr);
+    platform::ui::Menu *menu = name->GetContextMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->GetSubMenu(1), nullptr);
+    EXPECT_EQ(menu->GetSubMenu(0)->GetMenuString(32780, MF_BYCOMMAND), QStringLiteral("Kopieren"));
+    EXPECT_EQ(menu->GetSubMenu(1)->GetMenuString(32919, MF_BYCOMMAND), QStringLiteral("Im Ordner zeigen"));
 }
