@@ -1495,6 +1495,11 @@ public:
     void RemoveFilesFromEditedTimeline(const QStringList &paths);
     // Shows the file selected in the desktop's file manager.
     virtual void ShowFileInExplorer(const QString &path);
+    // Folder indexing (CSheartailAppView_FolderIndex.cpp): the files that need a new MPEG-2
+    // index, and the job of one indexing task each; false when an index cannot be created (the
+    // user was told) or there is nothing to index.
+    void FilterFilesNeedingIndex(const QStringList &paths, QStringList &out);
+    bool BuildIndexJob(const QString &jobPath, const QStringList &paths);
     // Relabels the file-name edit menu's copy, browse and open items in both its popups.
     static void LocalizeFileEditMenu(platform::ui::Menu &menu);
     // Relabels the library item menu.

@@ -7,7 +7,6 @@
 // keeps the window usable, until that part replaces it.
 
 void CSheartailAppView::UpdatePreviewArea() {}
-void CSheartailAppView::OnIndexMpegFilesInFolder() {}
 
 
 // ---- the player's questions ----

@@ -17,7 +17,10 @@
 #include "core/RegisteredMessages.h"
 #include "dialogs/CDialogMediaLibraryDeleteFiles.h"
 #include "shell/CommandIds.h"
+#include "media/MPEG2Helper.h"
 #include "medialib/MLCThumbnailsItem.h"
+#include "core/Globals.h"
+#include "editing/EditingRun.h"
 #include "medialib/TimelineDrop.h"
 #include "timeline/CTimelinesXml.h"
 #include "timeline/CURActionAddFileToSlider.h"
@@ -40,6 +43,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QScopeGuard>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QUrl>
 
@@ -64,6 +68,7 @@ public:
     using CSheartailAppView::CSheartailAppView;
     using CSheartailAppView::DropAllMediaLibraryItemsToTimeline;
     using CSheartailAppView::OnMediaLibraryCtrlMessage;
+    using CSheartailAppView::Run;
     slider::SliderWidget control;
     QStringList recent;
     bool playing = false;
@@ -922,4 +927,118 @@ TEST_F(ViewMediaLibraryTest, AnotherLanguageRelabelsThePaneCaptionTheItemMenuAnd
     ASSERT_NE(menu->GetSubMenu(1), nullptr);
     EXPECT_EQ(menu->GetSubMenu(0)->GetMenuString(32780, MF_BYCOMMAND), QStringLiteral("Kopieren"));
     EXPECT_EQ(menu->GetSubMenu(1)->GetMenuString(32919, MF_BYCOMMAND), QStringLiteral("Im Ordner zeigen"));
+}
+
+// ---- indexing the MPEG files of a folder ----
+
+namespace {
+
+// A job file's text (UTF-16 with its byte-order mark).
+QString utf16Text(const QByteArray &bytes)
+{
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
+}
+
+} // namespace
+
+TEST_F(ViewMediaLibraryTest, AFoldersMpegFilesGetIndexesOnceAndTheFolderIsOfferedAgain)
+{
+    const QString folder = TestEnv::makeTempDir(QStringLiteral("mpegfolder"));
+    ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("sub")));
+    const QStringList media = {folder + QStringLiteral("/mpeg2_ps.vob"), folder + QStringLiteral("/first.ts"),
+                               folder + QStringLiteral("/sub/h264_es.h264")};
+    ASSERT_TRUE(QFile::copy(fixture("mpeg2_ps.vob"), media[0]));
+    ASSERT_TRUE(QFile::copy(fixture("mpeg2_lowrate.ts"), media[1]));
+    ASSERT_TRUE(QFile::copy(fixture("h264_es.h264"), media[2]));
+    ASSERT_TRUE(QFile::copy(fixture("mp4_h264_aac.mp4"), folder + QStringLiteral("/other.mp4")));
+
+    ASSERT_EQ(m_view->Run().Attach(), S_OK);
+    platform::ui::ModalScript script;
+    script.answerFileDialog({folder});
+    m_view->OnIndexMpegFilesInFolder();
+    ASSERT_TRUE(m_view->Run().IsRunning());
+    ASSERT_TRUE(waitFor([this] { return !m_view->Run().IsRunning(); }, kWaitBound, "the indexing run ending"));
+    HRESULT hr = S_OK;
+    MPEG2Helper reader(m_view->GetComponentsRegistryPath(), g_ComponentProfile, &hr);
+    ASSERT_TRUE(SUCCEEDED(hr));
+    for (const QString &path : media) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(reader.ValidateIndex(path + QStringLiteral(".mlmix"), 0), S_OK);
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/other.mp4.mlmix")));
+    EXPECT_EQ(boxesAsking(script, "No new files for indexing found!"), 0);
+
+    // Again: nothing is left to index, and the folder chosen last is where the chooser opens.
+    script.answerFileDialog({folder});
+    m_view->OnIndexMpegFilesInFolder();
+    EXPECT_EQ(boxesAsking(script, "No new files for indexing found!"), 1);
+    QStringList starts;
+    for (const platform::ui::ModalRequest &request : script.asked())
+        if (request.kind == platform::ui::ModalRequest::Kind::FileDialog)
+            starts.append(request.initialFolder);
+    ASSERT_EQ(starts.size(), 2);
+    EXPECT_EQ(starts[1], folder);
+
+    // A cancelled chooser ends the command silently.
+    script.answerFileDialogCancel();
+    const std::size_t asked = script.asked().size();
+    m_view->OnIndexMpegFilesInFolder();
+    EXPECT_EQ(script.asked().size(), asked + 1);
+}
+
+TEST_F(ViewMediaLibraryTest, IndexJobsNameAWritablePlaceOrRefuseWithoutTouchingOldIndexes)
+{
+    const QString folder = TestEnv::makeTempDir(QStringLiteral("readonly"));
+    const QString media = folder + QStringLiteral("/x.vob");
+    ASSERT_TRUE(QFile::copy(fixture("mpeg2_ps.vob"), media));
+    const QString stale = media + QStringLiteral(".mlmix");
+    {
+        QFile file(stale);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("stale");
+    }
+    const QString job = TestEnv::makeTempDir(QStringLiteral("job")) + QStringLiteral("/job.xml");
+
+    // Writable: the index goes beside the media, and the old file is left as it was.
+    ASSERT_TRUE(m_view->BuildIndexJob(job, {media}));
+    QFile written(job);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QString jobText = utf16Text(written.readAll());
+    EXPECT_TRUE(jobText.contains(stale)) << jobText.toStdString();
+    QFile old(stale);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("stale"));
+    old.close();
+
+    // Read-only: the index folder instead (unless the tests run with rights over every folder).
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const auto restore = qScopeGuard(
+        [folder] { QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner); });
+    QTemporaryFile probe(folder + QStringLiteral("/probe-XXXXXX"));
+    if (!probe.open()) {
+        platform::ui::ModalScript script;
+        const bool built = m_view->BuildIndexJob(job, {media});
+        const QString inIndexFolder = GetIndexFileName(media, true, false, kIndexKindMlmix);
+        if (built) {
+            written.close();
+            ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+            const QString text = utf16Text(written.readAll());
+            EXPECT_TRUE(text.contains(inIndexFolder)) << text.toStdString();
+        } else {
+            EXPECT_EQ(boxesAsking(script, "cannot create file"), 1) << "refused with the cannot-create box";
+        }
+        EXPECT_EQ(QFileInfo(stale).size(), 5) << "the old index is untouched";
+    }
+
+    // A name longer than the record holds is refused, never cut.
+    const QString deep = TestEnv::makeTempDir(QStringLiteral("deep")) + QLatin1Char('/') + QString(200, u'd');
+    QString longFolder = deep;
+    for (int i = 0; i < 5; ++i)
+        longFolder += QLatin1Char('/') + QString(200, u'e');
+    ASSERT_TRUE(QDir().mkpath(longFolder));
+    const QString longMedia = longFolder + QStringLiteral("/y.vob");
+    ASSERT_TRUE(QFile::copy(fixture("mpeg2_ps.vob"), longMedia));
+    platform::ui::ModalScript script;
+    EXPECT_FALSE(m_view->BuildIndexJob(job, {longMedia}));
+    EXPECT_EQ(boxesAsking(script, "cannot create file"), 1);
 }
