@@ -1042,3 +1042,23 @@ TEST_F(ViewMediaLibraryTest, IndexJobsNameAWritablePlaceOrRefuseWithoutTouchingO
     EXPECT_FALSE(m_view->BuildIndexJob(job, {longMedia}));
     EXPECT_EQ(boxesAsking(script, "cannot create file"), 1);
 }
+
+TEST_F(ViewMediaLibraryTest, AnIndexRunThatCannotStartLeavesNothingRunningShownOrBehind)
+{
+    ASSERT_EQ(m_view->Run().Attach(), S_OK);
+    const QString job = TestEnv::makeTempDir(QStringLiteral("badjob")) + QStringLiteral("/job.xml");
+    {
+        QFile file(job);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a job");
+    }
+    platform::ui::ModalScript script;
+    EXPECT_FALSE(m_view->Run().StartIndexJob(job, 1));
+    EXPECT_FALSE(m_view->Run().IsRunning());
+    EXPECT_FALSE(QFileInfo::exists(job)) << "the job file is deleted";
+    EXPECT_FALSE(script.asked().empty()) << "the user is told";
+    if (CDialogProgress *progress = m_view->GetProgressWindow(); progress && progress->GetWidget()) {
+        EXPECT_FALSE(progress->GetWidget()->isVisible());
+    }
+    EXPECT_FALSE(m_view->KillTimer(2)) << "timer 2 is not left running";
+}
