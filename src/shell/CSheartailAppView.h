@@ -1096,6 +1096,9 @@ protected:
     virtual void ReloadForInterlacedFields();
     // The editing player rebuilt with the renderer settings at the same position and state.
     virtual void ApplyRendererSettings(int flag);
+    // After a load that keeps the settings: the timeline control takes the intervals kept for the
+    // file and the view its marker pair; 0 when no file is loaded.
+    int RestoreSliderState();
     // The library's tiles take their thumbnails from this video stream.
     void SetLibraryThumbnailStream(int stream);
     bool IsEditedSourceMp4() const;

@@ -3,6 +3,7 @@
 #include "components/slider/SliderApi.h"
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 #include "player/CMpegPlayerAdv.h"
+#include "shell/panels/SourceLoaderPanel.h"
 
 #include <QStringList>
 
@@ -92,6 +93,18 @@ void CSheartailAppView::ApplyRendererSettings(int /*flag*/)
     (void)editingPlayerOwner()->SetPosition(slider ? slider->ToSourceTime(position) : position, m_source.length);
     if (running)
         (void)editingPlayerOwner()->Run();
+}
+
+int CSheartailAppView::RestoreSliderState()
+{
+    if (!m_source.loaded)
+        return 0;
+    if (ISliderControl *slider = TimelineControl()) {
+        (void)slider->SetMarkerList(m_sourceLoader->GetCapturedSettings().view);
+        slider->GetCurrentMarkers(m_source.markerPair[0], m_source.markerPair[1]);
+        slider->Refresh();
+    }
+    return 1;
 }
 
 void CSheartailAppView::SetLibraryThumbnailStream(int stream)
