@@ -749,15 +749,20 @@ bool CDialogProgress::PreTranslateMessage(Msg &msg)
     return Dialog::PreTranslateMessage(msg);
 }
 
-void CDialogProgress::OnShowWindow(bool show)
+void CDialogProgress::RetranslateButtons()
 {
     const InterfaceLanguage *language = GetApplicationLanguage();
-    if (language && language->IsLanguageLoaded()) {
+    if (language && language->IsLanguageLoaded() && m_cancel && m_hide) {
         m_cancel->SetWindowText(ToUpperCase(GetLocalizedString("spl_cancel", "Cancel")));
         m_hide->SetWindowText(ToUpperCase(GetLocalizedString("spl_hide", "Hide")));
     }
-    UpdateTimes();
     UpdateDetailsButtonText();
+}
+
+void CDialogProgress::OnShowWindow(bool show)
+{
+    RetranslateButtons();
+    UpdateTimes();
     if (!show) {
         KillTimer(kTickTimer);
         return;

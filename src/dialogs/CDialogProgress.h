@@ -74,6 +74,8 @@ public:
     void SetBatchTitle(const QString &title);
     void SetMoveParent(bool move) { m_bMoveParent = move; }
     void SetMinimized(int minimized);
+    // The Cancel, Hide and details buttons in the interface language.
+    void RetranslateButtons();
 
     int GetOperation() const { return m_nOperation; }
     int GetCurrentInput() const { return m_nCurrentInput; }

@@ -301,6 +301,37 @@ bool EditingRun::StartTrimJob(const KVN_TimeLines &root, const CommonEngineOptio
     return true;
 }
 
+bool EditingRun::StartIndexJob(const QString &jobPath, int fileCount)
+{
+    QWidget *owner = m_host.GetWidget();
+    m_tempJobPath = jobPath;
+    const platform::Variant path(m_tempJobPath);
+    const HRESULT hr = m_config ? m_config->SetValue(&editengine::Param::JobFile, &path) : E_POINTER;
+    if (FAILED(hr)) {
+        dropTempJob();
+        ShowDirectShowError(owner, QString(), hr);
+        return false;
+    }
+    (void)m_config->CommitChanges(nullptr);
+    CDialogProgress *progress = openProgress(9);
+    if (progress) {
+        progress->SetTaskCount(fileCount);
+        progress->SetInputCount(fileCount);
+        if (owner && owner->window()->isVisible())
+            progress->ShowWindow(true);
+    }
+    m_host.StartRunTimer();
+    if (!startEngine()) {
+        // No run: the window, the timer and the job go again.
+        m_host.KillRunTimer();
+        if (progress)
+            progress->ShowWindow(false);
+        dropTempJob();
+        return false;
+    }
+    return true;
+}
+
 bool EditingRun::StartBatchProcessing(IBatchManager &batch, std::int32_t selection, const CommonEngineOptions &options)
 {
     if (selection != 0 && selection != 1)

@@ -173,6 +173,10 @@ public:
     // (operation 4); false when it did not start (the batch log or a box says why).
     bool StartBatchProcessing(IBatchManager &batch, std::int32_t selection, const CommonEngineOptions &options);
 
+    // The indexing of the files a job file names (operation 9); the run owns the job file from
+    // here and deletes it at the end. False when it did not start: the user was told, and nothing
+    // is left running, shown or behind.
+    bool StartIndexJob(const QString &jobPath, int fileCount);
     // A run another part starts on the engine (a remux, operation 2, or an indexing, 9) is followed
     // from here once marked before its start.
     void BeginOtherRun();

@@ -1085,13 +1085,23 @@ protected:
     virtual void PushKeyFrameCheckAction(UINT id, bool checked);
     virtual void OnFieldPathCommand(WPARAM window, LPARAM command);
     virtual bool IsMp4vVideo();
-    // The editing player's graph rebuilt at the same position; the demuxer, accuracy, time-display
-    // and compare settings re-applied.
-    virtual void RebuildEditingGraph();
+    // The demuxer, accuracy and time-display settings re-applied.
     virtual void ApplyAviDemuxerSetting();
     virtual void ApplyAccuracyMode();
     virtual void ApplyTimeDisplaySetting();
-    virtual void ApplyCompareMode();
+    // Settings refresh (CSheartailAppView_SettingsRefresh.cpp). Compare mode on: the library's
+    // first two files open compared; off: the compared files go into the library.
+    virtual void ApplyCompareFilesMode();
+    // An MP4 source loaded again with its markers, intervals, zoom, position and playing state.
+    virtual void ReloadForInterlacedFields();
+    // The editing player rebuilt with the renderer settings at the same position and state.
+    virtual void ApplyRendererSettings(int flag);
+    // After a load that keeps the settings: the timeline control takes the intervals kept for the
+    // file and the view its marker pair; 0 when no file is loaded.
+    int RestoreSliderState();
+    // The library's tiles take their thumbnails from this video stream.
+    void SetLibraryThumbnailStream(int stream);
+    bool IsEditedSourceMp4() const;
     // The editing player's frame-grid snap of a time: non-zero when it moved it, -1 without a player.
     virtual int SnapToEditingPlayerGrid(std::int64_t &time);
     // The editing player (null while no source is loaded), whether it holds video or audio, and a
@@ -1479,6 +1489,31 @@ public:
     void CloseMediaLibraryIndexing();
     bool IsMediaLibraryIndexing() const;
     bool IsMediaLibraryActionEnabled() const;
+    // The item menu's commands (CSheartailAppView_LibraryCommands.cpp).
+    void OnRemoveMediaLibraryItems();
+    void OnSelectAllMediaLibraryItems();
+    void OnBrowseMediaLibraryFile();
+    void OnIndexSelectedMediaLibraryItems();
+    void OnCopyMediaLibraryPaths();
+    // Removes the items behind the shown indices; with the timelines in step with the library
+    // they are rebuilt (or the file closes), otherwise files used on a timeline are asked about.
+    // False when the user cancelled.
+    bool RemoveMediaLibraryItems(const std::vector<int> &indices);
+    // The item with the most streams, the first of equals; null for an empty library.
+    const MediaLibraryItemInfo *GetItemWithMostStreams() const;
+    // Takes the files' clips out of the edited timeline and loads what is left.
+    void RemoveFilesFromEditedTimeline(const QStringList &paths);
+    // Shows the file selected in the desktop's file manager.
+    virtual void ShowFileInExplorer(const QString &path);
+    // Folder indexing (CSheartailAppView_FolderIndex.cpp): the files that need a new MPEG-2
+    // index, and the job of one indexing task each; false when an index cannot be created (the
+    // user was told) or there is nothing to index.
+    void FilterFilesNeedingIndex(const QStringList &paths, QStringList &out);
+    bool BuildIndexJob(const QString &jobPath, const QStringList &paths);
+    // Relabels the file-name edit menu's copy, browse and open items in both its popups.
+    static void LocalizeFileEditMenu(platform::ui::Menu &menu);
+    // Relabels the library item menu.
+    static void LocalizeMediaLibraryMenu(platform::ui::Menu &menu);
 
 protected:
     // Steps of the editing road the library calls.
@@ -1503,6 +1538,8 @@ private:
     // What the panel asks of the view (CSheartailAppView_MediaLibrary.cpp).
     class MediaLibraryPanelHost;
     void highlightActiveTabItems();
+    // Removes the item's tile and the item; its camera partner and the tabs forget it.
+    void removeLibraryItemById(std::int32_t id, bool redraw);
     // Writes a rewritten timeline to the view's project file (made on first use); false on failure.
     bool writeViewProject(const QString &text);
     // The indexing follow-ups (CSheartailAppView_Routing.cpp): a new waiter for a record, and its run.

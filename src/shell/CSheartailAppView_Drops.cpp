@@ -392,6 +392,46 @@ void CSheartailAppView::RemoveItemsFromTimelines(const QStringList &paths)
     });
 }
 
+void CSheartailAppView::RemoveFilesFromEditedTimeline(const QStringList &paths)
+{
+    ISliderControl *slider = TimelineControl();
+    if (!slider || !m_source.loaded || m_tabsPanel->tabs().ActiveTabId() == -1 ||
+        m_tabsPanel->tabs().IsPlayerTabActive())
+        return;
+    KVN_TimeLines root;
+    if (!readSliderTimeline(*slider, root))
+        return;
+    KVN_TimeLine &timeline = root.timelines[0];
+    bool changed = false;
+    bool emptied = timeline.groups.empty();
+    for (KVN_TimeLineGroup &group : timeline.groups) {
+        if (group.tracks.empty())
+            continue;
+        changed = std::erase_if(group.tracks[0].clips,
+                                [&paths](const KVN_TimeLineClip &clip) {
+                                    return paths.contains(clip.src, Qt::CaseInsensitive);
+                                }) > 0 ||
+                  changed;
+        emptied = emptied || group.tracks[0].clips.empty();
+    }
+    if (!changed)
+        return;
+    if (emptied) {
+        StartEmptyTimelineForCurrentTab();
+        return;
+    }
+    if (timeline.view && timeline.view->timelineFiles)
+        std::erase_if(timeline.view->timelineFiles->entries, [&paths](const KVN_TimeLineFileEntry &entry) {
+            return paths.contains(entry.src, Qt::CaseInsensitive);
+        });
+    if (!timeline.view)
+        timeline.ResetView();
+    QString text;
+    if (!writeTimelineText(root, text) || !writeViewProject(text))
+        return;
+    (void)LoadDroppedProject(m_tabsPanel->tempProjectPath(), *timeline.view, 0);
+}
+
 bool CSheartailAppView::GetTimelineGpsMediaType(const KVN_TimeLine &timeline, platform::graph::MediaType &type)
 {
     return m_mediaLibrary->GetTimelineGpsMediaType(timeline, type);

@@ -133,6 +133,8 @@ void CSheartailAppView::CreateMediaLibraryPane()
     if (!m_mediaLibrary->GetControl() || !GetWidget())
         return;
     m_mediaLibrary->CreatePane();
+    if (m_controls.m_mediaLibraryMenu)
+        LocalizeMediaLibraryMenu(*m_controls.m_mediaLibraryMenu);
     // The library's own commands and Open Media File, which runs the library's adding.
     for (const UINT id : {1352u, shell::kCmdLibraryOpenMediaFile, shell::kCmdOpenMediaFile, 201u})
         MapCommand(id, [this] { OnMediaLibraryAddFiles(); });

@@ -166,12 +166,8 @@ void CSheartailAppView::LoadFile(const QString &path, bool askAboutUnsavedChange
                     SwitchEditingTab(holder);
             }
         }
-        if (m_sourceLoader->GetKeepSettings() && m_source.loaded) {
-            if (ISliderControl *slider = TimelineControl()) {
-                (void)slider->SetMarkerList(m_sourceLoader->GetCapturedSettings().view);
-                slider->GetCurrentMarkers(m_source.markerPair[0], m_source.markerPair[1]);
-            }
-        }
+        if (m_sourceLoader->GetKeepSettings())
+            (void)RestoreSliderState();
         break;
     }
     }

@@ -5,6 +5,7 @@
 #include "shell/panels/PlaybackPanel.h"
 #include "shell/panels/PreviewPanel.h"
 
+#include "media/CMediaTypeChecker.h"
 #include "media/GpsSideFile.h"
 #include "media/MediaSubtypes.h"
 #include "platform/graph/MediaType.h"
@@ -42,6 +43,8 @@ void CSheartailAppView::SavePreviewTabState()
 void CSheartailAppView::ChangePreviewStream(int kind, int oldIndex, int newIndex)
 {
     m_preview->changeStream(kind, oldIndex, newIndex);
+    if (kind == kStreamVideo)
+        SetLibraryThumbnailStream(newIndex);
     InitMap();
 }
 

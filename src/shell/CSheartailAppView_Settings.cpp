@@ -567,9 +567,8 @@ void CSheartailAppView::SetControlPreferences(const prefs::ControlPreferences &p
             KillTimer(5);
     }
     m_options.m_NavigateToInterlacedFields = page.NavigateToInterlacedFields;
-    if (m_options.m_NavigateToInterlacedFields != oldInterlaced && !m_source.path.isEmpty() &&
-        m_source.path.endsWith(QStringLiteral(".mp4"), Qt::CaseInsensitive))
-        RebuildEditingGraph();
+    if (m_options.m_NavigateToInterlacedFields != oldInterlaced)
+        ReloadForInterlacedFields();
     m_options.m_DisableVideoFrameAlignment = page.DisableVideoFrameAlignment;
     if (m_options.m_DisableVideoFrameAlignment != oldAlignment)
         ApplyTimeDisplaySetting();
@@ -598,8 +597,8 @@ void CSheartailAppView::SetPlaybackPreferences(const prefs::PlaybackPreferences 
     m_options.m_RestoreFramesWithErrorAVC = page.RestoreFramesWithErrorAVC;
     m_options.m_PlayIntervalsMarkedAsCutOut = page.PlayIntervalsMarkedAsCutOut;
     m_options.m_AviDemuxer = page.AviDemuxer;
-    if (rebuild && !m_source.path.isEmpty())
-        RebuildEditingGraph();
+    if (rebuild)
+        ApplyRendererSettings(0);
     if (demuxer)
         ApplyAviDemuxerSetting();
     SaveSettings();
@@ -634,7 +633,7 @@ void CSheartailAppView::SetViewPreferences(const prefs::ViewPreferences &page)
     RecalcLayout();
     UpdateMediaLibraryPanel();
     if (compareChanged)
-        ApplyCompareMode();
+        ApplyCompareFilesMode();
     // Saved first: the rebuilt menu reads the Info item's flag from the store.
     SaveSettings();
     m_app.RebuildMainMenu();

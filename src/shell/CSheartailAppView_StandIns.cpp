@@ -7,9 +7,6 @@
 // keeps the window usable, until that part replaces it.
 
 void CSheartailAppView::UpdatePreviewArea() {}
-void CSheartailAppView::RebuildEditingGraph() {}
-void CSheartailAppView::ApplyCompareMode() {}
-void CSheartailAppView::OnIndexMpegFilesInFolder() {}
 
 
 // ---- the player's questions ----

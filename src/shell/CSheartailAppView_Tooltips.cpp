@@ -7,6 +7,7 @@
 #include "prefs/CPreferencesDialog.h"
 
 #include "platform/ui/Menu.h"
+#include "shell/CommandIds.h"
 #include "shell/EditingTabs.h"
 
 #include <QFileInfo>
@@ -25,7 +26,11 @@ void CSheartailAppView::RetranslateTexts()
         m_controls.m_scaleSlider->SetTickIndex(m_controls.m_scaleSlider->GetTickIndex());
     }
     if (m_controls.m_lblMediaLibrary)
-        m_controls.m_lblMediaLibrary->SetText(::GetLocalizedString("spl_medialibrary", "MEDIA"));
+        m_controls.m_lblMediaLibrary->SetText(::GetLocalizedString("spl_medialibrary", "PLAYLIST"));
+    if (m_controls.m_labelMenu)
+        LocalizeFileEditMenu(*m_controls.m_labelMenu);
+    if (m_controls.m_mediaLibraryMenu)
+        LocalizeMediaLibraryMenu(*m_controls.m_mediaLibraryMenu);
     controlTextsPanel().showMarkerKindText();
     // The Player tab shows "Player" until a file is previewed in it, then the file's name.
     if (m_controls.m_projectTabs && m_tabsPanel->tabs().PlayerTabId() != -1) {
@@ -36,6 +41,8 @@ void CSheartailAppView::RetranslateTexts()
     }
     if (m_controls.m_searchBox)
         m_controls.m_searchBox->RetranslateTexts();
+    if (m_progress)
+        m_progress->RetranslateButtons();
     if (m_calculator)
         m_calculator->RetranslateTexts();
     if (m_historyList)
@@ -52,11 +59,59 @@ void CSheartailAppView::RetranslateTexts()
         view->update();
 }
 
+void CSheartailAppView::LocalizeFileEditMenu(platform::ui::Menu &menu)
+{
+    static constexpr struct
+    {
+        UINT id;
+        const char *key;
+    } kKeys[] = {{32780, "spl_copy_to_clipboard"}, {32919, "spl_browse_file"}, {32999, "spl_open_in_clipwright"}};
+    for (int popupPos = 0; popupPos < 2; ++popupPos) {
+        platform::ui::Menu *popup = menu.GetSubMenu(popupPos);
+        if (!popup)
+            continue;
+        for (int pos = 0; pos < popup->GetMenuItemCount(); ++pos) {
+            const UINT id = popup->GetMenuItemID(pos);
+            for (const auto &entry : kKeys)
+                if (entry.id == id) {
+                    const auto position = static_cast<UINT>(pos);
+                    popup->SetMenuItemText(position, MF_BYPOSITION,
+                                           ::GetLocalizedString(QString::fromLatin1(entry.key),
+                                                                popup->GetMenuString(position, MF_BYPOSITION)));
+                }
+        }
+    }
+}
+
+void CSheartailAppView::LocalizeMediaLibraryMenu(platform::ui::Menu &menu)
+{
+    static constexpr struct
+    {
+        UINT id;
+        const char *key;
+    } kKeys[] = {{shell::kCmdLibraryOpenMediaFile, "spl_add_media_file"},
+                 {shell::kCmdLibraryRemove, "spl_remove"},
+                 {shell::kCmdLibraryClose, "spl_close"},
+                 {shell::kCmdLibrarySelectAll, "spl_select_all"},
+                 {shell::kCmdLibraryBrowseFile, "spl_browse_file"},
+                 {shell::kCmdLibraryCopyToClipboard, "spl_copy_to_clipboard"}};
+    platform::ui::Menu *popup = menu.GetSubMenu(0);
+    if (!popup)
+        return;
+    for (const auto &entry : kKeys) {
+        const QString current = popup->GetMenuString(entry.id, MF_BYCOMMAND);
+        if (!current.isEmpty())
+            popup->SetMenuItemText(entry.id, MF_BYCOMMAND,
+                                   ::GetLocalizedString(QString::fromLatin1(entry.key), current));
+    }
+}
+
 void CSheartailAppView::LayoutInfoLabels()
 {
     // The menu is reloaded so that its texts follow the language.
     if (std::shared_ptr<platform::ui::Menu> menu = platform::ui::MenuResources::LoadMenu(233)) {
         shell::InputPanel::translateMenuKeepingHotkeys(*menu);
+        LocalizeFileEditMenu(*menu);
         m_controls.m_labelMenu = std::move(menu);
     }
     const InterfaceLanguage *language = GetApplicationLanguage();

@@ -11,9 +11,16 @@
 #include "components/filters/AudioRenderer.h"
 #include "components/filters/FiltersModule.h"
 #include "components/slider/SliderWidget.h"
+#include "controls/CSkinStatic.h"
 #include "core/CSettingsStore.h"
+#include "core/InterfaceLanguage.h"
 #include "core/RegisteredMessages.h"
+#include "dialogs/CDialogMediaLibraryDeleteFiles.h"
+#include "shell/CommandIds.h"
+#include "media/MPEG2Helper.h"
 #include "medialib/MLCThumbnailsItem.h"
+#include "core/Globals.h"
+#include "editing/EditingRun.h"
 #include "medialib/TimelineDrop.h"
 #include "timeline/CTimelinesXml.h"
 #include "timeline/CURActionAddFileToSlider.h"
@@ -22,18 +29,23 @@
 
 #include "platform/graph/FilterRegistry.h"
 #include "platform/registry/Registry.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/DragDrop.h"
 #include "platform/ui/FrameWindow.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/ModalHook.h"
+#include "platform/ui/Shell.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QScopeGuard>
+#include <QTemporaryFile>
 #include <QThread>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +67,8 @@ public:
     using CSheartailAppView::CreateMediaLibraryPane;
     using CSheartailAppView::CSheartailAppView;
     using CSheartailAppView::DropAllMediaLibraryItemsToTimeline;
+    using CSheartailAppView::OnMediaLibraryCtrlMessage;
+    using CSheartailAppView::Run;
     slider::SliderWidget control;
     QStringList recent;
     bool playing = false;
@@ -699,4 +713,406 @@ TEST_F(ViewMediaLibraryTest, ReorderingDropsMoveTheItemAndWithSyncOnTheTimelineF
         EXPECT_EQ(tileNames(), row.order) << "the tiles follow the view's list";
         EXPECT_EQ(editedClips(), row.timeline);
     }
+}
+
+// ---- the item menu's commands and removal ----
+
+namespace {
+
+QStringList libraryNames(const medialib::MediaFileList &list)
+{
+    QStringList names;
+    for (const MediaLibraryItemInfo &item : list)
+        names.append(QFileInfo(item.m_path).fileName());
+    return names;
+}
+
+// Answers the removal question as the user's button would.
+platform::ui::ModalScript::DialogAction removalAnswer(const char *button, bool untick = false)
+{
+    const QByteArray which(button);
+    return [which, untick](platform::ui::Dialog &dialog) {
+        auto &question = dynamic_cast<CDialogMediaLibraryDeleteFiles &>(dialog);
+        if (untick)
+            question.m_bConfirm = 0;
+        if (which == "yes to all" || which == "cancel")
+            question.m_bApplyToAll = 1;
+        return which == "yes" || which == "yes to all" ? 1 : 0;
+    };
+}
+
+} // namespace
+
+TEST_F(ViewMediaLibraryTest, InStepWithTheTimelineRemovalRebuildsItOrClosesTheFile)
+{
+    platform::ui::ModalScript script;
+    setOption(&prefs::ControlPreferences::SyncMedialibraryAndTimeline, true);
+    const std::vector<QString> mp4 = copies("mp4_h264_aac.mp4", {"a.mp4", "b.mp4", "c.mp4"});
+    for (const QString &path : mp4)
+        ASSERT_EQ(add({path}).size(), 1u);
+    m_view->DropAllMediaLibraryItemsToTimeline();
+    ASSERT_TRUE(m_view->IsSourceLoaded());
+
+    EXPECT_TRUE(m_view->RemoveMediaLibraryItems({0, 2}));
+    EXPECT_EQ(libraryNames(items()), QStringList{QStringLiteral("b.mp4")});
+    ASSERT_TRUE(m_view->IsSourceLoaded());
+    EXPECT_EQ(editedClips(), QStringList{QStringLiteral("b.mp4")});
+
+    EXPECT_TRUE(m_view->RemoveMediaLibraryItems({0}));
+    EXPECT_TRUE(items().empty());
+    EXPECT_EQ(m_view->GetMediaLibraryControl()->GetItemCount(), 0);
+    EXPECT_FALSE(m_view->IsSourceLoaded()) << "the last item gone closes the file";
+}
+
+TEST_F(ViewMediaLibraryTest, RemovingFilesUsedOnTheTimelineAsksForEach)
+{
+    const struct
+    {
+        const char *name;
+        std::vector<platform::ui::ModalScript::DialogAction> answers; // for a.mp4, then b.mp4
+        bool result;
+        QStringList left;
+        bool confirmAfter;
+    } rows[] = {
+        {"no then yes", {removalAnswer("no"), removalAnswer("yes")}, true, {QStringLiteral("a.mp4")}, true},
+        {"cancel first", {removalAnswer("cancel")}, false, {QStringLiteral("a.mp4"), QStringLiteral("b.mp4")}, true},
+        {"yes to all", {removalAnswer("yes to all")}, true, {}, true},
+        {"box cleared", {removalAnswer("yes", true)}, true, {}, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        setOption(&prefs::ControlPreferences::ConfirmDeleteFileFromTimeline, true);
+        m_view->ClearMediaFiles();
+        m_view->CloseCurrentSource();
+        const std::vector<QString> mp4 = copies("mp4_h264_aac.mp4", {"a.mp4", "b.mp4"});
+        for (const QString &path : mp4)
+            ASSERT_EQ(add({path}).size(), 1u);
+        m_view->DropAllMediaLibraryItemsToTimeline();
+        ASSERT_EQ(editedClips(), (QStringList{QStringLiteral("a.mp4"), QStringLiteral("b.mp4")}));
+
+        platform::ui::ModalScript script;
+        for (const auto &answer : row.answers)
+            script.answerDialog(566, answer);
+        EXPECT_EQ(m_view->RemoveMediaLibraryItems({0, 1}), row.result);
+        EXPECT_EQ(dialogsOf(script, 566), static_cast<int>(row.answers.size()));
+        EXPECT_EQ(libraryNames(items()), row.left);
+        EXPECT_EQ(m_view->GetControlPreferences().ConfirmDeleteFileFromTimeline != 0, row.confirmAfter);
+        if (!row.left.isEmpty() && m_view->IsSourceLoaded()) {
+            EXPECT_EQ(editedClips(), row.left) << "the timeline keeps only what the library keeps";
+        }
+    }
+    // The option off: the next removal asks nothing.
+    const std::vector<QString> more = copies("mp4_h264_aac.mp4", {"c.mp4"});
+    ASSERT_EQ(add({more[0]}).size(), 1u);
+    m_view->DropAllMediaLibraryItemsToTimeline();
+    platform::ui::ModalScript silent;
+    EXPECT_TRUE(m_view->RemoveMediaLibraryItems({0}));
+    EXPECT_EQ(dialogsOf(silent, 566), 0);
+    EXPECT_TRUE(items().empty());
+}
+
+TEST_F(ViewMediaLibraryTest, RemovalTakesTheSelectedItemsWhateverTheFilterShowsAndUnpairsCameras)
+{
+    platform::ui::ModalScript script;
+    const std::vector<QString> mp4 = copies("mp4_h264_aac.mp4", {"alpha.mp4", "beta.mp4", "gamma.mp4"});
+    for (const QString &path : mp4)
+        ASSERT_EQ(add({path}).size(), 1u);
+    CMediaLibraryCtrlThumbnails *library = m_view->GetMediaLibraryControl();
+    library->SetFilterText(QStringLiteral("gamma"));
+    library->SelectIndex(0);
+    m_view->OnRemoveMediaLibraryItems();
+    library->SetFilterText(QString());
+    EXPECT_EQ(libraryNames(items()), (QStringList{QStringLiteral("alpha.mp4"), QStringLiteral("beta.mp4")}));
+
+    items()[0].m_partner = &items()[1];
+    items()[1].m_partner = &items()[0];
+    EXPECT_TRUE(m_view->RemoveMediaLibraryItems({1}));
+    ASSERT_EQ(items().size(), 1u);
+    EXPECT_EQ(items()[0].m_partner, nullptr) << "no partner left pointing at a removed item";
+}
+
+TEST_F(ViewMediaLibraryTest, ItemMenuCommands)
+{
+    platform::ui::ModalScript script;
+    setOption(&prefs::ControlPreferences::IndexMPA, false);
+    const std::vector<QString> mp4 = copies("mp4_h264_aac.mp4", {"a.mp4", "b.mp4", "c.mp4"});
+    for (const QString &path : mp4)
+        ASSERT_EQ(add({path}).size(), 1u);
+    CMediaLibraryCtrlThumbnails *library = m_view->GetMediaLibraryControl();
+
+    // Copy: the selection's paths, one a line, no break after the last.
+    m_view->OnSelectAllMediaLibraryItems();
+    std::vector<int> selected;
+    library->GetSelectedIndices(selected);
+    EXPECT_EQ(selected, (std::vector<int>{0, 1, 2}));
+    m_view->OnCopyMediaLibraryPaths();
+    EXPECT_EQ(platform::ui::GetClipboardText(), mp4[0] + QStringLiteral("\r\n") + mp4[1] + QStringLiteral("\r\n") + mp4[2]);
+
+    // Browse: each selected file that still exists goes to the file manager.
+    QStringList shown;
+    platform::ui::ShellHooks hooks;
+    hooks.showItems = [&shown](const QStringList &uris) {
+        shown += uris;
+        return true;
+    };
+    platform::ui::SetShellHooks(hooks);
+    ASSERT_TRUE(QFile::remove(mp4[1]));
+    m_view->OnBrowseMediaLibraryFile();
+    platform::ui::SetShellHooks({});
+    EXPECT_EQ(shown, (QStringList{QUrl::fromLocalFile(mp4[0]).toString(), QUrl::fromLocalFile(mp4[2]).toString()}));
+
+    // The index item: grey for MP4, and for MPEG audio while its option is off.
+    const auto indexGrey = [this, library, &script](int index) {
+        library->SelectIndex(index);
+        m_view->OnMediaLibraryCtrlMessage(0, 0);
+        const platform::ui::ModalRequest &menu = script.asked().back();
+        EXPECT_EQ(menu.kind, platform::ui::ModalRequest::Kind::PopupMenu);
+        for (const platform::ui::ModalRequest::MenuItem &item : menu.menuItems)
+            if (item.id == shell::kCmdLibraryIndex)
+                return (item.flags & MF_GRAYED) != 0;
+        ADD_FAILURE() << "no index item";
+        return false;
+    };
+    EXPECT_TRUE(indexGrey(0)) << "MP4";
+    for (const bool mpa : {false, true}) {
+        SCOPED_TRACE(mpa ? "MP3, IndexMPA on" : "MP3, IndexMPA off");
+        m_view->ClearMediaFiles();
+        setOption(&prefs::ControlPreferences::IndexMPA, mpa);
+        ASSERT_EQ(add({fixture("audio_vbr.mp3")}).size(), 1u);
+        EXPECT_EQ(indexGrey(0), !mpa);
+    }
+}
+
+// ---- refreshing after settings changes ----
+
+TEST_F(ViewMediaLibraryTest, TheInterlacedFieldsSwitchReloadsAnMp4KeepingTheUsersPlace)
+{
+    platform::ui::ModalScript script;
+    ASSERT_EQ(add({fixture("mp4_h264_interlaced.mp4")}).size(), 1u);
+    m_view->DropAllMediaLibraryItemsToTimeline();
+    ASSERT_TRUE(m_view->IsSourceLoaded());
+    slider::SliderWidget &slider = m_view->control;
+    const std::int64_t length = m_view->GetSourceLength();
+    ASSERT_GT(length, 0);
+    ASSERT_GE(slider.AddMarkerAt(length / 4), 0);
+    ASSERT_GE(slider.AddMarkerAt(length / 2), 0);
+    slider.SetZoom(2.0);
+    slider.SetPosition(length / 3);
+    const std::int32_t markers = slider.GetMarkerCount();
+    const std::int32_t intervals = slider.GetIntervalCount();
+    const double zoom = slider.GetZoom();
+    const std::int64_t position = slider.GetPosition();
+
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        prefs::ControlPreferences page = m_view->GetControlPreferences();
+        page.NavigateToInterlacedFields = on ? 1 : 0;
+        m_view->SetControlPreferences(page);
+        ASSERT_TRUE(m_view->IsSourceLoaded());
+        EXPECT_EQ(slider.GetMarkerCount(), markers);
+        EXPECT_EQ(slider.GetIntervalCount(), intervals);
+        EXPECT_DOUBLE_EQ(slider.GetZoom(), zoom);
+        EXPECT_EQ(slider.GetPosition(), position);
+    }
+}
+
+TEST_F(ViewMediaLibraryTest, ARendererChangeWhilePlayingKeepsPlayingAtThePosition)
+{
+    platform::ui::ModalScript script;
+    ASSERT_EQ(add({fixture("mp4_h264_aac.mp4")}).size(), 1u);
+    m_view->DropAllMediaLibraryItemsToTimeline();
+    ASSERT_TRUE(m_view->IsSourceLoaded());
+    CMpegPlayerAdv *player = m_view->GetEditingPlayerAdv();
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(SUCCEEDED(player->Run()));
+    ASSERT_TRUE(waitFor([player] { return player->GetState(0) == DSUtils::CDSPlayer::kStateRunning; }, kWaitBound,
+                        "the editing player running"));
+    prefs::PlaybackPreferences page = m_view->GetPlaybackPreferences();
+    page.VideoRenderer = page.VideoRenderer == 0 ? 1 : 0;
+    m_view->SetPlaybackPreferences(page);
+    player = m_view->GetEditingPlayerAdv();
+    ASSERT_NE(player, nullptr);
+    EXPECT_TRUE(waitFor([player] { return player->GetState(0) == DSUtils::CDSPlayer::kStateRunning; }, kWaitBound,
+                        "the editing player running again"));
+}
+
+// ---- another interface language ----
+
+TEST_F(ViewMediaLibraryTest, AnotherLanguageRelabelsThePaneCaptionTheItemMenuAndTheFileNameMenu)
+{
+    const QString folder = TestEnv::makeTempDir(QStringLiteral("language"));
+    const QString path = folder + QStringLiteral("/deu.xml");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<XMLLang id=\"0\" language=\"Deutsch\" version=\"1.0\">"
+               "<Text id=\"spl_medialibrary\" text=\"MEDIATHEK\"/>"
+               "<Text id=\"spl_remove\" text=\"Entfernen\"/>"
+               "<Text id=\"spl_copy_to_clipboard\" text=\"Kopieren\"/>"
+               "<Text id=\"spl_browse_file\" text=\"Im Ordner zeigen\"/>"
+               "</XMLLang>\n");
+    file.close();
+    InterfaceLanguage language(folder);
+    ASSERT_TRUE(language.LoadLanguageFile(path));
+    SetApplicationLanguage(&language);
+    const auto restore = qScopeGuard([] { SetApplicationLanguage(nullptr); });
+    m_view->DoDataExchange();
+    m_view->LayoutInfoLabels();
+    m_view->RetranslateTexts();
+
+    auto *caption = dynamic_cast<controls::CSkinStatic *>(m_view->GetDlgItem(1353));
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->GetText(), QStringLiteral("MEDIATHEK"));
+
+    platform::ui::ModalScript script;
+    ASSERT_EQ(add({fixture("mp4_h264_aac.mp4")}).size(), 1u);
+    m_view->GetMediaLibraryControl()->SelectIndex(0);
+    m_view->OnMediaLibraryCtrlMessage(0, 0);
+    ASSERT_FALSE(script.asked().empty());
+    QStringList itemTexts;
+    for (const platform::ui::ModalRequest::MenuItem &item : script.asked().back().menuItems)
+        itemTexts.append(item.text);
+    EXPECT_TRUE(itemTexts.contains(QStringLiteral("Entfernen"))) << itemTexts.join(u'|').toStdString();
+    EXPECT_TRUE(itemTexts.contains(QStringLiteral("Kopieren"))) << itemTexts.join(u'|').toStdString();
+
+    auto *name = dynamic_cast<controls::CSkinStatic *>(m_view->GetDlgItem(1186));
+    ASSERT_NE(name, nullptr);
+    platform::ui::Menu *menu = name->GetContextMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->GetSubMenu(1), nullptr);
+    EXPECT_EQ(menu->GetSubMenu(0)->GetMenuString(32780, MF_BYCOMMAND), QStringLiteral("Kopieren"));
+    EXPECT_EQ(menu->GetSubMenu(1)->GetMenuString(32919, MF_BYCOMMAND), QStringLiteral("Im Ordner zeigen"));
+}
+
+// ---- indexing the MPEG files of a folder ----
+
+namespace {
+
+// A job file's text (UTF-16 with its byte-order mark).
+QString utf16Text(const QByteArray &bytes)
+{
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
+}
+
+} // namespace
+
+TEST_F(ViewMediaLibraryTest, AFoldersMpegFilesGetIndexesOnceAndTheFolderIsOfferedAgain)
+{
+    const QString folder = TestEnv::makeTempDir(QStringLiteral("mpegfolder"));
+    ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("sub")));
+    const QStringList media = {folder + QStringLiteral("/mpeg2_ps.vob"), folder + QStringLiteral("/first.ts"),
+                               folder + QStringLiteral("/sub/h264_es.h264")};
+    ASSERT_TRUE(QFile::copy(fixture("mpeg2_ps.vob"), media[0]));
+    ASSERT_TRUE(QFile::copy(fixture("mpeg2_lowrate.ts"), media[1]));
+    ASSERT_TRUE(QFile::copy(fixture("h264_es.h264"), media[2]));
+    ASSERT_TRUE(QFile::copy(fixture("mp4_h264_aac.mp4"), folder + QStringLiteral("/other.mp4")));
+
+    ASSERT_EQ(m_view->Run().Attach(), S_OK);
+    platform::ui::ModalScript script;
+    script.answerFileDialog({folder});
+    m_view->OnIndexMpegFilesInFolder();
+    ASSERT_TRUE(m_view->Run().IsRunning());
+    ASSERT_TRUE(waitFor([this] { return !m_view->Run().IsRunning(); }, kWaitBound, "the indexing run ending"));
+    HRESULT hr = S_OK;
+    MPEG2Helper reader(m_view->GetComponentsRegistryPath(), g_ComponentProfile, &hr);
+    ASSERT_TRUE(SUCCEEDED(hr));
+    for (const QString &path : media) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(reader.ValidateIndex(path + QStringLiteral(".mlmix"), 0), S_OK);
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/other.mp4.mlmix")));
+    EXPECT_EQ(boxesAsking(script, "No new files for indexing found!"), 0);
+
+    // Again: nothing is left to index, and the folder chosen last is where the chooser opens.
+    script.answerFileDialog({folder});
+    m_view->OnIndexMpegFilesInFolder();
+    EXPECT_EQ(boxesAsking(script, "No new files for indexing found!"), 1);
+    QStringList starts;
+    for (const platform::ui::ModalRequest &request : script.asked())
+        if (request.kind == platform::ui::ModalRequest::Kind::FileDialog)
+            starts.append(request.initialFolder);
+    ASSERT_EQ(starts.size(), 2);
+    EXPECT_EQ(starts[1], folder);
+
+    // A cancelled chooser ends the command silently.
+    script.answerFileDialogCancel();
+    const std::size_t asked = script.asked().size();
+    m_view->OnIndexMpegFilesInFolder();
+    EXPECT_EQ(script.asked().size(), asked + 1);
+}
+
+TEST_F(ViewMediaLibraryTest, IndexJobsNameAWritablePlaceOrRefuseWithoutTouchingOldIndexes)
+{
+    const QString folder = TestEnv::makeTempDir(QStringLiteral("readonly"));
+    const QString media = folder + QStringLiteral("/x.vob");
+    ASSERT_TRUE(QFile::copy(fixture("mpeg2_ps.vob"), media));
+    const QString stale = media + QStringLiteral(".mlmix");
+    {
+        QFile file(stale);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("stale");
+    }
+    const QString job = TestEnv::makeTempDir(QStringLiteral("job")) + QStringLiteral("/job.xml");
+
+    // Writable: the index goes beside the media, and the old file is left as it was.
+    ASSERT_TRUE(m_view->BuildIndexJob(job, {media}));
+    QFile written(job);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QString jobText = utf16Text(written.readAll());
+    EXPECT_TRUE(jobText.contains(stale)) << jobText.toStdString();
+    QFile old(stale);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("stale"));
+    old.close();
+
+    // Read-only: the index folder instead (unless the tests run with rights over every folder).
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const auto restore = qScopeGuard(
+        [folder] { QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner); });
+    QTemporaryFile probe(folder + QStringLiteral("/probe-XXXXXX"));
+    if (!probe.open()) {
+        platform::ui::ModalScript script;
+        const bool built = m_view->BuildIndexJob(job, {media});
+        const QString inIndexFolder = GetIndexFileName(media, true, false, kIndexKindMlmix);
+        if (built) {
+            written.close();
+            ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+            const QString text = utf16Text(written.readAll());
+            EXPECT_TRUE(text.contains(inIndexFolder)) << text.toStdString();
+        } else {
+            EXPECT_EQ(boxesAsking(script, "cannot create file"), 1) << "refused with the cannot-create box";
+        }
+        EXPECT_EQ(QFileInfo(stale).size(), 5) << "the old index is untouched";
+    }
+
+    // A name longer than the record holds is refused, never cut.
+    const QString deep = TestEnv::makeTempDir(QStringLiteral("deep")) + QLatin1Char('/') + QString(200, u'd');
+    QString longFolder = deep;
+    for (int i = 0; i < 5; ++i)
+        longFolder += QLatin1Char('/') + QString(200, u'e');
+    ASSERT_TRUE(QDir().mkpath(longFolder));
+    const QString longMedia = longFolder + QStringLiteral("/y.vob");
+    ASSERT_TRUE(QFile::copy(fixture("mpeg2_ps.vob"), longMedia));
+    platform::ui::ModalScript script;
+    EXPECT_FALSE(m_view->BuildIndexJob(job, {longMedia}));
+    EXPECT_EQ(boxesAsking(script, "cannot create file"), 1);
+}
+
+TEST_F(ViewMediaLibraryTest, AnIndexRunThatCannotStartLeavesNothingRunningShownOrBehind)
+{
+    ASSERT_EQ(m_view->Run().Attach(), S_OK);
+    const QString job = TestEnv::makeTempDir(QStringLiteral("badjob")) + QStringLiteral("/job.xml");
+    {
+        QFile file(job);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a job");
+    }
+    platform::ui::ModalScript script;
+    EXPECT_FALSE(m_view->Run().StartIndexJob(job, 1));
+    EXPECT_FALSE(m_view->Run().IsRunning());
+    EXPECT_FALSE(QFileInfo::exists(job)) << "the job file is deleted";
+    EXPECT_FALSE(script.asked().empty()) << "the user is told";
+    if (CDialogProgress *progress = m_view->GetProgressWindow(); progress && progress->GetWidget()) {
+        EXPECT_FALSE(progress->GetWidget()->isVisible());
+    }
+    EXPECT_FALSE(m_view->KillTimer(2)) << "timer 2 is not left running";
 }

@@ -153,7 +153,8 @@ public:
     void setSource(const QString &path) { ViewTestAccessSource(*this, path); }
 
 protected:
-    void RebuildEditingGraph() override { calls.append(q("RebuildEditingGraph")); }
+    void ReloadForInterlacedFields() override { calls.append(q("ReloadForInterlacedFields")); }
+    void ApplyRendererSettings(int) override { calls.append(q("ApplyRendererSettings")); }
     void ApplyAviDemuxerSetting() override { calls.append(q("ApplyAviDemuxerSetting")); }
     void ApplyAccuracyMode() override { calls.append(q("ApplyAccuracyMode")); }
     void ApplyTimeDisplaySetting() override { calls.append(q("ApplyTimeDisplaySetting")); }
@@ -495,7 +496,7 @@ TEST_F(ViewSettingsTest, PreferencePagesApplyWhatChangedAndSave)
     control.IndexMPEG = 0;
     m_view->SetControlPreferences(control);
     EXPECT_FALSE(m_view->KillTimer(5)); // switched off: timer 5 is gone
-    EXPECT_EQ(m_view->calls, (QStringList{q("RebuildEditingGraph"), q("ApplyTimeDisplaySetting")}));
+    EXPECT_EQ(m_view->calls, (QStringList{q("ReloadForInterlacedFields"), q("ApplyTimeDisplaySetting")}));
     EXPECT_EQ(dword("Controls", "IndexMPEG"), 0u);
     EXPECT_EQ(dword("Controls", "DisableVideoFrameAlignment"), 1u);
 
@@ -512,8 +513,8 @@ TEST_F(ViewSettingsTest, PreferencePagesApplyWhatChangedAndSave)
         QStringList calls;
     } rows[] = {
         {{0, 0, 1, 0}, {}},
-        {{2, 0, 1, 0}, {q("RebuildEditingGraph")}},
-        {{2, 1, 0, 1}, {q("RebuildEditingGraph"), q("ApplyAviDemuxerSetting")}},
+        {{2, 0, 1, 0}, {q("ApplyRendererSettings")}},
+        {{2, 1, 0, 1}, {q("ApplyRendererSettings"), q("ApplyAviDemuxerSetting")}},
     };
     for (const auto &row : rows) {
         m_view->calls.clear();
