@@ -10,7 +10,6 @@
 #include "core/CXmlConfigFile.h"
 #include "core/Globals.h"
 #include "core/InterfaceLanguage.h"
-#include "core/ResourceStrings.h"
 #include "core/SettingsFilePath.h"
 #include "core/VersionTexts.h"
 #include "dialogs/CDialogSeparateInitialPath.h"

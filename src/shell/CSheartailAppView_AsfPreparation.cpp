@@ -3,7 +3,6 @@
 #include "components/asf/CAsfIndexer.h"
 #include "core/CLogger.h"
 #include "core/FileSystemUtils.h"
-#include "core/Globals.h"
 #include "core/InterfaceLanguage.h"
 #include "dialogs/CBrowseRepairDlg.h"
 #include "dialogs/CDialogProgress.h"

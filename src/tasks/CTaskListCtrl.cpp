@@ -22,13 +22,6 @@ namespace tasks {
 
 using platform::ui::Menu;
 using platform::ui::MenuResources;
-using platform::ui::VK_DELETE;
-using platform::ui::VK_DOWN;
-using platform::ui::VK_END;
-using platform::ui::VK_HOME;
-using platform::ui::VK_PRIOR;
-using platform::ui::VK_RETURN;
-using platform::ui::VK_UP;
 
 namespace {
 

@@ -16,11 +16,6 @@
 
 namespace tasks {
 
-using platform::ui::OFN_ENABLESIZING;
-using platform::ui::OFN_FILEMUSTEXIST;
-using platform::ui::OFN_HIDEREADONLY;
-using platform::ui::OFN_OVERWRITEPROMPT;
-
 namespace {
 
 const QString kTaskListProduct = QString::fromUtf16(kProductName);
