@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -51,7 +52,43 @@ void copyBlock(const std::vector<T> &source, T *&block, std::int32_t &count)
     count = static_cast<std::int32_t>(source.size());
 }
 
+struct ProbeWatch
+{
+    std::mutex mutex;
+    QString path;
+    int passes = 0;
+};
+
+ProbeWatch &probeWatch()
+{
+    static ProbeWatch watch;
+    return watch;
+}
+
+void notePass(const QString &path)
+{
+    ProbeWatch &watch = probeWatch();
+    const std::lock_guard<std::mutex> lock(watch.mutex);
+    if (!watch.path.isEmpty() && watch.path == path)
+        ++watch.passes;
+}
+
 } // namespace
+
+void CMediaTypeChecker::WatchFileProbes(const QString &path)
+{
+    ProbeWatch &watch = probeWatch();
+    const std::lock_guard<std::mutex> lock(watch.mutex);
+    watch.path = path;
+    watch.passes = 0;
+}
+
+int CMediaTypeChecker::WatchedFileProbes()
+{
+    ProbeWatch &watch = probeWatch();
+    const std::lock_guard<std::mutex> lock(watch.mutex);
+    return watch.passes;
+}
 
 CMediaTypeChecker::CMediaTypeChecker()
 {
@@ -229,6 +266,9 @@ void CMediaTypeChecker::ProbeFile(const QString &path, const QString *indexPath,
 {
     HRESULT ignored = S_OK;
     HRESULT &hr = result ? *result : ignored;
+    // The streams read after this probe detected the file's type alone end that same pass.
+    const bool continuesDetection =
+        fileType != 0 && m_probed && !m_pGraphBuilder && m_fileType == fileType && m_mediaPath == path;
     ReleaseGraph();
     m_codecPrivateData.clear();
     Reset();
@@ -236,6 +276,8 @@ void CMediaTypeChecker::ProbeFile(const QString &path, const QString *indexPath,
     m_indexPath = indexPath ? *indexPath : QString();
     m_fileType = fileType;
     hr = S_OK;
+    if (!continuesDetection && (fileType == 0 || (flags & (kProbeStreams | kProbeMp4DataBlock)) != 0))
+        notePass(path);
     if (m_fileType == 0)
         (void)DetectFileType(path, &m_fileType);
     if (m_fileType == 0) {
@@ -347,11 +389,6 @@ bool CMediaTypeChecker::ProbeTimelineFile(const QString &path, const std::vector
     if (!(flags & kProbeStreams))
         return true;
 
-    m_underlyingMediaPath = timeline.groups[0].tracks[0].clips[0].src;
-    m_underlyingFileType = 0;
-    if (FAILED(DetectFileType(m_underlyingMediaPath, &m_underlyingFileType)))
-        return false;
-
     auto findSource = [&sources](const QString &media) -> const CMediaTypeChecker * {
         for (const CMediaTypeChecker *source : sources) {
             if (source && source->m_mediaPath.compare(media, Qt::CaseInsensitive) == 0)
@@ -359,6 +396,16 @@ bool CMediaTypeChecker::ProbeTimelineFile(const QString &path, const std::vector
         }
         return nullptr;
     };
+    m_underlyingMediaPath = timeline.groups[0].tracks[0].clips[0].src;
+    m_underlyingFileType = 0;
+    // The file's own probe knows its type: the file is not read again.
+    if (const CMediaTypeChecker *known = findSource(m_underlyingMediaPath); known && known->m_fileType != 0) {
+        m_underlyingFileType = known->m_fileType;
+    } else {
+        notePass(m_underlyingMediaPath);
+        if (FAILED(DetectFileType(m_underlyingMediaPath, &m_underlyingFileType)))
+            return false;
+    }
     m_videoStreamCount = m_audioStreamCount = m_dataStreamCount = 0;
     for (auto &types : m_mediaTypes)
         types.clear();

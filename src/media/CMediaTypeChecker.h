@@ -58,11 +58,18 @@ public:
     void ReleaseGraph();
     void Reset();
 
+    // Tests watch one file: the probe's passes over it (a type detection, a stream read, or both)
+    // are counted from the watch on.
+    static void WatchFileProbes(const QString &path);
+    static int WatchedFileProbes();
+
     void ExportInfo(tagMEDIAFILEINFO *info) const;
 
     // Accessors; kind 0 video, 1 audio, 2 data.
     MediaFileType GetFileType() const { return m_fileType; }
     QString GetFilePath() const { return m_mediaPath; }
+    // The index file the streams were read with; empty without one.
+    const QString &GetIndexPath() const { return m_indexPath; }
     MediaFileType GetTimelineSourceFileType() const { return m_underlyingFileType; }
     QString GetTimelineSourcePath() const { return m_underlyingMediaPath; }
     std::int64_t GetDuration() const { return m_duration; }

@@ -93,6 +93,23 @@ HRESULT setParam(IModuleConfig *config, const GUID &parameter, const platform::V
     return config ? config->SetValue(&parameter, &value) : E_POINTER;
 }
 
+// The library item's probe of the file, when it describes the file as the view would read it now:
+// the same path, components and index, and the size the file had when it was added.
+const CMediaTypeChecker *libraryProbeOf(const MediaLibraryItemInfo *item, const QString &path,
+                                        const QString &indexPath)
+{
+    if (!item || item->m_path != path)
+        return nullptr;
+    const CMediaTypeChecker &probe = item->m_probe;
+    const MediaFileType type = probe.GetFileType();
+    if (type == 0 || type == 20 || probe.GetTotalStreamCount() == 0 || probe.GetFilePath() != path ||
+        probe.GetIndexPath() != indexPath || probe.GetProfile() != g_ComponentProfile)
+        return nullptr;
+    if (QFileInfo(path).size() != item->m_fileSize)
+        return nullptr;
+    return &probe;
+}
+
 } // namespace
 
 // ---- the front door ----
@@ -373,7 +390,11 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
 
     m_source.probe.SetProfile(g_ComponentProfile);
     m_source.probe.SetComponentsLocation(GetComponentsRegistryPath());
-    {
+    if (const CMediaTypeChecker *known = libraryProbeOf(FindMediaFileByPath(path), path, indexFilePath)) {
+        // The file was probed as it joined the library.
+        m_source.probe = *known;
+        m_source.probe.SetComponentsLocation(GetComponentsRegistryPath());
+    } else {
         Timing timing("ReloadFile_mtc_Process");
         HRESULT hr = S_OK;
         m_source.probe.ProbeFile(path, nullptr, 0, &hr, 0);

@@ -36,4 +36,16 @@ QString reviewPath(const QString &name)
     return QDir(folder).absoluteFilePath(name + QStringLiteral(".png"));
 }
 
+int openDescriptorsOf(const QString &path)
+{
+    int count = 0;
+    const QString wanted = QFileInfo(path).canonicalFilePath();
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::Files | QDir::System)) {
+        if (QFile::symLinkTarget(fds.filePath(fd)) == wanted)
+            ++count;
+    }
+    return count;
+}
+
 } // namespace clipwright::test

@@ -17,5 +17,7 @@ QStringList filesIn(const QString &folder);
 // Where a test saves a picture for review by eye: `name`.png in the folder review/ beside the
 // program's folder, made when missing.
 QString reviewPath(const QString &name);
+// The descriptors this process holds open on the file at `path`.
+int openDescriptorsOf(const QString &path);
 
 } // namespace clipwright::test

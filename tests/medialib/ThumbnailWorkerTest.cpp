@@ -7,6 +7,7 @@
 
 #include "common/Spawn.h"
 #include "common/TestEnv.h"
+#include "common/TestFiles.h"
 
 #include "platform/ui/Resources.h"
 
@@ -356,4 +357,29 @@ TEST(ThumbnailPicturesTest, NinePicturesMatchTheFfmpegProgramsScaledDecode)
         }
         control.reset();
     }
+}
+
+// The library's decoder holds full-size pictures and the file: once a tile's pictures are made it
+// lets both go.
+TEST(ThumbnailPicturesTest, TheDecoderClosesOnceATilesPicturesAreMade)
+{
+    MediaLibraryServices services;
+    services.makeThumbnailLibrary = [] {
+        return MakeThumbnailLibrary(clipwright::test::TestEnv::binDir() + QStringLiteral("/"));
+    };
+    std::unique_ptr<MediaLibraryItemInfo> item = probedItem(QStringLiteral("mp4_h264_aac.mp4"));
+    auto control = std::make_unique<CMediaLibraryCtrlThumbnails>(nullptr, services);
+    control->resize(990, 300);
+    control->SetListMode(false);
+    MLCThumbnailsItem *tile = control->AddItem(item->m_path, false);
+    control->AttachItemInfo(tile, item.get());
+    std::vector<std::int64_t> times;
+    tile->GetThumbnailTimes(times);
+    control->RequestThumbnails(tile);
+    ASSERT_TRUE(waitFor(
+        [&] { return std::all_of(times.begin(), times.end(), [&](std::int64_t t) { return tile->HasThumbnail(t); }); },
+        std::chrono::seconds(30), "every picture of the tile"));
+    EXPECT_TRUE(waitFor([&] { return clipwright::test::openDescriptorsOf(item->m_path) == 0; },
+                        std::chrono::seconds(30), "the decoder's file closed"));
+    control.reset();
 }

@@ -96,6 +96,9 @@ HRESULT VideoFrameReader::open(const QString &path, std::int32_t fileType, const
         return VFW_E_UNSUPPORTED_STREAM;
     }
     d->codec->pkt_timebase = platform::kAvUnitTimeBase;
+    // Shots are a few pictures apart: one decoding thread, not a frame thread and its pool of
+    // full-size pictures per processor.
+    d->codec->thread_count = 1;
     if (avcodec_open2(d->codec.get(), decoder, nullptr) < 0) {
         close();
         return VFW_E_UNSUPPORTED_STREAM;

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <functional>
 #include <map>
 
 namespace platform::ui {
@@ -143,13 +144,35 @@ bool Menu::ModifyMenu(UINT idOrPos, UINT flags, UINT newId, const QString &text,
     return true;
 }
 
+namespace {
+// A command of a submenu changed: the bar's menus keep their actions (they fill again before they
+// show) and only the command's actions follow, instead of the whole bar being made again.
+void updateBarActions(QMenuBar *bar, UINT id, const std::function<void(QAction *)> &update)
+{
+    if (!bar || id == 0)
+        return;
+    for (QMenu *qmenu : bar->findChildren<QMenu *>()) {
+        for (QAction *action : qmenu->actions()) {
+            if (!action->menu() && !action->isSeparator() && action->data().toUInt() == id)
+                update(action);
+        }
+    }
+}
+} // namespace
+
 bool Menu::SetMenuItemText(UINT idOrPos, UINT flags, const QString &text)
 {
-    Item *item = find(idOrPos, flags);
+    Menu *owner = nullptr;
+    Item *item = find(idOrPos, flags, &owner);
     if (!item)
         return false;
+    if (item->text == text)
+        return true;
     item->text = text;
-    changed();
+    if (owner == this || (item->flags & MF_POPUP))
+        changed();
+    else
+        updateBarActions(m_bar.data(), item->id, [&text](QAction *action) { action->setText(text); });
     return true;
 }
 
@@ -177,13 +200,20 @@ UINT Menu::CheckMenuItem(UINT idOrPos, UINT flags)
 
 UINT Menu::EnableMenuItem(UINT idOrPos, UINT flags)
 {
-    Item *item = find(idOrPos, flags);
+    Menu *owner = nullptr;
+    Item *item = find(idOrPos, flags, &owner);
     if (!item)
         return kMenuStateMissing;
     const UINT previous = item->flags & (MF_GRAYED | MF_DISABLED);
     item->flags = (item->flags & ~(MF_GRAYED | MF_DISABLED)) | (flags & (MF_GRAYED | MF_DISABLED));
-    if (previous != (flags & (MF_GRAYED | MF_DISABLED)))
+    if (previous == (flags & (MF_GRAYED | MF_DISABLED)))
+        return previous;
+    if (owner == this || (item->flags & MF_POPUP))
         changed();
+    else
+        updateBarActions(m_bar.data(), item->id, [item](QAction *action) {
+            action->setEnabled(!(item->flags & (MF_GRAYED | MF_DISABLED)));
+        });
     return previous;
 }
 

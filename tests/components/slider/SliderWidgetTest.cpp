@@ -557,18 +557,7 @@ TEST(SliderWidgetLook, ReviewPictures)
     EXPECT_TRUE(f.widget->Render().save(reviewPath(QStringLiteral("slider-timeline-disabled"))));
 }
 
-// Descriptors of this process open on `path`.
-int openDescriptorsOf(const QString &path)
-{
-    int count = 0;
-    const QString wanted = QFileInfo(path).canonicalFilePath();
-    const QDir fds(QStringLiteral("/proc/self/fd"));
-    for (const QString &fd : fds.entryList(QDir::Files | QDir::System)) {
-        if (QFile::symLinkTarget(fds.filePath(fd)) == wanted)
-            ++count;
-    }
-    return count;
-}
+using clipwright::test::openDescriptorsOf;
 
 // The strip's decoder holds full-size pictures and the file: once the asked pictures are shot it
 // lets both go, and opens them again for the next request.

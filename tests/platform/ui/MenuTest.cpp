@@ -8,8 +8,11 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace platform::ui;
 
@@ -138,6 +141,42 @@ TEST(Menu, ChoosingAnItemPostsACommandRoutedViewFrameApplication)
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_LE(bar->findChildren<QMenu *>().size(), 3);
+}
+
+TEST(Menu, ASubmenuCommandChangedThroughTheBarKeepsTheBarsMenus)
+{
+    // The bar's menus are not made again: the command's action follows the change in place.
+    const struct
+    {
+        const char *change;
+        std::function<void(Menu &)> apply;
+        std::function<bool(const QAction &)> shows;
+    } rows[] = {
+        {"enabled", [](Menu &m) { m.EnableMenuItem(32772, MF_BYCOMMAND | MF_ENABLED); },
+         [](const QAction &a) { return a.isEnabled(); }},
+        {"text", [](Menu &m) { m.SetMenuItemText(32772, MF_BYCOMMAND, QStringLiteral("Save Copy As")); },
+         [](const QAction &a) { return a.text() == QStringLiteral("Save Copy As"); }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.change);
+        FrameWindow frame;
+        auto shared = std::make_shared<Menu>();
+        shared->AppendPopup(QStringLiteral("&File"), fileMenu());
+        frame.SetMenu(shared);
+        QMenuBar *bar = frame.menuBar();
+        ASSERT_EQ(bar->actions().size(), 1);
+        const QPointer<QMenu> file = bar->actions()[0]->menu();
+        ASSERT_FALSE(file.isNull());
+        row.apply(*shared);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(file.isNull()) << "the bar's menu was made again";
+        const QAction *saveAs = nullptr;
+        for (const QAction *a : file->actions())
+            if (a->data().toUInt() == 32772)
+                saveAs = a;
+        ASSERT_NE(saveAs, nullptr);
+        EXPECT_TRUE(row.shows(*saveAs));
+    }
 }
 
 TEST(Menu, SystemMenuItemsPostSysCommandsAndPopupMenusAreScripted)
