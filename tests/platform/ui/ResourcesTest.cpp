@@ -261,10 +261,10 @@ TEST(SkinArt, EveryFileRendersInThePaletteWithoutKeyColours)
 
     // Tablet twins: exactly the camera tabs, the time fields and their step buttons, the
     // sliders, the search box, the panel logos, the media library's camera badges and the main
-    // view's buttons, thin buttons, GPS level field and video margin, each twice its normal size,
-    // and the splash, the gauges, the media library's no-video picture, Cancel button and
-    // empty-pane pictures, the preferences windows' and the split window's art, which keep their
-    // size.
+    // view's buttons, thin buttons, GPS level field, video margin and blank panel strip, each
+    // twice its normal size, and the splash, the gauges, the media library's no-video picture,
+    // Cancel button and empty-pane pictures, the preferences windows' and the split window's
+    // art, which keep their size.
     QStringList twins;
     for (const QString &path : artFiles(QStringLiteral("tablet"))) {
         twins << QFileInfo(path).baseName();
@@ -289,7 +289,7 @@ TEST(SkinArt, EveryFileRendersInThePaletteWithoutKeyColours)
     twins.sort();
     EXPECT_EQ(twins,
               QStringLiteral(
-                  "134 139 140 141 147 148 149 150 151 159 164 176 223 224 260 272 281 282 354 355 359 360 374 375 "
+                  "134 139 140 141 147 148 149 150 151 154 159 164 176 223 224 260 272 281 282 354 355 359 360 374 375 "
                   "381 382 385 386 391 394 405 407 411 412 414 417 430 431 432 433 439 442 443 446 447 457 458 477 "
                   "478 479 480 481 482 489 490 491 492 493 494 495 511 512 513 530 531 532 547 549 557 558 559 560 "
                   "563 564 565 567 568 569 572 575 578 581 582 583 585 586 587 588 595 596 598 599 600 603 604 605 "
