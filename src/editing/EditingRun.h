@@ -236,6 +236,7 @@ private:
     bool m_errorReported = false;
     bool m_batchRun = false;
     bool m_running = false; // from a start to the end of its run
+    int m_batchTask = 0;    // the batch task whose start the log shows
 };
 
 } // namespace editing
