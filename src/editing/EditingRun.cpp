@@ -389,6 +389,7 @@ std::int32_t EditingRun::readCount(const GUID &parameter)
 
 void EditingRun::logStartedTask(IBatchManager &batch, int position)
 {
+    m_batchTask = position;
     KVN_TimeLine task;
     const int row = batch.GetQueuedTask(position, task);
     if (row < 0)
@@ -596,6 +597,9 @@ void EditingRun::OnProcessingStop()
     }
     CDialogProgress *progress = m_host.GetProgressWindow();
     const int operation = progress ? progress->GetOperation() : 3;
+    // The run timer may already show the engine's next task: this stop ends the one logged started.
+    if (progress && operation == 4)
+        progress->SetCurrentTask(m_batchTask);
     const bool diskFull = GetErrorCode() == kDiskFull;
     const bool over = !progress || progress->IsRunFinished() || diskFull;
     if (operation == 9 && !over) {

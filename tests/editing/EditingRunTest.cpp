@@ -754,6 +754,33 @@ TEST_F(EditingRunTest, BatchRun)
     host.batch = nullptr;
 }
 
+// On a busy machine the run timer reads the engine's next task before the first task's stop
+// arrives: that stop still ends only the first task, and the second is logged and run to its end.
+TEST_F(EditingRunTest, BatchRunWhoseTimerSeesTheNextTaskFirst)
+{
+    FakeBatch batch;
+    host.batch = &batch;
+    batch.queue.push_back(namedTask(QStringLiteral("/v/a.mp4")));
+    batch.queue.push_back(twoOutputTask());
+    engine->values = {{editengine::Param::CurrentTask, platform::Variant(std::int32_t{1}), S_OK}};
+    platform::ui::ModalScript script;
+    script.answerDialog(449, IDOK);
+    ASSERT_TRUE(run.StartBatchProcessing(batch, 1, {}));
+    batch.lines.clear();
+
+    engine->runOnWorker([&](IEditEngineControlCB &cb) { cb.OnStarted(); });
+    run.OnRunTimer();
+    EXPECT_EQ(host.progress.GetCurrentTask(), 1) << "the timer shows the engine's task";
+    engine->runOnWorker([&](IEditEngineControlCB &cb) { cb.OnStopped(); });
+    EXPECT_EQ(batch.lines, (QStringList{"3 Trim finished.", "2 Started task #3 (Result file name : /v/b.mp4, /v/b.srt)"}));
+    EXPECT_TRUE(run.IsBatchRun()) << "the second task still runs";
+    engine->runOnWorker([&](IEditEngineControlCB &cb) { cb.OnStopped(); });
+    EXPECT_EQ(batch.lines.mid(2), (QStringList{"3 Trim finished.", "3 Trim process finished."}));
+    EXPECT_FALSE(run.IsBatchRun());
+    EXPECT_EQ(host.restores, 1);
+    host.batch = nullptr;
+}
+
 // A batch that does not start: the log says why (or the start box), nothing is left set or running.
 TEST_F(EditingRunTest, BatchStartFailures)
 {

@@ -261,10 +261,10 @@ TEST(SkinArt, EveryFileRendersInThePaletteWithoutKeyColours)
 
     // Tablet twins: exactly the camera tabs, the time fields and their step buttons, the
     // sliders, the search box, the panel logos, the media library's camera badges and the main
-    // view's buttons, thin buttons, GPS level field and video margin, each twice its normal size,
-    // and the splash, the gauges, the media library's no-video picture, Cancel button and
-    // empty-pane pictures, the preferences windows' and the split window's art, which keep their
-    // size.
+    // view's buttons, thin buttons, GPS level field, video margin and blank panel strip, each
+    // twice its normal size, and the splash, the gauges, the media library's no-video picture,
+    // Cancel button and empty-pane pictures, the preferences windows' and the split window's
+    // art, which keep their size.
     QStringList twins;
     for (const QString &path : artFiles(QStringLiteral("tablet"))) {
         twins << QFileInfo(path).baseName();
