@@ -1072,9 +1072,8 @@ protected:
     void OnOK() override {}
     void OnCancel() override {}
 
-    // ---- stand-ins until their parts come (CSheartailAppView_StandIns.cpp) ----
-    // Each does nothing (or the least stated) and is replaced by the part that owns it; virtual so
-    // that a test can see the routing reach it.
+    // ---- settings, refreshes and the steps still empty (CSheartailAppView_StandIns.cpp and
+    // others); virtual so that a test can see the routing reach them ----
     // Closing, play state.
     virtual void UpdatePreviewArea();
     // The options on the global settings store (CSheartailAppView_Settings.cpp).
@@ -1322,7 +1321,7 @@ private:
     platform::ComPtr<IEditEngineControl> m_pIEditEngineControl;
     platform::ComPtr<platform::graph::IModuleConfig> m_pIModuleConfig;
 
-    // Tool windows that exist in this build.
+    // The view's own tool windows.
     std::unique_ptr<dialogs::CDialogCalc> m_calculator;
     std::unique_ptr<dialogs::CDialogHistoryList> m_historyList;
     std::unique_ptr<CDialogProgress> m_progress;

@@ -144,10 +144,15 @@ void CSheartailAppView::PreprocessASF(QString &path, bool &again, bool &abort)
         }
         QString target;
         if (AskRepairCorruptedFile(path, target) == IDYES) {
-            if (RepairAsfFile(path, target)) {
-                path = target;
-                m_asfRepairedPath = target;
+            if (!RepairAsfFile(path, target)) {
+                // Said once; the file then loads as it is rather than being offered again.
+                platform::ui::MessageBox(GetWidget(),
+                                         ::GetLocalizedString("spl_err_unable_repair_file", "Unable to repair file"),
+                                         asfErrorCaption(), MB_OK | MB_ICONERROR);
+                return;
             }
+            path = target;
+            m_asfRepairedPath = target;
             again = true;
         }
         return;

@@ -48,8 +48,8 @@ bool CSheartailAppView::PrepareClose()
             (void)editingPlayerOwner()->Stop();
         DestroyEditingPlayer();
     }
-    // 9 and 10: the join bar and the join manager. 11: the batch manager, window then object.
-    // 12: the split dialog goes at destruction. 13.
+    // The join bar and the join manager, then the batch manager (window, then object); the split
+    // dialog goes at destruction; then the stream dialog.
     destroyJoinManager();
     DestroyBatchManager();
     CloseStreamSelection();

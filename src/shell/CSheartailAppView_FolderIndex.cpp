@@ -11,6 +11,7 @@
 #include "timeline/CTimelinesXml.h"
 #include "timeline/TimelineRecords.h"
 
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/Messages.h"
 
 #include <QDir>

@@ -108,8 +108,8 @@ void CSheartailAppView::OnInitialUpdate()
     layoutState()->modeWatcher = std::make_unique<shell::UserInteractionModeWatcher>(
         [this] { SendMessage(WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(u"UserInteractionMode")); });
 
-    // The drop target comes with the media library; the step buttons stop repeating while the
-    // window is built.
+    // The step buttons stop repeating while the window is built (the media library registers its
+    // own drop target).
     // Relays reach the view from now on; Undo and Redo start greyed.
     frameSetRelayWindow();
     if (platform::ui::Menu *edit = frameSubMenu(1)) {
@@ -117,7 +117,6 @@ void CSheartailAppView::OnInitialUpdate()
         edit->EnableMenuItem(shell::kCmdRedo, MF_BYCOMMAND | MF_GRAYED);
     }
 
-    // The map page browser comes with the map panel.
     // 7 to 9: the timeline control, its log folder and its colours.
     CreateTimelineControl();
     ApplyLoggingToComponents();

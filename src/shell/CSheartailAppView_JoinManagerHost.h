@@ -2,6 +2,7 @@
 
 #include "shell/CMainFrame.h"
 #include "shell/CSheartailAppView.h"
+#include "shell/EngineErrorStore.h"
 #include "shell/IMainFrameView.h"
 
 #include "editing/EditingRun.h"
@@ -11,20 +12,17 @@
 
 #include <QString>
 
-// The join manager's road into the view. The error-store calls come from the engine's threads;
-// the view's run guards the stored error.
+// The join manager's road into the view. The error-store calls come from the engine's threads and
+// stay in the host's own store; the view's run tells the error on the GUI thread.
 class CSheartailAppView::JoinManagerHost final : public tasks::IJoinManagerHost
 {
 public:
     explicit JoinManagerHost(CSheartailAppView &view) : m_view(view) {}
 
-    void ClearEngineError() override { m_view.Run().ClearEngineError(); }
-    void StoreEngineError(std::int32_t code, const QString &text) override
-    {
-        m_view.Run().StoreEngineError(code, text);
-    }
-    std::int32_t GetLastEngineError() override { return m_view.Run().GetErrorCode(); }
-    void ReportEngineError(QWidget *owner) override { m_view.Run().ReportEngineError(owner); }
+    void ClearEngineError() override { m_error.Clear(); }
+    void StoreEngineError(std::int32_t code, const QString &text) override { m_error.Store(code, text); }
+    std::int32_t GetLastEngineError() override { return m_error.Code(); }
+    void ReportEngineError(QWidget *owner) override { m_error.Report(m_view.Run(), owner ? owner : m_view.GetWidget()); }
     // A join never closes the program after it: the flag only asks for the log line.
     void OnFinishOperation(QWidget *owner, int flags) override { m_view.Run().OnFinishOperation(owner, flags != 0); }
     void SaveBackups() override { m_view.SaveBackups(); }
@@ -69,4 +67,5 @@ public:
 
 private:
     CSheartailAppView &m_view;
+    shell::EngineErrorStore m_error;
 };

@@ -173,7 +173,7 @@ void CSheartailAppView::TogglePanel(UINT id)
         UpdatePanelsLayout();
         break;
     case shell::kCmdPanelSensors:
-        // The sensor window comes with the map; its buttons follow the layout.
+        // The sensors window stays hidden without a GPS track; its buttons follow the layout.
         toggle(id, m_options.m_SensorsEnabled);
         RecalcLayout();
         Invalidate();
@@ -254,7 +254,8 @@ void CSheartailAppView::KeepSecondCameraWindowInPlace()
 
 QString CSheartailAppView::GetProgressText() const
 {
-    // Neither the MPEG-2 index progress nor the split dialog exists in this build.
+    // The view's own progress window (saves, batch and index runs); the split dialog's run shows
+    // its progress in its own window only.
     if (m_progress && m_progress->IsWindow())
         return m_progress->GetProgressSummary();
     return QString();

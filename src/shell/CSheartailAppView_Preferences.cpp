@@ -272,14 +272,14 @@ void CSheartailAppView::ShowOutputMaskPage(QWidget *)
     if (!m_preferences || !outputFilesPageOf(m_preferences.get()))
         return;
     (void)m_preferences->SelectPage(COutputFilesMaskDlg::kTemplateId);
-    // Modal until the window closes (it hides itself); the main window waits meanwhile.
-    QWidget *main = GetWidget() ? GetWidget()->window() : nullptr;
-    if (main)
-        main->setEnabled(false);
-    if (QDialog *dialog = m_preferences->GetDialogWidget())
+    // Modal until the window closes (it hides itself): the other windows wait meanwhile. The main
+    // window is not disabled, which would disable this window with it (it is the view's child).
+    if (QDialog *dialog = m_preferences->GetDialogWidget()) {
+        const Qt::WindowModality modality = dialog->windowModality();
+        dialog->setWindowModality(Qt::ApplicationModal);
         (void)dialog->exec();
-    if (main)
-        main->setEnabled(true);
+        dialog->setWindowModality(modality);
+    }
 }
 
 QString CSheartailAppView::MakeMaskedOutputName() const

@@ -161,7 +161,7 @@ LRESULT CSheartailAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
 
 bool CSheartailAppView::PreTranslateMessage(platform::ui::Msg &msg)
 {
-    // The hotkeys come with the preferences; nothing is claimed here yet.
+    // The view's key filter and the hotkey table.
     if (TranslateViewHotkeys(msg))
         return true;
     // A finished indexing of the media library.

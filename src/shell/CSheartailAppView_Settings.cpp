@@ -629,7 +629,6 @@ void CSheartailAppView::SetViewPreferences(const prefs::ViewPreferences &page)
     m_options.m_ShowMediaLibrary = page.ShowMediaLibrary;
     const bool compareChanged = m_options.m_CompareFilesMode != 0;
     m_options.m_CompareFilesMode = 0;
-    // The editing player and the second camera's window come with the editing parts.
     RecalcLayout();
     UpdateMediaLibraryPanel();
     if (compareChanged)

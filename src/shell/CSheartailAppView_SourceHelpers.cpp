@@ -112,7 +112,7 @@ void CSheartailAppView::DisableChildWindowsForIndexing()
 
 void CSheartailAppView::UpdatePanelsLayout()
 {
-    // The map and sensor panels come with the GPS parts; the layout and the repaint stay.
+    // The map and sensor panels follow the layout (they stay hidden without a GPS track).
     RecalcLayout();
     if (GetWidget())
         GetWidget()->update();

@@ -84,41 +84,24 @@ void CSheartailAppView::releaseSlicingDialog()
 
 void CSheartailAppView::SplitHost::ClearEngineError()
 {
-    std::lock_guard lock(m_errorLock);
-    m_errorCode = 0;
-    m_errorText.clear();
+    m_error.Clear();
 }
 
 void CSheartailAppView::SplitHost::StoreEngineError(std::int32_t code, const QString &text)
 {
-    std::lock_guard lock(m_errorLock);
-    m_errorCode = code;
-    m_errorText = text;
+    m_error.Store(code, text);
 }
 
 std::int32_t CSheartailAppView::SplitHost::GetLastEngineError()
 {
-    std::lock_guard lock(m_errorLock);
-    return m_errorCode;
+    return m_error.Code();
 }
 
 void CSheartailAppView::SplitHost::ReportEngineError(QWidget *owner)
 {
     if (m_detached)
         return;
-    std::int32_t code = 0;
-    QString text;
-    {
-        std::lock_guard lock(m_errorLock);
-        code = m_errorCode;
-        text = m_errorText;
-    }
-    // The view's store holds the run's error, and the view tells it over the owner.
-    editing::EditingRun &run = m_view.Run();
-    run.ClearEngineError();
-    if (code != 0)
-        run.StoreEngineError(code, text);
-    run.OnEngineErrorMessage(owner ? owner : m_view.GetWidget());
+    m_error.Report(m_view.Run(), owner ? owner : m_view.GetWidget());
 }
 
 void CSheartailAppView::SplitHost::TemporaryDestroyGraphs()
@@ -180,8 +163,9 @@ void CSheartailAppView::SplitHost::BuildStreamSelection(const QString &source, i
 
 std::optional<QString> CSheartailAppView::SplitHost::GetEnabledOutputMask()
 {
-    // The Output Files page is not reachable from the view yet: no mask.
-    return std::nullopt;
+    if (m_detached || !m_view.IsOutputMaskEnabled())
+        return std::nullopt;
+    return m_view.GetOutputMask();
 }
 
 QString CSheartailAppView::SplitHost::BuildSaveFilterString(const QString &source, int fileType)

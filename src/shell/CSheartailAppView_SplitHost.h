@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/CSheartailAppView.h"
+#include "shell/EngineErrorStore.h"
 
 #include "editing/OutputFormats.h"
 #include "media/CMediaTypeChecker.h"
@@ -55,9 +56,7 @@ private:
     CSheartailAppView &m_view;
     bool m_detached = false;
     std::atomic<bool> m_indexMpegAudio{false};
-    std::mutex m_errorLock;
-    std::int32_t m_errorCode = 0; // guarded by m_errorLock
-    QString m_errorText;          // guarded by m_errorLock
+    shell::EngineErrorStore m_error;
     QString m_probedPath;
     CMediaTypeChecker m_probe;
     // The last filter list's formats.

@@ -3,11 +3,9 @@
 #include "core/CLogger.h"
 #include "core/Globals.h"
 
-// The view's steps and handlers whose own parts come later: each does nothing, or the least that
-// keeps the window usable, until that part replaces it.
+// The view's steps that have nothing to do in this build.
 
 void CSheartailAppView::UpdatePreviewArea() {}
-
 
 // ---- the player's questions ----
 void CSheartailAppView::ForwardTimelinePosition(REFERENCE_TIME) {}

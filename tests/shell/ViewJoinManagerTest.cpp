@@ -5,6 +5,7 @@
 
 #include "RealViewSupport.h"
 
+#include "common/FakeEngineBase.h"
 #include "common/MediaDecode.h"
 #include "common/TestEnv.h"
 #include "common/TestFiles.h"
@@ -28,6 +29,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPixmap>
+#include <QPointer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -59,27 +61,16 @@ QString q(const char *text)
 
 // An engine that writes a scrap of output at its start and stops, from another thread and a little
 // later, only when asked; or that reports an error and stops on its own.
-class SlowJoinEngine final : public platform::RefCounted<IEditEngineControl, IModuleConfig>
+class SlowJoinEngine final : public clipwright::test::FakeEngineBase
 {
 public:
     explicit SlowJoinEngine(QString output, bool fails = false) : m_output(std::move(output)), m_fails(fails) {}
     ~SlowJoinEngine() override { joinWorker(); }
-    HRESULT QueryInterface(const IID &iid, void **object) override
-    {
-        if (iid == platform::IID_IUnknown || iid == IID_IEditEngineControl) {
-            *object = static_cast<IEditEngineControl *>(this);
-        } else if (iid == IID_IModuleConfig) {
-            *object = static_cast<IModuleConfig *>(this);
-        } else {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
+
     HRESULT Start() override
     {
         clipwright::test::writeFile(m_output, "partial");
+        running = true;
         if (m_fails) {
             m_worker = std::thread([this] {
                 const ComPtr<IEditEngineControlCB> cb = callback();
@@ -101,41 +92,10 @@ public:
         });
         return S_OK;
     }
-    HRESULT GetProgress(std::int32_t *percent) override
-    {
-        *percent = 50;
-        return S_OK;
-    }
-    HRESULT SetCallback(IEditEngineControlCB *cb) override
-    {
-        if (!cb)
-            joinWorker();
-        std::lock_guard lock(m_lock);
-        m_callback = ComPtr<IEditEngineControlCB>(cb);
-        return S_OK;
-    }
-    HRESULT SetValue(const GUID *, const Variant *) override { return S_OK; }
-    HRESULT GetValue(const GUID *, Variant *) override { return E_NOTIMPL; }
-    HRESULT CommitChanges(Variant *) override { return S_OK; }
-
-    std::atomic<int> stops{0};
 
 private:
-    ComPtr<IEditEngineControlCB> callback()
-    {
-        std::lock_guard lock(m_lock);
-        return m_callback;
-    }
-    void joinWorker()
-    {
-        if (m_worker.joinable())
-            m_worker.join();
-    }
     QString m_output;
     bool m_fails;
-    std::mutex m_lock;
-    ComPtr<IEditEngineControlCB> m_callback; // guarded by m_lock
-    std::thread m_worker;
 };
 
 // The program's view; its joins run on `engine` when one is set.
@@ -229,6 +189,7 @@ TEST_F(ViewJoinManagerTest, TheViewsCommandsShowTheWindowAndItsBarAndTwoFilesJoi
     m_view->SendMessage(WM_COMMAND, shell::kCmdJoinManagerToolbar, 0);
     tasks::CJoinerBarDlg *bar = m_view->GetJoinBar();
     ASSERT_NE(bar, nullptr);
+    const QPointer<tasks::CJoinerBarDlg> barKept(bar);
     ASSERT_TRUE(waitFor([&] { return bar->isVisible(); }, kWaitBound, "the join bar shows"));
     EXPECT_TRUE(menu->GetMenuState(shell::kCmdJoinManagerToolbar, MF_BYCOMMAND) & MF_CHECKED);
     ASSERT_TRUE(waitFor([&] { return bar->Button(1)->isChecked() && bar->Button(0)->isEnabled(); }, kWaitBound,
@@ -286,8 +247,8 @@ TEST_F(ViewJoinManagerTest, TheViewsCommandsShowTheWindowAndItsBarAndTwoFilesJoi
                         kWaitBound, "the menu's check follows the closed bar"));
     EXPECT_FALSE(bar->isVisible());
     m_view->SendMessage(WM_COMMAND, shell::kCmdJoinManagerToolbar, 0);
+    ASSERT_FALSE(barKept.isNull()) << "made once: closing it from its frame keeps it";
     EXPECT_TRUE(bar->isVisible());
-    EXPECT_EQ(m_view->GetJoinBar(), bar) << "made once";
     m_view->SendMessage(WM_COMMAND, shell::kCmdJoinManagerToolbar, 0);
     EXPECT_FALSE(bar->isVisible());
     EXPECT_FALSE(menu->GetMenuState(shell::kCmdJoinManagerToolbar, MF_BYCOMMAND) & MF_CHECKED);

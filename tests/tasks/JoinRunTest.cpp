@@ -11,6 +11,7 @@
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/Shell.h"
 
+#include "common/FakeEngineBase.h"
 #include "common/MediaDecode.h"
 #include "common/TestEnv.h"
 #include "common/TestFiles.h"
@@ -40,26 +41,13 @@ constexpr std::int32_t kDiskFull = static_cast<std::int32_t>(0x80070070);
 
 // An engine that fails its Start, stops when asked (from another thread, after a while), or reports
 // an error and stops on its own. It writes a scrap of output when it starts.
-class FakeJoinEngine final : public platform::RefCounted<IEditEngineControl, IModuleConfig>
+class FakeJoinEngine final : public clipwright::test::FakeEngineBase
 {
 public:
     enum class Mode { StartFails, StopsWhenAsked, FailsThenStops };
     FakeJoinEngine(Mode mode, QString output) : m_mode(mode), m_output(std::move(output)) {}
     ~FakeJoinEngine() override { joinWorker(); }
 
-    HRESULT QueryInterface(const IID &iid, void **object) override
-    {
-        if (iid == platform::IID_IUnknown || iid == IID_IEditEngineControl) {
-            *object = static_cast<IEditEngineControl *>(this);
-        } else if (iid == IID_IModuleConfig) {
-            *object = static_cast<IModuleConfig *>(this);
-        } else {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
     HRESULT Start() override
     {
         if (m_mode == Mode::StartFails)
@@ -90,19 +78,6 @@ public:
         });
         return S_OK;
     }
-    HRESULT GetProgress(std::int32_t *percent) override
-    {
-        *percent = running ? 50 : -1;
-        return S_OK;
-    }
-    HRESULT SetCallback(IEditEngineControlCB *cb) override
-    {
-        if (!cb)
-            joinWorker();
-        std::lock_guard lock(m_lock);
-        m_callback = ComPtr<IEditEngineControlCB>(cb);
-        return S_OK;
-    }
     HRESULT SetValue(const GUID *parameter, const Variant *value) override
     {
         std::lock_guard lock(m_lock);
@@ -114,39 +89,14 @@ public:
             flagsCleared.push_back(value->toUInt32());
         return S_OK;
     }
-    HRESULT GetValue(const GUID *, Variant *) override { return E_NOTIMPL; }
-    HRESULT CommitChanges(Variant *) override { return S_OK; }
 
-    // The job is written: the engine ends on its own.
-    void finishJob()
-    {
-        running = false;
-        std::thread([this] { callback()->OnStopped(); }).join();
-    }
-
-    std::atomic<int> stops{0};
-    std::atomic<bool> running{false};
     QString jobText;
     std::vector<std::uint32_t> flagsSet;
     std::vector<std::uint32_t> flagsCleared;
 
 private:
-    ComPtr<IEditEngineControlCB> callback()
-    {
-        std::lock_guard lock(m_lock);
-        return m_callback;
-    }
-    void joinWorker()
-    {
-        if (m_worker.joinable())
-            m_worker.join();
-    }
-
     Mode m_mode;
     QString m_output;
-    std::mutex m_lock;
-    ComPtr<IEditEngineControlCB> m_callback; // guarded by m_lock
-    std::thread m_worker;
 };
 
 tasks::JoinRun::EngineFactory factoryOf(const ComPtr<FakeJoinEngine> &engine)

@@ -4,6 +4,7 @@
 
 #include "platform/ui/ModalHook.h"
 
+#include "common/FakeEngineBase.h"
 #include "common/TestEnv.h"
 #include "common/Wait.h"
 
@@ -30,26 +31,12 @@ constexpr std::int32_t kDiskFull = static_cast<std::int32_t>(0x80070070);
 // An engine that stops on its own schedule: on Stop, at once inside Start (from another thread,
 // before Start returns), or after an error, which ends the whole job with one stop. As the real
 // engine does, it reports no progress (-1) once it is no longer running, before its last stop.
-class FakeEngine final : public platform::RefCounted<IEditEngineControl, IModuleConfig>
+class FakeEngine final : public clipwright::test::FakeEngineBase
 {
 public:
     enum class Mode { StopsWhenAsked, StopsBeforeStartReturns, FailsThenStops };
     explicit FakeEngine(Mode mode) : m_mode(mode) {}
     ~FakeEngine() override { joinWorker(); }
-
-    HRESULT QueryInterface(const IID &iid, void **object) override
-    {
-        if (iid == platform::IID_IUnknown || iid == IID_IEditEngineControl) {
-            *object = static_cast<IEditEngineControl *>(this);
-        } else if (iid == IID_IModuleConfig) {
-            *object = static_cast<IModuleConfig *>(this);
-        } else {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
 
     HRESULT Start() override
     {
@@ -80,55 +67,18 @@ public:
         }).join();
         return S_OK;
     }
-    // The job's last file is written: the engine ends on its own.
-    void finishJob()
-    {
-        running = false;
-        std::thread([this] { callback()->OnStopped(); }).join();
-    }
-    HRESULT GetProgress(std::int32_t *percent) override
-    {
-        *percent = running ? 50 : -1;
-        return S_OK;
-    }
-    HRESULT SetCallback(IEditEngineControlCB *cb) override
-    {
-        if (!cb)
-            joinWorker(); // no call arrives once a detach returns
-        std::lock_guard lock(m_lock);
-        m_callback = ComPtr<IEditEngineControlCB>(cb);
-        return S_OK;
-    }
     HRESULT SetValue(const GUID *parameter, const Variant *value) override
     {
         if (*parameter == editengine::Param::JobFile)
             jobFile = value->toText();
         return S_OK;
     }
-    HRESULT GetValue(const GUID *, Variant *) override { return E_NOTIMPL; }
-    HRESULT CommitChanges(Variant *) override { return S_OK; }
 
     std::atomic<int> starts{0};
-    std::atomic<int> stops{0};
-    std::atomic<bool> running{false};
     QString jobFile;
 
 private:
-    ComPtr<IEditEngineControlCB> callback()
-    {
-        std::lock_guard lock(m_lock);
-        return m_callback;
-    }
-    void joinWorker()
-    {
-        if (m_worker.joinable())
-            m_worker.join();
-    }
-
     Mode m_mode;
-    std::mutex m_lock;
-    ComPtr<IEditEngineControlCB> m_callback; // guarded by m_lock
-    std::thread m_worker;
 };
 
 class EndingsHost : public tasks::ISplitRunHost

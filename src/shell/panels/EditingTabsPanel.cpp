@@ -91,7 +91,6 @@ void EditingTabsPanel::switchTab(int tab)
     m_host.closeStreamSelection();
     m_tabs.SetActiveTabId(tab);
     m_host.activateEditingTab(tab);
-    // Highlighting the tab's items comes with the media library pane.
 }
 
 void EditingTabsPanel::activateTab(int tab)
@@ -157,7 +156,7 @@ void EditingTabsPanel::activateTab(int tab)
 void EditingTabsPanel::activatePlayerTab()
 {
     m_host.resetTimeline();
-    // The picked item (the media library pane, with its selection, comes later).
+    // The item picked in the media library pane.
     if (const MediaLibraryItemInfo *item = m_host.findMediaFile(m_host.previewItemId()))
         m_host.createPreviewPlayer({item});
     ensurePlayerTab();
