@@ -12,10 +12,14 @@
 #include "dialogs/CDlgSmallWnd.h"
 #include "editing/EditingRun.h"
 #include "player/CMpegPlayerAdv.h"
+#include "prefs/COutputFilesMaskDlg.h"
+#include "prefs/CPreferencesDialog.h"
 #include "tasks/CDialogSplitByTimeSizeParts.h"
 
+#include "platform/ui/FileDialog.h"
 #include "platform/ui/FrameWindow.h"
 #include "platform/ui/ModalHook.h"
+#include "platform/xml/Document.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -229,6 +233,45 @@ TEST_F(ViewSplitTest, TheCommandsOpenTheOneDialogWithTheLoadedFile)
         dialog->SendMessage(WM_COMMAND, IDCANCEL);
         EXPECT_FALSE(dialog->IsWindow());
         EXPECT_NE(m_view->GetSlicingDialog(), nullptr) << "the dialog object outlives its window";
+    }
+}
+
+// The name the output choice proposes follows the Output Files page: the page's mask when it is on,
+// else the file's title with a number.
+TEST_F(ViewSplitTest, TheProposedNameFollowsTheOutputFilesMask)
+{
+    m_view->CreatePreferencesWindow();
+    CPreferencesDialog *window = m_view->GetPreferencesDialog();
+    COutputFilesMaskDlg *page = window ? window->GetOutputFilesPage() : nullptr;
+    ASSERT_NE(page, nullptr);
+    const struct
+    {
+        const char *enabled;
+        bool masked;
+    } rows[] = {{"1", true}, {"0", false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.enabled);
+        platform::xml::Document doc;
+        ASSERT_EQ(doc.loadXml(q("<options type=\"OUTPUT_MASK\" cur_mask=\"[source]_piece[n:2]\" enabled=\"%1\"/>")
+                                  .arg(q(row.enabled))),
+                  platform::xml::LoadResult::Loaded);
+        ASSERT_TRUE(page->LoadFromXML(doc.selectSingleNode(q("options"))));
+        ASSERT_EQ(m_view->IsOutputMaskEnabled(), row.masked);
+
+        CDialogSplitByTimeSizeParts *dialog = open(33193, {"split_h264_aac_gop2s.mkv"});
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_NO_FATAL_FAILURE(chooseParts(*dialog, 3));
+        platform::ui::ModalScript script;
+        QString proposed;
+        script.answerFileDialog([&proposed](platform::ui::FileDialog &f) {
+            proposed = f.GetFileNameText();
+            return IDCANCEL;
+        });
+        dialog->SendMessage(WM_COMMAND, ids::kStart);
+        EXPECT_FALSE(dialog->Run() && dialog->Run()->IsRunning()) << "a cancelled choice starts nothing";
+        EXPECT_EQ(proposed.contains(q("_piece")), row.masked) << proposed.toStdString();
+        EXPECT_TRUE(proposed.startsWith(q("split_h264_aac_gop2s"))) << proposed.toStdString();
+        dialog->SendMessage(WM_COMMAND, IDCANCEL);
     }
 }
 
