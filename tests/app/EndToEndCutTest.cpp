@@ -263,15 +263,17 @@ TEST(EndToEndScreenshots, MainWindow)
         GTEST_SKIP() << "CLIPWRIGHT_SCREENSHOTS is not set";
     const QString clip = folder + q("/clip.mp4");
     ASSERT_TRUE(QFileInfo::exists(clip)) << clip.toStdString();
-    auto shoot = [&](const char *name) {
-        platform::ui::WaitPumping([] { return false; }, 300);
-        const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
-        ASSERT_TRUE(screen.save(folder + u'/' + q(name))) << name;
-    };
-
     platform::ui::ModalScript script;
     Program program({q("clipwright")});
     ASSERT_TRUE(program.started());
+    // The whole screen once the program has served its posted work and repainted.
+    auto shoot = [&](const char *name) {
+        ASSERT_TRUE(waitIdle(program)) << name;
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+        ASSERT_TRUE(screen.save(folder + u'/' + q(name))) << name;
+    };
     program.frame()->GetWidget()->showMaximized();
     shoot("main-empty.png");
 
