@@ -15,6 +15,10 @@
 #include "tasks/TaskListIds.h"
 
 #include "common/MediaDecode.h"
+#include "common/TestEnv.h"
+#include "dialogs/CBrowseRepairDlg.h"
+#include "dialogs/CDlgSmallWnd.h"
+#include "dialogs/CIndexerWindow.h"
 #include "common/Wait.h"
 
 #include "platform/ui/Dialog.h"
@@ -39,6 +43,7 @@
 namespace {
 
 using namespace apptest;
+using clipwright::test::TestEnv;
 using clipwright::test::waitFor;
 
 QString screenshotFolder()
@@ -172,6 +177,48 @@ TEST(EndToEndScreenshots, ToolWindows)
     view->options().m_ShowTutorial1 = 1; // as set at a first start
     view->ShowTutorialWizard();
     ASSERT_TRUE(waitFor([&] { return tutorial; }, kWait, "the tutorial pages written")) << askedText(script);
+}
+
+// The questions of an ASF file opened from the File menu: the index question of a file without an
+// index, the repair offer of a damaged one and the repair output dialog.
+TEST(EndToEndScreenshots, AsfQuestions)
+{
+    const QString folder = screenshotFolder();
+    if (folder.isEmpty())
+        GTEST_SKIP() << "CLIPWRIGHT_SCREENSHOTS is not set";
+    platform::ui::ModalScript script;
+    Program program({q("clipwright")});
+    ASSERT_TRUE(program.started());
+    program.frame()->GetWidget()->showMaximized();
+
+    struct AsfShot
+    {
+        const char *fixture;
+        int dialogId;
+        const char *name;
+        int answer;
+    };
+    const AsfShot shots[] = {
+        {"wmv_wmv2_wmav2_unindexed.wmv", dialogs::kIndexerTemplate, "asf-index-question.png", IDCANCEL},
+        {"wmv_wmv2_wmav2_holed.wmv", dialogs::kYesNoTemplate, "asf-repair-offer.png", IDYES},
+    };
+    for (const AsfShot &shot : shots) {
+        const QString copy = folder + u'/' + q(shot.fixture);
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(TestEnv::fixture(q(shot.fixture)), copy)) << shot.fixture;
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+        bool written = false;
+        bool output = false;
+        script.answerDialog(shot.dialogId, shootModal(program, shot.name, shot.answer, &written));
+        if (shot.answer == IDYES)
+            script.answerDialog(dialogs::kBrowseRepairTemplate,
+                                shootModal(program, "asf-repair-output.png", IDCANCEL, &output));
+        script.answerFileDialog({copy});
+        program.command(33122);
+        ASSERT_TRUE(waitFor([&] { return written && (shot.answer != IDYES || output); }, kWait, shot.name))
+            << askedText(script);
+        ASSERT_TRUE(waitIdle(program)) << shot.name;
+    }
 }
 
 } // namespace
