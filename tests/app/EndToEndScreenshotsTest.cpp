@@ -5,6 +5,8 @@
 #include "prefs/CControlPreferencesDlg.h"
 #include "prefs/COutputFilesMaskDlg.h"
 #include "prefs/CGifExportSettingsDlg.h"
+#include "prefs/CHotKeyDialog.h"
+#include "prefs/CProfileNameDialog.h"
 #include "prefs/CPlaybackSettingsDialog.h"
 #include "prefs/CPreferencesDialog.h"
 #include "prefs/CSmartTrimmingDlg.h"
@@ -155,6 +157,15 @@ TEST(EndToEndScreenshots, ToolWindows)
         ASSERT_EQ(preferences->SelectPage(page.templateId), 0) << page.name;
         EXPECT_TRUE(shoot(program, preferences->GetWidget(), page.name));
     }
+    // The profile name asked for a new hotkey profile.
+    auto *hotkeys = dynamic_cast<CHotKeyDialog *>(preferences->GetPage(284));
+    ASSERT_NE(hotkeys, nullptr);
+    ASSERT_EQ(preferences->SelectPage(284), 0);
+    bool profileName = false;
+    script.answerDialog(CProfileNameDialog::kTemplateId,
+                        shootModal(program, "preferences-profile-name.png", IDCANCEL, &profileName));
+    EXPECT_FALSE(hotkeys->AddProfile());
+    EXPECT_TRUE(profileName) << askedText(script);
     preferences->ShowWindow(false);
 
     bool about = false;
