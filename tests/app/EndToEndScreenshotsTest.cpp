@@ -6,6 +6,8 @@
 #include "prefs/COutputFilesMaskDlg.h"
 #include "prefs/CGifExportSettingsDlg.h"
 #include "prefs/CHotKeyDialog.h"
+#include "prefs/CHotKeyListCtrl.h"
+#include "prefs/CHotKeyWnd.h"
 #include "prefs/CProfileNameDialog.h"
 #include "prefs/CPlaybackSettingsDialog.h"
 #include "prefs/CPreferencesDialog.h"
@@ -166,6 +168,19 @@ TEST(EndToEndScreenshots, ToolWindows)
                         shootModal(program, "preferences-profile-name.png", IDCANCEL, &profileName));
     EXPECT_FALSE(hotkeys->AddProfile());
     EXPECT_TRUE(profileName) << askedText(script);
+
+    // The key editor open on a row, as a click on the row's key opens it.
+    auto *list = hotkeys->ActionList();
+    ASSERT_NE(list, nullptr);
+    int row = -1;
+    for (int r = 0; r < list->GetCount() && row < 0; ++r)
+        if (!list->GetRow(r).isHeader && list->GetRow(r).text == q("Keep Selected Fragment"))
+            row = r;
+    ASSERT_GE(row, 0);
+    list->SetCurSel(row);
+    ASSERT_TRUE(list->OpenEditor());
+    EXPECT_TRUE(shoot(program, preferences->GetWidget(), "preferences-key-editor.png"));
+    list->KeyEditor()->hide();
     preferences->ShowWindow(false);
 
     bool about = false;
