@@ -7,16 +7,21 @@
 #include "controls/CSkinListCtrl.h"
 #include "dialogs/CDlgSmallWnd.h"
 #include "tasks/CDialogSplitByTimeSizeParts.h"
+#include "tasks/CJoinListCtrl.h"
+#include "tasks/CJointDialog.h"
 
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/ModalHook.h"
 
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -98,6 +103,53 @@ void splitIntoThreeParts()
     EXPECT_TRUE(script.unanswered().empty()) << unansweredText(script);
 }
 
+// Two files whose streams fit, added through the join manager's file dialog and joined from its
+// Start Joining: the first file's frames, then the second's, the sound as long as the picture.
+void joinTwoFiles()
+{
+    const QString sources[] = {TestEnv::fixture(q("mp4_h264_aac.mp4")), TestEnv::fixture(q("split_h264_aac.mp4"))};
+    platform::ui::ModalScript script;
+    Program program({q("clipwright")});
+    ASSERT_TRUE(program.started());
+
+    program.command(33073);
+    tasks::CJointDialog *join = program.view()->GetJoinManagerWindow();
+    ASSERT_TRUE(waitFor([&] { return join && join->isVisible(); }, kWait, "the join manager shows"));
+    // The file dialog comes back after each choice until it is cancelled.
+    script.answerFileDialog({sources[0], sources[1]}).answerFileDialogCancel();
+    join->RunCommand(tasks::joint_ids::kCmdAddMediaFiles);
+    ASSERT_TRUE(waitFor([&] { return join->IsStopped() && join->List()->GetItemCount() == 2; }, kWait,
+                        "both files listed"))
+        << askedText(script);
+
+    const QString output = TestEnv::makeTempDir(q("e2e-join")) + q("/joined.mp4");
+    script.answerFileDialog({output});
+    script.answerDialog(dialogs::kYesNoTemplate, IDNO); // the finish box: no folder shown
+    join->RunCommand(tasks::joint_ids::kCmdStartJoining);
+    ASSERT_TRUE(waitFor([&] { return join->IsStopped() && join->isEnabled() && QFileInfo::exists(output); }, kWait,
+                        "the join to end"))
+        << askedText(script);
+
+    const mediatest::Decoded joined = mediatest::decodeFile(output);
+    ASSERT_TRUE(joined.ok);
+    std::vector<std::uint64_t> expected;
+    std::int64_t audioFrames = 0;
+    for (const QString &source : sources) {
+        const mediatest::Decoded one = mediatest::decodeFile(source);
+        ASSERT_TRUE(one.ok);
+        const std::vector<std::uint64_t> own = hashes(one);
+        expected.insert(expected.end(), own.begin(), own.end());
+        audioFrames += one.audioFrame;
+    }
+    EXPECT_EQ(hashes(joined), expected) << "the first file's frames, then the second's";
+    ASSERT_GE(joined.frames.size(), 2u);
+    const std::int64_t frame = joined.frames[1].time - joined.frames[0].time;
+    const std::int64_t picture = joined.frames.back().time + frame - joined.frames.front().time;
+    EXPECT_LE(std::abs(joined.audioDuration - picture), audioFrames)
+        << "sound " << joined.audioDuration << ", picture " << picture;
+    EXPECT_TRUE(script.unanswered().empty()) << unansweredText(script);
+}
+
 struct WindowRow
 {
     const char *name;
@@ -114,7 +166,7 @@ TEST_P(EndToEndWindowsTest, DoesItsJob)
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, EndToEndWindowsTest,
-                         ::testing::Values(WindowRow{"Split", splitIntoThreeParts}),
+                         ::testing::Values(WindowRow{"Split", splitIntoThreeParts}, WindowRow{"Join", joinTwoFiles}),
                          [](const ::testing::TestParamInfo<WindowRow> &info) { return std::string(info.param.name); });
 
 } // namespace
