@@ -10,10 +10,22 @@
 #include "tasks/CJoinListCtrl.h"
 #include "tasks/CJointDialog.h"
 
+#include "prefs/CHotKeyDialog.h"
+#include "prefs/CHotKeyListCtrl.h"
+#include "prefs/CHotKeyWnd.h"
+#include "prefs/CPreferencesDialog.h"
+#include "prefs/CProfileNameDialog.h"
+
 #include "platform/ui/FileDialog.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/ModalHook.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QWidget>
+#include <QtTest/qtestspontaneevent.h>
 #include <QString>
 #include <QStringList>
 
@@ -150,6 +162,102 @@ void joinTwoFiles()
     EXPECT_TRUE(script.unanswered().empty()) << unansweredText(script);
 }
 
+constexpr UINT kKeepSelectedFragment = 32797;
+
+// The fragment under the cursor, read from the timeline control.
+SliderIntervalInfo underCursor(Program &program)
+{
+    SliderIntervalInfo info{};
+    program.timeline()->GetSelectedInterval(info);
+    return info;
+}
+
+// A fragment between two markers with the cursor inside it, cut out, on the file just loaded.
+void cutOutAFragment(Program &program, platform::ui::ModalScript &script, std::int64_t length)
+{
+    ASSERT_TRUE(onTimeline(program, length)) << askedText(script);
+    for (const UINT id : {33045u, 33234u, 33045u, 33235u, 33046u}) { // key frame on, begin, key frame on, end, frame back
+        ASSERT_TRUE(program.enabled(id)) << id;
+        program.command(id);
+    }
+    if (underCursor(program).kept)
+        program.command(33011); // Cut Out Selected Fragment
+    ASSERT_TRUE(waitIdle(program));
+    const SliderIntervalInfo inside = underCursor(program);
+    ASSERT_GE(inside.number, 0);
+    ASSERT_FALSE(inside.kept) << "the fragment under the cursor is cut out";
+}
+
+// K pressed on the main window, as the platform delivers it to the widget with the keyboard.
+void pressK(Program &program)
+{
+    program.frame()->activateWindow();
+    program.view()->GetWidget()->setFocus();
+    ASSERT_TRUE(waitFor(
+        [&] { return QApplication::focusWidget() && program.frame()->isAncestorOf(QApplication::focusWidget()); },
+        kWait, "the keyboard on the main window"));
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent event(type, Qt::Key_K, Qt::NoModifier, q("k"));
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        QApplication::instance()->notify(QApplication::focusWidget(), &event);
+    }
+    Program::served();
+}
+
+// Keep Selected Fragment given the key K on the preferences' hotkey page, in a copy of the built-in
+// profile: K on the main window keeps the fragment under the cursor, the Edit menu shows it, and a
+// second start reads the profile back.
+void keyChangedOnTheHotkeyPage()
+{
+    const QString source = TestEnv::fixture(q("mp4_h264_aac.mp4"));
+    const std::int64_t length = mediatest::decodeFile(source).duration;
+    {
+        platform::ui::ModalScript script;
+        Program program(commandLine(Opening::Argument, source));
+        ASSERT_TRUE(program.started());
+        ASSERT_NO_FATAL_FAILURE(cutOutAFragment(program, script, length));
+
+        program.command(33042);
+        CPreferencesDialog *window = program.view()->GetPreferencesDialog();
+        ASSERT_TRUE(waitFor([&] { return window && window->GetWidget()->isVisible(); }, kWait,
+                            "the preferences window shows"));
+        auto *hotkeys = dynamic_cast<CHotKeyDialog *>(window->GetPage(284));
+        ASSERT_NE(hotkeys, nullptr);
+        CHotKeyListCtrl *list = hotkeys->ActionList();
+        int row = -1;
+        for (int r = 0; r < list->GetCount(); ++r)
+            if (!list->GetRow(r).isHeader && list->GetRow(r).text == q("Keep Selected Fragment"))
+                row = r;
+        ASSERT_GE(row, 0);
+        script.answerMessageBox(IDYES, q("cannot be modified"))
+            .answerDialog(CProfileNameDialog::kTemplateId, [](platform::ui::Dialog &d) {
+                if (auto *line = qobject_cast<QLineEdit *>(d.GetDlgItem(CProfileNameDialog::kEditId)))
+                    line->setText(q("Mine"));
+                d.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                return IDOK;
+            });
+        list->SetCurSel(row);
+        list->KeyEditor()->SetKeyStateSource([](UINT) -> std::int16_t { return 0; });
+        list->SendMessage(WM_KEYDOWN, 'K', platform::ui::KeyLParam('K', false, false, false, false));
+        list->KeyEditor()->SendMessage(WM_KEYUP, 'K', platform::ui::KeyLParam('K', false, true, false, false));
+        window->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        ASSERT_TRUE(waitFor([&] { return !window->GetWidget()->isVisible(); }, kWait, "the preferences window closes"));
+
+        ASSERT_NO_FATAL_FAILURE(pressK(program));
+        EXPECT_TRUE(underCursor(program).kept) << "K keeps the fragment under the cursor";
+        EXPECT_EQ(program.menu()->GetMenuString(kKeepSelectedFragment, MF_BYCOMMAND), q("Keep Selected Fragment\tK"));
+        EXPECT_TRUE(script.unanswered().empty()) << unansweredText(script);
+    }
+    platform::ui::ModalScript script;
+    Program program(commandLine(Opening::Argument, source));
+    ASSERT_TRUE(program.started());
+    ASSERT_NO_FATAL_FAILURE(cutOutAFragment(program, script, length));
+    EXPECT_EQ(program.menu()->GetMenuString(kKeepSelectedFragment, MF_BYCOMMAND), q("Keep Selected Fragment\tK"));
+    ASSERT_NO_FATAL_FAILURE(pressK(program));
+    EXPECT_TRUE(underCursor(program).kept) << "the profile read back keeps K";
+    EXPECT_TRUE(script.unanswered().empty()) << unansweredText(script);
+}
+
 struct WindowRow
 {
     const char *name;
@@ -166,7 +274,8 @@ TEST_P(EndToEndWindowsTest, DoesItsJob)
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, EndToEndWindowsTest,
-                         ::testing::Values(WindowRow{"Split", splitIntoThreeParts}, WindowRow{"Join", joinTwoFiles}),
+                         ::testing::Values(WindowRow{"Split", splitIntoThreeParts}, WindowRow{"Join", joinTwoFiles},
+                                           WindowRow{"Hotkey", keyChangedOnTheHotkeyPage}),
                          [](const ::testing::TestParamInfo<WindowRow> &info) { return std::string(info.param.name); });
 
 } // namespace
