@@ -1,9 +1,15 @@
 #include "AppDriver.h"
 
+#include "about/CAboutDlg.h"
+#include "about/CTutorialWizardDlg.h"
+#include "about/CWizDialog.h"
+
 #include "common/MediaDecode.h"
 #include "common/TestEnv.h"
 #include "common/Wait.h"
 #include "controls/CSkinASButton.h"
+#include "controls/CSkinCheckButton.h"
+#include "controls/CSkinStatic.h"
 #include "controls/CSkinListCtrl.h"
 #include "dialogs/CDlgSmallWnd.h"
 #include "tasks/CDialogSplitByTimeSizeParts.h"
@@ -19,10 +25,12 @@
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/ModalHook.h"
+#include "platform/registry/Registry.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QWidget>
 #include <QtTest/qtestspontaneevent.h>
@@ -258,6 +266,108 @@ void keyChangedOnTheHotkeyPage()
     EXPECT_TRUE(script.unanswered().empty()) << unansweredText(script);
 }
 
+// A left click on the widget, as the mouse gives it: moved over it, pressed, released.
+void click(QWidget *widget)
+{
+    static quint64 stamp = 5000;
+    const QPoint at(8, widget->height() / 2);
+    const struct
+    {
+        QEvent::Type type;
+        Qt::MouseButton button;
+        Qt::MouseButtons held;
+    } steps[] = {{QEvent::MouseMove, Qt::NoButton, Qt::NoButton},
+                 {QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton},
+                 {QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton}};
+    for (const auto &step : steps) {
+        QMouseEvent event(step.type, QPointF(at), QPointF(widget->mapToGlobal(at)), step.button, step.held,
+                          Qt::NoModifier);
+        event.setTimestamp(++stamp);
+        QApplication::sendEvent(widget, &event);
+    }
+}
+
+// View\\ShowTutorial1 as the user's settings hold it.
+std::uint32_t storedShowTutorial()
+{
+    platform::registry::HKEY view = platform::registry::kNullKey;
+    std::uint32_t value = 0xDEAD, type = 0, size = sizeof value;
+    if (platform::registry::openKey(platform::registry::HKEY_CURRENT_USER, q("Software\\Clipwright\\View"), &view) == 0) {
+        (void)platform::registry::queryValue(view, q("ShowTutorial1"), &type, &value, &size);
+        platform::registry::closeKey(view);
+    }
+    return value;
+}
+
+bool askedFor(const platform::ui::ModalScript &script, int dialogId)
+{
+    return std::any_of(script.asked().begin(), script.asked().end(), [dialogId](const platform::ui::ModalRequest &r) {
+        return r.kind == platform::ui::ModalRequest::Kind::Dialog && r.dialogId == dialogId;
+    });
+}
+
+// About shows the build's version and closes by CLOSE; with the tutorial asked for at start-up it
+// shows, is walked to its last page, told not to come back and finished; the next start shows none.
+void aboutAndTutorial()
+{
+    platform::registry::HKEY view = platform::registry::kNullKey;
+    ASSERT_EQ(platform::registry::createKey(platform::registry::HKEY_CURRENT_USER, q("Software\\Clipwright\\View"),
+                                            &view),
+              0u);
+    const std::uint32_t on = 1;
+    ASSERT_EQ(platform::registry::setValue(view, q("ShowTutorial1"), platform::registry::REG_DWORD, &on, sizeof on), 0u);
+    platform::registry::closeKey(view);
+    {
+        platform::ui::ModalScript script;
+        int lastPage = -1;
+        bool wasChecked = false;
+        bool nowChecked = true;
+        ::testing::AssertionResult stored = ::testing::AssertionFailure() << "no \"Show on startup\" box";
+        script.answerDialog(CTutorialWizardDlg::kTemplateId, [&](platform::ui::Dialog &dialog) {
+            auto &wizard = static_cast<CTutorialWizardDlg &>(dialog);
+            for (int step = 0; step < 3; ++step)
+                wizard.SendMessage(WM_COMMAND, MAKEWPARAM(CWizDialog::kNextId, BN_CLICKED));
+            lastPage = wizard.GetPageIndex(wizard.GetActivePage());
+            auto *box = dynamic_cast<controls::CSkinCheckButton *>(wizard.GetDlgItem(CWizDialog::kShowOnStartupId));
+            if (box) {
+                wasChecked = box->GetCheck() == BST_CHECKED;
+                click(box);
+                nowChecked = box->GetCheck() == BST_CHECKED;
+                stored = waitFor([] { return storedShowTutorial() == 0; }, kWait, "the unchecked box stored");
+            }
+            wizard.SendMessage(WM_COMMAND, MAKEWPARAM(CWizDialog::kFinishId, BN_CLICKED));
+            return IDOK;
+        });
+        Program program({q("clipwright")});
+        ASSERT_TRUE(program.started());
+        ASSERT_TRUE(waitFor([&] { return askedFor(script, CTutorialWizardDlg::kTemplateId) && program.idle(); }, kWait,
+                            "the tutorial at start-up"))
+            << askedText(script);
+        EXPECT_EQ(lastPage, 3) << "Next leads to page 4";
+        EXPECT_TRUE(wasChecked) << "\"Show on startup\" checked while it is asked for";
+        EXPECT_FALSE(nowChecked) << "\"Show on startup\" unchecked by the click";
+        EXPECT_TRUE(stored);
+
+        QString version;
+        script.answerDialog(CAboutDlg::kTemplateId, [&](platform::ui::Dialog &dialog) {
+            version = static_cast<CAboutDlg &>(dialog).GetVersionLabel()->GetText();
+            dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED)); // CLOSE
+            return IDOK;
+        });
+        program.command(57664);
+        ASSERT_TRUE(waitFor([&] { return askedFor(script, CAboutDlg::kTemplateId); }, kWait, "the About box"))
+            << askedText(script);
+        EXPECT_EQ(version, q("Installed version: " CLIPWRIGHT_BUILD_VERSION));
+        EXPECT_TRUE(script.unanswered().empty()) << unansweredText(script);
+    }
+    platform::ui::ModalScript script;
+    Program program({q("clipwright")});
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(waitIdle(program));
+    EXPECT_FALSE(askedFor(script, CTutorialWizardDlg::kTemplateId)) << askedText(script);
+    EXPECT_TRUE(script.unanswered().empty()) << unansweredText(script);
+}
+
 struct WindowRow
 {
     const char *name;
@@ -275,7 +385,8 @@ TEST_P(EndToEndWindowsTest, DoesItsJob)
 
 INSTANTIATE_TEST_SUITE_P(Roads, EndToEndWindowsTest,
                          ::testing::Values(WindowRow{"Split", splitIntoThreeParts}, WindowRow{"Join", joinTwoFiles},
-                                           WindowRow{"Hotkey", keyChangedOnTheHotkeyPage}),
+                                           WindowRow{"Hotkey", keyChangedOnTheHotkeyPage},
+                                           WindowRow{"AboutAndTutorial", aboutAndTutorial}),
                          [](const ::testing::TestParamInfo<WindowRow> &info) { return std::string(info.param.name); });
 
 } // namespace
