@@ -9,10 +9,13 @@
 #include "common/Wait.h"
 #include "controls/CSkinASButton.h"
 #include "controls/CSkinCheckButton.h"
+#include "controls/CSkinLogView.h"
 #include "controls/CSkinStatic.h"
 #include "controls/CSkinListCtrl.h"
 #include "dialogs/CDlgSmallWnd.h"
 #include "tasks/CDialogSplitByTimeSizeParts.h"
+#include "tasks/CTaskListDialog.h"
+#include "tasks/TaskListIds.h"
 #include "tasks/CJoinListCtrl.h"
 #include "tasks/CJointDialog.h"
 
@@ -368,6 +371,65 @@ void aboutAndTutorial()
     EXPECT_TRUE(script.unanswered().empty()) << unansweredText(script);
 }
 
+// Two tasks made from two fragment sets of the edit by the view's add-to-batch command, the batch
+// manager shown from the main window and started from its own Start command: the run ends with its
+// finish line and each output holds its own fragments.
+void batchOfTwoFragmentSets()
+{
+    const QString source = TestEnv::fixture(q("mp4_h264_aac.mp4"));
+    const mediatest::Decoded original = mediatest::decodeFile(source, {true});
+    ASSERT_TRUE(original.ok);
+    const QString folder = TestEnv::makeTempDir(q("e2e-batch-sets"));
+    const QString outputs[] = {folder + q("/first.mp4"), folder + q("/second.mp4")};
+    platform::ui::ModalScript script;
+    Program program(commandLine(Opening::Argument, source));
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(onTimeline(program, original.duration)) << askedText(script);
+    tasks::CTaskListDialog *batch = program.view()->GetTaskListDialog();
+    ASSERT_NE(batch, nullptr);
+
+    Intervals meant[2];
+    meant[0] = keepTwoFragments(program, script);
+    for (int i = 0; i < 2; ++i) {
+        if (i == 1) {
+            ASSERT_TRUE(program.enabled(32799)); // Invert Time Line Fragments
+            program.command(32799);
+            meant[1] = keptIntervals(*program.timeline());
+            ASSERT_FALSE(meant[1].empty());
+            ASSERT_NE(meant[1], meant[0]);
+        }
+        script.answerFileDialog({outputs[i]});
+        program.command(32844);
+        ASSERT_TRUE(waitFor([&] { return batch->GetTaskCount() == i + 1; }, kWait, "the task added"))
+            << askedText(script);
+    }
+
+    program.command(32841);
+    ASSERT_TRUE(waitFor([&] { return batch->GetWidget()->isVisible(); }, kWait, "the batch manager shows"));
+    EXPECT_EQ(batch->GetMenu()->GetMenuState(tasks::cmd::StartAll, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    QString told;
+    script.answerDialog(449, [&told](platform::ui::Dialog &d) { // the run's result box
+        if (auto *box = dynamic_cast<CDlgSmallWnd *>(&d))
+            told = box->m_strMessage;
+        return IDOK;
+    });
+    platform::ui::SendMessage(batch->GetSafeHwnd(), WM_COMMAND, tasks::cmd::StartAll, 0);
+    const auto log = [&] { return batch->GetLogPane()->GetLines().join(u'\n'); };
+    ASSERT_TRUE(waitFor([&] { return !batch->IsProcessing() && !told.isEmpty(); }, kWait, "the batch run to end"))
+        << log().toStdString() << "\nasked: " << askedText(script);
+    EXPECT_TRUE(told.contains(q("Batch processing has been finished."))) << told.toStdString();
+    EXPECT_TRUE(log().contains(q("Trim process finished."))) << log().toStdString();
+
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(outputs[i].toStdString());
+        const mediatest::Decoded result = mediatest::decodeFile(outputs[i], {true});
+        ASSERT_TRUE(result.ok);
+        EXPECT_EQ(sourceFramesOf(result, original),
+                  keptFrames(original, mediatest::fileStartTime(source), meant[i], Accuracy::Gop));
+    }
+    EXPECT_TRUE(script.unanswered().empty()) << unansweredText(script);
+}
+
 struct WindowRow
 {
     const char *name;
@@ -386,7 +448,8 @@ TEST_P(EndToEndWindowsTest, DoesItsJob)
 INSTANTIATE_TEST_SUITE_P(Roads, EndToEndWindowsTest,
                          ::testing::Values(WindowRow{"Split", splitIntoThreeParts}, WindowRow{"Join", joinTwoFiles},
                                            WindowRow{"Hotkey", keyChangedOnTheHotkeyPage},
-                                           WindowRow{"AboutAndTutorial", aboutAndTutorial}),
+                                           WindowRow{"AboutAndTutorial", aboutAndTutorial},
+                                           WindowRow{"Batch", batchOfTwoFragmentSets}),
                          [](const ::testing::TestParamInfo<WindowRow> &info) { return std::string(info.param.name); });
 
 } // namespace
