@@ -10,14 +10,14 @@
 #include "controls/CSkinASButton.h"
 #include "controls/CSkinCheckButton.h"
 #include "controls/CSkinLogView.h"
-#include "controls/CSkinStatic.h"
 #include "controls/CSkinListCtrl.h"
+#include "controls/CSkinStatic.h"
 #include "dialogs/CDlgSmallWnd.h"
 #include "tasks/CDialogSplitByTimeSizeParts.h"
-#include "tasks/CTaskListDialog.h"
-#include "tasks/TaskListIds.h"
 #include "tasks/CJoinListCtrl.h"
 #include "tasks/CJointDialog.h"
+#include "tasks/CTaskListDialog.h"
+#include "tasks/TaskListIds.h"
 
 #include "prefs/CHotKeyDialog.h"
 #include "prefs/CHotKeyListCtrl.h"
@@ -27,18 +27,18 @@
 
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/Keyboard.h"
-#include "platform/ui/ModalHook.h"
 #include "platform/registry/Registry.h"
+#include "platform/ui/ModalHook.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QLineEdit>
-#include <QWidget>
-#include <QtTest/qtestspontaneevent.h>
+#include <QMouseEvent>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +67,7 @@ std::vector<std::uint64_t> hashes(const mediatest::Decoded &decoded)
     return out;
 }
 
+// The modal requests nothing answered, one a line, for failure messages.
 std::string unansweredText(const platform::ui::ModalScript &script)
 {
     std::string text;
@@ -435,6 +436,11 @@ struct WindowRow
     const char *name;
     void (*drive)();
 };
+
+void PrintTo(const WindowRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 class EndToEndWindowsTest : public ::testing::TestWithParam<WindowRow>
 {
