@@ -1086,6 +1086,8 @@ protected:
     virtual bool IsMp4vVideo();
     // The demuxer, accuracy and time-display settings re-applied.
     virtual void ApplyAviDemuxerSetting();
+    // The loaded source's player built again at the same place and state.
+    void rebuildEditingPlayerInPlace(bool restoreVolume);
     virtual void ApplyAccuracyMode();
     virtual void ApplyTimeDisplaySetting();
     // Settings refresh (CSheartailAppView_SettingsRefresh.cpp). Compare mode on: the library's

@@ -677,6 +677,13 @@ void CSheartailAppView::ApplyAviDemuxerChoice()
 void CSheartailAppView::ApplyAviDemuxerSetting()
 {
     ApplyAviDemuxerChoice();
+    rebuildEditingPlayerInPlace(false);
+}
+
+void CSheartailAppView::rebuildEditingPlayerInPlace(bool restoreVolume)
+{
+    // The loaded source's player built again (a renderer or demultiplexer changed), at the same
+    // place and in the same state.
     if (!m_source.loaded || !editingPlayerOwner())
         return;
     const bool running = editingPlayerOwner()->GetState(100) == 2;
@@ -686,6 +693,8 @@ void CSheartailAppView::ApplyAviDemuxerSetting()
     editingPlayerOwner()->Reset();
     (void)editingPlayerOwner()->Init();
     AttachVideoWindows();
+    if (restoreVolume)
+        RestoreVolume(false);
     (void)editingPlayerOwner()->SetPosition(slider ? slider->ToSourceTime(position) : position, m_source.length);
     if (running)
         (void)editingPlayerOwner()->Run();

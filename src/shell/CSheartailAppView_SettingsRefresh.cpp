@@ -80,19 +80,7 @@ void CSheartailAppView::ReloadForInterlacedFields()
 
 void CSheartailAppView::ApplyRendererSettings(int /*flag*/)
 {
-    if (!m_source.loaded || !editingPlayerOwner())
-        return;
-    const bool running = editingPlayerOwner()->GetState(100) == 2;
-    ISliderControl *slider = TimelineControl();
-    const std::int64_t position = slider ? slider->GetPosition() : 0;
-    (void)editingPlayerOwner()->Stop();
-    editingPlayerOwner()->Reset();
-    (void)editingPlayerOwner()->Init();
-    AttachVideoWindows();
-    RestoreVolume(false);
-    (void)editingPlayerOwner()->SetPosition(slider ? slider->ToSourceTime(position) : position, m_source.length);
-    if (running)
-        (void)editingPlayerOwner()->Run();
+    rebuildEditingPlayerInPlace(true);
 }
 
 int CSheartailAppView::RestoreSliderState()
