@@ -19,7 +19,8 @@ class QWidget;
 
 namespace editing {
 
-// The calls the view makes of the batch manager; none until the batch manager exists.
+// The calls the view makes of the batch manager; the view holds none when the manager's window
+// could not be made, and after it is destroyed.
 class IBatchManager
 {
 public:

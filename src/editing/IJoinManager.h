@@ -4,7 +4,8 @@
 
 namespace editing {
 
-// The calls the view makes of the join manager; none until the join manager exists.
+// The calls the view makes of the join manager; the view holds none before the manager is made
+// and after it is destroyed.
 class IJoinManager
 {
 public:

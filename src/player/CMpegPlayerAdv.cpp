@@ -318,8 +318,6 @@ HRESULT CMpegPlayerAdv::SetPositionDirect(REFERENCE_TIME position, std::uint8_t 
     const REFERENCE_TIME length = m_rtVideoLength.load();
     if (length != 0 && position > length)
         position = length;
-    if (m_pView && m_pView->IsEditingPlaybackRunning())
-        m_pView->ForwardTimelinePosition(position);
     if (m_pView)
         m_pView->RequestGpsPanelUpdate(position);
     logLine(u"CMpegPlayer::SetPositionDirect  ", position);

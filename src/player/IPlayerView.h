@@ -33,9 +33,6 @@ public:
     // to its window while its map and GPS panel is active, so a worker caller waits for the GUI
     // thread.
     virtual void RequestGpsPanelUpdate(REFERENCE_TIME position) = 0;
-    // Any thread. The playing position for the timeline control, which the view forwards to it on
-    // the GUI thread.
-    virtual void ForwardTimelinePosition(REFERENCE_TIME position) = 0;
     // Any thread. The view's window, whose 0xA145 a waiting GUI thread serves; null for any window.
     virtual platform::ui::WindowHandle GetViewWindow() = 0;
     // Any thread. An object of the GUI thread that lives as long as the view; calls posted to the

@@ -213,7 +213,6 @@ public:
     bool GetDisableVideoFrameAlignment() override { return m_options.m_DisableVideoFrameAlignment != 0; }
     bool IsEditingPlaybackRunning() override { return m_editingPlayback != 0; }
     void RequestGpsPanelUpdate(REFERENCE_TIME position) override;
-    void ForwardTimelinePosition(REFERENCE_TIME position) override;
     platform::ui::WindowHandle GetViewWindow() override { return m_viewHandle; }
     QObject *GetGuiContext() override { return &m_guiContext; }
     int GetPreviewAudioStreamIndex() override { return m_previewStreamCache[1].load(); }
@@ -731,7 +730,7 @@ public:
     void ReportEngineError() { Run().ReportEngineError(GetWidget()); }
     virtual void OnFinishOperation(QWidget *owner, bool noClose) { Run().OnFinishOperation(owner, noClose); }
     void SetRunFinished(bool finished) { Run().SetRunFinished(finished); }
-    // The engine the runs use and the batch manager (none until it exists); tests hand in doubles.
+    // The engine the runs use and the batch manager (none without its window); tests hand in doubles.
     void SetEditEngine(platform::ComPtr<IEditEngineControl> engine,
                        platform::ComPtr<platform::graph::IModuleConfig> config);
     void SetBatchManager(editing::IBatchManager *batch) { m_batchManager = batch; }
@@ -1072,10 +1071,7 @@ protected:
     void OnOK() override {}
     void OnCancel() override {}
 
-    // ---- settings, refreshes and the steps still empty (CSheartailAppView_StandIns.cpp and
-    // others); virtual so that a test can see the routing reach them ----
-    // Closing, play state.
-    virtual void UpdatePreviewArea();
+    // ---- settings and refreshes; virtual so that a test can see the routing reach them ----
     // The options on the global settings store (CSheartailAppView_Settings.cpp).
     virtual void LoadSettings();
     virtual void SaveSettings();

@@ -219,8 +219,7 @@ void CSheartailAppView::OnInitialUpdate()
 
     // The batch manager's requests come to the view's window from now on.
     ConnectBatchManager();
-    // The preview area, the labels, the play button and the panel checks.
-    UpdatePreviewArea();
+    // The labels, the play button and the panel checks.
     UpdateCameraFileLabels();
     UpdatePlayPauseButton();
     updateCommandStates(false);

@@ -38,11 +38,6 @@ public:
         if (onGpsUpdate)
             onGpsUpdate(position);
     }
-    void ForwardTimelinePosition(REFERENCE_TIME position) override
-    {
-        std::lock_guard lock(m_mutex);
-        m_timeline.push_back(position);
-    }
     platform::ui::WindowHandle GetViewWindow() override { return window; }
     QObject *GetGuiContext() override { return &context; }
     void LeaveFullScreen() override { ++leftFullScreen; }
@@ -75,11 +70,6 @@ public:
         std::lock_guard lock(m_mutex);
         return m_gps;
     }
-    std::vector<REFERENCE_TIME> timeline()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_timeline;
-    }
 
     std::atomic<bool> playing{false};
     std::function<void(REFERENCE_TIME)> onGpsUpdate; // runs on the seeking thread
@@ -108,7 +98,7 @@ public:
 
 private:
     std::mutex m_mutex;
-    std::vector<REFERENCE_TIME> m_gps, m_timeline;
+    std::vector<REFERENCE_TIME> m_gps;
 };
 
 class CallbackDouble final : public IMpegPlayerAdvCB

@@ -128,10 +128,6 @@ TEST_F(PlayerSeekTest, DirectSeekSkipsRepeatsOnlyWhenNotRunning)
 
     EXPECT_EQ(player->SetPositionDirect(95'000'000, 0), S_OK); // past the length
     EXPECT_EQ(graph->current(), kLength);
-    EXPECT_TRUE(view.timeline().empty());
-    view.playing = true;
-    EXPECT_EQ(player->SetPositionDirect(30'000'000, 0), S_OK);
-    EXPECT_EQ(view.timeline(), std::vector<REFERENCE_TIME>{30'000'000});
 }
 
 TEST(PlayerDirectBranchTest, WavSeekFailureIsReturned)

@@ -240,7 +240,6 @@ public:
     bool GetDisableVideoFrameAlignment() override { return false; }
     bool IsEditingPlaybackRunning() override { return false; }
     void RequestGpsPanelUpdate(REFERENCE_TIME) override {}
-    void ForwardTimelinePosition(REFERENCE_TIME) override {}
     platform::ui::WindowHandle GetViewWindow() override { return {}; }
     QObject *GetGuiContext() override { return &m_inner.context; }
     int GetPreviewAudioStreamIndex() override { return 0; }

@@ -119,7 +119,7 @@ private:
 
     IProjectsPanelHost &m_host;
     // GUI thread.
-    // The join manager, none until it exists.
+    // The join manager, none before it is made and after it is destroyed.
     editing::IJoinManager *m_joinManager = nullptr;
     // Set by the batch manager on every change of its list; cleared by saving it.
     bool m_taskListModified = false;
