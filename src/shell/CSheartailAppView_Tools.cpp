@@ -19,7 +19,7 @@ void CSheartailAppView::mapToolCommands()
     MapCommand(1230, [this] { ShowLastScreenshot(); });
     MapCommand(1373, [this] { ShowOutputFile(); });
     MapCommand(1354, [this] { OpenInNewInstance(); });
-    // The product page has no address in this build: it opens nothing.
+    // No product page address ships: it opens nothing.
     MapCommand(1140, [] {});
     // Two cameras.
     MapCommand(1403, [this] { LinkSecondCameraFile(); });

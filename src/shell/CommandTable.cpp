@@ -109,7 +109,7 @@ void withSource(View &view, UINT)
     if (view.hasSourcePath())
         (view.*method)();
 }
-// The product page and the web commands have no address in this build: they open nothing.
+// No address ships for the product page and the web commands: they open nothing.
 void nothing(View &, UINT) {}
 
 // Timeline steps: a marker editor method with its fixed arguments. A jump of 0 moves 1/20th of

@@ -92,7 +92,7 @@ TEST_F(AboutBox, ButtonRowAndReview)
     EXPECT_TRUE(script.unanswered().empty());
 }
 
-// The web-site link has no address in this build: a click opens nothing.
+// No web-site address ships: a click on the link opens nothing.
 TEST_F(AboutBox, WebLinkOpensNothing)
 {
     QStringList opened;
