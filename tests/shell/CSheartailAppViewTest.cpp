@@ -25,7 +25,7 @@ namespace {
 
 using clipwright::test::q;
 
-// The view with its later parts' stand-ins recording that the routing reached them.
+// The view with test doubles of its handlers, recording that the routing reached them.
 class RecordingView final : public CSheartailAppView
 {
 public:
