@@ -141,9 +141,10 @@ protected:
 
 } // namespace
 
-// The values for nothing loaded and for loaded files: the size of the media file behind the
-// editing tab's project, the decoded streams the editing player lists, and an empty description
-// (and tooltip) for a previewed stream outside the player's list, in place of the one before.
+// The values for nothing loaded and for loaded files: the name and size of the media file behind
+// the editing tab's project, the codecs of the file's own streams (not the decoded ones the
+// timeline's pins carry), and an empty description (and tooltip) for a previewed stream outside
+// the player's list, in place of the one before.
 TEST_F(ViewInformationPanelTest, ValuesOfLoadedFiles)
 {
     const auto text = [this](int id) { return label(id).GetText(); };
@@ -155,16 +156,16 @@ TEST_F(ViewInformationPanelTest, ValuesOfLoadedFiles)
         const char *video, *audio;
     } rows[] = {
         {nullptr, -1, -1, "", ""},
-        {"mp4_h264_aac.mp4", -1, -1, "Uncompressed", "PCM"},
+        {"mp4_h264_aac.mp4", -1, -1, "MPEG4 AVC", "AAC"},
         {"audio_pcm.wav", -1, -1, "", "PCM"},
-        {"mkv_aac_vorbis.mkv", -1, 1, "", "PCM"},
-        {"mp4_h264_aac.mp4", 3, -1, "", "PCM"},
+        {"mkv_aac_vorbis.mkv", -1, 1, "", "Vorbis2"},
+        {"mp4_h264_aac.mp4", 3, -1, "", "AAC"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.file ? row.file : "nothing");
         restart();
         if (!row.file) {
-            for (const int id : {1025, 1026, 1027, 1028, 1030}) {
+            for (const int id : {1024, 1025, 1026, 1027, 1028, 1030}) {
                 SCOPED_TRACE(id);
                 EXPECT_EQ(text(id), QString());
             }
@@ -182,6 +183,8 @@ TEST_F(ViewInformationPanelTest, ValuesOfLoadedFiles)
             selection->RestorePreviewStreams(indexes);
             m_view->UpdateMovieInformation();
         }
+        EXPECT_EQ(text(1024), q(row.file));
+        EXPECT_EQ(QFileInfo(tip(1024)), QFileInfo(TestEnv::fixture(q(row.file))));
         const std::int64_t bytes = QFileInfo(TestEnv::fixture(q(row.file))).size();
         EXPECT_EQ(text(1026), FormatSize(bytes));
         EXPECT_EQ(tip(1026), FormatSizeInUnit(bytes, 4));
