@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using clipwright::test::q;
 using clipwright::test::TestEnv;
 
@@ -185,6 +187,18 @@ TEST_F(ViewInformationPanelTest, ValuesOfLoadedFiles)
         }
         EXPECT_EQ(text(1024), q(row.file));
         EXPECT_EQ(QFileInfo(tip(1024)), QFileInfo(TestEnv::fixture(q(row.file))));
+        // Written in the information colour, a grey, like the values under it.
+        if (m_view->options().m_ShowInputOutputPanel1 == 0)
+            m_view->TogglePanel(shell::kCmdPanelInputOutput);
+        m_view->RecalcLayout();
+        const QImage name = m_view->GetDlgItem(1024)->grab().toImage();
+        QRgb ink = qRgb(0x46, 0x46, 0x46);
+        for (int y = 0; y < name.height(); ++y)
+            for (int x = 0; x < name.width(); ++x)
+                if (qGray(name.pixel(x, y)) > qGray(ink))
+                    ink = name.pixel(x, y);
+        EXPECT_GT(qGray(ink), 0x60);
+        EXPECT_LE(std::abs(qRed(ink) - qBlue(ink)), 8) << std::hex << ink;
         const std::int64_t bytes = QFileInfo(TestEnv::fixture(q(row.file))).size();
         EXPECT_EQ(text(1026), FormatSize(bytes));
         EXPECT_EQ(tip(1026), FormatSizeInUnit(bytes, 4));
