@@ -228,6 +228,9 @@ bool CDialogProgress::OnInitDialog()
     m_elapsed = label(kElapsed, timeFont, kBackgroundColor);
     m_remaining = label(kRemaining, timeFont, kBackgroundColor);
     m_remaining->SetTextColor(kRemainingColor);
+    // The bar's row reaches into the frame: its labels let the frame show through.
+    for (CSkinStatic *l : {m_percent, m_elapsed, m_remaining})
+        l->SetBkColor(kBackgroundColor, false);
     m_taskLine = label(kTaskLine, textFont, kBackgroundColor);
     m_batchCaption = label(kBatchCaption, textFont, kBackgroundColor);
     m_inputCaption = label(kInputCaption, textFont, kBackgroundColor);
@@ -689,15 +692,16 @@ void CDialogProgress::OnPaint(QPainter &painter)
     controls::CMemDC mem(painter, &client, false);
     QPainter &dc = mem.painter();
     dc.fillRect(client, ColorFromRef(kBackgroundColor));
+    const QColor separator = ColorFromRef(kBandColor);
+    dc.fillRect(QRect(2, client.height() - 53, client.width() - 4, 1), separator);
+    if (m_bDetailsPresent && !m_nMinimized)
+        dc.fillRect(QRect(2, 121, client.width() - 4, 1), separator);
+    // The frame last: the separators' ends reach into it.
     QPen pen(ColorFromRef(kFrameColor), 2);
     pen.setJoinStyle(Qt::MiterJoin);
     dc.setPen(pen);
     dc.setBrush(Qt::NoBrush);
     dc.drawRect(QRectF(client).adjusted(2, 2, -2, -2));
-    const QColor separator = ColorFromRef(kBandColor);
-    dc.fillRect(QRect(2, client.height() - 53, client.width() - 4, 1), separator);
-    if (m_bDetailsPresent && !m_nMinimized)
-        dc.fillRect(QRect(2, 121, client.width() - 4, 1), separator);
 }
 
 LRESULT CDialogProgress::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -302,6 +302,7 @@ void CSheartailAppView::OnRepairWindowsMediaFile()
     }
     CDlgYesNo open(GetWidget());
     open.m_strMessage = QStringLiteral("\nWould you like to open repaired file?");
+    open.m_bCenterText = true;
     if (open.DoModal() == IDYES)
         (void)ReLoadFile(repaired, QString());
 }

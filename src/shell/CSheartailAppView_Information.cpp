@@ -1,31 +1,46 @@
 #include "shell/CSheartailAppView.h"
 
+#include "shell/MediaLibraryItemInfo.h"
+
 #include "core/CLogger.h"
 #include "core/FileNameUtils.h"
 #include "core/Globals.h"
 #include "core/InterfaceLanguage.h"
+#include "media/CMediaTypeChecker.h"
 #include "player/CMpegPlayerAdv.h"
+#include "player/StreamInfo.h"
 
 #include <QFileInfo>
 #include <QVector>
+
+#include <vector>
 
 // The information panel's values and the media library's two view buttons.
 
 namespace {
 
 // The label shows the description of the stream at index of the player's list, its tooltip the
-// stream's second text; an index outside the list empties both.
-void showStreamDescription(controls::CSkinStatic *label, const QVector<tagVIDEOAUDIOINFO> &streams, int index)
+// stream's second text; an index outside the list empties both. A timeline's pins carry decoded
+// streams, so with the probe of the file behind a project the file's own stream at that index is
+// described instead.
+void showStreamDescription(controls::CSkinStatic *label, const QVector<tagVIDEOAUDIOINFO> &streams, int index,
+                           const CMediaTypeChecker *fileProbe, int kind)
 {
     if (!label)
         return;
-    if (index >= 0 && index < streams.size()) {
-        label->SetText(streams[index].codecName);
-        label->SetTooltipText(streams[index].description);
-    } else {
+    if (index < 0 || index >= streams.size()) {
         label->SetText(QString());
         label->SetTooltipText(QString());
+        return;
     }
+    tagVIDEOAUDIOINFO info = streams[index];
+    const std::vector<platform::graph::MediaType> *types = fileProbe ? &fileProbe->GetStreamMediaTypes(kind) : nullptr;
+    if (types && static_cast<std::size_t>(index) < types->size()) {
+        const platform::graph::MediaType &type = (*types)[static_cast<std::size_t>(index)];
+        info = kind == kStreamVideo ? MakeVideoStreamInfo(type) : MakeAudioStreamInfo(type.subtype);
+    }
+    label->SetText(info.codecName);
+    label->SetTooltipText(info.description);
 }
 
 } // namespace
@@ -44,8 +59,15 @@ void CSheartailAppView::UpdateMovieInformation()
     const QString mediaPath = m_source.probe.GetFileType() == 20 && !m_source.probe.GetTimelineSourcePath().isEmpty()
                                   ? m_source.probe.GetTimelineSourcePath()
                                   : m_source.path;
-    if (!mediaPath.isEmpty())
+    if (!mediaPath.isEmpty()) {
         m_source.fileSize = QFileInfo(mediaPath).size();
+        // The name beside the input "File:" caption; the full path, its tooltip, is what a drag
+        // out of the label carries.
+        if (m_controls.m_lblInputFile) {
+            m_controls.m_lblInputFile->SetText(QFileInfo(mediaPath).fileName());
+            m_controls.m_lblInputFile->SetTooltipText(mediaPath);
+        }
+    }
     if (m_source.fileSize != 0 && m_controls.m_lblMovieInfo3) {
         m_controls.m_lblMovieInfo3->SetText(FormatSize(m_source.fileSize));
         m_controls.m_lblMovieInfo3->SetTooltipText(FormatSizeInUnit(m_source.fileSize, 4));
@@ -53,11 +75,16 @@ void CSheartailAppView::UpdateMovieInformation()
     // A source without streams of a kind empties that label, so that the previous file's
     // description does not stay.
     const CMpegPlayerAdv *player = GetEditingPlayerAdv();
+    const MediaLibraryItemInfo *item =
+        m_source.probe.GetFileType() == 20 ? FindMediaFileByPath(m_source.probe.GetTimelineSourcePath()) : nullptr;
+    const CMediaTypeChecker *fileProbe = item ? &item->m_probe : nullptr;
     const QVector<tagVIDEOAUDIOINFO> none;
     const QVector<tagVIDEOAUDIOINFO> &video = player ? player->GetVideoStreamsInfo() : none;
     const QVector<tagVIDEOAUDIOINFO> &audio = player ? player->GetAudioStreamsInfo() : none;
-    showStreamDescription(m_controls.m_lblMovieInfo2.get(), video, video.isEmpty() ? -1 : GetPreviewStreamIndex(0));
-    showStreamDescription(m_controls.m_lblMovieInfo1.get(), audio, audio.isEmpty() ? -1 : GetPreviewStreamIndex(1));
+    showStreamDescription(m_controls.m_lblMovieInfo2.get(), video, video.isEmpty() ? -1 : GetPreviewStreamIndex(0),
+                          fileProbe, kStreamVideo);
+    showStreamDescription(m_controls.m_lblMovieInfo1.get(), audio, audio.isEmpty() ? -1 : GetPreviewStreamIndex(1),
+                          fileProbe, kStreamAudio);
     g_Logger << u"}\r\nCSheartailAppView::UpdateMovieInformation-OUT \r\n\r\n";
 }
 

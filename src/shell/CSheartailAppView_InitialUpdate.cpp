@@ -162,7 +162,10 @@ void CSheartailAppView::OnInitialUpdate()
     m_timeline->markerEditor().SetMarkerKind(m_options.m_SwitchMarkersType);
     for (controls::CSkinStatic *label :
          {m_controls.m_lblMovieInfo1.get(), m_controls.m_lblMovieInfo2.get(), m_controls.m_lblMovieInfo3.get(),
-          m_controls.m_lblDuration.get(), m_controls.m_lblOutputSize.get(), m_controls.m_lblSelectedFragment.get()})
+          m_controls.m_lblDuration.get(), m_controls.m_lblOutputSize.get(), m_controls.m_lblSelectedFragment.get(),
+          static_cast<controls::CSkinStatic *>(m_controls.m_lblInputFile.get()),
+          static_cast<controls::CSkinStatic *>(m_controls.m_lblOutputFile.get()),
+          static_cast<controls::CSkinStatic *>(m_controls.m_lblInputName.get())})
         label->SetTextColor(m_options.m_clrSettings[2]);
     UpdateMediaLibraryPanel();
     EraseAllSettings();

@@ -32,6 +32,7 @@ int CSheartailAppView::AskRepairCorruptedFile(const QString &sourcePath, QString
     repairedPath.clear();
     CDlgYesNo offer(GetWidget());
     offer.m_strMessage = QStringLiteral("\nLoaded File is corrupted!\n Would you like to repair it?");
+    offer.m_bCenterText = true;
     if (offer.DoModal() != IDYES)
         return IDNO;
     CBrowseRepairDlg target(GetWidget(),

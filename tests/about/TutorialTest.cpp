@@ -11,6 +11,9 @@
 #include "controls/CSkinStatic.h"
 #include "platform/ui/ModalHook.h"
 
+#include <QImage>
+#include <QPixmap>
+
 using about_test::click;
 using about_test::saveReview;
 using platform::ui::Dialog;
@@ -121,6 +124,7 @@ TEST(Tutorial, PagesAndButtons)
             {"3 / 4", "Introducing updated Korvane Clipwright", true, false},
             {nullptr, "Introducing updated Korvane Clipwright", false, true},
         };
+        QRgb firstRule = 0;
         for (int i = 0; i < 4; ++i) {
             SCOPED_TRACE(i);
             if (i > 0)
@@ -129,6 +133,12 @@ TEST(Tutorial, PagesAndButtons)
             CTutorialWizardPage *page = wizard.GetPage(i);
             EXPECT_EQ(page->GetWidget()->geometry(), QRect(0, 0, 700, 446));
             EXPECT_EQ(page->GetTitle()->GetText(), QString::fromUtf8(pages[i].title));
+            // The rule under the title is drawn alike on every page, the last one too.
+            const QRgb rule = page->GetWidget()->grab().toImage().pixel(350, 67);
+            EXPECT_NE(rule, qRgb(52, 94, 190));
+            if (i == 0)
+                firstRule = rule;
+            EXPECT_EQ(rule, firstRule);
             if (pages[i].number) {
                 EXPECT_EQ(page->GetPageNumber()->GetText(), QString::fromUtf8(pages[i].number));
             } else {

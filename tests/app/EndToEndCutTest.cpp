@@ -3,6 +3,7 @@
 #include "common/MediaDecode.h"
 #include "common/TestEnv.h"
 #include "common/Wait.h"
+#include "dialogs/CDialogProgress.h"
 #include "dialogs/CDlgSmallWnd.h"
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 
@@ -15,10 +16,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QPixmap>
+#include <QRegion>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +60,21 @@ constexpr Place kMarkers[2][2] = {{{1, 3}, {0, 8}}, {{0, 0, "00000103"}, {0, 9}}
 class EndToEndCutTest : public ::testing::TestWithParam<CutRow>
 {
 };
+
+// The whole offscreen screen. The platform's grab leaves undefined what no window covers (the
+// windows' frame margins among it): that is painted in one plain desktop colour.
+QImage grabScreen()
+{
+    QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    QRegion uncovered(image.rect());
+    for (QWindow *window : QGuiApplication::topLevelWindows())
+        if (window->isExposed())
+            uncovered -= window->geometry();
+    QPainter painter(&image);
+    for (const QRect &rect : uncovered)
+        painter.fillRect(rect, Qt::black);
+    return image;
+}
 
 // Opens the file as the row says and waits until it is on an editing tab: the library shows it,
 // the indexing follow-up puts it on the timeline, and the control reports the source's length (the
@@ -271,8 +290,7 @@ TEST(EndToEndScreenshots, MainWindow)
         ASSERT_TRUE(waitIdle(program)) << name;
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
-        const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
-        ASSERT_TRUE(screen.save(folder + u'/' + q(name))) << name;
+        ASSERT_TRUE(grabScreen().save(folder + u'/' + q(name))) << name;
     };
     program.frame()->GetWidget()->showMaximized();
     shoot("main-empty.png");
@@ -286,18 +304,27 @@ TEST(EndToEndScreenshots, MainWindow)
     ASSERT_EQ(keptIntervals(*program.timeline()), meant);
     shoot("main-markers.png");
 
-    // The run may go on inside the command's own loop: a timer watches the percentage there too. A
-    // quick run can end between two looks; the save is then made again.
+    // The run may go on inside the command's own loop: a timer watches the percentage there too,
+    // as the window shows it (its texts follow the run at its own ticks). A quick run can end
+    // between two looks; the save is then made again.
     const QString output = folder + q("/cut.mp4");
     CSheartailAppView *view = program.view();
-    auto percent = [&] { return view->GetProgressWindow() ? view->GetProgressWindow()->GetPercent() : 0; };
+    auto shownPercent = [&] {
+        const CDialogProgress *progress = view->GetProgressWindow();
+        if (!progress || !progress->IsWindowVisible())
+            return 0;
+        QString text = progress->GetLabelText(1374);
+        text.chop(1);
+        return text.toInt();
+    };
     bool shot = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (shot || percent() <= 0 || percent() >= 100)
+        if (shot || shownPercent() <= 0 || shownPercent() >= 100)
             return;
         shot = true;
-        QGuiApplication::primaryScreen()->grabWindow(0).save(folder + q("/main-saving.png"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        grabScreen().save(folder + q("/main-saving.png"));
     });
     watch.start(1);
     for (int attempt = 0; attempt < 5 && !shot; ++attempt) {

@@ -8,6 +8,8 @@
 #include "common/Wait.h"
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QPixmap>
 
 #include <atomic>
 #include <thread>
@@ -133,6 +135,13 @@ TEST(Progress, OperationsLayoutTextsAndFinishedRule)
         EXPECT_EQ(f.visible(kOutputCaption), row.output);
         EXPECT_EQ(f.visible(kOutputBar), row.output);
         EXPECT_EQ(f.text(kStatus), QString::fromLatin1(row.status));
+        // The 2-pixel frame runs unbroken down both sides below the status band, past the bar's row.
+        const QImage shot = f.dialog.GetWidget()->grab().toImage();
+        int broken = 0;
+        for (int y = 72; y < shot.height() - 3; ++y)
+            for (const int x : {1, 2, shot.width() - 3, shot.width() - 2})
+                broken += shot.pixel(x, y) == qRgb(128, 128, 128) ? 0 : 1;
+        EXPECT_EQ(broken, 0);
     }
 
     struct Finished

@@ -19,7 +19,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
+#include <QPixmap>
 
 #include <gtest/gtest.h>
 
@@ -118,12 +120,20 @@ public:
     }
     QString loadedPath() { return m_view->GetSourceLoader().GetProbeFilePath(); }
 
-    // The Yes/No boxes answer in turn, their messages kept.
+    // The Yes/No boxes answer in turn, their messages kept; each keeps its text clear of the frame
+    // (no light pixel in the first columns inside it).
     void answerYesNo(ModalScript &script, std::initializer_list<int> answers)
     {
         for (int answer : answers)
             script.answerDialog(dialogs::kYesNoTemplate, [this, answer](Dialog &d) {
-                m_yesNoTexts << static_cast<CDlgYesNo &>(d).m_strMessage;
+                const QString message = static_cast<CDlgYesNo &>(d).m_strMessage;
+                m_yesNoTexts << message;
+                const QImage shot = d.GetWidget()->grab().toImage();
+                int touching = 0;
+                for (int y = 22; y < shot.height() - 74; ++y)
+                    for (int x = 3; x < 10; ++x)
+                        touching += qGray(shot.pixel(x, y)) > 160 ? 1 : 0;
+                EXPECT_EQ(touching, 0) << message.toStdString();
                 return answer;
             });
     }

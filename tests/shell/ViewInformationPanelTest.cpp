@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using clipwright::test::q;
 using clipwright::test::TestEnv;
 
@@ -141,9 +143,10 @@ protected:
 
 } // namespace
 
-// The values for nothing loaded and for loaded files: the size of the media file behind the
-// editing tab's project, the decoded streams the editing player lists, and an empty description
-// (and tooltip) for a previewed stream outside the player's list, in place of the one before.
+// The values for nothing loaded and for loaded files: the name and size of the media file behind
+// the editing tab's project, the codecs of the file's own streams (not the decoded ones the
+// timeline's pins carry), and an empty description (and tooltip) for a previewed stream outside
+// the player's list, in place of the one before.
 TEST_F(ViewInformationPanelTest, ValuesOfLoadedFiles)
 {
     const auto text = [this](int id) { return label(id).GetText(); };
@@ -155,16 +158,16 @@ TEST_F(ViewInformationPanelTest, ValuesOfLoadedFiles)
         const char *video, *audio;
     } rows[] = {
         {nullptr, -1, -1, "", ""},
-        {"mp4_h264_aac.mp4", -1, -1, "Uncompressed", "PCM"},
+        {"mp4_h264_aac.mp4", -1, -1, "MPEG4 AVC", "AAC"},
         {"audio_pcm.wav", -1, -1, "", "PCM"},
-        {"mkv_aac_vorbis.mkv", -1, 1, "", "PCM"},
-        {"mp4_h264_aac.mp4", 3, -1, "", "PCM"},
+        {"mkv_aac_vorbis.mkv", -1, 1, "", "Vorbis2"},
+        {"mp4_h264_aac.mp4", 3, -1, "", "AAC"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.file ? row.file : "nothing");
         restart();
         if (!row.file) {
-            for (const int id : {1025, 1026, 1027, 1028, 1030}) {
+            for (const int id : {1024, 1025, 1026, 1027, 1028, 1030}) {
                 SCOPED_TRACE(id);
                 EXPECT_EQ(text(id), QString());
             }
@@ -182,6 +185,20 @@ TEST_F(ViewInformationPanelTest, ValuesOfLoadedFiles)
             selection->RestorePreviewStreams(indexes);
             m_view->UpdateMovieInformation();
         }
+        EXPECT_EQ(text(1024), q(row.file));
+        EXPECT_EQ(QFileInfo(tip(1024)), QFileInfo(TestEnv::fixture(q(row.file))));
+        // Written in the information colour, a grey, like the values under it.
+        if (m_view->options().m_ShowInputOutputPanel1 == 0)
+            m_view->TogglePanel(shell::kCmdPanelInputOutput);
+        m_view->RecalcLayout();
+        const QImage name = m_view->GetDlgItem(1024)->grab().toImage();
+        QRgb ink = qRgb(0x46, 0x46, 0x46);
+        for (int y = 0; y < name.height(); ++y)
+            for (int x = 0; x < name.width(); ++x)
+                if (qGray(name.pixel(x, y)) > qGray(ink))
+                    ink = name.pixel(x, y);
+        EXPECT_GT(qGray(ink), 0x60);
+        EXPECT_LE(std::abs(qRed(ink) - qBlue(ink)), 8) << std::hex << ink;
         const std::int64_t bytes = QFileInfo(TestEnv::fixture(q(row.file))).size();
         EXPECT_EQ(text(1026), FormatSize(bytes));
         EXPECT_EQ(tip(1026), FormatSizeInUnit(bytes, 4));
