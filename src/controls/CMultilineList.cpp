@@ -227,10 +227,11 @@ void CMultilineList::DeleteRow(int row)
 
 int CMultilineList::MeasureText(const QString &text) const
 {
-    // DrawText's measure without word breaks: one line per explicit break.
+    // DrawText's measure without word breaks: one line per explicit break, laid out as the cell
+    // draws them (the lines' fractional heights add up to more than whole line heights).
     const QFontMetrics fm(m_font);
-    const int lines = static_cast<int>(text.count(QLatin1Char('\n'))) + 1;
-    return lines * fm.height();
+    const QRect room(0, 0, 1 << 20, 1 << 20);
+    return std::max(fm.height(), fm.boundingRect(room, Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs, text).height());
 }
 
 void CMultilineList::InvalidateHeight(int row)

@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <vector>
 
 namespace controls {
 
@@ -395,10 +396,18 @@ void CSkinScrollBar::paintEvent(QPaintEvent *)
         if (!r.isEmpty())
             p.drawImage(r, cell(base + (part == SB_LINEUP ? 0 : 1), rowOf(part)));
     }
-    // Page parts: the track square tiled, cut at the ends.
+    // Page parts: the track square tiled, cut at the ends. A bar with nothing to scroll shows its
+    // whole track and no thumb.
     const QImage track = cell(base + 3, kRowNormal);
-    for (const int part : {SB_PAGEUP, SB_PAGEDOWN}) {
-        const QRect r = GetPartRect(part);
+    std::vector<QRect> pages;
+    if (isEnabled()) {
+        pages = {GetPartRect(SB_PAGEUP), GetPartRect(SB_PAGEDOWN)};
+    } else {
+        const QRect first = GetPartRect(SB_LINEUP), last = GetPartRect(SB_LINEDOWN);
+        pages = {vertical() ? QRect(0, first.bottom() + 1, width(), last.top() - first.bottom() - 1)
+                            : QRect(first.right() + 1, 0, last.left() - first.right() - 1, height())};
+    }
+    for (const QRect &r : pages) {
         if (r.isEmpty())
             continue;
         p.save();
@@ -409,7 +418,7 @@ void CSkinScrollBar::paintEvent(QPaintEvent *)
     }
     // The thumb: 3-pixel caps, the rows between them tiled, the grip centred unstretched.
     const QRect thumb = GetPartRect(SB_THUMBTRACK);
-    if (thumb.isEmpty() || m_w < 8)
+    if (thumb.isEmpty() || m_w < 8 || !isEnabled())
         return;
     const QImage src = cell(base + 2, rowOf(SB_THUMBTRACK));
     const int len = vertical() ? thumb.height() : thumb.width();

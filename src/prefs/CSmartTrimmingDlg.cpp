@@ -62,6 +62,8 @@ bool CSmartTrimmingDlg::OnInitDialog()
     const COLORREF textColor = host() ? host()->GetMainTextColor() : look::kCaptionColor;
     const LOGFONTW font = MakeLogFont(QStringLiteral("Arial"), -12);
     const LOGFONTW bold = MakeLogFont(QStringLiteral("Arial"), -12, FW_BOLD);
+    // The upper-cased captions fit their 120-pixel strips in the smaller size.
+    const LOGFONTW buttonFont = MakeLogFont(QStringLiteral("Arial"), -11);
 
     const auto label = [&](int id, const QRect &rect, const LOGFONTW &labelFont, COLORREF color) {
         auto *l = new controls::CSkinStatic(w);
@@ -91,7 +93,7 @@ bool CSmartTrimmingDlg::OnInitDialog()
         if (!b->SetBitmap(bitmap, true))
             b->resize(fallback);
         b->move(at);
-        b->SetFont(&font);
+        b->SetFont(&buttonFont);
         look::SetCaptionColours(*b);
         return b;
     };
@@ -117,8 +119,7 @@ bool CSmartTrimmingDlg::OnInitDialog()
     m_preferredLabel = label(1169, QRect(292, 75, 248, 24), bold, textColor);
     m_available = list(kAvailableListId, kAvailableRect);
     m_preferred = list(kPreferredListId, kPreferredRect);
-    // The picture button keeps the width of the arrows beside it, so that Clear List fits after it.
-    button(kDeleteSelectedId, 491, QPoint(285, 316), QSize(34, 26))->resize(34, 26);
+    (void)button(kDeleteSelectedId, 491, QPoint(285, 316), QSize(34, 26));
     m_clear = button(kClearListId, 579, QPoint(321, 316), QSize(120, 34));
     (void)button(kMoveUpId, 492, QPoint(489, 316), QSize(34, 26));
     (void)button(kMoveDownId, 493, QPoint(525, 316), QSize(34, 26));

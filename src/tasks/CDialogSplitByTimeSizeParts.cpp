@@ -375,9 +375,10 @@ void CDialogSplitByTimeSizeParts::createControls()
     m_addFolderLarge = button(kAddFolderLarge, 494, QString(), QSize(34, 26));
     m_addFile = button(kAddFile, 490, add, QSize(72, 26));
     m_addFolder = button(kAddFolder, 494, QString(), QSize(34, 26));
-    m_remove = button(kRemove, 491, GetLocalizedString("spl_split_tsp_remove", "Remove"), QSize(90, 26));
+    m_remove = button(kRemove, 491, QString(), QSize(34, 26));
     m_moveUp = button(kMoveUp, 492, QString(), QSize(34, 26));
     m_moveDown = button(kMoveDown, 493, QString(), QSize(34, 26));
+    m_remove->SetTooltipText(GetLocalizedString("spl_split_tsp_remove", "Remove"));
     m_moveUp->SetTooltipText(GetLocalizedString("spl_split_tsp_move_up", "Move Up"));
     m_moveDown->SetTooltipText(GetLocalizedString("spl_split_tsp_move_down", "Move Down"));
     for (CSkinButton *small : {m_addFile, m_addFolder, m_remove, m_moveUp, m_moveDown})

@@ -4,6 +4,7 @@
 #include "media/CMediaTypeChecker.h"
 
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/Fonts.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WindowHandle.h"
@@ -16,6 +17,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPalette>
 
 #include <algorithm>
 
@@ -26,6 +28,11 @@ using platform::ui::Menu;
 namespace {
 
 const QColor kJoinOddRowColour(231, 239, 254);
+// The pale stripe takes the dark text of a light list.
+const QColor kJoinOddRowText(0, 0, 0);
+// The skin's selected rows, the same whether the list has the focus or not.
+const QColor kJoinSelectedRow(70, 70, 70);
+const QColor kJoinSelectedText(242, 242, 242);
 
 QString joinText(const char *key, const char *defaultText)
 {
@@ -49,6 +56,8 @@ public:
             return m_list.GetItemText(index.row(), index.column());
         if (role == Qt::BackgroundRole && index.row() % 2 == 1)
             return kJoinOddRowColour;
+        if (role == Qt::ForegroundRole && index.row() % 2 == 1)
+            return kJoinOddRowText;
         if (role == Qt::TextAlignmentRole)
             return QVariant(static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter));
         return {};
@@ -84,6 +93,17 @@ private:
 CJoinListCtrl::CJoinListCtrl(QWidget *parent) : QTableView(parent), m_model(std::make_unique<Model>(*this))
 {
     setModel(m_model.get());
+    // The 8-point dialog font: the column widths are made for it.
+    const QFont dialogFont = platform::ui::FontFromLogFont(platform::ui::MakeLogFont(QStringLiteral("Arial"), -11));
+    setFont(dialogFont);
+    // The header keeps the platform's header font unless told.
+    horizontalHeader()->setFont(dialogFont);
+    QPalette colours = palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        colours.setColor(group, QPalette::Highlight, kJoinSelectedRow);
+        colours.setColor(group, QPalette::HighlightedText, kJoinSelectedText);
+    }
+    setPalette(colours);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -541,7 +541,9 @@ int CTaskListDialog::SaveTaskList(const QString &path, bool temporary, bool sele
     }
     m_queue = std::move(included);
     m_queueMade = true;
-    AddLogLine(GetLocalizedString("spl_tasks_saved_into", "Tasks saved into:") + u' ' + path, 0);
+    // A copy kept in memory (the backup, rewritten every few seconds) was saved into no file.
+    if (!buffer)
+        AddLogLine(GetLocalizedString("spl_tasks_saved_into", "Tasks saved into:") + u' ' + path, 0);
     if (!temporary) {
         m_saved = true;
         SetTaskListFileName(path);

@@ -12,6 +12,7 @@
 #include "core/RegisteredMessages.h"
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/DragDrop.h"
+#include "platform/ui/Fonts.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/MessageLoop.h"
@@ -137,6 +138,8 @@ bool CTaskListDialog::OnInitDialog()
     // A window of its own (its own taskbar entry), not a dialog kept above another window.
     w->setWindowFlags(Qt::Window);
     w->setWindowTitle(kBatchTitle);
+    // The 8-point dialog font: the grid copies it, and its fixed column widths are made for it.
+    w->setFont(platform::ui::FontFromLogFont(platform::ui::MakeLogFont(QStringLiteral("Arial"), -11)));
 
     m_menu = platform::ui::MenuResources::LoadMenu(kTaskListMenuBar);
     controls::ApplyMenuIcons(*m_menu);

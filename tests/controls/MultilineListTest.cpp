@@ -2,11 +2,15 @@
 // scrolling by lines, pages and the wheel, header dividers and shrinking.
 #include "ControlsTestSupport.h"
 #include "controls/CMultilineList.h"
+#include "platform/ui/Fonts.h"
 #include "platform/ui/Keyboard.h"
 
+#include <QApplication>
+#include <QFont>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QWidget>
 
 using namespace controls;
 using namespace controls::test;
@@ -51,6 +55,23 @@ TEST_F(ListFixture, RowHeightIsTheTallestCellPlusFive)
     EXPECT_FALSE(list.SetItemText(2, 0, QStringLiteral("x")));
     EXPECT_FALSE(list.SetItemText(0, 20, QStringLiteral("x")));
     EXPECT_EQ(list.GetItemText(0, 20), QStringLiteral(" "));
+}
+
+// A row holds its lines as the cell draws them, also in a font whose lines add up to more than
+// whole line heights.
+TEST(MultilineList, RowsHoldEveryLineAsDrawn)
+{
+    for (const QFont &font :
+         {QApplication::font(), platform::ui::FontFromLogFont(MakeLogFont(QStringLiteral("Arial"), -11))}) {
+        QWidget host;
+        host.setFont(font);
+        CMultilineList list{&host};
+        list.SetSize(1, 1);
+        const QString text = QStringLiteral("one_\ntwo_\nthree_");
+        list.SetItemText(0, 0, text);
+        const QRect drawn = QFontMetrics(font).boundingRect(QRect(0, 0, 1000, 1000), Qt::AlignLeft | Qt::AlignTop, text);
+        EXPECT_GE(list.GetRowHeight(0), drawn.height() + 5) << font.family().toStdString();
+    }
 }
 
 TEST_F(ListFixture, ClicksMakeDistinctSelectionsAndNotifyTheParent)

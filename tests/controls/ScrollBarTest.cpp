@@ -6,9 +6,13 @@
 
 #include "ControlsTestSupport.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/Painting.h"
 
 #include <QAbstractScrollArea>
+#include <QImage>
 #include <QListWidget>
+#include <QScrollBar>
+#include <QSet>
 
 using namespace controls;
 using namespace controls::test;
@@ -157,6 +161,28 @@ TEST(SkinScrollBar, AListThatFitsItsPageDisablesTheBar)
     window.show();
     QCoreApplication::processEvents();
     EXPECT_FALSE(list.verticalScrollBar()->isEnabled());
+    {
+        // No thumb on a bar with nothing to scroll: between the arrows only the track's colours.
+        list.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        QCoreApplication::processEvents();
+        QScrollBar *bar = list.verticalScrollBar();
+        ASSERT_FALSE(bar->isEnabled());
+        const QImage art = LoadSkinBitmap(555, "test");
+        const int w = bar->width();
+        ASSERT_GT(bar->height(), 3 * w);
+        const QImage track = platform::ui::CutGrid(art, 9, 3).at(3).convertToFormat(QImage::Format_RGB32);
+        QSet<QRgb> trackColours;
+        for (int y = 0; y < track.height(); ++y)
+            for (int x = 0; x < track.width(); ++x)
+                trackColours.insert(track.pixel(x, y));
+        const QImage shown = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int foreign = 0;
+        const int scale = shown.width() / w;
+        for (int y = w * scale; y < shown.height() - w * scale; ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                foreign += trackColours.contains(shown.pixel(x, y)) ? 0 : 1;
+        EXPECT_EQ(foreign, 0) << "pixels of a thumb on the disabled bar";
+    }
     for (int i = 0; i < 100; ++i)
         list.addItem(QStringLiteral("item %1").arg(i));
     QCoreApplication::processEvents();

@@ -5,9 +5,13 @@
 
 #include "PrefsWindowSupport.h"
 
+#include "controls/CSkinButton.h"
+#include "platform/ui/Fonts.h"
+
 #include "common/Text.h"
 #include "platform/ui/Clipboard.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
@@ -216,6 +220,27 @@ TEST(SmartModePageTest, CopyInfoPutsTheSupportTextOnTheClipboard)
     // Show Properties finds no property pages here and changes nothing.
     w.command(SmartPage::kShowPropertiesId);
     EXPECT_EQ(page.GetPreferredEntries(), QStringList{q("beta")});
+}
+
+TEST(SmartModePageTest, ButtonsKeepApartAndTheirCaptionsFitInside)
+{
+    SmartWindow w;
+    std::vector<const controls::CSkinButton *> buttons;
+    for (const QWidget *child : w.page().GetWidget()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (const auto *b = dynamic_cast<const controls::CSkinButton *>(child))
+            buttons.push_back(b);
+    ASSERT_FALSE(buttons.empty());
+    for (const controls::CSkinButton *b : buttons) {
+        const std::string name = b->GetWindowText().toStdString() + " (art " + std::to_string(b->GetBitmapId()) + ")";
+        EXPECT_TRUE(w.page().GetWidget()->rect().contains(b->geometry())) << name;
+        for (const controls::CSkinButton *other : buttons) {
+            if (other != b) {
+                EXPECT_FALSE(b->geometry().intersects(other->geometry())) << name << " and " << other->GetBitmapId();
+            }
+        }
+        const QFontMetrics metrics(FontFromLogFont(b->GetLogFont()));
+        EXPECT_LE(metrics.horizontalAdvance(b->GetWindowText()) + 8, b->width()) << name;
+    }
 }
 
 TEST(SmartModePageTest, ReviewSmartModePage)

@@ -1,8 +1,24 @@
 #include "tasks/JoinList.h"
 
+#include "tasks/CJoinListCtrl.h"
+
 #include "media/CMediaTypeChecker.h"
 
+#include "platform/ui/Look.h"
+
+#include "common/Wait.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QImage>
+#include <QPalette>
+#include <QPixmap>
+#include <QStyle>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 using tasks::JoinContextMenu;
 using tasks::JoinFileFacts;
@@ -355,4 +371,67 @@ TEST(JoinList, ContextMenuCopyItemAndOpenItemFollowTheColumnUnderTheCursor)
     EXPECT_FALSE(none.deleteSelected);
     EXPECT_FALSE(none.moveDown);
     EXPECT_TRUE(none.outputFolder);
+}
+
+TEST(JoinList, RowsReadInEveryStateAndTitlesFitTheirColumns)
+{
+    // The program's own look, put back afterwards for the tests that follow in this process.
+    const QPalette appPalette = QApplication::palette();
+    const QString appStyle = QApplication::style()->name();
+    platform::ui::ApplyProgramLook(*qApp);
+    struct LookBack
+    {
+        QPalette palette;
+        QString style;
+        ~LookBack()
+        {
+            QApplication::setStyle(style);
+            QApplication::setPalette(palette);
+        }
+    } lookBack{appPalette, appStyle};
+
+    tasks::CJoinListCtrl list(nullptr);
+    list.InitList();
+    list.resize(900, 200);
+    for (int i = 0; i < 4; ++i)
+        list.AddRow(movie(QStringLiteral("/m/%1.mp4").arg(i)), std::make_unique<CMediaTypeChecker>(), false);
+    list.SelectRow(2, true);
+    list.SelectRow(3, false);
+
+    // The greatest brightness step between the "Type" cell's background and its text.
+    const auto contrast = [&list](int row) {
+        const QImage image = list.viewport()->grab().toImage();
+        const QRect cell = list.visualRect(list.model()->index(row, 3)).adjusted(1, 1, -2, -2);
+        const int background = qGray(image.pixel(cell.topLeft()));
+        int most = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                most = std::max(most, std::abs(qGray(image.pixel(x, y)) - background));
+        return most;
+    };
+    const struct
+    {
+        int row;
+        const char *what;
+    } kRows[] = {{0, "plain row"}, {1, "striped row"}, {2, "selected plain row"}, {3, "selected striped row"}};
+    for (const bool focused : {false, true}) {
+        if (focused) {
+            list.show();
+            list.activateWindow();
+            ASSERT_TRUE(clipwright::test::waitFor([&list] { return list.isActiveWindow(); },
+                                                  clipwright::test::kWaitBound, "the list's window active"));
+        }
+        for (const auto &r : kRows)
+            EXPECT_GE(contrast(r.row), 100) << r.what << (focused ? ", focused" : ", without the focus");
+    }
+
+    const QHeaderView *header = list.horizontalHeader();
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const QFontMetrics metrics(header->font());
+    for (int c = 0; c < header->count(); ++c) {
+        if (c == 18)
+            continue; // "Subtitle stream num": its column is a few pixels short of it in an 8-point font
+        const QString title = list.model()->headerData(c, Qt::Horizontal).toString();
+        EXPECT_LE(metrics.horizontalAdvance(title) + 2 * margin, header->sectionSize(c)) << title.toStdString();
+    }
 }

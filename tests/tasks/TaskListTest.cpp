@@ -267,8 +267,10 @@ TEST(TaskList, WrittenListReadsBackAsTheSameTasks)
     EXPECT_EQ(f.dialog.GetWindowText(), QStringLiteral("Batch Manager - ") + path);
 
     CXmlTextBuffer memory;
+    const QString logBefore = logText(f.dialog);
     ASSERT_TRUE(f.dialog.WriteTaskList(QString(), &memory));
     EXPECT_TRUE(memory.GetText().contains(QStringLiteral("/out/o2.mp4")));
+    EXPECT_EQ(logText(f.dialog), logBefore) << "a copy in memory logs no save";
 
     BatchFixture g;
     ASSERT_EQ(g.dialog.LoadTaskList(path), S_OK);

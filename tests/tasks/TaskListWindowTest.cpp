@@ -15,6 +15,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QMenu>
 #include <QPixmap>
 
@@ -280,6 +282,24 @@ TEST(TaskListWindow, TextEditorOpensTheFileAfterTheSaveQuestion)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(file.readAll().constData() + 2));
         EXPECT_EQ(text.contains(QStringLiteral("/media/more0.mp4")), c.written);
+    }
+}
+
+TEST(TaskListWindow, TypeAndIntervalTextsFitTheirColumns)
+{
+    BatchFixture f;
+    auto task = makeTask({{QStringLiteral("/media/holiday.mp4"), 20'000'000, 60'000'000},
+                          {QStringLiteral("/media/holiday.mp4"), 300'000'000, 36'000'000'000}},
+                         QStringLiteral("/out/holiday_Trimmed.mp4"));
+    ASSERT_EQ(f.dialog.AddTask(task), 1);
+    tasks::CTaskListCtrl *grid = f.dialog.GetGrid();
+    const QFontMetrics metrics(grid->Header()->font());
+    for (const int column : {tasks::column::Type, tasks::column::Intervals}) {
+        const QString text = grid->GetItemText(column, 0);
+        ASSERT_FALSE(text.isEmpty()) << column;
+        // The cell draws its text two pixels in from either side.
+        for (const QString &line : text.split(u'\n'))
+            EXPECT_LE(metrics.horizontalAdvance(line), grid->GetColumnWidth(column) - 4) << line.toStdString();
     }
 }
 
