@@ -35,6 +35,7 @@ std::atomic<int> g_cuts{0};
 
 // A piece of the media data copied between looks at Stop and the progress.
 constexpr std::int64_t kPiece = 64 << 20;
+constexpr std::int64_t kPage = 4096;
 // A movie header larger than this is left to the packet copy.
 constexpr std::int64_t kLargestMovie = 256 << 20;
 // Packets read past the start, at most, to learn how the reader times each track.
@@ -719,13 +720,24 @@ HRESULT Mp4CutRun::run(const std::function<void(int)> &progress)
         if (hr != S_OK)
             return hr;
     }
-    const std::int64_t bodyAt = static_cast<std::int64_t>(m_ftyp.size() + movie.size()) + mdatHeader;
+    // The media data keeps its place in a page, so that the kernel copies whole pages: free
+    // space before it makes up the difference.
+    const auto before = static_cast<std::int64_t>(m_ftyp.size() + movie.size()) + mdatHeader;
+    std::int64_t pad = ((m_from - before) % kPage + kPage) % kPage;
+    if (pad > 0 && pad < 8)
+        pad += kPage;
+    const std::int64_t bodyAt = before + pad;
     movie.clear();
     hr = buildMovie(bodyAt - m_from, wide, movie);
     if (hr != S_OK)
         return hr;
     Bytes head = m_ftyp;
     head.insert(head.end(), movie.begin(), movie.end());
+    if (pad > 0) {
+        putU32(head, static_cast<std::uint32_t>(pad));
+        putU32(head, fourCc("free"));
+        head.resize(head.size() + static_cast<std::size_t>(pad - 8), 0);
+    }
     if (mdatHeader == 16) {
         putU32(head, 1);
         putU32(head, fourCc("mdat"));

@@ -495,21 +495,21 @@ HRESULT StreamCopyGroupRunner::trimMp4(std::vector<SegmentResult> &results)
     request.output = path;
     request.measureOnly = m_run.context.measureOnly();
     request.acceptShort = (m_group.tracks.front().flags & timeline::TrackFlag::IgnoreTrimmingErrors) != 0;
+    // Only the container's header: the movie header tells every stream's parameters the cut needs,
+    // and the packet copy opens the file afresh when it takes the cut.
+    InputFile in;
     request.open = [&](InputFile *&input, int &video) {
         QString ignored;
-        if (openSource(clip.src) != S_OK) {
-            m_in.reset();
+        if (in.open(clip.src, ignored, InputMode::Header) != S_OK)
             return S_FALSE;
-        }
         const AVOutputFormat *format = nullptr;
         Route route;
-        if (!m_in->context()->iformat || !QByteArray(m_in->context()->iformat->name).contains("mp4") ||
-            chooseMuxer(m_group.out_type, m_group.output, *m_in, format, ignored) != S_OK ||
-            QByteArray(format->name) != QByteArray(byName->name) ||
-            !copiesEveryStream(*m_in, track, clip, format, route))
+        if (!in.context()->iformat || !QByteArray(in.context()->iformat->name).contains("mp4") ||
+            chooseMuxer(m_group.out_type, m_group.output, in, format, ignored) != S_OK ||
+            QByteArray(format->name) != QByteArray(byName->name) || !copiesEveryStream(in, track, clip, format, route))
             return S_FALSE;
         m_run.context.setOutput(m_outputIndex, path);
-        input = m_in.get();
+        input = &in;
         video = route.reference;
         return S_OK;
     };
