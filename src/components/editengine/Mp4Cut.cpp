@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <utility>
@@ -95,7 +97,9 @@ private:
     void synthesize(const Track &t, std::size_t i, AVPacket *p) const;
     int otherRule(const AVPacket *p, bool final) const;
     HRESULT buildMovie(std::int64_t shift, bool wide, Bytes &out) const;
-    HRESULT buildTrack(const Track &t, const Box &trak, std::int64_t shift, bool wide, Bytes &out) const;
+    // The track's box, and its duration in the movie's time base.
+    HRESULT buildTrack(const Track &t, const Box &trak, std::int64_t shift, bool wide, Bytes &out,
+                       std::int64_t &trackDuration) const;
     HRESULT checkWritten();
     HRESULT readAt(std::int64_t offset, std::int64_t length, Bytes &out);
     QString shrankText() const
@@ -205,9 +209,11 @@ HRESULT Mp4CutRun::readTracks()
         if (b.type == fourCc("mvex"))
             return false; // fragments follow
         if (b.type == fourCc("mvhd")) {
-            if (b.payloadSize() < 24)
+            if (b.payloadSize() < 4)
                 return false;
             const int version = d[b.payload()];
+            if (b.payloadSize() < (version == 1 ? 112 : 100))
+                return false;
             m_movieScale = readU32(d + b.payload() + (version == 1 ? 20 : 12));
             return version <= 1;
         }
@@ -217,9 +223,11 @@ HRESULT Mp4CutRun::readTracks()
         bool edits = true, handled = false, table = false;
         const bool walked = forBoxes(d, b.payload(), b.at + b.size, [&](const Box &c) {
             if (c.type == fourCc("tkhd")) {
-                if (c.payloadSize() < 32)
+                if (c.payloadSize() < 4)
                     return false;
                 const int version = d[c.payload()];
+                if (c.payloadSize() < (version == 1 ? 96 : 84))
+                    return false;
                 t.id = readU32(d + c.payload() + (version == 1 ? 20 : 12));
                 return version <= 1;
             }
@@ -250,9 +258,11 @@ HRESULT Mp4CutRun::readTracks()
                 return true;
             return forBoxes(d, c.payload(), c.at + c.size, [&](const Box &m) {
                 if (m.type == fourCc("mdhd")) {
-                    if (m.payloadSize() < 24)
+                    if (m.payloadSize() < 4)
                         return false;
                     const int version = d[m.payload()];
+                    if (m.payloadSize() < (version == 1 ? 36 : 24))
+                        return false;
                     t.mediaScale = readU32(d + m.payload() + (version == 1 ? 20 : 12));
                     return version <= 1;
                 }
@@ -323,6 +333,10 @@ HRESULT Mp4CutRun::learnTiming(const CleanStart &start)
         if (index < 0)
             return false;
         const Sample &s = t.table.samples[static_cast<std::size_t>(index)];
+        // Times this far out are taken for damage: the sums below stay far from overflowing.
+        constexpr std::int64_t kFar = std::int64_t(1) << 56;
+        if (std::llabs(p->pts) > kFar || std::llabs(p->dts) > kFar)
+            return false;
         const std::int64_t ptsShift = p->pts - (s.dts + s.ctsShift), dtsShift = p->dts - s.dts;
         if (t.timed)
             return t.ptsShift == ptsShift && t.dtsShift == dtsShift;
@@ -470,7 +484,11 @@ namespace {
 // version 1 (64 bits). False when version 0 can't hold it.
 bool setDuration(Bytes &box, std::int64_t header, std::int64_t v0, std::int64_t v1, std::int64_t duration)
 {
+    if (static_cast<std::int64_t>(box.size()) < header + 4)
+        return false;
     const int version = box[static_cast<std::size_t>(header)];
+    if (static_cast<std::int64_t>(box.size()) < header + (version == 1 ? v1 + 8 : v0 + 4))
+        return false;
     if (version == 1) {
         setU64(box.data() + header + v1, static_cast<std::uint64_t>(duration));
         return true;
@@ -488,7 +506,8 @@ Bytes boxBytes(const Bytes &from, const Box &b)
 
 } // namespace
 
-HRESULT Mp4CutRun::buildTrack(const Track &t, const Box &trak, std::int64_t shift, bool wide, Bytes &out) const
+HRESULT Mp4CutRun::buildTrack(const Track &t, const Box &trak, std::int64_t shift, bool wide, Bytes &out,
+                              std::int64_t &trackDuration) const
 {
     const std::uint8_t *d = m_moov.data();
     const std::vector<Sample> &samples = t.table.samples;
@@ -510,7 +529,7 @@ HRESULT Mp4CutRun::buildTrack(const Track &t, const Box &trak, std::int64_t shif
     const AVRational tb = m_in->context()->streams[t.stream]->time_base;
     const std::int64_t origin100 = platform::avToUnits(m_origin, videoBase());
     Bytes edits;
-    std::int64_t trackDuration = 0; // movie time base
+    trackDuration = 0;
     if (firstDts >= 0) {
         // The first kept sample's time in the output, as the packet copy writes it, and where the
         // edit must begin in the output's media time (whose decode times start at 0).
@@ -614,19 +633,11 @@ HRESULT Mp4CutRun::buildMovie(std::int64_t shift, bool wide, Bytes &out) const
     Bytes tracks;
     for (std::size_t i = 0; i < m_tracks.size(); ++i) {
         Bytes trak;
-        const HRESULT hr = buildTrack(m_tracks[i], m_trakBoxes[i], shift, wide, trak);
+        std::int64_t duration = 0;
+        const HRESULT hr = buildTrack(m_tracks[i], m_trakBoxes[i], shift, wide, trak, duration);
         if (hr != S_OK)
             return hr;
-        // The track header's duration as just written.
-        forBoxes(trak.data(), 8, static_cast<std::int64_t>(trak.size()), [&](const Box &c) {
-            if (c.type != fourCc("tkhd"))
-                return true;
-            const int version = trak[static_cast<std::size_t>(c.payload())];
-            movieDuration = std::max<std::int64_t>(
-                movieDuration, version == 1 ? std::int64_t(readU64(trak.data() + c.payload() + 28))
-                                            : std::int64_t(readU32(trak.data() + c.payload() + 20)));
-            return false;
-        });
+        movieDuration = std::max(movieDuration, duration);
         tracks.insert(tracks.end(), trak.begin(), trak.end());
     }
     Bytes payload;
@@ -756,8 +767,14 @@ HRESULT Mp4CutRun::run(const std::function<void(int)> &progress)
     avio_write(output.io(), head.data(), static_cast<int>(head.size()));
     if (output.bytes() != bodyAt)
         return E_UNEXPECTED;
+    // Where the copy's failed write began: the copy's thread writes it, this one reads it once the
+    // copy has ended.
+    std::int64_t failedAt = -1;
     MiddleCopy copy(kPiece, [&](std::int64_t from, std::int64_t length, std::int64_t at) {
-        return output.copyRangeAt(m_fd, from, length, at);
+        const HRESULT result = output.copyRangeAt(m_fd, from, length, at);
+        if (FAILED(result))
+            failedAt = at;
+        return result;
     });
     hr = copy.start(m_from, m_to, bodyAt, true);
     if (FAILED(hr))
@@ -772,10 +789,15 @@ HRESULT Mp4CutRun::run(const std::function<void(int)> &progress)
     }
     hr = copy.finish(false);
     if (FAILED(hr)) {
-        m_errorText = hr == HRESULT_FROM_WIN32(ERROR_HANDLE_EOF)
-                          ? shrankText()
-                          : output.error() ? output.failureText()
-                                           : QStringLiteral("Can't copy \"%1\" to \"%2\"").arg(m_request.source, m_request.output);
+        if (hr == HRESULT_FROM_WIN32(ERROR_HANDLE_EOF))
+            m_errorText = shrankText();
+        else if (hr == E_DISK_FULL)
+            m_errorText = QStringLiteral("Can't write \"%1\" at byte %2: %3")
+                              .arg(m_request.output)
+                              .arg(failedAt)
+                              .arg(QString::fromLocal8Bit(std::strerror(ENOSPC)));
+        else
+            m_errorText = QStringLiteral("Can't copy \"%1\" to \"%2\"").arg(m_request.source, m_request.output);
         return hr;
     }
     output.advance(body);
