@@ -220,3 +220,38 @@ TEST(EditEngineMp4, StopsFailuresAndMeasuringFollowTheOutputRules)
                                   3300 * kMs);
     EXPECT_GT(mp4CutsForTesting(), before);
 }
+
+// A movie header whose tables are damaged (a count far past the table's own size) is never cut by
+// the byte copy: the packet copy takes the file, and what it can't read ends the run with an error.
+TEST(EditEngineMp4, DamagedTablesAreLeftToThePacketCopy)
+{
+    const QString dir = TestEnv::makeTempDir();
+    QFile file(TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray original = file.readAll();
+    for (const char *table : {"stts", "ctts", "stss", "stsc", "stsz", "stco", "elst", "sdtp"}) {
+        const qsizetype at = original.indexOf(QByteArray(table));
+        if (at < 0)
+            continue; // the fixture has no such table
+        SCOPED_TRACE(table);
+        QByteArray damaged = original;
+        // The count after the version and flags: far more entries than the box holds.
+        const QByteArray count("\x7f\xff\xff\xf0", 4);
+        damaged.replace(at + 8, 4, count);
+        const QString source = dir + QStringLiteral("/damaged.mp4");
+        QFile out(source);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(out.write(damaged), damaged.size());
+        out.close();
+        const QString output = dir + QStringLiteral("/cut.mp4");
+        QFile::remove(output);
+        KVN_TimeLines job;
+        job.timelines.push_back(enginetest::trimTask(source, output, 300 * kMs, 1500 * kMs));
+        const int before = mp4CutsForTesting();
+        const enginetest::JobRun run = enginetest::runJob(job);
+        EXPECT_EQ(mp4CutsForTesting(), before);
+        if (run.sequence != QStringLiteral("ST")) {
+            EXPECT_FALSE(QFileInfo::exists(output)) << run.errorText.toStdString();
+        }
+    }
+}
