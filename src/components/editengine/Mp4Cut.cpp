@@ -33,11 +33,14 @@ namespace {
 
 std::atomic<bool> g_enabled{true};
 std::atomic<bool> g_wide{false};
+std::atomic<bool> g_spoilGuess{false};
 std::atomic<int> g_cuts{0};
 
 // A piece of the media data copied between looks at Stop and the progress.
 constexpr std::int64_t kPiece = 64 << 20;
 constexpr std::int64_t kPage = 4096;
+// A cut this long copies its middle from a guess while it is planned (100-ns).
+constexpr std::int64_t kGuessedCut = 4 * kSecond;
 // A movie header larger than this is left to the packet copy.
 constexpr std::int64_t kLargestMovie = 256 << 20;
 // Packets read past the start, at most, to learn how the reader times each track.
@@ -46,6 +49,7 @@ constexpr int kTimingReads = 4096;
 struct Track
 {
     std::uint32_t id = 0;
+    bool video = false;
     int stream = -1;
     std::uint32_t mediaScale = 0;
     SampleTable table;
@@ -101,6 +105,22 @@ private:
     HRESULT buildTrack(const Track &t, const Box &trak, std::int64_t shift, bool wide, Bytes &out,
                        std::int64_t &trackDuration) const;
     HRESULT checkWritten();
+    // The output's layout: `head` (everything before the media data's body) and the body, the
+    // source's bytes [bodyFrom, m_to), whose offsets move by `shift`; a guessed middle copied from
+    // guessFrom to guessTo (source offsets) at guessFrom + shift.
+    struct Layout
+    {
+        std::int64_t shift = 0;
+        std::int64_t bodyFrom = 0;
+        std::int64_t guessFrom = 0, guessTo = 0;
+        Bytes head;
+    };
+    // The middle of a long cut from the tables alone, so that its copy can begin before the cut
+    // is planned. False when the cut is too short to guess.
+    bool guessMiddle(Layout &l) const;
+    // The head for the planned cut: with `guessed`, around the guessed middle (S_FALSE when it does
+    // not fit), else around the kept bytes.
+    HRESULT layHead(Layout &l, bool guessed);
     HRESULT readAt(std::int64_t offset, std::int64_t length, Bytes &out);
     QString shrankText() const
     {
@@ -271,6 +291,7 @@ HRESULT Mp4CutRun::readTracks()
                         return false;
                     const std::uint32_t kind = readU32(d + m.payload() + 8);
                     handled = kind == fourCc("vide") || kind == fourCc("soun");
+                    t.video = kind == fourCc("vide");
                     return true;
                 }
                 if (m.type != fourCc("minf"))
@@ -702,71 +723,136 @@ HRESULT Mp4CutRun::checkWritten()
     return S_OK;
 }
 
-HRESULT Mp4CutRun::run(const std::function<void(int)> &progress)
+bool Mp4CutRun::guessMiddle(Layout &l) const
 {
-    HRESULT hr = readBoxes();
-    if (hr == S_OK)
-        hr = readTracks();
-    if (hr == S_OK)
-        hr = m_request.open(m_in, m_video);
-    if (hr == S_OK)
-        hr = matchStreams();
-    if (hr == S_OK)
-        hr = choose();
-    if (hr != S_OK)
-        return hr;
+    // The tables' own times (100-ns), which the reader's differ from by an edit of a few frames
+    // at most: the margins below are seconds.
+    const Track *video = nullptr;
+    for (const Track &t : m_tracks)
+        if (t.video)
+            video = video ? nullptr : &t;
+    if (!video || !video->table.hasSync || g_wide)
+        return false;
+    auto timeOf = [](const Track &t, std::size_t i) {
+        const Sample &s = t.table.samples[i];
+        return av_rescale(s.dts + s.ctsShift, kSecond, t.mediaScale);
+    };
+    const std::vector<Sample> &pictures = video->table.samples;
+    if (pictures.empty())
+        return false;
+    const std::int64_t last = timeOf(*video, pictures.size() - 1);
+    const std::int64_t stop = m_request.stop == kEnd ? last : m_request.stop;
+    if (stop - m_request.start < kGuessedCut)
+        return false;
+    // The latest key frame at or before the start, where the cut normally begins: what it keeps
+    // lies after every sample from a little before it (the sound's frame that overlaps it).
+    std::int64_t key = 0;
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+        if (pictures[i].sync && timeOf(*video, i) <= m_request.start)
+            key = std::max(key, timeOf(*video, i));
+    const std::int64_t low = key - kSecond / 4;
+    std::int64_t lowest = INT64_MAX;
+    for (const Track &t : m_tracks)
+        for (std::size_t i = 0; i < t.table.samples.size(); ++i)
+            if (timeOf(t, i) >= low)
+                lowest = std::min(lowest, t.table.samples[i].offset);
+    // The pictures surely kept, well inside the range: the copy ends with the latest in the file.
+    std::int64_t to = -1;
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const std::int64_t time = timeOf(*video, i);
+        if (time >= m_request.start + kSecond && time <= stop - 2 * kSecond)
+            to = std::max<std::int64_t>(to, pictures[i].offset + pictures[i].size);
+    }
+    if (lowest == INT64_MAX || to < 0)
+        return false;
+    // Room for the movie header as it may grow (an edit list for each track).
+    const auto room = static_cast<std::int64_t>(m_ftyp.size() + m_moov.size() + 128 * m_tracks.size()) + 64;
+    l.shift = -((lowest - room) >= 0 ? (lowest - room) / kPage : -((room - lowest + kPage - 1) / kPage)) * kPage;
+    l.guessFrom = (lowest + kPage - 1) / kPage * kPage;
+    l.guessTo = to;
+    return l.guessTo - l.guessFrom >= kPage;
+}
 
-    // ftyp, moov, the media data's header, then its body: offsets move by where it lands.
-    const std::int64_t body = m_to - m_from;
+HRESULT Mp4CutRun::layHead(Layout &l, bool guessed)
+{
+    // ftyp, moov, free space, the media data's header, then its body: source offsets move by
+    // `shift`. A guessed layout keeps the shift of the copy begun, else the body keeps its place
+    // in a page, so that the kernel copies whole pages.
     Bytes movie;
-    hr = buildMovie(0, g_wide, movie);
+    HRESULT hr = buildMovie(0, g_wide, movie);
     if (hr != S_OK)
         return hr;
-    const std::int64_t mdatHeader = body + 8 > std::int64_t(UINT32_MAX) ? 16 : 8;
-    bool wide = g_wide || static_cast<std::int64_t>(m_ftyp.size() + movie.size()) + mdatHeader + body >
-                              std::int64_t(UINT32_MAX);
-    if (wide && !g_wide) {
+    // The output's end bounds every offset in it; a guessed layout has it already.
+    const std::int64_t end = guessed ? m_to + l.shift
+                                     : static_cast<std::int64_t>(m_ftyp.size() + movie.size()) + 16 + kPage + m_to - m_from;
+    const std::int64_t mdatHeader = end > std::int64_t(UINT32_MAX) ? 16 : 8;
+    const bool wide = g_wide || end > std::int64_t(UINT32_MAX);
+    if (wide != g_wide) {
+        if (guessed)
+            return S_FALSE;
         movie.clear();
         hr = buildMovie(0, true, movie);
         if (hr != S_OK)
             return hr;
     }
-    // The media data keeps its place in a page, so that the kernel copies whole pages: free
-    // space before it makes up the difference.
     const auto before = static_cast<std::int64_t>(m_ftyp.size() + movie.size()) + mdatHeader;
-    std::int64_t pad = ((m_from - before) % kPage + kPage) % kPage;
-    if (pad > 0 && pad < 8)
-        pad += kPage;
-    const std::int64_t bodyAt = before + pad;
+    std::int64_t pad = 0;
+    if (guessed) {
+        if (mdatHeader != 8 || g_spoilGuess)
+            return S_FALSE;
+        // The body begins early enough for the head to fit before it, with free space of 0 or at
+        // least 8 bytes; what else lies before it is the source's, unreferenced.
+        l.bodyFrom = std::min(m_from, l.guessFrom);
+        pad = l.bodyFrom + l.shift - before;
+        if (pad < 0 || l.guessTo > m_to)
+            return S_FALSE;
+        const std::int64_t smaller = pad >= 8 ? pad - 8 : pad;
+        const std::int64_t moved = std::min(smaller, l.bodyFrom);
+        l.bodyFrom -= moved;
+        pad -= moved;
+        if (pad > 0 && pad < 8)
+            return S_FALSE;
+    } else {
+        l.bodyFrom = m_from;
+        pad = ((m_from - before) % kPage + kPage) % kPage;
+        if (pad > 0 && pad < 8)
+            pad += kPage;
+        l.shift = before + pad - m_from;
+    }
     movie.clear();
-    hr = buildMovie(bodyAt - m_from, wide, movie);
+    hr = buildMovie(l.shift, wide, movie);
     if (hr != S_OK)
         return hr;
-    Bytes head = m_ftyp;
-    head.insert(head.end(), movie.begin(), movie.end());
+    l.head = m_ftyp;
+    l.head.insert(l.head.end(), movie.begin(), movie.end());
     if (pad > 0) {
-        putU32(head, static_cast<std::uint32_t>(pad));
-        putU32(head, fourCc("free"));
-        head.resize(head.size() + static_cast<std::size_t>(pad - 8), 0);
+        putU32(l.head, static_cast<std::uint32_t>(pad));
+        putU32(l.head, fourCc("free"));
+        l.head.resize(l.head.size() + static_cast<std::size_t>(pad - 8), 0);
     }
+    const std::int64_t length = m_to - l.bodyFrom;
     if (mdatHeader == 16) {
-        putU32(head, 1);
-        putU32(head, fourCc("mdat"));
-        putU64(head, static_cast<std::uint64_t>(body + 16));
+        putU32(l.head, 1);
+        putU32(l.head, fourCc("mdat"));
+        putU64(l.head, static_cast<std::uint64_t>(length + 16));
     } else {
-        putU32(head, static_cast<std::uint32_t>(body + 8));
-        putU32(head, fourCc("mdat"));
+        putU32(l.head, static_cast<std::uint32_t>(length + 8));
+        putU32(l.head, fourCc("mdat"));
     }
-    if (static_cast<std::int64_t>(head.size()) != bodyAt)
-        return E_UNEXPECTED;
+    return static_cast<std::int64_t>(l.head.size()) == l.bodyFrom + l.shift ? S_OK : E_UNEXPECTED;
+}
 
+HRESULT Mp4CutRun::run(const std::function<void(int)> &progress)
+{
+    HRESULT hr = readBoxes();
+    if (hr == S_OK)
+        hr = readTracks();
+    if (hr != S_OK)
+        return hr;
     OutputFile output;
     hr = output.open(m_request.output, m_request.measureOnly, m_errorText);
     if (FAILED(hr))
         return hr;
-    avio_write(output.io(), head.data(), static_cast<int>(head.size()));
-    if (output.bytes() != bodyAt)
-        return E_UNEXPECTED;
     // Where the copy's failed write began: the copy's thread writes it, this one reads it once the
     // copy has ended.
     std::int64_t failedAt = -1;
@@ -776,14 +862,66 @@ HRESULT Mp4CutRun::run(const std::function<void(int)> &progress)
             failedAt = at;
         return result;
     });
-    hr = copy.start(m_from, m_to, bodyAt, true);
+    // A long cut's middle is copied from a guess, from the tables alone, while the streams are
+    // opened and the cut planned.
+    Layout layout;
+    if (guessMiddle(layout)) {
+        hr = copy.start(layout.guessFrom, layout.guessTo, layout.guessFrom + layout.shift);
+        if (FAILED(hr))
+            return hr;
+    }
+    hr = m_request.open(m_in, m_video);
+    if (hr == S_OK)
+        hr = matchStreams();
+    if (hr == S_OK)
+        hr = choose();
+    if (hr != S_OK)
+        return hr;
+    bool guessed = copy.running();
+    hr = guessed ? layHead(layout, true) : S_FALSE;
     if (FAILED(hr))
         return hr;
+    if (hr == S_FALSE) {
+        // No guess, or one that does not fit the plan: the middle is copied once the head is written.
+        if (guessed) {
+            copy.finish(true);
+            failedAt = -1;
+            hr = output.truncate(0);
+            if (FAILED(hr))
+                return hr;
+        }
+        guessed = false;
+        hr = layHead(layout, false);
+        if (hr != S_OK)
+            return FAILED(hr) ? hr : E_UNEXPECTED;
+    }
+    avio_write(output.io(), layout.head.data(), static_cast<int>(layout.head.size()));
+    // The body's bytes before the guessed copy follow the head.
+    const std::int64_t copyFrom = guessed ? layout.guessFrom : layout.bodyFrom;
+    if (copyFrom > layout.bodyFrom) {
+        if (const int injected = readFailureForTesting(layout.bodyFrom))
+            return platform::hresultFromErrno(injected);
+        hr = output.appendFileRange(m_fd, layout.bodyFrom, copyFrom - layout.bodyFrom);
+        if (FAILED(hr)) {
+            m_errorText = hr == HRESULT_FROM_WIN32(ERROR_HANDLE_EOF) ? shrankText() : output.failureText();
+            return hr;
+        }
+    }
+    const std::int64_t bodyAt = copyFrom + layout.shift;
+    if (output.bytes() != bodyAt)
+        return E_UNEXPECTED;
+    if (guessed)
+        copy.setEnd(m_to);
+    else
+        hr = copy.start(copyFrom, m_to, bodyAt, true);
+    if (FAILED(hr))
+        return hr;
+    const std::int64_t body = m_to - copyFrom;
     for (bool done = false; !done;) {
         const std::int64_t copied = copy.wait(done);
         m_context.setOutputSize(bodyAt + copied);
         if (progress)
-            progress(static_cast<int>(copied * 99 / std::max<std::int64_t>(1, body)));
+            progress(static_cast<int>(std::min(copied, body) * 99 / std::max<std::int64_t>(1, body)));
         if (!done && m_context.stopRequested())
             return E_ABORT;
     }
@@ -819,6 +957,11 @@ void setMp4CutForTesting(bool enabled)
 void setMp4WideOffsetsForTesting(bool wide)
 {
     g_wide = wide;
+}
+
+void setMp4GuessSpoiledForTesting(bool spoiled)
+{
+    g_spoilGuess = spoiled;
 }
 
 int mp4CutsForTesting()

@@ -13,7 +13,8 @@
 // A cut of an MP4 or MOV file into the same container that writes the file itself: the source's
 // file type, its movie header with every track's sample tables cut to the kept samples and their
 // edit lists set for the kept span, then one media data box whose body is the source's bytes from
-// the first kept sample to the end of the last, copied by the kernel. The pictures and sound kept,
+// the first kept sample (or a little before) to the end of the last, copied by the kernel; a long
+// cut begins that copy from a guess while it plans. The pictures and sound kept,
 // and their times (from 0), are the packet copy's. Internal to the engine; worker thread.
 namespace editengine {
 
@@ -45,9 +46,11 @@ struct Mp4CutResult
                              const std::function<void(int)> &progress, Mp4CutResult &result, QString &errorText);
 
 // Test seams: while false, every cut is left to the packet copy; while wide, chunk offsets are
-// written in 64 bits even where 32 would hold them.
+// written in 64 bits even where 32 would hold them; while spoiled, the middle a long cut copies from
+// a guess is taken not to fit the plan, and copied again.
 void setMp4CutForTesting(bool enabled);
 void setMp4WideOffsetsForTesting(bool wide);
+void setMp4GuessSpoiledForTesting(bool spoiled);
 // The cuts this copy made (not left to the packet copy) since the program started.
 int mp4CutsForTesting();
 

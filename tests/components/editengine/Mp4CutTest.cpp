@@ -255,3 +255,32 @@ TEST(EditEngineMp4, DamagedTablesAreLeftToThePacketCopy)
         }
     }
 }
+
+// A long cut's middle is copied from a guess while the cut is planned; when the plan does not fit
+// around it, the middle is copied again after the head, to the same content.
+TEST(EditEngineMp4, AMiddleGuessedWrongIsCopiedAgain)
+{
+    const QString source = TestEnv::fixture(QStringLiteral("split_h264_aac.mp4"));
+    const QString dir = TestEnv::makeTempDir();
+    Decoded decoded[2];
+    for (const bool spoiled : {false, true}) {
+        SCOPED_TRACE(spoiled ? "spoiled guess" : "guess");
+        const QString output = dir + (spoiled ? QStringLiteral("/spoiled.mp4") : QStringLiteral("/guessed.mp4"));
+        setMp4GuessSpoiledForTesting(spoiled);
+        enginetest::TestContext context;
+        const int before = mp4CutsForTesting();
+        const HRESULT hr = enginetest::runTrimTask(source, output, 3300 * kMs, 0, context);
+        setMp4GuessSpoiledForTesting(false);
+        ASSERT_EQ(hr, S_OK);
+        EXPECT_EQ(mp4CutsForTesting() - before, 1);
+        decoded[spoiled] = enginetest::decodeFile(output);
+        ASSERT_TRUE(decoded[spoiled].ok);
+    }
+    ASSERT_EQ(decoded[0].frames.size(), decoded[1].frames.size());
+    for (std::size_t i = 0; i < decoded[0].frames.size(); ++i) {
+        ASSERT_EQ(decoded[0].frames[i].hash, decoded[1].frames[i].hash) << "at output frame " << i;
+        ASSERT_EQ(decoded[0].frames[i].time, decoded[1].frames[i].time) << "at output frame " << i;
+    }
+    EXPECT_EQ(decoded[0].audioDuration, decoded[1].audioDuration);
+    EXPECT_EQ(decoded[0].firstAudio, decoded[1].firstAudio);
+}
