@@ -401,20 +401,10 @@ void Mp4CutRun::synthesize(const Track &t, std::size_t i, AVPacket *p) const
     p->flags = s.sync ? AV_PKT_FLAG_KEY : 0;
 }
 
-// The packet copy's rule for the streams other than the video (see MatroskaCutRun::otherRule).
 int Mp4CutRun::otherRule(const AVPacket *p, bool final) const
 {
-    const AVStream *st = m_in->context()->streams[p->stream_index];
-    const std::int64_t t = packetTime(p, st->time_base);
-    if (t == AV_NOPTS_VALUE)
-        return 0;
-    const std::int64_t end = t + platform::avToUnits(p->duration, st->time_base);
-    const std::int64_t origin = platform::avToUnits(m_origin, videoBase());
-    if (end <= origin && !(end == t && t == origin))
-        return 0;
-    if (!final && m_stop != kEnd && t >= m_stop - 2 * kSecond)
-        return 2;
-    return t < (final ? m_videoEnd : m_stop) ? 1 : 0;
+    return otherStreamRule(p, m_in->context()->streams[p->stream_index]->time_base,
+                           platform::avToUnits(m_origin, videoBase()), m_stop, m_videoEnd, final);
 }
 
 HRESULT Mp4CutRun::choose()
