@@ -27,6 +27,20 @@ std::int64_t decodeTime(const AVPacket *p, AVRational tb)
     return platform::avToUnits(p->dts != AV_NOPTS_VALUE ? p->dts : p->pts, tb);
 }
 
+int otherStreamRule(const AVPacket *p, AVRational tb, std::int64_t origin, std::int64_t stop, std::int64_t videoEnd,
+                    bool final)
+{
+    const std::int64_t t = packetTime(p, tb);
+    if (t == AV_NOPTS_VALUE)
+        return 0;
+    const std::int64_t end = t + platform::avToUnits(p->duration, tb);
+    if (end <= origin && !(end == t && t == origin))
+        return 0;
+    if (!final && stop != kEnd && t >= stop - 2 * kSecond)
+        return 2;
+    return t < (final ? videoEnd : stop) ? 1 : 0;
+}
+
 std::int64_t frameDuration100(const AVStream *st, const AVPacket *p)
 {
     if (p && p->duration > 0)

@@ -32,6 +32,11 @@ std::int64_t packetTime(const AVPacket *p, AVRational tb);
 std::int64_t decodeTime(const AVPacket *p, AVRational tb);
 // A video packet's duration (100-ns): its own, else one frame at the stream's rate, else 0.
 std::int64_t frameDuration100(const AVStream *st, const AVPacket *p);
+// The byte copies' rule, the packet copy's, for a packet of a stream other than the reference
+// video: 1 kept, 0 left out, 2 decided once the video's end is known (asked again with `final`).
+// `origin`, `stop` (kEnd for the end of the file) and `videoEnd` in 100-ns container time.
+int otherStreamRule(const AVPacket *p, AVRational tb, std::int64_t origin, std::int64_t stop, std::int64_t videoEnd,
+                    bool final);
 
 // Positions the input before `time` (100-ns container time; the first packet for 0 or less).
 // Streams whose `copied` entry is negative are not even read.

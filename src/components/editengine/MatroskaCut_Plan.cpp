@@ -52,17 +52,8 @@ void MatroskaCutRun::decide(const AVPacket *p, bool keep, std::map<std::int64_t,
 
 int MatroskaCutRun::otherRule(const AVPacket *p, bool final) const
 {
-    const AVStream *st = m_in->context()->streams[p->stream_index];
-    const std::int64_t t = packetTime(p, st->time_base);
-    if (t == AV_NOPTS_VALUE)
-        return 0;
-    const std::int64_t end = t + platform::avToUnits(p->duration, st->time_base);
-    const std::int64_t origin = platform::avToUnits(m_origin, m_tb);
-    if (end <= origin && !(end == t && t == origin))
-        return 0;
-    if (!final && m_stop != kEnd && t >= m_stop - 2 * kSecond)
-        return 2;
-    return t < (final ? m_videoEnd : m_stop) ? 1 : 0;
+    return otherStreamRule(p, m_in->context()->streams[p->stream_index]->time_base, platform::avToUnits(m_origin, m_tb),
+                           m_stop, m_videoEnd, final);
 }
 
 // The start as the packet copy finds it, then the packets up to where every block is kept (a long

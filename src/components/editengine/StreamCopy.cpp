@@ -4,6 +4,7 @@
 #include "components/editengine/JoinedStream.h"
 #include "components/editengine/MediaIo.h"
 #include "components/editengine/MatroskaCut.h"
+#include "components/editengine/Mp4Cut.h"
 #include "components/editengine/PartSplitter.h"
 #include "components/editengine/SegmentCopier.h"
 #include "components/editengine/StreamCopyInternal.h"
@@ -254,6 +255,7 @@ private:
     HRESULT outputPath(const AVOutputFormat *format, const QString &source, QString &path);
     HRESULT trimTransportStream(std::vector<SegmentResult> &results);
     HRESULT trimMatroska(std::vector<SegmentResult> &results);
+    HRESULT trimMp4(std::vector<SegmentResult> &results);
     // Refuses a join before anything is written when a source after clip `first` holds streams
     // that don't fit the output's.
     HRESULT checkJoin(int first, const JoinTarget &target, const AVOutputFormat *format, bool keepTags);
@@ -464,6 +466,62 @@ HRESULT StreamCopyGroupRunner::trimMatroska(std::vector<SegmentResult> &results)
     return S_OK;
 }
 
+// One clip of an MP4 or MOV file into the same container with all its streams: the source's
+// media data is copied. S_FALSE when the group needs the packet copy.
+HRESULT StreamCopyGroupRunner::trimMp4(std::vector<SegmentResult> &results)
+{
+    const KVN_TimeLineTrack &track = m_group.tracks.front();
+    const KVN_TimeLineClip &clip = track.clips.front();
+    if (!isOneClipWithSound())
+        return S_FALSE;
+    // The same container as the source's, which the output's name must tell too: the output keeps
+    // the source's file type.
+    const AVOutputFormat *byName = guessByName(clip.src);
+    if (!byName || (QByteArray(byName->name) != "mp4" && QByteArray(byName->name) != "mov"))
+        return S_FALSE;
+    QString path;
+    if (outputPath(byName, clip.src, path) != S_OK || !guessByName(path) ||
+        QByteArray(guessByName(path)->name) != QByteArray(byName->name)) {
+        m_run.errorText.clear();
+        return S_FALSE;
+    }
+    m_run.context.setInput(m_run.firstInput, clip.src);
+
+    Mp4CutRequest request;
+    request.source = clip.src;
+    const Range range = clipRange(clip);
+    request.start = range.start;
+    request.stop = range.stop;
+    request.output = path;
+    request.measureOnly = m_run.context.measureOnly();
+    request.acceptShort = (m_group.tracks.front().flags & timeline::TrackFlag::IgnoreTrimmingErrors) != 0;
+    // Only the container's header: the movie header tells every stream's parameters the cut needs,
+    // and the packet copy opens the file afresh when it takes the cut.
+    InputFile in;
+    request.open = [&](InputFile *&input, int &video) {
+        QString ignored;
+        if (in.open(clip.src, ignored, InputMode::Header) != S_OK)
+            return S_FALSE;
+        const AVOutputFormat *format = nullptr;
+        Route route;
+        if (!in.context()->iformat || !QByteArray(in.context()->iformat->name).contains("mp4") ||
+            chooseMuxer(m_group.out_type, m_group.output, in, format, ignored) != S_OK ||
+            QByteArray(format->name) != QByteArray(byName->name) || !copiesEveryStream(in, track, clip, format, route))
+            return S_FALSE;
+        m_run.context.setOutput(m_outputIndex, path);
+        input = &in;
+        video = route.reference;
+        return S_OK;
+    };
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    Mp4CutResult cut;
+    const HRESULT hr = cutMp4(request, m_run.context, outputProgress(), cut, m_run.errorText);
+    if (hr != S_OK)
+        return hr;
+    results.push_back({cut.origin, 0, cut.duration});
+    return S_OK;
+}
+
 QString joinRefusal(const QString &source, const QString &why)
 {
     return QStringLiteral("\"%1\" holds streams of another format than the first file and can't be joined to it: %2")
@@ -507,6 +565,8 @@ HRESULT StreamCopyGroupRunner::trim(const std::vector<SegmentResult> *reference,
         HRESULT hr = trimTransportStream(results);
         if (hr == S_FALSE)
             hr = trimMatroska(results);
+        if (hr == S_FALSE)
+            hr = trimMp4(results);
         if (hr != S_FALSE)
             return hr;
     }

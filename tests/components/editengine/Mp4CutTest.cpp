@@ -1,0 +1,286 @@
+#include "MediaCheck.h"
+
+#include "components/editengine/MediaIo.h"
+#include "components/editengine/Mp4Cut.h"
+
+#include "common/TestEnv.h"
+#include "common/TimeUnits.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+using namespace editengine;
+using clipwright::test::TestEnv;
+using enginetest::Decoded;
+
+namespace {
+
+using clipwright::test::kFrame;
+using clipwright::test::kMs;
+
+// What the container says beside the pictures: its duration, the video's turn, whether its chunk
+// offsets are 64-bit.
+struct Mp4Container
+{
+    bool ok = false;
+    std::int64_t duration = 0;
+    QByteArray turn;
+    bool wideOffsets = false;
+};
+
+Mp4Container openMp4Container(const QString &path)
+{
+    Mp4Container c;
+    AVFormatContext *ctx = nullptr;
+    if (avformat_open_input(&ctx, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return c;
+    if (avformat_find_stream_info(ctx, nullptr) >= 0) {
+        c.duration = av_rescale_q(ctx->duration, AV_TIME_BASE_Q, {1, 10'000'000});
+        const int video = av_find_best_stream(ctx, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (video >= 0)
+            c.turn = displayMatrixOf(ctx->streams[video]);
+        c.ok = true;
+    }
+    avformat_close_input(&ctx);
+    QFile file(path);
+    c.wideOffsets = file.open(QIODevice::ReadOnly) && file.readAll().contains("co64");
+    return c;
+}
+
+// A trim of [start, stop) of the source into the output through a job; the job's callbacks.
+QString trimMp4(const QString &source, const QString &output, std::int64_t start, std::int64_t stop, int audio = -1)
+{
+    QFile::remove(output);
+    KVN_TimeLines job;
+    job.timelines.push_back(enginetest::trimTask(source, output, start, stop, 0, -1, audio));
+    const enginetest::JobRun run = enginetest::runJob(job);
+    EXPECT_EQ(run.errorText.toStdString(), std::string()) << source.toStdString();
+    return run.sequence;
+}
+
+QString packetTrimMp4(const QString &source, const QString &output, std::int64_t start, std::int64_t stop, int audio = -1)
+{
+    setMp4CutForTesting(false);
+    const QString sequence = trimMp4(source, output, start, stop, audio);
+    setMp4CutForTesting(true);
+    return sequence;
+}
+
+// The pictures and their times of `out` are those of `reference`.
+void expectSameMp4Pictures(const Decoded &out, const Decoded &reference)
+{
+    ASSERT_TRUE(out.ok);
+    ASSERT_FALSE(out.frames.empty());
+    ASSERT_EQ(out.frames.size(), reference.frames.size());
+    for (std::size_t i = 0; i < out.frames.size(); ++i) {
+        ASSERT_EQ(out.frames[i].hash, reference.frames[i].hash) << "at output frame " << i;
+        ASSERT_EQ(out.frames[i].time, reference.frames[i].time) << "at output frame " << i;
+    }
+}
+
+} // namespace
+
+// The byte copy keeps the very pictures and times the packet copy keeps, with the sound of the
+// packet copy; the output's duration, the video's turn and 64-bit offsets hold. Sources: files whose
+// audio and video chunks interleave, the index at the end or at the front, a turned video, a MOV,
+// and a file with 64-bit chunk offsets (the byte copy's own, made to write them).
+TEST(EditEngineMp4, TheByteCopyKeepsThePicturesOfThePacketCopy)
+{
+    const QString dir = TestEnv::makeTempDir();
+    const QString ten = TestEnv::fixture(QStringLiteral("split_h264_aac.mp4"));
+    const QString mov = dir + QStringLiteral("/source.mov");
+    ASSERT_EQ(packetTrimMp4(ten, mov, 0, 0), QStringLiteral("ST"));
+    const QString wide = dir + QStringLiteral("/wide.mp4");
+    setMp4WideOffsetsForTesting(true);
+    const QString wideSequence = trimMp4(ten, wide, 0, 0);
+    setMp4WideOffsetsForTesting(false);
+    ASSERT_EQ(wideSequence, QStringLiteral("ST"));
+    ASSERT_TRUE(openMp4Container(wide).wideOffsets);
+
+    struct Range
+    {
+        const char *name;
+        std::int64_t start;
+        std::int64_t stop; // 0: to the end
+    };
+    const Range ranges[] = {
+        {"inside groups", 3300 * kMs, 7700 * kMs},
+        {"on key frames", 960 * kMs, 1920 * kMs},
+        {"to the end", 3300 * kMs, 0},
+        {"at the very start", 0, 1200 * kMs},
+        {"short, inside one group", 5100 * kMs, 5300 * kMs},
+    };
+    const QString sources[] = {ten, TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4")),
+                               TestEnv::fixture(QStringLiteral("mp4_h264_aac_10s_front.mp4")),
+                               TestEnv::fixture(QStringLiteral("mp4_rotated90.mp4")), mov, wide};
+    for (const QString &source : sources) {
+        const QString extension = QFileInfo(source).suffix();
+        const Decoded in = enginetest::decodeFile(source, enginetest::kFixture);
+        ASSERT_TRUE(in.ok);
+        const Mp4Container sourceContainer = openMp4Container(source);
+        const std::int64_t length = static_cast<std::int64_t>(in.frames.size()) * kFrame;
+        for (const Range &r : ranges) {
+            if (r.start >= length || r.stop > length)
+                continue;
+            SCOPED_TRACE(QFileInfo(source).fileName().toStdString() + ": " + r.name);
+            const QString bytes = dir + QStringLiteral("/bytes.") + extension;
+            const QString packets = dir + QStringLiteral("/packets.") + extension;
+            const int before = mp4CutsForTesting();
+            ASSERT_EQ(trimMp4(source, bytes, r.start, r.stop), QStringLiteral("ST"));
+            EXPECT_EQ(mp4CutsForTesting() - before, 1) << "not cut by the byte copy";
+            ASSERT_EQ(packetTrimMp4(source, packets, r.start, r.stop), QStringLiteral("ST"));
+
+            const Decoded out = enginetest::decodeFile(bytes);
+            const Decoded reference = enginetest::decodeFile(packets);
+            expectSameMp4Pictures(out, reference);
+            EXPECT_TRUE(out.monotonic);
+            EXPECT_EQ(out.frames.front().time, 0);
+            // The sound: the packet copy's (which begins with the part of its first frame before
+            // the pictures), within one audio frame of the pictures at both ends.
+            ASSERT_EQ(out.audioStreams, in.audioStreams);
+            const std::int64_t tolerance = out.audioFrame + kMs;
+            EXPECT_EQ(out.firstAudio, reference.firstAudio);
+            EXPECT_EQ(out.audioDuration, reference.audioDuration);
+            EXPECT_LE(std::llabs(out.firstAudio - out.frames.front().time), tolerance);
+            const std::int64_t videoEnd = out.frames.back().time + kFrame;
+            EXPECT_LE(std::llabs(out.firstAudio + out.audioDuration - videoEnd), tolerance);
+            const Mp4Container c = openMp4Container(bytes);
+            ASSERT_TRUE(c.ok);
+            EXPECT_LE(std::llabs(c.duration - std::max(videoEnd, out.firstAudio + out.audioDuration)), tolerance);
+            EXPECT_EQ(c.turn, sourceContainer.turn);
+        }
+    }
+}
+
+// Only a cut the byte copy can carry takes it; the others are the packet copy's, to the same
+// pictures: a file without its table of key frames, a chosen subset of the streams, another
+// container, and a join of two ranges.
+TEST(EditEngineMp4, OtherCutsAreLeftToThePacketCopy)
+{
+    const QString dir = TestEnv::makeTempDir();
+    const QString source = TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4"));
+    struct Case
+    {
+        const char *name;
+        QString source;
+        const char *extension;
+        int audio; // -1 every audio stream, 0 none
+    };
+    const Case cases[] = {
+        {"no key frame table", TestEnv::fixture(QStringLiteral("mp4_h264_nostss.mp4")), "mp4", -1},
+        {"without the sound", source, "mp4", 0},
+        {"into Matroska", source, "mkv", -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString bytes = dir + QStringLiteral("/bytes.") + QLatin1String(c.extension);
+        const QString packets = dir + QStringLiteral("/packets.") + QLatin1String(c.extension);
+        const int before = mp4CutsForTesting();
+        ASSERT_EQ(trimMp4(c.source, bytes, 300 * kMs, 1500 * kMs, c.audio), QStringLiteral("ST"));
+        EXPECT_EQ(mp4CutsForTesting(), before);
+        ASSERT_EQ(packetTrimMp4(c.source, packets, 300 * kMs, 1500 * kMs, c.audio), QStringLiteral("ST"));
+        expectSameMp4Pictures(enginetest::decodeFile(bytes), enginetest::decodeFile(packets));
+    }
+    {
+        SCOPED_TRACE("two ranges joined");
+        const QString output = dir + QStringLiteral("/joined.mp4");
+        QFile::remove(output);
+        KVN_TimeLine task = enginetest::trimTask(source, output, 100 * kMs, 600 * kMs);
+        KVN_TimeLineClip second = task.groups.front().tracks.front().clips.front();
+        second.start = 1200 * kMs;
+        second.stop = 1800 * kMs;
+        task.groups.front().tracks.front().clips.push_back(second);
+        KVN_TimeLines job;
+        job.timelines.push_back(std::move(task));
+        const int before = mp4CutsForTesting();
+        ASSERT_EQ(enginetest::runJob(job).sequence, QStringLiteral("ST"));
+        EXPECT_EQ(mp4CutsForTesting(), before);
+        EXPECT_TRUE(enginetest::decodeFile(output).ok);
+    }
+}
+
+// A stopped, failed or measured byte copy follows the output rules: nothing under the final name,
+// no temporary file left, the disk-full code; a kernel copy refused falls back to reading and writing.
+TEST(EditEngineMp4, StopsFailuresAndMeasuringFollowTheOutputRules)
+{
+    const int before = mp4CutsForTesting();
+    enginetest::expectOutputRules(TestEnv::fixture(QStringLiteral("split_h264_aac.mp4")), QStringLiteral("mp4"),
+                                  3300 * kMs);
+    EXPECT_GT(mp4CutsForTesting(), before);
+}
+
+// A movie header whose tables are damaged (a count far past the table's own size) is never cut by
+// the byte copy: the packet copy takes the file, and what it can't read ends the run with an error.
+TEST(EditEngineMp4, DamagedTablesAreLeftToThePacketCopy)
+{
+    const QString dir = TestEnv::makeTempDir();
+    QFile file(TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray original = file.readAll();
+    for (const char *table : {"stts", "ctts", "stss", "stsc", "stsz", "stco", "elst", "sdtp"}) {
+        const qsizetype at = original.indexOf(QByteArray(table));
+        if (at < 0)
+            continue; // the fixture has no such table
+        SCOPED_TRACE(table);
+        QByteArray damaged = original;
+        // The count after the version and flags: far more entries than the box holds.
+        const QByteArray count("\x7f\xff\xff\xf0", 4);
+        damaged.replace(at + 8, 4, count);
+        const QString source = dir + QStringLiteral("/damaged.mp4");
+        QFile out(source);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(out.write(damaged), damaged.size());
+        out.close();
+        const QString output = dir + QStringLiteral("/cut.mp4");
+        QFile::remove(output);
+        KVN_TimeLines job;
+        job.timelines.push_back(enginetest::trimTask(source, output, 300 * kMs, 1500 * kMs));
+        const int before = mp4CutsForTesting();
+        const enginetest::JobRun run = enginetest::runJob(job);
+        EXPECT_EQ(mp4CutsForTesting(), before);
+        if (run.sequence != QStringLiteral("ST")) {
+            EXPECT_FALSE(QFileInfo::exists(output)) << run.errorText.toStdString();
+        }
+    }
+}
+
+// A long cut's middle is copied from a guess while the cut is planned; when the plan does not fit
+// around it, the middle is copied again after the head, to the same content.
+TEST(EditEngineMp4, AMiddleGuessedWrongIsCopiedAgain)
+{
+    const QString source = TestEnv::fixture(QStringLiteral("split_h264_aac.mp4"));
+    const QString dir = TestEnv::makeTempDir();
+    Decoded decoded[2];
+    for (const bool spoiled : {false, true}) {
+        SCOPED_TRACE(spoiled ? "spoiled guess" : "guess");
+        const QString output = dir + (spoiled ? QStringLiteral("/spoiled.mp4") : QStringLiteral("/guessed.mp4"));
+        setMp4GuessSpoiledForTesting(spoiled);
+        enginetest::TestContext context;
+        const int before = mp4CutsForTesting();
+        const HRESULT hr = enginetest::runTrimTask(source, output, 3300 * kMs, 0, context);
+        setMp4GuessSpoiledForTesting(false);
+        ASSERT_EQ(hr, S_OK);
+        EXPECT_EQ(mp4CutsForTesting() - before, 1);
+        decoded[spoiled] = enginetest::decodeFile(output);
+        ASSERT_TRUE(decoded[spoiled].ok);
+    }
+    ASSERT_EQ(decoded[0].frames.size(), decoded[1].frames.size());
+    for (std::size_t i = 0; i < decoded[0].frames.size(); ++i) {
+        ASSERT_EQ(decoded[0].frames[i].hash, decoded[1].frames[i].hash) << "at output frame " << i;
+        ASSERT_EQ(decoded[0].frames[i].time, decoded[1].frames[i].time) << "at output frame " << i;
+    }
+    EXPECT_EQ(decoded[0].audioDuration, decoded[1].audioDuration);
+    EXPECT_EQ(decoded[0].firstAudio, decoded[1].firstAudio);
+}
