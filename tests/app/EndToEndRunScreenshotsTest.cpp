@@ -175,8 +175,11 @@ TEST(EndToEndScreenshots, IndexingRun)
     ASSERT_TRUE(program.started());
     program.frame()->GetWidget()->showMaximized();
     ProgressShooter progress;
-    progress.expect("progress-indexing.png");
-    script.answerDialog(dialogs::kIndexerTemplate, CIndexerWindow::kResultIndex);
+    // The file is checked before the question; the indexing follows the answer.
+    script.answerDialog(dialogs::kIndexerTemplate, [&progress](platform::ui::Dialog &) {
+        progress.expect("progress-indexing.png");
+        return CIndexerWindow::kResultIndex;
+    });
     script.answerFileDialog({copy});
     program.command(33122);
     ASSERT_TRUE(waitFor([&] { return program.view()->IsSourceLoaded() && program.idle(); }, kWait, "the file indexed"))
