@@ -91,9 +91,10 @@ constexpr PageShot kPreferencePages[] = {
     {CGifExportSettingsDlg::kTemplateId, "preferences-gif-export.png"},
 };
 
-// The windows of the editor's tools with a file loaded: the information panel, the batch manager
-// with two tasks, the split dialog, the join manager with two files and its toolbar, every
-// preferences page, the About box and the four tutorial pages.
+// The windows of the editor's tools with a file loaded: the information panel, tablet mode, the
+// batch manager with two tasks, its log and its preferences, the split dialog, the join manager
+// with two files and its toolbar, every preferences page, the About box, the four tutorial pages
+// and a message box.
 TEST(EndToEndScreenshots, ToolWindows)
 {
     const QString folder = screenshotFolder();
