@@ -64,6 +64,28 @@ int CancelAnswerOf(UINT style)
     }
 }
 
+namespace {
+
+// The style's buttons, its default and its escape button; the buttons with their answers.
+std::vector<std::pair<int, QMessageBox::StandardButton>> addButtons(QMessageBox &box, UINT style)
+{
+    const auto buttons = buttonsOf(style);
+    const std::size_t defIndex = (style & MB_DEFMASK) >> 8;
+    const int cancel = CancelAnswerOf(style);
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        QPushButton *b = box.addButton(buttons[i].second);
+        if (i == defIndex)
+            box.setDefaultButton(b);
+        if (buttons[i].first == cancel)
+            box.setEscapeButton(b);
+    }
+    if (style & MB_TOPMOST)
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    return buttons;
+}
+
+} // namespace
+
 int MessageBox(QWidget *owner, const QString &text, const QString &caption, UINT style)
 {
     if (!MessageLoop::IsGuiThread()) {
@@ -81,30 +103,26 @@ int MessageBox(QWidget *owner, const QString &text, const QString &caption, UINT
         request.text = text;
         request.style = style;
         ModalScript::Answer answer;
-        if (ModalScript *script = ModalScript::current(); script && script->take(request, &answer))
-            return answer.code;
+        if (ModalScript *script = ModalScript::current(); script && script->take(request, &answer)) {
+            if (!answer.messageAction)
+                return answer.code;
+            QMessageBox box(iconOf(style), caption, text, QMessageBox::NoButton, owner);
+            addButtons(box, style);
+            box.setWindowModality(Qt::ApplicationModal);
+            box.show();
+            return answer.messageAction(box);
+        }
         return CancelAnswerOf(style);
     }
 
     QMessageBox box(iconOf(style), caption, text, QMessageBox::NoButton, owner);
-    const auto buttons = buttonsOf(style);
-    const std::size_t defIndex = (style & MB_DEFMASK) >> 8;
-    const int cancel = CancelAnswerOf(style);
-    for (std::size_t i = 0; i < buttons.size(); ++i) {
-        QPushButton *b = box.addButton(buttons[i].second);
-        if (i == defIndex)
-            box.setDefaultButton(b);
-        if (buttons[i].first == cancel)
-            box.setEscapeButton(b);
-    }
-    if (style & MB_TOPMOST)
-        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    const auto buttons = addButtons(box, style);
     box.exec();
     for (const auto &b : buttons) {
         if (box.clickedButton() == box.button(b.second))
             return b.first;
     }
-    return cancel;
+    return CancelAnswerOf(style);
 }
 
 } // namespace platform::ui

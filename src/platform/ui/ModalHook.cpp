@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 
+#include <utility>
+
 namespace platform::ui {
 
 namespace {
@@ -40,6 +42,14 @@ ModalScript &ModalScript::answerMessageBox(int answer, const QString &match)
     Answer &a = add(ModalRequest::Kind::MessageBox);
     a.match = match;
     a.code = answer;
+    return *this;
+}
+
+ModalScript &ModalScript::answerMessageBox(MessageBoxAction action, const QString &match)
+{
+    Answer &a = add(ModalRequest::Kind::MessageBox);
+    a.match = match;
+    a.messageAction = std::move(action);
     return *this;
 }
 

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+
 #include <cstdint>
 
 #include <deque>
@@ -50,6 +52,7 @@ struct ModalRequest
 //
 //   platform::ui::ModalScript script;
 //   script.answerMessageBox(IDYES, QStringLiteral("joining task"));  // caption or text contains it
+//   script.answerMessageBox([](QWidget &box) { return IDYES; });       // runs while the box is shown
 //   script.answerDialog(169, IDCANCEL);                                // by template id
 //   script.answerDialog(416, [](platform::ui::Dialog &d) {            // runs while the dialog is up
 //       d.CheckDlgButton(1190, BST_CHECKED);
@@ -67,6 +70,7 @@ class ModalScript
 public:
     using DialogAction = std::function<int(Dialog &)>;
     using FileDialogAction = std::function<int(FileDialog &)>;
+    using MessageBoxAction = std::function<int(QWidget &)>;
 
     ModalScript();
     ~ModalScript();
@@ -75,6 +79,8 @@ public:
 
     // match: a text that the caption or the message must contain; empty matches every box.
     ModalScript &answerMessageBox(int answer, const QString &match = QString());
+    // The box is built and shown as a person would see it; the action's code ends it.
+    ModalScript &answerMessageBox(MessageBoxAction action, const QString &match = QString());
     // dialogId 0 matches every dialog.
     ModalScript &answerDialog(int dialogId, int code);
     ModalScript &answerDialog(int dialogId, DialogAction action);
@@ -101,6 +107,7 @@ public:
         int code = IDOK;
         DialogAction dialogAction;
         FileDialogAction fileAction;
+        MessageBoxAction messageAction;
         QStringList paths;
         int filterIndex = 0;
         bool persistent = false;

@@ -2,6 +2,9 @@
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/ModalHook.h"
 
+#include <QMessageBox>
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -45,6 +48,26 @@ TEST(MessageBoxScript, UnmatchedQuestionsGetTheCancelAnswerOfTheirButtonSet)
         EXPECT_EQ(MessageBox(nullptr, QStringLiteral("?"), QString(), row.style | MB_ICONQUESTION), row.answer);
     }
     EXPECT_EQ(script.unanswered().size(), std::size(rows));
+}
+
+// A shown answer sees the box a person would: its text, its buttons, on screen until answered.
+TEST(MessageBoxScript, AShownAnswerSeesTheBoxBeforeAnsweringIt)
+{
+    ModalScript script;
+    QStringList seen;
+    script.answerMessageBox([&](QWidget &box) {
+        auto &message = dynamic_cast<QMessageBox &>(box);
+        seen << message.text() << message.windowTitle() << QString::number(message.isVisible())
+             << QString::number(message.button(QMessageBox::Yes) != nullptr)
+             << QString::number(message.button(QMessageBox::No) != nullptr)
+             << QString::number(message.buttons().size());
+        return IDNO;
+    });
+    EXPECT_EQ(MessageBox(nullptr, QStringLiteral("Replace it?"), QStringLiteral("Clipwright"), MB_YESNO), IDNO);
+    const QStringList expected{QStringLiteral("Replace it?"), QStringLiteral("Clipwright"), QStringLiteral("1"),
+                               QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("2")};
+    EXPECT_EQ(seen, expected);
+    EXPECT_TRUE(script.unanswered().empty());
 }
 
 TEST(MessageBoxScript, HeadlessRunWithoutScriptNeverWaits)
