@@ -63,11 +63,6 @@ void ignoreTrimmingErrors(CSheartailAppView &view, UINT)
 {
     view.OnIgnoreTrimmingErrors();
 }
-// The handler the view maps for the id.
-void runMapped(CSheartailAppView &view, UINT id)
-{
-    view.OnCmdMsg(id, 0);
-}
 void timeFormat(CSheartailAppView &view, UINT id)
 {
     view.OnTimeFormatCommand(id);
@@ -147,7 +142,8 @@ constexpr CommandRow kCommands[] = {
     {kCmdStartBatchProcessing, u"spl_start_batch_processing", nullptr, run<&View::OnStartBatch>},
     {kCmdAddTaskToBatchQueue, u"spl_add_task_to_batch_queue", nullptr, run<&View::AddTaskToBatchList>},
     {kCmdLoadBatchList, u"spl_load_batch_list", u"Load Batch List...", run<&View::OnLoadTaskList>},
-    {kCmdSaveBatchListAs, u"spl_save_batch_list_as", u"Save Batch List As...", run<&View::OnSaveTaskListAs>},
+    {kCmdSaveBatchListAs, u"spl_save_batch_list_as", u"Save Batch List As...", run<&View::OnSaveTaskListAs>,
+     greyWithoutSourceOrLibrary},
     {kCmdShowProgram, nullptr, nullptr, run<&View::OnShowProgram>},
     {kCmdShowProgress, nullptr, nullptr, run<&View::OnShowProgress>},
     {kCmdExitProgram, nullptr, nullptr, run<&View::OnExitProgram>},
@@ -208,8 +204,9 @@ constexpr CommandRow kCommands[] = {
     {kCmdSaveAllFragmentsAs, u"spl_save_all_fragments_as", u"Save All Fragments As...",
      run<&View::OnSaveAllFragmentsAs>, greyWithoutSourceOrLibrary},
     {kCmdJoinManagerToolbar, u"spl_join_manager_toolbar", u"Join Manager Toolbar", run<&View::OnJoinerBarCmd>},
+    // Answered only on the frame's relayed copy: mapped too, one menu choice would index twice.
     {kCmdIndexMpegFilesFromPlaylist, u"spl_index_mpeg_files_from_playlist", u"Index MPEG Files from Playlist...",
-     run<&View::OnMediaLibraryIndexCommand>, nullptr, nullptr, runMapped},
+     nullptr, nullptr, nullptr, run<&View::OnMediaLibraryIndexCommand>},
     {kCmdFrameAccuracySmartMode, u"spl_frame_accuracy_smart_mode", u"Frame Accuracy (Smart Mode)",
      run<&View::OnFrameAccuracy>},
     {kCmdEnableLogs, u"spl_enable_logs", u"Enable Logs", run<&View::OnEnableLogs>, nullptr, loggingOn},
@@ -252,7 +249,8 @@ constexpr CommandRow kCommands[] = {
     {kCmdSaveSelectedFragmentAs, u"spl_save_selected_fragment_as", u"Save Selected Fragment As...",
      run<&View::OnSaveSelectedFragmentAs>, greyWithoutSourceOrLibrary},
     {kCmdSaveProject, u"spl_save_project", u"Save Project", run<&View::OnSaveProject>, greyWithoutSourceOrLibrary},
-    {kCmdSaveBatchList, u"spl_save_batch_list", u"Save Batch List", run<&View::OnSaveTaskList>},
+    {kCmdSaveBatchList, u"spl_save_batch_list", u"Save Batch List", run<&View::OnSaveTaskList>,
+     greyWithoutSourceOrLibrary},
     {kCmdSaveJoinList, u"spl_save_join_list", u"Save Join List", run<&View::OnSaveJoinList>},
     {kCmdStreamSelection, u"spl_streamselection", u"Stream Selection...", nullptr, nullptr, nullptr, streamSelection},
     {kCmdCutMenuSelectedFragment, nullptr, nullptr, run<&View::OnCutOutSelectedFragment>},
