@@ -261,7 +261,8 @@ void AddRunTimeMenuItems(Menu &menu)
     if (Menu *file = menu.GetSubMenu(kFileMenu))
         insertAfter(*file, kCmdSaveProjectAs, {kCmdLoadBatchList, kCmdSaveBatchList, kCmdSaveBatchListAs});
     if (Menu *tools = menu.GetSubMenu(kToolsMenu))
-        insertAfter(*tools, kCmdRepairWindowsMediaFile, {kCmdIndexMpegFilesFromPlaylist, kCmdAutomaticallySetOutputFileName});
+        insertAfter(*tools, kCmdRepairWindowsMediaFile,
+                    {kCmdIndexMpegFilesFromPlaylist, kCmdAutomaticallySetOutputFileName});
 }
 
 std::shared_ptr<Menu> LoadTrayMenu()
