@@ -95,6 +95,7 @@ int CMainFrame::OnCreate(const QStringList &arguments, const QRect &desktop)
     std::shared_ptr<platform::ui::Menu> menu = platform::ui::MenuResources::LoadMenu(kMenuId);
     if (!menu)
         return -1;
+    AddRunTimeMenuItems(*menu);
     SetBarMenu(menu);
 
     // The system menu, the kit's drawing and the menu icons.

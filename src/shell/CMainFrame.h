@@ -154,6 +154,11 @@ private:
 // Registers menu 128 (the frame's) and menu 232 (the tray icon's). Idempotent.
 void RegisterMainFrameMenus();
 
+// Adds to the frame's menu the items made at run time: the batch list's Load, Save and Save As
+// after File's Save Project As, and Tools' MPEG indexing and automatic output names (a check item)
+// after Repair Windows Media File. Once per menu; GUI thread.
+void AddRunTimeMenuItems(platform::ui::Menu &menu);
+
 // The tray icon's menu (232) with its three texts localised: "Show Program", "Show Progress"
 // and "Exit Program".
 std::shared_ptr<platform::ui::Menu> LoadTrayMenu();

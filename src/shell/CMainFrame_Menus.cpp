@@ -11,6 +11,8 @@
 #include "controls/CommonMenu.h"
 #include "controls/MenuIcons.h"
 
+#include <initializer_list>
+
 namespace {
 
 using platform::ui::Menu;
@@ -32,7 +34,9 @@ constexpr struct
                         {shell::kCmdLoadJoinList, u"spl_join_manager"},
                         {shell::kCmdExploreInputFolder, u"spl_explore_folder"},
                         {shell::kCmdEnableLogs, u"spl_logging"}};
+constexpr int kFileMenu = 0;
 constexpr int kViewMenu = 2;
+constexpr int kToolsMenu = 5;
 constexpr int kLanguagesPosition = 2;
 
 std::shared_ptr<Menu> buildFrameMenu()
@@ -179,6 +183,22 @@ std::shared_ptr<Menu> buildFrameMenu()
     return menu;
 }
 
+// Inserts the items after the one of command `after`, in order; nothing when that item is missing
+// or the first of them is there already.
+void insertAfter(Menu &menu, UINT after, std::initializer_list<UINT> ids)
+{
+    if (menu.GetMenuState(*ids.begin(), MF_BYCOMMAND) != kMenuStateMissing)
+        return;
+    for (int pos = 0; pos < menu.GetMenuItemCount(); ++pos) {
+        if (menu.GetMenuItemID(pos) != after)
+            continue;
+        UINT at = static_cast<UINT>(pos) + 1;
+        for (const UINT id : ids)
+            menu.InsertMenu(at++, MF_BYPOSITION | MF_STRING, id, QString::fromUtf16(shell::CommandText(id)));
+        return;
+    }
+}
+
 // Sets every item's icon from the shared strip, or clears them all.
 void setMenuIcons(Menu &menu, bool on)
 {
@@ -233,6 +253,16 @@ void RegisterMainFrameMenus()
     platform::ui::MenuResources::Register(CMainFrame::kMenuId, buildFrameMenu);
     // The tray popup is position 0 of the menu that the log view and the filter list share.
     controls::RegisterCommonMenu();
+}
+
+void AddRunTimeMenuItems(Menu &menu)
+{
+    using namespace shell;
+    if (Menu *file = menu.GetSubMenu(kFileMenu))
+        insertAfter(*file, kCmdSaveProjectAs, {kCmdLoadBatchList, kCmdSaveBatchList, kCmdSaveBatchListAs});
+    if (Menu *tools = menu.GetSubMenu(kToolsMenu))
+        insertAfter(*tools, kCmdRepairWindowsMediaFile,
+                    {kCmdIndexMpegFilesFromPlaylist, kCmdAutomaticallySetOutputFileName});
 }
 
 std::shared_ptr<Menu> LoadTrayMenu()

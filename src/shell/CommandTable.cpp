@@ -63,11 +63,6 @@ void ignoreTrimmingErrors(CSheartailAppView &view, UINT)
 {
     view.OnIgnoreTrimmingErrors();
 }
-// The handler the view maps for the id.
-void runMapped(CSheartailAppView &view, UINT id)
-{
-    view.OnCmdMsg(id, 0);
-}
 void timeFormat(CSheartailAppView &view, UINT id)
 {
     view.OnTimeFormatCommand(id);
@@ -146,8 +141,9 @@ constexpr CommandRow kCommands[] = {
     {kCmdShowBatchManager, u"spl_show_batch_manager", nullptr, run<&View::OnShowBatchManager>},
     {kCmdStartBatchProcessing, u"spl_start_batch_processing", nullptr, run<&View::OnStartBatch>},
     {kCmdAddTaskToBatchQueue, u"spl_add_task_to_batch_queue", nullptr, run<&View::AddTaskToBatchList>},
-    {kCmdLoadBatchList, u"spl_load_batch_list", nullptr, run<&View::OnLoadTaskList>},
-    {kCmdSaveBatchListAs, u"spl_save_batch_list_as", nullptr, run<&View::OnSaveTaskListAs>},
+    {kCmdLoadBatchList, u"spl_load_batch_list", u"Load Batch List...", run<&View::OnLoadTaskList>},
+    {kCmdSaveBatchListAs, u"spl_save_batch_list_as", u"Save Batch List As...", run<&View::OnSaveTaskListAs>,
+     greyWithoutSourceOrLibrary},
     {kCmdShowProgram, nullptr, nullptr, run<&View::OnShowProgram>},
     {kCmdShowProgress, nullptr, nullptr, run<&View::OnShowProgress>},
     {kCmdExitProgram, nullptr, nullptr, run<&View::OnExitProgram>},
@@ -208,8 +204,9 @@ constexpr CommandRow kCommands[] = {
     {kCmdSaveAllFragmentsAs, u"spl_save_all_fragments_as", u"Save All Fragments As...",
      run<&View::OnSaveAllFragmentsAs>, greyWithoutSourceOrLibrary},
     {kCmdJoinManagerToolbar, u"spl_join_manager_toolbar", u"Join Manager Toolbar", run<&View::OnJoinerBarCmd>},
-    {kCmdIndexMpegFilesFromPlaylist, u"spl_index_mpeg_files_from_playlist", nullptr,
-     run<&View::OnMediaLibraryIndexCommand>, nullptr, nullptr, runMapped},
+    // Answered only on the frame's relayed copy: mapped too, one menu choice would index twice.
+    {kCmdIndexMpegFilesFromPlaylist, u"spl_index_mpeg_files_from_playlist", u"Index MPEG Files from Playlist...",
+     nullptr, nullptr, nullptr, run<&View::OnMediaLibraryIndexCommand>},
     {kCmdFrameAccuracySmartMode, u"spl_frame_accuracy_smart_mode", u"Frame Accuracy (Smart Mode)",
      run<&View::OnFrameAccuracy>},
     {kCmdEnableLogs, u"spl_enable_logs", u"Enable Logs", run<&View::OnEnableLogs>, nullptr, loggingOn},
@@ -224,8 +221,8 @@ constexpr CommandRow kCommands[] = {
     {kCmdOnlineForum, u"spl_online_forum", nullptr, nothing},
     {kCmdOnlineHowTo, u"spl_online_howto", nullptr, nothing},
     {kCmdProductsComparison, u"spl_products_comparision", nullptr, nothing},
-    {kCmdAutomaticallySetOutputFileName, u"spl_automatically_set_output_file_name", nullptr,
-     run<&View::OnToggleBatchAutoFileNaming>},
+    {kCmdAutomaticallySetOutputFileName, u"spl_automatically_set_output_file_name",
+     u"Automatically Set Output File Name", run<&View::OnToggleBatchAutoFileNaming>},
     {kCmdTimeAndFrames, u"spl_time_and_frames", u"Time and frames", nullptr, nullptr, nullptr, timeFormat},
     {kCmdFramesThumbnails, u"spl_show_frames", u"Frames thumbnails", nullptr, nullptr, nullptr, toggleCheck},
     {kCmdShowTimeFormatWarning, u"spl_show_format_switch_warnings", u"Show time format switching warning", nullptr,
@@ -251,7 +248,8 @@ constexpr CommandRow kCommands[] = {
     {kCmdSaveSelectedFragmentAs, u"spl_save_selected_fragment_as", u"Save Selected Fragment As...",
      run<&View::OnSaveSelectedFragmentAs>, greyWithoutSourceOrLibrary},
     {kCmdSaveProject, u"spl_save_project", u"Save Project", run<&View::OnSaveProject>, greyWithoutSourceOrLibrary},
-    {kCmdSaveBatchList, u"spl_save_batch_list", nullptr, run<&View::OnSaveTaskList>},
+    {kCmdSaveBatchList, u"spl_save_batch_list", u"Save Batch List", run<&View::OnSaveTaskList>,
+     greyWithoutSourceOrLibrary},
     {kCmdSaveJoinList, u"spl_save_join_list", u"Save Join List", run<&View::OnSaveJoinList>},
     {kCmdStreamSelection, u"spl_streamselection", u"Stream Selection...", nullptr, nullptr, nullptr, streamSelection},
     {kCmdCutMenuSelectedFragment, nullptr, nullptr, run<&View::OnCutOutSelectedFragment>},

@@ -5,6 +5,7 @@
 #include "core/CSettingsStore.h"
 #include "core/InterfaceLanguage.h"
 #include "core/SettingsTestSupport.h"
+#include "controls/MenuIcons.h"
 
 #include "platform/ui/DragDrop.h"
 #include "platform/ui/MessageLoop.h"
@@ -97,7 +98,12 @@ protected:
                       "<Text id=\"spl_frame_accuracy_smart_mode\" text=\"Bildgenau\"/>"
                       "<Text id=\"spl_view\" text=\"Ansicht\"/>"
                       "<Text id=\"spl_languages\" text=\"Sprachen\"/>"
-                      "<Text id=\"spl_show_program\" text=\"Programm zeigen\"/>");
+                      "<Text id=\"spl_show_program\" text=\"Programm zeigen\"/>"
+                      "<Text id=\"spl_load_batch_list\" text=\"Stapelliste laden...\"/>"
+                      "<Text id=\"spl_save_batch_list\" text=\"Stapelliste speichern\"/>"
+                      "<Text id=\"spl_save_batch_list_as\" text=\"Stapelliste speichern unter...\"/>"
+                      "<Text id=\"spl_index_mpeg_files_from_playlist\" text=\"MPEG-Dateien indizieren...\"/>"
+                      "<Text id=\"spl_automatically_set_output_file_name\" text=\"Ausgabename automatisch\"/>");
     }
 
     void TearDown() override
@@ -209,6 +215,54 @@ TEST_F(FrameTest, LocalisedMenusKeepTheirStatesAndKeyNames)
     EXPECT_EQ(menu->GetMenuString(2, MF_BYPOSITION), q("Ansicht"));
     // An id without a key keeps its text.
     EXPECT_EQ(menu->GetMenuString(57664, MF_BYCOMMAND), q("About"));
+}
+
+// The items the frame adds to its menu: in their places, with their icons, translated with the rest.
+TEST_F(FrameTest, RunTimeItemsSitInTheirMenusAndAreTranslated)
+{
+    makeFrame();
+    Menu *menu = m_frame->GetMenu();
+    // Twice is once.
+    AddRunTimeMenuItems(*menu);
+    const struct
+    {
+        int popup;
+        UINT id, before, after; // 0: a separator
+        const char *english, *german;
+        bool icon;
+    } rows[] = {
+        {0, 32845, 33041, 33209, "Load Batch List...", "Stapelliste laden...", true},
+        {0, 33209, 32845, 32846, "Save Batch List", "Stapelliste speichern", false},
+        {0, 32846, 33209, 0, "Save Batch List As...", "Stapelliste speichern unter...", true},
+        {5, 33105, 33120, 33141, "Index MPEG Files from Playlist...", "MPEG-Dateien indizieren...", false},
+        {5, 33141, 33105, 0, "Automatically Set Output File Name", "Ausgabename automatisch", false},
+    };
+    const auto positionOf = [](const Menu &popup, UINT id) {
+        for (int pos = 0; pos < popup.GetMenuItemCount(); ++pos)
+            if (popup.GetMenuItemID(pos) == id)
+                return pos;
+        return -1;
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.id);
+        const Menu *popup = menu->GetSubMenu(row.popup);
+        ASSERT_NE(popup, nullptr);
+        const int pos = positionOf(*popup, row.id);
+        ASSERT_GT(pos, 0);
+        EXPECT_EQ(popup->GetMenuItemID(pos - 1), row.before);
+        EXPECT_EQ(popup->GetMenuItemID(pos + 1), row.after);
+        EXPECT_EQ(popup->GetMenuString(row.id, MF_BYCOMMAND), q(row.english));
+        EXPECT_EQ(popup->GetMenuState(row.id, MF_BYCOMMAND) & (MF_GRAYED | MF_CHECKED), 0u);
+        // The strip's cell, on the item once the strip is found (the skin is not beside this test).
+        EXPECT_EQ(controls::MenuIconCell(row.id) >= 0, row.icon);
+        EXPECT_EQ(popup->FindItem(row.id, MF_BYCOMMAND)->icon.isNull(), controls::MenuIconFor(row.id).isNull());
+    }
+    EXPECT_EQ(menu->GetSubMenu(0)->GetMenuItemID(menu->GetSubMenu(0)->GetMenuItemCount() - 1), 57665u)
+        << "Exit stays last";
+
+    m_language->ChangeLanguage(m_programFolder + q("/Lang_Clipwright/deu.xml"));
+    for (const auto &row : rows)
+        EXPECT_EQ(menu->GetMenuString(row.id, MF_BYCOMMAND), q(row.german)) << row.id;
 }
 
 TEST_F(FrameTest, LanguagesAndInfoEntriesAreRebuiltWithoutDuplicates)

@@ -183,6 +183,8 @@ TEST_F(ViewTest, MessagesReachTheirHandlers)
         {0xA042, 33148, 0, {q("SaveSettings")}, 0},
         {0xA042, 33175, 0, {q("SetMapProvider 445")}, 0},
         {0xA042, 33105, 0, {q("OnMediaLibraryIndexCommand")}, 0},
+        // The frame's own command of a relayed id does nothing more: each menu choice acts once.
+        {WM_COMMAND, 33105, 0, {}, 1},
         {0xA042, 33073, 0, {}, 0},
         // Also a command for the map, where nothing answers it.
         {WM_COMMAND, 32902, 0, {q("PushKeyFrameCheckAction 32902"), q("SaveSettings")}, 1},

@@ -47,12 +47,16 @@ private:
     static inline QString s_userHive, s_machineHive;
 };
 
-// Opens the settings store and gives the frame the program's menu; before the view is made.
+// Opens the settings store and gives the frame the program's menu with the items the frame adds;
+// before the view is made.
 inline void PrepareFrame(platform::ui::FrameWindow &frame)
 {
     ASSERT_TRUE(globalSettingsStore().Open());
     RegisterMainFrameMenus();
-    frame.SetMenu(platform::ui::MenuResources::LoadMenu(CMainFrame::kMenuId));
+    std::shared_ptr<platform::ui::Menu> menu = platform::ui::MenuResources::LoadMenu(CMainFrame::kMenuId);
+    ASSERT_TRUE(menu);
+    AddRunTimeMenuItems(*menu);
+    frame.SetMenu(menu);
 }
 
 // Creates the view's window in the frame.

@@ -27,7 +27,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 using clipwright::test::TestEnv;
 
@@ -433,6 +435,52 @@ TEST_F(ViewLanguageTest, LongWordsFitTheirControlsOrAreElidedWithATooltip)
             QDir().mkpath(review);
             EXPECT_TRUE(m_frame->grab().save(QDir(review).absoluteFilePath(q(size.shot))));
         }
+    }
+}
+
+// The File and Tools menus as they open in the program, with the items the frame adds, in the
+// marked language.
+TEST_F(ViewLanguageTest, FileAndToolsMenusShowTheFramesOwnItems)
+{
+    start();
+    pickLanguage(q("Marked"), "marked.xml");
+    controls::CNewMenuBarEx *bar = m_frame->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    const struct
+    {
+        int position;
+        std::vector<UINT> ids; // in order, each after the one before
+        std::vector<UINT> withIcons;
+        const char *shot;
+    } menus[] = {
+        {0, {33041, 32845, 33209, 32846, 0, 57665}, {32845, 32846}, "shell_menu_file.png"},
+        {5, {33120, 33105, 33141, 0}, {}, "shell_menu_tools.png"},
+    };
+    for (const auto &menu : menus) {
+        SCOPED_TRACE(menu.position);
+        ASSERT_EQ(bar->OpenItem(menu.position), 1);
+        QMenu *popup = bar->OpenPopup();
+        ASSERT_NE(popup, nullptr);
+        const QList<QAction *> actions = popup->actions();
+        qsizetype at = -1;
+        for (const UINT id : menu.ids) {
+            SCOPED_TRACE(id);
+            const auto found = std::find_if(actions.begin() + (at + 1), actions.end(), [id](const QAction *a) {
+                return id == 0 ? a->isSeparator() : !a->isSeparator() && a->data().toUInt() == id;
+            });
+            ASSERT_NE(found, actions.end());
+            EXPECT_TRUE(at < 0 || found - actions.begin() == at + 1) << "right after the one before";
+            at = found - actions.begin();
+            if (id == 0)
+                continue;
+            EXPECT_TRUE((*found)->text().startsWith(kMark)) << (*found)->text().toStdString();
+            const bool icon = std::find(menu.withIcons.begin(), menu.withIcons.end(), id) != menu.withIcons.end();
+            EXPECT_TRUE(!icon || !(*found)->icon().isNull());
+        }
+        const QString review = TestEnv::binDir() + q("/../review");
+        QDir().mkpath(review);
+        EXPECT_TRUE(popup->grab().save(QDir(review).absoluteFilePath(q(menu.shot))));
+        closeMenus();
     }
 }
 

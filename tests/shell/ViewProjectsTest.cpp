@@ -429,11 +429,9 @@ TEST_F(ViewProjectsTest, PreviewProjectsAreNeverWrittenAndNeedEveryFirstClip)
 
 TEST_F(ViewProjectsTest, MenuStateSwitchesTheEightBatchEntries)
 {
-    // The batch entries as the batch manager's menus hold them: Tools and File, plus File's 32845.
+    // File holds the frame's batch-list items; Tools gets the entries the state also switches.
     for (const UINT id : {32845u, 33209u, 32846u, 32844u, 32874u, 32843u})
         subMenu(5)->AppendMenu(MF_STRING, id, q("tool"));
-    for (const UINT id : {32845u, 33209u, 32846u})
-        subMenu(0)->AppendMenu(MF_STRING, id, q("file"));
     subMenu(0)->EnableMenuItem(32845, MF_BYCOMMAND | MF_GRAYED);
     const auto greyed = [this](int submenu, UINT id) {
         return (subMenu(submenu)->GetMenuState(id, MF_BYCOMMAND) & MF_GRAYED) != 0;
@@ -442,6 +440,7 @@ TEST_F(ViewProjectsTest, MenuStateSwitchesTheEightBatchEntries)
     for (const UINT id : {32845u, 33209u, 32846u, 32844u, 32874u, 32843u})
         EXPECT_FALSE(greyed(5, id)) << id;
     EXPECT_FALSE(greyed(0, 33209));
+    EXPECT_FALSE(greyed(0, 32846));
     EXPECT_TRUE(greyed(0, 32845)) << "File's load entry is not the batch manager's";
     m_view->OnTaskListCmd(0x4, 6);
     EXPECT_FALSE(greyed(5, 32845));
@@ -450,16 +449,74 @@ TEST_F(ViewProjectsTest, MenuStateSwitchesTheEightBatchEntries)
     m_view->OnTaskListCmd(0, 6);
     EXPECT_TRUE(greyed(5, 32845));
     EXPECT_TRUE(greyed(0, 33209));
+    EXPECT_TRUE(greyed(0, 32846));
     subMenu(0)->EnableMenuItem(32845, MF_BYCOMMAND | MF_ENABLED);
     m_view->OnTaskListCmd(0, 6);
     EXPECT_FALSE(greyed(0, 32845));
+}
+
+// The items the frame adds follow the roads that switch them, and their commands reach the view.
+TEST_F(ViewProjectsTest, RunTimeMenuItemsFollowTheirRoads)
+{
+    FakeBatch batch;
+    m_view->SetBatchManager(&batch);
+    const auto greyed = [this](int submenu, UINT id) {
+        const UINT state = subMenu(submenu)->GetMenuState(id, MF_BYCOMMAND);
+        return state == kMenuStateMissing || (state & MF_GRAYED) != 0;
+    };
+
+    // No source and an empty library: the File walk greys the saves and keeps Load.
+    m_view->EraseAllSettings();
+    EXPECT_FALSE(greyed(0, 32845));
+    EXPECT_TRUE(greyed(0, 33209));
+    EXPECT_TRUE(greyed(0, 32846));
+    EXPECT_TRUE(greyed(5, 33105));
+
+    // Loading enables the File menu but leaves the saves as the batch manager set them.
+    for (const WPARAM bits : {WPARAM{0x8}, WPARAM{0}}) {
+        SCOPED_TRACE(bits);
+        m_view->OnTaskListCmd(bits, 6);
+        ASSERT_NO_FATAL_FAILURE(openMedia());
+        EXPECT_FALSE(greyed(0, 32845));
+        EXPECT_EQ(greyed(0, 33209), bits == 0);
+        EXPECT_EQ(greyed(0, 32846), bits == 0);
+        EXPECT_TRUE(greyed(5, 33105)) << "the library's first item is not MPEG";
+        m_view->CloseCurrentSource();
+    }
+    for (const bool on : {true, false}) {
+        m_view->EnableIndexMPEG2Item(on);
+        EXPECT_EQ(greyed(5, 33105), !on);
+    }
+
+    // The commands as the menu sends them; saving waits for the batch manager's state.
+    platform::ui::ModalScript script;
+    const struct
+    {
+        UINT id;
+        WPARAM bits;
+        bool asks;
+    } commands[] = {
+        {32845, 0, true},
+        {33209, 0, false},
+        {32846, 0, false},
+        {32846, 0x8, true},
+    };
+    for (const auto &row : commands) {
+        SCOPED_TRACE(row.id);
+        m_view->OnTaskListCmd(row.bits, 6);
+        const std::size_t asked = script.asked().size(); // a dialog nothing answers is cancelled
+        m_view->SendMessage(WM_COMMAND, row.id, 0);
+        EXPECT_EQ(script.asked().size() > asked, row.asks);
+    }
+    batch.name = m_dir + q("/named.xtl");
+    m_view->SendMessage(WM_COMMAND, 33209, 0);
+    EXPECT_EQ(batch.written, QStringList{batch.name});
 }
 
 TEST_F(ViewProjectsTest, SavingTaskListsNamedUnnamedAndCancelled)
 {
     FakeBatch batch;
     m_view->SetBatchManager(&batch);
-    subMenu(0)->AppendMenu(MF_STRING, 33209, q("Save Task List"));
     platform::ui::ModalScript script;
 
     // Unnamed and cancelled: the name stays empty, the changed flag as it was.

@@ -175,7 +175,9 @@ protected:
     std::unique_ptr<SettingsView> makeView(platform::ui::FrameWindow &frame)
     {
         RegisterMainFrameMenus();
-        frame.SetMenu(platform::ui::MenuResources::LoadMenu(CMainFrame::kMenuId));
+        std::shared_ptr<platform::ui::Menu> menu = platform::ui::MenuResources::LoadMenu(CMainFrame::kMenuId);
+        AddRunTimeMenuItems(*menu);
+        frame.SetMenu(menu);
         auto view = std::make_unique<SettingsView>(m_app);
         EXPECT_TRUE(view->CreateView(&frame));
         frame.setCentralWidget(view->GetWidget());
@@ -323,29 +325,39 @@ TEST_F(ViewSettingsTest, SaveThenLoadRoundTripsEveryOption)
 // and a mark changed behind the view's back is not what is saved.
 TEST_F(ViewSettingsTest, CheckMarksShowTheSettings)
 {
+    // How the command reaches the view: relayed by the frame, routed as a command, or not sent.
+    constexpr UINT kRelayed = 0xA042;
+    constexpr UINT kNotSent = 0;
     const struct
     {
         UINT id;
         const char *section, *name;
-        bool command;
+        UINT command;
     } rows[] = {
-        {33148, "View", "ShowTimeSwitchWarnings1", true}, {33146, "View", "ShowThumbNails", true},
-        {33164, "View", "ShowAudioCurve", true},          {32902, "Controls", "UseKeyFramesOnSlider", false},
-        {32903, "Controls", "UseKeyFramesOnMarkers", false}, {32904, "Controls", "IgnoreTrimErrors", false},
+        {33148, "View", "ShowTimeSwitchWarnings1", kRelayed},
+        {33146, "View", "ShowThumbNails", kRelayed},
+        {33164, "View", "ShowAudioCurve", kRelayed},
+        {32902, "Controls", "UseKeyFramesOnSlider", kNotSent},
+        {32903, "Controls", "UseKeyFramesOnMarkers", kNotSent},
+        {32904, "Controls", "IgnoreTrimErrors", kNotSent},
+        // The automatic output name, an item the frame adds.
+        {33141, "Tools", "BatchAutoFileNaming", WM_COMMAND},
     };
     for (const auto &row : rows)
         globalSettingsStore().SetDWORD(key(row.section, row.name), 1);
     m_view->LoadSettings(globalSettingsStore(), false);
+    EXPECT_TRUE(m_view->IsAutoOutputNameChecked()) << "adding a batch task reads the mark";
     for (const auto &row : rows) {
         ASSERT_TRUE(checked(m_frame, row.id)) << row.id;
-        if (row.command) {
-            m_view->SendMessage(0xA042, row.id, 0); // relayed by the frame
+        const bool sent = row.command != kNotSent;
+        if (sent) {
+            m_view->SendMessage(row.command, row.id, 0);
             EXPECT_FALSE(checked(m_frame, row.id)) << row.id;
         }
-        check(m_frame, row.id, row.command);
+        check(m_frame, row.id, sent);
         ViewOptionsDriver(*m_view).setPersistIgnoreTrimErrors(true);
         m_view->SaveSettings(globalSettingsStore());
-        EXPECT_EQ(dword(row.section, row.name), row.command ? 0u : 1u) << row.id;
+        EXPECT_EQ(dword(row.section, row.name), sent ? 0u : 1u) << row.id;
     }
 }
 
