@@ -76,7 +76,7 @@ bool CSkinButton::SetBitmap(int id, bool alpha)
         (void)LoadSkinBitmap(id, "CSkinButton");
         return false;
     }
-    MakePendingFrames();
+    // A load not yet drawn is replaced whole: it had only these four frames.
     m_pendingArt = PendingArt{id, alpha, platform::ui::Resources::Mode()};
     m_frameWidth = size.width() / 4;
     m_frameHeight = size.height();
