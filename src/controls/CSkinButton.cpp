@@ -2,12 +2,15 @@
 
 #include "controls/CMemDC.h"
 #include "platform/ui/InputTranslator.h"
+#include "platform/ui/Resources.h"
 
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace controls {
 
@@ -66,17 +69,17 @@ void CSkinButton::EnsureDefaultFont(int heightBefore)
 bool CSkinButton::SetBitmap(int id, bool alpha)
 {
     m_alpha = alpha;
-    const QImage strip = LoadSkinBitmap(id, "CSkinButton");
-    if (strip.isNull())
+    // The size places the button now; the art is rendered when a frame is first needed (a button
+    // that is never shown never renders it).
+    const QSize size = platform::ui::Resources::LogicalSizeOf(id);
+    if (size.isEmpty()) {
+        (void)LoadSkinBitmap(id, "CSkinButton");
         return false;
-    const std::vector<QImage> cut = platform::ui::CutStrip(strip, 4); // normal, pressed, hover, disabled
-    m_frameWidth = platform::ui::LogicalSize(strip).width() / 4;
-    m_frameHeight = platform::ui::LogicalSize(strip).height();
-    const auto take = [&](std::size_t i) { return alpha ? platform::ui::Premultiply(cut[i]) : cut[i]; };
-    SetFrame(kNormal, take(0));
-    SetFrame(kPressed, take(1));
-    SetFrame(kHover, take(2));
-    SetFrame(kDisabled, take(3));
+    }
+    // A load not yet drawn is replaced whole: it had only these four frames.
+    m_pendingArt = PendingArt{id, alpha, platform::ui::Resources::Mode()};
+    m_frameWidth = size.width() / 4;
+    m_frameHeight = size.height();
     const QRect before = WindowRectInParent();
     if (m_created) {
         setGeometry(QRect(before.topLeft(), QSize(m_frameWidth, m_frameHeight)));
@@ -85,6 +88,26 @@ bool CSkinButton::SetBitmap(int id, bool alpha)
     m_bitmapId = id;
     EnsureDefaultFont(before.height());
     return true;
+}
+
+void CSkinButton::MakePendingFrames() const
+{
+    if (!m_pendingArt)
+        return;
+    const PendingArt art = *std::exchange(m_pendingArt, std::nullopt);
+    const bool alpha = art.alpha;
+    const platform::ui::SkinMode now = platform::ui::Resources::Mode();
+    platform::ui::Resources::SetMode(art.mode);
+    const QImage strip = LoadSkinBitmap(art.id, "CSkinButton");
+    platform::ui::Resources::SetMode(now);
+    const std::vector<QImage> cut = platform::ui::CutStrip(strip, 4); // normal, pressed, hover, disabled
+    const auto take = [&](std::size_t i) {
+        if (i >= cut.size())
+            return QImage();
+        return alpha ? platform::ui::Premultiply(cut[i]) : cut[i];
+    };
+    for (const auto &[slot, i] : {std::pair{kNormal, 0}, {kPressed, 1}, {kHover, 2}, {kDisabled, 3}})
+        m_frames[static_cast<std::size_t>(slot)] = take(static_cast<std::size_t>(i));
 }
 
 bool CSkinButton::SetFont(const LOGFONTW *font)

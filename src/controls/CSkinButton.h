@@ -4,6 +4,7 @@
 #include "controls/SkinArt.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Painting.h"
+#include "platform/ui/Resources.h"
 #include "platform/ui/Window.h"
 
 #include <QFont>
@@ -13,6 +14,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 
 class QPainter;
 
@@ -103,9 +105,23 @@ protected:
     bool DefaultRelease();
     void SetPushed(bool pushed);
     bool Captured() const;
-    bool FrameInSlot(int slot) const { return !m_frames[static_cast<std::size_t>(slot)].isNull(); }
-    const QImage &FrameAt(int slot) const { return m_frames[static_cast<std::size_t>(slot)]; }
-    void SetFrame(int slot, QImage frame) { m_frames[static_cast<std::size_t>(slot)] = std::move(frame); }
+    bool FrameInSlot(int slot) const
+    {
+        MakePendingFrames();
+        return !m_frames[static_cast<std::size_t>(slot)].isNull();
+    }
+    const QImage &FrameAt(int slot) const
+    {
+        MakePendingFrames();
+        return m_frames[static_cast<std::size_t>(slot)];
+    }
+    void SetFrame(int slot, QImage frame)
+    {
+        MakePendingFrames();
+        m_frames[static_cast<std::size_t>(slot)] = std::move(frame);
+    }
+    // The four frames of the last SetBitmap, rendered when first needed.
+    void MakePendingFrames() const;
     // During a load: the default font from the window height before the resize.
     void EnsureDefaultFont(int heightBefore);
     QRect WindowRectInParent() const;
@@ -117,7 +133,15 @@ protected:
 
     int m_frameWidth = 0;
     int m_frameHeight = 0;
-    std::array<QImage, 8> m_frames;
+    mutable std::array<QImage, 8> m_frames;
+    // The art of the last SetBitmap until its frames are made, in the skin mode of that moment.
+    struct PendingArt
+    {
+        int id = 0;
+        bool alpha = false;
+        platform::ui::SkinMode mode = platform::ui::SkinMode::Normal;
+    };
+    mutable std::optional<PendingArt> m_pendingArt;
     bool m_mouseDown = false;
     bool m_hover = false;
     QString m_tooltip;

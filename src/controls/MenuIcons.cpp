@@ -55,8 +55,14 @@ QIcon MenuIconOfCell(int cell)
 {
     if (cell < 0)
         return {};
+    // The strip is cut once for all the menus' icons (again when the art changes). GUI thread only.
+    static qint64 cutKey = 0;
+    static std::vector<QImage> all;
     const QImage strip = platform::ui::Resources::LoadBitmap(IDB_MENU_ICONS);
-    const std::vector<QImage> all = platform::ui::CutStripByWidth(strip, kMenuIconCellWidth);
+    if (all.empty() || strip.cacheKey() != cutKey) {
+        all = platform::ui::CutStripByWidth(strip, kMenuIconCellWidth);
+        cutKey = strip.cacheKey();
+    }
     if (cell >= static_cast<int>(all.size()))
         return {};
     const QImage icon = platform::ui::CutBitmapColumns(all[static_cast<std::size_t>(cell)], 0, kMenuIconSize);

@@ -120,9 +120,15 @@ QString InterfaceLanguage::GetLocalizedString(const QString &key, const QString 
 void InterfaceLanguage::ChooseInterfaceLanguage()
 {
     const QString folder = GetLanguageFolder();
-    BuildLanguageList(folder);
+    // Listing reads every file whole: the chosen file's table is kept rather than read again.
+    std::map<QString, std::shared_ptr<CLanguageTable>> tables;
+    listLanguageFiles(folder, &tables);
     const QString fileName = StoredLanguageFileName(ReadStoredLanguageChoice());
     const QString candidate = folder + u'/' + (fileName.isEmpty() ? kDefaultLanguageFile : fileName);
+    if (const auto listed = tables.find(candidate); listed != tables.end()) {
+        useLanguageTable(candidate, listed->second);
+        return;
+    }
     if (LoadLanguageFile(candidate))
         return;
     const QString defaultPath = folder + u'/' + kDefaultLanguageFile;
@@ -141,15 +147,24 @@ QString InterfaceLanguage::ReadStoredLanguageChoice() const
 
 void InterfaceLanguage::BuildLanguageList(const QString &folder)
 {
+    listLanguageFiles(folder, nullptr);
+}
+
+void InterfaceLanguage::listLanguageFiles(const QString &folder,
+                                          std::map<QString, std::shared_ptr<CLanguageTable>> *tables)
+{
     // Sorted by name, so the Languages menu has the same order on every file system.
     const QStringList names = QDir(folder).entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name);
     QList<LanguageFileEntry> found;
     for (const QString &name : names) {
         const QString path = folder + u'/' + name;
         QString languageName;
-        CLanguageTable table;
-        if (ReadLanguageName(path, &languageName) && table.Load(path) && HasTextRoot(table))
+        auto table = std::make_shared<CLanguageTable>();
+        if (ReadLanguageName(path, &languageName) && table->Load(path) && HasTextRoot(*table)) {
             found.append(LanguageFileEntry{languageName, path});
+            if (tables)
+                (*tables)[path] = std::move(table);
+        }
     }
     const std::lock_guard lock(m_lock);
     m_languageList.append(found);
@@ -162,6 +177,12 @@ bool InterfaceLanguage::LoadLanguageFile(const QString &path)
     auto table = std::make_shared<CLanguageTable>();
     if (!table->Load(path) || !HasTextRoot(*table))
         return false;
+    useLanguageTable(path, std::move(table));
+    return true;
+}
+
+void InterfaceLanguage::useLanguageTable(const QString &path, std::shared_ptr<CLanguageTable> table)
+{
     std::shared_ptr<const CLanguageTable> previous;
     {
         const std::lock_guard lock(m_lock);
@@ -170,7 +191,7 @@ bool InterfaceLanguage::LoadLanguageFile(const QString &path)
         m_languageLoaded = true;
     }
     UpdateInterfaceLanguageName();
-    return true; // the previous table goes when its last reader lets it go
+    // The previous table goes when its last reader lets it go.
 }
 
 void InterfaceLanguage::UpdateInterfaceLanguageName()

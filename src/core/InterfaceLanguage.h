@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -68,6 +69,10 @@ public:
 
 private:
     QString ReadStoredLanguageChoice() const;
+    // The usable files' tables by path go to tables when given.
+    void listLanguageFiles(const QString &folder, std::map<QString, std::shared_ptr<CLanguageTable>> *tables);
+    // Puts a loaded table in force.
+    void useLanguageTable(const QString &path, std::shared_ptr<CLanguageTable> table);
 
     const QString m_programFolder;
     LanguageChangedHandler m_changedHandler; // user interface thread only

@@ -52,9 +52,11 @@ CMediaLibraryCtrlThumbnails::CMediaLibraryCtrlThumbnails(QWidget *parent, medial
     m_scrollBar->hide();
     connect(m_scrollBar, &QScrollBar::valueChanged, this, [this](int value) { onScrolled(value); });
 
-    std::unique_ptr<medialib::ThumbnailLibrary> library =
-        m_services.makeThumbnailLibrary ? m_services.makeThumbnailLibrary() : medialib::MakeThumbnailLibrary();
-    m_worker = std::make_unique<medialib::ThumbnailWorker>(this, std::move(library));
+    // The thumbnail module is loaded when the first picture is asked for.
+    medialib::ThumbnailWorker::LibraryMaker makeLibrary = m_services.makeThumbnailLibrary;
+    if (!makeLibrary)
+        makeLibrary = [] { return medialib::MakeThumbnailLibrary(); };
+    m_worker = std::make_unique<medialib::ThumbnailWorker>(this, std::move(makeLibrary));
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         m_worker->SetScreenDepth(screen->depth());
     m_worker->Start();

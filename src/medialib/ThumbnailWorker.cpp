@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace medialib {
@@ -45,6 +46,11 @@ ThumbnailWorker::ThumbnailWorker(ThumbnailWorkerOwner *owner, std::unique_ptr<Th
 {
 }
 
+ThumbnailWorker::ThumbnailWorker(ThumbnailWorkerOwner *owner, LibraryMaker makeLibrary)
+    : m_owner(owner), m_makeLibrary(std::move(makeLibrary))
+{
+}
+
 ThumbnailWorker::~ThumbnailWorker()
 {
     Stop();
@@ -75,6 +81,9 @@ void ThumbnailWorker::PushTask(MLCThumbnailsItem *tile)
         return;
     Request request{tile, tile->GetPath(), tile->GetFileType(), tile->HasVideo()};
     std::lock_guard lock(m_listLock);
+    // The worker reads the library only for a request it took under the list lock.
+    if (m_makeLibrary)
+        m_library = std::exchange(m_makeLibrary, {})();
     m_requests.push_back(std::move(request));
     m_request.set();
 }

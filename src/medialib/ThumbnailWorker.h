@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -46,7 +47,12 @@ QImage ConvertBgraToRgb565(const std::uint8_t *pixels, int width, int height);
 class ThumbnailWorker
 {
 public:
+    using LibraryMaker = std::function<std::unique_ptr<ThumbnailLibrary>()>;
+
     ThumbnailWorker(ThumbnailWorkerOwner *owner, std::unique_ptr<ThumbnailLibrary> library);
+    // The library is made by the first push, on the pushing thread, so that a library nobody
+    // asks a picture of is never loaded.
+    ThumbnailWorker(ThumbnailWorkerOwner *owner, LibraryMaker makeLibrary);
     ~ThumbnailWorker();
     ThumbnailWorker(const ThumbnailWorker &) = delete;
     ThumbnailWorker &operator=(const ThumbnailWorker &) = delete;
@@ -85,6 +91,7 @@ private:
     void dropCurrent(MLCThumbnailsItem *tile);
 
     ThumbnailWorkerOwner *m_owner;
+    LibraryMaker m_makeLibrary;             // until the first push, under the list lock
     std::unique_ptr<ThumbnailLibrary> m_library;
     platform::Event m_request{platform::Event::Reset::Auto, false};
     platform::Event m_idle{platform::Event::Reset::Manual, true};

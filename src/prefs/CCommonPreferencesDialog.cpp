@@ -172,6 +172,11 @@ std::unique_ptr<CDialogBGColor> CCommonPreferencesDialog::CreatePage(int kind, i
     return std::make_unique<CDialogBGColor>(templateId, kind, m_host);
 }
 
+bool CCommonPreferencesDialog::PageKeepsSettingsInWindow(int /*kind*/) const
+{
+    return false;
+}
+
 void CCommonPreferencesDialog::AddPageEntry(int kind, int templateId)
 {
     auto entry = std::make_unique<PreferencesPageEntry>();
@@ -179,34 +184,76 @@ void CCommonPreferencesDialog::AddPageEntry(int kind, int templateId)
     entry->templateId = templateId;
     entry->title = PageTitle(kind);
     entry->page = CreatePage(kind, templateId);
-    if (entry->page && entry->page->CreateChild(GetWidget(), templateId)) {
-        QWidget *pageWindow = entry->page->GetWidget();
-        pageWindow->setGeometry(m_placeholder->geometry());
-        pageWindow->setEnabled(true);
-        entry->record = controls::PreferencePageRecord{entry->bitmapId, pageWindow, entry->title};
-    } else {
-        entry->page.reset();
+    if (!entry->page)
+        return;
+    // The hotkeys are in force from the start; the page's controls wait for the page to be needed.
+    if (auto *hotKeys = dynamic_cast<CHotKeyDialog *>(entry->page.get())) {
+        hotKeys->InitDefaultProfile();
+        hotKeys->OnLanguageChanged();
     }
+    entry->record = controls::PreferencePageRecord{entry->bitmapId, nullptr, entry->title};
     PreferencesPageEntry *added = entry.get();
     m_pages.push_back(std::move(entry));
-    if (added->page)
-        m_pageList->AddItem(&added->record);
-    if (!m_current && added->page) {
+    m_pageList->AddItem(&added->record);
+    if (!m_current) {
         m_current = added;
         m_pageList->SetCurSel(0);
-    } else if (added->page) {
-        // Only the selected page is shown.
-        added->page->GetWidget()->hide();
     }
+}
+
+bool CCommonPreferencesDialog::MakePageWindow(PreferencesPageEntry &entry)
+{
+    if (entry.page->IsWindow())
+        return true;
+    if (!m_placeholder || !entry.page->CreateChild(GetWidget(), entry.templateId))
+        return false;
+    QWidget *pageWindow = entry.page->GetWidget();
+    pageWindow->setGeometry(m_placeholder->geometry());
+    pageWindow->setEnabled(true);
+    entry.record.page = pageWindow;
+    // Only the selected page is shown.
+    int index = 0;
+    for (const auto &other : m_pages) {
+        if (other.get() == &entry)
+            break;
+        ++index;
+    }
+    pageWindow->setVisible(m_pageList && index == m_pageList->GetCurSel());
+    const auto loads = std::move(entry.pendingLoads);
+    entry.pendingLoads.clear();
+    for (const auto &nodes : loads)
+        LoadPagesFromXML(entry.kind, *entry.page, nodes ? &*nodes : nullptr);
+    return true;
+}
+
+void CCommonPreferencesDialog::MakePageWindows()
+{
+    for (const auto &entry : m_pages)
+        (void)MakePageWindow(*entry);
+}
+
+PreferencesPageEntry *CCommonPreferencesDialog::FindEntry(int templateId) const
+{
+    for (const auto &entry : m_pages) {
+        if (entry->templateId == templateId)
+            return entry.get();
+    }
+    return nullptr;
 }
 
 PreferencesPageEntry *CCommonPreferencesDialog::FindPageEntry(int templateId) const
 {
-    for (const auto &entry : m_pages) {
-        if (entry->templateId == templateId && entry->page)
-            return entry.get();
-    }
-    return nullptr;
+    PreferencesPageEntry *entry = FindEntry(templateId);
+    // Whoever looks a page up reads its controls: the lookup makes them.
+    if (!entry || !const_cast<CCommonPreferencesDialog *>(this)->MakePageWindow(*entry))
+        return nullptr;
+    return entry;
+}
+
+bool CCommonPreferencesDialog::IsPageWindowMade(int templateId) const
+{
+    const PreferencesPageEntry *entry = FindEntry(templateId);
+    return entry && entry->page->IsWindow();
 }
 
 CDialogBGColor *CCommonPreferencesDialog::GetPage(int templateId) const
@@ -225,8 +272,6 @@ int CCommonPreferencesDialog::SelectPage(int templateId)
 {
     int index = 0;
     for (const auto &entry : m_pages) {
-        if (!entry->page)
-            continue;
         if (entry->templateId == templateId) {
             m_current = entry.get();
             return m_pageList->SetCurSel(index);
@@ -247,12 +292,13 @@ void CCommonPreferencesDialog::UpdatePageTitles()
     SetButtonTexts();
     int index = 0;
     for (const auto &entry : m_pages) {
-        if (!entry->page)
-            continue;
         entry->title = PageTitle(entry->kind);
         entry->record.caption = entry->title;
         m_pageList->SetItemText(index++, entry->title);
-        entry->page->OnLanguageChanged();
+        // A page made later takes its texts in the language of that moment; the hotkey page's
+        // action names are read without its window.
+        if (entry->page->IsWindow() || dynamic_cast<CHotKeyDialog *>(entry->page.get()))
+            entry->page->OnLanguageChanged();
     }
     PushAllActionKeyNames();
     if (QWidget *w = GetWidget())
@@ -291,8 +337,10 @@ void CCommonPreferencesDialog::LoadFromFile(const QString &path)
         }
     }
     for (const auto &entry : m_pages) {
-        if (entry->page)
+        if (entry->page->IsWindow() || !PageKeepsSettingsInWindow(entry->kind))
             LoadPagesFromXML(entry->kind, *entry->page, nodes ? &*nodes : nullptr);
+        else
+            entry->pendingLoads.push_back(nodes);
     }
     PushAllActionKeyNames();
     g_Logger << u"}\r\nCCommonPreferencesDialog::LoadFromFile-OUT#regular\r\n\r\n";
@@ -343,8 +391,9 @@ bool CCommonPreferencesDialog::SaveToFile(const QString &path)
     const platform::xml::Node root = file.SelectNode(QStringLiteral("preferences"), true);
     file.SetAttribute(root, QStringLiteral("version"), GetFileVersionString());
     for (const auto &entry : m_pages) {
-        if (entry->page)
-            SavePagesToXML(file, entry->kind, *entry->page);
+        if (PageKeepsSettingsInWindow(entry->kind) && !MakePageWindow(*entry))
+            continue;
+        SavePagesToXML(file, entry->kind, *entry->page);
     }
     return file.Save();
 }
@@ -472,7 +521,7 @@ void CCommonPreferencesDialog::OnCancel()
 {
     SaveSettings(m_settingsFileName);
     for (const auto &entry : m_pages) {
-        if (entry->page && entry->page->GetWidget())
+        if (entry->page->GetWidget())
             entry->page->GetWidget()->hide();
     }
     EndDialog(IDCANCEL);
@@ -485,8 +534,6 @@ void CCommonPreferencesDialog::ShowSelectedPage()
     const int selected = m_pageList ? m_pageList->GetCurSel() : -1;
     int index = 0;
     for (const auto &entry : m_pages) {
-        if (!entry->page)
-            continue;
         if (QWidget *pageWindow = entry->page->GetWidget())
             pageWindow->setVisible(index == selected);
         ++index;
@@ -496,10 +543,8 @@ void CCommonPreferencesDialog::ShowSelectedPage()
 void CCommonPreferencesDialog::DestroyPages()
 {
     m_current = nullptr;
-    for (auto &entry : m_pages) {
-        if (entry->page)
-            entry->page->DestroyWindow();
-    }
+    for (auto &entry : m_pages)
+        entry->page->DestroyWindow();
     m_pages.clear();
 }
 
@@ -549,8 +594,10 @@ LRESULT CCommonPreferencesDialog::WindowProc(UINT message, WPARAM wParam, LPARAM
     case WM_SHOWWINDOW:
         if (QWidget *w = GetWidget(); w && w->parentWidget())
             CenterWindow(w->parentWidget());
-        if (wParam != 0)
+        if (wParam != 0) {
+            MakePageWindows();
             ShowSelectedPage();
+        }
         break;
     case WM_LBUTTONDOWN:
         m_dragging = true;

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CHotKeyDialog;
@@ -32,9 +33,11 @@ struct PreferencesPageEntry
     int kind = 0;
     int templateId = 0;
     int bitmapId = 581;
-    std::unique_ptr<CDialogBGColor> page; // null until the page window is made
+    std::unique_ptr<CDialogBGColor> page; // its window is made when first needed
     QString title;
     controls::PreferencePageRecord record; // what the page list shows of the entry
+    // Settings read while the page had no window, applied in order when it is made (null: no file).
+    std::vector<std::optional<QList<platform::xml::Node>>> pendingLoads;
 };
 
 // A preferences window: page buttons on the left, the selected page on the right, Import, Export
@@ -51,9 +54,12 @@ public:
     ~CCommonPreferencesDialog() override;
 
     // ---- page lookups (nothing for a template without an entry) ----
+    // A page's window is made on first lookup, or when the window is first shown.
     CDialogBGColor *GetPage(int templateId) const;
     PreferencesPageEntry *FindPageEntry(int templateId) const;
     QWidget *GetPageWindowHandle(int templateId) const;
+    bool IsPageWindowMade(int templateId) const;
+    void MakePageWindows();
     // 0 on success; the number of entries when no entry has the template.
     int SelectPage(int templateId);
     int GetPageCount() const { return static_cast<int>(m_pages.size()); }
@@ -102,6 +108,9 @@ protected:
     virtual void LoadPagesFromXML(int kind, CDialogBGColor &page, const QList<platform::xml::Node> *nodes);
     // The localised title of a page kind.
     virtual QString PageTitle(int kind) const;
+    // Whether a page kind keeps its settings in its controls, so that it needs its window to read
+    // or write them.
+    virtual bool PageKeepsSettingsInWindow(int kind) const;
 
     // Appends an entry and makes its page window; the first entry becomes current and selected.
     void AddPageEntry(int kind, int templateId);
@@ -110,6 +119,9 @@ protected:
     IPreferencesHost *host() const { return m_host; }
 
 private:
+    // Makes the entry's page window and applies the settings read before it; false when it fails.
+    bool MakePageWindow(PreferencesPageEntry &entry);
+    PreferencesPageEntry *FindEntry(int templateId) const;
     void DestroyPages();
     void ShowSelectedPage();
 

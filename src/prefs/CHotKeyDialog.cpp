@@ -110,7 +110,8 @@ bool CHotKeyDialog::OnInitDialog()
         CaptionColours(**button);
         (*button)->move(x, 24);
     }
-    InitDefaultProfile();
+    // The profiles exist before the page's controls (the owner set them up); the texts fill the
+    // controls from them.
     SetTexts();
     return true;
 }

@@ -104,6 +104,11 @@ void CPreferencesDialog::LoadPagesFromXML(int kind, CDialogBGColor &page, const 
     }
 }
 
+bool CPreferencesDialog::PageKeepsSettingsInWindow(int kind) const
+{
+    return kind == COutputFilesMaskDlg::kKind;
+}
+
 COutputFilesMaskDlg *CPreferencesDialog::GetOutputFilesPage() const
 {
     return dynamic_cast<COutputFilesMaskDlg *>(GetPage(COutputFilesMaskDlg::kTemplateId));

@@ -19,6 +19,7 @@ protected:
     void SavePagesToXML(CXmlConfigFile &file, int kind, CDialogBGColor &page) override;
     void LoadPagesFromXML(int kind, CDialogBGColor &page, const QList<platform::xml::Node> *nodes) override;
     QString PageTitle(int kind) const override;
+    bool PageKeepsSettingsInWindow(int kind) const override;
 };
 
 namespace prefs {

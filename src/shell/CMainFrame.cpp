@@ -98,9 +98,10 @@ int CMainFrame::OnCreate(const QStringList &arguments, const QRect &desktop)
     AddRunTimeMenuItems(*menu);
     SetBarMenu(menu);
 
-    // The system menu, the kit's drawing and the menu icons.
+    // The system menu; the kit's drawing and the menu icons come once the menus are complete, and
+    // the bar is drawn once then.
+    m_menuBarHeld = true;
     attachSystemMenu();
-    EnableMenuDrawing(true);
     g_Logger << u"\t\t  BCCreate Succeeded\r\n";
 
     // The menus translated. The splash is the application's own (shown before the frame).
@@ -120,6 +121,7 @@ int CMainFrame::OnCreate(const QStringList &arguments, const QRect &desktop)
 
     // The menu icons of the bar.
     g_Logger << u"\t\t  MenuAppend Succeeded\r\n";
+    m_menuBarHeld = false;
     EnableMenuDrawing(true);
     g_Logger << u"\t\t  LoadTB Succeeded\r\n";
 

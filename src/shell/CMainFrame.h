@@ -138,6 +138,7 @@ private:
     bool m_busy = false;
     bool m_dragByClient = true;
     bool m_menuDrawing = false;
+    bool m_menuBarHeld = false; // while the frame builds its menus
     // Set once the close preparation agreed to a log-out, so that the close that follows does
     // not ask again.
     bool m_closePrepared = false;

@@ -395,6 +395,8 @@ void CMainFrame::EnableMenuDrawing(bool on)
 
 void CMainFrame::redrawMenuBar()
 {
+    if (m_menuBarHeld)
+        return;
     DrawMenuBar();
     if (controls::CNewMenuBarEx *bar = GetMenuBar())
         bar->Layout();

@@ -266,6 +266,33 @@ TEST(SkinButton, CaptionAndAlphaFrameAreDrawnOverTheCurrentBackground)
     }
 }
 
+// The art is rendered when the button is first drawn, as it was in the skin set of the load: a
+// later load replaces it, a switch of set before the drawing does not.
+TEST(SkinButton, ArtIsRenderedWhenFirstDrawnAsItWasWhenLoaded)
+{
+    const QString root = clipwright::test::TestEnv::makeTempDir(QStringLiteral("deferred"));
+    writeFile(root + QStringLiteral("/normal/8.svg"), solidSvg(40, 10, "#ff0000"));
+    writeFile(root + QStringLiteral("/tablet/8.svg"), solidSvg(80, 20, "#00ff00"));
+    writeFile(root + QStringLiteral("/normal/9.svg"), solidSvg(40, 10, "#0000ff"));
+    SkinRoot skin(root);
+    const auto centre = [](QWidget &w) {
+        const QImage shot = w.grab().toImage();
+        return shot.pixelColor(QPoint(w.width() / 2, w.height() / 2) * static_cast<int>(shot.devicePixelRatio()));
+    };
+    QWidget parent;
+    parent.resize(100, 40);
+    CSkinButton button(&parent);
+    button.Create(QString(), QRect(0, 0, 5, 5), 4);
+    ASSERT_TRUE(button.SetBitmap(8, false));
+    platform::ui::Resources::SetMode(platform::ui::SkinMode::Tablet);
+    EXPECT_EQ(button.geometry(), QRect(0, 0, 10, 10));
+    EXPECT_EQ(centre(button), QColor(255, 0, 0));
+    platform::ui::Resources::SetMode(platform::ui::SkinMode::Normal);
+
+    ASSERT_TRUE(button.SetBitmap(9, false));
+    EXPECT_EQ(centre(button), QColor(0, 0, 255));
+}
+
 namespace {
 
 struct Painter : CBitmapPainter

@@ -118,6 +118,7 @@ struct WorkerFixture : ::testing::Test
         log = std::make_shared<CallLog>();
         MediaLibraryServices services;
         services.makeThumbnailLibrary = [this, delayMs, gate] {
+            ++librariesMade;
             return std::make_unique<RecordingLibrary>(log, delayMs, gate);
         };
         services.startIndexJob = [](const QString &, IEditEngineControlCB *, const QString &, QString *,
@@ -143,6 +144,7 @@ struct WorkerFixture : ::testing::Test
     }
 
     std::shared_ptr<CallLog> log;
+    int librariesMade = 0; // by the pushing thread
     std::vector<std::unique_ptr<MediaLibraryItemInfo>> items; // outlive the control's tiles
     std::unique_ptr<CMediaLibraryCtrlThumbnails> control;
 };
@@ -152,10 +154,13 @@ struct WorkerFixture : ::testing::Test
 TEST_F(WorkerFixture, OneRequestMakesTheLibraryCallsInOrderAndASecondOpensNoFile)
 {
     make();
+    // The library is not loaded before a picture is asked for, and once for all pictures.
+    EXPECT_EQ(librariesMade, 0);
     MLCThumbnailsItem *tile = addTile("mp4_h264_aac.mp4");
     ASSERT_TRUE(tile->HasVideo());
     tile->GetItemInfo()->SetIndexPath(QStringLiteral("/idx/clip.mlmix"));
     control->GetWorker().PushTask(tile);
+    EXPECT_EQ(librariesMade, 1);
     ASSERT_TRUE(waitFor([&] { return log->count(QStringLiteral("DestroyScreenShootGraph")) == 1; }, kWaitBound,
                         "the library to be closed"));
     std::vector<QString> expected = {

@@ -1,5 +1,6 @@
 // The preferences windows: page table, lookups, closing, the settings files, Import and Export.
 #include "prefs/CHotKeyDialog.h"
+#include "prefs/COutputFilesMaskDlg.h"
 #include "prefs/CPreferencesBatchManagerDialog.h"
 #include "prefs/CPreferencesDialog.h"
 
@@ -184,6 +185,57 @@ TEST(PreferencesWindowTest, FirstSaveIntoAMissingFileAndTheLoadOfBadFiles)
     EXPECT_EQ(doc.selectSingleNode(q("preferences/split_into_fragments")).attribute(q("n")), q("2"));
     EXPECT_TRUE(doc.selectSingleNode(q("preferences/RecentfileList")));
     EXPECT_EQ(doc.selectNodes(q("preferences/options[@type='VIEW_PREFERENCES']")).size(), 1);
+}
+
+TEST(PreferencesWindowTest, PagesAreMadeWhenNeededAndTheSettingsAnswerAsWhenMadeAtOnce)
+{
+    const QString in = GetSettingsFilePath(q("lazy_in.xml"));
+    prefs::test::WriteAll(in, "<preferences version=\"1\"><options type=\"OUTPUT_MASK\" cur_mask=\"[source]_cut_[n:3]\" "
+                              "enabled=\"1\" browseoutput=\"1\" of_location=\"0\" of_path=\"\"><recent mask=\"a_[n]\"/>"
+                              "<recent mask=\"b_[n]\"/></options><kept n=\"2\"/></preferences>");
+    const int templates[] = {284, 320, 464, 404, 416, 423, 424, 508};
+
+    // Loaded and asked for keys and titles before any page is needed: no page has its controls.
+    MainWindow lazy(q("lazy_in.xml"));
+    lazy.dlg.LoadFromFile(in);
+    lazy.dlg.UpdatePageTitles();
+    for (const int id : templates)
+        EXPECT_FALSE(lazy.dlg.IsPageWindowMade(id)) << id;
+    EXPECT_EQ(lazy.dlg.FindHotKeyAction(VK_SPACE, 0), 32794);
+    EXPECT_FALSE(lazy.host.buttonKeys.empty());
+
+    // Every page made before the same two loads.
+    prefs::test::RecordingHost host;
+    CPreferencesDialog eager(&host, &host.owner);
+    ASSERT_TRUE(eager.Create(CCommonPreferencesDialog::kTemplateId, &host.owner));
+    eager.GetWidget()->hide();
+    eager.MakePageWindows();
+    eager.LoadSettings(q("lazy_in.xml"));
+    eager.LoadFromFile(in);
+
+    const QString lazyOut = GetSettingsFilePath(q("lazy_out.xml"));
+    const QString eagerOut = GetSettingsFilePath(q("eager_out.xml"));
+    for (const QString &out : {lazyOut, eagerOut}) {
+        QFile::remove(out);
+        ASSERT_TRUE(QFile::copy(in, out));
+    }
+    ASSERT_TRUE(lazy.dlg.SaveToFile(lazyOut));
+    ASSERT_TRUE(eager.SaveToFile(eagerOut));
+    EXPECT_EQ(prefs::test::ReadAll(lazyOut), prefs::test::ReadAll(eagerOut));
+    EXPECT_TRUE(prefs::test::ReadAll(lazyOut).contains("<recent mask=\"b_[n]\"/>"));
+    COutputFilesMaskDlg *page = lazy.dlg.GetOutputFilesPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->IsMaskEnabled());
+    EXPECT_EQ(page->GetMask(), q("[source]_cut_[n:3]"));
+    EXPECT_EQ(page->GetRecentMasks(), eager.GetOutputFilesPage()->GetRecentMasks());
+
+    // Shown, the window makes the rest, the selected page alone visible.
+    lazy.dlg.ShowWindow(true);
+    for (const int id : templates)
+        EXPECT_TRUE(lazy.dlg.IsPageWindowMade(id)) << id;
+    EXPECT_TRUE(lazy.dlg.GetPageWindowHandle(284)->isVisible());
+    EXPECT_FALSE(lazy.dlg.GetPageWindowHandle(416)->isVisible());
+    lazy.dlg.ShowWindow(false);
 }
 
 TEST(PreferencesWindowTest, ImportAndExportGoThroughTheHost)

@@ -182,6 +182,26 @@ TEST_F(ViewPreferencesTest, KeysReachTheViewThroughTheWindowAndAnEditKeepsItsOwn
     EXPECT_TRUE(m_view->commands.empty());
 }
 
+TEST_F(ViewPreferencesTest, BeforeTheWindowIsShownNoPageIsMadeAndKeysAndTheOutputNameAnswer)
+{
+    for (const int id : {284, 320, 464, 404, 416, 423, 424, 508})
+        EXPECT_FALSE(window()->IsPageWindowMade(id)) << id;
+    EXPECT_EQ(editMenu().GetMenuString(kKeep, MF_BYCOMMAND), q("Keep Selected Fragment\tS"));
+    m_view->record({kKeep});
+    m_view->ShowEditingControls(true);
+    EXPECT_EQ(press('S'), 1);
+    EXPECT_EQ(m_view->commands, std::vector<UINT>{kKeep});
+    m_view->controlTextsPanel().updateTooltips();
+    EXPECT_FALSE(window()->IsPageWindowMade(284));
+
+    // The output name's road makes the Output Files page alone, with its built-in values.
+    m_view->SetSourcePath(q("/media/in/holiday.mp4"));
+    EXPECT_FALSE(m_view->IsOutputMaskEnabled());
+    EXPECT_EQ(m_view->GetOutputMask(), q("[source]_[n:4]"));
+    EXPECT_TRUE(window()->IsPageWindowMade(416));
+    EXPECT_FALSE(window()->IsPageWindowMade(320));
+}
+
 TEST_F(ViewPreferencesTest, AKeyChangedOnThePageReachesTheMenusTheTooltipAndTheView)
 {
     EXPECT_EQ(editMenu().GetMenuString(kKeep, MF_BYCOMMAND), q("Keep Selected Fragment\tS"));

@@ -30,7 +30,13 @@ QImage Premultiply(const QImage &image)
         auto *o = reinterpret_cast<QRgb *>(out.scanLine(y));
         for (int x = 0; x < src.width(); ++x) {
             const int a = qAlpha(in[x]);
-            o[x] = qRgba(qRed(in[x]) * a / 255, qGreen(in[x]) * a / 255, qBlue(in[x]) * a / 255, a);
+            // Art is mostly opaque or clear: those pixels need no arithmetic.
+            if (a == 255)
+                o[x] = in[x];
+            else if (a == 0)
+                o[x] = 0;
+            else
+                o[x] = qRgba(qRed(in[x]) * a / 255, qGreen(in[x]) * a / 255, qBlue(in[x]) * a / 255, a);
         }
     }
     return out;

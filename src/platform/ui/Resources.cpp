@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
@@ -12,6 +13,7 @@
 #include <QPixmap>
 #include <QSvgRenderer>
 #include <QTimer>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +74,26 @@ QImage render(const QString &file, int ratio)
     return result;
 }
 
+// The width and height of the root element when both are whole pixel numbers (the size the
+// renderer takes for such a file); empty otherwise.
+QSize declaredSvgSize(const QString &file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    QXmlStreamReader reader(&in);
+    while (!reader.atEnd() && reader.readNext() != QXmlStreamReader::StartElement) {
+    }
+    if (!reader.isStartElement() || reader.name() != QLatin1String("svg"))
+        return {};
+    const QXmlStreamAttributes attributes = reader.attributes();
+    bool wide = false;
+    bool high = false;
+    const int width = attributes.value(QLatin1String("width")).toInt(&wide);
+    const int height = attributes.value(QLatin1String("height")).toInt(&high);
+    return wide && high && width > 0 && height > 0 ? QSize(width, height) : QSize();
+}
+
 } // namespace
 
 void Resources::SetRoot(const QString &folder)
@@ -130,6 +152,22 @@ QImage Resources::LoadBitmap(int id)
     if (!image.isNull())
         s.cache.insert(key, image);
     return image;
+}
+
+QSize Resources::LogicalSizeOf(int id)
+{
+    State &s = state();
+    const QString key = QStringLiteral("%1/%2/%3").arg(static_cast<int>(s.mode)).arg(PixelRatio()).arg(id);
+    if (const auto it = s.cache.constFind(key); it != s.cache.constEnd())
+        return LogicalSize(*it);
+    QString file = FileOf(id, s.mode);
+    if (file.isEmpty() && s.mode == SkinMode::Tablet)
+        file = FileOf(id, SkinMode::Normal);
+    if (file.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
+        if (const QSize declared = declaredSvgSize(file); !declared.isEmpty())
+            return declared;
+    }
+    return LogicalSize(LoadBitmap(id));
 }
 
 QIcon Resources::LoadIcon(int id)

@@ -33,6 +33,9 @@ public:
     // Vector art is rendered at PixelRatio() times its declared size and carries that ratio
     // (its logical size is the declared one). Cached per mode, ratio and id.
     static QImage LoadBitmap(int id);
+    // The logical size LoadBitmap's image of the id has, read from the art's declared size without
+    // rendering it where it can be; empty when the id has no art.
+    static QSize LogicalSizeOf(int id);
     // The application's device pixel ratio rounded up to a whole number (1 without a GUI).
     static int PixelRatio();
     static QIcon LoadIcon(int id);
