@@ -7,6 +7,8 @@
 #   of the whole file times the share kept). Target: at most 1.2.
 #   Whole process: the driver run as a command, module load included, against ffmpeg's command.
 #   Target: at most 0.5.
+#   Then smart_cut.sh's figure: the frame-accurate cut against the key-frame cut of the same range
+#   (the engine cuts AVI and ASF at any frame, these containers at key frames). Target: at most 1.3.
 #   bench/cut_vs_ffmpeg.sh [BUILD_DIR]      (default: build/release, configured and built here)
 set -euo pipefail
 # shellcheck source=bench/driver.sh
@@ -56,3 +58,6 @@ for ext in mp4 mkv ts; do
   row "$ext" cpu "$engine_cpu" "$cp_cpu" "$process_cpu" "$ffmpeg_cpu"
 done
 rm -f "$work"/engine_out.* "$work"/ffmpeg_out.* "$work"/cp_out.*
+
+echo
+"$(dirname "$0")/smart_cut.sh" "$build"
