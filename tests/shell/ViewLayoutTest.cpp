@@ -235,7 +235,7 @@ TEST_F(ViewLayoutTest, HeaderDropsInOrderAsTheColumnNarrows)
         int width;
         bool checks, search, add;
     } rows[] = {
-        {400, true, true, true}, {300, false, true, true}, {240, false, false, true}, {150, false, false, false}};
+        {400, true, true, true}, {200, false, true, true}, {140, false, false, true}, {45, false, false, false}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.width);
         access.setLibraryWidth(row.width);
