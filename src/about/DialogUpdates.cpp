@@ -352,7 +352,8 @@ bool CDialogUpgradeNotification::OnInitDialog()
                    QRect(10, 32, 394, 18), kPolicyLinkId, false);
     ReplaceDlgItem(kPolicyLinkId, m_link);
     m_link->SetUrl(GetUpgradePolicyUrl(QStringLiteral("Link_UpgradePolicy")));
-    m_link->SetTextColor(RGB(0, 0, 255));
+    // The program's link colour: plain blue does not read on the program's dark dialogs.
+    m_link->SetTextColor(kLinkColor);
     m_link->SetHoverColor(RGB(255, 0, 0));
     m_link->EnableFontOverride(true);
     m_link->SetTextPlacement(0, 1);

@@ -166,6 +166,13 @@ std::vector<TextLine> CSkinStatic::Layout(const platform::ui::TextMeasurer &meas
         if (m_cut) {
             while (!shown.isEmpty() && measurer.width(shown) > client.width())
                 shown.remove(0, 1);
+        } else if (m_endEllipsis && measurer.width(shown) > client.width()) {
+            const QString ellipsis(QChar(0x2026));
+            while (!shown.isEmpty() && measurer.width(shown + ellipsis) > client.width())
+                shown.chop(1);
+            while (!shown.isEmpty() && shown.back().isSpace())
+                shown.chop(1);
+            shown += ellipsis;
         }
         out.push_back(TextLine{shown, QPoint(0, 0), measurer.width(shown)});
     }

@@ -57,6 +57,8 @@ public:
     void SetSingleLine(bool single) { m_singleLine = single; }
     void SetWrap(bool wrap) { m_wrap = wrap; }
     void SetCut(bool cut) { m_cut = cut; }
+    // Without the cut: a one-line text too wide for the label ends in an ellipsis.
+    void SetEndEllipsis(bool ellipsis) { m_endEllipsis = ellipsis; }
     // 0 destroys the menu; another id loads that menu resource with the shared menu icons.
     void SetContextMenu(int menuId);
     void SetContextMenuHandle(std::shared_ptr<platform::ui::Menu> menu);
@@ -89,6 +91,7 @@ private:
 
     bool m_wrap = false;
     bool m_cut = true;
+    bool m_endEllipsis = false;
     QString m_text;
     QString m_tooltip;
     int m_fontHeight = 12;

@@ -40,8 +40,9 @@ controls::CSkinStatic *makeLabel(QWidget *parent, const LOGFONTW &font)
     label->SetTextColor(dialogs::ViewTextColor(0));
     label->SetBkColor(kNormal, true);
     label->SetSingleLine(true);
-    // A long text keeps its start; the tooltip shows it whole.
+    // A long text keeps its start and ends in an ellipsis; the tooltip shows it whole.
     label->SetCut(false);
+    label->SetEndEllipsis(true);
     return label;
 }
 

@@ -167,7 +167,7 @@ CJointDialog::CJointDialog(IJoinManagerHost &host, QWidget *parent, JoinRun::Eng
     resize(908, 308);
     m_run = std::make_unique<JoinRun>(host, this, std::move(factory));
     connect(m_run.get(), &JoinRun::finished, this, [this] {
-        setEnabled(true);
+        blockContent(false);
         UpdateMenuState();
     });
     m_list = new CJoinListCtrl(this);
@@ -774,7 +774,7 @@ bool CJointDialog::PrepareJoinJob()
         UpdateMenuState();
         return false;
     }
-    setEnabled(false);
+    blockContent(true);
     UpdateMenuState();
     return true;
 }
@@ -783,8 +783,17 @@ void CJointDialog::StopRun()
 {
     if (m_run->IsRunning())
         (void)m_run->StopRun();
-    setEnabled(true);
+    blockContent(false);
     UpdateMenuState();
+}
+
+// The window's own controls take no input during a run; the window itself stays enabled, for a
+// disabled window would disable its progress window (a child window) and that window's Cancel.
+void CJointDialog::blockContent(bool block)
+{
+    for (QWidget *w : {static_cast<QWidget *>(m_menuBar), static_cast<QWidget *>(m_toolBar),
+                       static_cast<QWidget *>(m_list)})
+        w->setEnabled(!block);
 }
 
 void CJointDialog::CancelBusy()

@@ -137,6 +137,7 @@ private:
     void exploreFolder(bool input);
     void openInEditor(bool destination);
     bool busy() const { return !IsStopped(); }
+    void blockContent(bool block);
 
     IJoinManagerHost &m_host;
     CJoinListCtrl *m_list = nullptr;

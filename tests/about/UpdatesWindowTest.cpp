@@ -7,11 +7,18 @@
 
 #include "common/Wait.h"
 #include "controls/CSkinComboButton.h"
+#include "controls/CHyperlink.h"
+#include "platform/ui/Look.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/Shell.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QThread>
+
+#include <algorithm>
+#include <cmath>
 
 using about_test::answerXml;
 using about_test::click;
@@ -216,12 +223,30 @@ TEST_F(UpdatesWindow, ReviewPages)
         DialogUpdates dialog;
         dialog.DoModal();
     }
+    // The notice in the program's dark look: its link stands out from the dialog's background.
+    platform::ui::ApplyProgramLook(*qApp);
     ModalScript script;
     script.answerDialog(CDialogUpgradeNotification::kTemplateId, [](Dialog &notice) {
         EXPECT_EQ(notice.GetWidget()->windowTitle(), QStringLiteral("Upgrade information"));
-        EXPECT_EQ(static_cast<CDialogUpgradeNotification &>(notice).GetPolicyLink()->GetWindowText(),
-                  QStringLiteral("Product's upgrade policy to the next major version"));
+        controls::CHyperlink *link = static_cast<CDialogUpgradeNotification &>(notice).GetPolicyLink();
+        EXPECT_EQ(link->GetWindowText(), QStringLiteral("Product's upgrade policy to the next major version"));
         saveReview(notice.GetWidget(), QStringLiteral("updates_upgrade_notice"));
+        const QImage shot = notice.GetWidget()->grab(link->geometry()).toImage();
+        const auto luminance = [](QRgb rgb) {
+            const auto channel = [](int v) {
+                const double c = v / 255.0;
+                return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+        };
+        const double background = luminance(shot.pixel(0, 0));
+        double best = 1.0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const double l = luminance(shot.pixel(x, y));
+                best = std::max(best, (std::max(l, background) + 0.05) / (std::min(l, background) + 0.05));
+            }
+        EXPECT_GE(best, 4.5) << "the link's text reads on its background";
         return IDCANCEL;
     });
     CDialogUpgradeNotification notice;

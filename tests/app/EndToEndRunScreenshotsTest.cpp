@@ -151,7 +151,7 @@ TEST(EndToEndScreenshots, SplitAndJoinRuns)
     script.answerDialog(dialogs::kYesNoTemplate, IDNO); // the finish box: no folder shown
     progress.expect("progress-join.png");
     join->RunCommand(tasks::joint_ids::kCmdStartJoining);
-    ASSERT_TRUE(waitFor([&] { return join->IsStopped() && join->isEnabled() && QFileInfo::exists(joined); }, kWait,
+    ASSERT_TRUE(waitFor([&] { return join->IsStopped() && QFileInfo::exists(joined); }, kWait,
                         "the join to end"))
         << askedText(script);
     EXPECT_TRUE(progress.taken()) << "the join run's window never showed a percentage";

@@ -150,7 +150,7 @@ void joinTwoFiles()
     script.answerFileDialog({output});
     script.answerDialog(dialogs::kYesNoTemplate, IDNO); // the finish box: no folder shown
     join->RunCommand(tasks::joint_ids::kCmdStartJoining);
-    ASSERT_TRUE(waitFor([&] { return join->IsStopped() && join->isEnabled() && QFileInfo::exists(output); }, kWait,
+    ASSERT_TRUE(waitFor([&] { return join->IsStopped() && QFileInfo::exists(output); }, kWait,
                         "the join to end"))
         << askedText(script);
 

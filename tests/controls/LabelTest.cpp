@@ -57,6 +57,7 @@ TEST(SkinStatic, LaysOutLinesWrapsAndCutsFromTheFront)
         QString text;
         bool center, right, wrap;
         std::vector<Placed> expected;
+        bool ellipsis = false; // kept start, ellipsis at the end instead of the cut from the front
     };
     const std::vector<Row> rows = {
         {"CR LF: two lines, whatever the wrap flag", QStringLiteral("ab\r\ncd"), false, false, true,
@@ -73,6 +74,13 @@ TEST(SkinStatic, LaysOutLinesWrapsAndCutsFromTheFront)
          {{QStringLiteral("one two"), {0, 0}}, {QStringLiteral("three"), {0, 12}}}},
         {"an ampersand is shown", QStringLiteral("Tom & Jerry"), true, false, false,
          {{QStringLiteral("Tom & Jerry"), {-5, 14}}}},
+        {"a long text keeps its start and ends in an ellipsis",
+         QStringLiteral("Size: 1280x720, 25 fps"), false, false, false,
+         {{QStringLiteral("Size: 128") + QChar(0x2026), {0, 0}}}, true},
+        {"a text that fits takes no ellipsis", QStringLiteral("Size: 1280"), false, false, false,
+         {{QStringLiteral("Size: 1280"), {0, 0}}}, true},
+        {"spaces before the ellipsis are dropped", QStringLiteral("Size:      1280"), false, false,
+         false, {{QStringLiteral("Size:") + QChar(0x2026), {0, 0}}}, true},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -82,6 +90,10 @@ TEST(SkinStatic, LaysOutLinesWrapsAndCutsFromTheFront)
         label.SetCenter(row.center);
         label.SetRightAlign(row.right);
         label.SetWrap(row.wrap);
+        if (row.ellipsis) {
+            label.SetCut(false);
+            label.SetEndEllipsis(true);
+        }
         EXPECT_EQ(placed(label), row.expected);
     }
 }

@@ -11,6 +11,7 @@
 #include "common/TestFiles.h"
 #include "common/Wait.h"
 #include "core/SettingsTestSupport.h"
+#include "dialogs/CDialogProgress.h"
 #include "dialogs/CDlgSmallWnd.h"
 #include "media/CMediaTypeChecker.h"
 #include "tasks/CJoinListCtrl.h"
@@ -24,6 +25,7 @@
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/ModalHook.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -221,7 +223,15 @@ TEST_F(ViewJoinManagerTest, TheViewsCommandsShowTheWindowAndItsBarAndTwoFilesJoi
     });
     script.answerDialog(kJoinFinishBox, IDNO);
     join().OnStartJoining();
-    ASSERT_TRUE(waitFor([&] { return join().IsStopped() && join().isEnabled(); }, kWaitBound, "the join ends"));
+    {
+        // The window takes no input during the run, but its progress window's buttons stay usable.
+        ASSERT_TRUE(join().Run()->GetProgress() && join().Run()->GetProgress()->GetWidget()) << "the join runs";
+        const QWidget *cancel = join().Run()->GetProgress()->GetDlgItem(203);
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_TRUE(cancel->isEnabled());
+        EXPECT_FALSE(join().Action(tasks::joint_ids::kCmdLoadList)->isEnabled());
+    }
+    ASSERT_TRUE(waitFor([&] { return join().IsStopped(); }, kWaitBound, "the join ends"));
     EXPECT_EQ(QFileInfo(offered).fileName(), q("a_Joined.mp4"));
     ASSERT_TRUE(std::any_of(script.asked().begin(), script.asked().end(), [](const platform::ui::ModalRequest &r) {
         return r.dialogId == kJoinFinishBox;
@@ -406,7 +416,7 @@ TEST_F(ViewJoinManagerTest, AnEngineErrorReachesTheUserThroughTheViewAndNoFinish
     script.answerFileDialog({output});
     script.answerMessageBox(IDOK, q("The muxer failed."));
     join().OnStartJoining();
-    ASSERT_TRUE(waitFor([&] { return join().IsStopped() && join().isEnabled(); }, kWaitBound, "the join ends"));
+    ASSERT_TRUE(waitFor([&] { return join().IsStopped(); }, kWaitBound, "the join ends"));
     EXPECT_TRUE(std::any_of(script.asked().begin(), script.asked().end(), [](const platform::ui::ModalRequest &r) {
         return r.kind == platform::ui::ModalRequest::Kind::MessageBox && r.text == q("The muxer failed.");
     })) << "the engine's error is shown";

@@ -187,11 +187,12 @@ TEST_F(ViewLayoutTest, GeometryAtClientSizes)
         int width, height;
         int timelineTop, timelineHeight;
         int markerKindX, editingTop;
+        int gap = 0; // between the row's buttons: 18 units while the row fits, at least 2 (then it may not)
     } rows[] = {
         // normal: thin row 8, header 34, upper area 300; tablet: 16, 68, 300.
         {false, 1280, 800, 344, 408, 210, 758}, {false, 1100, 572, 344, 180, 120, 530},
-        {false, 600, 360, 344, 0, 0, 349},      {true, 2560, 1440, 386, 958, 453, 1362},
-        {true, 1280, 800, 386, 318, 0, 722},
+        {false, 600, 360, 344, 0, 0, 349, 2},   {true, 2560, 1440, 386, 958, 453, 1362},
+        {true, 1600, 900, 386, 418, 0, 822, 29}, {true, 1280, 800, 386, 318, 0, 722, 2},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(testing::Message() << (row.tablet ? "tablet " : "normal ") << row.width << "x" << row.height);
@@ -206,9 +207,13 @@ TEST_F(ViewLayoutTest, GeometryAtClientSizes)
         const QRect markerKind = access.control(1357).geometry();
         EXPECT_EQ(markerKind.left(), row.markerKindX);
         EXPECT_EQ(markerKind.top(), row.editingTop);
-        // The row in order, 18 units apart, the two fields 2 pixels apart.
+        // The row in order, 18 units apart unless the view is too narrow for that, the two fields 2
+        // pixels apart; its right end on the view while the gaps are wider than their least.
         const int s = row.tablet ? 2 : 1;
-        EXPECT_EQ(access.control(1005).geometry().left(), markerKind.right() + 1 + 18 * s);
+        EXPECT_EQ(access.control(1005).geometry().left(), markerKind.right() + 1 + (row.gap ? row.gap : 18 * s));
+        if (row.gap != 2) {
+            EXPECT_LE(access.control(1373).geometry().right(), row.width - 4);
+        }
         const QRect begin = access.control(1013).geometry();
         EXPECT_EQ(begin.size(), QSize(184 * s, 36 * s));
         EXPECT_EQ(access.control(1014).geometry().left(), begin.right() + 1 + 2);
@@ -230,7 +235,7 @@ TEST_F(ViewLayoutTest, HeaderDropsInOrderAsTheColumnNarrows)
         int width;
         bool checks, search, add;
     } rows[] = {
-        {400, true, true, true}, {300, false, true, true}, {240, false, false, true}, {150, false, false, false}};
+        {400, true, true, true}, {200, false, true, true}, {140, false, false, true}, {45, false, false, false}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.width);
         access.setLibraryWidth(row.width);

@@ -384,8 +384,16 @@ void LayoutPanel::LayoutEditingPanel(const QRect &client)
     int sum = 0;
     for (const controls::CSkinButton *button : sized)
         sum += buttonSize(button).width();
-    // The row's start stays on the view in a narrow window.
-    const int rowStart = std::max((W + (m_state.tablet ? 0 : 440) - sum - 886) / 2 - 30, 0);
+    // The row's start stays on the view in a narrow window. A row too wide for the view moves left
+    // and then narrows its gaps, so that its right end (save and browse) stays on the view.
+    int rowStart = std::max((W + (m_state.tablet ? 0 : 440) - sum - 886) / 2 - 30, 0);
+    const int fixedWidth = sum + 2 * fieldSize.width() + 4;
+    int gap = 18 * s;
+    if (rowStart + fixedWidth + 5 * gap > W - 4) {
+        rowStart = std::max(W - 4 - fixedWidth - 5 * gap, 0);
+        if (rowStart == 0)
+            gap = std::clamp((W - 4 - fixedWidth) / 5, 2, gap);
+    }
     int x = rowStart;
     const int bottom = H - 6;
     const int highest = upperBottom + thinH + 7;
@@ -394,15 +402,15 @@ void LayoutPanel::LayoutEditingPanel(const QRect &client)
         place(control, QPoint(x, top(size.height())), size);
         x += size.width() + gapAfter;
     };
-    put(c.markerKind, buttonSize(c.markerKind), 18 * s);
-    put(c.addBeginMarker, buttonSize(c.addBeginMarker), 18 * s);
-    put(c.addEndMarker, buttonSize(c.addEndMarker), 18 * s);
-    put(c.audioSilence, buttonSize(c.audioSilence), 18 * s);
+    put(c.markerKind, buttonSize(c.markerKind), gap);
+    put(c.addBeginMarker, buttonSize(c.addBeginMarker), gap);
+    put(c.addEndMarker, buttonSize(c.addEndMarker), gap);
+    put(c.audioSilence, buttonSize(c.audioSilence), gap);
     put(c.begin, fieldSize, 2);
-    put(c.end, fieldSize, 18 * s);
+    put(c.end, fieldSize, gap);
     put(c.save, buttonSize(c.save), 2);
-    put(c.browseOutput, buttonSize(c.browseOutput), 18 * s);
-    const int rowEnd = x - 18 * s;
+    put(c.browseOutput, buttonSize(c.browseOutput), gap);
+    const int rowEnd = x - gap;
     // The buttons the editing controls keep hidden outside full screen follow in the same row:
     // fragments, the save panel's button and the drop-downs.
     for (controls::CSkinButton *button :
