@@ -1,3 +1,4 @@
+#include "ByteCutCheck.h"
 #include "MediaCheck.h"
 
 #include "components/editengine/MatroskaCut.h"
@@ -77,13 +78,7 @@ Container openContainer(const QString &path, std::int64_t at)
 TEST(EditEngineMatroska, TheByteCopyKeepsThePicturesOfThePacketCopy)
 {
     const QString dir = TestEnv::makeTempDir();
-    struct Range
-    {
-        const char *name;
-        std::int64_t start;
-        std::int64_t stop; // 0: to the end
-    };
-    const Range ranges[] = {
+    const enginetest::CutRange ranges[] = {
         {"inside groups", 3300 * kMs, 17700 * kMs},
         {"long, its middle copied while it is planned", 3300 * kMs, 41700 * kMs},
         {"long, from a later key frame", 13300 * kMs, 41700 * kMs},
@@ -100,37 +95,23 @@ TEST(EditEngineMatroska, TheByteCopyKeepsThePicturesOfThePacketCopy)
         const Decoded in = enginetest::decodeFile(source, enginetest::kFixture);
         ASSERT_TRUE(in.ok);
         const std::int64_t length = static_cast<std::int64_t>(in.frames.size()) * kFrame;
-        for (const Range &r : ranges) {
+        for (const enginetest::CutRange &r : ranges) {
             if (r.start >= length || r.stop > length)
                 continue;
             SCOPED_TRACE(std::string(fixture) + ": " + r.name);
             const QString bytes = dir + QStringLiteral("/bytes.") + extension;
             const QString packets = dir + QStringLiteral("/packets.") + extension;
-            QFile::remove(bytes);
-            QFile::remove(packets);
             const int before = matroskaCutsForTesting();
-            KVN_TimeLines byteJob;
-            byteJob.timelines.push_back(enginetest::trimTask(source, bytes, r.start, r.stop));
-            ASSERT_EQ(enginetest::runJob(byteJob).sequence, QStringLiteral("ST"));
+            ASSERT_EQ(enginetest::trimByJob(source, bytes, r.start, r.stop), QStringLiteral("ST"));
             EXPECT_EQ(matroskaCutsForTesting() - before, 1) << "not cut by the byte copy";
-            setMatroskaCutForTesting(false);
-            KVN_TimeLines packetJob;
-            packetJob.timelines.push_back(enginetest::trimTask(source, packets, r.start, r.stop));
-            const QString sequence = enginetest::runJob(packetJob).sequence;
-            setMatroskaCutForTesting(true);
-            ASSERT_EQ(sequence, QStringLiteral("ST"));
+            ASSERT_EQ(enginetest::trimByPackets(setMatroskaCutForTesting, source, packets, r.start, r.stop),
+                      QStringLiteral("ST"));
 
             const Decoded out = enginetest::decodeFile(bytes);
             const Decoded reference = enginetest::decodeFile(packets);
-            ASSERT_TRUE(out.ok);
-            ASSERT_FALSE(out.frames.empty());
             // The same pictures at the same times: the clean key frame at or before the start,
             // contiguous, up to the same last picture, from 0 as the packet copy's.
-            ASSERT_EQ(out.frames.size(), reference.frames.size());
-            for (std::size_t i = 0; i < out.frames.size(); ++i) {
-                ASSERT_EQ(out.frames[i].hash, reference.frames[i].hash) << "at output frame " << i;
-                ASSERT_EQ(out.frames[i].time, reference.frames[i].time) << "at output frame " << i;
-            }
+            ASSERT_NO_FATAL_FAILURE(enginetest::expectSamePictures(out, reference));
             EXPECT_TRUE(out.monotonic);
             EXPECT_EQ(std::min(out.firstAudio, out.frames.front().time), 0);
             // The sound: the packet copy's frames, within one audio frame of the pictures at both
@@ -161,21 +142,18 @@ TEST(EditEngineMatroska, AMiddleGuessedWrongIsCopiedAgain)
     for (const bool spoiled : {false, true}) {
         SCOPED_TRACE(spoiled ? "spoiled guess" : "guess");
         const QString output = dir + (spoiled ? QStringLiteral("/spoiled.mkv") : QStringLiteral("/guessed.mkv"));
-        setMatroskaGuessSpoiledForTesting(spoiled);
-        enginetest::TestContext context;
-        const HRESULT hr = enginetest::runTrimTask(source, output, 3300 * kMs, 41700 * kMs, context);
-        setMatroskaGuessSpoiledForTesting(false);
+        const MatroskaCutOptions options{.guessSpoiled = spoiled};
+        const HRESULT hr = enginetest::cutByBytes(
+            [&](const ByteCutRequest &request, RunContext &context, const std::function<void(int)> &progress,
+                ByteCutResult &result, QString &errorText) {
+                return cutMatroska(request, context, progress, result, errorText, options);
+            },
+            source, output, 3300 * kMs, 41700 * kMs, InputMode::Streams);
         ASSERT_EQ(hr, S_OK);
         decoded[spoiled] = enginetest::decodeFile(output);
         ASSERT_TRUE(decoded[spoiled].ok);
     }
-    ASSERT_EQ(decoded[0].frames.size(), decoded[1].frames.size());
-    for (std::size_t i = 0; i < decoded[0].frames.size(); ++i) {
-        ASSERT_EQ(decoded[0].frames[i].hash, decoded[1].frames[i].hash) << "at output frame " << i;
-        ASSERT_EQ(decoded[0].frames[i].time, decoded[1].frames[i].time) << "at output frame " << i;
-    }
-    EXPECT_EQ(decoded[0].audioDuration, decoded[1].audioDuration);
-    EXPECT_EQ(decoded[0].firstAudio, decoded[1].firstAudio);
+    enginetest::expectSameContent(decoded[1], decoded[0]);
 }
 
 // Only a cut the byte copy can carry takes it; the others are the packet copy's (a chosen subset
@@ -193,22 +171,12 @@ TEST(EditEngineMatroska, OtherCutsAreLeftToThePacketCopy)
         SCOPED_TRACE(c.name);
         const QString bytes = dir + QStringLiteral("/bytes.mkv");
         const QString packets = dir + QStringLiteral("/packets.mkv");
-        QFile::remove(bytes);
-        QFile::remove(packets);
-        KVN_TimeLines byteJob;
-        byteJob.timelines.push_back(enginetest::trimTask(source, bytes, 300 * kMs, 1500 * kMs, 0, -1, -1, c.text));
-        ASSERT_EQ(enginetest::runJob(byteJob).sequence, QStringLiteral("ST"));
-        setMatroskaCutForTesting(false);
-        KVN_TimeLines packetJob;
-        packetJob.timelines.push_back(enginetest::trimTask(source, packets, 300 * kMs, 1500 * kMs, 0, -1, -1, c.text));
-        ASSERT_EQ(enginetest::runJob(packetJob).sequence, QStringLiteral("ST"));
-        setMatroskaCutForTesting(true);
+        ASSERT_EQ(enginetest::trimByJob(source, bytes, 300 * kMs, 1500 * kMs, -1, c.text), QStringLiteral("ST"));
+        ASSERT_EQ(enginetest::trimByPackets(setMatroskaCutForTesting, source, packets, 300 * kMs, 1500 * kMs, -1, c.text),
+                  QStringLiteral("ST"));
         const Decoded out = enginetest::decodeFile(bytes);
         const Decoded reference = enginetest::decodeFile(packets);
-        ASSERT_TRUE(out.ok);
-        ASSERT_EQ(out.frames.size(), reference.frames.size());
-        for (std::size_t i = 0; i < out.frames.size(); ++i)
-            ASSERT_EQ(out.frames[i].hash, reference.frames[i].hash) << "at output frame " << i;
+        ASSERT_NO_FATAL_FAILURE(enginetest::expectSamePictures(out, reference, false));
         EXPECT_EQ(out.textStreams, c.text == 0 ? 0 : 1);
         EXPECT_EQ(out.textPackets, reference.textPackets);
     }
