@@ -190,29 +190,15 @@ HRESULT Mp4CutRun::readTracks()
     bool ok = forBoxes(d, moov.payload(), moov.at + moov.size, [&](const Box &b) {
         if (b.type == fourCc("mvex"))
             return false; // fragments follow
-        if (b.type == fourCc("mvhd")) {
-            if (b.payloadSize() < 4)
-                return false;
-            const int version = d[b.payload()];
-            if (b.payloadSize() < (version == 1 ? 112 : 100))
-                return false;
-            m_movieScale = readU32(d + b.payload() + (version == 1 ? 20 : 12));
-            return version <= 1;
-        }
+        if (b.type == fourCc("mvhd"))
+            return readFieldAfterTimes(d, b, 100, 112, m_movieScale);
         if (b.type != fourCc("trak"))
             return true;
         Track t;
         bool edits = true, handled = false, table = false;
         const bool walked = forBoxes(d, b.payload(), b.at + b.size, [&](const Box &c) {
-            if (c.type == fourCc("tkhd")) {
-                if (c.payloadSize() < 4)
-                    return false;
-                const int version = d[c.payload()];
-                if (c.payloadSize() < (version == 1 ? 96 : 84))
-                    return false;
-                t.id = readU32(d + c.payload() + (version == 1 ? 20 : 12));
-                return version <= 1;
-            }
+            if (c.type == fourCc("tkhd"))
+                return readFieldAfterTimes(d, c, 84, 96, t.id);
             if (c.type == fourCc("edts")) {
                 // An empty edit then one of the media at the normal rate, or just the latter: the
                 // reader's times then run on from the tables'.
@@ -239,15 +225,8 @@ HRESULT Mp4CutRun::readTracks()
             if (c.type != fourCc("mdia"))
                 return true;
             return forBoxes(d, c.payload(), c.at + c.size, [&](const Box &m) {
-                if (m.type == fourCc("mdhd")) {
-                    if (m.payloadSize() < 4)
-                        return false;
-                    const int version = d[m.payload()];
-                    if (m.payloadSize() < (version == 1 ? 36 : 24))
-                        return false;
-                    t.mediaScale = readU32(d + m.payload() + (version == 1 ? 20 : 12));
-                    return version <= 1;
-                }
+                if (m.type == fourCc("mdhd"))
+                    return readFieldAfterTimes(d, m, 24, 36, t.mediaScale);
                 if (m.type == fourCc("hdlr")) {
                     if (m.payloadSize() < 12)
                         return false;
