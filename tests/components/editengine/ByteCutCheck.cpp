@@ -2,12 +2,20 @@
 
 #include "components/editengine/CutPoints.h"
 
+#include "common/TimeUnits.h"
+
 #include <QFile>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 namespace enginetest {
 
@@ -78,6 +86,41 @@ void expectSameContent(const Decoded &out, const Decoded &reference)
     expectSamePictures(out, reference);
     EXPECT_EQ(out.audioDuration, reference.audioDuration);
     EXPECT_EQ(out.firstAudio, reference.firstAudio);
+}
+
+std::int64_t soundTolerance(const Decoded &out)
+{
+    return out.audioFrame + clipwright::test::kMs;
+}
+
+void expectSoundAlongPictures(const Decoded &out, const Decoded &in)
+{
+    ASSERT_EQ(out.audioStreams, in.audioStreams);
+    ASSERT_FALSE(out.frames.empty());
+    const std::int64_t videoEnd = out.frames.back().time + clipwright::test::kFrame;
+    EXPECT_LE(std::llabs(out.firstAudio - out.frames.front().time), soundTolerance(out));
+    EXPECT_LE(std::llabs(out.firstAudio + out.audioDuration - videoEnd), soundTolerance(out));
+}
+
+void expectContentDuration(std::int64_t duration, const Decoded &out)
+{
+    ASSERT_FALSE(out.frames.empty());
+    const std::int64_t videoEnd = out.frames.back().time + clipwright::test::kFrame;
+    EXPECT_LE(std::llabs(duration - std::max(videoEnd, out.firstAudio + out.audioDuration)), soundTolerance(out));
+}
+
+bool lookIntoContainer(const QString &path,
+                       const std::function<void(AVFormatContext *ctx, std::int64_t duration, int video)> &look)
+{
+    AVFormatContext *ctx = nullptr;
+    if (avformat_open_input(&ctx, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return false;
+    const bool read = avformat_find_stream_info(ctx, nullptr) >= 0;
+    if (read)
+        look(ctx, av_rescale_q(ctx->duration, AV_TIME_BASE_Q, {1, 10'000'000}),
+             av_find_best_stream(ctx, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0));
+    avformat_close_input(&ctx);
+    return read;
 }
 
 } // namespace enginetest

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 
+struct AVFormatContext;
+
 // What the tests of the byte-copy cuts share: the ranges they cut, trims by a job with and without
 // the byte copy, a byte copy run on its own, and the comparisons of what they wrote.
 namespace enginetest {
@@ -40,5 +42,18 @@ HRESULT cutByBytes(const ByteCutEntry &cut, const QString &source, const QString
 void expectSamePictures(const Decoded &out, const Decoded &reference, bool sameTimes = true);
 // Two outputs hold the same pictures at the same times and the same sound.
 void expectSameContent(const Decoded &out, const Decoded &reference);
+
+// How far the sound of `out` may lie from its pictures: one audio frame, and a millisecond.
+std::int64_t soundTolerance(const Decoded &out);
+// The sound of `out` has the streams of its source's (`in`), and begins and ends within
+// soundTolerance of its pictures.
+void expectSoundAlongPictures(const Decoded &out, const Decoded &in);
+// A container's `duration` (100-ns) is that of what `out` holds, within soundTolerance.
+void expectContentDuration(std::int64_t duration, const Decoded &out);
+
+// Opens `path` with FFmpeg's reader and gives `look` the context, its duration (100-ns) and its best
+// video stream (-1 when none); false when the file can't be read.
+bool lookIntoContainer(const QString &path,
+                       const std::function<void(AVFormatContext *ctx, std::int64_t duration, int video)> &look);
 
 } // namespace enginetest

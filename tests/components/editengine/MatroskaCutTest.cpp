@@ -44,30 +44,27 @@ struct Container
 Container openContainer(const QString &path, std::int64_t at)
 {
     Container c;
-    AVFormatContext *ctx = nullptr;
-    if (avformat_open_input(&ctx, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
-        return c;
-    if (avformat_find_stream_info(ctx, nullptr) >= 0) {
-        c.duration = av_rescale_q(ctx->duration, AV_TIME_BASE_Q, {1, 10'000'000});
-        const int video = av_find_best_stream(ctx, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    enginetest::lookIntoContainer(path, [&](AVFormatContext *ctx, std::int64_t duration, int video) {
+        c.duration = duration;
+        if (video < 0)
+            return;
         const AVRational tb = ctx->streams[video]->time_base;
         const std::int64_t target = av_rescale_q(at, {1, 10'000'000}, tb);
+        if (avformat_seek_file(ctx, video, INT64_MIN, target, target, 0) < 0)
+            return;
         AVPacket *p = av_packet_alloc();
-        if (video >= 0 && avformat_seek_file(ctx, video, INT64_MIN, target, target, 0) >= 0) {
-            while (av_read_frame(ctx, p) >= 0) {
-                const bool mine = p->stream_index == video;
-                if (mine && p->pts == AV_NOPTS_VALUE)
-                    ADD_FAILURE() << path.toStdString() << ": the picture a seek lands on has no time";
-                c.seekLandsOnKeyFrame = mine && (p->flags & AV_PKT_FLAG_KEY) && p->pts <= target &&
-                                        p->pts > target - av_rescale_q(6 * 10'000'000, {1, 10'000'000}, tb);
-                av_packet_unref(p);
-                if (mine)
-                    break;
-            }
+        while (av_read_frame(ctx, p) >= 0) {
+            const bool mine = p->stream_index == video;
+            if (mine && p->pts == AV_NOPTS_VALUE)
+                ADD_FAILURE() << path.toStdString() << ": the picture a seek lands on has no time";
+            c.seekLandsOnKeyFrame = mine && (p->flags & AV_PKT_FLAG_KEY) && p->pts <= target &&
+                                    p->pts > target - av_rescale_q(6 * 10'000'000, {1, 10'000'000}, tb);
+            av_packet_unref(p);
+            if (mine)
+                break;
         }
         av_packet_free(&p);
-    }
-    avformat_close_input(&ctx);
+    });
     return c;
 }
 
@@ -117,16 +114,12 @@ TEST(EditEngineMatroska, TheByteCopyKeepsThePicturesOfThePacketCopy)
             // The sound: the packet copy's frames, within one audio frame of the pictures at both
             // ends. (The packet copy moves Opus by its codec delay; the byte copy keeps the source's
             // timing.)
-            ASSERT_EQ(out.audioStreams, in.audioStreams);
-            const std::int64_t tolerance = out.audioFrame + kMs;
-            EXPECT_LE(std::llabs(out.firstAudio - reference.firstAudio), tolerance);
+            ASSERT_NO_FATAL_FAILURE(enginetest::expectSoundAlongPictures(out, in));
+            EXPECT_LE(std::llabs(out.firstAudio - reference.firstAudio), enginetest::soundTolerance(out));
             EXPECT_EQ(out.audioDuration, reference.audioDuration);
-            EXPECT_LE(std::llabs(out.firstAudio - out.frames.front().time), tolerance);
-            const std::int64_t videoEnd = out.frames.back().time + kFrame;
-            EXPECT_LE(std::llabs(out.firstAudio + out.audioDuration - videoEnd), tolerance);
             // The container: its duration is the content's, and a seek lands on a key frame.
             const Container c = openContainer(bytes, (out.frames.front().time + out.frames.back().time) / 2);
-            EXPECT_LE(std::llabs(c.duration - std::max(videoEnd, out.firstAudio + out.audioDuration)), tolerance);
+            enginetest::expectContentDuration(c.duration, out);
             EXPECT_TRUE(c.seekLandsOnKeyFrame);
         }
     }

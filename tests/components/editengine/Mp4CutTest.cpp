@@ -44,17 +44,11 @@ struct Mp4Container
 Mp4Container openMp4Container(const QString &path)
 {
     Mp4Container c;
-    AVFormatContext *ctx = nullptr;
-    if (avformat_open_input(&ctx, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
-        return c;
-    if (avformat_find_stream_info(ctx, nullptr) >= 0) {
-        c.duration = av_rescale_q(ctx->duration, AV_TIME_BASE_Q, {1, 10'000'000});
-        const int video = av_find_best_stream(ctx, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    c.ok = enginetest::lookIntoContainer(path, [&](AVFormatContext *ctx, std::int64_t duration, int video) {
+        c.duration = duration;
         if (video >= 0)
             c.turn = displayMatrixOf(ctx->streams[video]);
-        c.ok = true;
-    }
-    avformat_close_input(&ctx);
+    });
     QFile file(path);
     c.wideOffsets = file.open(QIODevice::ReadOnly) && file.readAll().contains("co64");
     return c;
@@ -122,16 +116,12 @@ TEST(EditEngineMp4, TheByteCopyKeepsThePicturesOfThePacketCopy)
             EXPECT_EQ(out.frames.front().time, 0);
             // The sound: the packet copy's (which begins with the part of its first frame before
             // the pictures), within one audio frame of the pictures at both ends.
-            ASSERT_EQ(out.audioStreams, in.audioStreams);
-            const std::int64_t tolerance = out.audioFrame + kMs;
+            ASSERT_NO_FATAL_FAILURE(enginetest::expectSoundAlongPictures(out, in));
             EXPECT_EQ(out.firstAudio, reference.firstAudio);
             EXPECT_EQ(out.audioDuration, reference.audioDuration);
-            EXPECT_LE(std::llabs(out.firstAudio - out.frames.front().time), tolerance);
-            const std::int64_t videoEnd = out.frames.back().time + kFrame;
-            EXPECT_LE(std::llabs(out.firstAudio + out.audioDuration - videoEnd), tolerance);
             const Mp4Container c = openMp4Container(bytes);
             ASSERT_TRUE(c.ok);
-            EXPECT_LE(std::llabs(c.duration - std::max(videoEnd, out.firstAudio + out.audioDuration)), tolerance);
+            enginetest::expectContentDuration(c.duration, out);
             EXPECT_EQ(c.turn, sourceContainer.turn);
         }
     }

@@ -122,11 +122,7 @@ TEST(EditEngineTransportStream, TheByteCopyKeepsThePicturesOfThePacketCopy)
             EXPECT_EQ(out.frames.front().time, first->time);
             EXPECT_TRUE(out.monotonic);
             // The sound starts and ends within one audio frame of the pictures.
-            ASSERT_EQ(out.audioStreams, in.audioStreams);
-            const std::int64_t tolerance = out.audioFrame + kMs;
-            EXPECT_LE(std::llabs(out.firstAudio - out.frames.front().time), tolerance);
-            const std::int64_t videoEnd = out.frames.back().time + kFrame;
-            EXPECT_LE(std::llabs(out.firstAudio + out.audioDuration - videoEnd), tolerance);
+            ASSERT_NO_FATAL_FAILURE(enginetest::expectSoundAlongPictures(out, in));
             // The program tables come first, and every PID is the source's.
             const std::vector<int> pids = packetPids(bytes);
             ASSERT_GE(pids.size(), 2u);
