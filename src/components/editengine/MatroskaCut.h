@@ -7,7 +7,6 @@
 
 #include <QString>
 
-#include <cstdint>
 #include <functional>
 
 // A cut of a Matroska or WebM file into the same container that writes the file itself: the

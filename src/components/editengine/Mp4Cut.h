@@ -7,7 +7,6 @@
 
 #include <QString>
 
-#include <cstdint>
 #include <functional>
 
 // A cut of an MP4 or MOV file into the same container that writes the file itself: the source's

@@ -1,5 +1,6 @@
 #include "components/editengine/StreamCopy.h"
 
+#include "components/editengine/ByteCut.h"
 #include "components/editengine/CutPoints.h"
 #include "components/editengine/JoinedStream.h"
 #include "components/editengine/MediaIo.h"
