@@ -262,9 +262,9 @@ private:
     using ByteCut = std::function<HRESULT(const ByteCutRequest &, RunContext &, const std::function<void(int)> &,
                                           ByteCutResult &, QString &)>;
     // The byte copies' common steps around `cut`: the group is one clip with its sound, into the
-    // container its source's name tells (one of `containers`), which the output's name tells too,
-    // and the source as `openInput` opens it read by a `demuxer`. S_FALSE when the group needs the
-    // packet copy.
+    // container its source's name tells (one of `containers`), which the output's name tells too;
+    // the source, opened by `openInput`, is read by a reader whose name holds `demuxer`. S_FALSE
+    // when the group needs the packet copy.
     HRESULT trimByBytes(std::initializer_list<const char *> containers, const char *demuxer,
                         const std::function<HRESULT(InputFile *&)> &openInput, const ByteCut &cut,
                         std::vector<SegmentResult> &results);
