@@ -5,7 +5,6 @@
 #include "platform/av/AvPointers.h"
 
 #include <algorithm>
-#include <atomic>
 
 namespace editengine {
 
@@ -13,18 +12,9 @@ using platform::av::AvPacketPtr;
 
 namespace {
 
-std::atomic<bool> g_enabled{true};
-std::atomic<bool> g_spoilGuess{false};
-std::atomic<int> g_cuts{0};
+ByteCutSwitch g_road;
 
 } // namespace
-
-
-
-bool guessSpoiledForTesting()
-{
-    return g_spoilGuess;
-}
 
 HRESULT MatroskaCutRun::run(const std::function<void(int)> &progress)
 {
@@ -39,7 +29,7 @@ HRESULT MatroskaCutRun::run(const std::function<void(int)> &progress)
     MiddleCopy copy(
         kCopyPiece,
         [&](std::int64_t from, std::int64_t length, std::int64_t at) {
-            return output.copyRangeAt(m_fd, from, length, at);
+            return output.copyRangeAt(m_source.fd(), from, length, at);
         },
         [&](std::int64_t at, const std::uint8_t *data, int size) { return output.writeBytesAt(at, data, size); });
     Layout layout;
@@ -118,7 +108,7 @@ HRESULT MatroskaCutRun::chooseRegions(Layout &l)
         return S_FALSE; // without the source's cues the copied clusters could not be found
     l.tailFrom = l.tailTo = l.middleFrom;
     // The progress counts the bytes written of those the stop leaves, roughly.
-    l.expected = m_fileSize;
+    l.expected = m_source.size();
     for (const Cluster &c : m_clusters)
         if (m_stop != kEnd && platform::avToUnits(c.timestamp, m_tb) >= m_stop) {
             l.expected = c.offset;
@@ -242,13 +232,9 @@ HRESULT MatroskaCutRun::writePieces(OutputFile &output, const Pieces &pieces, co
             if (m_context.stopRequested())
                 return E_ABORT;
             const std::int64_t length = std::min(kCopyPiece, piece.length - done);
-            if (const int injected = readFailureForTesting(piece.source + done))
-                return platform::hresultFromErrno(injected);
-            const HRESULT result = output.appendFileRange(m_fd, piece.source + done, length);
-            if (FAILED(result)) {
-                m_errorText = result == HRESULT_FROM_WIN32(ERROR_HANDLE_EOF) ? shrankText() : output.failureText();
+            const HRESULT result = m_source.appendTo(output, piece.source + done, length, m_errorText);
+            if (FAILED(result))
                 return result;
-            }
             done += length;
             report(output.bytes());
         }
@@ -351,7 +337,7 @@ HRESULT MatroskaCutRun::writeTail(OutputFile &output, MiddleCopy &copy, Layout &
         const HRESULT hr = copy.finish(false);
         if (FAILED(hr)) {
             m_errorText = hr == HRESULT_FROM_WIN32(ERROR_HANDLE_EOF)
-                              ? shrankText()
+                              ? m_source.shrankText()
                               : QStringLiteral("Can't copy \"%1\" to \"%2\"").arg(m_request.source, m_request.output);
             return hr;
         }
@@ -372,31 +358,18 @@ HRESULT MatroskaCutRun::writeTail(OutputFile &output, MiddleCopy &copy, Layout &
 
 void setMatroskaCutForTesting(bool enabled)
 {
-    g_enabled = enabled;
-}
-
-void setMatroskaGuessSpoiledForTesting(bool spoiled)
-{
-    g_spoilGuess = spoiled;
+    g_road.enabled = enabled;
 }
 
 int matroskaCutsForTesting()
 {
-    return g_cuts;
+    return g_road.cuts;
 }
 
-HRESULT cutMatroska(const MatroskaCutRequest &request, RunContext &context, const std::function<void(int)> &progress,
-                    MatroskaCutResult &result, QString &errorText)
+HRESULT cutMatroska(const ByteCutRequest &request, RunContext &context, const std::function<void(int)> &progress,
+                    ByteCutResult &result, QString &errorText, const MatroskaCutOptions &options)
 {
-    if (!g_enabled)
-        return S_FALSE;
-    MatroskaCutRun cut(request, context, errorText);
-    const HRESULT hr = cut.run(progress);
-    if (hr != S_OK)
-        return hr;
-    result = cut.result();
-    ++g_cuts;
-    return S_OK;
+    return runByteCut<MatroskaCutRun>(g_road, request, context, progress, result, errorText, options);
 }
 
 } // namespace editengine

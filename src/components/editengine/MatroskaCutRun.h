@@ -37,9 +37,6 @@ inline constexpr std::int64_t kLargestRead = 256 << 20;
 // Times past this are taken for damage: the sums of times and offsets stay far from overflowing.
 inline constexpr std::int64_t kLargestTime = std::int64_t(1) << 56;
 
-// Test hook: the guessed middle is made to miss (see setMatroskaGuessSpoiledForTesting).
-bool guessSpoiledForTesting();
-
 // Appends the Tag elements of a Tags payload to `out` without the tags a cut makes wrong: the
 // streams' statistics (their duration, frame and byte counts, bit rate). A Tag that loses one loses
 // its checksum too, and one left with no tags goes; the others are kept byte for byte. False when
@@ -108,17 +105,14 @@ struct Decision
 class MatroskaCutRun
 {
 public:
-    MatroskaCutRun(const MatroskaCutRequest &request, RunContext &context, QString &errorText)
-        : m_request(request), m_context(context), m_errorText(errorText)
+    MatroskaCutRun(const ByteCutRequest &request, RunContext &context, QString &errorText,
+                   const MatroskaCutOptions &options)
+        : m_request(request), m_options(options), m_context(context), m_errorText(errorText),
+          m_source(request.source)
     {}
-    ~MatroskaCutRun()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
 
     HRESULT run(const std::function<void(int)> &progress);
-    MatroskaCutResult result() const
+    ByteCutResult result() const
     {
         return {platform::avToUnits(m_origin, m_tb) - m_fileStart, m_videoEnd - platform::avToUnits(m_origin, m_tb)};
     }
@@ -161,7 +155,10 @@ private:
     HRESULT buildTail(MiddleCopy &copy, Layout &l);
     HRESULT writeTail(OutputFile &output, MiddleCopy &copy, Layout &l, const Report &report);
 
-    HRESULT readAt(std::int64_t offset, std::int64_t length, Bytes &out);
+    HRESULT readAt(std::int64_t offset, std::int64_t length, Bytes &out)
+    {
+        return m_source.readAt(offset, length, out, m_errorText);
+    }
     HRESULT readLayout();
     // `data` holds the cluster's first bytes.
     HRESULT readCluster(std::int64_t offset, const Header &h, const std::uint8_t *data, std::int64_t size);
@@ -200,13 +197,13 @@ private:
                           std::int64_t unseenKeptBefore, std::int64_t unseenKeptAfter, std::int64_t segmentData,
                           Pieces &out, std::vector<CuePoint> &cues);
 
-    const MatroskaCutRequest &m_request;
+    const ByteCutRequest &m_request;
+    const MatroskaCutOptions m_options;
     InputFile *m_in = nullptr; // once opened
     int m_video = -1;
     RunContext &m_context;
     QString &m_errorText;
-    int m_fd = -1;
-    std::int64_t m_fileSize = 0;
+    ByteSource m_source;
 
     // The source's layout.
     Bytes m_ebml;
@@ -247,10 +244,6 @@ private:
     }
     // Whether what the output's video and audio hold, by the blocks written, is what was planned.
     HRESULT checkWritten();
-    QString shrankText() const
-    {
-        return QStringLiteral("Can't read \"%1\" (%2)").arg(m_request.source, avErrorText(kSourceShrank));
-    }
 };
 
 } // namespace editengine

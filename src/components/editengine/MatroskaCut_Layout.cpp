@@ -2,15 +2,11 @@
 
 #include "components/editengine/StreamCopy.h"
 
-#include <QFile>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstring>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 extern "C" {
 #include <libavformat/version.h>
@@ -74,29 +70,6 @@ bool keepTags(const std::uint8_t *d, std::int64_t n, Bytes &out)
     });
 }
 
-HRESULT MatroskaCutRun::readAt(std::int64_t offset, std::int64_t length, Bytes &out)
-{
-    out.resize(static_cast<std::size_t>(std::max<std::int64_t>(0, std::min(length, m_fileSize - offset))));
-    if (const int injected = readFailureForTesting(offset))
-        return platform::hresultFromErrno(injected);
-    std::size_t done = 0;
-    while (done < out.size()) {
-        const ssize_t n = ::pread(m_fd, out.data() + done, out.size() - done, offset + static_cast<std::int64_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n == 0) { // the file ends before the size it had when it was opened
-            m_errorText = QStringLiteral("Can't read \"%1\" (%2)").arg(m_request.source, avErrorText(kSourceShrank));
-            return hresultFromAv(kSourceShrank);
-        }
-        if (n < 0) {
-            m_errorText = QStringLiteral("Can't read \"%1\"").arg(m_request.source);
-            return platform::hresultFromErrno(errno);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return S_OK;
-}
-
 // A cluster's header, checksum and time: what the copy rewrites. Anything else before its blocks
 // (a position, the previous cluster's size) would need rewriting too: not carried.
 HRESULT MatroskaCutRun::readCluster(std::int64_t offset, const Header &h, const std::uint8_t *data, std::int64_t size)
@@ -138,10 +111,8 @@ HRESULT MatroskaCutRun::readCluster(std::int64_t offset, const Header &h, const 
 
 HRESULT MatroskaCutRun::readLayout()
 {
-    m_fd = ::open(QFile::encodeName(m_request.source).constData(), O_RDONLY | O_CLOEXEC);
-    if (m_fd < 0)
+    if (m_source.open() != S_OK)
         return S_FALSE;
-    m_fileSize = ::lseek(m_fd, 0, SEEK_END);
     Bytes b;
     HRESULT hr = readAt(0, kHeaderRead, b);
     if (hr != S_OK)
@@ -160,7 +131,7 @@ HRESULT MatroskaCutRun::readLayout()
     if (!parseHeader(b.data(), static_cast<std::int64_t>(b.size()), segment) || segment.id != kSegment)
         return S_FALSE;
     m_segmentData = ebmlEnd + segment.length;
-    const std::int64_t segmentEnd = segment.size < 0 ? m_fileSize : std::min(m_fileSize, m_segmentData + segment.size);
+    const std::int64_t segmentEnd = segment.size < 0 ? m_source.size() : std::min(m_source.size(), m_segmentData + segment.size);
     bool info = false;
     // The elements' first bytes, read a few at a time, or a window at a time while they are small.
     Bytes window;
@@ -170,7 +141,7 @@ HRESULT MatroskaCutRun::readLayout()
         if (m_context.stopRequested())
             return E_ABORT;
         const std::int64_t windowEnd = windowAt + static_cast<std::int64_t>(window.size());
-        if (at < windowAt || (at + kHeaderRead > windowEnd && windowEnd < m_fileSize)) {
+        if (at < windowAt || (at + kHeaderRead > windowEnd && windowEnd < m_source.size())) {
             windowAt = at;
             hr = readAt(at, small ? 64 << 10 : kHeaderRead, window);
             if (FAILED(hr))
@@ -435,7 +406,7 @@ bool MatroskaCutRun::guessMiddle(std::int64_t &from, std::int64_t &to, std::int6
             return false;
     }
     room += m_clusters[begin].offset - m_clusters[key].end;
-    if (guessSpoiledForTesting())
+    if (m_options.guessSpoiled)
         room = 0;
     from = m_clusters[begin].offset;
     to = m_clusters[end].offset;
@@ -463,7 +434,7 @@ void MatroskaCutRun::forCuePoints(int track, const std::function<void(std::int64
                                    return true;
                                });
                                if (number == track && time >= 0 && time <= kLargestTime && position >= 0 &&
-                                   position < m_fileSize)
+                                   position < m_source.size())
                                    each(time, m_segmentData + position);
                                return true;
                            });

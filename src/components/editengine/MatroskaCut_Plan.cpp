@@ -2,15 +2,10 @@
 
 #include "components/editengine/StreamCopy.h"
 
-#include <QFile>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <cstring>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 extern "C" {
 #include <libavformat/version.h>
@@ -385,38 +380,23 @@ HRESULT MatroskaCutRun::buildClusters(int from, int to, const std::map<std::int6
 
 HRESULT MatroskaCutRun::checkWritten()
 {
-    // The pictures kept cover the range from the key frame before it, as far as the source does;
-    // the sound ends with them.
-    const AVFormatContext *ctx = m_in->context();
     const std::int64_t origin = platform::avToUnits(m_origin, m_tb);
-    const std::int64_t stop = m_request.stop == kEnd ? kEnd : m_request.stop + m_fileStart;
-    const std::int64_t from = plannedStart(origin, m_wanted, stop);
-    if (const HRESULT hr = checkDataReaches(*m_in, std::vector<int>(ctx->nb_streams, 0), m_fileStart, m_wanted, stop,
-                                            m_request.acceptShort, m_context, m_errorText);
-        FAILED(hr))
-        return hr;
-    int number[2] = {};
-    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
-        const AVStream *st = ctx->streams[i];
-        const Kind kind = kindOf(st);
-        if (kind != Kind::Video && kind != Kind::Audio)
-            continue;
-        const int ordinal = ++number[kind == Kind::Video ? 0 : 1];
-        // What the blocks written hold: from the first to the last, the video's last picture with it.
-        std::int64_t held = 0;
-        const int track = i < m_trackNumbers.size() ? m_trackNumbers[i] : -1;
-        if (const auto it = m_written.find(track); it != m_written.end()) {
-            held = platform::avToUnits(it->second.second - it->second.first, m_tb);
+    return checkByteCutWritten(
+        *m_in, m_request, m_fileStart, m_wanted, origin, m_videoEnd, m_context,
+        [&](int stream, Kind kind, std::int64_t &) {
+            // What the blocks written hold: from the first to the last, the video's last picture with it.
+            const auto i = static_cast<std::size_t>(stream);
+            const int track = i < m_trackNumbers.size() ? m_trackNumbers[i] : -1;
+            const auto it = m_written.find(track);
+            if (it == m_written.end())
+                return std::int64_t(0);
+            std::int64_t held = platform::avToUnits(it->second.second - it->second.first, m_tb);
+            const AVStream *st = m_in->context()->streams[stream];
             if (kind == Kind::Video && st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0)
                 held += platform::avToUnits(1, av_inv_q(st->avg_frame_rate));
-        }
-        const std::int64_t planned =
-            m_in->coveredLength(static_cast<int>(i), from, kind == Kind::Video ? stop : std::min(stop, m_videoEnd));
-        const HRESULT hr = checkHeld(m_request.output, kind, ordinal, held, planned, 0, m_errorText);
-        if (FAILED(hr))
-            return hr;
-    }
-    return S_OK;
+            return held;
+        },
+        m_errorText);
 }
 
 } // namespace editengine

@@ -39,6 +39,18 @@ bool counted(const FullBox &f, std::int64_t before, std::int64_t width, std::uin
 
 } // namespace
 
+bool readFieldAfterTimes(const std::uint8_t *data, const Box &box, std::int64_t size0, std::int64_t size1,
+                         std::uint32_t &out)
+{
+    if (box.payloadSize() < 4)
+        return false;
+    const int version = data[box.payload()];
+    if (version > 1 || box.payloadSize() < (version == 1 ? size1 : size0))
+        return false;
+    out = readU32(data + box.payload() + (version == 1 ? 20 : 12));
+    return true;
+}
+
 std::uint32_t readU32(const std::uint8_t *p)
 {
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];

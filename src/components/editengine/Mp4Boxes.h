@@ -34,6 +34,12 @@ bool readBox(const std::uint8_t *data, std::int64_t at, std::int64_t end, Box &b
 // Calls `each` for the boxes in [from, end) of `data`; false when one is damaged or `each` says so.
 bool forBoxes(const std::uint8_t *data, std::int64_t from, std::int64_t end, const std::function<bool(const Box &)> &each);
 
+// The 32-bit field after a full box's creation and modification times (the time scale of mvhd
+// and mdhd, the track's id in tkhd), in a box whose payload holds at least `size0` bytes in version
+// 0 and `size1` in version 1. False when it is shorter or of a later version.
+bool readFieldAfterTimes(const std::uint8_t *data, const Box &box, std::int64_t size0, std::int64_t size1,
+                         std::uint32_t &out);
+
 std::uint32_t readU32(const std::uint8_t *p);
 std::uint64_t readU64(const std::uint8_t *p);
 void putU32(Bytes &out, std::uint32_t v);

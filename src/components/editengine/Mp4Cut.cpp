@@ -6,10 +6,8 @@
 #include "components/editengine/StreamCopy.h"
 #include "platform/av/AvPointers.h"
 
-#include <QFile>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,8 +16,6 @@
 #include <utility>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 extern "C" {
 #include <libavutil/mathematics.h>
@@ -31,10 +27,7 @@ using namespace mp4;
 
 namespace {
 
-std::atomic<bool> g_enabled{true};
-std::atomic<bool> g_wide{false};
-std::atomic<bool> g_spoilGuess{false};
-std::atomic<int> g_cuts{0};
+ByteCutSwitch g_road;
 
 // A piece of the media data copied between looks at Stop and the progress.
 constexpr std::int64_t kPiece = 64 << 20;
@@ -70,19 +63,14 @@ struct Track
 class Mp4CutRun
 {
 public:
-    Mp4CutRun(const Mp4CutRequest &request, RunContext &context, QString &errorText)
-        : m_request(request), m_context(context), m_errorText(errorText)
+    Mp4CutRun(const ByteCutRequest &request, RunContext &context, QString &errorText, const Mp4CutOptions &options)
+        : m_request(request), m_options(options), m_context(context), m_errorText(errorText), m_source(request.source)
     {}
-    ~Mp4CutRun()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
     Mp4CutRun(const Mp4CutRun &) = delete;
     Mp4CutRun &operator=(const Mp4CutRun &) = delete;
 
     HRESULT run(const std::function<void(int)> &progress);
-    Mp4CutResult result() const
+    ByteCutResult result() const
     {
         const std::int64_t origin = platform::avToUnits(m_origin, videoBase());
         return {origin - m_fileStart, m_videoEnd - origin};
@@ -121,17 +109,16 @@ private:
     // The head for the planned cut: with `guessed`, around the guessed middle (S_FALSE when it does
     // not fit), else around the kept bytes.
     HRESULT layHead(Layout &l, bool guessed);
-    HRESULT readAt(std::int64_t offset, std::int64_t length, Bytes &out);
-    QString shrankText() const
+    HRESULT readAt(std::int64_t offset, std::int64_t length, Bytes &out)
     {
-        return QStringLiteral("Can't read \"%1\" (%2)").arg(m_request.source, avErrorText(kSourceShrank));
+        return m_source.readAt(offset, length, out, m_errorText);
     }
 
-    const Mp4CutRequest &m_request;
+    const ByteCutRequest &m_request;
+    const Mp4CutOptions m_options;
     RunContext &m_context;
     QString &m_errorText;
-    int m_fd = -1;
-    std::int64_t m_fileSize = 0;
+    ByteSource m_source;
     InputFile *m_in = nullptr;
     int m_video = -1;
 
@@ -148,38 +135,13 @@ private:
     std::int64_t m_from = 0, m_to = 0; // the source's bytes copied
 };
 
-HRESULT Mp4CutRun::readAt(std::int64_t offset, std::int64_t length, Bytes &out)
-{
-    out.resize(static_cast<std::size_t>(std::max<std::int64_t>(0, std::min(length, m_fileSize - offset))));
-    if (const int injected = readFailureForTesting(offset))
-        return platform::hresultFromErrno(injected);
-    std::size_t done = 0;
-    while (done < out.size()) {
-        const ssize_t n = ::pread(m_fd, out.data() + done, out.size() - done, offset + static_cast<std::int64_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n == 0) {
-            m_errorText = shrankText();
-            return hresultFromAv(kSourceShrank);
-        }
-        if (n < 0) {
-            const int error = errno;
-            m_errorText = QStringLiteral("Can't read \"%1\" (%2)").arg(m_request.source, QString::fromLocal8Bit(strerror(error)));
-            return platform::hresultFromErrno(error);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return S_OK;
-}
-
 HRESULT Mp4CutRun::readBoxes()
 {
-    m_fd = ::open(QFile::encodeName(m_request.source).constData(), O_RDONLY | O_CLOEXEC);
-    if (m_fd < 0)
+    if (m_source.open() != S_OK)
         return S_FALSE;
-    m_fileSize = ::lseek(m_fd, 0, SEEK_END);
+    const std::int64_t fileSize = m_source.size();
     bool media = false;
-    for (std::int64_t at = 0; at < m_fileSize;) {
+    for (std::int64_t at = 0; at < fileSize;) {
         Bytes head;
         HRESULT hr = readAt(at, 16, head);
         if (hr != S_OK)
@@ -195,9 +157,9 @@ HRESULT Mp4CutRun::readBoxes()
             size = readU64(head.data() + 8);
             header = 16;
         } else if (size == 0) {
-            size = static_cast<std::uint64_t>(m_fileSize - at);
+            size = static_cast<std::uint64_t>(fileSize - at);
         }
-        if (size < static_cast<std::uint64_t>(header) || size > static_cast<std::uint64_t>(m_fileSize - at))
+        if (size < static_cast<std::uint64_t>(header) || size > static_cast<std::uint64_t>(fileSize - at))
             return S_FALSE; // damaged, or the file ends inside it
         const std::uint32_t type = readU32(head.data() + 4);
         const auto length = static_cast<std::int64_t>(size);
@@ -228,29 +190,15 @@ HRESULT Mp4CutRun::readTracks()
     bool ok = forBoxes(d, moov.payload(), moov.at + moov.size, [&](const Box &b) {
         if (b.type == fourCc("mvex"))
             return false; // fragments follow
-        if (b.type == fourCc("mvhd")) {
-            if (b.payloadSize() < 4)
-                return false;
-            const int version = d[b.payload()];
-            if (b.payloadSize() < (version == 1 ? 112 : 100))
-                return false;
-            m_movieScale = readU32(d + b.payload() + (version == 1 ? 20 : 12));
-            return version <= 1;
-        }
+        if (b.type == fourCc("mvhd"))
+            return readFieldAfterTimes(d, b, 100, 112, m_movieScale);
         if (b.type != fourCc("trak"))
             return true;
         Track t;
         bool edits = true, handled = false, table = false;
         const bool walked = forBoxes(d, b.payload(), b.at + b.size, [&](const Box &c) {
-            if (c.type == fourCc("tkhd")) {
-                if (c.payloadSize() < 4)
-                    return false;
-                const int version = d[c.payload()];
-                if (c.payloadSize() < (version == 1 ? 96 : 84))
-                    return false;
-                t.id = readU32(d + c.payload() + (version == 1 ? 20 : 12));
-                return version <= 1;
-            }
+            if (c.type == fourCc("tkhd"))
+                return readFieldAfterTimes(d, c, 84, 96, t.id);
             if (c.type == fourCc("edts")) {
                 // An empty edit then one of the media at the normal rate, or just the latter: the
                 // reader's times then run on from the tables'.
@@ -277,15 +225,8 @@ HRESULT Mp4CutRun::readTracks()
             if (c.type != fourCc("mdia"))
                 return true;
             return forBoxes(d, c.payload(), c.at + c.size, [&](const Box &m) {
-                if (m.type == fourCc("mdhd")) {
-                    if (m.payloadSize() < 4)
-                        return false;
-                    const int version = d[m.payload()];
-                    if (m.payloadSize() < (version == 1 ? 36 : 24))
-                        return false;
-                    t.mediaScale = readU32(d + m.payload() + (version == 1 ? 20 : 12));
-                    return version <= 1;
-                }
+                if (m.type == fourCc("mdhd"))
+                    return readFieldAfterTimes(d, m, 24, 36, t.mediaScale);
                 if (m.type == fourCc("hdlr")) {
                     if (m.payloadSize() < 12)
                         return false;
@@ -333,7 +274,7 @@ HRESULT Mp4CutRun::matchStreams()
         t.byOffset.reserve(t.table.samples.size());
         for (std::size_t k = 0; k < t.table.samples.size(); ++k) {
             const Sample &s = t.table.samples[k];
-            if (s.offset + s.size > m_fileSize)
+            if (s.offset + s.size > m_source.size())
                 return S_FALSE; // the data ends before the tables do: the packet copy tells
             t.byOffset.emplace_back(s.offset, k);
         }
@@ -674,43 +615,27 @@ HRESULT Mp4CutRun::buildMovie(std::int64_t shift, bool wide, Bytes &out) const
 
 HRESULT Mp4CutRun::checkWritten()
 {
-    // The pictures kept cover the range from the key frame before it, as far as the source does;
-    // the sound ends with them.
-    const AVFormatContext *ctx = m_in->context();
     const std::int64_t origin = platform::avToUnits(m_origin, videoBase());
-    const std::int64_t stop = m_request.stop == kEnd ? kEnd : m_request.stop + m_fileStart;
-    const std::int64_t from = plannedStart(origin, m_wanted, stop);
-    if (const HRESULT hr = checkDataReaches(*m_in, std::vector<int>(ctx->nb_streams, 0), m_fileStart, m_wanted, stop,
-                                            m_request.acceptShort, m_context, m_errorText);
-        FAILED(hr))
-        return hr;
-    int number[2] = {};
-    for (const Track &t : m_tracks) {
-        const AVStream *st = ctx->streams[t.stream];
-        const Kind kind = kindOf(st);
-        if (kind != Kind::Video && kind != Kind::Audio)
-            continue;
-        const int ordinal = ++number[kind == Kind::Video ? 0 : 1];
-        std::int64_t first = INT64_MAX, last = INT64_MIN;
-        for (std::size_t i = 0; i < t.table.samples.size(); ++i)
-            if (t.kept[i]) {
-                const Sample &s = t.table.samples[i];
-                first = std::min(first, s.dts + s.ctsShift);
-                last = std::max<std::int64_t>(last, s.dts + s.ctsShift + s.duration);
-            }
-        const std::int64_t held = last > first ? platform::avToUnits(last - first, st->time_base) : 0;
-        // The tables tell where the stream's data ends, which the reads may not have met.
-        std::int64_t tableEnd = INT64_MIN;
-        for (const Sample &s : t.table.samples)
-            tableEnd = std::max<std::int64_t>(tableEnd, s.dts + s.ctsShift + s.duration + t.ptsShift);
-        const std::int64_t to = std::min(kind == Kind::Video ? stop : std::min(stop, m_videoEnd),
-                                         platform::avToUnits(tableEnd, st->time_base));
-        const std::int64_t planned = m_in->coveredLength(t.stream, from, to);
-        const HRESULT hr = checkHeld(m_request.output, kind, ordinal, held, planned, 0, m_errorText);
-        if (FAILED(hr))
-            return hr;
-    }
-    return S_OK;
+    return checkByteCutWritten(
+        *m_in, m_request, m_fileStart, m_wanted, origin, m_videoEnd, m_context,
+        [&](int stream, Kind, std::int64_t &to) {
+            const Track &t = m_tracks[static_cast<std::size_t>(stream)];
+            const AVRational base = m_in->context()->streams[stream]->time_base;
+            std::int64_t first = INT64_MAX, last = INT64_MIN;
+            for (std::size_t i = 0; i < t.table.samples.size(); ++i)
+                if (t.kept[i]) {
+                    const Sample &s = t.table.samples[i];
+                    first = std::min(first, s.dts + s.ctsShift);
+                    last = std::max<std::int64_t>(last, s.dts + s.ctsShift + s.duration);
+                }
+            // The tables tell where the stream's data ends, which the reads may not have met.
+            std::int64_t tableEnd = INT64_MIN;
+            for (const Sample &s : t.table.samples)
+                tableEnd = std::max<std::int64_t>(tableEnd, s.dts + s.ctsShift + s.duration + t.ptsShift);
+            to = std::min(to, platform::avToUnits(tableEnd, base));
+            return last > first ? platform::avToUnits(last - first, base) : 0;
+        },
+        m_errorText);
 }
 
 bool Mp4CutRun::guessMiddle(Layout &l) const
@@ -721,7 +646,7 @@ bool Mp4CutRun::guessMiddle(Layout &l) const
     for (const Track &t : m_tracks)
         if (t.video)
             video = video ? nullptr : &t;
-    if (!video || !video->table.hasSync || g_wide)
+    if (!video || !video->table.hasSync || m_options.wideOffsets)
         return false;
     auto timeOf = [](const Track &t, std::size_t i) {
         const Sample &s = t.table.samples[i];
@@ -769,15 +694,15 @@ HRESULT Mp4CutRun::layHead(Layout &l, bool guessed)
     // `shift`. A guessed layout keeps the shift of the copy begun, else the body keeps its place
     // in a page, so that the kernel copies whole pages.
     Bytes movie;
-    HRESULT hr = buildMovie(0, g_wide, movie);
+    HRESULT hr = buildMovie(0, m_options.wideOffsets, movie);
     if (hr != S_OK)
         return hr;
     // The output's end bounds every offset in it; a guessed layout has it already.
     const std::int64_t end = guessed ? m_to + l.shift
                                      : static_cast<std::int64_t>(m_ftyp.size() + movie.size()) + 16 + kPage + m_to - m_from;
     const std::int64_t mdatHeader = end > std::int64_t(UINT32_MAX) ? 16 : 8;
-    const bool wide = g_wide || end > std::int64_t(UINT32_MAX);
-    if (wide != g_wide) {
+    const bool wide = m_options.wideOffsets || end > std::int64_t(UINT32_MAX);
+    if (wide != m_options.wideOffsets) {
         if (guessed)
             return S_FALSE;
         movie.clear();
@@ -788,7 +713,7 @@ HRESULT Mp4CutRun::layHead(Layout &l, bool guessed)
     const auto before = static_cast<std::int64_t>(m_ftyp.size() + movie.size()) + mdatHeader;
     std::int64_t pad = 0;
     if (guessed) {
-        if (mdatHeader != 8 || g_spoilGuess)
+        if (mdatHeader != 8 || m_options.guessSpoiled)
             return S_FALSE;
         // The body begins early enough for the head to fit before it, with free space of 0 or at
         // least 8 bytes; what else lies before it is the source's, unreferenced.
@@ -847,7 +772,7 @@ HRESULT Mp4CutRun::run(const std::function<void(int)> &progress)
     // copy has ended.
     std::int64_t failedAt = -1;
     MiddleCopy copy(kPiece, [&](std::int64_t from, std::int64_t length, std::int64_t at) {
-        const HRESULT result = output.copyRangeAt(m_fd, from, length, at);
+        const HRESULT result = output.copyRangeAt(m_source.fd(), from, length, at);
         if (FAILED(result))
             failedAt = at;
         return result;
@@ -889,13 +814,9 @@ HRESULT Mp4CutRun::run(const std::function<void(int)> &progress)
     // The body's bytes before the guessed copy follow the head.
     const std::int64_t copyFrom = guessed ? layout.guessFrom : layout.bodyFrom;
     if (copyFrom > layout.bodyFrom) {
-        if (const int injected = readFailureForTesting(layout.bodyFrom))
-            return platform::hresultFromErrno(injected);
-        hr = output.appendFileRange(m_fd, layout.bodyFrom, copyFrom - layout.bodyFrom);
-        if (FAILED(hr)) {
-            m_errorText = hr == HRESULT_FROM_WIN32(ERROR_HANDLE_EOF) ? shrankText() : output.failureText();
+        hr = m_source.appendTo(output, layout.bodyFrom, copyFrom - layout.bodyFrom, m_errorText);
+        if (FAILED(hr))
             return hr;
-        }
     }
     const std::int64_t bodyAt = copyFrom + layout.shift;
     if (output.bytes() != bodyAt)
@@ -918,7 +839,7 @@ HRESULT Mp4CutRun::run(const std::function<void(int)> &progress)
     hr = copy.finish(false);
     if (FAILED(hr)) {
         if (hr == HRESULT_FROM_WIN32(ERROR_HANDLE_EOF))
-            m_errorText = shrankText();
+            m_errorText = m_source.shrankText();
         else if (hr == E_DISK_FULL)
             m_errorText = QStringLiteral("Can't write \"%1\" at byte %2: %3")
                               .arg(m_request.output)
@@ -941,36 +862,18 @@ HRESULT Mp4CutRun::run(const std::function<void(int)> &progress)
 
 void setMp4CutForTesting(bool enabled)
 {
-    g_enabled = enabled;
-}
-
-void setMp4WideOffsetsForTesting(bool wide)
-{
-    g_wide = wide;
-}
-
-void setMp4GuessSpoiledForTesting(bool spoiled)
-{
-    g_spoilGuess = spoiled;
+    g_road.enabled = enabled;
 }
 
 int mp4CutsForTesting()
 {
-    return g_cuts;
+    return g_road.cuts;
 }
 
-HRESULT cutMp4(const Mp4CutRequest &request, RunContext &context, const std::function<void(int)> &progress,
-               Mp4CutResult &result, QString &errorText)
+HRESULT cutMp4(const ByteCutRequest &request, RunContext &context, const std::function<void(int)> &progress,
+               ByteCutResult &result, QString &errorText, const Mp4CutOptions &options)
 {
-    if (!g_enabled)
-        return S_FALSE;
-    Mp4CutRun cut(request, context, errorText);
-    const HRESULT hr = cut.run(progress);
-    if (hr != S_OK)
-        return hr;
-    result = cut.result();
-    ++g_cuts;
-    return S_OK;
+    return runByteCut<Mp4CutRun>(g_road, request, context, progress, result, errorText, options);
 }
 
 } // namespace editengine

@@ -1,5 +1,6 @@
 #include "components/editengine/StreamCopy.h"
 
+#include "components/editengine/ByteCut.h"
 #include "components/editengine/CutPoints.h"
 #include "components/editengine/JoinedStream.h"
 #include "components/editengine/MediaIo.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 #include <dlfcn.h>
@@ -256,6 +258,16 @@ private:
     HRESULT trimTransportStream(std::vector<SegmentResult> &results);
     HRESULT trimMatroska(std::vector<SegmentResult> &results);
     HRESULT trimMp4(std::vector<SegmentResult> &results);
+    // A byte copy's entry, as cutMp4 and cutMatroska.
+    using ByteCut = std::function<HRESULT(const ByteCutRequest &, RunContext &, const std::function<void(int)> &,
+                                          ByteCutResult &, QString &)>;
+    // The byte copies' common steps around `cut`: the group is one clip with its sound, into the
+    // container its source's name tells (one of `containers`), which the output's name tells too;
+    // the source, opened by `openInput`, is read by a reader whose name holds `demuxer`. S_FALSE
+    // when the group needs the packet copy.
+    HRESULT trimByBytes(std::initializer_list<const char *> containers, const char *demuxer,
+                        const std::function<HRESULT(InputFile *&)> &openInput, const ByteCut &cut,
+                        std::vector<SegmentResult> &results);
     // Refuses a join before anything is written when a source after clip `first` holds streams
     // that don't fit the output's.
     HRESULT checkJoin(int first, const JoinTarget &target, const AVOutputFormat *format, bool keepTags);
@@ -414,70 +426,58 @@ HRESULT StreamCopyGroupRunner::trimTransportStream(std::vector<SegmentResult> &r
 // clusters are copied. S_FALSE when the group needs the packet copy.
 HRESULT StreamCopyGroupRunner::trimMatroska(std::vector<SegmentResult> &results)
 {
-    const KVN_TimeLineTrack &track = m_group.tracks.front();
-    const KVN_TimeLineClip &clip = track.clips.front();
-    if (!isOneClipWithSound())
-        return S_FALSE;
-    // The same container as the source's, which the output's name must tell too: the output keeps
-    // the source's EBML header.
-    const AVOutputFormat *byName = guessByName(clip.src);
-    if (!byName || (QByteArray(byName->name) != "matroska" && QByteArray(byName->name) != "webm"))
-        return S_FALSE;
-    QString path;
-    if (outputPath(byName, clip.src, path) != S_OK || !guessByName(path) ||
-        QByteArray(guessByName(path)->name) != QByteArray(byName->name)) {
-        m_run.errorText.clear();
-        return S_FALSE;
-    }
-    m_run.context.setInput(m_run.firstInput, clip.src);
-
-    MatroskaCutRequest request;
-    request.source = clip.src;
-    const Range range = clipRange(clip);
-    request.start = range.start;
-    request.stop = range.stop;
-    request.output = path;
-    request.measureOnly = m_run.context.measureOnly();
-    request.acceptShort = (m_group.tracks.front().flags & timeline::TrackFlag::IgnoreTrimmingErrors) != 0;
-    request.open = [&](InputFile *&input, int &video) {
-        QString ignored;
-        if (openSource(clip.src) != S_OK) {
-            m_in.reset();
-            return S_FALSE;
-        }
-        const AVOutputFormat *format = nullptr;
-        Route route;
-        if (!m_in->context()->iformat || !QByteArray(m_in->context()->iformat->name).contains("matroska") ||
-            chooseMuxer(m_group.out_type, m_group.output, *m_in, format, ignored) != S_OK ||
-            QByteArray(format->name) != QByteArray(byName->name) ||
-            !copiesEveryStream(*m_in, track, clip, format, route))
-            return S_FALSE;
-        m_run.context.setOutput(m_outputIndex, path);
-        input = m_in.get();
-        video = route.reference;
-        return S_OK;
-    };
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    MatroskaCutResult cut;
-    const HRESULT hr = cutMatroska(request, m_run.context, outputProgress(), cut, m_run.errorText);
-    if (hr != S_OK)
-        return hr;
-    results.push_back({cut.origin, 0, cut.duration});
-    return S_OK;
+    const QString &source = m_group.tracks.front().clips.front().src;
+    // The output keeps the source's EBML header.
+    return trimByBytes(
+        {"matroska", "webm"}, "matroska",
+        [&](InputFile *&input) {
+            if (openSource(source) != S_OK) {
+                m_in.reset();
+                return S_FALSE;
+            }
+            input = m_in.get();
+            return S_OK;
+        },
+        [](const ByteCutRequest &request, RunContext &context, const std::function<void(int)> &progress,
+           ByteCutResult &cut, QString &errorText) { return cutMatroska(request, context, progress, cut, errorText); },
+        results);
 }
 
 // One clip of an MP4 or MOV file into the same container with all its streams: the source's
 // media data is copied. S_FALSE when the group needs the packet copy.
 HRESULT StreamCopyGroupRunner::trimMp4(std::vector<SegmentResult> &results)
 {
+    const QString &source = m_group.tracks.front().clips.front().src;
+    // The output keeps the source's file type. Only the container's header is read: the movie
+    // header tells every stream's parameters the cut needs, and the packet copy opens the file
+    // afresh when it takes the cut.
+    InputFile in;
+    return trimByBytes(
+        {"mp4", "mov"}, "mp4",
+        [&](InputFile *&input) {
+            QString ignored;
+            if (in.open(source, ignored, InputMode::Header) != S_OK)
+                return S_FALSE;
+            input = &in;
+            return S_OK;
+        },
+        [](const ByteCutRequest &request, RunContext &context, const std::function<void(int)> &progress,
+           ByteCutResult &cut, QString &errorText) { return cutMp4(request, context, progress, cut, errorText); },
+        results);
+}
+
+HRESULT StreamCopyGroupRunner::trimByBytes(std::initializer_list<const char *> containers, const char *demuxer,
+                                           const std::function<HRESULT(InputFile *&)> &openInput,
+                                           const ByteCut &cut, std::vector<SegmentResult> &results)
+{
     const KVN_TimeLineTrack &track = m_group.tracks.front();
     const KVN_TimeLineClip &clip = track.clips.front();
     if (!isOneClipWithSound())
         return S_FALSE;
-    // The same container as the source's, which the output's name must tell too: the output keeps
-    // the source's file type.
+    // The same container as the source's, which the output's name must tell too.
     const AVOutputFormat *byName = guessByName(clip.src);
-    if (!byName || (QByteArray(byName->name) != "mp4" && QByteArray(byName->name) != "mov"))
+    if (!byName || std::none_of(containers.begin(), containers.end(),
+                                [&](const char *name) { return QByteArray(byName->name) == name; }))
         return S_FALSE;
     QString path;
     if (outputPath(byName, clip.src, path) != S_OK || !guessByName(path) ||
@@ -487,38 +487,36 @@ HRESULT StreamCopyGroupRunner::trimMp4(std::vector<SegmentResult> &results)
     }
     m_run.context.setInput(m_run.firstInput, clip.src);
 
-    Mp4CutRequest request;
+    ByteCutRequest request;
     request.source = clip.src;
     const Range range = clipRange(clip);
     request.start = range.start;
     request.stop = range.stop;
     request.output = path;
     request.measureOnly = m_run.context.measureOnly();
-    request.acceptShort = (m_group.tracks.front().flags & timeline::TrackFlag::IgnoreTrimmingErrors) != 0;
-    // Only the container's header: the movie header tells every stream's parameters the cut needs,
-    // and the packet copy opens the file afresh when it takes the cut.
-    InputFile in;
+    request.acceptShort = (track.flags & timeline::TrackFlag::IgnoreTrimmingErrors) != 0;
     request.open = [&](InputFile *&input, int &video) {
         QString ignored;
-        if (in.open(clip.src, ignored, InputMode::Header) != S_OK)
+        InputFile *in = nullptr;
+        if (openInput(in) != S_OK)
             return S_FALSE;
         const AVOutputFormat *format = nullptr;
         Route route;
-        if (!in.context()->iformat || !QByteArray(in.context()->iformat->name).contains("mp4") ||
-            chooseMuxer(m_group.out_type, m_group.output, in, format, ignored) != S_OK ||
-            QByteArray(format->name) != QByteArray(byName->name) || !copiesEveryStream(in, track, clip, format, route))
+        if (!in->context()->iformat || !QByteArray(in->context()->iformat->name).contains(demuxer) ||
+            chooseMuxer(m_group.out_type, m_group.output, *in, format, ignored) != S_OK ||
+            QByteArray(format->name) != QByteArray(byName->name) || !copiesEveryStream(*in, track, clip, format, route))
             return S_FALSE;
         m_run.context.setOutput(m_outputIndex, path);
-        input = &in;
+        input = in;
         video = route.reference;
         return S_OK;
     };
     QDir().mkpath(QFileInfo(path).absolutePath());
-    Mp4CutResult cut;
-    const HRESULT hr = cutMp4(request, m_run.context, outputProgress(), cut, m_run.errorText);
+    ByteCutResult result;
+    const HRESULT hr = cut(request, m_run.context, outputProgress(), result, m_run.errorText);
     if (hr != S_OK)
         return hr;
-    results.push_back({cut.origin, 0, cut.duration});
+    results.push_back({result.origin, 0, result.duration});
     return S_OK;
 }
 

@@ -1,3 +1,4 @@
+#include "ByteCutCheck.h"
 #include "MediaCheck.h"
 
 #include "components/editengine/MatroskaCut.h"
@@ -43,30 +44,27 @@ struct Container
 Container openContainer(const QString &path, std::int64_t at)
 {
     Container c;
-    AVFormatContext *ctx = nullptr;
-    if (avformat_open_input(&ctx, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
-        return c;
-    if (avformat_find_stream_info(ctx, nullptr) >= 0) {
-        c.duration = av_rescale_q(ctx->duration, AV_TIME_BASE_Q, {1, 10'000'000});
-        const int video = av_find_best_stream(ctx, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    enginetest::lookIntoContainer(path, [&](AVFormatContext *ctx, std::int64_t duration, int video) {
+        c.duration = duration;
+        if (video < 0)
+            return;
         const AVRational tb = ctx->streams[video]->time_base;
         const std::int64_t target = av_rescale_q(at, {1, 10'000'000}, tb);
+        if (avformat_seek_file(ctx, video, INT64_MIN, target, target, 0) < 0)
+            return;
         AVPacket *p = av_packet_alloc();
-        if (video >= 0 && avformat_seek_file(ctx, video, INT64_MIN, target, target, 0) >= 0) {
-            while (av_read_frame(ctx, p) >= 0) {
-                const bool mine = p->stream_index == video;
-                if (mine && p->pts == AV_NOPTS_VALUE)
-                    ADD_FAILURE() << path.toStdString() << ": the picture a seek lands on has no time";
-                c.seekLandsOnKeyFrame = mine && (p->flags & AV_PKT_FLAG_KEY) && p->pts <= target &&
-                                        p->pts > target - av_rescale_q(6 * 10'000'000, {1, 10'000'000}, tb);
-                av_packet_unref(p);
-                if (mine)
-                    break;
-            }
+        while (av_read_frame(ctx, p) >= 0) {
+            const bool mine = p->stream_index == video;
+            if (mine && p->pts == AV_NOPTS_VALUE)
+                ADD_FAILURE() << path.toStdString() << ": the picture a seek lands on has no time";
+            c.seekLandsOnKeyFrame = mine && (p->flags & AV_PKT_FLAG_KEY) && p->pts <= target &&
+                                    p->pts > target - av_rescale_q(6 * 10'000'000, {1, 10'000'000}, tb);
+            av_packet_unref(p);
+            if (mine)
+                break;
         }
         av_packet_free(&p);
-    }
-    avformat_close_input(&ctx);
+    });
     return c;
 }
 
@@ -77,13 +75,7 @@ Container openContainer(const QString &path, std::int64_t at)
 TEST(EditEngineMatroska, TheByteCopyKeepsThePicturesOfThePacketCopy)
 {
     const QString dir = TestEnv::makeTempDir();
-    struct Range
-    {
-        const char *name;
-        std::int64_t start;
-        std::int64_t stop; // 0: to the end
-    };
-    const Range ranges[] = {
+    const enginetest::CutRange ranges[] = {
         {"inside groups", 3300 * kMs, 17700 * kMs},
         {"long, its middle copied while it is planned", 3300 * kMs, 41700 * kMs},
         {"long, from a later key frame", 13300 * kMs, 41700 * kMs},
@@ -100,52 +92,34 @@ TEST(EditEngineMatroska, TheByteCopyKeepsThePicturesOfThePacketCopy)
         const Decoded in = enginetest::decodeFile(source, enginetest::kFixture);
         ASSERT_TRUE(in.ok);
         const std::int64_t length = static_cast<std::int64_t>(in.frames.size()) * kFrame;
-        for (const Range &r : ranges) {
+        for (const enginetest::CutRange &r : ranges) {
             if (r.start >= length || r.stop > length)
                 continue;
             SCOPED_TRACE(std::string(fixture) + ": " + r.name);
             const QString bytes = dir + QStringLiteral("/bytes.") + extension;
             const QString packets = dir + QStringLiteral("/packets.") + extension;
-            QFile::remove(bytes);
-            QFile::remove(packets);
             const int before = matroskaCutsForTesting();
-            KVN_TimeLines byteJob;
-            byteJob.timelines.push_back(enginetest::trimTask(source, bytes, r.start, r.stop));
-            ASSERT_EQ(enginetest::runJob(byteJob).sequence, QStringLiteral("ST"));
+            ASSERT_EQ(enginetest::trimByJob(source, bytes, r.start, r.stop), QStringLiteral("ST"));
             EXPECT_EQ(matroskaCutsForTesting() - before, 1) << "not cut by the byte copy";
-            setMatroskaCutForTesting(false);
-            KVN_TimeLines packetJob;
-            packetJob.timelines.push_back(enginetest::trimTask(source, packets, r.start, r.stop));
-            const QString sequence = enginetest::runJob(packetJob).sequence;
-            setMatroskaCutForTesting(true);
-            ASSERT_EQ(sequence, QStringLiteral("ST"));
+            ASSERT_EQ(enginetest::trimByPackets(setMatroskaCutForTesting, source, packets, r.start, r.stop),
+                      QStringLiteral("ST"));
 
             const Decoded out = enginetest::decodeFile(bytes);
             const Decoded reference = enginetest::decodeFile(packets);
-            ASSERT_TRUE(out.ok);
-            ASSERT_FALSE(out.frames.empty());
             // The same pictures at the same times: the clean key frame at or before the start,
             // contiguous, up to the same last picture, from 0 as the packet copy's.
-            ASSERT_EQ(out.frames.size(), reference.frames.size());
-            for (std::size_t i = 0; i < out.frames.size(); ++i) {
-                ASSERT_EQ(out.frames[i].hash, reference.frames[i].hash) << "at output frame " << i;
-                ASSERT_EQ(out.frames[i].time, reference.frames[i].time) << "at output frame " << i;
-            }
+            ASSERT_NO_FATAL_FAILURE(enginetest::expectSamePictures(out, reference));
             EXPECT_TRUE(out.monotonic);
             EXPECT_EQ(std::min(out.firstAudio, out.frames.front().time), 0);
             // The sound: the packet copy's frames, within one audio frame of the pictures at both
             // ends. (The packet copy moves Opus by its codec delay; the byte copy keeps the source's
             // timing.)
-            ASSERT_EQ(out.audioStreams, in.audioStreams);
-            const std::int64_t tolerance = out.audioFrame + kMs;
-            EXPECT_LE(std::llabs(out.firstAudio - reference.firstAudio), tolerance);
+            ASSERT_NO_FATAL_FAILURE(enginetest::expectSoundAlongPictures(out, in));
+            EXPECT_LE(std::llabs(out.firstAudio - reference.firstAudio), enginetest::soundTolerance(out));
             EXPECT_EQ(out.audioDuration, reference.audioDuration);
-            EXPECT_LE(std::llabs(out.firstAudio - out.frames.front().time), tolerance);
-            const std::int64_t videoEnd = out.frames.back().time + kFrame;
-            EXPECT_LE(std::llabs(out.firstAudio + out.audioDuration - videoEnd), tolerance);
             // The container: its duration is the content's, and a seek lands on a key frame.
             const Container c = openContainer(bytes, (out.frames.front().time + out.frames.back().time) / 2);
-            EXPECT_LE(std::llabs(c.duration - std::max(videoEnd, out.firstAudio + out.audioDuration)), tolerance);
+            enginetest::expectContentDuration(c.duration, out);
             EXPECT_TRUE(c.seekLandsOnKeyFrame);
         }
     }
@@ -161,21 +135,18 @@ TEST(EditEngineMatroska, AMiddleGuessedWrongIsCopiedAgain)
     for (const bool spoiled : {false, true}) {
         SCOPED_TRACE(spoiled ? "spoiled guess" : "guess");
         const QString output = dir + (spoiled ? QStringLiteral("/spoiled.mkv") : QStringLiteral("/guessed.mkv"));
-        setMatroskaGuessSpoiledForTesting(spoiled);
-        enginetest::TestContext context;
-        const HRESULT hr = enginetest::runTrimTask(source, output, 3300 * kMs, 41700 * kMs, context);
-        setMatroskaGuessSpoiledForTesting(false);
+        const MatroskaCutOptions options{.guessSpoiled = spoiled};
+        const HRESULT hr = enginetest::cutByBytes(
+            [&](const ByteCutRequest &request, RunContext &context, const std::function<void(int)> &progress,
+                ByteCutResult &result, QString &errorText) {
+                return cutMatroska(request, context, progress, result, errorText, options);
+            },
+            source, output, 3300 * kMs, 41700 * kMs, InputMode::Streams);
         ASSERT_EQ(hr, S_OK);
         decoded[spoiled] = enginetest::decodeFile(output);
         ASSERT_TRUE(decoded[spoiled].ok);
     }
-    ASSERT_EQ(decoded[0].frames.size(), decoded[1].frames.size());
-    for (std::size_t i = 0; i < decoded[0].frames.size(); ++i) {
-        ASSERT_EQ(decoded[0].frames[i].hash, decoded[1].frames[i].hash) << "at output frame " << i;
-        ASSERT_EQ(decoded[0].frames[i].time, decoded[1].frames[i].time) << "at output frame " << i;
-    }
-    EXPECT_EQ(decoded[0].audioDuration, decoded[1].audioDuration);
-    EXPECT_EQ(decoded[0].firstAudio, decoded[1].firstAudio);
+    enginetest::expectSameContent(decoded[1], decoded[0]);
 }
 
 // Only a cut the byte copy can carry takes it; the others are the packet copy's (a chosen subset
@@ -193,22 +164,12 @@ TEST(EditEngineMatroska, OtherCutsAreLeftToThePacketCopy)
         SCOPED_TRACE(c.name);
         const QString bytes = dir + QStringLiteral("/bytes.mkv");
         const QString packets = dir + QStringLiteral("/packets.mkv");
-        QFile::remove(bytes);
-        QFile::remove(packets);
-        KVN_TimeLines byteJob;
-        byteJob.timelines.push_back(enginetest::trimTask(source, bytes, 300 * kMs, 1500 * kMs, 0, -1, -1, c.text));
-        ASSERT_EQ(enginetest::runJob(byteJob).sequence, QStringLiteral("ST"));
-        setMatroskaCutForTesting(false);
-        KVN_TimeLines packetJob;
-        packetJob.timelines.push_back(enginetest::trimTask(source, packets, 300 * kMs, 1500 * kMs, 0, -1, -1, c.text));
-        ASSERT_EQ(enginetest::runJob(packetJob).sequence, QStringLiteral("ST"));
-        setMatroskaCutForTesting(true);
+        ASSERT_EQ(enginetest::trimByJob(source, bytes, 300 * kMs, 1500 * kMs, -1, c.text), QStringLiteral("ST"));
+        ASSERT_EQ(enginetest::trimByPackets(setMatroskaCutForTesting, source, packets, 300 * kMs, 1500 * kMs, -1, c.text),
+                  QStringLiteral("ST"));
         const Decoded out = enginetest::decodeFile(bytes);
         const Decoded reference = enginetest::decodeFile(packets);
-        ASSERT_TRUE(out.ok);
-        ASSERT_EQ(out.frames.size(), reference.frames.size());
-        for (std::size_t i = 0; i < out.frames.size(); ++i)
-            ASSERT_EQ(out.frames[i].hash, reference.frames[i].hash) << "at output frame " << i;
+        ASSERT_NO_FATAL_FAILURE(enginetest::expectSamePictures(out, reference, false));
         EXPECT_EQ(out.textStreams, c.text == 0 ? 0 : 1);
         EXPECT_EQ(out.textPackets, reference.textPackets);
     }

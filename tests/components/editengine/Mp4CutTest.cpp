@@ -1,3 +1,4 @@
+#include "ByteCutCheck.h"
 #include "MediaCheck.h"
 
 #include "components/editengine/MediaIo.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,51 +45,26 @@ struct Mp4Container
 Mp4Container openMp4Container(const QString &path)
 {
     Mp4Container c;
-    AVFormatContext *ctx = nullptr;
-    if (avformat_open_input(&ctx, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
-        return c;
-    if (avformat_find_stream_info(ctx, nullptr) >= 0) {
-        c.duration = av_rescale_q(ctx->duration, AV_TIME_BASE_Q, {1, 10'000'000});
-        const int video = av_find_best_stream(ctx, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    c.ok = enginetest::lookIntoContainer(path, [&](AVFormatContext *ctx, std::int64_t duration, int video) {
+        c.duration = duration;
         if (video >= 0)
             c.turn = displayMatrixOf(ctx->streams[video]);
-        c.ok = true;
-    }
-    avformat_close_input(&ctx);
+    });
     QFile file(path);
     c.wideOffsets = file.open(QIODevice::ReadOnly) && file.readAll().contains("co64");
     return c;
 }
 
-// A trim of [start, stop) of the source into the output through a job; the job's callbacks.
-QString trimMp4(const QString &source, const QString &output, std::int64_t start, std::int64_t stop, int audio = -1)
+// The byte copy alone, made as `options` say.
+HRESULT cutMp4Alone(const QString &source, const QString &output, std::int64_t start, std::int64_t stop,
+                    Mp4CutOptions options)
 {
-    QFile::remove(output);
-    KVN_TimeLines job;
-    job.timelines.push_back(enginetest::trimTask(source, output, start, stop, 0, -1, audio));
-    const enginetest::JobRun run = enginetest::runJob(job);
-    EXPECT_EQ(run.errorText.toStdString(), std::string()) << source.toStdString();
-    return run.sequence;
-}
-
-QString packetTrimMp4(const QString &source, const QString &output, std::int64_t start, std::int64_t stop, int audio = -1)
-{
-    setMp4CutForTesting(false);
-    const QString sequence = trimMp4(source, output, start, stop, audio);
-    setMp4CutForTesting(true);
-    return sequence;
-}
-
-// The pictures and their times of `out` are those of `reference`.
-void expectSameMp4Pictures(const Decoded &out, const Decoded &reference)
-{
-    ASSERT_TRUE(out.ok);
-    ASSERT_FALSE(out.frames.empty());
-    ASSERT_EQ(out.frames.size(), reference.frames.size());
-    for (std::size_t i = 0; i < out.frames.size(); ++i) {
-        ASSERT_EQ(out.frames[i].hash, reference.frames[i].hash) << "at output frame " << i;
-        ASSERT_EQ(out.frames[i].time, reference.frames[i].time) << "at output frame " << i;
-    }
+    return enginetest::cutByBytes(
+        [options](const ByteCutRequest &request, RunContext &context, const std::function<void(int)> &progress,
+                  ByteCutResult &result, QString &errorText) {
+            return cutMp4(request, context, progress, result, errorText, options);
+        },
+        source, output, start, stop, InputMode::Header);
 }
 
 } // namespace
@@ -101,21 +78,12 @@ TEST(EditEngineMp4, TheByteCopyKeepsThePicturesOfThePacketCopy)
     const QString dir = TestEnv::makeTempDir();
     const QString ten = TestEnv::fixture(QStringLiteral("split_h264_aac.mp4"));
     const QString mov = dir + QStringLiteral("/source.mov");
-    ASSERT_EQ(packetTrimMp4(ten, mov, 0, 0), QStringLiteral("ST"));
+    ASSERT_EQ(enginetest::trimByPackets(setMp4CutForTesting, ten, mov, 0, 0), QStringLiteral("ST"));
     const QString wide = dir + QStringLiteral("/wide.mp4");
-    setMp4WideOffsetsForTesting(true);
-    const QString wideSequence = trimMp4(ten, wide, 0, 0);
-    setMp4WideOffsetsForTesting(false);
-    ASSERT_EQ(wideSequence, QStringLiteral("ST"));
+    ASSERT_EQ(cutMp4Alone(ten, wide, 0, 0, {.wideOffsets = true}), S_OK);
     ASSERT_TRUE(openMp4Container(wide).wideOffsets);
 
-    struct Range
-    {
-        const char *name;
-        std::int64_t start;
-        std::int64_t stop; // 0: to the end
-    };
-    const Range ranges[] = {
+    const enginetest::CutRange ranges[] = {
         {"inside groups", 3300 * kMs, 7700 * kMs},
         {"on key frames", 960 * kMs, 1920 * kMs},
         {"to the end", 3300 * kMs, 0},
@@ -131,34 +99,30 @@ TEST(EditEngineMp4, TheByteCopyKeepsThePicturesOfThePacketCopy)
         ASSERT_TRUE(in.ok);
         const Mp4Container sourceContainer = openMp4Container(source);
         const std::int64_t length = static_cast<std::int64_t>(in.frames.size()) * kFrame;
-        for (const Range &r : ranges) {
+        for (const enginetest::CutRange &r : ranges) {
             if (r.start >= length || r.stop > length)
                 continue;
             SCOPED_TRACE(QFileInfo(source).fileName().toStdString() + ": " + r.name);
             const QString bytes = dir + QStringLiteral("/bytes.") + extension;
             const QString packets = dir + QStringLiteral("/packets.") + extension;
             const int before = mp4CutsForTesting();
-            ASSERT_EQ(trimMp4(source, bytes, r.start, r.stop), QStringLiteral("ST"));
+            ASSERT_EQ(enginetest::trimByJob(source, bytes, r.start, r.stop), QStringLiteral("ST"));
             EXPECT_EQ(mp4CutsForTesting() - before, 1) << "not cut by the byte copy";
-            ASSERT_EQ(packetTrimMp4(source, packets, r.start, r.stop), QStringLiteral("ST"));
+            ASSERT_EQ(enginetest::trimByPackets(setMp4CutForTesting, source, packets, r.start, r.stop), QStringLiteral("ST"));
 
             const Decoded out = enginetest::decodeFile(bytes);
             const Decoded reference = enginetest::decodeFile(packets);
-            expectSameMp4Pictures(out, reference);
+            ASSERT_NO_FATAL_FAILURE(enginetest::expectSamePictures(out, reference));
             EXPECT_TRUE(out.monotonic);
             EXPECT_EQ(out.frames.front().time, 0);
             // The sound: the packet copy's (which begins with the part of its first frame before
             // the pictures), within one audio frame of the pictures at both ends.
-            ASSERT_EQ(out.audioStreams, in.audioStreams);
-            const std::int64_t tolerance = out.audioFrame + kMs;
+            ASSERT_NO_FATAL_FAILURE(enginetest::expectSoundAlongPictures(out, in));
             EXPECT_EQ(out.firstAudio, reference.firstAudio);
             EXPECT_EQ(out.audioDuration, reference.audioDuration);
-            EXPECT_LE(std::llabs(out.firstAudio - out.frames.front().time), tolerance);
-            const std::int64_t videoEnd = out.frames.back().time + kFrame;
-            EXPECT_LE(std::llabs(out.firstAudio + out.audioDuration - videoEnd), tolerance);
             const Mp4Container c = openMp4Container(bytes);
             ASSERT_TRUE(c.ok);
-            EXPECT_LE(std::llabs(c.duration - std::max(videoEnd, out.firstAudio + out.audioDuration)), tolerance);
+            enginetest::expectContentDuration(c.duration, out);
             EXPECT_EQ(c.turn, sourceContainer.turn);
         }
     }
@@ -188,10 +152,10 @@ TEST(EditEngineMp4, OtherCutsAreLeftToThePacketCopy)
         const QString bytes = dir + QStringLiteral("/bytes.") + QLatin1String(c.extension);
         const QString packets = dir + QStringLiteral("/packets.") + QLatin1String(c.extension);
         const int before = mp4CutsForTesting();
-        ASSERT_EQ(trimMp4(c.source, bytes, 300 * kMs, 1500 * kMs, c.audio), QStringLiteral("ST"));
+        ASSERT_EQ(enginetest::trimByJob(c.source, bytes, 300 * kMs, 1500 * kMs, c.audio), QStringLiteral("ST"));
         EXPECT_EQ(mp4CutsForTesting(), before);
-        ASSERT_EQ(packetTrimMp4(c.source, packets, 300 * kMs, 1500 * kMs, c.audio), QStringLiteral("ST"));
-        expectSameMp4Pictures(enginetest::decodeFile(bytes), enginetest::decodeFile(packets));
+        ASSERT_EQ(enginetest::trimByPackets(setMp4CutForTesting, c.source, packets, 300 * kMs, 1500 * kMs, c.audio), QStringLiteral("ST"));
+        enginetest::expectSamePictures(enginetest::decodeFile(bytes), enginetest::decodeFile(packets));
     }
     {
         SCOPED_TRACE("two ranges joined");
@@ -266,21 +230,9 @@ TEST(EditEngineMp4, AMiddleGuessedWrongIsCopiedAgain)
     for (const bool spoiled : {false, true}) {
         SCOPED_TRACE(spoiled ? "spoiled guess" : "guess");
         const QString output = dir + (spoiled ? QStringLiteral("/spoiled.mp4") : QStringLiteral("/guessed.mp4"));
-        setMp4GuessSpoiledForTesting(spoiled);
-        enginetest::TestContext context;
-        const int before = mp4CutsForTesting();
-        const HRESULT hr = enginetest::runTrimTask(source, output, 3300 * kMs, 0, context);
-        setMp4GuessSpoiledForTesting(false);
-        ASSERT_EQ(hr, S_OK);
-        EXPECT_EQ(mp4CutsForTesting() - before, 1);
+        ASSERT_EQ(cutMp4Alone(source, output, 3300 * kMs, 0, {.guessSpoiled = spoiled}), S_OK);
         decoded[spoiled] = enginetest::decodeFile(output);
         ASSERT_TRUE(decoded[spoiled].ok);
     }
-    ASSERT_EQ(decoded[0].frames.size(), decoded[1].frames.size());
-    for (std::size_t i = 0; i < decoded[0].frames.size(); ++i) {
-        ASSERT_EQ(decoded[0].frames[i].hash, decoded[1].frames[i].hash) << "at output frame " << i;
-        ASSERT_EQ(decoded[0].frames[i].time, decoded[1].frames[i].time) << "at output frame " << i;
-    }
-    EXPECT_EQ(decoded[0].audioDuration, decoded[1].audioDuration);
-    EXPECT_EQ(decoded[0].firstAudio, decoded[1].firstAudio);
+    enginetest::expectSameContent(decoded[1], decoded[0]);
 }

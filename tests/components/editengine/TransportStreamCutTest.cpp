@@ -1,3 +1,4 @@
+#include "ByteCutCheck.h"
 #include "MediaCheck.h"
 
 #include "components/editengine/CutPoints.h"
@@ -71,12 +72,7 @@ using Context = enginetest::TestContext;
 TEST(EditEngineTransportStream, TheByteCopyKeepsThePicturesOfThePacketCopy)
 {
     const QString dir = TestEnv::makeTempDir();
-    struct Range
-    {
-        const char *name;
-        std::int64_t start;
-        std::int64_t stop; // 0: to the end
-    };
+    using Range = enginetest::CutRange;
     const Range shortRanges[] = {
         {"start on a key frame", 480 * kMs, 1500 * kMs},
         {"start between key frames", 700 * kMs, 1500 * kMs},
@@ -110,27 +106,15 @@ TEST(EditEngineTransportStream, TheByteCopyKeepsThePicturesOfThePacketCopy)
             SCOPED_TRACE(std::string(fixture) + ": " + r.name);
             const QString bytes = dir + QStringLiteral("/bytes.ts");
             const QString packets = dir + QStringLiteral("/packets.ts");
-            QFile::remove(bytes);
-            QFile::remove(packets);
-            KVN_TimeLines byteJob;
-            byteJob.timelines.push_back(enginetest::trimTask(source, bytes, r.start, r.stop));
-            ASSERT_EQ(enginetest::runJob(byteJob).sequence, QStringLiteral("ST"));
-            setTransportStreamCutForTesting(false);
-            KVN_TimeLines packetJob;
-            packetJob.timelines.push_back(enginetest::trimTask(source, packets, r.start, r.stop));
-            const QString sequence = enginetest::runJob(packetJob).sequence;
-            setTransportStreamCutForTesting(true);
-            ASSERT_EQ(sequence, QStringLiteral("ST"));
+            ASSERT_EQ(enginetest::trimByJob(source, bytes, r.start, r.stop), QStringLiteral("ST"));
+            ASSERT_EQ(enginetest::trimByPackets(setTransportStreamCutForTesting, source, packets, r.start, r.stop),
+                      QStringLiteral("ST"));
 
             const Decoded out = enginetest::decodeFile(bytes);
             const Decoded reference = enginetest::decodeFile(packets);
-            ASSERT_TRUE(out.ok);
-            ASSERT_FALSE(out.frames.empty());
             // The same pictures, in the same order: the clean key frame at or before the start,
             // contiguous, up to the same last picture.
-            ASSERT_EQ(out.frames.size(), reference.frames.size());
-            for (std::size_t i = 0; i < out.frames.size(); ++i)
-                ASSERT_EQ(out.frames[i].hash, reference.frames[i].hash) << "at output frame " << i;
+            ASSERT_NO_FATAL_FAILURE(enginetest::expectSamePictures(out, reference, false));
             // The source's times: the first picture is timed as in the source.
             const auto first = std::find_if(in.frames.begin(), in.frames.end(),
                                             [&](const enginetest::Frame &f) { return f.hash == out.frames[0].hash; });
@@ -138,11 +122,7 @@ TEST(EditEngineTransportStream, TheByteCopyKeepsThePicturesOfThePacketCopy)
             EXPECT_EQ(out.frames.front().time, first->time);
             EXPECT_TRUE(out.monotonic);
             // The sound starts and ends within one audio frame of the pictures.
-            ASSERT_EQ(out.audioStreams, in.audioStreams);
-            const std::int64_t tolerance = out.audioFrame + kMs;
-            EXPECT_LE(std::llabs(out.firstAudio - out.frames.front().time), tolerance);
-            const std::int64_t videoEnd = out.frames.back().time + kFrame;
-            EXPECT_LE(std::llabs(out.firstAudio + out.audioDuration - videoEnd), tolerance);
+            ASSERT_NO_FATAL_FAILURE(enginetest::expectSoundAlongPictures(out, in));
             // The program tables come first, and every PID is the source's.
             const std::vector<int> pids = packetPids(bytes);
             ASSERT_GE(pids.size(), 2u);
