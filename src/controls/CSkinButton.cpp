@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <utility>
@@ -70,7 +71,7 @@ bool CSkinButton::SetBitmap(int id, bool alpha)
 {
     m_alpha = alpha;
     // The size places the button now; the art is rendered when a frame is first needed (a button
-    // that is never shown never renders it).
+    // that is never shown never renders it). Art that does not parse gives no size.
     const QSize size = platform::ui::Resources::LogicalSizeOf(id);
     if (size.isEmpty()) {
         (void)LoadSkinBitmap(id, "CSkinButton");
@@ -96,10 +97,12 @@ void CSkinButton::MakePendingFrames() const
         return;
     const PendingArt art = *std::exchange(m_pendingArt, std::nullopt);
     const bool alpha = art.alpha;
-    const platform::ui::SkinMode now = platform::ui::Resources::Mode();
-    platform::ui::Resources::SetMode(art.mode);
-    const QImage strip = LoadSkinBitmap(art.id, "CSkinButton");
-    platform::ui::Resources::SetMode(now);
+    const QImage strip = [&art] {
+        const platform::ui::SkinMode now = platform::ui::Resources::Mode();
+        platform::ui::Resources::SetMode(art.mode);
+        const auto restoreMode = qScopeGuard([now] { platform::ui::Resources::SetMode(now); });
+        return LoadSkinBitmap(art.id, "CSkinButton");
+    }();
     const std::vector<QImage> cut = platform::ui::CutStrip(strip, 4); // normal, pressed, hover, disabled
     const auto take = [&](std::size_t i) {
         if (i >= cut.size())

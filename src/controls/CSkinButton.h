@@ -34,8 +34,9 @@ public:
     bool Create(const QString &text, const QRect &rect, int id, bool visible = true);
     bool IsCreated() const { return m_created; }
 
-    // Loads and cuts the strip, resizes a created button to one frame and makes the default font
-    // when none is set. False (previous frames, size and id kept) when the art is missing.
+    // Takes the strip's size, resizes a created button to one frame and makes the default font
+    // when none is set; the strip is rendered and cut when the button is first drawn. False
+    // (previous frames, size and id kept) when the art is missing or does not parse.
     virtual bool SetBitmap(int id, bool alpha);
     bool SetFont(const LOGFONTW *font);
     void SetTextColor(COLORREF color) { m_textColor = color; }

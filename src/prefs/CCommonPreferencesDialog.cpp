@@ -184,7 +184,7 @@ void CCommonPreferencesDialog::AddPageEntry(int kind, int templateId)
     entry->templateId = templateId;
     entry->title = PageTitle(kind);
     entry->page = CreatePage(kind, templateId);
-    if (!entry->page)
+    if (!entry->page || !CanMakePageWindow(*entry))
         return;
     // The hotkeys are in force from the start; the page's controls wait for the page to be needed.
     if (auto *hotKeys = dynamic_cast<CHotKeyDialog *>(entry->page.get())) {
@@ -199,6 +199,13 @@ void CCommonPreferencesDialog::AddPageEntry(int kind, int templateId)
         m_current = added;
         m_pageList->SetCurSel(0);
     }
+}
+
+bool CCommonPreferencesDialog::CanMakePageWindow(const PreferencesPageEntry &entry) const
+{
+    const int templateId = entry.templateId != 0 ? entry.templateId : entry.page->GetTemplateId();
+    return GetWidget() && m_placeholder && !entry.page->IsWindow() &&
+           (templateId == 0 || platform::ui::DialogTemplates::Has(templateId));
 }
 
 bool CCommonPreferencesDialog::MakePageWindow(PreferencesPageEntry &entry)
@@ -241,11 +248,11 @@ PreferencesPageEntry *CCommonPreferencesDialog::FindEntry(int templateId) const
     return nullptr;
 }
 
-PreferencesPageEntry *CCommonPreferencesDialog::FindPageEntry(int templateId) const
+PreferencesPageEntry *CCommonPreferencesDialog::FindPageEntry(int templateId)
 {
     PreferencesPageEntry *entry = FindEntry(templateId);
     // Whoever looks a page up reads its controls: the lookup makes them.
-    if (!entry || !const_cast<CCommonPreferencesDialog *>(this)->MakePageWindow(*entry))
+    if (!entry || !MakePageWindow(*entry))
         return nullptr;
     return entry;
 }
@@ -256,13 +263,13 @@ bool CCommonPreferencesDialog::IsPageWindowMade(int templateId) const
     return entry && entry->page->IsWindow();
 }
 
-CDialogBGColor *CCommonPreferencesDialog::GetPage(int templateId) const
+CDialogBGColor *CCommonPreferencesDialog::GetPage(int templateId)
 {
     const PreferencesPageEntry *entry = FindPageEntry(templateId);
     return entry ? entry->page.get() : nullptr;
 }
 
-QWidget *CCommonPreferencesDialog::GetPageWindowHandle(int templateId) const
+QWidget *CCommonPreferencesDialog::GetPageWindowHandle(int templateId)
 {
     const CDialogBGColor *page = GetPage(templateId);
     return page ? page->GetWidget() : nullptr;

@@ -55,9 +55,9 @@ public:
 
     // ---- page lookups (nothing for a template without an entry) ----
     // A page's window is made on first lookup, or when the window is first shown.
-    CDialogBGColor *GetPage(int templateId) const;
-    PreferencesPageEntry *FindPageEntry(int templateId) const;
-    QWidget *GetPageWindowHandle(int templateId) const;
+    CDialogBGColor *GetPage(int templateId);
+    PreferencesPageEntry *FindPageEntry(int templateId);
+    QWidget *GetPageWindowHandle(int templateId);
     bool IsPageWindowMade(int templateId) const;
     void MakePageWindows();
     // 0 on success; the number of entries when no entry has the template.
@@ -112,13 +112,17 @@ protected:
     // or write them.
     virtual bool PageKeepsSettingsInWindow(int kind) const;
 
-    // Appends an entry and makes its page window; the first entry becomes current and selected.
+    // Appends an entry whose page window is made when first needed; the first entry becomes current
+    // and selected. A page whose window could not be made is left out.
     void AddPageEntry(int kind, int templateId);
     void LoadHotKeyPage(CHotKeyDialog &page, const QList<platform::xml::Node> *nodes);
     void SetButtonTexts();
     IPreferencesHost *host() const { return m_host; }
 
 private:
+    // Whether a new entry's page window can be made later: the window to hold it and the page's
+    // template exist.
+    bool CanMakePageWindow(const PreferencesPageEntry &entry) const;
     // Makes the entry's page window and applies the settings read before it; false when it fails.
     bool MakePageWindow(PreferencesPageEntry &entry);
     PreferencesPageEntry *FindEntry(int templateId) const;

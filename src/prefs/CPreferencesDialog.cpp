@@ -109,7 +109,7 @@ bool CPreferencesDialog::PageKeepsSettingsInWindow(int kind) const
     return kind == COutputFilesMaskDlg::kKind;
 }
 
-COutputFilesMaskDlg *CPreferencesDialog::GetOutputFilesPage() const
+COutputFilesMaskDlg *CPreferencesDialog::GetOutputFilesPage()
 {
     return dynamic_cast<COutputFilesMaskDlg *>(GetPage(COutputFilesMaskDlg::kTemplateId));
 }

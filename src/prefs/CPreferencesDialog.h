@@ -11,7 +11,7 @@ public:
     CPreferencesDialog(IPreferencesHost *host, QWidget *owner);
 
     // The Output Files page, or null before the window is made.
-    COutputFilesMaskDlg *GetOutputFilesPage() const;
+    COutputFilesMaskDlg *GetOutputFilesPage();
 
 protected:
     bool OnInitDialog() override;

@@ -48,7 +48,7 @@ void finishCheck(IModuleConfig &checker)
     (void)checker.SetValue(&editengine::CapabilityParam::Command, &finish);
 }
 
-CSmartTrimmingDlg *smartModePageOf(const CPreferencesDialog *window)
+CSmartTrimmingDlg *smartModePageOf(CPreferencesDialog *window)
 {
     return window ? dynamic_cast<CSmartTrimmingDlg *>(window->GetPage(CSmartTrimmingDlg::kTemplateId)) : nullptr;
 }
@@ -226,7 +226,7 @@ void CSheartailAppView::OnSmartTrimmingCmd()
 
 namespace {
 
-COutputFilesMaskDlg *outputFilesPageOf(const CPreferencesDialog *window)
+COutputFilesMaskDlg *outputFilesPageOf(CPreferencesDialog *window)
 {
     return window ? window->GetOutputFilesPage() : nullptr;
 }

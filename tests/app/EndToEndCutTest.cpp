@@ -1,4 +1,5 @@
 #include "AppDriver.h"
+#include "Screenshots.h"
 
 #include "common/MediaDecode.h"
 #include "common/TestEnv.h"
@@ -15,14 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QPainter>
-#include <QPixmap>
-#include <QRegion>
-#include <QScreen>
 #include <QTimer>
 #include <QWidget>
-#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -60,21 +55,6 @@ constexpr Place kMarkers[2][2] = {{{1, 3}, {0, 8}}, {{0, 0, "00000103"}, {0, 9}}
 class EndToEndCutTest : public ::testing::TestWithParam<CutRow>
 {
 };
-
-// The whole offscreen screen. The platform's grab leaves undefined what no window covers (the
-// windows' frame margins among it): that is painted in one plain desktop colour.
-QImage grabScreen()
-{
-    QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-    QRegion uncovered(image.rect());
-    for (QWindow *window : QGuiApplication::topLevelWindows())
-        if (window->isExposed())
-            uncovered -= window->geometry();
-    QPainter painter(&image);
-    for (const QRect &rect : uncovered)
-        painter.fillRect(rect, Qt::black);
-    return image;
-}
 
 // Opens the file as the row says and waits until it is on an editing tab: the library shows it,
 // the indexing follow-up puts it on the timeline, and the control reports the source's length (the
@@ -309,18 +289,14 @@ TEST(EndToEndScreenshots, MainWindow)
     // between two looks; the save is then made again.
     const QString output = folder + q("/cut.mp4");
     CSheartailAppView *view = program.view();
-    auto shownPercent = [&] {
+    const auto percent = [view] {
         const CDialogProgress *progress = view->GetProgressWindow();
-        if (!progress || !progress->IsWindowVisible())
-            return 0;
-        QString text = progress->GetLabelText(1374);
-        text.chop(1);
-        return text.toInt();
+        return progress && progress->IsWindowVisible() ? shownPercent(*progress) : 0;
     };
     bool shot = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (shot || shownPercent() <= 0 || shownPercent() >= 100)
+        if (shot || percent() <= 0 || percent() >= 100)
             return;
         shot = true;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);

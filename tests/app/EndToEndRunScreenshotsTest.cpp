@@ -26,7 +26,8 @@
 
 // Screenshot mode (scripts/screenshots) for the progress window of each kind of run, each written
 // while its percentage lies between 0 and 100: the batch run, the GIF export, splitting, joining
-// and the indexing of a Windows Media file. The clips last a minute, so each run lasts long enough.
+// and the indexing of a Windows Media file. The clips last a minute, so each run lasts long enough
+// to be seen; one that ends between two looks is made again.
 
 namespace {
 
@@ -65,15 +66,18 @@ TEST(EndToEndScreenshots, BatchAndGifRuns)
     }
     program.command(32841);
     bool told = false;
-    script.answerDialog(449, [&told](platform::ui::Dialog &) { // the run's result box
-        told = true;
-        return IDOK;
-    });
-    progress.expect("progress-batch.png");
-    platform::ui::SendMessage(batch->GetSafeHwnd(), WM_COMMAND, tasks::cmd::StartAll, 0);
-    ASSERT_TRUE(waitFor([&] { return !batch->IsProcessing() && told; }, kWait, "the batch run to end"))
-        << askedText(script);
-    EXPECT_TRUE(progress.taken()) << "the batch run's window never showed a percentage";
+    EXPECT_TRUE(progress.shootRun([&](int) {
+        for (int i = 0; i < 2; ++i)
+            QFile::remove(outputs[i]);
+        told = false;
+        script.answerDialog(449, [&told](platform::ui::Dialog &) { // the run's result box
+            told = true;
+            return IDOK;
+        });
+        progress.expect("progress-batch.png");
+        platform::ui::SendMessage(batch->GetSafeHwnd(), WM_COMMAND, tasks::cmd::StartAll, 0);
+        return waitFor([&] { return !batch->IsProcessing() && told; }, kWait, "the batch run to end");
+    })) << askedText(script);
     batch->ShowWindow(false);
     ASSERT_TRUE(waitIdle(program));
 
@@ -90,14 +94,15 @@ TEST(EndToEndScreenshots, BatchAndGifRuns)
     ASSERT_GT(gif, 0) << filters.join(u'\n').toStdString();
     view->options().m_GifExportMode = 0; // forty frames spread over the edit: a short export
     view->options().m_GifMaxFrames = 40;
-    progress.expect("progress-gif-export.png");
-    script.answerFileDialog({outputs[2]}, gif);
-    program.command(32772);
-    ASSERT_TRUE(waitFor(
-        [&] { return QFileInfo::exists(outputs[2]) && !view->GetProgressWindow()->IsWindowVisible() && program.idle(); },
-        kWait, "the GIF export to end"))
-        << askedText(script);
-    EXPECT_TRUE(progress.taken()) << "the GIF export's window never showed a percentage";
+    EXPECT_TRUE(progress.shootRun([&](int) {
+        QFile::remove(outputs[2]);
+        progress.expect("progress-gif-export.png");
+        script.answerFileDialog({outputs[2]}, gif);
+        program.command(32772);
+        return waitFor(
+            [&] { return QFileInfo::exists(outputs[2]) && !view->GetProgressWindow()->IsWindowVisible() && program.idle(); },
+            kWait, "the GIF export to end");
+    })) << askedText(script);
 }
 
 // Splitting the clip into three parts, then joining the clip with a copy of it.
@@ -131,13 +136,15 @@ TEST(EndToEndScreenshots, SplitAndJoinRuns)
     parts->SetParts(3);
     split->SendMessage(WM_COMMAND, tasks::split_ids::kIntoParts);
     const QString out = TestEnv::makeTempDir(q("screenshots-runs"));
-    script.answerFileDialog({out + q("/parts.mp4")});
-    script.answerDialog(dialogs::kYesNoTemplate, IDNO); // the finish box: no folder shown
-    progress.expect("progress-split.png");
-    split->SendMessage(WM_COMMAND, tasks::split_ids::kStart);
-    ASSERT_TRUE(split->Run()) << askedText(script);
-    ASSERT_TRUE(waitFor([&] { return !split->Run()->IsRunning(); }, kWait, "the split run to end"));
-    EXPECT_TRUE(progress.taken()) << "the split run's window never showed a percentage";
+    EXPECT_TRUE(progress.shootRun([&](int attempt) {
+        script.answerFileDialog({out + q("/parts-%1.mp4").arg(attempt)});
+        script.answerDialog(dialogs::kYesNoTemplate, IDNO); // the finish box: no folder shown
+        progress.expect("progress-split.png");
+        split->SendMessage(WM_COMMAND, tasks::split_ids::kStart);
+        if (!split->Run())
+            return ::testing::AssertionResult(false) << "the split run did not start";
+        return waitFor([&] { return !split->Run()->IsRunning(); }, kWait, "the split run to end");
+    })) << askedText(script);
     split->SendMessage(WM_COMMAND, IDCANCEL);
     ASSERT_TRUE(waitIdle(program));
 
@@ -146,15 +153,14 @@ TEST(EndToEndScreenshots, SplitAndJoinRuns)
     ASSERT_TRUE(waitFor([&] { return join && join->isVisible(); }, kWait, "the join manager shows"));
     ASSERT_EQ(join->AddFiles({clip, second}), 2);
     ASSERT_TRUE(waitFor([&] { return join->IsStopped(); }, kWait, "both files listed"));
-    const QString joined = out + q("/joined.mp4");
-    script.answerFileDialog({joined});
-    script.answerDialog(dialogs::kYesNoTemplate, IDNO); // the finish box: no folder shown
-    progress.expect("progress-join.png");
-    join->RunCommand(tasks::joint_ids::kCmdStartJoining);
-    ASSERT_TRUE(waitFor([&] { return join->IsStopped() && QFileInfo::exists(joined); }, kWait,
-                        "the join to end"))
-        << askedText(script);
-    EXPECT_TRUE(progress.taken()) << "the join run's window never showed a percentage";
+    EXPECT_TRUE(progress.shootRun([&](int attempt) {
+        const QString joined = out + q("/joined-%1.mp4").arg(attempt);
+        script.answerFileDialog({joined});
+        script.answerDialog(dialogs::kYesNoTemplate, IDNO); // the finish box: no folder shown
+        progress.expect("progress-join.png");
+        join->RunCommand(tasks::joint_ids::kCmdStartJoining);
+        return waitFor([&] { return join->IsStopped() && QFileInfo::exists(joined); }, kWait, "the join to end");
+    })) << askedText(script);
     join->hide();
 }
 
@@ -167,24 +173,28 @@ TEST(EndToEndScreenshots, IndexingRun)
         GTEST_SKIP() << "CLIPWRIGHT_SCREENSHOTS is not set";
     const QString unindexed = folder + q("/clip-unindexed.wmv");
     ASSERT_TRUE(QFileInfo::exists(unindexed)) << unindexed.toStdString();
-    const QString copy = TestEnv::makeTempDir(q("screenshots-runs")) + q("/indexed.wmv");
-    ASSERT_TRUE(QFile::copy(unindexed, copy));
-    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    const QString out = TestEnv::makeTempDir(q("screenshots-runs"));
     platform::ui::ModalScript script;
-    Program program({q("clipwright")});
-    ASSERT_TRUE(program.started());
-    program.frame()->GetWidget()->showMaximized();
     ProgressShooter progress;
-    // The file is checked before the question; the indexing follows the answer.
-    script.answerDialog(dialogs::kIndexerTemplate, [&progress](platform::ui::Dialog &) {
-        progress.expect("progress-indexing.png");
-        return CIndexerWindow::kResultIndex;
-    });
-    script.answerFileDialog({copy});
-    program.command(33122);
-    ASSERT_TRUE(waitFor([&] { return program.view()->IsSourceLoaded() && program.idle(); }, kWait, "the file indexed"))
-        << askedText(script);
-    EXPECT_TRUE(progress.taken()) << "the indexing's window never showed a percentage";
+    // Each attempt starts the program anew and opens a fresh copy.
+    EXPECT_TRUE(progress.shootRun([&](int attempt) {
+        const QString copy = out + q("/indexed-%1.wmv").arg(attempt);
+        if (!QFile::copy(unindexed, copy))
+            return ::testing::AssertionResult(false) << "no copy of the file";
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+        Program program({q("clipwright")});
+        if (!program.started())
+            return ::testing::AssertionResult(false) << "the program did not start";
+        program.frame()->GetWidget()->showMaximized();
+        // The file is checked before the question; the indexing follows the answer.
+        script.answerDialog(dialogs::kIndexerTemplate, [&progress](platform::ui::Dialog &) {
+            progress.expect("progress-indexing.png");
+            return CIndexerWindow::kResultIndex;
+        });
+        script.answerFileDialog({copy});
+        program.command(33122);
+        return waitFor([&] { return program.view()->IsSourceLoaded() && program.idle(); }, kWait, "the file indexed");
+    })) << askedText(script);
 }
 
 } // namespace

@@ -389,7 +389,7 @@ TEST(EndToEndScreenshots, ProjectRecovery)
     ended.start(q("true"), {});
     ASSERT_TRUE(ended.waitForStarted());
     const auto endedId = static_cast<std::uint32_t>(ended.processId());
-    ended.waitForFinished();
+    ASSERT_TRUE(ended.waitForFinished()) << "the process whose id is taken never ended";
 
     platform::ui::ModalScript script;
     QString left;

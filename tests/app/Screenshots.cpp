@@ -9,8 +9,13 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPainter>
 #include <QPixmap>
+#include <QRegion>
+#include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 namespace apptest {
 
@@ -47,6 +52,26 @@ platform::ui::ModalScript::DialogAction shootModal(const Program &program, const
     };
 }
 
+QImage grabScreen()
+{
+    QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    QRegion uncovered(image.rect());
+    for (QWindow *window : QGuiApplication::topLevelWindows())
+        if (window->isExposed())
+            uncovered -= window->geometry();
+    QPainter painter(&image);
+    for (const QRect &rect : uncovered)
+        painter.fillRect(rect, Qt::black);
+    return image;
+}
+
+int shownPercent(const CDialogProgress &progress)
+{
+    QString shown = progress.GetLabelText(kPercentLabel);
+    shown.chop(1); // the "%"
+    return shown.toInt();
+}
+
 ProgressShooter::ProgressShooter()
 {
     QObject::connect(&m_timer, &QTimer::timeout, [this] { look(); });
@@ -57,6 +82,20 @@ void ProgressShooter::expect(const std::string &name)
 {
     m_name = name;
     m_taken = false;
+}
+
+::testing::AssertionResult ProgressShooter::shootRun(
+    const std::function<::testing::AssertionResult(int attempt)> &run, int attempts)
+{
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        m_name.clear();
+        m_taken = false;
+        if (::testing::AssertionResult ran = run(attempt); !ran)
+            return ran << " (attempt " << attempt + 1 << ")";
+        if (m_taken)
+            return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "the run's window never showed a percentage in " << attempts << " runs";
 }
 
 void ProgressShooter::look()
@@ -71,9 +110,7 @@ void ProgressShooter::look()
             continue;
         // The texts as the window's next tick shows them: a short run may end before its first.
         progress->SendMessage(WM_TIMER, kTickTimer, 0);
-        QString shown = progress->GetLabelText(kPercentLabel);
-        shown.chop(1);
-        const int percent = shown.toInt();
+        const int percent = shownPercent(*progress);
         if (percent <= 0 || percent >= 100)
             continue;
         m_taken = w->grab().save(screenshotFolder() + u'/' + QString::fromStdString(m_name));

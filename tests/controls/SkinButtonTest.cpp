@@ -30,6 +30,8 @@ QString stripRoot()
         writeFile(r + QStringLiteral("/normal/2.svg"), solidSvg(482, 34));
         writeFile(r + QStringLiteral("/normal/3.svg"), solidSvg(3, 34));
         writeFile(r + QStringLiteral("/normal/5.svg"), QByteArray("<svg xmlns='http://www.w3.org/2000/svg'>broken"));
+        writeFile(r + QStringLiteral("/normal/6.svg"),
+                  QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='480' height='34'><rect width="));
         return r;
     }();
     return root;
@@ -59,6 +61,7 @@ TEST(SkinButton, StripLoadsCutFramesResizeAndMakeTheDefaultFont)
         {"3 before the window exists", 3, false, std::nullopt, true, {0, 34}, -11},
         {"missing id", 4711, true, 20, false, {}, 0},
         {"art that does not render", 5, false, 20, false, {}, 0},
+        {"art with a size that does not parse", 6, false, 20, false, {}, 0},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

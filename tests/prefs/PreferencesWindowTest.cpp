@@ -42,6 +42,20 @@ struct MainWindow
     CPreferencesDialog dlg;
 };
 
+// A window with a page whose template is not registered between two that are.
+struct GapWindow : CCommonPreferencesDialog
+{
+    using CCommonPreferencesDialog::CCommonPreferencesDialog;
+    bool OnInitDialog() override
+    {
+        CCommonPreferencesDialog::OnInitDialog();
+        AddPageEntry(6, 423);
+        AddPageEntry(7, 4711);
+        AddPageEntry(8, 424);
+        return true;
+    }
+};
+
 void PressKey(QWidget *w, int qtKey)
 {
     QKeyEvent down(QEvent::KeyPress, qtKey, Qt::NoModifier);
@@ -90,6 +104,17 @@ TEST(PreferencesWindowTest, PageTableAndLookups)
     batch.LoadSettings(q("config_batchManager_lookups.xml"));
     EXPECT_EQ(batch.FindHotKeyAction('T', 1), 33000);
     EXPECT_EQ(batch.FindHotKeyAction('T', 0), 0);
+
+    // A page whose window could not be made is left out of the list, not shown as an empty page.
+    GapWindow gap(&host, &host.owner);
+    ASSERT_TRUE(gap.Create(CCommonPreferencesDialog::kTemplateId, &host.owner));
+    EXPECT_EQ(gap.GetPageCount(), 2);
+    EXPECT_EQ(gap.GetPageList()->GetCount(), 2);
+    EXPECT_EQ(gap.GetPage(4711), nullptr);
+    EXPECT_EQ(gap.SelectPage(424), 0);
+    EXPECT_EQ(gap.GetPageList()->GetCurSel(), 1);
+    ASSERT_NE(gap.GetPage(424), nullptr);
+    EXPECT_TRUE(gap.GetPage(424)->GetWidget()->isVisibleTo(gap.GetWidget()));
 }
 
 TEST(PreferencesWindowTest, CloseEscapeAndEnterSaveAndHideAndReopenKeepsPageAndEdits)

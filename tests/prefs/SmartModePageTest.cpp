@@ -230,14 +230,12 @@ TEST(SmartModePageTest, ButtonsKeepApartAndTheirCaptionsFitInside)
         if (const auto *b = dynamic_cast<const controls::CSkinButton *>(child))
             buttons.push_back(b);
     ASSERT_FALSE(buttons.empty());
-    for (const controls::CSkinButton *b : buttons) {
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        const controls::CSkinButton *b = buttons[i];
         const std::string name = b->GetWindowText().toStdString() + " (art " + std::to_string(b->GetBitmapId()) + ")";
         EXPECT_TRUE(w.page().GetWidget()->rect().contains(b->geometry())) << name;
-        for (const controls::CSkinButton *other : buttons) {
-            if (other != b) {
-                EXPECT_FALSE(b->geometry().intersects(other->geometry())) << name << " and " << other->GetBitmapId();
-            }
-        }
+        for (std::size_t j = i + 1; j < buttons.size(); ++j)
+            EXPECT_FALSE(b->geometry().intersects(buttons[j]->geometry())) << name << " and " << buttons[j]->GetBitmapId();
         const QFontMetrics metrics(FontFromLogFont(b->GetLogFont()));
         EXPECT_LE(metrics.horizontalAdvance(b->GetWindowText()) + 8, b->width()) << name;
     }

@@ -36,4 +36,10 @@ std::optional<DialogTemplate> DialogTemplates::Find(int templateId)
     return it->second();
 }
 
+bool DialogTemplates::Has(int templateId)
+{
+    const auto it = builders().find(templateId);
+    return it != builders().end() && it->second;
+}
+
 } // namespace platform::ui

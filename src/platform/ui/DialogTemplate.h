@@ -55,6 +55,8 @@ public:
     // A popup of the given size whose controls its dialog makes itself; registering again replaces it.
     static void RegisterPopup(int templateId, QSize size);
     static std::optional<DialogTemplate> Find(int templateId);
+    // Whether a template is registered, without building it.
+    static bool Has(int templateId);
 };
 
 } // namespace platform::ui

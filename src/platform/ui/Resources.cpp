@@ -75,7 +75,8 @@ QImage render(const QString &file, int ratio)
 }
 
 // The width and height of the root element when both are whole pixel numbers (the size the
-// renderer takes for such a file); empty otherwise.
+// renderer takes for such a file) and the whole file is well-formed XML (what the renderer needs
+// to take it at all); empty otherwise. Reads the file without building or rendering anything.
 QSize declaredSvgSize(const QString &file)
 {
     QFile in(file);
@@ -91,7 +92,25 @@ QSize declaredSvgSize(const QString &file)
     bool high = false;
     const int width = attributes.value(QLatin1String("width")).toInt(&wide);
     const int height = attributes.value(QLatin1String("height")).toInt(&high);
-    return wide && high && width > 0 && height > 0 ? QSize(width, height) : QSize();
+    if (!wide || !high || width <= 0 || height <= 0)
+        return {};
+    while (!reader.atEnd())
+        reader.readNext();
+    return reader.hasError() ? QSize() : QSize(width, height);
+}
+
+QString cacheKey(SkinMode mode, int ratio, int id)
+{
+    return QStringLiteral("%1/%2/%3").arg(static_cast<int>(mode)).arg(ratio).arg(id);
+}
+
+// The art file of an id in a mode: a tablet id without art of its own takes the normal one.
+QString artFile(int id, SkinMode mode)
+{
+    QString file = Resources::FileOf(id, mode);
+    if (file.isEmpty() && mode == SkinMode::Tablet)
+        file = Resources::FileOf(id, SkinMode::Normal);
+    return file;
 }
 
 } // namespace
@@ -141,13 +160,11 @@ QImage Resources::LoadBitmap(int id)
 {
     State &s = state();
     const int ratio = PixelRatio();
-    const QString key = QStringLiteral("%1/%2/%3").arg(static_cast<int>(s.mode)).arg(ratio).arg(id);
+    const QString key = cacheKey(s.mode, ratio, id);
     const auto it = s.cache.constFind(key);
     if (it != s.cache.constEnd())
         return *it;
-    QString file = FileOf(id, s.mode);
-    if (file.isEmpty() && s.mode == SkinMode::Tablet)
-        file = FileOf(id, SkinMode::Normal);
+    const QString file = artFile(id, s.mode);
     const QImage image = file.isEmpty() ? QImage() : render(file, ratio);
     if (!image.isNull())
         s.cache.insert(key, image);
@@ -156,14 +173,10 @@ QImage Resources::LoadBitmap(int id)
 
 QSize Resources::LogicalSizeOf(int id)
 {
-    State &s = state();
-    const QString key = QStringLiteral("%1/%2/%3").arg(static_cast<int>(s.mode)).arg(PixelRatio()).arg(id);
-    if (const auto it = s.cache.constFind(key); it != s.cache.constEnd())
+    const State &s = state();
+    if (const auto it = s.cache.constFind(cacheKey(s.mode, PixelRatio(), id)); it != s.cache.constEnd())
         return LogicalSize(*it);
-    QString file = FileOf(id, s.mode);
-    if (file.isEmpty() && s.mode == SkinMode::Tablet)
-        file = FileOf(id, SkinMode::Normal);
-    if (file.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
+    if (const QString file = artFile(id, s.mode); file.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
         if (const QSize declared = declaredSvgSize(file); !declared.isEmpty())
             return declared;
     }

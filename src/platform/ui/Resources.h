@@ -34,7 +34,8 @@ public:
     // (its logical size is the declared one). Cached per mode, ratio and id.
     static QImage LoadBitmap(int id);
     // The logical size LoadBitmap's image of the id has, read from the art's declared size without
-    // rendering it where it can be; empty when the id has no art.
+    // rendering it where it can be (vector art that declares a whole-pixel size and parses); empty
+    // when the id has no art or its art does not parse or render.
     static QSize LogicalSizeOf(int id);
     // The application's device pixel ratio rounded up to a whole number (1 without a GUI).
     static int PixelRatio();
