@@ -27,7 +27,7 @@ using namespace mp4;
 
 namespace {
 
-ByteCutSwitch g_road;
+ByteCutSwitch g_mp4Road;
 
 // A piece of the media data copied between looks at Stop and the progress.
 constexpr std::int64_t kPiece = 64 << 20;
@@ -39,7 +39,7 @@ constexpr std::int64_t kLargestMovie = 256 << 20;
 // Packets read past the start, at most, to learn how the reader times each track.
 constexpr int kTimingReads = 4096;
 
-struct Track
+struct Mp4Track
 {
     std::uint32_t id = 0;
     bool video = false;
@@ -86,11 +86,11 @@ private:
     HRESULT matchStreams();
     HRESULT learnTiming(const CleanStart &start);
     HRESULT choose();
-    void synthesize(const Track &t, std::size_t i, AVPacket *p) const;
+    void synthesize(const Mp4Track &t, std::size_t i, AVPacket *p) const;
     int otherRule(const AVPacket *p, bool final) const;
     HRESULT buildMovie(std::int64_t shift, bool wide, Bytes &out) const;
     // The track's box, and its duration in the movie's time base.
-    HRESULT buildTrack(const Track &t, const Box &trak, std::int64_t shift, bool wide, Bytes &out,
+    HRESULT buildTrack(const Mp4Track &t, const Box &trak, std::int64_t shift, bool wide, Bytes &out,
                        std::int64_t &trackDuration) const;
     HRESULT checkWritten();
     // The output's layout: `head` (everything before the media data's body) and the body, the
@@ -124,7 +124,7 @@ private:
 
     Bytes m_ftyp, m_moov;
     std::uint32_t m_movieScale = 0;
-    std::vector<Track> m_tracks;
+    std::vector<Mp4Track> m_tracks;
     std::vector<Box> m_trakBoxes; // per track, in m_moov
 
     std::int64_t m_fileStart = 0; // 100-ns
@@ -194,7 +194,7 @@ HRESULT Mp4CutRun::readTracks()
             return readFieldAfterTimes(d, b, 100, 112, m_movieScale);
         if (b.type != fourCc("trak"))
             return true;
-        Track t;
+        Mp4Track t;
         bool edits = true, handled = false, table = false;
         const bool walked = forBoxes(d, b.payload(), b.at + b.size, [&](const Box &c) {
             if (c.type == fourCc("tkhd"))
@@ -261,7 +261,7 @@ HRESULT Mp4CutRun::matchStreams()
     if (ctx->nb_streams != m_tracks.size())
         return S_FALSE;
     for (std::size_t i = 0; i < m_tracks.size(); ++i) {
-        Track &t = m_tracks[i];
+        Mp4Track &t = m_tracks[i];
         const AVStream *st = ctx->streams[i];
         if (st->id != static_cast<int>(t.id) || st->time_base.num != 1 ||
             st->time_base.den != static_cast<int>(t.mediaScale))
@@ -290,7 +290,7 @@ HRESULT Mp4CutRun::learnTiming(const CleanStart &start)
         if (p->pos < 0 || p->stream_index < 0 || p->stream_index >= static_cast<int>(m_tracks.size()) ||
             p->pts == AV_NOPTS_VALUE || p->dts == AV_NOPTS_VALUE)
             return true;
-        Track &t = m_tracks[p->stream_index];
+        Mp4Track &t = m_tracks[p->stream_index];
         const std::int64_t index = t.sampleAt(p->pos);
         if (index < 0)
             return false;
@@ -330,7 +330,7 @@ HRESULT Mp4CutRun::learnTiming(const CleanStart &start)
     return untimed == 0 ? S_OK : S_FALSE;
 }
 
-void Mp4CutRun::synthesize(const Track &t, std::size_t i, AVPacket *p) const
+void Mp4CutRun::synthesize(const Mp4Track &t, std::size_t i, AVPacket *p) const
 {
     const Sample &s = t.table.samples[i];
     av_packet_unref(p);
@@ -373,7 +373,7 @@ HRESULT Mp4CutRun::choose()
         m_stop = origin + 1;
 
     // The video, from its key frame in decode order, as the packet copy keeps its pictures.
-    Track &video = m_tracks[m_video];
+    Mp4Track &video = m_tracks[m_video];
     // The key frame the reader found must be one the tables mark: the output's table of key
     // frames is the source's, cut.
     const std::int64_t key = video.sampleAt(keyPos);
@@ -406,7 +406,7 @@ HRESULT Mp4CutRun::choose()
     m_videoEnd = picture.end();
 
     // The other streams by the packet copy's rule, with the video's end known.
-    for (Track &t : m_tracks) {
+    for (Mp4Track &t : m_tracks) {
         if (t.stream == m_video)
             continue;
         for (std::size_t i = 0; i < t.table.samples.size(); ++i) {
@@ -421,7 +421,7 @@ HRESULT Mp4CutRun::choose()
     // The bytes the kept samples lie in.
     m_from = INT64_MAX;
     m_to = -1;
-    for (const Track &t : m_tracks)
+    for (const Mp4Track &t : m_tracks)
         for (std::size_t i = 0; i < t.table.samples.size(); ++i)
             if (t.kept[i]) {
                 m_from = std::min(m_from, t.table.samples[i].offset);
@@ -458,7 +458,7 @@ Bytes boxBytes(const Bytes &from, const Box &b)
 
 } // namespace
 
-HRESULT Mp4CutRun::buildTrack(const Track &t, const Box &trak, std::int64_t shift, bool wide, Bytes &out,
+HRESULT Mp4CutRun::buildTrack(const Mp4Track &t, const Box &trak, std::int64_t shift, bool wide, Bytes &out,
                               std::int64_t &trackDuration) const
 {
     const std::uint8_t *d = m_moov.data();
@@ -619,7 +619,7 @@ HRESULT Mp4CutRun::checkWritten()
     return checkByteCutWritten(
         *m_in, m_request, m_fileStart, m_wanted, origin, m_videoEnd, m_context,
         [&](int stream, Kind, std::int64_t &to) {
-            const Track &t = m_tracks[static_cast<std::size_t>(stream)];
+            const Mp4Track &t = m_tracks[static_cast<std::size_t>(stream)];
             const AVRational base = m_in->context()->streams[stream]->time_base;
             std::int64_t first = INT64_MAX, last = INT64_MIN;
             for (std::size_t i = 0; i < t.table.samples.size(); ++i)
@@ -642,13 +642,13 @@ bool Mp4CutRun::guessMiddle(Layout &l) const
 {
     // The tables' own times (100-ns), which the reader's differ from by an edit of a few frames
     // at most: the margins below are seconds.
-    const Track *video = nullptr;
-    for (const Track &t : m_tracks)
+    const Mp4Track *video = nullptr;
+    for (const Mp4Track &t : m_tracks)
         if (t.video)
             video = video ? nullptr : &t;
     if (!video || !video->table.hasSync || m_options.wideOffsets)
         return false;
-    auto timeOf = [](const Track &t, std::size_t i) {
+    auto timeOf = [](const Mp4Track &t, std::size_t i) {
         const Sample &s = t.table.samples[i];
         return av_rescale(s.dts + s.ctsShift, kSecond, t.mediaScale);
     };
@@ -667,7 +667,7 @@ bool Mp4CutRun::guessMiddle(Layout &l) const
             key = std::max(key, timeOf(*video, i));
     const std::int64_t low = key - kSecond / 4;
     std::int64_t lowest = INT64_MAX;
-    for (const Track &t : m_tracks)
+    for (const Mp4Track &t : m_tracks)
         for (std::size_t i = 0; i < t.table.samples.size(); ++i)
             if (timeOf(t, i) >= low)
                 lowest = std::min(lowest, t.table.samples[i].offset);
@@ -862,18 +862,18 @@ HRESULT Mp4CutRun::run(const std::function<void(int)> &progress)
 
 void setMp4CutForTesting(bool enabled)
 {
-    g_road.enabled = enabled;
+    g_mp4Road.enabled = enabled;
 }
 
 int mp4CutsForTesting()
 {
-    return g_road.cuts;
+    return g_mp4Road.cuts;
 }
 
 HRESULT cutMp4(const ByteCutRequest &request, RunContext &context, const std::function<void(int)> &progress,
                ByteCutResult &result, QString &errorText, const Mp4CutOptions &options)
 {
-    return runByteCut<Mp4CutRun>(g_road, request, context, progress, result, errorText, options);
+    return runByteCut<Mp4CutRun>(g_mp4Road, request, context, progress, result, errorText, options);
 }
 
 } // namespace editengine

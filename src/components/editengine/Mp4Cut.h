@@ -26,7 +26,7 @@ struct Mp4CutOptions
     bool guessSpoiled = false;
 };
 
-// Answers S_FALSE, having written nothing, when the file holds what this copy does not carry
+// Answers S_FALSE, leaving nothing, when the file holds what this copy does not carry
 // (fragments, tracks other than pictures and sound, sample tables or edit lists it can't read, data
 // that ends before its tables say): the packet copy then does the cut.
 [[nodiscard]] HRESULT cutMp4(const ByteCutRequest &request, RunContext &context,
