@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -46,6 +47,11 @@ struct Mp4Track
     int stream = -1;
     std::uint32_t mediaScale = 0;
     SampleTable table;
+    // The edit of the media, when the track has one: where it begins (media time base) and how long
+    // it lasts (movie time base).
+    bool edited = false;
+    std::int64_t editMediaTime = 0;
+    std::uint64_t editDuration = 0;
     std::vector<bool> kept;
     // The reader's times less the tables' (media time base): learnt from a packet read.
     bool timed = false;
@@ -83,6 +89,10 @@ private:
     // written before the copied media data.
     HRESULT readBoxes();
     HRESULT readTracks();
+    // Whether the reader presents every sample of the track through its edit list.
+    bool editReachesEnd(const Mp4Track &t) const;
+    // Whether the reader splits the track's chunks into packets other than its table's samples.
+    bool cutsIntoPackets(const Mp4Track &t) const;
     HRESULT matchStreams();
     HRESULT learnTiming(const CleanStart &start);
     HRESULT choose();
@@ -180,6 +190,33 @@ HRESULT Mp4CutRun::readBoxes()
     return media && !m_ftyp.empty() && !m_moov.empty() ? S_OK : S_FALSE;
 }
 
+bool Mp4CutRun::editReachesEnd(const Mp4Track &t) const
+{
+    if (!t.edited)
+        return true;
+    // The reader drops the samples presented from the edit's end on; the byte copy would keep them.
+    std::int64_t lastStart = INT64_MIN;
+    for (const Sample &s : t.table.samples)
+        lastStart = std::max(lastStart, s.dts + s.ctsShift);
+    if (lastStart == INT64_MIN)
+        return true;
+    if (t.editMediaTime < 0 || t.editMediaTime > lastStart ||
+        t.editDuration > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        return false;
+    // The last start within the edit, in the movie's time base: before its end, each sample is
+    // presented.
+    const std::int64_t into = av_rescale_rnd(lastStart - t.editMediaTime, m_movieScale, t.mediaScale, AV_ROUND_DOWN);
+    return into >= 0 && into < static_cast<std::int64_t>(t.editDuration);
+}
+
+bool Mp4CutRun::cutsIntoPackets(const Mp4Track &t) const
+{
+    // Sound whose samples each last one tick (uncompressed sound, mostly) is read in packets of
+    // many samples, sized from its description rather than its table of sizes.
+    return !t.video && !t.table.samples.empty() &&
+           std::all_of(t.table.samples.begin(), t.table.samples.end(), [](const Sample &s) { return s.duration == 1; });
+}
+
 HRESULT Mp4CutRun::readTracks()
 {
     const std::uint8_t *d = m_moov.data();
@@ -218,6 +255,11 @@ HRESULT Mp4CutRun::readTracks()
                         const bool empty = mediaTime == -1;
                         if ((empty && (k != 0 || count != 2)) || (!empty && rate != 0x10000))
                             edits = false;
+                        if (!empty) {
+                            t.edited = true;
+                            t.editMediaTime = mediaTime;
+                            t.editDuration = version == 1 ? readU64(entry) : readU32(entry);
+                        }
                     }
                     return edits;
                 });
@@ -240,7 +282,7 @@ HRESULT Mp4CutRun::readTracks()
                 return forBoxes(d, m.payload(), m.at + m.size, [&](const Box &s) {
                     if (s.type != fourCc("stbl"))
                         return true;
-                    table = parseSampleTable(d + s.payload(), s.payloadSize(), t.table);
+                    table = parseSampleTable(d + s.payload(), s.payloadSize(), m_fileSize, t.table);
                     return table;
                 });
             });
@@ -252,6 +294,8 @@ HRESULT Mp4CutRun::readTracks()
         return true;
     });
     ok = ok && m_movieScale > 0 && !m_tracks.empty();
+    for (std::size_t i = 0; ok && i < m_tracks.size(); ++i)
+        ok = editReachesEnd(m_tracks[i]) && !cutsIntoPackets(m_tracks[i]);
     return ok ? S_OK : S_FALSE;
 }
 
@@ -295,6 +339,9 @@ HRESULT Mp4CutRun::learnTiming(const CleanStart &start)
         if (index < 0)
             return false;
         const Sample &s = t.table.samples[static_cast<std::size_t>(index)];
+        // Each packet must be one sample of the tables, which the copy keeps or leaves whole.
+        if (p->size < 0 || static_cast<std::uint32_t>(p->size) != s.size)
+            return false;
         // Times this far out are taken for damage: the sums below stay far from overflowing.
         constexpr std::int64_t kFar = std::int64_t(1) << 56;
         if (std::llabs(p->pts) > kFar || std::llabs(p->dts) > kFar)
@@ -607,7 +654,8 @@ HRESULT Mp4CutRun::buildMovie(std::int64_t shift, bool wide, Bytes &out) const
         payload.insert(payload.end(), box.begin(), box.end());
         return true;
     });
-    if (!ok)
+    // Each box within is smaller than the movie's: none of their 32-bit sizes wrapped either.
+    if (!ok || payload.size() + 8 > UINT32_MAX)
         return S_FALSE;
     putBox(out, fourCc("moov"), payload);
     return S_OK;
@@ -754,6 +802,9 @@ HRESULT Mp4CutRun::layHead(Layout &l, bool guessed)
         putU32(l.head, static_cast<std::uint32_t>(length + 8));
         putU32(l.head, fourCc("mdat"));
     }
+    // The head goes out in one write, whose length is an int.
+    if (l.head.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        return S_FALSE;
     return static_cast<std::int64_t>(l.head.size()) == l.bodyFrom + l.shift ? S_OK : E_UNEXPECTED;
 }
 
@@ -807,8 +858,10 @@ HRESULT Mp4CutRun::run(const std::function<void(int)> &progress)
         }
         guessed = false;
         hr = layHead(layout, false);
+        // A head this copy can't write (a duration past a 32-bit field, say) is the packet copy's:
+        // the temporary file goes with `output`.
         if (hr != S_OK)
-            return FAILED(hr) ? hr : E_UNEXPECTED;
+            return hr;
     }
     avio_write(output.io(), layout.head.data(), static_cast<int>(layout.head.size()));
     // The body's bytes before the guessed copy follow the head.
