@@ -111,6 +111,9 @@ private:
         std::int64_t shift = 0;
         std::int64_t bodyFrom = 0;
         std::int64_t guessFrom = 0, guessTo = 0;
+        // A guessed layout's output may pass 4 GiB (its end is at most the source's end moved by
+        // `shift`): chunk offsets and the media data's size are then 64-bit.
+        bool large = false;
         Bytes head;
     };
     // The middle of a long cut from the tables alone, so that its copy can begin before the cut
@@ -282,7 +285,7 @@ HRESULT Mp4CutRun::readTracks()
                 return forBoxes(d, m.payload(), m.at + m.size, [&](const Box &s) {
                     if (s.type != fourCc("stbl"))
                         return true;
-                    table = parseSampleTable(d + s.payload(), s.payloadSize(), m_fileSize, t.table);
+                    table = parseSampleTable(d + s.payload(), s.payloadSize(), m_source.size(), t.table);
                     return table;
                 });
             });
@@ -694,7 +697,7 @@ bool Mp4CutRun::guessMiddle(Layout &l) const
     for (const Mp4Track &t : m_tracks)
         if (t.video)
             video = video ? nullptr : &t;
-    if (!video || !video->table.hasSync || m_options.wideOffsets)
+    if (!video || !video->table.hasSync)
         return false;
     auto timeOf = [](const Mp4Track &t, std::size_t i) {
         const Sample &s = t.table.samples[i];
@@ -729,8 +732,25 @@ bool Mp4CutRun::guessMiddle(Layout &l) const
     if (lowest == INT64_MAX || to < 0)
         return false;
     // Room for the movie header as it may grow (an edit list for each track).
+    auto shiftFor = [&](std::int64_t room) {
+        return -((lowest - room) >= 0 ? (lowest - room) / kPage : -((room - lowest + kPage - 1) / kPage)) * kPage;
+    };
     const auto room = static_cast<std::int64_t>(m_ftyp.size() + m_moov.size() + 128 * m_tracks.size()) + 64;
-    l.shift = -((lowest - room) >= 0 ? (lowest - room) / kPage : -((room - lowest + kPage - 1) / kPage)) * kPage;
+    l.shift = shiftFor(room);
+    l.large = m_source.size() + l.shift > std::int64_t(UINT32_MAX);
+    if (l.large || m_options.wideOffsets) {
+        // 64-bit offsets take 4 more bytes a chunk (at most one per run of samples that follow each
+        // other in the file), a large media data header 8 more.
+        std::int64_t chunks = 0;
+        for (const Mp4Track &t : m_tracks)
+            for (std::size_t i = 0; i < t.table.samples.size(); ++i) {
+                const std::vector<Sample> &s = t.table.samples;
+                if (i == 0 || s[i].offset != s[i - 1].offset + s[i - 1].size || s[i].description != s[i - 1].description)
+                    ++chunks;
+            }
+        l.shift = shiftFor(room + 8 + 4 * chunks);
+        l.large = m_source.size() + l.shift > std::int64_t(UINT32_MAX);
+    }
     l.guessFrom = (lowest + kPage - 1) / kPage * kPage;
     l.guessTo = to;
     return l.guessTo - l.guessFrom >= kPage;
@@ -745,14 +765,16 @@ HRESULT Mp4CutRun::layHead(Layout &l, bool guessed)
     HRESULT hr = buildMovie(0, m_options.wideOffsets, movie);
     if (hr != S_OK)
         return hr;
-    // The output's end bounds every offset in it; a guessed layout has it already.
+    // The output's end bounds every offset in it; a guessed layout has it already, and keeps the
+    // widths its copy was placed by (from a bound on that end).
     const std::int64_t end = guessed ? m_to + l.shift
                                      : static_cast<std::int64_t>(m_ftyp.size() + movie.size()) + 16 + kPage + m_to - m_from;
-    const std::int64_t mdatHeader = end > std::int64_t(UINT32_MAX) ? 16 : 8;
-    const bool wide = m_options.wideOffsets || end > std::int64_t(UINT32_MAX);
+    const bool large = guessed ? l.large : end > std::int64_t(UINT32_MAX);
+    if (!large && end > std::int64_t(UINT32_MAX))
+        return S_FALSE;
+    const std::int64_t mdatHeader = large ? 16 : 8;
+    const bool wide = m_options.wideOffsets || large;
     if (wide != m_options.wideOffsets) {
-        if (guessed)
-            return S_FALSE;
         movie.clear();
         hr = buildMovie(0, true, movie);
         if (hr != S_OK)
@@ -761,7 +783,7 @@ HRESULT Mp4CutRun::layHead(Layout &l, bool guessed)
     const auto before = static_cast<std::int64_t>(m_ftyp.size() + movie.size()) + mdatHeader;
     std::int64_t pad = 0;
     if (guessed) {
-        if (mdatHeader != 8 || m_options.guessSpoiled)
+        if (m_options.guessSpoiled)
             return S_FALSE;
         // The body begins early enough for the head to fit before it, with free space of 0 or at
         // least 8 bytes; what else lies before it is the source's, unreferenced.
