@@ -304,18 +304,23 @@ TEST(EditEngineMp4, DamagedTablesAreLeftToThePacketCopy)
 }
 
 // A long cut's middle is copied from a guess while the cut is planned; when the plan does not fit
-// around it, the middle is copied again after the head, to the same content.
+// around it, the middle is copied again after the head, to the same content. The guess is laid out
+// for the chunk offsets' width as well: 32 or 64 bits.
 TEST(EditEngineMp4, AMiddleGuessedWrongIsCopiedAgain)
 {
     const QString source = TestEnv::fixture(QStringLiteral("split_h264_aac.mp4"));
     const QString dir = TestEnv::makeTempDir();
-    Decoded decoded[2];
-    for (const bool spoiled : {false, true}) {
-        SCOPED_TRACE(spoiled ? "spoiled guess" : "guess");
-        const QString output = dir + (spoiled ? QStringLiteral("/spoiled.mp4") : QStringLiteral("/guessed.mp4"));
-        ASSERT_EQ(cutMp4Alone(source, output, 3300 * kMs, 0, {.guessSpoiled = spoiled}), S_OK);
-        decoded[spoiled] = enginetest::decodeFile(output);
-        ASSERT_TRUE(decoded[spoiled].ok);
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "64-bit offsets" : "32-bit offsets");
+        Decoded decoded[2];
+        for (const bool spoiled : {false, true}) {
+            SCOPED_TRACE(spoiled ? "spoiled guess" : "guess");
+            const QString output = dir + (spoiled ? QStringLiteral("/spoiled.mp4") : QStringLiteral("/guessed.mp4"));
+            ASSERT_EQ(cutMp4Alone(source, output, 3300 * kMs, 0, {.wideOffsets = wide, .guessSpoiled = spoiled}), S_OK);
+            EXPECT_EQ(openMp4Container(output).wideOffsets, wide);
+            decoded[spoiled] = enginetest::decodeFile(output);
+            ASSERT_TRUE(decoded[spoiled].ok);
+        }
+        enginetest::expectSameContent(decoded[1], decoded[0]);
     }
-    enginetest::expectSameContent(decoded[1], decoded[0]);
 }
