@@ -85,7 +85,7 @@ struct ByteCutSwitch
 };
 
 // A byte copy's entry: `Run` is made of the request, the context, the error text and `options`,
-// and runs with the progress. S_FALSE, having written nothing, when the packet copy must cut.
+// and runs with the progress. S_FALSE, leaving nothing, when the packet copy must cut.
 template <class Run, class Options>
 [[nodiscard]] HRESULT runByteCut(ByteCutSwitch &road, const ByteCutRequest &request, RunContext &context,
                                  const std::function<void(int)> &progress, ByteCutResult &result,

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-// The middle of a byte-copy cut (Matroska, transport stream): a range of the source copied into
+// The middle of a byte-copy cut (MP4, Matroska, transport stream): a range of the source copied into
 // the output by the kernel, on a thread of its own, while the cut plans and builds its end.
 namespace editengine {
 

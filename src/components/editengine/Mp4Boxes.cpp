@@ -1,7 +1,6 @@
 #include "components/editengine/Mp4Boxes.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace editengine::mp4 {
 
@@ -135,7 +134,7 @@ bool forBoxes(const std::uint8_t *data, std::int64_t from, std::int64_t end, con
     return true;
 }
 
-bool parseSampleTable(const std::uint8_t *data, std::int64_t size, SampleTable &table)
+bool parseSampleTable(const std::uint8_t *data, std::int64_t size, std::int64_t fileSize, SampleTable &table)
 {
     FullBox stts, ctts, stss, stsc, stsz, stz2, stco, co64;
     bool haveStsd = false, haveStts = false, haveStsc = false, haveStsz = false, haveStz2 = false, haveStco = false,
@@ -198,7 +197,9 @@ bool parseSampleTable(const std::uint8_t *data, std::int64_t size, SampleTable &
             return false;
         const std::uint32_t fixed = readU32(stsz.p);
         count = readU32(stsz.p + 4);
-        if (count > kMostSamples || (fixed == 0 && stsz.n < 8 + std::int64_t(count) * 4))
+        // A size for all leaves the count unbounded by the box: the samples must fit in the file.
+        if (count > kMostSamples || (fixed == 0 && stsz.n < 8 + std::int64_t(count) * 4) ||
+            std::int64_t(count) * std::max<std::uint32_t>(fixed, 1) > fileSize)
             return false;
         sizes.resize(count, fixed);
         if (fixed == 0)
@@ -209,7 +210,7 @@ bool parseSampleTable(const std::uint8_t *data, std::int64_t size, SampleTable &
             return false;
         const int field = stz2.p[3];
         count = readU32(stz2.p + 4);
-        if ((field != 4 && field != 8 && field != 16) || count > kMostSamples ||
+        if ((field != 4 && field != 8 && field != 16) || count > kMostSamples || count > fileSize ||
             stz2.n < 8 + (std::int64_t(count) * field + 7) / 8)
             return false;
         sizes.resize(count);
@@ -283,8 +284,11 @@ bool parseSampleTable(const std::uint8_t *data, std::int64_t size, SampleTable &
     if (!counted(offsets, 0, width, entries))
         return false;
     chunks.resize(entries);
-    for (std::uint32_t e = 0; e < entries; ++e)
+    for (std::uint32_t e = 0; e < entries; ++e) {
         chunks[e] = width == 4 ? readU32(offsets.p + 4 + 4 * std::int64_t(e)) : readU64(offsets.p + 4 + 8 * std::int64_t(e));
+        if (chunks[e] >= static_cast<std::uint64_t>(fileSize))
+            return false;
+    }
     std::uint32_t runs = 0;
     if (!counted(stsc, 0, 12, runs))
         return false;
@@ -302,7 +306,7 @@ bool parseSampleTable(const std::uint8_t *data, std::int64_t size, SampleTable &
             for (std::uint32_t k = 0; k < perChunk; ++k) {
                 if (s >= count)
                     return false;
-                if (at > std::uint64_t(std::numeric_limits<std::int64_t>::max() / 2))
+                if (at + table.samples[s].size > static_cast<std::uint64_t>(fileSize))
                     return false;
                 table.samples[s].offset = static_cast<std::int64_t>(at);
                 table.samples[s].description = description;

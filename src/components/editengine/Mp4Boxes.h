@@ -83,9 +83,10 @@ struct SampleTable
     Bytes descriptionGroups; // the sgpd boxes, whole
 };
 
-// Reads the stbl box's payload `[data, data + size)`. False for tables it can't parse or boxes it
-// does not know (which a cut could make wrong).
-bool parseSampleTable(const std::uint8_t *data, std::int64_t size, SampleTable &table);
+// Reads the stbl box's payload `[data, data + size)` of a file of `fileSize` bytes. False for tables
+// it can't parse, boxes it does not know (which a cut could make wrong), or more samples or chunk
+// offsets than the file can hold.
+bool parseSampleTable(const std::uint8_t *data, std::int64_t size, std::int64_t fileSize, SampleTable &table);
 
 // Writes a stbl box for the samples of `table` whose `kept` entry is true, their chunks' offsets
 // moved by `shift` (64-bit offsets when `wide`). A chunk is a run of kept samples that follow each

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -27,7 +28,7 @@ using namespace mp4;
 
 namespace {
 
-ByteCutSwitch g_road;
+ByteCutSwitch g_mp4Road;
 
 // A piece of the media data copied between looks at Stop and the progress.
 constexpr std::int64_t kPiece = 64 << 20;
@@ -39,13 +40,18 @@ constexpr std::int64_t kLargestMovie = 256 << 20;
 // Packets read past the start, at most, to learn how the reader times each track.
 constexpr int kTimingReads = 4096;
 
-struct Track
+struct Mp4Track
 {
     std::uint32_t id = 0;
     bool video = false;
     int stream = -1;
     std::uint32_t mediaScale = 0;
     SampleTable table;
+    // The edit of the media, when the track has one: where it begins (media time base) and how long
+    // it lasts (movie time base).
+    bool edited = false;
+    std::int64_t editMediaTime = 0;
+    std::uint64_t editDuration = 0;
     std::vector<bool> kept;
     // The reader's times less the tables' (media time base): learnt from a packet read.
     bool timed = false;
@@ -83,14 +89,18 @@ private:
     // written before the copied media data.
     HRESULT readBoxes();
     HRESULT readTracks();
+    // Whether the reader presents every sample of the track through its edit list.
+    bool editReachesEnd(const Mp4Track &t) const;
+    // Whether the reader splits the track's chunks into packets other than its table's samples.
+    bool cutsIntoPackets(const Mp4Track &t) const;
     HRESULT matchStreams();
     HRESULT learnTiming(const CleanStart &start);
     HRESULT choose();
-    void synthesize(const Track &t, std::size_t i, AVPacket *p) const;
+    void synthesize(const Mp4Track &t, std::size_t i, AVPacket *p) const;
     int otherRule(const AVPacket *p, bool final) const;
     HRESULT buildMovie(std::int64_t shift, bool wide, Bytes &out) const;
     // The track's box, and its duration in the movie's time base.
-    HRESULT buildTrack(const Track &t, const Box &trak, std::int64_t shift, bool wide, Bytes &out,
+    HRESULT buildTrack(const Mp4Track &t, const Box &trak, std::int64_t shift, bool wide, Bytes &out,
                        std::int64_t &trackDuration) const;
     HRESULT checkWritten();
     // The output's layout: `head` (everything before the media data's body) and the body, the
@@ -101,6 +111,9 @@ private:
         std::int64_t shift = 0;
         std::int64_t bodyFrom = 0;
         std::int64_t guessFrom = 0, guessTo = 0;
+        // A guessed layout's output may pass 4 GiB (its end is at most the source's end moved by
+        // `shift`): chunk offsets and the media data's size are then 64-bit.
+        bool large = false;
         Bytes head;
     };
     // The middle of a long cut from the tables alone, so that its copy can begin before the cut
@@ -124,7 +137,7 @@ private:
 
     Bytes m_ftyp, m_moov;
     std::uint32_t m_movieScale = 0;
-    std::vector<Track> m_tracks;
+    std::vector<Mp4Track> m_tracks;
     std::vector<Box> m_trakBoxes; // per track, in m_moov
 
     std::int64_t m_fileStart = 0; // 100-ns
@@ -180,6 +193,33 @@ HRESULT Mp4CutRun::readBoxes()
     return media && !m_ftyp.empty() && !m_moov.empty() ? S_OK : S_FALSE;
 }
 
+bool Mp4CutRun::editReachesEnd(const Mp4Track &t) const
+{
+    if (!t.edited)
+        return true;
+    // The reader drops the samples presented from the edit's end on; the byte copy would keep them.
+    std::int64_t lastStart = INT64_MIN;
+    for (const Sample &s : t.table.samples)
+        lastStart = std::max(lastStart, s.dts + s.ctsShift);
+    if (lastStart == INT64_MIN)
+        return true;
+    if (t.editMediaTime < 0 || t.editMediaTime > lastStart ||
+        t.editDuration > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        return false;
+    // The last start within the edit, in the movie's time base: before its end, each sample is
+    // presented.
+    const std::int64_t into = av_rescale_rnd(lastStart - t.editMediaTime, m_movieScale, t.mediaScale, AV_ROUND_DOWN);
+    return into >= 0 && into < static_cast<std::int64_t>(t.editDuration);
+}
+
+bool Mp4CutRun::cutsIntoPackets(const Mp4Track &t) const
+{
+    // Sound whose samples each last one tick (uncompressed sound, mostly) is read in packets of
+    // many samples, sized from its description rather than its table of sizes.
+    return !t.video && !t.table.samples.empty() &&
+           std::all_of(t.table.samples.begin(), t.table.samples.end(), [](const Sample &s) { return s.duration == 1; });
+}
+
 HRESULT Mp4CutRun::readTracks()
 {
     const std::uint8_t *d = m_moov.data();
@@ -194,7 +234,7 @@ HRESULT Mp4CutRun::readTracks()
             return readFieldAfterTimes(d, b, 100, 112, m_movieScale);
         if (b.type != fourCc("trak"))
             return true;
-        Track t;
+        Mp4Track t;
         bool edits = true, handled = false, table = false;
         const bool walked = forBoxes(d, b.payload(), b.at + b.size, [&](const Box &c) {
             if (c.type == fourCc("tkhd"))
@@ -218,6 +258,11 @@ HRESULT Mp4CutRun::readTracks()
                         const bool empty = mediaTime == -1;
                         if ((empty && (k != 0 || count != 2)) || (!empty && rate != 0x10000))
                             edits = false;
+                        if (!empty) {
+                            t.edited = true;
+                            t.editMediaTime = mediaTime;
+                            t.editDuration = version == 1 ? readU64(entry) : readU32(entry);
+                        }
                     }
                     return edits;
                 });
@@ -240,7 +285,7 @@ HRESULT Mp4CutRun::readTracks()
                 return forBoxes(d, m.payload(), m.at + m.size, [&](const Box &s) {
                     if (s.type != fourCc("stbl"))
                         return true;
-                    table = parseSampleTable(d + s.payload(), s.payloadSize(), t.table);
+                    table = parseSampleTable(d + s.payload(), s.payloadSize(), m_source.size(), t.table);
                     return table;
                 });
             });
@@ -252,6 +297,8 @@ HRESULT Mp4CutRun::readTracks()
         return true;
     });
     ok = ok && m_movieScale > 0 && !m_tracks.empty();
+    for (std::size_t i = 0; ok && i < m_tracks.size(); ++i)
+        ok = editReachesEnd(m_tracks[i]) && !cutsIntoPackets(m_tracks[i]);
     return ok ? S_OK : S_FALSE;
 }
 
@@ -261,7 +308,7 @@ HRESULT Mp4CutRun::matchStreams()
     if (ctx->nb_streams != m_tracks.size())
         return S_FALSE;
     for (std::size_t i = 0; i < m_tracks.size(); ++i) {
-        Track &t = m_tracks[i];
+        Mp4Track &t = m_tracks[i];
         const AVStream *st = ctx->streams[i];
         if (st->id != static_cast<int>(t.id) || st->time_base.num != 1 ||
             st->time_base.den != static_cast<int>(t.mediaScale))
@@ -290,11 +337,14 @@ HRESULT Mp4CutRun::learnTiming(const CleanStart &start)
         if (p->pos < 0 || p->stream_index < 0 || p->stream_index >= static_cast<int>(m_tracks.size()) ||
             p->pts == AV_NOPTS_VALUE || p->dts == AV_NOPTS_VALUE)
             return true;
-        Track &t = m_tracks[p->stream_index];
+        Mp4Track &t = m_tracks[p->stream_index];
         const std::int64_t index = t.sampleAt(p->pos);
         if (index < 0)
             return false;
         const Sample &s = t.table.samples[static_cast<std::size_t>(index)];
+        // Each packet must be one sample of the tables, which the copy keeps or leaves whole.
+        if (p->size < 0 || static_cast<std::uint32_t>(p->size) != s.size)
+            return false;
         // Times this far out are taken for damage: the sums below stay far from overflowing.
         constexpr std::int64_t kFar = std::int64_t(1) << 56;
         if (std::llabs(p->pts) > kFar || std::llabs(p->dts) > kFar)
@@ -330,7 +380,7 @@ HRESULT Mp4CutRun::learnTiming(const CleanStart &start)
     return untimed == 0 ? S_OK : S_FALSE;
 }
 
-void Mp4CutRun::synthesize(const Track &t, std::size_t i, AVPacket *p) const
+void Mp4CutRun::synthesize(const Mp4Track &t, std::size_t i, AVPacket *p) const
 {
     const Sample &s = t.table.samples[i];
     av_packet_unref(p);
@@ -373,7 +423,7 @@ HRESULT Mp4CutRun::choose()
         m_stop = origin + 1;
 
     // The video, from its key frame in decode order, as the packet copy keeps its pictures.
-    Track &video = m_tracks[m_video];
+    Mp4Track &video = m_tracks[m_video];
     // The key frame the reader found must be one the tables mark: the output's table of key
     // frames is the source's, cut.
     const std::int64_t key = video.sampleAt(keyPos);
@@ -406,7 +456,7 @@ HRESULT Mp4CutRun::choose()
     m_videoEnd = picture.end();
 
     // The other streams by the packet copy's rule, with the video's end known.
-    for (Track &t : m_tracks) {
+    for (Mp4Track &t : m_tracks) {
         if (t.stream == m_video)
             continue;
         for (std::size_t i = 0; i < t.table.samples.size(); ++i) {
@@ -421,7 +471,7 @@ HRESULT Mp4CutRun::choose()
     // The bytes the kept samples lie in.
     m_from = INT64_MAX;
     m_to = -1;
-    for (const Track &t : m_tracks)
+    for (const Mp4Track &t : m_tracks)
         for (std::size_t i = 0; i < t.table.samples.size(); ++i)
             if (t.kept[i]) {
                 m_from = std::min(m_from, t.table.samples[i].offset);
@@ -458,7 +508,7 @@ Bytes boxBytes(const Bytes &from, const Box &b)
 
 } // namespace
 
-HRESULT Mp4CutRun::buildTrack(const Track &t, const Box &trak, std::int64_t shift, bool wide, Bytes &out,
+HRESULT Mp4CutRun::buildTrack(const Mp4Track &t, const Box &trak, std::int64_t shift, bool wide, Bytes &out,
                               std::int64_t &trackDuration) const
 {
     const std::uint8_t *d = m_moov.data();
@@ -607,7 +657,8 @@ HRESULT Mp4CutRun::buildMovie(std::int64_t shift, bool wide, Bytes &out) const
         payload.insert(payload.end(), box.begin(), box.end());
         return true;
     });
-    if (!ok)
+    // Each box within is smaller than the movie's: none of their 32-bit sizes wrapped either.
+    if (!ok || payload.size() + 8 > UINT32_MAX)
         return S_FALSE;
     putBox(out, fourCc("moov"), payload);
     return S_OK;
@@ -619,7 +670,7 @@ HRESULT Mp4CutRun::checkWritten()
     return checkByteCutWritten(
         *m_in, m_request, m_fileStart, m_wanted, origin, m_videoEnd, m_context,
         [&](int stream, Kind, std::int64_t &to) {
-            const Track &t = m_tracks[static_cast<std::size_t>(stream)];
+            const Mp4Track &t = m_tracks[static_cast<std::size_t>(stream)];
             const AVRational base = m_in->context()->streams[stream]->time_base;
             std::int64_t first = INT64_MAX, last = INT64_MIN;
             for (std::size_t i = 0; i < t.table.samples.size(); ++i)
@@ -642,13 +693,13 @@ bool Mp4CutRun::guessMiddle(Layout &l) const
 {
     // The tables' own times (100-ns), which the reader's differ from by an edit of a few frames
     // at most: the margins below are seconds.
-    const Track *video = nullptr;
-    for (const Track &t : m_tracks)
+    const Mp4Track *video = nullptr;
+    for (const Mp4Track &t : m_tracks)
         if (t.video)
             video = video ? nullptr : &t;
-    if (!video || !video->table.hasSync || m_options.wideOffsets)
+    if (!video || !video->table.hasSync)
         return false;
-    auto timeOf = [](const Track &t, std::size_t i) {
+    auto timeOf = [](const Mp4Track &t, std::size_t i) {
         const Sample &s = t.table.samples[i];
         return av_rescale(s.dts + s.ctsShift, kSecond, t.mediaScale);
     };
@@ -667,7 +718,7 @@ bool Mp4CutRun::guessMiddle(Layout &l) const
             key = std::max(key, timeOf(*video, i));
     const std::int64_t low = key - kSecond / 4;
     std::int64_t lowest = INT64_MAX;
-    for (const Track &t : m_tracks)
+    for (const Mp4Track &t : m_tracks)
         for (std::size_t i = 0; i < t.table.samples.size(); ++i)
             if (timeOf(t, i) >= low)
                 lowest = std::min(lowest, t.table.samples[i].offset);
@@ -681,8 +732,25 @@ bool Mp4CutRun::guessMiddle(Layout &l) const
     if (lowest == INT64_MAX || to < 0)
         return false;
     // Room for the movie header as it may grow (an edit list for each track).
+    auto shiftFor = [&](std::int64_t room) {
+        return -((lowest - room) >= 0 ? (lowest - room) / kPage : -((room - lowest + kPage - 1) / kPage)) * kPage;
+    };
     const auto room = static_cast<std::int64_t>(m_ftyp.size() + m_moov.size() + 128 * m_tracks.size()) + 64;
-    l.shift = -((lowest - room) >= 0 ? (lowest - room) / kPage : -((room - lowest + kPage - 1) / kPage)) * kPage;
+    l.shift = shiftFor(room);
+    l.large = m_source.size() + l.shift > std::int64_t(UINT32_MAX);
+    if (l.large || m_options.wideOffsets) {
+        // 64-bit offsets take 4 more bytes a chunk (at most one per run of samples that follow each
+        // other in the file), a large media data header 8 more.
+        std::int64_t chunks = 0;
+        for (const Mp4Track &t : m_tracks)
+            for (std::size_t i = 0; i < t.table.samples.size(); ++i) {
+                const std::vector<Sample> &s = t.table.samples;
+                if (i == 0 || s[i].offset != s[i - 1].offset + s[i - 1].size || s[i].description != s[i - 1].description)
+                    ++chunks;
+            }
+        l.shift = shiftFor(room + 8 + 4 * chunks);
+        l.large = m_source.size() + l.shift > std::int64_t(UINT32_MAX);
+    }
     l.guessFrom = (lowest + kPage - 1) / kPage * kPage;
     l.guessTo = to;
     return l.guessTo - l.guessFrom >= kPage;
@@ -697,14 +765,16 @@ HRESULT Mp4CutRun::layHead(Layout &l, bool guessed)
     HRESULT hr = buildMovie(0, m_options.wideOffsets, movie);
     if (hr != S_OK)
         return hr;
-    // The output's end bounds every offset in it; a guessed layout has it already.
+    // The output's end bounds every offset in it; a guessed layout has it already, and keeps the
+    // widths its copy was placed by (from a bound on that end).
     const std::int64_t end = guessed ? m_to + l.shift
                                      : static_cast<std::int64_t>(m_ftyp.size() + movie.size()) + 16 + kPage + m_to - m_from;
-    const std::int64_t mdatHeader = end > std::int64_t(UINT32_MAX) ? 16 : 8;
-    const bool wide = m_options.wideOffsets || end > std::int64_t(UINT32_MAX);
+    const bool large = guessed ? l.large : end > std::int64_t(UINT32_MAX);
+    if (!large && end > std::int64_t(UINT32_MAX))
+        return S_FALSE;
+    const std::int64_t mdatHeader = large ? 16 : 8;
+    const bool wide = m_options.wideOffsets || large;
     if (wide != m_options.wideOffsets) {
-        if (guessed)
-            return S_FALSE;
         movie.clear();
         hr = buildMovie(0, true, movie);
         if (hr != S_OK)
@@ -713,7 +783,7 @@ HRESULT Mp4CutRun::layHead(Layout &l, bool guessed)
     const auto before = static_cast<std::int64_t>(m_ftyp.size() + movie.size()) + mdatHeader;
     std::int64_t pad = 0;
     if (guessed) {
-        if (mdatHeader != 8 || m_options.guessSpoiled)
+        if (m_options.guessSpoiled)
             return S_FALSE;
         // The body begins early enough for the head to fit before it, with free space of 0 or at
         // least 8 bytes; what else lies before it is the source's, unreferenced.
@@ -754,6 +824,9 @@ HRESULT Mp4CutRun::layHead(Layout &l, bool guessed)
         putU32(l.head, static_cast<std::uint32_t>(length + 8));
         putU32(l.head, fourCc("mdat"));
     }
+    // The head goes out in one write, whose length is an int.
+    if (l.head.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        return S_FALSE;
     return static_cast<std::int64_t>(l.head.size()) == l.bodyFrom + l.shift ? S_OK : E_UNEXPECTED;
 }
 
@@ -807,8 +880,10 @@ HRESULT Mp4CutRun::run(const std::function<void(int)> &progress)
         }
         guessed = false;
         hr = layHead(layout, false);
+        // A head this copy can't write (a duration past a 32-bit field, say) is the packet copy's:
+        // the temporary file goes with `output`.
         if (hr != S_OK)
-            return FAILED(hr) ? hr : E_UNEXPECTED;
+            return hr;
     }
     avio_write(output.io(), layout.head.data(), static_cast<int>(layout.head.size()));
     // The body's bytes before the guessed copy follow the head.
@@ -862,18 +937,18 @@ HRESULT Mp4CutRun::run(const std::function<void(int)> &progress)
 
 void setMp4CutForTesting(bool enabled)
 {
-    g_road.enabled = enabled;
+    g_mp4Road.enabled = enabled;
 }
 
 int mp4CutsForTesting()
 {
-    return g_road.cuts;
+    return g_mp4Road.cuts;
 }
 
 HRESULT cutMp4(const ByteCutRequest &request, RunContext &context, const std::function<void(int)> &progress,
                ByteCutResult &result, QString &errorText, const Mp4CutOptions &options)
 {
-    return runByteCut<Mp4CutRun>(g_road, request, context, progress, result, errorText, options);
+    return runByteCut<Mp4CutRun>(g_mp4Road, request, context, progress, result, errorText, options);
 }
 
 } // namespace editengine

@@ -26,9 +26,10 @@ struct Mp4CutOptions
     bool guessSpoiled = false;
 };
 
-// Answers S_FALSE, having written nothing, when the file holds what this copy does not carry
-// (fragments, tracks other than pictures and sound, sample tables or edit lists it can't read, data
-// that ends before its tables say): the packet copy then does the cut.
+// Answers S_FALSE, leaving nothing, when the file holds what this copy does not carry
+// (fragments, tracks other than pictures and sound, sound read in packets other than its samples,
+// sample tables or edit lists it can't read, edits that end before the media, data that ends
+// before its tables say, a header it can't write): the packet copy then does the cut.
 [[nodiscard]] HRESULT cutMp4(const ByteCutRequest &request, RunContext &context,
                              const std::function<void(int)> &progress, ByteCutResult &result, QString &errorText,
                              const Mp4CutOptions &options = {});

@@ -4,6 +4,7 @@
 #include "components/editengine/MediaIo.h"
 #include "components/editengine/Mp4Cut.h"
 
+#include "common/Spawn.h"
 #include "common/TestEnv.h"
 #include "common/TimeUnits.h"
 
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -65,6 +67,27 @@ HRESULT cutMp4Alone(const QString &source, const QString &output, std::int64_t s
             return cutMp4(request, context, progress, result, errorText, options);
         },
         source, output, start, stop, InputMode::Header);
+}
+
+// `bytes` written at `at` bytes into a copy of `source`, as `target`; empty when it can't be written.
+QString patchedCopy(const QString &source, const QString &target, const std::vector<std::pair<qsizetype, QByteArray>> &patches)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray data = in.readAll();
+    for (const auto &[at, bytes] : patches)
+        data.replace(at, bytes.size(), bytes);
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(data) != data.size())
+        return {};
+    return target;
+}
+
+// The source's movie header, where the patches of the tests find its boxes.
+qsizetype movieAt(const QByteArray &data)
+{
+    return data.indexOf(QByteArrayLiteral("moov"));
 }
 
 } // namespace
@@ -129,12 +152,48 @@ TEST(EditEngineMp4, TheByteCopyKeepsThePicturesOfThePacketCopy)
 }
 
 // Only a cut the byte copy can carry takes it; the others are the packet copy's, to the same
-// pictures: a file without its table of key frames, a chosen subset of the streams, another
-// container, and a join of two ranges.
+// pictures and sound: a file without its table of key frames, a chosen subset of the streams,
+// another container, uncompressed sound (read in packets of many table samples), edit lists that
+// end before the pictures or the sound do, a movie time scale the cut's 32-bit durations can't
+// hold, and a join of two ranges.
 TEST(EditEngineMp4, OtherCutsAreLeftToThePacketCopy)
 {
     const QString dir = TestEnv::makeTempDir();
     const QString source = TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4"));
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray original = file.readAll();
+    const qsizetype moov = movieAt(original);
+    ASSERT_GE(moov, 0);
+
+    const QString pcm = dir + QStringLiteral("/pcm.mov");
+    clipwright::test::Spawn made("ffmpeg", {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"),
+                                            QStringLiteral("-y"), QStringLiteral("-i"), source, QStringLiteral("-map"),
+                                            QStringLiteral("0"), QStringLiteral("-c:v"), QStringLiteral("copy"),
+                                            QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), pcm});
+    ASSERT_TRUE(made.finish(std::chrono::milliseconds(60'000), "ffmpeg making a MOV with PCM sound"));
+
+    // An edit list of one edit ending at 1 s (movie time base of milliseconds): the first track's
+    // (the pictures') or the second's (the sound's). Its duration follows the version and flags
+    // and the count.
+    const qsizetype videoEdit = original.indexOf(QByteArrayLiteral("elst"), moov);
+    const qsizetype audioEdit = original.indexOf(QByteArrayLiteral("elst"), videoEdit + 4);
+    ASSERT_GE(videoEdit, 0);
+    ASSERT_GE(audioEdit, 0);
+    const QByteArray oneSecond("\x00\x00\x03\xe8", 4);
+    const QString videoEditEnds = patchedCopy(source, dir + QStringLiteral("/video_edit.mp4"), {{videoEdit + 12, oneSecond}});
+    const QString audioEditEnds = patchedCopy(source, dir + QStringLiteral("/audio_edit.mp4"), {{audioEdit + 12, oneSecond}});
+    // A movie time scale near 2^32 ticks a second, the edit lists set aside (their times are in it).
+    std::vector<std::pair<qsizetype, QByteArray>> fineScale{
+        {original.indexOf(QByteArrayLiteral("mvhd"), moov) + 16, QByteArray("\xf0\x00\x00\x00", 4)}};
+    for (qsizetype at = original.indexOf(QByteArrayLiteral("edts"), moov); at >= 0;
+         at = original.indexOf(QByteArrayLiteral("edts"), at + 4))
+        fineScale.emplace_back(at, QByteArrayLiteral("free"));
+    const QString fineMovieScale = patchedCopy(source, dir + QStringLiteral("/fine_scale.mp4"), fineScale);
+    ASSERT_FALSE(videoEditEnds.isEmpty());
+    ASSERT_FALSE(audioEditEnds.isEmpty());
+    ASSERT_FALSE(fineMovieScale.isEmpty());
+
     struct Case
     {
         const char *name;
@@ -146,6 +205,10 @@ TEST(EditEngineMp4, OtherCutsAreLeftToThePacketCopy)
         {"no key frame table", TestEnv::fixture(QStringLiteral("mp4_h264_nostss.mp4")), "mp4", -1},
         {"without the sound", source, "mp4", 0},
         {"into Matroska", source, "mkv", -1},
+        {"PCM sound in a MOV", pcm, "mov", -1},
+        {"the pictures' edit ends early", videoEditEnds, "mp4", -1},
+        {"the sound's edit ends early", audioEditEnds, "mp4", -1},
+        {"a movie time scale past 32-bit durations", fineMovieScale, "mp4", -1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -154,8 +217,13 @@ TEST(EditEngineMp4, OtherCutsAreLeftToThePacketCopy)
         const int before = mp4CutsForTesting();
         ASSERT_EQ(enginetest::trimByJob(c.source, bytes, 300 * kMs, 1500 * kMs, c.audio), QStringLiteral("ST"));
         EXPECT_EQ(mp4CutsForTesting(), before);
-        ASSERT_EQ(enginetest::trimByPackets(setMp4CutForTesting, c.source, packets, 300 * kMs, 1500 * kMs, c.audio), QStringLiteral("ST"));
+        ASSERT_EQ(enginetest::trimByPackets(setMp4CutForTesting, c.source, packets, 300 * kMs, 1500 * kMs, c.audio),
+                  QStringLiteral("ST"));
         enginetest::expectSamePictures(enginetest::decodeFile(bytes), enginetest::decodeFile(packets));
+        const enginetest::AudioPackets sound = enginetest::readAudioPackets(bytes);
+        const enginetest::AudioPackets reference = enginetest::readAudioPackets(packets);
+        EXPECT_EQ(sound.times, reference.times);
+        EXPECT_TRUE(sound.data == reference.data) << "the sound differs";
     }
     {
         SCOPED_TRACE("two ranges joined");
@@ -185,28 +253,43 @@ TEST(EditEngineMp4, StopsFailuresAndMeasuringFollowTheOutputRules)
     EXPECT_GT(mp4CutsForTesting(), before);
 }
 
-// A movie header whose tables are damaged (a count far past the table's own size) is never cut by
-// the byte copy: the packet copy takes the file, and what it can't read ends the run with an error.
+// A movie header whose tables are damaged is never cut by the byte copy: the packet copy takes the
+// file, and what it can't read ends the run with an error. Each row writes over the fields that
+// follow a table's version and flags.
 TEST(EditEngineMp4, DamagedTablesAreLeftToThePacketCopy)
 {
     const QString dir = TestEnv::makeTempDir();
-    QFile file(TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4")));
+    const QString fixture = TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4"));
+    QFile file(fixture);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray original = file.readAll();
-    for (const char *table : {"stts", "ctts", "stss", "stsc", "stsz", "stco", "elst", "sdtp"}) {
-        const qsizetype at = original.indexOf(QByteArray(table));
+    const QByteArray far("\x7f\xff\xff\xf0", 4);
+    struct Damage
+    {
+        const char *name;
+        const char *table;
+        QByteArray fields;
+    };
+    const Damage damages[] = {
+        // A count far more entries than the box holds.
+        {"stts count", "stts", far},
+        {"ctts count", "ctts", far},
+        {"stss count", "stss", far},
+        {"stsc count", "stsc", far},
+        {"stco count", "stco", far},
+        {"elst count", "elst", far},
+        // A size for every sample far past the file.
+        {"stsz size", "stsz", far},
+        // One size for every sample (which leaves the box short) and more samples than the file holds.
+        {"stsz count", "stsz", QByteArray("\x00\x00\x00\x01\x00\x40\x00\x00", 8)},
+    };
+    for (const Damage &d : damages) {
+        const qsizetype at = original.indexOf(QByteArray(d.table), movieAt(original));
         if (at < 0)
             continue; // the fixture has no such table
-        SCOPED_TRACE(table);
-        QByteArray damaged = original;
-        // The count after the version and flags: far more entries than the box holds.
-        const QByteArray count("\x7f\xff\xff\xf0", 4);
-        damaged.replace(at + 8, 4, count);
-        const QString source = dir + QStringLiteral("/damaged.mp4");
-        QFile out(source);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_EQ(out.write(damaged), damaged.size());
-        out.close();
+        SCOPED_TRACE(d.name);
+        const QString source = patchedCopy(fixture, dir + QStringLiteral("/damaged.mp4"), {{at + 8, d.fields}});
+        ASSERT_FALSE(source.isEmpty());
         const QString output = dir + QStringLiteral("/cut.mp4");
         QFile::remove(output);
         KVN_TimeLines job;
@@ -221,18 +304,23 @@ TEST(EditEngineMp4, DamagedTablesAreLeftToThePacketCopy)
 }
 
 // A long cut's middle is copied from a guess while the cut is planned; when the plan does not fit
-// around it, the middle is copied again after the head, to the same content.
+// around it, the middle is copied again after the head, to the same content. The guess is laid out
+// for the chunk offsets' width as well: 32 or 64 bits.
 TEST(EditEngineMp4, AMiddleGuessedWrongIsCopiedAgain)
 {
     const QString source = TestEnv::fixture(QStringLiteral("split_h264_aac.mp4"));
     const QString dir = TestEnv::makeTempDir();
-    Decoded decoded[2];
-    for (const bool spoiled : {false, true}) {
-        SCOPED_TRACE(spoiled ? "spoiled guess" : "guess");
-        const QString output = dir + (spoiled ? QStringLiteral("/spoiled.mp4") : QStringLiteral("/guessed.mp4"));
-        ASSERT_EQ(cutMp4Alone(source, output, 3300 * kMs, 0, {.guessSpoiled = spoiled}), S_OK);
-        decoded[spoiled] = enginetest::decodeFile(output);
-        ASSERT_TRUE(decoded[spoiled].ok);
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "64-bit offsets" : "32-bit offsets");
+        Decoded decoded[2];
+        for (const bool spoiled : {false, true}) {
+            SCOPED_TRACE(spoiled ? "spoiled guess" : "guess");
+            const QString output = dir + (spoiled ? QStringLiteral("/spoiled.mp4") : QStringLiteral("/guessed.mp4"));
+            ASSERT_EQ(cutMp4Alone(source, output, 3300 * kMs, 0, {.wideOffsets = wide, .guessSpoiled = spoiled}), S_OK);
+            EXPECT_EQ(openMp4Container(output).wideOffsets, wide);
+            decoded[spoiled] = enginetest::decodeFile(output);
+            ASSERT_TRUE(decoded[spoiled].ok);
+        }
+        enginetest::expectSameContent(decoded[1], decoded[0]);
     }
-    enginetest::expectSameContent(decoded[1], decoded[0]);
 }
