@@ -6,6 +6,7 @@
 #include "shell/CSheartailAppApp.h"
 #include "shell/panels/SourceLoaderPanel.h"
 
+#include "SliderViewSupport.h"
 #include "common/MediaDecode.h"
 #include "common/PictureLuma.h"
 #include "common/TestEnv.h"
@@ -43,12 +44,11 @@ using DSUtils::CDSPlayer;
 
 using clipwright::test::kFrame;
 
-class PlayerView final : public CSheartailAppView
+class PlayerView final : public SliderView
 {
 public:
-    using CSheartailAppView::CSheartailAppView;
+    using SliderView::SliderView;
     using CSheartailAppView::SeekEditingPlayer;
-    slider::SliderWidget control;
     // The silence query answers that no audio stream can take silence.
     bool refuseSilence = false;
 
@@ -62,7 +62,6 @@ public:
     bool positioning() { return GetSourceLoader().IsPositioning(); }
 
 protected:
-    ISliderControl *TimelineControl() const override { return const_cast<slider::SliderWidget *>(&control); }
     void SwitchTimeFormat(int) override {}
     // The playback state is the view's; the cursor's following it is left out of these drags.
     void OnTimerEditingPlayback() override {}

@@ -4,6 +4,7 @@
 #include "shell/CMainFrame.h"
 #include "shell/CSheartailAppApp.h"
 
+#include "SliderViewSupport.h"
 #include "common/MediaDecode.h"
 #include "common/PictureLuma.h"
 #include "common/TestEnv.h"
@@ -63,15 +64,7 @@ using clipwright::test::kFrame;
 constexpr UINT kPlay = 32794, kPause = 32795, kNextFrame = 32948, kTimeAndFrames = 33144, kJumpToEnd = 32972,
                kJumpToStart = 32973;
 
-class FramesView final : public CSheartailAppView
-{
-public:
-    using CSheartailAppView::CSheartailAppView;
-    slider::SliderWidget control;
-
-protected:
-    ISliderControl *TimelineControl() const override { return const_cast<slider::SliderWidget *>(&control); }
-};
+using FramesView = SliderView;
 
 class ViewPlaybackFramesTest : public ::testing::Test
 {

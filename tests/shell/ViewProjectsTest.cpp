@@ -9,6 +9,7 @@
 #include "common/TestFiles.h"
 #include "common/Text.h"
 #include "RealViewSupport.h"
+#include "SliderViewSupport.h"
 #include "components/slider/SliderWidget.h"
 #include "controls/CSkinProjectTab.h"
 #include "core/CSettingsStore.h"
@@ -51,16 +52,14 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 }
 
 // The view on a real timeline control; dropped files are measured by a table when one is set.
-class ProjectView final : public CSheartailAppView
+class ProjectView final : public SliderView
 {
 public:
-    using CSheartailAppView::CSheartailAppView;
-    slider::SliderWidget control;
+    using SliderView::SliderView;
     std::map<QString, double> lengths;
     bool useLengths = false;
 
 protected:
-    ISliderControl *TimelineControl() const override { return const_cast<slider::SliderWidget *>(&control); }
     bool MeasureDroppedMediaFile(const QString &path, double &seconds) override
     {
         if (!useLengths)

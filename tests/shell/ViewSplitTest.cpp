@@ -3,6 +3,7 @@
 #include "shell/CSheartailAppApp.h"
 
 #include "RealViewSupport.h"
+#include "SliderViewSupport.h"
 #include "common/FakeEngineBase.h"
 #include "common/TestEnv.h"
 #include "common/Wait.h"
@@ -56,11 +57,10 @@ QString q(const char *text)
 }
 
 // The view on a real timeline control; its finish step is recorded.
-class SplitView final : public CSheartailAppView
+class SplitView final : public SliderView
 {
 public:
-    using CSheartailAppView::CSheartailAppView;
-    slider::SliderWidget control;
+    using SliderView::SliderView;
     std::vector<std::pair<QWidget *, bool>> finishes;
 
     void OnFinishOperation(QWidget *owner, bool noClose) override
@@ -70,7 +70,6 @@ public:
     }
 
 protected:
-    ISliderControl *TimelineControl() const override { return const_cast<slider::SliderWidget *>(&control); }
     void SwitchTimeFormat(int) override {}
     void SaveSettings() override {}
 };

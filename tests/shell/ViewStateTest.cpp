@@ -8,6 +8,7 @@
 
 #include "common/TestEnv.h"
 #include "RealViewSupport.h"
+#include "SliderViewSupport.h"
 #include "components/slider/SliderWidget.h"
 #include "core/CSettingsStore.h"
 #include "core/Globals.h"
@@ -73,11 +74,10 @@ QString q(const char *text)
 
 // The view on a real timeline control; the closing steps, the project save and the timelines
 // opened in the editing player are recorded.
-class StateView final : public CSheartailAppView
+class StateView final : public SliderView
 {
 public:
-    using CSheartailAppView::CSheartailAppView;
-    slider::SliderWidget control;
+    using SliderView::SliderView;
     std::vector<std::string> steps;
     bool saveWrites = true;
     int projectSaves = 0;
@@ -85,7 +85,6 @@ public:
     bool playing = false;
 
 protected:
-    ISliderControl *TimelineControl() const override { return const_cast<slider::SliderWidget *>(&control); }
     void SwitchTimeFormat(int) override {}
     bool SaveProjectForQuestion() override
     {
