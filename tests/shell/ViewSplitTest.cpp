@@ -10,12 +10,14 @@
 #include "components/slider/SliderWidget.h"
 #include "controls/CSkinASButton.h"
 #include "controls/CSkinListCtrl.h"
+#include "dialogs/CDialogProgress.h"
 #include "dialogs/CDlgSmallWnd.h"
 #include "editing/EditingRun.h"
 #include "player/CMpegPlayerAdv.h"
 #include "prefs/COutputFilesMaskDlg.h"
 #include "prefs/CPreferencesDialog.h"
 #include "tasks/CDialogSplitByTimeSizeParts.h"
+#include "tasks/SplitRun.h"
 
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/FrameWindow.h"
@@ -430,6 +432,30 @@ TEST_F(ViewSplitTest, TheStartBuildsTheViewsStreamSelectionOnlyForAnotherFile)
         m_view->SetBatchManager(nullptr);
         dialog->SendMessage(WM_COMMAND, IDCANCEL);
     }
+}
+
+// The progress text the notification area shows follows the split dialog while it is shown: its
+// run's progress window, and nothing while no run goes.
+TEST_F(ViewSplitTest, TheProgressTextIsTheShownSplitDialogsRun)
+{
+    ComPtr<EndlessEngine> engine = ComPtr<EndlessEngine>::attach(new EndlessEngine);
+    m_view->SetSplitEngineFactory([engine](ComPtr<IEditEngineControl> &made) {
+        made = ComPtr<IEditEngineControl>(engine.get());
+        return S_OK;
+    });
+    CDialogSplitByTimeSizeParts *dialog = open(33193, {"split_audio.wav"});
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(m_view->GetProgressText(), QString()) << "no run yet";
+
+    platform::ui::ModalScript script;
+    script.answerFileDialog({m_dir + q("/cut.wav")});
+    dialog->SendMessage(WM_COMMAND, ids::kStart);
+    ASSERT_TRUE(engine->running) << "the run started";
+    const CDialogProgress *progress = dialog->Run() ? dialog->Run()->GetProgress() : nullptr;
+    ASSERT_TRUE(progress && progress->IsWindow());
+    const QString text = m_view->GetProgressText();
+    EXPECT_TRUE(text.startsWith(q("Progress information:"))) << text.toStdString();
+    EXPECT_EQ(text.toStdString(), progress->GetProgressSummary().toStdString());
 }
 
 // The view going while the dialog is open takes the window with it and stops a run it follows,
