@@ -1,6 +1,7 @@
 #include "editing/EditingRun.h"
 #include "editing/JobBuilder.h"
 
+#include "../common/FakeEngineBase.h"
 #include "../common/TestEnv.h"
 
 #include "dialogs/CDialogProgress.h"
@@ -22,10 +23,9 @@ using clipwright::test::TestEnv;
 namespace {
 
 // An engine that records what it is given and whose callbacks the test fires from a thread of its own.
-class ScriptedEngine : public platform::RefCounted<IEditEngineControl, IModuleConfig>
+class ScriptedEngine : public clipwright::test::FakeEngineBase
 {
 public:
-    HRESULT QueryInterface(const IID &, void **) override { return E_NOINTERFACE; }
     HRESULT Start() override
     {
         ++starts;
@@ -34,16 +34,6 @@ public:
     HRESULT Stop() override
     {
         ++stops;
-        return S_OK;
-    }
-    HRESULT GetProgress(std::int32_t *percent) override
-    {
-        *percent = -1;
-        return S_OK;
-    }
-    HRESULT SetCallback(IEditEngineControlCB *cb) override
-    {
-        callback = platform::ComPtr<IEditEngineControlCB>(cb);
         return S_OK;
     }
     HRESULT SetValue(const GUID *parameter, const platform::Variant *value) override
@@ -93,17 +83,16 @@ public:
     {
         std::atomic<bool> done = false;
         std::thread worker([&] {
-            script(*callback.get());
+            script(*callback().get());
             done = true;
         });
         platform::ui::WaitPumping([&] { return done.load(); }, 30000);
         worker.join();
     }
 
-    platform::ComPtr<IEditEngineControlCB> callback;
     HRESULT startResult = S_OK;
     HRESULT commitResult = S_OK;
-    int starts = 0, stops = 0, commits = 0;
+    int starts = 0, commits = 0;
     std::vector<std::uint32_t> setBits, clearBits;
     std::size_t gifBytes = 0;
     QString jobFile, jobText;
@@ -326,7 +315,7 @@ TEST_F(EditingRunTest, JobOfThreeOutputs)
         ASSERT_EQ(script.asked().size(), closeAfter ? 2u : 1u);
         EXPECT_EQ(script.asked()[0].dialogId, 449);
         EXPECT_EQ(host.closes, closeAfter ? 1 : 0);
-        EXPECT_EQ(engine->stops, 0);
+        EXPECT_EQ(engine->stops.load(), 0);
         host.timerStarts = 0;
     }
 }
@@ -383,7 +372,7 @@ TEST_F(EditingRunTest, ErrorsEndTheRun)
         });
         ASSERT_EQ(script.asked().size(), 1u);
         EXPECT_EQ(script.asked()[0].text, QStringLiteral("There is not enough space on the disk!"));
-        EXPECT_EQ(engine->stops, 1);
+        EXPECT_EQ(engine->stops.load(), 1);
         EXPECT_EQ(host.restores, 2);
         EXPECT_FALSE(run.IsBatchRun());
     }
@@ -440,7 +429,7 @@ TEST_F(EditingRunTest, Cancel)
     host.closeAfter = true;
     ASSERT_TRUE(run.StartTrimJob(threeTasks(), {}));
     EXPECT_EQ(host.progress.OnButtonCancel(), S_OK);
-    EXPECT_EQ(engine->stops, 1);
+    EXPECT_EQ(engine->stops.load(), 1);
     engine->runOnWorker([&](IEditEngineControlCB &cb) {
         cb.OnStarted();
         cb.OnStopped();

@@ -2,6 +2,7 @@
 
 #include "shell/CSheartailAppApp.h"
 
+#include "../common/FakeEngineBase.h"
 #include "../common/TestEnv.h"
 
 #include "components/slider/SliderWidget.h"
@@ -35,26 +36,15 @@ QString q(const char *text)
 }
 
 // An engine that records the job it is given; the test fires its callbacks from a thread of its own.
-class RecordingEngine : public platform::RefCounted<IEditEngineControl, platform::graph::IModuleConfig>
+class RecordingEngine : public clipwright::test::FakeEngineBase
 {
 public:
-    HRESULT QueryInterface(const IID &, void **) override { return E_NOINTERFACE; }
     HRESULT Start() override
     {
         ++starts;
         return S_OK;
     }
     HRESULT Stop() override { return S_OK; }
-    HRESULT GetProgress(std::int32_t *percent) override
-    {
-        *percent = -1;
-        return S_OK;
-    }
-    HRESULT SetCallback(IEditEngineControlCB *cb) override
-    {
-        callback = platform::ComPtr<IEditEngineControlCB>(cb);
-        return S_OK;
-    }
     HRESULT SetValue(const GUID *parameter, const platform::Variant *value) override
     {
         if (*parameter == editengine::Param::JobFile)
@@ -78,9 +68,10 @@ public:
     {
         std::atomic<bool> done = false;
         std::thread worker([&] {
-            callback->OnStarted();
+            const platform::ComPtr<IEditEngineControlCB> cb = callback();
+            cb->OnStarted();
             for (int i = 0; i < count; ++i)
-                callback->OnStopped();
+                cb->OnStopped();
             done = true;
         });
         platform::ui::WaitPumping([&] { return done.load(); }, 30000);
@@ -105,7 +96,6 @@ public:
         return outputs;
     }
 
-    platform::ComPtr<IEditEngineControlCB> callback;
     int starts = 0;
     int dataStreamSets = 0;
     QString jobFile, jobText;

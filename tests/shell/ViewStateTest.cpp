@@ -6,6 +6,7 @@
 #include "shell/CSheartailAppApp.h"
 #include "shell/FrameAccuracyCheck.h"
 
+#include "common/FakeEngineBase.h"
 #include "common/TestEnv.h"
 #include "RealViewSupport.h"
 #include "SliderViewSupport.h"
@@ -147,15 +148,9 @@ public:
 
 // An engine whose run writes a partial output and, asked to stop, drops it and reports the stop
 // from a thread of its own a little later.
-class SlowStopEngine : public platform::RefCounted<IEditEngineControl, platform::graph::IModuleConfig>
+class SlowStopEngine : public clipwright::test::FakeEngineBase
 {
 public:
-    ~SlowStopEngine() override
-    {
-        if (stopper.joinable())
-            stopper.join();
-    }
-    HRESULT QueryInterface(const IID &, void **) override { return E_NOINTERFACE; }
     HRESULT Start() override
     {
         QFile file(partial);
@@ -166,10 +161,10 @@ public:
     HRESULT Stop() override
     {
         if (++stops == 1)
-            stopper = std::thread([this] {
+            m_worker = std::thread([this] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
                 QFile::remove(partial);
-                callback->OnStopped();
+                callback()->OnStopped();
             });
         return S_OK;
     }
@@ -178,12 +173,6 @@ public:
         *percent = 10;
         return S_OK;
     }
-    HRESULT SetCallback(IEditEngineControlCB *cb) override
-    {
-        callback = platform::ComPtr<IEditEngineControlCB>(cb);
-        return S_OK;
-    }
-    HRESULT SetValue(const GUID *, const platform::Variant *) override { return S_OK; }
     HRESULT GetValue(const GUID *parameter, platform::Variant *value) override
     {
         if (*parameter != editengine::Param::FlagsSet)
@@ -191,12 +180,8 @@ public:
         *value = platform::Variant(std::uint32_t{0});
         return S_OK;
     }
-    HRESULT CommitChanges(platform::Variant *) override { return S_OK; }
 
-    platform::ComPtr<IEditEngineControlCB> callback;
     QString partial;
-    std::atomic<int> stops{0};
-    std::thread stopper;
 };
 
 class ViewStateTest : public ::testing::Test
