@@ -190,6 +190,16 @@ protected:
         widget->SetParts(parts);
         dialog.SendMessage(WM_COMMAND, ids::kIntoParts);
     }
+    // The split runs' engine from now on: one that runs until it is stopped.
+    ComPtr<EndlessEngine> useEndlessEngine()
+    {
+        ComPtr<EndlessEngine> engine = ComPtr<EndlessEngine>::attach(new EndlessEngine);
+        m_view->SetSplitEngineFactory([engine](ComPtr<IEditEngineControl> &made) {
+            made = ComPtr<IEditEngineControl>(engine.get());
+            return S_OK;
+        });
+        return engine;
+    }
     bool playerResting() const
     {
         return m_view->GetEditingPlayerAdv() && !m_view->GetEditingPlayerAdv()->IsTemporarilyDestroyed();
@@ -438,11 +448,7 @@ TEST_F(ViewSplitTest, TheStartBuildsTheViewsStreamSelectionOnlyForAnotherFile)
 // run's progress window, and nothing while no run goes.
 TEST_F(ViewSplitTest, TheProgressTextIsTheShownSplitDialogsRun)
 {
-    ComPtr<EndlessEngine> engine = ComPtr<EndlessEngine>::attach(new EndlessEngine);
-    m_view->SetSplitEngineFactory([engine](ComPtr<IEditEngineControl> &made) {
-        made = ComPtr<IEditEngineControl>(engine.get());
-        return S_OK;
-    });
+    const ComPtr<EndlessEngine> engine = useEndlessEngine();
     CDialogSplitByTimeSizeParts *dialog = open(33193, {"split_audio.wav"});
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(m_view->GetProgressText(), QString()) << "no run yet";
@@ -467,11 +473,7 @@ TEST_F(ViewSplitTest, ClosingTheViewWithTheDialogOpenStopsItsRun)
         if (!m_view) {
             ASSERT_NO_FATAL_FAILURE(SetUp());
         }
-        ComPtr<EndlessEngine> engine = ComPtr<EndlessEngine>::attach(new EndlessEngine);
-        m_view->SetSplitEngineFactory([engine](ComPtr<IEditEngineControl> &made) {
-            made = ComPtr<IEditEngineControl>(engine.get());
-            return S_OK;
-        });
+        const ComPtr<EndlessEngine> engine = useEndlessEngine();
         CDialogSplitByTimeSizeParts *dialog = open(33193, {"split_audio.wav"});
         ASSERT_NE(dialog, nullptr);
         QPointer<QWidget> window = dialog->GetWidget();
