@@ -15,7 +15,10 @@
 #include "platform/ui/FrameWindow.h"
 #include "platform/ui/Menu.h"
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <QString>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +89,29 @@ void MakeMainWindows(CSheartailAppApp &app, View *&made)
         windows.frame = std::move(frame);
         return windows;
     });
+}
+
+// Starts the program as at start-up with a `View` for the view (`made`), and lets its start-up
+// messages run.
+template <class View>
+void StartProgram(std::unique_ptr<CSheartailAppApp> &app, View *&made)
+{
+    app = std::make_unique<CSheartailAppApp>();
+    app->SetArguments({QStringLiteral("clipwright")});
+    MakeMainWindows(*app, made);
+    ASSERT_TRUE(app->InitInstance());
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_NE(made, nullptr);
+}
+
+// The splash closes itself later; no window of it outlives a test.
+inline void DeleteSplashWindows()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->windowType() == Qt::SplashScreen)
+            delete w;
+    }
 }
 
 // An item of the view's media-file list, probed at once (no tile); its id, -1 when not a media file.
