@@ -2,6 +2,7 @@
 #include "editing/JobBuilder.h"
 
 #include "../common/FakeEngineBase.h"
+#include "../common/NullBatchManager.h"
 #include "../common/TestEnv.h"
 
 #include "dialogs/CDialogProgress.h"
@@ -145,12 +146,10 @@ public:
     editing::IBatchManager *batch = nullptr;
 };
 
-class FakeBatch : public editing::IBatchManager
+class FakeBatch : public clipwright::test::NullBatchManager
 {
 public:
     void AddLogLine(const QString &text, int level) override { lines << QString::number(level) + u' ' + text; }
-    void SetProcessingState(bool) override {}
-    void SetSourceLoaded(bool) override {}
     int AddTask(std::unique_ptr<KVN_TimeLine> &task) override
     {
         offered << task->groups[0].output;
@@ -159,10 +158,7 @@ public:
             added = std::move(task);
         return answer;
     }
-    int UpdateTask(int, std::unique_ptr<KVN_TimeLine> &, bool) override { return -1; }
     int GetTaskCount() override { return static_cast<int>(queue.size()); }
-    int GetCurrentTaskIndex() override { return -1; }
-    void SelectTask(int) override {}
     bool SaveTaskList(const QString &path, int selection) override
     {
         savedSelection = selection;
@@ -188,13 +184,6 @@ public:
         return position + 1; // rows of the list, not positions in the queue
     }
     QString GetTaskListFileName() override { return QStringLiteral("/lists/holiday.xtl"); }
-    bool GetTask(int, KVN_TimeLine &) override { return false; }
-    HRESULT LoadTaskList(const QString &) override { return E_FAIL; }
-    bool WriteTaskList(const QString &, CXmlTextBuffer *) override { return false; }
-    void SetTaskListFileName(const QString &) override {}
-    void UpdateMenuState() override {}
-    int GetDroppedFileCount() override { return 0; }
-    QString GetDroppedFileName(int) override { return QString(); }
 
     QStringList lines;
     QList<int> answers;

@@ -5,6 +5,7 @@
 #include "shell/CSheartailAppApp.h"
 #include "shell/panels/ProjectsPanel.h"
 
+#include "common/NullBatchManager.h"
 #include "common/TestEnv.h"
 #include "common/TestFiles.h"
 #include "common/Text.h"
@@ -73,7 +74,7 @@ protected:
 };
 
 // The batch manager as the view sees it: its tasks, name and dropped files, with every call noted.
-class FakeBatch final : public editing::IBatchManager
+class FakeBatch final : public clipwright::test::NullBatchManager
 {
 public:
     std::vector<KVN_TimeLine> tasks;
@@ -85,8 +86,6 @@ public:
     QStringList written;
 
     void AddLogLine(const QString &text, int level) override { calls.append(q("log %1 %2").arg(level).arg(text)); }
-    void SetProcessingState(bool) override {}
-    void SetSourceLoaded(bool) override {}
     int AddTask(std::unique_ptr<KVN_TimeLine> &task) override
     {
         tasks.push_back(std::move(*task));
@@ -94,7 +93,6 @@ public:
         current = static_cast<int>(tasks.size()) - 1;
         return 1;
     }
-    int UpdateTask(int, std::unique_ptr<KVN_TimeLine> &, bool) override { return -1; }
     int GetTaskCount() override { return static_cast<int>(tasks.size()); }
     int GetCurrentTaskIndex() override { return current; }
     void SelectTask(int index) override
@@ -103,9 +101,6 @@ public:
         if (index >= 0)
             current = index;
     }
-    bool SaveTaskList(const QString &, int) override { return false; }
-    int GetQueuedTaskCount() override { return 0; }
-    int GetQueuedTask(int, KVN_TimeLine &) override { return -1; }
     QString GetTaskListFileName() override { return name; }
     bool GetTask(int index, KVN_TimeLine &task) override
     {

@@ -3,6 +3,7 @@
 #include "shell/CSheartailAppApp.h"
 
 #include "../common/FakeEngineBase.h"
+#include "../common/NullBatchManager.h"
 #include "../common/TestEnv.h"
 
 #include "components/slider/SliderWidget.h"
@@ -101,12 +102,9 @@ public:
     QString jobFile, jobText;
 };
 
-class FakeBatch : public editing::IBatchManager
+class FakeBatch : public clipwright::test::NullBatchManager
 {
 public:
-    void AddLogLine(const QString &, int) override {}
-    void SetProcessingState(bool) override {}
-    void SetSourceLoaded(bool) override {}
     int AddTask(std::unique_ptr<KVN_TimeLine> &task) override
     {
         offered << task->groups.at(0).output;
@@ -123,17 +121,6 @@ public:
     int GetTaskCount() override { return taskCount; }
     int GetCurrentTaskIndex() override { return current; }
     void SelectTask(int index) override { selected = index; }
-    bool SaveTaskList(const QString &, int) override { return false; }
-    int GetQueuedTaskCount() override { return 0; }
-    int GetQueuedTask(int, KVN_TimeLine &) override { return -1; }
-    QString GetTaskListFileName() override { return QString(); }
-    bool GetTask(int, KVN_TimeLine &) override { return false; }
-    HRESULT LoadTaskList(const QString &) override { return E_FAIL; }
-    bool WriteTaskList(const QString &, CXmlTextBuffer *) override { return false; }
-    void SetTaskListFileName(const QString &) override {}
-    void UpdateMenuState() override {}
-    int GetDroppedFileCount() override { return 0; }
-    QString GetDroppedFileName(int) override { return QString(); }
 
     QStringList offered, updated;
     QList<int> answers;

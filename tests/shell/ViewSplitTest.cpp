@@ -5,6 +5,7 @@
 #include "RealViewSupport.h"
 #include "SliderViewSupport.h"
 #include "common/FakeEngineBase.h"
+#include "common/NullBatchManager.h"
 #include "common/TestEnv.h"
 #include "common/Wait.h"
 #include "components/slider/SliderWidget.h"
@@ -77,32 +78,15 @@ protected:
 };
 
 // A batch manager that keeps the tasks it is given.
-class RecordingBatch final : public editing::IBatchManager
+class RecordingBatch final : public clipwright::test::NullBatchManager
 {
 public:
-    void AddLogLine(const QString &, int) override {}
-    void SetProcessingState(bool) override {}
-    void SetSourceLoaded(bool) override {}
     int AddTask(std::unique_ptr<KVN_TimeLine> &task) override
     {
         tasks.push_back(std::move(task));
         return 1;
     }
-    int UpdateTask(int, std::unique_ptr<KVN_TimeLine> &, bool) override { return -1; }
     int GetTaskCount() override { return static_cast<int>(tasks.size()); }
-    int GetCurrentTaskIndex() override { return -1; }
-    void SelectTask(int) override {}
-    bool SaveTaskList(const QString &, int) override { return false; }
-    int GetQueuedTaskCount() override { return 0; }
-    int GetQueuedTask(int, KVN_TimeLine &) override { return -1; }
-    QString GetTaskListFileName() override { return QString(); }
-    bool GetTask(int, KVN_TimeLine &) override { return false; }
-    HRESULT LoadTaskList(const QString &) override { return E_FAIL; }
-    bool WriteTaskList(const QString &, CXmlTextBuffer *) override { return false; }
-    void SetTaskListFileName(const QString &) override {}
-    void UpdateMenuState() override {}
-    int GetDroppedFileCount() override { return 0; }
-    QString GetDroppedFileName(int) override { return QString(); }
 
     std::vector<std::unique_ptr<KVN_TimeLine>> tasks;
 };

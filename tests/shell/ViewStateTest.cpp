@@ -7,6 +7,7 @@
 #include "shell/FrameAccuracyCheck.h"
 
 #include "common/FakeEngineBase.h"
+#include "common/NullBatchManager.h"
 #include "common/TestEnv.h"
 #include "RealViewSupport.h"
 #include "SliderViewSupport.h"
@@ -117,32 +118,19 @@ protected:
 };
 
 // A batch manager whose list is written to a file when it has a name.
-class FakeBatch : public editing::IBatchManager
+class FakeBatch : public clipwright::test::NullBatchManager
 {
 public:
-    void AddLogLine(const QString &, int) override {}
-    void SetProcessingState(bool) override {}
-    void SetSourceLoaded(bool) override {}
     int AddTask(std::unique_ptr<KVN_TimeLine> &) override { return 1; }
     int UpdateTask(int, std::unique_ptr<KVN_TimeLine> &, bool) override { return 1; }
-    int GetTaskCount() override { return 0; }
-    int GetCurrentTaskIndex() override { return -1; }
-    void SelectTask(int) override {}
     bool SaveTaskList(const QString &path, int) override { return WriteTaskList(path, nullptr); }
-    int GetQueuedTaskCount() override { return 0; }
-    int GetQueuedTask(int, KVN_TimeLine &) override { return -1; }
     QString GetTaskListFileName() override { return name; }
-    bool GetTask(int, KVN_TimeLine &) override { return false; }
-    HRESULT LoadTaskList(const QString &) override { return E_FAIL; }
     bool WriteTaskList(const QString &path, CXmlTextBuffer *) override
     {
         QFile file(path);
         return file.open(QIODevice::WriteOnly) && file.write("<tasks/>") > 0;
     }
     void SetTaskListFileName(const QString &fileName) override { name = fileName; }
-    void UpdateMenuState() override {}
-    int GetDroppedFileCount() override { return 0; }
-    QString GetDroppedFileName(int) override { return QString(); }
     QString name;
 };
 
