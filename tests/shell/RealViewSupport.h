@@ -3,6 +3,7 @@
 #include "shell/CMainFrame.h"
 #include "shell/CSheartailAppApp.h"
 #include "shell/CSheartailAppView.h"
+#include "shell/UserInteractionMode.h"
 
 #include "common/TestEnv.h"
 #include "core/CSettingsStore.h"
@@ -14,6 +15,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/ui/FrameWindow.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/Resources.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -113,6 +115,26 @@ inline void DeleteSplashWindows()
             delete w;
     }
 }
+
+// Ends a program started by StartProgram, its view out of full screen and without its preview or
+// source, then puts back the skin and the desktop's answer that a test may have changed.
+template <class View>
+void EndProgram(std::unique_ptr<CSheartailAppApp> &app, View *view)
+{
+    if (app) {
+        view->LeaveFullScreen();
+        view->DestroyPreviewPlayer();
+        view->CloseCurrentSource();
+        app->ExitInstance();
+    }
+    app.reset();
+    shell::SetUserInteractionModeQuery({});
+    platform::ui::Resources::SetMode(platform::ui::SkinMode::Normal);
+    platform::ui::Resources::SetRoot(QString());
+    platform::ui::Resources::ClearCache();
+    DeleteSplashWindows();
+}
+
 
 // An item of the view's media-file list, probed at once (no tile); its id, -1 when not a media file.
 inline std::int32_t addProbedItem(CSheartailAppView &view, const QString &path)

@@ -54,18 +54,7 @@ protected:
     }
     void TearDown() override
     {
-        if (m_app) {
-            m_view->LeaveFullScreen();
-            m_view->DestroyPreviewPlayer();
-            m_view->CloseCurrentSource();
-            m_app->ExitInstance();
-        }
-        m_app.reset();
-        shell::SetUserInteractionModeQuery({});
-        platform::ui::Resources::SetMode(platform::ui::SkinMode::Normal);
-        platform::ui::Resources::SetRoot(QString());
-        platform::ui::Resources::ClearCache();
-        realview::DeleteSplashWindows();
+        realview::EndProgram(m_app, m_view);
     }
 
     void start()
