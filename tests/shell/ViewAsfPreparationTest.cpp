@@ -7,7 +7,6 @@
 #include "common/Text.h"
 #include "RealViewSupport.h"
 #include "SliderViewSupport.h"
-#include "components/slider/SliderWidget.h"
 #include "dialogs/CBrowseRepairDlg.h"
 #include "dialogs/CDlgSmallWnd.h"
 #include "dialogs/CIndexerWindow.h"

@@ -9,7 +9,6 @@
 #include "SliderViewSupport.h"
 #include "common/TestEnv.h"
 #include "common/Wait.h"
-#include "components/slider/SliderWidget.h"
 #include "core/CSettingsStore.h"
 #include "core/SettingsTestSupport.h"
 

@@ -11,7 +11,6 @@
 #include "common/TestEnv.h"
 #include "common/Text.h"
 #include "common/Wait.h"
-#include "components/slider/SliderWidget.h"
 #include "core/CSettingsStore.h"
 #include "core/SettingsFilePath.h"
 #include "core/SettingsTestSupport.h"

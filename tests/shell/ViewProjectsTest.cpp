@@ -11,7 +11,6 @@
 #include "common/Text.h"
 #include "RealViewSupport.h"
 #include "SliderViewSupport.h"
-#include "components/slider/SliderWidget.h"
 #include "controls/CSkinProjectTab.h"
 #include "core/CSettingsStore.h"
 #include "core/Globals.h"

@@ -6,7 +6,6 @@
 #include "SliderViewSupport.h"
 #include "common/TestEnv.h"
 #include "common/Wait.h"
-#include "components/slider/SliderWidget.h"
 #include "editing/EditingRun.h"
 
 #include "platform/ui/FrameWindow.h"

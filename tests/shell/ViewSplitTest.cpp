@@ -8,7 +8,6 @@
 #include "common/NullBatchManager.h"
 #include "common/TestEnv.h"
 #include "common/Wait.h"
-#include "components/slider/SliderWidget.h"
 #include "controls/CSkinASButton.h"
 #include "controls/CSkinListCtrl.h"
 #include "dialogs/CDialogProgress.h"

@@ -11,7 +11,6 @@
 #include "common/TestEnv.h"
 #include "RealViewSupport.h"
 #include "SliderViewSupport.h"
-#include "components/slider/SliderWidget.h"
 #include "core/CSettingsStore.h"
 #include "core/Globals.h"
 #include "dialogs/CDlgSmallWnd.h"

@@ -6,7 +6,6 @@
 #include "shell/CSheartailAppApp.h"
 #include "shell/CommandIds.h"
 
-#include "components/slider/SliderWidget.h"
 #include "core/CLogger.h"
 #include "core/CSettingsStore.h"
 #include "core/Globals.h"

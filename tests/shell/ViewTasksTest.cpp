@@ -3,7 +3,6 @@
 #include "shell/CSheartailAppApp.h"
 #include "shell/panels/MediaLibraryPanel.h"
 
-#include "components/slider/SliderWidget.h"
 #include "core/CSettingsStore.h"
 #include "core/SettingsTestSupport.h"
 #include "timeline/CTimelinesXml.h"
