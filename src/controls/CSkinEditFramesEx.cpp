@@ -6,7 +6,6 @@
 #include "core/InterfaceLanguage.h"
 #include "platform/ui/Painting.h"
 
-
 namespace controls {
 
 using platform::ui::LogicalSize;
