@@ -1,6 +1,5 @@
 #include "controls/CSkinEditBG.h"
 
-#include "controls/CMemDC.h"
 #include "controls/FramePieces.h"
 #include "controls/SkinArt.h"
 #include "platform/ui/Keyboard.h"
@@ -51,13 +50,7 @@ bool CSkinEditBG::SetBackgroundBitmap(int id, int left, int middle, int right, i
 
 void CSkinEditBG::paintEvent(QPaintEvent *)
 {
-    if (width() <= 0 || height() <= 0)
-        return;
-    QPainter painter(this);
-    const QRect client = rect();
-    CMemDC mem(painter, &client, true);
-    QPainter &dc = mem.painter();
-    DrawFramePieces(dc, client, m_left, m_middle, m_right);
+    PaintFramePieces(*this, m_left, m_middle, m_right);
 }
 
 LRESULT CSkinEditBG::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -1,13 +1,10 @@
 #include "controls/CSkinEditFramesEx.h"
 
-#include "controls/CMemDC.h"
 #include "controls/FramePieces.h"
 #include "controls/SkinArt.h"
 #include "controls/TimeEditMenu.h"
 #include "core/InterfaceLanguage.h"
 #include "platform/ui/Painting.h"
-
-#include <QPainter>
 
 namespace controls {
 
@@ -198,13 +195,7 @@ void CSkinEditFramesEx::Layout()
 
 void CSkinEditFramesEx::paintEvent(QPaintEvent *)
 {
-    if (width() <= 0 || height() <= 0)
-        return;
-    QPainter painter(this);
-    const QRect client = rect();
-    CMemDC mem(painter, &client, true);
-    QPainter &dc = mem.painter();
-    DrawFramePieces(dc, client, m_left, m_middle, m_right);
+    PaintFramePieces(*this, m_left, m_middle, m_right);
 }
 
 LRESULT CSkinEditFramesEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -1,12 +1,10 @@
 #include "controls/CSkinSearchCtrl.h"
 
-#include "controls/CMemDC.h"
 #include "controls/FramePieces.h"
 #include "controls/SkinArt.h"
 #include "core/InterfaceLanguage.h"
 
 #include <QFontMetrics>
-#include <QPainter>
 
 namespace controls {
 
@@ -192,13 +190,7 @@ void CSkinSearchCtrl::ShowCueIfEmpty()
 
 void CSkinSearchCtrl::paintEvent(QPaintEvent *)
 {
-    if (width() <= 0 || height() <= 0)
-        return;
-    QPainter painter(this);
-    const QRect client = rect();
-    CMemDC mem(painter, &client, true);
-    QPainter &dc = mem.painter();
-    DrawFramePieces(dc, client, m_left, m_middle, m_right);
+    PaintFramePieces(*this, m_left, m_middle, m_right);
 }
 
 LRESULT CSkinSearchCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

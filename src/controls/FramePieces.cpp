@@ -1,6 +1,10 @@
 #include "controls/FramePieces.h"
 
+#include "controls/CMemDC.h"
+
 #include "platform/ui/Painting.h"
+
+#include <QWidget>
 
 namespace controls {
 
@@ -17,6 +21,16 @@ void DrawFramePieces(QPainter &dc, const QRect &area, const QImage &left, const 
     const int span = area.width() - lw - rw;
     if (!middle.isNull() && span > 0)
         dc.drawImage(QRect(area.x() + lw, area.y(), span, LogicalSize(middle).height()), middle);
+}
+
+void PaintFramePieces(QWidget &widget, const QImage &left, const QImage &middle, const QImage &right)
+{
+    if (widget.width() <= 0 || widget.height() <= 0)
+        return;
+    QPainter painter(&widget);
+    const QRect client = widget.rect();
+    CMemDC mem(painter, &client, true);
+    DrawFramePieces(mem.painter(), client, left, middle, right);
 }
 
 } // namespace controls

@@ -76,6 +76,35 @@ void waitServing(Done done, std::uint32_t sliceMs)
     }
 }
 
+// One check or repair of a Windows Media file with its progress in the progress window.
+class AsfRepairRun
+{
+public:
+    explicit AsfRepairRun(CDialogProgress &progress) : m_progress(progress), m_sink(progress) {}
+
+    bool open(const QString &path) { return m_repairier.Open(path, &m_sink); }
+
+    // Shows the window, starts the work with `start` and serves the window until it ends.
+    template <class Start>
+    void run(Start start)
+    {
+        m_progress.BeginRun();
+        if (QWidget *window = m_progress.GetWidget())
+            window->show();
+        m_progress.SetPercent(0);
+        start(m_repairier);
+        waitServing([this] { return m_repairier.IsDone(); }, 1000);
+        m_progress.Finish(0);
+    }
+
+    CASFFileRepairier &repairier() { return m_repairier; }
+
+private:
+    CDialogProgress &m_progress;
+    ProgressToWindow m_sink;
+    CASFFileRepairier m_repairier; // declared after the sink it reports to, so it goes first
+};
+
 } // namespace
 
 // The indexer's statuses, on its thread: only stores them, shows the percentage and ends the wait.
@@ -185,42 +214,25 @@ void CSheartailAppView::PreprocessASF(QString &path, bool &again, bool &abort)
 HRESULT CSheartailAppView::CheckAsfDamage(const QString &path, bool &damaged)
 {
     damaged = false;
-    CDialogProgress &progress = asfProgressWindow(8);
-    ProgressToWindow sink(progress);
-    CASFFileRepairier repairier;
-    if (!repairier.Open(path, &sink))
+    AsfRepairRun check(asfProgressWindow(8));
+    if (!check.open(path))
         return E_FAIL;
-    progress.BeginRun();
-    if (QWidget *window = progress.GetWidget())
-        window->show();
-    progress.SetPercent(0);
-    (void)repairier.Check(true);
-    waitServing([&repairier] { return repairier.IsDone(); }, 1000);
-    damaged = repairier.NeedsRepair();
+    check.run([](CASFFileRepairier &repairier) { (void)repairier.Check(true); });
+    damaged = check.repairier().NeedsRepair();
     g_Logger << u"CSheartailAppView::CheckAsfDamage " << path << u" code "
-             << QString::number(repairier.GetCheckCode(), 16) << u"\r\n";
-    progress.Finish(0);
+             << QString::number(check.repairier().GetCheckCode(), 16) << u"\r\n";
     return S_OK;
 }
 
 bool CSheartailAppView::RepairAsfFile(const QString &sourcePath, const QString &targetPath)
 {
-    CDialogProgress &progress = asfProgressWindow(7);
-    ProgressToWindow sink(progress);
-    CASFFileRepairier repairier;
-    if (!repairier.Open(sourcePath, &sink))
+    AsfRepairRun repair(asfProgressWindow(7));
+    if (!repair.open(sourcePath))
         return false;
-    progress.BeginRun();
-    if (QWidget *window = progress.GetWidget())
-        window->show();
-    progress.SetPercent(0);
-    (void)repairier.Repair(targetPath, true);
-    waitServing([&repairier] { return repairier.IsDone(); }, 1000);
-    progress.Finish(0);
-    const bool repaired = repairier.IsRepairOk();
+    repair.run([&targetPath](CASFFileRepairier &repairier) { (void)repairier.Repair(targetPath, true); });
     g_Logger << u"CSheartailAppView::RepairAsfFile " << sourcePath << u" -> " << targetPath << u" code "
-             << QString::number(repairier.GetRepairResult(), 16) << u"\r\n";
-    return repaired;
+             << QString::number(repair.repairier().GetRepairResult(), 16) << u"\r\n";
+    return repair.repairier().IsRepairOk();
 }
 
 int CSheartailAppView::AskIndexOrRemux(QString &path, const QString &text)

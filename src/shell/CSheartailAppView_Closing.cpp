@@ -3,8 +3,6 @@
 
 #include "core/CLogger.h"
 #include "core/Globals.h"
-#include "editing/IJoinManager.h"
-#include "shell/panels/ProjectsPanel.h"
 
 #include "platform/ui/MessageLoop.h"
 
@@ -27,9 +25,6 @@ bool CSheartailAppView::PrepareClose()
     // temporary file behind.
     StopRunForClose();
     stopUpdateCheck();
-
-    if (editing::IJoinManager *join = m_projects->GetJoinManager())
-        join->StopRun();
 
     CloseMediaLibraryIndexing();
     if (m_cameraExtraView) {

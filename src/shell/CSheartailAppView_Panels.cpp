@@ -8,6 +8,8 @@
 #include "shell/ViewHelpers.h"
 
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
+#include "tasks/CDialogSplitByTimeSizeParts.h"
+#include "tasks/SplitRun.h"
 #include "shell/EditingTabs.h"
 
 #include <QWidget>
@@ -254,8 +256,14 @@ void CSheartailAppView::KeepSecondCameraWindowInPlace()
 
 QString CSheartailAppView::GetProgressText() const
 {
-    // The view's own progress window (saves, batch and index runs); the split dialog's run shows
-    // its progress in its own window only.
+    // A shown split dialog speaks for its own run, and for nothing else: without a run in its
+    // progress window the text is empty. Otherwise the view's own progress window (saves, batch and
+    // index runs).
+    if (const tasks::CDialogSplitByTimeSizeParts *split = m_splitDialog.get(); split && split->IsWindowVisible()) {
+        const tasks::SplitRun *run = split->Run();
+        const CDialogProgress *progress = run ? run->GetProgress() : nullptr;
+        return progress && progress->IsWindow() ? progress->GetProgressSummary() : QString();
+    }
     if (m_progress && m_progress->IsWindow())
         return m_progress->GetProgressSummary();
     return QString();

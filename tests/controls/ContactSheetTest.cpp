@@ -239,6 +239,19 @@ void addArt(Sheet &sheet, int id, const QImage &art)
     sheet.row(std::move(pieces));
 }
 
+// The window the controls are placed on, the program's body colour behind them.
+class ContactSheetHost : public QWidget
+{
+public:
+    ContactSheetHost()
+    {
+        resize(800, 600);
+        QPalette colours = palette();
+        colours.setColor(QPalette::Window, kBody);
+        setPalette(colours);
+    }
+};
+
 // A control's picture as its parent shows it.
 Sheet::Piece controlPiece(const QString &label, QWidget &widget)
 {
@@ -276,11 +289,7 @@ TEST(ContactSheet, SkinArtAsCut)
 TEST(ContactSheet, ControlsInEveryState)
 {
     SkinRoot skin(programSkin());
-    QWidget host;
-    host.resize(800, 600);
-    QPalette palette = host.palette();
-    palette.setColor(QPalette::Window, kBody);
-    host.setPalette(palette);
+    ContactSheetHost host;
     Sheet sheet(1400);
     const auto upper = [](const char *key, const char *text) {
         return GetLocalizedString(QLatin1String(key), QLatin1String(text)).toUpper();
@@ -529,11 +538,7 @@ TEST(ContactSheet, ControlsInEveryState)
 TEST(ContactSheet, ControlsPartBInEveryState)
 {
     SkinRoot skin(programSkin());
-    QWidget host;
-    host.resize(800, 600);
-    QPalette palette = host.palette();
-    palette.setColor(QPalette::Window, kBody);
-    host.setPalette(palette);
+    ContactSheetHost host;
     Sheet sheet(1400);
     const LOGFONTW timeFont = platform::ui::MakeLogFont(QStringLiteral("Arial"), -15, FW_BOLD);
     static const char *kLooks[] = {"normal", "hover", "pressed", "disabled"};
@@ -888,11 +893,7 @@ TEST(ContactSheet, ControlsPartBInEveryState)
 TEST(ContactSheet, ControlsPartCInEveryState)
 {
     SkinRoot skin(programSkin());
-    QWidget host;
-    host.resize(800, 600);
-    QPalette palette = host.palette();
-    palette.setColor(QPalette::Window, kBody);
-    host.setPalette(palette);
+    ContactSheetHost host;
     Sheet sheet(1400);
     const LOGFONTW font = platform::ui::MakeLogFont(QStringLiteral("Arial"), -13);
 

@@ -5,6 +5,7 @@
 #include "dialogs/CDialogProgress.h"
 #include "platform/ui/MessageLoop.h"
 
+#include "common/FakeEngineBase.h"
 #include "common/Wait.h"
 
 #include <QCoreApplication>
@@ -35,24 +36,16 @@ constexpr int kDetails = 1286;
 const QString kMinimized = QStringLiteral("HKEY_CURRENT_USER\\Software\\Clipwright\\Progress\\Minimized");
 
 // An engine whose Stop succeeds or fails as told, counting the calls.
-class FakeEngine : public platform::RefCounted<IEditEngineControl>
+class FakeEngine : public clipwright::test::FakeEngineBase
 {
 public:
     HRESULT stopResult = S_OK;
-    int stops = 0;
-    HRESULT QueryInterface(const IID &, void **) override { return E_NOINTERFACE; }
     HRESULT Start() override { return S_OK; }
     HRESULT Stop() override
     {
         ++stops;
         return stopResult;
     }
-    HRESULT GetProgress(std::int32_t *percent) override
-    {
-        *percent = -1;
-        return S_OK;
-    }
-    HRESULT SetCallback(IEditEngineControlCB *) override { return S_OK; }
 };
 
 class FakeIndexer : public platform::RefCounted<IWMIndexer>
@@ -250,7 +243,7 @@ TEST(Progress, CancelByOperation)
         f.dialog.Attach(&observer);
         f.dialog.SetOperation(17);
         click(f.dialog, kCancel);
-        EXPECT_EQ(engine->stops, 0);
+        EXPECT_EQ(engine->stops.load(), 0);
         EXPECT_TRUE(f.dialog.IsCancelled());
         EXPECT_TRUE(f.dialog.IsStopped());
         EXPECT_FALSE(f.dialog.IsWindowVisible());
@@ -270,7 +263,7 @@ TEST(Progress, CancelByOperation)
         f.dialog.SetOperation(1);
         EXPECT_EQ(f.dialog.OnButtonCancel(), S_OK);
         EXPECT_EQ(indexer->cancels, 1);
-        EXPECT_EQ(engine->stops, 0);
+        EXPECT_EQ(engine->stops.load(), 0);
         EXPECT_TRUE(observer.codes.empty());
         EXPECT_FALSE(f.dialog.IsWindowVisible());
         f.dialog.ReleaseEditEngineControl();
@@ -287,7 +280,7 @@ TEST(Progress, CancelByOperation)
         f.dialog.SetOperation(4);
         f.dialog.SetTaskCount(3);
         EXPECT_EQ(f.dialog.OnButtonCancel(), E_FAIL);
-        EXPECT_EQ(engine->stops, 1);
+        EXPECT_EQ(engine->stops.load(), 1);
         EXPECT_FALSE(f.dialog.IsCancelled());
         EXPECT_FALSE(f.dialog.IsStopped());
         EXPECT_FALSE(f.dialog.IsRunFinished());

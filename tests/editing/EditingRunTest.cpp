@@ -1,6 +1,8 @@
 #include "editing/EditingRun.h"
 #include "editing/JobBuilder.h"
 
+#include "../common/FakeEngineBase.h"
+#include "../common/NullBatchManager.h"
 #include "../common/TestEnv.h"
 
 #include "dialogs/CDialogProgress.h"
@@ -22,10 +24,9 @@ using clipwright::test::TestEnv;
 namespace {
 
 // An engine that records what it is given and whose callbacks the test fires from a thread of its own.
-class ScriptedEngine : public platform::RefCounted<IEditEngineControl, IModuleConfig>
+class ScriptedEngine : public clipwright::test::FakeEngineBase
 {
 public:
-    HRESULT QueryInterface(const IID &, void **) override { return E_NOINTERFACE; }
     HRESULT Start() override
     {
         ++starts;
@@ -34,16 +35,6 @@ public:
     HRESULT Stop() override
     {
         ++stops;
-        return S_OK;
-    }
-    HRESULT GetProgress(std::int32_t *percent) override
-    {
-        *percent = -1;
-        return S_OK;
-    }
-    HRESULT SetCallback(IEditEngineControlCB *cb) override
-    {
-        callback = platform::ComPtr<IEditEngineControlCB>(cb);
         return S_OK;
     }
     HRESULT SetValue(const GUID *parameter, const platform::Variant *value) override
@@ -93,17 +84,16 @@ public:
     {
         std::atomic<bool> done = false;
         std::thread worker([&] {
-            script(*callback.get());
+            script(*callback().get());
             done = true;
         });
         platform::ui::WaitPumping([&] { return done.load(); }, 30000);
         worker.join();
     }
 
-    platform::ComPtr<IEditEngineControlCB> callback;
     HRESULT startResult = S_OK;
     HRESULT commitResult = S_OK;
-    int starts = 0, stops = 0, commits = 0;
+    int starts = 0, commits = 0;
     std::vector<std::uint32_t> setBits, clearBits;
     std::size_t gifBytes = 0;
     QString jobFile, jobText;
@@ -156,12 +146,10 @@ public:
     editing::IBatchManager *batch = nullptr;
 };
 
-class FakeBatch : public editing::IBatchManager
+class FakeBatch : public clipwright::test::NullBatchManager
 {
 public:
     void AddLogLine(const QString &text, int level) override { lines << QString::number(level) + u' ' + text; }
-    void SetProcessingState(bool) override {}
-    void SetSourceLoaded(bool) override {}
     int AddTask(std::unique_ptr<KVN_TimeLine> &task) override
     {
         offered << task->groups[0].output;
@@ -170,10 +158,7 @@ public:
             added = std::move(task);
         return answer;
     }
-    int UpdateTask(int, std::unique_ptr<KVN_TimeLine> &, bool) override { return -1; }
     int GetTaskCount() override { return static_cast<int>(queue.size()); }
-    int GetCurrentTaskIndex() override { return -1; }
-    void SelectTask(int) override {}
     bool SaveTaskList(const QString &path, int selection) override
     {
         savedSelection = selection;
@@ -199,13 +184,6 @@ public:
         return position + 1; // rows of the list, not positions in the queue
     }
     QString GetTaskListFileName() override { return QStringLiteral("/lists/holiday.xtl"); }
-    bool GetTask(int, KVN_TimeLine &) override { return false; }
-    HRESULT LoadTaskList(const QString &) override { return E_FAIL; }
-    bool WriteTaskList(const QString &, CXmlTextBuffer *) override { return false; }
-    void SetTaskListFileName(const QString &) override {}
-    void UpdateMenuState() override {}
-    int GetDroppedFileCount() override { return 0; }
-    QString GetDroppedFileName(int) override { return QString(); }
 
     QStringList lines;
     QList<int> answers;
@@ -326,7 +304,7 @@ TEST_F(EditingRunTest, JobOfThreeOutputs)
         ASSERT_EQ(script.asked().size(), closeAfter ? 2u : 1u);
         EXPECT_EQ(script.asked()[0].dialogId, 449);
         EXPECT_EQ(host.closes, closeAfter ? 1 : 0);
-        EXPECT_EQ(engine->stops, 0);
+        EXPECT_EQ(engine->stops.load(), 0);
         host.timerStarts = 0;
     }
 }
@@ -383,7 +361,7 @@ TEST_F(EditingRunTest, ErrorsEndTheRun)
         });
         ASSERT_EQ(script.asked().size(), 1u);
         EXPECT_EQ(script.asked()[0].text, QStringLiteral("There is not enough space on the disk!"));
-        EXPECT_EQ(engine->stops, 1);
+        EXPECT_EQ(engine->stops.load(), 1);
         EXPECT_EQ(host.restores, 2);
         EXPECT_FALSE(run.IsBatchRun());
     }
@@ -440,7 +418,7 @@ TEST_F(EditingRunTest, Cancel)
     host.closeAfter = true;
     ASSERT_TRUE(run.StartTrimJob(threeTasks(), {}));
     EXPECT_EQ(host.progress.OnButtonCancel(), S_OK);
-    EXPECT_EQ(engine->stops, 1);
+    EXPECT_EQ(engine->stops.load(), 1);
     engine->runOnWorker([&](IEditEngineControlCB &cb) {
         cb.OnStarted();
         cb.OnStopped();

@@ -8,6 +8,7 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/ModalHook.h"
 
+#include "RealViewSupport.h"
 #include "common/Text.h"
 
 #include <QApplication>
@@ -80,11 +81,7 @@ protected:
 
     void TearDown() override
     {
-        // The splash closes itself later; no window outlives the test.
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (w->windowType() == Qt::SplashScreen)
-                delete w;
-        }
+        realview::DeleteSplashWindows();
     }
 
     // Runs the start-up with these arguments and lets the posted commands arrive.

@@ -14,6 +14,7 @@
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/ModalHook.h"
 
+#include "RealViewSupport.h"
 #include "common/Text.h"
 
 #include <QApplication>
@@ -370,10 +371,7 @@ class NoEngineStartupTest : public settings_test::HiveFixture
 protected:
     void TearDown() override
     {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (w->windowType() == Qt::SplashScreen)
-                delete w;
-        }
+        realview::DeleteSplashWindows();
     }
 };
 

@@ -2,6 +2,7 @@
 #include "shell/CSheartailAppApp.h"
 #include "shell/CSheartailAppView.h"
 
+#include "RealViewSupport.h"
 #include "common/TestEnv.h"
 #include "core/Globals.h"
 #include "core/SettingsTestSupport.h"
@@ -44,10 +45,7 @@ protected:
     void TearDown() override
     {
         g_Logger.m_logging = 0;
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (w->windowType() == Qt::SplashScreen)
-                delete w;
-        }
+        realview::DeleteSplashWindows();
     }
 
     QString m_logFolder;

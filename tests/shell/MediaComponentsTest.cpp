@@ -7,6 +7,7 @@
 #include "media/IndexReader.h"
 #include "media/MPEG2Helper.h"
 
+#include "RealViewSupport.h"
 #include "common/TestEnv.h"
 #include "platform/ui/MessageLoop.h"
 
@@ -142,10 +143,7 @@ QList<platform::ui::ModalRequest> boxesOfAStart()
                 boxes.append(request);
         app.ExitInstance();
     }
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w->windowType() == Qt::SplashScreen)
-            delete w;
-    }
+    realview::DeleteSplashWindows();
     return boxes;
 }
 

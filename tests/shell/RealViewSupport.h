@@ -3,6 +3,7 @@
 #include "shell/CMainFrame.h"
 #include "shell/CSheartailAppApp.h"
 #include "shell/CSheartailAppView.h"
+#include "shell/UserInteractionMode.h"
 
 #include "common/TestEnv.h"
 #include "core/CSettingsStore.h"
@@ -14,8 +15,12 @@
 #include "platform/registry/Registry.h"
 #include "platform/ui/FrameWindow.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/Resources.h"
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <QString>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +92,49 @@ void MakeMainWindows(CSheartailAppApp &app, View *&made)
         return windows;
     });
 }
+
+// Starts the program as at start-up with a `View` for the view (`made`), and lets its start-up
+// messages run.
+template <class View>
+void StartProgram(std::unique_ptr<CSheartailAppApp> &app, View *&made)
+{
+    app = std::make_unique<CSheartailAppApp>();
+    app->SetArguments({QStringLiteral("clipwright")});
+    MakeMainWindows(*app, made);
+    ASSERT_TRUE(app->InitInstance());
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_NE(made, nullptr);
+}
+
+// The splash closes itself later; no window of it outlives a test.
+inline void DeleteSplashWindows()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->windowType() == Qt::SplashScreen)
+            delete w;
+    }
+}
+
+// Ends a program started by StartProgram, its view out of full screen and without its preview or
+// source, then puts back the skin and the desktop's answer that a test may have changed.
+template <class View>
+void EndProgram(std::unique_ptr<CSheartailAppApp> &app, View *view)
+{
+    if (app) {
+        view->LeaveFullScreen();
+        view->DestroyPreviewPlayer();
+        view->CloseCurrentSource();
+        app->ExitInstance();
+    }
+    app.reset();
+    shell::SetUserInteractionModeQuery({});
+    platform::ui::Resources::SetMode(platform::ui::SkinMode::Normal);
+    platform::ui::Resources::SetRoot(QString());
+    platform::ui::Resources::ClearCache();
+    DeleteSplashWindows();
+}
+
 
 // An item of the view's media-file list, probed at once (no tile); its id, -1 when not a media file.
 inline std::int32_t addProbedItem(CSheartailAppView &view, const QString &path)

@@ -5,6 +5,7 @@
 
 #include "about/DialogUpdates.h"
 
+#include "RealViewSupport.h"
 #include "common/LocalHttpServer.h"
 #include "common/TestEnv.h"
 #include "common/TestFiles.h"
@@ -78,9 +79,7 @@ protected:
     void TearDown() override
     {
         stop();
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->windowType() == Qt::SplashScreen)
-                delete w;
+        realview::DeleteSplashWindows();
     }
 
     // Starts the program; with a hive text, the user hive is written first.

@@ -6,7 +6,7 @@
 #include "common/TestEnv.h"
 #include "common/Text.h"
 #include "RealViewSupport.h"
-#include "components/slider/SliderWidget.h"
+#include "SliderViewSupport.h"
 #include "dialogs/CBrowseRepairDlg.h"
 #include "dialogs/CDlgSmallWnd.h"
 #include "dialogs/CIndexerWindow.h"
@@ -39,14 +39,12 @@ using platform::ui::Dialog;
 using platform::ui::ModalRequest;
 using platform::ui::ModalScript;
 
-class AsfView final : public CSheartailAppView
+class AsfView final : public SliderView
 {
 public:
-    using CSheartailAppView::CSheartailAppView;
-    slider::SliderWidget control;
+    using SliderView::SliderView;
 
 protected:
-    ISliderControl *TimelineControl() const override { return const_cast<slider::SliderWidget *>(&control); }
     void SwitchTimeFormat(int) override {}
 };
 

@@ -2,10 +2,11 @@
 #include "shell/panels/TimelinePanel.h"
 #include "shell/panels/EditingTabsPanel.h"
 
-#include "shell/CMainFrame.h"
 #include "shell/CSheartailAppApp.h"
 #include "shell/panels/SourceLoaderPanel.h"
 
+#include "RealViewSupport.h"
+#include "SliderViewSupport.h"
 #include "common/MediaDecode.h"
 #include "common/PictureLuma.h"
 #include "common/TestEnv.h"
@@ -14,10 +15,7 @@
 #include "components/filters/AudioRenderer.h"
 #include "components/filters/VideoRenderer.h"
 #include "components/slider/SliderWidget.h"
-#include "core/CSettingsStore.h"
 
-#include "platform/graph/FilterRegistry.h"
-#include "platform/registry/Registry.h"
 #include "platform/ui/FrameWindow.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/ModalHook.h"
@@ -43,12 +41,11 @@ using DSUtils::CDSPlayer;
 
 using clipwright::test::kFrame;
 
-class PlayerView final : public CSheartailAppView
+class PlayerView final : public SliderView
 {
 public:
-    using CSheartailAppView::CSheartailAppView;
+    using SliderView::SliderView;
     using CSheartailAppView::SeekEditingPlayer;
-    slider::SliderWidget control;
     // The silence query answers that no audio stream can take silence.
     bool refuseSilence = false;
 
@@ -62,7 +59,6 @@ public:
     bool positioning() { return GetSourceLoader().IsPositioning(); }
 
 protected:
-    ISliderControl *TimelineControl() const override { return const_cast<slider::SliderWidget *>(&control); }
     void SwitchTimeFormat(int) override {}
     // The playback state is the view's; the cursor's following it is left out of these drags.
     void OnTimerEditingPlayback() override {}
@@ -81,24 +77,16 @@ class ViewEditingPlayerTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        s_userHive = platform::registry::userHiveFile();
-        s_machineHive = platform::registry::machineHiveFile();
-        const QString folder = TestEnv::makeTempDir(QStringLiteral("editing-player"));
-        platform::registry::setHiveFiles(folder + QStringLiteral("/user.reg"), TestEnv::binDir() + QStringLiteral("/machine.reg"));
-        CSheartailAppApp::InstallMediaComponents();
-        platform::graph::FilterRegistry::instance().loadRegisteredFilters();
+        realview::Suite::SetUp(QStringLiteral("editing-player"));
         filters::AudioRenderer::useNullSinkAlways(true);
     }
-    static void TearDownTestSuite() { platform::registry::setHiveFiles(s_userHive, s_machineHive); }
+    static void TearDownTestSuite() { realview::Suite::TearDown(); }
 
     void SetUp() override
     {
-        ASSERT_TRUE(globalSettingsStore().Open());
-        RegisterMainFrameMenus();
-        m_frame.SetMenu(platform::ui::MenuResources::LoadMenu(CMainFrame::kMenuId));
+        ASSERT_NO_FATAL_FAILURE(realview::PrepareFrame(m_frame));
         m_view = std::make_unique<PlayerView>(m_app);
-        ASSERT_TRUE(m_view->CreateView(&m_frame));
-        m_frame.setCentralWidget(m_view->GetWidget());
+        ASSERT_NO_FATAL_FAILURE(realview::PlaceView(*m_view, m_frame));
         ASSERT_EQ(m_view->LoadComps(), S_OK);
         platform::ui::ModalScript script;
         ASSERT_EQ(m_view->LoadMediaFile(TestEnv::fixture(QStringLiteral("mp4_h264_aac.mp4")), QString()), 1);
@@ -131,7 +119,6 @@ protected:
         return {};
     }
 
-    static inline QString s_userHive, s_machineHive;
     CSheartailAppApp m_app;
     platform::ui::FrameWindow m_frame;
     std::unique_ptr<PlayerView> m_view;

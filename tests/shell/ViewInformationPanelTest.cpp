@@ -54,31 +54,12 @@ protected:
     }
     void TearDown() override
     {
-        if (m_app) {
-            m_view->LeaveFullScreen();
-            m_view->DestroyPreviewPlayer();
-            m_view->CloseCurrentSource();
-            m_app->ExitInstance();
-        }
-        m_app.reset();
-        shell::SetUserInteractionModeQuery({});
-        platform::ui::Resources::SetMode(platform::ui::SkinMode::Normal);
-        platform::ui::Resources::SetRoot(QString());
-        platform::ui::Resources::ClearCache();
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->windowType() == Qt::SplashScreen)
-                delete w;
+        realview::EndProgram(m_app, m_view);
     }
 
     void start()
     {
-        m_app = std::make_unique<CSheartailAppApp>();
-        m_app->SetArguments({q("clipwright")});
-        realview::MakeMainWindows(*m_app, m_view);
-        ASSERT_TRUE(m_app->InitInstance());
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-        ASSERT_NE(m_view, nullptr);
+        ASSERT_NO_FATAL_FAILURE(realview::StartProgram(m_app, m_view));
         m_frame = m_view->GetWidget()->window();
         m_frame->resize(1280, 800);
         QCoreApplication::processEvents();

@@ -6,9 +6,9 @@
 #include "shell/CMainFrame.h"
 #include "shell/CSheartailAppApp.h"
 
+#include "SliderViewSupport.h"
 #include "common/TestEnv.h"
 #include "common/Wait.h"
-#include "components/slider/SliderWidget.h"
 #include "core/CSettingsStore.h"
 #include "core/SettingsTestSupport.h"
 
@@ -107,12 +107,11 @@ private:
 
 // The view with the preferences' lookup, the players and full screen answered by the test, its
 // commands recorded, on a real timeline control.
-class InputView final : public CSheartailAppView
+class InputView final : public SliderView
 {
 public:
-    using CSheartailAppView::CSheartailAppView;
+    using SliderView::SliderView;
 
-    slider::SliderWidget control;
     std::vector<UINT> lookedUp; // keys that reached the hotkey lookup
     std::vector<UINT> commands; // commands run
     QStringList calls;
@@ -152,7 +151,6 @@ public:
     bool EditingPlayerHasVideo() const override { return hasVideo; }
 
 protected:
-    ISliderControl *TimelineControl() const override { return const_cast<slider::SliderWidget *>(&control); }
     void EnterFullScreen() override { calls.append(QStringLiteral("EnterFullScreen")); }
     void LeaveFullScreen() override { calls.append(QStringLiteral("LeaveFullScreen")); }
     void SaveSettings() override { calls.append(QStringLiteral("SaveSettings")); }

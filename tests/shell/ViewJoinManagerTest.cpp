@@ -127,10 +127,7 @@ protected:
         if (m_started)
             m_app.ExitInstance();
         JoinView::engine = nullptr;
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (w->windowType() == Qt::SplashScreen)
-                delete w;
-        }
+        realview::DeleteSplashWindows();
     }
 
     // The program started as from its folder, with these switches.

@@ -131,9 +131,7 @@ protected:
         }
         m_app.reset();
         platform::ui::Resources::ClearCache();
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->windowType() == Qt::SplashScreen)
-                delete w;
+        realview::DeleteSplashWindows();
     }
 
     // Starts the program with the language choice stored by an earlier run (none: English).

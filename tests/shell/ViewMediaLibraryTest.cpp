@@ -6,6 +6,7 @@
 #include "shell/panels/IMediaLibraryPanelHost.h"
 #include "shell/panels/MediaLibraryPanel.h"
 
+#include "SliderViewSupport.h"
 #include "common/TestEnv.h"
 #include "common/Wait.h"
 #include "components/filters/AudioRenderer.h"
@@ -61,22 +62,20 @@ QString fixture(const char *name)
 }
 
 // A view on a real timeline control, whose editing player plays while `playing` says so.
-class LibraryView final : public CSheartailAppView
+class LibraryView final : public SliderView
 {
 public:
     using CSheartailAppView::CreateMediaLibraryPane;
-    using CSheartailAppView::CSheartailAppView;
+    using SliderView::SliderView;
     using CSheartailAppView::DropAllMediaLibraryItemsToTimeline;
     using CSheartailAppView::OnMediaLibraryCtrlMessage;
     using CSheartailAppView::Run;
-    slider::SliderWidget control;
     QStringList recent;
     bool playing = false;
 
     bool IsEditingPlaybackRunning() override { return playing; }
 
 protected:
-    ISliderControl *TimelineControl() const override { return const_cast<slider::SliderWidget *>(&control); }
     void AddLibraryFileToRecentFiles(const QString &path) override { recent.append(path); }
 };
 

@@ -1,9 +1,10 @@
 #include "shell/CSheartailAppView.h"
 #include "shell/panels/TimelinePanel.h"
 
-#include "shell/CMainFrame.h"
 #include "shell/CSheartailAppApp.h"
 
+#include "RealViewSupport.h"
+#include "SliderViewSupport.h"
 #include "common/MediaDecode.h"
 #include "common/PictureLuma.h"
 #include "common/TestEnv.h"
@@ -13,12 +14,10 @@
 #include "components/filters/SubtitleOverlay.h"
 #include "components/filters/VideoRenderer.h"
 #include "components/slider/SliderWidget.h"
-#include "core/CSettingsStore.h"
 #include "dialogs/CIndexerWindow.h"
 #include "medialib/MLCThumbnailsItem.h"
 
 #include "platform/graph/FilterRegistry.h"
-#include "platform/registry/Registry.h"
 #include "platform/ui/FrameWindow.h"
 #include "platform/ui/ModalHook.h"
 
@@ -63,40 +62,23 @@ using clipwright::test::kFrame;
 constexpr UINT kPlay = 32794, kPause = 32795, kNextFrame = 32948, kTimeAndFrames = 33144, kJumpToEnd = 32972,
                kJumpToStart = 32973;
 
-class FramesView final : public CSheartailAppView
-{
-public:
-    using CSheartailAppView::CSheartailAppView;
-    slider::SliderWidget control;
-
-protected:
-    ISliderControl *TimelineControl() const override { return const_cast<slider::SliderWidget *>(&control); }
-};
+using FramesView = SliderView;
 
 class ViewPlaybackFramesTest : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
     {
-        s_userHive = platform::registry::userHiveFile();
-        s_machineHive = platform::registry::machineHiveFile();
-        const QString folder = TestEnv::makeTempDir(QStringLiteral("playback-frames"));
-        platform::registry::setHiveFiles(folder + QStringLiteral("/user.reg"),
-                                         TestEnv::binDir() + QStringLiteral("/machine.reg"));
-        CSheartailAppApp::InstallMediaComponents();
-        platform::graph::FilterRegistry::instance().loadRegisteredFilters();
+        realview::Suite::SetUp(QStringLiteral("playback-frames"));
         filters::AudioRenderer::useNullSinkAlways(true);
     }
-    static void TearDownTestSuite() { platform::registry::setHiveFiles(s_userHive, s_machineHive); }
+    static void TearDownTestSuite() { realview::Suite::TearDown(); }
 
     void SetUp() override
     {
-        ASSERT_TRUE(globalSettingsStore().Open());
-        RegisterMainFrameMenus();
-        m_frame.SetMenu(platform::ui::MenuResources::LoadMenu(CMainFrame::kMenuId));
+        ASSERT_NO_FATAL_FAILURE(realview::PrepareFrame(m_frame));
         m_view = std::make_unique<FramesView>(m_app);
-        ASSERT_TRUE(m_view->CreateView(&m_frame));
-        m_frame.setCentralWidget(m_view->GetWidget());
+        ASSERT_NO_FATAL_FAILURE(realview::PlaceView(*m_view, m_frame));
         ASSERT_EQ(m_view->LoadComps(), S_OK);
         slider::SliderWidget &c = m_view->control;
         c.resize(800, 209);
@@ -153,7 +135,6 @@ protected:
         return {};
     }
 
-    static inline QString s_userHive, s_machineHive;
     CSheartailAppApp m_app;
     platform::ui::FrameWindow m_frame;
     std::unique_ptr<FramesView> m_view;

@@ -7,10 +7,10 @@
 #include "shell/CMainFrame.h"
 #include "shell/CSheartailAppApp.h"
 
+#include "SliderViewSupport.h"
 #include "common/TestEnv.h"
 #include "common/Text.h"
 #include "common/Wait.h"
-#include "components/slider/SliderWidget.h"
 #include "core/CSettingsStore.h"
 #include "core/SettingsFilePath.h"
 #include "core/SettingsTestSupport.h"
@@ -56,12 +56,11 @@ constexpr UINT kKeep = 32797;
 constexpr UINT kOpenMediaFile = 33122;
 
 // The view on a real timeline control, with the commands the test follows recorded.
-class PrefsView final : public CSheartailAppView
+class PrefsView final : public SliderView
 {
 public:
-    using CSheartailAppView::CSheartailAppView;
+    using SliderView::SliderView;
 
-    slider::SliderWidget control;
     std::vector<UINT> commands;
 
     void record(std::initializer_list<UINT> ids)
@@ -69,9 +68,6 @@ public:
         for (const UINT id : ids)
             MapCommand(id, [this, id] { commands.push_back(id); });
     }
-
-protected:
-    ISliderControl *TimelineControl() const override { return const_cast<slider::SliderWidget *>(&control); }
 };
 
 QString key(const char *section, const char *name)

@@ -3,6 +3,7 @@
 #include "shell/CSheartailAppApp.h"
 #include "shell/panels/PreviewPanel.h"
 
+#include "SliderViewSupport.h"
 #include "common/TestEnv.h"
 #include "common/Wait.h"
 #include "components/filters/AudioRenderer.h"
@@ -41,15 +42,7 @@ const QString kProfile = QStringLiteral(
 constexpr std::int64_t kSecond = 10'000'000;
 
 // A view on a real timeline control.
-class PreviewView final : public CSheartailAppView
-{
-public:
-    using CSheartailAppView::CSheartailAppView;
-    slider::SliderWidget control;
-
-protected:
-    ISliderControl *TimelineControl() const override { return const_cast<slider::SliderWidget *>(&control); }
-};
+using PreviewView = SliderView;
 
 // The preview over the real player, filters and null audio sink, with items probed directly.
 class ViewPreviewTest : public ::testing::Test

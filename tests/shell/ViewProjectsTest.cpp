@@ -5,11 +5,12 @@
 #include "shell/CSheartailAppApp.h"
 #include "shell/panels/ProjectsPanel.h"
 
+#include "common/NullBatchManager.h"
 #include "common/TestEnv.h"
 #include "common/TestFiles.h"
 #include "common/Text.h"
 #include "RealViewSupport.h"
-#include "components/slider/SliderWidget.h"
+#include "SliderViewSupport.h"
 #include "controls/CSkinProjectTab.h"
 #include "core/CSettingsStore.h"
 #include "core/Globals.h"
@@ -51,16 +52,14 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 }
 
 // The view on a real timeline control; dropped files are measured by a table when one is set.
-class ProjectView final : public CSheartailAppView
+class ProjectView final : public SliderView
 {
 public:
-    using CSheartailAppView::CSheartailAppView;
-    slider::SliderWidget control;
+    using SliderView::SliderView;
     std::map<QString, double> lengths;
     bool useLengths = false;
 
 protected:
-    ISliderControl *TimelineControl() const override { return const_cast<slider::SliderWidget *>(&control); }
     bool MeasureDroppedMediaFile(const QString &path, double &seconds) override
     {
         if (!useLengths)
@@ -74,7 +73,7 @@ protected:
 };
 
 // The batch manager as the view sees it: its tasks, name and dropped files, with every call noted.
-class FakeBatch final : public editing::IBatchManager
+class FakeBatch final : public clipwright::test::NullBatchManager
 {
 public:
     std::vector<KVN_TimeLine> tasks;
@@ -86,8 +85,6 @@ public:
     QStringList written;
 
     void AddLogLine(const QString &text, int level) override { calls.append(q("log %1 %2").arg(level).arg(text)); }
-    void SetProcessingState(bool) override {}
-    void SetSourceLoaded(bool) override {}
     int AddTask(std::unique_ptr<KVN_TimeLine> &task) override
     {
         tasks.push_back(std::move(*task));
@@ -95,7 +92,6 @@ public:
         current = static_cast<int>(tasks.size()) - 1;
         return 1;
     }
-    int UpdateTask(int, std::unique_ptr<KVN_TimeLine> &, bool) override { return -1; }
     int GetTaskCount() override { return static_cast<int>(tasks.size()); }
     int GetCurrentTaskIndex() override { return current; }
     void SelectTask(int index) override
@@ -104,9 +100,6 @@ public:
         if (index >= 0)
             current = index;
     }
-    bool SaveTaskList(const QString &, int) override { return false; }
-    int GetQueuedTaskCount() override { return 0; }
-    int GetQueuedTask(int, KVN_TimeLine &) override { return -1; }
     QString GetTaskListFileName() override { return name; }
     bool GetTask(int index, KVN_TimeLine &task) override
     {

@@ -2,6 +2,8 @@
 
 #include "shell/CSheartailAppApp.h"
 
+#include "../common/FakeEngineBase.h"
+#include "../common/NullBatchManager.h"
 #include "../common/TestEnv.h"
 
 #include "components/slider/SliderWidget.h"
@@ -35,26 +37,15 @@ QString q(const char *text)
 }
 
 // An engine that records the job it is given; the test fires its callbacks from a thread of its own.
-class RecordingEngine : public platform::RefCounted<IEditEngineControl, platform::graph::IModuleConfig>
+class RecordingEngine : public clipwright::test::FakeEngineBase
 {
 public:
-    HRESULT QueryInterface(const IID &, void **) override { return E_NOINTERFACE; }
     HRESULT Start() override
     {
         ++starts;
         return S_OK;
     }
     HRESULT Stop() override { return S_OK; }
-    HRESULT GetProgress(std::int32_t *percent) override
-    {
-        *percent = -1;
-        return S_OK;
-    }
-    HRESULT SetCallback(IEditEngineControlCB *cb) override
-    {
-        callback = platform::ComPtr<IEditEngineControlCB>(cb);
-        return S_OK;
-    }
     HRESULT SetValue(const GUID *parameter, const platform::Variant *value) override
     {
         if (*parameter == editengine::Param::JobFile)
@@ -78,9 +69,10 @@ public:
     {
         std::atomic<bool> done = false;
         std::thread worker([&] {
-            callback->OnStarted();
+            const platform::ComPtr<IEditEngineControlCB> cb = callback();
+            cb->OnStarted();
             for (int i = 0; i < count; ++i)
-                callback->OnStopped();
+                cb->OnStopped();
             done = true;
         });
         platform::ui::WaitPumping([&] { return done.load(); }, 30000);
@@ -105,18 +97,14 @@ public:
         return outputs;
     }
 
-    platform::ComPtr<IEditEngineControlCB> callback;
     int starts = 0;
     int dataStreamSets = 0;
     QString jobFile, jobText;
 };
 
-class FakeBatch : public editing::IBatchManager
+class FakeBatch : public clipwright::test::NullBatchManager
 {
 public:
-    void AddLogLine(const QString &, int) override {}
-    void SetProcessingState(bool) override {}
-    void SetSourceLoaded(bool) override {}
     int AddTask(std::unique_ptr<KVN_TimeLine> &task) override
     {
         offered << task->groups.at(0).output;
@@ -133,17 +121,6 @@ public:
     int GetTaskCount() override { return taskCount; }
     int GetCurrentTaskIndex() override { return current; }
     void SelectTask(int index) override { selected = index; }
-    bool SaveTaskList(const QString &, int) override { return false; }
-    int GetQueuedTaskCount() override { return 0; }
-    int GetQueuedTask(int, KVN_TimeLine &) override { return -1; }
-    QString GetTaskListFileName() override { return QString(); }
-    bool GetTask(int, KVN_TimeLine &) override { return false; }
-    HRESULT LoadTaskList(const QString &) override { return E_FAIL; }
-    bool WriteTaskList(const QString &, CXmlTextBuffer *) override { return false; }
-    void SetTaskListFileName(const QString &) override {}
-    void UpdateMenuState() override {}
-    int GetDroppedFileCount() override { return 0; }
-    QString GetDroppedFileName(int) override { return QString(); }
 
     QStringList offered, updated;
     QList<int> answers;

@@ -3,9 +3,9 @@
 #include "shell/CSheartailAppApp.h"
 
 #include "RealViewSupport.h"
+#include "SliderViewSupport.h"
 #include "common/TestEnv.h"
 #include "common/Wait.h"
-#include "components/slider/SliderWidget.h"
 #include "editing/EditingRun.h"
 
 #include "platform/ui/FrameWindow.h"
@@ -29,14 +29,12 @@ using clipwright::test::kWaitBound;
 using clipwright::test::TestEnv;
 using clipwright::test::waitFor;
 
-class ShortSourceView final : public CSheartailAppView
+class ShortSourceView final : public SliderView
 {
 public:
-    using CSheartailAppView::CSheartailAppView;
-    slider::SliderWidget control;
+    using SliderView::SliderView;
 
 protected:
-    ISliderControl *TimelineControl() const override { return const_cast<slider::SliderWidget *>(&control); }
     void SwitchTimeFormat(int) override {}
     void SaveSettings() override {}
 };

@@ -11,6 +11,7 @@
 #include "common/Text.h"
 #include "common/Wait.h"
 #include "RealViewSupport.h"
+#include "SliderViewSupport.h"
 #include "components/slider/SliderWidget.h"
 #include "components/thumbnails/ThumbNailModule.h"
 #include "controls/CSkinStatic.h"
@@ -104,11 +105,10 @@ using clipwright::test::TestEnv;
 
 using clipwright::test::q;
 
-class SwitchView final : public CSheartailAppView
+class SwitchView final : public SliderView
 {
 public:
-    using CSheartailAppView::CSheartailAppView;
-    slider::SliderWidget control;
+    using SliderView::SliderView;
     std::vector<int> timeModes;
     bool playerNeverStops = false;
 
@@ -118,7 +118,6 @@ public:
     }
 
 protected:
-    ISliderControl *TimelineControl() const override { return const_cast<slider::SliderWidget *>(&control); }
     void SwitchTimeFormat(int mode) override { timeModes.push_back(mode); }
 };
 

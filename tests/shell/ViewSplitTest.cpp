@@ -3,18 +3,21 @@
 #include "shell/CSheartailAppApp.h"
 
 #include "RealViewSupport.h"
+#include "SliderViewSupport.h"
 #include "common/FakeEngineBase.h"
+#include "common/NullBatchManager.h"
 #include "common/TestEnv.h"
 #include "common/Wait.h"
-#include "components/slider/SliderWidget.h"
 #include "controls/CSkinASButton.h"
 #include "controls/CSkinListCtrl.h"
+#include "dialogs/CDialogProgress.h"
 #include "dialogs/CDlgSmallWnd.h"
 #include "editing/EditingRun.h"
 #include "player/CMpegPlayerAdv.h"
 #include "prefs/COutputFilesMaskDlg.h"
 #include "prefs/CPreferencesDialog.h"
 #include "tasks/CDialogSplitByTimeSizeParts.h"
+#include "tasks/SplitRun.h"
 
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/FrameWindow.h"
@@ -56,11 +59,10 @@ QString q(const char *text)
 }
 
 // The view on a real timeline control; its finish step is recorded.
-class SplitView final : public CSheartailAppView
+class SplitView final : public SliderView
 {
 public:
-    using CSheartailAppView::CSheartailAppView;
-    slider::SliderWidget control;
+    using SliderView::SliderView;
     std::vector<std::pair<QWidget *, bool>> finishes;
 
     void OnFinishOperation(QWidget *owner, bool noClose) override
@@ -70,38 +72,20 @@ public:
     }
 
 protected:
-    ISliderControl *TimelineControl() const override { return const_cast<slider::SliderWidget *>(&control); }
     void SwitchTimeFormat(int) override {}
     void SaveSettings() override {}
 };
 
 // A batch manager that keeps the tasks it is given.
-class RecordingBatch final : public editing::IBatchManager
+class RecordingBatch final : public clipwright::test::NullBatchManager
 {
 public:
-    void AddLogLine(const QString &, int) override {}
-    void SetProcessingState(bool) override {}
-    void SetSourceLoaded(bool) override {}
     int AddTask(std::unique_ptr<KVN_TimeLine> &task) override
     {
         tasks.push_back(std::move(task));
         return 1;
     }
-    int UpdateTask(int, std::unique_ptr<KVN_TimeLine> &, bool) override { return -1; }
     int GetTaskCount() override { return static_cast<int>(tasks.size()); }
-    int GetCurrentTaskIndex() override { return -1; }
-    void SelectTask(int) override {}
-    bool SaveTaskList(const QString &, int) override { return false; }
-    int GetQueuedTaskCount() override { return 0; }
-    int GetQueuedTask(int, KVN_TimeLine &) override { return -1; }
-    QString GetTaskListFileName() override { return QString(); }
-    bool GetTask(int, KVN_TimeLine &) override { return false; }
-    HRESULT LoadTaskList(const QString &) override { return E_FAIL; }
-    bool WriteTaskList(const QString &, CXmlTextBuffer *) override { return false; }
-    void SetTaskListFileName(const QString &) override {}
-    void UpdateMenuState() override {}
-    int GetDroppedFileCount() override { return 0; }
-    QString GetDroppedFileName(int) override { return QString(); }
 
     std::vector<std::unique_ptr<KVN_TimeLine>> tasks;
 };
@@ -188,6 +172,16 @@ protected:
         ASSERT_NE(widget, nullptr);
         widget->SetParts(parts);
         dialog.SendMessage(WM_COMMAND, ids::kIntoParts);
+    }
+    // The split runs' engine from now on: one that runs until it is stopped.
+    ComPtr<EndlessEngine> useEndlessEngine()
+    {
+        ComPtr<EndlessEngine> engine = ComPtr<EndlessEngine>::attach(new EndlessEngine);
+        m_view->SetSplitEngineFactory([engine](ComPtr<IEditEngineControl> &made) {
+            made = ComPtr<IEditEngineControl>(engine.get());
+            return S_OK;
+        });
+        return engine;
     }
     bool playerResting() const
     {
@@ -433,6 +427,26 @@ TEST_F(ViewSplitTest, TheStartBuildsTheViewsStreamSelectionOnlyForAnotherFile)
     }
 }
 
+// The progress text the notification area shows follows the split dialog while it is shown: its
+// run's progress window, and nothing while no run goes.
+TEST_F(ViewSplitTest, TheProgressTextIsTheShownSplitDialogsRun)
+{
+    const ComPtr<EndlessEngine> engine = useEndlessEngine();
+    CDialogSplitByTimeSizeParts *dialog = open(33193, {"split_audio.wav"});
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(m_view->GetProgressText(), QString()) << "no run yet";
+
+    platform::ui::ModalScript script;
+    script.answerFileDialog({m_dir + q("/cut.wav")});
+    dialog->SendMessage(WM_COMMAND, ids::kStart);
+    ASSERT_TRUE(engine->running) << "the run started";
+    const CDialogProgress *progress = dialog->Run() ? dialog->Run()->GetProgress() : nullptr;
+    ASSERT_TRUE(progress && progress->IsWindow());
+    const QString text = m_view->GetProgressText();
+    EXPECT_TRUE(text.startsWith(q("Progress information:"))) << text.toStdString();
+    EXPECT_EQ(text.toStdString(), progress->GetProgressSummary().toStdString());
+}
+
 // The view going while the dialog is open takes the window with it and stops a run it follows,
 // whose job file goes; the view is not called back.
 TEST_F(ViewSplitTest, ClosingTheViewWithTheDialogOpenStopsItsRun)
@@ -442,11 +456,7 @@ TEST_F(ViewSplitTest, ClosingTheViewWithTheDialogOpenStopsItsRun)
         if (!m_view) {
             ASSERT_NO_FATAL_FAILURE(SetUp());
         }
-        ComPtr<EndlessEngine> engine = ComPtr<EndlessEngine>::attach(new EndlessEngine);
-        m_view->SetSplitEngineFactory([engine](ComPtr<IEditEngineControl> &made) {
-            made = ComPtr<IEditEngineControl>(engine.get());
-            return S_OK;
-        });
+        const ComPtr<EndlessEngine> engine = useEndlessEngine();
         CDialogSplitByTimeSizeParts *dialog = open(33193, {"split_audio.wav"});
         ASSERT_NE(dialog, nullptr);
         QPointer<QWidget> window = dialog->GetWidget();

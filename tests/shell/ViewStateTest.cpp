@@ -6,9 +6,11 @@
 #include "shell/CSheartailAppApp.h"
 #include "shell/FrameAccuracyCheck.h"
 
+#include "common/FakeEngineBase.h"
+#include "common/NullBatchManager.h"
 #include "common/TestEnv.h"
 #include "RealViewSupport.h"
-#include "components/slider/SliderWidget.h"
+#include "SliderViewSupport.h"
 #include "core/CSettingsStore.h"
 #include "core/Globals.h"
 #include "dialogs/CDlgSmallWnd.h"
@@ -73,11 +75,10 @@ QString q(const char *text)
 
 // The view on a real timeline control; the closing steps, the project save and the timelines
 // opened in the editing player are recorded.
-class StateView final : public CSheartailAppView
+class StateView final : public SliderView
 {
 public:
-    using CSheartailAppView::CSheartailAppView;
-    slider::SliderWidget control;
+    using SliderView::SliderView;
     std::vector<std::string> steps;
     bool saveWrites = true;
     int projectSaves = 0;
@@ -85,7 +86,6 @@ public:
     bool playing = false;
 
 protected:
-    ISliderControl *TimelineControl() const override { return const_cast<slider::SliderWidget *>(&control); }
     void SwitchTimeFormat(int) override {}
     bool SaveProjectForQuestion() override
     {
@@ -117,46 +117,27 @@ protected:
 };
 
 // A batch manager whose list is written to a file when it has a name.
-class FakeBatch : public editing::IBatchManager
+class FakeBatch : public clipwright::test::NullBatchManager
 {
 public:
-    void AddLogLine(const QString &, int) override {}
-    void SetProcessingState(bool) override {}
-    void SetSourceLoaded(bool) override {}
     int AddTask(std::unique_ptr<KVN_TimeLine> &) override { return 1; }
     int UpdateTask(int, std::unique_ptr<KVN_TimeLine> &, bool) override { return 1; }
-    int GetTaskCount() override { return 0; }
-    int GetCurrentTaskIndex() override { return -1; }
-    void SelectTask(int) override {}
     bool SaveTaskList(const QString &path, int) override { return WriteTaskList(path, nullptr); }
-    int GetQueuedTaskCount() override { return 0; }
-    int GetQueuedTask(int, KVN_TimeLine &) override { return -1; }
     QString GetTaskListFileName() override { return name; }
-    bool GetTask(int, KVN_TimeLine &) override { return false; }
-    HRESULT LoadTaskList(const QString &) override { return E_FAIL; }
     bool WriteTaskList(const QString &path, CXmlTextBuffer *) override
     {
         QFile file(path);
         return file.open(QIODevice::WriteOnly) && file.write("<tasks/>") > 0;
     }
     void SetTaskListFileName(const QString &fileName) override { name = fileName; }
-    void UpdateMenuState() override {}
-    int GetDroppedFileCount() override { return 0; }
-    QString GetDroppedFileName(int) override { return QString(); }
     QString name;
 };
 
 // An engine whose run writes a partial output and, asked to stop, drops it and reports the stop
 // from a thread of its own a little later.
-class SlowStopEngine : public platform::RefCounted<IEditEngineControl, platform::graph::IModuleConfig>
+class SlowStopEngine : public clipwright::test::FakeEngineBase
 {
 public:
-    ~SlowStopEngine() override
-    {
-        if (stopper.joinable())
-            stopper.join();
-    }
-    HRESULT QueryInterface(const IID &, void **) override { return E_NOINTERFACE; }
     HRESULT Start() override
     {
         QFile file(partial);
@@ -167,10 +148,10 @@ public:
     HRESULT Stop() override
     {
         if (++stops == 1)
-            stopper = std::thread([this] {
+            m_worker = std::thread([this] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
                 QFile::remove(partial);
-                callback->OnStopped();
+                callback()->OnStopped();
             });
         return S_OK;
     }
@@ -179,12 +160,6 @@ public:
         *percent = 10;
         return S_OK;
     }
-    HRESULT SetCallback(IEditEngineControlCB *cb) override
-    {
-        callback = platform::ComPtr<IEditEngineControlCB>(cb);
-        return S_OK;
-    }
-    HRESULT SetValue(const GUID *, const platform::Variant *) override { return S_OK; }
     HRESULT GetValue(const GUID *parameter, platform::Variant *value) override
     {
         if (*parameter != editengine::Param::FlagsSet)
@@ -192,12 +167,8 @@ public:
         *value = platform::Variant(std::uint32_t{0});
         return S_OK;
     }
-    HRESULT CommitChanges(platform::Variant *) override { return S_OK; }
 
-    platform::ComPtr<IEditEngineControlCB> callback;
     QString partial;
-    std::atomic<int> stops{0};
-    std::thread stopper;
 };
 
 class ViewStateTest : public ::testing::Test

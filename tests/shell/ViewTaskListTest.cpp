@@ -6,7 +6,6 @@
 #include "shell/CSheartailAppApp.h"
 #include "shell/CommandIds.h"
 
-#include "components/slider/SliderWidget.h"
 #include "core/CLogger.h"
 #include "core/CSettingsStore.h"
 #include "core/Globals.h"
@@ -26,6 +25,7 @@
 
 #include "ViewTimelineSupport.h"
 
+#include "SliderViewSupport.h"
 #include "common/TestEnv.h"
 #include "common/Text.h"
 #include "common/TimeUnits.h"
@@ -48,14 +48,12 @@ using namespace shell;
 
 // A view on a real timeline control with the output-name step answered here; its warnings are the
 // real ones.
-class TaskListView final : public CSheartailAppView
+class TaskListView final : public SliderView
 {
 public:
-    using CSheartailAppView::CSheartailAppView;
-    slider::SliderWidget control;
+    using SliderView::SliderView;
 
 protected:
-    ISliderControl *TimelineControl() const override { return const_cast<slider::SliderWidget *>(&control); }
     bool SetOutputFileName(QString &name) override
     {
         name = q("/out/task.mp4");

@@ -3,7 +3,6 @@
 #include "shell/CSheartailAppApp.h"
 #include "shell/panels/MediaLibraryPanel.h"
 
-#include "components/slider/SliderWidget.h"
 #include "core/CSettingsStore.h"
 #include "core/SettingsTestSupport.h"
 #include "timeline/CTimelinesXml.h"
@@ -13,6 +12,7 @@
 
 #include "ViewTimelineSupport.h"
 
+#include "SliderViewSupport.h"
 #include "common/Text.h"
 #include "common/TimeUnits.h"
 
@@ -25,17 +25,15 @@ using clipwright::test::kSecond;
 using clipwright::test::q;
 
 // A view on a real timeline control, with the output-name step and the MPEG probe answered here.
-class TaskView final : public CSheartailAppView
+class TaskView final : public SliderView
 {
 public:
-    using CSheartailAppView::CSheartailAppView;
-    slider::SliderWidget control;
+    using SliderView::SliderView;
     QString chosenName; // empty: the user cancels
     int nameAsked = 0;
     int warnings = 0;
 
 protected:
-    ISliderControl *TimelineControl() const override { return const_cast<slider::SliderWidget *>(&control); }
     bool SetOutputFileName(QString &name) override
     {
         ++nameAsked;

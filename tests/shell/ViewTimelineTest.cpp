@@ -16,6 +16,7 @@
 #include "platform/ui/FrameWindow.h"
 #include "platform/ui/ModalHook.h"
 
+#include "SliderViewSupport.h"
 #include "common/TimeUnits.h"
 #include "shell/EditingTabs.h"
 
@@ -54,11 +55,10 @@ using clipwright::test::kSecond;
 constexpr std::int64_t kLength = 100 * kSecond;
 
 // A view on a real timeline control of 800 pixels, with the editing player's calls counted.
-class TimelineView final : public CSheartailAppView
+class TimelineView final : public SliderView
 {
 public:
-    using CSheartailAppView::CSheartailAppView;
-    slider::SliderWidget control;
+    using SliderView::SliderView;
     int pauses = 0, runs = 0;
     bool audio = true;
     std::vector<std::int64_t> syncSeeks;
@@ -76,7 +76,6 @@ public:
     bool EditingPlayerHasAudio() const override { return audio; }
 
 protected:
-    ISliderControl *TimelineControl() const override { return const_cast<slider::SliderWidget *>(&control); }
     void SwitchTimeFormat(int mode) override { timeFormats.push_back(mode); }
 };
 

@@ -70,21 +70,13 @@ protected:
         stop();
         shell::SetUserInteractionModeQuery({});
         platform::ui::Resources::ClearCache();
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->windowType() == Qt::SplashScreen)
-                delete w;
+        realview::DeleteSplashWindows();
     }
 
     // Starts the program and opens the fixture for editing.
     void start()
     {
-        m_app = std::make_unique<CSheartailAppApp>();
-        m_app->SetArguments({q("clipwright")});
-        realview::MakeMainWindows(*m_app, m_view);
-        ASSERT_TRUE(m_app->InitInstance());
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-        ASSERT_NE(m_view, nullptr);
+        ASSERT_NO_FATAL_FAILURE(realview::StartProgram(m_app, m_view));
         m_frame = m_view->GetWidget()->window();
         m_view->LoadFile(TestEnv::fixture(q("mp4_h264_aac.mp4")), false, false);
         ASSERT_TRUE(m_view->IsSourceLoaded());

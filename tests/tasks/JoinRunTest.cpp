@@ -126,6 +126,27 @@ bool hasDialog(const platform::ui::ModalScript &script, int id)
     return false;
 }
 
+// A run of twoFileJob into j.mp4 of a folder of its own, over a fake engine in `mode`; `finished`
+// follows the run's end.
+struct FakeJoinCase
+{
+    explicit FakeJoinCase(FakeJoinEngine::Mode mode)
+        : dir(TestEnv::makeTempDir(QStringLiteral("join"))), output(dir + QStringLiteral("/j.mp4")),
+          engine(ComPtr<FakeJoinEngine>::attach(new FakeJoinEngine(mode, output))), run(host, &owner, factoryOf(engine))
+    {
+        QObject::connect(&run, &tasks::JoinRun::finished, [this] { finished = true; });
+    }
+    bool start(const tasks::JoinRunOptions &options = {}) { return run.Start(twoFileJob(dir, output), options); }
+
+    const QString dir;
+    const QString output;
+    const ComPtr<FakeJoinEngine> engine;
+    JoinHost host;
+    QWidget owner;
+    tasks::JoinRun run;
+    bool finished = false;
+};
+
 } // namespace
 
 class JoinRun : public jointest::ProbeSuite
@@ -232,102 +253,71 @@ TEST_F(JoinRun, RealEngineJoinsTheSubtitleSideFilesBesideTheOutput)
 
 TEST_F(JoinRun, FailedStartShowsTheEngineErrorAndReleasesTheEngine)
 {
-    const QString dir = TestEnv::makeTempDir(QStringLiteral("join"));
-    const QString output = dir + QStringLiteral("/j.mp4");
-    auto engine = ComPtr<FakeJoinEngine>::attach(new FakeJoinEngine(FakeJoinEngine::Mode::StartFails, output));
-    JoinHost host;
-    QWidget owner;
-    tasks::JoinRun run(host, &owner, factoryOf(engine));
+    FakeJoinCase c(FakeJoinEngine::Mode::StartFails);
     platform::ui::ModalScript script;
-    EXPECT_FALSE(run.Start(twoFileJob(dir, output), {true, 1, false, true}));
-    EXPECT_FALSE(run.IsRunning());
-    EXPECT_EQ(run.GetProgress(), nullptr);
+    EXPECT_FALSE(c.start({true, 1, false, true}));
+    EXPECT_FALSE(c.run.IsRunning());
+    EXPECT_EQ(c.run.GetProgress(), nullptr);
     ASSERT_EQ(script.asked().size(), 1u);
     EXPECT_TRUE(script.asked()[0].text.contains(QStringLiteral("HRESULT: 0x80070005")))
         << script.asked()[0].text.toStdString();
-    EXPECT_TRUE(host.finishFlags.empty());
+    EXPECT_TRUE(c.host.finishFlags.empty());
     // The options reached the engine as set and cleared bits, and the job as text.
-    EXPECT_EQ(engine->flagsSet, (std::vector<std::uint32_t>{0x8000u, 0x80000u, 0x2000u}));
-    EXPECT_EQ(engine->flagsCleared, (std::vector<std::uint32_t>{0x100000u, 0x200000u}));
-    EXPECT_TRUE(engine->jobText.contains(QStringLiteral("a.mp4")));
-    EXPECT_TRUE(engine->jobText.contains(QStringLiteral("b.mp4")));
+    EXPECT_EQ(c.engine->flagsSet, (std::vector<std::uint32_t>{0x8000u, 0x80000u, 0x2000u}));
+    EXPECT_EQ(c.engine->flagsCleared, (std::vector<std::uint32_t>{0x100000u, 0x200000u}));
+    EXPECT_TRUE(c.engine->jobText.contains(QStringLiteral("a.mp4")));
+    EXPECT_TRUE(c.engine->jobText.contains(QStringLiteral("b.mp4")));
 }
 
 TEST_F(JoinRun, EngineErrorReachesTheViewAndNoFinishBoxFollows)
 {
-    const QString dir = TestEnv::makeTempDir(QStringLiteral("join"));
-    const QString output = dir + QStringLiteral("/j.mp4");
-    auto engine = ComPtr<FakeJoinEngine>::attach(new FakeJoinEngine(FakeJoinEngine::Mode::FailsThenStops, output));
-    JoinHost host;
-    QWidget owner;
-    tasks::JoinRun run(host, &owner, factoryOf(engine));
+    FakeJoinCase c(FakeJoinEngine::Mode::FailsThenStops);
     platform::ui::ModalScript script;
-    bool finished = false;
-    QObject::connect(&run, &tasks::JoinRun::finished, [&finished] { finished = true; });
-    ASSERT_TRUE(run.Start(twoFileJob(dir, output), {}));
-    ASSERT_TRUE(waitFor([&] { return finished; }, kWaitBound, "the failed join ends"));
-    EXPECT_EQ(host.reported, (std::vector<std::int32_t>{kDiskFull}));
+    ASSERT_TRUE(c.start());
+    ASSERT_TRUE(waitFor([&] { return c.finished; }, kWaitBound, "the failed join ends"));
+    EXPECT_EQ(c.host.reported, (std::vector<std::int32_t>{kDiskFull}));
     EXPECT_FALSE(hasDialog(script, kJoinFinishBox));
-    EXPECT_FALSE(run.IsRunning());
+    EXPECT_FALSE(c.run.IsRunning());
 }
 
 TEST_F(JoinRun, StopRunWaitsForTheStopAndLeavesNoPartialOutput)
 {
-    const QString dir = TestEnv::makeTempDir(QStringLiteral("join"));
-    const QString output = dir + QStringLiteral("/j.mp4");
-    auto engine = ComPtr<FakeJoinEngine>::attach(new FakeJoinEngine(FakeJoinEngine::Mode::StopsWhenAsked, output));
-    JoinHost host;
-    QWidget owner;
-    tasks::JoinRun run(host, &owner, factoryOf(engine));
+    FakeJoinCase c(FakeJoinEngine::Mode::StopsWhenAsked);
     platform::ui::ModalScript script;
-    ASSERT_TRUE(run.Start(twoFileJob(dir, output), {}));
-    ASSERT_TRUE(QFile::exists(output));
-    EXPECT_TRUE(run.StopRun(kWaitBound));
-    EXPECT_EQ(engine->stops.load(), 1);
-    EXPECT_FALSE(run.IsRunning());
-    EXPECT_FALSE(QFile::exists(output)) << "no partial output";
+    ASSERT_TRUE(c.start());
+    ASSERT_TRUE(QFile::exists(c.output));
+    EXPECT_TRUE(c.run.StopRun(kWaitBound));
+    EXPECT_EQ(c.engine->stops.load(), 1);
+    EXPECT_FALSE(c.run.IsRunning());
+    EXPECT_FALSE(QFile::exists(c.output)) << "no partial output";
     EXPECT_FALSE(hasDialog(script, kJoinFinishBox));
-    EXPECT_TRUE(host.finishFlags.empty()) << "a stopped run is not a finished one";
+    EXPECT_TRUE(c.host.finishFlags.empty()) << "a stopped run is not a finished one";
 }
 
 TEST_F(JoinRun, CancelInTheProgressWindowEndsWithoutTheFinishBox)
 {
-    const QString dir = TestEnv::makeTempDir(QStringLiteral("join"));
-    const QString output = dir + QStringLiteral("/j.mp4");
-    auto engine = ComPtr<FakeJoinEngine>::attach(new FakeJoinEngine(FakeJoinEngine::Mode::StopsWhenAsked, output));
-    JoinHost host;
-    QWidget owner;
-    tasks::JoinRun run(host, &owner, factoryOf(engine));
+    FakeJoinCase c(FakeJoinEngine::Mode::StopsWhenAsked);
     platform::ui::ModalScript script;
-    bool finished = false;
-    QObject::connect(&run, &tasks::JoinRun::finished, [&finished] { finished = true; });
-    ASSERT_TRUE(run.Start(twoFileJob(dir, output), {}));
-    ASSERT_NE(run.GetProgress(), nullptr);
-    (void)run.GetProgress()->OnButtonCancel();
-    ASSERT_TRUE(waitFor([&] { return finished; }, kWaitBound, "the cancelled join ends"));
+    ASSERT_TRUE(c.start());
+    ASSERT_NE(c.run.GetProgress(), nullptr);
+    (void)c.run.GetProgress()->OnButtonCancel();
+    ASSERT_TRUE(waitFor([&] { return c.finished; }, kWaitBound, "the cancelled join ends"));
     EXPECT_FALSE(hasDialog(script, kJoinFinishBox));
-    EXPECT_TRUE(host.finishFlags.empty());
-    EXPECT_FALSE(run.IsRunning());
+    EXPECT_TRUE(c.host.finishFlags.empty());
+    EXPECT_FALSE(c.run.IsRunning());
 }
 
 // A Cancel pressed between the engine's own end of the join and the timer that takes it up cancels
 // nothing: the join ends as a finished one.
 TEST_F(JoinRun, ACancelAfterTheEngineEndedTheJoinComesTooLate)
 {
-    const QString dir = TestEnv::makeTempDir(QStringLiteral("join"));
-    const QString output = dir + QStringLiteral("/j.mp4");
-    auto engine = ComPtr<FakeJoinEngine>::attach(new FakeJoinEngine(FakeJoinEngine::Mode::StopsWhenAsked, output));
-    JoinHost host;
-    QWidget owner;
-    tasks::JoinRun run(host, &owner, factoryOf(engine));
+    FakeJoinCase c(FakeJoinEngine::Mode::StopsWhenAsked);
     platform::ui::ModalScript script;
-    bool finished = false;
-    QObject::connect(&run, &tasks::JoinRun::finished, [&finished] { finished = true; });
-    ASSERT_TRUE(run.Start(twoFileJob(dir, output), {}));
-    engine->finishJob();
-    ASSERT_NE(run.GetProgress(), nullptr) << "the timer has not run yet";
-    (void)run.GetProgress()->OnButtonCancel();
-    ASSERT_TRUE(waitFor([&] { return finished; }, kWaitBound, "the finished join ends"));
+    ASSERT_TRUE(c.start());
+    c.engine->finishJob();
+    ASSERT_NE(c.run.GetProgress(), nullptr) << "the timer has not run yet";
+    (void)c.run.GetProgress()->OnButtonCancel();
+    ASSERT_TRUE(waitFor([&] { return c.finished; }, kWaitBound, "the finished join ends"));
     EXPECT_TRUE(hasDialog(script, kJoinFinishBox));
-    EXPECT_FALSE(host.finishFlags.empty());
+    EXPECT_FALSE(c.host.finishFlags.empty());
 }

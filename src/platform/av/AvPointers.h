@@ -7,7 +7,6 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavcodec/bsf.h>
-#include <libavfilter/avfilter.h>
 #include <libavformat/avformat.h>
 #include <libavformat/avio.h>
 #include <libswresample/swresample.h>
@@ -106,18 +105,6 @@ struct AvIoDeleter
     void operator()(AVIOContext *io) const { avio_closep(&io); }
 };
 using AvIoPtr = std::unique_ptr<AVIOContext, AvIoDeleter>;
-
-struct AvFilterGraphDeleter
-{
-    void operator()(AVFilterGraph *g) const { avfilter_graph_free(&g); }
-};
-using AvFilterGraphPtr = std::unique_ptr<AVFilterGraph, AvFilterGraphDeleter>;
-
-struct AvFilterInOutDeleter
-{
-    void operator()(AVFilterInOut *io) const { avfilter_inout_free(&io); }
-};
-using AvFilterInOutPtr = std::unique_ptr<AVFilterInOut, AvFilterInOutDeleter>;
 
 struct SwsContextDeleter
 {

@@ -75,6 +75,16 @@ protected:
         return graph->ConnectDirect(out, pinsOf(to, PINDIR_INPUT).at(0).get(), nullptr);
     }
 
+    // `out` through a new decoder of `decoderClsid` into a new capturing renderer.
+    void decodeInto(IPin *out, const CLSID &decoderClsid, ComPtr<CaptureRenderer> &capture)
+    {
+        const ComPtr<IBaseFilter> decoder = add(decoderClsid, u"Decoder");
+        capture = platform::makeCom<CaptureRenderer>();
+        graph->AddFilter(capture.get(), u"Capture");
+        ASSERT_EQ(connect(out, decoder.get()), S_OK);
+        ASSERT_EQ(connect(pinsOf(decoder.get(), PINDIR_OUTPUT).at(0).get(), capture.get()), S_OK);
+    }
+
     ComPtr<IGraphBuilder> graph;
     ComPtr<IBaseFilter> demux;
 };
@@ -104,11 +114,8 @@ TEST_F(DecoderGraphTest, VideoDecodersMatchAnIndependentDecode)
         SetUp();
         const ComPtr<IPin> pin = streamPin(row.file, *row.demux, MEDIATYPE_Video);
         ASSERT_TRUE(pin);
-        const auto decoder = add(*row.decoder, u"Decoder");
-        auto capture = platform::makeCom<CaptureRenderer>();
-        graph->AddFilter(capture.get(), u"Capture");
-        ASSERT_EQ(connect(pin.get(), decoder.get()), S_OK);
-        ASSERT_EQ(connect(pinsOf(decoder.get(), PINDIR_OUTPUT).at(0).get(), capture.get()), S_OK);
+        ComPtr<CaptureRenderer> capture;
+        ASSERT_NO_FATAL_FAILURE(decodeInto(pin.get(), *row.decoder, capture));
         // The output is RGB32 in a VIDEOINFOHEADER2 carrying the picture aspect.
         const MediaType &out = capture->inputPin().connectionType();
         EXPECT_EQ(out.subtype, MEDIASUBTYPE_RGB32);
@@ -159,11 +166,8 @@ TEST_F(DecoderGraphTest, RotatedVideoLeavesTheDecoderUpright)
         SetUp();
         const ComPtr<IPin> pin = streamPin(row.path.toUtf8().constData(), CLSID_KvnMp4Demuxer, MEDIATYPE_Video);
         ASSERT_TRUE(pin);
-        const auto decoder = add(CLSID_ElecardAvcDecoderSd, u"Decoder");
-        auto capture = platform::makeCom<CaptureRenderer>();
-        graph->AddFilter(capture.get(), u"Capture");
-        ASSERT_EQ(connect(pin.get(), decoder.get()), S_OK);
-        ASSERT_EQ(connect(pinsOf(decoder.get(), PINDIR_OUTPUT).at(0).get(), capture.get()), S_OK);
+        ComPtr<CaptureRenderer> capture;
+        ASSERT_NO_FATAL_FAILURE(decodeInto(pin.get(), CLSID_ElecardAvcDecoderSd, capture));
         VIDEOINFOHEADER2 vih;
         ASSERT_TRUE(readFormat(capture->inputPin().connectionType(), vih));
         EXPECT_EQ(vih.bmiHeader.biWidth, row.size.width());
@@ -202,11 +206,8 @@ TEST_F(DecoderGraphTest, AudioDecodersGiveContinuousPcm)
         SetUp();
         const ComPtr<IPin> pin = streamPin(row.file, *row.demux, MEDIATYPE_Audio);
         ASSERT_TRUE(pin);
-        const auto decoder = add(*row.decoder, u"Decoder");
-        auto capture = platform::makeCom<CaptureRenderer>();
-        graph->AddFilter(capture.get(), u"Capture");
-        ASSERT_EQ(connect(pin.get(), decoder.get()), S_OK);
-        ASSERT_EQ(connect(pinsOf(decoder.get(), PINDIR_OUTPUT).at(0).get(), capture.get()), S_OK);
+        ComPtr<CaptureRenderer> capture;
+        ASSERT_NO_FATAL_FAILURE(decodeInto(pin.get(), *row.decoder, capture));
         runWithoutClock(graph.get());
         WAVEFORMATEX wfx;
         ASSERT_TRUE(readFormat(capture->inputPin().connectionType(), wfx));
@@ -273,11 +274,8 @@ TEST_F(DecoderGraphTest, DamagedPacketsCostTheirPicturesOnly)
 
     demux = openDemux(graph.get(), damaged, CLSID_AviSplitter);
     ASSERT_TRUE(demux);
-    const auto decoder = add(CLSID_Mpeg4sDecoderDmo, u"Decoder");
-    auto capture = platform::makeCom<CaptureRenderer>();
-    graph->AddFilter(capture.get(), u"Capture");
-    ASSERT_EQ(connect(pinsOf(demux.get(), PINDIR_OUTPUT).at(0).get(), decoder.get()), S_OK);
-    ASSERT_EQ(connect(pinsOf(decoder.get(), PINDIR_OUTPUT).at(0).get(), capture.get()), S_OK);
+    ComPtr<CaptureRenderer> capture;
+    ASSERT_NO_FATAL_FAILURE(decodeInto(pinsOf(demux.get(), PINDIR_OUTPUT).at(0).get(), CLSID_Mpeg4sDecoderDmo, capture));
     renderFreePins(graph.get(), demux.get());
     runWithoutClock(graph.get());
     const auto pictures = capture->pictures();
