@@ -639,7 +639,8 @@ TEST_F(ViewMediaLibraryTest, InStepWithTheLibraryTheEditedTabHoldsEveryItemOnce)
 TEST_F(ViewMediaLibraryTest, SelectingAnotherItemPausesThePreviewAndTheSameOneLeavesItPlaying)
 {
     platform::ui::ModalScript script;
-    const std::vector<QString> mp4 = copies("mp4_h264_aac.mp4", {"a.mp4", "b.mp4"});
+    // Ten seconds, so that a loaded machine cannot play the preview to its end before the selection changes.
+    const std::vector<QString> mp4 = copies("mp4_h264_aac_10s_front.mp4", {"a.mp4", "b.mp4"});
     for (const QString &path : mp4)
         ASSERT_EQ(add({path}).size(), 1u);
     CMediaLibraryCtrlThumbnails *library = m_view->GetMediaLibraryControl();
