@@ -255,8 +255,8 @@ void CSheartailAppView::KeepSecondCameraWindowInPlace()
 QString CSheartailAppView::GetProgressText() const
 {
     // The view's own progress window (saves, batch and index runs); the split dialog's run shows
-    // its progress in its own window only.
-    if (m_progress && m_progress->IsWindow())
+    // its progress in its own window only. The summary needs no window.
+    if (m_progress)
         return m_progress->GetProgressSummary();
     return QString();
 }
