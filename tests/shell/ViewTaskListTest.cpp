@@ -108,22 +108,30 @@ TEST_F(ViewTaskListTest, TheViewMakesTheBatchManagerAndHandsItOver)
     g_Logger.m_logging = 1;
     ASSERT_TRUE(OpenLogFile(folder, q("Clipwright"), g_Logger, true));
     ASSERT_NO_FATAL_FAILURE(makeView());
+    // The manager is made with the view; its window when it is first shown.
+    tasks::CTaskListDialog *batch = m_view->GetTaskListDialog();
+    EXPECT_FALSE(batch->IsWindow());
+    EXPECT_EQ(batch->GetPreferencesDialog(), nullptr);
+    m_view->SendMessage(WM_COMMAND, kCmdShowBatchManager);
+    ASSERT_TRUE(batch->IsWindow());
+    batch->ShowWindow(false);
     g_Logger.CloseLog();
     g_Logger.m_logging = 0;
     QFile file(folder + q("/Clipwright.log"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray log = file.readAll();
-    // The window is made between the two lines, its preferences window with it.
-    const qsizetype made = log.indexOf("\t\t  new TLD Succeeded\r\n\t_____________CTL Create_____________\r\n");
+    // The window is made after the manager, its preferences window with it.
+    const qsizetype newed = log.indexOf("\t\t  new TLD Succeeded\r\n");
+    const qsizetype made = log.indexOf("\t_____________CTL Create_____________\r\n");
     const qsizetype preferences = log.indexOf("\tOptionsDialog Created\r\n\tODOwner Set\r\n\tODMenu Set\r\n");
     const qsizetype loaded = log.indexOf("\tOD Loaded fromXMLF\r\n");
     const qsizetype created = log.indexOf("\t_____________CTL Create END_________\r\n\t\t  Create TLD Succeeded\r\n");
-    EXPECT_GE(made, 0) << log.toStdString();
+    EXPECT_GE(newed, 0) << log.toStdString();
+    EXPECT_GT(made, newed) << log.toStdString();
     EXPECT_GT(preferences, made) << log.toStdString();
     EXPECT_GT(loaded, preferences) << log.toStdString();
     EXPECT_GT(created, loaded) << log.toStdString();
 
-    tasks::CTaskListDialog *batch = m_view->GetTaskListDialog();
     EXPECT_EQ(m_view->GetBatchManager(), batch);
     EXPECT_FALSE(batch->IsWindowVisible());
     ASSERT_NE(batch->GetPreferencesDialog(), nullptr);
@@ -209,6 +217,9 @@ TEST_F(ViewTaskListTest, TheManagersHotkeyReachesTheView)
     ASSERT_NO_FATAL_FAILURE(makeView());
     tasks::CTaskListDialog *batch = m_view->GetTaskListDialog();
     batch->SetOwnerWindow(m_view->GetSafeHwnd());
+    // Its keys reach a window that has been shown.
+    m_view->SendMessage(WM_COMMAND, kCmdShowBatchManager);
+    ASSERT_NE(batch->GetPreferencesDialog(), nullptr);
     batch->GetPreferencesDialog()->SetKeyStateSource(
         [](UINT vk) -> std::int16_t { return vk == platform::ui::VK_CONTROL ? std::int16_t(-32768) : std::int16_t(0); });
     platform::ui::ModalScript script;
