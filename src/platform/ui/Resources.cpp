@@ -139,14 +139,19 @@ int Resources::PixelRatio()
 
 QImage Resources::LoadBitmap(int id)
 {
+    return LoadBitmap(id, state().mode);
+}
+
+QImage Resources::LoadBitmap(int id, SkinMode mode)
+{
     State &s = state();
     const int ratio = PixelRatio();
-    const QString key = QStringLiteral("%1/%2/%3").arg(static_cast<int>(s.mode)).arg(ratio).arg(id);
+    const QString key = QStringLiteral("%1/%2/%3").arg(static_cast<int>(mode)).arg(ratio).arg(id);
     const auto it = s.cache.constFind(key);
     if (it != s.cache.constEnd())
         return *it;
-    QString file = FileOf(id, s.mode);
-    if (file.isEmpty() && s.mode == SkinMode::Tablet)
+    QString file = FileOf(id, mode);
+    if (file.isEmpty() && mode == SkinMode::Tablet)
         file = FileOf(id, SkinMode::Normal);
     const QImage image = file.isEmpty() ? QImage() : render(file, ratio);
     if (!image.isNull())
