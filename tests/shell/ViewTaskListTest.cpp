@@ -12,6 +12,7 @@
 #include "core/Globals.h"
 #include "core/SettingsTestSupport.h"
 #include "prefs/CPreferencesBatchManagerDialog.h"
+#include "tasks/CTaskListCtrl.h"
 #include "tasks/CTaskListDialog.h"
 #include "tasks/TaskListIds.h"
 #include "timeline/TimelineRecords.h"
@@ -166,6 +167,40 @@ TEST_F(ViewTaskListTest, CommandsShowTheWindowAndItsPreferences)
     EXPECT_TRUE(batch->GetPreferencesDialog()->IsWindowVisible());
     platform::ui::SendMessage(batch->GetSafeHwnd(), WM_COMMAND, tasks::cmd::Hide, 0);
     EXPECT_FALSE(batch->IsWindowVisible());
+}
+
+// What the manager is told before its window exists shows in the window once made: a source, a
+// task with its row current, a run under way.
+TEST_F(ViewTaskListTest, AWindowMadeLateShowsWhatTheManagerWasTold)
+{
+    ASSERT_NO_FATAL_FAILURE(makeView());
+    tasks::CTaskListDialog *batch = m_view->GetTaskListDialog();
+    ASSERT_FALSE(batch->IsWindow());
+    batch->SetSourceLoaded(true);
+    EXPECT_EQ(batch->GetCurrentTaskIndex(), -1);
+    auto task = oneClipTask(q("/out/one.mp4"));
+    ASSERT_EQ(batch->AddTask(task), 1);
+    m_view->SendMessage(WM_COMMAND, kCmdShowBatchManager);
+    ASSERT_TRUE(batch->IsWindowVisible());
+    ASSERT_NE(batch->GetGrid(), nullptr);
+    EXPECT_EQ(batch->GetGrid()->GetRowCount(), 1);
+    EXPECT_EQ(batch->GetCurrentTaskIndex(), 0);
+    for (const UINT id : {tasks::cmd::AddTask, tasks::cmd::SaveTaskListAs, tasks::cmd::StartAll})
+        EXPECT_EQ(batch->GetMenu()->GetMenuState(id, MF_BYCOMMAND) & MF_GRAYED, 0u) << id;
+
+    // A run told before the window is made greys what a run greys in a window made before it.
+    m_view.reset();
+    ASSERT_NO_FATAL_FAILURE(makeView());
+    batch = m_view->GetTaskListDialog();
+    batch->SetSourceLoaded(true);
+    batch->SetProcessingState(true);
+    ASSERT_FALSE(batch->IsWindow());
+    m_view->SendMessage(WM_COMMAND, kCmdShowBatchManager);
+    ASSERT_NE(batch->GetMenu(), nullptr);
+    EXPECT_NE(batch->GetMenu()->GetMenuState(tasks::cmd::AddTask, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    EXPECT_EQ(batch->GetMenu()->GetMenuState(tasks::cmd::SaveTaskListAs, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    batch->SetProcessingState(false);
+    EXPECT_EQ(batch->GetMenu()->GetMenuState(tasks::cmd::AddTask, MF_BYCOMMAND) & MF_GRAYED, 0u);
 }
 
 // A task that would keep nothing is refused with the box that says so; nothing is queued.
