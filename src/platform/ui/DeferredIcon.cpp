@@ -14,7 +14,7 @@ namespace {
 class DeferredIconEngine final : public QIconEngine
 {
 public:
-    explicit DeferredIconEngine(std::function<QIcon()> make) : m_make(std::move(make)) {}
+    DeferredIconEngine(std::function<QIcon()> make, DeferredIconKind kind) : m_make(std::move(make)), m_kind(kind) {}
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
     {
@@ -53,7 +53,7 @@ public:
     {
         return icon().availableSizes(mode, state);
     }
-    bool isNull() override { return icon().isNull(); }
+    bool isNull() override { return m_kind == DeferredIconKind::NeverNull ? false : icon().isNull(); }
     QString key() const override { return QStringLiteral("DeferredIconEngine"); }
     QIconEngine *clone() const override { return new DeferredIconEngine(*this); }
 
@@ -66,15 +66,16 @@ private:
     }
 
     std::function<QIcon()> m_make;
+    DeferredIconKind m_kind;
     std::optional<QIcon> m_icon;
 };
 
 } // namespace
 
-QIcon DeferredIcon(std::function<QIcon()> make)
+QIcon DeferredIcon(std::function<QIcon()> make, DeferredIconKind kind)
 {
     // The icon takes ownership of its engine.
-    return QIcon(new DeferredIconEngine(std::move(make)));
+    return QIcon(new DeferredIconEngine(std::move(make), kind));
 }
 
 } // namespace platform::ui
