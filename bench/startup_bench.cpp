@@ -1,7 +1,8 @@
 // Start-up driver of bench/startup.sh. "app": the program's start-up up to the end of the main
-// view's first update (the look applied, the window shown, the components loaded). "bare": a Qt program that loads the
-// same component modules from the program's folder and shows a QMainWindow. Either way the process
-// ends at once afterwards, so that only the start is timed (by the script, around the process).
+// view's first update (the look applied, the window shown, the components loaded). "bare": a Qt
+// program that loads the same component modules from the program's folder and shows a
+// QMainWindow. Either way the process ends at once afterwards, so that only the start is timed
+// (by the script, around the process).
 #include "shell/CSheartailAppApp.h"
 
 #include <QApplication>
