@@ -1,7 +1,8 @@
 // Start-up driver of bench/startup.sh. "app": the program's start-up up to the end of the main
-// view's first update (the window shown, the components loaded). "bare": a Qt program that loads the
-// same component modules from the program's folder and shows a QMainWindow. Either way the process
-// ends at once afterwards, so that only the start is timed (by the script, around the process).
+// view's first update (the look applied, the window shown, the components loaded). "bare": a Qt
+// program that loads the same component modules from the program's folder and shows a
+// QMainWindow. Either way the process ends at once afterwards, so that only the start is timed
+// (by the script, around the process).
 #include "shell/CSheartailAppApp.h"
 
 #include <QApplication>
@@ -34,8 +35,10 @@ int bare()
     return EXIT_SUCCESS;
 }
 
-int app()
+int app(QApplication &application)
 {
+    // As the program's own entry point does.
+    CSheartailAppApp::PrepareApplication(application);
     CSheartailAppApp theApp;
     theApp.SetArguments({QStringLiteral("clipwright")});
     if (!theApp.InitInstance())
@@ -53,7 +56,7 @@ int main(int argc, char **argv)
         return EXIT_FAILURE;
     }
     QApplication application(argc, argv);
-    const int result = std::strcmp(argv[1], "app") == 0 ? app() : bare();
+    const int result = std::strcmp(argv[1], "app") == 0 ? app(application) : bare();
     std::fflush(nullptr);
     // The end of the process is not part of the start.
     std::_Exit(result);

@@ -1,6 +1,7 @@
 #include "controls/MenuIcons.h"
 
 #include "controls/CSkinStatic.h"
+#include "platform/ui/DeferredIcon.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Painting.h"
 #include "platform/ui/Resources.h"
@@ -8,6 +9,7 @@
 #include <QPixmap>
 
 #include <unordered_map>
+#include <vector>
 
 namespace controls {
 
@@ -51,14 +53,14 @@ int MenuIconCell(UINT command)
     return it == cells().end() ? -1 : it->second;
 }
 
-QIcon MenuIconOfCell(int cell)
+namespace {
+
+// The icon of a cell as it is cut from the strip. GUI thread only.
+QIcon cutMenuIcon(const QImage &strip, int cell)
 {
-    if (cell < 0)
-        return {};
-    // The strip is cut once for all the menus' icons (again when the art changes). GUI thread only.
+    // The strip is cut once for all the menus' icons (again when the art changes).
     static qint64 cutKey = 0;
     static std::vector<QImage> all;
-    const QImage strip = platform::ui::Resources::LoadBitmap(IDB_MENU_ICONS);
     if (all.empty() || strip.cacheKey() != cutKey) {
         all = platform::ui::CutStripByWidth(strip, kMenuIconCellWidth);
         cutKey = strip.cacheKey();
@@ -69,6 +71,18 @@ QIcon MenuIconOfCell(int cell)
     QImage keyed = platform::ui::ApplyColorKey(icon, RGB(255, 0, 255));
     keyed.setDevicePixelRatio(icon.devicePixelRatio());
     return QIcon(QPixmap::fromImage(keyed));
+}
+
+} // namespace
+
+QIcon MenuIconOfCell(int cell)
+{
+    if (cell < 0)
+        return {};
+    // Cut when first drawn, from the art of the mode it was made in.
+    const platform::ui::SkinMode mode = platform::ui::Resources::Mode();
+    return platform::ui::DeferredIcon(
+        [mode, cell] { return cutMenuIcon(platform::ui::Resources::LoadBitmap(IDB_MENU_ICONS, mode), cell); });
 }
 
 QIcon MenuIconFor(UINT command)

@@ -1393,6 +1393,7 @@ private:
     // Gives the batch manager the view's window for its requests and has it report its menu state.
     void ConnectBatchManager();
     void DestroyBatchManager();
+    QWidget *makeBatchManagerWindow();
     // Tells the batch manager whether a source is loaded (it refreshes its menu state); no task is
     // current afterwards.
     void TellBatchManagerSource(bool loaded);

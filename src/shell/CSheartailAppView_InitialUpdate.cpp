@@ -542,11 +542,9 @@ void CSheartailAppView::FinishInitialUpdate()
     m_sliderAddFiles->SetText(::GetLocalizedString("drag_files_here", "Open or drag files for editing"));
     m_sliderAddFiles->hide();
     PlaceDragFilesWindow();
+    // The progress window's own window is made by the first run that shows it.
     if (!m_progress)
         m_progress = std::make_unique<CDialogProgress>(view);
-    if (!m_progress->IsWindow())
-        m_progress->Create(169, view);
     m_progress->SetEditEngineControl(m_pIEditEngineControl.get());
-    m_progress->Finish(0);
     g_Logger << u"}\r\nCSheartailAppView::OnInitialUpdate()-OUT\r\n\r\n";
 }

@@ -258,13 +258,13 @@ QString CSheartailAppView::GetProgressText() const
 {
     // A shown split dialog speaks for its own run, and for nothing else: without a run in its
     // progress window the text is empty. Otherwise the view's own progress window (saves, batch and
-    // index runs).
+    // index runs), whose summary needs no window.
     if (const tasks::CDialogSplitByTimeSizeParts *split = m_splitDialog.get(); split && split->IsWindowVisible()) {
         const tasks::SplitRun *run = split->Run();
         const CDialogProgress *progress = run ? run->GetProgress() : nullptr;
         return progress && progress->IsWindow() ? progress->GetProgressSummary() : QString();
     }
-    if (m_progress && m_progress->IsWindow())
+    if (m_progress)
         return m_progress->GetProgressSummary();
     return QString();
 }

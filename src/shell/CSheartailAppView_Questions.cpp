@@ -86,7 +86,7 @@ bool CSheartailAppView::AskSaveBatchListChanges()
 {
     if (!m_batchManager)
         return true;
-    QWidget *manager = GetBatchManagerWindow();
+    QWidget *manager = IsTaskListModified() ? makeBatchManagerWindow() : GetBatchManagerWindow();
     if (IsTaskListModified() && manager)
         manager->show();
     shell::SaveChangesQuestion question;

@@ -9,6 +9,7 @@
 #include "core/CLogger.h"
 #include "core/Globals.h"
 
+#include "platform/ui/DeferredIcon.h"
 #include "platform/ui/Painting.h"
 #include "platform/ui/Resources.h"
 
@@ -187,22 +188,33 @@ void CSheartailAppView::SetMenuBitmaps()
         m_timeline->localiseContextMenu();
     platform::ui::Menu *popup = m_controls.m_timelineMenu ? m_controls.m_timelineMenu->GetSubMenu(0) : nullptr;
     layoutState()->menuBitmaps.clear();
+    layoutState()->menuBitmapsMode.reset();
     if (!popup)
         return;
-    const QImage strip = platform::ui::LoadBitmap(252);
+    // The pictures are cut when first drawn, from the art of the mode in use now.
+    const platform::ui::SkinMode mode = platform::ui::Resources::Mode();
+    layoutState()->menuBitmapsMode = mode;
     for (const auto &[id, x] : kMenuBitmapOffsets) {
         popup->EnableMenuItem(id, MF_BYCOMMAND | MF_ENABLED);
-        const QImage slice = ExtractBitmapStripItem(strip, x, 20);
-        layoutState()->menuBitmaps.push_back(slice);
-        if (!slice.isNull())
-            popup->SetMenuItemIcon(id, MF_BYCOMMAND, QIcon(QPixmap::fromImage(slice)));
+        popup->SetMenuItemIcon(id, MF_BYCOMMAND, platform::ui::DeferredIcon([mode, x = x] {
+                                   const QImage slice =
+                                       ExtractBitmapStripItem(platform::ui::Resources::LoadBitmap(252, mode), x, 20);
+                                   return slice.isNull() ? QIcon() : QIcon(QPixmap::fromImage(slice));
+                               }));
     }
     m_timeline->setContextMenu();
 }
 
 const std::vector<QImage> &CSheartailAppView::GetMenuBitmaps() const
 {
-    return layoutState()->menuBitmaps;
+    shell::ViewLayoutState *state = layoutState();
+    if (state->menuBitmapsMode) {
+        const QImage strip = platform::ui::Resources::LoadBitmap(252, *state->menuBitmapsMode);
+        for (const auto &[id, x] : kMenuBitmapOffsets)
+            state->menuBitmaps.push_back(ExtractBitmapStripItem(strip, x, 20));
+        state->menuBitmapsMode.reset();
+    }
+    return state->menuBitmaps;
 }
 
 bool CSheartailAppView::DetectTabletMode()

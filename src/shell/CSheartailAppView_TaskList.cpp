@@ -19,13 +19,15 @@ void CSheartailAppView::CreateBatchManager()
     m_taskListHost = std::make_unique<TaskListHost>(*this);
     m_taskList = std::make_unique<tasks::CTaskListDialog>(m_taskListHost.get(), GetWidget());
     g_Logger << u"\t\t  new TLD Succeeded\r\n";
-    if (!m_taskList->CreateWindow()) {
-        // Without its window the list has no grid to show: the view goes on without a batch manager.
-        m_taskList.reset();
-        return;
-    }
-    g_Logger << u"\t\t  Create TLD Succeeded\r\n";
+    // Its window is made when first needed; until then the list lives in the manager alone.
     SetBatchManager(m_taskList.get());
+}
+
+QWidget *CSheartailAppView::makeBatchManagerWindow()
+{
+    if (m_taskList && m_batchManager == m_taskList.get())
+        (void)m_taskList->EnsureWindow();
+    return GetBatchManagerWindow();
 }
 
 void CSheartailAppView::ConnectBatchManager()
@@ -55,7 +57,7 @@ QWidget *CSheartailAppView::GetBatchManagerWindow() const
 
 void CSheartailAppView::OnShowBatchManager()
 {
-    QWidget *window = GetBatchManagerWindow();
+    QWidget *window = makeBatchManagerWindow();
     if (!window)
         return;
     window->showNormal();

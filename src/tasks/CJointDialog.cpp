@@ -8,6 +8,7 @@
 #include "dialogs/FileDialogs.h"
 #include "media/CMediaTypeChecker.h"
 
+#include "platform/ui/DeferredIcon.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/MessageLoop.h"
@@ -149,15 +150,19 @@ constexpr JointToolButton kJointToolButtons[] = {
 
 QIcon JoinToolbarIcon(int index)
 {
-    const QRect cell(index * 21, 0, 21, 20);
-    QIcon icon;
-    const QImage normal = platform::ui::LoadBitmap(308);
-    const QImage hot = platform::ui::LoadBitmap(311);
-    if (!normal.isNull())
-        icon.addPixmap(QPixmap::fromImage(normal.copy(cell)), QIcon::Normal);
-    if (!hot.isNull())
-        icon.addPixmap(QPixmap::fromImage(hot.copy(cell)), QIcon::Active);
-    return icon;
+    // Cut when first drawn, from the art of the mode it was made in.
+    const platform::ui::SkinMode mode = platform::ui::Resources::Mode();
+    return platform::ui::DeferredIcon([index, mode] {
+        const QRect cell(index * 21, 0, 21, 20);
+        QIcon icon;
+        const QImage normal = platform::ui::Resources::LoadBitmap(308, mode);
+        const QImage hot = platform::ui::Resources::LoadBitmap(311, mode);
+        if (!normal.isNull())
+            icon.addPixmap(QPixmap::fromImage(normal.copy(cell)), QIcon::Normal);
+        if (!hot.isNull())
+            icon.addPixmap(QPixmap::fromImage(hot.copy(cell)), QIcon::Active);
+        return icon;
+    });
 }
 
 CJointDialog::CJointDialog(IJoinManagerHost &host, QWidget *parent, JoinRun::EngineFactory factory)

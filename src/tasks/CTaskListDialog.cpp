@@ -47,6 +47,8 @@ int CTaskListDialog::AddTask(std::unique_ptr<KVN_TimeLine> &task)
 {
     if (m_processing || !task)
         return -1;
+    // The question about a name is asked over the window, which the new row needs anyway.
+    (void)EnsureWindow();
     const int answer = CheckOutputNameConflict(*task, -1);
     if (answer == 0)
         return -1;
@@ -565,6 +567,7 @@ HRESULT CTaskListDialog::LoadTaskList(const QString &path)
 {
     if (m_processing)
         return E_FAIL;
+    (void)EnsureWindow();
     // The file is read completely before the list changes: a file neither reader takes leaves the
     // list, its name and its saved flag as they were.
     std::vector<KVN_TimeLine> loaded;

@@ -41,6 +41,9 @@ public:
 
     // Builds the hidden top-level window (its own taskbar entry) and its children.
     bool CreateWindow();
+    // The window made when first needed (a task, a list, a log line, a name, a showing): the
+    // list and its state live here without it until then.
+    bool EnsureWindow();
     void SetOwnerWindow(platform::ui::WindowHandle owner) { m_owner = owner; }
     void SetHost(ITaskListHost *host) { m_host = host; }
 

@@ -126,7 +126,22 @@ CTaskListDialog::~CTaskListDialog() = default;
 bool CTaskListDialog::CreateWindow()
 {
     // No owner: the window has its own taskbar entry and stays below no other window.
-    return Create(kTaskListTemplate, nullptr);
+    if (!Create(kTaskListTemplate, nullptr))
+        return false;
+    g_Logger << u"\t\t  Create TLD Succeeded\r\n";
+    return true;
+}
+
+bool CTaskListDialog::EnsureWindow()
+{
+    if (IsWindow())
+        return true;
+    if (!CreateWindow())
+        return false;
+    // A window made during a run shows it as one made before.
+    if (m_processing)
+        SetProcessingState(true);
+    return true;
 }
 
 bool CTaskListDialog::OnInitDialog()
@@ -159,6 +174,8 @@ bool CTaskListDialog::OnInitDialog()
     m_grid->show();
     g_Logger << u"\tTLControl hwnd=" << static_cast<long long>(m_grid->GetSafeHwnd().value()) << u"\r\n";
     m_grid->InitColumns();
+    for (const auto &task : m_tasks)
+        m_grid->AppendTaskRow(*task);
     g_Logger << u"\tTLControl init Succeeded\r\n";
     UpdateMenuState();
     g_Logger << u"\tUpdateMenu Succeeded\r\n";
@@ -265,12 +282,15 @@ void CTaskListDialog::ToggleWriteLogFile()
 
 void CTaskListDialog::AddLogLine(const QString &text, int level)
 {
-    if (m_log)
+    if (EnsureWindow() && m_log)
         (void)m_log->AddLine(text, level);
 }
 
 void CTaskListDialog::SetTaskListFileName(const QString &name)
 {
+    // A named list is shown in the caption.
+    if (!name.isEmpty())
+        (void)EnsureWindow();
     m_fileName = name;
     if (IsWindow())
         SetWindowText(name.isEmpty() ? kBatchTitle : kBatchTitle + QStringLiteral(" - ") + name);
@@ -328,8 +348,11 @@ void CTaskListDialog::SetProcessingState(bool processing)
     m_processing = processing;
     if (m_grid)
         m_grid->SetEditable(!processing);
-    if (!m_menu)
+    if (!m_menu) {
+        if (!processing)
+            UpdateMenuState();
         return;
+    }
     Menu *file = m_menu->GetSubMenu(0);
     Menu *edit = m_menu->GetSubMenu(1);
     for (int pos = 0; file && pos + 1 < file->GetMenuItemCount(); ++pos) {

@@ -50,6 +50,9 @@ TEST(EndToEndBatch, TwoTasksSavedOpenedAgainAndRunFromTheManager)
         meant = keepTwoFragments(program, script);
         tasks::CTaskListDialog *batch = program.view()->GetTaskListDialog();
         ASSERT_NE(batch, nullptr);
+        // Its window, made when first shown, offers what the manager was told.
+        program.view()->OnShowBatchManager();
+        ASSERT_NE(batch->GetMenu(), nullptr);
         EXPECT_EQ(batch->GetMenu()->GetMenuState(tasks::cmd::AddTask, MF_BYCOMMAND) & MF_GRAYED, 0u)
             << "a source is loaded";
         for (int i = 0; i < 2; ++i) {

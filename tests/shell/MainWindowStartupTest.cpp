@@ -5,6 +5,7 @@
 #include "RealViewSupport.h"
 #include "common/TestEnv.h"
 #include "core/Globals.h"
+#include "dialogs/CDialogProgress.h"
 #include "core/SettingsTestSupport.h"
 
 #include "platform/ui/ModalHook.h"
@@ -90,6 +91,10 @@ TEST_F(MainWindowStartupTest, FirstUpdateWithTheRealComponents)
     EXPECT_NE(view->GetSlider().Control(), nullptr);
     EXPECT_FALSE(app.AreComponentsMissing()) << app.GetMissingComponents().join(u',').toStdString();
     EXPECT_TRUE(script.asked().empty());
+    // The progress window's summary reads before any run has made its window.
+    ASSERT_NE(view->GetProgressWindow(), nullptr);
+    EXPECT_FALSE(view->GetProgressText().isEmpty());
+    EXPECT_EQ(view->GetProgressText(), view->GetProgressWindow()->GetProgressSummary());
 
     // The component table: the key-frame manager, the engine, then the engine's own list, with
     // no blanked entry among them.

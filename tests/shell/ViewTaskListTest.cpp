@@ -11,6 +11,7 @@
 #include "core/Globals.h"
 #include "core/SettingsTestSupport.h"
 #include "prefs/CPreferencesBatchManagerDialog.h"
+#include "tasks/CTaskListCtrl.h"
 #include "tasks/CTaskListDialog.h"
 #include "tasks/TaskListIds.h"
 #include "timeline/TimelineRecords.h"
@@ -106,22 +107,30 @@ TEST_F(ViewTaskListTest, TheViewMakesTheBatchManagerAndHandsItOver)
     g_Logger.m_logging = 1;
     ASSERT_TRUE(OpenLogFile(folder, q("Clipwright"), g_Logger, true));
     ASSERT_NO_FATAL_FAILURE(makeView());
+    // The manager is made with the view; its window when it is first shown.
+    tasks::CTaskListDialog *batch = m_view->GetTaskListDialog();
+    EXPECT_FALSE(batch->IsWindow());
+    EXPECT_EQ(batch->GetPreferencesDialog(), nullptr);
+    m_view->SendMessage(WM_COMMAND, kCmdShowBatchManager);
+    ASSERT_TRUE(batch->IsWindow());
+    batch->ShowWindow(false);
     g_Logger.CloseLog();
     g_Logger.m_logging = 0;
     QFile file(folder + q("/Clipwright.log"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray log = file.readAll();
-    // The window is made between the two lines, its preferences window with it.
-    const qsizetype made = log.indexOf("\t\t  new TLD Succeeded\r\n\t_____________CTL Create_____________\r\n");
+    // The window is made after the manager, its preferences window with it.
+    const qsizetype newed = log.indexOf("\t\t  new TLD Succeeded\r\n");
+    const qsizetype made = log.indexOf("\t_____________CTL Create_____________\r\n");
     const qsizetype preferences = log.indexOf("\tOptionsDialog Created\r\n\tODOwner Set\r\n\tODMenu Set\r\n");
     const qsizetype loaded = log.indexOf("\tOD Loaded fromXMLF\r\n");
     const qsizetype created = log.indexOf("\t_____________CTL Create END_________\r\n\t\t  Create TLD Succeeded\r\n");
-    EXPECT_GE(made, 0) << log.toStdString();
+    EXPECT_GE(newed, 0) << log.toStdString();
+    EXPECT_GT(made, newed) << log.toStdString();
     EXPECT_GT(preferences, made) << log.toStdString();
     EXPECT_GT(loaded, preferences) << log.toStdString();
     EXPECT_GT(created, loaded) << log.toStdString();
 
-    tasks::CTaskListDialog *batch = m_view->GetTaskListDialog();
     EXPECT_EQ(m_view->GetBatchManager(), batch);
     EXPECT_FALSE(batch->IsWindowVisible());
     ASSERT_NE(batch->GetPreferencesDialog(), nullptr);
@@ -156,6 +165,40 @@ TEST_F(ViewTaskListTest, CommandsShowTheWindowAndItsPreferences)
     EXPECT_TRUE(batch->GetPreferencesDialog()->IsWindowVisible());
     platform::ui::SendMessage(batch->GetSafeHwnd(), WM_COMMAND, tasks::cmd::Hide, 0);
     EXPECT_FALSE(batch->IsWindowVisible());
+}
+
+// What the manager is told before its window exists shows in the window once made: a source, a
+// task with its row current, a run under way.
+TEST_F(ViewTaskListTest, AWindowMadeLateShowsWhatTheManagerWasTold)
+{
+    ASSERT_NO_FATAL_FAILURE(makeView());
+    tasks::CTaskListDialog *batch = m_view->GetTaskListDialog();
+    ASSERT_FALSE(batch->IsWindow());
+    batch->SetSourceLoaded(true);
+    EXPECT_EQ(batch->GetCurrentTaskIndex(), -1);
+    auto task = oneClipTask(q("/out/one.mp4"));
+    ASSERT_EQ(batch->AddTask(task), 1);
+    m_view->SendMessage(WM_COMMAND, kCmdShowBatchManager);
+    ASSERT_TRUE(batch->IsWindowVisible());
+    ASSERT_NE(batch->GetGrid(), nullptr);
+    EXPECT_EQ(batch->GetGrid()->GetRowCount(), 1);
+    EXPECT_EQ(batch->GetCurrentTaskIndex(), 0);
+    for (const UINT id : {tasks::cmd::AddTask, tasks::cmd::SaveTaskListAs, tasks::cmd::StartAll})
+        EXPECT_EQ(batch->GetMenu()->GetMenuState(id, MF_BYCOMMAND) & MF_GRAYED, 0u) << id;
+
+    // A run told before the window is made greys what a run greys in a window made before it.
+    m_view.reset();
+    ASSERT_NO_FATAL_FAILURE(makeView());
+    batch = m_view->GetTaskListDialog();
+    batch->SetSourceLoaded(true);
+    batch->SetProcessingState(true);
+    ASSERT_FALSE(batch->IsWindow());
+    m_view->SendMessage(WM_COMMAND, kCmdShowBatchManager);
+    ASSERT_NE(batch->GetMenu(), nullptr);
+    EXPECT_NE(batch->GetMenu()->GetMenuState(tasks::cmd::AddTask, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    EXPECT_EQ(batch->GetMenu()->GetMenuState(tasks::cmd::SaveTaskListAs, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    batch->SetProcessingState(false);
+    EXPECT_EQ(batch->GetMenu()->GetMenuState(tasks::cmd::AddTask, MF_BYCOMMAND) & MF_GRAYED, 0u);
 }
 
 // A task that would keep nothing is refused with the box that says so; nothing is queued.
@@ -207,6 +250,9 @@ TEST_F(ViewTaskListTest, TheManagersHotkeyReachesTheView)
     ASSERT_NO_FATAL_FAILURE(makeView());
     tasks::CTaskListDialog *batch = m_view->GetTaskListDialog();
     batch->SetOwnerWindow(m_view->GetSafeHwnd());
+    // Its keys reach a window that has been shown.
+    m_view->SendMessage(WM_COMMAND, kCmdShowBatchManager);
+    ASSERT_NE(batch->GetPreferencesDialog(), nullptr);
     batch->GetPreferencesDialog()->SetKeyStateSource(
         [](UINT vk) -> std::int16_t { return vk == platform::ui::VK_CONTROL ? std::int16_t(-32768) : std::int16_t(0); });
     platform::ui::ModalScript script;

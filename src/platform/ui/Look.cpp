@@ -1,17 +1,51 @@
 #include "platform/ui/Look.h"
 
+#include "platform/ui/DeferredIcon.h"
 #include "platform/ui/Painting.h"
 
 #include <QApplication>
 #include <QPalette>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 
 namespace platform::ui {
 
+namespace {
+
+// The flat style with the overflow buttons' arrows read when first drawn: every menu bar and tool
+// bar asks for its arrow when it is made, and reading that art loads every image format plugin.
+class LookStyle final : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (icon != SP_ToolBarHorizontalExtensionButton && icon != SP_ToolBarVerticalExtensionButton)
+            return QProxyStyle::standardIcon(icon, option, widget);
+        const Qt::LayoutDirection direction = option ? option->direction : QGuiApplication::layoutDirection();
+        // The base goes with the style; an arrow drawn after that asks the style then in use.
+        const QPointer<QStyle> base(baseStyle());
+        return DeferredIcon(
+            [base, icon, direction] {
+                QStyleOption made;
+                made.direction = direction;
+                QStyle *style = base ? base.data() : QApplication::style();
+                return style->standardIcon(icon, &made, nullptr);
+            },
+            DeferredIconKind::NeverNull);
+    }
+};
+
+} // namespace
+
 void ApplyProgramLook(QApplication &app)
 {
+    // The proxy takes ownership of the base style, the application of the proxy.
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        app.setStyle(fusion);
+        app.setStyle(new LookStyle(fusion));
     QPalette p;
     const QColor body = ColorFromRef(RGB(49, 49, 49));
     const QColor band = ColorFromRef(RGB(70, 70, 70));

@@ -158,13 +158,18 @@ int Resources::PixelRatio()
 
 QImage Resources::LoadBitmap(int id)
 {
+    return LoadBitmap(id, state().mode);
+}
+
+QImage Resources::LoadBitmap(int id, SkinMode mode)
+{
     State &s = state();
     const int ratio = PixelRatio();
-    const QString key = cacheKey(s.mode, ratio, id);
+    const QString key = cacheKey(mode, ratio, id);
     const auto it = s.cache.constFind(key);
     if (it != s.cache.constEnd())
         return *it;
-    const QString file = artFile(id, s.mode);
+    const QString file = artFile(id, mode);
     const QImage image = file.isEmpty() ? QImage() : render(file, ratio);
     if (!image.isNull())
         s.cache.insert(key, image);

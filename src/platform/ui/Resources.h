@@ -33,6 +33,8 @@ public:
     // Vector art is rendered at PixelRatio() times its declared size and carries that ratio
     // (its logical size is the declared one). Cached per mode, ratio and id.
     static QImage LoadBitmap(int id);
+    // The same for a given mode, whichever is current.
+    static QImage LoadBitmap(int id, SkinMode mode);
     // The logical size LoadBitmap's image of the id has, read from the art's declared size without
     // rendering it where it can be (vector art that declares a whole-pixel size and parses); empty
     // when the id has no art or its art does not parse or render.

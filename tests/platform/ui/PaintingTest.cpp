@@ -1,8 +1,15 @@
+#include "platform/ui/DeferredIcon.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Painting.h"
 #include "platform/ui/TextDraw.h"
 
+#include <QIcon>
 #include <QImage>
+#include <QPainter>
+#include <QPixmap>
+
+#include <functional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -226,4 +233,54 @@ TEST(Painting, CutsAndBlitsOfHighDensityImagesUseLogicalPixels)
     EXPECT_EQ(qRed(dest.pixel(2, 2)), 4); // logical (1,1) is device (2,2); source x 2 is device 4
     EXPECT_EQ(qRed(dest.pixel(5, 3)), 7);
     EXPECT_EQ(dest.devicePixelRatio(), 2.0);
+}
+
+// A deferred icon makes its icon when first asked, once for all its copies, and then answers as
+// that icon does: whether it is null, its sizes and pixmaps in every mode, what it paints.
+TEST(Painting, DeferredIconsAnswerAsTheIconsTheyMake)
+{
+    QImage normal(21, 20, QImage::Format_ARGB32);
+    normal.fill(qRgba(200, 40, 40, 255));
+    QImage hot(21, 20, QImage::Format_ARGB32);
+    hot.fill(qRgba(40, 40, 200, 128));
+    const auto twoModes = [&] {
+        QIcon icon;
+        icon.addPixmap(QPixmap::fromImage(normal), QIcon::Normal);
+        icon.addPixmap(QPixmap::fromImage(hot), QIcon::Active);
+        return icon;
+    };
+    const struct
+    {
+        const char *name;
+        std::function<QIcon()> make;
+    } rows[] = {{"two modes", twoModes}, {"none", [] { return QIcon(); }}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        int made = 0;
+        const QIcon deferred = DeferredIcon([&] {
+            ++made;
+            return row.make();
+        });
+        const QIcon copy = deferred;
+        EXPECT_EQ(made, 0);
+        const QIcon direct = row.make();
+        EXPECT_EQ(copy.isNull(), direct.isNull());
+        for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected}) {
+            SCOPED_TRACE(static_cast<int>(mode));
+            EXPECT_EQ(deferred.availableSizes(mode), direct.availableSizes(mode));
+            for (const QSize size : {QSize(21, 20), QSize(16, 16), QSize(40, 40)}) {
+                EXPECT_EQ(deferred.actualSize(size, mode), direct.actualSize(size, mode)) << size.width();
+                EXPECT_EQ(deferred.pixmap(size, mode).toImage(), direct.pixmap(size, mode).toImage()) << size.width();
+            }
+            QImage painted(30, 30, QImage::Format_ARGB32_Premultiplied);
+            QImage expected = painted;
+            for (auto [image, icon] : {std::pair{&painted, &deferred}, std::pair{&expected, &direct}}) {
+                image->fill(Qt::transparent);
+                QPainter painter(image);
+                icon->paint(&painter, QRect(2, 3, 24, 22), Qt::AlignCenter, mode);
+            }
+            EXPECT_EQ(painted, expected);
+        }
+        EXPECT_EQ(made, 1);
+    }
 }
