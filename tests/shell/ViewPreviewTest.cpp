@@ -124,8 +124,12 @@ TEST_F(ViewPreviewTest, TwoItemsPlayBackToBackAndTheSameItemResumes)
 
     // Leaving the Player tab keeps the position; the same item comes back there, another at 0.
     (void)player->SetPosition(a.m_probe.GetDuration() + kSecond / 2, 0);
-    ASSERT_TRUE(waitFor([player] { return player->GetCurrentPosition() > kSecond; }, kWaitBound,
-                        "the preview past one second"));
+    // The seek lands while the graph cues: the position is read once the graph is paused on it.
+    ASSERT_TRUE(waitFor(
+        [player] {
+            return player->GetState(0) == DSUtils::CDSPlayer::kStatePaused && player->GetCurrentPosition() > kSecond;
+        },
+        kWaitBound, "the preview paused past one second"));
     const std::int64_t left = player->GetCurrentPosition();
     m_view->SavePreviewTabState();
     m_view->CreatePreviewPlayer({&a, &b});
