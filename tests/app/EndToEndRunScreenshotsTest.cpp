@@ -35,6 +35,19 @@ using namespace apptest;
 using clipwright::test::TestEnv;
 using clipwright::test::waitFor;
 
+// A started program's window maximised, once its file is loaded and the program is idle.
+::testing::AssertionResult shownLoaded(Program &program)
+{
+    if (!program.started())
+        return ::testing::AssertionFailure() << "the program did not start";
+    program.frame()->GetWidget()->showMaximized();
+    if (::testing::AssertionResult loaded =
+            waitFor([&] { return program.view()->IsSourceLoaded(); }, kWait, "the clip loaded");
+        !loaded)
+        return loaded;
+    return waitIdle(program);
+}
+
 // The batch run of two tasks and the GIF export of the edit, both from two long fragments.
 TEST(EndToEndScreenshots, BatchAndGifRuns)
 {
@@ -46,10 +59,7 @@ TEST(EndToEndScreenshots, BatchAndGifRuns)
     const QString outputs[] = {out + q("/batch-1.mp4"), out + q("/batch-2.mp4"), out + q("/export.gif")};
     platform::ui::ModalScript script;
     Program program(commandLine(Opening::Argument, clip));
-    ASSERT_TRUE(program.started());
-    program.frame()->GetWidget()->showMaximized();
-    ASSERT_TRUE(waitFor([&] { return program.view()->IsSourceLoaded(); }, kWait, "the clip loaded"));
-    ASSERT_TRUE(waitIdle(program));
+    ASSERT_TRUE(shownLoaded(program));
     CSheartailAppView *view = program.view();
     // Two long fragments: key frames every two seconds.
     constexpr Place places[2][2] = {{{1, 0}, {14, 0}}, {{1, 0}, {12, 0}}};
@@ -118,10 +128,7 @@ TEST(EndToEndScreenshots, SplitAndJoinRuns)
     }
     platform::ui::ModalScript script;
     Program program(commandLine(Opening::Argument, clip));
-    ASSERT_TRUE(program.started());
-    program.frame()->GetWidget()->showMaximized();
-    ASSERT_TRUE(waitFor([&] { return program.view()->IsSourceLoaded(); }, kWait, "the clip loaded"));
-    ASSERT_TRUE(waitIdle(program));
+    ASSERT_TRUE(shownLoaded(program));
     ProgressShooter progress;
 
     program.command(33193);

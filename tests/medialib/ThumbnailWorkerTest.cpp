@@ -318,6 +318,24 @@ QImage ffmpegPicture(const QString &path, std::int64_t time)
     return QImage::fromData(png, "PNG");
 }
 
+// A thumbnails-mode control with the item's tile, once every picture of the tile is made; the
+// tile's picture times in times.
+::testing::AssertionResult tileWithPictures(CMediaLibraryCtrlThumbnails &control, MediaLibraryItemInfo &item,
+                                            MLCThumbnailsItem *&tile, std::vector<std::int64_t> &times)
+{
+    control.resize(990, 300);
+    control.SetListMode(false);
+    tile = control.AddItem(item.m_path, false);
+    control.AttachItemInfo(tile, &item);
+    times.clear();
+    tile->GetThumbnailTimes(times);
+    control.RequestThumbnails(tile);
+    MLCThumbnailsItem *const made = tile;
+    return waitFor(
+        [&] { return std::all_of(times.begin(), times.end(), [&](std::int64_t t) { return made->HasThumbnail(t); }); },
+        std::chrono::seconds(30), "every picture of the tile");
+}
+
 } // namespace
 
 // The tile's pictures are those the ffmpeg program shows, a phone video's upright.
@@ -339,18 +357,9 @@ TEST(ThumbnailPicturesTest, NinePicturesMatchTheFfmpegProgramsScaledDecode)
         std::unique_ptr<MediaLibraryItemInfo> item = probedItem(QString::fromLatin1(file));
         ASSERT_FALSE(item->m_probe.GetVideoSubtype().isNull());
         auto control = std::make_unique<CMediaLibraryCtrlThumbnails>(nullptr, services);
-        control->resize(990, 300);
-        control->SetListMode(false);
-        MLCThumbnailsItem *tile = control->AddItem(item->m_path, false);
-        control->AttachItemInfo(tile, item.get());
+        MLCThumbnailsItem *tile = nullptr;
         std::vector<std::int64_t> times;
-        tile->GetThumbnailTimes(times);
-        control->RequestThumbnails(tile);
-        ASSERT_TRUE(waitFor(
-            [&] {
-                return std::all_of(times.begin(), times.end(), [&](std::int64_t t) { return tile->HasThumbnail(t); });
-            },
-            std::chrono::seconds(30), "every picture of the tile"));
+        ASSERT_TRUE(tileWithPictures(*control, *item, tile, times));
         std::map<std::int64_t, QImage> pictures;
         ASSERT_TRUE(control->GetThumbnailCache().FindThumbnailCache(tile->GetCacheKey(), &pictures));
         for (const std::int64_t time : times) {
@@ -374,16 +383,9 @@ TEST(ThumbnailPicturesTest, TheDecoderClosesOnceATilesPicturesAreMade)
     };
     std::unique_ptr<MediaLibraryItemInfo> item = probedItem(QStringLiteral("mp4_h264_aac.mp4"));
     auto control = std::make_unique<CMediaLibraryCtrlThumbnails>(nullptr, services);
-    control->resize(990, 300);
-    control->SetListMode(false);
-    MLCThumbnailsItem *tile = control->AddItem(item->m_path, false);
-    control->AttachItemInfo(tile, item.get());
+    MLCThumbnailsItem *tile = nullptr;
     std::vector<std::int64_t> times;
-    tile->GetThumbnailTimes(times);
-    control->RequestThumbnails(tile);
-    ASSERT_TRUE(waitFor(
-        [&] { return std::all_of(times.begin(), times.end(), [&](std::int64_t t) { return tile->HasThumbnail(t); }); },
-        std::chrono::seconds(30), "every picture of the tile"));
+    ASSERT_TRUE(tileWithPictures(*control, *item, tile, times));
     EXPECT_TRUE(waitFor([&] { return clipwright::test::openDescriptorsOf(item->m_path) == 0; },
                         std::chrono::seconds(30), "the decoder's file closed"));
     control.reset();
