@@ -250,7 +250,11 @@ HRESULT VideoRenderer::put_Owner(std::uintptr_t owner)
     if (!parent)
         return S_OK;
     auto *widget = new VideoWidget(parent, m_slot);
-    m_widget = widget;
+    {
+        // The streaming thread copies the pointer in present().
+        std::lock_guard lock(m_slot->mutex);
+        m_widget = widget;
+    }
     applyGeometry();
     applyVisibility();
     widget->lower();

@@ -99,7 +99,7 @@ private:
 
     std::shared_ptr<VideoFrameSlot> m_slot;
     std::atomic<int> m_dropped{0};
-    // GUI thread only: the window side.
+    // GUI thread only: the window side. m_widget is set under m_slot->mutex, which present() reads it under.
     QPointer<VideoWidget> m_widget;
     std::uintptr_t m_owner = 0;
     std::uintptr_t m_drain = 0;
