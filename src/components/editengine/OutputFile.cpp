@@ -40,6 +40,8 @@ namespace {
 // context's own buffer only gathers the small writes between them.
 constexpr int kChunkSize = 1 << 20;
 constexpr int kIoBufferSize = 32 << 10;
+// The span the kernel's file copy moves at a time (its pipe's 16 pages).
+constexpr std::int64_t kCopyGrain = 64 << 10;
 // What a range copy answers when its source ended before the range did.
 constexpr int kSourceEnded = -1;
 // How often a caller waiting for room in the writer's queue looks at its task's stop flag.
@@ -429,7 +431,12 @@ int OutputFile::copyRange(int fd, std::int64_t offset, std::int64_t length, std:
     std::int64_t left = length;
     bool kernel = g_refuseKernelCopy.load() == 0;
     while (left > 0 && kernel) {
-        const ssize_t n = ::copy_file_range(fd, &in, m_fd, &out, static_cast<size_t>(left), 0);
+        // The kernel copies in rounds of kCopyGrain from where it starts and fills the output's
+        // page cache with large pages only where a round begins on that grain: up to the first
+        // boundary first, then the rest.
+        const std::int64_t toGrain = (kCopyGrain - out % kCopyGrain) % kCopyGrain;
+        const std::int64_t piece = toGrain > 0 && toGrain < left ? toGrain : left;
+        const ssize_t n = ::copy_file_range(fd, &in, m_fd, &out, static_cast<size_t>(piece), 0);
         if (n > 0) {
             left -= n;
             continue;
