@@ -183,6 +183,8 @@ private:
     };
     // Reads cluster `index` into m_cluster and gives its blocks to `each` (false: damaged).
     HRESULT readBlocks(int index, const std::function<bool(const Block &)> &each);
+    // The same blocks, read from the first bytes of each element only (m_cluster is left as it is).
+    HRESULT readBlockHeaders(int index, const std::function<bool(const Block &)> &each);
     // The middle's copy from the layout alone, so that it can begin before the streams are opened:
     // clusters from `from` to `to` (source offsets) placed at `at`, after room enough for what
     // goes before them. False when the cut is too short to guess.

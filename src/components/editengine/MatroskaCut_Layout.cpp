@@ -284,6 +284,89 @@ HRESULT MatroskaCutRun::readBlocks(int index, const std::function<bool(const Blo
     return parsed ? S_OK : S_FALSE;
 }
 
+HRESULT MatroskaCutRun::readBlockHeaders(int index, const std::function<bool(const Block &)> &each)
+{
+    // Enough for an element's header and a block's track, time and flags.
+    constexpr std::int64_t kPeek = 32;
+    const Cluster &c = m_clusters[index];
+    if (c.end - c.offset > kLargestRead)
+        return S_FALSE;
+    // The first bytes of the element at `at` (from the cluster's start) of a parent that ends at `end`.
+    Bytes first;
+    const auto peek = [&](std::int64_t at, std::int64_t end) {
+        return readAt(c.offset + at, std::min(kPeek, end - at), first);
+    };
+    const std::int64_t size = c.end - c.offset;
+    HRESULT hr = peek(0, size);
+    if (hr != S_OK)
+        return hr;
+    Header h;
+    if (!parseHeader(first.data(), static_cast<std::int64_t>(first.size()), h))
+        return S_FALSE;
+    // The children, as forChildren walks them over the cluster's payload.
+    const std::int64_t payloadEnd = size;
+    for (std::int64_t at = h.length; at < payloadEnd;) {
+        hr = peek(at, payloadEnd);
+        if (hr != S_OK)
+            return hr;
+        Header child;
+        if (!parseHeader(first.data(), static_cast<std::int64_t>(first.size()), child) || child.size < 0 ||
+            at + child.length + child.size > payloadEnd)
+            return S_FALSE;
+        const std::int64_t next = at + child.length + child.size;
+        if (child.id != kSimpleBlock && child.id != kBlockGroup) {
+            if (child.id != kTimestamp && child.id != kCrc32 && child.id != kVoid)
+                return S_FALSE;
+            at = next;
+            continue;
+        }
+        Block b;
+        std::int64_t blockAt = at + child.length; // the block's data, from the cluster's start
+        std::int64_t blockSize = child.size;
+        Bytes block(first.begin() + child.length, first.end());
+        if (child.id == kBlockGroup) {
+            bool found = false, referenced = false;
+            for (std::int64_t g = at + child.length; g < next;) {
+                hr = peek(g, next);
+                if (hr != S_OK)
+                    return hr;
+                Header inner;
+                if (!parseHeader(first.data(), static_cast<std::int64_t>(first.size()), inner) || inner.size < 0 ||
+                    g + inner.length + inner.size > next)
+                    return S_FALSE;
+                if (inner.id == kBlock) {
+                    found = true;
+                    blockAt = g + inner.length;
+                    blockSize = inner.size;
+                    block.assign(first.begin() + inner.length, first.end());
+                }
+                referenced = referenced || inner.id == kReferenceBlock;
+                g += inner.length + inner.size;
+            }
+            if (!found)
+                return S_FALSE;
+            b.key = !referenced;
+        }
+        // What the first bytes hold of the block: at most its size.
+        block.resize(static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(block.size()), blockSize)));
+        int numberLength = 0;
+        b.track = trackNumber(block.data(), static_cast<std::int64_t>(block.size()), numberLength);
+        if (b.track < 0 || blockSize < numberLength + 3 || static_cast<std::int64_t>(block.size()) < numberLength + 3)
+            return S_FALSE;
+        if (child.id == kSimpleBlock)
+            b.key = (block[numberLength + 2] & 0x80) != 0;
+        b.from = at;
+        b.to = next;
+        b.pos = c.offset + blockAt;
+        b.timeAt = blockAt + numberLength;
+        b.time = static_cast<std::int16_t>((block[numberLength] << 8) | block[numberLength + 1]);
+        if (!each(b))
+            return S_FALSE;
+        at = next;
+    }
+    return S_OK;
+}
+
 // The segment's first elements, the same length whatever they hold: its size, the seek head, the
 // info with the duration, the tracks, the attachments and the tags.
 Bytes MatroskaCutRun::prefix(std::int64_t segmentSize, std::int64_t cuesAt, double duration) const
@@ -366,7 +449,7 @@ bool MatroskaCutRun::guessMiddle(std::int64_t &from, std::int64_t &to, std::int6
     const auto ticks = [&](std::int64_t t) { return av_rescale(t, 100, m_scale); };
     // About where the file's times begin: its first cluster's earliest block.
     std::int64_t first = INT64_MAX;
-    if (readBlocks(0,
+    if (readBlockHeaders(0,
                    [&](const Block &b) {
                        first = std::min(first, m_clusters.front().timestamp + b.time);
                        return true;
@@ -398,7 +481,7 @@ bool MatroskaCutRun::guessMiddle(std::int64_t &from, std::int64_t &to, std::int6
     for (int i = std::max(0, key - 1); i <= key; ++i) {
         const std::int64_t clusterTime = m_clusters[i].timestamp;
         room += 32;
-        if (readBlocks(i, [&](const Block &b) {
+        if (readBlockHeaders(i, [&](const Block &b) {
                 if (b.track == video ? i == key : clusterTime + b.time >= keyTime - ticks(kSecond / 2))
                     room += b.to - b.from;
                 return true;
