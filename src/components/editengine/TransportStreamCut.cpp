@@ -39,6 +39,8 @@ constexpr std::int64_t kAlignFrom = 32 << 20;
 constexpr int kTsPage = 4096;
 // Bytes of a picture compared with the start of the packet that must begin it.
 constexpr int kHeadBytes = 16;
+// How far before the tail the program's tables are looked for again.
+constexpr std::int64_t kTablesBack = 1 << 20;
 
 std::atomic<bool> g_tsCutEnabled{true};
 
@@ -166,7 +168,7 @@ private:
     // The regions filtered and copied; a long cut's tail is planned during the middle's copy.
     HRESULT planRegions(bool overlapped);
     // The program tables and the head, then null packets that put the middle at its place in a
-    // page; where the middle begins in the output, -1 when a table's packet can't be read.
+    // page; where the middle begins in the output.
     std::int64_t writeHead(OutputFile &out, bool overlapped);
     // The middle's copy, with a long cut's tail planned meanwhile and the progress reported.
     HRESULT copyMiddle(OutputFile &out, bool overlapped, std::int64_t middleAt,
@@ -207,6 +209,8 @@ private:
     bool m_streamsAdded = false;      // the program gained a stream after the tables read: nobody chose it
     bool m_headFromFileStart = false; // the key frame's search read from the first packet
     Section m_pat, m_pmt;
+    // Their packets as read, written again at the output's start.
+    std::vector<std::array<std::uint8_t, kPacketSize>> m_patPackets, m_pmtPackets;
     int m_pmtPid = -1;
     int m_videoPid = -1;
     std::vector<TsAudioTrack> m_audio;
@@ -285,6 +289,15 @@ HRESULT TransportStreamCutRun::readTables()
     }
     if (m_pmtPid < 0 || !firstSection(m_file, first, m_pmtPid, m_pmt) || m_pmt.bytes[0] != 0x02)
         return S_FALSE;
+    for (auto [table, packets] : {std::pair{&m_pat, &m_patPackets}, std::pair{&m_pmt, &m_pmtPackets}}) {
+        for (const std::int64_t at : table->packets) {
+            const std::uint8_t *p = m_file.at(at);
+            if (!p)
+                return S_FALSE;
+            packets->emplace_back();
+            std::copy_n(p, kPacketSize, packets->back().begin());
+        }
+    }
     const std::vector<std::uint8_t> &t = m_pmt.bytes;
     const int pcrPid = ((t[8] & 0x1f) << 8) | t[9];
     std::size_t i = 12 + (((t[10] & 0x0f) << 8) | t[11]);
@@ -948,7 +961,7 @@ HRESULT TransportStreamCutRun::tailRegion()
     // A program whose tables changed by the end may hold streams nobody chose, which the middle's
     // copy would carry: the packet copy decides.
     const std::int64_t back =
-        std::min<std::int64_t>((m_tailFrom - m_videoStart) / kPacketSize, kReadWindow / kPacketSize);
+        std::min<std::int64_t>((m_tailFrom - m_videoStart) / kPacketSize, kTablesBack / kPacketSize);
     Section later;
     if (firstSection(m_file, m_tailFrom - back * kPacketSize, m_pmtPid, later) && later.bytes != m_pmt.bytes)
         return S_FALSE;
@@ -975,8 +988,6 @@ HRESULT TransportStreamCutRun::run(const std::function<void(int)> &progress)
     if (FAILED(hr))
         return hr;
     const std::int64_t middleAt = writeHead(out, overlapped);
-    if (middleAt < 0)
-        return S_FALSE;
     hr = copyMiddle(out, overlapped, middleAt, progress);
     if (hr != S_OK)
         return hr;
@@ -1022,15 +1033,11 @@ HRESULT TransportStreamCutRun::planRegions(bool overlapped)
 std::int64_t TransportStreamCutRun::writeHead(OutputFile &out, bool overlapped)
 {
     // The program tables first, numbered to run on into the ones the head keeps.
-    for (const Section *table : {&m_pat, &m_pmt}) {
-        const std::size_t count = table->packets.size();
+    for (const auto *table : {&m_patPackets, &m_pmtPackets}) {
+        const std::size_t count = table->size();
         for (std::size_t i = 0; i < count; ++i) {
-            const std::uint8_t *p = m_file.at(table->packets[i]);
-            if (!p)
-                return -1;
-            std::array<std::uint8_t, kPacketSize> packet;
-            std::copy_n(p, kPacketSize, packet.begin());
-            const auto next = m_firstCounter.find(pidOf(p));
+            std::array<std::uint8_t, kPacketSize> packet = (*table)[i];
+            const auto next = m_firstCounter.find(pidOf(packet.data()));
             if (next != m_firstCounter.end())
                 packet[3] = static_cast<std::uint8_t>((packet[3] & 0xf0) |
                                                       ((next->second - static_cast<int>(count - i)) & 0x0f));

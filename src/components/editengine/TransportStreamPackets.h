@@ -28,7 +28,8 @@ constexpr int kPacketSize = 188;
 constexpr int kPayloadSize = 184;
 constexpr int kPatPid = 0;
 constexpr int kNullPid = 0x1FFF;
-constexpr std::int64_t kReadWindow = 1 << 20;
+// Read at a time: the cut reads a few packets here and there, and short runs.
+constexpr std::int64_t kReadWindow = 128 << 10;
 // The program tables are looked for this far into the file.
 constexpr std::int64_t kTableSearch = 8 << 20;
 
