@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavutil/log.h>
 }
 
@@ -33,6 +35,18 @@ std::map<const void *, QString> &logFolders()
 
 // The engine whose work this thread does, while an FfmpegLogScope says so.
 thread_local const void *t_owner = nullptr;
+// Live UnseenParameterSetsScope objects on this thread.
+thread_local int t_unseenParameterSets = 0;
+
+// A demuxer's own stream parser telling of a parameter set it has not met: its codec context is
+// never opened, and the line names the set.
+bool unseenParameterSet(void *object, int level, const char *format)
+{
+    if (level != AV_LOG_ERROR || !object || !format || std::strncmp(format, "non-existing ", 13) != 0)
+        return false;
+    const AVClass *kind = *static_cast<const AVClass *const *>(object);
+    return kind == avcodec_get_class() && !avcodec_is_open(static_cast<AVCodecContext *>(object));
+}
 
 void appendLocked(const QString &folder, const QByteArray &line)
 {
@@ -59,6 +73,8 @@ void ffmpegLog(void *object, int level, const char *format, va_list arguments)
     // FFmpeg may send a line in pieces; each thread gathers its own up to the line's end.
     thread_local int printPrefix = 1;
     thread_local std::string pending;
+    if (t_unseenParameterSets > 0 && pending.empty() && unseenParameterSet(object, level, format))
+        return;
     char piece[1024];
     av_log_format_line2(object, level, format, arguments, piece, sizeof piece, &printPrefix);
     pending += piece;
@@ -117,6 +133,16 @@ FfmpegLogScope::FfmpegLogScope(const void *owner) : m_previous(t_owner)
 FfmpegLogScope::~FfmpegLogScope()
 {
     t_owner = m_previous;
+}
+
+UnseenParameterSetsScope::UnseenParameterSetsScope()
+{
+    ++t_unseenParameterSets;
+}
+
+UnseenParameterSetsScope::~UnseenParameterSetsScope()
+{
+    --t_unseenParameterSets;
 }
 
 void setFfmpegLogFolder(const void *owner, const QString &folder)

@@ -33,4 +33,17 @@ private:
     const void *m_previous;
 };
 
+// While one lives, the current thread's messages leave out what a demuxer's own stream parser says
+// of the parameter sets it has not met. The parser starts anew at every seek, and a stream that
+// carries its sets only before its key frames (a transport stream's H.264, read without its
+// stream parameters) has one such line for each picture read before the next key frame.
+class UnseenParameterSetsScope
+{
+public:
+    UnseenParameterSetsScope();
+    ~UnseenParameterSetsScope();
+    UnseenParameterSetsScope(const UnseenParameterSetsScope &) = delete;
+    UnseenParameterSetsScope &operator=(const UnseenParameterSetsScope &) = delete;
+};
+
 } // namespace editengine

@@ -1,6 +1,7 @@
 #include "components/editengine/TransportStreamCut.h"
 
 #include "components/editengine/CutPoints.h"
+#include "components/editengine/EngineLog.h"
 #include "components/editengine/MiddleCopy.h"
 #include "components/editengine/StreamCopy.h"
 #include "components/editengine/TransportStreamPackets.h"
@@ -972,6 +973,8 @@ HRESULT TransportStreamCutRun::run(const std::function<void(int)> &progress)
 {
     if (!m_packet)
         return E_OUTOFMEMORY;
+    // The source is read from the middle, opened without the parameter sets its pictures need.
+    const UnseenParameterSetsScope unseenSets;
     HRESULT hr = planStart();
     if (hr != S_OK)
         return hr;

@@ -57,11 +57,15 @@ QString Recorder::sequence() const
     return s;
 }
 
-JobRun runJob(const KVN_TimeLines &root)
+JobRun runJob(const KVN_TimeLines &root, const QString &logFolder)
 {
     JobRun run;
     run.engine = platform::makeCom<CEditEngineControl>();
     auto config = platform::ComPtr<IEditEngineControl>(run.engine.get()).as<IModuleConfig>(IID_IModuleConfig);
+    if (!logFolder.isEmpty()) {
+        const platform::Variant folder(logFolder);
+        EXPECT_EQ(config->SetValue(&editengine::Param::LogFolder, &folder), S_OK);
+    }
     auto recorder = platform::makeCom<Recorder>();
     EXPECT_EQ(run.engine->SetCallback(recorder.get()), S_OK);
     const platform::Variant job(jobText(root));

@@ -77,8 +77,8 @@ inline Decoded decodeFile(const QString &path, DecodeOptions options = {})
     return mediatest::decodeFile(path, options);
 }
 
-// The end of a job run on a fresh engine: the callbacks in order ("ST" for one clean task), the
-// last error text, and the engine for reading results.
+// The end of a job run on a fresh engine (its log in `logFolder`, if given): the callbacks in order
+// ("ST" for one clean task), the last error text, and the engine for reading results.
 struct JobRun
 {
     QString sequence;
@@ -86,7 +86,7 @@ struct JobRun
     std::int32_t errorCode = 0; // the last error's code
     platform::ComPtr<CEditEngineControl> engine;
 };
-JobRun runJob(const KVN_TimeLines &root);
+JobRun runJob(const KVN_TimeLines &root, const QString &logFolder = {});
 
 // The job as timelines text.
 QString jobText(const KVN_TimeLines &root);

@@ -134,6 +134,21 @@ TEST(EditEngineTransportStream, TheByteCopyKeepsThePicturesOfThePacketCopy)
     }
 }
 
+// The cut reads the source from the middle, where a picture's parameter sets come only with the
+// next key frame: the engine's log holds no complaint about the ones not seen yet.
+TEST(EditEngineTransportStream, ReadingFromTheMiddleLeavesNoParameterSetComplaintsInTheLog)
+{
+    const QString dir = TestEnv::makeTempDir();
+    const QString source = TestEnv::fixture(QStringLiteral("ts_h264_aac_long.ts"));
+    KVN_TimeLines root;
+    root.timelines.push_back(enginetest::trimTask(source, dir + QStringLiteral("/cut.ts"), 2500 * kMs, 22'900 * kMs));
+    const enginetest::JobRun run = enginetest::runJob(root, dir);
+    ASSERT_EQ(run.sequence, QStringLiteral("ST")) << run.errorText.toStdString();
+    QFile log(dir + QStringLiteral("/KVN_EditEngine.log"));
+    const QByteArray lines = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    EXPECT_FALSE(lines.contains("non-existing")) << lines.left(400).constData();
+}
+
 // Streams the user did not choose stay out of the output, a stream that only the tables of the
 // second half of the file list included.
 TEST(EditEngineTransportStream, StreamsNobodyChoseStayOut)
