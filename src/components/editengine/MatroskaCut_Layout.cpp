@@ -348,7 +348,8 @@ HRESULT MatroskaCutRun::readBlockHeaders(int index, const std::function<bool(con
             b.key = !referenced;
         }
         // What the first bytes hold of the block: at most its size.
-        block.resize(static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(block.size()), blockSize)));
+        block.resize(
+            static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(block.size()), blockSize)));
         int numberLength = 0;
         b.track = trackNumber(block.data(), static_cast<std::int64_t>(block.size()), numberLength);
         if (b.track < 0 || blockSize < numberLength + 3 || static_cast<std::int64_t>(block.size()) < numberLength + 3)
@@ -450,10 +451,10 @@ bool MatroskaCutRun::guessMiddle(std::int64_t &from, std::int64_t &to, std::int6
     // About where the file's times begin: its first cluster's earliest block.
     std::int64_t first = INT64_MAX;
     if (readBlockHeaders(0,
-                   [&](const Block &b) {
-                       first = std::min(first, m_clusters.front().timestamp + b.time);
-                       return true;
-                   }) != S_OK ||
+                         [&](const Block &b) {
+                             first = std::min(first, m_clusters.front().timestamp + b.time);
+                             return true;
+                         }) != S_OK ||
         first == INT64_MAX)
         return false;
     const std::int64_t wanted = first + ticks(m_request.start);
