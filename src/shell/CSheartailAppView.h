@@ -1244,7 +1244,8 @@ public:
     bool IsMapStarted() const { return m_mapStarted; }
     const CGpsTrackStore &GetGpsTrackStore() const { return m_gpsTrackStore; }
     const CMapBrowser &GetMapBrowser() const { return m_mapBrowser; }
-    const CSensorsWindow &GetSensorsWindow() const { return m_sensorsWindow; }
+    // Made when first asked for.
+    CSensorsWindow &GetSensorsWindow();
     void OnFrameAccuracy();
     void OnObeySampleTimes();
     // The encoder check of the edited stream: S_OK with possible set, or a failure.
