@@ -106,9 +106,8 @@ CSheartailAppView::CSheartailAppView(CSheartailAppApp &app)
     for (controls::CSkinEditFramesEx *field :
          {m_controls.m_editEnd.get(), m_controls.m_editBegin.get(), m_controls.m_editPosition.get()})
         field->SetFrameInSecCB(this);
-    // The eight bitmaps the view draws with.
-    for (const int id : {154, 483, 484, 394, 436, 159, 272, 402})
-        m_bitmaps[id] = platform::ui::Resources::LoadBitmap(id);
+    // The bitmaps the view draws with are loaded when first drawn.
+    m_bitmapsMode = platform::ui::Resources::Mode();
     // The second camera's placement is not set yet (SetDefaults).
     g_Logger << u"CSheartailAppView::CSheartailAppView\r\n";
     // The drop-down menus with their icons.
