@@ -285,8 +285,11 @@ void CSheartailAppView::DoDataExchange()
         {1407, m_controls.m_btnFramesOff.get()},
     };
     static_assert(std::size(bindings) == kBoundControlIds.size());
-    for (const auto &[id, control] : bindings) {
-        if (control && GetDlgItem(id) && !ReplaceDlgItem(id, control))
+    const std::vector<bool> bound = ReplaceDlgItems({std::begin(bindings), std::end(bindings)});
+    for (std::size_t i = 0; i < std::size(bindings); ++i) {
+        // A missing template control is left unbound silently.
+        const auto &[id, control] = bindings[i];
+        if (control && !bound[i] && GetDlgItem(id))
             g_Logger << u"CSheartailAppView::DoDataExchange " << id << u" not bound\r\n";
     }
 }

@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <unordered_map>
+
 namespace platform::ui {
 
 namespace {
@@ -379,7 +381,31 @@ int Dialog::GetCheckedRadioButton(int first, int last) const
 
 bool Dialog::ReplaceDlgItem(int id, QWidget *replacement)
 {
-    QWidget *old = GetDlgItem(id);
+    return replaceControl(GetDlgItem(id), id, replacement);
+}
+
+std::vector<bool> Dialog::ReplaceDlgItems(const std::vector<std::pair<int, QWidget *>> &replacements)
+{
+    // The first control of each id, as GetDlgItem finds it.
+    std::unordered_map<int, QWidget *> controls;
+    if (QWidget *root = GetWidget()) {
+        for (QWidget *w : root->findChildren<QWidget *>())
+            controls.try_emplace(ControlIdOf(w), w);
+    }
+    std::vector<bool> replaced;
+    replaced.reserve(replacements.size());
+    for (const auto &[id, replacement] : replacements) {
+        const auto found = controls.find(id);
+        QWidget *old = found == controls.end() || id == 0 ? nullptr : found->second;
+        replaced.push_back(replaceControl(old, id, replacement));
+        if (old && replacement)
+            controls.erase(found);
+    }
+    return replaced;
+}
+
+bool Dialog::replaceControl(QWidget *old, int id, QWidget *replacement)
+{
     if (!old || !replacement)
         return false;
     replacement->setParent(old->parentWidget());
