@@ -395,11 +395,12 @@ std::vector<bool> Dialog::ReplaceDlgItems(const std::vector<std::pair<int, QWidg
     std::vector<bool> replaced;
     replaced.reserve(replacements.size());
     for (const auto &[id, replacement] : replacements) {
+        // An id not found in the pass, or replaced already, is looked up as GetDlgItem would now.
         const auto found = controls.find(id);
-        QWidget *old = found == controls.end() || id == 0 ? nullptr : found->second;
-        replaced.push_back(replaceControl(old, id, replacement));
-        if (old && replacement)
+        QWidget *old = found != controls.end() ? found->second : GetDlgItem(id);
+        if (found != controls.end())
             controls.erase(found);
+        replaced.push_back(replaceControl(old, id, replacement));
     }
     return replaced;
 }

@@ -51,8 +51,8 @@ public:
     // Puts replacement where control id was (geometry, id, visibility); the old one is hidden and
     // deleted later, from the event loop.
     bool ReplaceDlgItem(int id, QWidget *replacement);
-    // The same for many controls, each (id, replacement), the controls found in one pass; false
-    // for a pair whose control is missing or whose replacement is null.
+    // ReplaceDlgItem for each (id, replacement) in turn, the controls found in one pass (what a
+    // replacement brings is not searched for later pairs of other ids); false where it fails.
     std::vector<bool> ReplaceDlgItems(const std::vector<std::pair<int, QWidget *>> &replacements);
     // Gives control id to a Window object (the object takes the widget as its window).
     bool SubclassDlgItem(int id, Window &control);
