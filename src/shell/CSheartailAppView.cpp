@@ -106,9 +106,8 @@ CSheartailAppView::CSheartailAppView(CSheartailAppApp &app)
     for (controls::CSkinEditFramesEx *field :
          {m_controls.m_editEnd.get(), m_controls.m_editBegin.get(), m_controls.m_editPosition.get()})
         field->SetFrameInSecCB(this);
-    // The eight bitmaps the view draws with.
-    for (const int id : {154, 483, 484, 394, 436, 159, 272, 402})
-        m_bitmaps[id] = platform::ui::Resources::LoadBitmap(id);
+    // The bitmaps the view draws with are loaded when first drawn.
+    m_bitmapsMode = platform::ui::Resources::Mode();
     // The second camera's placement is not set yet (SetDefaults).
     g_Logger << u"CSheartailAppView::CSheartailAppView\r\n";
     // The drop-down menus with their icons.
@@ -286,8 +285,11 @@ void CSheartailAppView::DoDataExchange()
         {1407, m_controls.m_btnFramesOff.get()},
     };
     static_assert(std::size(bindings) == kBoundControlIds.size());
-    for (const auto &[id, control] : bindings) {
-        if (control && GetDlgItem(id) && !ReplaceDlgItem(id, control))
+    const std::vector<bool> bound = ReplaceDlgItems({std::begin(bindings), std::end(bindings)});
+    for (std::size_t i = 0; i < std::size(bindings); ++i) {
+        // A missing template control is left unbound silently.
+        const auto &[id, control] = bindings[i];
+        if (control && !bound[i] && GetDlgItem(id))
             g_Logger << u"CSheartailAppView::DoDataExchange " << id << u" not bound\r\n";
     }
 }

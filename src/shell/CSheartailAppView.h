@@ -60,6 +60,7 @@
 #include "platform/base/Unknown.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/Resources.h"
 
 #include <QImage>
 #include <QPointer>
@@ -1244,7 +1245,8 @@ public:
     bool IsMapStarted() const { return m_mapStarted; }
     const CGpsTrackStore &GetGpsTrackStore() const { return m_gpsTrackStore; }
     const CMapBrowser &GetMapBrowser() const { return m_mapBrowser; }
-    const CSensorsWindow &GetSensorsWindow() const { return m_sensorsWindow; }
+    // Made when first asked for.
+    CSensorsWindow &GetSensorsWindow();
     void OnFrameAccuracy();
     void OnObeySampleTimes();
     // The encoder check of the edited stream: S_OK with possible set, or a failure.
@@ -1324,8 +1326,11 @@ private:
     std::unique_ptr<dialogs::CDialogHistoryList> m_historyList;
     std::unique_ptr<CDialogProgress> m_progress;
 
-    // The loaded skin bitmaps, by resource id.
+    // The loaded skin bitmaps, by resource id; the view's two (394, 154) are loaded when first drawn,
+    // in the mode in use when the view was made, until the skins load them.
     std::map<int, QImage> m_bitmaps;
+    platform::ui::SkinMode m_bitmapsMode = platform::ui::SkinMode::Normal;
+    const QImage &viewBitmap(int id);
 
     // The editing tabs panel (its road into the view: CSheartailAppView_TabsHost.h) owns the tabs'
     // state and the temporary project.

@@ -232,6 +232,8 @@ void CSheartailAppView::updateCommandStates(bool sourceLoaded)
     platform::ui::Menu *menu = frameMenu();
     if (!menu)
         return;
+    // The menu bar's actions follow once, after the whole table.
+    const platform::ui::Menu::EnableBatch batch(*menu);
     shell::CommandContext context;
     context.sourceLoaded = sourceLoaded;
     context.hasVideo = EditingPlayerHasVideo();

@@ -30,11 +30,7 @@ public:
     {
         return m_view.m_cameraExtraView ? m_view.m_cameraExtraView->GetVideoArea() : nullptr;
     }
-    QImage Bitmap(int id) const override
-    {
-        const auto found = m_view.m_bitmaps.find(id);
-        return found == m_view.m_bitmaps.end() ? QImage() : found->second;
-    }
+    QImage Bitmap(int id) const override { return m_view.viewBitmap(id); }
     int ShowMediaLibrary() const override { return m_view.m_options.m_ShowMediaLibrary; }
     void SetShowMediaLibrary(int show) override { m_view.m_options.m_ShowMediaLibrary = show; }
     int MediaLibraryHeight() const override { return m_view.m_options.m_MediaLibraryHeight; }

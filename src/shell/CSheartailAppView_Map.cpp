@@ -16,8 +16,15 @@ void CSheartailAppView::createMapAndSensorsWindows()
         return;
     if (!m_mapBrowser.IsWindow())
         (void)m_mapBrowser.CreateFromPlaceholder(view, 1215);
-    if (!m_sensorsWindow.IsWindow() && m_sensorsWindow.Create(view, QRect()))
+    // The sensors window, hidden until a track shows it, is made when first asked for.
+}
+
+CSensorsWindow &CSheartailAppView::GetSensorsWindow()
+{
+    QWidget *view = GetWidget();
+    if (view && !m_sensorsWindow.IsWindow() && m_sensorsWindow.Create(view, QRect()))
         m_sensorsWindow.SetView(this);
+    return m_sensorsWindow;
 }
 
 void CSheartailAppView::chooseStoredMapProvider()
@@ -65,7 +72,9 @@ void CSheartailAppView::UpdateMapPanelVisibility()
 
 void CSheartailAppView::UpdateSensorsWindowVisibility()
 {
-    m_sensorsWindow.ShowWindow(false);
+    // A window not made yet is hidden already.
+    if (m_sensorsWindow.IsWindow())
+        m_sensorsWindow.ShowWindow(false);
 }
 
 void CSheartailAppView::UpdateSensorsPanelButtons()

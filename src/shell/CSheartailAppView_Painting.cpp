@@ -57,6 +57,14 @@ void CSheartailAppView::OnPaint(QPainter &painter)
     OnDraw(painter);
 }
 
+const QImage &CSheartailAppView::viewBitmap(int id)
+{
+    auto found = m_bitmaps.find(id);
+    if (found == m_bitmaps.end())
+        found = m_bitmaps.emplace(id, platform::ui::Resources::LoadBitmap(id, m_bitmapsMode)).first;
+    return found->second;
+}
+
 void CSheartailAppView::OnDraw(QPainter &target)
 {
     QWidget *view = GetWidget();
@@ -77,10 +85,7 @@ void CSheartailAppView::OnDraw(QPainter &target)
     QPainter painter(&picture);
     painter.fillRect(client, QColor(kViewFill));
 
-    const auto bitmap = [this](int id) {
-        const auto found = m_bitmaps.find(id);
-        return found == m_bitmaps.end() ? QImage() : found->second;
-    };
+    const auto bitmap = [this](int id) { return viewBitmap(id); };
     const QImage strip = bitmap(394);
     const QSize stripSize = strip.isNull() ? QSize() : platform::ui::LogicalSize(strip);
     const QImage panelArt = bitmap(154);

@@ -86,6 +86,9 @@ void FilterBackupsOfRunningInstances(QStringList &files, const std::vector<std::
 
 void FilterBackupsOfRunningInstances(QStringList &files)
 {
+    // No backup to keep back: the running processes are not read.
+    if (files.isEmpty())
+        return;
     std::vector<std::uint32_t> ids;
     GetRunningProcessIds(ids);
     FilterBackupsOfRunningInstances(files, ids);

@@ -95,7 +95,7 @@ void CJoinerBarDlg::UpdateButtons()
     m_buttons[0]->setProperty("command", m_firstCommand);
     m_buttons[0]->setToolTip(tipText(idle ? 2 : 1));
     m_buttons[0]->setIcon(JoinToolbarIcon(idle ? 0 : 8));
-    m_buttons[0]->setEnabled(!idle || m_joinManager->List()->GetItemCount() > 0);
+    m_buttons[0]->setEnabled(!idle || m_joinManager->RowCount() > 0);
     m_buttons[1]->setChecked(visible);
     m_buttons[1]->setToolTip(tipText(visible ? 0 : 3));
     m_buttons[2]->setEnabled(idle);

@@ -175,6 +175,14 @@ CJointDialog::CJointDialog(IJoinManagerHost &host, QWidget *parent, JoinRun::Eng
         blockContent(false);
         UpdateMenuState();
     });
+    setWindowTitle(jointCaption());
+    UpdateMenuState();
+}
+
+void CJointDialog::makeControls()
+{
+    if (m_list)
+        return;
     m_list = new CJoinListCtrl(this);
     m_list->InitList();
     connect(m_list, &CJoinListCtrl::report, this, &CJointDialog::onListReport, Qt::QueuedConnection);
@@ -184,10 +192,34 @@ CJointDialog::CJointDialog(IJoinManagerHost &host, QWidget *parent, JoinRun::Eng
     m_status = new QLabel(QStringLiteral(" "), this);
     m_status->setAutoFillBackground(true);
     m_status->setMinimumWidth(200);
-    setWindowTitle(jointCaption());
     setWindowIcon(platform::ui::Resources::LoadIcon(317));
     layoutControls();
-    UpdateMenuState();
+    // The list is empty until now: the commands take the state the empty list gives.
+    enableActions(JoinMenuEnabled(0, {}, !m_outputName.isEmpty(), busy()));
+    // Made after the window was shown (never by the manager's own roads): the new children show too.
+    if (isVisible()) {
+        for (QWidget *child : {static_cast<QWidget *>(m_menuBar), static_cast<QWidget *>(m_toolBar),
+                               static_cast<QWidget *>(m_list), static_cast<QWidget *>(m_status)})
+            child->show();
+    }
+}
+
+CJoinListCtrl *CJointDialog::list()
+{
+    makeControls();
+    return m_list;
+}
+
+int CJointDialog::RowCount() const
+{
+    return m_list ? m_list->GetItemCount() : 0;
+}
+
+void CJointDialog::setVisible(bool visible)
+{
+    if (visible)
+        makeControls();
+    QWidget::setVisible(visible);
 }
 
 CJointDialog::~CJointDialog()
@@ -196,14 +228,21 @@ CJointDialog::~CJointDialog()
         m_run->StopRun();
 }
 
-QAction *CJointDialog::Action(unsigned id) const
+QAction *CJointDialog::Action(unsigned id)
+{
+    makeControls();
+    return findAction(id);
+}
+
+QAction *CJointDialog::findAction(unsigned id) const
 {
     const auto it = m_actions.find(id);
     return it == m_actions.end() ? nullptr : it->second;
 }
 
-QString CJointDialog::StatusText() const
+QString CJointDialog::StatusText()
 {
+    makeControls();
     return m_status->text();
 }
 
@@ -250,7 +289,7 @@ void CJointDialog::createToolBar()
             m_toolBar->addSeparator();
             continue;
         }
-        QAction *action = Action(b.id);
+        QAction *action = findAction(b.id);
         if (!action)
             continue;
         auto *button = new QToolButton(m_toolBar);
@@ -263,8 +302,8 @@ void CJointDialog::createToolBar()
         button->setProperty("command", b.id);
         if (b.id == joint_ids::kCmdAddMediaFiles) {
             auto *drop = new QMenu(button);
-            drop->addAction(Action(joint_ids::kCmdAddMediaFiles));
-            drop->addAction(Action(joint_ids::kCmdAddFolder));
+            drop->addAction(findAction(joint_ids::kCmdAddMediaFiles));
+            drop->addAction(findAction(joint_ids::kCmdAddFolder));
             button->setMenu(drop);
             button->setPopupMode(QToolButton::MenuButtonPopup);
         }
@@ -285,7 +324,8 @@ void CJointDialog::layoutControls()
 void CJointDialog::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    layoutControls();
+    if (m_list)
+        layoutControls();
 }
 
 // ---- commands ----
@@ -317,18 +357,18 @@ void CJointDialog::RunCommand(unsigned id)
         break;
     case joint_ids::kCmdMoveUp:
     case joint_ids::kCmdMoveDown:
-        if (!busy() && (id == joint_ids::kCmdMoveUp ? m_list->MoveSelectedUp() : m_list->MoveSelectedDown()))
+        if (!busy() && (id == joint_ids::kCmdMoveUp ? list()->MoveSelectedUp() : list()->MoveSelectedDown()))
             UpdateMenuState();
         break;
     case joint_ids::kCmdSelectAll:
-        m_list->SelectAllRows();
+        list()->SelectAllRows();
         break;
     case joint_ids::kCmdDeleteSelected:
         if (!busy())
-            m_list->DeleteSelected();
+            list()->DeleteSelected();
         break;
     case joint_ids::kCmdClearList:
-        if (!busy() && m_list->ClearWithConfirmation() == 6)
+        if (!busy() && list()->ClearWithConfirmation() == 6)
             SetStatusText(0, QString());
         break;
     case joint_ids::kCmdInputFolder:
@@ -366,7 +406,7 @@ void CJointDialog::onListReport(int code, int wParam)
         exploreFolder(wParam == 1);
         break;
     case join_list_codes::kSelectAll:
-        m_list->SelectAllRows();
+        list()->SelectAllRows();
         break;
     case join_list_codes::kOpenInEditor:
         openInEditor(wParam == 1);
@@ -393,9 +433,9 @@ void CJointDialog::exploreFolder(bool input)
 {
     QString path;
     if (input) {
-        const std::vector<int> selected = m_list->SelectedRows();
+        const std::vector<int> selected = list()->SelectedRows();
         if (selected.size() == 1)
-            path = m_list->GetItemText(selected.front(), 1);
+            path = list()->GetItemText(selected.front(), 1);
     } else {
         path = m_outputName;
     }
@@ -405,10 +445,10 @@ void CJointDialog::exploreFolder(bool input)
 
 void CJointDialog::openInEditor(bool destination)
 {
-    const std::vector<int> selected = m_list->SelectedRows();
+    const std::vector<int> selected = list()->SelectedRows();
     if (selected.size() != 1)
         return;
-    const QString path = m_list->GetItemText(selected.front(), destination ? 2 : 1);
+    const QString path = list()->GetItemText(selected.front(), destination ? 2 : 1);
     if (path.isEmpty() || (destination && !QFileInfo(path).isFile()))
         return;
     m_host.OpenInEditor(path);
@@ -422,7 +462,7 @@ bool CJointDialog::addOne(const QString &path, bool select)
     if (!probe)
         return false;
     JoinFileFacts facts = ReadJoinFileFacts(*probe);
-    m_list->AddRow(std::move(facts), std::move(probe), select);
+    list()->AddRow(std::move(facts), std::move(probe), select);
     return true;
 }
 
@@ -468,7 +508,7 @@ int CJointDialog::addSeveral(const QStringList &paths)
         }
         for (std::unique_ptr<CMediaTypeChecker> &probe : rows) {
             JoinFileFacts facts = ReadJoinFileFacts(*probe);
-            m_list->AddRow(std::move(facts), std::move(probe), false);
+            list()->AddRow(std::move(facts), std::move(probe), false);
             ++added;
         }
         return workerDone.load();
@@ -491,7 +531,7 @@ int CJointDialog::AddFiles(QStringList paths)
     if (busy() || paths.isEmpty())
         return 0;
     SortByCodeUnits(paths);
-    const int before = m_list->GetItemCount();
+    const int before = list()->GetItemCount();
     bool cancelled = false;
     if (paths.size() == 1) {
         (void)addOne(paths.front(), true);
@@ -499,7 +539,7 @@ int CJointDialog::AddFiles(QStringList paths)
         (void)addSeveral(paths);
         cancelled = m_addProgress && m_addProgress->IsCancelled();
     }
-    const int added = m_list->GetItemCount() - before;
+    const int added = list()->GetItemCount() - before;
     if (added < paths.size() && !cancelled) {
         platform::ui::MessageBox(this,
                                  jointText("spl_wr_append_files", "Some files couldn't be appended in the list.\r\n\r\n"
@@ -585,7 +625,7 @@ void CJointDialog::dropEvent(QDropEvent *event)
 
 void CJointDialog::UpdateCompatibilityStatus()
 {
-    m_compatibility = CheckJoinCompatibility(m_list->Facts());
+    m_compatibility = CheckJoinCompatibility(list()->Facts());
     if (m_compatibility == 1)
         SetStatusText(2, jointText("spl_err_incompatible_parameters",
                                    "Different formats or incompatible parameters (See 'Audio','Video'or'Type' "
@@ -600,6 +640,7 @@ void CJointDialog::UpdateCompatibilityStatus()
 
 void CJointDialog::SetStatusText(int level, const QString &text)
 {
+    makeControls();
     if (m_status->text() == text)
         return;
     m_statusLevel = level;
@@ -628,12 +669,21 @@ void CJointDialog::SetStatusText(int level, const QString &text)
 
 void CJointDialog::UpdateMenuState()
 {
-    const int rows = m_list->GetItemCount();
+    const int rows = RowCount();
     if (rows == 0)
         m_outputName.clear();
-    const JoinMenuState s = JoinMenuEnabled(rows, m_list->SelectedRows(), !m_outputName.isEmpty(), busy());
+    enableActions(
+        JoinMenuEnabled(rows, m_list ? m_list->SelectedRows() : std::vector<int>{}, !m_outputName.isEmpty(), busy()));
+    m_host.OnJoinerCmd(rows == 0 ? 1 : 3, 1);
+    m_host.OnJoinerCmd(0, 2);
+    emit stateChanged();
+}
+
+void CJointDialog::enableActions(const JoinMenuState &s)
+{
+    const int rows = RowCount();
     const auto enable = [this](unsigned id, bool on) {
-        if (QAction *a = Action(id))
+        if (QAction *a = findAction(id))
             a->setEnabled(on);
     };
     enable(joint_ids::kCmdSaveList, s.save);
@@ -649,16 +699,13 @@ void CJointDialog::UpdateMenuState()
     enable(joint_ids::kCmdClearList, s.clear);
     enable(joint_ids::kCmdInputFolder, s.inputFolder);
     enable(joint_ids::kCmdOutputFolder, s.outputFolder);
-    m_host.OnJoinerCmd(rows == 0 ? 1 : 3, 1);
-    m_host.OnJoinerCmd(0, 2);
-    emit stateChanged();
 }
 
 // ---- the run ----
 
 int CJointDialog::SetOutputFileName()
 {
-    if (m_list->GetItemCount() == 0)
+    if (RowCount() == 0)
         return 2;
     QString title;
     QString extension;
@@ -684,12 +731,12 @@ int CJointDialog::SetOutputFileName()
                                      jointWarningCaption(), MB_OK | MB_ICONEXCLAMATION);
             return 2;
         }
-        const QString first = m_list->GetItemText(0, 1);
+        const QString first = list()->GetItemText(0, 1);
         title = DefaultJoinTitle(first);
         extension = GetFileExtension(first).toLower();
     }
-    const QString filter = JoinOutputFilter(JoinTypeIndex(m_list->GetItemText(0, 3)), m_list->HasVideo(), extension);
-    const QString last = m_list->GetItemText(m_list->GetItemCount() - 1, 1);
+    const QString filter = JoinOutputFilter(JoinTypeIndex(list()->GetItemText(0, 3)), list()->HasVideo(), extension);
+    const QString last = list()->GetItemText(list()->GetItemCount() - 1, 1);
     const QString initial = m_host.GetOutputFolder(last) + (m_outputName.isEmpty() ? title : title + u'.' + extension);
     CDialogSaveFile dialog(extension, initial, OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_EXPLORER, filter, this);
     SaveDialogParams params;
@@ -700,7 +747,7 @@ int CJointDialog::SetOutputFileName()
     if (dialog.DoModal() != IDOK)
         return 2;
     m_outputName = dialog.GetPathName();
-    m_list->SetDestFileName(m_outputName);
+    list()->SetDestFileName(m_outputName);
     edited();
     UpdateMenuState();
     return 1;
@@ -709,7 +756,7 @@ int CJointDialog::SetOutputFileName()
 bool CJointDialog::outputIsASource() const
 {
     const QString output = jointCanonical(m_outputName);
-    for (int row = 0; row < m_list->GetItemCount(); ++row) {
+    for (int row = 0; row < RowCount(); ++row) {
         if (jointCanonical(m_list->GetItemText(row, 1)) == output)
             return true;
     }
@@ -718,13 +765,17 @@ bool CJointDialog::outputIsASource() const
 
 void CJointDialog::buildTimeline(KVN_TimeLine &timeline) const
 {
+    if (!m_list) {
+        BuildJoinTimeline({}, m_outputName, JoinStreamChoices{}, m_host.GetJoinOptions(), timeline);
+        return;
+    }
     const JoinStreamChoices choices{m_list->GetStreamChoice(0), m_list->GetStreamChoice(1), m_list->GetStreamChoice(2)};
     BuildJoinTimeline(m_list->Facts(), m_outputName, choices, m_host.GetJoinOptions(), timeline);
 }
 
 void CJointDialog::OnStartJoining()
 {
-    if (busy() || m_list->GetItemCount() == 0)
+    if (busy() || RowCount() == 0)
         return;
     m_host.SaveBackups();
     // Files that cannot be joined are refused at every start, named or not.
@@ -796,6 +847,8 @@ void CJointDialog::StopRun()
 // disabled window would disable its progress window (a child window) and that window's Cancel.
 void CJointDialog::blockContent(bool block)
 {
+    if (!m_list)
+        return;
     for (QWidget *w : {static_cast<QWidget *>(m_menuBar), static_cast<QWidget *>(m_toolBar),
                        static_cast<QWidget *>(m_list)})
         w->setEnabled(!block);
@@ -870,7 +923,7 @@ bool CJointDialog::saveJoinListFile(bool ask, QString &path)
 
 void CJointDialog::OnSaveJoinList()
 {
-    if (busy() || m_list->GetItemCount() == 0)
+    if (busy() || RowCount() == 0)
         return;
     QString path = m_listPath;
     if (!saveJoinListFile(path.isEmpty(), path))
@@ -883,7 +936,7 @@ void CJointDialog::OnSaveJoinList()
 
 void CJointDialog::OnSaveJoinListAs()
 {
-    if (busy() || m_list->GetItemCount() == 0)
+    if (busy() || RowCount() == 0)
         return;
     QString path = m_listPath;
     if (!saveJoinListFile(true, path))
@@ -917,16 +970,16 @@ void CJointDialog::LoadJoinList(const QString &path)
         return;
     }
     const bool modified = m_modified;
-    m_list->DeleteAll();
+    list()->DeleteAll();
     m_outputName.clear();
     // The file's order is the join order: the sources are added as they stand.
-    const int before = m_list->GetItemCount();
+    const int before = list()->GetItemCount();
     int refused = 0;
     for (const QString &source : std::as_const(content.sources)) {
         if (!addOne(source, false))
             ++refused;
     }
-    if (refused > 0 && m_list->GetItemCount() - before < content.sources.size()) {
+    if (refused > 0 && list()->GetItemCount() - before < content.sources.size()) {
         platform::ui::MessageBox(this,
                                  jointText("spl_wr_append_files", "Some files couldn't be appended in the list.\r\n\r\n"
                                                                   "They probably have unsupported formats!"),
@@ -936,7 +989,7 @@ void CJointDialog::LoadJoinList(const QString &path)
     buildTimeline(timeline);
     (void)m_host.ResolveMissingSources(timeline, this);
     m_outputName = content.output;
-    m_list->SetDestFileName(m_outputName);
+    list()->SetDestFileName(m_outputName);
     show();
     activateWindow();
     UpdateCompatibilityStatus();
@@ -947,7 +1000,7 @@ void CJointDialog::LoadJoinList(const QString &path)
 
 void CJointDialog::BackupJoinList()
 {
-    if (!m_host.IsAutoBackupEnabled() || m_list->GetItemCount() == 0)
+    if (!m_host.IsAutoBackupEnabled() || RowCount() == 0)
         return;
     const QString path = QDir(m_host.GetBackupFolder()).filePath(JoinBackupName(m_listPath));
     if (!m_backupPath.isEmpty() && m_backupPath != path) {
@@ -979,17 +1032,18 @@ void CJointDialog::RetranslateTexts()
     const auto relabel = [this](const auto &items) {
         for (const JointMenuItem &item : items) {
             if (item.id != 0)
-                if (QAction *a = Action(item.id))
+                if (QAction *a = findAction(item.id))
                     a->setText(jointText(item.key, item.text));
         }
     };
     relabel(kJointFileMenu);
     relabel(kJointEditMenu);
     for (const JointToolButton &b : kJointToolButtons) {
-        if (QAction *a = b.id != 0 ? Action(b.id) : nullptr)
+        if (QAction *a = b.id != 0 ? findAction(b.id) : nullptr)
             a->setToolTip(jointText(b.key, b.tip));
     }
-    m_list->RetranslateTexts();
+    if (m_list)
+        m_list->RetranslateTexts();
     setWindowTitle(jointCaption());
 }
 

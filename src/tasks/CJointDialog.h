@@ -47,7 +47,8 @@ QIcon JoinToolbarIcon(int index);
 
 // The join manager window: the join list, the compatibility of its files, the joined file's name,
 // the join run, and the join-list files with their backup. The view makes it once and hides it
-// when closed. GUI thread.
+// when closed; its menus, tool bar, list and status pane are made when it is first shown or a
+// road needs them (the list is empty until then). GUI thread.
 class CJointDialog : public QWidget, public editing::IJoinManager
 {
     Q_OBJECT
@@ -56,9 +57,13 @@ public:
     explicit CJointDialog(IJoinManagerHost &host, QWidget *parent = nullptr, JoinRun::EngineFactory factory = {});
     ~CJointDialog() override;
 
-    CJoinListCtrl *List() const { return m_list; }
-    QAction *Action(unsigned id) const;
-    QString StatusText() const;
+    // These three make the controls.
+    CJoinListCtrl *List() { return list(); }
+    QAction *Action(unsigned id);
+    QString StatusText();
+    bool HasControls() const { return m_list != nullptr; }
+    int RowCount() const;
+    void setVisible(bool visible) override;
     int StatusLevel() const { return m_statusLevel; }
     // How many times the status pane flashed.
     int StatusFlashes() const { return m_flashes; }
@@ -122,6 +127,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void makeControls();
+    CJoinListCtrl *list();
+    QAction *findAction(unsigned id) const;
+    void enableActions(const JoinMenuState &state);
     void createMenus();
     void createToolBar();
     void layoutControls();

@@ -295,6 +295,35 @@ TEST_F(ViewJoinManagerTest, StartUpSwitchesShowTheWindowAndLoadTheListChosen)
     EXPECT_TRUE(script.unanswered().empty());
 }
 
+// The window's controls are made when first shown or needed: nothing of them at start, while the
+// view's menus take the empty list's state; files added while it is hidden are listed when shown.
+TEST_F(ViewJoinManagerTest, ControlsAreMadeWhenFirstNeededAndFilesAddedWhileHiddenAreListed)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    EXPECT_FALSE(join().HasControls()) << "nothing of the window is made at start";
+    platform::ui::Menu *menu = frameMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(menu->GetMenuState(shell::kCmdLoadJoinList, MF_BYCOMMAND) & MF_GRAYED);
+    EXPECT_TRUE(menu->GetMenuState(shell::kCmdSaveJoinList, MF_BYCOMMAND) & MF_GRAYED);
+    m_app.ChangeLanguage(TestEnv::binDir() + q("/Lang_Clipwright/eng.xml"));
+    platform::ui::ModalScript script;
+    EXPECT_TRUE(m_view->AskSaveJoinListChanges());
+    EXPECT_TRUE(script.asked().empty());
+    EXPECT_FALSE(join().HasControls()) << "the language switch and the close question make nothing";
+
+    const QString dir = TestEnv::makeTempDir(q("viewjoinlate"));
+    const QStringList copies = twoCopies(dir);
+    ASSERT_EQ(join().AddFiles(copies), 2);
+    EXPECT_FALSE(join().isVisible()) << "adding makes the controls, not the window shown";
+    EXPECT_FALSE(menu->GetMenuState(shell::kCmdSaveJoinList, MF_BYCOMMAND) & MF_GRAYED);
+    m_view->SendMessage(WM_COMMAND, shell::kCmdShowJoinManager, 0);
+    ASSERT_TRUE(waitFor([&] { return join().isVisible(); }, kWaitBound, "the join manager shows"));
+    EXPECT_TRUE(join().List()->isVisible());
+    EXPECT_EQ(join().List()->GetItemCount(), 2);
+    EXPECT_TRUE(join().Action(tasks::joint_ids::kCmdStartJoining)->isEnabled());
+    EXPECT_TRUE(join().IsModified());
+}
+
 TEST_F(ViewJoinManagerTest, SaveQuestionForTheJoinList)
 {
     ASSERT_NO_FATAL_FAILURE(start());

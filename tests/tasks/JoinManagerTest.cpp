@@ -69,7 +69,7 @@ QString copyFixture(const QString &dir, const char *fixture, const QString &name
     return path;
 }
 
-QStringList sources(const CJointDialog &w)
+QStringList sources(CJointDialog &w)
 {
     QStringList paths;
     for (int row = 0; row < w.List()->GetItemCount(); ++row)
@@ -531,6 +531,54 @@ TEST_F(JoinManager, ToolbarStartBecomesCancelWhileAddingAndStopsIt)
     EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(bar.Button(1)->isChecked());
     EXPECT_EQ(bar.Button(1)->toolTip(), u"Show Join Manager");
+}
+
+// The window's controls are made when it is first shown or a road needs them; until then the bar
+// offers no start. Made late, for rows added while hidden, they show what controls made at the
+// first showing show for the same rows.
+TEST_F(JoinManager, ControlsMadeLateShowWhatControlsMadeWhenShownShow)
+{
+    Fixture f;
+    const QStringList files{copyFixture(f.dir, "mp4_h264_aac.mp4", QStringLiteral("a.mp4")),
+                            copyFixture(f.dir, "mp4_h264_aac.mp4", QStringLiteral("b.mp4"))};
+    const unsigned commands[] = {
+        tasks::joint_ids::kCmdSaveList,       tasks::joint_ids::kCmdSaveListAs,    tasks::joint_ids::kCmdStartJoining,
+        tasks::joint_ids::kCmdLoadList,       tasks::joint_ids::kCmdAddMediaFiles, tasks::joint_ids::kCmdAddFolder,
+        tasks::joint_ids::kCmdSetOutputName,  tasks::joint_ids::kCmdMoveUp,        tasks::joint_ids::kCmdMoveDown,
+        tasks::joint_ids::kCmdDeleteSelected, tasks::joint_ids::kCmdClearList,     tasks::joint_ids::kCmdInputFolder,
+        tasks::joint_ids::kCmdOutputFolder};
+    const auto seen = [&](CJointDialog &w) {
+        QStringList texts{w.windowTitle(), w.StatusText(),
+                          w.IsModified() ? QStringLiteral("modified") : QStringLiteral("unchanged")};
+        for (int row = 0; row < w.List()->GetItemCount(); ++row)
+            for (int column = 0; column < tasks::kJoinColumnCount; ++column)
+                texts << w.List()->GetItemText(row, column);
+        for (const unsigned id : commands)
+            texts << QString::number(id) +
+                         (w.Action(id)->isEnabled() ? QStringLiteral(" on") : QStringLiteral(" off")) +
+                         w.Action(id)->toolTip();
+        for (QWidget *control : w.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            texts << QString::fromLatin1(control->metaObject()->className()) +
+                         (control->isVisible() ? QStringLiteral(" shown") : QStringLiteral(" hidden"));
+        return texts;
+    };
+    for (const QStringList &added : {QStringList(), files}) {
+        SCOPED_TRACE(added.size());
+        CJointDialog shownFirst(f.host);
+        shownFirst.show();
+        ASSERT_TRUE(shownFirst.HasControls());
+        (void)shownFirst.AddFiles(added);
+
+        CJointDialog late(f.host);
+        EXPECT_FALSE(late.HasControls());
+        tasks::CJoinerBarDlg bar(late);
+        EXPECT_FALSE(bar.Button(0)->isEnabled()) << "no rows to join";
+        EXPECT_FALSE(late.HasControls()) << "the bar makes nothing";
+        (void)late.AddFiles(added);
+        EXPECT_EQ(late.HasControls(), !added.isEmpty());
+        late.show();
+        EXPECT_EQ(seen(late), seen(shownFirst));
+    }
 }
 
 TEST_F(JoinManager, ReviewPictures)

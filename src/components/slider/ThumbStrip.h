@@ -63,7 +63,9 @@ private:
 
     QPointer<QObject> m_context;
     std::function<void()> m_onReady;
-    std::unique_ptr<ThumbNailModule> m_module;
+    QString m_moduleFolder;
+    // Made by the first IsAvailable() (GUI thread); the worker, started later, only reads it.
+    mutable std::unique_ptr<ThumbNailModule> m_module;
 
     std::thread m_thread;
     mutable std::mutex m_lock; // guards m_pending, m_cache, m_quit and m_working

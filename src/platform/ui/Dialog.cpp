@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <unordered_map>
+
 namespace platform::ui {
 
 namespace {
@@ -379,7 +381,32 @@ int Dialog::GetCheckedRadioButton(int first, int last) const
 
 bool Dialog::ReplaceDlgItem(int id, QWidget *replacement)
 {
-    QWidget *old = GetDlgItem(id);
+    return replaceControl(GetDlgItem(id), id, replacement);
+}
+
+std::vector<bool> Dialog::ReplaceDlgItems(const std::vector<std::pair<int, QWidget *>> &replacements)
+{
+    // The first control of each id, as GetDlgItem finds it.
+    std::unordered_map<int, QWidget *> controls;
+    if (QWidget *root = GetWidget()) {
+        for (QWidget *w : root->findChildren<QWidget *>())
+            controls.try_emplace(ControlIdOf(w), w);
+    }
+    std::vector<bool> replaced;
+    replaced.reserve(replacements.size());
+    for (const auto &[id, replacement] : replacements) {
+        // An id not found in the pass, or replaced already, is looked up as GetDlgItem would now.
+        const auto found = controls.find(id);
+        QWidget *old = found != controls.end() ? found->second : GetDlgItem(id);
+        if (found != controls.end())
+            controls.erase(found);
+        replaced.push_back(replaceControl(old, id, replacement));
+    }
+    return replaced;
+}
+
+bool Dialog::replaceControl(QWidget *old, int id, QWidget *replacement)
+{
     if (!old || !replacement)
         return false;
     replacement->setParent(old->parentWidget());

@@ -5,6 +5,9 @@
 
 #include <QString>
 
+#include <utility>
+#include <vector>
+
 class QDialog;
 class QWidget;
 
@@ -48,6 +51,9 @@ public:
     // Puts replacement where control id was (geometry, id, visibility); the old one is hidden and
     // deleted later, from the event loop.
     bool ReplaceDlgItem(int id, QWidget *replacement);
+    // ReplaceDlgItem for each (id, replacement) in turn, the controls found in one pass (what a
+    // replacement brings is not searched for later pairs of other ids); false where it fails.
+    std::vector<bool> ReplaceDlgItems(const std::vector<std::pair<int, QWidget *>> &replacements);
     // Gives control id to a Window object (the object takes the widget as its window).
     bool SubclassDlgItem(int id, Window &control);
 
@@ -62,6 +68,7 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    bool replaceControl(QWidget *old, int id, QWidget *replacement);
     friend class DialogWidget;
     bool buildWindow(QWidget *owner);
     void wireControl(QWidget *control, int id);

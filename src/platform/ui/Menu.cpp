@@ -11,6 +11,8 @@
 
 #include <functional>
 #include <map>
+#include <set>
+#include <utility>
 
 namespace platform::ui {
 
@@ -210,11 +212,40 @@ UINT Menu::EnableMenuItem(UINT idOrPos, UINT flags)
         return previous;
     if (owner == this || (item->flags & MF_POPUP))
         changed();
+    else if (m_enableBatches > 0)
+        m_batchedEnables.insert(item->id);
     else
         updateBarActions(m_bar.data(), item->id, [item](QAction *action) {
             action->setEnabled(!(item->flags & (MF_GRAYED | MF_DISABLED)));
         });
     return previous;
+}
+
+Menu::EnableBatch::EnableBatch(Menu &menu) : m_menu(menu)
+{
+    ++m_menu.m_enableBatches;
+}
+
+Menu::EnableBatch::~EnableBatch()
+{
+    if (--m_menu.m_enableBatches > 0)
+        return;
+    const std::set<UINT> ids = std::exchange(m_menu.m_batchedEnables, {});
+    QMenuBar *bar = m_menu.m_bar.data();
+    if (!bar || ids.empty())
+        return;
+    // One pass over the bar's actions; each takes the state of the item its id finds now.
+    for (QMenu *qmenu : bar->findChildren<QMenu *>()) {
+        for (QAction *action : qmenu->actions()) {
+            if (action->menu() || action->isSeparator())
+                continue;
+            const UINT id = action->data().toUInt();
+            if (id == 0 || !ids.count(id))
+                continue;
+            if (const Item *item = m_menu.find(id, MF_BYCOMMAND))
+                action->setEnabled(!(item->flags & (MF_GRAYED | MF_DISABLED)));
+        }
+    }
 }
 
 bool Menu::SetMenuItemIcon(UINT idOrPos, UINT flags, const QIcon &icon)

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 class QMenu;
@@ -81,6 +82,20 @@ public:
     // Runs after each refill of the bound menu bar (the frame adds its system-menu stand-in).
     void SetMenuBarExtra(std::function<void(QMenuBar *)> extra) { m_barExtra = std::move(extra); }
 
+    // While one lives, the bound bar's actions of submenu commands enabled or greyed through this
+    // menu are brought in step once, when the last one ends, instead of at each change.
+    class EnableBatch
+    {
+    public:
+        explicit EnableBatch(Menu &menu);
+        ~EnableBatch();
+        EnableBatch(const EnableBatch &) = delete;
+        EnableBatch &operator=(const EnableBatch &) = delete;
+
+    private:
+        Menu &m_menu;
+    };
+
 private:
     Item *find(UINT idOrPos, UINT flags, Menu **parent = nullptr, int *index = nullptr);
     void changed();
@@ -92,6 +107,8 @@ private:
     std::function<void(QMenuBar *)> m_barExtra;
     QPointer<QMenuBar> m_bar;
     WindowHandle m_barOwner;
+    int m_enableBatches = 0;
+    std::set<UINT> m_batchedEnables; // commands whose bar actions wait for the batch's end
 };
 
 // Menu resources by id, built in code: each menu of the program registers its builder. GUI thread.

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <functional>
 #include <memory>
 
@@ -592,6 +594,9 @@ TEST(SliderWidgetStrip, TheDecoderClosesOnceTheShotsAreDone)
 TEST(SliderWidgetStrip, OnlyVisibleSlotsAreShotAndInactiveStopsIt)
 {
     Fixture f(false);
+    // The thumbnail module is loaded by the strip's first request, not with the control.
+    const QByteArray module = (TestEnv::binDir() + QStringLiteral("/KVN_ThumbNail.so")).toLocal8Bit();
+    EXPECT_EQ(dlopen(module.constData(), RTLD_NOW | RTLD_NOLOAD), nullptr);
     SliderSourceDescription source;
     source.sourcePath = TestEnv::fixture(QStringLiteral("mkv_h264_aac_long.mkv"));
     source.fileType = 0;
@@ -605,6 +610,10 @@ TEST(SliderWidgetStrip, OnlyVisibleSlotsAreShotAndInactiveStopsIt)
     ASSERT_TRUE(f.widget->Strip()->waitIdle(60000));
     // 800 px of 110 px slots: 8 slots (the last one cut by the edge).
     EXPECT_EQ(f.widget->Strip()->shotCount(), 8);
+    void *loaded = dlopen(module.constData(), RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE(loaded, nullptr);
+    if (loaded)
+        dlclose(loaded);
     f.c->MakeActive(false);
     f.c->ScrollView(true);
     EXPECT_TRUE(f.widget->Strip()->waitIdle(1000));

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 using namespace platform::ui;
 
 namespace {
@@ -215,6 +218,46 @@ TEST(Dialog, SkinnedControlsNotifyTheirDialogWithCommandsAndRecords)
     Window::NotifyScroll(skinned, true, TB_THUMBTRACK, 321);
     EXPECT_EQ(dlg.notes, (std::vector<std::pair<int, UINT>>{
                              {kApply, BN_DOUBLECLICKED}, {kApply, NM_RCLICK}, {321, TB_THUMBTRACK}}));
+}
+
+// Many controls replaced at once answer as one ReplaceDlgItem after another: a missing id and a null
+// replacement fail, an id met again replaces what took its place, every replacement takes its place.
+TEST(Dialog, ManyControlsReplacedAtOnceAnswerAsOneAfterAnother)
+{
+    registerTemplate();
+    const auto run = [](bool atOnce) {
+        OptionsDialog dlg;
+        EXPECT_TRUE(dlg.Create());
+        std::vector<std::pair<int, QWidget *>> pairs{{kEdit, new QWidget},  {4711, new QWidget},  {kCheck, nullptr},
+                                                     {kApply, new QWidget}, {kEdit, new QWidget}, {IDOK, new QWidget}};
+        for (std::size_t i = 0; i < pairs.size(); ++i)
+            if (pairs[i].second)
+                pairs[i].second->setObjectName(QStringLiteral("pair %1").arg(i));
+        std::vector<bool> results;
+        if (atOnce) {
+            results = dlg.ReplaceDlgItems(pairs);
+        } else {
+            for (const auto &[id, replacement] : pairs)
+                results.push_back(dlg.ReplaceDlgItem(id, replacement));
+        }
+        std::vector<QString> placed;
+        for (const auto &[id, replacement] : pairs) {
+            const QWidget *now = dlg.GetDlgItem(id);
+            placed.push_back(now ? QStringLiteral("%1 %2 at %3,%4 %5x%6")
+                                       .arg(id)
+                                       .arg(now->objectName())
+                                       .arg(now->x())
+                                       .arg(now->y())
+                                       .arg(now->width())
+                                       .arg(now->height())
+                                 : QString());
+        }
+        delete pairs[1].second;
+        return std::pair{results, placed};
+    };
+    const auto atOnce = run(true);
+    EXPECT_EQ(atOnce.first, (std::vector<bool>{true, false, false, true, true, true}));
+    EXPECT_EQ(atOnce, run(false));
 }
 
 TEST(Dialog, APlaceholderTakenOverByAWindowPaintsThroughIt)

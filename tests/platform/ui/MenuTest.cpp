@@ -179,6 +179,42 @@ TEST(Menu, ASubmenuCommandChangedThroughTheBarKeepsTheBarsMenus)
     }
 }
 
+// Submenu commands enabled or greyed in a batch reach the bar's actions when the outer batch ends,
+// each in its last state; the bar's menus are not made again.
+TEST(Menu, BatchedEnablesReachTheBarWhenTheOuterBatchEnds)
+{
+    FrameWindow frame;
+    auto shared = std::make_shared<Menu>();
+    shared->AppendPopup(QStringLiteral("&File"), fileMenu());
+    frame.SetMenu(shared);
+    const QPointer<QMenu> file = frame.menuBar()->actions()[0]->menu();
+    ASSERT_FALSE(file.isNull());
+    const auto enabled = [&file](UINT id) {
+        for (const QAction *a : file->actions())
+            if (a->data().toUInt() == id)
+                return a->isEnabled();
+        ADD_FAILURE() << "no action " << id;
+        return false;
+    };
+    {
+        const Menu::EnableBatch outer(*shared);
+        {
+            const Menu::EnableBatch inner(*shared);
+            shared->EnableMenuItem(32772, MF_BYCOMMAND | MF_ENABLED);
+            shared->EnableMenuItem(33122, MF_BYCOMMAND | MF_GRAYED);
+        }
+        EXPECT_FALSE(enabled(32772)) << "the inner batch's end leaves the bar to the outer one";
+        EXPECT_TRUE(enabled(33122));
+        shared->EnableMenuItem(33122, MF_BYCOMMAND | MF_ENABLED);
+        shared->EnableMenuItem(57665, MF_BYCOMMAND | MF_GRAYED);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(file.isNull()) << "the bar's menu was made again";
+    EXPECT_TRUE(enabled(32772));
+    EXPECT_TRUE(enabled(33122));
+    EXPECT_FALSE(enabled(57665));
+}
+
 TEST(Menu, SystemMenuItemsPostSysCommandsAndPopupMenusAreScripted)
 {
     FrameWindow frame;
