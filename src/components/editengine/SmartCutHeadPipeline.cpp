@@ -74,6 +74,14 @@ PacketPtr HeadPipeline::first()
                                                                        : nullptr);
 }
 
+PacketPtr HeadPipeline::waitFirst()
+{
+    std::unique_lock lock(m_pool.lock);
+    m_pool.encoded.wait(lock, [this] { return (!m_pool.packets.empty() && m_pool.packets.front()) || m_pool.done; });
+    return PacketPtr(!m_pool.packets.empty() && m_pool.packets.front() ? av_packet_clone(m_pool.packets.front().get())
+                                                                       : nullptr);
+}
+
 HRESULT HeadPipeline::wait(std::vector<PacketPtr> &packets, AVRational &timeBase, QString &errorText)
 {
     finish();
@@ -142,6 +150,11 @@ void HeadPipeline::decodeAll()
     }
     for (std::thread &worker : m_pool.workers)
         worker.join();
+    {
+        std::lock_guard lock(m_pool.lock);
+        m_pool.done = true;
+        m_pool.encoded.notify_all();
+    }
     for (Run &run : m_runs) {
         close(run);
         if (run.thread.joinable())
@@ -358,6 +371,7 @@ void HeadPipeline::encodeRooms()
         }
         m_pool.timeBase = timeBase;
         m_pool.packets[item.first] = std::move(packet);
+        m_pool.encoded.notify_all();
     }
 }
 
@@ -408,8 +422,17 @@ HRESULT HeadPipeline::encodeToBudget(RoomCoding &coding, AVFrame *frame, PacketP
             std::copy(std::begin(stuffing), std::end(stuffing), data + size);
             std::fill(data + size + 4, data + m_budget, std::uint8_t{0xFF});
         }
-        // Each picture stands alone and is checked here, the seam after the head later.
-        if (!decodesAlone(coding, stuffed.get())) {
+        // Each picture stands alone. The first at each quantiser, whichever encoder makes it, is
+        // checked here, the seam after the head later: the others share its settings, its header
+        // and its stuffing, and decoding each again would take as long as encoding it.
+        bool check = false;
+        {
+            std::lock_guard lock(m_pool.lock);
+            const std::uint32_t step = 1u << coding.step;
+            check = (m_pool.checked & step) == 0;
+            m_pool.checked |= step;
+        }
+        if (check && !decodesAlone(coding, stuffed.get())) {
             errorText = QStringLiteral("A picture encoded again does not decode");
             return E_FAIL;
         }

@@ -211,6 +211,12 @@ HRESULT SmartGroup::ClipCut::finishHead()
     m_head = false;
     if (!m_pipeline)
         return S_OK;
+    if (m_budget > 0 && !m_seamChecked) {
+        // The seam is checked while the head's other pictures are encoded.
+        m_pipeline->finish();
+        if (PacketPtr first = m_pipeline->waitFirst())
+            checkSeam(first.get());
+    }
     std::vector<PacketPtr> encoded;
     AVRational timeBase{1, 1};
     HRESULT hr = m_pipeline->wait(encoded, timeBase, m_group.m_errorText);
