@@ -83,8 +83,10 @@ HRESULT SmartGroup::FragmentCut::readAll()
         if (m_group.m_context.stopRequested())
             return E_ABORT;
         const AVPacket *p = nullptr;
+        bool handled = false;
         if (next < m_early.size()) {
             p = m_early[next++].get();
+            handled = p->stream_index == m_video && std::exchange(m_firstVideoDone, false);
         } else {
             const int r = read(m_packet.get());
             if (r < 0 && !m_in.atEnd(r)) {
@@ -97,7 +99,7 @@ HRESULT SmartGroup::FragmentCut::readAll()
         }
         const std::int64_t t = timeOf(p);
         HRESULT hr = S_OK;
-        if (p->stream_index == m_video && !videoDone())
+        if (p->stream_index == m_video && !videoDone() && !handled)
             hr = video(p, t);
         else if (p->stream_index != m_video && m_group.m_audioOutput[p->stream_index] >= 0)
             hr = writeAudio(p);
@@ -307,7 +309,8 @@ HRESULT SmartGroup::cutAll(QString &path, QString &reason)
         m_audioOutput.assign(ctx->nb_streams, -1);
         for (std::size_t k = 0; k < audio.size(); ++k)
             m_audioOutput[audio[k]] = static_cast<int>(k) + 1;
-        if (!m_mux.created()) {
+        const bool creating = !m_mux.created();
+        if (creating) {
             const QString extension = QFileInfo(clip.src).suffix();
             path = m_group.output;
             if (path.isEmpty())
@@ -316,15 +319,8 @@ HRESULT SmartGroup::cutAll(QString &path, QString &reason)
                 m_errorText = QStringLiteral("The output file \"%1\" is one of the input files").arg(path);
                 return E_INVALIDARG;
             }
-            std::vector<const AVStream *> templates{ctx->streams[v]};
-            for (int a : audio)
-                templates.push_back(ctx->streams[a]);
             m_context.setOutput(m_outputIndex, path);
             QDir().mkpath(QFileInfo(path).absolutePath());
-            hr = m_mux.create(av_guess_format(ctx->iformat->name, nullptr, nullptr), path, m_context.measureOnly(),
-                              templates, true, ctx, m_errorText);
-            if (FAILED(hr))
-                return hr;
         } else if (m_mux.streamCount() != static_cast<int>(audio.size()) + 1 ||
                    m_mux.streamCodec(0) != videoPar->codec_id ||
                    (m_mux.streamParameters(0)->video_delay > 0) != reordered) {
@@ -333,11 +329,26 @@ HRESULT SmartGroup::cutAll(QString &path, QString &reason)
                     .arg(clip.src);
             return VFW_E_INVALIDMEDIATYPE;
         }
+        ClipCutPtr cut; // dropped before `source`
+        if (!reordered) {
+            hr = startClip(in, clip, i, offset, cut);
+            if (FAILED(hr))
+                return hr;
+        }
+        if (creating) {
+            std::vector<const AVStream *> templates{ctx->streams[v]};
+            for (int a : audio)
+                templates.push_back(ctx->streams[a]);
+            hr = m_mux.create(av_guess_format(ctx->iformat->name, nullptr, nullptr), path, m_context.measureOnly(),
+                              templates, true, ctx, m_errorText);
+            if (FAILED(hr))
+                return hr;
+        }
         std::int64_t length = 0;
         m_clipParameters = videoPar;
         m_headerDue = i > 0 && videoPar->codec_id == AV_CODEC_ID_MPEG4;
         m_clipHeader = QByteArray(reinterpret_cast<const char *>(videoPar->extradata), videoPar->extradata_size);
-        hr = reordered ? cutReordered(in, clip, i, offset, length) : cutClip(in, clip, i, offset, length);
+        hr = reordered ? cutReordered(in, clip, i, offset, length) : cutClip(*cut, length);
         m_clipParameters = nullptr;
         if (FAILED(hr))
             return hr;

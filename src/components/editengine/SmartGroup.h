@@ -49,6 +49,9 @@ public:
     // `groupIndex` of `groups` in the task, for its progress.
     SmartGroup(const KVN_TimeLineGroup &group, int groupIndex, int groups, int firstInput, int outputIndex,
                JobState &job, RunContext &context, QString &errorText, OpenedSources *opened);
+    ~SmartGroup();
+    SmartGroup(const SmartGroup &) = delete;
+    SmartGroup &operator=(const SmartGroup &) = delete;
 
     // Cuts the group's output. A fragment whose head or tail can't be encoded again, or whose seam
     // fails its check, is cut again at key-frame accuracy, the others staying frame-accurate; the
@@ -93,10 +96,16 @@ private:
         const std::int64_t m_stop;
         std::int64_t m_shift = 0;       // from the file's times to the output's (100-ns)
         std::vector<PacketPtr> m_early; // packets read while checking the seek
+        bool m_firstVideoDone = false;  // the first of them that is video was handed to video() already
         PacketPtr m_packet{av_packet_alloc()};
     };
     class ClipCut;
     class ReorderedCut;
+    struct ClipCutDeleter
+    {
+        void operator()(ClipCut *cut) const;
+    };
+    using ClipCutPtr = std::unique_ptr<ClipCut, ClipCutDeleter>;
 
     // One attempt at the whole output, the fragments in m_keyFrameOnly cut at key-frame accuracy:
     // `path` is the output's; `reason` tells why a seam failed its check.
@@ -107,9 +116,12 @@ private:
     // The start of a fragment cut at key-frame accuracy: the time of the key frame at or before
     // `start` (100-ns); `start` when there is none. The file is left anywhere: the caller seeks.
     HRESULT keyFrameAtOrBefore(InputFile &in, int v, std::int64_t start, std::int64_t &keyTime);
-    // The fragment of a stream without B-frames, and of one with them.
-    HRESULT cutClip(InputFile &in, const KVN_TimeLineClip &clip, int clipIndex, std::int64_t offset,
-                    std::int64_t &length);
+    // The fragment of a stream without B-frames, and of one with them. The former's head is
+    // started first, before the output is created, for its decoding is the longest part of the cut;
+    // `cut` must be dropped before `in`.
+    HRESULT startClip(InputFile &in, const KVN_TimeLineClip &clip, int clipIndex, std::int64_t offset,
+                      ClipCutPtr &cut);
+    HRESULT cutClip(ClipCut &cut, std::int64_t &length);
     HRESULT cutReordered(InputFile &in, const KVN_TimeLineClip &clip, int clipIndex, std::int64_t offset,
                          std::int64_t &length);
     // Encodes `pictures` (display order, emptied) to fit the stream's header; `sink` takes each

@@ -18,6 +18,9 @@ class SmartGroup::ClipCut : public FragmentCut
 public:
     using FragmentCut::FragmentCut;
 
+    // Seeks to the key frame at or before the start and starts the head there, when the seek lands
+    // on it (else the reading comes to it); writes nothing.
+    HRESULT start();
     HRESULT run(std::int64_t &length);
 
 private:
@@ -58,14 +61,26 @@ private:
     bool m_keyInHead = false; // the test hook's faulty head took the key frame
 };
 
-HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int clipIndex, std::int64_t offset,
-                            std::int64_t &length)
+SmartGroup::~SmartGroup() = default;
+
+void SmartGroup::ClipCutDeleter::operator()(ClipCut *cut) const
 {
-    ClipCut cut(*this, in, clip, clipIndex, offset);
+    delete cut;
+}
+
+HRESULT SmartGroup::startClip(InputFile &in, const KVN_TimeLineClip &clip, int clipIndex, std::int64_t offset,
+                              ClipCutPtr &cut)
+{
+    cut.reset(new ClipCut(*this, in, clip, clipIndex, offset));
+    return cut->start();
+}
+
+HRESULT SmartGroup::cutClip(ClipCut &cut, std::int64_t &length)
+{
     return cut.run(length);
 }
 
-HRESULT SmartGroup::ClipCut::run(std::int64_t &length)
+HRESULT SmartGroup::ClipCut::start()
 {
     if (m_group.m_keyFrameOnly[m_clipIndex] && m_start > m_fileStart) {
         // From the key frame at or before the start on, all copied.
@@ -85,7 +100,19 @@ HRESULT SmartGroup::ClipCut::run(std::int64_t &length)
     m_videoEnd = m_start;
     m_frameDuration = st->avg_frame_rate.num > 0 ? platform::avToUnits(1, av_inv_q(st->avg_frame_rate)) : 400'000;
     m_keepRoom = st->codecpar->codec_id == AV_CODEC_ID_MPEG4 && QByteArray(m_in.context()->iformat->name) == "avi";
-    hr = readAll();
+    // The seek's last packet is the first of the video: a key frame before the start begins the head.
+    const AVPacket *first = m_early.empty() ? nullptr : m_early.back().get();
+    if (first && first->stream_index == m_video && !m_group.m_keyFrameOnly[m_clipIndex] &&
+        startsDecoding(st->codecpar->codec_id, first) && timeOf(first) < std::min(m_start, m_stop)) {
+        m_firstVideoDone = true;
+        hr = video(first, timeOf(first));
+    }
+    return hr;
+}
+
+HRESULT SmartGroup::ClipCut::run(std::int64_t &length)
+{
+    HRESULT hr = readAll();
     if (FAILED(hr))
         return hr;
     if (m_head || m_pipeline) {
