@@ -35,9 +35,10 @@ HRESULT HeadPipeline::start(const AVStream *st, std::int64_t from, std::int64_t 
     int r = avcodec_parameters_to_context(m_decoder.get(), st->codecpar);
     if (r >= 0) {
         m_decoder->pkt_timebase = st->time_base;
-        // Frame threads beside the encoders' threads.
-        m_decoder->thread_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
-        m_decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+        // One thread: the head is a chain of predicted pictures, which frame threads decode no
+        // sooner here (they hold the first pictures back until each has one) while taking CPU
+        // from the encoders and the copy.
+        m_decoder->thread_count = 1;
         r = avcodec_open2(m_decoder.get(), codec, nullptr);
     }
     if (r < 0) {

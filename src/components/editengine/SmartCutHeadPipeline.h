@@ -26,7 +26,7 @@ extern "C" {
 namespace editengine {
 
 // Decodes a head's group of pictures and encodes the pictures from the start on, on threads of
-// its own, while the caller reads on: one decoder with frame threads, and the pictures in runs
+// its own, while the caller reads on: one decoder on a thread of its own, and the pictures in runs
 // that each start with an intra picture, each run encoded by an encoder and thread of its own.
 // Its public methods are the reading thread's.
 class HeadPipeline

@@ -191,11 +191,12 @@ HRESULT SmartGroup::ClipCut::startHead(const AVPacket *key)
     if (m_keepRoom && nextKey && platform::avToUnits(nextKey->timestamp, vs->time_base) < m_stop)
         m_budget = roomForHead(vs, key->size, from, next, m_places);
     m_pipeline = std::make_unique<HeadPipeline>();
-    // Pictures kept in rooms are taken by half as many encoders as there are cores, the decoder
-    // and the copy having the rest; runs of an intra picture and predicted ones are shared by
-    // all cores.
+    // Pictures kept in rooms are taken by two encoders, which keep up with the decoder (an intra
+    // picture takes about as long to encode as two predicted ones to decode), the copy having the
+    // other cores; runs of an intra picture and predicted ones are shared by all cores.
     const int cores = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-    const int runLength = m_budget > 0 ? std::max(1, cores / 2) : headRunLength(vs, m_start, m_frameDuration);
+    const int runLength =
+        m_budget > 0 ? std::clamp(cores - 1, 1, 2) : headRunLength(vs, m_start, m_frameDuration);
     return m_pipeline->start(vs, m_start, m_stop, runLength, std::move(options), m_budget, m_group.m_errorText);
 }
 
