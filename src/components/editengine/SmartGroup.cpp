@@ -252,6 +252,7 @@ HRESULT SmartGroup::run()
             return S_OK;
         // Only a fragment whose pictures encoded again failed, for the first time, is cut again.
         const int failed = m_failedClip;
+        m_keptHeads.clear();
         m_mux.discard();
         m_checks.clear();
         m_collecting = nullptr;
@@ -357,11 +358,16 @@ HRESULT SmartGroup::cutAll(QString &path, QString &reason)
             return hr;
         offset += std::max<std::int64_t>(0, length);
         m_context.setOutputSize(m_mux.bytes());
+        if (cut)
+            keepHead(source, cut, i);
     }
 
     // The file keeps its temporary name until its rooms are filled and its seams pass, so that a
     // failure leaves nothing under the output's name (nor replaces a file there).
     const HRESULT hr = m_mux.finish(m_errorText, [&](const QString &written) {
+        const HRESULT kept = finishKeptHeads();
+        if (FAILED(kept))
+            return kept;
         if (!m_rooms.empty()) {
             const HRESULT filled = fillRooms(written, path, m_rooms, m_roomToken, m_errorText);
             if (FAILED(filled))
@@ -380,6 +386,7 @@ HRESULT SmartGroup::cutAll(QString &path, QString &reason)
         return S_OK;
     });
     m_context.setOutputSize(m_mux.bytes()); // with the index written last
+    m_keptHeads.clear();
     return hr;
 }
 

@@ -122,6 +122,11 @@ private:
     HRESULT startClip(InputFile &in, const KVN_TimeLineClip &clip, int clipIndex, std::int64_t offset,
                       ClipCutPtr &cut);
     HRESULT cutClip(ClipCut &cut, std::int64_t &length);
+    // A fragment whose head is left to encode into its room is kept, with its source, until the
+    // output is complete, so that the rest of the output is cut and finished meanwhile.
+    void keepHead(std::unique_ptr<InputFile> &source, ClipCutPtr &cut, int clipIndex);
+    // Waits for the heads kept, in order, and hands their packets to their rooms.
+    HRESULT finishKeptHeads();
     HRESULT cutReordered(InputFile &in, const KVN_TimeLineClip &clip, int clipIndex, std::int64_t offset,
                          std::int64_t &length);
     // Encodes `pictures` (display order, emptied) to fit the stream's header; `sink` takes each
@@ -155,6 +160,15 @@ private:
     std::vector<std::unique_ptr<SeamCheck>> m_checks;
     SeamCheck *m_collecting = nullptr;
     std::vector<std::vector<PacketPtr>> m_rooms;         // by room: the packets written into it at the end
+    // The fragments whose heads are still encoded into their rooms, each with the source its head
+    // reads (the cut is dropped first).
+    struct KeptHead
+    {
+        std::unique_ptr<InputFile> source;
+        ClipCutPtr cut;
+        int clip = -1;
+    };
+    std::vector<KeptHead> m_keptHeads;
     std::vector<bool> m_keyFrameOnly;                    // by fragment: cut at key-frame accuracy
     int m_clip = -1;                                     // the fragment being cut
     const AVCodecParameters *m_clipParameters = nullptr; // its source's video stream header

@@ -22,6 +22,11 @@ public:
     // on it (else the reading comes to it); writes nothing.
     HRESULT start();
     HRESULT run(std::int64_t &length);
+    // The head is left to encode into the room written for it: finishHead() comes once the
+    // output is complete.
+    bool headLeft() const { return m_pipeline != nullptr; }
+    // Ends the head: its packets go to the muxer first, or into the room kept for them.
+    HRESULT finishHead();
 
 private:
     std::int64_t timeOf(const AVPacket *p) const override;
@@ -37,12 +42,12 @@ private:
     // to be found again. (Written after the audio read before it, as the head would be, so that the
     // muxer moves every video packet alike when that audio starts before the fragment.)
     HRESULT writeRoom();
-    // The pictures kept in the room were each checked alone as they were encoded; the seam is
+    // The pictures kept in the room were checked alone as they were encoded; the seam is
     // checked by decoding the copied pictures after the first of them, as soon as there is one
     // (each sets the decoder up alike).
     void checkSeam(const AVPacket *head);
-    // Ends the head: its packets go to the muxer first, or into the room kept for them.
-    HRESULT finishHead();
+    // Waits for the first picture of a head kept in its room and starts the seam's check.
+    void checkFirst();
 
     bool m_head = true;
     bool m_videoDone = false;
@@ -55,6 +60,7 @@ private:
     bool m_keepRoom = false;
     int m_budget = 0;                   // bytes of each picture's room, 0 when none is kept
     std::vector<std::int64_t> m_places; // the times of the pictures the room is kept for
+    std::size_t m_room = 0;             // into m_group.m_rooms
     std::vector<PacketPtr> m_firstCopied;
     bool m_roomWritten = false;
     bool m_seamChecked = false;
@@ -78,6 +84,24 @@ HRESULT SmartGroup::startClip(InputFile &in, const KVN_TimeLineClip &clip, int c
 HRESULT SmartGroup::cutClip(ClipCut &cut, std::int64_t &length)
 {
     return cut.run(length);
+}
+
+void SmartGroup::keepHead(std::unique_ptr<InputFile> &source, ClipCutPtr &cut, int clipIndex)
+{
+    if (cut->headLeft())
+        m_keptHeads.push_back({std::move(source), std::move(cut), clipIndex});
+}
+
+HRESULT SmartGroup::finishKeptHeads()
+{
+    HRESULT hr = S_OK;
+    for (KeptHead &kept : m_keptHeads) {
+        m_clip = kept.clip;
+        if (SUCCEEDED(hr))
+            hr = kept.cut->finishHead();
+    }
+    m_keptHeads.clear();
+    return hr;
 }
 
 HRESULT SmartGroup::ClipCut::start()
@@ -115,7 +139,11 @@ HRESULT SmartGroup::ClipCut::run(std::int64_t &length)
     HRESULT hr = readAll();
     if (FAILED(hr))
         return hr;
-    if (m_head || m_pipeline) {
+    if (!m_head && m_roomWritten && m_pipeline && !m_group.m_context.measureOnly()) {
+        // The head's packets go into their room once the output is complete; its seam is
+        // checked meanwhile.
+        checkFirst();
+    } else if (m_head || m_pipeline) {
         hr = finishHead();
         if (FAILED(hr))
             return hr;
@@ -191,19 +219,22 @@ HRESULT SmartGroup::ClipCut::startHead(const AVPacket *key)
     if (m_keepRoom && nextKey && platform::avToUnits(nextKey->timestamp, vs->time_base) < m_stop)
         m_budget = roomForHead(vs, key->size, from, next, m_places);
     m_pipeline = std::make_unique<HeadPipeline>();
-    // Pictures kept in rooms are taken by two encoders, which keep up with the decoder (an intra
-    // picture takes about as long to encode as two predicted ones to decode), the copy having the
-    // other cores; runs of an intra picture and predicted ones are shared by all cores.
+    // Pictures kept in rooms are taken by up to three encoders, which keep up with the decoder (an
+    // intra picture takes about as long to encode as two or three predicted ones to decode), the
+    // decoder and the copy having a core each; runs of an intra picture and predicted ones are
+    // shared by all cores.
     const int cores = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     const int runLength =
-        m_budget > 0 ? std::clamp(cores - 1, 1, 2) : headRunLength(vs, m_start, m_frameDuration);
+        m_budget > 0 ? std::clamp(cores - 2, 1, 3) : headRunLength(vs, m_start, m_frameDuration);
     return m_pipeline->start(vs, m_start, m_stop, runLength, std::move(options), m_budget, m_group.m_errorText);
 }
 
 HRESULT SmartGroup::ClipCut::writeRoom()
 {
     AVStream *vs = m_in.context()->streams[m_video];
-    const std::uint32_t room = static_cast<std::uint32_t>(m_group.m_rooms.size());
+    m_room = m_group.m_rooms.size();
+    m_group.m_rooms.emplace_back();
+    const std::uint32_t room = static_cast<std::uint32_t>(m_room);
     HRESULT hr = S_OK;
     m_roomWritten = true;
     m_group.m_headerDue = false; // the pictures in the room carry the header
@@ -234,17 +265,22 @@ void SmartGroup::ClipCut::checkSeam(const AVPacket *head)
     m_group.m_checks.push_back(std::move(check));
 }
 
-HRESULT SmartGroup::ClipCut::finishHead()
+void SmartGroup::ClipCut::checkFirst()
 {
-    m_head = false;
-    if (!m_pipeline)
-        return S_OK;
-    if (m_budget > 0 && !m_seamChecked) {
+    if (m_budget > 0 && m_pipeline && !m_seamChecked) {
         // The seam is checked while the head's other pictures are encoded.
         m_pipeline->finish();
         if (PacketPtr first = m_pipeline->waitFirst())
             checkSeam(first.get());
     }
+}
+
+HRESULT SmartGroup::ClipCut::finishHead()
+{
+    m_head = false;
+    if (!m_pipeline)
+        return S_OK;
+    checkFirst();
     std::vector<PacketPtr> encoded;
     AVRational timeBase{1, 1};
     HRESULT hr = m_pipeline->wait(encoded, timeBase, m_group.m_errorText);
@@ -262,7 +298,7 @@ HRESULT SmartGroup::ClipCut::finishHead()
         }
         if (!m_seamChecked)
             checkSeam(encoded.front().get());
-        m_group.m_rooms.push_back(std::move(encoded));
+        m_group.m_rooms[m_room] = std::move(encoded);
         return S_OK;
     }
     if (encoded.empty())
