@@ -256,8 +256,7 @@ HRESULT SmartGroup::ClipCut::writeRoom()
 void SmartGroup::ClipCut::checkSeam(const AVPacket *head)
 {
     m_seamChecked = true;
-    auto check =
-        std::make_unique<SeamCheck>(m_group.m_clip, m_group.m_mux.streamParameters(0), m_group.m_clipParameters);
+    auto check = std::make_unique<SeamCheck>(m_clipIndex, m_group.m_mux.streamParameters(0), stream()->codecpar);
     check->add(head, false);
     for (const PacketPtr &p : m_firstCopied)
         check->add(p.get(), true);
