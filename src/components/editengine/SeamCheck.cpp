@@ -122,8 +122,8 @@ void SeamCheck::check()
             for (std::size_t i = 0; same && i < written.size(); ++i)
                 same = samePicture(written[i].get(), m_original[i].get());
             if (!same)
-                m_what = QStringLiteral("shows the %1 pictures copied after it otherwise than the source")
-                             .arg(m_copied);
+                m_what =
+                    QStringLiteral("shows the %1 pictures copied after it otherwise than the source").arg(m_copied);
         }
     } catch (const std::bad_alloc &) {
         m_what = QStringLiteral("could not be checked (out of memory)");

@@ -36,7 +36,7 @@ HRESULT HeadPipeline::start(const AVStream *st, std::int64_t from, std::int64_t 
     if (r >= 0) {
         m_decoder->pkt_timebase = st->time_base;
         // One thread: the head is a chain of predicted pictures, which frame threads decode no
-        // sooner here (they hold the first pictures back until each has one) while taking CPU
+        // sooner (they give the first picture only once each of them has one) while taking CPU
         // from the encoders and the copy.
         m_decoder->thread_count = 1;
         r = avcodec_open2(m_decoder.get(), codec, nullptr);

@@ -76,13 +76,13 @@ private:
     {
         // Guarded by `lock`, every field but `workers`.
         std::mutex lock;
-        std::condition_variable wake; // a worker: a picture queued or the pool closed
+        std::condition_variable wake;    // a worker: a picture queued or the pool closed
         std::condition_variable room;    // the decoding thread: a picture taken or a worker ended
         std::condition_variable encoded; // the reading thread: a picture encoded or the pool done
         std::deque<std::pair<std::size_t, FramePtr>> frames;
         bool closed = false;
-        bool done = false;          // every worker joined
-        std::uint32_t checked = 0; // by quantiser step: a picture of it is decoded alone
+        bool done = false;              // every worker joined
+        std::uint32_t checked = 0;      // by quantiser step: a picture of it is decoded alone
         int running = 0;                // workers not yet ended
         std::vector<PacketPtr> packets; // by picture
         AVRational timeBase{1, 1};

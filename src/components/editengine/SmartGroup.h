@@ -119,8 +119,7 @@ private:
     // The fragment of a stream without B-frames, and of one with them. The former's head is
     // started first, before the output is created, for its decoding is the longest part of the cut;
     // `cut` must be dropped before `in`.
-    HRESULT startClip(InputFile &in, const KVN_TimeLineClip &clip, int clipIndex, std::int64_t offset,
-                      ClipCutPtr &cut);
+    HRESULT startClip(InputFile &in, const KVN_TimeLineClip &clip, int clipIndex, std::int64_t offset, ClipCutPtr &cut);
     HRESULT cutClip(ClipCut &cut, std::int64_t &length);
     // A fragment whose head is left to encode into its room is kept, with its source, until the
     // output is complete, so that the rest of the output is cut and finished meanwhile.
@@ -159,7 +158,7 @@ private:
     std::vector<int> m_audioOutput; // by input stream: output stream of an audio stream, else -1
     std::vector<std::unique_ptr<SeamCheck>> m_checks;
     SeamCheck *m_collecting = nullptr;
-    std::vector<std::vector<PacketPtr>> m_rooms;         // by room: the packets written into it at the end
+    std::vector<std::vector<PacketPtr>> m_rooms; // by room: the packets written into it at the end
     // The fragments whose heads are still encoded into their rooms, each with the source its head
     // reads (the cut is dropped first).
     struct KeptHead

@@ -224,8 +224,7 @@ HRESULT SmartGroup::ClipCut::startHead(const AVPacket *key)
     // decoder and the copy having a core each; runs of an intra picture and predicted ones are
     // shared by all cores.
     const int cores = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-    const int runLength =
-        m_budget > 0 ? std::clamp(cores - 2, 1, 3) : headRunLength(vs, m_start, m_frameDuration);
+    const int runLength = m_budget > 0 ? std::clamp(cores - 2, 1, 3) : headRunLength(vs, m_start, m_frameDuration);
     return m_pipeline->start(vs, m_start, m_stop, runLength, std::move(options), m_budget, m_group.m_errorText);
 }
 
