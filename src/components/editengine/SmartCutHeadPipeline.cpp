@@ -364,7 +364,7 @@ void HeadPipeline::encodeRooms()
         PacketPtr packet;
         AVRational timeBase{1, 1};
         QString errorText;
-        const HRESULT hr = encodeToBudget(coding, item.second.get(), packet, timeBase, errorText);
+        const HRESULT hr = encodeToBudget(coding, item.first, item.second.get(), packet, timeBase, errorText);
         std::lock_guard lock(m_pool.lock);
         if (FAILED(hr) && SUCCEEDED(m_pool.hr)) {
             m_pool.hr = hr;
@@ -376,8 +376,8 @@ void HeadPipeline::encodeRooms()
     }
 }
 
-HRESULT HeadPipeline::encodeToBudget(RoomCoding &coding, AVFrame *frame, PacketPtr &out, AVRational &timeBase,
-                                     QString &errorText)
+HRESULT HeadPipeline::encodeToBudget(RoomCoding &coding, std::size_t picture, AVFrame *frame, PacketPtr &out,
+                                     AVRational &timeBase, QString &errorText)
 {
     const std::int64_t pts = frame->pts;
     for (; coding.step < std::size(kQuantizers); ++coding.step, coding.encoder.reset()) {
@@ -424,13 +424,14 @@ HRESULT HeadPipeline::encodeToBudget(RoomCoding &coding, AVFrame *frame, PacketP
             std::fill(data + size + 4, data + m_budget, std::uint8_t{0xFF});
         }
         // Each picture stands alone. The first at each quantiser, whichever encoder makes it, is
-        // checked here, the seam after the head later: the others share its settings, its header
-        // and its stuffing, and decoding each again would take as long as encoding it.
+        // decoded alone: the head's first picture by the seam's check (which decodes it first,
+        // with the copied ones after it), any other here. The others share its settings, its
+        // header and its stuffing, and decoding each again would take as long as encoding it.
         bool check = false;
         {
             std::lock_guard lock(m_pool.lock);
             const std::uint32_t step = 1u << coding.step;
-            check = (m_pool.checked & step) == 0;
+            check = picture > 0 && (m_pool.checked & step) == 0;
             m_pool.checked |= step;
         }
         if (check && !decodesAlone(coding, stuffed.get())) {

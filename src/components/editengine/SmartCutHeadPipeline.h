@@ -115,8 +115,9 @@ private:
     void hand(FramePtr frame);
     void encodeRun(Run &run);
     void encodeRooms();
-    HRESULT encodeToBudget(RoomCoding &coding, AVFrame *frame, PacketPtr &out, AVRational &timeBase,
-                           QString &errorText);
+    // `picture`: the frame's place in the head.
+    HRESULT encodeToBudget(RoomCoding &coding, std::size_t picture, AVFrame *frame, PacketPtr &out,
+                           AVRational &timeBase, QString &errorText);
     // True when the packet alone decodes to one picture without errors.
     bool decodesAlone(RoomCoding &coding, const AVPacket *p) const;
 
