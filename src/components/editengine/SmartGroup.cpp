@@ -335,6 +335,9 @@ HRESULT SmartGroup::cutAll(QString &path, QString &reason)
             hr = startClip(in, clip, i, offset, cut);
             if (FAILED(hr))
                 return hr;
+            // A seek that fell back to the file's start opened it again.
+            ctx = in.context();
+            videoPar = ctx->streams[v]->codecpar;
         }
         if (creating) {
             std::vector<const AVStream *> templates{ctx->streams[v]};
