@@ -162,7 +162,10 @@ std::int64_t SmartGroup::ClipCut::timeOf(const AVPacket *p) const
 HRESULT SmartGroup::ClipCut::seekStart()
 {
     bool fromStart = m_start <= m_fileStart;
-    if (!fromStart && m_in.seek(m_video, platform::unitsToAv(m_start, stream()->time_base), AVSEEK_FLAG_BACKWARD) < 0)
+    // Rounded down: a start just before a key frame seeks to the key frame before it, not to that
+    // one, past the start, which would have the file read from its start.
+    if (!fromStart &&
+        m_in.seek(m_video, platform::unitsToAv(m_start, stream()->time_base, AV_ROUND_DOWN), AVSEEK_FLAG_BACKWARD) < 0)
         fromStart = true;
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (fromStart) {
@@ -204,6 +207,13 @@ HRESULT SmartGroup::ClipCut::startHead(const AVPacket *key)
     }
     AVFormatContext *ctx = m_in.context();
     AVStream *vs = ctx->streams[m_video];
+    const std::int64_t from = platform::unitsToAv(m_start, vs->time_base, AV_ROUND_UP);
+    const int next = av_index_search_timestamp(vs, from, 0);
+    const AVIndexEntry *nextKey = next >= 0 ? avformat_index_get_entry(vs, next) : nullptr;
+    // The first picture from the start on is a key frame: nothing to encode, the pictures before it
+    // are left out.
+    if (nextKey && nextKey->timestamp == from)
+        return S_OK;
     EncoderOptions options;
     if (vs->codecpar->codec_id == AV_CODEC_ID_MPEG4) {
         HRESULT hr = streamVol(vs, key, options.vol, m_group.m_errorText);
@@ -213,9 +223,6 @@ HRESULT SmartGroup::ClipCut::startHead(const AVPacket *key)
     }
     options.name = smartEncoderName(vs->codecpar->codec_id, m_group.m_context.smartEncoderPreference());
     options.bitRate = indexedBitRate(ctx, vs, platform::unitsToAv(m_start, vs->time_base));
-    const std::int64_t from = platform::unitsToAv(m_start, vs->time_base, AV_ROUND_UP);
-    const int next = av_index_search_timestamp(vs, from, 0);
-    const AVIndexEntry *nextKey = next >= 0 ? avformat_index_get_entry(vs, next) : nullptr;
     if (m_keepRoom && nextKey && platform::avToUnits(nextKey->timestamp, vs->time_base) < m_stop)
         m_budget = roomForHead(vs, key->size, from, next, m_places);
     m_pipeline = std::make_unique<HeadPipeline>();

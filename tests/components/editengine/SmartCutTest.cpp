@@ -430,8 +430,7 @@ TEST(SmartCutTest, CutsAtTheFramesAsked)
     }
 }
 
-// A start just before a key frame: the seek lands on that key frame, after the start, and the file
-// is read again from its start, before the output is made.
+// A start just before a key frame: the output starts with that key frame, copied.
 TEST(SmartCutTest, StartsJustBeforeAKeyFrame)
 {
     const QString dir = TestEnv::makeTempDir();
