@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <system_error>
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -75,37 +76,60 @@ bool SeamCheck::samePicture(const AVFrame *a, const AVFrame *b)
     return true;
 }
 
-void SeamCheck::check()
+void SeamCheck::decodeSource()
 {
     try {
-        std::vector<const AVPacket *> all;
         std::vector<const AVPacket *> copied;
+        for (auto p = m_packets.end() - m_copied; p != m_packets.end(); ++p)
+            copied.push_back(p->get());
+        int seen = 0;
+        (void)decode(m_source.get(), copied, 0, seen, m_original);
+    } catch (const std::bad_alloc &) {
+        m_sourceOutOfMemory = true;
+    }
+}
+
+void SeamCheck::check()
+{
+    // The source's pictures are decoded beside the output's (here after them when no thread can
+    // be had).
+    std::thread source;
+    try {
+        source = std::thread([this] { decodeSource(); });
+    } catch (const std::system_error &) {
+    }
+    try {
+        std::vector<const AVPacket *> all;
         for (const PacketPtr &p : m_packets)
             all.push_back(p.get());
-        copied.assign(all.end() - m_copied, all.end());
         const std::size_t encoded = m_packets.size() - static_cast<std::size_t>(m_copied);
         int seen = 0;
         std::vector<FramePtr> written;
         const bool clean = decode(m_output.get(), all, encoded, seen, written);
-        if (!clean || seen != static_cast<int>(all.size())) {
+        if (!clean || seen != static_cast<int>(all.size()))
             m_what = QStringLiteral("decodes %1 of %2 pictures%3")
                          .arg(seen)
                          .arg(all.size())
                          .arg(clean ? QString() : QStringLiteral(" with errors"));
-            return;
+        if (source.joinable())
+            source.join();
+        else
+            decodeSource();
+        if (m_what.isEmpty() && m_sourceOutOfMemory)
+            m_what = QStringLiteral("could not be checked (out of memory)");
+        if (m_what.isEmpty()) {
+            bool same = m_original.size() == written.size();
+            for (std::size_t i = 0; same && i < written.size(); ++i)
+                same = samePicture(written[i].get(), m_original[i].get());
+            if (!same)
+                m_what =
+                    QStringLiteral("shows the %1 pictures copied after it otherwise than the source").arg(m_copied);
         }
-        int sourceSeen = 0;
-        std::vector<FramePtr> original;
-        (void)decode(m_source.get(), copied, 0, sourceSeen, original);
-        bool same = original.size() == written.size();
-        for (std::size_t i = 0; same && i < written.size(); ++i)
-            same = samePicture(written[i].get(), original[i].get());
-        if (!same)
-            m_what = QStringLiteral("shows the %1 pictures copied after it otherwise than the source")
-                         .arg(m_copied);
     } catch (const std::bad_alloc &) {
         m_what = QStringLiteral("could not be checked (out of memory)");
     }
+    if (source.joinable())
+        source.join();
 }
 
 } // namespace editengine

@@ -12,7 +12,8 @@
 namespace editengine {
 
 // The packets handed to the muxer at one seam: the pictures encoded again and the first copied
-// ones, decoded on a thread of their own while the copy goes on. Each packet must give one
+// ones, decoded on a thread of their own while the copy goes on (the copied ones as the source
+// shows them on another). Each packet must give one
 // picture, without decoding errors, and the copied pictures must come out as the source's own
 // decoder shows them (decoded from the copied key frame with the source's stream header): a head
 // that leaves a wrong reference or decoder set-up behind changes them.
@@ -65,6 +66,8 @@ private:
     static bool samePicture(const AVFrame *a, const AVFrame *b);
 
     void check();
+    // The copied pictures as the source shows them, into m_original.
+    void decodeSource();
 
     const int m_clip;
     ParametersPtr m_output;
@@ -73,6 +76,9 @@ private:
     int m_copied = 0;
     std::thread m_thread;
     QString m_what; // written by the check's thread, read after it ended
+    // The check's thread's, written by the source's decoding until that is joined.
+    std::vector<FramePtr> m_original;
+    bool m_sourceOutOfMemory = false;
 };
 
 } // namespace editengine

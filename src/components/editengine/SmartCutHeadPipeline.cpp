@@ -35,9 +35,10 @@ HRESULT HeadPipeline::start(const AVStream *st, std::int64_t from, std::int64_t 
     int r = avcodec_parameters_to_context(m_decoder.get(), st->codecpar);
     if (r >= 0) {
         m_decoder->pkt_timebase = st->time_base;
-        // Frame threads beside the encoders' threads.
-        m_decoder->thread_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
-        m_decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+        // One thread: the head is a chain of predicted pictures, which frame threads decode no
+        // sooner (they give the first picture only once each of them has one) while taking CPU
+        // from the encoders and the copy.
+        m_decoder->thread_count = 1;
         r = avcodec_open2(m_decoder.get(), codec, nullptr);
     }
     if (r < 0) {
@@ -70,6 +71,14 @@ void HeadPipeline::finish()
 PacketPtr HeadPipeline::first()
 {
     std::lock_guard lock(m_pool.lock);
+    return PacketPtr(!m_pool.packets.empty() && m_pool.packets.front() ? av_packet_clone(m_pool.packets.front().get())
+                                                                       : nullptr);
+}
+
+PacketPtr HeadPipeline::waitFirst()
+{
+    std::unique_lock lock(m_pool.lock);
+    m_pool.encoded.wait(lock, [this] { return (!m_pool.packets.empty() && m_pool.packets.front()) || m_pool.done; });
     return PacketPtr(!m_pool.packets.empty() && m_pool.packets.front() ? av_packet_clone(m_pool.packets.front().get())
                                                                        : nullptr);
 }
@@ -142,6 +151,11 @@ void HeadPipeline::decodeAll()
     }
     for (std::thread &worker : m_pool.workers)
         worker.join();
+    {
+        std::lock_guard lock(m_pool.lock);
+        m_pool.done = true;
+        m_pool.encoded.notify_all();
+    }
     for (Run &run : m_runs) {
         close(run);
         if (run.thread.joinable())
@@ -350,7 +364,7 @@ void HeadPipeline::encodeRooms()
         PacketPtr packet;
         AVRational timeBase{1, 1};
         QString errorText;
-        const HRESULT hr = encodeToBudget(coding, item.second.get(), packet, timeBase, errorText);
+        const HRESULT hr = encodeToBudget(coding, item.first, item.second.get(), packet, timeBase, errorText);
         std::lock_guard lock(m_pool.lock);
         if (FAILED(hr) && SUCCEEDED(m_pool.hr)) {
             m_pool.hr = hr;
@@ -358,11 +372,12 @@ void HeadPipeline::encodeRooms()
         }
         m_pool.timeBase = timeBase;
         m_pool.packets[item.first] = std::move(packet);
+        m_pool.encoded.notify_all();
     }
 }
 
-HRESULT HeadPipeline::encodeToBudget(RoomCoding &coding, AVFrame *frame, PacketPtr &out, AVRational &timeBase,
-                                     QString &errorText)
+HRESULT HeadPipeline::encodeToBudget(RoomCoding &coding, std::size_t picture, AVFrame *frame, PacketPtr &out,
+                                     AVRational &timeBase, QString &errorText)
 {
     const std::int64_t pts = frame->pts;
     for (; coding.step < std::size(kQuantizers); ++coding.step, coding.encoder.reset()) {
@@ -408,8 +423,18 @@ HRESULT HeadPipeline::encodeToBudget(RoomCoding &coding, AVFrame *frame, PacketP
             std::copy(std::begin(stuffing), std::end(stuffing), data + size);
             std::fill(data + size + 4, data + m_budget, std::uint8_t{0xFF});
         }
-        // Each picture stands alone and is checked here, the seam after the head later.
-        if (!decodesAlone(coding, stuffed.get())) {
+        // Each picture stands alone. The first at each quantiser, whichever encoder makes it, is
+        // decoded alone: the head's first picture by the seam's check (which decodes it first,
+        // with the copied ones after it), any other here. The others share its settings, its
+        // header and its stuffing, and decoding each again would take as long as encoding it.
+        bool check = false;
+        {
+            std::lock_guard lock(m_pool.lock);
+            const std::uint32_t step = 1u << coding.step;
+            check = picture > 0 && (m_pool.checked & step) == 0;
+            m_pool.checked |= step;
+        }
+        if (check && !decodesAlone(coding, stuffed.get())) {
             errorText = QStringLiteral("A picture encoded again does not decode");
             return E_FAIL;
         }

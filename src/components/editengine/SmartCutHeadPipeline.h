@@ -26,7 +26,7 @@ extern "C" {
 namespace editengine {
 
 // Decodes a head's group of pictures and encodes the pictures from the start on, on threads of
-// its own, while the caller reads on: one decoder with frame threads, and the pictures in runs
+// its own, while the caller reads on: one decoder on a thread of its own, and the pictures in runs
 // that each start with an intra picture, each run encoded by an encoder and thread of its own.
 // Its public methods are the reading thread's.
 class HeadPipeline
@@ -49,6 +49,8 @@ public:
     void limit(std::int64_t until) { m_until = std::min(m_until.load(), until); }
     // A copy of the first picture encoded into its room, once there is one (null before).
     PacketPtr first();
+    // The same, waiting for it after finish(); null when it failed or there is none.
+    PacketPtr waitFirst();
     // Waits for the encoded packets, in display order, with their time base.
     HRESULT wait(std::vector<PacketPtr> &packets, AVRational &timeBase, QString &errorText);
 
@@ -74,10 +76,13 @@ private:
     {
         // Guarded by `lock`, every field but `workers`.
         std::mutex lock;
-        std::condition_variable wake; // a worker: a picture queued or the pool closed
-        std::condition_variable room; // the decoding thread: a picture taken or a worker ended
+        std::condition_variable wake;    // a worker: a picture queued or the pool closed
+        std::condition_variable room;    // the decoding thread: a picture taken or a worker ended
+        std::condition_variable encoded; // the reading thread: a picture encoded or the pool done
         std::deque<std::pair<std::size_t, FramePtr>> frames;
         bool closed = false;
+        bool done = false;              // every worker joined
+        std::uint32_t checked = 0;      // by quantiser step: a picture of it is decoded alone
         int running = 0;                // workers not yet ended
         std::vector<PacketPtr> packets; // by picture
         AVRational timeBase{1, 1};
@@ -86,7 +91,7 @@ private:
         // The decoding thread's (started, joined).
         std::vector<std::thread> workers;
     };
-    // An encoder of rooms at its current quantiser, and a decoder that checks each picture.
+    // An encoder of rooms at its current quantiser, and a decoder that checks pictures.
     struct RoomCoding
     {
         std::unique_ptr<HeadEncoder> encoder;
@@ -110,8 +115,9 @@ private:
     void hand(FramePtr frame);
     void encodeRun(Run &run);
     void encodeRooms();
-    HRESULT encodeToBudget(RoomCoding &coding, AVFrame *frame, PacketPtr &out, AVRational &timeBase,
-                           QString &errorText);
+    // `picture`: the frame's place in the head.
+    HRESULT encodeToBudget(RoomCoding &coding, std::size_t picture, AVFrame *frame, PacketPtr &out,
+                           AVRational &timeBase, QString &errorText);
     // True when the packet alone decodes to one picture without errors.
     bool decodesAlone(RoomCoding &coding, const AVPacket *p) const;
 

@@ -83,8 +83,10 @@ HRESULT SmartGroup::FragmentCut::readAll()
         if (m_group.m_context.stopRequested())
             return E_ABORT;
         const AVPacket *p = nullptr;
+        bool handled = false;
         if (next < m_early.size()) {
             p = m_early[next++].get();
+            handled = p->stream_index == m_video && std::exchange(m_firstVideoDone, false);
         } else {
             const int r = read(m_packet.get());
             if (r < 0 && !m_in.atEnd(r)) {
@@ -97,7 +99,7 @@ HRESULT SmartGroup::FragmentCut::readAll()
         }
         const std::int64_t t = timeOf(p);
         HRESULT hr = S_OK;
-        if (p->stream_index == m_video && !videoDone())
+        if (p->stream_index == m_video && !videoDone() && !handled)
             hr = video(p, t);
         else if (p->stream_index != m_video && m_group.m_audioOutput[p->stream_index] >= 0)
             hr = writeAudio(p);
@@ -250,6 +252,7 @@ HRESULT SmartGroup::run()
             return S_OK;
         // Only a fragment whose pictures encoded again failed, for the first time, is cut again.
         const int failed = m_failedClip;
+        m_keptHeads.clear();
         m_mux.discard();
         m_checks.clear();
         m_collecting = nullptr;
@@ -307,7 +310,8 @@ HRESULT SmartGroup::cutAll(QString &path, QString &reason)
         m_audioOutput.assign(ctx->nb_streams, -1);
         for (std::size_t k = 0; k < audio.size(); ++k)
             m_audioOutput[audio[k]] = static_cast<int>(k) + 1;
-        if (!m_mux.created()) {
+        const bool creating = !m_mux.created();
+        if (creating) {
             const QString extension = QFileInfo(clip.src).suffix();
             path = m_group.output;
             if (path.isEmpty())
@@ -316,15 +320,8 @@ HRESULT SmartGroup::cutAll(QString &path, QString &reason)
                 m_errorText = QStringLiteral("The output file \"%1\" is one of the input files").arg(path);
                 return E_INVALIDARG;
             }
-            std::vector<const AVStream *> templates{ctx->streams[v]};
-            for (int a : audio)
-                templates.push_back(ctx->streams[a]);
             m_context.setOutput(m_outputIndex, path);
             QDir().mkpath(QFileInfo(path).absolutePath());
-            hr = m_mux.create(av_guess_format(ctx->iformat->name, nullptr, nullptr), path, m_context.measureOnly(),
-                              templates, true, ctx, m_errorText);
-            if (FAILED(hr))
-                return hr;
         } else if (m_mux.streamCount() != static_cast<int>(audio.size()) + 1 ||
                    m_mux.streamCodec(0) != videoPar->codec_id ||
                    (m_mux.streamParameters(0)->video_delay > 0) != reordered) {
@@ -333,11 +330,29 @@ HRESULT SmartGroup::cutAll(QString &path, QString &reason)
                     .arg(clip.src);
             return VFW_E_INVALIDMEDIATYPE;
         }
+        ClipCutPtr cut; // dropped before `source`
+        if (!reordered) {
+            hr = startClip(in, clip, i, offset, cut);
+            if (FAILED(hr))
+                return hr;
+            // A seek that fell back to the file's start opened it again.
+            ctx = in.context();
+            videoPar = ctx->streams[v]->codecpar;
+        }
+        if (creating) {
+            std::vector<const AVStream *> templates{ctx->streams[v]};
+            for (int a : audio)
+                templates.push_back(ctx->streams[a]);
+            hr = m_mux.create(av_guess_format(ctx->iformat->name, nullptr, nullptr), path, m_context.measureOnly(),
+                              templates, true, ctx, m_errorText);
+            if (FAILED(hr))
+                return hr;
+        }
         std::int64_t length = 0;
         m_clipParameters = videoPar;
         m_headerDue = i > 0 && videoPar->codec_id == AV_CODEC_ID_MPEG4;
         m_clipHeader = QByteArray(reinterpret_cast<const char *>(videoPar->extradata), videoPar->extradata_size);
-        hr = reordered ? cutReordered(in, clip, i, offset, length) : cutClip(in, clip, i, offset, length);
+        hr = reordered ? cutReordered(in, clip, i, offset, length) : cutClip(*cut, length);
         m_clipParameters = nullptr;
         if (FAILED(hr))
             return hr;
@@ -346,11 +361,16 @@ HRESULT SmartGroup::cutAll(QString &path, QString &reason)
             return hr;
         offset += std::max<std::int64_t>(0, length);
         m_context.setOutputSize(m_mux.bytes());
+        if (cut)
+            keepHead(source, cut, i);
     }
 
     // The file keeps its temporary name until its rooms are filled and its seams pass, so that a
     // failure leaves nothing under the output's name (nor replaces a file there).
     const HRESULT hr = m_mux.finish(m_errorText, [&](const QString &written) {
+        const HRESULT kept = finishKeptHeads();
+        if (FAILED(kept))
+            return kept;
         if (!m_rooms.empty()) {
             const HRESULT filled = fillRooms(written, path, m_rooms, m_roomToken, m_errorText);
             if (FAILED(filled))
@@ -369,6 +389,7 @@ HRESULT SmartGroup::cutAll(QString &path, QString &reason)
         return S_OK;
     });
     m_context.setOutputSize(m_mux.bytes()); // with the index written last
+    m_keptHeads.clear();
     return hr;
 }
 

@@ -49,6 +49,9 @@ public:
     // `groupIndex` of `groups` in the task, for its progress.
     SmartGroup(const KVN_TimeLineGroup &group, int groupIndex, int groups, int firstInput, int outputIndex,
                JobState &job, RunContext &context, QString &errorText, OpenedSources *opened);
+    ~SmartGroup();
+    SmartGroup(const SmartGroup &) = delete;
+    SmartGroup &operator=(const SmartGroup &) = delete;
 
     // Cuts the group's output. A fragment whose head or tail can't be encoded again, or whose seam
     // fails its check, is cut again at key-frame accuracy, the others staying frame-accurate; the
@@ -93,10 +96,16 @@ private:
         const std::int64_t m_stop;
         std::int64_t m_shift = 0;       // from the file's times to the output's (100-ns)
         std::vector<PacketPtr> m_early; // packets read while checking the seek
+        bool m_firstVideoDone = false;  // the first of them that is video was handed to video() already
         PacketPtr m_packet{av_packet_alloc()};
     };
     class ClipCut;
     class ReorderedCut;
+    struct ClipCutDeleter
+    {
+        void operator()(ClipCut *cut) const;
+    };
+    using ClipCutPtr = std::unique_ptr<ClipCut, ClipCutDeleter>;
 
     // One attempt at the whole output, the fragments in m_keyFrameOnly cut at key-frame accuracy:
     // `path` is the output's; `reason` tells why a seam failed its check.
@@ -107,9 +116,16 @@ private:
     // The start of a fragment cut at key-frame accuracy: the time of the key frame at or before
     // `start` (100-ns); `start` when there is none. The file is left anywhere: the caller seeks.
     HRESULT keyFrameAtOrBefore(InputFile &in, int v, std::int64_t start, std::int64_t &keyTime);
-    // The fragment of a stream without B-frames, and of one with them.
-    HRESULT cutClip(InputFile &in, const KVN_TimeLineClip &clip, int clipIndex, std::int64_t offset,
-                    std::int64_t &length);
+    // The fragment of a stream without B-frames, and of one with them. The former's head is
+    // started first, before the output is created, for its decoding is the longest part of the cut;
+    // `cut` must be dropped before `in`.
+    HRESULT startClip(InputFile &in, const KVN_TimeLineClip &clip, int clipIndex, std::int64_t offset, ClipCutPtr &cut);
+    HRESULT cutClip(ClipCut &cut, std::int64_t &length);
+    // A fragment whose head is left to encode into its room is kept, with its source, until the
+    // output is complete, so that the rest of the output is cut and finished meanwhile.
+    void keepHead(std::unique_ptr<InputFile> &source, ClipCutPtr &cut, int clipIndex);
+    // Waits for the heads kept, in order, and hands their packets to their rooms.
+    HRESULT finishKeptHeads();
     HRESULT cutReordered(InputFile &in, const KVN_TimeLineClip &clip, int clipIndex, std::int64_t offset,
                          std::int64_t &length);
     // Encodes `pictures` (display order, emptied) to fit the stream's header; `sink` takes each
@@ -142,7 +158,16 @@ private:
     std::vector<int> m_audioOutput; // by input stream: output stream of an audio stream, else -1
     std::vector<std::unique_ptr<SeamCheck>> m_checks;
     SeamCheck *m_collecting = nullptr;
-    std::vector<std::vector<PacketPtr>> m_rooms;         // by room: the packets written into it at the end
+    std::vector<std::vector<PacketPtr>> m_rooms; // by room: the packets written into it at the end
+    // The fragments whose heads are still encoded into their rooms, each with the source its head
+    // reads (the cut is dropped first).
+    struct KeptHead
+    {
+        std::unique_ptr<InputFile> source;
+        ClipCutPtr cut;
+        int clip = -1;
+    };
+    std::vector<KeptHead> m_keptHeads;
     std::vector<bool> m_keyFrameOnly;                    // by fragment: cut at key-frame accuracy
     int m_clip = -1;                                     // the fragment being cut
     const AVCodecParameters *m_clipParameters = nullptr; // its source's video stream header

@@ -18,7 +18,15 @@ class SmartGroup::ClipCut : public FragmentCut
 public:
     using FragmentCut::FragmentCut;
 
+    // Seeks to the key frame at or before the start and starts the head there, when the seek lands
+    // on it (else the reading comes to it); writes nothing.
+    HRESULT start();
     HRESULT run(std::int64_t &length);
+    // The head is left to encode into the room written for it: finishHead() comes once the
+    // output is complete.
+    bool headLeft() const { return m_pipeline != nullptr; }
+    // Ends the head: its packets go to the muxer first, or into the room kept for them.
+    HRESULT finishHead();
 
 private:
     std::int64_t timeOf(const AVPacket *p) const override;
@@ -34,12 +42,12 @@ private:
     // to be found again. (Written after the audio read before it, as the head would be, so that the
     // muxer moves every video packet alike when that audio starts before the fragment.)
     HRESULT writeRoom();
-    // The pictures kept in the room were each checked alone as they were encoded; the seam is
+    // The pictures kept in the room were checked alone as they were encoded; the seam is
     // checked by decoding the copied pictures after the first of them, as soon as there is one
     // (each sets the decoder up alike).
     void checkSeam(const AVPacket *head);
-    // Ends the head: its packets go to the muxer first, or into the room kept for them.
-    HRESULT finishHead();
+    // Waits for the first picture of a head kept in its room and starts the seam's check.
+    void checkFirst();
 
     bool m_head = true;
     bool m_videoDone = false;
@@ -52,20 +60,51 @@ private:
     bool m_keepRoom = false;
     int m_budget = 0;                   // bytes of each picture's room, 0 when none is kept
     std::vector<std::int64_t> m_places; // the times of the pictures the room is kept for
+    std::size_t m_room = 0;             // into m_group.m_rooms
     std::vector<PacketPtr> m_firstCopied;
     bool m_roomWritten = false;
     bool m_seamChecked = false;
     bool m_keyInHead = false; // the test hook's faulty head took the key frame
 };
 
-HRESULT SmartGroup::cutClip(InputFile &in, const KVN_TimeLineClip &clip, int clipIndex, std::int64_t offset,
-                            std::int64_t &length)
+SmartGroup::~SmartGroup() = default;
+
+void SmartGroup::ClipCutDeleter::operator()(ClipCut *cut) const
 {
-    ClipCut cut(*this, in, clip, clipIndex, offset);
+    delete cut;
+}
+
+HRESULT SmartGroup::startClip(InputFile &in, const KVN_TimeLineClip &clip, int clipIndex, std::int64_t offset,
+                              ClipCutPtr &cut)
+{
+    cut.reset(new ClipCut(*this, in, clip, clipIndex, offset));
+    return cut->start();
+}
+
+HRESULT SmartGroup::cutClip(ClipCut &cut, std::int64_t &length)
+{
     return cut.run(length);
 }
 
-HRESULT SmartGroup::ClipCut::run(std::int64_t &length)
+void SmartGroup::keepHead(std::unique_ptr<InputFile> &source, ClipCutPtr &cut, int clipIndex)
+{
+    if (cut->headLeft())
+        m_keptHeads.push_back({std::move(source), std::move(cut), clipIndex});
+}
+
+HRESULT SmartGroup::finishKeptHeads()
+{
+    HRESULT hr = S_OK;
+    for (KeptHead &kept : m_keptHeads) {
+        m_clip = kept.clip;
+        if (SUCCEEDED(hr))
+            hr = kept.cut->finishHead();
+    }
+    m_keptHeads.clear();
+    return hr;
+}
+
+HRESULT SmartGroup::ClipCut::start()
 {
     if (m_group.m_keyFrameOnly[m_clipIndex] && m_start > m_fileStart) {
         // From the key frame at or before the start on, all copied.
@@ -85,10 +124,26 @@ HRESULT SmartGroup::ClipCut::run(std::int64_t &length)
     m_videoEnd = m_start;
     m_frameDuration = st->avg_frame_rate.num > 0 ? platform::avToUnits(1, av_inv_q(st->avg_frame_rate)) : 400'000;
     m_keepRoom = st->codecpar->codec_id == AV_CODEC_ID_MPEG4 && QByteArray(m_in.context()->iformat->name) == "avi";
-    hr = readAll();
+    // The seek's last packet is the first of the video: a key frame before the start begins the head.
+    const AVPacket *first = m_early.empty() ? nullptr : m_early.back().get();
+    if (first && first->stream_index == m_video && !m_group.m_keyFrameOnly[m_clipIndex] &&
+        startsDecoding(st->codecpar->codec_id, first) && timeOf(first) < std::min(m_start, m_stop)) {
+        m_firstVideoDone = true;
+        hr = video(first, timeOf(first));
+    }
+    return hr;
+}
+
+HRESULT SmartGroup::ClipCut::run(std::int64_t &length)
+{
+    HRESULT hr = readAll();
     if (FAILED(hr))
         return hr;
-    if (m_head || m_pipeline) {
+    if (!m_head && m_roomWritten && m_pipeline && !m_group.m_context.measureOnly()) {
+        // The head's packets go into their room once the output is complete; its seam is
+        // checked meanwhile.
+        checkFirst();
+    } else if (m_head || m_pipeline) {
         hr = finishHead();
         if (FAILED(hr))
             return hr;
@@ -107,7 +162,10 @@ std::int64_t SmartGroup::ClipCut::timeOf(const AVPacket *p) const
 HRESULT SmartGroup::ClipCut::seekStart()
 {
     bool fromStart = m_start <= m_fileStart;
-    if (!fromStart && m_in.seek(m_video, platform::unitsToAv(m_start, stream()->time_base), AVSEEK_FLAG_BACKWARD) < 0)
+    // Rounded down: a start just before a key frame seeks to the key frame before it, not to that
+    // one, past the start, which would have the file read from its start.
+    if (!fromStart &&
+        m_in.seek(m_video, platform::unitsToAv(m_start, stream()->time_base, AV_ROUND_DOWN), AVSEEK_FLAG_BACKWARD) < 0)
         fromStart = true;
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (fromStart) {
@@ -149,6 +207,13 @@ HRESULT SmartGroup::ClipCut::startHead(const AVPacket *key)
     }
     AVFormatContext *ctx = m_in.context();
     AVStream *vs = ctx->streams[m_video];
+    const std::int64_t from = platform::unitsToAv(m_start, vs->time_base, AV_ROUND_UP);
+    const int next = av_index_search_timestamp(vs, from, 0);
+    const AVIndexEntry *nextKey = next >= 0 ? avformat_index_get_entry(vs, next) : nullptr;
+    // The first picture from the start on is a key frame: nothing to encode, the pictures before it
+    // are left out.
+    if (nextKey && nextKey->timestamp == from)
+        return S_OK;
     EncoderOptions options;
     if (vs->codecpar->codec_id == AV_CODEC_ID_MPEG4) {
         HRESULT hr = streamVol(vs, key, options.vol, m_group.m_errorText);
@@ -158,24 +223,24 @@ HRESULT SmartGroup::ClipCut::startHead(const AVPacket *key)
     }
     options.name = smartEncoderName(vs->codecpar->codec_id, m_group.m_context.smartEncoderPreference());
     options.bitRate = indexedBitRate(ctx, vs, platform::unitsToAv(m_start, vs->time_base));
-    const std::int64_t from = platform::unitsToAv(m_start, vs->time_base, AV_ROUND_UP);
-    const int next = av_index_search_timestamp(vs, from, 0);
-    const AVIndexEntry *nextKey = next >= 0 ? avformat_index_get_entry(vs, next) : nullptr;
     if (m_keepRoom && nextKey && platform::avToUnits(nextKey->timestamp, vs->time_base) < m_stop)
         m_budget = roomForHead(vs, key->size, from, next, m_places);
     m_pipeline = std::make_unique<HeadPipeline>();
-    // Pictures kept in rooms are taken by half as many encoders as there are cores, the decoder
-    // and the copy having the rest; runs of an intra picture and predicted ones are shared by
-    // all cores.
+    // Pictures kept in rooms are taken by up to three encoders, which keep up with the decoder (an
+    // intra picture takes about as long to encode as two or three predicted ones to decode), the
+    // decoder and the copy having a core each; runs of an intra picture and predicted ones are
+    // shared by all cores.
     const int cores = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-    const int runLength = m_budget > 0 ? std::max(1, cores / 2) : headRunLength(vs, m_start, m_frameDuration);
+    const int runLength = m_budget > 0 ? std::clamp(cores - 2, 1, 3) : headRunLength(vs, m_start, m_frameDuration);
     return m_pipeline->start(vs, m_start, m_stop, runLength, std::move(options), m_budget, m_group.m_errorText);
 }
 
 HRESULT SmartGroup::ClipCut::writeRoom()
 {
     AVStream *vs = m_in.context()->streams[m_video];
-    const std::uint32_t room = static_cast<std::uint32_t>(m_group.m_rooms.size());
+    m_room = m_group.m_rooms.size();
+    m_group.m_rooms.emplace_back();
+    const std::uint32_t room = static_cast<std::uint32_t>(m_room);
     HRESULT hr = S_OK;
     m_roomWritten = true;
     m_group.m_headerDue = false; // the pictures in the room carry the header
@@ -197,8 +262,7 @@ HRESULT SmartGroup::ClipCut::writeRoom()
 void SmartGroup::ClipCut::checkSeam(const AVPacket *head)
 {
     m_seamChecked = true;
-    auto check =
-        std::make_unique<SeamCheck>(m_group.m_clip, m_group.m_mux.streamParameters(0), m_group.m_clipParameters);
+    auto check = std::make_unique<SeamCheck>(m_clipIndex, m_group.m_mux.streamParameters(0), stream()->codecpar);
     check->add(head, false);
     for (const PacketPtr &p : m_firstCopied)
         check->add(p.get(), true);
@@ -206,11 +270,22 @@ void SmartGroup::ClipCut::checkSeam(const AVPacket *head)
     m_group.m_checks.push_back(std::move(check));
 }
 
+void SmartGroup::ClipCut::checkFirst()
+{
+    if (m_budget > 0 && m_pipeline && !m_seamChecked) {
+        // The seam is checked while the head's other pictures are encoded.
+        m_pipeline->finish();
+        if (PacketPtr first = m_pipeline->waitFirst())
+            checkSeam(first.get());
+    }
+}
+
 HRESULT SmartGroup::ClipCut::finishHead()
 {
     m_head = false;
     if (!m_pipeline)
         return S_OK;
+    checkFirst();
     std::vector<PacketPtr> encoded;
     AVRational timeBase{1, 1};
     HRESULT hr = m_pipeline->wait(encoded, timeBase, m_group.m_errorText);
@@ -228,7 +303,7 @@ HRESULT SmartGroup::ClipCut::finishHead()
         }
         if (!m_seamChecked)
             checkSeam(encoded.front().get());
-        m_group.m_rooms.push_back(std::move(encoded));
+        m_group.m_rooms[m_room] = std::move(encoded);
         return S_OK;
     }
     if (encoded.empty())

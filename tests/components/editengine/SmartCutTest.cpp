@@ -236,6 +236,8 @@ struct Fragment
     // Expected at key-frame accuracy (a fallback): from the key frame at or before the start, all
     // copied, with the reference the last B-frames need.
     bool keyFrameOnly = false;
+    // Added to the first picture's time for the clip's start (100-ns).
+    std::int64_t startShift = 0;
 };
 
 // Runs the job through the engine, which must succeed; what it logged (and the log is removed).
@@ -288,7 +290,7 @@ QString checkCut(const std::vector<Fragment> &fragments, const QString &output, 
         name +=
             QStringLiteral(" %1 %2..%3").arg(QFileInfo(fragments[k].source).fileName()).arg(range.first).arg(range.end);
         track.clips[k].src = fragments[k].source;
-        track.clips[k].start = original[range.first].time;
+        track.clips[k].start = original[range.first].time + fragments[k].startShift;
         track.clips[k].stop = original[range.end].time;
         if (fragments[k].keyFrameOnly) {
             while (range.first > 0 && !original[range.first].intra)
@@ -425,6 +427,22 @@ TEST(SmartCutTest, CutsAtTheFramesAsked)
                 fragments.push_back({source, &original, range});
             checkCut(fragments, dir + QStringLiteral("/cut_%1_").arg(c) + QLatin1String(fixture), dir);
         }
+    }
+}
+
+// A start just before a key frame: the output starts with that key frame, copied.
+TEST(SmartCutTest, StartsJustBeforeAKeyFrame)
+{
+    const QString dir = TestEnv::makeTempDir();
+    for (const char *fixture : {"avi_mpeg4_mp3.avi", "avi_msmpeg4v3.avi"}) {
+        const QString source = TestEnv::fixture(QString::fromLatin1(fixture));
+        const Decoding original = decodeAll(source);
+        int key = 1;
+        while (key < static_cast<int>(original.pictures.size()) && !original.pictures[key].intra)
+            ++key;
+        ASSERT_LT(key + 6, static_cast<int>(original.pictures.size())) << fixture;
+        checkCut({{source, &original, {key, key + 6}, false, -1}},
+                 dir + QStringLiteral("/early_") + QLatin1String(fixture), dir);
     }
 }
 
