@@ -17,9 +17,9 @@ void appendLogLine(const QString &folder, const QString &line);
 // error.
 void installFfmpegLog();
 
-// Where FFmpeg's libraries are loaded after the engine's code (its module binds them on a thread of
-// its own), `defer` takes the one call to make once they are loaded, before the other calls go
-// through, and answers false when it can't (the call is then made at once, waiting for them). Set
+// Where FFmpeg's libraries are loaded after the engine's code (its module loads them at its first
+// FFmpeg call), `defer` takes the one call to make once they are loaded, before the other calls go
+// through, and answers false when it can't (the call is then made at once, loading them). Set
 // before any engine is made.
 using AvLoadDeferral = bool (*)(void (*call)());
 void setAvLoadDeferral(AvLoadDeferral defer);

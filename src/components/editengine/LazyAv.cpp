@@ -1,19 +1,18 @@
-// The engine's module binds FFmpeg on a thread of its own, begun when the module is loaded, rather
-// than through the module's own needed libraries: loading FFmpeg's libraries (and the many they
-// need) takes longer than a whole byte-copy cut's planning, which goes on meanwhile. Each FFmpeg
+// The engine's module loads FFmpeg when it first calls it, rather than through the module's own
+// needed libraries: loading FFmpeg's libraries (and the many they need) takes longer than a whole
+// byte-copy cut, whose copy begins before its first FFmpeg call and goes on meanwhile. Each FFmpeg
 // function the module calls is a stub here that jumps through a slot; until the libraries are
-// loaded the slot leads to a wait for them. x86-64 only (the stubs are its code).
+// loaded the slot leads to their load (or to a wait for it). x86-64 only (the stubs are its code).
 #include "components/editengine/EngineLog.h"
 #include "components/editengine/LazyAvFunctions.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include <dlfcn.h>
 
@@ -107,17 +106,16 @@ constexpr const char *kLazyAvLibraries[] = {
     "libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR),
 };
 
-// Never destroyed: the loading thread may outlive static destruction.
+// Never destroyed: FFmpeg may be called while statics are torn down.
 struct LazyAvLoad
 {
-    std::mutex lock;
-    std::condition_variable loaded;
+    std::once_flag once;
     // Guarded by `lock`.
-    bool done = false;
+    std::mutex lock;
     bool taken = false; // the call to make first is taken: a later one is made at once
-    std::string failure;
     void (*whenLoaded)() = nullptr;
-    // Written by the loading thread before `done`; read once `done`.
+    // Written by the loading thread within `once`; read once it is done.
+    std::string failure;
     void *functions[kLazyAvCount] = {};
 };
 
@@ -127,18 +125,17 @@ LazyAvLoad &lazyAvLoad()
     return *load;
 }
 
-// The loading thread, while it makes the calls that must come first.
+// The loading thread, while it makes the call that must come first.
 thread_local bool t_loading = false;
 
 void loadLazyAv()
 {
     LazyAvLoad &load = lazyAvLoad();
-    std::string failure;
     void *handles[std::size(kLazyAvLibraries)] = {};
     for (std::size_t i = 0; i < std::size(kLazyAvLibraries); ++i) {
         handles[i] = dlopen(kLazyAvLibraries[i], RTLD_NOW | RTLD_LOCAL);
-        if (!handles[i] && failure.empty())
-            failure = dlerror();
+        if (!handles[i] && load.failure.empty())
+            load.failure = dlerror();
     }
     // A function the libraries lack is met only if it is called.
     for (std::size_t i = 0; i < kLazyAvCount; ++i)
@@ -151,8 +148,8 @@ void loadLazyAv()
         whenLoaded = load.whenLoaded;
         load.taken = true;
     }
-    // The calls made first go straight to the functions, before the slots lead other threads there.
-    if (whenLoaded && failure.empty()) {
+    // The call made first goes straight to the functions, before the slots lead other threads there.
+    if (whenLoaded && load.failure.empty()) {
         t_loading = true;
         whenLoaded();
         t_loading = false;
@@ -160,10 +157,6 @@ void loadLazyAv()
     for (std::size_t i = 0; i < kLazyAvCount; ++i)
         if (load.functions[i])
             __atomic_store_n(&clipwright_lazy_av_slots[i], load.functions[i], __ATOMIC_RELEASE);
-    std::lock_guard guard(load.lock);
-    load.failure = failure;
-    load.done = true;
-    load.loaded.notify_all();
 }
 
 bool deferUntilLoaded(void (*call)())
@@ -176,15 +169,8 @@ bool deferUntilLoaded(void (*call)())
     return true;
 }
 
-// Begins the load as the module is loaded; the module is never unloaded (it is linked so), so the
-// thread never outlives its code.
-const bool g_lazyAvStarted = [] {
+const bool g_lazyAvDeferral = [] {
     editengine::setAvLoadDeferral(&deferUntilLoaded);
-    try {
-        std::thread(&loadLazyAv).detach();
-    } catch (...) {
-        loadLazyAv();
-    }
     return true;
 }();
 
@@ -195,8 +181,10 @@ void *clipwright_lazy_av_resolve(void **slot)
     const auto index = static_cast<std::size_t>(slot - clipwright_lazy_av_slots);
     LazyAvLoad &load = lazyAvLoad();
     if (!t_loading) {
-        std::unique_lock guard(load.lock);
-        load.loaded.wait(guard, [&] { return load.done; });
+        // The first call loads the libraries on the caller's thread: a load on a thread of its own
+        // would hold up, for its whole length, every thread begun meanwhile (the loader sets up
+        // their thread-local storage), the copy's among them.
+        std::call_once(load.once, &loadLazyAv);
         if (!load.failure.empty()) {
             std::fprintf(stderr, "KVN_EditEngine: can't load FFmpeg: %s\n", load.failure.c_str());
             std::abort();
