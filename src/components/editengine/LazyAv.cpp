@@ -161,6 +161,12 @@ void loadLazyAv()
 
 bool deferUntilLoaded(void (*call)())
 {
+    // Where the process has FFmpeg already (the program links it), the call is made at once, as the
+    // libraries are bound at no cost: FFmpeg's other users in the process are logged from then on.
+    if (void *present = dlopen(kLazyAvLibraries[0], RTLD_NOW | RTLD_NOLOAD)) {
+        dlclose(present);
+        return false;
+    }
     LazyAvLoad &load = lazyAvLoad();
     std::lock_guard guard(load.lock);
     if (load.taken || load.whenLoaded)
