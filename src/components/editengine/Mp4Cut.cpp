@@ -489,7 +489,8 @@ HRESULT Mp4CutRun::choose()
     const std::int64_t key = video.sampleAt(keyPos);
     if (key < 0 || !video.table.hasSync || !video.table.samples[static_cast<std::size_t>(key)].sync)
         return S_FALSE;
-    PictureEnd picture(ctx->streams[m_video], origin, m_stop, false, [&](const AVPacket *p) {
+    // The search for the start may have opened the file afresh: its context is read again.
+    PictureEnd picture(m_in->context()->streams[m_video], origin, m_stop, false, [&](const AVPacket *p) {
         const std::int64_t index = video.sampleAt(p->pos);
         if (index < 0)
             return E_UNEXPECTED;
