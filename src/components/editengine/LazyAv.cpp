@@ -13,6 +13,7 @@
 #include <iterator>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include <dlfcn.h>
 
@@ -117,6 +118,8 @@ struct LazyAvLoad
     // Written by the loading thread within `once`; read once it is done.
     std::string failure;
     void *functions[kLazyAvCount] = {};
+    // The loading thread, while it makes the call that must come first.
+    std::atomic<std::thread::id> loading{};
 };
 
 LazyAvLoad &lazyAvLoad()
@@ -124,9 +127,6 @@ LazyAvLoad &lazyAvLoad()
     static auto *load = new LazyAvLoad;
     return *load;
 }
-
-// The loading thread, while it makes the call that must come first.
-thread_local bool t_loading = false;
 
 void loadLazyAv()
 {
@@ -150,9 +150,9 @@ void loadLazyAv()
     }
     // The call made first goes straight to the functions, before the slots lead other threads there.
     if (whenLoaded && load.failure.empty()) {
-        t_loading = true;
+        load.loading = std::this_thread::get_id();
         whenLoaded();
-        t_loading = false;
+        load.loading = std::thread::id();
     }
     for (std::size_t i = 0; i < kLazyAvCount; ++i)
         if (load.functions[i])
@@ -186,7 +186,7 @@ void *clipwright_lazy_av_resolve(void **slot)
 {
     const auto index = static_cast<std::size_t>(slot - clipwright_lazy_av_slots);
     LazyAvLoad &load = lazyAvLoad();
-    if (!t_loading) {
+    if (load.loading.load() != std::this_thread::get_id()) {
         // The first call loads the libraries on the caller's thread: a load on a thread of its own
         // would hold up, for its whole length, every thread begun meanwhile (the loader sets up
         // their thread-local storage), the copy's among them.
