@@ -68,7 +68,9 @@
     X(avcodec_find_encoder_by_name) \
     X(avcodec_flush_buffers) \
     X(avcodec_free_context) \
+    X(avcodec_get_class) \
     X(avcodec_get_name) \
+    X(avcodec_is_open) \
     X(avcodec_open2) \
     X(avcodec_parameters_alloc) \
     X(avcodec_parameters_copy) \
