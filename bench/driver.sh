@@ -18,13 +18,14 @@ min_of() {
   if [ -z "$1" ] || (( $(echo "$2 < $1" | bc -l) )); then echo "$2"; else echo "$1"; fi
 }
 
-# Best of N of the wall and CPU seconds the driver prints ("WALL CPU"), each its own best. What the
-# engine and FFmpeg print on standard error is shown only when a run fails.
+# Best of N of the wall and CPU seconds the driver prints ("WALL CPU"), each its own best, with
+# FFmpeg loaded before the engine starts, as in the program. What the engine and FFmpeg print on
+# standard error is shown only when a run fails.
 best_engine() {
   local best_wall="" best_cpu="" out wall cpu errors="$work/engine_errors.txt"
   for _ in $(seq "$runs"); do
     clear_outputs
-    out=$("$@" 2>"$errors") || { cat "$errors" >&2; echo "failed: $*" >&2; exit 1; }
+    out=$(ENGINE_CUT_FFMPEG_FIRST=1 "$@" 2>"$errors") || { cat "$errors" >&2; echo "failed: $*" >&2; exit 1; }
     read -r wall cpu <<<"$out"
     best_wall=$(min_of "$best_wall" "$wall")
     best_cpu=$(min_of "$best_cpu" "$cpu")

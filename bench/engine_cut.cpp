@@ -4,6 +4,9 @@
 // module once, at its start) and the CPU seconds (user and system, every thread) the process spent
 // in that time. Used by cut_vs_ffmpeg.sh and smart_cut.sh.
 //   engine_cut MODULE SOURCE OUTPUT START_SECONDS STOP_SECONDS [gop|frame]
+// With ENGINE_CUT_FFMPEG_FIRST=1, FFmpeg's libraries are loaded before the module, as the program,
+// which links them, has them: the module itself loads them at its first FFmpeg call, which would
+// otherwise fall between Start and the stop.
 #include "contracts/EditEngineApi.h"
 #include "timeline/CTimelinesXml.h"
 
@@ -19,6 +22,11 @@
 
 #include <dlfcn.h>
 #include <sys/resource.h>
+
+extern "C" {
+#include <libavformat/version.h>
+#include <libavutil/macros.h>
+}
 
 namespace {
 
@@ -104,6 +112,11 @@ int main(int argc, char **argv)
     if (argc != 6 && argc != 7) {
         std::fprintf(stderr, "usage: %s MODULE SOURCE OUTPUT START_SECONDS STOP_SECONDS [gop|frame]\n", argv[0]);
         return 2;
+    }
+    if (const char *first = std::getenv("ENGINE_CUT_FFMPEG_FIRST"); first && std::atoi(first) != 0 &&
+        !dlopen("libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR), RTLD_NOW | RTLD_GLOBAL)) {
+        std::fprintf(stderr, "cannot load FFmpeg: %s\n", dlerror());
+        return 1;
     }
     void *module = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
     auto create = module ? reinterpret_cast<ComponentModuleEntry>(dlsym(module, kComponentModuleEntryName)) : nullptr;

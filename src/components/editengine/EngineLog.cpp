@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -119,10 +120,26 @@ void appendLogLine(const QString &folder, const QString &line)
     appendLocked(folder, line.toUtf8());
 }
 
+namespace {
+
+std::atomic<AvLoadDeferral> g_avLoadDeferral{nullptr};
+
+} // namespace
+
+void setAvLoadDeferral(AvLoadDeferral defer)
+{
+    g_avLoadDeferral = defer;
+}
+
 void installFfmpegLog()
 {
     static std::once_flag once;
-    std::call_once(once, [] { av_log_set_callback(&ffmpegLog); });
+    std::call_once(once, [] {
+        void (*install)() = [] { av_log_set_callback(&ffmpegLog); };
+        const AvLoadDeferral defer = g_avLoadDeferral;
+        if (!defer || !defer(install))
+            install();
+    });
 }
 
 FfmpegLogScope::FfmpegLogScope(const void *owner) : m_previous(t_owner)

@@ -17,6 +17,13 @@ void appendLogLine(const QString &folder, const QString &line);
 // error.
 void installFfmpegLog();
 
+// Where FFmpeg's libraries are loaded after the engine's code (its module loads them at its first
+// FFmpeg call), `defer` takes the one call to make once they are loaded, before the other calls go
+// through, and answers false when it can't (the call is then made at once, loading them). Set
+// before any engine is made.
+using AvLoadDeferral = bool (*)(void (*call)());
+void setAvLoadDeferral(AvLoadDeferral defer);
+
 // The log folder of the engine `owner` (empty: its log is off); cleared when the engine goes.
 void setFfmpegLogFolder(const void *owner, const QString &folder);
 

@@ -224,6 +224,10 @@ public:
     OutputFile &operator=(const OutputFile &) = delete;
 
     [[nodiscard]] HRESULT open(const QString &finalPath, bool measureOnly, QString &errorText);
+    // open() in two steps: the file alone (no FFmpeg call), then io(), before anything is written
+    // through it.
+    [[nodiscard]] HRESULT openFile(const QString &finalPath, bool measureOnly, QString &errorText);
+    [[nodiscard]] HRESULT openIo();
     // Work on the complete file under its temporary name (the path given) before it is renamed; any
     // result but S_OK discards the file and is returned.
     using BeforeRename = std::function<HRESULT(const QString &)>;

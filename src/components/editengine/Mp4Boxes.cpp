@@ -494,4 +494,20 @@ void writeSampleTable(const SampleTable &table, const std::vector<bool> &kept, s
     putBox(out, fourCc("stbl"), stbl);
 }
 
+bool rescaleTime(std::int64_t a, std::int64_t b, std::int64_t c, bool nearest, std::int64_t &out)
+{
+    if (b < 0 || c <= 0 || a == INT64_MIN)
+        return false;
+    const bool negative = a < 0;
+    const auto magnitude = static_cast<unsigned __int128>(negative ? -a : a) * static_cast<std::uint64_t>(b);
+    // A negative value's magnitude is rounded up where the value is rounded down.
+    const auto divisor = static_cast<std::uint64_t>(c);
+    const std::uint64_t add = nearest ? divisor / 2 : negative ? divisor - 1 : 0;
+    const unsigned __int128 quotient = (magnitude + add) / divisor;
+    if (quotient > static_cast<unsigned __int128>(INT64_MAX))
+        return false;
+    out = negative ? -static_cast<std::int64_t>(quotient) : static_cast<std::int64_t>(quotient);
+    return true;
+}
+
 } // namespace editengine::mp4

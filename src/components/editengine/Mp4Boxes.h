@@ -40,6 +40,11 @@ bool forBoxes(const std::uint8_t *data, std::int64_t from, std::int64_t end, con
 bool readFieldAfterTimes(const std::uint8_t *data, const Box &box, std::int64_t size0, std::int64_t size1,
                          std::uint32_t &out);
 
+// a * b / c (b >= 0, c > 0), rounded to the nearest with halves away from 0 (`nearest`) or down,
+// as FFmpeg's av_rescale_rnd rounds, worked out without it (for the steps taken before its libraries
+// may be loaded). False when the result does not fit in 64 bits, or b or c are out of range.
+bool rescaleTime(std::int64_t a, std::int64_t b, std::int64_t c, bool nearest, std::int64_t &out);
+
 std::uint32_t readU32(const std::uint8_t *p);
 std::uint64_t readU64(const std::uint8_t *p);
 void putU32(Bytes &out, std::uint32_t v);

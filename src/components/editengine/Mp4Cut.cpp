@@ -40,6 +40,17 @@ constexpr std::int64_t kLargestMovie = 256 << 20;
 // Packets read past the start, at most, to learn how the reader times each track.
 constexpr int kTimingReads = 4096;
 
+// av_rescale_rnd() to the nearest or down, worked out here where it fits (before FFmpeg's libraries
+// may be loaded), FFmpeg's own otherwise.
+std::int64_t rescale(std::int64_t a, std::int64_t b, std::int64_t c, AVRounding rounding)
+{
+    std::int64_t out = 0;
+    if ((rounding == AV_ROUND_NEAR_INF || rounding == AV_ROUND_DOWN) &&
+        rescaleTime(a, b, c, rounding == AV_ROUND_NEAR_INF, out))
+        return out;
+    return av_rescale_rnd(a, b, c, rounding);
+}
+
 struct Mp4Track
 {
     std::uint32_t id = 0;
@@ -70,11 +81,39 @@ class Mp4CutRun
 {
 public:
     Mp4CutRun(const ByteCutRequest &request, RunContext &context, QString &errorText, const Mp4CutOptions &options)
-        : m_request(request), m_options(options), m_context(context), m_errorText(errorText), m_source(request.source)
+        : m_request(&request), m_options(options), m_context(context), m_errorText(&errorText),
+          m_source(request.source), m_copy(kPiece, copyStep())
     {}
+    // A cut begun ahead for a copy of `request`, with errors of its own until it is taken up.
+    Mp4CutRun(const ByteCutRequest &request, RunContext &context)
+        : m_begunRequest(request), m_request(&m_begunRequest), m_context(context), m_errorText(&m_begunErrorText),
+          m_source(request.source), m_copy(kPiece, copyStep())
+    {
+        m_begunRequest.open = nullptr;
+    }
     Mp4CutRun(const Mp4CutRun &) = delete;
     Mp4CutRun &operator=(const Mp4CutRun &) = delete;
 
+    // The steps that need no FFmpeg: the file's boxes and tracks read, the output opened and a
+    // long cut's middle copy begun.
+    HRESULT begin();
+    // Whether the cut begun ahead is the one `request` asks for.
+    bool begunFor(const ByteCutRequest &request, const RunContext &context) const;
+    // Ends a cut whose beginning failed: nothing is left.
+    void abandon()
+    {
+        (void)m_copy.finish(true);
+        m_output.discard();
+    }
+    // Goes on with the cut begun ahead for `request`, its errors told in `errorText` (those of its
+    // beginning as well).
+    void takeUp(const ByteCutRequest &request, QString &errorText)
+    {
+        if (!m_begunErrorText.isEmpty())
+            errorText = m_begunErrorText;
+        m_request = &request;
+        m_errorText = &errorText;
+    }
     HRESULT run(const std::function<void(int)> &progress);
     ByteCutResult result() const
     {
@@ -83,6 +122,16 @@ public:
     }
 
 private:
+    // Copies the middle's pieces into the output, by the kernel.
+    MiddleCopy::Step copyStep()
+    {
+        return [this](std::int64_t from, std::int64_t length, std::int64_t at) {
+            const HRESULT result = m_output.copyRangeAt(m_source.fd(), from, length, at);
+            if (FAILED(result))
+                m_failedAt = at;
+            return result;
+        };
+    }
     AVRational videoBase() const { return m_in->context()->streams[m_video]->time_base; }
     // The steps of run(): the file's boxes read, the tracks matched to the reader's streams, the
     // kept samples chosen as the packet copy chooses its packets, the new movie header built, then
@@ -124,14 +173,25 @@ private:
     HRESULT layHead(Layout &l, bool guessed);
     HRESULT readAt(std::int64_t offset, std::int64_t length, Bytes &out)
     {
-        return m_source.readAt(offset, length, out, m_errorText);
+        return m_source.readAt(offset, length, out, *m_errorText);
     }
 
-    const ByteCutRequest &m_request;
+    // A cut begun ahead keeps its request, and its errors until it is taken up.
+    ByteCutRequest m_begunRequest;
+    QString m_begunErrorText;
+    const ByteCutRequest *m_request;
     const Mp4CutOptions m_options;
     RunContext &m_context;
-    QString &m_errorText;
+    QString *m_errorText;
     ByteSource m_source;
+    OutputFile m_output;
+    // Where the copy's failed write began: the copy's thread writes it, this one reads it once the
+    // copy has ended.
+    std::int64_t m_failedAt = -1;
+    // Declared after what its thread uses, so that it ends first.
+    MiddleCopy m_copy;
+    Layout m_layout;
+    bool m_begun = false;
     InputFile *m_in = nullptr;
     int m_video = -1;
 
@@ -208,7 +268,7 @@ bool Mp4CutRun::editReachesEnd(const Mp4Track &t) const
         return false;
     // The last start within the edit, in the movie's time base: before its end, each sample is
     // presented.
-    const std::int64_t into = av_rescale_rnd(lastStart - t.editMediaTime, m_movieScale, t.mediaScale, AV_ROUND_DOWN);
+    const std::int64_t into = rescale(lastStart - t.editMediaTime, m_movieScale, t.mediaScale, AV_ROUND_DOWN);
     return into >= 0 && into < static_cast<std::int64_t>(t.editDuration);
 }
 
@@ -402,13 +462,13 @@ HRESULT Mp4CutRun::choose()
 {
     const AVFormatContext *ctx = m_in->context();
     m_fileStart = ctx->start_time != AV_NOPTS_VALUE ? platform::avToUnits(ctx->start_time, AV_TIME_BASE_Q) : 0;
-    m_wanted = m_request.start + m_fileStart;
-    m_stop = m_request.stop == kEnd ? kEnd : m_request.stop + m_fileStart;
+    m_wanted = m_request->start + m_fileStart;
+    m_stop = m_request->stop == kEnd ? kEnd : m_request->stop + m_fileStart;
     std::vector<int> copied(ctx->nb_streams);
     for (std::size_t i = 0; i < copied.size(); ++i)
         copied[i] = static_cast<int>(i);
     CleanStart start;
-    HRESULT hr = findCleanStart(*m_in, copied, m_video, m_wanted, m_context, start, m_errorText, m_stop);
+    HRESULT hr = findCleanStart(*m_in, copied, m_video, m_wanted, m_context, start, *m_errorText, m_stop);
     if (FAILED(hr))
         return hr;
     if (m_in->countsTime() || start.video.empty() || start.video.front()->pts == AV_NOPTS_VALUE)
@@ -429,7 +489,8 @@ HRESULT Mp4CutRun::choose()
     const std::int64_t key = video.sampleAt(keyPos);
     if (key < 0 || !video.table.hasSync || !video.table.samples[static_cast<std::size_t>(key)].sync)
         return S_FALSE;
-    PictureEnd picture(ctx->streams[m_video], origin, m_stop, false, [&](const AVPacket *p) {
+    // The search for the start may have opened the file afresh: its context is read again.
+    PictureEnd picture(m_in->context()->streams[m_video], origin, m_stop, false, [&](const AVPacket *p) {
         const std::int64_t index = video.sampleAt(p->pos);
         if (index < 0)
             return E_UNEXPECTED;
@@ -668,7 +729,7 @@ HRESULT Mp4CutRun::checkWritten()
 {
     const std::int64_t origin = platform::avToUnits(m_origin, videoBase());
     return checkByteCutWritten(
-        *m_in, m_request, m_fileStart, m_wanted, origin, m_videoEnd, m_context,
+        *m_in, *m_request, m_fileStart, m_wanted, origin, m_videoEnd, m_context,
         [&](int stream, Kind, std::int64_t &to) {
             const Mp4Track &t = m_tracks[static_cast<std::size_t>(stream)];
             const AVRational base = m_in->context()->streams[stream]->time_base;
@@ -686,7 +747,7 @@ HRESULT Mp4CutRun::checkWritten()
             to = std::min(to, platform::avToUnits(tableEnd, base));
             return last > first ? platform::avToUnits(last - first, base) : 0;
         },
-        m_errorText);
+        *m_errorText);
 }
 
 bool Mp4CutRun::guessMiddle(Layout &l) const
@@ -701,20 +762,20 @@ bool Mp4CutRun::guessMiddle(Layout &l) const
         return false;
     auto timeOf = [](const Mp4Track &t, std::size_t i) {
         const Sample &s = t.table.samples[i];
-        return av_rescale(s.dts + s.ctsShift, kSecond, t.mediaScale);
+        return rescale(s.dts + s.ctsShift, kSecond, t.mediaScale, AV_ROUND_NEAR_INF);
     };
     const std::vector<Sample> &pictures = video->table.samples;
     if (pictures.empty())
         return false;
     const std::int64_t last = timeOf(*video, pictures.size() - 1);
-    const std::int64_t stop = m_request.stop == kEnd ? last : m_request.stop;
-    if (stop - m_request.start < kGuessedCut)
+    const std::int64_t stop = m_request->stop == kEnd ? last : m_request->stop;
+    if (stop - m_request->start < kGuessedCut)
         return false;
     // The latest key frame at or before the start, where the cut normally begins: what it keeps
     // lies after every sample from a little before it (the sound's frame that overlaps it).
     std::int64_t key = 0;
     for (std::size_t i = 0; i < pictures.size(); ++i)
-        if (pictures[i].sync && timeOf(*video, i) <= m_request.start)
+        if (pictures[i].sync && timeOf(*video, i) <= m_request->start)
             key = std::max(key, timeOf(*video, i));
     const std::int64_t low = key - kSecond / 4;
     std::int64_t lowest = INT64_MAX;
@@ -726,7 +787,7 @@ bool Mp4CutRun::guessMiddle(Layout &l) const
     std::int64_t to = -1;
     for (std::size_t i = 0; i < pictures.size(); ++i) {
         const std::int64_t time = timeOf(*video, i);
-        if (time >= m_request.start + kSecond && time <= stop - 2 * kSecond)
+        if (time >= m_request->start + kSecond && time <= stop - 2 * kSecond)
             to = std::max<std::int64_t>(to, pictures[i].offset + pictures[i].size);
     }
     if (lowest == INT64_MAX || to < 0)
@@ -830,35 +891,47 @@ HRESULT Mp4CutRun::layHead(Layout &l, bool guessed)
     return static_cast<std::int64_t>(l.head.size()) == l.bodyFrom + l.shift ? S_OK : E_UNEXPECTED;
 }
 
-HRESULT Mp4CutRun::run(const std::function<void(int)> &progress)
+HRESULT Mp4CutRun::begin()
 {
     HRESULT hr = readBoxes();
     if (hr == S_OK)
         hr = readTracks();
     if (hr != S_OK)
         return hr;
-    OutputFile output;
-    hr = output.open(m_request.output, m_request.measureOnly, m_errorText);
+    hr = m_output.openFile(m_request->output, m_request->measureOnly, *m_errorText);
     if (FAILED(hr))
         return hr;
-    // Where the copy's failed write began: the copy's thread writes it, this one reads it once the
-    // copy has ended.
-    std::int64_t failedAt = -1;
-    MiddleCopy copy(kPiece, [&](std::int64_t from, std::int64_t length, std::int64_t at) {
-        const HRESULT result = output.copyRangeAt(m_source.fd(), from, length, at);
-        if (FAILED(result))
-            failedAt = at;
-        return result;
-    });
     // A long cut's middle is copied from a guess, from the tables alone, while the streams are
     // opened and the cut planned.
-    Layout layout;
-    if (guessMiddle(layout)) {
-        hr = copy.start(layout.guessFrom, layout.guessTo, layout.guessFrom + layout.shift);
+    if (guessMiddle(m_layout)) {
+        hr = m_copy.start(m_layout.guessFrom, m_layout.guessTo, m_layout.guessFrom + m_layout.shift);
         if (FAILED(hr))
             return hr;
     }
-    hr = m_request.open(m_in, m_video);
+    m_begun = true;
+    return S_OK;
+}
+
+bool Mp4CutRun::begunFor(const ByteCutRequest &request, const RunContext &context) const
+{
+    return &context == &m_context && request.source == m_request->source &&
+           request.output == m_request->output && request.start == m_request->start &&
+           request.stop == m_request->stop && request.measureOnly == m_request->measureOnly &&
+           request.acceptShort == m_request->acceptShort;
+}
+
+HRESULT Mp4CutRun::run(const std::function<void(int)> &progress)
+{
+    HRESULT hr = m_begun ? S_OK : begin();
+    if (hr != S_OK)
+        return hr;
+    hr = m_output.openIo();
+    if (FAILED(hr))
+        return hr;
+    Layout &layout = m_layout;
+    OutputFile &output = m_output;
+    MiddleCopy &copy = m_copy;
+    hr = m_request->open(m_in, m_video);
     if (hr == S_OK)
         hr = matchStreams();
     if (hr == S_OK)
@@ -873,7 +946,7 @@ HRESULT Mp4CutRun::run(const std::function<void(int)> &progress)
         // No guess, or one that does not fit the plan: the middle is copied once the head is written.
         if (guessed) {
             copy.finish(true);
-            failedAt = -1;
+            m_failedAt = -1;
             hr = output.truncate(0);
             if (FAILED(hr))
                 return hr;
@@ -889,7 +962,7 @@ HRESULT Mp4CutRun::run(const std::function<void(int)> &progress)
     // The body's bytes before the guessed copy follow the head.
     const std::int64_t copyFrom = guessed ? layout.guessFrom : layout.bodyFrom;
     if (copyFrom > layout.bodyFrom) {
-        hr = m_source.appendTo(output, layout.bodyFrom, copyFrom - layout.bodyFrom, m_errorText);
+        hr = m_source.appendTo(output, layout.bodyFrom, copyFrom - layout.bodyFrom, *m_errorText);
         if (FAILED(hr))
             return hr;
     }
@@ -914,14 +987,14 @@ HRESULT Mp4CutRun::run(const std::function<void(int)> &progress)
     hr = copy.finish(false);
     if (FAILED(hr)) {
         if (hr == HRESULT_FROM_WIN32(ERROR_HANDLE_EOF))
-            m_errorText = m_source.shrankText();
+            *m_errorText = m_source.shrankText();
         else if (hr == E_DISK_FULL)
-            m_errorText = QStringLiteral("Can't write \"%1\" at byte %2: %3")
-                              .arg(m_request.output)
-                              .arg(failedAt)
+            *m_errorText = QStringLiteral("Can't write \"%1\" at byte %2: %3")
+                              .arg(m_request->output)
+                              .arg(m_failedAt)
                               .arg(QString::fromLocal8Bit(std::strerror(ENOSPC)));
         else
-            m_errorText = QStringLiteral("Can't copy \"%1\" to \"%2\"").arg(m_request.source, m_request.output);
+            *m_errorText = QStringLiteral("Can't copy \"%1\" to \"%2\"").arg(m_request->source, m_request->output);
         return hr;
     }
     output.advance(body);
@@ -930,10 +1003,24 @@ HRESULT Mp4CutRun::run(const std::function<void(int)> &progress)
     hr = checkWritten();
     if (FAILED(hr))
         return hr;
-    return commitByteCopy(output, m_context, progress, m_errorText);
+    return commitByteCopy(output, m_context, progress, *m_errorText);
 }
 
 } // namespace
+
+class Mp4CutBegun
+{
+public:
+    Mp4CutBegun(const ByteCutRequest &request, RunContext &context) : run(request, context) {}
+    Mp4CutRun run;
+    // What its beginning answered: the cut's answer unless S_OK.
+    HRESULT begun = S_OK;
+};
+
+void Mp4CutBegunDelete::operator()(Mp4CutBegun *begun) const
+{
+    delete begun;
+}
 
 void setMp4CutForTesting(bool enabled)
 {
@@ -945,10 +1032,33 @@ int mp4CutsForTesting()
     return g_mp4Road.cuts;
 }
 
-HRESULT cutMp4(const ByteCutRequest &request, RunContext &context, const std::function<void(int)> &progress,
-               ByteCutResult &result, QString &errorText, const Mp4CutOptions &options)
+BegunMp4Cut beginMp4Cut(const ByteCutRequest &request, RunContext &context)
 {
-    return runByteCut<Mp4CutRun>(g_mp4Road, request, context, progress, result, errorText, options);
+    if (!g_mp4Road.enabled)
+        return {};
+    BegunMp4Cut cut(new Mp4CutBegun(request, context));
+    cut->begun = cut->run.begin();
+    if (cut->begun != S_OK)
+        cut->run.abandon();
+    return cut;
+}
+
+HRESULT cutMp4(const ByteCutRequest &request, RunContext &context, const std::function<void(int)> &progress,
+               ByteCutResult &result, QString &errorText, const Mp4CutOptions &options, BegunMp4Cut begun)
+{
+    if (!begun || !begun->run.begunFor(request, context)) {
+        begun.reset();
+        return runByteCut<Mp4CutRun>(g_mp4Road, request, context, progress, result, errorText, options);
+    }
+    begun->run.takeUp(request, errorText);
+    if (begun->begun != S_OK)
+        return begun->begun;
+    const HRESULT hr = begun->run.run(progress);
+    if (hr != S_OK)
+        return hr;
+    result = begun->run.result();
+    ++g_mp4Road.cuts;
+    return S_OK;
 }
 
 } // namespace editengine

@@ -91,6 +91,12 @@ OutputFile::~OutputFile()
 
 HRESULT OutputFile::open(const QString &finalPath, bool measureOnly, QString &errorText)
 {
+    const HRESULT hr = openFile(finalPath, measureOnly, errorText);
+    return FAILED(hr) ? hr : openIo();
+}
+
+HRESULT OutputFile::openFile(const QString &finalPath, bool measureOnly, QString &errorText)
+{
     discard(); // of an earlier file never committed
     m_final = finalPath;
     m_measure = measureOnly;
@@ -122,6 +128,11 @@ HRESULT OutputFile::open(const QString &finalPath, bool measureOnly, QString &er
         if (m_lockFd >= 0)
             (void)::flock(m_lockFd, LOCK_EX | LOCK_NB);
     }
+    return S_OK;
+}
+
+HRESULT OutputFile::openIo()
+{
     // Field by field writes (avio_w8, avio_wb32...) gather in the context's buffer; every avio_write,
     // small or large, flushes it and comes straight to writePacket (direct), which copies the bytes
     // once, into the chunks the writer thread writes.

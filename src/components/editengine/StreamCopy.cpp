@@ -257,7 +257,11 @@ private:
     HRESULT outputPath(const AVOutputFormat *format, const QString &source, QString &path);
     HRESULT trimTransportStream(std::vector<SegmentResult> &results);
     HRESULT trimMatroska(std::vector<SegmentResult> &results);
-    HRESULT trimMp4(std::vector<SegmentResult> &results);
+    // The MP4 byte copy begun before the roads are chosen, with what needs no FFmpeg (whose
+    // libraries may still be loading): for a group of one clip whose source and output, named by
+    // the group, have the same MP4 or MOV extension. trimMp4 goes on with it if the cut is its.
+    BegunMp4Cut beginMp4();
+    HRESULT trimMp4(std::vector<SegmentResult> &results, BegunMp4Cut begun);
     // A byte copy's entry, as cutMp4 and cutMatroska.
     using ByteCut = std::function<HRESULT(const ByteCutRequest &, RunContext &, const std::function<void(int)> &,
                                           ByteCutResult &, QString &)>;
@@ -273,6 +277,8 @@ private:
     HRESULT checkJoin(int first, const JoinTarget &target, const AVOutputFormat *format, bool keepTags);
     // The byte copies take a group of one clip that keeps its sound.
     bool isOneClipWithSound() const;
+    // A byte copy's request for the group's one clip into `path` (its `open` left to the caller).
+    ByteCutRequest byteCutRequest(const QString &path) const;
     // The progress of the group's one output as a byte copy reports it.
     std::function<void(int)> outputProgress();
 
@@ -363,6 +369,21 @@ bool StreamCopyGroupRunner::isOneClipWithSound() const
     return !clip.src.isEmpty() && !(clip.flags & timeline::TrackFlag::AudioSilence);
 }
 
+ByteCutRequest StreamCopyGroupRunner::byteCutRequest(const QString &path) const
+{
+    const KVN_TimeLineTrack &track = m_group.tracks.front();
+    const KVN_TimeLineClip &clip = track.clips.front();
+    ByteCutRequest request;
+    request.source = clip.src;
+    const Range range = clipRange(clip);
+    request.start = range.start;
+    request.stop = range.stop;
+    request.output = path;
+    request.measureOnly = m_run.context.measureOnly();
+    request.acceptShort = (track.flags & timeline::TrackFlag::IgnoreTrimmingErrors) != 0;
+    return request;
+}
+
 std::function<void(int)> StreamCopyGroupRunner::outputProgress()
 {
     const int groups = std::max(1, m_run.task.groupCount());
@@ -443,9 +464,22 @@ HRESULT StreamCopyGroupRunner::trimMatroska(std::vector<SegmentResult> &results)
         results);
 }
 
+BegunMp4Cut StreamCopyGroupRunner::beginMp4()
+{
+    if (!isOneClipWithSound() || m_group.output.isEmpty())
+        return {};
+    const QString &source = m_group.tracks.front().clips.front().src;
+    const QString extension = GetFileExtension(source).toLower();
+    if ((extension != QStringLiteral("mp4") && extension != QStringLiteral("mov")) ||
+        GetFileExtension(m_group.output).toLower() != extension || samePath(source, m_group.output) ||
+        !QFileInfo(QFileInfo(m_group.output).absolutePath()).isDir())
+        return {};
+    return beginMp4Cut(byteCutRequest(m_group.output), m_run.context);
+}
+
 // One clip of an MP4 or MOV file into the same container with all its streams: the source's
 // media data is copied. S_FALSE when the group needs the packet copy.
-HRESULT StreamCopyGroupRunner::trimMp4(std::vector<SegmentResult> &results)
+HRESULT StreamCopyGroupRunner::trimMp4(std::vector<SegmentResult> &results, BegunMp4Cut begun)
 {
     const QString &source = m_group.tracks.front().clips.front().src;
     // The output keeps the source's file type. Only the container's header is read: the movie
@@ -461,8 +495,10 @@ HRESULT StreamCopyGroupRunner::trimMp4(std::vector<SegmentResult> &results)
             input = &in;
             return S_OK;
         },
-        [](const ByteCutRequest &request, RunContext &context, const std::function<void(int)> &progress,
-           ByteCutResult &cut, QString &errorText) { return cutMp4(request, context, progress, cut, errorText); },
+        [&](const ByteCutRequest &request, RunContext &context, const std::function<void(int)> &progress,
+            ByteCutResult &cut, QString &errorText) {
+            return cutMp4(request, context, progress, cut, errorText, {}, std::move(begun));
+        },
         results);
 }
 
@@ -487,14 +523,7 @@ HRESULT StreamCopyGroupRunner::trimByBytes(std::initializer_list<const char *> c
     }
     m_run.context.setInput(m_run.firstInput, clip.src);
 
-    ByteCutRequest request;
-    request.source = clip.src;
-    const Range range = clipRange(clip);
-    request.start = range.start;
-    request.stop = range.stop;
-    request.output = path;
-    request.measureOnly = m_run.context.measureOnly();
-    request.acceptShort = (track.flags & timeline::TrackFlag::IgnoreTrimmingErrors) != 0;
+    ByteCutRequest request = byteCutRequest(path);
     request.open = [&](InputFile *&input, int &video) {
         QString ignored;
         InputFile *in = nullptr;
@@ -560,11 +589,12 @@ HRESULT StreamCopyGroupRunner::trim(const std::vector<SegmentResult> *reference,
     if (isGpsTextGroup(m_group))
         return trimGpsText(reference);
     if (!reference) {
+        BegunMp4Cut begun = beginMp4();
         HRESULT hr = trimTransportStream(results);
         if (hr == S_FALSE)
             hr = trimMatroska(results);
         if (hr == S_FALSE)
-            hr = trimMp4(results);
+            hr = trimMp4(results, std::move(begun));
         if (hr != S_FALSE)
             return hr;
     }

@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <utility>
+
 // Cuts that would hold nothing, or less than their plan, fail with an error that names what is
 // missing, and leave nothing behind.
 
@@ -222,15 +226,19 @@ TEST(EditEngineCutPlan, AnOutputThatHoldsLessThanPlannedIsNotKept)
 // 0.7 s..1.5 s cut with no sound and at most a picture, and it fails as the packet copy's does.
 TEST(EditEngineCutPlan, AStreamStampedFarFromTheOthersFailsTheCut)
 {
+    // The later range makes the search for the start open the file afresh.
+    const std::pair<std::int64_t, std::int64_t> ranges[] = {{700 * kMs, 1500 * kMs}, {3300 * kMs, 7700 * kMs}};
     for (const char *fixture : {"mkv_far_video.mkv", "ts_far_video.ts", "mp4_far_video.mp4"}) {
-        SCOPED_TRACE(fixture);
-        const QString source = TestEnv::fixture(QString::fromLatin1(fixture));
-        const QString dir = TestEnv::makeTempDir();
-        const QString output = dir + QStringLiteral("/cut.") + QFileInfo(source).suffix();
-        const enginetest::JobRun run = cut(source, output, 700 * kMs, 1500 * kMs, false);
-        EXPECT_EQ(run.sequence, QStringLiteral("SET"));
-        EXPECT_TRUE(FAILED(run.errorCode)) << run.errorText.toStdString();
-        EXPECT_TRUE(filesIn(dir).isEmpty()) << filesIn(dir).join(u' ').toStdString();
+        for (const auto &[start, stop] : ranges) {
+            SCOPED_TRACE(std::string(fixture) + " from " + std::to_string(start / kMs) + " ms");
+            const QString source = TestEnv::fixture(QString::fromLatin1(fixture));
+            const QString dir = TestEnv::makeTempDir();
+            const QString output = dir + QStringLiteral("/cut.") + QFileInfo(source).suffix();
+            const enginetest::JobRun run = cut(source, output, start, stop, false);
+            EXPECT_EQ(run.sequence, QStringLiteral("SET"));
+            EXPECT_TRUE(FAILED(run.errorCode)) << run.errorText.toStdString();
+            EXPECT_TRUE(filesIn(dir).isEmpty()) << filesIn(dir).join(u' ').toStdString();
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 #include "MediaCheck.h"
 
 #include "components/editengine/MediaIo.h"
+#include "components/editengine/Mp4Boxes.h"
 #include "components/editengine/Mp4Cut.h"
 
 #include "common/Spawn.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -23,6 +25,7 @@
 
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libavutil/mathematics.h>
 }
 
 using namespace editengine;
@@ -322,5 +325,46 @@ TEST(EditEngineMp4, AMiddleGuessedWrongIsCopiedAgain)
             ASSERT_TRUE(decoded[spoiled].ok);
         }
         enginetest::expectSameContent(decoded[1], decoded[0]);
+    }
+}
+
+// The tables' times are scaled without FFmpeg before its libraries may be loaded, to the very values
+// FFmpeg gives (a long cut's layout is guessed from them): halves, negative times, either rounding,
+// products past 64 bits; what does not fit is left to FFmpeg.
+TEST(EditEngineMp4, TableTimesScaleAsFfmpegScalesThem)
+{
+    struct Row
+    {
+        std::int64_t a, b, c;
+    };
+    const Row rows[] = {
+        {0, 10'000'000, 90'000},
+        {1, 1, 2},
+        {3, 1, 2},
+        {-3, 1, 2},
+        {-1, 10'000'000, 44'100},
+        {45'000, 10'000'000, 90'000},
+        {123'456'789, 1'000, 4'294'967'295},
+        {-123'456'789'012, 48'000, 1'000},
+        {INT64_MAX / 3, 7, 11},
+        {INT64_MAX, 10'000'000, 3},
+        {-INT64_MAX, 10'000'000, 10'000'001},
+        {INT64_MAX, 1, 1},
+        {7, 0, 5},
+        {7, 5, 0},
+        {7, -5, 3},
+        {INT64_MIN, 1, 1},
+    };
+    for (const Row &r : rows) {
+        for (const bool nearest : {true, false}) {
+            SCOPED_TRACE(std::to_string(r.a) + " * " + std::to_string(r.b) + " / " + std::to_string(r.c) +
+                         (nearest ? " to the nearest" : " down"));
+            const std::int64_t ffmpeg = av_rescale_rnd(r.a, r.b, r.c, nearest ? AV_ROUND_NEAR_INF : AV_ROUND_DOWN);
+            std::int64_t ours = 0;
+            if (mp4::rescaleTime(r.a, r.b, r.c, nearest, ours))
+                EXPECT_EQ(ours, ffmpeg);
+            else
+                EXPECT_TRUE(r.b < 0 || r.c <= 0 || r.a == INT64_MIN || ffmpeg == INT64_MIN) << "left to FFmpeg: " << ffmpeg;
+        }
     }
 }
