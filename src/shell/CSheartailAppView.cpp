@@ -106,8 +106,11 @@ CSheartailAppView::CSheartailAppView(CSheartailAppApp &app)
     for (controls::CSkinEditFramesEx *field :
          {m_controls.m_editEnd.get(), m_controls.m_editBegin.get(), m_controls.m_editPosition.get()})
         field->SetFrameInSecCB(this);
-    // The eight bitmaps the view draws with.
-    for (const int id : {154, 483, 484, 394, 436, 159, 272, 402})
+    // The eight bitmaps the view draws with, rendered side by side on workers.
+    constexpr int kViewBitmaps[] = {154, 483, 484, 394, 436, 159, 272, 402};
+    for (const int id : kViewBitmaps)
+        platform::ui::Resources::Prefetch(id, platform::ui::Resources::Mode());
+    for (const int id : kViewBitmaps)
         m_bitmaps[id] = platform::ui::Resources::LoadBitmap(id);
     // The second camera's placement is not set yet (SetDefaults).
     g_Logger << u"CSheartailAppView::CSheartailAppView\r\n";

@@ -83,6 +83,10 @@ void CSheartailAppView::SetFonts()
 
 void CSheartailAppView::LoadSkinBitmaps()
 {
+    // The art the controls below take at once is handed to workers first, so that it renders side
+    // by side while the controls take it one after another.
+    for (const int id : {564, 565, 614, 615, 628, 629, 354, 355, 604, 605, 559, 560, 568, 375, 578, 575, 439, 394, 154})
+        platform::ui::Resources::Prefetch(id, platform::ui::Resources::Mode());
     const int s = GetLayoutUnit();
     const std::pair<controls::CSkinButton *, ButtonArt> buttons[] = {
         {m_controls.m_btnWaveformOn.get(), {623, 34, 30}},

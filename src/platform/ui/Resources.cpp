@@ -12,21 +12,39 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 namespace platform::ui {
 
 namespace {
+
+// A render handed to a worker. Whoever moves it out of Queued renders it: a worker, or the GUI
+// thread when it needs the image before any worker began.
+struct PendingRender
+{
+    enum class Stage { Queued, Rendering, Done };
+    std::mutex lock;
+    std::condition_variable done;
+    Stage stage = Stage::Queued; // guarded by lock
+    QImage image;                // guarded by lock, set with Done
+};
 
 struct State
 {
     QString root;
     SkinMode mode = SkinMode::Normal;
     QHash<QString, QImage> cache; // key: "mode/ratio/id"
+    QHash<QString, std::shared_ptr<PendingRender>> pending; // same keys; not yet in the cache
+    QHash<QString, QSize> declaredSizes;                    // by art file
 };
 
 State &state()
@@ -161,6 +179,36 @@ QImage Resources::LoadBitmap(int id)
     return LoadBitmap(id, state().mode);
 }
 
+void Resources::Prefetch(int id, SkinMode mode)
+{
+    State &s = state();
+    const int ratio = PixelRatio();
+    const QString key = cacheKey(mode, ratio, id);
+    if (s.cache.contains(key) || s.pending.contains(key))
+        return;
+    const QString file = artFile(id, mode);
+    if (file.isEmpty())
+        return;
+    auto pending = std::make_shared<PendingRender>();
+    s.pending.insert(key, pending);
+    // Rendering touches no state of this class: the worker holds only its own record.
+    QThreadPool::globalInstance()->start([pending, file, ratio] {
+        {
+            const std::lock_guard lock(pending->lock);
+            if (pending->stage != PendingRender::Stage::Queued)
+                return;
+            pending->stage = PendingRender::Stage::Rendering;
+        }
+        QImage image = render(file, ratio);
+        {
+            const std::lock_guard lock(pending->lock);
+            pending->image = std::move(image);
+            pending->stage = PendingRender::Stage::Done;
+        }
+        pending->done.notify_all();
+    });
+}
+
 QImage Resources::LoadBitmap(int id, SkinMode mode)
 {
     State &s = state();
@@ -169,8 +217,25 @@ QImage Resources::LoadBitmap(int id, SkinMode mode)
     const auto it = s.cache.constFind(key);
     if (it != s.cache.constEnd())
         return *it;
-    const QString file = artFile(id, mode);
-    const QImage image = file.isEmpty() ? QImage() : render(file, ratio);
+    QImage image;
+    bool rendered = false;
+    if (const std::shared_ptr<PendingRender> pending = s.pending.take(key)) {
+        std::unique_lock lock(pending->lock);
+        if (pending->stage == PendingRender::Stage::Queued) {
+            pending->stage = PendingRender::Stage::Rendering; // the worker that comes later skips it
+        } else {
+            // A worker has it in hand: a small picture, so the bound is only against a stuck one.
+            rendered = pending->done.wait_for(lock, std::chrono::seconds(10), [&pending] {
+                return pending->stage == PendingRender::Stage::Done;
+            });
+            if (rendered)
+                image = pending->image;
+        }
+    }
+    if (!rendered) {
+        const QString file = artFile(id, mode);
+        image = file.isEmpty() ? QImage() : render(file, ratio);
+    }
     if (!image.isNull())
         s.cache.insert(key, image);
     return image;
@@ -178,12 +243,16 @@ QImage Resources::LoadBitmap(int id, SkinMode mode)
 
 QSize Resources::LogicalSizeOf(int id)
 {
-    const State &s = state();
+    State &s = state();
     if (const auto it = s.cache.constFind(cacheKey(s.mode, PixelRatio(), id)); it != s.cache.constEnd())
         return LogicalSize(*it);
     if (const QString file = artFile(id, s.mode); file.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
-        if (const QSize declared = declaredSvgSize(file); !declared.isEmpty())
-            return declared;
+        // Several controls share art: its file is read for its size once.
+        auto declared = s.declaredSizes.constFind(file);
+        if (declared == s.declaredSizes.constEnd())
+            declared = s.declaredSizes.insert(file, declaredSvgSize(file));
+        if (!declared->isEmpty())
+            return *declared;
     }
     return LogicalSize(LoadBitmap(id));
 }
@@ -206,7 +275,10 @@ QCursor Resources::LoadCursor(int id, QPoint hotSpot)
 
 void Resources::ClearCache()
 {
+    // Renders still under way finish into records nobody holds any more.
     state().cache.clear();
+    state().pending.clear();
+    state().declaredSizes.clear();
 }
 
 AnimatedImage::~AnimatedImage() = default;
