@@ -86,6 +86,9 @@ void FilterBackupsOfRunningInstances(QStringList &files, const std::vector<std::
 
 void FilterBackupsOfRunningInstances(QStringList &files)
 {
+    // The process list is read only when some file names a process.
+    if (std::none_of(files.cbegin(), files.cend(), [](const QString &path) { return GetBackupProcessId(path) != 0; }))
+        return;
     std::vector<std::uint32_t> ids;
     GetRunningProcessIds(ids);
     FilterBackupsOfRunningInstances(files, ids);
