@@ -244,8 +244,12 @@ QImage Resources::LoadBitmap(int id, SkinMode mode)
 QSize Resources::LogicalSizeOf(int id)
 {
     State &s = state();
-    if (const auto it = s.cache.constFind(cacheKey(s.mode, PixelRatio(), id)); it != s.cache.constEnd())
+    const QString key = cacheKey(s.mode, PixelRatio(), id);
+    if (const auto it = s.cache.constFind(key); it != s.cache.constEnd())
         return LogicalSize(*it);
+    // Art already on its way is taken rather than read a second time for its size.
+    if (s.pending.contains(key))
+        return LogicalSize(LoadBitmap(id));
     if (const QString file = artFile(id, s.mode); file.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
         // Several controls share art: its file is read for its size once.
         auto declared = s.declaredSizes.constFind(file);

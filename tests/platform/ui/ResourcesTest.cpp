@@ -335,8 +335,13 @@ TEST(Resources, ArtRenderedAheadIsTheArtRenderedOnFirstUse)
         Resources::ClearCache();
         for (const int id : ids)
             Resources::Prefetch(id, mode);
+        Resources::SetMode(mode);
         for (const int id : ids) {
             SCOPED_TRACE(id);
+            // A size asked for while the art is on its way is the size of that art.
+            if (id % 2 == 0) {
+                EXPECT_EQ(Resources::LogicalSizeOf(id), LogicalSize(firstUse.value(id)));
+            }
             const QImage ahead = Resources::LoadBitmap(id, mode);
             EXPECT_EQ(ahead, firstUse.value(id));
             EXPECT_EQ(ahead.format(), firstUse.value(id).format());
