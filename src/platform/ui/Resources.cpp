@@ -2,6 +2,8 @@
 
 #include "platform/ui/Painting.h"
 
+#include "platform/base/HandOver.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -11,6 +13,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
+#include <QRunnable>
 #include <QSvgRenderer>
 #include <QThreadPool>
 #include <QTimer>
@@ -91,6 +94,39 @@ QImage render(const QString &file, int ratio)
     result.setDevicePixelRatio(image.devicePixelRatio());
     return result;
 }
+
+// Renders one art file for a record on a pooled thread; the pool deletes it after run. Rendering
+// touches no state of Resources: the task holds only its own record.
+class RenderTask final : public QRunnable
+{
+public:
+    RenderTask(std::shared_ptr<PendingRender> pending, QString file, int ratio)
+        : m_pending(std::move(pending)), m_file(std::move(file)), m_ratio(ratio)
+    {}
+
+    void run() override
+    {
+        platform::TakeOver(this);
+        {
+            const std::lock_guard lock(m_pending->lock);
+            if (m_pending->stage != PendingRender::Stage::Queued)
+                return;
+            m_pending->stage = PendingRender::Stage::Rendering;
+        }
+        QImage image = render(m_file, m_ratio);
+        {
+            const std::lock_guard lock(m_pending->lock);
+            m_pending->image = std::move(image);
+            m_pending->stage = PendingRender::Stage::Done;
+        }
+        m_pending->done.notify_all();
+    }
+
+private:
+    const std::shared_ptr<PendingRender> m_pending;
+    const QString m_file;
+    const int m_ratio;
+};
 
 // The width and height of the root element when both are whole pixel numbers (the size the
 // renderer takes for such a file) and the whole file is well-formed XML (what the renderer needs
@@ -191,22 +227,10 @@ void Resources::Prefetch(int id, SkinMode mode)
         return;
     auto pending = std::make_shared<PendingRender>();
     s.pending.insert(key, pending);
-    // Rendering touches no state of this class: the worker holds only its own record.
-    QThreadPool::globalInstance()->start([pending, file, ratio] {
-        {
-            const std::lock_guard lock(pending->lock);
-            if (pending->stage != PendingRender::Stage::Queued)
-                return;
-            pending->stage = PendingRender::Stage::Rendering;
-        }
-        QImage image = render(file, ratio);
-        {
-            const std::lock_guard lock(pending->lock);
-            pending->image = std::move(image);
-            pending->stage = PendingRender::Stage::Done;
-        }
-        pending->done.notify_all();
-    });
+    auto *task = new RenderTask(std::move(pending), file, ratio);
+    // The pool hands the task over under locks of its own, which the thread sanitizer cannot see.
+    platform::HandOver(task);
+    QThreadPool::globalInstance()->start(task);
 }
 
 QImage Resources::LoadBitmap(int id, SkinMode mode)
