@@ -18,33 +18,41 @@
 
 namespace {
 
-int bare()
+// Ends the process at once, with the windows and the application object still alive: their
+// destruction is not part of the start.
+[[noreturn]] void finish(int result)
+{
+    std::fflush(nullptr);
+    std::_Exit(result);
+}
+
+[[noreturn]] void bare()
 {
     const QString folder = QCoreApplication::applicationDirPath();
     for (const char *name : {"KVN_KFrManager.so", "KVN_EditEngine.so", "KVN_OCXSlider.so"}) {
         const QByteArray path = QDir(folder).absoluteFilePath(QString::fromLatin1(name)).toLocal8Bit();
         if (!dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL)) {
             std::fprintf(stderr, "cannot load %s\n", path.constData());
-            return EXIT_FAILURE;
+            finish(EXIT_FAILURE);
         }
     }
     QMainWindow window;
     window.resize(925, 572);
     window.show();
     QCoreApplication::processEvents();
-    return EXIT_SUCCESS;
+    finish(EXIT_SUCCESS);
 }
 
-int app(QApplication &application)
+[[noreturn]] void app(QApplication &application)
 {
     // As the program's own entry point does.
     CSheartailAppApp::PrepareApplication(application);
     CSheartailAppApp theApp;
     theApp.SetArguments({QStringLiteral("clipwright")});
     if (!theApp.InitInstance())
-        return EXIT_FAILURE;
+        finish(EXIT_FAILURE);
     QCoreApplication::processEvents();
-    return EXIT_SUCCESS;
+    finish(EXIT_SUCCESS);
 }
 
 } // namespace
@@ -56,8 +64,7 @@ int main(int argc, char **argv)
         return EXIT_FAILURE;
     }
     QApplication application(argc, argv);
-    const int result = std::strcmp(argv[1], "app") == 0 ? app(application) : bare();
-    std::fflush(nullptr);
-    // The end of the process is not part of the start.
-    std::_Exit(result);
+    if (std::strcmp(argv[1], "app") == 0)
+        app(application);
+    bare();
 }

@@ -79,6 +79,9 @@ bool CSkinButton::SetBitmap(int id, bool alpha)
     }
     // A load not yet drawn is replaced whole: it had only these four frames.
     m_pendingArt = PendingArt{id, alpha, platform::ui::Resources::Mode()};
+    // A button not hidden is likely drawn soon: its art renders meanwhile on a worker.
+    if (!isHidden())
+        platform::ui::Resources::Prefetch(id, m_pendingArt->mode);
     m_frameWidth = size.width() / 4;
     m_frameHeight = size.height();
     const QRect before = WindowRectInParent();

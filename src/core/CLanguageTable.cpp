@@ -56,6 +56,16 @@ void CLanguageTable::BuildTextMap()
     }
 }
 
+bool CLanguageTable::LanguageName(QString *name) const
+{
+    // The parse binds every XMLLang element in document order, the first one first.
+    if (m_root.Children().empty())
+        return false;
+    if (name)
+        m_root.Children().front()->GetAttribute(QStringLiteral("language"), *name);
+    return true;
+}
+
 QString CLanguageTable::Lookup(const QString &key) const
 {
     const auto found = m_texts.find(key.toLower());

@@ -35,6 +35,10 @@ public:
     // The text of Lookup, or the default when it is empty.
     QString LookupOrDefault(const QString &key, const QString &defaultText) const;
 
+    // What ReadLanguageName reads from the file a successful Load parsed, without reading it again:
+    // the `language` attribute of the first XMLLang element, false (name untouched) when there is none.
+    bool LanguageName(QString *name) const;
+
     QString GetLastError() const { return m_lastError; }
     const XmlTagNode &Root() const { return m_root; }
     std::size_t TextCount() const { return m_texts.size(); }

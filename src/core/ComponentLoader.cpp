@@ -202,7 +202,9 @@ HRESULT ComponentModule::Load(const QString &fullPath)
     // dlopen searches the library path for a name without "/": only absolute paths are loaded.
     if (!fullPath.startsWith(u'/'))
         return E_FAIL;
-    void *handle = dlopen(QFile::encodeName(fullPath).constData(), RTLD_NOW | RTLD_LOCAL);
+    // Functions are bound when first called: a module serves a few of its entry points at start,
+    // and binding all of them would cost a search through every loaded library for each one.
+    void *handle = dlopen(QFile::encodeName(fullPath).constData(), RTLD_LAZY | RTLD_LOCAL);
     if (!handle)
         return E_FAIL;
     m_handle = handle;

@@ -160,7 +160,7 @@ void InterfaceLanguage::listLanguageFiles(const QString &folder,
         const QString path = folder + u'/' + name;
         QString languageName;
         auto table = std::make_shared<CLanguageTable>();
-        if (ReadLanguageName(path, &languageName) && table->Load(path) && HasTextRoot(*table)) {
+        if (table->Load(path) && HasTextRoot(*table) && table->LanguageName(&languageName)) {
             found.append(LanguageFileEntry{languageName, path});
             if (tables)
                 (*tables)[path] = std::move(table);
@@ -183,14 +183,18 @@ bool InterfaceLanguage::LoadLanguageFile(const QString &path)
 
 void InterfaceLanguage::useLanguageTable(const QString &path, std::shared_ptr<CLanguageTable> table)
 {
+    // The name comes from the table just read from the path rather than from reading the file again.
+    QString name;
+    if (!path.isEmpty() && table->LanguageName(&name))
+        name = UpperAsciiLetters(name);
+    else
+        name.clear();
     std::shared_ptr<const CLanguageTable> previous;
-    {
-        const std::lock_guard lock(m_lock);
-        previous = std::exchange(m_table, std::move(table));
-        m_languageFilePath = path;
-        m_languageLoaded = true;
-    }
-    UpdateInterfaceLanguageName();
+    const std::lock_guard lock(m_lock);
+    previous = std::exchange(m_table, std::move(table));
+    m_languageFilePath = path;
+    m_languageLoaded = true;
+    m_interfaceLanguageName = name;
     // The previous table goes when its last reader lets it go.
 }
 

@@ -23,6 +23,7 @@
 #include "media/IndexUi.h"
 
 #include "platform/ui/DragDrop.h"
+#include "platform/ui/Fonts.h"
 #include "platform/ui/Look.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/MessageLoop.h"
@@ -162,6 +163,10 @@ void CSheartailAppApp::ImportSettingsFile(const QString &path)
 
 bool CSheartailAppApp::InitInstance()
 {
+    // The font database and the splash bitmap are made beside the start, before they are needed.
+    platform::ui::PrepareFontDatabase();
+    PrepareSplashArt();
+
     // 1 to 4: command line, settings store, interface language, settings import.
     ReadCommandLine();
     if (!globalSettingsStore().Open())

@@ -133,6 +133,13 @@ void CSheartailAppView::LoadSkinBitmaps()
         // A muted button keeps its muted look.
         {m_controls.m_btnMute.get(), {m_controls.m_btnMute->GetBitmapId() == 359 ? 359 : 360, 34, 34}},
     };
+    // The art below is handed to workers first, so that it renders side by side while the controls
+    // take it (or its size) one after another.
+    const platform::ui::SkinMode mode = platform::ui::Resources::Mode();
+    for (const auto &[button, art] : buttons)
+        platform::ui::Resources::Prefetch(art.id, mode);
+    for (const int id : {614, 615, 628, 629, 354, 355, 604, 605, 559, 560, 568, 375, 578, 575, 439, 394, 154})
+        platform::ui::Resources::Prefetch(id, mode);
     for (const auto &[button, art] : buttons)
         setButtonArt(*button, art, s);
     for (controls::CSkinButton *text : {m_controls.m_btnInput.get(), m_controls.m_btnOutput.get()})

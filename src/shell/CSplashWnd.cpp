@@ -68,6 +68,11 @@ bool CSplashWnd::PreTranslateAppMessage(const platform::ui::Msg &)
     return false;
 }
 
+void PrepareSplashArt()
+{
+    platform::ui::Resources::Prefetch(IDB_SPLASH, platform::ui::Resources::Mode());
+}
+
 QWidget *StartSplashThread()
 {
     // Widgets live on the GUI thread: the dialog shows there without blocking start-up, and is

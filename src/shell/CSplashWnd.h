@@ -20,6 +20,10 @@ public:
 constexpr int IDB_SPLASH = 176;
 constexpr int kSplashDurationMs = 2000;
 
+// Starts rendering the splash bitmap on a worker thread, for StartSplashThread's first paint to
+// take when it comes. GUI thread.
+void PrepareSplashArt();
+
 // Shows the splash dialog (bitmap 176, 425 x 159, topmost, captioned with the product name,
 // centred on the screen) and paints it at once, so that it shows while start-up goes on; returns
 // without waiting. Clicks do nothing; Enter or Escape close it at once, else it closes itself

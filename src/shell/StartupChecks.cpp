@@ -86,8 +86,8 @@ void FilterBackupsOfRunningInstances(QStringList &files, const std::vector<std::
 
 void FilterBackupsOfRunningInstances(QStringList &files)
 {
-    // No backup to keep back: the running processes are not read.
-    if (files.isEmpty())
+    // The process list is read only when some file names a process.
+    if (std::none_of(files.cbegin(), files.cend(), [](const QString &path) { return GetBackupProcessId(path) != 0; }))
         return;
     std::vector<std::uint32_t> ids;
     GetRunningProcessIds(ids);

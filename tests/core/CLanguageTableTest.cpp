@@ -96,6 +96,12 @@ TEST(CLanguageTable, FileCases)
         QString name = QStringLiteral("?");
         EXPECT_EQ(ReadLanguageName(path, &name), row.nameRead);
         EXPECT_EQ(name, row.language ? QString::fromUtf8(row.language) : QString(5000, u'x'));
+        // A loaded table names its language as reading the file again would.
+        if (row.loads) {
+            QString fromTable = QStringLiteral("?");
+            EXPECT_EQ(table.LanguageName(&fromTable), row.nameRead);
+            EXPECT_EQ(fromTable, name);
+        }
     }
     CLanguageTable table;
     EXPECT_FALSE(table.Load(QString()));

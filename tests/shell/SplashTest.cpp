@@ -63,6 +63,24 @@ TEST_F(SplashTest, ArtOfBothSetsHasItsSize)
     }
 }
 
+TEST_F(SplashTest, ArtPreparedAheadShowsTheSame)
+{
+    const auto shown = [] {
+        const QPointer<QWidget> splash = StartSplashThread();
+        const QImage shot = splash ? splash->grab().toImage() : QImage();
+        if (splash)
+            splash->close();
+        return shot;
+    };
+    Resources::ClearCache();
+    const QImage onFirstPaint = shown();
+    Resources::ClearCache();
+    PrepareSplashArt();
+    const QImage ahead = shown();
+    ASSERT_FALSE(ahead.isNull());
+    EXPECT_EQ(ahead, onFirstPaint);
+}
+
 TEST_F(SplashTest, ShowsPaintedAndIgnoresClicks)
 {
     QPointer<QWidget> splash = StartSplashThread();

@@ -4,17 +4,22 @@
 
 #include <QString>
 
+#include <mutex>
+
 // The callers' side of the thumbnail library: loads KVN_ThumbNail.so beside the program (or from a
 // given folder) and takes its calls by name. Without the module, or without one of its calls,
-// TNCreateNewInstance answers null, TNScreenShot null and the other calls E_FAIL. The object is
-// read-only once loaded: any thread.
+// TNCreateNewInstance answers null, TNScreenShot null and the other calls E_FAIL. The module is
+// loaded by the first question or call, not by the constructor, so that an owner made at start-up
+// costs nothing until it is used. Any thread.
 class ThumbNailModule
 {
 public:
     // Loads from the program's folder; `folder` (with a trailing "/") replaces it when not empty.
     explicit ThumbNailModule(const QString &folder = QString());
+    ThumbNailModule(const ThumbNailModule &) = delete;
+    ThumbNailModule &operator=(const ThumbNailModule &) = delete;
 
-    bool IsLoaded() const { return m_create != nullptr; }
+    bool IsLoaded() const;
 
     TNHandle TNCreateNewInstance() const;
     HRESULT TNReleaseInstance(TNHandle h) const;
@@ -34,18 +39,25 @@ public:
     HRESULT TNFreeImageBuffer(TNHandle h, std::uint8_t *buffer) const;
 
 private:
-    TNCreateNewInstanceFn m_create = nullptr;
-    TNReleaseInstanceFn m_release = nullptr;
-    TNSetSilentPathVarsFn m_silentPathVars = nullptr;
-    TNSetFileNameFn m_fileName = nullptr;
-    TNSetActiveVStreamFn m_activeVStream = nullptr;
-    TNSetOpenWithShareWriteModeFn m_shareWrite = nullptr;
-    TNSetIndexFileNameFn m_indexFileName = nullptr;
-    TNUseInternalResizeFn m_resize = nullptr;
-    TNRestoreScreenShootGraphFn m_restore = nullptr;
-    TNDestroyScreenShootGraphFn m_destroy = nullptr;
-    TNSetModeFn m_mode = nullptr;
-    TNSetNavigateToInterlacedFieldsAVCFn m_fields = nullptr;
-    TNScreenShotFn m_shot = nullptr;
-    TNFreeImageBufferFn m_free = nullptr;
+    // Takes the module's calls; runs once, on the first thread that needs them.
+    void load() const;
+    void ensureLoaded() const;
+
+    QString m_folder;
+    mutable std::once_flag m_loadOnce;
+    // Written once under m_loadOnce, read-only afterwards.
+    mutable TNCreateNewInstanceFn m_create = nullptr;
+    mutable TNReleaseInstanceFn m_release = nullptr;
+    mutable TNSetSilentPathVarsFn m_silentPathVars = nullptr;
+    mutable TNSetFileNameFn m_fileName = nullptr;
+    mutable TNSetActiveVStreamFn m_activeVStream = nullptr;
+    mutable TNSetOpenWithShareWriteModeFn m_shareWrite = nullptr;
+    mutable TNSetIndexFileNameFn m_indexFileName = nullptr;
+    mutable TNUseInternalResizeFn m_resize = nullptr;
+    mutable TNRestoreScreenShootGraphFn m_restore = nullptr;
+    mutable TNDestroyScreenShootGraphFn m_destroy = nullptr;
+    mutable TNSetModeFn m_mode = nullptr;
+    mutable TNSetNavigateToInterlacedFieldsAVCFn m_fields = nullptr;
+    mutable TNScreenShotFn m_shot = nullptr;
+    mutable TNFreeImageBufferFn m_free = nullptr;
 };

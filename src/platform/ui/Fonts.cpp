@@ -1,9 +1,12 @@
 #include "platform/ui/Fonts.h"
 
+#include <QFontDatabase>
 #include <QFontMetrics>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace platform::ui {
 
@@ -22,6 +25,16 @@ QString SubstituteFace(const QString &face)
         if (face.compare(QLatin1String(p.windows), Qt::CaseInsensitive) == 0)
             return QLatin1String(p.here);
     return face;
+}
+
+void PrepareFontDatabase()
+{
+    static bool started = false;
+    if (std::exchange(started, true))
+        return;
+    // The database takes its own lock: a GUI-thread lookup that comes first waits for the fill
+    // instead of starting another. The application waits for the pool before it goes.
+    QThreadPool::globalInstance()->start([] { (void)QFontDatabase::families(); });
 }
 
 QFont FontFromLogFont(const LOGFONTW &lf)

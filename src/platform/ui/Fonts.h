@@ -51,6 +51,12 @@ QString SubstituteFace(const QString &face);
 // GUI thread (font metrics need the application's font database).
 QFont FontFromLogFont(const LOGFONTW &lf);
 
+// Fills the application's font database on a worker thread of the global pool, so that the
+// first text the GUI thread measures finds it filled rather than reading the system's font
+// configuration itself (which takes a good share of a start). Does nothing after its first call.
+// GUI thread, once the application object exists.
+void PrepareFontDatabase();
+
 // A LOGFONT with the given face, pixel height (negative = character height) and weight.
 LOGFONTW MakeLogFont(const QString &face, int height, int weight = FW_NORMAL, std::uint8_t quality = CLEARTYPE_QUALITY);
 // The font in the 92-byte layout files and components exchange: five little-endian 32-bit fields,

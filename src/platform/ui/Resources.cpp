@@ -2,6 +2,8 @@
 
 #include "platform/ui/Painting.h"
 
+#include "platform/base/HandOver.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -11,22 +13,41 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
+#include <QRunnable>
 #include <QSvgRenderer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 namespace platform::ui {
 
 namespace {
+
+// A render handed to a worker. Whoever moves it out of Queued renders it: a worker, or the GUI
+// thread when it needs the image before any worker began.
+struct PendingRender
+{
+    enum class Stage { Queued, Rendering, Done };
+    std::mutex lock;
+    std::condition_variable done;
+    Stage stage = Stage::Queued; // guarded by lock
+    QImage image;                // guarded by lock, set with Done
+};
 
 struct State
 {
     QString root;
     SkinMode mode = SkinMode::Normal;
     QHash<QString, QImage> cache; // key: "mode/ratio/id"
+    QHash<QString, std::shared_ptr<PendingRender>> pending; // same keys; not yet in the cache
+    QHash<QString, QSize> declaredSizes;                    // by art file
 };
 
 State &state()
@@ -73,6 +94,39 @@ QImage render(const QString &file, int ratio)
     result.setDevicePixelRatio(image.devicePixelRatio());
     return result;
 }
+
+// Renders one art file for a record on a pooled thread; the pool deletes it after run. Rendering
+// touches no state of Resources: the task holds only its own record.
+class RenderTask final : public QRunnable
+{
+public:
+    RenderTask(std::shared_ptr<PendingRender> pending, QString file, int ratio)
+        : m_pending(std::move(pending)), m_file(std::move(file)), m_ratio(ratio)
+    {}
+
+    void run() override
+    {
+        platform::TakeOver(this);
+        {
+            const std::lock_guard lock(m_pending->lock);
+            if (m_pending->stage != PendingRender::Stage::Queued)
+                return;
+            m_pending->stage = PendingRender::Stage::Rendering;
+        }
+        QImage image = render(m_file, m_ratio);
+        {
+            const std::lock_guard lock(m_pending->lock);
+            m_pending->image = std::move(image);
+            m_pending->stage = PendingRender::Stage::Done;
+        }
+        m_pending->done.notify_all();
+    }
+
+private:
+    const std::shared_ptr<PendingRender> m_pending;
+    const QString m_file;
+    const int m_ratio;
+};
 
 // The width and height of the root element when both are whole pixel numbers (the size the
 // renderer takes for such a file) and the whole file is well-formed XML (what the renderer needs
@@ -161,6 +215,24 @@ QImage Resources::LoadBitmap(int id)
     return LoadBitmap(id, state().mode);
 }
 
+void Resources::Prefetch(int id, SkinMode mode)
+{
+    State &s = state();
+    const int ratio = PixelRatio();
+    const QString key = cacheKey(mode, ratio, id);
+    if (s.cache.contains(key) || s.pending.contains(key))
+        return;
+    const QString file = artFile(id, mode);
+    if (file.isEmpty())
+        return;
+    auto pending = std::make_shared<PendingRender>();
+    s.pending.insert(key, pending);
+    auto *task = new RenderTask(std::move(pending), file, ratio);
+    // The pool hands the task over under locks of its own, which the thread sanitizer cannot see.
+    platform::HandOver(task);
+    QThreadPool::globalInstance()->start(task);
+}
+
 QImage Resources::LoadBitmap(int id, SkinMode mode)
 {
     State &s = state();
@@ -169,8 +241,25 @@ QImage Resources::LoadBitmap(int id, SkinMode mode)
     const auto it = s.cache.constFind(key);
     if (it != s.cache.constEnd())
         return *it;
-    const QString file = artFile(id, mode);
-    const QImage image = file.isEmpty() ? QImage() : render(file, ratio);
+    QImage image;
+    bool rendered = false;
+    if (const std::shared_ptr<PendingRender> pending = s.pending.take(key)) {
+        std::unique_lock lock(pending->lock);
+        if (pending->stage == PendingRender::Stage::Queued) {
+            pending->stage = PendingRender::Stage::Rendering; // the worker that comes later skips it
+        } else {
+            // A worker has it in hand: a small picture, so the bound is only against a stuck one.
+            rendered = pending->done.wait_for(lock, std::chrono::seconds(10), [&pending] {
+                return pending->stage == PendingRender::Stage::Done;
+            });
+            if (rendered)
+                image = pending->image;
+        }
+    }
+    if (!rendered) {
+        const QString file = artFile(id, mode);
+        image = file.isEmpty() ? QImage() : render(file, ratio);
+    }
     if (!image.isNull())
         s.cache.insert(key, image);
     return image;
@@ -178,12 +267,20 @@ QImage Resources::LoadBitmap(int id, SkinMode mode)
 
 QSize Resources::LogicalSizeOf(int id)
 {
-    const State &s = state();
-    if (const auto it = s.cache.constFind(cacheKey(s.mode, PixelRatio(), id)); it != s.cache.constEnd())
+    State &s = state();
+    const QString key = cacheKey(s.mode, PixelRatio(), id);
+    if (const auto it = s.cache.constFind(key); it != s.cache.constEnd())
         return LogicalSize(*it);
+    // Art already on its way is taken rather than read a second time for its size.
+    if (s.pending.contains(key))
+        return LogicalSize(LoadBitmap(id));
     if (const QString file = artFile(id, s.mode); file.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
-        if (const QSize declared = declaredSvgSize(file); !declared.isEmpty())
-            return declared;
+        // Several controls share art: its file is read for its size once.
+        auto declared = s.declaredSizes.constFind(file);
+        if (declared == s.declaredSizes.constEnd())
+            declared = s.declaredSizes.insert(file, declaredSvgSize(file));
+        if (!declared->isEmpty())
+            return *declared;
     }
     return LogicalSize(LoadBitmap(id));
 }
@@ -206,7 +303,10 @@ QCursor Resources::LoadCursor(int id, QPoint hotSpot)
 
 void Resources::ClearCache()
 {
+    // Renders still under way finish into records nobody holds any more.
     state().cache.clear();
+    state().pending.clear();
+    state().declaredSizes.clear();
 }
 
 AnimatedImage::~AnimatedImage() = default;

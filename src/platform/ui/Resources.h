@@ -36,9 +36,15 @@ public:
     // The same for a given mode, whichever is current.
     static QImage LoadBitmap(int id, SkinMode mode);
     // The logical size LoadBitmap's image of the id has, read from the art's declared size without
-    // rendering it where it can be (vector art that declares a whole-pixel size and parses); empty
-    // when the id has no art or its art does not parse or render.
+    // rendering it where it can be (vector art that declares a whole-pixel size and parses, and is
+    // not being rendered ahead already); empty when the id has no art or its art does not parse or
+    // render.
     static QSize LogicalSizeOf(int id);
+    // Starts rendering the art of the id for the mode on a worker thread of the global pool, so
+    // that the first LoadBitmap of it takes the finished image (or renders it itself when no
+    // worker has begun yet) instead of rendering it then. The image is the one LoadBitmap would
+    // render. Does nothing for art already cached or on its way, or for an id without art.
+    static void Prefetch(int id, SkinMode mode);
     // The application's device pixel ratio rounded up to a whole number (1 without a GUI).
     static int PixelRatio();
     static QIcon LoadIcon(int id);

@@ -472,3 +472,23 @@ TEST(ThumbNailModule, CallersTakeTheCallsByNameOrFailWithoutTheModule)
     EXPECT_EQ(module.TNDestroyScreenShootGraph(h), S_OK);
     EXPECT_EQ(module.TNReleaseInstance(h), S_OK);
 }
+
+TEST(ThumbNailModule, OwnerMadeBeforeTheModuleIsThereLoadsItAtTheFirstCallOfAnyThread)
+{
+    const QString folder = TestEnv::makeTempDir(QStringLiteral("latemodule")) + QLatin1Char('/');
+    const ThumbNailModule module(folder);
+    // The file appears only after the owner was made: the owner has not looked for it yet.
+    ASSERT_TRUE(QFile::link(TestEnv::binDir() + QStringLiteral("/KVN_ThumbNail.so"),
+                            folder + QStringLiteral("KVN_ThumbNail.so")));
+    std::vector<HRESULT> released(2, E_FAIL);
+    std::vector<std::thread> callers;
+    for (HRESULT &result : released)
+        callers.emplace_back([&module, &result] {
+            if (TNHandle h = module.TNCreateNewInstance())
+                result = module.TNReleaseInstance(h);
+        });
+    for (std::thread &caller : callers)
+        caller.join();
+    EXPECT_EQ(released, std::vector<HRESULT>(2, S_OK));
+    EXPECT_TRUE(module.IsLoaded());
+}

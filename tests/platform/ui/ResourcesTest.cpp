@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSvgRenderer>
@@ -316,4 +318,45 @@ TEST(HighDensity, ArtIsRenderedAtTheScreenRatioAndCutInLogicalPixels)
     }
     // The cache keeps one rendering per ratio: the same image comes back.
     EXPECT_EQ(LoadBitmap(392).cacheKey(), strip.cacheKey());
+}
+
+// Art rendered ahead on worker threads is the art a first use renders itself, whichever of the two
+// gets to it first; art asked for ahead and then dropped with the cache is not handed out later.
+TEST(Resources, ArtRenderedAheadIsTheArtRenderedOnFirstUse)
+{
+    SkinRoot skin(programSkin());
+    for (const SkinMode mode : {SkinMode::Normal, SkinMode::Tablet}) {
+        QList<int> ids;
+        for (QDirIterator files(programSkin() + QStringLiteral("/normal"), {QStringLiteral("*.svg")}); files.hasNext();)
+            ids.append(QFileInfo(files.next()).baseName().toInt());
+        QHash<int, QImage> firstUse;
+        for (const int id : ids)
+            firstUse.insert(id, Resources::LoadBitmap(id, mode));
+        Resources::ClearCache();
+        for (const int id : ids)
+            Resources::Prefetch(id, mode);
+        Resources::SetMode(mode);
+        for (const int id : ids) {
+            SCOPED_TRACE(id);
+            // A size asked for while the art is on its way is the size of that art.
+            if (id % 2 == 0) {
+                EXPECT_EQ(Resources::LogicalSizeOf(id), LogicalSize(firstUse.value(id)));
+            }
+            const QImage ahead = Resources::LoadBitmap(id, mode);
+            EXPECT_EQ(ahead, firstUse.value(id));
+            EXPECT_EQ(ahead.format(), firstUse.value(id).format());
+            EXPECT_EQ(ahead.devicePixelRatio(), firstUse.value(id).devicePixelRatio());
+        }
+        Resources::ClearCache();
+    }
+
+    const QString root = clipwright::test::TestEnv::makeTempDir(QStringLiteral("skinahead"));
+    writeFile(root + QStringLiteral("/first/normal/392.svg"), svg(8, 4, "#ff0000"));
+    writeFile(root + QStringLiteral("/second/normal/392.svg"), svg(8, 4, "#0000ff"));
+    Resources::SetRoot(root + QStringLiteral("/first"));
+    Resources::Prefetch(392, SkinMode::Normal);
+    Resources::Prefetch(4711, SkinMode::Normal); // no art: nothing to render
+    Resources::SetRoot(root + QStringLiteral("/second"));
+    EXPECT_EQ(LoadBitmap(392).pixel(1, 1), qRgb(0, 0, 0xff));
+    EXPECT_TRUE(LoadBitmap(4711).isNull());
 }
