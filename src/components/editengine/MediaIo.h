@@ -224,7 +224,7 @@ public:
     OutputFile &operator=(const OutputFile &) = delete;
 
     [[nodiscard]] HRESULT open(const QString &finalPath, bool measureOnly, QString &errorText);
-    // open() in two steps: the file alone (no FFmpeg call), then io(), before anything is written
+    // open() in two steps: the file alone (no FFmpeg call), then openIo(), before anything is written
     // through it.
     [[nodiscard]] HRESULT openFile(const QString &finalPath, bool measureOnly, QString &errorText);
     [[nodiscard]] HRESULT openIo();

@@ -361,8 +361,11 @@ HRESULT SmartGroup::cutAll(QString &path, QString &reason)
             return hr;
         offset += std::max<std::int64_t>(0, length);
         m_context.setOutputSize(m_mux.bytes());
-        if (cut)
-            keepHead(source, cut, i);
+        if (cut) {
+            hr = keepHead(source, cut, i);
+            if (FAILED(hr))
+                return hr;
+        }
     }
 
     // The file keeps its temporary name until its rooms are filled and its seams pass, so that a

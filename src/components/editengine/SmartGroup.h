@@ -116,16 +116,17 @@ private:
     // The start of a fragment cut at key-frame accuracy: the time of the key frame at or before
     // `start` (100-ns); `start` when there is none. The file is left anywhere: the caller seeks.
     HRESULT keyFrameAtOrBefore(InputFile &in, int v, std::int64_t start, std::int64_t &keyTime);
-    // The fragment of a stream without B-frames, and of one with them. The former's head is
-    // started first, before the output is created, for its decoding is the longest part of the cut;
-    // `cut` must be dropped before `in`.
+    // The fragment of a stream without B-frames: its head is started first, before the output is
+    // created, for its decoding is the longest part of the cut; `cut` must be dropped before `in`.
     HRESULT startClip(InputFile &in, const KVN_TimeLineClip &clip, int clipIndex, std::int64_t offset, ClipCutPtr &cut);
     HRESULT cutClip(ClipCut &cut, std::int64_t &length);
     // A fragment whose head is left to encode into its room is kept, with its source, until the
-    // output is complete, so that the rest of the output is cut and finished meanwhile.
-    void keepHead(std::unique_ptr<InputFile> &source, ClipCutPtr &cut, int clipIndex);
+    // output is complete, so that the rest of the output is cut and finished meanwhile; past two
+    // kept, the oldest is finished at once.
+    HRESULT keepHead(std::unique_ptr<InputFile> &source, ClipCutPtr &cut, int clipIndex);
     // Waits for the heads kept, in order, and hands their packets to their rooms.
     HRESULT finishKeptHeads();
+    // The fragment of a stream with B-frames.
     HRESULT cutReordered(InputFile &in, const KVN_TimeLineClip &clip, int clipIndex, std::int64_t offset,
                          std::int64_t &length);
     // Encodes `pictures` (display order, emptied) to fit the stream's header; `sink` takes each

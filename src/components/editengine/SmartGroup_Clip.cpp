@@ -86,10 +86,24 @@ HRESULT SmartGroup::cutClip(ClipCut &cut, std::int64_t &length)
     return cut.run(length);
 }
 
-void SmartGroup::keepHead(std::unique_ptr<InputFile> &source, ClipCutPtr &cut, int clipIndex)
+HRESULT SmartGroup::keepHead(std::unique_ptr<InputFile> &source, ClipCutPtr &cut, int clipIndex)
 {
-    if (cut->headLeft())
-        m_keptHeads.push_back({std::move(source), std::move(cut), clipIndex});
+    if (!cut->headLeft())
+        return S_OK;
+    m_keptHeads.push_back({std::move(source), std::move(cut), clipIndex});
+    // Each kept head holds its source, decoder, encoders and thread: past a few, the oldest is
+    // finished now, so a job of many fragments keeps only that few open.
+    constexpr std::size_t kKeptHeadsAtMost = 2;
+    if (m_keptHeads.size() <= kKeptHeadsAtMost)
+        return S_OK;
+    KeptHead oldest = std::move(m_keptHeads.front());
+    m_keptHeads.erase(m_keptHeads.begin());
+    const int current = m_clip;
+    m_clip = oldest.clip;
+    const HRESULT hr = oldest.cut->finishHead();
+    if (SUCCEEDED(hr))
+        m_clip = current;
+    return hr;
 }
 
 HRESULT SmartGroup::finishKeptHeads()

@@ -413,9 +413,10 @@ TEST(SmartCutTest, CutsAtTheFramesAsked)
     // The fixtures have a key frame every 10 or 12 pictures, so the first range starts inside a
     // group and ends inside another, the second starts on a key frame, the third lies inside the
     // first group and the fourth ends on a key frame (with B-frames, the two before it refer to
-    // it); the last case joins two fragments.
+    // it); the last cases join two fragments and four (more heads than are kept waiting at once).
     const std::vector<std::vector<Range>> cases = {{{13, 33}}, {{0, 6}},  {{3, 9}},
-                                                   {{5, 24}},  {{4, 16}}, {{13, 20}, {30, 40}}};
+                                                   {{5, 24}},  {{4, 16}}, {{13, 20}, {30, 40}},
+                                                   {{3, 8}, {14, 20}, {25, 31}, {37, 45}}};
     for (const char *fixture : fixtures) {
         const QString source =
             QByteArray(fixture) == "packed" ? packed : TestEnv::fixture(QString::fromLatin1(fixture));
@@ -651,6 +652,8 @@ TEST(SmartCutTest, FallsBackForTheFailedFragmentOnly)
     };
     const Case cases[] = {
         {"avi_mpeg4_mp3.avi", false, {{3, 9}, {13, 33}, {35, 45}}, 1, "made to fail"},
+        // The first of four heads is finished while the third is cut.
+        {"avi_mpeg4_mp3.avi", false, {{3, 8}, {14, 20}, {25, 31}, {37, 45}}, 0, "made to fail"},
         {"wmv_wmv2_wmav2.wmv", false, {{13, 20}, {25, 33}}, 0, "made to fail"},
         {"avi_mpeg4_bframes.avi", false, {{3, 9}, {13, 33}, {35, 45}}, 1, "made to fail"},
         // The copied pictures decode without errors but show the head's changes: only comparing

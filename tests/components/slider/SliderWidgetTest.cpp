@@ -593,10 +593,15 @@ TEST(SliderWidgetStrip, TheDecoderClosesOnceTheShotsAreDone)
 
 TEST(SliderWidgetStrip, OnlyVisibleSlotsAreShotAndInactiveStopsIt)
 {
-    Fixture f(false);
-    // The thumbnail module is loaded by the strip's first request, not with the control.
+    // The thumbnail module is loaded by the strip's first request, not with the control (seen only
+    // where no earlier test of this process loaded it, as when ctest runs each test alone).
     const QByteArray module = (TestEnv::binDir() + QStringLiteral("/KVN_ThumbNail.so")).toLocal8Bit();
-    EXPECT_EQ(dlopen(module.constData(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+    void *earlier = dlopen(module.constData(), RTLD_NOW | RTLD_NOLOAD);
+    if (earlier)
+        dlclose(earlier);
+    Fixture f(false);
+    if (!earlier)
+        EXPECT_EQ(dlopen(module.constData(), RTLD_NOW | RTLD_NOLOAD), nullptr);
     SliderSourceDescription source;
     source.sourcePath = TestEnv::fixture(QStringLiteral("mkv_h264_aac_long.mkv"));
     source.fileType = 0;
