@@ -600,8 +600,9 @@ TEST(SliderWidgetStrip, OnlyVisibleSlotsAreShotAndInactiveStopsIt)
     if (earlier)
         dlclose(earlier);
     Fixture f(false);
-    if (!earlier)
+    if (!earlier) {
         EXPECT_EQ(dlopen(module.constData(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+    }
     SliderSourceDescription source;
     source.sourcePath = TestEnv::fixture(QStringLiteral("mkv_h264_aac_long.mkv"));
     source.fileType = 0;
