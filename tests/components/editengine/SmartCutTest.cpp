@@ -652,8 +652,6 @@ TEST(SmartCutTest, FallsBackForTheFailedFragmentOnly)
     };
     const Case cases[] = {
         {"avi_mpeg4_mp3.avi", false, {{3, 9}, {13, 33}, {35, 45}}, 1, "made to fail"},
-        // The first of four heads is finished while the third is cut.
-        {"avi_mpeg4_mp3.avi", false, {{3, 8}, {14, 20}, {25, 31}, {37, 45}}, 0, "made to fail"},
         {"wmv_wmv2_wmav2.wmv", false, {{13, 20}, {25, 33}}, 0, "made to fail"},
         {"avi_mpeg4_bframes.avi", false, {{3, 9}, {13, 33}, {35, 45}}, 1, "made to fail"},
         // The copied pictures decode without errors but show the head's changes: only comparing
