@@ -30,6 +30,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QThreadPool>
 #include <QWidget>
 
 #include <cxxabi.h>
@@ -101,6 +102,9 @@ CSheartailAppApp::CSheartailAppApp(const QString &programFolder)
 
 CSheartailAppApp::~CSheartailAppApp()
 {
+    // The font database's fill and the art drawn ahead run on the toolkit's pool and need the
+    // application, which may go right after this object (a start that ends at once).
+    QThreadPool::globalInstance()->waitForDone();
     releaseMainWindows();
     m_recentFiles.reset();
     g_Logger << u"CSheartailAppApp::~CSheartailAppApp\r\n";

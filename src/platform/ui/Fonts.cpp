@@ -33,7 +33,7 @@ void PrepareFontDatabase()
     if (std::exchange(started, true))
         return;
     // The database takes its own lock: a GUI-thread lookup that comes first waits for the fill
-    // instead of starting another. The application waits for the pool before it goes.
+    // instead of starting another. The application object waits for the pool before it goes.
     QThreadPool::globalInstance()->start([] { (void)QFontDatabase::families(); });
 }
 
