@@ -71,14 +71,18 @@ void HeadPipeline::finish()
 PacketPtr HeadPipeline::first()
 {
     std::lock_guard lock(m_pool.lock);
-    return PacketPtr(!m_pool.packets.empty() && m_pool.packets.front() ? av_packet_clone(m_pool.packets.front().get())
-                                                                       : nullptr);
+    return firstLocked();
 }
 
 PacketPtr HeadPipeline::waitFirst()
 {
     std::unique_lock lock(m_pool.lock);
     m_pool.encoded.wait(lock, [this] { return (!m_pool.packets.empty() && m_pool.packets.front()) || m_pool.done; });
+    return firstLocked();
+}
+
+PacketPtr HeadPipeline::firstLocked() const
+{
     return PacketPtr(!m_pool.packets.empty() && m_pool.packets.front() ? av_packet_clone(m_pool.packets.front().get())
                                                                        : nullptr);
 }

@@ -55,6 +55,8 @@ public:
     HRESULT wait(std::vector<PacketPtr> &packets, AVRational &timeBase, QString &errorText);
 
 private:
+    // A copy of the first picture encoded; `m_pool.lock` held.
+    PacketPtr firstLocked() const;
     // A run of pictures and its encoder's thread.
     struct Run
     {
