@@ -181,6 +181,10 @@ private:
         std::int16_t time = 0; // relative to the cluster's
         bool key = false;
     };
+    // A block's track, time and (for a simple block) key flag from the first `available` bytes of its
+    // data of `size` bytes; the length of its track number in `numberLength`. False when damaged.
+    static bool readBlockFields(const std::uint8_t *data, std::int64_t available, std::int64_t size, bool simple,
+                                Block &b, int &numberLength);
     // Reads cluster `index` into m_cluster and gives its blocks to `each` (false: damaged).
     HRESULT readBlocks(int index, const std::function<bool(const Block &)> &each);
     // The same blocks, read from the first bytes of each element only (m_cluster is left as it is).

@@ -232,6 +232,18 @@ int MatroskaCutRun::clusterAt(std::int64_t pos) const
     return pos < m_clusters[index].end ? index : -1;
 }
 
+bool MatroskaCutRun::readBlockFields(const std::uint8_t *data, std::int64_t available, std::int64_t size, bool simple,
+                                     Block &b, int &numberLength)
+{
+    b.track = trackNumber(data, available, numberLength);
+    if (b.track < 0 || size < numberLength + 3 || available < numberLength + 3)
+        return false;
+    if (simple)
+        b.key = (data[numberLength + 2] & 0x80) != 0;
+    b.time = static_cast<std::int16_t>((data[numberLength] << 8) | data[numberLength + 1]);
+    return true;
+}
+
 HRESULT MatroskaCutRun::readBlocks(int index, const std::function<bool(const Block &)> &each)
 {
     const Cluster &c = m_clusters[index];
@@ -269,16 +281,12 @@ HRESULT MatroskaCutRun::readBlocks(int index, const std::function<bool(const Blo
                             b.key = !referenced;
                         }
                         int numberLength = 0;
-                        b.track = trackNumber(block, blockSize, numberLength);
-                        if (b.track < 0 || blockSize < numberLength + 3)
+                        if (!readBlockFields(block, blockSize, blockSize, child.id == kSimpleBlock, b, numberLength))
                             return false;
-                        if (child.id == kSimpleBlock)
-                            b.key = (block[numberLength + 2] & 0x80) != 0;
                         b.from = h.length + at;
                         b.to = b.from + child.length + child.size;
                         b.pos = c.offset + (block - data.data());
                         b.timeAt = (block - data.data()) + numberLength;
-                        b.time = static_cast<std::int16_t>((block[numberLength] << 8) | block[numberLength + 1]);
                         return each(b);
                     });
     return parsed ? S_OK : S_FALSE;
@@ -351,16 +359,13 @@ HRESULT MatroskaCutRun::readBlockHeaders(int index, const std::function<bool(con
         block.resize(
             static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(block.size()), blockSize)));
         int numberLength = 0;
-        b.track = trackNumber(block.data(), static_cast<std::int64_t>(block.size()), numberLength);
-        if (b.track < 0 || blockSize < numberLength + 3 || static_cast<std::int64_t>(block.size()) < numberLength + 3)
+        if (!readBlockFields(block.data(), static_cast<std::int64_t>(block.size()), blockSize,
+                             child.id == kSimpleBlock, b, numberLength))
             return S_FALSE;
-        if (child.id == kSimpleBlock)
-            b.key = (block[numberLength + 2] & 0x80) != 0;
         b.from = at;
         b.to = next;
         b.pos = c.offset + blockAt;
         b.timeAt = blockAt + numberLength;
-        b.time = static_cast<std::int16_t>((block[numberLength] << 8) | block[numberLength + 1]);
         if (!each(b))
             return S_FALSE;
         at = next;
