@@ -501,6 +501,8 @@ TEST_F(DecoderGraphTest, VolumeScalesTheSamples)
         REFERENCE_TIME start = 0, stop = 5'000'000;
         seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, &stop, AM_SEEKING_AbsolutePositioning);
         runToCompletion(graph.get(), 5000);
+        // Dropped before the tap's lock is taken here: the tap runs under the renderer's own lock.
+        renderer->setSampleTap(nullptr);
         std::lock_guard lock(mutex);
         ASSERT_GT(count, 40000u);
         const double rms = std::sqrt(sum / double(count));
@@ -510,7 +512,6 @@ TEST_F(DecoderGraphTest, VolumeScalesTheSamples)
             EXPECT_NEAR(rms / fullRms, 0.1, 0.005);
         else
             EXPECT_EQ(rms, 0.0);
-        renderer->setSampleTap(nullptr);
     }
     EXPECT_GT(fullRms, 1000.0);
 }
