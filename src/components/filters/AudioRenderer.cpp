@@ -34,13 +34,6 @@ constexpr REFERENCE_TIME kMaxClockStep = 10'000;
 
 std::atomic<bool> g_nullSinkAlways{false};
 
-REFERENCE_TIME systemNow()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-               .count() /
-           100;
-}
-
 bool pcmFormat(const AM_MEDIA_TYPE &type, WAVEFORMATEX &wfx)
 {
     return type.majortype == MEDIATYPE_Audio && type.formattype == FORMAT_WaveFormatEx && readFormat(type, wfx) &&
@@ -134,7 +127,7 @@ bool AudioPlayBuffer::playedUntil(REFERENCE_TIME *time)
     return true;
 }
 
-// The renderer's clock: the system clock moved gently toward the played samples' time, never
+// The renderer's clock: its time source moved gently toward the played samples' time, never
 // backwards. Any thread.
 class AudioRenderer::Clock final : public platform::RefCounted<IReferenceClock>
 {
@@ -149,7 +142,7 @@ public:
         if (!time)
             return E_POINTER;
         std::lock_guard lock(m_mutex);
-        m_last = std::max(m_last, systemNow() + m_offset);
+        m_last = std::max(m_last, m_source() + m_offset);
         *time = m_last;
         return S_OK;
     }
@@ -157,12 +150,23 @@ public:
     void follow(REFERENCE_TIME target)
     {
         std::lock_guard lock(m_mutex);
-        const REFERENCE_TIME error = target - (systemNow() + m_offset);
+        const REFERENCE_TIME error = target - (m_source() + m_offset);
         m_offset += std::clamp(error, -kMaxClockStep, kMaxClockStep);
+    }
+    TimeSource source()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_source;
+    }
+    void setSource(TimeSource source)
+    {
+        std::lock_guard lock(m_mutex);
+        m_source = std::move(source);
     }
 
 private:
-    std::mutex m_mutex; // guards both
+    std::mutex m_mutex; // guards everything below
+    TimeSource m_source = monotonicNow;
     REFERENCE_TIME m_offset = 0;
     REFERENCE_TIME m_last = 0;
 };
@@ -285,6 +289,11 @@ AudioRenderer::~AudioRenderer()
 void AudioRenderer::useNullSinkAlways(bool on)
 {
     g_nullSinkAlways = on;
+}
+
+void AudioRenderer::setTimeSource(TimeSource source)
+{
+    m_clock->setSource(source ? std::move(source) : TimeSource(monotonicNow));
 }
 
 void AudioRenderer::setSampleTap(SampleTap tap)
@@ -467,7 +476,7 @@ void AudioRenderer::startNullSink()
     if (m_nullSink.exchange(true))
         return;
     m_nullStop = false;
-    m_nullThread = std::thread([this] { nullSinkMain(); });
+    m_nullThread = std::thread([this, now = m_clock->source()] { nullSinkMain(now); });
 }
 
 void AudioRenderer::stopNullSink()
@@ -479,16 +488,17 @@ void AudioRenderer::stopNullSink()
     m_nullSink = false;
 }
 
-void AudioRenderer::nullSinkMain()
+void AudioRenderer::nullSinkMain(const TimeSource &now)
 {
-    // Consumes what real time allows: the frames due since the last tick, carrying the remainder.
-    auto last = std::chrono::steady_clock::now();
+    // Consumes what the clock's time source allows: the frames due since the last tick, carrying
+    // the remainder.
+    REFERENCE_TIME last = now();
     double owed = 0.0;
     while (!m_nullStop) {
         std::this_thread::sleep_for(kNullSinkTick);
-        const auto now = std::chrono::steady_clock::now();
-        const double seconds = std::chrono::duration<double>(now - last).count();
-        last = now;
+        const REFERENCE_TIME at = now();
+        const double seconds = double(at - last) / double(kOneSecond);
+        last = at;
         if (!m_running) {
             owed = 0.0;
             continue;

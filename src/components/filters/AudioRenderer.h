@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/graph/BaseRenderer.h"
+#include "platform/graph/SystemClock.h"
 
 #include <condition_variable>
 #include <deque>
@@ -46,10 +47,10 @@ private:
 };
 
 // The audio renderer: 16-bit PCM played through the default audio device on a thread of its own,
-// or through a null sink that consumes at the real rate when there is no device (or a test asks).
-// Volume and balance in hundredths of a decibel act on the samples. It offers the graph a clock
-// that follows the played samples and the system clock otherwise. Samples arrive on the streaming
-// thread; IBasicAudio and state calls on the graph's thread.
+// or through a null sink that consumes as its time source runs when there is no device (or a test
+// asks). Volume and balance in hundredths of a decibel act on the samples. It offers the graph a
+// clock that follows the played samples and its time source otherwise. Samples arrive on the
+// streaming thread; IBasicAudio and state calls on the graph's thread.
 class AudioRenderer final : public platform::graph::BaseRenderer, public platform::graph::IBasicAudio
 {
 public:
@@ -72,6 +73,9 @@ public:
     void setSampleTap(SampleTap tap);
     // True while the null sink plays (no device, a lost device, or asked for).
     bool usingNullSink() const { return m_nullSink.load(); }
+    // Where the clock and the null sink's pace read the time; the monotonic clock unless set.
+    // Set while stopped.
+    void setTimeSource(platform::graph::TimeSource source);
 
     // The output's thread: consumes `frames` frames (the null sink: what the elapsed time asks).
     void consume(std::size_t frames, std::int16_t *target);
@@ -96,7 +100,7 @@ private:
 
     void startNullSink();
     void stopNullSink();
-    void nullSinkMain();
+    void nullSinkMain(const platform::graph::TimeSource &now);
     void applyGain(std::int16_t *samples, std::size_t count) const;
 
     std::shared_ptr<AudioPlayBuffer> m_buffer = std::make_shared<AudioPlayBuffer>();

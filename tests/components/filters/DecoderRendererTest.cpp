@@ -14,16 +14,19 @@
 #include "platform/ui/WindowHandle.h"
 
 #include "common/TimeUnits.h"
+#include "common/Wait.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <memory>
+#include <thread>
 
 using namespace filters;
 using namespace filters::testing;
@@ -329,10 +332,35 @@ TEST_F(DecoderGraphTest, PausedSeeksHoldThePictureAtTheTarget)
     control->Stop();
 }
 
-// Played with a clock, the graph runs on the audio renderer's clock: a 2 s file takes 2 s and
-// completes once.
+// A time source the test moves by hand, for the audio renderer's clock. It counts the looks taken
+// at it by the playing threads, and by the null sink's thread alone once the sink has played sound
+// (the thread the sample tap runs on), so that the test can wait until playback has seen a time.
+struct DrivenTime
+{
+    REFERENCE_TIME read()
+    {
+        const std::thread::id reader = std::this_thread::get_id();
+        if (reader != tester)
+            ++looks;
+        if (reader == sinkThread.load())
+            ++sinkLooks;
+        return now.load();
+    }
+
+    const std::thread::id tester = std::this_thread::get_id();
+    std::atomic<REFERENCE_TIME> now{3600 * platform::kUnitsPerSecond};
+    std::atomic<std::uint64_t> looks{0};
+    std::atomic<std::thread::id> sinkThread{};
+    std::atomic<std::uint64_t> sinkLooks{0};
+    std::atomic<std::int64_t> playedSamples{0};
+};
+
+// Played with a clock, the graph runs on the audio renderer's clock: pictures, sound and the
+// completion follow that clock's time source, and a source held still holds them.
 TEST_F(DecoderGraphTest, PlaybackFollowsTheAudioClock)
 {
+    using clipwright::test::kWaitBound;
+    using clipwright::test::waitFor;
     demux = openDemux(graph.get(), QStringLiteral("mp4_h264_aac.mp4"), CLSID_KvnMp4Demuxer);
     ASSERT_TRUE(demux);
     for (const auto &pin : pinsOf(demux.get(), PINDIR_OUTPUT))
@@ -341,48 +369,108 @@ TEST_F(DecoderGraphTest, PlaybackFollowsTheAudioClock)
     ASSERT_EQ(graph->FindFilterByName(u"Default DirectSound Device", audio.put()), S_OK);
     ComPtr<IBaseFilter> video;
     ASSERT_EQ(graph->FindFilterByName(u"Video Renderer", video.put()), S_OK);
+    auto *sound = static_cast<AudioRenderer *>(audio.get());
+    const auto *pictures = static_cast<VideoRenderer *>(video.get());
+    WAVEFORMATEX wfx;
+    ASSERT_TRUE(readFormat(sound->inputPin().connectionType(), wfx));
+    const auto time = std::make_shared<DrivenTime>();
+    sound->setTimeSource([time] { return time->read(); });
+    sound->setSampleTap([time](std::span<const std::int16_t> samples) {
+        time->sinkThread = std::this_thread::get_id();
+        time->playedSamples += static_cast<std::int64_t>(samples.size());
+    });
 
     auto control = query<IMediaControl>(graph.get(), IID_IMediaControl);
     auto events = query<IMediaEventEx>(graph.get(), IID_IMediaEventEx);
-    QElapsedTimer timer;
-    timer.start();
+    auto seeking = query<IMediaSeeking>(graph.get(), IID_IMediaSeeking);
+    REFERENCE_TIME length = 0;
+    ASSERT_EQ(seeking->GetDuration(&length), S_OK);
+    const int pictureCount = static_cast<int>(length / kFrame);
     ASSERT_EQ(control->Run(), S_OK);
     auto mediaFilter = query<IMediaFilter>(graph.get(), IID_IMediaFilter);
     ComPtr<IReferenceClock> clock, audioClock;
     mediaFilter->GetSyncSource(clock.put());
     audio->QueryInterface(IID_IReferenceClock, audioClock.putVoid());
-    EXPECT_TRUE(clock && clock == audioClock);
-    // The two seconds of the clip end no sooner than two seconds of real time after Run, and, counted
-    // from the first picture shown (a busy machine may hold the start back), never as late as a clock
-    // at half speed would make them.
-    const auto countCompletions = [&](std::int32_t waitMs) {
-        int completions = 0;
+    ASSERT_TRUE(clock && clock == audioClock);
+
+    int completions = 0;
+    const auto takeEvents = [&] {
         std::int32_t code = 0;
         LONG_PTR p1 = 0, p2 = 0;
-        while (events->GetEvent(&code, &p1, &p2, waitMs) == S_OK) {
+        while (events->GetEvent(&code, &p1, &p2, 0) == S_OK) {
             events->FreeEventParams(code, p1, p2);
-            if (code == EC_COMPLETE && ++completions == 1)
-                return completions;
+            completions += code == EC_COMPLETE;
         }
-        return completions;
     };
-    const auto *renderer = static_cast<VideoRenderer *>(video.get());
-    int completions = 0;
-    qint64 firstPictureAt = -1;
-    while (completions == 0 && timer.elapsed() < 10'000) {
-        completions = countCompletions(20);
-        if (firstPictureAt < 0 && renderer->renderedCount() > 0)
-            firstPictureAt = timer.elapsed();
+    const auto position = [&] {
+        REFERENCE_TIME at = 0;
+        EXPECT_EQ(seeking->GetCurrentPosition(&at), S_OK);
+        return at;
+    };
+    // The pictures whose time the stream has reached.
+    const auto picturesDue = [&](REFERENCE_TIME at) { return std::min<int>(pictureCount, int(at / kFrame) + 1); };
+    const auto playedFrames = [&] { return time->playedSamples.load() / wfx.nChannels; };
+
+    // Held still, the source holds everything: however often the renderers and the sink look at it,
+    // no further picture is shown, no sound played and nothing completes.
+    const auto holdStill = [&] {
+        takeEvents();
+        const int shown = pictures->renderedCount();
+        const std::int64_t played = playedFrames();
+        const REFERENCE_TIME at = position();
+        const std::uint64_t looked = time->looks.load();
+        ASSERT_TRUE(waitFor([&] { return time->looks.load() >= looked + 100; }, kWaitBound,
+                            "the renderers and the sink looking at the clock"));
+        takeEvents();
+        EXPECT_EQ(pictures->renderedCount(), shown);
+        EXPECT_EQ(playedFrames(), played);
+        EXPECT_EQ(position(), at);
+        EXPECT_EQ(completions, 0);
+    };
+    ASSERT_NO_FATAL_FAILURE(holdStill());
+    EXPECT_EQ(pictures->renderedCount(), 0);
+    EXPECT_EQ(playedFrames(), 0);
+    EXPECT_EQ(position(), 0);
+
+    // Driven in steps shorter than a picture, the pictures keep up with the clock and never run
+    // ahead of it, nor does the sound; held halfway, all of it stops. The end comes once the sound
+    // has played out, so never before the clip's length, and it follows within a few steps.
+    constexpr REFERENCE_TIME kStep = 30 * platform::kUnitsPerMs;
+    REFERENCE_TIME elapsed = 0;
+    REFERENCE_TIME completedAt = -1;
+    while (completedAt < 0 && elapsed < length + 2 * platform::kUnitsPerSecond) {
+        time->now += kStep;
+        elapsed += kStep;
+        SCOPED_TRACE(elapsed);
+        const std::uint64_t sinkLooked = time->sinkLooks.load();
+        ASSERT_TRUE(waitFor(
+            [&] {
+                // A sink that has played knows its thread: it has paced itself by this step once it
+                // has looked at the time twice since.
+                const bool sinkSaw =
+                    time->sinkThread.load() == std::thread::id() || time->sinkLooks.load() >= sinkLooked + 2;
+                return sinkSaw && pictures->renderedCount() >= picturesDue(position());
+            },
+            kWaitBound, "the pictures reaching the clock"));
+        const int shown = pictures->renderedCount();
+        EXPECT_LE(shown, picturesDue(position()));
+        EXPECT_LE(playedFrames(), elapsed * wfx.nSamplesPerSec / platform::kUnitsPerSecond + 1);
+        takeEvents();
+        if (completions > 0) {
+            completedAt = elapsed;
+        } else if (elapsed == length / 2 / kStep * kStep) {
+            ASSERT_NO_FATAL_FAILURE(holdStill());
+        }
     }
-    const qint64 completedAt = timer.elapsed();
     control->Stop();
-    completions += countCompletions(0);
-    EXPECT_EQ(completions, 1) << "no end within 10 s";
-    ASSERT_GE(firstPictureAt, 0) << "no picture shown";
-    EXPECT_GE(completedAt, 1800);
-    EXPECT_LT(completedAt - firstPictureAt, 3500)
-        << "from the first picture, shown " << firstPictureAt << " ms after Run";
-    EXPECT_GT(renderer->renderedCount(), 40);
+    takeEvents();
+    EXPECT_EQ(completions, 1);
+    ASSERT_GE(completedAt, 0) << "no end within 2 s of driven time past the clip's length";
+    EXPECT_GE(completedAt, length);
+    EXPECT_EQ(pictures->renderedCount(), pictureCount);
+    EXPECT_EQ(pictures->droppedCount(), 0);
+    EXPECT_GE(playedFrames(), length * wfx.nSamplesPerSec / platform::kUnitsPerSecond);
+    sound->setSampleTap({});
 }
 
 // Volume in hundredths of a decibel scales the samples the sink plays.
@@ -413,6 +501,8 @@ TEST_F(DecoderGraphTest, VolumeScalesTheSamples)
         REFERENCE_TIME start = 0, stop = 5'000'000;
         seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, &stop, AM_SEEKING_AbsolutePositioning);
         runToCompletion(graph.get(), 5000);
+        // Dropped before the tap's lock is taken here: the tap runs under the renderer's own lock.
+        renderer->setSampleTap(nullptr);
         std::lock_guard lock(mutex);
         ASSERT_GT(count, 40000u);
         const double rms = std::sqrt(sum / double(count));
@@ -422,7 +512,6 @@ TEST_F(DecoderGraphTest, VolumeScalesTheSamples)
             EXPECT_NEAR(rms / fullRms, 0.1, 0.005);
         else
             EXPECT_EQ(rms, 0.0);
-        renderer->setSampleTap(nullptr);
     }
     EXPECT_GT(fullRms, 1000.0);
 }
