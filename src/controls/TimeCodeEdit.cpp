@@ -1,5 +1,6 @@
 #include "controls/TimeCodeEdit.h"
 
+#include "controls/EditText.h"
 #include "controls/MenuIcons.h"
 #include "controls/TimeEditMenu.h"
 #include "platform/ui/Clipboard.h"

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "controls/EditText.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Window.h"
 
