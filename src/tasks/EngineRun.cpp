@@ -6,6 +6,7 @@
 #include "dialogs/CDialogProgress.h"
 #include "dialogs/CDlgSmallWnd.h"
 
+#include "platform/base/Unknown.h"
 #include "platform/ui/MessageBox.h"
 
 namespace tasks {
@@ -27,15 +28,8 @@ public:
 
     HRESULT QueryInterface(const IID &iid, void **object) override
     {
-        if (!object)
-            return E_POINTER;
-        if (iid == platform::IID_IUnknown || iid == IID_IEditEngineControlCB) {
-            *object = static_cast<IEditEngineControlCB *>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
+        return platform::queryInterfaceTable(this, iid, object,
+                                             {{IID_IEditEngineControlCB, static_cast<IEditEngineControlCB *>(this)}});
     }
     HRESULT OnStarted() override
     {
