@@ -6,7 +6,6 @@
 #include "controls/TimeEditMenu.h"
 #include "core/RegisteredMessages.h"
 #include "core/TimeCodeText.h"
-#include "platform/ui/Clipboard.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Menu.h"
 
@@ -20,12 +19,6 @@ namespace {
 constexpr std::int64_t kEditUnitsPerMs = 10'000;
 constexpr LPARAM kStepUp = 139;
 constexpr LPARAM kStepDown = 134;
-
-bool isTimeCharacter(QChar c)
-{
-    return c.isDigit() || c == QLatin1Char(',') || c == QLatin1Char('.') || c == QLatin1Char(':') ||
-           c == QLatin1Char(';');
-}
 
 QString maskFor(const QString &text)
 {
@@ -50,28 +43,16 @@ std::int64_t JoinTime(const TimeParts &p)
     return ((p.hours * 3600 + p.minutes * 60 + p.seconds) * 1000 + p.milliseconds) * kEditUnitsPerMs;
 }
 
-CSkinEdit::CSkinEdit(QWidget *parent) : QLineEdit(parent)
+CSkinEdit::CSkinEdit(QWidget *parent) : TimeCodeEdit(parent, QStringLiteral("hh:mm:ss;dd"), false)
 {
-    setAcceptDrops(false);
     // The light blue text on the dark field colour: on a light background it could not be read.
     QPalette p = palette();
     p.setColor(QPalette::Text, QColor(163, 190, 232));
     p.setColor(QPalette::Base, QColor(26, 26, 26));
     setPalette(p);
-    RegisterControlMenus();
-    m_menu = platform::ui::MenuResources::LoadMenu(IDR_TIME_EDIT_MENU);
-    Attach(this);
 }
 
 CSkinEdit::~CSkinEdit() = default;
-
-bool CSkinEdit::SetFont(const LOGFONTW *font)
-{
-    if (!font)
-        return false;
-    setFont(platform::ui::FontFromLogFont(*font));
-    return true;
-}
 
 void CSkinEdit::SetFontHeight(int height)
 {
@@ -169,6 +150,12 @@ void CSkinEdit::OnWheelStep(int delta)
     onKeyDown(delta > 0 ? VK_UP : VK_DOWN);
 }
 
+void CSkinEdit::stepByKey(int direction)
+{
+    StepField(direction, true);
+    postChanged(direction > 0 ? kStepUp : kStepDown);
+}
+
 void CSkinEdit::onChar(QChar c)
 {
     EditSelection sel = GetEditSel(*this);
@@ -178,133 +165,33 @@ void CSkinEdit::onChar(QChar c)
         SetEditSel(*this, to, to);
         return;
     }
-    if (c.isDigit() && c.unicode() < 128) {
-        QString t = text();
-        if (sel.start < t.size() && sel.start < m_mask.size() && IsFieldLetter(m_mask.at(sel.start))) {
-            t[sel.start] = c;
-            CommitText(t);
-        }
-    }
-    const int next = NextFieldPosition(m_mask, sel.start);
-    SetEditSel(*this, next, next);
-}
-
-bool CSkinEdit::onKeyDown(UINT vk)
-{
-    if (m_ctrlHeld && (vk == 'C' || vk == 'V' || vk == 'X')) {
-        PostMessage(vk == 'C' ? WM_COPY : vk == 'V' ? WM_PASTE : WM_CUT);
-        return true;
-    }
-    const EditSelection sel = GetEditSel(*this);
-    switch (vk) {
-    case VK_UP:
-    case VK_DOWN:
-        StepField(vk == VK_UP ? 1 : -1, true);
-        postChanged(vk == VK_UP ? kStepUp : kStepDown);
-        return true;
-    case VK_BACK:
-        CommitText(ZeroDigits(text(), sel.start - 1, sel.end));
-        SetEditSel(*this, sel.start, sel.start);
-        return true;
-    case VK_DELETE:
-        CommitText(ZeroDigits(text(), sel.start, sel.end + 1));
-        if (sel.start + 1 <= m_mask.size())
-            SetEditSel(*this, sel.start + 1, sel.start + 1);
-        return true;
-    case VK_INSERT:
-        return true;
-    case VK_CONTROL:
-        m_ctrlHeld = true;
-        return false;
-    default:
-        return false;
-    }
-}
-
-void CSkinEdit::copy()
-{
-    platform::ui::SetClipboardText(text());
+    typeAt(sel.start, c);
 }
 
 void CSkinEdit::pasteTime()
 {
-    if (!platform::ui::IsClipboardTextAvailable())
+    const std::optional<QString> clip = clipboardTimeText(false);
+    if (!clip)
         return;
-    const QString clip = platform::ui::GetClipboardText();
-    for (const QChar c : clip)
-        if (!isTimeCharacter(c))
-            return;
-    CommitText(clip);
+    CommitText(*clip);
     setFocus(Qt::OtherFocusReason);
     postChanged(0);
 }
 
-void CSkinEdit::onContextMenu(QPoint screen)
+platform::ui::Menu *CSkinEdit::ownerMenu()
 {
-    if (!m_menu)
-        return;
     Window *parent = GetParent();
-    if (platform::ui::Menu *owner = MenuOfWindow(parent ? parent->GetParent() : nullptr)) {
-        LocalizeTimeEditMenu(*m_menu);
-        CopyOwnerMenuStates(*m_menu, *owner, false);
-    }
-    if (platform::ui::Menu *popup = m_menu->GetSubMenu(0))
-        platform::ui::TrackPopupMenu(*popup, screen, GetSafeHwnd(), false);
-}
-
-bool CSkinEdit::PreTranslateMessage(platform::ui::Msg &msg)
-{
-    if (msg.hwnd != GetSafeHwnd())
-        return false;
-    if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN) {
-        postChanged(0);
-        return false;
-    }
-    if (msg.message == WM_COMMAND && HIWORD(msg.wParam) == 0) {
-        switch (LOWORD(msg.wParam)) {
-        case ID_TIME_COPY:
-            copy();
-            return false;
-        case ID_TIME_PASTE:
-            SendMessage(WM_PASTE);
-            return false;
-        case ID_SLIDER_KFRAME_POSITIONING:
-        case ID_MARKERS_KFRAME_POSITIONING:
-            if (Window *parent = GetParent())
-                parent->SendMessage(WM_COMMAND, msg.wParam, 0);
-            return true;
-        default:
-            break;
-        }
-    }
-    return false;
+    return MenuOfWindow(parent ? parent->GetParent() : nullptr);
 }
 
 LRESULT CSkinEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_CHAR:
-        if (!m_timeCode)
-            return DefWindowProc(message, wParam, lParam);
-        onChar(QChar(static_cast<char16_t>(wParam)));
-        return 0;
-    case WM_KEYDOWN:
-        if (m_timeCode && onKeyDown(static_cast<UINT>(wParam)))
-            return 0;
-        return DefWindowProc(message, wParam, lParam);
-    case WM_KEYUP:
-        if (wParam == VK_CONTROL)
-            m_ctrlHeld = false;
-        return DefWindowProc(message, wParam, lParam);
     case WM_MOUSEWHEEL:
         if (!m_timeCode)
             return DefWindowProc(message, wParam, lParam);
         OnWheelStep(static_cast<std::int16_t>(HIWORD(wParam)));
         return 1;
-    case WM_COPY:
-    case WM_CUT:
-        copy();
-        return 0;
     case WM_PASTE:
         // Without the time-code behaviour a paste is the edit's own.
         if (m_timeCode)
@@ -312,11 +199,8 @@ LRESULT CSkinEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         else
             paste();
         return 0;
-    case WM_CONTEXTMENU:
-        onContextMenu(QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
-        return 0;
     default:
-        return DefWindowProc(message, wParam, lParam);
+        return TimeCodeEdit::WindowProc(message, wParam, lParam);
     }
 }
 

@@ -1,16 +1,8 @@
 #pragma once
 
-#include "platform/ui/Fonts.h"
-#include "platform/ui/Window.h"
-
-#include <QLineEdit>
+#include "controls/TimeCodeEdit.h"
 
 #include <cstdint>
-#include <memory>
-
-namespace platform::ui {
-class Menu;
-}
 
 namespace controls {
 
@@ -31,18 +23,16 @@ std::int64_t JoinTime(const TimeParts &parts);
 // An edit that, with its time-code behaviour on, is an overtype "hh:mm:ss:cc" field in hundredths:
 // the field under the caret is stepped with carries, every keystroke commits the text and posts
 // WM_TIME_EDIT, 0xD2A and 0x467 to the parent; plain edit otherwise. GUI thread only.
-class CSkinEdit : public QLineEdit, public platform::ui::Window
+class CSkinEdit : public TimeCodeEdit
 {
 public:
     explicit CSkinEdit(QWidget *parent = nullptr);
     ~CSkinEdit() override;
 
-    bool SetFont(const LOGFONTW *font);
     void SetFontHeight(int height);
     void SetTimeCodeMode(bool on) { m_timeCode = on; }
     bool IsTimeCodeMode() const { return m_timeCode; }
     void SetContextMenu(int menuId);
-    platform::ui::Menu *GetContextMenu() const { return m_menu.get(); }
     virtual void OnWheelStep(int delta);
 
     // The time parts of the text stepped in the field under the caret and committed; whether they
@@ -50,24 +40,23 @@ public:
     bool StepField(int direction, bool select);
     // Commits a text: read as a time code (0 when it is none), shown in hundredths, notified.
     void CommitText(const QString &text);
-    QString GetMask() const { return m_mask; }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-    bool PreTranslateMessage(platform::ui::Msg &msg) override;
 
 private:
+    bool isOvertype() const override { return m_timeCode; }
+    void onChar(QChar c) override;
+    void takeText(const QString &text) override { CommitText(text); }
+    void stepByKey(int direction) override;
+    void notifyEnter() override { postChanged(0); }
+    void pasteCommand() override { SendMessage(WM_PASTE); }
+    platform::ui::Window *positioningTarget() override { return GetParent(); }
+    platform::ui::Menu *ownerMenu() override;
     void commit(const TimeParts &parts);
     void postChanged(LPARAM lParam);
-    void onChar(QChar c);
-    bool onKeyDown(UINT vk);
-    void copy();
     void pasteTime();
-    void onContextMenu(QPoint screen);
 
-    QString m_mask = QStringLiteral("hh:mm:ss;dd");
     bool m_timeCode = false;
-    std::shared_ptr<platform::ui::Menu> m_menu;
-    bool m_ctrlHeld = false;
 };
 
 } // namespace controls

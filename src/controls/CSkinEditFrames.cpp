@@ -2,8 +2,6 @@
 
 #include "controls/EditText.h"
 #include "controls/MenuIcons.h"
-#include "controls/TimeEditMenu.h"
-#include "platform/ui/Clipboard.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Menu.h"
 
@@ -12,24 +10,10 @@ namespace controls {
 using platform::ui::Window;
 using namespace platform::ui; // key codes
 
-namespace {
-
-bool isPasteCharacter(QChar c)
-{
-    return c.isDigit() || c == QLatin1Char(',') || c == QLatin1Char('.') || c == QLatin1Char(':') ||
-           c == QLatin1Char(';');
-}
-
-} // namespace
-
-CSkinEditFrames::CSkinEditFrames(QWidget *parent) : QLineEdit(parent)
+CSkinEditFrames::CSkinEditFrames(QWidget *parent) : TimeCodeEdit(parent, TimeFieldMask(kTimeMilliseconds), true)
 {
     setAlignment(Qt::AlignCenter);
-    setAcceptDrops(false);
     setFrame(false);
-    RegisterControlMenus();
-    m_menu = platform::ui::MenuResources::LoadMenu(IDR_TIME_EDIT_MENU);
-    Attach(this);
     showValue(m_value);
 }
 
@@ -130,14 +114,6 @@ void CSkinEditFrames::applyColors()
     setPalette(p);
 }
 
-bool CSkinEditFrames::SetFont(const LOGFONTW *font)
-{
-    if (!font)
-        return false;
-    setFont(platform::ui::FontFromLogFont(*font));
-    return true;
-}
-
 void CSkinEditFrames::SetTooltipText(const QString &text)
 {
     setToolTip(text);
@@ -170,22 +146,14 @@ void CSkinEditFrames::OnArrowPushed(int direction)
         parent->SendMessage(WM_TIME_FIELD_CHANGED, static_cast<WPARAM>(GetDlgCtrlID()), 0);
 }
 
-void CSkinEditFrames::CopyToClipboard()
-{
-    platform::ui::SetClipboardText(text());
-}
-
 void CSkinEditFrames::PasteFromClipboard()
 {
-    if (!platform::ui::IsClipboardTextAvailable())
+    const std::optional<QString> pasted = clipboardTimeText(true);
+    if (!pasted)
         return;
-    const QString pasted = platform::ui::GetClipboardText().trimmed();
-    for (const QChar c : pasted)
-        if (!isPasteCharacter(c))
-            return;
-    const int mode = PastedTimeMode(pasted, m_converter);
+    const int mode = PastedTimeMode(*pasted, m_converter);
     if (mode != kTimeNone) {
-        m_value = ParseFieldTime(pasted, mode, m_converter);
+        m_value = ParseFieldTime(*pasted, mode, m_converter);
         showValue(m_value);
     }
     postChanged();
@@ -203,124 +171,35 @@ void CSkinEditFrames::onChar(QChar c)
     const EditSelection sel = GetEditSel(*this);
     if (sel.start != sel.end)
         takeText(ZeroDigits(text(), sel.start, sel.end));
-    QString t = text();
-    if (sel.start < t.size() && sel.start < m_mask.size() && IsFieldLetter(m_mask.at(sel.start))) {
-        t[sel.start] = c;
-        takeText(t);
-    }
-    const int next = NextFieldPosition(m_mask, sel.start);
-    SetEditSel(*this, next, next);
+    typeAt(sel.start, c);
 }
 
-bool CSkinEditFrames::onKeyDown(UINT vk)
+void CSkinEditFrames::stepByKey(int direction)
 {
-    if (m_ctrlHeld && (vk == 'C' || vk == 'V' || vk == 'X')) {
-        PostMessage(vk == 'C' ? WM_COPY : vk == 'V' ? WM_PASTE : WM_CUT);
-        return true;
-    }
-    const EditSelection sel = GetEditSel(*this);
-    switch (vk) {
-    case VK_UP:
-    case VK_DOWN:
-        StepField(vk == VK_UP ? 1 : -1, true);
-        postChanged();
-        return true;
-    case VK_BACK:
-        takeText(ZeroDigits(text(), sel.start - 1, sel.end));
-        SetEditSel(*this, sel.start, sel.start);
-        return true;
-    case VK_DELETE:
-        takeText(ZeroDigits(text(), sel.start, sel.end + 1));
-        if (sel.start + 1 <= m_mask.size())
-            SetEditSel(*this, sel.start + 1, sel.start + 1);
-        else
-            SetEditSel(*this, sel.start, sel.start);
-        return true;
-    case VK_INSERT:
-        return true;
-    case VK_CONTROL:
-        m_ctrlHeld = true;
-        return false;
-    default:
-        return false;
-    }
+    StepField(direction, true);
+    postChanged();
 }
 
-void CSkinEditFrames::onContextMenu(QPoint screen)
+platform::ui::Window *CSkinEditFrames::positioningTarget()
 {
-    if (!m_menu)
-        return;
-    if (m_ownerMenu) {
-        LocalizeTimeEditMenu(*m_menu);
-        CopyOwnerMenuStates(*m_menu, *m_ownerMenu, true);
-    }
-    if (platform::ui::Menu *popup = m_menu->GetSubMenu(0))
-        platform::ui::TrackPopupMenu(*popup, screen, GetSafeHwnd(), false);
-}
-
-bool CSkinEditFrames::PreTranslateMessage(platform::ui::Msg &msg)
-{
-    if (msg.hwnd != GetSafeHwnd())
-        return false;
-    if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN) {
-        postChanged();
-        return false;
-    }
-    if (msg.message == WM_COMMAND && HIWORD(msg.wParam) == 0) {
-        switch (LOWORD(msg.wParam)) {
-        case ID_TIME_COPY:
-            CopyToClipboard();
-            return false;
-        case ID_TIME_PASTE:
-            PasteFromClipboard();
-            return false;
-        case ID_SLIDER_KFRAME_POSITIONING:
-        case ID_MARKERS_KFRAME_POSITIONING:
-            if (Window *frame = GetParent())
-                if (Window *view = frame->GetParent())
-                    view->SendMessage(WM_COMMAND, msg.wParam, 0);
-            return true;
-        default:
-            break;
-        }
-    }
-    return false;
+    Window *frame = GetParent();
+    return frame ? frame->GetParent() : nullptr;
 }
 
 LRESULT CSkinEditFrames::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_CHAR:
-        onChar(QChar(static_cast<char16_t>(wParam)));
-        return 0;
-    case WM_KEYDOWN:
-        if (onKeyDown(static_cast<UINT>(wParam)))
-            return 0;
-        return DefWindowProc(message, wParam, lParam);
-    case WM_KEYUP:
-        if (wParam == VK_CONTROL)
-            m_ctrlHeld = false;
-        return DefWindowProc(message, wParam, lParam);
     case WM_MOUSEWHEEL: {
         const auto delta = static_cast<std::int16_t>(HIWORD(wParam));
-        if (delta != 0) {
-            StepField(delta > 0 ? 1 : -1, true);
-            postChanged();
-        }
+        if (delta != 0)
+            stepByKey(delta > 0 ? 1 : -1);
         return 1;
     }
     case WM_MBUTTONDOWN:
     case WM_MBUTTONUP:
         return 0; // no selection paste
-    case WM_COPY:
-    case WM_CUT:
-        CopyToClipboard();
-        return 0;
     case WM_PASTE:
         PasteFromClipboard();
-        return 0;
-    case WM_CONTEXTMENU:
-        onContextMenu(QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
         return 0;
     case WM_SETFOCUS:
         if (m_readOnly) {
@@ -338,7 +217,7 @@ LRESULT CSkinEditFrames::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             postChanged();
         return DefWindowProc(message, wParam, lParam);
     default:
-        return DefWindowProc(message, wParam, lParam);
+        return TimeCodeEdit::WindowProc(message, wParam, lParam);
     }
 }
 

@@ -1,20 +1,11 @@
 #pragma once
 
 #include "controls/IFrameInSecCB.h"
+#include "controls/TimeCodeEdit.h"
 #include "controls/TimeFieldText.h"
-#include "platform/ui/Fonts.h"
 #include "platform/ui/Painting.h"
-#include "platform/ui/Window.h"
-
-#include <QLineEdit>
 
 #include <cstdint>
-#include <memory>
-#include <optional>
-
-namespace platform::ui {
-class Menu;
-}
 
 namespace controls {
 
@@ -25,7 +16,7 @@ constexpr UINT WM_TIME_FIELD_CHANGED = WM_USER + 103;
 // The overtype time-code edit of a time field: milliseconds or frame-number form, the field under
 // the caret stepped by Up/Down, the wheel or the step buttons, three pasted text forms, and 0x467
 // to its parent whenever the value may have changed. GUI thread only.
-class CSkinEditFrames : public QLineEdit, public platform::ui::Window, public IButtonScrollArrowPushedCB
+class CSkinEditFrames : public TimeCodeEdit, public IButtonScrollArrowPushedCB
 {
 public:
     explicit CSkinEditFrames(QWidget *parent = nullptr);
@@ -45,31 +36,30 @@ public:
     bool IsReadOnly() const { return m_readOnly; }
     void SetTextColors(COLORREF editable, COLORREF readOnly);
     void SetBkColors(COLORREF editable, COLORREF readOnly);
-    bool SetFont(const LOGFONTW *font);
     void SetTooltipText(const QString &text);
     // The main frame's menu, whose states the context menu mirrors (not owned).
     void SetOwnerMenu(platform::ui::Menu *menu) { m_ownerMenu = menu; }
-    platform::ui::Menu *GetContextMenu() const { return m_menu.get(); }
-    QString GetMask() const { return m_mask; }
 
     // Steps the field under the caret and keeps it selected.
     void StepField(int direction, bool select);
-    void CopyToClipboard();
+    void CopyToClipboard() { copyText(); }
     void PasteFromClipboard();
     void OnArrowPushed(int direction) override;
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-    bool PreTranslateMessage(platform::ui::Msg &msg) override;
 
 private:
     void showValue(std::int64_t time);
     void showText(const QString &text);
     // Parses the text in the current mode and shows the result.
-    void takeText(const QString &text);
+    void takeText(const QString &text) override;
+    void onChar(QChar c) override;
+    void stepByKey(int direction) override;
+    void notifyEnter() override { postChanged(); }
+    void pasteCommand() override { PasteFromClipboard(); }
+    platform::ui::Window *positioningTarget() override;
+    platform::ui::Menu *ownerMenu() override { return m_ownerMenu; }
     void postChanged();
-    void onChar(QChar c);
-    bool onKeyDown(UINT vk);
-    void onContextMenu(QPoint screen);
     void applyColors();
 
     std::int64_t m_value = -1;
@@ -77,9 +67,6 @@ private:
     int m_timeMode = kTimeMilliseconds;
     IFrameInSecCB *m_converter = nullptr;
     bool m_readOnly = false;
-    std::shared_ptr<platform::ui::Menu> m_menu;
-    bool m_ctrlHeld = false;
-    QString m_mask = TimeFieldMask(kTimeMilliseconds);
     bool m_frameNumbers = true;
     platform::ui::Menu *m_ownerMenu = nullptr;
     COLORREF m_textColor = RGB(0, 0, 0);

@@ -1,26 +1,10 @@
 #include "controls/CSkinMapTab.h"
 
-#include <QPainter>
-
 namespace controls {
 
-CSkinMapTab::CSkinMapTab(QWidget *parent) : QWidget(parent)
-{
-    m_font = platform::ui::MakeLogFont(QStringLiteral("Verdana"), -11, FW_NORMAL, CLEARTYPE_QUALITY);
-    m_font.lfPitchAndFamily = VARIABLE_PITCH | FF_ROMAN;
-    hide();
-    Attach(this);
-}
+CSkinMapTab::CSkinMapTab(QWidget *parent) : SkinTabStrip(parent) {}
 
 CSkinMapTab::~CSkinMapTab() = default;
-
-bool CSkinMapTab::Create(const QRect &rect, int id)
-{
-    setGeometry(rect);
-    SetDlgCtrlID(id);
-    show();
-    return true;
-}
 
 int CSkinMapTab::AddTab(int bitmapId, const QString &text, int x, int y)
 {
@@ -29,13 +13,7 @@ int CSkinMapTab::AddTab(int bitmapId, const QString &text, int x, int y)
     tab->SetTextAlign(m_align);
     tab->SetTextMargins(m_margin, -1, -1, -1);
     tab->SetFont(&m_font);
-    QRect place;
-    if (x < 0 || y < 0) {
-        place = QRect(m_nextX, 0, tab->FrameWidth(), tab->FrameHeight());
-        m_nextX += tab->FrameWidth();
-    } else {
-        place = QRect(x, y, tab->FrameWidth(), tab->FrameHeight());
-    }
+    const QRect place = placeTab(QSize(tab->FrameWidth(), tab->FrameHeight()), x, y, m_nextX);
     const int id = m_nextId++;
     tab->Create(text, place, id, true);
     m_tabs.push_back(tab);
@@ -145,33 +123,11 @@ void CSkinCameraAddTab::OnTabClicked(int index)
     notifyOwner();
 }
 
-void CSkinMapTab::paintEvent(QPaintEvent *)
+void CSkinMapTab::onTabCommand(int tabId)
 {
-    if (width() <= 0 || height() <= 0)
-        return;
-    QPainter p(this);
-    p.setPen(platform::ui::ColorFromRef(m_frameColor));
-    p.setBrush(platform::ui::ColorFromRef(m_fillColor));
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
-}
-
-LRESULT CSkinMapTab::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    switch (message) {
-    case WM_COMMAND:
-        if (LOWORD(wParam) >= 1 && LOWORD(wParam) <= 100 && HIWORD(wParam) == BN_CLICKED) {
-            for (int i = 0; i < GetTabCount(); ++i)
-                if (Tab(i)->GetDlgCtrlID() == LOWORD(wParam))
-                    OnTabClicked(i);
-            return 0;
-        }
-        return DefWindowProc(message, wParam, lParam);
-    case WM_DESTROY:
-        RemoveAllTabs();
-        return DefWindowProc(message, wParam, lParam);
-    default:
-        return DefWindowProc(message, wParam, lParam);
-    }
+    for (int i = 0; i < GetTabCount(); ++i)
+        if (Tab(i)->GetDlgCtrlID() == tabId)
+            OnTabClicked(i);
 }
 
 } // namespace controls

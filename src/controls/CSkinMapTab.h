@@ -1,9 +1,7 @@
 #pragma once
 
 #include "controls/CSkinPushButton.h"
-#include "platform/ui/Fonts.h"
-
-#include <QWidget>
+#include "controls/SkinTabStrip.h"
 
 #include <vector>
 
@@ -11,13 +9,12 @@ namespace controls {
 
 // A strip of latching bitmap tabs in a frame, one of them selected; a click selects the tab and
 // sends WM_COMMAND (the command id, else the strip's id) to the parent. GUI thread only.
-class CSkinMapTab : public QWidget, public platform::ui::Window
+class CSkinMapTab : public SkinTabStrip
 {
 public:
     explicit CSkinMapTab(QWidget *parent = nullptr);
     ~CSkinMapTab() override;
 
-    bool Create(const QRect &rect, int id);
     // x or y negative: placed after the others. The strip takes this tab's frame size.
     int AddTab(int bitmapId, const QString &text, int x, int y);
     void SetCurSel(int index);
@@ -32,18 +29,15 @@ public:
     void SetTabTextColors(COLORREF normal, COLORREF hover, COLORREF pressed, COLORREF disabled);
     void SetTabTooltip(int index, const QString &text);
     void SetTooltipByBitmapId(int bitmapId, const QString &text);
-    void SetTabFont(const LOGFONTW &font) { m_font = font; }
     void SetTextMargin(int margin) { m_margin = margin; }
     void SetTextAlign(UINT align) { m_align = align; }
     void SetBkColor(COLORREF color) { m_fillColor = color; update(); }
     void SetFrameColor(COLORREF color) { m_frameColor = color; update(); }
     void SetCommandId(UINT id) { m_commandId = id; }
-    void RemoveAllTabs();
-
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void RemoveAllTabs() override;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void onTabCommand(int tabId) override;
     virtual void OnTabClicked(int index);
     void notifyOwner();
 
@@ -51,11 +45,8 @@ protected:
     int m_selected = -1;
     int m_nextX = 0;
     int m_nextId = 1;
-    LOGFONTW m_font;
     int m_margin = 32;
     UINT m_align = TA_LEFT;
-    COLORREF m_frameColor = RGB(49, 49, 49);
-    COLORREF m_fillColor = RGB(49, 49, 49);
     UINT m_commandId = 0;
 };
 

@@ -3,7 +3,6 @@
 #include "core/FileNameUtils.h"
 
 #include <QFontMetrics>
-#include <QPainter>
 
 namespace controls {
 
@@ -12,24 +11,12 @@ constexpr COLORREF kProjectLatched = RGB(0x31, 0x31, 0x31);
 constexpr COLORREF kProjectBand = RGB(0x46, 0x46, 0x46);
 } // namespace
 
-CSkinProjectTab::CSkinProjectTab(QWidget *parent) : QWidget(parent)
+CSkinProjectTab::CSkinProjectTab(QWidget *parent) : SkinTabStrip(parent)
 {
     m_tabs.reserve(10);
-    m_font = platform::ui::MakeLogFont(QStringLiteral("Verdana"), -11, FW_NORMAL, CLEARTYPE_QUALITY);
-    m_font.lfPitchAndFamily = VARIABLE_PITCH | FF_ROMAN;
-    hide();
-    Attach(this);
 }
 
 CSkinProjectTab::~CSkinProjectTab() = default;
-
-bool CSkinProjectTab::Create(const QRect &rect, int id)
-{
-    setGeometry(rect);
-    SetDlgCtrlID(id);
-    show();
-    return true;
-}
 
 // Callers pass the caption already in capitals, so that what is measured is what is drawn.
 QString CSkinProjectTab::ShortenCaption(const CSkinClosableTab &tab, const QString &text) const
@@ -50,13 +37,7 @@ int CSkinProjectTab::AddTab(int bitmapId, int closeBitmapId, const QString &text
     tab->SetTextAlign(TA_CENTER);
     tab->SetTextMargins(0, -1, -1, -1);
     tab->SetFont(&m_font);
-    QRect place;
-    if (x < 0 || y < 0) {
-        place = QRect(m_totalWidth, 0, tab->FrameWidth(), tab->FrameHeight());
-        m_totalWidth += tab->FrameWidth();
-    } else {
-        place = QRect(x, y, tab->FrameWidth(), tab->FrameHeight());
-    }
+    const QRect place = placeTab(QSize(tab->FrameWidth(), tab->FrameHeight()), x, y, m_totalWidth);
     const int id = m_nextId;
     tab->Create(QString(), place, id, false);
     // The caption centres in its area, left of the close button, so that its end is never hidden.
@@ -188,9 +169,9 @@ void CSkinProjectTab::LayoutTabs()
     }
 }
 
-void CSkinProjectTab::onClick(int id)
+void CSkinProjectTab::onTabCommand(int tabId)
 {
-    const int index = FindTabById(id);
+    const int index = FindTabById(tabId);
     if (index < 0 || index == m_selected)
         return;
     SelectTab(index);
@@ -208,38 +189,17 @@ void CSkinProjectTab::onCloseTab(int id)
     Window::NotifyRecord(this, WM_TAB_CLOSE, &record.hdr);
     if (m_selected == -1) {
         if (const CSkinClosableTab *tab = Tab(std::max(s - 1, 0)))
-            onClick(tab->GetDlgCtrlID());
+            onTabCommand(tab->GetDlgCtrlID());
     }
-}
-
-void CSkinProjectTab::paintEvent(QPaintEvent *)
-{
-    if (width() <= 0 || height() <= 0)
-        return;
-    QPainter p(this);
-    p.setPen(platform::ui::ColorFromRef(m_frameColor));
-    p.setBrush(platform::ui::ColorFromRef(m_fillColor));
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 LRESULT CSkinProjectTab::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    switch (message) {
-    case WM_COMMAND:
-        if (LOWORD(wParam) >= 1 && LOWORD(wParam) <= 100 && HIWORD(wParam) == BN_CLICKED) {
-            onClick(LOWORD(wParam));
-            return 0;
-        }
-        return DefWindowProc(message, wParam, lParam);
-    case WM_TAB_CLOSE:
+    if (message == WM_TAB_CLOSE) {
         onCloseTab(static_cast<int>(wParam));
         return 0;
-    case WM_DESTROY:
-        RemoveAllTabs();
-        return DefWindowProc(message, wParam, lParam);
-    default:
-        return DefWindowProc(message, wParam, lParam);
     }
+    return SkinTabStrip::WindowProc(message, wParam, lParam);
 }
 
 } // namespace controls

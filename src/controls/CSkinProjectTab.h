@@ -1,9 +1,7 @@
 #pragma once
 
 #include "controls/CSkinClosableTab.h"
-#include "platform/ui/Fonts.h"
-
-#include <QWidget>
+#include "controls/SkinTabStrip.h"
 
 #include <vector>
 
@@ -19,13 +17,12 @@ struct NMTABCLOSE
 // The strip of project tabs above the timeline: closable tabs with shortened, upper-case captions
 // and the full text as tooltip. A click on another tab selects it and sends WM_COMMAND to the
 // owner; a closed tab is reported with WM_NOTIFY (code 0x401). GUI thread only.
-class CSkinProjectTab : public QWidget, public platform::ui::Window
+class CSkinProjectTab : public SkinTabStrip
 {
 public:
     explicit CSkinProjectTab(QWidget *parent = nullptr);
     ~CSkinProjectTab() override;
 
-    bool Create(const QRect &rect, int id);
     // Returns the new tab's control id. x or y negative: placed after the others.
     int AddTab(int bitmapId, int closeBitmapId, const QString &text, int x, int y);
     // The tab count for an index outside the tabs (nothing changes), else 0.
@@ -33,7 +30,7 @@ public:
     void SelectTab(int index);
     void SelectTabById(int id) { SelectTab(FindTabById(id)); }
     void RemoveTab(int id);
-    void RemoveAllTabs();
+    void RemoveAllTabs() override;
     void RemoveAllTabsExcept(int id);
     int GetCurSel() const { return m_selected; }
     int GetCurSelId() const { return GetTabId(m_selected); }
@@ -43,7 +40,6 @@ public:
     QString GetTabTooltip(int index) const;
     int GetTabCount() const { return static_cast<int>(m_tabs.size()); }
     int GetTotalWidth() const { return m_totalWidth; }
-    void SetTabFont(const LOGFONTW &font) { m_font = font; }
     CSkinClosableTab *Tab(int index) const;
     void LayoutTabs();
     // The caption that fits the tab's caption area.
@@ -52,10 +48,9 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void onTabCommand(int tabId) override;
 
 private:
-    void onClick(int id);
     void onCloseTab(int id);
     void destroyTab(CSkinClosableTab *tab);
 
@@ -65,9 +60,6 @@ private:
     int m_selected = -1;
     int m_totalWidth = 0;
     int m_nextId = 1;
-    LOGFONTW m_font;
-    COLORREF m_frameColor = RGB(49, 49, 49);
-    COLORREF m_fillColor = RGB(49, 49, 49);
 };
 
 } // namespace controls

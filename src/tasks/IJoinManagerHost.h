@@ -1,33 +1,19 @@
 #pragma once
 
+#include "tasks/IEngineRunHost.h"
 #include "tasks/JoinJob.h"
 
 #include <QString>
-
-#include <cstdint>
 
 class QWidget;
 struct KVN_TimeLine;
 
 namespace tasks {
 
-// What the join manager needs of the main view. GUI thread, except the two error-store calls,
-// which the engine's callbacks make from any thread (the view guards its stored error itself).
-class IJoinManagerHost
+// What the join manager needs of the main view besides what every engine run needs. GUI thread.
+class IJoinManagerHost : public IEngineRunHost
 {
 public:
-    virtual ~IJoinManagerHost() = default;
-
-    // Any thread.
-    virtual void ClearEngineError() = 0;
-    virtual void StoreEngineError(std::int32_t code, const QString &text) = 0;
-
-    // GUI thread.
-    virtual std::int32_t GetLastEngineError() = 0;
-    // Shows the stored engine error, if any, over `owner`.
-    virtual void ReportEngineError(QWidget *owner) = 0;
-    // The run finished (not cancelled); flag 3 keeps the program open after it.
-    virtual void OnFinishOperation(QWidget *owner, int flags) = 0;
     // Writes the project, task-list and join-list backups.
     virtual void SaveBackups() = 0;
     // Lets the user replace missing sources of the timeline; false ends the command.

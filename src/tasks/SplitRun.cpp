@@ -1,13 +1,11 @@
 #include "tasks/SplitRun.h"
 
 #include "core/CLogger.h"
-#include "core/ComponentLoader.h"
 #include "core/ComponentLogPath.h"
 #include "core/FileNameUtils.h"
 #include "core/Globals.h"
 #include "core/InterfaceLanguage.h"
 #include "dialogs/CDialogProgress.h"
-#include "dialogs/CDlgSmallWnd.h"
 #include "timeline/CTimelinesXml.h"
 
 #include "platform/ui/MessageBox.h"
@@ -19,9 +17,7 @@ namespace tasks {
 
 namespace {
 
-constexpr int kProgressTemplate = 169;
 constexpr int kSplitOperation = 13;
-constexpr int kTimerMs = 100;
 constexpr int kFinishFlags = 3; // the view keeps the program open after the run
 
 using platform::Variant;
@@ -33,52 +29,9 @@ QString fileNameOnly(const QString &path)
 
 } // namespace
 
-// The engine's callback object. It lives as long as the engine may hold it; the run detaches it
-// before it goes, after which no call arrives.
-class SplitRun::Callback final : public platform::RefCounted<IEditEngineControlCB>
-{
-public:
-    explicit Callback(SplitRun &run) : m_run(run) {}
-
-    HRESULT QueryInterface(const IID &iid, void **object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (iid == platform::IID_IUnknown || iid == IID_IEditEngineControlCB) {
-            *object = static_cast<IEditEngineControlCB *>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    HRESULT OnStarted() override
-    {
-        m_run.onStarted();
-        return S_OK;
-    }
-    HRESULT OnStopped() override
-    {
-        m_run.onStopped();
-        return S_OK;
-    }
-    HRESULT OnNotify() override { return S_OK; }
-    HRESULT OnError(std::int32_t code, const char16_t *text) override
-    {
-        m_run.onError(code, text ? QString::fromUtf16(text) : QString());
-        return S_OK;
-    }
-
-private:
-    SplitRun &m_run;
-};
-
 SplitRun::SplitRun(ISplitRunHost &host, QWidget *owner, EngineFactory factory)
-    : m_host(host), m_owner(owner), m_factory(std::move(factory))
-{
-    m_timer.setInterval(kTimerMs);
-    connect(&m_timer, &QTimer::timeout, this, &SplitRun::OnTimer);
-}
+    : EngineRun(host, owner, std::move(factory)), m_host(host)
+{}
 
 SplitRun::~SplitRun()
 {
@@ -94,40 +47,18 @@ QStringList SplitRun::GetResults() const
 HRESULT SplitRun::CreateEngine()
 {
     ReleaseEngine();
-    if (const HRESULT hr = CreateEditEngine(m_factory, m_engine, m_config); FAILED(hr))
+    if (const HRESULT hr = makeEngine(); FAILED(hr))
         return hr;
-    m_callback = platform::ComPtr<Callback>::attach(new Callback(*this));
-    (void)m_engine->SetCallback(m_callback.get());
-    const Variant profile(g_ComponentProfile);
-    (void)m_config->SetValue(&editengine::Param::ComponentProfile, &profile);
-    const Variant key(GetComponentsKey(g_ApplicationId, false));
-    (void)m_config->SetValue(&editengine::Param::ComponentsKey, &key);
+    attachCallback();
     (void)SetComponentLogPath(m_config.get(), g_Logger.m_logging != 0);
     return S_OK;
 }
 
 void SplitRun::ReleaseEngine()
 {
-    m_timer.stop();
-    if (m_engine) {
-        (void)m_engine->SetCallback(nullptr);
-        // An engine dropped while it runs would go on writing parts nobody follows.
-        if (m_engineStarted && !m_stopped)
-            (void)m_engine->Stop();
-    }
+    dropEngine(m_engineStarted);
     m_engineStarted = false;
-    m_config = nullptr;
-    m_engine = nullptr;
-    m_callback = nullptr;
-    if (m_progress) {
-        m_progress->ReleaseEditEngineControl();
-        m_progress->DestroyWindow();
-        m_progress.reset();
-    }
-    m_stopped = false;
     m_stoppedTasks = 0;
-    m_cancelled = false;
-    m_endedOnItsOwn = false;
     if (!m_jobFile.isEmpty()) {
         QFile::remove(m_jobFile);
         m_jobFile.clear();
@@ -164,23 +95,13 @@ bool SplitRun::Start(const KVN_TimeLines &job, const QString &outputFolder)
     (void)m_config->CommitChanges(nullptr);
     m_host.TemporaryDestroyGraphs();
 
-    // The progress window is in place, holding the engine for its Cancel, before the engine runs:
-    // a stop that comes at once finds it.
-    m_progress = std::make_unique<CDialogProgress>();
-    m_cancelled = false;
-    m_progress->SetEditEngineControl(
-        platform::ComPtr<IEditEngineControl>::attach(new EngineCancelWatch(m_engine.get(), m_cancelled)).get());
-    m_progress->SetInputCount(m_inputCount);
-    m_progress->Create(kProgressTemplate, m_owner);
-    m_progress->SetOperation(kSplitOperation);
-    m_progress->ShowWindow(true);
-
-    const HRESULT hr = m_engine->Start();
-    if (FAILED(hr)) {
-        ReleaseEngine();
-        showStartFailure(hr);
+    CDialogProgress &progress = openProgress();
+    progress.SetInputCount(m_inputCount);
+    progress.Create(kProgressTemplate, m_owner);
+    progress.SetOperation(kSplitOperation);
+    progress.ShowWindow(true);
+    if (!startEngine())
         return false;
-    }
     m_engineStarted = true;
     Variant outputs;
     m_progress->SetOutputCount(
@@ -198,28 +119,26 @@ void SplitRun::Abandon()
     m_host.RestorePreviewGraphs();
 }
 
+void SplitRun::failStart(HRESULT hr)
+{
+    ReleaseEngine();
+    showStartFailure(hr);
+}
+
 void SplitRun::showStartFailure(HRESULT hr)
 {
-    const QString text = GetLocalizedString("spl_err_unknown_error", "Unknown Error.") +
-                         QStringLiteral(" HRESULT: 0x%1").arg(static_cast<std::uint32_t>(hr), 2, 16, QLatin1Char('0'));
-    platform::ui::MessageBox(
-        m_owner, GetLocalizedString("spl_err_error", "Error") + QStringLiteral(" ( ") + text + QStringLiteral(" )."),
-        GetLocalizedString("spl_split_tsp_title", "Split into fragments"), MB_ICONINFORMATION);
+    showStartFailureBox(GetLocalizedString("spl_err_unknown_error", "Unknown Error."), hr,
+                        GetLocalizedString("spl_split_tsp_title", "Split into fragments"));
     m_host.RestorePreviewGraphs();
 }
 
-void SplitRun::onStarted()
-{
-    m_host.ClearEngineError();
-}
-
-void SplitRun::onError(std::int32_t code, const QString &text)
+void SplitRun::onEngineError(std::int32_t code, const QString &text)
 {
     g_Logger.Write(u"XCEditEngineControlCallB::OnError - IN\r\n");
     m_host.StoreEngineError(code, text);
 }
 
-void SplitRun::onStopped()
+void SplitRun::onEngineStopped()
 {
     // One stop per listed file, and one more after a Cancel. Until the last, the timer moves the
     // progress window on; the callback itself never touches it.
@@ -291,8 +210,7 @@ void SplitRun::endRun()
 {
     m_host.RestoreFromTray();
     m_elapsedMs = m_progress->GetElapsedTime();
-    // A Cancel pressed after the engine had ended the job comes too late to cancel anything.
-    const bool cancelled = !m_endedOnItsOwn && (m_cancelled || m_progress->IsCancelled());
+    const bool cancelled = wasCancelled();
     const bool wanted = !cancelled && m_host.GetLastEngineError() == 0;
     if (!cancelled) {
         m_progress->Finish(1);
@@ -312,17 +230,10 @@ void SplitRun::showFinishMessage()
     const QStringList results = GetResults();
     if (results.isEmpty())
         return;
-    const std::uint32_t seconds = m_elapsedMs / 1000;
-    CDlgYesNo box(m_owner);
-    box.m_strMessage =
-        GetLocalizedString("spl_slicing_process_has_been_finished", "Slicing process has been finished.") + u'\n' +
-        GetLocalizedString("spl_total_proc_time", "Total processing time") +
-        QStringLiteral(": %1:%2")
-            .arg(seconds / 60, 2, 10, QLatin1Char('0'))
-            .arg(seconds % 60, 2, 10, QLatin1Char('0')) +
-        QStringLiteral("\n\n") +
-        GetLocalizedString("spl_split_tsp_browse_output_question", "Would you like to browse the output file(s)?");
-    if (box.DoModal() == IDYES)
+    if (askAfterFinish(
+            GetLocalizedString("spl_slicing_process_has_been_finished", "Slicing process has been finished."),
+            m_elapsedMs,
+            GetLocalizedString("spl_split_tsp_browse_output_question", "Would you like to browse the output file(s)?")))
         platform::ui::ShowInFileManager(results);
 }
 

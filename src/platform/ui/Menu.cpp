@@ -20,6 +20,11 @@ namespace {
 
 constexpr UINT kStateMask = MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_SEPARATOR | MF_POPUP | MF_OWNERDRAW;
 
+bool isEnabled(UINT flags)
+{
+    return !(flags & (MF_GRAYED | MF_DISABLED));
+}
+
 } // namespace
 
 Menu::Item *Menu::find(UINT idOrPos, UINT flags, Menu **parent, int *index)
@@ -147,16 +152,19 @@ bool Menu::ModifyMenu(UINT idOrPos, UINT flags, UINT newId, const QString &text,
 }
 
 namespace {
-// A command of a submenu changed: the bar's menus keep their actions (they fill again before they
-// show) and only the command's actions follow, instead of the whole bar being made again.
-void updateBarActions(QMenuBar *bar, UINT id, const std::function<void(QAction *)> &update)
+// Visits each command action of the bar's menus (neither a submenu nor a separator) with its id.
+// A command of a submenu that changes is brought in step here: the bar's menus keep their actions
+// (they fill again before they show) instead of the whole bar being made again.
+void forEachBarCommand(QMenuBar *bar, const std::function<void(QAction *, UINT)> &visit)
 {
-    if (!bar || id == 0)
+    if (!bar)
         return;
     for (QMenu *qmenu : bar->findChildren<QMenu *>()) {
         for (QAction *action : qmenu->actions()) {
-            if (!action->menu() && !action->isSeparator() && action->data().toUInt() == id)
-                update(action);
+            if (action->menu() || action->isSeparator())
+                continue;
+            if (const UINT id = action->data().toUInt(); id != 0)
+                visit(action, id);
         }
     }
 }
@@ -174,7 +182,10 @@ bool Menu::SetMenuItemText(UINT idOrPos, UINT flags, const QString &text)
     if (owner == this || (item->flags & MF_POPUP))
         changed();
     else
-        updateBarActions(m_bar.data(), item->id, [&text](QAction *action) { action->setText(text); });
+        forEachBarCommand(m_bar.data(), [&text, id = item->id](QAction *action, UINT actionId) {
+            if (actionId == id)
+                action->setText(text);
+        });
     return true;
 }
 
@@ -215,8 +226,9 @@ UINT Menu::EnableMenuItem(UINT idOrPos, UINT flags)
     else if (m_enableBatches > 0)
         m_batchedEnables.insert(item->id);
     else
-        updateBarActions(m_bar.data(), item->id, [item](QAction *action) {
-            action->setEnabled(!(item->flags & (MF_GRAYED | MF_DISABLED)));
+        forEachBarCommand(m_bar.data(), [item](QAction *action, UINT actionId) {
+            if (actionId == item->id)
+                action->setEnabled(isEnabled(item->flags));
         });
     return previous;
 }
@@ -231,21 +243,15 @@ Menu::EnableBatch::~EnableBatch()
     if (--m_menu.m_enableBatches > 0)
         return;
     const std::set<UINT> ids = std::exchange(m_menu.m_batchedEnables, {});
-    QMenuBar *bar = m_menu.m_bar.data();
-    if (!bar || ids.empty())
+    if (ids.empty())
         return;
     // One pass over the bar's actions; each takes the state of the item its id finds now.
-    for (QMenu *qmenu : bar->findChildren<QMenu *>()) {
-        for (QAction *action : qmenu->actions()) {
-            if (action->menu() || action->isSeparator())
-                continue;
-            const UINT id = action->data().toUInt();
-            if (id == 0 || !ids.count(id))
-                continue;
-            if (const Item *item = m_menu.find(id, MF_BYCOMMAND))
-                action->setEnabled(!(item->flags & (MF_GRAYED | MF_DISABLED)));
-        }
-    }
+    forEachBarCommand(m_menu.m_bar.data(), [this, &ids](QAction *action, UINT id) {
+        if (!ids.count(id))
+            return;
+        if (const Item *item = m_menu.find(id, MF_BYCOMMAND))
+            action->setEnabled(isEnabled(item->flags));
+    });
 }
 
 bool Menu::SetMenuItemIcon(UINT idOrPos, UINT flags, const QIcon &icon)
@@ -326,12 +332,12 @@ void Menu::fill(QMenu *qmenu, WindowHandle owner)
             QMenu *sub = item.popup->CreateQMenu(qmenu, owner);
             sub->setTitle(item.text);
             sub->setIcon(item.icon);
-            sub->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
+            sub->setEnabled(isEnabled(item.flags));
             qmenu->addMenu(sub);
             continue;
         }
         QAction *action = qmenu->addAction(item.icon, item.text);
-        action->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
+        action->setEnabled(isEnabled(item.flags));
         action->setCheckable(item.flags & MF_CHECKED);
         action->setChecked(item.flags & MF_CHECKED);
         action->setData(item.id);
@@ -374,11 +380,11 @@ void Menu::RefreshMenuBar()
         if (item.flags & MF_POPUP) {
             QMenu *sub = item.popup->CreateQMenu(m_bar, m_barOwner);
             sub->setTitle(item.text);
-            sub->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
+            sub->setEnabled(isEnabled(item.flags));
             m_bar->addMenu(sub);
         } else {
             QAction *action = m_bar->addAction(item.text);
-            action->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
+            action->setEnabled(isEnabled(item.flags));
             const UINT id = item.id;
             const WindowHandle owner = m_barOwner;
             QObject::connect(action, &QAction::triggered, action, [owner, id] {
