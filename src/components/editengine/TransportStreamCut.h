@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/editengine/ByteCut.h"
 #include "components/editengine/MediaIo.h"
 #include "components/editengine/TaskRunner.h"
 
@@ -17,17 +18,13 @@
 // Times stay the source's. Internal to the engine; worker thread.
 namespace editengine {
 
-struct TransportStreamCutRequest
+// The cut's times, output and options are those of the other byte copies (`open` and `source` are
+// not used: the input comes opened).
+struct TransportStreamCutRequest : ByteCutRequest
 {
     InputFile *input = nullptr; // opened without the decoded stream parameters
     std::vector<int> copied;    // per input stream: >= 0 when copied (every stream must be)
     int video = -1;             // the one video stream, which decides where the cut falls
-    std::int64_t start = 0;     // 100-ns from the file's start
-    std::int64_t stop = 0;      // 100-ns from the file's start; kEnd for the end of the file
-    QString output;
-    bool measureOnly = false;
-    // A source whose data ends before the time its header tells is cut as far as it goes.
-    bool acceptShort = false;
 };
 
 struct TransportStreamCutResult
