@@ -14,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 
 #include <fcntl.h>
@@ -74,21 +75,32 @@ struct TsAudioTrack
     std::vector<TsAudioFrame> frames;
     bool untimed = false;
 
+    // A frame as the demuxer gives it: the PES's first packet and time with its first frame only.
+    struct Read
+    {
+        std::int64_t pos = -1;
+        std::int64_t pts = AV_NOPTS_VALUE;
+        std::int64_t duration = 0;
+        const std::uint8_t *data = nullptr;
+        int size = 0;
+    };
+
     void clear() { frames.clear(); }
-    void add(const AVPacket *p)
+    void add(const AVPacket *p) { add(Read{p->pos, p->pts, p->duration, p->data, p->size}); }
+    void add(const Read &p)
     {
         TsAudioFrame f;
-        f.pos = p->pos;
-        f.size = p->size;
-        std::copy_n(p->data, std::min(4, p->size), f.sync.begin());
-        std::int64_t duration = p->duration;
+        f.pos = p.pos;
+        f.size = p.size;
+        std::copy_n(p.data, std::min(4, p.size), f.sync.begin());
+        std::int64_t duration = p.duration;
         int samples = 0, rate = 0;
-        const bool known = audioFrameSamples(codec, p->data, p->size, samples, rate);
+        const bool known = audioFrameSamples(codec, p.data, p.size, samples, rate);
         if (duration <= 0 && known)
             duration = av_rescale(samples, timeBase.den, static_cast<std::int64_t>(rate) * timeBase.num);
-        if (p->pts != AV_NOPTS_VALUE) {
-            f.pts = p->pts;
-            m_pesPts = p->pts;
+        if (p.pts != AV_NOPTS_VALUE) {
+            f.pts = p.pts;
+            m_pesPts = p.pts;
             m_pesSamples = 0;
         } else if (!frames.empty() && known && m_pesPts != AV_NOPTS_VALUE) {
             // A frame after the first of its PES: counted in samples from the PES's time.
@@ -158,8 +170,9 @@ struct TsAudioPlan
 class TransportStreamCutRun
 {
 public:
-    TransportStreamCutRun(const TransportStreamCutRequest &request, RunContext &context, QString &errorText)
-        : m_request(request), m_in(*request.input), m_context(context), m_errorText(errorText)
+    TransportStreamCutRun(const TransportStreamCutRequest &request, RunContext &context, QString &errorText,
+                          const TransportStreamCutOptions &options)
+        : m_request(request), m_in(*request.input), m_context(context), m_errorText(errorText), m_options(options)
     {}
 
     HRESULT run(const std::function<void(int)> &progress);
@@ -169,14 +182,31 @@ private:
     // The regions filtered and copied; a long cut's tail is planned during the middle's copy.
     HRESULT planRegions(bool overlapped);
     // The program tables and the head, then null packets that put the middle at its place in a
-    // page; where the middle begins in the output.
-    std::int64_t writeHead(OutputFile &out, bool overlapped);
-    // The middle's copy, with a long cut's tail planned meanwhile and the progress reported.
-    HRESULT copyMiddle(OutputFile &out, bool overlapped, std::int64_t middleAt,
+    // page: what goes before the middle in the output.
+    std::vector<std::uint8_t> headBytes(bool overlapped) const;
+    std::int64_t headSize(bool overlapped) const;
+    // The null packets (stuffing every reader skips) that put a long middle at the same place in a
+    // page as it is read from, where the kernel copies it fastest, after `written` bytes.
+    int nullsAfter(std::int64_t written, bool overlapped) const;
+    // How far the middle is copied before its end is known.
+    std::int64_t middleReach(bool overlapped) const;
+    // A long cut's middle copied from a guess of its place while the start is planned; `out` is
+    // opened when it is.
+    HRESULT startGuessedMiddle(OutputFile &out, std::optional<MiddleCopy> &copy);
+    // The guess, made by a run of its own: the key frame and the sound about it found from the
+    // packets' own headers instead of the demuxer's reading. S_FALSE when it can't be made.
+    HRESULT planGuess(std::int64_t &from, std::int64_t &reach, std::int64_t &at);
+    HRESULT guessStart();
+    HRESULT guessAudio(bool &eof);
+    bool readAudioFrom(std::int64_t from, bool &eof);
+    MiddleCopy::Step copyStep(OutputFile &out);
+    // The middle's copy (the guessed one when it lands where planned), with a long cut's tail
+    // planned meanwhile and the progress reported.
+    HRESULT copyMiddle(OutputFile &out, std::optional<MiddleCopy> &copy, bool overlapped, std::int64_t middleAt,
                        const std::function<void(int)> &progress);
     // Whether the output's video and audio hold what was planned.
     HRESULT checkOutput();
-    HRESULT planStart();
+    HRESULT openSource();
     HRESULT headRegion();
     HRESULT tailRegion();
     bool onGrid(std::int64_t offset) const;
@@ -184,6 +214,10 @@ private:
     HRESULT findFileStart();
     HRESULT findStart(bool &eof);
     HRESULT planHead();
+    // Whether the frames read of the track reach past the PES that carries the first one kept.
+    bool headKnown(const TsAudioTrack &a) const;
+    // Each audio stream's first PES, from the frames read about the first picture.
+    HRESULT planAudioHeads(bool eof);
     HRESULT planTail();
     HRESULT readTail(std::int64_t from, bool &valid);
     // The tail's video ends before its first picture left out, which must begin its own PES
@@ -203,6 +237,7 @@ private:
     InputFile &m_in;
     RunContext &m_context;
     QString &m_errorText;
+    const TransportStreamCutOptions m_options;
     PacketFile m_file;
     AvPacketPtr m_packet{av_packet_alloc()};
 
@@ -231,7 +266,30 @@ private:
     std::int64_t m_headFrom = 0, m_headTo = 0, m_tailFrom = 0, m_tailTo = 0;
     std::vector<std::uint8_t> m_head, m_tail;
     std::map<int, int> m_firstCounter; // the first counter each table PID has in the output
+    // Where the copy's failed write began: the copy's thread writes it, this one reads it once the
+    // copy has ended.
+    std::int64_t m_failedAt = -1;
 };
+
+// A PES's times (90 kHz) from the packet that begins it; false without a presentation time.
+bool pesTimes(const std::uint8_t *p, std::int64_t &pts, std::int64_t &dts)
+{
+    const std::uint8_t *pes = p + payloadOffset(p);
+    if (pes + 14 > p + kPacketSize || pes[0] != 0 || pes[1] != 0 || pes[2] != 1 || !(pes[7] & 0x80))
+        return false;
+    const auto time = [](const std::uint8_t *t) {
+        return (static_cast<std::int64_t>(t[0] & 0x0e) << 29) | (t[1] << 22) | ((t[2] & 0xfe) << 14) | (t[3] << 7) |
+               (t[4] >> 1);
+    };
+    pts = time(pes + 9);
+    dts = (pes[7] & 0x40) && pes + 19 <= p + kPacketSize ? time(pes + 14) : pts;
+    return true;
+}
+
+std::int64_t pesUnits(std::int64_t ts)
+{
+    return platform::avToUnits(ts, AVRational{1, 90000});
+}
 
 // Reads up to the next packet of the video into m_packet, giving the audio frames on the way to
 // their tracks; `eof` at the end of the file.
@@ -354,11 +412,9 @@ HRESULT TransportStreamCutRun::findFileStart()
         const auto it = first.find(pidOf(p));
         if (it == first.end() || it->second != AV_NOPTS_VALUE || !unitStart(p))
             continue;
-        const std::uint8_t *pes = p + payloadOffset(p);
-        if (pes + 14 > p + kPacketSize || pes[0] != 0 || pes[1] != 0 || pes[2] != 1 || !(pes[7] & 0x80))
+        std::int64_t dts = 0;
+        if (!pesTimes(p, it->second, dts))
             continue;
-        it->second = (static_cast<std::int64_t>(pes[9] & 0x0e) << 29) | (pes[10] << 22) | ((pes[11] & 0xfe) << 14) |
-                     (pes[12] << 7) | (pes[13] >> 1);
         ++found;
     }
     if (m_file.error())
@@ -366,7 +422,7 @@ HRESULT TransportStreamCutRun::findFileStart()
     m_fileStart = kEnd;
     for (const auto &[pid, pts] : first)
         if (pts != AV_NOPTS_VALUE)
-            m_fileStart = std::min(m_fileStart, platform::avToUnits(pts, AVRational{1, 90000}));
+            m_fileStart = std::min(m_fileStart, pesUnits(pts));
     return m_fileStart == kEnd ? S_FALSE : S_OK;
 }
 
@@ -469,15 +525,6 @@ HRESULT TransportStreamCutRun::planHead()
     if (m_stop != kEnd && m_stop <= m_origin)
         m_stop = m_origin + 1;
     const AVStream *video = m_in.context()->streams[m_request.video];
-    // The first kept frame of each stream, and the PES after the one that carries it.
-    auto headKnown = [&](const TsAudioTrack &a) {
-        for (std::size_t i = 0; i < a.frames.size(); ++i) {
-            const TsAudioFrame &f = a.frames[i];
-            if (f.end > m_origin || (f.end == f.t && f.t == m_origin))
-                return a.groupEnd(a.groupStart(i)) < a.frames.size();
-        }
-        return false;
-    };
     std::int64_t lastDecode = AV_NOPTS_VALUE;
     for (;;) {
         bool known = true;
@@ -491,7 +538,21 @@ HRESULT TransportStreamCutRun::planHead()
         if (!eof)
             lastDecode = decodeTime(m_packet.get(), video->time_base);
     }
+    return planAudioHeads(eof);
+}
 
+bool TransportStreamCutRun::headKnown(const TsAudioTrack &a) const
+{
+    for (std::size_t i = 0; i < a.frames.size(); ++i) {
+        const TsAudioFrame &f = a.frames[i];
+        if (f.end > m_origin || (f.end == f.t && f.t == m_origin))
+            return a.groupEnd(a.groupStart(i)) < a.frames.size();
+    }
+    return false;
+}
+
+HRESULT TransportStreamCutRun::planAudioHeads(bool eof)
+{
     m_audioPlans.clear();
     for (const TsAudioTrack &a : m_audio) {
         // The sound shown with the first picture may lie before the video in the file: it was read
@@ -903,7 +964,7 @@ bool TransportStreamCutRun::filter(std::int64_t from, std::int64_t to, bool midw
     return true;
 }
 
-HRESULT TransportStreamCutRun::planStart()
+HRESULT TransportStreamCutRun::openSource()
 {
     HRESULT hr = m_file.open(m_in.path(), m_errorText);
     if (FAILED(hr))
@@ -916,7 +977,7 @@ HRESULT TransportStreamCutRun::planStart()
         return hr;
     m_wanted = m_request.start + m_fileStart;
     m_stop = m_request.stop == kEnd ? kEnd : m_request.stop + m_fileStart;
-    return planHead();
+    return S_OK;
 }
 
 bool TransportStreamCutRun::onGrid(std::int64_t offset) const
@@ -975,7 +1036,15 @@ HRESULT TransportStreamCutRun::run(const std::function<void(int)> &progress)
         return E_OUTOFMEMORY;
     // The source is read from the middle, opened without the parameter sets its pictures need.
     const UnseenParameterSetsScope unseenSets;
-    HRESULT hr = planStart();
+    HRESULT hr = openSource();
+    if (hr != S_OK)
+        return hr;
+    OutputFile out;
+    std::optional<MiddleCopy> copy; // ends before `out`
+    hr = startGuessedMiddle(out, copy);
+    if (FAILED(hr))
+        return hr;
+    hr = planHead();
     if (hr != S_OK)
         return hr;
     // Pictures the source left untimed stay so in a copy of its bytes: the packet copy times them.
@@ -986,12 +1055,24 @@ HRESULT TransportStreamCutRun::run(const std::function<void(int)> &progress)
     hr = planRegions(overlapped);
     if (hr != S_OK)
         return hr;
-    OutputFile out;
-    hr = out.open(m_request.output, m_request.measureOnly, m_errorText);
-    if (FAILED(hr))
-        return hr;
-    const std::int64_t middleAt = writeHead(out, overlapped);
-    hr = copyMiddle(out, overlapped, middleAt, progress);
+    const std::vector<std::uint8_t> head = headBytes(overlapped);
+    const auto middleAt = static_cast<std::int64_t>(head.size());
+    const bool opened = copy.has_value();
+    if (copy && (!overlapped || copy->from() != m_headTo || copy->at() != middleAt)) {
+        // A guess that missed: what it copied goes.
+        copy.reset();
+        m_failedAt = -1;
+        hr = out.truncate(0);
+        if (FAILED(hr))
+            return hr;
+    }
+    if (!opened) {
+        hr = out.open(m_request.output, m_request.measureOnly, m_errorText);
+        if (FAILED(hr))
+            return hr;
+    }
+    avio_write(out.io(), head.data(), static_cast<int>(head.size()));
+    hr = copyMiddle(out, copy, overlapped, middleAt, progress);
     if (hr != S_OK)
         return hr;
     avio_write(out.io(), m_tail.data(), static_cast<int>(m_tail.size()));
@@ -1033,8 +1114,10 @@ HRESULT TransportStreamCutRun::planRegions(bool overlapped)
     return S_OK;
 }
 
-std::int64_t TransportStreamCutRun::writeHead(OutputFile &out, bool overlapped)
+std::vector<std::uint8_t> TransportStreamCutRun::headBytes(bool overlapped) const
 {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(headSize(overlapped)));
     // The program tables first, numbered to run on into the ones the head keeps.
     for (const auto *table : {&m_patPackets, &m_pmtPackets}) {
         const std::size_t count = table->size();
@@ -1044,55 +1127,311 @@ std::int64_t TransportStreamCutRun::writeHead(OutputFile &out, bool overlapped)
             if (next != m_firstCounter.end())
                 packet[3] = static_cast<std::uint8_t>((packet[3] & 0xf0) |
                                                       ((next->second - static_cast<int>(count - i)) & 0x0f));
-            avio_write(out.io(), packet.data(), kPacketSize);
+            bytes.insert(bytes.end(), packet.begin(), packet.end());
         }
     }
-    avio_write(out.io(), m_head.data(), static_cast<int>(m_head.size()));
-    // The kernel copies a long middle fastest when it lands at the same place in a page as it is
-    // read from: null packets (stuffing every reader skips) shift it there.
-    if ((overlapped ? m_file.size() : m_tailFrom) - m_headTo >= kAlignFrom) {
-        const std::int64_t shift = ((m_headTo - avio_tell(out.io())) % kTsPage + kTsPage) % kTsPage;
-        int nulls = 0;
-        while (nulls < kTsPage && (static_cast<std::int64_t>(nulls) * kPacketSize) % kTsPage != shift)
-            ++nulls;
-        static const std::array<std::uint8_t, kPacketSize> stuffing = [] {
-            std::array<std::uint8_t, kPacketSize> p;
-            p.fill(0xff);
-            p[0] = 0x47;
-            p[1] = 0x1f;
-            p[2] = 0xff;
-            p[3] = 0x10;
-            return p;
-        }();
-        for (int i = 0; nulls < kTsPage && i < nulls; ++i)
-            avio_write(out.io(), stuffing.data(), kPacketSize);
-    }
-    return avio_tell(out.io());
+    bytes.insert(bytes.end(), m_head.begin(), m_head.end());
+    static const std::array<std::uint8_t, kPacketSize> stuffing = [] {
+        std::array<std::uint8_t, kPacketSize> p;
+        p.fill(0xff);
+        p[0] = 0x47;
+        p[1] = 0x1f;
+        p[2] = 0xff;
+        p[3] = 0x10;
+        return p;
+    }();
+    for (int i = nullsAfter(static_cast<std::int64_t>(bytes.size()), overlapped); i > 0; --i)
+        bytes.insert(bytes.end(), stuffing.begin(), stuffing.end());
+    return bytes;
 }
 
-HRESULT TransportStreamCutRun::copyMiddle(OutputFile &out, bool overlapped, std::int64_t middleAt,
-                                          const std::function<void(int)> &progress)
+std::int64_t TransportStreamCutRun::headSize(bool overlapped) const
 {
-    // The middle is copied by a thread of its own; this one chooses a long cut's end meanwhile and
-    // reports the progress. Until the end is known the copy may run past it: the file is cut back.
-    const std::int64_t size = m_file.size();
-    std::int64_t limit = (overlapped ? size : m_tailFrom) - m_headTo;
-    const std::int64_t chunk = std::clamp<std::int64_t>(limit / 16, 4096, 16 << 20);
+    const auto written =
+        static_cast<std::int64_t>((m_patPackets.size() + m_pmtPackets.size()) * kPacketSize + m_head.size());
+    return written + static_cast<std::int64_t>(nullsAfter(written, overlapped)) * kPacketSize;
+}
+
+int TransportStreamCutRun::nullsAfter(std::int64_t written, bool overlapped) const
+{
+    if ((overlapped ? m_file.size() : m_tailFrom) - m_headTo < kAlignFrom)
+        return 0;
+    const std::int64_t shift = ((m_headTo - written) % kTsPage + kTsPage) % kTsPage;
+    int nulls = 0;
+    while (nulls < kTsPage && (static_cast<std::int64_t>(nulls) * kPacketSize) % kTsPage != shift)
+        ++nulls;
+    return nulls < kTsPage ? nulls : 0;
+}
+
+std::int64_t TransportStreamCutRun::middleReach(bool overlapped) const
+{
+    const std::int64_t limit = (overlapped ? m_file.size() : m_tailFrom) - m_headTo;
     // Before its end is known, a cut's copy goes about as far as the bytes before its start suggest,
     // with room to spare, instead of through the rest of the file: a minute out of a long recording
     // neither copies nor needs the room for much more than it keeps.
     if (overlapped && m_stop != kEnd && m_origin - m_fileStart >= kSecond && m_videoStart > m_firstPacket) {
         const std::int64_t guess =
             av_rescale(m_videoStart - m_firstPacket, 3 * (m_stop - m_origin), 2 * (m_origin - m_fileStart));
-        limit = std::clamp<std::int64_t>(guess, 0, limit);
+        return std::clamp<std::int64_t>(guess, 0, limit);
     }
-    // Appended in order: this thread writes nothing more until the copy has ended.
-    MiddleCopy copy(chunk, [&](std::int64_t from, std::int64_t length, std::int64_t) {
-        return out.appendFileRange(m_file.fd(), from, length);
-    });
-    HRESULT hr = copy.start(m_headTo, m_headTo + limit, middleAt, !overlapped);
+    return limit;
+}
+
+MiddleCopy::Step TransportStreamCutRun::copyStep(OutputFile &out)
+{
+    return [this, &out](std::int64_t from, std::int64_t length, std::int64_t at) {
+        const HRESULT hr = out.copyRangeAt(m_file.fd(), from, length, at);
+        if (FAILED(hr))
+            m_failedAt = at;
+        return hr;
+    };
+}
+
+// The middle's pieces: a sixteenth of the most it could be, within bounds.
+std::int64_t copyPiece(std::int64_t most)
+{
+    return std::clamp<std::int64_t>(most / 16, 4096, 16 << 20);
+}
+
+HRESULT TransportStreamCutRun::startGuessedMiddle(OutputFile &out, std::optional<MiddleCopy> &copy)
+{
+    QString ignored;
+    TransportStreamCutRun guess(m_request, m_context, ignored, {});
+    std::int64_t from = 0, reach = 0, at = 0;
+    if (guess.planGuess(from, reach, at) != S_OK)
+        return S_OK;
+    if (m_options.guessSpoiled)
+        at += kPacketSize;
+    HRESULT hr = out.open(m_request.output, m_request.measureOnly, m_errorText);
     if (FAILED(hr))
         return hr;
+    copy.emplace(copyPiece(m_file.size() - from), copyStep(out));
+    hr = copy->start(from, from + reach, at);
+    if (FAILED(hr))
+        copy.reset();
+    return hr;
+}
+
+HRESULT TransportStreamCutRun::planGuess(std::int64_t &from, std::int64_t &reach, std::int64_t &at)
+{
+    HRESULT hr = openSource();
+    // The audio frames are found by their headers here: ADTS only.
+    for (const TsAudioTrack &a : m_audio)
+        if (hr == S_OK && a.codec != AV_CODEC_ID_AAC)
+            hr = S_FALSE;
+    if (hr == S_OK)
+        hr = guessStart();
+    // Only a long cut copies its middle before its end is known.
+    if (hr == S_OK && m_stop != kEnd && m_stop - m_origin < kOverlapFrom)
+        hr = S_FALSE;
+    bool eof = false;
+    if (hr == S_OK)
+        hr = guessAudio(eof);
+    if (hr == S_OK)
+        hr = planAudioHeads(eof);
+    if (hr == S_OK)
+        hr = planRegions(true);
+    if (hr != S_OK)
+        return hr;
+    from = m_headTo;
+    reach = middleReach(true);
+    at = headSize(true);
+    return S_OK;
+}
+
+// The last picture in file order shown at or before the start whose first packet says it may be
+// decoded from there (a random access point), before the first picture decoded after the start.
+HRESULT TransportStreamCutRun::guessStart()
+{
+    constexpr std::int64_t kNear = 1 << 20;
+    constexpr std::int64_t kFarthest = 64 << 20;
+    const std::int64_t size = m_file.size();
+    const std::int64_t packets = (size - m_firstPacket) / kPacketSize;
+    const auto offset = [&](std::int64_t packet) { return m_firstPacket + packet * kPacketSize; };
+    // The decode time of the first picture that begins at or after the packet; kEnd past the
+    // pictures, false where none begins near.
+    const auto decodeAfter = [&](std::int64_t packet, std::int64_t &t) {
+        t = kEnd;
+        for (std::int64_t at = offset(packet); at < offset(packet) + kNear; at += kPacketSize) {
+            const std::uint8_t *p = m_file.at(at);
+            if (!p)
+                return !m_file.error() && at + kPacketSize > size;
+            std::int64_t pts = 0, dts = 0;
+            if (pidOf(p) == m_videoPid && unitStart(p) && pesTimes(p, pts, dts)) {
+                t = pesUnits(dts);
+                return true;
+            }
+        }
+        return false;
+    };
+    // Halved down to a stretch that holds the first picture decoded after the start.
+    std::int64_t low = 0, high = packets;
+    while ((high - low) * kPacketSize > kNear) {
+        const std::int64_t middle = low + (high - low) / 2;
+        std::int64_t t = 0;
+        if (!decodeAfter(middle, t))
+            return S_FALSE;
+        (t > m_wanted ? high : low) = middle;
+    }
+    // From there back, a stretch at a time, to the last random access point before it.
+    std::int64_t end = high + kNear / kPacketSize;
+    for (std::int64_t back = kNear; ; back *= 2) {
+        const std::int64_t first = std::max<std::int64_t>(0, low - back / kPacketSize);
+        std::int64_t found = -1;
+        for (std::int64_t at = offset(first); at < offset(end); at += kPacketSize) {
+            const std::uint8_t *p = m_file.at(at);
+            if (!p) {
+                if (m_file.error() || at + kPacketSize <= size)
+                    return S_FALSE;
+                break;
+            }
+            std::int64_t pts = 0, dts = 0;
+            if (pidOf(p) != m_videoPid || !unitStart(p) || !pesTimes(p, pts, dts))
+                continue;
+            // From the file's start, the first such picture stands for a start before it.
+            if (pesUnits(dts) > m_wanted && (found >= 0 || first > 0))
+                break;
+            if (hasAdaptation(p) && p[4] > 0 && (p[5] & 0x40) && (pesUnits(pts) <= m_wanted || (found < 0 && first == 0))) {
+                found = at;
+                m_origin = pesUnits(pts);
+            }
+        }
+        if (found >= 0) {
+            m_videoStart = found;
+            return S_OK;
+        }
+        if (first == 0 || back >= kFarthest)
+            return S_FALSE;
+        end = first;
+    }
+}
+
+// The audio frames from before the first picture on, as the demuxer reads them from a seek there,
+// until every stream's first PES kept is known.
+HRESULT TransportStreamCutRun::guessAudio(bool &eof)
+{
+    constexpr std::int64_t kFarthest = 16 << 20;
+    for (std::int64_t back = 1 << 20;; back *= 2) {
+        const std::int64_t from = std::max(m_firstPacket, m_videoStart - back / kPacketSize * kPacketSize);
+        m_headFromFileStart = from == m_firstPacket;
+        if (!readAudioFrom(from, eof))
+            return S_FALSE;
+        // The sound shown with the first picture must have been read.
+        const bool early = std::all_of(m_audio.begin(), m_audio.end(), [&](const TsAudioTrack &a) {
+            return !a.frames.empty() && a.frames.front().t <= m_origin;
+        });
+        if (early || m_headFromFileStart)
+            return S_OK;
+        if (back >= kFarthest)
+            return S_FALSE;
+    }
+}
+
+// Reads the audio PES from `from` on into their tracks, frame by frame, until every stream's first
+// PES kept is known or the video has gone well past the first picture; false on what this reading
+// does not follow.
+bool TransportStreamCutRun::readAudioFrom(std::int64_t from, bool &eof)
+{
+    struct Pes
+    {
+        std::int64_t pos = -1;
+        std::int64_t pts = AV_NOPTS_VALUE;
+        std::size_t declared = 0;
+        std::vector<std::uint8_t> payload;
+    };
+    std::vector<Pes> pending(m_audio.size());
+    // A PES complete: its ADTS frames to the track.
+    const auto deliver = [&](TsAudioTrack &a, Pes &pes) {
+        if (pes.pos < 0)
+            return true;
+        const std::vector<std::uint8_t> &d = pes.payload;
+        bool first = true;
+        for (std::size_t at = 0; at < d.size();) {
+            if (at + 7 > d.size() || d[at] != 0xFF || (d[at + 1] & 0xF6) != 0xF0)
+                return false;
+            const std::size_t length = ((d[at + 3] & 0x03) << 11) | (d[at + 4] << 3) | (d[at + 5] >> 5);
+            if (length < 7 || at + length > d.size())
+                return false;
+            a.add(TsAudioTrack::Read{first ? pes.pos : -1, first ? pes.pts : AV_NOPTS_VALUE, 0, d.data() + at,
+                                     static_cast<int>(length)});
+            first = false;
+            at += length;
+        }
+        pes = Pes{};
+        return true;
+    };
+    for (TsAudioTrack &a : m_audio) {
+        a.clear();
+        a.untimed = false;
+    }
+    eof = false;
+    for (std::int64_t at = from;; at += kPacketSize) {
+        const std::uint8_t *p = m_file.at(at);
+        if (!p) {
+            if (m_file.error() || at + kPacketSize <= m_file.size())
+                return false;
+            eof = true;
+            for (std::size_t n = 0; n < m_audio.size(); ++n)
+                if (!deliver(m_audio[n], pending[n]))
+                    return false;
+            return true;
+        }
+        const int pid = pidOf(p);
+        if (pid == m_videoPid && unitStart(p)) {
+            std::int64_t pts = 0, dts = 0;
+            if (pesTimes(p, pts, dts) && pesUnits(dts) > m_origin + 4 * kInterleaveSlack)
+                return true;
+            continue;
+        }
+        const auto track = std::find_if(m_audio.begin(), m_audio.end(), [&](const TsAudioTrack &a) { return a.pid == pid; });
+        if (track == m_audio.end())
+            continue;
+        Pes &pes = pending[static_cast<std::size_t>(track - m_audio.begin())];
+        const int offset = payloadOffset(p);
+        if (unitStart(p)) {
+            if (!deliver(*track, pes))
+                return false;
+            if (std::all_of(m_audio.begin(), m_audio.end(),
+                            [&](const TsAudioTrack &a) { return a.untimed || headKnown(a); }))
+                return true;
+            const std::uint8_t *h = p + offset;
+            if (offset + 9 > kPacketSize || offset + 9 + h[8] > kPacketSize || h[0] != 0 || h[1] != 0 || h[2] != 1)
+                return false;
+            std::int64_t pts = AV_NOPTS_VALUE, dts = 0;
+            if (!pesTimes(p, pts, dts))
+                pts = AV_NOPTS_VALUE;
+            pes.pos = at;
+            pes.pts = pts;
+            const std::size_t declared = (h[4] << 8) | h[5];
+            if (declared && declared < 3u + h[8])
+                return false;
+            pes.declared = declared ? declared - 3 - h[8] : 0;
+            pes.payload.assign(h + 9 + h[8], p + kPacketSize);
+        } else if (pes.pos >= 0 && offset < kPacketSize) {
+            pes.payload.insert(pes.payload.end(), p + offset, p + kPacketSize);
+        }
+        if (pes.pos >= 0 && pes.declared && pes.payload.size() >= pes.declared) {
+            pes.payload.resize(pes.declared);
+            if (!deliver(*track, pes))
+                return false;
+        }
+    }
+}
+
+HRESULT TransportStreamCutRun::copyMiddle(OutputFile &out, std::optional<MiddleCopy> &copy, bool overlapped,
+                                          std::int64_t middleAt, const std::function<void(int)> &progress)
+{
+    // The middle is copied by a thread of its own, beside the head written in order; this one
+    // chooses a long cut's end meanwhile and reports the progress. Until the end is known the copy
+    // may run past it: the file is cut back.
+    const std::int64_t size = m_file.size();
+    HRESULT hr = S_OK;
+    if (!copy) {
+        copy.emplace(copyPiece((overlapped ? size : m_tailFrom) - m_headTo), copyStep(out));
+        hr = copy->start(m_headTo, m_headTo + middleReach(overlapped), middleAt, !overlapped);
+        if (FAILED(hr))
+            return hr;
+    }
     if (overlapped) {
         hr = planTail();
         if (hr == S_OK && m_in.untimedPictures())
@@ -1106,32 +1445,35 @@ HRESULT TransportStreamCutRun::copyMiddle(OutputFile &out, bool overlapped, std:
             hr = S_FALSE;
         if (hr != S_OK)
             return hr;
-        copy.setEnd(m_tailFrom);
+        copy->setEnd(m_tailFrom);
     }
-    const std::int64_t total = std::max<std::int64_t>(1, m_tailFrom - m_headTo);
+    const std::int64_t middle = m_tailFrom - m_headTo;
+    const std::int64_t total = std::max<std::int64_t>(1, middle);
     for (bool done = false; !done;) {
-        const std::int64_t copied = copy.wait(done);
+        const std::int64_t copied = copy->wait(done);
         if (progress)
             progress(static_cast<int>(std::min(copied, total) * 99 / total));
         m_context.setOutputSize(middleAt + copied);
         if (!done && m_context.stopRequested())
             return E_ABORT;
     }
-    hr = copy.finish(false);
+    hr = copy->finish(false);
     if (FAILED(hr)) {
         m_errorText = hr == HRESULT_FROM_WIN32(ERROR_HANDLE_EOF)
                           ? QStringLiteral("Can't read \"%1\" (%2)").arg(m_in.path(), avErrorText(kSourceShrank))
-                      : out.error() ? out.failureText()
-                                    : QStringLiteral("Can't copy \"%1\" to \"%2\"").arg(m_in.path(), m_request.output);
+                      : hr == E_DISK_FULL ? QStringLiteral("Can't write \"%1\" at byte %2: %3")
+                                                .arg(m_request.output)
+                                                .arg(m_failedAt)
+                                                .arg(QString::fromLocal8Bit(std::strerror(ENOSPC)))
+                                          : QStringLiteral("Can't copy \"%1\" to \"%2\"").arg(m_in.path(), m_request.output);
         return hr;
     }
     if (m_context.stopRequested())
         return E_ABORT;
-    if (copy.copied() > m_tailFrom - m_headTo) {
-        hr = out.truncate(middleAt + m_tailFrom - m_headTo);
-        if (FAILED(hr))
-            return hr;
-    }
+    // The tail follows the middle; what the copy wrote past it goes.
+    if (copy->copied() > middle)
+        return out.truncate(middleAt + middle);
+    out.advance(middle);
     return S_OK;
 }
 
@@ -1166,11 +1508,11 @@ void setTransportStreamCutForTesting(bool enabled)
 
 HRESULT cutTransportStream(const TransportStreamCutRequest &request, RunContext &context,
                            const std::function<void(int)> &progress, TransportStreamCutResult &result,
-                           QString &errorText)
+                           QString &errorText, const TransportStreamCutOptions &options)
 {
     if (!g_tsCutEnabled)
         return S_FALSE;
-    TransportStreamCutRun cut(request, context, errorText);
+    TransportStreamCutRun cut(request, context, errorText, options);
     const HRESULT hr = cut.run(progress);
     if (hr != S_OK)
         return hr;

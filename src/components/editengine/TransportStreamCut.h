@@ -33,12 +33,19 @@ struct TransportStreamCutResult
     std::int64_t duration = 0; // from the first picture to the end of the last (100-ns)
 };
 
+// How a cut is made other than as the product makes it, for tests: with `guessSpoiled`, the middle
+// a long cut copies while its start is planned lands a packet off its place, so it is copied again.
+struct TransportStreamCutOptions
+{
+    bool guessSpoiled = false;
+};
+
 // Answers S_FALSE, having written nothing, when the file is laid out in a way this copy does not
 // handle (several programs, streams without a known frame layout, cut points inside a packet of
 // the container...): the packet copy then does the cut.
 [[nodiscard]] HRESULT cutTransportStream(const TransportStreamCutRequest &request, RunContext &context,
                                          const std::function<void(int)> &progress, TransportStreamCutResult &result,
-                                         QString &errorText);
+                                         QString &errorText, const TransportStreamCutOptions &options = {});
 
 // Test seam: while false, every cut is left to the packet copy.
 void setTransportStreamCutForTesting(bool enabled);

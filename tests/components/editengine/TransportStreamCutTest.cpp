@@ -201,6 +201,52 @@ TEST(EditEngineTransportStream, AStreamFoundMidwayIsNotRead)
         EXPECT_LT(static_cast<std::size_t>(p->stream_index), copied.size());
 }
 
+// A long cut's middle is copied from a guess of its place while the start is planned; a guess that
+// lands elsewhere than planned is copied again, to the very same bytes.
+TEST(EditEngineTransportStream, AMiddleGuessedWrongIsCopiedAgain)
+{
+    const QString source = TestEnv::fixture(QStringLiteral("ts_h264_aac_long.ts"));
+    const QString dir = TestEnv::makeTempDir();
+    using Range = enginetest::CutRange;
+    const Range ranges[] = {
+        {"between key frames", 2500 * kMs, 22'900 * kMs},
+        {"to the end", 3000 * kMs, 0},
+        {"from the start", 0, 0},
+    };
+    const auto cut = [&](const Range &r, bool spoiled, const QString &output) {
+        InputFile in;
+        QString errorText;
+        if (in.open(source, errorText, InputMode::Header) != S_OK)
+            return QByteArray("not opened");
+        const std::vector<int> videos = in.streamsOf(Kind::Video);
+        if (videos.size() != 1)
+            return QByteArray("not one video stream");
+        TransportStreamCutRequest request;
+        request.input = &in;
+        for (unsigned i = 0; i < in.context()->nb_streams; ++i)
+            request.copied.push_back(static_cast<int>(i));
+        request.video = videos.front();
+        request.start = r.start;
+        request.stop = r.stop == 0 ? kEnd : r.stop;
+        request.output = output;
+        Context context;
+        TransportStreamCutResult result;
+        const HRESULT hr = cutTransportStream(request, context, {}, result, errorText, {.guessSpoiled = spoiled});
+        if (hr != S_OK)
+            return QByteArray("cut: ") + QByteArray::number(static_cast<unsigned>(hr), 16) + " " + errorText.toUtf8();
+        QFile file(output);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("no output");
+    };
+    for (const Range &r : ranges) {
+        SCOPED_TRACE(r.name);
+        const QByteArray guessed = cut(r, false, dir + QStringLiteral("/guessed.ts"));
+        const QByteArray spoiled = cut(r, true, dir + QStringLiteral("/spoiled.ts"));
+        ASSERT_TRUE(guessed.startsWith('G')) << guessed.left(200).constData();
+        EXPECT_TRUE(spoiled == guessed) << spoiled.left(200).constData();
+    }
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary file left";
+}
+
 // A stopped, failed or measured byte copy follows the output rules: nothing under the final name,
 // no temporary file left, the disk-full code; a kernel copy refused falls back to reading and writing.
 TEST(EditEngineTransportStream, StopsFailuresAndMeasuringFollowTheOutputRules)
