@@ -195,7 +195,9 @@ private:
     HRESULT startGuessedMiddle(OutputFile &out, std::optional<MiddleCopy> &copy);
     // The guess, made by a run of its own: the key frame and the sound about it found from the
     // packets' own headers instead of the demuxer's reading. S_FALSE when it can't be made.
-    HRESULT planGuess(std::int64_t &from, std::int64_t &reach, std::int64_t &at);
+    HRESULT planGuess(const TransportStreamCutRun &main, std::int64_t &from, std::int64_t &reach, std::int64_t &at);
+    // The file opened anew, its tables and times taken from `main`.
+    HRESULT adoptSource(const TransportStreamCutRun &main);
     HRESULT guessStart();
     HRESULT guessAudio(bool &eof);
     bool readAudioFrom(std::int64_t from, bool &eof);
@@ -1198,7 +1200,7 @@ HRESULT TransportStreamCutRun::startGuessedMiddle(OutputFile &out, std::optional
     QString ignored;
     TransportStreamCutRun guess(m_request, m_context, ignored, {});
     std::int64_t from = 0, reach = 0, at = 0;
-    if (guess.planGuess(from, reach, at) != S_OK)
+    if (guess.planGuess(*this, from, reach, at) != S_OK)
         return S_OK;
     if (m_options.guessSpoiled)
         at += kPacketSize;
@@ -1212,9 +1214,29 @@ HRESULT TransportStreamCutRun::startGuessedMiddle(OutputFile &out, std::optional
     return hr;
 }
 
-HRESULT TransportStreamCutRun::planGuess(std::int64_t &from, std::int64_t &reach, std::int64_t &at)
+HRESULT TransportStreamCutRun::adoptSource(const TransportStreamCutRun &main)
 {
-    HRESULT hr = openSource();
+    const HRESULT hr = m_file.open(m_in.path(), m_errorText);
+    if (FAILED(hr))
+        return hr;
+    m_firstPacket = main.m_firstPacket;
+    m_pat = main.m_pat;
+    m_pmt = main.m_pmt;
+    m_patPackets = main.m_patPackets;
+    m_pmtPackets = main.m_pmtPackets;
+    m_pmtPid = main.m_pmtPid;
+    m_videoPid = main.m_videoPid;
+    m_audio = main.m_audio;
+    m_fileStart = main.m_fileStart;
+    m_wanted = main.m_wanted;
+    m_stop = main.m_stop;
+    return m_file.size() == main.m_file.size() ? S_OK : S_FALSE;
+}
+
+HRESULT TransportStreamCutRun::planGuess(const TransportStreamCutRun &main, std::int64_t &from, std::int64_t &reach,
+                                         std::int64_t &at)
+{
+    HRESULT hr = adoptSource(main);
     // The audio frames are found by their headers here: ADTS only.
     for (const TsAudioTrack &a : m_audio)
         if (hr == S_OK && a.codec != AV_CODEC_ID_AAC)
@@ -1311,7 +1333,7 @@ HRESULT TransportStreamCutRun::guessStart()
 HRESULT TransportStreamCutRun::guessAudio(bool &eof)
 {
     constexpr std::int64_t kFarthest = 16 << 20;
-    for (std::int64_t back = 1 << 20;; back *= 2) {
+    for (std::int64_t back = 256 << 10;; back *= 2) {
         const std::int64_t from = std::max(m_firstPacket, m_videoStart - back / kPacketSize * kPacketSize);
         m_headFromFileStart = from == m_firstPacket;
         if (!readAudioFrom(from, eof))
