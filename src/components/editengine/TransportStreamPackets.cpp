@@ -2,6 +2,20 @@
 
 namespace editengine {
 
+bool pesTimes(const std::uint8_t *p, std::int64_t &pts, std::int64_t &dts)
+{
+    const std::uint8_t *pes = p + payloadOffset(p);
+    if (pes + 14 > p + kPacketSize || pes[0] != 0 || pes[1] != 0 || pes[2] != 1 || !(pes[7] & 0x80))
+        return false;
+    const auto time = [](const std::uint8_t *t) {
+        return (static_cast<std::int64_t>(t[0] & 0x0e) << 29) | (t[1] << 22) | ((t[2] & 0xfe) << 14) | (t[3] << 7) |
+               (t[4] >> 1);
+    };
+    pts = time(pes + 9);
+    dts = (pes[7] & 0x40) && pes + 19 <= p + kPacketSize ? time(pes + 14) : pts;
+    return true;
+}
+
 bool audioFrameSamples(AVCodecID codec, const std::uint8_t *d, int n, int &samples, int &rate)
 {
     switch (codec) {

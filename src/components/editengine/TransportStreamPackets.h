@@ -2,6 +2,7 @@
 
 #include "components/editengine/StreamCopy.h"
 
+#include "platform/base/AvTime.h"
 #include "platform/base/HResult.h"
 
 #include <QFile>
@@ -60,6 +61,13 @@ inline int payloadOffset(const std::uint8_t *p)
         return kPacketSize;
     const int offset = hasAdaptation(p) ? 5 + p[4] : 4;
     return std::min(offset, kPacketSize);
+}
+
+// A PES's times (90 kHz) from the packet that begins it; false without a presentation time.
+bool pesTimes(const std::uint8_t *p, std::int64_t &pts, std::int64_t &dts);
+inline std::int64_t pesUnits(std::int64_t ts)
+{
+    return platform::avToUnits(ts, AVRational{1, 90000});
 }
 
 // Samples and rate of the audio frame that starts `d`; false for a codec or header not known here.
