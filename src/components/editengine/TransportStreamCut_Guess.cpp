@@ -28,10 +28,6 @@ HRESULT TransportStreamCutRun::planGuess(const TransportStreamCutRun &main, std:
                                          std::int64_t &at)
 {
     HRESULT hr = adoptSource(main);
-    // The audio frames are found by their headers here: ADTS only.
-    for (const TsAudioTrack &a : m_audio)
-        if (hr == S_OK && a.codec != AV_CODEC_ID_AAC)
-            hr = S_FALSE;
     if (hr == S_OK)
         hr = guessStart();
     // Only a long cut copies its middle before its end is known.
@@ -153,16 +149,15 @@ bool TransportStreamCutRun::readAudioFrom(std::int64_t from, bool &eof)
         std::vector<std::uint8_t> payload;
     };
     std::vector<Pes> pending(m_audio.size());
-    // A PES complete: its ADTS frames to the track.
+    // A PES complete: its frames, found by their headers, to the track.
     const auto deliver = [&](TsAudioTrack &a, Pes &pes) {
         if (pes.pos < 0)
             return true;
         const std::vector<std::uint8_t> &d = pes.payload;
         bool first = true;
         for (std::size_t at = 0; at < d.size();) {
-            if (at + 7 > d.size() || d[at] != 0xFF || (d[at + 1] & 0xF6) != 0xF0)
-                return false;
-            const std::size_t length = ((d[at + 3] & 0x03) << 11) | (d[at + 4] << 3) | (d[at + 5] >> 5);
+            const std::size_t length = static_cast<std::size_t>(
+                audioFrameBytes(a.codec, d.data() + at, static_cast<int>(std::min<std::size_t>(d.size() - at, 16))));
             if (length < 7 || at + length > d.size())
                 return false;
             a.add(TsAudioTrack::Read{first ? pes.pos : -1, first ? pes.pts : AV_NOPTS_VALUE, 0, d.data() + at,

@@ -72,6 +72,9 @@ inline std::int64_t pesUnits(std::int64_t ts)
 
 // Samples and rate of the audio frame that starts `d`; false for a codec or header not known here.
 bool audioFrameSamples(AVCodecID codec, const std::uint8_t *d, int n, int &samples, int &rate);
+// Bytes of the audio frame that starts `d`, from its header; 0 for a codec or header not known
+// here (a free-format MPEG audio frame, say).
+int audioFrameBytes(AVCodecID codec, const std::uint8_t *d, int n);
 
 // The packets of a file, read through a window.
 class PacketFile

@@ -205,18 +205,22 @@ TEST(EditEngineTransportStream, AStreamFoundMidwayIsNotRead)
 // lands elsewhere than planned is copied again, to the very same bytes.
 TEST(EditEngineTransportStream, AMiddleGuessedWrongIsCopiedAgain)
 {
-    const QString source = TestEnv::fixture(QStringLiteral("ts_h264_aac_long.ts"));
     const QString dir = TestEnv::makeTempDir();
-    using Range = enginetest::CutRange;
-    const Range ranges[] = {
-        {"between key frames", 2500 * kMs, 22'900 * kMs},
-        {"to the end", 3000 * kMs, 0},
-        {"from the start", 0, 0},
+    struct Case
+    {
+        const char *fixture;
+        enginetest::CutRange range;
     };
-    const auto cut = [&](const Range &r, bool spoiled, const QString &output) {
+    const Case cases[] = {
+        {"ts_h264_aac_long.ts", {"between key frames", 2500 * kMs, 22'900 * kMs}},
+        {"ts_h264_aac_long.ts", {"to the end", 3000 * kMs, 0}},
+        {"ts_h264_aac_long.ts", {"from the start", 0, 0}},
+        {"split_mpeg2_open.ts", {"MPEG audio, to the end", 2500 * kMs, 0}},
+    };
+    const auto cut = [&](const Case &c, bool spoiled, const QString &output) {
         InputFile in;
         QString errorText;
-        if (in.open(source, errorText, InputMode::Header) != S_OK)
+        if (in.open(TestEnv::fixture(QString::fromLatin1(c.fixture)), errorText, InputMode::Header) != S_OK)
             return QByteArray("not opened");
         const std::vector<int> videos = in.streamsOf(Kind::Video);
         if (videos.size() != 1)
@@ -226,8 +230,8 @@ TEST(EditEngineTransportStream, AMiddleGuessedWrongIsCopiedAgain)
         for (unsigned i = 0; i < in.context()->nb_streams; ++i)
             request.copied.push_back(static_cast<int>(i));
         request.video = videos.front();
-        request.start = r.start;
-        request.stop = r.stop == 0 ? kEnd : r.stop;
+        request.start = c.range.start;
+        request.stop = c.range.stop == 0 ? kEnd : c.range.stop;
         request.output = output;
         Context context;
         TransportStreamCutResult result;
@@ -237,10 +241,10 @@ TEST(EditEngineTransportStream, AMiddleGuessedWrongIsCopiedAgain)
         QFile file(output);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("no output");
     };
-    for (const Range &r : ranges) {
-        SCOPED_TRACE(r.name);
-        const QByteArray guessed = cut(r, false, dir + QStringLiteral("/guessed.ts"));
-        const QByteArray spoiled = cut(r, true, dir + QStringLiteral("/spoiled.ts"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + ": " + c.range.name);
+        const QByteArray guessed = cut(c, false, dir + QStringLiteral("/guessed.ts"));
+        const QByteArray spoiled = cut(c, true, dir + QStringLiteral("/spoiled.ts"));
         ASSERT_TRUE(guessed.startsWith('G')) << guessed.left(200).constData();
         EXPECT_TRUE(spoiled == guessed) << spoiled.left(200).constData();
     }
