@@ -1009,11 +1009,12 @@ HRESULT TransportStreamCutRun::copyMiddle(OutputFile &out, std::optional<MiddleC
     if (FAILED(hr)) {
         m_errorText = hr == HRESULT_FROM_WIN32(ERROR_HANDLE_EOF)
                           ? QStringLiteral("Can't read \"%1\" (%2)").arg(m_in.path(), avErrorText(kSourceShrank))
-                      : hr == E_DISK_FULL ? QStringLiteral("Can't write \"%1\" at byte %2: %3")
-                                                .arg(m_request.output)
-                                                .arg(m_failedAt)
-                                                .arg(QString::fromLocal8Bit(std::strerror(ENOSPC)))
-                                          : QStringLiteral("Can't copy \"%1\" to \"%2\"").arg(m_in.path(), m_request.output);
+                      : hr == E_DISK_FULL
+                          ? QStringLiteral("Can't write \"%1\" at byte %2: %3")
+                                .arg(m_request.output)
+                                .arg(m_failedAt)
+                                .arg(QString::fromLocal8Bit(std::strerror(ENOSPC)))
+                          : QStringLiteral("Can't copy \"%1\" to \"%2\"").arg(m_in.path(), m_request.output);
         return hr;
     }
     if (m_context.stopRequested())
@@ -1046,7 +1047,6 @@ HRESULT TransportStreamCutRun::checkOutput()
     }
     return hr;
 }
-
 
 void setTransportStreamCutForTesting(bool enabled)
 {

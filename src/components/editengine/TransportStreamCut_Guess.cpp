@@ -84,7 +84,7 @@ HRESULT TransportStreamCutRun::guessStart()
     }
     // From there back, a stretch at a time, to the last random access point before it.
     std::int64_t end = high + kNear / kPacketSize;
-    for (std::int64_t back = kNear; ; back *= 2) {
+    for (std::int64_t back = kNear;; back *= 2) {
         const std::int64_t first = std::max<std::int64_t>(0, low - back / kPacketSize);
         std::int64_t found = -1;
         for (std::int64_t at = offset(first); at < offset(end); at += kPacketSize) {
@@ -100,7 +100,8 @@ HRESULT TransportStreamCutRun::guessStart()
             // From the file's start, the first such picture stands for a start before it.
             if (pesUnits(dts) > m_wanted && (found >= 0 || first > 0))
                 break;
-            if (hasAdaptation(p) && p[4] > 0 && (p[5] & 0x40) && (pesUnits(pts) <= m_wanted || (found < 0 && first == 0))) {
+            if (hasAdaptation(p) && p[4] > 0 && (p[5] & 0x40) &&
+                (pesUnits(pts) <= m_wanted || (found < 0 && first == 0))) {
                 found = at;
                 m_origin = pesUnits(pts);
             }
@@ -191,7 +192,8 @@ bool TransportStreamCutRun::readAudioFrom(std::int64_t from, bool &eof)
                 return true;
             continue;
         }
-        const auto track = std::find_if(m_audio.begin(), m_audio.end(), [&](const TsAudioTrack &a) { return a.pid == pid; });
+        const auto track =
+            std::find_if(m_audio.begin(), m_audio.end(), [&](const TsAudioTrack &a) { return a.pid == pid; });
         if (track == m_audio.end())
             continue;
         Pes &pes = pending[static_cast<std::size_t>(track - m_audio.begin())];
