@@ -54,66 +54,95 @@ HRESULT TransportStreamCutRun::guessStart()
 {
     constexpr std::int64_t kNear = 1 << 20;
     constexpr std::int64_t kFarthest = 64 << 20;
+    // Packets read in one window, looked at a window at a time.
+    constexpr std::int64_t kStep = kReadWindow / kPacketSize - 1;
     const std::int64_t size = m_file.size();
     const std::int64_t packets = (size - m_firstPacket) / kPacketSize;
     const auto offset = [&](std::int64_t packet) { return m_firstPacket + packet * kPacketSize; };
+    // The packet at `at` when it begins a picture: its times (100-ns) and whether it is a random
+    // access point. `ended` past the end of the file; false on a failed read.
+    bool ended = false;
+    const auto picture = [&](std::int64_t at, const std::uint8_t *&p, std::int64_t &pts, std::int64_t &dts) {
+        p = m_file.at(at);
+        ended = !p && !m_file.error() && at + kPacketSize > size;
+        if (!p || pidOf(p) != m_videoPid || !unitStart(p) || !pesTimes(p, pts, dts))
+            return false;
+        pts = pesUnits(pts);
+        dts = pesUnits(dts);
+        return true;
+    };
+    const auto randomAccess = [](const std::uint8_t *p) { return hasAdaptation(p) && p[4] > 0 && (p[5] & 0x40); };
     // The decode time of the first picture that begins at or after the packet; kEnd past the
     // pictures, false where none begins near.
     const auto decodeAfter = [&](std::int64_t packet, std::int64_t &t) {
         t = kEnd;
         for (std::int64_t at = offset(packet); at < offset(packet) + kNear; at += kPacketSize) {
-            const std::uint8_t *p = m_file.at(at);
-            if (!p)
-                return !m_file.error() && at + kPacketSize > size;
-            std::int64_t pts = 0, dts = 0;
-            if (pidOf(p) == m_videoPid && unitStart(p) && pesTimes(p, pts, dts)) {
-                t = pesUnits(dts);
+            const std::uint8_t *p = nullptr;
+            std::int64_t pts = 0;
+            if (picture(at, p, pts, t))
                 return true;
-            }
+            if (!p)
+                return ended;
         }
+        t = kEnd;
         return false;
     };
-    // Halved down to a stretch that holds the first picture decoded after the start.
+    // Halved down to a window that holds the first picture decoded after the start, or is just
+    // before it.
     std::int64_t low = 0, high = packets;
-    while ((high - low) * kPacketSize > kNear) {
+    while (high - low > kStep) {
         const std::int64_t middle = low + (high - low) / 2;
         std::int64_t t = 0;
         if (!decodeAfter(middle, t))
             return S_FALSE;
         (t > m_wanted ? high : low) = middle;
     }
-    // From there back, a stretch at a time, to the last random access point before it.
-    std::int64_t end = high + kNear / kPacketSize;
-    for (std::int64_t back = kNear;; back *= 2) {
-        const std::int64_t first = std::max<std::int64_t>(0, low - back / kPacketSize);
-        std::int64_t found = -1;
-        for (std::int64_t at = offset(first); at < offset(end); at += kPacketSize) {
-            const std::uint8_t *p = m_file.at(at);
-            if (!p) {
-                if (m_file.error() || at + kPacketSize <= size)
-                    return S_FALSE;
+    std::int64_t found = -1;
+    const auto take = [&](std::int64_t at, std::int64_t pts) {
+        found = at;
+        m_origin = pts;
+    };
+    // On to that picture, then back a window at a time, to the last random access point before it.
+    for (std::int64_t at = offset(low);; at += kPacketSize) {
+        const std::uint8_t *p = nullptr;
+        std::int64_t pts = 0, dts = 0;
+        if (picture(at, p, pts, dts)) {
+            if (dts > m_wanted)
                 break;
-            }
-            std::int64_t pts = 0, dts = 0;
-            if (pidOf(p) != m_videoPid || !unitStart(p) || !pesTimes(p, pts, dts))
-                continue;
-            // From the file's start, the first such picture stands for a start before it.
-            if (pesUnits(dts) > m_wanted && (found >= 0 || first > 0))
-                break;
-            if (hasAdaptation(p) && p[4] > 0 && (p[5] & 0x40) &&
-                (pesUnits(pts) <= m_wanted || (found < 0 && first == 0))) {
-                found = at;
-                m_origin = pesUnits(pts);
-            }
+            if (randomAccess(p) && pts <= m_wanted)
+                take(at, pts);
+        } else if (!p) {
+            if (!ended)
+                return S_FALSE;
+            break;
         }
-        if (found >= 0) {
-            m_videoStart = found;
-            return S_OK;
-        }
-        if (first == 0 || back >= kFarthest)
-            return S_FALSE;
-        end = first;
     }
+    std::int64_t back = low;
+    while (found < 0 && back > 0 && offset(low) - offset(back) < kFarthest) {
+        const std::int64_t first = std::max<std::int64_t>(0, back - kStep);
+        for (std::int64_t at = offset(first); at < offset(back); at += kPacketSize) {
+            const std::uint8_t *p = nullptr;
+            std::int64_t pts = 0, dts = 0;
+            if (picture(at, p, pts, dts) && randomAccess(p) && pts <= m_wanted)
+                take(at, pts);
+            else if (!p)
+                return S_FALSE;
+        }
+        back = first;
+    }
+    // None before the start: from the file's start, its first one stands for a start before it.
+    for (std::int64_t at = offset(0); found < 0 && back == 0 && at < offset(0) + kFarthest; at += kPacketSize) {
+        const std::uint8_t *p = nullptr;
+        std::int64_t pts = 0, dts = 0;
+        if (picture(at, p, pts, dts) && randomAccess(p))
+            take(at, pts);
+        else if (!p)
+            return S_FALSE;
+    }
+    if (found < 0)
+        return S_FALSE;
+    m_videoStart = found;
+    return S_OK;
 }
 
 // The audio frames from before the first picture on, as the demuxer reads them from a seek there,
