@@ -425,16 +425,7 @@ HRESULT StreamCopyGroupRunner::trimTransportStream(std::vector<SegmentResult> &r
     m_run.context.setOutput(m_outputIndex, path);
     QDir().mkpath(QFileInfo(path).absolutePath());
 
-    TransportStreamCutRequest request;
-    request.input = &in;
-    request.copied = route.output;
-    request.video = route.reference;
-    const Range range = clipRange(clip);
-    request.start = range.start;
-    request.stop = range.stop;
-    request.output = path;
-    request.measureOnly = m_run.context.measureOnly();
-    request.acceptShort = (m_group.tracks.front().flags & timeline::TrackFlag::IgnoreTrimmingErrors) != 0;
+    const TransportStreamCutRequest request{byteCutRequest(path), &in, route.output, route.reference};
     TransportStreamCutResult cut;
     hr = cutTransportStream(request, m_run.context, outputProgress(), cut, m_run.errorText);
     if (hr != S_OK)

@@ -4,6 +4,7 @@
 #include "components/editengine/EngineLog.h"
 #include "components/editengine/MiddleCopy.h"
 #include "components/editengine/StreamCopy.h"
+#include "components/editengine/TransportStreamCutRun.h"
 #include "components/editengine/TransportStreamPackets.h"
 #include "platform/av/AvPointers.h"
 
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 
 #include <fcntl.h>
@@ -33,205 +35,21 @@ namespace {
 constexpr std::int64_t kStartSearch = 5'000'000;
 // A filtered head or tail larger than this is left to the packet copy.
 constexpr std::int64_t kMaxFiltered = 256 << 20;
-// A cut this long chooses its end while its middle is being copied (100-ns).
-constexpr std::int64_t kOverlapFrom = 20 * kSecond;
 // A middle this long is worth aligning to the pages it is read from.
 constexpr std::int64_t kAlignFrom = 32 << 20;
 constexpr int kTsPage = 4096;
-// Bytes of a picture compared with the start of the packet that must begin it.
-constexpr int kHeadBytes = 16;
 // How far before the tail the program's tables are looked for again.
 constexpr std::int64_t kTablesBack = 1 << 20;
 
 std::atomic<bool> g_tsCutEnabled{true};
 
-struct TsVideoPacket
+// The middle's pieces: a sixteenth of the most it could be, within bounds.
+std::int64_t copyPiece(std::int64_t most)
 {
-    std::int64_t pos = -1;
-    std::int64_t pts = AV_NOPTS_VALUE;
-    bool kept = false;
-    std::array<std::uint8_t, kHeadBytes> head{};
-    int headSize = 0;
-};
+    return std::clamp<std::int64_t>(most / 16, 4096, 16 << 20);
+}
 
-struct TsAudioFrame
-{
-    std::int64_t pos = -1; // the PES's first packet for its first frame, else -1
-    std::int64_t pts = 0;  // stream time base
-    std::int64_t t = 0;    // 100-ns
-    std::int64_t end = 0;  // 100-ns
-    int size = 0;
-    std::array<std::uint8_t, 4> sync{};
-};
-
-// The frames of one audio stream as read, with their times, grouped by the PES that carries them.
-struct TsAudioTrack
-{
-    int stream = -1;
-    int pid = -1;
-    AVCodecID codec = AV_CODEC_ID_NONE;
-    AVRational timeBase{1, 90000};
-    std::vector<TsAudioFrame> frames;
-    bool untimed = false;
-
-    void clear() { frames.clear(); }
-    void add(const AVPacket *p)
-    {
-        TsAudioFrame f;
-        f.pos = p->pos;
-        f.size = p->size;
-        std::copy_n(p->data, std::min(4, p->size), f.sync.begin());
-        std::int64_t duration = p->duration;
-        int samples = 0, rate = 0;
-        const bool known = audioFrameSamples(codec, p->data, p->size, samples, rate);
-        if (duration <= 0 && known)
-            duration = av_rescale(samples, timeBase.den, static_cast<std::int64_t>(rate) * timeBase.num);
-        if (p->pts != AV_NOPTS_VALUE) {
-            f.pts = p->pts;
-            m_pesPts = p->pts;
-            m_pesSamples = 0;
-        } else if (!frames.empty() && known && m_pesPts != AV_NOPTS_VALUE) {
-            // A frame after the first of its PES: counted in samples from the PES's time.
-            f.pts = m_pesPts + av_rescale(m_pesSamples, timeBase.den, static_cast<std::int64_t>(rate) * timeBase.num);
-        } else if (frames.empty()) {
-            return; // the rest of a PES whose start was not read
-        } else {
-            untimed = true;
-            return;
-        }
-        if (known)
-            m_pesSamples += samples;
-        if (duration <= 0)
-            untimed = true;
-        f.t = platform::avToUnits(f.pts, timeBase);
-        f.end = f.t + platform::avToUnits(duration, timeBase);
-        frames.push_back(f);
-    }
-    // The first frame of the PES that carries frame i.
-    std::size_t groupStart(std::size_t i) const
-    {
-        while (i > 0 && frames[i].pos < 0)
-            --i;
-        return i;
-    }
-    // One past the last frame of the PES that starts at frame i; frames.size() when the PES may go on.
-    std::size_t groupEnd(std::size_t i) const
-    {
-        for (++i; i < frames.size(); ++i)
-            if (frames[i].pos >= 0)
-                return i;
-        return frames.size();
-    }
-
-private:
-    std::int64_t m_pesPts = AV_NOPTS_VALUE;
-    std::int64_t m_pesSamples = 0;
-};
-
-// A PES of an audio stream written with fewer frames than the source's.
-struct TsPesEdit
-{
-    std::size_t first = 0; // frames of the PES kept: [first, last)
-    std::size_t last = 0;
-    std::vector<std::int64_t> sizes; // every frame of the PES
-    std::vector<std::array<std::uint8_t, 4>> syncs;
-    std::int64_t firstPts = 0;                                  // of the first kept frame, stream time base
-    bool head = false;                                          // the first PES of the stream in the output
-    std::vector<std::array<std::uint8_t, kPacketSize>> packets; // what replaces the source's packets
-};
-
-// What one audio stream keeps: whole PES from `firstPes` to `lastPes`, some edited.
-struct TsAudioPlan
-{
-    int pid = -1;
-    std::int64_t firstPes = -1;
-    std::int64_t lastPes = -1;
-    std::int64_t afterFirst = -1; // the next PES after firstPes; -1 at the end of the file
-    std::int64_t afterLast = -1;  // the next PES after lastPes; -1 at the end of the file
-    std::map<std::int64_t, TsPesEdit> edits;
-    // The first kept frame's start and the last one's end (100-ns); INT64_MIN: the last was not read.
-    std::int64_t firstTime = 0, lastEnd = INT64_MIN;
-};
-
-// One cut: planned from the tables, a search for the first picture and one for the end, then
-// written. Worker thread, with a thread of its own for the middle's copy.
-class TransportStreamCutRun
-{
-public:
-    TransportStreamCutRun(const TransportStreamCutRequest &request, RunContext &context, QString &errorText)
-        : m_request(request), m_in(*request.input), m_context(context), m_errorText(errorText)
-    {}
-
-    HRESULT run(const std::function<void(int)> &progress);
-    TransportStreamCutResult result() const { return {m_origin - m_fileStart, m_videoEnd - m_origin}; }
-
-private:
-    // The regions filtered and copied; a long cut's tail is planned during the middle's copy.
-    HRESULT planRegions(bool overlapped);
-    // The program tables and the head, then null packets that put the middle at its place in a
-    // page; where the middle begins in the output.
-    std::int64_t writeHead(OutputFile &out, bool overlapped);
-    // The middle's copy, with a long cut's tail planned meanwhile and the progress reported.
-    HRESULT copyMiddle(OutputFile &out, bool overlapped, std::int64_t middleAt,
-                       const std::function<void(int)> &progress);
-    // Whether the output's video and audio hold what was planned.
-    HRESULT checkOutput();
-    HRESULT planStart();
-    HRESULT headRegion();
-    HRESULT tailRegion();
-    bool onGrid(std::int64_t offset) const;
-    HRESULT readTables();
-    HRESULT findFileStart();
-    HRESULT findStart(bool &eof);
-    HRESULT planHead();
-    HRESULT planTail();
-    HRESULT readTail(std::int64_t from, bool &valid);
-    // The tail's video ends before its first picture left out, which must begin its own PES
-    // (m_videoStop); S_FALSE when the pictures kept are not the first ones read.
-    HRESULT chooseVideoStop(const std::vector<TsVideoPacket> &packets);
-    // Each audio stream's last PES from the frames read after the video's end; `valid` once every
-    // stream's end was read.
-    HRESULT chooseAudioEnds(bool eof, bool &valid);
-    HRESULT nextVideoPacket(bool &eof);
-    HRESULT readFailed(int r);
-    bool checkPesStart(int pid, std::int64_t pos, const std::uint8_t *head, int size);
-    bool buildEdit(const TsAudioPlan &plan, std::int64_t pos, TsPesEdit &edit);
-    // Filters [from, to) into `out`; `midway` when the region starts inside the kept range.
-    bool filter(std::int64_t from, std::int64_t to, bool midway, std::vector<std::uint8_t> &out, std::int64_t &end);
-
-    const TransportStreamCutRequest &m_request;
-    InputFile &m_in;
-    RunContext &m_context;
-    QString &m_errorText;
-    PacketFile m_file;
-    AvPacketPtr m_packet{av_packet_alloc()};
-
-    std::int64_t m_firstPacket = 0;
-    bool m_streamsAdded = false;      // the program gained a stream after the tables read: nobody chose it
-    bool m_headFromFileStart = false; // the key frame's search read from the first packet
-    Section m_pat, m_pmt;
-    // Their packets as read, written again at the output's start.
-    std::vector<std::array<std::uint8_t, kPacketSize>> m_patPackets, m_pmtPackets;
-    int m_pmtPid = -1;
-    int m_videoPid = -1;
-    std::vector<TsAudioTrack> m_audio;
-    std::vector<TsAudioPlan> m_audioPlans;
-
-    std::int64_t m_fileStart = 0;
-    std::int64_t m_wanted = 0;
-    std::int64_t m_stop = kEnd;
-    std::int64_t m_origin = 0;
-    std::int64_t m_videoEnd = 0;
-    std::int64_t m_videoStart = -1; // the packet that begins the first picture
-    std::int64_t m_videoStop = -1;  // the packet that begins the first picture left out; -1: none
-    std::int64_t m_frameDuration = 0;
-
-    // The regions of the source: [m_headFrom, m_headTo) filtered, [m_headTo, m_tailFrom) copied,
-    // [m_tailFrom, m_tailTo) filtered; one filtered region when they meet.
-    std::int64_t m_headFrom = 0, m_headTo = 0, m_tailFrom = 0, m_tailTo = 0;
-    std::vector<std::uint8_t> m_head, m_tail;
-    std::map<int, int> m_firstCounter; // the first counter each table PID has in the output
-};
+} // namespace
 
 // Reads up to the next packet of the video into m_packet, giving the audio frames on the way to
 // their tracks; `eof` at the end of the file.
@@ -354,11 +172,9 @@ HRESULT TransportStreamCutRun::findFileStart()
         const auto it = first.find(pidOf(p));
         if (it == first.end() || it->second != AV_NOPTS_VALUE || !unitStart(p))
             continue;
-        const std::uint8_t *pes = p + payloadOffset(p);
-        if (pes + 14 > p + kPacketSize || pes[0] != 0 || pes[1] != 0 || pes[2] != 1 || !(pes[7] & 0x80))
+        std::int64_t dts = 0;
+        if (!pesTimes(p, it->second, dts))
             continue;
-        it->second = (static_cast<std::int64_t>(pes[9] & 0x0e) << 29) | (pes[10] << 22) | ((pes[11] & 0xfe) << 14) |
-                     (pes[12] << 7) | (pes[13] >> 1);
         ++found;
     }
     if (m_file.error())
@@ -366,7 +182,7 @@ HRESULT TransportStreamCutRun::findFileStart()
     m_fileStart = kEnd;
     for (const auto &[pid, pts] : first)
         if (pts != AV_NOPTS_VALUE)
-            m_fileStart = std::min(m_fileStart, platform::avToUnits(pts, AVRational{1, 90000}));
+            m_fileStart = std::min(m_fileStart, pesUnits(pts));
     return m_fileStart == kEnd ? S_FALSE : S_OK;
 }
 
@@ -469,15 +285,6 @@ HRESULT TransportStreamCutRun::planHead()
     if (m_stop != kEnd && m_stop <= m_origin)
         m_stop = m_origin + 1;
     const AVStream *video = m_in.context()->streams[m_request.video];
-    // The first kept frame of each stream, and the PES after the one that carries it.
-    auto headKnown = [&](const TsAudioTrack &a) {
-        for (std::size_t i = 0; i < a.frames.size(); ++i) {
-            const TsAudioFrame &f = a.frames[i];
-            if (f.end > m_origin || (f.end == f.t && f.t == m_origin))
-                return a.groupEnd(a.groupStart(i)) < a.frames.size();
-        }
-        return false;
-    };
     std::int64_t lastDecode = AV_NOPTS_VALUE;
     for (;;) {
         bool known = true;
@@ -491,7 +298,21 @@ HRESULT TransportStreamCutRun::planHead()
         if (!eof)
             lastDecode = decodeTime(m_packet.get(), video->time_base);
     }
+    return planAudioHeads(eof);
+}
 
+bool TransportStreamCutRun::headKnown(const TsAudioTrack &a) const
+{
+    for (std::size_t i = 0; i < a.frames.size(); ++i) {
+        const TsAudioFrame &f = a.frames[i];
+        if (f.end > m_origin || (f.end == f.t && f.t == m_origin))
+            return a.groupEnd(a.groupStart(i)) < a.frames.size();
+    }
+    return false;
+}
+
+HRESULT TransportStreamCutRun::planAudioHeads(bool eof)
+{
     m_audioPlans.clear();
     for (const TsAudioTrack &a : m_audio) {
         // The sound shown with the first picture may lie before the video in the file: it was read
@@ -903,7 +724,7 @@ bool TransportStreamCutRun::filter(std::int64_t from, std::int64_t to, bool midw
     return true;
 }
 
-HRESULT TransportStreamCutRun::planStart()
+HRESULT TransportStreamCutRun::openSource()
 {
     HRESULT hr = m_file.open(m_in.path(), m_errorText);
     if (FAILED(hr))
@@ -916,7 +737,7 @@ HRESULT TransportStreamCutRun::planStart()
         return hr;
     m_wanted = m_request.start + m_fileStart;
     m_stop = m_request.stop == kEnd ? kEnd : m_request.stop + m_fileStart;
-    return planHead();
+    return S_OK;
 }
 
 bool TransportStreamCutRun::onGrid(std::int64_t offset) const
@@ -975,7 +796,15 @@ HRESULT TransportStreamCutRun::run(const std::function<void(int)> &progress)
         return E_OUTOFMEMORY;
     // The source is read from the middle, opened without the parameter sets its pictures need.
     const UnseenParameterSetsScope unseenSets;
-    HRESULT hr = planStart();
+    HRESULT hr = openSource();
+    if (hr != S_OK)
+        return hr;
+    OutputFile out;
+    std::optional<MiddleCopy> copy; // ends before `out`
+    hr = startGuessedMiddle(out, copy);
+    if (FAILED(hr))
+        return hr;
+    hr = planHead();
     if (hr != S_OK)
         return hr;
     // Pictures the source left untimed stay so in a copy of its bytes: the packet copy times them.
@@ -986,12 +815,24 @@ HRESULT TransportStreamCutRun::run(const std::function<void(int)> &progress)
     hr = planRegions(overlapped);
     if (hr != S_OK)
         return hr;
-    OutputFile out;
-    hr = out.open(m_request.output, m_request.measureOnly, m_errorText);
-    if (FAILED(hr))
-        return hr;
-    const std::int64_t middleAt = writeHead(out, overlapped);
-    hr = copyMiddle(out, overlapped, middleAt, progress);
+    const std::vector<std::uint8_t> head = headBytes(overlapped);
+    const auto middleAt = static_cast<std::int64_t>(head.size());
+    const bool opened = copy.has_value();
+    if (copy && (!overlapped || copy->from() != m_headTo || copy->at() != middleAt)) {
+        // A guess that missed: what it copied goes.
+        copy.reset();
+        m_failedAt = -1;
+        hr = out.truncate(0);
+        if (FAILED(hr))
+            return hr;
+    }
+    if (!opened) {
+        hr = out.open(m_request.output, m_request.measureOnly, m_errorText);
+        if (FAILED(hr))
+            return hr;
+    }
+    avio_write(out.io(), head.data(), static_cast<int>(head.size()));
+    hr = copyMiddle(out, copy, overlapped, middleAt, progress);
     if (hr != S_OK)
         return hr;
     avio_write(out.io(), m_tail.data(), static_cast<int>(m_tail.size()));
@@ -1033,8 +874,10 @@ HRESULT TransportStreamCutRun::planRegions(bool overlapped)
     return S_OK;
 }
 
-std::int64_t TransportStreamCutRun::writeHead(OutputFile &out, bool overlapped)
+std::vector<std::uint8_t> TransportStreamCutRun::headBytes(bool overlapped) const
 {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(headSize(overlapped)));
     // The program tables first, numbered to run on into the ones the head keeps.
     for (const auto *table : {&m_patPackets, &m_pmtPackets}) {
         const std::size_t count = table->size();
@@ -1044,55 +887,99 @@ std::int64_t TransportStreamCutRun::writeHead(OutputFile &out, bool overlapped)
             if (next != m_firstCounter.end())
                 packet[3] = static_cast<std::uint8_t>((packet[3] & 0xf0) |
                                                       ((next->second - static_cast<int>(count - i)) & 0x0f));
-            avio_write(out.io(), packet.data(), kPacketSize);
+            bytes.insert(bytes.end(), packet.begin(), packet.end());
         }
     }
-    avio_write(out.io(), m_head.data(), static_cast<int>(m_head.size()));
-    // The kernel copies a long middle fastest when it lands at the same place in a page as it is
-    // read from: null packets (stuffing every reader skips) shift it there.
-    if ((overlapped ? m_file.size() : m_tailFrom) - m_headTo >= kAlignFrom) {
-        const std::int64_t shift = ((m_headTo - avio_tell(out.io())) % kTsPage + kTsPage) % kTsPage;
-        int nulls = 0;
-        while (nulls < kTsPage && (static_cast<std::int64_t>(nulls) * kPacketSize) % kTsPage != shift)
-            ++nulls;
-        static const std::array<std::uint8_t, kPacketSize> stuffing = [] {
-            std::array<std::uint8_t, kPacketSize> p;
-            p.fill(0xff);
-            p[0] = 0x47;
-            p[1] = 0x1f;
-            p[2] = 0xff;
-            p[3] = 0x10;
-            return p;
-        }();
-        for (int i = 0; nulls < kTsPage && i < nulls; ++i)
-            avio_write(out.io(), stuffing.data(), kPacketSize);
-    }
-    return avio_tell(out.io());
+    bytes.insert(bytes.end(), m_head.begin(), m_head.end());
+    static const std::array<std::uint8_t, kPacketSize> stuffing = [] {
+        std::array<std::uint8_t, kPacketSize> p;
+        p.fill(0xff);
+        p[0] = 0x47;
+        p[1] = 0x1f;
+        p[2] = 0xff;
+        p[3] = 0x10;
+        return p;
+    }();
+    for (int i = nullsAfter(static_cast<std::int64_t>(bytes.size()), overlapped); i > 0; --i)
+        bytes.insert(bytes.end(), stuffing.begin(), stuffing.end());
+    return bytes;
 }
 
-HRESULT TransportStreamCutRun::copyMiddle(OutputFile &out, bool overlapped, std::int64_t middleAt,
-                                          const std::function<void(int)> &progress)
+std::int64_t TransportStreamCutRun::headSize(bool overlapped) const
 {
-    // The middle is copied by a thread of its own; this one chooses a long cut's end meanwhile and
-    // reports the progress. Until the end is known the copy may run past it: the file is cut back.
-    const std::int64_t size = m_file.size();
-    std::int64_t limit = (overlapped ? size : m_tailFrom) - m_headTo;
-    const std::int64_t chunk = std::clamp<std::int64_t>(limit / 16, 4096, 16 << 20);
+    const auto written =
+        static_cast<std::int64_t>((m_patPackets.size() + m_pmtPackets.size()) * kPacketSize + m_head.size());
+    return written + static_cast<std::int64_t>(nullsAfter(written, overlapped)) * kPacketSize;
+}
+
+int TransportStreamCutRun::nullsAfter(std::int64_t written, bool overlapped) const
+{
+    if ((overlapped ? m_file.size() : m_tailFrom) - m_headTo < kAlignFrom)
+        return 0;
+    const std::int64_t shift = ((m_headTo - written) % kTsPage + kTsPage) % kTsPage;
+    int nulls = 0;
+    while (nulls < kTsPage && (static_cast<std::int64_t>(nulls) * kPacketSize) % kTsPage != shift)
+        ++nulls;
+    return nulls < kTsPage ? nulls : 0;
+}
+
+std::int64_t TransportStreamCutRun::middleReach(bool overlapped) const
+{
+    const std::int64_t limit = (overlapped ? m_file.size() : m_tailFrom) - m_headTo;
     // Before its end is known, a cut's copy goes about as far as the bytes before its start suggest,
     // with room to spare, instead of through the rest of the file: a minute out of a long recording
     // neither copies nor needs the room for much more than it keeps.
     if (overlapped && m_stop != kEnd && m_origin - m_fileStart >= kSecond && m_videoStart > m_firstPacket) {
         const std::int64_t guess =
             av_rescale(m_videoStart - m_firstPacket, 3 * (m_stop - m_origin), 2 * (m_origin - m_fileStart));
-        limit = std::clamp<std::int64_t>(guess, 0, limit);
+        return std::clamp<std::int64_t>(guess, 0, limit);
     }
-    // Appended in order: this thread writes nothing more until the copy has ended.
-    MiddleCopy copy(chunk, [&](std::int64_t from, std::int64_t length, std::int64_t) {
-        return out.appendFileRange(m_file.fd(), from, length);
-    });
-    HRESULT hr = copy.start(m_headTo, m_headTo + limit, middleAt, !overlapped);
+    return limit;
+}
+
+MiddleCopy::Step TransportStreamCutRun::copyStep(OutputFile &out)
+{
+    return [this, &out](std::int64_t from, std::int64_t length, std::int64_t at) {
+        const HRESULT hr = out.copyRangeAt(m_file.fd(), from, length, at);
+        if (FAILED(hr))
+            m_failedAt = at;
+        return hr;
+    };
+}
+
+HRESULT TransportStreamCutRun::startGuessedMiddle(OutputFile &out, std::optional<MiddleCopy> &copy)
+{
+    QString ignored;
+    TransportStreamCutRun guess(m_request, m_context, ignored, {});
+    std::int64_t from = 0, reach = 0, at = 0;
+    if (guess.planGuess(*this, from, reach, at) != S_OK)
+        return S_OK;
+    if (m_options.guessSpoiled)
+        at += kPacketSize;
+    HRESULT hr = out.open(m_request.output, m_request.measureOnly, m_errorText);
     if (FAILED(hr))
         return hr;
+    copy.emplace(copyPiece(m_file.size() - from), copyStep(out));
+    hr = copy->start(from, from + reach, at);
+    if (FAILED(hr))
+        copy.reset();
+    return hr;
+}
+
+HRESULT TransportStreamCutRun::copyMiddle(OutputFile &out, std::optional<MiddleCopy> &copy, bool overlapped,
+                                          std::int64_t middleAt, const std::function<void(int)> &progress)
+{
+    // The middle is copied by a thread of its own, beside the head written in order; this one
+    // chooses a long cut's end meanwhile and reports the progress. Until the end is known the copy
+    // may run past it: the file is cut back.
+    const std::int64_t size = m_file.size();
+    HRESULT hr = S_OK;
+    if (!copy) {
+        copy.emplace(copyPiece((overlapped ? size : m_tailFrom) - m_headTo), copyStep(out));
+        hr = copy->start(m_headTo, m_headTo + middleReach(overlapped), middleAt, !overlapped);
+        if (FAILED(hr))
+            return hr;
+    }
     if (overlapped) {
         hr = planTail();
         if (hr == S_OK && m_in.untimedPictures())
@@ -1106,32 +993,36 @@ HRESULT TransportStreamCutRun::copyMiddle(OutputFile &out, bool overlapped, std:
             hr = S_FALSE;
         if (hr != S_OK)
             return hr;
-        copy.setEnd(m_tailFrom);
+        copy->setEnd(m_tailFrom);
     }
-    const std::int64_t total = std::max<std::int64_t>(1, m_tailFrom - m_headTo);
+    const std::int64_t middle = m_tailFrom - m_headTo;
+    const std::int64_t total = std::max<std::int64_t>(1, middle);
     for (bool done = false; !done;) {
-        const std::int64_t copied = copy.wait(done);
+        const std::int64_t copied = copy->wait(done);
         if (progress)
             progress(static_cast<int>(std::min(copied, total) * 99 / total));
         m_context.setOutputSize(middleAt + copied);
         if (!done && m_context.stopRequested())
             return E_ABORT;
     }
-    hr = copy.finish(false);
+    hr = copy->finish(false);
     if (FAILED(hr)) {
         m_errorText = hr == HRESULT_FROM_WIN32(ERROR_HANDLE_EOF)
                           ? QStringLiteral("Can't read \"%1\" (%2)").arg(m_in.path(), avErrorText(kSourceShrank))
-                      : out.error() ? out.failureText()
-                                    : QStringLiteral("Can't copy \"%1\" to \"%2\"").arg(m_in.path(), m_request.output);
+                      : hr == E_DISK_FULL
+                          ? QStringLiteral("Can't write \"%1\" at byte %2: %3")
+                                .arg(m_request.output)
+                                .arg(m_failedAt)
+                                .arg(QString::fromLocal8Bit(std::strerror(ENOSPC)))
+                          : QStringLiteral("Can't copy \"%1\" to \"%2\"").arg(m_in.path(), m_request.output);
         return hr;
     }
     if (m_context.stopRequested())
         return E_ABORT;
-    if (copy.copied() > m_tailFrom - m_headTo) {
-        hr = out.truncate(middleAt + m_tailFrom - m_headTo);
-        if (FAILED(hr))
-            return hr;
-    }
+    // The tail follows the middle; what the copy wrote past it goes.
+    if (copy->copied() > middle)
+        return out.truncate(middleAt + middle);
+    out.advance(middle);
     return S_OK;
 }
 
@@ -1157,8 +1048,6 @@ HRESULT TransportStreamCutRun::checkOutput()
     return hr;
 }
 
-} // namespace
-
 void setTransportStreamCutForTesting(bool enabled)
 {
     g_tsCutEnabled = enabled;
@@ -1166,11 +1055,11 @@ void setTransportStreamCutForTesting(bool enabled)
 
 HRESULT cutTransportStream(const TransportStreamCutRequest &request, RunContext &context,
                            const std::function<void(int)> &progress, TransportStreamCutResult &result,
-                           QString &errorText)
+                           QString &errorText, const TransportStreamCutOptions &options)
 {
     if (!g_tsCutEnabled)
         return S_FALSE;
-    TransportStreamCutRun cut(request, context, errorText);
+    TransportStreamCutRun cut(request, context, errorText, options);
     const HRESULT hr = cut.run(progress);
     if (hr != S_OK)
         return hr;

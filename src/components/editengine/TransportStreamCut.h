@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/editengine/ByteCut.h"
 #include "components/editengine/MediaIo.h"
 #include "components/editengine/TaskRunner.h"
 
@@ -17,17 +18,13 @@
 // Times stay the source's. Internal to the engine; worker thread.
 namespace editengine {
 
-struct TransportStreamCutRequest
+// The cut's times, output and options are those of the other byte copies (`open` and `source` are
+// not used: the input comes opened).
+struct TransportStreamCutRequest : ByteCutRequest
 {
     InputFile *input = nullptr; // opened without the decoded stream parameters
     std::vector<int> copied;    // per input stream: >= 0 when copied (every stream must be)
     int video = -1;             // the one video stream, which decides where the cut falls
-    std::int64_t start = 0;     // 100-ns from the file's start
-    std::int64_t stop = 0;      // 100-ns from the file's start; kEnd for the end of the file
-    QString output;
-    bool measureOnly = false;
-    // A source whose data ends before the time its header tells is cut as far as it goes.
-    bool acceptShort = false;
 };
 
 struct TransportStreamCutResult
@@ -36,12 +33,19 @@ struct TransportStreamCutResult
     std::int64_t duration = 0; // from the first picture to the end of the last (100-ns)
 };
 
+// How a cut is made other than as the product makes it, for tests: with `guessSpoiled`, the middle
+// a long cut copies while its start is planned lands a packet off its place, so it is copied again.
+struct TransportStreamCutOptions
+{
+    bool guessSpoiled = false;
+};
+
 // Answers S_FALSE, having written nothing, when the file is laid out in a way this copy does not
 // handle (several programs, streams without a known frame layout, cut points inside a packet of
 // the container...): the packet copy then does the cut.
 [[nodiscard]] HRESULT cutTransportStream(const TransportStreamCutRequest &request, RunContext &context,
                                          const std::function<void(int)> &progress, TransportStreamCutResult &result,
-                                         QString &errorText);
+                                         QString &errorText, const TransportStreamCutOptions &options = {});
 
 // Test seam: while false, every cut is left to the packet copy.
 void setTransportStreamCutForTesting(bool enabled);

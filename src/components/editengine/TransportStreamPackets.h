@@ -2,6 +2,7 @@
 
 #include "components/editengine/StreamCopy.h"
 
+#include "platform/base/AvTime.h"
 #include "platform/base/HResult.h"
 
 #include <QFile>
@@ -62,8 +63,18 @@ inline int payloadOffset(const std::uint8_t *p)
     return std::min(offset, kPacketSize);
 }
 
+// A PES's times (90 kHz) from the packet that begins it; false without a presentation time.
+bool pesTimes(const std::uint8_t *p, std::int64_t &pts, std::int64_t &dts);
+inline std::int64_t pesUnits(std::int64_t ts)
+{
+    return platform::avToUnits(ts, AVRational{1, 90000});
+}
+
 // Samples and rate of the audio frame that starts `d`; false for a codec or header not known here.
 bool audioFrameSamples(AVCodecID codec, const std::uint8_t *d, int n, int &samples, int &rate);
+// Bytes of the audio frame that starts `d`, from its header; 0 for a codec or header not known
+// here (a free-format MPEG audio frame, say).
+int audioFrameBytes(AVCodecID codec, const std::uint8_t *d, int n);
 
 // The packets of a file, read through a window.
 class PacketFile

@@ -201,6 +201,56 @@ TEST(EditEngineTransportStream, AStreamFoundMidwayIsNotRead)
         EXPECT_LT(static_cast<std::size_t>(p->stream_index), copied.size());
 }
 
+// A long cut's middle is copied from a guess of its place while the start is planned; a guess that
+// lands elsewhere than planned is copied again, to the very same bytes.
+TEST(EditEngineTransportStream, AMiddleGuessedWrongIsCopiedAgain)
+{
+    const QString dir = TestEnv::makeTempDir();
+    struct Case
+    {
+        const char *fixture;
+        enginetest::CutRange range;
+    };
+    const Case cases[] = {
+        {"ts_h264_aac_long.ts", {"between key frames", 2500 * kMs, 22'900 * kMs}},
+        {"ts_h264_aac_long.ts", {"to the end", 3000 * kMs, 0}},
+        {"ts_h264_aac_long.ts", {"from the start", 0, 0}},
+        {"split_mpeg2_open.ts", {"MPEG audio, to the end", 2500 * kMs, 0}},
+    };
+    const auto cut = [&](const Case &c, bool spoiled, const QString &output) {
+        InputFile in;
+        QString errorText;
+        if (in.open(TestEnv::fixture(QString::fromLatin1(c.fixture)), errorText, InputMode::Header) != S_OK)
+            return QByteArray("not opened");
+        const std::vector<int> videos = in.streamsOf(Kind::Video);
+        if (videos.size() != 1)
+            return QByteArray("not one video stream");
+        TransportStreamCutRequest request;
+        request.input = &in;
+        for (unsigned i = 0; i < in.context()->nb_streams; ++i)
+            request.copied.push_back(static_cast<int>(i));
+        request.video = videos.front();
+        request.start = c.range.start;
+        request.stop = c.range.stop == 0 ? kEnd : c.range.stop;
+        request.output = output;
+        Context context;
+        TransportStreamCutResult result;
+        const HRESULT hr = cutTransportStream(request, context, {}, result, errorText, {.guessSpoiled = spoiled});
+        if (hr != S_OK)
+            return QByteArray("cut: ") + QByteArray::number(static_cast<unsigned>(hr), 16) + " " + errorText.toUtf8();
+        QFile file(output);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("no output");
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + ": " + c.range.name);
+        const QByteArray guessed = cut(c, false, dir + QStringLiteral("/guessed.ts"));
+        const QByteArray spoiled = cut(c, true, dir + QStringLiteral("/spoiled.ts"));
+        ASSERT_TRUE(guessed.startsWith('G')) << guessed.left(200).constData();
+        EXPECT_TRUE(spoiled == guessed) << spoiled.left(200).constData();
+    }
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary file left";
+}
+
 // A stopped, failed or measured byte copy follows the output rules: nothing under the final name,
 // no temporary file left, the disk-full code; a kernel copy refused falls back to reading and writing.
 TEST(EditEngineTransportStream, StopsFailuresAndMeasuringFollowTheOutputRules)
