@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/ToolWindowsPanel.h"
 
 #include "shell/CSheartailAppView_Callbacks.h"
 #include "shell/CSheartailAppView_CamerasHost.h"
@@ -20,6 +21,7 @@
 #include "shell/CSheartailAppView_TimelineHost.h"
 #include "shell/CSheartailAppView_TimeFieldsHost.h"
 #include "shell/CSheartailAppView_ToolsHost.h"
+#include "shell/CSheartailAppView_ToolWindowsHost.h"
 #include "shell/CommandIds.h"
 #include "shell/CommandTable.h"
 #include "shell/ViewProjectsHost.h"
@@ -76,6 +78,8 @@ CSheartailAppView::CSheartailAppView(CSheartailAppApp &app)
     m_saveHost = std::make_unique<SaveHost>(*this);
     m_save = std::make_unique<shell::SavePanel>(*m_saveHost);
     m_splitHost = std::make_unique<SplitHost>(*this);
+    m_toolWindowsHost = std::make_unique<ToolWindowsHost>(*this);
+    m_toolWindows = std::make_unique<shell::ToolWindowsPanel>(*m_toolWindowsHost);
     // The panels first: the steps below may reach them.
     m_playbackHost = std::make_unique<PlaybackHost>(*this);
     m_playbackPanel = std::make_unique<shell::PlaybackPanel>(*m_playbackHost);

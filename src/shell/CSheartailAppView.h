@@ -127,6 +127,7 @@ class KeysPanel;
 class InputPanel;
 class ControlTextsPanel;
 class ToolsPanel;
+class ToolWindowsPanel;
 class IMediaLibraryPanelHost;
 class MediaLibraryPanel;
 class ProjectBackups;
@@ -683,7 +684,7 @@ public:
 
     // ---- the batch manager (CSheartailAppView_TaskList.cpp) ----
     // The batch manager window the view made, or null.
-    tasks::CTaskListDialog *GetTaskListDialog() const { return m_taskList.get(); }
+    tasks::CTaskListDialog *GetTaskListDialog() const;
     // Shows the batch manager window normally and activates it.
     void OnShowBatchManager();
 
@@ -1179,7 +1180,7 @@ public:
     // ---- the preferences window (CSheartailAppView_Preferences.cpp) ----
     // Creates the window once, registers the menus that show key names and loads "config.xml".
     void CreatePreferencesWindow();
-    CPreferencesDialog *GetPreferencesDialog() const { return m_preferences.get(); }
+    CPreferencesDialog *GetPreferencesDialog() const;
     // 33042: the Smart Mode page brought up to date, then the window shown.
     void OnPreferences();
     // Shows the window on the page of the template.
@@ -1393,22 +1394,12 @@ private:
     // (CSheartailAppView_TaskListHost.h); lives until the view closes.
     class TaskListHost;
     std::unique_ptr<TaskListHost> m_taskListHost;
-    std::unique_ptr<tasks::CTaskListDialog> m_taskList;
     void CreateBatchManager();
     // Gives the batch manager the view's window for its requests and has it report its menu state.
     void ConnectBatchManager();
-    void DestroyBatchManager();
-    QWidget *makeBatchManagerWindow();
     // Tells the batch manager whether a source is loaded (it refreshes its menu state); no task is
     // current afterwards.
     void TellBatchManagerSource(bool loaded);
-    // Hands the interface language to the batch manager's texts.
-    void RetranslateBatchManager();
-    // Going to the notification area hides the batch manager; coming back shows it again when it
-    // was shown.
-    void HideBatchManagerForTray();
-    void RestoreBatchManagerFromTray();
-    bool m_batchManagerShownBeforeTray = false;
     std::unique_ptr<platform::ui::TrayIcon> m_trayIcon;
 
     // ---- preview players and the stream selection ----
@@ -1627,36 +1618,24 @@ private:
 
 public:
     // The run's automatic update check: null before the first update and after closing.
-    const AutomaticUpdateCheck *GetUpdateCheck() const { return m_updateCheck.get(); }
+    const AutomaticUpdateCheck *GetUpdateCheck() const;
 
 private:
-    // The automatic update check (CSheartailAppView_UpdateCheck.cpp) and the tutorial's road into
-    // the view (CSheartailAppView_TutorialHost.h).
-    struct UpdateCheckDeleter
-    {
-        void operator()(AutomaticUpdateCheck *check) const;
-    };
-    std::unique_ptr<AutomaticUpdateCheck, UpdateCheckDeleter> m_updateCheck;
-    void stopUpdateCheck();
+    // The tutorial's road into the view (CSheartailAppView_TutorialHost.h).
     class TutorialHost;
 
     // ---- the split dialog (CSheartailAppView_Split.cpp, its host CSheartailAppView_SplitHost.h) ----
 public:
     // The one split dialog; null until first shown. Its window exists only while it is open.
-    tasks::CDialogSplitByTimeSizeParts *GetSlicingDialog() const { return m_splitDialog.get(); }
+    tasks::CDialogSplitByTimeSizeParts *GetSlicingDialog() const;
     // The split runs' engine maker (tests); empty: the component loader's. Before the first show.
-    void SetSplitEngineFactory(std::function<HRESULT(platform::ComPtr<IEditEngineControl> &)> factory)
-    {
-        m_splitEngineFactory = std::move(factory);
-    }
+    void SetSplitEngineFactory(std::function<HRESULT(platform::ComPtr<IEditEngineControl> &)> factory);
 
 private:
     class SplitHost;
     // Drops the dialog with its window and any run it follows, without calling the view.
     void releaseSlicingDialog();
     std::unique_ptr<SplitHost> m_splitHost;
-    std::function<HRESULT(platform::ComPtr<IEditEngineControl> &)> m_splitEngineFactory;
-    std::unique_ptr<tasks::CDialogSplitByTimeSizeParts> m_splitDialog;
 
     // ---- the join manager and its bar (CSheartailAppView_JoinManager.cpp) ----
 public:
@@ -1665,7 +1644,7 @@ public:
     void ClearJoinResultPath() override;
     // Made once, at the first update, and handed to the projects panel.
     void CreateJoinManager();
-    tasks::CJointDialog *GetJoinManagerWindow() const { return m_joinDialog.get(); }
+    tasks::CJointDialog *GetJoinManagerWindow() const;
     tasks::CJoinerBarDlg *GetJoinBar() const;
 
 protected:
@@ -1675,26 +1654,20 @@ protected:
 private:
     // The join manager's road into the view (CSheartailAppView_JoinManagerHost.h).
     class JoinManagerHost;
-    // Closing: stops a running join, then the bar and the window go.
+    // Closing: stops a running join, then the bar and the window go, then the host.
     void destroyJoinManager();
-    // Adding files or joining: the list takes no other list meanwhile.
-    bool isJoinManagerBusy() const;
-    void retranslateJoinManager();
-    // Going to the notification area hides an open join manager; coming back shows it again.
-    void hideJoinManagerForTray();
-    void showJoinManagerFromTray();
-    void placeJoinBar();
     std::unique_ptr<JoinManagerHost> m_joinHost;
-    std::unique_ptr<tasks::CJointDialog> m_joinDialog;
-    QPointer<tasks::CJoinerBarDlg> m_joinBar; // owned by the join window, its parent
-    bool m_joinManagerShownBeforeTray = false;
 
 private:
-    // The preferences window and the view as its host (CSheartailAppView_PreferencesHost.h); the
-    // window is declared last, so it goes first, while the view's controls still exist.
+    // The preferences window's road into the view (CSheartailAppView_PreferencesHost.h).
     class PreferencesHost;
     std::unique_ptr<PreferencesHost> m_preferencesHost;
     // The chosen decoder and encoder of the last capability check ("decoder|encoder").
     QString m_chosenCodecs;
-    std::unique_ptr<CPreferencesDialog> m_preferences;
+    // The tool windows (batch, join, split, preferences, the update check) and their road into the
+    // view (CSheartailAppView_ToolWindowsHost.h): declared last, so that the windows go first, while
+    // the view's controls and the windows' hosts still exist.
+    class ToolWindowsHost;
+    std::unique_ptr<ToolWindowsHost> m_toolWindowsHost;
+    std::unique_ptr<shell::ToolWindowsPanel> m_toolWindows;
 };
