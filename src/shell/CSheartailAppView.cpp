@@ -7,6 +7,7 @@
 #include "shell/CSheartailAppView_JoinManagerHost.h"
 #include "shell/CSheartailAppView_InputHost.h"
 #include "shell/CSheartailAppView_KeysHost.h"
+#include "shell/CSheartailAppView_MediaLibraryCommandsHost.h"
 #include "shell/CSheartailAppView_PlaybackHost.h"
 #include "shell/CSheartailAppView_PreferencesHost.h"
 #include "shell/CSheartailAppView_PreviewHost.h"
@@ -40,6 +41,7 @@
 #include "shell/panels/TimelinePanel.h"
 #include "shell/panels/ToolsPanel.h"
 #include "shell/panels/MediaLibraryPanel.h"
+#include "shell/panels/MediaLibraryCommandsPanel.h"
 
 #include "tasks/CTaskListDialog.h"
 
@@ -95,6 +97,8 @@ CSheartailAppView::CSheartailAppView(CSheartailAppApp &app)
     m_cameras = std::make_unique<shell::CamerasPanel>(*m_camerasHost);
     m_toolsHost = std::make_unique<ToolsHost>(*this);
     m_toolsPanel = std::make_unique<shell::ToolsPanel>(*m_toolsHost);
+    m_libraryCommandsHost = std::make_unique<MediaLibraryCommandsHost>(*this);
+    m_libraryCommands = std::make_unique<shell::MediaLibraryCommandsPanel>(*m_libraryCommandsHost);
     RegisterMainViewResources();
     // The media library's item menu with its icons.
     m_controls.m_mediaLibraryMenu = platform::ui::MenuResources::LoadMenu(548);

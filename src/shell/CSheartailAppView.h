@@ -130,6 +130,7 @@ class ToolsPanel;
 class ToolWindowsPanel;
 class IMediaLibraryPanelHost;
 class MediaLibraryPanel;
+class MediaLibraryCommandsPanel;
 class ProjectBackups;
 class ProjectsPanel;
 }
@@ -1449,13 +1450,8 @@ public:
     void ShowPreviewTab(const QString &path);
     void UpdateMediaLibraryButtons();
     void RebuildMediaLibraryTiles();
-    // The library control's input the view takes (CSheartailAppView_MediaLibraryInput.cpp): the
-    // reordering drop (before the target, after it when after is set), the mouse over the pane
-    // splitters (screen points) and the Delete key.
+    // The library control's reordering drop: before the target, after it when after is set.
     void MoveMediaLibraryItem(std::int32_t targetId, std::int32_t movedId, bool after);
-    bool IsOnMediaLibrarySplitter(QPoint globalPoint) const;
-    void ForwardLibraryMouse(UINT message, WPARAM keys, QPoint globalPoint);
-    void RemoveSelectedLibraryItemsByKey();
     // Files dropped on the main window (the frame's list of one file).
     void OpenDroppedFiles();
     static bool IsSkippedDroppedFile(const QString &path);
@@ -1483,15 +1479,13 @@ public:
     void CloseMediaLibraryIndexing();
     bool IsMediaLibraryIndexing() const;
     bool IsMediaLibraryActionEnabled() const;
-    // The item menu's commands (CSheartailAppView_LibraryCommands.cpp).
+    // The item menu's commands (the commands panel; CSheartailAppView_LibraryCommands.cpp).
     void OnRemoveMediaLibraryItems();
     void OnSelectAllMediaLibraryItems();
     void OnBrowseMediaLibraryFile();
     void OnIndexSelectedMediaLibraryItems();
     void OnCopyMediaLibraryPaths();
-    // Removes the items behind the shown indices; with the timelines in step with the library
-    // they are rebuilt (or the file closes), otherwise files used on a timeline are asked about.
-    // False when the user cancelled.
+    // Removes the items behind the shown indices; false when the user cancelled.
     bool RemoveMediaLibraryItems(const std::vector<int> &indices);
     // The item with the most streams, the first of equals; null for an empty library.
     const MediaLibraryItemInfo *GetItemWithMostStreams() const;
@@ -1532,8 +1526,6 @@ private:
     // What the panel asks of the view (CSheartailAppView_MediaLibrary.cpp).
     class MediaLibraryPanelHost;
     void highlightActiveTabItems();
-    // Removes the item's tile and the item; its camera partner and the tabs forget it.
-    void removeLibraryItemById(std::int32_t id, bool redraw);
     // Writes a rewritten timeline to the view's project file (made on first use); false on failure.
     bool writeViewProject(const QString &text);
     // The indexing follow-ups (CSheartailAppView_Routing.cpp): a new waiter for a record, and its run.
@@ -1555,6 +1547,11 @@ private:
     const shell::OwnedWidget<CMediaLibraryCtrlThumbnails> &mediaLibraryControlWidget() const;
     MediaLibIndexationWaiter &indexationWaiter() const;
     std::vector<std::shared_ptr<MediaLibIndexationRecord>> &queuedIndexationFollowUps() const;
+    // The item menu's commands and the control's input, and their road into the view
+    // (CSheartailAppView_MediaLibraryCommandsHost.h).
+    class MediaLibraryCommandsHost;
+    std::unique_ptr<MediaLibraryCommandsHost> m_libraryCommandsHost;
+    std::unique_ptr<shell::MediaLibraryCommandsPanel> m_libraryCommands;
 
     // ---- opening and tabs ----
     void SaveActiveTabState();

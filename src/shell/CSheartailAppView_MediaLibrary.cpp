@@ -4,6 +4,7 @@
 
 #include "shell/CommandIds.h"
 #include "shell/MediaLibIndexationRecord.h"
+#include "shell/panels/MediaLibraryCommandsPanel.h"
 #include "shell/panels/MediaLibraryPanel.h"
 #include "shell/EditingTabs.h"
 
@@ -76,12 +77,18 @@ public:
             m_view.DisableChildWindowsForIndexing();
     }
     void UpdateMediaLibraryPanel() override { m_view.UpdateMediaLibraryPanel(); }
-    bool IsOnPaneSplitter(QPoint globalPoint) const override { return m_view.IsOnMediaLibrarySplitter(globalPoint); }
+    bool IsOnPaneSplitter(QPoint globalPoint) const override
+    {
+        return m_view.m_libraryCommands->isOnSplitter(globalPoint);
+    }
     void ForwardMouseToView(UINT message, WPARAM keys, QPoint globalPoint) override
     {
-        m_view.ForwardLibraryMouse(message, keys, globalPoint);
+        m_view.m_libraryCommands->forwardMouse(message, keys, globalPoint);
     }
-    void RemoveMediaLibraryItems(const std::vector<int> &) override { m_view.RemoveSelectedLibraryItemsByKey(); }
+    void RemoveMediaLibraryItems(const std::vector<int> &) override
+    {
+        m_view.m_libraryCommands->removeSelectedItemsByKey();
+    }
     void MoveMediaLibraryItem(std::int32_t targetId, std::int32_t movedId, bool after) override
     {
         m_view.MoveMediaLibraryItem(targetId, movedId, after);

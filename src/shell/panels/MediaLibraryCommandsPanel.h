@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/ui/Messages.h"
+
+#include <QPoint>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class MediaLibraryItemInfo;
+
+namespace shell {
+
+class IMediaLibraryCommandsPanelHost;
+
+// The media library's item menu commands (remove, select all, show in the file manager, index, copy
+// paths) and the library control's input the view takes (the reordering drop, the mouse over the
+// pane splitters, the Delete key). GUI thread.
+class MediaLibraryCommandsPanel
+{
+public:
+    explicit MediaLibraryCommandsPanel(IMediaLibraryCommandsPanelHost &host) : m_host(host) {}
+    MediaLibraryCommandsPanel(const MediaLibraryCommandsPanel &) = delete;
+    MediaLibraryCommandsPanel &operator=(const MediaLibraryCommandsPanel &) = delete;
+
+    // ---- the item menu ----
+    void removeSelectedItems();
+    void selectAllItems();
+    void browseSelectedFiles();
+    void indexSelectedItems();
+    void copySelectedPaths();
+    // Removes the items behind the shown indices; with the timelines in step with the library
+    // they are rebuilt (or the file closes), otherwise files used on a timeline are asked about.
+    // False when the user cancelled.
+    bool removeItems(const std::vector<int> &indices);
+    // The item with the most streams, the first of equals; null for an empty library.
+    const MediaLibraryItemInfo *itemWithMostStreams() const;
+
+    // ---- the control's input ----
+    // The reordering drop: before the target, after it when after is set.
+    void moveItem(std::int32_t targetId, std::int32_t movedId, bool after);
+    // The mouse over the pane splitters (screen points), handed to the view's own handlers.
+    bool isOnSplitter(QPoint globalPoint) const;
+    void forwardMouse(UINT message, WPARAM keys, QPoint globalPoint);
+    // The Delete key: the item menu's Remove, which takes the control's selected items.
+    void removeSelectedItemsByKey();
+
+private:
+    // Removes the item's tile and the item; its camera partner and the tabs forget it.
+    void removeItemById(std::int32_t id, bool redraw);
+
+    IMediaLibraryCommandsPanelHost &m_host;
+};
+
+} // namespace shell
