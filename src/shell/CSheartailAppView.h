@@ -683,12 +683,6 @@ public:
     bool HasJoinBar() const;
     bool HasBatchManager() const { return m_batchManager != nullptr; }
 
-    // ---- the batch manager (CSheartailAppView_TaskList.cpp) ----
-    // The batch manager window the view made, or null.
-    tasks::CTaskListDialog *GetTaskListDialog() const;
-    // Shows the batch manager window normally and activates it.
-    void OnShowBatchManager();
-
     // ---- saving and engine runs (CSheartailAppView_Save.cpp) ----
     // The save commands.
     void OnSaveMediaFileAs();
@@ -1531,14 +1525,12 @@ private:
     // The indexing follow-ups (CSheartailAppView_Routing.cpp): a new waiter for a record, and its run.
     void startIndexationWaiter(std::unique_ptr<MediaLibIndexationRecord> record);
     void RunIndexationFollowUp(MediaLibIndexationRecord &record);
-    // "/ " and the edited timeline's length beside the position field, and the length label.
     // "Source File is not supported or damaged", naming the file.
     void ShowUnsupportedFileMessage(const QString &path);
     // The file the preview tab was last shown for.
     QString m_previewPath;
-    // The panel and its host; the panel's list, control and indexing state, for the view's other
-    // slices.
-    // Made for the two pointers below, which own them (the header sees neither class).
+    // The panel and its host, made for the two pointers below, which own them (the header sees
+    // neither class); the panel's list, control and indexing state, for the view's other slices.
     shell::IMediaLibraryPanelHost *makeMediaLibraryPanelHost();
     shell::MediaLibraryPanel *makeMediaLibraryPanel();
     std::unique_ptr<shell::IMediaLibraryPanelHost> m_mediaLibraryPanelHost{makeMediaLibraryPanelHost()};
@@ -1613,57 +1605,49 @@ private:
     CSensorsWindow m_sensorsWindow;
     bool m_mapStarted = false;
 
-public:
-    // The run's automatic update check: null before the first update and after closing.
-    const AutomaticUpdateCheck *GetUpdateCheck() const;
-
-private:
     // The tutorial's road into the view (CSheartailAppView_TutorialHost.h).
     class TutorialHost;
 
-    // ---- the split dialog (CSheartailAppView_Split.cpp, its host CSheartailAppView_SplitHost.h) ----
+    // ---- the tool windows (shell::ToolWindowsPanel; the view's side in CSheartailAppView_TaskList.cpp,
+    // _JoinManager.cpp, _Split.cpp, _Preferences.cpp, _UpdateCheck.cpp) ----
 public:
+    // The batch manager window the view made, or null; shown normally and activated.
+    tasks::CTaskListDialog *GetTaskListDialog() const;
+    void OnShowBatchManager();
+    // The join manager, made once at the first update and handed to the projects panel, and its bar.
+    bool IsJoinRunning() const override;
+    bool IsJoinManagerVisible() const override;
+    void ClearJoinResultPath() override;
+    void CreateJoinManager();
+    tasks::CJointDialog *GetJoinManagerWindow() const;
+    tasks::CJoinerBarDlg *GetJoinBar() const;
     // The one split dialog; null until first shown. Its window exists only while it is open.
     tasks::CDialogSplitByTimeSizeParts *GetSlicingDialog() const;
     // The split runs' engine maker (tests); empty: the component loader's. Before the first show.
     void SetSplitEngineFactory(std::function<HRESULT(platform::ComPtr<IEditEngineControl> &)> factory);
-
-private:
-    class SplitHost;
-    // Drops the dialog with its window and any run it follows, without calling the view.
-    void releaseSlicingDialog();
-    std::unique_ptr<SplitHost> m_splitHost;
-
-    // ---- the join manager and its bar (CSheartailAppView_JoinManager.cpp) ----
-public:
-    bool IsJoinRunning() const override;
-    bool IsJoinManagerVisible() const override;
-    void ClearJoinResultPath() override;
-    // Made once, at the first update, and handed to the projects panel.
-    void CreateJoinManager();
-    tasks::CJointDialog *GetJoinManagerWindow() const;
-    tasks::CJoinerBarDlg *GetJoinBar() const;
+    // The run's automatic update check: null before the first update and after closing.
+    const AutomaticUpdateCheck *GetUpdateCheck() const;
 
 protected:
     // What makes the engine of each join; empty: the component loader's.
     virtual tasks::EditEngineFactory JoinEngineFactory() const { return {}; }
 
 private:
-    // The join manager's road into the view (CSheartailAppView_JoinManagerHost.h).
+    // The windows' roads into the view (CSheartailAppView_<Name>Host.h). The split dialog's is
+    // detached before the dialog is dropped with its window and any run it follows; the join
+    // manager's goes after the join manager, which stops a running join first.
+    class SplitHost;
+    void releaseSlicingDialog();
+    std::unique_ptr<SplitHost> m_splitHost;
     class JoinManagerHost;
-    // Closing: stops a running join, then the bar and the window go, then the host.
     void destroyJoinManager();
     std::unique_ptr<JoinManagerHost> m_joinHost;
-
-private:
-    // The preferences window's road into the view (CSheartailAppView_PreferencesHost.h).
     class PreferencesHost;
     std::unique_ptr<PreferencesHost> m_preferencesHost;
     // The chosen decoder and encoder of the last capability check ("decoder|encoder").
     QString m_chosenCodecs;
-    // The tool windows (batch, join, split, preferences, the update check) and their road into the
-    // view (CSheartailAppView_ToolWindowsHost.h): declared last, so that the windows go first, while
-    // the view's controls and the windows' hosts still exist.
+    // The panel and its road into the view, declared last: the windows go first, while the view's
+    // controls and the windows' hosts still exist.
     class ToolWindowsHost;
     std::unique_ptr<ToolWindowsHost> m_toolWindowsHost;
     std::unique_ptr<shell::ToolWindowsPanel> m_toolWindows;
