@@ -1487,9 +1487,8 @@ public:
     void RemoveFilesFromEditedTimeline(const QStringList &paths);
     // Shows the file selected in the desktop's file manager.
     virtual void ShowFileInExplorer(const QString &path);
-    // Folder indexing (CSheartailAppView_FolderIndex.cpp): the files that need a new MPEG-2
-    // index, and the job of one indexing task each; false when an index cannot be created (the
-    // user was told) or there is nothing to index.
+    // Folder indexing (the commands panel): the files that need a new MPEG-2 index, and the job
+    // of one indexing task each; false when an index cannot be created or there is nothing to index.
     void FilterFilesNeedingIndex(const QStringList &paths, QStringList &out);
     bool BuildIndexJob(const QString &jobPath, const QStringList &paths);
     // Relabels the file-name edit menu's copy, browse and open items in both its popups.

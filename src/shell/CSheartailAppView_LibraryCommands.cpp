@@ -7,8 +7,8 @@
 
 #include "platform/ui/Shell.h"
 
-// The view's side of the library item menu's commands and of the library control's input: the
-// forwarders to the commands panel and what the panel asks the view to do.
+// The view's side of the library item menu's commands, the library control's input and folder
+// indexing: the forwarders to the commands panel and what the panel asks the view to do.
 
 void CSheartailAppView::OnRemoveMediaLibraryItems()
 {
@@ -53,6 +53,21 @@ bool CSheartailAppView::RemoveMediaLibraryItems(const std::vector<int> &indices)
 void CSheartailAppView::MoveMediaLibraryItem(std::int32_t targetId, std::int32_t movedId, bool after)
 {
     m_libraryCommands->moveItem(targetId, movedId, after);
+}
+
+void CSheartailAppView::OnIndexMpegFilesInFolder()
+{
+    m_libraryCommands->indexMpegFilesInFolder();
+}
+
+void CSheartailAppView::FilterFilesNeedingIndex(const QStringList &paths, QStringList &out)
+{
+    m_libraryCommands->filterFilesNeedingIndex(paths, out);
+}
+
+bool CSheartailAppView::BuildIndexJob(const QString &jobPath, const QStringList &paths)
+{
+    return m_libraryCommands->buildIndexJob(jobPath, paths);
 }
 
 void CSheartailAppView::MediaLibraryCommandsHost::closeEditForEmptyLibrary()

@@ -4,6 +4,8 @@
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/IMediaLibraryCommandsPanelHost.h"
 
+#include "editing/EditingRun.h"
+
 // The media library commands panel's road into the view.
 class CSheartailAppView::MediaLibraryCommandsHost final : public shell::IMediaLibraryCommandsPanelHost
 {
@@ -39,11 +41,18 @@ public:
     void copyTextToClipboard(const QString &text) override { (void)m_view.CopyTextToClipboard(text); }
     bool isOnLibrarySplitter(QPoint viewPoint) const override
     {
-        return m_view.HitTestMediaLibraryWidthSplitter(viewPoint) || m_view.HitTestMediaLibraryHeightSplitter(viewPoint);
+        return m_view.HitTestMediaLibraryWidthSplitter(viewPoint) ||
+               m_view.HitTestMediaLibraryHeightSplitter(viewPoint);
     }
     void sendMessage(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         (void)m_view.SendMessage(message, wParam, lParam);
+    }
+    QString sourcePath() const override { return m_view.m_source.path; }
+    QString componentsRegistryPath() override { return m_view.GetComponentsRegistryPath(); }
+    void startIndexJob(const QString &jobPath, int fileCount) override
+    {
+        (void)m_view.Run().StartIndexJob(jobPath, fileCount);
     }
 
 private:

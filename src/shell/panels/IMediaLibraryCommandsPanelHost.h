@@ -47,6 +47,11 @@ public:
     // Whether a view point is on the library's width or height splitter.
     virtual bool isOnLibrarySplitter(QPoint viewPoint) const = 0;
     virtual void sendMessage(UINT message, WPARAM wParam, LPARAM lParam) = 0;
+    // Folder indexing: the edited source's path (empty without one), the components' registry key
+    // the probes read, and the job's run on the engine with the progress window.
+    virtual QString sourcePath() const = 0;
+    virtual QString componentsRegistryPath() = 0;
+    virtual void startIndexJob(const QString &jobPath, int fileCount) = 0;
 
 protected:
     ~IMediaLibraryCommandsPanelHost() = default;

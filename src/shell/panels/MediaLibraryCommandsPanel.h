@@ -4,6 +4,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <vector>
@@ -15,8 +16,8 @@ namespace shell {
 class IMediaLibraryCommandsPanelHost;
 
 // The media library's item menu commands (remove, select all, show in the file manager, index, copy
-// paths) and the library control's input the view takes (the reordering drop, the mouse over the
-// pane splitters, the Delete key). GUI thread.
+// paths), the library control's input the view takes (the reordering drop, the mouse over the pane
+// splitters, the Delete key) and indexing the MPEG files of a folder. GUI thread.
 class MediaLibraryCommandsPanel
 {
 public:
@@ -45,6 +46,15 @@ public:
     void forwardMouse(UINT message, WPARAM keys, QPoint globalPoint);
     // The Delete key: the item menu's Remove, which takes the control's selected items.
     void removeSelectedItemsByKey();
+
+    // ---- indexing the MPEG files of a folder ----
+    // The folder chosen (the last one chosen, or the source's), and its MPEG files that need an
+    // index indexed by one job on the engine, with the progress window.
+    void indexMpegFilesInFolder();
+    // The files that need a new MPEG-2 index, and the job of one indexing task each; false when an
+    // index cannot be created (the user was told) or there is nothing to index.
+    void filterFilesNeedingIndex(const QStringList &paths, QStringList &out) const;
+    bool buildIndexJob(const QString &jobPath, const QStringList &paths) const;
 
 private:
     // Removes the item's tile and the item; its camera partner and the tabs forget it.
