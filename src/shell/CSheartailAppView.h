@@ -1516,7 +1516,7 @@ protected:
     virtual void AddLibraryFileToRecentFiles(const QString &path);
 
 private:
-    // What the panel asks of the view (CSheartailAppView_MediaLibrary.cpp).
+    // What the panel asks of the view (CSheartailAppView_MediaLibraryHost.h).
     class MediaLibraryPanelHost;
     void highlightActiveTabItems();
     // Writes a rewritten timeline to the view's project file (made on first use); false on failure.
