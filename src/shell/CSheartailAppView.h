@@ -1519,8 +1519,6 @@ private:
     // What the panel asks of the view (CSheartailAppView_MediaLibraryHost.h).
     class MediaLibraryPanelHost;
     void highlightActiveTabItems();
-    // Writes a rewritten timeline to the view's project file (made on first use); false on failure.
-    bool writeViewProject(const QString &text);
     // The indexing follow-ups (CSheartailAppView_Routing.cpp): a new waiter for a record, and its run.
     void startIndexationWaiter(std::unique_ptr<MediaLibIndexationRecord> record);
     void RunIndexationFollowUp(MediaLibIndexationRecord &record);
@@ -1538,8 +1536,8 @@ private:
     const shell::OwnedWidget<CMediaLibraryCtrlThumbnails> &mediaLibraryControlWidget() const;
     MediaLibIndexationWaiter &indexationWaiter() const;
     std::vector<std::shared_ptr<MediaLibIndexationRecord>> &queuedIndexationFollowUps() const;
-    // The item menu's commands and the control's input, and their road into the view
-    // (CSheartailAppView_MediaLibraryCommandsHost.h).
+    // The item menu's commands, the control's input, folder indexing and the drops onto the
+    // timelines, and their road into the view (CSheartailAppView_MediaLibraryCommandsHost.h).
     class MediaLibraryCommandsHost;
     std::unique_ptr<MediaLibraryCommandsHost> m_libraryCommandsHost;
     std::unique_ptr<shell::MediaLibraryCommandsPanel> m_libraryCommands;

@@ -6,6 +6,11 @@
 
 #include "editing/EditingRun.h"
 
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
 // The media library commands panel's road into the view.
 class CSheartailAppView::MediaLibraryCommandsHost final : public shell::IMediaLibraryCommandsPanelHost
 {
@@ -54,6 +59,51 @@ public:
     {
         (void)m_view.Run().StartIndexJob(jobPath, fileCount);
     }
+    MediaLibraryItemInfo *findItemByPath(const QString &path) override { return m_view.FindMediaFileByPath(path); }
+    shell::EditingTabsPanel &tabsPanel() override { return *m_view.m_tabsPanel; }
+    IEditingView &editingView() override { return m_view; }
+    // The view's virtuals, which test views override.
+    ISliderControl *timelineControl() const override { return m_view.TimelineControl(); }
+    QWidget *timelineWidget() const override { return m_view.m_slider.GetWidget(); }
+    CMainFrame *mainFrame() const override { return m_view.GetMainFrame(); }
+    bool isSourceLoaded() const override { return m_view.m_source.loaded; }
+    bool isEditingPlaybackRunning() const override { return m_view.IsEditingPlaybackRunning(); }
+    bool collapsesCutOutIntervals() const override { return m_view.m_options.m_CollapseCutOutIntervals != 0; }
+    std::int32_t previewStreamIndex(int kind) const override { return m_view.GetPreviewStreamIndex(kind); }
+    bool timelineHasAllIndexes(const KVN_TimeLine &timeline) override { return m_view.TimelineHasAllIndexes(timeline); }
+    int projectTabsWidth() const override
+    {
+        return m_view.m_controls.m_projectTabs ? m_view.m_controls.m_projectTabs->GetTotalWidth() : 0;
+    }
+    void groupItemsByTab(const std::vector<std::int32_t> &items, std::map<int, std::vector<std::int32_t>> &toTabs,
+                         std::vector<std::vector<std::int32_t>> &newGroups) override
+    {
+        m_view.GroupItemsByTab(items, toTabs, newGroups);
+    }
+    std::vector<int> addItemsToTimelineTabs(const std::vector<std::vector<std::int32_t>> &groups) override
+    {
+        return m_view.AddItemsToTimelineTabs(groups);
+    }
+    void switchEditingTab(int tab) override { m_view.SwitchEditingTab(tab); }
+    void recalcLayout() override { m_view.RecalcLayout(); }
+    void highlightActiveTabItems() override { m_view.highlightActiveTabItems(); }
+    void startEmptyTimelineForCurrentTab() override { m_view.StartEmptyTimelineForCurrentTab(); }
+    bool loadDroppedProject(const QString &path, const KVN_TimeLineView &markers, std::int64_t position) override
+    {
+        return m_view.LoadDroppedProject(path, markers, position);
+    }
+    void loadFile(const QString &path) override { m_view.LoadFile(path, true, true); }
+    bool askSaveBeforeReplacing() override { return m_view.AskSaveBeforeReplacing(); }
+    void forgetReplacingAnswer() override { m_view.ForgetReplacingAnswer(); }
+    std::vector<std::int32_t> appendFilesToLibrary(const MediaFileEntries &entries) override
+    {
+        return m_view.AppendFilesToMediaLibrary(entries, true);
+    }
+    void indexLibraryItems(const std::vector<int> &indices, int mode, std::shared_ptr<void> payload) override
+    {
+        (void)m_view.IndexMediaLibraryItems(indices, mode, std::move(payload));
+    }
+    void librarySelectionChanged() override { m_view.OnMediaLibrarySelChanged(); }
 
 private:
     CSheartailAppView &m_view;

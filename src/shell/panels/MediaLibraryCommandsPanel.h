@@ -10,6 +10,10 @@
 #include <vector>
 
 class MediaLibraryItemInfo;
+class QMimeData;
+namespace medialib {
+struct DropRecord;
+}
 
 namespace shell {
 
@@ -17,7 +21,8 @@ class IMediaLibraryCommandsPanelHost;
 
 // The media library's item menu commands (remove, select all, show in the file manager, index, copy
 // paths), the library control's input the view takes (the reordering drop, the mouse over the pane
-// splitters, the Delete key) and indexing the MPEG files of a folder. GUI thread.
+// splitters, the Delete key), indexing the MPEG files of a folder, and library items and files
+// dropped onto the editing tabs' timelines (MediaLibraryCommandsPanel_Drops.cpp). GUI thread.
 class MediaLibraryCommandsPanel
 {
 public:
@@ -56,9 +61,42 @@ public:
     void filterFilesNeedingIndex(const QStringList &paths, QStringList &out) const;
     bool buildIndexJob(const QString &jobPath, const QStringList &paths) const;
 
+    // ---- drops onto the timelines: the edited one, another tab's stored timeline or new tabs ----
+    // Every library item onto the edited tab, emptied first (the timelines kept in step).
+    void dropAllItemsToTimeline();
+    // The items of an indexing's follow-up that are still in the library.
+    void dropIndexedItems(const medialib::DropRecord &record);
+    // Library items onto the editing tabs: each to the tab its format belongs to (the edited one,
+    // another tab's stored timeline, or new tabs), then to the first tab that took items when it
+    // is not the edited one; true when some item was dropped.
+    bool dropFilesToTimeline(const std::vector<std::int32_t> &ids, QPoint point);
+    // Appends the items to the stored timeline of an editing tab that is not being edited.
+    bool dropItemsToInactiveTimeline(int tabId, const std::vector<std::int32_t> &ids);
+    // Inserts the items into the edited timeline at the drop point, as one undo action; the
+    // rewritten project is loaded as the edited source.
+    bool dropItemsToCurrentTimeline(const medialib::DropRecord &record);
+    // True when the timeline control holds no marker at or before time, or the last one has its
+    // state flag clear.
+    bool checkMarkerBefore(std::int64_t time);
+    // The edited timeline's clips of the items take the items' current index files.
+    void matchTimelineIndexes(const std::vector<std::int32_t> &ids);
+    // Cuts each tab's undo history at its first add-file action that uses one of the files (or its
+    // second-camera companion), so that undo cannot bring a removed file back.
+    void removeItemsFromTimelines(const QStringList &paths);
+    // Takes the files' clips out of the edited timeline and loads what is left.
+    void removeFilesFromEditedTimeline(const QStringList &paths);
+    // Drags over the timeline (view client coordinates): library items ("MediaLibElement") while
+    // the editing player does not play, and files; the drop answers the effect it took.
+    std::uint32_t timelineDragOver(const QMimeData &data) const;
+    std::uint32_t timelineDrop(const QMimeData &data, QPoint point);
+    // Files dropped on the main window (the frame's list of one file).
+    void openDroppedFiles();
+
 private:
     // Removes the item's tile and the item; its camera partner and the tabs forget it.
     void removeItemById(std::int32_t id, bool redraw);
+    // Writes a rewritten timeline to the view's project file (made on first use); false on failure.
+    bool writeViewProject(const QString &text);
 
     IMediaLibraryCommandsPanelHost &m_host;
 };
