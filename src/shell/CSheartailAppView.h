@@ -1350,8 +1350,8 @@ private:
     // The second camera's window and the second file's camera (-1 none).
     std::unique_ptr<CDialogCameraExtraView> m_cameraExtraView;
     int m_secondFileCamera = -1;
-    // The marker editor's road into the view (CSheartailAppView_Markers.cpp); the timeline panel
-    // owns the editor.
+    // The marker editor's road into the view (CSheartailAppView_MarkerEditorHost.h); the timeline
+    // panel owns the editor.
     class MarkerEditorHost;
     bool m_projectModified = false; // set by every edit; the project commands clear it
     bool m_discardOnReplace = false; // the changes go once the work is replaced

@@ -7,6 +7,7 @@
 #include "core/CSettingsStore.h"
 #include "core/FileSystemUtils.h"
 #include "core/Globals.h"
+#include "core/InterfaceLanguage.h"
 #include "dialogs/CDialogMediaLibraryDeleteFiles.h"
 #include "dialogs/FileDialogs.h"
 #include "editing/JobBuilder.h"
