@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/ToolWindowsPanel.h"
 
 #include "shell/CSheartailAppView_Callbacks.h"
 #include "shell/CSheartailAppView_CamerasHost.h"
@@ -6,6 +7,7 @@
 #include "shell/CSheartailAppView_JoinManagerHost.h"
 #include "shell/CSheartailAppView_InputHost.h"
 #include "shell/CSheartailAppView_KeysHost.h"
+#include "shell/CSheartailAppView_MediaLibraryCommandsHost.h"
 #include "shell/CSheartailAppView_PlaybackHost.h"
 #include "shell/CSheartailAppView_PreferencesHost.h"
 #include "shell/CSheartailAppView_PreviewHost.h"
@@ -20,6 +22,7 @@
 #include "shell/CSheartailAppView_TimelineHost.h"
 #include "shell/CSheartailAppView_TimeFieldsHost.h"
 #include "shell/CSheartailAppView_ToolsHost.h"
+#include "shell/CSheartailAppView_ToolWindowsHost.h"
 #include "shell/CommandIds.h"
 #include "shell/CommandTable.h"
 #include "shell/ViewProjectsHost.h"
@@ -38,6 +41,7 @@
 #include "shell/panels/TimelinePanel.h"
 #include "shell/panels/ToolsPanel.h"
 #include "shell/panels/MediaLibraryPanel.h"
+#include "shell/panels/MediaLibraryCommandsPanel.h"
 
 #include "tasks/CTaskListDialog.h"
 
@@ -76,6 +80,8 @@ CSheartailAppView::CSheartailAppView(CSheartailAppApp &app)
     m_saveHost = std::make_unique<SaveHost>(*this);
     m_save = std::make_unique<shell::SavePanel>(*m_saveHost);
     m_splitHost = std::make_unique<SplitHost>(*this);
+    m_toolWindowsHost = std::make_unique<ToolWindowsHost>(*this);
+    m_toolWindows = std::make_unique<shell::ToolWindowsPanel>(*m_toolWindowsHost);
     // The panels first: the steps below may reach them.
     m_playbackHost = std::make_unique<PlaybackHost>(*this);
     m_playbackPanel = std::make_unique<shell::PlaybackPanel>(*m_playbackHost);
@@ -91,6 +97,8 @@ CSheartailAppView::CSheartailAppView(CSheartailAppApp &app)
     m_cameras = std::make_unique<shell::CamerasPanel>(*m_camerasHost);
     m_toolsHost = std::make_unique<ToolsHost>(*this);
     m_toolsPanel = std::make_unique<shell::ToolsPanel>(*m_toolsHost);
+    m_libraryCommandsHost = std::make_unique<MediaLibraryCommandsHost>(*this);
+    m_libraryCommands = std::make_unique<shell::MediaLibraryCommandsPanel>(*m_libraryCommandsHost);
     RegisterMainViewResources();
     // The media library's item menu with its icons.
     m_controls.m_mediaLibraryMenu = platform::ui::MenuResources::LoadMenu(548);

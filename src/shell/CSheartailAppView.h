@@ -127,8 +127,10 @@ class KeysPanel;
 class InputPanel;
 class ControlTextsPanel;
 class ToolsPanel;
+class ToolWindowsPanel;
 class IMediaLibraryPanelHost;
 class MediaLibraryPanel;
+class MediaLibraryCommandsPanel;
 class ProjectBackups;
 class ProjectsPanel;
 }
@@ -681,12 +683,6 @@ public:
     bool HasJoinBar() const;
     bool HasBatchManager() const { return m_batchManager != nullptr; }
 
-    // ---- the batch manager (CSheartailAppView_TaskList.cpp) ----
-    // The batch manager window the view made, or null.
-    tasks::CTaskListDialog *GetTaskListDialog() const { return m_taskList.get(); }
-    // Shows the batch manager window normally and activates it.
-    void OnShowBatchManager();
-
     // ---- saving and engine runs (CSheartailAppView_Save.cpp) ----
     // The save commands.
     void OnSaveMediaFileAs();
@@ -1179,7 +1175,7 @@ public:
     // ---- the preferences window (CSheartailAppView_Preferences.cpp) ----
     // Creates the window once, registers the menus that show key names and loads "config.xml".
     void CreatePreferencesWindow();
-    CPreferencesDialog *GetPreferencesDialog() const { return m_preferences.get(); }
+    CPreferencesDialog *GetPreferencesDialog() const;
     // 33042: the Smart Mode page brought up to date, then the window shown.
     void OnPreferences();
     // Shows the window on the page of the template.
@@ -1354,8 +1350,8 @@ private:
     // The second camera's window and the second file's camera (-1 none).
     std::unique_ptr<CDialogCameraExtraView> m_cameraExtraView;
     int m_secondFileCamera = -1;
-    // The marker editor's road into the view (CSheartailAppView_Markers.cpp); the timeline panel
-    // owns the editor.
+    // The marker editor's road into the view (CSheartailAppView_MarkerEditorHost.h); the timeline
+    // panel owns the editor.
     class MarkerEditorHost;
     bool m_projectModified = false; // set by every edit; the project commands clear it
     bool m_discardOnReplace = false; // the changes go once the work is replaced
@@ -1393,22 +1389,12 @@ private:
     // (CSheartailAppView_TaskListHost.h); lives until the view closes.
     class TaskListHost;
     std::unique_ptr<TaskListHost> m_taskListHost;
-    std::unique_ptr<tasks::CTaskListDialog> m_taskList;
     void CreateBatchManager();
     // Gives the batch manager the view's window for its requests and has it report its menu state.
     void ConnectBatchManager();
-    void DestroyBatchManager();
-    QWidget *makeBatchManagerWindow();
     // Tells the batch manager whether a source is loaded (it refreshes its menu state); no task is
     // current afterwards.
     void TellBatchManagerSource(bool loaded);
-    // Hands the interface language to the batch manager's texts.
-    void RetranslateBatchManager();
-    // Going to the notification area hides the batch manager; coming back shows it again when it
-    // was shown.
-    void HideBatchManagerForTray();
-    void RestoreBatchManagerFromTray();
-    bool m_batchManagerShownBeforeTray = false;
     std::unique_ptr<platform::ui::TrayIcon> m_trayIcon;
 
     // ---- preview players and the stream selection ----
@@ -1458,13 +1444,8 @@ public:
     void ShowPreviewTab(const QString &path);
     void UpdateMediaLibraryButtons();
     void RebuildMediaLibraryTiles();
-    // The library control's input the view takes (CSheartailAppView_MediaLibraryInput.cpp): the
-    // reordering drop (before the target, after it when after is set), the mouse over the pane
-    // splitters (screen points) and the Delete key.
+    // The library control's reordering drop: before the target, after it when after is set.
     void MoveMediaLibraryItem(std::int32_t targetId, std::int32_t movedId, bool after);
-    bool IsOnMediaLibrarySplitter(QPoint globalPoint) const;
-    void ForwardLibraryMouse(UINT message, WPARAM keys, QPoint globalPoint);
-    void RemoveSelectedLibraryItemsByKey();
     // Files dropped on the main window (the frame's list of one file).
     void OpenDroppedFiles();
     static bool IsSkippedDroppedFile(const QString &path);
@@ -1492,15 +1473,13 @@ public:
     void CloseMediaLibraryIndexing();
     bool IsMediaLibraryIndexing() const;
     bool IsMediaLibraryActionEnabled() const;
-    // The item menu's commands (CSheartailAppView_LibraryCommands.cpp).
+    // The item menu's commands (the commands panel; CSheartailAppView_LibraryCommands.cpp).
     void OnRemoveMediaLibraryItems();
     void OnSelectAllMediaLibraryItems();
     void OnBrowseMediaLibraryFile();
     void OnIndexSelectedMediaLibraryItems();
     void OnCopyMediaLibraryPaths();
-    // Removes the items behind the shown indices; with the timelines in step with the library
-    // they are rebuilt (or the file closes), otherwise files used on a timeline are asked about.
-    // False when the user cancelled.
+    // Removes the items behind the shown indices; false when the user cancelled.
     bool RemoveMediaLibraryItems(const std::vector<int> &indices);
     // The item with the most streams, the first of equals; null for an empty library.
     const MediaLibraryItemInfo *GetItemWithMostStreams() const;
@@ -1508,9 +1487,8 @@ public:
     void RemoveFilesFromEditedTimeline(const QStringList &paths);
     // Shows the file selected in the desktop's file manager.
     virtual void ShowFileInExplorer(const QString &path);
-    // Folder indexing (CSheartailAppView_FolderIndex.cpp): the files that need a new MPEG-2
-    // index, and the job of one indexing task each; false when an index cannot be created (the
-    // user was told) or there is nothing to index.
+    // Folder indexing (the commands panel): the files that need a new MPEG-2 index, and the job
+    // of one indexing task each; false when an index cannot be created or there is nothing to index.
     void FilterFilesNeedingIndex(const QStringList &paths, QStringList &out);
     bool BuildIndexJob(const QString &jobPath, const QStringList &paths);
     // Relabels the file-name edit menu's copy, browse and open items in both its popups.
@@ -1538,24 +1516,18 @@ protected:
     virtual void AddLibraryFileToRecentFiles(const QString &path);
 
 private:
-    // What the panel asks of the view (CSheartailAppView_MediaLibrary.cpp).
+    // What the panel asks of the view (CSheartailAppView_MediaLibraryHost.h).
     class MediaLibraryPanelHost;
     void highlightActiveTabItems();
-    // Removes the item's tile and the item; its camera partner and the tabs forget it.
-    void removeLibraryItemById(std::int32_t id, bool redraw);
-    // Writes a rewritten timeline to the view's project file (made on first use); false on failure.
-    bool writeViewProject(const QString &text);
     // The indexing follow-ups (CSheartailAppView_Routing.cpp): a new waiter for a record, and its run.
     void startIndexationWaiter(std::unique_ptr<MediaLibIndexationRecord> record);
     void RunIndexationFollowUp(MediaLibIndexationRecord &record);
-    // "/ " and the edited timeline's length beside the position field, and the length label.
     // "Source File is not supported or damaged", naming the file.
     void ShowUnsupportedFileMessage(const QString &path);
     // The file the preview tab was last shown for.
     QString m_previewPath;
-    // The panel and its host; the panel's list, control and indexing state, for the view's other
-    // slices.
-    // Made for the two pointers below, which own them (the header sees neither class).
+    // The panel and its host, made for the two pointers below, which own them (the header sees
+    // neither class); the panel's list, control and indexing state, for the view's other slices.
     shell::IMediaLibraryPanelHost *makeMediaLibraryPanelHost();
     shell::MediaLibraryPanel *makeMediaLibraryPanel();
     std::unique_ptr<shell::IMediaLibraryPanelHost> m_mediaLibraryPanelHost{makeMediaLibraryPanelHost()};
@@ -1564,6 +1536,11 @@ private:
     const shell::OwnedWidget<CMediaLibraryCtrlThumbnails> &mediaLibraryControlWidget() const;
     MediaLibIndexationWaiter &indexationWaiter() const;
     std::vector<std::shared_ptr<MediaLibIndexationRecord>> &queuedIndexationFollowUps() const;
+    // The item menu's commands, the control's input, folder indexing and the drops onto the
+    // timelines, and their road into the view (CSheartailAppView_MediaLibraryCommandsHost.h).
+    class MediaLibraryCommandsHost;
+    std::unique_ptr<MediaLibraryCommandsHost> m_libraryCommandsHost;
+    std::unique_ptr<shell::MediaLibraryCommandsPanel> m_libraryCommands;
 
     // ---- opening and tabs ----
     void SaveActiveTabState();
@@ -1625,76 +1602,50 @@ private:
     CSensorsWindow m_sensorsWindow;
     bool m_mapStarted = false;
 
-public:
-    // The run's automatic update check: null before the first update and after closing.
-    const AutomaticUpdateCheck *GetUpdateCheck() const { return m_updateCheck.get(); }
-
-private:
-    // The automatic update check (CSheartailAppView_UpdateCheck.cpp) and the tutorial's road into
-    // the view (CSheartailAppView_TutorialHost.h).
-    struct UpdateCheckDeleter
-    {
-        void operator()(AutomaticUpdateCheck *check) const;
-    };
-    std::unique_ptr<AutomaticUpdateCheck, UpdateCheckDeleter> m_updateCheck;
-    void stopUpdateCheck();
+    // The tutorial's road into the view (CSheartailAppView_TutorialHost.h).
     class TutorialHost;
 
-    // ---- the split dialog (CSheartailAppView_Split.cpp, its host CSheartailAppView_SplitHost.h) ----
+    // ---- the tool windows (shell::ToolWindowsPanel; the view's side in CSheartailAppView_TaskList.cpp,
+    // _JoinManager.cpp, _Split.cpp, _Preferences.cpp, _UpdateCheck.cpp) ----
 public:
-    // The one split dialog; null until first shown. Its window exists only while it is open.
-    tasks::CDialogSplitByTimeSizeParts *GetSlicingDialog() const { return m_splitDialog.get(); }
-    // The split runs' engine maker (tests); empty: the component loader's. Before the first show.
-    void SetSplitEngineFactory(std::function<HRESULT(platform::ComPtr<IEditEngineControl> &)> factory)
-    {
-        m_splitEngineFactory = std::move(factory);
-    }
-
-private:
-    class SplitHost;
-    // Drops the dialog with its window and any run it follows, without calling the view.
-    void releaseSlicingDialog();
-    std::unique_ptr<SplitHost> m_splitHost;
-    std::function<HRESULT(platform::ComPtr<IEditEngineControl> &)> m_splitEngineFactory;
-    std::unique_ptr<tasks::CDialogSplitByTimeSizeParts> m_splitDialog;
-
-    // ---- the join manager and its bar (CSheartailAppView_JoinManager.cpp) ----
-public:
+    // The batch manager window the view made, or null; shown normally and activated.
+    tasks::CTaskListDialog *GetTaskListDialog() const;
+    void OnShowBatchManager();
+    // The join manager, made once at the first update and handed to the projects panel, and its bar.
     bool IsJoinRunning() const override;
     bool IsJoinManagerVisible() const override;
     void ClearJoinResultPath() override;
-    // Made once, at the first update, and handed to the projects panel.
     void CreateJoinManager();
-    tasks::CJointDialog *GetJoinManagerWindow() const { return m_joinDialog.get(); }
+    tasks::CJointDialog *GetJoinManagerWindow() const;
     tasks::CJoinerBarDlg *GetJoinBar() const;
+    // The one split dialog; null until first shown. Its window exists only while it is open.
+    tasks::CDialogSplitByTimeSizeParts *GetSlicingDialog() const;
+    // The split runs' engine maker (tests); empty: the component loader's. Before the first show.
+    void SetSplitEngineFactory(std::function<HRESULT(platform::ComPtr<IEditEngineControl> &)> factory);
+    // The run's automatic update check: null before the first update and after closing.
+    const AutomaticUpdateCheck *GetUpdateCheck() const;
 
 protected:
     // What makes the engine of each join; empty: the component loader's.
     virtual tasks::EditEngineFactory JoinEngineFactory() const { return {}; }
 
 private:
-    // The join manager's road into the view (CSheartailAppView_JoinManagerHost.h).
+    // The windows' roads into the view (CSheartailAppView_<Name>Host.h). The split dialog's is
+    // detached before the dialog is dropped with its window and any run it follows; the join
+    // manager's goes after the join manager, which stops a running join first.
+    class SplitHost;
+    void releaseSlicingDialog();
+    std::unique_ptr<SplitHost> m_splitHost;
     class JoinManagerHost;
-    // Closing: stops a running join, then the bar and the window go.
     void destroyJoinManager();
-    // Adding files or joining: the list takes no other list meanwhile.
-    bool isJoinManagerBusy() const;
-    void retranslateJoinManager();
-    // Going to the notification area hides an open join manager; coming back shows it again.
-    void hideJoinManagerForTray();
-    void showJoinManagerFromTray();
-    void placeJoinBar();
     std::unique_ptr<JoinManagerHost> m_joinHost;
-    std::unique_ptr<tasks::CJointDialog> m_joinDialog;
-    QPointer<tasks::CJoinerBarDlg> m_joinBar; // owned by the join window, its parent
-    bool m_joinManagerShownBeforeTray = false;
-
-private:
-    // The preferences window and the view as its host (CSheartailAppView_PreferencesHost.h); the
-    // window is declared last, so it goes first, while the view's controls still exist.
     class PreferencesHost;
     std::unique_ptr<PreferencesHost> m_preferencesHost;
     // The chosen decoder and encoder of the last capability check ("decoder|encoder").
     QString m_chosenCodecs;
-    std::unique_ptr<CPreferencesDialog> m_preferences;
+    // The panel and its road into the view, declared last: the windows go first, while the view's
+    // controls and the windows' hosts still exist.
+    class ToolWindowsHost;
+    std::unique_ptr<ToolWindowsHost> m_toolWindowsHost;
+    std::unique_ptr<shell::ToolWindowsPanel> m_toolWindows;
 };

@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/ToolWindowsPanel.h"
 #include "shell/panels/PreviewPanel.h"
 
 #include "core/CLogger.h"
@@ -24,7 +25,7 @@ bool CSheartailAppView::PrepareClose()
     // A run still going is stopped before anything it uses goes, so that it leaves no output or
     // temporary file behind.
     StopRunForClose();
-    stopUpdateCheck();
+    m_toolWindows->stopUpdateCheck();
 
     CloseMediaLibraryIndexing();
     if (m_cameraExtraView) {
@@ -46,7 +47,7 @@ bool CSheartailAppView::PrepareClose()
     // The join bar and the join manager, then the batch manager (window, then object); the split
     // dialog goes at destruction; then the stream dialog.
     destroyJoinManager();
-    DestroyBatchManager();
+    m_toolWindows->destroyBatchManager();
     CloseStreamSelection();
     delete m_sliderHint.data();
     delete m_sliderAddFiles.data();
@@ -82,7 +83,7 @@ void CSheartailAppView::ReleaseOnDestruction()
 
     // The join manager calls into the run and the options below.
     destroyJoinManager();
-    DestroyBatchManager();
+    m_toolWindows->destroyBatchManager();
     // The players, and the preview's temporary project with them.
     DestroyEditingPlayer();
     if (m_previewPlayer) {

@@ -1,79 +1,21 @@
 #include "shell/CSheartailAppView.h"
 #include "shell/panels/EditingTabsPanel.h"
 
-#include "shell/CMainFrame.h"
 #include "shell/ViewHelpers.h"
+#include "shell/panels/MediaLibraryCommandsPanel.h"
 #include "shell/panels/MediaLibraryPanel.h"
 
-#include "medialib/CMediaLibraryCtrlThumbnails.h"
 #include "medialib/TimelineDrop.h"
-
-#include "core/CLogger.h"
-#include "core/FileSystemUtils.h"
-#include "core/Globals.h"
-#include "timeline/CXmlTextBuffer.h"
-#include "media/MediaSubtypes.h"
-#include "timeline/CTimelinesXml.h"
-#include "timeline/CURActionAddFileToSlider.h"
-#include "timeline/CUndoRedoManager.h"
-#include "timeline/TimelineState.h"
-
-#include "platform/ui/DragDrop.h"
 #include "shell/EditingTabs.h"
 
-#include <QCursor>
-#include <QFileInfo>
-#include <QMimeData>
-#include <QScopeGuard>
-
-#include <algorithm>
-#include <limits>
-
-// Media-library items and files dropped onto the editing tabs' timelines: the edited one, another
-// tab's stored timeline or new tabs, and the timelines kept in step with the library.
+// The view's side of drops onto the editing tabs' timelines (the media library commands panel
+// does them): the forwarders, and the editing road's steps the drops take.
 
 using shell::idsOf;
 
-namespace {
-
-// The edited timeline as the control holds it; false when its text cannot be read.
-bool readSliderTimeline(ISliderControl &slider, KVN_TimeLines &root)
-{
-    const QString text = slider.GetTimelineXml();
-    root.SetCount(1);
-    if (text.isEmpty())
-        return true;
-    CTimelinesXml reader;
-    KVN_TimeLine parsed;
-    if (reader.LoadString(text) != S_OK || FAILED(reader.ReadTimeline(parsed)))
-        return false;
-    root.timelines[0] = std::move(parsed);
-    return true;
-}
-
-bool writeTimelineText(const KVN_TimeLines &root, QString &text)
-{
-    CTimelinesXml writer;
-    CXmlTextBuffer buffer;
-    if (FAILED(writer.Save(QString(), root, &buffer, false)))
-        return false;
-    text = buffer.GetText();
-    return true;
-}
-
-} // namespace
-
 void CSheartailAppView::DropAllMediaLibraryItemsToTimeline()
 {
-    CMediaLibraryCtrlThumbnails *control = m_mediaLibrary->GetControl();
-    if (!control || control->GetItemCount() == 0)
-        return;
-    std::vector<std::int32_t> ids;
-    for (const MediaLibraryItemInfo &item : m_mediaLibrary->Items())
-        if (std::find(ids.begin(), ids.end(), item.GetItemId()) == ids.end())
-            ids.push_back(item.GetItemId());
-    StartEmptyTimelineForCurrentTab();
-    (void)DropFilesToTimeline(ids, QPoint(0, 0));
+    m_libraryCommands->dropAllItemsToTimeline();
 }
 
 void CSheartailAppView::MatchTimelineFilesWithMediaLibrary(void *data)
@@ -84,15 +26,76 @@ void CSheartailAppView::MatchTimelineFilesWithMediaLibrary(void *data)
 
 void CSheartailAppView::DropIndexedItemsToTimeline(void *data)
 {
-    const auto *record = static_cast<const medialib::DropRecord *>(data);
-    if (!record)
-        return;
-    std::vector<std::int32_t> ids;
-    for (const std::int32_t id : record->ids)
-        if (FindMediaFileById(id))
-            ids.push_back(id);
-    (void)DropFilesToTimeline(ids, record->point);
+    if (const auto *record = static_cast<const medialib::DropRecord *>(data))
+        m_libraryCommands->dropIndexedItems(*record);
 }
+
+bool CSheartailAppView::DropFilesToTimeline(const std::vector<std::int32_t> &ids, QPoint point)
+{
+    return m_libraryCommands->dropFilesToTimeline(ids, point);
+}
+
+bool CSheartailAppView::DropItemsToInactiveTimeline(int tabId, const std::vector<std::int32_t> &ids)
+{
+    return m_libraryCommands->dropItemsToInactiveTimeline(tabId, ids);
+}
+
+bool CSheartailAppView::CheckMarkerBefore(std::int64_t time)
+{
+    return m_libraryCommands->checkMarkerBefore(time);
+}
+
+bool CSheartailAppView::DropItemsToCurrentTimeline(const medialib::DropRecord &record)
+{
+    return m_libraryCommands->dropItemsToCurrentTimeline(record);
+}
+
+void CSheartailAppView::MatchTimelineIndexes(const std::vector<std::int32_t> &ids)
+{
+    m_libraryCommands->matchTimelineIndexes(ids);
+}
+
+void CSheartailAppView::RemoveItemsFromTimelines(const QStringList &paths)
+{
+    m_libraryCommands->removeItemsFromTimelines(paths);
+}
+
+void CSheartailAppView::RemoveFilesFromEditedTimeline(const QStringList &paths)
+{
+    m_libraryCommands->removeFilesFromEditedTimeline(paths);
+}
+
+bool CSheartailAppView::GetTimelineGpsMediaType(const KVN_TimeLine &timeline, platform::graph::MediaType &type)
+{
+    return m_mediaLibrary->GetTimelineGpsMediaType(timeline, type);
+}
+
+std::uint32_t CSheartailAppView::OnTimelineDragOver(const QMimeData &data, QPoint)
+{
+    return m_libraryCommands->timelineDragOver(data);
+}
+
+std::uint32_t CSheartailAppView::OnTimelineDrop(const QMimeData &data, QPoint point)
+{
+    return m_libraryCommands->timelineDrop(data, point);
+}
+
+void CSheartailAppView::OnFrameFilesDropped()
+{
+    OpenDroppedFiles();
+}
+
+bool CSheartailAppView::IsSkippedDroppedFile(const QString &path)
+{
+    return shell::MediaLibraryPanel::IsSkippedDroppedFile(path);
+}
+
+void CSheartailAppView::OpenDroppedFiles()
+{
+    m_libraryCommands->openDroppedFiles();
+}
+
+// ---- the editing road's steps ----
 
 void CSheartailAppView::StartEmptyTimelineForCurrentTab()
 {
@@ -103,215 +106,6 @@ void CSheartailAppView::StartEmptyTimelineForCurrentTab()
     if (m_source.loaded)
         CloseCurrentSource();
     ResetTimeline();
-}
-
-bool CSheartailAppView::DropFilesToTimeline(const std::vector<std::int32_t> &ids, QPoint point)
-{
-    std::vector<std::int32_t> known;
-    for (const std::int32_t id : ids)
-        if (FindMediaFileById(id))
-            known.push_back(id);
-    if (known.empty())
-        return false;
-    m_tabsPanel->ensurePlayerTab();
-    const int tabsWidth = m_controls.m_projectTabs ? m_controls.m_projectTabs->GetTotalWidth() : 0;
-    std::map<int, std::vector<std::int32_t>> toTabs;
-    std::vector<std::vector<std::int32_t>> newGroups;
-    GroupItemsByTab(known, toTabs, newGroups);
-    bool dropped = false;
-    int target = -1;
-    for (const auto &[tab, group] : toTabs) {
-        if (tab == m_tabsPanel->tabs().ActiveTabId() && tab != m_tabsPanel->tabs().PlayerTabId() && m_source.loaded) {
-            medialib::DropRecord record;
-            record.ids = group;
-            record.point = point;
-            dropped = DropItemsToCurrentTimeline(record) || dropped;
-            continue;
-        }
-        // Another tab, or the current one whose source was closed, takes the items into its
-        // stored timeline and is loaded afterwards.
-        if (DropItemsToInactiveTimeline(tab, group)) {
-            dropped = true;
-            if (target == -1)
-                target = tab;
-        }
-    }
-    if (!newGroups.empty()) {
-        const std::vector<int> tabs = AddItemsToTimelineTabs(newGroups);
-        if (!tabs.empty()) {
-            dropped = true;
-            if (target == -1)
-                target = tabs.front();
-        }
-    }
-    if (target != -1 && (target != m_tabsPanel->tabs().ActiveTabId() || !m_source.loaded))
-        SwitchEditingTab(target);
-    if (m_controls.m_projectTabs && m_controls.m_projectTabs->GetTotalWidth() != tabsWidth)
-        RecalcLayout();
-    highlightActiveTabItems();
-    if (QWidget *top = GetWidget() ? GetWidget()->window() : nullptr)
-        top->activateWindow();
-    if (QWidget *slider = m_slider.GetWidget())
-        slider->setFocus();
-    return dropped;
-}
-
-bool CSheartailAppView::DropItemsToInactiveTimeline(int tabId, const std::vector<std::int32_t> &ids)
-{
-    QString *stored = m_tabsPanel->tabs().FindTimelineText(tabId);
-    if (!stored)
-        return false;
-    std::vector<medialib::DroppedItem> items, companions;
-    std::vector<std::int32_t> taken;
-    for (const std::int32_t id : ids) {
-        const MediaLibraryItemInfo *item = FindMediaFileById(id);
-        if (!item)
-            continue;
-        items.push_back({item->m_path, item->GetIndexPath(), item->m_probe.GetDuration()});
-        const MediaLibraryItemInfo *partner = item->m_partner;
-        companions.push_back(partner ? medialib::DroppedItem{partner->m_path, partner->GetIndexPath(),
-                                                             partner->m_probe.GetDuration()}
-                                     : medialib::DroppedItem{});
-        taken.push_back(id);
-    }
-    QString text = *stored;
-    if (items.empty() || !medialib::AppendItemsToTimelineText(text, items, companions))
-        return false;
-    {
-        auto action = std::make_unique<CURActionAddFileToSlider>(dynamic_cast<IEditingView *>(this), 0);
-        action->m_textBefore = *stored;
-        action->m_textAfter = text;
-        (void)m_tabsPanel->undoManager(tabId).Push(std::move(action));
-    }
-    *stored = std::move(text);
-    std::vector<std::int32_t> &tabIds = m_tabsPanel->tabs().ItemIds(tabId);
-    for (const std::int32_t id : taken)
-        if (std::find(tabIds.begin(), tabIds.end(), id) == tabIds.end())
-            tabIds.push_back(id);
-    return true;
-}
-
-bool CSheartailAppView::CheckMarkerBefore(std::int64_t time)
-{
-    ISliderControl *slider = TimelineControl();
-    if (!slider)
-        return true;
-    std::vector<KVN_TimeLineMarker> markers;
-    for (std::int32_t i = 0; i < slider->GetMarkerCount(); ++i) {
-        SliderMarkerInfo info;
-        if (SUCCEEDED(slider->GetMarker(i, info)))
-            markers.push_back({info.timelineTime, info.flags, 0});
-    }
-    return medialib::IsInsertionMarked(markers, time, std::numeric_limits<std::int64_t>::max());
-}
-
-bool CSheartailAppView::DropItemsToCurrentTimeline(const medialib::DropRecord &record)
-{
-    ISliderControl *slider = TimelineControl();
-    if (!slider)
-        return false;
-    const std::int64_t length = slider->GetLength();
-    const std::int64_t dropTime =
-        record.point == QPoint(0, 0) ? 0 : slider->GetTimeAtPoint(record.point.x(), record.point.y());
-    const bool marked = dropTime <= 0 || dropTime >= length || CheckMarkerBefore(dropTime);
-
-    // The timeline as the control holds it; text it cannot read stops the drop unchanged.
-    const QString textBefore = slider->GetTimelineXml();
-    KVN_TimeLines root;
-    if (!readSliderTimeline(*slider, root))
-        return false;
-    KVN_TimeLine &timeline = root.timelines[0];
-    if (timeline.groups.empty())
-        timeline.SetGroupCount(1);
-    if (timeline.groups[0].tracks.empty())
-        timeline.groups[0].SetTrackCount(1);
-    if (!timeline.view)
-        timeline.ResetView();
-
-    std::vector<medialib::DroppedItem> dropped;
-    const MediaLibraryItemInfo *firstItem = nullptr;
-    for (const std::int32_t id : record.ids) {
-        const MediaLibraryItemInfo *item = FindMediaFileById(id);
-        if (!item)
-            continue;
-        if (!firstItem)
-            firstItem = item;
-        dropped.push_back({item->m_path, item->GetIndexPath(), item->m_probe.GetDuration()});
-    }
-    if (dropped.empty())
-        return false;
-    std::vector<KVN_TimeLineMarker> markers;
-    for (std::int32_t i = 0; i < slider->GetMarkerCount(); ++i) {
-        SliderMarkerInfo info;
-        if (SUCCEEDED(slider->GetMarker(i, info)))
-            markers.push_back({info.timelineTime, info.flags, 0});
-    }
-    medialib::ClipInsertion plan = medialib::PlanClipInsertion(timeline.groups[0].tracks[0].clips, markers, dropTime,
-                                                                marked, dropped);
-    KVN_TimeLineTrack &track = timeline.groups[0].tracks[0];
-    track.clips = std::move(plan.clips);
-    // The preview streams, counted from 1; no subtitle stream for a first data stream that is
-    // unnamed or GPS data.
-    track.video = GetPreviewStreamIndex(0) + 1;
-    track.audio = GetPreviewStreamIndex(1) + 1;
-    track.text = GetPreviewStreamIndex(2) + 1;
-    if (firstItem) {
-        const std::vector<platform::graph::MediaType> &data = firstItem->m_probe.GetStreamMediaTypes(kStreamData);
-        if (!data.empty() && (data.front().subtype.isNull() || IsGpsDataSubtype(data.front().subtype)))
-            track.text = 0;
-        // A recording with two video streams in one file edits both.
-        if (firstItem->m_probe.IsXblbVideo() && track.extraVideo.empty())
-            track.extraVideo = {2};
-    }
-    // The camera of a two-camera timeline is set with the two-camera editing.
-    g_Logger << u"DropFilesToTimeLineFromMediaLibrary Detect cobra 2cam file\n";
-    if (!TimelineHasAllIndexes(timeline))
-        for (KVN_TimeLineClip &clip : timeline.groups[0].tracks[0].clips)
-            clip.index.clear();
-    timeline.view->markers.clear();
-    for (const KVN_TimeLineMarker &marker : plan.markers)
-        timeline.view->markers.push_back(marker);
-    for (KVN_TimeLineMarker marker : plan.newMarkers) {
-        if ((marker.flags & timeline::MarkerFlag::SelectInterval) == 0 && m_options.m_CollapseCutOutIntervals)
-            marker.flags |= timeline::MarkerFlag::CollapseInterval;
-        timeline.view->markers.push_back(marker);
-    }
-
-    QString text;
-    if (!writeTimelineText(root, text) || !writeViewProject(text))
-        return false;
-    const std::int64_t position = slider->GetPosition();
-    if (!LoadDroppedProject(m_tabsPanel->tempProjectPath(), *timeline.view,
-                            position > 0 && position < length ? position : 0)) {
-        // The project file keeps what the edited timeline holds.
-        (void)writeViewProject(textBefore);
-        return false;
-    }
-    {
-        auto action = std::make_unique<CURActionAddFileToSlider>(dynamic_cast<IEditingView *>(this), 0);
-        action->m_textBefore = textBefore;
-        action->m_textAfter = text;
-        (void)m_tabsPanel->undoManager(m_tabsPanel->tabs().ActiveTabId()).Push(std::move(action));
-    }
-
-    if (CMediaLibraryCtrlThumbnails *control = m_mediaLibrary->GetControl()) {
-        std::vector<std::int32_t> &tabIds = m_tabsPanel->tabs().ItemIds(m_tabsPanel->tabs().ActiveTabId());
-        for (const std::int32_t id : record.ids)
-            if (FindMediaFileById(id) && std::find(tabIds.begin(), tabIds.end(), id) == tabIds.end())
-                tabIds.push_back(id);
-        highlightActiveTabItems();
-        control->update();
-    }
-    return true;
-}
-
-bool CSheartailAppView::writeViewProject(const QString &text)
-{
-    if (!m_tabsPanel->writeTempProject(text)) {
-        g_Logger << u"DropFilesToTimeline: the project file cannot be written\r\n";
-        return false;
-    }
-    return true;
 }
 
 bool CSheartailAppView::LoadDroppedProject(const QString &path, const KVN_TimeLineView &markers, std::int64_t position)
@@ -328,217 +122,3 @@ bool CSheartailAppView::LoadDroppedProject(const QString &path, const KVN_TimeLi
     SeekEditingPlayer(slider->ToSourceTime(position));
     return true;
 }
-
-void CSheartailAppView::MatchTimelineIndexes(const std::vector<std::int32_t> &ids)
-{
-    ISliderControl *slider = TimelineControl();
-    if (!slider)
-        return;
-    KVN_TimeLines root;
-    if (!readSliderTimeline(*slider, root) || root.timelines[0].groups.empty() ||
-        root.timelines[0].groups[0].tracks.empty())
-        return;
-    KVN_TimeLine &timeline = root.timelines[0];
-    bool changed = false;
-    for (const std::int32_t id : ids) {
-        const MediaLibraryItemInfo *item = FindMediaFileById(id);
-        if (!item)
-            continue;
-        const QString index = item->GetIndexPath();
-        for (KVN_TimeLineClip &clip : timeline.groups[0].tracks[0].clips)
-            if (clip.src.compare(item->m_path, Qt::CaseInsensitive) == 0 && clip.index != index) {
-                clip.index = index;
-                changed = true;
-            }
-    }
-    if (!changed)
-        return;
-    if (!TimelineHasAllIndexes(timeline))
-        for (KVN_TimeLineClip &clip : timeline.groups[0].tracks[0].clips)
-            clip.index.clear();
-    QString text;
-    if (!timeline.view)
-        timeline.ResetView();
-    if (!writeTimelineText(root, text) || !writeViewProject(text))
-        return;
-    (void)LoadDroppedProject(m_tabsPanel->tempProjectPath(), *timeline.view, 0);
-}
-
-void CSheartailAppView::RemoveItemsFromTimelines(const QStringList &paths)
-{
-    QStringList removed = paths;
-    for (const QString &path : paths)
-        if (const MediaLibraryItemInfo *item = FindMediaFileByPath(path); item && item->m_partner)
-            removed.append(item->m_partner->m_path);
-    const auto names = [&removed](const QString &path) { return removed.contains(path, Qt::CaseInsensitive); };
-    const auto textUses = [&removed](const QString &text) {
-        return std::any_of(removed.begin(), removed.end(),
-                           [&text](const QString &path) { return text.contains(path, Qt::CaseInsensitive); });
-    };
-    m_tabsPanel->tabs().ForEachUndoManager([&](CUndoRedoManager &manager) {
-        for (std::int32_t position = 0; position < manager.GetCount(); ++position) {
-            const auto *action = dynamic_cast<const CURActionAddFileToSlider *>(manager.GetAction(position));
-            if (!action)
-                continue;
-            bool uses = textUses(action->m_textBefore) || textUses(action->m_textAfter);
-            for (const TimelineState *state : {action->m_pBefore.get(), action->m_pAfter.get()})
-                if (state)
-                    uses = uses || std::any_of(state->clips.begin(), state->clips.end(), names);
-            if (uses) {
-                manager.TruncateFrom(static_cast<std::uint32_t>(position));
-                break;
-            }
-        }
-    });
-}
-
-void CSheartailAppView::RemoveFilesFromEditedTimeline(const QStringList &paths)
-{
-    ISliderControl *slider = TimelineControl();
-    if (!slider || !m_source.loaded || m_tabsPanel->tabs().ActiveTabId() == -1 ||
-        m_tabsPanel->tabs().IsPlayerTabActive())
-        return;
-    KVN_TimeLines root;
-    if (!readSliderTimeline(*slider, root))
-        return;
-    KVN_TimeLine &timeline = root.timelines[0];
-    bool changed = false;
-    bool emptied = timeline.groups.empty();
-    for (KVN_TimeLineGroup &group : timeline.groups) {
-        if (group.tracks.empty())
-            continue;
-        changed = std::erase_if(group.tracks[0].clips,
-                                [&paths](const KVN_TimeLineClip &clip) {
-                                    return paths.contains(clip.src, Qt::CaseInsensitive);
-                                }) > 0 ||
-                  changed;
-        emptied = emptied || group.tracks[0].clips.empty();
-    }
-    if (!changed)
-        return;
-    if (emptied) {
-        StartEmptyTimelineForCurrentTab();
-        return;
-    }
-    if (timeline.view && timeline.view->timelineFiles)
-        std::erase_if(timeline.view->timelineFiles->entries, [&paths](const KVN_TimeLineFileEntry &entry) {
-            return paths.contains(entry.src, Qt::CaseInsensitive);
-        });
-    if (!timeline.view)
-        timeline.ResetView();
-    QString text;
-    if (!writeTimelineText(root, text) || !writeViewProject(text))
-        return;
-    (void)LoadDroppedProject(m_tabsPanel->tempProjectPath(), *timeline.view, 0);
-}
-
-bool CSheartailAppView::GetTimelineGpsMediaType(const KVN_TimeLine &timeline, platform::graph::MediaType &type)
-{
-    return m_mediaLibrary->GetTimelineGpsMediaType(timeline, type);
-}
-
-// ---- drags over the timeline ----
-
-std::uint32_t CSheartailAppView::OnTimelineDragOver(const QMimeData &data, QPoint)
-{
-    QByteArray payload;
-    if (platform::ui::GetInProgramData(data, QLatin1String(medialib::kMediaLibElementFormat), &payload))
-        return IsEditingPlaybackRunning() ? platform::ui::DROPEFFECT_NONE : platform::ui::DROPEFFECT_COPY;
-    return platform::ui::LocalFilesOf(data).isEmpty() ? platform::ui::DROPEFFECT_NONE : platform::ui::DROPEFFECT_COPY;
-}
-
-std::uint32_t CSheartailAppView::OnTimelineDrop(const QMimeData &data, QPoint point)
-{
-    QByteArray payload;
-    if (platform::ui::GetInProgramData(data, QLatin1String(medialib::kMediaLibElementFormat), &payload)) {
-        if (IsEditingPlaybackRunning())
-            return platform::ui::DROPEFFECT_NONE;
-        std::vector<std::int32_t> ids;
-        for (const std::int32_t id : medialib::ParseItemIds(payload))
-            if (FindMediaFileById(id))
-                ids.push_back(id);
-        return DropFilesToTimeline(ids, point) ? platform::ui::DROPEFFECT_COPY : platform::ui::DROPEFFECT_NONE;
-    }
-    // Files: the first one enters the library and lands where it was dropped.
-    const QStringList files = platform::ui::LocalFilesOf(data);
-    if (files.isEmpty() || IsSkippedDroppedFile(files.front()))
-        return platform::ui::DROPEFFECT_NONE;
-    if (m_source.loaded && !AskSaveBeforeReplacing())
-        return platform::ui::DROPEFFECT_NONE;
-    const auto forgetAnswer = qScopeGuard([this] { ForgetReplacingAnswer(); });
-    const std::vector<std::int32_t> added = AppendFilesToMediaLibrary({{files.front(), QString(), 2, false}}, true);
-    if (added.empty())
-        return platform::ui::DROPEFFECT_NONE;
-    std::vector<int> required;
-    m_mediaLibrary->GetControl()->GetRequiredIndexationItems(required);
-    if (m_options.m_SyncMedialibraryAndTimeline) {
-        IndexMediaLibraryItems(required, 1, nullptr);
-    } else if (required.empty()) {
-        (void)DropFilesToTimeline(added, point);
-    } else {
-        auto record = std::make_shared<medialib::DropRecord>();
-        record->ids = added;
-        record->point = point;
-        IndexMediaLibraryItems(required, 4, record);
-    }
-    OnMediaLibrarySelChanged();
-    return platform::ui::DROPEFFECT_COPY;
-}
-
-// ---- files dropped on the main window ----
-
-void CSheartailAppView::OnFrameFilesDropped()
-{
-    OpenDroppedFiles();
-}
-
-bool CSheartailAppView::IsSkippedDroppedFile(const QString &path)
-{
-    return shell::MediaLibraryPanel::IsSkippedDroppedFile(path);
-}
-
-void CSheartailAppView::OpenDroppedFiles()
-{
-    CMainFrame *frame = GetMainFrame();
-    if (!frame || frame->GetDroppedFileCount() != 1)
-        return;
-    const QString path = frame->GetDroppedFileName(0);
-    frame->ClearDroppedFiles();
-    const QString extension = QFileInfo(path).suffix().toLower();
-    if (extension == QLatin1String("cwp") || extension == QLatin1String("jxtl") || extension == QLatin1String("xtl")) {
-        LoadFile(path, true, true);
-        return;
-    }
-    if (IsSkippedDroppedFile(path))
-        return;
-    if (m_source.loaded && !AskSaveBeforeReplacing())
-        return;
-    const auto forgetAnswer = qScopeGuard([this] { ForgetReplacingAnswer(); });
-    const std::vector<std::int32_t> added = AppendFilesToMediaLibrary({{path, QString(), 2, false}}, true);
-    if (!added.empty()) {
-        std::vector<int> required;
-        m_mediaLibrary->GetControl()->GetRequiredIndexationItems(required);
-        QPoint point;
-        bool overTimeline = false;
-        if (QWidget *sliderWidget = m_slider.GetWidget()) {
-            const QPoint inSlider = sliderWidget->mapFromGlobal(QCursor::pos());
-            overTimeline = sliderWidget->rect().contains(inSlider);
-            point = inSlider;
-        }
-        if (m_options.m_SyncMedialibraryAndTimeline || required.empty()) {
-            IndexMediaLibraryItems(required, m_options.m_SyncMedialibraryAndTimeline ? 1 : 0, nullptr);
-            if (!m_options.m_SyncMedialibraryAndTimeline && overTimeline)
-                (void)DropFilesToTimeline(added, point);
-        } else if (overTimeline) {
-            auto record = std::make_shared<medialib::DropRecord>();
-            record->ids = added;
-            record->point = point;
-            IndexMediaLibraryItems(required, 4, record);
-        } else {
-            IndexMediaLibraryItems(required, 0, nullptr);
-        }
-    }
-    OnMediaLibrarySelChanged();
-}
-
-// ---- the editing road's steps ----

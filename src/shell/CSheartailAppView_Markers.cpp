@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/CSheartailAppView_MarkerEditorHost.h"
 #include "shell/CSheartailAppView_TimelineHost.h"
 #include "shell/panels/TimelinePanel.h"
 #include "shell/panels/ControlTextsPanel.h"
@@ -33,92 +34,6 @@ bool hasFocus(QWidget *widget)
 }
 
 } // namespace
-
-// What the marker editor asks of the view.
-class CSheartailAppView::MarkerEditorHost final : public editing::IMarkerEditorHost
-{
-public:
-    explicit MarkerEditorHost(CSheartailAppView &view) : v(view) {}
-
-    ISliderControl *Slider() const override { return v.TimelineControl(); }
-    bool HasSource() const override { return !v.m_source.path.isEmpty(); }
-    CUndoRedoManager *UndoManager(int tab) override { return &v.m_tabsPanel->undoManager(tab); }
-    IEditingView *EditingView() override { return &v; }
-    platform::ui::Window *EditingWindow() override { return &v; }
-    void OnProjectChanged() override
-    {
-        v.WriteProjectBackup();
-        v.m_projectModified = true;
-    }
-    void OnUndoHistoryChanged() override {} // the history list comes with its dialog
-    void EnableUndoRedoItems(bool undo, bool redo) override
-    {
-        if (platform::ui::Menu *edit = v.frameSubMenu(1)) {
-            edit->EnableMenuItem(CUndoRedoManager::kUndoCommand, MF_BYCOMMAND | (undo ? MF_ENABLED : MF_GRAYED));
-            edit->EnableMenuItem(CUndoRedoManager::kRedoCommand, MF_BYCOMMAND | (redo ? MF_ENABLED : MF_GRAYED));
-        }
-    }
-    QStringList TimelineClipPaths() const override;
-    bool IsCollapseCutOutIntervals() const override { return v.m_options.m_CollapseCutOutIntervals != 0; }
-    void SetCollapseCutOutIntervals(bool on) override { v.m_options.m_CollapseCutOutIntervals = on ? 1 : 0; }
-    bool IsMenuItemChecked(unsigned command) const override
-    {
-        if (command == CURActionKeyFrameCheckBox::kSliderKeyFramePositioning)
-            return v.IsKeyFrameSnapOn(0);
-        if (command == CURActionKeyFrameCheckBox::kMarkersKeyFramePositioning)
-            return v.IsKeyFrameSnapOn(1);
-        platform::ui::Menu *menu = v.frameMenu();
-        return menu && (menu->GetMenuState(command, MF_BYCOMMAND) & MF_CHECKED) != 0;
-    }
-    void SetMenuItemChecked(unsigned command, bool checked) override
-    {
-        if (command == CURActionKeyFrameCheckBox::kSliderKeyFramePositioning)
-            v.m_options.m_UseKeyFramesOnSlider = checked ? 1 : 0;
-        if (command == CURActionKeyFrameCheckBox::kMarkersKeyFramePositioning)
-            v.m_options.m_UseKeyFramesOnMarkers = checked ? 1 : 0;
-        if (platform::ui::Menu *menu = v.frameMenu())
-            menu->CheckMenuItem(command, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
-    }
-    bool IsPlayerPlaying() const override { return v.IsEditingPlayerPlaying(); }
-    void PausePlayer() override { v.PauseEditingPlayer(); }
-    void RunPlayer() override { v.RunEditingPlayer(); }
-    void SeekPlayer(std::int64_t sourceTime) override { v.SeekEditingPlayer(sourceTime); }
-    bool PlayerHasVideo() const override { return v.EditingPlayerHasVideo(); }
-    bool IsEditingPlaybackRunning() const override { return v.m_editingPlayback != 0; }
-    int CorrectTime(std::int64_t &time, bool roundTo10ms) override { return v.CorrectTime(time, roundTo10ms); }
-    platform::graph::IModuleConfig *SliderConfig() const override { return v.m_sliderConfig.get(); }
-    std::int64_t SourceLength() const override { return v.m_source.length; }
-    void UpdateSelectionFields(bool pairChanged) override { v.UpdateSelectionFields(pairChanged); }
-    void UpdateSelectionLabel() override { v.UpdateSelectionLabel(); }
-    void UpdateMarkerTimeFields() override { v.UpdateMarkerTimeFields(); }
-    void UpdateRemoveMarkersState() override { v.UpdateRemoveMarkersState(); }
-    void ShowPosition(std::int64_t time) override
-    {
-        v.SetPositionTimeField(time, false);
-        if (QWidget *widget = v.m_slider.GetWidget())
-            widget->update();
-    }
-    void ShowMarkerField(bool begin, std::int64_t time, int readOnly) override
-    {
-        controls::CSkinEditFramesEx *field = begin ? v.m_controls.m_editBegin.get() : v.m_controls.m_editEnd.get();
-        if (!field)
-            return;
-        if (readOnly >= 0)
-            field->SetReadOnly(readOnly != 0);
-        if (begin)
-            v.SetBeginTimeField(time, false);
-        else
-            v.SetEndTimeField(time, false);
-    }
-    void ShowMarkerKind(std::int32_t kind) override
-    {
-        v.m_options.m_SwitchMarkersType = kind;
-        v.controlTextsPanel().showMarkerKindText();
-    }
-
-private:
-    CSheartailAppView &v;
-};
 
 editing::IMarkerEditorHost &CSheartailAppView::TimelineHost::markerEditorHost()
 {

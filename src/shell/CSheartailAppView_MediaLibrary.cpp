@@ -1,95 +1,21 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/CSheartailAppView_MediaLibraryHost.h"
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/PreviewPanel.h"
 
 #include "shell/CommandIds.h"
 #include "shell/MediaLibIndexationRecord.h"
+#include "shell/panels/MediaLibraryCommandsPanel.h"
 #include "shell/panels/MediaLibraryPanel.h"
 #include "shell/EditingTabs.h"
 
 #include <QFileInfo>
 
-#include <set>
-
-// The view's side of the media library panel: the host it answers the panel through, the
-// forwarders of the view's library methods, and the editing road's steps the library calls.
+// The view's side of the media library panel: the host it answers the panel through
+// (CSheartailAppView_MediaLibraryHost.h), the forwarders of the view's library methods, and the
+// editing road's steps the library calls.
 
 // ---- the panel and its host ----
-
-class CSheartailAppView::MediaLibraryPanelHost final : public shell::IMediaLibraryPanelHost
-{
-public:
-    explicit MediaLibraryPanelHost(CSheartailAppView &view) : m_view(view) {}
-    QWidget *GetWidget() const override { return m_view.GetWidget(); }
-    platform::ui::WindowHandle GetWindowHandle() const override { return m_view.GetSafeHwnd(); }
-    bool IsTabletMode() const override { return m_view.layoutState()->tablet; }
-    int GetPlayingPlayer() const override { return m_view.GetPlayingPlayer(); }
-    std::int32_t GetPreviewItemId() const override { return m_view.m_preview->ItemId(); }
-    QString GetLocalizedString(const QString &key, const QString &defaultText) override
-    {
-        return m_view.GetLocalizedString(key, defaultText);
-    }
-    bool IsIndexMpegOn() const override { return m_view.m_options.m_IndexMPEG != 0; }
-    bool IsIndexMpaOn() const override { return m_view.m_options.m_IndexMPA != 0; }
-    bool IsSyncWithTimelineOn() const override { return m_view.m_options.m_SyncMedialibraryAndTimeline != 0; }
-    bool IsExtendedListOn() const override { return m_view.m_options.m_DisplayExtendedPlaylist1 != 0; }
-    platform::ui::Menu *GetLibraryMenu() const override { return m_view.m_controls.m_mediaLibraryMenu.get(); }
-    QString GetSourcePath() const override { return m_view.m_source.path; }
-    bool IsSourceLoaded() const override { return m_view.m_source.loaded; }
-    bool AskSaveBeforeReplacing() override { return m_view.AskSaveBeforeReplacing(); }
-    void ForgetReplacingAnswer() override { m_view.ForgetReplacingAnswer(); }
-    void DiscardReplacedProject() override { m_view.DiscardReplacedProject(); }
-    bool IsHistoryOn() const override
-    {
-        return (m_view.m_app.GetCommandLineOptions().actionFlags & CommandLineOptions::kNoHistory) == 0;
-    }
-    // The editing road's steps are the view's virtuals, which test views override.
-    void CloseFileBeforeAdding() override { m_view.CloseFileBeforeAdding(); }
-    bool PrepareAsfForLibrary(QString &path, bool &changed) override
-    {
-        return m_view.PrepareAsfForLibrary(path, changed);
-    }
-    void CreateLibraryPreviewPlayer(MediaLibraryItemInfo &item) override { m_view.CreateLibraryPreviewPlayer(item); }
-    void PausePreviewForSelection() override { m_view.PausePreviewForSelection(); }
-    void ShowPreviewTab(const QString &path) override { m_view.ShowPreviewTab(path); }
-    void AddLibraryFileToRecentFiles(const QString &path) override { m_view.AddLibraryFileToRecentFiles(path); }
-    void RefreshStreamSelectionAfterIndexing() override { m_view.RefreshStreamSelectionAfterIndexing(); }
-    int GetCameraTabIndex() const override { return m_view.GetCameraTabIndex(); }
-    void SelectCameraTab(int index) override
-    {
-        if (m_view.m_controls.m_cameraSwitch)
-            m_view.m_controls.m_cameraSwitch->SetCurSel(index);
-    }
-    std::set<std::int32_t> GetActiveTabItemIds() const override
-    {
-        std::set<std::int32_t> ids;
-        if (const std::vector<std::int32_t> *tab =
-                m_view.m_tabsPanel->tabs().FindItemIds(m_view.m_tabsPanel->tabs().ActiveTabId()))
-            ids.insert(tab->begin(), tab->end());
-        return ids;
-    }
-    void EnableIndexMpegItem(bool enable) override { m_view.EnableIndexMPEG2Item(enable); }
-    void BlockUiForIndexing() override
-    {
-        // Once: a second greying would record the already greyed states as the ones to give back.
-        if (m_view.m_windowsBlockedByIndexing.empty())
-            m_view.DisableChildWindowsForIndexing();
-    }
-    void UpdateMediaLibraryPanel() override { m_view.UpdateMediaLibraryPanel(); }
-    bool IsOnPaneSplitter(QPoint globalPoint) const override { return m_view.IsOnMediaLibrarySplitter(globalPoint); }
-    void ForwardMouseToView(UINT message, WPARAM keys, QPoint globalPoint) override
-    {
-        m_view.ForwardLibraryMouse(message, keys, globalPoint);
-    }
-    void RemoveMediaLibraryItems(const std::vector<int> &) override { m_view.RemoveSelectedLibraryItemsByKey(); }
-    void MoveMediaLibraryItem(std::int32_t targetId, std::int32_t movedId, bool after) override
-    {
-        m_view.MoveMediaLibraryItem(targetId, movedId, after);
-    }
-
-private:
-    CSheartailAppView &m_view;
-};
 
 shell::IMediaLibraryPanelHost *CSheartailAppView::makeMediaLibraryPanelHost()
 {

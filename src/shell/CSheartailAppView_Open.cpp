@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/ToolWindowsPanel.h"
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/PreviewPanel.h"
 
@@ -143,7 +144,7 @@ void CSheartailAppView::LoadFile(const QString &path, bool askAboutUnsavedChange
         break;
     case editing::OpenKind::JoinList:
         // A busy join manager takes no list; a changed list is asked about first.
-        if (isJoinManagerBusy() || (askAboutUnsavedChanges && !AskSaveJoinListChanges()))
+        if (m_toolWindows->isJoinManagerBusy() || (askAboutUnsavedChanges && !AskSaveJoinListChanges()))
             return;
         if (m_source.loaded)
             CloseCurrentSource();

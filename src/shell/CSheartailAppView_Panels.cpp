@@ -259,7 +259,7 @@ QString CSheartailAppView::GetProgressText() const
     // A shown split dialog speaks for its own run, and for nothing else: without a run in its
     // progress window the text is empty. Otherwise the view's own progress window (saves, batch and
     // index runs), whose summary needs no window.
-    if (const tasks::CDialogSplitByTimeSizeParts *split = m_splitDialog.get(); split && split->IsWindowVisible()) {
+    if (const tasks::CDialogSplitByTimeSizeParts *split = GetSlicingDialog(); split && split->IsWindowVisible()) {
         const tasks::SplitRun *run = split->Run();
         const CDialogProgress *progress = run ? run->GetProgress() : nullptr;
         return progress && progress->IsWindow() ? progress->GetProgressSummary() : QString();

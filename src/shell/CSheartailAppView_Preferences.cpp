@@ -2,6 +2,7 @@
 #include "shell/CSheartailAppView_PreferencesHost.h"
 #include "shell/CSheartailAppView_SaveHost.h"
 #include "shell/panels/TimelinePanel.h"
+#include "shell/panels/ToolWindowsPanel.h"
 
 #include "shell/FrameAccuracyCheck.h"
 
@@ -65,47 +66,45 @@ QString componentLogFolder()
 
 void CSheartailAppView::CreatePreferencesWindow()
 {
-    if (m_preferences)
+    if (m_toolWindows->preferences())
         return;
     prefs::RegisterPreferencesTemplates();
     m_preferencesHost = std::make_unique<PreferencesHost>(*this);
-    auto window = std::make_unique<CPreferencesDialog>(m_preferencesHost.get(), GetWidget());
-    if (!window->Create(CCommonPreferencesDialog::kTemplateId, GetWidget())) {
-        g_Logger << u"CSheartailAppView: the preferences window could not be created\r\n";
-        return;
-    }
-    m_preferences = std::move(window);
     // The menus only lend themselves to the window: the frame and the view keep them alive.
     const auto lent = [](platform::ui::Menu *menu) {
         return std::shared_ptr<platform::ui::Menu>(std::shared_ptr<void>(), menu);
     };
-    m_preferences->RegisterMenu(lent(frameMenu()));
-    m_preferences->RegisterMenu(m_controls.m_timelineMenu);
-    m_preferences->RegisterMenu(m_controls.m_cutMenu);
-    m_preferences->ShowWindow(false);
-    const QString settingsFile = QString::fromUtf16(kSettingsFileName);
-    m_preferences->LoadSettings(settingsFile);
-    m_preferences->SetSettingsFileName(settingsFile);
+    if (!m_toolWindows->createPreferencesWindow(*m_preferencesHost,
+                                                {lent(frameMenu()), m_controls.m_timelineMenu, m_controls.m_cutMenu},
+                                                QString::fromUtf16(kSettingsFileName)))
+        g_Logger << u"CSheartailAppView: the preferences window could not be created\r\n";
+}
+
+CPreferencesDialog *CSheartailAppView::GetPreferencesDialog() const
+{
+    return m_toolWindows->preferences();
 }
 
 int CSheartailAppView::TranslateHotKey(const platform::ui::Msg &msg)
 {
-    return m_preferences ? m_preferences->TranslateHotKey(this, msg.message, msg.wParam, msg.lParam) : 0;
+    CPreferencesDialog *preferences = GetPreferencesDialog();
+    return preferences ? preferences->TranslateHotKey(this, msg.message, msg.wParam, msg.lParam) : 0;
 }
 
 void CSheartailAppView::OnPreferences()
 {
     InitFiltersList();
     SetChosenCodecsText();
-    if (m_preferences)
-        m_preferences->ShowWindow(true);
+    if (CPreferencesDialog *preferences = GetPreferencesDialog())
+        preferences->ShowWindow(true);
 }
 
 void CSheartailAppView::ShowPreferencesPage(int templateId)
 {
-    if (!m_preferences)
+    CPreferencesDialog *preferences = GetPreferencesDialog();
+    if (!preferences)
         return;
-    (void)m_preferences->SelectPage(templateId);
+    (void)preferences->SelectPage(templateId);
     OnPreferences();
 }
 
@@ -114,7 +113,7 @@ void CSheartailAppView::ShowPreferencesPage(int templateId)
 void CSheartailAppView::InitFiltersList()
 {
     g_Logger << u"CSheartailAppView::InitFiltersList\r\n";
-    auto *page = smartModePageOf(m_preferences.get());
+    auto *page = smartModePageOf(GetPreferencesDialog());
     if (!page || !page->IsCodecListEmpty(0))
         return;
     platform::ComPtr<IModuleConfig> checker;
@@ -137,7 +136,7 @@ void CSheartailAppView::InitFiltersList()
 
 void CSheartailAppView::UpdateSmartTrimmingPage(const std::vector<FrameAccuracyFilter> &filters)
 {
-    auto *page = smartModePageOf(m_preferences.get());
+    auto *page = smartModePageOf(GetPreferencesDialog());
     if (!page)
         return;
     page->ClearCodecList(1);
@@ -157,7 +156,7 @@ void CSheartailAppView::UpdateSmartTrimmingPage(const std::vector<FrameAccuracyF
 
 void CSheartailAppView::SetChosenCodecsText()
 {
-    auto *page = smartModePageOf(m_preferences.get());
+    auto *page = smartModePageOf(GetPreferencesDialog());
     if (!page)
         return;
     QString text = m_chosenCodecs;
@@ -168,7 +167,7 @@ void CSheartailAppView::SetChosenCodecsText()
 
 QString CSheartailAppView::GetPreferredCodecsText(bool selector) const
 {
-    const CSmartTrimmingDlg *page = smartModePageOf(m_preferences.get());
+    const CSmartTrimmingDlg *page = smartModePageOf(GetPreferencesDialog());
     return page ? page->GetPreferredCodecs(selector) : QString();
 }
 
@@ -235,46 +234,47 @@ COutputFilesMaskDlg *outputFilesPageOf(CPreferencesDialog *window)
 
 void CSheartailAppView::SetUseOutputMask(bool use)
 {
-    if (COutputFilesMaskDlg *page = outputFilesPageOf(m_preferences.get())) {
+    if (COutputFilesMaskDlg *page = outputFilesPageOf(GetPreferencesDialog())) {
         page->SetMaskEnabled(use);
-        m_preferences->SaveSettings(QString::fromUtf16(kSettingsFileName));
+        GetPreferencesDialog()->SaveSettings(QString::fromUtf16(kSettingsFileName));
     }
 }
 
 void CSheartailAppView::SetBrowseOutputAfterSave(bool browse)
 {
-    if (COutputFilesMaskDlg *page = outputFilesPageOf(m_preferences.get())) {
+    if (COutputFilesMaskDlg *page = outputFilesPageOf(GetPreferencesDialog())) {
         page->SetBrowseOutputEnabled(browse);
-        m_preferences->SaveSettings(QString::fromUtf16(kSettingsFileName));
+        GetPreferencesDialog()->SaveSettings(QString::fromUtf16(kSettingsFileName));
     }
 }
 
 QString CSheartailAppView::GetOutputMask() const
 {
-    const COutputFilesMaskDlg *page = outputFilesPageOf(m_preferences.get());
+    const COutputFilesMaskDlg *page = outputFilesPageOf(GetPreferencesDialog());
     return page ? page->GetMask() : QString();
 }
 
 bool CSheartailAppView::IsOutputMaskEnabled() const
 {
-    const COutputFilesMaskDlg *page = outputFilesPageOf(m_preferences.get());
+    const COutputFilesMaskDlg *page = outputFilesPageOf(GetPreferencesDialog());
     return page && page->IsMaskEnabled();
 }
 
 bool CSheartailAppView::ConfirmOutputMask()
 {
-    COutputFilesMaskDlg *page = outputFilesPageOf(m_preferences.get());
+    COutputFilesMaskDlg *page = outputFilesPageOf(GetPreferencesDialog());
     return !page || page->ConfirmMaskWithoutNumber();
 }
 
 void CSheartailAppView::ShowOutputMaskPage(QWidget *)
 {
-    if (!m_preferences || !outputFilesPageOf(m_preferences.get()))
+    CPreferencesDialog *preferences = GetPreferencesDialog();
+    if (!preferences || !outputFilesPageOf(preferences))
         return;
-    (void)m_preferences->SelectPage(COutputFilesMaskDlg::kTemplateId);
+    (void)preferences->SelectPage(COutputFilesMaskDlg::kTemplateId);
     // Modal until the window closes (it hides itself): the other windows wait meanwhile. The main
     // window is not disabled, which would disable this window with it (it is the view's child).
-    if (QDialog *dialog = m_preferences->GetDialogWidget()) {
+    if (QDialog *dialog = preferences->GetDialogWidget()) {
         const Qt::WindowModality modality = dialog->windowModality();
         dialog->setWindowModality(Qt::ApplicationModal);
         (void)dialog->exec();
@@ -284,7 +284,7 @@ void CSheartailAppView::ShowOutputMaskPage(QWidget *)
 
 QString CSheartailAppView::MakeMaskedOutputName() const
 {
-    const COutputFilesMaskDlg *page = outputFilesPageOf(m_preferences.get());
+    const COutputFilesMaskDlg *page = outputFilesPageOf(GetPreferencesDialog());
     if (!page)
         return QString();
     const editing::OutputFilesPage values{page->IsMaskEnabled(), page->GetMask(), page->IsBrowseOutputEnabled()};
@@ -294,12 +294,12 @@ QString CSheartailAppView::MakeMaskedOutputName() const
 
 const COutputFilesMaskDlg *CSheartailAppView::SaveHost::OutputFilesPage() const
 {
-    return outputFilesPageOf(m_view.m_preferences.get());
+    return outputFilesPageOf(m_view.GetPreferencesDialog());
 }
 
 bool CSheartailAppView::RunHost::BrowseOutputOnComplete()
 {
-    const COutputFilesMaskDlg *page = outputFilesPageOf(m_view.m_preferences.get());
+    const COutputFilesMaskDlg *page = outputFilesPageOf(m_view.GetPreferencesDialog());
     return page && page->IsBrowseOutputEnabled();
 }
 

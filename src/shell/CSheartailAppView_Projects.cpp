@@ -1,4 +1,5 @@
 #include "shell/ViewProjectsHost.h"
+#include "shell/panels/ToolWindowsPanel.h"
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/TimelinePanel.h"
 
@@ -54,7 +55,7 @@ int CSheartailAppView::OnSaveProject() { return m_projects->OnSaveProject(); }
 int CSheartailAppView::OnSaveProjectAs() { return m_projects->OnSaveProjectAs(); }
 void CSheartailAppView::OnLoadJoinList()
 {
-    if (!isJoinManagerBusy())
+    if (!m_toolWindows->isJoinManagerBusy())
         m_projects->OnLoadJoinList();
 }
 void CSheartailAppView::OnSaveJoinList() { m_projects->OnSaveJoinList(); }

@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/ToolWindowsPanel.h"
 
 #include "shell/SaveChangesQuestion.h"
 
@@ -86,7 +87,7 @@ bool CSheartailAppView::AskSaveBatchListChanges()
 {
     if (!m_batchManager)
         return true;
-    QWidget *manager = IsTaskListModified() ? makeBatchManagerWindow() : GetBatchManagerWindow();
+    QWidget *manager = IsTaskListModified() ? m_toolWindows->makeBatchManagerWindow() : GetBatchManagerWindow();
     if (IsTaskListModified() && manager)
         manager->show();
     shell::SaveChangesQuestion question;

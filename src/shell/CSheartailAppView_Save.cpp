@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/ToolWindowsPanel.h"
 #include "shell/CSheartailAppView_SaveHost.h"
 
 #include "shell/CSheartailAppView_Callbacks.h"
@@ -201,9 +202,7 @@ void CSheartailAppView::MinimizeToTray()
     // Without a notification area there is no way back to a hidden window: it stays shown.
     if (!platform::ui::TrayIcon::IsAvailable())
         return;
-    hideJoinManagerForTray();
-
-    HideBatchManagerForTray();
+    m_toolWindows->hideForTray();
     if (m_progress && m_progress->IsWindow())
         m_progress->ShowWindow(false);
     if (QWidget *top = GetWidget() ? GetWidget()->window() : nullptr)

@@ -4,6 +4,7 @@
 #include "shell/MediaLibraryItemInfo.h"
 #include "shell/ViewMessages.h"
 #include "shell/panels/SavePanel.h"
+#include "shell/panels/ToolWindowsPanel.h"
 
 #include "core/Globals.h"
 #include "editing/EditingRun.h"
@@ -21,8 +22,8 @@
 #include <mutex>
 #include <utility>
 
-// The split-into-fragments dialog as the view owns it: one object for the view's life, its window
-// made on demand, and the view's run services behind its host.
+// The split-into-fragments dialog as the view shows it (the tool windows panel holds it): one object
+// for the view's life, its window made on demand, and the view's run services behind its host.
 
 namespace {
 
@@ -38,7 +39,7 @@ std::int32_t splitSideFileType(const QString &path)
 
 void CSheartailAppView::ShowSlicingDialog()
 {
-    if (!m_splitDialog) {
+    if (!m_toolWindows->splitDialog()) {
         tasks::SplitDialogServices services;
         services.runHost = m_splitHost.get();
         services.outputHost = m_splitHost.get();
@@ -51,25 +52,35 @@ void CSheartailAppView::ShowSlicingDialog()
         services.probe = [host = m_splitHost.get()](const QString &path, SplitFileItem &item) {
             return tasks::MakeSplitFileProbe(host->IndexMpegAudio())(path, item);
         };
-        services.engineFactory = m_splitEngineFactory;
-        m_splitDialog = std::make_unique<tasks::CDialogSplitByTimeSizeParts>(std::move(services), GetWidget());
+        (void)m_toolWindows->makeSplitDialog(std::move(services));
     }
-    if (m_splitDialog->IsWindow())
+    tasks::CDialogSplitByTimeSizeParts *split = m_toolWindows->splitDialog();
+    if (split->IsWindow())
         return;
     m_splitHost->SetIndexMpegAudio(IsIndexMPAEnabled());
     if (isFileLoaded())
-        m_splitDialog->SetSourceInfo(mediaSourcePath(), GetKeptDuration(), m_save->GetLastOutputSize(),
-                                     m_source.length, m_source.fileSize);
+        split->SetSourceInfo(mediaSourcePath(), GetKeptDuration(), m_save->GetLastOutputSize(), m_source.length,
+                             m_source.fileSize);
     else
-        m_splitDialog->ClearSourceInfo();
+        split->ClearSourceInfo();
     // The main window does not follow the dialog while it is placed.
-    m_splitDialog->SetMoveParent(false);
-    const bool created = m_splitDialog->Create(tasks::split_ids::kTemplate, GetWidget());
-    m_splitDialog->SetMoveParent(true);
+    split->SetMoveParent(false);
+    const bool created = split->Create(tasks::split_ids::kTemplate, GetWidget());
+    split->SetMoveParent(true);
     if (!created)
         return;
-    m_splitDialog->CenterWindow(GetWidget() ? GetWidget()->window() : nullptr);
-    m_splitDialog->ShowWindow(true);
+    split->CenterWindow(GetWidget() ? GetWidget()->window() : nullptr);
+    split->ShowWindow(true);
+}
+
+tasks::CDialogSplitByTimeSizeParts *CSheartailAppView::GetSlicingDialog() const
+{
+    return m_toolWindows->splitDialog();
+}
+
+void CSheartailAppView::SetSplitEngineFactory(std::function<HRESULT(platform::ComPtr<IEditEngineControl> &)> factory)
+{
+    m_toolWindows->setSplitEngineFactory(std::move(factory));
 }
 
 void CSheartailAppView::releaseSlicingDialog()
@@ -77,7 +88,7 @@ void CSheartailAppView::releaseSlicingDialog()
     if (m_splitHost)
         m_splitHost->Detach();
     // Its window goes with the object, and a run it follows is only stopped.
-    m_splitDialog.reset();
+    m_toolWindows->releaseSplitDialog();
 }
 
 // ---- the runs ----

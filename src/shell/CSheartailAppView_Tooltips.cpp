@@ -2,9 +2,9 @@
 #include "shell/panels/ControlTextsPanel.h"
 #include "shell/panels/InputPanel.h"
 #include "shell/panels/EditingTabsPanel.h"
+#include "shell/panels/ToolWindowsPanel.h"
 
 #include "core/InterfaceLanguage.h"
-#include "prefs/CPreferencesDialog.h"
 
 #include "platform/ui/Menu.h"
 #include "shell/CommandIds.h"
@@ -47,13 +47,8 @@ void CSheartailAppView::RetranslateTexts()
         m_calculator->RetranslateTexts();
     if (m_historyList)
         m_historyList->RetranslateTexts();
-    // After the tooltips: the pages' titles and the key names pushed again.
-    if (m_preferences)
-        m_preferences->UpdatePageTitles();
-
-    retranslateJoinManager();
-
-    RetranslateBatchManager();
+    // After the tooltips: the preferences' page titles and the key names, the join and batch managers.
+    m_toolWindows->retranslateTexts();
     RecalcLayout();
     if (QWidget *view = GetWidget())
         view->update();

@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/panels/ToolWindowsPanel.h"
 
 #include "shell/CMainFrame.h"
 #include "shell/CommandIds.h"
@@ -16,12 +17,12 @@ void CSheartailAppView::OnTrayIconNotify(WPARAM wParam, LPARAM lParam)
     (void)wParam;
     if (lParam == WM_LBUTTONDBLCLK) {
         RemoveTrayIcon();
-        showJoinManagerFromTray();
+        m_toolWindows->restoreJoinManagerFromTray();
         if (m_progress && m_progress->IsWindow() && !m_progress->IsWindowVisible())
             m_progress->ShowWindow(true);
         if (QWidget *top = GetWidget() ? GetWidget()->window() : nullptr)
             top->show();
-        RestoreBatchManagerFromTray();
+        m_toolWindows->restoreBatchManagerFromTray();
     } else if (lParam == WM_RBUTTONUP) {
         const std::shared_ptr<platform::ui::Menu> tray = LoadTrayMenu();
         if (platform::ui::Menu *popup = tray ? tray->GetSubMenu(0) : nullptr)

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "shell/CSheartailAppView.h"
+#include "shell/panels/ILayoutPanelHost.h"
+#include "shell/panels/PreviewPanel.h"
+
+#include "dialogs/CDialogCameraExtraView.h"
+
+#include <utility>
+
+// The layout panel's road into the view.
+class CSheartailAppView::LayoutHost final : public shell::ILayoutPanelHost
+{
+public:
+    explicit LayoutHost(CSheartailAppView &view) : m_view(view) {}
+    QWidget *ViewWidget() const override { return m_view.GetWidget(); }
+    platform::ui::Window &OwnerWindow() override { return m_view; }
+    CMainFrame *MainFrame() const override { return m_view.m_pMainFrame; }
+    shell::LayoutControls Controls() const override;
+    ISliderControl *TimelineControl() const override { return m_view.TimelineControl(); }
+    QWidget *ShownProgressWindow() const override;
+    QWidget *CameraExtraWindow() const override
+    {
+        return m_view.m_cameraExtraView ? m_view.m_cameraExtraView->GetWidget() : nullptr;
+    }
+    QWidget *CameraExtraVideoArea() const override
+    {
+        return m_view.m_cameraExtraView ? m_view.m_cameraExtraView->GetVideoArea() : nullptr;
+    }
+    QImage Bitmap(int id) const override { return m_view.viewBitmap(id); }
+    int ShowMediaLibrary() const override { return m_view.m_options.m_ShowMediaLibrary; }
+    void SetShowMediaLibrary(int show) override { m_view.m_options.m_ShowMediaLibrary = show; }
+    int MediaLibraryHeight() const override { return m_view.m_options.m_MediaLibraryHeight; }
+    void SetMediaLibraryHeight(int height) override { m_view.m_options.m_MediaLibraryHeight = height; }
+    int ShowInputOutputPanel() const override { return m_view.m_options.m_ShowInputOutputPanel1; }
+    int ShowMenu() const override { return m_view.m_options.m_ShowMenu; }
+    int MapEnabled() const override { return m_view.m_options.m_MapEnabled; }
+    int SensorsEnabled() const override { return m_view.m_options.m_SensorsEnabled; }
+    int MapBarWidth() const override { return m_view.m_options.m_MapExtentionBarWidth1; }
+    int SensorsWindowHeight() const override { return m_view.m_options.m_CurSensorsWindowHeight1; }
+    void StoreEditPanelVisibleButtonIndex(int index) override
+    {
+        m_view.m_options.m_EditPanelVisibleButtonIndex = index;
+    }
+    void StoreDeselectVisibleButtonIndex(int index) override { m_view.m_options.m_DeselectVisibleButtonIndex = index; }
+    bool IsPreviewProjectLoaded() const override { return m_view.m_previewProjectLoaded; }
+    bool IsPreviewPlaying() const override { return m_view.m_preview->IsPlaying(); }
+    bool IsEditingPlaybackRunning() const override { return m_view.m_editingPlayback != 0; }
+    bool HasGpsData() const override { return m_view.m_gpsTrackStore.HasData(); }
+    CPlayerAdvBase *EditingPlayer() const override { return m_view.GetEditingPlayer(); }
+    CPlayerAdvBase *PreviewPlayer() const override { return m_view.GetPreviewPlayer(); }
+    int CameraTabIndex() const override { return std::as_const(m_view).GetCameraTabIndex(); }
+    bool IsFirstCameraSelected() const override { return m_view.IsFirstCameraSelected(); }
+    bool HasTwoCameraItem() override { return m_view.HasTwoCameraItem(); }
+    int SourceVideoStreamCount() const override { return m_view.m_source.probe.GetVideoStreamCount(); }
+    int PreviewVideoStreamIndex() override { return std::as_const(m_view).GetPreviewStreamIndex(0); }
+    void RecalcLayout() override { m_view.RecalcLayout(); }
+    int LayoutMediaLibraryWidth() const override { return m_view.GetLayoutMediaLibraryWidth(); }
+    void PlaceDragFilesWindow() override { m_view.PlaceDragFilesWindow(); }
+    QWidget *FullScreenVideoWindow() const override { return m_view.GetFullScreenVideoWindow(); }
+    bool IsFullScreenSuspended() const override { return m_view.IsFullScreenSuspended(); }
+    void AttachVideoWindows() override { m_view.AttachVideoWindows(); }
+    void LeaveFullScreen() override { m_view.LeaveFullScreen(); }
+    void EnableMenuDrawing(bool on) override { m_view.EnableMenuDrawing(on); }
+    void UpdateMediaLibraryPanel() override { m_view.UpdateMediaLibraryPanel(); }
+    void UpdateVideoPanelButtons() override { m_view.UpdateVideoPanelButtons(); }
+    void KeepSecondCameraWindowInPlace() override { m_view.KeepSecondCameraWindowInPlace(); }
+    void SetIdleCursorTimer(bool on) override
+    {
+        if (on)
+            m_view.SetTimer(3, 2000);
+        else
+            m_view.KillTimer(3);
+    }
+
+private:
+    CSheartailAppView &m_view;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "shell/CSheartailAppView.h"
+#include "shell/panels/IToolWindowsPanelHost.h"
+
+// The tool windows panel's road into the view.
+class CSheartailAppView::ToolWindowsHost final : public shell::IToolWindowsPanelHost
+{
+public:
+    explicit ToolWindowsHost(CSheartailAppView &view) : m_view(view) {}
+    QWidget *widget() const override { return m_view.GetWidget(); }
+    platform::ui::WindowHandle windowHandle() const override { return m_view.GetSafeHwnd(); }
+    platform::ui::Menu *frameSubMenu(int position) const override { return m_view.frameSubMenu(position); }
+    editing::IBatchManager *batchManager() const override { return m_view.m_batchManager; }
+    void setBatchManager(editing::IBatchManager *batch) override { m_view.SetBatchManager(batch); }
+    QWidget *batchManagerWindow() const override { return m_view.GetBatchManagerWindow(); }
+    void setJoinManager(editing::IJoinManager *join) override { m_view.SetJoinManager(join); }
+
+private:
+    CSheartailAppView &m_view;
+};

@@ -1,0 +1,378 @@
+#include "shell/panels/MediaLibraryCommandsPanel.h"
+
+#include "shell/CommandIds.h"
+#include "shell/EditingTabs.h"
+#include "shell/panels/IMediaLibraryCommandsPanelHost.h"
+
+#include "core/CSettingsStore.h"
+#include "core/FileSystemUtils.h"
+#include "core/Globals.h"
+#include "core/InterfaceLanguage.h"
+#include "dialogs/CDialogMediaLibraryDeleteFiles.h"
+#include "dialogs/FileDialogs.h"
+#include "editing/JobBuilder.h"
+#include "medialib/CMediaLibraryCtrlThumbnails.h"
+#include "media/CMediaTypeChecker.h"
+#include "media/MPEG2Helper.h"
+#include "medialib/MediaFileList.h"
+#include "timeline/CTimelinesXml.h"
+#include "timeline/TimelineRecords.h"
+
+#include "platform/ui/MessageBox.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <QStringList>
+#include <QWidget>
+
+#include <algorithm>
+#include <set>
+
+namespace shell {
+
+namespace {
+
+// The ids of the items behind the given shown indices, in that order.
+std::vector<std::int32_t> idsAt(const CMediaLibraryCtrlThumbnails &control, const std::vector<int> &indices)
+{
+    std::vector<std::int32_t> ids;
+    for (const int index : indices)
+        if (const MediaLibraryItemInfo *item = control.GetItemInfo(index))
+            ids.push_back(item->GetItemId());
+    return ids;
+}
+
+std::vector<int> selectedIndices(const CMediaLibraryCtrlThumbnails *control)
+{
+    std::vector<int> indices;
+    if (control)
+        control->GetSelectedIndices(indices);
+    return indices;
+}
+
+const QString &initialPathValue()
+{
+    static const QString path = QStringLiteral("HKEY_CURRENT_USER\\Software\\Clipwright\\IndexMPEGFilesInitialPath");
+    return path;
+}
+
+QString readInitialPath()
+{
+    std::uint32_t count = 0;
+    if (!globalSettingsStore().GetString(initialPathValue(), nullptr, &count) || count <= 1)
+        return QString();
+    std::vector<char16_t> text(count);
+    if (!globalSettingsStore().GetString(initialPathValue(), text.data(), &count))
+        return QString();
+    return QString::fromUtf16(text.data()).left(260);
+}
+
+// A new file can be made in the file's folder; nothing there is replaced or removed.
+bool canCreateBeside(const QString &path)
+{
+    QTemporaryFile probe(QFileInfo(path).absolutePath() + QStringLiteral("/.indexprobe-XXXXXX"));
+    return probe.open();
+}
+
+constexpr qsizetype kMaxOutputName = 1024;
+
+} // namespace
+
+// ---- the item menu ----
+
+void MediaLibraryCommandsPanel::removeSelectedItems()
+{
+    const std::vector<int> indices = selectedIndices(m_host.libraryControl());
+    if (!indices.empty())
+        (void)removeItems(indices);
+    m_host.updateLibraryButtons();
+}
+
+void MediaLibraryCommandsPanel::selectAllItems()
+{
+    CMediaLibraryCtrlThumbnails *control = m_host.libraryControl();
+    if (!control)
+        return;
+    std::vector<int> all;
+    for (int i = 0; control->GetItem(i); ++i)
+        all.push_back(i);
+    control->SelectIndices(all);
+}
+
+void MediaLibraryCommandsPanel::browseSelectedFiles()
+{
+    CMediaLibraryCtrlThumbnails *control = m_host.libraryControl();
+    for (const int index : selectedIndices(control))
+        if (const MediaLibraryItemInfo *item = control->GetItemInfo(index); item && QFileInfo::exists(item->m_path))
+            m_host.showFileInExplorer(item->m_path);
+}
+
+void MediaLibraryCommandsPanel::indexSelectedItems()
+{
+    const std::vector<int> indices = selectedIndices(m_host.libraryControl());
+    if (!indices.empty())
+        m_host.indexItems(indices);
+}
+
+void MediaLibraryCommandsPanel::copySelectedPaths()
+{
+    CMediaLibraryCtrlThumbnails *control = m_host.libraryControl();
+    QStringList paths;
+    for (const int index : selectedIndices(control))
+        if (const MediaLibraryItemInfo *item = control->GetItemInfo(index); item && QFileInfo::exists(item->m_path))
+            paths.append(item->m_path);
+    if (!paths.isEmpty())
+        m_host.copyTextToClipboard(paths.join(QStringLiteral("\r\n")));
+}
+
+const MediaLibraryItemInfo *MediaLibraryCommandsPanel::itemWithMostStreams() const
+{
+    const MediaLibraryItemInfo *most = nullptr;
+    for (const MediaLibraryItemInfo &item : m_host.libraryItems())
+        if (!most || item.m_probe.GetTotalStreamCount() > most->m_probe.GetTotalStreamCount())
+            most = &item;
+    return most;
+}
+
+void MediaLibraryCommandsPanel::removeItemById(std::int32_t id, bool redraw)
+{
+    CMediaLibraryCtrlThumbnails *control = m_host.libraryControl();
+    medialib::MediaFileList &items = m_host.libraryItems();
+    const auto it = std::find_if(items.begin(), items.end(),
+                                 [id](const MediaLibraryItemInfo &item) { return item.GetItemId() == id; });
+    if (it == items.end())
+        return;
+    if (control)
+        for (int i = 0; control->GetItem(i) != nullptr; ++i)
+            if (control->GetItemInfo(i) == &*it) {
+                (void)control->DeleteItem(i, redraw);
+                break;
+            }
+    // The other camera of a pair forgets its partner.
+    for (MediaLibraryItemInfo &other : items)
+        if (other.m_partner == &*it)
+            other.m_partner = nullptr;
+    for (const auto &entry : m_host.tabs().AllItemIds())
+        if (std::vector<std::int32_t> *tabIds = m_host.tabs().FindItemIds(entry.first))
+            std::erase(*tabIds, id);
+    items.erase(it);
+}
+
+bool MediaLibraryCommandsPanel::removeItems(const std::vector<int> &indices)
+{
+    CMediaLibraryCtrlThumbnails *control = m_host.libraryControl();
+    if (!control)
+        return false;
+    // The shown indices change as tiles go, and with the filter on they are not the list's:
+    // the items are removed by id.
+    const std::vector<std::int32_t> ids = idsAt(*control, indices);
+    if (m_host.isSyncWithTimelineOn()) {
+        for (std::size_t i = ids.size(); i-- > 0;)
+            removeItemById(ids[i], i == 0);
+        if (control->GetItemCount() > 0)
+            m_host.dropAllItemsToTimeline();
+        else
+            m_host.closeEditForEmptyLibrary();
+        return true;
+    }
+
+    std::set<std::int32_t> used;
+    for (const auto &[tab, tabIds] : m_host.tabs().AllItemIds())
+        for (const std::int32_t id : ids)
+            if (std::find(tabIds.begin(), tabIds.end(), id) != tabIds.end())
+                used.insert(id);
+    std::set<std::int32_t> kept;
+    bool confirm = m_host.confirmsRemovingUsedFiles();
+    bool toAll = false;
+    bool confirmCleared = false;
+    for (const std::int32_t id : ids) {
+        const MediaLibraryItemInfo *item = m_host.findItemById(id);
+        if (!item || !used.count(id) || !confirm || toAll)
+            continue;
+        CDialogMediaLibraryDeleteFiles question(m_host.widget());
+        question.SetFilePath(item->m_path);
+        const int answer = question.DoModal();
+        if (answer != 1 && question.m_bApplyToAll)
+            return false; // Cancel
+        if (answer != 1)
+            kept.insert(id);
+        toAll = question.m_bApplyToAll != 0;
+        if (!question.m_bConfirm) {
+            confirmCleared = true;
+            confirm = false;
+        }
+    }
+    if (confirmCleared)
+        m_host.stopConfirmingRemovingUsedFiles();
+
+    std::vector<std::int32_t> removed;
+    QStringList usedPaths;
+    for (const std::int32_t id : ids) {
+        if (kept.count(id))
+            continue;
+        removed.push_back(id);
+        if (const MediaLibraryItemInfo *item = m_host.findItemById(id); item && used.count(id))
+            usedPaths.append(item->m_path);
+    }
+    if (!usedPaths.isEmpty())
+        m_host.removeFilesFromTimelines(usedPaths);
+    for (std::size_t i = removed.size(); i-- > 0;)
+        removeItemById(removed[i], i == 0);
+    return true;
+}
+
+// ---- the control's input ----
+
+void MediaLibraryCommandsPanel::moveItem(std::int32_t targetId, std::int32_t movedId, bool after)
+{
+    medialib::MediaFileList &items = m_host.libraryItems();
+    int moved = -1, target = -1;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].GetItemId() == movedId && moved < 0)
+            moved = static_cast<int>(i);
+        if (items[i].GetItemId() == targetId && target < 0)
+            target = static_cast<int>(i);
+    }
+    if (moved < 0 || target < 0 || moved == target)
+        return;
+    // The target's place once the moved item is out of the list.
+    const int place = (moved < target ? target - 1 : target) + (after ? 1 : 0);
+    items.move(static_cast<std::size_t>(moved), static_cast<std::size_t>(place));
+    if (CMediaLibraryCtrlThumbnails *control = m_host.libraryControl()) {
+        std::vector<const MediaLibraryItemInfo *> order;
+        for (const MediaLibraryItemInfo &item : items)
+            order.push_back(&item);
+        control->SyncItemOrder(order);
+    }
+    if (m_host.isSyncWithTimelineOn())
+        m_host.dropAllItemsToTimeline();
+}
+
+bool MediaLibraryCommandsPanel::isOnSplitter(QPoint globalPoint) const
+{
+    const QWidget *view = m_host.widget();
+    if (!view)
+        return false;
+    return m_host.isOnLibrarySplitter(view->mapFromGlobal(globalPoint));
+}
+
+void MediaLibraryCommandsPanel::forwardMouse(UINT message, WPARAM keys, QPoint globalPoint)
+{
+    if (const QWidget *view = m_host.widget()) {
+        const QPoint point = view->mapFromGlobal(globalPoint);
+        m_host.sendMessage(message, keys, MAKEPOINTLPARAM(point.x(), point.y()));
+    }
+}
+
+void MediaLibraryCommandsPanel::removeSelectedItemsByKey()
+{
+    // The item menu's Remove, which takes the control's selected items.
+    m_host.sendMessage(WM_COMMAND, shell::kCmdLibraryRemove, 0);
+}
+
+// ---- indexing the MPEG files of a folder ----
+void MediaLibraryCommandsPanel::indexMpegFilesInFolder()
+{
+    QString start = readInitialPath();
+    if (const QString source = m_host.sourcePath(); !source.isEmpty())
+        start = QFileInfo(source).absolutePath();
+    BrowseFolderParams params;
+    params.initialFolder = start;
+    params.title = ::GetLocalizedString("spl_wr_choose_media_folder", "Choose folder containing media");
+    params.invalidFolderMessage = ::GetLocalizedString("spl_err_invalid_folder", "Invalid folder specified!");
+    params.owner = m_host.widget();
+    QString folder;
+    if (BrowseForFolder(params, folder, true) != 1 || folder.isEmpty())
+        return;
+    (void)globalSettingsStore().SetString(initialPathValue(), folder);
+
+    QStringList files;
+    for (const QString &patterns :
+         {QStringLiteral("*.vob;*.mpg;*.mpeg;*.mpv;*.m2v;*.ts;*.m2t;*.ves"), QStringLiteral("*.mts;*.m2ts;*.h264")}) {
+        QStringList found;
+        FindFilesRecursive(folder, patterns, found, true);
+        files += found;
+    }
+    files.removeDuplicates();
+    QStringList needing;
+    filterFilesNeedingIndex(files, needing);
+    if (needing.isEmpty()) {
+        platform::ui::MessageBox(m_host.widget(),
+                                 ::GetLocalizedString("spl_no_file_for_index_found", "No new files for indexing found!"),
+                                 QStringLiteral("Clipwright"), MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    const QString job = editing::GetTempJobFileName();
+    if (job.isEmpty())
+        return;
+    if (!buildIndexJob(job, needing)) {
+        QFile::remove(job);
+        return;
+    }
+    m_host.startIndexJob(job, static_cast<int>(needing.size()));
+}
+
+void MediaLibraryCommandsPanel::filterFilesNeedingIndex(const QStringList &paths, QStringList &out) const
+{
+    static const QStringList kNeverIndexed = {
+        QStringLiteral("ifo"), QStringLiteral("bup"), QStringLiteral("mlmix"), QStringLiteral("txt"),
+        QStringLiteral("pdf"), QStringLiteral("cwp"), QStringLiteral("inx"),   QStringLiteral("xtl"),
+        QStringLiteral("jxtl"), QStringLiteral("grf"), QStringLiteral("jpg"), QStringLiteral("zip"),
+        QStringLiteral("mpaidx")};
+    HRESULT hr = S_OK;
+    MPEG2Helper helper(m_host.componentsRegistryPath(), g_ComponentProfile, &hr);
+    for (const QString &path : paths) {
+        if (kNeverIndexed.contains(QFileInfo(path).suffix(), Qt::CaseInsensitive))
+            continue;
+        QString found;
+        if (SUCCEEDED(hr)) {
+            HRESULT probeResult = S_OK;
+            const CMediaTypeChecker probe(path, 0, &probeResult, g_ComponentProfile, m_host.componentsRegistryPath(),
+                                          0, 0);
+            if (!probe.IsMpegAudio())
+                (void)helper.FindIndexFile(path, &found, 0);
+        }
+        if (found.isEmpty() || !helper.IsIndexCurrent(path, found, 0))
+            out.append(path);
+    }
+}
+
+bool MediaLibraryCommandsPanel::buildIndexJob(const QString &jobPath, const QStringList &paths) const
+{
+    if (paths.isEmpty())
+        return false;
+    KVN_TimeLines root;
+    for (const QString &path : paths) {
+        QString output = path + QStringLiteral(".mlmix");
+        if (!canCreateBeside(output)) {
+            const QString inIndexFolder = GetIndexFileName(path, true, false, kIndexKindMlmix);
+            output = !inIndexFolder.isEmpty() && CanCreateFile(inIndexFolder) ? inIndexFolder : QString();
+        }
+        if (output.isEmpty() || output.size() > kMaxOutputName) {
+            const QString failed = output.isEmpty() ? path + QStringLiteral(".mlmix") : output;
+            platform::ui::MessageBox(
+                m_host.widget(),
+                ::GetLocalizedString("spl_cantcreatefile", "Korvane Clipwright cannot create file:") +
+                    QLatin1Char('\n') + failed + QLatin1Char('\n') +
+                    ::GetLocalizedString("spl_diskfull", "May be the disk is full, write-protected, or damaged.") +
+                    QLatin1Char('\n') + ::GetLocalizedString("spl_choosepath", "Please, choose other file path."),
+                QStringLiteral("Clipwright"), MB_OK | MB_ICONINFORMATION);
+            return false;
+        }
+        KVN_TimeLine task;
+        task.SetGroupCount(1);
+        KVN_TimeLineGroup &group = task.groups[0];
+        group.output = output;
+        group.SetTaskCount(1);
+        group.tasks[0].type = timeline::TaskType::Indexation;
+        group.SetTrackCount(1);
+        group.tracks[0].SetClipCount(1);
+        group.tracks[0].clips[0].src = path;
+        root.timelines.push_back(std::move(task));
+    }
+    CTimelinesXml writer;
+    return SUCCEEDED(writer.Save(jobPath, root, nullptr, true));
+}
+
+} // namespace shell

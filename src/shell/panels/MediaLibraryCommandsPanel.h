@@ -1,0 +1,104 @@
+#pragma once
+
+#include "platform/ui/Messages.h"
+
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+class MediaLibraryItemInfo;
+class QMimeData;
+namespace medialib {
+struct DropRecord;
+}
+
+namespace shell {
+
+class IMediaLibraryCommandsPanelHost;
+
+// The media library's item menu commands (remove, select all, show in the file manager, index, copy
+// paths), the library control's input the view takes (the reordering drop, the mouse over the pane
+// splitters, the Delete key), indexing the MPEG files of a folder, and library items and files
+// dropped onto the editing tabs' timelines (MediaLibraryCommandsPanel_Drops.cpp). GUI thread.
+class MediaLibraryCommandsPanel
+{
+public:
+    explicit MediaLibraryCommandsPanel(IMediaLibraryCommandsPanelHost &host) : m_host(host) {}
+    MediaLibraryCommandsPanel(const MediaLibraryCommandsPanel &) = delete;
+    MediaLibraryCommandsPanel &operator=(const MediaLibraryCommandsPanel &) = delete;
+
+    // ---- the item menu ----
+    void removeSelectedItems();
+    void selectAllItems();
+    void browseSelectedFiles();
+    void indexSelectedItems();
+    void copySelectedPaths();
+    // Removes the items behind the shown indices; with the timelines in step with the library
+    // they are rebuilt (or the file closes), otherwise files used on a timeline are asked about.
+    // False when the user cancelled.
+    bool removeItems(const std::vector<int> &indices);
+    // The item with the most streams, the first of equals; null for an empty library.
+    const MediaLibraryItemInfo *itemWithMostStreams() const;
+
+    // ---- the control's input ----
+    // The reordering drop: before the target, after it when after is set.
+    void moveItem(std::int32_t targetId, std::int32_t movedId, bool after);
+    // The mouse over the pane splitters (screen points), handed to the view's own handlers.
+    bool isOnSplitter(QPoint globalPoint) const;
+    void forwardMouse(UINT message, WPARAM keys, QPoint globalPoint);
+    // The Delete key: the item menu's Remove, which takes the control's selected items.
+    void removeSelectedItemsByKey();
+
+    // ---- indexing the MPEG files of a folder ----
+    // The folder chosen (the last one chosen, or the source's), and its MPEG files that need an
+    // index indexed by one job on the engine, with the progress window.
+    void indexMpegFilesInFolder();
+    // The files that need a new MPEG-2 index, and the job of one indexing task each; false when an
+    // index cannot be created (the user was told) or there is nothing to index.
+    void filterFilesNeedingIndex(const QStringList &paths, QStringList &out) const;
+    bool buildIndexJob(const QString &jobPath, const QStringList &paths) const;
+
+    // ---- drops onto the timelines: the edited one, another tab's stored timeline or new tabs ----
+    // Every library item onto the edited tab, emptied first (the timelines kept in step).
+    void dropAllItemsToTimeline();
+    // The items of an indexing's follow-up that are still in the library.
+    void dropIndexedItems(const medialib::DropRecord &record);
+    // Library items onto the editing tabs: each to the tab its format belongs to (the edited one,
+    // another tab's stored timeline, or new tabs), then to the first tab that took items when it
+    // is not the edited one; true when some item was dropped.
+    bool dropFilesToTimeline(const std::vector<std::int32_t> &ids, QPoint point);
+    // Appends the items to the stored timeline of an editing tab that is not being edited.
+    bool dropItemsToInactiveTimeline(int tabId, const std::vector<std::int32_t> &ids);
+    // Inserts the items into the edited timeline at the drop point, as one undo action; the
+    // rewritten project is loaded as the edited source.
+    bool dropItemsToCurrentTimeline(const medialib::DropRecord &record);
+    // True when the timeline control holds no marker at or before time, or the last one has its
+    // state flag clear.
+    bool checkMarkerBefore(std::int64_t time);
+    // The edited timeline's clips of the items take the items' current index files.
+    void matchTimelineIndexes(const std::vector<std::int32_t> &ids);
+    // Cuts each tab's undo history at its first add-file action that uses one of the files (or its
+    // second-camera companion), so that undo cannot bring a removed file back.
+    void removeItemsFromTimelines(const QStringList &paths);
+    // Takes the files' clips out of the edited timeline and loads what is left.
+    void removeFilesFromEditedTimeline(const QStringList &paths);
+    // Drags over the timeline (view client coordinates): library items ("MediaLibElement") while
+    // the editing player does not play, and files; the drop answers the effect it took.
+    std::uint32_t timelineDragOver(const QMimeData &data) const;
+    std::uint32_t timelineDrop(const QMimeData &data, QPoint point);
+    // Files dropped on the main window (the frame's list of one file).
+    void openDroppedFiles();
+
+private:
+    // Removes the item's tile and the item; its camera partner and the tabs forget it.
+    void removeItemById(std::int32_t id, bool redraw);
+    // Writes a rewritten timeline to the view's project file (made on first use); false on failure.
+    bool writeViewProject(const QString &text);
+
+    IMediaLibraryCommandsPanelHost &m_host;
+};
+
+} // namespace shell
