@@ -255,13 +255,15 @@ public:
     std::int64_t bytes() const;
     // The errno of the first failed write or seek, 0 when none.
     int error() const { return m_error ? m_error : m_writeError.load(); }
-    // The first failed write as the user reads it: the file, where, and the system's reason.
+    // The first failed write as the user reads it: the file, where, and the system's reason. A
+    // failed copyRangeAt() counts when nothing else failed, placed where its piece began.
     QString failureText() const;
 
     static int writePacket(void *opaque, std::uint8_t *data, int size);
     static std::int64_t seek(void *opaque, std::int64_t offset, int whence);
 
 private:
+    void clearCopyError();
     // Chunk memory is mapped with its pages already in place: touching them one by one as the
     // bytes are copied in costs a fault per page.
     struct ChunkUnmap
@@ -315,6 +317,11 @@ private:
     bool m_busy = false;
     std::atomic<int> m_writeError{0};            // errno of the writer's first failed write; no lock
     std::atomic<std::int64_t> m_writeErrorAt{0}; // where it began; stored before m_writeError; no lock
+    // The first failed copyRangeAt(): its errno and where its piece began. Cleared by truncate(),
+    // which cuts such a copy's bytes away.
+    mutable std::mutex m_copyErrorLock;
+    mutable int m_copyError = 0;             // guarded by m_copyErrorLock
+    mutable std::int64_t m_copyErrorAt = 0; // guarded by m_copyErrorLock
 };
 
 // One output container with its streams. Packets come in per stream in decode order with input

@@ -126,10 +126,7 @@ private:
     MiddleCopy::Step copyStep()
     {
         return [this](std::int64_t from, std::int64_t length, std::int64_t at) {
-            const HRESULT result = m_output.copyRangeAt(m_source.fd(), from, length, at);
-            if (FAILED(result))
-                m_failedAt = at;
-            return result;
+            return m_output.copyRangeAt(m_source.fd(), from, length, at);
         };
     }
     AVRational videoBase() const { return m_in->context()->streams[m_video]->time_base; }
@@ -185,9 +182,6 @@ private:
     QString *m_errorText;
     ByteSource m_source;
     OutputFile m_output;
-    // Where the copy's failed write began: the copy's thread writes it, this one reads it once the
-    // copy has ended.
-    std::int64_t m_failedAt = -1;
     // Declared after what its thread uses, so that it ends first.
     MiddleCopy m_copy;
     Layout m_layout;
@@ -946,7 +940,6 @@ HRESULT Mp4CutRun::run(const std::function<void(int)> &progress)
         // No guess, or one that does not fit the plan: the middle is copied once the head is written.
         if (guessed) {
             copy.finish(true);
-            m_failedAt = -1;
             hr = output.truncate(0);
             if (FAILED(hr))
                 return hr;
@@ -986,13 +979,11 @@ HRESULT Mp4CutRun::run(const std::function<void(int)> &progress)
     }
     hr = copy.finish(false);
     if (FAILED(hr)) {
+        const QString failure = output.failureText();
         if (hr == HRESULT_FROM_WIN32(ERROR_HANDLE_EOF))
             *m_errorText = m_source.shrankText();
-        else if (hr == E_DISK_FULL)
-            *m_errorText = QStringLiteral("Can't write \"%1\" at byte %2: %3")
-                              .arg(m_request->output)
-                              .arg(m_failedAt)
-                              .arg(QString::fromLocal8Bit(std::strerror(ENOSPC)));
+        else if (!failure.isEmpty())
+            *m_errorText = failure;
         else
             *m_errorText = QStringLiteral("Can't copy \"%1\" to \"%2\"").arg(m_request->source, m_request->output);
         return hr;

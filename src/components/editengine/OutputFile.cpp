@@ -103,6 +103,7 @@ HRESULT OutputFile::openFile(const QString &finalPath, bool measureOnly, QString
     m_pos = m_size = m_appended = 0;
     m_writeErrorAt = 0;
     m_writeError = 0;
+    clearCopyError();
     m_error = 0;
     m_errorAt = 0;
     if (!measureOnly) {
@@ -159,6 +160,11 @@ QString OutputFile::failureText() const
     if (!error) {
         error = m_writeError.load();
         at = m_writeErrorAt.load();
+    }
+    if (!error) {
+        std::lock_guard lock(m_copyErrorLock);
+        error = m_copyError;
+        at = m_copyErrorAt;
     }
     if (!error)
         return {};
@@ -376,8 +382,16 @@ HRESULT OutputFile::writeAt(std::int64_t offset, const std::uint8_t *data, int s
     return m_error == 0 ? S_OK : m_error == ENOSPC ? E_DISK_FULL : platform::hresultFromErrno(m_error);
 }
 
+void OutputFile::clearCopyError()
+{
+    std::lock_guard lock(m_copyErrorLock);
+    m_copyError = 0;
+    m_copyErrorAt = 0;
+}
+
 HRESULT OutputFile::truncate(std::int64_t size)
 {
+    clearCopyError();
     flushIo();
     stopWriter(false); // queued chunks may lie past the new end
     if (const int writeError = m_writeError.load())
@@ -398,7 +412,16 @@ HRESULT OutputFile::copyRangeAt(int fd, std::int64_t offset, std::int64_t length
         error = copyRange(fd, offset, length, at);
     if (error == kSourceEnded)
         return HRESULT_FROM_WIN32(ERROR_HANDLE_EOF);
-    return error == 0 ? S_OK : error == ENOSPC ? E_DISK_FULL : platform::hresultFromErrno(error);
+    if (error == 0)
+        return S_OK;
+    {
+        std::lock_guard lock(m_copyErrorLock);
+        if (m_copyError == 0) {
+            m_copyError = error;
+            m_copyErrorAt = at;
+        }
+    }
+    return error == ENOSPC ? E_DISK_FULL : platform::hresultFromErrno(error);
 }
 
 HRESULT OutputFile::writeBytesAt(std::int64_t at, const std::uint8_t *data, int size) const

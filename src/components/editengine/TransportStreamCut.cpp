@@ -821,11 +821,11 @@ HRESULT TransportStreamCutRun::run(const std::function<void(int)> &progress)
     if (copy && (!overlapped || copy->from() != m_headTo || copy->at() != middleAt)) {
         // A guess that missed: what it copied goes.
         copy.reset();
-        m_failedAt = -1;
         hr = out.truncate(0);
         if (FAILED(hr))
             return hr;
     }
+    m_middleGuessed = copy.has_value();
     if (!opened) {
         hr = out.open(m_request.output, m_request.measureOnly, m_errorText);
         if (FAILED(hr))
@@ -940,10 +940,7 @@ std::int64_t TransportStreamCutRun::middleReach(bool overlapped) const
 MiddleCopy::Step TransportStreamCutRun::copyStep(OutputFile &out)
 {
     return [this, &out](std::int64_t from, std::int64_t length, std::int64_t at) {
-        const HRESULT hr = out.copyRangeAt(m_file.fd(), from, length, at);
-        if (FAILED(hr))
-            m_failedAt = at;
-        return hr;
+        return out.copyRangeAt(m_file.fd(), from, length, at);
     };
 }
 
@@ -960,10 +957,10 @@ HRESULT TransportStreamCutRun::startGuessedMiddle(OutputFile &out, std::optional
     if (FAILED(hr))
         return hr;
     copy.emplace(copyPiece(m_file.size() - from), copyStep(out));
-    hr = copy->start(from, from + reach, at);
-    if (FAILED(hr))
+    // The guess only saves time: a copy that cannot start leaves the middle to its plan.
+    if (FAILED(copy->start(from, from + reach, at)))
         copy.reset();
-    return hr;
+    return S_OK;
 }
 
 HRESULT TransportStreamCutRun::copyMiddle(OutputFile &out, std::optional<MiddleCopy> &copy, bool overlapped,
@@ -1007,13 +1004,11 @@ HRESULT TransportStreamCutRun::copyMiddle(OutputFile &out, std::optional<MiddleC
     }
     hr = copy->finish(false);
     if (FAILED(hr)) {
+        const QString failure = out.failureText();
         m_errorText = hr == HRESULT_FROM_WIN32(ERROR_HANDLE_EOF)
                           ? QStringLiteral("Can't read \"%1\" (%2)").arg(m_in.path(), avErrorText(kSourceShrank))
-                      : hr == E_DISK_FULL
-                          ? QStringLiteral("Can't write \"%1\" at byte %2: %3")
-                                .arg(m_request.output)
-                                .arg(m_failedAt)
-                                .arg(QString::fromLocal8Bit(std::strerror(ENOSPC)))
+                      : !failure.isEmpty()
+                          ? failure
                           : QStringLiteral("Can't copy \"%1\" to \"%2\"").arg(m_in.path(), m_request.output);
         return hr;
     }

@@ -31,6 +31,7 @@ struct TransportStreamCutResult
 {
     std::int64_t origin = 0;   // the first picture's time from the file's start (100-ns)
     std::int64_t duration = 0; // from the first picture to the end of the last (100-ns)
+    bool middleGuessed = false; // the middle was copied where a guess placed it, while the start was planned
 };
 
 // How a cut is made other than as the product makes it, for tests: with `guessSpoiled`, the middle
@@ -40,9 +41,10 @@ struct TransportStreamCutOptions
     bool guessSpoiled = false;
 };
 
-// Answers S_FALSE, having written nothing, when the file is laid out in a way this copy does not
-// handle (several programs, streams without a known frame layout, cut points inside a packet of
-// the container...): the packet copy then does the cut.
+// Answers S_FALSE, leaving nothing under the output's name, when the file is laid out in a way this
+// copy does not handle (several programs, streams without a known frame layout, cut points inside a
+// packet of the container...): the packet copy then does the cut. A long cut's middle may have been
+// copied from a guess by then; it goes with the temporary file.
 [[nodiscard]] HRESULT cutTransportStream(const TransportStreamCutRequest &request, RunContext &context,
                                          const std::function<void(int)> &progress, TransportStreamCutResult &result,
                                          QString &errorText, const TransportStreamCutOptions &options = {});

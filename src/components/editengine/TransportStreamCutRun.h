@@ -163,7 +163,7 @@ public:
     {}
 
     HRESULT run(const std::function<void(int)> &progress);
-    TransportStreamCutResult result() const { return {m_origin - m_fileStart, m_videoEnd - m_origin}; }
+    TransportStreamCutResult result() const { return {m_origin - m_fileStart, m_videoEnd - m_origin, m_middleGuessed}; }
 
 private:
     // The regions filtered and copied; a long cut's tail is planned during the middle's copy.
@@ -255,9 +255,7 @@ private:
     std::int64_t m_headFrom = 0, m_headTo = 0, m_tailFrom = 0, m_tailTo = 0;
     std::vector<std::uint8_t> m_head, m_tail;
     std::map<int, int> m_firstCounter; // the first counter each table PID has in the output
-    // Where the copy's failed write began: the copy's thread writes it, this one reads it once the
-    // copy has ended.
-    std::int64_t m_failedAt = -1;
+    bool m_middleGuessed = false;      // the guess's copy was kept
 };
 
 } // namespace editengine

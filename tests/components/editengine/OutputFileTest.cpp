@@ -121,6 +121,41 @@ TEST(EditEngineOutput, AFullDiskEndsTheCutWithTheFailedWriteNamedAndNothingLeft)
     }
 }
 
+// Any other failed write ends the cut with the system's reason too, on every road: the byte copies
+// meet it in the kernel's copy of the kept bytes (a long cut, so that the middle is copied), the
+// muxer in its writer thread.
+TEST(EditEngineOutput, AFailedWriteNamesTheSystemsReason)
+{
+    struct Case
+    {
+        const char *fixture;
+        int outType;
+        const char *output;
+    };
+    const Case cases[] = {{"mp4_h264_aac.mp4", 0, "cut.mp4"},
+                          {"mp4_h264_aac.mp4", 11, "cut.mkv"},
+                          {"mkv_h264_aac_long.mkv", 0, "cut.mkv"},
+                          {"ts_h264_aac_long.ts", 0, "cut.ts"}};
+    const QString reason = QString::fromLocal8Bit(std::strerror(EIO));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " to " + c.output);
+        const QString dir = TestEnv::makeTempDir();
+        const QString output = dir + QLatin1Char('/') + QString::fromLatin1(c.output);
+        enginetest::TestContext context;
+        QString errorText;
+        setWriteFailureForTesting(EIO);
+        editengine::JobState job;
+        const HRESULT hr = runStreamCopyTask(
+            enginetest::trimTask(TestEnv::fixture(QString::fromLatin1(c.fixture)), output, 300 * kMs, 0, c.outType), 0,
+            0, job, context, errorText);
+        setWriteFailureForTesting(0);
+        EXPECT_TRUE(FAILED(hr));
+        EXPECT_TRUE(errorText.contains(output)) << errorText.toStdString();
+        EXPECT_TRUE(errorText.contains(reason)) << errorText.toStdString();
+        EXPECT_EQ(filesIn(dir), QStringList());
+    }
+}
+
 // Every name the file system takes works, the longest ones included: the temporary file's name is
 // short, whatever the output's.
 TEST(EditEngineOutput, OutputsNamedAsLongAsTheFileSystemAllowsAreWritten)

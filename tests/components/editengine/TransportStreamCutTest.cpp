@@ -201,8 +201,8 @@ TEST(EditEngineTransportStream, AStreamFoundMidwayIsNotRead)
         EXPECT_LT(static_cast<std::size_t>(p->stream_index), copied.size());
 }
 
-// A long cut's middle is copied from a guess of its place while the start is planned; a guess that
-// lands elsewhere than planned is copied again, to the very same bytes.
+// A long cut's middle is copied from a guess of its place while the start is planned, and kept; a
+// guess that lands elsewhere than planned is copied again, to the very same bytes.
 TEST(EditEngineTransportStream, AMiddleGuessedWrongIsCopiedAgain)
 {
     const QString dir = TestEnv::makeTempDir();
@@ -238,6 +238,7 @@ TEST(EditEngineTransportStream, AMiddleGuessedWrongIsCopiedAgain)
         const HRESULT hr = cutTransportStream(request, context, {}, result, errorText, {.guessSpoiled = spoiled});
         if (hr != S_OK)
             return QByteArray("cut: ") + QByteArray::number(static_cast<unsigned>(hr), 16) + " " + errorText.toUtf8();
+        EXPECT_EQ(result.middleGuessed, !spoiled) << (spoiled ? "a spoiled guess was kept" : "no guess was kept");
         QFile file(output);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("no output");
     };
