@@ -1526,6 +1526,12 @@ private:
     void ShowUnsupportedFileMessage(const QString &path);
     // The file the preview tab was last shown for.
     QString m_previewPath;
+    // The item menu's commands, the control's input, folder indexing and the drops onto the
+    // timelines, and their road into the view (CSheartailAppView_MediaLibraryCommandsHost.h).
+    // Declared before the library panel, whose control's input they take, so that they outlive it.
+    class MediaLibraryCommandsHost;
+    std::unique_ptr<MediaLibraryCommandsHost> m_libraryCommandsHost;
+    std::unique_ptr<shell::MediaLibraryCommandsPanel> m_libraryCommands;
     // The panel and its host, made for the two pointers below, which own them (the header sees
     // neither class); the panel's list, control and indexing state, for the view's other slices.
     shell::IMediaLibraryPanelHost *makeMediaLibraryPanelHost();
@@ -1536,11 +1542,6 @@ private:
     const shell::OwnedWidget<CMediaLibraryCtrlThumbnails> &mediaLibraryControlWidget() const;
     MediaLibIndexationWaiter &indexationWaiter() const;
     std::vector<std::shared_ptr<MediaLibIndexationRecord>> &queuedIndexationFollowUps() const;
-    // The item menu's commands, the control's input, folder indexing and the drops onto the
-    // timelines, and their road into the view (CSheartailAppView_MediaLibraryCommandsHost.h).
-    class MediaLibraryCommandsHost;
-    std::unique_ptr<MediaLibraryCommandsHost> m_libraryCommandsHost;
-    std::unique_ptr<shell::MediaLibraryCommandsPanel> m_libraryCommands;
 
     // ---- opening and tabs ----
     void SaveActiveTabState();

@@ -20,7 +20,6 @@ public:
     CMediaLibraryCtrlThumbnails *libraryControl() const override { return m_view.GetMediaLibraryControl(); }
     medialib::MediaFileList &libraryItems() const override { return m_view.mediaLibraryItems(); }
     MediaLibraryItemInfo *findItemById(std::int32_t id) override { return m_view.FindMediaFileById(id); }
-    shell::EditingTabs &tabs() override { return m_view.m_tabsPanel->tabs(); }
     bool isSyncWithTimelineOn() const override { return m_view.m_options.m_SyncMedialibraryAndTimeline != 0; }
     bool confirmsRemovingUsedFiles() const override { return m_view.m_options.m_ConfirmDeleteFileFromTimeline != 0; }
     void stopConfirmingRemovingUsedFiles() override
@@ -28,7 +27,7 @@ public:
         m_view.m_options.m_ConfirmDeleteFileFromTimeline = 0;
         m_view.SaveSettings();
     }
-    // The view's virtuals, which test views override.
+    // The view's own steps (those a test view overrides among them).
     void dropAllItemsToTimeline() override { m_view.DropAllMediaLibraryItemsToTimeline(); }
     void showFileInExplorer(const QString &path) override { m_view.ShowFileInExplorer(path); }
     void closeEditForEmptyLibrary() override;
@@ -62,7 +61,7 @@ public:
     MediaLibraryItemInfo *findItemByPath(const QString &path) override { return m_view.FindMediaFileByPath(path); }
     shell::EditingTabsPanel &tabsPanel() override { return *m_view.m_tabsPanel; }
     IEditingView &editingView() override { return m_view; }
-    // The view's virtuals, which test views override.
+    // The view's own steps (those a test view overrides among them).
     ISliderControl *timelineControl() const override { return m_view.TimelineControl(); }
     QWidget *timelineWidget() const override { return m_view.m_slider.GetWidget(); }
     CMainFrame *mainFrame() const override { return m_view.GetMainFrame(); }

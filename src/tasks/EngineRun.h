@@ -48,7 +48,8 @@ protected:
     // loader's when empty). A started engine clears the host's stored engine error.
     EngineRun(IEngineRunHost &host, QWidget *owner, EngineFactory factory);
 
-    // The engine's callbacks; any thread.
+    // The engine's callbacks; any thread. They reach the subclass's overrides, so each subclass's
+    // destructor drops the engine (dropEngine) before its own members go.
     virtual void onEngineStopped() = 0;
     virtual void onEngineError(std::int32_t code, const QString &text) = 0;
     // A start that failed at `hr` once the engine was made: the run let go and the failure shown.

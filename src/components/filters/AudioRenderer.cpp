@@ -153,10 +153,11 @@ public:
         const REFERENCE_TIME error = target - (m_source() + m_offset);
         m_offset += std::clamp(error, -kMaxClockStep, kMaxClockStep);
     }
-    TimeSource source()
+    // The time source's reading, not moved toward the samples.
+    REFERENCE_TIME sourceNow()
     {
         std::lock_guard lock(m_mutex);
-        return m_source;
+        return m_source();
     }
     void setSource(TimeSource source)
     {
@@ -476,7 +477,7 @@ void AudioRenderer::startNullSink()
     if (m_nullSink.exchange(true))
         return;
     m_nullStop = false;
-    m_nullThread = std::thread([this, now = m_clock->source()] { nullSinkMain(now); });
+    m_nullThread = std::thread([this] { nullSinkMain(); });
 }
 
 void AudioRenderer::stopNullSink()
@@ -488,15 +489,15 @@ void AudioRenderer::stopNullSink()
     m_nullSink = false;
 }
 
-void AudioRenderer::nullSinkMain(const TimeSource &now)
+void AudioRenderer::nullSinkMain()
 {
     // Consumes what the clock's time source allows: the frames due since the last tick, carrying
     // the remainder.
-    REFERENCE_TIME last = now();
+    REFERENCE_TIME last = m_clock->sourceNow();
     double owed = 0.0;
     while (!m_nullStop) {
         std::this_thread::sleep_for(kNullSinkTick);
-        const REFERENCE_TIME at = now();
+        const REFERENCE_TIME at = m_clock->sourceNow();
         const double seconds = double(at - last) / double(kOneSecond);
         last = at;
         if (!m_running) {

@@ -74,7 +74,7 @@ public:
     // True while the null sink plays (no device, a lost device, or asked for).
     bool usingNullSink() const { return m_nullSink.load(); }
     // Where the clock and the null sink's pace read the time; the monotonic clock unless set.
-    // Set while stopped.
+    // Set while stopped: the clock's time jumps with its source.
     void setTimeSource(platform::graph::TimeSource source);
 
     // The output's thread: consumes `frames` frames (the null sink: what the elapsed time asks).
@@ -100,7 +100,7 @@ private:
 
     void startNullSink();
     void stopNullSink();
-    void nullSinkMain(const platform::graph::TimeSource &now);
+    void nullSinkMain();
     void applyGain(std::int16_t *samples, std::size_t count) const;
 
     std::shared_ptr<AudioPlayBuffer> m_buffer = std::make_shared<AudioPlayBuffer>();

@@ -38,7 +38,6 @@ public:
     virtual CMediaLibraryCtrlThumbnails *libraryControl() const = 0;
     virtual medialib::MediaFileList &libraryItems() const = 0;
     virtual MediaLibraryItemInfo *findItemById(std::int32_t id) = 0;
-    virtual EditingTabs &tabs() = 0;
     // The library and the timeline kept in step: the timeline is the library's items.
     virtual bool isSyncWithTimelineOn() const = 0;
     virtual bool confirmsRemovingUsedFiles() const = 0;

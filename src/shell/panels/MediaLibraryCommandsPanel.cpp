@@ -153,8 +153,8 @@ void MediaLibraryCommandsPanel::removeItemById(std::int32_t id, bool redraw)
     for (MediaLibraryItemInfo &other : items)
         if (other.m_partner == &*it)
             other.m_partner = nullptr;
-    for (const auto &entry : m_host.tabs().AllItemIds())
-        if (std::vector<std::int32_t> *tabIds = m_host.tabs().FindItemIds(entry.first))
+    for (const auto &entry : m_host.tabsPanel().tabs().AllItemIds())
+        if (std::vector<std::int32_t> *tabIds = m_host.tabsPanel().tabs().FindItemIds(entry.first))
             std::erase(*tabIds, id);
     items.erase(it);
 }
@@ -178,7 +178,7 @@ bool MediaLibraryCommandsPanel::removeItems(const std::vector<int> &indices)
     }
 
     std::set<std::int32_t> used;
-    for (const auto &[tab, tabIds] : m_host.tabs().AllItemIds())
+    for (const auto &[tab, tabIds] : m_host.tabsPanel().tabs().AllItemIds())
         for (const std::int32_t id : ids)
             if (std::find(tabIds.begin(), tabIds.end(), id) != tabIds.end())
                 used.insert(id);
