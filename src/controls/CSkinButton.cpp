@@ -79,21 +79,20 @@ void CSkinButton::EnsureDefaultFont(int heightBefore)
 bool CSkinButton::SetBitmap(int id, bool alpha)
 {
     m_alpha = alpha;
-    // The size places the button now; the art is rendered when a frame is first needed (a button
-    // that is never shown never renders it). Art that does not parse gives no size.
+    const platform::ui::SkinMode mode = platform::ui::Resources::Mode();
+    // A button not hidden is likely drawn soon: the frame of its state renders on a worker
+    // meanwhile, from here on.
+    if (!isHidden())
+        PrefetchArt(id);
+    // The size places the button now; a frame is rendered when first needed (a button that is
+    // never shown never renders one). Art that does not parse gives no size.
     const QSize size = platform::ui::Resources::LogicalSizeOf(id);
     if (size.isEmpty()) {
         (void)LoadSkinBitmap(id, "CSkinButton");
         return false;
     }
     // A load not yet drawn is replaced whole: it had only these four frames.
-    m_pendingArt = PendingArt{id, alpha, platform::ui::Resources::Mode()};
-    // A button not hidden is likely drawn soon: the frame of its state renders meanwhile on a worker.
-    if (!isHidden()) {
-        const UINT state = CurrentItemState();
-        const int slot = (state & ODS_DISABLED) ? kDisabled : (state & ODS_SELECTED) ? kPressed : kNormal;
-        platform::ui::Resources::PrefetchStripFrame(id, m_pendingArt->mode, stripIndexOf(slot), kStripFrames);
-    }
+    m_pendingArt = PendingArt{id, alpha, mode};
     m_frameWidth = size.width() / 4;
     m_frameHeight = size.height();
     const QRect before = WindowRectInParent();
@@ -104,6 +103,18 @@ bool CSkinButton::SetBitmap(int id, bool alpha)
     m_bitmapId = id;
     EnsureDefaultFont(before.height());
     return true;
+}
+
+int CSkinButton::StateSlot() const
+{
+    const UINT state = CurrentItemState();
+    return (state & ODS_DISABLED) ? kDisabled : (state & ODS_SELECTED) ? kPressed : kNormal;
+}
+
+void CSkinButton::PrefetchArt(int id) const
+{
+    platform::ui::Resources::PrefetchStripFrame(id, platform::ui::Resources::Mode(), stripIndexOf(StateSlot()),
+                                                kStripFrames);
 }
 
 void CSkinButton::MakePendingFrame(int slot) const
@@ -232,6 +243,11 @@ void CSkinButton::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::WindowTitleChange)
         update();
+    // A state's frame still to be made renders on a worker until the button is drawn.
+    if (event->type() == QEvent::EnabledChange && m_pendingArt &&
+        m_pendingArt->waiting.test(static_cast<std::size_t>(StateSlot())))
+        platform::ui::Resources::PrefetchStripFrame(m_pendingArt->id, m_pendingArt->mode,
+                                                    stripIndexOf(StateSlot()), kStripFrames);
     QWidget::changeEvent(event);
 }
 

@@ -39,6 +39,10 @@ public:
     // when none is set; each frame is rendered alone when first needed. False
     // (previous frames, size and id kept) when the art is missing or does not parse.
     virtual bool SetBitmap(int id, bool alpha);
+    // Starts rendering, on a worker, what the button first draws of art `id` (the frame of its
+    // present state): for an owner about to give it that art (SetBitmap does so itself for a
+    // button not hidden).
+    virtual void PrefetchArt(int id) const;
     bool SetFont(const LOGFONTW *font);
     void SetTextColor(COLORREF color) { m_textColor = color; }
     void SetHoverTextColor(COLORREF color) { m_hoverTextColor = color; }
@@ -126,6 +130,8 @@ protected:
     void MakePendingFrame(int slot) const;
     // A frame set otherwise is no longer made from that art.
     void DropPendingFrame(int slot) const;
+    // The slot of the unchecked row the present state draws (hover aside).
+    int StateSlot() const;
     // During a load: the default font from the window height before the resize.
     void EnsureDefaultFont(int heightBefore);
     QRect WindowRectInParent() const;

@@ -334,12 +334,22 @@ TEST(SkinArt, EachColumnRenderedAloneIsTheColumnCutFromTheWholeArt)
         for (const QString &file : artFiles(QStringLiteral("normal")))
             ids.append(QFileInfo(file).baseName().toInt());
         QHash<int, std::vector<QImage>> cut;
-        for (const int id : ids)
+        QHash<int, QSize> sizes;
+        for (const int id : ids) {
             cut.insert(id, CutStrip(Resources::LoadBitmap(id, mode), kColumns));
+            sizes.insert(id, LogicalSize(Resources::LoadBitmap(id, mode)));
+        }
         Resources::ClearCache();
         for (const int id : ids)
             if (id % 2 == 0)
                 Resources::PrefetchStripFrame(id, mode, kColumns - 1 - id % kColumns, kColumns);
+        // A size asked for while a column is on its way is the size of the whole art.
+        Resources::SetMode(mode);
+        for (const int id : ids) {
+            if (id % 4 == 0) {
+                EXPECT_EQ(Resources::LogicalSizeOf(id), sizes.value(id)) << id;
+            }
+        }
         for (const int id : ids) {
             for (int column = 0; column < kColumns; ++column) {
                 SCOPED_TRACE(QStringLiteral("%1 column %2 %3")
@@ -370,6 +380,7 @@ TEST(SkinArt, EachColumnRenderedAloneIsTheColumnCutFromTheWholeArt)
     const QString root = clipwright::test::TestEnv::makeTempDir(QStringLiteral("skincolumns"));
     writeFile(root + QStringLiteral("/normal/392.svg"), svg(8, 4, "#ff0000"));
     Resources::SetRoot(root);
+    Resources::SetMode(SkinMode::Normal);
     const QImage whole = LoadBitmap(392);
     writeFile(root + QStringLiteral("/normal/392.svg"), svg(8, 4, "#0000ff"));
     EXPECT_EQ(Resources::LoadStripFrame(392, SkinMode::Normal, 1, 4), CutStrip(whole, 4)[1]);
