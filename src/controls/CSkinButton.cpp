@@ -80,10 +80,6 @@ bool CSkinButton::SetBitmap(int id, bool alpha)
 {
     m_alpha = alpha;
     const platform::ui::SkinMode mode = platform::ui::Resources::Mode();
-    // A button not hidden is likely drawn soon: the frame of its state renders on a worker
-    // meanwhile, from here on.
-    if (!isHidden())
-        PrefetchArt(id);
     // The size places the button now; a frame is rendered when first needed (a button that is
     // never shown never renders one). Art that does not parse gives no size.
     const QSize size = platform::ui::Resources::LogicalSizeOf(id);
@@ -111,10 +107,12 @@ int CSkinButton::StateSlot() const
     return (state & ODS_DISABLED) ? kDisabled : (state & ODS_SELECTED) ? kPressed : kNormal;
 }
 
-void CSkinButton::PrefetchArt(int id) const
+void CSkinButton::PrefetchFrame() const
 {
-    platform::ui::Resources::PrefetchStripFrame(id, platform::ui::Resources::Mode(), stripIndexOf(StateSlot()),
-                                                kStripFrames);
+    const int slot = StateSlot();
+    if (m_pendingArt && m_pendingArt->waiting.test(static_cast<std::size_t>(slot)))
+        platform::ui::Resources::PrefetchStripFrame(m_pendingArt->id, m_pendingArt->mode, stripIndexOf(slot),
+                                                    kStripFrames);
 }
 
 void CSkinButton::MakePendingFrame(int slot) const
@@ -243,11 +241,9 @@ void CSkinButton::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::WindowTitleChange)
         update();
-    // A state's frame still to be made renders on a worker until the button is drawn.
-    if (event->type() == QEvent::EnabledChange && m_pendingArt &&
-        m_pendingArt->waiting.test(static_cast<std::size_t>(StateSlot())))
-        platform::ui::Resources::PrefetchStripFrame(m_pendingArt->id, m_pendingArt->mode,
-                                                    stripIndexOf(StateSlot()), kStripFrames);
+    // A visible button is drawn again soon: the frame of its new state renders on a worker meanwhile.
+    if (event->type() == QEvent::EnabledChange && isVisible())
+        PrefetchFrame();
     QWidget::changeEvent(event);
 }
 

@@ -39,10 +39,9 @@ public:
     // when none is set; each frame is rendered alone when first needed. False
     // (previous frames, size and id kept) when the art is missing or does not parse.
     virtual bool SetBitmap(int id, bool alpha);
-    // Starts rendering, on a worker, what the button first draws of art `id` (the frame of its
-    // present state): for an owner about to give it that art (SetBitmap does so itself for a
-    // button not hidden).
-    virtual void PrefetchArt(int id) const;
+    // Starts rendering, on a worker, the frame of its present state while that frame of the last
+    // SetBitmap is still to be made: for an owner that will soon show the button.
+    void PrefetchFrame() const;
     bool SetFont(const LOGFONTW *font);
     void SetTextColor(COLORREF color) { m_textColor = color; }
     void SetHoverTextColor(COLORREF color) { m_hoverTextColor = color; }

@@ -3,7 +3,6 @@
 #include "controls/CMemDC.h"
 #include "platform/ui/InputTranslator.h"
 #include "platform/ui/MessageLoop.h"
-#include "platform/ui/Resources.h"
 #include "platform/ui/TextDraw.h"
 
 #include <QPainter>
@@ -38,11 +37,6 @@ bool SkinTwoStateButton::SetBitmap(int id, bool alpha)
     EnsureDefaultFont(WindowRectInParent().height());
     m_marginLeft = m_frameWidth + 5; // the caption sits right of the box
     return true;
-}
-
-void SkinTwoStateButton::PrefetchArt(int id) const
-{
-    platform::ui::Resources::Prefetch(id, platform::ui::Resources::Mode());
 }
 
 void SkinTwoStateButton::paintEvent(QPaintEvent *)

@@ -11,8 +11,6 @@ class SkinTwoStateButton : public CSkinButton
 {
 public:
     bool SetBitmap(int id, bool alpha) override;
-    // The whole grid, which SetBitmap takes at once.
-    void PrefetchArt(int id) const override;
     // Filled behind the frame and the caption.
     void SetBkColor(COLORREF color) { m_bkColor = color; }
     UINT GetCheck() const { return m_check; }

@@ -6,6 +6,8 @@
 #include "shell/CommandIds.h"
 #include "shell/UserInteractionMode.h"
 
+#include "controls/CSkinButton.h"
+#include "controls/CSkinCheckButton.h"
 #include "core/CLogger.h"
 #include "core/Globals.h"
 
@@ -185,9 +187,11 @@ void CSheartailAppView::LoadSkinBitmaps()
     const platform::ui::SkinMode mode = platform::ui::Resources::Mode();
     for (const auto &[id, set] : wholeArt)
         platform::ui::Resources::Prefetch(id, mode);
-    // So does the frame each skinned button draws now, while the buttons take their sizes.
+    // So does the check buttons' art, which they take whole; the others' frames render once the
+    // start-up has set the buttons' states (PrefetchSkinButtonFrames).
     for (const auto &[button, art] : buttons)
-        button->PrefetchArt(art.id);
+        if (dynamic_cast<controls::SkinTwoStateButton *>(button))
+            platform::ui::Resources::Prefetch(art.id, mode);
     for (const auto &[button, art] : buttons)
         setButtonArt(*button, art, s);
     for (controls::CSkinButton *text : {m_controls.m_btnInput.get(), m_controls.m_btnOutput.get()})
@@ -202,6 +206,17 @@ void CSheartailAppView::LoadSkinBitmaps()
         library->SetOwnerWindow(GetSafeHwnd());
     if (m_pMainFrame && m_pMainFrame->menuBar())
         m_pMainFrame->menuBar()->setFixedHeight(layoutState()->tablet ? 44 : 29);
+}
+
+void CSheartailAppView::PrefetchSkinButtonFrames()
+{
+    QWidget *view = GetWidget();
+    if (!view)
+        return;
+    // The buttons have no meta-object of their own: they are told from the other widgets by type.
+    for (const QWidget *child : view->findChildren<QWidget *>())
+        if (const auto *button = dynamic_cast<const controls::CSkinButton *>(child); button && button->isVisibleTo(view))
+            button->PrefetchFrame();
 }
 
 void CSheartailAppView::SetMenuBitmaps()
@@ -279,6 +294,7 @@ void CSheartailAppView::OnSettingChange(UINT flags, const char16_t *section)
     layoutState()->tablet = tablet;
     SwitchResourcesByMode();
     RecalcLayout();
+    PrefetchSkinButtonFrames();
     if (QWidget *view = GetWidget())
         view->update();
 }

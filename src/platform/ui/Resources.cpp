@@ -23,10 +23,8 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 
 namespace platform::ui {
 
@@ -40,11 +38,7 @@ struct PendingRender
     std::mutex lock;
     std::condition_variable done;
     Stage stage = Stage::Queued; // guarded by lock
-    bool byWorker = false;       // guarded by lock: Rendering was set by a worker
     QImage image;                // guarded by lock, set with Done
-    // Guarded by lock: the vector art's size as soon as a worker has parsed it (empty when it does
-    // not parse), before the image is done.
-    std::optional<QSize> size;
 };
 
 struct State
@@ -54,8 +48,6 @@ struct State
     QHash<QString, QImage> cache; // key: "mode/ratio/id"
     QHash<QString, std::shared_ptr<PendingRender>> pending; // same keys; not yet in the cache
     QHash<QString, QSize> declaredSizes;                    // by art file
-    // A column of an id's art on its way, by the whole art's key: it tells the art's size.
-    QHash<QString, std::shared_ptr<PendingRender>> sizeSources;
 };
 
 State &state()
@@ -89,15 +81,11 @@ QRect columnOf(int width, int height, ArtPart part)
 // it is drawn at its declared logical size with every device pixel of its own. A column is
 // rendered alone: the whole art is drawn shifted by whole device pixels onto the column's image, so
 // that each of its pixels is the one the whole rendering has there.
-// `parsed` hears vector art's size (empty when it does not parse) before it is rendered.
-QImage render(const QString &file, int ratio, ArtPart part = {},
-              const std::function<void(const QSize &)> &parsed = {})
+QImage render(const QString &file, int ratio, ArtPart part = {})
 {
     QImage image;
     if (file.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
         QSvgRenderer renderer(file);
-        if (parsed)
-            parsed(renderer.isValid() ? renderer.defaultSize() : QSize());
         if (!renderer.isValid())
             return {};
         const QSize size = renderer.defaultSize();
@@ -155,15 +143,8 @@ public:
             if (m_pending->stage != PendingRender::Stage::Queued)
                 return;
             m_pending->stage = PendingRender::Stage::Rendering;
-            m_pending->byWorker = true;
         }
-        QImage image = render(m_file, m_ratio, m_part, [this](const QSize &size) {
-            {
-                const std::lock_guard lock(m_pending->lock);
-                m_pending->size = size;
-            }
-            m_pending->done.notify_all();
-        });
+        QImage image = render(m_file, m_ratio, m_part);
         {
             const std::lock_guard lock(m_pending->lock);
             m_pending->image = std::move(image);
@@ -235,8 +216,6 @@ void startRender(const QString &key, int id, SkinMode mode, int ratio, ArtPart p
         return;
     auto pending = std::make_shared<PendingRender>();
     s.pending.insert(key, pending);
-    if (part.count > 0 && !s.sizeSources.contains(cacheKey(mode, ratio, id)))
-        s.sizeSources.insert(cacheKey(mode, ratio, id), pending);
     auto *task = new RenderTask(std::move(pending), file, ratio, part);
     // The pool hands the task over under locks of its own, which the thread sanitizer cannot see.
     platform::HandOver(task);
@@ -273,24 +252,6 @@ QImage takeOrRender(const QString &key, int id, SkinMode mode, int ratio, ArtPar
     if (!image.isNull())
         s.cache.insert(key, image);
     return image;
-}
-
-// The size of art whose column a worker renders, once the worker has parsed it; empty when none is
-// on its way in a worker's hands (not begun, or taken over by the GUI thread) or the art does not
-// parse. `key` is the whole art's.
-QSize sizeParsedAhead(const QString &key)
-{
-    const std::shared_ptr<PendingRender> pending = state().sizeSources.take(key);
-    if (!pending)
-        return {};
-    std::unique_lock lock(pending->lock);
-    if (!pending->byWorker)
-        return {};
-    // Parsing a small file: the bound is only against a stuck worker.
-    pending->done.wait_for(lock, std::chrono::seconds(10), [&pending] {
-        return pending->size.has_value() || pending->stage == PendingRender::Stage::Done;
-    });
-    return pending->size.value_or(QSize());
 }
 
 } // namespace
@@ -390,16 +351,10 @@ QSize Resources::LogicalSizeOf(int id)
     if (s.pending.contains(key))
         return LogicalSize(LoadBitmap(id));
     if (const QString file = artFile(id, s.mode); file.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
-        // Several controls share art: its file is read for its size once, by a worker rendering a
-        // column of it where one has begun (the size it renders by is the one rendering whole
-        // gives).
+        // Several controls share art: its file is read for its size once.
         auto declared = s.declaredSizes.constFind(file);
-        if (declared == s.declaredSizes.constEnd()) {
-            QSize size = sizeParsedAhead(key);
-            if (size.isEmpty())
-                size = declaredSvgSize(file);
-            declared = s.declaredSizes.insert(file, size);
-        }
+        if (declared == s.declaredSizes.constEnd())
+            declared = s.declaredSizes.insert(file, declaredSvgSize(file));
         if (!declared->isEmpty())
             return *declared;
     }
@@ -428,7 +383,6 @@ void Resources::ClearCache()
     state().cache.clear();
     state().pending.clear();
     state().declaredSizes.clear();
-    state().sizeSources.clear();
 }
 
 AnimatedImage::~AnimatedImage() = default;
