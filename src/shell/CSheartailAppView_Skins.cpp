@@ -192,6 +192,9 @@ void CSheartailAppView::LoadSkinBitmaps()
     for (const auto &[button, art] : buttons)
         if (dynamic_cast<controls::SkinTwoStateButton *>(button))
             platform::ui::Resources::Prefetch(art.id, mode);
+    // The other buttons' art is read for its size only, on workers while the buttons take it.
+    for (const auto &[button, art] : buttons)
+        platform::ui::Resources::PrefetchSize(art.id);
     for (const auto &[button, art] : buttons)
         setButtonArt(*button, art, s);
     for (controls::CSkinButton *text : {m_controls.m_btnInput.get(), m_controls.m_btnOutput.get()})

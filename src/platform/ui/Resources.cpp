@@ -23,8 +23,10 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace platform::ui {
 
@@ -39,6 +41,14 @@ struct PendingRender
     std::condition_variable done;
     Stage stage = Stage::Queued; // guarded by lock
     QImage image;                // guarded by lock, set with Done
+    QSize size;                  // guarded by lock, set with Done (a size read)
+};
+
+// What a pooled task hands back: a rendered image or a size read.
+struct TaskResult
+{
+    QImage image;
+    QSize size;
 };
 
 struct State
@@ -48,6 +58,7 @@ struct State
     QHash<QString, QImage> cache; // key: "mode/ratio/id"
     QHash<QString, std::shared_ptr<PendingRender>> pending; // same keys; not yet in the cache
     QHash<QString, QSize> declaredSizes;                    // by art file
+    QHash<QString, std::shared_ptr<PendingRender>> pendingSizes; // by art file; not yet in declaredSizes
 };
 
 State &state()
@@ -126,13 +137,13 @@ QImage render(const QString &file, int ratio, ArtPart part = {})
     return result;
 }
 
-// Renders one art file for a record on a pooled thread; the pool deletes it after run. Rendering
-// touches no state of Resources: the task holds only its own record.
+// Renders an art file (or reads its size) for a record on a pooled thread; the pool deletes it after
+// run. The work touches no state of Resources: the task holds only its own record.
 class RenderTask final : public QRunnable
 {
 public:
-    RenderTask(std::shared_ptr<PendingRender> pending, QString file, int ratio, ArtPart part)
-        : m_pending(std::move(pending)), m_file(std::move(file)), m_ratio(ratio), m_part(part)
+    RenderTask(std::shared_ptr<PendingRender> pending, std::function<TaskResult()> work)
+        : m_pending(std::move(pending)), m_work(std::move(work))
     {}
 
     void run() override
@@ -144,10 +155,11 @@ public:
                 return;
             m_pending->stage = PendingRender::Stage::Rendering;
         }
-        QImage image = render(m_file, m_ratio, m_part);
+        TaskResult result = m_work();
         {
             const std::lock_guard lock(m_pending->lock);
-            m_pending->image = std::move(image);
+            m_pending->image = std::move(result.image);
+            m_pending->size = result.size;
             m_pending->stage = PendingRender::Stage::Done;
         }
         m_pending->done.notify_all();
@@ -155,10 +167,32 @@ public:
 
 private:
     const std::shared_ptr<PendingRender> m_pending;
-    const QString m_file;
-    const int m_ratio;
-    const ArtPart m_part;
+    const std::function<TaskResult()> m_work;
 };
+
+void startTask(std::shared_ptr<PendingRender> pending, std::function<TaskResult()> work)
+{
+    auto *task = new RenderTask(std::move(pending), std::move(work));
+    // The pool hands the task over under locks of its own, which the thread sanitizer cannot see.
+    platform::HandOver(task);
+    QThreadPool::globalInstance()->start(task);
+}
+
+// The result of a record a worker has in hand (waited for), or none when the caller took the
+// record over before any worker began it and is to do the work itself.
+std::optional<TaskResult> takeOver(PendingRender &pending)
+{
+    std::unique_lock lock(pending.lock);
+    if (pending.stage == PendingRender::Stage::Queued) {
+        pending.stage = PendingRender::Stage::Rendering; // the worker that comes later skips it
+        return std::nullopt;
+    }
+    // Small work, so the bound is only against a stuck worker.
+    if (!pending.done.wait_for(lock, std::chrono::seconds(10),
+                               [&pending] { return pending.stage == PendingRender::Stage::Done; }))
+        return std::nullopt;
+    return TaskResult{pending.image, pending.size};
+}
 
 // The width and height of the root element when both are whole pixel numbers (the size the
 // renderer takes for such a file) and the whole file is well-formed XML (what the renderer needs
@@ -216,10 +250,7 @@ void startRender(const QString &key, int id, SkinMode mode, int ratio, ArtPart p
         return;
     auto pending = std::make_shared<PendingRender>();
     s.pending.insert(key, pending);
-    auto *task = new RenderTask(std::move(pending), file, ratio, part);
-    // The pool hands the task over under locks of its own, which the thread sanitizer cannot see.
-    platform::HandOver(task);
-    QThreadPool::globalInstance()->start(task);
+    startTask(std::move(pending), [file, ratio, part] { return TaskResult{render(file, ratio, part), {}}; });
 }
 
 // The cached image of a key, else the one a worker renders for it (taken over when no worker has
@@ -233,16 +264,9 @@ QImage takeOrRender(const QString &key, int id, SkinMode mode, int ratio, ArtPar
     QImage image;
     bool rendered = false;
     if (const std::shared_ptr<PendingRender> pending = s.pending.take(key)) {
-        std::unique_lock lock(pending->lock);
-        if (pending->stage == PendingRender::Stage::Queued) {
-            pending->stage = PendingRender::Stage::Rendering; // the worker that comes later skips it
-        } else {
-            // A worker has it in hand: a small picture, so the bound is only against a stuck one.
-            rendered = pending->done.wait_for(lock, std::chrono::seconds(10), [&pending] {
-                return pending->stage == PendingRender::Stage::Done;
-            });
-            if (rendered)
-                image = pending->image;
+        if (std::optional<TaskResult> result = takeOver(*pending)) {
+            image = std::move(result->image);
+            rendered = true;
         }
     }
     if (!rendered) {
@@ -351,14 +375,33 @@ QSize Resources::LogicalSizeOf(int id)
     if (s.pending.contains(key))
         return LogicalSize(LoadBitmap(id));
     if (const QString file = artFile(id, s.mode); file.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
-        // Several controls share art: its file is read for its size once.
+        // Several controls share art: its file is read for its size once (on a worker when asked
+        // for ahead).
         auto declared = s.declaredSizes.constFind(file);
-        if (declared == s.declaredSizes.constEnd())
-            declared = s.declaredSizes.insert(file, declaredSvgSize(file));
+        if (declared == s.declaredSizes.constEnd()) {
+            std::optional<TaskResult> ahead;
+            if (const std::shared_ptr<PendingRender> pending = s.pendingSizes.take(file))
+                ahead = takeOver(*pending);
+            declared = s.declaredSizes.insert(file, ahead ? ahead->size : declaredSvgSize(file));
+        }
         if (!declared->isEmpty())
             return *declared;
     }
     return LogicalSize(LoadBitmap(id));
+}
+
+void Resources::PrefetchSize(int id)
+{
+    State &s = state();
+    if (s.cache.contains(cacheKey(s.mode, PixelRatio(), id)))
+        return;
+    const QString file = artFile(id, s.mode);
+    if (!file.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive) || s.declaredSizes.contains(file) ||
+        s.pendingSizes.contains(file))
+        return;
+    auto pending = std::make_shared<PendingRender>();
+    s.pendingSizes.insert(file, pending);
+    startTask(std::move(pending), [file] { return TaskResult{{}, declaredSvgSize(file)}; });
 }
 
 QIcon Resources::LoadIcon(int id)
@@ -383,6 +426,7 @@ void Resources::ClearCache()
     state().cache.clear();
     state().pending.clear();
     state().declaredSizes.clear();
+    state().pendingSizes.clear();
 }
 
 AnimatedImage::~AnimatedImage() = default;

@@ -40,6 +40,10 @@ public:
     // not being rendered ahead already); empty when the id has no art or its art does not parse or
     // render.
     static QSize LogicalSizeOf(int id);
+    // Starts reading the declared size of the id's vector art for the current mode on a worker of
+    // the global pool, for a LogicalSizeOf soon after (which reads it itself when no worker has
+    // begun yet). Does nothing where LogicalSizeOf would not read it.
+    static void PrefetchSize(int id);
     // Starts rendering the art of the id for the mode on a worker thread of the global pool, so
     // that the first LoadBitmap of it takes the finished image (or renders it itself when no
     // worker has begun yet) instead of rendering it then. The image is the one LoadBitmap would

@@ -343,10 +343,14 @@ TEST(SkinArt, EachColumnRenderedAloneIsTheColumnCutFromTheWholeArt)
         for (const int id : ids)
             if (id % 2 == 0)
                 Resources::PrefetchStripFrame(id, mode, kColumns - 1 - id % kColumns, kColumns);
-        // A size asked for while a column is on its way is the size of the whole art.
+        // A size asked for while a column or the size itself is on its way is the size of the whole
+        // art.
         Resources::SetMode(mode);
+        for (const int id : ids)
+            if (id % 4 == 2)
+                Resources::PrefetchSize(id);
         for (const int id : ids) {
-            if (id % 4 == 0) {
+            if (id % 2 == 0) {
                 EXPECT_EQ(Resources::LogicalSizeOf(id), sizes.value(id)) << id;
             }
         }
