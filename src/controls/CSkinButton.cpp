@@ -7,7 +7,6 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
-#include <QScopeGuard>
 
 #include <algorithm>
 #include <utility>
@@ -22,6 +21,16 @@ namespace {
 QPoint pointOf(LPARAM lParam)
 {
     return QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+}
+
+// A strip's frames: normal, pressed, hover, disabled.
+constexpr int kStripFrames = 4;
+
+// Where the frame of a slot of the unchecked row lies in the strip.
+int stripIndexOf(int slot)
+{
+    constexpr int kIndexOfSlot[kStripFrames] = {0, 2, 1, 3}; // normal, hover, pressed, disabled
+    return kIndexOfSlot[slot];
 }
 
 } // namespace
@@ -70,18 +79,16 @@ void CSkinButton::EnsureDefaultFont(int heightBefore)
 bool CSkinButton::SetBitmap(int id, bool alpha)
 {
     m_alpha = alpha;
-    // The size places the button now; the art is rendered when a frame is first needed (a button
-    // that is never shown never renders it). Art that does not parse gives no size.
+    const platform::ui::SkinMode mode = platform::ui::Resources::Mode();
+    // The size places the button now; a frame is rendered when first needed (a button that is
+    // never shown never renders one). Art that does not parse gives no size.
     const QSize size = platform::ui::Resources::LogicalSizeOf(id);
     if (size.isEmpty()) {
         (void)LoadSkinBitmap(id, "CSkinButton");
         return false;
     }
     // A load not yet drawn is replaced whole: it had only these four frames.
-    m_pendingArt = PendingArt{id, alpha, platform::ui::Resources::Mode()};
-    // A button not hidden is likely drawn soon: its art renders meanwhile on a worker.
-    if (!isHidden())
-        platform::ui::Resources::Prefetch(id, m_pendingArt->mode);
+    m_pendingArt = PendingArt{id, alpha, mode};
     m_frameWidth = size.width() / 4;
     m_frameHeight = size.height();
     const QRect before = WindowRectInParent();
@@ -94,26 +101,42 @@ bool CSkinButton::SetBitmap(int id, bool alpha)
     return true;
 }
 
-void CSkinButton::MakePendingFrames() const
+int CSkinButton::StateSlot() const
 {
-    if (!m_pendingArt)
+    const UINT state = CurrentItemState();
+    return (state & ODS_DISABLED) ? kDisabled : (state & ODS_SELECTED) ? kPressed : kNormal;
+}
+
+void CSkinButton::PrefetchFrame() const
+{
+    const int slot = StateSlot();
+    if (m_pendingArt && m_pendingArt->waiting.test(static_cast<std::size_t>(slot)))
+        platform::ui::Resources::PrefetchStripFrame(m_pendingArt->id, m_pendingArt->mode, stripIndexOf(slot),
+                                                    kStripFrames);
+}
+
+void CSkinButton::MakePendingFrame(int slot) const
+{
+    if (!m_pendingArt || slot < 0 || slot >= kStripFrames || !m_pendingArt->waiting.test(static_cast<std::size_t>(slot)))
         return;
-    const PendingArt art = *std::exchange(m_pendingArt, std::nullopt);
-    const bool alpha = art.alpha;
-    const QImage strip = [&art] {
-        const platform::ui::SkinMode now = platform::ui::Resources::Mode();
-        platform::ui::Resources::SetMode(art.mode);
-        const auto restoreMode = qScopeGuard([now] { platform::ui::Resources::SetMode(now); });
-        return LoadSkinBitmap(art.id, "CSkinButton");
-    }();
-    const std::vector<QImage> cut = platform::ui::CutStrip(strip, 4); // normal, pressed, hover, disabled
-    const auto take = [&](std::size_t i) {
-        if (i >= cut.size())
-            return QImage();
-        return alpha ? platform::ui::Premultiply(cut[i]) : cut[i];
-    };
-    for (const auto &[slot, i] : {std::pair{kNormal, 0}, {kPressed, 1}, {kHover, 2}, {kDisabled, 3}})
-        m_frames[static_cast<std::size_t>(slot)] = take(static_cast<std::size_t>(i));
+    PendingArt &art = *m_pendingArt;
+    QImage frame = platform::ui::Resources::LoadStripFrame(art.id, art.mode, stripIndexOf(slot), kStripFrames);
+    // A frame at least a pixel wide is null only when the art does not render.
+    if (frame.isNull() && !art.logged && m_frameWidth > 0) {
+        art.logged = true;
+        LogMissingSkinBitmap(art.id, "CSkinButton");
+    }
+    m_frames[static_cast<std::size_t>(slot)] = art.alpha ? platform::ui::Premultiply(frame) : frame;
+    DropPendingFrame(slot);
+}
+
+void CSkinButton::DropPendingFrame(int slot) const
+{
+    if (!m_pendingArt || slot < 0 || slot >= kStripFrames)
+        return;
+    m_pendingArt->waiting.reset(static_cast<std::size_t>(slot));
+    if (m_pendingArt->waiting.none())
+        m_pendingArt.reset();
 }
 
 bool CSkinButton::SetFont(const LOGFONTW *font)
@@ -218,6 +241,9 @@ void CSkinButton::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::WindowTitleChange)
         update();
+    // A visible button is drawn again soon: the frame of its new state renders on a worker meanwhile.
+    if (event->type() == QEvent::EnabledChange && isVisible())
+        PrefetchFrame();
     QWidget::changeEvent(event);
 }
 

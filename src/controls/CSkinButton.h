@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <array>
+#include <bitset>
 #include <optional>
 #include <utility>
 
@@ -35,9 +36,12 @@ public:
     bool IsCreated() const { return m_created; }
 
     // Takes the strip's size, resizes a created button to one frame and makes the default font
-    // when none is set; the strip is rendered and cut when the button is first drawn. False
+    // when none is set; each frame is rendered alone when first needed. False
     // (previous frames, size and id kept) when the art is missing or does not parse.
     virtual bool SetBitmap(int id, bool alpha);
+    // Starts rendering, on a worker, the frame of its present state while that frame of the last
+    // SetBitmap is still to be made: for an owner that will soon show the button.
+    void PrefetchFrame() const;
     bool SetFont(const LOGFONTW *font);
     void SetTextColor(COLORREF color) { m_textColor = color; }
     void SetHoverTextColor(COLORREF color) { m_hoverTextColor = color; }
@@ -108,21 +112,25 @@ protected:
     bool Captured() const;
     bool FrameInSlot(int slot) const
     {
-        MakePendingFrames();
+        MakePendingFrame(slot);
         return !m_frames[static_cast<std::size_t>(slot)].isNull();
     }
     const QImage &FrameAt(int slot) const
     {
-        MakePendingFrames();
+        MakePendingFrame(slot);
         return m_frames[static_cast<std::size_t>(slot)];
     }
     void SetFrame(int slot, QImage frame)
     {
-        MakePendingFrames();
+        DropPendingFrame(slot);
         m_frames[static_cast<std::size_t>(slot)] = std::move(frame);
     }
-    // The four frames of the last SetBitmap, rendered when first needed.
-    void MakePendingFrames() const;
+    // A frame of the last SetBitmap, rendered alone when first needed.
+    void MakePendingFrame(int slot) const;
+    // A frame set otherwise is no longer made from that art.
+    void DropPendingFrame(int slot) const;
+    // The slot of the unchecked row the present state draws (hover aside).
+    int StateSlot() const;
     // During a load: the default font from the window height before the resize.
     void EnsureDefaultFont(int heightBefore);
     QRect WindowRectInParent() const;
@@ -141,6 +149,8 @@ protected:
         int id = 0;
         bool alpha = false;
         platform::ui::SkinMode mode = platform::ui::SkinMode::Normal;
+        std::bitset<4> waiting{0b1111}; // by slot of the unchecked row
+        bool logged = false;             // a missing art is logged once
     };
     mutable std::optional<PendingArt> m_pendingArt;
     bool m_mouseDown = false;

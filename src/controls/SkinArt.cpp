@@ -9,8 +9,13 @@ QImage LoadSkinBitmap(int id, const char *who)
 {
     QImage image = platform::ui::Resources::LoadBitmap(id);
     if (image.isNull())
-        g_Logger.Write(QStringLiteral("%1::SetBitmap: no art for bitmap %2\r\n").arg(QLatin1String(who)).arg(id));
+        LogMissingSkinBitmap(id, who);
     return image;
+}
+
+void LogMissingSkinBitmap(int id, const char *who)
+{
+    g_Logger.Write(QStringLiteral("%1::SetBitmap: no art for bitmap %2\r\n").arg(QLatin1String(who)).arg(id));
 }
 
 } // namespace controls

@@ -21,5 +21,7 @@ namespace controls {
 // The art of an id for the current skin set, or a null image after writing a log line that names
 // the id (a missing id, or art that does not render). GUI thread.
 QImage LoadSkinBitmap(int id, const char *who);
+// The line LoadSkinBitmap writes for an id without art.
+void LogMissingSkinBitmap(int id, const char *who);
 
 } // namespace controls

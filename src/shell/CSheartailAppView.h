@@ -1007,6 +1007,9 @@ public:
     // The fonts and skin bitmaps of the mode; the timeline menu's item pictures.
     void SetFonts();
     void LoadSkinBitmaps();
+    // Starts rendering on workers the frame each skinned button will first draw, once the
+    // start-up has set their states.
+    void PrefetchSkinButtonFrames();
     void SetMenuBitmaps();
     const std::vector<QImage> &GetMenuBitmaps() const;
     // Whether tablet mode applies now; the resources of the tablet flag made current.

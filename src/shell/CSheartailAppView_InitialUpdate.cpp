@@ -183,6 +183,7 @@ void CSheartailAppView::OnInitialUpdate()
     m_controls.m_btnZoom->show();
     m_controls.m_scaleSlider->show();
     SetVolumeControls();
+    PrefetchSkinButtonFrames();
 
     // The maker's components.
     const HRESULT hr = LoadComps();

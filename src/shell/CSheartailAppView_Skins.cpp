@@ -6,6 +6,8 @@
 #include "shell/CommandIds.h"
 #include "shell/UserInteractionMode.h"
 
+#include "controls/CSkinButton.h"
+#include "controls/CSkinCheckButton.h"
 #include "core/CLogger.h"
 #include "core/Globals.h"
 
@@ -19,6 +21,8 @@
 #include <QWidget>
 
 #include <cstring>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -133,60 +137,89 @@ void CSheartailAppView::LoadSkinBitmaps()
         // A muted button keeps its muted look.
         {m_controls.m_btnMute.get(), {m_controls.m_btnMute->GetBitmapId() == 359 ? 359 : 360, 34, 34}},
     };
-    // The art below is handed to workers first, so that it renders side by side while the controls
-    // take it (or its size) one after another.
+    // Art the thin buttons, sliders and fields take whole, each id with what sets it. The ids are
+    // handed to workers first, so that they render side by side while the controls take them.
+    const auto track = [s](controls::CSliderBase &slider, int id) {
+        if (const QImage art = platform::ui::LoadBitmap(id); !art.isNull())
+            slider.SetTrackBitmaps(art, 6 * s, s, s, 6 * s); // cut into four slices
+    };
+    const auto thumb = [](controls::CSliderBase &slider, int id) {
+        if (const QImage art = platform::ui::LoadBitmap(id); !art.isNull())
+            slider.SetThumbBitmap(art);
+    };
+    shell::ViewControls &c = m_controls;
+    const std::pair<int, std::function<void(int)>> wholeArt[] = {
+        // Thin buttons: the same two pictures along and across.
+        {614, [&c](int id) { c.m_btnHideMediaLibrary->SetBitmap(id, false); }},
+        {615, [&c](int id) { c.m_btnShowMediaLibrary->SetBitmap(id, false); }},
+        {614, [&c](int id) { c.m_btnRestoreEditingArea->SetBitmap(id, true); }},
+        {615, [&c](int id) { c.m_btnMaximizeMediaLibrary->SetBitmap(id, true); }},
+        {615, [&c](int id) { c.m_btnMapBarCollapse->SetBitmap(id, false); }},
+        {614, [&c](int id) { c.m_btnMapBarExpand->SetBitmap(id, false); }},
+        {628, [&c](int id) { c.m_btnSensorsSmall->SetBitmap(id, true); }},
+        {629, [&c](int id) { c.m_btnSensorsLarge->SetBitmap(id, true); }},
+        // Sliders: tracks and their thumbs.
+        {354, [&](int id) { track(*c.m_volumeSlider, id); }},
+        {355, [&](int id) { thumb(*c.m_volumeSlider, id); }},
+        {604, [&](int id) { track(*c.m_mediaLibraryPlayerSlider, id); }},
+        {605, [&](int id) { thumb(*c.m_mediaLibraryPlayerSlider, id); }},
+        {559, [&](int id) { track(*c.m_scaleSlider, id); }},
+        {560, [&](int id) { thumb(*c.m_scaleSlider, id); }},
+        // Fields.
+        {568, [&c, s](int id) { c.m_searchBox->SetBackgroundBitmap(id, 12 * s, s, 12 * s, 567, 569); }},
+        {375,
+         [&c, s](int id) {
+             c.m_editPosition->SetBackgroundBitmap(id, 35 * s, s, 35 * s);
+             c.m_editPosition->SetButtonBitmaps(382, 381);
+         }},
+        {578, [&c, s](int id) { c.m_editEnd->SetBackgroundBitmap(id, 32 * s, s, 68 * s); }},
+        {575,
+         [&c, s](int id) {
+             c.m_editBegin->SetBackgroundBitmap(id, 68 * s, s, 32 * s);
+             for (controls::CSkinEditFramesEx *field : {c.m_editEnd.get(), c.m_editBegin.get()})
+                 field->SetButtonBitmaps(281, 282);
+         }},
+        {439, [&c, s](int id) { c.m_editLevel->SetBackgroundBitmap(id, 34 * s, s, 34 * s, 10 * s, 4 * s); }},
+        // The view's own pictures.
+        {394, [this](int id) { m_bitmaps[id] = platform::ui::LoadBitmap(id); }},
+        {154, [this](int id) { m_bitmaps[id] = platform::ui::LoadBitmap(id); }},
+    };
     const platform::ui::SkinMode mode = platform::ui::Resources::Mode();
-    for (const auto &[button, art] : buttons)
-        platform::ui::Resources::Prefetch(art.id, mode);
-    for (const int id : {614, 615, 628, 629, 354, 355, 604, 605, 559, 560, 568, 375, 578, 575, 439, 394, 154})
+    for (const auto &[id, set] : wholeArt)
         platform::ui::Resources::Prefetch(id, mode);
+    // So does the check buttons' art, which they take whole; the others' frames render once the
+    // start-up has set the buttons' states (PrefetchSkinButtonFrames).
+    for (const auto &[button, art] : buttons)
+        if (dynamic_cast<controls::SkinTwoStateButton *>(button))
+            platform::ui::Resources::Prefetch(art.id, mode);
+    // The other buttons' art is read for its size only, on workers while the buttons take it.
+    for (const auto &[button, art] : buttons)
+        platform::ui::Resources::PrefetchSize(art.id);
     for (const auto &[button, art] : buttons)
         setButtonArt(*button, art, s);
     for (controls::CSkinButton *text : {m_controls.m_btnInput.get(), m_controls.m_btnOutput.get()})
         text->SetTextMargins(10 * s, -1, -1, -1);
     for (controls::CSkinButton *open : {m_controls.m_btnOpenCamera1.get(), m_controls.m_btnOpenCamera2.get()})
         open->SetTextMargins(50 * s, -1, 10 * s, -1);
-
-    // Thin buttons: the same two pictures along and across.
-    m_controls.m_btnHideMediaLibrary->SetBitmap(614, false);
-    m_controls.m_btnShowMediaLibrary->SetBitmap(615, false);
-    m_controls.m_btnRestoreEditingArea->SetBitmap(614, true);
-    m_controls.m_btnMaximizeMediaLibrary->SetBitmap(615, true);
-    m_controls.m_btnMapBarCollapse->SetBitmap(615, false);
-    m_controls.m_btnMapBarExpand->SetBitmap(614, false);
-    m_controls.m_btnSensorsSmall->SetBitmap(628, true);
-    m_controls.m_btnSensorsLarge->SetBitmap(629, true);
-
-    // Sliders: tracks cut into four slices, and their thumbs.
-    const auto track = [s](controls::CSliderBase &slider, int trackId, int thumbId) {
-        const QImage art = platform::ui::LoadBitmap(trackId);
-        if (!art.isNull())
-            slider.SetTrackBitmaps(art, 6 * s, s, s, 6 * s);
-        const QImage thumb = platform::ui::LoadBitmap(thumbId);
-        if (!thumb.isNull())
-            slider.SetThumbBitmap(thumb);
-    };
-    track(*m_controls.m_volumeSlider, 354, 355);
-    track(*m_controls.m_mediaLibraryPlayerSlider, 604, 605);
-    track(*m_controls.m_scaleSlider, 559, 560);
-
-    // Fields.
-    m_controls.m_searchBox->SetBackgroundBitmap(568, 12 * s, s, 12 * s, 567, 569);
-    m_controls.m_editPosition->SetBackgroundBitmap(375, 35 * s, s, 35 * s);
-    m_controls.m_editPosition->SetButtonBitmaps(382, 381);
-    m_controls.m_editEnd->SetBackgroundBitmap(578, 32 * s, s, 68 * s);
-    m_controls.m_editBegin->SetBackgroundBitmap(575, 68 * s, s, 32 * s);
-    for (controls::CSkinEditFramesEx *field : {m_controls.m_editEnd.get(), m_controls.m_editBegin.get()})
-        field->SetButtonBitmaps(281, 282);
-    m_controls.m_editLevel->SetBackgroundBitmap(439, 34 * s, s, 34 * s, 10 * s, 4 * s);
+    for (const auto &[id, set] : wholeArt)
+        set(id);
 
     // The media library pane's owner, and the frame's menu bar height.
     if (CMediaLibraryCtrlThumbnails *library = GetMediaLibraryControl())
         library->SetOwnerWindow(GetSafeHwnd());
     if (m_pMainFrame && m_pMainFrame->menuBar())
         m_pMainFrame->menuBar()->setFixedHeight(layoutState()->tablet ? 44 : 29);
-    for (const int id : {394, 154})
-        m_bitmaps[id] = platform::ui::LoadBitmap(id);
+}
+
+void CSheartailAppView::PrefetchSkinButtonFrames()
+{
+    QWidget *view = GetWidget();
+    if (!view)
+        return;
+    // The buttons have no meta-object of their own: they are told from the other widgets by type.
+    for (const QWidget *child : view->findChildren<QWidget *>())
+        if (const auto *button = dynamic_cast<const controls::CSkinButton *>(child); button && button->isVisibleTo(view))
+            button->PrefetchFrame();
 }
 
 void CSheartailAppView::SetMenuBitmaps()
@@ -264,6 +297,7 @@ void CSheartailAppView::OnSettingChange(UINT flags, const char16_t *section)
     layoutState()->tablet = tablet;
     SwitchResourcesByMode();
     RecalcLayout();
+    PrefetchSkinButtonFrames();
     if (QWidget *view = GetWidget())
         view->update();
 }

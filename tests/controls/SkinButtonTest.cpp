@@ -7,6 +7,7 @@
 
 #include <QImage>
 
+#include <functional>
 #include <optional>
 
 using namespace controls;
@@ -294,6 +295,46 @@ TEST(SkinButton, ArtIsRenderedWhenFirstDrawnAsItWasWhenLoaded)
 
     ASSERT_TRUE(button.SetBitmap(9, false));
     EXPECT_EQ(centre(button), QColor(0, 0, 255));
+}
+
+// Each state draws its own frame of the strip (normal, pressed, hover, disabled from left to right),
+// whichever the button draws first.
+TEST(SkinButton, EachStateDrawsItsOwnFrameOfTheStrip)
+{
+    const QString root = clipwright::test::TestEnv::makeTempDir(QStringLiteral("states"));
+    writeFile(root + QStringLiteral("/normal/10.svg"),
+              QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='40' height='10'>"
+                         "<rect width='10' height='10' fill='#ff0000'/><rect x='10' width='10' height='10' fill='#00ff00'/>"
+                         "<rect x='20' width='10' height='10' fill='#0000ff'/>"
+                         "<rect x='30' width='10' height='10' fill='#ffffff'/></svg>"));
+    SkinRoot skin(root);
+    struct Row
+    {
+        const char *name;
+        std::function<void(CSkinButton &)> state;
+        CSkinButton::Frame frame;
+        QColor colour;
+    };
+    const Row rows[] = {
+        {"normal", [](CSkinButton &) {}, CSkinButton::Frame::Normal, QColor(255, 0, 0)},
+        {"pressed", [](CSkinButton &b) { b.SendMessage(BM_SETSTATE, 1, 0); }, CSkinButton::Frame::Pressed,
+         QColor(0, 255, 0)},
+        {"hover", [](CSkinButton &b) { b.SetHover(true); }, CSkinButton::Frame::Hover, QColor(0, 0, 255)},
+        {"disabled", [](CSkinButton &b) { b.Enable(false); }, CSkinButton::Frame::Disabled, QColor(255, 255, 255)},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        platform::ui::Resources::ClearCache();
+        QWidget parent;
+        parent.resize(20, 20);
+        CSkinButton button(&parent);
+        button.Create(QString(), QRect(0, 0, 5, 5), 4);
+        ASSERT_TRUE(button.SetBitmap(10, false));
+        row.state(button);
+        EXPECT_EQ(button.CurrentFrame(), row.frame);
+        const QImage shot = button.grab().toImage();
+        EXPECT_EQ(shot.pixelColor(QPoint(5, 5) * static_cast<int>(shot.devicePixelRatio())), row.colour);
+    }
 }
 
 namespace {

@@ -26,7 +26,7 @@ constexpr std::size_t kCacheLimit = 2000;
 } // namespace
 
 ThumbStrip::ThumbStrip(QObject *context, std::function<void()> onReady, const QString &moduleFolder)
-    : m_context(context), m_onReady(std::move(onReady)), m_moduleFolder(moduleFolder)
+    : m_context(context), m_onReady(std::move(onReady)), m_module(std::make_unique<const ThumbNailModule>(moduleFolder))
 {
 }
 
@@ -37,9 +37,6 @@ ThumbStrip::~ThumbStrip()
 
 bool ThumbStrip::IsAvailable() const
 {
-    // Loaded when first asked for, on the GUI thread, before any worker uses it.
-    if (!m_module)
-        m_module = std::make_unique<ThumbNailModule>(m_moduleFolder);
     return m_module->IsLoaded();
 }
 

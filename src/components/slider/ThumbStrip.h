@@ -63,9 +63,9 @@ private:
 
     QPointer<QObject> m_context;
     std::function<void()> m_onReady;
-    QString m_moduleFolder;
-    // Made by the first IsAvailable() (GUI thread); the worker, started later, only reads it.
-    mutable std::unique_ptr<ThumbNailModule> m_module;
+    // Loads the library at its first question or call (IsAvailable() on the GUI thread, before any
+    // worker runs).
+    const std::unique_ptr<const ThumbNailModule> m_module;
 
     std::thread m_thread;
     mutable std::mutex m_lock; // guards m_pending, m_cache, m_quit and m_working

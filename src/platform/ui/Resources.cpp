@@ -23,8 +23,10 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace platform::ui {
 
@@ -39,6 +41,14 @@ struct PendingRender
     std::condition_variable done;
     Stage stage = Stage::Queued; // guarded by lock
     QImage image;                // guarded by lock, set with Done
+    QSize size;                  // guarded by lock, set with Done (a size read)
+};
+
+// What a pooled task hands back: a rendered image or a size read.
+struct TaskResult
+{
+    QImage image;
+    QSize size;
 };
 
 struct State
@@ -48,6 +58,7 @@ struct State
     QHash<QString, QImage> cache; // key: "mode/ratio/id"
     QHash<QString, std::shared_ptr<PendingRender>> pending; // same keys; not yet in the cache
     QHash<QString, QSize> declaredSizes;                    // by art file
+    QHash<QString, std::shared_ptr<PendingRender>> pendingSizes; // by art file; not yet in declaredSizes
 };
 
 State &state()
@@ -61,9 +72,27 @@ QString setName(SkinMode mode)
     return mode == SkinMode::Tablet ? QStringLiteral("tablet") : QStringLiteral("normal");
 }
 
+// What of an art file is rendered: column `index` of `count` equal columns, or (count 0) the whole.
+struct ArtPart
+{
+    int index = 0;
+    int count = 0;
+};
+
+// Column `part` of art whose logical width is `width`, in logical pixels; empty when it has none.
+QRect columnOf(int width, int height, ArtPart part)
+{
+    const int w = width / part.count;
+    if (w <= 0 || part.index < 0 || part.index >= part.count)
+        return {};
+    return QRect(part.index * w, 0, w, height);
+}
+
 // Vector art is rendered at its declared size times the ratio and carries that ratio, so that
-// it is drawn at its declared logical size with every device pixel of its own.
-QImage render(const QString &file, int ratio)
+// it is drawn at its declared logical size with every device pixel of its own. A column is
+// rendered alone: the whole art is drawn shifted by whole device pixels onto the column's image, so
+// that each of its pixels is the one the whole rendering has there.
+QImage render(const QString &file, int ratio, ArtPart part = {})
 {
     QImage image;
     if (file.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
@@ -73,9 +102,15 @@ QImage render(const QString &file, int ratio)
         const QSize size = renderer.defaultSize();
         if (size.isEmpty())
             return {};
-        image = QImage(size * ratio, QImage::Format_ARGB32_Premultiplied);
+        QRect area(QPoint(0, 0), size);
+        if (part.count > 0)
+            area = columnOf(size.width(), size.height(), part);
+        if (area.isEmpty())
+            return {};
+        image = QImage(area.size() * ratio, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter painter(&image);
+        painter.translate(-area.left() * ratio, -area.top() * ratio);
         renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size * ratio)));
         painter.end();
         image.setDevicePixelRatio(ratio);
@@ -83,6 +118,13 @@ QImage render(const QString &file, int ratio)
         image = QImage(file);
         if (image.isNull())
             return {};
+        if (part.count > 0) {
+            const QSize size = LogicalSize(image);
+            const QRect area = columnOf(size.width(), size.height(), part);
+            if (area.isEmpty())
+                return {};
+            image = CutBitmapColumns(image, area.left(), area.width());
+        }
     }
     QImage argb = image.convertToFormat(QImage::Format_ARGB32);
     bool opaque = true;
@@ -95,13 +137,13 @@ QImage render(const QString &file, int ratio)
     return result;
 }
 
-// Renders one art file for a record on a pooled thread; the pool deletes it after run. Rendering
-// touches no state of Resources: the task holds only its own record.
+// Renders an art file (or reads its size) for a record on a pooled thread; the pool deletes it after
+// run. The work touches no state of Resources: the task holds only its own record.
 class RenderTask final : public QRunnable
 {
 public:
-    RenderTask(std::shared_ptr<PendingRender> pending, QString file, int ratio)
-        : m_pending(std::move(pending)), m_file(std::move(file)), m_ratio(ratio)
+    RenderTask(std::shared_ptr<PendingRender> pending, std::function<TaskResult()> work)
+        : m_pending(std::move(pending)), m_work(std::move(work))
     {}
 
     void run() override
@@ -113,10 +155,11 @@ public:
                 return;
             m_pending->stage = PendingRender::Stage::Rendering;
         }
-        QImage image = render(m_file, m_ratio);
+        TaskResult result = m_work();
         {
             const std::lock_guard lock(m_pending->lock);
-            m_pending->image = std::move(image);
+            m_pending->image = std::move(result.image);
+            m_pending->size = result.size;
             m_pending->stage = PendingRender::Stage::Done;
         }
         m_pending->done.notify_all();
@@ -124,9 +167,32 @@ public:
 
 private:
     const std::shared_ptr<PendingRender> m_pending;
-    const QString m_file;
-    const int m_ratio;
+    const std::function<TaskResult()> m_work;
 };
+
+void startTask(std::shared_ptr<PendingRender> pending, std::function<TaskResult()> work)
+{
+    auto *task = new RenderTask(std::move(pending), std::move(work));
+    // The pool hands the task over under locks of its own, which the thread sanitizer cannot see.
+    platform::HandOver(task);
+    QThreadPool::globalInstance()->start(task);
+}
+
+// The result of a record a worker has in hand (waited for), or none when the caller took the
+// record over before any worker began it and is to do the work itself.
+std::optional<TaskResult> takeOver(PendingRender &pending)
+{
+    std::unique_lock lock(pending.lock);
+    if (pending.stage == PendingRender::Stage::Queued) {
+        pending.stage = PendingRender::Stage::Rendering; // the worker that comes later skips it
+        return std::nullopt;
+    }
+    // Small work, so the bound is only against a stuck worker.
+    if (!pending.done.wait_for(lock, std::chrono::seconds(10),
+                               [&pending] { return pending.stage == PendingRender::Stage::Done; }))
+        return std::nullopt;
+    return TaskResult{pending.image, pending.size};
+}
 
 // The width and height of the root element when both are whole pixel numbers (the size the
 // renderer takes for such a file) and the whole file is well-formed XML (what the renderer needs
@@ -158,6 +224,11 @@ QString cacheKey(SkinMode mode, int ratio, int id)
     return QStringLiteral("%1/%2/%3").arg(static_cast<int>(mode)).arg(ratio).arg(id);
 }
 
+QString cacheKey(SkinMode mode, int ratio, int id, ArtPart part)
+{
+    return cacheKey(mode, ratio, id) + QStringLiteral("#%1/%2").arg(part.index).arg(part.count);
+}
+
 // The art file of an id in a mode: a tablet id without art of its own takes the normal one.
 QString artFile(int id, SkinMode mode)
 {
@@ -165,6 +236,46 @@ QString artFile(int id, SkinMode mode)
     if (file.isEmpty() && mode == SkinMode::Tablet)
         file = Resources::FileOf(id, SkinMode::Normal);
     return file;
+}
+
+// Hands the rendering of an id's art (or a part of it) to a worker, unless it is cached or on its
+// way already or the id has no art.
+void startRender(const QString &key, int id, SkinMode mode, int ratio, ArtPart part)
+{
+    State &s = state();
+    if (s.cache.contains(key) || s.pending.contains(key))
+        return;
+    const QString file = artFile(id, mode);
+    if (file.isEmpty())
+        return;
+    auto pending = std::make_shared<PendingRender>();
+    s.pending.insert(key, pending);
+    startTask(std::move(pending), [file, ratio, part] { return TaskResult{render(file, ratio, part), {}}; });
+}
+
+// The cached image of a key, else the one a worker renders for it (taken over when no worker has
+// begun it), else one rendered here; cached when not null.
+QImage takeOrRender(const QString &key, int id, SkinMode mode, int ratio, ArtPart part)
+{
+    State &s = state();
+    const auto it = s.cache.constFind(key);
+    if (it != s.cache.constEnd())
+        return *it;
+    QImage image;
+    bool rendered = false;
+    if (const std::shared_ptr<PendingRender> pending = s.pending.take(key)) {
+        if (std::optional<TaskResult> result = takeOver(*pending)) {
+            image = std::move(result->image);
+            rendered = true;
+        }
+    }
+    if (!rendered) {
+        const QString file = artFile(id, mode);
+        image = file.isEmpty() ? QImage() : render(file, ratio, part);
+    }
+    if (!image.isNull())
+        s.cache.insert(key, image);
+    return image;
 }
 
 } // namespace
@@ -217,52 +328,41 @@ QImage Resources::LoadBitmap(int id)
 
 void Resources::Prefetch(int id, SkinMode mode)
 {
-    State &s = state();
     const int ratio = PixelRatio();
-    const QString key = cacheKey(mode, ratio, id);
-    if (s.cache.contains(key) || s.pending.contains(key))
-        return;
-    const QString file = artFile(id, mode);
-    if (file.isEmpty())
-        return;
-    auto pending = std::make_shared<PendingRender>();
-    s.pending.insert(key, pending);
-    auto *task = new RenderTask(std::move(pending), file, ratio);
-    // The pool hands the task over under locks of its own, which the thread sanitizer cannot see.
-    platform::HandOver(task);
-    QThreadPool::globalInstance()->start(task);
+    startRender(cacheKey(mode, ratio, id), id, mode, ratio, {});
 }
 
 QImage Resources::LoadBitmap(int id, SkinMode mode)
 {
+    const int ratio = PixelRatio();
+    return takeOrRender(cacheKey(mode, ratio, id), id, mode, ratio, {});
+}
+
+void Resources::PrefetchStripFrame(int id, SkinMode mode, int index, int count)
+{
+    const int ratio = PixelRatio();
+    if (count <= 0 || state().cache.contains(cacheKey(mode, ratio, id)))
+        return;
+    const ArtPart part{index, count};
+    startRender(cacheKey(mode, ratio, id, part), id, mode, ratio, part);
+}
+
+QImage Resources::LoadStripFrame(int id, SkinMode mode, int index, int count)
+{
+    if (count <= 0)
+        return {};
     State &s = state();
     const int ratio = PixelRatio();
-    const QString key = cacheKey(mode, ratio, id);
-    const auto it = s.cache.constFind(key);
-    if (it != s.cache.constEnd())
+    const ArtPart part{index, count};
+    const QString key = cacheKey(mode, ratio, id, part);
+    if (const auto it = s.cache.constFind(key); it != s.cache.constEnd())
         return *it;
-    QImage image;
-    bool rendered = false;
-    if (const std::shared_ptr<PendingRender> pending = s.pending.take(key)) {
-        std::unique_lock lock(pending->lock);
-        if (pending->stage == PendingRender::Stage::Queued) {
-            pending->stage = PendingRender::Stage::Rendering; // the worker that comes later skips it
-        } else {
-            // A worker has it in hand: a small picture, so the bound is only against a stuck one.
-            rendered = pending->done.wait_for(lock, std::chrono::seconds(10), [&pending] {
-                return pending->stage == PendingRender::Stage::Done;
-            });
-            if (rendered)
-                image = pending->image;
-        }
+    if (const auto whole = s.cache.constFind(cacheKey(mode, ratio, id)); whole != s.cache.constEnd()) {
+        const QSize size = LogicalSize(*whole);
+        const QRect area = columnOf(size.width(), size.height(), part);
+        return area.isEmpty() ? QImage() : CutBitmapColumns(*whole, area.left(), area.width());
     }
-    if (!rendered) {
-        const QString file = artFile(id, mode);
-        image = file.isEmpty() ? QImage() : render(file, ratio);
-    }
-    if (!image.isNull())
-        s.cache.insert(key, image);
-    return image;
+    return takeOrRender(key, id, mode, ratio, part);
 }
 
 QSize Resources::LogicalSizeOf(int id)
@@ -275,14 +375,33 @@ QSize Resources::LogicalSizeOf(int id)
     if (s.pending.contains(key))
         return LogicalSize(LoadBitmap(id));
     if (const QString file = artFile(id, s.mode); file.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
-        // Several controls share art: its file is read for its size once.
+        // Several controls share art: its file is read for its size once (on a worker when asked
+        // for ahead).
         auto declared = s.declaredSizes.constFind(file);
-        if (declared == s.declaredSizes.constEnd())
-            declared = s.declaredSizes.insert(file, declaredSvgSize(file));
+        if (declared == s.declaredSizes.constEnd()) {
+            std::optional<TaskResult> ahead;
+            if (const std::shared_ptr<PendingRender> pending = s.pendingSizes.take(file))
+                ahead = takeOver(*pending);
+            declared = s.declaredSizes.insert(file, ahead ? ahead->size : declaredSvgSize(file));
+        }
         if (!declared->isEmpty())
             return *declared;
     }
     return LogicalSize(LoadBitmap(id));
+}
+
+void Resources::PrefetchSize(int id)
+{
+    State &s = state();
+    if (s.cache.contains(cacheKey(s.mode, PixelRatio(), id)))
+        return;
+    const QString file = artFile(id, s.mode);
+    if (!file.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive) || s.declaredSizes.contains(file) ||
+        s.pendingSizes.contains(file))
+        return;
+    auto pending = std::make_shared<PendingRender>();
+    s.pendingSizes.insert(file, pending);
+    startTask(std::move(pending), [file] { return TaskResult{{}, declaredSvgSize(file)}; });
 }
 
 QIcon Resources::LoadIcon(int id)
@@ -307,6 +426,7 @@ void Resources::ClearCache()
     state().cache.clear();
     state().pending.clear();
     state().declaredSizes.clear();
+    state().pendingSizes.clear();
 }
 
 AnimatedImage::~AnimatedImage() = default;

@@ -40,11 +40,24 @@ public:
     // not being rendered ahead already); empty when the id has no art or its art does not parse or
     // render.
     static QSize LogicalSizeOf(int id);
+    // Starts reading the declared size of the id's vector art for the current mode on a worker of
+    // the global pool, for a LogicalSizeOf soon after (which reads it itself when no worker has
+    // begun yet). Does nothing where LogicalSizeOf would not read it.
+    static void PrefetchSize(int id);
     // Starts rendering the art of the id for the mode on a worker thread of the global pool, so
     // that the first LoadBitmap of it takes the finished image (or renders it itself when no
     // worker has begun yet) instead of rendering it then. The image is the one LoadBitmap would
     // render. Does nothing for art already cached or on its way, or for an id without art.
     static void Prefetch(int id, SkinMode mode);
+    // Column `index` of `count` equal columns of the art of an id for a mode: the pixels
+    // CutStrip(LoadBitmap(id, mode), count)[index] holds, at the same ratio, with only that column
+    // rendered where the art is vector art. Its format follows its own pixels as LoadBitmap's does
+    // (Format_RGB32 when they are all opaque); taken from the whole art when that is cached
+    // already. Cached per mode, ratio, id and column; null when the id has no art or the column
+    // is empty.
+    static QImage LoadStripFrame(int id, SkinMode mode, int index, int count);
+    // Starts rendering such a column on a worker, as Prefetch does for whole art.
+    static void PrefetchStripFrame(int id, SkinMode mode, int index, int count);
     // The application's device pixel ratio rounded up to a whole number (1 without a GUI).
     static int PixelRatio();
     static QIcon LoadIcon(int id);

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace platform::ui;
 
 namespace {
@@ -318,6 +320,77 @@ TEST(HighDensity, ArtIsRenderedAtTheScreenRatioAndCutInLogicalPixels)
     }
     // The cache keeps one rendering per ratio: the same image comes back.
     EXPECT_EQ(LoadBitmap(392).cacheKey(), strip.cacheKey());
+}
+
+// A button draws one column of its art at a time, rendered alone: each column of every file of both
+// sets, rendered ahead or on first use, is pixel for pixel the column cut from the whole art, at
+// the screen's ratio (run again at twice it), with the format its own pixels call for.
+TEST(SkinArt, EachColumnRenderedAloneIsTheColumnCutFromTheWholeArt)
+{
+    SkinRoot skin(programSkin());
+    constexpr int kColumns = 4;
+    for (const SkinMode mode : {SkinMode::Normal, SkinMode::Tablet}) {
+        QList<int> ids;
+        for (const QString &file : artFiles(QStringLiteral("normal")))
+            ids.append(QFileInfo(file).baseName().toInt());
+        QHash<int, std::vector<QImage>> cut;
+        QHash<int, QSize> sizes;
+        for (const int id : ids) {
+            cut.insert(id, CutStrip(Resources::LoadBitmap(id, mode), kColumns));
+            sizes.insert(id, LogicalSize(Resources::LoadBitmap(id, mode)));
+        }
+        Resources::ClearCache();
+        for (const int id : ids)
+            if (id % 2 == 0)
+                Resources::PrefetchStripFrame(id, mode, kColumns - 1 - id % kColumns, kColumns);
+        // A size asked for while a column or the size itself is on its way is the size of the whole
+        // art.
+        Resources::SetMode(mode);
+        for (const int id : ids)
+            if (id % 4 == 2)
+                Resources::PrefetchSize(id);
+        for (const int id : ids) {
+            if (id % 2 == 0) {
+                EXPECT_EQ(Resources::LogicalSizeOf(id), sizes.value(id)) << id;
+            }
+        }
+        for (const int id : ids) {
+            for (int column = 0; column < kColumns; ++column) {
+                SCOPED_TRACE(QStringLiteral("%1 column %2 %3")
+                                 .arg(id)
+                                 .arg(column)
+                                 .arg(mode == SkinMode::Tablet ? QStringLiteral("tablet") : QStringLiteral("normal"))
+                                 .toStdString());
+                const QImage alone = Resources::LoadStripFrame(id, mode, column, kColumns);
+                const std::vector<QImage> columns = cut.value(id);
+                const QImage whole = columns.empty() ? QImage() : columns.at(static_cast<std::size_t>(column));
+                ASSERT_EQ(alone.isNull(), whole.isNull());
+                if (alone.isNull())
+                    continue; // art narrower than its columns
+                EXPECT_EQ(alone.devicePixelRatio(), whole.devicePixelRatio());
+                EXPECT_EQ(alone.convertToFormat(QImage::Format_ARGB32), whole.convertToFormat(QImage::Format_ARGB32));
+                const QImage argb = alone.convertToFormat(QImage::Format_ARGB32);
+                bool opaque = true;
+                for (int y = 0; y < argb.height(); ++y)
+                    for (int x = 0; x < argb.width(); ++x)
+                        opaque = opaque && qAlpha(argb.pixel(x, y)) == 255;
+                EXPECT_EQ(alone.format(), opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+            }
+        }
+        Resources::ClearCache();
+    }
+
+    // Art cached whole gives its columns cut from it; a column past the last is empty.
+    const QString root = clipwright::test::TestEnv::makeTempDir(QStringLiteral("skincolumns"));
+    writeFile(root + QStringLiteral("/normal/392.svg"), svg(8, 4, "#ff0000"));
+    Resources::SetRoot(root);
+    Resources::SetMode(SkinMode::Normal);
+    const QImage whole = LoadBitmap(392);
+    writeFile(root + QStringLiteral("/normal/392.svg"), svg(8, 4, "#0000ff"));
+    EXPECT_EQ(Resources::LoadStripFrame(392, SkinMode::Normal, 1, 4), CutStrip(whole, 4)[1]);
+    EXPECT_TRUE(Resources::LoadStripFrame(392, SkinMode::Normal, 4, 4).isNull());
+    EXPECT_TRUE(Resources::LoadStripFrame(392, SkinMode::Normal, 0, 16).isNull()); // columns narrower than a pixel
+    EXPECT_TRUE(Resources::LoadStripFrame(4711, SkinMode::Normal, 0, 4).isNull());
 }
 
 // Art rendered ahead on worker threads is the art a first use renders itself, whichever of the two
