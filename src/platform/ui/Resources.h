@@ -51,10 +51,10 @@ public:
     static void Prefetch(int id, SkinMode mode);
     // Column `index` of `count` equal columns of the art of an id for a mode: the pixels
     // CutStrip(LoadBitmap(id, mode), count)[index] holds, at the same ratio, with only that column
-    // rendered where the art is vector art. Its format follows its own pixels as LoadBitmap's does
-    // (Format_RGB32 when they are all opaque); taken from the whole art when that is cached
-    // already. Cached per mode, ratio, id and column; null when the id has no art or the column
-    // is empty.
+    // rendered where the art is vector art. Rendered alone, its format follows its own pixels as
+    // LoadBitmap's does (Format_RGB32 when they are all opaque); cut from the whole art when that
+    // is cached already, it keeps the whole's format. Cached per mode, ratio, id and column; null
+    // when the id has no art or the column is empty.
     static QImage LoadStripFrame(int id, SkinMode mode, int index, int count);
     // Starts rendering such a column on a worker, as Prefetch does for whole art.
     static void PrefetchStripFrame(int id, SkinMode mode, int index, int count);
