@@ -150,6 +150,9 @@ void HeadPipeline::decodeAll()
     } catch (...) {
         m_failed = caughtFailure();
     }
+    // Freed here, with its pictures' buffers, while the encoders finish, not by the reading
+    // thread once it has waited for them.
+    m_decoder.reset();
     {
         std::lock_guard lock(m_pool.lock);
         m_pool.closed = true;
