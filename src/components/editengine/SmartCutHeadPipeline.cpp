@@ -144,10 +144,15 @@ HRESULT HeadPipeline::caughtFailure()
 void HeadPipeline::decodeAll()
 {
     try {
+        if (m_budget > 0)
+            startRoomEncoders();
         decodeQueue();
     } catch (...) {
         m_failed = caughtFailure();
     }
+    // Freed here, with its pictures' buffers, while the encoders finish, not by the reading
+    // thread once it has waited for them.
+    m_decoder.reset();
     {
         std::lock_guard lock(m_pool.lock);
         m_pool.closed = true;
@@ -220,26 +225,30 @@ void HeadPipeline::receive(const AVPacket *p)
         m_failed = hresultFromAv(r);
 }
 
+void HeadPipeline::startRoomEncoders()
+{
+    std::lock_guard lock(m_pool.lock);
+    for (int i = 0; i < m_runLength; ++i) {
+        m_pool.workers.emplace_back([this] {
+            HRESULT hr = S_OK;
+            try {
+                encodeRooms();
+            } catch (...) {
+                hr = caughtFailure();
+            }
+            std::lock_guard lock(m_pool.lock);
+            m_pool.hr = FAILED(m_pool.hr) ? m_pool.hr : hr;
+            --m_pool.running;
+            m_pool.room.notify_all();
+        });
+        ++m_pool.running;
+    }
+}
+
 void HeadPipeline::hand(FramePtr frame)
 {
     if (m_budget > 0) {
         std::unique_lock lock(m_pool.lock);
-        if (m_pool.workers.empty())
-            for (int i = 0; i < m_runLength; ++i) {
-                m_pool.workers.emplace_back([this] {
-                    HRESULT hr = S_OK;
-                    try {
-                        encodeRooms();
-                    } catch (...) {
-                        hr = caughtFailure();
-                    }
-                    std::lock_guard lock(m_pool.lock);
-                    m_pool.hr = FAILED(m_pool.hr) ? m_pool.hr : hr;
-                    --m_pool.running;
-                    m_pool.room.notify_all();
-                });
-                ++m_pool.running;
-            }
         // A full pool waits for an encoder to take a picture; when none is left to take one (each
         // ended on a failure) or the head is abandoned, the picture goes in all the same, unused.
         const std::size_t bound = kPooledPerEncoder * static_cast<std::size_t>(m_runLength);
@@ -349,9 +358,35 @@ bool HeadPipeline::decodesAlone(RoomCoding &coding, const AVPacket *p) const
     return pictures == 1 && clean;
 }
 
+void HeadPipeline::openAhead(RoomCoding &coding) const
+{
+    const AVCodecParameters *par = m_st->codecpar;
+    FramePtr shape(av_frame_alloc());
+    if (!shape)
+        return;
+    shape->format = par->format;
+    shape->width = par->width;
+    shape->height = par->height;
+    shape->sample_aspect_ratio = par->sample_aspect_ratio;
+    EncoderOptions options = m_options;
+    options.intraOnly = true;
+    options.quantizer = kQuantizers[0];
+    coding.encoder = std::make_unique<HeadEncoder>();
+    QString errorText; // a failure here is met again, and told, when the first picture opens it
+    if (FAILED(coding.encoder->open(m_st, shape.get(), options, errorText))) {
+        coding.encoder.reset();
+        return;
+    }
+    coding.ahead = true;
+    coding.format = shape->format;
+    coding.aspect = shape->sample_aspect_ratio;
+}
+
 void HeadPipeline::encodeRooms()
 {
     RoomCoding coding;
+    if (!m_abandoned)
+        openAhead(coding);
     for (;;) {
         std::pair<std::size_t, FramePtr> item;
         {
@@ -384,6 +419,11 @@ HRESULT HeadPipeline::encodeToBudget(RoomCoding &coding, std::size_t picture, AV
                                      AVRational &timeBase, QString &errorText)
 {
     const std::int64_t pts = frame->pts;
+    // An encoder opened ahead for pictures of another shape is opened again for this one.
+    if (std::exchange(coding.ahead, false) &&
+        (frame->format != coding.format || frame->sample_aspect_ratio.num != coding.aspect.num ||
+         frame->sample_aspect_ratio.den != coding.aspect.den))
+        coding.encoder.reset();
     for (; coding.step < std::size(kQuantizers); ++coding.step, coding.encoder.reset()) {
         std::vector<PacketPtr> packets;
         const auto keep = [&](AVPacket *p) {
@@ -431,17 +471,36 @@ HRESULT HeadPipeline::encodeToBudget(RoomCoding &coding, std::size_t picture, AV
         // decoded alone: the head's first picture by the seam's check (which decodes it first,
         // with the copied ones after it), any other here. The others share its settings, its
         // header and its stuffing, and decoding each again would take as long as encoding it.
-        bool check = false;
+        // A picture encoded before the first is checked once the first one's step is known, and
+        // only when that step is another.
+        std::vector<PacketPtr> alone;
         {
             std::lock_guard lock(m_pool.lock);
-            const std::uint32_t step = 1u << coding.step;
-            check = picture > 0 && (m_pool.checked & step) == 0;
-            m_pool.checked |= step;
+            const auto mark = [&](std::size_t s) {
+                const bool fresh = (m_pool.checked & (1u << s)) == 0;
+                m_pool.checked |= 1u << s;
+                return fresh;
+            };
+            if (picture == 0) {
+                m_pool.firstStep = static_cast<int>(coding.step);
+                mark(coding.step);
+                for (auto &[s, p] : m_pool.unchecked)
+                    if (mark(s))
+                        alone.push_back(std::move(p));
+                m_pool.unchecked.clear();
+            } else if (m_pool.firstStep >= 0) {
+                if (mark(coding.step))
+                    alone.emplace_back(av_packet_clone(stuffed.get()));
+            } else if (std::none_of(m_pool.unchecked.begin(), m_pool.unchecked.end(),
+                                    [&](const auto &u) { return u.first == coding.step; })) {
+                m_pool.unchecked.emplace_back(coding.step, PacketPtr(av_packet_clone(stuffed.get())));
+            }
         }
-        if (check && !decodesAlone(coding, stuffed.get())) {
-            errorText = QStringLiteral("A picture encoded again does not decode");
-            return E_FAIL;
-        }
+        for (const PacketPtr &p : alone)
+            if (!p || !decodesAlone(coding, p.get())) {
+                errorText = p ? QStringLiteral("A picture encoded again does not decode") : QString();
+                return p ? E_FAIL : E_OUTOFMEMORY;
+            }
         out = std::move(stuffed);
         return S_OK;
     }

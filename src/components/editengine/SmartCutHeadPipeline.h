@@ -85,6 +85,10 @@ private:
         bool closed = false;
         bool done = false;              // every worker joined
         std::uint32_t checked = 0;      // by quantiser step: a picture of it is decoded alone
+        int firstStep = -1;             // the first picture's step, once it is encoded
+        // Pictures encoded before the first one, each the first of its step, left unchecked
+        // until the first picture's step is known.
+        std::vector<std::pair<std::size_t, PacketPtr>> unchecked;
         int running = 0;                // workers not yet ended
         std::vector<PacketPtr> packets; // by picture
         AVRational timeBase{1, 1};
@@ -99,6 +103,10 @@ private:
         std::unique_ptr<HeadEncoder> encoder;
         std::size_t step = 0; // into kQuantizers
         CodecPtr checker;
+        // The encoder was opened ahead of the pictures, for pictures of this format and aspect.
+        bool ahead = false;
+        int format = -1;
+        AVRational aspect{0, 1};
     };
     static constexpr int kQuantizers[] = {3, 4, 5, 6, 8, 10, 12, 16, 20, 24, 31};
 
@@ -116,7 +124,12 @@ private:
     // the encoders of rooms.
     void hand(FramePtr frame);
     void encodeRun(Run &run);
+    // The encoders of rooms, started before the first picture is decoded.
+    void startRoomEncoders();
     void encodeRooms();
+    // Opens the encoder of rooms at the first quantiser for pictures shaped as the stream's header
+    // tells, so that the first picture need not wait for it.
+    void openAhead(RoomCoding &coding) const;
     // `picture`: the frame's place in the head.
     HRESULT encodeToBudget(RoomCoding &coding, std::size_t picture, AVFrame *frame, PacketPtr &out,
                            AVRational &timeBase, QString &errorText);

@@ -274,9 +274,13 @@ QString checkCut(const std::vector<Fragment> &fragments, const QString &output, 
     KVN_TimeLineTrack &track = root.timelines[0].groups[0].tracks[0];
     track.accuracy = timeline::Accuracy::Frame;
     track.SetClipCount(static_cast<int>(fragments.size()));
-    // The source pictures the output must hold, and whether each is copied.
+    // The source pictures the output must hold, whether each is copied, and when each is due from
+    // the output's start: as far from its fragment's start as in its source, each fragment ending a
+    // frame after its last picture.
     std::vector<const Picture *> expected;
     std::vector<bool> copied;
+    std::vector<std::int64_t> due;
+    std::int64_t offset = 0;
     QString name;
     for (std::size_t k = 0; k < fragments.size(); ++k) {
         const std::vector<Picture> &original = fragments[k].original->pictures;
@@ -303,7 +307,9 @@ QString checkCut(const std::vector<Fragment> &fragments, const QString &output, 
             for (int i = range.first; i < range.end; ++i) {
                 expected.push_back(&original[i]);
                 copied.push_back(true);
+                due.push_back(offset + original[i].time - original[range.first].time);
             }
+            offset += original[range.end - 1].time + kFrame - original[range.first].time;
             continue;
         }
         // Copied: from the first key frame at or after the start; the B-frames after the last I or
@@ -320,7 +326,9 @@ QString checkCut(const std::vector<Fragment> &fragments, const QString &output, 
         for (int i = range.first; i < range.end; ++i) {
             expected.push_back(&original[i]);
             copied.push_back(i >= firstCopied && i <= lastCopied);
+            due.push_back(offset + original[i].time - original[range.first].time);
         }
+        offset += original[range.end - 1].time + kFrame - original[range.first].time;
     }
     SCOPED_TRACE(name.toStdString());
     // A fallback to key-frame accuracy would be logged.
@@ -340,8 +348,8 @@ QString checkCut(const std::vector<Fragment> &fragments, const QString &output, 
         SCOPED_TRACE(i);
         const Picture &out = cut.pictures[i];
         const Picture &in = *expected[i];
-        // One picture every frame from the first (a container may start it after 0).
-        EXPECT_NEAR(out.time - cut.pictures[0].time, static_cast<std::int64_t>(i) * kFrame, kFrame / 4);
+        // A container may start the first picture after 0.
+        EXPECT_NEAR(out.time - cut.pictures[0].time, due[i], kFrame / 4);
         if (copied[i]) {
             EXPECT_EQ(out.luma, in.luma);
         } else {
@@ -652,6 +660,10 @@ TEST(SmartCutTest, FallsBackForTheFailedFragmentOnly)
     };
     const Case cases[] = {
         {"avi_mpeg4_mp3.avi", false, {{3, 9}, {13, 33}, {35, 45}}, 1, "made to fail"},
+        // The first of four falls back to the file's first key frame, which the source shows for
+        // two frames (an empty chunk follows it); the second head is finished while the fourth
+        // fragment is cut.
+        {"avi_mpeg4_mp3.avi", false, {{3, 8}, {14, 20}, {25, 31}, {37, 45}}, 0, "made to fail"},
         {"wmv_wmv2_wmav2.wmv", false, {{13, 20}, {25, 33}}, 0, "made to fail"},
         {"avi_mpeg4_bframes.avi", false, {{3, 9}, {13, 33}, {35, 45}}, 1, "made to fail"},
         // The copied pictures decode without errors but show the head's changes: only comparing
