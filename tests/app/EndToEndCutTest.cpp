@@ -98,8 +98,10 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Show && m_view.GetProgressWindow() &&
-            watched == m_view.GetProgressWindow()->GetWidget())
+        // Only the window's own events are read: calls posted from workers pass here too, and are
+        // handed over to this thread only where they are received.
+        if (m_view.GetProgressWindow() && watched == m_view.GetProgressWindow()->GetWidget() &&
+            event->type() == QEvent::Show)
             ++m_shown;
         return false;
     }
