@@ -22,6 +22,7 @@
 #include "shell/EditingTabs.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QDir>
 #include <QFileInfo>
 #include <QWidget>
@@ -231,10 +232,11 @@ void CSheartailAppView::OnInitialUpdate()
     // The check for newer versions.
     CheckForUpdates();
 
-    // The command line's file, before the window shows.
+    // The command line's file, before the window shows; a relative name is taken from the folder the
+    // program was started in, as the library, the tabs and the projects keep whole paths.
     const QString fileToOpen = m_app.GetCommandLineOptions().fileToOpen;
     if (!fileToOpen.isEmpty())
-        LoadFile(fileToOpen, true, true);
+        LoadFile(QFileInfo(fileToOpen).absoluteFilePath(), true, true);
 
     frameShow();
     ShowMissingComponents();
