@@ -2,6 +2,7 @@
 
 #include "shell/CommandIds.h"
 #include "shell/EditingTabs.h"
+#include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/IMediaLibraryCommandsPanelHost.h"
 
 #include "core/CSettingsStore.h"
