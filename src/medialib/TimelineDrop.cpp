@@ -89,6 +89,11 @@ bool AppendItemsToTimelineText(QString &text, const std::vector<DroppedItem> &it
     KVN_TimeLines root;
     root.SetCount(1);
     root.timelines[0] = std::move(timeline);
+    return WriteTimelinesText(root, text);
+}
+
+bool WriteTimelinesText(const KVN_TimeLines &root, QString &text)
+{
     CTimelinesXml writer;
     CXmlTextBuffer buffer;
     if (FAILED(writer.Save(QString(), root, &buffer, false)))

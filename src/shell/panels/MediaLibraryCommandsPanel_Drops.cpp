@@ -54,16 +54,6 @@ bool readSliderTimeline(ISliderControl &slider, KVN_TimeLines &root)
     return true;
 }
 
-bool writeTimelineText(const KVN_TimeLines &root, QString &text)
-{
-    CTimelinesXml writer;
-    CXmlTextBuffer buffer;
-    if (FAILED(writer.Save(QString(), root, &buffer, false)))
-        return false;
-    text = buffer.GetText();
-    return true;
-}
-
 } // namespace
 
 void MediaLibraryCommandsPanel::dropAllItemsToTimeline()
@@ -262,7 +252,7 @@ bool MediaLibraryCommandsPanel::dropItemsToCurrentTimeline(const medialib::DropR
     }
 
     QString text;
-    if (!writeTimelineText(root, text) || !writeViewProject(text))
+    if (!medialib::WriteTimelinesText(root, text) || !writeViewProject(text))
         return false;
     const std::int64_t position = slider->GetPosition();
     if (!m_host.loadDroppedProject(m_host.tabsPanel().tempProjectPath(), *timeline.view,
@@ -328,7 +318,7 @@ void MediaLibraryCommandsPanel::matchTimelineIndexes(const std::vector<std::int3
     QString text;
     if (!timeline.view)
         timeline.ResetView();
-    if (!writeTimelineText(root, text) || !writeViewProject(text))
+    if (!medialib::WriteTimelinesText(root, text) || !writeViewProject(text))
         return;
     (void)m_host.loadDroppedProject(m_host.tabsPanel().tempProjectPath(), *timeline.view, 0);
 }
@@ -396,7 +386,7 @@ void MediaLibraryCommandsPanel::removeFilesFromEditedTimeline(const QStringList 
     if (!timeline.view)
         timeline.ResetView();
     QString text;
-    if (!writeTimelineText(root, text) || !writeViewProject(text))
+    if (!medialib::WriteTimelinesText(root, text) || !writeViewProject(text))
         return;
     (void)m_host.loadDroppedProject(m_host.tabsPanel().tempProjectPath(), *timeline.view, 0);
 }

@@ -74,6 +74,18 @@ private:
     QString m_dir;
 };
 
+// A cut from 300 ms to the end on each road: the muxer (an MP4 into Matroska) and the byte copies.
+struct RoadCut
+{
+    const char *fixture;
+    int outType;
+    const char *output;
+};
+const RoadCut kRoadCuts[] = {{"mp4_h264_aac.mp4", 0, "cut.mp4"},
+                             {"mp4_h264_aac.mp4", 11, "cut.mkv"},
+                             {"mkv_h264_aac_long.mkv", 0, "cut.mkv"},
+                             {"ts_h264_aac_long.ts", 0, "cut.ts"}};
+
 } // namespace
 
 // A disk that fills up while a cut is written ends it with the disk-full code and a text naming the
@@ -82,19 +94,9 @@ private:
 // memory; the byte copies meet it in their own writes.
 TEST(EditEngineOutput, AFullDiskEndsTheCutWithTheFailedWriteNamedAndNothingLeft)
 {
-    struct Case
-    {
-        const char *fixture;
-        int outType;
-        const char *output;
-    };
-    const Case cases[] = {{"mp4_h264_aac.mp4", 0, "cut.mp4"},
-                          {"mp4_h264_aac.mp4", 11, "cut.mkv"},
-                          {"mkv_h264_aac_long.mkv", 0, "cut.mkv"},
-                          {"ts_h264_aac_long.ts", 0, "cut.ts"}};
     const QString diskFull = QString::fromLocal8Bit(std::strerror(ENOSPC));
     for (const bool injected : {false, true}) {
-        for (const Case &c : cases) {
+        for (const RoadCut &c : kRoadCuts) {
             SCOPED_TRACE(std::string(injected ? "injected: " : "tmpfs: ") + c.fixture + " to " + c.output);
             SmallDisk disk(16 << 10);
             if (!injected && disk.dir().isEmpty()) {
@@ -126,18 +128,8 @@ TEST(EditEngineOutput, AFullDiskEndsTheCutWithTheFailedWriteNamedAndNothingLeft)
 // muxer in its writer thread.
 TEST(EditEngineOutput, AFailedWriteNamesTheSystemsReason)
 {
-    struct Case
-    {
-        const char *fixture;
-        int outType;
-        const char *output;
-    };
-    const Case cases[] = {{"mp4_h264_aac.mp4", 0, "cut.mp4"},
-                          {"mp4_h264_aac.mp4", 11, "cut.mkv"},
-                          {"mkv_h264_aac_long.mkv", 0, "cut.mkv"},
-                          {"ts_h264_aac_long.ts", 0, "cut.ts"}};
     const QString reason = QString::fromLocal8Bit(std::strerror(EIO));
-    for (const Case &c : cases) {
+    for (const RoadCut &c : kRoadCuts) {
         SCOPED_TRACE(std::string(c.fixture) + " to " + c.output);
         const QString dir = TestEnv::makeTempDir();
         const QString output = dir + QLatin1Char('/') + QString::fromLatin1(c.output);
