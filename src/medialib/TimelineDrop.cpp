@@ -92,15 +92,6 @@ bool AppendItemsToTimelineText(QString &text, const std::vector<DroppedItem> &it
     return WriteTimelinesText(root, text);
 }
 
-bool WriteTimelinesText(const KVN_TimeLines &root, QString &text)
-{
-    CTimelinesXml writer;
-    CXmlTextBuffer buffer;
-    if (FAILED(writer.Save(QString(), root, &buffer, false)))
-        return false;
-    text = buffer.GetText();
-    return true;
-}
 
 bool IsInsertionMarked(const std::vector<KVN_TimeLineMarker> &markers, std::int64_t dropTime, std::int64_t length)
 {

@@ -49,9 +49,6 @@ ClipInsertion PlanClipInsertion(const std::vector<KVN_TimeLineClip> &oldClips,
                                 const std::vector<KVN_TimeLineMarker> &oldMarkers, std::int64_t dropTime,
                                 bool marked, const std::vector<DroppedItem> &items);
 
-// The timelines document as its XML text; false when it cannot be written.
-bool WriteTimelinesText(const KVN_TimeLines &root, QString &text);
-
 // Appends whole-file clips to a stored timeline text (a tab that is not being edited): with two
 // groups each item's companion clip goes to the second group (companions[i], empty path: none); the
 // paths join the timeline's file list when it has one, and the last marker moves later by the

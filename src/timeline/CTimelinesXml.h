@@ -112,6 +112,10 @@ private:
     bool m_outBom = false;
 };
 
+// The document as its text, as Save writes it into a buffer without the mark; false when it
+// cannot be written.
+bool WriteTimelinesText(const KVN_TimeLines &root, QString &text);
+
 // Reads every "timeline" element of a file (a task list) and appends one record per element.
 // A file that cannot be loaded, is not a timelines file or is not well formed: an error and
 // nothing appended. A path longer than the records hold: that error, with `errorText` set.

@@ -357,3 +357,13 @@ void CTimelinesXml::WritePresentation(const KVN_TimeLinePresentation &presentati
                                                                                            : QStringLiteral("keep"));
     WriteLine(line + QStringLiteral("/>"));
 }
+
+bool WriteTimelinesText(const KVN_TimeLines &root, QString &text)
+{
+    CTimelinesXml writer;
+    CXmlTextBuffer buffer;
+    if (FAILED(writer.Save(QString(), root, &buffer, false)))
+        return false;
+    text = buffer.GetText();
+    return true;
+}

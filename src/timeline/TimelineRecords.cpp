@@ -215,3 +215,17 @@ void KVN_TimeLines::Clear()
 {
     resetCount(timelines, 0);
 }
+
+KVN_TimeLine MakeIndexationTask(const QString &source, const QString &index)
+{
+    KVN_TimeLine task;
+    task.SetGroupCount(1);
+    KVN_TimeLineGroup &group = task.groups[0];
+    group.output = index;
+    group.SetTaskCount(1);
+    group.tasks[0].type = timeline::TaskType::Indexation;
+    group.SetTrackCount(1);
+    group.tracks[0].SetClipCount(1);
+    group.tracks[0].clips[0].src = source;
+    return task;
+}

@@ -219,6 +219,9 @@ struct KVN_TimeLine
     bool IsEqual(const KVN_TimeLine &other) const;
 };
 
+// A timeline of one indexation task: `source` indexed into `index`.
+KVN_TimeLine MakeIndexationTask(const QString &source, const QString &index);
+
 // The root of a document.
 struct KVN_TimeLines
 {

@@ -563,18 +563,10 @@ HRESULT CEditEngineControl::startIndexing()
         if (m_source.isEmpty())
             return E_INVALIDARG;
         const auto out = m_texts.find(Param::IndexOutput);
-        KVN_TimeLine task;
-        task.SetGroupCount(1);
-        KVN_TimeLineGroup &group = task.groups[0];
-        group.output =
+        const QString index =
             out != m_texts.end() && !out->second.isEmpty() ? out->second : m_source + QStringLiteral(".mlmix");
-        group.SetTaskCount(1);
-        group.tasks[0].type = timeline::TaskType::Indexation;
-        group.SetTrackCount(1);
-        group.tracks[0].SetClipCount(1);
-        group.tracks[0].clips[0].src = m_source;
         m_job.Clear();
-        m_job.timelines.push_back(std::move(task));
+        m_job.timelines.push_back(MakeIndexationTask(m_source, index));
         m_hasJob = true;
         m_jobFile.clear();
     }

@@ -361,16 +361,7 @@ bool MediaLibraryCommandsPanel::buildIndexJob(const QString &jobPath, const QStr
                 QStringLiteral("Clipwright"), MB_OK | MB_ICONINFORMATION);
             return false;
         }
-        KVN_TimeLine task;
-        task.SetGroupCount(1);
-        KVN_TimeLineGroup &group = task.groups[0];
-        group.output = output;
-        group.SetTaskCount(1);
-        group.tasks[0].type = timeline::TaskType::Indexation;
-        group.SetTrackCount(1);
-        group.tracks[0].SetClipCount(1);
-        group.tracks[0].clips[0].src = path;
-        root.timelines.push_back(std::move(task));
+        root.timelines.push_back(MakeIndexationTask(path, output));
     }
     CTimelinesXml writer;
     return SUCCEEDED(writer.Save(jobPath, root, nullptr, true));

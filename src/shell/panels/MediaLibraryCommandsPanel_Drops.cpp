@@ -252,7 +252,7 @@ bool MediaLibraryCommandsPanel::dropItemsToCurrentTimeline(const medialib::DropR
     }
 
     QString text;
-    if (!medialib::WriteTimelinesText(root, text) || !writeViewProject(text))
+    if (!WriteTimelinesText(root, text) || !writeViewProject(text))
         return false;
     const std::int64_t position = slider->GetPosition();
     if (!m_host.loadDroppedProject(m_host.tabsPanel().tempProjectPath(), *timeline.view,
@@ -318,7 +318,7 @@ void MediaLibraryCommandsPanel::matchTimelineIndexes(const std::vector<std::int3
     QString text;
     if (!timeline.view)
         timeline.ResetView();
-    if (!medialib::WriteTimelinesText(root, text) || !writeViewProject(text))
+    if (!WriteTimelinesText(root, text) || !writeViewProject(text))
         return;
     (void)m_host.loadDroppedProject(m_host.tabsPanel().tempProjectPath(), *timeline.view, 0);
 }
@@ -386,7 +386,7 @@ void MediaLibraryCommandsPanel::removeFilesFromEditedTimeline(const QStringList 
     if (!timeline.view)
         timeline.ResetView();
     QString text;
-    if (!medialib::WriteTimelinesText(root, text) || !writeViewProject(text))
+    if (!WriteTimelinesText(root, text) || !writeViewProject(text))
         return;
     (void)m_host.loadDroppedProject(m_host.tabsPanel().tempProjectPath(), *timeline.view, 0);
 }

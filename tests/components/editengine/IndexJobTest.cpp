@@ -34,19 +34,6 @@ std::int64_t mtimeNs(const QString &path)
     return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
 }
 
-KVN_TimeLine indexTask(const QString &media, const QString &index)
-{
-    KVN_TimeLine task;
-    task.SetGroupCount(1);
-    KVN_TimeLineGroup &group = task.groups[0];
-    group.output = index;
-    group.SetTaskCount(1);
-    group.tasks[0].type = timeline::TaskType::Indexation;
-    group.SetTrackCount(1);
-    group.tracks[0].SetClipCount(1);
-    group.tracks[0].clips[0].src = media;
-    return task;
-}
 
 ComPtr<IMIxReader2> openReader(const QString &index)
 {
@@ -81,7 +68,7 @@ TEST(IndexJobTest, TasksWriteIndexesTheReaderAnswers)
     const QString dir = TestEnv::makeTempDir();
     KVN_TimeLines root;
     for (const Case &c : cases)
-        root.timelines.push_back(indexTask(TestEnv::fixture(QString::fromLatin1(c.fixture)),
+        root.timelines.push_back(MakeIndexationTask(TestEnv::fixture(QString::fromLatin1(c.fixture)),
                                            dir + u'/' + QString::fromLatin1(c.fixture) + QLatin1String(c.extension)));
 
     auto engine = platform::makeCom<CEditEngineControl>();
