@@ -485,7 +485,7 @@ public:
     virtual EditedAudioStream GetEditedAudioStream();
     // Whether silence is possible for the edited audio stream; shows the warning when not.
     bool IsAudioSilenceSupported();
-    virtual void LoadTimelineIntoSlider(const QString &text, bool keepSpan, bool load);
+    virtual void LoadTimelineIntoSlider(const KVN_TimeLine &timeline, bool keepSpan, bool load);
     // The zoom items allowed in each direction.
     void SetZoomItemStates(bool zoomIn, bool zoomOut) { UpdateZoomMenuItems(zoomIn ? 1 : 0, zoomOut ? 1 : 0); }
 

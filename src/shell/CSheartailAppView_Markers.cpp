@@ -102,7 +102,7 @@ bool CSheartailAppView::IsAudioSilenceSupported()
     return false;
 }
 
-void CSheartailAppView::LoadTimelineIntoSlider(const QString &text, bool keepSpan, bool load)
+void CSheartailAppView::LoadTimelineIntoSlider(const KVN_TimeLine &timeline, bool keepSpan, bool load)
 {
     ISliderControl *control = TimelineControl();
     if (!control)
@@ -112,7 +112,7 @@ void CSheartailAppView::LoadTimelineIntoSlider(const QString &text, bool keepSpa
     m_sliderConfig.reset();
     control->MakeActive(false);
     const std::int64_t before = control->GetLength();
-    (void)control->LoadTimelineXml(text, load);
+    (void)control->SetTimeline(timeline, load);
     if (keepSpan)
         state.visibleEnd += static_cast<double>(control->GetLength() - before);
     control->SetViewState(state);
@@ -582,13 +582,7 @@ void CSheartailAppView::RemoveClipsFromTimeline(const std::vector<int> &clips, c
     RemoveTimeRanges(ranges);
     if (!TimelineHasAllIndexes(timeline))
         ClearClipIndexPaths(root);
-    CTimelinesXml writer;
-    CXmlTextBuffer buffer;
-    if (FAILED(writer.Save(QString(), root, &buffer, false))) {
-        g_Logger << u"CSheartailAppView::RemoveClipsFromTimeline Save FAILED\r\n";
-        return;
-    }
-    LoadTimelineIntoSlider(buffer.GetText(), false, true);
+    LoadTimelineIntoSlider(timeline, false, true);
     if (control)
         control->SetPosition(position);
     // The editing player moves to the rewritten project, at the same place.

@@ -23,7 +23,6 @@
 #include "media/MPEG2Helper.h"
 #include "media/ProbeIds.h"
 #include "timeline/CTimelinesXml.h"
-#include "timeline/CXmlTextBuffer.h"
 #include "timeline/TimelineCodes.h"
 
 #include "platform/graph/FilterRegistry.h"
@@ -886,19 +885,14 @@ void CSheartailAppView::InitTimeLine()
     source.audioPeaksFolder = GetAudioCurvePeaksFolder();
     source.audioCurveDetached = GetAudioCurveFollowSlider() ? 0 : 1;
     std::vector<tagMEDIAFILEINFO> infos;
-    QString projectText;
+    KVN_TimeLine timeline;
+    bool isProject = false;
     if (source.fileType == 20) {
         source.mediaType = m_source.probe.GetTimelineSourceFileType();
         CTimelinesXml reader;
-        KVN_TimeLines root;
-        root.SetCount(1);
-        KVN_TimeLine &timeline = root.timelines[0];
         if (reader.LoadFile(m_source.path) == S_OK && SUCCEEDED(reader.ReadTimeline(timeline)) &&
             !timeline.groups.empty() && !timeline.groups[0].tracks.empty()) {
-            CTimelinesXml writer;
-            CXmlTextBuffer buffer;
-            if (SUCCEEDED(writer.Save(QString(), root, &buffer, false)))
-                projectText = buffer.GetText();
+            isProject = true;
             std::vector<const MediaLibraryItemInfo *> items;
             for (const KVN_TimeLineClip &clip : timeline.groups[0].tracks[0].clips)
                 if (const MediaLibraryItemInfo *item = FindMediaFileByPath(clip.src))
@@ -917,8 +911,8 @@ void CSheartailAppView::InitTimeLine()
     for (tagMEDIAFILEINFO &info : infos)
         FreeMediaFileInfo(&info);
     // The control lays a project's clips out from its timeline.
-    if (!projectText.isEmpty())
-        (void)slider->LoadTimelineXml(projectText, false);
+    if (isProject)
+        (void)slider->SetTimeline(timeline, false);
     if (m_sliderAddFiles)
         m_sliderAddFiles->hide();
     if (m_controls.m_scaleSlider)

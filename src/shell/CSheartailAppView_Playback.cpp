@@ -155,9 +155,13 @@ void CSheartailAppView::PlaybackHost::selectPreviewedItem()
     }
 }
 
-bool CSheartailAppView::PlaybackHost::openTimelineText(const QString &text, std::int64_t position)
+bool CSheartailAppView::PlaybackHost::openTimeline(const KVN_TimeLine &timeline, std::int64_t position)
 {
-    if (!m_view.m_tabsPanel->writeTempProject(text))
+    KVN_TimeLines root;
+    root.SetCount(1);
+    root.timelines[0].Assign(timeline);
+    QString text;
+    if (!WriteTimelinesText(root, text) || !m_view.m_tabsPanel->writeTempProject(text))
         return false;
     m_view.OpenTimelineInEditingPlayer(m_view.m_tabsPanel->tempProjectPath(), position);
     return true;

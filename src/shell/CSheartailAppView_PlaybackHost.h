@@ -48,7 +48,7 @@ public:
     ISliderControl *timelineControl() const override { return m_view.TimelineControl(); }
     bool editingPlayerHasAudio() const override { return m_view.EditingPlayerHasAudio(); }
     bool isTimelineRemapped() const override { return m_view.IsTimelineRemapped(); }
-    bool openTimelineText(const QString &text, std::int64_t position) override;
+    bool openTimeline(const KVN_TimeLine &timeline, std::int64_t position) override;
     void forgetMovedMarker() override { m_view.m_timeline->markerEditor().m_movedMarker = -1; }
     std::pair<std::int32_t, std::int32_t> markerPair() override;
     void seekEditingPlayer(std::int64_t time) override { m_view.SeekEditingPlayer(time); }

@@ -12,7 +12,6 @@
 #include "media/MediaSubtypes.h"
 #include "timeline/CTimelinesXml.h"
 #include "timeline/CURActionAddFileToSlider.h"
-#include "timeline/CXmlTextBuffer.h"
 
 #include "platform/graph/MediaType.h"
 #include "shell/EditingTabs.h"
@@ -403,17 +402,13 @@ void CSheartailAppView::applyAddFileSnapshot(CURActionAddFileToSlider &action)
         m_tabsPanel->tabs().ItemIds(m_tabsPanel->tabs().ActiveTabId()) = ids;
     if (!TimelineHasAllIndexes(timeline))
         ClearClipIndexPaths(root);
-    CTimelinesXml writer;
-    CXmlTextBuffer buffer;
     QString text;
-    if (SUCCEEDED(writer.Save(QString(), root, &buffer, false)))
-        text = buffer.GetText();
-    if (text.isEmpty() || !m_tabsPanel->writeTempProject(text)) {
+    if (!WriteTimelinesText(root, text) || !m_tabsPanel->writeTempProject(text)) {
         g_Logger << u"CSheartailAppView::ApplyAddFileToSlider Save FAILED\r\n";
         return;
     }
     if (m_source.loaded && editingPlayerOwner()) {
-        LoadTimelineIntoSlider(text, false, true);
+        LoadTimelineIntoSlider(timeline, false, true);
         reloadEditingSource(projectPath, 0, true);
     } else {
         (void)LoadMediaFile(projectPath, QString());

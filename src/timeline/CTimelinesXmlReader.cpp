@@ -366,11 +366,6 @@ HRESULT CTimelinesXml::ReadTrack(const Node &element, KVN_TimeLineTrack &track)
     readStream(element, "text", track.text);
 
     ReadAdditionalParams(element, track);
-
-    if (track.video == kNoStream)
-        track.flags |= TrackFlag::AudioOnly;
-    if (track.audio == kNoStream)
-        track.flags |= TrackFlag::VideoOnly;
     ReadTrackFlags(element, track);
 
     const QString accuracy = attributeText(element, "accuracy");
@@ -381,27 +376,16 @@ HRESULT CTimelinesXml::ReadTrack(const Node &element, KVN_TimeLineTrack &track)
 
     const QString clipName = QStringLiteral("clip");
     const int clips = CountChildren(element, clipName);
-    if (clips <= 0)
-        return S_OK;
-    track.SetClipCount(clips);
-    const HRESULT hr =
-        readChildren(element, clipName, track.clips,
-                     [this](const Node &child, KVN_TimeLineClip &record) { return ReadClip(child, record); });
-    if (hr != S_OK)
-        return hr;
-    // What a clip leaves open comes from its track.
-    for (KVN_TimeLineClip &clip : track.clips) {
-        if (clip.video == kStreamNotSet)
-            clip.video = track.video;
-        if (clip.audio == kStreamNotSet)
-            clip.audio = track.audio;
-        if (clip.text == kStreamNotSet)
-            clip.text = track.text;
-        if (clip.compatibility == Compatibility::Undefined)
-            clip.compatibility = track.compatibility;
-        clip.flags |= track.flags;
-        clip.accuracy = track.accuracy;
+    if (clips > 0) {
+        track.SetClipCount(clips);
+        const HRESULT hr =
+            readChildren(element, clipName, track.clips,
+                         [this](const Node &child, KVN_TimeLineClip &record) { return ReadClip(child, record); });
+        if (hr != S_OK)
+            return hr;
     }
+    // What a clip leaves open comes from its track.
+    track.CompleteAsRead();
     return S_OK;
 }
 

@@ -103,6 +103,26 @@ void KVN_TimeLineTrack::Assign(const KVN_TimeLineTrack &other)
     clips = other.clips;
 }
 
+void KVN_TimeLineTrack::CompleteAsRead()
+{
+    if (video == timeline::kNoStream)
+        flags |= timeline::TrackFlag::AudioOnly;
+    if (audio == timeline::kNoStream)
+        flags |= timeline::TrackFlag::VideoOnly;
+    for (KVN_TimeLineClip &clip : clips) {
+        if (clip.video == timeline::kStreamNotSet)
+            clip.video = video;
+        if (clip.audio == timeline::kStreamNotSet)
+            clip.audio = audio;
+        if (clip.text == timeline::kStreamNotSet)
+            clip.text = text;
+        if (clip.compatibility == timeline::Compatibility::Undefined)
+            clip.compatibility = compatibility;
+        clip.flags |= flags;
+        clip.accuracy = accuracy;
+    }
+}
+
 void KVN_TimeLineGroup::SetTaskCount(std::int32_t n)
 {
     resetCount(tasks, n);

@@ -87,6 +87,10 @@ struct KVN_TimeLineTrack
     // The video and audio streams, accuracy, flags, compatibility and the clips in order agree; the
     // text stream and the further stream lists are not compared.
     bool IsEqual(const KVN_TimeLineTrack &other) const;
+    // Completes the track as a read one is: a kind chosen as none (kNoStream) marks it audio- or
+    // video-only, and each clip takes the streams and compatibility it leaves open, the track's
+    // flags and its accuracy. A second call changes nothing.
+    void CompleteAsRead();
 };
 
 // One output: where it goes, in which container, and the tasks and tracks that make it.

@@ -221,7 +221,7 @@ public:
     virtual HRESULT AddMarkerRecord(const SliderMarkerInfo &info) = 0;                  // 65
     virtual void SetLogFolder(const QString &folder) = 0;                               // 66
     virtual void ReloadTexts() = 0;                                                     // 67
-    virtual HRESULT FillTimeline(KVN_TimeLine &timeline) const = 0;                     // 69
+    virtual HRESULT GetEditedTimeline(KVN_TimeLine &timeline) const = 0;                // 69: kept clips and view
     virtual std::int64_t GetLastMarkerTime() const = 0;                                 // 71
     virtual void SetQuietPositioning(bool quiet) = 0;                                   // 73
     virtual void EnableEditing(bool enable) = 0;                                        // 74
@@ -241,6 +241,10 @@ public:
     virtual bool IsMarkerIntervalKept(std::int32_t marker) const = 0;                   // 93
     virtual void GetScreenRect(RECT &rect) const = 0;                                   // 94
     virtual std::int64_t GetTimeAtPoint(std::int32_t x, std::int32_t y) const = 0;      // time under a client point
+    // 80, 81 and 85 as records, without the text between.
+    virtual HRESULT GetTimeline(KVN_TimeLine &timeline) = 0;                            // as 80
+    virtual HRESULT SetTimeline(const KVN_TimeLine &timeline, bool keepMarkers) = 0;     // as 81
+    virtual HRESULT GetPlaybackTimeline(KVN_TimeLine &timeline) = 0;                    // as 85: S_FALSE when empty
 
     // Properties.
     virtual bool GetFrameStripShown() const = 0;                                        // 33

@@ -4,7 +4,6 @@
 
 #include "components/thumbnails/MediaOpening.h"
 #include "timeline/CTimelinesXml.h"
-#include "timeline/CXmlTextBuffer.h"
 #include "timeline/TimelineCodes.h"
 
 #include <algorithm>
@@ -725,7 +724,7 @@ HRESULT SliderModel::SetMarkerList(const KVN_TimeLineView &view)
     return S_OK;
 }
 
-HRESULT SliderModel::FillTimeline(KVN_TimeLine &timeline) const
+HRESULT SliderModel::GetEditedTimeline(KVN_TimeLine &timeline) const
 {
     fillGroups(timeline);
     if (!timeline.view)
@@ -734,13 +733,10 @@ HRESULT SliderModel::FillTimeline(KVN_TimeLine &timeline) const
     return S_OK;
 }
 
-QString SliderModel::GetTimelineXml()
+HRESULT SliderModel::GetTimeline(KVN_TimeLine &timeline)
 {
     // The full timeline is asked for when edited playback ends: times are the timeline's again.
     m_map = MapState::Off;
-    KVN_TimeLines root;
-    root.SetCount(1);
-    KVN_TimeLine &timeline = root.timelines[0];
     if (m_loaded) {
         timeline.Assign(*m_loaded);
     } else {
@@ -760,21 +756,25 @@ QString SliderModel::GetTimelineXml()
     if (m_loaded && m_loaded->view)
         timeline.view->Assign(*m_loaded->view);
     fillView(*timeline.view);
-    CTimelinesXml writer;
-    CXmlTextBuffer buffer;
-    if (FAILED(writer.Save(QString(), root, &buffer, false)))
-        return QString();
-    return buffer.GetText();
+    return S_OK;
 }
 
-HRESULT SliderModel::LoadTimelineXml(const QString &text, bool keepMarkers)
+QString SliderModel::GetTimelineXml()
 {
-    CTimelinesXml reader;
-    if (reader.LoadString(text) != S_OK)
-        return E_FAIL;
+    KVN_TimeLines root;
+    root.SetCount(1);
+    (void)GetTimeline(root.timelines[0]);
+    QString text;
+    return WriteTimelinesText(root, text) ? text : QString();
+}
+
+HRESULT SliderModel::SetTimeline(const KVN_TimeLine &timeline, bool keepMarkers)
+{
     auto loaded = std::make_unique<KVN_TimeLine>();
-    if (FAILED(reader.ReadTimeline(*loaded)))
-        return E_FAIL;
+    loaded->Assign(timeline);
+    for (KVN_TimeLineGroup &group : loaded->groups)
+        for (KVN_TimeLineTrack &track : group.tracks)
+            track.CompleteAsRead();
     std::vector<Clip> files;
     std::int64_t length = 0;
     if (!loaded->groups.empty() && !loaded->groups[0].tracks.empty()) {
@@ -822,21 +822,37 @@ HRESULT SliderModel::LoadTimelineXml(const QString &text, bool keepMarkers)
     return S_OK;
 }
 
+HRESULT SliderModel::LoadTimelineXml(const QString &text, bool keepMarkers)
+{
+    CTimelinesXml reader;
+    if (reader.LoadString(text) != S_OK)
+        return E_FAIL;
+    KVN_TimeLine parsed;
+    if (FAILED(reader.ReadTimeline(parsed)))
+        return E_FAIL;
+    return SetTimeline(parsed, keepMarkers);
+}
+
+HRESULT SliderModel::GetPlaybackTimeline(KVN_TimeLine &timeline)
+{
+    timeline.groups.clear();
+    timeline.view.reset();
+    fillGroups(timeline);
+    if (timeline.groups[0].tracks[0].clips.empty())
+        return S_FALSE;
+    if (m_map == MapState::Armed)
+        m_map = MapState::InUse;
+    return S_OK;
+}
+
 QString SliderModel::GetPlaybackTimelineXml()
 {
     KVN_TimeLines root;
     root.SetCount(1);
-    KVN_TimeLine &timeline = root.timelines[0];
-    fillGroups(timeline);
-    if (timeline.groups[0].tracks[0].clips.empty())
+    QString text;
+    if (GetPlaybackTimeline(root.timelines[0]) != S_OK || !WriteTimelinesText(root, text))
         return QString();
-    if (m_map == MapState::Armed)
-        m_map = MapState::InUse;
-    CTimelinesXml writer;
-    CXmlTextBuffer buffer;
-    if (FAILED(writer.Save(QString(), root, &buffer, false)))
-        return QString();
-    return buffer.GetText();
+    return text;
 }
 
 // Time map

@@ -102,7 +102,16 @@ public:
     HRESULT SetAudioStream(std::int32_t stream);                                // 57
     HRESULT GetMarkerList(KVN_TimeLineView &view) const;                        // 59
     HRESULT SetMarkerList(const KVN_TimeLineView &view);                        // 60
-    HRESULT FillTimeline(KVN_TimeLine &timeline) const;                         // 69
+    // The kept intervals as the first track's clips, with the groups' settings and the view.
+    HRESULT GetEditedTimeline(KVN_TimeLine &timeline) const;                    // 69
+    // The timeline loaded last, whole, with the current view; ends the playback time map.
+    HRESULT GetTimeline(KVN_TimeLine &timeline);
+    // Lays the first track's clips end to end and takes the view's markers and cursor (unless
+    // `keepMarkers`); the record is copied and completed as a read one is.
+    HRESULT SetTimeline(const KVN_TimeLine &timeline, bool keepMarkers);
+    // The kept intervals without a view; S_FALSE when nothing is kept. Arms the time map.
+    HRESULT GetPlaybackTimeline(KVN_TimeLine &timeline);
+    // The text forms of the three above.
     QString GetTimelineXml();                                                   // 80
     HRESULT LoadTimelineXml(const QString &text, bool keepMarkers);             // 81
     QString GetPlaybackTimelineXml();                                           // 85
@@ -163,7 +172,7 @@ private:
     bool m_playing = false;
     MapState m_map = MapState::Off;
 
-    // The source (50) and the timeline loaded last (81); its groups are written back by 80.
+    // The source (50) and the timeline loaded last (81); its groups are given back by 80.
     bool m_hasSource = false;
     SliderSourceDescription m_source;
     std::unique_ptr<KVN_TimeLine> m_loaded;

@@ -592,11 +592,23 @@ HRESULT SliderWidget::AddMarkerRecord(const SliderMarkerInfo &info)
 HRESULT SliderWidget::LoadTimelineXml(const QString &text, bool keepMarkers)
 {
     const HRESULT hr = m_model.LoadTimelineXml(text, keepMarkers);
+    timelineLoaded();
+    return hr;
+}
+
+HRESULT SliderWidget::SetTimeline(const KVN_TimeLine &timeline, bool keepMarkers)
+{
+    const HRESULT hr = m_model.SetTimeline(timeline, keepMarkers);
+    timelineLoaded();
+    return hr;
+}
+
+void SliderWidget::timelineLoaded()
+{
     updateFrameDuration();
     viewChanged();
     layoutChanged();
     startWorkers();
-    return hr;
 }
 
 void SliderWidget::SetLogFolder(const QString &folder)

@@ -112,7 +112,7 @@ public:
     HRESULT AddMarkerRecord(const SliderMarkerInfo &info) override;
     void SetLogFolder(const QString &folder) override;
     void ReloadTexts() override;
-    HRESULT FillTimeline(KVN_TimeLine &timeline) const override { return m_model.FillTimeline(timeline); }
+    HRESULT GetEditedTimeline(KVN_TimeLine &timeline) const override { return m_model.GetEditedTimeline(timeline); }
     std::int64_t GetLastMarkerTime() const override { return m_model.GetLastMarkerTime(); }
     void SetQuietPositioning(bool quiet) override { m_quiet = quiet; }
     void EnableEditing(bool enable) override { m_editing = enable; }
@@ -132,6 +132,9 @@ public:
     bool IsMarkerIntervalKept(std::int32_t marker) const override { return m_model.IsMarkerIntervalKept(marker); }
     void GetScreenRect(RECT &rect) const override;
     std::int64_t GetTimeAtPoint(std::int32_t x, std::int32_t y) const override;
+    HRESULT GetTimeline(KVN_TimeLine &timeline) override { return m_model.GetTimeline(timeline); }
+    HRESULT SetTimeline(const KVN_TimeLine &timeline, bool keepMarkers) override;
+    HRESULT GetPlaybackTimeline(KVN_TimeLine &timeline) override { return m_model.GetPlaybackTimeline(timeline); }
     bool GetFrameStripShown() const override { return m_model.GetFrameStripShown(); }
     void SetFrameStripShown(bool shown) override;
     void SetFrameStripEnabled(bool enabled) override;
@@ -196,6 +199,8 @@ private:
     void keepCursorInView();
     void scrollBy(double pixels);
     void layoutChanged();
+    // After a timeline was loaded (81 or its record form): frame duration, view, layout, workers.
+    void timelineLoaded();
     std::int32_t markerAt(QPoint point) const;
     std::int32_t intervalAt(std::int64_t time) const;
     bool acceptsInput() const;

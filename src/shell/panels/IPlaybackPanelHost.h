@@ -7,6 +7,7 @@
 
 class CMpegPlayerAdv;
 class ISliderControl;
+struct KVN_TimeLine;
 class QWidget;
 namespace controls {
 class CFixedTicksSlider;
@@ -67,9 +68,9 @@ public:
     virtual ISliderControl *timelineControl() const = 0;
     virtual bool editingPlayerHasAudio() const = 0;
     virtual bool isTimelineRemapped() const = 0;
-    // The timelines text into the view's temporary project and opened in the editing player at a
+    // The timeline written as the view's temporary project and opened in the editing player at a
     // source position; false when it could not be written.
-    virtual bool openTimelineText(const QString &text, std::int64_t position) = 0;
+    virtual bool openTimeline(const KVN_TimeLine &timeline, std::int64_t position) = 0;
     virtual void forgetMovedMarker() = 0;
     // The marker pair the selection fields show.
     virtual std::pair<std::int32_t, std::int32_t> markerPair() = 0;

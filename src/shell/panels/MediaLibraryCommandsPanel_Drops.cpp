@@ -17,7 +17,6 @@
 #include "timeline/CTimelinesXml.h"
 #include "timeline/CURActionAddFileToSlider.h"
 #include "timeline/CUndoRedoManager.h"
-#include "timeline/CXmlTextBuffer.h"
 #include "timeline/TimelineState.h"
 
 #include "platform/ui/DragDrop.h"
@@ -39,19 +38,11 @@ namespace shell {
 
 namespace {
 
-// The edited timeline as the control holds it; false when its text cannot be read.
+// The edited timeline as the control holds it.
 bool readSliderTimeline(ISliderControl &slider, KVN_TimeLines &root)
 {
-    const QString text = slider.GetTimelineXml();
     root.SetCount(1);
-    if (text.isEmpty())
-        return true;
-    CTimelinesXml reader;
-    KVN_TimeLine parsed;
-    if (reader.LoadString(text) != S_OK || FAILED(reader.ReadTimeline(parsed)))
-        return false;
-    root.timelines[0] = std::move(parsed);
-    return true;
+    return SUCCEEDED(slider.GetTimeline(root.timelines[0]));
 }
 
 } // namespace
@@ -189,11 +180,12 @@ bool MediaLibraryCommandsPanel::dropItemsToCurrentTimeline(const medialib::DropR
         record.point == QPoint(0, 0) ? 0 : slider->GetTimeAtPoint(record.point.x(), record.point.y());
     const bool marked = dropTime <= 0 || dropTime >= length || checkMarkerBefore(dropTime);
 
-    // The timeline as the control holds it; text it cannot read stops the drop unchanged.
-    const QString textBefore = slider->GetTimelineXml();
+    // The timeline as the control holds it, and its text for the undo step and a failed load.
     KVN_TimeLines root;
     if (!readSliderTimeline(*slider, root))
         return false;
+    QString textBefore;
+    (void)WriteTimelinesText(root, textBefore);
     KVN_TimeLine &timeline = root.timelines[0];
     if (timeline.groups.empty())
         timeline.SetGroupCount(1);

@@ -103,8 +103,9 @@ void PlaybackPanel::play()
         return;
     }
     // Cut-out fragments and silenced sound play through the control's playback timeline.
-    const QString playback = control->GetPlaybackTimelineXml();
-    if (playback.isEmpty() || !m_host.openTimelineText(playback, control->ToSourceTime(control->GetPosition()))) {
+    KVN_TimeLine playback;
+    if (control->GetPlaybackTimeline(playback) != S_OK ||
+        !m_host.openTimeline(playback, control->ToSourceTime(control->GetPosition()))) {
         setPlaybackState(false);
         return;
     }
@@ -278,10 +279,10 @@ void PlaybackPanel::reloadFullTimelineIntoPlayer()
     ISliderControl *control = m_host.timelineControl();
     if (!control || !m_host.isTimelineRemapped())
         return;
-    const QString full = control->GetTimelineXml();
-    if (full.isEmpty())
+    KVN_TimeLine full;
+    if (FAILED(control->GetTimeline(full)))
         return;
-    (void)m_host.openTimelineText(full, control->GetPosition());
+    (void)m_host.openTimeline(full, control->GetPosition());
 }
 
 // ---- volume and mute ----

@@ -286,10 +286,8 @@ void SavePanel::GetTimelineClips(std::vector<editing::TimelineFile> &files)
     ISliderControl *slider = m_host.TimelineControl();
     if (!slider)
         return;
-    CTimelinesXml reader;
     KVN_TimeLine timeline;
-    if (reader.LoadString(slider->GetTimelineXml()) != S_OK || FAILED(reader.ReadTimeline(timeline)) ||
-        timeline.groups.empty())
+    if (FAILED(slider->GetTimeline(timeline)) || timeline.groups.empty())
         return;
     files = editing::GetGroupClips(timeline.groups[0], [this](const QString &path, editing::TimelineFile &file) {
         return m_jobHost.FindMediaFile(path, file);
@@ -846,11 +844,8 @@ void SavePanel::ReadTimelineFromSlider(KVN_TimeLines &root)
     timeline.SetGroupCount(1);
     timeline.groups[0].SetTrackCount(1);
     timeline.ResetView();
-    if (const ISliderControl *slider = m_host.TimelineControl()) {
-        // The control sizes the arrays on the first call and fills them on the second.
-        (void)slider->FillTimeline(timeline);
-        (void)slider->FillTimeline(timeline);
-    }
+    if (const ISliderControl *slider = m_host.TimelineControl())
+        (void)slider->GetEditedTimeline(timeline);
 }
 
 bool SavePanel::BuildTimelinesFromEditor(KVN_TimeLines &root)
@@ -895,11 +890,9 @@ bool SavePanel::BuildTimelinesFromEditor(KVN_TimeLines &root)
 
     view.timelineFiles = std::make_unique<KVN_TimeLineFileList>();
     if (ISliderControl *slider = m_host.TimelineControl()) {
-        CTimelinesXml reader;
-        KVN_TimeLine parsed;
-        if (reader.LoadString(slider->GetTimelineXml()) == S_OK && SUCCEEDED(reader.ReadTimeline(parsed)) &&
-            !parsed.groups.empty() && !parsed.groups[0].tracks.empty()) {
-            for (const KVN_TimeLineClip &clip : parsed.groups[0].tracks[0].clips)
+        KVN_TimeLine full;
+        if (SUCCEEDED(slider->GetTimeline(full)) && !full.groups.empty() && !full.groups[0].tracks.empty()) {
+            for (const KVN_TimeLineClip &clip : full.groups[0].tracks[0].clips)
                 view.timelineFiles->entries.push_back({clip.src, clip.index});
         }
     }

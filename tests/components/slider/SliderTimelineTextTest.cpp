@@ -140,7 +140,7 @@ TEST(SliderTimelineText, LoadedTimelineFillsRecordsWithKeptIntervalsPerFile)
     filled.groups[0].tracks[0].SetClipCount(5);
     filled.view = std::make_unique<KVN_TimeLineView>();
     filled.view->SetMarkerCount(1);
-    ASSERT_EQ(model.FillTimeline(filled), S_OK);
+    ASSERT_EQ(model.GetEditedTimeline(filled), S_OK);
     EXPECT_EQ(clipsOf(filled), (std::vector<ClipRow>{{"/media/a.mp4", kSecond, 4 * kSecond, 0},
                                                      {"/media/b.mp4", 2 * kSecond, 6 * kSecond, 0x1000}}));
     EXPECT_EQ(filled.groups[0].tracks[0].clips[0].index, QStringLiteral("/media/a.mlmix"));
@@ -156,7 +156,7 @@ TEST(SliderTimelineText, LoadedTimelineFillsRecordsWithKeptIntervalsPerFile)
     // A kept interval over the files' boundary is cut there.
     model.KeepInterval(1);
     KVN_TimeLine all;
-    ASSERT_EQ(model.FillTimeline(all), S_OK);
+    ASSERT_EQ(model.GetEditedTimeline(all), S_OK);
     EXPECT_EQ(clipsOf(all), (std::vector<ClipRow>{{"/media/a.mp4", kSecond, 4 * kSecond, 0},
                                                   {"/media/a.mp4", 4 * kSecond, 5 * kSecond, 0},
                                                   {"/media/b.mp4", 0, 2 * kSecond, 0},
@@ -180,8 +180,8 @@ TEST(SliderTimelineText, FullTimelineTextLoadsBackTheSame)
     ASSERT_EQ(second.LoadTimelineXml(text, false), S_OK);
     KVN_TimeLine a;
     KVN_TimeLine b;
-    ASSERT_EQ(first.FillTimeline(a), S_OK);
-    ASSERT_EQ(second.FillTimeline(b), S_OK);
+    ASSERT_EQ(first.GetEditedTimeline(a), S_OK);
+    ASSERT_EQ(second.GetEditedTimeline(b), S_OK);
     EXPECT_EQ(clipsOf(a), clipsOf(b));
     EXPECT_EQ(markersOf(*a.view), markersOf(*b.view));
     EXPECT_EQ(b.view->sliderTime, 5 * kSecond);
