@@ -222,3 +222,104 @@ TEST(SliderTimelineText, MalformedTextChangesNothingAndKeptMarkersAreClamped)
     ASSERT_EQ(model.GetMarkerList(kept), S_OK);
     EXPECT_EQ(markersOf(kept), (Markers{{0, 2}, {3 * kSecond, 0}, {5 * kSecond, 2}}));
 }
+
+namespace {
+
+// What a project or a built timeline can hold that the text of it says differently: clips that
+// leave their streams to the track, a track without video, flags, codes, further streams, a view
+// with every part, clip times in the time-code unit and a second group.
+KVN_TimeLine handedOverTimeline(int row)
+{
+    KVN_TimeLine timeline;
+    timeline.SetGroupCount(row == 2 ? 2 : 1);
+    for (KVN_TimeLineGroup &group : timeline.groups) {
+        group.output = QStringLiteral("/out/result.mp4");
+        group.SetTrackCount(1);
+        KVN_TimeLineTrack &track = group.tracks[0];
+        track.video = row == 1 ? timeline::kNoStream : 1;
+        track.audio = 2;
+        track.SetClipCount(2);
+        track.clips[0].src = QStringLiteral("/media/a.mp4");
+        track.clips[0].index = QStringLiteral("/media/a.mlmix");
+        track.clips[0].start = kSecond;
+        track.clips[0].stop = 5 * kSecond;
+        track.clips[1].src = QStringLiteral("/media/b.mp4");
+        track.clips[1].stop = 6 * kSecond;
+    }
+    KVN_TimeLineGroup &group = timeline.groups[0];
+    KVN_TimeLineTrack &track = group.tracks[0];
+    if (row == 0) {
+        group.out_type = timeline::OutType::Asf;
+        group.compatibility = timeline::Compatibility::GeoVision;
+        track.text = 3;
+        track.accuracy = timeline::Accuracy::Frame;
+        track.flags = timeline::TrackFlag::IgnoreTrimmingErrors;
+        track.extraAudio = {4};
+        track.clips[0].audio = 3;
+        track.clips[1].flags = timeline::TrackFlag::AudioSilence;
+        timeline.view = std::make_unique<KVN_TimeLineView>();
+        KVN_TimeLineView &view = *timeline.view;
+        view.markers = {{0, 0x2, 0}, {3 * kSecond, 0x1 | 0x2, 0}, {7 * kSecond, 0x10, 0}, {10 * kSecond, 0, 0}};
+        view.sliderTime = 4 * kSecond;
+        view.presentation.scale = 1.0 / 3.0;
+        view.presentation.scroll = 2 * kSecond;
+        view.presentation.mode = timeline::PresentationMode::Keep;
+        view.previewStreams = std::make_unique<KVN_TimeLinePreviewStreams>();
+        view.previewStreams->audio = 1;
+        view.mediaLibrary = std::make_unique<KVN_TimeLineFileList>();
+        view.mediaLibrary->entries = {{QStringLiteral("/media/a.mp4"), QStringLiteral("/media/a.mlmix")}};
+        view.timelineFiles = std::make_unique<KVN_TimeLineFileList>();
+    }
+    if (row == 2) {
+        track.clips[0].timeFormat = timeline::TimeUnit::Time10ms;
+        track.clips[1].stop = 0; // no length: not laid out
+    }
+    return timeline;
+}
+
+QString textOf(const KVN_TimeLine &timeline)
+{
+    KVN_TimeLines root;
+    root.SetCount(1);
+    root.timelines[0].Assign(timeline);
+    QString text;
+    EXPECT_TRUE(WriteTimelinesText(root, text));
+    return text;
+}
+
+} // namespace
+
+// A timeline handed over as a record leaves the control as its text would have: the same full
+// timeline, playback timeline, edited timeline, markers and cursor.
+TEST(SliderTimelineText, RecordsLoadAsTheirTextDoes)
+{
+    for (int row = 0; row < 3; ++row) {
+        for (const bool keepMarkers : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "row " << row << (keepMarkers ? " keeping markers" : ""));
+            const KVN_TimeLine timeline = handedOverTimeline(row);
+            SliderModel typed;
+            SliderModel text;
+            ASSERT_EQ(typed.SetTimeline(timeline, keepMarkers), S_OK);
+            ASSERT_EQ(text.LoadTimelineXml(textOf(timeline), keepMarkers), S_OK);
+
+            EXPECT_EQ(typed.GetLength(), text.GetLength());
+            EXPECT_EQ(typed.GetPosition(), text.GetPosition());
+            KVN_TimeLineView typedMarkers, textMarkers;
+            ASSERT_EQ(typed.GetMarkerList(typedMarkers), S_OK);
+            ASSERT_EQ(text.GetMarkerList(textMarkers), S_OK);
+            EXPECT_EQ(markersOf(typedMarkers), markersOf(textMarkers));
+
+            KVN_TimeLine typedEdited, textEdited;
+            ASSERT_EQ(typed.GetEditedTimeline(typedEdited), S_OK);
+            ASSERT_EQ(text.GetEditedTimeline(textEdited), S_OK);
+            EXPECT_EQ(textOf(typedEdited), textOf(textEdited));
+            EXPECT_EQ(typedEdited.groups[0].tracks[0].flags, textEdited.groups[0].tracks[0].flags);
+            EXPECT_EQ(typed.GetPlaybackTimelineXml(), text.GetPlaybackTimelineXml());
+            EXPECT_EQ(typed.GetTimelineXml(), text.GetTimelineXml());
+            // The text form of the full timeline is the record's, written.
+            KVN_TimeLine full;
+            ASSERT_EQ(typed.GetTimeline(full), S_OK);
+            EXPECT_EQ(textOf(full), typed.GetTimelineXml());
+        }
+    }
+}
