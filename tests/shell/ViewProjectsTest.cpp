@@ -280,6 +280,38 @@ TEST_F(ViewProjectsTest, ASavedProjectReopensWithItsEdit)
     EXPECT_EQ(m_view->timelinePanel().markerEditor().GetMarkerKind(), 1);
 }
 
+// A project opened again hands its timeline to the control as it was saved: saving it again
+// writes the same bytes, and so does a third save after another reopening.
+TEST_F(ViewProjectsTest, AReopenedProjectSavesTheSameBytes)
+{
+    platform::ui::ModalScript script;
+    openMedia();
+    for (const std::int64_t tenths : {3, 9, 14}) {
+        m_view->control.SetPosition(tenths * kSecond / 10);
+        m_view->AddBeginMarker();
+    }
+    m_view->control.CutInterval(1);
+    ASSERT_EQ(m_view->control.SetIntervalAudioSilence(2, true), S_OK);
+    m_view->control.SetZoom(std::min(3.0, m_view->control.GetMaxZoom()));
+    m_view->control.SetPosition(11 * kSecond / 10);
+
+    QString previous = m_dir + q("/first.cwp");
+    script.answerFileDialog({previous});
+    ASSERT_EQ(m_view->OnSaveProjectAs(), 1);
+    for (const char *name : {"/second.cwp", "/third.cwp"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(m_view->OnFileClose());
+        m_view->LoadFile(previous, false, false);
+        ASSERT_TRUE(m_view->IsSourceLoaded());
+        const QString path = m_dir + q(name);
+        script.answerFileDialog({path});
+        ASSERT_EQ(m_view->OnSaveProjectAs(), 1);
+        EXPECT_EQ(readFile(path), readFile(previous));
+        previous = path;
+    }
+    EXPECT_TRUE(boxTexts(script).isEmpty()) << boxTexts(script).join(u'|').toStdString();
+}
+
 TEST_F(ViewProjectsTest, AppliedProjectsChangeOnlyWhatDiffers)
 {
     platform::ui::ModalScript script;
