@@ -6,7 +6,6 @@
 #include "core/FileSystemUtils.h"
 #include "media/CMediaTypeChecker.h"
 #include "timeline/CTimelinesXml.h"
-#include "timeline/CXmlTextBuffer.h"
 
 #include <QFile>
 
@@ -234,14 +233,8 @@ KVN_TimeLine MakeFragmentTask(const FragmentSpec &fragment)
 
 QString WriteJobText(const KVN_TimeLines &root, QString *errorText)
 {
-    CTimelinesXml writer;
-    CXmlTextBuffer buffer;
-    if (FAILED(writer.Save(QString(), root, &buffer, false))) {
-        if (errorText)
-            *errorText = writer.GetErrorText();
-        return QString();
-    }
-    return buffer.GetText();
+    QString text;
+    return WriteTimelinesText(root, text, nullptr, errorText) ? text : QString();
 }
 
 QString GetTempJobFileName()

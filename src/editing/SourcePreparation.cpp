@@ -2,7 +2,6 @@
 
 #include "media/CMediaTypeChecker.h"
 #include "timeline/CTimelinesXml.h"
-#include "timeline/CXmlTextBuffer.h"
 #include "timeline/TimelineCodes.h"
 #include "timeline/TimelineRecords.h"
 
@@ -106,11 +105,8 @@ QString RemuxJobText(const QString &sourcePath, const QString &targetPath)
 {
     KVN_TimeLines job;
     BuildRemuxJob(sourcePath, targetPath, job);
-    CTimelinesXml writer;
-    CXmlTextBuffer buffer;
-    if (FAILED(writer.Save(QString(), job, &buffer, false)))
-        return QString();
-    return buffer.GetText();
+    QString text;
+    return WriteTimelinesText(job, text) ? text : QString();
 }
 
 bool ApplyAviDemuxerChoice(QString &profile, std::int32_t choice)

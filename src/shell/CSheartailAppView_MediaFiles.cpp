@@ -136,11 +136,8 @@ QString CSheartailAppView::BuildTimelineXmlForItems(const std::vector<std::int32
     }
     g_Logger << u"DropFilesToTimeLineFromMediaLibrary Detect cobra 2cam file\n";
 
-    CTimelinesXml writer;
-    CXmlTextBuffer buffer;
-    if (FAILED(writer.Save(QString(), root, &buffer, false)))
-        return QString();
-    return buffer.GetText();
+    QString text;
+    return WriteTimelinesText(root, text) ? text : QString();
 }
 
 std::vector<int> CSheartailAppView::AddItemsToTimelineTabs(const std::vector<std::vector<std::int32_t>> &groups)

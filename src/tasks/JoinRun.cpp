@@ -81,11 +81,10 @@ bool JoinRun::Start(const KVN_TimeLine &timeline, const JoinRunOptions &options)
     root.version = 2;
     root.SetCount(1);
     root.timelines[0].Assign(timeline);
-    CXmlTextBuffer buffer;
-    CTimelinesXml writer;
-    HRESULT hr = writer.Save(QString(), root, &buffer, false);
-    if (SUCCEEDED(hr)) {
-        const Variant job(buffer.GetText());
+    QString text;
+    HRESULT hr = S_OK;
+    if (WriteTimelinesText(root, text, &hr)) {
+        const Variant job(text);
         hr = m_config->SetValue(&editengine::Param::JobText, &job);
     }
     if (FAILED(hr)) {

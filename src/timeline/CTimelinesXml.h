@@ -113,8 +113,9 @@ private:
 };
 
 // The document as its text, as Save writes it into a buffer without the mark; false when it
-// cannot be written.
-bool WriteTimelinesText(const KVN_TimeLines &root, QString &text);
+// cannot be written, with Save's error in `result` and its message in `errorText` when asked.
+bool WriteTimelinesText(const KVN_TimeLines &root, QString &text, HRESULT *result = nullptr,
+                        QString *errorText = nullptr);
 
 // Reads every "timeline" element of a file (a task list) and appends one record per element.
 // A file that cannot be loaded, is not a timelines file or is not well formed: an error and

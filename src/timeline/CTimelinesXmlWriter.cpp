@@ -358,12 +358,18 @@ void CTimelinesXml::WritePresentation(const KVN_TimeLinePresentation &presentati
     WriteLine(line + QStringLiteral("/>"));
 }
 
-bool WriteTimelinesText(const KVN_TimeLines &root, QString &text)
+bool WriteTimelinesText(const KVN_TimeLines &root, QString &text, HRESULT *result, QString *errorText)
 {
     CTimelinesXml writer;
     CXmlTextBuffer buffer;
-    if (FAILED(writer.Save(QString(), root, &buffer, false)))
+    const HRESULT hr = writer.Save(QString(), root, &buffer, false);
+    if (result)
+        *result = hr;
+    if (FAILED(hr)) {
+        if (errorText)
+            *errorText = writer.GetErrorText();
         return false;
+    }
     text = buffer.GetText();
     return true;
 }

@@ -411,11 +411,20 @@ TEST(TimelinesWriter, RefusesValuesTheDocumentCannotHold)
         const KVN_TimeLines root = oneTimeline(row.fill);
         EXPECT_EQ(xml.Save(path, root, nullptr, true), row.expected);
         EXPECT_EQ(xml.Save(path, root, &buffer, true), row.expected);
+        // The text form refuses alike, telling the same error and message.
+        QString text = QStringLiteral("kept");
+        HRESULT written = E_UNEXPECTED;
+        QString message;
+        EXPECT_EQ(WriteTimelinesText(root, text, &written, &message), row.expected == S_OK);
+        EXPECT_EQ(written, row.expected);
         if (row.expected == S_OK) {
             EXPECT_TRUE(xml.GetErrorText().isEmpty());
+            EXPECT_TRUE(message.isEmpty());
             continue;
         }
         EXPECT_FALSE(xml.GetErrorText().isEmpty());
+        EXPECT_EQ(message, xml.GetErrorText());
+        EXPECT_EQ(text, QStringLiteral("kept"));
         EXPECT_EQ(readFile(path), QByteArray("previous"));
         EXPECT_EQ(buffer.GetLength(), 0u);
     }

@@ -13,7 +13,6 @@
 #include "medialib/MediaLibraryItemInfo.h"
 #include "timeline/CTimelinesXml.h"
 #include "timeline/CUndoRedoManager.h"
-#include "timeline/CXmlTextBuffer.h"
 #include "timeline/TimelineRecords.h"
 
 namespace shell {
@@ -73,13 +72,9 @@ void EditingTabsPanel::saveActiveTabState()
     KVN_TimeLines root;
     if (!m_host.buildTimelinesFromEditor(root))
         return;
-    CTimelinesXml writer;
-    CXmlTextBuffer buffer;
-    if (FAILED(writer.Save(QString(), root, &buffer, false)))
+    QString text;
+    if (!WriteTimelinesText(root, text))
         return;
-    QString text = buffer.GetText();
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
     m_tabs.SetTimelineText(m_tabs.ActiveTabId(), text);
 }
 

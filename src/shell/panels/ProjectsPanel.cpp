@@ -575,11 +575,10 @@ void ProjectsPanel::RemoveFilesFromTabTimelines(const QStringList &paths)
         KVN_TimeLines root;
         root.SetCount(1);
         root.timelines[0] = std::move(timeline);
-        CTimelinesXml writer;
-        CXmlTextBuffer buffer;
-        if (FAILED(writer.Save(QString(), root, &buffer, false)))
+        QString text;
+        if (!WriteTimelinesText(root, text))
             continue;
-        m_host.SetTabTimelineText(tab, buffer.GetText());
+        m_host.SetTabTimelineText(tab, text);
     }
 }
 
