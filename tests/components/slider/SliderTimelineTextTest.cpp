@@ -41,16 +41,13 @@ struct MarkerRow
     std::int32_t position = 0;
 };
 
-// A two-file timeline: a.mp4 from 1 s to 5 s, then b.mp4 from 0 to 6 s (10 s in all).
-QString twoFileText(const std::vector<MarkerRow> &markers, std::int64_t cursor)
+// A group of two files: a.mp4 from 1 s to 5 s, then b.mp4 from 0 to 6 s (10 s in all).
+KVN_TimeLineGroup &addTwoFileGroup(KVN_TimeLine &timeline)
 {
-    KVN_TimeLines root;
-    root.SetCount(1);
-    KVN_TimeLine &timeline = root.timelines[0];
-    timeline.SetGroupCount(1);
-    timeline.groups[0].output = QStringLiteral("/out/result.mp4");
-    timeline.groups[0].SetTrackCount(1);
-    KVN_TimeLineTrack &track = timeline.groups[0].tracks[0];
+    KVN_TimeLineGroup &group = timeline.groups.emplace_back();
+    group.output = QStringLiteral("/out/result.mp4");
+    group.SetTrackCount(1);
+    KVN_TimeLineTrack &track = group.tracks[0];
     track.video = 1;
     track.audio = 2;
     track.SetClipCount(2);
@@ -61,6 +58,16 @@ QString twoFileText(const std::vector<MarkerRow> &markers, std::int64_t cursor)
     track.clips[1].src = QStringLiteral("/media/b.mp4");
     track.clips[1].start = 0;
     track.clips[1].stop = 6 * kSecond;
+    return group;
+}
+
+// The two-file timeline with a view.
+QString twoFileText(const std::vector<MarkerRow> &markers, std::int64_t cursor)
+{
+    KVN_TimeLines root;
+    root.SetCount(1);
+    KVN_TimeLine &timeline = root.timelines[0];
+    addTwoFileGroup(timeline);
     timeline.view = std::make_unique<KVN_TimeLineView>();
     for (const MarkerRow &m : markers)
         timeline.view->markers.push_back({m.time, m.flags, m.position});
@@ -231,21 +238,8 @@ namespace {
 KVN_TimeLine handedOverTimeline(int row)
 {
     KVN_TimeLine timeline;
-    timeline.SetGroupCount(row == 2 ? 2 : 1);
-    for (KVN_TimeLineGroup &group : timeline.groups) {
-        group.output = QStringLiteral("/out/result.mp4");
-        group.SetTrackCount(1);
-        KVN_TimeLineTrack &track = group.tracks[0];
-        track.video = row == 1 ? timeline::kNoStream : 1;
-        track.audio = 2;
-        track.SetClipCount(2);
-        track.clips[0].src = QStringLiteral("/media/a.mp4");
-        track.clips[0].index = QStringLiteral("/media/a.mlmix");
-        track.clips[0].start = kSecond;
-        track.clips[0].stop = 5 * kSecond;
-        track.clips[1].src = QStringLiteral("/media/b.mp4");
-        track.clips[1].stop = 6 * kSecond;
-    }
+    for (int g = 0; g < (row == 2 ? 2 : 1); ++g)
+        addTwoFileGroup(timeline).tracks[0].video = row == 1 ? timeline::kNoStream : 1;
     KVN_TimeLineGroup &group = timeline.groups[0];
     KVN_TimeLineTrack &track = group.tracks[0];
     if (row == 0) {
