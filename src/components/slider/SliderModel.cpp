@@ -674,13 +674,7 @@ void SliderModel::fillGroups(KVN_TimeLine &timeline) const
 
 void SliderModel::fillView(KVN_TimeLineView &view) const
 {
-    view.markers.clear();
-    for (const SliderMarkerInfo &m : m_markers) {
-        KVN_TimeLineMarker marker;
-        marker.time = ToSourceTime(m.timelineTime);
-        marker.flags = m.flags & MarkerBit::Document;
-        view.markers.push_back(marker);
-    }
+    (void)GetMarkerList(view);
     view.sliderTime = m_position;
     view.presentation.scale = m_zoom;
     view.presentation.scroll = static_cast<std::int64_t>(m_visibleStart);
