@@ -242,9 +242,9 @@ public:
     virtual void GetScreenRect(RECT &rect) const = 0;                                   // 94
     virtual std::int64_t GetTimeAtPoint(std::int32_t x, std::int32_t y) const = 0;      // time under a client point
     // 80, 81 and 85 as records, without the text between.
-    virtual HRESULT GetTimeline(KVN_TimeLine &timeline) = 0;                            // as 80
-    virtual HRESULT SetTimeline(const KVN_TimeLine &timeline, bool keepMarkers) = 0;     // as 81
-    virtual HRESULT GetPlaybackTimeline(KVN_TimeLine &timeline) = 0;                    // as 85: S_FALSE when empty
+    virtual HRESULT GetTimeline(KVN_TimeLine &timeline) = 0;                         // as 80
+    virtual HRESULT SetTimeline(const KVN_TimeLine &timeline, bool keepMarkers) = 0; // as 81
+    virtual HRESULT GetPlaybackTimeline(KVN_TimeLine &timeline) = 0;                 // as 85: S_FALSE when empty
 
     // Properties.
     virtual bool GetFrameStripShown() const = 0;                                        // 33
