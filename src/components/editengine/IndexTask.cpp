@@ -203,7 +203,7 @@ HRESULT runEngineTask(const KVN_TimeLine &task, int firstInput, int firstOutput,
     if (isGifTask(task))
         return runGifTask(task, firstInput, firstOutput, job, context, errorText);
     OpenedSources opened;
-    if (isSmartCutTask(task, &opened)) {
+    if (isSmartCutTask(task, &opened, context.faults())) {
         // A fragment whose seam can't be made is cut at key-frame accuracy by the frame-accurate
         // cut itself (and logged there); any other failure ends the task.
         return runSmartCutTask(task, firstInput, firstOutput, job, context, errorText, &opened);

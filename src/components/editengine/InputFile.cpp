@@ -478,9 +478,9 @@ int InputFile::readPacket(void *opaque, std::uint8_t *data, int size)
 {
     const auto *self = static_cast<const InputFile *>(opaque);
     const int fd = self->m_fd;
-    if (g_failReads.load() || g_truncate.load()) {
-        if (const int injected = readFailureForTesting(::lseek(fd, 0, SEEK_CUR)))
-            return AVERROR(injected);
+    if (self->m_faults) {
+        if (const int planned = plannedReadError(self->m_faults, ::lseek(fd, 0, SEEK_CUR)))
+            return AVERROR(planned);
     }
     for (;;) {
         const ssize_t n = ::read(fd, data, static_cast<size_t>(size));
