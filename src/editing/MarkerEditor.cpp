@@ -34,7 +34,7 @@ IActionBase *MarkerEditor::PushUndoAction(std::unique_ptr<IActionBase> action, i
 {
     if (!action)
         return nullptr;
-    CUndoRedoManager *manager = m_host.UndoManager(tab);
+    CUndoRedoManager *manager = history(tab);
     if (!manager)
         return nullptr;
     IActionBase *pushed = action.get();
@@ -59,38 +59,30 @@ void MarkerEditor::ExecuteAction(IActionBase *action)
 
 void MarkerEditor::Undo()
 {
-    CUndoRedoManager *manager = m_host.UndoManager(-1);
+    CUndoRedoManager *manager = history(-1);
     if (!manager)
         return;
-    const std::int32_t index = manager->GetIndex();
-    IActionBase *step = manager->GetCurrentAction();
-    if (step)
-        beforeStep(*step, true);
     manager->Undo();
-    if (step && manager->GetIndex() != index)
-        afterStep(*step, true);
-    else if (m_resumePlayer)
-        m_host.RunPlayer();
     m_host.EnableUndoRedoItems(manager->GetIndex() != 0, true);
     m_host.OnUndoHistoryChanged();
 }
 
 void MarkerEditor::Redo()
 {
-    CUndoRedoManager *manager = m_host.UndoManager(-1);
+    CUndoRedoManager *manager = history(-1);
     if (!manager)
         return;
-    const std::int32_t index = manager->GetIndex();
-    IActionBase *step = index >= 0 ? manager->GetAction(static_cast<std::uint32_t>(index)) : nullptr;
-    if (step)
-        beforeStep(*step, false);
     manager->Redo();
-    if (step && manager->GetIndex() != index)
-        afterStep(*step, false);
-    else if (m_resumePlayer)
-        m_host.RunPlayer();
     m_host.EnableUndoRedoItems(true, manager->GetIndex() != manager->GetCount());
     m_host.OnUndoHistoryChanged();
+}
+
+CUndoRedoManager *MarkerEditor::history(int tab)
+{
+    CUndoRedoManager *manager = m_host.UndoManager(tab);
+    if (manager)
+        manager->SetObserver(this);
+    return manager;
 }
 
 // ---- the view's follow-ups of a step ----

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/slider/SliderApi.h"
+#include "timeline/CUndoRedoManager.h"
 #include "timeline/SliderMarkerInfo.h"
 #include "timeline/TimelineState.h"
 #include "timeline/UndoActionSupport.h"
@@ -11,7 +12,6 @@
 #include <memory>
 #include <vector>
 
-class CUndoRedoManager;
 class IActionBase;
 class CURActionAddFileToSlider;
 class CURActionClearAllMarkers;
@@ -108,7 +108,7 @@ struct TimeRange
 // the editor runs, undoes or redoes; the selection and navigation steps; the removal of time
 // ranges. Holds the view's marker state (current pair, the marker steps' shared context, marker
 // being moved, jump position). GUI thread.
-class MarkerEditor
+class MarkerEditor final : public IUndoStepObserver
 {
 public:
     explicit MarkerEditor(IMarkerEditorHost &host);
@@ -124,6 +124,9 @@ public:
     void ExecuteAction(IActionBase *action);
     void Undo();
     void Redo();
+    // IUndoStepObserver: the view follows each step a history takes.
+    void OnStepStarting(IActionBase &action, bool undo) override { beforeStep(action, undo); }
+    void OnStepDone(IActionBase &action, bool undo) override { afterStep(action, undo); }
     void SaveTimelineState(TimelineState *state) const;
 
     // ---- commands ----
@@ -188,6 +191,8 @@ public:
 private:
     ISliderControl *slider() const { return m_host.Slider(); }
     bool ready() const { return slider() && m_host.HasSource(); }
+    // The host's history of a tab, told to report its steps to the editor.
+    CUndoRedoManager *history(int tab);
     std::int64_t correct(std::int64_t time);
     std::int64_t markerPosition();
     bool readMarker(std::int32_t number, SliderMarkerInfo &info) const;

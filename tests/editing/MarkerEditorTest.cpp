@@ -91,6 +91,7 @@ public:
     std::set<unsigned> checked;
     int projectChanges = 0;
     int pauses = 0, runs = 0;
+    int fieldUpdates = 0;
     std::vector<std::int64_t> seeks;
     std::int64_t shownPosition = -1;
     bool undoEnabled = false, redoEnabled = false;
@@ -139,7 +140,7 @@ public:
         return realConfig ? realConfig : static_cast<platform::graph::IModuleConfig *>(config);
     }
     std::int64_t SourceLength() const override { return kLength; }
-    void UpdateSelectionFields(bool) override {}
+    void UpdateSelectionFields(bool) override { ++fieldUpdates; }
     void UpdateSelectionLabel() override {}
     void UpdateMarkerTimeFields() override {}
     void UpdateRemoveMarkersState() override {}
@@ -341,6 +342,32 @@ TEST_F(MarkerEditorTest, UndoOfRemovalsPutsBackMarkersWithTheirKeptState)
     EXPECT_EQ(pattern(), "K");
     expectUndoRedo(firstCut);
     EXPECT_EQ(pattern(), "K");
+}
+
+TEST_F(MarkerEditorTest, TheViewFollowsEveryStepTheHistoryTakes)
+{
+    setMarkers(kThree);
+    control.Model().SelectMarker(2, false);
+    editor.RemoveMarkers();
+    view.playing = true;
+    int fields = view.fieldUpdates;
+    editor.Undo();
+    EXPECT_EQ(view.pauses, 1) << "paused while the removed marker goes back";
+    EXPECT_EQ(view.runs, 1);
+    EXPECT_TRUE(view.playing);
+    EXPECT_GT(view.fieldUpdates, fields) << "fields after undo";
+    fields = view.fieldUpdates;
+    editor.Redo();
+    EXPECT_EQ(view.pauses, 1) << "a removal adds nothing";
+    EXPECT_GT(view.fieldUpdates, fields) << "fields after redo";
+    EXPECT_EQ(control.GetMarkerCount(), 3);
+
+    view.checked.insert(32903);
+    editor.SwitchKeyFramePositioning(32903);
+    editor.Undo();
+    EXPECT_TRUE(view.IsMenuItemChecked(32903));
+    editor.Redo();
+    EXPECT_FALSE(view.IsMenuItemChecked(32903)) << "redo switches the item again";
 }
 
 TEST_F(MarkerEditorTest, InvertSilenceAndKindSwitch)

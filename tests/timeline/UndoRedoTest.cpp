@@ -160,6 +160,51 @@ struct EditMenu
     bool enabled(UINT id) const { return !(menu.GetMenuState(id, MF_BYCOMMAND) & MF_GRAYED); }
 };
 
+// The history's owner, writing what it is told into the actions' log.
+class RecordingObserver : public IUndoStepObserver
+{
+public:
+    RecordingObserver(CUndoRedoManager &manager, QStringList &log) : m_manager(manager), m_log(log) {}
+    void OnStepStarting(IActionBase &action, bool undo) override { record(QStringLiteral("before"), action, undo); }
+    void OnStepDone(IActionBase &action, bool undo) override
+    {
+        record(QStringLiteral("after"), action, undo);
+        pushRefused = !m_manager.Push(std::make_unique<RecordingAction>(9, m_log)) && pushRefused;
+    }
+    bool pushRefused = true;
+
+private:
+    void record(const QString &when, IActionBase &action, bool undo)
+    {
+        QString name;
+        action.GetName(name);
+        m_log << QStringLiteral("%1 %2 %3").arg(when, undo ? QStringLiteral("undo") : QStringLiteral("redo"), name);
+    }
+    CUndoRedoManager &m_manager;
+    QStringList &m_log;
+};
+
+TEST(UndoRedoManager, ObserverIsToldAroundEachStepWithItsDirection)
+{
+    QStringList log;
+    CUndoRedoManager manager;
+    RecordingObserver observer(manager, log);
+    manager.SetObserver(&observer);
+    run(manager, QStringLiteral("P P U U U R"), log);
+    const QStringList expected = {
+        QStringLiteral("before undo Step 1"), QStringLiteral("undo1"), QStringLiteral("after undo Step 1"),
+        QStringLiteral("del9"),
+        QStringLiteral("before undo Step 0"), QStringLiteral("undo0"), QStringLiteral("after undo Step 0"),
+        QStringLiteral("del9"),
+        QStringLiteral("before redo Step 0"), QStringLiteral("do0"), QStringLiteral("after redo Step 0"),
+        QStringLiteral("del9"),
+    };
+    EXPECT_EQ(log, expected) << "pushes and refused steps tell nothing";
+    EXPECT_TRUE(observer.pushRefused) << "the history is busy while its owner follows a step";
+    EXPECT_EQ(manager.GetCount(), 2);
+    EXPECT_EQ(manager.GetIndex(), 1);
+}
+
 TEST(UndoRedoManager, MenuTextsFollowTheIndexAndKeepStates)
 {
     const UINT undoId = CUndoRedoManager::kUndoCommand;
