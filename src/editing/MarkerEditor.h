@@ -105,7 +105,7 @@ struct TimeRange
 
 // The marker and interval edits of the timeline being edited, each an undo action on the active
 // tab's history that changes the timeline control itself; the view's follow-ups after every step
-// the editor runs, undoes or redoes; the selection and navigation steps; the removal of time
+// the editor runs and every Undo or Redo step a history tells it of; the selection and navigation steps; the removal of time
 // ranges. Holds the view's marker state (current pair, the marker steps' shared context, marker
 // being moved, jump position). GUI thread.
 class MarkerEditor final : public IUndoStepObserver
@@ -204,7 +204,7 @@ private:
     // Re-adds marker `number` with the new state word and bit 0x20 set (1), cleared (0) or kept (-1).
     void setMarkerState(std::int32_t number, std::int32_t state, int viewFlag);
     void setMarkerViewFlag(std::int32_t number, bool on);
-    // Around every step the editor runs: the context is made ready and the player paused where the
+    // Around every step the editor runs or a history takes: the context is made ready and the player paused where the
     // step adds markers; afterwards the view follows the changed timeline.
     void beforeStep(IActionBase &action, bool undo);
     void afterStep(IActionBase &action, bool undo);
