@@ -60,7 +60,6 @@ public:
     }
     MediaLibraryItemInfo *findItemByPath(const QString &path) override { return m_view.FindMediaFileByPath(path); }
     shell::EditingTabsPanel &tabsPanel() override { return *m_view.m_tabsPanel; }
-    IEditingView &editingView() override { return m_view; }
     // The view's own steps (those a test view overrides among them).
     ISliderControl *timelineControl() const override { return m_view.TimelineControl(); }
     QWidget *timelineWidget() const override { return m_view.m_slider.GetWidget(); }

@@ -324,7 +324,7 @@ void CSheartailAppView::RemoveFilesFromTimeline(bool allFiles, bool withUndo)
 
     CURActionAddFileToSlider *action = nullptr;
     if (withUndo) {
-        auto made = std::make_unique<CURActionAddFileToSlider>(this, 1);
+        auto made = std::make_unique<CURActionAddFileToSlider>(1);
         SaveTimelineState(made->m_pBefore.get());
         CURActionAddFileToSlider *raw = made.get();
         if (PushUndoAction(std::move(made)))

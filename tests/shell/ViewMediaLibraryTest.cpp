@@ -474,7 +474,7 @@ TEST_F(ViewMediaLibraryTest, FilesDroppedOnTheMainWindowSkipProjectsPicturesFold
 TEST_F(ViewMediaLibraryTest, RemovedFilesCutTheUndoHistoriesThatWouldBringThemBack)
 {
     const auto addAction = [](CUndoRedoManager &manager, const QStringList &clips, const QString &textAfter) {
-        auto action = std::make_unique<CURActionAddFileToSlider>(nullptr, 0);
+        auto action = std::make_unique<CURActionAddFileToSlider>(0);
         action->m_pAfter = std::make_unique<TimelineState>();
         action->m_pAfter->clips = clips;
         action->m_textAfter = textAfter;

@@ -341,7 +341,6 @@ public:
     void SetMovedMarker(std::int32_t marker) override { movedMarker = marker; }
     void ResetMarkerSelection() override {}
     void UpdateSelectionLabel() override {}
-    platform::ui::Window *EditingWindow() override { return nullptr; }
     void PushUndoAction(std::unique_ptr<IActionBase> action) override { pushed.push_back(std::move(action)); }
 
     QWidget parent;

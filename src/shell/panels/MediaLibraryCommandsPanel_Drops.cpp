@@ -152,7 +152,7 @@ bool MediaLibraryCommandsPanel::dropItemsToInactiveTimeline(int tabId, const std
     if (items.empty() || !medialib::AppendItemsToTimelineText(text, items, companions))
         return false;
     {
-        auto action = std::make_unique<CURActionAddFileToSlider>(&m_host.editingView(), 0);
+        auto action = std::make_unique<CURActionAddFileToSlider>(0);
         action->m_textBefore = *stored;
         action->m_textAfter = text;
         (void)m_host.tabsPanel().undoManager(tabId).Push(std::move(action));
@@ -262,7 +262,7 @@ bool MediaLibraryCommandsPanel::dropItemsToCurrentTimeline(const medialib::DropR
         return false;
     }
     {
-        auto action = std::make_unique<CURActionAddFileToSlider>(&m_host.editingView(), 0);
+        auto action = std::make_unique<CURActionAddFileToSlider>(0);
         action->m_textBefore = textBefore;
         action->m_textAfter = text;
         (void)m_host.tabsPanel().undoManager(m_host.tabsPanel().tabs().ActiveTabId()).Push(std::move(action));
