@@ -78,7 +78,7 @@ LRESULT CSheartailAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
             {m_controls.m_editPosition.get(), &CSheartailAppView::ApplyPositionField},
             {m_controls.m_editBegin.get(), &CSheartailAppView::ApplyBeginField},
             {m_controls.m_editEnd.get(), &CSheartailAppView::ApplyEndField}};
-        const int ids[] = {1011, 1013, 1014};
+        const int ids[] = {shell::kCtlPositionField, shell::kCtlBeginField, shell::kCtlEndField};
         for (int i = 0; i < 3; ++i) {
             controls::CSkinEditFramesEx *field = fields[i].first;
             if (static_cast<int>(wParam) == ids[i] && field && field->IsWindowEnabled() && !field->IsReadOnly())

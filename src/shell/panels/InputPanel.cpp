@@ -166,13 +166,15 @@ void InputPanel::showDropDownMenu(UINT buttonId)
 {
     ViewControls &controls = m_host.controls();
     const std::shared_ptr<Menu> &menu =
-        buttonId == 1266 ? controls.m_saveMenu : (buttonId == 1329 ? controls.m_cutMenu : controls.m_markerKindMenu);
+        buttonId == shell::kCtlSaveDropDown
+            ? controls.m_saveMenu
+            : (buttonId == shell::kCtlCutDropDown ? controls.m_cutMenu : controls.m_markerKindMenu);
     QWidget *button = m_host.form().GetDlgItem(static_cast<int>(buttonId));
     Menu *popup = menu ? menu->GetSubMenu(0) : nullptr;
     if (!popup || !button)
         return;
     translateMenuKeepingHotkeys(*popup);
-    if (buttonId == 1357) {
+    if (buttonId == shell::kCtlMarkerKind) {
         // The current kind of new markers is the checked one.
         const int kind = m_host.markersType();
         popup->CheckMenuItem(kCmdMarkerKindCut, MF_BYCOMMAND | (kind == 0 ? MF_CHECKED : MF_UNCHECKED));
