@@ -854,11 +854,11 @@ void CDialogProgress::OnButtonHide()
         if (toolbar && toolbar.widget() && toolbar.widget()->isVisible())
             MessageLoop::Post(toolbar, WM_JOINER_CMD, 0, 2);
         else if (view)
-            MessageLoop::Send(WindowHandle::of(view), WM_COMMAND, 33087, 0);
+            MessageLoop::Send(WindowHandle::of(view), WM_COMMAND, kMainViewShowJoinManagerBar, 0);
         return;
     }
     if (view)
-        MessageLoop::Send(WindowHandle::of(view), 0x8D2, 0, 0);
+        MessageLoop::Send(WindowHandle::of(view), kMainViewMinimizeToTray, 0, 0);
 }
 
 void CDialogProgress::OnButtonDetails()

@@ -298,7 +298,7 @@ int CSheartailAppView::LoadMediaFile(const QString &path, const QString &indexPa
     if (refuseWhileSourceChanges("LoadMediaFile"))
         return 0;
     if (m_options.m_AutoBackupProjects1 != 0)
-        KillTimer(5);
+        KillTimer(shell::kTimerAutoBackup);
     g_Logger << u"CSheartailAppView::LoadMediaFile\r\n";
     BusyCursor busy;
     InitPath(path, 0);
@@ -313,7 +313,7 @@ int CSheartailAppView::LoadMediaFile(const QString &path, const QString &indexPa
     EnableViewWindow(true);
     g_Logger << u"CSheartailAppView::LoadMediaFile - OUT#regular\r\n\r\n";
     if (m_options.m_AutoBackupProjects1 != 0)
-        SetTimer(5, 10000);
+        SetTimer(shell::kTimerAutoBackup, shell::kAutoBackupPeriodMs);
     return loaded ? 1 : 0;
 }
 
@@ -607,7 +607,7 @@ bool CSheartailAppView::RemuxSourceFile(const QString &sourcePath, QString &fold
         run.SetBatchRun(batchRun);
         return false;
     }
-    SetTimer(2, 100);
+    SetTimer(shell::kTimerRunProgress, 100);
     m_progress->BeginRun();
     m_progress->SetEditEngineControl(m_pIEditEngineControl.get());
     if (QWidget *window = m_progress->GetWidget())
@@ -630,7 +630,7 @@ bool CSheartailAppView::RemuxSourceFile(const QString &sourcePath, QString &fold
     while (!platform::ui::WaitPumping(over, 1000)) {
     }
     run.SetBatchRun(batchRun);
-    KillTimer(2);
+    KillTimer(shell::kTimerRunProgress);
     const bool cancelled = m_progress->IsCancelled();
     if (QWidget *window = m_progress->GetWidget())
         window->hide();

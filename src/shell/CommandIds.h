@@ -255,4 +255,12 @@ inline constexpr int kCtlFramesOff = 1407;
 inline constexpr int kCtlFullScreen = 1408;
 inline constexpr int kCtlLeaveFullScreen = 1409;
 
+// The view's timers.
+inline constexpr UINT kTimerRunProgress = 2;     // polls the progress of a run
+inline constexpr UINT kTimerIdleCursor = 3;      // hides the idle cursor in full screen
+inline constexpr UINT kTimerEditingPlayback = 4; // follows the editing player while it plays
+inline constexpr UINT kTimerAutoBackup = 5;      // writes the project backups while auto-backup is on
+inline constexpr UINT kTimerPreviewPlayback = 6; // follows the media library's preview player
+inline constexpr UINT kAutoBackupPeriodMs = 10000;
+
 } // namespace shell

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "prefs/HotKeyAction.h"
+
 #include <cstdint>
 
 // The numbers of the batch manager and its grid: resources, controls, command ids, and the codes
@@ -23,7 +25,7 @@ inline constexpr int kMinHeight = 300;
 inline constexpr int kMinHeightWithLog = 450;
 
 // Sent by the preferences window when one of its hotkeys is pressed; wParam the command id.
-inline constexpr std::uint32_t kHotKeyCommand = 0x401;
+inline constexpr std::uint32_t kHotKeyCommand = prefs::kHotKeyMessage;
 
 // Menu bar commands.
 namespace cmd {

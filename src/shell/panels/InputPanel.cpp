@@ -7,6 +7,7 @@
 #include "shell/ViewControls.h"
 
 #include "core/InterfaceLanguage.h"
+#include "prefs/HotKeyAction.h"
 
 #include "player/CMpegPlayerAdv.h"
 
@@ -25,7 +26,7 @@ namespace {
 
 using namespace platform::ui;
 
-constexpr UINT kHotKeyMessage = 0x401;
+using prefs::kHotKeyMessage;
 
 // The menus' keys by command id; the item's label is its default.
 const std::map<UINT, const char *> &menuKeys()
