@@ -6,7 +6,8 @@
 
 // The numbers of the batch manager and its grid: resources, controls, command ids, and the codes
 // of its two message protocols (the owner's WM_TASKLIST_CMD operations and the grid's
-// WM_TASKLISTCTRL_CMD codes), values kept as the files and peers know them.
+// WM_TASKLISTCTRL_CMD codes), and the join manager's WM_JOINER_CMD operations; values kept as the
+// files and peers know them.
 namespace tasks {
 
 inline constexpr int kTaskListTemplate = 227;
@@ -103,6 +104,14 @@ inline constexpr std::intptr_t ChangeOutFolder = 13;
 inline constexpr std::intptr_t DisableAudio = 14;
 inline constexpr std::intptr_t DisableVideo = 15;
 } // namespace code
+
+// WM_JOINER_CMD operations (lParam) from the join manager to the view.
+namespace joiner {
+inline constexpr int MenuState = 1; // wParam the enable bits below
+inline constexpr int UpdateBar = 2; // the join bar's buttons follow the manager's state
+inline constexpr int EnableLoad = 0x1;
+inline constexpr int EnableSave = 0x2;
+} // namespace joiner
 
 // The grid's columns.
 namespace column {
