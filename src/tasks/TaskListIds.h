@@ -74,6 +74,7 @@ inline constexpr std::intptr_t SaveList = 3;
 inline constexpr std::intptr_t SaveListAs = 4;
 inline constexpr std::intptr_t EditTask = 5;  // wParam the row
 inline constexpr std::intptr_t MenuState = 6; // wParam the enable bits; sent
+inline constexpr std::intptr_t OpenClip = 7;  // wParam the clip of the current task
 inline constexpr std::intptr_t UpdateTask = 8;
 inline constexpr std::intptr_t DroppedFiles = 9;
 } // namespace op
