@@ -1114,5 +1114,5 @@ TEST_F(ViewMediaLibraryTest, AnIndexRunThatCannotStartLeavesNothingRunningShownO
     if (CDialogProgress *progress = m_view->GetProgressWindow(); progress && progress->GetWidget()) {
         EXPECT_FALSE(progress->GetWidget()->isVisible());
     }
-    EXPECT_FALSE(m_view->KillTimer(2)) << "timer 2 is not left running";
+    EXPECT_FALSE(m_view->KillTimer(shell::kTimerRunProgress)) << "the run timer is not left running";
 }

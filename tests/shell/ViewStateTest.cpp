@@ -725,7 +725,7 @@ TEST_F(ViewStateTest, EndOfPlaybackLeavesTheCursorAtTheEnd)
     m_view->Play();
     ASSERT_TRUE(m_view->IsEditingPlaybackRunning());
     EXPECT_EQ(m_view->OnPlayerEvent(IMpegPlayerAdvCB::kEventComplete), S_OK);
-    m_view->SendMessage(WM_TIMER, 4);
+    m_view->SendMessage(WM_TIMER, shell::kTimerEditingPlayback);
     EXPECT_FALSE(m_view->IsEditingPlaybackRunning());
     EXPECT_FALSE(m_view->playing);
     EXPECT_FALSE(m_view->IsEditingStopRequested());
