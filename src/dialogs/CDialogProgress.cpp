@@ -32,6 +32,8 @@ namespace {
 
 constexpr int kTemplate = 169;
 constexpr UINT kTickTimer = 1;
+// The WM_JOINER_CMD operation that has the join bar follow the join manager's state.
+constexpr LPARAM kJoinBarUpdate = 2;
 constexpr int kWidth = 463;
 constexpr int kBaseHeight = 174;
 constexpr COLORREF kFrameColor = RGB(128, 128, 128);
@@ -852,13 +854,13 @@ void CDialogProgress::OnButtonHide()
         ShowWindow(false);
         const WindowHandle toolbar = FindTopLevelWindow(QStringLiteral("Join Manager Toolbar"));
         if (toolbar && toolbar.widget() && toolbar.widget()->isVisible())
-            MessageLoop::Post(toolbar, WM_JOINER_CMD, 0, 2);
+            MessageLoop::Post(toolbar, WM_JOINER_CMD, 0, kJoinBarUpdate);
         else if (view)
-            MessageLoop::Send(WindowHandle::of(view), WM_COMMAND, 33087, 0);
+            MessageLoop::Send(WindowHandle::of(view), WM_COMMAND, kMainViewShowJoinManagerBar, 0);
         return;
     }
     if (view)
-        MessageLoop::Send(WindowHandle::of(view), 0x8D2, 0, 0);
+        MessageLoop::Send(WindowHandle::of(view), kMainViewMinimizeToTray, 0, 0);
 }
 
 void CDialogProgress::OnButtonDetails()

@@ -39,12 +39,12 @@ void CSheartailAppView::EraseAllSettings()
     // The followed playback ends.
     if (m_editingPlayback != 0) {
         m_editingPlayback = 0;
-        KillTimer(4);
+        KillTimer(shell::kTimerEditingPlayback);
         ShowPlayPauseButton(false);
     }
     if (m_preview->IsPlaying()) {
         m_preview->SetPlaying(false);
-        KillTimer(6);
+        KillTimer(shell::kTimerPreviewPlayback);
         ShowPlayPauseButton(false);
     }
     g_Logger << u"\r\nCSheartailAppView::EraseAllSettings - IN \r\n{\r\n";

@@ -1,5 +1,6 @@
 #include "shell/CSheartailAppView.h"
 
+#include "shell/CommandIds.h"
 #include "shell/MediaLibraryItemInfo.h"
 
 #include "core/CLogger.h"
@@ -119,7 +120,8 @@ void CSheartailAppView::UpdateDurationInfo()
 void CSheartailAppView::mapInformationCommands()
 {
     // Thumbnails (1361) or the plain list (1362); the value is saved with the next settings save.
-    for (const auto &[id, value] : {std::pair<UINT, int>{1361, 1}, std::pair<UINT, int>{1362, 0}}) {
+    for (const auto &[id, value] :
+         {std::pair<UINT, int>{shell::kCtlExtendedView, 1}, std::pair<UINT, int>{shell::kCtlSimpleView, 0}}) {
         MapCommand(id, [this, value] {
             m_options.m_DisplayExtendedPlaylist1 = value;
             UpdateMediaLibraryPanel();

@@ -298,7 +298,7 @@ int CSheartailAppView::LoadMediaFile(const QString &path, const QString &indexPa
     if (refuseWhileSourceChanges("LoadMediaFile"))
         return 0;
     if (m_options.m_AutoBackupProjects1 != 0)
-        KillTimer(5);
+        KillTimer(shell::kTimerAutoBackup);
     g_Logger << u"CSheartailAppView::LoadMediaFile\r\n";
     BusyCursor busy;
     InitPath(path, 0);
@@ -313,7 +313,7 @@ int CSheartailAppView::LoadMediaFile(const QString &path, const QString &indexPa
     EnableViewWindow(true);
     g_Logger << u"CSheartailAppView::LoadMediaFile - OUT#regular\r\n\r\n";
     if (m_options.m_AutoBackupProjects1 != 0)
-        SetTimer(5, 10000);
+        SetTimer(shell::kTimerAutoBackup, shell::kAutoBackupPeriodMs);
     return loaded ? 1 : 0;
 }
 
@@ -487,9 +487,9 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
     UpdateZoomMenuItems(1, 0);
     SetInitialTimeFormat();
     const bool hasVideo = editingPlayerOwner()->HasVideo() != 0;
-    if (QWidget *shot = GetDlgItem(1229))
+    if (QWidget *shot = GetDlgItem(shell::kCtlScreenshot))
         shot->setEnabled(hasVideo);
-    if (QWidget *browse = GetDlgItem(1230))
+    if (QWidget *browse = GetDlgItem(shell::kCtlBrowseScreenshot))
         browse->setEnabled(false);
     GetToolsState().lastScreenshotPath.clear();
     RecalcLayout();
@@ -607,7 +607,7 @@ bool CSheartailAppView::RemuxSourceFile(const QString &sourcePath, QString &fold
         run.SetBatchRun(batchRun);
         return false;
     }
-    SetTimer(2, 100);
+    SetTimer(shell::kTimerRunProgress, 100);
     m_progress->BeginRun();
     m_progress->SetEditEngineControl(m_pIEditEngineControl.get());
     if (QWidget *window = m_progress->GetWidget())
@@ -630,7 +630,7 @@ bool CSheartailAppView::RemuxSourceFile(const QString &sourcePath, QString &fold
     while (!platform::ui::WaitPumping(over, 1000)) {
     }
     run.SetBatchRun(batchRun);
-    KillTimer(2);
+    KillTimer(shell::kTimerRunProgress);
     const bool cancelled = m_progress->IsCancelled();
     if (QWidget *window = m_progress->GetWidget())
         window->hide();
@@ -789,7 +789,7 @@ bool CSheartailAppView::InitClipwright(const QString &path)
         EnableKFrameAccuracyItems(m_sliderConfig != nullptr);
     }
     UpdateMenuItems();
-    for (const int id : {1174, 1173, 139, 200})
+    for (const int id : {shell::kCtlNextFrame, shell::kCtlPrevFrame, shell::kCtlNextKeyFrame, shell::kCtlPrevKeyFrame})
         if (QWidget *button = GetDlgItem(id))
             button->setEnabled(true);
 
@@ -800,7 +800,8 @@ bool CSheartailAppView::InitClipwright(const QString &path)
         if (slider->GetPosition() > slider->GetLength())
             slider->SetPosition(0);
     }
-    for (const int id : {202, 1175, 1176, 1267})
+    for (const int id :
+         {shell::kCtlOutput, shell::kCtlSaveSelectedFragment, shell::kCtlSaveAllFragments, shell::kCtlSlicing})
         if (QWidget *control = GetDlgItem(id))
             control->setEnabled(true);
     for (controls::CSkinEditFramesEx *field :
@@ -845,7 +846,7 @@ bool CSheartailAppView::InitVideoWindow()
         }
         g_Logger << u"InitVideoWindow: 0\r\n";
         (void)editingPlayerOwner()->SetCallback(m_playerCallback.get());
-        for (const int id : {141, 140})
+        for (const int id : {shell::kCtlPlay, shell::kCtlStop})
             if (QWidget *button = GetDlgItem(id))
                 button->setEnabled(true);
         g_Logger << u"InitVideoWindow: 1\r\n";

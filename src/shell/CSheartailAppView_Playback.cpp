@@ -22,12 +22,12 @@
 
 void CSheartailAppView::mapPlaybackCommands()
 {
-    MapCommand(141, [this] { Play(); });
-    MapCommand(1001, [this] { Pause(); });
-    MapCommand(140, [this] { Stop(); });
-    MapCommand(1018, [this] { ToggleMute(); });
-    MapCommand(1302, [this] { ZoomVideoAtCentre(true); });
-    MapCommand(1314, [this] { ZoomVideoAtCentre(false); });
+    MapCommand(shell::kCtlPlay, [this] { Play(); });
+    MapCommand(shell::kCtlPause, [this] { Pause(); });
+    MapCommand(shell::kCtlStop, [this] { Stop(); });
+    MapCommand(shell::kCtlMute, [this] { ToggleMute(); });
+    MapCommand(shell::kCtlZoomIn, [this] { ZoomVideoAtCentre(true); });
+    MapCommand(shell::kCtlZoomOut, [this] { ZoomVideoAtCentre(false); });
 }
 
 void CSheartailAppView::SetPlaybackState(bool playing)

@@ -7,6 +7,9 @@
 #include "shell/CommandTable.h"
 #include "shell/MediaLibIndexationRecord.h"
 
+#include "controls/CSkinEditFrames.h"
+#include "controls/CSkinStatic.h"
+#include "dialogs/IMainView.h"
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 
 #include "core/CLogger.h"
@@ -29,9 +32,10 @@ using shell::kCloseApp;
 using shell::kEngineError;
 using shell::kGpsPosition;
 using shell::kRunFinished;
-constexpr UINT kLabelCommand = 0x466;
-constexpr UINT kFieldApply = 0x467;
-constexpr UINT kMinimizeToTray = 0x8D2;
+constexpr UINT kLabelCommand = controls::WM_SKINSTATIC_COMMAND;
+constexpr UINT kFieldApply = controls::WM_TIME_FIELD_CHANGED;
+constexpr UINT kMinimizeToTray = kMainViewMinimizeToTray;
+static_assert(kMainViewShowJoinManagerBar == shell::kCmdJoinManagerToolbar);
 
 } // namespace
 
@@ -78,7 +82,7 @@ LRESULT CSheartailAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
             {m_controls.m_editPosition.get(), &CSheartailAppView::ApplyPositionField},
             {m_controls.m_editBegin.get(), &CSheartailAppView::ApplyBeginField},
             {m_controls.m_editEnd.get(), &CSheartailAppView::ApplyEndField}};
-        const int ids[] = {1011, 1013, 1014};
+        const int ids[] = {shell::kCtlPositionField, shell::kCtlBeginField, shell::kCtlEndField};
         for (int i = 0; i < 3; ++i) {
             controls::CSkinEditFramesEx *field = fields[i].first;
             if (static_cast<int>(wParam) == ids[i] && field && field->IsWindowEnabled() && !field->IsReadOnly())
@@ -239,7 +243,7 @@ void CSheartailAppView::OnTimer(UINT id)
 {
     const auto defaultProcessing = [this, id] { Dialog::WindowProc(WM_TIMER, id, 0); };
     switch (id) {
-    case 2: {
+    case shell::kTimerRunProgress: {
         if (!IsWindowVisible())
             UpdateTrayIconTip();
         if (!m_pIEditEngineControl && (!m_progress || !m_progress->IsWindow()))
@@ -268,19 +272,19 @@ void CSheartailAppView::OnTimer(UINT id)
         defaultProcessing();
         return;
     }
-    case 3:
+    case shell::kTimerIdleCursor:
         OnIdleCursorTimer();
         defaultProcessing();
         return;
-    case 4:
+    case shell::kTimerEditingPlayback:
         OnTimerEditingPlayback();
         defaultProcessing();
         return;
-    case 5:
+    case shell::kTimerAutoBackup:
         OnTimerAutoBackup();
         defaultProcessing();
         return;
-    case 6:
+    case shell::kTimerPreviewPlayback:
         if (!m_previewPlayer) {
             OnTimerPreviewPlayback();
             return;

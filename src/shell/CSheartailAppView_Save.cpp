@@ -30,12 +30,12 @@ using shell::kTimelineSourceType;
 
 void CSheartailAppView::mapSaveCommands()
 {
-    MapCommand(202, [this] { OnSaveMediaFileAs(); });
-    MapCommand(1009, [this] { OnEditStartTrimming(); });
-    MapCommand(1176, [this] { OnSaveAllFragmentsAs(); });
-    MapCommand(1175, [this] { OnSaveSelectedFragmentAs(); });
-    MapCommand(1177, [this] { AddTaskToBatchList(); });
-    MapCommand(1267, [this] { OnSlicing(); });
+    MapCommand(shell::kCtlOutput, [this] { OnSaveMediaFileAs(); });
+    MapCommand(shell::kCtlSave, [this] { OnEditStartTrimming(); });
+    MapCommand(shell::kCtlSaveAllFragments, [this] { OnSaveAllFragmentsAs(); });
+    MapCommand(shell::kCtlSaveSelectedFragment, [this] { OnSaveSelectedFragmentAs(); });
+    MapCommand(shell::kCtlAddToBatch, [this] { AddTaskToBatchList(); });
+    MapCommand(shell::kCtlSlicing, [this] { OnSlicing(); });
 }
 
 // ---- the engine and its run ----

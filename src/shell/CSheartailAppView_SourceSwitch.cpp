@@ -15,6 +15,7 @@
 #include "timeline/CXmlTextBuffer.h"
 
 #include "platform/graph/MediaType.h"
+#include "shell/CommandIds.h"
 #include "shell/EditingTabs.h"
 
 #include <QWidget>
@@ -253,7 +254,7 @@ void CSheartailAppView::ChangeEditingStream(int kind, int oldIndex, int newIndex
             SetInitialTimeFormat();
         else
             SwitchTimeFormat(0);
-        if (QWidget *shot = GetDlgItem(1229))
+        if (QWidget *shot = GetDlgItem(shell::kCtlScreenshot))
             shot->setEnabled(hasStream);
         EnableFrameThumbnails(hasStream);
         m_cameras->showVideoWindow(0, hasStream);

@@ -1,4 +1,5 @@
 #include "tasks/CJointDialog.h"
+#include "tasks/TaskListIds.h"
 
 #include "core/FileNameUtils.h"
 #include "core/InterfaceLanguage.h"
@@ -674,8 +675,8 @@ void CJointDialog::UpdateMenuState()
         m_outputName.clear();
     enableActions(
         JoinMenuEnabled(rows, m_list ? m_list->SelectedRows() : std::vector<int>{}, !m_outputName.isEmpty(), busy()));
-    m_host.OnJoinerCmd(rows == 0 ? 1 : 3, 1);
-    m_host.OnJoinerCmd(0, 2);
+    m_host.OnJoinerCmd(rows == 0 ? joiner::EnableLoad : joiner::EnableLoad | joiner::EnableSave, joiner::MenuState);
+    m_host.OnJoinerCmd(0, joiner::UpdateBar);
     emit stateChanged();
 }
 
@@ -1049,7 +1050,7 @@ void CJointDialog::RetranslateTexts()
 
 void CJointDialog::closeEvent(QCloseEvent *event)
 {
-    m_host.OnJoinerCmd(0, 2);
+    m_host.OnJoinerCmd(0, joiner::UpdateBar);
     hide();
     event->ignore();
 }

@@ -959,7 +959,7 @@ TEST_F(ViewMediaLibraryTest, AnotherLanguageRelabelsThePaneCaptionTheItemMenuAnd
     m_view->LayoutInfoLabels();
     m_view->RetranslateTexts();
 
-    auto *caption = dynamic_cast<controls::CSkinStatic *>(m_view->GetDlgItem(1353));
+    auto *caption = dynamic_cast<controls::CSkinStatic *>(m_view->GetDlgItem(shell::kCtlMediaLibraryLabel));
     ASSERT_NE(caption, nullptr);
     EXPECT_EQ(caption->GetText(), QStringLiteral("MEDIATHEK"));
 
@@ -974,7 +974,7 @@ TEST_F(ViewMediaLibraryTest, AnotherLanguageRelabelsThePaneCaptionTheItemMenuAnd
     EXPECT_TRUE(itemTexts.contains(QStringLiteral("Entfernen"))) << itemTexts.join(u'|').toStdString();
     EXPECT_TRUE(itemTexts.contains(QStringLiteral("Kopieren"))) << itemTexts.join(u'|').toStdString();
 
-    auto *name = dynamic_cast<controls::CSkinStatic *>(m_view->GetDlgItem(1186));
+    auto *name = dynamic_cast<controls::CSkinStatic *>(m_view->GetDlgItem(shell::kCtlInputNameLabel));
     ASSERT_NE(name, nullptr);
     platform::ui::Menu *menu = name->GetContextMenu();
     ASSERT_NE(menu, nullptr);
@@ -1114,5 +1114,5 @@ TEST_F(ViewMediaLibraryTest, AnIndexRunThatCannotStartLeavesNothingRunningShownO
     if (CDialogProgress *progress = m_view->GetProgressWindow(); progress && progress->GetWidget()) {
         EXPECT_FALSE(progress->GetWidget()->isVisible());
     }
-    EXPECT_FALSE(m_view->KillTimer(2)) << "timer 2 is not left running";
+    EXPECT_FALSE(m_view->KillTimer(shell::kTimerRunProgress)) << "the run timer is not left running";
 }

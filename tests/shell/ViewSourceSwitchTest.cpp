@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/CommandIds.h"
 #include "shell/panels/CamerasPanel.h"
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/PreviewPanel.h"
@@ -234,14 +235,14 @@ TEST_F(ViewSourceSwitchTest, NoVideoHidesTheVideoWindowAndGreysTheScreenshot)
     platform::ui::ModalScript script;
     ViewSourceSwitchDriver(*m_view).bindControls();
     openTab({TestEnv::fixture(q("mp4_h264_aac.mp4"))});
-    ASSERT_NE(m_view->GetDlgItem(1229), nullptr);
-    m_view->GetDlgItem(1229)->setEnabled(true);
+    ASSERT_NE(m_view->GetDlgItem(shell::kCtlScreenshot), nullptr);
+    m_view->GetDlgItem(shell::kCtlScreenshot)->setEnabled(true);
     m_view->timeModes.clear();
 
     m_view->ChangeEditingStream(0, 0, -1);
 
     EXPECT_TRUE(m_view->GetCameraVideoWindow(0)->isHidden());
-    EXPECT_FALSE(m_view->GetDlgItem(1229)->isEnabled());
+    EXPECT_FALSE(m_view->GetDlgItem(shell::kCtlScreenshot)->isEnabled());
     ASSERT_FALSE(m_view->timeModes.empty());
     EXPECT_EQ(m_view->timeModes.back(), 0) << "time only";
     EXPECT_EQ(readTrack(ViewSourceSwitchDriver(*m_view).projectPath()).video, 0);
@@ -504,7 +505,7 @@ TEST_F(ViewSourceSwitchTest, ScreenshotsAreNamedNumberedAndWrittenWhole)
     access.bindControls();
     openTab({TestEnv::fixture(q("mp4_h264_aac.mp4"))});
     m_view->control.SetPosition(10'000'000);
-    QWidget *browse = m_view->GetDlgItem(1230);
+    QWidget *browse = m_view->GetDlgItem(shell::kCtlBrowseScreenshot);
     ASSERT_NE(browse, nullptr);
 
     // Numbered names skip the files that exist.

@@ -5,6 +5,7 @@
 #include "shell/ViewHelpers.h"
 #include "shell/panels/IMediaLibraryPanelHost.h"
 
+#include "medialib/CMediaLibraryCtrlThumbnails.h"
 #include "medialib/MLCThumbnailsItem.h"
 #include "medialib/MediaLibSupport.h"
 
@@ -237,13 +238,13 @@ void MediaLibraryPanel::CreatePane()
 void MediaLibraryPanel::OnControlMessage(int notification)
 {
     switch (notification) {
-    case 0:
+    case CMediaLibraryCtrlThumbnails::kNotifyItemMenu:
         showMenu();
         break;
-    case 1:
+    case CMediaLibraryCtrlThumbnails::kNotifySelChanged:
         OnSelChanged();
         break;
-    case 3:
+    case CMediaLibraryCtrlThumbnails::kNotifyItemsChanged:
         m_host.UpdateMediaLibraryPanel();
         OnSelChanged();
         break;
