@@ -3,9 +3,6 @@
 #include "core/FileSystemUtils.h"
 #include "platform/registry/Registry.h"
 
-#include <QDir>
-#include <QStandardPaths>
-
 #include <mutex>
 
 namespace media {
@@ -16,16 +13,6 @@ std::mutex g_factoryMutex;
 EditEngineFactory g_factory; // guarded by g_factoryMutex
 
 } // namespace
-
-QString GetIndexFolder()
-{
-    const QString appData = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (appData.isEmpty())
-        return {};
-    const QString folder = appData + QStringLiteral("/Quillmarsh/Clipwright/Index");
-    QDir().mkpath(folder); // failures show later, when the index cannot be written
-    return folder;
-}
 
 void SetEditEngineFactory(EditEngineFactory factory)
 {

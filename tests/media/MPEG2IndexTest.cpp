@@ -4,6 +4,7 @@
 #include "FakeIndexEngine.h"
 
 #include "common/TestEnv.h"
+#include "mediaindex/IndexFolder.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/ModalHook.h"
 
@@ -120,8 +121,8 @@ class MPEG2IndexTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QDir(media::GetIndexFolder()).removeRecursively();
-        index = media::GetIndexFolder();
+        QDir(mediaindex::GetIndexFolder()).removeRecursively();
+        index = mediaindex::GetIndexFolder();
         dir = clipwright::test::TestEnv::makeTempDir();
         mediaFile = dir + QStringLiteral("/movie.mpg");
         writeText(mediaFile, QStringLiteral("mpeg data"));
@@ -154,7 +155,7 @@ TEST_F(MPEG2IndexTest, IndexFileNames)
         int kind;
         QString expected;
     };
-    const QString folder = media::GetIndexFolder();
+    const QString folder = mediaindex::GetIndexFolder();
     const Case cases[] = {
         {false, false, kIndexKindMlmix, dir + QStringLiteral("/movie.mpg.mlmix")},
         {false, true, kIndexKindMlmix, dir + QStringLiteral("/movie.mlmix")},

@@ -11,7 +11,7 @@
 #include "common/Wait.h"
 #include "controls/CSkinCheckButton.h"
 #include "core/CSettingsStore.h"
-#include "media/IndexFiles.h"
+#include "mediaindex/IndexFolder.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/Shell.h"
 
@@ -97,7 +97,7 @@ controls::CSkinCheckButton *WaveformFollowBox(WaveformPage &page)
 TEST(AudioWaveformPageTest, WithoutStoredValuesTheIndexFolderIsMadeAndShownAndTheSliderFollowed)
 {
     WaveformSettings settings;
-    const QString index = media::GetIndexFolder();
+    const QString index = mediaindex::GetIndexFolder();
     ASSERT_FALSE(index.isEmpty());
     ASSERT_TRUE(QDir(index).removeRecursively());
 
@@ -147,7 +147,7 @@ TEST(AudioWaveformPageTest, ChangeStoresAChosenFolderAndResetStoresAnEmptyText)
     WaveformSettings settings;
     LoneWaveformPage p;
     const QString chosen = clipwright::test::TestEnv::makeTempDir(q("peaks_here"));
-    const QString index = media::GetIndexFolder();
+    const QString index = mediaindex::GetIndexFolder();
     {
         ModalScript script;
         script.answerFileDialogCancel();
