@@ -180,15 +180,17 @@ class ScopedEngineFactory
 {
 public:
     explicit ScopedEngineFactory(ComPtr<IEditEngineControl> engine, HRESULT failure = REGDB_E_CLASSNOTREG)
+        : m_installed(media::EditEngineFactorySlot(), [engine, failure](IEditEngineControl **out) {
+              if (!engine)
+                  return failure;
+              *out = ComPtr<IEditEngineControl>(engine).detach();
+              return S_OK;
+          })
     {
-        media::SetEditEngineFactory([engine, failure](IEditEngineControl **out) {
-            if (!engine)
-                return failure;
-            *out = ComPtr<IEditEngineControl>(engine).detach();
-            return S_OK;
-        });
     }
-    ~ScopedEngineFactory() { media::SetEditEngineFactory(nullptr); }
+
+private:
+    platform::ScopedService<media::EditEngineFactory> m_installed;
 };
 
 } // namespace indextest

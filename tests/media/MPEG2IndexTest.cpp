@@ -1,3 +1,4 @@
+#include "media/IndexReader.h"
 #include "media/IndexUi.h"
 #include "media/MPEG2Helper.h"
 
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -126,16 +128,16 @@ protected:
         dir = clipwright::test::TestEnv::makeTempDir();
         mediaFile = dir + QStringLiteral("/movie.mpg");
         writeText(mediaFile, QStringLiteral("mpeg data"));
-        media::SetIndexReaderFactory([](const QString &, IMIxReader2 **reader) {
-            *reader = new FakeReader;
+        installedReader.emplace(media::IndexReaderFactorySlot(), [](const QString &, IMIxReader2 **made) {
+            *made = new FakeReader;
             return S_OK;
         });
-        media::SetIndexUi(&ui);
+        installedUi.emplace(media::IndexUiSlot(), &ui);
     }
     void TearDown() override
     {
-        media::SetIndexReaderFactory(nullptr);
-        media::SetIndexUi(nullptr);
+        installedReader.reset();
+        installedUi.reset();
     }
     // A valid index for the media, naming it by file name only.
     void writeIndex(const QString &path, const QString &stored = QStringLiteral("movie.mpg"))
@@ -145,6 +147,8 @@ protected:
 
     FakeUi ui;
     QString index, dir, mediaFile;
+    std::optional<platform::ScopedService<media::IndexReaderFactory>> installedReader;
+    std::optional<platform::ScopedService<media::IIndexUi *>> installedUi; // back to the GUI's when reset
 };
 
 TEST_F(MPEG2IndexTest, IndexFileNames)
@@ -208,7 +212,7 @@ TEST_F(MPEG2IndexTest, FindIndexFileTakesTheFirstValidCandidate)
     EXPECT_EQ(found, besideWith);
 
     // Without the reader component an index cannot be judged: one box says so.
-    media::SetIndexReaderFactory(nullptr);
+    media::IndexReaderFactorySlot().set(nullptr);
     writeIndex(besideWith);
     EXPECT_EQ(helper.ValidateIndex(besideWith, 0), E_NOTIMPL);
     EXPECT_EQ(ui.messages, std::vector<QString>{QStringLiteral("Index file is not opened")});
@@ -276,7 +280,7 @@ TEST_F(MPEG2IndexTest, StreamIndexesAreCountedFromTheLastVideoOne)
     idx.GetStreamIndex(0)->GetType(&type);
     EXPECT_EQ(type, kVideoType.toLower());
 
-    media::SetIndexReaderFactory(nullptr);
+    media::IndexReaderFactorySlot().set(nullptr);
     CIndexEx none(QString(), &hr);
     EXPECT_EQ(hr, REGDB_E_CLASSNOTREG);
     EXPECT_FALSE(none.GetStreamIndex(0));
@@ -333,11 +337,11 @@ TEST_F(MPEG2IndexTest, CreateIndexChoosesAWritablePathWithoutHarmingExistingFile
 
 TEST_F(MPEG2IndexTest, WorkerQuestionsAreAnsweredOnTheGuiThread)
 {
-    media::SetIndexUi(nullptr);
+    installedUi.reset();
     media::InstallGuiRequests();
     platform::ui::ModalScript script;
     script.answerMessageBox(IDOK, QStringLiteral("not opened"));
-    media::SetIndexReaderFactory(nullptr);
+    media::IndexReaderFactorySlot().set(nullptr);
 
     std::atomic<bool> done{false};
     std::thread worker([&] {

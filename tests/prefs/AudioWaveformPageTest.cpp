@@ -43,16 +43,16 @@ struct WaveformSettings
         prefs::test::WriteAll(folder + q("/settings.xml"), "<preferences/>");
         EXPECT_TRUE(store.Open(folder + q("/settings.xml")));
         previous = replaceGlobalSettingsStore(&store);
-        ShellHooks hooks;
-        hooks.openUrl = [this](const QUrl &url) {
+        DesktopShell shell = DesktopShellSlot().get();
+        shell.openUrl = [this](const QUrl &url) {
             opened.push_back(url);
             return true;
         };
-        SetShellHooks(hooks);
+        installedShell.emplace(DesktopShellSlot(), shell);
     }
     ~WaveformSettings()
     {
-        SetShellHooks({});
+        installedShell.reset();
         replaceGlobalSettingsStore(previous);
     }
     // The stored folder text; nullopt when no value is stored.
@@ -69,6 +69,7 @@ struct WaveformSettings
     CSettingsStore store;
     CSettingsStore *previous = nullptr;
     std::vector<QUrl> opened;
+    std::optional<platform::ScopedService<DesktopShell>> installedShell;
 };
 
 struct LoneWaveformPage
