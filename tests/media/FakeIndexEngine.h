@@ -186,8 +186,7 @@ public:
               *out = ComPtr<IEditEngineControl>(engine).detach();
               return S_OK;
           })
-    {
-    }
+    {}
 
 private:
     platform::ScopedService<media::EditEngineFactory> m_installed;

@@ -47,8 +47,7 @@ class ScopedService
 public:
     ScopedService(ServiceSlot<Service> &slot, std::type_identity_t<Service> service)
         : m_slot(slot), m_previous(slot.exchange(std::move(service)))
-    {
-    }
+    {}
     ~ScopedService() { m_slot.set(std::move(m_previous)); }
     ScopedService(const ScopedService &) = delete;
     ScopedService &operator=(const ScopedService &) = delete;
