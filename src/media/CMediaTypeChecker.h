@@ -1,7 +1,8 @@
 #pragma once
 
 #include "CMediaFileParser.h"
-#include "MediaFileInfo.h"
+
+#include "mediaindex/MediaFileInfo.h"
 
 #include "platform/graph/Interfaces.h"
 #include "platform/graph/MediaType.h"

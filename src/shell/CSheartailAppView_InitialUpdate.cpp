@@ -11,9 +11,9 @@
 #include "core/CLogger.h"
 #include "core/ComponentLogPath.h"
 #include "core/ComponentLoader.h"
-#include "core/FilterModuleInfo.h"
 #include "core/Globals.h"
 #include "core/InterfaceLanguage.h"
+#include "core/ModuleFileVersion.h"
 #include "core/ProfileParser.h"
 
 #include "platform/graph/Interfaces.h"

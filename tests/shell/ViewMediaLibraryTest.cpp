@@ -850,15 +850,16 @@ TEST_F(ViewMediaLibraryTest, ItemMenuCommands)
 
     // Browse: each selected file that still exists goes to the file manager.
     QStringList shown;
-    platform::ui::ShellHooks hooks;
-    hooks.showItems = [&shown](const QStringList &uris) {
-        shown += uris;
-        return true;
-    };
-    platform::ui::SetShellHooks(hooks);
-    ASSERT_TRUE(QFile::remove(mp4[1]));
-    m_view->OnBrowseMediaLibraryFile();
-    platform::ui::SetShellHooks({});
+    {
+        platform::ui::DesktopShell shell = platform::ui::DesktopShellSlot().get();
+        shell.showItems = [&shown](const QStringList &uris) {
+            shown += uris;
+            return true;
+        };
+        platform::ScopedService installed(platform::ui::DesktopShellSlot(), shell);
+        ASSERT_TRUE(QFile::remove(mp4[1]));
+        m_view->OnBrowseMediaLibraryFile();
+    }
     EXPECT_EQ(shown, (QStringList{QUrl::fromLocalFile(mp4[0]).toString(), QUrl::fromLocalFile(mp4[2]).toString()}));
 
     // The index item: grey for MP4, and for MPEG audio while its option is off.

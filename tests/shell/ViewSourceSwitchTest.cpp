@@ -46,6 +46,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -169,7 +170,7 @@ protected:
     }
     void TearDown() override
     {
-        platform::ui::SetShellHooks({});
+        m_shell.reset();
         m_view->CloseCurrentSource();
         m_view.reset();
     }
@@ -192,6 +193,7 @@ protected:
     platform::ui::FrameWindow m_frame;
     std::unique_ptr<SwitchView> m_view;
     QString m_dir;
+    std::optional<platform::ScopedService<platform::ui::DesktopShell>> m_shell; // a test's desktop
 };
 
 // ---- stream changes ----
@@ -668,12 +670,12 @@ TEST_F(ViewSourceSwitchTest, ASecondInstanceGetsTheFileAsItsOnlyArgument)
         QString folder;
     };
     std::vector<Start> started;
-    platform::ui::ShellHooks hooks;
-    hooks.startDetached = [&started](const QString &program, const QStringList &arguments, const QString &folder) {
+    platform::ui::DesktopShell shell = platform::ui::DesktopShellSlot().get();
+    shell.startDetached = [&started](const QString &program, const QStringList &arguments, const QString &folder) {
         started.push_back({program, arguments, folder});
         return true;
     };
-    platform::ui::SetShellHooks(hooks);
+    m_shell.emplace(platform::ui::DesktopShellSlot(), shell);
     const QString output = m_dir + q("/cut \"one\"; rm -rf.mp4");
     ViewSourceSwitchDriver(*m_view).setOutputFile(output);
     m_view->OpenFileInNewInstance(0);
