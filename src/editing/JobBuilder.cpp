@@ -5,6 +5,7 @@
 #include "editing/OutputNaming.h"
 #include "core/FileSystemUtils.h"
 #include "media/CMediaTypeChecker.h"
+#include "media/ProbeIds.h"
 #include "timeline/CTimelinesXml.h"
 #include "timeline/CXmlTextBuffer.h"
 
@@ -24,7 +25,7 @@ std::uint32_t GetTrackFlagsFromOptions(const TrackFlagOptions &options, std::int
         flags |= 0x2;
     if (options.ignoreTrimmingErrors)
         flags |= 0x100;
-    if (options.disableVideoFrameAlignment && sourceType == 12 && videoIsH264)
+    if (options.disableVideoFrameAlignment && sourceType == media::FileType::Mp4 && videoIsH264)
         flags |= 0x400;
     if (options.navigateToInterlacedFields)
         flags |= 0x800;
@@ -163,8 +164,9 @@ void AddCompanionOutputs(KVN_TimeLine &timeline, const CMediaTypeChecker &probe,
         timeline.groups[0].tracks[0].clips.empty())
         return;
     const QString output = timeline.groups[0].output;
-    const QString source =
-        probe.GetFileType() == 20 ? probe.GetTimelineSourcePath() : timeline.groups[0].tracks[0].clips[0].src;
+    const QString source = probe.GetFileType() == media::FileType::TimelineProject
+                               ? probe.GetTimelineSourcePath()
+                               : timeline.groups[0].tracks[0].clips[0].src;
     for (int i = 0; i < probe.GetSideFileCount(); ++i) {
         const QString sideFile = probe.GetSideFilePath(i);
         // The model track is read afresh: appending may move the groups.
@@ -300,7 +302,7 @@ QString BuildJobText(KVN_TimeLines &root, const JobSettings &settings, IJobHost 
     };
     const auto &clips = root.timelines[0].groups[0].tracks[0].clips;
     const QString projectPath = clips.empty() ? QString() : clips[0].src;
-    if (settings.probe && settings.probe->GetFileType() == 20 && !projectPath.isEmpty()) {
+    if (settings.probe && settings.probe->GetFileType() == media::FileType::TimelineProject && !projectPath.isEmpty()) {
         CTimelinesXml reader;
         KVN_TimeLine project;
         if (reader.LoadFile(projectPath) == S_OK && reader.ReadTimeline(project) == S_OK) {
