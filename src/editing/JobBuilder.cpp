@@ -8,6 +8,7 @@
 #include "media/ProbeIds.h"
 #include "timeline/CTimelinesXml.h"
 #include "timeline/CXmlTextBuffer.h"
+#include "timeline/TimelineCodes.h"
 
 #include <QFile>
 
@@ -22,25 +23,25 @@ std::uint32_t GetTrackFlagsFromOptions(const TrackFlagOptions &options, std::int
 {
     std::uint32_t flags = 0;
     if (options.obeySampleTimes)
-        flags |= 0x2;
+        flags |= timeline::TrackFlag::ObeySampleTimes;
     if (options.ignoreTrimmingErrors)
-        flags |= 0x100;
+        flags |= timeline::TrackFlag::IgnoreTrimmingErrors;
     if (options.disableVideoFrameAlignment && sourceType == media::FileType::Mp4 && videoIsH264)
-        flags |= 0x400;
+        flags |= timeline::TrackFlag::DisableFrameAlignment;
     if (options.navigateToInterlacedFields)
-        flags |= 0x800;
+        flags |= timeline::TrackFlag::InterlacedFieldsAlignment;
     if (options.keepMpegClosedCaptions)
-        flags |= 0x2000;
+        flags |= timeline::TrackFlag::KeepMpegClosedCaptions;
     if (options.singleThreadModeMpeg2Encoder)
-        flags |= 0x4000;
+        flags |= timeline::TrackFlag::SingleThreadMpeg2Encoder;
     if (options.paddingOnMpegTs)
-        flags |= 0x8000;
+        flags |= timeline::TrackFlag::Mpeg2Padding;
     if (options.hintRtpOption1 == 1)
-        flags |= 0x80000;
+        flags |= timeline::TrackFlag::WriteRtpHintTracks;
     if (options.hintRtpOption1 == 0)
-        flags |= 0x100000;
+        flags |= timeline::TrackFlag::KeepRtpHintTracks;
     if (options.keepMpegTsInfo)
-        flags |= 0x200000;
+        flags |= timeline::TrackFlag::KeepMpeg2TsPids;
     return flags;
 }
 

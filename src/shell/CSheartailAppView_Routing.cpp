@@ -245,6 +245,7 @@ void CSheartailAppView::OnTimer(UINT id)
             UpdateTrayIconTip();
         if (!m_pIEditEngineControl && (!m_progress || !m_progress->IsWindow()))
             return;
+        // Without a window the engine runs alone: neither a run nor the remux is shown.
         const int operation = m_progress ? m_progress->GetOperation() : ProgressOperation::CalcFileSize;
         if (operation == ProgressOperation::Batch || operation == ProgressOperation::IndexFolder ||
             operation == ProgressOperation::FragmentJob) {
