@@ -9,6 +9,7 @@
 
 #include "core/CLogger.h"
 #include "core/Globals.h"
+#include "media/ProbeIds.h"
 #include "player/StreamInfo.h"
 #include "timeline/CTimelinesXml.h"
 #include "timeline/CURActionAddFileToSlider.h"
@@ -77,7 +78,7 @@ CSheartailAppView::EditedAudioStream CSheartailAppView::GetEditedAudioStream()
     stream.formatName = streams[index].codecName;
     // A timeline's pins carry decoded sound: the probe of the edited file names the stream's format.
     const CMediaTypeChecker *probe = &m_source.probe;
-    if (m_source.probe.GetFileType() == 20) {
+    if (m_source.probe.GetFileType() == media::FileType::TimelineProject) {
         const MediaLibraryItemInfo *item = FindMediaFileByPath(m_source.probe.GetTimelineSourcePath());
         probe = item ? &item->m_probe : nullptr;
     }

@@ -3,6 +3,7 @@
 #include "shell/CSheartailAppView.h"
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/IMediaLibraryCommandsPanelHost.h"
+#include "shell/MediaLibIndexationRecord.h"
 
 #include "editing/EditingRun.h"
 
@@ -40,7 +41,7 @@ public:
     void updateLibraryButtons() override { m_view.UpdateMediaLibraryButtons(); }
     void indexItems(const std::vector<int> &indices) override
     {
-        (void)m_view.IndexMediaLibraryItems(indices, 3, nullptr);
+        (void)m_view.IndexMediaLibraryItems(indices, IndexingMode::MatchTimelines, nullptr);
     }
     void copyTextToClipboard(const QString &text) override { (void)m_view.CopyTextToClipboard(text); }
     bool isOnLibrarySplitter(QPoint viewPoint) const override

@@ -14,6 +14,7 @@
 #include "core/FileSystemUtils.h"
 #include "core/Globals.h"
 #include "media/CMediaTypeChecker.h"
+#include "media/ProbeIds.h"
 #include "player/VideoRendererChoice.h"
 #include "timeline/CTimelinesXml.h"
 
@@ -174,8 +175,9 @@ std::pair<std::int32_t, std::int32_t> CSheartailAppView::PlaybackHost::markerPai
 void CSheartailAppView::OpenTimelineInEditingPlayer(const QString &file, std::int64_t position)
 {
     HRESULT hr = E_FAIL;
-    CMediaTypeChecker probe(file, 0, &hr, g_ComponentProfile, GetComponentsRegistryPath(), 0, kProbeStreams);
-    if (probe.GetFileType() == 20) {
+    CMediaTypeChecker probe(file, media::FileType::Unknown, &hr, g_ComponentProfile, GetComponentsRegistryPath(), 0,
+                            kProbeStreams);
+    if (probe.GetFileType() == media::FileType::TimelineProject) {
         std::vector<const CMediaTypeChecker *> sources;
         for (const MediaLibraryItemInfo &item : mediaLibraryItems())
             sources.push_back(&item.m_probe);
@@ -213,7 +215,7 @@ HRESULT CSheartailAppView::CheckEditingFormatEncoder(FrameAccuracyCheckResult &r
         return E_FAIL;
     platform::graph::MediaType type;
     QString source;
-    if (m_source.probe.GetFileType() == 20) {
+    if (m_source.probe.GetFileType() == media::FileType::TimelineProject) {
         // A project's video is that of its first media file, in the stream chosen for editing.
         if (mediaLibraryItems().empty())
             return E_FAIL;

@@ -9,6 +9,7 @@
 
 #include "controls/CSkinEditFrames.h"
 #include "controls/CSkinStatic.h"
+#include "dialogs/CDialogProgress.h"
 #include "dialogs/IMainView.h"
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 
@@ -219,18 +220,18 @@ void CSheartailAppView::RunIndexationFollowUp(MediaLibIndexationRecord &record)
     if (!m_windowsBlockedByIndexing.empty())
         RestoreUiAfterIndexing();
     switch (record.kind) {
-    case 1:
+    case IndexingMode::DropAll:
         RestoreUiAfterIndexing();
         DropAllMediaLibraryItemsToTimeline();
         break;
-    case 2:
+    case IndexingMode::ApplyProject:
         if (record.data)
             ApplyProjectTimeline(*static_cast<const KVN_TimeLine *>(record.data.get()));
         break;
-    case 3:
+    case IndexingMode::MatchTimelines:
         MatchTimelineFilesWithMediaLibrary(record.data.get());
         break;
-    case 4:
+    case IndexingMode::DropAtPoint:
         RestoreUiAfterIndexing();
         DropIndexedItemsToTimeline(record.data.get());
         break;
@@ -248,8 +249,10 @@ void CSheartailAppView::OnTimer(UINT id)
             UpdateTrayIconTip();
         if (!m_pIEditEngineControl && (!m_progress || !m_progress->IsWindow()))
             return;
-        const int operation = m_progress ? m_progress->GetOperation() : 0;
-        if (operation == 4 || operation == 9 || operation == 14) {
+        // Without a window the engine runs alone: neither a run nor the remux is shown.
+        const int operation = m_progress ? m_progress->GetOperation() : ProgressOperation::CalcFileSize;
+        if (operation == ProgressOperation::Batch || operation == ProgressOperation::IndexFolder ||
+            operation == ProgressOperation::FragmentJob) {
             OnRunProgress(operation);
             return;
         }
@@ -260,7 +263,7 @@ void CSheartailAppView::OnTimer(UINT id)
                 (flags.toUInt32() & editengine::OptionFlag::TrackOutputSize))
                 r = RefreshOutputSizeLabel();
             // The engine leaves the value as it is when it has nothing to say.
-            platform::Variant percent(std::int32_t{operation == 2 ? 1 : 0});
+            platform::Variant percent(std::int32_t{operation == ProgressOperation::RemuxSource ? 1 : 0});
             (void)m_pIModuleConfig->GetValue(&editengine::Param::OverallPercent, &percent);
             if (m_progress) {
                 if (FAILED(r))

@@ -46,7 +46,6 @@ using platform::ui::OFN_HIDEREADONLY;
 using platform::ui::OFN_OVERWRITEPROMPT;
 
 constexpr int kJointAddingTemplate = 169;
-constexpr int kJointAddingOperation = 15;
 constexpr std::uint32_t kJointWaitSliceMs = 20;
 constexpr int kJointToolbarHeight = 29;
 constexpr int kJointStatusHeight = 19;
@@ -476,7 +475,7 @@ int CJointDialog::addSeveral(const QStringList &paths)
     progress->SetInputCount(n);
     if (!progress->GetWidget())
         progress->Create(kJointAddingTemplate, this);
-    progress->SetOperation(kJointAddingOperation);
+    progress->SetOperation(ProgressOperation::ReadJoinFiles);
     progress->BeginRun();
     progress->ShowWindow(true);
     progress->SetPercent(0);

@@ -18,6 +18,7 @@
 #include "core/RegisteredMessages.h"
 #include "dialogs/CDialogMediaLibraryDeleteFiles.h"
 #include "shell/CommandIds.h"
+#include "shell/MediaLibIndexationRecord.h"
 #include "media/MPEG2Helper.h"
 #include "medialib/MLCThumbnailsItem.h"
 #include "core/Globals.h"
@@ -326,7 +327,7 @@ TEST_F(ViewMediaLibraryTest, AnMp3IndexedInModeOneEndsWithItsIndexAndOnTheTimeli
     std::vector<int> required;
     m_view->GetMediaLibraryControl()->GetRequiredIndexationItems(required);
     ASSERT_EQ(required, std::vector<int>{0});
-    EXPECT_TRUE(m_view->IndexMediaLibraryItems(required, 1, nullptr));
+    EXPECT_TRUE(m_view->IndexMediaLibraryItems(required, IndexingMode::DropAll, nullptr));
     ASSERT_TRUE(waitFor([&] { return !m_view->IsMediaLibraryIndexing(); }, kWaitBound, "the indexing to end"));
     const QString index = items()[0].GetIndexPath();
     EXPECT_FALSE(index.isEmpty());
@@ -358,7 +359,7 @@ TEST_F(ViewMediaLibraryTest, ClosingWhileAJobRunsCancelsAndPostsNothing)
             ++finished;
         return false;
     });
-    EXPECT_TRUE(m_view->IndexMediaLibraryItems({0}, 0, nullptr));
+    EXPECT_TRUE(m_view->IndexMediaLibraryItems({0}, IndexingMode::None, nullptr));
     m_view->CloseMediaLibraryIndexing();
     EXPECT_FALSE(m_view->IsMediaLibraryIndexing());
     // The indexing thread has ended: whatever it posted is queued by now.
@@ -379,12 +380,12 @@ TEST_F(ViewMediaLibraryTest, AFileIndexedWhileAnotherIndexingRunsStillLandsOnThe
     setOption(&prefs::ControlPreferences::IndexMPA, true);
     for (const QString &path : paths)
         ASSERT_EQ(add({path}).size(), 1u);
-    EXPECT_TRUE(m_view->IndexMediaLibraryItems({0}, 0, nullptr));
+    EXPECT_TRUE(m_view->IndexMediaLibraryItems({0}, IndexingMode::None, nullptr));
     ASSERT_TRUE(m_view->IsMediaLibraryIndexing());
     // The second file is dropped on the timeline while the first one's indexing runs.
     auto drop = std::make_shared<medialib::DropRecord>();
     drop->ids = {items()[1].GetItemId()};
-    EXPECT_TRUE(m_view->IndexMediaLibraryItems({1}, 4, drop));
+    EXPECT_TRUE(m_view->IndexMediaLibraryItems({1}, IndexingMode::DropAtPoint, drop));
     ASSERT_TRUE(waitFor([&] { return !m_view->IsMediaLibraryIndexing(); }, kWaitBound, "the indexing to end"));
     EXPECT_FALSE(items()[1].GetIndexPath().isEmpty());
     const QString timeline = m_view->control.Model().GetTimelineXml();
@@ -399,7 +400,7 @@ TEST_F(ViewMediaLibraryTest, ClearingTheFilesEndsTheIndexingAndRemovesTheTiles)
     ASSERT_TRUE(QFile::copy(fixture("audio_noid3.mp3"), path));
     setOption(&prefs::ControlPreferences::IndexMPA, true);
     ASSERT_EQ(add({path}).size(), 1u);
-    EXPECT_TRUE(m_view->IndexMediaLibraryItems({0}, 0, nullptr));
+    EXPECT_TRUE(m_view->IndexMediaLibraryItems({0}, IndexingMode::None, nullptr));
     m_view->ClearMediaFiles();
     EXPECT_TRUE(items().empty());
     EXPECT_EQ(m_view->GetMediaLibraryControl()->GetItemCount(), 0);

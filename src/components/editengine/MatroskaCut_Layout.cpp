@@ -444,7 +444,7 @@ bool MatroskaCutRun::guessMiddle(std::int64_t &from, std::int64_t &to, std::int6
                     type = static_cast<int>(readUnsigned(v, e.size));
                 return true;
             });
-        if (type == 1) {
+        if (type == kTrackTypeVideo) {
             video = number;
             ++videos;
         }

@@ -2,6 +2,7 @@
 
 #include "shell/CMainFrame.h"
 #include "shell/EditingTabs.h"
+#include "shell/MediaLibIndexationRecord.h"
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/IMediaLibraryCommandsPanelHost.h"
 #include "shell/panels/MediaLibraryPanel.h"
@@ -424,14 +425,14 @@ std::uint32_t MediaLibraryCommandsPanel::timelineDrop(const QMimeData &data, QPo
     std::vector<int> required;
     m_host.libraryControl()->GetRequiredIndexationItems(required);
     if (m_host.isSyncWithTimelineOn()) {
-        m_host.indexLibraryItems(required, 1, nullptr);
+        m_host.indexLibraryItems(required, IndexingMode::DropAll, nullptr);
     } else if (required.empty()) {
         (void)dropFilesToTimeline(added, point);
     } else {
         auto record = std::make_shared<medialib::DropRecord>();
         record->ids = added;
         record->point = point;
-        m_host.indexLibraryItems(required, 4, record);
+        m_host.indexLibraryItems(required, IndexingMode::DropAtPoint, record);
     }
     m_host.librarySelectionChanged();
     return platform::ui::DROPEFFECT_COPY;
@@ -466,16 +467,17 @@ void MediaLibraryCommandsPanel::openDroppedFiles()
             point = inSlider;
         }
         if (m_host.isSyncWithTimelineOn() || required.empty()) {
-            m_host.indexLibraryItems(required, m_host.isSyncWithTimelineOn() ? 1 : 0, nullptr);
+            m_host.indexLibraryItems(
+                required, m_host.isSyncWithTimelineOn() ? IndexingMode::DropAll : IndexingMode::None, nullptr);
             if (!m_host.isSyncWithTimelineOn() && overTimeline)
                 (void)dropFilesToTimeline(added, point);
         } else if (overTimeline) {
             auto record = std::make_shared<medialib::DropRecord>();
             record->ids = added;
             record->point = point;
-            m_host.indexLibraryItems(required, 4, record);
+            m_host.indexLibraryItems(required, IndexingMode::DropAtPoint, record);
         } else {
-            m_host.indexLibraryItems(required, 0, nullptr);
+            m_host.indexLibraryItems(required, IndexingMode::None, nullptr);
         }
     }
     m_host.librarySelectionChanged();

@@ -1,6 +1,7 @@
 #include "shell/panels/ProjectsPanel.h"
 
 #include "shell/CommandIds.h"
+#include "shell/MediaLibIndexationRecord.h"
 #include "shell/ProjectFileDialogs.h"
 #include "shell/StartupChecks.h"
 #include "shell/panels/IProjectsPanelHost.h"
@@ -216,7 +217,7 @@ HRESULT ProjectsPanel::OpenProjectFile(const QString &path)
     if (!required.empty()) {
         auto pending = std::make_shared<KVN_TimeLine>();
         pending->Assign(timeline);
-        if (m_host.IndexMediaLibraryItems(required, 2, pending))
+        if (m_host.IndexMediaLibraryItems(required, IndexingMode::ApplyProject, pending))
             return hr;
     }
     m_host.ApplyProjectTimeline(timeline);
@@ -796,7 +797,7 @@ bool ProjectsPanel::OpenTaskForEditing(const KVN_TimeLine &task)
     if (!required.empty()) {
         auto copy = std::make_shared<KVN_TimeLine>();
         copy->Assign(task);
-        indexing = m_host.IndexMediaLibraryItems(required, 2, copy);
+        indexing = m_host.IndexMediaLibraryItems(required, IndexingMode::ApplyProject, copy);
     }
     if (!indexing)
         m_host.ApplyProjectTimeline(task);
