@@ -10,7 +10,6 @@
 #include "timeline/CURActionIntervalsInvert.h"
 #include "timeline/CUndoRedoManager.h"
 #include "timeline/CXmlTextBuffer.h"
-#include "timeline/IEditingView.h"
 
 #include "platform/ui/Window.h"
 
@@ -28,29 +27,16 @@ constexpr std::int64_t kSecond = 10'000'000;
 constexpr std::int64_t kLength = 120 * kSecond;
 constexpr int kMarkers = 500;
 
-class BenchView final : public platform::ui::Window, public IEditingView, public editing::IMarkerEditorHost
+class BenchView final : public platform::ui::Window, public editing::IMarkerEditorHost
 {
 public:
     slider::SliderWidget control;
     editing::MarkerEditor editor{*this};
     CUndoRedoManager history;
 
-    void SaveTimelineState(TimelineState *state) override { editor.SaveTimelineState(state); }
-    void ApplyAddFileToSlider(CURActionAddFileToSlider &) override {}
-    void ApplyClearAllMarkers(CURActionClearAllMarkers &a) override { editor.ApplyClearAllMarkers(a); }
-    void ApplyIntervalAudioSilence(CURActionIntervalAudioSilence &a) override { editor.ApplyIntervalAudioSilence(a); }
-    void ApplyIntervalKeepCut(CURActionIntervalKeepCut &a) override { editor.ApplyIntervalKeepCut(a); }
-    void ApplyIntervalsInvert(CURActionIntervalsInvert &a) override { editor.ApplyIntervalsInvert(a); }
-    void ApplyKeyFrameCheckBox(CURActionKeyFrameCheckBox &a) override { editor.ApplyKeyFrameCheckBox(a); }
-    void ApplyMarkerAdd(CURActionMarkerAdd &a) override { editor.ApplyMarkerAdd(a); }
-    void ApplyMarkerMove(CURActionMarkerMove &a) override { editor.ApplyMarkerMove(a); }
-    void ApplyMarkersRemove(CURActionMarkersRemove &a) override { editor.ApplyMarkersRemove(a); }
-
     ISliderControl *Slider() const override { return const_cast<slider::SliderWidget *>(&control); }
     bool HasSource() const override { return true; }
     CUndoRedoManager *UndoManager(int) override { return &history; }
-    IEditingView *EditingView() override { return this; }
-    platform::ui::Window *EditingWindow() override { return this; }
     void OnProjectChanged() override {}
     void OnUndoHistoryChanged() override {}
     void EnableUndoRedoItems(bool, bool) override {}

@@ -11,6 +11,13 @@
 
 namespace controls {
 
+namespace {
+
+// Hides the media library player's slider once the mouse has left it.
+constexpr UINT kHideTimer = 0;
+
+} // namespace
+
 void CSimpleSlider::SetPos(int pos)
 {
     m_previousPos = pos;
@@ -99,7 +106,7 @@ void CSimpleSliderMediaLibraryPlayer::SetPos(std::int64_t pos)
 void CSimpleSliderMediaLibraryPlayer::StartHideTimer()
 {
     if (m_autoHide)
-        SetTimer(0, 10);
+        SetTimer(kHideTimer, 10);
 }
 
 void CSimpleSliderMediaLibraryPlayer::Notify(std::uint16_t code)
@@ -125,13 +132,13 @@ bool CSimpleSliderMediaLibraryPlayer::event(QEvent *e)
 
 LRESULT CSimpleSliderMediaLibraryPlayer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_TIMER && wParam == 0) {
-        KillTimer(0);
+    if (message == WM_TIMER && wParam == kHideTimer) {
+        KillTimer(kHideTimer);
         hide();
         return 0;
     }
     if (message == WM_MOUSEMOVE)
-        KillTimer(0);
+        KillTimer(kHideTimer);
     return CSliderBase::WindowProc(message, wParam, lParam);
 }
 

@@ -7,8 +7,16 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include <cstdint>
+
 namespace controls {
 
+namespace {
+
+// The command that copies the hosted edit's selection.
+constexpr std::uint16_t kCopyCommand = 1227;
+
+} // namespace
 
 CSkinEditBG::CSkinEditBG(QWidget *parent) : QWidget(parent)
 {
@@ -115,7 +123,7 @@ void CSkinEditDisplay::SetEditContextMenu(std::shared_ptr<platform::ui::Menu> me
 
 LRESULT CSkinEditDisplay::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_COMMAND && LOWORD(wParam) == 1227) {
+    if (message == WM_COMMAND && LOWORD(wParam) == kCopyCommand) {
         m_edit.Copy();
         return 0;
     }

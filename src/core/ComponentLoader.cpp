@@ -1,7 +1,7 @@
 #include "core/ComponentLoader.h"
 
 #include "core/COCXHelper.h"
-#include "core/FilterModuleInfo.h"
+#include "core/ModuleFileVersion.h"
 
 #include "platform/graph/FilterRegistry.h"
 #include "platform/registry/Registry.h"

@@ -78,4 +78,5 @@ QString CommonFolderOfPaths(const QStringList &paths);
 QString AddCampaignParametersToUrl(const QString &link, const QString &medium, const QString &campaign);
 
 // The language name of a stream code is LanguageNameFromCode (core/Iso639Languages.h); the module
-// path, version and graph description of a filter are in core/FilterModuleInfo.h.
+// path and graph description of a filter are in core/FilterModuleInfo.h, a module's version in
+// core/ModuleFileVersion.h.

@@ -14,6 +14,9 @@ using namespace dialogs::look;
 
 namespace {
 constexpr int kDontShow = 1182;
+constexpr int kWarningLabel = 1184;
+constexpr int kEnabledLabel = 1240;
+constexpr int kOptionLabel = 1241;
 constexpr int kWidth = 463;
 constexpr int kHeight = 183;
 } // namespace
@@ -38,10 +41,10 @@ bool CDialogApplyProjSettingsWarn::OnInitDialog()
                                                    Text("spl_dtm_dontshow", "Don't show anymore"));
     box->resize(kWidth - 40, box->FrameHeight() > 0 ? box->FrameHeight() : 16);
     const int x = box->x() + 1;
-    MakeLabel(w, 1184, a, message, QRect(10, 16, kWidth - 20, 20), Text("spl_dtm_warning", "Warning!"), true);
-    MakeLabel(w, 1240, b, message, QRect(x, 47, kWidth - 2 - x, 20),
+    MakeLabel(w, kWarningLabel, a, message, QRect(10, 16, kWidth - 20, 20), Text("spl_dtm_warning", "Warning!"), true);
+    MakeLabel(w, kEnabledLabel, b, message, QRect(x, 47, kWidth - 2 - x, 20),
               Text("spl_apsw_option_is_enabled", "This option is enabled:"), false);
-    MakeLabel(w, 1241, c, message, QRect(x, 67, kWidth - 2 - x, 20),
+    MakeLabel(w, kOptionLabel, c, message, QRect(x, 67, kWidth - 2 - x, 20),
               Text("spl_apply_proj_settings", "Apply project settings (intervals, selected streams) on opened files"),
               false);
     controls::CSkinButton *ok = MakeButton(w, IDOK, 392, b, Text("spl_ok", "OK"));

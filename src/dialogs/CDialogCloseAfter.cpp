@@ -16,6 +16,8 @@ using namespace dialogs::look;
 namespace {
 constexpr int kClose = 1125;
 constexpr int kCancel = 203;
+constexpr int kMessageLabel = 1206;
+constexpr int kClosingLabel = 1207;
 constexpr UINT kCountDownTimer = 1;
 } // namespace
 
@@ -34,8 +36,8 @@ bool CDialogCloseAfter::OnInitDialog()
     w->resize(463, 183);
     const int width = w->width();
     const int height = w->height();
-    MakeLabel(w, 1206, a, message, QRect(10, 28, width - 20, 18), m_strMessage, true);
-    MakeLabel(w, 1207, a, message, QRect(10, 58, width - 20, 18),
+    MakeLabel(w, kMessageLabel, a, message, QRect(10, 28, width - 20, 18), m_strMessage, true);
+    MakeLabel(w, kClosingLabel, a, message, QRect(10, 58, width - 20, 18),
               Text("spl_automatically_closed", "Program will be automatically closed"), true);
     controls::CSkinButton *close = MakeButton(w, kClose, 580, b, Text("spl_close", "Close", true));
     controls::CSkinButton *cancel = MakeButton(w, kCancel, 392, b, QString());

@@ -19,6 +19,8 @@ constexpr int kYesToAll = 1125;
 constexpr int kNo = 1365;
 constexpr int kCancel = 203;
 constexpr int kConfirm = 1362;
+constexpr int kQuestionLabel = 1363;
+constexpr int kFileNameLabel = 1258;
 } // namespace
 
 CDialogMediaLibraryDeleteFiles::CDialogMediaLibraryDeleteFiles(QWidget *parent) : CDialogMovingParent(566, parent)
@@ -37,12 +39,13 @@ bool CDialogMediaLibraryDeleteFiles::OnInitDialog()
     const LOGFONTW normal = Font(QStringLiteral("Verdana"), -12, FW_NORMAL);
 
     controls::CSkinStatic *question =
-        MakeLabel(w, 1363, bold, message, QRect(10, 9, cw - 20, 45),
+        MakeLabel(w, kQuestionLabel, bold, message, QRect(10, 9, cw - 20, 45),
                   Text("spl_confirm_delete_file_on_timeline_question",
                        "The selected media is in use in the timeline.\nRemove all timeline references?"),
                   true);
     question->SetWrap(true);
-    MakeLabel(w, 1258, normal, message, QRect(10, 50, cw - 20, 20), GetFileNamePart(m_strFilePath, false), true);
+    MakeLabel(w, kFileNameLabel, normal, message, QRect(10, 50, cw - 20, 20), GetFileNamePart(m_strFilePath, false),
+              true);
     controls::CSkinCheckButton *confirm =
         MakeCheckBox(w, kConfirm, normal, message, QRect(10, 75, cw - 20, 17),
                      Text("spl_confirm_delete_file_on_timeline_check", "Confirm deleting file if it is used on timeline"));

@@ -32,6 +32,8 @@ namespace {
 
 constexpr int kTemplate = 169;
 constexpr UINT kTickTimer = 1;
+// The WM_JOINER_CMD operation that has the join bar follow the join manager's state.
+constexpr LPARAM kJoinBarUpdate = 2;
 constexpr int kWidth = 463;
 constexpr int kBaseHeight = 174;
 constexpr COLORREF kFrameColor = RGB(128, 128, 128);
@@ -79,37 +81,37 @@ Operation operationOf(int code)
     static const char *const splitKey = "spl_status_splitting";
     static const char *const splitText = "Now splitting the sequence...";
     switch (code) {
-    case 0:
+    case ProgressOperation::CalcFileSize:
         return {"spl_status_calc_file_size", "Now calculating the file size...", false, false, false, false, false};
-    case 1:
-    case 5:
+    case ProgressOperation::IndexSource:
+    case ProgressOperation::Mpeg2Index:
         return {"spl_status_indexing_source_file", "Now indexing the source file...", false, false, false, false, false};
-    case 2:
+    case ProgressOperation::RemuxSource:
         return {"spl_status_remuxing_source_file", "Now remuxing the source file...", false, false, false, false, false};
-    case 4:
+    case ProgressOperation::Batch:
         return {splitKey, splitText, true, true, true, true, false};
-    case 6:
+    case ProgressOperation::Join:
         return {"spl_status_joining_files", "Joining files progress...", false, true, true, false, false};
-    case 7:
+    case ProgressOperation::RepairAsf:
         return {"spl_status_repairing_source_file", "Now repairing the source file...", false, false, false, false,
                 false};
-    case 8:
+    case ProgressOperation::CheckAsf:
         return {"spl_status_validating_source_file", "Now validating the source file...", false, false, false, false,
                 true};
-    case 9:
+    case ProgressOperation::IndexFolder:
         return {"spl_status_indexing_sequence", "Now indexing the sequence...", false, true, true, false, false};
-    case 10:
+    case ProgressOperation::PrepareGps:
         return {"spl_status_prepare_gps_data", "Now preparing gps data...", false, false, false, false, true};
-    case 11:
+    case ProgressOperation::PrepareGpsPerFile:
         return {"spl_status_prepare_gps_data", "Now preparing gps data...", false, true, false, false, true};
-    case 12:
-    case 13:
+    case ProgressOperation::SplitProject:
+    case ProgressOperation::SplitFiles:
         return {"spl_status_split_into_fragments", "Now splitting into fragments...", false, true, true, true, false};
-    case 14:
+    case ProgressOperation::FragmentJob:
         return {"spl_status_split_into_fragments", "Now splitting into fragments...", false, false, false, true, false};
-    case 15:
-    case 16:
-    case 17:
+    case ProgressOperation::ReadJoinFiles:
+    case ProgressOperation::ReadSplitFiles:
+    case ProgressOperation::AddToMediaLibrary:
         return {"spl_status_analyzing_source_file", "Now analyzing the source file...", false, true, false, false, true};
     default:
         return {splitKey, splitText, false, false, false, false, false};
@@ -134,7 +136,7 @@ std::uint32_t steadyMs()
 
 CDialogProgress::CDialogProgress(QWidget *owner) : Dialog(kTemplate, owner)
 {
-    init(3, owner);
+    init(ProgressOperation::Trim, owner);
 }
 
 CDialogProgress::CDialogProgress(int operation, QWidget *owner) : Dialog(kTemplate, owner)
@@ -441,16 +443,16 @@ void CDialogProgress::requestRefresh()
 bool CDialogProgress::IsRunFinished() const
 {
     switch (m_nOperation) {
-    case 4:
+    case ProgressOperation::Batch:
         if (m_nCurrentTask == m_nTaskCount - 1)
             return true;
         break;
-    case 9:
-    case 13:
+    case ProgressOperation::IndexFolder:
+    case ProgressOperation::SplitFiles:
         if (m_nCurrentInput == m_nInputCount - 1)
             return true;
         break;
-    case 14:
+    case ProgressOperation::FragmentJob:
         if (m_nCurrentOutput == m_nOutputCount - 1)
             return true;
         break;
@@ -489,7 +491,9 @@ void CDialogProgress::UpdateStatusTexts()
     const Operation op = operationOf(operation);
     m_overall->SetPos(m_nPercent);
     m_status->SetText(GetStatusText());
-    const bool stored = operation == 4 || operation == 9 || operation == 12 || operation == 13 || operation == 14;
+    const bool stored = operation == ProgressOperation::Batch || operation == ProgressOperation::IndexFolder ||
+                        operation == ProgressOperation::SplitProject || operation == ProgressOperation::SplitFiles ||
+                        operation == ProgressOperation::FragmentJob;
     m_percent->SetText(QStringLiteral("%1%").arg(stored ? m_nPercent.load() : m_overall->GetPercent()));
     QString input;
     QString output;
@@ -810,7 +814,7 @@ bool CDialogProgress::RouteCommand(UINT id, std::uint16_t code)
 HRESULT CDialogProgress::OnButtonCancel()
 {
     const int operation = m_nOperation;
-    if (operation == 1 && m_pWMIndexer) {
+    if (operation == ProgressOperation::IndexSource && m_pWMIndexer) {
         m_nCancelled = 1;
         m_pWMIndexer->Cancel();
         Finish(0);
@@ -846,19 +850,19 @@ void CDialogProgress::OnButtonHide()
         return;
     QWidget *view = g_pMainView->GetViewWindow();
     const int operation = m_nOperation;
-    if (operation == 6 || operation == 15) {
+    if (operation == ProgressOperation::Join || operation == ProgressOperation::ReadJoinFiles) {
         if (m_owner)
             m_owner->hide();
         ShowWindow(false);
         const WindowHandle toolbar = FindTopLevelWindow(QStringLiteral("Join Manager Toolbar"));
         if (toolbar && toolbar.widget() && toolbar.widget()->isVisible())
-            MessageLoop::Post(toolbar, WM_JOINER_CMD, 0, 2);
+            MessageLoop::Post(toolbar, WM_JOINER_CMD, 0, kJoinBarUpdate);
         else if (view)
-            MessageLoop::Send(WindowHandle::of(view), WM_COMMAND, 33087, 0);
+            MessageLoop::Send(WindowHandle::of(view), WM_COMMAND, kMainViewShowJoinManagerBar, 0);
         return;
     }
     if (view)
-        MessageLoop::Send(WindowHandle::of(view), 0x8D2, 0, 0);
+        MessageLoop::Send(WindowHandle::of(view), kMainViewMinimizeToTray, 0, 0);
 }
 
 void CDialogProgress::OnButtonDetails()

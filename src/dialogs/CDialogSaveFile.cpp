@@ -16,6 +16,14 @@ using namespace platform::ui;
 namespace {
 
 constexpr int kWideOptionsWidth = 750;
+// The option controls under the file dialog.
+constexpr int kOptionsLabelId = 1376;
+constexpr int kBrowseOutputId = 1377;
+constexpr int kSaveAllKeepId = 1378;
+constexpr int kSaveAllCutId = 1233;
+constexpr int kUseMaskId = 1190;
+constexpr int kCustomizeMaskId = 1125;
+constexpr int kSelectStreamsId = 1322;
 
 bool isRussianInterface()
 {
@@ -77,23 +85,26 @@ void CDialogSaveFile::OnInitDone()
     int row = 0;
     if (extended) {
         auto *label = new QLabel(GetLocalizedString("spl_save_options", "Save options:"), area);
-        Window::SetControlIdOf(label, 1376);
+        Window::SetControlIdOf(label, kOptionsLabelId);
         grid->addWidget(label, row++, 0, 1, 2);
-        m_browse = check(1377, GetLocalizedString("spl_browse_output", "Browse output file(s)"), m_params.browseOutput != 0);
+        m_browse = check(kBrowseOutputId, GetLocalizedString("spl_browse_output", "Browse output file(s)"),
+                         m_params.browseOutput != 0);
         grid->addWidget(m_browse, row++, 0, 1, 2);
         QObject::connect(m_browse, &QCheckBox::clicked, area, [this] { OnBrowseOutput(); });
     }
     if (m_templateId == 567) {
-        m_keep = check(1378, GetLocalizedString("spl_save_all_keep", "Save all keep fragments"), m_bSaveAllKeep);
-        m_cut = check(1233, GetLocalizedString("spl_save_all_cut", "Save all cut fragments"), m_bSaveAllCut);
+        m_keep =
+            check(kSaveAllKeepId, GetLocalizedString("spl_save_all_keep", "Save all keep fragments"), m_bSaveAllKeep);
+        m_cut = check(kSaveAllCutId, GetLocalizedString("spl_save_all_cut", "Save all cut fragments"), m_bSaveAllCut);
         grid->addWidget(m_keep, row, 0);
         grid->addWidget(m_cut, row++, 1);
         QObject::connect(m_keep, &QCheckBox::clicked, area, [this] { OnSaveAllKeep(); });
         QObject::connect(m_cut, &QCheckBox::clicked, area, [this] { OnSaveAllCut(); });
     }
-    m_useMask = check(1190, GetLocalizedString("spl_mask_enable", extended ? "Use mask for output file names" : "Use mask"),
+    m_useMask = check(kUseMaskId,
+                      GetLocalizedString("spl_mask_enable", extended ? "Use mask for output file names" : "Use mask"),
                       m_params.useMask != 0);
-    m_customize = button(1125, GetLocalizedString("spl_mask_customize", "Customize"));
+    m_customize = button(kCustomizeMaskId, GetLocalizedString("spl_mask_customize", "Customize"));
     m_customize->setEnabled(m_params.useMask != 0);
     m_useMask->setVisible(extended);
     m_customize->setVisible(extended);
@@ -104,7 +115,7 @@ void CDialogSaveFile::OnInitDone()
     QObject::connect(m_useMask, &QCheckBox::clicked, area, [this] { OnUseMask(); });
     QObject::connect(m_customize, &QPushButton::clicked, area, [this] { OnCustomizeMask(); });
     if (extended) {
-        m_streams = button(1322, GetLocalizedString("spl_streamselection", "Select Streams..."));
+        m_streams = button(kSelectStreamsId, GetLocalizedString("spl_streamselection", "Select Streams..."));
         grid->addWidget(m_streams, row++, 0, 1, 2, Qt::AlignLeft);
         QObject::connect(m_streams, &QPushButton::clicked, area, [this] { OnSelectStreams(); });
     }

@@ -18,6 +18,9 @@ constexpr int kTemplate = 501;
 constexpr int kWidth = 509;
 constexpr int kHeight = 170;
 constexpr int kDontShow = 1182;
+constexpr int kSuccessLabel = 1240;
+constexpr int kHintLabel = 1241;
+constexpr int kOfferLabel = 1305;
 
 } // namespace
 
@@ -37,12 +40,12 @@ bool CDialogScreenShotComplete::OnInitDialog()
     const LOGFONTW bold = Font(QStringLiteral("Verdana"), -15, FW_BOLD);
     const LOGFONTW normal = Font(QStringLiteral("Verdana"), -12, FW_NORMAL);
 
-    MakeLabel(w, 1240, bold, message, QRect(10, 9, width - 20, 20),
+    MakeLabel(w, kSuccessLabel, bold, message, QRect(10, 9, width - 20, 20),
               Text("spl_ssc_success", "Saving screenshot was successfully completed!"), true);
     QString hint = Text("spl_ssc_please_use", "Please use 'Browse Screenshot' button to open screenshot folder");
     hint.replace(QStringLiteral("%spl_browse_screenshot"), Text("spl_browse_screenshot", "Browse screenshot"));
-    MakeLabel(w, 1241, normal, message, QRect(10, 35, width - 20, 40), hint, true)->SetWrap(true);
-    MakeLabel(w, 1305, normal, message, QRect(10, 75, width - 20, 20),
+    MakeLabel(w, kHintLabel, normal, message, QRect(10, 35, width - 20, 40), hint, true)->SetWrap(true);
+    MakeLabel(w, kOfferLabel, normal, message, QRect(10, 75, width - 20, 20),
               Text("spl_ssc_open_screenshots_folder_offer", "Would you like to open screenshots folder now?"), true);
     controls::CSkinCheckButton *box = MakeCheckBox(w, kDontShow, normal, message, QRect(30, 98, width - 40, 16),
                                                    Text("spl_dtm_dontshow", "Don't show anymore"));

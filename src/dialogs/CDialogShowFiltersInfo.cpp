@@ -5,6 +5,7 @@
 #include "core/ComponentLoader.h"
 #include "core/FilterModuleInfo.h"
 #include "core/InterfaceLanguage.h"
+#include "core/ModuleFileVersion.h"
 #include "media/CDSGraph.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/DialogTemplate.h"

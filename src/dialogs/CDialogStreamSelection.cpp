@@ -10,6 +10,7 @@
 #include "controls/CSkinMapTab.h"
 #include "controls/CSkinPushButton.h"
 #include "controls/CSkinStatic.h"
+#include "media/ProbeIds.h"
 #include "platform/base/PostCall.h"
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/InputTranslator.h"
@@ -41,7 +42,8 @@ constexpr COLORREF kListFrame = RGB(26, 26, 26);
 // Source types whose every audio and subtitle stream may be kept together.
 bool keepsSeveralStreams(std::int32_t fileType)
 {
-    return fileType == 1 || fileType == 11 || fileType == 12;
+    return fileType == media::FileType::Avi || fileType == media::FileType::Matroska ||
+           fileType == media::FileType::Mp4;
 }
 
 } // namespace
@@ -56,7 +58,7 @@ public:
     struct Job
     {
         QString moduleFolder, profile, path, indexPath;
-        std::int32_t fileType = 0;
+        std::int32_t fileType = media::FileType::Unknown;
         std::int64_t position = 0;
         int videoCount = 0;
     };

@@ -14,6 +14,11 @@ using namespace dialogs::look;
 
 namespace {
 constexpr int kDontShow = 1182;
+constexpr int kWarningLabel = 1184;
+constexpr int kChangedLabel = 1179;
+constexpr int kFromToLabel = 1180;
+constexpr int kFormatsLabel = 1181;
+constexpr int kHowToLabel = 1183;
 constexpr int kWidth = 463;
 constexpr int kHeight = 250;
 constexpr COLORREF kButtonCaption = RGB(230, 230, 230);
@@ -57,19 +62,20 @@ bool CDialogTimeModeSwitchInfo::OnInitDialog()
     w->resize(kWidth, kHeight);
 
     const auto row = [](int y) { return QRect(10, y, kWidth - 20, 18); };
-    MakeLabel(w, 1184, a, highlight, row(26), Text("spl_dtm_warning", "Warning!"), true);
-    MakeLabel(w, 1179, b, message, row(63),
+    MakeLabel(w, kWarningLabel, a, highlight, row(26), Text("spl_dtm_warning", "Warning!"), true);
+    MakeLabel(w, kChangedLabel, b, message, row(63),
               Text("spl_dtm_displayed_format_willbechanged", "The displayed time format will be changed"), true);
     const QString fromTo = Text("spl_dtm_from", "from") + QLatin1Char(' ') + quoted(GetTimeModeCaption(m_nOldMode, false))
                            + QLatin1Char(' ') + Text("spl_dtm_to", "to") + QLatin1Char(' ')
                            + quoted(GetTimeModeCaption(m_nNewMode, false));
-    MakeLabel(w, 1180, b, message, row(81), fromTo, true);
-    MakeLabel(w, 1181, b, highlight, row(108),
-              GetTimeModeCaption(m_nOldMode, true) + QStringLiteral(" > ") + GetTimeModeCaption(m_nNewMode, true), true);
+    MakeLabel(w, kFromToLabel, b, message, row(81), fromTo, true);
+    MakeLabel(w, kFormatsLabel, b, highlight, row(108),
+              GetTimeModeCaption(m_nOldMode, true) + QStringLiteral(" > ") + GetTimeModeCaption(m_nNewMode, true),
+              true);
     const QString howTo = Text("spl_dtm_to_change_time_format", "To change time format use") + QLatin1Char(' ')
                           + quoted(Text("spl_view", "View")) + QStringLiteral(" > ")
                           + quoted(Text("spl_time_format", "Time format"));
-    MakeLabel(w, 1183, b, message, row(129), howTo, true);
+    MakeLabel(w, kHowToLabel, b, message, row(129), howTo, true);
     MakeCheckBox(w, kDontShow, b, message, QRect(25, 164, kWidth - 40, 18), Text("spl_dtm_dontshow", "Don't show anymore"));
 
     if (yes && no) {

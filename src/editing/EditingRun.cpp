@@ -258,7 +258,7 @@ bool EditingRun::StartSingleOutput(const QString &jobText, const CommonEngineOpt
         return false;
     g_Logger << u"CSheartailAppView::StartTrimProcess m_pIEditEngineControl->Start Complete\r\n";
     m_host.StartRunTimer();
-    if (CDialogProgress *progress = openProgress(3))
+    if (CDialogProgress *progress = openProgress(ProgressOperation::Trim))
         progress->ShowWindow(true);
     if (IBatchManager *batch = m_host.GetBatchManager())
         batch->SetProcessingState(true);
@@ -293,7 +293,7 @@ bool EditingRun::StartTrimJob(const KVN_TimeLines &root, const CommonEngineOptio
         return false;
     }
     m_host.StartRunTimer();
-    if (CDialogProgress *progress = openProgress(14)) {
+    if (CDialogProgress *progress = openProgress(ProgressOperation::FragmentJob)) {
         progress->SetOutputCount(root.timelineCount());
         progress->SetInputCount(-1);
         progress->ShowWindow(true);
@@ -313,7 +313,7 @@ bool EditingRun::StartIndexJob(const QString &jobPath, int fileCount)
         return false;
     }
     (void)m_config->CommitChanges(nullptr);
-    CDialogProgress *progress = openProgress(9);
+    CDialogProgress *progress = openProgress(ProgressOperation::IndexFolder);
     if (progress) {
         progress->SetTaskCount(fileCount);
         progress->SetInputCount(fileCount);
@@ -364,7 +364,7 @@ bool EditingRun::StartBatchProcessing(IBatchManager &batch, std::int32_t selecti
         return false;
     }
     m_host.StartRunTimer();
-    if (CDialogProgress *progress = openProgress(4)) {
+    if (CDialogProgress *progress = openProgress(ProgressOperation::Batch)) {
         progress->ShowWindow(true);
         progress->SetTaskCount(batch.GetQueuedTaskCount());
         const QString listName = batch.GetTaskListFileName();
@@ -511,13 +511,13 @@ void EditingRun::OnRunTimer()
     if (!progress)
         return;
     switch (progress->GetOperation()) {
-    case 4:
+    case ProgressOperation::Batch:
         UpdateBatchProgress(*progress);
         break;
-    case 9:
+    case ProgressOperation::IndexFolder:
         UpdateIndexingProgress(*progress);
         break;
-    case 14:
+    case ProgressOperation::FragmentJob:
         UpdateJobProgress(*progress);
         break;
     default:
@@ -596,16 +596,16 @@ void EditingRun::OnProcessingStop()
         setFlagBit(m_config.get(), false, editengine::OptionFlag::TrackOutputSize);
     }
     CDialogProgress *progress = m_host.GetProgressWindow();
-    const int operation = progress ? progress->GetOperation() : 3;
+    const int operation = progress ? progress->GetOperation() : ProgressOperation::Trim;
     // The run timer may already show the engine's next task: this stop ends the one logged started.
-    if (progress && operation == 4)
+    if (progress && operation == ProgressOperation::Batch)
         progress->SetCurrentTask(m_batchTask);
     const bool diskFull = GetErrorCode() == kDiskFull;
     const bool over = !progress || progress->IsRunFinished() || diskFull;
-    if (operation == 9 && !over) {
+    if (operation == ProgressOperation::IndexFolder && !over) {
         progress->SetCurrentInput(progress->GetCurrentInput() + 1);
         m_host.StartRunTimer();
-    } else if (operation == 9) {
+    } else if (operation == ProgressOperation::IndexFolder) {
         m_running = false;
         progress->SetStopped(1);
         m_host.LeaveTray();
@@ -619,16 +619,16 @@ void EditingRun::OnProcessingStop()
             box.DoModal();
         }
         dropTempJob();
-    } else if (operation == 2) {
+    } else if (operation == ProgressOperation::RemuxSource) {
         m_running = false;
         m_host.LeaveTray();
         ReportEngineError(owner);
         m_host.KillRunTimer();
         progress->SetStopped(1);
-    } else if (operation == 14 && !over) {
+    } else if (operation == ProgressOperation::FragmentJob && !over) {
         progress->SetCurrentOutput(progress->GetCurrentOutput() + 1);
         m_host.StartRunTimer();
-    } else if (operation == 4 && !over) {
+    } else if (operation == ProgressOperation::Batch && !over) {
         IBatchManager *batch = m_host.GetBatchManager();
         if (batch)
             batch->AddLogLine(GetLocalizedString("spl_trim_finished", "Trim finished."), 3);
@@ -644,7 +644,7 @@ void EditingRun::OnProcessingStop()
             logStartedTask(*batch, current);
         m_host.StartRunTimer();
     } else {
-        if (m_batchRun && operation != 14)
+        if (m_batchRun && operation != ProgressOperation::FragmentJob)
             if (IBatchManager *batch = m_host.GetBatchManager())
                 batch->AddLogLine(GetLocalizedString("spl_trim_finished", "Trim finished."), 3);
         // A disk-full end leaves tasks unrun: the engine stops them.
@@ -662,7 +662,7 @@ void EditingRun::endOfRun(CDialogProgress *progress, int operation)
     const bool cancelled = progress && progress->IsCancelled();
     if (progress) {
         progress->SetStopped(1);
-        if (operation == 14 && progress->IsWindow())
+        if (operation == ProgressOperation::FragmentJob && progress->IsWindow())
             progress->ShowWindow(false);
     }
     m_host.LeaveTray();
@@ -671,11 +671,11 @@ void EditingRun::endOfRun(CDialogProgress *progress, int operation)
         progress->Finish(0);
 
     QString result;
-    if (operation == 14 && !cancelled && GetErrorCode() == 0)
+    if (operation == ProgressOperation::FragmentJob && !cancelled && GetErrorCode() == 0)
         result = GetLocalizedString("spl_trimming_process_has_been_finished", "Trimming process has been finished.");
-    else if (operation == 4)
+    else if (operation == ProgressOperation::Batch)
         result = GetLocalizedString("spl_batch_process_has_been_finished", "Batch processing has been finished.");
-    if (operation == 4) {
+    if (operation == ProgressOperation::Batch) {
         if (IBatchManager *batch = m_host.GetBatchManager()) {
             if (cancelled) {
                 batch->AddLogLine(GetLocalizedString("spl_canceled_by_user", "Canceled by user."), 4);
@@ -685,11 +685,11 @@ void EditingRun::endOfRun(CDialogProgress *progress, int operation)
             batch->SetProcessingState(false);
         }
     }
-    if (operation == 4 || operation == 14) {
+    if (operation == ProgressOperation::Batch || operation == ProgressOperation::FragmentJob) {
         dropTempJob();
         m_batchRun = false;
     }
-    if (!cancelled && operation != 4 && !m_shortOutputs.isEmpty())
+    if (!cancelled && operation != ProgressOperation::Batch && !m_shortOutputs.isEmpty())
         platform::ui::MessageBox(owner, shortOutputsPrefix() + u'\n' + m_shortOutputs.join(u'\n'),
                                  QStringLiteral("Clipwright"), MB_ICONWARNING);
     if (!result.isEmpty()) {
@@ -700,15 +700,15 @@ void EditingRun::endOfRun(CDialogProgress *progress, int operation)
                            QStringLiteral(": %1:%2")
                                .arg(seconds / 60, 2, 10, QLatin1Char('0'))
                                .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-        if (operation == 14)
+        if (operation == ProgressOperation::FragmentJob)
             box.m_strTitle =
                 GetLocalizedString("spl_trimming_process_has_been_finished", "Trimming process has been finished");
         box.DoModal();
     }
     if (m_host.BrowseOutputOnComplete() && !cancelled && GetErrorCode() == 0) {
-        if (operation == 14)
+        if (operation == ProgressOperation::FragmentJob)
             m_host.ShowFilesInExplorer(m_outputFiles);
-        else if (operation == 3)
+        else if (operation == ProgressOperation::Trim)
             m_host.ShowFileInExplorer(m_outputFileName);
     }
     m_host.RestoreGraphsAfterRun();

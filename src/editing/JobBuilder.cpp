@@ -5,7 +5,9 @@
 #include "editing/OutputNaming.h"
 #include "core/FileSystemUtils.h"
 #include "media/CMediaTypeChecker.h"
+#include "media/ProbeIds.h"
 #include "timeline/CTimelinesXml.h"
+#include "timeline/TimelineCodes.h"
 
 #include <QFile>
 
@@ -20,25 +22,25 @@ std::uint32_t GetTrackFlagsFromOptions(const TrackFlagOptions &options, std::int
 {
     std::uint32_t flags = 0;
     if (options.obeySampleTimes)
-        flags |= 0x2;
+        flags |= timeline::TrackFlag::ObeySampleTimes;
     if (options.ignoreTrimmingErrors)
-        flags |= 0x100;
-    if (options.disableVideoFrameAlignment && sourceType == 12 && videoIsH264)
-        flags |= 0x400;
+        flags |= timeline::TrackFlag::IgnoreTrimmingErrors;
+    if (options.disableVideoFrameAlignment && sourceType == media::FileType::Mp4 && videoIsH264)
+        flags |= timeline::TrackFlag::DisableFrameAlignment;
     if (options.navigateToInterlacedFields)
-        flags |= 0x800;
+        flags |= timeline::TrackFlag::InterlacedFieldsAlignment;
     if (options.keepMpegClosedCaptions)
-        flags |= 0x2000;
+        flags |= timeline::TrackFlag::KeepMpegClosedCaptions;
     if (options.singleThreadModeMpeg2Encoder)
-        flags |= 0x4000;
+        flags |= timeline::TrackFlag::SingleThreadMpeg2Encoder;
     if (options.paddingOnMpegTs)
-        flags |= 0x8000;
+        flags |= timeline::TrackFlag::Mpeg2Padding;
     if (options.hintRtpOption1 == 1)
-        flags |= 0x80000;
+        flags |= timeline::TrackFlag::WriteRtpHintTracks;
     if (options.hintRtpOption1 == 0)
-        flags |= 0x100000;
+        flags |= timeline::TrackFlag::KeepRtpHintTracks;
     if (options.keepMpegTsInfo)
-        flags |= 0x200000;
+        flags |= timeline::TrackFlag::KeepMpeg2TsPids;
     return flags;
 }
 
@@ -162,8 +164,9 @@ void AddCompanionOutputs(KVN_TimeLine &timeline, const CMediaTypeChecker &probe,
         timeline.groups[0].tracks[0].clips.empty())
         return;
     const QString output = timeline.groups[0].output;
-    const QString source =
-        probe.GetFileType() == 20 ? probe.GetTimelineSourcePath() : timeline.groups[0].tracks[0].clips[0].src;
+    const QString source = probe.GetFileType() == media::FileType::TimelineProject
+                               ? probe.GetTimelineSourcePath()
+                               : timeline.groups[0].tracks[0].clips[0].src;
     for (int i = 0; i < probe.GetSideFileCount(); ++i) {
         const QString sideFile = probe.GetSideFilePath(i);
         // The model track is read afresh: appending may move the groups.
@@ -293,7 +296,7 @@ QString BuildJobText(KVN_TimeLines &root, const JobSettings &settings, IJobHost 
     };
     const auto &clips = root.timelines[0].groups[0].tracks[0].clips;
     const QString projectPath = clips.empty() ? QString() : clips[0].src;
-    if (settings.probe && settings.probe->GetFileType() == 20 && !projectPath.isEmpty()) {
+    if (settings.probe && settings.probe->GetFileType() == media::FileType::TimelineProject && !projectPath.isEmpty()) {
         CTimelinesXml reader;
         KVN_TimeLine project;
         if (reader.LoadFile(projectPath) == S_OK && reader.ReadTimeline(project) == S_OK) {

@@ -32,7 +32,7 @@ struct TrackFlagOptions
     bool keepMpegTsInfo = false;
 };
 
-// The track flag bits of every task; 0x400 only for an MP4 source whose video is H.264.
+// The track flag bits of every task; DisableFrameAlignment only for an MP4 source whose video is H.264.
 std::uint32_t GetTrackFlagsFromOptions(const TrackFlagOptions &options, std::int32_t sourceType, bool videoIsH264);
 
 // One media file of a timeline with its place on it (100-ns units).

@@ -1,5 +1,6 @@
 #include "editing/MarkerEditor.h"
 
+#include "timeline/CURActionAddFileToSlider.h"
 #include "timeline/CURActionClearAllMarkers.h"
 #include "timeline/CURActionIntervalAudioSilence.h"
 #include "timeline/CURActionIntervalKeepCut.h"
@@ -16,24 +17,10 @@ namespace editing {
 
 namespace {
 
-constexpr std::uint32_t kViewFlag = slider::MarkerBit::ViewFlag;
 constexpr std::uint32_t kCollapsed = slider::MarkerBit::Collapsed;
 // The steps the marker commands push are named after them.
 constexpr StepName kAddBeginMarker{"spl_add_marker_begin", "Add Begin Marker"};
 constexpr StepName kAddEndMarker{"spl_add_marker_end", "Add End Marker"};
-
-// Operation 91 held for a block of marker changes, so that the control redraws once.
-class RedrawLock
-{
-public:
-    explicit RedrawLock(ISliderControl &control) : m_control(control) { m_control.LockRedraw(true); }
-    ~RedrawLock() { m_control.LockRedraw(false); }
-    RedrawLock(const RedrawLock &) = delete;
-    RedrawLock &operator=(const RedrawLock &) = delete;
-
-private:
-    ISliderControl &m_control;
-};
 
 } // namespace
 
@@ -47,7 +34,7 @@ IActionBase *MarkerEditor::PushUndoAction(std::unique_ptr<IActionBase> action, i
 {
     if (!action)
         return nullptr;
-    CUndoRedoManager *manager = m_host.UndoManager(tab);
+    CUndoRedoManager *manager = history(tab);
     if (!manager)
         return nullptr;
     IActionBase *pushed = action.get();
@@ -64,13 +51,15 @@ void MarkerEditor::ExecuteAction(IActionBase *action)
 {
     if (!action)
         return;
+    beforeStep(*action, false);
     action->Do();
+    afterStep(*action, false);
     m_host.OnProjectChanged();
 }
 
 void MarkerEditor::Undo()
 {
-    CUndoRedoManager *manager = m_host.UndoManager(-1);
+    CUndoRedoManager *manager = history(-1);
     if (!manager)
         return;
     manager->Undo();
@@ -80,12 +69,121 @@ void MarkerEditor::Undo()
 
 void MarkerEditor::Redo()
 {
-    CUndoRedoManager *manager = m_host.UndoManager(-1);
+    CUndoRedoManager *manager = history(-1);
     if (!manager)
         return;
     manager->Redo();
     m_host.EnableUndoRedoItems(true, manager->GetIndex() != manager->GetCount());
     m_host.OnUndoHistoryChanged();
+}
+
+CUndoRedoManager *MarkerEditor::history(int tab)
+{
+    CUndoRedoManager *manager = m_host.UndoManager(tab);
+    if (manager)
+        manager->SetObserver(this);
+    return manager;
+}
+
+// ---- the view's follow-ups of a step ----
+
+void MarkerEditor::beforeStep(IActionBase &action, bool undo)
+{
+    m_context.collapseCutOut = m_host.IsCollapseCutOutIntervals();
+    m_context.innerKeepCuts = 0;
+    m_context.innerAdds = 0;
+    m_resumePlayer = false;
+    if (auto *files = dynamic_cast<CURActionAddFileToSlider *>(&action)) {
+        if (!undo)
+            SaveTimelineState(files->m_pBefore.get());
+        return;
+    }
+    ISliderControl *control = slider();
+    if (!control)
+        return;
+    // The player pauses while markers are added.
+    bool adds = false;
+    if (dynamic_cast<CURActionMarkerAdd *>(&action))
+        adds = !undo;
+    else if (auto *removal = dynamic_cast<CURActionMarkersRemove *>(&action))
+        adds = undo && undo::anyMarkerMissing(*control, removal->m_markers);
+    else if (auto *clear = dynamic_cast<CURActionClearAllMarkers *>(&action))
+        adds = undo && undo::anyMarkerMissing(*control, clear->m_markers);
+    if (adds && m_host.IsPlayerPlaying()) {
+        m_host.PausePlayer();
+        m_resumePlayer = true;
+    }
+}
+
+void MarkerEditor::afterStep(IActionBase &action, bool undo)
+{
+    if (auto *files = dynamic_cast<CURActionAddFileToSlider *>(&action)) {
+        m_host.OnTimelineFilesStep(*files);
+        return;
+    }
+    if (auto *keyFrame = dynamic_cast<CURActionKeyFrameCheckBox *>(&action)) {
+        m_host.SetMenuItemChecked(keyFrame->m_commandId, keyFrame->m_checked);
+        return;
+    }
+    if (!slider()) {
+        if (m_resumePlayer)
+            m_host.RunPlayer();
+        return;
+    }
+    // Steps run inside the step: keep/cut steps of a marker addition, markers added back by an undo.
+    if (m_context.innerKeepCuts > 0) {
+        m_host.UpdateSelectionLabel();
+        m_host.OnProjectChanged();
+    }
+    if (m_context.innerAdds > 0 && !dynamic_cast<CURActionMarkerAdd *>(&action))
+        afterMarkersAdded(m_resumePlayer);
+    afterTimelineStep(action, undo);
+}
+
+void MarkerEditor::afterMarkersAdded(bool resume)
+{
+    m_host.UpdateSelectionFields(false);
+    TakeCurrentPair();
+    m_host.UpdateMarkerTimeFields();
+    if (resume)
+        m_host.RunPlayer();
+    m_host.UpdateRemoveMarkersState();
+    slider()->Refresh();
+}
+
+void MarkerEditor::afterTimelineStep(IActionBase &action, bool undo)
+{
+    ISliderControl &control = *slider();
+    if (dynamic_cast<CURActionMarkerAdd *>(&action)) {
+        afterMarkersAdded(m_resumePlayer);
+    } else if (dynamic_cast<CURActionIntervalKeepCut *>(&action) ||
+               dynamic_cast<CURActionIntervalAudioSilence *>(&action)) {
+        m_host.UpdateSelectionLabel();
+    } else if (dynamic_cast<CURActionMarkersRemove *>(&action)) {
+        if (undo) {
+            m_host.UpdateMarkerTimeFields();
+            return;
+        }
+        m_host.UpdateRemoveMarkersState();
+        m_host.UpdateSelectionFields(false);
+        TakeCurrentPair();
+        m_host.UpdateMarkerTimeFields();
+        seekToPosition(control.GetPosition());
+    } else if (dynamic_cast<CURActionClearAllMarkers *>(&action)) {
+        UpdateCurrentPairFromPosition();
+        m_host.UpdateSelectionFields(false);
+        m_host.UpdateMarkerTimeFields();
+    } else if (dynamic_cast<CURActionIntervalsInvert *>(&action)) {
+        m_host.UpdateRemoveMarkersState();
+        m_host.UpdateSelectionFields(false);
+        UpdateCurrentPairFromPosition();
+        m_host.UpdateMarkerTimeFields();
+    } else if (auto *move = dynamic_cast<CURActionMarkerMove *>(&action)) {
+        if (move->m_moved) {
+            TakeCurrentPair();
+            m_host.UpdateSelectionFields(false);
+        }
+    }
 }
 
 void MarkerEditor::SaveTimelineState(TimelineState *state) const
@@ -105,7 +203,7 @@ void MarkerEditor::SaveTimelineState(TimelineState *state) const
 bool MarkerEditor::readMarker(std::int32_t number, SliderMarkerInfo &info) const
 {
     info = SliderMarkerInfo{};
-    return slider() && number >= 0 && SUCCEEDED(slider()->GetMarker(number, info));
+    return slider() && undo::readMarker(*slider(), number, info);
 }
 
 bool MarkerEditor::selectedInterval(SliderIntervalInfo &interval) const
@@ -125,19 +223,8 @@ std::int32_t MarkerEditor::markerState(std::int32_t number) const
 
 std::vector<SliderMarkerInfo> MarkerEditor::ReadMarkers(bool onlySelected) const
 {
-    std::vector<SliderMarkerInfo> markers;
     ISliderControl *control = slider();
-    if (!control)
-        return markers;
-    markers.reserve(static_cast<std::size_t>(std::max(control->GetMarkerCount(), 0)));
-    for (std::int32_t i = 0; i < control->GetMarkerCount(); ++i) {
-        SliderMarkerInfo info;
-        if (FAILED(control->GetMarker(i, info)))
-            continue;
-        if (!onlySelected || info.selected == 1)
-            markers.push_back(info);
-    }
-    return markers;
+    return control ? undo::readMarkers(*control, onlySelected) : std::vector<SliderMarkerInfo>{};
 }
 
 std::int64_t MarkerEditor::correct(std::int64_t time)
@@ -148,64 +235,26 @@ std::int64_t MarkerEditor::correct(std::int64_t time)
 
 void MarkerEditor::setMarkerState(std::int32_t number, std::int32_t state, int viewFlag)
 {
-    SliderMarkerInfo info;
-    if (!readMarker(number, info))
-        return;
-    (void)slider()->RemoveMarker(info.timelineTime);
-    info.state = state;
-    if (viewFlag == 1)
-        info.flags |= kViewFlag;
-    else if (viewFlag == 0)
-        info.flags &= ~kViewFlag;
-    (void)slider()->AddMarkerRecord(info);
+    if (ISliderControl *control = slider())
+        undo::setMarkerState(*control, number, state, viewFlag);
 }
 
 void MarkerEditor::setMarkerViewFlag(std::int32_t number, bool on)
 {
-    SliderMarkerInfo info;
-    if (readMarker(number, info))
-        setMarkerState(number, info.state, on ? 1 : 0);
-}
-
-void MarkerEditor::restoreSnapshotMarkers(const TimelineState &state)
-{
-    ISliderControl &control = *slider();
-    RedrawLock lock(control);
-    for (const SliderMarkerInfo &info : state.markers) {
-        (void)control.RemoveMarker(info.timelineTime);
-        (void)control.AddMarkerRecord(info);
-    }
-}
-
-void MarkerEditor::replaceAllMarkers(const std::vector<SliderMarkerInfo> &markers)
-{
-    ISliderControl &control = *slider();
-    RedrawLock lock(control);
-    while (control.GetMarkerCount() > 0) {
-        SliderMarkerInfo last;
-        if (!readMarker(control.GetMarkerCount() - 1, last) || FAILED(control.RemoveMarker(last.timelineTime)))
-            break;
-    }
-    for (const SliderMarkerInfo &info : markers)
-        (void)control.AddMarkerRecord(info);
+    if (ISliderControl *control = slider())
+        undo::setMarkerViewFlag(*control, number, on);
 }
 
 CURActionIntervalKeepCut *MarkerEditor::pushKeepCut(std::int32_t interval, bool keep, std::uint32_t flags,
                                                     StepName command)
 {
-    auto action = std::make_unique<CURActionIntervalKeepCut>(m_host.EditingView(), interval,
+    auto action = std::make_unique<CURActionIntervalKeepCut>(slider(), interval,
                                                              static_cast<std::uint8_t>(keep ? 1 : 0), flags);
     if (command.key)
         action->SetCommandName(command.key, command.text);
     auto *pushed = static_cast<CURActionIntervalKeepCut *>(PushUndoAction(std::move(action)));
     ExecuteAction(pushed);
     return pushed;
-}
-
-void MarkerEditor::runInnerKeepCut(std::int32_t interval, bool keep, std::uint32_t flags)
-{
-    CURActionIntervalKeepCut action(m_host.EditingView(), interval, static_cast<std::uint8_t>(keep ? 1 : 0), flags);
-    ExecuteAction(&action);
 }
 
 void MarkerEditor::finishWithAfterState(CURActionIntervalKeepCut *action)
@@ -219,23 +268,8 @@ void MarkerEditor::finishWithAfterState(CURActionIntervalKeepCut *action)
 
 void MarkerEditor::pushMarkerAdd(std::int64_t time, bool end)
 {
-    auto action = std::make_unique<CURActionMarkerAdd>(m_host.EditingView(), time, m_kind, end ? 1 : 0);
+    auto action = std::make_unique<CURActionMarkerAdd>(slider(), &m_context, time, m_context.kind, end ? 1 : 0);
     ExecuteAction(PushUndoAction(std::move(action)));
-}
-
-void MarkerEditor::runInnerMarkerAdd(const SliderMarkerInfo &saved)
-{
-    CURActionMarkerAdd action(m_host.EditingView(), saved.sourceTime, m_kind, 0);
-    action.m_markerId = saved.timelineTime;
-    action.Do();
-}
-
-void MarkerEditor::addBackMissingMarkers(ISliderControl &control, const std::vector<SliderMarkerInfo> &saved)
-{
-    for (const SliderMarkerInfo &marker : saved) {
-        if (control.FindMarker(marker.timelineTime) < 0)
-            runInnerMarkerAdd(marker);
-    }
 }
 
 // ---- the position of a new marker ----
@@ -297,7 +331,7 @@ void MarkerEditor::AddBeginMarker()
     const std::int64_t p = markerPosition();
     SliderIntervalInfo s;
     control.GetSelectedInterval(s);
-    const bool cut = m_kind == slider::MarkersCut;
+    const bool cut = m_context.kind == slider::MarkersCut;
     const std::int32_t n = s.number;
 
     if (cut && !s.kept) {
@@ -321,7 +355,7 @@ void MarkerEditor::AddBeginMarker()
             return;
         if (n >= 0) {
             setMarkerViewFlag(n, true);
-            readMarker(n, m_remembered);
+            readMarker(n, m_context.remembered);
         }
         if (n + 1 == control.GetMarkerCount() - 1 && markerState(lastMarker()) == 0)
             setMarkerState(lastMarker(), 1, 1);
@@ -361,7 +395,7 @@ void MarkerEditor::AddEndMarker()
     const std::int64_t p = markerPosition();
     SliderIntervalInfo s;
     control.GetSelectedInterval(s);
-    const bool cut = m_kind == slider::MarkersCut;
+    const bool cut = m_context.kind == slider::MarkersCut;
     const std::int32_t n = s.number;
 
     bool done = true;
@@ -379,7 +413,7 @@ void MarkerEditor::AddEndMarker()
         // The state words change without an action of their own.
         if (n >= 0) {
             setMarkerState(n + 1, 1, 1);
-            readMarker(n + 1, m_remembered);
+            readMarker(n + 1, m_context.remembered);
         }
         setMarkerViewFlag(0, true);
         m_host.UpdateSelectionFields(false);
@@ -402,145 +436,6 @@ void MarkerEditor::AddEndMarker()
     }
     if (suspend)
         m_host.SetCollapseCutOutIntervals(true);
-}
-
-void MarkerEditor::ApplyMarkerAdd(CURActionMarkerAdd &action)
-{
-    ISliderControl *control = slider();
-    if (!control)
-        return;
-    if (action.m_direction == 1) {
-        (void)control->RemoveMarker(action.m_markerId);
-        restoreSnapshotMarkers(*action.m_pBefore);
-        markerAddCommonEnd(false);
-        return;
-    }
-    const bool resume = m_host.IsPlayerPlaying();
-    if (resume)
-        m_host.PausePlayer();
-    const std::int64_t placed = control->AddMarkerAt(action.m_time);
-    if (placed != -1) {
-        if (action.m_markerId == -1) {
-            action.m_markerId = placed;
-        } else if (placed != action.m_markerId) {
-            const std::int32_t n = control->FindMarker(placed);
-            if (n >= 0)
-                (void)control->SetMarkerFields(n, &action.m_markerId, nullptr, nullptr, nullptr, nullptr);
-        }
-    }
-    applyMarkerAddTable(action);
-    markerAddCommonEnd(resume);
-}
-
-void MarkerEditor::applyMarkerAddTable(CURActionMarkerAdd &action)
-{
-    ISliderControl &control = *slider();
-    // The interval left of the new marker, numbered as in the snapshot before it.
-    const std::vector<SliderMarkerInfo> &saved = action.m_pBefore->markers;
-    std::int32_t i = static_cast<std::int32_t>(saved.size());
-    for (std::size_t k = 0; k < saved.size(); ++k) {
-        if (saved[k].sourceTime > action.m_time) {
-            i = static_cast<std::int32_t>(k) - 1;
-            break;
-        }
-    }
-    SliderIntervalInfo interval;
-    if (FAILED(control.GetInterval(i, interval)))
-        return;
-    const std::int32_t n = interval.number;
-    const bool isLast = control.GetIntervalCount() - 1 == n;
-    const bool end = action.m_endFlag != 0;
-    const bool keepKind = action.m_markersMode == slider::MarkersKeep;
-    const std::uint32_t flags = interval.flags;
-    const bool collapse = m_host.IsCollapseCutOutIntervals();
-    const auto count = [&] { return control.GetMarkerCount(); };
-
-    if (!end && !keepKind) {
-        if (!interval.kept) {
-            if (n == 0 && markerState(0) == 0)
-                setMarkerState(0, 1, 0);
-        } else {
-            runInnerKeepCut(n + 1, false, flags);
-        }
-        if (isLast && markerState(lastMarker()) == 0)
-            setMarkerState(lastMarker(), 1, 1);
-        if (collapse && !(n >= 0 && count() <= n + 2)) {
-            SliderMarkerInfo next;
-            if (readMarker(n + 2, next) && next.timelineTime == m_remembered.timelineTime && next.state == 1) {
-                SliderMarkerInfo start;
-                if (readMarker(n + 1, start)) {
-                    const std::uint32_t collapsed = start.flags | kCollapsed;
-                    (void)control.SetMarkerFields(n + 1, nullptr, nullptr, nullptr, nullptr, &collapsed);
-                }
-                setMarkerState(n, 0, -1);
-                setMarkerState(n + 1, 1, -1);
-                control.Refresh();
-            }
-        }
-        if (n + 1 >= 0 && n + 1 < count())
-            readMarker(n + 1, m_remembered);
-    } else if (!end && keepKind) {
-        if (!interval.kept) {
-            runInnerKeepCut(n + 1, true, flags);
-        } else if (n == 0) {
-            runInnerKeepCut(0, false, flags);
-            setMarkerViewFlag(0, false);
-        }
-        if (isLast && markerState(lastMarker()) == 1)
-            setMarkerState(lastMarker(), 0, 1);
-    } else if (end && !keepKind) {
-        if (!interval.kept) {
-            runInnerKeepCut(n + 1, true, flags);
-        } else if (n == 0) {
-            runInnerKeepCut(0, false, flags);
-            setMarkerViewFlag(0, true);
-        }
-        if (isLast && markerState(lastMarker()) == 1)
-            setMarkerState(lastMarker(), 0, 0);
-        bool rememberNext = true;
-        if (collapse) {
-            if (n < 0 || count() <= n + 2) {
-                if (n >= 0 && n < count())
-                    readMarker(n, m_remembered);
-                rememberNext = false;
-            } else {
-                SliderMarkerInfo start;
-                if (readMarker(n, start) && start.timelineTime == m_remembered.timelineTime && start.state == 0) {
-                    const std::uint32_t collapsed = start.flags | kCollapsed;
-                    (void)control.SetMarkerFields(n, nullptr, nullptr, nullptr, nullptr, &collapsed);
-                    setMarkerState(n + 2, 0, -1);
-                    setMarkerState(n, 1, -1);
-                    control.Refresh();
-                }
-            }
-        }
-        if (rememberNext && n + 1 >= 0 && n + 1 < count())
-            readMarker(n + 1, m_remembered);
-    } else {
-        if (!interval.kept) {
-            if (n == 0) {
-                runInnerKeepCut(0, true, flags);
-                setMarkerViewFlag(0, true);
-            }
-        } else {
-            runInnerKeepCut(n + 1, false, flags);
-        }
-        if (isLast && markerState(lastMarker()) == 0)
-            setMarkerState(lastMarker(), 1, 0);
-    }
-}
-
-void MarkerEditor::markerAddCommonEnd(bool resume)
-{
-    ISliderControl &control = *slider();
-    control.SetPosition(control.GetPosition());
-    m_host.UpdateSelectionFields(false);
-    TakeCurrentPair();
-    m_host.UpdateMarkerTimeFields();
-    if (resume)
-        m_host.RunPlayer();
-    m_host.UpdateRemoveMarkersState();
-    control.Refresh();
 }
 
 // ---- keep and cut ----
@@ -578,27 +473,6 @@ void MarkerEditor::CutOutPreviousFragment()
     pushKeepCut(previous.number, false, previous.flags, {"spl_cut_out_prev_fragment", "Cut Out Previous Fragment"});
 }
 
-void MarkerEditor::ApplyIntervalKeepCut(CURActionIntervalKeepCut &action)
-{
-    ISliderControl *control = slider();
-    if (!control)
-        return;
-    const bool forward = action.m_direction == 0;
-    const bool keep = forward ? action.m_keep != 0 : action.m_keep == 0;
-    if (keep) {
-        control->KeepInterval(action.m_intervalIndex);
-        (void)control->SetIntervalAudioSilence(action.m_intervalIndex, (action.m_intervalFlags & 1) != 0);
-    } else {
-        control->CutInterval(action.m_intervalIndex);
-    }
-    if (!forward)
-        restoreSnapshotMarkers(*action.m_pBefore);
-    else if (action.m_hasAfterState)
-        restoreSnapshotMarkers(*action.m_pAfter);
-    control->Refresh();
-    m_host.UpdateSelectionLabel();
-}
-
 // ---- removing markers ----
 
 void MarkerEditor::RemoveMarkers()
@@ -608,7 +482,7 @@ void MarkerEditor::RemoveMarkers()
     std::vector<SliderMarkerInfo> selected = ReadMarkers(true);
     if (selected.empty())
         return;
-    auto action = std::make_unique<CURActionMarkersRemove>(m_host.EditingView(), std::move(selected));
+    auto action = std::make_unique<CURActionMarkersRemove>(slider(), &m_context, std::move(selected));
     auto *pushed = static_cast<CURActionMarkersRemove *>(PushUndoAction(std::move(action)));
     if (!pushed)
         return;
@@ -617,90 +491,14 @@ void MarkerEditor::RemoveMarkers()
     pushed->m_hasAfterState = 1;
 }
 
-void MarkerEditor::ApplyMarkersRemove(CURActionMarkersRemove &action)
-{
-    ISliderControl *control = slider();
-    if (!control)
-        return;
-    if (action.m_direction == 0) {
-        control->RemoveSelectedMarkers();
-        control->Refresh();
-        m_host.UpdateRemoveMarkersState();
-        m_host.UpdateSelectionFields(false);
-        TakeCurrentPair();
-        m_host.UpdateMarkerTimeFields();
-        seekToPosition(control->GetPosition());
-        if (action.m_hasAfterState)
-            replaceAllMarkers(action.m_pAfter->markers);
-    } else {
-        {
-            RedrawLock lock(*control);
-            addBackMissingMarkers(*control, action.m_markers);
-        }
-        for (const SliderMarkerInfo &removed : action.m_markers) {
-            const std::int32_t n = control->FindMarker(removed.timelineTime);
-            if (n < 0)
-                continue;
-            if (removed.state != 0)
-                control->KeepInterval(n);
-            else
-                control->CutInterval(n);
-        }
-        m_host.UpdateMarkerTimeFields();
-        // The snapshot puts back every marker with its flags, the intervals' kept state among them.
-        replaceAllMarkers(action.m_pBefore->markers);
-    }
-    control->Refresh();
-}
-
 // ---- clear all ----
 
 void MarkerEditor::ClearAllMarkers()
 {
     if (!ready())
         return;
-    auto action = std::make_unique<CURActionClearAllMarkers>(m_host.EditingWindow(), ReadMarkers(false));
+    auto action = std::make_unique<CURActionClearAllMarkers>(slider(), &m_context, ReadMarkers(false));
     ExecuteAction(PushUndoAction(std::move(action)));
-}
-
-void MarkerEditor::ApplyClearAllMarkers(CURActionClearAllMarkers &action)
-{
-    ISliderControl *control = slider();
-    if (!control)
-        return;
-    if (action.m_direction == 0) {
-        control->RemoveAllMarkers();
-        control->SetPosition(control->GetPosition());
-    } else {
-        std::int64_t firstTime = -1;
-        std::int64_t lastTime = -1;
-        {
-            RedrawLock lock(*control);
-            addBackMissingMarkers(*control, action.m_markers);
-            for (const SliderMarkerInfo &saved : action.m_markers) {
-                const std::int32_t n = control->FindMarker(saved.timelineTime);
-                if (n < 0)
-                    continue;
-                // The flags go back with the state word: they hold the interval's kept state.
-                (void)control->SetMarkerFields(n, nullptr, nullptr, nullptr, &saved.state, &saved.flags);
-                if (n == 0)
-                    firstTime = saved.sourceTime;
-                if (n == control->GetMarkerCount() - 1)
-                    lastTime = saved.sourceTime;
-            }
-            std::int32_t first = 0;
-            if (firstTime >= 0)
-                (void)control->MoveMarker(first, control->ToTimelineTime(firstTime));
-            std::int32_t last = control->GetMarkerCount() - 1;
-            if (lastTime >= 0 && last >= 0)
-                (void)control->MoveMarker(last, control->ToTimelineTime(lastTime));
-        }
-    }
-    control->Refresh();
-    control->SetPosition(control->GetPosition());
-    UpdateCurrentPairFromPosition();
-    m_host.UpdateSelectionFields(false);
-    m_host.UpdateMarkerTimeFields();
 }
 
 // ---- invert ----
@@ -709,28 +507,9 @@ void MarkerEditor::InvertFragments()
 {
     if (!ready())
         return;
-    auto action = std::make_unique<CURActionIntervalsInvert>(m_host.EditingWindow());
+    auto action = std::make_unique<CURActionIntervalsInvert>(slider());
     action->m_markers = ReadMarkers(false);
     ExecuteAction(PushUndoAction(std::move(action)));
-}
-
-void MarkerEditor::ApplyIntervalsInvert(CURActionIntervalsInvert &action)
-{
-    ISliderControl *control = slider();
-    if (!control)
-        return;
-    if (action.m_direction == 0) {
-        control->InvertIntervals();
-    } else {
-        RedrawLock lock(*control);
-        control->RemoveAllIntervals();
-        for (const SliderMarkerInfo &saved : action.m_markers)
-            (void)control->AddMarkerRecord(saved);
-    }
-    m_host.UpdateRemoveMarkersState();
-    m_host.UpdateSelectionFields(false);
-    UpdateCurrentPairFromPosition();
-    m_host.UpdateMarkerTimeFields();
 }
 
 // ---- audio silence ----
@@ -742,7 +521,7 @@ void MarkerEditor::SetAudioSilence()
         return;
     if (s.number < 0)
         return;
-    auto action = std::make_unique<CURActionIntervalAudioSilence>(m_host.EditingWindow());
+    auto action = std::make_unique<CURActionIntervalAudioSilence>(slider());
     action->m_intervalIndex = s.number;
     action->m_kept = s.kept;
     action->m_intervalFlags = s.flags;
@@ -750,69 +529,21 @@ void MarkerEditor::SetAudioSilence()
     slider()->Refresh();
 }
 
-void MarkerEditor::ApplyIntervalAudioSilence(CURActionIntervalAudioSilence &action)
-{
-    ISliderControl *control = slider();
-    if (!control)
-        return;
-    const bool forward = action.m_direction == 0;
-    const std::int32_t n = action.m_intervalIndex;
-    if (action.m_intervalFlags & 1) {
-        (void)control->SetIntervalAudioSilence(n, !forward);
-    } else if (forward) {
-        (void)control->SetIntervalAudioSilence(n, true);
-    } else {
-        (void)control->SetIntervalAudioSilence(n, false);
-        if (action.m_kept)
-            control->KeepInterval(n);
-        else
-            control->CutInterval(n);
-        control->Refresh();
-    }
-    m_host.UpdateSelectionLabel();
-}
-
 // ---- moves and switches ----
-
-void MarkerEditor::ApplyMarkerMove(CURActionMarkerMove &action)
-{
-    ISliderControl *control = slider();
-    if (!control)
-        return;
-    const bool undo = action.m_direction == 1;
-    // The marker sits where the other direction left it; the recorded time is the fallback.
-    std::int32_t n = control->FindMarker(undo ? action.m_newTime : action.m_oldTime);
-    if (n < 0)
-        n = control->FindMarker(action.m_markerId);
-    if (n < 0)
-        return;
-    if (FAILED(control->MoveMarker(n, undo ? action.m_oldTime : action.m_newTime)))
-        return;
-    const std::int32_t selected = 1;
-    (void)control->SetMarkerFields(n, nullptr, nullptr, &selected, nullptr, nullptr);
-    TakeCurrentPair();
-    m_host.UpdateSelectionFields(false);
-}
 
 void MarkerEditor::SwitchKeyFramePositioning(unsigned command)
 {
-    auto action = std::make_unique<CURActionKeyFrameCheckBox>(m_host.EditingWindow());
+    auto action = std::make_unique<CURActionKeyFrameCheckBox>();
     action->m_commandId = command;
     action->m_previousState = m_host.IsMenuItemChecked(command) ? 1 : 0;
     ExecuteAction(PushUndoAction(std::move(action)));
 }
 
-void MarkerEditor::ApplyKeyFrameCheckBox(CURActionKeyFrameCheckBox &action)
-{
-    const bool previous = action.m_previousState != 0;
-    m_host.SetMenuItemChecked(action.m_commandId, action.m_direction == 0 ? !previous : previous);
-}
-
 void MarkerEditor::SetMarkerKind(std::int32_t kind)
 {
     kind = kind == slider::MarkersKeep ? slider::MarkersKeep : slider::MarkersCut;
-    const bool changed = kind != m_kind;
-    m_kind = kind;
+    const bool changed = kind != m_context.kind;
+    m_context.kind = kind;
     if (ISliderControl *control = slider())
         control->SetMarkersType(kind);
     m_host.ShowMarkerKind(kind);

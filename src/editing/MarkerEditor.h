@@ -1,8 +1,10 @@
 #pragma once
 
 #include "components/slider/SliderApi.h"
+#include "timeline/CUndoRedoManager.h"
 #include "timeline/SliderMarkerInfo.h"
 #include "timeline/TimelineState.h"
+#include "timeline/UndoActionSupport.h"
 
 #include <QStringList>
 
@@ -10,9 +12,7 @@
 #include <memory>
 #include <vector>
 
-class CUndoRedoManager;
 class IActionBase;
-class IEditingView;
 class CURActionAddFileToSlider;
 class CURActionClearAllMarkers;
 class CURActionIntervalAudioSilence;
@@ -25,9 +25,6 @@ class CURActionMarkersRemove;
 
 namespace platform::graph {
 class IModuleConfig;
-}
-namespace platform::ui {
-class Window;
 }
 
 namespace editing {
@@ -45,9 +42,6 @@ public:
     virtual bool HasSource() const = 0;
     // The undo manager of a tab (-1 the active one); null when the tab has none.
     virtual CUndoRedoManager *UndoManager(int tab) = 0;
-    // The view the actions apply through, as the view and as its window.
-    virtual IEditingView *EditingView() = 0;
-    virtual platform::ui::Window *EditingWindow() = 0;
     // An action changed the timeline: the project backup is written and the project marked modified.
     virtual void OnProjectChanged() = 0;
     // The history changed: the history list is refreshed.
@@ -56,6 +50,9 @@ public:
     virtual void EnableUndoRedoItems(bool undo, bool redo) = 0;
     // The media-file path of each clip of the active timeline, for snapshots.
     virtual QStringList TimelineClipPaths() const = 0;
+    // A files step was done or undone (its direction says which): the tab and the player take the
+    // timeline it names.
+    virtual void OnTimelineFilesStep(CURActionAddFileToSlider &action) { (void)action; }
 
     // Options and menu check marks.
     virtual bool IsCollapseCutOutIntervals() const = 0;
@@ -107,10 +104,11 @@ struct TimeRange
 };
 
 // The marker and interval edits of the timeline being edited, each an undo action on the active
-// tab's history; the apply methods the actions call; the selection and navigation steps; the
-// removal of time ranges. Holds the view's marker state (current pair, remembered marker, marker
+// tab's history that changes the timeline control itself; the view's follow-ups after every step
+// the editor runs and every Undo or Redo step a history tells it of; the selection and navigation steps; the removal of time
+// ranges. Holds the view's marker state (current pair, the marker steps' shared context, marker
 // being moved, jump position). GUI thread.
-class MarkerEditor
+class MarkerEditor final : public IUndoStepObserver
 {
 public:
     explicit MarkerEditor(IMarkerEditorHost &host);
@@ -122,10 +120,13 @@ public:
     // Pushes on the tab's history (-1 the active tab); the action is deleted when refused. Returns
     // the pushed action (owned by the history), null when refused.
     IActionBase *PushUndoAction(std::unique_ptr<IActionBase> action, int tab = -1);
-    // Runs an action forwards; the project is marked changed.
+    // Runs an action forwards with the view's follow-ups; the project is marked changed.
     void ExecuteAction(IActionBase *action);
     void Undo();
     void Redo();
+    // IUndoStepObserver: the view follows each step a history takes.
+    void OnStepStarting(IActionBase &action, bool undo) override { beforeStep(action, undo); }
+    void OnStepDone(IActionBase &action, bool undo) override { afterStep(action, undo); }
     void SaveTimelineState(TimelineState *state) const;
 
     // ---- commands ----
@@ -142,19 +143,9 @@ public:
     // Kind of new markers (0 Cut, 1 Keep); inverts the fragments as an action of its own when the
     // kind changed and a source is loaded.
     void SetMarkerKind(std::int32_t kind);
-    std::int32_t GetMarkerKind() const { return m_kind; }
+    std::int32_t GetMarkerKind() const { return m_context.kind; }
     // The key-frame positioning switch (32902 slider, 32903 markers) flipped as an action.
     void SwitchKeyFramePositioning(unsigned command);
-
-    // ---- apply methods of the actions ----
-    void ApplyMarkerAdd(CURActionMarkerAdd &action);
-    void ApplyIntervalKeepCut(CURActionIntervalKeepCut &action);
-    void ApplyMarkersRemove(CURActionMarkersRemove &action);
-    void ApplyClearAllMarkers(CURActionClearAllMarkers &action);
-    void ApplyIntervalsInvert(CURActionIntervalsInvert &action);
-    void ApplyIntervalAudioSilence(CURActionIntervalAudioSilence &action);
-    void ApplyMarkerMove(CURActionMarkerMove &action);
-    void ApplyKeyFrameCheckBox(CURActionKeyFrameCheckBox &action);
 
     // ---- selection and navigation ----
     // Every marker, or only the selected ones, in the control's order.
@@ -196,11 +187,12 @@ public:
     std::int32_t m_movedMarker = -1;
     std::int64_t m_jumpPosition = -1;
     bool m_beginMarker = false;
-    SliderMarkerInfo m_remembered;
 
 private:
     ISliderControl *slider() const { return m_host.Slider(); }
     bool ready() const { return slider() && m_host.HasSource(); }
+    // The host's history of a tab, told to report its steps to the editor.
+    CUndoRedoManager *history(int tab);
     std::int64_t correct(std::int64_t time);
     std::int64_t markerPosition();
     bool readMarker(std::int32_t number, SliderMarkerInfo &info) const;
@@ -212,22 +204,19 @@ private:
     // Re-adds marker `number` with the new state word and bit 0x20 set (1), cleared (0) or kept (-1).
     void setMarkerState(std::int32_t number, std::int32_t state, int viewFlag);
     void setMarkerViewFlag(std::int32_t number, bool on);
-    void restoreSnapshotMarkers(const TimelineState &state);
-    void replaceAllMarkers(const std::vector<SliderMarkerInfo> &markers);
+    // Around every step the editor runs or a history takes: the context is made ready and the player paused where the
+    // step adds markers; afterwards the view follows the changed timeline.
+    void beforeStep(IActionBase &action, bool undo);
+    void afterStep(IActionBase &action, bool undo);
+    void afterTimelineStep(IActionBase &action, bool undo);
+    // What the view does after markers were added: fields, current pair, removal state, redraw.
+    void afterMarkersAdded(bool resume);
     // Pushes and runs a keep/cut step, named after the command when one is given; null when the
     // push was refused.
     CURActionIntervalKeepCut *pushKeepCut(std::int32_t interval, bool keep, std::uint32_t flags,
                                           StepName command = {});
-    void runInnerKeepCut(std::int32_t interval, bool keep, std::uint32_t flags);
     void finishWithAfterState(CURActionIntervalKeepCut *action);
     void pushMarkerAdd(std::int64_t time, bool end);
-    // A marker added back by the undo of a removal, run without a push.
-    void runInnerMarkerAdd(const SliderMarkerInfo &saved);
-    // Adds back, each without a push, the saved markers the control no longer holds.
-    void addBackMissingMarkers(ISliderControl &control, const std::vector<SliderMarkerInfo> &saved);
-    void applyMarkerAddTable(CURActionMarkerAdd &action);
-    void markerAddCommonEnd(bool resume);
-    void afterMarkersRestored();
     bool configTime(const GUID &parameter, std::int64_t &time) const;
     void setSnapping(bool on);
     std::int64_t nextKeyFrame(std::int64_t position) const;
@@ -236,7 +225,8 @@ private:
     void seekToPosition(std::int64_t time);
 
     IMarkerEditorHost &m_host;
-    std::int32_t m_kind = slider::MarkersCut;
+    MarkerEditContext m_context;
+    bool m_resumePlayer = false; // the step being run paused the player
     std::int64_t m_playbackLength = -1;
 };
 

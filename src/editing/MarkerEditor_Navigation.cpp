@@ -123,7 +123,7 @@ void MarkerEditor::MoveMarkerTo(std::int32_t marker, std::int64_t time)
     if (!readMarker(marker, info))
         return;
     const bool wasFirst = marker == m_pair[0];
-    PushUndoAction(std::make_unique<CURActionMarkerMove>(m_host.EditingWindow(), info.timelineTime,
+    PushUndoAction(std::make_unique<CURActionMarkerMove>(slider(), info.timelineTime,
                                                          info.sourceTime, time));
     std::int32_t moved = marker;
     if (FAILED(control.MoveMarker(moved, time)))

@@ -4,7 +4,9 @@
 #include "core/InterfaceLanguage.h"
 #include "media/CMediaTypeChecker.h"
 #include "media/MediaSubtypes.h"
+#include "media/ProbeIds.h"
 #include "platform/graph/MediaType.h"
+#include "timeline/TimelineCodes.h"
 
 namespace editing {
 
@@ -106,13 +108,13 @@ void addPerStreamEntries(FilterBuilder &builder, const CMediaTypeChecker &probe,
         const QString key = GuidToString(subtype);
         if (IsH264Subtype(subtype))
             builder.addPerKey(key, QStringLiteral("H264 Video Elementary Stream (*.h264)"), QStringLiteral("*.h264"),
-                              10, 0, j, 2);
+                              timeline::OutType::AvcVes, 0, j, 2);
         else if (IsMpeg2Subtype(subtype))
-            builder.addPerKey(key, QStringLiteral("MPEG-2 Video Elementary Stream (*.ves)"), QStringLiteral("*.ves"), 6,
-                              0, j, 2);
+            builder.addPerKey(key, QStringLiteral("MPEG-2 Video Elementary Stream (*.ves)"), QStringLiteral("*.ves"),
+                              timeline::OutType::MpgVes, 0, j, 2);
         else if (IsMpeg1Subtype(subtype))
-            builder.addPerKey(key, QStringLiteral("MPEG-1 Video Elementary Stream (*.ves)"), QStringLiteral("*.ves"), 8,
-                              0, j, 2);
+            builder.addPerKey(key, QStringLiteral("MPEG-1 Video Elementary Stream (*.ves)"), QStringLiteral("*.ves"),
+                              timeline::OutType::Mpg1Ves, 0, j, 2);
     }
     const QString audioOnly = GetLocalizedString(QStringLiteral("spl_audio_only_files"), QStringLiteral("Audio Only"));
     for (int j = 0; j < probe.GetAudioStreamCount(); ++j) {
@@ -154,59 +156,59 @@ QString BuildSaveFilterString(const CMediaTypeChecker &probe, const QString &sou
     const QString ownPattern = QStringLiteral("*.") + x;
     bool perStream = true;
     switch (probe.GetFileType()) {
-    case 1:
-        builder.addWhole(ownDescription, ownPattern, 0);
-        builder.addWhole(QStringLiteral("ASF Files (*.asf)"), QStringLiteral("*.asf"), 2);
+    case media::FileType::Avi:
+        builder.addWhole(ownDescription, ownPattern, timeline::OutType::None);
+        builder.addWhole(QStringLiteral("ASF Files (*.asf)"), QStringLiteral("*.asf"), timeline::OutType::Asf);
         break;
-    case 14:
-        builder.addWhole(ownDescription, ownPattern, 0);
-        builder.addWhole(QStringLiteral("MP4 Files (*.mp4)"), QStringLiteral("*.mp4"), 12);
-        builder.addWhole(QStringLiteral("MKV Files (*.mkv)"), QStringLiteral("*.mkv"), 11);
-        builder.addWhole(QStringLiteral("ASF Files (*.asf)"), QStringLiteral("*.asf"), 2);
+    case media::FileType::Flv:
+        builder.addWhole(ownDescription, ownPattern, timeline::OutType::None);
+        builder.addWhole(QStringLiteral("MP4 Files (*.mp4)"), QStringLiteral("*.mp4"), timeline::OutType::Mp4);
+        builder.addWhole(QStringLiteral("MKV Files (*.mkv)"), QStringLiteral("*.mkv"), timeline::OutType::Matroska);
+        builder.addWhole(QStringLiteral("ASF Files (*.asf)"), QStringLiteral("*.asf"), timeline::OutType::Asf);
         break;
-    case 7:
-        builder.addNamed("MPEG-1 System Stream (*.%1)", x, 7);
+    case media::FileType::Mpeg1System:
+        builder.addNamed("MPEG-1 System Stream (*.%1)", x, timeline::OutType::Mpg1Sys);
         break;
-    case 8:
-        builder.addNamed("MPEG-1 System Stream (*.%1)", QStringLiteral("mpg"), 7);
-        builder.addNamed("MPEG-1 Video Elementary Stream (*.%1)", x, 0);
+    case media::FileType::Mpeg1Video:
+        builder.addNamed("MPEG-1 System Stream (*.%1)", QStringLiteral("mpg"), timeline::OutType::Mpg1Sys);
+        builder.addNamed("MPEG-1 Video Elementary Stream (*.%1)", x, timeline::OutType::None);
         perStream = false;
         break;
-    case 5:
-        builder.addNamed("MPEG-2 Transport Stream (*.%1)", x, 5);
-        builder.addNamed("MPEG-2 Program Stream (*.%1)", QStringLiteral("ps"), 4);
+    case media::FileType::Mpeg2Transport:
+        builder.addNamed("MPEG-2 Transport Stream (*.%1)", x, timeline::OutType::MpgTs);
+        builder.addNamed("MPEG-2 Program Stream (*.%1)", QStringLiteral("ps"), timeline::OutType::MpgPs);
         break;
-    case 4:
-        builder.addNamed("MPEG-2 Transport Stream (*.%1)", QStringLiteral("ts"), 5);
-        builder.addNamed("MPEG-2 Program Stream (*.%1)", x, 4);
+    case media::FileType::Mpeg2Program:
+        builder.addNamed("MPEG-2 Transport Stream (*.%1)", QStringLiteral("ts"), timeline::OutType::MpgTs);
+        builder.addNamed("MPEG-2 Program Stream (*.%1)", x, timeline::OutType::MpgPs);
         if (x.compare(QStringLiteral("VOB"), Qt::CaseInsensitive) == 0)
-            builder.addNamed("MPEG-2 Program Stream (*.%1)", QStringLiteral("mpg"), 4);
+            builder.addNamed("MPEG-2 Program Stream (*.%1)", QStringLiteral("mpg"), timeline::OutType::MpgPs);
         break;
-    case 6:
-        builder.addNamed("MPEG-2 Transport Stream (*.%1)", QStringLiteral("ts"), 5);
-        builder.addNamed("MPEG-2 Program Stream (*.%1)", QStringLiteral("ps"), 4);
-        builder.addNamed("MPEG-2 Video Elementary Stream (*.%1)", x, 0);
+    case media::FileType::Mpeg2Video:
+        builder.addNamed("MPEG-2 Transport Stream (*.%1)", QStringLiteral("ts"), timeline::OutType::MpgTs);
+        builder.addNamed("MPEG-2 Program Stream (*.%1)", QStringLiteral("ps"), timeline::OutType::MpgPs);
+        builder.addNamed("MPEG-2 Video Elementary Stream (*.%1)", x, timeline::OutType::None);
         perStream = false;
         break;
-    case 3:
-    case 9:
-    case 10:
-    case 13:
-    case 15:
-    case 16:
-    case 17:
-        builder.addWhole(ownDescription, ownPattern, 0);
+    case media::FileType::MpegAudio:
+    case media::FileType::Wav:
+    case media::FileType::H264:
+    case 13: // answered by no probe; written like the single-stream types
+    case media::FileType::Srt:
+    case media::FileType::Ass:
+    case media::FileType::GpsText:
+        builder.addWhole(ownDescription, ownPattern, timeline::OutType::None);
         perStream = false;
         break;
-    default: // 2, 11, 12 and every other code
-        builder.addWhole(ownDescription, ownPattern, 0);
+    default: // ASF, MKV/WebM, MP4 and every other code
+        builder.addWhole(ownDescription, ownPattern, timeline::OutType::None);
         break;
     }
     if (perStream)
         addPerStreamEntries(builder, probe, sideFileType);
     if (!noGif && probe.GetVideoStreamCount() > 0) {
         OutputFormatEntry gif;
-        gif.format = 18;
+        gif.format = timeline::OutType::Gif;
         for (int i = 0; i < probe.GetVideoStreamCount(); ++i)
             gif.streams[0].push_back(i);
         gif.streamMode = 2;
@@ -214,7 +216,7 @@ QString BuildSaveFilterString(const CMediaTypeChecker &probe, const QString &sou
     }
     builder.addWhole(GetLocalizedString(QStringLiteral("spl_all_files"), QStringLiteral("All Files")) +
                          QStringLiteral(" (*.*)"),
-                     QStringLiteral("*.*"), 0);
+                     QStringLiteral("*.*"), timeline::OutType::None);
     QString filter = builder.text() + QStringLiteral("||");
     LocalizeFilterString(filter);
     return filter;
@@ -238,7 +240,7 @@ int PreselectFilter(const OutputFilterTable &table, const QString &filter, std::
 {
     // Only whole-container entries count: an audio-only pair may share the source's code (.webm in
     // an MKV source) and must not be preselected for a whole save.
-    if (sourceType != 0)
+    if (sourceType != media::FileType::Unknown)
         for (const auto &[index, entry] : table.entries)
             if (entry.format == sourceType && entry.streamMode == 0)
                 return index;

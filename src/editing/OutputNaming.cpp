@@ -6,6 +6,7 @@
 #include "core/Globals.h"
 #include "dialogs/CDialogSaveFile.h"
 #include "media/CMediaTypeChecker.h"
+#include "media/ProbeIds.h"
 
 namespace editing {
 
@@ -128,9 +129,10 @@ bool RunOutputNameStep(const OutputNameSource &source, OutputNamingState &state,
                        QString &name, bool offerKeptCutChoice, int *dontStartNow, const QString &caption)
 {
     g_Logger << u"CSheartailAppView::SetOutputFileName\r\n";
-    const std::int32_t sourceType = source.probe ? source.probe->GetFileType() : 0;
-    const QString mediaPath =
-        sourceType == 20 && source.probe ? source.probe->GetTimelineSourcePath() : source.sourcePath;
+    const std::int32_t sourceType = source.probe ? source.probe->GetFileType() : media::FileType::Unknown;
+    const QString mediaPath = sourceType == media::FileType::TimelineProject && source.probe
+                                  ? source.probe->GetTimelineSourcePath()
+                                  : source.sourcePath;
 
     // Proposals are made on a copy of the counter: a cancelled dialog leaves it as it was.
     std::int32_t counter = state.outputCounter;
@@ -170,7 +172,7 @@ bool RunOutputNameStep(const OutputNameSource &source, OutputNamingState &state,
     params.fileTypeIndex = preselected;
     params.useMask = source.page && source.page->maskEnabled ? 1 : 0;
     params.defaultName = defaultName;
-    params.sourceTitle = sourceType == 20 ? GetFileNamePart(mediaPath, false) : QString();
+    params.sourceTitle = sourceType == media::FileType::TimelineProject ? GetFileNamePart(mediaPath, false) : QString();
     params.browseOutput = source.page && source.page->browseOutput ? 1 : 0;
     params.showKeepCut = offerKeptCutChoice ? 1 : 0;
     params.saveAllKeep = state.saveAllKeep ? 1 : 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "media/ProbeIds.h"
 #include "platform/base/Guid.h"
 #include "platform/base/Unknown.h"
 #include "platform/graph/Interfaces.h"
@@ -22,7 +23,7 @@ namespace editing {
 struct SilenceQuery
 {
     QString sourcePath;
-    std::int32_t fileType = 0;
+    std::int32_t fileType = media::FileType::Unknown;
     int audioStreams = 0;
     QString profile;
     QString componentsKey;

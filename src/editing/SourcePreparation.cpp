@@ -1,6 +1,7 @@
 #include "editing/SourcePreparation.h"
 
 #include "media/CMediaTypeChecker.h"
+#include "media/ProbeIds.h"
 #include "timeline/CTimelinesXml.h"
 #include "timeline/TimelineCodes.h"
 #include "timeline/TimelineRecords.h"
@@ -149,9 +150,9 @@ void NormalizeDiv3(AM_MEDIA_TYPE &mediaType)
 
 bool IsFrameAccuracyCapable(std::int32_t fileType, const GUID &videoSubtype)
 {
-    if (fileType == 2)
+    if (fileType == media::FileType::Asf)
         return subtypeIsOneOf(videoSubtype, {"WMV1", "WMV2", "WMV3", "MSS1", "MSS2", "WVC1"});
-    if (fileType == 1)
+    if (fileType == media::FileType::Avi)
         return subtypeIsOneOf(videoSubtype, {"MP42", "mp42", "MP43", "mp43", "DX50", "dx50", "XVID", "xvid", "DIV3",
                                              "div3", "DIVX", "divx", "H263", "h263"});
     return false;

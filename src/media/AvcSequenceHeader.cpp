@@ -11,6 +11,10 @@ namespace {
 // Upper bounds of the loop counts that the syntax takes from the stream.
 constexpr std::uint32_t kMaxPocCycle = 255;    // num_ref_frames_in_pic_order_cnt_cycle
 constexpr std::uint32_t kMaxCpbCntMinus1 = 31; // cpb_cnt_minus1
+// pic_order_cnt_type: the order count sent as its low bits, or derived from the frame number and an
+// offset cycle (the third kind, from the frame number alone, needs no more fields).
+constexpr std::int32_t kPocTypeLsb = 0;
+constexpr std::int32_t kPocTypeCycle = 1;
 
 // The unit's bytes after its header byte without the emulation prevention bytes (the 03 of 00 00 03),
 // and a reader over them. Freed with the parse.
@@ -183,9 +187,9 @@ void readSps(SPL::BitstreamReader &r, AvcSequenceParameterSet &sps)
     }
     sps.log2_max_frame_num_minus4 = ue(r);
     sps.pic_order_cnt_type = ue(r);
-    if (sps.pic_order_cnt_type == 0) {
+    if (sps.pic_order_cnt_type == kPocTypeLsb) {
         sps.log2_max_pic_order_cnt_lsb_minus4 = ue(r);
-    } else if (sps.pic_order_cnt_type == 1) {
+    } else if (sps.pic_order_cnt_type == kPocTypeCycle) {
         sps.delta_pic_order_always_zero_flag = u(r, 1);
         sps.offset_for_non_ref_pic = r.ReadSE();
         sps.offset_for_top_to_bottom_field = r.ReadSE();

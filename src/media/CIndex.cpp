@@ -2,32 +2,19 @@
 
 #include "IndexUi.h"
 
-#include <mutex>
-
 namespace media {
 
-namespace {
-
-std::mutex g_readerMutex;
-IndexReaderFactory g_readerFactory; // guarded by g_readerMutex
-
-} // namespace
-
-void SetIndexReaderFactory(IndexReaderFactory factory)
+platform::ServiceSlot<IndexReaderFactory> &IndexReaderFactorySlot()
 {
-    std::lock_guard lock(g_readerMutex);
-    g_readerFactory = std::move(factory);
+    static platform::ServiceSlot<IndexReaderFactory> slot;
+    return slot;
 }
 
 HRESULT CreateIndexReader(const QString &modulePath, platform::ComPtr<IMIxReader2> *reader)
 {
     if (!reader)
         return E_POINTER;
-    IndexReaderFactory factory;
-    {
-        std::lock_guard lock(g_readerMutex);
-        factory = g_readerFactory;
-    }
+    const IndexReaderFactory factory = IndexReaderFactorySlot().get();
     *reader = nullptr;
     if (!factory)
         return REGDB_E_CLASSNOTREG;

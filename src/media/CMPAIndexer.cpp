@@ -2,6 +2,7 @@
 
 #include "IndexFiles.h"
 
+#include "mediaindex/IndexFolder.h"
 #include "mediaindex/MediaIndex.h"
 #include "core/FileNameUtils.h"
 #include "core/FileSystemUtils.h"
@@ -47,7 +48,7 @@ CMPAIndexer::~CMPAIndexer()
 
 QString CMPAIndexer::GetIndexFileName(const QString &mediaPath)
 {
-    const QString folder = media::GetIndexFolder();
+    const QString folder = mediaindex::GetIndexFolder();
     const QString name = QStringLiteral("%1%2_%3.mpaidx")
                              .arg(folder.isEmpty() ? QString() : folder + QLatin1Char('/'),
                                   GetFileNamePart(mediaPath, true), QString::number(GetFileSize64(mediaPath)));

@@ -27,19 +27,19 @@ HRESULT CMediaFileParser::DetectFileType(const QString &path, MediaFileType *fil
         return E_POINTER;
     if (!CanOpenFileForReading(path) || GetFileSize64(path) == 0)
         return E_FAIL;
-    if (*fileType != 0)
+    if (*fileType != media::FileType::Unknown)
         return S_OK;
     *fileType = SignatureCheckType(path);
-    if (*fileType != 0)
+    if (*fileType != media::FileType::Unknown)
         return S_OK;
     *fileType = DetectTypeByExtension(path);
-    if (*fileType != 0)
+    if (*fileType != media::FileType::Unknown)
         return S_OK;
 
     DSUtils::CDSGraph graph;
     HRESULT hr = graph.Init();
     if (FAILED(hr)) {
-        *fileType = 0;
+        *fileType = media::FileType::Unknown;
         return hr;
     }
     logLine(QStringLiteral("check for avi"));
@@ -49,7 +49,7 @@ HRESULT CMediaFileParser::DetectFileType(const QString &path, MediaFileType *fil
     logLine(QStringLiteral("check for wav"));
     hr = checkType(graph, path, CLSID_AsyncReader, MEDIASUBTYPE_WAVE, media::kWAVEParser);
     if (SUCCEEDED(hr)) {
-        *fileType = 9;
+        *fileType = media::FileType::Wav;
         return S_OK;
     }
     logLine(QStringLiteral("check for mkv"));

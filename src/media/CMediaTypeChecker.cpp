@@ -217,8 +217,8 @@ void CMediaTypeChecker::Reset()
     m_audioStreamCount = 0;
     m_videoStreamCount = 0;
     m_dataStreamCount = 0;
-    m_fileType = 0;
-    m_underlyingFileType = 0;
+    m_fileType = FileType::Unknown;
+    m_underlyingFileType = FileType::Unknown;
     m_mkv = false;
     m_lastSampleTimeAll = 0;
     m_lastSampleTimeVideo = 0;
@@ -239,7 +239,7 @@ void CMediaTypeChecker::Reset()
 
 void CMediaTypeChecker::ReleaseGraph()
 {
-    if (m_fileType == 0 || !m_pGraphBuilder)
+    if (m_fileType == FileType::Unknown || !m_pGraphBuilder)
         return;
     // Removing a filter changes the enumeration: start over until the graph is empty.
     for (int guard = 0; guard < 1000; ++guard) {
@@ -268,7 +268,7 @@ void CMediaTypeChecker::ProbeFile(const QString &path, const QString *indexPath,
     HRESULT &hr = result ? *result : ignored;
     // The streams read after this probe detected the file's type alone end that same pass.
     const bool continuesDetection =
-        fileType != 0 && m_probed && !m_pGraphBuilder && m_fileType == fileType && m_mediaPath == path;
+        fileType != FileType::Unknown && m_probed && !m_pGraphBuilder && m_fileType == fileType && m_mediaPath == path;
     ReleaseGraph();
     m_codecPrivateData.clear();
     Reset();
@@ -276,11 +276,11 @@ void CMediaTypeChecker::ProbeFile(const QString &path, const QString *indexPath,
     m_indexPath = indexPath ? *indexPath : QString();
     m_fileType = fileType;
     hr = S_OK;
-    if (!continuesDetection && (fileType == 0 || (flags & (kProbeStreams | kProbeMp4DataBlock)) != 0))
+    if (!continuesDetection && (fileType == FileType::Unknown || (flags & (kProbeStreams | kProbeMp4DataBlock)) != 0))
         notePass(path);
-    if (m_fileType == 0)
+    if (m_fileType == FileType::Unknown)
         (void)DetectFileType(path, &m_fileType);
-    if (m_fileType == 0) {
+    if (m_fileType == FileType::Unknown) {
         hr = VFW_E_INVALID_FILE_FORMAT;
         return;
     }
@@ -293,12 +293,12 @@ void CMediaTypeChecker::ProbeFile(const QString &path, const QString *indexPath,
     hr = BuildProbeGraph(path, m_fileType);
     if (FAILED(hr))
         return;
-    if (m_fileType == 20 && m_demultiplexer) {
+    if (m_fileType == FileType::TimelineProject && m_demultiplexer) {
         std::int32_t underlying = 0;
         if (readInt32Value(m_demultiplexer.get(), kTimelineFileTypeParameter, underlying))
             m_underlyingFileType = underlying;
     }
-    if (m_fileType == 1) {
+    if (m_fileType == FileType::Avi) {
         try {
             HRESULT parsed = E_FAIL;
             CMp4BoxReader reader(path, parsed);
@@ -312,7 +312,7 @@ void CMediaTypeChecker::ProbeFile(const QString &path, const QString *indexPath,
         }
     }
     m_mkv = false;
-    if (m_fileType == 11 && m_demultiplexer) {
+    if (m_fileType == FileType::Matroska && m_demultiplexer) {
         std::int32_t flag = 0;
         if (readInt32Value(m_demultiplexer.get(), kMkvFlagParameter, flag))
             m_mkv = flag == 1;
@@ -329,9 +329,9 @@ MediaFileType CMediaTypeChecker::SignatureCheckType(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return 0;
+        return FileType::Unknown;
     if (GetFileExtension(path).compare(QLatin1String("srt"), Qt::CaseInsensitive) == 0 && file.size() == 0)
-        return 15;
+        return FileType::Srt;
     return SignatureCheck(file).TypeCode();
 }
 
@@ -348,26 +348,26 @@ HRESULT CMediaTypeChecker::MpegTypeFromDemuxer(platform::IUnknown *demuxer, Medi
     if (FAILED(hr))
         return hr;
     switch (answer.toInt32()) {
-    case 1:
-        *fileType = 7;
+    case MpegStreamType::Mpeg1System:
+        *fileType = FileType::Mpeg1System;
         break;
-    case 2:
-        *fileType = 4;
+    case MpegStreamType::Program:
+        *fileType = FileType::Mpeg2Program;
         break;
-    case 3:
-        *fileType = 5;
+    case MpegStreamType::Transport:
+        *fileType = FileType::Mpeg2Transport;
         break;
-    case 4:
-        *fileType = 6;
+    case MpegStreamType::Mpeg2Video:
+        *fileType = FileType::Mpeg2Video;
         break;
-    case 8:
-        *fileType = 10;
+    case MpegStreamType::H264:
+        *fileType = FileType::H264;
         break;
-    case 14:
-        *fileType = 8;
+    case MpegStreamType::Mpeg1Video:
+        *fileType = FileType::Mpeg1Video;
         break;
     default:
-        *fileType = 0;
+        *fileType = FileType::Unknown;
         break;
     }
     return S_OK;
@@ -385,7 +385,7 @@ bool CMediaTypeChecker::ProbeTimelineFile(const QString &path, const std::vector
         return false;
     m_mediaPath = path;
     m_indexPath.clear();
-    m_fileType = 20;
+    m_fileType = FileType::TimelineProject;
     if (!(flags & kProbeStreams))
         return true;
 
@@ -397,9 +397,10 @@ bool CMediaTypeChecker::ProbeTimelineFile(const QString &path, const std::vector
         return nullptr;
     };
     m_underlyingMediaPath = timeline.groups[0].tracks[0].clips[0].src;
-    m_underlyingFileType = 0;
+    m_underlyingFileType = FileType::Unknown;
     // The file's own probe knows its type: the file is not read again.
-    if (const CMediaTypeChecker *known = findSource(m_underlyingMediaPath); known && known->m_fileType != 0) {
+    if (const CMediaTypeChecker *known = findSource(m_underlyingMediaPath);
+        known && known->m_fileType != FileType::Unknown) {
         m_underlyingFileType = known->m_fileType;
     } else {
         notePass(m_underlyingMediaPath);
@@ -525,13 +526,13 @@ QString CMediaTypeChecker::GetSideFilePath(int index) const
 bool CMediaTypeChecker::IsMpegWithVideo() const
 {
     switch (m_fileType) {
-    case 6:
-    case 8:
-    case 10:
+    case FileType::Mpeg2Video:
+    case FileType::Mpeg1Video:
+    case FileType::H264:
         return true;
-    case 4:
-    case 5:
-    case 7:
+    case FileType::Mpeg2Program:
+    case FileType::Mpeg2Transport:
+    case FileType::Mpeg1System:
         return m_videoSubtype != GUID_NULL;
     default:
         return false;
@@ -540,13 +541,14 @@ bool CMediaTypeChecker::IsMpegWithVideo() const
 
 bool CMediaTypeChecker::IsXblbVideo() const
 {
-    return (m_fileType == 1 || m_fileType == 20) && m_dataSubtype == GUID::fromFourCC("XBLB");
+    return (m_fileType == FileType::Avi || m_fileType == FileType::TimelineProject) &&
+           m_dataSubtype == GUID::fromFourCC("XBLB");
 }
 
 bool CMediaTypeChecker::IsMp4GpsData() const
 {
     static const GUID kGpsData = GUID::fromString("{6BDCBD66-4AA0-43BB-8BAC-F5A4B4AD66A0}");
-    return (m_fileType == 12 || m_fileType == 20) && m_dataSubtype == kGpsData;
+    return (m_fileType == FileType::Mp4 || m_fileType == FileType::TimelineProject) && m_dataSubtype == kGpsData;
 }
 
 bool CMediaTypeChecker::HasSubtitles() const
@@ -570,7 +572,7 @@ void CMediaTypeChecker::DescribeStream(int index, int kind, QString &shortName, 
     if (index < 0 || index >= GetStreamCount(kind))
         return;
     MediaType type;
-    if (kind == kStreamData && m_fileType == 1 && m_aviTextSubtitles) {
+    if (kind == kStreamData && m_fileType == FileType::Avi && m_aviTextSubtitles) {
         DescribeDataFormat(m_aviTextSubtitleType, shortName, longName);
         return;
     }
@@ -605,15 +607,15 @@ void CMediaTypeChecker::GetSideFileFormatName(int index, QString &name) const
         return;
     CMediaTypeChecker probe;
     HRESULT hr = S_OK;
-    probe.ProbeFile(m_sideFiles[index], nullptr, 0, &hr, 0);
+    probe.ProbeFile(m_sideFiles[index], nullptr, FileType::Unknown, &hr, 0);
     switch (probe.GetFileType()) {
-    case 17:
+    case FileType::GpsText:
         name = QStringLiteral("GPS");
         break;
-    case 15:
+    case FileType::Srt:
         name = QStringLiteral("SRT");
         break;
-    case 16:
+    case FileType::Ass:
         name = QStringLiteral("ASS");
         break;
     default:
@@ -628,8 +630,8 @@ void CMediaTypeChecker::ExportInfo(tagMEDIAFILEINFO *info) const
     ClearMediaFileInfo(info);
     std::memcpy(info->reserved, m_reserved, sizeof m_reserved);
     info->bDV = m_dv;
-    info->pszProfile = allocText(m_profile);
-    info->pszComponentsLocation = allocText(m_componentsLocation);
+    info->pszProfile = mediaindex::allocText(m_profile);
+    info->pszComponentsLocation = mediaindex::allocText(m_componentsLocation);
     info->nAudioBitRate = m_audioBitRate;
     info->nAudioSampleRate = m_audioSampleRate;
     info->nAudioChannels = m_audioChannels;
@@ -649,10 +651,10 @@ void CMediaTypeChecker::ExportInfo(tagMEDIAFILEINFO *info) const
     (void)CopyMediaType(&info->dataMediaType, &m_dataMediaType);
     (void)CopyMediaType(&info->audioMediaType, &m_audioMediaType);
     info->bUseAsyncSource = m_useAsyncSource;
-    info->pszSecondCameraPath = allocText(m_secondCameraPath);
+    info->pszSecondCameraPath = mediaindex::allocText(m_secondCameraPath);
     copyBlock(m_codecPrivateData, info->pCodecPrivateData, info->nCodecPrivateDataLength);
-    info->pszMediaPath = allocText(m_mediaPath);
-    info->pszIndexPath = allocText(m_indexPath);
+    info->pszMediaPath = mediaindex::allocText(m_mediaPath);
+    info->pszIndexPath = mediaindex::allocText(m_indexPath);
     info->nAddedRenderers = m_addedRenderers;
     info->bProbed = m_probed ? 1 : 0;
     info->nFileType = m_fileType;
@@ -663,29 +665,29 @@ void CMediaTypeChecker::ExportInfo(tagMEDIAFILEINFO *info) const
     info->nVideoStreams = m_videoStreamCount;
     info->nDataStreams = m_dataStreamCount;
     info->bMkv = m_mkv ? 1 : 0;
-    info->pszUnderlyingMediaPath = allocText(m_underlyingMediaPath);
+    info->pszUnderlyingMediaPath = mediaindex::allocText(m_underlyingMediaPath);
     info->rtLastSampleStartAll = m_lastSampleTimeAll;
     info->rtLastSampleStartVideo = m_lastSampleTimeVideo;
-    info->ppszSideFiles = allocTextArray(m_sideFiles);
-    info->pVideoProgramNumbers = allocInt32Array(m_programNumbers[0]);
+    info->ppszSideFiles = mediaindex::allocTextArray(m_sideFiles);
+    info->pVideoProgramNumbers = mediaindex::allocInt32Array(m_programNumbers[0]);
     info->nVideoProgramNumbers = info->pVideoProgramNumbers ? static_cast<std::int32_t>(m_programNumbers[0].size()) : 0;
-    info->pAudioProgramNumbers = allocInt32Array(m_programNumbers[1]);
+    info->pAudioProgramNumbers = mediaindex::allocInt32Array(m_programNumbers[1]);
     info->nAudioProgramNumbers = info->pAudioProgramNumbers ? static_cast<std::int32_t>(m_programNumbers[1].size()) : 0;
-    info->pDataProgramNumbers = allocInt32Array(m_programNumbers[2]);
+    info->pDataProgramNumbers = mediaindex::allocInt32Array(m_programNumbers[2]);
     info->nDataProgramNumbers = info->pDataProgramNumbers ? static_cast<std::int32_t>(m_programNumbers[2].size()) : 0;
-    info->ppszVideoLanguages = allocTextArray(m_languages[0]);
-    info->ppszAudioLanguages = allocTextArray(m_languages[1]);
-    info->ppszDataLanguages = allocTextArray(m_languages[2]);
+    info->ppszVideoLanguages = mediaindex::allocTextArray(m_languages[0]);
+    info->ppszAudioLanguages = mediaindex::allocTextArray(m_languages[1]);
+    info->ppszDataLanguages = mediaindex::allocTextArray(m_languages[2]);
     copyBlock(m_mp4DataBlock, info->pMp4Data, info->nMp4DataEntries);
     copyBlock(m_videoFormats, info->pVideoFormats, info->nVideoFormats);
     copyBlock(m_audioFormats, info->pAudioFormats, info->nAudioFormats);
-    info->pVideoMediaTypes = allocMediaTypeArray(m_mediaTypes[0]);
+    info->pVideoMediaTypes = mediaindex::allocMediaTypeArray(m_mediaTypes[0]);
     info->nVideoMediaTypes = info->pVideoMediaTypes ? static_cast<std::int32_t>(m_mediaTypes[0].size()) : 0;
-    info->pAudioMediaTypes = allocMediaTypeArray(m_mediaTypes[1]);
+    info->pAudioMediaTypes = mediaindex::allocMediaTypeArray(m_mediaTypes[1]);
     info->nAudioMediaTypes = info->pAudioMediaTypes ? static_cast<std::int32_t>(m_mediaTypes[1].size()) : 0;
-    info->pDataMediaTypes = allocMediaTypeArray(m_mediaTypes[2]);
+    info->pDataMediaTypes = mediaindex::allocMediaTypeArray(m_mediaTypes[2]);
     info->nDataMediaTypes = info->pDataMediaTypes ? static_cast<std::int32_t>(m_mediaTypes[2].size()) : 0;
     info->bAviTextSubtitle = m_aviTextSubtitles ? 1 : 0;
     (void)CopyMediaType(&info->aviTextSubtitleMediaType, &m_aviTextSubtitleType);
-    info->pszAviTextSubtitleName = allocText(m_aviTextSubtitleName);
+    info->pszAviTextSubtitleName = mediaindex::allocText(m_aviTextSubtitleName);
 }

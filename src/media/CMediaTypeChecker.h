@@ -1,7 +1,9 @@
 #pragma once
 
 #include "CMediaFileParser.h"
-#include "MediaFileInfo.h"
+#include "ProbeIds.h"
+
+#include "mediaindex/MediaFileInfo.h"
 
 #include "platform/graph/Interfaces.h"
 #include "platform/graph/MediaType.h"
@@ -119,8 +121,11 @@ public:
     platform::graph::IBaseFilter *GetDemultiplexer() const { return m_demultiplexer.get(); }
 
     // Queries on the results.
-    bool IsMpegAudio() const { return m_fileType == 3; }
-    bool IsMpegType4or5() const { return m_fileType == 4 || m_fileType == 5; }
+    bool IsMpegAudio() const { return m_fileType == media::FileType::MpegAudio; }
+    bool IsMpegType4or5() const
+    {
+        return m_fileType == media::FileType::Mpeg2Program || m_fileType == media::FileType::Mpeg2Transport;
+    }
     bool IsMpegWithVideo() const;
     bool IsMkvFlagSet() const { return m_mkv; }
     bool IsXblbVideo() const;
@@ -248,8 +253,8 @@ private:
     QString m_indexPath;
     std::int32_t m_addedRenderers = 0;
     bool m_probed = false;
-    MediaFileType m_fileType = 0;
-    MediaFileType m_underlyingFileType = 0;
+    MediaFileType m_fileType = media::FileType::Unknown;
+    MediaFileType m_underlyingFileType = media::FileType::Unknown;
     std::uint32_t m_aviVideoScale = 0;
     std::uint32_t m_aviVideoRate = 0;
     std::int32_t m_audioStreamCount = 0;

@@ -3,45 +3,19 @@
 #include "core/FileSystemUtils.h"
 #include "platform/registry/Registry.h"
 
-#include <QDir>
-#include <QStandardPaths>
-
-#include <mutex>
-
 namespace media {
 
-namespace {
-
-std::mutex g_factoryMutex;
-EditEngineFactory g_factory; // guarded by g_factoryMutex
-
-} // namespace
-
-QString GetIndexFolder()
+platform::ServiceSlot<EditEngineFactory> &EditEngineFactorySlot()
 {
-    const QString appData = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (appData.isEmpty())
-        return {};
-    const QString folder = appData + QStringLiteral("/Quillmarsh/Clipwright/Index");
-    QDir().mkpath(folder); // failures show later, when the index cannot be written
-    return folder;
-}
-
-void SetEditEngineFactory(EditEngineFactory factory)
-{
-    std::lock_guard lock(g_factoryMutex);
-    g_factory = std::move(factory);
+    static platform::ServiceSlot<EditEngineFactory> slot;
+    return slot;
 }
 
 HRESULT CreateEditEngine(platform::ComPtr<IEditEngineControl> *engine)
 {
     if (!engine)
         return E_POINTER;
-    EditEngineFactory factory;
-    {
-        std::lock_guard lock(g_factoryMutex);
-        factory = g_factory;
-    }
+    const EditEngineFactory factory = EditEngineFactorySlot().get();
     if (!factory)
         return REGDB_E_CLASSNOTREG;
     IEditEngineControl *made = nullptr;

@@ -3,6 +3,7 @@
 #include "contracts/EditEngineApi.h"
 
 #include "platform/base/HResult.h"
+#include "platform/base/ServiceSlot.h"
 #include "platform/base/Unknown.h"
 
 #include <QString>
@@ -10,23 +11,20 @@
 #include <cstdint>
 #include <functional>
 
-// What the index files of MPEG media share: the index folder, the limit on index names, the editing
-// engine that writes them, created through a replaceable factory (its indexing parameters are the
-// engine's own, editengine::Param). Any thread.
+// What the index files of MPEG media share: the limit on index names and the editing engine that
+// writes them, created through the factory of its service slot (its indexing parameters are the
+// engine's own, editengine::Param). The index folder is mediaindex::GetIndexFolder. Any thread.
 namespace media {
 
 // Index names are kept in buffers of this many characters, the terminating zero included; a longer
 // name is refused, never cut.
 constexpr int kMaxIndexPath = 260;
 
-// The index folder: the user's application data, then "Quillmarsh/Clipwright/Index", each level
-// created when missing. Empty when the application-data folder is unknown. No trailing "/".
-QString GetIndexFolder();
-
-// Creates an editing engine with one reference for the caller. The program installs the component
-// loader's creation at start-up; tests install fakes. Without a factory: REGDB_E_CLASSNOTREG.
+// Creates an editing engine with one reference for the caller.
 using EditEngineFactory = std::function<HRESULT(IEditEngineControl **engine)>;
-void SetEditEngineFactory(EditEngineFactory factory);
+// The program installs the component loader's creation at start-up, tests a fake. Empty until then.
+platform::ServiceSlot<EditEngineFactory> &EditEngineFactorySlot();
+// Through the slot's factory; REGDB_E_CLASSNOTREG while the slot is empty.
 HRESULT CreateEditEngine(platform::ComPtr<IEditEngineControl> *engine);
 
 // The components location handed to the engine: the key text "CLSID\{application id}\Components"

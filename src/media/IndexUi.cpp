@@ -79,19 +79,18 @@ public:
 };
 
 GuiIndexUi g_guiUi;
-std::atomic<IIndexUi *> g_ui{nullptr};
 
 } // namespace
 
-IIndexUi &GetIndexUi()
+platform::ServiceSlot<IIndexUi *> &IndexUiSlot()
 {
-    IIndexUi *ui = g_ui.load();
-    return ui ? *ui : g_guiUi;
+    static platform::ServiceSlot<IIndexUi *> slot(&g_guiUi);
+    return slot;
 }
 
-void SetIndexUi(IIndexUi *ui)
+IIndexUi &GetIndexUi()
 {
-    g_ui = ui;
+    return *IndexUiSlot().get();
 }
 
 void InstallGuiRequests()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/ServiceSlot.h"
 #include "platform/ui/Messages.h"
 
 #include <QString>
@@ -7,7 +8,8 @@
 // The questions that index handling asks the user: message boxes and the Save As dialog for an
 // index file. Index checks also run on worker threads (the media library's scheduler), so every
 // call may come from any thread: the default implementation asks the GUI thread and blocks until
-// it answered, served by the GUI thread's event loop and its waiting loops. Tests install a double.
+// it answered, served by the GUI thread's event loop and its waiting loops. Tests install a double
+// in the slot.
 namespace media {
 
 class IIndexUi
@@ -21,10 +23,11 @@ public:
                                     const QString &filter) = 0;
 };
 
-// The installed implementation, else the GUI one.
+// Holds the GUI implementation from the start; never null. An object installed must outlive its
+// installation.
+platform::ServiceSlot<IIndexUi *> &IndexUiSlot();
+// The slot's implementation.
 IIndexUi &GetIndexUi();
-// Null restores the GUI implementation. The object must outlive its installation.
-void SetIndexUi(IIndexUi *ui);
 
 // GUI thread, once (start-up; again after the application object was replaced): makes the window
 // through which workers reach the GUI thread. Without it a worker's question gets its cancel answer.

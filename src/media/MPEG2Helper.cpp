@@ -8,6 +8,7 @@
 #include "core/FileSystemUtils.h"
 #include "core/InterfaceLanguage.h"
 #include "core/ProfileParser.h"
+#include "mediaindex/IndexFolder.h"
 #include "platform/ui/FileDialog.h"
 
 #include <QFileInfo>
@@ -46,7 +47,7 @@ QString GetIndexFileName(const QString &mediaPath, bool inIndexFolder, bool with
     if (!inIndexFolder) {
         name = base + extension;
     } else {
-        const QString folder = media::GetIndexFolder();
+        const QString folder = mediaindex::GetIndexFolder();
         if (folder.isEmpty())
             return {};
         name = folder + QLatin1Char('/') + fileNameOf(base) + extension;

@@ -211,10 +211,10 @@ HRESULT CMediaTypeChecker::AddSourceFilter(const CLSID &sourceClsid, const QStri
         return E_NOINTERFACE;
     MediaType mt;
     const AM_MEDIA_TYPE *type = nullptr;
-    if (m_fileType == 1) {
+    if (m_fileType == FileType::Avi) {
         mt = MediaType(MEDIATYPE_Stream, MEDIASUBTYPE_Avi);
         type = &mt;
-    } else if (m_fileType == 3) {
+    } else if (m_fileType == FileType::MpegAudio) {
         mt = MediaType(MEDIATYPE_Stream, MEDIASUBTYPE_MPEG1Audio);
         type = &mt;
     }
@@ -275,13 +275,20 @@ HRESULT CMediaTypeChecker::BuildProbeGraph(const QString &path, MediaFileType fi
         MediaFileType type;
         Builder build;
     } kBuilders[] = {
-        {1, &CMediaTypeChecker::BuildAviGraph},       {2, &CMediaTypeChecker::BuildAsfGraph},
-        {3, &CMediaTypeChecker::BuildMpegAudioGraph}, {4, &CMediaTypeChecker::BuildMpegGraph},
-        {5, &CMediaTypeChecker::BuildMpegGraph},      {6, &CMediaTypeChecker::BuildMpegGraph},
-        {7, &CMediaTypeChecker::BuildMpegGraph},      {8, &CMediaTypeChecker::BuildMpegGraph},
-        {10, &CMediaTypeChecker::BuildMpegGraph},     {9, &CMediaTypeChecker::BuildWavGraph},
-        {11, &CMediaTypeChecker::BuildMkvGraph},      {12, &CMediaTypeChecker::BuildMp4Graph},
-        {14, &CMediaTypeChecker::BuildFlvGraph},      {20, &CMediaTypeChecker::BuildTimelineGraph},
+        {FileType::Avi, &CMediaTypeChecker::BuildAviGraph},
+        {FileType::Asf, &CMediaTypeChecker::BuildAsfGraph},
+        {FileType::MpegAudio, &CMediaTypeChecker::BuildMpegAudioGraph},
+        {FileType::Mpeg2Program, &CMediaTypeChecker::BuildMpegGraph},
+        {FileType::Mpeg2Transport, &CMediaTypeChecker::BuildMpegGraph},
+        {FileType::Mpeg2Video, &CMediaTypeChecker::BuildMpegGraph},
+        {FileType::Mpeg1System, &CMediaTypeChecker::BuildMpegGraph},
+        {FileType::Mpeg1Video, &CMediaTypeChecker::BuildMpegGraph},
+        {FileType::H264, &CMediaTypeChecker::BuildMpegGraph},
+        {FileType::Wav, &CMediaTypeChecker::BuildWavGraph},
+        {FileType::Matroska, &CMediaTypeChecker::BuildMkvGraph},
+        {FileType::Mp4, &CMediaTypeChecker::BuildMp4Graph},
+        {FileType::Flv, &CMediaTypeChecker::BuildFlvGraph},
+        {FileType::TimelineProject, &CMediaTypeChecker::BuildTimelineGraph},
     };
     for (const auto &entry : kBuilders)
         if (entry.type == fileType)
@@ -608,7 +615,7 @@ HRESULT CMediaTypeChecker::CollectStreamInfo()
     m_videoStreamCount = DSUtils::CountFilterPins(demux, predicateOf(IsVideoOutputPin));
     m_dataStreamCount = DSUtils::CountFilterPins(demux, predicateOf(IsDataOutputPin));
     (void)RenderFreePins(m_pGraphBuilder.get(), demux);
-    if (m_fileType == 4 || m_fileType == 5)
+    if (m_fileType == FileType::Mpeg2Program || m_fileType == FileType::Mpeg2Transport)
         CollectProgramNumbers();
     CollectLanguages();
     CollectMediaTypes();
@@ -619,25 +626,25 @@ HRESULT CMediaTypeChecker::CollectStreamInfo()
         if (ComPtr<IPin> pin = FindStreamPin(nullptr, demux, 1, kind, PINDIR_OUTPUT, 1))
             (void)ReadFirstStreamFormat(pin.get());
     }
-    if (m_fileType == 3) {
+    if (m_fileType == FileType::MpegAudio) {
         if (auto config = m_demultiplexer.as<IModuleConfig>(IID_IModuleConfig)) {
             std::uint8_t record[96] = {};
             Variant value(platform::ByteRef{sizeof record, record});
             if (SUCCEEDED(config->GetValue(&kMpaStreamRecord, &value)))
                 m_variableBitRate = record[13];
         }
-    } else if (m_fileType == 1 &&
+    } else if (m_fileType == FileType::Avi &&
                (m_audioFormatTag == WAVE_FORMAT_MPEGLAYER3 || m_audioFormatTag == WAVE_FORMAT_MPEG)) {
         ScanMpegAudioFrames(m_mediaPath);
     }
-    if (m_fileType == 2) {
+    if (m_fileType == FileType::Asf) {
         CalcLastSampleStartTimeForAllStreams(&m_lastSampleTimeAll, &m_lastSampleTimeVideo);
         // Some muxers give the start of the last object as the play duration: the last picture
         // ends a frame after its start.
         if (m_lastSampleTimeVideo > 0 && m_videoFrameTime > 0)
             m_duration = std::max(m_duration, m_lastSampleTimeVideo + m_videoFrameTime);
     }
-    if (m_fileType == 1 && m_dataStreamCount > 0 && !m_mediaTypes[2].empty()) {
+    if (m_fileType == FileType::Avi && m_dataStreamCount > 0 && !m_mediaTypes[2].empty()) {
         const MediaType &data = m_mediaTypes[2].front();
         if (data.majortype == MEDIATYPE_Text && data.formattype == GUID_NULL && data.subtype == GUID::fromFourCC(0u))
             (void)ReadAviTextSubtitles();
@@ -808,7 +815,8 @@ void CMediaTypeChecker::CollectProgramNumbers()
 
 void CMediaTypeChecker::CollectLanguages()
 {
-    if (m_fileType != 4 && m_fileType != 5 && m_fileType != 11)
+    if (m_fileType != FileType::Mpeg2Program && m_fileType != FileType::Mpeg2Transport &&
+        m_fileType != FileType::Matroska)
         return;
     for (int kind = 0; kind < 3; ++kind) {
         m_languages[kind].clear();
@@ -836,7 +844,7 @@ bool CMediaTypeChecker::ResolveTimelineMediaPath(QString &path)
 void CMediaTypeChecker::FindSideFiles(const QString &mediaPath)
 {
     QString path = mediaPath;
-    if (m_fileType == 20 && m_demultiplexer) {
+    if (m_fileType == FileType::TimelineProject && m_demultiplexer) {
         CLSID classId;
         if (SUCCEEDED(m_demultiplexer->GetClassID(&classId)) && classId == kTimelinePreviewSource &&
             !ResolveTimelineMediaPath(path))
@@ -865,7 +873,7 @@ void CMediaTypeChecker::DetectCobra2CamsFiles(const QString &mediaPath)
 {
     g_Logger.WriteText(u"CMediaTypeChecker::DetectCobra2CamsFiles\n");
     QString path = mediaPath;
-    if (m_fileType == 20 && m_demultiplexer) {
+    if (m_fileType == FileType::TimelineProject && m_demultiplexer) {
         CLSID classId;
         if (SUCCEEDED(m_demultiplexer->GetClassID(&classId)) && classId == kTimelinePreviewSource &&
             !ResolveTimelineMediaPath(path))

@@ -97,7 +97,7 @@ HRESULT CMediaTypeChecker::TryAvi(DSUtils::CDSGraph &graph, const QString &path,
     hr = addAndConnect(graph, source, splitter.get(), QStringLiteral("KV AVI Splitter"));
     if (FAILED(hr))
         return hr;
-    *fileType = 1;
+    *fileType = FileType::Avi;
     return S_OK;
 }
 
@@ -114,7 +114,7 @@ HRESULT CMediaTypeChecker::TryMkv(DSUtils::CDSGraph &graph, const QString &path,
     hr = addAndConnect(graph, source, splitter.get(), QStringLiteral("MKV Splitter"));
     if (FAILED(hr))
         return hr;
-    *fileType = 11;
+    *fileType = FileType::Matroska;
     return S_OK;
 }
 
@@ -135,7 +135,7 @@ HRESULT CMediaTypeChecker::TryMpeg(DSUtils::CDSGraph &graph, const QString &path
     hr = MpegTypeFromDemuxer(demuxer.get(), fileType);
     if (FAILED(hr))
         return hr;
-    return *fileType != 0 ? S_OK : E_FAIL;
+    return *fileType != FileType::Unknown ? S_OK : E_FAIL;
 }
 
 HRESULT CMediaTypeChecker::TryAsf(DSUtils::CDSGraph &, const QString &path, MediaFileType *fileType)
@@ -151,7 +151,7 @@ HRESULT CMediaTypeChecker::TryAsf(DSUtils::CDSGraph &, const QString &path, Medi
         return asked;
     if (!isAsf)
         return E_FAIL;
-    *fileType = 2;
+    *fileType = FileType::Asf;
     return S_OK;
 }
 
@@ -178,7 +178,7 @@ HRESULT CMediaTypeChecker::TryMpegAudio(DSUtils::CDSGraph &graph, const QString 
             return hr;
         if (isAsf)
             return E_FAIL;
-        *fileType = 3;
+        *fileType = FileType::MpegAudio;
         return S_OK;
     }
     hr = OpenTrialSource(graph, CLSID_AsyncReader, path, nullptr);
@@ -193,7 +193,7 @@ HRESULT CMediaTypeChecker::TryMpegAudio(DSUtils::CDSGraph &graph, const QString 
         return hr;
     if (splitter.FindPinByMajorType(PINDIR_OUTPUT, MEDIATYPE_Video))
         return E_FAIL;
-    *fileType = 3;
+    *fileType = FileType::MpegAudio;
     return S_OK;
 }
 
@@ -201,18 +201,18 @@ MediaFileType CMediaTypeChecker::DetectTypeByExtension(const QString &path)
 {
     DSUtils::CDSGraph graph;
     if (FAILED(graph.Init()))
-        return 0;
+        return FileType::Unknown;
     const QString extension = GetFileExtension(path);
-    MediaFileType type = 0;
+    MediaFileType type = FileType::Unknown;
     HRESULT hr = E_FAIL;
     if (extensionIn(extension, {"avi"})) {
         logLine(u"check for avi");
         hr = checkType(graph, path, CLSID_AsyncReader, MEDIASUBTYPE_Avi, kAviSplitter);
-        type = 1;
+        type = FileType::Avi;
     } else if (extensionIn(extension, {"wav"})) {
         logLine(u"check for wav");
         hr = checkType(graph, path, CLSID_AsyncReader, MEDIASUBTYPE_WAVE, kWAVEParser);
-        type = 9;
+        type = FileType::Wav;
     } else if (extensionIn(extension, {"mkv", "mka", "webm"})) {
         logLine(u"check for mkv");
         hr = TryMkv(graph, path, &type);
@@ -226,12 +226,12 @@ MediaFileType CMediaTypeChecker::DetectTypeByExtension(const QString &path)
         logLine(u"check for mpa");
         hr = TryMpegAudio(graph, path, &type);
     }
-    return SUCCEEDED(hr) ? type : 0;
+    return SUCCEEDED(hr) ? type : FileType::Unknown;
 }
 
 bool CMediaTypeChecker::HasTrailingGpsChunk() const
 {
-    if (m_fileType != 1)
+    if (m_fileType != FileType::Avi)
         return false;
     try {
         CMp4BoxReader reader(m_mediaPath);
@@ -253,7 +253,7 @@ bool CMediaTypeChecker::HasTrailingGpsChunk() const
 
 void CMediaTypeChecker::ReadMp4DataBlock()
 {
-    if (m_fileType != 12 || !m_demultiplexer)
+    if (m_fileType != FileType::Mp4 || !m_demultiplexer)
         return;
     ComPtr<IPin> pin = FindStreamPin(nullptr, m_demultiplexer.get(), 1, kStreamVideo, PINDIR_OUTPUT, 1);
     ComPtr<IModuleConfig> config;

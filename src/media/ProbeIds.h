@@ -2,6 +2,8 @@
 
 #include "platform/base/Guid.h"
 
+#include <cstdint>
+
 // Class ids of the filters the media probe builds into its graphs and the parameters it sets on and
 // reads from them through their configuration interface. The components define them; the values are fixed.
 namespace media {
@@ -31,5 +33,44 @@ inline const GUID kTimelineInnerDemuxer = GUID::fromString("{048A3534-5E88-4300-
 inline const GUID kMpaStreamRecord = GUID::fromString("{DCBE345D-7AB8-4F87-AF4B-368108EB3C84}");
 inline const CLSID kMPEG1Splitter = GUID::fromString("{336475D0-942A-11CE-A870-00AA002FEAB5}");
 inline const GUID kMp4DataBlock = GUID::fromString("{213C115D-E22E-4A98-9F96-C9618A08C4B1}");
+
+// Media file type codes: the probe's answer (0 when nothing was detected), kept in records, task
+// lists and the filters' parameters, so the values are fixed.
+namespace FileType {
+constexpr std::int32_t Unknown = 0;          // not detected
+constexpr std::int32_t Avi = 1;              // AVI
+constexpr std::int32_t Asf = 2;              // ASF (WMV, WMA)
+constexpr std::int32_t MpegAudio = 3;        // MPEG audio
+constexpr std::int32_t Mpeg2Program = 4;     // MPEG-2 program stream
+constexpr std::int32_t Mpeg2Transport = 5;   // MPEG-2 transport stream
+constexpr std::int32_t Mpeg2Video = 6;       // MPEG-2 video elementary stream
+constexpr std::int32_t Mpeg1System = 7;      // MPEG-1 system stream
+constexpr std::int32_t Mpeg1Video = 8;       // MPEG-1 video elementary stream
+constexpr std::int32_t Wav = 9;              // WAV
+constexpr std::int32_t H264 = 10;            // H.264 elementary stream
+constexpr std::int32_t Matroska = 11;        // MKV/WebM
+constexpr std::int32_t Mp4 = 12;             // MP4
+constexpr std::int32_t Flv = 14;             // FLV
+constexpr std::int32_t Srt = 15;             // SRT subtitles
+constexpr std::int32_t Ass = 16;             // ASS subtitles
+constexpr std::int32_t GpsText = 17;         // GPS text
+constexpr std::int32_t TimelineProject = 20; // a timelines project opened as a source
+
+// The MPEG family: program, transport and elementary streams of MPEG-1, MPEG-2 and H.264.
+constexpr bool IsMpegFamily(std::int32_t type)
+{
+    return (type >= Mpeg2Program && type <= Mpeg1Video) || type == H264;
+}
+} // namespace FileType
+
+// The MPEG-2 demultiplexer's answer to the stream type parameter.
+namespace MpegStreamType {
+constexpr std::int32_t Mpeg1System = 1; // MPEG-1 system stream
+constexpr std::int32_t Program = 2;     // MPEG-2 program stream
+constexpr std::int32_t Transport = 3;   // MPEG-2 transport stream
+constexpr std::int32_t Mpeg2Video = 4;  // MPEG-2 video elementary stream
+constexpr std::int32_t H264 = 8;        // H.264 elementary stream
+constexpr std::int32_t Mpeg1Video = 14; // MPEG-1 video elementary stream
+} // namespace MpegStreamType
 
 } // namespace media

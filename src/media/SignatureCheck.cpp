@@ -1,5 +1,7 @@
 #include "SignatureCheck.h"
 
+#include "ProbeIds.h"
+
 #include <QIODevice>
 
 #include <algorithm>
@@ -112,22 +114,22 @@ bool SignatureCheck::IsMpegTs() const
 int SignatureCheck::TypeCode() const
 {
     if (IsTimelinesProject())
-        return 20;
+        return media::FileType::TimelineProject;
     if (IsMp4())
-        return 12;
+        return media::FileType::Mp4;
     if (IsFlv())
-        return 14;
+        return media::FileType::Flv;
     if (IsId3())
-        return 3;
+        return media::FileType::MpegAudio;
     if (IsSrt())
-        return 15;
+        return media::FileType::Srt;
     if (IsAss())
-        return 16;
+        return media::FileType::Ass;
     if (IsNmeaGps())
-        return 17;
+        return media::FileType::GpsText;
     if (IsEbml())
-        return 11;
+        return media::FileType::Matroska;
     if (IsMpegTs())
-        return 5;
-    return 0;
+        return media::FileType::Mpeg2Transport;
+    return media::FileType::Unknown;
 }

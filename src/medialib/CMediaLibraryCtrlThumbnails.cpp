@@ -140,7 +140,7 @@ MLCThumbnailsItem *CMediaLibraryCtrlThumbnails::AddItem(const QString &path, boo
     UpdateItemRects();
     if (redraw)
         update();
-    postToOwner(3, 0);
+    postToOwner(kNotifyItemsChanged, 0);
     return tile;
 }
 
@@ -191,7 +191,7 @@ bool CMediaLibraryCtrlThumbnails::DeleteItem(int index, bool redraw)
             update();
         }
     }
-    postToOwner(3, 0);
+    postToOwner(kNotifyItemsChanged, 0);
     return true;
 }
 
@@ -209,7 +209,7 @@ void CMediaLibraryCtrlThumbnails::RemoveAllItems(bool keepCache)
     m_hotTile = nullptr;
     m_totalDuration = 0;
     if (IsWindow())
-        postToOwner(3, 0);
+        postToOwner(kNotifyItemsChanged, 0);
     if (!keepCache)
         m_cache.DropAllThumbnailCaches();
     update();
@@ -490,7 +490,7 @@ void CMediaLibraryCtrlThumbnails::resizeEvent(QResizeEvent *event)
 
 void CMediaLibraryCtrlThumbnails::contextMenuEvent(QContextMenuEvent *)
 {
-    postToOwner(0, kControlId);
+    postToOwner(kNotifyItemMenu, kControlId);
 }
 
 void CMediaLibraryCtrlThumbnails::wheelEvent(QWheelEvent *event)

@@ -55,6 +55,10 @@ class CMediaLibraryCtrlThumbnails : public QWidget,
 
 public:
     static constexpr int kControlId = 1359;
+    // The notifications (wParam) of WM_MEDIA_LIBRARY_CTRL to the owner.
+    static constexpr int kNotifyItemMenu = 0; // lParam the control id
+    static constexpr int kNotifySelChanged = 1;
+    static constexpr int kNotifyItemsChanged = 3;
 
     explicit CMediaLibraryCtrlThumbnails(QWidget *parent, medialib::MediaLibraryServices services = {});
     ~CMediaLibraryCtrlThumbnails() override;

@@ -190,7 +190,7 @@ void CMediaLibraryCtrlThumbnails::leftButtonDown(const QPoint &point, Qt::Keyboa
         outside = true;
     }
     if (outside || m_selection != before)
-        postToOwner(1, 0);
+        postToOwner(kNotifySelChanged, 0);
     repaint();
 }
 
@@ -213,7 +213,7 @@ void CMediaLibraryCtrlThumbnails::leftButtonUp()
         const std::vector<MLCThumbnailsItem *> before = m_selection;
         SelectTile(m_hotTile);
         if (m_selection != before)
-            postToOwner(1, 0);
+            postToOwner(kNotifySelChanged, 0);
     }
     update();
 }
@@ -224,7 +224,7 @@ void CMediaLibraryCtrlThumbnails::rightButtonDown(const QPoint &point)
     UpdateHotTile(point);
     if (m_hotTile && !m_hotTile->IsSelected()) {
         SelectTile(m_hotTile);
-        postToOwner(1, 0);
+        postToOwner(kNotifySelChanged, 0);
         update();
     }
     if (!m_selection.empty()) {
@@ -410,7 +410,7 @@ void CMediaLibraryCtrlThumbnails::MoveSelection(UINT vk, bool shift)
     }
     update();
     if (!(selected.size() == 1 && selected.front() == t))
-        postToOwner(1, 0);
+        postToOwner(kNotifySelChanged, 0);
 }
 
 // ---- reordering drops ----

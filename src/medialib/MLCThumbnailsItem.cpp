@@ -1,5 +1,6 @@
 #include "medialib/MLCThumbnailsItem.h"
 
+#include "media/ProbeIds.h"
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 #include "medialib/MediaLibraryItemInfo.h"
 
@@ -140,7 +141,7 @@ std::int64_t MLCThumbnailsItem::GetFileSize() const
 
 int MLCThumbnailsItem::GetFileType() const
 {
-    return m_item ? m_item->m_probe.GetFileType() : 0;
+    return m_item ? m_item->m_probe.GetFileType() : media::FileType::Unknown;
 }
 
 bool MLCThumbnailsItem::HasVideo() const

@@ -4,6 +4,7 @@
 
 #include "core/Globals.h"
 #include "media/MediaSubtypes.h"
+#include "media/ProbeIds.h"
 #include "platform/base/PostCall.h"
 #include "platform/base/Variant.h"
 
@@ -25,9 +26,6 @@ using player::logResult;
 namespace {
 
 const GUID kMp4AvcFrameAlignment = GUID::fromString("{B7A37E68-4127-4C0E-AB81-ECD77DAD0677}");
-constexpr MediaFileType kFileMpegAudio = 3;
-constexpr MediaFileType kFileWav = 9;
-constexpr MediaFileType kFileMp4 = 12;
 // Reset waits at most this many 10 ms steps for a graph in transition.
 constexpr int kTransitionPolls = 202;
 
@@ -86,7 +84,8 @@ HRESULT CMpegPlayerAdv::Init()
 
 void CMpegPlayerAdv::ApplyMp4AvcOption()
 {
-    if (GetFileType() != kFileMp4 || !m_fMP4Dmx || !m_pVideoMediaType || !IsH264Subtype(m_pVideoMediaType->subtype))
+    if (GetFileType() != media::FileType::Mp4 || !m_fMP4Dmx || !m_pVideoMediaType ||
+        !IsH264Subtype(m_pVideoMediaType->subtype))
         return;
     ComPtr<IModuleConfig> config;
     if (FAILED(m_fMP4Dmx->QueryInterface(IID_IModuleConfig, config.putVoid())) || !config)
@@ -251,7 +250,7 @@ HRESULT CMpegPlayerAdv::SetPosition(REFERENCE_TIME position, REFERENCE_TIME stop
         return hr;
     }
     const MediaFileType type = GetFileType();
-    if (type == kFileMpegAudio || type == kFileWav || m_pIndexReader) {
+    if (type == media::FileType::MpegAudio || type == media::FileType::Wav || m_pIndexReader) {
         (void)CheckGraphState();
         hr = CMpegPlayer::SetPosition(position, stopPosition);
         if (FAILED(hr)) {

@@ -18,8 +18,9 @@
 #include "media/CDSGraph.h"
 #include "media/CMPAIndexer.h"
 #include "media/CMpegPlayer.h"
-#include "media/MediaFileInfo.h"
 #include "media/MediaSubtypes.h"
+#include "media/ProbeIds.h"
+#include "mediaindex/MediaFileInfo.h"
 #include "platform/base/Variant.h"
 #include "platform/graph/MediaGuids.h"
 #include "platform/ui/MessageBox.h"
@@ -41,8 +42,6 @@ namespace {
 const GUID kMpeg2IndexParameter = GUID::fromString("{B64E15C7-57AB-40D9-BD91-5A7FD029F071}");
 const GUID kSubtypeMss1 = GUID::fromString("{3153534D-0000-0010-8000-00AA00389B71}");
 const GUID kSubtypeMss2 = GUID::fromString("{3253534D-0000-0010-8000-00AA00389B71}");
-constexpr MediaFileType kFileAvi = 1;
-constexpr MediaFileType kFileAsf = 2;
 
 std::unique_ptr<MediaType> copyOf(const std::unique_ptr<MediaType> &type)
 {
@@ -241,18 +240,13 @@ HRESULT CMpegPlayerAdvBase<T>::SetFilterParameter(IBaseFilter *filter, const GUI
 template <class T>
 bool CMpegPlayerAdvBase<T>::IsMpegFile() const
 {
-    switch (this->GetFileType()) {
-    case 4: case 5: case 6: case 7: case 8: case 10:
-        return true;
-    default:
-        return false;
-    }
+    return media::FileType::IsMpegFamily(this->GetFileType());
 }
 
 template <class T>
 bool CMpegPlayerAdvBase<T>::IsScreenCaptureAsf() const
 {
-    return this->GetFileType() == kFileAsf && m_pVideoMediaType &&
+    return this->GetFileType() == media::FileType::Asf && m_pVideoMediaType &&
            (m_pVideoMediaType->subtype == kSubtypeMss1 || m_pVideoMediaType->subtype == kSubtypeMss2);
 }
 
@@ -267,7 +261,7 @@ void CMpegPlayerAdvBase<T>::ClampStopPosition(REFERENCE_TIME requested)
 template <class T>
 std::int32_t CMpegPlayerAdvBase<T>::AlignTimeToAviFrame(REFERENCE_TIME *time)
 {
-    if (this->GetFileType() != kFileAvi || !time)
+    if (this->GetFileType() != media::FileType::Avi || !time)
         return 0;
     const std::uint32_t scale = this->GetAviVideoScale();
     const std::uint32_t rate = this->GetAviVideoRate();

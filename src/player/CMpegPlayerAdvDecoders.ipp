@@ -12,7 +12,6 @@ const GUID MEDIASUBTYPE_VP80 = GUID::fromFourCC("VP80");
 
 constexpr int kProfileFormatMpeg2 = 0;
 constexpr int kProfileFormatAvc = 1;
-constexpr MediaFileType kFileMp4 = 12;
 
 // The interlaced-fields question of the MP4 demultiplexer: the answer, then the stream index.
 struct InterlacedQuery
@@ -127,7 +126,7 @@ HRESULT CMpegPlayerAdvBase<T>::AddVideoDecoderBySubtype(const AM_MEDIA_TYPE *med
         return E_POINTER;
     const GUID &subtype = mediaType->subtype;
     if (IsH264Subtype(subtype)) {
-        if (this->GetFileType() == kFileMp4 && this->m_fMP4Dmx) {
+        if (this->GetFileType() == media::FileType::Mp4 && this->m_fMP4Dmx) {
             if (const ComPtr<IModuleConfig> config = GetModuleConfig(this->m_fMP4Dmx.get())) {
                 InterlacedQuery query;
                 query.stream = m_pView ? m_pView->GetPreviewStreamIndex() : 0;
@@ -218,7 +217,7 @@ HRESULT CMpegPlayerAdvBase<T>::AddAvcDecoder(DSUtils::CDSFilter *out)
         (void)config->CommitChanges(nullptr);
     }
     (void)SetFilterParameter(out->get(), kDecoderMode, 0);
-    if (this->GetFileType() == kFileMp4 && m_bInterlacedFields && m_pView && m_pView->IsNavigateToInterlacedFields())
+    if (this->GetFileType() == media::FileType::Mp4 && m_bInterlacedFields && m_pView && m_pView->IsNavigateToInterlacedFields())
         (void)SetFilterParameter(out->get(), kDecoderMode, 3);
     const bool restore = m_pView && m_pView->IsRestoreFramesWithErrorAVC();
     (void)SetFilterParameter(out->get(), kAvcErrorRecovery, restore ? 5 : 1);

@@ -8,25 +8,12 @@ using platform::ComPtr;
 using player::hexResult;
 using player::logText;
 
-constexpr MediaFileType kAvi = 1;
-constexpr MediaFileType kAsf = 2;
-constexpr MediaFileType kMpegAudio = 3;
-constexpr MediaFileType kWav = 9;
-constexpr MediaFileType kMkv = 11;
-constexpr MediaFileType kMp4 = 12;
-constexpr MediaFileType kFlv = 14;
-constexpr MediaFileType kProject = 20;
 
 // Container types of the codec profile's demultiplexer entries.
 constexpr int kProfileMpeg2 = 0;
 constexpr int kProfileMp4 = 1;
 constexpr int kProfileAvi = 3;
 constexpr int kProfileFlv = 4;
-
-inline bool isMpeg2Family(MediaFileType type)
-{
-    return type == 4 || type == 5 || type == 6 || type == 7 || type == 8 || type == 10;
-}
 
 inline QString vendorTag(int vendor)
 {
@@ -100,7 +87,7 @@ HRESULT CMpegPlayerAdvBase<T>::CreatePlayerFilters()
 
     // The view's probe spares a second detection, but only for the file it describes: the preview
     // of a library item while another file is edited is detected here.
-    MediaFileType known = 0;
+    MediaFileType known = media::FileType::Unknown;
     if (m_pView && !m_strSourceFile.isEmpty() && m_pView->GetProbeFilePath() == m_strSourceFile)
         known = m_pView->GetProbeFileType();
     HRESULT hr = S_OK;
@@ -120,7 +107,7 @@ HRESULT CMpegPlayerAdvBase<T>::CreatePlayerFilters()
         return hr;
 
     m_nVideoPins = m_nAudioPins = m_nSubtitlePins = 0;
-    if (type == kAvi) {
+    if (type == media::FileType::Avi) {
         bool dv = false;
         (void)HasDvOutput(this->m_fAVISplitterFilter.get(), &dv);
         HRESULT dvResult = S_OK;
@@ -138,30 +125,30 @@ HRESULT CMpegPlayerAdvBase<T>::CreatePlayerFilters()
     logText(QStringLiteral("\tCreateFilters: Type = ") + QString::number(static_cast<qint64>(type)) +
             QStringLiteral("\r\n"));
 
-    if (isMpeg2Family(type)) {
+    if (media::FileType::IsMpegFamily(type)) {
         m_pSplitter = &this->m_fMPEG2Dmx;
         ListStreams(true, true, false, true);
         ValidateStreamSelection();
         hr = AddDecoder(*m_pSplitter);
-    } else if (type == kFlv || type == kMp4 || type == kMkv || type == kAvi || type == kAsf || type == kProject) {
+    } else if (type == media::FileType::Flv || type == media::FileType::Mp4 || type == media::FileType::Matroska || type == media::FileType::Avi || type == media::FileType::Asf || type == media::FileType::TimelineProject) {
         bool subtitles = false;
         bool languages = false;
-        if (type == kFlv) {
+        if (type == media::FileType::Flv) {
             m_pSplitter = &this->m_fFLVDmx;
             (void)SetOption(m_pSplitter->get(), filters::kKvnCreationOption, platform::Variant(false));
-        } else if (type == kMp4) {
+        } else if (type == media::FileType::Mp4) {
             m_pSplitter = &this->m_fMP4Dmx;
             (void)SetOption(m_pSplitter->get(), filters::kKvnCreationOption, platform::Variant(false));
             subtitles = true;
-        } else if (type == kMkv) {
+        } else if (type == media::FileType::Matroska) {
             m_pSplitter = &this->m_fMKVSplitterFilter;
             (void)SetOption(m_pSplitter->get(), filters::kMkvPlayerSetup, platform::Variant(false));
             subtitles = languages = true;
-        } else if (type == kAvi) {
+        } else if (type == media::FileType::Avi) {
             m_pSplitter = this->m_fDVSplitterFilter ? &this->m_fDVSplitterFilter : &this->m_fAVISplitterFilter;
         } else {
             m_pSplitter = &this->m_fFileSourceFilter;
-            if (type == kProject) {
+            if (type == media::FileType::TimelineProject) {
                 if (const ComPtr<IModuleConfig> config = GetModuleConfig(m_pSplitter->get()))
                     (void)SetComponentLogPath(config.get(), g_Logger.m_logging.load() != 0);
             }
@@ -169,16 +156,16 @@ HRESULT CMpegPlayerAdvBase<T>::CreatePlayerFilters()
         ListStreams(true, true, subtitles, languages);
         ValidateStreamSelection();
         (void)AddDecoder(*m_pSplitter);
-    } else if (type == kWav) {
+    } else if (type == media::FileType::Wav) {
         m_pSplitter = &this->m_fAVISplitterFilter;
         m_nVideoPins = 0;
         ListStreams(false, true, false, false);
         ValidateStreamSelection();
-    } else if (type == kMpegAudio) {
+    } else if (type == media::FileType::MpegAudio) {
         HandOverMpaIndex();
     }
 
-    if (type == kMp4 && this->m_fMP4Dmx) {
+    if (type == media::FileType::Mp4 && this->m_fMP4Dmx) {
         const bool fields = m_pView && m_pView->IsNavigateToInterlacedFields();
         (void)SetOption(this->m_fMP4Dmx.get(), filters::kMp4InterlacedNavigation, platform::Variant(fields));
     }
@@ -292,7 +279,7 @@ HRESULT CMpegPlayerAdvBase<T>::CreateSourceSplitterFilters(const QString &path, 
     using namespace advfilters;
     if (path.isEmpty())
         return E_POINTER;
-    if (type == 0) {
+    if (type == media::FileType::Unknown) {
         const HRESULT hr = this->DetectFileType(path, &type);
         logText(QStringLiteral("DetectFileType hr=") + hexResult(hr) + QStringLiteral("\n"));
         if (FAILED(hr))
@@ -309,12 +296,12 @@ HRESULT CMpegPlayerAdvBase<T>::CreateSourceSplitterFilters(const QString &path, 
 
     HRESULT hr = S_OK;
     switch (type) {
-    case kProject:
+    case media::FileType::TimelineProject:
         return CreateTimelineSource(path);
-    case kAsf:
+    case media::FileType::Asf:
         return AddSourceFilter(filters::CLSID_WMAsfReader, QStringLiteral("WM/ASF Reader"), path,
                                &this->m_fFileSourceFilter, &mediaType);
-    case kMpegAudio: {
+    case media::FileType::MpegAudio: {
         hr = AddSourceFilter(CLSID_AsyncReader, QStringLiteral("AsyncReader"), path, &this->m_fFileSourceFilter,
                              &mediaType);
         if (FAILED(hr))
@@ -325,14 +312,14 @@ HRESULT CMpegPlayerAdvBase<T>::CreateSourceSplitterFilters(const QString &path, 
         (void)this->AddFilter(this->m_fMPADmx, QStringLiteral("KVN MPA Demuxer"));
         return this->ConnectFilters(this->m_fFileSourceFilter, this->m_fMPADmx, false);
     }
-    case kAvi:
+    case media::FileType::Avi:
         hr = CreateAviDemuxer();
         if (FAILED(hr))
             return hr;
         mediaType.majortype = MEDIATYPE_Stream;
         mediaType.subtype = MEDIASUBTYPE_Avi;
         break;
-    case kWav:
+    case media::FileType::Wav:
         hr = this->AddFilterByCLSID(filters::CLSID_WAVEParser, QStringLiteral("Wav parser"),
                                     &this->m_fAVISplitterFilter);
         if (FAILED(hr))
@@ -340,14 +327,14 @@ HRESULT CMpegPlayerAdvBase<T>::CreateSourceSplitterFilters(const QString &path, 
         mediaType.majortype = MEDIATYPE_Stream;
         mediaType.subtype = MEDIASUBTYPE_WAVE;
         break;
-    case kMkv:
+    case media::FileType::Matroska:
         hr = CreateMkvSplitter();
         if (FAILED(hr))
             return hr;
         mediaType.majortype = MEDIATYPE_Stream;
         mediaType.subtype = filters::MEDIASUBTYPE_Matroska;
         break;
-    case kMp4:
+    case media::FileType::Mp4:
         hr = CreateMp4Demuxer();
         if (FAILED(hr)) {
             tellCreationFailure(QStringLiteral("Can't create MP4 Demuxer"));
@@ -355,7 +342,7 @@ HRESULT CMpegPlayerAdvBase<T>::CreateSourceSplitterFilters(const QString &path, 
         }
         mediaType.majortype = MEDIATYPE_Stream;
         break;
-    case kFlv:
+    case media::FileType::Flv:
         hr = CreateFlvDemuxer();
         if (FAILED(hr)) {
             tellCreationFailure(QStringLiteral("Can't create FLV Demuxer"));
@@ -364,7 +351,7 @@ HRESULT CMpegPlayerAdvBase<T>::CreateSourceSplitterFilters(const QString &path, 
         mediaType.majortype = MEDIATYPE_Stream;
         break;
     default:
-        if (isMpeg2Family(type))
+        if (media::FileType::IsMpegFamily(type))
             return CreateMpeg2Demuxer(path);
         break;
     }

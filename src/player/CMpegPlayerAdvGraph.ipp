@@ -40,27 +40,27 @@ HRESULT CMpegPlayerAdvBase<T>::BuildPlayerGraph()
     const MediaFileType type = this->GetFileType();
     HRESULT hr = S_OK;
     switch (type) {
-    case 20:
-    case 2:
+    case media::FileType::TimelineProject:
+    case media::FileType::Asf:
         logLine(u"\tBuildGraph: Build1");
         hr = RenderPinsAndGetStreamInfo(this->m_fFileSourceFilter);
         break;
-    case 3:
+    case media::FileType::MpegAudio:
         logLine(u"\tBuildGraph: Build2");
         hr = BuildMPEGAudioGraph();
         break;
-    case 1:
-    case 9:
+    case media::FileType::Avi:
+    case media::FileType::Wav:
         logLine(u"\tBuildGraph: Build3");
         hr = RenderPinsAndGetStreamInfo(this->m_fDVSplitterFilter ? this->m_fDVSplitterFilter
                                                                   : this->m_fAVISplitterFilter);
         break;
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 10:
+    case media::FileType::Mpeg2Program:
+    case media::FileType::Mpeg2Transport:
+    case media::FileType::Mpeg2Video:
+    case media::FileType::Mpeg1System:
+    case media::FileType::Mpeg1Video:
+    case media::FileType::H264:
         logLine(u"CMpegPlayerAdvBase<T>::BuildGraph BuildMPEG2Graph begin");
         hr = BuildMPEG2Graph();
         logLine(u"\r\nCMpegPlayerAdvBase<T>::BuildGraph BuildMPEG2Graph end\r\n");
@@ -68,19 +68,19 @@ HRESULT CMpegPlayerAdvBase<T>::BuildPlayerGraph()
             return hr;
         DisableDecoderHardwareAcceleration();
         break;
-    case 11:
+    case media::FileType::Matroska:
         logLine(u"\tBuildGraph: Build8");
         hr = RenderPinsAndGetStreamInfo(this->m_fMKVSplitterFilter);
         if (FAILED(hr))
             return hr;
         break;
-    case 12:
+    case media::FileType::Mp4:
         logLine(u"\tBuildGraph: Build6");
         hr = RenderPinsAndGetStreamInfo(this->m_fMP4Dmx);
         if (FAILED(hr))
             return hr;
         break;
-    case 14:
+    case media::FileType::Flv:
         logLine(u"\tBuildGraph: Build7");
         hr = RenderPinsAndGetStreamInfo(this->m_fFLVDmx);
         if (FAILED(hr))

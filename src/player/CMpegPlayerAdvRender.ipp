@@ -8,7 +8,6 @@ namespace advrender {
 using namespace platform::graph;
 using platform::ComPtr;
 
-constexpr MediaFileType kAsf = 2;
 const QString kAc3DecoderToAvoid = QStringLiteral("{E1F1A0B8-BEEE-490D-BA7C-066C40B5E2B9}");
 const GUID kSubtypeAc3Wave = GUID::fromString("{00002000-0000-0010-8000-00AA00389B71}");
 const CLSID kSubtitleOverlay = GUID::fromString("{D8823A39-72A4-4F98-9EA3-B977BB983138}");
@@ -110,7 +109,7 @@ HRESULT CMpegPlayerAdvBase<T>::RenderPinsAndGetStreamInfoVideo(DSUtils::CDSFilte
         m_pVideoMediaType = GetPinMediaTypeOfKind(pin.get(), true);
         m_nAvgTimePerFrame = player::RenderedFrameDuration(m_pVideoMediaType.get(), this->GetFileType(),
                                                            this->GetAviVideoRate(), this->GetAviVideoScale());
-        if (this->GetFileType() == kAsf && m_pVideoMediaType &&
+        if (this->GetFileType() == media::FileType::Asf && m_pVideoMediaType &&
             (m_pVideoMediaType->formattype == FORMAT_VideoInfo || m_pVideoMediaType->formattype == FORMAT_VideoInfo2) &&
             m_pVideoMediaType->cbFormat >= kAvgTimePerFrameOffset + sizeof(std::int64_t)) {
             const std::int64_t frame = m_nAvgTimePerFrame; // the high half becomes 0

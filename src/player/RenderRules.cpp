@@ -1,5 +1,6 @@
 #include "player/RenderRules.h"
 
+#include "media/ProbeIds.h"
 #include "platform/base/Time.h"
 #include "platform/graph/MediaGuids.h"
 
@@ -18,7 +19,6 @@ constexpr std::uint32_t kPalDefault = 400000;
 constexpr auto kRenderUnitsPerSecond = static_cast<std::uint64_t>(platform::kUnitsPerSecond);
 // AvgTimePerFrame follows the two rectangles and the two rates in every video format block.
 constexpr std::size_t kAvgTimePerFrameOffset = 40;
-constexpr std::int32_t kFileAvi = 1;
 
 std::uint32_t avgTimePerFrame(const AM_MEDIA_TYPE &type, std::uint32_t minimumSize, std::uint32_t fallback)
 {
@@ -52,7 +52,7 @@ std::uint32_t RenderedFrameDuration(const AM_MEDIA_TYPE *type, std::int32_t file
                                     std::uint32_t aviScale)
 {
     std::uint32_t duration = FormatFrameDuration(type);
-    if (duration == 0 && fileType == kFileAvi) {
+    if (duration == 0 && fileType == media::FileType::Avi) {
         // From the exact rate: whole frames per second would make 29.97 fps 29.
         if (aviRate == 0 || aviScale == 0) {
             duration = kPalDefault;
@@ -66,7 +66,9 @@ std::uint32_t RenderedFrameDuration(const AM_MEDIA_TYPE *type, std::int32_t file
 
 bool KeepsUnchosenPinsOpen(std::int32_t fileType)
 {
-    return fileType == 11 || fileType == 12 || fileType == 4 || fileType == 5 || fileType == 7;
+    return fileType == media::FileType::Matroska || fileType == media::FileType::Mp4 ||
+           fileType == media::FileType::Mpeg2Program || fileType == media::FileType::Mpeg2Transport ||
+           fileType == media::FileType::Mpeg1System;
 }
 
 bool TakesNullRenderer(const GUID &majorType, bool audioChosen)

@@ -1,5 +1,6 @@
 #include "SeekRules.h"
 
+#include "media/ProbeIds.h"
 #include "platform/base/Time.h"
 
 #include <algorithm>
@@ -29,8 +30,7 @@ Wide ceilDiv(Wide a, Wide b)
 std::int64_t clampVideoLength(std::int64_t requested, std::int32_t fileType, bool screenCaptureAsf,
                               bool hasVideoType, std::int64_t lastSampleAll, std::int64_t lastVideoSample)
 {
-    constexpr std::int32_t kAsf = 2;
-    if (fileType != kAsf)
+    if (fileType != media::FileType::Asf)
         return requested;
     if (screenCaptureAsf) {
         // A last sample within the first millisecond would leave no length at all.

@@ -12,7 +12,7 @@
 #include "core/FileNameUtils.h"
 #include "core/InterfaceLanguage.h"
 #include "dialogs/FileDialogs.h"
-#include "media/IndexFiles.h"
+#include "mediaindex/IndexFolder.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Messages.h"
@@ -59,7 +59,7 @@ QString GetAudioCurvePeaksFolder()
                 return folder;
         }
     }
-    return media::GetIndexFolder();
+    return mediaindex::GetIndexFolder();
 }
 
 CAudioCurveSettingsDlg::CAudioCurveSettingsDlg(IPreferencesHost *host, QWidget *parent)

@@ -34,6 +34,9 @@ constexpr int kPageListId = 1123;
 constexpr int kPlaceholderId = 1124;
 constexpr int kImportId = 1144;
 constexpr int kExportId = 1145;
+// The Reset and Save buttons' commands, which the window swallows.
+constexpr int kResetId = 1197;
+constexpr int kSaveId = 202;
 constexpr int kFrameWidth = 2;
 constexpr int kBottomBarHeight = 50;
 constexpr int kPageAreaHeight = 478;
@@ -595,7 +598,7 @@ LRESULT CCommonPreferencesDialog::WindowProc(UINT message, WPARAM wParam, LPARAM
             OnExportSettings();
             return 0;
         }
-        if (LOWORD(wParam) == kPageListId || LOWORD(wParam) == 1197 || LOWORD(wParam) == 202)
+        if (LOWORD(wParam) == kPageListId || LOWORD(wParam) == kResetId || LOWORD(wParam) == kSaveId)
             return 0;
         break;
     case WM_SHOWWINDOW:

@@ -28,10 +28,10 @@ struct ControlOption
 };
 
 constexpr ControlOption kControlOptions[] = {
-    {1306, "spl_autobackup_projects", "Automatically save project's backups", &ControlPreferences::AutoBackupProjects1,
-     true, 3},
-    {1304, "spl_show_message_after_saving_screenshot", "Show message after saving screenshot",
-     &ControlPreferences::ShowMessageAfterSavingScreenshot, true, 24},
+    {CControlPreferencesDlg::kAutoBackupProjectsId, "spl_autobackup_projects", "Automatically save project's backups",
+     &ControlPreferences::AutoBackupProjects1, true, 3},
+    {CControlPreferencesDlg::kShowMessageAfterScreenshotId, "spl_show_message_after_saving_screenshot",
+     "Show message after saving screenshot", &ControlPreferences::ShowMessageAfterSavingScreenshot, true, 24},
     {1190, "spl_close_app_after_trimm", "Close application after trimming", &ControlPreferences::CloseAppAfterTrim,
      false, -1},
     {1212, "spl_ask_output_file_name", "Ask output file name if \"Trim\" pushed",
@@ -57,8 +57,9 @@ constexpr ControlOption kControlOptions[] = {
      false, -1},
     {1350, "spl_singlethreadmode_mpeg2encoder", "Enable single thread mode for MPEG2 encoder",
      &ControlPreferences::SingleThreadModeMPEG2Encoder, false, -1},
-    {1360, "spl_sync_medialibrary_and_timeline", "Synchronize media library list with files on timeline",
-     &ControlPreferences::SyncMedialibraryAndTimeline, true, -1},
+    {CControlPreferencesDlg::kSyncMedialibraryAndTimelineId, "spl_sync_medialibrary_and_timeline",
+     "Synchronize media library list with files on timeline", &ControlPreferences::SyncMedialibraryAndTimeline, true,
+     -1},
     {1367, "spl_confirm_delete_file_on_timeline_check", "Confirm deleting file if it is used on timeline",
      &ControlPreferences::ConfirmDeleteFileFromTimeline, true, -1},
 };

@@ -20,7 +20,8 @@ void RegisterTemplate()
         t.size = QSize(300, 110);
         t.popup = false;
         t.controls = {
-            {1141, ControlKind::Static, QStringLiteral("Name of Profile"), QRect(12, 10, 276, 18)},
+            {CProfileNameDialog::kLabelId, ControlKind::Static, QStringLiteral("Name of Profile"),
+             QRect(12, 10, 276, 18)},
             {CProfileNameDialog::kEditId, ControlKind::Edit, QString(), QRect(12, 32, 276, 24)},
             {IDOK, ControlKind::DefPushButton, QStringLiteral("OK"), QRect(112, 72, 84, 26)},
             {IDCANCEL, ControlKind::PushButton, QStringLiteral("Cancel"), QRect(204, 72, 84, 26)},
@@ -45,7 +46,7 @@ bool CProfileNameDialog::OnInitDialog()
 {
     Dialog::OnInitDialog();
     GetWidget()->setWindowTitle(QString::fromUtf16(kProductName));
-    SetDlgItemText(1141, GetLocalizedString(QStringLiteral("spl_profile_name"), ControlText(*this, 1141)));
+    SetDlgItemText(kLabelId, GetLocalizedString(QStringLiteral("spl_profile_name"), ControlText(*this, kLabelId)));
     SetDlgItemText(IDOK, GetLocalizedString(QStringLiteral("spl_ok"), ControlText(*this, IDOK)));
     SetDlgItemText(IDCANCEL, GetLocalizedString(QStringLiteral("spl_cancel"), ControlText(*this, IDCANCEL)));
     return true;

@@ -10,6 +10,7 @@ class CProfileNameDialog : public platform::ui::Dialog
 public:
     static constexpr int kTemplateId = 298;
     static constexpr int kEditId = 1139;
+    static constexpr int kLabelId = 1141;
 
     explicit CProfileNameDialog(QWidget *parent = nullptr);
 

@@ -112,11 +112,11 @@ bool CSmartTrimmingDlg::OnInitDialog()
         return l;
     };
 
-    m_accuracyLabel = label(1330, QRect(7, 7, 248, 20), bold, textColor);
+    m_accuracyLabel = label(kAccuracyLabelId, QRect(7, 7, 248, 20), bold, textColor);
     m_frame = twoState(new controls::CSkinRadioButton(w), kFrameAccuracyId, QRect(8, 30, 88, 19), 393);
     m_gop = twoState(new controls::CSkinRadioButton(w), kGopAccuracyId, QRect(96, 30, 450, 19), 393);
-    m_availableLabel = label(1168, QRect(11, 75, 248, 24), bold, textColor);
-    m_preferredLabel = label(1169, QRect(292, 75, 248, 24), bold, textColor);
+    m_availableLabel = label(kAvailableLabelId, QRect(11, 75, 248, 24), bold, textColor);
+    m_preferredLabel = label(kPreferredLabelId, QRect(292, 75, 248, 24), bold, textColor);
     m_available = list(kAvailableListId, kAvailableRect);
     m_preferred = list(kPreferredListId, kPreferredRect);
     (void)button(kDeleteSelectedId, 491, QPoint(285, 316), QSize(34, 26));
@@ -125,7 +125,7 @@ bool CSmartTrimmingDlg::OnInitDialog()
     (void)button(kMoveDownId, 493, QPoint(525, 316), QSize(34, 26));
     m_copyInfo = button(kCopyInfoId, 583, QPoint(285, 352), QSize(270, 30));
     m_showFormat = twoState(new controls::CSkinCheckButton(w), kShowFormatCodecsId, QRect(10, 399, 274, 36), 401);
-    m_chosenLabel = label(1200, QRect(292, 399, 247, 19), font, textColor);
+    m_chosenLabel = label(kChosenLabelId, QRect(292, 399, 247, 19), font, textColor);
     m_chosen = label(kChosenCodecsId, QRect(292, 420, 270, 80), bold, kChosenCodecsColor);
     m_chosen->SetSingleLine(false);
     m_chosen->SetWrap(true);

@@ -42,6 +42,10 @@ public:
     static constexpr int kChosenCodecsId = 1148;
     static constexpr int kForceSelectedId = 1019;
     static constexpr int kShowPropertiesId = 1125;
+    static constexpr int kAccuracyLabelId = 1330;
+    static constexpr int kAvailableLabelId = 1168;
+    static constexpr int kPreferredLabelId = 1169;
+    static constexpr int kChosenLabelId = 1200;
 
     explicit CSmartTrimmingDlg(IPreferencesHost *host, QWidget *parent = nullptr);
 

@@ -33,9 +33,10 @@ struct ViewOption
 };
 
 constexpr ViewOption kViewOptions[] = {
-    {1371, "spl_collapse_intervals_marked_as_cut_out", "Collapse intervals marked as cut out",
-     &ViewPreferences::CollapseCutOutIntervals, 1, 11},
-    {1393, "spl_show_media_library", "Show media library", &ViewPreferences::ShowMediaLibrary, -1, 33},
+    {CViewPreferencesDlg::kCollapseCutOutIntervalsId, "spl_collapse_intervals_marked_as_cut_out",
+     "Collapse intervals marked as cut out", &ViewPreferences::CollapseCutOutIntervals, 1, 11},
+    {CViewPreferencesDlg::kShowMediaLibraryId, "spl_show_media_library", "Show media library",
+     &ViewPreferences::ShowMediaLibrary, -1, 33},
     {1208, "spl_show_info_panel", "Show info panel", &ViewPreferences::ShowInputOutputPanel1, 0, -1},
     {1209, "spl_show_splash", "Show splash screen", &ViewPreferences::ShowSplash, 1, -1},
     {1210, "spl_show_info_item_in_sysmenu", "Show info item in system menu", &ViewPreferences::ShowInfoItemSystemMenu,
@@ -48,7 +49,8 @@ constexpr ViewOption kViewOptions[] = {
      -1},
     {1369, "spl_display_extended_playlist", "Display extended playlist", &ViewPreferences::DisplayExtendedPlaylist1, 1,
      -1},
-    {1378, "spl_show_tutorial_wizard", "Show tutorial wizard", &ViewPreferences::ShowTutorial1, 0, -1},
+    {CViewPreferencesDlg::kShowTutorialId, "spl_show_tutorial_wizard", "Show tutorial wizard",
+     &ViewPreferences::ShowTutorial1, 0, -1},
 };
 
 struct ViewColor

@@ -254,12 +254,12 @@ void CSheartailAppApp::InstallMediaComponents()
     // The engine is created for no application (the all-zero id): the built-in table finds its module
     // beside the program. The reader comes from the module file the codec profile names, else from
     // the application's Components key.
-    media::SetEditEngineFactory([](IEditEngineControl **engine) {
+    media::EditEngineFactorySlot().set([](IEditEngineControl **engine) {
         ComponentLoadResult result(reinterpret_cast<void **>(engine));
         return CreateComponentInstance(ComponentRequest(GUID{}, CLSID_EditEngineControl, IID_IEditEngineControl),
                                        result);
     });
-    media::SetIndexReaderFactory([](const QString &modulePath, IMIxReader2 **reader) {
+    media::IndexReaderFactorySlot().set([](const QString &modulePath, IMIxReader2 **reader) {
         ComponentLoadResult result(reinterpret_cast<void **>(reader));
         return CreateComponentInstance(
             modulePath.isEmpty() ? ComponentRequest(g_ApplicationId, CLSID_MIxReader, IID_IMIxReader2)

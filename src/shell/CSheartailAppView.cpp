@@ -59,10 +59,78 @@
 #include <QWidget>
 
 const std::array<int, 71> CSheartailAppView::kBoundControlIds = {
-    139,  140,  141,  200,  201,  202,  1001, 1005, 1006, 1007, 1008, 1009, 1015, 1016, 1017, 1018, 1023, 1024,
-    1025, 1026, 1027, 1028, 1029, 1030, 1173, 1174, 1175, 1176, 1177, 1178, 1186, 1195, 1215, 1217, 1218, 1228,
-    1229, 1230, 1266, 1267, 1302, 1311, 1312, 1313, 1314, 1315, 1316, 1317, 1326, 1328, 1329, 1352, 1353, 1354,
-    1357, 1358, 1361, 1362, 1373, 1394, 1395, 1397, 1398, 1399, 1400, 1401, 1402, 1404, 1405, 1406, 1407};
+    shell::kCtlNextKeyFrame,
+    shell::kCtlStop,
+    shell::kCtlPlay,
+    shell::kCtlPrevKeyFrame,
+    shell::kCtlInput,
+    shell::kCtlOutput,
+    shell::kCtlPause,
+    shell::kCtlAddBeginMarker,
+    shell::kCtlKeepFragment,
+    shell::kCtlRemoveMarkers,
+    shell::kCtlInvert,
+    shell::kCtlSave,
+    shell::kCtlCalcFileSize,
+    shell::kCtlVideoWindow,
+    shell::kCtlCutFragment,
+    shell::kCtlMute,
+    shell::kCtlOutputFileLabel,
+    shell::kCtlInputFileLabel,
+    shell::kCtlDurationLabel,
+    shell::kCtlMovieInfo3Label,
+    shell::kCtlMovieInfo2Label,
+    shell::kCtlMovieInfo1Label,
+    shell::kCtlSelectedFragmentLabel,
+    shell::kCtlOutputSizeLabel,
+    shell::kCtlPrevFrame,
+    shell::kCtlNextFrame,
+    shell::kCtlSaveSelectedFragment,
+    shell::kCtlSaveAllFragments,
+    shell::kCtlAddToBatch,
+    shell::kCtlDuration2Label,
+    shell::kCtlInputNameLabel,
+    shell::kCtlAudioSilence,
+    shell::kCtlMapPlaceholder,
+    shell::kCtlSensorsSmall,
+    shell::kCtlSensorsLarge,
+    shell::kCtlMapTabs,
+    shell::kCtlScreenshot,
+    shell::kCtlBrowseScreenshot,
+    shell::kCtlSaveDropDown,
+    shell::kCtlSlicing,
+    shell::kCtlZoomIn,
+    shell::kCtlOpenCamera2,
+    shell::kCtlVideoWindow2,
+    shell::kCtlOpenCamera1,
+    shell::kCtlZoomOut,
+    shell::kCtlZoomHintLabel,
+    shell::kCtlCamera1FileLabel,
+    shell::kCtlCamera2FileLabel,
+    shell::kCtlAddEndMarker,
+    shell::kCtlCutPrevFragment,
+    shell::kCtlCutDropDown,
+    shell::kCtlAddMediaFiles,
+    shell::kCtlMediaLibraryLabel,
+    shell::kCtlStartPreview,
+    shell::kCtlMarkerKind,
+    shell::kCtlZoom,
+    shell::kCtlExtendedView,
+    shell::kCtlSimpleView,
+    shell::kCtlBrowseOutput,
+    shell::kCtlLinkCamera,
+    shell::kCtlProjectTabs,
+    shell::kCtlHideMediaLibrary,
+    shell::kCtlShowMediaLibrary,
+    shell::kCtlMaximizeMediaLibrary,
+    shell::kCtlRestoreEditingArea,
+    shell::kCtlMapBarExpand,
+    shell::kCtlMapBarCollapse,
+    shell::kCtlWaveformOn,
+    shell::kCtlWaveformOff,
+    shell::kCtlFramesOn,
+    shell::kCtlFramesOff,
+};
 
 CSheartailAppView::CSheartailAppView(CSheartailAppApp &app)
     : Dialog(kTemplateId), m_app(app), m_sliderAddFilesView(std::make_unique<SliderAddFilesView>(*this)),
@@ -195,15 +263,16 @@ int CSheartailAppView::OnCreate()
     view->setMouseTracking(true);
     // GPS fields: hidden until a track is loaded.
     m_controls.m_editCoords->setParent(view);
-    m_controls.m_editCoords->Create(QRect(0, 0, 100, 34), 1225);
+    m_controls.m_editCoords->Create(QRect(0, 0, 100, 34), shell::kCtlCoordsField);
     m_controls.m_editCoords->hide();
     m_controls.m_editLevel->setParent(view);
-    m_controls.m_editLevel->Create(QRect(0, 0, 100, 34), 1226);
+    m_controls.m_editLevel->Create(QRect(0, 0, 100, 34), shell::kCtlLevelField);
     m_controls.m_editLevel->hide();
     // Time-code fields, visible; the layout places them.
-    const std::pair<controls::CSkinEditFramesEx *, int> fields[] = {{m_controls.m_editPosition.get(), 1011},
-                                                                    {m_controls.m_editEnd.get(), 1014},
-                                                                    {m_controls.m_editBegin.get(), 1013}};
+    const std::pair<controls::CSkinEditFramesEx *, int> fields[] = {
+        {m_controls.m_editPosition.get(), shell::kCtlPositionField},
+        {m_controls.m_editEnd.get(), shell::kCtlEndField},
+        {m_controls.m_editBegin.get(), shell::kCtlBeginField}};
     for (const auto &[field, id] : fields) {
         field->SetAlignment(20);
         field->setParent(view);
@@ -211,7 +280,7 @@ int CSheartailAppView::OnCreate()
         field->show();
     }
     m_controls.m_searchBox->setParent(view);
-    m_controls.m_searchBox->Create(QRect(0, 0, 100, 26), 1368);
+    m_controls.m_searchBox->Create(QRect(0, 0, 100, 26), shell::kCtlSearchBox);
     m_controls.m_searchBox->show();
     return 0;
 }
@@ -220,77 +289,77 @@ void CSheartailAppView::DoDataExchange()
 {
     // Each id of template 101 to the member of the same id.
     const std::pair<int, QWidget *> bindings[] = {
-        {139, m_controls.m_btnNextKeyFrame.get()},
-        {140, m_controls.m_btnStop.get()},
-        {141, m_controls.m_btnPlay.get()},
-        {200, m_controls.m_btnPrevKeyFrame.get()},
-        {201, m_controls.m_btnInput.get()},
-        {202, m_controls.m_btnOutput.get()},
-        {1001, m_controls.m_btnPause.get()},
-        {1005, m_controls.m_btnAddBeginMarker.get()},
-        {1006, m_controls.m_btnKeepFragment.get()},
-        {1007, m_controls.m_btnRemoveMarkers.get()},
-        {1008, m_controls.m_btnInvert.get()},
-        {1009, m_controls.m_btnSave.get()},
-        {1015, m_controls.m_btnCalcFileSize.get()},
-        {1016, m_controls.m_videoWindow.get()},
-        {1017, m_controls.m_btnCutFragment.get()},
-        {1018, m_controls.m_btnMute.get()},
-        {1023, m_controls.m_lblOutputFile.get()},
-        {1024, m_controls.m_lblInputFile.get()},
-        {1025, m_controls.m_lblDuration.get()},
-        {1026, m_controls.m_lblMovieInfo3.get()},
-        {1027, m_controls.m_lblMovieInfo2.get()},
-        {1028, m_controls.m_lblMovieInfo1.get()},
-        {1029, m_controls.m_lblSelectedFragment.get()},
-        {1030, m_controls.m_lblOutputSize.get()},
-        {1173, m_controls.m_btnPrevFrame.get()},
-        {1174, m_controls.m_btnNextFrame.get()},
-        {1175, m_controls.m_btnSaveSelectedFragment.get()},
-        {1176, m_controls.m_btnSaveAllFragments.get()},
-        {1177, m_controls.m_btnAddToBatch.get()},
-        {1178, m_controls.m_lblDuration2.get()},
-        {1186, m_controls.m_lblInputName.get()},
-        {1195, m_controls.m_btnAudioSilence.get()},
-        {1215, m_controls.m_mapPlaceholder.get()},
-        {1217, m_controls.m_btnSensorsSmall.get()},
-        {1218, m_controls.m_btnSensorsLarge.get()},
-        {1228, m_controls.m_mapTabs.get()},
-        {1229, m_controls.m_btnScreenshot.get()},
-        {1230, m_controls.m_btnBrowseScreenshot.get()},
-        {1266, m_controls.m_btnSaveDropDown.get()},
-        {1267, m_controls.m_btnSlicing.get()},
-        {1302, m_controls.m_btnZoomIn.get()},
-        {1311, m_controls.m_btnOpenCamera2.get()},
-        {1312, m_controls.m_videoWindow2.get()},
-        {1313, m_controls.m_btnOpenCamera1.get()},
-        {1314, m_controls.m_btnZoomOut.get()},
-        {1315, m_controls.m_lblZoomHint.get()},
-        {1316, m_controls.m_lblCamera1File.get()},
-        {1317, m_controls.m_lblCamera2File.get()},
-        {1326, m_controls.m_btnAddEndMarker.get()},
-        {1328, m_controls.m_btnCutPrevFragment.get()},
-        {1329, m_controls.m_btnCutDropDown.get()},
-        {1352, m_controls.m_btnAddMediaFiles.get()},
-        {1353, m_controls.m_lblMediaLibrary.get()},
-        {1354, m_controls.m_btnStartPreview.get()},
-        {1357, m_controls.m_btnMarkerKind.get()},
-        {1358, m_controls.m_btnZoom.get()},
-        {1361, m_controls.m_btnExtendedView.get()},
-        {1362, m_controls.m_btnSimpleView.get()},
-        {1373, m_controls.m_btnBrowseOutput.get()},
-        {1394, m_controls.m_btnLinkCamera.get()},
-        {1395, m_controls.m_projectTabs.get()},
-        {1397, m_controls.m_btnHideMediaLibrary.get()},
-        {1398, m_controls.m_btnShowMediaLibrary.get()},
-        {1399, m_controls.m_btnMaximizeMediaLibrary.get()},
-        {1400, m_controls.m_btnRestoreEditingArea.get()},
-        {1401, m_controls.m_btnMapBarExpand.get()},
-        {1402, m_controls.m_btnMapBarCollapse.get()},
-        {1404, m_controls.m_btnWaveformOn.get()},
-        {1405, m_controls.m_btnWaveformOff.get()},
-        {1406, m_controls.m_btnFramesOn.get()},
-        {1407, m_controls.m_btnFramesOff.get()},
+        {shell::kCtlNextKeyFrame, m_controls.m_btnNextKeyFrame.get()},
+        {shell::kCtlStop, m_controls.m_btnStop.get()},
+        {shell::kCtlPlay, m_controls.m_btnPlay.get()},
+        {shell::kCtlPrevKeyFrame, m_controls.m_btnPrevKeyFrame.get()},
+        {shell::kCtlInput, m_controls.m_btnInput.get()},
+        {shell::kCtlOutput, m_controls.m_btnOutput.get()},
+        {shell::kCtlPause, m_controls.m_btnPause.get()},
+        {shell::kCtlAddBeginMarker, m_controls.m_btnAddBeginMarker.get()},
+        {shell::kCtlKeepFragment, m_controls.m_btnKeepFragment.get()},
+        {shell::kCtlRemoveMarkers, m_controls.m_btnRemoveMarkers.get()},
+        {shell::kCtlInvert, m_controls.m_btnInvert.get()},
+        {shell::kCtlSave, m_controls.m_btnSave.get()},
+        {shell::kCtlCalcFileSize, m_controls.m_btnCalcFileSize.get()},
+        {shell::kCtlVideoWindow, m_controls.m_videoWindow.get()},
+        {shell::kCtlCutFragment, m_controls.m_btnCutFragment.get()},
+        {shell::kCtlMute, m_controls.m_btnMute.get()},
+        {shell::kCtlOutputFileLabel, m_controls.m_lblOutputFile.get()},
+        {shell::kCtlInputFileLabel, m_controls.m_lblInputFile.get()},
+        {shell::kCtlDurationLabel, m_controls.m_lblDuration.get()},
+        {shell::kCtlMovieInfo3Label, m_controls.m_lblMovieInfo3.get()},
+        {shell::kCtlMovieInfo2Label, m_controls.m_lblMovieInfo2.get()},
+        {shell::kCtlMovieInfo1Label, m_controls.m_lblMovieInfo1.get()},
+        {shell::kCtlSelectedFragmentLabel, m_controls.m_lblSelectedFragment.get()},
+        {shell::kCtlOutputSizeLabel, m_controls.m_lblOutputSize.get()},
+        {shell::kCtlPrevFrame, m_controls.m_btnPrevFrame.get()},
+        {shell::kCtlNextFrame, m_controls.m_btnNextFrame.get()},
+        {shell::kCtlSaveSelectedFragment, m_controls.m_btnSaveSelectedFragment.get()},
+        {shell::kCtlSaveAllFragments, m_controls.m_btnSaveAllFragments.get()},
+        {shell::kCtlAddToBatch, m_controls.m_btnAddToBatch.get()},
+        {shell::kCtlDuration2Label, m_controls.m_lblDuration2.get()},
+        {shell::kCtlInputNameLabel, m_controls.m_lblInputName.get()},
+        {shell::kCtlAudioSilence, m_controls.m_btnAudioSilence.get()},
+        {shell::kCtlMapPlaceholder, m_controls.m_mapPlaceholder.get()},
+        {shell::kCtlSensorsSmall, m_controls.m_btnSensorsSmall.get()},
+        {shell::kCtlSensorsLarge, m_controls.m_btnSensorsLarge.get()},
+        {shell::kCtlMapTabs, m_controls.m_mapTabs.get()},
+        {shell::kCtlScreenshot, m_controls.m_btnScreenshot.get()},
+        {shell::kCtlBrowseScreenshot, m_controls.m_btnBrowseScreenshot.get()},
+        {shell::kCtlSaveDropDown, m_controls.m_btnSaveDropDown.get()},
+        {shell::kCtlSlicing, m_controls.m_btnSlicing.get()},
+        {shell::kCtlZoomIn, m_controls.m_btnZoomIn.get()},
+        {shell::kCtlOpenCamera2, m_controls.m_btnOpenCamera2.get()},
+        {shell::kCtlVideoWindow2, m_controls.m_videoWindow2.get()},
+        {shell::kCtlOpenCamera1, m_controls.m_btnOpenCamera1.get()},
+        {shell::kCtlZoomOut, m_controls.m_btnZoomOut.get()},
+        {shell::kCtlZoomHintLabel, m_controls.m_lblZoomHint.get()},
+        {shell::kCtlCamera1FileLabel, m_controls.m_lblCamera1File.get()},
+        {shell::kCtlCamera2FileLabel, m_controls.m_lblCamera2File.get()},
+        {shell::kCtlAddEndMarker, m_controls.m_btnAddEndMarker.get()},
+        {shell::kCtlCutPrevFragment, m_controls.m_btnCutPrevFragment.get()},
+        {shell::kCtlCutDropDown, m_controls.m_btnCutDropDown.get()},
+        {shell::kCtlAddMediaFiles, m_controls.m_btnAddMediaFiles.get()},
+        {shell::kCtlMediaLibraryLabel, m_controls.m_lblMediaLibrary.get()},
+        {shell::kCtlStartPreview, m_controls.m_btnStartPreview.get()},
+        {shell::kCtlMarkerKind, m_controls.m_btnMarkerKind.get()},
+        {shell::kCtlZoom, m_controls.m_btnZoom.get()},
+        {shell::kCtlExtendedView, m_controls.m_btnExtendedView.get()},
+        {shell::kCtlSimpleView, m_controls.m_btnSimpleView.get()},
+        {shell::kCtlBrowseOutput, m_controls.m_btnBrowseOutput.get()},
+        {shell::kCtlLinkCamera, m_controls.m_btnLinkCamera.get()},
+        {shell::kCtlProjectTabs, m_controls.m_projectTabs.get()},
+        {shell::kCtlHideMediaLibrary, m_controls.m_btnHideMediaLibrary.get()},
+        {shell::kCtlShowMediaLibrary, m_controls.m_btnShowMediaLibrary.get()},
+        {shell::kCtlMaximizeMediaLibrary, m_controls.m_btnMaximizeMediaLibrary.get()},
+        {shell::kCtlRestoreEditingArea, m_controls.m_btnRestoreEditingArea.get()},
+        {shell::kCtlMapBarExpand, m_controls.m_btnMapBarExpand.get()},
+        {shell::kCtlMapBarCollapse, m_controls.m_btnMapBarCollapse.get()},
+        {shell::kCtlWaveformOn, m_controls.m_btnWaveformOn.get()},
+        {shell::kCtlWaveformOff, m_controls.m_btnWaveformOff.get()},
+        {shell::kCtlFramesOn, m_controls.m_btnFramesOn.get()},
+        {shell::kCtlFramesOff, m_controls.m_btnFramesOff.get()},
     };
     static_assert(std::size(bindings) == kBoundControlIds.size());
     const std::vector<bool> bound = ReplaceDlgItems({std::begin(bindings), std::end(bindings)});
@@ -310,25 +379,25 @@ void CSheartailAppView::mapCommands()
             MapCommand(row.id, [this, handler = row.handler, id = row.id] { handler(*this, id); });
     }
     mapDropDownButtons();
-    MapCommand(1408, [this] { EnterFullScreen(); });
-    MapCommand(1409, [this] { OnExitFullScreenButton(); });
-    MapCommand(1397, [this] { HideMediaLibrary(true); });
-    MapCommand(1398, [this] { ShowMediaLibraryColumn(); });
-    MapCommand(1399, [this] { MaximizeMediaLibrary(); });
-    MapCommand(1400, [this] { RestoreEditingArea(); });
-    MapCommand(1404, [this] { ToggleTimelineStrip(1404); });
-    MapCommand(1405, [this] { ToggleTimelineStrip(1405); });
-    MapCommand(1406, [this] { ToggleTimelineStrip(1406); });
-    MapCommand(1407, [this] { ToggleTimelineStrip(1407); });
+    MapCommand(shell::kCtlFullScreen, [this] { EnterFullScreen(); });
+    MapCommand(shell::kCtlLeaveFullScreen, [this] { OnExitFullScreenButton(); });
+    MapCommand(shell::kCtlHideMediaLibrary, [this] { HideMediaLibrary(true); });
+    MapCommand(shell::kCtlShowMediaLibrary, [this] { ShowMediaLibraryColumn(); });
+    MapCommand(shell::kCtlMaximizeMediaLibrary, [this] { MaximizeMediaLibrary(); });
+    MapCommand(shell::kCtlRestoreEditingArea, [this] { RestoreEditingArea(); });
+    MapCommand(shell::kCtlWaveformOn, [this] { ToggleTimelineStrip(shell::kCtlWaveformOn); });
+    MapCommand(shell::kCtlWaveformOff, [this] { ToggleTimelineStrip(shell::kCtlWaveformOff); });
+    MapCommand(shell::kCtlFramesOn, [this] { ToggleTimelineStrip(shell::kCtlFramesOn); });
+    MapCommand(shell::kCtlFramesOff, [this] { ToggleTimelineStrip(shell::kCtlFramesOff); });
     mapTimelineCommands();
     mapSaveCommands();
     mapPlaybackCommands();
     mapToolCommands();
     mapInformationCommands();
     // Opening and the editing tabs.
-    MapCommand(1313, [this] { OpenSourceFileDialog(0); });
-    MapCommand(1311, [this] { OpenSourceFileDialog(1); });
-    MapCommand(1395, [this] {
+    MapCommand(shell::kCtlOpenCamera1, [this] { OpenSourceFileDialog(0); });
+    MapCommand(shell::kCtlOpenCamera2, [this] { OpenSourceFileDialog(1); });
+    MapCommand(shell::kCtlProjectTabs, [this] {
         if (m_controls.m_projectTabs && m_controls.m_projectTabs->GetCurSelId() != m_tabsPanel->tabs().ActiveTabId())
             SwitchEditingTab(m_controls.m_projectTabs->GetCurSelId());
     });

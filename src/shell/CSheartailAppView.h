@@ -53,7 +53,6 @@
 #include "player/IPlayerView.h"
 #include "tasks/EngineRunParts.h"
 #include "timeline/CXmlTextBuffer.h"
-#include "timeline/IEditingView.h"
 #include "timeline/SliderMarkerInfo.h"
 #include "timeline/TimelineRecords.h"
 
@@ -145,7 +144,6 @@ class CSheartailAppView : public platform::ui::Dialog,
                           public IMainFrameView,
                           public ::IMainView,
                           public IPlayerView,
-                          public IEditingView,
                           public controls::IFrameInSecCB,
                           public controls::ISkinSearchCtrlCB,
                           public ICameraExtraViewHost,
@@ -387,17 +385,10 @@ public:
 
     // ---- timeline editing: marker and interval edits with undo, the control's events, selection
     // and navigation, time ranges (CSheartailAppView_Timeline.cpp, CSheartailAppView_Markers.cpp) ----
-    // IEditingView: the undo actions' snapshot and apply methods.
-    void SaveTimelineState(TimelineState *state) override;
-    void ApplyAddFileToSlider(CURActionAddFileToSlider &action) override;
-    void ApplyClearAllMarkers(CURActionClearAllMarkers &action) override;
-    void ApplyIntervalAudioSilence(CURActionIntervalAudioSilence &action) override;
-    void ApplyIntervalKeepCut(CURActionIntervalKeepCut &action) override;
-    void ApplyIntervalsInvert(CURActionIntervalsInvert &action) override;
-    void ApplyKeyFrameCheckBox(CURActionKeyFrameCheckBox &action) override;
-    void ApplyMarkerAdd(CURActionMarkerAdd &action) override;
-    void ApplyMarkerMove(CURActionMarkerMove &action) override;
-    void ApplyMarkersRemove(CURActionMarkersRemove &action) override;
+    // Empties the record and fills it from the timeline control and the active tab's files.
+    void SaveTimelineState(TimelineState *state);
+    // After a files step was done or undone: the tab and the player take the timeline it names.
+    void ApplyTimelineFilesStep(CURActionAddFileToSlider &action);
     // The editing commands (menu, buttons and the timeline's context menu).
     void AddBeginMarker();
     void AddEndMarker();

@@ -214,7 +214,7 @@ void CSheartailAppView::PreprocessASF(QString &path, bool &again, bool &abort)
 HRESULT CSheartailAppView::CheckAsfDamage(const QString &path, bool &damaged)
 {
     damaged = false;
-    AsfRepairRun check(asfProgressWindow(8));
+    AsfRepairRun check(asfProgressWindow(ProgressOperation::CheckAsf));
     if (!check.open(path))
         return E_FAIL;
     check.run([](CASFFileRepairier &repairier) { (void)repairier.Check(true); });
@@ -226,7 +226,7 @@ HRESULT CSheartailAppView::CheckAsfDamage(const QString &path, bool &damaged)
 
 bool CSheartailAppView::RepairAsfFile(const QString &sourcePath, const QString &targetPath)
 {
-    AsfRepairRun repair(asfProgressWindow(7));
+    AsfRepairRun repair(asfProgressWindow(ProgressOperation::RepairAsf));
     if (!repair.open(sourcePath))
         return false;
     repair.run([&targetPath](CASFFileRepairier &repairier) { (void)repairier.Repair(targetPath, true); });
@@ -251,7 +251,7 @@ HRESULT CSheartailAppView::IndexAsfFile(const QString &path)
 {
     if (!m_asfIndexer)
         m_asfIndexer = std::make_shared<CAsfIndexer>();
-    CDialogProgress &progress = asfProgressWindow(1);
+    CDialogProgress &progress = asfProgressWindow(ProgressOperation::IndexSource);
     CWMStatusCallback sink(progress);
     const auto hide = [&progress] {
         progress.ReleaseWMIndexer();

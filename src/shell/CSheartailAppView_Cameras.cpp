@@ -2,6 +2,7 @@
 
 #include "shell/CSheartailAppView_CamerasHost.h"
 #include "shell/panels/CamerasPanel.h"
+#include "shell/CommandIds.h"
 #include "shell/ViewLayout.h"
 
 #include <QWidget>
@@ -60,7 +61,7 @@ void CSheartailAppView::CamerasHost::reloadSliderConfig()
 
 void CSheartailAppView::CamerasHost::enableCameraTools(bool hasCamera)
 {
-    if (QWidget *shot = m_view.GetDlgItem(1229))
+    if (QWidget *shot = m_view.GetDlgItem(shell::kCtlScreenshot))
         shot->setEnabled(hasCamera);
     m_view.EnableFrameThumbnails(hasCamera);
     m_view.InitFACapability();

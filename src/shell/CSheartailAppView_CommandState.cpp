@@ -8,6 +8,7 @@
 #include "core/CLogger.h"
 #include "core/Globals.h"
 #include "core/InterfaceLanguage.h"
+#include "media/ProbeIds.h"
 
 #include <QWidget>
 
@@ -39,12 +40,12 @@ void CSheartailAppView::EraseAllSettings()
     // The followed playback ends.
     if (m_editingPlayback != 0) {
         m_editingPlayback = 0;
-        KillTimer(4);
+        KillTimer(shell::kTimerEditingPlayback);
         ShowPlayPauseButton(false);
     }
     if (m_preview->IsPlaying()) {
         m_preview->SetPlaying(false);
-        KillTimer(6);
+        KillTimer(shell::kTimerPreviewPlayback);
         ShowPlayPauseButton(false);
     }
     g_Logger << u"\r\nCSheartailAppView::EraseAllSettings - IN \r\n{\r\n";
@@ -240,8 +241,8 @@ void CSheartailAppView::updateCommandStates(bool sourceLoaded)
     context.hasAudio = EditingPlayerHasAudio();
     // Key-frame steps where key frames can be found, or by time for sound alone.
     const std::int32_t type = m_source.probe.GetFileType();
-    context.keyFrameSteps = m_sliderConfig != nullptr || !context.hasVideo || type == 4 || type == 5 || type == 6 ||
-                            type == 7 || type == 8 || type == 10 || type == 11 || type == 12;
+    context.keyFrameSteps = m_sliderConfig != nullptr || !context.hasVideo || media::FileType::IsMpegFamily(type) ||
+                            type == media::FileType::Matroska || type == media::FileType::Mp4;
     context.keyFrameInterface = m_sliderConfig != nullptr;
     context.libraryEmpty = mediaLibraryItems().empty();
     context.logging = g_Logger.m_logging != 0;
@@ -262,7 +263,7 @@ bool CSheartailAppView::IsFileSizeCalculable() const
     if (!editingPlayerOwner())
         return false;
     const std::int32_t type = m_source.probe.GetFileType();
-    return (type >= 1 && type <= 12) || type == 14;
+    return (type >= media::FileType::Avi && type <= media::FileType::Mp4) || type == media::FileType::Flv;
 }
 
 bool CSheartailAppView::IsAutoOutputNameChecked() const

@@ -1,5 +1,6 @@
 #include "shell/CSheartailAppView.h"
 
+#include "shell/CommandIds.h"
 #include "shell/MediaLibraryItemInfo.h"
 
 #include "core/CLogger.h"
@@ -7,6 +8,7 @@
 #include "core/Globals.h"
 #include "core/InterfaceLanguage.h"
 #include "media/CMediaTypeChecker.h"
+#include "media/ProbeIds.h"
 #include "player/CMpegPlayerAdv.h"
 #include "player/StreamInfo.h"
 
@@ -56,7 +58,8 @@ void CSheartailAppView::UpdateMovieInformation()
     UpdateDurationInfo();
     // The size of the media file itself: a project (an editing tab's timeline) stands for its first
     // file. An unknown size (0) leaves the label as it was.
-    const QString mediaPath = m_source.probe.GetFileType() == 20 && !m_source.probe.GetTimelineSourcePath().isEmpty()
+    const QString mediaPath = m_source.probe.GetFileType() == media::FileType::TimelineProject &&
+                                      !m_source.probe.GetTimelineSourcePath().isEmpty()
                                   ? m_source.probe.GetTimelineSourcePath()
                                   : m_source.path;
     if (!mediaPath.isEmpty()) {
@@ -75,8 +78,9 @@ void CSheartailAppView::UpdateMovieInformation()
     // A source without streams of a kind empties that label, so that the previous file's
     // description does not stay.
     const CMpegPlayerAdv *player = GetEditingPlayerAdv();
-    const MediaLibraryItemInfo *item =
-        m_source.probe.GetFileType() == 20 ? FindMediaFileByPath(m_source.probe.GetTimelineSourcePath()) : nullptr;
+    const MediaLibraryItemInfo *item = m_source.probe.GetFileType() == media::FileType::TimelineProject
+                                           ? FindMediaFileByPath(m_source.probe.GetTimelineSourcePath())
+                                           : nullptr;
     const CMediaTypeChecker *fileProbe = item ? &item->m_probe : nullptr;
     const QVector<tagVIDEOAUDIOINFO> none;
     const QVector<tagVIDEOAUDIOINFO> &video = player ? player->GetVideoStreamsInfo() : none;
@@ -119,7 +123,8 @@ void CSheartailAppView::UpdateDurationInfo()
 void CSheartailAppView::mapInformationCommands()
 {
     // Thumbnails (1361) or the plain list (1362); the value is saved with the next settings save.
-    for (const auto &[id, value] : {std::pair<UINT, int>{1361, 1}, std::pair<UINT, int>{1362, 0}}) {
+    for (const auto &[id, value] :
+         {std::pair<UINT, int>{shell::kCtlExtendedView, 1}, std::pair<UINT, int>{shell::kCtlSimpleView, 0}}) {
         MapCommand(id, [this, value] {
             m_options.m_DisplayExtendedPlaylist1 = value;
             UpdateMediaLibraryPanel();

@@ -11,9 +11,9 @@
 #include "core/CLogger.h"
 #include "core/ComponentLogPath.h"
 #include "core/ComponentLoader.h"
-#include "core/FilterModuleInfo.h"
 #include "core/Globals.h"
 #include "core/InterfaceLanguage.h"
+#include "core/ModuleFileVersion.h"
 #include "core/ProfileParser.h"
 
 #include "platform/graph/Interfaces.h"
@@ -246,8 +246,9 @@ void CSheartailAppView::OnInitialUpdate()
 
 void CSheartailAppView::CreateTimelineControl()
 {
-    const HRESULT hr = CreateComponentControl(ComponentRequest(g_ApplicationId, CLSID_KVNSlider, platform::IID_IUnknown),
-                                              m_slider, 1172, GetWidget(), 0);
+    const HRESULT hr =
+        CreateComponentControl(ComponentRequest(g_ApplicationId, CLSID_KVNSlider, platform::IID_IUnknown), m_slider,
+                               shell::kCtlTimeline, GetWidget(), 0);
     if (FAILED(hr)) {
         g_Logger << u"CreateOCXInstance CLSID_KVNOCXSlider FAILED hr = ";
         g_Logger.WriteHex(static_cast<std::uint32_t>(hr));
@@ -297,15 +298,15 @@ void CSheartailAppView::CreateSidePanelWindows()
     m_controls.m_scaleSlider->show();
 
     // Four windows over the video.
-    m_controls.m_cameraSwitch->Create(QRect(0, 0, 10, 10), 1248);
+    m_controls.m_cameraSwitch->Create(QRect(0, 0, 10, 10), shell::kCtlCameraSwitch);
     m_controls.m_cameraSwitch->AddTab(457, QString(), -1, -1);
     m_controls.m_cameraSwitch->AddTab(458, QString(), -1, -1);
-    m_controls.m_cameraTabs->Create(QRect(0, 0, 10, 10), 1403);
-    m_controls.m_btnFullScreen->Create(QString(), QRect(0, 0, 10, 10), 1408, false);
+    m_controls.m_cameraTabs->Create(QRect(0, 0, 10, 10), shell::kCtlCameraTabs);
+    m_controls.m_btnFullScreen->Create(QString(), QRect(0, 0, 10, 10), shell::kCtlFullScreen, false);
     // The two buttons' art comes with the layout's skins.
-    m_controls.m_btnFullScreen->SetCommandOnMouseUp(1408);
-    m_controls.m_btnLeaveFullScreen->Create(QString(), QRect(0, 0, 10, 10), 1409, false);
-    m_controls.m_btnLeaveFullScreen->SetCommandOnMouseUp(1409);
+    m_controls.m_btnFullScreen->SetCommandOnMouseUp(shell::kCtlFullScreen);
+    m_controls.m_btnLeaveFullScreen->Create(QString(), QRect(0, 0, 10, 10), shell::kCtlLeaveFullScreen, false);
+    m_controls.m_btnLeaveFullScreen->SetCommandOnMouseUp(shell::kCtlLeaveFullScreen);
     for (QWidget *popup :
          std::initializer_list<QWidget *>{m_controls.m_cameraSwitch.get(), m_controls.m_cameraTabs.get(),
                                           m_controls.m_btnFullScreen.get(), m_controls.m_btnLeaveFullScreen.get()}) {

@@ -5,6 +5,7 @@
 #include "shell/CommandIds.h"
 #include "shell/panels/KeysPanel.h"
 
+#include "components/slider/SliderApi.h"
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 
 #include "platform/ui/InputTranslator.h"
@@ -339,7 +340,8 @@ void CSheartailAppView::OnMouseWheel(WPARAM wParam, QPoint screen)
         return;
     const auto delta = static_cast<std::int16_t>(HIWORD(wParam));
     if ((LOWORD(wParam) & MK_CONTROL) != 0) {
-        if (delta == 0 || (m_options.m_SwitchMarkersType != 0 && m_options.m_SwitchMarkersType != 1))
+        if (delta == 0 || (m_options.m_SwitchMarkersType != slider::MarkersCut &&
+                           m_options.m_SwitchMarkersType != slider::MarkersKeep))
             return;
         const bool frames = !IsKeyFrameSnapOn(0) && EditingPlayerHasVideo();
         const UINT id = delta > 0 ? (frames ? shell::kCmdNextFrame : shell::kCmdNextKFrame)

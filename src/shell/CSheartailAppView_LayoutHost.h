@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/CSheartailAppView.h"
+#include "shell/CommandIds.h"
 #include "shell/panels/ILayoutPanelHost.h"
 #include "shell/panels/PreviewPanel.h"
 
@@ -68,9 +69,9 @@ public:
     void SetIdleCursorTimer(bool on) override
     {
         if (on)
-            m_view.SetTimer(3, 2000);
+            m_view.SetTimer(shell::kTimerIdleCursor, 2000);
         else
-            m_view.KillTimer(3);
+            m_view.KillTimer(shell::kTimerIdleCursor);
     }
 
 private:

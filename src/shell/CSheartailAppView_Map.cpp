@@ -15,7 +15,7 @@ void CSheartailAppView::createMapAndSensorsWindows()
     if (!view)
         return;
     if (!m_mapBrowser.IsWindow())
-        (void)m_mapBrowser.CreateFromPlaceholder(view, 1215);
+        (void)m_mapBrowser.CreateFromPlaceholder(view, shell::kCtlMapPlaceholder);
     // The sensors window, hidden until a track shows it, is made when first asked for.
 }
 

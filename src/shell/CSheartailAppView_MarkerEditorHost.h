@@ -21,8 +21,6 @@ public:
     ISliderControl *Slider() const override { return v.TimelineControl(); }
     bool HasSource() const override { return !v.m_source.path.isEmpty(); }
     CUndoRedoManager *UndoManager(int tab) override { return &v.m_tabsPanel->undoManager(tab); }
-    IEditingView *EditingView() override { return &v; }
-    platform::ui::Window *EditingWindow() override { return &v; }
     void OnProjectChanged() override
     {
         v.WriteProjectBackup();
@@ -37,6 +35,7 @@ public:
         }
     }
     QStringList TimelineClipPaths() const override;
+    void OnTimelineFilesStep(CURActionAddFileToSlider &action) override { v.ApplyTimelineFilesStep(action); }
     bool IsCollapseCutOutIntervals() const override { return v.m_options.m_CollapseCutOutIntervals != 0; }
     void SetCollapseCutOutIntervals(bool on) override { v.m_options.m_CollapseCutOutIntervals = on ? 1 : 0; }
     bool IsMenuItemChecked(unsigned command) const override

@@ -9,6 +9,7 @@
 
 #include "core/CLogger.h"
 #include "core/Globals.h"
+#include "media/ProbeIds.h"
 #include "player/StreamInfo.h"
 #include "timeline/CTimelinesXml.h"
 #include "timeline/CURActionAddFileToSlider.h"
@@ -77,7 +78,7 @@ CSheartailAppView::EditedAudioStream CSheartailAppView::GetEditedAudioStream()
     stream.formatName = streams[index].codecName;
     // A timeline's pins carry decoded sound: the probe of the edited file names the stream's format.
     const CMediaTypeChecker *probe = &m_source.probe;
-    if (m_source.probe.GetFileType() == 20) {
+    if (m_source.probe.GetFileType() == media::FileType::TimelineProject) {
         const MediaLibraryItemInfo *item = FindMediaFileByPath(m_source.probe.GetTimelineSourcePath());
         probe = item ? &item->m_probe : nullptr;
     }
@@ -128,14 +129,14 @@ void CSheartailAppView::LoadTimelineIntoSlider(const KVN_TimeLine &timeline, boo
     SetSliderConfig(control->GetConfig());
 }
 
-// ---- IEditingView ----
+// ---- undo steps ----
 
 void CSheartailAppView::SaveTimelineState(TimelineState *state)
 {
     m_timeline->markerEditor().SaveTimelineState(state);
 }
 
-void CSheartailAppView::ApplyAddFileToSlider(CURActionAddFileToSlider &action)
+void CSheartailAppView::ApplyTimelineFilesStep(CURActionAddFileToSlider &action)
 {
     // An edit of a tab that was not active keeps the tab's texts: the one for this direction
     // becomes the tab's timeline and the tab is loaded again. Otherwise the snapshots rebuild the
@@ -151,46 +152,6 @@ void CSheartailAppView::ApplyAddFileToSlider(CURActionAddFileToSlider &action)
     }
     m_tabsPanel->tabs().SetTimelineText(m_tabsPanel->tabs().ActiveTabId(), text);
     ActivateEditingTab(m_tabsPanel->tabs().ActiveTabId());
-}
-
-void CSheartailAppView::ApplyClearAllMarkers(CURActionClearAllMarkers &action)
-{
-    m_timeline->markerEditor().ApplyClearAllMarkers(action);
-}
-
-void CSheartailAppView::ApplyIntervalAudioSilence(CURActionIntervalAudioSilence &action)
-{
-    m_timeline->markerEditor().ApplyIntervalAudioSilence(action);
-}
-
-void CSheartailAppView::ApplyIntervalKeepCut(CURActionIntervalKeepCut &action)
-{
-    m_timeline->markerEditor().ApplyIntervalKeepCut(action);
-}
-
-void CSheartailAppView::ApplyIntervalsInvert(CURActionIntervalsInvert &action)
-{
-    m_timeline->markerEditor().ApplyIntervalsInvert(action);
-}
-
-void CSheartailAppView::ApplyKeyFrameCheckBox(CURActionKeyFrameCheckBox &action)
-{
-    m_timeline->markerEditor().ApplyKeyFrameCheckBox(action);
-}
-
-void CSheartailAppView::ApplyMarkerAdd(CURActionMarkerAdd &action)
-{
-    m_timeline->markerEditor().ApplyMarkerAdd(action);
-}
-
-void CSheartailAppView::ApplyMarkerMove(CURActionMarkerMove &action)
-{
-    m_timeline->markerEditor().ApplyMarkerMove(action);
-}
-
-void CSheartailAppView::ApplyMarkersRemove(CURActionMarkersRemove &action)
-{
-    m_timeline->markerEditor().ApplyMarkersRemove(action);
 }
 
 // ---- commands ----

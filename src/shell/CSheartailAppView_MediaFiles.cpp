@@ -8,7 +8,6 @@
 #include "media/MediaSubtypes.h"
 #include "timeline/CTimelinesXml.h"
 #include "timeline/CURActionAddFileToSlider.h"
-#include "timeline/IEditingView.h"
 #include "timeline/CUndoRedoManager.h"
 #include "shell/EditingTabs.h"
 
@@ -157,7 +156,7 @@ std::vector<int> CSheartailAppView::AddItemsToTimelineTabs(const std::vector<std
         const QString text = BuildTimelineXmlForItems(group);
         m_tabsPanel->tabs().SetTimelineText(tabId, text);
         if (tabId != m_tabsPanel->tabs().PlayerTabId()) {
-            auto action = std::make_unique<CURActionAddFileToSlider>(dynamic_cast<IEditingView *>(this), 0);
+            auto action = std::make_unique<CURActionAddFileToSlider>(0);
             action->m_textAfter = text;
             (void)undo.Push(std::move(action));
         }

@@ -3,6 +3,7 @@
 #include "shell/CSheartailAppView.h"
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/IMediaLibraryCommandsPanelHost.h"
+#include "shell/MediaLibIndexationRecord.h"
 
 #include "editing/EditingRun.h"
 
@@ -40,7 +41,7 @@ public:
     void updateLibraryButtons() override { m_view.UpdateMediaLibraryButtons(); }
     void indexItems(const std::vector<int> &indices) override
     {
-        (void)m_view.IndexMediaLibraryItems(indices, 3, nullptr);
+        (void)m_view.IndexMediaLibraryItems(indices, IndexingMode::MatchTimelines, nullptr);
     }
     void copyTextToClipboard(const QString &text) override { (void)m_view.CopyTextToClipboard(text); }
     bool isOnLibrarySplitter(QPoint viewPoint) const override
@@ -60,7 +61,6 @@ public:
     }
     MediaLibraryItemInfo *findItemByPath(const QString &path) override { return m_view.FindMediaFileByPath(path); }
     shell::EditingTabsPanel &tabsPanel() override { return *m_view.m_tabsPanel; }
-    IEditingView &editingView() override { return m_view; }
     // The view's own steps (those a test view overrides among them).
     ISliderControl *timelineControl() const override { return m_view.TimelineControl(); }
     QWidget *timelineWidget() const override { return m_view.m_slider.GetWidget(); }

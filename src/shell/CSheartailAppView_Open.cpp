@@ -8,6 +8,7 @@
 #include "prefs/CAudioCurveSettingsDlg.h"
 #include "prefs/CSmartTrimmingDlg.h"
 #include "shell/FrameAccuracyCheck.h"
+#include "shell/MediaLibIndexationRecord.h"
 #include "shell/panels/SourceLoaderPanel.h"
 
 #include "core/CLogger.h"
@@ -59,11 +60,6 @@ QString errorCaption()
     return ::GetLocalizedString("spl_err_error", "Error");
 }
 
-bool isMpegFamily(std::int32_t type)
-{
-    return (type >= 4 && type <= 8) || type == 10;
-}
-
 // A timing of the profiler for one step, begun and ended around it.
 class Timing
 {
@@ -102,8 +98,9 @@ const CMediaTypeChecker *libraryProbeOf(const MediaLibraryItemInfo *item, const 
         return nullptr;
     const CMediaTypeChecker &probe = item->m_probe;
     const MediaFileType type = probe.GetFileType();
-    if (type == 0 || type == 20 || probe.GetTotalStreamCount() == 0 || probe.GetFilePath() != path ||
-        probe.GetIndexPath() != indexPath || probe.GetProfile() != g_ComponentProfile)
+    if (type == media::FileType::Unknown || type == media::FileType::TimelineProject ||
+        probe.GetTotalStreamCount() == 0 || probe.GetFilePath() != path || probe.GetIndexPath() != indexPath ||
+        probe.GetProfile() != g_ComponentProfile)
         return nullptr;
     if (QFileInfo(path).size() != item->m_fileSize)
         return nullptr;
@@ -170,7 +167,7 @@ void CSheartailAppView::LoadFile(const QString &path, bool askAboutUnsavedChange
         if (CMediaLibraryCtrlThumbnails *control = GetMediaLibraryControl(); control && !added.empty()) {
             std::vector<int> required;
             control->GetRequiredIndexationItems(required);
-            (void)IndexMediaLibraryItems(required, 0, nullptr);
+            (void)IndexMediaLibraryItems(required, IndexingMode::None, nullptr);
         }
         if (m_options.m_SyncMedialibraryAndTimeline != 0) {
             if (!added.empty()) {
@@ -297,7 +294,7 @@ int CSheartailAppView::LoadMediaFile(const QString &path, const QString &indexPa
     if (refuseWhileSourceChanges("LoadMediaFile"))
         return 0;
     if (m_options.m_AutoBackupProjects1 != 0)
-        KillTimer(5);
+        KillTimer(shell::kTimerAutoBackup);
     g_Logger << u"CSheartailAppView::LoadMediaFile\r\n";
     BusyCursor busy;
     InitPath(path, 0);
@@ -312,7 +309,7 @@ int CSheartailAppView::LoadMediaFile(const QString &path, const QString &indexPa
     EnableViewWindow(true);
     g_Logger << u"CSheartailAppView::LoadMediaFile - OUT#regular\r\n\r\n";
     if (m_options.m_AutoBackupProjects1 != 0)
-        SetTimer(5, 10000);
+        SetTimer(shell::kTimerAutoBackup, shell::kAutoBackupPeriodMs);
     return loaded ? 1 : 0;
 }
 
@@ -397,9 +394,9 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
     } else {
         Timing timing("ReloadFile_mtc_Process");
         HRESULT hr = S_OK;
-        m_source.probe.ProbeFile(path, nullptr, 0, &hr, 0);
+        m_source.probe.ProbeFile(path, nullptr, media::FileType::Unknown, &hr, 0);
         const std::int32_t type = m_source.probe.GetFileType();
-        if (type == 20) {
+        if (type == media::FileType::TimelineProject) {
             std::vector<const CMediaTypeChecker *> probes;
             for (const MediaLibraryItemInfo &item : mediaLibraryItems())
                 probes.push_back(&item.m_probe);
@@ -410,12 +407,12 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
         }
     }
     const std::int32_t type = m_source.probe.GetFileType();
-    if (isMpegFamily(type) && !indexFilePath.isEmpty()) {
+    if (media::FileType::IsMpegFamily(type) && !indexFilePath.isEmpty()) {
         HRESULT hr = S_OK;
         MPEG2Helper helper(GetComponentsRegistryPath(), g_ComponentProfile, &hr);
         if (!helper.IsIndexCurrent(path, indexFilePath, 0))
             m_sourceLoader->ClearIndexPath();
-    } else if (type == 2) {
+    } else if (type == media::FileType::Asf) {
         m_asfRepairedPath.clear();
         bool again = false;
         do {
@@ -427,7 +424,7 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
             if (abort)
                 return false;
         } while (again);
-    } else if (type == 3 && m_options.m_IndexMPA != 0) {
+    } else if (type == media::FileType::MpegAudio && m_options.m_IndexMPA != 0) {
         IndexMpegAudioFile(path);
     }
     {
@@ -470,7 +467,8 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
     }
     if (platform::ui::Menu *menu = frameMenu()) {
         menu->EnableMenuItem(shell::kCmdRepairWindowsMediaFile,
-                             MF_BYCOMMAND | (m_source.probe.GetFileType() == 2 ? MF_ENABLED : MF_GRAYED));
+                             MF_BYCOMMAND |
+                                 (m_source.probe.GetFileType() == media::FileType::Asf ? MF_ENABLED : MF_GRAYED));
         menu->EnableMenuItem(shell::kCmdExploreInputFolder, MF_BYCOMMAND | MF_ENABLED);
     }
     if (platform::ui::Menu *file = frameSubMenu(0)) {
@@ -486,9 +484,9 @@ bool CSheartailAppView::ReLoadFile(const QString &givenPath, const QString &inde
     UpdateZoomMenuItems(1, 0);
     SetInitialTimeFormat();
     const bool hasVideo = editingPlayerOwner()->HasVideo() != 0;
-    if (QWidget *shot = GetDlgItem(1229))
+    if (QWidget *shot = GetDlgItem(shell::kCtlScreenshot))
         shot->setEnabled(hasVideo);
-    if (QWidget *browse = GetDlgItem(1230))
+    if (QWidget *browse = GetDlgItem(shell::kCtlBrowseScreenshot))
         browse->setEnabled(false);
     GetToolsState().lastScreenshotPath.clear();
     RecalcLayout();
@@ -596,7 +594,7 @@ bool CSheartailAppView::RemuxSourceFile(const QString &sourcePath, QString &fold
         m_progress = std::make_unique<CDialogProgress>(GetWidget());
     if (!m_progress->IsWindow())
         (void)m_progress->Create(169, GetWidget());
-    m_progress->SetOperation(2);
+    m_progress->SetOperation(ProgressOperation::RemuxSource);
     run.ClearEngineError();
     const bool batchRun = run.IsBatchRun();
     run.SetBatchRun(true);
@@ -606,7 +604,7 @@ bool CSheartailAppView::RemuxSourceFile(const QString &sourcePath, QString &fold
         run.SetBatchRun(batchRun);
         return false;
     }
-    SetTimer(2, 100);
+    SetTimer(shell::kTimerRunProgress, 100);
     m_progress->BeginRun();
     m_progress->SetEditEngineControl(m_pIEditEngineControl.get());
     if (QWidget *window = m_progress->GetWidget())
@@ -629,7 +627,7 @@ bool CSheartailAppView::RemuxSourceFile(const QString &sourcePath, QString &fold
     while (!platform::ui::WaitPumping(over, 1000)) {
     }
     run.SetBatchRun(batchRun);
-    KillTimer(2);
+    KillTimer(shell::kTimerRunProgress);
     const bool cancelled = m_progress->IsCancelled();
     if (QWidget *window = m_progress->GetWidget())
         window->hide();
@@ -650,7 +648,7 @@ void CSheartailAppView::IndexMpegAudioFile(const QString &path)
         return;
     CDialogProgress progress(GetWidget());
     (void)progress.Create(169, GetWidget());
-    progress.SetOperation(1);
+    progress.SetOperation(ProgressOperation::IndexSource);
     progress.BeginRun();
     progress.SetPercent(0);
     if (QWidget *window = progress.GetWidget())
@@ -725,7 +723,8 @@ bool CSheartailAppView::InitClipwright(const QString &path)
     }
     g_Logger << u"InitClipwright - try\r\n";
     // A project's files are media files: the engine opens the first of them.
-    const QString engineSource = m_source.probe.GetFileType() == 20 && !m_source.probe.GetTimelineSourcePath().isEmpty()
+    const QString engineSource = m_source.probe.GetFileType() == media::FileType::TimelineProject &&
+                                         !m_source.probe.GetTimelineSourcePath().isEmpty()
                                      ? m_source.probe.GetTimelineSourcePath()
                                      : path;
     if (FAILED(setParam(m_pIModuleConfig.get(), editengine::Param::Source, platform::Variant(engineSource)))) {
@@ -753,7 +752,7 @@ bool CSheartailAppView::InitClipwright(const QString &path)
         built = InitVideoWindow();
     }
     if (!built) {
-        if (editingPlayerOwner() && m_source.probe.GetFileType() == 2 && IsContentProtected(path))
+        if (editingPlayerOwner() && m_source.probe.GetFileType() == media::FileType::Asf && IsContentProtected(path))
             platform::ui::MessageBox(GetWidget(),
                                      ::GetLocalizedString("spl_err_drm_protection",
                                                           "Windows Media File is DRM-protected and is "
@@ -788,7 +787,7 @@ bool CSheartailAppView::InitClipwright(const QString &path)
         EnableKFrameAccuracyItems(m_sliderConfig != nullptr);
     }
     UpdateMenuItems();
-    for (const int id : {1174, 1173, 139, 200})
+    for (const int id : {shell::kCtlNextFrame, shell::kCtlPrevFrame, shell::kCtlNextKeyFrame, shell::kCtlPrevKeyFrame})
         if (QWidget *button = GetDlgItem(id))
             button->setEnabled(true);
 
@@ -799,7 +798,8 @@ bool CSheartailAppView::InitClipwright(const QString &path)
         if (slider->GetPosition() > slider->GetLength())
             slider->SetPosition(0);
     }
-    for (const int id : {202, 1175, 1176, 1267})
+    for (const int id :
+         {shell::kCtlOutput, shell::kCtlSaveSelectedFragment, shell::kCtlSaveAllFragments, shell::kCtlSlicing})
         if (QWidget *control = GetDlgItem(id))
             control->setEnabled(true);
     for (controls::CSkinEditFramesEx *field :
@@ -820,7 +820,7 @@ bool CSheartailAppView::InitVideoWindow()
         g_Logger << u"InitVideoWindow: new Success\r\n";
 
         std::vector<CMediaTypeChecker *> probes;
-        if (m_source.probe.GetFileType() == 20) {
+        if (m_source.probe.GetFileType() == media::FileType::TimelineProject) {
             CTimelinesXml reader;
             KVN_TimeLine timeline;
             if (reader.LoadFile(m_source.path) == S_OK && SUCCEEDED(reader.ReadTimeline(timeline)) &&
@@ -844,7 +844,7 @@ bool CSheartailAppView::InitVideoWindow()
         }
         g_Logger << u"InitVideoWindow: 0\r\n";
         (void)editingPlayerOwner()->SetCallback(m_playerCallback.get());
-        for (const int id : {141, 140})
+        for (const int id : {shell::kCtlPlay, shell::kCtlStop})
             if (QWidget *button = GetDlgItem(id))
                 button->setEnabled(true);
         g_Logger << u"InitVideoWindow: 1\r\n";
@@ -887,7 +887,7 @@ void CSheartailAppView::InitTimeLine()
     std::vector<tagMEDIAFILEINFO> infos;
     KVN_TimeLine timeline;
     bool isProject = false;
-    if (source.fileType == 20) {
+    if (source.fileType == media::FileType::TimelineProject) {
         source.mediaType = m_source.probe.GetTimelineSourceFileType();
         CTimelinesXml reader;
         if (reader.LoadFile(m_source.path) == S_OK && SUCCEEDED(reader.ReadTimeline(timeline)) &&
@@ -933,7 +933,8 @@ void CSheartailAppView::InitSourceLength()
     }
     if (!m_pIModuleConfig)
         return;
-    const QString engineSource = m_source.probe.GetFileType() == 20 && !m_source.probe.GetTimelineSourcePath().isEmpty()
+    const QString engineSource = m_source.probe.GetFileType() == media::FileType::TimelineProject &&
+                                         !m_source.probe.GetTimelineSourcePath().isEmpty()
                                      ? m_source.probe.GetTimelineSourcePath()
                                      : m_source.path;
     if (FAILED(setParam(m_pIModuleConfig.get(), editengine::Param::Source, platform::Variant(engineSource)))) {
@@ -962,12 +963,13 @@ HRESULT CSheartailAppView::SetEngineIndexFile()
     if (!m_pIModuleConfig)
         return S_OK;
     const std::int32_t type = m_source.probe.GetFileType();
-    if (type == 3 && m_options.m_IndexMPA != 0 && CMPAIndexer::IsIndexed(m_source.path)) {
+    if (type == media::FileType::MpegAudio && m_options.m_IndexMPA != 0 && CMPAIndexer::IsIndexed(m_source.path)) {
         (void)setParam(m_pIModuleConfig.get(), editengine::Param::IndexFile,
                        platform::Variant(CMPAIndexer::GetIndexFileName(m_source.path)));
         return S_OK;
     }
-    if (const QString &indexPath = m_sourceLoader->GetIndexPath(); isMpegFamily(type) && !indexPath.isEmpty()) {
+    if (const QString &indexPath = m_sourceLoader->GetIndexPath();
+        media::FileType::IsMpegFamily(type) && !indexPath.isEmpty()) {
         (void)setParam(m_pIModuleConfig.get(), editengine::Param::IndexFile, platform::Variant(indexPath));
         return S_OK;
     }
@@ -1006,8 +1008,9 @@ void CSheartailAppView::InitFACapability()
     bool capable = false;
     if (haveType) {
         editing::NormalizeDiv3(type);
-        const std::int32_t fileType = m_source.probe.GetFileType() == 20 ? m_source.probe.GetTimelineSourceFileType()
-                                                                         : m_source.probe.GetFileType();
+        const std::int32_t fileType = m_source.probe.GetFileType() == media::FileType::TimelineProject
+                                          ? m_source.probe.GetTimelineSourceFileType()
+                                          : m_source.probe.GetFileType();
         capable = editing::IsFrameAccuracyCapable(fileType, type.subtype);
     }
     if (!capable || m_previewProjectLoaded) {
@@ -1024,9 +1027,10 @@ void CSheartailAppView::InitFACapability()
     setItem(true, true);
     FrameAccuracyCheckRequest request;
     request.formatSupported = true;
-    request.sourcePath = m_source.probe.GetFileType() == 20 && !mediaLibraryItems().empty()
-                             ? mediaLibraryItems().front().m_path
-                             : (editingPlayerOwner() ? editingPlayerOwner()->GetSourceFileName() : m_source.path);
+    request.sourcePath =
+        m_source.probe.GetFileType() == media::FileType::TimelineProject && !mediaLibraryItems().empty()
+            ? mediaLibraryItems().front().m_path
+            : (editingPlayerOwner() ? editingPlayerOwner()->GetSourceFileName() : m_source.path);
     request.videoType = &type;
     request.componentsKey = GetComponentsRegistryPath();
     request.componentProfile = g_ComponentProfile;

@@ -94,7 +94,9 @@ void CSheartailAppView::UpdateInputOutputPanel()
              m_controls.m_btnZoomOut.get(), m_controls.m_lblZoomHint.get()})
         setShown(widget, false);
     const bool shown = m_options.m_ShowInputOutputPanel1 != 0;
-    for (const int id : {201, 202, 1023, 1024, 1025, 1026, 1027, 1028, 1029, 1030})
+    for (const int id : {shell::kCtlInput, shell::kCtlOutput, shell::kCtlOutputFileLabel, shell::kCtlInputFileLabel,
+                         shell::kCtlDurationLabel, shell::kCtlMovieInfo3Label, shell::kCtlMovieInfo2Label,
+                         shell::kCtlMovieInfo1Label, shell::kCtlSelectedFragmentLabel, shell::kCtlOutputSizeLabel})
         setShown(GetDlgItem(id), shown);
 }
 
@@ -135,13 +137,13 @@ void CSheartailAppView::SwitchTimeFormat(int mode)
 void CSheartailAppView::ToggleTimelineStrip(UINT id)
 {
     switch (id) {
-    case 1404:
-    case 1405:
-        ShowAudioWaveform(id == 1405);
+    case shell::kCtlWaveformOn:
+    case shell::kCtlWaveformOff:
+        ShowAudioWaveform(id == shell::kCtlWaveformOff);
         break;
-    case 1406:
-    case 1407:
-        ShowFrameThumbnails(id == 1407);
+    case shell::kCtlFramesOn:
+    case shell::kCtlFramesOff:
+        ShowFrameThumbnails(id == shell::kCtlFramesOff);
         break;
     case shell::kCmdAudioWaveform:
         ShowAudioWaveform(m_options.m_ShowAudioCurve == 0);

@@ -14,6 +14,7 @@
 #include "core/FileSystemUtils.h"
 #include "core/Globals.h"
 #include "media/CMediaTypeChecker.h"
+#include "media/ProbeIds.h"
 #include "player/VideoRendererChoice.h"
 #include "timeline/CTimelinesXml.h"
 
@@ -22,12 +23,12 @@
 
 void CSheartailAppView::mapPlaybackCommands()
 {
-    MapCommand(141, [this] { Play(); });
-    MapCommand(1001, [this] { Pause(); });
-    MapCommand(140, [this] { Stop(); });
-    MapCommand(1018, [this] { ToggleMute(); });
-    MapCommand(1302, [this] { ZoomVideoAtCentre(true); });
-    MapCommand(1314, [this] { ZoomVideoAtCentre(false); });
+    MapCommand(shell::kCtlPlay, [this] { Play(); });
+    MapCommand(shell::kCtlPause, [this] { Pause(); });
+    MapCommand(shell::kCtlStop, [this] { Stop(); });
+    MapCommand(shell::kCtlMute, [this] { ToggleMute(); });
+    MapCommand(shell::kCtlZoomIn, [this] { ZoomVideoAtCentre(true); });
+    MapCommand(shell::kCtlZoomOut, [this] { ZoomVideoAtCentre(false); });
 }
 
 void CSheartailAppView::SetPlaybackState(bool playing)
@@ -178,8 +179,9 @@ std::pair<std::int32_t, std::int32_t> CSheartailAppView::PlaybackHost::markerPai
 void CSheartailAppView::OpenTimelineInEditingPlayer(const QString &file, std::int64_t position)
 {
     HRESULT hr = E_FAIL;
-    CMediaTypeChecker probe(file, 0, &hr, g_ComponentProfile, GetComponentsRegistryPath(), 0, kProbeStreams);
-    if (probe.GetFileType() == 20) {
+    CMediaTypeChecker probe(file, media::FileType::Unknown, &hr, g_ComponentProfile, GetComponentsRegistryPath(), 0,
+                            kProbeStreams);
+    if (probe.GetFileType() == media::FileType::TimelineProject) {
         std::vector<const CMediaTypeChecker *> sources;
         for (const MediaLibraryItemInfo &item : mediaLibraryItems())
             sources.push_back(&item.m_probe);
@@ -217,7 +219,7 @@ HRESULT CSheartailAppView::CheckEditingFormatEncoder(FrameAccuracyCheckResult &r
         return E_FAIL;
     platform::graph::MediaType type;
     QString source;
-    if (m_source.probe.GetFileType() == 20) {
+    if (m_source.probe.GetFileType() == media::FileType::TimelineProject) {
         // A project's video is that of its first media file, in the stream chosen for editing.
         if (mediaLibraryItems().empty())
             return E_FAIL;

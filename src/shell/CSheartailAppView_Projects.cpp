@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr UINT kAutoBackupTimer = 5;
-constexpr UINT kAutoBackupPeriodMs = 10000;
 constexpr int kEditingTabBitmap = 609;
 constexpr int kEditingTabCloseBitmap = 612;
 
@@ -123,7 +121,7 @@ void CSheartailAppView::FilterBackupsOfRunningInstances(QStringList &files)
 
 void CSheartailAppView::StartAutoBackupTimer()
 {
-    SetTimer(kAutoBackupTimer, kAutoBackupPeriodMs);
+    SetTimer(shell::kTimerAutoBackup, shell::kAutoBackupPeriodMs);
 }
 
 void CSheartailAppView::OnTimerAutoBackup()

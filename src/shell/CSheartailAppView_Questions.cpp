@@ -8,6 +8,7 @@
 #include "dialogs/CBrowseRepairDlg.h"
 #include "dialogs/CDlgSmallWnd.h"
 #include "media/CMediaTypeChecker.h"
+#include "media/ProbeIds.h"
 
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/MessageBox.h"
@@ -127,9 +128,10 @@ bool CSheartailAppView::SaveTaskListForQuestion()
 bool CSheartailAppView::CheckFileIsSupported(const QString &path)
 {
     HRESULT hr = E_FAIL;
-    const CMediaTypeChecker probe(path, 0, &hr, g_ComponentProfile, GetComponentsRegistryPath(), 0, kProbeStreams);
-    const std::int32_t type = FAILED(hr) ? 0 : probe.GetFileType();
-    if (type == 0) {
+    const CMediaTypeChecker probe(path, media::FileType::Unknown, &hr, g_ComponentProfile, GetComponentsRegistryPath(),
+                                  0, kProbeStreams);
+    const std::int32_t type = FAILED(hr) ? media::FileType::Unknown : probe.GetFileType();
+    if (type == media::FileType::Unknown) {
         platform::ui::MessageBox(GetWidget(),
                                  ::GetLocalizedString("spl_source_file", "Source File") + u' ' +
                                      ::GetLocalizedString("spl_err_is_not_supported", "is not supported or damaged"),
@@ -137,7 +139,7 @@ bool CSheartailAppView::CheckFileIsSupported(const QString &path)
         return false;
     }
     const GUID &video = probe.GetVideoSubtype();
-    if (type == 3 || type == 9 || video == GUID_NULL) {
+    if (type == media::FileType::MpegAudio || type == media::FileType::Wav || video == GUID_NULL) {
         CDlgOK box(GetWidget());
         box.m_strMessage = ::GetLocalizedString("spl_compare_mode_media_file_has_no_video",
                                                 "Media file has no video track and could be loaded in this mode!");

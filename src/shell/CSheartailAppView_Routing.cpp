@@ -7,6 +7,10 @@
 #include "shell/CommandTable.h"
 #include "shell/MediaLibIndexationRecord.h"
 
+#include "controls/CSkinEditFrames.h"
+#include "controls/CSkinStatic.h"
+#include "dialogs/CDialogProgress.h"
+#include "dialogs/IMainView.h"
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 
 #include "core/CLogger.h"
@@ -29,9 +33,10 @@ using shell::kCloseApp;
 using shell::kEngineError;
 using shell::kGpsPosition;
 using shell::kRunFinished;
-constexpr UINT kLabelCommand = 0x466;
-constexpr UINT kFieldApply = 0x467;
-constexpr UINT kMinimizeToTray = 0x8D2;
+constexpr UINT kLabelCommand = controls::WM_SKINSTATIC_COMMAND;
+constexpr UINT kFieldApply = controls::WM_TIME_FIELD_CHANGED;
+constexpr UINT kMinimizeToTray = kMainViewMinimizeToTray;
+static_assert(kMainViewShowJoinManagerBar == shell::kCmdJoinManagerToolbar);
 
 } // namespace
 
@@ -78,7 +83,7 @@ LRESULT CSheartailAppView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
             {m_controls.m_editPosition.get(), &CSheartailAppView::ApplyPositionField},
             {m_controls.m_editBegin.get(), &CSheartailAppView::ApplyBeginField},
             {m_controls.m_editEnd.get(), &CSheartailAppView::ApplyEndField}};
-        const int ids[] = {1011, 1013, 1014};
+        const int ids[] = {shell::kCtlPositionField, shell::kCtlBeginField, shell::kCtlEndField};
         for (int i = 0; i < 3; ++i) {
             controls::CSkinEditFramesEx *field = fields[i].first;
             if (static_cast<int>(wParam) == ids[i] && field && field->IsWindowEnabled() && !field->IsReadOnly())
@@ -215,18 +220,18 @@ void CSheartailAppView::RunIndexationFollowUp(MediaLibIndexationRecord &record)
     if (!m_windowsBlockedByIndexing.empty())
         RestoreUiAfterIndexing();
     switch (record.kind) {
-    case 1:
+    case IndexingMode::DropAll:
         RestoreUiAfterIndexing();
         DropAllMediaLibraryItemsToTimeline();
         break;
-    case 2:
+    case IndexingMode::ApplyProject:
         if (record.data)
             ApplyProjectTimeline(*static_cast<const KVN_TimeLine *>(record.data.get()));
         break;
-    case 3:
+    case IndexingMode::MatchTimelines:
         MatchTimelineFilesWithMediaLibrary(record.data.get());
         break;
-    case 4:
+    case IndexingMode::DropAtPoint:
         RestoreUiAfterIndexing();
         DropIndexedItemsToTimeline(record.data.get());
         break;
@@ -239,13 +244,15 @@ void CSheartailAppView::OnTimer(UINT id)
 {
     const auto defaultProcessing = [this, id] { Dialog::WindowProc(WM_TIMER, id, 0); };
     switch (id) {
-    case 2: {
+    case shell::kTimerRunProgress: {
         if (!IsWindowVisible())
             UpdateTrayIconTip();
         if (!m_pIEditEngineControl && (!m_progress || !m_progress->IsWindow()))
             return;
-        const int operation = m_progress ? m_progress->GetOperation() : 0;
-        if (operation == 4 || operation == 9 || operation == 14) {
+        // Without a window the engine runs alone: neither a run nor the remux is shown.
+        const int operation = m_progress ? m_progress->GetOperation() : ProgressOperation::CalcFileSize;
+        if (operation == ProgressOperation::Batch || operation == ProgressOperation::IndexFolder ||
+            operation == ProgressOperation::FragmentJob) {
             OnRunProgress(operation);
             return;
         }
@@ -256,7 +263,7 @@ void CSheartailAppView::OnTimer(UINT id)
                 (flags.toUInt32() & editengine::OptionFlag::TrackOutputSize))
                 r = RefreshOutputSizeLabel();
             // The engine leaves the value as it is when it has nothing to say.
-            platform::Variant percent(std::int32_t{operation == 2 ? 1 : 0});
+            platform::Variant percent(std::int32_t{operation == ProgressOperation::RemuxSource ? 1 : 0});
             (void)m_pIModuleConfig->GetValue(&editengine::Param::OverallPercent, &percent);
             if (m_progress) {
                 if (FAILED(r))
@@ -268,19 +275,19 @@ void CSheartailAppView::OnTimer(UINT id)
         defaultProcessing();
         return;
     }
-    case 3:
+    case shell::kTimerIdleCursor:
         OnIdleCursorTimer();
         defaultProcessing();
         return;
-    case 4:
+    case shell::kTimerEditingPlayback:
         OnTimerEditingPlayback();
         defaultProcessing();
         return;
-    case 5:
+    case shell::kTimerAutoBackup:
         OnTimerAutoBackup();
         defaultProcessing();
         return;
-    case 6:
+    case shell::kTimerPreviewPlayback:
         if (!m_previewPlayer) {
             OnTimerPreviewPlayback();
             return;

@@ -8,6 +8,7 @@
 #include "shell/ViewMessages.h"
 #include "shell/panels/SavePanel.h"
 
+#include "components/slider/SliderApi.h"
 #include "core/CLogger.h"
 #include "core/Globals.h"
 #include "core/InterfaceLanguage.h"
@@ -30,12 +31,12 @@ using shell::kTimelineSourceType;
 
 void CSheartailAppView::mapSaveCommands()
 {
-    MapCommand(202, [this] { OnSaveMediaFileAs(); });
-    MapCommand(1009, [this] { OnEditStartTrimming(); });
-    MapCommand(1176, [this] { OnSaveAllFragmentsAs(); });
-    MapCommand(1175, [this] { OnSaveSelectedFragmentAs(); });
-    MapCommand(1177, [this] { AddTaskToBatchList(); });
-    MapCommand(1267, [this] { OnSlicing(); });
+    MapCommand(shell::kCtlOutput, [this] { OnSaveMediaFileAs(); });
+    MapCommand(shell::kCtlSave, [this] { OnEditStartTrimming(); });
+    MapCommand(shell::kCtlSaveAllFragments, [this] { OnSaveAllFragmentsAs(); });
+    MapCommand(shell::kCtlSaveSelectedFragment, [this] { OnSaveSelectedFragmentAs(); });
+    MapCommand(shell::kCtlAddToBatch, [this] { AddTaskToBatchList(); });
+    MapCommand(shell::kCtlSlicing, [this] { OnSlicing(); });
 }
 
 // ---- the engine and its run ----
@@ -751,7 +752,7 @@ shell::SaveOptions CSheartailAppView::SaveHost::Options() const
     options.disableVideoFrameAlignment = m_view.m_options.m_DisableVideoFrameAlignment != 0;
     options.navigateToInterlacedFields = m_view.m_options.m_NavigateToInterlacedFields != 0;
     options.askTrimDestFileName = m_view.m_options.m_AskTrimmDestFileName != 0;
-    options.switchMarkersType = m_view.m_options.m_SwitchMarkersType != 0;
+    options.switchMarkersType = m_view.m_options.m_SwitchMarkersType != slider::MarkersCut;
     options.batchAutoFileNaming = m_view.m_options.m_BatchAutoFileNaming != 0;
     options.ignoreTrimErrors = m_view.m_options.m_IgnoreTrimErrors != 0;
     return options;

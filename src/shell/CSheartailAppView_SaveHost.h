@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/CSheartailAppView.h"
+#include "shell/CommandIds.h"
 #include "shell/panels/ISavePanelHost.h"
 
 #include "editing/EditingRun.h"
@@ -13,8 +14,8 @@ public:
     explicit RunHost(CSheartailAppView &view) : m_view(view) {}
     QWidget *GetWidget() override { return m_view.GetWidget(); }
     CDialogProgress *GetProgressWindow() override;
-    void StartRunTimer() override { m_view.SetTimer(2, 100); }
-    void KillRunTimer() override { m_view.KillTimer(2); }
+    void StartRunTimer() override { m_view.SetTimer(shell::kTimerRunProgress, 100); }
+    void KillRunTimer() override { m_view.KillTimer(shell::kTimerRunProgress); }
     void PauseBeforeRun() override { m_view.PauseBeforeRun(); }
     void TemporaryDestroyGraphs() override { m_view.TemporaryDestroyGraphs(); }
     HRESULT RestoreGraphsAfterRun() override;

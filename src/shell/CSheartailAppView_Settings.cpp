@@ -562,9 +562,9 @@ void CSheartailAppView::SetControlPreferences(const prefs::ControlPreferences &p
     m_options.m_AutoBackupProjects1 = page.AutoBackupProjects1;
     if (m_options.m_AutoBackupProjects1 != oldBackup) {
         if (m_options.m_AutoBackupProjects1 != 0)
-            SetTimer(5, 10000);
+            SetTimer(shell::kTimerAutoBackup, shell::kAutoBackupPeriodMs);
         else
-            KillTimer(5);
+            KillTimer(shell::kTimerAutoBackup);
     }
     m_options.m_NavigateToInterlacedFields = page.NavigateToInterlacedFields;
     if (m_options.m_NavigateToInterlacedFields != oldInterlaced)

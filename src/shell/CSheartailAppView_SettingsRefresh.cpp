@@ -1,6 +1,7 @@
 #include "shell/CSheartailAppView.h"
 
 #include "components/slider/SliderApi.h"
+#include "media/ProbeIds.h"
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 #include "player/CMpegPlayerAdv.h"
 #include "shell/panels/SourceLoaderPanel.h"
@@ -41,7 +42,8 @@ void CSheartailAppView::ApplyCompareFilesMode()
 bool CSheartailAppView::IsEditedSourceMp4() const
 {
     const std::int32_t type = m_source.probe.GetFileType();
-    return type == 12 || (type == 20 && m_source.probe.GetTimelineSourceFileType() == 12);
+    return type == media::FileType::Mp4 || (type == media::FileType::TimelineProject &&
+                                            m_source.probe.GetTimelineSourceFileType() == media::FileType::Mp4);
 }
 
 void CSheartailAppView::ReloadForInterlacedFields()

@@ -10,10 +10,12 @@
 #include "core/FileSystemUtils.h"
 #include "editing/SourceSwitch.h"
 #include "media/MediaSubtypes.h"
+#include "media/ProbeIds.h"
 #include "timeline/CTimelinesXml.h"
 #include "timeline/CURActionAddFileToSlider.h"
 
 #include "platform/graph/MediaType.h"
+#include "shell/CommandIds.h"
 #include "shell/EditingTabs.h"
 
 #include <QWidget>
@@ -58,7 +60,7 @@ bool CSheartailAppView::IsXblbSource(const CMediaTypeChecker &probe)
 {
     if (probe.IsXblbVideo())
         return true;
-    if (probe.GetFileType() != 1 || probe.GetVideoStreamCount() < 2)
+    if (probe.GetFileType() != media::FileType::Avi || probe.GetVideoStreamCount() < 2)
         return false;
     platform::graph::MediaType video;
     return SUCCEEDED(probe.GetStreamMediaType(kStreamVideo, 0, &video)) &&
@@ -87,8 +89,8 @@ void CSheartailAppView::reloadEditingSource(const QString &path, std::int64_t of
     const std::int64_t target = std::max<std::int64_t>(0, editingPlayerOwner()->GetCurrentPosition() + offset);
 
     HRESULT hr = S_OK;
-    m_source.probe.ProbeFile(path, nullptr, 0, &hr, 0);
-    if (m_source.probe.GetFileType() == 20) {
+    m_source.probe.ProbeFile(path, nullptr, media::FileType::Unknown, &hr, 0);
+    if (m_source.probe.GetFileType() == media::FileType::TimelineProject) {
         std::vector<const CMediaTypeChecker *> probes;
         for (const MediaLibraryItemInfo &item : mediaLibraryItems())
             probes.push_back(&item.m_probe);
@@ -252,7 +254,7 @@ void CSheartailAppView::ChangeEditingStream(int kind, int oldIndex, int newIndex
             SetInitialTimeFormat();
         else
             SwitchTimeFormat(0);
-        if (QWidget *shot = GetDlgItem(1229))
+        if (QWidget *shot = GetDlgItem(shell::kCtlScreenshot))
             shot->setEnabled(hasStream);
         EnableFrameThumbnails(hasStream);
         m_cameras->showVideoWindow(0, hasStream);
@@ -323,7 +325,7 @@ void CSheartailAppView::RemoveFilesFromTimeline(bool allFiles, bool withUndo)
 
     CURActionAddFileToSlider *action = nullptr;
     if (withUndo) {
-        auto made = std::make_unique<CURActionAddFileToSlider>(this, 1);
+        auto made = std::make_unique<CURActionAddFileToSlider>(1);
         SaveTimelineState(made->m_pBefore.get());
         CURActionAddFileToSlider *raw = made.get();
         if (PushUndoAction(std::move(made)))
@@ -434,8 +436,8 @@ bool CSheartailAppView::IsMp4vVideo()
     if (!editingPlayerOwner())
         return false;
     std::optional<platform::graph::MediaType> video;
-    std::int32_t fileType = 0;
-    if (m_source.probe.GetFileType() == 20) {
+    std::int32_t fileType = media::FileType::Unknown;
+    if (m_source.probe.GetFileType() == media::FileType::TimelineProject) {
         const std::vector<std::int32_t> streams = GetEditingStreams(0);
         platform::graph::MediaType type;
         if (!streams.empty() && SUCCEEDED(m_source.probe.GetStreamMediaType(kStreamVideo, streams.front(), &type)))
@@ -449,11 +451,11 @@ bool CSheartailAppView::IsMp4vVideo()
     if (!video)
         return false;
     const GUID &subtype = video->subtype;
-    if (subtype == GUID::fromFourCC("mp4v") || fileType == 1 || fileType == 2)
+    if (subtype == GUID::fromFourCC("mp4v") || fileType == media::FileType::Avi || fileType == media::FileType::Asf)
         return true;
-    if (fileType == 11)
+    if (fileType == media::FileType::Matroska)
         return subtype == GUID::fromFourCC("MP4V");
-    if (fileType == 12)
+    if (fileType == media::FileType::Mp4)
         return subtype == GUID::fromFourCC("MP4V") || IsH264Subtype(subtype);
     return false;
 }

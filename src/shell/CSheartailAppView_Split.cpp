@@ -10,6 +10,7 @@
 #include "editing/EditingRun.h"
 #include "editing/JobBuilder.h"
 #include "media/IndexFiles.h"
+#include "media/ProbeIds.h"
 #include "tasks/CDialogSplitByTimeSizeParts.h"
 #include "tasks/SplitFileProbe.h"
 
@@ -31,7 +32,7 @@ namespace {
 std::int32_t splitSideFileType(const QString &path)
 {
     HRESULT hr = E_FAIL;
-    const CMediaTypeChecker side(path, 0, &hr, g_ComponentProfile, QString(), 0, kProbeStreams);
+    const CMediaTypeChecker side(path, media::FileType::Unknown, &hr, g_ComponentProfile, QString(), 0, kProbeStreams);
     return side.GetFileType();
 }
 

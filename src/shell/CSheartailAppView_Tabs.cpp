@@ -6,6 +6,7 @@
 
 #include "dialogs/CDialogCameraExtraView.h"
 #include "editing/SourcePreparation.h"
+#include "shell/CommandIds.h"
 #include "shell/EditingTabs.h"
 
 #include <QWidget>
@@ -79,7 +80,9 @@ void CSheartailAppView::ResetTimeline()
 {
     if (ISliderControl *slider = TimelineControl())
         (void)slider->SetSourceDescription(nullptr);
-    for (const int id : {1174, 1173, 139, 200, 141, 140, 202, 1175, 1176, 1267, 1229})
+    for (const int id : {shell::kCtlNextFrame, shell::kCtlPrevFrame, shell::kCtlNextKeyFrame, shell::kCtlPrevKeyFrame,
+                         shell::kCtlPlay, shell::kCtlStop, shell::kCtlOutput, shell::kCtlSaveSelectedFragment,
+                         shell::kCtlSaveAllFragments, shell::kCtlSlicing, shell::kCtlScreenshot})
         if (QWidget *control = GetDlgItem(id))
             control->setEnabled(false);
     DestroyEditingPlayer();

@@ -2,6 +2,9 @@
 
 #include "shell/CSheartailAppView.h"
 #include "shell/panels/IEditingTabsPanelHost.h"
+#include "shell/panels/TimelinePanel.h"
+
+#include "editing/MarkerEditor.h"
 
 // The editing tabs panel's road into the view.
 class CSheartailAppView::TabsHost final : public shell::IEditingTabsPanelHost
@@ -18,6 +21,10 @@ public:
     void closeStreamSelection() override { m_view.CloseStreamSelection(); }
     void recalcLayout() override { m_view.RecalcLayout(); }
     platform::ui::Menu *editMenu() const override { return m_view.frameSubMenu(1); }
+    IUndoStepObserver *undoStepObserver() const override
+    {
+        return m_view.m_timeline ? &m_view.m_timeline->markerEditor() : nullptr;
+    }
     bool buildTimelinesFromEditor(KVN_TimeLines &root) override { return m_view.BuildTimelinesFromEditor(root); }
     QString tabTimelineText(int tab) const override { return m_view.GetTabTimelineText(tab); }
     void closeCurrentSource() override { m_view.CloseCurrentSource(); }

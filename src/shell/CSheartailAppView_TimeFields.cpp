@@ -209,11 +209,6 @@ void CSheartailAppView::TimeFieldsHost::UpdateSelectionLabel()
     m_view.UpdateSelectionLabel();
 }
 
-platform::ui::Window *CSheartailAppView::TimeFieldsHost::EditingWindow()
-{
-    return &m_view;
-}
-
 void CSheartailAppView::TimeFieldsHost::PushUndoAction(std::unique_ptr<IActionBase> action)
 {
     (void)m_view.PushUndoAction(std::move(action));

@@ -25,7 +25,6 @@ public:
     void SetMovedMarker(std::int32_t marker) override;
     void ResetMarkerSelection() override;
     void UpdateSelectionLabel() override;
-    platform::ui::Window *EditingWindow() override;
     void PushUndoAction(std::unique_ptr<IActionBase> action) override;
 
 private:

@@ -19,20 +19,20 @@
 void CSheartailAppView::mapTimelineCommands()
 {
     // The buttons call the handlers directly; their menu commands check for a source.
-    MapCommand(1005, [this] { AddBeginMarker(); });
-    MapCommand(1326, [this] { AddEndMarker(); });
-    MapCommand(1006, [this] { OnKeepSelectedFragment(); });
-    MapCommand(1017, [this] { OnCutOutSelectedFragment(); });
-    MapCommand(1328, [this] { OnCutOutPreviousFragment(); });
-    MapCommand(1007, [this] { OnRemoveMarkers(); });
-    MapCommand(1008, [this] { OnInvertFragments(); });
-    MapCommand(1195, [this] { OnSetAudioSilence(); });
+    MapCommand(shell::kCtlAddBeginMarker, [this] { AddBeginMarker(); });
+    MapCommand(shell::kCtlAddEndMarker, [this] { AddEndMarker(); });
+    MapCommand(shell::kCtlKeepFragment, [this] { OnKeepSelectedFragment(); });
+    MapCommand(shell::kCtlCutFragment, [this] { OnCutOutSelectedFragment(); });
+    MapCommand(shell::kCtlCutPrevFragment, [this] { OnCutOutPreviousFragment(); });
+    MapCommand(shell::kCtlRemoveMarkers, [this] { OnRemoveMarkers(); });
+    MapCommand(shell::kCtlInvert, [this] { OnInvertFragments(); });
+    MapCommand(shell::kCtlAudioSilence, [this] { OnSetAudioSilence(); });
     // Navigation.
-    MapCommand(1174, [this] { m_timeline->markerEditor().StepForward(false); });
-    MapCommand(1173, [this] { m_timeline->markerEditor().StepBackward(false); });
-    MapCommand(139, [this] { m_timeline->markerEditor().StepForward(true); });
-    MapCommand(200, [this] { m_timeline->markerEditor().StepBackward(true); });
-    MapCommand(1358, [this] {
+    MapCommand(shell::kCtlNextFrame, [this] { m_timeline->markerEditor().StepForward(false); });
+    MapCommand(shell::kCtlPrevFrame, [this] { m_timeline->markerEditor().StepBackward(false); });
+    MapCommand(shell::kCtlNextKeyFrame, [this] { m_timeline->markerEditor().StepForward(true); });
+    MapCommand(shell::kCtlPrevKeyFrame, [this] { m_timeline->markerEditor().StepBackward(true); });
+    MapCommand(shell::kCtlZoom, [this] {
         ISliderControl *control = TimelineControl();
         if (control && m_controls.m_btnZoom.get()) {
             const QPoint corner = m_controls.m_btnZoom->mapToGlobal(QPoint(0, 0));
@@ -197,5 +197,5 @@ void CSheartailAppView::TimelineHost::contextMenuCommand(std::int32_t command)
 void CSheartailAppView::TimelineHost::pushMarkerMove(std::int64_t lookupTime, std::int64_t oldTime,
                                                      std::int64_t newTime)
 {
-    m_view.PushUndoAction(std::make_unique<CURActionMarkerMove>(&m_view, lookupTime, oldTime, newTime));
+    m_view.PushUndoAction(std::make_unique<CURActionMarkerMove>(m_view.TimelineControl(), lookupTime, oldTime, newTime));
 }

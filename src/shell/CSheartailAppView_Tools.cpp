@@ -2,6 +2,7 @@
 
 #include "shell/CSheartailAppView_ToolsHost.h"
 #include "shell/panels/ToolsPanel.h"
+#include "shell/CommandIds.h"
 
 #include "controls/CSkinStatic.h"
 #include "dialogs/CDialogCalc.h"
@@ -15,16 +16,16 @@
 
 void CSheartailAppView::mapToolCommands()
 {
-    MapCommand(1229, [this] { OnScreenshot(); });
-    MapCommand(1230, [this] { ShowLastScreenshot(); });
-    MapCommand(1373, [this] { ShowOutputFile(); });
-    MapCommand(1354, [this] { OpenInNewInstance(); });
+    MapCommand(shell::kCtlScreenshot, [this] { OnScreenshot(); });
+    MapCommand(shell::kCtlBrowseScreenshot, [this] { ShowLastScreenshot(); });
+    MapCommand(shell::kCtlBrowseOutput, [this] { ShowOutputFile(); });
+    MapCommand(shell::kCtlStartPreview, [this] { OpenInNewInstance(); });
     // No product page address ships: it opens nothing.
-    MapCommand(1140, [] {});
+    MapCommand(shell::kCtlProductPage, [] {});
     // Two cameras.
-    MapCommand(1403, [this] { LinkSecondCameraFile(); });
-    MapCommand(1394, [this] { LinkSecondCameraFile(); });
-    MapCommand(1248, [this] { SwitchCamera(GetCameraTabIndex()); });
+    MapCommand(shell::kCtlCameraTabs, [this] { LinkSecondCameraFile(); });
+    MapCommand(shell::kCtlLinkCamera, [this] { LinkSecondCameraFile(); });
+    MapCommand(shell::kCtlCameraSwitch, [this] { SwitchCamera(GetCameraTabIndex()); });
 }
 
 void CSheartailAppView::OnScreenshot()
@@ -132,7 +133,7 @@ int CSheartailAppView::ToolsHost::screenshotVideoStream()
 
 void CSheartailAppView::ToolsHost::enableScreenshotBrowsing()
 {
-    if (QWidget *browse = m_view.GetDlgItem(1230))
+    if (QWidget *browse = m_view.GetDlgItem(shell::kCtlBrowseScreenshot))
         browse->setEnabled(true);
 }
 

@@ -2,8 +2,9 @@
 
 #include "platform/ui/Messages.h"
 
-// The command ids of the shell's menus, buttons and relayed commands; the numbers are kept, as
-// settings, command lines and other windows' messages carry them. Any thread may read them.
+// The command ids of the shell's menus, buttons and relayed commands, the view's control ids and its
+// timer ids; the numbers are kept, as settings, command lines and other windows' messages carry
+// them. Any thread may read them.
 namespace shell {
 
 // The frame's menu bar.
@@ -166,5 +167,100 @@ inline constexpr UINT kCmdLibraryCopyToClipboard = 33261;
 inline constexpr UINT kCmdShowProgram = 32869;
 inline constexpr UINT kCmdShowProgress = 32871;
 inline constexpr UINT kCmdExitProgram = 32872;
+
+// The view's controls: the ids of its template and of the controls it creates. A button's id is
+// also the command it sends.
+inline constexpr int kCtlNextKeyFrame = 139;
+inline constexpr int kCtlStop = 140;
+inline constexpr int kCtlPlay = 141;
+inline constexpr int kCtlPrevKeyFrame = 200;
+inline constexpr int kCtlInput = 201;
+inline constexpr int kCtlOutput = 202;
+inline constexpr int kCtlPause = 1001;
+inline constexpr int kCtlAddBeginMarker = 1005;
+inline constexpr int kCtlKeepFragment = 1006;
+inline constexpr int kCtlRemoveMarkers = 1007;
+inline constexpr int kCtlInvert = 1008;
+inline constexpr int kCtlSave = 1009;
+inline constexpr int kCtlPositionField = 1011;
+inline constexpr int kCtlBeginField = 1013;
+inline constexpr int kCtlEndField = 1014;
+inline constexpr int kCtlCalcFileSize = 1015;
+inline constexpr int kCtlVideoWindow = 1016;
+inline constexpr int kCtlCutFragment = 1017;
+inline constexpr int kCtlMute = 1018;
+inline constexpr int kCtlOutputFileLabel = 1023;
+inline constexpr int kCtlInputFileLabel = 1024;
+inline constexpr int kCtlDurationLabel = 1025;
+inline constexpr int kCtlMovieInfo3Label = 1026;
+inline constexpr int kCtlMovieInfo2Label = 1027;
+inline constexpr int kCtlMovieInfo1Label = 1028;
+inline constexpr int kCtlSelectedFragmentLabel = 1029;
+inline constexpr int kCtlOutputSizeLabel = 1030;
+inline constexpr int kCtlProductPage = 1140;   // a static of the template; its command opens nothing
+inline constexpr int kCtlUnboundStatic = 1155; // a static of the template nothing reads
+inline constexpr int kCtlTimeline = 1172;
+inline constexpr int kCtlPrevFrame = 1173;
+inline constexpr int kCtlNextFrame = 1174;
+inline constexpr int kCtlSaveSelectedFragment = 1175;
+inline constexpr int kCtlSaveAllFragments = 1176;
+inline constexpr int kCtlAddToBatch = 1177;
+inline constexpr int kCtlDuration2Label = 1178;
+inline constexpr int kCtlInputNameLabel = 1186;
+inline constexpr int kCtlAudioSilence = 1195;
+inline constexpr int kCtlMapPlaceholder = 1215;
+inline constexpr int kCtlSensorsSmall = 1217;
+inline constexpr int kCtlSensorsLarge = 1218;
+inline constexpr int kCtlCoordsField = 1225;
+inline constexpr int kCtlLevelField = 1226;
+inline constexpr int kCtlMapTabs = 1228;
+inline constexpr int kCtlScreenshot = 1229;
+inline constexpr int kCtlBrowseScreenshot = 1230;
+inline constexpr int kCtlCameraSwitch = 1248;
+inline constexpr int kCtlSaveDropDown = 1266;
+inline constexpr int kCtlSlicing = 1267;
+inline constexpr int kCtlZoomIn = 1302;
+inline constexpr int kCtlOpenCamera2 = 1311;
+inline constexpr int kCtlVideoWindow2 = 1312;
+inline constexpr int kCtlOpenCamera1 = 1313;
+inline constexpr int kCtlZoomOut = 1314;
+inline constexpr int kCtlZoomHintLabel = 1315;
+inline constexpr int kCtlCamera1FileLabel = 1316;
+inline constexpr int kCtlCamera2FileLabel = 1317;
+inline constexpr int kCtlAddEndMarker = 1326;
+inline constexpr int kCtlCutPrevFragment = 1328;
+inline constexpr int kCtlCutDropDown = 1329;
+inline constexpr int kCtlAddMediaFiles = 1352;
+inline constexpr int kCtlMediaLibraryLabel = 1353;
+inline constexpr int kCtlStartPreview = 1354;
+inline constexpr int kCtlMarkerKind = 1357;
+inline constexpr int kCtlZoom = 1358;
+inline constexpr int kCtlExtendedView = 1361;
+inline constexpr int kCtlSimpleView = 1362;
+inline constexpr int kCtlSearchBox = 1368;
+inline constexpr int kCtlBrowseOutput = 1373;
+inline constexpr int kCtlLinkCamera = 1394;
+inline constexpr int kCtlProjectTabs = 1395;
+inline constexpr int kCtlHideMediaLibrary = 1397;
+inline constexpr int kCtlShowMediaLibrary = 1398;
+inline constexpr int kCtlMaximizeMediaLibrary = 1399;
+inline constexpr int kCtlRestoreEditingArea = 1400;
+inline constexpr int kCtlMapBarExpand = 1401;
+inline constexpr int kCtlMapBarCollapse = 1402;
+inline constexpr int kCtlCameraTabs = 1403;
+inline constexpr int kCtlWaveformOn = 1404;
+inline constexpr int kCtlWaveformOff = 1405;
+inline constexpr int kCtlFramesOn = 1406;
+inline constexpr int kCtlFramesOff = 1407;
+inline constexpr int kCtlFullScreen = 1408;
+inline constexpr int kCtlLeaveFullScreen = 1409;
+
+// The view's timers.
+inline constexpr UINT kTimerRunProgress = 2;     // polls the progress of a run
+inline constexpr UINT kTimerIdleCursor = 3;      // hides the idle cursor in full screen
+inline constexpr UINT kTimerEditingPlayback = 4; // follows the editing player while it plays
+inline constexpr UINT kTimerAutoBackup = 5;      // writes the project backups while auto-backup is on
+inline constexpr UINT kTimerPreviewPlayback = 6; // follows the media library's preview player
+inline constexpr UINT kAutoBackupPeriodMs = 10000;
 
 } // namespace shell

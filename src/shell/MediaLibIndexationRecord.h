@@ -10,14 +10,23 @@
 class QWidget;
 class CMediaLibraryCtrlThumbnails;
 
+// Indexing modes: what follows when the media library's indexing has ended.
+namespace IndexingMode {
+constexpr std::int32_t None = 0;           // nothing
+constexpr std::int32_t DropAll = 1;        // put every library item on the timeline
+constexpr std::int32_t ApplyProject = 2;   // apply the kept project timeline
+constexpr std::int32_t MatchTimelines = 3; // match the open timelines with the kept items
+constexpr std::int32_t DropAtPoint = 4;    // drop the kept items at the kept point
+} // namespace IndexingMode
+
 // What the media library's waiter thread posts with WM_MEDIALIB_INDEXATION_FINISHED (wParam, made
 // with new; the view's handler owns and frees it on every path). The data's own deleter frees it
-// whatever its kind: 2 a project timeline, 3 the timeline files to match, 4 the ids of the items to
-// drop and their two values.
+// whatever its kind (an indexing mode): a project timeline, the ids of the items whose timeline
+// files are matched, or the ids of the items to drop and their two values.
 struct MediaLibIndexationRecord
 {
     QWidget *mediaLibraryControl = nullptr;
-    std::int32_t kind = 0;
+    std::int32_t kind = IndexingMode::None;
     std::shared_ptr<void> data;
 };
 

@@ -50,7 +50,7 @@ void RegisterMainViewResources()
         for (const int id : CSheartailAppView::kBoundControlIds)
             tpl.controls.push_back({id, platform::ui::ControlKind::Placeholder, QString(), QRect(0, 0, 1, 1)});
         // Statics of the template that stay unbound.
-        for (const int id : {1140, 1155, 1248})
+        for (const int id : {shell::kCtlProductPage, shell::kCtlUnboundStatic, shell::kCtlCameraSwitch})
             tpl.controls.push_back({id, platform::ui::ControlKind::Placeholder, QString(), QRect(0, 0, 1, 1), false});
         return tpl;
     });

@@ -1,4 +1,5 @@
 #include "tasks/CJointDialog.h"
+#include "tasks/TaskListIds.h"
 
 #include "core/FileNameUtils.h"
 #include "core/InterfaceLanguage.h"
@@ -45,7 +46,6 @@ using platform::ui::OFN_HIDEREADONLY;
 using platform::ui::OFN_OVERWRITEPROMPT;
 
 constexpr int kJointAddingTemplate = 169;
-constexpr int kJointAddingOperation = 15;
 constexpr std::uint32_t kJointWaitSliceMs = 20;
 constexpr int kJointToolbarHeight = 29;
 constexpr int kJointStatusHeight = 19;
@@ -475,7 +475,7 @@ int CJointDialog::addSeveral(const QStringList &paths)
     progress->SetInputCount(n);
     if (!progress->GetWidget())
         progress->Create(kJointAddingTemplate, this);
-    progress->SetOperation(kJointAddingOperation);
+    progress->SetOperation(ProgressOperation::ReadJoinFiles);
     progress->BeginRun();
     progress->ShowWindow(true);
     progress->SetPercent(0);
@@ -674,8 +674,8 @@ void CJointDialog::UpdateMenuState()
         m_outputName.clear();
     enableActions(
         JoinMenuEnabled(rows, m_list ? m_list->SelectedRows() : std::vector<int>{}, !m_outputName.isEmpty(), busy()));
-    m_host.OnJoinerCmd(rows == 0 ? 1 : 3, 1);
-    m_host.OnJoinerCmd(0, 2);
+    m_host.OnJoinerCmd(rows == 0 ? joiner::EnableLoad : joiner::EnableLoad | joiner::EnableSave, joiner::MenuState);
+    m_host.OnJoinerCmd(0, joiner::UpdateBar);
     emit stateChanged();
 }
 
@@ -1049,7 +1049,7 @@ void CJointDialog::RetranslateTexts()
 
 void CJointDialog::closeEvent(QCloseEvent *event)
 {
-    m_host.OnJoinerCmd(0, 2);
+    m_host.OnJoinerCmd(0, joiner::UpdateBar);
     hide();
     event->ignore();
 }

@@ -12,6 +12,7 @@
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Menu.h"
+#include "timeline/TimelineCodes.h"
 
 #include <QStringList>
 
@@ -255,9 +256,9 @@ std::vector<QString> CTaskListCtrl::RowTexts(int row, const KVN_TimeLine &task)
     if (!group.output.isEmpty()) {
         texts[column::Dest] = group.output;
     } else {
-        const QString extension = group.out_type != 0   ? GetDefaultExtensionForType(group.out_type)
-                                  : track.clips.empty() ? QString()
-                                                        : GetFileExtension(track.clips.front().src);
+        const QString extension = group.out_type != timeline::OutType::None ? GetDefaultExtensionForType(group.out_type)
+                                  : track.clips.empty()                     ? QString()
+                                                                            : GetFileExtension(track.clips.front().src);
         texts[column::Dest] = group.outdir + group.outmask + u'.' + extension;
     }
     texts[column::Fragments] = QString::number(track.clipCount());
@@ -403,7 +404,7 @@ void CTaskListCtrl::OnContextMenu(QPoint screenPos)
 
     menu->DeleteMenu(cmd::GridChangeFileName, MF_BYCOMMAND);
     menu->DeleteMenu(cmd::GridCopyFileName, MF_BYCOMMAND);
-    const bool singleTaskRow = focused >= 0 && focused < rows && selected == 1 && type == 0;
+    const bool singleTaskRow = focused >= 0 && focused < rows && selected == 1 && type == timeline::TaskType::Trimming;
     if (singleTaskRow && clickedColumn == column::Source) {
         menu->AppendMenu(MF_STRING, cmd::GridChangeFileName,
                          GridText("spl_change_source_file_name", "Change Source File Name..."));

@@ -28,8 +28,8 @@ public:
     virtual void AddToRecentFileList(const QString &path) = 0;
     // Opens a file in the main window as if it had been dropped there.
     virtual void OpenInEditor(const QString &path) = 0;
-    // The join manager's state for the view's menus and the join toolbar: (1 empty list or 3, 1)
-    // after every menu update, then (0, 2).
+    // The join manager's state for the view's menus and the join toolbar, as WM_JOINER_CMD
+    // operations (TaskListIds.h): the menu state after every menu update, then the bar update.
     virtual void OnJoinerCmd(int wParam, int lParam) = 0;
 };
 

@@ -6,6 +6,7 @@
 #include "core/Globals.h"
 #include "media/CMediaTypeChecker.h"
 #include "media/IndexFiles.h"
+#include "media/ProbeIds.h"
 
 #include <algorithm>
 #include <array>
@@ -150,9 +151,10 @@ JoinFileFacts ReadJoinFileFacts(const CMediaTypeChecker &probe)
 std::unique_ptr<CMediaTypeChecker> ProbeJoinFile(const QString &path)
 {
     HRESULT hr = E_FAIL;
-    auto probe = std::make_unique<CMediaTypeChecker>(path, 0, &hr, g_ComponentProfile, media::GetComponentsLocation(),
-                                                     0, kProbeStreams);
-    if (FAILED(hr) || probe->GetFileType() == 0 || IsRefusedJoinType(probe->GetFileType(), probe->IsMkvFlagSet()))
+    auto probe = std::make_unique<CMediaTypeChecker>(path, media::FileType::Unknown, &hr, g_ComponentProfile,
+                                                     media::GetComponentsLocation(), 0, kProbeStreams);
+    if (FAILED(hr) || probe->GetFileType() == media::FileType::Unknown ||
+        IsRefusedJoinType(probe->GetFileType(), probe->IsMkvFlagSet()))
         return nullptr;
     probe->ReleaseGraph();
     return probe;
@@ -160,7 +162,8 @@ std::unique_ptr<CMediaTypeChecker> ProbeJoinFile(const QString &path)
 
 bool IsRefusedJoinType(int fileType, bool mkvFlag)
 {
-    return (fileType >= 4 && fileType <= 8) || (fileType == 11 && mkvFlag);
+    return (fileType >= media::FileType::Mpeg2Program && fileType <= media::FileType::Mpeg1Video) ||
+           (fileType == media::FileType::Matroska && mkvFlag);
 }
 
 const JoinColumn &JoinColumnAt(int column)

@@ -18,7 +18,6 @@ namespace tasks {
 
 namespace {
 
-constexpr int kJoinOperation = 6;
 constexpr int kJoinFinishFlags = 3; // no close-after countdown
 constexpr std::uint32_t kJoinWaitSliceMs = 20;
 
@@ -101,7 +100,7 @@ bool JoinRun::Start(const KVN_TimeLine &timeline, const JoinRunOptions &options)
 
     CDialogProgress &progress = openProgress();
     progress.Create(kProgressTemplate, m_owner);
-    progress.SetOperation(kJoinOperation);
+    progress.SetOperation(ProgressOperation::Join);
     progress.BeginRun();
     if (!startEngine())
         return false;

@@ -21,7 +21,6 @@ namespace tasks {
 namespace {
 
 constexpr int kAddingProgressTemplate = 169;
-constexpr int kAddingOperation = 16;
 constexpr std::uint32_t kWaitSliceMs = 1000;
 
 } // namespace
@@ -66,7 +65,7 @@ int SplitFileAdder::Run(const QStringList &paths, CDialogProgress &progress, QWi
     progress.SetInputCount(n);
     if (!progress.GetWidget())
         progress.Create(kAddingProgressTemplate, owner);
-    progress.SetOperation(kAddingOperation);
+    progress.SetOperation(ProgressOperation::ReadSplitFiles);
     progress.BeginRun();
     progress.ShowWindow(true);
     progress.SetPercent(0);

@@ -4,27 +4,23 @@
 #include "media/CMPAIndexer.h"
 #include "media/CMediaTypeChecker.h"
 #include "media/IndexFiles.h"
+#include "media/ProbeIds.h"
 
 #include <algorithm>
 
 namespace tasks {
 
-namespace {
-
-constexpr MediaFileType kMpegAudio = 3;
-
-} // namespace
-
 ProbeSplitFile MakeSplitFileProbe(bool indexMpegAudio)
 {
     return [indexMpegAudio](const QString &path, SplitFileItem &item) {
         HRESULT hr = E_FAIL;
-        const CMediaTypeChecker probe(path, 0, &hr, g_ComponentProfile, media::GetComponentsLocation(), 0, 0);
-        if (FAILED(hr) || probe.GetFileType() == 0)
+        const CMediaTypeChecker probe(path, media::FileType::Unknown, &hr, g_ComponentProfile,
+                                      media::GetComponentsLocation(), 0, 0);
+        if (FAILED(hr) || probe.GetFileType() == media::FileType::Unknown)
             return false;
         item.fileType = probe.GetFileType();
         item.indexPath.clear();
-        if (item.fileType == kMpegAudio && indexMpegAudio && CMPAIndexer::IsIndexed(path))
+        if (item.fileType == media::FileType::MpegAudio && indexMpegAudio && CMPAIndexer::IsIndexed(path))
             item.indexPath = CMPAIndexer::GetIndexFileName(path);
         return true;
     };

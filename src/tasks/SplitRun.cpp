@@ -17,7 +17,6 @@ namespace tasks {
 
 namespace {
 
-constexpr int kSplitOperation = 13;
 constexpr int kFinishFlags = 3; // the view keeps the program open after the run
 
 using platform::Variant;
@@ -98,7 +97,7 @@ bool SplitRun::Start(const KVN_TimeLines &job, const QString &outputFolder)
     CDialogProgress &progress = openProgress();
     progress.SetInputCount(m_inputCount);
     progress.Create(kProgressTemplate, m_owner);
-    progress.SetOperation(kSplitOperation);
+    progress.SetOperation(ProgressOperation::SplitFiles);
     progress.ShowWindow(true);
     if (!startEngine())
         return false;

@@ -61,7 +61,7 @@ bool LoadSplitSettings(const QString &path, SplitSettings &settings)
     settings.parts = std::max(leadingInt(attribute("cur_parts")), 2);
     // 0 keeps the current type; a value no editor offers is taken as by duration.
     const int type = leadingInt(attribute("cur_type"));
-    if (type != 0)
+    if (type != SplitSettings::ByDuration)
         settings.type = type;
     const QString whole = attribute("split_whole_file");
     if (!whole.isEmpty())

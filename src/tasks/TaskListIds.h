@@ -1,10 +1,13 @@
 #pragma once
 
+#include "prefs/HotKeyAction.h"
+
 #include <cstdint>
 
 // The numbers of the batch manager and its grid: resources, controls, command ids, and the codes
 // of its two message protocols (the owner's WM_TASKLIST_CMD operations and the grid's
-// WM_TASKLISTCTRL_CMD codes), values kept as the files and peers know them.
+// WM_TASKLISTCTRL_CMD codes), and the join manager's WM_JOINER_CMD operations; values kept as the
+// files and peers know them.
 namespace tasks {
 
 inline constexpr int kTaskListTemplate = 227;
@@ -23,7 +26,7 @@ inline constexpr int kMinHeight = 300;
 inline constexpr int kMinHeightWithLog = 450;
 
 // Sent by the preferences window when one of its hotkeys is pressed; wParam the command id.
-inline constexpr std::uint32_t kHotKeyCommand = 0x401;
+inline constexpr std::uint32_t kHotKeyCommand = prefs::kHotKeyMessage;
 
 // Menu bar commands.
 namespace cmd {
@@ -71,6 +74,7 @@ inline constexpr std::intptr_t SaveList = 3;
 inline constexpr std::intptr_t SaveListAs = 4;
 inline constexpr std::intptr_t EditTask = 5;  // wParam the row
 inline constexpr std::intptr_t MenuState = 6; // wParam the enable bits; sent
+inline constexpr std::intptr_t OpenClip = 7;  // wParam the clip of the current task
 inline constexpr std::intptr_t UpdateTask = 8;
 inline constexpr std::intptr_t DroppedFiles = 9;
 } // namespace op
@@ -101,6 +105,14 @@ inline constexpr std::intptr_t ChangeOutFolder = 13;
 inline constexpr std::intptr_t DisableAudio = 14;
 inline constexpr std::intptr_t DisableVideo = 15;
 } // namespace code
+
+// WM_JOINER_CMD operations (lParam) from the join manager to the view.
+namespace joiner {
+inline constexpr int MenuState = 1; // wParam the enable bits below
+inline constexpr int UpdateBar = 2; // the join bar's buttons follow the manager's state
+inline constexpr int EnableLoad = 0x1;
+inline constexpr int EnableSave = 0x2;
+} // namespace joiner
 
 // The grid's columns.
 namespace column {

@@ -249,7 +249,7 @@ HRESULT CLegacyTimelineXml::readTrack(const Node &element, const LegacyTimelineG
     if (readAttribute(element, "out_type", outType)) {
         track.out_type = LookupLegacyOutType(outType);
         // A given type is never 0, so a group without one has 0.
-        if (group.out_type != 0 && track.out_type != group.out_type)
+        if (group.out_type != OutType::None && track.out_type != group.out_type)
             return E_FAIL;
     }
 

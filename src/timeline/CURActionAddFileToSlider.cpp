@@ -2,19 +2,19 @@
 
 #include "timeline/UndoActionSupport.h"
 
-CURActionAddFileToSlider::CURActionAddFileToSlider(IEditingView *view, std::int32_t deleteFlag)
-    : m_pView(view), m_pBefore(std::make_unique<TimelineState>()), m_pAfter(std::make_unique<TimelineState>()),
+CURActionAddFileToSlider::CURActionAddFileToSlider(std::int32_t deleteFlag)
+    : m_pBefore(std::make_unique<TimelineState>()), m_pAfter(std::make_unique<TimelineState>()),
       m_deleteFlag(deleteFlag)
 {}
 
 void CURActionAddFileToSlider::Do()
 {
-    undo::applyThroughView(*this, 0, &IEditingView::ApplyAddFileToSlider, true);
+    m_direction = 0;
 }
 
 void CURActionAddFileToSlider::Undo()
 {
-    undo::applyThroughView(*this, 1, &IEditingView::ApplyAddFileToSlider, false);
+    m_direction = 1;
 }
 
 void CURActionAddFileToSlider::GetName(QString &name) const

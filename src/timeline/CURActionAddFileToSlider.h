@@ -8,24 +8,23 @@
 #include <cstdint>
 #include <memory>
 
-class IEditingView;
-
 // Media files added to a timeline, or the current video deleted from it. The creating command
 // makes the change itself and then fills the after-state (or, on a tab that is not active, the
-// timelines texts before and after). GUI thread.
+// timelines texts before and after). The files are the editing tab's and the player's, not the
+// timeline control's: Do and Undo set the direction, and the history's owner saves the
+// before-state ahead of each Do and loads the timeline for the direction after each step.
+// GUI thread.
 class CURActionAddFileToSlider : public IActionBase
 {
 public:
     // deleteFlag: 0 = files were added, non-zero = the current video was deleted.
-    CURActionAddFileToSlider(IEditingView *view, std::int32_t deleteFlag);
+    explicit CURActionAddFileToSlider(std::int32_t deleteFlag);
 
-    // Saves the before-state, then applies the after-state (or the text after).
     void Do() override;
     void Undo() override;
     void GetName(QString &name) const override;
 
-    std::uint8_t m_direction = 0; // 0 while Do runs, 1 while Undo runs
-    IEditingView *m_pView;
+    std::uint8_t m_direction = 0; // 0 after Do, 1 after Undo
     std::unique_ptr<TimelineState> m_pBefore;
     std::int32_t m_hasAfterState = 0;
     std::unique_ptr<TimelineState> m_pAfter;

@@ -6,22 +6,23 @@
 #include <cstdint>
 #include <vector>
 
-namespace platform::ui {
-class Window;
-}
+class ISliderControl;
+struct MarkerEditContext;
 
-// Clear All Markers: keeps every marker that was there before. GUI thread.
+// Clear All Markers of the timeline control: keeps every marker that was there before. GUI thread.
 class CURActionClearAllMarkers : public IActionBase
 {
 public:
-    // window: the editing view; any other window makes Do and Undo do nothing.
-    CURActionClearAllMarkers(platform::ui::Window *window, std::vector<SliderMarkerInfo> markers);
+    // A null control makes Do and Undo do nothing; the context gives the kind of the markers added
+    // back by Undo (Cut without one).
+    CURActionClearAllMarkers(ISliderControl *control, MarkerEditContext *context, std::vector<SliderMarkerInfo> markers);
 
     void Do() override;
     void Undo() override;
     void GetName(QString &name) const override;
 
     std::uint8_t m_direction = 0;
-    platform::ui::Window *m_pWnd;
+    ISliderControl *m_pControl;
+    MarkerEditContext *m_pContext;
     std::vector<SliderMarkerInfo> m_markers;
 };

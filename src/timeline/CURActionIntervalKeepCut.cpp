@@ -2,20 +2,45 @@
 
 #include "timeline/UndoActionSupport.h"
 
-CURActionIntervalKeepCut::CURActionIntervalKeepCut(IEditingView *view, std::int32_t intervalIndex, std::uint8_t keep,
-                                                   std::uint32_t intervalFlags)
-    : m_pView(view), m_intervalIndex(intervalIndex), m_keep(keep), m_intervalFlags(intervalFlags),
+#include "components/slider/SliderApi.h"
+
+CURActionIntervalKeepCut::CURActionIntervalKeepCut(ISliderControl *control, std::int32_t intervalIndex,
+                                                   std::uint8_t keep, std::uint32_t intervalFlags)
+    : m_pControl(control), m_intervalIndex(intervalIndex), m_keep(keep), m_intervalFlags(intervalFlags),
       m_pBefore(std::make_unique<TimelineState>()), m_pAfter(std::make_unique<TimelineState>())
 {}
 
 void CURActionIntervalKeepCut::Do()
 {
-    undo::applyThroughView(*this, 0, &IEditingView::ApplyIntervalKeepCut, true);
+    m_direction = 0;
+    if (!m_pControl)
+        return;
+    undo::saveTimelineState(*m_pControl, *m_pBefore);
+    apply(true);
 }
 
 void CURActionIntervalKeepCut::Undo()
 {
-    undo::applyThroughView(*this, 1, &IEditingView::ApplyIntervalKeepCut, false);
+    m_direction = 1;
+    if (m_pControl)
+        apply(false);
+}
+
+void CURActionIntervalKeepCut::apply(bool forward)
+{
+    ISliderControl &control = *m_pControl;
+    const bool keep = forward ? m_keep != 0 : m_keep == 0;
+    if (keep) {
+        control.KeepInterval(m_intervalIndex);
+        (void)control.SetIntervalAudioSilence(m_intervalIndex, (m_intervalFlags & 1) != 0);
+    } else {
+        control.CutInterval(m_intervalIndex);
+    }
+    if (!forward)
+        undo::restoreSnapshotMarkers(control, *m_pBefore);
+    else if (m_hasAfterState)
+        undo::restoreSnapshotMarkers(control, *m_pAfter);
+    control.Refresh();
 }
 
 void CURActionIntervalKeepCut::GetName(QString &name) const

@@ -6,14 +6,15 @@
 #include <cstdint>
 #include <memory>
 
-class IEditingView;
+class ISliderControl;
 
-// Keep or cut out one interval. GUI thread.
+// Keep or cut out one interval of the timeline control. GUI thread.
 class CURActionIntervalKeepCut : public IActionBase
 {
 public:
-    // keep: 1 = mark as kept, 0 = mark as cut out; intervalFlags bit 0 = audio silence.
-    CURActionIntervalKeepCut(IEditingView *view, std::int32_t intervalIndex, std::uint8_t keep,
+    // keep: 1 = mark as kept, 0 = mark as cut out; intervalFlags bit 0 = audio silence. A null
+    // control makes Do and Undo do nothing.
+    CURActionIntervalKeepCut(ISliderControl *control, std::int32_t intervalIndex, std::uint8_t keep,
                              std::uint32_t intervalFlags);
 
     // Saves the before-state, then applies.
@@ -29,7 +30,7 @@ public:
     }
 
     std::uint8_t m_direction = 0;
-    IEditingView *m_pView;
+    ISliderControl *m_pControl;
     std::int32_t m_intervalIndex;
     std::uint8_t m_keep;
     std::uint32_t m_intervalFlags;
@@ -38,4 +39,7 @@ public:
     std::unique_ptr<TimelineState> m_pAfter;
     const char *m_nameKey = nullptr;
     const char *m_nameDefault = nullptr;
+
+private:
+    void apply(bool forward);
 };

@@ -2,14 +2,24 @@
 
 #include "timeline/UndoActionSupport.h"
 
+#include "components/slider/SliderApi.h"
+
 void CURActionIntervalsInvert::Do()
 {
-    undo::applyThroughWindow(*this, 0, &IEditingView::ApplyIntervalsInvert);
+    m_direction = 0;
+    if (m_pControl)
+        m_pControl->InvertIntervals();
 }
 
 void CURActionIntervalsInvert::Undo()
 {
-    undo::applyThroughWindow(*this, 1, &IEditingView::ApplyIntervalsInvert);
+    m_direction = 1;
+    if (!m_pControl)
+        return;
+    undo::RedrawLock lock(*m_pControl);
+    m_pControl->RemoveAllIntervals();
+    for (const SliderMarkerInfo &saved : m_markers)
+        (void)m_pControl->AddMarkerRecord(saved);
 }
 
 void CURActionIntervalsInvert::GetName(QString &name) const

@@ -6,23 +6,21 @@
 #include <cstdint>
 #include <vector>
 
-namespace platform::ui {
-class Window;
-}
+class ISliderControl;
 
-// Invert Time Line Fragments; the creating command fills the markers before the inversion.
-// GUI thread.
+// Invert Time Line Fragments of the timeline control; the creating command fills the markers
+// before the inversion. GUI thread.
 class CURActionIntervalsInvert : public IActionBase
 {
 public:
-    // window: the editing view; any other window makes Do and Undo do nothing.
-    explicit CURActionIntervalsInvert(platform::ui::Window *window) : m_pWnd(window) {}
+    // A null control makes Do and Undo do nothing.
+    explicit CURActionIntervalsInvert(ISliderControl *control) : m_pControl(control) {}
 
     void Do() override;
     void Undo() override;
     void GetName(QString &name) const override;
 
     std::uint8_t m_direction = 0;
-    platform::ui::Window *m_pWnd;
+    ISliderControl *m_pControl;
     std::vector<SliderMarkerInfo> m_markers;
 };

@@ -4,12 +4,14 @@
 
 void CURActionKeyFrameCheckBox::Do()
 {
-    undo::applyThroughWindow(*this, 0, &IEditingView::ApplyKeyFrameCheckBox);
+    m_direction = 0;
+    m_checked = m_previousState == 0;
 }
 
 void CURActionKeyFrameCheckBox::Undo()
 {
-    undo::applyThroughWindow(*this, 1, &IEditingView::ApplyKeyFrameCheckBox);
+    m_direction = 1;
+    m_checked = m_previousState != 0;
 }
 
 void CURActionKeyFrameCheckBox::GetName(QString &name) const

@@ -4,20 +4,16 @@
 
 #include <cstdint>
 
-namespace platform::ui {
-class Window;
-}
-
 // One of the two key-frame positioning menu options switched; filled by the creating command.
-// GUI thread.
+// The option is the view's, not the timeline's: Do and Undo set the state the option takes, which
+// the history's owner applies after each step. GUI thread.
 class CURActionKeyFrameCheckBox : public IActionBase
 {
 public:
     static constexpr std::uint32_t kSliderKeyFramePositioning = 32902;
     static constexpr std::uint32_t kMarkersKeyFramePositioning = 32903;
 
-    // window: the editing view; any other window makes Do and Undo do nothing.
-    explicit CURActionKeyFrameCheckBox(platform::ui::Window *window) : m_pWnd(window) {}
+    CURActionKeyFrameCheckBox() = default;
 
     void Do() override;
     void Undo() override;
@@ -25,7 +21,7 @@ public:
     void GetName(QString &name) const override;
 
     std::uint8_t m_direction = 0;
-    platform::ui::Window *m_pWnd;
     std::uint32_t m_commandId = 0;
     std::uint8_t m_previousState = 0; // 1 = the item was checked before the action
+    bool m_checked = false;           // the state the last Do or Undo gives the item
 };

@@ -2,19 +2,42 @@
 
 #include "timeline/UndoActionSupport.h"
 
-CURActionMarkerMove::CURActionMarkerMove(platform::ui::Window *window, std::int64_t markerId, std::int64_t oldTime,
+#include "components/slider/SliderApi.h"
+
+CURActionMarkerMove::CURActionMarkerMove(ISliderControl *control, std::int64_t markerId, std::int64_t oldTime,
                                          std::int64_t newTime)
-    : m_pWnd(window), m_markerId(markerId), m_newTime(newTime), m_oldTime(oldTime)
+    : m_pControl(control), m_markerId(markerId), m_newTime(newTime), m_oldTime(oldTime)
 {}
 
 void CURActionMarkerMove::Do()
 {
-    undo::applyThroughWindow(*this, 0, &IEditingView::ApplyMarkerMove);
+    m_direction = 0;
+    apply(false);
 }
 
 void CURActionMarkerMove::Undo()
 {
-    undo::applyThroughWindow(*this, 1, &IEditingView::ApplyMarkerMove);
+    m_direction = 1;
+    apply(true);
+}
+
+void CURActionMarkerMove::apply(bool undo)
+{
+    m_moved = false;
+    if (!m_pControl)
+        return;
+    ISliderControl &control = *m_pControl;
+    // The marker sits where the other direction left it; the recorded time is the fallback.
+    std::int32_t n = control.FindMarker(undo ? m_newTime : m_oldTime);
+    if (n < 0)
+        n = control.FindMarker(m_markerId);
+    if (n < 0)
+        return;
+    if (FAILED(control.MoveMarker(n, undo ? m_oldTime : m_newTime)))
+        return;
+    const std::int32_t selected = 1;
+    (void)control.SetMarkerFields(n, nullptr, nullptr, &selected, nullptr, nullptr);
+    m_moved = true;
 }
 
 void CURActionMarkerMove::GetName(QString &name) const

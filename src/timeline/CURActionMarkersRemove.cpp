@@ -2,19 +2,51 @@
 
 #include "timeline/UndoActionSupport.h"
 
-CURActionMarkersRemove::CURActionMarkersRemove(IEditingView *view, std::vector<SliderMarkerInfo> markers)
-    : m_pView(view), m_markers(std::move(markers)), m_pBefore(std::make_unique<TimelineState>()),
-      m_pAfter(std::make_unique<TimelineState>())
+#include "components/slider/SliderApi.h"
+
+CURActionMarkersRemove::CURActionMarkersRemove(ISliderControl *control, MarkerEditContext *context,
+                                               std::vector<SliderMarkerInfo> markers)
+    : m_pControl(control), m_pContext(context), m_markers(std::move(markers)),
+      m_pBefore(std::make_unique<TimelineState>()), m_pAfter(std::make_unique<TimelineState>())
 {}
 
 void CURActionMarkersRemove::Do()
 {
-    undo::applyThroughView(*this, 0, &IEditingView::ApplyMarkersRemove, true);
+    m_direction = 0;
+    if (!m_pControl)
+        return;
+    ISliderControl &control = *m_pControl;
+    undo::saveTimelineState(control, *m_pBefore);
+    control.RemoveSelectedMarkers();
+    control.Refresh();
+    if (m_hasAfterState)
+        undo::replaceAllMarkers(control, m_pAfter->markers);
+    control.Refresh();
 }
 
 void CURActionMarkersRemove::Undo()
 {
-    undo::applyThroughView(*this, 1, &IEditingView::ApplyMarkersRemove, false);
+    m_direction = 1;
+    if (!m_pControl)
+        return;
+    ISliderControl &control = *m_pControl;
+    MarkerEditContext alone;
+    {
+        undo::RedrawLock lock(control);
+        undo::addBackMissingMarkers(control, m_pContext ? *m_pContext : alone, m_markers);
+    }
+    for (const SliderMarkerInfo &removed : m_markers) {
+        const std::int32_t n = control.FindMarker(removed.timelineTime);
+        if (n < 0)
+            continue;
+        if (removed.state != 0)
+            control.KeepInterval(n);
+        else
+            control.CutInterval(n);
+    }
+    // The snapshot puts back every marker with its flags, the intervals' kept state among them.
+    undo::replaceAllMarkers(control, m_pBefore->markers);
+    control.Refresh();
 }
 
 void CURActionMarkersRemove::GetName(QString &name) const

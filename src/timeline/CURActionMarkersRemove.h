@@ -8,14 +8,17 @@
 #include <memory>
 #include <vector>
 
-class IEditingView;
+class ISliderControl;
+struct MarkerEditContext;
 
-// Remove Marker(s): keeps the removed markers; the creating command fills the after-state after
-// the first application. GUI thread.
+// Remove Marker(s): removes the selected markers of the timeline control and keeps them; the
+// creating command fills the after-state after the first application. GUI thread.
 class CURActionMarkersRemove : public IActionBase
 {
 public:
-    CURActionMarkersRemove(IEditingView *view, std::vector<SliderMarkerInfo> markers);
+    // A null control makes Do and Undo do nothing; the context gives the kind of the markers added
+    // back by Undo (Cut without one).
+    CURActionMarkersRemove(ISliderControl *control, MarkerEditContext *context, std::vector<SliderMarkerInfo> markers);
 
     // Saves the before-state, then applies.
     void Do() override;
@@ -23,7 +26,8 @@ public:
     void GetName(QString &name) const override;
 
     std::uint8_t m_direction = 0;
-    IEditingView *m_pView;
+    ISliderControl *m_pControl;
+    MarkerEditContext *m_pContext;
     std::vector<SliderMarkerInfo> m_markers;
     std::unique_ptr<TimelineState> m_pBefore;
     std::int32_t m_hasAfterState = 0;

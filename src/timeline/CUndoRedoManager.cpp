@@ -74,7 +74,12 @@ void CUndoRedoManager::Undo()
     --m_index;
     {
         RunningGuard guard(m_running);
-        m_actions[static_cast<std::size_t>(m_index)]->Undo();
+        IActionBase &step = *m_actions[static_cast<std::size_t>(m_index)];
+        if (m_pObserver)
+            m_pObserver->OnStepStarting(step, true);
+        step.Undo();
+        if (m_pObserver)
+            m_pObserver->OnStepDone(step, true);
     }
     UpdateMenuTexts();
 }
@@ -85,7 +90,12 @@ void CUndoRedoManager::Redo()
         return;
     {
         RunningGuard guard(m_running);
-        m_actions[static_cast<std::size_t>(m_index)]->Do();
+        IActionBase &step = *m_actions[static_cast<std::size_t>(m_index)];
+        if (m_pObserver)
+            m_pObserver->OnStepStarting(step, false);
+        step.Do();
+        if (m_pObserver)
+            m_pObserver->OnStepDone(step, false);
     }
     ++m_index;
     UpdateMenuTexts();

@@ -10,6 +10,20 @@ namespace platform::ui {
 class Menu;
 }
 
+// Told around each step a history's Undo and Redo take, so that the history's owner follows the
+// changed timeline: before the action runs, and after it, while the history is still busy.
+// GUI thread.
+class IUndoStepObserver
+{
+public:
+    // undo: the step is taken back (Undo), else done again (Redo).
+    virtual void OnStepStarting(IActionBase &action, bool undo) = 0;
+    virtual void OnStepDone(IActionBase &action, bool undo) = 0;
+
+protected:
+    ~IUndoStepObserver() = default;
+};
+
 // The undo/redo history of one editing tab: owns its actions, keeps the position between what is
 // applied and what can be redone, and keeps the texts of the Edit menu's Undo (57643) and Redo
 // (57644) items. GUI thread only.
@@ -29,7 +43,8 @@ public:
     // for a null action and while one of this manager's actions runs its Do or Undo, since the redo
     // tail may hold the running action; the caller must not apply a refused action.
     bool Push(std::unique_ptr<IActionBase> action);
-    // One step back or forward. The enabled states of the items are the owner's to set afterwards.
+    // One step back or forward, with the observer told around it. The enabled states of the items
+    // are the owner's to set afterwards.
     void Undo();
     void Redo();
     // Deletes every action; both items get their plain texts and are greyed.
@@ -50,6 +65,9 @@ public:
     void SetMenu(platform::ui::Menu *menu) { m_pMenu = menu; }
     platform::ui::Menu *GetMenu() const { return m_pMenu; }
 
+    // The owner told around each Undo and Redo step (not owned; null tells no one).
+    void SetObserver(IUndoStepObserver *observer) { m_pObserver = observer; }
+
     // Writes both item texts for the current index, keeping each item's enabled state.
     void UpdateMenuTexts();
     // Gives the item (kUndoCommand or kRedoCommand) its plain text and greys it.
@@ -63,5 +81,6 @@ private:
     std::vector<std::unique_ptr<IActionBase>> m_actions; // oldest first
     std::int32_t m_index = 0;                            // the number of actions applied
     platform::ui::Menu *m_pMenu = nullptr;
+    IUndoStepObserver *m_pObserver = nullptr;
     bool m_running = false;
 };

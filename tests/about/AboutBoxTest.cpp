@@ -96,23 +96,24 @@ TEST_F(AboutBox, ButtonRowAndReview)
 TEST_F(AboutBox, WebLinkOpensNothing)
 {
     QStringList opened;
-    platform::ui::ShellHooks hooks;
-    hooks.openUrl = [&](const QUrl &url) {
-        opened << url.toString();
-        return true;
-    };
-    platform::ui::SetShellHooks(hooks);
-    ModalScript script;
-    script.answerDialog(CAboutDlg::kTemplateId, [&](Dialog &dialog) {
-        controls::CHyperlink *link = static_cast<CAboutDlg &>(dialog).GetWebLink();
-        EXPECT_EQ(link->GetUrl(), QString());
-        link->CalcLayout();
-        click(link, link->GetTextRect().center());
-        return IDOK;
-    });
-    CAboutDlg about;
-    about.DoModal();
-    platform::ui::SetShellHooks({});
+    {
+        platform::ui::DesktopShell shell = platform::ui::DesktopShellSlot().get();
+        shell.openUrl = [&](const QUrl &url) {
+            opened << url.toString();
+            return true;
+        };
+        platform::ScopedService installed(platform::ui::DesktopShellSlot(), shell);
+        ModalScript script;
+        script.answerDialog(CAboutDlg::kTemplateId, [&](Dialog &dialog) {
+            controls::CHyperlink *link = static_cast<CAboutDlg &>(dialog).GetWebLink();
+            EXPECT_EQ(link->GetUrl(), QString());
+            link->CalcLayout();
+            click(link, link->GetTextRect().center());
+            return IDOK;
+        });
+        CAboutDlg about;
+        about.DoModal();
+    }
     EXPECT_TRUE(opened.isEmpty()) << opened.join(u' ').toStdString();
 }
 

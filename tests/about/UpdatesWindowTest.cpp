@@ -40,17 +40,19 @@ const QByteArray kNotes = R"(<group title="Fixed"><line>Crash on start</line></g
 class OpenedUrls
 {
 public:
-    OpenedUrls()
+    QStringList urls;
+
+private:
+    platform::ui::DesktopShell recording()
     {
-        platform::ui::ShellHooks hooks;
-        hooks.openUrl = [this](const QUrl &url) {
+        platform::ui::DesktopShell shell = platform::ui::DesktopShellSlot().get();
+        shell.openUrl = [this](const QUrl &url) {
             urls << url.toString();
             return true;
         };
-        platform::ui::SetShellHooks(hooks);
+        return shell;
     }
-    ~OpenedUrls() { platform::ui::SetShellHooks({}); }
-    QStringList urls;
+    platform::ScopedService<platform::ui::DesktopShell> m_installed{platform::ui::DesktopShellSlot(), recording()};
 };
 
 class UpdatesWindow : public HiveTest

@@ -21,17 +21,17 @@ namespace {
 // Records what the desktop was asked to open.
 struct OpenedRecorder
 {
-    OpenedRecorder()
+    platform::ui::DesktopShell recording()
     {
-        platform::ui::ShellHooks hooks;
-        hooks.openUrl = [this](const QUrl &url) {
+        platform::ui::DesktopShell shell = platform::ui::DesktopShellSlot().get();
+        shell.openUrl = [this](const QUrl &url) {
             opened << url.toString();
             return true;
         };
-        platform::ui::SetShellHooks(hooks);
+        return shell;
     }
-    ~OpenedRecorder() { platform::ui::SetShellHooks({}); }
     QStringList opened;
+    platform::ScopedService<platform::ui::DesktopShell> installed{platform::ui::DesktopShellSlot(), recording()};
 };
 
 // A dialog-like parent that paints one colour.

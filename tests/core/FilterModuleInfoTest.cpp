@@ -3,6 +3,7 @@
 #include "common/TestEnv.h"
 #include "common/Text.h"
 #include "core/ComponentLoader.h"
+#include "core/ModuleFileVersion.h"
 #include "core/SettingsTestSupport.h"
 #include "core/VersionTexts.h"
 

@@ -11,7 +11,6 @@
 #include "timeline/CURActionMarkerMove.h"
 #include "timeline/CURActionMarkersRemove.h"
 #include "timeline/CUndoRedoManager.h"
-#include "timeline/IEditingView.h"
 
 #include "platform/ui/Window.h"
 
@@ -72,9 +71,9 @@ public:
     HRESULT CommitChanges(platform::Variant *) override { return S_OK; }
 };
 
-// The editing view as the editor sees it: a window that the undo actions reach, the real
-// timeline control, one history per tab and counters of what the view was asked to do.
-class TestView final : public platform::ui::Window, public IEditingView, public editing::IMarkerEditorHost
+// The editing view as the editor sees it: the real timeline control, one history per tab and
+// counters of what the view was asked to do.
+class TestView final : public platform::ui::Window, public editing::IMarkerEditorHost
 {
 public:
     TestView() { control.SetLength(kLength); }
@@ -92,30 +91,17 @@ public:
     std::set<unsigned> checked;
     int projectChanges = 0;
     int pauses = 0, runs = 0;
+    int fieldUpdates = 0;
     std::vector<std::int64_t> seeks;
     std::int64_t shownPosition = -1;
     bool undoEnabled = false, redoEnabled = false;
 
     CUndoRedoManager &history() { return histories[activeTab]; }
 
-    // IEditingView
-    void SaveTimelineState(TimelineState *state) override { editor.SaveTimelineState(state); }
-    void ApplyAddFileToSlider(CURActionAddFileToSlider &) override {}
-    void ApplyClearAllMarkers(CURActionClearAllMarkers &a) override { editor.ApplyClearAllMarkers(a); }
-    void ApplyIntervalAudioSilence(CURActionIntervalAudioSilence &a) override { editor.ApplyIntervalAudioSilence(a); }
-    void ApplyIntervalKeepCut(CURActionIntervalKeepCut &a) override { editor.ApplyIntervalKeepCut(a); }
-    void ApplyIntervalsInvert(CURActionIntervalsInvert &a) override { editor.ApplyIntervalsInvert(a); }
-    void ApplyKeyFrameCheckBox(CURActionKeyFrameCheckBox &a) override { editor.ApplyKeyFrameCheckBox(a); }
-    void ApplyMarkerAdd(CURActionMarkerAdd &a) override { editor.ApplyMarkerAdd(a); }
-    void ApplyMarkerMove(CURActionMarkerMove &a) override { editor.ApplyMarkerMove(a); }
-    void ApplyMarkersRemove(CURActionMarkersRemove &a) override { editor.ApplyMarkersRemove(a); }
-
     // IMarkerEditorHost
     ISliderControl *Slider() const override { return const_cast<slider::SliderWidget *>(&control); }
     bool HasSource() const override { return sourceLoaded; }
     CUndoRedoManager *UndoManager(int tab) override { return &histories[tab < 0 ? activeTab : tab]; }
-    IEditingView *EditingView() override { return this; }
-    platform::ui::Window *EditingWindow() override { return this; }
     void OnProjectChanged() override { ++projectChanges; }
     void OnUndoHistoryChanged() override {}
     void EnableUndoRedoItems(bool undo, bool redo) override
@@ -154,7 +140,7 @@ public:
         return realConfig ? realConfig : static_cast<platform::graph::IModuleConfig *>(config);
     }
     std::int64_t SourceLength() const override { return kLength; }
-    void UpdateSelectionFields(bool) override {}
+    void UpdateSelectionFields(bool) override { ++fieldUpdates; }
     void UpdateSelectionLabel() override {}
     void UpdateMarkerTimeFields() override {}
     void UpdateRemoveMarkersState() override {}
@@ -358,6 +344,32 @@ TEST_F(MarkerEditorTest, UndoOfRemovalsPutsBackMarkersWithTheirKeptState)
     EXPECT_EQ(pattern(), "K");
 }
 
+TEST_F(MarkerEditorTest, TheViewFollowsEveryStepTheHistoryTakes)
+{
+    setMarkers(kThree);
+    control.Model().SelectMarker(2, false);
+    editor.RemoveMarkers();
+    view.playing = true;
+    int fields = view.fieldUpdates;
+    editor.Undo();
+    EXPECT_EQ(view.pauses, 1) << "paused while the removed marker goes back";
+    EXPECT_EQ(view.runs, 1);
+    EXPECT_TRUE(view.playing);
+    EXPECT_GT(view.fieldUpdates, fields) << "fields after undo";
+    fields = view.fieldUpdates;
+    editor.Redo();
+    EXPECT_EQ(view.pauses, 1) << "a removal adds nothing";
+    EXPECT_GT(view.fieldUpdates, fields) << "fields after redo";
+    EXPECT_EQ(control.GetMarkerCount(), 3);
+
+    view.checked.insert(32903);
+    editor.SwitchKeyFramePositioning(32903);
+    editor.Undo();
+    EXPECT_TRUE(view.IsMenuItemChecked(32903));
+    editor.Redo();
+    EXPECT_FALSE(view.IsMenuItemChecked(32903)) << "redo switches the item again";
+}
+
 TEST_F(MarkerEditorTest, InvertSilenceAndKindSwitch)
 {
     setMarkers(kThree);
@@ -406,7 +418,7 @@ TEST_F(MarkerEditorTest, MarkerMovesUndoAndRedoWhetherTypedOrDragged)
     // Dragged: the control moved it, the action records the time after the move.
     std::int32_t n = 2;
     ASSERT_EQ(control.MoveMarker(n, 7 * kSecond), S_OK);
-    editor.PushUndoAction(std::make_unique<CURActionMarkerMove>(&view, 7 * kSecond, 6 * kSecond, 7 * kSecond));
+    editor.PushUndoAction(std::make_unique<CURActionMarkerMove>(&control, 7 * kSecond, 6 * kSecond, 7 * kSecond));
     editor.Undo();
     EXPECT_EQ(marks()[2].time, 6 * kSecond);
     editor.Redo();

@@ -180,15 +180,16 @@ class ScopedEngineFactory
 {
 public:
     explicit ScopedEngineFactory(ComPtr<IEditEngineControl> engine, HRESULT failure = REGDB_E_CLASSNOTREG)
-    {
-        media::SetEditEngineFactory([engine, failure](IEditEngineControl **out) {
-            if (!engine)
-                return failure;
-            *out = ComPtr<IEditEngineControl>(engine).detach();
-            return S_OK;
-        });
-    }
-    ~ScopedEngineFactory() { media::SetEditEngineFactory(nullptr); }
+        : m_installed(media::EditEngineFactorySlot(), [engine, failure](IEditEngineControl **out) {
+              if (!engine)
+                  return failure;
+              *out = ComPtr<IEditEngineControl>(engine).detach();
+              return S_OK;
+          })
+    {}
+
+private:
+    platform::ScopedService<media::EditEngineFactory> m_installed;
 };
 
 } // namespace indextest

@@ -5,6 +5,7 @@
 #include "common/TestEnv.h"
 #include "common/TestFiles.h"
 #include "common/Wait.h"
+#include "mediaindex/IndexFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,7 +46,7 @@ class MPAIndexerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QDir(media::GetIndexFolder()).removeRecursively(); // indexes of earlier tests share names
+        QDir(mediaindex::GetIndexFolder()).removeRecursively(); // indexes of earlier tests share names
         dir = clipwright::test::TestEnv::makeTempDir();
         media = dir + QStringLiteral("/movie.mp3");
         writeFile(media, QByteArray(200'000, 'a'));
@@ -63,7 +64,7 @@ protected:
 
 TEST_F(MPAIndexerTest, IndexNameCarriesTitleAndSize)
 {
-    const QString folder = media::GetIndexFolder();
+    const QString folder = mediaindex::GetIndexFolder();
     ASSERT_FALSE(folder.isEmpty());
     EXPECT_TRUE(QDir(folder).exists());
 

@@ -1,9 +1,11 @@
+#include "media/IndexReader.h"
 #include "media/IndexUi.h"
 #include "media/MPEG2Helper.h"
 
 #include "FakeIndexEngine.h"
 
 #include "common/TestEnv.h"
+#include "mediaindex/IndexFolder.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/ModalHook.h"
 
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -120,21 +123,21 @@ class MPEG2IndexTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QDir(media::GetIndexFolder()).removeRecursively();
-        index = media::GetIndexFolder();
+        QDir(mediaindex::GetIndexFolder()).removeRecursively();
+        index = mediaindex::GetIndexFolder();
         dir = clipwright::test::TestEnv::makeTempDir();
         mediaFile = dir + QStringLiteral("/movie.mpg");
         writeText(mediaFile, QStringLiteral("mpeg data"));
-        media::SetIndexReaderFactory([](const QString &, IMIxReader2 **reader) {
-            *reader = new FakeReader;
+        installedReader.emplace(media::IndexReaderFactorySlot(), [](const QString &, IMIxReader2 **made) {
+            *made = new FakeReader;
             return S_OK;
         });
-        media::SetIndexUi(&ui);
+        installedUi.emplace(media::IndexUiSlot(), &ui);
     }
     void TearDown() override
     {
-        media::SetIndexReaderFactory(nullptr);
-        media::SetIndexUi(nullptr);
+        installedReader.reset();
+        installedUi.reset();
     }
     // A valid index for the media, naming it by file name only.
     void writeIndex(const QString &path, const QString &stored = QStringLiteral("movie.mpg"))
@@ -144,6 +147,8 @@ protected:
 
     FakeUi ui;
     QString index, dir, mediaFile;
+    std::optional<platform::ScopedService<media::IndexReaderFactory>> installedReader;
+    std::optional<platform::ScopedService<media::IIndexUi *>> installedUi; // back to the GUI's when reset
 };
 
 TEST_F(MPEG2IndexTest, IndexFileNames)
@@ -154,7 +159,7 @@ TEST_F(MPEG2IndexTest, IndexFileNames)
         int kind;
         QString expected;
     };
-    const QString folder = media::GetIndexFolder();
+    const QString folder = mediaindex::GetIndexFolder();
     const Case cases[] = {
         {false, false, kIndexKindMlmix, dir + QStringLiteral("/movie.mpg.mlmix")},
         {false, true, kIndexKindMlmix, dir + QStringLiteral("/movie.mlmix")},
@@ -207,7 +212,7 @@ TEST_F(MPEG2IndexTest, FindIndexFileTakesTheFirstValidCandidate)
     EXPECT_EQ(found, besideWith);
 
     // Without the reader component an index cannot be judged: one box says so.
-    media::SetIndexReaderFactory(nullptr);
+    media::IndexReaderFactorySlot().set(nullptr);
     writeIndex(besideWith);
     EXPECT_EQ(helper.ValidateIndex(besideWith, 0), E_NOTIMPL);
     EXPECT_EQ(ui.messages, std::vector<QString>{QStringLiteral("Index file is not opened")});
@@ -275,7 +280,7 @@ TEST_F(MPEG2IndexTest, StreamIndexesAreCountedFromTheLastVideoOne)
     idx.GetStreamIndex(0)->GetType(&type);
     EXPECT_EQ(type, kVideoType.toLower());
 
-    media::SetIndexReaderFactory(nullptr);
+    media::IndexReaderFactorySlot().set(nullptr);
     CIndexEx none(QString(), &hr);
     EXPECT_EQ(hr, REGDB_E_CLASSNOTREG);
     EXPECT_FALSE(none.GetStreamIndex(0));
@@ -332,11 +337,11 @@ TEST_F(MPEG2IndexTest, CreateIndexChoosesAWritablePathWithoutHarmingExistingFile
 
 TEST_F(MPEG2IndexTest, WorkerQuestionsAreAnsweredOnTheGuiThread)
 {
-    media::SetIndexUi(nullptr);
+    installedUi.reset();
     media::InstallGuiRequests();
     platform::ui::ModalScript script;
     script.answerMessageBox(IDOK, QStringLiteral("not opened"));
-    media::SetIndexReaderFactory(nullptr);
+    media::IndexReaderFactorySlot().set(nullptr);
 
     std::atomic<bool> done{false};
     std::thread worker([&] {

@@ -1,4 +1,4 @@
-#include "media/MediaFileInfo.h"
+#include "mediaindex/MediaFileInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -32,17 +32,17 @@ TEST(MediaFileInfo, FreeReleasesEveryBlock)
     // The sanitizer build reports any block FreeMediaFileInfo misses.
     tagMEDIAFILEINFO info;
     ClearMediaFileInfo(&info);
-    info.pszMediaPath = media::allocText(QStringLiteral("/media/clip.mp4"));
-    info.pszProfile = media::allocText(QStringLiteral("profile"));
-    EXPECT_EQ(media::allocText(QString()), nullptr);
-    info.ppszSideFiles = media::allocTextArray({QStringLiteral("/media/clip.srt"), QString()});
+    info.pszMediaPath = mediaindex::allocText(QStringLiteral("/media/clip.mp4"));
+    info.pszProfile = mediaindex::allocText(QStringLiteral("profile"));
+    EXPECT_EQ(mediaindex::allocText(QString()), nullptr);
+    info.ppszSideFiles = mediaindex::allocTextArray({QStringLiteral("/media/clip.srt"), QString()});
     ASSERT_NE(info.ppszSideFiles[1], nullptr);
     EXPECT_EQ(info.ppszSideFiles[1][0], u'\0');
     EXPECT_EQ(info.ppszSideFiles[2], nullptr);
     EXPECT_EQ(QString::fromUtf16(info.ppszSideFiles[0]), QStringLiteral("/media/clip.srt"));
-    info.ppszAudioLanguages = media::allocTextArray({QStringLiteral("eng")});
+    info.ppszAudioLanguages = mediaindex::allocTextArray({QStringLiteral("eng")});
     const std::array<std::int32_t, 2> programs{1, 2};
-    info.pAudioProgramNumbers = media::allocInt32Array(programs);
+    info.pAudioProgramNumbers = mediaindex::allocInt32Array(programs);
     info.nAudioProgramNumbers = 2;
     info.pCodecPrivateData = static_cast<std::uint8_t *>(taskMemAlloc(7));
     info.nCodecPrivateDataLength = 7;
@@ -57,7 +57,7 @@ TEST(MediaFileInfo, FreeReleasesEveryBlock)
     const MediaType audio = makeWaveFormatEx(wfx);
     ASSERT_EQ(CopyMediaType(&info.audioMediaType, &audio), S_OK);
     const std::vector<MediaType> types{audio, makeVideoInfo(MEDIASUBTYPE_H264, VIDEOINFOHEADER{})};
-    info.pAudioMediaTypes = media::allocMediaTypeArray(types);
+    info.pAudioMediaTypes = mediaindex::allocMediaTypeArray(types);
     info.nAudioMediaTypes = 2;
     EXPECT_EQ(info.pAudioMediaTypes[1].cbFormat, sizeof(VIDEOINFOHEADER));
     EXPECT_NE(info.pAudioMediaTypes[1].pbFormat, types[1].pbFormat);

@@ -4,6 +4,7 @@
 
 #include "components/filters/FiltersModule.h"
 #include "core/ComponentLoader.h"
+#include "media/ProbeIds.h"
 #include "platform/graph/FilterRegistry.h"
 #include "platform/registry/Registry.h"
 #include "timeline/CTimelinesXml.h"
@@ -393,7 +394,7 @@ TEST_F(MediaProbeTest, FirstVideoBytesAsCodecData)
             EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(bytes), 4), expected);
         }
         // The ASF end is measured after the first bytes were grabbed.
-        if (checker.GetFileType() == 2) {
+        if (checker.GetFileType() == media::FileType::Asf) {
             EXPECT_GT(checker.GetLastVideoSampleTime(), 5'000'000);
         }
         std::uint8_t again[4] = {};

@@ -11,7 +11,7 @@
 #include "common/Wait.h"
 #include "controls/CSkinCheckButton.h"
 #include "core/CSettingsStore.h"
-#include "media/IndexFiles.h"
+#include "mediaindex/IndexFolder.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/Shell.h"
 
@@ -43,16 +43,16 @@ struct WaveformSettings
         prefs::test::WriteAll(folder + q("/settings.xml"), "<preferences/>");
         EXPECT_TRUE(store.Open(folder + q("/settings.xml")));
         previous = replaceGlobalSettingsStore(&store);
-        ShellHooks hooks;
-        hooks.openUrl = [this](const QUrl &url) {
+        DesktopShell shell = DesktopShellSlot().get();
+        shell.openUrl = [this](const QUrl &url) {
             opened.push_back(url);
             return true;
         };
-        SetShellHooks(hooks);
+        installedShell.emplace(DesktopShellSlot(), shell);
     }
     ~WaveformSettings()
     {
-        SetShellHooks({});
+        installedShell.reset();
         replaceGlobalSettingsStore(previous);
     }
     // The stored folder text; nullopt when no value is stored.
@@ -69,6 +69,7 @@ struct WaveformSettings
     CSettingsStore store;
     CSettingsStore *previous = nullptr;
     std::vector<QUrl> opened;
+    std::optional<platform::ScopedService<DesktopShell>> installedShell;
 };
 
 struct LoneWaveformPage
@@ -97,7 +98,7 @@ controls::CSkinCheckButton *WaveformFollowBox(WaveformPage &page)
 TEST(AudioWaveformPageTest, WithoutStoredValuesTheIndexFolderIsMadeAndShownAndTheSliderFollowed)
 {
     WaveformSettings settings;
-    const QString index = media::GetIndexFolder();
+    const QString index = mediaindex::GetIndexFolder();
     ASSERT_FALSE(index.isEmpty());
     ASSERT_TRUE(QDir(index).removeRecursively());
 
@@ -147,7 +148,7 @@ TEST(AudioWaveformPageTest, ChangeStoresAChosenFolderAndResetStoresAnEmptyText)
     WaveformSettings settings;
     LoneWaveformPage p;
     const QString chosen = clipwright::test::TestEnv::makeTempDir(q("peaks_here"));
-    const QString index = media::GetIndexFolder();
+    const QString index = mediaindex::GetIndexFolder();
     {
         ModalScript script;
         script.answerFileDialogCancel();

@@ -228,9 +228,9 @@ TEST_F(ViewTest, PreTranslationTakesDropsAndFreesIndexationRecords)
         LPARAM lParam;
         QStringList calls;
     } rows[] = {
-        {5, 1, {q("StopMediaLibraryIndexation")}},
-        {2, 1, {q("ApplyProjectTimeline"), q("StopMediaLibraryIndexation")}},
-        {2, 0, {q("StopMediaLibraryIndexation")}},
+        {5, 1, {q("StopMediaLibraryIndexation")}}, // no mode of that number
+        {IndexingMode::ApplyProject, 1, {q("ApplyProjectTimeline"), q("StopMediaLibraryIndexation")}},
+        {IndexingMode::ApplyProject, 0, {q("StopMediaLibraryIndexation")}},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.kind);

@@ -65,15 +65,14 @@ QString copyFixture(const char *name)
     return copy;
 }
 
+// The application's start installs the factories; each test's end puts back what the slots held.
 class MediaComponentsTest : public ::testing::Test
 {
 protected:
     void SetUp() override { CSheartailAppApp::InstallMediaComponents(); }
-    void TearDown() override
-    {
-        media::SetEditEngineFactory(nullptr);
-        media::SetIndexReaderFactory(nullptr);
-    }
+
+    platform::ScopedService<media::EditEngineFactory> m_engineSlot{media::EditEngineFactorySlot(), nullptr};
+    platform::ScopedService<media::IndexReaderFactory> m_readerSlot{media::IndexReaderFactorySlot(), nullptr};
 };
 
 TEST_F(MediaComponentsTest, FactoriesCreateTheModulesBesideTheProgram)

@@ -9,6 +9,7 @@
 #include "core/CSettingsStore.h"
 #include "core/Globals.h"
 #include "media/CMediaTypeChecker.h"
+#include "media/ProbeIds.h"
 #include "shell/panels/MediaLibraryPanel.h"
 
 #include "platform/graph/FilterRegistry.h"
@@ -140,8 +141,8 @@ void EndProgram(std::unique_ptr<CSheartailAppApp> &app, View *view)
 inline std::int32_t addProbedItem(CSheartailAppView &view, const QString &path)
 {
     HRESULT hr = E_FAIL;
-    CMediaTypeChecker probe(path, 0, &hr, g_ComponentProfile, QString(), 0, kProbeStreams);
-    if (FAILED(hr) || probe.GetFileType() == 0)
+    CMediaTypeChecker probe(path, media::FileType::Unknown, &hr, g_ComponentProfile, QString(), 0, kProbeStreams);
+    if (FAILED(hr) || probe.GetFileType() == media::FileType::Unknown)
         return -1;
     probe.ReleaseGraph();
     MediaLibraryItemInfo info;

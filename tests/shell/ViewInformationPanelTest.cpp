@@ -172,7 +172,7 @@ TEST_F(ViewInformationPanelTest, ValuesOfLoadedFiles)
         if (m_view->options().m_ShowInputOutputPanel1 == 0)
             m_view->TogglePanel(shell::kCmdPanelInputOutput);
         m_view->RecalcLayout();
-        const QImage name = m_view->GetDlgItem(1024)->grab().toImage();
+        const QImage name = m_view->GetDlgItem(shell::kCtlInputFileLabel)->grab().toImage();
         QRgb ink = qRgb(0x46, 0x46, 0x46);
         for (int y = 0; y < name.height(); ++y)
             for (int x = 0; x < name.width(); ++x)
@@ -228,7 +228,7 @@ TEST_F(ViewInformationPanelTest, PaintingRows)
     ASSERT_TRUE(load("mp4_h264_aac.mp4"));
     QWidget *view = m_view->GetWidget();
     QWidget *timeline = m_view->GetSlider().GetWidget();
-    QWidget *video = m_view->GetDlgItem(1016);
+    QWidget *video = m_view->GetDlgItem(shell::kCtlVideoWindow);
     const QRgb fill = qRgb(0x46, 0x46, 0x46), line = qRgb(0x31, 0x31, 0x31), black = qRgb(0, 0, 0);
     const struct
     {
@@ -268,7 +268,7 @@ TEST_F(ViewInformationPanelTest, PaintingRows)
         EXPECT_EQ(image.pixel(image.width() - 2, 3), line);
         // The panel: captions in the information colour beside the input button, nothing otherwise.
         const shell::ViewLayoutState &state = m_view->GetLayoutPanel().State();
-        QWidget *input = m_view->GetDlgItem(201);
+        QWidget *input = m_view->GetDlgItem(shell::kCtlInput);
         const QRect captions(input->x() + 10, input->geometry().bottom() + 2, 60, 140);
         int captionPixels = 0;
         for (int y = captions.top(); y <= captions.bottom(); ++y)
@@ -276,7 +276,7 @@ TEST_F(ViewInformationPanelTest, PaintingRows)
                 captionPixels += image.pixel(x, y) != fill ? 1 : 0;
         EXPECT_EQ(captionPixels > 20, row.panel);
         if (row.panel) {
-            QWidget *save = m_view->GetDlgItem(202);
+            QWidget *save = m_view->GetDlgItem(shell::kCtlOutput);
             EXPECT_GE(state.panelLeft, 0);
             EXPECT_EQ(image.pixel(state.panelLeft + 2, save->y() - 3), line);
         } else {
@@ -368,7 +368,8 @@ TEST_F(ViewInformationPanelTest, LibraryViewButtons)
     start();
     CMediaLibraryCtrlThumbnails *library = m_view->GetMediaLibraryControl();
     ASSERT_NE(library, nullptr);
-    for (const auto &[id, value] : {std::pair{1362, 0}, std::pair{1361, 1}, std::pair{1362, 0}}) {
+    for (const auto &[id, value] : {std::pair{shell::kCtlSimpleView, 0}, std::pair{shell::kCtlExtendedView, 1},
+                                    std::pair{shell::kCtlSimpleView, 0}}) {
         SCOPED_TRACE(id);
         m_view->OnCmdMsg(static_cast<UINT>(id), 0);
         EXPECT_EQ(m_view->options().m_DisplayExtendedPlaylist1, value);

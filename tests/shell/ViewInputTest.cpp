@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/CommandIds.h"
 #include "shell/panels/ControlTextsPanel.h"
 #include "shell/panels/InputPanel.h"
 #include "shell/panels/KeysPanel.h"
@@ -657,7 +658,7 @@ TEST_F(ViewInputTest, TimeFormatAndPanelTogglesFollowTheirState)
         m_view->calls.clear();
         m_view->TogglePanel(33170);
         EXPECT_EQ(m_view->GetOption(QStringLiteral("ShowInputOutputPanel1")), expected);
-        EXPECT_EQ(!m_view->GetDlgItem(202)->isHidden(), expected == 1);
+        EXPECT_EQ(!m_view->GetDlgItem(shell::kCtlOutput)->isHidden(), expected == 1);
         EXPECT_EQ(m_view->calls, QStringList{QStringLiteral("SaveSettings")});
     }
     EXPECT_TRUE(m_view->GetProgressText().isEmpty());

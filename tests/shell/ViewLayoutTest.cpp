@@ -2,6 +2,7 @@
 #include "shell/CMainFrame.h"
 #include "shell/CSheartailAppApp.h"
 #include "shell/CSheartailAppView.h"
+#include "shell/CommandIds.h"
 #include "shell/UserInteractionMode.h"
 #include "shell/panels/LayoutPanel.h"
 
@@ -41,9 +42,9 @@ public:
     controls::CSkinButton &button(int id) { return *dynamic_cast<controls::CSkinButton *>(v.GetDlgItem(id)); }
     QWidget &control(int id)
     {
-        if (id == 1408)
+        if (id == shell::kCtlFullScreen)
             return *panel.Controls().fullScreen;
-        if (id == 1409)
+        if (id == shell::kCtlLeaveFullScreen)
             return *panel.Controls().leaveFullScreen;
         return *v.GetDlgItem(id);
     }
@@ -185,23 +186,24 @@ TEST_F(ViewLayoutTest, GeometryAtClientSizes)
         EXPECT_EQ(access.timeline().geometry().top(), row.timelineTop);
         EXPECT_EQ(access.timeline().height(), row.timelineHeight);
         EXPECT_EQ(access.timeline().width(), row.width);
-        const QRect markerKind = access.control(1357).geometry();
+        const QRect markerKind = access.control(shell::kCtlMarkerKind).geometry();
         EXPECT_EQ(markerKind.left(), row.markerKindX);
         EXPECT_EQ(markerKind.top(), row.editingTop);
         // The row in order, 18 units apart unless the view is too narrow for that, the two fields 2
         // pixels apart; its right end on the view while the gaps are wider than their least.
         const int s = row.tablet ? 2 : 1;
-        EXPECT_EQ(access.control(1005).geometry().left(), markerKind.right() + 1 + (row.gap ? row.gap : 18 * s));
+        EXPECT_EQ(access.control(shell::kCtlAddBeginMarker).geometry().left(),
+                  markerKind.right() + 1 + (row.gap ? row.gap : 18 * s));
         if (row.gap != 2) {
-            EXPECT_LE(access.control(1373).geometry().right(), row.width - 4);
+            EXPECT_LE(access.control(shell::kCtlBrowseOutput).geometry().right(), row.width - 4);
         }
-        const QRect begin = access.control(1013).geometry();
+        const QRect begin = access.control(shell::kCtlBeginField).geometry();
         EXPECT_EQ(begin.size(), QSize(184 * s, 36 * s));
-        EXPECT_EQ(access.control(1014).geometry().left(), begin.right() + 1 + 2);
+        EXPECT_EQ(access.control(shell::kCtlEndField).geometry().left(), begin.right() + 1 + 2);
         // The thin row under the upper area spans the width less 1.
         EXPECT_EQ(access.maximize().width(), row.width - 1);
-        EXPECT_EQ(access.button(141).size(), QSize(34 * s, 34 * s));
-        EXPECT_EQ(access.control(1011).size(), QSize(150 * s, 34 * s));
+        EXPECT_EQ(access.button(shell::kCtlPlay).size(), QSize(34 * s, 34 * s));
+        EXPECT_EQ(access.control(shell::kCtlPositionField).size(), QSize(150 * s, 34 * s));
     }
 }
 
@@ -221,10 +223,10 @@ TEST_F(ViewLayoutTest, HeaderDropsInOrderAsTheColumnNarrows)
         SCOPED_TRACE(row.width);
         access.setLibraryWidth(row.width);
         m_view->RecalcControlLayout(QRect(0, 0, 1280, 800));
-        EXPECT_EQ(access.control(1361).isVisible(), row.checks);
-        EXPECT_EQ(access.control(1362).isVisible(), row.checks);
+        EXPECT_EQ(access.control(shell::kCtlExtendedView).isVisible(), row.checks);
+        EXPECT_EQ(access.control(shell::kCtlSimpleView).isVisible(), row.checks);
         EXPECT_EQ(access.searchBox().isVisible(), row.search);
-        EXPECT_EQ(access.control(1352).isVisible(), row.add);
+        EXPECT_EQ(access.control(shell::kCtlAddMediaFiles).isVisible(), row.add);
         if (row.search) {
             EXPECT_LE(access.searchBox().width(), 184);
             EXPECT_GE(access.searchBox().width(), 99);
@@ -238,11 +240,14 @@ TEST_F(ViewLayoutTest, SavePanelAndCutOutIndexes)
 {
     start();
     LayoutReach access(*m_view);
-    const int saveButtons[] = {1015, 1175, 1176, 1177, 1267};
+    const int saveButtons[] = {shell::kCtlCalcFileSize, shell::kCtlSaveSelectedFragment, shell::kCtlSaveAllFragments,
+                               shell::kCtlAddToBatch, shell::kCtlSlicing};
     const struct
     {
         int index, shown, stored;
-    } saveRows[] = {{0, 1175, 0}, {1, 1176, 1}, {2, 1176, 1}, {3, 1267, 3}, {4, 1176, 4}, {7, 1176, 7}};
+    } saveRows[] = {{0, shell::kCtlSaveSelectedFragment, 0}, {1, shell::kCtlSaveAllFragments, 1},
+                    {2, shell::kCtlSaveAllFragments, 1},     {3, shell::kCtlSlicing, 3},
+                    {4, shell::kCtlSaveAllFragments, 4},     {7, shell::kCtlSaveAllFragments, 7}};
     for (const auto &row : saveRows) {
         SCOPED_TRACE(row.index);
         m_view->SetEditPanelVisibleButtonIndex(row.index);
@@ -258,8 +263,8 @@ TEST_F(ViewLayoutTest, SavePanelAndCutOutIndexes)
     for (const auto &row : cutRows) {
         SCOPED_TRACE(row.index);
         m_view->SetDeselectVisibleButtonIndex(row.index);
-        EXPECT_EQ(access.control(1017).isVisible(), row.cut);
-        EXPECT_EQ(access.control(1328).isVisible(), row.cutPrevious);
+        EXPECT_EQ(access.control(shell::kCtlCutFragment).isVisible(), row.cut);
+        EXPECT_EQ(access.control(shell::kCtlCutPrevFragment).isVisible(), row.cutPrevious);
         EXPECT_EQ(m_view->GetOption(q("DeselectVisibleButtonIndex")), row.index);
     }
 }
@@ -292,32 +297,32 @@ TEST_F(ViewLayoutTest, HeightsOnSizeChangeAndTheEditingAreaToggles)
     const int controlHeight = access.controlHeight();
 
     // Maximise: the library takes the view, the editing controls and the timeline go.
-    m_view->SendMessage(WM_COMMAND, 1399, 0);
+    m_view->SendMessage(WM_COMMAND, shell::kCtlMaximizeMediaLibrary, 0);
     EXPECT_EQ(access.libraryHeight(), viewHeight - 8 - 34 - 1);
     EXPECT_FALSE(m_view->IsEditingAreaShown());
     EXPECT_FALSE(access.timeline().isVisible());
-    EXPECT_FALSE(access.control(1009).isVisible());
-    EXPECT_TRUE(access.control(1400).isVisible());
-    EXPECT_FALSE(access.control(1399).isVisible());
+    EXPECT_FALSE(access.control(shell::kCtlSave).isVisible());
+    EXPECT_TRUE(access.control(shell::kCtlRestoreEditingArea).isVisible());
+    EXPECT_FALSE(access.control(shell::kCtlMaximizeMediaLibrary).isVisible());
     // Restore: the timeline gets the height of its content back (less 1).
-    m_view->SendMessage(WM_COMMAND, 1400, 0);
+    m_view->SendMessage(WM_COMMAND, shell::kCtlRestoreEditingArea, 0);
     EXPECT_EQ(access.libraryHeight(), viewHeight - controlHeight - 8 - 34 - 97 + 48);
     EXPECT_TRUE(access.timeline().isVisible());
-    EXPECT_TRUE(access.control(1009).isVisible());
+    EXPECT_TRUE(access.control(shell::kCtlSave).isVisible());
     EXPECT_EQ(access.timeline().height(), controlHeight - 1);
 
     // Hide and show the library: its width is remembered.
     access.setLibraryWidth(350);
-    m_view->SendMessage(WM_COMMAND, 1397, 0);
+    m_view->SendMessage(WM_COMMAND, shell::kCtlHideMediaLibrary, 0);
     EXPECT_EQ(m_view->GetOption(q("ShowMediaLibrary")), 0);
-    EXPECT_TRUE(access.control(1398).isVisible());
-    EXPECT_FALSE(access.control(1397).isVisible());
+    EXPECT_TRUE(access.control(shell::kCtlShowMediaLibrary).isVisible());
+    EXPECT_FALSE(access.control(shell::kCtlHideMediaLibrary).isVisible());
     access.setLibraryWidth(10);
-    m_view->SendMessage(WM_COMMAND, 1398, 0);
+    m_view->SendMessage(WM_COMMAND, shell::kCtlShowMediaLibrary, 0);
     EXPECT_EQ(m_view->GetOption(q("ShowMediaLibrary")), 1);
     EXPECT_EQ(access.libraryWidth(), 350);
-    EXPECT_FALSE(access.control(1398).isVisible());
-    EXPECT_TRUE(access.control(1397).isVisible());
+    EXPECT_FALSE(access.control(shell::kCtlShowMediaLibrary).isVisible());
+    EXPECT_TRUE(access.control(shell::kCtlHideMediaLibrary).isVisible());
 
     // A tiny window: no height below 0.
     m_view->GetWidget()->setMinimumSize(0, 0);
@@ -335,7 +340,7 @@ TEST_F(ViewLayoutTest, TabletModeFollowsOnlyTheInteractionModeSettings)
     start({0, 1});
     LayoutReach access(*m_view);
     EXPECT_TRUE(m_view->IsTabletMode());
-    EXPECT_EQ(access.button(141).size(), QSize(68, 68));
+    EXPECT_EQ(access.button(shell::kCtlPlay).size(), QSize(68, 68));
     m_answer = {0, 0};
     settingChange(u"UserInteractionMode");
     ASSERT_FALSE(m_view->IsTabletMode());
@@ -363,14 +368,14 @@ TEST_F(ViewLayoutTest, TabletModeFollowsOnlyTheInteractionModeSettings)
         settingChange(row.section);
         EXPECT_EQ(m_view->IsTabletMode(), row.tablet);
         EXPECT_EQ(m_view->layouts, layouts);
-        EXPECT_EQ(access.button(141).size(), QSize(34, 34));
+        EXPECT_EQ(access.button(shell::kCtlPlay).size(), QSize(34, 34));
     }
     m_answer = {0, 1};
     const int layouts = m_view->layouts;
     settingChange(u"ConvertibleSlateMode");
     EXPECT_TRUE(m_view->IsTabletMode());
     EXPECT_GT(m_view->layouts, layouts);
-    EXPECT_EQ(access.button(141).size(), QSize(68, 68));
+    EXPECT_EQ(access.button(shell::kCtlPlay).size(), QSize(68, 68));
     EXPECT_EQ(platform::ui::Resources::Mode(), platform::ui::SkinMode::Tablet);
 }
 
@@ -386,7 +391,7 @@ TEST_F(ViewLayoutTest, ThePictureIsNormalWhenTheQueryFailsAtStart)
     shot(m_frame, "shell_layout_empty.png");
 
     // The full-screen pair over the video carries its art: the frame, the face and the glyph.
-    for (const auto &[id, art] : {std::pair{1408, 630}, std::pair{1409, 631}}) {
+    for (const auto &[id, art] : {std::pair{shell::kCtlFullScreen, 630}, std::pair{shell::kCtlLeaveFullScreen, 631}}) {
         SCOPED_TRACE(id);
         auto *button = dynamic_cast<controls::CSkinButton *>(&LayoutReach(*m_view).control(id));
         ASSERT_NE(button, nullptr);
@@ -405,7 +410,7 @@ TEST_F(ViewLayoutTest, ThePictureIsNormalWhenTheQueryFailsAtStart)
     auto *frame = dynamic_cast<CMainFrame *>(m_frame);
     ASSERT_NE(frame, nullptr);
     QWidget *slider = m_view->GetMediaLibraryPlayerSlider();
-    QWidget &fullScreenButton = LayoutReach(*m_view).control(1408);
+    QWidget &fullScreenButton = LayoutReach(*m_view).control(shell::kCtlFullScreen);
     frame->SendMessage(WM_DWMCOMPOSITIONCHANGED, 0, 0);
     EXPECT_DOUBLE_EQ(slider->windowOpacity(), 1.0);
     frame->SendMessage(WM_DWMCOMPOSITIONCHANGED, 1, 0);
@@ -420,13 +425,13 @@ TEST_F(ViewLayoutTest, MissingArtKeepsTheSizes)
     platform::ui::Resources::ClearCache();
     start();
     LayoutReach access(*m_view);
-    EXPECT_EQ(access.button(141).size(), QSize(34, 34));
-    EXPECT_EQ(access.button(1009).size(), QSize(110, 36));
-    EXPECT_EQ(access.button(1352).size(), QSize(140, 34));
+    EXPECT_EQ(access.button(shell::kCtlPlay).size(), QSize(34, 34));
+    EXPECT_EQ(access.button(shell::kCtlSave).size(), QSize(110, 36));
+    EXPECT_EQ(access.button(shell::kCtlAddMediaFiles).size(), QSize(140, 34));
     access.setLibraryHeight(300);
     m_view->RecalcControlLayout(QRect(0, 0, 1280, 800));
     EXPECT_EQ(access.timeline().geometry().top(), 344);
-    EXPECT_EQ(access.control(1357).geometry().topLeft(), QPoint(210, 758));
+    EXPECT_EQ(access.control(shell::kCtlMarkerKind).geometry().topLeft(), QPoint(210, 758));
 }
 
 // Full screen with the editing player: from a maximised frame to the 323-pixel strip and back to
@@ -437,7 +442,7 @@ TEST_F(ViewLayoutTest, FullScreenWithTheEditingPlayer)
     start();
     LayoutReach access(*m_view);
     // Without a player nothing happens.
-    m_view->SendMessage(WM_COMMAND, 1408, 0);
+    m_view->SendMessage(WM_COMMAND, shell::kCtlFullScreen, 0);
     EXPECT_FALSE(m_view->IsFullScreen());
 
     ASSERT_TRUE(loadFixture("mp4_h264_aac.mp4"));
@@ -445,15 +450,15 @@ TEST_F(ViewLayoutTest, FullScreenWithTheEditingPlayer)
     QCoreApplication::processEvents();
     shot(m_frame, "shell_layout_loaded.png");
     // The buttons follow the editing player's video: enter shown, leave hidden.
-    EXPECT_FALSE(access.control(1408).isHidden());
-    EXPECT_TRUE(access.control(1409).isHidden());
+    EXPECT_FALSE(access.control(shell::kCtlFullScreen).isHidden());
+    EXPECT_TRUE(access.control(shell::kCtlLeaveFullScreen).isHidden());
     m_frame->showMaximized();
     QCoreApplication::processEvents();
     ASSERT_TRUE(m_frame->isMaximized());
     const QRect placement = m_frame->geometry();
     const Qt::WindowFlags flags = m_frame->windowFlags();
 
-    m_view->SendMessage(WM_COMMAND, 1408, 0);
+    m_view->SendMessage(WM_COMMAND, shell::kCtlFullScreen, 0);
     ASSERT_TRUE(m_view->IsFullScreen());
     const QRect screen = platform::ui::PrimaryScreenRect();
     EXPECT_EQ(m_frame->geometry(), QRect(screen.left(), screen.bottom() + 1 - 323, screen.width(), 323));
@@ -465,7 +470,7 @@ TEST_F(ViewLayoutTest, FullScreenWithTheEditingPlayer)
     EXPECT_EQ(window->geometry(), screen);
     EXPECT_FALSE(m_frame->isVisible()) << "the strip waits for the mouse";
     // A second press changes nothing.
-    m_view->SendMessage(WM_COMMAND, 1408, 0);
+    m_view->SendMessage(WM_COMMAND, shell::kCtlFullScreen, 0);
     EXPECT_TRUE(m_view->IsFullScreen());
 
     // A move of the mouse over the full-screen window shows the strip.
@@ -474,8 +479,8 @@ TEST_F(ViewLayoutTest, FullScreenWithTheEditingPlayer)
     platform::ui::MessageLoop::WaitPumping([this] { return m_frame->isVisible(); }, 2000);
     EXPECT_TRUE(m_frame->isVisible());
     EXPECT_TRUE(window->IsCursorVisible());
-    EXPECT_TRUE(access.control(1408).isHidden());
-    EXPECT_FALSE(access.control(1409).isHidden());
+    EXPECT_TRUE(access.control(shell::kCtlFullScreen).isHidden());
+    EXPECT_FALSE(access.control(shell::kCtlLeaveFullScreen).isHidden());
     // The picture as on a screen 1280 pixels wide (the test screen is narrower).
     const QRect strip = m_frame->geometry();
     m_frame->resize(1280, 323);
@@ -485,7 +490,7 @@ TEST_F(ViewLayoutTest, FullScreenWithTheEditingPlayer)
     QCoreApplication::processEvents();
     // The save-panel choice made in full screen shows when full screen ends.
     m_view->SetEditPanelVisibleButtonIndex(0);
-    EXPECT_FALSE(access.control(1175).isVisible());
+    EXPECT_FALSE(access.control(shell::kCtlSaveSelectedFragment).isVisible());
     // The cursor has not moved since: timer 3 hides it with the strip.
     QCursor::setPos(screen.center().x(), screen.top() + 10);
     access.mouseMoved();
@@ -504,7 +509,7 @@ TEST_F(ViewLayoutTest, FullScreenWithTheEditingPlayer)
     ASSERT_FALSE(m_view->keys.empty());
     EXPECT_EQ(m_view->keys.front(), 0x20u);
 
-    m_view->SendMessage(WM_COMMAND, 1409, 0);
+    m_view->SendMessage(WM_COMMAND, shell::kCtlLeaveFullScreen, 0);
     QCoreApplication::processEvents();
     EXPECT_FALSE(m_view->IsFullScreen());
     EXPECT_FALSE(window->isVisible());
@@ -512,14 +517,14 @@ TEST_F(ViewLayoutTest, FullScreenWithTheEditingPlayer)
     EXPECT_TRUE(m_frame->isMaximized());
     EXPECT_EQ(m_frame->windowFlags(), flags);
     EXPECT_EQ(m_frame->geometry(), placement);
-    EXPECT_TRUE(access.control(1175).isVisible());
-    EXPECT_FALSE(access.control(1176).isVisible());
-    EXPECT_FALSE(access.control(1408).isHidden());
-    EXPECT_TRUE(access.control(1409).isHidden());
+    EXPECT_TRUE(access.control(shell::kCtlSaveSelectedFragment).isVisible());
+    EXPECT_FALSE(access.control(shell::kCtlSaveAllFragments).isVisible());
+    EXPECT_FALSE(access.control(shell::kCtlFullScreen).isHidden());
+    EXPECT_TRUE(access.control(shell::kCtlLeaveFullScreen).isHidden());
     // Closed, the source leaves no button.
     m_view->CloseCurrentSource();
-    EXPECT_TRUE(access.control(1408).isHidden());
-    EXPECT_TRUE(access.control(1409).isHidden());
+    EXPECT_TRUE(access.control(shell::kCtlFullScreen).isHidden());
+    EXPECT_TRUE(access.control(shell::kCtlLeaveFullScreen).isHidden());
 }
 
 // The media library's preview makes the 38-pixel strip; a switch to tablet mode leaves full
@@ -554,7 +559,7 @@ TEST_F(ViewLayoutTest, TabletChangesInFullScreen)
     settingChange(u"UserInteractionMode");
     EXPECT_TRUE(m_view->IsFullScreen());
     EXPECT_FALSE(m_view->IsTabletMode());
-    EXPECT_EQ(access.button(141).size(), QSize(34, 34));
+    EXPECT_EQ(access.button(shell::kCtlPlay).size(), QSize(34, 34));
 }
 
 } // namespace

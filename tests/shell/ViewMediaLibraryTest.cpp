@@ -18,6 +18,7 @@
 #include "core/RegisteredMessages.h"
 #include "dialogs/CDialogMediaLibraryDeleteFiles.h"
 #include "shell/CommandIds.h"
+#include "shell/MediaLibIndexationRecord.h"
 #include "media/MPEG2Helper.h"
 #include "medialib/MLCThumbnailsItem.h"
 #include "core/Globals.h"
@@ -326,7 +327,7 @@ TEST_F(ViewMediaLibraryTest, AnMp3IndexedInModeOneEndsWithItsIndexAndOnTheTimeli
     std::vector<int> required;
     m_view->GetMediaLibraryControl()->GetRequiredIndexationItems(required);
     ASSERT_EQ(required, std::vector<int>{0});
-    EXPECT_TRUE(m_view->IndexMediaLibraryItems(required, 1, nullptr));
+    EXPECT_TRUE(m_view->IndexMediaLibraryItems(required, IndexingMode::DropAll, nullptr));
     ASSERT_TRUE(waitFor([&] { return !m_view->IsMediaLibraryIndexing(); }, kWaitBound, "the indexing to end"));
     const QString index = items()[0].GetIndexPath();
     EXPECT_FALSE(index.isEmpty());
@@ -358,7 +359,7 @@ TEST_F(ViewMediaLibraryTest, ClosingWhileAJobRunsCancelsAndPostsNothing)
             ++finished;
         return false;
     });
-    EXPECT_TRUE(m_view->IndexMediaLibraryItems({0}, 0, nullptr));
+    EXPECT_TRUE(m_view->IndexMediaLibraryItems({0}, IndexingMode::None, nullptr));
     m_view->CloseMediaLibraryIndexing();
     EXPECT_FALSE(m_view->IsMediaLibraryIndexing());
     // The indexing thread has ended: whatever it posted is queued by now.
@@ -379,12 +380,12 @@ TEST_F(ViewMediaLibraryTest, AFileIndexedWhileAnotherIndexingRunsStillLandsOnThe
     setOption(&prefs::ControlPreferences::IndexMPA, true);
     for (const QString &path : paths)
         ASSERT_EQ(add({path}).size(), 1u);
-    EXPECT_TRUE(m_view->IndexMediaLibraryItems({0}, 0, nullptr));
+    EXPECT_TRUE(m_view->IndexMediaLibraryItems({0}, IndexingMode::None, nullptr));
     ASSERT_TRUE(m_view->IsMediaLibraryIndexing());
     // The second file is dropped on the timeline while the first one's indexing runs.
     auto drop = std::make_shared<medialib::DropRecord>();
     drop->ids = {items()[1].GetItemId()};
-    EXPECT_TRUE(m_view->IndexMediaLibraryItems({1}, 4, drop));
+    EXPECT_TRUE(m_view->IndexMediaLibraryItems({1}, IndexingMode::DropAtPoint, drop));
     ASSERT_TRUE(waitFor([&] { return !m_view->IsMediaLibraryIndexing(); }, kWaitBound, "the indexing to end"));
     EXPECT_FALSE(items()[1].GetIndexPath().isEmpty());
     const QString timeline = m_view->control.Model().GetTimelineXml();
@@ -399,7 +400,7 @@ TEST_F(ViewMediaLibraryTest, ClearingTheFilesEndsTheIndexingAndRemovesTheTiles)
     ASSERT_TRUE(QFile::copy(fixture("audio_noid3.mp3"), path));
     setOption(&prefs::ControlPreferences::IndexMPA, true);
     ASSERT_EQ(add({path}).size(), 1u);
-    EXPECT_TRUE(m_view->IndexMediaLibraryItems({0}, 0, nullptr));
+    EXPECT_TRUE(m_view->IndexMediaLibraryItems({0}, IndexingMode::None, nullptr));
     m_view->ClearMediaFiles();
     EXPECT_TRUE(items().empty());
     EXPECT_EQ(m_view->GetMediaLibraryControl()->GetItemCount(), 0);
@@ -474,7 +475,7 @@ TEST_F(ViewMediaLibraryTest, FilesDroppedOnTheMainWindowSkipProjectsPicturesFold
 TEST_F(ViewMediaLibraryTest, RemovedFilesCutTheUndoHistoriesThatWouldBringThemBack)
 {
     const auto addAction = [](CUndoRedoManager &manager, const QStringList &clips, const QString &textAfter) {
-        auto action = std::make_unique<CURActionAddFileToSlider>(nullptr, 0);
+        auto action = std::make_unique<CURActionAddFileToSlider>(0);
         action->m_pAfter = std::make_unique<TimelineState>();
         action->m_pAfter->clips = clips;
         action->m_textAfter = textAfter;
@@ -850,15 +851,16 @@ TEST_F(ViewMediaLibraryTest, ItemMenuCommands)
 
     // Browse: each selected file that still exists goes to the file manager.
     QStringList shown;
-    platform::ui::ShellHooks hooks;
-    hooks.showItems = [&shown](const QStringList &uris) {
-        shown += uris;
-        return true;
-    };
-    platform::ui::SetShellHooks(hooks);
-    ASSERT_TRUE(QFile::remove(mp4[1]));
-    m_view->OnBrowseMediaLibraryFile();
-    platform::ui::SetShellHooks({});
+    {
+        platform::ui::DesktopShell shell = platform::ui::DesktopShellSlot().get();
+        shell.showItems = [&shown](const QStringList &uris) {
+            shown += uris;
+            return true;
+        };
+        platform::ScopedService installed(platform::ui::DesktopShellSlot(), shell);
+        ASSERT_TRUE(QFile::remove(mp4[1]));
+        m_view->OnBrowseMediaLibraryFile();
+    }
     EXPECT_EQ(shown, (QStringList{QUrl::fromLocalFile(mp4[0]).toString(), QUrl::fromLocalFile(mp4[2]).toString()}));
 
     // The index item: grey for MP4, and for MPEG audio while its option is off.
@@ -959,7 +961,7 @@ TEST_F(ViewMediaLibraryTest, AnotherLanguageRelabelsThePaneCaptionTheItemMenuAnd
     m_view->LayoutInfoLabels();
     m_view->RetranslateTexts();
 
-    auto *caption = dynamic_cast<controls::CSkinStatic *>(m_view->GetDlgItem(1353));
+    auto *caption = dynamic_cast<controls::CSkinStatic *>(m_view->GetDlgItem(shell::kCtlMediaLibraryLabel));
     ASSERT_NE(caption, nullptr);
     EXPECT_EQ(caption->GetText(), QStringLiteral("MEDIATHEK"));
 
@@ -974,7 +976,7 @@ TEST_F(ViewMediaLibraryTest, AnotherLanguageRelabelsThePaneCaptionTheItemMenuAnd
     EXPECT_TRUE(itemTexts.contains(QStringLiteral("Entfernen"))) << itemTexts.join(u'|').toStdString();
     EXPECT_TRUE(itemTexts.contains(QStringLiteral("Kopieren"))) << itemTexts.join(u'|').toStdString();
 
-    auto *name = dynamic_cast<controls::CSkinStatic *>(m_view->GetDlgItem(1186));
+    auto *name = dynamic_cast<controls::CSkinStatic *>(m_view->GetDlgItem(shell::kCtlInputNameLabel));
     ASSERT_NE(name, nullptr);
     platform::ui::Menu *menu = name->GetContextMenu();
     ASSERT_NE(menu, nullptr);
@@ -1114,5 +1116,5 @@ TEST_F(ViewMediaLibraryTest, AnIndexRunThatCannotStartLeavesNothingRunningShownO
     if (CDialogProgress *progress = m_view->GetProgressWindow(); progress && progress->GetWidget()) {
         EXPECT_FALSE(progress->GetWidget()->isVisible());
     }
-    EXPECT_FALSE(m_view->KillTimer(2)) << "timer 2 is not left running";
+    EXPECT_FALSE(m_view->KillTimer(shell::kTimerRunProgress)) << "the run timer is not left running";
 }

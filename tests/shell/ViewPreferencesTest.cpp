@@ -2,6 +2,7 @@
 // and buttons' key names, the pages filled from and handed back to the view's settings, and the
 // Output Files page the save road reads.
 #include "shell/CSheartailAppView.h"
+#include "shell/CommandIds.h"
 #include "shell/panels/ControlTextsPanel.h"
 
 #include "shell/CMainFrame.h"
@@ -227,7 +228,7 @@ TEST_F(ViewPreferencesTest, AKeyChangedOnThePageReachesTheMenusTheTooltipAndTheV
         EXPECT_TRUE(script.unanswered().empty());
     }
     EXPECT_EQ(editMenu().GetMenuString(kKeep, MF_BYCOMMAND), q("Keep Selected Fragment\tK"));
-    auto *button = dynamic_cast<controls::CSkinButton *>(m_view->GetDlgItem(1006));
+    auto *button = dynamic_cast<controls::CSkinButton *>(m_view->GetDlgItem(shell::kCtlKeepFragment));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->GetTooltipText(), q("Keep Selected Fragment (K)"));
     saveReview(q("hotkeys_changed"));

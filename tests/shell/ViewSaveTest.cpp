@@ -1,4 +1,7 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/CommandIds.h"
+
+#include "dialogs/IMainView.h"
 
 #include "shell/CSheartailAppApp.h"
 
@@ -421,15 +424,15 @@ TEST_F(ViewSaveTest, TrayIconDuringARun)
     m_view->OnSaveAllFragmentsAs();
     ASSERT_TRUE(m_view->Run().IsRunning());
 
-    m_view->SendMessage(0x8D2);
+    m_view->SendMessage(kMainViewMinimizeToTray);
     ASSERT_NE(m_view->GetTrayIcon(), nullptr);
     EXPECT_EQ(m_view->GetTrayIcon()->Tip(), q("Clipwright"));
     m_view->GetWidget()->hide();
-    m_view->SendMessage(WM_TIMER, 2);
+    m_view->SendMessage(WM_TIMER, shell::kTimerRunProgress);
     ASSERT_NE(m_view->GetProgressWindow(), nullptr);
     EXPECT_EQ(m_view->GetTrayIcon()->Tip(), m_view->GetProgressWindow()->GetProgressSummary().left(128));
     EXPECT_FALSE(m_view->GetTrayIcon()->Tip().isEmpty());
-    m_view->SendMessage(WM_COMMAND, 32871);
+    m_view->SendMessage(WM_COMMAND, shell::kCmdShowProgress);
     EXPECT_EQ(m_view->GetTrayIcon()->Tip(), q("Clipwright"));
     m_view->SendMessage(WM_COMMAND, 32869);
     EXPECT_EQ(m_view->GetTrayIcon(), nullptr);

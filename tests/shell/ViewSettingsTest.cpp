@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/CommandIds.h"
 
 #include "shell/CMainFrame.h"
 #include "shell/CSheartailAppApp.h"
@@ -507,7 +508,7 @@ TEST_F(ViewSettingsTest, PreferencePagesApplyWhatChangedAndSave)
     control.DisableVideoFrameAlignment = 1;
     control.IndexMPEG = 0;
     m_view->SetControlPreferences(control);
-    EXPECT_FALSE(m_view->KillTimer(5)); // switched off: timer 5 is gone
+    EXPECT_FALSE(m_view->KillTimer(shell::kTimerAutoBackup)); // switched off: the timer is gone
     EXPECT_EQ(m_view->calls, (QStringList{q("ReloadForInterlacedFields"), q("ApplyTimeDisplaySetting")}));
     EXPECT_EQ(dword("Controls", "IndexMPEG"), 0u);
     EXPECT_EQ(dword("Controls", "DisableVideoFrameAlignment"), 1u);
@@ -516,7 +517,7 @@ TEST_F(ViewSettingsTest, PreferencePagesApplyWhatChangedAndSave)
     ViewOptionsDriver(*m_view).setSyncOff();
     control.AutoBackupProjects1 = 1;
     m_view->SetControlPreferences(control);
-    EXPECT_TRUE(m_view->KillTimer(5));
+    EXPECT_TRUE(m_view->KillTimer(shell::kTimerAutoBackup));
     EXPECT_EQ(m_view->calls, QStringList{q("DropAllMediaLibraryItemsToTimeline")});
 
     const struct

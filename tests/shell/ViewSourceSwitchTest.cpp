@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/CommandIds.h"
 #include "shell/panels/CamerasPanel.h"
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/PreviewPanel.h"
@@ -45,6 +46,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -168,7 +170,7 @@ protected:
     }
     void TearDown() override
     {
-        platform::ui::SetShellHooks({});
+        m_shell.reset();
         m_view->CloseCurrentSource();
         m_view.reset();
     }
@@ -191,6 +193,7 @@ protected:
     platform::ui::FrameWindow m_frame;
     std::unique_ptr<SwitchView> m_view;
     QString m_dir;
+    std::optional<platform::ScopedService<platform::ui::DesktopShell>> m_shell; // a test's desktop
 };
 
 // ---- stream changes ----
@@ -234,14 +237,14 @@ TEST_F(ViewSourceSwitchTest, NoVideoHidesTheVideoWindowAndGreysTheScreenshot)
     platform::ui::ModalScript script;
     ViewSourceSwitchDriver(*m_view).bindControls();
     openTab({TestEnv::fixture(q("mp4_h264_aac.mp4"))});
-    ASSERT_NE(m_view->GetDlgItem(1229), nullptr);
-    m_view->GetDlgItem(1229)->setEnabled(true);
+    ASSERT_NE(m_view->GetDlgItem(shell::kCtlScreenshot), nullptr);
+    m_view->GetDlgItem(shell::kCtlScreenshot)->setEnabled(true);
     m_view->timeModes.clear();
 
     m_view->ChangeEditingStream(0, 0, -1);
 
     EXPECT_TRUE(m_view->GetCameraVideoWindow(0)->isHidden());
-    EXPECT_FALSE(m_view->GetDlgItem(1229)->isEnabled());
+    EXPECT_FALSE(m_view->GetDlgItem(shell::kCtlScreenshot)->isEnabled());
     ASSERT_FALSE(m_view->timeModes.empty());
     EXPECT_EQ(m_view->timeModes.back(), 0) << "time only";
     EXPECT_EQ(readTrack(ViewSourceSwitchDriver(*m_view).projectPath()).video, 0);
@@ -504,7 +507,7 @@ TEST_F(ViewSourceSwitchTest, ScreenshotsAreNamedNumberedAndWrittenWhole)
     access.bindControls();
     openTab({TestEnv::fixture(q("mp4_h264_aac.mp4"))});
     m_view->control.SetPosition(10'000'000);
-    QWidget *browse = m_view->GetDlgItem(1230);
+    QWidget *browse = m_view->GetDlgItem(shell::kCtlBrowseScreenshot);
     ASSERT_NE(browse, nullptr);
 
     // Numbered names skip the files that exist.
@@ -667,12 +670,12 @@ TEST_F(ViewSourceSwitchTest, ASecondInstanceGetsTheFileAsItsOnlyArgument)
         QString folder;
     };
     std::vector<Start> started;
-    platform::ui::ShellHooks hooks;
-    hooks.startDetached = [&started](const QString &program, const QStringList &arguments, const QString &folder) {
+    platform::ui::DesktopShell shell = platform::ui::DesktopShellSlot().get();
+    shell.startDetached = [&started](const QString &program, const QStringList &arguments, const QString &folder) {
         started.push_back({program, arguments, folder});
         return true;
     };
-    platform::ui::SetShellHooks(hooks);
+    m_shell.emplace(platform::ui::DesktopShellSlot(), shell);
     const QString output = m_dir + q("/cut \"one\"; rm -rf.mp4");
     ViewSourceSwitchDriver(*m_view).setOutputFile(output);
     m_view->OpenFileInNewInstance(0);

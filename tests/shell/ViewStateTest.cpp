@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/CommandIds.h"
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/MediaLibraryPanel.h"
 
@@ -243,9 +244,10 @@ TEST_F(ViewStateTest, EraseAllSettingsGreysTheFileMenuOnlyWithAnEmptyLibrary)
         EXPECT_EQ(menu()->GetSubMenu(0)->GetMenuState(1, MF_BYPOSITION) & MF_GRAYED, 0u);
         for (const UINT id : {32772u, 32794u, 32797u, 1019u, 33045u, 32948u, 32902u})
             EXPECT_FALSE(enabled(id)) << id;
-        for (const int id : {141, 140, 139, 1005, 1009, 1195, 202})
+        for (const int id : {shell::kCtlPlay, shell::kCtlStop, shell::kCtlNextKeyFrame, shell::kCtlAddBeginMarker,
+                             shell::kCtlSave, shell::kCtlAudioSilence, shell::kCtlOutput})
             EXPECT_FALSE(buttonEnabled(id)) << id;
-        EXPECT_TRUE(buttonEnabled(1357));
+        EXPECT_TRUE(buttonEnabled(shell::kCtlMarkerKind));
         EXPECT_FALSE(ViewStateDriver(*m_view).positionField()->isEnabled());
         EXPECT_EQ(ViewStateDriver(*m_view).positionField()->GetTime(), 0);
         EXPECT_FALSE(m_view->IsSourceLoaded());
@@ -268,26 +270,27 @@ TEST_F(ViewStateTest, EditingControlsFollowTheStreams)
         SCOPED_TRACE(row.fixture);
         m_view->EnableViewMenu(false);
         load(row.fixture);
-        EXPECT_EQ(buttonEnabled(1404), row.audio);
-        EXPECT_EQ(buttonEnabled(1405), row.audio);
-        EXPECT_EQ(buttonEnabled(1406), row.video);
-        EXPECT_EQ(buttonEnabled(1407), row.video);
+        EXPECT_EQ(buttonEnabled(shell::kCtlWaveformOn), row.audio);
+        EXPECT_EQ(buttonEnabled(shell::kCtlWaveformOff), row.audio);
+        EXPECT_EQ(buttonEnabled(shell::kCtlFramesOn), row.video);
+        EXPECT_EQ(buttonEnabled(shell::kCtlFramesOff), row.video);
         EXPECT_EQ(enabled(33144), row.video);
         EXPECT_EQ(enabled(33149), row.video);
         EXPECT_EQ(enabled(33166), row.audio);
-        EXPECT_EQ(buttonEnabled(1195), row.audio);
+        EXPECT_EQ(buttonEnabled(shell::kCtlAudioSilence), row.audio);
         for (const UINT id : {32794u, 32797u, 33234u, 32948u, 32972u, 32984u})
             EXPECT_TRUE(enabled(id)) << id;
-        EXPECT_TRUE(buttonEnabled(1005));
+        EXPECT_TRUE(buttonEnabled(shell::kCtlAddBeginMarker));
         EXPECT_TRUE(ViewStateDriver(*m_view).beginField()->isEnabled());
         EXPECT_TRUE(ViewStateDriver(*m_view).positionField()->isEnabled()) << "a time can be typed";
-        const auto *duration = dynamic_cast<controls::CSkinStatic *>(ViewStateDriver(*m_view).widget(1178));
+        const auto *duration =
+            dynamic_cast<controls::CSkinStatic *>(ViewStateDriver(*m_view).widget(shell::kCtlDuration2Label));
         ASSERT_NE(duration, nullptr);
         EXPECT_NE(duration->GetText(),
                   QStringLiteral("/ ") + ViewStateDriver(*m_view).positionField()->FormatTime(
                                              0, ViewStateDriver(*m_view).positionField()->GetTimeMode()))
             << "the source's length beside the position";
-        EXPECT_TRUE(buttonEnabled(1015));
+        EXPECT_TRUE(buttonEnabled(shell::kCtlCalcFileSize));
         // Zoom in, not out, after a load.
         EXPECT_TRUE(enabled(1019));
         EXPECT_FALSE(enabled(1020));
@@ -704,14 +707,14 @@ TEST_F(ViewStateTest, PlayAtTheEndStartsAtZero)
     EXPECT_TRUE(m_view->playing);
     EXPECT_EQ(m_view->control.GetPosition(), 0);
     EXPECT_TRUE(m_view->IsEditingPlaybackRunning());
-    EXPECT_TRUE(ViewStateDriver(*m_view).button(141)->isHidden());
-    EXPECT_FALSE(ViewStateDriver(*m_view).button(1001)->isHidden());
+    EXPECT_TRUE(ViewStateDriver(*m_view).button(shell::kCtlPlay)->isHidden());
+    EXPECT_FALSE(ViewStateDriver(*m_view).button(shell::kCtlPause)->isHidden());
     EXPECT_TRUE(ViewStateDriver(*m_view).positionField()->IsReadOnly());
     m_view->Stop();
     EXPECT_FALSE(m_view->playing);
     EXPECT_FALSE(m_view->IsEditingPlaybackRunning());
     EXPECT_FALSE(ViewStateDriver(*m_view).positionField()->IsReadOnly());
-    EXPECT_TRUE(ViewStateDriver(*m_view).button(1001)->isHidden());
+    EXPECT_TRUE(ViewStateDriver(*m_view).button(shell::kCtlPause)->isHidden());
 }
 
 // The player's end of playback stops the following with the cursor at the end; Play goes on
@@ -722,12 +725,12 @@ TEST_F(ViewStateTest, EndOfPlaybackLeavesTheCursorAtTheEnd)
     m_view->Play();
     ASSERT_TRUE(m_view->IsEditingPlaybackRunning());
     EXPECT_EQ(m_view->OnPlayerEvent(IMpegPlayerAdvCB::kEventComplete), S_OK);
-    m_view->SendMessage(WM_TIMER, 4);
+    m_view->SendMessage(WM_TIMER, shell::kTimerEditingPlayback);
     EXPECT_FALSE(m_view->IsEditingPlaybackRunning());
     EXPECT_FALSE(m_view->playing);
     EXPECT_FALSE(m_view->IsEditingStopRequested());
     EXPECT_EQ(m_view->control.GetPosition(), m_view->GetSourceLength());
-    EXPECT_FALSE(ViewStateDriver(*m_view).button(141)->isHidden());
+    EXPECT_FALSE(ViewStateDriver(*m_view).button(shell::kCtlPlay)->isHidden());
     m_view->Play();
     EXPECT_EQ(m_view->control.GetPosition(), 0);
     m_view->Pause();
@@ -849,11 +852,11 @@ TEST_F(ViewStateTest, PreviewPlayPauseStop)
     EXPECT_TRUE(m_view->IsPreviewPlaybackRunning());
     EXPECT_FALSE(m_view->IsEditingPlaybackRunning());
     EXPECT_EQ(player->GetState(1000), DSUtils::CDSPlayer::kStateRunning);
-    EXPECT_TRUE(access.button(141)->isHidden());
+    EXPECT_TRUE(access.button(shell::kCtlPlay)->isHidden());
     m_view->SendMessage(WM_COMMAND, 32795);
     EXPECT_FALSE(m_view->IsPreviewPlaybackRunning());
     EXPECT_EQ(player->GetState(1000), DSUtils::CDSPlayer::kStatePaused);
-    EXPECT_FALSE(access.button(141)->isHidden());
+    EXPECT_FALSE(access.button(shell::kCtlPlay)->isHidden());
     (void)player->SetPosition(10'000'000, 0);
     access.positionField()->SetTime(10'000'000, true);
     m_view->SendMessage(WM_COMMAND, 32793);

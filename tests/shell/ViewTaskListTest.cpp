@@ -6,6 +6,8 @@
 #include "shell/CSheartailAppApp.h"
 #include "shell/CommandIds.h"
 
+#include "dialogs/IMainView.h"
+
 #include "core/CLogger.h"
 #include "core/CSettingsStore.h"
 #include "core/Globals.h"
@@ -281,7 +283,7 @@ TEST_F(ViewTaskListTest, TheNotificationAreaTakesTheShownManagerAlong)
     tasks::CTaskListDialog *batch = m_view->GetTaskListDialog();
     m_view->SendMessage(WM_COMMAND, kCmdShowBatchManager);
     ASSERT_TRUE(batch->IsWindowVisible());
-    m_view->SendMessage(0x8D2);
+    m_view->SendMessage(kMainViewMinimizeToTray);
     EXPECT_EQ(batch->IsWindowVisible(), !platform::ui::TrayIcon::IsAvailable());
     m_view->SendMessage(WM_COMMAND, kCmdShowProgram);
     EXPECT_TRUE(batch->IsWindowVisible());

@@ -1,4 +1,5 @@
 #include "shell/CSheartailAppView.h"
+#include "shell/CommandIds.h"
 
 #include "shell/CMainFrame.h"
 #include "shell/CSheartailAppApp.h"
@@ -256,7 +257,7 @@ protected:
 TEST_F(ViewTypedTimesTest, PositionLandsOnAKeyFrameOrTheEnd)
 {
     load({{0, 0x2}, {2 * kSecond, 0}});
-    auto *position = dynamic_cast<controls::CSkinEditFramesEx *>(m_view->GetDlgItem(1011));
+    auto *position = dynamic_cast<controls::CSkinEditFramesEx *>(m_view->GetDlgItem(shell::kCtlPositionField));
     ASSERT_NE(position, nullptr);
     controls::CSkinEditFramesEx &field = *position;
     const std::int64_t length = m_view->GetMovieDurationPosition();
@@ -341,7 +342,6 @@ public:
     void SetMovedMarker(std::int32_t marker) override { movedMarker = marker; }
     void ResetMarkerSelection() override {}
     void UpdateSelectionLabel() override {}
-    platform::ui::Window *EditingWindow() override { return nullptr; }
     void PushUndoAction(std::unique_ptr<IActionBase> action) override { pushed.push_back(std::move(action)); }
 
     QWidget parent;

@@ -285,7 +285,7 @@ TEST_F(ViewTimelineTest, CommandsEditTheTimelineAndUndoStaysWithItsTab)
 TEST_F(ViewTimelineTest, FilesAddedToAnotherTabSwapItsTimelineText)
 {
     ViewTimelineDriver::setActiveTab(*m_view, 3);
-    auto action = std::make_unique<CURActionAddFileToSlider>(m_view.get(), 0);
+    auto action = std::make_unique<CURActionAddFileToSlider>(0);
     action->m_textBefore = QStringLiteral("before");
     action->m_textAfter = QStringLiteral("after");
     m_view->ExecuteAction(m_view->PushUndoAction(std::move(action)));

@@ -337,22 +337,23 @@ TEST_F(SplitDialog, TheListMenuIsEnabledByTheSelectionAndItsFileCommandsPassTheP
 
     std::vector<QStringList> started;
     std::vector<QStringList> explored;
-    platform::ui::ShellHooks hooks;
-    hooks.startDetached = [&](const QString &program, const QStringList &args, const QString &folder) {
-        started.push_back(QStringList{program, folder} + args);
-        return true;
-    };
-    hooks.showItems = [&](const QStringList &uris) {
-        explored.push_back(uris);
-        return true;
-    };
-    platform::ui::SetShellHooks(hooks);
-    // From the list's menu and from the file-name label's menu.
-    dialog->SendMessage(WM_COMMAND, kCmdOpenSource, 0);
-    dialog->SendMessage(controls::WM_SKINSTATIC_COMMAND, 0, controls::ID_OPEN_IN_PROGRAM);
-    dialog->SendMessage(WM_COMMAND, kCmdExploreFolder, 0);
-    dialog->SendMessage(controls::WM_SKINSTATIC_COMMAND, 0, controls::ID_BROWSE_FILE);
-    platform::ui::SetShellHooks({});
+    {
+        platform::ui::DesktopShell shell = platform::ui::DesktopShellSlot().get();
+        shell.startDetached = [&](const QString &program, const QStringList &args, const QString &folder) {
+            started.push_back(QStringList{program, folder} + args);
+            return true;
+        };
+        shell.showItems = [&](const QStringList &uris) {
+            explored.push_back(uris);
+            return true;
+        };
+        platform::ScopedService installed(platform::ui::DesktopShellSlot(), shell);
+        // From the list's menu and from the file-name label's menu.
+        dialog->SendMessage(WM_COMMAND, kCmdOpenSource, 0);
+        dialog->SendMessage(controls::WM_SKINSTATIC_COMMAND, 0, controls::ID_OPEN_IN_PROGRAM);
+        dialog->SendMessage(WM_COMMAND, kCmdExploreFolder, 0);
+        dialog->SendMessage(controls::WM_SKINSTATIC_COMMAND, 0, controls::ID_BROWSE_FILE);
+    }
     const QStringList start{QCoreApplication::applicationFilePath(), QCoreApplication::applicationDirPath(), paths[1]};
     EXPECT_EQ(started, (std::vector<QStringList>{start, start}));
     const QStringList show{QUrl::fromLocalFile(paths[1]).toString()};

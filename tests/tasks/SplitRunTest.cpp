@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <optional>
 #include <thread>
 
 using clipwright::test::kWaitBound;
@@ -197,18 +198,19 @@ TEST(SplitRun, ATypedNameNumbersThePartsThroughAllFiles)
     QString finishText;
     answerFinishBox(script, IDYES, finishText);
     QStringList shown;
-    platform::ui::SetShellHooks({{},
-                                 [&](const QStringList &uris) {
-                                     shown = uris;
-                                     return true;
-                                 },
-                                 {}});
+    platform::ui::DesktopShell shell = platform::ui::DesktopShellSlot().get();
+    shell.showItems = [&](const QStringList &uris) {
+        shown = uris;
+        return true;
+    };
+    std::optional<platform::ScopedService<platform::ui::DesktopShell>> installed;
+    installed.emplace(platform::ui::DesktopShellSlot(), shell);
     tasks::SplitRun run(host, &owner);
     bool finished = false;
     QObject::connect(&run, &tasks::SplitRun::finished, [&] { finished = true; });
     ASSERT_TRUE(run.Start(job.timelines, job.outputFolder));
     ASSERT_TRUE(waitFor([&] { return finished; }, kWaitBound, "the split run ends"));
-    platform::ui::SetShellHooks({});
+    installed.reset();
     const QStringList expected{dir + QStringLiteral("/cut0001.mp4"), dir + QStringLiteral("/cut0002.mp4"),
                                dir + QStringLiteral("/cut0003.mkv"), dir + QStringLiteral("/cut0004.mkv")};
     EXPECT_EQ(run.GetResults(), expected);

@@ -257,20 +257,21 @@ TEST(TaskListWindow, TextEditorOpensTheFileAfterTheSaveQuestion)
         ASSERT_FALSE(f.dialog.IsSaved());
 
         QList<QUrl> opened;
-        platform::ui::ShellHooks hooks;
-        hooks.openUrl = [&opened](const QUrl &url) {
-            opened << url;
-            return true;
-        };
-        hooks.startDetached = [](const QString &, const QStringList &, const QString &) {
-            ADD_FAILURE() << "no program is started by name";
-            return false;
-        };
-        platform::ui::SetShellHooks(hooks);
         platform::ui::ModalScript script;
-        script.answerMessageBox(c.answer);
-        f.dialog.OpenTaskListInNotepad();
-        platform::ui::SetShellHooks({});
+        {
+            platform::ui::DesktopShell shell = platform::ui::DesktopShellSlot().get();
+            shell.openUrl = [&opened](const QUrl &url) {
+                opened << url;
+                return true;
+            };
+            shell.startDetached = [](const QString &, const QStringList &, const QString &) {
+                ADD_FAILURE() << "no program is started by name";
+                return false;
+            };
+            platform::ScopedService installed(platform::ui::DesktopShellSlot(), shell);
+            script.answerMessageBox(c.answer);
+            f.dialog.OpenTaskListInNotepad();
+        }
 
         ASSERT_EQ(script.asked().size(), 1u);
         EXPECT_EQ(script.asked()[0].text,

@@ -8,7 +8,8 @@
 #include "timeline/CURActionMarkerMove.h"
 #include "timeline/CURActionMarkersRemove.h"
 #include "timeline/CUndoRedoManager.h"
-#include "timeline/IEditingView.h"
+
+#include "components/slider/SliderWidget.h"
 
 #include "platform/ui/Menu.h"
 #include "platform/ui/Window.h"
@@ -17,6 +18,9 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -156,6 +160,51 @@ struct EditMenu
     bool enabled(UINT id) const { return !(menu.GetMenuState(id, MF_BYCOMMAND) & MF_GRAYED); }
 };
 
+// The history's owner, writing what it is told into the actions' log.
+class RecordingObserver : public IUndoStepObserver
+{
+public:
+    RecordingObserver(CUndoRedoManager &manager, QStringList &log) : m_manager(manager), m_log(log) {}
+    void OnStepStarting(IActionBase &action, bool undo) override { record(QStringLiteral("before"), action, undo); }
+    void OnStepDone(IActionBase &action, bool undo) override
+    {
+        record(QStringLiteral("after"), action, undo);
+        pushRefused = !m_manager.Push(std::make_unique<RecordingAction>(9, m_log)) && pushRefused;
+    }
+    bool pushRefused = true;
+
+private:
+    void record(const QString &when, IActionBase &action, bool undo)
+    {
+        QString name;
+        action.GetName(name);
+        m_log << QStringLiteral("%1 %2 %3").arg(when, undo ? QStringLiteral("undo") : QStringLiteral("redo"), name);
+    }
+    CUndoRedoManager &m_manager;
+    QStringList &m_log;
+};
+
+TEST(UndoRedoManager, ObserverIsToldAroundEachStepWithItsDirection)
+{
+    QStringList log;
+    CUndoRedoManager manager;
+    RecordingObserver observer(manager, log);
+    manager.SetObserver(&observer);
+    run(manager, QStringLiteral("P P U U U R"), log);
+    const QStringList expected = {
+        QStringLiteral("before undo Step 1"), QStringLiteral("undo1"), QStringLiteral("after undo Step 1"),
+        QStringLiteral("del9"),
+        QStringLiteral("before undo Step 0"), QStringLiteral("undo0"), QStringLiteral("after undo Step 0"),
+        QStringLiteral("del9"),
+        QStringLiteral("before redo Step 0"), QStringLiteral("do0"), QStringLiteral("after redo Step 0"),
+        QStringLiteral("del9"),
+    };
+    EXPECT_EQ(log, expected) << "pushes and refused steps tell nothing";
+    EXPECT_TRUE(observer.pushRefused) << "the history is busy while its owner follows a step";
+    EXPECT_EQ(manager.GetCount(), 2);
+    EXPECT_EQ(manager.GetIndex(), 1);
+}
+
 TEST(UndoRedoManager, MenuTextsFollowTheIndexAndKeepStates)
 {
     const UINT undoId = CUndoRedoManager::kUndoCommand;
@@ -205,144 +254,233 @@ TEST(UndoRedoManager, ItemWithoutShortcutGetsNoTab)
     EXPECT_EQ(edit.text(CUndoRedoManager::kUndoCommand), QStringLiteral("Undo (Step 0)"));
 }
 
-// The editing view's side, recording each call with the action's direction.
-class RecordingView : public Window, public IEditingView
+constexpr std::int64_t kSecond = 10'000'000;
+
+// A marker as the tests compare it: time, flags and state word.
+struct Mark
 {
-public:
-    QStringList calls;
-    int saves = 0;
+    std::int64_t time;
+    std::uint32_t flags;
+    std::int32_t state;
+    friend bool operator==(const Mark &, const Mark &) = default;
+};
 
-    void SaveTimelineState(TimelineState *state) override
-    {
-        calls << QStringLiteral("save");
-        state->Clear();
-        state->position = ++saves;
-    }
-    void ApplyAddFileToSlider(CURActionAddFileToSlider &a) override { record("AddFile", a.m_direction); }
-    void ApplyClearAllMarkers(CURActionClearAllMarkers &a) override { record("ClearAll", a.m_direction); }
-    void ApplyIntervalAudioSilence(CURActionIntervalAudioSilence &a) override { record("Silence", a.m_direction); }
-    void ApplyIntervalKeepCut(CURActionIntervalKeepCut &a) override { record("KeepCut", a.m_direction); }
-    void ApplyIntervalsInvert(CURActionIntervalsInvert &a) override { record("Invert", a.m_direction); }
-    void ApplyKeyFrameCheckBox(CURActionKeyFrameCheckBox &a) override { record("KeyFrame", a.m_direction); }
-    void ApplyMarkerAdd(CURActionMarkerAdd &a) override
-    {
-        if (a.m_direction == 0 && a.m_markerId == -1)
-            a.m_markerId = 70 + saves;
-        record("MarkerAdd", a.m_direction);
-    }
-    void ApplyMarkerMove(CURActionMarkerMove &a) override { record("MarkerMove", a.m_direction); }
-    void ApplyMarkersRemove(CURActionMarkersRemove &a) override { record("Remove", a.m_direction); }
+std::ostream &operator<<(std::ostream &out, const Mark &m)
+{
+    return out << "{" << m.time << " 0x" << std::hex << m.flags << std::dec << " s" << m.state << "}";
+}
 
-private:
-    void record(const char *name, std::uint8_t direction)
+// Kept 0-3 s and 6-10 s, cut 3-6 s; the marker at 3 s is selected.
+const std::vector<Mark> kStart = {{0, 0x2, 1}, {3 * kSecond, 0, 0}, {6 * kSecond, 0x2, 1}, {10 * kSecond, 0, 0}};
+
+// The timeline control alone, with no view and no editor: the actions change it themselves.
+struct Timeline
+{
+    slider::SliderWidget control;
+
+    Timeline()
     {
-        calls << QStringLiteral("%1:%2").arg(QLatin1String(name)).arg(direction);
+        control.SetLength(10 * kSecond);
+        for (const Mark &m : kStart) {
+            SliderMarkerInfo info;
+            info.timelineTime = info.sourceTime = m.time;
+            info.flags = m.flags;
+            info.state = m.state;
+            info.selected = m.time == 3 * kSecond ? 1 : 0;
+            EXPECT_EQ(control.AddMarkerRecord(info), S_OK);
+        }
+    }
+    std::vector<Mark> marks() const
+    {
+        std::vector<Mark> out;
+        for (std::int32_t i = 0; i < control.GetMarkerCount(); ++i) {
+            SliderMarkerInfo m;
+            EXPECT_EQ(control.GetMarker(i, m), S_OK);
+            out.push_back({m.timelineTime, m.flags & slider::MarkerBit::Document, m.state});
+        }
+        return out;
+    }
+    std::vector<SliderMarkerInfo> records() const
+    {
+        std::vector<SliderMarkerInfo> out(static_cast<std::size_t>(control.GetMarkerCount()));
+        for (std::int32_t i = 0; i < control.GetMarkerCount(); ++i)
+            EXPECT_EQ(control.GetMarker(i, out[static_cast<std::size_t>(i)]), S_OK);
+        return out;
+    }
+    // Per interval: "K" kept or "C" cut, lower case when silenced.
+    std::string pattern() const
+    {
+        std::string out;
+        for (std::int32_t i = 0; i < control.GetIntervalCount(); ++i) {
+            SliderIntervalInfo info;
+            EXPECT_EQ(control.GetInterval(i, info), S_OK);
+            const char c = info.kept ? 'K' : 'C';
+            out += (info.flags & slider::IntervalBit::Silence) ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        return out;
     }
 };
 
 struct ActionCase
 {
-    const char *applied;
-    bool savesBefore; // Do snapshots the timeline first
-    // Makes the action on the view, or on `other` (a window that is not the view, or null).
-    std::function<std::unique_ptr<IActionBase>(RecordingView *view, Window *other)> make;
+    const char *name;
+    std::function<std::unique_ptr<IActionBase>(Timeline &t)> make;
+    std::vector<std::int64_t> timesAfterDo; // seconds
+    const char *patternAfterDo;
 };
 
-const TimelineState *beforeState(IActionBase &action)
+std::vector<std::int64_t> seconds(const std::vector<Mark> &marks)
 {
-    if (auto a = dynamic_cast<CURActionAddFileToSlider *>(&action))
-        return a->m_pBefore.get();
-    if (auto a = dynamic_cast<CURActionIntervalKeepCut *>(&action))
-        return a->m_pBefore.get();
-    if (auto a = dynamic_cast<CURActionMarkerAdd *>(&action))
-        return a->m_pBefore.get();
-    if (auto a = dynamic_cast<CURActionMarkersRemove *>(&action))
-        return a->m_pBefore.get();
-    return nullptr;
+    std::vector<std::int64_t> out;
+    for (const Mark &m : marks)
+        out.push_back(m.time / kSecond);
+    return out;
 }
 
 const ActionCase kActions[] = {
-    {"AddFile", true,
-     [](RecordingView *v, Window *o) { return std::make_unique<CURActionAddFileToSlider>(o ? nullptr : v, 0); }},
-    {"ClearAll", false,
-     [](RecordingView *v, Window *o) {
-         return std::make_unique<CURActionClearAllMarkers>(o ? o : v, std::vector<SliderMarkerInfo>(2));
-     }},
-    {"Silence", false,
-     [](RecordingView *v, Window *o) { return std::make_unique<CURActionIntervalAudioSilence>(o ? o : v); }},
-    {"KeepCut", true,
-     [](RecordingView *v, Window *o) { return std::make_unique<CURActionIntervalKeepCut>(o ? nullptr : v, 1, 1, 0); }},
-    {"Invert", false,
-     [](RecordingView *v, Window *o) { return std::make_unique<CURActionIntervalsInvert>(o ? o : v); }},
-    {"KeyFrame", false,
-     [](RecordingView *v, Window *o) { return std::make_unique<CURActionKeyFrameCheckBox>(o ? o : v); }},
-    {"MarkerAdd", true,
-     [](RecordingView *v, Window *o) { return std::make_unique<CURActionMarkerAdd>(o ? nullptr : v, 5, 0, 0); }},
-    {"MarkerMove", false,
-     [](RecordingView *v, Window *o) { return std::make_unique<CURActionMarkerMove>(o ? o : v, 3, 10, 20); }},
-    {"Remove", true,
-     [](RecordingView *v, Window *o) {
-         return std::make_unique<CURActionMarkersRemove>(o ? nullptr : v, std::vector<SliderMarkerInfo>(1));
-     }},
+    {"keep", [](Timeline &t) { return std::make_unique<CURActionIntervalKeepCut>(&t.control, 1, 1, 0); },
+     {0, 3, 6, 10}, "KKK"},
+    {"cut", [](Timeline &t) { return std::make_unique<CURActionIntervalKeepCut>(&t.control, 2, 0, 0); },
+     {0, 3, 6, 10}, "KCC"},
+    {"silence",
+     [](Timeline &t) {
+         auto a = std::make_unique<CURActionIntervalAudioSilence>(&t.control);
+         a->m_intervalIndex = 0;
+         a->m_kept = 1;
+         return a;
+     },
+     {0, 3, 6, 10}, "kCK"},
+    {"invert",
+     [](Timeline &t) {
+         auto a = std::make_unique<CURActionIntervalsInvert>(&t.control);
+         a->m_markers = t.records();
+         return a;
+     },
+     {0, 3, 6, 10}, "CKC"},
+    {"clear all",
+     [](Timeline &t) { return std::make_unique<CURActionClearAllMarkers>(&t.control, nullptr, t.records()); },
+     {0, 10}, "K"},
+    {"remove selected",
+     [](Timeline &t) {
+         std::vector<SliderMarkerInfo> selected;
+         for (const SliderMarkerInfo &m : t.records())
+             if (m.selected == 1)
+                 selected.push_back(m);
+         return std::make_unique<CURActionMarkersRemove>(&t.control, nullptr, selected);
+     },
+     {0, 6, 10}, "KK"},
+    {"move", [](Timeline &t) { return std::make_unique<CURActionMarkerMove>(&t.control, 3 * kSecond, 3 * kSecond, 4 * kSecond); },
+     {0, 4, 6, 10}, "KCK"},
+    {"add begin in a kept fragment",
+     [](Timeline &t) { return std::make_unique<CURActionMarkerAdd>(&t.control, nullptr, 8 * kSecond, 0, 0); },
+     {0, 3, 6, 8, 10}, "KCKC"},
 };
 
-TEST(UndoActions, DoUndoRedoCallTheViewWithTheDirection)
+TEST(UndoActions, DoUndoRedoChangeTheTimelineControlWithoutAView)
 {
     for (const ActionCase &c : kActions) {
-        SCOPED_TRACE(c.applied);
-        RecordingView view;
+        SCOPED_TRACE(c.name);
+        Timeline t;
+        const std::vector<Mark> start = t.marks();
+        const std::string startPattern = t.pattern();
         CUndoRedoManager manager;
-        std::unique_ptr<IActionBase> owned = c.make(&view, nullptr);
+        std::unique_ptr<IActionBase> owned = c.make(t);
         IActionBase *action = owned.get();
         ASSERT_TRUE(manager.Push(std::move(owned)));
-        action->Do(); // the view's first application
+        action->Do();
+        const std::vector<Mark> done = t.marks();
+        EXPECT_EQ(seconds(done), c.timesAfterDo);
+        EXPECT_EQ(t.pattern(), c.patternAfterDo);
         manager.Undo();
+        EXPECT_EQ(t.marks(), start) << "undo";
+        EXPECT_EQ(t.pattern(), startPattern) << "undo";
         manager.Redo();
-        const QString a = QLatin1String(c.applied);
-        const QStringList expected =
-            c.savesBefore ? QStringList{QStringLiteral("save"), a + QStringLiteral(":0"), a + QStringLiteral(":1"),
-                                        QStringLiteral("save"), a + QStringLiteral(":0")}
-                          : QStringList{a + QStringLiteral(":0"), a + QStringLiteral(":1"), a + QStringLiteral(":0")};
-        EXPECT_EQ(view.calls, expected);
-        // Every Redo starts from a fresh snapshot.
-        if (c.savesBefore) {
-            EXPECT_EQ(beforeState(*action)->position, 2);
-        }
+        EXPECT_EQ(t.marks(), done) << "redo";
+        EXPECT_EQ(t.pattern(), c.patternAfterDo) << "redo";
     }
 }
 
-TEST(UndoActions, OtherWindowOrNoViewDoesNothing)
+TEST(UndoActions, EveryDoStartsFromAFreshSnapshot)
+{
+    Timeline t;
+    CUndoRedoManager manager;
+    auto owned = std::make_unique<CURActionIntervalKeepCut>(&t.control, 1, 1, 0);
+    CURActionIntervalKeepCut *action = owned.get();
+    ASSERT_TRUE(manager.Push(std::move(owned)));
+    action->Do();
+    manager.Undo();
+    t.control.SetPosition(5 * kSecond);
+    manager.Redo();
+    EXPECT_EQ(action->m_pBefore->position, 5 * kSecond);
+    EXPECT_EQ(action->m_pBefore->markers.size(), kStart.size());
+    EXPECT_EQ(action->m_direction, 0);
+}
+
+TEST(UndoActions, NoControlDoesNothing)
 {
     for (const ActionCase &c : kActions) {
-        SCOPED_TRACE(c.applied);
-        RecordingView view;
-        Window plainWindow;
-        std::unique_ptr<IActionBase> action = c.make(&view, &plainWindow);
+        SCOPED_TRACE(c.name);
+        Timeline t;
+        const std::vector<Mark> start = t.marks();
+        std::unique_ptr<IActionBase> action = c.make(t);
+        // The same action made with no control.
+        if (auto *a = dynamic_cast<CURActionIntervalKeepCut *>(action.get()))
+            a->m_pControl = nullptr;
+        else if (auto *a = dynamic_cast<CURActionIntervalAudioSilence *>(action.get()))
+            a->m_pControl = nullptr;
+        else if (auto *a = dynamic_cast<CURActionIntervalsInvert *>(action.get()))
+            a->m_pControl = nullptr;
+        else if (auto *a = dynamic_cast<CURActionClearAllMarkers *>(action.get()))
+            a->m_pControl = nullptr;
+        else if (auto *a = dynamic_cast<CURActionMarkersRemove *>(action.get()))
+            a->m_pControl = nullptr;
+        else if (auto *a = dynamic_cast<CURActionMarkerMove *>(action.get()))
+            a->m_pControl = nullptr;
+        else if (auto *a = dynamic_cast<CURActionMarkerAdd *>(action.get()))
+            a->m_pControl = nullptr;
         action->Do();
         action->Undo();
-        EXPECT_TRUE(view.calls.isEmpty());
+        EXPECT_EQ(t.marks(), start);
     }
 }
 
 TEST(UndoActions, MarkerAddKeepsItsFirstIdentifier)
 {
-    RecordingView view;
+    Timeline t;
     CUndoRedoManager manager;
-    auto owned = std::make_unique<CURActionMarkerAdd>(&view, 5, 1, 1);
+    auto owned = std::make_unique<CURActionMarkerAdd>(&t.control, nullptr, 5 * kSecond, 1, 1);
     CURActionMarkerAdd *action = owned.get();
     ASSERT_TRUE(manager.Push(std::move(owned)));
     action->Do();
     const std::int64_t first = action->m_markerId;
+    EXPECT_NE(first, -1);
     manager.Undo();
     manager.Redo();
     EXPECT_EQ(action->m_markerId, first);
+    EXPECT_GE(t.control.FindMarker(first), 0);
     EXPECT_EQ(action->m_markersMode, 1);
+}
+
+TEST(UndoActions, KeyFrameSwitchGivesTheStateForItsOwner)
+{
+    CUndoRedoManager manager;
+    auto owned = std::make_unique<CURActionKeyFrameCheckBox>();
+    CURActionKeyFrameCheckBox *action = owned.get();
+    action->m_commandId = CURActionKeyFrameCheckBox::kMarkersKeyFramePositioning;
+    action->m_previousState = 1;
+    ASSERT_TRUE(manager.Push(std::move(owned)));
+    action->Do();
+    EXPECT_FALSE(action->m_checked);
+    manager.Undo();
+    EXPECT_TRUE(action->m_checked);
+    manager.Redo();
+    EXPECT_FALSE(action->m_checked);
 }
 
 TEST(UndoActions, NamesComeFromLookupAndStringTable)
 {
     auto keyFrame = [](std::uint32_t id, std::uint8_t previous) {
-        auto a = std::make_unique<CURActionKeyFrameCheckBox>(nullptr);
+        auto a = std::make_unique<CURActionKeyFrameCheckBox>();
         a->m_commandId = id;
         a->m_previousState = previous;
         return a;
@@ -358,9 +496,9 @@ TEST(UndoActions, NamesComeFromLookupAndStringTable)
         const char *name;
     };
     Row rows[] = {
-        {std::make_unique<CURActionAddFileToSlider>(nullptr, 0), "Add Media File(s)"},
-        {std::make_unique<CURActionAddFileToSlider>(nullptr, 1), "Delete Current Video"},
-        {std::make_unique<CURActionClearAllMarkers>(nullptr, std::vector<SliderMarkerInfo>()), "Clear All Markers"},
+        {std::make_unique<CURActionAddFileToSlider>(0), "Add Media File(s)"},
+        {std::make_unique<CURActionAddFileToSlider>(1), "Delete Current Video"},
+        {std::make_unique<CURActionClearAllMarkers>(nullptr, nullptr, std::vector<SliderMarkerInfo>()), "Clear All Markers"},
         {silence(0), "Set audio silence"},
         {silence(3), "Set audio silence off"},
         {std::make_unique<CURActionIntervalKeepCut>(nullptr, 0, 1, 0), "Keep Selected Fragment"},
@@ -371,10 +509,10 @@ TEST(UndoActions, NamesComeFromLookupAndStringTable)
         {keyFrame(32903, 0), "Markers K-Frame Positioning Check"},
         {keyFrame(32903, 1), "Markers K-Frame Positioning Uncheck"},
         {keyFrame(0, 1), ""},
-        {std::make_unique<CURActionMarkerAdd>(nullptr, 0, 0, 0), "Add Begin Marker"},
-        {std::make_unique<CURActionMarkerAdd>(nullptr, 0, 0, 1), "Add End Marker"},
+        {std::make_unique<CURActionMarkerAdd>(nullptr, nullptr, 0, 0, 0), "Add Begin Marker"},
+        {std::make_unique<CURActionMarkerAdd>(nullptr, nullptr, 0, 0, 1), "Add End Marker"},
         {std::make_unique<CURActionMarkerMove>(nullptr, 0, 0, 0), "Marker Move"},
-        {std::make_unique<CURActionMarkersRemove>(nullptr, std::vector<SliderMarkerInfo>()), "Remove Marker(s)"},
+        {std::make_unique<CURActionMarkersRemove>(nullptr, nullptr, std::vector<SliderMarkerInfo>()), "Remove Marker(s)"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

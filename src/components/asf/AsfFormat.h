@@ -25,6 +25,8 @@ inline constexpr std::uint64_t kDataObjectHeaderSize = 50; // + file id, packet 
 inline constexpr std::uint64_t kFilePropertiesSize = 104;
 // Times in the headers are 100-ns units; presentation and send times in packets are milliseconds.
 inline constexpr std::uint64_t kUnitsPerMs = 10'000;
+// The two-bit length type of a packet field that is not present.
+inline constexpr unsigned kLengthTypeAbsent = 0;
 
 // One object as the header object lists it: where it starts in the file and its whole size.
 struct ObjectRef

@@ -1,5 +1,6 @@
 #include "AsfPacket.h"
 
+#include "AsfFormat.h"
 #include "platform/base/ByteOrder.h"
 
 #include <cstring>
@@ -27,7 +28,7 @@ public:
     {
         static constexpr int kBytes[4] = {0, 1, 2, 4};
         value = 0;
-        return type == 0 || fixed(kBytes[type & 3], value);
+        return type == kLengthTypeAbsent || fixed(kBytes[type & 3], value);
     }
     bool skip(std::size_t bytes)
     {
@@ -75,7 +76,7 @@ bool parsePayload(const std::uint8_t *data, PacketCursor &cursor, const AsfPacke
     }
     std::uint32_t length = 0;
     if (packet.multiplePayloads) {
-        if (lengthType == 0 || !cursor.typed(lengthType, length))
+        if (lengthType == kLengthTypeAbsent || !cursor.typed(lengthType, length))
             return false;
     } else {
         length = static_cast<std::uint32_t>(cursor.end() - cursor.at());

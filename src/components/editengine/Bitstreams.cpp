@@ -150,7 +150,8 @@ bool isParameterSet(AVCodecID codec, const std::uint8_t *unit, int size)
     if (size < 1)
         return false;
     const int type = nalType(codec, unit);
-    return codec == AV_CODEC_ID_HEVC ? type >= 32 && type <= 34 : type == 7 || type == 8;
+    return codec == AV_CODEC_ID_HEVC ? type >= NalType::HevcVps && type <= NalType::HevcPps
+                                     : type == NalType::H264Sps || type == NalType::H264Pps;
 }
 
 bool startsClosedGroup(const AVPacket *packet, const AVCodecParameters *par)
@@ -169,7 +170,8 @@ bool startsClosedGroup(const AVPacket *packet, const AVCodecParameters *par)
     bool idr = false;
     forEachNal(packet->data, packet->size, nalPackingOf(par), [&](const std::uint8_t *unit, int) {
         const int type = nalType(codec, unit);
-        if (codec == AV_CODEC_ID_HEVC ? type == 19 || type == 20 : type == 5)
+        if (codec == AV_CODEC_ID_HEVC ? type == NalType::HevcIdrWRadl || type == NalType::HevcIdrNLp
+                                      : type == NalType::H264IdrSlice)
             idr = true;
     });
     return idr;

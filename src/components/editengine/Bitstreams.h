@@ -15,6 +15,18 @@ extern "C" {
 // headers. Free functions without state; any thread.
 namespace editengine {
 
+// The H.264 and HEVC unit types the engine looks for.
+namespace NalType {
+constexpr int H264Slice = 1;     // a slice of a non-IDR picture; 2 to 4 are its partitions
+constexpr int H264IdrSlice = 5;  // a slice of an IDR picture
+constexpr int H264Sps = 7;       // sequence parameter set
+constexpr int H264Pps = 8;       // picture parameter set
+constexpr int HevcIdrWRadl = 19; // an IDR picture that may have leading pictures
+constexpr int HevcIdrNLp = 20;   // an IDR picture without leading pictures
+constexpr int HevcVps = 32;      // video parameter set; 33 and 34 are the SPS and PPS
+constexpr int HevcPps = 34;      // picture parameter set
+} // namespace NalType
+
 // Whether the codec's pictures travel in H.264 or HEVC units.
 bool isNalCodec(AVCodecID codec);
 // The bytes after the first start code 00 00 01 `code` in the data, null when there is none or

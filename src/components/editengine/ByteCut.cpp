@@ -37,8 +37,8 @@ HRESULT ByteSource::readAt(std::int64_t offset, std::int64_t length, std::vector
                            QString &errorText) const
 {
     out.resize(static_cast<std::size_t>(std::max<std::int64_t>(0, std::min(length, m_size - offset))));
-    if (const int injected = readFailureForTesting(offset))
-        return platform::hresultFromErrno(injected);
+    if (const int planned = plannedReadError(m_faults, offset))
+        return platform::hresultFromErrno(planned);
     std::size_t done = 0;
     while (done < out.size()) {
         const ssize_t n = ::pread(m_fd, out.data() + done, out.size() - done, offset + static_cast<std::int64_t>(done));
@@ -60,8 +60,8 @@ HRESULT ByteSource::readAt(std::int64_t offset, std::int64_t length, std::vector
 
 HRESULT ByteSource::appendTo(OutputFile &output, std::int64_t offset, std::int64_t length, QString &errorText) const
 {
-    if (const int injected = readFailureForTesting(offset))
-        return platform::hresultFromErrno(injected);
+    if (const int planned = plannedReadError(m_faults, offset))
+        return platform::hresultFromErrno(planned);
     const HRESULT hr = output.appendFileRange(m_fd, offset, length);
     if (FAILED(hr))
         errorText = hr == HRESULT_FROM_WIN32(ERROR_HANDLE_EOF) ? shrankText() : output.failureText();

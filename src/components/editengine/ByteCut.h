@@ -38,11 +38,12 @@ struct ByteCutResult
     std::int64_t duration = 0; // from the first picture to the end of the last (100-ns)
 };
 
-// The source of a byte copy, open for reads by offset and for the kernel's copies.
+// The source of a byte copy, open for reads by offset and for the kernel's copies. Its reads fail
+// where `faults` says.
 class ByteSource
 {
 public:
-    explicit ByteSource(const QString &path) : m_path(path) {}
+    ByteSource(const QString &path, const FaultPlan *faults) : m_path(path), m_faults(faults) {}
     ~ByteSource();
     ByteSource(const ByteSource &) = delete;
     ByteSource &operator=(const ByteSource &) = delete;
@@ -63,6 +64,7 @@ public:
 
 private:
     QString m_path;
+    const FaultPlan *m_faults;
     int m_fd = -1;
     std::int64_t m_size = 0;
 };
@@ -76,29 +78,21 @@ private:
     std::int64_t origin, std::int64_t videoEnd, RunContext &context,
     const std::function<std::int64_t(int stream, Kind kind, std::int64_t &to)> &held, QString &errorText);
 
-// A byte copy's test seams: while not enabled, every cut is left to the packet copy; `cuts` counts
-// the cuts it made.
-struct ByteCutSwitch
+// A byte copy's entry: `Run` is made of the request, the context and the error text, and runs with
+// the progress; `cuts`, when given, counts the cuts it made. S_FALSE, leaving nothing, when the
+// packet copy must cut.
+template <class Run>
+[[nodiscard]] HRESULT runByteCut(const ByteCutRequest &request, RunContext &context,
+                                 const std::function<void(int)> &progress, ByteCutResult &result, QString &errorText,
+                                 std::atomic<int> *cuts)
 {
-    std::atomic<bool> enabled{true};
-    std::atomic<int> cuts{0};
-};
-
-// A byte copy's entry: `Run` is made of the request, the context, the error text and `options`,
-// and runs with the progress. S_FALSE, leaving nothing, when the packet copy must cut.
-template <class Run, class Options>
-[[nodiscard]] HRESULT runByteCut(ByteCutSwitch &road, const ByteCutRequest &request, RunContext &context,
-                                 const std::function<void(int)> &progress, ByteCutResult &result,
-                                 QString &errorText, const Options &options)
-{
-    if (!road.enabled)
-        return S_FALSE;
-    Run cut(request, context, errorText, options);
+    Run cut(request, context, errorText);
     const HRESULT hr = cut.run(progress);
     if (hr != S_OK)
         return hr;
     result = cut.result();
-    ++road.cuts;
+    if (cuts)
+        ++*cuts;
     return S_OK;
 }
 

@@ -21,12 +21,7 @@ namespace {
 
 // A detach waits this long at most for a callback in progress on another thread, and stopping
 // indexing for the task to close its file; past it they fail with ERROR_TIMEOUT.
-std::atomic<std::int64_t> g_waitBoundMs{10'000};
-
-std::chrono::milliseconds waitBound()
-{
-    return std::chrono::milliseconds(g_waitBoundMs.load());
-}
+constexpr std::chrono::milliseconds kWaitBound{10'000};
 
 const char16_t kEngineName[] = u"Korvane Video Editing Engine";
 const char16_t kEngineVersion[] = u"1.0.0.0";
@@ -138,13 +133,14 @@ public:
         if (!m_engine.m_shortOutputs.contains(text))
             m_engine.m_shortOutputs.append(text);
     }
+    const FaultPlan *faults() const override { return m_engine.m_faults; }
 
 private:
     CEditEngineControl &m_engine;
 };
 
-CEditEngineControl::CEditEngineControl(TaskRunner runner)
-    : m_runner(runner ? std::move(runner) : TaskRunner(&editengine::runEngineTask))
+CEditEngineControl::CEditEngineControl(TaskRunner runner, const FaultPlan *faults)
+    : m_runner(runner ? std::move(runner) : TaskRunner(&editengine::runEngineTask)), m_faults(faults)
 {
     installFfmpegLog();
 }
@@ -232,9 +228,9 @@ HRESULT CEditEngineControl::SetCallback(IEditEngineControlCB *callback)
     return setCallbackObject(ComPtr<IEditEngineControlCB>(callback));
 }
 
-void CEditEngineControl::setWaitBoundForTesting(std::chrono::milliseconds bound)
+std::chrono::milliseconds CEditEngineControl::waitBound() const
 {
-    g_waitBoundMs = bound.count();
+    return m_faults ? m_faults->waitBound.load() : kWaitBound;
 }
 
 HRESULT CEditEngineControl::setCallbackObject(ComPtr<IEditEngineControlCB> callback)

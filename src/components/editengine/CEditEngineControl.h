@@ -24,7 +24,8 @@ class CEditEngineControl : public platform::RefCounted<IEditEngineControl, IModu
 {
 public:
     // The runner does the media work of one task; the default one copies streams with FFmpeg.
-    explicit CEditEngineControl(editengine::TaskRunner runner = {});
+    // `faults` (tests only; it must outlive the engine) is what goes wrong in every run.
+    explicit CEditEngineControl(editengine::TaskRunner runner = {}, const editengine::FaultPlan *faults = nullptr);
 
     HRESULT QueryInterface(const IID &iid, void **object) override;
 
@@ -40,9 +41,6 @@ public:
     // The text of a Variant: Text, or a ByteRef of UTF-16 code units up to a NUL; also used by the
     // engine's companion components.
     static bool readText(const platform::Variant &value, QString &text);
-    // Test hook: how long a detach waits for a callback in progress on another thread, and
-    // stopping indexing for its task to end, before failing with ERROR_TIMEOUT (10 s).
-    static void setWaitBoundForTesting(std::chrono::milliseconds bound);
 
 protected:
     ~CEditEngineControl() override;
@@ -59,11 +57,15 @@ private:
     HRESULT stopIndexing();
 
     void runJob();
+    // How long a detach waits for a callback in progress on another thread, and stopping indexing
+    // for its task to end, before failing with ERROR_TIMEOUT.
+    std::chrono::milliseconds waitBound() const;
     // Calls `call` on the attached callback, if any, with no engine lock held.
     template <class Call>
     void deliver(Call call);
 
     editengine::TaskRunner m_runner;
+    const editengine::FaultPlan *const m_faults;
 
     // Guards every field below unless said otherwise.
     mutable std::mutex m_lock;

@@ -53,6 +53,9 @@ enum : std::uint32_t {
     kCrc32 = 0xBF,
 };
 
+// The TrackType value of a video track.
+inline constexpr int kTrackTypeVideo = 1;
+
 struct Header
 {
     std::uint32_t id = 0;

@@ -241,7 +241,7 @@ private:
     HRESULT runClip(const GifClipPlan &clip, const Sink &sink, const std::function<void(int)> &progress,
                     QString &errorText)
     {
-        InputFile in;
+        InputFile in(m_context.faults());
         HRESULT hr = in.open(clip.source, errorText);
         if (FAILED(hr))
             return hr;
@@ -387,6 +387,8 @@ private:
 class GifWriter
 {
 public:
+    explicit GifWriter(const FaultPlan *faults) : m_file(faults) {}
+
     HRESULT open(const QString &path, const AVFrame *first, bool measureOnly, QString &errorText)
     {
         m_path = path;
@@ -596,7 +598,7 @@ HRESULT runGroup(const KVN_TimeLineGroup &group, const EditEngineGifSettings &gi
 
     // Pass 2: the same pictures mapped onto that palette and encoded.
     GifFilterChain mapper;
-    GifWriter writer;
+    GifWriter writer(context.faults());
     bool open = false;
     FramePtr mapped(av_frame_alloc());
     if (!mapped)

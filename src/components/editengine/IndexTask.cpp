@@ -1,5 +1,6 @@
 #include "components/editengine/IndexTask.h"
 
+#include "components/editengine/Bitstreams.h"
 #include "components/editengine/GifTask.h"
 #include "components/editengine/MediaIo.h"
 #include "components/editengine/SmartCut.h"
@@ -37,7 +38,7 @@ std::uint8_t pictureTypeOf(AVCodecID codec, const AVPacket *p)
             }
         } else if (codec == AV_CODEC_ID_H264) {
             const int nal = code & 0x1f;
-            if (nal == 1 || nal == 5) {
+            if (nal == NalType::H264Slice || nal == NalType::H264IdrSlice) {
                 // Emulation bytes are rare this early in a slice header and are not removed.
                 platform::BitCursor bits(d + i + 4, static_cast<std::size_t>(n - i - 4));
                 std::uint32_t firstMb = 0, sliceType = 0;
@@ -203,7 +204,7 @@ HRESULT runEngineTask(const KVN_TimeLine &task, int firstInput, int firstOutput,
     if (isGifTask(task))
         return runGifTask(task, firstInput, firstOutput, job, context, errorText);
     OpenedSources opened;
-    if (isSmartCutTask(task, &opened)) {
+    if (isSmartCutTask(task, &opened, context.faults())) {
         // A fragment whose seam can't be made is cut at key-frame accuracy by the frame-accurate
         // cut itself (and logged there); any other failure ends the task.
         return runSmartCutTask(task, firstInput, firstOutput, job, context, errorText, &opened);

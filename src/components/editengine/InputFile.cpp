@@ -55,8 +55,8 @@ bool holdsIdrPicture(const std::uint8_t *p, int size)
         if (p[i] != 0 || p[i + 1] != 0 || p[i + 2] != 1)
             continue;
         const int type = p[i + 3] & 0x1f;
-        if (type >= 1 && type <= 5)
-            return type == 5; // the first slice decides
+        if (type >= NalType::H264Slice && type <= NalType::H264IdrSlice)
+            return type == NalType::H264IdrSlice; // the first slice decides
         i += 2;
     }
     return false;
@@ -162,8 +162,6 @@ SliceHead firstSliceHead(const std::uint8_t *data, std::size_t size)
     constexpr std::size_t kLengthSize = 4;
     // Past the 1000 bytes with room for the reads a header may make beyond them.
     constexpr std::size_t kSliceKept = 4096;
-    constexpr int kSlice = 1;
-    constexpr int kIdrSlice = 5;
     std::size_t at = 0;
     while (size - at > kLengthSize) {
         const std::size_t length = (std::size_t{data[at]} << 24) | (std::size_t{data[at + 1]} << 16) |
@@ -172,7 +170,7 @@ SliceHead firstSliceHead(const std::uint8_t *data, std::size_t size)
         if (length == 0 || length > size - unit)
             return {};
         const int type = data[unit] & 0x1f;
-        if (type == kSlice || type == kIdrSlice)
+        if (type == NalType::H264Slice || type == NalType::H264IdrSlice)
             return {unit, std::min(length, kSliceKept)};
         at = unit + length;
     }
@@ -478,9 +476,9 @@ int InputFile::readPacket(void *opaque, std::uint8_t *data, int size)
 {
     const auto *self = static_cast<const InputFile *>(opaque);
     const int fd = self->m_fd;
-    if (g_failReads.load() || g_truncate.load()) {
-        if (const int injected = readFailureForTesting(::lseek(fd, 0, SEEK_CUR)))
-            return AVERROR(injected);
+    if (self->m_faults) {
+        if (const int planned = plannedReadError(self->m_faults, ::lseek(fd, 0, SEEK_CUR)))
+            return AVERROR(planned);
     }
     for (;;) {
         const ssize_t n = ::read(fd, data, static_cast<size_t>(size));

@@ -10,24 +10,18 @@ namespace editengine {
 
 using platform::av::AvPacketPtr;
 
-namespace {
-
-ByteCutSwitch g_road;
-
-} // namespace
-
 HRESULT MatroskaCutRun::run(const std::function<void(int)> &progress)
 {
     HRESULT hr = readLayout();
     if (hr != S_OK)
         return hr;
-    OutputFile output;
+    OutputFile output(m_context.faults());
     hr = output.open(m_request.output, m_request.measureOnly, m_errorText);
     if (FAILED(hr))
         return hr;
     // A long cut's middle is copied from a guess while the streams are opened and the cut planned.
     MiddleCopy copy(
-        kCopyPiece,
+        m_context.faults(), kCopyPiece,
         [&](std::int64_t from, std::int64_t length, std::int64_t at) {
             return output.copyRangeAt(m_source.fd(), from, length, at);
         },
@@ -355,21 +349,14 @@ HRESULT MatroskaCutRun::writeTail(OutputFile &output, MiddleCopy &copy, Layout &
     return output.writeAt(0, first.data(), static_cast<int>(first.size()));
 }
 
-
-void setMatroskaCutForTesting(bool enabled)
-{
-    g_road.enabled = enabled;
-}
-
-int matroskaCutsForTesting()
-{
-    return g_road.cuts;
-}
-
 HRESULT cutMatroska(const ByteCutRequest &request, RunContext &context, const std::function<void(int)> &progress,
-                    ByteCutResult &result, QString &errorText, const MatroskaCutOptions &options)
+                    ByteCutResult &result, QString &errorText)
 {
-    return runByteCut<MatroskaCutRun>(g_road, request, context, progress, result, errorText, options);
+    const FaultPlan *faults = context.faults();
+    if (faults && !faults->matroskaCut)
+        return S_FALSE;
+    return runByteCut<MatroskaCutRun>(request, context, progress, result, errorText,
+                                      faults ? &faults->matroskaCuts : nullptr);
 }
 
 } // namespace editengine

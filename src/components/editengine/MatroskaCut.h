@@ -16,24 +16,10 @@
 // engine; worker thread.
 namespace editengine {
 
-// How a cut is made other than as the product makes it, for tests: with `guessSpoiled`, the
-// guessed middle of a long cut leaves no room for what goes before it, so the cut is planned again
-// without it.
-struct MatroskaCutOptions
-{
-    bool guessSpoiled = false;
-};
-
 // Answers S_FALSE, having written nothing, when the file holds what this copy does not carry
 // (chapters, clusters of unknown size, laces split by the cut, no cues, tags it can't read...): the packet
 // copy then does the cut.
 [[nodiscard]] HRESULT cutMatroska(const ByteCutRequest &request, RunContext &context,
-                                  const std::function<void(int)> &progress, ByteCutResult &result,
-                                  QString &errorText, const MatroskaCutOptions &options = {});
-
-// Test seam: while false, every cut is left to the packet copy.
-void setMatroskaCutForTesting(bool enabled);
-// The cuts this copy made (not left to the packet copy) since the program started.
-int matroskaCutsForTesting();
+                                  const std::function<void(int)> &progress, ByteCutResult &result, QString &errorText);
 
 } // namespace editengine

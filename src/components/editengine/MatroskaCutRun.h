@@ -105,10 +105,8 @@ struct Decision
 class MatroskaCutRun
 {
 public:
-    MatroskaCutRun(const ByteCutRequest &request, RunContext &context, QString &errorText,
-                   const MatroskaCutOptions &options)
-        : m_request(request), m_options(options), m_context(context), m_errorText(errorText),
-          m_source(request.source)
+    MatroskaCutRun(const ByteCutRequest &request, RunContext &context, QString &errorText)
+        : m_request(request), m_context(context), m_errorText(errorText), m_source(request.source, context.faults())
     {}
 
     HRESULT run(const std::function<void(int)> &progress);
@@ -204,7 +202,6 @@ private:
                           Pieces &out, std::vector<CuePoint> &cues);
 
     const ByteCutRequest &m_request;
-    const MatroskaCutOptions m_options;
     InputFile *m_in = nullptr; // once opened
     int m_video = -1;
     RunContext &m_context;

@@ -444,7 +444,7 @@ bool MatroskaCutRun::guessMiddle(std::int64_t &from, std::int64_t &to, std::int6
                     type = static_cast<int>(readUnsigned(v, e.size));
                 return true;
             });
-        if (type == 1) {
+        if (type == kTrackTypeVideo) {
             video = number;
             ++videos;
         }
@@ -495,7 +495,7 @@ bool MatroskaCutRun::guessMiddle(std::int64_t &from, std::int64_t &to, std::int6
             return false;
     }
     room += m_clusters[begin].offset - m_clusters[key].end;
-    if (m_options.guessSpoiled)
+    if (const FaultPlan *faults = m_context.faults(); faults && faults->spoiledGuess)
         room = 0;
     from = m_clusters[begin].offset;
     to = m_clusters[end].offset;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/editengine/FaultPlan.h"
 #include "components/editengine/ProgramStreamTimes.h"
 #include "platform/av/AvPointers.h"
 #include "platform/base/AvTime.h"
@@ -36,10 +37,6 @@ QString avErrorText(int error);
 // A read of a source that became shorter since it was opened (HRESULT_FROM_WIN32(ERROR_HANDLE_EOF)).
 inline constexpr int kSourceShrank = FFERRTAG('S', 'H', 'R', 'K');
 
-// Test hook: the truncation set with setSourceTruncationForTesting happens at the first range
-// copied from a source, between the scan of its packets and the copy of its bytes.
-void setSourceTruncationOnCopyForTesting(bool onCopy);
-
 // Stream kinds as the timeline records count them.
 enum class Kind { Video = 0, Audio = 1, Text = 2, Other = 3 };
 Kind kindOf(const AVStream *stream);
@@ -58,11 +55,11 @@ QByteArray displayMatrixOf(const AVStream *stream);
 // container and the parsers give, without the parameters found by decoding a few frames.
 enum class InputMode { Streams, Header };
 
-// A media file open for reading, with its streams' kinds.
+// A media file open for reading, with its streams' kinds. Its reads fail where `faults` says.
 class InputFile
 {
 public:
-    InputFile() = default;
+    explicit InputFile(const FaultPlan *faults = nullptr) : m_faults(faults) {}
     ~InputFile();
     InputFile(const InputFile &) = delete;
     InputFile &operator=(const InputFile &) = delete;
@@ -168,6 +165,7 @@ private:
     static int readPacket(void *opaque, std::uint8_t *data, int size);
     static std::int64_t seekFile(void *opaque, std::int64_t offset, int whence);
 
+    const FaultPlan *m_faults;
     QString m_path;
     int m_fd = -1;
     std::int64_t m_size = 0;
@@ -205,20 +203,18 @@ private:
     const std::atomic<bool> *m_outer;
 };
 
-// Test hook: while set, the writer threads of outputs hold their chunks without writing them.
-void setOutputWriterStalledForTesting(bool stalled);
-
 // The bytes of one output file: written to a hidden temporary file with a short name of its own
 // beside the final name, and renamed when committed; in measuring mode only counted. What io()
 // writes is gathered into buffers of this class (the context passes its writes straight through),
 // and full buffers are written by a thread of their own, so the system's copy of one overlaps the
 // muxing of the next. Called from one thread at a time (the caller's); copyRangeAt() and
 // writeBytesAt() may run on another beside it. A caller that waits for room in the writer's queue
-// gives up, failing with ECANCELED, when its task is stopped (TaskStopScope).
+// gives up, failing with ECANCELED, when its task is stopped (TaskStopScope). Its writes fail
+// where `faults` says.
 class OutputFile
 {
 public:
-    OutputFile() = default;
+    explicit OutputFile(const FaultPlan *faults = nullptr) : m_faults(faults) {}
     ~OutputFile();
     OutputFile(const OutputFile &) = delete;
     OutputFile &operator=(const OutputFile &) = delete;
@@ -290,6 +286,7 @@ private:
     int copyRange(int fd, std::int64_t offset, std::int64_t length, std::int64_t at) const;
     int writeBytes(std::int64_t at, const std::uint8_t *data, int size) const;
 
+    const FaultPlan *const m_faults; // read by every thread
     // The caller's thread only (the one that opens, writes through io() and commits); the writer
     // thread reads m_fd, which stays open while it runs, and the side threads of copyRangeAt() and
     // writeBytesAt() read m_fd and m_measure.
@@ -328,11 +325,11 @@ private:
 // time stamps; write() rebases them by `shift` (100-ns), keeps dts strictly rising and pts >= dts,
 // drops audio that overlaps what was already written (a join), and filters the bitstream.
 // Called from one thread at a time; no field is shared with another thread (the output file's
-// writer thread is the file's own).
+// writer thread is the file's own). Its filters and writes fail where `faults` says.
 class Muxer
 {
 public:
-    Muxer() = default;
+    explicit Muxer(const FaultPlan *faults = nullptr) : m_faults(faults), m_file(faults) {}
     ~Muxer();
     Muxer(const Muxer &) = delete;
     Muxer &operator=(const Muxer &) = delete;
@@ -393,6 +390,7 @@ private:
     // The error when a stream holds less than planned; S_OK when none does.
     HRESULT checkPlan(QString &errorText) const;
 
+    const FaultPlan *m_faults;
     QString m_path;
     QString *m_errorText = nullptr; // the caller's, given to create()
     OutputFile m_file;

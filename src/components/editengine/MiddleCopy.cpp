@@ -9,8 +9,8 @@
 
 namespace editengine {
 
-MiddleCopy::MiddleCopy(std::int64_t piece, Step step, Patch patch)
-    : m_piece(std::max<std::int64_t>(1, piece)), m_step(std::move(step)), m_patch(std::move(patch))
+MiddleCopy::MiddleCopy(const FaultPlan *faults, std::int64_t piece, Step step, Patch patch)
+    : m_faults(faults), m_piece(std::max<std::int64_t>(1, piece)), m_step(std::move(step)), m_patch(std::move(patch))
 {}
 
 HRESULT MiddleCopy::start(std::int64_t from, std::int64_t to, std::int64_t at, bool final)
@@ -113,8 +113,8 @@ void MiddleCopy::copyPieces()
             next = end;
         }
         if (SUCCEEDED(hr) && length > 0) {
-            if (const int injected = readFailureForTesting(from))
-                hr = platform::hresultFromErrno(injected);
+            if (const int planned = plannedReadError(m_faults, from))
+                hr = platform::hresultFromErrno(planned);
             else
                 hr = m_step(from, length, written);
         }

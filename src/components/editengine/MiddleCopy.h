@@ -21,8 +21,8 @@ namespace editengine {
 
 // Copies the source's bytes [from, to) in pieces, each by `step`, on its own thread. The end may
 // be a guess at first (the copy waits at it) and is set once known; bytes written over the copy
-// ("patches", in output offsets) go in once the bytes they fall on are copied. Its methods are the
-// cut's thread's.
+// ("patches", in output offsets) go in once the bytes they fall on are copied; its reads of the
+// source fail where `faults` says. Its methods are the cut's thread's.
 class MiddleCopy
 {
 public:
@@ -33,7 +33,7 @@ public:
     // Writes `size` bytes over the output at `at`.
     using Patch = std::function<HRESULT(std::int64_t at, const std::uint8_t *data, int size)>;
 
-    MiddleCopy(std::int64_t piece, Step step, Patch patch = {});
+    MiddleCopy(const FaultPlan *faults, std::int64_t piece, Step step, Patch patch = {});
     ~MiddleCopy() { finish(true); }
     MiddleCopy(const MiddleCopy &) = delete;
     MiddleCopy &operator=(const MiddleCopy &) = delete;
@@ -59,6 +59,7 @@ private:
     void copy();
     void copyPieces();
 
+    const FaultPlan *const m_faults;
     const std::int64_t m_piece;
     const Step m_step;
     const Patch m_patch;

@@ -28,8 +28,6 @@ using namespace mp4;
 
 namespace {
 
-ByteCutSwitch g_mp4Road;
-
 // A piece of the media data copied between looks at Stop and the progress.
 constexpr std::int64_t kPiece = 64 << 20;
 constexpr std::int64_t kPage = 4096;
@@ -80,14 +78,15 @@ struct Mp4Track
 class Mp4CutRun
 {
 public:
-    Mp4CutRun(const ByteCutRequest &request, RunContext &context, QString &errorText, const Mp4CutOptions &options)
-        : m_request(&request), m_options(options), m_context(context), m_errorText(&errorText),
-          m_source(request.source), m_copy(kPiece, copyStep())
+    Mp4CutRun(const ByteCutRequest &request, RunContext &context, QString &errorText)
+        : m_request(&request), m_context(context), m_errorText(&errorText), m_source(request.source, context.faults()),
+          m_output(context.faults()), m_copy(context.faults(), kPiece, copyStep())
     {}
     // A cut begun ahead for a copy of `request`, with errors of its own until it is taken up.
     Mp4CutRun(const ByteCutRequest &request, RunContext &context)
         : m_begunRequest(request), m_request(&m_begunRequest), m_context(context), m_errorText(&m_begunErrorText),
-          m_source(request.source), m_copy(kPiece, copyStep())
+          m_source(request.source, context.faults()), m_output(context.faults()),
+          m_copy(context.faults(), kPiece, copyStep())
     {
         m_begunRequest.open = nullptr;
     }
@@ -130,6 +129,8 @@ private:
         };
     }
     AVRational videoBase() const { return m_in->context()->streams[m_video]->time_base; }
+    // Chunk offsets written in 64 bits even where 32 would hold them, as the run's fault plan asks.
+    bool wideOffsets() const { return m_context.faults() && m_context.faults()->wideMp4Offsets; }
     // The steps of run(): the file's boxes read, the tracks matched to the reader's streams, the
     // kept samples chosen as the packet copy chooses its packets, the new movie header built, then
     // written before the copied media data.
@@ -177,7 +178,6 @@ private:
     ByteCutRequest m_begunRequest;
     QString m_begunErrorText;
     const ByteCutRequest *m_request;
-    const Mp4CutOptions m_options;
     RunContext &m_context;
     QString *m_errorText;
     ByteSource m_source;
@@ -793,7 +793,7 @@ bool Mp4CutRun::guessMiddle(Layout &l) const
     const auto room = static_cast<std::int64_t>(m_ftyp.size() + m_moov.size() + 128 * m_tracks.size()) + 64;
     l.shift = shiftFor(room);
     l.large = m_source.size() + l.shift > std::int64_t(UINT32_MAX);
-    if (l.large || m_options.wideOffsets) {
+    if (l.large || wideOffsets()) {
         // 64-bit offsets take 4 more bytes a chunk (at most one per run of samples that follow each
         // other in the file), a large media data header 8 more.
         std::int64_t chunks = 0;
@@ -817,7 +817,7 @@ HRESULT Mp4CutRun::layHead(Layout &l, bool guessed)
     // `shift`. A guessed layout keeps the shift of the copy begun, else the body keeps its place
     // in a page, so that the kernel copies whole pages.
     Bytes movie;
-    HRESULT hr = buildMovie(0, m_options.wideOffsets, movie);
+    HRESULT hr = buildMovie(0, wideOffsets(), movie);
     if (hr != S_OK)
         return hr;
     // The output's end bounds every offset in it; a guessed layout has it already, and keeps the
@@ -828,8 +828,8 @@ HRESULT Mp4CutRun::layHead(Layout &l, bool guessed)
     if (!large && end > std::int64_t(UINT32_MAX))
         return S_FALSE;
     const std::int64_t mdatHeader = large ? 16 : 8;
-    const bool wide = m_options.wideOffsets || large;
-    if (wide != m_options.wideOffsets) {
+    const bool wide = wideOffsets() || large;
+    if (wide != wideOffsets()) {
         movie.clear();
         hr = buildMovie(0, true, movie);
         if (hr != S_OK)
@@ -838,7 +838,7 @@ HRESULT Mp4CutRun::layHead(Layout &l, bool guessed)
     const auto before = static_cast<std::int64_t>(m_ftyp.size() + movie.size()) + mdatHeader;
     std::int64_t pad = 0;
     if (guessed) {
-        if (m_options.guessSpoiled)
+        if (m_context.faults() && m_context.faults()->spoiledGuess)
             return S_FALSE;
         // The body begins early enough for the head to fit before it, with free space of 0 or at
         // least 8 bytes; what else lies before it is the source's, unreferenced.
@@ -1013,19 +1013,9 @@ void Mp4CutBegunDelete::operator()(Mp4CutBegun *begun) const
     delete begun;
 }
 
-void setMp4CutForTesting(bool enabled)
-{
-    g_mp4Road.enabled = enabled;
-}
-
-int mp4CutsForTesting()
-{
-    return g_mp4Road.cuts;
-}
-
 BegunMp4Cut beginMp4Cut(const ByteCutRequest &request, RunContext &context)
 {
-    if (!g_mp4Road.enabled)
+    if (const FaultPlan *faults = context.faults(); faults && !faults->mp4Cut)
         return {};
     BegunMp4Cut cut(new Mp4CutBegun(request, context));
     cut->begun = cut->run.begin();
@@ -1035,11 +1025,15 @@ BegunMp4Cut beginMp4Cut(const ByteCutRequest &request, RunContext &context)
 }
 
 HRESULT cutMp4(const ByteCutRequest &request, RunContext &context, const std::function<void(int)> &progress,
-               ByteCutResult &result, QString &errorText, const Mp4CutOptions &options, BegunMp4Cut begun)
+               ByteCutResult &result, QString &errorText, BegunMp4Cut begun)
 {
+    const FaultPlan *faults = context.faults();
     if (!begun || !begun->run.begunFor(request, context)) {
         begun.reset();
-        return runByteCut<Mp4CutRun>(g_mp4Road, request, context, progress, result, errorText, options);
+        if (faults && !faults->mp4Cut)
+            return S_FALSE;
+        return runByteCut<Mp4CutRun>(request, context, progress, result, errorText,
+                                     faults ? &faults->mp4Cuts : nullptr);
     }
     begun->run.takeUp(request, errorText);
     if (begun->begun != S_OK)
@@ -1048,7 +1042,8 @@ HRESULT cutMp4(const ByteCutRequest &request, RunContext &context, const std::fu
     if (hr != S_OK)
         return hr;
     result = begun->run.result();
-    ++g_mp4Road.cuts;
+    if (faults)
+        ++faults->mp4Cuts;
     return S_OK;
 }
 

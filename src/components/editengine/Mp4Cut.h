@@ -18,15 +18,6 @@
 // and their times (from 0), are the packet copy's. Internal to the engine; worker thread.
 namespace editengine {
 
-// How a cut is made other than as the product makes it, for tests: with `wideOffsets`, chunk
-// offsets are written in 64 bits even where 32 would hold them; with `guessSpoiled`, the middle a
-// long cut copies from a guess is taken not to fit the plan, and copied again.
-struct Mp4CutOptions
-{
-    bool wideOffsets = false;
-    bool guessSpoiled = false;
-};
-
 class Mp4CutBegun;
 struct Mp4CutBegunDelete
 {
@@ -38,7 +29,8 @@ using BegunMp4Cut = std::unique_ptr<Mp4CutBegun, Mp4CutBegunDelete>;
 // Begins the cut `request` asks for as far as it goes without FFmpeg, whose libraries may still be
 // loading: the source's tables read, the output's temporary file opened and a long cut's middle
 // copy begun, while the caller chooses the road. A beginning that fails leaves nothing, and cutMp4
-// answers as it did; dropping the cut leaves nothing either. Empty while the copy is switched off.
+// answers as it did; dropping the cut leaves nothing either. Empty while the context's fault plan
+// switches the copy off.
 // `request.open` is not used.
 [[nodiscard]] BegunMp4Cut beginMp4Cut(const ByteCutRequest &request, RunContext &context);
 
@@ -46,14 +38,9 @@ using BegunMp4Cut = std::unique_ptr<Mp4CutBegun, Mp4CutBegunDelete>;
 // (fragments, tracks other than pictures and sound, sound read in packets other than its samples,
 // sample tables or edit lists it can't read, edits that end before the media, data that ends
 // before its tables say, a header it can't write): the packet copy then does the cut. Goes on with
-// `begun` where it was begun for the same request and context (with the options it was begun with).
+// `begun` where it was begun for the same request and context.
 [[nodiscard]] HRESULT cutMp4(const ByteCutRequest &request, RunContext &context,
                              const std::function<void(int)> &progress, ByteCutResult &result, QString &errorText,
-                             const Mp4CutOptions &options = {}, BegunMp4Cut begun = {});
-
-// Test seam: while false, every cut is left to the packet copy.
-void setMp4CutForTesting(bool enabled);
-// The cuts this copy made (not left to the packet copy) since the program started.
-int mp4CutsForTesting();
+                             BegunMp4Cut begun = {});
 
 } // namespace editengine

@@ -173,7 +173,8 @@ HRESULT Muxer::create(const AVOutputFormat *format, const QString &path, bool me
                 r = avcodec_parameters_copy(s.bsf->par_in, par);
             if (r >= 0) {
                 s.bsf->time_base_in = in->time_base;
-                r = g_failFilterStart.load() ? AVERROR(g_failFilterStart.load()) : av_bsf_init(s.bsf.get());
+                r = m_faults && m_faults->filterStartError ? AVERROR(m_faults->filterStartError)
+                                                           : av_bsf_init(s.bsf.get());
             }
             if (r < 0) {
                 const QString input = source && source->url ? QString::fromUtf8(source->url) : path;

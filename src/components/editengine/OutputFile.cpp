@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <thread>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -47,11 +48,10 @@ constexpr int kSourceEnded = -1;
 // How often a caller waiting for room in the writer's queue looks at its task's stop flag.
 constexpr std::chrono::milliseconds kStopPoll{20};
 
-thread_local const std::atomic<bool> *t_taskStop = nullptr;
+// How often a writer held by its fault plan looks whether it may go on.
+constexpr std::chrono::milliseconds kStallPoll{5};
 
-std::atomic<bool> g_stallWriters{false};
-std::mutex g_stallLock;
-std::condition_variable g_stallEnded;
+thread_local const std::atomic<bool> *t_taskStop = nullptr;
 
 } // namespace
 
@@ -71,15 +71,6 @@ TaskStopScope::~TaskStopScope()
 bool TaskStopScope::stopRequested()
 {
     return t_taskStop && t_taskStop->load();
-}
-
-void setOutputWriterStalledForTesting(bool stalled)
-{
-    {
-        const std::lock_guard lock(g_stallLock);
-        g_stallWriters = stalled;
-    }
-    g_stallEnded.notify_all();
 }
 
 // --- OutputFile ---
@@ -274,13 +265,11 @@ void OutputFile::writeQueued()
         m_busy = true;
         Chunk &chunk = m_queue.front();
         lock.unlock();
-        if (g_stallWriters.load()) {
-            std::unique_lock stall(g_stallLock);
-            g_stallEnded.wait(stall, [] { return !g_stallWriters.load(); });
-        }
+        while (m_faults && m_faults->writersStalled.load())
+            std::this_thread::sleep_for(kStallPoll);
         int done = 0;
         while (done < chunk.size && !m_writeError.load()) {
-            int error = g_failWrites.load(); // where a full disk fails the system's write
+            int error = plannedWriteError(m_faults); // where a full disk fails the system's write
             ssize_t n = 0;
             if (!error) {
                 n = ::pwrite(m_fd, chunk.data.get() + done, static_cast<size_t>(chunk.size - done),
@@ -355,7 +344,7 @@ HRESULT OutputFile::appendFileRange(int fd, std::int64_t offset, std::int64_t le
     if (const int writeError = m_writeError.load())
         fail(writeError, m_writeErrorAt.load());
     if (!m_error) {
-        int error = g_failWrites.load();
+        int error = plannedWriteError(m_faults);
         if (!error && !m_measure)
             error = copyRange(fd, offset, length, m_pos);
         if (error == kSourceEnded)
@@ -407,7 +396,7 @@ HRESULT OutputFile::truncate(std::int64_t size)
 
 HRESULT OutputFile::copyRangeAt(int fd, std::int64_t offset, std::int64_t length, std::int64_t at) const
 {
-    int error = g_failWrites.load();
+    int error = plannedWriteError(m_faults);
     if (!error && !m_measure)
         error = copyRange(fd, offset, length, at);
     if (error == kSourceEnded)
@@ -433,7 +422,7 @@ HRESULT OutputFile::writeBytesAt(std::int64_t at, const std::uint8_t *data, int 
 // Writes the bytes at `at`; the errno of the failure, 0 when done.
 int OutputFile::writeBytes(std::int64_t at, const std::uint8_t *data, int size) const
 {
-    int error = g_failWrites.load();
+    int error = plannedWriteError(m_faults);
     for (int done = 0; !error && !m_measure && done < size;) {
         const ssize_t n = ::pwrite(m_fd, data + done, static_cast<size_t>(size - done), at + done);
         if (n < 0 && errno == EINTR)
@@ -458,12 +447,11 @@ void OutputFile::advance(std::int64_t length)
 // Copies the range to `at`; the errno of the failure, 0 when done.
 int OutputFile::copyRange(int fd, std::int64_t offset, std::int64_t length, std::int64_t at) const
 {
-    if (g_truncateOnCopy.load() && g_truncate.load())
-        truncateSourceForTesting();
+    truncateAtCopy(m_faults);
     loff_t in = offset;
     loff_t out = at;
     std::int64_t left = length;
-    bool kernel = g_refuseKernelCopy.load() == 0;
+    bool kernel = !m_faults || m_faults->kernelCopyRefusal == 0;
     while (left > 0 && kernel) {
         // The kernel copies in rounds of kCopyGrain from where it starts and fills the output's
         // page cache with large pages only where a round begins on that grain: up to the first

@@ -10,11 +10,6 @@ namespace editengine {
 
 namespace {
 
-// Test hooks: the fragment (by its place in its output) whose head fails, and the one whose head
-// leaves the B-frames after its first copied key frame to the copy; -1 for none.
-std::atomic<int> g_headFailure{-1};
-std::atomic<int> g_wrongReference{-1};
-
 std::int32_t effectiveAccuracy(const KVN_TimeLineTrack &track, const KVN_TimeLineClip &clip)
 {
     if (clip.accuracy == timeline::Accuracy::Gop || clip.accuracy == timeline::Accuracy::Frame)
@@ -22,7 +17,7 @@ std::int32_t effectiveAccuracy(const KVN_TimeLineTrack &track, const KVN_TimeLin
     return track.accuracy;
 }
 
-bool groupQualifies(const KVN_TimeLineGroup &group, OpenedSources *opened)
+bool groupQualifies(const KVN_TimeLineGroup &group, OpenedSources *opened, const FaultPlan *faults)
 {
     if (group.tracks.empty() || group.tracks.front().clips.empty())
         return false;
@@ -35,7 +30,7 @@ bool groupQualifies(const KVN_TimeLineGroup &group, OpenedSources *opened)
             clip.timeFormat == timeline::TimeUnit::Position ||
             ((clip.flags | track.flags) & timeline::TrackFlag::AudioSilence))
             return false;
-        auto in = std::make_unique<InputFile>();
+        auto in = std::make_unique<InputFile>(faults);
         QString errorText;
         if (FAILED(in->open(clip.src, errorText)) || smartVideoStream(*in) < 0)
             return false;
@@ -76,24 +71,13 @@ int smartVideoStream(const InputFile &in)
     return videos.front();
 }
 
-int headFailureClip()
-{
-    return g_headFailure;
-}
-
-int wrongReferenceClip()
-{
-    return g_wrongReference;
-}
-
-
-bool isSmartCutTask(const KVN_TimeLine &task, OpenedSources *opened)
+bool isSmartCutTask(const KVN_TimeLine &task, OpenedSources *opened, const FaultPlan *faults)
 {
     bool any = false;
     for (const KVN_TimeLineGroup &group : task.groups) {
         if (group.tracks.empty() || group.tracks.front().clips.empty())
             continue;
-        if (!groupQualifies(group, opened)) {
+        if (!groupQualifies(group, opened, faults)) {
             if (opened)
                 opened->clear();
             return false;
@@ -101,16 +85,6 @@ bool isSmartCutTask(const KVN_TimeLine &task, OpenedSources *opened)
         any = true;
     }
     return any;
-}
-
-void setHeadFailureForTesting(int clip)
-{
-    g_headFailure = clip;
-}
-
-void setWrongReferenceForTesting(int clip)
-{
-    g_wrongReference = clip;
 }
 
 HRESULT runSmartCutTask(const KVN_TimeLine &task, int firstInput, int firstOutput, JobState &job, RunContext &context,

@@ -18,8 +18,9 @@ using OpenedSources = std::deque<std::unique_ptr<InputFile>>;
 // True when every output of the task asks for frame accuracy and can have it: an AVI source with
 // MPEG-4 Part 2 (with or without B-frames, packed or not), MS MPEG-4 v2/v3 or H.263 video, or an ASF
 // source with WMV1 or WMV2 video, written into its own container.
-// The files the check opens are kept in `opened`, in clip order, for the cut to read on.
-bool isSmartCutTask(const KVN_TimeLine &task, OpenedSources *opened = nullptr);
+// The files the check opens are kept in `opened`, in clip order, for the cut to read on; their reads
+// fail where `faults` says.
+bool isSmartCutTask(const KVN_TimeLine &task, OpenedSources *opened = nullptr, const FaultPlan *faults = nullptr);
 
 // Frame-accurate cutting: for each clip the pictures from its start to the next key frame are
 // decoded (from the key frame before the start) and encoded again to fit the stream's header, the
@@ -34,11 +35,5 @@ bool isSmartCutTask(const KVN_TimeLine &task, OpenedSources *opened = nullptr);
 // logged with its reason. Reading and writing failures end the task. Worker thread.
 [[nodiscard]] HRESULT runSmartCutTask(const KVN_TimeLine &task, int firstInput, int firstOutput, JobState &job,
                                       RunContext &context, QString &errorText, OpenedSources *opened = nullptr);
-
-// Test hooks, by a fragment's place in its output (-1 for none): the head of that fragment fails to
-// encode; the head of that fragment (with B-frames) stops before the B-frames after its first
-// copied key frame, which are copied and so refer to the head's last picture.
-void setHeadFailureForTesting(int clip);
-void setWrongReferenceForTesting(int clip);
 
 } // namespace editengine

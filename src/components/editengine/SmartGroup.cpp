@@ -44,7 +44,8 @@ FragmentRange fragmentRange(const InputFile &in, const KVN_TimeLineClip &clip)
 SmartGroup::SmartGroup(const KVN_TimeLineGroup &group, int groupIndex, int groups, int firstInput, int outputIndex,
                        JobState &job, RunContext &context, QString &errorText, OpenedSources *opened)
     : m_group(group), m_groupIndex(groupIndex), m_groups(std::max(1, groups)), m_firstInput(firstInput),
-      m_outputIndex(outputIndex), m_job(job), m_context(context), m_errorText(errorText), m_opened(opened)
+      m_outputIndex(outputIndex), m_job(job), m_context(context), m_errorText(errorText), m_opened(opened),
+      m_mux(context.faults())
 {}
 
 SmartGroup::FragmentCut::FragmentCut(SmartGroup &group, InputFile &in, const KVN_TimeLineClip &clip, int clipIndex,
@@ -287,7 +288,7 @@ HRESULT SmartGroup::cutAll(QString &path, QString &reason)
             source = std::move(m_opened->front());
             m_opened->pop_front();
         } else {
-            source = std::make_unique<InputFile>();
+            source = std::make_unique<InputFile>(m_context.faults());
             hr = source->open(clip.src, m_errorText);
         }
         if (FAILED(hr))

@@ -30,10 +30,6 @@ inline constexpr int kCopiedChecked = 3;
 // The video stream a frame-accurate cut works on, or -1 when the file does not qualify.
 int smartVideoStream(const InputFile &in);
 
-// The test hooks' fragments (see setHeadFailureForTesting and setWrongReferenceForTesting).
-int headFailureClip();
-int wrongReferenceClip();
-
 // A clip's fragment in its file's times (100-ns): from `start` to `stop` (kEnd: to the end).
 struct FragmentRange
 {
@@ -145,6 +141,9 @@ private:
     // Starts collecting a seam's packets; the check starts when its first copied ones are in.
     void openCheck();
     void closeCheck();
+    // The fragments the run's fault plan spoils (its failedHead and wrongReference), -1 for none.
+    int failedHead() const { return m_context.faults() ? m_context.faults()->failedHead : -1; }
+    int wrongReference() const { return m_context.faults() ? m_context.faults()->wrongReference : -1; }
 
     const KVN_TimeLineGroup &m_group;
     const int m_groupIndex;

@@ -64,7 +64,7 @@ private:
     std::vector<PacketPtr> m_firstCopied;
     bool m_roomWritten = false;
     bool m_seamChecked = false;
-    bool m_keyInHead = false; // the test hook's faulty head took the key frame
+    bool m_keyInHead = false; // the fault plan's faulty head took the key frame
 };
 
 SmartGroup::~SmartGroup() = default;
@@ -215,7 +215,7 @@ HRESULT SmartGroup::ClipCut::seekStart()
 
 HRESULT SmartGroup::ClipCut::startHead(const AVPacket *key)
 {
-    if (m_clipIndex == headFailureClip()) {
+    if (m_clipIndex == m_group.failedHead()) {
         m_group.m_errorText = QStringLiteral("The fragment's first pictures were made to fail");
         return E_FAIL;
     }
@@ -337,10 +337,10 @@ HRESULT SmartGroup::ClipCut::video(const AVPacket *p, std::int64_t t)
     HRESULT hr = S_OK;
     const bool key = startsDecoding(st->codecpar->codec_id, p);
     const bool headEnds = t >= m_stop || (key && t >= m_start && m_gopStart != AV_NOPTS_VALUE);
-    // The test hook's faulty head takes the key frame it ends at too: the picture after it is
+    // The fault plan's faulty head takes the key frame it ends at too: the picture after it is
     // copied with the head's last picture for its reference.
     const bool keyToHead = m_head && headEnds && key && t < m_stop && !m_keyInHead && m_budget == 0 && m_pipeline &&
-                           m_clipIndex == wrongReferenceClip();
+                           m_clipIndex == m_group.wrongReference();
     if (keyToHead) {
         m_keyInHead = true;
         m_pipeline->push(p);

@@ -351,7 +351,7 @@ HRESULT SmartGroup::ReorderedCut::encode(std::int64_t bytes, std::int64_t span, 
 
 HRESULT SmartGroup::ReorderedCut::startHead(const AVPacket *key)
 {
-    if (m_clipIndex == headFailureClip()) {
+    if (m_clipIndex == m_group.failedHead()) {
         m_group.m_errorText = QStringLiteral("The fragment's first pictures were made to fail");
         return E_FAIL;
     }
@@ -452,9 +452,10 @@ HRESULT SmartGroup::ReorderedCut::resolve(std::int64_t shown)
         // Once the key frame that is copied (and the B-frames after it shown before it) or
         // the end is in, every picture of the head has been decoded: the key frame is held.
         if (copyFrom || shown >= m_stop) {
-            // The test hook's faulty head: it stops before the B-frames after the key frame,
+            // The fault plan's faulty head: it stops before the B-frames after the key frame,
             // which are copied and refer to the head's last picture.
-            const bool wrongReference = copyFrom && m_clipIndex == wrongReferenceClip() && m_groupPackets.size() > 1;
+            const bool wrongReference =
+                copyFrom && m_clipIndex == m_group.wrongReference() && m_groupPackets.size() > 1;
             result = finishHead(wrongReference ? timeOf(m_groupPackets[1].get()) : std::min(shown, m_stop));
             if (SUCCEEDED(result) && copyFrom)
                 result = copyKey(shown);

@@ -292,7 +292,7 @@ HRESULT StreamCopyGroupRunner::openSource(const QString &path)
 {
     if (m_in && m_in->path() == path)
         return S_OK;
-    m_in = std::make_unique<InputFile>();
+    m_in = std::make_unique<InputFile>(m_run.context.faults());
     return m_in->open(path, m_run.errorText);
 }
 
@@ -352,7 +352,7 @@ HRESULT StreamCopyGroupRunner::trimGpsText(const std::vector<SegmentResult> *ref
         text += cutGpsLines(file.readAll(), range.start, range.stop);
     }
     QDir().mkpath(QFileInfo(path).absolutePath());
-    OutputFile out;
+    OutputFile out(m_run.context.faults());
     HRESULT hr = out.open(path, m_run.context.measureOnly(), m_run.errorText);
     if (FAILED(hr))
         return hr;
@@ -406,7 +406,7 @@ HRESULT StreamCopyGroupRunner::trimTransportStream(std::vector<SegmentResult> &r
         return S_FALSE;
     m_run.context.setInput(m_run.firstInput, clip.src);
     // Only the container's header: the stream parameters found by decoding are not needed.
-    InputFile in;
+    InputFile in(m_run.context.faults());
     QString ignored;
     if (in.open(clip.src, ignored, InputMode::Header) != S_OK || !in.context()->iformat ||
         QByteArray(in.context()->iformat->name) != "mpegts")
@@ -476,7 +476,7 @@ HRESULT StreamCopyGroupRunner::trimMp4(std::vector<SegmentResult> &results, Begu
     // The output keeps the source's file type. Only the container's header is read: the movie
     // header tells every stream's parameters the cut needs, and the packet copy opens the file
     // afresh when it takes the cut.
-    InputFile in;
+    InputFile in(m_run.context.faults());
     return trimByBytes(
         {"mp4", "mov"}, "mp4",
         [&](InputFile *&input) {
@@ -488,7 +488,7 @@ HRESULT StreamCopyGroupRunner::trimMp4(std::vector<SegmentResult> &results, Begu
         },
         [&](const ByteCutRequest &request, RunContext &context, const std::function<void(int)> &progress,
             ByteCutResult &cut, QString &errorText) {
-            return cutMp4(request, context, progress, cut, errorText, {}, std::move(begun));
+            return cutMp4(request, context, progress, cut, errorText, std::move(begun));
         },
         results);
 }
@@ -556,7 +556,7 @@ HRESULT StreamCopyGroupRunner::checkJoin(int first, const JoinTarget &target, co
         if (clip.src.isEmpty() || clip.src == firstSource || checked.contains(clip.src))
             continue;
         checked.append(clip.src);
-        InputFile in;
+        InputFile in(m_run.context.faults());
         HRESULT hr = in.open(clip.src, m_run.errorText);
         if (FAILED(hr) && (track.flags & timeline::TrackFlag::IgnoreTrimmingErrors)) {
             m_run.errorText.clear(); // left out when its turn comes
@@ -593,7 +593,7 @@ HRESULT StreamCopyGroupRunner::trim(const std::vector<SegmentResult> *reference,
     const std::vector<KVN_TimeLineClip> &clips = track.clips;
     const bool keepTags = m_group.compatibility != timeline::Compatibility::Original ||
                           track.compatibility != timeline::Compatibility::Original;
-    Muxer mux;
+    Muxer mux(m_run.context.faults());
     JoinTarget joinTarget;
     const AVOutputFormat *format = nullptr;
     QString path;
@@ -761,7 +761,7 @@ HRESULT StreamCopyGroupRunner::split(const KVN_TimeLineTask &splitTask)
             return E_INVALIDARG;
         }
         ++number;
-        mux = std::make_unique<Muxer>();
+        mux = std::make_unique<Muxer>(m_run.context.faults());
         m_run.context.setOutput(m_outputIndex, path);
         return mux->create(format, path, m_run.context.measureOnly(), templates, keepTags, ctx, m_run.errorText);
     };

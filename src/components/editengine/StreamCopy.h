@@ -24,20 +24,4 @@ QString defaultOutputName(const QString &source, const QString &outdir, const QS
 // The path of the module file that holds this code; empty when unknown.
 QString componentModulePath();
 
-// Test seam: every output write fails with this errno while it is not 0.
-void setWriteFailureForTesting(int error);
-// Test seam: every input read starting in [from, to) of a file fails with this errno while it is not 0.
-void setReadFailureForTesting(int error, std::int64_t from = 0, std::int64_t to = INT64_MAX);
-// The errno the read seam gives a read of an input starting at `offset`, 0 when none.
-int readFailureForTesting(std::int64_t offset);
-// Test seam: the first read of an input starting at or past byte `at` (the byte copies' included)
-// cuts the file at `path` to `at` bytes first, as a source that shrinks while it is cut; an empty
-// path turns it off.
-void setSourceTruncationForTesting(const QString &path, std::int64_t at = 0);
-// Test seam: the kernel's copy between files is refused with this errno while it is not 0, as
-// between file systems that cannot copy to each other.
-void setKernelCopyRefusalForTesting(int error);
-// Test seam: every bitstream filter fails to start with this errno while it is not 0.
-void setFilterStartFailureForTesting(int error);
-
 } // namespace editengine

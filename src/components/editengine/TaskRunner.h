@@ -1,6 +1,7 @@
 #pragma once
 
 #include "contracts/EditEngineApi.h"
+#include "components/editengine/FaultPlan.h"
 
 #include "timeline/TimelineRecords.h"
 
@@ -44,6 +45,8 @@ public:
     // An output written shorter than asked, its source's data ending early (a run told to ignore
     // trimming errors): `text` names the file, where its data ends and the time asked.
     virtual void noteShortOutput(const QString &text) { (void)text; }
+    // What the caller makes go wrong in the run; none (null) but in tests.
+    virtual const FaultPlan *faults() const { return nullptr; }
 };
 
 // Job-wide state that tasks share: the running number of split names ("prev_increment").

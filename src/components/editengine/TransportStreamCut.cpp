@@ -41,8 +41,6 @@ constexpr int kTsPage = 4096;
 // How far before the tail the program's tables are looked for again.
 constexpr std::int64_t kTablesBack = 1 << 20;
 
-std::atomic<bool> g_tsCutEnabled{true};
-
 // The middle's pieces: a sixteenth of the most it could be, within bounds.
 std::int64_t copyPiece(std::int64_t most)
 {
@@ -799,7 +797,7 @@ HRESULT TransportStreamCutRun::run(const std::function<void(int)> &progress)
     HRESULT hr = openSource();
     if (hr != S_OK)
         return hr;
-    OutputFile out;
+    OutputFile out(m_context.faults());
     std::optional<MiddleCopy> copy; // ends before `out`
     hr = startGuessedMiddle(out, copy);
     if (FAILED(hr))
@@ -947,16 +945,16 @@ MiddleCopy::Step TransportStreamCutRun::copyStep(OutputFile &out)
 HRESULT TransportStreamCutRun::startGuessedMiddle(OutputFile &out, std::optional<MiddleCopy> &copy)
 {
     QString ignored;
-    TransportStreamCutRun guess(m_request, m_context, ignored, {});
+    TransportStreamCutRun guess(m_request, m_context, ignored);
     std::int64_t from = 0, reach = 0, at = 0;
     if (guess.planGuess(*this, from, reach, at) != S_OK)
         return S_OK;
-    if (m_options.guessSpoiled)
+    if (const FaultPlan *faults = m_context.faults(); faults && faults->spoiledGuess)
         at += kPacketSize;
     HRESULT hr = out.open(m_request.output, m_request.measureOnly, m_errorText);
     if (FAILED(hr))
         return hr;
-    copy.emplace(copyPiece(m_file.size() - from), copyStep(out));
+    copy.emplace(m_context.faults(), copyPiece(m_file.size() - from), copyStep(out));
     // The guess only saves time: a copy that cannot start leaves the middle to its plan.
     if (FAILED(copy->start(from, from + reach, at)))
         copy.reset();
@@ -972,7 +970,7 @@ HRESULT TransportStreamCutRun::copyMiddle(OutputFile &out, std::optional<MiddleC
     const std::int64_t size = m_file.size();
     HRESULT hr = S_OK;
     if (!copy) {
-        copy.emplace(copyPiece((overlapped ? size : m_tailFrom) - m_headTo), copyStep(out));
+        copy.emplace(m_context.faults(), copyPiece((overlapped ? size : m_tailFrom) - m_headTo), copyStep(out));
         hr = copy->start(m_headTo, m_headTo + middleReach(overlapped), middleAt, !overlapped);
         if (FAILED(hr))
             return hr;
@@ -1043,18 +1041,13 @@ HRESULT TransportStreamCutRun::checkOutput()
     return hr;
 }
 
-void setTransportStreamCutForTesting(bool enabled)
-{
-    g_tsCutEnabled = enabled;
-}
-
 HRESULT cutTransportStream(const TransportStreamCutRequest &request, RunContext &context,
                            const std::function<void(int)> &progress, TransportStreamCutResult &result,
-                           QString &errorText, const TransportStreamCutOptions &options)
+                           QString &errorText)
 {
-    if (!g_tsCutEnabled)
+    if (const FaultPlan *faults = context.faults(); faults && !faults->transportStreamCut)
         return S_FALSE;
-    TransportStreamCutRun cut(request, context, errorText, options);
+    TransportStreamCutRun cut(request, context, errorText);
     const HRESULT hr = cut.run(progress);
     if (hr != S_OK)
         return hr;

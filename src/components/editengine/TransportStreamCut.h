@@ -34,22 +34,12 @@ struct TransportStreamCutResult
     bool middleGuessed = false; // the middle was copied where a guess placed it, while the start was planned
 };
 
-// How a cut is made other than as the product makes it, for tests: with `guessSpoiled`, the middle
-// a long cut copies while its start is planned lands a packet off its place, so it is copied again.
-struct TransportStreamCutOptions
-{
-    bool guessSpoiled = false;
-};
-
 // Answers S_FALSE, leaving nothing under the output's name, when the file is laid out in a way this
 // copy does not handle (several programs, streams without a known frame layout, cut points inside a
 // packet of the container...): the packet copy then does the cut. A long cut's middle may have been
 // copied from a guess by then; it goes with the temporary file.
 [[nodiscard]] HRESULT cutTransportStream(const TransportStreamCutRequest &request, RunContext &context,
                                          const std::function<void(int)> &progress, TransportStreamCutResult &result,
-                                         QString &errorText, const TransportStreamCutOptions &options = {});
-
-// Test seam: while false, every cut is left to the packet copy.
-void setTransportStreamCutForTesting(bool enabled);
+                                         QString &errorText);
 
 } // namespace editengine

@@ -157,9 +157,8 @@ struct TsAudioPlan
 class TransportStreamCutRun
 {
 public:
-    TransportStreamCutRun(const TransportStreamCutRequest &request, RunContext &context, QString &errorText,
-                          const TransportStreamCutOptions &options)
-        : m_request(request), m_in(*request.input), m_context(context), m_errorText(errorText), m_options(options)
+    TransportStreamCutRun(const TransportStreamCutRequest &request, RunContext &context, QString &errorText)
+        : m_request(request), m_in(*request.input), m_context(context), m_errorText(errorText), m_file(context.faults())
     {}
 
     HRESULT run(const std::function<void(int)> &progress);
@@ -226,7 +225,6 @@ private:
     InputFile &m_in;
     RunContext &m_context;
     QString &m_errorText;
-    const TransportStreamCutOptions m_options;
     PacketFile m_file;
     platform::av::AvPacketPtr m_packet{av_packet_alloc()};
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/editengine/FaultPlan.h"
 #include "components/editengine/StreamCopy.h"
 
 #include "platform/base/AvTime.h"
@@ -76,11 +77,11 @@ bool audioFrameSamples(AVCodecID codec, const std::uint8_t *d, int n, int &sampl
 // here (a free-format MPEG audio frame, say).
 int audioFrameBytes(AVCodecID codec, const std::uint8_t *d, int n);
 
-// The packets of a file, read through a window.
+// The packets of a file, read through a window; its reads fail where `faults` says.
 class PacketFile
 {
 public:
-    PacketFile() = default;
+    explicit PacketFile(const FaultPlan *faults = nullptr) : m_faults(faults) {}
     ~PacketFile()
     {
         if (m_fd >= 0)
@@ -111,8 +112,8 @@ public:
         if (offset < 0 || offset + kPacketSize > m_size || m_error)
             return nullptr;
         if (offset < m_start || offset + kPacketSize > m_start + static_cast<std::int64_t>(m_window.size())) {
-            if (const int injected = readFailureForTesting(offset)) {
-                m_error = injected;
+            if (const int planned = plannedReadError(m_faults, offset)) {
+                m_error = planned;
                 return nullptr;
             }
             m_window.resize(static_cast<std::size_t>(std::min(kReadWindow, m_size - offset)));
@@ -136,6 +137,7 @@ public:
     }
 
 private:
+    const FaultPlan *m_faults;
     int m_fd = -1;
     std::int64_t m_size = 0;
     std::int64_t m_start = -1;

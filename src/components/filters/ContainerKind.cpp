@@ -1,5 +1,7 @@
 #include "ContainerKind.h"
 
+#include "FilterIds.h"
+
 #include <cstring>
 #include <initializer_list>
 
@@ -49,40 +51,40 @@ int mediaFileTypeOf(ContainerKind kind, MpegStreamType mpegType)
 {
     switch (kind) {
     case ContainerKind::Avi:
-        return 1;
+        return FileType::Avi;
     case ContainerKind::Asf:
-        return 2;
+        return FileType::Asf;
     case ContainerKind::MpegAudio:
-        return 3;
+        return FileType::MpegAudio;
     case ContainerKind::Wave:
-        return 9;
+        return FileType::Wav;
     case ContainerKind::Matroska:
-        return 11;
+        return FileType::Matroska;
     case ContainerKind::Mp4:
-        return 12;
+        return FileType::Mp4;
     case ContainerKind::Flv:
-        return 14;
+        return FileType::Flv;
     case ContainerKind::Mpeg1Stream:
     case ContainerKind::Mpeg2:
         break;
     }
     switch (mpegType) {
     case MpegStreamType::Mpeg1System:
-        return 7;
+        return FileType::Mpeg1System;
     case MpegStreamType::ProgramStream:
-        return 4;
+        return FileType::Mpeg2Program;
     case MpegStreamType::TransportStream:
-        return 5;
+        return FileType::Mpeg2Transport;
     case MpegStreamType::Mpeg2VideoEs:
-        return 6;
+        return FileType::Mpeg2Video;
     case MpegStreamType::H264Es:
-        return 10;
+        return FileType::H264;
     case MpegStreamType::Mpeg1VideoEs:
-        return 8;
+        return FileType::Mpeg1Video;
     case MpegStreamType::None:
         break;
     }
-    return 0;
+    return FileType::Unknown;
 }
 
 } // namespace filters

@@ -72,6 +72,25 @@ inline const GUID kTimelineSourceRecords = GUID::fromString("{F147C1E4-5F88-452D
 inline const GUID kTimelineUndecodableStreams = GUID::fromString("{4CC68D4E-C320-4DEA-9EE3-768802C9CCCF}");
 inline const GUID kSubtitleSideFile = GUID::fromString("{C15A9D8F-1547-4C96-9274-650EFB14C323}");
 
+// Media file type codes of a container, as the timeline source answers kTimelineFileType and the
+// thumbnail library is told a file's type; 0 for none.
+namespace FileType {
+constexpr int Unknown = 0;        // no known container
+constexpr int Avi = 1;            // AVI
+constexpr int Asf = 2;            // ASF
+constexpr int MpegAudio = 3;      // MPEG audio
+constexpr int Mpeg2Program = 4;   // MPEG-2 program stream
+constexpr int Mpeg2Transport = 5; // MPEG-2 transport stream
+constexpr int Mpeg2Video = 6;     // MPEG-2 video elementary stream
+constexpr int Mpeg1System = 7;    // MPEG-1 system stream
+constexpr int Mpeg1Video = 8;     // MPEG-1 video elementary stream
+constexpr int Wav = 9;            // WAV
+constexpr int H264 = 10;          // H.264 elementary stream
+constexpr int Matroska = 11;      // MKV/WebM
+constexpr int Mp4 = 12;           // MP4
+constexpr int Flv = 14;           // FLV
+} // namespace FileType
+
 // Subtype the player hands a Matroska source.
 inline const GUID MEDIASUBTYPE_Matroska = GUID::fromString("{1AC0BEBD-4D2B-45AD-BCEB-F2C41C5E3788}");
 

@@ -6,7 +6,7 @@
 #include "FiltersModule.h"
 #include "PinList.h"
 
-#include "media/MediaFileInfo.h"
+#include "mediaindex/MediaFileInfo.h"
 #include "timeline/CTimelinesXml.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "media/MediaFileInfo.h"
+#include "mediaindex/MediaFileInfo.h"
 #include "timeline/SliderMarkerInfo.h"
 #include "timeline/TimelineRecords.h"
 

@@ -2,7 +2,7 @@
 
 #include "AudioPeaks.h"
 
-#include "media/IndexFiles.h"
+#include "mediaindex/IndexFolder.h"
 
 #include "platform/ui/Menu.h"
 
@@ -214,7 +214,7 @@ void SliderWidget::startWorkers()
             files.push_back(clip.src);
     QString folder = m_model.Source().audioPeaksFolder;
     if (folder.isEmpty())
-        folder = media::GetIndexFolder();
+        folder = mediaindex::GetIndexFolder();
     m_peaks->start(files, m_model.AudioStream(), folder);
 }
 

@@ -2,6 +2,7 @@
 
 #include "mediaindex/MediaIndex.h"
 #include "components/filters/ByteStream.h"
+#include "components/filters/FilterIds.h"
 
 #include <memory>
 #include <vector>
@@ -21,33 +22,33 @@ constexpr ContainerKind kTrialOrder[] = {ContainerKind::Mp4,   ContainerKind::Ma
 bool kindOfType(std::int32_t type, ContainerKind &kind)
 {
     switch (type) {
-    case 1:
+    case filters::FileType::Avi:
         kind = ContainerKind::Avi;
         return true;
-    case 2:
+    case filters::FileType::Asf:
         kind = ContainerKind::Asf;
         return true;
-    case 3:
+    case filters::FileType::MpegAudio:
         kind = ContainerKind::MpegAudio;
         return true;
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 10:
+    case filters::FileType::Mpeg2Program:
+    case filters::FileType::Mpeg2Transport:
+    case filters::FileType::Mpeg2Video:
+    case filters::FileType::Mpeg1System:
+    case filters::FileType::Mpeg1Video:
+    case filters::FileType::H264:
         kind = ContainerKind::Mpeg2;
         return true;
-    case 9:
+    case filters::FileType::Wav:
         kind = ContainerKind::Wave;
         return true;
-    case 11:
+    case filters::FileType::Matroska:
         kind = ContainerKind::Matroska;
         return true;
-    case 12:
+    case filters::FileType::Mp4:
         kind = ContainerKind::Mp4;
         return true;
-    case 14:
+    case filters::FileType::Flv:
         kind = ContainerKind::Flv;
         return true;
     default:

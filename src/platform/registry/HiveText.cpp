@@ -1,4 +1,5 @@
 #include "HiveText.h"
+#include "Registry.h"
 
 #include "platform/base/Text.h"
 
@@ -68,7 +69,7 @@ bool parseData(const QString &text, std::uint32_t *type, QByteArray *data)
         QString value;
         if (!readQuoted(text, pos, &value) || !text.mid(pos).trimmed().isEmpty())
             return false;
-        *type = 1; // REG_SZ
+        *type = REG_SZ;
         *data = toUtf16Le(value, false);
         return true;
     }
@@ -78,14 +79,14 @@ bool parseData(const QString &text, std::uint32_t *type, QByteArray *data)
         const uint value = digits.toUInt(&ok, 16);
         if (!ok || digits.isEmpty() || digits.size() > 8)
             return false;
-        *type = 4; // REG_DWORD
+        *type = REG_DWORD;
         data->resize(4);
         for (int i = 0; i < 4; ++i)
             (*data)[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
         return true;
     }
     if (text.startsWith(u"hex:")) {
-        *type = 3; // REG_BINARY
+        *type = REG_BINARY;
         return parseHexBytes(text.mid(4), data);
     }
     if (text.startsWith(u"hex(")) {
@@ -138,17 +139,17 @@ std::optional<QString> plainText(const QByteArray &data)
 QString formatValue(const RegValue &v)
 {
     const QString name = v.name.isEmpty() ? QStringLiteral("@") : quote(v.name);
-    if (v.type == 1) {
+    if (v.type == REG_SZ) {
         if (auto text = plainText(v.data))
             return name + u'=' + quote(*text);
     }
-    if (v.type == 4 && v.data.size() == 4) {
+    if (v.type == REG_DWORD && v.data.size() == 4) {
         std::uint32_t value = 0;
         for (int i = 3; i >= 0; --i)
             value = (value << 8) | static_cast<uchar>(v.data[i]);
         return name + QStringLiteral("=dword:%1").arg(value, 8, 16, QLatin1Char('0'));
     }
-    if (v.type == 3)
+    if (v.type == REG_BINARY)
         return name + QStringLiteral("=hex:") + hexList(v.data);
     return name + QStringLiteral("=hex(%1):").arg(v.type, 0, 16) + hexList(v.data);
 }

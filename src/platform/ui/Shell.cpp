@@ -13,21 +13,14 @@ namespace platform::ui {
 
 namespace {
 
-ShellHooks &hooks()
-{
-    static ShellHooks h;
-    return h;
-}
-
 bool openUrl(const QUrl &url)
 {
-    return hooks().openUrl ? hooks().openUrl(url) : QDesktopServices::openUrl(url);
+    return DesktopShellSlot().get().openUrl(url);
 }
 
-bool showItems(const QStringList &uris)
+// The file manager's ShowItems over the session bus.
+bool showItemsOverDBus(const QStringList &uris)
 {
-    if (hooks().showItems)
-        return hooks().showItems(uris);
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return false;
@@ -41,9 +34,16 @@ bool showItems(const QStringList &uris)
 
 } // namespace
 
-void SetShellHooks(ShellHooks h)
+platform::ServiceSlot<DesktopShell> &DesktopShellSlot()
 {
-    hooks() = std::move(h);
+    static platform::ServiceSlot<DesktopShell> slot(DesktopShell{
+        [](const QUrl &url) { return QDesktopServices::openUrl(url); },
+        showItemsOverDBus,
+        [](const QString &program, const QStringList &arguments, const QString &workingFolder) {
+            return QProcess::startDetached(program, arguments, workingFolder);
+        },
+    });
+    return slot;
 }
 
 bool ShowInFileManager(const QStringList &paths)
@@ -53,7 +53,7 @@ bool ShowInFileManager(const QStringList &paths)
     QStringList uris;
     for (const QString &p : paths)
         uris << QUrl::fromLocalFile(QFileInfo(p).absoluteFilePath()).toString();
-    if (showItems(uris))
+    if (DesktopShellSlot().get().showItems(uris))
         return true;
     return OpenFolder(QFileInfo(paths.front()).absolutePath());
 }
@@ -100,9 +100,7 @@ bool StartProgram(const QString &program, const QStringList &arguments, const QS
 {
     if (program.isEmpty())
         return false;
-    if (hooks().startDetached)
-        return hooks().startDetached(program, arguments, workingFolder);
-    return QProcess::startDetached(program, arguments, workingFolder);
+    return DesktopShellSlot().get().startDetached(program, arguments, workingFolder);
 }
 
 TrayIcon::TrayIcon(WindowHandle owner, UINT callbackMessage, UINT id)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/ServiceSlot.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowHandle.h"
 
@@ -15,15 +16,16 @@ class QSystemTrayIcon;
 
 namespace platform::ui {
 
-// What the desktop does for us, replaceable in tests (a null member restores the real one).
-struct ShellHooks
+// What the desktop does for us. Every member is set.
+struct DesktopShell
 {
     std::function<bool(const QUrl &)> openUrl;              // the desktop's opener
     std::function<bool(const QStringList &uris)> showItems; // the file manager's ShowItems
     // program, arguments, working folder (empty: the program's own)
     std::function<bool(const QString &, const QStringList &, const QString &)> startDetached;
 };
-void SetShellHooks(ShellHooks hooks);
+// Holds the real desktop from the start; tests install a copy with members of their own.
+platform::ServiceSlot<DesktopShell> &DesktopShellSlot();
 
 // Shows files selected in the file manager (org.freedesktop.FileManager1.ShowItems over D-Bus),
 // else opens the folder of the first one. GUI thread.

@@ -14,6 +14,7 @@
 #include "dialogs/CDialogOpenSourceFile.h"
 #include "dialogs/CDlgSmallWnd.h"
 #include "editing/SourceSwitch.h"
+#include "media/ProbeIds.h"
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 #include "medialib/MediaFileList.h"
 #include "medialib/MediaLibraryItemInfo.h"
@@ -121,7 +122,7 @@ void CamerasPanel::linkSecondCameraFileTo(std::int32_t itemId)
     CMediaTypeChecker probe(chosen, item->m_probe.GetFileType(), &hr, g_ComponentProfile,
                             m_host.componentsRegistryPath(), 0, 3);
     probe.ReleaseGraph();
-    if (FAILED(hr) || probe.GetFileType() == 0) {
+    if (FAILED(hr) || probe.GetFileType() == media::FileType::Unknown) {
         g_Logger << u"LinkSecondCameraFile: " << chosen << u" cannot be read\r\n";
         m_host.showUnsupportedFileMessage(chosen);
         return;

@@ -14,7 +14,6 @@
 
 class CMainFrame;
 class CMediaLibraryCtrlThumbnails;
-class IEditingView;
 class ISliderControl;
 class MediaLibraryItemInfo;
 class QWidget;
@@ -65,8 +64,6 @@ public:
     // ---- drops onto the timelines ----
     virtual MediaLibraryItemInfo *findItemByPath(const QString &path) = 0;
     virtual EditingTabsPanel &tabsPanel() = 0;
-    // The undo actions' target.
-    virtual IEditingView &editingView() = 0;
     virtual ISliderControl *timelineControl() const = 0;
     virtual QWidget *timelineWidget() const = 0;
     virtual CMainFrame *mainFrame() const = 0;

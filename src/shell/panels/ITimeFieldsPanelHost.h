@@ -45,8 +45,7 @@ public:
     virtual void SetMovedMarker(std::int32_t marker) = 0;
     virtual void ResetMarkerSelection() = 0;
     virtual void UpdateSelectionLabel() = 0;
-    // The window the editing undo actions act on, and a push on the active tab's history.
-    virtual platform::ui::Window *EditingWindow() = 0;
+    // A push on the active tab's history.
     virtual void PushUndoAction(std::unique_ptr<IActionBase> action) = 0;
 
 protected:

@@ -7,6 +7,7 @@
 #include "shell/ViewControls.h"
 
 #include "core/InterfaceLanguage.h"
+#include "prefs/HotKeyAction.h"
 
 #include "player/CMpegPlayerAdv.h"
 
@@ -25,7 +26,7 @@ namespace {
 
 using namespace platform::ui;
 
-constexpr UINT kHotKeyMessage = 0x401;
+using prefs::kHotKeyMessage;
 
 // The menus' keys by command id; the item's label is its default.
 const std::map<UINT, const char *> &menuKeys()
@@ -166,13 +167,15 @@ void InputPanel::showDropDownMenu(UINT buttonId)
 {
     ViewControls &controls = m_host.controls();
     const std::shared_ptr<Menu> &menu =
-        buttonId == 1266 ? controls.m_saveMenu : (buttonId == 1329 ? controls.m_cutMenu : controls.m_markerKindMenu);
+        buttonId == shell::kCtlSaveDropDown
+            ? controls.m_saveMenu
+            : (buttonId == shell::kCtlCutDropDown ? controls.m_cutMenu : controls.m_markerKindMenu);
     QWidget *button = m_host.form().GetDlgItem(static_cast<int>(buttonId));
     Menu *popup = menu ? menu->GetSubMenu(0) : nullptr;
     if (!popup || !button)
         return;
     translateMenuKeepingHotkeys(*popup);
-    if (buttonId == 1357) {
+    if (buttonId == shell::kCtlMarkerKind) {
         // The current kind of new markers is the checked one.
         const int kind = m_host.markersType();
         popup->CheckMenuItem(kCmdMarkerKindCut, MF_BYCOMMAND | (kind == 0 ? MF_CHECKED : MF_UNCHECKED));

@@ -173,8 +173,8 @@ LRESULT KeysPanel::hotKey(UINT action, UINT virtualKey)
         return state != kMenuStateMissing && (state & (MF_GRAYED | MF_DISABLED)) == 0;
     };
     switch (action) {
-    case 1019:
-    case 1020:
+    case kCmdZoomIn:
+    case kCmdZoomOut:
     case kCmdJumpToMovieEnd:
     case kCmdJumpToMovieStart:
         if (!timeField)

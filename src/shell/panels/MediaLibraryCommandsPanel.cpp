@@ -12,6 +12,7 @@
 #include "dialogs/CDialogMediaLibraryDeleteFiles.h"
 #include "dialogs/FileDialogs.h"
 #include "editing/JobBuilder.h"
+#include "media/ProbeIds.h"
 #include "medialib/CMediaLibraryCtrlThumbnails.h"
 #include "media/CMediaTypeChecker.h"
 #include "media/MPEG2Helper.h"
@@ -329,8 +330,8 @@ void MediaLibraryCommandsPanel::filterFilesNeedingIndex(const QStringList &paths
         QString found;
         if (SUCCEEDED(hr)) {
             HRESULT probeResult = S_OK;
-            const CMediaTypeChecker probe(path, 0, &probeResult, g_ComponentProfile, m_host.componentsRegistryPath(),
-                                          0, 0);
+            const CMediaTypeChecker probe(path, media::FileType::Unknown, &probeResult, g_ComponentProfile,
+                                          m_host.componentsRegistryPath(), 0, 0);
             if (!probe.IsMpegAudio())
                 (void)helper.FindIndexFile(path, &found, 0);
         }

@@ -2,6 +2,7 @@
 
 #include "shell/CMainFrame.h"
 #include "shell/EditingTabs.h"
+#include "shell/MediaLibIndexationRecord.h"
 #include "shell/panels/EditingTabsPanel.h"
 #include "shell/panels/IMediaLibraryCommandsPanelHost.h"
 #include "shell/panels/MediaLibraryPanel.h"
@@ -143,7 +144,7 @@ bool MediaLibraryCommandsPanel::dropItemsToInactiveTimeline(int tabId, const std
     if (items.empty() || !medialib::AppendItemsToTimelineText(text, items, companions))
         return false;
     {
-        auto action = std::make_unique<CURActionAddFileToSlider>(&m_host.editingView(), 0);
+        auto action = std::make_unique<CURActionAddFileToSlider>(0);
         action->m_textBefore = *stored;
         action->m_textAfter = text;
         (void)m_host.tabsPanel().undoManager(tabId).Push(std::move(action));
@@ -254,7 +255,7 @@ bool MediaLibraryCommandsPanel::dropItemsToCurrentTimeline(const medialib::DropR
         return false;
     }
     {
-        auto action = std::make_unique<CURActionAddFileToSlider>(&m_host.editingView(), 0);
+        auto action = std::make_unique<CURActionAddFileToSlider>(0);
         action->m_textBefore = textBefore;
         action->m_textAfter = text;
         (void)m_host.tabsPanel().undoManager(m_host.tabsPanel().tabs().ActiveTabId()).Push(std::move(action));
@@ -416,14 +417,14 @@ std::uint32_t MediaLibraryCommandsPanel::timelineDrop(const QMimeData &data, QPo
     std::vector<int> required;
     m_host.libraryControl()->GetRequiredIndexationItems(required);
     if (m_host.isSyncWithTimelineOn()) {
-        m_host.indexLibraryItems(required, 1, nullptr);
+        m_host.indexLibraryItems(required, IndexingMode::DropAll, nullptr);
     } else if (required.empty()) {
         (void)dropFilesToTimeline(added, point);
     } else {
         auto record = std::make_shared<medialib::DropRecord>();
         record->ids = added;
         record->point = point;
-        m_host.indexLibraryItems(required, 4, record);
+        m_host.indexLibraryItems(required, IndexingMode::DropAtPoint, record);
     }
     m_host.librarySelectionChanged();
     return platform::ui::DROPEFFECT_COPY;
@@ -458,16 +459,17 @@ void MediaLibraryCommandsPanel::openDroppedFiles()
             point = inSlider;
         }
         if (m_host.isSyncWithTimelineOn() || required.empty()) {
-            m_host.indexLibraryItems(required, m_host.isSyncWithTimelineOn() ? 1 : 0, nullptr);
+            m_host.indexLibraryItems(
+                required, m_host.isSyncWithTimelineOn() ? IndexingMode::DropAll : IndexingMode::None, nullptr);
             if (!m_host.isSyncWithTimelineOn() && overTimeline)
                 (void)dropFilesToTimeline(added, point);
         } else if (overTimeline) {
             auto record = std::make_shared<medialib::DropRecord>();
             record->ids = added;
             record->point = point;
-            m_host.indexLibraryItems(required, 4, record);
+            m_host.indexLibraryItems(required, IndexingMode::DropAtPoint, record);
         } else {
-            m_host.indexLibraryItems(required, 0, nullptr);
+            m_host.indexLibraryItems(required, IndexingMode::None, nullptr);
         }
     }
     m_host.librarySelectionChanged();

@@ -5,6 +5,8 @@
 #include "shell/ViewHelpers.h"
 #include "shell/panels/IMediaLibraryPanelHost.h"
 
+#include "media/ProbeIds.h"
+#include "medialib/CMediaLibraryCtrlThumbnails.h"
 #include "medialib/MLCThumbnailsItem.h"
 #include "medialib/MediaLibSupport.h"
 
@@ -51,17 +53,17 @@ namespace shell {
 
 namespace {
 
-// Media file types the library admits: AVI, ASF, MPEG audio, WAV, MKV/WebM, MP4, FLV.
+// Media file types the library admits.
 bool isAdmittedType(int type)
 {
     switch (type) {
-    case 1:
-    case 2:
-    case 3:
-    case 9:
-    case 11:
-    case 12:
-    case 14:
+    case media::FileType::Avi:
+    case media::FileType::Asf:
+    case media::FileType::MpegAudio:
+    case media::FileType::Wav:
+    case media::FileType::Matroska:
+    case media::FileType::Mp4:
+    case media::FileType::Flv:
         return true;
     default:
         return false;
@@ -237,13 +239,13 @@ void MediaLibraryPanel::CreatePane()
 void MediaLibraryPanel::OnControlMessage(int notification)
 {
     switch (notification) {
-    case 0:
+    case CMediaLibraryCtrlThumbnails::kNotifyItemMenu:
         showMenu();
         break;
-    case 1:
+    case CMediaLibraryCtrlThumbnails::kNotifySelChanged:
         OnSelChanged();
         break;
-    case 3:
+    case CMediaLibraryCtrlThumbnails::kNotifyItemsChanged:
         m_host.UpdateMediaLibraryPanel();
         OnSelChanged();
         break;
@@ -381,7 +383,7 @@ void MediaLibraryPanel::OnAddFiles()
             m_control->GetRequiredIndexationItems(required);
         }
         ProfiledStep step("OnMediaLibraryAddFiles_IndexMediaLibraryItems");
-        IndexItems(required, m_host.IsSyncWithTimelineOn() ? 1 : 0, nullptr);
+        IndexItems(required, m_host.IsSyncWithTimelineOn() ? IndexingMode::DropAll : IndexingMode::None, nullptr);
     }
     {
         ProfiledStep step("OnMediaLibraryAddFiles_OnMediaLibrarySelChanged");
@@ -409,7 +411,7 @@ void MediaLibraryPanel::OpenFiles()
     if (!AppendFiles(entries, true).empty()) {
         std::vector<int> required;
         m_control->GetRequiredIndexationItems(required);
-        IndexItems(required, m_host.IsSyncWithTimelineOn() ? 1 : 0, nullptr);
+        IndexItems(required, m_host.IsSyncWithTimelineOn() ? IndexingMode::DropAll : IndexingMode::None, nullptr);
     }
     OnSelChanged();
 }
@@ -568,7 +570,7 @@ MediaLibraryPanel::PreparedFile MediaLibraryPanel::prepareFile(const MediaFileEn
     HRESULT hr = E_FAIL;
     {
         ProfiledStep step("AppendToMediaLibrary_mtc_Process");
-        probe.ProbeFile(path, nullptr, 0, &hr, kProbeStreams | kProbeMp4DataBlock);
+        probe.ProbeFile(path, nullptr, media::FileType::Unknown, &hr, kProbeStreams | kProbeMp4DataBlock);
     }
     const auto leaveOut = [&entry, &result](const char *why) {
         g_Logger << u"AppendToMediaLibrary: " << entry.path << u" left out (" << QString::fromLatin1(why) << u")\r\n";
@@ -587,14 +589,14 @@ MediaLibraryPanel::PreparedFile MediaLibraryPanel::prepareFile(const MediaFileEn
     }
     if (!isAdmittedType(probe.GetFileType()) || probe.IsMkvFlagSet())
         return leaveOut("type");
-    int type = 0;
+    int type = media::FileType::Unknown;
     {
         ProfiledStep step("AppendToMediaLibrary_mt_GetFileType");
         type = probe.GetFileType();
     }
     QString indexPath;
     bool indexWanted = false;
-    if (type == 2) {
+    if (type == media::FileType::Asf) {
         for (;;) {
             bool changed = false;
             // Its questions are the GUI thread's: served from the adding's wait.
@@ -608,11 +610,11 @@ MediaLibraryPanel::PreparedFile MediaLibraryPanel::prepareFile(const MediaFileEn
                 return result; // cancelled
             if (!changed)
                 break;
-            probe.ProbeFile(path, nullptr, 0, &hr, kProbeStreams | kProbeMp4DataBlock);
+            probe.ProbeFile(path, nullptr, media::FileType::Unknown, &hr, kProbeStreams | kProbeMp4DataBlock);
             if (FAILED(hr))
                 return leaveOut("cannot be probed");
         }
-    } else if (type == 3) {
+    } else if (type == media::FileType::MpegAudio) {
         HRESULT made = S_OK;
         MPEG2Helper helper(GetComponentsKey(g_ApplicationId, false), g_ComponentProfile, &made);
         // An index named from outside (a project) is read only when it is one of this file's own
@@ -757,7 +759,8 @@ bool MediaLibraryPanel::IndexItems(const std::vector<int> &indices, int mode, st
     if (m_waiter.thread.joinable()) {
         std::vector<int> kept;
         control->GetItemsWithoutIndexingTask(indices, kept);
-        const bool matched = m_pendingIndexation && m_pendingIndexation->kind == 3 && m_pendingIndexation->data;
+        const bool matched = m_pendingIndexation && m_pendingIndexation->kind == IndexingMode::MatchTimelines &&
+                             m_pendingIndexation->data;
         if (!kept.empty()) {
             if (matched)
                 for (const int index : kept)
@@ -766,18 +769,18 @@ bool MediaLibraryPanel::IndexItems(const std::vector<int> &indices, int mode, st
             control->IndexItems(kept);
         }
         // The follow-up runs once the indexing under way, this one's included, has ended.
-        if (mode == 0 || (mode == 3 && matched))
+        if (mode == IndexingMode::None || (mode == IndexingMode::MatchTimelines && matched))
             return !kept.empty();
         m_queuedFollowUps.push_back(makeIndexationRecord(indices, mode, std::move(payload)));
         return true;
     }
     const bool queued = control->IndexItems(indices);
-    if (!queued && mode == 0)
+    if (!queued && mode == IndexingMode::None)
         return false;
     StartIndexationWaiter(makeIndexationRecord(indices, mode, std::move(payload)));
-    // Mode 0 has no follow-up: nothing waits for this indexing, and nothing would give the greyed
+    // Without a follow-up: nothing waits for this indexing, and nothing would give the greyed
     // interface back.
-    if (m_host.IsSyncWithTimelineOn() && mode != 0)
+    if (m_host.IsSyncWithTimelineOn() && mode != IndexingMode::None)
         m_host.BlockUiForIndexing();
     return true;
 }
@@ -789,15 +792,15 @@ MediaLibraryPanel::makeIndexationRecord(const std::vector<int> &indices, int mod
     auto record = std::make_unique<MediaLibIndexationRecord>();
     record->mediaLibraryControl = control;
     record->kind = mode;
-    if (mode == 2) {
+    if (mode == IndexingMode::ApplyProject) {
         record->data = std::move(payload);
-    } else if (mode == 3) {
+    } else if (mode == IndexingMode::MatchTimelines) {
         auto ids = std::make_shared<std::vector<std::int32_t>>();
         for (const int index : indices)
             if (const MediaLibraryItemInfo *item = control->GetLibraryItemInfo(index))
                 ids->push_back(item->GetItemId());
         record->data = ids;
-    } else if (mode == 4) {
+    } else if (mode == IndexingMode::DropAtPoint) {
         m_host.BlockUiForIndexing();
         record->data = std::move(payload);
     }
@@ -836,7 +839,7 @@ void MediaLibraryPanel::IndexAll()
     std::vector<int> all;
     for (int i = 0; i < static_cast<int>(m_items.size()); ++i)
         all.push_back(i);
-    IndexItems(all, 3, nullptr);
+    IndexItems(all, IndexingMode::MatchTimelines, nullptr);
 }
 
 void MediaLibraryPanel::StopIndexation()

@@ -1,6 +1,7 @@
 #include "shell/panels/PlaybackPanel.h"
 
 #include "shell/panels/IPlaybackPanelHost.h"
+#include "shell/CommandIds.h"
 
 #include "components/slider/SliderApi.h"
 #include "controls/CSimpleSlider.h"
@@ -39,15 +40,15 @@ void PlaybackPanel::setPlaybackState(bool playing)
 {
     if (m_host.previewPlayer()) {
         if (playing)
-            m_host.setTimer(6, 200);
+            m_host.setTimer(kTimerPreviewPlayback, 200);
         else
-            m_host.killTimer(6);
+            m_host.killTimer(kTimerPreviewPlayback);
         m_host.setPreviewPlaying(playing);
     } else if (m_host.isFileLoaded()) {
         if (playing) {
-            m_host.setTimer(4, 200);
+            m_host.setTimer(kTimerEditingPlayback, 200);
         } else {
-            m_host.killTimer(4);
+            m_host.killTimer(kTimerEditingPlayback);
             followEditingPlayback(true);
         }
         m_host.setEditingPlayback(playing);
@@ -151,7 +152,7 @@ void PlaybackPanel::stop()
         stopEditingPlayback();
         return;
     }
-    m_host.killTimer(6);
+    m_host.killTimer(kTimerPreviewPlayback);
     (void)preview->Pause();
     (void)preview->SetPosition(0, 0);
     if (controls::CSimpleSliderMediaLibraryPlayer *slider = m_host.previewSlider())
@@ -189,12 +190,12 @@ void PlaybackPanel::runPreview()
     (void)preview->Run();
     showPlayPauseButton(true);
     m_host.setPreviewPlaying(true);
-    m_host.setTimer(6, 200);
+    m_host.setTimer(kTimerPreviewPlayback, 200);
 }
 
 void PlaybackPanel::pausePreview()
 {
-    m_host.killTimer(6);
+    m_host.killTimer(kTimerPreviewPlayback);
     if (CMpegPlayerAdv *preview = m_host.previewPlayer())
         (void)preview->Pause();
     m_host.setPreviewPlaying(false);
@@ -257,7 +258,7 @@ void PlaybackPanel::onTimerPreviewPlayback()
     CMpegPlayerAdv *preview = m_host.previewPlayer();
     if (!preview) {
         (void)m_host.takeAutoSwitchRequest();
-        m_host.killTimer(6);
+        m_host.killTimer(kTimerPreviewPlayback);
         return;
     }
     const std::int64_t position = preview->GetCurrentPosition();
@@ -269,7 +270,7 @@ void PlaybackPanel::onTimerPreviewPlayback()
     if (m_host.takeAutoSwitchRequest()) {
         // The preview reached its end: playing on with the next item comes with the media
         // library's playlist; until then the preview ends.
-        m_host.killTimer(6);
+        m_host.killTimer(kTimerPreviewPlayback);
         stop();
     }
 }

@@ -1,6 +1,7 @@
 #include "shell/panels/ProjectsPanel.h"
 
 #include "shell/CommandIds.h"
+#include "shell/MediaLibIndexationRecord.h"
 #include "shell/ProjectFileDialogs.h"
 #include "shell/StartupChecks.h"
 #include "shell/panels/IProjectsPanelHost.h"
@@ -18,6 +19,7 @@
 #include "editing/IJoinManager.h"
 #include "editing/MissingSources.h"
 #include "editing/TaskListFiles.h"
+#include "tasks/TaskListIds.h"
 #include "timeline/CLegacyTimelineXml.h"
 #include "timeline/CTimelinesXml.h"
 #include "timeline/CXmlTextBuffer.h"
@@ -94,10 +96,10 @@ struct BatchMenuEntry
     WPARAM bit;
 };
 constexpr BatchMenuEntry kBatchMenuEntries[] = {
-    {5, shell::kCmdLoadBatchList, 0x4},   {5, shell::kCmdSaveBatchList, 0x8},
-    {5, shell::kCmdSaveBatchListAs, 0x8}, {0, shell::kCmdSaveBatchList, 0x8},
-    {0, shell::kCmdSaveBatchListAs, 0x8}, {5, shell::kCmdAddTaskToBatchQueue, 0x1},
-    {5, shell::kCmdUpdateTask, 0x2},      {5, shell::kCmdStartBatchProcessing, 0x10},
+    {5, shell::kCmdLoadBatchList, tasks::enable::Load},   {5, shell::kCmdSaveBatchList, tasks::enable::Save},
+    {5, shell::kCmdSaveBatchListAs, tasks::enable::Save}, {0, shell::kCmdSaveBatchList, tasks::enable::Save},
+    {0, shell::kCmdSaveBatchListAs, tasks::enable::Save}, {5, shell::kCmdAddTaskToBatchQueue, tasks::enable::Add},
+    {5, shell::kCmdUpdateTask, tasks::enable::Update},    {5, shell::kCmdStartBatchProcessing, tasks::enable::Start},
 };
 
 // The File menu's Save Task List is greyed while there is nothing to save. A menu without the item
@@ -215,7 +217,7 @@ HRESULT ProjectsPanel::OpenProjectFile(const QString &path)
     if (!required.empty()) {
         auto pending = std::make_shared<KVN_TimeLine>();
         pending->Assign(timeline);
-        if (m_host.IndexMediaLibraryItems(required, 2, pending))
+        if (m_host.IndexMediaLibraryItems(required, IndexingMode::ApplyProject, pending))
             return hr;
     }
     m_host.ApplyProjectTimeline(timeline);
@@ -622,37 +624,37 @@ void ProjectsPanel::OpenJoinListInJoinManager(const QString &path)
 void ProjectsPanel::OnTaskListCmd(WPARAM argument, LPARAM operation)
 {
     switch (operation) {
-    case 0:
+    case tasks::op::Start:
         m_host.StartBatchProcessing(static_cast<std::int32_t>(argument));
         break;
-    case 1:
+    case tasks::op::AddTask:
         (void)m_host.AddTaskToBatchList();
         break;
-    case 2:
+    case tasks::op::LoadList:
         OnLoadTaskList();
         break;
-    case 3:
+    case tasks::op::SaveList:
         OnSaveTaskList();
         break;
-    case 4:
+    case tasks::op::SaveListAs:
         OnSaveTaskListAs();
         break;
-    case 5:
+    case tasks::op::EditTask:
         EditTask(static_cast<int>(argument));
         break;
-    case 6:
+    case tasks::op::MenuState:
         for (const BatchMenuEntry &entry : kBatchMenuEntries)
             if (platform::ui::Menu *menu = m_host.GetFrameSubMenu(entry.submenu))
                 menu->EnableMenuItem(entry.command,
                                      MF_BYCOMMAND | ((argument & entry.bit) ? MF_ENABLED : MF_GRAYED));
         break;
-    case 7:
+    case tasks::op::OpenClip:
         OpenSelectedTask(static_cast<int>(argument));
         break;
-    case 8:
+    case tasks::op::UpdateTask:
         (void)m_host.UpdateSelectedBatchTask();
         break;
-    case 9:
+    case tasks::op::DroppedFiles:
         AddFilesToTaskList();
         break;
     default:
@@ -794,7 +796,7 @@ bool ProjectsPanel::OpenTaskForEditing(const KVN_TimeLine &task)
     if (!required.empty()) {
         auto copy = std::make_shared<KVN_TimeLine>();
         copy->Assign(task);
-        indexing = m_host.IndexMediaLibraryItems(required, 2, copy);
+        indexing = m_host.IndexMediaLibraryItems(required, IndexingMode::ApplyProject, copy);
     }
     if (!indexing)
         m_host.ApplyProjectTimeline(task);

@@ -20,6 +20,7 @@
 #include "dialogs/CDlgSmallWnd.h"
 #include "media/CMediaTypeChecker.h"
 #include "media/MediaSubtypes.h"
+#include "media/ProbeIds.h"
 #include "prefs/COutputFilesMaskDlg.h"
 #include "medialib/MediaFileList.h"
 #include "timeline/CTimelinesXml.h"
@@ -52,7 +53,7 @@ void sourceNotSet(QWidget *owner)
 std::int32_t sideFileType(const QString &path)
 {
     HRESULT hr = E_FAIL;
-    const CMediaTypeChecker side(path, 0, &hr, g_ComponentProfile, QString(), 0, kProbeStreams);
+    const CMediaTypeChecker side(path, media::FileType::Unknown, &hr, g_ComponentProfile, QString(), 0, kProbeStreams);
     return side.GetFileType();
 }
 

@@ -4,6 +4,7 @@
 
 #include "dialogs/CDialogStreamSelection.h"
 #include "editing/OutputFormats.h"
+#include "media/ProbeIds.h"
 #include "medialib/MediaLibraryItemInfo.h"
 
 #include <QTimer>
@@ -123,7 +124,7 @@ void StreamSelectionPanel::Build(const MediaLibraryItemInfo &item, bool show, bo
     QWidget *view = m_host.GetViewWidget();
     m_dialog = std::make_unique<CDialogStreamSelection>(m_dialogHost, view);
     const CMediaTypeChecker &probe = item.m_probe;
-    if (probe.GetFileType() == 0)
+    if (probe.GetFileType() == media::FileType::Unknown)
         return;
     const MediaLibraryItemInfo *partner = probe.HasSecondCameraFile() ? item.m_partner : nullptr;
     StreamSelectionItem record;

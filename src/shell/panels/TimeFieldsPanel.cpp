@@ -266,7 +266,7 @@ std::int64_t TimeFieldsPanel::typedTarget(std::int64_t typed) const
 void TimeFieldsPanel::pushMarkerMove(std::int64_t from, std::int64_t to)
 {
     // Looked up at its time before the move; pushing it writes the backup and marks the project.
-    m_host.PushUndoAction(std::make_unique<CURActionMarkerMove>(m_host.EditingWindow(), from, from, to));
+    m_host.PushUndoAction(std::make_unique<CURActionMarkerMove>(m_host.TimelineControl(), from, from, to));
 }
 
 void TimeFieldsPanel::ApplyPositionField(int snap)

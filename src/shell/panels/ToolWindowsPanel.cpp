@@ -17,6 +17,7 @@
 #include "tasks/CJointDialog.h"
 #include "tasks/CTaskListDialog.h"
 #include "tasks/JoinRun.h"
+#include "tasks/TaskListIds.h"
 
 #include "platform/base/PostCall.h"
 #include "platform/ui/Menu.h"
@@ -169,7 +170,7 @@ void ToolWindowsPanel::showJoinManager()
             progress->ShowWindow(true);
     }
     if (m_joinBar)
-        joinerCommand(0, 2);
+        joinerCommand(0, tasks::joiner::UpdateBar);
 }
 
 void ToolWindowsPanel::toggleJoinBar()
@@ -203,17 +204,20 @@ void ToolWindowsPanel::toggleJoinBar()
 
 void ToolWindowsPanel::joinerCommand(std::uintptr_t flags, std::intptr_t operation)
 {
-    if (operation == 1) {
+    if (operation == tasks::joiner::MenuState) {
         // Both the Tools menu's join popup and the File menu carry the join-list items.
         for (const int position : {5, 0}) {
             platform::ui::Menu *menu = m_host.frameSubMenu(position);
             if (!menu)
                 continue;
-            menu->EnableMenuItem(shell::kCmdLoadJoinList, MF_BYCOMMAND | ((flags & 1) ? MF_ENABLED : MF_GRAYED));
-            menu->EnableMenuItem(shell::kCmdSaveJoinListAs, MF_BYCOMMAND | ((flags & 2) ? MF_ENABLED : MF_GRAYED));
-            menu->EnableMenuItem(shell::kCmdSaveJoinList, MF_BYCOMMAND | ((flags & 2) ? MF_ENABLED : MF_GRAYED));
+            menu->EnableMenuItem(shell::kCmdLoadJoinList,
+                                 MF_BYCOMMAND | ((flags & tasks::joiner::EnableLoad) ? MF_ENABLED : MF_GRAYED));
+            menu->EnableMenuItem(shell::kCmdSaveJoinListAs,
+                                 MF_BYCOMMAND | ((flags & tasks::joiner::EnableSave) ? MF_ENABLED : MF_GRAYED));
+            menu->EnableMenuItem(shell::kCmdSaveJoinList,
+                                 MF_BYCOMMAND | ((flags & tasks::joiner::EnableSave) ? MF_ENABLED : MF_GRAYED));
         }
-    } else if (operation == 2 && m_joinBar) {
+    } else if (operation == tasks::joiner::UpdateBar && m_joinBar) {
         const QPointer<tasks::CJoinerBarDlg> bar = m_joinBar;
         platform::PostToGuiThread(bar.data(), [bar] {
             if (bar)

@@ -21,6 +21,7 @@
 #include "dialogs/CDialogShowFiltersInfo.h"
 #include "dialogs/CDlgSmallWnd.h"
 #include "editing/JobBuilder.h"
+#include "media/ProbeIds.h"
 #include "player/CMpegPlayerAdv.h"
 #include "timeline/CTimelinesXml.h"
 #include "timeline/TimelineRecords.h"
@@ -114,7 +115,7 @@ void ToolsPanel::screenshot()
     const TNHandle h = module.TNCreateNewInstance();
     const QByteArray source = adv->GetSourceFileName().toUtf8();
     const QByteArray index = adv->GetIndexFileName().toUtf8();
-    const std::int32_t fileType = editing ? m_host.sourceFileType() : 20;
+    const std::int32_t fileType = editing ? m_host.sourceFileType() : media::FileType::TimelineProject;
     (void)module.TNSetSilentPathVars(h, reinterpret_cast<const char16_t *>(g_ComponentProfile.utf16()), 0, 0, 0, 0, 0);
     (void)module.TNSetFileName(h, source.constData(), fileType);
     if (m_host.hasStreamSelection())

@@ -20,30 +20,33 @@ extern "C" {
 namespace enginetest {
 
 QString trimByJob(const QString &source, const QString &output, std::int64_t start, std::int64_t stop, int audio,
-                  int text)
+                  int text, const editengine::FaultPlan *faults)
 {
     QFile::remove(output);
     KVN_TimeLines job;
     job.timelines.push_back(trimTask(source, output, start, stop, 0, -1, audio, text));
-    const JobRun run = runJob(job);
+    const JobRun run = runJob(job, {}, faults);
     EXPECT_EQ(run.errorText.toStdString(), std::string()) << source.toStdString();
     return run.sequence;
 }
 
-QString trimByPackets(void (*setEnabled)(bool), const QString &source, const QString &output, std::int64_t start,
-                      std::int64_t stop, int audio, int text)
+QString trimByPackets(bool editengine::FaultPlan::*road, const QString &source, const QString &output,
+                      std::int64_t start, std::int64_t stop, int audio, int text)
 {
-    setEnabled(false);
-    const QString sequence = trimByJob(source, output, start, stop, audio, text);
-    setEnabled(true);
-    return sequence;
+    editengine::FaultPlan faults;
+    faults.*road = false;
+    return trimByJob(source, output, start, stop, audio, text, &faults);
 }
 
 HRESULT cutByBytes(const ByteCutEntry &cut, const QString &source, const QString &output, std::int64_t start,
-                   std::int64_t stop, editengine::InputMode mode)
+                   std::int64_t stop, editengine::InputMode mode,
+                   const std::function<void(editengine::FaultPlan &)> &arrange)
 {
     QFile::remove(output);
-    editengine::InputFile in;
+    TestContext context;
+    if (arrange)
+        arrange(context.plan);
+    editengine::InputFile in(&context.plan);
     editengine::ByteCutRequest request;
     request.source = source;
     request.start = start;
@@ -60,7 +63,6 @@ HRESULT cutByBytes(const ByteCutEntry &cut, const QString &source, const QString
         video = videos.front();
         return S_OK;
     };
-    TestContext context;
     editengine::ByteCutResult result;
     QString errorText;
     const HRESULT hr = cut(request, context, {}, result, errorText);

@@ -23,20 +23,22 @@ struct CutRange
 };
 
 // The callbacks' sequence of a job trimming [start, stop) of the source into the output (removed
-// first); `audio` and `text` choose streams as trimTask does.
-QString trimByJob(const QString &source, const QString &output, std::int64_t start, std::int64_t stop,
-                  int audio = -1, int text = 0);
-// The same with a byte copy switched off by `setEnabled` (its set...CutForTesting) while it runs.
-QString trimByPackets(void (*setEnabled)(bool), const QString &source, const QString &output, std::int64_t start,
-                      std::int64_t stop, int audio = -1, int text = 0);
+// first); `audio` and `text` choose streams as trimTask does; what goes wrong as `faults` says.
+QString trimByJob(const QString &source, const QString &output, std::int64_t start, std::int64_t stop, int audio = -1,
+                  int text = 0, const editengine::FaultPlan *faults = nullptr);
+// The same with a byte copy switched off: `road` is its switch in the fault plan (FaultPlan::mp4Cut...).
+QString trimByPackets(bool editengine::FaultPlan::*road, const QString &source, const QString &output,
+                      std::int64_t start, std::int64_t stop, int audio = -1, int text = 0);
 
-// A byte copy's entry with its options bound.
+// A byte copy's entry.
 using ByteCutEntry = std::function<HRESULT(const editengine::ByteCutRequest &, editengine::RunContext &,
                                            const std::function<void(int)> &, editengine::ByteCutResult &, QString &)>;
 // [start, stop) (stop 0: to the end) of the source into the output by `cut` alone, every stream
-// kept, the source opened in `mode` as the stream copy opens it for that copy.
+// kept, the source opened in `mode` as the stream copy opens it for that copy; `arrange` sets up the
+// fault plan of the cut's context.
 HRESULT cutByBytes(const ByteCutEntry &cut, const QString &source, const QString &output, std::int64_t start,
-                   std::int64_t stop, editengine::InputMode mode);
+                   std::int64_t stop, editengine::InputMode mode,
+                   const std::function<void(editengine::FaultPlan &)> &arrange = {});
 
 // The pictures of `out` are those of `reference` and, with `sameTimes`, at the same times.
 void expectSamePictures(const Decoded &out, const Decoded &reference, bool sameTimes = true);

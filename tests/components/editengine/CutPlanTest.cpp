@@ -47,13 +47,13 @@ const Source kSources[] = {
 using clipwright::test::filesIn;
 
 enginetest::JobRun cut(const QString &source, const QString &output, std::int64_t start, std::int64_t stop,
-                       bool frameAccurate)
+                       bool frameAccurate, const editengine::FaultPlan *faults = nullptr)
 {
     KVN_TimeLines root;
     root.timelines.push_back(enginetest::trimTask(source, output, start, stop));
     if (frameAccurate)
         root.timelines[0].groups[0].tracks[0].accuracy = timeline::Accuracy::Frame;
-    return enginetest::runJob(root);
+    return enginetest::runJob(root, {}, faults);
 }
 
 // A copy of the fixture in a folder of its own, cut to `share` of its size when below 1.
@@ -140,9 +140,10 @@ TEST(EditEngineCutPlan, ASourceThatShrinksWhileItIsCutFails)
         const QString dir = TestEnv::makeTempDir();
         const QString output = dir + QStringLiteral("/cut.") + QFileInfo(source).suffix();
         const qint64 size = QFileInfo(source).size();
-        setSourceTruncationForTesting(source, size * 3 / 10);
-        const enginetest::JobRun run = cut(source, output, 0, 0, s.frameAccurate);
-        setSourceTruncationForTesting({});
+        editengine::FaultPlan shrinking;
+        shrinking.truncatePath = source;
+        shrinking.truncateAt = size * 3 / 10;
+        const enginetest::JobRun run = cut(source, output, 0, 0, s.frameAccurate, &shrinking);
         EXPECT_LT(QFileInfo(source).size(), size) << "the source was cut while it was read";
         EXPECT_EQ(run.sequence, QStringLiteral("SET"));
         EXPECT_EQ(run.errorCode, HRESULT_FROM_WIN32(ERROR_HANDLE_EOF)) << run.errorText.toStdString();
@@ -156,11 +157,11 @@ TEST(EditEngineCutPlan, ASourceThatShrinksWhileItIsCutFails)
         const QString source = copyOf(QString::fromLatin1(fixture));
         const QString dir = TestEnv::makeTempDir();
         const QString output = dir + QStringLiteral("/cut.") + QFileInfo(source).suffix();
-        setSourceTruncationForTesting(source, QFileInfo(source).size() / 2);
-        setSourceTruncationOnCopyForTesting(true);
-        const enginetest::JobRun run = cut(source, output, 0, 0, false);
-        setSourceTruncationOnCopyForTesting(false);
-        setSourceTruncationForTesting({});
+        editengine::FaultPlan shrinking;
+        shrinking.truncatePath = source;
+        shrinking.truncateAt = QFileInfo(source).size() / 2;
+        shrinking.truncateOnCopy = true;
+        const enginetest::JobRun run = cut(source, output, 0, 0, false, &shrinking);
         EXPECT_EQ(run.sequence, QStringLiteral("SET"));
         EXPECT_EQ(run.errorCode, HRESULT_FROM_WIN32(ERROR_HANDLE_EOF)) << run.errorText.toStdString();
         EXPECT_TRUE(run.errorText.contains(source)) << run.errorText.toStdString();

@@ -50,7 +50,9 @@ struct Engine
     ComPtr<IModuleConfig> config;
     ComPtr<Recorder> recorder = platform::makeCom<Recorder>();
 
-    explicit Engine(TaskRunner runner = {}) : control(platform::makeCom<CEditEngineControl>(std::move(runner)))
+    // `faults` must outlive the engine.
+    explicit Engine(TaskRunner runner = {}, const FaultPlan *faults = nullptr)
+        : control(platform::makeCom<CEditEngineControl>(std::move(runner), faults))
     {
         config = ComPtr<IEditEngineControl>(control.get()).as<IModuleConfig>(IID_IModuleConfig);
         EXPECT_EQ(control->SetCallback(recorder.get()), S_OK);
@@ -309,16 +311,17 @@ TEST(EditEngineContract, RefusalsAfterStartAndDiskFullComeAsErrorAndStop)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QString dir = TestEnv::makeTempDir();
-        Engine engine;
+        FaultPlan faults;
+        Engine engine({}, &faults);
         const QString output = c.outputIsInput ? source : dir + QStringLiteral("/full.mp4");
         KVN_TimeLines root;
         root.timelines.push_back(enginetest::trimTask(source, output, 0, 10'000'000));
         root.timelines.push_back(enginetest::trimTask(source, dir + QStringLiteral("/second.mp4"), 0, 10'000'000));
         ASSERT_EQ(engine.set(Param::JobText, Variant(enginetest::jobText(root))), S_OK);
-        setWriteFailureForTesting(c.injectedErrno);
+        faults.writeError = c.injectedErrno;
         ASSERT_EQ(engine.control->Start(), S_OK);
         const bool stopped = engine.recorder->waitForStops(c.injectedErrno ? 1 : 2);
-        setWriteFailureForTesting(0);
+        faults.writeError = 0;
         ASSERT_TRUE(stopped);
         ASSERT_TRUE(engine.waitIdle());
         const auto events = engine.recorder->events();
@@ -399,9 +402,10 @@ TEST(EditEngineContract, ADetachWaitsForACallbackInProgressOnAnotherThread)
 {
     for (const bool timesOut : {false, true}) {
         SCOPED_TRACE(timesOut ? "past the bound" : "within the bound");
-        CEditEngineControl::setWaitBoundForTesting(std::chrono::milliseconds(timesOut ? 100 : 10'000));
+        FaultPlan faults;
+        faults.waitBound = std::chrono::milliseconds(timesOut ? 100 : 10'000);
         GatedRunner runner;
-        Engine engine(runner.make());
+        Engine engine(runner.make(), &faults);
         std::atomic<bool> inside{false};
         std::atomic<bool> release{false};
         engine.recorder->onEvent = [&](const Recorder::Event &e) {
@@ -445,7 +449,7 @@ TEST(EditEngineContract, ADetachWaitsForACallbackInProgressOnAnotherThread)
         if (timesOut) {
             EXPECT_EQ(repeated, HRESULT_FROM_WIN32(ERROR_TIMEOUT));
             EXPECT_TRUE(insideAtRepeat);
-            CEditEngineControl::setWaitBoundForTesting(std::chrono::milliseconds(10'000));
+            faults.waitBound = std::chrono::milliseconds(10'000);
             EXPECT_EQ(engine.control->SetCallback(nullptr), S_OK);
             EXPECT_FALSE(inside.load());
         }
@@ -453,7 +457,6 @@ TEST(EditEngineContract, ADetachWaitsForACallbackInProgressOnAnotherThread)
         EXPECT_EQ(runner.calls.load(), 2);
         EXPECT_EQ(engine.recorder->sequence(), QStringLiteral("S"));
     }
-    CEditEngineControl::setWaitBoundForTesting(std::chrono::seconds(10));
 }
 
 // Stopping indexing returns once the task has closed its file (the caller moves or deletes it
@@ -463,7 +466,8 @@ TEST(EditEngineContract, StoppingIndexingReturnsOnceTheFileIsClosed)
     const QString dir = TestEnv::makeTempDir();
     for (const bool timesOut : {false, true}) {
         SCOPED_TRACE(timesOut ? "past the bound" : "within the bound");
-        CEditEngineControl::setWaitBoundForTesting(std::chrono::milliseconds(timesOut ? 100 : 10'000));
+        FaultPlan faults;
+        faults.waitBound = std::chrono::milliseconds(timesOut ? 100 : 10'000);
         std::atomic<bool> writing{false};
         std::atomic<bool> closed{false};
         std::atomic<bool> mayClose{false};
@@ -484,7 +488,7 @@ TEST(EditEngineContract, StoppingIndexingReturnsOnceTheFileIsClosed)
             closed = true;
             return E_ABORT;
         };
-        Engine engine(runner);
+        Engine engine(runner, &faults);
         ASSERT_EQ(engine.set(Param::Source, Variant(TestEnv::fixture(QStringLiteral("mpeg2_ts_2audio.ts")))), S_OK);
         ASSERT_EQ(engine.set(Param::IndexOutput, Variant(dir + QStringLiteral("/index.mlmix"))), S_OK);
         ASSERT_EQ(engine.set(Param::StartIndexing, Variant(true)), S_OK);
@@ -496,7 +500,6 @@ TEST(EditEngineContract, StoppingIndexingReturnsOnceTheFileIsClosed)
         ASSERT_TRUE(engine.recorder->waitForStops(1));
         EXPECT_TRUE(closed.load());
     }
-    CEditEngineControl::setWaitBoundForTesting(std::chrono::seconds(10));
 }
 
 // FFmpeg's messages go to the engine's log, levels named, a line sent in pieces kept whole and the

@@ -322,9 +322,11 @@ TEST(EditEngineJobs, AFileThatFailsToReadEndsItsTaskWithAnErrorAndNoOutput)
                                      ? splitTask(source, dir, QStringLiteral("part_[n]"), 2, timeline::TimeUnit::Parts)
                                      : enginetest::trimTask(source, dir + QStringLiteral("/cut.avi"), 0, 0));
         // The header and the index at the end read well; the middle of the file does not.
-        setReadFailureForTesting(EIO, 1'500'000, 3'000'000);
-        const enginetest::JobRun run = enginetest::runJob(root);
-        setReadFailureForTesting(0);
+        editengine::FaultPlan faults;
+        faults.readError = EIO;
+        faults.readFrom = 1'500'000;
+        faults.readTo = 3'000'000;
+        const enginetest::JobRun run = enginetest::runJob(root, {}, &faults);
         EXPECT_EQ(run.sequence, QStringLiteral("SET"));
         if (!split) {
             EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList());

@@ -98,10 +98,10 @@ TEST(EditEngineMatroska, TheByteCopyKeepsThePicturesOfThePacketCopy)
             SCOPED_TRACE(std::string(fixture) + ": " + r.name);
             const QString bytes = dir + QStringLiteral("/bytes.") + extension;
             const QString packets = dir + QStringLiteral("/packets.") + extension;
-            const int before = matroskaCutsForTesting();
-            ASSERT_EQ(enginetest::trimByJob(source, bytes, r.start, r.stop), QStringLiteral("ST"));
-            EXPECT_EQ(matroskaCutsForTesting() - before, 1) << "not cut by the byte copy";
-            ASSERT_EQ(enginetest::trimByPackets(setMatroskaCutForTesting, source, packets, r.start, r.stop),
+            const FaultPlan counted;
+            ASSERT_EQ(enginetest::trimByJob(source, bytes, r.start, r.stop, -1, 0, &counted), QStringLiteral("ST"));
+            EXPECT_EQ(counted.matroskaCuts.load(), 1) << "not cut by the byte copy";
+            ASSERT_EQ(enginetest::trimByPackets(&FaultPlan::matroskaCut, source, packets, r.start, r.stop),
                       QStringLiteral("ST"));
 
             const Decoded out = enginetest::decodeFile(bytes);
@@ -135,13 +135,13 @@ TEST(EditEngineMatroska, AMiddleGuessedWrongIsCopiedAgain)
     for (const bool spoiled : {false, true}) {
         SCOPED_TRACE(spoiled ? "spoiled guess" : "guess");
         const QString output = dir + (spoiled ? QStringLiteral("/spoiled.mkv") : QStringLiteral("/guessed.mkv"));
-        const MatroskaCutOptions options{.guessSpoiled = spoiled};
         const HRESULT hr = enginetest::cutByBytes(
-            [&](const ByteCutRequest &request, RunContext &context, const std::function<void(int)> &progress,
-                ByteCutResult &result, QString &errorText) {
-                return cutMatroska(request, context, progress, result, errorText, options);
+            [](const ByteCutRequest &request, RunContext &context, const std::function<void(int)> &progress,
+               ByteCutResult &result, QString &errorText) {
+                return cutMatroska(request, context, progress, result, errorText);
             },
-            source, output, 3300 * kMs, 41700 * kMs, InputMode::Streams);
+            source, output, 3300 * kMs, 41700 * kMs, InputMode::Streams,
+            [&](FaultPlan &plan) { plan.spoiledGuess = spoiled; });
         ASSERT_EQ(hr, S_OK);
         decoded[spoiled] = enginetest::decodeFile(output);
         ASSERT_TRUE(decoded[spoiled].ok);
@@ -165,8 +165,9 @@ TEST(EditEngineMatroska, OtherCutsAreLeftToThePacketCopy)
         const QString bytes = dir + QStringLiteral("/bytes.mkv");
         const QString packets = dir + QStringLiteral("/packets.mkv");
         ASSERT_EQ(enginetest::trimByJob(source, bytes, 300 * kMs, 1500 * kMs, -1, c.text), QStringLiteral("ST"));
-        ASSERT_EQ(enginetest::trimByPackets(setMatroskaCutForTesting, source, packets, 300 * kMs, 1500 * kMs, -1, c.text),
-                  QStringLiteral("ST"));
+        ASSERT_EQ(
+            enginetest::trimByPackets(&FaultPlan::matroskaCut, source, packets, 300 * kMs, 1500 * kMs, -1, c.text),
+            QStringLiteral("ST"));
         const Decoded out = enginetest::decodeFile(bytes);
         const Decoded reference = enginetest::decodeFile(packets);
         ASSERT_NO_FATAL_FAILURE(enginetest::expectSamePictures(out, reference, false));
@@ -258,11 +259,11 @@ TEST(EditEngineMatroska, TagsAreKeptButTheStreamsDurations)
         SCOPED_TRACE(c.name);
         const QString output = dir + QStringLiteral("/out.mkv");
         QFile::remove(output);
-        const int before = matroskaCutsForTesting();
+        const FaultPlan counted;
         KVN_TimeLines job;
         job.timelines.push_back(enginetest::trimTask(c.source, output, c.start, c.stop));
-        ASSERT_EQ(enginetest::runJob(job).sequence, QStringLiteral("ST"));
-        EXPECT_EQ(matroskaCutsForTesting() - before, c.byteCopy ? 1 : 0);
+        ASSERT_EQ(enginetest::runJob(job, {}, &counted).sequence, QStringLiteral("ST"));
+        EXPECT_EQ(counted.matroskaCuts.load(), c.byteCopy ? 1 : 0);
         Tags out = readTags(output);
         ASSERT_TRUE(out.ok);
         ASSERT_EQ(out.streams.size(), 2u);

@@ -57,10 +57,10 @@ QString Recorder::sequence() const
     return s;
 }
 
-JobRun runJob(const KVN_TimeLines &root, const QString &logFolder)
+JobRun runJob(const KVN_TimeLines &root, const QString &logFolder, const editengine::FaultPlan *faults)
 {
     JobRun run;
-    run.engine = platform::makeCom<CEditEngineControl>();
+    run.engine = platform::makeCom<CEditEngineControl>(editengine::TaskRunner(), faults);
     auto config = platform::ComPtr<IEditEngineControl>(run.engine.get()).as<IModuleConfig>(IID_IModuleConfig);
     if (!logFolder.isEmpty()) {
         const platform::Variant folder(logFolder);
@@ -120,14 +120,19 @@ HRESULT runTrimTask(const QString &source, const QString &output, std::int64_t s
     return editengine::runStreamCopyTask(trimTask(source, output, start, stop), 0, 0, job, context, errorText);
 }
 
-void expectOutputRules(const QString &source, const QString &extension, std::int64_t start)
+void expectOutputRules(const QString &source, const QString &extension, std::int64_t start, int *mp4Cuts)
 {
     using namespace editengine;
     const QString name = QStringLiteral("/cut.") + extension;
     auto filesIn = [](const QString &dir) { return QDir(dir).entryList(QDir::Files | QDir::Hidden); };
+    auto count = [mp4Cuts](const TestContext &context) {
+        if (mp4Cuts)
+            *mp4Cuts += context.plan.mp4Cuts.load();
+    };
     TestContext plain;
     const QString whole = clipwright::test::TestEnv::makeTempDir() + name;
     ASSERT_EQ(runTrimTask(source, whole, start, 0, plain), S_OK);
+    count(plain);
     QFile wholeFile(whole);
     ASSERT_TRUE(wholeFile.open(QIODevice::ReadOnly));
     const QByteArray expected = wholeFile.readAll();
@@ -138,14 +143,11 @@ void expectOutputRules(const QString &source, const QString &extension, std::int
         const char *name;
         HRESULT result;
         std::function<void(TestContext &)> arrange; // before the run
-        std::function<void()> reset;                // after it
     };
     const Case cases[] = {
-        {"stopped while copying", E_ABORT, [](TestContext &c) { c.onPercent = [&c](int) { c.stop = true; }; }, [] {}},
-        {"disk full", E_DISK_FULL, [](TestContext &) { setWriteFailureForTesting(ENOSPC); },
-         [] { setWriteFailureForTesting(0); }},
-        {"the source unreadable", platform::hresultFromErrno(EIO), [](TestContext &) { setReadFailureForTesting(EIO); },
-         [] { setReadFailureForTesting(0); }},
+        {"stopped while copying", E_ABORT, [](TestContext &c) { c.onPercent = [&c](int) { c.stop = true; }; }},
+        {"disk full", E_DISK_FULL, [](TestContext &c) { c.plan.writeError = ENOSPC; }},
+        {"the source unreadable", platform::hresultFromErrno(EIO), [](TestContext &c) { c.plan.readError = EIO; }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,7 +155,7 @@ void expectOutputRules(const QString &source, const QString &extension, std::int
         TestContext context;
         c.arrange(context);
         const HRESULT hr = runTrimTask(source, caseDir + name, start, 0, context);
-        c.reset();
+        count(context);
         EXPECT_EQ(hr, c.result);
         EXPECT_EQ(filesIn(caseDir), QStringList());
     }
@@ -163,16 +165,17 @@ void expectOutputRules(const QString &source, const QString &extension, std::int
         TestContext context;
         context.measure = true;
         EXPECT_EQ(runTrimTask(source, caseDir + name, start, 0, context), S_OK);
+        count(context);
         EXPECT_EQ(filesIn(caseDir), QStringList());
         EXPECT_EQ(context.size, expected.size());
     }
     {
         SCOPED_TRACE("kernel copy refused");
         const QString output = clipwright::test::TestEnv::makeTempDir() + name;
-        setKernelCopyRefusalForTesting(EXDEV);
         TestContext context;
+        context.plan.kernelCopyRefusal = EXDEV;
         const HRESULT hr = runTrimTask(source, output, start, 0, context);
-        setKernelCopyRefusalForTesting(0);
+        count(context);
         ASSERT_EQ(hr, S_OK);
         QFile file(output);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -77,8 +77,9 @@ inline Decoded decodeFile(const QString &path, DecodeOptions options = {})
     return mediatest::decodeFile(path, options);
 }
 
-// The end of a job run on a fresh engine (its log in `logFolder`, if given): the callbacks in order
-// ("ST" for one clean task), the last error text, and the engine for reading results.
+// The end of a job run on a fresh engine (its log in `logFolder`, if given; what goes wrong as
+// `faults` says): the callbacks in order ("ST" for one clean task), the last error text, and the
+// engine for reading results.
 struct JobRun
 {
     QString sequence;
@@ -86,7 +87,7 @@ struct JobRun
     std::int32_t errorCode = 0; // the last error's code
     platform::ComPtr<CEditEngineControl> engine;
 };
-JobRun runJob(const KVN_TimeLines &root, const QString &logFolder = {});
+JobRun runJob(const KVN_TimeLines &root, const QString &logFolder = {}, const editengine::FaultPlan *faults = nullptr);
 
 // The job as timelines text.
 QString jobText(const KVN_TimeLines &root);
@@ -95,7 +96,7 @@ KVN_TimeLine trimTask(const QString &source, const QString &output, std::int64_t
                       int outType = 0, int video = -1, int audio = -1, int text = 0);
 
 // A task runner's context as a test drives it: Stop asked through `stop`, the input percents given
-// to `onPercent`, the output size kept.
+// to `onPercent`, the output size kept, what goes wrong as `plan` says.
 class TestContext : public editengine::RunContext
 {
 public:
@@ -110,7 +111,9 @@ public:
     void setOutputSize(std::int64_t bytes) override { size = bytes; }
     void addSplitResult(const QString &) override {}
     bool measureOnly() const override { return measure; }
+    const editengine::FaultPlan *faults() const override { return &plan; }
 
+    editengine::FaultPlan plan;
     std::atomic<bool> stop{false};
     bool measure = false;
     std::int64_t size = 0;
@@ -124,7 +127,8 @@ HRESULT runTrimTask(const QString &source, const QString &output, std::int64_t s
 // Checks that a cut of [start, end of file) of the source into a file of the extension follows the
 // output rules: stopped, failed for a full disk or an unreadable source, it leaves nothing, not even
 // its temporary file; measured, it writes nothing and gives the size the real one has; with the
-// kernel's copy refused, it writes the same bytes by reading and writing.
-void expectOutputRules(const QString &source, const QString &extension, std::int64_t start);
+// kernel's copy refused, it writes the same bytes by reading and writing. `mp4Cuts`, when given,
+// gets the cuts the MP4 byte copy made in all those runs.
+void expectOutputRules(const QString &source, const QString &extension, std::int64_t start, int *mp4Cuts = nullptr);
 
 } // namespace enginetest

@@ -60,16 +60,16 @@ Mp4Container openMp4Container(const QString &path)
     return c;
 }
 
-// The byte copy alone, made as `options` say.
+// The byte copy alone, made as `arrange` sets its fault plan.
 HRESULT cutMp4Alone(const QString &source, const QString &output, std::int64_t start, std::int64_t stop,
-                    Mp4CutOptions options)
+                    const std::function<void(FaultPlan &)> &arrange = {})
 {
     return enginetest::cutByBytes(
-        [options](const ByteCutRequest &request, RunContext &context, const std::function<void(int)> &progress,
-                  ByteCutResult &result, QString &errorText) {
-            return cutMp4(request, context, progress, result, errorText, options);
+        [](const ByteCutRequest &request, RunContext &context, const std::function<void(int)> &progress,
+           ByteCutResult &result, QString &errorText) {
+            return cutMp4(request, context, progress, result, errorText);
         },
-        source, output, start, stop, InputMode::Header);
+        source, output, start, stop, InputMode::Header, arrange);
 }
 
 // `bytes` written at `at` bytes into a copy of `source`, as `target`; empty when it can't be written.
@@ -104,9 +104,9 @@ TEST(EditEngineMp4, TheByteCopyKeepsThePicturesOfThePacketCopy)
     const QString dir = TestEnv::makeTempDir();
     const QString ten = TestEnv::fixture(QStringLiteral("split_h264_aac.mp4"));
     const QString mov = dir + QStringLiteral("/source.mov");
-    ASSERT_EQ(enginetest::trimByPackets(setMp4CutForTesting, ten, mov, 0, 0), QStringLiteral("ST"));
+    ASSERT_EQ(enginetest::trimByPackets(&FaultPlan::mp4Cut, ten, mov, 0, 0), QStringLiteral("ST"));
     const QString wide = dir + QStringLiteral("/wide.mp4");
-    ASSERT_EQ(cutMp4Alone(ten, wide, 0, 0, {.wideOffsets = true}), S_OK);
+    ASSERT_EQ(cutMp4Alone(ten, wide, 0, 0, [](FaultPlan &plan) { plan.wideMp4Offsets = true; }), S_OK);
     ASSERT_TRUE(openMp4Container(wide).wideOffsets);
 
     const enginetest::CutRange ranges[] = {
@@ -131,10 +131,11 @@ TEST(EditEngineMp4, TheByteCopyKeepsThePicturesOfThePacketCopy)
             SCOPED_TRACE(QFileInfo(source).fileName().toStdString() + ": " + r.name);
             const QString bytes = dir + QStringLiteral("/bytes.") + extension;
             const QString packets = dir + QStringLiteral("/packets.") + extension;
-            const int before = mp4CutsForTesting();
-            ASSERT_EQ(enginetest::trimByJob(source, bytes, r.start, r.stop), QStringLiteral("ST"));
-            EXPECT_EQ(mp4CutsForTesting() - before, 1) << "not cut by the byte copy";
-            ASSERT_EQ(enginetest::trimByPackets(setMp4CutForTesting, source, packets, r.start, r.stop), QStringLiteral("ST"));
+            const FaultPlan counted;
+            ASSERT_EQ(enginetest::trimByJob(source, bytes, r.start, r.stop, -1, 0, &counted), QStringLiteral("ST"));
+            EXPECT_EQ(counted.mp4Cuts.load(), 1) << "not cut by the byte copy";
+            ASSERT_EQ(enginetest::trimByPackets(&FaultPlan::mp4Cut, source, packets, r.start, r.stop),
+                      QStringLiteral("ST"));
 
             const Decoded out = enginetest::decodeFile(bytes);
             const Decoded reference = enginetest::decodeFile(packets);
@@ -217,10 +218,11 @@ TEST(EditEngineMp4, OtherCutsAreLeftToThePacketCopy)
         SCOPED_TRACE(c.name);
         const QString bytes = dir + QStringLiteral("/bytes.") + QLatin1String(c.extension);
         const QString packets = dir + QStringLiteral("/packets.") + QLatin1String(c.extension);
-        const int before = mp4CutsForTesting();
-        ASSERT_EQ(enginetest::trimByJob(c.source, bytes, 300 * kMs, 1500 * kMs, c.audio), QStringLiteral("ST"));
-        EXPECT_EQ(mp4CutsForTesting(), before);
-        ASSERT_EQ(enginetest::trimByPackets(setMp4CutForTesting, c.source, packets, 300 * kMs, 1500 * kMs, c.audio),
+        const FaultPlan counted;
+        ASSERT_EQ(enginetest::trimByJob(c.source, bytes, 300 * kMs, 1500 * kMs, c.audio, 0, &counted),
+                  QStringLiteral("ST"));
+        EXPECT_EQ(counted.mp4Cuts.load(), 0);
+        ASSERT_EQ(enginetest::trimByPackets(&FaultPlan::mp4Cut, c.source, packets, 300 * kMs, 1500 * kMs, c.audio),
                   QStringLiteral("ST"));
         enginetest::expectSamePictures(enginetest::decodeFile(bytes), enginetest::decodeFile(packets));
         const enginetest::AudioPackets sound = enginetest::readAudioPackets(bytes);
@@ -239,9 +241,9 @@ TEST(EditEngineMp4, OtherCutsAreLeftToThePacketCopy)
         task.groups.front().tracks.front().clips.push_back(second);
         KVN_TimeLines job;
         job.timelines.push_back(std::move(task));
-        const int before = mp4CutsForTesting();
-        ASSERT_EQ(enginetest::runJob(job).sequence, QStringLiteral("ST"));
-        EXPECT_EQ(mp4CutsForTesting(), before);
+        const FaultPlan counted;
+        ASSERT_EQ(enginetest::runJob(job, {}, &counted).sequence, QStringLiteral("ST"));
+        EXPECT_EQ(counted.mp4Cuts.load(), 0);
         EXPECT_TRUE(enginetest::decodeFile(output).ok);
     }
 }
@@ -250,10 +252,10 @@ TEST(EditEngineMp4, OtherCutsAreLeftToThePacketCopy)
 // no temporary file left, the disk-full code; a kernel copy refused falls back to reading and writing.
 TEST(EditEngineMp4, StopsFailuresAndMeasuringFollowTheOutputRules)
 {
-    const int before = mp4CutsForTesting();
+    int cuts = 0;
     enginetest::expectOutputRules(TestEnv::fixture(QStringLiteral("split_h264_aac.mp4")), QStringLiteral("mp4"),
-                                  3300 * kMs);
-    EXPECT_GT(mp4CutsForTesting(), before);
+                                  3300 * kMs, &cuts);
+    EXPECT_GT(cuts, 0);
 }
 
 // A movie header whose tables are damaged is never cut by the byte copy: the packet copy takes the
@@ -297,9 +299,9 @@ TEST(EditEngineMp4, DamagedTablesAreLeftToThePacketCopy)
         QFile::remove(output);
         KVN_TimeLines job;
         job.timelines.push_back(enginetest::trimTask(source, output, 300 * kMs, 1500 * kMs));
-        const int before = mp4CutsForTesting();
-        const enginetest::JobRun run = enginetest::runJob(job);
-        EXPECT_EQ(mp4CutsForTesting(), before);
+        const FaultPlan counted;
+        const enginetest::JobRun run = enginetest::runJob(job, {}, &counted);
+        EXPECT_EQ(counted.mp4Cuts.load(), 0);
         if (run.sequence != QStringLiteral("ST")) {
             EXPECT_FALSE(QFileInfo::exists(output)) << run.errorText.toStdString();
         }
@@ -319,7 +321,12 @@ TEST(EditEngineMp4, AMiddleGuessedWrongIsCopiedAgain)
         for (const bool spoiled : {false, true}) {
             SCOPED_TRACE(spoiled ? "spoiled guess" : "guess");
             const QString output = dir + (spoiled ? QStringLiteral("/spoiled.mp4") : QStringLiteral("/guessed.mp4"));
-            ASSERT_EQ(cutMp4Alone(source, output, 3300 * kMs, 0, {.wideOffsets = wide, .guessSpoiled = spoiled}), S_OK);
+            ASSERT_EQ(cutMp4Alone(source, output, 3300 * kMs, 0,
+                                  [&](FaultPlan &plan) {
+                                      plan.wideMp4Offsets = wide;
+                                      plan.spoiledGuess = spoiled;
+                                  }),
+                      S_OK);
             EXPECT_EQ(openMp4Container(output).wideOffsets, wide);
             decoded[spoiled] = enginetest::decodeFile(output);
             ASSERT_TRUE(decoded[spoiled].ok);

@@ -108,12 +108,11 @@ TEST(EditEngineOutput, AFullDiskEndsTheCutWithTheFailedWriteNamedAndNothingLeft)
             enginetest::TestContext context;
             QString errorText;
             if (injected)
-                setWriteFailureForTesting(ENOSPC);
+                context.plan.writeError = ENOSPC;
             editengine::JobState job;
             const HRESULT hr = runStreamCopyTask(
                 enginetest::trimTask(TestEnv::fixture(QString::fromLatin1(c.fixture)), output, 300 * kMs, 0, c.outType),
                 0, 0, job, context, errorText);
-            setWriteFailureForTesting(0);
             EXPECT_EQ(hr, E_DISK_FULL);
             EXPECT_TRUE(errorText.contains(output)) << errorText.toStdString();
             EXPECT_FALSE(errorText.contains(QStringLiteral("Success"))) << errorText.toStdString();
@@ -135,12 +134,11 @@ TEST(EditEngineOutput, AFailedWriteNamesTheSystemsReason)
         const QString output = dir + QLatin1Char('/') + QString::fromLatin1(c.output);
         enginetest::TestContext context;
         QString errorText;
-        setWriteFailureForTesting(EIO);
+        context.plan.writeError = EIO;
         editengine::JobState job;
         const HRESULT hr = runStreamCopyTask(
             enginetest::trimTask(TestEnv::fixture(QString::fromLatin1(c.fixture)), output, 300 * kMs, 0, c.outType), 0,
             0, job, context, errorText);
-        setWriteFailureForTesting(0);
         EXPECT_TRUE(FAILED(hr));
         EXPECT_TRUE(errorText.contains(output)) << errorText.toStdString();
         EXPECT_TRUE(errorText.contains(reason)) << errorText.toStdString();
@@ -196,9 +194,9 @@ TEST(EditEngineOutput, ABitstreamFilterThatCannotStartEndsTheTask)
         KVN_TimeLines root;
         root.timelines.push_back(enginetest::trimTask(source, dir + QLatin1Char('/') + QString::fromLatin1(c.output), 0,
                                                       1500 * kMs, c.outType));
-        setFilterStartFailureForTesting(ENOSYS);
-        const enginetest::JobRun run = enginetest::runJob(root);
-        setFilterStartFailureForTesting(0);
+        FaultPlan faults;
+        faults.filterStartError = ENOSYS;
+        const enginetest::JobRun run = enginetest::runJob(root, {}, &faults);
         EXPECT_EQ(run.sequence, QStringLiteral("SET"));
         EXPECT_TRUE(run.errorText.contains(QStringLiteral("\"h264_mp4toannexb\""))) << run.errorText.toStdString();
         EXPECT_TRUE(run.errorText.contains(QStringLiteral("stream 0 (h264)"))) << run.errorText.toStdString();
@@ -215,10 +213,11 @@ TEST(EditEngineOutput, StopEndsTheWaitForAStalledWriter)
         SCOPED_TRACE(stop ? "stopped" : "not stopped");
         const QString dir = TestEnv::makeTempDir();
         const QString path = dir + QStringLiteral("/out.bin");
-        OutputFile file;
+        FaultPlan faults;
+        OutputFile file(&faults);
         QString errorText;
         ASSERT_EQ(file.open(path, false, errorText), S_OK);
-        setOutputWriterStalledForTesting(true);
+        faults.writersStalled = true;
         std::atomic<bool> stopFlag{false};
         std::atomic<bool> returned{false};
         // More than the writer's queue holds.
@@ -233,9 +232,9 @@ TEST(EditEngineOutput, StopEndsTheWaitForAStalledWriter)
         if (stop)
             stopFlag = true;
         else
-            setOutputWriterStalledForTesting(false);
+            faults.writersStalled = false;
         EXPECT_TRUE(waitFor([&] { return returned.load(); }, kWaitBound, "the write to return"));
-        setOutputWriterStalledForTesting(false);
+        faults.writersStalled = false;
         muxer.join();
         if (stop) {
             EXPECT_EQ(file.error(), ECANCELED);

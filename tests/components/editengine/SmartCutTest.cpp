@@ -240,10 +240,11 @@ struct Fragment
     std::int64_t startShift = 0;
 };
 
-// Runs the job through the engine, which must succeed; what it logged (and the log is removed).
-QString runJob(const KVN_TimeLines &root, const QString &dir)
+// Runs the job through the engine, which must succeed, with what goes wrong as `faults` says; what
+// it logged (and the log is removed).
+QString runJob(const KVN_TimeLines &root, const QString &dir, const FaultPlan *faults = nullptr)
 {
-    auto engine = platform::makeCom<CEditEngineControl>();
+    auto engine = platform::makeCom<CEditEngineControl>(TaskRunner(), faults);
     auto config = ComPtr<IEditEngineControl>(engine.get()).as<IModuleConfig>(IID_IModuleConfig);
     auto recorder = platform::makeCom<Recorder>();
     EXPECT_EQ(engine->SetCallback(recorder.get()), S_OK);
@@ -266,8 +267,10 @@ QString runJob(const KVN_TimeLines &root, const QString &dir)
 // Cuts the fragments, one clip each, into `output` at frame accuracy and checks that it holds exactly
 // the pictures asked, the ones encoded again close to the source, the copied ones bit-identical,
 // with rising times and the audio starting within one audio frame of the video, and that a
-// fallback to key-frame accuracy was logged for the fragments expected so and no other. The log.
-QString checkCut(const std::vector<Fragment> &fragments, const QString &output, const QString &dir)
+// fallback to key-frame accuracy was logged for the fragments expected so and no other; what goes
+// wrong as `faults` says. The log.
+QString checkCut(const std::vector<Fragment> &fragments, const QString &output, const QString &dir,
+                 const FaultPlan *faults = nullptr)
 {
     KVN_TimeLines root;
     root.timelines.push_back(enginetest::trimTask(fragments.front().source, output, 0, 0));
@@ -332,7 +335,7 @@ QString checkCut(const std::vector<Fragment> &fragments, const QString &output, 
     }
     SCOPED_TRACE(name.toStdString());
     // A fallback to key-frame accuracy would be logged.
-    const QString log = runJob(root, dir);
+    const QString log = runJob(root, dir, faults);
     for (std::size_t k = 0; k < fragments.size(); ++k)
         EXPECT_EQ(log.contains(QStringLiteral("fell back to key-frame accuracy for fragment %1 ").arg(k + 1)),
                   fragments[k].keyFrameOnly)
@@ -501,14 +504,16 @@ public:
     {
         stop = stop || (stopAt >= 0 && inputPercent >= stopAt);
         if (fullAt >= 0 && inputPercent >= fullAt)
-            setWriteFailureForTesting(ENOSPC);
+            plan.writeError = ENOSPC;
         taskPercents.emplace_back(input, taskPercent);
     }
     void setOutputSize(std::int64_t bytes) override { size = bytes; }
     void addSplitResult(const QString &) override {}
     bool measureOnly() const override { return measure; }
     void log(const QString &line) override { logged.append(line); }
+    const FaultPlan *faults() const override { return &plan; }
 
+    FaultPlan plan;
     int stopAt = -1;
     int fullAt = -1; // the disk is full from this input percent on
     bool stop = false;
@@ -555,7 +560,6 @@ TEST(SmartCutTest, EndsCleanlyAnywhereAndMeasuresWithoutWriting)
             InterruptingContext full;
             full.fullAt = stopAt;
             EXPECT_EQ(run(full), E_DISK_FULL) << fixture;
-            setWriteFailureForTesting(0);
         }
         EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{}) << fixture;
     }
@@ -680,11 +684,10 @@ TEST(SmartCutTest, FallsBackForTheFailedFragmentOnly)
         std::vector<Fragment> fragments;
         for (const Range &range : c.ranges)
             fragments.push_back({source, &original, range, fragments.size() == static_cast<std::size_t>(c.failing)});
-        (c.wrongReference ? setWrongReferenceForTesting : setHeadFailureForTesting)(c.failing);
+        FaultPlan faults;
+        (c.wrongReference ? faults.wrongReference : faults.failedHead) = c.failing;
         const QString output = dir + QStringLiteral("/fallback.") + QFileInfo(source).suffix();
-        const QString log = checkCut(fragments, output, dir);
-        setHeadFailureForTesting(-1);
-        setWrongReferenceForTesting(-1);
+        const QString log = checkCut(fragments, output, dir, &faults);
         EXPECT_TRUE(log.contains(QLatin1String(c.reason))) << log.toStdString();
         EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(output).fileName()});
         QFile::remove(output);
@@ -704,16 +707,16 @@ TEST(SmartCutTest, ReadAndWriteFailuresEndTheTask)
             KVN_TimeLine task = enginetest::trimTask(source, dir + QStringLiteral("/out.avi"), original.pictures[13].time,
                                                      original.pictures[45].time);
             task.groups[0].tracks[0].accuracy = timeline::Accuracy::Frame;
-            if (reading)
-                setReadFailureForTesting(EIO, QFileInfo(source).size() / 2);
-            else
-                setWriteFailureForTesting(EIO);
             InterruptingContext context;
+            if (reading) {
+                context.plan.readError = EIO;
+                context.plan.readFrom = QFileInfo(source).size() / 2;
+            } else {
+                context.plan.writeError = EIO;
+            }
             JobState job;
             QString errorText;
             const HRESULT hr = runEngineTask(task, 0, 0, job, context, errorText);
-            setReadFailureForTesting(0);
-            setWriteFailureForTesting(0);
             EXPECT_EQ(hr, platform::hresultFromErrno(EIO)) << fixture << " " << errorText.toStdString();
             EXPECT_FALSE(errorText.isEmpty());
             EXPECT_EQ(context.logged, QStringList{}) << fixture;

@@ -107,7 +107,7 @@ TEST(EditEngineTransportStream, TheByteCopyKeepsThePicturesOfThePacketCopy)
             const QString bytes = dir + QStringLiteral("/bytes.ts");
             const QString packets = dir + QStringLiteral("/packets.ts");
             ASSERT_EQ(enginetest::trimByJob(source, bytes, r.start, r.stop), QStringLiteral("ST"));
-            ASSERT_EQ(enginetest::trimByPackets(setTransportStreamCutForTesting, source, packets, r.start, r.stop),
+            ASSERT_EQ(enginetest::trimByPackets(&FaultPlan::transportStreamCut, source, packets, r.start, r.stop),
                       QStringLiteral("ST"));
 
             const Decoded out = enginetest::decodeFile(bytes);
@@ -234,8 +234,9 @@ TEST(EditEngineTransportStream, AMiddleGuessedWrongIsCopiedAgain)
         request.stop = c.range.stop == 0 ? kEnd : c.range.stop;
         request.output = output;
         Context context;
+        context.plan.spoiledGuess = spoiled;
         TransportStreamCutResult result;
-        const HRESULT hr = cutTransportStream(request, context, {}, result, errorText, {.guessSpoiled = spoiled});
+        const HRESULT hr = cutTransportStream(request, context, {}, result, errorText);
         if (hr != S_OK)
             return QByteArray("cut: ") + QByteArray::number(static_cast<unsigned>(hr), 16) + " " + errorText.toUtf8();
         EXPECT_EQ(result.middleGuessed, !spoiled) << (spoiled ? "a spoiled guess was kept" : "no guess was kept");
@@ -276,11 +277,12 @@ TEST(EditEngineTransportStream, AppendedRangesFollowTheBufferedBytes)
 
     for (const int refusal : {0, EXDEV}) {
         SCOPED_TRACE(refusal ? "kernel copy refused" : "kernel copy");
-        setKernelCopyRefusalForTesting(refusal);
+        FaultPlan faults;
+        faults.kernelCopyRefusal = refusal;
         const QString path = dir + QStringLiteral("/out.bin");
         QString errorText;
         {
-            OutputFile out;
+            OutputFile out(&faults);
             ASSERT_EQ(out.open(path, false, errorText), S_OK);
             avio_write(out.io(), reinterpret_cast<const unsigned char *>("head"), 4);
             ASSERT_EQ(out.appendFileRange(fd, 1000, 100'000), S_OK);
@@ -290,7 +292,6 @@ TEST(EditEngineTransportStream, AppendedRangesFollowTheBufferedBytes)
             avio_write(out.io(), reinterpret_cast<const unsigned char *>("tail"), 4);
             ASSERT_EQ(out.commit(errorText), S_OK);
         }
-        setKernelCopyRefusalForTesting(0);
         QFile written(path);
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
         EXPECT_TRUE(written.readAll() ==
@@ -302,12 +303,13 @@ TEST(EditEngineTransportStream, AppendedRangesFollowTheBufferedBytes)
         SCOPED_TRACE("disk full between appends");
         const QString path = dir + QStringLiteral("/full.bin");
         QString errorText;
-        OutputFile out;
+        FaultPlan faults;
+        OutputFile out(&faults);
         ASSERT_EQ(out.open(path, false, errorText), S_OK);
         ASSERT_EQ(out.appendFileRange(fd, 0, 100'000), S_OK);
-        setWriteFailureForTesting(ENOSPC);
+        faults.writeError = ENOSPC;
         EXPECT_EQ(out.appendFileRange(fd, 100'000, 100'000), E_DISK_FULL);
-        setWriteFailureForTesting(0);
+        faults.writeError = 0;
         EXPECT_EQ(out.commit(errorText), E_DISK_FULL);
         EXPECT_FALSE(QFileInfo::exists(path));
         EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("source.bin")});

@@ -11,7 +11,7 @@
 #include "common/Spawn.h"
 #include "common/Wait.h"
 
-#include "media/MediaFileInfo.h"
+#include "mediaindex/MediaFileInfo.h"
 #include "platform/graph/FilterRegistry.h"
 #include "timeline/CTimelinesXml.h"
 

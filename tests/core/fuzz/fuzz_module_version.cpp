@@ -1,5 +1,5 @@
 // The version read from a module file's headers, over arbitrary file contents.
-#include "core/FilterModuleInfo.h"
+#include "core/ModuleFileVersion.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -17,17 +17,18 @@ using namespace platform::ui;
 
 namespace {
 
-// Records what would have reached the desktop, and restores the real hooks afterwards.
+// Records what would have reached the desktop, and puts the real desktop back afterwards.
 struct RecordingShell
 {
     std::vector<QUrl> opened;
     std::vector<QStringList> started;
     std::vector<QStringList> shown;
     bool fileManagerAnswers = true;
+    platform::ScopedService<DesktopShell> installed{DesktopShellSlot(), recording()};
 
-    RecordingShell()
+    DesktopShell recording()
     {
-        ShellHooks h;
+        DesktopShell h;
         h.openUrl = [this](const QUrl &u) {
             opened.push_back(u);
             return true;
@@ -40,9 +41,8 @@ struct RecordingShell
             shown.push_back(uris);
             return fileManagerAnswers;
         };
-        SetShellHooks(h);
+        return h;
     }
-    ~RecordingShell() { SetShellHooks({}); }
 };
 
 } // namespace

@@ -105,7 +105,7 @@ void ClearMediaFileInfo(tagMEDIAFILEINFO *info);
 void FreeMediaFileInfo(tagMEDIAFILEINFO *info);
 
 // Allocation helpers for filling a record; each returns null for an empty source.
-namespace media {
+namespace mediaindex {
 
 char16_t *allocText(const QString &text);
 char16_t **allocTextArray(const QStringList &texts);
@@ -113,4 +113,4 @@ std::int32_t *allocInt32Array(std::span<const std::int32_t> values);
 // Deep copies of the media types (format blocks allocated separately).
 AM_MEDIA_TYPE *allocMediaTypeArray(std::span<const platform::graph::MediaType> types);
 
-} // namespace media
+} // namespace mediaindex

@@ -1,4 +1,4 @@
-#include "MediaFileInfo.h"
+#include "mediaindex/MediaFileInfo.h"
 
 #include <cstring>
 #include <new>
@@ -94,7 +94,7 @@ void FreeMediaFileInfo(tagMEDIAFILEINFO *info)
     ClearMediaFileInfo(info);
 }
 
-namespace media {
+namespace mediaindex {
 
 char16_t *allocText(const QString &text)
 {
@@ -140,4 +140,4 @@ AM_MEDIA_TYPE *allocMediaTypeArray(std::span<const platform::graph::MediaType> t
     return out;
 }
 
-} // namespace media
+} // namespace mediaindex
