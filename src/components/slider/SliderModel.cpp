@@ -766,9 +766,17 @@ HRESULT SliderModel::SetTimeline(const KVN_TimeLine &timeline, bool keepMarkers)
 {
     auto loaded = std::make_unique<KVN_TimeLine>();
     loaded->Assign(timeline);
+    // A further stream that repeats the track's main one is dropped, as the text form leaves it out.
+    const auto dropMain = [](std::vector<std::int32_t> &extra, std::int32_t main) {
+        extra.erase(std::remove(extra.begin(), extra.end(), main), extra.end());
+    };
     for (KVN_TimeLineGroup &group : loaded->groups)
-        for (KVN_TimeLineTrack &track : group.tracks)
+        for (KVN_TimeLineTrack &track : group.tracks) {
             track.CompleteAsRead();
+            dropMain(track.extraVideo, track.video);
+            dropMain(track.extraAudio, track.audio);
+            dropMain(track.extraText, track.text);
+        }
     std::vector<Clip> files;
     std::int64_t length = 0;
     if (!loaded->groups.empty() && !loaded->groups[0].tracks.empty()) {

@@ -248,7 +248,7 @@ KVN_TimeLine handedOverTimeline(int row)
         track.text = 3;
         track.accuracy = timeline::Accuracy::Frame;
         track.flags = timeline::TrackFlag::IgnoreTrimmingErrors;
-        track.extraAudio = {4};
+        track.extraAudio = {track.audio, 4}; // the main stream repeated: its text leaves it out
         track.clips[0].audio = 3;
         track.clips[1].flags = timeline::TrackFlag::AudioSilence;
         timeline.view = std::make_unique<KVN_TimeLineView>();
@@ -314,6 +314,9 @@ TEST(SliderTimelineText, RecordsLoadAsTheirTextDoes)
             KVN_TimeLine full;
             ASSERT_EQ(typed.GetTimeline(full), S_OK);
             EXPECT_EQ(textOf(full), typed.GetTimelineXml());
+            KVN_TimeLine textFull;
+            ASSERT_EQ(text.GetTimeline(textFull), S_OK);
+            EXPECT_EQ(full.groups[0].tracks[0].extraAudio, textFull.groups[0].tracks[0].extraAudio);
         }
     }
 }
