@@ -13,11 +13,7 @@
 
 using namespace platform::ui;
 using namespace dialogs::look;
-
 using namespace dialogs::askBeforeTrim;
-
-namespace {
-} // namespace
 
 CDialogAskBeforeTrim::CDialogAskBeforeTrim(QWidget *parent) : Dialog(kTemplate, parent)
 {

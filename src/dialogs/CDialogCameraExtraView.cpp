@@ -14,7 +14,6 @@
 #include <algorithm>
 
 using namespace platform::ui;
-
 using namespace dialogs::cameraExtraView;
 
 namespace {

@@ -16,7 +16,6 @@
 
 using namespace platform::ui;
 using namespace dialogs::look;
-
 using namespace dialogs::cantRender;
 
 namespace {

@@ -13,11 +13,7 @@
 
 using namespace platform::ui;
 using namespace dialogs::look;
-
 using namespace dialogs::closeAfter;
-
-namespace {
-} // namespace
 
 CDialogCloseAfter::CDialogCloseAfter(QWidget *parent) : CDialogMovingParent(kTemplate, parent)
 {

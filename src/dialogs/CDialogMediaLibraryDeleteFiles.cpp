@@ -13,11 +13,7 @@
 
 using namespace platform::ui;
 using namespace dialogs::look;
-
 using namespace dialogs::mediaLibraryDelete;
-
-namespace {
-} // namespace
 
 CDialogMediaLibraryDeleteFiles::CDialogMediaLibraryDeleteFiles(QWidget *parent) : CDialogMovingParent(kTemplate, parent)
 {

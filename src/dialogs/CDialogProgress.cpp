@@ -28,7 +28,6 @@ using namespace platform::ui;
 using controls::CSkinButton;
 using controls::CSkinProgress;
 using controls::CSkinStatic;
-
 using namespace dialogs::progress;
 
 namespace {

@@ -13,7 +13,6 @@
 #include <QPushButton>
 
 using namespace platform::ui;
-
 using namespace dialogs::saveFile;
 
 namespace {

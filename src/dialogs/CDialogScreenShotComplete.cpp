@@ -12,7 +12,6 @@
 
 using namespace platform::ui;
 using namespace dialogs::look;
-
 using namespace dialogs::screenshotComplete;
 
 namespace {
