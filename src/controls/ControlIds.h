@@ -97,7 +97,6 @@ inline constexpr std::uint16_t kCopyCommand = 1227;
 } // namespace editDisplay
 
 // Messages, menus and menu commands of the controls.
-
 // Messages between a window with the in-window menu bar and its open popups.
 inline constexpr UINT WM_MENUBAR_OPEN_ITEM = WM_USER + 0x103;
 inline constexpr UINT WM_MENUBAR_HIT_TEST = WM_USER + 0x104;

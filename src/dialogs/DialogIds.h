@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/ControlIds.h"
 #include "platform/ui/Messages.h"
 
 // The numbers of the shared dialogs: templates, menus, control ids, timer ids and the messages and
@@ -52,9 +53,10 @@ inline constexpr int kShowFiltersAccelerators = 258;
 namespace showFilters {
 inline constexpr int kList = 1109;
 inline constexpr int kClose = 1110;
-inline constexpr int kProperties = 1001;
-inline constexpr int kCopyAll = 32985;
-inline constexpr int kSaveAll = 32987;
+// The buttons send the commands of the filter list's menu.
+inline constexpr int kProperties = controls::ID_FILTERS_PROPERTIES;
+inline constexpr int kCopyAll = controls::ID_FILTERS_COPY_ALL;
+inline constexpr int kSaveAll = controls::ID_FILTERS_SAVE_ALL;
 } // namespace showFilters
 inline constexpr int kFilterInformationTemplate = 208;
 namespace filterInformation {
@@ -208,4 +210,4 @@ inline constexpr int kHelpLink = 1232;
 // Sent to the main view by the progress window when it is hidden to the notification area.
 inline constexpr UINT kMainViewMinimizeToTray = 0x8D2;
 // The main view's command that shows the join manager's bar.
-inline constexpr UINT kMainViewShowJoinManagerBar = 33087;
+inline constexpr UINT kMainViewShowJoinManagerBar = controls::kCmdJoinManagerToolbar;
