@@ -832,7 +832,7 @@ void CDialogProgress::OnButtonHide()
         ShowWindow(false);
         const WindowHandle toolbar = FindTopLevelWindow(QStringLiteral("Join Manager Toolbar"));
         if (toolbar && toolbar.widget() && toolbar.widget()->isVisible())
-            MessageLoop::Post(toolbar, WM_JOINER_CMD, 0, kJoinBarUpdate);
+            MessageLoop::Post(toolbar, WM_JOINER_CMD, 0, dialogs::joinerOp::UpdateBar);
         else if (view)
             MessageLoop::Send(WindowHandle::of(view), WM_COMMAND, kMainViewShowJoinManagerBar, 0);
         return;

@@ -110,12 +110,19 @@ inline constexpr int kCustomizeMaskId = 1125;
 inline constexpr int kSelectStreamsId = 1322;
 } // namespace saveFile
 
+// WM_JOINER_CMD operations (lParam) from the join manager, and from the progress window, to the
+// view.
+namespace joinerOp {
+inline constexpr int MenuState = 1; // wParam the enable bits below
+inline constexpr int UpdateBar = 2; // the join bar's buttons follow the manager's state
+inline constexpr int EnableLoad = 0x1;
+inline constexpr int EnableSave = 0x2;
+} // namespace joinerOp
+
 // The progress window.
 namespace progress {
 inline constexpr int kTemplate = 169;
 inline constexpr UINT kTickTimer = 1;
-// The WM_JOINER_CMD operation that has the join bar follow the join manager's state.
-inline constexpr LPARAM kJoinBarUpdate = 2;
 inline constexpr int kOverallBar = 1067;
 inline constexpr int kInputBar = 1030;
 inline constexpr int kOutputBar = 1270;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/ControlIds.h"
+#include "dialogs/DialogIds.h"
 #include "prefs/HotKeyAction.h"
 
 #include <cstdint>
@@ -74,13 +75,9 @@ inline constexpr std::intptr_t DisableAudio = 14;
 inline constexpr std::intptr_t DisableVideo = 15;
 } // namespace code
 
-// WM_JOINER_CMD operations (lParam) from the join manager to the view.
-namespace joiner {
-inline constexpr int MenuState = 1; // wParam the enable bits below
-inline constexpr int UpdateBar = 2; // the join bar's buttons follow the manager's state
-inline constexpr int EnableLoad = 0x1;
-inline constexpr int EnableSave = 0x2;
-} // namespace joiner
+// WM_JOINER_CMD operations (lParam) from the join manager to the view, defined with the dialogs,
+// whose progress window sends one of them too.
+namespace joiner = dialogs::joinerOp;
 
 // The grid's columns.
 namespace column {
