@@ -1,13 +1,9 @@
 #include "controls/CButtonScroll.h"
 
+#include "controls/ControlIds.h"
 #include "platform/ui/InputTranslator.h"
 
 namespace controls {
-
-namespace {
-constexpr UINT kDelayTimer = 1;
-constexpr UINT kRepeatTimer = 2;
-} // namespace
 
 CButtonScroll::CButtonScroll(QWidget *parent) : CSkinButton(parent) {}
 
@@ -28,8 +24,8 @@ void CButtonScroll::EnableAutoRepeat(bool on)
 
 void CButtonScroll::stop()
 {
-    KillTimer(kRepeatTimer);
-    KillTimer(kDelayTimer);
+    KillTimer(buttonScroll::kRepeatTimer);
+    KillTimer(buttonScroll::kDelayTimer);
 }
 
 LRESULT CButtonScroll::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -44,15 +40,15 @@ LRESULT CButtonScroll::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         SetPushed(true);
         fire();
         if (m_autoRepeat)
-            SetTimer(kDelayTimer, 500);
+            SetTimer(buttonScroll::kDelayTimer, 500);
         return 0;
     case WM_TIMER:
-        if (wParam == kDelayTimer) {
-            KillTimer(kDelayTimer);
-            SetTimer(kRepeatTimer, 50);
+        if (wParam == buttonScroll::kDelayTimer) {
+            KillTimer(buttonScroll::kDelayTimer);
+            SetTimer(buttonScroll::kRepeatTimer, 50);
             return 0;
         }
-        if (wParam == kRepeatTimer) {
+        if (wParam == buttonScroll::kRepeatTimer) {
             fire();
             return 0;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/ControlIds.h"
 #include "platform/ui/Window.h"
 
 #include <QFont>
@@ -26,9 +27,9 @@ namespace controls {
 class CMultilineList : public QWidget, public platform::ui::Window
 {
 public:
-    static constexpr int kHeaderId = 101;
-    static constexpr int kVScrollId = 102;
-    static constexpr int kHScrollId = 103;
+    static constexpr int kHeaderId = multilineList::kHeaderId;
+    static constexpr int kVScrollId = multilineList::kVScrollId;
+    static constexpr int kHScrollId = multilineList::kHScrollId;
     static constexpr int kBlankRows = 100;
 
     explicit CMultilineList(QWidget *parent = nullptr);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/ControlIds.h"
 #include "platform/ui/Window.h"
 
 #include <QMenuBar>
@@ -14,12 +15,6 @@ class Menu;
 }
 
 namespace controls {
-
-// Messages between a window with the in-window menu bar and its open popups.
-constexpr UINT WM_MENUBAR_OPEN_ITEM = WM_USER + 0x103;
-constexpr UINT WM_MENUBAR_HIT_TEST = WM_USER + 0x104;
-constexpr UINT WM_MENUBAR_GET_OPEN = WM_USER + 0x105;
-constexpr UINT WM_MENUBAR_SWITCH_TO = WM_USER + 0x201;
 
 class CNewMenuBarEx;
 

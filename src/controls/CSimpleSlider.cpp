@@ -1,5 +1,6 @@
 #include "controls/CSimpleSlider.h"
 
+#include "controls/ControlIds.h"
 #include "platform/ui/InputTranslator.h"
 #include "platform/ui/Painting.h"
 
@@ -10,13 +11,6 @@
 #include <cmath>
 
 namespace controls {
-
-namespace {
-
-// Hides the media library player's slider once the mouse has left it.
-constexpr UINT kHideTimer = 0;
-
-} // namespace
 
 void CSimpleSlider::SetPos(int pos)
 {
@@ -106,7 +100,7 @@ void CSimpleSliderMediaLibraryPlayer::SetPos(std::int64_t pos)
 void CSimpleSliderMediaLibraryPlayer::StartHideTimer()
 {
     if (m_autoHide)
-        SetTimer(kHideTimer, 10);
+        SetTimer(simpleSlider::kHideTimer, 10);
 }
 
 void CSimpleSliderMediaLibraryPlayer::Notify(std::uint16_t code)
@@ -132,13 +126,13 @@ bool CSimpleSliderMediaLibraryPlayer::event(QEvent *e)
 
 LRESULT CSimpleSliderMediaLibraryPlayer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_TIMER && wParam == kHideTimer) {
-        KillTimer(kHideTimer);
+    if (message == WM_TIMER && wParam == simpleSlider::kHideTimer) {
+        KillTimer(simpleSlider::kHideTimer);
         hide();
         return 0;
     }
     if (message == WM_MOUSEMOVE)
-        KillTimer(kHideTimer);
+        KillTimer(simpleSlider::kHideTimer);
     return CSliderBase::WindowProc(message, wParam, lParam);
 }
 

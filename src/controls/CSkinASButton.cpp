@@ -1,5 +1,6 @@
 #include "controls/CSkinASButton.h"
 
+#include "controls/ControlIds.h"
 #include "controls/SkinArt.h"
 #include "platform/ui/Painting.h"
 
@@ -168,7 +169,7 @@ void CSkinASButtonDuration::SetState(int state)
 
 void CSkinASButtonDuration::OnCreate()
 {
-    m_field.Create(QRect(240, 2, 109, 30), 1);
+    m_field.Create(QRect(240, 2, 109, 30), asButton::kFieldId);
     if (m_font)
         m_field.Edit().SetFont(&*m_font);
     styleField(m_field, m_state);
@@ -209,7 +210,7 @@ void CSkinASButtonParts::SetParts(int parts)
 
 void CSkinASButtonParts::OnCreate()
 {
-    m_field.Create(QRect(240, 2, 109, 30), 1);
+    m_field.Create(QRect(240, 2, 109, 30), asButton::kFieldId);
     if (m_font)
         m_field.InnerEdit().SetFont(&*m_font);
     styleField(m_field, m_state);
@@ -282,8 +283,8 @@ void CSkinASButtonSize::OpenUnitList()
 
 void CSkinASButtonSize::OnCreate()
 {
-    m_field.Create(QRect(), 1);
-    m_unitButton.Create(UnitShortName(m_unit), QRect(), 2, true);
+    m_field.Create(QRect(), asButton::kFieldId);
+    m_unitButton.Create(UnitShortName(m_unit), QRect(), asButton::kUnitButtonId, true);
     if (m_font) {
         m_field.InnerEdit().SetFont(&*m_font);
         m_unitButton.SetFont(&*m_font);
@@ -314,7 +315,7 @@ LRESULT CSkinASButtonSize::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
 {
     switch (message) {
     case WM_COMMAND:
-        if (LOWORD(wParam) == 2 && HIWORD(wParam) == BN_CLICKED) {
+        if (LOWORD(wParam) == asButton::kUnitButtonId && HIWORD(wParam) == BN_CLICKED) {
             OpenUnitList();
             return 0;
         }

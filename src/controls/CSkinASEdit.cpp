@@ -1,5 +1,6 @@
 #include "controls/CSkinASEdit.h"
 
+#include "controls/ControlIds.h"
 #include "core/InterfaceLanguage.h"
 
 #include <QRegularExpressionValidator>
@@ -54,8 +55,8 @@ CSkinASEditBase::~CSkinASEditBase() = default;
 void CSkinASEditBase::OnCreate()
 {
     m_created = true;
-    m_dropDown.Create(QString(), QRect(), 1, true);
-    InnerEdit().SetDlgCtrlID(1);
+    m_dropDown.Create(QString(), QRect(), asEdit::kDropDownId, true);
+    InnerEdit().SetDlgCtrlID(asEdit::kEditId);
     InnerEdit().SetTextColor(kText);
     InnerEdit().SetBkColor(kEnabledBk);
     InnerEdit().show();
@@ -113,7 +114,7 @@ LRESULT CSkinASEditBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_COMMAND:
-        if (LOWORD(wParam) == 1 && HIWORD(wParam) == BN_CLICKED &&
+        if (LOWORD(wParam) == asEdit::kDropDownId && HIWORD(wParam) == BN_CLICKED &&
             lParam == static_cast<LPARAM>(m_dropDown.GetSafeHwnd().value())) {
             OpenPresets();
             return 0;
@@ -181,7 +182,7 @@ CSkinASEditParts::CSkinASEditParts(QWidget *parent) : CSkinASEditBase(parent), m
 void CSkinASEditParts::OnCreate()
 {
     CSkinASEditBase::OnCreate();
-    m_edit.SetFocusNotify(this, 1);
+    m_edit.SetFocusNotify(this, asEdit::kPartsFocusValue);
 }
 
 void CSkinASEditParts::OpenPresets()
@@ -207,7 +208,7 @@ void CSkinASEditParts::OnPresetChosen(const QString &text)
 
 LRESULT CSkinASEditParts::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_EDIT_FOCUS_LOST && lParam == 1) {
+    if (message == WM_EDIT_FOCUS_LOST && lParam == asEdit::kPartsFocusValue) {
         const double n = LeadingNumber(m_edit.text());
         if (n < 2)
             m_edit.setText(QStringLiteral("2"));

@@ -157,7 +157,7 @@ CSkinASPopupList::CSkinASPopupList(QWidget *ownerWidget)
     : QWidget(ownerWidget, Qt::Tool | Qt::FramelessWindowHint), m_list(this)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
-    m_list.SetDlgCtrlID(1);
+    m_list.SetDlgCtrlID(popupList::kListId);
     hide();
     Attach(this);
 }
@@ -199,13 +199,13 @@ LRESULT CSkinASPopupList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         m_list.viewport()->repaint();
         return 1;
     case WM_COMMAND:
-        if (LOWORD(wParam) == 1 && HIWORD(wParam) == LBN_SELCHANGE) {
+        if (LOWORD(wParam) == popupList::kListId && HIWORD(wParam) == LBN_SELCHANGE) {
             if (m_owner)
                 m_owner->SendMessage(WM_POPUP_LIST_CHOSEN, 0, m_value);
             hide();
             return 0;
         }
-        if (LOWORD(wParam) == 1 && HIWORD(wParam) == LBN_KILLFOCUS) {
+        if (LOWORD(wParam) == popupList::kListId && HIWORD(wParam) == LBN_KILLFOCUS) {
             if (isVisible()) {
                 hide();
                 if (m_owner)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/ControlIds.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Painting.h"
 #include "platform/ui/Window.h"
@@ -9,9 +10,6 @@
 
 namespace controls {
 
-// Reports of a popup list to its owner (sent, wParam 0, lParam the owner's value).
-constexpr UINT WM_POPUP_LIST_CLOSED = WM_APP + 100;
-constexpr UINT WM_POPUP_LIST_CHOSEN = WM_APP + 101;
 constexpr std::uint16_t LBN_KILLFOCUS = 5;
 
 // The owner-drawn list of a popup list: fixed item height, a text inset, an optional frame per

@@ -1,12 +1,13 @@
 #include "controls/CSkinClosableTab.h"
 
+#include "controls/ControlIds.h"
+
 namespace controls {
 
 namespace {
 constexpr COLORREF kLatched = RGB(0x31, 0x31, 0x31);
 constexpr COLORREF kBand = RGB(0x46, 0x46, 0x46);
 constexpr COLORREF kFrame = RGB(0x80, 0x80, 0x80);
-constexpr int kCloseId = 1;
 } // namespace
 
 void CInternalButtonHoverCB::OnHoverChanged(int entered, IHoverCB *)
@@ -23,7 +24,7 @@ bool CSkinClosableTab::Create(const QString &text, const QRect &rect, int id, bo
     CSkinPushButton::Create(text, rect, id, visible);
     if (m_closeBitmapId != 0) {
         m_close = new CSkinButton(this);
-        m_close->Create(QString(), QRect(), kCloseId, true);
+        m_close->Create(QString(), QRect(), closableTab::kCloseId, true);
         m_close->SetBitmap(m_closeBitmapId, m_closeAlpha);
         m_close->SetUseBackgroundColor(true);
         SetCloseButtonColor(kLatched);
@@ -91,7 +92,7 @@ void CSkinClosableTab::OnLButtonDown(QPoint point)
 
 LRESULT CSkinClosableTab::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_COMMAND && LOWORD(wParam) == kCloseId && HIWORD(wParam) == BN_CLICKED) {
+    if (message == WM_COMMAND && LOWORD(wParam) == closableTab::kCloseId && HIWORD(wParam) == BN_CLICKED) {
         if (Window *parent = GetParent())
             parent->PostMessage(WM_TAB_CLOSE, static_cast<WPARAM>(GetDlgCtrlID()), 0);
         return 0;

@@ -1,11 +1,9 @@
 #pragma once
 
 #include "controls/CSkinPushButton.h"
+#include "controls/ControlIds.h"
 
 namespace controls {
-
-// Posted by a closable tab to its strip when its close button was clicked: wParam the tab's id.
-constexpr UINT WM_TAB_CLOSE = WM_USER + 1;
 
 class CSkinClosableTab;
 

@@ -1,10 +1,11 @@
 #include "controls/CSkinComboButton.h"
 
+#include "controls/ControlIds.h"
+
 namespace controls {
 
 namespace {
 constexpr int kListValue = 3;
-constexpr int kEditId = 4;
 } // namespace
 
 CSkinComboButton::CSkinComboButton(QWidget *parent) : CSkinButton(parent) {}
@@ -18,12 +19,12 @@ bool CSkinComboButton::Create(const QString &text, const QRect &rect, int id, bo
     m_list->SetOwner(this, kListValue);
     if (m_editable) {
         m_edit = new CSkinEditBase(this);
-        m_edit->SetDlgCtrlID(kEditId);
+        m_edit->SetDlgCtrlID(comboButton::kEditId);
         m_edit->setGeometry(rect.width() > 0 ? QRect(4, 6, std::max(width() - 34, 0), std::max(height() - 10, 0))
                                              : QRect());
         m_edit->SetBkColor(RGB(0x31, 0x31, 0x31));
         m_edit->SetTextColor(RGB(237, 240, 242));
-        m_edit->SetFocusNotify(this, kEditId);
+        m_edit->SetFocusNotify(this, comboButton::kEditId);
         QObject::connect(m_edit, &QLineEdit::textChanged, this,
                          [this] { platform::ui::Window::NotifyCommand(m_edit, EN_CHANGE); });
         m_edit->show();
@@ -193,9 +194,9 @@ LRESULT CSkinComboButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 1;
     case WM_EDIT_FOCUS_LOST:
     case WM_EDIT_FOCUS_GAINED:
-        return lParam == kEditId ? 1 : 0;
+        return lParam == comboButton::kEditId ? 1 : 0;
     case WM_COMMAND:
-        if (LOWORD(wParam) == kEditId && HIWORD(wParam) == EN_CHANGE) {
+        if (LOWORD(wParam) == comboButton::kEditId && HIWORD(wParam) == EN_CHANGE) {
             Window::NotifyCommand(this, kEditChanged);
             return 0;
         }

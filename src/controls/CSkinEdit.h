@@ -1,13 +1,11 @@
 #pragma once
 
+#include "controls/ControlIds.h"
 #include "controls/TimeCodeEdit.h"
 
 #include <cstdint>
 
 namespace controls {
-
-// Notification after a committed time edit (wParam 0, lParam 0), posted to the parent.
-constexpr UINT WM_TIME_EDIT_COMMITTED = 0xD2A;
 
 // Hours, minutes, seconds and milliseconds of a 100-ns value (hours not wrapped).
 struct TimeParts

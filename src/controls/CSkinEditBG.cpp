@@ -1,5 +1,6 @@
 #include "controls/CSkinEditBG.h"
 
+#include "controls/ControlIds.h"
 #include "controls/FramePieces.h"
 #include "controls/SkinArt.h"
 #include "platform/ui/Keyboard.h"
@@ -10,13 +11,6 @@
 #include <cstdint>
 
 namespace controls {
-
-namespace {
-
-// The command that copies the hosted edit's selection.
-constexpr std::uint16_t kCopyCommand = 1227;
-
-} // namespace
 
 CSkinEditBG::CSkinEditBG(QWidget *parent) : QWidget(parent)
 {
@@ -123,7 +117,7 @@ void CSkinEditDisplay::SetEditContextMenu(std::shared_ptr<platform::ui::Menu> me
 
 LRESULT CSkinEditDisplay::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_COMMAND && LOWORD(wParam) == kCopyCommand) {
+    if (message == WM_COMMAND && LOWORD(wParam) == editDisplay::kCopyCommand) {
         m_edit.Copy();
         return 0;
     }

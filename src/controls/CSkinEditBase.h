@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/ControlIds.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Painting.h"
 #include "platform/ui/Window.h"
@@ -13,13 +14,6 @@ class Menu;
 }
 
 namespace controls {
-
-// Focus notifications of a skinned edit to its chosen window (sent, wParam 0, lParam the value).
-constexpr UINT WM_EDIT_FOCUS_LOST = WM_APP + 200;
-constexpr UINT WM_EDIT_FOCUS_GAINED = WM_APP + 201;
-// The commands of the time fields' and skinned edits' menus that copy and paste.
-constexpr UINT ID_EDIT_COPY_TO_CLIPBOARD = 32780;
-constexpr UINT ID_EDIT_PASTE_FROM_CLIPBOARD = 32816;
 
 // A plain skinned edit: its own font, text and background colours, a context menu supplied by its
 // owner whose Copy and Paste commands it carries out, and focus notifications to a chosen window.

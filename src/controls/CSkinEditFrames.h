@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/ControlIds.h"
 #include "controls/IFrameInSecCB.h"
 #include "controls/TimeCodeEdit.h"
 #include "controls/TimeFieldText.h"
@@ -8,10 +9,6 @@
 #include <cstdint>
 
 namespace controls {
-
-// Sent (by the frame) or posted (by the edit) when a time field's value may have changed:
-// wParam the control id.
-constexpr UINT WM_TIME_FIELD_CHANGED = WM_USER + 103;
 
 // The overtype time-code edit of a time field: milliseconds or frame-number form, the field under
 // the caret stepped by Up/Down, the wheel or the step buttons, three pasted text forms, and 0x467

@@ -103,7 +103,7 @@ CSkinListCtrl::CSkinListCtrl(QWidget *parent) : QTreeWidget(parent)
         SetOwner(owner);
 
     QAbstractItemModel *items = model();
-    const auto changed = [this] { PostOwner(5, 0); };
+    const auto changed = [this] { PostOwner(listCtrl::kItemsChanged, 0); };
     // Rows inserted or deleted under a running drag would make its row numbers name other rows:
     // that drag ends without a drop.
     const auto rowsMoved = [this] {
@@ -111,7 +111,7 @@ CSkinListCtrl::CSkinListCtrl(QWidget *parent) : QTreeWidget(parent)
             StopDrag();
             m_draggedItems.clear();
         }
-        PostOwner(5, 0);
+        PostOwner(listCtrl::kItemsChanged, 0);
     };
     QObject::connect(items, &QAbstractItemModel::rowsInserted, this, rowsMoved);
     QObject::connect(items, &QAbstractItemModel::rowsRemoved, this, rowsMoved);
@@ -130,12 +130,12 @@ CSkinListCtrl::CSkinListCtrl(QWidget *parent) : QTreeWidget(parent)
                                  change.uNewState = newState;
                                  change.uOldState = oldState;
                                  change.uChanged = LVIF_STATE;
-                                 SendOwner(6, reinterpret_cast<LPARAM>(&change));
+                                 SendOwner(listCtrl::kItemStateChanged, reinterpret_cast<LPARAM>(&change));
                              }
                          };
                          tell(deselected, 0, LVIS_SELECTED);
                          tell(selected, LVIS_SELECTED, 0);
-                         PostOwner(5, 0);
+                         PostOwner(listCtrl::kItemsChanged, 0);
                      });
     Attach(this);
 }
@@ -432,10 +432,10 @@ LRESULT CSkinListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         }
         break;
     case WM_CONTEXTMENU:
-        PostOwner(0, 0);
+        PostOwner(listCtrl::kRightClick, 0);
         return 0;
     case WM_KEYUP:
-        SendOwner(1, wParam);
+        SendOwner(listCtrl::kKeyUp, wParam);
         break;
     default:
         break;
@@ -544,7 +544,7 @@ void CSkinListCtrl::DropOn(int target)
         selection->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
         selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     }
-    PostOwner(4, 0);
+    PostOwner(listCtrl::kReordered, 0);
 }
 
 void CSkinListCtrl::drawRow(QPainter *painter, const QStyleOptionViewItem &options, const QModelIndex &index) const
@@ -673,12 +673,12 @@ LRESULT CSkinListCtrlRecoverFiles::WindowProc(UINT message, WPARAM wParam, LPARA
     switch (message) {
     case WM_COMMAND:
         if (LOWORD(wParam) == kOpenButtonId) {
-            PostDialog(0, 1);
+            PostDialog(recoverList::kOpenClicked, 1);
             return 0;
         }
         break;
     case WM_LBUTTONDBLCLK:
-        PostDialog(2, 0);
+        PostDialog(recoverList::kDoubleClick, 0);
         return 0;
     case WM_MOUSEMOVE:
         // Only a drag out: no reorder and no auto-scroll here.
@@ -704,9 +704,9 @@ void CSkinListCtrlRecoverFiles::DragFileOut(const QString &path)
 {
     if (path.isEmpty())
         return;
-    SendDialog(3, 0);
+    SendDialog(recoverList::kDragStarting, 0);
     DragFile(path, DROPEFFECT_COPY);
-    SendDialog(4, 0);
+    SendDialog(recoverList::kDragDone, 0);
 }
 
 } // namespace controls

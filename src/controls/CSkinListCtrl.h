@@ -2,6 +2,7 @@
 
 #include "controls/CDragFileHelper.h"
 #include "controls/CSkinButton.h"
+#include "controls/ControlIds.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Painting.h"
 #include "platform/ui/Window.h"
@@ -49,7 +50,7 @@ QString ShortenCellText(const QString &text, int width, int mode, const std::fun
 class CSkinListCtrl : public QTreeWidget, public platform::ui::Window
 {
 public:
-    static constexpr UINT kAutoScrollTimer = 1;
+    static constexpr UINT kAutoScrollTimer = listCtrl::kAutoScrollTimer;
 
     explicit CSkinListCtrl(QWidget *parent = nullptr);
     ~CSkinListCtrl() override;
@@ -163,7 +164,7 @@ private:
 class CSkinListCtrlRecoverFiles : public CSkinListCtrl, public CDragFileHelper
 {
 public:
-    static constexpr int kOpenButtonId = 1;
+    static constexpr int kOpenButtonId = recoverList::kOpenButtonId;
     static constexpr int kOpenButtonBitmap = 507;
 
     explicit CSkinListCtrlRecoverFiles(QWidget *parent = nullptr);

@@ -1,5 +1,6 @@
 #include "controls/CSkinScrollBar.h"
 
+#include "controls/ControlIds.h"
 #include "platform/ui/InputTranslator.h"
 #include "platform/ui/Painting.h"
 
@@ -15,8 +16,6 @@ using platform::ui::Window;
 
 namespace {
 
-constexpr UINT kScrollDelayTimer = 200;
-constexpr UINT kScrollRepeatTimer = 100;
 constexpr int kRowNormal = 0;
 constexpr int kRowHover = 1;
 constexpr int kRowPressed = 2;
@@ -229,7 +228,7 @@ void CSkinScrollBar::onTimer()
                (m_si.nPos >= lastPosition() && m_pressed == SB_PAGEDOWN);
     }
     if (stop) {
-        KillTimer(kScrollRepeatTimer);
+        KillTimer(scrollBar::kRepeatTimer);
         m_fastRepeat = false;
         return;
     }
@@ -256,7 +255,7 @@ LRESULT CSkinScrollBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             m_pressed = part;
             m_pressedLeft = false;
             scrollBy(part);
-            SetTimer(kScrollDelayTimer, 500);
+            SetTimer(scrollBar::kDelayTimer, 500);
         }
         update();
         return 0;
@@ -264,12 +263,12 @@ LRESULT CSkinScrollBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDBLCLK:
         return 0;
     case WM_TIMER:
-        if (wParam == kScrollDelayTimer) {
-            KillTimer(kScrollDelayTimer);
-            SetTimer(kScrollRepeatTimer, 100);
+        if (wParam == scrollBar::kDelayTimer) {
+            KillTimer(scrollBar::kDelayTimer);
+            SetTimer(scrollBar::kRepeatTimer, 100);
             m_fastRepeat = true;
             onTimer();
-        } else if (wParam == kScrollRepeatTimer) {
+        } else if (wParam == scrollBar::kRepeatTimer) {
             onTimer();
         }
         return 0;
@@ -322,8 +321,8 @@ LRESULT CSkinScrollBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             send(SB_THUMBPOSITION, track);
             m_hot = HitTest(point) == SB_THUMBTRACK ? SB_THUMBTRACK : kNone;
         } else if (m_pressed != kNone) {
-            KillTimer(kScrollRepeatTimer);
-            KillTimer(kScrollDelayTimer);
+            KillTimer(scrollBar::kRepeatTimer);
+            KillTimer(scrollBar::kDelayTimer);
             m_fastRepeat = false;
             m_pressed = kNone;
         }

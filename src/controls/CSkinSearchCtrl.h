@@ -3,6 +3,7 @@
 #include "controls/CSkinButton.h"
 #include "controls/CSkinEditBase.h"
 #include "controls/CSkinStatic.h"
+#include "controls/ControlIds.h"
 
 #include <QImage>
 #include <QWidget>
@@ -25,10 +26,10 @@ public:
 class CSkinSearchCtrl : public QWidget, public platform::ui::Window
 {
 public:
-    static constexpr int kEditId = 3;
-    static constexpr int kCueId = 0xFFFF;
-    static constexpr int kSearchId = 1;
-    static constexpr int kClearId = 2;
+    static constexpr int kEditId = searchCtrl::kEditId;
+    static constexpr int kCueId = searchCtrl::kCueId;
+    static constexpr int kSearchId = searchCtrl::kSearchId;
+    static constexpr int kClearId = searchCtrl::kClearId;
 
     explicit CSkinSearchCtrl(QWidget *parent = nullptr);
     ~CSkinSearchCtrl() override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/ControlIds.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Painting.h"
@@ -14,21 +15,6 @@
 #include <vector>
 
 namespace controls {
-
-// Private messages of a label to its parent: the mouse moved over it (posted; wParam control id,
-// lParam the label's WindowHandle value, read with CSkinStatic::TextOf), the mouse left it
-// (posted), and one of its menu's commands 32919 / 32999 was chosen (sent; wParam the label's
-// WindowHandle value, lParam the command).
-constexpr UINT WM_SKINSTATIC_MOUSEMOVE = 0x0464;
-constexpr UINT WM_SKINSTATIC_MOUSELEAVE = 0x0465;
-constexpr UINT WM_SKINSTATIC_COMMAND = 0x0466;
-
-// The label menu's commands.
-constexpr UINT ID_COPY_TO_CLIPBOARD = 32780;
-constexpr UINT ID_BROWSE_FILE = 32919;
-constexpr UINT ID_OPEN_IN_PROGRAM = 32999;
-// The menu resource of the file labels: popup 0 copy only, popup 1 copy, open, browse.
-constexpr int IDR_LABEL_MENU = 233;
 
 // A label that paints its own text: line by line when it holds line breaks, word-wrapped or one
 // centred line with the wrap flag, else one line cut from the front so that its end shows. It has

@@ -1,16 +1,12 @@
 #pragma once
 
 #include "controls/CTwoStateBitmap.h"
+#include "controls/ControlIds.h"
 #include "controls/GaugeWidget.h"
 
 #include <QString>
 
 namespace controls {
-
-// The unit menu of the speedometer and its two commands.
-constexpr int IDR_SPEED_DIMENSION_MENU = 607;
-constexpr UINT ID_SPEED_KMH = 33263;
-constexpr UINT ID_SPEED_MPH = 33264;
 
 // A dial with a rotating needle, the speed as a whole number in miles or kilometres per hour, the
 // unit and two trend indicators; its context menu switches the unit. Speeds are given in km/h.

@@ -1,6 +1,7 @@
 #include "controls/MenuIcons.h"
 
 #include "controls/CSkinStatic.h"
+#include "controls/ControlIds.h"
 #include "platform/ui/DeferredIcon.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Painting.h"
@@ -23,22 +24,90 @@ const std::unordered_map<UINT, int> &cells()
         std::unordered_map<UINT, int> t;
         // Cells 0-58, left to right; 0 marks a cell without a command.
         static constexpr UINT kMain[] = {
-            33234, 33018, 32797, 33122, 32772, 57666, 32845, 32846, 0,     0,     0,     0,     32919, 32920, 33011,
-            0,     0,     0,     33082, 33081, 0,     0,     0,     0,     33073, 0,     33086, 57602, 32799, 32844,
-            32841, 33207, 57643, 57644, 32794, 32795, 0,     32800, 33045, 33047, 32948, 33046, 32955, 32954, 1019,
-            1020,  32969, 32968, 57665, 33166, 33182, 0,     0,     0,     0,     33237, 33235, 0,     0};
+            kCmdAddBeginMarker,          // 0
+            kCmdRemoveMarkers,           // 1
+            kCmdKeepSelectedFragment,    // 2
+            kCmdOpenMediaFile,           // 3
+            kCmdSaveMediaFileAs,         // 4
+            kCmdUserGuide,               // 5
+            kCmdLoadBatchList,           // 6
+            kCmdSaveBatchListAs,         // 7
+            0,                           // 8
+            0,                           // 9
+            0,                           // 10
+            0,                           // 11
+            kCmdExploreInputFolder,      // 12
+            kCmdExploreOutputFolder,     // 13
+            kCmdCutOutSelectedFragment,  // 14
+            0,                           // 15
+            0,                           // 16
+            0,                           // 17
+            kCmdSaveJoinListAs,          // 18
+            kCmdLoadJoinList,            // 19
+            0,                           // 20
+            0,                           // 21
+            0,                           // 22
+            0,                           // 23
+            kCmdShowJoinManager,         // 24
+            0,                           // 25
+            kCmdSaveAllFragmentsAs,      // 26
+            kCmdClose,                   // 27
+            kCmdInvertTimeLineFragments, // 28
+            kCmdAddTaskToBatchQueue,     // 29
+            kCmdShowBatchManager,        // 30
+            kCmdSaveSelectedFragmentAs,  // 31
+            kCmdUndo,                    // 32
+            kCmdRedo,                    // 33
+            kCmdPlay,                    // 34
+            kCmdPause,                   // 35
+            0,                           // 36
+            kCmdSave,                    // 37
+            kCmdNextKFrame,              // 38
+            kCmdPreviousKFrame,          // 39
+            kCmdNextFrame,               // 40
+            kCmdPreviousFrame,           // 41
+            kCmdMoveScaledAreaLeft,      // 42
+            kCmdMoveScaledAreaRight,     // 43
+            kCmdZoomIn,                  // 44
+            kCmdZoomOut,                 // 45
+            kCmdMaximizeZoom,            // 46
+            kCmdResetZoom,               // 47
+            kCmdExit,                    // 48
+            kCmdSetAudioSilence,         // 49
+            kCmdSlicing,                 // 50
+            0,                           // 51
+            0,                           // 52
+            0,                           // 53
+            0,                           // 54
+            kCmdCutOutPreviousFragment,  // 55
+            kCmdAddEndMarker,            // 56
+            0,                           // 57
+            0,                           // 58
+        };
         for (int cell = 0; cell < static_cast<int>(std::size(kMain)); ++cell)
             if (kMain[cell] != 0)
                 t.emplace(kMain[cell], cell);
         t[ID_COPY_TO_CLIPBOARD] = 8;
-        t[32816] = 9; // paste
+        t[ID_TIME_PASTE] = 9;
         t[ID_OPEN_IN_PROGRAM] = 11;
         t[ID_BROWSE_FILE] = 12;
-        t[32920] = 13;
+        t[kCmdExploreOutputFolder] = 13;
         // The timeline's context menu.
-        for (const auto &[command, cell] : std::initializer_list<std::pair<UINT, int>>{
-                 {32907, 31}, {33085, 26}, {33048, 0}, {33239, 56}, {32783, 1}, {33012, 2}, {33010, 14},
-                 {33241, 55}, {32784, 28}, {33168, 49}, {32790, 59}, {33084, 29}, {33260, 60}, {33265, 60}})
+        for (const auto &[command, cell] :
+             std::initializer_list<std::pair<UINT, int>>{{kCmdContextSaveSelectedFragmentAs, 31},
+                                                         {kCmdContextSaveAllFragmentsAs, 26},
+                                                         {kCmdContextAddBeginMarker, 0},
+                                                         {kCmdContextAddEndMarker, 56},
+                                                         {kCmdContextRemoveMarkers, 1},
+                                                         {kCmdContextKeepSelectedFragment, 2},
+                                                         {kCmdContextCutOutSelectedFragment, 14},
+                                                         {kCmdContextCutOutPreviousFragment, 55},
+                                                         {kCmdContextInvertFragments, 28},
+                                                         {kCmdContextSetAudioSilence, 49},
+                                                         {kCmdContextClearAllMarkers, 59},
+                                                         {kCmdContextAddTaskToBatchQueue, 29},
+                                                         {kCmdContextDeleteCurrentVideo, 60},
+                                                         {kCmdContextDeleteAllFiles, 60}})
             t[command] = cell;
         return t;
     }();

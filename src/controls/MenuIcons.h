@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/ControlIds.h"
 #include "platform/ui/Messages.h"
 
 #include <QIcon>
@@ -22,15 +23,6 @@ QIcon MenuIconOfCell(int cell);
 QIcon MenuIconFor(UINT command);
 // Gives every item of the menu and its popups whose command has a cell its icon. GUI thread.
 void ApplyMenuIcons(platform::ui::Menu &menu);
-
-// The time fields' context menu and its commands.
-constexpr int IDR_TIME_EDIT_MENU = 172;
-constexpr UINT ID_TIME_COPY = 32780;
-constexpr UINT ID_TIME_PASTE = 32816;
-constexpr UINT ID_TIME_AND_FRAMES = 33144;
-constexpr UINT ID_TIME_MODE = 33149;
-constexpr UINT ID_SLIDER_KFRAME_POSITIONING = 32902;
-constexpr UINT ID_MARKERS_KFRAME_POSITIONING = 32903;
 
 // Registers the menu resources that the controls load (233, the file labels' menu; 172, the time
 // fields' menu). Idempotent.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs/CDialogMovingParent.h"
+#include "dialogs/DialogIds.h"
 #include "platform/ui/Painting.h"
 
 #include <QString>
@@ -56,10 +57,6 @@ private:
 };
 
 namespace dialogs {
-inline constexpr int kBrowseRepairTemplate = 352;
-inline constexpr int kBrowseRepairBrowseId = 1157;
-inline constexpr int kBrowseRepairSizeId = 1158;
-inline constexpr int kBrowseRepairPathId = 1159;
 // The size text while the free space is below the required size.
 inline constexpr COLORREF kNoRoomColor = RGB(200, 0, 0);
 } // namespace dialogs

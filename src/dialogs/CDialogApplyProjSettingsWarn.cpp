@@ -5,23 +5,21 @@
 #include "controls/CSkinStatic.h"
 #include "dialogs/CDlgSmallWnd.h"
 #include "dialogs/ConfirmationLook.h"
+#include "dialogs/DialogIds.h"
 #include "dialogs/IMainView.h"
 
 #include <QWidget>
 
 using namespace platform::ui;
 using namespace dialogs::look;
+using namespace dialogs::applyProjSettings;
 
 namespace {
-constexpr int kDontShow = 1182;
-constexpr int kWarningLabel = 1184;
-constexpr int kEnabledLabel = 1240;
-constexpr int kOptionLabel = 1241;
 constexpr int kWidth = 463;
 constexpr int kHeight = 183;
 } // namespace
 
-CDialogApplyProjSettingsWarn::CDialogApplyProjSettingsWarn(QWidget *parent) : Dialog(451, parent)
+CDialogApplyProjSettingsWarn::CDialogApplyProjSettingsWarn(QWidget *parent) : Dialog(kTemplate, parent)
 {
     dialogs::RegisterDialogTemplates();
 }

@@ -5,6 +5,7 @@
 #include "controls/CSkinStatic.h"
 #include "dialogs/CDlgSmallWnd.h"
 #include "dialogs/ConfirmationLook.h"
+#include "dialogs/DialogIds.h"
 #include "dialogs/IMainView.h"
 #include "platform/ui/Keyboard.h"
 
@@ -12,17 +13,9 @@
 
 using namespace platform::ui;
 using namespace dialogs::look;
+using namespace dialogs::askBeforeTrim;
 
-namespace {
-constexpr int kStart = 1104;
-constexpr int kCancel = 203;
-constexpr int kCount = 1101;
-constexpr int kQuestion = 1105;
-constexpr int kTrimming = 1102;
-constexpr int kBatch = 1103;
-} // namespace
-
-CDialogAskBeforeTrim::CDialogAskBeforeTrim(QWidget *parent) : Dialog(248, parent)
+CDialogAskBeforeTrim::CDialogAskBeforeTrim(QWidget *parent) : Dialog(kTemplate, parent)
 {
     dialogs::RegisterDialogTemplates();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/CSkinEdit.h"
+#include "dialogs/DialogIds.h"
 #include "platform/ui/Dialog.h"
 
 #include <QListWidget>
@@ -10,18 +11,16 @@ class CUndoRedoManager;
 
 namespace dialogs {
 
-constexpr int kCalcTemplate = 238;
-constexpr int kHistoryTemplate = 299;
-// The result edit's menu: one popup holding "Copy To Clipboard".
-constexpr int kCalcResultMenu = 233;
-
 // The time calculator: first operand plus or minus the second, the result a time code or "ERROR"
 // when negative. Modeless; it never closes itself: OK and Cancel post WM_CALCULATOR_CMD to the
 // notify window, which hides it. GUI thread.
 class CDialogCalc : public platform::ui::Dialog
 {
 public:
-    enum { kFirst = 1018, kSecond = 1020, kResult = 1088, kSign = 1001 };
+    static constexpr int kFirst = calc::kFirst;
+    static constexpr int kSecond = calc::kSecond;
+    static constexpr int kResult = calc::kResult;
+    static constexpr int kSign = calc::kSign;
 
     explicit CDialogCalc(QWidget *parent = nullptr);
     ~CDialogCalc() override;
@@ -71,7 +70,10 @@ public:
 class CDialogHistoryList : public platform::ui::Dialog
 {
 public:
-    enum { kList = 1142, kMove = 1140, kRefresh = 1143, kClear = 1141 };
+    static constexpr int kList = history::kList;
+    static constexpr int kMove = history::kMove;
+    static constexpr int kRefresh = history::kRefresh;
+    static constexpr int kClear = history::kClear;
 
     explicit CDialogHistoryList(QWidget *parent = nullptr);
     ~CDialogHistoryList() override;

@@ -1,6 +1,7 @@
 #include "dialogs/CDialogCameraExtraView.h"
 
 #include "controls/CSkinStatic.h"
+#include "dialogs/DialogIds.h"
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Painting.h"
@@ -13,10 +14,10 @@
 #include <algorithm>
 
 using namespace platform::ui;
+using namespace dialogs::cameraExtraView;
 
 namespace {
 
-constexpr int kVideoArea = 1247;
 constexpr int kCorner = 10; // px of each resizing corner
 constexpr int kMargin = 3;  // px between the window's edge and the video
 const QColor kBody(70, 70, 70);

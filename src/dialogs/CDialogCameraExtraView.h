@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/DialogIds.h"
 #include "platform/ui/Dialog.h"
 
 #include <QPoint>
@@ -31,7 +32,7 @@ protected:
 class CDialogCameraExtraView : public platform::ui::Dialog
 {
 public:
-    static constexpr int kTemplate = 454;
+    static constexpr int kTemplate = dialogs::cameraExtraView::kTemplate;
     static constexpr int kMinWidth = 185;
     static constexpr int kMinHeight = 155;
 

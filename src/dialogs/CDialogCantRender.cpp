@@ -6,6 +6,7 @@
 #include "core/FileNameUtils.h"
 #include "core/HelpLinks.h"
 #include "dialogs/ConfirmationLook.h"
+#include "dialogs/DialogIds.h"
 #include "dialogs/IMainView.h"
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/Keyboard.h"
@@ -15,15 +16,12 @@
 
 using namespace platform::ui;
 using namespace dialogs::look;
+using namespace dialogs::cantRender;
 
 namespace {
 
-constexpr int kTemplate = 500;
 constexpr int kWidth = 480;
 constexpr int kHeight = 145;
-constexpr int kFirstLine = 1038;
-constexpr int kSecondLine = 1039;
-constexpr int kHelpLink = 1232;
 constexpr COLORREF kLinkHoverColor = RGB(66, 99, 152);
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/FileNameUtils.h"
 #include "dialogs/CDlgSmallWnd.h"
 #include "dialogs/ConfirmationLook.h"
+#include "dialogs/DialogIds.h"
 #include "dialogs/IMainView.h"
 #include "platform/ui/Keyboard.h"
 
@@ -12,16 +13,9 @@
 
 using namespace platform::ui;
 using namespace dialogs::look;
+using namespace dialogs::closeAfter;
 
-namespace {
-constexpr int kClose = 1125;
-constexpr int kCancel = 203;
-constexpr int kMessageLabel = 1206;
-constexpr int kClosingLabel = 1207;
-constexpr UINT kCountDownTimer = 1;
-} // namespace
-
-CDialogCloseAfter::CDialogCloseAfter(QWidget *parent) : CDialogMovingParent(421, parent)
+CDialogCloseAfter::CDialogCloseAfter(QWidget *parent) : CDialogMovingParent(kTemplate, parent)
 {
     dialogs::RegisterDialogTemplates();
 }

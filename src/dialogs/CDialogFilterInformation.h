@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/DialogIds.h"
 #include "platform/ui/Dialog.h"
 
 #include <QString>
@@ -14,14 +15,12 @@ class CSkinButton;
 
 namespace dialogs {
 
-constexpr int kFilterInformationTemplate = 208;
-
 // The program's media components, one block of text each (name, version, registered or not, module
 // path), in one read-only text box. Modal. GUI thread.
 class CDialogFilterInformation : public platform::ui::Dialog
 {
 public:
-    enum { kText = 1052 };
+    static constexpr int kText = filterInformation::kText;
     static constexpr int kMaxBlocks = 100;
 
     explicit CDialogFilterInformation(QWidget *parent = nullptr);

@@ -6,24 +6,16 @@
 #include "core/FileNameUtils.h"
 #include "dialogs/CDlgSmallWnd.h"
 #include "dialogs/ConfirmationLook.h"
+#include "dialogs/DialogIds.h"
 #include "dialogs/IMainView.h"
 
 #include <QWidget>
 
 using namespace platform::ui;
 using namespace dialogs::look;
+using namespace dialogs::mediaLibraryDelete;
 
-namespace {
-constexpr int kYes = 1364;
-constexpr int kYesToAll = 1125;
-constexpr int kNo = 1365;
-constexpr int kCancel = 203;
-constexpr int kConfirm = 1362;
-constexpr int kQuestionLabel = 1363;
-constexpr int kFileNameLabel = 1258;
-} // namespace
-
-CDialogMediaLibraryDeleteFiles::CDialogMediaLibraryDeleteFiles(QWidget *parent) : CDialogMovingParent(566, parent)
+CDialogMediaLibraryDeleteFiles::CDialogMediaLibraryDeleteFiles(QWidget *parent) : CDialogMovingParent(kTemplate, parent)
 {
     dialogs::RegisterDialogTemplates();
 }

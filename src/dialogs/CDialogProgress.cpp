@@ -10,6 +10,7 @@
 #include "core/InterfaceLanguage.h"
 #include "core/RegisteredMessages.h"
 #include "dialogs/CDlgSmallWnd.h"
+#include "dialogs/DialogIds.h"
 #include "dialogs/IMainView.h"
 #include "platform/base/PostCall.h"
 #include "platform/ui/MessageLoop.h"
@@ -27,13 +28,10 @@ using namespace platform::ui;
 using controls::CSkinButton;
 using controls::CSkinProgress;
 using controls::CSkinStatic;
+using namespace dialogs::progress;
 
 namespace {
 
-constexpr int kTemplate = 169;
-constexpr UINT kTickTimer = 1;
-// The WM_JOINER_CMD operation that has the join bar follow the join manager's state.
-constexpr LPARAM kJoinBarUpdate = 2;
 constexpr int kWidth = 463;
 constexpr int kBaseHeight = 174;
 constexpr COLORREF kFrameColor = RGB(128, 128, 128);
@@ -43,26 +41,6 @@ constexpr COLORREF kCaptionColor = RGB(242, 242, 242);
 constexpr COLORREF kDisabledCaptionColor = RGB(128, 128, 128);
 constexpr COLORREF kRemainingColor = RGB(128, 128, 128);
 const QString kMinimizedPath = QStringLiteral("HKEY_CURRENT_USER\\Software\\Clipwright\\Progress\\Minimized");
-
-enum Id {
-    kOverallBar = 1067,
-    kInputBar = 1030,
-    kOutputBar = 1270,
-    kCancel = 203,
-    kHide = 1001,
-    kDetails = 1286,
-    kStatus = 1031,
-    kPercent = 1374,
-    kInputCaption = 1068,
-    kOutputName = 1268,
-    kElapsed = 1300,
-    kRemaining = 1299,
-    kBatchCaption = 1325,
-    kBatchTitle = 1324,
-    kOutputCaption = 1285,
-    kInputName = 1284,
-    kTaskLine = 1287,
-};
 
 // What each operation shows and how Cancel and IsRunFinished treat it.
 struct Operation
@@ -856,7 +834,7 @@ void CDialogProgress::OnButtonHide()
         ShowWindow(false);
         const WindowHandle toolbar = FindTopLevelWindow(QStringLiteral("Join Manager Toolbar"));
         if (toolbar && toolbar.widget() && toolbar.widget()->isVisible())
-            MessageLoop::Post(toolbar, WM_JOINER_CMD, 0, kJoinBarUpdate);
+            MessageLoop::Post(toolbar, WM_JOINER_CMD, 0, dialogs::joinerOp::UpdateBar);
         else if (view)
             MessageLoop::Send(WindowHandle::of(view), WM_COMMAND, kMainViewShowJoinManagerBar, 0);
         return;

@@ -6,6 +6,7 @@
 #include "controls/CSkinScrollBar.h"
 #include "controls/SkinArt.h"
 #include "controls/CSkinStatic.h"
+#include "controls/ControlIds.h"
 #include "controls/MenuIcons.h"
 #include "core/FileNameUtils.h"
 #include "core/InterfaceLanguage.h"
@@ -356,7 +357,7 @@ bool CDialogProjectFilesRecovery::OnCommand(UINT id)
 void CDialogProjectFilesRecovery::OnListCommand(WPARAM code, LPARAM lParam)
 {
     switch (code) {
-    case 0:
+    case controls::recoverList::kOpenClicked: // also the list's right click, with lParam 0
         if (lParam == 1 && m_list) {
             const CSkinButton &button = m_list->OpenButton();
             RunMenu(button.mapToGlobal(QPoint(button.width(), button.height())), true);
@@ -364,19 +365,19 @@ void CDialogProjectFilesRecovery::OnListCommand(WPARAM code, LPARAM lParam)
             RunMenu(QCursor::pos(), false);
         }
         break;
-    case 2:
+    case controls::recoverList::kDoubleClick:
         OpenSelected();
         break;
-    case 3:
-    case 4:
+    case controls::recoverList::kDragStarting:
+    case controls::recoverList::kDragDone:
         // A backup dropped onto the main window opens as Open would open it.
         if (m_view)
-            m_view->SetRecoveryFlag(code == 3);
+            m_view->SetRecoveryFlag(code == controls::recoverList::kDragStarting);
         break;
-    case 5:
+    case controls::listCtrl::kItemsChanged:
         FitColumnWidth();
         break;
-    case 6: {
+    case controls::listCtrl::kItemStateChanged: {
         // Sent once the selection holds the change, so the first selected row is the new one.
         const auto *change = reinterpret_cast<const controls::NMLISTVIEW *>(lParam);
         if (change && (change->uNewState & controls::LVIS_SELECTED) && m_list) {

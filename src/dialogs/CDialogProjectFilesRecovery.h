@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/DialogIds.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Painting.h"
 
@@ -19,9 +20,6 @@ class Menu;
 }
 
 namespace dialogs {
-
-constexpr int kRecoveryTemplate = 506;
-constexpr int kRecoveryMenu = 508;
 
 // What the recovery dialog needs of the main view.
 class IProjectRecoveryView
@@ -45,8 +43,14 @@ public:
 class CDialogProjectFilesRecovery : public platform::ui::Dialog
 {
 public:
-    enum { kTitle = 1198, kMessage1 = 1308, kMessage2 = 1309, kListCaption = 1310, kList = 1307, kOpen = 1380 };
-    enum : UINT { kCommandOpen = 33219, kCommandSaveAs = 33220 };
+    static constexpr int kTitle = recovery::kTitle;
+    static constexpr int kMessage1 = recovery::kMessage1;
+    static constexpr int kMessage2 = recovery::kMessage2;
+    static constexpr int kListCaption = recovery::kListCaption;
+    static constexpr int kList = recovery::kList;
+    static constexpr int kOpen = recovery::kOpen;
+    static constexpr UINT kCommandOpen = recovery::kCommandOpen;
+    static constexpr UINT kCommandSaveAs = recovery::kCommandSaveAs;
 
     struct Record
     {

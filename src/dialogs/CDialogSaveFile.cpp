@@ -2,6 +2,7 @@
 
 #include "core/FileNameUtils.h"
 #include "core/InterfaceLanguage.h"
+#include "dialogs/DialogIds.h"
 #include "dialogs/IMainView.h"
 #include "platform/ui/Window.h"
 
@@ -12,18 +13,11 @@
 #include <QPushButton>
 
 using namespace platform::ui;
+using namespace dialogs::saveFile;
 
 namespace {
 
 constexpr int kWideOptionsWidth = 750;
-// The option controls under the file dialog.
-constexpr int kOptionsLabelId = 1376;
-constexpr int kBrowseOutputId = 1377;
-constexpr int kSaveAllKeepId = 1378;
-constexpr int kSaveAllCutId = 1233;
-constexpr int kUseMaskId = 1190;
-constexpr int kCustomizeMaskId = 1125;
-constexpr int kSelectStreamsId = 1322;
 
 bool isRussianInterface()
 {
@@ -56,7 +50,7 @@ bool CDialogSaveFile::SetOptions(const SaveDialogParams &params)
     if (params.fileTypeIndex != -1)
         SetFilterIndex(params.fileTypeIndex);
     SetFlags(GetFlags() | OFN_ENABLETEMPLATE | OFN_FILEMUSTEXIST);
-    m_templateId = !params.extendedOptions ? 366 : params.showKeepCut ? 567 : 568;
+    m_templateId = !params.extendedOptions ? kPlainTemplate : params.showKeepCut ? kKeepCutTemplate : kExtendedTemplate;
     m_bSaveAllKeep = params.saveAllKeep != 0;
     m_bSaveAllCut = params.saveAllCut != 0;
     return SelectRequiredType();
@@ -69,7 +63,7 @@ void CDialogSaveFile::OnInitDone()
     grid->setContentsMargins(0, 5, 0, 0);
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(5);
-    const bool extended = m_templateId != 366;
+    const bool extended = m_templateId != kPlainTemplate;
     const auto check = [area](int id, const QString &text, bool on) {
         auto *box = new QCheckBox(text, area);
         Window::SetControlIdOf(box, id);
@@ -92,7 +86,7 @@ void CDialogSaveFile::OnInitDone()
         grid->addWidget(m_browse, row++, 0, 1, 2);
         QObject::connect(m_browse, &QCheckBox::clicked, area, [this] { OnBrowseOutput(); });
     }
-    if (m_templateId == 567) {
+    if (m_templateId == kKeepCutTemplate) {
         m_keep =
             check(kSaveAllKeepId, GetLocalizedString("spl_save_all_keep", "Save all keep fragments"), m_bSaveAllKeep);
         m_cut = check(kSaveAllCutId, GetLocalizedString("spl_save_all_cut", "Save all cut fragments"), m_bSaveAllCut);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs/CDialogSeparateInitialPath.h"
+#include "dialogs/DialogIds.h"
 
 #include <QPointer>
 #include <QString>
@@ -83,7 +84,7 @@ private:
     bool m_bSaveAllCut = false;
     QString m_strNameBeforeFragments;
     QString m_strNameBeforeMask;
-    int m_templateId = 366;
+    int m_templateId = dialogs::saveFile::kPlainTemplate;
     // The name box's text now and before its last change.
     QString m_nameNow;
     QString m_namePrevious;

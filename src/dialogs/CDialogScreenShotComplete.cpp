@@ -4,6 +4,7 @@
 #include "controls/CSkinCheckButton.h"
 #include "controls/CSkinStatic.h"
 #include "dialogs/ConfirmationLook.h"
+#include "dialogs/DialogIds.h"
 #include "dialogs/IMainView.h"
 #include "platform/ui/DialogTemplate.h"
 
@@ -11,16 +12,12 @@
 
 using namespace platform::ui;
 using namespace dialogs::look;
+using namespace dialogs::screenshotComplete;
 
 namespace {
 
-constexpr int kTemplate = 501;
 constexpr int kWidth = 509;
 constexpr int kHeight = 170;
-constexpr int kDontShow = 1182;
-constexpr int kSuccessLabel = 1240;
-constexpr int kHintLabel = 1241;
-constexpr int kOfferLabel = 1305;
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/DialogIds.h"
 #include "platform/base/Unknown.h"
 #include "platform/graph/Interfaces.h"
 #include "platform/ui/Dialog.h"
@@ -13,9 +14,6 @@
 class QTreeWidget;
 
 namespace dialogs {
-
-constexpr int kShowFiltersTemplate = 257;
-constexpr int kShowFiltersAccelerators = 258;
 
 // One filter of the graph as the list shows it.
 struct CFiltersInfo
@@ -32,7 +30,11 @@ struct CFiltersInfo
 class CDialogShowFiltersInfo : public platform::ui::Dialog
 {
 public:
-    enum { kList = 1109, kClose = 1110, kProperties = 1001, kCopyAll = 32985, kSaveAll = 32987 };
+    static constexpr int kList = showFilters::kList;
+    static constexpr int kClose = showFilters::kClose;
+    static constexpr int kProperties = showFilters::kProperties;
+    static constexpr int kCopyAll = showFilters::kCopyAll;
+    static constexpr int kSaveAll = showFilters::kSaveAll;
 
     explicit CDialogShowFiltersInfo(QWidget *parent = nullptr);
     ~CDialogShowFiltersInfo() override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/DialogIds.h"
 #include "dialogs/StreamSelectionTypes.h"
 
 #include "platform/ui/Dialog.h"
@@ -39,13 +40,13 @@ protected:
 class CDialogStreamSelection : public platform::ui::Dialog
 {
 public:
-    static constexpr int kTemplate = 108;
-    static constexpr int kTabStrip = 1321;
-    static constexpr int kTracksList = 523;
-    static constexpr int kProgramsList = 524;
-    static constexpr int kCmdEditAudioOnly = 33001;
-    static constexpr int kCmdEditVideoOnly = 33002;
-    static constexpr int kCmdEditSubtitlesOnly = 33003;
+    static constexpr int kTemplate = dialogs::streamSelection::kTemplate;
+    static constexpr int kTabStrip = dialogs::streamSelection::kTabStrip;
+    static constexpr int kTracksList = dialogs::streamSelection::kTracksList;
+    static constexpr int kProgramsList = dialogs::streamSelection::kProgramsList;
+    static constexpr int kCmdEditAudioOnly = dialogs::streamSelection::kCmdEditAudioOnly;
+    static constexpr int kCmdEditVideoOnly = dialogs::streamSelection::kCmdEditVideoOnly;
+    static constexpr int kCmdEditSubtitlesOnly = dialogs::streamSelection::kCmdEditSubtitlesOnly;
     static constexpr int kThumbnailWidth = 59;
     static constexpr int kThumbnailHeight = 43;
     // How long deleting the dialog waits for the thumbnail worker to stop.

@@ -5,20 +5,16 @@
 #include "controls/CSkinStatic.h"
 #include "dialogs/CDlgSmallWnd.h"
 #include "dialogs/ConfirmationLook.h"
+#include "dialogs/DialogIds.h"
 #include "dialogs/IMainView.h"
 
 #include <QWidget>
 
 using namespace platform::ui;
 using namespace dialogs::look;
+using namespace dialogs::timeModeSwitch;
 
 namespace {
-constexpr int kDontShow = 1182;
-constexpr int kWarningLabel = 1184;
-constexpr int kChangedLabel = 1179;
-constexpr int kFromToLabel = 1180;
-constexpr int kFormatsLabel = 1181;
-constexpr int kHowToLabel = 1183;
 constexpr int kWidth = 463;
 constexpr int kHeight = 250;
 constexpr COLORREF kButtonCaption = RGB(230, 230, 230);
@@ -29,7 +25,7 @@ QString quoted(const QString &text)
 }
 } // namespace
 
-CDialogTimeModeSwitchInfo::CDialogTimeModeSwitchInfo(QWidget *parent) : CDialogMovingParent(396, parent)
+CDialogTimeModeSwitchInfo::CDialogTimeModeSwitchInfo(QWidget *parent) : CDialogMovingParent(kTemplate, parent)
 {
     dialogs::RegisterDialogTemplates();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs/CDialogMovingParent.h"
+#include "dialogs/DialogIds.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Painting.h"
 
@@ -92,14 +93,6 @@ protected:
 };
 
 namespace dialogs {
-// Control and template ids of the boxes.
-inline constexpr int kMessageLabelId = 1116;
-inline constexpr int kYesButtonId = 1001;
-inline constexpr int kNoButtonId = 1019;
-inline constexpr int kCancelButtonId = 1125;
-inline constexpr int kOkBoxTemplate = 449;
-inline constexpr int kYesNoTemplate = 276;
-inline constexpr int kYesNoCancelTemplate = 507;
 // Registers the templates of the shared dialogs (once; GUI thread).
 void RegisterDialogTemplates();
 } // namespace dialogs

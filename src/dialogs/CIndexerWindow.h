@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs/CDlgSmallWnd.h"
+#include "dialogs/DialogIds.h"
 
 #include <QString>
 
@@ -46,12 +47,3 @@ private:
     QString m_strOK;
     QString m_strCancel;
 };
-
-namespace dialogs {
-inline constexpr int kIndexerTemplate = 207;
-inline constexpr int kIndexerOkId = 1001;
-inline constexpr int kIndexerCancelId = 1019;
-inline constexpr int kIndexerInfoId = 1056;
-inline constexpr int kIndexInitialFileId = 1057;
-inline constexpr int kIndexByRemuxingId = 1058;
-} // namespace dialogs

@@ -2,6 +2,7 @@
 
 #include "dialogs/CDialogStreamSelection.h"
 #include "dialogs/ConfirmationLook.h"
+#include "dialogs/DialogIds.h"
 #include "dialogs/IMainView.h"
 
 #include "controls/CSkinCheckButton.h"
@@ -63,10 +64,10 @@ CStreamElement::CStreamElement(CDialogStreamSelection &dialog, int entry, QWidge
     const StreamMenuItem &e = m_dialog.GetEntries()[static_cast<std::size_t>(entry)];
     m_video = e.kind == 0;
     m_preview =
-        makeBox(this, 1, 526,
+        makeBox(this, dialogs::streamSelection::kPreviewBox, 526,
                 dialogs::look::Text("spl_stream_selection_ed_stream_preview", "Enable/disable stream for preview"));
     m_edit =
-        makeBox(this, 2, 525,
+        makeBox(this, dialogs::streamSelection::kEditBox, 525,
                 dialogs::look::Text("spl_stream_selection_ed_stream_editing", "Enable/disable stream for editing"));
     m_title = makeLabel(this, rowFont(FW_NORMAL));
     m_details = makeLabel(this, rowFont(FW_NORMAL));
@@ -149,9 +150,9 @@ void CStreamElement::paintEvent(QPaintEvent *)
 LRESULT CStreamElement::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_COMMAND) {
-        if (LOWORD(wParam) == 1)
+        if (LOWORD(wParam) == dialogs::streamSelection::kPreviewBox)
             m_dialog.TogglePreviewCheck(m_entry, true);
-        else if (LOWORD(wParam) == 2)
+        else if (LOWORD(wParam) == dialogs::streamSelection::kEditBox)
             m_dialog.SetEditCheck(m_entry, m_edit->GetCheck() == BST_CHECKED ? 1 : 0, true);
         return 0;
     }
@@ -201,10 +202,10 @@ CStreamElementHeaderProgram::CStreamElementHeaderProgram(CDialogStreamSelection 
     : CStreamElementHeader(dialog, title, parent), m_program(program)
 {
     m_preview =
-        makeBox(this, 1, 528,
+        makeBox(this, dialogs::streamSelection::kPreviewBox, 528,
                 dialogs::look::Text("spl_stream_selection_ed_program_preview", "Enable/disable program for preview"));
     m_edit =
-        makeBox(this, 2, 527,
+        makeBox(this, dialogs::streamSelection::kEditBox, 527,
                 dialogs::look::Text("spl_stream_selection_ed_program_editing", "Enable/disable program for editing"));
     resizeEvent(nullptr);
 }
@@ -230,9 +231,9 @@ void CStreamElementHeaderProgram::SetChecks(bool preview, bool edit)
 LRESULT CStreamElementHeaderProgram::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_COMMAND) {
-        if (LOWORD(wParam) == 1)
+        if (LOWORD(wParam) == dialogs::streamSelection::kPreviewBox)
             m_dialog.SetProgramPreview(m_program, 1, true);
-        else if (LOWORD(wParam) == 2)
+        else if (LOWORD(wParam) == dialogs::streamSelection::kEditBox)
             m_dialog.SetProgramEdit(m_program, 1, true);
         return 0;
     }

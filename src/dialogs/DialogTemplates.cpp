@@ -1,5 +1,6 @@
 #include "dialogs/CDlgSmallWnd.h"
 
+#include "dialogs/DialogIds.h"
 #include "platform/ui/DialogTemplate.h"
 
 #include <initializer_list>
@@ -21,14 +22,14 @@ void RegisterDialogTemplates()
         {kOkBoxTemplate, {463, 183}},
         {kYesNoTemplate, {463, 183}},
         {kYesNoCancelTemplate, {463, 183}},
-        {248, {509, 170}},
-        {451, {463, 183}},
-        {566, {509, 155}},
-        {396, {463, 250}},
-        {421, {463, 183}},
-        {169, {463, 174}},
-        {207, {463, 183}},
-        {352, {463, 183}},
+        {askBeforeTrim::kTemplate, {509, 170}},
+        {applyProjSettings::kTemplate, {463, 183}},
+        {mediaLibraryDelete::kTemplate, {509, 155}},
+        {timeModeSwitch::kTemplate, {463, 250}},
+        {closeAfter::kTemplate, {463, 183}},
+        {progress::kTemplate, {463, 174}},
+        {kIndexerTemplate, {463, 183}},
+        {kBrowseRepairTemplate, {463, 183}},
     };
     for (const auto &[id, size] : sizes) {
         const QSize s = size;

@@ -1,16 +1,12 @@
 #pragma once
 
+#include "dialogs/DialogIds.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Painting.h"
 
 #include <QString>
 
 class QWidget;
-
-// Sent to the main view by the progress window when it is hidden to the notification area.
-inline constexpr UINT kMainViewMinimizeToTray = 0x8D2;
-// The main view's command that shows the join manager's bar.
-inline constexpr UINT kMainViewShowJoinManagerBar = 33087;
 
 // What the shared dialogs ask of the main view. The view implements it and installs itself in
 // g_pMainView; until it exists the pointer is null and the dialogs use the defaults below. GUI thread.

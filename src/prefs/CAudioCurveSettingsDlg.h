@@ -1,6 +1,7 @@
 #pragma once
 
 #include "prefs/CDialogBGColor.h"
+#include "prefs/PrefsIds.h"
 
 #include <QString>
 
@@ -22,16 +23,16 @@ QString GetAudioCurvePeaksFolder();
 class CAudioCurveSettingsDlg : public CDialogBGColor
 {
 public:
-    static constexpr int kTemplateId = 404;
+    static constexpr int kTemplateId = prefs::audioCurve::kTemplateId;
     static constexpr int kKind = 4;
 
     // Control ids.
-    static constexpr int kFollowSliderId = 1191;
-    static constexpr int kFolderLabelId = 1194;
-    static constexpr int kFolderBoxId = 1192;
-    static constexpr int kResetId = 1193;
-    static constexpr int kChangeId = 1125;
-    static constexpr int kOpenId = 1021;
+    static constexpr int kFollowSliderId = prefs::audioCurve::kFollowSliderId;
+    static constexpr int kFolderLabelId = prefs::audioCurve::kFolderLabelId;
+    static constexpr int kFolderBoxId = prefs::audioCurve::kFolderBoxId;
+    static constexpr int kResetId = prefs::audioCurve::kResetId;
+    static constexpr int kChangeId = prefs::audioCurve::kChangeId;
+    static constexpr int kOpenId = prefs::audioCurve::kOpenId;
 
     explicit CAudioCurveSettingsDlg(IPreferencesHost *host, QWidget *parent = nullptr);
 

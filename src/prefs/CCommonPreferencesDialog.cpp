@@ -3,6 +3,7 @@
 #include "prefs/CHotKeyDialog.h"
 #include "prefs/HotKeyTables.h"
 #include "prefs/IPreferencesHost.h"
+#include "prefs/PrefsIds.h"
 
 #include "controls/CSkinButton.h"
 #include "controls/CSkinStatic.h"
@@ -30,13 +31,6 @@ using controls::CSkinButton;
 
 namespace {
 
-constexpr int kPageListId = 1123;
-constexpr int kPlaceholderId = 1124;
-constexpr int kImportId = 1144;
-constexpr int kExportId = 1145;
-// The Reset and Save buttons' commands, which the window swallows.
-constexpr int kResetId = 1197;
-constexpr int kSaveId = 202;
 constexpr int kFrameWidth = 2;
 constexpr int kBottomBarHeight = 50;
 constexpr int kPageAreaHeight = 478;
@@ -80,7 +74,9 @@ void RegisterPreferencesTemplates()
                                    QSize(CCommonPreferencesDialog::kWidth, CCommonPreferencesDialog::kHeight));
     // The pages fill the page area; their controls are made in code.
     const QSize pageSize(CCommonPreferencesDialog::kWidth - 2 * kFrameWidth - 244, kPageAreaHeight);
-    for (const int id : {284, 320, 464, 404, 416, 423, 424, 508}) {
+    for (const int id :
+         {hotKeyPage::kTemplateId, smartTrimming::kTemplateId, playbackPage::kTemplateId, audioCurve::kTemplateId,
+          outputFiles::kTemplateId, viewPage::kTemplateId, controlPage::kTemplateId, gifExport::kTemplateId}) {
         DialogTemplates::Register(id, [pageSize] {
             DialogTemplate t;
             t.size = pageSize;
@@ -120,7 +116,7 @@ bool CCommonPreferencesDialog::OnInitDialog()
     m_title->SetTextColor(textColor);
 
     m_pageList = new controls::CPreferenceTree(w);
-    m_pageList->Create(kPageListRect, kPageListId);
+    m_pageList->Create(kPageListRect, prefs::commonDialog::kPageListId);
     m_pageList->SetBkColor(kBackgroundColor);
     m_placeholder = new QWidget(w);
     m_placeholder->setGeometry(239, 72, kWidth - 2 * kFrameWidth - 244, kPageAreaHeight);
@@ -134,9 +130,9 @@ bool CCommonPreferencesDialog::OnInitDialog()
         StyleButton(*button, font);
         return button;
     };
-    m_import = makeButton(kImportId, 407);
+    m_import = makeButton(prefs::commonDialog::kImportId, 407);
     m_import->move(7, 478);
-    m_export = makeButton(kExportId, 407);
+    m_export = makeButton(prefs::commonDialog::kExportId, 407);
     m_export->move(7, 514);
     m_close = makeButton(IDCANCEL, 580);
     m_close->move((kWidth - m_close->width()) / 2, kHeight - 10 - m_close->height());
@@ -590,15 +586,16 @@ LRESULT CCommonPreferencesDialog::WindowProc(UINT message, WPARAM wParam, LPARAM
 {
     switch (message) {
     case WM_COMMAND:
-        if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == kImportId) {
+        if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == prefs::commonDialog::kImportId) {
             OnImportSettings();
             return 0;
         }
-        if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == kExportId) {
+        if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == prefs::commonDialog::kExportId) {
             OnExportSettings();
             return 0;
         }
-        if (LOWORD(wParam) == kPageListId || LOWORD(wParam) == kResetId || LOWORD(wParam) == kSaveId)
+        if (LOWORD(wParam) == prefs::commonDialog::kPageListId || LOWORD(wParam) == prefs::commonDialog::kResetId ||
+            LOWORD(wParam) == prefs::commonDialog::kSaveId)
             return 0;
         break;
     case WM_SHOWWINDOW:

@@ -2,6 +2,7 @@
 
 #include "prefs/CDialogBGColor.h"
 #include "prefs/HotKeyTranslation.h"
+#include "prefs/PrefsIds.h"
 
 #include "controls/CPreferenceTree.h"
 #include "platform/xml/Node.h"
@@ -46,7 +47,7 @@ struct PreferencesPageEntry
 class CCommonPreferencesDialog : public platform::ui::Dialog
 {
 public:
-    static constexpr int kTemplateId = 283;
+    static constexpr int kTemplateId = prefs::commonDialog::kTemplateId;
     static constexpr int kWidth = 810;
     static constexpr int kHeight = 633;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "prefs/CDialogBGColor.h"
+#include "prefs/PrefsIds.h"
 #include "prefs/PreferencePageRecords.h"
 
 #include <vector>
@@ -16,12 +17,12 @@ class CSkinCheckButton;
 class CControlPreferencesDlg : public CDialogBGColor
 {
 public:
-    static constexpr int kTemplateId = 424;
+    static constexpr int kTemplateId = prefs::controlPage::kTemplateId;
     static constexpr int kKind = 7;
-    static constexpr int kResetId = 1125;
-    static constexpr int kAutoBackupProjectsId = 1306;
-    static constexpr int kShowMessageAfterScreenshotId = 1304;
-    static constexpr int kSyncMedialibraryAndTimelineId = 1360;
+    static constexpr int kResetId = prefs::controlPage::kResetId;
+    static constexpr int kAutoBackupProjectsId = prefs::controlPage::kAutoBackupProjectsId;
+    static constexpr int kShowMessageAfterScreenshotId = prefs::controlPage::kShowMessageAfterScreenshotId;
+    static constexpr int kSyncMedialibraryAndTimelineId = prefs::controlPage::kSyncMedialibraryAndTimelineId;
 
     static QString PageKey() { return QStringLiteral("CONTROL_PREFERENCES"); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "prefs/CDialogBGColor.h"
+#include "prefs/PrefsIds.h"
 #include "prefs/PreferencePageRecords.h"
 
 #include <cstdint>
@@ -17,21 +18,21 @@ class CSkinStatic;
 class CGifExportSettingsDlg : public CDialogBGColor
 {
 public:
-    static constexpr int kTemplateId = 508;
+    static constexpr int kTemplateId = prefs::gifExport::kTemplateId;
     static constexpr int kKind = 10;
 
     // Control ids.
-    static constexpr int kHeadingId = 1338;
-    static constexpr int kEquidistantId = 1339;
-    static constexpr int kOverrideFpsId = 1340;
-    static constexpr int kKeepFpsId = 1341;
-    static constexpr int kFramesCountLabelId = 1342;
-    static constexpr int kFramesCountId = 1343;
-    static constexpr int kFrameDurationId = 1344;
-    static constexpr int kFpsId = 1345;
-    static constexpr int kFrameDurationLabelId = 1346;
-    static constexpr int kFpsLabelId = 1347;
-    static constexpr int kResetId = 1125;
+    static constexpr int kHeadingId = prefs::gifExport::kHeadingId;
+    static constexpr int kEquidistantId = prefs::gifExport::kEquidistantId;
+    static constexpr int kOverrideFpsId = prefs::gifExport::kOverrideFpsId;
+    static constexpr int kKeepFpsId = prefs::gifExport::kKeepFpsId;
+    static constexpr int kFramesCountLabelId = prefs::gifExport::kFramesCountLabelId;
+    static constexpr int kFramesCountId = prefs::gifExport::kFramesCountId;
+    static constexpr int kFrameDurationId = prefs::gifExport::kFrameDurationId;
+    static constexpr int kFpsId = prefs::gifExport::kFpsId;
+    static constexpr int kFrameDurationLabelId = prefs::gifExport::kFrameDurationLabelId;
+    static constexpr int kFpsLabelId = prefs::gifExport::kFpsLabelId;
+    static constexpr int kResetId = prefs::gifExport::kResetId;
 
     static QString PageKey() { return QStringLiteral("GIFEXPORT_PREFERENCES"); }
 

@@ -6,6 +6,7 @@
 #include "prefs/CProfileNameDialog.h"
 #include "prefs/HotKeyTables.h"
 #include "prefs/IPreferencesHost.h"
+#include "prefs/PrefsIds.h"
 
 #include "controls/CSkinButton.h"
 #include "controls/CSkinComboButton.h"
@@ -27,13 +28,6 @@ using namespace platform::ui;
 
 namespace {
 
-constexpr int kHotKeyPageTemplate = 284;
-constexpr int kProfileLabelId = 1144;
-constexpr int kSelectorId = 1137;
-constexpr int kSaveAsId = 1138;
-constexpr int kRemoveId = 1021;
-constexpr int kActionListId = 1129;
-constexpr std::uint16_t kSelectionChanged = 1;
 constexpr COLORREF kButtonCaptionColor = RGB(242, 242, 242);
 constexpr COLORREF kButtonDisabledCaptionColor = RGB(128, 128, 128);
 
@@ -53,7 +47,7 @@ void CaptionColours(controls::CSkinButton &button)
 } // namespace
 
 CHotKeyDialog::CHotKeyDialog(const QString &pageKey, IPreferencesHost *host, QWidget *parent)
-    : CDialogBGColor(kHotKeyPageTemplate, 1, host, parent), m_profiles(pageKey)
+    : CDialogBGColor(prefs::hotKeyPage::kTemplateId, 1, host, parent), m_profiles(pageKey)
 {}
 
 bool CHotKeyDialog::OnInitDialog()
@@ -63,7 +57,7 @@ bool CHotKeyDialog::OnInitDialog()
     const COLORREF textColor = host() ? host()->GetMainTextColor() : kButtonCaptionColor;
 
     m_selector = new controls::CSkinComboButton(w);
-    m_selector->Create(QString(), QRect(QPoint(16, 26), QPoint(263, 55)), kSelectorId);
+    m_selector->Create(QString(), QRect(QPoint(16, 26), QPoint(263, 55)), prefs::hotKeyPage::kSelectorId);
     m_selector->SetBitmap(582);
     const LOGFONTW font12 = MakeLogFont(QStringLiteral("Arial"), -12);
     m_selector->SetListColors(textColor, textColor, RGB(52, 94, 190), RGB(26, 26, 26), RGB(46, 46, 46));
@@ -77,7 +71,7 @@ bool CHotKeyDialog::OnInitDialog()
     CaptionColours(*m_selector);
 
     m_label = new controls::CSkinStatic(w);
-    m_label->Create(QString(), QRect(16, 5, 504, 16), kProfileLabelId);
+    m_label->Create(QString(), QRect(16, 5, 504, 16), prefs::hotKeyPage::kProfileLabelId);
     const LOGFONTW bold12 = MakeLogFont(QStringLiteral("Arial"), -12, FW_BOLD);
     m_label->SetFont(&bold12);
     m_label->SetTextColor(textColor);
@@ -95,14 +89,15 @@ bool CHotKeyDialog::OnInitDialog()
     m_list = new CHotKeyListCtrl;
     m_list->SetClearButtonBitmap(412);
     m_list->SetTextColor(textColor);
-    SetControlIdOf(m_list, kActionListId);
+    SetControlIdOf(m_list, prefs::hotKeyPage::kActionListId);
     m_scroll->setWidget(m_list);
     m_scroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     controls::AttachSkinScrollBars(m_scroll, LoadBitmap(555));
     m_scroll->show();
 
     const LOGFONTW font11 = MakeLogFont(QStringLiteral("Arial"), -11);
-    for (auto [button, id, x] : {std::tuple{&m_saveAs, kSaveAsId, 272}, std::tuple{&m_remove, kRemoveId, 399}}) {
+    for (auto [button, id, x] : {std::tuple{&m_saveAs, prefs::hotKeyPage::kSaveAsId, 272},
+                                 std::tuple{&m_remove, prefs::hotKeyPage::kRemoveId, 399}}) {
         *button = new controls::CSkinButton(w);
         (*button)->Create(QString(), QRect(x, 24, 120, 34), id);
         (*button)->SetBitmap(579, true);
@@ -263,20 +258,20 @@ LRESULT CHotKeyDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (message == WM_COMMAND) {
         const UINT id = LOWORD(wParam);
         const std::uint16_t code = HIWORD(wParam);
-        if (id == kSaveAsId && code == BN_CLICKED) {
+        if (id == prefs::hotKeyPage::kSaveAsId && code == BN_CLICKED) {
             AddProfile();
             RebuildActionList();
             return 0;
         }
-        if (id == kRemoveId && code == BN_CLICKED) {
+        if (id == prefs::hotKeyPage::kRemoveId && code == BN_CLICKED) {
             RemoveProfile();
             return 0;
         }
-        if (id == kSelectorId && code == kSelectionChanged) {
+        if (id == prefs::hotKeyPage::kSelectorId && code == prefs::hotKeyPage::kSelectionChanged) {
             ApplySelectedProfile();
             return 0;
         }
-        if (id == kActionListId && code == 0) {
+        if (id == prefs::hotKeyPage::kActionListId && code == 0) {
             OnKeyCaptured();
             return 0;
         }

@@ -1,6 +1,7 @@
 #include "prefs/CHotKeyListCtrl.h"
 
 #include "prefs/CHotKeyWnd.h"
+#include "prefs/PrefsIds.h"
 
 #include "controls/CSkinButton.h"
 #include "platform/ui/Fonts.h"
@@ -27,7 +28,7 @@ CHotKeyListCtrl::CHotKeyListCtrl(QWidget *parent) : QWidget(parent)
     Attach(this);
     setFocusPolicy(Qt::StrongFocus);
     m_clear = new controls::CSkinButton(this);
-    m_clear->Create(QString(), QRect(0, 0, 20, 20), 1, false);
+    m_clear->Create(QString(), QRect(0, 0, 20, 20), prefs::hotKeyPage::kClearKeyId, false);
     m_editor = new CHotKeyWnd(this);
 }
 
@@ -112,7 +113,7 @@ LRESULT CHotKeyListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         OpenEditor();
         return 0;
     case WM_COMMAND:
-        if (LOWORD(wParam) == 1 && HIWORD(wParam) == BN_CLICKED) {
+        if (LOWORD(wParam) == prefs::hotKeyPage::kClearKeyId && HIWORD(wParam) == BN_CLICKED) {
             m_editor->Commit(0, 0);
             return 0;
         }

@@ -1,6 +1,7 @@
 #include "prefs/CHotKeyWnd.h"
 
 #include "prefs/HotKeyTables.h"
+#include "prefs/PrefsIds.h"
 
 #include "core/InterfaceLanguage.h"
 #include "platform/ui/Fonts.h"
@@ -12,8 +13,6 @@
 using namespace platform::ui;
 
 namespace {
-
-constexpr int kOwnerListId = 1129;
 
 bool IsModifierKey(UINT vk)
 {
@@ -51,7 +50,7 @@ void CHotKeyWnd::Commit(std::uint16_t virtualKey, std::uint16_t modifiers)
     QWidget *list = parentWidget();
     for (QWidget *w = list ? list->parentWidget() : nullptr; w; w = w->parentWidget()) {
         if (Window *page = Window::FromWidget(w); page && page != this && page->GetWidget() == w) {
-            page->SendMessage(WM_COMMAND, MAKEWPARAM(kOwnerListId, 0),
+            page->SendMessage(WM_COMMAND, MAKEWPARAM(prefs::hotKeyPage::kActionListId, 0),
                               static_cast<LPARAM>(WindowHandle::of(list).value()));
             return;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "prefs/CDialogBGColor.h"
+#include "prefs/PrefsIds.h"
 
 #include "core/FileNameUtils.h"
 #include "platform/xml/Node.h"
@@ -25,29 +26,29 @@ class CSkinStatic;
 class COutputFilesMaskDlg : public CDialogBGColor
 {
 public:
-    static constexpr int kTemplateId = 416;
+    static constexpr int kTemplateId = prefs::outputFiles::kTemplateId;
     static constexpr int kKind = 5;
     static constexpr int kMaxRecentMasks = 10;  // kept after a new mask goes on top
     static constexpr int kMaxWrittenMasks = 12; // written to the file
     static constexpr int kMaxNameLength = 260;  // a formatted name this long is refused
 
     // Control ids.
-    static constexpr int kUseMaskId = 1190;
-    static constexpr int kMaskLabelId = 1201;
-    static constexpr int kMaskComboId = 1092;
-    static constexpr int kDefaultsId = 1125;
-    static constexpr int kSampleId = 1202;
-    static constexpr int kSourceTokenId = 1203;
-    static constexpr int kNumberTokenId = 1021;
-    static constexpr int kPaddedNumberTokenId = 1204;
-    static constexpr int kTimeTokenId = 1205;
-    static constexpr int kFolderLabelId = 1290;
-    static constexpr int kSameFolderId = 1156;
-    static constexpr int kLastFolderId = 1157;
-    static constexpr int kSpecifiedFolderId = 1158;
-    static constexpr int kFolderBoxId = 1288;
-    static constexpr int kChangeFolderId = 1289;
-    static constexpr int kBrowseOutputId = 1379;
+    static constexpr int kUseMaskId = prefs::outputFiles::kUseMaskId;
+    static constexpr int kMaskLabelId = prefs::outputFiles::kMaskLabelId;
+    static constexpr int kMaskComboId = prefs::outputFiles::kMaskComboId;
+    static constexpr int kDefaultsId = prefs::outputFiles::kDefaultsId;
+    static constexpr int kSampleId = prefs::outputFiles::kSampleId;
+    static constexpr int kSourceTokenId = prefs::outputFiles::kSourceTokenId;
+    static constexpr int kNumberTokenId = prefs::outputFiles::kNumberTokenId;
+    static constexpr int kPaddedNumberTokenId = prefs::outputFiles::kPaddedNumberTokenId;
+    static constexpr int kTimeTokenId = prefs::outputFiles::kTimeTokenId;
+    static constexpr int kFolderLabelId = prefs::outputFiles::kFolderLabelId;
+    static constexpr int kSameFolderId = prefs::outputFiles::kSameFolderId;
+    static constexpr int kLastFolderId = prefs::outputFiles::kLastFolderId;
+    static constexpr int kSpecifiedFolderId = prefs::outputFiles::kSpecifiedFolderId;
+    static constexpr int kFolderBoxId = prefs::outputFiles::kFolderBoxId;
+    static constexpr int kChangeFolderId = prefs::outputFiles::kChangeFolderId;
+    static constexpr int kBrowseOutputId = prefs::outputFiles::kBrowseOutputId;
 
     static constexpr COLORREF kSampleColor = RGB(198, 216, 244);
     static constexpr COLORREF kSampleErrorColor = RGB(236, 166, 166);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "prefs/CDialogBGColor.h"
+#include "prefs/PrefsIds.h"
 #include "prefs/PreferencePageRecords.h"
 
 namespace controls {
@@ -16,21 +17,21 @@ class CSkinStatic;
 class CPlaybackSettingsDialog : public CDialogBGColor
 {
 public:
-    static constexpr int kTemplateId = 464;
+    static constexpr int kTemplateId = prefs::playbackPage::kTemplateId;
     static constexpr int kKind = 3;
 
     // Control ids.
-    static constexpr int kRendererLabelId = 1252;
-    static constexpr int kDefaultRendererId = 1253;
-    static constexpr int kVmr7Id = 1254;
-    static constexpr int kVmr9Id = 1255;
-    static constexpr int kEvrId = 1256;
-    static constexpr int kDemuxerLabelId = 1335;
-    static constexpr int kSystemSplitterId = 1336;
-    static constexpr int kMakerSplitterId = 1337;
-    static constexpr int kResetId = 1125;
-    static constexpr int kRestoreFramesId = 1298;
-    static constexpr int kPlayCutOutId = 1370;
+    static constexpr int kRendererLabelId = prefs::playbackPage::kRendererLabelId;
+    static constexpr int kDefaultRendererId = prefs::playbackPage::kDefaultRendererId;
+    static constexpr int kVmr7Id = prefs::playbackPage::kVmr7Id;
+    static constexpr int kVmr9Id = prefs::playbackPage::kVmr9Id;
+    static constexpr int kEvrId = prefs::playbackPage::kEvrId;
+    static constexpr int kDemuxerLabelId = prefs::playbackPage::kDemuxerLabelId;
+    static constexpr int kSystemSplitterId = prefs::playbackPage::kSystemSplitterId;
+    static constexpr int kMakerSplitterId = prefs::playbackPage::kMakerSplitterId;
+    static constexpr int kResetId = prefs::playbackPage::kResetId;
+    static constexpr int kRestoreFramesId = prefs::playbackPage::kRestoreFramesId;
+    static constexpr int kPlayCutOutId = prefs::playbackPage::kPlayCutOutId;
 
     static QString PageKey() { return QStringLiteral("PLAYBACK_PREFERENCES"); }
     // The demultiplexer taken when none is stored and by Reset: the maker's on the systems this

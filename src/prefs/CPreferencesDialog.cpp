@@ -70,10 +70,10 @@ std::unique_ptr<CDialogBGColor> CPreferencesDialog::CreatePage(int kind, int tem
 void CPreferencesDialog::SavePagesToXML(CXmlConfigFile &file, int kind, CDialogBGColor &page)
 {
     switch (kind) {
-    case 6:
+    case CViewPreferencesDlg::kKind:
         prefs::WriteBarePageElement(file, QStringLiteral("VIEW_PREFERENCES"));
         break;
-    case 7:
+    case CControlPreferencesDlg::kKind:
         prefs::WriteBarePageElement(file, QStringLiteral("CONTROL_PREFERENCES"));
         break;
     case COutputFilesMaskDlg::kKind:
@@ -117,19 +117,19 @@ COutputFilesMaskDlg *CPreferencesDialog::GetOutputFilesPage()
 QString CPreferencesDialog::PageTitle(int kind) const
 {
     switch (kind) {
-    case 2:
+    case CSmartTrimmingDlg::kKind:
         return GetLocalizedString("spl_smart_mode_settings", "Smart Mode Settings");
-    case 3:
+    case CPlaybackSettingsDialog::kKind:
         return GetLocalizedString("spl_playback_settings", "Playback Settings");
-    case 4:
+    case CAudioCurveSettingsDlg::kKind:
         return GetLocalizedString("spl_audio_curve", "Audio Waveform");
-    case 5:
+    case COutputFilesMaskDlg::kKind:
         return GetLocalizedString("spl_ouput_files_settings", "Output Files Settings");
-    case 6:
+    case CViewPreferencesDlg::kKind:
         return GetLocalizedString("spl_view", "View");
-    case 7:
+    case CControlPreferencesDlg::kKind:
         return GetLocalizedString("spl_control", "Control");
-    case 10:
+    case CGifExportSettingsDlg::kKind:
         return GetLocalizedString("spl_gif_export_settings", "GIF Export Settings");
     default:
         return CCommonPreferencesDialog::PageTitle(kind);

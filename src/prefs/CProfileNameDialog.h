@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/Dialog.h"
+#include "prefs/PrefsIds.h"
 
 #include <QString>
 
@@ -8,9 +9,9 @@
 class CProfileNameDialog : public platform::ui::Dialog
 {
 public:
-    static constexpr int kTemplateId = 298;
-    static constexpr int kEditId = 1139;
-    static constexpr int kLabelId = 1141;
+    static constexpr int kTemplateId = prefs::profileName::kTemplateId;
+    static constexpr int kEditId = prefs::profileName::kEditId;
+    static constexpr int kLabelId = prefs::profileName::kLabelId;
 
     explicit CProfileNameDialog(QWidget *parent = nullptr);
 

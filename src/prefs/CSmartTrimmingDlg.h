@@ -1,6 +1,7 @@
 #pragma once
 
 #include "prefs/CDialogBGColor.h"
+#include "prefs/PrefsIds.h"
 
 #include "contracts/SmartComponentsApi.h"
 
@@ -25,27 +26,27 @@ class CSmartTrimmingDlg : public CDialogBGColor
 public:
     using CodecDescriptor = editengine::CodecDescriptorRecord;
 
-    static constexpr int kTemplateId = 320;
+    static constexpr int kTemplateId = prefs::smartTrimming::kTemplateId;
     static constexpr int kKind = 2;
 
     // Control ids.
-    static constexpr int kFrameAccuracyId = 1156;
-    static constexpr int kGopAccuracyId = 1331;
-    static constexpr int kAvailableListId = 1147;
-    static constexpr int kPreferredListId = 1149;
-    static constexpr int kDeleteSelectedId = 1150;
-    static constexpr int kClearListId = 1021;
-    static constexpr int kMoveUpId = 1152;
-    static constexpr int kMoveDownId = 1153;
-    static constexpr int kCopyInfoId = 1154;
-    static constexpr int kShowFormatCodecsId = 1151;
-    static constexpr int kChosenCodecsId = 1148;
-    static constexpr int kForceSelectedId = 1019;
-    static constexpr int kShowPropertiesId = 1125;
-    static constexpr int kAccuracyLabelId = 1330;
-    static constexpr int kAvailableLabelId = 1168;
-    static constexpr int kPreferredLabelId = 1169;
-    static constexpr int kChosenLabelId = 1200;
+    static constexpr int kFrameAccuracyId = prefs::smartTrimming::kFrameAccuracyId;
+    static constexpr int kGopAccuracyId = prefs::smartTrimming::kGopAccuracyId;
+    static constexpr int kAvailableListId = prefs::smartTrimming::kAvailableListId;
+    static constexpr int kPreferredListId = prefs::smartTrimming::kPreferredListId;
+    static constexpr int kDeleteSelectedId = prefs::smartTrimming::kDeleteSelectedId;
+    static constexpr int kClearListId = prefs::smartTrimming::kClearListId;
+    static constexpr int kMoveUpId = prefs::smartTrimming::kMoveUpId;
+    static constexpr int kMoveDownId = prefs::smartTrimming::kMoveDownId;
+    static constexpr int kCopyInfoId = prefs::smartTrimming::kCopyInfoId;
+    static constexpr int kShowFormatCodecsId = prefs::smartTrimming::kShowFormatCodecsId;
+    static constexpr int kChosenCodecsId = prefs::smartTrimming::kChosenCodecsId;
+    static constexpr int kForceSelectedId = prefs::smartTrimming::kForceSelectedId;
+    static constexpr int kShowPropertiesId = prefs::smartTrimming::kShowPropertiesId;
+    static constexpr int kAccuracyLabelId = prefs::smartTrimming::kAccuracyLabelId;
+    static constexpr int kAvailableLabelId = prefs::smartTrimming::kAvailableLabelId;
+    static constexpr int kPreferredLabelId = prefs::smartTrimming::kPreferredLabelId;
+    static constexpr int kChosenLabelId = prefs::smartTrimming::kChosenLabelId;
 
     explicit CSmartTrimmingDlg(IPreferencesHost *host, QWidget *parent = nullptr);
 

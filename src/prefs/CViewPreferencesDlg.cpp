@@ -2,6 +2,7 @@
 
 #include "prefs/IPreferencesHost.h"
 #include "prefs/PageLook.h"
+#include "prefs/PrefsIds.h"
 
 #include "controls/CSkinButton.h"
 #include "controls/CSkinCheckButton.h"
@@ -37,18 +38,21 @@ constexpr ViewOption kViewOptions[] = {
      "Collapse intervals marked as cut out", &ViewPreferences::CollapseCutOutIntervals, 1, 11},
     {CViewPreferencesDlg::kShowMediaLibraryId, "spl_show_media_library", "Show media library",
      &ViewPreferences::ShowMediaLibrary, -1, 33},
-    {1208, "spl_show_info_panel", "Show info panel", &ViewPreferences::ShowInputOutputPanel1, 0, -1},
-    {1209, "spl_show_splash", "Show splash screen", &ViewPreferences::ShowSplash, 1, -1},
-    {1210, "spl_show_info_item_in_sysmenu", "Show info item in system menu", &ViewPreferences::ShowInfoItemSystemMenu,
-     1, -1},
-    {1211, "spl_show_logo_back_ground", "Show logo on video window background",
+    {prefs::viewPage::kShowInfoPanelId, "spl_show_info_panel", "Show info panel",
+     &ViewPreferences::ShowInputOutputPanel1, 0, -1},
+    {prefs::viewPage::kShowSplashId, "spl_show_splash", "Show splash screen", &ViewPreferences::ShowSplash, 1, -1},
+    {prefs::viewPage::kShowInfoItemInSysMenuId, "spl_show_info_item_in_sysmenu", "Show info item in system menu",
+     &ViewPreferences::ShowInfoItemSystemMenu, 1, -1},
+    {prefs::viewPage::kShowLogoBackgroundId, "spl_show_logo_back_ground", "Show logo on video window background",
      &ViewPreferences::ShowLogoOnVideoWindowBackGround, 1, -1},
-    {1223, "spl_show_gps_data_panel", "Show GPS data panel", &ViewPreferences::MapEnabled, 1, -1},
-    {1224, "spl_show_gps_data_sensors_panel", "Show GPS data sensors panel", &ViewPreferences::SensorsEnabled, 1, -1},
-    {1251, "spl_show_extra_video_wnd", "Show extra view video window on dvr files", &ViewPreferences::ExtraCamShow, 1,
-     -1},
-    {1369, "spl_display_extended_playlist", "Display extended playlist", &ViewPreferences::DisplayExtendedPlaylist1, 1,
-     -1},
+    {prefs::viewPage::kShowGpsDataPanelId, "spl_show_gps_data_panel", "Show GPS data panel",
+     &ViewPreferences::MapEnabled, 1, -1},
+    {prefs::viewPage::kShowGpsSensorsPanelId, "spl_show_gps_data_sensors_panel", "Show GPS data sensors panel",
+     &ViewPreferences::SensorsEnabled, 1, -1},
+    {prefs::viewPage::kShowExtraVideoWindowId, "spl_show_extra_video_wnd", "Show extra view video window on dvr files",
+     &ViewPreferences::ExtraCamShow, 1, -1},
+    {prefs::viewPage::kDisplayExtendedPlaylistId, "spl_display_extended_playlist", "Display extended playlist",
+     &ViewPreferences::DisplayExtendedPlaylist1, 1, -1},
     {CViewPreferencesDlg::kShowTutorialId, "spl_show_tutorial_wizard", "Show tutorial wizard",
      &ViewPreferences::ShowTutorial1, 0, -1},
 };
@@ -146,7 +150,7 @@ bool CViewPreferencesDlg::OnInitDialog()
         swatch->setColor(m_colors[i]);
         swatch->show();
         m_swatches[i] = swatch;
-        m_colorLabels[i] = label(kSwatchIds[i] + 3, QRect(45, kViewColors[i].top, 503, 19), font);
+        m_colorLabels[i] = label(prefs::viewPage::kSwatchLabelIds[i], QRect(45, kViewColors[i].top, 503, 19), font);
     }
 
     m_reset = new controls::CSkinButton(w);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "prefs/CDialogBGColor.h"
+#include "prefs/PrefsIds.h"
 #include "prefs/PreferencePageRecords.h"
 
 #include <array>
@@ -19,15 +20,15 @@ class CSkinStatic;
 class CViewPreferencesDlg : public CDialogBGColor
 {
 public:
-    static constexpr int kTemplateId = 423;
+    static constexpr int kTemplateId = prefs::viewPage::kTemplateId;
     static constexpr int kKind = 6;
-    static constexpr int kResetId = 1125;
-    static constexpr int kCollapseCutOutIntervalsId = 1371;
-    static constexpr int kShowMediaLibraryId = 1393;
-    static constexpr int kShowTutorialId = 1378;
-    static constexpr int kColorHeadingId = 1291;
-    // The swatches of the main, highlighted and information-panel colours; their labels follow at +3.
-    static constexpr int kSwatchIds[3] = {1292, 1293, 1294};
+    static constexpr int kResetId = prefs::viewPage::kResetId;
+    static constexpr int kCollapseCutOutIntervalsId = prefs::viewPage::kCollapseCutOutIntervalsId;
+    static constexpr int kShowMediaLibraryId = prefs::viewPage::kShowMediaLibraryId;
+    static constexpr int kShowTutorialId = prefs::viewPage::kShowTutorialId;
+    static constexpr int kColorHeadingId = prefs::viewPage::kColorHeadingId;
+    // The swatches of the main, highlighted and information-panel colours.
+    static constexpr const int (&kSwatchIds)[3] = prefs::viewPage::kSwatchIds;
 
     static QString PageKey() { return QStringLiteral("VIEW_PREFERENCES"); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/Messages.h"
+#include "prefs/PrefsIds.h"
 
 #include <QString>
 
@@ -14,10 +15,6 @@ constexpr std::uint16_t kModShift = 0x1;
 constexpr std::uint16_t kModCtrl = 0x2;
 constexpr std::uint16_t kModAlt = 0x4;
 constexpr std::uint16_t kModExtended = 0x8;
-
-// Sent (not posted) to the owner of a preferences window for a hotkey: wParam the action id,
-// lParam the virtual key. A non-zero answer leaves the key to the focused window.
-constexpr UINT kHotKeyMessage = WM_USER + 1;
 
 } // namespace prefs
 

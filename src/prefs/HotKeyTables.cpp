@@ -1,5 +1,6 @@
 #include "prefs/HotKeyTables.h"
 
+#include "controls/ControlIds.h"
 #include "core/InterfaceLanguage.h"
 #include "core/ResourceStrings.h"
 #include "platform/ui/Keyboard.h"
@@ -12,6 +13,68 @@ using namespace platform::ui;
 namespace prefs {
 
 namespace {
+
+// The commands and buttons the rows name.
+namespace batchCmd = controls::taskListCmd;
+using controls::kCmdAddBeginMarker;
+using controls::kCmdAddEndMarker;
+using controls::kCmdClearAllMarkers;
+using controls::kCmdContextAddBeginMarker;
+using controls::kCmdContextAddEndMarker;
+using controls::kCmdContextClearAllMarkers;
+using controls::kCmdContextCutOutPreviousFragment;
+using controls::kCmdContextCutOutSelectedFragment;
+using controls::kCmdContextInvertFragments;
+using controls::kCmdContextKeepSelectedFragment;
+using controls::kCmdContextRemoveMarkers;
+using controls::kCmdCutMenuAddBeginMarker;
+using controls::kCmdCutMenuAddEndMarker;
+using controls::kCmdCutMenuPreviousFragment;
+using controls::kCmdCutMenuSelectedFragment;
+using controls::kCmdCutOutPreviousFragment;
+using controls::kCmdCutOutSelectedFragment;
+using controls::kCmdInvertTimeLineFragments;
+using controls::kCmdJumpToMovieEnd;
+using controls::kCmdJumpToMovieStart;
+using controls::kCmdJumpTwentiethBackward;
+using controls::kCmdJumpTwentiethForward;
+using controls::kCmdJumpTwoMinBackward;
+using controls::kCmdJumpTwoMinForward;
+using controls::kCmdKeepSelectedFragment;
+using controls::kCmdMaximizeZoom;
+using controls::kCmdMoveScaledAreaLeft;
+using controls::kCmdMoveScaledAreaRight;
+using controls::kCmdNextFrame;
+using controls::kCmdNextKFrame;
+using controls::kCmdOpenMediaFile;
+using controls::kCmdPause;
+using controls::kCmdPlay;
+using controls::kCmdPreferences;
+using controls::kCmdPreviousFrame;
+using controls::kCmdPreviousKFrame;
+using controls::kCmdRedo;
+using controls::kCmdRemoveMarkers;
+using controls::kCmdResetZoom;
+using controls::kCmdSave;
+using controls::kCmdSaveMediaFileAs;
+using controls::kCmdSelectNextMarker;
+using controls::kCmdSelectPreviousMarker;
+using controls::kCmdSelectSliderCursor;
+using controls::kCmdUndo;
+using controls::kCmdZoomIn;
+using controls::kCmdZoomOut;
+using controls::kCtlAddBeginMarker;
+using controls::kCtlAddEndMarker;
+using controls::kCtlCutFragment;
+using controls::kCtlCutPrevFragment;
+using controls::kCtlInvert;
+using controls::kCtlKeepFragment;
+using controls::kCtlNextKeyFrame;
+using controls::kCtlPause;
+using controls::kCtlPlay;
+using controls::kCtlPrevKeyFrame;
+using controls::kCtlRemoveMarkers;
+using controls::kCtlSave;
 
 enum class Group { File, Edit, Zoom, Navigation, Tools };
 
@@ -29,52 +92,101 @@ struct DefaultRow
 
 // The rows keep their order: the stored profiles index their actions by it.
 const std::array<DefaultRow, 34> kMainRows{{
-    {Group::File, "spl_hk_open_media_file", 133, 33122, 'O', 2, {}, {}},
-    {Group::File, "spl_hk_save_media_file_as", 134, 32772, 'S', 2, {}, {}},
-    {Group::Edit, "spl_hk_play_pause", 135, 32794, VK_SPACE, 0, {32795}, {141, 1001}},
-    {Group::Edit, "spl_act_add_marker_begin", 137, 33234, 'N', 0, {33048, 33230}, {1005}},
-    {Group::Edit, "spl_add_marker_end", 202, 33235, 'M', 0, {33239, 33231}, {1326}},
-    {Group::Edit, "spl_delete_marker", 138, 33018, VK_DELETE, 8, {32783}, {1007}},
-    {Group::Edit, "spl_act_keep_fragment", 139, 32797, 'S', 0, {33012}, {1006}},
-    {Group::Edit, "spl_act_cut_out_fragment", 140, 33011, 'D', 0, {33010, 33232}, {1017}},
-    {Group::Edit, "spl_cut_out_prev_fragment", 203, 33237, 'F', 0, {33241, 33233}, {1328}},
-    {Group::Edit, "spl_act_clear_all_markers", 141, 32773, 'C', 2, {32790}, {}},
-    {Group::Edit, "spl_act_invert_time_line_fragments", 142, 32799, 'I', 0, {32784}, {1008}},
-    {Group::Edit, "spl_start_trimming", 144, 32800, 'T', 2, {}, {1009}},
-    {Group::Edit, "spl_undo", 188, 57643, 'Z', 2, {}, {}},
-    {Group::Edit, "spl_redo", 189, 57644, 'Y', 2, {}, {}},
-    {Group::Zoom, "spl_move_scaled_area_right", 145, 32954, VK_RIGHT, 12, {}, {}},
-    {Group::Zoom, "spl_move_scaled_area_left", 146, 32955, VK_LEFT, 12, {}, {}},
-    {Group::Zoom, "spl_move_zoom_in", 147, 1019, VK_ADD, 0, {}, {}},
-    {Group::Zoom, "spl_move_zoom_out", 148, 1020, VK_SUBTRACT, 0, {}, {}},
-    {Group::Zoom, "spl_maximize_zoom", 149, 32969, VK_DIVIDE, 0, {}, {}},
-    {Group::Zoom, "spl_reset_zoom", 150, 32968, VK_MULTIPLY, 0, {}, {}},
-    {Group::Navigation, "spl_next_k_frame", 151, 33045, VK_RIGHT, 8, {}, {139}},
-    {Group::Navigation, "spl_previous_k_frame", 152, 33047, VK_LEFT, 8, {}, {200}},
-    {Group::Navigation, "spl_next_frame", 153, 32948, VK_RIGHT, 10, {}, {}},
-    {Group::Navigation, "spl_previous_frame", 154, 33046, VK_LEFT, 10, {}, {}},
-    {Group::Navigation, "spl_jump_to_2_min_forward", 155, 32950, VK_RIGHT, 9, {}, {}},
-    {Group::Navigation, "spl_jump_to_2_min_backward", 156, 32951, VK_LEFT, 9, {}, {}},
-    {Group::Navigation, "spl_jump_to_1_20th_forward", 157, 32832, VK_PRIOR, 8, {}, {}},
-    {Group::Navigation, "spl_jump_to_1_20th_backward", 158, 32833, VK_NEXT, 8, {}, {}},
-    {Group::Navigation, "spl_jump_to_movie_end", 159, 32972, VK_END, 8, {}, {}},
-    {Group::Navigation, "spl_jump_to_movie_start", 160, 32973, VK_HOME, 8, {}, {}},
-    {Group::Navigation, "spl_select_next_marker", 161, 32976, VK_TAB, 0, {}, {}},
-    {Group::Navigation, "spl_select_previous_marker", 162, 32977, VK_TAB, 1, {}, {}},
-    {Group::Navigation, "spl_select_slider_cursor", 163, 32981, VK_TAB, 2, {}, {}},
-    {Group::Tools, "spl_hk_preferences", 199, 33042, 'P', 2, {}, {}},
+    {Group::File, "spl_hk_open_media_file", 133, kCmdOpenMediaFile, 'O', 2, {}, {}},
+    {Group::File, "spl_hk_save_media_file_as", 134, kCmdSaveMediaFileAs, 'S', 2, {}, {}},
+    {Group::Edit, "spl_hk_play_pause", 135, kCmdPlay, VK_SPACE, 0, {kCmdPause}, {kCtlPlay, kCtlPause}},
+    {Group::Edit,
+     "spl_act_add_marker_begin",
+     137,
+     kCmdAddBeginMarker,
+     'N',
+     0,
+     {kCmdContextAddBeginMarker, kCmdCutMenuAddBeginMarker},
+     {kCtlAddBeginMarker}},
+    {Group::Edit,
+     "spl_add_marker_end",
+     202,
+     kCmdAddEndMarker,
+     'M',
+     0,
+     {kCmdContextAddEndMarker, kCmdCutMenuAddEndMarker},
+     {kCtlAddEndMarker}},
+    {Group::Edit,
+     "spl_delete_marker",
+     138,
+     kCmdRemoveMarkers,
+     VK_DELETE,
+     8,
+     {kCmdContextRemoveMarkers},
+     {kCtlRemoveMarkers}},
+    {Group::Edit,
+     "spl_act_keep_fragment",
+     139,
+     kCmdKeepSelectedFragment,
+     'S',
+     0,
+     {kCmdContextKeepSelectedFragment},
+     {kCtlKeepFragment}},
+    {Group::Edit,
+     "spl_act_cut_out_fragment",
+     140,
+     kCmdCutOutSelectedFragment,
+     'D',
+     0,
+     {kCmdContextCutOutSelectedFragment, kCmdCutMenuSelectedFragment},
+     {kCtlCutFragment}},
+    {Group::Edit,
+     "spl_cut_out_prev_fragment",
+     203,
+     kCmdCutOutPreviousFragment,
+     'F',
+     0,
+     {kCmdContextCutOutPreviousFragment, kCmdCutMenuPreviousFragment},
+     {kCtlCutPrevFragment}},
+    {Group::Edit, "spl_act_clear_all_markers", 141, kCmdClearAllMarkers, 'C', 2, {kCmdContextClearAllMarkers}, {}},
+    {Group::Edit,
+     "spl_act_invert_time_line_fragments",
+     142,
+     kCmdInvertTimeLineFragments,
+     'I',
+     0,
+     {kCmdContextInvertFragments},
+     {kCtlInvert}},
+    {Group::Edit, "spl_start_trimming", 144, kCmdSave, 'T', 2, {}, {kCtlSave}},
+    {Group::Edit, "spl_undo", 188, kCmdUndo, 'Z', 2, {}, {}},
+    {Group::Edit, "spl_redo", 189, kCmdRedo, 'Y', 2, {}, {}},
+    {Group::Zoom, "spl_move_scaled_area_right", 145, kCmdMoveScaledAreaRight, VK_RIGHT, 12, {}, {}},
+    {Group::Zoom, "spl_move_scaled_area_left", 146, kCmdMoveScaledAreaLeft, VK_LEFT, 12, {}, {}},
+    {Group::Zoom, "spl_move_zoom_in", 147, kCmdZoomIn, VK_ADD, 0, {}, {}},
+    {Group::Zoom, "spl_move_zoom_out", 148, kCmdZoomOut, VK_SUBTRACT, 0, {}, {}},
+    {Group::Zoom, "spl_maximize_zoom", 149, kCmdMaximizeZoom, VK_DIVIDE, 0, {}, {}},
+    {Group::Zoom, "spl_reset_zoom", 150, kCmdResetZoom, VK_MULTIPLY, 0, {}, {}},
+    {Group::Navigation, "spl_next_k_frame", 151, kCmdNextKFrame, VK_RIGHT, 8, {}, {kCtlNextKeyFrame}},
+    {Group::Navigation, "spl_previous_k_frame", 152, kCmdPreviousKFrame, VK_LEFT, 8, {}, {kCtlPrevKeyFrame}},
+    {Group::Navigation, "spl_next_frame", 153, kCmdNextFrame, VK_RIGHT, 10, {}, {}},
+    {Group::Navigation, "spl_previous_frame", 154, kCmdPreviousFrame, VK_LEFT, 10, {}, {}},
+    {Group::Navigation, "spl_jump_to_2_min_forward", 155, kCmdJumpTwoMinForward, VK_RIGHT, 9, {}, {}},
+    {Group::Navigation, "spl_jump_to_2_min_backward", 156, kCmdJumpTwoMinBackward, VK_LEFT, 9, {}, {}},
+    {Group::Navigation, "spl_jump_to_1_20th_forward", 157, kCmdJumpTwentiethForward, VK_PRIOR, 8, {}, {}},
+    {Group::Navigation, "spl_jump_to_1_20th_backward", 158, kCmdJumpTwentiethBackward, VK_NEXT, 8, {}, {}},
+    {Group::Navigation, "spl_jump_to_movie_end", 159, kCmdJumpToMovieEnd, VK_END, 8, {}, {}},
+    {Group::Navigation, "spl_jump_to_movie_start", 160, kCmdJumpToMovieStart, VK_HOME, 8, {}, {}},
+    {Group::Navigation, "spl_select_next_marker", 161, kCmdSelectNextMarker, VK_TAB, 0, {}, {}},
+    {Group::Navigation, "spl_select_previous_marker", 162, kCmdSelectPreviousMarker, VK_TAB, 1, {}, {}},
+    {Group::Navigation, "spl_select_slider_cursor", 163, kCmdSelectSliderCursor, VK_TAB, 2, {}, {}},
+    {Group::Tools, "spl_hk_preferences", 199, kCmdPreferences, 'P', 2, {}, {}},
 }};
 
 const std::array<DefaultRow, 9> kBatchManagerRows{{
-    {Group::File, "spl_hk_load_task_list", 129, 32848, 'O', 2, {}, {}},
-    {Group::File, "spl_hk_save_task_list_as", 130, 33213, 0, 0, {}, {}},
-    {Group::File, "spl_hk_save_task_list", 201, 33054, 'S', 2, {}, {}},
-    {Group::Edit, "spl_add_task_to_batch_queue", 182, 32859, 'A', 0, {}, {}},
-    {Group::Edit, "spl_update_task", 183, 32873, 'U', 0, {}, {}},
-    {Group::Edit, "spl_delete_selected_tasks", 184, 32857, VK_DELETE, 8, {}, {}},
-    {Group::Edit, "spl_delete_selected_fragment", 185, 32855, VK_DELETE, 9, {}, {}},
-    {Group::Edit, "spl_start_batch_processing", 186, 32854, 'T', 2, {}, {}},
-    {Group::Edit, "spl_start_batch_processing_for_selected", 187, 33000, 'T', 1, {}, {}},
+    {Group::File, "spl_hk_load_task_list", 129, batchCmd::LoadTaskList, 'O', 2, {}, {}},
+    {Group::File, "spl_hk_save_task_list_as", 130, batchCmd::SaveTaskListAs, 0, 0, {}, {}},
+    {Group::File, "spl_hk_save_task_list", 201, batchCmd::SaveTaskList, 'S', 2, {}, {}},
+    {Group::Edit, "spl_add_task_to_batch_queue", 182, batchCmd::AddTask, 'A', 0, {}, {}},
+    {Group::Edit, "spl_update_task", 183, batchCmd::UpdateTask, 'U', 0, {}, {}},
+    {Group::Edit, "spl_delete_selected_tasks", 184, batchCmd::DeleteSelected, VK_DELETE, 8, {}, {}},
+    {Group::Edit, "spl_delete_selected_fragment", 185, batchCmd::DeleteSelectedFragment, VK_DELETE, 9, {}, {}},
+    {Group::Edit, "spl_start_batch_processing", 186, batchCmd::StartAll, 'T', 2, {}, {}},
+    {Group::Edit, "spl_start_batch_processing_for_selected", 187, batchCmd::StartSelected, 'T', 1, {}, {}},
 }};
 
 QString GroupText(Group group)

@@ -10,6 +10,7 @@
 #include "controls/CSkinListCtrl.h"
 #include "controls/CSkinScrollBar.h"
 #include "controls/CSkinStatic.h"
+#include "controls/ControlIds.h"
 #include "controls/MenuIcons.h"
 #include "controls/SkinArt.h"
 #include "core/FileNameUtils.h"
@@ -839,19 +840,19 @@ void CDialogSplitByTimeSizeParts::runContextMenu()
 void CDialogSplitByTimeSizeParts::onListReport(WPARAM code, LPARAM lParam)
 {
     switch (code) {
-    case 0:
+    case controls::listCtrl::kRightClick:
         runContextMenu();
         break;
-    case 1:
+    case controls::listCtrl::kKeyUp:
         if (lParam == VK_CONTROL)
             m_ctrlDown = false;
         break;
-    case 4:
-    case 6:
+    case controls::listCtrl::kReordered:
+    case controls::listCtrl::kItemStateChanged:
         refreshButtons();
         refreshFileInfo();
         break;
-    case 5:
+    case controls::listCtrl::kItemsChanged:
         fitColumn();
         break;
     default:

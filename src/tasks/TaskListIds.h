@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/ControlIds.h"
+#include "dialogs/DialogIds.h"
 #include "prefs/HotKeyAction.h"
 
 #include <cstdint>
@@ -28,42 +30,9 @@ inline constexpr int kMinHeightWithLog = 450;
 // Sent by the preferences window when one of its hotkeys is pressed; wParam the command id.
 inline constexpr std::uint32_t kHotKeyCommand = prefs::kHotKeyMessage;
 
-// Menu bar commands.
-namespace cmd {
-inline constexpr std::uint32_t LoadTaskList = 32848;
-inline constexpr std::uint32_t SaveTaskList = 33054;
-inline constexpr std::uint32_t SaveTaskListAs = 33213;
-inline constexpr std::uint32_t OpenInNotepad = 32905;
-inline constexpr std::uint32_t Hide = 32850;
-inline constexpr std::uint32_t AddTask = 32859;
-inline constexpr std::uint32_t UpdateTask = 32873;
-inline constexpr std::uint32_t EditTask = 32922;
-inline constexpr std::uint32_t DeleteSelected = 32857;
-inline constexpr std::uint32_t ChangeOutFolder = 32926;
-inline constexpr std::uint32_t DisableAudio = 33162;
-inline constexpr std::uint32_t DisableVideo = 33163;
-inline constexpr std::uint32_t StartAll = 32854;
-inline constexpr std::uint32_t StartSelected = 33000;
-inline constexpr std::uint32_t Preferences = 33052;
-inline constexpr std::uint32_t ShowLog = 32867;
-inline constexpr std::uint32_t WriteLogFile = 32868;
-inline constexpr std::uint32_t SaveLogAs = 32866;
-inline constexpr std::uint32_t ClearLog = 32865;
-
-// The grid's context menu.
-inline constexpr std::uint32_t GridSaveAs = 32888;
-inline constexpr std::uint32_t GridLoad = 32889;
-inline constexpr std::uint32_t GridDelete = 32891;
-inline constexpr std::uint32_t GridChangeFileName = 32896;
-inline constexpr std::uint32_t GridStartAll = 32897;
-inline constexpr std::uint32_t GridCopyFileName = 32916;
-inline constexpr std::uint32_t GridSelectAll = 32921;
-inline constexpr std::uint32_t GridChangeOutFolder = 32928;
-inline constexpr std::uint32_t GridEditTask = 32942;
-inline constexpr std::uint32_t GridStartSelected = 33000;
-inline constexpr std::uint32_t GridDisableAudio = 33160;
-inline constexpr std::uint32_t GridDisableVideo = 33161;
-} // namespace cmd
+// The menu bar's and the grid's commands, defined with the controls, where the preferences' hotkey
+// tables name them too.
+namespace cmd = controls::taskListCmd;
 
 // WM_TASKLIST_CMD operations (lParam) to the owner.
 namespace op {
@@ -106,13 +75,9 @@ inline constexpr std::intptr_t DisableAudio = 14;
 inline constexpr std::intptr_t DisableVideo = 15;
 } // namespace code
 
-// WM_JOINER_CMD operations (lParam) from the join manager to the view.
-namespace joiner {
-inline constexpr int MenuState = 1; // wParam the enable bits below
-inline constexpr int UpdateBar = 2; // the join bar's buttons follow the manager's state
-inline constexpr int EnableLoad = 0x1;
-inline constexpr int EnableSave = 0x2;
-} // namespace joiner
+// WM_JOINER_CMD operations (lParam) from the join manager to the view, defined with the dialogs,
+// whose progress window sends one of them too.
+namespace joiner = dialogs::joinerOp;
 
 // The grid's columns.
 namespace column {
