@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogs/DialogIds.h"
+
 #include "observer/CObserved.h"
 #include "media/IIndexProgress.h"
 #include "platform/base/Unknown.h"
@@ -26,29 +28,6 @@ class IWMIndexer : public platform::IUnknown
 public:
     virtual HRESULT Cancel() = 0;
 };
-
-// Operation codes of the progress window: each chooses the status line, the detail lines, what
-// Cancel does and when a run counts as finished. Owners pass them to SetOperation and compare them.
-namespace ProgressOperation {
-constexpr int CalcFileSize = 0;       // calculating the file size
-constexpr int IndexSource = 1;        // indexing an ASF or MPEG audio source
-constexpr int RemuxSource = 2;        // remuxing the source
-constexpr int Trim = 3;               // a trim run with one output
-constexpr int Batch = 4;              // a batch run
-constexpr int Mpeg2Index = 5;         // building an MPEG-2 index
-constexpr int Join = 6;               // joining files
-constexpr int RepairAsf = 7;          // repairing an ASF source
-constexpr int CheckAsf = 8;           // checking an ASF source for damage
-constexpr int IndexFolder = 9;        // indexing the MPEG files of a folder
-constexpr int PrepareGps = 10;        // preparing GPS data
-constexpr int PrepareGpsPerFile = 11; // preparing GPS data file by file
-constexpr int SplitProject = 12;      // splitting a project into fragments
-constexpr int SplitFiles = 13;        // splitting files into fragments
-constexpr int FragmentJob = 14;       // a job of several tasks, one output per fragment
-constexpr int ReadJoinFiles = 15;     // reading the files added to the join manager
-constexpr int ReadSplitFiles = 16;    // reading a folder's files for the split dialog
-constexpr int AddToMediaLibrary = 17; // adding files to the media library
-} // namespace ProgressOperation
 
 // The one progress window of every long operation: status line by operation code, overall bar,
 // elapsed and remaining time, up to three detail lines, Cancel, Hide and a details toggle. Its

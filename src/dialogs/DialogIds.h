@@ -218,3 +218,26 @@ inline constexpr int kHelpLink = 1232;
 inline constexpr UINT kMainViewMinimizeToTray = 0x8D2;
 // The main view's command that shows the join manager's bar.
 inline constexpr UINT kMainViewShowJoinManagerBar = controls::kCmdJoinManagerToolbar;
+
+// Operation codes of the progress window: each chooses the status line, the detail lines, what
+// Cancel does and when a run counts as finished. Owners pass them to SetOperation and compare them.
+namespace ProgressOperation {
+constexpr int CalcFileSize = 0;       // calculating the file size
+constexpr int IndexSource = 1;        // indexing an ASF or MPEG audio source
+constexpr int RemuxSource = 2;        // remuxing the source
+constexpr int Trim = 3;               // a trim run with one output
+constexpr int Batch = 4;              // a batch run
+constexpr int Mpeg2Index = 5;         // building an MPEG-2 index
+constexpr int Join = 6;               // joining files
+constexpr int RepairAsf = 7;          // repairing an ASF source
+constexpr int CheckAsf = 8;           // checking an ASF source for damage
+constexpr int IndexFolder = 9;        // indexing the MPEG files of a folder
+constexpr int PrepareGps = 10;        // preparing GPS data
+constexpr int PrepareGpsPerFile = 11; // preparing GPS data file by file
+constexpr int SplitProject = 12;      // splitting a project into fragments
+constexpr int SplitFiles = 13;        // splitting files into fragments
+constexpr int FragmentJob = 14;       // a job of several tasks, one output per fragment
+constexpr int ReadJoinFiles = 15;     // reading the files added to the join manager
+constexpr int ReadSplitFiles = 16;    // reading a folder's files for the split dialog
+constexpr int AddToMediaLibrary = 17; // adding files to the media library
+} // namespace ProgressOperation

@@ -3,9 +3,11 @@
 #include "controls/ControlIds.h"
 #include "platform/ui/Messages.h"
 
-// The command ids of the shell's menus, buttons and relayed commands, the view's control ids and its
-// timer ids; the numbers are kept, as settings, command lines and other windows' messages carry
-// them. Any thread may read them.
+#include <cstdint>
+
+// The command ids of the shell's menus, buttons and relayed commands, the view's control ids, its
+// timer ids and the media library's indexing modes; the numbers are kept, as settings, command lines
+// and other windows' messages carry them. Any thread may read them.
 namespace shell {
 
 // The commands and the view's control ids are defined with the controls, where the preferences'
@@ -246,3 +248,12 @@ inline constexpr UINT kTimerPreviewPlayback = 6; // follows the media library's 
 inline constexpr UINT kAutoBackupPeriodMs = 10000;
 
 } // namespace shell
+
+// Indexing modes: what follows when the media library's indexing has ended.
+namespace IndexingMode {
+constexpr std::int32_t None = 0;           // nothing
+constexpr std::int32_t DropAll = 1;        // put every library item on the timeline
+constexpr std::int32_t ApplyProject = 2;   // apply the kept project timeline
+constexpr std::int32_t MatchTimelines = 3; // match the open timelines with the kept items
+constexpr std::int32_t DropAtPoint = 4;    // drop the kept items at the kept point
+} // namespace IndexingMode

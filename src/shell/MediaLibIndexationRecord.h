@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/CommandIds.h"
+
 #include <QPointer>
 
 #include <atomic>
@@ -9,15 +11,6 @@
 
 class QWidget;
 class CMediaLibraryCtrlThumbnails;
-
-// Indexing modes: what follows when the media library's indexing has ended.
-namespace IndexingMode {
-constexpr std::int32_t None = 0;           // nothing
-constexpr std::int32_t DropAll = 1;        // put every library item on the timeline
-constexpr std::int32_t ApplyProject = 2;   // apply the kept project timeline
-constexpr std::int32_t MatchTimelines = 3; // match the open timelines with the kept items
-constexpr std::int32_t DropAtPoint = 4;    // drop the kept items at the kept point
-} // namespace IndexingMode
 
 // What the media library's waiter thread posts with WM_MEDIALIB_INDEXATION_FINISHED (wParam, made
 // with new; the view's handler owns and frees it on every path). The data's own deleter frees it
