@@ -33,7 +33,7 @@ namespace {
 constexpr int kTemplate = 169;
 constexpr UINT kTickTimer = 1;
 // The WM_JOINER_CMD operation that has the join bar follow the join manager's state.
-constexpr LPARAM kJoinBarUpdate = 2;
+constexpr LPARAM kJoinBarUpdate = kJoinBarUpdateOperation;
 constexpr int kWidth = 463;
 constexpr int kBaseHeight = 174;
 constexpr COLORREF kFrameColor = RGB(128, 128, 128);

@@ -50,6 +50,10 @@ constexpr int ReadSplitFiles = 16;    // reading a folder's files for the split 
 constexpr int AddToMediaLibrary = 17; // adding files to the media library
 } // namespace ProgressOperation
 
+// The WM_JOINER_CMD operation (lParam) the window posts to the join toolbar so that its buttons
+// follow the join manager's state.
+constexpr LPARAM kJoinBarUpdateOperation = 2;
+
 // The one progress window of every long operation: status line by operation code, overall bar,
 // elapsed and remaining time, up to three detail lines, Cancel, Hide and a details toggle. Its
 // owner polls the job and copies the values in. Widgets and timer 1 on the GUI thread; the count,

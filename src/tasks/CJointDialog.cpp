@@ -38,6 +38,9 @@
 
 namespace tasks {
 
+// The progress window posts the join toolbar's update by the number the join manager uses.
+static_assert(kJoinBarUpdateOperation == joiner::UpdateBar);
+
 namespace {
 
 using platform::ui::OFN_ALLOWMULTISELECT;
