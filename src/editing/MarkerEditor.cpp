@@ -134,13 +134,12 @@ void MarkerEditor::OnInnerStepStarting(IActionBase &inner)
 
 void MarkerEditor::OnInnerStepDone(IActionBase &inner)
 {
-    if (!slider())
-        return;
     if (dynamic_cast<CURActionIntervalKeepCut *>(&inner)) {
         // A keep/cut inside a marker addition is followed as one the editor runs.
-        m_host.UpdateSelectionLabel();
+        if (slider())
+            m_host.UpdateSelectionLabel();
         m_host.OnProjectChanged();
-    } else if (dynamic_cast<CURActionMarkerAdd *>(&inner)) {
+    } else if (slider() && dynamic_cast<CURActionMarkerAdd *>(&inner)) {
         afterMarkersAdded(m_resumeAfterInnerAdd);
         m_resumeAfterInnerAdd = false;
     }
