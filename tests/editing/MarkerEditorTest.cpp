@@ -162,11 +162,18 @@ public:
     void UpdateSelectionFields(bool) override
     {
         ++fieldUpdates;
-        steps.push_back("fields");
+        SliderIntervalInfo selected;
+        control.GetSelectedInterval(selected);
+        steps.push_back("fields " + std::to_string(selected.number));
     }
     void UpdateSelectionLabel() override { steps.push_back("label"); }
-    void UpdateMarkerTimeFields() override { steps.push_back("times"); }
-    void UpdateRemoveMarkersState() override { steps.push_back("removal"); }
+    void UpdateMarkerTimeFields() override { steps.push_back("times " + std::to_string(control.GetMarkerCount())); }
+    void UpdateRemoveMarkersState() override
+    {
+        std::int32_t marker = -1, state = 0;
+        control.GetSelection(marker, state);
+        steps.push_back("removal " + std::to_string(marker) + " " + std::to_string(state));
+    }
     void OnCurrentPairChanged(std::int32_t first, std::int32_t second) override
     {
         steps.push_back("pair " + std::to_string(first) + " " + std::to_string(second));
